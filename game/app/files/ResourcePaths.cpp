@@ -1,0 +1,84 @@
+#include "game/app/files/ResourcePaths.h"
+
+#include <new>
+#include <vector>
+
+#include "game/engine/base/Log.h"
+#include "game/engine/base/Package.h"
+#include "game/engine/base/Path.h"
+#include "platform/foundation/Paths.h"
+
+namespace {
+
+// No package files ship on this platform: every resource comes from the data folder.
+const std::vector<std::string> kPackageFiles;
+
+std::string ResolveName(const std::string& name) {
+    return Quelm::Base::NormalizePath(Quelm::Base::ToLower(name));
+}
+
+bool OpenLogged(Quelm::Base::File* file, const std::string& path, int mode) {
+    if (file && file->Open(path, mode)) return true;
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "File %s not exists.", path.c_str());
+    return false;
+}
+
+} // namespace
+
+std::string GetResourcePath(const std::string& name) {
+    if (Quelm::Base::HasPackages()) return Quelm::Base::NormalizePath("data/" + name);
+    // The host sets the bundle folder before anything reads; asking each time keeps a
+    // change of folder (a test's temporary bundle) from being pinned by a stale copy.
+    return zvp::Paths::BundleResourceDir() + "/data/" + name;
+}
+
+std::string GetDocumentPath(const std::string& name) { return zvp::Paths::DocumentsDir() + "/" + name; }
+
+void MountPackages() {
+    for (const std::string& name : kPackageFiles) {
+        if (!Quelm::Base::FileExists(name)) {
+            Quelm::Base::Log("Zipvane", Quelm::Base::LOG_ERROR, "Package file not found!!! %s", name.c_str());
+        }
+    }
+}
+
+void UnmountPackages() { Quelm::Base::UnmountAllPackages(); }
+
+void GameFileCreate(Quelm::Base::File* file) {
+    if (file) new (file) Quelm::Base::File();
+}
+
+void GameFileRelease(Quelm::Base::File* file) {
+    if (file) file->~File();
+}
+
+bool GameFileOpen(Quelm::Base::File* file, const std::string& name, int mode) {
+    return OpenLogged(file, GetResourcePath(ResolveName(name)), mode);
+}
+
+bool GameFileRead(Quelm::Base::File* file, void* buffer, uint32_t length, uint32_t* count) {
+    if (!file) {
+        if (count) *count = 0;
+        return false;
+    }
+    return file->Read(buffer, length, count) != 0;
+}
+
+bool SaveFileOpen(Quelm::Base::File* file, const std::string& name, int mode) {
+    return OpenLogged(file, GetDocumentPath(ResolveName(name)), mode);
+}
+
+void SaveFileRelease(Quelm::Base::File* file) { GameFileRelease(file); }
+
+void MemoryFileCreate(Quelm::Base::MemoryFile* memoryFile) {
+    if (memoryFile) new (memoryFile) Quelm::Base::MemoryFile();
+}
+
+void MemoryFileRelease(Quelm::Base::MemoryFile* memoryFile) {
+    if (memoryFile) memoryFile->~MemoryFile();
+}
+
+int MemoryFileLoad(Quelm::Base::MemoryFile* memoryFile, const std::string& name) {
+    if (memoryFile) memoryFile->Load(GetResourcePath(ResolveName(name)));
+    return 1;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The engine's log line writer. Every line goes to standard output as one printf:
+// "[hh:mm:ss][module.IOS][Level]message\n". The clock fields are always 00 on this
+// platform, and the platform text stays "IOS" so that logs compare line for line with
+// the device's.
+#include <cstdint>
+
+namespace Quelm::Base {
+
+using LogLevel = int32_t;
+constexpr LogLevel LOG_TRACE = 0;
+constexpr LogLevel LOG_WARNING_1 = 1;
+constexpr LogLevel LOG_WARNING_2 = 2;
+constexpr LogLevel LOG_WARNING_3 = 3;
+constexpr LogLevel LOG_WARNING_4 = 4;
+constexpr LogLevel LOG_ERROR = 5;
+
+// The printed name of a level ("Trace", "Warning_1".."Warning_4", "Error"); "" outside 0..5.
+const char* LogLevelName(LogLevel level);
+
+// Writes the prefix into buffer, which holds at least 1,024 bytes; returns the number of
+// characters written (a longer prefix is cut to 1,023).
+int FormatLogPrefix(char* buffer, const char* module, unsigned level);
+
+// Writes one line when level >= the process-wide threshold (0, never raised).
+void Log(const char* module, int level, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+} // namespace Quelm::Base
