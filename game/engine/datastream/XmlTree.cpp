@@ -1,0 +1,101 @@
+#include "game/engine/datastream/XmlTree.h"
+
+#include <cstring>
+#include <memory>
+#include <tinyxml.h>
+
+#include "game/engine/base/MemoryFile.h"
+#include "game/engine/datastream/DataNode.h"
+
+namespace Quelm::DataStream {
+
+XmlTree::XmlTree(const std::string& name) : name_(name) {}
+
+XmlTree::~XmlTree() { Clear(); }
+
+void XmlTree::Clear() {
+    name_.clear();
+    text_.clear();
+    for (XmlTree* child : children_) delete child;
+    children_.clear();
+}
+
+void XmlTree::AddChild(XmlTree* child) {
+    if (child == nullptr) return;
+    children_.push_back(child);
+    child->parent_ = this;
+}
+
+int XmlTree::BuildFromElement(const TiXmlElement* element) {
+    Clear();
+    if (element == nullptr) return 0;
+    name_ = element->Value();
+    if (const char* text = element->GetText()) text_ = text;
+
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+        XmlTree* item = new XmlTree(a->Name());
+        item->text_ = a->Value();
+        AddChild(item);
+    }
+    for (const TiXmlElement* e = element->FirstChildElement(); e != nullptr;
+         e = e->NextSiblingElement()) {
+        XmlTree* item = new XmlTree();
+        AddChild(item);
+        item->BuildFromElement(e);
+    }
+    return 1;
+}
+
+int XmlTree::Parse(const char* text, int length) {
+    if (text == nullptr || length <= 0) return 0;
+
+    // Parsing from memory skips the line-end normalisation that loading a file does, and
+    // the data was written on both kinds of systems: CR LF and lone CR become LF here.
+    std::string normalised;
+    normalised.reserve(static_cast<size_t>(length));
+    for (int i = 0; i < length && text[i] != '\0'; ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            normalised.push_back('\n');
+            if (i + 1 < length && text[i + 1] == '\n') ++i;
+        } else {
+            normalised.push_back(c);
+        }
+    }
+
+    TiXmlDocument document;
+    document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (document.Error()) return 0;
+    const TiXmlElement* root = document.FirstChildElement();
+    if (root == nullptr) return 0;
+    return BuildFromElement(root);
+}
+
+void BindXmlTree(const XmlTree* tree, DataNode* node) {
+    if (tree == nullptr || node == nullptr) return;
+    node->FromString(tree->GetText());
+    for (const XmlTree* item : tree->GetChildren()) {
+        DataNode* target = node->FindChild(item->GetName());
+        if (target != nullptr) BindXmlTree(item, target);
+    }
+}
+
+int LoadXmlIntoNode(const std::string& path, DataNode* root) {
+    Base::MemoryFile file;
+    if (file.Load(path) != 1) return 0;
+
+    uint32_t size = file.GetSize();
+    // A file beyond what an int can count is not one of ours; refusing it keeps the
+    // length from wrapping negative.
+    if (size >= 0x7FFFFFFFu) return 0;
+    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
+    if (size > 0 && file.GetData() != nullptr) std::memcpy(buffer.get(), file.GetData(), size);
+    buffer[size] = '\0';
+
+    XmlTree tree("");
+    int result = tree.Parse(buffer.get(), static_cast<int>(size) + 1);
+    if (result) BindXmlTree(&tree, root);
+    return result;
+}
+
+} // namespace Quelm::DataStream
