@@ -1,0 +1,156 @@
+#include "platform/dispatch/MainQueue.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/time/HostClock.h"
+
+namespace zvp {
+namespace {
+
+// Fixed-step frame instants are whole nanoseconds rounded down, so something due exactly
+// at a frame may compute a hair later than the frame's time; it still belongs to it.
+constexpr double kDueSlackSeconds = 1e-6;
+
+struct Delayed {
+    double due;
+    uint64_t order;
+    MainQueue::Block block;
+};
+
+struct QueueState {
+    std::mutex lock;
+    std::deque<MainQueue::Block> ready;
+    std::vector<Delayed> delayed;
+    uint64_t nextOrder = 0;
+    bool haveMain = false;
+    std::thread::id mainId;
+};
+
+QueueState& State() {
+    static QueueState* s = new QueueState();
+    return *s;
+}
+
+} // namespace
+
+void MainQueue::Async(Block block) {
+    if (!block) return;
+    QueueState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.ready.push_back(std::move(block));
+}
+
+void MainQueue::AsyncAfter(double seconds, Block block) {
+    if (!block) return;
+    const double due = HostClock::Now() + (seconds > 0.0 ? seconds : 0.0);
+    QueueState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.delayed.push_back(Delayed{due, s.nextOrder++, std::move(block)});
+}
+
+void MainQueue::Sync(const Block& block) {
+    if (!block) return;
+    if (IsMainThread()) {
+        block();
+        return;
+    }
+    std::mutex doneLock;
+    std::condition_variable doneCv;
+    bool done = false;
+    Async([&] {
+        block();
+        std::lock_guard<std::mutex> g(doneLock);
+        done = true;
+        doneCv.notify_all();
+    });
+    std::unique_lock<std::mutex> u(doneLock);
+    doneCv.wait(u, [&] { return done; });
+}
+
+void MainQueue::BindMainThread() {
+    QueueState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.haveMain = true;
+    s.mainId = std::this_thread::get_id();
+}
+
+bool MainQueue::IsMainThread() {
+    QueueState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.haveMain && s.mainId == std::this_thread::get_id();
+}
+
+size_t MainQueue::Drain() {
+    QueueState& s = State();
+    const double now = HostClock::Now() + kDueSlackSeconds;
+    std::deque<Block> batch;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!s.haveMain) {
+            s.haveMain = true;
+            s.mainId = std::this_thread::get_id();
+        } else if (s.mainId != std::this_thread::get_id()) {
+            return 0;
+        }
+        batch.swap(s.ready);
+        // Due delayed blocks join the batch in the order they were queued.
+        std::vector<Delayed> due;
+        for (size_t i = 0; i < s.delayed.size();) {
+            if (s.delayed[i].due <= now) {
+                due.push_back(std::move(s.delayed[i]));
+                s.delayed.erase(s.delayed.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        std::stable_sort(due.begin(), due.end(), [](const Delayed& a, const Delayed& b) {
+            return a.due < b.due || (a.due == b.due && a.order < b.order);
+        });
+        for (Delayed& d : due) batch.push_back(std::move(d.block));
+    }
+    size_t ran = 0;
+    while (!batch.empty()) {
+        Block b = std::move(batch.front());
+        batch.pop_front();
+        b();
+        ++ran;
+    }
+    return ran;
+}
+
+size_t MainQueue::PendingCount() {
+    QueueState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.ready.size() + s.delayed.size();
+}
+
+double MainQueue::NextDelayedTime() {
+    QueueState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    double best = -1.0;
+    for (const Delayed& d : s.delayed) {
+        if (best < 0.0 || d.due < best) best = d.due;
+    }
+    return best;
+}
+
+void MainQueue::Reset() {
+    std::deque<Block> ready;
+    std::vector<Delayed> delayed;
+    {
+        QueueState& s = State();
+        std::lock_guard<std::mutex> g(s.lock);
+        ready.swap(s.ready);
+        delayed.swap(s.delayed);
+        s.haveMain = false;
+    }
+    // The blocks (and what they captured) are destroyed outside the lock: a destructor may
+    // queue again.
+}
+
+} // namespace zvp

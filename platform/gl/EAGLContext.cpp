@@ -1,0 +1,291 @@
+#include "platform/gl/EAGLContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/gl/ScreenCapture.h"
+
+namespace zvp {
+namespace {
+
+std::string EglErrorText(EGLint e) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "EGL error 0x%04x", static_cast<unsigned>(e));
+    return buf;
+}
+
+// One EGL display for the process, never terminated: contexts may outlive any owner we
+// could name, and the driver's own teardown runs at exit.
+struct Display {
+    EGLDisplay dpy = EGL_NO_DISPLAY;
+    EGLConfig config = nullptr;
+    bool surfaceless = false; // else every context makes current with a 1x1 pbuffer
+    std::string error;
+};
+
+bool HasExtension(const char* list, const char* name) {
+    if (!list) return false;
+    const size_t n = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+    }
+    return false;
+}
+
+Display OpenDisplay() {
+    Display d;
+    const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (HasExtension(clientExt, "EGL_MESA_platform_surfaceless")) {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplay) d.dpy = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    }
+    if (d.dpy != EGL_NO_DISPLAY) {
+        if (!eglInitialize(d.dpy, nullptr, nullptr)) d.dpy = EGL_NO_DISPLAY;
+    }
+    if (d.dpy == EGL_NO_DISPLAY) {
+        d.dpy = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (d.dpy == EGL_NO_DISPLAY || !eglInitialize(d.dpy, nullptr, nullptr)) {
+            d.error = "no EGL display (" + EglErrorText(eglGetError()) + ")";
+            d.dpy = EGL_NO_DISPLAY;
+            return d;
+        }
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+        d.error = "EGL has no OpenGL ES (" + EglErrorText(eglGetError()) + ")";
+        return d;
+    }
+    d.surfaceless = HasExtension(eglQueryString(d.dpy, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    const EGLint attrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLint n = 0;
+    if (!eglChooseConfig(d.dpy, attrs, &d.config, 1, &n) || n < 1) {
+        d.error = "no EGL config for OpenGL ES 2 (" + EglErrorText(eglGetError()) + ")";
+        d.config = nullptr;
+    }
+    return d;
+}
+
+Display& TheDisplay() {
+    static Display* d = new Display(OpenDisplay());
+    return *d;
+}
+
+std::mutex& ErrorLock() {
+    static std::mutex* m = new std::mutex();
+    return *m;
+}
+std::string& LastCreationError() {
+    static std::string* s = new std::string();
+    return *s;
+}
+void SetCreationError(const std::string& e) {
+    std::lock_guard<std::mutex> g(ErrorLock());
+    LastCreationError() = e;
+}
+
+// The calling thread's current context. Released at thread exit together with the
+// driver's per-thread state, so short-lived test threads leave nothing behind.
+struct ThreadCurrent {
+    std::shared_ptr<EAGLContext> context;
+    bool usedEgl = false;
+    ~ThreadCurrent() {
+        if (!usedEgl) return;
+        Display& d = TheDisplay();
+        if (d.dpy != EGL_NO_DISPLAY) eglMakeCurrent(d.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        context.reset();
+        eglReleaseThread();
+    }
+};
+thread_local ThreadCurrent tCurrent;
+
+struct GLBindingsGuard {
+    GLint framebuffer = 0;
+    GLint renderbuffer = 0;
+    GLint packAlignment = 4;
+    GLBindingsGuard() {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+        glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    }
+    ~GLBindingsGuard() {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    }
+};
+
+} // namespace
+
+struct EAGLContext::Impl {
+    EGLContext ctx = EGL_NO_CONTEXT;
+    EGLSurface pbuffer = EGL_NO_SURFACE;
+
+    // Renderbuffers that took their storage from a layer, with the size they got: a name
+    // deleted and reused for ordinary storage no longer matches and stops presenting.
+    struct DrawableStorage {
+        std::weak_ptr<EAGLLayer> layer;
+        GLint width = 0;
+        GLint height = 0;
+    };
+    std::map<GLuint, DrawableStorage> drawables;
+
+    bool MakeCurrent() {
+        Display& d = TheDisplay();
+        return eglMakeCurrent(d.dpy, pbuffer, pbuffer, ctx) == EGL_TRUE;
+    }
+
+    // Reads the renderbuffer back through a framebuffer of our own, so whatever the
+    // application has bound (and its pack alignment) is left alone. Rows come out top
+    // first, as image files want them; GL reads bottom-up.
+    static bool ReadBack(GLuint renderbuffer, GLint width, GLint height, RgbaImage* out) {
+        GLBindingsGuard keep;
+        GLuint fb = 0;
+        glGenFramebuffers(1, &fb);
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (ok) {
+            const size_t stride = static_cast<size_t>(width) * 4u;
+            std::vector<uint8_t> raw(stride * static_cast<size_t>(height));
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+            out->width = width;
+            out->height = height;
+            out->pixels.resize(raw.size());
+            for (GLint y = 0; y < height; ++y) {
+                std::memcpy(out->pixels.data() + stride * static_cast<size_t>(y),
+                            raw.data() + stride * static_cast<size_t>(height - 1 - y), stride);
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fb);
+        return ok;
+    }
+};
+
+EAGLContext::EAGLContext(EAGLRenderingAPI api) : api_(api), impl_(std::make_unique<Impl>()) {}
+
+std::shared_ptr<EAGLContext> EAGLContext::Create(EAGLRenderingAPI api) {
+    if (api != EAGLRenderingAPI::OpenGLES2) {
+        SetCreationError("only OpenGL ES 2 contexts are offered");
+        return nullptr;
+    }
+    Display& d = TheDisplay();
+    if (d.dpy == EGL_NO_DISPLAY || d.config == nullptr) {
+        SetCreationError(d.error);
+        return nullptr;
+    }
+    std::shared_ptr<EAGLContext> c(new EAGLContext(api));
+    const EGLint ctxAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    c->impl_->ctx = eglCreateContext(d.dpy, d.config, EGL_NO_CONTEXT, ctxAttrs);
+    if (c->impl_->ctx == EGL_NO_CONTEXT) {
+        SetCreationError("eglCreateContext failed (" + EglErrorText(eglGetError()) + ")");
+        return nullptr;
+    }
+    if (!d.surfaceless) {
+        const EGLint pbAttrs[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        c->impl_->pbuffer = eglCreatePbufferSurface(d.dpy, d.config, pbAttrs);
+        if (c->impl_->pbuffer == EGL_NO_SURFACE) {
+            SetCreationError("eglCreatePbufferSurface failed (" + EglErrorText(eglGetError()) + ")");
+            return nullptr;
+        }
+    }
+    return c;
+}
+
+std::string EAGLContext::CreationError() {
+    std::lock_guard<std::mutex> g(ErrorLock());
+    return LastCreationError();
+}
+
+EAGLContext::~EAGLContext() {
+    Display& d = TheDisplay();
+    if (d.dpy == EGL_NO_DISPLAY) return;
+    // Only reachable while current on this thread during the thread's own exit.
+    if (impl_->ctx != EGL_NO_CONTEXT && eglGetCurrentContext() == impl_->ctx) {
+        eglMakeCurrent(d.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    if (impl_->pbuffer != EGL_NO_SURFACE) eglDestroySurface(d.dpy, impl_->pbuffer);
+    if (impl_->ctx != EGL_NO_CONTEXT) eglDestroyContext(d.dpy, impl_->ctx);
+}
+
+bool EAGLContext::SetCurrentContext(const std::shared_ptr<EAGLContext>& context) {
+    if (tCurrent.context == context) {
+        return true;
+    }
+    Display& d = TheDisplay();
+    if (!context) {
+        if (d.dpy != EGL_NO_DISPLAY && tCurrent.usedEgl) {
+            if (!eglMakeCurrent(d.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) return false;
+        }
+        tCurrent.context.reset();
+        return true;
+    }
+    tCurrent.usedEgl = true;
+    if (!context->impl_->MakeCurrent()) return false;
+    tCurrent.context = context;
+    return true;
+}
+
+std::shared_ptr<EAGLContext> EAGLContext::CurrentContext() { return tCurrent.context; }
+
+bool EAGLContext::IsCurrent() const { return tCurrent.context.get() == this; }
+
+bool EAGLContext::RenderbufferStorage(unsigned int target, const std::shared_ptr<EAGLLayer>& drawable) {
+    if (target != GL_RENDERBUFFER || !drawable || !IsCurrent()) return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    if (bound == 0) return false;
+    const int w = drawable->PixelWidth();
+    const int h = drawable->PixelHeight();
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (w <= 0 || h <= 0 || w > maxSize || h > maxSize) return false;
+
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, w, h);
+    // Success is read back from the renderbuffer itself rather than from glGetError, which
+    // would swallow an error the application has not looked at yet.
+    GLint gotW = 0, gotH = 0, gotFormat = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &gotW);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &gotH);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &gotFormat);
+    if (gotW != w || gotH != h || gotFormat != GL_RGBA8_OES) {
+        impl_->drawables.erase(static_cast<GLuint>(bound));
+        return false;
+    }
+    impl_->drawables[static_cast<GLuint>(bound)] = Impl::DrawableStorage{drawable, w, h};
+    return true;
+}
+
+bool EAGLContext::PresentRenderbuffer(unsigned int target) {
+    if (target != GL_RENDERBUFFER || !IsCurrent()) return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    auto it = impl_->drawables.find(static_cast<GLuint>(bound));
+    if (bound == 0 || it == impl_->drawables.end()) return false;
+    const GLuint rb = static_cast<GLuint>(bound);
+    GLint w = 0, h = 0, format = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+    if (w != it->second.width || h != it->second.height || format != GL_RGBA8_OES) {
+        impl_->drawables.erase(it);
+        return false;
+    }
+    glFinish();
+    if (ScreenCapture::Wanted()) {
+        RgbaImage frame;
+        if (Impl::ReadBack(rb, w, h, &frame)) ScreenCapture::Store(std::move(frame));
+    }
+    if (auto layer = it->second.layer.lock()) layer->CountPresent();
+    return true;
+}
+
+} // namespace zvp

@@ -1,0 +1,67 @@
+#include "platform/gl/ScreenCapture.h"
+
+#include <mutex>
+
+namespace zvp {
+namespace {
+
+struct CaptureState {
+    std::mutex lock;
+    ScreenCapture::Mode mode = ScreenCapture::Mode::Off;
+    RgbaImage last;
+    uint64_t count = 0;
+};
+
+CaptureState& State() {
+    static CaptureState* s = new CaptureState();
+    return *s;
+}
+
+} // namespace
+
+void ScreenCapture::SetMode(Mode mode) {
+    std::lock_guard<std::mutex> g(State().lock);
+    State().mode = mode;
+}
+
+ScreenCapture::Mode ScreenCapture::GetMode() {
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().mode;
+}
+
+RgbaImage ScreenCapture::LastFrame() {
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().last;
+}
+
+bool ScreenCapture::HasFrame() {
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().last.Valid();
+}
+
+uint64_t ScreenCapture::CapturedCount() {
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().count;
+}
+
+void ScreenCapture::Reset() {
+    std::lock_guard<std::mutex> g(State().lock);
+    State().mode = Mode::Off;
+    State().last = RgbaImage();
+    State().count = 0;
+}
+
+bool ScreenCapture::Wanted() {
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().mode != Mode::Off;
+}
+
+void ScreenCapture::Store(RgbaImage&& frame) {
+    std::lock_guard<std::mutex> g(State().lock);
+    CaptureState& s = State();
+    s.last = std::move(frame);
+    ++s.count;
+    if (s.mode == Mode::NextPresent) s.mode = Mode::Off;
+}
+
+} // namespace zvp

@@ -1,0 +1,13 @@
+#pragma once
+// Writes an RGBA picture as an 8-bit RGBA PNG. The file is written beside the target and
+// renamed over it, so a failed write never leaves a half file under the target's name.
+#include <string>
+
+#include "platform/image/RgbaImage.h"
+
+namespace zvp {
+
+// False with a message in *error (when given) on an invalid picture or a failed write.
+bool WritePng(const std::string& path, const RgbaImage& image, std::string* error = nullptr);
+
+} // namespace zvp

@@ -1,0 +1,242 @@
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "platform/gl/EAGLContext.h"
+#include "platform/gl/ScreenCapture.h"
+#include "platform/image/PngWriter.h"
+#include "tests/support/HeadlessGL.h"
+#include "tests/support/PngFile.h"
+
+namespace {
+
+using zvp::EAGLContext;
+using zvp::EAGLLayer;
+using zvp::EAGLRenderingAPI;
+using zvp::ScreenCapture;
+
+class EAGLContextTest : public ::testing::Test {
+protected:
+    void SetUp() override { ScreenCapture::Reset(); }
+    void TearDown() override {
+        ScreenCapture::Reset();
+        EAGLContext::SetCurrentContext(nullptr);
+    }
+};
+
+TEST_F(EAGLContextTest, ClearsTheDrawableFramebufferAndReadsTheColourBack) {
+    zvt::HeadlessGL gl;
+    ASSERT_TRUE(gl.Init(64, 32)) << gl.Error();
+
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_NE(bound, 0) << "the screen must be a real framebuffer object";
+    EXPECT_EQ(static_cast<GLuint>(bound), gl.Framebuffer());
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    GLint type = 0, depthBits = 0, stencilBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    EXPECT_EQ(type, GL_RENDERBUFFER);
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    EXPECT_EQ(depthBits, 24);
+    EXPECT_EQ(stencilBits, 8);
+
+    glBindRenderbuffer(GL_RENDERBUFFER, gl.ColorRenderbuffer());
+    GLint w = 0, h = 0, fmt = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &fmt);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 32);
+    EXPECT_EQ(fmt, GL_RGBA8_OES);
+
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 8, 4); // bottom-left corner in GL coordinates
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    EXPECT_EQ(gl.PixelAt(0, 0), 0x00ff00ffu);
+    EXPECT_EQ(gl.PixelAt(63, 31), 0xff00ffffu);
+    zvp::RgbaImage img = gl.ReadImage();
+    ASSERT_TRUE(img.Valid());
+    EXPECT_EQ(img.At(0, 31), 0x00ff00ffu) << "the GL bottom row is the image's last row";
+    EXPECT_EQ(img.At(0, 0), 0xff00ffffu);
+    EXPECT_GL_OK();
+}
+
+TEST_F(EAGLContextTest, PresentReadsBackOnlyWhenAskedAndKeepsBindingsAndErrors) {
+    zvt::HeadlessGL gl;
+    ASSERT_TRUE(gl.Init(16, 8)) << gl.Error();
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 7, 16, 1); // top row in GL coordinates
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    glBindRenderbuffer(GL_RENDERBUFFER, gl.ColorRenderbuffer());
+    ASSERT_TRUE(gl.Context()->PresentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_FALSE(ScreenCapture::HasFrame());
+    EXPECT_EQ(gl.Layer()->PresentedFrames(), 1u);
+
+    // A pending application error survives the present; the bindings too.
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    glEnable(0x1234); // GL_INVALID_ENUM
+    GLuint other = 0;
+    glGenFramebuffers(1, &other);
+    glBindFramebuffer(GL_FRAMEBUFFER, other);
+    glBindRenderbuffer(GL_RENDERBUFFER, gl.ColorRenderbuffer());
+    ScreenCapture::SetMode(ScreenCapture::Mode::NextPresent);
+    ASSERT_TRUE(gl.Context()->PresentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(zvt::PendingGLErrors(), "GL_INVALID_ENUM");
+    GLint fb = 0, rb = 0, align = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fb);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &rb);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &align);
+    EXPECT_EQ(static_cast<GLuint>(fb), other);
+    EXPECT_EQ(static_cast<GLuint>(rb), gl.ColorRenderbuffer());
+    EXPECT_EQ(align, 8);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl.Framebuffer());
+    glDeleteFramebuffers(1, &other);
+
+    ASSERT_TRUE(ScreenCapture::HasFrame());
+    EXPECT_EQ(ScreenCapture::GetMode(), ScreenCapture::Mode::Off) << "a one-shot capture turns itself off";
+    zvp::RgbaImage shot = ScreenCapture::LastFrame();
+    ASSERT_EQ(shot.width, 16);
+    ASSERT_EQ(shot.height, 8);
+    EXPECT_EQ(shot.At(5, 0), 0xff0000ffu) << "screenshots are top row first";
+    EXPECT_EQ(shot.At(5, 7), 0x0000ffffu);
+    EXPECT_EQ(ScreenCapture::CapturedCount(), 1u);
+    EXPECT_GL_OK();
+}
+
+TEST_F(EAGLContextTest, StorageAndPresentRefuseWhatHasNoDrawable) {
+    auto ctx = EAGLContext::Create(EAGLRenderingAPI::OpenGLES2);
+    ASSERT_TRUE(ctx) << EAGLContext::CreationError();
+    auto layer = std::make_shared<EAGLLayer>(10, 5, 2.0);
+
+    // Not current: nothing may touch GL.
+    EXPECT_FALSE(ctx->RenderbufferStorage(GL_RENDERBUFFER, layer));
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(ctx));
+
+    // No renderbuffer bound.
+    EXPECT_FALSE(ctx->RenderbufferStorage(GL_RENDERBUFFER, layer));
+
+    GLuint rb[2] = {0, 0};
+    glGenRenderbuffers(2, rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    EXPECT_FALSE(ctx->RenderbufferStorage(GL_RENDERBUFFER, nullptr));
+    EXPECT_FALSE(ctx->RenderbufferStorage(GL_RENDERBUFFER, std::make_shared<EAGLLayer>(0, 5, 2.0)));
+    EXPECT_FALSE(ctx->RenderbufferStorage(GL_RENDERBUFFER, std::make_shared<EAGLLayer>(1e9, 5, 2.0)));
+    EXPECT_FALSE(ctx->RenderbufferStorage(GL_TEXTURE_2D, layer));
+
+    ASSERT_TRUE(ctx->RenderbufferStorage(GL_RENDERBUFFER, layer));
+    GLint w = 0, h = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    EXPECT_EQ(w, 20) << "pixel size is the bounds times the contents scale";
+    EXPECT_EQ(h, 10);
+    EXPECT_TRUE(ctx->PresentRenderbuffer(GL_RENDERBUFFER));
+
+    // An ordinary renderbuffer does not present.
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, 20, 10);
+    EXPECT_FALSE(ctx->PresentRenderbuffer(GL_RENDERBUFFER));
+
+    // Storage given again by hand takes the drawable away.
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, 4, 4);
+    EXPECT_FALSE(ctx->PresentRenderbuffer(GL_RENDERBUFFER));
+
+    glDeleteRenderbuffers(2, rb);
+    EXPECT_GL_OK();
+    EXPECT_EQ(layer->PresentedFrames(), 1u);
+}
+
+TEST_F(EAGLContextTest, OnlyOpenGLES2IsOffered) {
+    EXPECT_EQ(EAGLContext::Create(EAGLRenderingAPI::OpenGLES1), nullptr);
+    EXPECT_FALSE(EAGLContext::CreationError().empty());
+    EXPECT_NE(EAGLContext::Create(EAGLRenderingAPI::OpenGLES2), nullptr);
+}
+
+TEST_F(EAGLContextTest, EachThreadHasItsOwnCurrentContextAndItIsRetained) {
+    auto a = EAGLContext::Create(EAGLRenderingAPI::OpenGLES2);
+    auto b = EAGLContext::Create(EAGLRenderingAPI::OpenGLES2);
+    ASSERT_TRUE(a && b);
+    std::weak_ptr<EAGLContext> weakA = a;
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(a));
+    EXPECT_TRUE(a->IsCurrent());
+
+    std::shared_ptr<EAGLContext> seenOnThread = a;
+    bool setOnThread = false;
+    std::string rendererOnThread;
+    std::thread t([&] {
+        seenOnThread = EAGLContext::CurrentContext();
+        setOnThread = EAGLContext::SetCurrentContext(b);
+        const GLubyte* r = glGetString(GL_RENDERER);
+        rendererOnThread = r ? reinterpret_cast<const char*>(r) : "";
+        EAGLContext::SetCurrentContext(nullptr);
+    });
+    t.join();
+    EXPECT_EQ(seenOnThread, nullptr);
+    EXPECT_TRUE(setOnThread);
+    EXPECT_FALSE(rendererOnThread.empty());
+    EXPECT_EQ(EAGLContext::CurrentContext(), a) << "another thread's change does not touch ours";
+
+    a.reset();
+    EXPECT_FALSE(weakA.expired()) << "the current context is retained";
+    EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    EXPECT_TRUE(EAGLContext::SetCurrentContext(nullptr));
+    EXPECT_TRUE(weakA.expired());
+    EXPECT_EQ(EAGLContext::CurrentContext(), nullptr);
+}
+
+TEST_F(EAGLContextTest, PngWriterRoundTripsAndReportsFailures) {
+    zvp::RgbaImage img;
+    img.width = 3;
+    img.height = 2;
+    img.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 1, 2, 3, 4, 250, 251, 252, 0, 9, 8, 7, 128};
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "/zv_png_roundtrip.png";
+    std::string err;
+    ASSERT_TRUE(zvp::WritePng(path, img, &err)) << err;
+    zvp::RgbaImage back;
+    ASSERT_TRUE(zvt::ReadPng(path, &back, &err)) << err;
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.pixels, img.pixels);
+    std::FILE* tmp = std::fopen((path + ".tmp").c_str(), "rb");
+    EXPECT_EQ(tmp, nullptr) << "no temporary file is left behind";
+    if (tmp) std::fclose(tmp);
+    std::remove(path.c_str());
+
+    struct Case {
+        const char* name;
+        std::string path;
+        zvp::RgbaImage image;
+    };
+    zvp::RgbaImage shortPixels = img;
+    shortPixels.pixels.pop_back();
+    const Case bad[] = {
+        {"empty image", path, zvp::RgbaImage()},
+        {"pixel count does not match the size", path, shortPixels},
+        {"folder does not exist", dir + "/no/such/folder/x.png", img},
+        {"empty path", "", img},
+    };
+    for (const Case& c : bad) {
+        err.clear();
+        EXPECT_FALSE(zvp::WritePng(c.path, c.image, &err)) << c.name;
+        EXPECT_FALSE(err.empty()) << c.name;
+    }
+}
+
+} // namespace
