@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "game/app/files/DeviceMemory.h"
+#include "game/app/files/ResourcePaths.h"
+#include "game/engine/base/Package.h"
+#include "platform/foundation/Paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A bundle with a data folder and a Documents folder under one temporary root.
+class FilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zv-files-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ + "/bundle/data");
+        fs::create_directories(root_ + "/documents");
+        zvp::Paths::SetBundleResourceDir(root_ + "/bundle");
+        zvp::Paths::SetDocumentsDir(root_ + "/documents");
+    }
+    void TearDown() override {
+        Quelm::Base::UnmountAllPackages();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    std::string Data(const std::string& name) const { return root_ + "/bundle/data/" + name; }
+    std::string Doc(const std::string& name) const { return root_ + "/documents/" + name; }
+    static void Put(const std::string& path, const std::string& bytes) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::string root_;
+};
+
+// Raw storage for the in-place constructors, as the game's callers hold it.
+struct alignas(Quelm::Base::File) FileStorage {
+    unsigned char bytes[sizeof(Quelm::Base::File)];
+    Quelm::Base::File* get() { return reinterpret_cast<Quelm::Base::File*>(bytes); }
+};
+struct alignas(Quelm::Base::MemoryFile) MemoryFileStorage {
+    unsigned char bytes[sizeof(Quelm::Base::MemoryFile)];
+    Quelm::Base::MemoryFile* get() { return reinterpret_cast<Quelm::Base::MemoryFile*>(bytes); }
+};
+
+// A package that serves one name, to show the paths used while packages are mounted.
+class OneFilePackage : public Quelm::Base::PackageFile {
+public:
+    OneFilePackage(std::string name, std::string bytes) : name_(std::move(name)), bytes_(std::move(bytes)) {}
+    ~OneFilePackage() override { delete open_; }
+    Quelm::Base::PackageEntry* Open(const std::string& name) override {
+        if (name != name_ || open_) return nullptr;
+        open_ = new Quelm::Base::PackageEntry();
+        open_->size = static_cast<uint32_t>(bytes_.size());
+        open_->owner = this;
+        open_->name = name;
+        return open_;
+    }
+    int Close(Quelm::Base::PackageEntry* e) override {
+        if (e == open_) {
+            delete open_;
+            open_ = nullptr;
+        }
+        return 1;
+    }
+    int Read(Quelm::Base::PackageEntry* e, void* buffer, uint32_t length, uint32_t* count) override {
+        const uint32_t n = std::min<uint32_t>(length, e->size - std::min(e->size, e->position));
+        std::memcpy(buffer, bytes_.data() + e->position, n);
+        e->position += n;
+        if (count) *count = n;
+        return 1;
+    }
+    long Tell(Quelm::Base::PackageEntry* e) override { return e->position; }
+    bool IsEof(Quelm::Base::PackageEntry* e) override { return e->position >= e->size; }
+    long GetSize(Quelm::Base::PackageEntry* e) override { return e->size; }
+
+private:
+    std::string name_, bytes_;
+    Quelm::Base::PackageEntry* open_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(FilesTest, PathsAreBuiltOnTheHostFolders) {
+    EXPECT_EQ(GetResourcePath("shader/glsl/"), root_ + "/bundle/data/shader/glsl/");
+    EXPECT_EQ(GetResourcePath("Keep\\As_Given"), root_ + "/bundle/data/Keep\\As_Given");
+    EXPECT_EQ(GetDocumentPath("save.bin"), root_ + "/documents/save.bin");
+}
+
+TEST_F(FilesTest, GameFilesResolveLowerCasedNames) {
+    Put(Data("newtexture/logo.pvr"), "PVR!");
+    FileStorage storage;
+    Quelm::Base::File* file = storage.get();
+    GameFileCreate(file);
+    struct Case {
+        const char* name;
+    };
+    const Case cases[] = {{"NewTexture\\LOGO.PVR"}, {"newtexture/logo.pvr"}, {"NEWTEXTURE\\\\Logo.pvr"}};
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(GameFileOpen(file, c.name, Quelm::Base::FILE_MODE_READ)) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(file->GetPath(), Data("newtexture/logo.pvr"));
+        char buffer[8] = {};
+        uint32_t count = 0;
+        EXPECT_TRUE(GameFileRead(file, buffer, sizeof(buffer), &count));
+        EXPECT_EQ(std::string(buffer, count), "PVR!");
+    }
+    GameFileRelease(file);
+}
+
+TEST_F(FilesTest, MissingGameFileIsLogged) {
+    FileStorage storage;
+    Quelm::Base::File* file = storage.get();
+    GameFileCreate(file);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(GameFileOpen(file, "SoundData\\Missing.ADX", Quelm::Base::FILE_MODE_READ));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[00:00:00][ZV.IOS][Error]File " + Data("sounddata/missing.adx") + " not exists.\n");
+    EXPECT_FALSE(file->IsOpen());
+    uint32_t count = 9;
+    char b;
+    EXPECT_FALSE(GameFileRead(file, &b, 1, &count));
+    EXPECT_EQ(count, 0u);
+    GameFileRelease(file);
+}
+
+TEST_F(FilesTest, SaveFilesLiveInDocuments) {
+    FileStorage storage;
+    Quelm::Base::File* file = storage.get();
+    GameFileCreate(file);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SaveFileOpen(file, "BACKUP.BIN", Quelm::Base::FILE_MODE_READ));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[00:00:00][ZV.IOS][Error]File " + Doc("backup.bin") + " not exists.\n");
+
+    ASSERT_TRUE(SaveFileOpen(file, "BACKUP.BIN", Quelm::Base::FILE_MODE_CREATE));
+    int written = 0;
+    file->Write("block", 5, &written);
+    file->Close();
+    EXPECT_EQ(Get(Doc("backup.bin")), "block");
+
+    ASSERT_TRUE(SaveFileOpen(file, "Backup.bin", Quelm::Base::FILE_MODE_WRITE));
+    file->Write("new", 3, &written);
+    file->Close();
+    EXPECT_EQ(Get(Doc("backup.bin")), "new");
+
+    ASSERT_TRUE(SaveFileOpen(file, "backup.bin", Quelm::Base::FILE_MODE_READ));
+    char buffer[8];
+    uint32_t count = 0;
+    EXPECT_TRUE(GameFileRead(file, buffer, sizeof(buffer), &count));
+    EXPECT_EQ(std::string(buffer, count), "new");
+    SaveFileRelease(file);
+}
+
+TEST_F(FilesTest, MemoryFileLoadAlwaysAnswersOne) {
+    Put(Data("newtexture/criware512x512.pvr"), std::string(700, 'p'));
+    MemoryFileStorage storage;
+    Quelm::Base::MemoryFile* memory = storage.get();
+    MemoryFileCreate(memory);
+    EXPECT_EQ(MemoryFileLoad(memory, "NewTexture\\criware512x512.pvr"), 1);
+    EXPECT_EQ(memory->GetSize(), 700u);
+    EXPECT_EQ(memory->GetPath(), Data("newtexture/criware512x512.pvr"));
+    EXPECT_EQ(MemoryFileLoad(memory, "NewTexture\\absent.pvr"), 1);
+    EXPECT_EQ(memory->GetData(), nullptr);
+    EXPECT_EQ(memory->GetSize(), 0u);
+    MemoryFileRelease(memory);
+}
+
+TEST_F(FilesTest, MountedPackagesServeDataPaths) {
+    testing::internal::CaptureStdout();
+    MountPackages();  // the list is empty: nothing mounted, nothing said
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(Quelm::Base::HasPackages());
+
+    Quelm::Base::MountPackage(new OneFilePackage("data/xml_ui/devicedata.xml", "<DeviceAll/>"));
+    EXPECT_EQ(GetResourcePath("xml_ui\\\\devicedata.xml"), "data/xml_ui/devicedata.xml");
+    FileStorage storage;
+    Quelm::Base::File* file = storage.get();
+    GameFileCreate(file);
+    ASSERT_TRUE(GameFileOpen(file, "XML_UI\\DeviceData.xml", Quelm::Base::FILE_MODE_READ));
+    char buffer[32];
+    uint32_t count = 0;
+    EXPECT_TRUE(GameFileRead(file, buffer, sizeof(buffer), &count));
+    EXPECT_EQ(std::string(buffer, count), "<DeviceAll/>");
+    GameFileRelease(file);
+
+    UnmountPackages();
+    EXPECT_FALSE(Quelm::Base::HasPackages());
+    EXPECT_EQ(GetResourcePath("a"), root_ + "/bundle/data/a");
+}
+
+TEST(DeviceMemory, LowMemoryFollowsPhysicalMemory) {
+    const uint64_t mb = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) / 1048576u;
+    EXPECT_EQ(IsLowMemory(), 0);
+    testing::internal::CaptureStdout();
+    const int low = CheckDeviceMemory();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[00:00:00][ZV.IOS][Error]Memory: " + std::to_string(static_cast<int>(mb)) + "\n");
+    EXPECT_EQ(low, mb < 320 ? 1 : 0);
+    EXPECT_EQ(IsLowMemory(), low);
+}
