@@ -36,6 +36,8 @@ std::string GetDocumentPath(const std::string& name) { return zvp::Paths::Docume
 
 void MountPackages() {
     for (const std::string& name : kPackageFiles) {
+        // A listed file that exists would be mounted as a PAK package; the list ships
+        // empty, so the package kind is not linked in here.
         if (!Quelm::Base::FileExists(name)) {
             Quelm::Base::Log("Zipvane", Quelm::Base::LOG_ERROR, "Package file not found!!! %s", name.c_str());
         }
