@@ -1,0 +1,120 @@
+#include "platform/uikit/Application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cctype>
+#include <mutex>
+
+#include "platform/app/Application.h"
+#include "platform/uikit/MainQueueBridge.h"
+#include "platform/uikit/NotificationCenter.h"
+
+extern char** environ;
+
+namespace zvp {
+
+const char* LifecycleNotificationName(LifecycleEvent event) {
+    switch (event) {
+    case LifecycleEvent::DidFinishLaunching: return kDidFinishLaunchingNotification;
+    case LifecycleEvent::WillResignActive: return kWillResignActiveNotification;
+    case LifecycleEvent::DidEnterBackground: return kDidEnterBackgroundNotification;
+    case LifecycleEvent::WillEnterForeground: return kWillEnterForegroundNotification;
+    case LifecycleEvent::DidBecomeActive: return kDidBecomeActiveNotification;
+    case LifecycleEvent::WillTerminate: return kWillTerminateNotification;
+    }
+    return "";
+}
+
+namespace {
+std::mutex g_urlMutex;
+std::vector<std::string> g_openedURLs;
+std::atomic<bool> g_desktopEnabled{false};
+std::atomic<bool> g_idleTimerDisabled{false};
+
+LifecycleEvent FromApplicationEvent(ApplicationEvent e) {
+    switch (e) {
+    case ApplicationEvent::DidFinishLaunching: return LifecycleEvent::DidFinishLaunching;
+    case ApplicationEvent::WillResignActive: return LifecycleEvent::WillResignActive;
+    case ApplicationEvent::DidEnterBackground: return LifecycleEvent::DidEnterBackground;
+    case ApplicationEvent::WillEnterForeground: return LifecycleEvent::WillEnterForeground;
+    case ApplicationEvent::DidBecomeActive: return LifecycleEvent::DidBecomeActive;
+    case ApplicationEvent::WillTerminate: return LifecycleEvent::WillTerminate;
+    }
+    return LifecycleEvent::DidFinishLaunching;
+}
+
+// The application's life-cycle calls become notifications from the moment the library is
+// loaded, so every observer of the centre hears them after the delegate.
+[[maybe_unused]] const int g_lifecycleBridge = Application::AddObserver(
+    [](ApplicationEvent e) { UIApplicationShared::PostLifecycle(FromApplicationEvent(e)); });
+
+bool SpawnDesktopOpener(const std::string& url) {
+    // argv holds the URL as one argument; no shell ever sees it.
+    std::string program = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    // xdg-open hands the URL on and exits at once; reap it so no zombie is left.
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+} // namespace
+
+void UIApplicationShared::PostLifecycle(LifecycleEvent event) {
+    NotificationCenter::Default().Post(LifecycleNotificationName(event));
+}
+
+bool UIApplicationShared::IsIdleTimerDisabled() { return g_idleTimerDisabled; }
+void UIApplicationShared::SetIdleTimerDisabled(bool disabled) { g_idleTimerDisabled = disabled; }
+
+bool UIApplicationShared::IsWellFormedURL(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+bool UIApplicationShared::IsDesktopSafeURL(const std::string& url) {
+    if (!IsWellFormedURL(url)) return false;
+    if (url.size() <= 8 || url.compare(0, 8, "https://") != 0) return false;
+    // A leading '-' would read as an option to the opener.
+    return url[8] != '-';
+}
+
+void UIApplicationShared::OpenURL(const std::string& url, std::function<void(bool)> completion) {
+    {
+        std::lock_guard lock(g_urlMutex);
+        g_openedURLs.push_back(url);
+    }
+    bool ok = IsWellFormedURL(url);
+    if (ok && g_desktopEnabled && IsDesktopSafeURL(url)) ok = SpawnDesktopOpener(url);
+    if (completion) {
+        // The platform reports the outcome later, on the main queue.
+        uikit_detail::DispatchAsyncMain([completion = std::move(completion), ok] { completion(ok); });
+    }
+}
+
+std::vector<std::string> UIApplicationShared::OpenedURLs() {
+    std::lock_guard lock(g_urlMutex);
+    return g_openedURLs;
+}
+
+void UIApplicationShared::ClearOpenedURLs() {
+    std::lock_guard lock(g_urlMutex);
+    g_openedURLs.clear();
+}
+
+void UIApplicationShared::SetDesktopURLOpeningEnabled(bool enabled) { g_desktopEnabled = enabled; }
+bool UIApplicationShared::IsDesktopURLOpeningEnabled() { return g_desktopEnabled; }
+
+} // namespace zvp

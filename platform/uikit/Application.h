@@ -1,0 +1,54 @@
+#pragma once
+// The application as UIKit code sees it: the life-cycle notifications posted on the
+// default notification centre, the idle timer, and opening URLs.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zvp {
+
+// Life-cycle notification names, posted with no object after the delegate has been told.
+inline constexpr const char* kDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+enum class LifecycleEvent {
+    DidFinishLaunching,
+    WillResignActive,
+    DidEnterBackground,
+    WillEnterForeground,
+    DidBecomeActive,
+    WillTerminate,
+};
+
+const char* LifecycleNotificationName(LifecycleEvent event);
+
+class UIApplicationShared {
+public:
+    // Posts the event's notification on the default centre (on the main queue).
+    static void PostLifecycle(LifecycleEvent event);
+
+    static bool IsIdleTimerDisabled();
+    static void SetIdleTimerDisabled(bool disabled);
+
+    // Opening a URL. Every request is recorded. The completion is told whether the URL
+    // could be opened: a well-formed absolute URL can. Only when the host allows it is an
+    // https URL handed to the desktop, as a single argument of xdg-open started without a
+    // shell; other schemes and disallowed hosts stay recorded only.
+    static void OpenURL(const std::string& url, std::function<void(bool success)> completion);
+    static std::vector<std::string> OpenedURLs();
+    static void ClearOpenedURLs();
+    static void SetDesktopURLOpeningEnabled(bool enabled);
+    static bool IsDesktopURLOpeningEnabled();
+
+    // The check applied before a URL is opened at all: a scheme of letters, digits, '+',
+    // '-' or '.' starting with a letter, a ':' and no spaces or control characters.
+    static bool IsWellFormedURL(const std::string& url);
+    // The stricter check for the desktop hand-off.
+    static bool IsDesktopSafeURL(const std::string& url);
+};
+
+} // namespace zvp

@@ -1,0 +1,191 @@
+#include "platform/uikit/View.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/uikit/ViewController.h"
+
+namespace zvp {
+
+Rect ApplyTransform(const Rect& r, const AffineTransform& t) {
+    const Point corners[4] = {t.Apply({r.MinX(), r.MinY()}), t.Apply({r.MaxX(), r.MinY()}),
+                              t.Apply({r.MinX(), r.MaxY()}), t.Apply({r.MaxX(), r.MaxY()})};
+    double minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+    for (const Point& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+Rect View::Frame() const {
+    // The bounds rectangle centred on the origin, transformed, then moved to the centre.
+    const Rect local(-bounds_.size.width / 2, -bounds_.size.height / 2, bounds_.size.width,
+                     bounds_.size.height);
+    Rect r = ApplyTransform(local, transform_);
+    r.origin.x += center_.x;
+    r.origin.y += center_.y;
+    return r;
+}
+
+void View::SetFrame(const Rect& frame) {
+    // With a non-identity transform the platform leaves the frame undefined; this keeps
+    // the centre meaningful and sizes the bounds from the frame as given.
+    center_ = {frame.MidX(), frame.MidY()};
+    bounds_.size = {std::fabs(frame.size.width), std::fabs(frame.size.height)};
+}
+
+void View::DetachFromSuperview() {
+    if (auto parent = superview_.lock()) {
+        auto& list = parent->subviews_;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [this](const std::shared_ptr<View>& v) { return v.get() == this; }),
+                   list.end());
+    }
+    superview_.reset();
+}
+
+void View::AddSubview(const std::shared_ptr<View>& view) {
+    InsertSubview(view, subviews_.size() + 1);
+}
+
+void View::InsertSubview(const std::shared_ptr<View>& view, size_t index) {
+    if (!view || view.get() == this || IsDescendantOf(*view)) return;
+    std::shared_ptr<View> keep = view; // detaching may drop the last other reference
+    keep->DetachFromSuperview();
+    index = std::min(index, subviews_.size());
+    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), keep);
+    keep->superview_ = std::static_pointer_cast<View>(shared_from_this());
+    keep->DidMoveToSuperview();
+}
+
+void View::RemoveFromSuperview() {
+    if (superview_.expired()) return;
+    std::shared_ptr<View> keep = std::static_pointer_cast<View>(shared_from_this());
+    DetachFromSuperview();
+    keep->DidMoveToSuperview();
+}
+
+void View::BringSubviewToFront(const std::shared_ptr<View>& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it == subviews_.end()) return;
+    std::rotate(it, it + 1, subviews_.end());
+}
+
+void View::SendSubviewToBack(const std::shared_ptr<View>& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it == subviews_.end()) return;
+    std::rotate(subviews_.begin(), it, it + 1);
+}
+
+bool View::IsDescendantOf(const View& other) const {
+    for (const View* v = this; v; ) {
+        if (v == &other) return true;
+        auto parent = v->superview_.lock();
+        v = parent.get();
+    }
+    return false;
+}
+
+std::shared_ptr<Window> View::GetWindow() const {
+    std::shared_ptr<const View> v = std::static_pointer_cast<const View>(shared_from_this());
+    while (auto parent = v->superview_.lock()) v = parent;
+    return std::dynamic_pointer_cast<Window>(std::const_pointer_cast<View>(v));
+}
+
+Point View::ConvertToSuperview(Point p) const {
+    // From bounds space to the centre-relative space, through the transform, to the parent.
+    const Point rel{p.x - bounds_.origin.x - bounds_.size.width / 2,
+                    p.y - bounds_.origin.y - bounds_.size.height / 2};
+    const Point t = transform_.Apply(rel);
+    return {t.x + center_.x, t.y + center_.y};
+}
+
+Point View::ConvertFromSuperview(Point p) const {
+    const Point rel = transform_.Inverted().Apply({p.x - center_.x, p.y - center_.y});
+    return {rel.x + bounds_.origin.x + bounds_.size.width / 2,
+            rel.y + bounds_.origin.y + bounds_.size.height / 2};
+}
+
+std::shared_ptr<View> View::HitTest(Point p) {
+    if (hidden_ || !userInteraction_ || alpha_ < 0.01 || !PointInside(p)) return nullptr;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        std::shared_ptr<View> child = *it; // a subview may be removed while asked
+        if (auto hit = child->HitTest(child->ConvertFromSuperview(p))) return hit;
+    }
+    return std::static_pointer_cast<View>(shared_from_this());
+}
+
+ImageView::ImageView(std::shared_ptr<const Image> image) : image_(std::move(image)) {
+    SetUserInteractionEnabled(false);
+    if (image_) SetFrame(Rect(0, 0, image_->PointSize().width, image_->PointSize().height));
+}
+
+namespace {
+std::mutex& WindowMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<std::shared_ptr<Window>>& Windows() {
+    static std::vector<std::shared_ptr<Window>> windows;
+    return windows;
+}
+std::weak_ptr<Window>& KeyWindowSlot() {
+    static std::weak_ptr<Window> key;
+    return key;
+}
+} // namespace
+
+std::shared_ptr<Window> Window::Create(const Rect& frame) {
+    auto w = std::make_shared<Window>(frame);
+    std::lock_guard lock(WindowMutex());
+    Windows().push_back(w);
+    return w;
+}
+
+std::vector<std::shared_ptr<Window>> Window::AllWindows() {
+    std::lock_guard lock(WindowMutex());
+    return Windows();
+}
+
+std::shared_ptr<Window> Window::KeyWindow() {
+    std::lock_guard lock(WindowMutex());
+    return KeyWindowSlot().lock();
+}
+
+void Window::MakeKeyAndVisible() {
+    SetHidden(false);
+    std::lock_guard lock(WindowMutex());
+    KeyWindowSlot() = std::static_pointer_cast<Window>(shared_from_this());
+}
+
+bool Window::IsKeyWindow() const {
+    std::lock_guard lock(WindowMutex());
+    return KeyWindowSlot().lock().get() == this;
+}
+
+void Window::RemoveAllWindows() {
+    std::vector<std::shared_ptr<Window>> gone;
+    {
+        std::lock_guard lock(WindowMutex());
+        gone.swap(Windows());
+        KeyWindowSlot().reset();
+    }
+    for (auto& w : gone) w->root_.reset();
+}
+
+void Window::SetRootViewController(const std::shared_ptr<ViewController>& vc) {
+    if (root_ == vc) return;
+    if (root_ && root_->IsViewLoaded()) root_->GetView()->RemoveFromSuperview();
+    root_ = vc;
+    if (!vc) return;
+    auto view = vc->GetView();
+    view->SetFrame(Rect(0, 0, Bounds().size.width, Bounds().size.height));
+    vc->ViewWillAppear(false);
+    AddSubview(view);
+    vc->ViewDidAppear(false);
+}
+
+} // namespace zvp
