@@ -1,0 +1,157 @@
+#include "platform/app/Application.h"
+
+#include <csignal>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/dispatch/MainQueue.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/time/HostClock.h"
+
+namespace zvp {
+namespace {
+
+struct Observers {
+    std::mutex lock;
+    int nextId = 1;
+    std::vector<std::pair<int, Application::Observer>> list;
+};
+
+Observers& TheObservers() {
+    static Observers* o = new Observers();
+    return *o;
+}
+
+Application* gShared = nullptr;
+volatile std::sig_atomic_t gSignalQuit = 0;
+
+} // namespace
+
+Application::Application(std::unique_ptr<ApplicationDelegate> delegate) : delegate_(std::move(delegate)) {}
+
+Application* Application::Shared() { return gShared; }
+
+int Application::AddObserver(Observer observer) {
+    Observers& o = TheObservers();
+    std::lock_guard<std::mutex> g(o.lock);
+    const int id = o.nextId++;
+    o.list.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void Application::RemoveObserver(int id) {
+    Observers& o = TheObservers();
+    std::lock_guard<std::mutex> g(o.lock);
+    for (auto it = o.list.begin(); it != o.list.end(); ++it) {
+        if (it->first == id) {
+            o.list.erase(it);
+            return;
+        }
+    }
+}
+
+void Application::Notify(ApplicationEvent event) {
+    if (delegate_) {
+        switch (event) {
+        case ApplicationEvent::DidFinishLaunching: delegate_->DidFinishLaunching(*this); break;
+        case ApplicationEvent::WillResignActive: delegate_->WillResignActive(*this); break;
+        case ApplicationEvent::DidEnterBackground: delegate_->DidEnterBackground(*this); break;
+        case ApplicationEvent::WillEnterForeground: delegate_->WillEnterForeground(*this); break;
+        case ApplicationEvent::DidBecomeActive: delegate_->DidBecomeActive(*this); break;
+        case ApplicationEvent::WillTerminate: delegate_->WillTerminate(*this); break;
+        }
+    }
+    // A snapshot, so an observer may add or remove observers while being told.
+    std::vector<std::pair<int, Observer>> snapshot;
+    {
+        Observers& o = TheObservers();
+        std::lock_guard<std::mutex> g(o.lock);
+        snapshot = o.list;
+    }
+    for (auto& [id, fn] : snapshot) {
+        if (fn) fn(event);
+    }
+}
+
+bool Application::ResignActive() {
+    if (state_ != ApplicationState::Active) return false;
+    state_ = ApplicationState::Inactive;
+    Notify(ApplicationEvent::WillResignActive);
+    return true;
+}
+
+bool Application::EnterBackground() {
+    if (state_ == ApplicationState::Background) return false;
+    if (state_ == ApplicationState::Active) ResignActive();
+    state_ = ApplicationState::Background;
+    Notify(ApplicationEvent::DidEnterBackground);
+    return true;
+}
+
+bool Application::EnterForeground() {
+    if (state_ != ApplicationState::Background) return false;
+    state_ = ApplicationState::Inactive;
+    Notify(ApplicationEvent::WillEnterForeground);
+    return true;
+}
+
+bool Application::BecomeActive() {
+    if (state_ == ApplicationState::Active) return false;
+    if (state_ == ApplicationState::Background) EnterForeground();
+    state_ = ApplicationState::Active;
+    Notify(ApplicationEvent::DidBecomeActive);
+    return true;
+}
+
+void Application::Quit(int exitStatus) {
+    if (!quit_) exitStatus_ = exitStatus;
+    quit_ = true;
+}
+
+bool Application::IsQuitting() const { return quit_ || gSignalQuit != 0; }
+
+void Application::QuitFromSignal() { gSignalQuit = 1; }
+
+int ApplicationMain(std::unique_ptr<ApplicationDelegate> delegate, const ApplicationRunOptions& options) {
+    MainQueue::BindMainThread();
+    gSignalQuit = 0;
+    auto app = std::unique_ptr<Application>(new Application(std::move(delegate)));
+    gShared = app.get();
+
+    app->Notify(ApplicationEvent::DidFinishLaunching);
+    if (!app->IsQuitting()) app->BecomeActive();
+
+    const bool fixed = HostClock::IsFixedStep();
+    const double start = HostClock::Now();
+    uint64_t tick = 0;
+    for (; !app->IsQuitting() && (options.frameLimit == 0 || tick < options.frameLimit); ++tick) {
+        app->tick_ = tick;
+        if (tick > 0) {
+            if (!fixed) {
+                // Real time: no tick begins before its 1/60 s slot.
+                const double wait = start + static_cast<double>(tick) * HostClock::kFrameSeconds - HostClock::Now();
+                if (wait > 0.0) HostClock::Sleep(wait);
+            }
+            HostClock::BeginFrame();
+        }
+        if (options.beforeTick) options.beforeTick(*app, tick);
+        RunLoop::Main().RunOnce();
+    }
+    app->tick_ = tick;
+
+    app->Notify(ApplicationEvent::WillTerminate);
+    const int status = app->exitStatus_;
+    // Timers and queued blocks may hold on to what the delegate owns; they go first, and
+    // again after the delegate in case its teardown queued more.
+    RunLoop::Main().RemoveAllTimers();
+    MainQueue::Reset();
+    app->delegate_.reset();
+    RunLoop::Main().RemoveAllTimers();
+    MainQueue::Reset();
+    gShared = nullptr;
+    gSignalQuit = 0;
+    return status;
+}
+
+} // namespace zvp
