@@ -1,0 +1,53 @@
+#pragma once
+// Every OpenGL ES function the device calls, in one list. Each is reached through a thin
+// wrapper that counts its calls, so that the caches can be shown to keep redundant calls
+// away from OpenGL.
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstdint>
+
+#define ZV_GL_FUNCTIONS(X)                                                                          \
+  X(ActiveTexture) X(AttachShader) X(BindAttribLocation) X(BindBuffer) X(BindFramebuffer)           \
+  X(BindRenderbuffer) X(BindTexture) X(BlendFunc) X(BufferData) X(BufferSubData)                   \
+  X(CheckFramebufferStatus) X(Clear) X(ClearColor) X(ClearDepthf) X(ClearStencil) X(ColorMask)     \
+  X(CompileShader) X(CompressedTexImage2D) X(CopyTexImage2D) X(CreateProgram) X(CreateShader)      \
+  X(CullFace) X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram) X(DeleteRenderbuffers)       \
+  X(DeleteShader) X(DeleteTextures) X(DepthFunc) X(DepthMask) X(Disable)                           \
+  X(DisableVertexAttribArray) X(DrawArrays) X(DrawElements) X(Enable) X(EnableVertexAttribArray)   \
+  X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) X(GenFramebuffers)              \
+  X(GenRenderbuffers) X(GenTextures) X(GenerateMipmap) X(GetFramebufferAttachmentParameteriv)      \
+  X(GetIntegerv) X(GetProgramInfoLog) X(GetProgramiv) X(GetShaderInfoLog) X(GetShaderiv)           \
+  X(GetString) X(GetUniformLocation) X(LinkProgram) X(RenderbufferStorage) X(Scissor)              \
+  X(ShaderSource) X(StencilFunc) X(StencilMask) X(StencilOp) X(TexImage2D) X(TexParameteri)        \
+  X(TexSubImage2D) X(Uniform1fv) X(Uniform1i) X(Uniform1iv) X(Uniform2fv) X(Uniform2iv)            \
+  X(Uniform3fv) X(Uniform3iv) X(Uniform4fv) X(Uniform4iv) X(UniformMatrix2fv) X(UniformMatrix3fv)  \
+  X(UniformMatrix4fv) X(UseProgram) X(VertexAttribPointer) X(Viewport)
+
+namespace Quelm::RenderCore::GL {
+
+enum class Fn : int {
+#define ZV_GL_ENUM(name) name,
+  ZV_GL_FUNCTIONS(ZV_GL_ENUM)
+#undef ZV_GL_ENUM
+      Count
+};
+
+extern uint64_t g_callCounts[int(Fn::Count)];
+
+const char* FnName(Fn fn);
+inline uint64_t CallCount(Fn fn) { return g_callCounts[int(fn)]; }
+uint64_t TotalCallCount();
+void ResetCallCounts();
+
+#define ZV_GL_WRAP(name)                  \
+  template <typename... A>                \
+  inline auto name(A... args) {           \
+    ++g_callCounts[int(Fn::name)];        \
+    return ::gl##name(args...);           \
+  }
+ZV_GL_FUNCTIONS(ZV_GL_WRAP)
+#undef ZV_GL_WRAP
+
+}  // namespace Quelm::RenderCore::GL

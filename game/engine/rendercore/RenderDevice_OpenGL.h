@@ -1,0 +1,135 @@
+#pragma once
+// The render device over OpenGL ES 2.0, in the context the application shell creates.
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/engine/rendercore/GLCache.h"
+#include "game/engine/rendercore/RenderDevice.h"
+
+namespace Quelm::TextureLoader {
+class TextureLoaderManager;
+}
+
+namespace Quelm::RenderCore {
+
+class GLShader;
+class GLShaderProgram;
+class GLFrameBuffer;
+class GLRenderBuffer;
+class GLBuffer;
+class RenderTargetManager;
+
+// An input layout's native attribute table.
+struct GLInputLayoutTable {
+  struct Record {
+    GLint count = 0;
+    GLenum type = 0;
+    GLboolean normalized = GL_FALSE;
+    GLsizei stride = 0;
+    int offset = 0;
+    int usage = 0;
+    int usageIndex = 0;
+  };
+  Record records[16];
+  int count = 0;
+};
+
+class RenderDevice_OpenGL : public RenderDevice {
+ public:
+  explicit RenderDevice_OpenGL(const DisplayModeDesc* desc);
+  ~RenderDevice_OpenGL() override;
+
+  ZV_RENDER_DEVICE_OPERATIONS(ZV_RD_OVERRIDE)
+  void Shutdown() override;
+
+  // The device that draws the pending batch before a state change; null when none exists.
+  static RenderDevice_OpenGL* GetPublished();
+
+  static bool CompileShader(GLShader* shader);
+  static bool LinkProgram(GLShaderProgram* program, GLShader* vs, GLShader* ps);
+
+  void FlushBatch();
+  void AddToBatch(InputLayout* layout, GLenum mode, const void* vertices, int vertexCount);
+
+  // Support found by the extension probe.
+  bool SupportsETC1() const { return etc1_; }
+  bool SupportsDXT() const { return dxt_; }
+  bool SupportsPVRTC() const { return pvrtc_; }
+  bool SupportsATC() const { return atc_; }
+  bool SupportsNonLinearDepth() const { return nonLinearDepth_; }
+  const std::string& GetRendererString() const { return renderer_; }
+  const std::string& GetExtensions() const { return extensions_; }
+
+  GLuint GetDefaultFramebuffer() const { return defaultFramebuffer_; }
+  GLFrameBuffer* GetEngineFramebuffer() const { return frameBuffer_; }
+  GLRenderBuffer* GetDepthStencilBuffer() const { return depthStencilBuffer_; }
+  GLRenderBuffer* GetDepthBuffer() const { return depthBuffer_; }
+  GLRenderBuffer* GetStencilBuffer() const { return stencilBuffer_; }
+  float GetRenderWidth() const { return renderWidth_; }
+  float GetRenderHeight() const { return renderHeight_; }
+  void SetRenderSize(float width, float height) {
+    renderWidth_ = width;
+    renderHeight_ = height;
+  }
+  GLRuntime* GetRuntime() const { return runtime_; }
+  GLCacheEnvironment* GetEnvironment() const { return environment_; }
+  GLCacheShaderProgram* GetProgramCache() const { return programCache_; }
+  TextureLoader::TextureLoaderManager* GetTextureLoaderManager() const { return loaderManager_; }
+  RenderTargetManager* GetRenderTargetManager() const { return targetManager_; }
+  int GetBatchIndexCount() const { return batchIndexCount_; }
+  int GetBatchBytes() const { return batchBytes_; }
+  const uint16_t* GetBatchIndices() const { return batchIndices_.get(); }
+
+  // The layout pointers of one vertex source (a native buffer, or caller memory when null).
+  void BindVertexSource(GLInputLayoutTable* table, GLBuffer* buffer, const uint8_t* memory);
+  // Depth and stencil storage for a render target of the given size.
+  void SizeDepthStencil(int width, int height);
+  void AttachDepthStencil();
+
+ private:
+  void ApplyRenderState(int id, int previous, int value);
+  void SetConstantsFromFloats(int stage, int reg, const float* values, int count);
+
+  int property0_ = 512;
+  int property1_ = 1;
+  DisplayMode display_;
+  float renderWidth_ = 0.0f;
+  float renderHeight_ = 0.0f;
+  std::string vendor_, renderer_, version_, shadingLanguage_, extensions_;
+  bool etc1_ = false, dxt_ = false, pvrtc_ = false, atc_ = false, nonLinearDepth_ = false;
+  ShaderPair* shaderHolder_ = nullptr;
+  GLRuntime* runtime_ = nullptr;
+  TextureLoader::TextureLoaderManager* loaderManager_ = nullptr;
+  RenderTargetManager* targetManager_ = nullptr;
+  GLCacheShaderProgram* programCache_ = nullptr;
+  GLCacheEnvironment* environment_ = nullptr;
+  float viewport_[4] = {0, 0, 0, 0};
+  float scissor_[4] = {0, 0, 0, 0};
+  int states_[kRenderStateCount];
+  int lastCullFace_ = -1;
+  GLuint defaultFramebuffer_ = 0;
+  GLFrameBuffer* frameBuffer_ = nullptr;
+  GLRenderBuffer* depthStencilBuffer_ = nullptr;
+  GLRenderBuffer* depthBuffer_ = nullptr;
+  GLRenderBuffer* stencilBuffer_ = nullptr;
+
+  // The user-pointer batch.
+  static constexpr int kBatchBytes = 65536;
+  static constexpr int kBatchIndices = 65536;
+  std::unique_ptr<uint8_t[]> staging_;
+  std::unique_ptr<uint16_t[]> batchIndices_;
+  const uint8_t* batchSource_ = nullptr;
+  int batchBytes_ = 0;
+  int batchIndexCount_ = 0;
+  GLenum batchMode_ = GL_POINTS;
+  InputLayout* batchLayout_ = nullptr;
+
+  // Staging for the register conversions.
+  float staging4_[1024][4];
+};
+
+}  // namespace Quelm::RenderCore

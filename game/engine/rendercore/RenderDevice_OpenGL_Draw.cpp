@@ -1,0 +1,262 @@
+// The OpenGL ES device's drawing: attribute tables from vertex declarations, buffer draws,
+// and the batch that merges draws from caller memory into indexed lists.
+#include <algorithm>
+#include <cstring>
+
+#include "game/engine/rendercore/GLApi.h"
+#include "game/engine/rendercore/GLEnums.h"
+#include "game/engine/rendercore/GLShader.h"
+#include "game/engine/rendercore/GLTexture.h"
+#include "game/engine/rendercore/InputLayout.h"
+#include "game/engine/rendercore/RenderDevice_OpenGL.h"
+#include "game/engine/rendercore/RenderResource.h"
+
+namespace Quelm::RenderCore {
+
+namespace {
+
+GLBuffer* NativeBuffer(Resource* buffer) {
+  if (buffer == nullptr) return nullptr;
+  auto* native = static_cast<GLResource*>(buffer->GetNativeObject());
+  if (native == nullptr) return nullptr;
+  const int type = native->GetType();
+  return type == kGLVertexBuffer || type == kGLIndexBuffer ? static_cast<GLBuffer*>(native) : nullptr;
+}
+
+// Strips, fans and loops become lists so that runs of calls can merge.
+GLenum BatchedMode(GLenum mode) {
+  switch (mode) {
+    case GL_POINTS: return GL_POINTS;
+    case GL_LINES: case GL_LINE_STRIP: case GL_LINE_LOOP: return GL_LINES;
+    default: return GL_TRIANGLES;
+  }
+}
+
+}  // namespace
+
+bool RenderDevice_OpenGL::CreateInputLayout(InputLayout* layout, const VertexElement* elements) {
+  if (layout == nullptr || elements == nullptr) return false;
+  auto* table = new GLInputLayoutTable();
+  int offset = 0;
+  for (int i = 0; i < kMaxLayoutElements && table->count < 16; ++i) {
+    const VertexElement& e = elements[i];
+    if (IsEndElement(e)) break;
+    GLInputLayoutTable::Record& r = table->records[table->count++];
+    const int size = DeclTypeSize(e.type);
+    r.count = size / 4;
+    r.type = GLEnumLookup(kRowDeclType, e.type);
+    r.normalized = GL_FALSE;
+    r.stride = layout->GetStride(0);
+    r.offset = offset;
+    r.usage = e.usage;
+    r.usageIndex = e.usageIndex;
+    switch (e.type) {
+      case DECLTYPE_COLOR: r.count = 4; r.type = GL_UNSIGNED_BYTE; r.normalized = GL_TRUE; break;
+      case DECLTYPE_UBYTE4: r.count = 4; r.type = GL_UNSIGNED_BYTE; break;
+      case DECLTYPE_SHORT2: r.count = 2; r.type = GL_SHORT; break;
+      case DECLTYPE_SHORT4: r.count = 4; r.type = GL_SHORT; break;
+      default: break;
+    }
+    offset += size;
+  }
+  layout->SetNativeObject(table);
+  return true;
+}
+
+void RenderDevice_OpenGL::DestroyInputLayout(InputLayout* layout) {
+  if (layout == nullptr || layout->GetNativeObject() == nullptr) return;
+  auto* table = static_cast<GLInputLayoutTable*>(layout->GetNativeObject());
+  if (environment_ != nullptr) environment_->ForgetLayout(table);
+  if (batchLayout_ == layout) FlushBatch();
+  delete table;
+  layout->SetNativeObject(nullptr);
+}
+
+void RenderDevice_OpenGL::BindVertexSource(GLInputLayoutTable* table, GLBuffer* buffer, const uint8_t* memory) {
+  if (environment_ == nullptr) return;
+  environment_->BindArrayBuffer(buffer != nullptr ? buffer->GetGLName() : 0);
+  GLShader* vs = runtime_ != nullptr ? runtime_->GetVertexShader() : nullptr;
+  if (vs == nullptr || table == nullptr) return;
+  if (buffer != nullptr && !environment_->SetCurrentLayout(table, buffer)) return;
+  int enabled[16];
+  int count = 0;
+  for (int i = 0; i < table->count; ++i) {
+    const GLInputLayoutTable::Record& r = table->records[i];
+    const int location = vs->GetAttributeIndex(r.usage, r.usageIndex);
+    if (location < 0 || location >= kGLMaxAttributes) continue;
+    GLAttribPointer pointer;
+    pointer.count = r.count;
+    pointer.type = r.type;
+    pointer.normalized = r.normalized;
+    pointer.stride = r.stride;
+    pointer.pointer = buffer != nullptr ? reinterpret_cast<const void*>(uintptr_t(r.offset)) : memory + r.offset;
+    pointer.buffer = buffer;
+    environment_->SetAttribPointer(location, pointer);
+    enabled[count++] = location;
+  }
+  environment_->SetEnabledAttributes(enabled, count);
+}
+
+void RenderDevice_OpenGL::DrawIndexedPrimitive(InputLayout* layout, VertexBuffer* vb, int firstVertex,
+                                               int vertexCount, IndexBuffer* ib, int startIndex, int indexCount) {
+  if (runtime_ == nullptr || vb == nullptr) return;
+  FlushBatch();
+  runtime_->Commit();
+  GLBuffer* native = NativeBuffer(vb);
+  if (native == nullptr) return;
+  auto* table = layout != nullptr ? static_cast<GLInputLayoutTable*>(layout->GetNativeObject()) : nullptr;
+  BindVertexSource(table, native, nullptr);
+  const GLenum mode = GLEnumLookup(kRowPrimitive, int(vb->GetPrimitiveType()));
+  GLBuffer* indices = NativeBuffer(ib);
+  if (indices != nullptr && indexCount > 0) {
+    environment_->BindElementBuffer(indices->GetGLName());
+    environment_->DrawElements(mode, indexCount, GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(uintptr_t(startIndex) * 2));
+  } else {
+    environment_->DrawArrays(mode, firstVertex, vertexCount);
+  }
+}
+
+void RenderDevice_OpenGL::DrawPrimitive(InputLayout* layout, const DrawRecord* record) {
+  if (record == nullptr) return;
+  IndexBuffer* ib = record->GetIndexBuffer();
+  DrawIndexedPrimitive(layout, record->GetVertexBuffer(0), int(record->firstVertex), int(record->vertexCount), ib,
+                       ib != nullptr ? int(record->startIndex) : 0, ib != nullptr ? int(record->indexCount) : 0);
+}
+
+void RenderDevice_OpenGL::DrawPrimitiveInstanced(InputLayout* layout, const DrawRecord* record, VertexBuffer* extra) {
+  if (record == nullptr) return;
+  IndexBuffer* ib = record->GetIndexBuffer();
+  DrawIndexedPrimitiveInstanced(layout, record->GetVertexBuffer(0), int(record->firstVertex),
+                                int(record->vertexCount), ib, ib != nullptr ? int(record->startIndex) : 0,
+                                ib != nullptr ? int(record->indexCount) : 0, extra, 0,
+                                extra != nullptr ? extra->GetStride() : 0,
+                                extra != nullptr ? extra->GetVertexCount() : 0);
+}
+
+void RenderDevice_OpenGL::DrawIndexedPrimitiveInstanced(InputLayout*, VertexBuffer*, int, int, IndexBuffer*, int, int,
+                                                        VertexBuffer*, int, int, int) {}
+
+void RenderDevice_OpenGL::DrawMultiStream(InputLayout* layout, int streamCount, int /*unused*/, VertexBuffer** buffers,
+                                          int firstVertex, int vertexCount, IndexBuffer* ib, int startIndex,
+                                          int indexCount) {
+  if (runtime_ == nullptr || buffers == nullptr || streamCount < 1 || buffers[0] == nullptr) return;
+  runtime_->Commit();
+  auto* table = layout != nullptr ? static_cast<GLInputLayoutTable*>(layout->GetNativeObject()) : nullptr;
+  for (int i = 0; i < streamCount; ++i)
+    if (GLBuffer* native = NativeBuffer(buffers[i])) BindVertexSource(table, native, nullptr);
+  const GLenum mode = GLEnumLookup(kRowPrimitive, int(buffers[0]->GetPrimitiveType()));
+  GLBuffer* indices = NativeBuffer(ib);
+  if (indices != nullptr && indexCount > 0) {
+    environment_->BindElementBuffer(indices->GetGLName());
+    environment_->DrawElements(mode, indexCount, GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(uintptr_t(startIndex) * 2));
+  } else {
+    environment_->DrawArrays(mode, firstVertex, vertexCount);
+  }
+}
+
+void RenderDevice_OpenGL::DrawPrimitiveUP(InputLayout* layout, PrimitiveType type, int primitiveCount,
+                                          const void* vertices) {
+  if (layout == nullptr || vertices == nullptr) return;
+  const int count = VertexCountFromPrimitives(type, primitiveCount);
+  const GLenum mode = GLEnumLookup(kRowPrimitive, int(type));
+  if (count <= 0 || mode == kGLNone) return;
+  AddToBatch(layout, mode, vertices, count);
+}
+
+void RenderDevice_OpenGL::AddToBatch(InputLayout* layout, GLenum mode, const void* vertices, int n) {
+  const int stride = layout->GetStride(0);
+  if (stride <= 0 || n <= 0) return;
+  const int64_t bytes64 = int64_t(n) * stride;
+  const GLenum batched = BatchedMode(mode);
+  if (batchBytes_ > 0 &&
+      (kBatchBytes - batchBytes_ < bytes64 || batchLayout_ != layout || BatchedMode(batchMode_) != batched))
+    FlushBatch();
+  if (bytes64 < kBatchBytes) {
+    const int bytes = int(bytes64);
+    // Indices that would overflow the index array go out with what is already there.
+    const int64_t wanted = int64_t(n) * 3 + 2;
+    if (batchIndexCount_ + wanted > kBatchIndices) FlushBatch();
+    std::memcpy(staging_.get() + batchBytes_, vertices, size_t(bytes));
+    const int f = batchBytes_ / stride;
+    batchLayout_ = layout;
+    batchMode_ = batched;
+    uint16_t* out = batchIndices_.get() + batchIndexCount_;
+    int k = 0;
+    switch (mode) {
+      case GL_LINE_STRIP:
+      case GL_LINE_LOOP:
+        for (int i = 0; i + 1 < n; ++i) {
+          out[k++] = uint16_t(f + i);
+          out[k++] = uint16_t(f + i + 1);
+        }
+        if (mode == GL_LINE_LOOP) {
+          out[k++] = uint16_t(f + n - 1);
+          out[k++] = uint16_t(f);
+        }
+        break;
+      case GL_TRIANGLE_STRIP:
+        for (int j = 0; j + 2 < n; ++j) {
+          if ((j & 1) == 0) {
+            out[k++] = uint16_t(f + j);
+            out[k++] = uint16_t(f + j + 1);
+          } else {
+            out[k++] = uint16_t(f + j + 1);
+            out[k++] = uint16_t(f + j);
+          }
+          out[k++] = uint16_t(f + j + 2);
+        }
+        break;
+      case GL_TRIANGLE_FAN:
+        for (int j = 0; j + 2 < n; ++j) {
+          out[k++] = uint16_t(f);
+          out[k++] = uint16_t(f + j + 1);
+          out[k++] = uint16_t(f + j + 2);
+        }
+        break;
+      default:
+        for (int i = 0; i < n; ++i) out[k++] = uint16_t(f + i);
+        break;
+    }
+    batchIndexCount_ += k;
+    batchBytes_ += bytes;
+    if (batchBytes_ >= kBatchBytes) FlushBatch();
+    return;
+  }
+  // Too large for the staging area: drawn on its own from the caller's memory.
+  batchSource_ = static_cast<const uint8_t*>(vertices);
+  batchLayout_ = layout;
+  batchMode_ = mode;
+  batchBytes_ = int(std::min<int64_t>(bytes64, INT32_MAX));
+  FlushBatch();
+}
+
+void RenderDevice_OpenGL::FlushBatch() {
+  const bool fromCaller = batchSource_ != staging_.get();
+  if (batchIndexCount_ == 0 && !fromCaller) {
+    batchBytes_ = 0;
+    batchLayout_ = nullptr;
+    batchMode_ = GL_POINTS;
+    return;
+  }
+  if (runtime_ != nullptr && environment_ != nullptr && batchLayout_ != nullptr) {
+    runtime_->Commit();
+    auto* table = static_cast<GLInputLayoutTable*>(batchLayout_->GetNativeObject());
+    BindVertexSource(table, nullptr, batchSource_);
+    if (!fromCaller) {
+      environment_->BindElementBuffer(0);
+      environment_->DrawElements(batchMode_, batchIndexCount_, GL_UNSIGNED_SHORT, batchIndices_.get());
+    } else {
+      const int stride = batchLayout_->GetStride(0);
+      if (stride > 0) environment_->DrawArrays(batchMode_, 0, batchBytes_ / stride);
+    }
+  }
+  batchSource_ = staging_.get();
+  batchBytes_ = 0;
+  batchIndexCount_ = 0;
+  batchMode_ = GL_POINTS;
+  batchLayout_ = nullptr;
+}
+
+}  // namespace Quelm::RenderCore
