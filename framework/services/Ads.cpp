@@ -1,0 +1,44 @@
+#include "framework/services/Ads.h"
+
+#include "framework/services/SdkHooks.h"
+#include "platform/uikit/ViewController.h"
+
+namespace WyxExtension::Ads {
+
+std::function<void(CALLBACK_GRID)> __wyx_callback_grid;
+bool __wyx_is_grid_promote_visible = false;
+bool __wyx_is_vuzavu_view_visible = false;
+
+namespace {
+std::shared_ptr<zvp::ViewController> g_vuzAvuViewController;
+}
+
+void pauseBanner(App::REASON_PAUSE) {}
+void resumeBanner(App::REASON_PAUSE) {}
+
+void INERNAL_WYX_IOS_pauseBanner() { __iOS_callfunc_pauseBanner(); }
+void INERNAL_WYX_IOS_resumeBanner() { __iOS_callfunc_resumeBanner(); }
+
+void setCallBackGrid(const std::function<void(CALLBACK_GRID)>& callback) { __wyx_callback_grid = callback; }
+
+void INTERNAL_WYX_callCallBackGrid(CALLBACK_GRID state) {
+    if (state == CALLBACK_GRID_SHOWN) {
+        __wyx_is_grid_promote_visible = true;
+        pauseBanner(App::PAUSE_GRID_PROMOTE);
+        App::activeGame(false, App::PAUSE_GRID_PROMOTE);
+    } else if (state == CALLBACK_GRID_CLOSED) {
+        __wyx_is_grid_promote_visible = false;
+        resumeBanner(App::PAUSE_GRID_PROMOTE);
+        App::activeGame(true, App::PAUSE_GRID_PROMOTE);
+    }
+    if (__wyx_callback_grid) __wyx_callback_grid(state);
+}
+
+bool isVuzAvuViewVisible() { return __wyx_is_vuzavu_view_visible; }
+
+std::shared_ptr<zvp::ViewController> INTERNAL_WYX_iOS_getVuzAvuViewController() {
+    if (!g_vuzAvuViewController) g_vuzAvuViewController = std::make_shared<zvp::ViewController>();
+    return g_vuzAvuViewController;
+}
+
+} // namespace WyxExtension::Ads
