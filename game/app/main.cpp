@@ -1,2 +1,4 @@
 // Entry point of the program; the host (game/app/host) owns everything after this.
-int main(int, char**) { return 0; }
+#include "game/app/host/Host.h"
+
+int main(int argc, char** argv) { return zv::host::RunHost(argc, argv); }

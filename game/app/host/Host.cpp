@@ -1,0 +1,235 @@
+#include "game/app/host/Host.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/device/Device.h"
+#include "platform/foundation/Paths.h"
+#include "platform/gl/EAGLContext.h"
+#include "platform/gl/GLErrors.h"
+#include "platform/gl/ScreenCapture.h"
+#include "platform/image/PngWriter.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/time/HostClock.h"
+#include "platform/uikit/Screen.h"
+
+namespace zv::host {
+namespace {
+
+// Phones of this kind draw at two pixels per point.
+constexpr double kScreenScale = 2.0;
+
+void Complain(const std::string& message) { std::fprintf(stderr, "Zipvane: %s\n", message.c_str()); }
+
+// mkdir -p; false with errno's text in *why.
+bool MakeFolders(const std::string& path, std::string* why) {
+    std::string partial;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        partial = path.substr(0, slash);
+        pos = slash + 1;
+        if (partial.empty()) continue;
+        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+            *why = partial + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *why = path + ": not a folder";
+        return false;
+    }
+    return true;
+}
+
+void OnSignal(int) { zvp::Application::QuitFromSignal(); }
+
+class PlaceholderDelegate : public zvp::ApplicationDelegate {
+public:
+    explicit PlaceholderDelegate(const HostOptions& o) : options_(o) {}
+
+    bool DidFinishLaunching(zvp::Application& app) override {
+        context_ = zvp::EAGLContext::Create(zvp::EAGLRenderingAPI::OpenGLES2);
+        if (!context_) {
+            Complain("cannot create the OpenGL ES 2 context: " + zvp::EAGLContext::CreationError());
+            app.Quit(1);
+            return false;
+        }
+        if (!zvp::EAGLContext::SetCurrentContext(context_)) {
+            Complain("cannot make the OpenGL ES 2 context current");
+            app.Quit(1);
+            return false;
+        }
+        layer_ = std::make_shared<zvp::EAGLLayer>(zvp::Device::ScreenWidth(), zvp::Device::ScreenHeight(),
+                                                  zvp::Device::Scale());
+        layer_->SetOpaque(true);
+        if (!CreateFramebuffer()) {
+            app.Quit(1);
+            return false;
+        }
+        timer_ = zvp::Timer::Scheduled(0.001, true, [this](zvp::Timer&) { DrawFrame(); });
+        return true;
+    }
+
+    void WillTerminate(zvp::Application&) override {
+        if (timer_) timer_->Invalidate();
+        if (context_ && zvp::EAGLContext::SetCurrentContext(context_)) {
+            if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+            if (color_) glDeleteRenderbuffers(1, &color_);
+            if (depthStencil_) glDeleteRenderbuffers(1, &depthStencil_);
+            framebuffer_ = color_ = depthStencil_ = 0;
+        }
+        zvp::EAGLContext::SetCurrentContext(nullptr);
+    }
+
+private:
+    bool CreateFramebuffer() {
+        glGenFramebuffers(1, &framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glGenRenderbuffers(1, &color_);
+        glBindRenderbuffer(GL_RENDERBUFFER, color_);
+        if (!context_->RenderbufferStorage(GL_RENDERBUFFER, layer_)) {
+            Complain("the screen's drawable has no storage (" + std::to_string(layer_->PixelWidth()) + "x" +
+                     std::to_string(layer_->PixelHeight()) + " pixels)");
+            return false;
+        }
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width_);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+        glGenRenderbuffers(1, &depthStencil_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width_, height_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            Complain("incomplete screen framebuffer: " + zvp::GLFramebufferStatusName(status));
+            return false;
+        }
+        const std::string errors = zvp::TakeGLErrors();
+        if (!errors.empty()) {
+            Complain("GL errors while building the screen: " + errors);
+            return false;
+        }
+        glViewport(0, 0, width_, height_);
+        return true;
+    }
+
+    void DrawFrame() {
+        const std::array<uint8_t, 4> c = PlaceholderFrameColor(frame_++);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glBindRenderbuffer(GL_RENDERBUFFER, color_);
+        context_->PresentRenderbuffer(GL_RENDERBUFFER);
+    }
+
+    HostOptions options_;
+    std::shared_ptr<zvp::EAGLContext> context_;
+    std::shared_ptr<zvp::EAGLLayer> layer_;
+    std::shared_ptr<zvp::Timer> timer_;
+    GLuint framebuffer_ = 0, color_ = 0, depthStencil_ = 0;
+    GLint width_ = 0, height_ = 0;
+    uint64_t frame_ = 0;
+};
+
+} // namespace
+
+std::array<uint8_t, 4> PlaceholderFrameColor(uint64_t frame) {
+    // Three channels at different rates, so consecutive frames always differ.
+    return {static_cast<uint8_t>(frame * 5u), static_cast<uint8_t>(64u + frame * 3u),
+            static_cast<uint8_t>(192u + frame * 7u), 255};
+}
+
+std::unique_ptr<zvp::ApplicationDelegate> MakePlaceholderDelegate(const HostOptions& options) {
+    return std::make_unique<PlaceholderDelegate>(options);
+}
+
+int RunHost(const HostOptions& options, const DelegateFactory& factory) {
+    if (options.documentsDir.empty()) {
+        Complain("no Documents folder: set HOME or XDG_DATA_HOME, or pass --documents DIR");
+        return kUsageExitStatus;
+    }
+    std::string why;
+    if (!MakeFolders(options.documentsDir, &why)) {
+        Complain("cannot create the Documents folder " + why);
+        return kUsageExitStatus;
+    }
+    struct stat st;
+    if (::stat(options.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        // The sample data kit may not have been generated yet; the host itself needs none.
+        Complain("warning: no data folder at " + options.dataDir);
+    }
+    zvp::Paths::SetBundleResourceDir(options.dataDir);
+    zvp::Paths::SetDocumentsDir(options.documentsDir);
+
+    zvp::DeviceSettings device = zvp::Device::Settings();
+    device.model = options.model;
+    // The game always sees landscape: the longer side is the width.
+    const int longSide = options.width >= options.height ? options.width : options.height;
+    const int shortSide = options.width >= options.height ? options.height : options.width;
+    device.screenWidth = longSide / kScreenScale;
+    device.screenHeight = shortSide / kScreenScale;
+    device.scale = kScreenScale;
+    zvp::Device::Set(device);
+    zvp::Screen::SetMain(zvp::Size{device.screenWidth, device.screenHeight}, device.scale);
+
+    zvp::LocaleSettings locale = zvp::Locale::Settings();
+    locale.preferredLanguages = {options.language};
+    zvp::Locale::Set(locale);
+    zvp::Locale::ApplyTimeZone();
+
+    zvp::HostClock::SetFixedStep(options.fixedStep);
+    if (!options.screenshot.empty()) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    zvp::ApplicationRunOptions run;
+    run.frameLimit = options.frames;
+    int status = zvp::ApplicationMain(factory ? factory(options) : MakePlaceholderDelegate(options), run);
+
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+
+    if (status == 0 && !options.screenshot.empty()) {
+        zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::Off);
+        if (!zvp::ScreenCapture::HasFrame()) {
+            Complain("no frame was presented; no screenshot written");
+            return 1;
+        }
+        if (!zvp::WritePng(options.screenshot, zvp::ScreenCapture::LastFrame(), &why)) {
+            Complain(why);
+            return 1;
+        }
+    }
+    return status;
+}
+
+int RunHost(int argc, char** argv, const DelegateFactory& factory) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    HostOptions options = DefaultHostOptions();
+    std::string error;
+    switch (ParseHostOptions(args, &options, &error)) {
+    case ParseResult::Help: std::fputs(HostUsage().c_str(), stdout); return 0;
+    case ParseResult::Error:
+        Complain(error);
+        std::fputs("Try 'Zipvane --help' for the options.\n", stderr);
+        return kUsageExitStatus;
+    case ParseResult::Run: break;
+    }
+    return RunHost(options, factory);
+}
+
+} // namespace zv::host

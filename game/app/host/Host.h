@@ -1,0 +1,33 @@
+#pragma once
+// The host: turns the command line into the simulated device, starts the application
+// stand-in and runs it, one frame per tick, until the frame limit; then writes the
+// screenshot. main() only calls RunHost.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "game/app/host/HostOptions.h"
+#include "platform/app/Application.h"
+
+namespace zv::host {
+
+// Makes the application delegate for a run; the default is the placeholder below.
+using DelegateFactory = std::function<std::unique_ptr<zvp::ApplicationDelegate>(const HostOptions&)>;
+
+// Exit status: 0, 1 when the run failed (no GL, screenshot not written), 2 for a command
+// line the host cannot use (with a message on stderr).
+int RunHost(int argc, char** argv, const DelegateFactory& factory = nullptr);
+int RunHost(const HostOptions& options, const DelegateFactory& factory = nullptr);
+
+// Until the game is hosted, each frame clears the screen to a colour that changes with
+// the frame number (RGBA bytes), so a run visibly works.
+std::array<uint8_t, 4> PlaceholderFrameColor(uint64_t frame);
+
+// The placeholder delegate: builds the screen the way the shell's GL view does (an
+// ES 2 context, a framebuffer whose colour renderbuffer takes its storage from the
+// layer, a depth24/stencil8 renderbuffer) and draws one frame per tick from a 1 ms
+// repeating timer.
+std::unique_ptr<zvp::ApplicationDelegate> MakePlaceholderDelegate(const HostOptions& options);
+
+} // namespace zv::host

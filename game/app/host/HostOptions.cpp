@@ -1,0 +1,233 @@
+#include "game/app/host/HostOptions.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#ifndef ZV_DEFAULT_BUNDLE_DIR
+#define ZV_DEFAULT_BUNDLE_DIR "bundle"
+#endif
+
+namespace zv::host {
+namespace {
+
+// Large enough for any screen, small enough that the drawable fits a renderbuffer.
+constexpr int kMaxScreenSide = 16384;
+constexpr uint64_t kMaxFrames = 1000000000ull;
+// The kernel's machine field is read into 100 bytes, terminator included.
+constexpr size_t kMaxModelLength = 99;
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t* out) {
+    if (text.empty() || text.size() > 19) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > max) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseSize(const std::string& text, int* w, int* h) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    uint64_t a = 0, b = 0;
+    if (!ParseUnsigned(text.substr(0, x), kMaxScreenSide, &a) || !ParseUnsigned(text.substr(x + 1), kMaxScreenSide, &b))
+        return false;
+    if (a == 0 || b == 0) return false;
+    *w = static_cast<int>(a);
+    *h = static_cast<int>(b);
+    return true;
+}
+
+// A language tag: two or three letters, then subtags of 1-8 letters or digits ("en",
+// "en-GB", "zh-Hans", "es-419").
+bool IsLanguageTag(const std::string& t) {
+    size_t i = 0;
+    while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) ++i;
+    if (i < 2 || i > 3) return false;
+    while (i < t.size()) {
+        if (t[i] != '-') return false;
+        size_t j = ++i;
+        while (j < t.size() && std::isalnum(static_cast<unsigned char>(t[j]))) ++j;
+        if (j == i || j - i > 8) return false;
+        i = j;
+    }
+    return true;
+}
+
+bool IsModelName(const std::string& m) {
+    if (m.empty() || m.size() > kMaxModelLength) return false;
+    for (char c : m) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != ',' && c != '.' && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
+std::string ParentFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+} // namespace
+
+std::string DefaultDocumentsDir(const char* xdgDataHome, const char* home) {
+    if (xdgDataHome && xdgDataHome[0] == '/') return std::string(xdgDataHome) + "/zipvane/Documents";
+    if (home && home[0] == '/') return std::string(home) + "/.local/share/zipvane/Documents";
+    return "";
+}
+
+HostOptions DefaultHostOptions() {
+    HostOptions o;
+    o.dataDir = ZV_DEFAULT_BUNDLE_DIR;
+    o.documentsDir = DefaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    return o;
+}
+
+std::string HostUsage() {
+    return "Usage: Zipvane [options]\n"
+           "Runs the game on a simulated phone, headless (OpenGL ES 2 on Mesa).\n"
+           "\n"
+           "  --data DIR          the bundle's resource folder (default: the source tree's bundle/)\n"
+           "  --documents DIR     the Documents folder, created when missing\n"
+           "                      (default: $XDG_DATA_HOME/zipvane/Documents or\n"
+           "                      ~/.local/share/zipvane/Documents)\n"
+           "  --size WxH          screen size in pixels, landscape (default 1334x750)\n"
+           "  --model NAME        device model identifier (default iPhone10,4)\n"
+           "  --lang CODE         preferred language, e.g. en, ja, de, zh-Hans (default en-US)\n"
+           "  --fixed-step        run on a fixed 1/60 s clock instead of real time\n"
+           "  --frames N          run N frames, then quit (default: until interrupted)\n"
+           "  --screenshot FILE   write the last presented frame as a PNG when the run ends\n"
+           "  --help              show this text\n";
+}
+
+ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* out, std::string* error) {
+    HostOptions o = *out;
+    auto fail = [&](const std::string& message) {
+        *error = message;
+        return ParseResult::Error;
+    };
+
+    using Setter = std::function<bool(const std::string& value, std::string* why)>;
+    const std::map<std::string, Setter> withValue = {
+        {"--data",
+         [&](const std::string& v, std::string* why) {
+             if (!IsDirectory(v)) {
+                 *why = "no such folder: " + v;
+                 return false;
+             }
+             o.dataDir = v;
+             return true;
+         }},
+        {"--documents",
+         [&](const std::string& v, std::string* why) {
+             if (v.empty() || (Exists(v) && !IsDirectory(v))) {
+                 *why = v.empty() ? "empty folder name" : "not a folder: " + v;
+                 return false;
+             }
+             o.documentsDir = v;
+             return true;
+         }},
+        {"--size",
+         [&](const std::string& v, std::string* why) {
+             if (!ParseSize(v, &o.width, &o.height)) {
+                 *why = "expected WxH with each side from 1 to " + std::to_string(kMaxScreenSide) + ", got '" + v + "'";
+                 return false;
+             }
+             return true;
+         }},
+        {"--model",
+         [&](const std::string& v, std::string* why) {
+             if (!IsModelName(v)) {
+                 *why = "expected a model identifier such as iPhone10,4 (letters, digits, ',', '.', '_', '-', at most " +
+                        std::to_string(kMaxModelLength) + "), got '" + v + "'";
+                 return false;
+             }
+             o.model = v;
+             return true;
+         }},
+        {"--lang",
+         [&](const std::string& v, std::string* why) {
+             if (!IsLanguageTag(v)) {
+                 *why = "expected a language code such as en, ja or zh-Hans, got '" + v + "'";
+                 return false;
+             }
+             o.language = v;
+             return true;
+         }},
+        {"--frames",
+         [&](const std::string& v, std::string* why) {
+             uint64_t n = 0;
+             if (!ParseUnsigned(v, kMaxFrames, &n) || n == 0) {
+                 *why = "expected a frame count from 1 to " + std::to_string(kMaxFrames) + ", got '" + v + "'";
+                 return false;
+             }
+             o.frames = n;
+             return true;
+         }},
+        {"--screenshot",
+         [&](const std::string& v, std::string* why) {
+             if (v.empty() || v.back() == '/' || IsDirectory(v)) {
+                 *why = "expected a file name, got '" + v + "'";
+                 return false;
+             }
+             if (!IsDirectory(ParentFolder(v))) {
+                 *why = "no such folder: " + ParentFolder(v);
+                 return false;
+             }
+             o.screenshot = v;
+             return true;
+         }},
+    };
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string name = arg, value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            const size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                value = arg.substr(eq + 1);
+                inlineValue = true;
+            }
+        } else {
+            return fail("unexpected argument '" + arg + "'");
+        }
+        if (name == "--help" || name == "--fixed-step") {
+            if (inlineValue) return fail(name + " takes no value");
+            if (name == "--help") return ParseResult::Help;
+            o.fixedStep = true;
+            continue;
+        }
+        auto it = withValue.find(name);
+        if (it == withValue.end()) return fail("unknown option '" + name + "'");
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) return fail(name + " needs a value");
+            value = args[++i];
+        }
+        std::string why;
+        if (!it->second(value, &why)) return fail(name + ": " + why);
+    }
+    *out = o;
+    return ParseResult::Run;
+}
+
+} // namespace zv::host

@@ -1,0 +1,39 @@
+#pragma once
+// The host's command line: the simulated device and how to run it, not the game.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zv::host {
+
+struct HostOptions {
+    std::string dataDir;      // the bundle's resource folder (the game's data is under data/)
+    std::string documentsDir; // the application's Documents folder, created when missing
+    int width = 1334;         // screen in pixels, landscape
+    int height = 750;
+    std::string model = "iPhone10,4";
+    std::string language = "en-US";
+    bool fixedStep = false;
+    uint64_t frames = 0; // 0: until interrupted
+    std::string screenshot;
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// Exit status of a command line the host cannot use.
+inline constexpr int kUsageExitStatus = 2;
+
+// Reads the arguments (without the program name) over the defaults already in *out.
+// Error leaves a one-line message in *error.
+ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* out, std::string* error);
+
+// The defaults: data from the compiled-in bundle folder, Documents from the environment.
+HostOptions DefaultHostOptions();
+
+// "<XDG_DATA_HOME>/zipvane/Documents" when that variable holds an absolute path, else
+// "<HOME>/.local/share/zipvane/Documents"; empty when neither is usable.
+std::string DefaultDocumentsDir(const char* xdgDataHome, const char* home);
+
+std::string HostUsage();
+
+} // namespace zv::host

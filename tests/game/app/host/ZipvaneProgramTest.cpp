@@ -1,0 +1,160 @@
+// Runs the built program as a user would.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/app/host/Host.h"
+#include "tests/support/PngFile.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+    std::string out;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class ZipvaneProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* build = std::getenv("ZV_BUILD_DIR");
+        ASSERT_NE(build, nullptr) << "ZV_BUILD_DIR is not set";
+        program = std::string(build) + "/game/Zipvane";
+        ASSERT_EQ(::access(program.c_str(), X_OK), 0) << program;
+        char pattern[] = "/tmp/zv_host_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        if (!dir.empty()) {
+            const std::string cmd = "rm -rf '" + dir + "'";
+            EXPECT_EQ(std::system(cmd.c_str()), 0);
+        }
+    }
+
+    Outcome Run(std::vector<std::string> args) {
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        Outcome o;
+        if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+            int st = 0;
+            if (waitpid(pid, &st, 0) == pid && WIFEXITED(st)) o.status = WEXITSTATUS(st);
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        o.out = ReadAll(outPath);
+        o.err = ReadAll(errPath);
+        return o;
+    }
+
+    std::string program;
+    std::string dir;
+};
+
+TEST_F(ZipvaneProgramTest, ThreeFixedStepFramesWriteAScreenshotOfTheScreenSize) {
+    const std::string shot = dir + "/shot.png";
+    const std::string docs = dir + "/home/Documents";
+    Outcome o = Run({"--fixed-step", "--frames", "3", "--size", "97x65", "--documents", docs, "--screenshot", shot});
+    ASSERT_EQ(o.status, 0) << o.err;
+
+    zvp::RgbaImage img;
+    std::string err;
+    ASSERT_TRUE(zvt::ReadPng(shot, &img, &err)) << err;
+    EXPECT_EQ(img.width, 97);
+    EXPECT_EQ(img.height, 65);
+    // Ticks 1 and 2 draw frames 0 and 1 (the frame timer is first due after 1 ms).
+    const auto c = zv::host::PlaceholderFrameColor(1);
+    const uint32_t expected = (uint32_t(c[0]) << 24) | (uint32_t(c[1]) << 16) | (uint32_t(c[2]) << 8) | c[3];
+    EXPECT_EQ(img.At(0, 0), expected);
+    EXPECT_EQ(img.At(96, 64), expected);
+
+    struct stat st;
+    EXPECT_EQ(::stat(docs.c_str(), &st), 0) << "the Documents folder is created";
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(ZipvaneProgramTest, ThreeRealTimeFramesWriteAScreenshotOfTheDefaultScreen) {
+    const std::string shot = dir + "/shot.png";
+    Outcome o = Run({"--frames", "3", "--documents", dir, "--screenshot", shot});
+    ASSERT_EQ(o.status, 0) << o.err;
+    zvp::RgbaImage img;
+    std::string err;
+    ASSERT_TRUE(zvt::ReadPng(shot, &img, &err)) << err;
+    EXPECT_EQ(img.width, 1334);
+    EXPECT_EQ(img.height, 750);
+}
+
+TEST_F(ZipvaneProgramTest, PortraitSizesRunInLandscape) {
+    const std::string shot = dir + "/shot.png";
+    Outcome o = Run({"--fixed-step", "--frames", "2", "--size", "40x60", "--documents", dir, "--screenshot", shot});
+    ASSERT_EQ(o.status, 0) << o.err;
+    zvp::RgbaImage img;
+    ASSERT_TRUE(zvt::ReadPng(shot, &img));
+    EXPECT_EQ(img.width, 60);
+    EXPECT_EQ(img.height, 40);
+}
+
+TEST_F(ZipvaneProgramTest, BadCommandLinesExitWithStatusTwoAndSayWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--frames", "none"}, "--frames"},
+        {{"--size", "10by10"}, "--size"},
+        {{"--data", "/no/such/folder/anywhere"}, "--data"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, 2) << c.says;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("--help"), std::string::npos) << o.err;
+    }
+}
+
+TEST_F(ZipvaneProgramTest, HelpListsEveryOption) {
+    Outcome o = Run({"--help"});
+    EXPECT_EQ(o.status, 0);
+    for (const char* opt : {"--data", "--documents", "--size", "--model", "--lang", "--fixed-step", "--frames",
+                            "--screenshot", "--help"}) {
+        EXPECT_NE(o.out.find(opt), std::string::npos) << opt;
+    }
+}
+
+TEST_F(ZipvaneProgramTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    // The folder exists, so the command line is fine, but nothing (not even root) can
+    // create a file in it: the run itself fails.
+    Outcome o = Run({"--fixed-step", "--frames", "2", "--size", "8x8", "--documents", dir, "--screenshot",
+                     "/proc/zv_shot.png"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("zv_shot.png"), std::string::npos) << o.err;
+}
+
+} // namespace
