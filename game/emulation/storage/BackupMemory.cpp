@@ -1,0 +1,185 @@
+#include "game/emulation/storage/BackupMemory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "game/app/files/ResourcePaths.h"
+#include "game/emulation/memory/ConsoleBytes.h"
+#include "game/engine/base/Path.h"
+
+using zv::emu::StoreLE16;
+using zv::emu::StoreLE32;
+
+namespace {
+
+constexpr int kPackOverhead = 2176;
+constexpr const char* kTemporarySuffix = ".tmp";
+
+// The path SaveFileOpen resolves a name to, for the rename that SaveFileOpen cannot do.
+std::string DocumentPathOf(const std::string& name) {
+    return GetDocumentPath(Quelm::Base::NormalizePath(Quelm::Base::ToLower(name)));
+}
+
+// Writes the data through, so that the rename never puts a file in place whose blocks are
+// still only in memory; true when the file holds exactly size bytes.
+bool SyncAndCheck(const std::string& path, long long size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size == size;
+    ::close(fd);
+    return ok;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+    const std::string dir = Quelm::Base::GetDirectory(path);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool OpenForReading(Quelm::Base::File* file, const char* fileName) {
+    return fileName && SaveFileOpen(file, fileName, Quelm::Base::FILE_MODE_READ);
+}
+
+} // namespace
+
+void* tlBackupFileDescGetData(const TlBackupFileDesc* desc) {
+    void* data = nullptr;
+    std::memcpy(&data, desc->bytes + kTlBackupFileDescDataOffset, sizeof(data));
+    return data;
+}
+
+void tlBackupFileDescSetData(TlBackupFileDesc* desc, void* data) {
+    std::memcpy(desc->bytes + kTlBackupFileDescDataOffset, &data, sizeof(data));
+}
+
+uint32_t tlBackupFileDescGetLength(const TlBackupFileDesc* desc) {
+    return zv::emu::LoadLE32(desc->bytes + kTlBackupFileDescLengthOffset);
+}
+
+void tlBackupFileDescSetLength(TlBackupFileDesc* desc, uint32_t length) {
+    StoreLE32(desc->bytes + kTlBackupFileDescLengthOffset, length);
+}
+
+int tlBackupLoad(int /*drive*/, const char* fileName, void* buffer, int blockCount) {
+    Quelm::Base::File file;
+    if (!OpenForReading(&file, fileName)) return TL_BACKUP_ERR_NO_FILE;
+    file.Seek(0, 0);
+    auto* to = static_cast<uint8_t*>(buffer);
+    for (int block = 0; block < blockCount && to; ++block) {
+        uint32_t got = 0;
+        file.Read(to + static_cast<size_t>(block) * kTlBackupBlockSize, kTlBackupBlockSize, &got);
+        if (got < static_cast<uint32_t>(kTlBackupBlockSize) || file.IsEof()) break;
+    }
+    file.Close();
+    return TL_BACKUP_OK;
+}
+
+int tlBackupSave(int /*drive*/, const char* fileName, const void* data, int blockCount) {
+    if (!fileName || blockCount < 0 || (blockCount > 0 && !data)) return TL_BACKUP_ERR_ACCESS;
+    const std::string temporaryName = std::string(fileName) + kTemporarySuffix;
+    const std::string temporaryPath = DocumentPathOf(temporaryName);
+
+    Quelm::Base::File file;
+    if (!SaveFileOpen(&file, temporaryName, Quelm::Base::FILE_MODE_WRITE)) {
+        if (!SaveFileOpen(&file, temporaryName, Quelm::Base::FILE_MODE_CREATE)) return TL_BACKUP_ERR_ACCESS;
+        file.Close();
+        if (!SaveFileOpen(&file, temporaryName, Quelm::Base::FILE_MODE_WRITE)) {
+            std::remove(temporaryPath.c_str());
+            return TL_BACKUP_ERR_ACCESS;
+        }
+    }
+    const auto* from = static_cast<const uint8_t*>(data);
+    bool complete = true;
+    for (int block = 0; block < blockCount && complete; ++block) {
+        int written = 0;
+        file.Write(from + static_cast<size_t>(block) * kTlBackupBlockSize, kTlBackupBlockSize, &written);
+        complete = written == kTlBackupBlockSize;
+    }
+    file.Close();
+    // A full device may only show when the buffered blocks are flushed: the size on disk
+    // tells whether all of them arrived.
+    if (!complete || !SyncAndCheck(temporaryPath, static_cast<long long>(blockCount) * kTlBackupBlockSize)) {
+        std::remove(temporaryPath.c_str());
+        return TL_BACKUP_ERR_NO_SPACE;
+    }
+    const std::string path = DocumentPathOf(fileName);
+    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        std::remove(temporaryPath.c_str());
+        return TL_BACKUP_ERR_ACCESS;
+    }
+    SyncDirectoryOf(path);
+    return TL_BACKUP_OK;
+}
+
+int tlBackupFileExists(int /*drive*/, const char* fileName) {
+    Quelm::Base::File file;
+    if (!OpenForReading(&file, fileName)) return TL_BACKUP_ERR_NO_FILE;
+    file.Close();
+    return TL_BACKUP_OK;
+}
+
+int tlBackupGetFileBlocks(int /*drive*/, const char* fileName) {
+    Quelm::Base::File file;
+    if (!OpenForReading(&file, fileName)) return TL_BACKUP_ERR_NO_FILE;
+    const long size = file.GetSize();
+    file.Close();
+    if (size < 0) return TL_BACKUP_ERR_NO_FILE;
+    return static_cast<int>(size / kTlBackupBlockSize);
+}
+
+int tlBackupGetFileInfo(int /*drive*/, const char* fileName, TlBackupFileInfo* info) {
+    Quelm::Base::File file;
+    if (!OpenForReading(&file, fileName)) return TL_BACKUP_ERR_NO_FILE;
+    const long size = file.GetSize();
+    file.Close();
+    if (size < 0) return TL_BACKUP_ERR_NO_FILE;
+    if (info) {
+        StoreLE32(info->bytes + 0, static_cast<uint32_t>(size));
+        StoreLE16(info->bytes + 4, static_cast<uint16_t>(size / kTlBackupBlockSize));
+        StoreLE32(info->bytes + 6, 256);
+        StoreLE16(info->bytes + 10, 2001);
+        StoreLE32(info->bytes + 12, 7948);
+        StoreLE16(info->bytes + 16, 256);
+    }
+    return TL_BACKUP_OK;
+}
+
+int tlBackupGetDiskInfo(int /*drive*/, TlBackupDiskInfo* info) {
+    if (!info) return TL_BACKUP_OK;
+    static constexpr uint16_t kFigures[8] = {160, 20, 100, 100, 20, 20, 512, 0};
+    for (int i = 0; i < 8; ++i) StoreLE16(info->bytes + 32 + 2 * i, kFigures[i]);
+    StoreLE16(info->bytes + 48, 2000);
+    StoreLE32(info->bytes + 50, 7948);
+    StoreLE16(info->bytes + 54, 256);
+    return TL_BACKUP_OK;
+}
+
+int tlBackupCalcBlocks(int /*unused1*/, int /*unused2*/, int dataLength) {
+    return (dataLength + kPackOverhead) / kTlBackupBlockSize;
+}
+
+int tlBackupPackFile(void* blockBuffer, const TlBackupFileDesc* desc) {
+    if (!desc) return 0;
+    const uint32_t length = tlBackupFileDescGetLength(desc);
+    const void* data = tlBackupFileDescGetData(desc);
+    if (length > 0) {
+        // Nothing to copy from, or nowhere to copy to: report no blocks rather than a
+        // block count for a buffer that was never filled.
+        if (!data || !blockBuffer || length > INT32_MAX - kPackOverhead) return 0;
+        std::memcpy(blockBuffer, data, length);
+    }
+    return tlBackupCalcBlocks(0, 0, static_cast<int>(length));
+}
+
+int tlBackupGetFileData(TlBackupFileDesc* desc, void* loadedBuffer) {
+    if (desc) tlBackupFileDescSetData(desc, loadedBuffer);
+    return TL_BACKUP_OK;
+}

@@ -1,0 +1,237 @@
+#include "game/emulation/storage/BackupMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "game/emulation/memory/ConsoleBytes.h"
+#include "tests/game/emulation/storage/StorageTestFolders.h"
+
+namespace {
+
+using zv::emu::LoadLE16;
+using zv::emu::LoadLE32;
+using zvtest::Pattern;
+
+constexpr const char* kSaveName = "ZIPVANE_SYS";  // stored as "zipvane_sys"
+constexpr int kSaveBlocks = 23;
+constexpr size_t kSaveBytes = 11776;
+
+class BackupMemoryTest : public ::testing::Test {
+protected:
+    template <typename F>
+    std::string Quietly(F f) {
+        ::testing::internal::CaptureStdout();
+        f();
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    zvtest::TempFolders folders_;
+};
+
+TEST_F(BackupMemoryTest, BlockCounts) {
+    struct Case {
+        int length;
+        int blocks;
+    } cases[] = {{9656, 23}, {0, 4}, {8063, 19}, {8064, 20}, {1000, 6}, {-2176, 0}};
+    for (const Case& c : cases) EXPECT_EQ(tlBackupCalcBlocks(0, 0, c.length), c.blocks) << c.length;
+}
+
+TEST_F(BackupMemoryTest, MissingFileAnswersNoFile) {
+    std::string log = Quietly([] {
+        EXPECT_EQ(tlBackupFileExists(0, kSaveName), TL_BACKUP_ERR_NO_FILE);
+        EXPECT_EQ(tlBackupGetFileBlocks(0, kSaveName), TL_BACKUP_ERR_NO_FILE);
+        TlBackupFileInfo info;
+        std::memset(&info, 0xAB, sizeof(info));
+        EXPECT_EQ(tlBackupGetFileInfo(0, kSaveName, &info), TL_BACKUP_ERR_NO_FILE);
+        EXPECT_EQ(info.bytes[0], 0xAB);
+        std::vector<uint8_t> buffer(512, 0xCC);
+        EXPECT_EQ(tlBackupLoad(0, kSaveName, buffer.data(), 1), TL_BACKUP_ERR_NO_FILE);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(512, 0xCC));
+    });
+    EXPECT_NE(log.find("zipvane_sys not exists."), std::string::npos) << log;
+}
+
+TEST_F(BackupMemoryTest, SaveCreatesTheFileAndReplacesItWhole) {
+    const auto first = Pattern(kSaveBytes, 1);
+    EXPECT_EQ(Quietly([&] { EXPECT_EQ(tlBackupSave(0, kSaveName, first.data(), kSaveBlocks), TL_BACKUP_OK); }), "");
+    EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys")), first);
+
+    // A shorter save leaves no tail of the longer one behind, and no temporary file.
+    const auto second = Pattern(2 * 512, 2);
+    EXPECT_EQ(tlBackupSave(0, kSaveName, second.data(), 2), TL_BACKUP_OK);
+    EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys")), second);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folders_.Documents())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"zipvane_sys"});
+}
+
+TEST_F(BackupMemoryTest, InformationOfAnElevenThousandByteFile) {
+    const auto data = Pattern(kSaveBytes, 3);
+    ASSERT_EQ(tlBackupSave(0, kSaveName, data.data(), kSaveBlocks), TL_BACKUP_OK);
+    EXPECT_EQ(tlBackupFileExists(0, kSaveName), TL_BACKUP_OK);
+    EXPECT_EQ(tlBackupGetFileBlocks(0, kSaveName), 23);
+
+    TlBackupFileInfo info;
+    std::memset(&info, 0xAB, sizeof(info));
+    ASSERT_EQ(tlBackupGetFileInfo(7, kSaveName, &info), TL_BACKUP_OK);
+    const uint8_t expected[18] = {0x00, 0x2E, 0x00, 0x00, 23, 0, 0x00, 0x01, 0x00, 0x00,
+                                  0xD1, 0x07, 0x0C, 0x1F, 0x00, 0x00, 0x00, 0x01};
+    EXPECT_EQ(std::memcmp(info.bytes, expected, sizeof(expected)), 0);
+}
+
+TEST_F(BackupMemoryTest, ThousandByteFileIsOneBlockAndLoadsToItsEnd) {
+    const auto data = Pattern(1000, 4);
+    zvtest::WriteBytes(folders_.Documents("zipvane_sys"), data);
+    EXPECT_EQ(tlBackupGetFileBlocks(0, kSaveName), 1);
+    TlBackupFileInfo info;
+    ASSERT_EQ(tlBackupGetFileInfo(0, kSaveName, &info), TL_BACKUP_OK);
+    EXPECT_EQ(LoadLE32(info.bytes), 1000u);
+    EXPECT_EQ(LoadLE16(info.bytes + 4), 1);
+
+    // Asking for more blocks than the file has stops at its end; the rest stays as it was.
+    std::vector<uint8_t> buffer(4 * 512, 0xCC);
+    EXPECT_EQ(tlBackupLoad(0, kSaveName, buffer.data(), 4), TL_BACKUP_OK);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 1000), data);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 1000, buffer.end()), std::vector<uint8_t>(1048, 0xCC));
+
+    // A block count of 0 reads nothing.
+    std::vector<uint8_t> untouched(512, 0xCC);
+    EXPECT_EQ(tlBackupLoad(0, kSaveName, untouched.data(), 0), TL_BACKUP_OK);
+    EXPECT_EQ(untouched, std::vector<uint8_t>(512, 0xCC));
+    // One block reads exactly one.
+    std::vector<uint8_t> one(1024, 0xCC);
+    EXPECT_EQ(tlBackupLoad(0, kSaveName, one.data(), 1), TL_BACKUP_OK);
+    EXPECT_EQ(std::vector<uint8_t>(one.begin(), one.begin() + 512), std::vector<uint8_t>(data.begin(), data.begin() + 512));
+    EXPECT_EQ(one[512], 0xCC);
+}
+
+TEST_F(BackupMemoryTest, DiskInfoFigures) {
+    TlBackupDiskInfo info;
+    std::memset(&info, 0xAB, sizeof(info));
+    EXPECT_EQ(tlBackupGetDiskInfo(0, &info), TL_BACKUP_OK);
+    EXPECT_EQ(info.bytes[31], 0xAB);  // the layer writes bytes 32-55 only
+    const uint16_t figures[8] = {160, 20, 100, 100, 20, 20, 512, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(LoadLE16(info.bytes + 32 + 2 * i), figures[i]) << i;
+    EXPECT_EQ(LoadLE16(info.bytes + 48), 2000);
+    EXPECT_EQ(LoadLE32(info.bytes + 50), 7948u);
+    EXPECT_EQ(LoadLE16(info.bytes + 54), 256);
+}
+
+TEST_F(BackupMemoryTest, PackAndFileDataPointAtTheRecord) {
+    std::vector<uint8_t> record = Pattern(9656, 5);
+    TlBackupFileDesc desc;
+    std::memset(&desc, 0, sizeof(desc));
+    tlBackupFileDescSetData(&desc, record.data());
+    tlBackupFileDescSetLength(&desc, 9656);
+    EXPECT_EQ(LoadLE32(desc.bytes + 120), 9656u);
+
+    std::vector<uint8_t> blocks(kSaveBytes, 0xCC);
+    EXPECT_EQ(tlBackupPackFile(blocks.data(), &desc), 23);
+    EXPECT_EQ(std::vector<uint8_t>(blocks.begin(), blocks.begin() + 9656), record);
+    EXPECT_EQ(blocks[9656], 0xCC);
+
+    TlBackupFileDesc empty;
+    std::memset(&empty, 0, sizeof(empty));
+    EXPECT_EQ(tlBackupPackFile(blocks.data(), &empty), 4);
+
+    // Length without data: nothing copied, no blocks.
+    tlBackupFileDescSetLength(&empty, 100);
+    EXPECT_EQ(tlBackupPackFile(blocks.data(), &empty), 0);
+
+    TlBackupFileDesc loaded;
+    std::memset(&loaded, 0, sizeof(loaded));
+    EXPECT_EQ(tlBackupGetFileData(&loaded, blocks.data()), 0);
+    EXPECT_EQ(tlBackupFileDescGetData(&loaded), blocks.data());
+}
+
+TEST_F(BackupMemoryTest, SaveIntoAFolderThatCannotHoldFilesFails) {
+    // A Documents "folder" that is a regular file: nothing can be created below it, also
+    // for root (chmod would not stop root).
+    const std::string notAFolder = folders_.Root() + "/plain_file";
+    zvtest::WriteBytes(notAFolder, {1, 2, 3});
+    zvp::Paths::SetDocumentsDir(notAFolder);
+    const auto data = Pattern(512, 6);
+    std::string log = Quietly([&] { EXPECT_EQ(tlBackupSave(0, kSaveName, data.data(), 1), TL_BACKUP_ERR_ACCESS); });
+    EXPECT_NE(log.find("not exists."), std::string::npos);
+    Quietly([] { EXPECT_EQ(tlBackupFileExists(0, kSaveName), TL_BACKUP_ERR_NO_FILE); });
+    EXPECT_EQ(zvtest::ReadBytes(notAFolder), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(BackupMemoryTest, BadArgumentsWriteNothing) {
+    const auto old = Pattern(512, 7);
+    zvtest::WriteBytes(folders_.Documents("zipvane_sys"), old);
+    EXPECT_EQ(tlBackupSave(0, kSaveName, nullptr, 1), TL_BACKUP_ERR_ACCESS);
+    EXPECT_EQ(tlBackupSave(0, kSaveName, old.data(), -1), TL_BACKUP_ERR_ACCESS);
+    EXPECT_EQ(tlBackupSave(0, nullptr, old.data(), 1), TL_BACKUP_ERR_ACCESS);
+    EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys")), old);
+}
+
+// Runs f in a child process and returns its exit status (-1 when it did not exit).
+template <typename F>
+int InChild(F f) {
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(f());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(BackupMemoryTest, ShortWriteKeepsTheOldFile) {
+    const auto old = Pattern(kSaveBytes, 8);
+    ASSERT_EQ(tlBackupSave(0, kSaveName, old.data(), kSaveBlocks), TL_BACKUP_OK);
+    const auto next = Pattern(kSaveBytes, 9);
+    // A file-size limit below the save makes the device run out of room half way.
+    const int result = InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+        const int code = tlBackupSave(0, kSaveName, next.data(), kSaveBlocks);
+        return code == TL_BACKUP_ERR_NO_SPACE ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys")), old);
+    EXPECT_FALSE(std::filesystem::exists(folders_.Documents("zipvane_sys.tmp")));
+}
+
+// Writes in this process, reads in a fresh one (this test program again, with a filter).
+TEST_F(BackupMemoryTest, FreshProcessReadsWhatThisOneWrote) {
+    const auto data = Pattern(kSaveBytes, 10);
+    ASSERT_EQ(tlBackupSave(0, kSaveName, data.data(), kSaveBlocks), TL_BACKUP_OK);
+    const std::string folder = folders_.Documents();
+    const int result = InChild([&] {
+        setenv("ZV_BACKUP_READER_DIR", folder.c_str(), 1);
+        char exe[] = "/proc/self/exe";
+        char filter[] = "--gtest_filter=BackupFreshProcess.ReadsTheSave";
+        char brief[] = "--gtest_brief=1";
+        char* argv[] = {exe, filter, brief, nullptr};
+        execv(exe, argv);
+        return 127;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(BackupFreshProcess, ReadsTheSave) {
+    const char* folder = std::getenv("ZV_BACKUP_READER_DIR");
+    if (!folder) GTEST_SKIP() << "run by FreshProcessReadsWhatThisOneWrote";
+    zvp::Paths::SetDocumentsDir(folder);
+    EXPECT_EQ(tlBackupFileExists(0, kSaveName), TL_BACKUP_OK);
+    EXPECT_EQ(tlBackupGetFileBlocks(0, kSaveName), kSaveBlocks);
+    std::vector<uint8_t> buffer(kSaveBytes, 0);
+    EXPECT_EQ(tlBackupLoad(0, kSaveName, buffer.data(), kSaveBlocks), TL_BACKUP_OK);
+    EXPECT_EQ(buffer, Pattern(kSaveBytes, 10));
+}
+
+} // namespace
