@@ -1,0 +1,274 @@
+// The OpenGL ES device on Mesa: start-up, render states and their cache, clear, viewport
+// and scissor, read back as pixels.
+#include "tests/game/engine/rendercore/GLDeviceFixture.h"
+
+#include "game/engine/rendercore/GLCache.h"
+#include "game/engine/rendercore/GLEnums.h"
+#include "game/engine/rendercore/GLFrameBuffer.h"
+
+namespace rendertest {
+namespace {
+
+using GL::Fn;
+
+GLint GetInt(GLenum name) {
+  GLint v = 0;
+  glGetIntegerv(name, &v);
+  return v;
+}
+
+TEST_F(GLDeviceTest, StartsOnTheShellsFramebufferWithItsDefaults) {
+  EXPECT_NE(gl.Framebuffer(), 0u);
+  EXPECT_EQ(device->GetDefaultFramebuffer(), gl.Framebuffer());
+  EXPECT_EQ(device->GetName(), "opengl_es2");
+  EXPECT_EQ(device->GetNativeHandle(), nullptr);
+  EXPECT_EQ(device->GetIntProperty0(), 512);
+  EXPECT_EQ(device->GetIntProperty1(), 1);
+  DisplayMode mode;
+  device->GetDisplayMode(&mode);
+  EXPECT_EQ(mode.width, 64u);
+  EXPECT_EQ(mode.height, 32u);
+  EXPECT_EQ(mode.fullscreen, 1);
+  EXPECT_EQ(mode.secondFlag, 1);
+  for (int id = 0; id < kRenderStateCount; ++id) {
+    int v = -1;
+    device->GetRenderState(id, &v);
+    EXPECT_EQ(v, kDefaultRenderStates[id]) << id;
+  }
+  EXPECT_EQ(GetInt(GL_DEPTH_FUNC), GL_LEQUAL);
+  EXPECT_EQ(GetInt(GL_CULL_FACE_MODE), GL_FRONT);
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_EQ(GetInt(GL_STENCIL_WRITEMASK), 255);
+  EXPECT_EQ(GetInt(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+  EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+  const float* viewport = device->GetViewport();
+  EXPECT_EQ(viewport[2], 64.0f);
+  EXPECT_EQ(viewport[3], 32.0f);
+  ASSERT_NE(device->GetDepthStencilBuffer(), nullptr);  // Mesa packs depth and stencil
+  EXPECT_EQ(device->GetDepthStencilBuffer()->GetWidth(), 64);
+
+  DeviceCaps caps;
+  device->GetCaps(&caps);
+  EXPECT_GT(caps.maxTextureWidth, 0);
+  EXPECT_EQ(caps.maxTextureWidth, caps.maxTextureHeight);
+  EXPECT_EQ(caps.maxVolumeDepth, -1);
+  EXPECT_GT(caps.maxVertexConstants, 0);
+  device->GetCaps(nullptr);
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLDeviceTest, EachStateReachesOpenGLAndARedundantChangeIssuesNoCall) {
+  struct Case {
+    const char* what;
+    RenderState id;
+    int value;
+    GLenum query;
+    GLint expected;
+  };
+  const Case cases[] = {
+      {"depth func greater", RenderState::ZFunc, 4, GL_DEPTH_FUNC, GL_GREATER},
+      {"depth writes off", RenderState::ZWriteEnable, 0, GL_DEPTH_WRITEMASK, GL_FALSE},
+      {"source blend one", RenderState::SrcBlend, 1, GL_BLEND_SRC_RGB, GL_ONE},
+      {"dest blend dest colour", RenderState::DestBlend, 8, GL_BLEND_DST_RGB, GL_DST_COLOR},
+      {"stencil fail invert", RenderState::StencilFail, 5, GL_STENCIL_FAIL, GL_INVERT},
+      {"stencil z-fail saturating incr", RenderState::StencilZFail, 3, GL_STENCIL_PASS_DEPTH_FAIL, GL_INCR},
+      {"stencil pass wrapping decr", RenderState::StencilPass, 7, GL_STENCIL_PASS_DEPTH_PASS, GL_DECR},
+      {"stencil func equal", RenderState::StencilFunc, 2, GL_STENCIL_FUNC, GL_EQUAL},
+      {"stencil ref", RenderState::StencilRef, 9, GL_STENCIL_REF, 9},
+      {"stencil read mask", RenderState::StencilMask, 15, GL_STENCIL_VALUE_MASK, 15},
+      {"stencil write mask", RenderState::StencilWriteMask, 3, GL_STENCIL_WRITEMASK, 3},
+      {"cull back faces", RenderState::CullMode, 1, GL_CULL_FACE_MODE, GL_BACK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t before = GL::TotalCallCount();
+    device->SetRenderState(c.id, c.value);
+    EXPECT_GT(GL::TotalCallCount(), before);
+    EXPECT_EQ(GetInt(c.query), c.expected);
+    const uint64_t after = GL::TotalCallCount();
+    device->SetRenderState(c.id, c.value);
+    EXPECT_EQ(GL::TotalCallCount(), after);
+    int kept = -1;
+    device->GetRenderState(c.id, &kept);
+    EXPECT_EQ(kept, c.value);
+  }
+  const struct { RenderState id; int value; GLenum cap; bool on; } toggles[] = {
+      {RenderState::AlphaBlendEnable, 1, GL_BLEND, true},
+      {RenderState::StencilEnable, 1, GL_STENCIL_TEST, true},
+      {RenderState::ZEnable, 0, GL_DEPTH_TEST, false},
+  };
+  for (const auto& t : toggles) {
+    device->SetRenderState(t.id, t.value);
+    EXPECT_EQ(glIsEnabled(t.cap) == GL_TRUE, t.on);
+  }
+  device->SetRenderState(RenderState::ColorWriteEnable, 5);
+  GLboolean mask[4];
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_EQ(mask[0], GL_TRUE);
+  EXPECT_EQ(mask[1], GL_FALSE);
+  EXPECT_EQ(mask[2], GL_TRUE);
+  EXPECT_EQ(mask[3], GL_FALSE);
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLDeviceTest, KeptStatesAndValuesWithoutCounterpartIssueNoCall) {
+  const uint64_t before = GL::TotalCallCount();
+  device->SetRenderState(RenderState::AlphaTestEnable, 1);
+  device->SetRenderState(RenderState::AlphaRef, 128);
+  device->SetRenderState(RenderState::Kept21, 77);
+  device->SetRenderState(RenderState::SrcBlend, 12);  // no blend factor 12
+  device->SetRenderState(RenderState::ZFunc, 9);      // no compare function 9
+  EXPECT_EQ(GL::TotalCallCount(), before);
+  int v = 0;
+  device->GetRenderState(RenderState::Kept21, &v);
+  EXPECT_EQ(v, 77);
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLDeviceTest, CullingBackOnDoesNotRepeatTheFaceGivenLast) {
+  device->SetRenderState(RenderState::CullMode, 0);
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  const uint64_t cullFace = GL::CallCount(Fn::CullFace);
+  const uint64_t enables = GL::CallCount(Fn::Enable);
+  device->SetRenderState(RenderState::CullMode, 2);
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_EQ(GL::CallCount(Fn::CullFace), cullFace);
+  EXPECT_EQ(GL::CallCount(Fn::Enable), enables + 1);
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLDeviceTest, ClearFillsTheFramebufferAndRestoresTheWriteStates) {
+  device->SetRenderState(RenderState::ColorWriteEnable, 0);
+  device->Clear(1, 0xFF336699u, 1.0f, 0);
+  EXPECT_EQ(ScreenPixel(0, 0), Rgba(0x33, 0x66, 0x99));
+  EXPECT_EQ(ScreenPixel(63, 31), Rgba(0x33, 0x66, 0x99));
+  int v = -1;
+  device->GetRenderState(RenderState::ColorWriteEnable, &v);
+  EXPECT_EQ(v, 0);
+  GLboolean mask[4];
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_EQ(mask[0], GL_FALSE);
+
+  // Depth only: the colour and stencil masks are not touched, depth writes come back off.
+  device->SetRenderState(RenderState::ColorWriteEnable, 15);
+  device->SetRenderState(RenderState::ZWriteEnable, 0);
+  device->SetRenderState(RenderState::StencilWriteMask, 7);
+  const uint64_t colorMasks = GL::CallCount(Fn::ColorMask);
+  const uint64_t stencilMasks = GL::CallCount(Fn::StencilMask);
+  device->Clear(2, 0, 0.5f, 0);
+  EXPECT_EQ(GL::CallCount(Fn::ColorMask), colorMasks);
+  EXPECT_EQ(GL::CallCount(Fn::StencilMask), stencilMasks);
+  EXPECT_EQ(GetInt(GL_DEPTH_WRITEMASK), GL_FALSE);
+  device->GetRenderState(RenderState::ZWriteEnable, &v);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(0x33, 0x66, 0x99));
+
+  // A second clear to the same colour does not set the clear colour again.
+  const uint64_t clearColors = GL::CallCount(Fn::ClearColor);
+  device->Clear(1, 0xFF336699u, 1.0f, 0);
+  EXPECT_EQ(GL::CallCount(Fn::ClearColor), clearColors);
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLDeviceTest, ScissorKeepsTheTopLeftOriginAndClipsTheClear) {
+  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  const float box[4] = {8, 4, 16, 8};
+  device->SetScissor(box);
+  const float* kept = device->GetScissor();
+  EXPECT_EQ(kept[1], 32.0f - 4.0f - 8.0f);
+  GLint glBox[4];
+  glGetIntegerv(GL_SCISSOR_BOX, glBox);
+  EXPECT_EQ(glBox[1], 20);
+  device->Clear(1, 0xFFFF0000u, 1.0f, 0);
+  EXPECT_EQ(ScreenPixel(8, 4), Rgba(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(23, 11), Rgba(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(7, 4), Rgba(0, 0, 0));
+  EXPECT_EQ(ScreenPixel(8, 12), Rgba(0, 0, 0));
+  EXPECT_EQ(ScreenPixel(24, 11), Rgba(0, 0, 0));
+  // The same rectangle again: OpenGL already has it.
+  const uint64_t scissors = GL::CallCount(Fn::Scissor);
+  device->SetScissor(box);
+  EXPECT_EQ(GL::CallCount(Fn::Scissor), scissors);
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLDeviceTest, ViewportKeepsTheTopLeftOriginAndBoundsTheDraw) {
+  auto* vs = MakeShader<VertexShader>(kColorVS);
+  auto* ps = MakeShader<PixelShader>(kConstantPS);
+  ASSERT_NE(vs, nullptr);
+  ASSERT_NE(ps, nullptr);
+  device->SetRenderState(RenderState::CullMode, 0);
+  device->SetRenderState(RenderState::ZEnable, 0);
+  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  const float rect[4] = {0, 0, 32, 16};
+  device->SetViewport(rect);
+  EXPECT_EQ(device->GetViewport()[1], 16.0f);
+  GLint glRect[4];
+  glGetIntegerv(GL_VIEWPORT, glRect);
+  EXPECT_EQ(glRect[0], 0);
+  EXPECT_EQ(glRect[1], 16);
+  EXPECT_EQ(glRect[2], 32);
+  EXPECT_EQ(glRect[3], 16);
+  const float scale[4] = {1, 1, 0, 0};
+  const float white[4] = {1, 1, 1, 1};
+  device->SetShaderConstantVector(0, 0, scale);
+  device->SetShaderConstantVector(1, 0, white);
+  device->SetShaders(vs, ps);
+  DrawQuad();
+  EXPECT_EQ(ScreenPixel(0, 0), Rgba(255, 255, 255));
+  EXPECT_EQ(ScreenPixel(31, 15), Rgba(255, 255, 255));
+  EXPECT_EQ(ScreenPixel(32, 15), Rgba(0, 0, 0));
+  EXPECT_EQ(ScreenPixel(31, 16), Rgba(0, 0, 0));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLDeviceTest, ResetStatesGivesOpenGLTheKeptStateAgain) {
+  device->SetRenderState(RenderState::ZFunc, 6);
+  glDepthFunc(GL_NEVER);  // foreign code
+  glDisable(GL_DEPTH_TEST);
+  EXPECT_TRUE(device->ResetStates(nullptr, true));
+  EXPECT_EQ(GetInt(GL_DEPTH_FUNC), GL_GEQUAL);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  int v = 0;
+  device->GetRenderState(RenderState::ZFunc, &v);
+  EXPECT_EQ(v, 6);
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLDeviceTest, AFramebufferWithoutImagesIsReportedByName) {
+  GLFrameBuffer empty;
+  glBindFramebuffer(GL_FRAMEBUFFER, empty.GetGLName());
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(GLFrameBuffer::Check());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[GLFrameBuffer::Check.IOS][Error][ERROR] Framebuffer incomplete: No image is attached to FBO."),
+            std::string::npos)
+      << out;
+  gl.Bind();
+  EXPECT_TRUE(GLFrameBuffer::Check());
+  EXPECT_GL_OK();
+}
+
+TEST(GLEnumTable, RowsReadBackAsTranscribed) {
+  EXPECT_EQ(GLEnumLookup(kRowStencilOp, 3), unsigned(GL_INCR));
+  EXPECT_EQ(GLEnumLookup(kRowStencilOp, 6), unsigned(GL_INCR));
+  EXPECT_EQ(GLEnumLookup(kRowAddressMode, 3), 0x501u);
+  EXPECT_EQ(GLEnumLookup(kRowAddressMode, -1), 0x501u);
+  EXPECT_EQ(GLEnumLookup(kRowBlendFactor, 9), unsigned(GL_ONE_MINUS_DST_COLOR));
+  EXPECT_EQ(GLEnumLookup(kRowBlendFactor, 10), 0x501u);
+  EXPECT_EQ(GLEnumLookup(kRowCullMode, 0), 0u);
+  EXPECT_EQ(GLEnumLookup(kRowDeclType, 4), unsigned(GL_UNSIGNED_INT));
+  EXPECT_EQ(GLEnumLookup(kRowDeclType, 13), 0x501u);
+  EXPECT_EQ(GLEnumLookup(kRowFormatChannels, 25), 2u);
+  EXPECT_EQ(GLEnumLookup(kRowFormatChannels, 31), 0u);
+  EXPECT_EQ(GLEnumLookup(kRowFormatChannels, 9), 0x501u);
+  EXPECT_EQ(GLEnumLookup(kRowMipFilter, 2), unsigned(GL_LINEAR_MIPMAP_LINEAR));
+  EXPECT_EQ(GLEnumLookup(3, 0), 0x501u);  // no such row
+  const struct { int row, length; } lengths[] = {{1, 5}, {2, 39}, {4, 4}, {5, 4}, {6, 10}, {7, 6},
+                                                 {8, 18}, {10, 3}, {11, 8}, {14, 8}};
+  for (const auto& l : lengths) EXPECT_EQ(GLEnumRowLength(l.row), l.length) << l.row;
+}
+
+}  // namespace
+}  // namespace rendertest
