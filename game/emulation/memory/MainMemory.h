@@ -13,7 +13,7 @@ constexpr size_t kTlMainMemorySize = 0x1000000u;
 // One past the last byte; accepted by the translation so that a range can end at the top.
 constexpr TlConsoleAddress kTlConsoleMemoryEnd = 0x0D30B000u;
 
-// Allocates the block (not cleared) and logs its host address.
+// Allocates the block (not cleared; kept when it exists already) and logs its host address.
 void tlInitLibraryHX();
 
 // Translation of a pointer-sized value: null stays null; a pointer into the block is

@@ -128,7 +128,8 @@ int ADXF_ReadNw32(AdxfFileHandle* handle, int sectorCount, void* destination, in
         handle->sector = ADXF_GetFileSectors(handle);
     }
 
-    uint8_t* to = static_cast<uint8_t*>(translate ? tlToHostAddress(destination) : destination);
+    // A console address that does not lie in the emulated memory has nowhere to go.
+    uint8_t* to = static_cast<uint8_t*>(translate ? tlToHostAddressChecked(destination, 0) : destination);
     if (!to) return 1;
     // Into the emulated memory nothing may be written past its end; such a read fails the
     // way a read without data does. A host buffer is the caller's to size.

@@ -105,6 +105,13 @@ TEST_F(MainMemoryTest, DataWrittenAtAConsoleAddressIsReadBackThere) {
     auto* p = static_cast<uint8_t*>(tlToHostAddress(uintptr_t{0x0D30AFFFu}));
     *p = 0xA5;
     EXPECT_EQ(block_[kTlMainMemorySize - 1], 0xA5);
+
+    // A second init keeps the block and what was placed in it.
+    ::testing::internal::CaptureStdout();
+    tlInitLibraryHX();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tlGetMainMemory(), block_);
+    EXPECT_EQ(block_[kTlMainMemorySize - 1], 0xA5);
 }
 
 std::vector<std::string> g_calls;

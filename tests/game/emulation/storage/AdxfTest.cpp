@@ -219,6 +219,11 @@ TEST_F(AdxfTest, TranslatedReadLandsInEmulatedMemory) {
     ADXF_ReadNw32(h, 0, nearEnd, 0);
     EXPECT_EQ(zv::emu::LoadLE32(nearEnd), 0xFFFFFFFFu);
     EXPECT_EQ(nearEnd[4], 0xCC);
+
+    // A console destination outside the emulated memory is not written at all (the value
+    // would otherwise be taken for a host address).
+    ADXF_ReadNw32(h, 0, reinterpret_cast<void*>(uintptr_t{0x0D30B000u}), 1);
+    ADXF_ReadNw32(h, 0, reinterpret_cast<void*>(uintptr_t{0x00001000u}), 1);
     ADXF_CloseFile(h);
     tlShutdownLibrary();
 }
