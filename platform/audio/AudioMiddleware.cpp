@@ -1,0 +1,669 @@
+#include "platform/audio/AudioMiddleware.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/audio/WavFileWriter.h"
+#include "platform/time/HostClock.h"
+
+namespace zvp::audio {
+
+namespace {
+
+constexpr int kMaxPools = 8;
+constexpr int kDecodeFrames = 256;
+constexpr int kMaxMixFrames = 4096;
+// A stall longer than this is not caught up: the output simply skips the time.
+constexpr double kMaxCatchUpSeconds = 5.0;
+constexpr uint32_t kMaxFileBytes = 256u << 20;
+
+struct VoicePoolState {
+    bool used = false;
+    StandardVoicePoolConfig config;
+    int32_t inUse = 0;
+};
+
+} // namespace
+
+struct VoicePool {
+    int index;
+};
+
+struct Player {
+    PlayerConfig config;
+    // source
+    const uint8_t* data = nullptr;
+    int32_t dataSize = 0;
+    char path[256] = {};
+    bool hasFile = false;
+    // stored settings
+    float volume = 1.0f;
+    float pan = 0.0f;
+    bool paused = false;
+    // the current playback
+    PlaybackId id = kInvalidPlaybackId;
+    PlayerStatus status = kPlayerStop;
+    bool opened = false;
+    int pool = -1;
+    uint8_t* fileBytes = nullptr;
+    uint32_t fileSize = 0;
+    AudioStreamDecoder decoder;
+    float appliedVolume = 1.0f;
+    float appliedPan = 0.0f;
+    double step = 1.0;
+    double frac = 0.0;
+    int16_t cur[2] = {0, 0};
+    int16_t next[2] = {0, 0};
+    bool dataEnded = false;
+    int64_t played = 0;
+    int16_t dec[kDecodeFrames * kMaxDecodeChannels] = {};
+    int decCount = 0;
+    int decPos = 0;
+    // format of the last opened playback, kept until the next start
+    PlaybackId formatId = kInvalidPlaybackId;
+    FormatInfo format;
+};
+
+namespace {
+
+struct Library {
+    bool initialised = false;
+    LibraryConfig config;
+    AllocFunc alloc = nullptr;
+    FreeFunc free = nullptr;
+    void* allocObject = nullptr;
+    // the pair in force when the library was initialised: what it allocated goes back there
+    AllocFunc liveAlloc = nullptr;
+    FreeFunc liveFree = nullptr;
+    void* liveObject = nullptr;
+    ErrorCallback error = nullptr;
+    void* errorUser = nullptr;
+    Player** players = nullptr;
+    VoicePoolState pools[kMaxPools];
+    VoicePool poolHandles[kMaxPools];
+    PlaybackId nextId = 0;
+    uint64_t steps = 0;
+    // output
+    bool suspended = false;
+    double origin = 0.0;
+    uint64_t mixedFrames = 0;
+    float bufferSeconds = 0.010666667f;
+    float* mix = nullptr;
+    int16_t* pcm = nullptr;
+    int32_t peak = 0;
+    WavFileWriter wav;
+};
+
+Library& Lib() {
+    static Library library;
+    return library;
+}
+
+void Report(const char* format, int32_t a1 = 0, int32_t a2 = 0) {
+    Library& lib = Lib();
+    if (lib.error) lib.error(format, a1, a2, lib.errorUser);
+}
+
+void* Allocate(size_t size) {
+    Library& lib = Lib();
+    if (size > 0x7FFFFFFFu) return nullptr;
+    void* p = lib.liveAlloc ? lib.liveAlloc(lib.liveObject, uint32_t(size)) : std::malloc(size);
+    if (!p) Report("E1001: memory allocation of %d bytes failed", int32_t(size));
+    return p;
+}
+
+void Release(void* p) {
+    if (!p) return;
+    Library& lib = Lib();
+    if (lib.liveFree) {
+        lib.liveFree(lib.liveObject, p);
+    } else {
+        std::free(p);
+    }
+}
+
+template <typename T>
+T* New() {
+    void* p = Allocate(sizeof(T));
+    return p ? new (p) T() : nullptr;
+}
+
+template <typename T>
+void Delete(T* p) {
+    if (!p) return;
+    p->~T();
+    Release(p);
+}
+
+bool IsLivePlayer(PlayerHandle player) {
+    Library& lib = Lib();
+    if (!player || !lib.initialised) return false;
+    for (int i = 0; i < lib.config.maxPlayers; ++i) {
+        if (lib.players[i] == player) return true;
+    }
+    return false;
+}
+
+PlayerHandle Checked(PlayerHandle player, const char* function) {
+    if (IsLivePlayer(player)) return player;
+    (void)function;
+    Report("E2001: invalid player handle (%d)", player ? 1 : 0);
+    return nullptr;
+}
+
+void EndPlayback(Player* p, PlayerStatus status) {
+    Library& lib = Lib();
+    if (p->pool >= 0 && p->pool < kMaxPools && lib.pools[p->pool].used) lib.pools[p->pool].inUse--;
+    p->pool = -1;
+    Release(p->fileBytes);
+    p->fileBytes = nullptr;
+    p->fileSize = 0;
+    p->opened = false;
+    p->status = status;
+}
+
+int TakeVoice() {
+    Library& lib = Lib();
+    for (int i = 0; i < kMaxPools; ++i) {
+        VoicePoolState& pool = lib.pools[i];
+        if (!pool.used || pool.inUse >= pool.config.numVoices) continue;
+        pool.inUse++;
+        return i;
+    }
+    return -1;
+}
+
+bool LoadFile(Player* p) {
+    FILE* f = std::fopen(p->path, "rb");
+    if (!f) {
+        Report("E3001: cannot open the file of playback %d", int32_t(p->id));
+        return false;
+    }
+    bool ok = false;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0 && uint64_t(size) <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0) {
+            p->fileBytes = static_cast<uint8_t*>(Allocate(size_t(size)));
+            if (p->fileBytes && std::fread(p->fileBytes, 1, size_t(size), f) == size_t(size)) {
+                p->fileSize = uint32_t(size);
+                ok = true;
+            }
+        }
+    }
+    std::fclose(f);
+    if (!ok) Report("E3002: cannot read the file of playback %d", int32_t(p->id));
+    return ok;
+}
+
+bool NextFrame(Player* p, int16_t out[2]) {
+    const int channels = p->decoder.Info().numChannels;
+    if (p->decPos >= p->decCount) {
+        p->decCount = int(p->decoder.Read(p->dec, kDecodeFrames, true));
+        p->decPos = 0;
+        if (p->decCount == 0) return false;
+    }
+    const int16_t* s = p->dec + p->decPos * channels;
+    out[0] = s[0];
+    out[1] = channels > 1 ? s[1] : s[0];
+    p->decPos++;
+    return true;
+}
+
+// Opens the source of a playback that is preparing: the first server step after Start.
+void Prepare(Player* p) {
+    Library& lib = Lib();
+    const uint8_t* bytes = p->data;
+    size_t size = size_t(std::max(p->dataSize, 0));
+    if (p->hasFile) {
+        if (!LoadFile(p)) {
+            EndPlayback(p, kPlayerError);
+            return;
+        }
+        bytes = p->fileBytes;
+        size = p->fileSize;
+    }
+    if (!p->decoder.Open(bytes, size)) {
+        Report("E3003: playback %d holds no audio this library can decode", int32_t(p->id));
+        EndPlayback(p, kPlayerError);
+        return;
+    }
+    const AudioHeaderInfo& info = p->decoder.Info();
+    p->opened = true;
+    p->status = kPlayerPlaying;
+    p->step = double(info.samplingRate) / double(lib.config.outputSamplingRate);
+    p->frac = 0.0;
+    p->played = 0;
+    p->decCount = p->decPos = 0;
+    p->dataEnded = false;
+    p->cur[0] = p->cur[1] = p->next[0] = p->next[1] = 0;
+    if (!NextFrame(p, p->cur)) {
+        p->dataEnded = true;
+    } else if (!NextFrame(p, p->next)) {
+        p->next[0] = p->next[1] = 0;
+        p->dataEnded = true;
+    }
+    p->formatId = p->id;
+    p->format.samplingRate = info.samplingRate;
+    p->format.numSamples = info.numSamples;
+    p->format.numChannels = info.numChannels;
+    p->format.loop = info.loop;
+    p->format.loopStart = info.loopStart;
+    p->format.loopEnd = info.loopEnd;
+    if (info.numSamples == 0) EndPlayback(p, kPlayerPlayEnd);
+}
+
+void Gains(float volume, float pan, float* left, float* right) {
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    *left = volume * (pan > 0.0f ? 1.0f - pan : 1.0f);
+    *right = volume * (pan < 0.0f ? 1.0f + pan : 1.0f);
+}
+
+// Mixes n output frames of one playback into the accumulator.
+void MixPlayer(Player* p, float* acc, int n) {
+    float gl, gr;
+    Gains(p->appliedVolume, p->appliedPan, &gl, &gr);
+    for (int i = 0; i < n; ++i) {
+        const float f = float(p->frac);
+        const float l = float(p->cur[0]) + (float(p->next[0]) - float(p->cur[0])) * f;
+        const float r = float(p->cur[1]) + (float(p->next[1]) - float(p->cur[1])) * f;
+        acc[2 * i] += l * gl;
+        acc[2 * i + 1] += r * gr;
+        p->frac += p->step;
+        while (p->frac >= 1.0) {
+            p->frac -= 1.0;
+            p->played++;
+            if (p->dataEnded) {
+                EndPlayback(p, kPlayerPlayEnd);
+                return;
+            }
+            p->cur[0] = p->next[0];
+            p->cur[1] = p->next[1];
+            if (!NextFrame(p, p->next)) {
+                p->next[0] = p->next[1] = 0;
+                p->dataEnded = true;
+            }
+        }
+    }
+}
+
+void MixFrames(uint64_t frames) {
+    Library& lib = Lib();
+    const int bufferFrames = std::clamp(int(std::lround(lib.bufferSeconds * lib.config.outputSamplingRate)), 64, kMaxMixFrames);
+    while (frames > 0) {
+        const int n = int(std::min<uint64_t>(frames, uint64_t(bufferFrames)));
+        std::fill(lib.mix, lib.mix + 2 * n, 0.0f);
+        for (int i = 0; i < lib.config.maxPlayers; ++i) {
+            Player* p = lib.players[i];
+            if (p && p->opened && p->status == kPlayerPlaying && !p->paused) MixPlayer(p, lib.mix, n);
+        }
+        for (int i = 0; i < 2 * n; ++i) {
+            const int32_t s = int32_t(std::clamp(std::lround(lib.mix[i]), -32768L, 32767L));
+            lib.pcm[i] = int16_t(s);
+            lib.peak = std::max(lib.peak, std::abs(s));
+        }
+        if (lib.wav.IsOpen()) lib.wav.Append(lib.pcm, uint32_t(n));
+        lib.mixedFrames += uint64_t(n);
+        frames -= uint64_t(n);
+    }
+}
+
+} // namespace
+
+void SetErrorCallback(ErrorCallback callback, void* user) {
+    Lib().error = callback;
+    Lib().errorUser = user;
+}
+
+void SetUserAllocator(AllocFunc alloc, FreeFunc free, void* object) {
+    Library& lib = Lib();
+    if (lib.initialised) {
+        Report("E1002: the allocator cannot change while the library is initialised");
+        return;
+    }
+    lib.alloc = alloc;
+    lib.free = free;
+    lib.allocObject = object;
+}
+
+bool InitializeLibrary(const LibraryConfig& config, void* /*work*/, int32_t /*workSize*/) {
+    Library& lib = Lib();
+    if (lib.initialised) {
+        Report("E1003: the library is already initialised");
+        return false;
+    }
+    if (config.outputChannels != 2 || config.outputSamplingRate < 8000 || config.outputSamplingRate > 192000 ||
+        config.serverFrequency <= 0 || config.maxPlayers <= 0 || config.maxPlayers > 4096) {
+        Report("E1004: invalid library configuration (%d Hz, %d channels)", config.outputSamplingRate,
+               config.outputChannels);
+        return false;
+    }
+    // Allocations must pair with the hooks in force now, even if they change later.
+    if (lib.alloc && lib.free) {
+        lib.liveAlloc = lib.alloc;
+        lib.liveFree = lib.free;
+        lib.liveObject = lib.allocObject;
+    } else {
+        lib.liveAlloc = nullptr;
+        lib.liveFree = nullptr;
+        lib.liveObject = nullptr;
+    }
+    lib.config = config;
+    lib.players = static_cast<Player**>(Allocate(sizeof(Player*) * size_t(config.maxPlayers)));
+    lib.mix = static_cast<float*>(Allocate(sizeof(float) * 2 * kMaxMixFrames));
+    lib.pcm = static_cast<int16_t*>(Allocate(sizeof(int16_t) * 2 * kMaxMixFrames));
+    if (!lib.players || !lib.mix || !lib.pcm) {
+        Release(lib.players);
+        Release(lib.mix);
+        Release(lib.pcm);
+        lib.players = nullptr;
+        lib.mix = nullptr;
+        lib.pcm = nullptr;
+        return false;
+    }
+    std::fill(lib.players, lib.players + config.maxPlayers, nullptr);
+    for (int i = 0; i < kMaxPools; ++i) {
+        lib.pools[i] = VoicePoolState();
+        lib.poolHandles[i].index = i;
+    }
+    lib.steps = 0;
+    lib.mixedFrames = 0;
+    lib.peak = 0;
+    lib.suspended = false;
+    lib.origin = HostClock::Now();
+    lib.initialised = true;
+    return true;
+}
+
+void FinalizeLibrary() {
+    Library& lib = Lib();
+    if (!lib.initialised) return;
+    for (int i = 0; i < lib.config.maxPlayers; ++i) {
+        if (lib.players[i]) {
+            EndPlayback(lib.players[i], kPlayerStop);
+            Delete(lib.players[i]);
+            lib.players[i] = nullptr;
+        }
+    }
+    for (VoicePoolState& pool : lib.pools) pool = VoicePoolState();
+    CloseOutputWavFile();
+    Release(lib.players);
+    Release(lib.mix);
+    Release(lib.pcm);
+    lib.players = nullptr;
+    lib.mix = nullptr;
+    lib.pcm = nullptr;
+    lib.initialised = false;
+    lib.liveAlloc = nullptr;
+    lib.liveFree = nullptr;
+    lib.liveObject = nullptr;
+}
+
+bool IsLibraryInitialized() { return Lib().initialised; }
+
+VoicePoolHandle AllocateStandardVoicePool(const StandardVoicePoolConfig& config, void*, int32_t) {
+    Library& lib = Lib();
+    if (!lib.initialised) {
+        Report("E1005: the library is not initialised");
+        return nullptr;
+    }
+    if (config.numVoices <= 0 || config.maxChannels < 1 || config.maxChannels > kMaxDecodeChannels ||
+        config.maxSamplingRate <= 0) {
+        Report("E1006: invalid voice pool configuration (%d voices)", config.numVoices);
+        return nullptr;
+    }
+    for (int i = 0; i < kMaxPools; ++i) {
+        if (!lib.pools[i].used) {
+            lib.pools[i].used = true;
+            lib.pools[i].config = config;
+            lib.pools[i].inUse = 0;
+            return &lib.poolHandles[i];
+        }
+    }
+    Report("E1007: no room for another voice pool");
+    return nullptr;
+}
+
+void FreeVoicePool(VoicePoolHandle pool) {
+    Library& lib = Lib();
+    if (!pool || !lib.initialised || pool->index < 0 || pool->index >= kMaxPools) return;
+    // Playbacks that hold one of its voices lose them.
+    for (int i = 0; i < lib.config.maxPlayers; ++i) {
+        Player* p = lib.players[i];
+        if (p && p->pool == pool->index) EndPlayback(p, kPlayerStop);
+    }
+    lib.pools[pool->index] = VoicePoolState();
+}
+
+int32_t GetVoicePoolUsedVoices(VoicePoolHandle pool) {
+    Library& lib = Lib();
+    if (!pool || !lib.initialised || pool->index < 0 || pool->index >= kMaxPools) return 0;
+    return lib.pools[pool->index].inUse;
+}
+
+void ExecuteServer() {
+    Library& lib = Lib();
+    if (!lib.initialised) return;
+    lib.steps++;
+    const double rate = lib.config.outputSamplingRate;
+    const double now = HostClock::Now();
+    if (!lib.suspended) {
+        int64_t target = int64_t(std::floor((now - lib.origin) * rate));
+        int64_t frames = target - int64_t(lib.mixedFrames);
+        const int64_t cap = int64_t(kMaxCatchUpSeconds * rate);
+        if (frames > cap) {
+            lib.origin += double(frames - cap) / rate;
+            frames = cap;
+        }
+        if (frames > 0) MixFrames(uint64_t(frames));
+    }
+    // Playbacks started since the previous step open now and sound from the next one.
+    for (int i = 0; i < lib.config.maxPlayers; ++i) {
+        Player* p = lib.players[i];
+        if (p && p->status == kPlayerPrep) Prepare(p);
+    }
+}
+
+uint64_t GetServerStepCount() { return Lib().steps; }
+
+PlayerHandle CreatePlayer(const PlayerConfig& config, void*, int32_t) {
+    Library& lib = Lib();
+    if (!lib.initialised) {
+        Report("E1005: the library is not initialised");
+        return nullptr;
+    }
+    if (config.maxPathStrings < 0 || config.maxPath < 0 || config.maxPath > 256) {
+        Report("E2003: invalid player configuration (path of %d bytes)", config.maxPath);
+        return nullptr;
+    }
+    for (int i = 0; i < lib.config.maxPlayers; ++i) {
+        if (lib.players[i]) continue;
+        Player* p = New<Player>();
+        if (!p) return nullptr;
+        p->config = config;
+        lib.players[i] = p;
+        return p;
+    }
+    Report("E2004: too many players (%d)", lib.config.maxPlayers);
+    return nullptr;
+}
+
+void DestroyPlayer(PlayerHandle player) {
+    Library& lib = Lib();
+    if (!Checked(player, "DestroyPlayer")) return;
+    EndPlayback(player, kPlayerStop);
+    for (int i = 0; i < lib.config.maxPlayers; ++i) {
+        if (lib.players[i] == player) lib.players[i] = nullptr;
+    }
+    Delete(player);
+}
+
+void SetData(PlayerHandle player, const void* data, int32_t size) {
+    if (!Checked(player, "SetData")) return;
+    player->data = static_cast<const uint8_t*>(data);
+    player->dataSize = data ? std::max(size, 0) : 0;
+    player->hasFile = false;
+    player->path[0] = '\0';
+}
+
+void SetFile(PlayerHandle player, void* binder, const char* path) {
+    if (!Checked(player, "SetFile")) return;
+    if (binder) Report("E2005: binders are not supported");
+    const size_t length = path ? std::strlen(path) : 0;
+    if (!path || player->config.maxPathStrings < 1 || length + 1 > size_t(player->config.maxPath)) {
+        Report("E2006: the path does not fit the player (%d bytes)", int32_t(length));
+        player->hasFile = false;
+        player->path[0] = '\0';
+        return;
+    }
+    std::memcpy(player->path, path, length + 1);
+    player->hasFile = true;
+    player->data = nullptr;
+    player->dataSize = 0;
+}
+
+PlaybackId Start(PlayerHandle player) {
+    if (!Checked(player, "Start")) return kInvalidPlaybackId;
+    Library& lib = Lib();
+    EndPlayback(player, kPlayerStop);
+    player->paused = false;
+    if (!player->hasFile && !player->data) {
+        Report("E2007: nothing was set to play");
+        player->status = kPlayerError;
+        return kInvalidPlaybackId;
+    }
+    player->pool = TakeVoice();
+    if (player->pool < 0) {
+        Report("E2008: no free voice");
+        player->status = kPlayerError;
+        return kInvalidPlaybackId;
+    }
+    if (lib.nextId == kInvalidPlaybackId) lib.nextId = 0;
+    player->id = lib.nextId++;
+    player->status = kPlayerPrep;
+    player->appliedVolume = player->volume;
+    player->appliedPan = player->pan;
+    return player->id;
+}
+
+void Stop(PlayerHandle player) {
+    if (!Checked(player, "Stop")) return;
+    EndPlayback(player, kPlayerStop);
+    player->paused = false;
+}
+
+void Pause(PlayerHandle player, bool on) {
+    if (!Checked(player, "Pause")) return;
+    player->paused = on;
+}
+
+void Resume(PlayerHandle player) {
+    if (!Checked(player, "Resume")) return;
+    player->paused = false;
+}
+
+bool IsPaused(PlayerHandle player) { return IsLivePlayer(player) && player->paused; }
+
+PlayerStatus GetStatus(PlayerHandle player) {
+    if (!Checked(player, "GetStatus")) return kPlayerError;
+    return player->status;
+}
+
+int64_t GetTime(PlayerHandle player) {
+    if (!Checked(player, "GetTime")) return 0;
+    if ((player->status != kPlayerPlaying && player->status != kPlayerPlayEnd) || player->formatId != player->id ||
+        player->format.samplingRate <= 0) {
+        return 0;
+    }
+    return player->played * 1000 / player->format.samplingRate;
+}
+
+bool GetFormatInfo(PlaybackId id, FormatInfo* info) {
+    Library& lib = Lib();
+    if (!lib.initialised || !info || id == kInvalidPlaybackId) return false;
+    for (int i = 0; i < lib.config.maxPlayers; ++i) {
+        Player* p = lib.players[i];
+        if (p && p->formatId == id) {
+            *info = p->format;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AnalyzeAudioHeader(const void* bytes, int32_t size, FormatInfo* info) {
+    AudioHeaderInfo header;
+    if (!bytes || size <= 0 || !info || !zvp::AnalyzeAudioHeader(bytes, size_t(size), &header)) return false;
+    info->samplingRate = header.samplingRate;
+    info->numSamples = header.numSamples;
+    info->numChannels = header.numChannels;
+    info->loop = header.loop;
+    info->loopStart = header.loopStart;
+    info->loopEnd = header.loopEnd;
+    return true;
+}
+
+void SetVolume(PlayerHandle player, float volume) {
+    if (!Checked(player, "SetVolume")) return;
+    player->volume = std::isfinite(volume) ? std::max(volume, 0.0f) : 0.0f;
+}
+
+void SetPan(PlayerHandle player, float pan) {
+    if (!Checked(player, "SetPan")) return;
+    player->pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
+}
+
+void Update(PlayerHandle player, PlaybackId id) {
+    if (!Checked(player, "Update")) return;
+    if (id != player->id || (player->status != kPlayerPrep && player->status != kPlayerPlaying)) return;
+    player->appliedVolume = player->volume;
+    player->appliedPan = player->pan;
+}
+
+void UpdateAll(PlayerHandle player) {
+    if (IsLivePlayer(player)) Update(player, player->id);
+}
+
+float GetPlaybackVolume(PlayerHandle player) { return IsLivePlayer(player) ? player->appliedVolume : 0.0f; }
+
+void SuspendOutput() { Lib().suspended = true; }
+
+void ResumeOutput() {
+    Library& lib = Lib();
+    if (!lib.suspended) return;
+    lib.suspended = false;
+    // Time spent suspended is not caught up.
+    lib.origin = HostClock::Now() - double(lib.mixedFrames) / double(lib.config.outputSamplingRate > 0
+                                                                      ? lib.config.outputSamplingRate : 44100);
+}
+
+bool IsOutputSuspended() { return Lib().suspended; }
+
+bool SetOutputWavFile(const char* path) {
+    Library& lib = Lib();
+    CloseOutputWavFile();
+    if (!path || !*path) return true;
+    const int rate = lib.config.outputSamplingRate > 0 ? lib.config.outputSamplingRate : 44100;
+    if (!lib.wav.Open(path, rate, 2)) {
+        Report("E4001: cannot create the output file");
+        return false;
+    }
+    return true;
+}
+
+void CloseOutputWavFile() { Lib().wav.Close(); }
+
+uint64_t GetMixedFrameCount() { return Lib().mixedFrames; }
+int32_t GetOutputPeak() { return Lib().peak; }
+void ResetOutputPeak() { Lib().peak = 0; }
+
+void SetOutputBufferDuration(float seconds) {
+    if (std::isfinite(seconds) && seconds > 0.0f && seconds < 1.0f) Lib().bufferSeconds = seconds;
+}
+
+float GetOutputBufferDuration() { return Lib().bufferSeconds; }
+
+} // namespace zvp::audio

@@ -1,0 +1,129 @@
+#pragma once
+// The sound middleware the engine's CRI back end talks to: a library with allocation and
+// error hooks, a standard voice pool, players over a memory block or a file, a server step
+// that advances every playback by the time the host clock moved since the previous step,
+// header analysis, volume and pan, and suspend and resume of the sound output.
+//
+// Playbacks decode ADX and WAV for real (positions, durations and loops come from the data)
+// and are mixed to 2 channels at the output rate. The output is a null sink, or a 16-bit
+// WAV file when one is asked for. The middleware itself runs on the thread that calls the
+// server step; its allocation hooks may be called from any call below.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/audio/AudioCodec.h"
+
+namespace zvp::audio {
+
+// Allocation hooks: every allocation of the middleware goes through them once set.
+using AllocFunc = void* (*)(void* object, uint32_t size);
+using FreeFunc = void (*)(void* object, void* memory);
+// Error reports: a message format with up to two integer arguments (only %d conversions).
+using ErrorCallback = void (*)(const char* format, int32_t arg1, int32_t arg2, void* user);
+
+void SetErrorCallback(ErrorCallback callback, void* user);
+void SetUserAllocator(AllocFunc alloc, FreeFunc free, void* object);
+
+struct LibraryConfig {
+    int32_t serverFrequency = 60;   // server steps per second the client intends
+    int32_t outputChannels = 2;
+    int32_t outputSamplingRate = 44100;
+    int32_t mixerSamplingRate = 44100;
+    int32_t maxPlayers = 64;
+};
+
+// False (with an error report) when already initialised or the configuration is invalid.
+// The work area is not used: memory comes from the allocation hooks.
+bool InitializeLibrary(const LibraryConfig& config, void* work, int32_t workSize);
+// Destroys whatever players and pools remain, closes a WAV output.
+void FinalizeLibrary();
+bool IsLibraryInitialized();
+
+struct StandardVoicePoolConfig {
+    int32_t numVoices = 16;
+    int32_t maxChannels = 2;
+    int32_t maxSamplingRate = 44100;
+};
+struct VoicePool;
+using VoicePoolHandle = VoicePool*;
+VoicePoolHandle AllocateStandardVoicePool(const StandardVoicePoolConfig& config, void* work, int32_t workSize);
+void FreeVoicePool(VoicePoolHandle pool);
+int32_t GetVoicePoolUsedVoices(VoicePoolHandle pool);
+
+// One server step: every playback moves forward by the host-clock time since the previous
+// step (nothing while the output is suspended), is mixed, and updates its status.
+void ExecuteServer();
+uint64_t GetServerStepCount();
+
+struct PlayerConfig {
+    int32_t maxPathStrings = 1;
+    int32_t maxPath = 256;
+};
+struct Player;
+using PlayerHandle = Player*;
+using PlaybackId = uint32_t;
+constexpr PlaybackId kInvalidPlaybackId = 0xFFFFFFFFu;
+
+enum PlayerStatus : int32_t {
+    kPlayerStop = 0,
+    kPlayerPrep = 1,
+    kPlayerPlaying = 2,
+    kPlayerPlayEnd = 3,
+    kPlayerError = 4,
+};
+
+struct FormatInfo {
+    int32_t samplingRate = 0;
+    int64_t numSamples = 0;
+    int32_t numChannels = 0;
+    bool loop = false;
+    int64_t loopStart = 0;
+    int64_t loopEnd = 0;
+};
+
+PlayerHandle CreatePlayer(const PlayerConfig& config, void* work, int32_t workSize);
+void DestroyPlayer(PlayerHandle player);
+// The next Start plays these bytes (kept alive by the caller) ...
+void SetData(PlayerHandle player, const void* data, int32_t size);
+// ... or streams this file (the binder is not supported and must be null).
+void SetFile(PlayerHandle player, void* binder, const char* path);
+// Stops what plays and starts the set source; the playback is preparing until the next
+// server step opens it. kInvalidPlaybackId when nothing was set or no voice is free.
+PlaybackId Start(PlayerHandle player);
+void Stop(PlayerHandle player);
+void Pause(PlayerHandle player, bool on);
+void Resume(PlayerHandle player);
+bool IsPaused(PlayerHandle player);
+PlayerStatus GetStatus(PlayerHandle player);
+// Playback time in ms: samples played (through loops) at the data's own rate; 0 when
+// nothing plays.
+int64_t GetTime(PlayerHandle player);
+// Format of a playback that has been opened.
+bool GetFormatInfo(PlaybackId id, FormatInfo* info);
+bool AnalyzeAudioHeader(const void* bytes, int32_t size, FormatInfo* info);
+// Stored in the player for its playbacks; Update applies them to a running one.
+void SetVolume(PlayerHandle player, float volume);
+void SetPan(PlayerHandle player, float pan);
+void Update(PlayerHandle player, PlaybackId id);
+void UpdateAll(PlayerHandle player);
+// Volume the running playback mixes at (tests).
+float GetPlaybackVolume(PlayerHandle player);
+
+// The sound output: stopped while suspended (time stands still), restarted from the current
+// host-clock time on resume.
+void SuspendOutput();
+void ResumeOutput();
+bool IsOutputSuspended();
+// Mixed frames go to this WAV file (16-bit stereo at the output rate) until it is closed or
+// the library is finalised; an empty path or null returns to the null sink.
+bool SetOutputWavFile(const char* path);
+void CloseOutputWavFile();
+uint64_t GetMixedFrameCount();
+// Largest absolute sample the mixer produced since the last reset (tests).
+int32_t GetOutputPeak();
+void ResetOutputPeak();
+// The output's buffer duration in seconds; the mixer renders in buffers of this length.
+void SetOutputBufferDuration(float seconds);
+float GetOutputBufferDuration();
+
+} // namespace zvp::audio

@@ -1,0 +1,34 @@
+#pragma once
+// A 16-bit PCM WAV file written as frames arrive; the sizes in the header are filled in
+// when it is closed, and the file appears under its name only then (written beside it and
+// renamed), so a reader never sees a half-written header.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace zvp {
+
+class WavFileWriter {
+public:
+    WavFileWriter() = default;
+    ~WavFileWriter() { Close(); }
+    WavFileWriter(const WavFileWriter&) = delete;
+    WavFileWriter& operator=(const WavFileWriter&) = delete;
+
+    bool Open(const std::string& path, int samplingRate, int channels);
+    // frames of interleaved samples, channels each
+    bool Append(const int16_t* samples, uint32_t frames);
+    bool Close();
+    bool IsOpen() const { return file_ != nullptr; }
+    uint64_t Frames() const { return frames_; }
+
+private:
+    FILE* file_ = nullptr;
+    std::string path_;
+    std::string tempPath_;
+    int rate_ = 0;
+    int channels_ = 0;
+    uint64_t frames_ = 0;
+};
+
+} // namespace zvp

@@ -1,0 +1,353 @@
+// The audio middleware stand-in: ADX and WAV decoding against ffmpeg's own decode, header
+// analysis and loops, player statuses and time on the fixed-step clock, hooks and output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/audio/AudioCodec.h"
+#include "platform/audio/AudioMiddleware.h"
+#include "platform/time/HostClock.h"
+#include "tests/game/engine/media/AudioFixtures.h"
+
+namespace audio = zvp::audio;
+using zvtest::TempFolder;
+
+namespace {
+
+std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& bytes, bool loop, size_t limitFrames = SIZE_MAX) {
+    zvp::AudioStreamDecoder decoder;
+    std::vector<int16_t> out;
+    if (!decoder.Open(bytes.data(), bytes.size())) return out;
+    const int ch = decoder.Info().numChannels;
+    std::vector<int16_t> buf(100 * ch);
+    size_t total = 0;
+    while (total < limitFrames) {
+        const size_t n = decoder.Read(buf.data(), std::min<size_t>(100, limitFrames - total), loop);
+        if (n == 0) break;
+        out.insert(out.end(), buf.begin(), buf.begin() + n * ch);
+        total += n;
+    }
+    return out;
+}
+
+struct ToneCase {
+    const char* name;
+    int rate;
+    int channels;
+    double seconds;
+};
+
+class AdxDecodeTest : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(AdxDecodeTest, MatchesFfmpegDecodeAndHeaderLength) {
+    ZV_REQUIRE_TOOL("ffmpeg");
+    const ToneCase& c = GetParam();
+    TempFolder tmp;
+    ASSERT_TRUE(zvtest::MakeAdxTone(tmp / "t.adx", 440, c.rate, c.seconds, c.channels));
+    const std::vector<uint8_t> adx = zvtest::ReadBytes(tmp / "t.adx");
+    std::vector<int16_t> reference;
+    ASSERT_TRUE(zvtest::FfmpegDecodeS16(tmp / "t.adx", tmp / "t.raw", &reference));
+
+    zvp::AudioHeaderInfo info;
+    ASSERT_TRUE(zvp::AnalyzeAudioHeader(adx.data(), adx.size(), &info));
+    EXPECT_EQ(info.codec, zvp::AudioCodec::Adx);
+    EXPECT_EQ(info.samplingRate, c.rate);
+    EXPECT_EQ(info.numChannels, c.channels);
+    EXPECT_EQ(info.numSamples, int64_t(zvtest::Be32(&adx[12])));
+    EXPECT_FALSE(info.loop);
+    // The header counts whole frames: the tone's length rounded up, at most two frames more
+    // (the encoder's end-of-stream frame is counted too).
+    const int64_t toneSamples = std::llround(c.seconds * c.rate);
+    EXPECT_GE(info.numSamples, toneSamples);
+    EXPECT_LE(info.numSamples, toneSamples + 2 * zvp::kAdxFrameSamples);
+
+    const std::vector<int16_t> decoded = DecodeAll(adx, false);
+    ASSERT_EQ(decoded.size(), reference.size());
+    int maxDiff = 0;
+    for (size_t i = 0; i < decoded.size(); ++i) maxDiff = std::max(maxDiff, std::abs(decoded[i] - reference[i]));
+    EXPECT_LE(maxDiff, 1);
+    // and it is a tone, not silence
+    EXPECT_GT(*std::max_element(decoded.begin(), decoded.end()), 2000); // lavfi sine: 1/8 of full scale
+}
+
+INSTANTIATE_TEST_SUITE_P(Tones, AdxDecodeTest,
+                         ::testing::Values(ToneCase{"mono22050", 22050, 1, 0.5}, ToneCase{"stereo44100", 44100, 2, 0.3},
+                                           ToneCase{"mono32000short", 32000, 1, 0.01}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AdxLoop, HeaderLoopPointsAndDecodeContinuesAtLoopStart) {
+    ZV_REQUIRE_TOOL("ffmpeg");
+    TempFolder tmp;
+    ASSERT_TRUE(zvtest::MakeAdxTone(tmp / "t.adx", 300, 22050, 0.25, 1));
+    const std::vector<uint8_t> plain = zvtest::ReadBytes(tmp / "t.adx");
+    // a loop start in the middle of a frame, to check the history carried to it
+    const uint32_t loopStart = 1000, loopEnd = 4000;
+    const std::vector<uint8_t> looped = zvtest::WithAdxLoop(plain, loopStart, loopEnd);
+
+    audio::FormatInfo fi;
+    ASSERT_TRUE(audio::AnalyzeAudioHeader(looped.data(), int32_t(looped.size()), &fi));
+    EXPECT_TRUE(fi.loop);
+    EXPECT_EQ(fi.loopStart, loopStart);
+    EXPECT_EQ(fi.loopEnd, loopEnd);
+    EXPECT_EQ(fi.samplingRate, 22050);
+
+    const std::vector<int16_t> once = DecodeAll(plain, false);
+    const std::vector<int16_t> looping = DecodeAll(looped, true, loopEnd + 2 * (loopEnd - loopStart) + 5);
+    ASSERT_EQ(looping.size(), size_t(loopEnd + 2 * (loopEnd - loopStart) + 5));
+    for (size_t i = 0; i < looping.size(); ++i) {
+        const size_t src = i < loopEnd ? i : loopStart + (i - loopEnd) % (loopEnd - loopStart);
+        ASSERT_EQ(looping[i], once[src]) << "frame " << i;
+    }
+    // Without honouring the loop the stream plays through once.
+    EXPECT_EQ(DecodeAll(looped, false), once);
+}
+
+TEST(WavDecode, ChunkedWavFromFfmpegMatches) {
+    ZV_REQUIRE_TOOL("ffmpeg");
+    TempFolder tmp;
+    ASSERT_TRUE(zvtest::MakeWavTone(tmp / "t.wav", 1000, 16000, 0.2, 2));
+    const std::vector<uint8_t> wav = zvtest::ReadBytes(tmp / "t.wav");
+    std::vector<int16_t> reference;
+    ASSERT_TRUE(zvtest::FfmpegDecodeS16(tmp / "t.wav", tmp / "t.raw", &reference));
+    zvp::AudioHeaderInfo info;
+    ASSERT_TRUE(zvp::AnalyzeAudioHeader(wav.data(), wav.size(), &info));
+    EXPECT_EQ(info.codec, zvp::AudioCodec::Wav);
+    EXPECT_EQ(info.numSamples, 3200);
+    EXPECT_EQ(DecodeAll(wav, false), reference);
+}
+
+TEST(AudioHeader, BadInputIsRefusedOrEndsEarly) {
+    std::vector<uint8_t> adx(0x24 + 18 * 4, 0);
+    adx[0] = 0x80;
+    adx[3] = 0x20;
+    adx[4] = 3;
+    adx[5] = 18;
+    adx[6] = 4;
+    adx[7] = 1;
+    zvtest::PutBe32(&adx[8], 22050);
+    zvtest::PutBe32(&adx[12], 32 * 100); // announces far more frames than it holds
+    adx[0x10] = 0x01;
+    adx[0x11] = 0xF4;
+    adx[0x12] = 3;
+    std::memcpy(&adx[0x1E], "(c)CRI", 6);
+    zvp::AudioHeaderInfo info;
+    ASSERT_TRUE(zvp::AnalyzeAudioHeader(adx.data(), adx.size(), &info));
+    // Cut short: the decoder stops at the last whole frame, never reads past the bytes.
+    EXPECT_EQ(DecodeAll(adx, true).size(), 4u * 32u);
+
+    struct Case {
+        const char* name;
+        size_t at;
+        uint8_t value;
+    } cases[] = {
+        {"bad signature", 0x1E, 'x'}, {"no channels", 7, 0},     {"five channels", 7, 5},
+        {"exponential scale", 4, 4},  {"wide frames", 5, 36},     {"encrypted", 0x13, 0x08},
+        {"not ADX", 0, 0x7F},         {"offset past end", 2, 0xFF},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = adx;
+        bad[c.at] = c.value;
+        EXPECT_FALSE(zvp::AnalyzeAudioHeader(bad.data(), bad.size(), &info)) << c.name;
+    }
+    for (size_t n = 0; n < 0x24; ++n) EXPECT_FALSE(zvp::AnalyzeAudioHeader(adx.data(), n, &info)) << n;
+
+    std::vector<uint8_t> wav = zvtest::PcmWav(8000, 1, 16, std::vector<uint8_t>(100, 0));
+    ASSERT_TRUE(zvp::AnalyzeAudioHeader(wav.data(), wav.size(), &info));
+    wav[40] = 0xFF; // data chunk larger than the file
+    wav[41] = 0xFF;
+    ASSERT_TRUE(zvp::AnalyzeAudioHeader(wav.data(), wav.size(), &info));
+    EXPECT_EQ(DecodeAll(wav, false).size(), 50u);
+    for (size_t n = 0; n < 44; ++n) EXPECT_FALSE(zvp::AnalyzeAudioHeader(wav.data(), n, &info)) << n;
+    wav[34] = 12; // 12-bit samples
+    EXPECT_FALSE(zvp::AnalyzeAudioHeader(wav.data(), wav.size(), &info));
+}
+
+// Counts what goes through the allocation hooks.
+struct Hooks {
+    int allocs = 0;
+    int frees = 0;
+    bool fail = false;
+    int errors = 0;
+};
+Hooks gHooks;
+
+void* CountingAlloc(void*, uint32_t size) {
+    if (gHooks.fail) return nullptr;
+    gHooks.allocs++;
+    return std::malloc(size);
+}
+void CountingFree(void*, void* p) {
+    if (p) gHooks.frees++;
+    std::free(p);
+}
+void CountingError(const char*, int32_t, int32_t, void*) { gHooks.errors++; }
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gHooks = Hooks();
+        zvp::HostClock::Reset();
+        zvp::HostClock::SetFixedStep(true);
+        audio::SetErrorCallback(CountingError, nullptr);
+        audio::SetUserAllocator(CountingAlloc, CountingFree, nullptr);
+        ASSERT_TRUE(audio::InitializeLibrary(audio::LibraryConfig(), nullptr, 0));
+        pool_ = audio::AllocateStandardVoicePool(audio::StandardVoicePoolConfig(), nullptr, 0);
+        ASSERT_NE(pool_, nullptr);
+    }
+    void TearDown() override {
+        audio::FreeVoicePool(pool_);
+        audio::FinalizeLibrary();
+        EXPECT_EQ(gHooks.allocs, gHooks.frees);
+        audio::SetUserAllocator(nullptr, nullptr, nullptr);
+        audio::SetErrorCallback(nullptr, nullptr);
+        zvp::HostClock::Reset();
+    }
+    static void Frame() {
+        zvp::HostClock::BeginFrame();
+        audio::ExecuteServer();
+    }
+    audio::VoicePoolHandle pool_ = nullptr;
+};
+
+TEST_F(PlayerTest, StatusAndTimeFollowTheFixedStepClock) {
+    // 0.5 s of 8 kHz WAV: exact sample counts make the times exact.
+    std::vector<uint8_t> pcm(8000, 0);
+    for (size_t i = 0; i < pcm.size(); i += 2) pcm[i + 1] = (i / 2) % 16 < 8 ? 0x40 : 0xC0;
+    const std::vector<uint8_t> wav = zvtest::PcmWav(8000, 1, 16, pcm);
+    audio::PlayerHandle p = audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(audio::GetStatus(p), audio::kPlayerStop);
+    audio::SetData(p, wav.data(), int32_t(wav.size()));
+    const audio::PlaybackId id = audio::Start(p);
+    ASSERT_NE(id, audio::kInvalidPlaybackId);
+    EXPECT_EQ(audio::GetStatus(p), audio::kPlayerPrep);
+    audio::FormatInfo fi;
+    EXPECT_FALSE(audio::GetFormatInfo(id, &fi));
+    audio::ExecuteServer();
+    EXPECT_EQ(audio::GetStatus(p), audio::kPlayerPlaying);
+    EXPECT_EQ(audio::GetTime(p), 0);
+    ASSERT_TRUE(audio::GetFormatInfo(id, &fi));
+    EXPECT_EQ(fi.samplingRate, 8000);
+    EXPECT_EQ(fi.numSamples, 4000);
+    EXPECT_EQ(audio::GetVoicePoolUsedVoices(pool_), 1);
+
+    for (int f = 1; f <= 6; ++f) {
+        Frame();
+        EXPECT_NEAR(double(audio::GetTime(p)), f * 1000.0 / 60.0, 1.0) << "frame " << f;
+    }
+    audio::Pause(p, true);
+    const int64_t pausedAt = audio::GetTime(p);
+    for (int f = 0; f < 10; ++f) Frame();
+    EXPECT_EQ(audio::GetTime(p), pausedAt);
+    EXPECT_EQ(audio::GetStatus(p), audio::kPlayerPlaying);
+    audio::Resume(p);
+    audio::SuspendOutput();
+    for (int f = 0; f < 10; ++f) Frame();
+    EXPECT_EQ(audio::GetTime(p), pausedAt);
+    audio::ResumeOutput();
+    for (int f = 0; f < 40 && audio::GetStatus(p) == audio::kPlayerPlaying; ++f) Frame();
+    EXPECT_EQ(audio::GetStatus(p), audio::kPlayerPlayEnd);
+    EXPECT_EQ(audio::GetTime(p), 500);
+    EXPECT_EQ(audio::GetVoicePoolUsedVoices(pool_), 0);
+    audio::Stop(p);
+    EXPECT_EQ(audio::GetStatus(p), audio::kPlayerStop);
+    EXPECT_EQ(audio::GetTime(p), 0);
+    audio::DestroyPlayer(p);
+    EXPECT_EQ(audio::GetStatus(p), audio::kPlayerError); // a dead handle is reported, not used
+    EXPECT_GT(gHooks.errors, 0);
+}
+
+TEST_F(PlayerTest, LoopingAdxNeverEndsAndTimeRunsOn) {
+    ZV_REQUIRE_TOOL("ffmpeg");
+    TempFolder tmp;
+    ASSERT_TRUE(zvtest::MakeAdxTone(tmp / "t.adx", 300, 22050, 0.2, 1));
+    const std::vector<uint8_t> looped = zvtest::WithAdxLoop(zvtest::ReadBytes(tmp / "t.adx"), 0, 2205);
+    audio::PlayerHandle p = audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0);
+    audio::SetData(p, looped.data(), int32_t(looped.size()));
+    audio::Start(p);
+    for (int f = 0; f < 60; ++f) Frame();
+    EXPECT_EQ(audio::GetStatus(p), audio::kPlayerPlaying);
+    EXPECT_NEAR(double(audio::GetTime(p)), 983.0, 2.0); // 59 frames of playing
+}
+
+TEST_F(PlayerTest, FilePlayersStreamAndMissingFilesReportErrors) {
+    ZV_REQUIRE_TOOL("ffmpeg");
+    TempFolder tmp;
+    ASSERT_TRUE(zvtest::MakeAdxTone(tmp / "t.adx", 440, 44100, 0.1, 2));
+    audio::PlayerHandle good = audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0);
+    audio::PlayerHandle bad = audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0);
+    audio::SetFile(good, nullptr, (tmp / "t.adx").c_str());
+    audio::SetFile(bad, nullptr, (tmp / "missing.adx").c_str());
+    const audio::PlaybackId id = audio::Start(good);
+    audio::Start(bad);
+    const int errorsBefore = gHooks.errors;
+    audio::ExecuteServer();
+    EXPECT_EQ(audio::GetStatus(good), audio::kPlayerPlaying);
+    EXPECT_EQ(audio::GetStatus(bad), audio::kPlayerError);
+    EXPECT_GT(gHooks.errors, errorsBefore);
+    audio::FormatInfo fi;
+    ASSERT_TRUE(audio::GetFormatInfo(id, &fi));
+    EXPECT_EQ(fi.numChannels, 2);
+    for (int f = 0; f < 10; ++f) Frame();
+    EXPECT_EQ(audio::GetStatus(good), audio::kPlayerPlayEnd);
+
+    // A path longer than the player's room is refused.
+    audio::SetFile(good, nullptr, std::string(300, 'a').c_str());
+    EXPECT_EQ(audio::Start(good), audio::kInvalidPlaybackId);
+}
+
+TEST_F(PlayerTest, VolumeReachesARunningPlaybackOnlyThroughUpdate) {
+    std::vector<uint8_t> pcm(16000);
+    for (size_t i = 0; i < pcm.size(); i += 2) {
+        const int16_t s = (i / 2) % 2 ? 16000 : -16000;
+        pcm[i] = uint8_t(s);
+        pcm[i + 1] = uint8_t(uint16_t(s) >> 8);
+    }
+    const std::vector<uint8_t> wav = zvtest::PcmWav(44100, 1, 16, pcm);
+    TempFolder tmp;
+    ASSERT_TRUE(audio::SetOutputWavFile((tmp / "out.wav").c_str()));
+    audio::PlayerHandle p = audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0);
+    audio::SetData(p, wav.data(), int32_t(wav.size()));
+    audio::SetVolume(p, 0.5f);
+    const audio::PlaybackId id = audio::Start(p);
+    audio::ExecuteServer();
+    Frame();
+    EXPECT_NEAR(audio::GetOutputPeak(), 8000, 2);
+    audio::SetVolume(p, 0.25f);
+    EXPECT_FLOAT_EQ(audio::GetPlaybackVolume(p), 0.5f);
+    audio::Update(p, id);
+    EXPECT_FLOAT_EQ(audio::GetPlaybackVolume(p), 0.25f);
+    audio::ResetOutputPeak();
+    Frame();
+    EXPECT_NEAR(audio::GetOutputPeak(), 4000, 2);
+    const uint64_t mixed = audio::GetMixedFrameCount();
+    audio::CloseOutputWavFile();
+    zvp::AudioHeaderInfo info;
+    const std::vector<uint8_t> out = zvtest::ReadBytes(tmp / "out.wav");
+    ASSERT_TRUE(zvp::AnalyzeAudioHeader(out.data(), out.size(), &info));
+    EXPECT_EQ(info.numChannels, 2);
+    EXPECT_EQ(info.samplingRate, 44100);
+    EXPECT_EQ(uint64_t(info.numSamples), mixed);
+}
+
+TEST_F(PlayerTest, VoicePoolLimitsPlaybacksAndFailedAllocationsAreNull) {
+    std::vector<uint8_t> wav = zvtest::PcmWav(8000, 1, 16, std::vector<uint8_t>(800, 0));
+    std::vector<audio::PlayerHandle> players;
+    for (int i = 0; i < 17; ++i) {
+        players.push_back(audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0));
+        audio::SetData(players.back(), wav.data(), int32_t(wav.size()));
+    }
+    for (int i = 0; i < 16; ++i) EXPECT_NE(audio::Start(players[i]), audio::kInvalidPlaybackId);
+    EXPECT_EQ(audio::Start(players[16]), audio::kInvalidPlaybackId);
+    EXPECT_EQ(audio::GetStatus(players[16]), audio::kPlayerError);
+    audio::Stop(players[3]);
+    EXPECT_NE(audio::Start(players[16]), audio::kInvalidPlaybackId);
+    gHooks.fail = true;
+    EXPECT_EQ(audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0), nullptr);
+    gHooks.fail = false;
+    for (auto* p : players) audio::DestroyPlayer(p);
+}
+
+} // namespace
