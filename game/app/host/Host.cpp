@@ -4,6 +4,7 @@
 #include <GLES2/gl2ext.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -186,6 +187,14 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory) {
 
     zvp::LocaleSettings locale = zvp::Locale::Settings();
     locale.preferredLanguages = {options.language};
+    // A language tag with a region ("en-GB") is how the phone reports its region setting.
+    const size_t lastDash = options.language.rfind('-');
+    if (lastDash != std::string::npos && options.language.size() - lastDash == 3) {
+        std::string region = options.language.substr(lastDash + 1);
+        for (char& ch : region) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (std::isalpha(static_cast<unsigned char>(region[0])) && std::isalpha(static_cast<unsigned char>(region[1])))
+            locale.regionCode = region;
+    }
     zvp::Locale::Set(locale);
     zvp::Locale::ApplyTimeZone();
 

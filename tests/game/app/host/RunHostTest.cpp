@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/app/host/Host.h"
+#include "platform/device/Device.h"
+#include "platform/foundation/Paths.h"
+#include "platform/gl/ScreenCapture.h"
+#include "platform/time/HostClock.h"
+#include "platform/uikit/Screen.h"
+
+namespace {
+
+using zv::host::HostOptions;
+
+// What the device looked like when the application launched.
+struct Seen {
+    std::string model, bundle, documents, identifier, region;
+    std::vector<std::string> languages;
+    double width = 0, height = 0, scale = 0;
+    zvp::Rect screen;
+    double screenScale = 0;
+    bool fixed = false;
+};
+
+class RecordingDelegate : public zvp::ApplicationDelegate {
+public:
+    explicit RecordingDelegate(Seen* seen) : seen_(seen) {}
+    bool DidFinishLaunching(zvp::Application& app) override {
+        seen_->model = zvp::Device::Model();
+        seen_->bundle = zvp::Paths::BundleResourceDir();
+        seen_->documents = zvp::Paths::DocumentsDir();
+        seen_->identifier = zvp::Locale::CurrentIdentifier();
+        seen_->region = zvp::Locale::RegionCode();
+        seen_->languages = zvp::Locale::PreferredLanguages();
+        seen_->width = zvp::Device::ScreenWidth();
+        seen_->height = zvp::Device::ScreenHeight();
+        seen_->scale = zvp::Device::Scale();
+        seen_->screen = zvp::Screen::MainBounds();
+        seen_->screenScale = zvp::Screen::MainScale();
+        seen_->fixed = zvp::HostClock::IsFixedStep();
+        app.Quit(0);
+        return true;
+    }
+
+private:
+    Seen* seen_;
+};
+
+class RunHostTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        zvp::HostClock::Reset();
+        zvp::Device::Reset();
+        zvp::Locale::Reset();
+        zvp::Locale::ApplyTimeZone();
+        zvp::ScreenCapture::Reset();
+    }
+};
+
+TEST_F(RunHostTest, TheOptionsBecomeTheSimulatedDevice) {
+    char pattern[] = "/tmp/zv_runhost_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+
+    struct Case {
+        const char* name;
+        std::string language;
+        int w, h;
+        const char* identifier;
+        const char* region;
+        double pointsW, pointsH;
+    };
+    const Case cases[] = {
+        {"language with a region", "en-GB", 1334, 750, "en_GB", "GB", 667, 375},
+        {"language alone keeps the region", "ja", 1334, 750, "ja_US", "US", 667, 375},
+        {"script subtag is no region", "zh-Hans", 2048, 1536, "zh_Hans_US", "US", 1024, 768},
+        {"portrait size turns to landscape", "de-DE", 750, 1334, "de_DE", "DE", 667, 375},
+    };
+    for (const Case& c : cases) {
+        zvp::Locale::Reset();
+        HostOptions o;
+        o.dataDir = dir;
+        o.documentsDir = dir + "/docs/Documents";
+        o.model = "iPad7,5";
+        o.language = c.language;
+        o.width = c.w;
+        o.height = c.h;
+        o.fixedStep = true;
+        Seen seen;
+        const int status = zv::host::RunHost(o, [&](const HostOptions&) { return std::make_unique<RecordingDelegate>(&seen); });
+        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_EQ(seen.model, "iPad7,5") << c.name;
+        EXPECT_EQ(seen.bundle, dir) << c.name;
+        EXPECT_EQ(seen.documents, dir + "/docs/Documents") << c.name;
+        EXPECT_EQ(seen.languages, std::vector<std::string>{c.language}) << c.name;
+        EXPECT_EQ(seen.identifier, c.identifier) << c.name;
+        EXPECT_EQ(seen.region, c.region) << c.name;
+        EXPECT_EQ(seen.width, c.pointsW) << c.name;
+        EXPECT_EQ(seen.height, c.pointsH) << c.name;
+        EXPECT_EQ(seen.scale, 2.0) << c.name;
+        EXPECT_EQ(seen.screen.size.width, c.pointsW) << c.name;
+        EXPECT_EQ(seen.screen.size.height, c.pointsH) << c.name;
+        EXPECT_EQ(seen.screenScale, 2.0) << c.name;
+        EXPECT_TRUE(seen.fixed) << c.name;
+        struct stat st;
+        EXPECT_EQ(::stat((dir + "/docs/Documents").c_str(), &st), 0) << c.name;
+    }
+    const std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST_F(RunHostTest, ADocumentsFolderThatCannotBeCreatedIsAUsageError) {
+    HostOptions o;
+    o.dataDir = "/";
+    o.documentsDir = "/proc/zv_no_documents";
+    o.fixedStep = true;
+    o.frames = 1;
+    bool launched = false;
+    struct Flag : zvp::ApplicationDelegate {
+        bool* f;
+        explicit Flag(bool* flag) : f(flag) {}
+        bool DidFinishLaunching(zvp::Application&) override { return *f = true; }
+    };
+    EXPECT_EQ(zv::host::RunHost(o, [&](const HostOptions&) { return std::make_unique<Flag>(&launched); }), 2);
+    EXPECT_FALSE(launched);
+}
+
+} // namespace
