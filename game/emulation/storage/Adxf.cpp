@@ -128,13 +128,20 @@ int ADXF_ReadNw32(AdxfFileHandle* handle, int sectorCount, void* destination, in
         handle->sector = ADXF_GetFileSectors(handle);
     }
 
-    // A console address that does not lie in the emulated memory has nowhere to go.
-    uint8_t* to = static_cast<uint8_t*>(translate ? tlToHostAddressChecked(destination, 0) : destination);
+    uint8_t* to = static_cast<uint8_t*>(destination);
+    const uint8_t* block = tlGetMainMemory();
+    bool inMemory = block && to >= block && to <= block + kTlMainMemorySize;
+    if (translate && !inMemory) {
+        // A 32-bit value is a console address: outside the emulated memory it has nowhere
+        // to go. Wider values are host pointers and pass through, as the translation does.
+        if (reinterpret_cast<uintptr_t>(destination) <= UINT32_MAX) {
+            to = static_cast<uint8_t*>(tlToHostAddressChecked(destination, 0));
+            inMemory = to != nullptr;
+        }
+    }
     if (!to) return 1;
     // Into the emulated memory nothing may be written past its end; such a read fails the
     // way a read without data does. A host buffer is the caller's to size.
-    const uint8_t* block = tlGetMainMemory();
-    const bool inMemory = block && to >= block && to <= block + kTlMainMemorySize;
     const size_t room = inMemory ? static_cast<size_t>(block + kTlMainMemorySize - to) : SIZE_MAX;
     if (!handle->data || length > room) {
         if (room >= 4) zv::emu::StoreLE32(to, 0xFFFFFFFFu);

@@ -225,6 +225,14 @@ TEST_F(AdxfTest, TranslatedReadLandsInEmulatedMemory) {
     ADXF_ReadNw32(h, 0, reinterpret_cast<void*>(uintptr_t{0x0D30B000u}), 1);
     ADXF_ReadNw32(h, 0, reinterpret_cast<void*>(uintptr_t{0x00001000u}), 1);
     ADXF_CloseFile(h);
+
+    // A host buffer handed with the flag passes through the translation unchanged.
+    h = ADXF_OpenFile(2, 1);
+    std::vector<uint8_t> host(2048, 0xCC);
+    ASSERT_GT(reinterpret_cast<uintptr_t>(host.data()), uintptr_t{UINT32_MAX});
+    ADXF_ReadNw32(h, 0, host.data(), 1);
+    EXPECT_EQ(std::vector<uint8_t>(host.begin(), host.begin() + 10), file1_);
+    ADXF_CloseFile(h);
     tlShutdownLibrary();
 }
 

@@ -16,7 +16,9 @@ class TempFolders {
 public:
     TempFolders() {
         char pattern[] = "/tmp/zv_storage_XXXXXX";
-        root_ = mkdtemp(pattern);
+        const char* made = mkdtemp(pattern);
+        if (!made) ADD_FAILURE() << "cannot make a temporary folder";
+        root_ = made ? made : "/tmp/zv_storage_unavailable";
         std::filesystem::create_directories(root_ + "/bundle/data");
         std::filesystem::create_directories(root_ + "/documents");
         zvp::Paths::SetBundleResourceDir(root_ + "/bundle");
