@@ -1,0 +1,205 @@
+// The UIKit stand-in: view geometry and hit testing, presentation and appearance order, the
+// notification centre, and the URL checks before anything reaches the desktop.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/NotificationCenter.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/ViewController.h"
+#include "tests/framework/core/FrameworkFixture.h"
+
+namespace {
+
+class UIKitStandInTest : public zvtest::FrameworkTest {};
+
+TEST_F(UIKitStandInTest, FrameBoundsCentreAndTransformAgree) {
+    zvp::View v(zvp::Rect(10, 20, 100, 50));
+    EXPECT_EQ(v.Center(), (zvp::Point{60, 45}));
+    EXPECT_EQ(v.Bounds(), zvp::Rect(0, 0, 100, 50));
+    v.SetTransform(zvp::AffineTransform::MakeScale(2, 2));
+    EXPECT_EQ(v.Frame(), zvp::Rect(-40, -5, 200, 100)); // scaled about the centre
+    EXPECT_EQ(v.Bounds(), zvp::Rect(0, 0, 100, 50));
+    v.SetTransform(zvp::AffineTransform::Identity());
+    v.SetCenter({0, 0});
+    EXPECT_EQ(v.Frame(), zvp::Rect(-50, -25, 100, 50));
+}
+
+TEST_F(UIKitStandInTest, HitTestingSkipsHiddenAndInertViewsAndPrefersTheFront) {
+    auto root = std::make_shared<zvp::View>(zvp::Rect(0, 0, 200, 200));
+    auto back = std::make_shared<zvp::View>(zvp::Rect(0, 0, 100, 100));
+    auto front = std::make_shared<zvp::View>(zvp::Rect(50, 50, 100, 100));
+    root->AddSubview(back);
+    root->AddSubview(front);
+    struct Case {
+        const char* name;
+        zvp::Point p;
+        std::shared_ptr<zvp::View> expected;
+    };
+    const Case cases[] = {
+        {"overlap goes to the front view", {75, 75}, front},
+        {"only the back view", {10, 10}, back},
+        {"no subview", {190, 10}, root},
+        {"right edge is outside", {200, 10}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(root->HitTest(c.p), c.expected);
+    }
+    front->SetHidden(true);
+    EXPECT_EQ(root->HitTest({75, 75}), back);
+    back->SetUserInteractionEnabled(false);
+    EXPECT_EQ(root->HitTest({75, 75}), root);
+    front->SetHidden(false);
+    front->SetAlpha(0.005);
+    EXPECT_EQ(root->HitTest({75, 75}), root);
+
+    // A scaled subview is hit in its own coordinates.
+    auto scaled = std::make_shared<zvp::View>(zvp::Rect(150, 150, 20, 20));
+    scaled->SetTransform(zvp::AffineTransform::MakeScale(2, 2));
+    root->AddSubview(scaled);
+    EXPECT_EQ(root->HitTest({145, 145}), scaled); // inside the scaled frame only
+    EXPECT_EQ(scaled->ConvertFromSuperview({140, 140}), (zvp::Point{0, 0}));
+}
+
+TEST_F(UIKitStandInTest, SubviewsMoveBetweenSuperviewsAndKeepTheirOrder) {
+    auto a = std::make_shared<zvp::View>();
+    auto b = std::make_shared<zvp::View>();
+    auto child = std::make_shared<zvp::View>();
+    auto other = std::make_shared<zvp::View>();
+    a->AddSubview(child);
+    a->AddSubview(other);
+    a->BringSubviewToFront(child);
+    EXPECT_EQ(a->Subviews().back(), child);
+    b->AddSubview(child);
+    EXPECT_EQ(a->Subviews().size(), 1u);
+    EXPECT_EQ(child->Superview(), b);
+    b->AddSubview(b); // a view never contains itself
+    child->AddSubview(b); // nor its own ancestor
+    EXPECT_TRUE(b->Subviews().size() == 1 && child->Subviews().empty());
+    child->RemoveFromSuperview();
+    EXPECT_EQ(child->Superview(), nullptr);
+}
+
+class LoggingController : public zvp::ViewController {
+public:
+    explicit LoggingController(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {}
+    void ViewDidLoad() override { log->push_back(name + " load"); }
+    void ViewWillAppear(bool a) override { log->push_back(name + " willAppear"); ViewController::ViewWillAppear(a); }
+    void ViewDidAppear(bool a) override { log->push_back(name + " didAppear"); ViewController::ViewDidAppear(a); }
+    void ViewWillDisappear(bool a) override { log->push_back(name + " willDisappear"); ViewController::ViewWillDisappear(a); }
+    void ViewDidDisappear(bool a) override { log->push_back(name + " didDisappear"); ViewController::ViewDidDisappear(a); }
+    std::string name;
+    std::vector<std::string>* log;
+};
+
+TEST_F(UIKitStandInTest, PresentAndDismissCallAppearanceInOrderThenTheCompletion) {
+    std::vector<std::string> calls;
+    auto window = zvp::Window::Create(zvp::Rect(0, 0, 844, 390));
+    auto root = std::make_shared<LoggingController>("root", &calls);
+    window->SetRootViewController(root);
+    auto modal = std::make_shared<LoggingController>("modal", &calls);
+    modal->SetModalPresentationStyle(0); // full screen
+    calls.clear();
+    EXPECT_TRUE(root->PresentViewController(modal, true, [&] { calls.push_back("presented"); }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"modal load", "modal willAppear", "root willDisappear",
+                                               "modal didAppear", "root didDisappear", "presented"}));
+    EXPECT_EQ(modal->GetView()->Superview(), window);
+    EXPECT_FALSE(root->PresentViewController(std::make_shared<zvp::ViewController>(), false, nullptr));
+
+    calls.clear();
+    modal->DismissViewController(true, [&] { calls.push_back("dismissed"); }); // forwarded to the presenter
+    EXPECT_EQ(calls, (std::vector<std::string>{"modal willDisappear", "root willAppear", "modal didDisappear",
+                                               "root didAppear", "dismissed"}));
+    EXPECT_FALSE(root->PresentedViewController());
+    EXPECT_EQ(modal->GetView()->Superview(), nullptr);
+}
+
+TEST_F(UIKitStandInTest, TappingAnAlertActionDismissesItThenRunsTheHandler) {
+    auto root = std::make_shared<zvp::ViewController>();
+    auto alert = std::make_shared<zvp::AlertController>("t", "m");
+    bool stillPresentedInHandler = true;
+    alert->AddAction(std::make_shared<zvp::AlertAction>("OK", zvp::AlertAction::Default,
+                                                        [&](const std::shared_ptr<zvp::AlertAction>& a) {
+                                                            EXPECT_EQ(a->Title(), "OK");
+                                                            stillPresentedInHandler = root->PresentedViewController() != nullptr;
+                                                        }));
+    EXPECT_FALSE(alert->TapAction(0)); // not on screen
+    root->PresentViewController(alert, true, nullptr);
+    EXPECT_FALSE(alert->TapAction(1));
+    EXPECT_TRUE(alert->TapAction(0));
+    EXPECT_FALSE(stillPresentedInHandler);
+}
+
+TEST_F(UIKitStandInTest, NotificationCentreCallsObserversInOrderOfRegistration) {
+    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
+    std::vector<std::string> calls;
+    int sender = 0;
+    zvp::NotificationCenter::Token second = 0;
+    centre.AddObserver("N", nullptr, zvp::DeliveryQueue::Main, [&](const zvp::Notification&) {
+        calls.push_back("first");
+        centre.RemoveObserver(second); // removed during the post: not called
+    });
+    second = centre.AddObserver("N", nullptr, zvp::DeliveryQueue::Main,
+                                [&](const zvp::Notification&) { calls.push_back("second"); });
+    centre.AddObserver("N", &sender, zvp::DeliveryQueue::Main,
+                       [&](const zvp::Notification&) { calls.push_back("sender only"); });
+    centre.AddObserver("", nullptr, zvp::DeliveryQueue::Posting,
+                       [&](const zvp::Notification& n) { calls.push_back("any:" + n.name); });
+    centre.Post("N");
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "any:N"}));
+    calls.clear();
+    centre.Post("N", &sender);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "sender only", "any:N"}));
+}
+
+TEST_F(UIKitStandInTest, LifeCycleNotificationsFollowThePostedEvents) {
+    std::vector<std::string> names;
+    zvp::NotificationCenter::Default().AddObserver(
+        "", nullptr, zvp::DeliveryQueue::Main, [&](const zvp::Notification& n) { names.push_back(n.name); });
+    using E = zvp::LifecycleEvent;
+    for (E e : {E::DidFinishLaunching, E::WillResignActive, E::DidEnterBackground, E::WillEnterForeground,
+                E::DidBecomeActive, E::WillTerminate})
+        zvp::UIApplicationShared::PostLifecycle(e);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "UIApplicationDidFinishLaunchingNotification", "UIApplicationWillResignActiveNotification",
+                         "UIApplicationDidEnterBackgroundNotification", "UIApplicationWillEnterForegroundNotification",
+                         "UIApplicationDidBecomeActiveNotification", "UIApplicationWillTerminateNotification"}));
+}
+
+TEST_F(UIKitStandInTest, OnlyPlainHttpsURLsMayReachTheDesktop) {
+    struct Case {
+        const char* url;
+        bool wellFormed;
+        bool desktopSafe;
+    };
+    const Case cases[] = {
+        {"https://example.com/a?b=c", true, true},
+        {"http://example.com", true, false},
+        {"mailto:support@example.com", true, false},
+        {"https://-oProxyCommand=x", true, false},
+        {"https://exa mple.com", false, false},
+        {"https://example.com/\n", false, false},
+        {"https://example.com/;rm -rf", false, false},
+        {"1https://x", false, false},
+        {"https:", true, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(zvp::UIApplicationShared::IsWellFormedURL(c.url), c.wellFormed);
+        EXPECT_EQ(zvp::UIApplicationShared::IsDesktopSafeURL(c.url), c.desktopSafe);
+    }
+    // Hand-off is off unless the host turns it on; the request is still recorded.
+    bool answered = false, success = false;
+    zvp::UIApplicationShared::OpenURL("https://example.com", [&](bool ok) { answered = true; success = ok; });
+    EXPECT_FALSE(answered); // the answer comes on the main queue
+    zvp::MainQueue::Drain();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(success);
+    EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(), std::vector<std::string>{"https://example.com"});
+}
+
+} // namespace
