@@ -122,7 +122,8 @@ int ADXF_ReadNw32(AdxfFileHandle* handle, int sectorCount, void* destination, in
     if (sectorCount > 0) {
         length = static_cast<uint64_t>(sectorCount) * kAdxfSectorSize;
         if (length > left) length = left;
-        handle->sector += sectorCount;
+        const int64_t next = int64_t{handle->sector} + sectorCount;
+        handle->sector = static_cast<int32_t>(next > INT32_MAX ? INT32_MAX : next);
     } else if (sectorCount == 0) {
         length = left;
         handle->sector = ADXF_GetFileSectors(handle);
