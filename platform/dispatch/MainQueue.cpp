@@ -85,6 +85,12 @@ bool MainQueue::IsMainThread() {
     return s.haveMain && s.mainId == std::this_thread::get_id();
 }
 
+bool MainQueue::IsOtherThread() {
+    QueueState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.haveMain && s.mainId != std::this_thread::get_id();
+}
+
 size_t MainQueue::Drain() {
     QueueState& s = State();
     const double now = HostClock::Now() + kDueSlackSeconds;

@@ -27,6 +27,8 @@ public:
     // does), the first thread that drains is the main thread.
     static void BindMainThread();
     static bool IsMainThread();
+    // True when a main thread is known and the caller is another thread.
+    static bool IsOtherThread();
 
     // Main thread: runs the blocks queued before this call and the delayed blocks that are
     // due, in queue order; blocks they queue wait for the next drain, so a block that

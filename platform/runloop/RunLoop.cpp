@@ -21,7 +21,13 @@ Timer::Timer(double interval, bool repeats, Callback callback, double start)
 std::shared_ptr<Timer> Timer::Scheduled(double interval, bool repeats, Callback callback) {
     if (!(interval >= kMinInterval)) interval = kMinInterval; // also catches NaN
     std::shared_ptr<Timer> t(new Timer(interval, repeats, std::move(callback), HostClock::Now()));
-    RunLoop::Main().AddTimer(t);
+    if (MainQueue::IsOtherThread()) {
+        // The run loop belongs to the main thread; a timer made elsewhere joins it there
+        // rather than racing the tick.
+        MainQueue::Async([t] { RunLoop::Main().AddTimer(t); });
+    } else {
+        RunLoop::Main().AddTimer(t);
+    }
     return t;
 }
 

@@ -18,6 +18,7 @@ public:
     // A timer on the main run loop, first due `interval` seconds from now, repeating every
     // `interval` seconds when `repeats`. The run loop keeps it until it is invalidated (a
     // one-shot timer invalidates itself after firing). Intervals below 0.1 ms count as 0.1 ms.
+    // Made on another thread, it joins the main run loop at the next drain of the main queue.
     static std::shared_ptr<Timer> Scheduled(double interval, bool repeats, Callback callback);
 
     // Stops the timer for good and lets the run loop drop it; its callback (and what the
