@@ -19,7 +19,7 @@
   X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) X(GenFramebuffers)              \
   X(GenRenderbuffers) X(GenTextures) X(GenerateMipmap) X(GetFramebufferAttachmentParameteriv)      \
   X(GetIntegerv) X(GetProgramInfoLog) X(GetProgramiv) X(GetShaderInfoLog) X(GetShaderiv)           \
-  X(GetString) X(GetUniformLocation) X(LinkProgram) X(RenderbufferStorage) X(Scissor)              \
+  X(GetString) X(GetUniformLocation) X(LinkProgram) X(PixelStorei) X(RenderbufferStorage) X(Scissor) \
   X(ShaderSource) X(StencilFunc) X(StencilMask) X(StencilOp) X(TexImage2D) X(TexParameteri)        \
   X(TexSubImage2D) X(Uniform1fv) X(Uniform1i) X(Uniform1iv) X(Uniform2fv) X(Uniform2iv)            \
   X(Uniform3fv) X(Uniform3iv) X(Uniform4fv) X(Uniform4iv) X(UniformMatrix2fv) X(UniformMatrix3fv)  \

@@ -109,6 +109,9 @@ bool RenderDevice_OpenGL::Init() {
   SetGLRuntime(runtime_);
 
   SetDefaultRenderStates();
+  // Pixel rows in CPU memory are packed tight (a 2-pixel luminance or RGB row is not four
+  // bytes long); with OpenGL's default alignment of 4 every upload would read past them.
+  GL::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
   targetManager_ = new RenderTargetManager(this);
 
@@ -278,6 +281,7 @@ bool RenderDevice_OpenGL::ResetStates(void* context, bool resync) {
     GL::Enable(GL_SCISSOR_TEST);
     GL::Scissor(GLint(scissor_[0]), GLint(scissor_[1]), GLsizei(scissor_[2]), GLsizei(scissor_[3]));
   }
+  GL::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (environment_ != nullptr) environment_->Reset(true);
   if (runtime_ != nullptr) runtime_->ResetAll();
   return true;

@@ -1,0 +1,509 @@
+// Buffers, textures, batching and render targets of the OpenGL ES device on Mesa.
+#include "tests/game/engine/rendercore/GLDeviceFixture.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "game/engine/rendercore/GLFrameBuffer.h"
+#include "game/engine/rendercore/GLTexture.h"
+#include "game/engine/textureloader/CommonTexture.h"
+
+namespace rendertest {
+namespace {
+
+using GL::Fn;
+namespace TL = Quelm::TextureLoader;
+
+const SamplerState kNearest{FilterPoint, FilterPoint, FilterPoint, AddressClamp, AddressClamp, AddressClamp, 0};
+
+class GLResourceTest : public GLDeviceTest {
+ protected:
+  void SetUp() override {
+    GLDeviceTest::SetUp();
+    device->SetRenderState(RenderState::CullMode, 0);
+    device->SetRenderState(RenderState::ZEnable, 0);
+    device->Clear(1, 0xFF000000u, 1.0f, 0);
+  }
+  void BindColorShaders(const float* color) {
+    auto* vs = MakeShader<VertexShader>(kColorVS);
+    auto* ps = MakeShader<PixelShader>(kConstantPS);
+    ASSERT_TRUE(vs && ps);
+    const float scale[4] = {1, 1, 0, 0};
+    device->SetShaderConstantVector(0, 0, scale);
+    device->SetShaderConstantVector(1, 0, color);
+    device->SetShaders(vs, ps);
+  }
+  std::vector<uint16_t> BatchIndices() const {
+    return std::vector<uint16_t>(device->GetBatchIndices(), device->GetBatchIndices() + device->GetBatchIndexCount());
+  }
+};
+
+// ---------------------------------------------------------------- layouts and batching
+
+TEST_F(GLResourceTest, LayoutTablesFollowTheDeclaration) {
+  const VertexElement elements[] = {{0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},
+                                    {0, 12, DECLTYPE_UBYTE4, 0, DECLUSAGE_BLENDINDICES, 0},
+                                    {0, 16, DECLTYPE_COLOR, 0, DECLUSAGE_COLOR, 1},
+                                    {0, 20, DECLTYPE_SHORT2, 0, DECLUSAGE_TEXCOORD, 2},
+                                    kVertexElementEnd};
+  InputLayout* layout = device->GetInputLayout(elements, 5);
+  ASSERT_NE(layout->GetNativeObject(), nullptr);
+  const auto* table = static_cast<const GLInputLayoutTable*>(layout->GetNativeObject());
+  ASSERT_EQ(table->count, 4);
+  const struct { GLint count; GLenum type; GLboolean normalized; int offset; } expected[] = {
+      {3, GL_FLOAT, GL_FALSE, 0}, {4, GL_UNSIGNED_BYTE, GL_FALSE, 12},
+      {4, GL_UNSIGNED_BYTE, GL_TRUE, 16}, {2, GL_SHORT, GL_FALSE, 20}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(table->records[i].count, expected[i].count);
+    EXPECT_EQ(table->records[i].type, expected[i].type);
+    EXPECT_EQ(table->records[i].normalized, expected[i].normalized);
+    EXPECT_EQ(table->records[i].offset, expected[i].offset);
+    EXPECT_EQ(table->records[i].stride, 24);
+  }
+  EXPECT_EQ(table->records[2].usageIndex, 1);
+}
+
+TEST_F(GLResourceTest, StripsFromCallerMemoryMergeIntoOneIndexedDraw) {
+  const float white[4] = {1, 1, 1, 1};
+  BindColorShaders(white);
+  InputLayout* layout = device->GetInputLayout(kPosElements, 2);
+  const uint64_t elements = GL::CallCount(Fn::DrawElements);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kQuad);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kQuad);
+  EXPECT_EQ(BatchIndices(), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
+  EXPECT_EQ(GL::CallCount(Fn::DrawElements), elements);
+  device->Present();
+  EXPECT_EQ(GL::CallCount(Fn::DrawElements), elements + 1);
+  EXPECT_EQ(device->GetBatchIndexCount(), 0);
+  EXPECT_EQ(ScreenPixel(32, 16), Rgba(255, 255, 255));
+
+  // A fan, and a line loop closing on its first vertex.
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleFan, 2, kQuad);
+  EXPECT_EQ(BatchIndices(), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+  device->Present();
+  device->AddToBatch(layout, GL_LINE_LOOP, kQuad, 3);
+  EXPECT_EQ(BatchIndices(), (std::vector<uint16_t>{0, 1, 1, 2, 2, 0}));
+  device->Present();
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, BatchIsDrawnWhenItsKindChangesOrItFills) {
+  const float white[4] = {1, 1, 1, 1};
+  BindColorShaders(white);
+  InputLayout* layout = device->GetInputLayout(kPosElements, 2);
+  uint64_t elements = GL::CallCount(Fn::DrawElements);
+
+  // Points, then triangles: the points go out first.
+  device->DrawPrimitiveUP(layout, PrimitiveType::PointList, 4, kQuad);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleList, 1, kQuad);
+  EXPECT_EQ(GL::CallCount(Fn::DrawElements), elements + 1);
+  EXPECT_EQ(BatchIndices(), (std::vector<uint16_t>{0, 1, 2}));
+  device->Present();
+  elements = GL::CallCount(Fn::DrawElements);
+
+  // A state change draws the batch before it reaches OpenGL.
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleList, 1, kQuad);
+  device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+  EXPECT_EQ(GL::CallCount(Fn::DrawElements), elements + 1);
+  EXPECT_EQ(device->GetBatchIndexCount(), 0);
+
+  // A call that brings the batch to exactly 65536 bytes: drawn at once.
+  const VertexElement wide[] = {{0, 0, DECLTYPE_FLOAT4, 0, DECLUSAGE_POSITION, 0}, kVertexElementEnd};
+  InputLayout* wideLayout = device->GetInputLayout(wide, 2);
+  std::vector<float> points(65536 / 4, 0.0f);
+  elements = GL::CallCount(Fn::DrawElements);
+  device->DrawPrimitiveUP(wideLayout, PrimitiveType::PointList, 1, points.data());
+  device->DrawPrimitiveUP(wideLayout, PrimitiveType::PointList, 4095, points.data());
+  EXPECT_EQ(GL::CallCount(Fn::DrawElements), elements + 1);
+  EXPECT_EQ(device->GetBatchBytes(), 0);
+
+  // 70000 bytes: the pending batch first, then the call on its own from caller memory.
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleList, 1, kQuad);
+  std::vector<float> big(70000 / 4, 0.0f);
+  elements = GL::CallCount(Fn::DrawElements);
+  const uint64_t arrays = GL::CallCount(Fn::DrawArrays);
+  device->DrawPrimitiveUP(wideLayout, PrimitiveType::PointList, 70000 / 16, big.data());
+  EXPECT_EQ(GL::CallCount(Fn::DrawElements), elements + 1);
+  EXPECT_EQ(GL::CallCount(Fn::DrawArrays), arrays + 1);
+  EXPECT_EQ(device->GetBatchBytes(), 0);
+  device->Present();
+  EXPECT_GL_OK();
+}
+
+// ---------------------------------------------------------------- buffers
+
+TEST_F(GLResourceTest, BuffersRoundTripThroughOpenGL) {
+  const float green[4] = {0, 1, 0, 1};
+  BindColorShaders(green);
+  // The left half of the screen as two indexed triangles.
+  const PosVertex left[4] = {{-1, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {0, -1, 0}};
+  const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+  VertexBuffer vb;
+  IndexBuffer ib;
+  ASSERT_TRUE(vb.Create(PrimitiveType::TriangleList, left, 4, sizeof(PosVertex), 0));
+  ASSERT_TRUE(ib.Create(indices, 6, 2, 0));
+  auto* native = static_cast<GLBuffer*>(static_cast<GLResource*>(vb.GetNativeObject()));
+  EXPECT_NE(native->GetCopy().Data(), nullptr);  // until the next present
+  InputLayout* layout = device->GetInputLayout(kPosElements, 2);
+  device->DrawIndexedPrimitive(layout, &vb, 0, 4, &ib, 0, 6);
+  device->Present();
+  EXPECT_EQ(native->GetCopy().Data(), nullptr);
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 255, 0));
+  EXPECT_EQ(ScreenPixel(50, 10), Rgba(0, 0, 0));
+
+  // Relocking the static buffer regrows its copy; the whole buffer is respecified.
+  void* p = nullptr;
+  ASSERT_TRUE(vb.Lock(&p, 0, 0, 1));
+  EXPECT_EQ(native->GetCopy().Length(), 48);
+  const PosVertex right[4] = {{0, 1, 0}, {0, -1, 0}, {1, 1, 0}, {1, -1, 0}};
+  std::memcpy(p, right, sizeof(right));
+  ASSERT_TRUE(vb.Unlock());
+  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  // Index count 0 draws the vertices as they stand.
+  device->DrawIndexedPrimitive(layout, &vb, 0, 3, &ib, 0, 0);
+  device->Present();
+  EXPECT_EQ(ScreenPixel(33, 2), Rgba(0, 255, 0));
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 0, 0));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, BufferLockRangesAreChecked) {
+  VertexBuffer vb;
+  ASSERT_TRUE(vb.Create(PrimitiveType::TriangleList, nullptr, 4, 16, 1));
+  auto* native = static_cast<GLBuffer*>(static_cast<GLResource*>(vb.GetNativeObject()));
+  void* p = nullptr;
+  EXPECT_FALSE(native->Lock(&p, 16, 64, 0));
+  EXPECT_TRUE(native->Lock(&p, 16, 0, 0));
+  EXPECT_EQ(native->GetLockLength(), 48);
+  EXPECT_FALSE(native->Lock(&p, 0, 16, 0));  // already locked
+  native->Unlock();
+  EXPECT_FALSE(native->Lock(&p, -4, 8, 0));
+  // A dynamic buffer keeps its copy across presents.
+  ASSERT_TRUE(vb.Lock(&p, 0, 0, 1));
+  ASSERT_TRUE(vb.Unlock());
+  device->Present();
+  EXPECT_NE(native->GetCopy().Data(), nullptr);
+  EXPECT_EQ(native->GetGLUsage(), unsigned(GL_DYNAMIC_DRAW));
+  EXPECT_GL_OK();
+}
+
+// ---------------------------------------------------------------- textures
+
+TEST_F(GLResourceTest, TexturesTakeEnginePixelWordsAndUploadThemInOpenGLOrder) {
+  struct Case {
+    const char* what;
+    int code;
+    std::vector<uint8_t> texel;  // one texel in the engine's byte order
+    uint32_t shown;
+  };
+  const Case cases[] = {
+      {"ARGB8888 bytes 11 22 33 44", 2, {0x11, 0x22, 0x33, 0xFF}, Rgba(0x33, 0x22, 0x11)},
+      {"RGB888 bytes b g r", 1, {0x10, 0x80, 0xF0}, Rgba(0xF0, 0x80, 0x10)},
+      {"ARGB4444 0xF00F is opaque blue", 7, {0x0F, 0xF0}, Rgba(0, 0, 255)},
+      {"ARGB1555 0xFC00 is opaque red", 6, {0x00, 0xFC}, Rgba(255, 0, 0)},
+      {"RGB565 0x07E0 is green", 4, {0xE0, 0x07}, Rgba(0, 255, 0)},
+      {"luminance", 8, {0x80}, Rgba(0x80, 0x80, 0x80)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Texture texture;
+    ASSERT_TRUE(texture.Create(1, 2, 2, 1, c.code, 1, 0, 0));
+    LockedRect rect;
+    ASSERT_TRUE(texture.Lock(0, &rect, nullptr));
+    const size_t bpp = c.texel.size();
+    EXPECT_EQ(rect.pitch, int(2 * bpp));
+    for (int i = 0; i < 4; ++i) std::memcpy(static_cast<uint8_t*>(rect.data) + i * bpp, c.texel.data(), bpp);
+    ASSERT_TRUE(texture.Unlock());
+    DrawTexturedQuad(&texture, kNearest);
+    EXPECT_EQ(ScreenPixel(20, 10), c.shown);
+    shaders.clear();
+  }
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, LockedAreasLandWhereTheRectangleSays) {
+  Texture texture;
+  ASSERT_TRUE(texture.Create(1, 2, 2, 1, 2, 1, 0, 0));
+  auto fill = [&](const int* area, uint32_t argb, int count) {
+    LockedRect rect;
+    ASSERT_TRUE(texture.Lock(0, &rect, area));
+    for (int i = 0; i < count; ++i) std::memcpy(static_cast<uint8_t*>(rect.data) + 4 * i, &argb, 4);
+    ASSERT_TRUE(texture.Unlock());
+  };
+  fill(nullptr, 0xFF0000FFu, 4);  // all blue
+  const int corner[4] = {1, 1, 2, 2};
+  fill(corner, 0xFFFF0000u, 1);  // bottom-right texel red
+  DrawTexturedQuad(&texture, kNearest);
+  EXPECT_EQ(ScreenPixel(5, 5), Rgba(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(60, 28), Rgba(255, 0, 0));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, TextureCreationFillsTheLevelChainAndRefusesCodesWithoutALayout) {
+  Texture t;
+  ASSERT_TRUE(t.Create(1, 64, 16, 1, 2, 0, 0, 0));
+  EXPECT_EQ(t.GetLevelCount(), 7);
+  auto* native = static_cast<GLTexture*>(static_cast<GLResource*>(t.GetNativeObject()));
+  EXPECT_EQ(native->GetLevelCount(), 7);
+  EXPECT_EQ(native->GetByteSize(), int(64 * 16 * 4 * 1.3333334));
+  EXPECT_TRUE(t.GenerateMipmaps());
+  Texture cube;
+  ASSERT_TRUE(cube.Create(2, 8, 8, 1, 2, 1, 0, 0));
+  EXPECT_EQ(static_cast<GLTexture*>(static_cast<GLResource*>(cube.GetNativeObject()))->GetTarget(),
+            unsigned(GL_TEXTURE_CUBE_MAP));
+  Texture compressed;
+  EXPECT_FALSE(compressed.Create(1, 8, 8, 1, 14, 1, 0, 0));  // DXT has no empty layout
+  Texture noLayout;
+  EXPECT_FALSE(noLayout.Create(1, 8, 8, 1, 9, 1, 0, 0));
+  EXPECT_EQ(device->GetTextureRowPitch(&t, 10, 2, 3), 10 * 4 + 6);
+  EXPECT_GL_OK();
+}
+
+// A 2 x 2 TGA, 32 bits, top-left origin: blue, green / red, white.
+std::vector<uint8_t> SmallTga() {
+  std::vector<uint8_t> tga(18, 0);
+  tga[2] = 2;
+  tga[12] = 2;
+  tga[14] = 2;
+  tga[16] = 32;
+  tga[17] = 0x28;
+  const uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  tga.insert(tga.end(), std::begin(pixels), std::end(pixels));
+  return tga;
+}
+
+TEST_F(GLResourceTest, ImageFilesAreDecodedAndUploadedOrRefusedWhole) {
+  const std::vector<uint8_t> tga = SmallTga();
+  Texture texture;
+  ASSERT_TRUE(texture.CreateFromFileData(1, tga.data(), int(tga.size()), 0, 1, 0x200));
+  EXPECT_EQ(texture.GetWidth(), 2);
+  EXPECT_EQ(texture.GetFormat(), 2);
+  DrawTexturedQuad(&texture, kNearest);
+  EXPECT_EQ(ScreenPixel(5, 5), Rgba(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(60, 5), Rgba(0, 255, 0));
+  EXPECT_EQ(ScreenPixel(5, 28), Rgba(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(60, 28), Rgba(255, 255, 255));
+  shaders.clear();
+
+  // Asked for 4-4-4-4: converted before the upload.
+  Texture converted;
+  ASSERT_TRUE(converted.CreateFromFileData(1, tga.data(), int(tga.size()), 7, 1, 0x200));
+  EXPECT_EQ(converted.GetFormat(), 7);
+  DrawTexturedQuad(&converted, kNearest);
+  EXPECT_EQ(ScreenPixel(60, 5), Rgba(0, 255, 0));
+  shaders.clear();
+
+  const uint8_t garbage[] = {'N', 'O', 'T', 'A', 'N', 'I', 'M', 'A', 'G', 'E'};
+  Texture refused;
+  EXPECT_FALSE(refused.CreateFromFileData(1, garbage, int(sizeof(garbage)), 0, 1, 0));
+  EXPECT_FALSE(refused.IsCreated());
+  std::vector<uint8_t> truncated(tga.begin(), tga.begin() + 24);
+  EXPECT_FALSE(refused.CreateFromFileData(1, truncated.data(), int(truncated.size()), 0, 1, 0));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, DxtBlocksDecodedInSoftwareAgreeWithTheUploadedBlocks) {
+  const std::string extensions = device->GetExtensions();
+  if (extensions.find("GL_EXT_texture_compression_s3tc") == std::string::npos &&
+      extensions.find("GL_EXT_texture_compression_dxt1") == std::string::npos)
+    GTEST_SKIP() << "this OpenGL offers no S3TC upload";
+  // 8 x 4 texels: a four-colour block and a three-colour block with transparent texels.
+  const uint8_t dxt1[16] = {0x1F, 0xF8, 0xE0, 0x07, 0xE4, 0x1B, 0x4E, 0xB1,
+                            0xE0, 0x07, 0x1F, 0xF8, 0xC4, 0x6C, 0xF3, 0x3F};
+  // One DXT5 block: an alpha ramp and a colour gradient.
+  uint8_t dxt5[32] = {0x20, 0xE0, 0x88, 0xC6, 0xFA, 0x05, 0x53, 0xAC, 0x00, 0xF8, 0x1F, 0x00, 0x1B, 0x1B, 0xE4, 0xE4,
+                      0xFF, 0x00, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x1F, 0x00, 0xE0, 0x07, 0x55, 0xAA, 0x55, 0xAA};
+  const struct { const char* what; TL::CommonTextureFormat format; const uint8_t* blocks; size_t size; } cases[] = {
+      {"DXT1", TL::TEXFMT_DXT1, dxt1, sizeof(dxt1)},
+      {"DXT5", TL::TEXFMT_DXT5, dxt5, sizeof(dxt5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TL::CommonTexture image;
+    ASSERT_TRUE(image.Allocate(c.format, 8, 4, 1, 1, false));
+    std::memcpy(image.GetData(), c.blocks, c.size);
+    image.SetValidLevelCount(1);
+    std::vector<uint8_t> decoded(8 * 4 * 4);
+    ASSERT_TRUE(TL::DecodeDXT(c.format, c.blocks, c.size, 8, 4, decoded.data(), 8 * 4));
+
+    Texture texture;
+    ASSERT_TRUE(texture.Create(1, 8, 4, 1, 2, 1, 0, 0));
+    auto* native = static_cast<GLTexture*>(static_cast<GLResource*>(texture.GetNativeObject()));
+    ASSERT_TRUE(native->CreateFromImage(&image, TextureFormatFromLoaderId(int(c.format))));
+    ASSERT_GL_OK();
+    DrawTexturedQuad(&texture, kNearest);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) {
+        SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+        const uint8_t* s = &decoded[size_t(y * 8 + x) * 4];  // b g r a
+        const uint32_t shown = ScreenPixel(x * 8 + 4, y * 8 + 4);
+        const int r = int(shown >> 24), g = int((shown >> 16) & 0xFF), b = int((shown >> 8) & 0xFF),
+                  a = int(shown & 0xFF);
+        EXPECT_NEAR(a, s[3], 2);
+        if (s[3] == 0) continue;  // transparent texels: only alpha is defined alike
+        // Mesa widens 5- and 6-bit end points by bit replication, the decoder by scaling.
+        EXPECT_NEAR(r, s[2], 3);
+        EXPECT_NEAR(g, s[1], 3);
+        EXPECT_NEAR(b, s[0], 3);
+      }
+    shaders.clear();
+  }
+  EXPECT_GL_OK();
+}
+
+// ---------------------------------------------------------------- render targets
+
+TEST_F(GLResourceTest, DrawingIntoA512x256TargetAndReadingItBack) {
+  Texture target;
+  ASSERT_TRUE(target.CreateRenderTarget(512, 256, 2, 1, false));
+  Texture holder;
+  device->GetRenderTarget(0, &holder);
+  device->SetRenderTarget(0, &target);
+  EXPECT_EQ(device->GetRenderWidth(), 512.0f);
+  EXPECT_EQ(device->GetRenderHeight(), 256.0f);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 512);
+  EXPECT_EQ(viewport[3], 256);
+  ASSERT_NE(device->GetDepthStencilBuffer(), nullptr);
+  EXPECT_EQ(device->GetDepthStencilBuffer()->GetWidth(), 512);
+  EXPECT_EQ(device->GetDepthStencilBuffer()->GetHeight(), 256);
+  EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), unsigned(GL_FRAMEBUFFER_COMPLETE));
+
+  // The kept scissor is in the lower-left convention of the size it was given for.
+  const float whole[4] = {0, 0, 512, 256};
+  device->SetScissor(whole);
+  device->Clear(1, 0xFF0000FFu, 1.0f, 0);
+  const float yellow[4] = {1, 1, 0, 1};
+  BindColorShaders(yellow);
+  const float topLeft[4] = {0, 0, 256, 128};
+  device->SetViewport(topLeft);
+  DrawQuad();
+  std::vector<uint8_t> pixels(512 * 256 * 4);
+  glReadPixels(0, 0, 512, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  auto at = [&](int x, int y) {  // engine coordinates
+    const uint8_t* p = &pixels[size_t((255 - y) * 512 + x) * 4];
+    return Rgba(p[0], p[1], p[2], p[3]);
+  };
+  EXPECT_EQ(at(0, 0), Rgba(255, 255, 0));
+  EXPECT_EQ(at(255, 127), Rgba(255, 255, 0));
+  EXPECT_EQ(at(256, 127), Rgba(0, 0, 255));
+  EXPECT_EQ(at(511, 255), Rgba(0, 0, 255));
+
+  device->ResolveRenderTarget(0, &target);
+  device->RestoreRenderTarget(0, &holder);
+  EXPECT_FALSE(holder.IsCreated());
+  EXPECT_EQ(device->GetRenderWidth(), 64.0f);
+  EXPECT_EQ(device->GetRenderHeight(), 32.0f);
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(GLuint(bound), gl.Framebuffer());
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 64);
+
+  // The target as a texture on the screen. Its first row is OpenGL's bottom row, so with
+  // v = 0 at the top of the quad the yellow quarter shows at the bottom left.
+  shaders.clear();
+  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  DrawTexturedQuad(&target, kNearest);
+  EXPECT_EQ(ScreenPixel(2, 29), Rgba(255, 255, 0));
+  EXPECT_EQ(ScreenPixel(30, 17), Rgba(255, 255, 0));
+  EXPECT_EQ(ScreenPixel(2, 2), Rgba(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(60, 28), Rgba(0, 0, 255));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, TargetsSetTogetherAreRestoredTogether) {
+  Texture target;
+  ASSERT_TRUE(target.CreateRenderTarget(128, 64, 2, 1, false));
+  RenderTargetDesc desc;
+  desc.colors[0] = &target;
+  device->SetRenderTargets(&desc);
+  EXPECT_EQ(device->GetRenderWidth(), 128.0f);
+  device->Clear(1, 0xFF00FF00u, 1.0f, 0);
+  device->RestoreRenderTargets(true);
+  EXPECT_EQ(device->GetRenderWidth(), 64.0f);
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(GLuint(bound), gl.Framebuffer());
+  DrawTexturedQuad(&target, kNearest);
+  EXPECT_EQ(ScreenPixel(30, 15), Rgba(0, 255, 0));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, TargetEdgeCases) {
+  // An uncreated texture changes nothing, not even the pending batch.
+  const float white[4] = {1, 1, 1, 1};
+  BindColorShaders(white);
+  InputLayout* layout = device->GetInputLayout(kPosElements, 2);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kQuad);
+  Texture uncreated;
+  device->SetRenderTarget(0, &uncreated);
+  EXPECT_EQ(device->GetBatchIndexCount(), 6);
+  device->Present();
+
+  // Restoring without a saved record keeps the render size.
+  Texture empty;
+  device->RestoreRenderTarget(0, &empty);
+  EXPECT_EQ(device->GetRenderWidth(), 64.0f);
+
+  // Above the largest renderbuffer: refused.
+  DeviceCaps caps;
+  device->GetCaps(&caps);
+  Texture huge;
+  EXPECT_FALSE(huge.CreateRenderTarget(caps.maxRenderTargetWidth + 1, 4, 2, 1, false));
+
+  // A holder destroyed while it carries a saved record frees only the record.
+  {
+    Texture holder;
+    device->GetRenderTarget(0, &holder);
+    EXPECT_TRUE(holder.IsCreated());
+  }
+
+  // Copying the screen into a texture.
+  device->Clear(1, 0xFFFF00FFu, 1.0f, 0);
+  Texture copy;
+  ASSERT_TRUE(copy.Create(1, 64, 32, 1, 2, 1, 0, 0));
+  EXPECT_TRUE(device->CopyBackBufferToTexture(&copy));
+  shaders.clear();
+  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  DrawTexturedQuad(&copy, kNearest);
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(255, 0, 255));
+  EXPECT_GL_OK();
+}
+
+TEST(GLDeviceLifetime, ResourcesReleasedAfterTheDeviceTouchNothingFreed) {
+  zvt::HeadlessGL gl;
+  ASSERT_TRUE(gl.Init(16, 16)) << gl.Error();
+  DisplayModeDesc desc;
+  desc.width = 16;
+  desc.height = 16;
+  RenderDevice* device = CreateOpenGLRenderDevice(&desc);
+  ASSERT_TRUE(SetRenderDevice(device));
+  auto texture = std::make_unique<Texture>();
+  ASSERT_TRUE(texture->Create(1, 4, 4, 1, 2, 1, 0, 0));
+  auto vb = std::make_unique<VertexBuffer>();
+  ASSERT_TRUE(vb->Create(PrimitiveType::TriangleList, nullptr, 3, 12, 1));
+  void* p = nullptr;
+  ASSERT_TRUE(vb->Lock(&p, 0, 0, 1));
+  const char vsText[] = "attribute vec4 a; void main() { gl_Position = a; }\n";
+  auto vs = std::make_unique<VertexShader>();
+  ASSERT_TRUE(vs->Create(vsText, int(sizeof(vsText) - 1), 0));
+  Texture holder;
+  device->GetRenderTarget(0, &holder);
+  device->GetInputLayout(kPosElements, 2);
+  ReleaseRenderDevice();
+  EXPECT_FALSE(texture->IsCreated());
+  EXPECT_FALSE(vb->IsCreated());
+  EXPECT_FALSE(vs->IsCreated());
+  EXPECT_FALSE(holder.IsCreated());
+  DestroyRenderDevice(device);
+  texture.reset();
+  vb.reset();
+  vs.reset();
+  EXPECT_GL_OK();
+}
+
+}  // namespace
+}  // namespace rendertest
