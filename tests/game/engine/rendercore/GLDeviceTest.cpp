@@ -250,6 +250,68 @@ TEST_F(GLDeviceTest, AFramebufferWithoutImagesIsReportedByName) {
   EXPECT_GL_OK();
 }
 
+TEST_F(GLDeviceTest, TheEnvironmentCacheKeepsRedundantBindingsAwayFromOpenGL) {
+  GLCacheEnvironment* env = device->GetEnvironment();
+  GLuint names[2];
+  glGenTextures(2, names);
+  env->SetActiveTexture(3);
+  const uint64_t binds = GL::CallCount(Fn::BindTexture);
+  env->BindTexture(names[0], GL_TEXTURE_2D);
+  env->BindTexture(names[0], GL_TEXTURE_2D);
+  EXPECT_EQ(GL::CallCount(Fn::BindTexture), binds + 1);
+  env->BindTexture(names[1], GL_TEXTURE_CUBE_MAP);  // the unit's cube slot is separate
+  EXPECT_EQ(GL::CallCount(Fn::BindTexture), binds + 2);
+  GLuint deleted = names[0];
+  env->DeleteTexture(&deleted);
+  EXPECT_EQ(deleted, 0u);
+  env->BindTexture(names[0], GL_TEXTURE_2D);
+  EXPECT_EQ(GL::CallCount(Fn::BindTexture), binds + 3);
+  env->BindTexture(0, GL_TEXTURE_2D);
+  env->BindTexture(0, GL_TEXTURE_CUBE_MAP);
+  glDeleteTextures(1, &names[1]);
+  env->SetActiveTexture(0);
+
+  const int first[2] = {0, 1};
+  const int swapped[2] = {1, 0};
+  env->SetEnabledAttributes(first, 2);
+  const uint64_t enables = GL::CallCount(Fn::EnableVertexAttribArray);
+  const uint64_t disables = GL::CallCount(Fn::DisableVertexAttribArray);
+  env->SetEnabledAttributes(swapped, 2);
+  EXPECT_EQ(GL::CallCount(Fn::EnableVertexAttribArray), enables);
+  EXPECT_EQ(GL::CallCount(Fn::DisableVertexAttribArray), disables);
+  const int one[1] = {1};
+  env->SetEnabledAttributes(one, 1);
+  EXPECT_EQ(GL::CallCount(Fn::DisableVertexAttribArray), disables + 1);
+  GLint enabled = 1;
+  glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+  EXPECT_EQ(enabled, 0);
+  env->SetEnabledAttributes(nullptr, 0);
+
+  const uint64_t framebufferBinds = GL::CallCount(Fn::BindFramebuffer);
+  env->BindFramebuffer(gl.Framebuffer());
+  EXPECT_EQ(GL::CallCount(Fn::BindFramebuffer), framebufferBinds);
+  EXPECT_TRUE(env->SetCurrentLayout(&enabled, nullptr));
+  EXPECT_FALSE(env->SetCurrentLayout(&enabled, nullptr));
+  env->ForgetLayout(&enabled);
+  EXPECT_TRUE(env->SetCurrentLayout(&enabled, nullptr));
+  EXPECT_GL_OK();
+}
+
+TEST(GLMemoryBlock, ResizeKeepsReplacesOrFrees) {
+  GLMemory m;
+  EXPECT_TRUE(m.Resize(16));
+  uint8_t* block = m.Data();
+  EXPECT_TRUE(m.Resize(16));
+  EXPECT_EQ(m.Data(), block);
+  EXPECT_TRUE(m.Resize(0));
+  EXPECT_EQ(m.Length(), 16);
+  EXPECT_TRUE(m.Resize(32));
+  EXPECT_EQ(m.Length(), 32);
+  EXPECT_FALSE(m.Resize(-1));
+  EXPECT_EQ(m.Data(), nullptr);
+  EXPECT_EQ(m.Length(), 0);
+}
+
 TEST(GLEnumTable, RowsReadBackAsTranscribed) {
   EXPECT_EQ(GLEnumLookup(kRowStencilOp, 3), unsigned(GL_INCR));
   EXPECT_EQ(GLEnumLookup(kRowStencilOp, 6), unsigned(GL_INCR));

@@ -294,6 +294,22 @@ TEST_F(GLResourceTest, ImageFilesAreDecodedAndUploadedOrRefusedWhole) {
   EXPECT_EQ(ScreenPixel(60, 5), Rgba(0, 255, 0));
   shaders.clear();
 
+  // Without 0x200 the loader prepares the image: power-of-two sides and a full chain.
+  std::vector<uint8_t> odd = SmallTga();
+  odd[12] = 3;  // 3 x 2: one more column per row
+  const uint8_t extra[] = {0, 0, 0, 255, 0, 0, 0, 255};
+  odd.insert(odd.begin() + 18 + 8, extra, extra + 4);
+  odd.insert(odd.end(), extra + 4, extra + 8);
+  Texture prepared;
+  ASSERT_TRUE(prepared.CreateFromFileData(1, odd.data(), int(odd.size()), 0, 0, 0));
+  EXPECT_EQ(prepared.GetWidth(), 4);
+  EXPECT_EQ(prepared.GetHeight(), 2);
+  EXPECT_EQ(prepared.GetLevelCount(), 3);
+  Texture unprepared;
+  ASSERT_TRUE(unprepared.CreateFromFileData(1, odd.data(), int(odd.size()), 0, 0, 0x200));
+  EXPECT_EQ(unprepared.GetWidth(), 3);
+  EXPECT_EQ(unprepared.GetLevelCount(), 1);
+
   const uint8_t garbage[] = {'N', 'O', 'T', 'A', 'N', 'I', 'M', 'A', 'G', 'E'};
   Texture refused;
   EXPECT_FALSE(refused.CreateFromFileData(1, garbage, int(sizeof(garbage)), 0, 1, 0));

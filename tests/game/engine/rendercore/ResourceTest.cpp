@@ -32,6 +32,18 @@ TEST(CurrentDevice, OnlyTheFirstDeviceBecomesCurrentAndReleaseWithoutDeviceIsHar
   EXPECT_EQ(GetRenderDevice(), nullptr);
 }
 
+TEST(VideoDevice, CarriesZerosAndTheConstantThree) {
+  VideoDevice* video = CreateOpenGLVideoDevice();
+  EXPECT_EQ(video->GetValue0(), 0);
+  EXPECT_EQ(video->GetValue1(), 0);
+  EXPECT_EQ(video->GetFormat(), 3);
+  EXPECT_EQ(video->GetValue2(), 0);
+  EXPECT_EQ(video->GetFloatValue(), 0.0f);
+  DestroyVideoDevice(video);
+  DestroyVideoDevice(nullptr);
+  DestroyRenderDevice(nullptr);
+}
+
 TEST(Vocabulary, TablesReadBackAsWritten) {
   EXPECT_EQ(std::size(kDefaultRenderStates), 23u);
   EXPECT_EQ(kDefaultRenderStates[int(RenderState::CullMode)], 2);
