@@ -283,3 +283,148 @@ std::string FixturePath(const std::string& name) {
 }
 
 } // namespace zvtest
+
+namespace zvtest {
+
+Bytes MakeBmp(const BmpSpec& s, const Bytes& rows, const Bytes& palette) {
+    const uint32_t w = static_cast<uint32_t>(s.width < 0 ? -s.width : s.width);
+    const uint32_t h = static_cast<uint32_t>(s.height < 0 ? -s.height : s.height);
+    const size_t rowBytes = static_cast<size_t>(w) * s.bits / 8;
+    const size_t padded = (rowBytes + 3) & ~size_t{3};
+    const uint32_t dataOffset = 14 + s.infoSize + static_cast<uint32_t>(palette.size()) + s.gap;
+    Bytes out;
+    PutText(out, "BM");
+    PutLe32(out, static_cast<uint32_t>(dataOffset + padded * h));
+    PutLe32(out, 0);
+    PutLe32(out, dataOffset);
+    PutLe32(out, s.infoSize);
+    PutLe32(out, static_cast<uint32_t>(s.width));
+    PutLe32(out, static_cast<uint32_t>(s.height));
+    PutLe16(out, 1);
+    PutLe16(out, static_cast<uint32_t>(s.bits));
+    PutLe32(out, 0);  // no compression
+    PutLe32(out, static_cast<uint32_t>(padded * h));
+    PutLe32(out, 2835);
+    PutLe32(out, 2835);
+    PutLe32(out, s.coloursUsed);
+    PutLe32(out, 0);
+    out.resize(14 + s.infoSize, 0xEE);  // the longer headers' fields: never pixels
+    out.insert(out.end(), palette.begin(), palette.end());
+    out.insert(out.end(), s.gap, 0xDD);
+    for (uint32_t y = 0; y < h; ++y) {
+        out.insert(out.end(), rows.begin() + static_cast<long>(y * rowBytes),
+                   rows.begin() + static_cast<long>((y + 1) * rowBytes));
+        out.insert(out.end(), padded - rowBytes, 0xAA);
+    }
+    return out;
+}
+
+Bytes MakeTga(const TgaSpec& s, const Bytes& map, const Bytes& pixels) {
+    Bytes out = {s.idLength, s.mapType, s.type, 0, 0};
+    PutLe16(out, s.mapLength);
+    out.push_back(s.entryBits);
+    PutLe16(out, 0);
+    PutLe16(out, 0);
+    PutLe16(out, s.width);
+    PutLe16(out, s.height);
+    out.push_back(s.bits);
+    out.push_back(s.descriptor);
+    out.insert(out.end(), s.idLength, 0x77);
+    out.insert(out.end(), map.begin(), map.end());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+uint32_t FourCC(const char* c) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) | (static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24);
+}
+
+Bytes MakeDds(const DdsSpec& s, const Bytes& payload) {
+    Bytes out;
+    PutText(out, "DDS ");
+    Bytes h(124, 0);
+    SetLe32(h, 0, 124);
+    SetLe32(h, 8, s.height);
+    SetLe32(h, 12, s.width);
+    SetLe32(h, 20, s.depth);
+    SetLe32(h, 24, s.mipCount);
+    SetLe32(h, 72, 32);
+    SetLe32(h, 76, s.pfFlags);
+    SetLe32(h, 80, s.fourCC);
+    SetLe32(h, 84, s.bits);
+    SetLe32(h, 100, s.alphaMask);
+    SetLe32(h, 108, s.caps2);
+    out.insert(out.end(), h.begin(), h.end());
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes MakePvr(const PvrSpec& s, const Bytes& payload) {
+    Bytes out;
+    PutLe32(out, s.headerSize);
+    PutLe32(out, s.height);
+    PutLe32(out, s.width);
+    PutLe32(out, s.mipCount);
+    PutLe32(out, s.flags);
+    PutLe32(out, s.surfaceSize);
+    PutLe32(out, s.bits);
+    for (int i = 0; i < 4; ++i) PutLe32(out, 0);
+    PutText(out, "PVR!");
+    if (s.headerSize == 52) PutLe32(out, s.surfaces);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes MakePvr3(const Pvr3Spec& s, const Bytes& payload) {
+    Bytes out;
+    PutText(out, "PVR");
+    out.push_back(3);
+    PutLe32(out, 0);
+    PutLe32(out, s.pixelFormat);
+    PutLe32(out, 0);
+    PutLe32(out, 0);
+    PutLe32(out, 0);
+    PutLe32(out, s.height);
+    PutLe32(out, s.width);
+    PutLe32(out, s.depth);
+    PutLe32(out, s.surfaces);
+    PutLe32(out, s.faces);
+    PutLe32(out, s.mipCount);
+    PutLe32(out, s.metadataSize);
+    out.insert(out.end(), s.metadataSize, 0x55);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes MakeKtx(const KtxSpec& s, const std::vector<Bytes>& levels) {
+    Bytes out = {0xAB, 'K', 'T', 'X', ' ', '1', '1', 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
+    PutLe32(out, 0x04030201);
+    PutLe32(out, 0);  // glType
+    PutLe32(out, 1);  // glTypeSize
+    PutLe32(out, s.glFormat);
+    PutLe32(out, s.glInternalFormat);
+    PutLe32(out, 0);  // glBaseInternalFormat
+    PutLe32(out, s.width);
+    PutLe32(out, s.height);
+    PutLe32(out, 0);
+    PutLe32(out, 0);
+    PutLe32(out, s.faces);
+    PutLe32(out, s.mipCount);
+    PutLe32(out, s.keyValueBytes);
+    out.insert(out.end(), s.keyValueBytes, 0x66);
+    for (const Bytes& level : levels) {
+        PutLe32(out, static_cast<uint32_t>(level.size()));
+        out.insert(out.end(), level.begin(), level.end());
+    }
+    return out;
+}
+
+Bytes Counting(size_t length, uint32_t start) {
+    Bytes out(length);
+    for (size_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>((start + i) % 251);
+    return out;
+}
+
+} // namespace zvtest
