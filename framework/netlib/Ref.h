@@ -30,6 +30,3 @@ typedef void (Ref::*SEL_SCHEDULE)(float);
 } // namespace netlib
 
 #define NL_SCHEDULE_SELECTOR(_SELECTOR) static_cast<netlib::SEL_SCHEDULE>(&_SELECTOR)
-#define NL_SAFE_RELEASE(p) do { if (p) { (p)->release(); } } while (0)
-#define NL_SAFE_RELEASE_NULL(p) do { if (p) { (p)->release(); (p) = nullptr; } } while (0)
-#define NL_SAFE_RETAIN(p) do { if (p) { (p)->retain(); } } while (0)

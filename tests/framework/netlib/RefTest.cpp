@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "framework/netlib/AutoreleasePool.h"
@@ -133,6 +134,24 @@ TEST(AutoreleasePool, DestroyInstanceReleasesAndStartsFresh)
     PoolManager* fresh = PoolManager::getInstance();
     EXPECT_EQ(1u, fresh->getPoolCount());
     EXPECT_EQ("netlib autorelease pool", fresh->getCurrentPool()->getName());
+}
+
+TEST(AutoreleasePool, ManagerCreatedOnceWhenThreadsAskFirst)
+{
+    PoolManager::destroyInstance();
+    std::vector<PoolManager*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&seen, i]() { seen[i] = PoolManager::getInstance(); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (PoolManager* m : seen) {
+        EXPECT_EQ(seen[0], m);
+    }
+    EXPECT_EQ(1u, seen[0]->getPoolCount());
+    EXPECT_EQ("netlib autorelease pool", seen[0]->getCurrentPool()->getName());
 }
 
 TEST(Data, CopyMoveAndOwnership)

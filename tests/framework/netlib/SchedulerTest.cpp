@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/netlib/AutoreleasePool.h"
 #include "framework/netlib/Scheduler.h"
 
 using namespace netlib;
@@ -393,4 +395,36 @@ TEST_F(SchedulerTest, RemovingQueuedWorkDropsItUnrun)
     // Work still queued when the scheduler goes is not run either.
     scheduler->performFunctionInMainThread([&]() { ++ran; });
     scheduler->performFunctionWithParamInMainTheard([&](void**, int) { ++ran; }, 1, &x, nullptr);
+}
+
+namespace {
+SchedulerParam* makeParam(const SchedulerParam::Function& fn, uint64_t count, void* first, ...)
+{
+    va_list args;
+    va_start(args, first);
+    SchedulerParam* param = SchedulerParam::create(fn, count, first, args);
+    va_end(args);
+    return param;
+}
+} // namespace
+
+TEST(SchedulerParam, CreatedOnAWorkerWithOneReferenceAndNothingInAPool)
+{
+    int a = 0;
+    int b = 0;
+    SchedulerParam* param = nullptr;
+    std::thread worker([&]() { param = makeParam([](void**, int) {}, 2, &a, &b, nullptr); });
+    worker.join();
+    ASSERT_NE(nullptr, param);
+    EXPECT_EQ(1u, param->getReferenceCount()) << "the queue's reference is the only one";
+    EXPECT_FALSE(PoolManager::getInstance()->isObjectInPools(param));
+    EXPECT_EQ(2u, param->count);
+    EXPECT_EQ(&a, param->args[0]);
+    EXPECT_EQ(&b, param->args[1]);
+    param->release();
+
+    // A count of 0 stores nothing (there is no slot for the first argument).
+    SchedulerParam* empty = makeParam(nullptr, 0, &a, nullptr);
+    EXPECT_EQ(nullptr, empty->args);
+    empty->release();
 }
