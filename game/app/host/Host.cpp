@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/Exports.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/EAGLContext.h"
@@ -60,6 +61,8 @@ public:
     explicit PlaceholderDelegate(const HostOptions& o) : options_(o) {}
 
     bool DidFinishLaunching(zvp::Application& app) override {
+        // The framework's start-up comes first, as in the game's own launch handler.
+        __wyx_c_ios_init(nullptr, nullptr);
         context_ = zvp::EAGLContext::Create(zvp::EAGLRenderingAPI::OpenGLES2);
         if (!context_) {
             Complain("cannot create the OpenGL ES 2 context: " + zvp::EAGLContext::CreationError());
