@@ -305,6 +305,14 @@ unsigned long Wyx_iOS_Main_GLKVC::SupportedInterfaceOrientations() const {
 
 // ---- Plain-function entry points ------------------------------------------------------------
 
+// The texts module's getter; without it linked in there is no text to give.
+__attribute__((weak)) const char* GetString8(int id);
+
+std::string __c_ios_get_str_id(int id) {
+    const char* text = GetString8 ? GetString8(id) : nullptr;
+    return WyxExtension::IOS_ConvertStr(text ? text : "");
+}
+
 extern "C" {
 
 void __wyx_c_ios_init(void* window, void* rootViewController) { App::INTERNAL_IOS_onInit(window, rootViewController); }

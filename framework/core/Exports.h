@@ -41,6 +41,9 @@ void __c_wyx_ios_set_render_buffer_id(unsigned id);
 
 #include "platform/uikit/ViewController.h"
 
+// The framework text of an id, as a platform string.
+std::string __c_ios_get_str_id(int id);
+
 using VcStateHandler = std::function<void(const std::string& className, zvp::ViewController& controller)>;
 void __c_wyx_ios_on_vc_swizzle_method(const std::string& className, const std::vector<std::string>& classNames,
                                       zvp::Appearance method, const VcStateHandler& handler);

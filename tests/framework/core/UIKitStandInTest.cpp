@@ -2,6 +2,7 @@
 // notification centre, and the URL checks before anything reaches the desktop.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/uikit/AlertController.h"
@@ -200,6 +201,26 @@ TEST_F(UIKitStandInTest, OnlyPlainHttpsURLsMayReachTheDesktop) {
     EXPECT_TRUE(answered);
     EXPECT_TRUE(success);
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(), std::vector<std::string>{"https://example.com"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UIKitStandInTest, APostFromAnotherThreadReachesMainQueueObserversOnTheMainQueue) {
+    std::vector<std::string> calls;
+    std::thread::id seenOn;
+    zvp::NotificationCenter::Default().AddObserver("Off", nullptr, zvp::DeliveryQueue::Main,
+                                                   [&](const zvp::Notification& n) {
+                                                       calls.push_back(n.name);
+                                                       seenOn = std::this_thread::get_id();
+                                                   });
+    std::thread poster([] { zvp::NotificationCenter::Default().Post("Off"); });
+    poster.join();
+    EXPECT_TRUE(calls.empty());
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(calls, std::vector<std::string>{"Off"});
+    EXPECT_EQ(seenOn, std::this_thread::get_id());
 }
 
 } // namespace
