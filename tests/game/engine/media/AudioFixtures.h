@@ -77,6 +77,16 @@ inline bool MakeWavTone(const std::string& path, int frequency, int rate, double
     return Run(command);
 }
 
+// A WAV with the plain 44-byte header (no extra chunks: ffmpeg's bit-exact mode).
+inline bool MakeCanonicalWavTone(const std::string& path, int frequency, int rate, double seconds, int channels) {
+    char command[512];
+    std::snprintf(command, sizeof(command),
+                  "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=%d:sample_rate=%d:duration=%g -ac %d "
+                  "-c:a pcm_s16le -fflags +bitexact -flags:a +bitexact '%s'",
+                  frequency, rate, seconds, channels, path.c_str());
+    return Run(command);
+}
+
 // Decodes any file ffmpeg reads to 16-bit little-endian samples.
 inline bool FfmpegDecodeS16(const std::string& in, const std::string& rawOut, std::vector<int16_t>* samples) {
     if (!Run("ffmpeg -nostdin -v error -y -i '" + in + "' -f s16le -c:a pcm_s16le '" + rawOut + "'")) return false;
