@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <mutex>
+#include <thread>
 
 #include "platform/app/Application.h"
 #include "platform/uikit/MainQueueBridge.h"
@@ -57,10 +58,12 @@ bool SpawnDesktopOpener(const std::string& url) {
     char* argv[] = {program.data(), arg.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    // xdg-open hands the URL on and exits at once; reap it so no zombie is left.
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // Reaped off the main thread: the opener may take its time, the game must not wait.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
 }
 } // namespace
 
