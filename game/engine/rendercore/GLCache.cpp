@@ -362,6 +362,13 @@ void GLRuntime::ForgetTexture(Texture* texture) {
   for (GLStageRegisters* stage : {&vertexStage_, &pixelStage_})
     for (auto& s : stage->samplers)
       if (s.texture == texture) s.texture = nullptr;
+  for (GLResource* r : lists_[kGLShader]) static_cast<GLShader*>(r)->ForgetTexture(texture);
+}
+
+void GLRuntime::MarkAllDirty() {
+  flags_ |= kAllFlags;
+  for (GLStageRegisters* stage : {&vertexStage_, &pixelStage_})
+    for (auto& s : stage->samplers) s.dirty = 1;
 }
 
 void GLRuntime::ResetAll() {

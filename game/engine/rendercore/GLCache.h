@@ -198,7 +198,9 @@ class GLRuntime {
   void Commit();
   void ForgetShader(GLShader* shader);
   void ForgetTexture(Texture* texture);
-  void MarkAllDirty() { flags_ |= kAllFlags; }
+  // Texture work binds and unbinds on the active unit behind the sampler slots' back, so
+  // every sampler is bound again at the next commit, not only the flags raised.
+  void MarkAllDirty();
   void ResetAll();
 
   uint32_t GetFlags() const { return flags_; }

@@ -176,8 +176,10 @@ void GLShader::ParseAnnotations(const char* text, size_t length) {
       GLShaderRecord record;
       record.name = tokens[1];
       record.type = GetUniformType(tokens[3]);
-      record.reg = std::atoi(reg.c_str() + 1);
-      record.arrayCount = tokens.size() > 4 ? std::max(1, std::atoi(tokens[4].c_str())) : 1;
+      record.reg = int(std::clamp<long>(std::strtol(reg.c_str() + 1, nullptr, 10), -1, kConstantRegisters));
+      // No array can hold more than the register file.
+      record.arrayCount =
+          tokens.size() > 4 ? int(std::clamp<long>(std::strtol(tokens[4].c_str(), nullptr, 10), 1, kConstantRegisters)) : 1;
       int perElement = tokens[3] == "mat2" ? 2 : tokens[3] == "mat3" ? 3 : tokens[3] == "mat4" ? 4 : 1;
       record.registerCount = record.arrayCount * perElement;
       (reg[0] == 'c' ? constants_ : samplers_).push_back(record);
@@ -218,6 +220,11 @@ bool GLShader::SetLocalTexture(const char* name, Texture* texture, const Sampler
   }
   if (slot != nullptr) *slot = -1;
   return false;
+}
+
+void GLShader::ForgetTexture(const Texture* texture) {
+  for (OwnTexture& own : ownTextures_)
+    if (own.texture == texture) own.texture = nullptr;
 }
 
 void GLShader::UploadConstants(GLStageRegisters& registers, GLShaderProgram* program, bool all) {

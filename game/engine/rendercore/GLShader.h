@@ -57,6 +57,8 @@ class GLShader : public GLResource {
   void UploadConstants(GLStageRegisters& registers, GLShaderProgram* program, bool all);
   void BindSamplers(GLStageRegisters& registers, GLShaderProgram* program, bool all);
   static int GetUniformType(const std::string& typeName);
+  // A texture is going away: values set by name must not keep pointing at it.
+  void ForgetTexture(const Texture* texture);
 
   GLuint GetGLName() const { return shader_; }
   int GetKind() const { return kind_; }

@@ -221,6 +221,7 @@ void RenderDevice_OpenGL::SetDisplayMode(const DisplayMode* mode) {
 // ---------------------------------------------------------------- frames
 
 void RenderDevice_OpenGL::Clear(int flags, uint32_t color, float depth, int stencil) {
+  if (environment_ == nullptr) return;
   FlushBatch();
   int colorWrite = 0, zWrite = 0, stencilWrite = 0;
   GetRenderState(RenderState::ColorWriteEnable, &colorWrite);

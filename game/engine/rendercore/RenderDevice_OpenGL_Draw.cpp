@@ -251,6 +251,9 @@ void RenderDevice_OpenGL::FlushBatch() {
       const int stride = batchLayout_->GetStride(0);
       if (stride > 0) environment_->DrawArrays(batchMode_, 0, batchBytes_ / stride);
     }
+    // The attribute pointers now lead into caller memory: the next buffer draw must set
+    // them again even when its layout and buffer are the pair last drawn.
+    environment_->Reset(false);
   }
   batchSource_ = staging_.get();
   batchBytes_ = 0;

@@ -168,6 +168,25 @@ TEST_F(GLResourceTest, BuffersRoundTripThroughOpenGL) {
   EXPECT_GL_OK();
 }
 
+TEST_F(GLResourceTest, BufferDrawsAfterDrawsFromCallerMemorySetTheirPointersAgain) {
+  const float green[4] = {0, 1, 0, 1};
+  BindColorShaders(green);
+  const PosVertex left[4] = {{-1, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {0, -1, 0}};
+  const PosVertex right[4] = {{0, 1, 0}, {0, -1, 0}, {1, 1, 0}, {1, -1, 0}};
+  VertexBuffer vb;
+  ASSERT_TRUE(vb.Create(PrimitiveType::TriangleStrip, left, 4, sizeof(PosVertex), 0));
+  InputLayout* layout = device->GetInputLayout(kPosElements, 2);
+  device->DrawIndexedPrimitive(layout, &vb, 0, 4, nullptr, 0, 0);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, right);
+  const float red[4] = {1, 0, 0, 1};
+  device->SetShaderConstantVector(1, 0, red);  // draws the batch in green
+  device->DrawIndexedPrimitive(layout, &vb, 0, 4, nullptr, 0, 0);
+  device->Present();
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(50, 10), Rgba(0, 255, 0));
+  EXPECT_GL_OK();
+}
+
 TEST_F(GLResourceTest, BufferLockRangesAreChecked) {
   VertexBuffer vb;
   ASSERT_TRUE(vb.Create(PrimitiveType::TriangleList, nullptr, 4, 16, 1));
@@ -219,6 +238,29 @@ TEST_F(GLResourceTest, TexturesTakeEnginePixelWordsAndUploadThemInOpenGLOrder) {
     EXPECT_EQ(ScreenPixel(20, 10), c.shown);
     shaders.clear();
   }
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, ABoundTextureSurvivesCreatingAndUpdatingOthers) {
+  Texture shown;
+  ASSERT_TRUE(shown.Create(1, 2, 2, 1, 2, 1, 0, 0));
+  LockedRect rect;
+  ASSERT_TRUE(shown.Lock(0, &rect, nullptr));
+  for (int i = 0; i < 4; ++i) std::memcpy(static_cast<uint8_t*>(rect.data) + 4 * i, "\x00\xFF\x00\xFF", 4);
+  ASSERT_TRUE(shown.Unlock());
+  DrawTexturedQuad(&shown, kNearest);
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 255, 0));
+
+  // Creating and filling another texture binds it on the active unit and unbinds it again.
+  Texture other;
+  ASSERT_TRUE(other.Create(1, 2, 2, 1, 2, 1, 0, 0));
+  ASSERT_TRUE(other.Lock(0, &rect, nullptr));
+  ASSERT_TRUE(other.Unlock());
+  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  InputLayout* layout = device->GetInputLayout(kTexElements, 3);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kTexQuad);
+  device->Present();
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 255, 0));
   EXPECT_GL_OK();
 }
 

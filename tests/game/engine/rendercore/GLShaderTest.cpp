@@ -218,6 +218,38 @@ TEST_F(GLShaderDeviceTest, ValuesSetByNameOverrideTheRegisterFile) {
   EXPECT_GL_OK();
 }
 
+TEST_F(GLShaderDeviceTest, ATextureSetByNameIsForgottenWhenItIsDestroyed) {
+  auto* vs = MakeShader<VertexShader>(kTextureVS);
+  auto* ps = MakeShader<PixelShader>(kTexturePS);
+  ASSERT_TRUE(vs && ps);
+  auto texture = std::make_unique<Texture>();
+  ASSERT_TRUE(texture->Create(1, 1, 1, 1, 2, 1, 0, 0));
+  LockedRect rect;
+  ASSERT_TRUE(texture->Lock(0, &rect, nullptr));
+  std::memcpy(rect.data, "\xFF\x00\x00\xFF", 4);  // blue in the engine's byte order
+  ASSERT_TRUE(texture->Unlock());
+  device->SetShaders(vs, ps);
+  TextureBinding binding;
+  binding.texture = texture.get();
+  int found = -1, slot = -2;
+  device->SetUniformTexture(ps, "s_tex", &binding, &found, &slot);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(slot, 0);
+  InputLayout* layout = device->GetInputLayout(kTexElements, 3);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kTexQuad);
+  device->Present();
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 0, 255));
+  device->SetUniformTexture(ps, "s_missing", &binding, &found, &slot);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(slot, -1);
+
+  texture.reset();
+  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kTexQuad);
+  device->Present();
+  EXPECT_GL_OK();
+}
+
 TEST_F(GLShaderDeviceTest, ConstantCallsGroupValuesIntoRegisters) {
   const float m[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   GLRuntime* runtime = device->GetRuntime();
