@@ -59,13 +59,14 @@ CommonTexture* ITextureLoader::ConvertFormat(CommonTexture* source, CommonTextur
     if (!IsBlockFormat(target)) {
         for (uint32_t face = 0; face < out->GetFaceCount(); ++face) {
             for (uint32_t level = 0; level < out->GetLevelCount() && level < source->GetLevelCount(); ++level) {
-                const uint32_t w = out->GetLevelWidth(level), h = out->GetLevelHeight(level);
-                for (uint32_t y = 0; y < h; ++y) {
-                    for (uint32_t x = 0; x < w; ++x) {
-                        const uint8_t* in = source->GetPixelPtr(x, y, 0, level, face);
-                        const TexturePixel px = in != nullptr ? TexturePixel::Read(from, in) : TexturePixel{from};
-                        px.Write(target, out->GetPixelPtr(x, y, 0, level, face));
-                    }
+                const size_t pixels = static_cast<size_t>(out->GetLevelWidth(level)) * out->GetLevelHeight(level);
+                // Block sources (ETC1, ATC) have no reader: their pixels read as zero.
+                const uint8_t* in = IsBlockFormat(from) ? nullptr : source->GetPixelPtr(0, 0, 0, level, face);
+                uint8_t* dst = out->GetPixelPtr(0, 0, 0, level, face);
+                const uint32_t inUnit = source->GetBytesPerUnit(), outUnit = out->GetBytesPerUnit();
+                for (size_t i = 0; i < pixels; ++i) {
+                    const TexturePixel px = in != nullptr ? TexturePixel::Read(from, in + i * inUnit) : TexturePixel{from};
+                    px.Write(target, dst + i * outUnit);
                 }
             }
         }

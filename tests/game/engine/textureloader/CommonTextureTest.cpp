@@ -244,6 +244,13 @@ TEST(TextureConversion, ConvertsEveryPixelOrRefuses) {
 
     TexturePtr dxt(loader.CreateTexture(TEXFMT_DXT1, 4, 4, 1, 1, false));
     EXPECT_EQ(loader.ConvertFormat(dxt.get(), TEXFMT_ARGB8888, true), nullptr);
+
+    // ETC1 has no pixel reader: its pixels convert as zero.
+    TexturePtr etc(loader.CreateTexture(TEXFMT_ETC1, 4, 4, 1, 1, false));
+    std::memset(etc->GetData(), 0xFF, 8);
+    TexturePtr fromEtc(loader.ConvertFormat(etc.get(), TEXFMT_ARGB8888, false));
+    ASSERT_TRUE(fromEtc);
+    EXPECT_EQ(Pixel32(*fromEtc, 3, 3), 0u);
 }
 
 TEST(TextureResize, GrowsToPowerOfTwoByBilinearSampling) {
