@@ -48,12 +48,13 @@ AsyncTaskPool* AsyncTaskPool::getInstance()
 
 void AsyncTaskPool::destroyInstance()
 {
-    std::lock_guard<std::mutex> lock(g_poolCreation);
-    AsyncTaskPool* pool = s_asyncTaskPool.load(std::memory_order_relaxed);
-    if (pool == nullptr) {
-        return;
+    AsyncTaskPool* pool = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_poolCreation);
+        pool = s_asyncTaskPool.exchange(nullptr, std::memory_order_acq_rel);
     }
-    s_asyncTaskPool.store(nullptr, std::memory_order_release);
+    // Joined without the creation lock: a running task that asks for the pool gets a fresh
+    // one instead of waiting on the destruction that waits on it.
     delete pool;
 }
 

@@ -62,7 +62,6 @@ class StringUTF8 {
 public:
     struct CharUTF8 {
         std::string _char;
-        bool isAnsi() const { return _char.size() == 1; }
     };
     typedef std::vector<CharUTF8> CharUTF8Store;
 
@@ -80,8 +79,6 @@ public:
     // changes, when it is beyond the length.
     bool insert(std::size_t pos, const std::string& insertStr);
     bool insert(std::size_t pos, const StringUTF8& insertStr);
-
-    const CharUTF8Store& getString() const { return _str; }
 
 private:
     CharUTF8Store _str;

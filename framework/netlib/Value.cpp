@@ -32,7 +32,8 @@ I truncateClamped(double v)
         return std::numeric_limits<I>::max();
     }
     if (std::numeric_limits<I>::is_signed) {
-        if (v <= lo - 1.0 || v < lo) {
+        // Between min - 1 and min the truncation is min itself.
+        if (v < lo) {
             return std::numeric_limits<I>::min();
         }
     } else if (v <= -1.0) {

@@ -204,6 +204,27 @@ TEST_F(AsyncTaskPoolTest, UnknownQueueAndMissingSchedulerAreHandled)
     EXPECT_FALSE(completed);
 }
 
+TEST_F(AsyncTaskPoolTest, RunningTaskMayAskForThePoolWhileItIsDestroyed)
+{
+    AsyncTaskPool* pool = AsyncTaskPool::getInstance();
+    Latch started;
+    Latch dropped;
+    AsyncTaskPool* seenByTask = nullptr;
+    pool->enqueue(0, [](void*) {}, nullptr, [&]() {
+        started.open();
+        ASSERT_TRUE(dropped.wait());
+        seenByTask = AsyncTaskPool::getInstance();
+    });
+    {
+        auto sentinel = std::make_shared<OpenOnDestroy>(&dropped);
+        pool->enqueue(0, [](void*) {}, nullptr, [sentinel]() {});
+    }
+    ASSERT_TRUE(started.wait());
+    AsyncTaskPool::destroyInstance();
+    ASSERT_NE(nullptr, seenByTask);
+    EXPECT_EQ(seenByTask, AsyncTaskPool::getInstance()) << "the task's request made the next pool";
+}
+
 TEST_F(AsyncTaskPoolTest, FirstUseFromSeveralThreadsCreatesOnePool)
 {
     AsyncTaskPool::destroyInstance();
