@@ -328,11 +328,10 @@ void GLRuntime::Commit() {
   // previous one: give it every constant and sampler of both its shaders.
   const bool all = programChanged_;
   programChanged_ = false;
+  // Locations come from the current program; a shader that is not part of it (bound
+  // while shaders were locked) finds none there rather than another program's.
   GLShaderProgram* program = program_;
-  auto programFor = [&](GLShader* shader) -> GLShaderProgram* {
-    if (program == nullptr) return nullptr;
-    return (program->GetVertexShader() == shader || program->GetPixelShader() == shader) ? program : nullptr;
-  };
+  auto programFor = [&](GLShader*) { return program; };
   if (vertexShader_ != committedVertexShader_ || all || (flags_ & (kVertexConstants | kVertexSamplers))) {
     if (vertexShader_ != nullptr) {
       if (all || (flags_ & kVertexConstants)) vertexShader_->UploadConstants(vertexStage_, programFor(vertexShader_), all);
