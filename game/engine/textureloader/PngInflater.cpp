@@ -103,13 +103,17 @@ bool PngInflater::BuildTable(const uint8_t* lengths, uint32_t count, uint32_t ta
     return true;
 }
 
-void PngInflater::Refill() {
-    if (inEnd_ - in_ >= 8) {
+inline void PngInflater::Refill() {
+    if (inEnd_ - in_ >= 8) [[likely]] {
         bitBuf_ |= Load64(in_) << bitCount_;
         in_ += (63 - bitCount_) >> 3;
         bitCount_ |= 56;
         return;
     }
+    RefillAtEnd();
+}
+
+void PngInflater::RefillAtEnd() {
     while (bitCount_ <= 56) {
         uint64_t byte = 0;
         if (in_ < inEnd_) {

@@ -46,6 +46,8 @@ private:
     bool CopyStored();
 
     void Refill();
+    // The last bytes of the input, and zeros past it (counted, so they are never trusted).
+    void RefillAtEnd();
     uint32_t Bits(uint32_t n) const { return static_cast<uint32_t>(bitBuf_ & ((uint64_t{1} << n) - 1)); }
     void Drop(uint32_t n) {
         bitBuf_ >>= n;
