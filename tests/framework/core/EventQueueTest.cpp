@@ -81,6 +81,12 @@ TEST_F(EventQueueTest, BeforeTheFirstSyncEachAddPostsOneDrainStepOfOneSecond) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
 }
 
+TEST_F(EventQueueTest, ARefusedGLNativeAddPostsNoDrainStep) {
+    for (int i = 0; i < 101; ++i) App::addEventGLNative(Record(i), nullptr, nullptr, 5);
+    EXPECT_EQ(App::__wyx_number_event_gl_native, 100);
+    EXPECT_EQ(zvp::MainQueue::PendingCount(), 100u);
+}
+
 TEST_F(EventQueueTest, EveryQueueHoldsAHundredEvents) {
     using AddFn = void (*)(const App::EventFunc&, void*, void*, float);
     struct Case {
