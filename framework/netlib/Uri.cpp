@@ -133,7 +133,8 @@ bool Uri::doParse(const std::string& str)
     std::smatch authorityAndPathMatch;
     if (!std::regex_match(authorityAndPath.cbegin(), authorityAndPath.cend(), authorityAndPathMatch,
                           authorityAndPathRegex)) {
-        // No authority: "mailto:user@example.com" keeps the whole text as its path.
+        // No leading "//" (the "://" that made the text count as having a scheme lay further
+        // on): no authority, and the whole text is the path.
         _hasAuthority = false;
         _path = authorityAndPath;
     } else {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdarg>
 #include <string>
 #include <thread>
@@ -208,6 +209,34 @@ TEST_F(SchedulerTest, PerFrameUnscheduleDuringUpdate)
     scheduler->update(0.0f);
     scheduler->update(0.0f);
     EXPECT_EQ((std::vector<std::string>{"A", "B", "D", "B", "D"}), order);
+}
+
+TEST_F(SchedulerTest, RemovedPerFrameEntryLivesUntilTheEndOfTheUpdate)
+{
+    auto state = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = state;
+    bool aliveAfterRemoval = false;
+    scheduler->schedulePerFrame(
+        [this, state](float) {
+            ++*state;
+            scheduler->unscheduleUpdate(&targetA);
+        },
+        &targetA, -1, false);
+    state.reset();
+    // Runs after the removal, in the same update: the removed entry (and its callback's
+    // captures) must still exist.
+    scheduler->schedulePerFrame([&](float) { aliveAfterRemoval = !watch.expired(); }, &targetB, 1, false);
+    scheduler->update(0.0f);
+    EXPECT_TRUE(aliveAfterRemoval);
+    EXPECT_TRUE(watch.expired()) << "destroyed at the end of the update";
+
+    // Outside an update the entry goes at once.
+    auto other = std::make_shared<int>(0);
+    std::weak_ptr<int> otherWatch = other;
+    scheduler->schedulePerFrame([other](float) {}, &targetC, 0, false);
+    other.reset();
+    scheduler->unscheduleUpdate(&targetC);
+    EXPECT_TRUE(otherWatch.expired());
 }
 
 TEST_F(SchedulerTest, TimerUnschedulingItselfFiresOnce)
