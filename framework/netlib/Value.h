@@ -101,7 +101,6 @@ public:
     ValueMapIntKey& asIntKeyMap();
     const ValueMapIntKey& asIntKeyMap() const;
 
-    bool isNull() const { return _type == Type::NONE; }
     Type getType() const { return _type; }
 
     std::string getDescription() const;
