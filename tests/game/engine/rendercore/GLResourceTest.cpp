@@ -304,15 +304,9 @@ TEST_F(GLResourceTest, TextureCreationFillsTheLevelChainAndRefusesCodesWithoutAL
 
 // A 2 x 2 TGA, 32 bits, top-left origin: blue, green / red, white.
 std::vector<uint8_t> SmallTga() {
-  std::vector<uint8_t> tga(18, 0);
-  tga[2] = 2;
-  tga[12] = 2;
-  tga[14] = 2;
-  tga[16] = 32;
-  tga[17] = 0x28;
-  const uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-  tga.insert(tga.end(), std::begin(pixels), std::end(pixels));
-  return tga;
+  return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28,  // header
+          255, 0, 0, 255, 0, 255, 0, 255,                           // blue, green
+          0, 0, 255, 255, 255, 255, 255, 255};                      // red, white
 }
 
 TEST_F(GLResourceTest, ImageFilesAreDecodedAndUploadedOrRefusedWhole) {
@@ -339,9 +333,8 @@ TEST_F(GLResourceTest, ImageFilesAreDecodedAndUploadedOrRefusedWhole) {
   // Without 0x200 the loader prepares the image: power-of-two sides and a full chain.
   std::vector<uint8_t> odd = SmallTga();
   odd[12] = 3;  // 3 x 2: one more column per row
-  const uint8_t extra[] = {0, 0, 0, 255, 0, 0, 0, 255};
-  odd.insert(odd.begin() + 18 + 8, extra, extra + 4);
-  odd.insert(odd.end(), extra + 4, extra + 8);
+  for (int i = 0; i < 4; ++i) odd.insert(odd.begin() + 18 + 8, i == 0 ? uint8_t(255) : uint8_t(0));
+  for (int i = 0; i < 4; ++i) odd.push_back(i == 3 ? 255 : 0);
   Texture prepared;
   ASSERT_TRUE(prepared.CreateFromFileData(1, odd.data(), int(odd.size()), 0, 0, 0));
   EXPECT_EQ(prepared.GetWidth(), 4);
@@ -487,6 +480,42 @@ TEST_F(GLResourceTest, TargetsSetTogetherAreRestoredTogether) {
   EXPECT_EQ(GLuint(bound), gl.Framebuffer());
   DrawTexturedQuad(&target, kNearest);
   EXPECT_EQ(ScreenPixel(30, 15), Rgba(0, 255, 0));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, ResolvingATargetOfSeveralLevelsRebuildsItsMipmaps) {
+  Texture target;
+  ASSERT_TRUE(target.Create(1, 16, 16, 1, 2, 0, 0, 0));
+  ASSERT_EQ(target.GetLevelCount(), 5);
+  Texture holder;
+  device->GetRenderTarget(0, &holder);
+  device->SetRenderTarget(0, &target);
+  device->Clear(1, 0xFFFF0000u, 1.0f, 0);
+  const uint64_t mips = GL::CallCount(Fn::GenerateMipmap);
+  device->ResolveRenderTarget(0, &target);
+  EXPECT_EQ(GL::CallCount(Fn::GenerateMipmap), mips + 1);
+  device->RestoreRenderTarget(0, &holder);
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, OneFaceOfACubeTargetIsDrawnInto) {
+  Texture cube;
+  ASSERT_TRUE(cube.CreateRenderTarget(16, 16, 2, 1, true));
+  EXPECT_EQ(cube.GetTextureType(), kTextureCube);
+  Texture holder;
+  device->GetRenderTarget(0, &holder);
+  device->SetRenderTargetFace(0, &cube, 2);
+  GLint type = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                        GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE, &type);
+  EXPECT_EQ(type, GL_TEXTURE_CUBE_MAP_POSITIVE_Y);
+  EXPECT_EQ(device->GetRenderWidth(), 16.0f);
+  device->Clear(1, 0xFF00FF00u, 1.0f, 0);
+  uint8_t pixel[4] = {};
+  glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[1], 255);
+  device->RestoreRenderTarget(0, &holder);
+  EXPECT_EQ(device->GetRenderWidth(), 64.0f);
   EXPECT_GL_OK();
 }
 
