@@ -12,6 +12,7 @@ namespace Quelm::TextureLoader {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 uint32_t BigEndian32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -249,6 +250,11 @@ CommonTexture* PNGTextureLoader::Decode(const uint8_t* data, size_t length, uint
         ++idatCount;
         pos += 12 + static_cast<uint64_t>(chunkLength);
     }
+    // Deflate cannot expand more than 1032 to 1 (a 258-byte match in two bits), so image data
+    // this short cannot fill the image: refuse before allocating the texture.
+    const uint64_t leastRawBytes = static_cast<uint64_t>(header.width) * header.height *
+                                   ChannelCount(header.colourType) * header.depth / 8;
+    if (idatBytes * kMaxDeflateRatio < leastRawBytes) return nullptr;
     std::vector<uint8_t> gathered;
     const uint8_t* stream = data + firstIdat + 8;
     if (idatCount > 1) {

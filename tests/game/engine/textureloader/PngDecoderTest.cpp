@@ -290,6 +290,8 @@ TEST(PngDecoder, MalformedFilesAreRefused) {
         {"colour type 7", zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 8, 7, 0)}, {"IDAT", idat}, {"IEND", {}}})},
         {"RGB of 4 bits", zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 4, 2, 0)}, {"IDAT", idat}, {"IEND", {}}})},
         {"zero width", zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(0, 2, 8, 6, 0)}, {"IDAT", idat}, {"IEND", {}}})},
+        {"largest sides with a few bytes of data",
+         zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(16384, 16384, 8, 6, 0)}, {"IDAT", idat}, {"IEND", {}}})},
         {"huge sides",
          zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(0x7FFFFFFF, 0x7FFFFFFF, 8, 6, 0)}, {"IDAT", idat}, {"IEND", {}}})},
         {"PLTE over 768 bytes",
@@ -342,4 +344,18 @@ TEST(PngDecoder, WantedLevelsSizeTheTextureButOnlyLevelZeroIsValid) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d.texture->GetLevelCount(), 7u);
     EXPECT_EQ(d.texture->GetValidLevelCount(), 1u);
+}
+
+TEST(PngDecoder, MostCompressibleImageStillDecodes) {
+    // All zeros at level 9 comes close to deflate's largest expansion.
+    PngSpec s;
+    s.width = 1024;
+    s.height = 1024;
+    s.colourType = 6;
+    s.compressionLevel = 9;
+    s.filter = 0;
+    s.idatChunkSize = 1 << 20;
+    const Bytes png = zvtest::WritePngWithLibpng(s, Bytes(1024 * 1024 * 4, 0));
+    EXPECT_LT(png.size(), 5000u);
+    ExpectMatchesLibpng(png, "all zeros");
 }
