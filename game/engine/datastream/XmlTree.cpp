@@ -9,6 +9,59 @@
 
 namespace Quelm::DataStream {
 
+namespace {
+
+// TinyXML parses (and frees) nested elements recursively, so a file nested deep enough
+// overflows the stack. Our files nest a handful of levels; anything past this is refused
+// as malformed before TinyXML sees it.
+constexpr int kMaxNesting = 1000;
+
+bool NestsDeeperThan(const std::string& s, int limit) {
+    const size_t n = s.size();
+    int depth = 0;
+    size_t i = 0;
+    auto skipPast = [&](const char* end, size_t from) {
+        size_t e = s.find(end, from);
+        return e == std::string::npos ? n : e + std::strlen(end);
+    };
+    while (i < n) {
+        if (s[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (s.compare(i, 4, "<!--") == 0) {
+            i = skipPast("-->", i + 4);
+        } else if (s.compare(i, 9, "<![CDATA[") == 0) {
+            i = skipPast("]]>", i + 9);
+        } else if (i + 1 < n && (s[i + 1] == '?' || s[i + 1] == '!')) {
+            i = skipPast(">", i + 2);
+        } else if (i + 1 < n && s[i + 1] == '/') {
+            if (depth > 0) --depth;
+            i = skipPast(">", i + 2);
+        } else {
+            // A start tag: its end is the first '>' outside quoted attribute values.
+            size_t j = i + 1;
+            char quote = 0;
+            for (; j < n; ++j) {
+                const char c = s[j];
+                if (quote != 0) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (j >= n) return false;  // unterminated: the parser reports it
+            if (s[j - 1] != '/' && ++depth > limit) return true;
+            i = j + 1;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 XmlTree::XmlTree(const std::string& name) : name_(name) {}
 
 XmlTree::~XmlTree() { Clear(); }
@@ -62,6 +115,8 @@ int XmlTree::Parse(const char* text, int length) {
             normalised.push_back(c);
         }
     }
+
+    if (NestsDeeperThan(normalised, kMaxNesting)) return 0;
 
     TiXmlDocument document;
     document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);

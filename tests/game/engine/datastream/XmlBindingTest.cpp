@@ -271,6 +271,26 @@ TEST(XmlTreeTest, AttributesComeBeforeElementsInDocumentOrder) {
     EXPECT_TRUE(tree.GetChildren().empty());
 }
 
+TEST_F(XmlFiles, DeepNestingIsRefusedNotOverflowed) {
+    auto nested = [](int levels, bool closed) {
+        std::string text = "<S Id=\"1\">";
+        for (int i = 0; i < levels; ++i) text += "<a x=\"<>\"><!-- <b> --><![CDATA[<c>]]>";
+        if (closed) {
+            for (int i = 0; i < levels; ++i) text += "</a>";
+        }
+        return text + (closed ? "</S>" : "");
+    };
+    ScreenData s;
+    // Ordinary depth, with markup characters in attributes, comments and CDATA.
+    EXPECT_EQ(LoadXmlIntoNode(Write("ok.xml", nested(200, true)), &s), 1);
+    EXPECT_EQ(s.id.Get(), 1);
+    ScreenData t;
+    t.id.Set(9);
+    EXPECT_EQ(LoadXmlIntoNode(Write("deep.xml", nested(200000, true)), &t), 0);
+    EXPECT_EQ(LoadXmlIntoNode(Write("open.xml", nested(200000, false)), &t), 0);
+    EXPECT_EQ(t.id.Get(), 9);
+}
+
 TEST(XmlTreeTest, BindSkipsUnknownItemsWithTheirSubtrees) {
     ScreenData s;
     XmlTree root;
