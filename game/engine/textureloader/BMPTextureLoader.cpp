@@ -12,7 +12,7 @@ constexpr uint32_t kMinInfoHeaderSize = 40;
 } // namespace
 
 CommonTexture* BMPTextureLoader::Decode(const uint8_t* data, size_t length, uint32_t wantedLevels) {
-    using namespace Bytes;
+    using namespace ByteReader;
     if (data == nullptr || length < 2 || data[0] != 'B' || data[1] != 'M') return nullptr;
     // Versions 4 and 5 of the info header are longer; the palette follows whatever size the
     // header declares, and the rows start where the file header says.

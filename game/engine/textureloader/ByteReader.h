@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Quelm::TextureLoader::Bytes {
+namespace Quelm::TextureLoader::ByteReader {
 
 inline uint32_t Le16(const uint8_t* data, size_t length, uint64_t offset) {
     if (offset + 2 > length) return 0;
@@ -32,4 +32,4 @@ inline uint64_t CopyBounded(uint8_t* dest, uint64_t capacity, const uint8_t* dat
     return n;
 }
 
-} // namespace Quelm::TextureLoader::Bytes
+} // namespace Quelm::TextureLoader::ByteReader

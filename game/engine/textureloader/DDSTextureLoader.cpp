@@ -33,7 +33,7 @@ uint64_t FileDxtLevelSize(CommonTextureFormat blocks, uint32_t w, uint32_t h) {
 } // namespace
 
 CommonTexture* DDSTextureLoader::Decode(const uint8_t* data, size_t length, uint32_t wantedLevels) {
-    using namespace Bytes;
+    using namespace ByteReader;
     if (data == nullptr || length < 4 || std::memcmp(data, "DDS ", 4) != 0) return nullptr;
     const uint32_t height = Le32(data, length, kHeaderStart + 8);
     const uint32_t width = Le32(data, length, kHeaderStart + 12);

@@ -22,7 +22,7 @@ constexpr KtxFormat kKtxFormats[] = {
 } // namespace
 
 CommonTexture* KTXTextureLoader::Decode(const uint8_t* data, size_t length, uint32_t wantedLevels) {
-    using namespace Bytes;
+    using namespace ByteReader;
     constexpr uint64_t kHeaderSize = 64;
     if (data == nullptr || length <= 11) return nullptr;
     const uint32_t glFormat = Le32(data, length, 24);

@@ -38,7 +38,7 @@ constexpr PvrType kPvrTypes[] = {
 } // namespace
 
 CommonTexture* PVRTextureLoader::Decode(const uint8_t* data, size_t length, uint32_t wantedLevels) {
-    using namespace Bytes;
+    using namespace ByteReader;
     if (data == nullptr) return nullptr;
     const uint32_t headerSize = Le32(data, length, 0);
     const uint32_t height = Le32(data, length, 4);
@@ -94,7 +94,7 @@ CommonTexture* PVRTextureLoader::Decode(const uint8_t* data, size_t length, uint
 }
 
 CommonTexture* PVRTextureLoader_V3::Decode(const uint8_t* data, size_t length, uint32_t wantedLevels) {
-    using namespace Bytes;
+    using namespace ByteReader;
     constexpr uint64_t kHeaderSize = 52;
     if (data == nullptr || length < kHeaderSize) return nullptr;
     const uint32_t pixelFormat = Le32(data, length, 8);

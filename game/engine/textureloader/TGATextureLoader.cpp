@@ -36,7 +36,7 @@ bool IsColourDepth(uint32_t bits) { return bits == 16 || bits == 24 || bits == 3
 } // namespace
 
 CommonTexture* TGATextureLoader::Decode(const uint8_t* data, size_t length, uint32_t wantedLevels) {
-    using namespace Bytes;
+    using namespace ByteReader;
     if (data == nullptr || length < kHeaderSize) return nullptr;
     const uint32_t idLength = data[0];
     const uint32_t mapType = data[1];
