@@ -80,8 +80,10 @@ protected:
     }
 
     static std::string Fixture(const std::string& name) {
+        // Outside CTest the fixtures are found beside this source file.
         const char* f = std::getenv("ZV_FIXTURES");
-        return (fs::path(f ? f : "tests/fixtures") / "xml" / name).string();
+        fs::path base = f ? fs::path(f) : fs::path(__FILE__).parent_path() / "../../../fixtures";
+        return (base / "xml" / name).string();
     }
 
     fs::path dir_;
