@@ -44,6 +44,9 @@ void MMsgHandler_Common::DispatchTouch(int type, int count, const MVec2F* points
     }
 
     for (auto& [widget, indices] : groups) {
+        // A handler of an earlier delivery (a "Clicked" that closes a screen) may have
+        // deleted this widget; its table entries are then forgotten at their next touch.
+        if (!manager_->Contains(widget, true)) continue;
         MTouchEvent e(type);
         int primary = -1;
         for (int i : indices) {

@@ -179,6 +179,21 @@ TEST_F(TouchRouting, ATargetThatLeftTheTreeIsForgotten) {
     EXPECT_EQ(log, (std::vector<std::string>{"b.TouchMove"}));  // no leave to the dead widget
 }
 
+TEST_F(TouchRouting, AWidgetDeletedByAnEarlierDeliveryIsSkipped) {
+    // Two fingers lift in one message; the first widget's handler deletes the second.
+    b->SetTouchIdEnabled(1, true);
+    Post(0, {{150, 150, 0}, {350, 150, 1}});
+    a->Connect("TouchEnd", nullptr, [this] {
+        delete b;
+        b = nullptr;
+    });
+    Post(2, {{150, 150, 0}, {350, 150, 1}});
+    manager.DispatchMessages();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.TouchBegin", "b.TouchBegin", "a.TouchEnd"}));
+    // The dead widget's entry is forgotten without being read.
+    EXPECT_EQ(Targets()->GetTouchTarget(true, 1), nullptr);
+}
+
 TEST_F(TouchRouting, PositionsAreConvertedToTheDesignSpace) {
     manager.Offset() = MVec2F(100.0f, 40.0f);
     MVec2F at;
