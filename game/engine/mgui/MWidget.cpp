@@ -1,6 +1,7 @@
 #include "game/engine/mgui/MWidget.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "game/engine/mgui/MManager.h"
@@ -24,6 +25,9 @@ public:
 InheritMarkPainter g_inheritMark;
 
 constexpr float kPlaneMax = 3.4028235e38f;
+// A rectangle from the lowest float with the largest float as its size would end at 0;
+// an infinite size makes it reach every point, as a painter that hits anywhere needs.
+constexpr float kPlaneSize = std::numeric_limits<float>::infinity();
 
 template <class E>
 E* As(MEvent* e) {
@@ -149,7 +153,7 @@ void MWidget::Render(void* context) {
 
     MWidgetPainter* painter = GetPainter();
     if (painter != nullptr && painter->HandlesHitTest()) {
-        hitBounds_ = MRectF{-kPlaneMax, -kPlaneMax, kPlaneMax, kPlaneMax};
+        hitBounds_ = MRectF{-kPlaneMax, -kPlaneMax, kPlaneSize, kPlaneSize};
     } else {
         hitBounds_ = clipped_;
     }

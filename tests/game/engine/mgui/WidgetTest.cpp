@@ -424,6 +424,15 @@ TEST(WidgetPainterTest, InheritedOwnedAndConsulted) {
         EXPECT_TRUE(leaf->HitTest(left));
         EXPECT_FALSE(leaf->HitTest(inside));
         EXPECT_EQ(alive, 2);
+
+        // Such a widget can be hit anywhere: its hit bounds cover the whole plane, far
+        // right and below included, and the painter's own test decides.
+        manager.Render(nullptr);
+        const float farLeft[2] = {-1e30f, 5};
+        const float farRight[2] = {1e30f, 1e30f};
+        EXPECT_EQ(manager.FindWidgetAt(farLeft), leaf);
+        EXPECT_EQ(manager.FindWidgetAt(farRight), nullptr);  // inside the bounds, refused by HitTest
+        EXPECT_GT(manager.GetHitBounds().x + manager.GetHitBounds().w, 1e30f);
         MWidget loose;
         EXPECT_EQ(loose.GetPainter(), nullptr);  // the chain ends on the mark
     }
