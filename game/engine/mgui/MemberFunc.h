@@ -113,16 +113,21 @@ public:
     MemberFunc(const MemberFunc&) = delete;
     MemberFunc& operator=(const MemberFunc&) = delete;
 
-    // Binds receiver->method to the signal, after every callback already bound to it.
-    template <class C, class R, class... P>
-    ConnectionId Connect(const std::string& signal, C* receiver, R (C::*method)(P...)) {
-        auto call = [receiver, method](P... args) { (receiver->*method)(std::forward<P>(args)...); };
+    // Binds receiver->method to the signal, after every callback already bound to it. The
+    // method may belong to a base class of the receiver.
+    template <class Obj, class C, class R, class... P>
+        requires std::is_base_of_v<C, Obj>
+    ConnectionId Connect(const std::string& signal, Obj* receiver, R (C::*method)(P...)) {
+        C* target = receiver;
+        auto call = [target, method](P... args) { (target->*method)(std::forward<P>(args)...); };
         return Bind(signal, receiver,
                     detail::CallableSignature<std::function<void(P...)>>::Make(std::move(call)));
     }
-    template <class C, class R, class... P>
-    ConnectionId Connect(const std::string& signal, const C* receiver, R (C::*method)(P...) const) {
-        auto call = [receiver, method](P... args) { (receiver->*method)(std::forward<P>(args)...); };
+    template <class Obj, class C, class R, class... P>
+        requires std::is_base_of_v<C, Obj>
+    ConnectionId Connect(const std::string& signal, const Obj* receiver, R (C::*method)(P...) const) {
+        const C* target = receiver;
+        auto call = [target, method](P... args) { (target->*method)(std::forward<P>(args)...); };
         return Bind(signal, receiver,
                     detail::CallableSignature<std::function<void(P...)>>::Make(std::move(call)));
     }

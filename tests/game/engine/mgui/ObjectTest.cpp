@@ -267,6 +267,22 @@ TEST(SignalTest, HandlersRunInConnectionOrderWithTheirArguments) {
     w.Emit("Nothing", nullptr);
 }
 
+TEST(SignalTest, MethodsOfABaseClassBindToADerivedReceiver) {
+    struct ScreenBase {
+        int clicks = 0;
+        virtual ~ScreenBase() = default;
+        virtual void OnClicked(MPushButton* b) { clicks += b != nullptr ? 1 : 100; }
+    };
+    struct TitleScreen : ScreenBase {
+        void OnClicked(MPushButton* b) override { clicks += b != nullptr ? 10 : 1000; }
+    };
+    TitleScreen screen;
+    MPushButton button;
+    button.Connect("Clicked", &screen, &ScreenBase::OnClicked);  // virtual: the override runs
+    button.EmitSignal("Clicked");
+    EXPECT_EQ(screen.clicks, 10);
+}
+
 TEST(SignalTest, ObjectValuesArriveAsTheDeclaredType) {
     MWidget w;
     MPushButton button;
