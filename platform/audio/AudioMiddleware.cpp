@@ -89,6 +89,7 @@ struct Library {
     uint64_t steps = 0;
     // output
     bool suspended = false;
+    bool sessionActive = true;
     double origin = 0.0;
     uint64_t mixedFrames = 0;
     float bufferSeconds = 0.010666667f;
@@ -137,6 +138,11 @@ void Delete(T* p) {
     if (!p) return;
     p->~T();
     Release(p);
+}
+
+bool OutputRunning() {
+    const Library& lib = Lib();
+    return !lib.suspended && lib.sessionActive;
 }
 
 bool IsLivePlayer(PlayerHandle player) {
@@ -450,7 +456,7 @@ void ExecuteServer() {
     lib.steps++;
     const double rate = lib.config.outputSamplingRate;
     const double now = HostClock::Now();
-    if (!lib.suspended) {
+    if (OutputRunning()) {
         int64_t target = int64_t(std::floor((now - lib.origin) * rate));
         int64_t frames = target - int64_t(lib.mixedFrames);
         const int64_t cap = int64_t(kMaxCatchUpSeconds * rate);
@@ -629,18 +635,36 @@ void UpdateAll(PlayerHandle player) {
 
 float GetPlaybackVolume(PlayerHandle player) { return IsLivePlayer(player) ? player->appliedVolume : 0.0f; }
 
+namespace {
+
+// Time spent with the output stopped is not caught up: the output clock restarts from now.
+void RestartOutputClock() {
+    Library& lib = Lib();
+    const double rate = lib.config.outputSamplingRate > 0 ? lib.config.outputSamplingRate : 44100;
+    lib.origin = HostClock::Now() - double(lib.mixedFrames) / rate;
+}
+
+} // namespace
+
 void SuspendOutput() { Lib().suspended = true; }
 
 void ResumeOutput() {
     Library& lib = Lib();
     if (!lib.suspended) return;
     lib.suspended = false;
-    // Time spent suspended is not caught up.
-    lib.origin = HostClock::Now() - double(lib.mixedFrames) / double(lib.config.outputSamplingRate > 0
-                                                                      ? lib.config.outputSamplingRate : 44100);
+    if (OutputRunning()) RestartOutputClock();
 }
 
 bool IsOutputSuspended() { return Lib().suspended; }
+
+void SetAudioSessionActive(bool active) {
+    Library& lib = Lib();
+    if (lib.sessionActive == active) return;
+    lib.sessionActive = active;
+    if (OutputRunning()) RestartOutputClock();
+}
+
+bool IsAudioSessionActive() { return Lib().sessionActive; }
 
 bool SetOutputWavFile(const char* path) {
     Library& lib = Lib();

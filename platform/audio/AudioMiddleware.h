@@ -114,6 +114,10 @@ float GetPlaybackVolume(PlayerHandle player);
 void SuspendOutput();
 void ResumeOutput();
 bool IsOutputSuspended();
+// The client tells the library whether the platform's audio session is active; the output
+// only runs while it is (it starts out active).
+void SetAudioSessionActive(bool active);
+bool IsAudioSessionActive();
 // Mixed frames go to this WAV file (16-bit stereo at the output rate) until it is closed or
 // the library is finalised; an empty path or null returns to the null sink.
 bool SetOutputWavFile(const char* path);

@@ -181,6 +181,34 @@ TEST_F(CriTest, DurationWithoutProbeIsProvisionalUntilPlaying) {
     EXPECT_FLOAT_EQ(a->GetDuration(), 100.0f);
 }
 
+TEST_F(CriTest, AdxFileFromFfmpegPlaysForItsLength) {
+    ZV_REQUIRE_TOOL("ffmpeg");
+    zvtest::TempFolder tmp;
+    ASSERT_TRUE(zvtest::MakeAdxTone(tmp / "m.adx", 440, 22050, 0.25, 2));
+    const std::vector<uint8_t> bytes = zvtest::ReadBytes(tmp / "m.adx");
+    const float headerMs = float(zvtest::Be32(&bytes[12])) * 1000.0f / 22050.0f;
+    OC_Audio* a = system_->CreateAudio((tmp / "m.adx").c_str(), nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FLOAT_EQ(a->GetDuration(), headerMs);
+    ASSERT_TRUE(a->Play(0));
+    int frames = 0;
+    while (a->GetState() != AUDIO_STATE_FINISHED && frames < 60) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(a->GetState(), AUDIO_STATE_FINISHED);
+    EXPECT_EQ(frames, 17); // 250 ms and a little: 16 frames of output after the preparing one
+    // the encoder's end frame is counted in the header but holds no samples
+    EXPECT_NEAR(a->GetPosition(), headerMs, 32.0f * 1000.0f / 22050.0f + 1.0f);
+
+    // With loop points in the header the middleware loops by itself.
+    const std::vector<uint8_t> looped = zvtest::WithAdxLoop(bytes, 100, 4000);
+    OC_Audio* l = system_->CreateAudio(looped.data(), int32_t(looped.size()), nullptr);
+    ASSERT_TRUE(l->Play(0));
+    for (int f = 0; f < 60; ++f) Frame();
+    EXPECT_EQ(l->GetState(), AUDIO_STATE_PLAYING);
+}
+
 TEST_F(CriTest, OpenRulesVolumeAndPanClamps) {
     const std::vector<uint8_t> wav = MonoWav(80);
     const std::vector<uint8_t> junk(100, 0x55);

@@ -246,7 +246,13 @@ TEST_F(PlayerTest, StatusAndTimeFollowTheFixedStepClock) {
     audio::SuspendOutput();
     for (int f = 0; f < 10; ++f) Frame();
     EXPECT_EQ(audio::GetTime(p), pausedAt);
+    audio::SetAudioSessionActive(false);
     audio::ResumeOutput();
+    for (int f = 0; f < 10; ++f) Frame();
+    EXPECT_EQ(audio::GetTime(p), pausedAt); // no session: still no output
+    audio::SetAudioSessionActive(true);
+    Frame();
+    EXPECT_NEAR(double(audio::GetTime(p)), double(pausedAt) + 1000.0 / 60.0, 1.0); // no catching up
     for (int f = 0; f < 40 && audio::GetStatus(p) == audio::kPlayerPlaying; ++f) Frame();
     EXPECT_EQ(audio::GetStatus(p), audio::kPlayerPlayEnd);
     EXPECT_EQ(audio::GetTime(p), 500);
