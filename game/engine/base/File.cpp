@@ -63,8 +63,12 @@ int StdioFile::Write(const void* data, int length, int* written) {
     // A negative length would reach fwrite as an enormous size.
     if (length < 0 || (length > 0 && !data)) return 0;
     size_t put = length ? std::fwrite(data, 1, static_cast<size_t>(length), stream_) : 0;
-    if (written) *written = static_cast<int>(put);
-    return 1;
+    if (written) {
+        *written = static_cast<int>(put);
+        return 1;
+    }
+    // As with reads: a caller that takes no count learns of a short write only here.
+    return put == static_cast<size_t>(length) ? 1 : 0;
 }
 
 int StdioFile::Seek(long offset, int whence) {

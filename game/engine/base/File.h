@@ -35,6 +35,8 @@ public:
     // 1 whenever a stream is open, also on a short read; the count tells. With no count
     // to look at, a short read answers 0.
     int Read(void* buffer, uint32_t length, uint32_t* readCount);
+    // 1 whenever a stream is open, also on a short write; the count tells. With no count
+    // to look at, a short write answers 0.
     int Write(const void* data, int length, int* written);
     // whence 0 start, 1 current, 2 end; any other value counts as 0.
     int Seek(long offset, int whence);

@@ -237,3 +237,25 @@ TEST(StdioFile, OpenClosesTheEarlierStream) {
     EXPECT_EQ(file.Close(), 1);
     EXPECT_EQ(file.Close(), 0);
 }
+
+TEST(File, ShortWriteWithoutACountIsAFailure) {
+    // A full device: a write larger than the stream's buffer goes straight to it and stops
+    // short, so only the count (or, without one, the result) can tell.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string block(1 << 16, 'x');
+    File file;
+    ASSERT_EQ(file.Open("/dev/full", FILE_MODE_WRITE), 1);
+    int written = -1;
+    EXPECT_EQ(file.Write(block.data(), static_cast<int>(block.size()), &written), 1);
+    EXPECT_LT(written, static_cast<int>(block.size()));
+    EXPECT_EQ(file.Write(block.data(), static_cast<int>(block.size()), nullptr), 0);
+    // Nothing to write is no failure.
+    EXPECT_EQ(file.Write(block.data(), 0, nullptr), 1);
+    file.Close();
+
+    TempDir dir;
+    ASSERT_EQ(file.Open(dir / "whole.bin", FILE_MODE_CREATE), 1);
+    EXPECT_EQ(file.Write("abc", 3, nullptr), 1);
+    file.Close();
+    EXPECT_EQ(TempDir::Read(dir / "whole.bin"), "abc");
+}
