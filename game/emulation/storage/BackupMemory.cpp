@@ -163,7 +163,9 @@ int tlBackupGetDiskInfo(int /*drive*/, TlBackupDiskInfo* info) {
 }
 
 int tlBackupCalcBlocks(int /*unused1*/, int /*unused2*/, int dataLength) {
-    return (dataLength + kPackOverhead) / kTlBackupBlockSize;
+    // Wide enough that a length near the top of int cannot overflow on the way; the
+    // quotient always fits again.
+    return static_cast<int>((int64_t{dataLength} + kPackOverhead) / kTlBackupBlockSize);
 }
 
 int tlBackupPackFile(void* blockBuffer, const TlBackupFileDesc* desc) {
@@ -173,7 +175,7 @@ int tlBackupPackFile(void* blockBuffer, const TlBackupFileDesc* desc) {
     if (length > 0) {
         // Nothing to copy from, or nowhere to copy to: report no blocks rather than a
         // block count for a buffer that was never filled.
-        if (!data || !blockBuffer || length > INT32_MAX - kPackOverhead) return 0;
+        if (!data || !blockBuffer || length > INT32_MAX) return 0;
         std::memcpy(blockBuffer, data, length);
     }
     return tlBackupCalcBlocks(0, 0, static_cast<int>(length));

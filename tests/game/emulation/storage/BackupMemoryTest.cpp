@@ -42,7 +42,9 @@ TEST_F(BackupMemoryTest, BlockCounts) {
     struct Case {
         int length;
         int blocks;
-    } cases[] = {{9656, 23}, {0, 4}, {8063, 19}, {8064, 20}, {1000, 6}, {-2176, 0}};
+    } cases[] = {{9656, 23}, {0, 4}, {8063, 19}, {8064, 20}, {1000, 6}, {-2176, 0},
+                 // Lengths at the ends of int: no overflow on the way to the quotient.
+                 {INT32_MAX, 4194308}, {INT32_MIN, -4194299}};
     for (const Case& c : cases) EXPECT_EQ(tlBackupCalcBlocks(0, 0, c.length), c.blocks) << c.length;
 }
 
