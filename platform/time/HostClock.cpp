@@ -119,6 +119,9 @@ void HostClock::Reset() {
     std::lock_guard<std::mutex> g(s.lock);
     s.fixed = false;
     s.origin = SteadyClock::now();
+    // The real date is kept as "date at the origin + time since": a new origin needs the
+    // date of that moment, or every later date lags by the time before the reset.
+    s.realDateAtOrigin = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     s.fixedNanos = 0;
     s.frame = 0;
 }
