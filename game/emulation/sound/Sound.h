@@ -37,6 +37,7 @@ extern int64_t g_tlsndMusicVolume;
 extern float g_tlsndMusicScale;    // -1 until the shell sets 0 or 1: music silent until then
 
 // System and frame.
+// 0, or -1 when the back end gave no voices (the system still exists and stays silent).
 int tlsndCreateSystem();
 void tlsndDestroySystem();
 void tlsndCreateStreamHandler();
@@ -44,7 +45,8 @@ void tlsndStreamShutdown();
 void tlsndUpdate();
 
 // Players.
-TlsndPlayerHandle* tlsndPlayerCreate(int kind);
+// The console's further arguments (work areas, sizes) are accepted and ignored.
+TlsndPlayerHandle* tlsndPlayerCreate(int kind, ...);
 void tlsndPlayerStart(TlsndPlayerHandle* handle, int ignored, int index);
 void tlsndPlayerStop(TlsndPlayerHandle* handle);
 int tlsndPlayerGetStatus(TlsndPlayerHandle* handle);

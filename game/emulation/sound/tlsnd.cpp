@@ -47,7 +47,7 @@ std::string tlsndMusicTrackPath(int index) {
 int tlsndCreateSystem() {
     delete g_tlsndAudioSystem;
     g_tlsndAudioSystem = new CAudioSystem();
-    return 0;
+    return g_tlsndAudioSystem->GetPoolSize() > 0 ? 0 : -1;
 }
 
 void tlsndDestroySystem() {
@@ -72,7 +72,7 @@ void tlsndUpdate() {
     if (g_tlsndAudioSystem) g_tlsndAudioSystem->Update();
 }
 
-TlsndPlayerHandle* tlsndPlayerCreate(int kind) {
+TlsndPlayerHandle* tlsndPlayerCreate(int kind, ...) {
     auto handle = std::make_unique<TlsndPlayerHandle>();
     std::fill(std::begin(handle->bytes), std::end(handle->bytes), uint8_t(0));
     handle->bytes[3] = uint8_t(kind);

@@ -23,6 +23,7 @@ TEST(TlsndVolume, TenthsOfDecibelToLinearAndGain) {
         {"-20 dB", -200, -9000, 0.1f},
         {"-200 dB is silent", -2000, -10000, 0.0f},
         {"far below silent", -3000, -10000, 0.0f},
+        {"the game's silence", -999, -9999, 0.0001f},
         {"-10 dB", -100, -6837, 0.3163f},
         {"-6 dB", -60, -4988, 0.5012f},
         {"louder than full", 100, 21622, 1.0f},
@@ -174,7 +175,8 @@ TEST_F(SoundTest, MusicVolumesScaleStatusAndStop) {
     PutData("sounddata/music_adx/zipvane_theme.adx", ToneWav(4000)); // 0.5 s, looping track
     PutData("sounddata/music_adx/song01.adx", ToneWav(400));         // 50 ms, plays once
     TlsndPlayerHandle* music = tlsndPlayerCreate(TLSND_PLAYER_MUSIC);
-    TlsndPlayerHandle* voice = tlsndPlayerCreate(TLSND_PLAYER_VOICE);
+    TlsndPlayerHandle* voice = tlsndPlayerCreate(TLSND_PLAYER_VOICE, nullptr, 0); // console extras ignored
+    EXPECT_EQ(voice->bytes[3], TLSND_PLAYER_VOICE);
     EXPECT_EQ(music->bytes[3], TLSND_PLAYER_MUSIC);
     EXPECT_TRUE(std::all_of(music->bytes + 4, music->bytes + 296, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(tlsndPlayerGetStatus(music), 0);

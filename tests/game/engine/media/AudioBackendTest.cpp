@@ -13,6 +13,7 @@
 #include "game/engine/media/AudioQuelm.h"
 #include "platform/audio/AudioMiddleware.h"
 #include "platform/time/HostClock.h"
+#include "platform/uikit/AudioSession.h"
 #include "tests/game/engine/media/AudioFixtures.h"
 
 using namespace Quelm::MEDIA;
@@ -268,8 +269,13 @@ TEST(CriSystem, LibraryIsSharedAndSteppedOncePerRound) {
     std::unique_ptr<OC_AudioSystem> second(CreateAudioSystem(nullptr, AUDIO_SYSTEM_CRI));
     EXPECT_EQ(first->CreateAudio(), nullptr); // not initialised yet
     first->Update();
+    zvp::AudioSession::Shared().Reset();
     first->Init(0, 0);
     EXPECT_TRUE(mw::IsLibraryInitialized());
+    // the library brings up an ambient, active audio session with a short output buffer
+    EXPECT_EQ(zvp::AudioSession::Shared().Category(), "AVAudioSessionCategoryAmbient");
+    EXPECT_TRUE(zvp::AudioSession::Shared().IsActive());
+    EXPECT_FLOAT_EQ(mw::GetOutputBufferDuration(), 0.010666667f);
     EXPECT_EQ(CRI_System::UserCount(), 1);
     second->Init(0, 0);
     EXPECT_EQ(CRI_System::UserCount(), 2);
