@@ -154,9 +154,9 @@ bool IsLivePlayer(PlayerHandle player) {
     return false;
 }
 
-PlayerHandle Checked(PlayerHandle player, const char* function) {
+// A handle that is null or no longer alive is reported, never followed.
+PlayerHandle Checked(PlayerHandle player) {
     if (IsLivePlayer(player)) return player;
-    (void)function;
     Report("E2001: invalid player handle (%d)", player ? 1 : 0);
     return nullptr;
 }
@@ -499,7 +499,7 @@ PlayerHandle CreatePlayer(const PlayerConfig& config, void*, int32_t) {
 
 void DestroyPlayer(PlayerHandle player) {
     Library& lib = Lib();
-    if (!Checked(player, "DestroyPlayer")) return;
+    if (!Checked(player)) return;
     EndPlayback(player, kPlayerStop);
     for (int i = 0; i < lib.config.maxPlayers; ++i) {
         if (lib.players[i] == player) lib.players[i] = nullptr;
@@ -508,7 +508,7 @@ void DestroyPlayer(PlayerHandle player) {
 }
 
 void SetData(PlayerHandle player, const void* data, int32_t size) {
-    if (!Checked(player, "SetData")) return;
+    if (!Checked(player)) return;
     player->data = static_cast<const uint8_t*>(data);
     player->dataSize = data ? std::max(size, 0) : 0;
     player->hasFile = false;
@@ -516,7 +516,7 @@ void SetData(PlayerHandle player, const void* data, int32_t size) {
 }
 
 void SetFile(PlayerHandle player, void* binder, const char* path) {
-    if (!Checked(player, "SetFile")) return;
+    if (!Checked(player)) return;
     if (binder) Report("E2005: binders are not supported");
     const size_t length = path ? std::strlen(path) : 0;
     if (!path || player->config.maxPathStrings < 1 || length + 1 > size_t(player->config.maxPath)) {
@@ -532,7 +532,7 @@ void SetFile(PlayerHandle player, void* binder, const char* path) {
 }
 
 PlaybackId Start(PlayerHandle player) {
-    if (!Checked(player, "Start")) return kInvalidPlaybackId;
+    if (!Checked(player)) return kInvalidPlaybackId;
     Library& lib = Lib();
     EndPlayback(player, kPlayerStop);
     player->paused = false;
@@ -556,30 +556,30 @@ PlaybackId Start(PlayerHandle player) {
 }
 
 void Stop(PlayerHandle player) {
-    if (!Checked(player, "Stop")) return;
+    if (!Checked(player)) return;
     EndPlayback(player, kPlayerStop);
     player->paused = false;
 }
 
 void Pause(PlayerHandle player, bool on) {
-    if (!Checked(player, "Pause")) return;
+    if (!Checked(player)) return;
     player->paused = on;
 }
 
 void Resume(PlayerHandle player) {
-    if (!Checked(player, "Resume")) return;
+    if (!Checked(player)) return;
     player->paused = false;
 }
 
 bool IsPaused(PlayerHandle player) { return IsLivePlayer(player) && player->paused; }
 
 PlayerStatus GetStatus(PlayerHandle player) {
-    if (!Checked(player, "GetStatus")) return kPlayerError;
+    if (!Checked(player)) return kPlayerError;
     return player->status;
 }
 
 int64_t GetTime(PlayerHandle player) {
-    if (!Checked(player, "GetTime")) return 0;
+    if (!Checked(player)) return 0;
     if ((player->status != kPlayerPlaying && player->status != kPlayerPlayEnd) || player->formatId != player->id ||
         player->format.samplingRate <= 0) {
         return 0;
@@ -613,17 +613,17 @@ bool AnalyzeAudioHeader(const void* bytes, int32_t size, FormatInfo* info) {
 }
 
 void SetVolume(PlayerHandle player, float volume) {
-    if (!Checked(player, "SetVolume")) return;
+    if (!Checked(player)) return;
     player->volume = std::isfinite(volume) ? std::max(volume, 0.0f) : 0.0f;
 }
 
 void SetPan(PlayerHandle player, float pan) {
-    if (!Checked(player, "SetPan")) return;
+    if (!Checked(player)) return;
     player->pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
 }
 
 void Update(PlayerHandle player, PlaybackId id) {
-    if (!Checked(player, "Update")) return;
+    if (!Checked(player)) return;
     if (id != player->id || (player->status != kPlayerPrep && player->status != kPlayerPlaying)) return;
     player->appliedVolume = player->volume;
     player->appliedPan = player->pan;
