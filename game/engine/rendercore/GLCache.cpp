@@ -310,6 +310,8 @@ void GLRuntime::SetSampler(int index, Texture* texture, const SamplerState* stat
 
 bool GLRuntime::SetShaderUniform(GLShader* shader, const char* name, int floatCount, const float* values) {
   if (shader == nullptr) return false;
+  // A value set by name is a constant like any other: pending draws keep the old one.
+  FlushPendingBatch();
   bool found = shader->SetLocalConstant(name, floatCount, values);
   flags_ |= shader->GetKind() == kGLVertexShader ? kVertexConstants : kPixelConstants;
   return found;
@@ -318,6 +320,7 @@ bool GLRuntime::SetShaderUniform(GLShader* shader, const char* name, int floatCo
 bool GLRuntime::SetShaderTexture(GLShader* shader, const char* name, Texture* texture, const SamplerState* state,
                                  int* slot) {
   if (shader == nullptr) return false;
+  FlushPendingBatch();
   bool found = shader->SetLocalTexture(name, texture, state, slot);
   flags_ |= shader->GetKind() == kGLVertexShader ? kVertexSamplers : kPixelSamplers;
   return found;

@@ -592,12 +592,15 @@ static void DestroyNativeShader(ShaderStage* stage, GLRuntime* runtime, GLCacheS
 
 void RenderDevice_OpenGL::DestroyVertexShader(VertexShader* vs) {
   if (vs == nullptr) return;
+  // Draws still pending may need its program.
+  if (NativeShader(vs) != nullptr) FlushBatch();
   if (shaderHolder_ != nullptr && shaderHolder_->vs == vs) shaderHolder_->vs = nullptr;
   DestroyNativeShader(vs, runtime_, programCache_);
 }
 
 void RenderDevice_OpenGL::DestroyPixelShader(PixelShader* ps) {
   if (ps == nullptr) return;
+  if (NativeShader(ps) != nullptr) FlushBatch();
   if (shaderHolder_ != nullptr && shaderHolder_->ps == ps) shaderHolder_->ps = nullptr;
   DestroyNativeShader(ps, runtime_, programCache_);
 }

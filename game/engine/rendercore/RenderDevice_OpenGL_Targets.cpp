@@ -125,6 +125,8 @@ void RenderDevice_OpenGL::ResolveRenderTarget(int index, Texture* texture) {
 }
 
 void RenderDevice_OpenGL::RestoreRenderTarget(int index, Texture* holder) {
+  // Draws still pending belong to the target being left, not to the screen.
+  FlushBatch();
   if (frameBuffer_ != nullptr && frameBuffer_->IsBound() && index >= 0 && index <= 3)
     GL::FramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + index), GL_TEXTURE_2D, 0, 0);
   if (environment_ != nullptr) environment_->BindFramebuffer(defaultFramebuffer_);
@@ -163,6 +165,7 @@ void RenderDevice_OpenGL::ResolveDepthStencilSurface(Texture* texture) {
 }
 
 void RenderDevice_OpenGL::RestoreDepthStencilSurface(Texture* holder) {
+  FlushBatch();
   if (frameBuffer_ != nullptr && frameBuffer_->IsBound())
     GL::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
   if (environment_ != nullptr) environment_->BindFramebuffer(defaultFramebuffer_);

@@ -185,6 +185,8 @@ bool RenderDevice_OpenGL::CreateTextureFromFileData(Texture* texture, int /*type
 
 void RenderDevice_OpenGL::DestroyTexture(Texture* texture) {
   if (texture == nullptr) return;
+  // Draws still pending may sample it.
+  if (texture->GetNativeObject() != nullptr) FlushBatch();
   if (runtime_ != nullptr) runtime_->ForgetTexture(texture);
   auto* native = static_cast<GLResource*>(texture->GetNativeObject());
   if (native == nullptr) return;
@@ -210,6 +212,8 @@ bool RenderDevice_OpenGL::LockTexture(Texture* texture, int level, void** data, 
 void RenderDevice_OpenGL::UnlockTexture(Texture* texture) {
   auto* native = NativeOf<GLTexture>(texture, kGLTexture);
   if (native == nullptr) return;
+  // Draws still pending show the texture as it was when they were made.
+  FlushBatch();
   native->Unlock();
   if (runtime_ != nullptr) runtime_->MarkAllDirty();
 }
@@ -223,6 +227,7 @@ int RenderDevice_OpenGL::GetTextureRowPitch(Texture* texture, int width, int a, 
 void RenderDevice_OpenGL::GenerateMipmaps(Texture* texture) {
   auto* native = NativeOf<GLTexture>(texture, kGLTexture);
   if (native == nullptr || native->GetGLName() == 0 || native->GetLevelCount() <= 1) return;
+  FlushBatch();
   native->GenerateMipmaps();
   if (runtime_ != nullptr) runtime_->MarkAllDirty();
 }
@@ -230,6 +235,8 @@ void RenderDevice_OpenGL::GenerateMipmaps(Texture* texture) {
 bool RenderDevice_OpenGL::CopyBackBufferToTexture(Texture* texture) {
   auto* native = NativeOf<GLTexture>(texture, kGLTexture);
   if (native == nullptr) return false;
+  // The copy must hold what was drawn before it, pending draws included.
+  FlushBatch();
   const bool named = native->CopyFromFramebuffer();
   if (runtime_ != nullptr) runtime_->MarkAllDirty();
   return named;

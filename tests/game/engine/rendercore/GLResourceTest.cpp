@@ -2,6 +2,7 @@
 #include "tests/game/engine/rendercore/GLDeviceFixture.h"
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "game/engine/rendercore/GLFrameBuffer.h"
@@ -32,6 +33,12 @@ class GLResourceTest : public GLDeviceTest {
     device->SetShaderConstantVector(0, 0, scale);
     device->SetShaderConstantVector(1, 0, color);
     device->SetShaders(vs, ps);
+  }
+  // A full-screen quad left in the batch, not drawn yet.
+  void DrawQuadPending() {
+    InputLayout* layout = device->GetInputLayout(kPosElements, 2);
+    device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kQuad);
+    ASSERT_EQ(device->GetBatchIndexCount(), 6);
   }
   std::vector<uint16_t> BatchIndices() const {
     return std::vector<uint16_t>(device->GetBatchIndices(), device->GetBatchIndices() + device->GetBatchIndexCount());
@@ -557,6 +564,138 @@ TEST_F(GLResourceTest, TargetEdgeCases) {
   device->Clear(1, 0xFF000000u, 1.0f, 0);
   DrawTexturedQuad(&copy, kNearest);
   EXPECT_EQ(ScreenPixel(10, 10), Rgba(255, 0, 255));
+  EXPECT_GL_OK();
+}
+
+// ---------------------------------------------------------------- the batch and what it uses
+
+TEST_F(GLResourceTest, ChangingWhatAPendingBatchUsesDrawsItFirst) {
+  auto* vs = MakeShader<VertexShader>(kColorVS);
+  auto* ps = MakeShader<PixelShader>(kConstantPS);
+  ASSERT_TRUE(vs && ps);
+  const float scale[4] = {1, 1, 0, 0};
+  const float white[4] = {1, 1, 1, 1};
+  device->SetShaderConstantVector(0, 0, scale);
+  device->SetShaderConstantVector(1, 0, white);
+  device->SetShaders(vs, ps);
+  InputLayout* layout = device->GetInputLayout(kPosElements, 2);
+
+  Texture texture, mipmapped, copy;
+  ASSERT_TRUE(texture.Create(1, 2, 2, 1, 2, 1, 0, 0));
+  ASSERT_TRUE(mipmapped.Create(1, 4, 4, 1, 2, 0, 0, 0));
+  ASSERT_TRUE(copy.Create(1, 64, 32, 1, 2, 1, 0, 0));
+  const float yellow[4] = {1, 1, 0, 1};
+  TextureBinding binding;
+  binding.texture = &texture;
+  int found = 0, slot = 0;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"unlocking a texture",
+       [&] {
+         LockedRect rect;
+         ASSERT_TRUE(texture.Lock(0, &rect, nullptr));
+         ASSERT_EQ(device->GetBatchIndexCount(), 6);  // locking alone changes nothing drawn
+         texture.Unlock();
+       }},
+      {"rebuilding mipmaps", [&] { mipmapped.GenerateMipmaps(); }},
+      {"copying the screen", [&] { device->CopyBackBufferToTexture(&copy); }},
+      {"destroying a texture",
+       [&] {
+         Texture doomed;
+         ASSERT_TRUE(doomed.Create(1, 2, 2, 1, 2, 1, 0, 0));
+         ASSERT_EQ(device->GetBatchIndexCount(), 6);
+       }},
+      {"destroying a shader",
+       [&] {
+         auto doomed = std::make_unique<PixelShader>();
+         ASSERT_TRUE(doomed->Create(kVaryingPS, int(std::strlen(kVaryingPS)), 0));
+         ASSERT_EQ(device->GetBatchIndexCount(), 6);
+       }},
+      {"a constant set by name", [&] { device->SetUniformVector(ps, "u_color", yellow, &found); }},
+      {"a texture set by name", [&] { device->SetUniformTexture(ps, "u_color", &binding, &found, &slot); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kQuad);
+    ASSERT_EQ(device->GetBatchIndexCount(), 6);
+    c.change();
+    EXPECT_EQ(device->GetBatchIndexCount(), 0);
+    device->Present();
+  }
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, PendingDrawsKeepTheNamedValueTheyWereMadeWith) {
+  auto* vs = MakeShader<VertexShader>(kColorVS);
+  auto* ps = MakeShader<PixelShader>(kConstantPS);
+  ASSERT_TRUE(vs && ps);
+  const float scale[4] = {1, 1, 0, 0};
+  device->SetShaderConstantVector(0, 0, scale);
+  device->SetShaders(vs, ps);
+  InputLayout* layout = device->GetInputLayout(kPosElements, 2);
+  const PosVertex left[4] = {{-1, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {0, -1, 0}};
+  const PosVertex right[4] = {{0, 1, 0}, {0, -1, 0}, {1, 1, 0}, {1, -1, 0}};
+  const float red[4] = {1, 0, 0, 1};
+  const float blue[4] = {0, 0, 1, 1};
+  int found = 0;
+  device->SetUniformVector(ps, "u_color", red, &found);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, left);
+  device->SetUniformVector(ps, "u_color", blue, &found);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, right);
+  device->Present();
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(50, 10), Rgba(0, 0, 255));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, ACopyOfTheScreenHoldsThePendingDraws) {
+  const float white[4] = {1, 1, 1, 1};
+  BindColorShaders(white);
+  DrawQuadPending();
+  Texture copy;
+  ASSERT_TRUE(copy.Create(1, 64, 32, 1, 2, 1, 0, 0));
+  ASSERT_TRUE(device->CopyBackBufferToTexture(&copy));
+  shaders.clear();
+  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  DrawTexturedQuad(&copy, kNearest);
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(255, 255, 255));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, DrawsPendingWhenATargetIsRestoredLandInTheTarget) {
+  Texture target;
+  ASSERT_TRUE(target.CreateRenderTarget(128, 64, 2, 1, false));
+  const float white[4] = {1, 1, 1, 1};
+  BindColorShaders(white);
+  for (const bool together : {false, true}) {
+    SCOPED_TRACE(together ? "all targets" : "one target");
+    Texture holder;
+    RenderTargetDesc desc;
+    desc.colors[0] = &target;
+    if (together) {
+      device->SetRenderTargets(&desc);
+    } else {
+      device->GetRenderTarget(0, &holder);
+      device->SetRenderTarget(0, &target);
+    }
+    device->Clear(1, 0xFF0000FFu, 1.0f, 0);
+    DrawQuadPending();
+    if (together)
+      device->RestoreRenderTargets(false);
+    else
+      device->RestoreRenderTarget(0, &holder);
+    device->Present();
+    EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 0, 0));  // the screen kept its clear colour
+
+    const std::vector<std::unique_ptr<Resource>> colour = std::move(shaders);
+    DrawTexturedQuad(&target, kNearest);
+    EXPECT_EQ(ScreenPixel(10, 10), Rgba(255, 255, 255));
+    shaders.clear();
+    device->Clear(1, 0xFF000000u, 1.0f, 0);
+    BindColorShaders(white);
+  }
   EXPECT_GL_OK();
 }
 
