@@ -376,20 +376,22 @@ bool RenderDevice_OpenGL::LinkProgram(GLShaderProgram* program, GLShader* vs, GL
     return false;
   }
   program->linked_ = true;
-  auto locate = [&](std::vector<GLShaderRecord>& records, std::vector<GLint>& locations) {
+  auto locate = [&](const GLShader* shader, std::vector<GLShaderRecord>& records, std::vector<GLint>& locations) {
     locations.clear();
     for (GLShaderRecord& r : records) {
       GLint location = GL::GetUniformLocation(program->program_, r.name.c_str());
       locations.push_back(location);
       r.location = location;
-      r.removed = location == -1;
+      r.removed = (shader->linkedPrograms_ == 0 || r.removed) && location == -1;
     }
   };
   GLShaderProgram::StageLocations* stages = program->stages_;
-  locate(vs->constants_, stages[0].constants);
-  locate(vs->samplers_, stages[0].samplers);
-  locate(ps->constants_, stages[1].constants);
-  locate(ps->samplers_, stages[1].samplers);
+  locate(vs, vs->constants_, stages[0].constants);
+  locate(vs, vs->samplers_, stages[0].samplers);
+  locate(ps, ps->constants_, stages[1].constants);
+  locate(ps, ps->samplers_, stages[1].samplers);
+  ++vs->linkedPrograms_;
+  ++ps->linkedPrograms_;
   stages[0].units.assign(stages[0].samplers.size(), -1);
   stages[1].units.assign(stages[1].samplers.size(), -1);
   return true;

@@ -32,7 +32,9 @@ struct GLShaderRecord {
   int reg = -1;            // register number; for attributes the attribute index
   int ownSlot = -1;        // slot in the shader's own store
   GLint location = -1;     // location in the program linked last
-  bool removed = false;    // absent from the program linked last
+  // Absent from every program linked with the shader. Locations are kept per program, so a
+  // uniform optimised out of one program still takes values by name for another.
+  bool removed = false;
 };
 
 enum GLShaderKind : int { kGLFragmentShader = 0, kGLVertexShader = 1 };
@@ -86,6 +88,7 @@ class GLShader : public GLResource {
     SamplerState state{};
   } ownTextures_[kSamplerSlots];
   int ownTexturesUsed_ = 0;
+  int linkedPrograms_ = 0;  // programs linked with it so far
 };
 
 // A linked program. Uniform locations and the sampler units given are kept per program:

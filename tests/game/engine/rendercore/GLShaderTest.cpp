@@ -218,6 +218,33 @@ TEST_F(GLShaderDeviceTest, ValuesSetByNameOverrideTheRegisterFile) {
   EXPECT_GL_OK();
 }
 
+TEST_F(GLShaderDeviceTest, AValueSetByNameReachesTheProgramsThatUseIt) {
+  auto* vs = MakeShader<VertexShader>(kColorVS);
+  auto* psVarying = MakeShader<PixelShader>(kVaryingPS);
+  auto* psConstant = MakeShader<PixelShader>(kConstantPS);
+  ASSERT_TRUE(vs && psVarying && psConstant);
+  const float scale[4] = {1, 1, 0, 0};
+  const float blue[4] = {0, 0, 1, 1};
+  const float green[4] = {0, 1, 0, 1};
+  device->SetShaderConstantVector(0, 0, scale);
+  device->SetShaderConstantVector(1, 0, blue);
+  // The vertex shader's colour is used by the first program and optimised out of the
+  // second, which is linked last.
+  device->SetShaders(vs, psVarying);
+  DrawQuad();
+  device->SetShaders(vs, psConstant);
+  DrawQuad();
+  EXPECT_EQ(ScreenPixel(32, 16), Rgba(0, 0, 255));
+
+  device->SetShaders(vs, psVarying);
+  int found = -1;
+  device->SetUniformVector(vs, "u_extra", green, &found);
+  EXPECT_EQ(found, 1);
+  DrawQuad();
+  EXPECT_EQ(ScreenPixel(32, 16), Rgba(0, 255, 0));
+  EXPECT_GL_OK();
+}
+
 TEST_F(GLShaderDeviceTest, ATextureSetByNameIsForgottenWhenItIsDestroyed) {
   auto* vs = MakeShader<VertexShader>(kTextureVS);
   auto* ps = MakeShader<PixelShader>(kTexturePS);
