@@ -77,11 +77,8 @@ public:
         layer_ = std::make_shared<zvp::EAGLLayer>(zvp::Device::ScreenWidth(), zvp::Device::ScreenHeight(),
                                                   zvp::Device::Scale());
         layer_->SetOpaque(true);
-        if (!CreateFramebuffer()) {
-            app.Quit(1);
-            return false;
-        }
-        timer_ = zvp::Timer::Scheduled(0.001, true, [this](zvp::Timer&) { DrawFrame(); });
+        // The framebuffer is made by the first frame, as the GL view makes it.
+        timer_ = zvp::Timer::Scheduled(0.001, true, [this, &app](zvp::Timer&) { DrawFrame(app); });
         return true;
     }
 
@@ -97,6 +94,10 @@ public:
     }
 
 private:
+    // The GL view's framebuffer creation: a colour renderbuffer whose storage comes from
+    // the layer, its size read back as the framebuffer size, one depth24/stencil8
+    // renderbuffer attached as depth and as stencil, and the colour renderbuffer made known
+    // to the framework (its paused-game snapshot reads it).
     bool CreateFramebuffer() {
         glGenFramebuffers(1, &framebuffer_);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -117,7 +118,7 @@ private:
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
         const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         if (status != GL_FRAMEBUFFER_COMPLETE) {
-            Complain("incomplete screen framebuffer: " + zvp::GLFramebufferStatusName(status));
+            std::fprintf(stderr, "Failed to make complete framebuffer object %x\n", static_cast<unsigned>(status));
             return false;
         }
         const std::string errors = zvp::TakeGLErrors();
@@ -125,17 +126,42 @@ private:
             Complain("GL errors while building the screen: " + errors);
             return false;
         }
+        __c_wyx_ios_set_render_buffer_id(color_);
+        return true;
+    }
+
+    // Start of every frame: the context is made current, and the first frame builds the
+    // framebuffer and sets the viewport on it.
+    bool SetFramebuffer() {
+        if (!context_ || !zvp::EAGLContext::SetCurrentContext(context_)) return false;
+        if (framebuffer_) return true;
+        if (!CreateFramebuffer()) return false;
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glViewport(0, 0, width_, height_);
         return true;
     }
 
-    void DrawFrame() {
+    // After every frame: the colour renderbuffer goes to the screen through the context.
+    bool PresentFramebuffer() {
+        GLint bound = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+        if (static_cast<GLuint>(bound) != color_) glBindRenderbuffer(GL_RENDERBUFFER, color_);
+        return context_->PresentRenderbuffer(GL_RENDERBUFFER);
+    }
+
+    void DrawFrame(zvp::Application& app) {
+        if (failed_) return;
+        if (!SetFramebuffer()) {
+            failed_ = true;
+            app.Quit(1);
+            return;
+        }
+        // Until the game draws, this is the device: it binds its own target every frame.
         const std::array<uint8_t, 4> c = PlaceholderFrameColor(frame_++);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glBindRenderbuffer(GL_RENDERBUFFER, color_);
-        context_->PresentRenderbuffer(GL_RENDERBUFFER);
+        PresentFramebuffer();
     }
 
     HostOptions options_;
@@ -145,6 +171,7 @@ private:
     GLuint framebuffer_ = 0, color_ = 0, depthStencil_ = 0;
     GLint width_ = 0, height_ = 0;
     uint64_t frame_ = 0;
+    bool failed_ = false;
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/GLBackground.h"
 #include "game/app/host/Host.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
@@ -127,6 +129,64 @@ TEST_F(RunHostTest, ADocumentsFolderThatCannotBeCreatedIsAUsageError) {
     };
     EXPECT_EQ(zv::host::RunHost(o, [&](const HostOptions&) { return std::make_unique<Flag>(&launched); }), 2);
     EXPECT_FALSE(launched);
+}
+
+// Wraps the placeholder and looks at what it made known to the framework: nothing at
+// launch, and after the frames the screen's colour renderbuffer (read while it still exists).
+struct ScreenSeen {
+    uint32_t registeredAtLaunch = 0xFFFFFFFFu;
+    uint32_t registered = 0;
+    GLint width = 0, height = 0;
+};
+
+class ScreenProbe : public zvp::ApplicationDelegate {
+public:
+    ScreenProbe(std::unique_ptr<zvp::ApplicationDelegate> inner, ScreenSeen* seen)
+        : inner_(std::move(inner)), seen_(seen) {}
+    bool DidFinishLaunching(zvp::Application& app) override {
+        const bool ok = inner_->DidFinishLaunching(app);
+        seen_->registeredAtLaunch = WyxExtension::__wyx_ios_render_buffer_id;
+        return ok;
+    }
+    void WillTerminate(zvp::Application& app) override {
+        const GLuint id = WyxExtension::__wyx_ios_render_buffer_id;
+        seen_->registered = id;
+        if (id != 0 && glIsRenderbuffer(id)) {
+            glBindRenderbuffer(GL_RENDERBUFFER, id);
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &seen_->width);
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &seen_->height);
+        }
+        inner_->WillTerminate(app);
+    }
+
+private:
+    std::unique_ptr<zvp::ApplicationDelegate> inner_;
+    ScreenSeen* seen_;
+};
+
+TEST_F(RunHostTest, TheFirstFrameBuildsTheScreenAndMakesItsColourRenderbufferKnown) {
+    char pattern[] = "/tmp/zv_runhost_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    WyxExtension::__wyx_ios_render_buffer_id = 0;
+    HostOptions o;
+    o.dataDir = dir;
+    o.documentsDir = dir + "/Documents";
+    o.width = 200;
+    o.height = 120;
+    o.fixedStep = true;
+    o.frames = 2;
+    ScreenSeen seen;
+    const int status = zv::host::RunHost(o, [&](const HostOptions& options) {
+        return std::make_unique<ScreenProbe>(zv::host::MakePlaceholderDelegate(options), &seen);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen.registeredAtLaunch, 0u);
+    EXPECT_NE(seen.registered, 0u);
+    EXPECT_EQ(seen.width, 200);
+    EXPECT_EQ(seen.height, 120);
+    const std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 } // namespace
