@@ -1,0 +1,448 @@
+#include "framework/core/PlatformUtils.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <tinyxml2.h>
+
+#include "framework/core/TextUtils.h"
+#include "platform/device/Device.h"
+#include "platform/foundation/Paths.h"
+#include "platform/uikit/Screen.h"
+#include "platform/uikit/View.h"
+
+// The tablet test of the UI helpers; when they are not linked in, the device's interface
+// idiom answers directly.
+extern "C" __attribute__((weak)) int UIHelper_IsTablet();
+
+namespace WyxExtension {
+
+std::string __wyx_ios_game_name;
+std::string __wyx_ios_get_version_name;
+std::string __wyx_ios_get_version_code;
+int32_t __wyx_ios_is_developer_build = -1;
+
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return false;
+    *out = ss.str();
+    return true;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The main bundle's information dictionary: the string values of the top dictionary of
+// "Info.plist". A missing or malformed file reads as an empty dictionary.
+std::string InfoValue(const std::string& key) {
+    tinyxml2::XMLDocument doc;
+    const std::string path = Join(IOS_getBundlePath(), "Info.plist");
+    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return std::string();
+    const tinyxml2::XMLElement* plist = doc.FirstChildElement("plist");
+    const tinyxml2::XMLElement* dict = plist ? plist->FirstChildElement("dict") : doc.FirstChildElement("dict");
+    if (!dict) return std::string();
+    for (const tinyxml2::XMLElement* e = dict->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (std::string(e->Name()) != "key" || !e->GetText() || key != e->GetText()) continue;
+        const tinyxml2::XMLElement* value = e->NextSiblingElement();
+        if (value && std::string(value->Name()) == "string") return value->GetText() ? value->GetText() : "";
+        return std::string();
+    }
+    return std::string();
+}
+
+std::string CachedInfoValue(std::string& cache, const char* key) {
+    if (!cache.empty()) return cache;
+    cache = InfoValue(key);
+    return cache;
+}
+
+// ---- String tables (".strings": "key" = "value"; with comments) --------------------------
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    std::u32string one(1, static_cast<char32_t>(cp));
+    std::string bytes;
+    if (StringUtils::UTF32ToUTF8(one, bytes)) out += bytes;
+}
+
+class StringsParser {
+public:
+    explicit StringsParser(const std::string& text) : s_(text) {}
+
+    std::map<std::string, std::string> Parse() {
+        std::map<std::string, std::string> table;
+        for (;;) {
+            std::string key, value;
+            SkipSpace();
+            if (i_ >= s_.size()) break;
+            if (!ReadToken(&key)) break;
+            SkipSpace();
+            if (Peek() == ';') { // "key"; stands for "key" = "key";
+                ++i_;
+                table.emplace(key, key);
+                continue;
+            }
+            if (Peek() != '=') break;
+            ++i_;
+            SkipSpace();
+            if (!ReadToken(&value)) break;
+            SkipSpace();
+            if (Peek() != ';') break;
+            ++i_;
+            table[key] = value;
+        }
+        return table;
+    }
+
+private:
+    char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+
+    void SkipSpace() {
+        while (i_ < s_.size()) {
+            if (std::isspace(static_cast<unsigned char>(s_[i_]))) {
+                ++i_;
+            } else if (s_.compare(i_, 2, "//") == 0) {
+                while (i_ < s_.size() && s_[i_] != '\n') ++i_;
+            } else if (s_.compare(i_, 2, "/*") == 0) {
+                size_t end = s_.find("*/", i_ + 2);
+                i_ = end == std::string::npos ? s_.size() : end + 2;
+            } else {
+                break;
+            }
+        }
+    }
+
+    bool ReadToken(std::string* out) {
+        if (Peek() != '"') {
+            // Unquoted words are allowed for plain identifiers.
+            size_t start = i_;
+            while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_' ||
+                                      s_[i_] == '.' || s_[i_] == '-'))
+                ++i_;
+            *out = s_.substr(start, i_ - start);
+            return i_ > start;
+        }
+        ++i_;
+        out->clear();
+        while (i_ < s_.size()) {
+            char c = s_[i_++];
+            if (c == '"') return true;
+            if (c != '\\') {
+                out->push_back(c);
+                continue;
+            }
+            if (i_ >= s_.size()) return false;
+            char e = s_[i_++];
+            switch (e) {
+            case 'n': out->push_back('\n'); break;
+            case 't': out->push_back('\t'); break;
+            case 'r': out->push_back('\r'); break;
+            case 'U':
+            case 'u': {
+                if (i_ + 4 > s_.size()) return false;
+                uint32_t cp = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const char h = s_[i_++];
+                    if (!std::isxdigit(static_cast<unsigned char>(h))) return false;
+                    cp = cp * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(h))
+                                                             ? h - '0'
+                                                             : std::tolower(static_cast<unsigned char>(h)) - 'a' + 10);
+                }
+                AppendUtf8(*out, cp);
+                break;
+            }
+            default: out->push_back(e); break;
+            }
+        }
+        return false;
+    }
+
+    const std::string& s_;
+    size_t i_ = 0;
+};
+
+// A table file as text: UTF-16 with a byte-order mark is converted, UTF-8 taken as it is.
+std::map<std::string, std::string> LoadStringsTable(const std::string& path) {
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes)) return {};
+    if (bytes.size() >= 2 && ((uint8_t)bytes[0] == 0xFF && (uint8_t)bytes[1] == 0xFE)) {
+        std::u16string units;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            units.push_back(static_cast<char16_t>((uint8_t)bytes[i] | ((uint8_t)bytes[i + 1] << 8)));
+        std::string utf8;
+        if (!StringUtils::UTF16ToUTF8(units, utf8)) return {};
+        bytes = utf8;
+    } else if (bytes.size() >= 2 && ((uint8_t)bytes[0] == 0xFE && (uint8_t)bytes[1] == 0xFF)) {
+        std::u16string units;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            units.push_back(static_cast<char16_t>(((uint8_t)bytes[i] << 8) | (uint8_t)bytes[i + 1]));
+        std::string utf8;
+        if (!StringUtils::UTF16ToUTF8(units, utf8)) return {};
+        bytes = utf8;
+    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        bytes.erase(0, 3);
+    }
+    return StringsParser(bytes).Parse();
+}
+
+// The main bundle's localisation folder for the user's language: the first preferred
+// language (whole tag, then its language part) that the bundle has a folder for.
+std::string CurrentLprojDir() {
+    const std::string bundle = IOS_getBundlePath();
+    for (const std::string& tag : zvp::Locale::PreferredLanguages()) {
+        std::string dir = Join(bundle, tag + ".lproj");
+        if (IsDirectory(dir)) return dir;
+        const std::string lang = tag.substr(0, tag.find_first_of("-_"));
+        dir = Join(bundle, lang + ".lproj");
+        if (IsDirectory(dir)) return dir;
+    }
+    return std::string();
+}
+
+// A bundle's lookup in its default table: the text, else the default value, else the key.
+std::string LookUp(const std::string& tableDir, const std::string& key, const std::string& value) {
+    if (!tableDir.empty()) {
+        const auto table = LoadStringsTable(Join(tableDir, "Localizable.strings"));
+        auto it = table.find(key);
+        if (it != table.end()) return it->second;
+    }
+    return value.empty() ? key : value;
+}
+
+std::string HexUpper(const std::string& in) {
+    std::string out;
+    for (char c : in) out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return out;
+}
+
+struct AnchorBox : zvp::Object {
+    V2 anchor;
+};
+constexpr const char* kAnchorKey = "WyxExtension.anchorPoint";
+
+} // namespace
+
+int IOS_getInternetState() { return 2; }
+
+void INTERNAL_WYX_IOS_onEndNetworkChecking() {}
+
+std::string IOS_getBundlePath() { return zvp::Paths::BundleResourceDir(); }
+
+std::string IOS_getLocalPath() { return zvp::Paths::DocumentsDir(); }
+
+std::string IOS_getFullPathFileBundle(const std::string& name) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (;;) {
+        size_t dot = name.find('.', start);
+        pieces.push_back(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (pieces.size() < 2) return name;
+    const std::string path = Join(Join(IOS_getBundlePath(), kFrameworkBundleDir), pieces[0] + "." + pieces[1]);
+    return IsRegularFile(path) ? path : std::string();
+}
+
+int IOS_isIpad() {
+    if (UIHelper_IsTablet) return UIHelper_IsTablet() == 1 ? 1 : 0;
+    return zvp::Device::IsPad() ? 1 : 0;
+}
+
+std::string IOS_getDeviceUDID() {
+    std::string text;
+    if (!ReadWholeFile("/etc/machine-id", &text)) return std::string();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    if (text.size() != 32) return std::string();
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::string();
+    text = HexUpper(text);
+    return text.substr(0, 8) + "-" + text.substr(8, 4) + "-" + text.substr(12, 4) + "-" + text.substr(16, 4) + "-" +
+           text.substr(20, 12);
+}
+
+std::string IOS_getDeviceName() {
+    std::string model = zvp::Device::Model();
+    if (model.size() > 99) model.resize(99);
+    return model;
+}
+
+std::string IOS_getOSVersion() { return "iOS " + zvp::Device::SystemVersion(); }
+
+std::string IOS_getIDFA() { return "00000000-0000-0000-0000-000000000000"; }
+
+void IOS_getScreenSize(int* width, int* height) {
+    const zvp::Rect b = zvp::Screen::MainBounds();
+    const double w = b.size.width, h = b.size.height;
+    if (width) *width = static_cast<int>(w >= h ? w : h);
+    if (height) *height = static_cast<int>(w >= h ? h : w);
+}
+
+void IOS_getScreenScale(float* first, float* second) {
+    const double scale = zvp::Screen::MainScale();
+    if (second) *second = static_cast<float>(scale);
+    // The stand-in screen renders at its nominal scale, so the native scale is the same.
+    if (first) *first = static_cast<float>(scale);
+}
+
+float IOS_getSafeSize(SAFE_AREA edge) {
+    // The stand-in windows are full rectangles with no insets on any edge.
+    switch (edge) {
+    case SAFE_AREA_TOP:
+    case SAFE_AREA_BOTTOM:
+    case SAFE_AREA_LEFT:
+    case SAFE_AREA_RIGHT: return 0.0f;
+    }
+    return 0.0f;
+}
+
+int IOS_IsDeviceWithHomeIndicator() { return IOS_getSafeSize(SAFE_AREA_BOTTOM) > 0 ? 1 : 0; }
+
+std::string IOS_getGameName() { return CachedInfoValue(__wyx_ios_game_name, "CFBundleDisplayName"); }
+std::string IOS_getVersionName() { return CachedInfoValue(__wyx_ios_get_version_name, "CFBundleShortVersionString"); }
+std::string IOS_getVersionCode() { return CachedInfoValue(__wyx_ios_get_version_code, "CFBundleVersion"); }
+
+int IOS_isDevelopementBuild() {
+    if (__wyx_ios_is_developer_build == 1) return 1;
+    if (__wyx_ios_is_developer_build == 0) return 0;
+    std::string bytes;
+    if (!ReadWholeFile(Join(IOS_getBundlePath(), "embedded.mobileprovision"), &bytes)) {
+        __wyx_ios_is_developer_build = 0;
+        return 0;
+    }
+    std::string text;
+    text.reserve(bytes.size());
+    for (char c : bytes)
+        if (!std::isspace(static_cast<unsigned char>(c))) text.push_back(c);
+    __wyx_ios_is_developer_build = text.find("<key>get-task-allow</key><true/>") != std::string::npos ? 1 : 0;
+    return __wyx_ios_is_developer_build;
+}
+
+V2 INTERNAL_IOS_getAnchorPoint(void* view) {
+    auto* v = static_cast<zvp::View*>(view);
+    if (v) {
+        auto box = std::dynamic_pointer_cast<AnchorBox>(v->AssociatedObject(kAnchorKey));
+        if (box) return box->anchor;
+    }
+    return V2{0.5f, 0.5f};
+}
+
+void setAnchorPoint(V2 anchor, void* view) {
+    auto* v = static_cast<zvp::View*>(view);
+    if (v == nullptr) return;
+    const V2 old = INTERNAL_IOS_getAnchorPoint(view);
+    const zvp::Rect bounds = v->Bounds();
+    const zvp::AffineTransform t = v->Transform();
+    const zvp::Point pNew = t.Apply({bounds.size.width * anchor.x, bounds.size.height * anchor.y});
+    const zvp::Point pOld = t.Apply({bounds.size.width * old.x, bounds.size.height * old.y});
+    // The view's centre plays the layer position's part.
+    const zvp::Point pos = v->Center();
+    v->SetCenter({pos.x - pOld.x + pNew.x, pos.y - pOld.y + pNew.y});
+    auto box = std::make_shared<AnchorBox>();
+    box->anchor = anchor;
+    v->SetAssociatedObject(kAnchorKey, box);
+}
+
+} // namespace WyxExtension
+
+// ---- Plain-function exports -------------------------------------------------------------------
+
+std::string __c_ios_get_idfa() { return WyxExtension::IOS_getIDFA(); }
+std::string __c_ios_get_version() { return WyxExtension::IOS_getVersionName(); }
+std::string __c_ios_get_device_name() { return WyxExtension::IOS_getDeviceName(); }
+std::string __c_ios_get_os_version() { return WyxExtension::IOS_getOSVersion(); }
+extern "C" int __c_wyx_ios_is_network_connected() { return 1; }
+
+// ---- FoundationHelper and ErrorHandler ----------------------------------------------------------
+
+using namespace WyxExtension;
+
+FoundationHelper* FoundationHelper::sharedManager() {
+    static FoundationHelper* instance = new FoundationHelper();
+    return instance;
+}
+
+NSError FoundationHelper::getNSErrorfromNSException(const NSException& exception) const {
+    NSError error;
+    error.domain = kErrorDomain;
+    error.code = kExceptionErrorCode;
+    if (exception.name) error.userInfo["ExceptionName"] = netlib::Value(*exception.name);
+    if (exception.reason) error.userInfo["ExceptionReason"] = netlib::Value(*exception.reason);
+    if (exception.callStackReturnAddresses) {
+        netlib::ValueVector addresses;
+        for (uint64_t a : *exception.callStackReturnAddresses)
+            addresses.emplace_back(static_cast<unsigned long long>(a));
+        error.userInfo["ExceptionCallStackReturnAddresses"] = netlib::Value(std::move(addresses));
+    }
+    if (exception.callStackSymbols) {
+        netlib::ValueVector symbols;
+        for (const std::string& s : *exception.callStackSymbols) symbols.emplace_back(s);
+        error.userInfo["ExceptionCallStackSymbols"] = netlib::Value(std::move(symbols));
+    }
+    if (exception.userInfo) {
+        netlib::ValueMap info;
+        for (const auto& [k, val] : *exception.userInfo) info[k] = netlib::Value(val);
+        error.userInfo["ExceptionUserInfo"] = netlib::Value(std::move(info));
+    }
+    return error;
+}
+
+std::string FoundationHelper::getLocalizedStringAutoBase(const std::string& key, const std::string& fallback) const {
+    const std::string first = WyxExtension::IOS_getBundlePath().empty() ? key : LookUp(CurrentLprojDir(), key, "");
+    if (first != key) return first;
+    const std::string base = Join(WyxExtension::IOS_getBundlePath(), "Base.lproj");
+    return LookUp(IsDirectory(base) ? base : CurrentLprojDir(), key, fallback);
+}
+
+std::string FoundationHelper::getAppEnvironment() {
+    const std::string receipts = Join(WyxExtension::IOS_getBundlePath(), "StoreKit");
+    return IsRegularFile(Join(receipts, "sandboxReceipt")) ? "TestFlight" : "unknown";
+}
+
+ErrorHandler* ErrorHandler::sharedManager() {
+    static ErrorHandler* instance = new ErrorHandler();
+    return instance;
+}
+
+void ErrorHandler::recordException(const NSException& exception) {
+    recordError(FoundationHelper::sharedManager()->getNSErrorfromNSException(exception));
+}
+
+void ErrorHandler::recordError(const NSError&) {}
+
+namespace {
+std::string g_localized;
+std::u16string g_localized16;
+} // namespace
+
+const char* Foundation_getNSLocalizedString(const char* key) {
+    g_localized = FoundationHelper::sharedManager()->getLocalizedStringAutoBase(key ? key : "", "");
+    return g_localized.c_str();
+}
+
+void* Foundation_getNSLocalizedString_utf16(const char* key) {
+    const std::string text = FoundationHelper::sharedManager()->getLocalizedStringAutoBase(key ? key : "", "");
+    g_localized16.clear();
+    StringUtils::UTF8ToUTF16(text, g_localized16);
+    return g_localized16.data();
+}
