@@ -65,7 +65,11 @@ void MManager_Private::ProcessPostedEvents() {
     std::list<MEvent*> taken;
     taken.swap(posted_);
     for (MEvent* e : taken) {
-        if (MWidget* receiver = e->GetReceiver()) receiver->Event(e);
+        // The tree update that runs just before deletes widgets whose Alive bit was cleared,
+        // and a handler may delete others; an event whose receiver is no longer in the tree
+        // is dropped (the receiver is only compared, never read).
+        MWidget* receiver = e->GetReceiver();
+        if (receiver != nullptr && manager_->Contains(receiver, true)) receiver->Event(e);
         delete e;
     }
 }

@@ -65,7 +65,8 @@ public:
 
     // Delivers at once; false when either is null, else the receiver's answer.
     bool SendEvent(MWidget* receiver, MEvent* e);
-    // Takes ownership of e and delivers it to receiver at the end of the next update.
+    // Takes ownership of e and delivers it to receiver at the end of the next update, when
+    // the receiver is still in this manager's tree then.
     void PostEvent(MWidget* receiver, MEvent* e);
     // Routes the touches the handler queued since the last frame.
     void DispatchMessages();

@@ -309,4 +309,32 @@ TEST(TouchManagerTest, PostedEventsArriveAfterTheUpdate) {
     EXPECT_EQ(manager.GetPrivate()->GetPostedCount(), 1u);
 }
 
+TEST(TouchManagerTest, PostedEventsForWidgetsGoneBeforeDeliveryAreDropped) {
+    MManager manager;
+    auto* dying = MakeWidget(&manager, "dying", 0, 0, 10, 10);
+    auto* deleted = MakeWidget(&manager, "deleted", 0, 0, 10, 10);
+    auto* survivor = MakeWidget(&manager, "survivor", 0, 0, 10, 10);
+    std::vector<std::string> log;
+    Record(survivor, {"Paint"}, &log);
+    // One receiver is marked dead and so deleted by the very update that precedes the
+    // delivery; another is deleted outright before the update. Neither may be read.
+    manager.PostEvent(dying, new MEvent(MEVENT_PAINT));
+    manager.PostEvent(deleted, new MEvent(MEVENT_PAINT));
+    manager.PostEvent(survivor, new MEvent(MEVENT_PAINT));
+    dying->SetAlive(false);
+    delete deleted;
+    manager.Update(0.017f);
+    EXPECT_EQ(log, (std::vector<std::string>{"survivor.Paint"}));
+    EXPECT_EQ(manager.GetChildren().size(), 1u);
+    EXPECT_EQ(manager.GetPrivate()->GetPostedCount(), 0u);
+
+    // A widget outside the manager's tree is not one of its receivers either.
+    MWidget stranger;
+    std::vector<std::string> strangerLog;
+    Record(&stranger, {"Paint"}, &strangerLog);
+    manager.PostEvent(&stranger, new MEvent(MEVENT_PAINT));
+    manager.Update(0.017f);
+    EXPECT_TRUE(strangerLog.empty());
+}
+
 } // namespace
