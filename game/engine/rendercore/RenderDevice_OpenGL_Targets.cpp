@@ -39,6 +39,8 @@ bool RenderDevice_OpenGL::CreateRenderTargetTexture(Texture* texture, int width,
   }
   texture->SetNativeObject(static_cast<GLResource*>(native));
   runtime_->Register(kGLTexture, "RenderTarget", native);
+  // Creation bound and unbound it on the active unit, behind the sampler slots' back.
+  runtime_->MarkAllDirty();
   return true;
 }
 
@@ -56,6 +58,7 @@ bool RenderDevice_OpenGL::CreateDepthStencilSurface(Texture* texture, int width,
   }
   texture->SetNativeObject(static_cast<GLResource*>(native));
   runtime_->Register(kGLTexture, "DepthStencil", native);
+  runtime_->MarkAllDirty();
   return true;
 }
 

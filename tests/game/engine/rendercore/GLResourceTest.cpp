@@ -258,16 +258,35 @@ TEST_F(GLResourceTest, ABoundTextureSurvivesCreatingAndUpdatingOthers) {
   DrawTexturedQuad(&shown, kNearest);
   EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 255, 0));
 
-  // Creating and filling another texture binds it on the active unit and unbinds it again.
-  Texture other;
-  ASSERT_TRUE(other.Create(1, 2, 2, 1, 2, 1, 0, 0));
-  ASSERT_TRUE(other.Lock(0, &rect, nullptr));
-  ASSERT_TRUE(other.Unlock());
-  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  // Creating and filling another texture binds it on the active unit and unbinds it again;
+  // so do render targets and depth surfaces when they are created.
+  Texture other, target, depth;
+  const struct {
+    const char* what;
+    std::function<void()> work;
+  } cases[] = {
+      {"a texture created and filled",
+       [&] {
+         ASSERT_TRUE(other.Create(1, 2, 2, 1, 2, 1, 0, 0));
+         ASSERT_TRUE(other.Lock(0, &rect, nullptr));
+         ASSERT_TRUE(other.Unlock());
+       }},
+      {"a render target created", [&] { ASSERT_TRUE(target.CreateRenderTarget(8, 8, 2, 1, false)); }},
+      {"a depth surface created",
+       [&] {
+         int usage = 0, flags = 0;
+         ASSERT_TRUE(device->CreateDepthStencilSurface(&depth, 8, 8, 2, &usage, &flags));
+       }},
+  };
   InputLayout* layout = device->GetInputLayout(kTexElements, 3);
-  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kTexQuad);
-  device->Present();
-  EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 255, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.work();
+    device->Clear(1, 0xFF000000u, 1.0f, 0);
+    device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kTexQuad);
+    device->Present();
+    EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 255, 0));
+  }
   EXPECT_GL_OK();
 }
 
@@ -358,6 +377,12 @@ TEST_F(GLResourceTest, ImageFilesAreDecodedAndUploadedOrRefusedWhole) {
   EXPECT_FALSE(refused.IsCreated());
   std::vector<uint8_t> truncated(tga.begin(), tga.begin() + 24);
   EXPECT_FALSE(refused.CreateFromFileData(1, truncated.data(), int(truncated.size()), 0, 1, 0));
+  // Conversions the loaders refuse: to a code without a pixel format, and to a block format.
+  for (const int code : {9, 31}) {
+    SCOPED_TRACE(code);
+    EXPECT_FALSE(refused.CreateFromFileData(1, tga.data(), int(tga.size()), code, 1, 0x200));
+    EXPECT_FALSE(refused.IsCreated());
+  }
   EXPECT_GL_OK();
 }
 
