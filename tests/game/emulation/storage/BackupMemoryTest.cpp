@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +171,31 @@ TEST_F(BackupMemoryTest, SaveIntoAFolderThatCannotHoldFilesFails) {
     EXPECT_NE(log.find("not exists."), std::string::npos);
     Quietly([] { EXPECT_EQ(tlBackupFileExists(0, kSaveName), TL_BACKUP_ERR_NO_FILE); });
     EXPECT_EQ(zvtest::ReadBytes(notAFolder), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(BackupMemoryTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
+    const auto old = Pattern(kSaveBytes, 11);
+    ASSERT_EQ(tlBackupSave(0, kSaveName, old.data(), kSaveBlocks), TL_BACKUP_OK);
+    const std::string folder = folders_.Documents();
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    // The permission bits do not stop a privileged user; the file-as-folder case above
+    // covers the failure there.
+    const std::string probe = folder + "probe";
+    const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        ::chmod(folder.c_str(), 0755);
+        GTEST_SKIP() << "running with the rights to write into a read-only folder";
+    }
+    const auto next = Pattern(kSaveBytes, 12);
+    std::string log = Quietly([&] { EXPECT_EQ(tlBackupSave(0, kSaveName, next.data(), kSaveBlocks), TL_BACKUP_ERR_ACCESS); });
+    EXPECT_NE(log.find("zipvane_sys.tmp not exists."), std::string::npos) << log;
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys")), old);
+    std::vector<uint8_t> loaded(kSaveBytes, 0);
+    EXPECT_EQ(tlBackupLoad(0, kSaveName, loaded.data(), kSaveBlocks), TL_BACKUP_OK);
+    EXPECT_EQ(loaded, old);
 }
 
 TEST_F(BackupMemoryTest, BadArgumentsWriteNothing) {
