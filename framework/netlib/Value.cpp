@@ -235,6 +235,19 @@ Value& Value::operator=(const Value& other)
     if (this == &other) {
         return *this;
     }
+    if (holdsContainer()) {
+        // The source may live inside this Value's own container (descending into stored
+        // data: root = root.asValueMap()["sub"]); replacing the container would free it
+        // before it is read. It is copied out first; a container of the same kind keeps
+        // its identity and takes the copy's contents.
+        Value copy(other);
+        if (copy._type == _type) {
+            swapContainer(copy);
+        } else {
+            *this = std::move(copy);
+        }
+        return *this;
+    }
     reset(other._type);
     switch (other._type) {
     case Type::BYTE: _byteVal = other._byteVal; break;
@@ -262,7 +275,22 @@ Value& Value::operator=(Value&& other) noexcept
     if (this == &other) {
         return *this;
     }
+    if (holdsContainer()) {
+        // The source may live inside the container that clear frees: its content is taken
+        // out (leaving it NONE) before anything of this Value is released.
+        Value taken;
+        taken.stealFrom(other);
+        clear(true);
+        stealFrom(taken);
+        return *this;
+    }
     clear(true);
+    stealFrom(other);
+    return *this;
+}
+
+void Value::stealFrom(Value& other) noexcept
+{
     switch (other._type) {
     case Type::BYTE: _byteVal = other._byteVal; break;
     case Type::LONG: _longVal = other._longVal; break;
@@ -281,7 +309,22 @@ Value& Value::operator=(Value&& other) noexcept
     _type = other._type;
     other.zeroSlots();
     other._type = Type::NONE;
-    return *this;
+}
+
+bool Value::holdsContainer() const
+{
+    return _type == Type::VECTOR || _type == Type::MAP || _type == Type::INT_KEY_MAP;
+}
+
+void Value::swapContainer(Value& other)
+{
+    switch (_type) {
+    case Type::VECTOR: _vectorVal->swap(*other._vectorVal); break;
+    // Swapping also exchanges the maximum load factor, which the copy took from its source.
+    case Type::MAP: _mapVal->swap(*other._mapVal); break;
+    case Type::INT_KEY_MAP: _intKeyMapVal->swap(*other._intKeyMapVal); break;
+    default: break;
+    }
 }
 
 #define NETLIB_VALUE_ASSIGN_SCALAR(ARG, TYPE, SLOT) \
@@ -308,72 +351,97 @@ NETLIB_VALUE_ASSIGN_SCALAR(bool, Type::BOOLEAN, _boolVal)
 
 Value& Value::operator=(const char* v)
 {
+    // Copied before reset: the text may be a key of this Value's own map.
+    std::string copy(v != nullptr ? v : "");
     reset(Type::STRING);
-    *_strVal = v != nullptr ? v : "";
+    _strVal->swap(copy);
     return *this;
 }
 
 Value& Value::operator=(const std::string& v)
 {
+    if (_type == Type::STRING) {
+        *_strVal = v;
+        return *this;
+    }
+    std::string copy(v);
     reset(Type::STRING);
-    *_strVal = v;
+    _strVal->swap(copy);
     return *this;
 }
 
 Value& Value::operator=(const ValueVector& v)
 {
-    reset(Type::VECTOR);
-    if (_vectorVal != &v) {
-        *_vectorVal = v;
+    if (_vectorVal == &v) {
+        return *this;
     }
+    // Copied before reset: the argument may be a container nested in this Value.
+    ValueVector copy(v);
+    reset(Type::VECTOR);
+    _vectorVal->swap(copy);
     return *this;
 }
 
 Value& Value::operator=(ValueVector&& v)
 {
-    reset(Type::VECTOR);
-    if (_vectorVal != &v) {
-        *_vectorVal = std::move(v);
-        v.clear();
+    if (_vectorVal == &v) {
+        return *this;
     }
+    // Taken over before reset, for the same reason.
+    ValueVector taken(std::move(v));
+    v.clear();
+    reset(Type::VECTOR);
+    _vectorVal->swap(taken);
     return *this;
 }
 
 Value& Value::operator=(const ValueMap& v)
 {
-    reset(Type::MAP);
-    if (_mapVal != &v) {
-        *_mapVal = v;
+    if (_mapVal == &v) {
+        return *this;
     }
+    // Copied before reset: the argument may be a container nested in this Value.
+    ValueMap copy(v);
+    reset(Type::MAP);
+    _mapVal->swap(copy);
     return *this;
 }
 
 Value& Value::operator=(ValueMap&& v)
 {
-    reset(Type::MAP);
-    if (_mapVal != &v) {
-        *_mapVal = std::move(v);
-        v.clear();
+    if (_mapVal == &v) {
+        return *this;
     }
+    // Taken over before reset, for the same reason.
+    ValueMap taken(std::move(v));
+    v.clear();
+    reset(Type::MAP);
+    _mapVal->swap(taken);
     return *this;
 }
 
 Value& Value::operator=(const ValueMapIntKey& v)
 {
-    reset(Type::INT_KEY_MAP);
-    if (_intKeyMapVal != &v) {
-        *_intKeyMapVal = v;
+    if (_intKeyMapVal == &v) {
+        return *this;
     }
+    // Copied before reset: the argument may be a container nested in this Value.
+    ValueMapIntKey copy(v);
+    reset(Type::INT_KEY_MAP);
+    _intKeyMapVal->swap(copy);
     return *this;
 }
 
 Value& Value::operator=(ValueMapIntKey&& v)
 {
-    reset(Type::INT_KEY_MAP);
-    if (_intKeyMapVal != &v) {
-        *_intKeyMapVal = std::move(v);
-        v.clear();
+    if (_intKeyMapVal == &v) {
+        return *this;
     }
+    // Taken over before reset, for the same reason.
+    ValueMapIntKey taken(std::move(v));
+    v.clear();
+    reset(Type::INT_KEY_MAP);
+    _intKeyMapVal->swap(taken);
     return *this;
 }
 

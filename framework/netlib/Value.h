@@ -114,6 +114,11 @@ public:
 
 private:
     void zeroSlots();
+    bool holdsContainer() const;
+    // Takes over other's slot and kind and leaves it NONE; this Value must hold nothing.
+    void stealFrom(Value& other) noexcept;
+    // Exchanges the contents of two containers of this Value's kind.
+    void swapContainer(Value& other);
 
     // One slot per kind, not shared; only the current kind's slot is non-zero.
     unsigned char _byteVal;

@@ -196,6 +196,65 @@ TEST(ValueAssignment, CopyIsDeepAndReplacesContainerKind)
     EXPECT_EQ(1u, self.asValueMap().size());
 }
 
+TEST(ValueAssignment, SourceNestedInTheDestination)
+{
+    // Descending into stored data assigns a part of a Value to that Value: the part must be
+    // read before the container holding it is released (ASan checks every case).
+    Value root(ValueMap{{"sub", Value(ValueVector{Value(1), Value("x")})}});
+    root = root.asValueMap().at("sub");
+    ASSERT_EQ(Value::Type::VECTOR, root.getType());
+    ASSERT_EQ(2u, root.asValueVector().size());
+    EXPECT_EQ("x", root.asValueVector()[1].asString());
+
+    // The same kind: the container keeps its identity, so a reference taken before stays good.
+    Value vec(ValueVector{Value(ValueVector{Value(7), Value(8)}), Value(2)});
+    ValueVector& held = vec.asValueVector();
+    vec = vec.asValueVector()[0];
+    ASSERT_EQ(2u, held.size());
+    EXPECT_EQ(7, held[0].asInt());
+    EXPECT_EQ(&held, &vec.asValueVector());
+
+    Value maps(ValueMap{{"inner", Value(ValueMap{{"a", Value(1)}})}});
+    maps.asValueMap().at("inner").asValueMap().max_load_factor(3.0f);
+    maps = maps.asValueMap().at("inner");
+    EXPECT_EQ(1, maps.asValueMap().at("a").asInt());
+    EXPECT_EQ(3.0f, maps.asValueMap().max_load_factor());
+
+    Value intKeys(ValueMapIntKey{{1, Value(ValueMapIntKey{{2, Value("two")}})}});
+    intKeys = intKeys.asIntKeyMap().at(1);
+    EXPECT_EQ("two", intKeys.asIntKeyMap().at(2).asString());
+
+    // Moves of a nested Value, of the same kind and of another.
+    Value moved(ValueVector{Value(ValueMap{{"k", Value(5)}})});
+    moved = std::move(moved.asValueVector()[0]);
+    EXPECT_EQ(5, moved.asValueMap().at("k").asInt());
+    Value movedSame(ValueVector{Value(ValueVector{Value(6)})});
+    movedSame = std::move(movedSame.asValueVector()[0]);
+    EXPECT_EQ(6, movedSame.asValueVector().at(0).asInt());
+
+    // Raw containers nested in the destination, by copy and by move.
+    Value fromMap(ValueMap{{"list", Value(ValueVector{Value(3)})}});
+    fromMap = fromMap.asValueMap().at("list").asValueVector();
+    EXPECT_EQ(3, fromMap.asValueVector().at(0).asInt());
+    Value fromVector(ValueVector{Value(ValueVector{Value(4)})});
+    fromVector = std::move(fromVector.asValueVector()[0].asValueVector());
+    EXPECT_EQ(4, fromVector.asValueVector().at(0).asInt());
+    Value mapFromVector(ValueVector{Value(ValueMap{{"m", Value(9)}})});
+    mapFromVector = mapFromVector.asValueVector()[0].asValueMap();
+    EXPECT_EQ(9, mapFromVector.asValueMap().at("m").asInt());
+    Value intFromMap(ValueMap{{"i", Value(ValueMapIntKey{{1, Value(1)}})}});
+    intFromMap = std::move(intFromMap.asValueMap().at("i").asIntKeyMap());
+    EXPECT_EQ(1, intFromMap.asIntKeyMap().at(1).asInt());
+
+    // A key of the Value's own map, as a text.
+    Value keyed(ValueMap{{"the key", Value(1)}});
+    keyed = keyed.asValueMap().begin()->first;
+    EXPECT_EQ("the key", keyed.asString());
+    Value keyedC(ValueMap{{"c key", Value(1)}});
+    keyedC = keyedC.asValueMap().begin()->first.c_str();
+    EXPECT_EQ("c key", keyedC.asString());
+}
+
 TEST(ValueAssignment, ScalarAssignmentChangesKind)
 {
     Value v("text");
