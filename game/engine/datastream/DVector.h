@@ -34,10 +34,16 @@ public:
         return writer->Write(&count, sizeof count);
     }
 
+    // The byte form carries only the count, so nothing else in the stream can vouch for it;
+    // a damaged count beyond any list the data holds is refused (0, the vector kept as it
+    // was) instead of building millions of elements.
+    static constexpr int32_t kMaxReadCount = 65536;
+
     int Read(ByteStream* reader) override {
         int32_t count = 0;
         int result = reader->Read(&count, sizeof count);
         if (!result) return result;
+        if (count > kMaxReadCount) return 0;
         Clear();
         for (int32_t i = 0; i < count; ++i) Append(new T());
         return result;

@@ -223,8 +223,22 @@ TEST(DataNodeTest, FailedStepsEndTheByteForm) {
     v.FindChild("x");
     EXPECT_EQ(v.Read(&in), 0);
     EXPECT_EQ(v.Size(), 1);
+    // A damaged count far beyond any list is refused and the elements are kept; the largest
+    // accepted count still builds its elements.
+    in.bytes = {0xFF, 0xFF, 0xFF, 0x7F};
+    EXPECT_EQ(v.Read(&in), 0);
+    EXPECT_EQ(v.Size(), 1);
+    in.bytes = {0x01, 0x00, 0x01, 0x00};  // 65537
+    in.pos = 0;
+    EXPECT_EQ(v.Read(&in), 0);
+    EXPECT_EQ(v.Size(), 1);
+    in.bytes = {0x00, 0x00, 0x01, 0x00};  // 65536
+    in.pos = 0;
+    EXPECT_EQ(v.Read(&in), 1);
+    EXPECT_EQ(v.Size(), 65536);
     // A negative count empties it.
     in.bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+    in.pos = 0;
     EXPECT_EQ(v.Read(&in), 1);
     EXPECT_EQ(v.Size(), 0);
 }
