@@ -61,7 +61,10 @@ void BM_EnginePng(benchmark::State& state) {
     Quelm::TextureLoader::PNGTextureLoader loader;
     for (auto _ : state) {
         std::unique_ptr<Quelm::TextureLoader::CommonTexture> t(loader.Decode(file.data(), file.size(), 1));
-        if (!t) state.SkipWithError("engine decode failed");
+        if (!t) {
+            state.SkipWithError("engine decode failed");
+            break;
+        }
         benchmark::DoNotOptimize(t->GetData());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide * 4);
