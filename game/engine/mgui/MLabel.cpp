@@ -18,13 +18,15 @@ void MLabel::OnRender(void* context) {
 }
 
 void MLabel::DrawText(void* context) {
-    LayoutTextWith(context);
+    // Laid out through the overridable LayoutText, which measures with this context.
+    layoutContext_ = context;
+    LayoutText();
     if (MWidgetPainter* painter = GetPainter()) {
         painter->DrawText(context, text_, clippedTextRect_, textRect_, textColour_);
     }
 }
 
-void MLabel::LayoutText() { LayoutTextWith(nullptr); }
+void MLabel::LayoutText() { LayoutTextWith(layoutContext_); }
 
 MRectF MLabel::MeasureText(void* context) {
     MRectF m{textOffset_.x, textOffset_.y, 0.0f, 0.0f};

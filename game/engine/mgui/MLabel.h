@@ -17,6 +17,7 @@ public:
     void OnRender(void* context) override;
 
     virtual void DrawText(void* context);
+    // Measures with the render context of the last DrawText (none before the first).
     virtual void LayoutText();
     // The text offset (x, y) and the painter's measured size (w, h; 0 without a painter).
     virtual MRectF MeasureText(void* context);
@@ -45,6 +46,7 @@ private:
     int32_t textColour_[4] = {0, 0, 0, 255};
     MVec2F textOffset_;
     int32_t textAlignment_ = MALIGN_HCENTER | MALIGN_VCENTER;
+    void* layoutContext_ = nullptr;
 };
 
 } // namespace Quelm::MGui

@@ -429,11 +429,13 @@ public:
         lastRect = rect;
         lastAlpha = colour[3];
     }
-    MVec2F MeasureText(void*, const std::string& text) override {
+    MVec2F MeasureText(void* context, const std::string& text) override {
+        lastMeasureContext = context;
         return MVec2F(10.0f * static_cast<float>(text.size()), 10.0f);
     }
     std::vector<std::string> drawn;
     void* lastContext = nullptr;
+    void* lastMeasureContext = nullptr;
     MRectF lastClipped, lastRect;
     int lastAlpha = 0;
 };
@@ -489,6 +491,36 @@ TEST(LabelTest, TextLayoutAlignmentAndClipping) {
     manager.Render(nullptr);
     label->LayoutText();
     EXPECT_EQ(label->GetClippedTextRect(), label->GetTextRectangle());
+}
+
+TEST(LabelTest, DrawingLaysOutThroughTheOverridableLayout) {
+    // A label that places its text itself: drawing must use its layout, and its layout
+    // measures with the render context being drawn with.
+    class FixedLabel : public MLabel {
+    public:
+        using MLabel::MLabel;
+        void LayoutText() override {
+            ++layouts;
+            measuredWith = MeasureText(nullptr).w;
+            MLabel::LayoutText();
+        }
+        int layouts = 0;
+        float measuredWith = -1.0f;
+    };
+    MManager manager;
+    manager.SetGeometry(0, 0, 640, 480);
+    auto* painter = new MeasuringPainter();
+    manager.SetPainter(painter);
+    auto* label = new FixedLabel(&manager);
+    label->SetGeometry(10, 20, 100, 50);
+    label->SetText("abcd");
+    manager.Update(0.017f);
+    int context = 0;
+    manager.Render(&context);
+    EXPECT_EQ(label->layouts, 1);
+    EXPECT_EQ(label->measuredWith, 40.0f);
+    EXPECT_EQ(painter->lastMeasureContext, &context);
+    EXPECT_EQ(label->GetTextRectangle(), (MRectF{40, 40, 40, 10}));
 }
 
 TEST(LabelTest, WithoutAPainterNothingIsMeasuredOrDrawn) {
