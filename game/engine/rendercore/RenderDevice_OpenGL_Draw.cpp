@@ -141,6 +141,8 @@ void RenderDevice_OpenGL::DrawMultiStream(InputLayout* layout, int streamCount, 
                                           int firstVertex, int vertexCount, IndexBuffer* ib, int startIndex,
                                           int indexCount) {
   if (runtime_ == nullptr || buffers == nullptr || streamCount < 1 || buffers[0] == nullptr) return;
+  // Draws from caller memory made before this one reach the screen before it.
+  FlushBatch();
   runtime_->Commit();
   auto* table = layout != nullptr ? static_cast<GLInputLayoutTable*>(layout->GetNativeObject()) : nullptr;
   for (int i = 0; i < streamCount; ++i)

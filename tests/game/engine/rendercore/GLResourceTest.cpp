@@ -606,6 +606,8 @@ TEST_F(GLResourceTest, ChangingWhatAPendingBatchUsesDrawsItFirst) {
   InputLayout* layout = device->GetInputLayout(kPosElements, 2);
 
   Texture texture, mipmapped, copy;
+  VertexBuffer quad;
+  ASSERT_TRUE(quad.Create(PrimitiveType::TriangleStrip, kQuad, 4, sizeof(PosVertex), 0));
   ASSERT_TRUE(texture.Create(1, 2, 2, 1, 2, 1, 0, 0));
   ASSERT_TRUE(mipmapped.Create(1, 4, 4, 1, 2, 0, 0, 0));
   ASSERT_TRUE(copy.Create(1, 64, 32, 1, 2, 1, 0, 0));
@@ -640,6 +642,11 @@ TEST_F(GLResourceTest, ChangingWhatAPendingBatchUsesDrawsItFirst) {
        }},
       {"a constant set by name", [&] { device->SetUniformVector(ps, "u_color", yellow, &found); }},
       {"a texture set by name", [&] { device->SetUniformTexture(ps, "u_color", &binding, &found, &slot); }},
+      {"a draw from several buffers",
+       [&] {
+         VertexBuffer* streams[1] = {&quad};
+         device->DrawMultiStream(layout, 1, 0, streams, 0, 4, nullptr, 0, 0);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
