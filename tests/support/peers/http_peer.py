@@ -1,0 +1,93 @@
+"""HTTP(S) peer for the HTTP client tests, on 127.0.0.1 only.
+
+Usage: http_peer.py [--cert CERT --key KEY]
+Prints "PORT n", then one "REQ <method> <path>" line per request received."""
+import gzip
+import http.server
+import json
+import ssl
+import sys
+import time
+
+from common import announce, exit_with_parent, say
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, code, body, headers=()):
+        if isinstance(body, str):
+            body = body.encode()
+        self.send_response(code)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def handle_any(self):
+        say("REQ %s %s" % (self.command, self.path))
+        path = self.path
+        if path == "/hello":
+            self.reply(200, "hello world", [("Content-Type", "text/plain"), ("X-Peer", "yes")])
+        elif path == "/empty":
+            self.reply(200, b"")
+        elif path == "/echo":
+            data = self.body()
+            self.reply(200, self.command.encode() + b":" + data)
+        elif path == "/headers":
+            self.reply(200, json.dumps({k.lower(): v for k, v in self.headers.items()}))
+        elif path == "/setcookie":
+            self.reply(200, "set", [("Set-Cookie", "session=abc123; Path=/")])
+        elif path == "/getcookie":
+            self.reply(200, self.headers.get("Cookie") or "")
+        elif path == "/redirect":
+            self.reply(302, "", [("Location", "/hello")])
+        elif path == "/gzip":
+            plain = b"squeezed " * 200
+            if "gzip" in (self.headers.get("Accept-Encoding") or ""):
+                self.reply(200, gzip.compress(plain), [("Content-Encoding", "gzip")])
+            else:
+                self.reply(200, plain)
+        elif path == "/slow":
+            time.sleep(3)
+            self.reply(200, "late")
+        elif path == "/status/404":
+            self.reply(404, "not here")
+        elif path == "/status/500":
+            self.reply(500, "broken")
+        else:
+            self.reply(404, "unknown path")
+
+    do_GET = handle_any
+    do_POST = handle_any
+    do_PUT = handle_any
+    do_DELETE = handle_any
+
+
+def main():
+    args = sys.argv[1:]
+    cert = key = None
+    if "--cert" in args:
+        cert = args[args.index("--cert") + 1]
+        key = args[args.index("--key") + 1]
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    exit_with_parent()
+    announce(server.server_address[1])
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
