@@ -1,6 +1,7 @@
 #include "game/engine/rendercore/GLShader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,14 @@ struct UniformShape {
   bool integer;          // uploaded with the integer calls
 };
 
+// Registers hold floats; an integer uniform takes them truncated. Values no int can hold
+// (NaN, or beyond the range) must not reach the conversion, which is undefined for them.
+GLint RegisterToInt(float v) {
+  if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
+  if (!(v < 2147483648.0f)) return INT32_MAX;
+  return GLint(v);
+}
+
 bool ShapeOf(int type, UniformShape* shape) {
   switch (type) {
     case GL_FLOAT: *shape = {1, 1, false}; return true;
@@ -87,7 +96,7 @@ void UploadUniform(GLint location, int type, int arrayCount, const float (*regs)
   if (shape.integer) {
     std::vector<GLint> v(static_cast<size_t>(n));
     for (int r = 0, k = 0; r < registers; ++r)
-      for (int c = 0; c < shape.components; ++c) v[k++] = GLint(regs[r][c]);
+      for (int c = 0; c < shape.components; ++c) v[k++] = RegisterToInt(regs[r][c]);
     switch (shape.components) {
       case 1: GL::Uniform1iv(location, arrayCount, v.data()); break;
       case 2: GL::Uniform2iv(location, arrayCount, v.data()); break;

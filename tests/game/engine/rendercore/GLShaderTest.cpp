@@ -1,6 +1,8 @@
 // Annotated shaders, programs and constants on Mesa.
 #include "tests/game/engine/rendercore/GLDeviceFixture.h"
 
+#include <cmath>
+
 #include "game/engine/rendercore/GLCache.h"
 #include "game/engine/rendercore/GLShader.h"
 #include "game/engine/rendercore/Material.h"
@@ -183,6 +185,19 @@ TEST_F(GLShaderDeviceTest, IntegerAndBooleanUniformsAreSetWithTheIntegerCalls) {
   EXPECT_EQ(ScreenPixel(32, 16), Rgba(0, 255, 255));
   EXPECT_EQ(GL::CallCount(Fn::Uniform1fv), floats);
   EXPECT_GE(GL::CallCount(Fn::Uniform1iv), 2u);
+
+  // Floats given to an integer register are truncated; values no int holds become 0 or the
+  // nearest limit instead of an undefined conversion.
+  const struct { float value; bool green; } cases[] = {
+      {2.9f, true}, {-2.5f, false}, {std::nanf(""), false}, {1e20f, false}, {-1e20f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const float v[4] = {c.value, 0, 0, 0};
+    device->SetShaderConstantF(1, 2, v, 4);
+    DrawQuad();
+    EXPECT_EQ(ScreenPixel(32, 16), Rgba(0, c.green ? 255 : 0, 255));
+  }
+  EXPECT_GL_OK();
 }
 
 TEST_F(GLShaderDeviceTest, ValuesSetByNameOverrideTheRegisterFile) {
