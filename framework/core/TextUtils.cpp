@@ -50,17 +50,31 @@ std::string str_name_16;
 std::string str_name;
 std::string str_f_price;
 
+namespace {
+// Callers keep the pointer of an earlier result and see the next result through it, so the
+// buffers are refilled in place: they keep one allocation for every text that fits in it.
+constexpr size_t kStaticTextCapacity = 5120;
+
+template <typename S> void AssignInPlace(S& buffer, const S& text) {
+    if (buffer.capacity() < kStaticTextCapacity) buffer.reserve(kStaticTextCapacity);
+    buffer.assign(text);
+}
+} // namespace
+
 const unsigned short* convertFrom8to16(const char* text) {
-    StringUtils::UTF8ToUTF16(text ? std::string(text) : std::string(), str16_temp);
+    std::u16string converted;
+    if (StringUtils::UTF8ToUTF16(text ? std::string(text) : std::string(), converted))
+        AssignInPlace(str16_temp, converted);
     return reinterpret_cast<const unsigned short*>(str16_temp.c_str());
 }
 
 const char* convertFrom16to8(const unsigned short* text) {
-    str8_temp = "";
+    std::string converted;
     if (text != nullptr) {
         std::u16string units(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(strlen16(text)));
-        StringUtils::UTF16ToUTF8(units, str8_temp);
+        StringUtils::UTF16ToUTF8(units, converted);
     }
+    AssignInPlace(str8_temp, converted);
     return str8_temp.c_str();
 }
 
