@@ -38,7 +38,7 @@ bool LoopbackPeer::start(const std::string& script, const std::vector<std::strin
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
 
-    std::vector<std::string> argvStrings = {"/usr/bin/python3", "-u", peerScript(script)};
+    std::vector<std::string> argvStrings = {"/usr/bin/python3", "-u", "-B", peerScript(script)};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvStrings) {

@@ -56,6 +56,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(200, gzip.compress(plain), [("Content-Encoding", "gzip")])
             else:
                 self.reply(200, plain)
+        elif path == "/pause":
+            time.sleep(0.2)
+            self.reply(200, "paused")
         elif path == "/slow":
             time.sleep(3)
             self.reply(200, "late")
