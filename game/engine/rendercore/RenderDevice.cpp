@@ -27,6 +27,9 @@ void ReleaseRenderDevice() {
 RenderDevice::RenderDevice() : profiler_(new ResourceProfiler()), layoutPool_(new InputLayoutPool()) {}
 
 RenderDevice::~RenderDevice() {
+  // A device deleted while still current must not stay reachable: resources destroyed
+  // later ask for the current device and would call into freed memory.
+  if (g_currentDevice == this) g_currentDevice = nullptr;
   delete layoutPool_;
   delete profiler_;
 }

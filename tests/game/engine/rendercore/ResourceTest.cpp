@@ -225,6 +225,19 @@ TEST(ResourceAfterDevice, ReleasingAResourceAfterTheDeviceIsGoneTouchesNothingFr
   delete vb;
 }
 
+TEST(ResourceAfterDevice, ADeviceDeletedWhileCurrentIsNoLongerCurrent) {
+  auto* device = new zvtest::FakeRenderDevice();
+  ASSERT_TRUE(SetRenderDevice(device));
+  auto* texture = new Texture();
+  ASSERT_TRUE(texture->Create(1, 4, 4, 1, 2, 1, 0, 0));
+  delete device;  // never released
+  EXPECT_EQ(GetRenderDevice(), nullptr);
+  delete texture;  // finds no device to call into
+  zvtest::FakeRenderDevice next;
+  EXPECT_TRUE(SetRenderDevice(&next));
+  ReleaseRenderDevice();
+}
+
 TEST_F(FakeDeviceTest, LayoutPoolSharesEqualDescriptionsOfTheSameCount) {
   const VertexElement elements[] = {{0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},
                                     {0, 12, DECLTYPE_COLOR, 0, DECLUSAGE_COLOR, 0},
