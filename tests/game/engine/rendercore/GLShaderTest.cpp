@@ -286,9 +286,11 @@ TEST_F(GLShaderDeviceTest, ATextureSetByNameIsForgottenWhenItIsDestroyed) {
   EXPECT_EQ(slot, -1);
 
   texture.reset();
-  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  device->Clear(1, 0xFF00FF00u, 1.0f, 0);
   device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kTexQuad);
   device->Present();
+  // Drawn with no texture at all: OpenGL samples opaque black.
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 0, 0));
   EXPECT_GL_OK();
 }
 
