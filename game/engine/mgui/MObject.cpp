@@ -97,9 +97,11 @@ bool MObject::Contains(const MObject* other, bool recursive) const {
     return false;
 }
 
-void MObject::Emit(const std::string& signal, void* argument) {
+void MObject::Emit(const std::string& signal, void* argument) { EmitSized(signal, argument, 0); }
+
+void MObject::EmitSized(const std::string& signal, void* argument, uint32_t size) {
     MObject* self = this;
-    MSignalWord words[2] = {{argument, MSignalWord::VALUE}, {&self, MSignalWord::OBJECT}};
+    MSignalWord words[2] = {{argument, MSignalWord::VALUE, size}, {&self, MSignalWord::OBJECT}};
     EmitWords(signal, words, 2);
 }
 

@@ -50,9 +50,11 @@ public:
     // Emit pushes the value's address and the emitter; EmitSignal only the emitter.
     void Emit(const std::string& signal, void* argument);
     void EmitSignal(const std::string& signal);
+    // As Emit, with the value's size known, so a handler declared with a wider parameter
+    // type cannot read past the value.
     template <class T>
     void EmitValue(const std::string& signal, T value) {
-        Emit(signal, &value);
+        EmitSized(signal, &value, static_cast<uint32_t>(sizeof(T)));
     }
     // Values that are toolkit objects or events, marked so that handlers receive them
     // converted to their declared pointer type.
@@ -60,6 +62,7 @@ public:
     void EmitEvent(const std::string& signal, MEvent* value);
 
 protected:
+    void EmitSized(const std::string& signal, void* argument, uint32_t size);
     void SetClassName(const char* name) { className_ = name; }
     void SetRoot(MManager* root) { root_ = root; }
 

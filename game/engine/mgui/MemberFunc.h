@@ -31,6 +31,9 @@ struct MSignalWord {
     };
     const void* address = nullptr;
     Kind kind = VALUE;
+    // Size of the value at address when the emitter knows it (0: unknown). A handler whose
+    // parameter is wider than the value gets a default value instead of reading past it.
+    uint32_t size = 0;
 };
 
 // The callable part of a bound callback: reads the pushed words and calls the handler.
@@ -73,6 +76,7 @@ struct SignalArg {
         const MSignalWord& w = words[index];
         if (w.kind == MSignalWord::OBJECT) return Convert<MObject>(w.address);
         if (w.kind == MSignalWord::EVENT) return Convert<MEvent>(w.address);
+        if (w.size != 0 && w.size < sizeof(D)) return D{};
         return *static_cast<const D*>(w.address);
     }
 };

@@ -304,6 +304,37 @@ TEST(SignalTest, ObjectValuesArriveAsTheDeclaredType) {
     EXPECT_EQ(events, (std::vector<MTouchEvent*>{&touch, nullptr}));
 }
 
+TEST(SignalTest, AHandlerWiderThanTheValueGetsADefault) {
+    // A handler declared with a wider type than the signal's value (a double for the float
+    // "ValueChanged", an int for the one-byte "CheckChanged") must not read past the value;
+    // it gets a default value. Types of the value's own size still arrive as they are.
+    MProgressBar bar;
+    MPushButton button;
+    button.SetCheckable(true);
+    std::vector<double> wide;
+    std::vector<int64_t> wider;
+    std::vector<float> exact;
+    std::vector<uint8_t> byte;
+    bar.Connect("ValueChanged", nullptr, [&wide](double v) { wide.push_back(v); });
+    bar.Connect("ValueChanged", nullptr, [&exact](float v) { exact.push_back(v); });
+    button.Connect("CheckChanged", nullptr, [&wider](int64_t v) { wider.push_back(v); });
+    button.Connect("CheckChanged", nullptr, [&byte](uint8_t v) { byte.push_back(v); });
+    bar.SetValue(0.5f);
+    button.SetChecked(true);
+    EXPECT_EQ(wide, (std::vector<double>{0.0}));
+    EXPECT_EQ(exact, (std::vector<float>{0.5f}));
+    EXPECT_EQ(wider, (std::vector<int64_t>{0}));
+    EXPECT_EQ(byte, (std::vector<uint8_t>{1}));
+
+    // A value of unknown size (the plain Emit) is read with the handler's type, as bound.
+    MWidget w;
+    int64_t big = 0x1122334455667788LL;
+    std::vector<int64_t> got;
+    w.Connect("Raw", nullptr, [&got](int64_t v) { got.push_back(v); });
+    w.Emit("Raw", &big);
+    EXPECT_EQ(got, (std::vector<int64_t>{0x1122334455667788LL}));
+}
+
 TEST(SignalTest, DisconnectAndConnectDuringDispatch) {
     MWidget w;
     std::vector<std::string> log;
