@@ -1,0 +1,337 @@
+// The render front end against a recording device: vertex formats and their programs, the
+// register cache (only changed registers go up), program choice for model draws, the
+// half-pixel shift of the 2D programs, empty draws, and the frame's render-target flow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/emulation/graphics/TevraRenderImpl.h"
+#include "tests/game/emulation/graphics/GraphicsTestUtil.h"
+
+using namespace Quelm::RenderCore;
+using gfxtest::RecordingDevice;
+
+namespace {
+
+class RenderImplTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_tevraFirstFrameShown = true;  // frames go straight to the screen unless a test says otherwise
+        device = new RecordingDevice();
+        render = new TevraRenderImpl();
+        render->AttachDevice(device, true);
+        ASSERT_EQ(GetRenderDevice(), device);
+        render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
+        device->ClearCalls();
+        device->uploads.clear();
+    }
+    void TearDown() override {
+        delete render;
+        EXPECT_EQ(GetRenderDevice(), nullptr);
+    }
+
+    // One line draw (format 2, program 8); returns the registers it uploaded.
+    std::vector<std::string> DrawLine() {
+        device->uploads.clear();
+        const float vertices[2][4] = {};
+        render->DrawUser(PrimitiveType::LineList, 1, vertices, 16);
+        return device->UploadNames();
+    }
+
+    RecordingDevice* device = nullptr;
+    TevraRenderImpl* render = nullptr;
+};
+
+TEST_F(RenderImplTest, VertexFormatsAndTheirPrograms) {
+    struct Case {
+        int format;
+        int stride;
+        int program;
+    };
+    const Case cases[] = {{0, 28, 1}, {1, 36, 3}, {2, 16, 8}, {3, 20, 1}, {4, 12, 2}, {5, 20, 0}};
+    for (const auto& c : cases) {
+        render->SetVertexFormat(c.format);
+        ASSERT_NE(render->GetLayout(c.format), nullptr) << c.format;
+        EXPECT_EQ(render->GetLayout(c.format)->GetStride(0), c.stride) << c.format;
+        EXPECT_EQ(render->GetCurrentProgram(), c.program) << c.format;
+    }
+    render->SetVertexFormat(6);
+    EXPECT_EQ(render->GetCurrentProgram(), -1);
+    // Nothing drawn without a layout.
+    device->ClearCalls();
+    const float v[12] = {};
+    render->DrawUser(PrimitiveType::TriangleList, 1, v, 12);
+    EXPECT_EQ(device->Count("DrawPrimitiveUP"), 0);
+}
+
+TEST_F(RenderImplTest, PipelineAndShaders) {
+    EXPECT_EQ(render->GetWidth(), 64);
+    EXPECT_EQ(render->GetHeight(), 32);
+    ASSERT_NE(render->GetSceneTexture(), nullptr);
+    EXPECT_EQ(render->GetSceneTexture()->GetFormat(), 4);
+    EXPECT_EQ(render->GetSceneTexture()->GetWidth(), 64);
+    const TlMatrix& s = render->GetScreenMatrix();
+    EXPECT_FLOAT_EQ(s.m[0], 2.0f / 64);
+    EXPECT_FLOAT_EQ(s.m[5], -2.0f / 32);
+    EXPECT_FLOAT_EQ(s.m[12], -1.0f);
+    EXPECT_FLOAT_EQ(s.m[13], 1.0f);
+    EXPECT_EQ(std::memcmp(&s, &render->GetBaseScreenMatrix(), sizeof(TlMatrix)), 0);
+    EXPECT_TRUE(render->IsVertexDirty(TEVRA_C_SCREEN));
+
+    ASSERT_EQ(render->GetProgramCount(), 9);
+    for (int i = 0; i < 9; ++i) {
+        Material* m = render->GetProgramMaterial(i);
+        ASSERT_NE(m, nullptr);
+        ASSERT_NE(m->GetVertexShader(), nullptr) << i;
+        ASSERT_NE(m->GetPixelShader(), nullptr) << i;
+        EXPECT_EQ(m->GetPixelShader()->GetName(), gfxtest::kPassTable[i].pixel);
+    }
+
+    // A missing file leaves that stage without a shader, and nothing else changes.
+    const TevraShaderFiles broken[2] = {{"zv_rt.wvu", "no_such.wpu"}, {"absent.wvu", "zv_ui.wpu"}};
+    render->LoadShaders(broken, gfxtest::ShaderFolder().c_str(), 2);
+    ASSERT_EQ(render->GetProgramCount(), 2);
+    EXPECT_NE(render->GetProgramMaterial(0)->GetVertexShader(), nullptr);
+    EXPECT_EQ(render->GetProgramMaterial(0)->GetPixelShader(), nullptr);
+    EXPECT_EQ(render->GetProgramMaterial(1)->GetVertexShader(), nullptr);
+    EXPECT_EQ(render->GetCurrentProgram(), -1);
+}
+
+TEST_F(RenderImplTest, OnlyChangedRegistersAreUploaded) {
+    render->SetVertexFormat(TEVRA_VF_LINE);
+    // Everything starts marked: the first draw uploads every register of the program.
+    EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v20", "v24", "v10", "v11", "p4", "v12", "v13", "v5", "v7"}));
+    // Nothing changed: only the terms, which go up on every draw.
+    EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v11"}));
+
+    TlMatrix m = TlMatrixIdentity();
+    m.m[12] = 3.0f;
+    EXPECT_NE(render->SetModelMatrix(m), 0);
+    EXPECT_EQ(render->SetModelMatrix(m), 0);  // the same again: no change, no mark
+    EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v20", "v24", "v11"}));
+    // The world-view-projection is the product of the three matrices at upload time.
+    TlMatrix view = TlMatrixIdentity();
+    view.m[13] = 5.0f;
+    EXPECT_NE(render->SetViewMatrix(view), 0);
+    EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v20", "v11"}));
+    const auto* wvp = device->LastUpload(0, TEVRA_C_WVP);
+    ASSERT_NE(wvp, nullptr);
+    EXPECT_FLOAT_EQ(wvp->values[12], 3.0f);
+    EXPECT_FLOAT_EQ(wvp->values[13], 5.0f);
+
+    render->SetMaterialColor(0xFFFFFFFFu);  // the colour it already has
+    EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v11"}));
+    EXPECT_FLOAT_EQ(render->GetVertexConstant(TEVRA_C_TERMS).z, 1.0f);
+    render->SetMaterialColor(0x80FF0000u);
+    EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v10", "v11"}));
+    const auto* colour = device->LastUpload(0, TEVRA_C_COLOR);
+    EXPECT_EQ(colour->values, (std::vector<float>{1.0f, 0.0f, 0.0f, 128.0f / 255.0f}));
+
+    render->SetAlpha(0.5f);
+    render->SetAlpha(0.5f);
+    const TlVector4 block0{1, 2, 3, 4}, block1{5, 6, 7, 8};
+    render->SetMaterialParams(&block0, &block1);
+    render->SetMaterialParams(nullptr, nullptr);
+    TevraLightParams light{{0.5f, 0.5f, 0.5f, 0.0f}, {0.0f, -1.0f, 0.0f}};
+    render->SetLightParams(&light);
+    EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v11", "p4", "v12", "v13", "v5", "v7"}));
+    EXPECT_EQ(device->LastUpload(0, TEVRA_C_LIGHT_DIRECTION)->values, (std::vector<float>{0, -1, 0, 1}));
+    render->SetLightParams(&light);
+    render->SetMaterialParams(&block0, &block1);
+    EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v11"}));
+
+    // Registers no program reads are marked but never uploaded.
+    render->SetEyePosition(1, 2, 3);
+    render->SetViewDirection(0, 0, 1);
+    EXPECT_TRUE(render->IsPixelDirty(TEVRA_P_EYE));
+    EXPECT_TRUE(render->IsVertexDirty(TEVRA_C_VIEW_DIRECTION));
+    EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v11"}));
+    const TlVector4 eye = render->GetEyePosition();
+    EXPECT_EQ(eye.w, 0.0f);
+    EXPECT_EQ(eye.z, 3.0f);
+}
+
+TEST_F(RenderImplTest, ModelDrawsChooseTheirProgram) {
+    struct Case {
+        const char* name;
+        int alphaTest;
+        int ref;
+        int variant;
+        int program;
+    };
+    const Case cases[] = {
+        {"alpha test 128", 1, 128, 1, TEVRA_PROG_OBJ_PUNCH},
+        {"alpha test off", 0, 128, 1, TEVRA_PROG_OBJ_VARIANT1},
+        {"reference below 1", 1, 0, 2, TEVRA_PROG_OBJ_VARIANT2},
+        {"variant 0", 0, 0, 0, TEVRA_PROG_OBJ_VARIANT0},
+        {"variant 3 shares 1", 0, 0, 3, TEVRA_PROG_OBJ_VARIANT1},
+        {"untextured wins over the test", 1, 200, 99, TEVRA_PROG_OBJ_UNTEXTURED},
+    };
+    for (const auto& c : cases) {
+        render->SetVertexFormat(TEVRA_VF_MODEL);
+        render->SetRenderState(int(RenderState::AlphaTestEnable), c.alphaTest);
+        render->SetRenderState(int(RenderState::AlphaRef), c.ref);
+        render->SetShadingVariant(c.variant);
+        render->CommitConstants();
+        EXPECT_EQ(render->GetCurrentProgram(), c.program) << c.name;
+    }
+    // The punch program gets the reference / 255 in p4.y and skips the colour blocks.
+    render->SetRenderState(int(RenderState::AlphaTestEnable), 1);
+    render->SetRenderState(int(RenderState::AlphaRef), 64);
+    render->SetShadingVariant(1);
+    render->SetMaterialColor(0xFF00FF00u);
+    device->uploads.clear();
+    render->CommitConstants();
+    EXPECT_FLOAT_EQ(render->GetPixelConstant(TEVRA_P_ALPHA).y, 64.0f / 255.0f);
+    EXPECT_EQ(device->UploadNames(), (std::vector<std::string>{"p4"}));
+    EXPECT_TRUE(render->IsVertexDirty(TEVRA_C_COLOR));  // kept for the next program that reads it
+
+    // Alpha test states stay in the front end; other states reach the device.
+    device->ClearCalls();
+    render->SetRenderState(int(RenderState::AlphaTestEnable), 2);
+    EXPECT_EQ(render->GetAlphaTestEnable(), 0.0f);
+    render->SetRenderState(int(RenderState::AlphaFunc), 6);
+    render->SetRenderState(int(RenderState::CullMode), 0);
+    EXPECT_EQ(device->Count("SetRenderState"), 1);
+    EXPECT_EQ(device->State(int(RenderState::CullMode)), 0);
+}
+
+TEST_F(RenderImplTest, ScreenMatricesWithAndWithoutTheHalfPixel) {
+    for (int direct : {0, 1}) {
+        render->SetDirectScreenMatrix(direct);
+        TlMatrix s = render->GetScreenMatrix();
+        s.m[14] = float(direct);  // a change, so that c28 is marked
+        render->SetScreenMatrix(s);
+        render->SetVertexFormat(TEVRA_VF_SPRITE);
+        device->uploads.clear();
+        const float v[3][7] = {};
+        render->DrawUser(PrimitiveType::TriangleList, 1, v, 28);
+        EXPECT_EQ(device->UploadNames(), (std::vector<std::string>{"v28", "p42"}));
+        const auto* up = device->LastUpload(0, TEVRA_C_SCREEN);
+        const float shiftX = direct ? 0.0f : -0.5f * 2.0f / 64;
+        const float shiftY = direct ? 0.0f : -0.5f * -2.0f / 32;
+        EXPECT_FLOAT_EQ(up->values[12], -1.0f + shiftX) << direct;
+        EXPECT_FLOAT_EQ(up->values[13], 1.0f + shiftY) << direct;
+        // The base screen matrix of the screen copy goes up on every draw.
+        render->SetVertexFormat(TEVRA_VF_SCREEN);
+        device->uploads.clear();
+        render->DrawUser(PrimitiveType::TriangleList, 1, v, 20);
+        render->DrawUser(PrimitiveType::TriangleList, 1, v, 20);
+        EXPECT_EQ(device->UploadNames(), (std::vector<std::string>{"v32", "v32"}));
+        EXPECT_FLOAT_EQ(device->LastUpload(0, TEVRA_C_BASE_SCREEN)->values[12], -1.0f + shiftX);
+    }
+    // p42 tells the sprite program whether a texture is bound.
+    render->SetTexture(0, render->GetSceneTexture(), SamplerState{});
+    EXPECT_EQ(render->GetPixelConstant(TEVRA_P_TEXTURE_PRESENT).x, 1.0f);
+    render->SetTexture(0, nullptr, SamplerState{});
+    EXPECT_EQ(render->GetPixelConstant(TEVRA_P_TEXTURE_PRESENT).x, 0.0f);
+}
+
+TEST_F(RenderImplTest, EmptyDrawsDoNothing) {
+    render->SetVertexFormat(TEVRA_VF_LINE);
+    const float v[8] = {};
+    render->DrawUser(PrimitiveType::LineList, 0, v, 16);
+    render->DrawUser(PrimitiveType::LineList, 1, v, 0);
+    render->DrawIndexed(nullptr, -1, 3, nullptr, 0, 0);
+    render->DrawIndexed(nullptr, 0, 0, nullptr, 0, 0);
+    EXPECT_TRUE(device->uploads.empty());
+    EXPECT_EQ(device->Count("DrawPrimitiveUP"), 0);
+    EXPECT_EQ(device->Count("DrawIndexedPrimitive"), 0);
+    render->DrawIndexed(nullptr, 0, 4, nullptr, 5, 6);
+    ASSERT_EQ(device->Count("DrawIndexedPrimitive"), 1);
+    // Without an index buffer the index range goes as 0, 0.
+    EXPECT_EQ(device->Calls().back().args, "ptr,null,0,4,null,0,0");
+}
+
+TEST_F(RenderImplTest, TermsAndFog) {
+    struct Case {
+        float d;
+        float want;
+    };
+    const Case cases[] = {{0, 0}, {50, 0.05f}, {99.9f, 0.0999f}, {100, -0.01f}, {101.4f, -0.01f},
+                          {101.5f, -0.35f}, {500, -0.35f}};
+    for (const auto& c : cases) {
+        render->SetFogDistance(c.d);
+        EXPECT_FLOAT_EQ(render->GetVertexConstant(TEVRA_C_TERMS).w, c.want) << c.d;
+    }
+    render->SetTextureEnable(1);
+    render->SetLightingEnable(5);
+    EXPECT_EQ(render->GetVertexConstant(TEVRA_C_TERMS).x, 1.0f);
+    EXPECT_EQ(render->GetVertexConstant(TEVRA_C_TERMS).y, 1.0f);
+    const TlVector4 half{0.5f, 0.25f, 1.0f, 1.0f};
+    render->SetMaterialColorF(half, 1);
+    EXPECT_EQ(render->GetPackedColor(), 0xFF8040FFu);
+    EXPECT_EQ(render->GetVertexConstant(TEVRA_C_TERMS).z, 1.0f);
+    render->SetMaterialColorF(half, 0);
+    EXPECT_EQ(render->GetVertexConstant(TEVRA_C_TERMS).z, 0.0f);
+    render->SetFogColor(0xFF00FF00u);
+    render->SetFogDensity(1.0f, 0.25f);
+    EXPECT_EQ(render->GetFogColor().y, 1.0f);
+    EXPECT_EQ(render->GetFogDensity()[1], 0.25f);
+    // Defined from the start: white colour, unit alpha multiplier, no texture.
+    TevraRenderImpl fresh;
+    EXPECT_EQ(fresh.GetVertexConstant(TEVRA_C_COLOR).x, 1.0f);
+    EXPECT_EQ(fresh.GetPixelConstant(TEVRA_P_ALPHA).z, 1.0f);
+    EXPECT_EQ(fresh.GetPackedColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(fresh.GetShadingVariant(), -1);
+}
+
+TEST_F(RenderImplTest, FramesAndRenderTargets) {
+    g_tevraFirstFrameShown = false;
+    render->SetDirectScreenMatrix(1);
+    // First frame: drawn into the scene texture, then copied to the screen.
+    render->BeginFrame();
+    EXPECT_EQ(render->GetCurrentTarget(), render->GetSceneTexture());
+    render->EndFrame();
+    const std::vector<std::string> first = {"BeginScene", "GetRenderTarget", "SetRenderTarget", "SetRenderState",
+                                            "ResolveRenderTarget", "RestoreRenderTarget"};
+    auto names = device->Names();
+    ASSERT_GE(names.size(), first.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6), first);
+    EXPECT_EQ(device->Count("DrawPrimitiveUP"), 1);
+    EXPECT_EQ(names.back(), "Present");
+    EXPECT_TRUE(g_tevraFirstFrameShown);
+    EXPECT_EQ(render->GetCurrentProgram(), -1);
+    EXPECT_EQ(render->GetCurrentTarget(), nullptr);
+    // The copy's v runs 0, 0, 1, 1 with the direct flag: GL textures are bottom-up.
+    ASSERT_EQ(device->lastUserVertices.size(), 20u);
+    const float want[20] = {0, 32, 1, 0, 0, 64, 32, 1, 1, 0, 0, 0, 1, 0, 1, 64, 0, 1, 1, 1};
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(device->lastUserVertices[i], want[i]) << i;
+    EXPECT_EQ(device->State(int(RenderState::ZFunc)), 3);
+
+    // Second frame: straight to the screen.
+    device->ClearCalls();
+    render->BeginFrame();
+    render->EndFrame();
+    EXPECT_EQ(device->Count("SetRenderTarget"), 0);
+    EXPECT_EQ(device->Count("DrawPrimitiveUP"), 0);
+
+    // A capture: exactly one frame goes into the texture, and nothing is copied.
+    Texture capture;
+    ASSERT_TRUE(capture.CreateRenderTarget(64, 32, 4, 1, false));
+    render->SetRenderTarget(&capture);
+    EXPECT_EQ(render->TakeTargetChanged(), 1);
+    EXPECT_EQ(render->TakeTargetChanged(), 0);
+    device->ClearCalls();
+    render->BeginFrame();
+    render->EndFrame();
+    EXPECT_EQ(device->Count("SetRenderTarget"), 1);
+    EXPECT_EQ(device->Count("ResolveRenderTarget"), 1);
+    EXPECT_EQ(device->Count("DrawPrimitiveUP"), 0);
+    device->ClearCalls();
+    render->BeginFrame();
+    render->EndFrame();
+    EXPECT_EQ(device->Count("SetRenderTarget"), 0);
+}
+
+TEST_F(RenderImplTest, FirstFrameCopyWithoutTheDirectFlag) {
+    g_tevraFirstFrameShown = false;
+    render->BeginFrame();
+    render->EndFrame();
+    ASSERT_EQ(device->lastUserVertices.size(), 20u);
+    EXPECT_EQ(device->lastUserVertices[4], 1.0f);
+    EXPECT_EQ(device->lastUserVertices[19], 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,405 @@
+// The texture manager against a recording device and texture lists, palettes and models
+// written into the emulated main memory: slots from a base, the 16-bit packings, palette
+// banks, model texture lists with their bases, single entries with their hooks, names, and
+// indexes outside the table or past a list's end (which must touch nothing).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraRenderImpl.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
+#include "tests/game/emulation/graphics/GraphicsTestUtil.h"
+
+using namespace Quelm::RenderCore;
+using gfxtest::ConsoleMemory;
+using gfxtest::RecordingDevice;
+
+namespace {
+
+constexpr TlConsoleAddress kList = 0x0C400000u;
+constexpr TlConsoleAddress kModelList = 0x0C401000u;
+constexpr TlConsoleAddress kModel = 0x0C402000u;
+constexpr TlConsoleAddress kData = 0x0C500000u;
+
+uint32_t RectWord(uint32_t pixelFormat) { return TlTextureFormatWord(TL_TEX_RECTANGLE, pixelFormat); }
+
+TlTextureDesc Desc(uint16_t w, uint16_t h, uint32_t format, TlConsoleAddress data) {
+    TlTextureDesc d;
+    d.width = w;
+    d.height = h;
+    d.format = format;
+    d.data = data;
+    return d;
+}
+
+// A 2x2 RGB565 rectangle of one texel value at data.
+TlTextureDesc Solid565(TlConsoleAddress data, uint16_t texel) {
+    ConsoleMemory::Put16(data, {texel, texel, texel, texel});
+    return Desc(2, 2, RectWord(TL_PIX_RGB565), data);
+}
+
+int g_hookSlot = -1;
+int g_hookCalls = 0;
+void CountingHook(int slot) {
+    g_hookSlot = slot;
+    ++g_hookCalls;
+}
+int NoMipmaps(int, int, TlConsoleAddress) { return 0; }
+
+class TextureMgrTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tlInitLibraryHX();
+        device = new RecordingDevice();
+        ASSERT_TRUE(SetRenderDevice(device));
+        tlCreateManager(nullptr);
+        mgr = g_tevraTextureMgr;
+        ASSERT_NE(mgr, nullptr);
+        SetKeep32(1);
+        tlSetTextureBase(0);
+        g_hookSlot = -1;
+        g_hookCalls = 0;
+    }
+    void TearDown() override {
+        tlShutdownLibrary();  // the manager, the palette table and the memory
+        EXPECT_EQ(g_tevraTextureSlots, nullptr);
+        EXPECT_EQ(g_tevraPaletteTable, nullptr);
+        ReleaseRenderDevice();
+        delete device;
+    }
+
+    static void SetKeep32(int keep) {
+        TlSystemParams params{};
+        params.words[0] = 3;
+        params.words[1] = keep;
+        params.words[3] = 1;
+        tlSetSystemParams(&params);
+    }
+
+    // The first 32-bit pixel of a slot's texture as uploaded.
+    uint32_t Pixel32(int slot, int index = 0) {
+        const Texture* t = g_tevraTextureSlots[slot].texture;
+        if (t == nullptr || device->pixels.count(t) == 0) return 0xDEADBEEFu;
+        uint32_t v;
+        std::memcpy(&v, device->pixels[t].data() + 4 * index, 4);
+        return v;
+    }
+    uint16_t Pixel16(int slot) {
+        const Texture* t = g_tevraTextureSlots[slot].texture;
+        if (t == nullptr || device->pixels.count(t) == 0) return 0xDEAD;
+        uint16_t v;
+        std::memcpy(&v, device->pixels[t].data(), 2);
+        return v;
+    }
+
+    RecordingDevice* device = nullptr;
+    TevraTextureMgr* mgr = nullptr;
+};
+
+TEST_F(TextureMgrTest, ListsFillSlotsFromTheBase) {
+    std::vector<TlTextureDesc> list;
+    for (int i = 0; i < 4; ++i) list.push_back(Solid565(kData + 0x100 * i, uint16_t(0x001F << i)));
+    ConsoleMemory::PutList(kList, list);
+    // Slot 524, just past the list, holds a texture of its own.
+    const TlTextureDesc other = Solid565(kData + 0x1000, 0xFFFF);
+    tlDispStripLoadTexture(524, &other);
+
+    EXPECT_EQ(tlSetTextureBase(520), 520);
+    EXPECT_EQ(tlLoadTexList(ConsoleMemory::At(kList), nullptr), 1);
+    const TevraTextureSlot& s = g_tevraTextureSlots[523];
+    EXPECT_EQ(s.dataAddress, kData + 0x300);
+    EXPECT_EQ(s.width, 2);
+    EXPECT_EQ(s.format, RectWord(TL_PIX_RGB565));
+    ASSERT_NE(s.texture, nullptr);
+    EXPECT_EQ(s.texture->GetFormat(), 2);
+    EXPECT_EQ(s.texture->GetLevelCount(), 1);
+    EXPECT_EQ(Pixel32(520), 0xFF0000F8u);  // blue 0x1F
+    EXPECT_EQ(Pixel32(521, 3), 0xFF0004F0u);  // 0x003E: green 4, blue 0xF0
+
+    // The same list again converts nothing.
+    const int creates = device->Count("CreateTexture");
+    tlLoadTexList(ConsoleMemory::At(kList), nullptr);
+    EXPECT_EQ(device->Count("CreateTexture"), creates);
+
+    // Released with the same base: exactly the list's slots.
+    tlReleaseTexList(ConsoleMemory::At(kList), 0);
+    for (int i = 520; i < 524; ++i) {
+        EXPECT_EQ(g_tevraTextureSlots[i].texture, nullptr) << i;
+        EXPECT_EQ(g_tevraTextureSlots[i].dataAddress, 0u) << i;
+    }
+    EXPECT_NE(g_tevraTextureSlots[524].texture, nullptr);
+
+    // A list whose first entry is the terminator changes nothing.
+    ConsoleMemory::PutList(kList + 0x800, {});
+    const int before = device->Count("CreateTexture");
+    tlLoadTexList(ConsoleMemory::At(kList + 0x800), nullptr);
+    EXPECT_EQ(device->Count("CreateTexture"), before);
+}
+
+TEST_F(TextureMgrTest, SixteenBitPacking) {
+    struct Case {
+        const char* name;
+        int keep32;
+        uint32_t pixelFormat;
+        uint16_t texel;
+        int deviceFormat;
+        uint32_t uploaded;  // the 16-bit value, or the 32-bit pixel
+    };
+    const Case cases[] = {
+        {"4444 kept 16-bit", 0, TL_PIX_ARGB4444, 0x8F4C, 7, 0x8F4C},
+        {"565 kept 16-bit", 0, TL_PIX_RGB565, 0xF81F, 4, 0xF81F},
+        {"565 green", 0, TL_PIX_RGB565, 0x07E0, 4, 0x07E0},
+        {"4444 as 32-bit", 1, TL_PIX_ARGB4444, 0x8F4C, 2, 0x8FFF4FCFu},
+        {"565 as 32-bit", 1, TL_PIX_RGB565, 0xF81F, 2, 0xFFF800F8u},
+        {"word 1 other than 1 means 16-bit", 2, TL_PIX_RGB565, 0x001F, 4, 0x001F},
+    };
+    int slot = 100;
+    for (const auto& c : cases) {
+        SetKeep32(c.keep32);
+        ConsoleMemory::Put16(kData, {c.texel, c.texel, c.texel, c.texel});
+        const TlTextureDesc d = Desc(2, 2, RectWord(c.pixelFormat), kData);
+        tlDispStripLoadTexture(slot, &d);
+        const TevraTextureSlot& s = g_tevraTextureSlots[slot];
+        ASSERT_NE(s.texture, nullptr) << c.name;
+        EXPECT_EQ(s.texture->GetFormat(), c.deviceFormat) << c.name;
+        EXPECT_EQ(s.hasAlpha, c.pixelFormat == TL_PIX_ARGB4444 ? 1 : 0) << c.name;
+        if (c.deviceFormat == 2) {
+            EXPECT_EQ(Pixel32(slot), c.uploaded) << c.name;
+        } else {
+            EXPECT_EQ(Pixel16(slot), c.uploaded) << c.name;
+        }
+        ++slot;
+    }
+}
+
+TEST_F(TextureMgrTest, PaletteBanks) {
+    tlInitPalette(nullptr, 0);
+    ASSERT_NE(g_tevraPaletteTable, nullptr);
+    tlSetPalette(0, std::vector<uint16_t>{0x0000, 0xF800}.data(), 2);   // bank 0: index 1 red
+    tlSetPalette(48, std::vector<uint16_t>{0x0000, 0x07E0}.data(), 2);  // bank 3: index 1 green
+    // Entries past the 2048 of the table are dropped, not written after it.
+    const std::vector<uint16_t> many(40, 0x1234);
+    tlSetPalette(2040, many.data(), 40);
+    EXPECT_EQ(g_tevraPaletteTable[2047], 0x1234);
+    tlSetPalette(-4, many.data(), 8);
+    tlSetPalette(5000, many.data(), 8);
+
+    // 8-bit palette texture, 2x2, every index 1; entries 565.
+    const uint8_t indices[4] = {1, 1, 1, 1};
+    std::memcpy(ConsoleMemory::At(kData), indices, 4);
+    ConsoleMemory::PutList(kList, {Desc(2, 2, TlTextureFormatWord(TL_TEX_PALETTE8, TL_PIX_RGB565), kData),
+                                   Desc(2, 2, TlTextureFormatWord(TL_TEX_PALETTE8, TL_PIX_RGB565), kData + 16)});
+    std::memcpy(ConsoleMemory::At(kData + 16), indices, 4);
+    const int32_t banks[2] = {0, 3};
+    tlSetTextureBase(10);
+    tlLoadTexList(ConsoleMemory::At(kList), banks);
+    EXPECT_EQ(Pixel32(10), 0xFFF80000u);
+    EXPECT_EQ(Pixel32(11), 0xFF00FC00u);
+    // Without banks both read bank 0.
+    tlSetTextureBase(20);
+    tlLoadTexList(ConsoleMemory::At(kList), nullptr);
+    EXPECT_EQ(Pixel32(21), 0xFFF80000u);
+    // A bank beyond the table gives a cleared image, not a read after it.
+    const int32_t far[2] = {1000, -5};
+    tlSetTextureBase(30);
+    tlLoadTexList(ConsoleMemory::At(kList), far);
+    EXPECT_EQ(Pixel32(30), 0u);
+    EXPECT_EQ(Pixel32(31), 0u);
+}
+
+// A model: header word, then from byte 24 the material records (80 bytes plus the size
+// word at 76 rounded down to 4), ended by a 0.
+struct ModelMaterial {
+    int32_t first;
+    int32_t textureIndex;
+    uint32_t extraSize;
+};
+std::vector<TlConsoleAddress> PutModel(TlConsoleAddress at, const std::vector<ModelMaterial>& materials) {
+    std::memset(ConsoleMemory::At(at), 0, 0x400);
+    ConsoleMemory::Put32(at, 0x00000010u);
+    std::vector<TlConsoleAddress> records;
+    TlConsoleAddress r = at + 24;
+    for (const auto& m : materials) {
+        records.push_back(r);
+        ConsoleMemory::Put32(r, uint32_t(m.first));
+        ConsoleMemory::Put32(r + 32, uint32_t(m.textureIndex));
+        ConsoleMemory::Put32(r + 76, m.extraSize);
+        r += 80 + (m.extraSize & ~3u);
+    }
+    ConsoleMemory::Put32(r, 0);
+    return records;
+}
+
+TEST_F(TextureMgrTest, ModelTexturesAndTheirBase) {
+    std::vector<TlTextureDesc> list;
+    for (int i = 0; i < 6; ++i) list.push_back(Solid565(kData + 0x100 * i, uint16_t(0xF800)));
+    // Entry 2: twiddled with mip levels; the top level comes from the end of the chain.
+    ConsoleMemory::Put16(kData + 0x200, {0x001F, 0x0000, 0x07E0, 0x07E0, 0x07E0, 0x07E0});
+    list[2] = Desc(2, 2, TlTextureFormatWord(TL_TEX_TWIDDLED_MIPMAP, TL_PIX_RGB565), kData + 0x200);
+    ConsoleMemory::PutList(kModelList, list);
+    const auto records = PutModel(kModel, {
+                                              {-1, 5, 0},        // slot base + 5
+                                              {-2, -1, 6},       // no texture; the next record 84 bytes on
+                                              {-1, 2, 0},        // the mipmapped entry
+                                              {-1, -7, 0},       // negative: names no slot
+                                              {-1, 0x4000, 0},   // past the table with base 2000
+                                              {-1, 9, 0},        // past the list's terminator
+                                          });
+    const void* model = ConsoleMemory::At(kModel);
+    tlSetTextureBase(2000);
+    const int creates = device->Count("CreateTexture");
+    EXPECT_EQ(tlLoadModelTextures(model, ConsoleMemory::At(kModelList), 0), 1);
+    EXPECT_EQ(device->Count("CreateTexture"), creates + 2);
+    ASSERT_NE(g_tevraTextureSlots[2005].texture, nullptr);
+    EXPECT_EQ(g_tevraTextureSlots[2005].texture->GetLevelCount(), 2);  // model textures get mip levels
+    EXPECT_EQ(Pixel32(2002), 0xFF00FC00u);                             // the top level, green
+    EXPECT_EQ(g_tevraTextureSlots[2009].texture, nullptr);
+    EXPECT_GE(device->Count("GenerateMipmaps"), 2);
+
+    // Drawn later, with the base back at 0: the recorded base still applies.
+    tlSetTextureBase(0);
+    EXPECT_EQ(mgr->FindModelSlot(ConsoleMemory::At(records[0]), model), &g_tevraTextureSlots[2005]);
+    EXPECT_EQ(mgr->FindModelSlot(ConsoleMemory::At(records[1]), model), nullptr);
+    EXPECT_EQ(mgr->FindModelSlot(ConsoleMemory::At(records[3]), model), nullptr);
+    EXPECT_EQ(mgr->FindModelSlot(ConsoleMemory::At(records[4]), model), nullptr);
+    // A model never loaded counts from base 0.
+    EXPECT_EQ(mgr->FindModelSlot(ConsoleMemory::At(records[0]), ConsoleMemory::At(kList)), &g_tevraTextureSlots[5]);
+
+    // Loading again converts nothing; the console address form with translation works too.
+    const int again = device->Count("CreateTexture");
+    tlSetTextureBase(2000);
+    EXPECT_EQ(tlLoadModelTextures(reinterpret_cast<const void*>(uintptr_t(kModel)), ConsoleMemory::At(kModelList), 1), 1);
+    EXPECT_EQ(device->Count("CreateTexture"), again);
+    EXPECT_EQ(mgr->GetModelBase(reinterpret_cast<const void*>(uintptr_t(kModel))), 2000);
+
+    // An empty model gives 0 and is not recorded.
+    ConsoleMemory::Put32(kModel + 0x800, 0xFFFFFFFFu);
+    EXPECT_EQ(tlLoadModelTextures(ConsoleMemory::At(kModel + 0x800), ConsoleMemory::At(kModelList), 0), 0);
+    EXPECT_EQ(mgr->GetModelBase(ConsoleMemory::At(kModel + 0x800)), -1);
+}
+
+TEST_F(TextureMgrTest, IndexesOutsideTheTableTouchNothing) {
+    std::vector<TlTextureDesc> list;
+    for (int i = 0; i < 5; ++i) list.push_back(Solid565(kData + 0x100 * i, 0xFFFF));
+    ConsoleMemory::PutList(kList, list);
+    // A base below 0: only the entries that land in the table are loaded.
+    tlSetTextureBase(-3);
+    tlLoadTexList(ConsoleMemory::At(kList), nullptr);
+    EXPECT_EQ(g_tevraTextureSlots[0].dataAddress, kData + 0x300);
+    EXPECT_EQ(g_tevraTextureSlots[1].dataAddress, kData + 0x400);
+    tlReleaseTexList(ConsoleMemory::At(kList), 0);
+    EXPECT_EQ(g_tevraTextureSlots[1].texture, nullptr);
+    // At the end of the table.
+    tlSetTextureBase(kTevraTextureSlots - 2);
+    tlLoadTexList(ConsoleMemory::At(kList), nullptr);
+    EXPECT_NE(g_tevraTextureSlots[kTevraTextureSlots - 1].texture, nullptr);
+    tlReleaseTexList(ConsoleMemory::At(kList), 0);
+    EXPECT_EQ(g_tevraTextureSlots[kTevraTextureSlots - 1].texture, nullptr);
+
+    const TlTextureDesc d = Solid565(kData, 0xFFFF);
+    for (int slot : {-1, kTevraTextureSlots, 0x7FFFFFFF}) {
+        tlDispStripLoadTexture(slot, &d);
+        EXPECT_EQ(tlReloadTexture(slot, 0), 0);
+        tlReleaseTexture(slot);
+        EXPECT_EQ(mgr->GetSlot(slot), nullptr);
+    }
+    EXPECT_NE(mgr->GetSlot(kTevraTextureSlots - 1), nullptr);
+    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kList), nullptr, 3, 0x7FFFFFFF), 1);
+    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kList), nullptr, 7, 0), 1);  // past the terminator
+    EXPECT_EQ(g_tevraTextureSlots[7].texture, nullptr);
+    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kList), nullptr, -1, 10), 1);
+    EXPECT_EQ(g_tevraTextureSlots[9].texture, nullptr);
+    // A list at the very end of the memory, without its terminator: read up to the end only.
+    uint8_t* end = ConsoleMemory::At(kTlConsoleMemoryBase) + kTlMainMemorySize - 32;
+    tlWriteTextureDesc(d, end);
+    tlWriteTextureDesc(d, end + 16);
+    tlSetTextureBase(40);
+    tlLoadTexList(end, nullptr);
+    EXPECT_NE(g_tevraTextureSlots[41].texture, nullptr);
+    EXPECT_EQ(g_tevraTextureSlots[42].texture, nullptr);
+}
+
+TEST_F(TextureMgrTest, SingleEntriesReloadsAndHooks) {
+    tlSetTextureLoadedHook(CountingHook);
+    const TlTextureDesc d = Solid565(kData, 0xF800);
+    tlDispStripLoadTexture(300, &d);
+    EXPECT_EQ(g_hookSlot, 300);
+    EXPECT_EQ(g_tevraTextureSlots[300].texture->GetLevelCount(), 2);  // no hook: mip levels
+    tlSetMipmapHook(NoMipmaps);
+    tlDispStripLoadTexture(301, &d);
+    EXPECT_EQ(g_tevraTextureSlots[301].texture->GetLevelCount(), 1);
+
+    g_hookCalls = 0;
+    tlSetTextureReloadedHook(CountingHook);
+    ConsoleMemory::Put16(kData, {0x001F, 0x001F, 0x001F, 0x001F});
+    EXPECT_EQ(tlReloadTexture(300, 0), 1);
+    EXPECT_EQ(g_hookCalls, 1);
+    EXPECT_EQ(Pixel32(300), 0xFF0000F8u);  // converted again from memory
+    tlReleaseTexture(300);
+    EXPECT_EQ(g_tevraTextureSlots[300].texture, nullptr);
+    EXPECT_EQ(tlReloadTexture(300, 0), 0);
+    EXPECT_EQ(g_hookCalls, 1);
+}
+
+TEST_F(TextureMgrTest, NamesAndFailures) {
+    const TlTextureDesc d = Solid565(kData, 0xF800);
+    EXPECT_STREQ(tlSetTextureName("sprmenu"), "sprmenu");
+    tlDispStripLoadTexture(1, &d);
+    EXPECT_STREQ(g_tevraTextureSlots[1].name, "sprmenu");
+    tlSetTextureName("a_name_of_more_than_nineteen_characters");
+    tlDispStripLoadTexture(2, &d);
+    EXPECT_STREQ(g_tevraTextureSlots[2].name, "a_name_of_more_than");
+    tlSetTextureName("");
+    tlDispStripLoadTexture(1, &d);
+    EXPECT_STREQ(g_tevraTextureSlots[1].name, "sprmenu");  // an empty name keeps the earlier one
+
+    // A size the converter refuses: no device texture, the failure logged.
+    const TlTextureDesc huge = Desc(5000, 5000, RectWord(TL_PIX_RGB565), kData);
+    testing::internal::CaptureStdout();
+    tlDispStripLoadTexture(3, &huge);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[Tevra.IOS][Error]LoadTexture 0xc500000 failed."), std::string::npos) << out;
+    EXPECT_EQ(g_tevraTextureSlots[3].texture, nullptr);
+    for (const auto& call : device->Calls()) EXPECT_NE(call.args.rfind("1,5000", 0), 0u) << call.name;
+
+    // The device refusing the texture: logged, the slot keeps an empty texture.
+    device->failCreates = true;
+    testing::internal::CaptureStdout();
+    tlDispStripLoadTexture(4, &d);
+    out = testing::internal::GetCapturedStdout();
+    device->failCreates = false;
+    EXPECT_NE(out.find("LoadTexture 0xc500000 failed."), std::string::npos) << out;
+    ASSERT_NE(g_tevraTextureSlots[4].texture, nullptr);
+    EXPECT_FALSE(g_tevraTextureSlots[4].texture->IsCreated());
+
+    // Data outside the emulated memory: a cleared image, not a wild read.
+    const TlTextureDesc outside = Desc(2, 2, RectWord(TL_PIX_RGB565), 0x00001000u);
+    tlDispStripLoadTexture(5, &outside);
+    EXPECT_EQ(Pixel32(5), 0u);
+
+    EXPECT_EQ(tlGetTextureFreeMemory(), 1);
+    EXPECT_EQ(tlSetTextureParam(7, 1), 7);
+    EXPECT_EQ(tlTextureEndFrame(9), 9);
+}
+
+TEST(TextureMgrOwnership, TheBorrowedSceneTextureIsLeftToTheFrontEnd) {
+    auto* device = new RecordingDevice();
+    auto* render = new TevraRenderImpl();
+    render->AttachDevice(device, true);
+    TevraManager* manager = tlCreateManager(render);
+    ASSERT_NE(render->GetSceneTexture(), nullptr);
+    g_tevraTextureSlots[kTevraSceneTextureSlot].texture = render->GetSceneTexture();
+    tlReleaseTexture(kTevraSceneTextureSlot);
+    EXPECT_EQ(g_tevraTextureSlots[kTevraSceneTextureSlot].texture, nullptr);
+    EXPECT_TRUE(render->GetSceneTexture()->IsCreated());
+    g_tevraTextureSlots[kTevraSceneTextureSlot].texture = render->GetSceneTexture();
+    delete manager;  // texture manager first, then the front end: one delete of the texture
+    EXPECT_EQ(g_tevraManager, nullptr);
+    EXPECT_EQ(g_tevraRender, nullptr);
+    EXPECT_EQ(GetRenderDevice(), nullptr);
+}
+
+} // namespace
