@@ -1,0 +1,394 @@
+// The front end on real Mesa: the nine shader pairs compile and link, the first frame goes
+// through the scene texture to the screen, and a quad drawn with each pass gives the colours
+// its shader computes, from textures loaded out of the emulated main memory.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraRenderImpl.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
+#include "tests/game/emulation/graphics/GraphicsTestUtil.h"
+#include "tests/support/HeadlessGL.h"
+
+using namespace Quelm::RenderCore;
+using gfxtest::ConsoleMemory;
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr TlConsoleAddress kData = 0x0C500000u;
+constexpr int kQuadrantSlot = 10;  // red, green / blue, white; opaque
+constexpr int kCutoutSlot = 11;    // transparent red, opaque green / opaque blue, transparent white
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// 0xRRGGBBAA without the alpha, which the frame does not write.
+uint32_t Rgb(uint32_t rgba) { return rgba & 0xFFFFFF00u; }
+
+bool Near(uint32_t got, uint32_t want, int tolerance) {
+    for (int shift = 8; shift < 32; shift += 8) {
+        const int a = int((got >> shift) & 0xFF), b = int((want >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+}
+
+struct SpriteVertex {
+    float x, y, z;
+    uint32_t colour, offset;
+    float u, v;
+};
+struct ModelVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tlInitLibraryHX();
+        ASSERT_TRUE(gl.Init(kSize, kSize)) << gl.Error();
+        g_tevraFirstFrameShown = false;
+        TevraManager* manager = tlCreateManager(nullptr);
+        render = manager->GetRender();
+        render->SetDirectScreenMatrix(1);
+        render->CreateDevice(gl.Layer().get(), kSize, kSize);
+        ASSERT_NE(render->GetDevice(), nullptr);
+        render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
+        ASSERT_GL_OK();
+
+        TlSystemParams params{};
+        params.words[1] = 1;
+        tlSetSystemParams(&params);
+        // Rectangle ARGB4444 textures, rows top first.
+        ConsoleMemory::Put16(kData, {0xFF00, 0xF0F0, 0xF00F, 0xFFFF});
+        ConsoleMemory::Put16(kData + 0x100, {0x0F00, 0xF0F0, 0xF00F, 0x0FFF});
+        TlTextureDesc d;
+        d.width = d.height = 2;
+        d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
+        d.data = kData;
+        tlDispStripLoadTexture(kQuadrantSlot, &d);
+        d.data = kData + 0x100;
+        tlDispStripLoadTexture(kCutoutSlot, &d);
+        ASSERT_NE(g_tevraTextureSlots[kQuadrantSlot].texture, nullptr);
+        ASSERT_GL_OK();
+    }
+    void TearDown() override {
+        tlShutdownLibrary();
+        EXPECT_GL_OK();
+    }
+
+    Texture* SlotTexture(int slot) { return g_tevraTextureSlots[slot].texture; }
+
+    // The states every pass here starts from: nothing culled, no depth test, no blending.
+    void PlainStates() {
+        render->SetRenderState(int(RenderState::CullMode), 0);
+        render->SetRenderState(int(RenderState::ZEnable), 0);
+        render->SetRenderState(int(RenderState::AlphaBlendEnable), 0);
+        render->SetRenderState(int(RenderState::AlphaTestEnable), 0);
+    }
+
+    void ClearScreen(uint32_t argb) { render->GetDevice()->Clear(1, argb, 1.0f, 0); }
+
+    // A screen-filling sprite quad in pixels (vertex format 0, program 1).
+    void DrawSprite(Texture* texture, uint32_t colour, uint32_t offset) {
+        render->SetVertexFormat(TEVRA_VF_SPRITE);
+        render->SetTexture(0, texture, kPoint);
+        const float s = float(kSize);
+        const SpriteVertex v[4] = {{0, 0, 0.5f, colour, offset, 0, 0},
+                                   {s, 0, 0.5f, colour, offset, 1, 0},
+                                   {0, s, 0.5f, colour, offset, 0, 1},
+                                   {s, s, 0.5f, colour, offset, 1, 1}};
+        render->DrawUser(PrimitiveType::TriangleStrip, 2, v, sizeof(SpriteVertex));
+    }
+
+    // A model quad filling clip space (vertex format 1), facing +z.
+    void DrawModel(uint32_t vertexColour) {
+        render->SetVertexFormat(TEVRA_VF_MODEL);
+        const TlMatrix identity = TlMatrixIdentity();
+        render->SetModelMatrix(identity);
+        render->SetViewMatrix(identity);
+        render->SetProjectionMatrix(identity);
+        const ModelVertex v[4] = {{-1, 1, 0.5f, 0, 0, 1, vertexColour, 0, 0},
+                                  {1, 1, 0.5f, 0, 0, 1, vertexColour, 1, 0},
+                                  {-1, -1, 0.5f, 0, 0, 1, vertexColour, 0, 1},
+                                  {1, -1, 0.5f, 0, 0, 1, vertexColour, 1, 1}};
+        render->DrawUser(PrimitiveType::TriangleStrip, 2, v, sizeof(ModelVertex));
+    }
+
+    // Engine coordinates (origin top-left) as 0xRRGGBB00.
+    uint32_t ScreenPixel(int x, int y) const { return Rgb(gl.PixelAt(x, kSize - 1 - y)); }
+    // The four quadrant centres: top-left, top-right, bottom-left, bottom-right.
+    std::vector<uint32_t> Quadrants() const {
+        return {ScreenPixel(16, 16), ScreenPixel(48, 16), ScreenPixel(16, 48), ScreenPixel(48, 48)};
+    }
+
+    static constexpr SamplerState kPoint = {1, 1, 1, 2, 2, 2, 0};
+    zvt::HeadlessGL gl;
+    TevraRenderImpl* render = nullptr;
+};
+
+TEST(ShaderFiles, TheNinePairsCompileAndLinkOnMesa) {
+    zvt::HeadlessGL gl;
+    ASSERT_TRUE(gl.Init(4, 4)) << gl.Error();
+    auto compile = [](GLenum kind, const std::string& name) -> GLuint {
+        const std::string source = ReadFile(gfxtest::ShaderFolder() + name);
+        EXPECT_FALSE(source.empty()) << name;
+        GLuint shader = glCreateShader(kind);
+        const char* text = source.c_str();
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+        EXPECT_EQ(ok, GL_TRUE) << name << ": " << log;
+        return shader;
+    };
+    for (const auto& pass : gfxtest::kPassTable) {
+        GLuint vs = compile(GL_VERTEX_SHADER, pass.vertex);
+        GLuint ps = compile(GL_FRAGMENT_SHADER, pass.pixel);
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, ps);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+        EXPECT_EQ(ok, GL_TRUE) << pass.vertex << " + " << pass.pixel << ": " << log;
+        glDeleteProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(ps);
+    }
+    EXPECT_GL_OK();
+}
+
+TEST_F(FrameTest, ShadersLoadThroughTheDevice) {
+    for (int i = 0; i < 9; ++i) {
+        Material* m = render->GetProgramMaterial(i);
+        ASSERT_NE(m, nullptr);
+        EXPECT_NE(m->GetVertexShader(), nullptr) << i;
+        EXPECT_NE(m->GetPixelShader(), nullptr) << i;
+    }
+}
+
+TEST_F(FrameTest, FirstFrameGoesThroughTheSceneTexture) {
+    render->BeginFrame();
+    EXPECT_EQ(render->GetCurrentTarget(), render->GetSceneTexture());
+    PlainStates();
+    ClearScreen(0xFF000000u);
+    DrawSprite(SlotTexture(kQuadrantSlot), 0xFFFFFFFFu, 0);
+    render->EndFrame();
+    ASSERT_GL_OK();
+    EXPECT_TRUE(g_tevraFirstFrameShown);
+    // Upright after the copy; the scene texture is RGB565, so channels come back within a step.
+    const std::vector<uint32_t> want = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0xFFFFFF00u};
+    const auto got = Quadrants();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(got[i], want[i], 8)) << i << ": " << std::hex << got[i];
+
+    // The second frame is drawn straight to the screen.
+    render->BeginFrame();
+    EXPECT_EQ(render->GetCurrentTarget(), nullptr);
+    PlainStates();
+    DrawSprite(nullptr, 0xFF204080u, 0);
+    render->EndFrame();
+    EXPECT_EQ(ScreenPixel(5, 60), 0x20408000u);
+    ASSERT_GL_OK();
+}
+
+TEST_F(FrameTest, EachPassDrawsItsQuad) {
+    render->BeginFrame();
+    render->EndFrame();  // the first frame's copy, out of the way
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::vector<uint32_t> quadrants;  // top-left, top-right, bottom-left, bottom-right
+    };
+    const uint32_t red = 0xFF000000u, green = 0x00FF0000u, blue = 0x0000FF00u, white = 0xFFFFFF00u;
+    const uint32_t grey = 0x40404000u;  // the clear colour
+    const TlVector4 purple{0.5f, 0.0f, 1.0f, 1.0f};
+    const TlVector4 none{0.0f, 0.0f, 0.0f, 1.0f};
+    auto material = [this](int variant, int textured, const TlVector4& colour) {
+        render->SetShadingVariant(variant);
+        render->SetTexture(0, textured ? SlotTexture(textured) : nullptr, kPoint);
+        render->SetTextureEnable(1);
+        render->SetLightingEnable(0);
+        const TlVector4 ambient{0, 0, 0, 1};
+        render->SetMaterialParams(&colour, &ambient);
+    };
+    const Case cases[] = {
+        {"sprite, textured", [&] { DrawSprite(SlotTexture(kQuadrantSlot), 0xFFFFFFFFu, 0); },
+         {red, green, blue, white}},
+        {"sprite, tinted and offset", [&] { DrawSprite(SlotTexture(kQuadrantSlot), 0xFF808080u, 0xFF000040u); },
+         {0x80004000u, 0x00804000u, 0x0000C000u, 0x8080C000u}},
+        {"sprite, untextured", [&] { DrawSprite(nullptr, 0xFF00FF00u, 0xFFFF0000u); },
+         {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u}},
+        {"background, four-float positions",
+         [&] {
+             render->SetVertexFormat(TEVRA_VF_BACKGROUND);
+             render->SetTexture(0, nullptr, kPoint);
+             const float s = float(kSize);
+             struct {
+                 float x, y, z, w;
+                 uint32_t c;
+             } v[4] = {{0, 0, 1, 1, 0xFF0000FFu}, {s, 0, 1, 1, 0xFF0000FFu}, {0, s, 1, 1, 0xFF0000FFu},
+                       {s, s, 1, 1, 0xFF0000FFu}};
+             render->DrawUser(PrimitiveType::TriangleStrip, 2, v, 20);
+         },
+         {blue, blue, blue, blue}},
+        {"screen copy pass",
+         [&] {
+             render->SetVertexFormat(TEVRA_VF_SCREEN);
+             render->SetTexture(0, SlotTexture(kQuadrantSlot), kPoint);
+             const float s = float(kSize);
+             const float v[4][5] = {{0, 0, 1, 0, 0}, {s, 0, 1, 1, 0}, {0, s, 1, 0, 1}, {s, s, 1, 1, 1}};
+             render->DrawUser(PrimitiveType::TriangleStrip, 2, v, 20);
+         },
+         {red, green, blue, white}},
+        {"shadow quad",
+         [&] {
+             render->SetVertexFormat(TEVRA_VF_SHADOW);
+             const TlMatrix identity = TlMatrixIdentity();
+             render->SetModelMatrix(identity);
+             render->SetViewMatrix(identity);
+             render->SetProjectionMatrix(identity);
+             render->SetMaterialColor(tlMakeColor(0, 1, 1, 1));
+             const float v[4][3] = {{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
+             render->DrawUser(PrimitiveType::TriangleStrip, 2, v, 12);
+         },
+         {0x00FFFF00u, 0x00FFFF00u, 0x00FFFF00u, 0x00FFFF00u}},
+        {"model, decal (variant 0)",
+         [&] {
+             material(0, kQuadrantSlot, purple);
+             DrawModel(0);
+         },
+         {red, green, blue, white}},
+        {"model, modulate (variant 1)",
+         [&] {
+             material(1, kQuadrantSlot, purple);
+             DrawModel(0);
+         },
+         {0x80000000u, 0x00000000u, 0x0000FF00u, 0x8000FF00u}},
+        {"model, modulate alpha (variant 3)",
+         [&] {
+             material(3, kQuadrantSlot, purple);
+             DrawModel(0);
+         },
+         {0x80000000u, 0x00000000u, 0x0000FF00u, 0x8000FF00u}},
+        {"model, decal alpha (variant 2)",
+         [&] {
+             material(2, kCutoutSlot, purple);
+             DrawModel(0);
+         },
+         {0x8000FF00u, green, blue, 0x8000FF00u}},
+        {"model, untextured (variant 99)",
+         [&] {
+             material(99, 0, purple);
+             DrawModel(0);
+         },
+         {0x8000FF00u, 0x8000FF00u, 0x8000FF00u, 0x8000FF00u}},
+        {"model, punch-through drops the transparent texels",
+         [&] {
+             material(1, kCutoutSlot, purple);  // no colour registers: the texture alone
+             render->SetRenderState(int(RenderState::AlphaTestEnable), 1);
+             render->SetRenderState(int(RenderState::AlphaRef), 128);
+             DrawModel(0);
+         },
+         {grey, green, blue, grey}},
+        {"model, lit",
+         [&] {
+             material(1, kQuadrantSlot, TlVector4{1, 1, 1, 1});
+             render->SetLightingEnable(1);
+             const TlVector4 ambient{0.25f, 0.25f, 0.25f, 1};
+             const TlVector4 diffuse{1, 1, 1, 1};
+             render->SetMaterialParams(&diffuse, &ambient);
+             TevraLightParams light{{0.5f, 0.5f, 0.5f, 0}, {0, 0, -1}};
+             render->SetLightParams(&light);
+             DrawModel(0);
+         },
+         {0xBF000000u, 0x00BF0000u, 0x0000BF00u, 0xBFBFBF00u}},
+        {"model, vertex colours",
+         [&] {
+             material(1, kQuadrantSlot, none);
+             render->SetTextureEnable(0);
+             render->SetMaterialColorF(none, 0);
+             DrawModel(0xFF00FF00u);
+         },
+         {0x00000000u, green, 0x00000000u, green}},
+        {"model, material colour term",
+         [&] {
+             material(99, 0, none);
+             render->SetTextureEnable(0);
+             render->SetMaterialColorF(TlVector4{1, 1, 0, 1}, 1);
+             DrawModel(0xFF0000FFu);
+         },
+         {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u}},
+        {"line program",
+         [&] {
+             render->SetVertexFormat(TEVRA_VF_LINE);
+             render->SetTextureEnable(0);
+             render->SetTexture(0, nullptr, kPoint);
+             render->SetMaterialColor(0xFFFF00FFu);
+             const TlMatrix identity = TlMatrixIdentity();
+             render->SetModelMatrix(identity);
+             render->SetViewMatrix(identity);
+             render->SetProjectionMatrix(identity);
+             struct {
+                 float x, y, z;
+                 uint32_t c;
+             } v[4] = {{-1, 1, 0.5f, 0}, {-1, -1, 0.5f, 0}, {1, 1, 0.5f, 0}, {1, -1, 0.5f, 0}};
+             render->DrawUser(PrimitiveType::TriangleStrip, 2, v, 16);
+         },
+         {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u}},
+    };
+    for (const auto& c : cases) {
+        render->BeginFrame();
+        PlainStates();
+        ClearScreen(0xFF404040u);
+        c.draw();
+        render->EndFrame();
+        ASSERT_GL_OK() << c.name;
+        const auto got = Quadrants();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(Near(got[i], c.quadrants[i], 2))
+                << c.name << " quadrant " << i << ": 0x" << std::hex << got[i] << " want 0x" << c.quadrants[i];
+    }
+}
+
+TEST_F(FrameTest, CaptureGoesIntoTheTextureOnly) {
+    render->BeginFrame();
+    render->EndFrame();
+    render->BeginFrame();
+    PlainStates();
+    ClearScreen(0xFF000000u);
+    render->EndFrame();
+    // One frame into the scene texture: the screen keeps the previous picture.
+    render->SetRenderTarget(render->GetSceneTexture());
+    render->BeginFrame();
+    PlainStates();
+    DrawSprite(nullptr, 0xFF00FF00u, 0);
+    render->EndFrame();
+    EXPECT_EQ(ScreenPixel(32, 32), 0u);
+    // Then the capture is drawn as a texture.
+    render->BeginFrame();
+    PlainStates();
+    DrawSprite(render->GetSceneTexture(), 0xFFFFFFFFu, 0);
+    render->EndFrame();
+    EXPECT_TRUE(Near(ScreenPixel(32, 32), 0x00FF0000u, 8)) << std::hex << ScreenPixel(32, 32);
+    ASSERT_GL_OK();
+}
+
+} // namespace
