@@ -1,0 +1,265 @@
+// Platform utilities: bundle information and its caches, framework-bundle resource paths,
+// the development-build test, screen and safe area, localised strings with the Base
+// fallback, the helper singletons and the anchor-point move.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "framework/core/PlatformUtils.h"
+#include "framework/core/TextUtils.h"
+#include "platform/device/Device.h"
+#include "platform/foundation/Paths.h"
+#include "platform/uikit/View.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace WyxExtension;
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string InfoPlist(const std::string& entries) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n<dict>\n" +
+           entries + "</dict>\n</plist>\n";
+}
+
+class PlatformUtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zv_bundle_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        bundle_ = tmpl;
+        oldBundle_ = zvp::Paths::BundleResourceDir();
+        zvp::Paths::SetBundleResourceDir(bundle_.string());
+        Forget();
+    }
+    void TearDown() override {
+        Forget();
+        zvp::Paths::SetBundleResourceDir(oldBundle_);
+        zvp::Device::Reset();
+        zvp::Locale::Reset();
+        std::error_code ec;
+        fs::remove_all(bundle_, ec);
+    }
+    static void Forget() {
+        __wyx_ios_game_name.clear();
+        __wyx_ios_get_version_name.clear();
+        __wyx_ios_get_version_code.clear();
+        __wyx_ios_is_developer_build = -1;
+    }
+
+    fs::path bundle_;
+    std::string oldBundle_;
+};
+
+TEST_F(PlatformUtilsTest, FixedConnectionAnswersAndPaths) {
+    EXPECT_EQ(IOS_getInternetState(), 2);
+    EXPECT_EQ(__c_wyx_ios_is_network_connected(), 1);
+    INTERNAL_WYX_IOS_onEndNetworkChecking();
+    EXPECT_EQ(IOS_getBundlePath(), bundle_.string());
+    zvp::Paths::SetDocumentsDir("/tmp/zv-docs/");
+    EXPECT_EQ(IOS_getLocalPath(), "/tmp/zv-docs");
+}
+
+TEST_F(PlatformUtilsTest, BundleInformationIsCachedOnceFound) {
+    EXPECT_EQ(IOS_getVersionName(), ""); // no information file
+    WriteFile(bundle_ / "Info.plist", InfoPlist("<key>CFBundleDisplayName</key><string>Zipvane</string>\n"
+                                                "<key>CFBundleShortVersionString</key><string>1.4.2</string>\n"
+                                                "<key>CFBundleVersion</key>\n  <string>412</string>\n"
+                                                "<key>UIRequiresFullScreen</key><true/>\n"));
+    // An empty answer was not cached, so the file is read now.
+    EXPECT_EQ(IOS_getVersionName(), "1.4.2");
+    EXPECT_EQ(IOS_getGameName(), "Zipvane");
+    EXPECT_EQ(IOS_getVersionCode(), "412");
+    EXPECT_EQ(__c_ios_get_version(), "1.4.2");
+
+    WriteFile(bundle_ / "Info.plist", InfoPlist("<key>CFBundleShortVersionString</key><string>9.9</string>\n"));
+    EXPECT_EQ(IOS_getVersionName(), "1.4.2"); // cached
+    Forget();
+    EXPECT_EQ(IOS_getVersionName(), "9.9");
+    EXPECT_EQ(IOS_getGameName(), "");
+
+    WriteFile(bundle_ / "Info.plist", "<plist><dict><key>CFBundleVersion</key>");
+    Forget();
+    EXPECT_EQ(IOS_getVersionCode(), ""); // damaged file: nothing, no crash
+}
+
+TEST_F(PlatformUtilsTest, FrameworkBundleResourcePaths) {
+    const fs::path fw = bundle_ / kFrameworkBundleDir;
+    WriteFile(fw / "icon_vuzavu.png", "png");
+    WriteFile(fw / "Kavo_720.mp4", "mp4");
+    EXPECT_EQ(IOS_getFullPathFileBundle("icon_vuzavu"), "icon_vuzavu");
+    EXPECT_EQ(IOS_getFullPathFileBundle("icon_vuzavu.png"), (fw / "icon_vuzavu.png").string());
+    EXPECT_EQ(IOS_getFullPathFileBundle("Kavo_720.mp4.old"), (fw / "Kavo_720.mp4").string());
+    EXPECT_EQ(IOS_getFullPathFileBundle("missing.png"), "");
+    EXPECT_EQ(IOS_getFullPathFileBundle("icon_vuzavu.jpg"), "");
+    EXPECT_EQ(IOS_getFullPathFileBundle(""), "");
+}
+
+TEST_F(PlatformUtilsTest, DevelopmentBuildFromTheProvisioningProfile) {
+    struct Case {
+        const char* name;
+        bool present;
+        std::string profile;
+        int result;
+    };
+    const Case cases[] = {
+        {"store build", false, "", 0},
+        {"debugger allowed", true, "<dict><key>get-task-allow</key><true/></dict>", 1},
+        {"spaces and line breaks", true, "<key>get-task-allow</key>\r\n\t  <true/>", 1},
+        {"debugger refused", true, "<key>get-task-allow</key><false/>", 0},
+        {"binary around it", true, std::string("\x30\x82\x00\x01<key>get-task-allow</key> <true/>\xff\x00", 39), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        std::error_code ec;
+        fs::remove(bundle_ / "embedded.mobileprovision", ec);
+        if (c.present) WriteFile(bundle_ / "embedded.mobileprovision", c.profile);
+        EXPECT_EQ(IOS_isDevelopementBuild(), c.result);
+        EXPECT_EQ(__wyx_ios_is_developer_build, c.result);
+    }
+    // Decided once: a profile that appears later is not read.
+    Forget();
+    std::error_code ec;
+    fs::remove(bundle_ / "embedded.mobileprovision", ec);
+    EXPECT_EQ(IOS_isDevelopementBuild(), 0);
+    WriteFile(bundle_ / "embedded.mobileprovision", "<key>get-task-allow</key><true/>");
+    EXPECT_EQ(IOS_isDevelopementBuild(), 0);
+}
+
+TEST_F(PlatformUtilsTest, ScreenAndSafeArea) {
+    zvp::DeviceSettings d;
+    d.screenWidth = 667;
+    d.screenHeight = 375;
+    d.scale = 3;
+    zvp::Device::Set(d);
+    int w = 0, h = 0;
+    IOS_getScreenSize(&w, &h);
+    EXPECT_EQ(w, 667);
+    EXPECT_EQ(h, 375);
+    d.screenWidth = 375.9;
+    d.screenHeight = 667.5;
+    zvp::Device::Set(d);
+    IOS_getScreenSize(&w, &h);
+    EXPECT_EQ(w, 667);
+    EXPECT_EQ(h, 375);
+    IOS_getScreenSize(nullptr, nullptr);
+
+    float first = 0, second = 0;
+    IOS_getScreenScale(&first, &second);
+    EXPECT_EQ(first, 3.0f);
+    EXPECT_EQ(second, 3.0f);
+
+    for (int edge : {0, 1, 2, 3, 4, -1}) EXPECT_EQ(IOS_getSafeSize(static_cast<SAFE_AREA>(edge)), 0.0f) << edge;
+    EXPECT_EQ(IOS_IsDeviceWithHomeIndicator(), 0);
+
+    EXPECT_EQ(IOS_getDeviceName(), "iPhone10,4");
+    d.model = std::string(150, 'M');
+    zvp::Device::Set(d);
+    EXPECT_EQ(IOS_getDeviceName().size(), 99u);
+    EXPECT_EQ(IOS_getIDFA(), "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(__c_ios_get_idfa(), IOS_getIDFA());
+    EXPECT_EQ(__c_ios_get_os_version().rfind("iOS ", 0), 0u);
+    const std::string udid = IOS_getDeviceUDID();
+    if (!udid.empty()) {
+        ASSERT_EQ(udid.size(), 36u);
+        EXPECT_EQ(udid[8], '-');
+        EXPECT_EQ(udid[23], '-');
+    }
+}
+
+TEST_F(PlatformUtilsTest, LocalisedStringsFallBackToBase) {
+    zvp::LocaleSettings l;
+    l.preferredLanguages = {"fr-CA", "en"};
+    zvp::Locale::Set(l);
+    WriteFile(bundle_ / "fr.lproj" / "Localizable.strings",
+              "/* greeting */\n\"hello\" = \"Bonjour\";\n// line comment\n\"quote\" = \"dit \\\"oui\\\"\\n\";\n"
+              "\"accent\" = \"\\U00e9t\\u00E9\";\n");
+    WriteFile(bundle_ / "Base.lproj" / "Localizable.strings", "\"base_only\" = \"Base text\";\n\"hello\" = \"Hello\";\n");
+    const FoundationHelper* f = FoundationHelper::sharedManager();
+    EXPECT_EQ(f, FoundationHelper::sharedManager());
+    EXPECT_EQ(f->getLocalizedStringAutoBase("hello", ""), "Bonjour");
+    EXPECT_EQ(f->getLocalizedStringAutoBase("quote", ""), "dit \"oui\"\n");
+    EXPECT_EQ(f->getLocalizedStringAutoBase("accent", ""), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(f->getLocalizedStringAutoBase("base_only", "fallback"), "Base text");
+    EXPECT_EQ(f->getLocalizedStringAutoBase("nowhere", ""), "nowhere");
+    EXPECT_EQ(f->getLocalizedStringAutoBase("nowhere", "fallback"), "fallback");
+    EXPECT_STREQ(Foundation_getNSLocalizedString("hello"), "Bonjour");
+    const auto* u16 = static_cast<const char16_t*>(Foundation_getNSLocalizedString_utf16("accent"));
+    EXPECT_EQ(std::u16string(u16), u"\u00e9t\u00e9");
+
+    // A table saved as UTF-16 with a byte-order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("\"hello\" = \"Salut\";")) {
+        utf16.push_back(c);
+        utf16.push_back('\0');
+    }
+    WriteFile(bundle_ / "fr.lproj" / "Localizable.strings", utf16);
+    EXPECT_EQ(f->getLocalizedStringAutoBase("hello", ""), "Salut");
+
+    // A damaged table keeps what it read before the damage.
+    WriteFile(bundle_ / "fr.lproj" / "Localizable.strings", "\"hello\" = \"Allo\";\n\"broken\" = \"no end");
+    EXPECT_EQ(f->getLocalizedStringAutoBase("hello", ""), "Allo");
+    EXPECT_EQ(f->getLocalizedStringAutoBase("broken", ""), "broken");
+}
+
+TEST_F(PlatformUtilsTest, EnvironmentAndErrorRecords) {
+    EXPECT_EQ(FoundationHelper::getAppEnvironment(), "unknown");
+    WriteFile(bundle_ / "StoreKit" / "sandboxReceipt", "r");
+    EXPECT_EQ(FoundationHelper::getAppEnvironment(), "TestFlight");
+
+    NSException full;
+    full.name = "NSRangeException";
+    full.reason = "index 5 beyond bounds";
+    full.callStackReturnAddresses = std::vector<uint64_t>{0x1000, 0x2000};
+    full.callStackSymbols = std::vector<std::string>{"0 main", "1 start"};
+    full.userInfo = std::map<std::string, std::string>{{"k", "v"}};
+    NSError e = FoundationHelper::sharedManager()->getNSErrorfromNSException(full);
+    EXPECT_EQ(e.code, 23);
+    EXPECT_EQ(e.domain.substr(e.domain.size() - 13), " Error Domain");
+    EXPECT_EQ(e.userInfo.size(), 5u);
+    EXPECT_EQ(e.userInfo.at("ExceptionName").asString(), "NSRangeException");
+    EXPECT_EQ(e.userInfo.at("ExceptionReason").asString(), "index 5 beyond bounds");
+    EXPECT_EQ(e.userInfo.at("ExceptionCallStackReturnAddresses").asValueVector().size(), 2u);
+    EXPECT_EQ(e.userInfo.at("ExceptionCallStackSymbols").asValueVector()[1].asString(), "1 start");
+    EXPECT_EQ(e.userInfo.at("ExceptionUserInfo").asValueMap().at("k").asString(), "v");
+
+    NSException partial;
+    partial.name = "X";
+    e = FoundationHelper::sharedManager()->getNSErrorfromNSException(partial);
+    EXPECT_EQ(e.userInfo.size(), 1u);
+    EXPECT_EQ(e.userInfo.count("ExceptionReason"), 0u);
+
+    EXPECT_EQ(ErrorHandler::sharedManager(), ErrorHandler::sharedManager());
+    ErrorHandler::sharedManager()->recordException(full);
+    ErrorHandler::sharedManager()->recordError(e);
+}
+
+TEST_F(PlatformUtilsTest, AnchorPointMovesThePositionNotTheView) {
+    auto view = std::make_shared<zvp::View>();
+    view->SetBounds(zvp::Rect(0, 0, 100, 50));
+    view->SetCenter({200, 100});
+    setAnchorPoint({0, 0}, view.get());
+    EXPECT_EQ(view->Center(), (zvp::Point{150, 75}));
+    EXPECT_EQ(INTERNAL_IOS_getAnchorPoint(view.get()).x, 0.0f);
+    setAnchorPoint({0.5f, 0.5f}, view.get());
+    EXPECT_EQ(view->Center(), (zvp::Point{200, 100}));
+
+    // The transform applies to both anchor offsets.
+    view->SetTransform(zvp::AffineTransform::MakeScale(2, 2));
+    setAnchorPoint({1, 1}, view.get());
+    EXPECT_EQ(view->Center(), (zvp::Point{300, 150}));
+    setAnchorPoint({0, 0}, nullptr);
+}
+
+} // namespace
