@@ -1,6 +1,7 @@
 // The sound driver's player interface: system life cycle, player handles, music and the
 // volume conversions.
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,9 @@ int tlsndPlayerGetStatus(TlsndPlayerHandle* handle) {
 int64_t tlsndDecibelsToLinear(int tenthsOfDecibel) {
     // Single precision on purpose: -2000 must land exactly on -10000.
     const float linear = 10000.0f * powf(10.0f, float(tenthsOfDecibel) / 200.0f) - 10000.0f;
+    // Above about +300 dB the value no longer fits (undefined, and on x86 it came out as the
+    // most negative number: silence). Anything at or above 0 is full volume anyway.
+    if (!(linear < 9.0e18f)) return std::numeric_limits<int64_t>::max();
     return int64_t(linear);
 }
 

@@ -1,6 +1,7 @@
 #include "game/engine/media/AudioCRI.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -300,10 +301,12 @@ void OC_AudioCRI::SetVolume(float volume) {
 }
 
 void OC_AudioCRI::SetPan(float pan) {
-    const int steps = int(pan * 15.0f);
-    if (steps < -15) {
+    // int(p x 15) < -15 and > 15, compared before the conversion: a pan far outside the
+    // range would not fit an int (undefined, and on x86 it turns into the wrong side).
+    const float steps = std::trunc(pan * 15.0f);
+    if (steps < -15.0f) {
         pan_ = -1.0f;
-    } else if (steps > 15) {
+    } else if (steps > 15.0f) {
         pan_ = 1.0f;
     } else {
         pan_ = pan;

@@ -52,7 +52,13 @@ TEST_F(EffectsTest, TableParsingIdsChannelsKindsAndSharedSamples) {
         "15,1,,0,0,0,0,P\n"                  // no sample: skipped
         "16,1,hit.adx,0,0,0,0,X\n"           // unknown kind: registered, plays nothing
         "0x40,1,hit.adx,0,0,0,0,P," + std::string(300, 'z') + "\n"  // split after 254 characters
-        "31,4,hit.adx,9,8,7,6,L\n";          // the same effect as 0x1F: replaces it
+        "31,4,hit.adx,9,8,7,6,L\n"           // the same effect as 0x1F: replaces it
+        "20,1,hit.adx,0,0,0,0,P\xFF" "21,1,hit.adx,0,0,0,0,O\n"; // 0xFF inside a line ends it
+    // Exactly 254 characters, then the next line with no line feed between: the split
+    // makes the rest a line of its own.
+    std::string full = "0x41,5,hit.adx,0,0,0,0,P,";
+    full += std::string(size_t(kSEMaxLineLength) - full.size(), 'y');
+    table += full + "77,2,horn.adx,0,0,0,0,L\n";
     table += "\xFF" "50,1,late.adx,0,0,0,0,P\n";   // after the end mark: no entry, sample still made
     PutData("sounddata/sedata_adx.dat", Text(table));
     PutSamples({"hit.adx", "horn.adx", "quiet.adx", "late.adx"});
@@ -75,7 +81,8 @@ TEST_F(EffectsTest, TableParsingIdsChannelsKindsAndSharedSamples) {
         SEKind kind;
     } cases[] = {
         {31, 4, 0, SE_KIND_LOOP}, {0x2A, 3, 1, SE_KIND_LOOP}, {0x2B, 3, 1, SE_KIND_STOP}, {12, 7, 2, SE_KIND_PLAY},
-        {16, 1, 0, SE_KIND_OTHER}, {0x40, 1, 0, SE_KIND_PLAY},
+        {16, 1, 0, SE_KIND_OTHER}, {0x40, 1, 0, SE_KIND_PLAY}, {20, 1, 0, SE_KIND_PLAY},  {21, 1, 0, SE_KIND_STOP},
+        {0x41, 5, 0, SE_KIND_PLAY}, {77, 2, 1, SE_KIND_LOOP},
     };
     for (const Case& c : cases) {
         SEEntry* e = g_sePlayer.Find(c.id);
@@ -87,8 +94,8 @@ TEST_F(EffectsTest, TableParsingIdsChannelsKindsAndSharedSamples) {
     EXPECT_EQ(g_sePlayer.Find(0x1F), g_sePlayer.Find(31));
     EXPECT_EQ(g_sePlayer.Find(31)->GetParam(0), 9);
     EXPECT_EQ(g_sePlayer.Find(31)->GetParam(3), 6);
-    for (int skipped : {13, 14, 15, 50, 0}) EXPECT_EQ(g_sePlayer.Find(skipped), nullptr) << skipped;
-    EXPECT_EQ(g_sePlayer.Count(), 6u);
+    for (int skipped : {13, 14, 15, 50, 0, 7}) EXPECT_EQ(g_sePlayer.Find(skipped), nullptr) << skipped;
+    EXPECT_EQ(g_sePlayer.Count(), 10u);
 }
 
 TEST_F(EffectsTest, MissingTableIsAnErrorAndMissingSamplesPlayNothing) {
@@ -182,6 +189,46 @@ TEST(CEnvelopeTest, PointsStayOrderedAndEvaluateInterpolates) {
     EXPECT_FALSE(std::isnan(step.Evaluate(2.0f)));
 }
 
+TEST(IcsTables, EveryLoopReadBackFromTheTable) {
+    // The loops as the sound designers wrote them: sample, group, pitch ends, volume points.
+    struct Row {
+        const char* sample;
+        int group;
+        float pitch0, pitch1;
+        std::vector<CEnvelope::Point> volume;
+    };
+    const float u = 1.0f / 127.0f;
+    const Row rows[] = {
+        {"SoundData/adx/boat05_01.adx", 1024, 0.5f, 0.6f, {{0, 103 * u}, {102 * u, 30 * u}, {103 * u, 0}, {1, 0}}},
+        {"SoundData/adx/boat03_02_01.adx", 1024, 0.5f, 0.6f,
+         {{0, 0.001f}, {15 * u, 0.001f}, {16 * u, 32 * u}, {32 * u, 104 * u}, {82 * u, 117 * u}, {1, 82 * u}}},
+        {"SoundData/adx/boat03_02_01.adx", 1024, 0.5f, 0.6f,
+         {{0, 0.001f}, {69 * u, 0.001f}, {70 * u, 25 * u}, {89 * u, 99 * u}, {98 * u, 122 * u}, {1, 1}}},
+        {"SoundData/adx/bicycle01.adx", 768, 0.45f, 0.5f, {{0, 30 * u}, {1, 1}}},
+        {"SoundData/adx/bicycle02.adx", 769, 0.52f, 0.57f, {{0, 40 * u}, {1, 1}}},
+        {"SoundData/adx/bra_loop21.adx", 256, 0.48f, 0.53f, {{0, 70 * u}, {58 * u, 60 * u}, {58.1f * u, 0.001f}, {1, 0.0001f}}},
+        {"SoundData/adx/bra_loop20.adx", 256, 0.48f, 0.53f,
+         {{0, 0.0001f}, {58 * u, 0.001f}, {58.1f * u, 50 * u}, {70 * u, 60 * u}, {1, 70 * u}}},
+        {"SoundData/adx/slide_loop01.adx", 257, 0.48f, 0.52f, {{0, 30 * u}, {1, 1}}},
+    };
+    static_assert(sizeof(rows) / sizeof(rows[0]) == kIcsLoopCount);
+    for (int i = 0; i < kIcsLoopCount; ++i) {
+        const IcsLoopSpec& spec = kIcsLoops[i];
+        const Row& row = rows[i];
+        EXPECT_STREQ(spec.sample, row.sample) << i;
+        EXPECT_EQ(spec.group, row.group) << i;
+        EXPECT_FLOAT_EQ(spec.pitch0, row.pitch0) << i;
+        EXPECT_FLOAT_EQ(spec.pitch1, row.pitch1) << i;
+        ASSERT_EQ(size_t(spec.volumePoints), row.volume.size()) << i;
+        for (size_t k = 0; k < row.volume.size(); ++k) {
+            EXPECT_NEAR(spec.volume[k].x, row.volume[k].x, 1e-6f) << i << "/" << k;
+            EXPECT_NEAR(spec.volume[k].y, row.volume[k].y, 1e-6f) << i << "/" << k;
+        }
+    }
+    const int order[kIcsGroupCount] = {1024, 256, 257, 768, 769};
+    for (int g = 0; g < kIcsGroupCount; ++g) EXPECT_EQ(kIcsGroupOrder[g], order[g]) << g;
+}
+
 TEST(IcsTables, EightLoopsInFiveGroups) {
     int perGroup[kIcsGroupCount] = {};
     for (const IcsLoopSpec& spec : kIcsLoops) {
@@ -203,6 +250,21 @@ TEST_F(EffectsTest, VehicleLoopsFollowTheControlValue) {
                 "bra_loop20.adx", "slide_loop01.adx"});
     ASSERT_EQ(InitSE(g_tlsndAudioSystem), 0);
     EXPECT_NE(g_icsLoops[1].GetSample(), g_icsLoops[2].GetSample()); // one file, two sample objects
+    // the curves are built point by point from the table
+    for (int i = 0; i < kIcsLoopCount; ++i) {
+        const IcsLoopSpec& spec = kIcsLoops[i];
+        EXPECT_EQ(g_icsLoops[i].GetSample()->GetPath(), spec.sample) << i;
+        const auto& volume = g_icsLoops[i].VolumeCurve().Points();
+        ASSERT_EQ(volume.size(), size_t(spec.volumePoints)) << i;
+        for (size_t k = 0; k < volume.size(); ++k) {
+            EXPECT_FLOAT_EQ(volume[k].x, spec.volume[k].x) << i << "/" << k;
+            EXPECT_FLOAT_EQ(volume[k].y, spec.volume[k].y) << i << "/" << k;
+        }
+        const auto& pitch = g_icsLoops[i].PitchCurve().Points();
+        ASSERT_EQ(pitch.size(), 2u) << i;
+        EXPECT_FLOAT_EQ(pitch[0].y, spec.pitch0) << i;
+        EXPECT_FLOAT_EQ(pitch[1].y, spec.pitch1) << i;
+    }
     ASSERT_EQ(g_icsController.FindGroup(1024)->Samples().size(), 3u);
     EXPECT_EQ(g_icsController.FindGroup(1024)->Samples().front(), &g_icsLoops[0]);
 

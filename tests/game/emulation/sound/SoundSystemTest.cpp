@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "tests/game/emulation/sound/SoundFixture.h"
@@ -27,6 +28,9 @@ TEST(TlsndVolume, TenthsOfDecibelToLinearAndGain) {
         {"-10 dB", -100, -6837, 0.3163f},
         {"-6 dB", -60, -4988, 0.5012f},
         {"louder than full", 100, 21622, 1.0f},
+        {"far louder: no overflow", 4000, std::numeric_limits<int64_t>::max(), 1.0f},
+        {"largest request", std::numeric_limits<int>::max(), std::numeric_limits<int64_t>::max(), 1.0f},
+        {"smallest request", std::numeric_limits<int>::min(), -10000, 0.0f},
     };
     for (const Case& c : cases) {
         const int64_t linear = tlsndDecibelsToLinear(c.tenths);
@@ -72,6 +76,23 @@ TEST(TlsndVoiceTable, IndexesNamesAndEmptyEntries) {
     EXPECT_EQ(named, 696);
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "duplicate voice name";
+}
+
+TEST(TlsndMusicTracks, EightTracksWhereOnlyTheThemeAndTheSecondSongLoop) {
+    const bool loops[kMusicTrackCount] = {true, false, true, false, false, false, false, false};
+    std::vector<std::string> files;
+    for (int i = 0; i < kMusicTrackCount; ++i) {
+        EXPECT_EQ(kTlsndMusicTracks[i].loops, loops[i]) << i;
+        const std::string file = kTlsndMusicTracks[i].file;
+        EXPECT_EQ(file.substr(file.size() - 4), ".adx") << i;
+        files.push_back(file);
+        const std::string path = tlsndMusicTrackPath(i);
+        EXPECT_NE(path.find("sounddata/music_adx/" + file), std::string::npos) << path;
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(std::adjacent_find(files.begin(), files.end()), files.end()) << "two tracks share a file";
+    EXPECT_EQ(tlsndMusicTrackPath(kMusicTrackCount), "");
+    EXPECT_EQ(tlsndMusicTrackPath(-1), "");
 }
 
 TEST(WavWrapper, HeaderDescribesTheRawData) {

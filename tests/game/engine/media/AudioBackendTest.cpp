@@ -2,6 +2,7 @@
 // and the silent, placeholder and PCM back ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -242,7 +243,8 @@ TEST_F(CriTest, OpenRulesVolumeAndPanClamps) {
     }
     struct PanCase {
         float in, stored;
-    } pans[] = {{1.05f, 1.05f}, {1.2f, 1.0f}, {-1.2f, -1.0f}, {-1.05f, -1.05f}, {0.3f, 0.3f}};
+    } pans[] = {{1.05f, 1.05f}, {1.2f, 1.0f},   {-1.2f, -1.0f},  {-1.05f, -1.05f},
+                {0.3f, 0.3f},   {1e10f, 1.0f},  {-1e10f, -1.0f}, {HUGE_VALF, 1.0f}}; // far out: still its own side
     for (const PanCase& c : pans) {
         a->SetPan(c.in);
         EXPECT_FLOAT_EQ(a->GetPan(), c.stored) << c.in;
