@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -338,6 +339,75 @@ TEST(TextUtilsTest, XxteaRoundTripsAndRefusesForgedInput) {
         EXPECT_EQ(outLen, 0u);
     }
     EXPECT_EQ(xxtea_decrypt(nullptr, 8, key, 7, &outLen), nullptr);
+}
+
+// An independent XXTEA in Python (Debian's interpreter): the cipher text must match byte
+// for byte, which a round trip alone cannot show.
+TEST(TextUtilsTest, XxteaMatchesAnIndependentImplementation) {
+    const std::string script =
+        "import sys\n"
+        "M = 0xFFFFFFFF\n"
+        "D = 0x9E3779B9\n"
+        "def words(b):\n"
+        "    b = b + bytes((-len(b)) % 4)\n"
+        "    return [int.from_bytes(b[i:i+4], 'little') for i in range(0, len(b), 4)]\n"
+        "def mx(s, y, z, p, e, k):\n"
+        "    a = (((z >> 5) ^ ((y << 2) & M)) + ((y >> 3) ^ ((z << 4) & M))) & M\n"
+        "    b = ((s ^ y) + (k[(p & 3) ^ e] ^ z)) & M\n"
+        "    return a ^ b\n"
+        "data = bytes.fromhex(sys.argv[1]); key = (bytes.fromhex(sys.argv[2]) + bytes(16))[:16]\n"
+        "v = words(data) + [len(data)]; k = words(key); n = len(v)\n"
+        "z = v[n-1]; s = 0\n"
+        "for _ in range(6 + 52 // n):\n"
+        "    s = (s + D) & M; e = (s >> 2) & 3\n"
+        "    for p in range(n - 1):\n"
+        "        y = v[p+1]; v[p] = (v[p] + mx(s, y, z, p, e, k)) & M; z = v[p]\n"
+        "    y = v[0]; v[n-1] = (v[n-1] + mx(s, y, z, n - 1, e, k)) & M; z = v[n-1]\n"
+        "print(b''.join(w.to_bytes(4, 'little') for w in v).hex())\n";
+    char path[] = "/tmp/zv_xxtea_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    close(fd);
+
+    auto hex = [](const unsigned char* p, size_t n) {
+        static const char* digits = "0123456789abcdef";
+        std::string h;
+        for (size_t i = 0; i < n; ++i) {
+            h += digits[p[i] >> 4];
+            h += digits[p[i] & 15];
+        }
+        return h;
+    };
+    struct Case {
+        std::string data;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"Hello, Zipvane!", "0123456789abcdef0123"},
+        {"x", "k"},
+        {std::string(64, '\xA5'), std::string(16, '\x00')},
+    };
+    for (const auto& c : cases) {
+        unsigned outLen = 0;
+        unsigned char* cipher =
+            xxtea_encrypt(reinterpret_cast<unsigned char*>(const_cast<char*>(c.data.data())), c.data.size(),
+                          reinterpret_cast<unsigned char*>(const_cast<char*>(c.key.data())), c.key.size(), &outLen);
+        ASSERT_NE(cipher, nullptr);
+        const std::string cmd = std::string("/usr/bin/python3 ") + path + " " +
+                                hex(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size()) + " " +
+                                hex(reinterpret_cast<const unsigned char*>(c.key.data()), c.key.size()) + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[1024] = {0};
+        const size_t n = fread(buf, 1, sizeof buf - 1, p);
+        pclose(p);
+        std::string want(buf, n);
+        while (!want.empty() && want.back() == '\n') want.pop_back();
+        EXPECT_EQ(hex(cipher, outLen), want) << c.data;
+        std::free(cipher);
+    }
+    unlink(path);
 }
 
 } // namespace
