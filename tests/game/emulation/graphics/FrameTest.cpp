@@ -368,6 +368,62 @@ TEST_F(FrameTest, EachPassDrawsItsQuad) {
     }
 }
 
+TEST_F(FrameTest, ListsAndPalettesBecomeDeviceTextures) {
+    render->BeginFrame();
+    render->EndFrame();
+    // 16-bit device textures this time.
+    TlSystemParams params{};
+    params.words[1] = 0;
+    tlSetSystemParams(&params);
+    tlInitPalette(nullptr, 0);
+    const uint16_t bank2[2] = {0x0000, 0x07FF};  // index 1 of bank 2: cyan (RGB565)
+    tlSetPalette(32, bank2, 2);
+    // A 4-bit palette texture, 2x2, every index 1.
+    ConsoleMemory::Put16(kData + 0x200, {0x1111, 0x0000});
+    // A rectangle RGB565 (no alpha: uploaded as RGB565) and an ARGB4444 one with a
+    // translucent texel (uploaded as ARGB4444; all opaque it would go as RGB565).
+    ConsoleMemory::Put16(kData + 0x300, {0xF800, 0x07E0, 0x001F, 0xFFFF});
+    ConsoleMemory::Put16(kData + 0x400, {0xFF00, 0xF0F0, 0xF00F, 0x8FFF});
+    auto desc = [](uint32_t kind, uint32_t pixel, TlConsoleAddress data) {
+        TlTextureDesc d;
+        d.width = d.height = 2;
+        d.format = TlTextureFormatWord(kind, pixel);
+        d.data = data;
+        return d;
+    };
+    ConsoleMemory::PutList(0x0C410000u, {desc(TL_TEX_PALETTE4, TL_PIX_RGB565, kData + 0x200),
+                                         desc(TL_TEX_RECTANGLE, TL_PIX_RGB565, kData + 0x300),
+                                         desc(TL_TEX_RECTANGLE, TL_PIX_ARGB4444, kData + 0x400)});
+    const int32_t banks[3] = {2, 0, 0};
+    tlSetTextureBase(600);
+    tlLoadTexList(ConsoleMemory::At(0x0C410000u), banks);
+    tlSetTextureBase(0);
+    ASSERT_NE(SlotTexture(600), nullptr);
+    EXPECT_EQ(SlotTexture(600)->GetFormat(), 4);
+    EXPECT_EQ(SlotTexture(601)->GetFormat(), 4);
+    EXPECT_EQ(SlotTexture(602)->GetFormat(), 7);
+    const std::vector<uint32_t> quadrants = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0xFFFFFF00u};
+    const struct {
+        int slot;
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {600, {0x00FFFF00u, 0x00FFFF00u, 0x00FFFF00u, 0x00FFFF00u}},
+        {601, quadrants},
+        {602, quadrants},
+    };
+    for (const auto& c : cases) {
+        render->BeginFrame();
+        PlainStates();
+        DrawSprite(SlotTexture(c.slot), 0xFFFFFFFFu, 0);
+        render->EndFrame();
+        ASSERT_GL_OK();
+        const auto got = Quadrants();
+        // RGB565 texels widen by shifting (248 for a full 5-bit red); the rest is exact.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(Near(got[i], c.want[i], 8)) << c.slot << " quadrant " << i << ": 0x" << std::hex << got[i];
+    }
+}
+
 TEST_F(FrameTest, CaptureGoesIntoTheTextureOnly) {
     render->BeginFrame();
     render->EndFrame();
