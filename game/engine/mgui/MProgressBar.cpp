@@ -37,6 +37,11 @@ void MProgressBar::SetBarWidget(MWidget* bar) {
     PlaceBar();
 }
 
+void MProgressBar::ChildRemoved(MObject* child) {
+    MLabel::ChildRemoved(child);
+    if (child != nullptr && child == bar_) bar_ = nullptr;
+}
+
 void MProgressBar::PlaceBar() {
     if (bar_ == nullptr) return;
     const MMarginsF& m = bar_->GetMargins();

@@ -33,6 +33,11 @@ public:
     void SetBarWidget(MWidget* bar);
     MWidget* GetBarWidget() const { return bar_; }
 
+    // A bar that leaves this widget's children (deleted after its Alive bit was cleared,
+    // deleted outright, or moved to another parent) is forgotten, so that neither placing
+    // the bar nor a slider press reads a widget that is gone.
+    void ChildRemoved(MObject* child) override;
+
 private:
     void PlaceBar();
 

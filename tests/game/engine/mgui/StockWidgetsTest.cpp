@@ -415,6 +415,42 @@ TEST(SliderTest, PointsThatDoNotSetTheValue) {
     EXPECT_EQ(empty.GetValue(), 0.0f);
 }
 
+TEST(SliderTest, ABarThatIsGoneIsForgotten) {
+    // The bar marked dead and deleted by the update, deleted outright, or moved away: the
+    // slider forgets it, and a later press or value change reads nothing that is gone.
+    enum How { DEAD, DELETED, MOVED };
+    for (How how : {DEAD, DELETED, MOVED}) {
+        SCOPED_TRACE(how);
+        MManager manager;
+        manager.SetGeometry(0, 0, 640, 480);
+        auto* slider = new MSlider(&manager);
+        slider->SetGeometry(0, 0, 100, 10);
+        auto* bar = new MWidget(slider);
+        slider->SetBarWidget(bar);
+        auto* elsewhere = new MWidget(&manager);
+        zvtest::Frame(manager);
+        if (how == DEAD) bar->SetAlive(false);
+        if (how == DELETED) delete bar;
+        if (how == MOVED) bar->SetParent(elsewhere);
+        zvtest::Frame(manager);
+        EXPECT_EQ(slider->GetBarWidget(), nullptr);
+        MTouchEvent press(MEVENT_TOUCH_BEGIN);
+        press.SetPosition(MVec2F(50, 5));
+        manager.SendEvent(slider, &press);
+        slider->SetValue(0.5f);
+        EXPECT_EQ(slider->GetValue(), 0.5f);
+    }
+
+    // Replacing the bar kills the old one without forgetting the new.
+    MManager manager;
+    auto* slider = new MSlider(&manager);
+    slider->SetBarWidget(new MWidget(slider));
+    auto* second = new MWidget(slider);
+    slider->SetBarWidget(second);
+    zvtest::Frame(manager);
+    EXPECT_EQ(slider->GetBarWidget(), second);
+}
+
 class MeasuringPainter : public MWidgetPainter {
 public:
     bool HandlesHitTest() override { return false; }
