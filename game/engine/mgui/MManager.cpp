@@ -36,6 +36,9 @@ void MManager_Private::SetTouchTarget(MWidget* w, int touchId) {
             old->Event(&leave);
         }
         if (old->GetTouchOwner() == touchId) old->SetTouchOwner(-1);
+        // A leave handler may have deleted the widget the touch moves to; the touch then
+        // has no target (the widget is only compared, never read).
+        if (w != nullptr && !manager_->Contains(w, true)) w = nullptr;
     }
     if (w != nullptr) {
         if (w->IsTouchIdEnabled(touchId) && old != nullptr) {

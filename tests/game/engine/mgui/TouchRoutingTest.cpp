@@ -194,6 +194,26 @@ TEST_F(TouchRouting, AWidgetDeletedByAnEarlierDeliveryIsSkipped) {
     EXPECT_EQ(Targets()->GetTouchTarget(true, 1), nullptr);
 }
 
+TEST_F(TouchRouting, ALeaveHandlerThatDeletesTheNextTarget) {
+    // The finger slides from a to b, and a's leave handler deletes b: the touch ends up
+    // with no target and nothing reads the deleted widget.
+    a->Connect("TouchLeave", nullptr, [this] {
+        delete b;
+        b = nullptr;
+    });
+    Post(0, {{150, 150, 0}});
+    Post(1, {{350, 150, 0}});
+    manager.DispatchMessages();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.TouchBegin", "a.TouchLeave"}));
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(Targets()->GetTouchTarget(true, 0), nullptr);
+    EXPECT_EQ(a->GetTouchOwner(), -1);
+    // The next move finds what is under the finger now (the panel) as for a new touch.
+    Post(1, {{360, 150, 0}});
+    manager.DispatchMessages();
+    EXPECT_EQ(Targets()->GetTouchTarget(true, 0), panel);
+}
+
 TEST_F(TouchRouting, PositionsAreConvertedToTheDesignSpace) {
     manager.Offset() = MVec2F(100.0f, 40.0f);
     MVec2F at;
