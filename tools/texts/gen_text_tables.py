@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes framework/core/TextTableData.cpp from table_a.jsonl and table_b.jsonl.
 
-Run from anywhere: python3 tools/texts/gen_text_tables.py
-The output is committed; run this again after editing either table.
+Run from anywhere: python3 tools/texts/gen_text_tables.py [--out PATH]
+The output is committed; run this again after editing either table (a test compares the
+committed file with a fresh run).
 """
 import json
 import os
@@ -117,6 +118,11 @@ def index(rows):
 
 
 def main():
+    out = OUT
+    if len(sys.argv) == 3 and sys.argv[1] == "--out":
+        out = sys.argv[2]
+    elif len(sys.argv) != 1:
+        sys.exit("usage: gen_text_tables.py [--out PATH]")
     a = table_a_rows(read_jsonl("table_a.jsonl"))
     b = table_b_rows(read_jsonl("table_b.jsonl"))
     ia, ib = index(a), index(b)
@@ -141,9 +147,9 @@ def main():
     lines += ["};", "const int kTextRowsBCount = %d;" % len(b), "", "const TextId kTextIdsB[] = {"]
     lines += ["    {%d, %d}," % p for p in ib]
     lines += ["};", "const int kTextIdsBCount = %d;" % len(ib), "", "} // namespace WyxExtension::String", ""]
-    with open(OUT, "w", encoding="utf-8") as f:
+    with open(out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
-    print("%s: table A %d rows / %d ids, table B %d rows / %d ids" % (OUT, len(a), len(ia), len(b), len(ib)))
+    print("%s: table A %d rows / %d ids, table B %d rows / %d ids" % (out, len(a), len(ia), len(b), len(ib)))
 
 
 if __name__ == "__main__":

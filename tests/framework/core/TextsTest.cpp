@@ -3,7 +3,11 @@
 // and the 16-bit and case getters.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -75,6 +79,29 @@ TEST_F(TextsTest, GeneratedTablesHaveTheirRowsAndIds) {
     EXPECT_EQ(FindRowB(149), FindRowB(194));
     EXPECT_EQ(FindRowA(34), FindRowA(100015));
     EXPECT_EQ(FindRowA(101016), FindRowA(101105));
+}
+
+TEST_F(TextsTest, CommittedTablesMatchTheGenerator) {
+    const char* source = std::getenv("ZV_SOURCE_DIR");
+    if (source == nullptr) GTEST_SKIP() << "ZV_SOURCE_DIR is not set";
+    char out[] = "/tmp/zv_texts_XXXXXX";
+    const int fd = mkstemp(out);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string cmd = std::string("/usr/bin/python3 ") + source + "/tools/texts/gen_text_tables.py --out " +
+                            out + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    const std::string fresh = read(out);
+    unlink(out);
+    EXPECT_FALSE(fresh.empty());
+    EXPECT_TRUE(fresh == read(std::string(source) + "/framework/core/TextTableData.cpp"))
+        << "framework/core/TextTableData.cpp is out of date: run tools/texts/gen_text_tables.py";
 }
 
 TEST_F(TextsTest, RowsReadBack) {
