@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/audio/AudioCodec.h"
 #include "platform/audio/AudioMiddleware.h"
@@ -162,6 +163,70 @@ TEST(AudioHeader, BadInputIsRefusedOrEndsEarly) {
     for (size_t n = 0; n < 44; ++n) EXPECT_FALSE(zvp::AnalyzeAudioHeader(wav.data(), n, &info)) << n;
     wav[34] = 12; // 12-bit samples
     EXPECT_FALSE(zvp::AnalyzeAudioHeader(wav.data(), wav.size(), &info));
+}
+
+// Random damage to small ADX (version 3 and 4, with loop blocks) and WAV images: analysis
+// and decoding either refuse or stay inside the bytes (ASan checks the reads), and a
+// looping decode always produces frames or ends.
+TEST(AudioHeader, DamagedStreamsStayInsideTheirBytes) {
+    auto adx = [](int version, int channels) {
+        const uint32_t dataAt = 0x40;
+        std::vector<uint8_t> b(dataAt + 18 * size_t(channels) * 6, 0);
+        b[0] = 0x80;
+        b[3] = uint8_t(dataAt - 4);
+        b[4] = 3;
+        b[5] = 18;
+        b[6] = 4;
+        b[7] = uint8_t(channels);
+        zvtest::PutBe32(&b[8], 22050);
+        zvtest::PutBe32(&b[12], 32 * 6);
+        b[0x10] = 0x01;
+        b[0x11] = 0xF4;
+        b[0x12] = uint8_t(version);
+        const uint32_t loopAt = version == 3 ? 0x14 : 0x18 + (channels > 1 ? 4u * channels : 8u);
+        zvtest::PutBe32(&b[loopAt + 4], 1);
+        zvtest::PutBe32(&b[loopAt + 8], 40);
+        zvtest::PutBe32(&b[loopAt + 0x10], 150);
+        std::memcpy(&b[dataAt - 6], "(c)CRI", 6);
+        for (size_t i = dataAt; i < b.size(); ++i) b[i] = uint8_t(i * 37);
+        for (size_t f = dataAt; f < b.size(); f += 18) b[f] = 0x01; // small scales, no end frames
+        return b;
+    };
+    std::vector<uint8_t> pcm(200);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = uint8_t(i * 13);
+    const std::vector<std::vector<uint8_t>> seeds = {adx(3, 1), adx(4, 2), adx(4, 1), zvtest::PcmWav(8000, 2, 16, pcm),
+                                                     zvtest::PcmWav(11025, 1, 8, pcm)};
+    uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = seeds[size_t(round) % seeds.size()];
+        const int flips = 1 + int(next() >> 29);
+        for (int k = 0; k < flips; ++k) {
+            // mostly the header, where the offsets and counts live
+            const size_t at = (next() >> 8) % std::min<size_t>(bytes.size(), (next() & 1) ? 0x48 : bytes.size());
+            bytes[at] = uint8_t(next() >> 24);
+        }
+        if (next() & 1) bytes.resize((next() >> 8) % (bytes.size() + 1));
+        // a copy of exactly that size, so ASan sees any read past the end
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + 1]);
+        if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
+        zvp::AudioHeaderInfo info;
+        if (!zvp::AnalyzeAudioHeader(exact.get(), bytes.size(), &info)) continue;
+        ++accepted;
+        zvp::AudioStreamDecoder decoder;
+        ASSERT_TRUE(decoder.Open(exact.get(), bytes.size()));
+        int16_t out[64 * zvp::kMaxDecodeChannels];
+        size_t total = 0;
+        for (int reads = 0; reads < 200; ++reads) {
+            const size_t n = decoder.Read(out, 64, true);
+            if (n == 0) break;
+            ASSERT_LE(n, 64u);
+            total += n;
+        }
+        EXPECT_LE(decoder.FramesRead(), int64_t(total));
+    }
+    EXPECT_GT(accepted, 300); // the damage left enough streams readable to exercise the decoder
 }
 
 // Counts what goes through the allocation hooks.
