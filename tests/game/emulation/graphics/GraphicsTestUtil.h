@@ -88,7 +88,11 @@ public:
     // Registers uploaded (stage, reg) in order, as "v20" / "p4".
     std::vector<std::string> UploadNames() const {
         std::vector<std::string> out;
-        for (const auto& u : uploads) out.push_back((u.stage == 0 ? "v" : "p") + std::to_string(u.reg));
+        for (const auto& u : uploads) {
+            std::string name(1, u.stage == 0 ? 'v' : 'p');
+            name += std::to_string(u.reg);
+            out.push_back(name);
+        }
         return out;
     }
     const Upload* LastUpload(int stage, int reg) const {
