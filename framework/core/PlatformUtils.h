@@ -10,7 +10,6 @@
 // inside an application.
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>

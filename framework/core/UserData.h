@@ -3,7 +3,6 @@
 // plain-function exports), dates kept there, whole-file reads from the install path or the
 // framework's bundle, and the small JSON configuration file "config.txt" in Documents.
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <string>
 

@@ -8,6 +8,7 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
+#include "framework/core/App.h"
 #include "framework/core/WyxLog.h"
 #include "platform/device/Device.h"
 #include "platform/time/HostTime.h"

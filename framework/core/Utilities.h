@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/App.h"
 #include "framework/core/PlatformUtils.h"
 
 namespace zvp {
