@@ -61,6 +61,13 @@ enum TevraRegister : int {
     TEVRA_P_TEXTURE_PRESENT = 42,
 };
 
+// One vertex of the background gradient (vertex format 3, 20 bytes).
+struct TevraBackgroundVertex {
+    float x, y, z, w;
+    TlColor colour;
+};
+static_assert(sizeof(TevraBackgroundVertex) == 20, "the stride of vertex format 3");
+
 // The light block of a model instance: c5 = intensity vector, c7 = (direction, 1).
 struct TevraLightParams {
     TlVector4 intensity;
@@ -131,6 +138,10 @@ public:
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
     int IsAltLayout() const { return 0; }
+
+    // The background's four vertices: position (0, 0, 1, 1) and white until the background
+    // code fills in x, y and the colours for each draw.
+    TevraBackgroundVertex* GetBackgroundVertices() { return background_; }
 
     // Read-back of the cached state, for the layer's other managers and for tests.
     Quelm::RenderCore::RenderDevice* GetDevice() const { return device_; }
@@ -216,6 +227,10 @@ private:
     Quelm::RenderCore::Texture* sceneTexture_ = nullptr;
     Quelm::RenderCore::Texture* currentTarget_ = nullptr;
     uint8_t targetChanged_ = 0;
+    TevraBackgroundVertex background_[4] = {{0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu},
+                                            {0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu},
+                                            {0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu},
+                                            {0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu}};
     uint8_t directScreenMatrix_ = 0;
 };
 

@@ -16,7 +16,9 @@ using zv::emu::LoadLE32;
 TevraTextureMgr* g_tevraTextureMgr = nullptr;
 TevraTextureNameMap* g_tevraTextureNameMap = nullptr;
 TevraTextureSlot* g_tevraTextureSlots = nullptr;
-uint16_t* g_tevraPaletteTable = nullptr;
+TevraPaletteTable* g_tevraPaletteTable = nullptr;
+static_assert(sizeof(TevraPaletteTable::entries) / sizeof(uint16_t) == kTevraPaletteEntries,
+              "the converter reads the table the manager allocates");
 
 namespace {
 
@@ -93,7 +95,8 @@ void TevraTextureMgr::TakeDescriptor(TevraTextureSlot& slot, const TlTextureDesc
 
 void TevraTextureMgr::ConvertAndUpload(TevraTextureSlot& slot, int allLevels, int paletteOffset, int mipmap) {
     const void* data = tlMapConsoleAddress(static_cast<uintptr_t>(slot.dataAddress));
-    TevraTextureConverter converter(g_tevraPaletteTable, g_tevraPaletteTable != nullptr ? kTevraPaletteEntries : 0);
+    TevraTextureConverter converter(g_tevraPaletteTable != nullptr ? g_tevraPaletteTable->entries : nullptr,
+                                    kTevraPaletteEntries);
     converter.Convert(data, slot.width, slot.height, slot.format, allLevels, paletteOffset);
     slot.hasAlpha = converter.hasAlpha;
     // The top level is the last width x height pixels, whether the output holds the whole
@@ -270,12 +273,12 @@ void TevraTextureMgr::ReleaseSlot(int slot) {
 // ---------------------------------------------------------------- entry points
 
 void* tlInitPalette(void* area, int /*size*/) {
-    if (g_tevraPaletteTable == nullptr) g_tevraPaletteTable = new uint16_t[kTevraPaletteEntries]();
+    if (g_tevraPaletteTable == nullptr) g_tevraPaletteTable = new TevraPaletteTable();
     return area;
 }
 
 void tlFreePalette() {
-    delete[] g_tevraPaletteTable;
+    delete g_tevraPaletteTable;
     g_tevraPaletteTable = nullptr;
 }
 
@@ -284,7 +287,7 @@ void tlSetPalette(int first, const uint16_t* entries, int count) {
     if (static_cast<size_t>(first) >= kTevraPaletteEntries) return;
     // Entries past the table's 2048 are dropped.
     const size_t n = std::min(static_cast<size_t>(count), kTevraPaletteEntries - static_cast<size_t>(first));
-    std::memcpy(g_tevraPaletteTable + first, entries, n * sizeof(uint16_t));
+    std::memcpy(g_tevraPaletteTable->entries + first, entries, n * sizeof(uint16_t));
 }
 
 int tlSetTextureBase(int slot) {

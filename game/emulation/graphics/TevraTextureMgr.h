@@ -96,8 +96,12 @@ extern TevraTextureMgr* g_tevraTextureMgr;
 extern TevraTextureNameMap* g_tevraTextureNameMap;
 // The slot array, for the game and its glue; set while a texture manager exists.
 extern TevraTextureSlot* g_tevraTextureSlots;
-// The palette table: 2048 16-bit entries, null until tlInitPalette.
-extern uint16_t* g_tevraPaletteTable;
+// The shared palette table: 2048 16-bit entries (bank n starts at entry 16 n).
+struct TevraPaletteTable {
+    uint16_t entries[2048];
+};
+// Null until tlInitPalette and after tlFreePalette.
+extern TevraPaletteTable* g_tevraPaletteTable;
 
 // ---- entry points
 void* tlInitPalette(void* area, int size);

@@ -275,6 +275,8 @@ TEST_F(RenderImplTest, TermsAndFog) {
     EXPECT_EQ(fresh.GetPixelConstant(TEVRA_P_ALPHA).z, 1.0f);
     EXPECT_EQ(fresh.GetPackedColor(), 0xFFFFFFFFu);
     EXPECT_EQ(fresh.GetShadingVariant(), -1);
+    EXPECT_EQ(fresh.GetBackgroundVertices()[3].z, 1.0f);
+    EXPECT_EQ(fresh.GetBackgroundVertices()[3].colour, 0xFFFFFFFFu);
 }
 
 TEST_F(RenderImplTest, FramesAndRenderTargets) {

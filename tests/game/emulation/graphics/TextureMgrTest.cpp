@@ -183,7 +183,7 @@ TEST_F(TextureMgrTest, PaletteBanks) {
     // Entries past the 2048 of the table are dropped, not written after it.
     const std::vector<uint16_t> many(40, 0x1234);
     tlSetPalette(2040, many.data(), 40);
-    EXPECT_EQ(g_tevraPaletteTable[2047], 0x1234);
+    EXPECT_EQ(g_tevraPaletteTable->entries[2047], 0x1234);
     tlSetPalette(-4, many.data(), 8);
     tlSetPalette(5000, many.data(), 8);
 
