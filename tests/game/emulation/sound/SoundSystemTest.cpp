@@ -338,6 +338,14 @@ TEST_F(SoundTest, ALineThatCannotStartIsDroppedAndOneWithoutAVoiceIsReaped) {
     EXPECT_EQ(handler->PlayingCount(), 0u);
     EXPECT_EQ(tlsndPlayerGetStatus(voice), 0);
 
+    // Every voice busy: the line cannot play, so its start fails and it is dropped.
+    tlsndPlayerStart(voice, 0, 5);
+    Frame();
+    EXPECT_EQ(handler->PendingCount(), 0u);
+    EXPECT_EQ(handler->PlayingCount(), 0u);
+    EXPECT_EQ(tlsndPlayerGetStatus(voice), 0);
+    EXPECT_EQ(g_tlsndAudioSystem->GetFreeVoiceCount(), 0);
+
     // Without the voice archive a line has nothing to play and is dropped.
     ADXF_FreeAllPartitions();
     tlsndPlayerStart(voice, 0, 5);
