@@ -424,6 +424,38 @@ TEST_F(FrameTest, ListsAndPalettesBecomeDeviceTextures) {
     }
 }
 
+TEST_F(FrameTest, DepthTermBringsADecalForward) {
+    render->BeginFrame();
+    render->EndFrame();
+    struct Case {
+        float distance;  // SetFogDistance: below 100 a bias forward, from 100 a push back
+        bool decalShows;
+    };
+    const Case cases[] = {{0.0f, false}, {10.0f, true}, {100.0f, false}, {200.0f, false}};
+    for (const auto& c : cases) {
+        render->BeginFrame();
+        PlainStates();
+        render->SetRenderState(int(RenderState::ZEnable), 1);
+        render->SetRenderState(int(RenderState::ZWriteEnable), 1);
+        render->SetRenderState(int(RenderState::ZFunc), int(CompareFunc::Less));
+        render->GetDevice()->Clear(3, 0xFF000000u, 1.0f, 0);
+        render->SetShadingVariant(99);
+        render->SetTexture(0, nullptr, kPoint);
+        render->SetTextureEnable(1);
+        const TlVector4 red{1, 0, 0, 1}, green{0, 1, 0, 1}, ambient{0, 0, 0, 1};
+        render->SetFogDistance(0.0f);
+        render->SetMaterialParams(&red, &ambient);
+        DrawModel(0);
+        // The same plane again: only a bias towards the eye lets it through a "less" test.
+        render->SetFogDistance(c.distance);
+        render->SetMaterialParams(&green, &ambient);
+        DrawModel(0);
+        render->EndFrame();
+        ASSERT_GL_OK();
+        EXPECT_EQ(ScreenPixel(32, 32), c.decalShows ? 0x00FF0000u : 0xFF000000u) << c.distance;
+    }
+}
+
 TEST_F(FrameTest, CaptureGoesIntoTheTextureOnly) {
     render->BeginFrame();
     render->EndFrame();
