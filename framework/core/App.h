@@ -264,9 +264,6 @@ extern std::vector<std::function<void(float)>> list_updates;
 void INTERNAL_updateGLBackgroundChange();
 void INTERNAL_updateCheckInternet(float timeStep);
 
-// Applies the device language once; the texts module provides it.
-void updateLang(float timeStep);
-
 bool isEnoughtAge();
 
 // A platform string from the UTF-8 bytes, the whole length (zero bytes included).

@@ -2,6 +2,8 @@
 // framework's update tick and its general per-frame pump.
 #include "framework/core/App.h"
 #include "framework/core/GLBackground.h"
+#include "framework/core/Texts.h"
+#include "framework/netlib/NetworkMgr.h"
 #include "framework/services/Ads.h"
 #include "platform/dispatch/MainQueue.h"
 
@@ -118,15 +120,12 @@ void WyxUpdate(float timeStep) {
     if (App::playKavoLogo()) return;
     updateLang(timeStep);
     App::INTERNAL_WYX_updateEvent(timeStep);
+    netlib::NetworkMgr::getInstance()->mainLoop(timeStep);
     for (size_t i = 0; i < list_updates.size(); ++i) {
         std::function<void(float)> update = list_updates[i]; // an update may register another
         if (update) update(timeStep);
     }
 }
-
-// The texts module replaces this with the language set-up; without it there is nothing to
-// apply.
-__attribute__((weak)) void updateLang(float) {}
 
 } // namespace WyxExtension
 

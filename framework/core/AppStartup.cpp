@@ -11,6 +11,8 @@
 #include "framework/core/Exports.h"
 #include "framework/core/GLBackground.h"
 #include "framework/core/MainViewController.h"
+#include "framework/core/PlatformUtils.h"
+#include "framework/core/Texts.h"
 #include "framework/core/WyxLog.h"
 #include "framework/services/Ads.h"
 #include "framework/services/Notification.h"
@@ -30,10 +32,9 @@ std::shared_ptr<zvp::ViewController> App::__wyx_ios_wyx_view_controller;
 std::vector<std::shared_ptr<zvp::ViewController>> App::__wyx_ios_view_stack_controller;
 std::shared_ptr<App::AVPlayerController> App::__wyx_ios_current_av_player_controller;
 
-// The URL filter and the network watcher live with their own modules; until they are
-// linked in, there is nothing to register and nothing to stop.
+// The URL filter lives with its own module; until it is linked in there is nothing to
+// register.
 __attribute__((weak)) void IOS_InitURLProtocol() {}
-__attribute__((weak)) void INTERNAL_WYX_IOS_onEndNetworkChecking() {}
 
 std::string IOS_ConvertStr(const std::string& text) { return text; }
 
@@ -305,11 +306,8 @@ unsigned long Wyx_iOS_Main_GLKVC::SupportedInterfaceOrientations() const {
 
 // ---- Plain-function entry points ------------------------------------------------------------
 
-// The texts module's getter; without it linked in there is no text to give.
-__attribute__((weak)) const char* GetString8(int id);
-
 std::string __c_ios_get_str_id(int id) {
-    const char* text = GetString8 ? GetString8(id) : nullptr;
+    const char* text = GetString8(id);
     return WyxExtension::IOS_ConvertStr(text ? text : "");
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/core/WyxLog.h"
 #include "framework/services/SdkHooks.h"
+#include "platform/defaults/UserDefaults.h"
 
 namespace WyxExtension::Tracking {
 
@@ -107,7 +108,6 @@ RESULT IOS_pauseTracking(bool pause) {
 }
 
 namespace {
-long long g_launchTimesInProcess = 0;
 LaunchTimesStore& Store() {
     static LaunchTimesStore store;
     return store;
@@ -118,11 +118,12 @@ void INTERNAL_WYX_setLaunchTimesStore(LaunchTimesStore store) { Store() = std::m
 
 RESULT IOS_saveLaunchTimes(OBJECT_TRACKING object) {
     LaunchTimesStore& store = Store();
-    const long long launches = store.read ? store.read(kLaunchTimesKey) : g_launchTimesInProcess;
+    const long long launches =
+        store.read ? store.read(kLaunchTimesKey) : static_cast<long long>(zvp::UserDefaults::IntegerForKey(kLaunchTimesKey));
     if (store.write)
         store.write(kLaunchTimesKey, launches + 1);
     else
-        g_launchTimesInProcess = launches + 1;
+        zvp::UserDefaults::SetInteger(kLaunchTimesKey, launches + 1);
     if (launches == 0) return __iOS_callfunc_logTrackingEvent1(object, "first_open");
     return RESULT_NOT_POSSIBLE;
 }

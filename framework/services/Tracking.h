@@ -45,8 +45,8 @@ extern bool __wyx_ios_use_anonymous_tracking;
 // The user-defaults key of the launch counter.
 inline constexpr const char* kLaunchTimesKey = "LaunchTimes";
 
-// Where the launch counter is kept: the user defaults (absent reads as 0). Without a store
-// the count lives for the process only.
+// Where the launch counter is kept: the standard user defaults (absent reads as 0) unless
+// another store is installed (tests).
 struct LaunchTimesStore {
     std::function<long long(const std::string& key)> read;
     std::function<void(const std::string& key, long long value)> write;

@@ -1,12 +1,15 @@
 // Tracking: event names, the parameter JSON byte for byte, and the launch counter.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework/services/SdkHooks.h"
 #include "framework/services/Tracking.h"
+#include "platform/defaults/UserDefaults.h"
 
 namespace {
 
@@ -106,6 +109,29 @@ TEST_F(TrackingTest, LaunchCounterSendsFirstOpenOnce) {
     defaults.clear();
     EXPECT_EQ(IOS_saveLaunchTimes(OBJECT_TRACKING_PRIMARY), RESULT_SUCCESS);
     EXPECT_EQ(firstOpens, std::vector<std::string>{"first_open"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(TrackingDefaultsTest, LaunchCounterLivesInTheStandardUserDefaults) {
+    const char* build = std::getenv("ZV_BUILD_DIR");
+    ASSERT_NE(build, nullptr);
+    const std::string dir = std::string(build) + "/test-tmp/tracking-defaults";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    zvp::UserDefaults::SetSettingsDir(dir);
+    zvp::UserDefaults::Reload();
+
+    EXPECT_EQ(IOS_saveLaunchTimes(OBJECT_TRACKING_PRIMARY), RESULT_NOT_AVAILABLE); // first launch, no hook
+    EXPECT_EQ(IOS_saveLaunchTimes(OBJECT_TRACKING_PRIMARY), RESULT_NOT_POSSIBLE);
+    zvp::UserDefaults::Reload(); // as a new process would read it
+    EXPECT_EQ(zvp::UserDefaults::IntegerForKey("LaunchTimes"), 2);
+
+    zvp::UserDefaults::SetSettingsDir("");
+    zvp::UserDefaults::Reload();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
