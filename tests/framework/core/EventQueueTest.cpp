@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "framework/core/Exports.h"
+#include "framework/netlib/NetworkMgr.h"
+#include "framework/netlib/Scheduler.h"
 #include "tests/framework/core/FrameworkFixture.h"
 
 namespace {
@@ -179,9 +181,12 @@ TEST_F(EventQueueTest, WyxUpdateStartsTheSplashFirstThenRunsQueuesAndRegisteredU
     EXPECT_FALSE(App::isGamePause());
     EXPECT_TRUE(App::isGameDraw());
 
+    bool runtimeTicked = false;
+    netlib::NetworkMgr::getInstance()->getScheduler()->performFunctionInMainThread([&] { runtimeTicked = true; });
     WyxExtension::WyxUpdate(kFrame);
     EXPECT_EQ(ran, std::vector<int>{1});
     EXPECT_EQ(steps, std::vector<float>{kFrame});
+    EXPECT_TRUE(runtimeTicked); // the runtime library's main-thread queue ran in the tick
     EXPECT_FALSE(App::playKavoLogo());
 }
 
