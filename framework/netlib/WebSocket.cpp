@@ -31,6 +31,7 @@ enum WsMsgKind {
 std::atomic<unsigned int> s_messageId{0};
 std::atomic<uint64_t> s_socketSerial{0};
 std::atomic<unsigned int> s_protocolIdCounter{0};
+std::atomic<size_t> s_receivedMessageLimit{WebSocket::kMaxReceivedMessage};
 
 // The live sockets and their lock. Recursive: the service thread holds it around every
 // socket callback, and the library may call back while an open made under it is running.
@@ -46,8 +47,12 @@ struct lws_context* s_context = nullptr;
 
 lws_protocols s_defaultProtocols[2];
 
+const unsigned int kServiceBufferSize = WebSocket::kMaxFramePayload + LWS_PRE;
+
+// The client gives up context takeover for what it sends: with it, the library's deflate
+// stage aborts the process on an empty message that follows another one.
 const struct lws_extension s_exts[] = {
-    {"permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate; client_max_window_bits"},
+    {"permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate; client_no_context_takeover; client_max_window_bits"},
     {"deflate-frame", lws_extension_callback_pm_deflate, "deflate_frame"},
     {nullptr, nullptr, nullptr},
 };
@@ -263,6 +268,10 @@ private:
         info.uid = -1;
         info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
         info.user = this;
+        // What the library reads from a connection in one service pass. With the pause
+        // after every pass, its default of 4,096 bytes would cap a connection at about a
+        // megabyte per second.
+        info.pt_serv_buf_size = kServiceBufferSize;
 
         std::lock_guard<std::mutex> lock(s_contextMutex);
         s_context = lws_create_context(&info);
@@ -305,8 +314,38 @@ private:
             freeMessage(msg);
         }
 
+        requestWritableWhereNeeded();
+
         lws_service(context, 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+
+    // A connection asks to write only while it has something to write or to close: a
+    // connection that always asks is served its writes before its reads, and incoming data
+    // then trickles in at one buffer per service pass.
+    void requestWritableWhereNeeded()
+    {
+        std::lock_guard<std::recursive_mutex> liveLock(s_liveSocketsMutex);
+        if (s_liveSockets == nullptr) {
+            return;
+        }
+        for (WebSocket* ws : *s_liveSockets) {
+            if (ws->_wsInstance != nullptr && (ws->getReadyState() == WebSocket::State::CLOSING || hasMessagesFor(ws))) {
+                lws_callback_on_writable(ws->_wsInstance);
+            }
+        }
+    }
+
+    bool hasMessagesFor(WebSocket* ws)
+    {
+        std::lock_guard<std::mutex> lock(_subThreadWsMessageQueueMutex);
+        for (WsMessage* msg : *_subThreadWsMessageQueue) {
+            if (msg->user == ws && msg->serial == ws->_serial &&
+                (msg->what == WS_MSG_TO_SUBTRHEAD_SENDING_STRING || msg->what == WS_MSG_TO_SUBTRHEAD_SENDING_BINARY)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     void onSubThreadEnded()
@@ -322,9 +361,13 @@ private:
 // ---- callback dispatch -------------------------------------------------------------------
 
 namespace {
-// The CA file of the virtual host being made on the service thread, for the certificate
-// loading callback that the library runs inside the vhost creation.
-thread_local const std::string* t_vhostCaFile = nullptr;
+// The virtual host being made on the service thread, for the certificate loading callback
+// that the library runs inside the vhost creation.
+struct VhostTrust {
+    bool secure;
+    const std::string* caFile;
+};
+thread_local const VhostTrust* t_vhostTrust = nullptr;
 } // namespace
 
 int WebSocketCallbackWrapper::onSocketCallback(struct lws* wsi, enum lws_callback_reasons reason, void* user,
@@ -333,10 +376,10 @@ int WebSocketCallbackWrapper::onSocketCallback(struct lws* wsi, enum lws_callbac
     if (reason == LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS) {
         // The system store always; a configured CA file only adds to it.
         SSL_CTX* ctx = static_cast<SSL_CTX*>(user);
-        if (ctx != nullptr) {
+        if (ctx != nullptr && t_vhostTrust != nullptr && t_vhostTrust->secure) {
             SSL_CTX_set_default_verify_paths(ctx);
-            if (t_vhostCaFile != nullptr && !t_vhostCaFile->empty()) {
-                SSL_CTX_load_verify_locations(ctx, t_vhostCaFile->c_str(), nullptr);
+            if (!t_vhostTrust->caFile->empty()) {
+                SSL_CTX_load_verify_locations(ctx, t_vhostTrust->caFile->c_str(), nullptr);
             }
         }
         return 0;
@@ -539,6 +582,10 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
     s_helper->sendMessageToWebSocketThread(msg);
 }
 
+void WebSocket::setReceivedMessageLimit(size_t bytes) { s_receivedMessageLimit = bytes; }
+
+size_t WebSocket::getReceivedMessageLimit() { return s_receivedMessageLimit; }
+
 void WebSocket::reportClose()
 {
     if (!_closeReported.exchange(true) && _delegate != nullptr) {
@@ -681,9 +728,10 @@ struct lws_vhost* WebSocket::createVhost(struct lws_protocols* protocols, int& s
     }
     // The certificate and the host name are checked in every case: without a CA file of
     // its own the connection trusts the system store only.
-    t_vhostCaFile = &_resolvedCaFile;
+    const VhostTrust trust = {(sslConnection & LCCSCF_USE_SSL) != 0, &_resolvedCaFile};
+    t_vhostTrust = &trust;
     struct lws_vhost* vhost = lws_create_vhost(s_context, &info);
-    t_vhostCaFile = nullptr;
+    t_vhostTrust = nullptr;
     return vhost;
 }
 
@@ -841,12 +889,18 @@ int WebSocket::onConnectionClosed()
 int WebSocket::onClientWritable()
 {
     if (getReadyState() == State::CLOSING) {
+        // A closing frame with a normal status, so the peer sees a closing hand-shake
+        // rather than a dropped connection.
+        if (_wsInstance != nullptr) {
+            lws_close_reason(_wsInstance, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+        }
         return -1;
     }
     if (_wsInstance == nullptr) {
         return 0;
     }
 
+    bool moreToWrite = false;
     {
         std::lock_guard<std::mutex> lock(s_helper->_subThreadWsMessageQueueMutex);
         std::list<WsMessage*>& queue = *s_helper->_subThreadWsMessageQueue;
@@ -920,9 +974,16 @@ int WebSocket::onClientWritable()
                 queue.erase(it);
             }
         }
+        for (WsMessage* msg : queue) {
+            if (msg->user == this && msg->serial == _serial &&
+                (msg->what == WS_MSG_TO_SUBTRHEAD_SENDING_STRING || msg->what == WS_MSG_TO_SUBTRHEAD_SENDING_BINARY)) {
+                moreToWrite = true;
+                break;
+            }
+        }
     }
 
-    if (_wsInstance != nullptr) {
+    if (_wsInstance != nullptr && (moreToWrite || getReadyState() == State::CLOSING)) {
         lws_callback_on_writable(_wsInstance);
     }
     return 0;
@@ -931,7 +992,7 @@ int WebSocket::onClientWritable()
 int WebSocket::onClientReceivedData(void* in, ssize_t len)
 {
     if (in != nullptr && len > 0) {
-        if (_receivedData.size() + static_cast<size_t>(len) > kMaxReceivedMessage) {
+        if (_receivedData.size() + static_cast<size_t>(len) > s_receivedMessageLimit.load()) {
             _receivedData = std::vector<char>();
             _receivedData.reserve(4096);
             static const char reason[] = "message too large";

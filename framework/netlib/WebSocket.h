@@ -31,6 +31,9 @@ public:
     // An incoming message, fragments joined, may not grow beyond this: the connection is
     // closed with status 1009 instead of buffering without end.
     static constexpr size_t kMaxReceivedMessage = 16 * 1024 * 1024;
+    // The limit in force for every socket (kMaxReceivedMessage unless changed).
+    static void setReceivedMessageLimit(size_t bytes);
+    static size_t getReceivedMessageLimit();
 
     WebSocket();
     virtual ~WebSocket();

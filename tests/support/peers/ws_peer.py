@@ -1,7 +1,7 @@
 """WebSocket peer (python3-websockets) for the WebSocket client tests, on 127.0.0.1 only.
 
 Usage: ws_peer.py [--no-deflate] [--cert CERT --key KEY]
-Paths: /echo echoes every message; /fragments sends a fragmented text and a fragmented
+Paths: /echo (and /) echoes every message; /fragments sends a fragmented text and a fragmented
 binary message; /close closes at once with 1000; /big/<n> sends one message of n bytes in
 fragments of 1 MiB; /info sends the negotiated extensions and sub-protocol.
 Prints "PORT n", "OPEN <path> <extensions>", "MSG <text|binary> <length>" and
@@ -21,7 +21,7 @@ async def handler(ws, path):
     extensions = ws.response_headers.get("Sec-WebSocket-Extensions") or "-"
     say("OPEN %s %s" % (path, extensions))
     try:
-        if path == "/echo":
+        if path in ("/echo", "/"):
             async for message in ws:
                 kind = "binary" if isinstance(message, bytes) else "text"
                 say("MSG %s %d" % (kind, len(message)))
