@@ -31,7 +31,7 @@ inline const TevraShaderFiles kPassTable[9] = {
 
 inline std::string ShaderFolder() {
     const char* root = std::getenv("ZV_SOURCE_DIR");
-    return std::string(root != nullptr ? root : ".") + "/bundle/shader/glsl/";
+    return std::string(root != nullptr ? root : ".") + "/bundle/data/shader/glsl/";
 }
 
 class RecordingDevice : public zvtest::FakeRenderDevice {
