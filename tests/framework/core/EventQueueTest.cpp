@@ -204,6 +204,16 @@ TEST_F(EventQueueTest, SplashPausesOnceAndResumesOnceUnderTheIntroReason) {
     EXPECT_TRUE(Logged("WyxExtension LOG : Play Kavo Logo \n"));
 }
 
+TEST_F(EventQueueTest, ASplashTurnedOffBeforehandNeverStarts) {
+    App::setNeedPlayKavoLogo(false);
+    EXPECT_FALSE(App::playKavoLogo());
+    EXPECT_FALSE(App::isGamePause());
+    App::setNeedPlayKavoLogo(true);
+    EXPECT_TRUE(App::playKavoLogo());
+    zvp::MainQueue::Drain();
+    EXPECT_FALSE(App::isGamePause());
+}
+
 TEST_F(EventQueueTest, SnapshotRequestsApplyAtTheFrameBoundaryOnly) {
     auto root = std::make_shared<zvp::View>(zvp::Rect(0, 0, 100, 50));
     WyxExtension::INTERNAL_IOS_setUpGLBackground(root);

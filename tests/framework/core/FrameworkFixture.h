@@ -88,7 +88,12 @@ protected:
         ResetFramework();
         WyxExtension::INTERNAL_WYX_setLogObserver([this](const std::string& line) { log.push_back(line); });
     }
-    void TearDown() override { ResetFramework(); }
+    void TearDown() override {
+        ResetFramework();
+        // Other suites of this program expect the clock and queue as a fresh process has them.
+        zvp::MainQueue::Reset();
+        zvp::HostClock::Reset();
+    }
 
     bool Logged(const std::string& fragment) const {
         for (const auto& line : log)

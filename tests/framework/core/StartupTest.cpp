@@ -223,9 +223,13 @@ TEST_F(StartupTest, AppearanceHandlersSeeControllersOfTheirClasses) {
     static auto* seenStore = new std::vector<std::string>();
     std::vector<std::string>& seen = *seenStore;
     seen.clear();
-    __c_wyx_ios_on_vc_swizzle_method("UIViewController", {"CountingController", "UIViewController", "Missing"},
-                                     zvp::Appearance::WillAppear,
-                                     [](const std::string& name, zvp::ViewController&) { seenStore->push_back(name); });
+    static const bool wrapped = [] {
+        __c_wyx_ios_on_vc_swizzle_method(
+            "UIViewController", {"CountingController", "UIViewController", "Missing"}, zvp::Appearance::WillAppear,
+            [](const std::string& name, zvp::ViewController&) { seenStore->push_back(name); });
+        return true;
+    }();
+    ASSERT_TRUE(wrapped);
     auto counting = std::make_shared<CountingController>();
     counting->ViewWillAppear(false);
     EXPECT_EQ(counting->overrides, 1);
