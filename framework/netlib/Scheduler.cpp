@@ -254,6 +254,11 @@ void Scheduler::schedule(const ccSchedulerFunc& callback, void* target, float in
 void Scheduler::schedule(const ccSchedulerFunc& callback, void* target, float interval, unsigned int repeat,
                          float delay, bool paused, const std::string& key)
 {
+    // Without a target and a key the timer could never be unscheduled (not even by itself
+    // when its repeats run out), so it would fire forever and outlive the scheduler.
+    if (target == nullptr || key.empty()) {
+        return;
+    }
     _hashSelectorEntry* element = timerEntryFor(target, paused);
 
     if (element->timers == nullptr) {
@@ -283,6 +288,9 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, boo
 void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, unsigned int repeat, float delay,
                          bool paused)
 {
+    if (target == nullptr || selector == nullptr) {
+        return;
+    }
     _hashSelectorEntry* element = timerEntryFor(target, paused);
 
     if (element->timers == nullptr) {
@@ -458,6 +466,10 @@ void Scheduler::appendIn(_listEntry** list, const ccSchedulerFunc& callback, voi
 
 void Scheduler::schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused)
 {
+    // Per-frame entries are found and removed by target; a null one could never be removed.
+    if (target == nullptr) {
+        return;
+    }
     _hashUpdateEntry* hashElement = nullptr;
     HASH_FIND_PTR(_hashForUpdates, &target, hashElement);
     if (hashElement != nullptr) {

@@ -457,3 +457,24 @@ TEST(SchedulerParam, CreatedOnAWorkerWithOneReferenceAndNothingInAPool)
     EXPECT_EQ(nullptr, empty->args);
     empty->release();
 }
+
+// Entries are removed by target (and key); one without them could never be removed, so a
+// repeat-0 timer would keep firing and the entries would outlive the scheduler.
+TEST_F(SchedulerTest, EntriesWithoutTargetOrKeyAreRefused)
+{
+    int fired = 0;
+    scheduler->schedule([&](float) { ++fired; }, nullptr, 0.0f, 0, 0.0f, false, "key");
+    scheduler->schedule([&](float) { ++fired; }, &targetA, 0.0f, 0, 0.0f, false, "");
+    scheduler->schedulePerFrame([&](float) { ++fired; }, nullptr, 0, false);
+    Ticker* ticker = new Ticker();
+    scheduler->schedule(nullptr, ticker, 0.0f, 0, 0.0f, false);
+    for (int i = 0; i < 10; ++i) scheduler->update(0.1f);
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(ticker->ticks.empty());
+    ticker->release();
+
+    // With a target and key, repeat 0 still fires exactly once.
+    scheduler->schedule([&](float) { ++fired; }, &targetA, 0.0f, 0, 0.0f, false, "key");
+    for (int i = 0; i < 10; ++i) scheduler->update(0.1f);
+    EXPECT_EQ(fired, 1);
+}
