@@ -118,6 +118,51 @@ std::shared_ptr<View> View::HitTest(Point p) {
     return std::static_pointer_cast<View>(shared_from_this());
 }
 
+Point View::ConvertFromWindow(Point p) const {
+    std::vector<const View*> chain; // this view up to, not including, the root
+    for (const View* v = this; ; ) {
+        auto parent = v->superview_.lock();
+        if (!parent) break;
+        chain.push_back(v);
+        v = parent.get();
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->ConvertFromSuperview(p);
+    return p;
+}
+
+Point View::ConvertToWindow(Point p) const {
+    for (const View* v = this; ; ) {
+        auto parent = v->superview_.lock();
+        if (!parent) break;
+        p = v->ConvertToSuperview(p);
+        v = parent.get();
+    }
+    return p;
+}
+
+// The next responder after a view: its controller, else its superview.
+#define ZVP_FORWARD_TOUCHES(Method)                                                                            \
+    void View::Method(const TouchSet& touches) {                                                               \
+        if (auto vc = owner_.lock()) {                                                                          \
+            if (vc->IsViewLoaded() && vc->GetView().get() == this) {                                           \
+                vc->Method(touches);                                                                           \
+                return;                                                                                        \
+            }                                                                                                  \
+        }                                                                                                      \
+        if (auto parent = superview_.lock()) parent->Method(touches);                                          \
+    }
+ZVP_FORWARD_TOUCHES(TouchesBegan)
+ZVP_FORWARD_TOUCHES(TouchesMoved)
+ZVP_FORWARD_TOUCHES(TouchesEnded)
+ZVP_FORWARD_TOUCHES(TouchesCancelled)
+#undef ZVP_FORWARD_TOUCHES
+
+Point Touch::LocationInView(const View* view) const { return view ? view->ConvertFromWindow(location_) : location_; }
+
+Point Touch::PreviousLocationInView(const View* view) const {
+    return view ? view->ConvertFromWindow(previousLocation_) : previousLocation_;
+}
+
 ImageView::ImageView(std::shared_ptr<const Image> image) : image_(std::move(image)) {
     SetUserInteractionEnabled(false);
     if (image_) SetFrame(Rect(0, 0, image_->PointSize().width, image_->PointSize().height));
@@ -174,6 +219,54 @@ void Window::RemoveAllWindows() {
         KeyWindowSlot().reset();
     }
     for (auto& w : gone) w->root_.reset();
+}
+
+bool Window::SendTouch(int finger, TouchPhase phase, Point location) {
+    auto it = touches_.find(finger);
+    if (phase == TouchPhase::Began) {
+        if (it != touches_.end()) return false; // the finger is down already
+        std::shared_ptr<View> target = HitTest(location);
+        auto touch = std::make_shared<Touch>();
+        touch->finger_ = finger;
+        touch->phase_ = TouchPhase::Began;
+        touch->location_ = touch->previousLocation_ = location;
+        bool accepted = target != nullptr;
+        if (accepted && !target->IsMultipleTouchEnabled()) {
+            for (auto& [id, other] : touches_)
+                if (other->GetView() == target) accepted = false;
+        }
+        if (accepted) touch->view_ = target;
+        touches_[finger] = touch; // an ignored touch is remembered so its later phases stay ignored
+        if (!accepted) return false;
+        target->TouchesBegan({touch});
+        return true;
+    }
+    if (it == touches_.end()) return false;
+    std::shared_ptr<Touch> touch = it->second;
+    touch->previousLocation_ = touch->location_;
+    touch->location_ = location;
+    touch->phase_ = phase;
+    const bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+    if (ends) touches_.erase(it);
+    std::shared_ptr<View> target = touch->GetView();
+    if (!target) return false;
+    switch (phase) {
+    case TouchPhase::Moved: target->TouchesMoved({touch}); break;
+    case TouchPhase::Stationary: break; // a finger that did not move is not reported alone
+    case TouchPhase::Ended: target->TouchesEnded({touch}); break;
+    case TouchPhase::Cancelled: target->TouchesCancelled({touch}); break;
+    case TouchPhase::Began: break;
+    }
+    return true;
+}
+
+void Window::CancelAllTouches() {
+    std::vector<int> fingers;
+    for (auto& [id, touch] : touches_) fingers.push_back(id);
+    for (int id : fingers) {
+        auto it = touches_.find(id);
+        if (it != touches_.end()) SendTouch(id, TouchPhase::Cancelled, it->second->location_);
+    }
 }
 
 void Window::SetRootViewController(const std::shared_ptr<ViewController>& vc) {

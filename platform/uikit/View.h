@@ -3,12 +3,14 @@
 // plus centre plus transform, as the platform does, so that setting a transform keeps the
 // centre and changes only the frame seen from outside.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/Object.h"
+#include "platform/uikit/Touch.h"
 
 namespace zvp {
 
@@ -103,6 +105,18 @@ public:
     // Called after the view is added to or removed from a superview (for subclasses).
     virtual void DidMoveToSuperview() {}
 
+    // Points from and to the coordinate space of the window at the root of the hierarchy
+    // (or of the topmost superview when there is no window).
+    Point ConvertFromWindow(Point p) const;
+    Point ConvertToWindow(Point p) const;
+
+    // The responder chain: by default a view hands touches to its controller, when it is a
+    // controller's view, else to its superview.
+    virtual void TouchesBegan(const TouchSet& touches);
+    virtual void TouchesMoved(const TouchSet& touches);
+    virtual void TouchesEnded(const TouchSet& touches);
+    virtual void TouchesCancelled(const TouchSet& touches);
+
 private:
     void DetachFromSuperview();
 
@@ -161,8 +175,17 @@ public:
     static std::shared_ptr<Window> KeyWindow();
     static void RemoveAllWindows(); // tests
 
+    // A finger event from the host, in window coordinates. A touch that begins where no view
+    // takes it, or on a view that takes one finger while it already has one, is ignored
+    // until it ends. Answers whether a view received it.
+    bool SendTouch(int finger, TouchPhase phase, Point location);
+    // Cancels every touch in progress (the application resigns active, say).
+    void CancelAllTouches();
+    size_t ActiveTouchCount() const { return touches_.size(); }
+
 private:
     std::shared_ptr<ViewController> root_;
+    std::map<int, std::shared_ptr<Touch>> touches_;
 };
 
 } // namespace zvp

@@ -130,3 +130,20 @@ void ViewController::RemoveFromParentViewController() {
 }
 
 } // namespace zvp
+
+namespace zvp {
+
+void ViewController::TouchesBegan(const TouchSet& t) {
+    if (auto parent = view_ ? view_->Superview() : nullptr) parent->TouchesBegan(t);
+}
+void ViewController::TouchesMoved(const TouchSet& t) {
+    if (auto parent = view_ ? view_->Superview() : nullptr) parent->TouchesMoved(t);
+}
+void ViewController::TouchesEnded(const TouchSet& t) {
+    if (auto parent = view_ ? view_->Superview() : nullptr) parent->TouchesEnded(t);
+}
+void ViewController::TouchesCancelled(const TouchSet& t) {
+    if (auto parent = view_ ? view_->Superview() : nullptr) parent->TouchesCancelled(t);
+}
+
+} // namespace zvp

@@ -70,6 +70,12 @@ public:
     std::shared_ptr<ViewController> ParentViewController() const { return parent_.lock(); }
     const std::vector<std::shared_ptr<ViewController>>& ChildViewControllers() const { return children_; }
 
+    // The responder chain after a controller's view: the view's superview.
+    virtual void TouchesBegan(const TouchSet& touches);
+    virtual void TouchesMoved(const TouchSet& touches);
+    virtual void TouchesEnded(const TouchSet& touches);
+    virtual void TouchesCancelled(const TouchSet& touches);
+
     // Process-wide observers of the base appearance calls, in the order added.
     using AppearanceHook = std::function<void(ViewController&, Appearance, bool animated)>;
     static int AddAppearanceHook(AppearanceHook hook);

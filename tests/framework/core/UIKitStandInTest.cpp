@@ -224,3 +224,62 @@ TEST_F(UIKitStandInTest, APostFromAnotherThreadReachesMainQueueObserversOnTheMai
 }
 
 } // namespace
+
+namespace {
+
+class TouchRecordingController : public zvp::ViewController {
+public:
+    void TouchesBegan(const zvp::TouchSet& t) override { Record("began", t); }
+    void TouchesMoved(const zvp::TouchSet& t) override { Record("moved", t); }
+    void TouchesEnded(const zvp::TouchSet& t) override { Record("ended", t); }
+    void TouchesCancelled(const zvp::TouchSet& t) override { Record("cancelled", t); }
+    void Record(const std::string& what, const zvp::TouchSet& t) {
+        for (auto& touch : t) {
+            const zvp::Point p = touch->LocationInView(GetView().get());
+            events.push_back(what + " " + std::to_string(touch->FingerId()) + " " + std::to_string(int(p.x)) + "," +
+                             std::to_string(int(p.y)));
+        }
+    }
+    std::vector<std::string> events;
+};
+
+class SwallowingView : public zvp::View {
+public:
+    using zvp::View::View;
+    void TouchesBegan(const zvp::TouchSet&) override { ++began; }
+    int began = 0;
+};
+
+TEST_F(UIKitStandInTest, TouchesTravelTheResponderChainToTheController) {
+    auto window = zvp::Window::Create(zvp::Rect(0, 0, 400, 200));
+    auto vc = std::make_shared<TouchRecordingController>();
+    window->SetRootViewController(vc);
+    vc->GetView()->SetMultipleTouchEnabled(true);
+    auto label = std::make_shared<zvp::View>(zvp::Rect(100, 50, 50, 50)); // passes touches on
+    vc->GetView()->AddSubview(label);
+    auto button = std::make_shared<SwallowingView>(zvp::Rect(300, 0, 100, 100));
+    vc->GetView()->AddSubview(button);
+
+    EXPECT_TRUE(window->SendTouch(0, zvp::TouchPhase::Began, {110, 60}));
+    EXPECT_TRUE(window->SendTouch(1, zvp::TouchPhase::Began, {10, 10}));
+    EXPECT_TRUE(window->SendTouch(0, zvp::TouchPhase::Moved, {390, 190})); // stays with its first view
+    EXPECT_TRUE(window->SendTouch(2, zvp::TouchPhase::Began, {350, 50}));
+    EXPECT_EQ(button->began, 1);
+    window->CancelAllTouches();
+    EXPECT_EQ(window->ActiveTouchCount(), 0u);
+    EXPECT_EQ(vc->events, (std::vector<std::string>{"began 0 110,60", "began 1 10,10", "moved 0 390,190",
+                                                    "cancelled 0 390,190", "cancelled 1 10,10",
+                                                    "cancelled 2 350,50"})); // the button passes the rest on
+    EXPECT_FALSE(window->SendTouch(5, zvp::TouchPhase::Ended, {0, 0})); // never began
+
+    // A view that takes one finger ignores a second one until it lifts.
+    vc->events.clear();
+    vc->GetView()->SetMultipleTouchEnabled(false);
+    EXPECT_TRUE(window->SendTouch(0, zvp::TouchPhase::Began, {10, 10}));
+    EXPECT_FALSE(window->SendTouch(1, zvp::TouchPhase::Began, {20, 20}));
+    EXPECT_FALSE(window->SendTouch(1, zvp::TouchPhase::Ended, {20, 20}));
+    EXPECT_TRUE(window->SendTouch(0, zvp::TouchPhase::Ended, {12, 10}));
+    EXPECT_EQ(vc->events, (std::vector<std::string>{"began 0 10,10", "ended 0 12,10"}));
+}
+
+} // namespace
