@@ -106,12 +106,6 @@ const char* WYX_GET_ID(ADS_ID number) {
 } // namespace String
 } // namespace WyxExtension
 
-namespace WyxExtension::String {
-// For TextsLinkage.cpp.
-const char* INTERNAL_WYX_getString8(int id);
-const char* INTERNAL_WYX_getString8(int id) { return ::GetString8(id); }
-} // namespace WyxExtension::String
-
 extern "C" {
 
 void c_update_language(float timeStep) { WyxExtension::updateLang(timeStep); }

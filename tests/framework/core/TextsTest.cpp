@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/Exports.h"
 #include "framework/core/TextTables.h"
 #include "framework/core/TextUtils.h"
 #include "framework/core/Texts.h"
@@ -292,6 +293,11 @@ TEST_F(TextsTest, SixteenBitAndCaseGetters) {
     setCallBackString([](int, int) -> const char* { return "bad \xC0\x80"; });
     GetString16(0);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(GetString16(21))), u"Error");
+}
+
+TEST_F(TextsTest, StartupTextGetterReachesTheTables) {
+    EXPECT_EQ(__c_ios_get_str_id(100019), "Privacy Policy");
+    EXPECT_EQ(__c_ios_get_str_id(400), "");
 }
 
 } // namespace
