@@ -1,7 +1,6 @@
 #include "framework/netlib/AsyncTaskPool.h"
 
-#include <cstdio>
-
+#include "framework/netlib/Log.h"
 #include "framework/netlib/Scheduler.h"
 
 namespace netlib {
@@ -17,14 +16,17 @@ Scheduler* g_completionScheduler = nullptr;
 
 void deliverCompletion(const AsyncTaskPool::ThreadTasks::AsyncTaskCallBack& callBack)
 {
-    std::lock_guard<std::mutex> lock(g_completionMutex);
-    if (g_completionScheduler == nullptr) {
-        std::fputs("AsyncTaskPool: no scheduler for a completion, dropped\n", stdout);
-        std::fflush(stdout);
-        return;
+    {
+        std::lock_guard<std::mutex> lock(g_completionMutex);
+        if (g_completionScheduler != nullptr) {
+            g_completionScheduler->performFunctionInMainThread(
+                [callBack]() { callBack.callback(callBack.callbackParam); });
+            return;
+        }
     }
-    g_completionScheduler->performFunctionInMainThread(
-        [callBack]() { callBack.callback(callBack.callbackParam); });
+    // Logged without the lock: the log line may create the network manager, which
+    // registers its scheduler here.
+    log("AsyncTaskPool: no scheduler for a completion, dropped");
 }
 
 } // namespace
@@ -78,11 +80,7 @@ AsyncTaskPool::AsyncTaskPool() = default;
 // The array's elements are destroyed last to first: queues 2, 1, 0.
 AsyncTaskPool::~AsyncTaskPool() = default;
 
-void AsyncTaskPool::reportBadQueue(int queue)
-{
-    std::printf("AsyncTaskPool::enqueue: no queue %d\n", queue);
-    std::fflush(stdout);
-}
+void AsyncTaskPool::reportBadQueue(int queue) { log("AsyncTaskPool::enqueue: no queue %d", queue); }
 
 AsyncTaskPool::ThreadTasks::ThreadTasks() : _stop(false)
 {
@@ -101,11 +99,7 @@ AsyncTaskPool::ThreadTasks::~ThreadTasks()
     _thread.join();
 }
 
-void AsyncTaskPool::ThreadTasks::reportStopped()
-{
-    std::fputs("AsyncTaskPool::enqueue: already stop\n", stdout);
-    std::fflush(stdout);
-}
+void AsyncTaskPool::ThreadTasks::reportStopped() { log("AsyncTaskPool::enqueue: already stop"); }
 
 void AsyncTaskPool::ThreadTasks::run()
 {

@@ -239,7 +239,7 @@ bool Console::listenOnTCP(int port)
     }
 
     if (fd < 0 || chosen == nullptr) {
-        std::perror("net_listen:");
+        std::perror("net_listen");
         ::freeaddrinfo(res);
         return false;
     }
@@ -409,14 +409,13 @@ void Console::loop()
             continue;
         }
         if (nready > 0) {
-            bool onlyListener = false;
             if (FD_ISSET(listenSocket, &copySet)) {
                 addClient();
                 if (--nready <= 0) {
-                    onlyListener = true;
+                    continue;
                 }
             }
-            if (!onlyListener) {
+            {
                 std::vector<int> toRemove;
                 for (int fd : clientSockets) {
                     if (!FD_ISSET(fd, &copySet)) {

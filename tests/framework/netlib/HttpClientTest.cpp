@@ -148,16 +148,17 @@ TEST_F(HttpClientTest, HeadersGoOutAndComeBack)
 
 TEST_F(HttpClientTest, UnknownTypeMakesNoTransferAndReportsFailure)
 {
-    const size_t before = peer->countLines("REQ ");
     for (bool immediate : {true, false}) {
-        const Outcome o = run(HttpRequest::Type::UNKNOWN, url("/hello"), "", {}, immediate);
+        const Outcome o = run(HttpRequest::Type::UNKNOWN, url("/hello?unknown-type"), "", {}, immediate);
         EXPECT_FALSE(o.succeeded);
         EXPECT_EQ(o.code, -1);
         EXPECT_TRUE(o.body.empty());
         EXPECT_FALSE(o.error.empty());
     }
-    nettest::tickFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(peer->countLines("REQ "), before);
+    // A request made after them has reached the peer; theirs never did.
+    EXPECT_TRUE(run(HttpRequest::Type::GET, url("/empty?after-unknown")).succeeded);
+    EXPECT_TRUE(peer->waitForLine([](const std::string& l) { return l == "REQ GET /empty?after-unknown"; }));
+    EXPECT_EQ(peer->countLines("REQ GET /hello?unknown-type"), 0u);
 }
 
 TEST_F(HttpClientTest, TimeOutsAndUnreachablePeers)

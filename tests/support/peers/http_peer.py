@@ -34,7 +34,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle_any(self):
         say("REQ %s %s" % (self.command, self.path))
-        path = self.path
+        path = self.path.split("?", 1)[0]
         if path == "/hello":
             self.reply(200, "hello world", [("Content-Type", "text/plain"), ("X-Peer", "yes")])
         elif path == "/empty":
