@@ -21,6 +21,7 @@
 #include "platform/image/PngWriter.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/time/HostClock.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
 
 namespace zv::host {
@@ -229,6 +230,7 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory) {
     zvp::Locale::ApplyTimeZone();
 
     zvp::HostClock::SetFixedStep(options.fixedStep);
+    zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(options.openURLs);
     if (!options.screenshot.empty()) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
 
     std::signal(SIGINT, OnSignal);

@@ -115,6 +115,8 @@ std::string HostUsage() {
            "  --fixed-step        run on a fixed 1/60 s clock instead of real time\n"
            "  --frames N          run N frames, then quit (default: until interrupted)\n"
            "  --screenshot FILE   write the last presented frame as a PNG when the run ends\n"
+           "  --open-urls         open the game's https links in the desktop's browser\n"
+           "                      (default: links are only recorded)\n"
            "  --help              show this text\n";
 }
 
@@ -211,10 +213,11 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* 
         } else {
             return fail("unexpected argument '" + arg + "'");
         }
-        if (name == "--help" || name == "--fixed-step") {
+        if (name == "--help" || name == "--fixed-step" || name == "--open-urls") {
             if (inlineValue) return fail(name + " takes no value");
             if (name == "--help") return ParseResult::Help;
-            o.fixedStep = true;
+            if (name == "--fixed-step") o.fixedStep = true;
+            if (name == "--open-urls") o.openURLs = true;
             continue;
         }
         auto it = withValue.find(name);

@@ -16,6 +16,9 @@ struct HostOptions {
     bool fixedStep = false;
     uint64_t frames = 0; // 0: until interrupted
     std::string screenshot;
+    // Web links the game opens go to the desktop's browser (https only); off, they are
+    // only recorded.
+    bool openURLs = false;
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -36,10 +36,11 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
              EXPECT_FALSE(o.fixedStep);
              EXPECT_EQ(o.frames, 0u);
              EXPECT_EQ(o.screenshot, "");
+             EXPECT_FALSE(o.openURLs);
          }},
         {"every option",
          {"--data", tmpDir, "--documents", tmpDir + "/docs", "--size", "640x480", "--model", "iPad7,5", "--lang",
-          "zh-Hans", "--fixed-step", "--frames", "3", "--screenshot", tmpDir + "/shot.png"},
+          "zh-Hans", "--fixed-step", "--frames", "3", "--screenshot", tmpDir + "/shot.png", "--open-urls"},
          ParseResult::Run,
          [&](const HostOptions& o) {
              EXPECT_EQ(o.dataDir, tmpDir);
@@ -51,6 +52,7 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
              EXPECT_TRUE(o.fixedStep);
              EXPECT_EQ(o.frames, 3u);
              EXPECT_EQ(o.screenshot, tmpDir + "/shot.png");
+             EXPECT_TRUE(o.openURLs);
          }},
         {"name=value form", {"--size=100x50", "--frames=7", "--lang=ja"}, ParseResult::Run,
          [](const HostOptions& o) {
@@ -70,6 +72,7 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
         {"single dash", {"-h"}, ParseResult::Error, nullptr, "unexpected argument"},
         {"missing value", {"--frames"}, ParseResult::Error, nullptr, "--frames needs a value"},
         {"flag with a value", {"--fixed-step=1"}, ParseResult::Error, nullptr, "takes no value"},
+        {"open-urls with a value", {"--open-urls=yes"}, ParseResult::Error, nullptr, "--open-urls takes no value"},
         {"zero frames", {"--frames", "0"}, ParseResult::Error, nullptr, "--frames"},
         {"negative frames", {"--frames", "-3"}, ParseResult::Error, nullptr, "--frames"},
         {"frames with junk", {"--frames", "3x"}, ParseResult::Error, nullptr, "--frames"},

@@ -143,7 +143,7 @@ TEST_F(ZipvaneProgramTest, HelpListsEveryOption) {
     Outcome o = Run({"--help"});
     EXPECT_EQ(o.status, 0);
     for (const char* opt : {"--data", "--documents", "--size", "--model", "--lang", "--fixed-step", "--frames",
-                            "--screenshot", "--help"}) {
+                            "--screenshot", "--open-urls", "--help"}) {
         EXPECT_NE(o.out.find(opt), std::string::npos) << opt;
     }
 }
