@@ -50,9 +50,21 @@ bool ListEntryBeforeTerminator(const void* list, int index, TlTextureDesc* out) 
     return true;
 }
 
-int BankOffset(const int32_t* banks, int index) {
+// Entry index of a palette-bank array; false when it would lie past the end of the
+// emulated memory (a list longer than its bank array, placed at the top of the block).
+bool ReadBank(const int32_t* banks, size_t index, int32_t* out) {
+    if (banks == nullptr) return false;
+    const size_t readable = ReadableBytes(banks);
+    if (index >= readable / sizeof(int32_t)) return false;
+    *out = static_cast<int32_t>(LoadLE32(banks + index));
+    return true;
+}
+
+int BankOffset(const int32_t* banks, size_t index) {
     if (banks == nullptr) return 0;
-    const int64_t offset = static_cast<int64_t>(banks[index]) * 16;
+    int32_t bank = 0;
+    if (!ReadBank(banks, index, &bank)) return -1;
+    const int64_t offset = static_cast<int64_t>(bank) * 16;
     // An offset no palette can reach converts as a cleared image.
     if (offset < 0 || offset > std::numeric_limits<int>::max()) return -1;
     return static_cast<int>(offset);
@@ -175,7 +187,7 @@ int TevraTextureMgr::LoadList(const void* list, const int32_t* banks) {
         TevraTextureSlot& s = slots_[slot];
         if (s.texture != nullptr && s.dataAddress == desc.data) continue;
         TakeDescriptor(s, desc);
-        const int offset = IsPaletteKind(desc.format) ? BankOffset(banks, static_cast<int>(i)) : 0;
+        const int offset = IsPaletteKind(desc.format) ? BankOffset(banks, i) : 0;
         ConvertAndUpload(s, 0, offset, 0);
     }
     return 1;
@@ -229,14 +241,21 @@ int TevraTextureMgr::LoadSlot(const void* list, const int32_t* banks, int index,
     TevraTextureSlot& s = slots_[slotIndex];
     if (s.texture != nullptr && s.dataAddress == desc.data && s.format == desc.format) return 1;
     TakeDescriptor(s, desc);
-    const uint32_t kind = TlTextureStorageKind(desc.format);
-    const int offset = (kind == TL_TEX_PALETTE4 || kind == TL_TEX_PALETTE8) && banks != nullptr ? banks[index] : 0;
-    ConvertAndUpload(s, TlTextureKindHasMipmaps(kind) ? 1 : 0, offset, 1);
+    // The bank value as it stands (no bank scaling here); a bank past the end of the memory
+    // reaches no palette entry.
+    int offset = 0;
+    if (IsPaletteKind(desc.format) && banks != nullptr) {
+        int32_t bank = 0;
+        offset = ReadBank(banks, static_cast<size_t>(index), &bank) ? bank : -1;
+    }
+    ConvertAndUpload(s, TlTextureKindHasMipmaps(TlTextureStorageKind(desc.format)) ? 1 : 0, offset, 1);
     return 1;
 }
 
 TevraTextureSlot* TevraTextureMgr::FindModelSlot(const void* material, const void* model) {
-    if (material == nullptr) return nullptr;
+    // The texture index is the word at byte 32; a record cut off by the end of the memory
+    // has none.
+    if (material == nullptr || ReadableBytes(material) < 36) return nullptr;
     const auto index = static_cast<int32_t>(LoadLE32(static_cast<const uint8_t*>(material) + 32));
     if (index < 0) return nullptr;
     auto it = modelBases_.find(reinterpret_cast<uintptr_t>(model));
@@ -285,8 +304,10 @@ void tlFreePalette() {
 void tlSetPalette(int first, const uint16_t* entries, int count) {
     if (g_tevraPaletteTable == nullptr || entries == nullptr || first < 0 || count <= 0) return;
     if (static_cast<size_t>(first) >= kTevraPaletteEntries) return;
-    // Entries past the table's 2048 are dropped.
-    const size_t n = std::min(static_cast<size_t>(count), kTevraPaletteEntries - static_cast<size_t>(first));
+    // Entries past the table's 2048 are dropped, and so are those a source at the top of the
+    // emulated memory does not have.
+    size_t n = std::min(static_cast<size_t>(count), kTevraPaletteEntries - static_cast<size_t>(first));
+    n = std::min(n, ReadableBytes(entries) / sizeof(uint16_t));
     std::memcpy(g_tevraPaletteTable->entries + first, entries, n * sizeof(uint16_t));
 }
 

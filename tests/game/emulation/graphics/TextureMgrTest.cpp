@@ -322,6 +322,48 @@ TEST_F(TextureMgrTest, IndexesOutsideTheTableTouchNothing) {
     EXPECT_EQ(g_tevraTextureSlots[42].texture, nullptr);
 }
 
+// Tables of the game that sit at the top of the emulated memory: the bank array of a list,
+// the source of a palette, a material record. Each is read up to the end of the block and
+// no further (under ASan a read past it fails the test).
+TEST_F(TextureMgrTest, TablesAtTheTopOfMemoryAreReadUpToItsEnd) {
+    uint8_t* top = ConsoleMemory::At(kTlConsoleMemoryBase) + kTlMainMemorySize;
+    tlInitPalette(nullptr, 0);
+    tlSetPalette(0, std::vector<uint16_t>{0x0000, 0xF800}.data(), 2);   // bank 0: index 1 red
+    tlSetPalette(16, std::vector<uint16_t>{0x0000, 0x07E0}.data(), 2);  // bank 1: index 1 green
+
+    // Three 8-bit palette textures but room for one bank only.
+    const uint8_t indices[4] = {1, 1, 1, 1};
+    std::memcpy(ConsoleMemory::At(kData), indices, 4);
+    const uint32_t pal8 = TlTextureFormatWord(TL_TEX_PALETTE8, TL_PIX_RGB565);
+    ConsoleMemory::PutList(kList, {Desc(2, 2, pal8, kData), Desc(2, 2, pal8, kData), Desc(2, 2, pal8, kData)});
+    zv::emu::StoreLE32(top - 4, 1);
+    const auto* banks = reinterpret_cast<const int32_t*>(top - 4);
+    tlSetTextureBase(50);
+    tlLoadTexList(ConsoleMemory::At(kList), banks);
+    EXPECT_EQ(Pixel32(50), 0xFF00FC00u);  // bank 1 as given
+    EXPECT_EQ(Pixel32(51), 0u);           // no bank left to read: a cleared image
+    EXPECT_EQ(Pixel32(52), 0u);
+    tlSetTextureBase(0);
+    // The single-entry form reads its bank the same way.
+    mgr->LoadSlot(ConsoleMemory::At(kList), banks, 1, 60);
+    EXPECT_EQ(Pixel32(61), 0u);
+
+    // A palette source of two entries at the top: the rest of the count is not there.
+    tlSetPalette(100, std::vector<uint16_t>(8, 0x5555).data(), 8);
+    zv::emu::StoreLE16(top - 4, 0x1111);
+    zv::emu::StoreLE16(top - 2, 0x2222);
+    tlSetPalette(100, reinterpret_cast<const uint16_t*>(top - 4), 8);
+    EXPECT_EQ(g_tevraPaletteTable->entries[100], 0x1111);
+    EXPECT_EQ(g_tevraPaletteTable->entries[101], 0x2222);
+    EXPECT_EQ(g_tevraPaletteTable->entries[102], 0x5555);
+
+    // A material record cut off before its texture index names no slot.
+    std::memset(top - 20, 0xFF, 20);
+    EXPECT_EQ(mgr->FindModelSlot(top - 20, nullptr), nullptr);
+    std::memset(top - 36, 0, 36);
+    EXPECT_EQ(mgr->FindModelSlot(top - 36, nullptr), &g_tevraTextureSlots[0]);
+}
+
 TEST_F(TextureMgrTest, SingleEntriesReloadsAndHooks) {
     tlSetTextureLoadedHook(CountingHook);
     const TlTextureDesc d = Solid565(kData, 0xF800);
