@@ -276,6 +276,13 @@ TEST_F(FrameTest, EachPassDrawsItsQuad) {
              DrawModel(0);
          },
          {red, green, blue, white}},
+        {"model, before any variant: the base program",
+         [&] {
+             material(-1, kQuadrantSlot, purple);
+             DrawModel(0);
+             EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_OBJ);
+         },
+         {0x80000000u, 0x00000000u, 0x0000FF00u, 0x8000FF00u}},
         {"model, modulate (variant 1)",
          [&] {
              material(1, kQuadrantSlot, purple);

@@ -204,11 +204,25 @@ TEST_F(MatrixTest, LookAt) {
     ExpectVector(Apply({1, 0, 0}), {1, 0, -10}, "x to the right");
     EXPECT_EQ(std::memcmp(&g_tevraRender->GetLookAtMatrix(), tlGetMatrix(nullptr), sizeof(TlMatrix)), 0);
 
-    // A quarter-turn roll tips the up vector onto the x axis.
-    tlLookAt(&eye, &target, 0x4000);
-    const TlVector up = Apply({0, 1, 0});
-    EXPECT_NEAR(std::fabs(up.x), 1.0f, kTol);
-    EXPECT_NEAR(up.y, 0.0f, kTol);
+    // A roll turns the up vector (d.z sin r, cos r, -d.x sin r) about the line of sight
+    // d = (0, 0, -1): a quarter turn makes world -x the screen's up, so world +y lands on the
+    // view's +x; a half turn turns the picture upside down.
+    struct RollCase {
+        TlAngle roll;
+        TlVector point;
+        TlVector want;
+    };
+    const RollCase rolls[] = {
+        {0x4000, {0, 1, 0}, {1, 0, -10}},
+        {0x4000, {-1, 0, 0}, {0, 1, -10}},
+        {0x8000, {0, 1, 0}, {0, -1, -10}},
+        {0xC000, {0, 1, 0}, {-1, 0, -10}},
+        {0x10000, {0, 1, 0}, {0, 1, -10}},  // a full turn is roll 0
+    };
+    for (const auto& r : rolls) {
+        tlLookAt(&eye, &target, r.roll);
+        ExpectVector(Apply(r.point), r.want, "roll");
+    }
 
     // Eye on the target: the caller's eye moves down z by 0.001.
     TlVector same{3, 4, 5};

@@ -275,6 +275,28 @@ TEST_F(RenderImplTest, TermsAndFog) {
     EXPECT_EQ(fresh.GetPixelConstant(TEVRA_P_ALPHA).z, 1.0f);
     EXPECT_EQ(fresh.GetPackedColor(), 0xFFFFFFFFu);
     EXPECT_EQ(fresh.GetShadingVariant(), -1);
+    // The terms, the light and the alpha registers too: no light until one is given.
+    const struct {
+        const char* name;
+        TlVector4 got;
+        TlVector4 want;
+    } initial[] = {
+        {"c5 light intensity", fresh.GetVertexConstant(TEVRA_C_LIGHT_INTENSITY), {0, 0, 0, 0}},
+        {"c7 light direction", fresh.GetVertexConstant(TEVRA_C_LIGHT_DIRECTION), {0, 0, 0, 1}},
+        {"c10 colour", fresh.GetVertexConstant(TEVRA_C_COLOR), {1, 1, 1, 1}},
+        {"c11 terms", fresh.GetVertexConstant(TEVRA_C_TERMS), {0, 0, 0, 0}},
+        {"c12 material", fresh.GetVertexConstant(TEVRA_C_MATERIAL0), {0, 0, 0, 0}},
+        {"p4 alpha", fresh.GetPixelConstant(TEVRA_P_ALPHA), {0, 0, 1, 0}},
+        {"p42 texture present", fresh.GetPixelConstant(TEVRA_P_TEXTURE_PRESENT), {0, 0, 0, 0}},
+    };
+    for (const auto& r : initial) {
+        EXPECT_EQ(r.got.x, r.want.x) << r.name;
+        EXPECT_EQ(r.got.y, r.want.y) << r.name;
+        EXPECT_EQ(r.got.z, r.want.z) << r.name;
+        EXPECT_EQ(r.got.w, r.want.w) << r.name;
+    }
+    for (int reg = 0; reg < TevraRenderImpl::kVertexRegisters; ++reg) EXPECT_TRUE(fresh.IsVertexDirty(reg)) << reg;
+    for (int reg = 0; reg < TevraRenderImpl::kPixelRegisters; ++reg) EXPECT_TRUE(fresh.IsPixelDirty(reg)) << reg;
     EXPECT_EQ(fresh.GetBackgroundVertices()[3].z, 1.0f);
     EXPECT_EQ(fresh.GetBackgroundVertices()[3].colour, 0xFFFFFFFFu);
 }
