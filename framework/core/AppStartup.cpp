@@ -104,6 +104,13 @@ void OnAudioInterruption(const zvp::Notification& note) {
     INTERNAL_WYX_log("iOS_App_Wyx : Interruption ended with error %s !", activated ? "(null)" : error.c_str());
 }
 
+// The framework's base controllers are known by name, like the platform's own classes.
+[[maybe_unused]] const bool g_frameworkClassesRegistered = [] {
+    zvp::ClassRegistry::Register<Wyx_iOS_Main_VC>("Wyx_iOS_Main_VC");
+    zvp::ClassRegistry::Register<Wyx_iOS_Main_GLKVC>("Wyx_iOS_Main_GLKVC");
+    return true;
+}();
+
 // Every view controller's appearance calls are reported, from the moment the framework is
 // loaded, once per call of the base implementation.
 [[maybe_unused]] const int g_appearanceHook = zvp::ViewController::AddAppearanceHook(
@@ -296,7 +303,7 @@ unsigned long Wyx_iOS_Main_VC::SupportedInterfaceOrientations() const {
 }
 
 void Wyx_iOS_Main_GLKVC::ViewDidLoad() {
-    zvp::ViewController::ViewDidLoad();
+    zvp::GLKViewController::ViewDidLoad();
     App::INTERNAL_IOS_onViewDidLoad(this);
 }
 bool Wyx_iOS_Main_GLKVC::ShouldAutorotate() const { return App::INTERNAL_IOS_shouldAutorotate(); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zvp {
@@ -38,8 +39,12 @@ public:
     template <class T> static void Register(const std::string& name) {
         Factory make;
         if constexpr (std::is_default_constructible_v<T>) make = [] { return std::make_shared<T>(); };
-        RegisterRaw(name, std::move(make),
-                    [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; });
+        RegisterRaw(name, std::move(make), [](const Object& o) {
+            if constexpr (std::is_same_v<T, Object>)
+                return true;
+            else
+                return dynamic_cast<const T*>(&o) != nullptr;
+        });
     }
     static void RegisterRaw(const std::string& name, Factory make, KindTest kindOf);
     static void Unregister(const std::string& name);

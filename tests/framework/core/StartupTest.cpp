@@ -216,8 +216,35 @@ public:
     int overrides = 0;
 };
 
+TEST_F(StartupTest, PlatformAndFrameworkClassesAreKnownByName) {
+    // A handler for "UIViewController" must reach every controller without the caller
+    // registering the platform's class first.
+    auto game = std::make_shared<Wyx_iOS_Main_VC>();
+    auto gl = std::make_shared<Wyx_iOS_Main_GLKVC>();
+    struct Case {
+        const zvp::Object* object;
+        const char* className;
+        bool kind;
+    };
+    const zvp::View plainView;
+    const Case cases[] = {
+        {game.get(), "UIViewController", true}, {game.get(), "Wyx_iOS_Main_VC", true},
+        {game.get(), "GLKViewController", false}, {gl.get(), "GLKViewController", true},
+        {gl.get(), "Wyx_iOS_Main_GLKVC", true},   {gl.get(), "Wyx_iOS_Main_VC", false},
+        {&plainView, "UIView", true},            {&plainView, "UIViewController", false},
+        {&plainView, "NSObject", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        EXPECT_EQ(zvp::ClassRegistry::IsKindOf(*c.object, c.className), c.kind);
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<Wyx_iOS_Main_VC>(zvp::ClassRegistry::Create("Wyx_iOS_Main_VC")));
+    EXPECT_TRUE(std::dynamic_pointer_cast<zvp::ViewController>(zvp::ClassRegistry::Create("UIViewController")));
+    EXPECT_TRUE(zvp::ClassRegistry::IsKnown("UIAlertController"));
+    EXPECT_FALSE(zvp::ClassRegistry::Create("UIWindow")); // a window needs its frame
+}
+
 TEST_F(StartupTest, AppearanceHandlersSeeControllersOfTheirClasses) {
-    zvp::ClassRegistry::Register<zvp::ViewController>("UIViewController");
     zvp::ClassRegistry::Register<CountingController>("CountingController");
     // The wrapper lives for the process, so what it records must too.
     static auto* seenStore = new std::vector<std::string>();
