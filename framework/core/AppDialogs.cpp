@@ -207,8 +207,12 @@ App::wyx_dialog_system* INTERNAL_IOS_createAlertView(const std::string& title, c
                                                      const std::string& secondButton,
                                                      const App::DialogCallback& callback, int kind) {
     App::wyx_dialog_system* record = nullptr;
-    // The record owns nothing: the alert lives while it is presented.
-    BuildAlert(title, message, firstButton, secondButton, callback, kind, &record);
+    auto alert = BuildAlert(title, message, firstButton, secondButton, callback, kind, &record);
+    // The record does not own its alert. The alert is handed back autoreleased, as the
+    // platform does: it lives until the main queue's next turn, so the caller can present
+    // record->owner (and the presenter then keeps it). Dropped at once, the record's owner
+    // would point at freed memory.
+    zvp::MainQueue::Async([alert] {});
     return record;
 }
 

@@ -139,6 +139,24 @@ TEST_F(SystemDialogTest, ARequestIsPerformedOnTheMainQueueAndAlwaysHasAButton) {
     EXPECT_EQ(Shown()->Title(), "A");
 }
 
+TEST_F(SystemDialogTest, ABuiltAlertOutlivesTheCallSoItsCallerCanPresentIt) {
+    App::wyx_dialog_system* record = WyxExtension::INTERNAL_IOS_createAlertView(
+        "Built", "m", "Go", "", [this](int button) { answers.push_back("Built:" + std::to_string(button)); }, 4);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(App::__wyx_internal_list_system_dialog_visible.empty()); // not registered yet
+    auto alert = static_cast<zvp::AlertController*>(record->owner)->SharedAs<zvp::AlertController>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->Title(), "Built");
+    ASSERT_EQ(alert->Actions().size(), 1u);
+    App::INTERNAL_WYX_onVisibleSystemDialog(record, true);
+    ASSERT_TRUE(game->PresentViewController(alert, true, nullptr));
+    alert.reset();
+    zvp::MainQueue::Drain(); // the autoreleased reference goes; the presenter keeps the alert
+    Tap(0);
+    EXPECT_EQ(answers, std::vector<std::string>{"Built:0"});
+    EXPECT_TRUE(App::__wyx_internal_list_trash_dialog.empty());
+}
+
 TEST_F(SystemDialogTest, RegistryListsKeepOrderAndLookUpByOwner) {
     int ownerA = 0, ownerB = 0;
     auto* a = App::wyx_dialog_system::create(&ownerA, nullptr, 1);
