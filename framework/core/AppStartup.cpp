@@ -41,9 +41,12 @@ std::string IOS_ConvertStr(const std::string& text) { return text; }
 namespace {
 constexpr unsigned long kOrientationMasks[4] = {2, 24, 4, 30};
 
-std::shared_ptr<zvp::ViewController> SharedController(void* p) {
+// The framework keeps what the host hands it for the process, so it can only take objects
+// held by shared ownership; anything else (an object on the host's stack, say) is ignored
+// like a nil argument instead of ending the process.
+template <class T> std::shared_ptr<T> Held(void* p) {
     if (!p) return nullptr;
-    return static_cast<zvp::ViewController*>(p)->SharedAs<zvp::ViewController>();
+    return std::dynamic_pointer_cast<T>(static_cast<T*>(p)->weak_from_this().lock());
 }
 
 // The overlay's view lets touches through except where it has content.
@@ -181,7 +184,9 @@ void App::INTERNAL_IOS_onViewDidLoad(zvp::ViewController* controller) {
 
 void App::IOS_setRootViewController(void* viewController) {
     if (!viewController || __wyx_ios_game_view_controller) return;
-    __wyx_ios_game_view_controller = SharedController(viewController);
+    std::shared_ptr<zvp::ViewController> controller = Held<zvp::ViewController>(viewController);
+    if (!controller) return;
+    __wyx_ios_game_view_controller = controller;
     INTERNAL_IOS_setUpGLBackground(INTERNAL_IOS_getGLView());
 }
 
@@ -200,7 +205,9 @@ std::shared_ptr<zvp::View> App::INTERNAL_IOS_getGameView() { return INTERNAL_IOS
 
 void App::INTERNAL_IOS_onSetGLView(void* view) {
     if (!view || __wyx_ios_gl_view) return;
-    __wyx_ios_gl_view = static_cast<zvp::View*>(view)->SharedAs<zvp::View>();
+    std::shared_ptr<zvp::View> glView = Held<zvp::View>(view);
+    if (!glView) return;
+    __wyx_ios_gl_view = glView;
     INTERNAL_IOS_changeGLBackground(__wyx_ios_gl_view);
 }
 
@@ -328,7 +335,7 @@ void __wyx_c_ios_set_gl_view(void* view) { App::INTERNAL_IOS_onSetGLView(view); 
 void* __wyx_c_ios_get_gl_view() { return App::INTERNAL_IOS_getGLView().get(); }
 void* __wyx_c_ios_get_top_vc() { return App::INTERNAL_IOS_getTopViewController().get(); }
 void __wyx_c_ios_push_top_vc(void* viewController, bool push) {
-    App::INTERNAL_IOS_pushViewController(viewController ? static_cast<zvp::ViewController*>(viewController)->SharedAs<zvp::ViewController>() : nullptr, push);
+    App::INTERNAL_IOS_pushViewController(WyxExtension::Held<zvp::ViewController>(viewController), push);
 }
 void* __wyx_c_ios_get_wyx_vc() { return App::INTERNAL_IOS_getWyxViewController().get(); }
 void* __wyx_c_ios_get_wyx_view() { return App::INTERNAL_IOS_getWyxView().get(); }

@@ -83,6 +83,24 @@ TEST_F(StartupTest, TheFirstMainControllerToLoadBecomesTheGameViewController) {
     EXPECT_EQ(first->SupportedInterfaceOrientations(), 24u);
 }
 
+TEST_F(StartupTest, ObjectsTheFrameworkCannotHoldAreIgnoredLikeNil) {
+    // A host may hand over an object it does not share; the framework cannot keep it for the
+    // process and must not end the process over it.
+    zvp::View onStack(zvp::Rect(0, 0, 10, 10));
+    zvp::ViewController controllerOnStack;
+    __wyx_c_ios_init(nullptr, &controllerOnStack);
+    EXPECT_EQ(__wyx_c_ios_get_root_vc(), nullptr);
+    __wyx_c_ios_set_gl_view(&onStack);
+    EXPECT_EQ(__wyx_c_ios_get_gl_view(), nullptr);
+    __wyx_c_ios_push_top_vc(&controllerOnStack, true);
+    EXPECT_TRUE(App::__wyx_ios_view_stack_controller.empty());
+
+    // A shared one is still taken afterwards.
+    auto glView = std::make_shared<zvp::View>(zvp::Rect(0, 0, 10, 10));
+    __wyx_c_ios_set_gl_view(glView.get());
+    EXPECT_EQ(__wyx_c_ios_get_gl_view(), glView.get());
+}
+
 TEST_F(StartupTest, PushedControllersFormTheTopOfTheStack) {
     auto game = std::make_shared<Wyx_iOS_Main_VC>();
     game->GetView();
