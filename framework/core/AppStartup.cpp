@@ -107,6 +107,11 @@ void OnAudioInterruption(const zvp::Notification& note) {
     INTERNAL_WYX_log("iOS_App_Wyx : Interruption ended with error %s !", activated ? "(null)" : error.c_str());
 }
 
+// Loading the framework registers its URL filter, before the host's first call; start-up
+// registers it once more. This runs during static initialisation, so the filter may rely
+// only on state that is constant-initialised or made on first use.
+[[maybe_unused]] const bool g_urlFilterRegisteredAtLoad = (IOS_InitURLProtocol(), true);
+
 // The framework's base controllers are known by name, like the platform's own classes.
 [[maybe_unused]] const bool g_frameworkClassesRegistered = [] {
     zvp::ClassRegistry::Register<Wyx_iOS_Main_VC>("Wyx_iOS_Main_VC");
