@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -267,6 +268,8 @@ TEST_F(ConsoleServer, LinesAndTheirAnswers)
         {"bare newline", "\n", std::string(kUnknown) + "> ", {}},
         {"carriage return only", "\r\n", "> ", {}},
         {"command with arguments", "echo a b\n", "[a b]\n> ", {"echo:a b"}},
+        {"command alone", "echo\n", "[]\n> ", {"echo:"}},
+        {"newline just past the first six bytes", "echo 1\n", "[1]\n> ", {"echo:1"}},
         {"arguments are trimmed", "echo  x\r\n", "[ x]\n> ", {"echo: x"}},
         {"sub-command gets its own name", "echo sub word\n", "> ", {"sub:sub word"}},
         {"two blanks miss the sub-command", "echo  sub word\n", "[ sub word]\n> ", {"echo: sub word"}},
@@ -320,6 +323,39 @@ TEST_F(ConsoleServer, ClientsComeAndGoWithoutDisturbingOthers)
     console->stop();
     EXPECT_FALSE(console->isRunning());
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+}
+
+TEST_F(ConsoleServer, AClientStuckInTheMiddleOfALineCannotHoldTheConsole)
+{
+    const int stuck = client();
+    ::send(stuck, "ech", 3, MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto before = std::chrono::steady_clock::now();
+    console->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+    EXPECT_FALSE(console->isRunning());
+    ::close(stuck);
+}
+
+TEST(ConsoleBind, AnExplicitAddressChoosesTheFamily)
+{
+    Console* console = new Console();
+    console->setBindAddress("::1");
+    const int port = zvtest::unusedLoopbackPort();
+    if (console->listenOnTCP(port)) {
+        EXPECT_TRUE(console->isIpv6Server());
+        std::ifstream tcp6("/proc/net/tcp6");
+        std::string text((std::istreambuf_iterator<char>(tcp6)), std::istreambuf_iterator<char>());
+        char local[64];
+        std::snprintf(local, sizeof(local), "00000000000000000000000001000000:%04X", port);
+        EXPECT_NE(text.find(local), std::string::npos);
+    }
+    console->release();
+
+    Console* other = new Console();
+    other->setBindAddress("not an address");
+    EXPECT_FALSE(other->listenOnTCP(zvtest::unusedLoopbackPort()));
+    other->release();
 }
 
 TEST_F(ConsoleServer, AStoppedConsoleServesNothingWhenStartedAgain)
