@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,11 @@ void IOS_saveDate(std::string key, long seconds) { zvp::UserDefaults::SetDate(ke
 long* IOS_dateForKey(std::string key) {
     std::optional<double> date = zvp::UserDefaults::DateForKey(key);
     if (!date || !std::isfinite(*date)) return nullptr;
+    // The settings file is outside input: a date beyond what a long holds saturates rather
+    // than overflowing the conversion.
+    constexpr double kLongLimit = 9.2233720368547758e18; // 2^63
+    if (*date >= kLongLimit) return new long(std::numeric_limits<long>::max());
+    if (*date <= -kLongLimit) return new long(std::numeric_limits<long>::min());
     return new long(static_cast<long>(*date));
 }
 

@@ -28,7 +28,7 @@ namespace {
 std::array<std::string, 256> MakeConvertTable() {
     std::array<std::string, 256> t;
     for (int i = 0; i < 256; ++i) {
-        char buf[8];
+        char buf[16];
         std::snprintf(buf, sizeof buf, "%03d", i);
         t[static_cast<size_t>(i)] = buf;
     }

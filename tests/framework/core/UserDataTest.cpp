@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,6 +143,33 @@ TEST_F(UserDataTest, Dates) {
     delete f;
     setUserDataInt("notdate", 5);
     EXPECT_EQ(dateForKey("notdate"), nullptr);
+
+    // Dates come from a file that may be damaged: one beyond what a long holds saturates,
+    // one that is not a number at all reads as no date.
+    struct Case {
+        const char* key;
+        double stored;
+        bool present;
+        long seconds;
+    };
+    const Case cases[] = {
+        {"far future", 1e300, true, std::numeric_limits<long>::max()},
+        {"far past", -1e300, true, std::numeric_limits<long>::min()},
+        {"just below 2^63", 9223372036854774784.0, true, 9223372036854774784L},
+        {"before 1970", -12.75, true, -12L},
+        {"infinite", HUGE_VAL, false, 0},
+        {"not a number", std::nan(""), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        zvp::UserDefaults::SetDate(c.key, c.stored);
+        long* got = dateForKey(c.key);
+        ASSERT_EQ(got != nullptr, c.present);
+        if (got) {
+            EXPECT_EQ(*got, c.seconds);
+        }
+        delete got;
+    }
 }
 
 TEST_F(UserDataTest, InstallPathsAndWholeFileReads) {
