@@ -143,7 +143,7 @@ public:
         // store; a configured CA file is trusted in addition.
         setOption(CURLOPT_SSL_VERIFYPEER, 1L);
         setOption(CURLOPT_SSL_VERIFYHOST, 2L);
-        _caFile = client->getSSLVerification();
+        _caFile = client->caFileForTransfer();
         if (!_caFile.empty()) {
             const bool extended = setOption(CURLOPT_SSL_CTX_FUNCTION, &addCaFileToStore) &&
                                   setOption(CURLOPT_SSL_CTX_DATA, static_cast<void*>(_caFile.data()));
@@ -168,7 +168,7 @@ public:
             return false;
         }
 
-        const std::string cookieFile = client->getCookieFilename();
+        const std::string cookieFile = client->cookieFileForTransfer();
         if (!cookieFile.empty()) {
             if (!setOption(CURLOPT_COOKIEFILE, cookieFile.c_str())) {
                 return false;
@@ -291,6 +291,18 @@ const std::string& HttpClient::getCookieFilename()
 {
     std::lock_guard<std::mutex> lock(_cookieFileMutex);
     return _cookieFilename;
+}
+
+std::string HttpClient::cookieFileForTransfer()
+{
+    std::lock_guard<std::mutex> lock(_cookieFileMutex);
+    return _cookieFilename;
+}
+
+std::string HttpClient::caFileForTransfer()
+{
+    std::lock_guard<std::mutex> lock(_sslCaFileMutex);
+    return _sslCaFilename;
 }
 
 void HttpClient::setSSLVerification(const std::string& caFile)

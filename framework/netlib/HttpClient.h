@@ -17,6 +17,8 @@ class Scheduler;
 
 namespace network {
 
+class CURLRaii;
+
 // libcurl write functions: append size * count bytes to the byte vector given as user data.
 size_t writeData(void* ptr, size_t size, size_t nmemb, void* stream);
 size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream);
@@ -57,7 +59,13 @@ public:
     virtual ~HttpClient();
 
 private:
+    friend class CURLRaii;
+
     HttpClient();
+
+    // Copies taken under their locks, for transfers running on other threads.
+    std::string cookieFileForTransfer();
+    std::string caFileForTransfer();
 
     bool lazyInitThreadSemaphore();
     void networkThread();
