@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -90,8 +91,17 @@ bool UIApplicationShared::IsWellFormedURL(const std::string& url) {
 bool UIApplicationShared::IsDesktopSafeURL(const std::string& url) {
     if (!IsWellFormedURL(url)) return false;
     if (url.size() <= 8 || url.compare(0, 8, "https://") != 0) return false;
-    // A leading '-' would read as an option to the opener.
-    return url[8] != '-';
+    // A host must follow; a leading '-' would read as an option to the opener.
+    if (url[8] == '/' || url[8] == '-') return false;
+    // Only the characters a URL may hold (letters, digits, the unreserved and reserved marks
+    // and '%'). The desktop's opener is a shell script, so quotes, backslashes, backquotes,
+    // '<', '>', '|', '^', braces and raw non-ASCII bytes never reach it.
+    static constexpr const char* kMarks = "-._~:/?#[]@!$&'()*+,;=%";
+    for (unsigned char c : url) {
+        if (std::isalnum(c)) continue;
+        if (c == 0 || !std::strchr(kMarks, c)) return false;
+    }
+    return true;
 }
 
 void UIApplicationShared::OpenURL(const std::string& url, std::function<void(bool)> completion) {

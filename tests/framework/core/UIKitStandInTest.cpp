@@ -2,6 +2,13 @@
 // notification centre, and the URL checks before anything reaches the desktop.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -187,6 +194,14 @@ TEST_F(UIKitStandInTest, OnlyPlainHttpsURLsMayReachTheDesktop) {
         {"1https://x", false, false},
         {"https:", true, false},
         {"", false, false},
+        {"https://example.com/p?q=1&r=(2);s=$x,%20'y'*+!~#top", true, true},
+        {"https:///etc/passwd", true, false},
+        {"https://example.com/\"quoted\"", true, false},
+        {"https://example.com/`id`", true, false},
+        {"https://example.com/a|b", true, false},
+        {"https://example.com/a\\b", true, false},
+        {"https://example.com/{x}<y>^", true, false},
+        {"https://example.com/caf\xc3\xa9", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -201,6 +216,43 @@ TEST_F(UIKitStandInTest, OnlyPlainHttpsURLsMayReachTheDesktop) {
     EXPECT_TRUE(answered);
     EXPECT_TRUE(success);
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(), std::vector<std::string>{"https://example.com"});
+}
+
+// The desktop hand-off itself, with an opener of the test's own first on the PATH that logs
+// its arguments: only an allowed https URL is handed over, as exactly one argument.
+TEST_F(UIKitStandInTest, TheDesktopOpenerGetsTheURLAsItsOnlyArgument) {
+    const std::string dir = ::testing::TempDir() + "zv_fake_opener_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string log = dir + "/calls.log";
+    {
+        std::ofstream script(dir + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << log << "'\n";
+    }
+    std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("PATH", (dir + ":/usr/bin:/bin").c_str(), 1);
+
+    const std::string good = "https://example.com/a?b=c&d=(e);f=$g";
+    zvp::UIApplicationShared::OpenURL("https://example.com/off", nullptr); // hand-off not allowed yet
+    zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(true);
+    zvp::UIApplicationShared::OpenURL("http://example.com/plain", nullptr);
+    zvp::UIApplicationShared::OpenURL("https://example.com/`id`", nullptr);
+    zvp::UIApplicationShared::OpenURL(good, nullptr);
+    zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(false);
+
+    // The opener runs on its own; wait for its line (a process, not the game's clock).
+    std::string calls;
+    for (int i = 0; i < 2000 && calls.find('\n') == std::string::npos; ++i) {
+        std::ifstream in(log);
+        calls.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (calls.find('\n') == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(calls, "1|" + good + "\n");
+    EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs().size(), 4u); // every request is recorded
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
