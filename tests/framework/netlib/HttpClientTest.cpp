@@ -195,10 +195,17 @@ TEST_F(HttpClientTest, CookiesAreKeptInTheirFileBetweenRequests)
     contents << jar.rdbuf();
     EXPECT_NE(contents.str().find("session\tabc123"), std::string::npos);
 
+    const std::string documents = zvp::Paths::DocumentsDir();
     zvp::Paths::SetDocumentsDir(dir);
     client->enableCookies(nullptr);
     EXPECT_EQ(client->getCookieFilename(), dir + "/cookieFile.txt");
+    EXPECT_TRUE(run(HttpRequest::Type::GET, url("/setcookie")).succeeded);
+    std::ifstream written(dir + "/cookieFile.txt");
+    std::stringstream writtenContents;
+    writtenContents << written.rdbuf();
+    EXPECT_NE(writtenContents.str().find("session\tabc123"), std::string::npos);
     client->enableCookies("");
+    zvp::Paths::SetDocumentsDir(documents);
     zvtest::removeTree(dir);
 }
 
