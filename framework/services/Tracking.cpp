@@ -1,6 +1,7 @@
 #include "framework/services/Tracking.h"
 
 #include <cstdarg>
+#include <limits>
 
 #include "framework/core/WyxLog.h"
 #include "framework/services/SdkHooks.h"
@@ -120,10 +121,13 @@ RESULT IOS_saveLaunchTimes(OBJECT_TRACKING object) {
     LaunchTimesStore& store = Store();
     const long long launches =
         store.read ? store.read(kLaunchTimesKey) : static_cast<long long>(zvp::UserDefaults::IntegerForKey(kLaunchTimesKey));
+    // The count comes from a settings file the user can edit: a value at the top of the
+    // range stays there rather than overflowing.
+    const long long next = launches < std::numeric_limits<long long>::max() ? launches + 1 : launches;
     if (store.write)
-        store.write(kLaunchTimesKey, launches + 1);
+        store.write(kLaunchTimesKey, next);
     else
-        zvp::UserDefaults::SetInteger(kLaunchTimesKey, launches + 1);
+        zvp::UserDefaults::SetInteger(kLaunchTimesKey, next);
     if (launches == 0) return __iOS_callfunc_logTrackingEvent1(object, "first_open");
     return RESULT_NOT_POSSIBLE;
 }

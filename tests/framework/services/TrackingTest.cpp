@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,6 +110,17 @@ TEST_F(TrackingTest, LaunchCounterSendsFirstOpenOnce) {
     defaults.clear();
     EXPECT_EQ(IOS_saveLaunchTimes(OBJECT_TRACKING_PRIMARY), RESULT_SUCCESS);
     EXPECT_EQ(firstOpens, std::vector<std::string>{"first_open"});
+
+    // A count edited to the top of the range, or below zero, is neither a first launch nor
+    // an overflow.
+    const long long top = std::numeric_limits<long long>::max();
+    for (long long stored : {top, -5LL}) {
+        SCOPED_TRACE(stored);
+        defaults["LaunchTimes"] = stored;
+        EXPECT_EQ(IOS_saveLaunchTimes(OBJECT_TRACKING_PRIMARY), RESULT_NOT_POSSIBLE);
+        EXPECT_EQ(defaults["LaunchTimes"], stored == top ? top : stored + 1);
+    }
+    EXPECT_EQ(firstOpens.size(), 1u);
 }
 
 } // namespace
