@@ -7,6 +7,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <tinyxml2.h>
 
 #include "framework/core/TextUtils.h"
@@ -229,11 +231,17 @@ std::string LookUp(const std::string& tableDir, const std::string& key, const st
     return value.empty() ? key : value;
 }
 
-std::string HexUpper(const std::string& in) {
-    std::string out;
-    for (char c : in) out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    return out;
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
+
+// The framework's application id (0e4ee70b-c406-422b-a5fe-a95a90f03197) for its identity
+// derived from the machine's.
+constexpr unsigned char kVendorAppId[16] = {0x0e, 0x4e, 0xe7, 0x0b, 0xc4, 0x06, 0x42, 0x2b,
+                                            0xa5, 0xfe, 0xa9, 0x5a, 0x90, 0xf0, 0x31, 0x97};
 
 struct AnchorBox : zvp::Object {
     V2 anchor;
@@ -274,11 +282,31 @@ std::string IOS_getDeviceUDID() {
     if (!ReadWholeFile("/etc/machine-id", &text)) return std::string();
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     if (text.size() != 32) return std::string();
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::string();
-    text = HexUpper(text);
-    return text.substr(0, 8) + "-" + text.substr(8, 4) + "-" + text.substr(12, 4) + "-" + text.substr(16, 4) + "-" +
-           text.substr(20, 12);
+    unsigned char machine[16];
+    for (size_t i = 0; i < 16; ++i) {
+        const int hi = HexValue(text[2 * i]), lo = HexValue(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) return std::string();
+        machine[i] = static_cast<unsigned char>(hi << 4 | lo);
+    }
+    // The machine id must never leave the machine, so the vendor identity is derived from it
+    // the way systemd derives application-specific ids: HMAC-SHA256 keyed by the machine id
+    // over the framework's own id, first half, marked as a random (version 4) UUID. It stays
+    // the same for the machine, as a vendor identifier does for a device.
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int macLength = 0;
+    if (HMAC(EVP_sha256(), machine, sizeof machine, kVendorAppId, sizeof kVendorAppId, mac, &macLength) == nullptr ||
+        macLength < 16)
+        return std::string();
+    mac[6] = static_cast<unsigned char>((mac[6] & 0x0F) | 0x40);
+    mac[8] = static_cast<unsigned char>((mac[8] & 0x3F) | 0x80);
+    static const char* digits = "0123456789ABCDEF";
+    std::string uuid;
+    for (size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) uuid += '-';
+        uuid += digits[mac[i] >> 4];
+        uuid += digits[mac[i] & 15];
+    }
+    return uuid;
 }
 
 std::string IOS_getDeviceName() {

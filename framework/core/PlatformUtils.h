@@ -45,7 +45,8 @@ std::string IOS_getLocalPath();
 std::string IOS_getFullPathFileBundle(const std::string& name);
 
 int IOS_isIpad();
-// The machine's identity (/etc/machine-id) as an upper-case UUID text; "" when unreadable.
+// The framework's identity of this machine, derived from /etc/machine-id (never the machine
+// id itself), as an upper-case version 4 UUID text; "" when the machine id is unreadable.
 std::string IOS_getDeviceUDID();
 // The host's model setting (at most 99 bytes, as the kernel query's buffer holds).
 std::string IOS_getDeviceName();

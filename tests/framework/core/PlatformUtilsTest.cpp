@@ -175,6 +175,8 @@ TEST_F(PlatformUtilsTest, ScreenAndSafeArea) {
         ASSERT_EQ(udid.size(), 36u);
         EXPECT_EQ(udid[8], '-');
         EXPECT_EQ(udid[23], '-');
+        EXPECT_EQ(udid[14], '4'); // a version 4 UUID
+        EXPECT_EQ(udid, IOS_getDeviceUDID());
     }
 }
 

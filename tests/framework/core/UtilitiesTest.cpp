@@ -4,6 +4,7 @@
 // bounded random numbers and the cached device facts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,11 +280,28 @@ TEST_F(UtilitiesTest, RandomWithinBoundsAvoidingTheExcluded) {
 TEST_F(UtilitiesTest, DeviceFactsAndForwarders) {
     std::string machineId = Shell("cat /etc/machine-id 2>/dev/null");
     if (machineId.size() == 32) {
-        for (char& c : machineId) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-        const std::string uuid = machineId.substr(0, 8) + "-" + machineId.substr(8, 4) + "-" +
-                                 machineId.substr(12, 4) + "-" + machineId.substr(16, 4) + "-" + machineId.substr(20);
+        // The derivation computed independently (Python's hmac): systemd's app-specific id of
+        // the machine for the framework's own id, never the machine id itself.
+        const std::string uuid = Shell(
+            "/usr/bin/python3 -c \"import hmac,hashlib,uuid;"
+            "m=bytes.fromhex(open('/etc/machine-id').read().strip());"
+            "a=bytes.fromhex('0e4ee70bc406422ba5fea95a90f03197');"
+            "h=bytearray(hmac.new(m,a,hashlib.sha256).digest()[:16]);"
+            "h[6]=h[6]&15|64;h[8]=h[8]&63|128;"
+            "print(str(uuid.UUID(bytes=bytes(h))).upper())\"");
+        ASSERT_EQ(uuid.size(), 36u);
         EXPECT_EQ(getDeviceID(), uuid);
         EXPECT_EQ(__wyx_device_id, uuid);
+        std::string plain = getDeviceID();
+        plain.erase(std::remove(plain.begin(), plain.end(), '-'), plain.end());
+        for (char& c : plain) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(plain, machineId);
+        // Where systemd's own tool is installed, it gives the same identity.
+        const std::string systemd = Shell("systemd-id128 machine-id --app-specific=0e4ee70bc406422ba5fea95a90f03197 "
+                                          "2>/dev/null");
+        if (systemd.size() == 32) {
+            EXPECT_EQ(plain, systemd);
+        }
     }
     EXPECT_EQ(getUserAdsID(), "00000000-0000-0000-0000-000000000000");
     EXPECT_EQ(getDeviceName(), "iPhone10,4");
