@@ -85,15 +85,23 @@ TEST(TextUtilsTest, Utf8ToUtf16And32AgreeWithIconv) {
         std::u16string got16 = u"unchanged";
         const bool ok16 = StringUtils::UTF8ToUTF16(c.bytes, got16);
         EXPECT_EQ(ok16, want16.has_value());
-        if (ok16 && want16) EXPECT_EQ(Bytes16(got16), *want16);
-        if (!ok16) EXPECT_EQ(got16, u"unchanged");
+        if (ok16 && want16) {
+            EXPECT_EQ(Bytes16(got16), *want16);
+        }
+        if (!ok16) {
+            EXPECT_EQ(got16, u"unchanged");
+        }
 
         const auto want32 = Iconv("UTF-32LE", "UTF-8", c.bytes);
         std::u32string got32 = U"unchanged";
         const bool ok32 = StringUtils::UTF8ToUTF32(c.bytes, got32);
         EXPECT_EQ(ok32, want32.has_value());
-        if (ok32 && want32) EXPECT_EQ(Bytes32(got32), *want32);
-        if (!ok32) EXPECT_EQ(got32, U"unchanged");
+        if (ok32 && want32) {
+            EXPECT_EQ(Bytes32(got32), *want32);
+        }
+        if (!ok32) {
+            EXPECT_EQ(got32, U"unchanged");
+        }
     }
 }
 
@@ -117,8 +125,12 @@ TEST(TextUtilsTest, Utf16And32ToUtf8AgreeWithIconv) {
         std::string got = "unchanged";
         const bool ok = StringUtils::UTF16ToUTF8(c.units, got);
         EXPECT_EQ(ok, want.has_value());
-        if (ok && want) EXPECT_EQ(got, *want);
-        if (!ok) EXPECT_EQ(got, "unchanged");
+        if (ok && want) {
+            EXPECT_EQ(got, *want);
+        }
+        if (!ok) {
+            EXPECT_EQ(got, "unchanged");
+        }
     }
     struct Case32 {
         const char* name;
@@ -137,8 +149,12 @@ TEST(TextUtilsTest, Utf16And32ToUtf8AgreeWithIconv) {
         std::string got = "unchanged";
         const bool ok = StringUtils::UTF32ToUTF8(c.points, got);
         EXPECT_EQ(ok, want.has_value());
-        if (ok && want) EXPECT_EQ(got, *want);
-        if (!ok) EXPECT_EQ(got, "unchanged");
+        if (ok && want) {
+            EXPECT_EQ(got, *want);
+        }
+        if (!ok) {
+            EXPECT_EQ(got, "unchanged");
+        }
         std::u16string got16 = u"unchanged";
         const bool ok16 = StringUtils::UTF32ToUTF16(c.points, got16);
         EXPECT_EQ(ok16, want.has_value());
@@ -356,7 +372,8 @@ TEST(TextUtilsTest, XxteaMatchesAnIndependentImplementation) {
         "    b = ((s ^ y) + (k[(p & 3) ^ e] ^ z)) & M\n"
         "    return a ^ b\n"
         "data = bytes.fromhex(sys.argv[1]); key = (bytes.fromhex(sys.argv[2]) + bytes(16))[:16]\n"
-        "v = words(data) + [len(data)]; k = words(key); n = len(v)\n"
+        "raw = len(sys.argv) > 3  # the words as given, without the length word\n"
+        "v = words(data) + ([] if raw else [len(data)]); k = words(key); n = len(v)\n"
         "z = v[n-1]; s = 0\n"
         "for _ in range(6 + 52 // n):\n"
         "    s = (s + D) & M; e = (s >> 2) & 3\n"
@@ -388,24 +405,62 @@ TEST(TextUtilsTest, XxteaMatchesAnIndependentImplementation) {
         {"x", "k"},
         {std::string(64, '\xA5'), std::string(16, '\x00')},
     };
+    auto runPython = [&](const std::string& data, const std::string& key, bool raw) {
+        const std::string cmd = std::string("/usr/bin/python3 ") + path + " " +
+                                hex(reinterpret_cast<const unsigned char*>(data.data()), data.size()) + " " +
+                                hex(reinterpret_cast<const unsigned char*>(key.data()), key.size()) +
+                                (raw ? " raw" : "") + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        if (p == nullptr) return out;
+        char buf[1024];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    };
+    auto unhex = [](const std::string& h) {
+        std::vector<unsigned char> bytes;
+        for (size_t i = 0; i + 1 < h.size(); i += 2)
+            bytes.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
+        return bytes;
+    };
     for (const auto& c : cases) {
         unsigned outLen = 0;
         unsigned char* cipher =
             xxtea_encrypt(reinterpret_cast<unsigned char*>(const_cast<char*>(c.data.data())), c.data.size(),
                           reinterpret_cast<unsigned char*>(const_cast<char*>(c.key.data())), c.key.size(), &outLen);
         ASSERT_NE(cipher, nullptr);
-        const std::string cmd = std::string("/usr/bin/python3 ") + path + " " +
-                                hex(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size()) + " " +
-                                hex(reinterpret_cast<const unsigned char*>(c.key.data()), c.key.size()) + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char buf[1024] = {0};
-        const size_t n = fread(buf, 1, sizeof buf - 1, p);
-        pclose(p);
-        std::string want(buf, n);
-        while (!want.empty() && want.back() == '\n') want.pop_back();
-        EXPECT_EQ(hex(cipher, outLen), want) << c.data;
+        EXPECT_EQ(hex(cipher, outLen), runPython(c.data, c.key, false)) << c.data;
         std::free(cipher);
+    }
+
+    // Cipher text whose hidden length word lies outside what its words can hold: three words
+    // hold 5 to 8 bytes of data, so 4 and 9 (and a huge value) are refused, the ends accepted.
+    struct LengthCase {
+        uint32_t lengthWord;
+        bool accepted;
+    };
+    const LengthCase lengths[] = {{4, false}, {5, true}, {8, true}, {9, false}, {0xFFFFFFF0u, false}};
+    const std::string key = "0123456789abcdef";
+    for (const auto& l : lengths) {
+        SCOPED_TRACE(l.lengthWord);
+        std::string words = "ABCDEFGH";
+        for (int k = 0; k < 4; ++k) words.push_back(static_cast<char>((l.lengthWord >> (8 * k)) & 0xFF));
+        std::vector<unsigned char> forged = unhex(runPython(words, key, true));
+        ASSERT_EQ(forged.size(), 12u);
+        unsigned outLen = 77;
+        unsigned char* plain = xxtea_decrypt(forged.data(), 12, reinterpret_cast<unsigned char*>(
+                                                                     const_cast<char*>(key.data())), 16, &outLen);
+        EXPECT_EQ(plain != nullptr, l.accepted);
+        if (plain != nullptr) {
+            EXPECT_EQ(outLen, l.lengthWord);
+            EXPECT_EQ(std::memcmp(plain, "ABCDEFGH", l.lengthWord), 0);
+        } else {
+            EXPECT_EQ(outLen, 0u);
+        }
+        std::free(plain);
     }
     unlink(path);
 }
