@@ -6,6 +6,7 @@
 
 #include "framework/core/Exports.h"
 #include "framework/core/MainViewController.h"
+#include "framework/services/SdkHooks.h"
 #include "platform/app/Application.h"
 #include "platform/uikit/Object.h"
 #include "tests/framework/core/FrameworkFixture.h"
@@ -198,15 +199,29 @@ TEST_F(StartupTest, GridNotificationsPauseAndHideTheGame) {
     auto game = std::make_shared<Wyx_iOS_Main_VC>();
     game->GetView();
     __wyx_c_ios_init(nullptr, nullptr);
-    std::vector<int> grid;
-    WyxExtension::Ads::setCallBackGrid([&](WyxExtension::Ads::CALLBACK_GRID s) { grid.push_back(s); });
+    std::vector<std::string> calls;
+    WyxExtension::Ads::setCallBackGrid(
+        [&](WyxExtension::Ads::CALLBACK_GRID s) { calls.push_back("grid " + std::to_string(s)); });
+    WyxExtension::Ads::__set_ios_callfunc_pauseBanner([&] {
+        calls.push_back("pause banner");
+        return true;
+    });
+    WyxExtension::Ads::__set_ios_callfunc_resumeBanner([&] {
+        calls.push_back("resume banner");
+        return true;
+    });
     zvp::NotificationCenter::Default().Post("willShowGridInterstitial", this);
     EXPECT_EQ(App::__wyx_g_flag_pause_reason, static_cast<uint32_t>(App::PAUSE_GRID_PROMOTE));
+    EXPECT_TRUE(WyxExtension::Ads::__wyx_is_grid_promote_visible);
     EXPECT_TRUE(game->GetView()->IsHidden());
     zvp::NotificationCenter::Default().Post("onCloseGridInterstitial");
     EXPECT_EQ(App::__wyx_g_flag_pause_reason, 0u);
+    EXPECT_FALSE(WyxExtension::Ads::__wyx_is_grid_promote_visible);
     EXPECT_FALSE(game->GetView()->IsHidden());
-    EXPECT_EQ(grid, (std::vector<int>{1, 0}));
+    // The game hears the grid first, then the banner hooks are asked.
+    EXPECT_EQ(calls, (std::vector<std::string>{"grid 1", "pause banner", "grid 0", "resume banner"}));
+    WyxExtension::Ads::__set_ios_callfunc_pauseBanner(nullptr);
+    WyxExtension::Ads::__set_ios_callfunc_resumeBanner(nullptr);
 }
 
 TEST_F(StartupTest, OverlayViewIsTransparentAndPassesTouchesThrough) {

@@ -62,6 +62,70 @@ TEST(SdkHooksTest, FortyFiveHooksAnswerTheirDefaultsWithoutAnAdapter) {
     EXPECT_STREQ(kRows[44].hook, "printfSDKCS");
 }
 
+// The same defaults written out by hand, forwarder by forwarder, so that a slip in the
+// hook list itself (a name, a default, a forwarder that passes the hook's result on where
+// it must not) shows here.
+TEST(SdkHooksTest, EveryForwarderByNameAnswersItsOwnDefault) {
+    const zvp::Rect rect;
+    const int r[] = {
+        Ads::__iOS_callfunc_initAdsSDK(),         Ads::__iOS_callfunc_isAdsSDKInited(),
+        Ads::__iOS_callfunc_clearAdsValue(),      Ads::__iOS_callfunc_initBanner(),
+        Ads::__iOS_callfunc_showBanner(1, Ads::TYPE_320x50, rect),
+        Ads::__iOS_callfunc_hideBanner(1),        Ads::__iOS_callfunc_cacheBanner(),
+        Ads::__iOS_callfunc_canShowBanner(1),     Ads::__iOS_callfunc_canHideBanner(1),
+        Ads::__iOS_callfunc_initInterstitial(),   Ads::__iOS_callfunc_showInterstitial(0),
+        Ads::__iOS_callfunc_loadAllInterstitial(), Ads::__iOS_callfunc_isInterstitialAvailable(0),
+        Ads::__iOS_callfunc_initRewardVideo(),    Ads::__iOS_callfunc_loadAllRewardVideo(),
+        Ads::__iOS_callfunc_showRewardVideo(0),   Ads::__iOS_callfunc_requestRewardVideo(0),
+        Ads::__iOS_callfunc_haveRewardVideo(0),
+        Tracking::__iOS_callfunc_initTracking(Tracking::OBJECT_TRACKING_PRIMARY),
+        Tracking::__iOS_callfunc_beginTracking(Tracking::OBJECT_TRACKING_PRIMARY),
+        Tracking::__iOS_callfunc_pauseTracking(Tracking::OBJECT_TRACKING_SECONDARY, true),
+        Tracking::__iOS_callfunc_logTrackingEvent1(Tracking::OBJECT_TRACKING_PRIMARY, "e"),
+        Tracking::__iOS_callfunc_logTrackingEvent2(Tracking::OBJECT_TRACKING_PRIMARY, "e", {{"k", "v"}}),
+        Tracking::__iOS_callfunc_logTrackingEvent3(Tracking::OBJECT_TRACKING_PRIMARY, "e", "{}"),
+        Tracking::__iOS_callfunc_initCrash(),     Tracking::__iOS_callfunc_callCrash(),
+        Tracking::__iOS_callfunc_recordError(zvp::Error{}),
+    };
+    for (size_t i = 0; i < std::size(r); ++i) EXPECT_EQ(r[i], 8) << "result forwarder " << i;
+
+    const bool b[] = {
+        Ads::__iOS_callfunc_destroyBanner(),   Ads::__iOS_callfunc_pauseBanner(),
+        Ads::__iOS_callfunc_resumeBanner(),    Ads::__iOS_callfunc_haveBannerDisplay(),
+        Ads::__iOS_callfunc_isDisplayBanner(1), Ads::__iOS_callfunc_isInterstitialDisplay(),
+        CS::__iOS_callfunc_initCS(),           CS::__iOS_callfunc_showCS(0),
+        CS::__iOS_callfunc_isVisibleCS(0),     CS::__iOS_callfunc_handleRequestCS(),
+    };
+    for (size_t i = 0; i < std::size(b); ++i) EXPECT_FALSE(b[i]) << "bool forwarder " << i;
+    EXPECT_EQ(Ads::__iOS_callfunc_getBannerViewController(), nullptr);
+
+    // The seven void hooks do nothing without an adapter, and reach it with one.
+    Ads::__iOS_callfunc_detroyInterstitial();
+    Ads::__iOS_callfunc_destroyRewardVideo();
+    Ads::__iOS_callfunc_setConsent(true);
+    Ads::__iOS_callfunc_setRegionAds(3);
+    Tracking::__iOS_callfunc_track_printfSDK(Tracking::OBJECT_TRACKING_SECONDARY);
+    Tracking::__iOS_callfunc_crash_printfSDK();
+    CS::__iOS_callfunc_printfSDKCS();
+    std::vector<std::string> reached;
+    Ads::__set_ios_callfunc_setRegionAds([&](int region) { reached.push_back("region " + std::to_string(region)); });
+    Tracking::__set_ios_callfunc_track_printfSDK(
+        [&](Tracking::OBJECT_TRACKING o) { reached.push_back("print " + std::to_string(o)); });
+    Ads::__iOS_callfunc_setRegionAds(3);
+    Tracking::__iOS_callfunc_track_printfSDK(Tracking::OBJECT_TRACKING_SECONDARY);
+    EXPECT_EQ(reached, (std::vector<std::string>{"region 3", "print 1"}));
+    Ads::__set_ios_callfunc_setRegionAds(nullptr);
+    Tracking::__set_ios_callfunc_track_printfSDK(nullptr);
+
+    // A result hook's own answer is passed on by every result forwarder but two.
+    Ads::__set_ios_callfunc_initAdsSDK([] { return RESULT_SUCCESS; });
+    Ads::__set_ios_callfunc_showRewardVideo([](int) { return RESULT_PAUSED; });
+    EXPECT_EQ(Ads::__iOS_callfunc_initAdsSDK(), RESULT_SUCCESS);
+    EXPECT_EQ(Ads::__iOS_callfunc_showRewardVideo(2), RESULT_PAUSED);
+    Ads::__set_ios_callfunc_initAdsSDK(nullptr);
+    Ads::__set_ios_callfunc_showRewardVideo(nullptr);
+}
+
 TEST(SdkHooksTest, ALaterHookReplacesTheEarlierAndEmptyRestoresTheDefault) {
     Ads::__set_ios_callfunc_hideBanner([](int) { return RESULT_SUCCESS; });
     Ads::__set_ios_callfunc_hideBanner([](int type) { return static_cast<RESULT>(type); });
