@@ -365,6 +365,58 @@ TEST_F(SaveFileTest, UnusableFolderLeavesTheFrameworkUnboundUntilALaterTry) {
     EXPECT_EQ(ReadFile(SavePath()), "{\"k\":2}");
 }
 
+// A folder the process may read but not write: the save that is there is read, a change
+// cannot be written and leaves that save as it was, and a save that is not there cannot be
+// bound. Permission bits do not bind root, so the check runs in a child process that gives
+// up root first.
+TEST_F(SaveFileTest, ReadOnlyFolderKeepsItsSave) {
+    const std::string ro = dir_ + "/ro";
+    const std::string empty = dir_ + "/ro-empty";
+    fs::create_directory(ro);
+    fs::create_directory(empty);
+    const std::string saved = "{\"SHUTDOWN_KEY\":1,\"kept\":\"yes\"}";
+    WriteFile(ro + "/WyxSave.bin", saved);
+    fs::permissions(dir_, fs::perms(0755));
+    fs::permissions(ro + "/WyxSave.bin", fs::perms(0644));
+    fs::permissions(ro, fs::perms(0555));
+    fs::permissions(empty, fs::perms(0555));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        int failures = 0;
+        Forget();
+        zvp::Paths::SetDocumentsDir(ro);
+        if (!setWyxSaveFile("WyxSave.bin")) failures |= 1;
+        if (getValueByKeyFromSave("kept").asString() != "yes" || shouldShowShutdown()) failures |= 2;
+        setValueByKeyFromSave("new", netlib::Value(5));
+        if (saveWyxfile()) failures |= 4;
+        if (ReadFile(ro + "/WyxSave.bin") != saved) failures |= 8;
+        if (getValueByKeyFromSave("new").asInt() != 5) failures |= 16; // kept in memory
+
+        Forget();
+        zvp::Paths::SetDocumentsDir(empty);
+        if (setWyxSaveFile("WyxSave.bin") || !full_path_name.empty()) failures |= 32;
+        if (fs::exists(empty + "/WyxSave.bin")) failures |= 64;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(ro, fs::perms(0755));
+    fs::permissions(empty, fs::perms(0755));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "could not give up root";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
+    // Nothing else appeared in the folder (no temporary file left behind).
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(ro)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
 TEST_F(SaveFileTest, AnUnreadableSaveIsNeverEmptied) {
     // A save path that exists but is no file: binding reads nothing, writing fails, and
     // nothing there is replaced or truncated.
@@ -386,7 +438,9 @@ TEST_F(SaveFileTest, KillDuringSavesLeavesAReadableFile) {
         ::close(pipefd[0]);
         const std::string payload(256 * 1024, 'p');
         for (int i = 0;; ++i) {
-            setValueByKeyFromSave("k" + std::to_string(1000000 + i), netlib::Value(payload));
+            std::string key = "k";
+            key += std::to_string(1000000 + i);
+            setValueByKeyFromSave(key, netlib::Value(payload));
             const char tick = 1;
             if (::write(pipefd[1], &tick, 1) != 1) _exit(1);
         }
