@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/services/AdsProvider.h"
+#include "framework/services/Notification.h"
 #include "framework/services/SdkHooks.h"
 #include "tests/framework/core/FrameworkFixture.h"
 
@@ -252,6 +253,38 @@ TEST_F(PauseTest, StateHubActsAndForwardsEveryState) {
     App::INTERNAL_WYX_callBackKavoState(App::KAVO_WYX_STATE_NOTIFICATION_GRANTED);
     EXPECT_EQ(reported, (std::vector<int>{2, 3, 4, 7, 8, 1, 6, 5, 11}));
     WyxExtension::Tracking::__set_ios_callfunc_logTrackingEvent3(nullptr);
+}
+
+TEST_F(PauseTest, NotificationPermissionAnswersArriveAsFrameworkStates) {
+    using WyxExtension::Notification::__wyx_use_notification;
+    std::vector<int> reported;
+    App::setCallBackKavoState([&](App::KAVO_WYX_STATE s) { reported.push_back(s); });
+    struct Refusing : WyxExtension::Notification::NotificationController {
+        void requestAuthorization(std::function<void(bool)> answer) override { answer(false); }
+    };
+    struct Case {
+        const char* name;
+        bool inUse;
+        bool refusing;
+        std::vector<int> beforeDrain, afterDrain;
+    };
+    const Case cases[] = {
+        {"the system answers later, on the main queue", true, false, {}, {11}},
+        {"refused", true, true, {12}, {12}},
+        {"not in use: refused at once, nobody asked", false, false, {12}, {12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reported.clear();
+        __wyx_use_notification = c.inUse;
+        if (c.refusing) WyxExtension::Notification::INTERNAL_IOS_setNotificationController(std::make_unique<Refusing>());
+        App::askUserNotificationPermission();
+        EXPECT_EQ(reported, c.beforeDrain);
+        zvp::MainQueue::Drain();
+        EXPECT_EQ(reported, c.afterDrain);
+        WyxExtension::Notification::INTERNAL_IOS_setNotificationController(nullptr);
+        __wyx_use_notification = true;
+    }
 }
 
 TEST_F(PauseTest, CallbacksAndFlagsKeepTheLastValue) {

@@ -6,6 +6,7 @@
 
 #include "framework/core/Exports.h"
 #include "framework/core/MainViewController.h"
+#include "framework/services/Notification.h"
 #include "framework/services/SdkHooks.h"
 #include "platform/app/Application.h"
 #include "platform/uikit/Object.h"
@@ -34,10 +35,26 @@ TEST_F(StartupTest, LifeCycleReachesTheFrameworkAsAppStatesInOrder) {
     window->AddGestureRecognizer(gesture);
     std::vector<int> states;
     std::vector<unsigned> masks;
+    std::vector<std::string> calls; // notification scheduling and the video player, in order
     App::setCallBackAppState([&](App::APP_STATE s) {
         states.push_back(s);
         masks.push_back(App::__wyx_g_flag_pause_reason);
+        calls.push_back(std::string("state ").append(std::to_string(s)));
     });
+    struct Notifications : WyxExtension::Notification::NotificationController {
+        explicit Notifications(std::vector<std::string>* c) : calls(c) {}
+        void triggerLocalNotification() override { calls->push_back("schedule"); }
+        void removeLocalNotifications() override { calls->push_back("remove"); }
+        std::vector<std::string>* calls;
+    };
+    WyxExtension::Notification::INTERNAL_IOS_setNotificationController(std::make_unique<Notifications>(&calls));
+    struct Player : App::AVPlayerController {
+        explicit Player(std::vector<std::string>* c) : calls(c) {}
+        void play() override { calls->push_back("play"); }
+        void pause() override { calls->push_back("pause video"); }
+        std::vector<std::string>* calls;
+    };
+    App::__wyx_ios_current_av_player_controller = std::make_shared<Player>(&calls);
 
     zvp::ApplicationRunOptions options;
     options.frameLimit = 4;
@@ -51,6 +68,12 @@ TEST_F(StartupTest, LifeCycleReachesTheFrameworkAsAppStatesInOrder) {
     EXPECT_EQ(states, (std::vector<int>{0, 3, 4, 1, 2, 0, 3, 5}));
     EXPECT_EQ(masks, (std::vector<unsigned>{0, 0, 2, 3, 2, 2, 0, 0}));
     EXPECT_TRUE(Logged("activeGame=true and reason REASON_PAUSE::PAUSE_INACTIVE failed")); // the launch's state 3
+    // Notifications are removed when the game goes inactive or comes back and scheduled when
+    // it is in the background; a full-screen video is paused there and not resumed.
+    EXPECT_EQ(calls, (std::vector<std::string>{"state 0", "state 3", "remove", "state 4", "schedule", "state 1",
+                                               "pause video", "remove", "state 2", "state 0", "state 3",
+                                               "state 5"}));
+    WyxExtension::Notification::INTERNAL_IOS_setNotificationController(nullptr);
 }
 
 TEST_F(StartupTest, TheFirstMainControllerToLoadBecomesTheGameViewController) {
@@ -201,7 +224,7 @@ TEST_F(StartupTest, GridNotificationsPauseAndHideTheGame) {
     __wyx_c_ios_init(nullptr, nullptr);
     std::vector<std::string> calls;
     WyxExtension::Ads::setCallBackGrid(
-        [&](WyxExtension::Ads::CALLBACK_GRID s) { calls.push_back("grid " + std::to_string(s)); });
+        [&](WyxExtension::Ads::CALLBACK_GRID s) { calls.push_back(std::string("grid ").append(std::to_string(s))); });
     WyxExtension::Ads::__set_ios_callfunc_pauseBanner([&] {
         calls.push_back("pause banner");
         return true;
