@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/core/App.h"
+#include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/uikit/AlertController.h"
@@ -45,7 +46,7 @@ void App::wyx_dialog_system::callback(int button) {
 }
 
 void App::wyx_dialog_system::onShowDialog() {
-    IOS_showDialogWithParam(title, message, firstButton, secondButton, resultCallback, kind, 0);
+    showSystemDialog(title, message, firstButton, secondButton, resultCallback, kind, 0);
 }
 
 bool App::INTERNAL_WYX_onVisibleSystemDialog(wyx_dialog_system* record, bool visible) {
