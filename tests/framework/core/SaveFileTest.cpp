@@ -380,6 +380,13 @@ TEST_F(SaveFileTest, ReadOnlyFolderKeepsItsSave) {
     fs::permissions(ro + "/WyxSave.bin", fs::perms(0644));
     fs::permissions(ro, fs::perms(0555));
     fs::permissions(empty, fs::perms(0555));
+    // A save the process may write but not read: binding fails rather than creating it
+    // afresh over the player's data.
+    const std::string wo = dir_ + "/wo";
+    fs::create_directory(wo);
+    WriteFile(wo + "/WyxSave.bin", saved);
+    fs::permissions(wo, fs::perms(0777));
+    fs::permissions(wo + "/WyxSave.bin", fs::perms(0222));
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -399,6 +406,10 @@ TEST_F(SaveFileTest, ReadOnlyFolderKeepsItsSave) {
         zvp::Paths::SetDocumentsDir(empty);
         if (setWyxSaveFile("WyxSave.bin") || !full_path_name.empty()) failures |= 32;
         if (fs::exists(empty + "/WyxSave.bin")) failures |= 64;
+
+        Forget();
+        zvp::Paths::SetDocumentsDir(wo);
+        if (setWyxSaveFile("WyxSave.bin")) failures |= 128;
         _exit(failures);
     }
     int status = 0;
@@ -408,6 +419,7 @@ TEST_F(SaveFileTest, ReadOnlyFolderKeepsItsSave) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "could not give up root";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
+    EXPECT_EQ(ReadFile(wo + "/WyxSave.bin"), saved);
     // Nothing else appeared in the folder (no temporary file left behind).
     int entries = 0;
     for (const auto& e : fs::directory_iterator(ro)) {
