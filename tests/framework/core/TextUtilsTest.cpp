@@ -131,6 +131,11 @@ TEST(TextUtilsTest, Utf16And32ToUtf8AgreeWithIconv) {
         if (!ok) {
             EXPECT_EQ(got, "unchanged");
         }
+        const auto want32 = Iconv("UTF-32LE", "UTF-16LE", Bytes16(c.units));
+        std::u32string got32 = U"unchanged";
+        const bool ok32 = StringUtils::UTF16ToUTF32(c.units, got32);
+        EXPECT_EQ(ok32, want32.has_value());
+        EXPECT_EQ(Bytes32(got32), ok32 && want32 ? *want32 : Bytes32(U"unchanged"));
     }
     struct Case32 {
         const char* name;
@@ -155,9 +160,11 @@ TEST(TextUtilsTest, Utf16And32ToUtf8AgreeWithIconv) {
         if (!ok) {
             EXPECT_EQ(got, "unchanged");
         }
+        const auto want16 = Iconv("UTF-16LE", "UTF-32LE", Bytes32(c.points));
         std::u16string got16 = u"unchanged";
         const bool ok16 = StringUtils::UTF32ToUTF16(c.points, got16);
-        EXPECT_EQ(ok16, want.has_value());
+        EXPECT_EQ(ok16, want16.has_value());
+        EXPECT_EQ(Bytes16(got16), ok16 && want16 ? *want16 : Bytes16(u"unchanged"));
     }
 }
 
