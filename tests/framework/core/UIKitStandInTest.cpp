@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -273,6 +274,44 @@ TEST_F(UIKitStandInTest, APostFromAnotherThreadReachesMainQueueObserversOnTheMai
     zvp::MainQueue::Drain();
     EXPECT_EQ(calls, std::vector<std::string>{"Off"});
     EXPECT_EQ(seenOn, std::this_thread::get_id());
+}
+
+// Other threads may post to the centre, queue on the main queue and open URLs while the main
+// thread adds and removes observers and drains; every main-queue observer then runs on the
+// main thread, once per post. (Run under ThreadSanitizer as well.)
+TEST_F(UIKitStandInTest, ThreadsPostQueueAndOpenWhileTheMainThreadDrains) {
+    constexpr int kThreads = 4, kPosts = 200;
+    int delivered = 0, queued = 0;
+    bool offMain = false;
+    const auto mainId = std::this_thread::get_id();
+    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
+    centre.AddObserver("Busy", nullptr, zvp::DeliveryQueue::Main, [&](const zvp::Notification&) {
+        ++delivered;
+        offMain = offMain || std::this_thread::get_id() != mainId;
+    });
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPosts; ++i) {
+                centre.Post("Busy", nullptr, {{"i", static_cast<long long>(i)}});
+                zvp::MainQueue::Async([&] { ++queued; });
+                if (i % 50 == 0) zvp::UIApplicationShared::OpenURL("https://example.com/" + std::to_string(t), nullptr);
+            }
+            ++finished;
+        });
+    }
+    while (finished < kThreads) {
+        const auto token = centre.AddObserver("Other", nullptr, zvp::DeliveryQueue::Posting, [](const zvp::Notification&) {});
+        centre.RemoveObserver(token);
+        zvp::MainQueue::Drain();
+    }
+    for (auto& th : threads) th.join();
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(delivered, kThreads * kPosts);
+    EXPECT_EQ(queued, kThreads * kPosts);
+    EXPECT_FALSE(offMain);
+    EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs().size(), static_cast<size_t>(kThreads * kPosts / 50));
 }
 
 } // namespace
