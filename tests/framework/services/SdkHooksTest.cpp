@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/core/App.h"
+#include "framework/core/WyxLog.h"
 #include "framework/services/AdsProvider.h"
 #include "framework/services/SdkHooks.h"
 #include "platform/uikit/Object.h"
@@ -208,15 +209,20 @@ TEST(AdsProviderTest, ControllersAreLookedUpByNameUntilTheClassExists) {
 
 TEST(AdsProviderTest, DestroyingAllAdsWithoutAHookStillReportsState4) {
     std::vector<int> states;
+    std::vector<std::string> log;
     App::setCallBackKavoState([&](App::KAVO_WYX_STATE s) { states.push_back(s); });
+    INTERNAL_WYX_setLogObserver([&](const std::string& line) { log.push_back(line); });
     EXPECT_FALSE(Ads::IOS_isAllAdsInited());
     Ads::INTERNAL_WYX_destroyAllAds(); // not initialised: nothing
     EXPECT_TRUE(states.empty());
+    EXPECT_TRUE(log.empty());
     Ads::INTERNAL_WYX_setInitAds(true);
     Ads::INTERNAL_WYX_destroyAllAds();
     EXPECT_EQ(states, std::vector<int>{4});
+    EXPECT_EQ(log, std::vector<std::string>{"WyxExtension LOG : INTERNAL_WYX_ All Ads \n"});
     EXPECT_FALSE(Ads::INTERNAL_WYX_isInitAds());
     App::setCallBackKavoState(nullptr);
+    INTERNAL_WYX_setLogObserver(nullptr);
 }
 
 } // namespace

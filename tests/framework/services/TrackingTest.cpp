@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/WyxLog.h"
 #include "framework/services/SdkHooks.h"
 #include "framework/services/Tracking.h"
 #include "platform/defaults/UserDefaults.h"
@@ -64,8 +65,16 @@ TEST_F(TrackingTest, VariadicParametersBecomeFlatJsonInKeyOrder) {
 }
 
 TEST_F(TrackingTest, MapFormsAndReadyJson) {
+    std::vector<std::string> log;
+    INTERNAL_WYX_setLogObserver([&](const std::string& line) { log.push_back(line); });
+    track_event(OBJECT_TRACKING_PRIMARY, EVENT_AD_REQUEST, "Type", "Reward", nullptr); // writes no log line
+    sent.clear();
     track_event(EVENT_AD_IMPRESSION, {{"Type", "Banner"}}, OBJECT_TRACKING_PRIMARY);
     track_event_arg("custom", {}, OBJECT_TRACKING_SECONDARY);
+    INTERNAL_WYX_setLogObserver(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "WyxExtension LOG : track_event_arg ad_impression | {\"Type\":\"Banner\"} \n",
+                       "WyxExtension LOG : track_event_arg custom | {} \n"}));
     EXPECT_EQ(trackEventJsonParams("raw", R"({"k":1})", OBJECT_TRACKING_PRIMARY), RESULT_SUCCESS);
     EXPECT_EQ(sent, (std::vector<Sent>{{0, "ad_impression", R"({"Type":"Banner"})"},
                                        {1, "custom", "{}"},
