@@ -12,6 +12,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/gl/ScreenCapture.h"
 #include "platform/time/HostClock.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct Seen {
     zvp::Rect screen;
     double screenScale = 0;
     bool fixed = false;
+    bool desktopURLs = false;
 };
 
 class RecordingDelegate : public zvp::ApplicationDelegate {
@@ -44,6 +46,7 @@ public:
         seen_->screen = zvp::Screen::MainBounds();
         seen_->screenScale = zvp::Screen::MainScale();
         seen_->fixed = zvp::HostClock::IsFixedStep();
+        seen_->desktopURLs = zvp::UIApplicationShared::IsDesktopURLOpeningEnabled();
         app.Quit(0);
         return true;
     }
@@ -60,6 +63,7 @@ protected:
         zvp::Locale::Reset();
         zvp::Locale::ApplyTimeZone();
         zvp::ScreenCapture::Reset();
+        zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(false);
     }
 };
 
@@ -75,10 +79,11 @@ TEST_F(RunHostTest, TheOptionsBecomeTheSimulatedDevice) {
         const char* identifier;
         const char* region;
         double pointsW, pointsH;
+        bool openURLs = false;
     };
     const Case cases[] = {
         {"language with a region", "en-GB", 1334, 750, "en_GB", "GB", 667, 375},
-        {"language alone keeps the region", "ja", 1334, 750, "ja_US", "US", 667, 375},
+        {"language alone keeps the region", "ja", 1334, 750, "ja_US", "US", 667, 375, true},
         {"script subtag is no region", "zh-Hans", 2048, 1536, "zh_Hans_US", "US", 1024, 768},
         {"portrait size turns to landscape", "de-DE", 750, 1334, "de_DE", "DE", 667, 375},
     };
@@ -92,6 +97,7 @@ TEST_F(RunHostTest, TheOptionsBecomeTheSimulatedDevice) {
         o.width = c.w;
         o.height = c.h;
         o.fixedStep = true;
+        o.openURLs = c.openURLs;
         Seen seen;
         const int status = zv::host::RunHost(o, [&](const HostOptions&) { return std::make_unique<RecordingDelegate>(&seen); });
         EXPECT_EQ(status, 0) << c.name;
@@ -108,6 +114,7 @@ TEST_F(RunHostTest, TheOptionsBecomeTheSimulatedDevice) {
         EXPECT_EQ(seen.screen.size.height, c.pointsH) << c.name;
         EXPECT_EQ(seen.screenScale, 2.0) << c.name;
         EXPECT_TRUE(seen.fixed) << c.name;
+        EXPECT_EQ(seen.desktopURLs, c.openURLs) << c.name; // links reach the desktop only when asked
         struct stat st;
         EXPECT_EQ(::stat((dir + "/docs/Documents").c_str(), &st), 0) << c.name;
     }
