@@ -185,6 +185,17 @@ TEST_F(PauseTest, ApplyOnANonEdgeResumeUnpausesWhileReasonsRemain) {
     Resume(1);
     EXPECT_FALSE(App::isGamePause());
     EXPECT_EQ(App::__wyx_g_flag_pause_reason, 2u);
+    Resume(2);
+
+    // The game runs again, through an exempt resume, while a covering reason is still held:
+    // its snapshot goes too.
+    Pause(0x10000);
+    Pause(1);
+    EXPECT_TRUE(WyxExtension::INTERNAL_WYX_isVisibleGLBackground());
+    Resume(1);
+    EXPECT_FALSE(App::isGamePause());
+    EXPECT_EQ(App::__wyx_g_flag_pause_reason, 0x10000u);
+    EXPECT_FALSE(WyxExtension::INTERNAL_WYX_isVisibleGLBackground());
 }
 
 TEST_F(PauseTest, AppStatesMapToReasonsAndEveryStateReachesTheCallback) {
