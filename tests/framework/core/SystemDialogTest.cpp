@@ -124,6 +124,21 @@ TEST_F(SystemDialogTest, ButtonsFollowTheTextsGiven) {
     }
 }
 
+TEST_F(SystemDialogTest, AnAlertThatCannotBePresentedLeavesNoRecordBehind) {
+    // The game already presents a controller of its own: the system refuses a second one.
+    auto sheet = std::make_shared<zvp::ViewController>();
+    ASSERT_TRUE(game->PresentViewController(sheet, false, nullptr));
+    Request("Refused", "OK", "", 1);
+    EXPECT_EQ(game->PresentedViewController(), sheet);
+    EXPECT_TRUE(App::__wyx_internal_list_system_dialog_visible.empty()); // no record waits for a press
+    EXPECT_TRUE(Logged("System dialog \"Refused\" could not be presented"));
+    game->DismissViewController(false, nullptr);
+    Request("Shown", "OK", "", 1);
+    ASSERT_TRUE(Shown());
+    Tap(0);
+    EXPECT_EQ(answers, std::vector<std::string>{"Shown:0"});
+}
+
 TEST_F(SystemDialogTest, ARequestIsPerformedOnTheMainQueueAndAlwaysHasAButton) {
     WyxExtension::IOS_showDialogWithParam("Later", "", "", "", nullptr, 0, 0);
     EXPECT_FALSE(Shown());
