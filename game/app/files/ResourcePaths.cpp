@@ -6,6 +6,7 @@
 #include "game/engine/base/Log.h"
 #include "game/engine/base/Package.h"
 #include "game/engine/base/Path.h"
+#include "game/engine/packer/PackagePAK.h"
 #include "platform/foundation/Paths.h"
 
 namespace {
@@ -36,9 +37,9 @@ std::string GetDocumentPath(const std::string& name) { return zvp::Paths::Docume
 
 void MountPackages() {
     for (const std::string& name : kPackageFiles) {
-        // A listed file that exists would be mounted as a PAK package; the list ships
-        // empty, so the package kind is not linked in here.
-        if (!Quelm::Base::FileExists(name)) {
+        if (Quelm::Base::FileExists(name)) {
+            Quelm::Base::MountPackage(new Quelm::Packer::PackagePAK(name));
+        } else {
             Quelm::Base::Log("Zipvane", Quelm::Base::LOG_ERROR, "Package file not found!!! %s", name.c_str());
         }
     }
