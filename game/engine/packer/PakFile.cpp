@@ -168,6 +168,9 @@ bool ParseEntries(ByteSource& source, int loadMode, ParsedArchive* archive) {
     }
     for (PakEntry& entry : archive->entries) {
         if (entry.stored > source.Remaining()) return false;
+        // Readers of a whole archive take size bytes from the entry's data; a size beyond
+        // the bytes actually kept would send them past the end.
+        if (entry.size > entry.stored) return false;
         if (entry.stored) {
             entry.data = new uint8_t[entry.stored];
             if (!source.Read(entry.data, entry.stored)) return false;
