@@ -19,6 +19,12 @@ struct TlSystemParams {
 static_assert(sizeof(TlSystemParams) == 32, "the game hands in a 32-byte block");
 
 constexpr int kTlProfileTimes = 9;
+// The accumulators the model, shadow and sprite flushes add their times to.
+enum TlProfileTime : int {
+    TL_PROFILE_MODELS = 0,
+    TL_PROFILE_SHADOWS = 1,
+    TL_PROFILE_SPRITES = 2,
+};
 
 TevraManager* tlCreateManager(TevraRenderImpl* render);
 void tlBeginScene(int a, int b);

@@ -1,0 +1,308 @@
+#include "game/emulation/graphics/TevraShadowMgr.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/emulation/graphics/TevraDataView.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TevraRenderImpl.h"
+#include "game/emulation/graphics/tlSystem.h"
+#include "game/engine/base/Log.h"
+#include "game/engine/base/Profiler.h"
+#include "game/engine/rendercore/RenderResource.h"
+
+using namespace Quelm::RenderCore;
+
+TevraShadowMgr* g_tevraShadowMgr = nullptr;
+
+namespace {
+
+const SamplerState kNoTextureSampler = {2, 2, 2, 2, 2, 2, 0};
+
+constexpr float kQuad[4][3] = {{-1.0f, 1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}};
+
+// Offsets of the model image (little-endian words).
+constexpr size_t kHeaderSize = 24;
+constexpr size_t kSphereCentre = 8;
+constexpr size_t kSphereRadius = 20;
+constexpr size_t kMaterialSize = 80;
+constexpr size_t kMaterialStripBytes = 76;  // w19
+constexpr size_t kInlineVertexSize = 32;
+constexpr size_t kReferenceSize = 8;
+
+TlClippingFlagReader g_clippingReader = nullptr;
+
+int ClippingFlag() { return g_clippingReader != nullptr ? g_clippingReader() : 1; }
+
+TlMatrix TopOr(TlMatrix* top) { return top != nullptr ? *top : TlMatrixIdentity(); }
+
+void State(TevraRenderImpl* render, RenderState state, int value) {
+    render->SetRenderState(static_cast<int>(state), value);
+}
+
+bool SameBatch(const TevraShadowVolume& a, const TevraShadowVolume& b) {
+    return std::memcmp(&a.model, &b.model, sizeof(TlMatrix)) == 0 &&
+           std::memcmp(&a.projection, &b.projection, sizeof(TlMatrix)) == 0 && a.cull == b.cull &&
+           a.depthMode == b.depthMode && a.invert == b.invert;
+}
+
+// One position of a vertex entry in the indirect form: an inline 32-byte vertex (bit 0 of
+// its first byte set) or an 8-byte reference to a vertex before it. False for an entry
+// that runs past the data or a reference that leaves the model's records.
+bool ReadEntry(const TevraDataView& data, size_t* offset, TlVector* out) {
+    const size_t at = *offset;
+    if (!data.Has(at, 1)) return false;
+    size_t vertex;
+    if ((data.Data()[at] & 1u) != 0) {
+        if (!data.Has(at, kInlineVertexSize)) return false;
+        vertex = at;
+        *offset = at + kInlineVertexSize;
+    } else {
+        if (!data.Has(at, kReferenceSize)) return false;
+        const int64_t target = static_cast<int64_t>(at + kReferenceSize) + data.I32(at + 4);
+        // Only an earlier vertex of this model: anything else would read outside it.
+        if (target < static_cast<int64_t>(kHeaderSize) || static_cast<uint64_t>(target) + 12 > at) return false;
+        vertex = static_cast<size_t>(target);
+        *offset = at + kReferenceSize;
+    }
+    *out = {data.F32(vertex), data.F32(vertex + 4), data.F32(vertex + 8)};
+    return true;
+}
+
+} // namespace
+
+TevraShadowMgr::TevraShadowMgr() : view_(TlMatrixIdentity()) { staging_.reserve(kMaxPositions); }
+
+TevraShadowMgr::~TevraShadowMgr() { DestroyBuffers(); }
+
+void TevraShadowMgr::DestroyBuffers() {
+    delete quad_;
+    quad_ = nullptr;
+    delete positions_;
+    positions_ = nullptr;
+}
+
+void TevraShadowMgr::CreateBuffers() {
+    if (quad_ == nullptr) {
+        auto* quad = new VertexBuffer();
+        if (quad->Create(PrimitiveType::TriangleStrip, kQuad, 4, 12, 0)) {
+            quad_ = quad;
+        } else {
+            delete quad;
+        }
+    }
+    if (positions_ == nullptr) {
+        auto* positions = new VertexBuffer();
+        if (positions->Create(PrimitiveType::TriangleList, nullptr, kMaxPositions, 12, 1)) {
+            positions_ = positions;
+        } else {
+            delete positions;
+        }
+    }
+}
+
+void TevraShadowMgr::ClearVolumes() {
+    volumes_.clear();
+    staging_.clear();
+}
+
+int TevraShadowMgr::AddModel(uintptr_t address, int mode, int translate) {
+    const void* header = translate != 0 ? tlMapConsoleAddress(address) : reinterpret_cast<const void*>(address);
+    const TevraDataView data = TevraDataView::Of(header);
+    if (!data.Has(0, kHeaderSize) || data.I32(0) == -1) return 0;
+
+    TevraMatrixMgr* matrices = g_tevraMatrixMgr;
+    const TlMatrix model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
+    if (ClippingFlag() == 1) {
+        const TlMatrix view = TopOr(matrices != nullptr ? matrices->ViewTop() : nullptr);
+        const TlVector centre = {data.F32(kSphereCentre), data.F32(kSphereCentre + 4), data.F32(kSphereCentre + 8)};
+        const TlVector c = TlTransformCoord(centre, TlMatrixProduct(model, view));
+        if (tlIsSphereVisible(&c, data.F32(kSphereRadius)) == 0) return 0;
+    }
+
+    TevraShadowVolume volume;
+    volume.model = model;
+    volume.projection = TopOr(matrices != nullptr ? matrices->ProjectionTop() : nullptr);
+    volume.depthMode = static_cast<uint8_t>(mode);
+    volume.invert = 0;
+    volume.first = static_cast<int>(staging_.size());
+    if (mode != 0 && hook_ != nullptr) hook_(address, &volume.invert);
+
+    // A build that fails takes back what it staged, so later batches keep their places.
+    auto fail = [&] {
+        staging_.resize(static_cast<size_t>(volume.first));
+        return 0;
+    };
+
+    std::vector<TlVector> strip;
+    size_t offset = kHeaderSize;
+    // Before the first material no strip region exists.
+    size_t limit = kHeaderSize;
+    int cull = 0;
+    for (;;) {
+        if (!data.Has(offset, 4)) return fail();
+        const int32_t w0 = data.I32(offset);
+        if (w0 == 0) break;
+        if (w0 < 0) {
+            if (!data.Has(offset, kMaterialSize)) return fail();
+            limit = offset + kMaterialSize + (data.U32(offset + kMaterialStripBytes) & ~3u);
+            offset += kMaterialSize;
+            continue;
+        }
+        if (offset >= limit || !data.Has(offset, 8)) return fail();
+        const uint32_t flags = static_cast<uint32_t>(w0);
+        const int32_t count = data.I32(offset + 4);
+        const bool list = (flags & 0x8u) != 0;
+        const int64_t n = list ? int64_t{3} * count : int64_t{count};
+        if (n < 0 || n > kMaxStripVertices) return fail();
+        cull = static_cast<int>(flags & 2u);
+        offset += 8;
+
+        strip.clear();
+        for (int64_t k = 0; k < n; ++k) {
+            TlVector p;
+            if (!ReadEntry(data, &offset, &p)) return fail();
+            strip.push_back(p);
+        }
+        const int size = static_cast<int>(n);
+        if (list) {
+            const bool reversed = (flags & 3u) == 3u;
+            for (int t = 0; t + 2 < size; t += 3) {
+                staging_.push_back(strip[t]);
+                staging_.push_back(strip[reversed ? t + 2 : t + 1]);
+                staging_.push_back(strip[reversed ? t + 1 : t + 2]);
+            }
+        } else {
+            for (int i = 2; i < size; ++i) {
+                const bool even = ((flags + static_cast<uint32_t>(i)) & 1u) == 0;
+                staging_.push_back(strip[i - 2]);
+                staging_.push_back(strip[even ? i - 1 : i]);
+                staging_.push_back(strip[even ? i : i - 1]);
+            }
+        }
+    }
+    volume.cull = cull;
+    volume.count = static_cast<int>(staging_.size()) - volume.first;
+    volumes_.push_back(volume);
+    return 1;
+}
+
+void TevraShadowMgr::Upload() {
+    const int staged = static_cast<int>(staging_.size());
+    if (staged > kMaxPositions) Quelm::Base::Log("Tevra", Quelm::Base::LOG_ERROR, "Shadow max exceed: %d", staged);
+    const int n = std::min(staged, kMaxPositions);
+    if (positions_ != nullptr && n > 0) {
+        void* out = nullptr;
+        if (positions_->Lock(&out, 0, n * 12, 0) && out != nullptr) std::memcpy(out, staging_.data(), size_t(n) * 12);
+        positions_->Unlock();
+    }
+    staging_.clear();
+}
+
+void TevraShadowMgr::Draw() {
+    if (enabled_ == 0 || volumes_.empty() || quad_ == nullptr) return;
+    TevraRenderImpl* render = g_tevraRender;
+    if (render == nullptr) {
+        ClearVolumes();
+        return;
+    }
+    TevraMatrixMgr* matrices = g_tevraMatrixMgr;
+    view_ = TopOr(matrices != nullptr ? matrices->ViewTop() : nullptr);
+    TlProfileSample sample = {&tlGetProfileTimes()[TL_PROFILE_SHADOWS], nullptr,
+                              Quelm::Base::SimpleProfiler::GetAbsoluteTime()};
+    Upload();
+
+    render->SetVertexFormat(TEVRA_VF_SHADOW);
+    render->SetTextureEnable(0);
+    render->SetLightingEnable(0);
+    render->SetTexture(0, nullptr, kNoTextureSampler);
+    render->SetFogDistance(0.0f);
+    render->SetViewMatrix(view_);
+
+    State(render, RenderState::ZEnable, 1);
+    State(render, RenderState::ZWriteEnable, 0);
+    State(render, RenderState::ColorWriteEnable, 0);
+    State(render, RenderState::StencilEnable, 1);
+    State(render, RenderState::StencilFunc, static_cast<int>(CompareFunc::Always));
+    State(render, RenderState::StencilZFail, static_cast<int>(StencilOp::Keep));
+    State(render, RenderState::StencilFail, static_cast<int>(StencilOp::Keep));
+    State(render, RenderState::StencilRef, 1);
+    State(render, RenderState::StencilMask, static_cast<int>(0xFFFFFFFFu));
+    State(render, RenderState::StencilWriteMask, static_cast<int>(0xFFFFFFFFu));
+
+    // Cull mode 3 (a volume of cull value 0 in its decrement pass, or an inverted one of 2
+    // in its increment pass) stands for both faces culled: that pass draws nothing, and the
+    // value, which the device does not define, never reaches it.
+    auto drawPass = [&](StencilOp op, int cullMode, int start, int count) {
+        if (cullMode < 0 || cullMode > 2) return;
+        State(render, RenderState::StencilPass, static_cast<int>(op));
+        State(render, RenderState::CullMode, cullMode);
+        render->DrawIndexed(positions_, start, count, nullptr, 0, 0);
+    };
+
+    int batchStart = 0;
+    int batchCount = 0;
+    const size_t volumeCount = volumes_.size();
+    for (size_t i = 0; i < volumeCount; ++i) {
+        const TevraShadowVolume& v = volumes_[i];
+        if (batchStart + batchCount + v.count > kLastBatchEnd) break;
+        batchCount += v.count;
+        if (i + 1 < volumeCount && SameBatch(v, volumes_[i + 1])) continue;
+        render->SetModelMatrix(v.model);
+        render->SetProjectionMatrix(v.projection);
+        State(render, RenderState::ZFunc,
+              static_cast<int>(v.depthMode != 0 ? CompareFunc::Greater : CompareFunc::LessEqual));
+        const int c = v.invert != 0 ? 3 - v.cull : v.cull;
+        drawPass(StencilOp::Incr, c, batchStart, batchCount);
+        drawPass(StencilOp::Decr, 3 - c, batchStart, batchCount);
+        batchStart += batchCount;
+        batchCount = 0;
+    }
+
+    const TlMatrix identity = TlMatrixIdentity();
+    render->SetModelMatrix(identity);
+    render->SetViewMatrix(identity);
+    render->SetProjectionMatrix(identity);
+    State(render, RenderState::ZEnable, 0);
+    State(render, RenderState::ZFunc, static_cast<int>(CompareFunc::LessEqual));
+    State(render, RenderState::CullMode, 0);
+    State(render, RenderState::ColorWriteEnable, 7);
+    State(render, RenderState::AlphaBlendEnable, 1);
+    State(render, RenderState::SrcBlend, static_cast<int>(BlendFactor::SrcAlpha));
+    State(render, RenderState::DestBlend, static_cast<int>(BlendFactor::InvSrcAlpha));
+    State(render, RenderState::StencilEnable, 1);
+    State(render, RenderState::StencilFunc, static_cast<int>(CompareFunc::LessEqual));
+    State(render, RenderState::StencilPass, static_cast<int>(StencilOp::Keep));
+    render->SetMaterialColor(tlMakeColor(0.0f, 0.0f, 0.0f, static_cast<float>(darkness_) / 255.0f));
+    render->DrawIndexed(quad_, 0, 4, nullptr, 0, 0);
+
+    State(render, RenderState::ZEnable, 1);
+    State(render, RenderState::StencilEnable, 0);
+    ClearVolumes();
+    tlProfileSampleEnd(&sample);
+}
+
+// ---------------------------------------------------------------- entry points
+
+void tlInitShadow(int darkness) {
+    TevraShadowMgr* shadows = g_tevraShadowMgr;
+    if (shadows == nullptr) return;
+    shadows->SetDarkness(darkness);
+    if (shadows->IsEnabled() != 0) shadows->CreateBuffers();
+}
+
+void tlSetShadowEnable(int flag) {
+    if (g_tevraShadowMgr != nullptr) g_tevraShadowMgr->SetEnabled(flag);
+}
+
+void tlDrawShadow(uintptr_t model, int mode, int translate) {
+    TevraShadowMgr* shadows = g_tevraShadowMgr;
+    if (tlIsSuspended() != 0 || shadows == nullptr || shadows->IsEnabled() == 0) return;
+    shadows->AddModel(model, mode, translate);
+}
+
+void tlSetShadowModelHook(TlShadowModelHook hook) {
+    if (g_tevraShadowMgr != nullptr) g_tevraShadowMgr->SetModelHook(hook);
+}
+
+void tlSetShadowClippingSource(TlClippingFlagReader reader) { g_clippingReader = reader; }
