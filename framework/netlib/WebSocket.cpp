@@ -37,6 +37,10 @@ std::atomic<size_t> s_receivedMessageLimit{WebSocket::kMaxReceivedMessage};
 // socket callback, and the library may call back while an open made under it is running.
 std::recursive_mutex s_liveSocketsMutex;
 std::vector<WebSocket*>* s_liveSockets = nullptr;
+// Connections whose socket was destroyed while others live on (under the same lock): the
+// service thread closes each at its next chance to write, or they would stay open until the
+// last socket goes.
+std::vector<struct lws*> s_orphanConnections;
 
 WsThreadHelper* s_helper = nullptr;
 
@@ -334,6 +338,9 @@ private:
                 lws_callback_on_writable(ws->_wsInstance);
             }
         }
+        for (struct lws* orphan : s_orphanConnections) {
+            lws_callback_on_writable(orphan);
+        }
     }
 
     bool hasMessagesFor(WebSocket* ws)
@@ -355,6 +362,8 @@ private:
             lws_context_destroy(s_context);
             s_context = nullptr;
         }
+        std::lock_guard<std::recursive_mutex> liveLock(s_liveSocketsMutex);
+        s_orphanConnections.clear();
     }
 };
 
@@ -390,8 +399,24 @@ int WebSocketCallbackWrapper::onSocketCallback(struct lws* wsi, enum lws_callbac
     std::lock_guard<std::recursive_mutex> lock(s_liveSocketsMutex);
     auto* ws = static_cast<WebSocket*>(lws_wsi_user(wsi));
     if (ws == nullptr) {
-        // A connection whose socket was destroyed: close it at its next chance to write.
-        return reason == LWS_CALLBACK_CLIENT_WRITEABLE ? -1 : 0;
+        auto orphan = std::find(s_orphanConnections.begin(), s_orphanConnections.end(), wsi);
+        if (orphan == s_orphanConnections.end()) {
+            return 0;
+        }
+        switch (reason) {
+        case LWS_CALLBACK_CLIENT_WRITEABLE:
+            // The socket that owned the connection is gone: close it as a client leaving.
+            lws_close_reason(wsi, LWS_CLOSE_STATUS_GOINGAWAY, nullptr, 0);
+            return -1;
+        case LWS_CALLBACK_CLIENT_ESTABLISHED:
+            return -1;
+        case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+        case LWS_CALLBACK_WSI_DESTROY:
+            s_orphanConnections.erase(orphan);
+            return 0;
+        default:
+            return 0;
+        }
     }
     if (!isLive(ws)) {
         return 0;
@@ -436,6 +461,7 @@ WebSocket::~WebSocket()
         // The connection may outlive the socket for a moment; it must not name it.
         if (_wsInstance != nullptr) {
             lws_set_wsi_user(_wsInstance, nullptr);
+            s_orphanConnections.push_back(_wsInstance);
             _wsInstance = nullptr;
         }
         _openAbandoned = true;
@@ -453,6 +479,9 @@ WebSocket::~WebSocket()
             s_helper->joinWebSocketThread();
             delete s_helper;
             s_helper = nullptr;
+        } else {
+            // An orphaned connection waits for the next service pass to be closed.
+            wakeServiceThread();
         }
     } else {
         freeProtocolTable(_lwsProtocols);
@@ -595,33 +624,38 @@ void WebSocket::reportClose()
 
 void WebSocket::close()
 {
-    int expected = 0;
-    if (!_closeState.compare_exchange_strong(expected, 1)) {
-        return;
-    }
-
+    enum { WAIT, DONE_ALREADY_CLOSED, DONE_NEVER_CONNECTED } outcome = WAIT;
     {
+        // Taken before the close state moves: the service thread holds this lock through
+        // its close handling, which waits for the close state to move on from 1. Setting it
+        // first and then waiting here for the lock deadlocks with a connection failing at
+        // that moment.
         std::lock_guard<std::recursive_mutex> liveLock(s_liveSocketsMutex);
-        std::unique_lock<std::mutex> lock(_readyStateMutex);
-        if (_readyState == State::CLOSED) {
-            lock.unlock();
-            reportClose();
+        int expected = 0;
+        if (!_closeState.compare_exchange_strong(expected, 1)) {
             return;
         }
-        if (_wsInstance == nullptr) {
+        std::lock_guard<std::mutex> lock(_readyStateMutex);
+        if (_readyState == State::CLOSED) {
+            outcome = DONE_ALREADY_CLOSED;
+        } else if (_wsInstance == nullptr) {
             // Never connected (the open request has not run, or failed before making a
             // connection): nothing can signal the wait below, so it closes here.
             _openAbandoned = true;
             _readyState = State::CLOSED;
-            lock.unlock();
-            if (s_helper != nullptr) {
-                s_helper->dropMessagesOf(this);
-            }
             _closeState = 2;
-            reportClose();
-            return;
+            outcome = DONE_NEVER_CONNECTED;
+        } else {
+            _readyState = State::CLOSING;
         }
-        _readyState = State::CLOSING;
+    }
+    // The delegate is told with no lock held: it may destroy the socket from onClose.
+    if (outcome == DONE_NEVER_CONNECTED && s_helper != nullptr) {
+        s_helper->dropMessagesOf(this);
+    }
+    if (outcome != WAIT) {
+        reportClose();
+        return;
     }
     wakeServiceThread();
 

@@ -380,3 +380,25 @@ TEST_F(SecureWebSocketTest, PeerAndHostNameAreVerified)
         }
     }
 }
+
+TEST_F(WebSocketTest, DestroyingOneOfSeveralOpenSocketsClosesItsConnection)
+{
+    Recorder kept;
+    auto stays = open(&kept, wsUrl(*plainPeer, "/"));
+    Recorder gone;
+    auto leaves = open(&gone, wsUrl(*plainPeer, "/echo"));
+    // Past the writes of the opening, with the service thread idle.
+    nettest::tickFor(std::chrono::milliseconds(300));
+    const size_t closedBefore = plainPeer->countLines("CLOSED /echo 1001");
+    // Another socket keeps the service thread running, so only the socket's own teardown
+    // can end its connection; left open, the peer would hold it until the process ends.
+    leaves.reset();
+    EXPECT_TRUE(nettest::tickUntil([&] { return plainPeer->countLines("CLOSED /echo 1001") > closedBefore; },
+                                   std::chrono::milliseconds(3000)));
+    EXPECT_TRUE(gone.events == std::vector<std::string>{"open"});
+
+    stays->send("still here");
+    ASSERT_TRUE(nettest::tickUntil([&] { return kept.messages.size() == 1; }));
+    stays->close();
+    EXPECT_EQ(kept.events, (std::vector<std::string>{"open", "text 10", "close"}));
+}
