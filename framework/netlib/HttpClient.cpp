@@ -362,20 +362,23 @@ void HttpClient::decreaseThreadCountAndMayDeleteThis()
 
 bool HttpClient::lazyInitThreadSemaphore()
 {
-    if (_isInited) {
-        return true;
+    {
+        std::lock_guard<std::mutex> lock(_isInitedMutex);
+        if (_isInited) {
+            return true;
+        }
+        // The worker's count is taken before it starts, so a destroyInstance that comes
+        // first cannot free the client under it.
+        increaseThreadCount();
+        try {
+            std::thread(&HttpClient::networkThread, this).detach();
+            _isInited = true;
+            return true;
+        } catch (const std::system_error&) {
+        }
     }
-    // The worker's count is taken before it starts, so a destroyInstance that comes first
-    // cannot free the client under it.
-    increaseThreadCount();
-    try {
-        std::thread(&HttpClient::networkThread, this).detach();
-    } catch (const std::system_error&) {
-        decreaseThreadCountAndMayDeleteThis();
-        return false;
-    }
-    _isInited = true;
-    return true;
+    decreaseThreadCountAndMayDeleteThis();
+    return false;
 }
 
 void HttpClient::send(HttpRequest* request)

@@ -78,6 +78,9 @@ private:
     bool queueForMainThread(HttpResponse* response, bool immediate);
 
     bool _isInited;
+    // send may come from several threads at once (the facade may be called from any): one
+    // of them starts the worker.
+    std::mutex _isInitedMutex;
 
     int _timeoutForConnect;
     std::mutex _timeoutForConnectMutex;

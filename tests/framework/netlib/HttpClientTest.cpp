@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/netlib/HttpClient.h"
@@ -286,6 +289,53 @@ TEST_F(HttpClientTest, DestroyingTheClientWithWorkInFlightDeliversNothingAndLeak
     ASSERT_NE(fresh, nullptr);
     client = fresh;
     EXPECT_TRUE(run(HttpRequest::Type::GET, url("/hello")).succeeded);
+}
+
+namespace {
+
+size_t threadsOfThisProcess()
+{
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(HttpClientTest, SendsFromSeveralThreadsAtOnceStartOneWorker)
+{
+    HttpClient::destroyInstance();
+    client = HttpClient::getInstance();
+    ASSERT_NE(client, nullptr);
+    nettest::tickFor(std::chrono::milliseconds(100));
+    const size_t before = threadsOfThisProcess();
+
+    std::atomic<bool> go{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 8; ++i) {
+        senders.emplace_back([&] {
+            while (!go) {
+            }
+            client->send(nullptr);
+        });
+    }
+    go = true;
+    for (auto& t : senders) {
+        t.join();
+    }
+    // One stop request ends one worker: a second one would wait for work for ever.
+    HttpClient::destroyInstance();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (threadsOfThisProcess() > before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LE(threadsOfThisProcess(), before);
+
+    client = HttpClient::getInstance();
+    EXPECT_TRUE(run(HttpRequest::Type::GET, url("/hello"), "", {}, false).succeeded);
 }
 
 // ---- HTTPS ---------------------------------------------------------------------------------
