@@ -111,7 +111,10 @@ void NetworkMgr::mainLoop(float dt)
     if (_netHttpClient != nullptr) {
         _netHttpClient->onUpdate(dt);
     }
-    _scheduler->update(dt);
+    // setScheduler accepts null; the tick then has no timers or queues to run.
+    if (_scheduler != nullptr) {
+        _scheduler->update(dt);
+    }
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
@@ -143,7 +146,12 @@ void NetworkMgr::resume()
     }
 }
 
-void NetworkMgr::reset() { _scheduler->unscheduleAll(); }
+void NetworkMgr::reset()
+{
+    if (_scheduler != nullptr) {
+        _scheduler->unscheduleAll();
+    }
+}
 
 void NetworkMgr::setDefaultValues() {}
 

@@ -157,6 +157,7 @@ TEST(NetworkMgr, FirstUseInAFreshProcess)
     EXPECT_EQ(runInFreshProcess("DISABLED_LogLineCreatesTheManager"), 0);
     EXPECT_EQ(runInFreshProcess("DISABLED_SeveralThreadsAskFirst"), 0);
     EXPECT_EQ(runInFreshProcess("DISABLED_TaskPoolCompletionsArriveThroughTheTick"), 0);
+    EXPECT_EQ(runInFreshProcess("DISABLED_TickWithoutAScheduler"), 0);
 }
 
 // ---- run only by FirstUseInAFreshProcess -------------------------------------------------
@@ -207,4 +208,25 @@ TEST(NetworkMgrFreshProcess, DISABLED_TaskPoolCompletionsArriveThroughTheTick)
     EXPECT_TRUE(nettest::tickUntil([&] { return completed; }));
     EXPECT_TRUE(ran);
     AsyncTaskPool::destroyInstance();
+}
+
+TEST(NetworkMgrFreshProcess, DISABLED_TickWithoutAScheduler)
+{
+    NetworkMgr* manager = NetworkMgr::getInstance();
+    manager->setScheduler(nullptr);
+    EXPECT_EQ(manager->getScheduler(), nullptr);
+    // The tick still empties the pool; reset has nothing to remove.
+    int destroyed = 0;
+    (new Counted(&destroyed))->autorelease();
+    manager->mainLoop(1.0f / 60.0f);
+    manager->reset();
+    EXPECT_EQ(destroyed, 1);
+
+    auto* scheduler = new Scheduler();
+    manager->setScheduler(scheduler);
+    scheduler->release();
+    bool ran = false;
+    manager->getScheduler()->performFunctionInMainThread([&] { ran = true; });
+    manager->mainLoop(1.0f / 60.0f);
+    EXPECT_TRUE(ran);
 }
