@@ -244,7 +244,12 @@ bool Console::listenOnTCP(int port)
         return false;
     }
 
-    ::listen(fd, 50);
+    if (::listen(fd, 50) != 0) {
+        std::perror("net_listen");
+        ::close(fd);
+        ::freeaddrinfo(res);
+        return false;
+    }
 
     char text[INET6_ADDRSTRLEN] = {0};
     if (chosen->ai_family == AF_INET6) {
@@ -559,10 +564,9 @@ bool Console::parseCommand(int fd)
         buf[n] = '\0';
     } else {
         const ssize_t rest = readline(fd, buf + 6, 506, &closed);
-        if (closed) {
-            return false;
-        }
-        if (rest < 0) {
+        // A peer that leaves in the middle of a line gets the error too: a client that only
+        // shut down its sending side still reads it.
+        if (closed || rest < 0) {
             Utility::sendPrompt(fd);
             const char unknownError[] = "Unknown error!\n";
             Utility::sendToConsole(fd, unknownError, std::strlen(unknownError));

@@ -325,6 +325,20 @@ TEST_F(ConsoleServer, ClientsComeAndGoWithoutDisturbingOthers)
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
 }
 
+TEST_F(ConsoleServer, AClientLeavingInTheMiddleOfALineIsToldAndDropped)
+{
+    const int fd = client();
+    // Past the first six bytes, so the rest of the line is being read when the stream ends.
+    ::send(fd, "echo 1234", 9, MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    EXPECT_EQ(zvtest::readUntil(fd, "never"), "> Unknown error!\n");
+    EXPECT_TRUE(takeCalls().empty());
+    ::close(fd);
+    const int other = client();
+    EXPECT_EQ(ask(other, "echo fine\n"), "[fine]\n> ");
+    ::close(other);
+}
+
 TEST_F(ConsoleServer, AClientStuckInTheMiddleOfALineCannotHoldTheConsole)
 {
     const int stuck = client();
