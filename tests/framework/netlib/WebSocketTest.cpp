@@ -402,3 +402,45 @@ TEST_F(WebSocketTest, DestroyingOneOfSeveralOpenSocketsClosesItsConnection)
     stays->close();
     EXPECT_EQ(kept.events, (std::vector<std::string>{"open", "text 10", "close"}));
 }
+
+namespace {
+
+// A delegate that lets its socket go as soon as it hears of the close.
+class DestroysOnClose : public WebSocket::Delegate {
+public:
+    void onOpen(WebSocket*) override {}
+    void onMessage(WebSocket*, const WebSocket::Data&) override {}
+    void onClose(WebSocket* ws) override
+    {
+        ++closes;
+        delete ws;
+    }
+    void onError(WebSocket*, const WebSocket::ErrorCode&) override {}
+    int closes = 0;
+};
+
+} // namespace
+
+TEST_F(WebSocketTest, ADelegateMayDestroyTheLastSocketFromOnClose)
+{
+    for (bool connected : {false, true}) {
+        DestroysOnClose delegate;
+        auto* ws = new WebSocket();
+        ASSERT_TRUE(ws->init(delegate, wsUrl(*plainPeer, "/echo")));
+        if (connected) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (ws->getReadyState() != WebSocket::State::OPEN && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(ws->getReadyState(), WebSocket::State::OPEN);
+        }
+        // The last socket: its destruction stops the service thread, which must not be
+        // waiting for a lock the closing thread still holds.
+        const auto start = std::chrono::steady_clock::now();
+        ws->close();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << connected;
+        EXPECT_EQ(delegate.closes, 1) << connected;
+        nettest::tickFor(std::chrono::milliseconds(30));
+        EXPECT_EQ(delegate.closes, 1) << connected;
+    }
+}
