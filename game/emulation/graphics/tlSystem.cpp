@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/memory/MainMemory.h"
 
@@ -16,6 +17,8 @@ void DeleteManager() {
     g_tevraManager = nullptr;
 }
 
+void DrawModelAt(uintptr_t model, int translate) { tlDrawModel(model, translate); }
+
 } // namespace
 
 TevraManager* tlCreateManager(TevraRenderImpl* render) {
@@ -25,6 +28,7 @@ TevraManager* tlCreateManager(TevraRenderImpl* render) {
     // tlShutdownLibrary (in the memory module, below this one) deletes the manager and frees
     // the palette table through these.
     TlGraphicsLink link;
+    link.drawModel = &DrawModelAt;
     link.deleteManager = &DeleteManager;
     link.freePalette = &tlFreePalette;
     tlSetGraphicsLink(link);
