@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <system_error>
 
 #include "framework/netlib/NetFiles.h"
 
@@ -279,12 +280,23 @@ bool Console::listenOnFileDescriptor(int fd)
     if (running) {
         return false;
     }
+    // The loop watches the socket with select, whose set holds descriptors below
+    // FD_SETSIZE only; anything else would be written outside the set.
+    if (fd < 0 || fd >= FD_SETSIZE) {
+        return false;
+    }
     if (worker.joinable()) {
         worker.join();
     }
     listenSocket = fd;
     running = true;
-    worker = std::thread(&Console::loop, this);
+    try {
+        worker = std::thread(&Console::loop, this);
+    } catch (const std::system_error&) {
+        running = false;
+        listenSocket = -1;
+        return false;
+    }
     return true;
 }
 

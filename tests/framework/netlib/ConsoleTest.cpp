@@ -372,6 +372,22 @@ TEST(ConsoleBind, AnExplicitAddressChoosesTheFamily)
     other->release();
 }
 
+TEST(ConsoleBind, ADescriptorSelectCannotWatchIsRefused)
+{
+    Console* console = new Console();
+    EXPECT_FALSE(console->listenOnFileDescriptor(-1));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int high = FD_SETSIZE + 10;
+    if (::dup2(fd, high) == high) {
+        EXPECT_FALSE(console->listenOnFileDescriptor(high));
+        EXPECT_FALSE(console->isRunning());
+        ::close(high);
+    }
+    ::close(fd);
+    console->release();
+}
+
 TEST_F(ConsoleServer, AStoppedConsoleServesNothingWhenStartedAgain)
 {
     console->stop();
