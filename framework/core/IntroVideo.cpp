@@ -1,32 +1,43 @@
-// The maker's splash before the first game frame. The host has no video player and the
-// framework's bundle carries no splash video, so the splash ends as soon as it has begun:
-// the intro reason is held from the first frame until the next turn of the main queue,
-// then released with the ended state, exactly as a video of no length would.
+// The maker's splash before the first game frame. The video plays through the media player
+// stand-in (its length read from the movie file, run on the host clock); when the framework
+// bundle has no such video, or the file cannot be played, the splash ends at once as if a
+// video had played, since a splash that never ends would keep the game paused for good.
+#include "framework/core/IntroVideo.h"
+
+#include <cstdio>
+
 #include "framework/core/App.h"
+#include "framework/core/PlatformUtils.h"
 #include "framework/core/WyxLog.h"
+#include "platform/avfoundation/Player.h"
+#include "platform/device/Device.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/AudioSession.h"
+#include "platform/uikit/Screen.h"
+
+using WyxExtension::App;
 
 namespace WyxExtension {
 
 bool App::__wyx_have_play_intro = false;
+std::shared_ptr<iOS_IntroVideo> __wyx_ios_intro_video;
+zvp::NotificationCenter::Token observer = 0;
+zvp::NotificationCenter::Token observerActive = 0;
 
 namespace {
-void PlaySplash() {
-    App::activeGame(false, App::PAUSE_INTRO_VIDEO);
-    App::INTERNAL_WYX_callBackKavoState(App::KAVO_WYX_STATE_INTRO_PLAYING);
-    zvp::MainQueue::Async([] {
-        App::activeGame(true, App::PAUSE_INTRO_VIDEO);
-        App::INTERNAL_WYX_callBackKavoState(App::KAVO_WYX_STATE_INTRO_ENDED);
-    });
+bool SystemVersionAtLeast(int major, int minor) {
+    int have[2] = {0, 0};
+    std::sscanf(zvp::Device::SystemVersion().c_str(), "%d.%d", &have[0], &have[1]);
+    return have[0] != major ? have[0] > major : have[1] >= minor;
 }
 } // namespace
 
 bool App::playKavoLogo() {
     if (__wyx_have_play_intro) return false;
     INTERNAL_WYX_log("Play Kavo Logo");
-    PlaySplash();
-    // The splash already holds the reason, so this request is refused and only logged.
+    IOS_playKavoLogo();
+    // The video already holds the reason, so this request is refused and only logged.
     activeGame(false, PAUSE_INTRO_VIDEO);
     __wyx_have_play_intro = true;
     return true;
@@ -35,9 +46,110 @@ bool App::playKavoLogo() {
 void App::setNeedPlayKavoLogo(bool need) { __wyx_have_play_intro = !need; }
 
 void App::IOS_setDefaultAVAudioSession() {
-    // Keeps the category the game chose; a refusal is ignored.
+    // Keeps the category the game chose, defaulting to the speaker; a refusal is ignored.
     zvp::AudioSession& session = zvp::AudioSession::Shared();
     session.SetCategory(session.Category(), 8, nullptr);
 }
 
+void IOS_playKavoLogo() { INTERNAL_IOS_getIntroVideo()->playKavoSplashScreen(); }
+
+std::shared_ptr<iOS_IntroVideo> INTERNAL_IOS_getIntroVideo() {
+    if (__wyx_ios_intro_video) return __wyx_ios_intro_video;
+    __wyx_ios_intro_video = std::make_shared<iOS_IntroVideo>();
+    __wyx_ios_intro_video->GetView()->SetBackgroundColor({0, 0, 0, 1});
+    if (SystemVersionAtLeast(13, 0)) __wyx_ios_intro_video->SetModalPresentationStyle(0); // full screen
+    if (auto game = App::INTERNAL_IOS_getRootViewController())
+        game->PresentViewController(__wyx_ios_intro_video, false, nullptr);
+    return __wyx_ios_intro_video;
+}
+
 } // namespace WyxExtension
+
+std::string iOS_IntroVideo::ResourceName() {
+    return zvp::Screen::MainBounds().size.height >= 768 ? "Kavo_1080" : "Kavo_720";
+}
+
+void iOS_IntroVideo::ViewDidLoad() {
+    zvp::ViewController::ViewDidLoad();
+    App::IOS_setDefaultAVAudioSession();
+    std::weak_ptr<iOS_IntroVideo> weak = SharedAs<iOS_IntroVideo>();
+    zvp::NotificationCenter::Default().AddObserver(zvp::kAudioSessionRouteChangeNotification, nullptr,
+                                                   zvp::DeliveryQueue::Main, [weak](const zvp::Notification& note) {
+                                                       if (auto self = weak.lock()) self->audioHardwareRouteChanged(note);
+                                                   });
+}
+
+void iOS_IntroVideo::audioHardwareRouteChanged(const zvp::Notification& note) {
+    long long reason = 0;
+    note.IntegerValue(zvp::kAudioSessionRouteChangeReasonKey, reason);
+    // The old output device went away (headphones pulled) and the system paused playback.
+    if (reason == 2 && avPlayer) avPlayer->Play();
+}
+
+void iOS_IntroVideo::playKavoSplashScreen() {
+    App::activeGame(false, App::PAUSE_INTRO_VIDEO);
+
+    const std::string resource = ResourceName();
+    const std::string path = WyxExtension::IOS_getFullPathFileBundle(resource + ".mp4");
+    std::weak_ptr<iOS_IntroVideo> weak = SharedAs<iOS_IntroVideo>();
+    if (path.empty()) {
+        WyxExtension::INTERNAL_WYX_log("Kavo splash video %s.mp4 is not in the framework bundle", resource.c_str());
+        zvp::MainQueue::Async([weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            App::INTERNAL_WYX_callBackKavoState(App::KAVO_WYX_STATE_INTRO_PLAYING);
+            self->itemDidFinishPlaying(zvp::Notification{});
+        });
+        return;
+    }
+
+    avPlayer = zvp::Player::Create(path);
+    avPlayer->SetActionAtItemEnd(zvp::Player::ActionAtItemEndNone); // the last picture stays
+    videoLayer = std::make_shared<zvp::PlayerLayer>(avPlayer);
+
+    zvp::MainQueue::Async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        const zvp::Rect bounds = zvp::Screen::MainBounds();
+        const bool portrait = bounds.size.height > bounds.size.width;
+        self->videoLayer->SetFrame(portrait ? zvp::Rect(0, 0, bounds.size.height, bounds.size.width) : bounds);
+        self->videoLayer->SetVideoGravity(zvp::kLayerVideoGravityResizeAspectFill);
+        self->videoLayer->AddToView(self->GetView());
+        self->avPlayer->Play();
+        App::INTERNAL_WYX_callBackKavoState(App::KAVO_WYX_STATE_INTRO_PLAYING);
+        auto item = self->avPlayer->CurrentItem();
+        if (item->GetStatus() == zvp::PlayerItem::Status::Failed) {
+            WyxExtension::INTERNAL_WYX_log("Kavo splash video cannot be played: %s", item->Error().c_str());
+            self->itemDidFinishPlaying(zvp::Notification{});
+        }
+    });
+
+    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
+    endObserver_ = centre.AddObserver(zvp::kPlayerItemDidPlayToEndTimeNotification, avPlayer->CurrentItem().get(),
+                                      zvp::DeliveryQueue::Posting, [weak](const zvp::Notification& note) {
+                                          if (auto self = weak.lock()) self->itemDidFinishPlaying(note);
+                                      });
+    auto playAgain = [weak](const zvp::Notification&) {
+        if (auto self = weak.lock(); self && self->avPlayer) self->avPlayer->Play();
+    };
+    WyxExtension::observer =
+        centre.AddObserver(zvp::kWillEnterForegroundNotification, nullptr, zvp::DeliveryQueue::Main, playAgain);
+    WyxExtension::observerActive =
+        centre.AddObserver(zvp::kDidBecomeActiveNotification, nullptr, zvp::DeliveryQueue::Main, playAgain);
+}
+
+void iOS_IntroVideo::itemDidFinishPlaying(const zvp::Notification&) {
+    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
+    centre.RemoveObserver(endObserver_);
+    endObserver_ = 0;
+    centre.RemoveObserver(WyxExtension::observer);
+    centre.RemoveObserver(WyxExtension::observerActive);
+    WyxExtension::observer = WyxExtension::observerActive = 0;
+    if (videoLayer) videoLayer->RemoveFromSuperlayer();
+    App::activeGame(true, App::PAUSE_INTRO_VIDEO);
+    DismissViewController(true, nullptr);
+    RemoveFromParentViewController();
+    // The hub sets the game-draw flag; its own resume of the intro reason is refused, the
+    // reason being gone already.
+    App::INTERNAL_WYX_callBackKavoState(App::KAVO_WYX_STATE_INTRO_ENDED);
+}

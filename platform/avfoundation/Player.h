@@ -1,0 +1,125 @@
+#pragma once
+// The media player stand-in: a player for one movie file, its item and its layer. Nothing
+// is decoded: an item reads the movie's duration from the container's movie header (MP4 /
+// QuickTime "moov"/"mvhd") and a playing player runs through that duration on the host
+// clock, then posts the item's end notification on the main queue. A file that is missing
+// or has no readable header gives an item that has failed, with the reason.
+//
+// The system's own reactions happen before observers hear of them, as on the device:
+// entering the background pauses every playing player, and losing the output device
+// (headphones pulled, RemoveOutputDevice) pauses them before the route change is posted.
+// Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/uikit/Geometry.h"
+#include "platform/uikit/NotificationCenter.h"
+#include "platform/uikit/Object.h"
+
+namespace zvp {
+
+class View;
+
+inline constexpr const char* kPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
+inline constexpr const char* kLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
+inline constexpr const char* kLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
+
+// The duration of a movie file from its movie header, in seconds; false with a reason when
+// the file cannot be read or holds no usable header.
+bool ReadMovieDuration(const std::string& path, double& seconds, std::string& error);
+
+class PlayerItem : public Object {
+public:
+    enum class Status { Unknown = 0, ReadyToPlay = 1, Failed = 2 };
+
+    // Reads the movie's header at once.
+    explicit PlayerItem(const std::string& path);
+
+    const std::string& Path() const { return path_; }
+    Status GetStatus() const { return status_; }
+    const std::string& Error() const { return error_; }
+    double Duration() const { return duration_; }
+
+private:
+    std::string path_;
+    Status status_ = Status::Unknown;
+    std::string error_;
+    double duration_ = 0;
+};
+
+class Player : public Object {
+public:
+    enum ActionAtItemEnd { ActionAtItemEndAdvance = 0, ActionAtItemEndPause = 1, ActionAtItemEndNone = 2 };
+
+    // A player for the movie file at path (a file URL's path); an empty path gives a failed
+    // item, as a nil URL would.
+    static std::shared_ptr<Player> Create(const std::string& path);
+    ~Player() override;
+
+    std::shared_ptr<PlayerItem> CurrentItem() const { return item_; }
+    ActionAtItemEnd GetActionAtItemEnd() const { return actionAtEnd_; }
+    void SetActionAtItemEnd(ActionAtItemEnd action) { actionAtEnd_ = action; }
+
+    // A failed item does not play; a player at the end of its item stays there.
+    void Play();
+    void Pause();
+    float Rate() const { return rate_; }
+    bool IsAdvancing() const { return advancing_; }
+    // Seconds into the item, on the host clock.
+    double CurrentTime() const;
+    bool ReachedEnd() const { return ended_; }
+
+    // Every player alive, for the system's reactions.
+    static void PauseAll();
+
+private:
+    Player() = default;
+    void ScheduleEnd();
+    void ReachEnd();
+
+    std::shared_ptr<PlayerItem> item_;
+    ActionAtItemEnd actionAtEnd_ = ActionAtItemEndPause;
+    float rate_ = 0;
+    bool advancing_ = false; // the clock is running through the item
+    bool ended_ = false;
+    double position_ = 0;    // seconds into the item when the clock last started or stopped
+    double startedAt_ = 0;   // host-clock time it last started
+    uint64_t generation_ = 0; // cancels a scheduled end on pause
+};
+
+// The layer that shows a player's pictures. It is placed on a view's layer; only its frame,
+// gravity and place are kept.
+class PlayerLayer : public Object {
+public:
+    explicit PlayerLayer(std::shared_ptr<Player> player) : player_(std::move(player)) {}
+
+    std::shared_ptr<Player> GetPlayer() const { return player_; }
+    Rect Frame() const { return frame_; }
+    void SetFrame(const Rect& frame) { frame_ = frame; }
+    const std::string& VideoGravity() const { return gravity_; }
+    void SetVideoGravity(const std::string& gravity) { gravity_ = gravity; }
+
+    void AddToView(const std::shared_ptr<View>& view);
+    void RemoveFromSuperlayer();
+    // The view whose layer holds this one, if any.
+    std::shared_ptr<View> SuperlayerView() const { return superlayer_.lock(); }
+
+private:
+    std::shared_ptr<Player> player_;
+    Rect frame_;
+    std::string gravity_ = kLayerVideoGravityResizeAspect;
+    std::weak_ptr<View> superlayer_;
+};
+
+// Output-device events of the device, raised by the host's scripted input or by tests.
+class AudioRoutes {
+public:
+    // Headphones pulled: every playing player pauses, then the route change is posted with
+    // reason 2 (the old device became unavailable).
+    static void RemoveOutputDevice();
+    // Headphones plugged in: the route change is posted with reason 1; nothing pauses.
+    static void AddOutputDevice();
+};
+
+} // namespace zvp

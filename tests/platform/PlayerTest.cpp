@@ -1,0 +1,228 @@
+// The media player stand-in: movie durations from the container's header, playback through
+// the duration on the fixed-step host clock, and the system's own pauses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/avfoundation/Player.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/time/HostClock.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/AudioSession.h"
+#include "platform/uikit/NotificationCenter.h"
+#include "tests/support/MovieFile.h"
+
+namespace {
+
+using zvp::HostClock;
+using zvp::MainQueue;
+using zvp::NotificationCenter;
+using zvp::Player;
+using zvp::PlayerItem;
+
+std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + "zv_player_" + std::to_string(getpid()) + "_" + name;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(MovieDuration, ReadsTheMovieHeaderAndRejectsWhatIsNotOne) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        double seconds;
+    };
+    auto movie = [](uint32_t timescale, uint64_t duration, int version, bool large = false) {
+        return zvt::MovieBytes({timescale, duration, version, large});
+    };
+    std::vector<uint8_t> cut = movie(600, 1200, 0);
+    cut.resize(cut.size() - 70); // the header's box claims more than the file holds
+    std::vector<uint8_t> toEnd = movie(1000, 2500, 0);
+    toEnd[20] = toEnd[21] = toEnd[22] = toEnd[23] = 0; // a movie box "to the end of the file"
+    std::vector<uint8_t> version2 = movie(600, 1200, 0);
+    version2[20 + 8 + 8 + 8] = 2;
+    std::vector<uint8_t> noMovie = movie(600, 1200, 0);
+    noMovie.resize(20); // the file-type box only
+    std::vector<uint8_t> shortHeader = movie(600, 1200, 0);
+    // A movie header box of 12 bytes: version and flags only, then the rest of the box.
+    shortHeader[20 + 8 + 8 + 3] = 12;
+    const Case cases[] = {
+        {"version 0", movie(600, 1200, 0), true, 2.0},
+        {"version 1, 64-bit fields", movie(90000, 90000ull * 3 / 2, 1), true, 1.5},
+        {"a movie box with a 64-bit size", movie(1000, 250, 0, true), true, 0.25},
+        {"a movie box that runs to the end", toEnd, true, 2.5},
+        {"timescale 0", movie(0, 1200, 0), false, 0},
+        {"unknown duration", movie(600, 0xffffffffu, 0), false, 0},
+        {"unknown 64-bit duration", movie(600, ~0ull, 1), false, 0},
+        {"unknown header version", version2, false, 0},
+        {"a box larger than the file", cut, false, 0},
+        {"a header too short for its fields", shortHeader, false, 0},
+        {"no movie box", noMovie, false, 0},
+        {"empty file", {}, false, 0},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = TempPath("case.mp4");
+        WriteBytes(path, c.bytes);
+        double seconds = -1;
+        std::string error;
+        EXPECT_EQ(zvp::ReadMovieDuration(path, seconds, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(seconds, c.seconds);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+        std::remove(path.c_str());
+    }
+    double seconds = 0;
+    std::string error;
+    EXPECT_FALSE(zvp::ReadMovieDuration(TempPath("absent.mp4"), seconds, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+    EXPECT_FALSE(zvp::ReadMovieDuration("", seconds, error));
+}
+
+TEST(MovieDuration, ReadsAMovieMadeByFfmpeg) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+    const std::string path = TempPath("ffmpeg.mp4");
+    const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i color=c=black:s=16x16:r=10:d=1.2 -pix_fmt yuv420p "
+                            "-f mp4 '" + path + "' </dev/null";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not write an MP4 here";
+    double seconds = 0;
+    std::string error;
+    ASSERT_TRUE(zvp::ReadMovieDuration(path, seconds, error)) << error;
+    EXPECT_NEAR(seconds, 1.2, 0.05);
+    std::remove(path.c_str());
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostClock::Reset();
+        HostClock::SetFixedStep(true);
+        MainQueue::Reset();
+        MainQueue::BindMainThread();
+        NotificationCenter::Default().RemoveAllObservers();
+        zvp::AudioSession::Shared().Reset();
+        path = TempPath("movie.mp4");
+        ASSERT_TRUE(zvt::WriteMovieFile(path, {600, 1200, 0, false})); // 2 s
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        NotificationCenter::Default().RemoveAllObservers();
+        MainQueue::Reset();
+        HostClock::Reset();
+    }
+    // Runs whole frames for the given time.
+    static void Run(double seconds) {
+        const int frames = static_cast<int>(seconds * 60 + 0.5);
+        for (int i = 0; i < frames; ++i) {
+            HostClock::BeginFrame();
+            MainQueue::Drain();
+        }
+    }
+    int ObserveEnd(const std::shared_ptr<Player>& player) {
+        NotificationCenter::Default().AddObserver(zvp::kPlayerItemDidPlayToEndTimeNotification,
+                                                  player->CurrentItem().get(), zvp::DeliveryQueue::Main,
+                                                  [this](const zvp::Notification&) { ++ends; });
+        return 0;
+    }
+
+    std::string path;
+    int ends = 0;
+};
+
+TEST_F(PlayerTest, PlaysThroughTheDurationOnTheHostClockThenPostsTheEndOnce) {
+    auto player = Player::Create(path);
+    ASSERT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::ReadyToPlay);
+    EXPECT_DOUBLE_EQ(player->CurrentItem()->Duration(), 2.0);
+    ObserveEnd(player);
+    player->Play();
+    EXPECT_EQ(player->Rate(), 1.0f);
+    Run(1.0);
+    EXPECT_NEAR(player->CurrentTime(), 1.0, 1e-9);
+    EXPECT_EQ(ends, 0);
+
+    // A pause stops the clock; playing on needs the rest of the duration.
+    player->Pause();
+    EXPECT_EQ(player->Rate(), 0.0f);
+    Run(5.0);
+    EXPECT_EQ(ends, 0);
+    player->Play();
+    Run(0.5);
+    EXPECT_EQ(ends, 0);
+    Run(0.5);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(player->ReachedEnd());
+    EXPECT_DOUBLE_EQ(player->CurrentTime(), 2.0);
+    EXPECT_EQ(player->Rate(), 0.0f); // the default action at the end pauses
+
+    player->Play(); // at the end it stays there
+    Run(3.0);
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(PlayerTest, WithNoActionAtTheEndTheRateStays) {
+    auto player = Player::Create(path);
+    player->SetActionAtItemEnd(Player::ActionAtItemEndNone);
+    ObserveEnd(player);
+    player->Play();
+    Run(2.0);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(player->Rate(), 1.0f);
+    EXPECT_FALSE(player->IsAdvancing());
+}
+
+TEST_F(PlayerTest, AMissingOrBrokenMovieFailsAndNeverPlays) {
+    const std::string broken = TempPath("broken.mp4");
+    WriteBytes(broken, {0, 0, 0, 8, 'f', 'r', 'e', 'e'});
+    for (const std::string& p : {TempPath("absent.mp4"), broken, std::string()}) {
+        SCOPED_TRACE(p);
+        auto player = Player::Create(p);
+        EXPECT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::Failed);
+        EXPECT_FALSE(player->CurrentItem()->Error().empty());
+        ends = 0;
+        ObserveEnd(player);
+        player->Play();
+        Run(1.0);
+        EXPECT_FALSE(player->IsAdvancing());
+        EXPECT_EQ(ends, 0);
+    }
+    std::remove(broken.c_str());
+}
+
+TEST_F(PlayerTest, TheSystemPausesPlayersBeforeObserversHear) {
+    auto player = Player::Create(path);
+    player->Play();
+    Run(0.5);
+
+    // Headphones pulled: an observer of the route change finds the player paused already.
+    std::vector<std::pair<long long, bool>> seen; // reason, advancing
+    NotificationCenter::Default().AddObserver(zvp::kAudioSessionRouteChangeNotification, nullptr,
+                                              zvp::DeliveryQueue::Main, [&](const zvp::Notification& n) {
+                                                  long long reason = -1;
+                                                  n.IntegerValue(zvp::kAudioSessionRouteChangeReasonKey, reason);
+                                                  seen.emplace_back(reason, player->IsAdvancing());
+                                              });
+    zvp::AudioRoutes::RemoveOutputDevice();
+    player->Play();
+    zvp::AudioRoutes::AddOutputDevice(); // plugging in pauses nothing
+    EXPECT_EQ(seen, (std::vector<std::pair<long long, bool>>{{2, false}, {1, true}}));
+
+    // Entering the background pauses it as well.
+    zvp::UIApplicationShared::PostLifecycle(zvp::LifecycleEvent::DidEnterBackground);
+    MainQueue::Drain();
+    EXPECT_FALSE(player->IsAdvancing());
+    EXPECT_NEAR(player->CurrentTime(), 0.5, 1e-9);
+}
+
+} // namespace

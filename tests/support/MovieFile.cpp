@@ -1,0 +1,78 @@
+#include "tests/support/MovieFile.h"
+
+#include <cstdio>
+
+namespace zvt {
+
+namespace {
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+void Put64(std::vector<uint8_t>& out, uint64_t v) {
+    Put32(out, static_cast<uint32_t>(v >> 32));
+    Put32(out, static_cast<uint32_t>(v));
+}
+void PutType(std::vector<uint8_t>& out, const char* type) { out.insert(out.end(), type, type + 4); }
+} // namespace
+
+std::vector<uint8_t> MovieBytes(const MovieHeader& h) {
+    std::vector<uint8_t> out;
+    // ftyp: major brand, minor version, one compatible brand.
+    Put32(out, 20);
+    PutType(out, "ftyp");
+    PutType(out, "isom");
+    Put32(out, 0x200);
+    PutType(out, "isom");
+
+    std::vector<uint8_t> mvhd;
+    mvhd.push_back(static_cast<uint8_t>(h.version));
+    mvhd.insert(mvhd.end(), 3, 0); // flags
+    if (h.version == 1) {
+        Put64(mvhd, 0); // creation
+        Put64(mvhd, 0); // modification
+        Put32(mvhd, h.timescale);
+        Put64(mvhd, h.duration);
+    } else {
+        Put32(mvhd, 0);
+        Put32(mvhd, 0);
+        Put32(mvhd, h.timescale);
+        Put32(mvhd, static_cast<uint32_t>(h.duration));
+    }
+    Put32(mvhd, 0x00010000); // rate 1.0
+    mvhd.push_back(1);       // volume 1.0
+    mvhd.push_back(0);
+    mvhd.insert(mvhd.end(), 10, 0); // reserved
+    const uint32_t matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+    for (uint32_t m : matrix) Put32(mvhd, m);
+    mvhd.insert(mvhd.end(), 24, 0); // pre-defined
+    Put32(mvhd, 2);                 // next track id
+
+    std::vector<uint8_t> moovPayload;
+    // A free box first, so that the reader has to walk the movie box's children.
+    Put32(moovPayload, 8);
+    PutType(moovPayload, "free");
+    Put32(moovPayload, static_cast<uint32_t>(8 + mvhd.size()));
+    PutType(moovPayload, "mvhd");
+    moovPayload.insert(moovPayload.end(), mvhd.begin(), mvhd.end());
+
+    if (h.largeSizeMoov) {
+        Put32(out, 1);
+        PutType(out, "moov");
+        Put64(out, 16 + moovPayload.size());
+    } else {
+        Put32(out, static_cast<uint32_t>(8 + moovPayload.size()));
+        PutType(out, "moov");
+    }
+    out.insert(out.end(), moovPayload.begin(), moovPayload.end());
+    return out;
+}
+
+bool WriteMovieFile(const std::string& path, const MovieHeader& header) {
+    const std::vector<uint8_t> bytes = MovieBytes(header);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace zvt
