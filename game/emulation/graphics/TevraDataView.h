@@ -20,8 +20,11 @@ public:
         if (pointer == nullptr) return v;
         v.base_ = static_cast<const uint8_t*>(pointer);
         const size_t inBlock = tlHostBytesAvailable(pointer);
+        const uint8_t* block = tlGetMainMemory();
         if (inBlock > 0) {
             v.size_ = inBlock;
+        } else if (block != nullptr && v.base_ == block + kTlMainMemorySize) {
+            v.size_ = 0;  // the end of the block: nothing left to read
         } else {
             // Host data of the program: unbounded, short of wrapping the address space.
             v.size_ = static_cast<size_t>(UINTPTR_MAX - reinterpret_cast<uintptr_t>(pointer));

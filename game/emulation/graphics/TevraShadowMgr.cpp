@@ -200,9 +200,10 @@ void TevraShadowMgr::Upload() {
 }
 
 void TevraShadowMgr::Draw() {
-    if (enabled_ == 0 || volumes_.empty() || quad_ == nullptr) return;
     TevraRenderImpl* render = g_tevraRender;
-    if (render == nullptr) {
+    if (enabled_ == 0 || volumes_.empty() || quad_ == nullptr || render == nullptr) {
+        // Volumes live until the end of their frame's flush, drawn or not: kept, they would
+        // pile up frame after frame while the buffers are missing.
         ClearVolumes();
         return;
     }
