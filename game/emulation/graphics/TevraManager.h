@@ -32,6 +32,7 @@ public:
 
     TevraRenderImpl* GetRender() const { return render_; }
     TevraMatrixMgr* GetMatrixMgr() const { return matrices_; }
+    TevraModelMgr* GetModelMgr() const { return models_; }
     TevraTextureMgr* GetTextureMgr() const { return textures_; }
     TevraTextureNameMap* GetTextureNameMap() const { return textureNames_; }
     TevraProjection* GetProjection() const { return projection_; }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/engine/base/MemoryFile.h"
 #include "game/engine/base/Path.h"
 
@@ -167,6 +168,10 @@ void TevraRenderImpl::SetupPipeline() {
     holderTexture_ = new Texture();
     sceneTexture_ = new Texture();
     if (width_ > 0 && height_ > 0) sceneTexture_->CreateRenderTarget(width_, height_, 4, 1, false);
+
+    // The game's 2D layer is laid out in 640 x 480.
+    if (g_tevraSpriteMgr != nullptr)
+        g_tevraSpriteMgr->SetScale(static_cast<float>(width_) / 640.0f, static_cast<float>(height_) / 480.0f);
 
     // Pixel (x, y) lands at clip (2x / width - 1, 1 - 2y / height).
     TlMatrix screen = TlMatrixIdentity();
