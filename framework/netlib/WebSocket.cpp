@@ -397,12 +397,10 @@ int WebSocketCallbackWrapper::onSocketCallback(struct lws* wsi, enum lws_callbac
         return 0;
     }
     std::lock_guard<std::recursive_mutex> lock(s_liveSocketsMutex);
-    auto* ws = static_cast<WebSocket*>(lws_wsi_user(wsi));
-    if (ws == nullptr) {
-        auto orphan = std::find(s_orphanConnections.begin(), s_orphanConnections.end(), wsi);
-        if (orphan == s_orphanConnections.end()) {
-            return 0;
-        }
+    // A connection whose socket is gone still names it as user data (the library's own
+    // field is not touched from the owner's thread), so the orphans are looked at first.
+    auto orphan = std::find(s_orphanConnections.begin(), s_orphanConnections.end(), wsi);
+    if (orphan != s_orphanConnections.end()) {
         switch (reason) {
         case LWS_CALLBACK_CLIENT_WRITEABLE:
             // The socket that owned the connection is gone: close it as a client leaving.
@@ -418,7 +416,8 @@ int WebSocketCallbackWrapper::onSocketCallback(struct lws* wsi, enum lws_callbac
             return 0;
         }
     }
-    if (!isLive(ws)) {
+    auto* ws = static_cast<WebSocket*>(lws_wsi_user(wsi));
+    if (ws == nullptr || !isLive(ws)) {
         return 0;
     }
     return ws->onSocketCallback(wsi, reason, in, static_cast<ssize_t>(len));
@@ -458,9 +457,9 @@ WebSocket::~WebSocket()
                 s_liveSockets->erase(it);
             }
         }
-        // The connection may outlive the socket for a moment; it must not name it.
+        // The connection may outlive the socket for a moment: the service thread closes it,
+        // and its callbacks no longer reach this socket.
         if (_wsInstance != nullptr) {
-            lws_set_wsi_user(_wsInstance, nullptr);
             s_orphanConnections.push_back(_wsInstance);
             _wsInstance = nullptr;
         }
