@@ -304,6 +304,11 @@ void Console::stop()
 {
     if (worker.joinable()) {
         endThread = true;
+        // A command's callback runs on the worker: the loop ends once it returns, and
+        // waiting for itself would end the process.
+        if (worker.get_id() == std::this_thread::get_id()) {
+            return;
+        }
         worker.join();
     }
 }

@@ -372,6 +372,28 @@ TEST(ConsoleBind, AnExplicitAddressChoosesTheFamily)
     other->release();
 }
 
+TEST(ConsoleCommand, ACommandMayStopTheConsole)
+{
+    Console* own = new Console();
+    own->addCommand(Console::Command("quit", "stops the console", [own](int, const std::string&) { own->stop(); }));
+    const int ownPort = zvtest::unusedLoopbackPort();
+    ASSERT_TRUE(own->listenOnTCP(ownPort));
+    const int fd = zvtest::connectLoopback(ownPort);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(zvtest::readUntil(fd, "> "), "> ");
+    ::send(fd, "quit\n", 5, MSG_NOSIGNAL);
+    // The answer's prompt, then the end of the stream as the console closes its clients.
+    EXPECT_EQ(zvtest::readUntil(fd, "never"), "> ");
+    ::close(fd);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (own->isRunning() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(own->isRunning());
+    own->stop();
+    own->release();
+}
+
 TEST(ConsoleBind, ADescriptorSelectCannotWatchIsRefused)
 {
     Console* console = new Console();
