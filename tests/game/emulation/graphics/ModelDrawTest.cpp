@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "game/emulation/graphics/TevraLineMgr.h"
@@ -44,8 +45,9 @@ bool Near(const TlVector4& a, const TlVector4& b) {
            std::fabs(a.w - b.w) < 1e-5f;
 }
 std::string Str(const TlVector4& v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ", " +
-           std::to_string(v.w) + ")";
+    std::ostringstream out;
+    out << "(" << v.x << ", " << v.y << ", " << v.z << ", " << v.w << ")";
+    return out.str();
 }
 
 ImageMaterial Untextured(float red = 1.0f) {
@@ -103,7 +105,11 @@ protected:
                 if (d.vb != model->vertexBuffer) continue;
                 for (int l = 0; l < kTevraMeshLists; ++l)
                     for (const TevraMesh* mesh : model->lists[l])
-                        if (mesh->firstIndex == d.firstIndex) label = name + "." + std::to_string(l);
+                        if (mesh->firstIndex == d.firstIndex) {
+                            label = name;
+                            label += '.';
+                            label += char('0' + l);
+                        }
             }
             out.push_back(label);
         }
@@ -314,7 +320,9 @@ TEST_F(ModelDrawTest, MeshRegistersProgramsAndStates) {
         const float want[4] = {c.terms.x, c.terms.y, c.terms.z, c.terms.w};
         const float got[4] = {t.x, t.y, t.z, t.w};
         for (int i = 0; i < 4; ++i)
-            if (want[i] != any) EXPECT_NEAR(got[i], want[i], 1e-6f) << "c11[" << i << "]";
+            if (want[i] != any) {
+                EXPECT_NEAR(got[i], want[i], 1e-6f) << "c11[" << i << "]";
+            }
         const float alpha = m.blend ? m.alpha : 1.0f;
         const TlVector4 colour{1.0f * 0.5f, 0.5f * 1.0f, 0.25f * 2.0f, alpha};
         if (c.lightBlock) {
@@ -324,7 +332,9 @@ TEST_F(ModelDrawTest, MeshRegistersProgramsAndStates) {
             EXPECT_TRUE(Near(d.vs.at(TEVRA_C_LIGHT_INTENSITY), c5));
             EXPECT_TRUE(Near(d.vs.at(TEVRA_C_LIGHT_DIRECTION), c7));
         }
-        if (c.colourC10) EXPECT_TRUE(Near(d.vs.at(TEVRA_C_COLOR), colour)) << Str(d.vs.at(TEVRA_C_COLOR));
+        if (c.colourC10) {
+            EXPECT_TRUE(Near(d.vs.at(TEVRA_C_COLOR), colour)) << Str(d.vs.at(TEVRA_C_COLOR));
+        }
         if (c.textured) {
             EXPECT_EQ(d.texture, g_tevraTextureSlots[m.texture].texture);
             EXPECT_EQ(d.variant, m.shading);
@@ -337,7 +347,9 @@ TEST_F(ModelDrawTest, MeshRegistersProgramsAndStates) {
         EXPECT_EQ(d.states[int(RenderState::CullMode)], c.cull);
         EXPECT_FLOAT_EQ(d.alphaTest, 1.0f);
         EXPECT_FLOAT_EQ(d.p4.z, c.alpha);
-        if (c.program == TEVRA_PROG_OBJ_PUNCH) EXPECT_FLOAT_EQ(d.p4.y, 128.0f / 255.0f);
+        if (c.program == TEVRA_PROG_OBJ_PUNCH) {
+            EXPECT_FLOAT_EQ(d.p4.y, 128.0f / 255.0f);
+        }
     }
 }
 
