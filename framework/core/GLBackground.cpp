@@ -51,10 +51,17 @@ void BlendOver(uint8_t* dst, float r, float g, float b, float a) {
 // Draws a view and its visible subviews into a picture of the root's bounds. Each pixel
 // centre is taken from the root's space down the chain of superviews into the view's own
 // bounds, so transforms are honoured exactly. Views are not clipped to their superviews.
+// The GL view shows its layer's content, the game's last frame, as the device composites a
+// GL layer into a view-hierarchy picture.
 class HierarchyPainter {
 public:
     HierarchyPainter(zvp::Image& out, const zvp::Rect& rootBounds, double scale)
         : out_(out), root_(rootBounds), scale_(scale) {}
+
+    void SetLayerContent(const zvp::View* view, std::shared_ptr<const zvp::Image> content) {
+        layerView_ = view;
+        layerContent_ = Drawable(content.get()) ? std::move(content) : nullptr;
+    }
 
     void Paint(const zvp::View& view, float inheritedAlpha) {
         if (view.IsHidden() || view.Alpha() < 0.01) return;
@@ -64,12 +71,11 @@ public:
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         PixelBox(view, x0, y0, x1, y1);
         const zvp::Color bg = view.BackgroundColor();
+        const zvp::Image* layer = &view == layerView_ ? layerContent_.get() : nullptr;
         const auto* imageView = dynamic_cast<const zvp::ImageView*>(&view);
         const zvp::Image* picture = imageView ? imageView->GetImage().get() : nullptr;
-        if (picture && (picture->pixelWidth <= 0 || picture->pixelHeight <= 0 ||
-                        picture->rgba.size() < static_cast<size_t>(picture->pixelWidth) * picture->pixelHeight * 4))
-            picture = nullptr;
-        const bool paints = bg.a * alpha > 0 || picture;
+        if (!Drawable(picture)) picture = nullptr;
+        const bool paints = bg.a * alpha > 0 || layer || picture;
 
         for (int y = y0; paints && y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
@@ -79,21 +85,11 @@ public:
                 uint8_t* dst = &out_.rgba[(static_cast<size_t>(y) * out_.pixelWidth + x) * 4];
                 const float bgA = bg.a * alpha;
                 if (bgA > 0) BlendOver(dst, bg.r * bgA, bg.g * bgA, bg.b * bgA, bgA);
-                if (picture) {
-                    // Scaled to fill the bounds, the image view's default content mode.
-                    const int sx = std::min(picture->pixelWidth - 1,
-                                            static_cast<int>((p.x - b.MinX()) / b.size.width * picture->pixelWidth));
-                    const int sy = std::min(picture->pixelHeight - 1, static_cast<int>((p.y - b.MinY()) /
-                                                                                       b.size.height *
-                                                                                       picture->pixelHeight));
-                    const uint8_t* s =
-                        &picture->rgba[(static_cast<size_t>(sy) * picture->pixelWidth + sx) * 4];
-                    BlendOver(dst, s[0] / 255.0f * alpha, s[1] / 255.0f * alpha, s[2] / 255.0f * alpha,
-                              s[3] / 255.0f * alpha);
-                }
+                if (layer) DrawSample(dst, *layer, p, b, alpha);
+                if (picture) DrawSample(dst, *picture, p, b, alpha);
             }
         }
-        for (const auto& sub : view.Subviews()) {
+    for (const auto& sub : view.Subviews()) {
             chain_.push_back(sub.get());
             Paint(*sub, alpha);
             chain_.pop_back();
@@ -101,6 +97,22 @@ public:
     }
 
 private:
+    static bool Drawable(const zvp::Image* picture) {
+        return picture && picture->pixelWidth > 0 && picture->pixelHeight > 0 &&
+               picture->rgba.size() >= static_cast<size_t>(picture->pixelWidth) * picture->pixelHeight * 4;
+    }
+
+    // The picture scaled to fill the bounds (an image view's default content mode, and how a
+    // layer's content fills it); p is in the bounds' space.
+    static void DrawSample(uint8_t* dst, const zvp::Image& picture, zvp::Point p, const zvp::Rect& b, float alpha) {
+        const int sx = std::min(picture.pixelWidth - 1,
+                                static_cast<int>((p.x - b.MinX()) / b.size.width * picture.pixelWidth));
+        const int sy = std::min(picture.pixelHeight - 1,
+                                static_cast<int>((p.y - b.MinY()) / b.size.height * picture.pixelHeight));
+        const uint8_t* s = &picture.rgba[(static_cast<size_t>(sy) * picture.pixelWidth + sx) * 4];
+        BlendOver(dst, s[0] / 255.0f * alpha, s[1] / 255.0f * alpha, s[2] / 255.0f * alpha, s[3] / 255.0f * alpha);
+    }
+
     // The pixels of the picture that the view's bounds can cover.
     void PixelBox(const zvp::View& view, int& x0, int& y0, int& x1, int& y1) const {
         const zvp::Rect b = view.Bounds();
@@ -128,6 +140,8 @@ private:
     zvp::Rect root_;
     double scale_;
     std::vector<const zvp::View*> chain_; // from the root's child down to the view painted
+    const zvp::View* layerView_ = nullptr;
+    std::shared_ptr<const zvp::Image> layerContent_;
 };
 
 } // namespace
@@ -189,7 +203,17 @@ std::shared_ptr<zvp::Image> INTERNAL_IOS_captureScreenShot() {
     picture->pixelWidth = std::max(0, static_cast<int>(std::lround(std::fabs(bounds.size.width) * scale)));
     picture->pixelHeight = std::max(0, static_cast<int>(std::lround(std::fabs(bounds.size.height) * scale)));
     picture->rgba.assign(static_cast<size_t>(picture->pixelWidth) * picture->pixelHeight * 4, 0);
-    HierarchyPainter(*picture, bounds, scale).Paint(*root, 1.0f);
+    HierarchyPainter painter(*picture, bounds, scale);
+    if (__wyx_ios_render_buffer_id != 0) {
+        // Drawing a view hierarchy changes no GL binding on the device, so the render
+        // buffer bound for the read-back is put back.
+        GLint previous = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
+        std::shared_ptr<zvp::View> glView = App::INTERNAL_IOS_getGLView();
+        painter.SetLayerContent(glView.get(), INTERNAL_IOS_gl_snapshot());
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
+    }
+    painter.Paint(*root, 1.0f);
     return picture;
 }
 

@@ -248,6 +248,41 @@ TEST_F(SnapshotTest, ViewHierarchyPictureLeavesOutHiddenViewsAndTheSnapshotItsel
     EXPECT_EQ(At(*shot, 65, 45), (Pixel{128, 0, 128, 255}));  // half blue over red
 }
 
+TEST_F(SnapshotTest, ViewHierarchyPictureShowsTheGameFrameInTheGLView) {
+    zvt::HeadlessGL gl;
+    ASSERT_TRUE(gl.Init(40, 30)) << gl.Error();
+    auto game = RegisterGame(); // 40 x 30 points at scale 2
+    auto root = game->GetView();
+    root->SetBackgroundColor({0, 1, 0, 1});
+    // The GL view covers the right half; a panel sits over part of it.
+    auto glView = std::make_shared<zvp::View>(zvp::Rect(20, 0, 20, 30));
+    root->InsertSubview(glView, 0);
+    __wyx_c_ios_set_gl_view(glView.get());
+    auto panel = std::make_shared<zvp::View>(zvp::Rect(30, 20, 10, 10));
+    panel->SetBackgroundColor({1, 1, 1, 1});
+    root->AddSubview(panel);
+    __c_wyx_ios_set_render_buffer_id(gl.ColorRenderbuffer());
+    PaintFrame(40, 30, 15); // top half red, bottom half blue
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+
+    App::activeGame(false, App::PAUSE_LEGAL_DIALOG);
+    Frame();
+    auto img = WyxExtension::__wyx_ios_gl_img;
+    ASSERT_EQ(img->Superview(), glView) << "moved to the GL view when it was set";
+    ASSERT_FALSE(img->IsHidden());
+    auto shot = img->GetImage();
+    ASSERT_EQ(shot->pixelWidth, 80);
+    ASSERT_EQ(shot->pixelHeight, 60);
+    EXPECT_EQ(At(*shot, 10, 10), (Pixel{0, 255, 0, 255}));   // root, left of the GL view
+    EXPECT_EQ(At(*shot, 50, 10), (Pixel{255, 0, 0, 255}));   // the frame's top half, stretched over the view
+    EXPECT_EQ(At(*shot, 45, 50), (Pixel{0, 0, 255, 255}));   // its bottom half
+    EXPECT_EQ(At(*shot, 70, 50), (Pixel{255, 255, 255, 255})); // the panel above it
+    GLint bound = -1;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0) << "a view-hierarchy picture leaves the GL binding as it was";
+    EXPECT_GL_OK();
+}
+
 TEST_F(SnapshotTest, KindsOtherThanZeroAndOneShowThePictureTheViewHas) {
     RegisterGame();
     auto img = WyxExtension::__wyx_ios_gl_img;
