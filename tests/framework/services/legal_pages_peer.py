@@ -1,0 +1,78 @@
+"""Legal-pages peer for the web-link tests, on 127.0.0.1 only.
+
+Prints "PORT n", then for every request "REQ <path>" and, for the list's address, one
+"QUERY action=<a> t=<t> game=<g>" line. The list's answer is chosen by the game id. Ends
+when its standard input closes or after two minutes."""
+import http.server
+import os
+import sys
+import threading
+import urllib.parse
+
+ANSWERS = {
+    "two": b'[{"title":"FAQ","link":"https://faq.test/L1"},'
+           b'{"title":"Privacy Policy","link":"https://privacy.test/L2","id":7}]',
+    "percent": b'[{"title":"FAQ","link":"https://faq.test/L1"},'
+               b'{"title":"Privacy Policy","link":"https://privacy.test/L2"}]%',
+    "broken": b'[{"title":"FAQ","link":',
+    "object": b'{"title":"FAQ","link":"https://faq.test/L1"}',
+}
+
+
+def say(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, code, body):
+        self.send_response(code)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        say("REQ %s" % self.path)
+        url = urllib.parse.urlsplit(self.path)
+        if url.path == "/wp-admin/admin-ajax.php":
+            query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+            first = lambda key: query.get(key, ["<none>"])[0]
+            say("QUERY action=%s t=%s game=%s" % (first("action"), first("t"), first("game")))
+            if first("action") != "legals":
+                self.reply(400, b"unknown action")
+                return
+            self.reply(200, ANSWERS.get(first("game"), b"[]"))
+        elif url.path == "/missing":
+            self.reply(404, b'[{"title":"FAQ","link":"https://faq.test/from-a-404"}]')
+        else:
+            self.reply(200, b"seen")
+
+
+def main():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+
+    def watch():
+        try:
+            while sys.stdin.buffer.read(4096):
+                pass
+        except Exception:
+            pass
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+    limit = threading.Timer(120, lambda: os._exit(0))
+    limit.daemon = True
+    limit.start()
+    say("PORT %d" % server.server_address[1])
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
