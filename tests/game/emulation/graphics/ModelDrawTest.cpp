@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/emulation/graphics/TevraLineMgr.h"
+#include "game/emulation/graphics/TevraShadowMgr.h"
 #include "tests/game/emulation/graphics/ModelTestUtil.h"
 
 using namespace gfxtest;
@@ -440,6 +441,29 @@ TEST_F(ModelDrawTest, CullingByTheModelAndMeshSpheres) {
         at += 0x1000;
         Flush();
         EXPECT_EQ(device->draws.size(), c.drawn ? 1u : 0u);
+    }
+}
+
+TEST_F(ModelDrawTest, ShadowVolumesFollowTheModelClippingFlag) {
+    tlSelectMatrixStack(TL_MATRIX_PROJECTION);
+    tlSetPerspective(0x2000, 1.0f, 1.0f, 1000.0f);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    // Shadow models mark their inline vertices, as their reader requires.
+    ModelImage image;
+    image.Material(Untextured());
+    image.StripHeader(0x20, 3);
+    for (const auto& v : Numbered(3)) image.Vertex(v, false, true);
+    ModelImage::Place(kModelA, image.Finish());
+    tlTranslate(0.0f, 0.0f, 10.0f);  // behind the camera
+    struct Case {
+        int clipping;
+        size_t volumes;
+    };
+    for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
+        g_tevraShadowMgr->ClearVolumes();
+        tlSetModelClipping(c.clipping);
+        tlDrawShadow(kModelA, 0, 1);
+        EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), c.volumes) << c.clipping;
     }
 }
 
