@@ -1,0 +1,167 @@
+// One frame on real Mesa through tlFlush: a shadow volume darkens the stencilled corner, a
+// thickened line strip and a sprite land where their matrices and the 640 x 480 design
+// space put them, and a gradient background comes out with its corner colours.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "game/emulation/graphics/TevraLineMgr.h"
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraRenderImpl.h"
+#include "game/emulation/graphics/TevraShadowMgr.h"
+#include "game/emulation/graphics/TevraSpriteMgr.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/tlBackground.h"
+#include "game/emulation/graphics/tlSystem.h"
+#include "tests/game/emulation/graphics/LayerTestUtil.h"
+#include "tests/support/HeadlessGL.h"
+
+using gfxtest::ConsoleMemory;
+using layertest::ConsoleWriter;
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr TlConsoleAddress kTexels = 0x0C500000u;
+constexpr TlConsoleAddress kShadow = 0x0C510000u;
+constexpr TlConsoleAddress kLines = 0x0C520000u;
+constexpr int kGreenSlot = 12;
+
+float Marked(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    bits |= 1u;
+    std::memcpy(&x, &bits, 4);
+    return x;
+}
+
+bool Near(uint32_t got, uint32_t want, int tolerance) {
+    for (int shift = 8; shift < 32; shift += 8) {
+        const int a = int((got >> shift) & 0xFF), b = int((want >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+}
+
+class LayerFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tlInitLibraryHX();
+        ASSERT_TRUE(gl.Init(kSize, kSize)) << gl.Error();
+        // Straight to the screen, whose framebuffer has the stencil the shadows need.
+        g_tevraFirstFrameShown = true;
+        TevraManager* manager = tlCreateManager(nullptr);
+        render = manager->GetRender();
+        render->SetDirectScreenMatrix(1);
+        render->CreateDevice(gl.Layer().get(), kSize, kSize);
+        ASSERT_NE(render->GetDevice(), nullptr);
+        render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
+        TlSystemParams params{};
+        params.words[1] = 1;
+        tlSetSystemParams(&params);
+        tlInitDrawBuffers(nullptr, 0, 0);
+        tlInitShadow(128);
+        tlSetModelClipping(0);
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
+
+        // An opaque green 2 x 2 texture (ARGB4444, rows top first).
+        ConsoleMemory::Put16(kTexels, {0xF0F0, 0xF0F0, 0xF0F0, 0xF0F0});
+        TlTextureDesc d;
+        d.width = d.height = 2;
+        d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
+        d.data = kTexels;
+        tlDispStripLoadTexture(kGreenSlot, &d);
+        ASSERT_NE(g_tevraTextureSlots[kGreenSlot].texture, nullptr);
+        ASSERT_GL_OK();
+    }
+    void TearDown() override {
+        tlShutdownLibrary();
+        EXPECT_GL_OK();
+    }
+
+    // Engine coordinates (origin top-left) as 0xRRGGBB00.
+    uint32_t ScreenPixel(int x, int y) const { return gl.PixelAt(x, kSize - 1 - y) & 0xFFFFFF00u; }
+
+    zvt::HeadlessGL gl;
+    TevraRenderImpl* render = nullptr;
+};
+
+TEST_F(LayerFrameTest, ShadowLineAndSpriteInOneFlush) {
+    // A flat volume over the top-left corner: clip (-1, 1), (-1, 0), (0, 1), as a list.
+    ConsoleWriter s(kShadow);
+    s.I32(0).U32(0).F32(0).F32(0).F32(0).F32(10.0f);
+    s.U32(0x80000000u).Zeros(18).I32(8 + 3 * 32);
+    s.U32(0x108u).I32(1);
+    const float tri[3][2] = {{-1.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}};
+    for (const auto& p : tri) s.F32(Marked(p[0])).F32(p[1]).F32(0.0f).Zeros(5);
+    s.I32(0);
+
+    // A red strip across the top-right quadrant at clip y 0.5 (rows 15 and up after raising),
+    // drawn with the game's default factors.
+    ConsoleWriter l(kLines);
+    l.I32(1).U32(0xFFFF0000u).F32(0.05f).F32(0.5f).F32(0.0f).F32(1.0f).F32(0.5f).F32(0.0f).I32(0);
+
+    render->BeginFrame();
+    tlBeginScene(0, 0);
+    tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+    tlDrawBackground();
+    tlDrawShadow(layertest::Addr(kShadow), 0, 1);
+    tlSetLineWidth(2.0f);
+    ASSERT_EQ(tlDrawLineStripsNoView(ConsoleMemory::At(kLines)), 1);
+    // The bottom-left quadrant: 320 x 240 design units from (0, 240).
+    TlSprite sprite{};
+    sprite.textureSlot = kGreenSlot;
+    sprite.x = 0.0f;
+    sprite.y = 240.0f;
+    sprite.depth = 100.0f;
+    sprite.scaleX = 160.0f;
+    sprite.scaleY = 120.0f;
+    sprite.u1 = sprite.v1 = 1.0f;
+    sprite.alpha = 1.0f;
+    ASSERT_EQ(tlDrawSprite(&sprite), 1);
+    tlFlush();
+    render->EndFrame();
+    ASSERT_GL_OK();
+
+    const uint32_t background = 0x40404000u, dark = 0x20202000u, green = 0x00FF0000u;
+    // The line's factors (one, source alpha) add the strip's red to what is there.
+    const uint32_t red = 0xFF404000u;
+    // The stencilled triangle is darkened by 128 / 255; beside it the background stays.
+    EXPECT_TRUE(Near(ScreenPixel(4, 4), dark, 2)) << std::hex << ScreenPixel(4, 4);
+    EXPECT_TRUE(Near(ScreenPixel(20, 6), dark, 2)) << std::hex << ScreenPixel(20, 6);
+    EXPECT_EQ(ScreenPixel(28, 28), background);
+    EXPECT_EQ(ScreenPixel(60, 4), background);
+    // The line's eight copies cover rows 9 to 16 of the top-right quadrant, nothing below.
+    int redRows = 0;
+    for (int y = 0; y < 32; ++y) redRows += ScreenPixel(48, y) == red;
+    EXPECT_GE(redRows, 5);
+    EXPECT_EQ(ScreenPixel(48, 5), background);
+    EXPECT_EQ(ScreenPixel(48, 24), background);
+    // The sprite fills the bottom-left quadrant.
+    EXPECT_EQ(ScreenPixel(16, 48), green);
+    EXPECT_EQ(ScreenPixel(2, 62), green);
+    EXPECT_EQ(ScreenPixel(34, 48), background);
+    EXPECT_EQ(ScreenPixel(16, 30), background);
+    // Nothing stays queued, and the stencil test is off again.
+    EXPECT_TRUE(g_tevraShadowMgr->GetVolumes().empty());
+    EXPECT_EQ(g_tevraLineMgr->GetStripCount(), 0);
+    EXPECT_EQ(tlGetSpriteCount(), 0);
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+}
+
+TEST_F(LayerFrameTest, GradientBackgroundHasItsCornerColours) {
+    render->BeginFrame();
+    tlSetBackColor(0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u);
+    tlDrawBackground();
+    render->EndFrame();
+    ASSERT_GL_OK();
+    // First top left, second top right, third along the bottom.
+    EXPECT_TRUE(Near(ScreenPixel(0, 0), 0xFF000000u, 8)) << std::hex << ScreenPixel(0, 0);
+    EXPECT_TRUE(Near(ScreenPixel(63, 0), 0x0000FF00u, 8)) << std::hex << ScreenPixel(63, 0);
+    EXPECT_TRUE(Near(ScreenPixel(0, 63), 0x00FF0000u, 8)) << std::hex << ScreenPixel(0, 63);
+    EXPECT_TRUE(Near(ScreenPixel(63, 63), 0x00FF0000u, 8)) << std::hex << ScreenPixel(63, 63);
+}
+
+} // namespace
