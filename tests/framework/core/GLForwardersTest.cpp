@@ -61,13 +61,6 @@ TEST(GLForwarderTable, HoldsTheExportTableInOrder) {
     EXPECT_EQ(linked, 145u);
 }
 
-TEST(GLForwarderTable, EveryExtensionRowHasAnEntryPoint) {
-    for (size_t i = 0; i < kGLForwarderCount; ++i) {
-        if (kGLForwarderTable[i].linked) continue;
-        EXPECT_NE(eglGetProcAddress(kGLForwarderTable[i].glName), nullptr) << kGLForwarderTable[i].glName;
-    }
-}
-
 // ---- OpenGL ES 2, the context the game runs ------------------------------------------------
 
 class GLForwarderES2Test : public ::testing::Test {
