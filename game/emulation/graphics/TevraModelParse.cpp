@@ -133,10 +133,13 @@ TevraModel* TevraModelMgr::FindCached(uintptr_t address) const {
     return it != cache_.end() ? it->second : nullptr;
 }
 
-TevraModel* TevraModelMgr::ParseModel(uintptr_t address, int translate) {
+TevraModel* TevraModelMgr::ParseModel(uintptr_t address, int /*translate*/) {
     if (TevraModel* cached = FindCached(address)) return cached;
 
-    void* host = translate != 0 ? tlMapConsoleAddress(address) : reinterpret_cast<void*>(address);
+    // Without the translate flag the address is meant as a host pointer, and the translation
+    // returns every host pointer unchanged; a console address passed that way would be a
+    // wild pointer, so it is translated whatever the flag says.
+    void* host = tlMapConsoleAddress(address);
     if (host == nullptr) return nullptr;
     Walk w;
     w.key = address;

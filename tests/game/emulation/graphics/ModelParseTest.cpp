@@ -544,6 +544,11 @@ TEST_F(ModelParseTest, CacheKeysAndRelease) {
     tlReleaseModels();
     EXPECT_EQ(mgr->GetCacheSize(), 0u);
     EXPECT_TRUE(device->created.empty());  // every buffer destroyed
+
+    // A console address without the translate flag is still read from the emulated memory.
+    TevraModel* untranslated = mgr->ParseModel(kModel, 0);
+    ASSERT_NE(untranslated, nullptr);
+    EXPECT_TRUE(untranslated->HasMeshes());
 }
 
 TEST_F(ModelParseTest, FailedParseStaysCachedAndEmpty) {
