@@ -7,7 +7,7 @@
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
-#include "game/engine/base/Timer.h"
+#include "game/engine/base/Profiler.h"
 
 using Quelm::RenderCore::RenderState;
 using Quelm::RenderCore::SamplerState;
@@ -217,7 +217,8 @@ void TevraModelMgr::DrawTranslucent() {
 
 void TevraModelMgr::Flush() {
     capturedView_ = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ViewTop() : TlMatrixIdentity();
-    Quelm::Base::Timer timer;
+    TlProfileSample sample = {&tlGetProfileTimes()[TL_PROFILE_MODELS], nullptr,
+                              Quelm::Base::SimpleProfiler::GetAbsoluteTime()};
     TevraRenderImpl* r = g_tevraRender;
     if (r != nullptr) {
         r->SetVertexFormat(TEVRA_VF_MODEL);
@@ -234,7 +235,7 @@ void TevraModelMgr::Flush() {
     DrawBlendedPass();
     DrawTranslucent();
     ClearInstances();
-    tlGetProfileTimes()[TL_PROFILE_MODELS] += timer.GetElapsedMs();
+    tlProfileSampleEnd(&sample);
 }
 
 void TevraModelMgr::ClearInstances() {
