@@ -1,11 +1,16 @@
 // One frame on real Mesa through tlFlush: a shadow volume darkens the stencilled corner, a
 // thickened line strip and a sprite land where their matrices and the 640 x 480 design
-// space put them, and a gradient background comes out with its corner colours.
+// space put them, glyphs of a font image decoded by the device show their own rectangles,
+// and a gradient background comes out with its corner colours.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -149,6 +154,46 @@ TEST_F(LayerFrameTest, ShadowLineAndSpriteInOneFlush) {
     EXPECT_EQ(g_tevraLineMgr->GetStripCount(), 0);
     EXPECT_EQ(tlGetSpriteCount(), 0);
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+}
+
+TEST_F(LayerFrameTest, GlyphsShowTheirRectangleOfTheFontImage) {
+    // A 16 x 16 font image: red top half (glyph 'R'), blue bottom half (glyph 'B').
+    std::vector<uint8_t> rgba(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = &rgba[size_t(y * 16 + x) * 4];
+            p[0] = y < 8 ? 255 : 0;
+            p[1] = 0;
+            p[2] = y < 8 ? 0 : 255;
+            p[3] = 255;
+        }
+    }
+    const std::string path = testing::TempDir() + "zv_layer_font.png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 16;
+    image.height = 16;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+    static const TlFontGlyph glyphs[] = {{'R', 0, 0, 16, 8}, {'B', 0, 8, 16, 8}};
+    tlLoadFont(7, 0, path.c_str(), 16, 16, 1, glyphs, 2);
+    std::remove(path.c_str());
+    ASSERT_EQ(g_tevraFontMgr->GetFont(0)->slot, kTevraExtraTextureSlotBase + 7);
+    ASSERT_GL_OK();
+
+    render->BeginFrame();
+    tlSetBackColor(0xFF000000u, 0xFF000000u, 0xFF000000u);
+    tlDrawBackground();
+    // Each glyph 160 x 80 design units (16 x 10.7 pixels); the pen moves 160 + 10.
+    tlDrawString(0, 120, L"RB", 10, 0, 0xFFFFFFFFu, 0.01f, 10.0f);
+    tlFlush();
+    render->EndFrame();
+    ASSERT_GL_OK();
+    // Row 16 is the glyphs' centre line (design y 120, anchor 9).
+    EXPECT_EQ(ScreenPixel(8, 14), 0xFF000000u);
+    EXPECT_EQ(ScreenPixel(25, 14), 0x0000FF00u);
+    EXPECT_EQ(ScreenPixel(40, 14), 0x00000000u);
+    EXPECT_EQ(ScreenPixel(8, 30), 0x00000000u);
 }
 
 TEST_F(LayerFrameTest, GradientBackgroundHasItsCornerColours) {
