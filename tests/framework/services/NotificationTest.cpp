@@ -318,6 +318,28 @@ TEST_F(NotificationTest, PermissionAnswersArriveAsFrameworkStates) {
     }
 }
 
+TEST_F(NotificationTest, AnIneligiblePlayerIsNeitherAskedNorReminded) {
+    // Every player is old enough in this edition; a controller that says otherwise shows
+    // what the age gate holds back.
+    struct TooYoung : notificationController {
+        bool isLocalNotificationAllowed() override { return false; }
+    };
+    INTERNAL_IOS_setNotificationController(std::make_unique<TooYoung>());
+    Authorise();
+    setNumberNotify(7);
+    setNotificationParam("Zipvane", [](int*, int) { return "x"; });
+    IOS_registerNotification();
+    EXPECT_TRUE(Centre().pendingRequests().empty());
+    EXPECT_EQ(LogCount("trigger date"), 0u);
+
+    Centre().reset();
+    App::askUserNotificationPermission();
+    EXPECT_EQ(states_, std::vector<int>{12});
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(states_, std::vector<int>{12});
+    EXPECT_EQ(Centre().promptCount(), 0);
+}
+
 TEST_F(NotificationTest, SetUseNotificationSetsBothSwitches) {
     setUseNotification(false);
     EXPECT_FALSE(__wyx_use_notification);
