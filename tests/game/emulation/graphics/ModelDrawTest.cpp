@@ -4,6 +4,7 @@
 // term, culling with and without the clipping flag, the suspend flag, and releases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -166,6 +167,14 @@ TEST_F(ModelDrawTest, FlushPassOrder) {
     TevraModel* t = Make(kModelT, {Textured(kTestedSlot), Untextured(), Textured(kTexSlot), Blended()});
     ASSERT_EQ(b->lists[TEVRA_MESH_ALPHA_TESTED].size(), 1u);
     for (int l = 0; l < kTevraMeshLists; ++l) ASSERT_EQ(t->lists[l].size(), 1u) << l;
+    // A shadow model (its reader wants marked inline vertices).
+    constexpr TlConsoleAddress kShadow = 0x0C440000u;
+    ModelImage shadow;
+    shadow.Material(Untextured());
+    shadow.StripHeader(0x20 | 2, 3);  // culled: an increment and a decrement draw
+    for (const auto& v : Numbered(3)) shadow.Vertex(v, false, true);
+    ModelImage::Place(kShadow, shadow.Finish());
+    tlInitShadow(128);
 
     tlSelectMatrixStack(TL_MATRIX_VIEW);
     tlTranslate(0.0f, 0.0f, -5.0f);
@@ -176,45 +185,60 @@ TEST_F(ModelDrawTest, FlushPassOrder) {
     tlDrawModel(kModelA, 1);
     tlDrawModel(kModelB, 1);
     tlDrawModelNoView(kModelC);
-    // One line strip: lines come after the mid-flush hook and before the blended meshes.
+    tlDrawShadow(kShadow, 0, 1);
     // {n 1, colour, two points at the origin}, then 0.
     const uint32_t lineList[] = {1, 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_EQ(tlDrawLineStrips(lineList), 1);
 
     Flush();
-    const std::map<const TevraModel*, std::string> names = {{a, "A"}, {b, "B"}, {c, "C"}, {t, "T"}};
-    EXPECT_EQ(Labels(names),
-              (std::vector<std::string>{"A.1", "C.1", "B.2", "B.0", "A.3", "T.0", "T.1", "T.2", "T.3"}));
-    ASSERT_EQ(g_hookEvents.size(), 1u);
-    ASSERT_EQ(device->draws.size(), 9u);
-    EXPECT_GE(g_hookEvents[0], device->draws[3].event);
-    EXPECT_LT(g_hookEvents[0], device->draws[4].event);
-    size_t lineEvent = 0;
+    // Shadow volume draws "S", the darkening quad "Q", the line "L" and the mid-flush hook
+    // "hook", placed among the mesh draws by their positions in the device's call record.
+    std::vector<std::string> order = Labels({{a, "A"}, {b, "B"}, {c, "C"}, {t, "T"}});
+    std::vector<std::pair<size_t, std::string>> events;
+    for (size_t i = 0; i < device->draws.size(); ++i) {
+        const auto& d = device->draws[i];
+        if (d.vb == g_tevraShadowMgr->GetPositionBuffer()) order[i] = "S";
+        if (d.vb == g_tevraShadowMgr->GetQuadBuffer()) order[i] = "Q";
+        events.push_back({d.event, order[i]});
+    }
+    for (size_t e : g_hookEvents) events.push_back({e, "hook"});
     for (size_t i = 0; i < device->Calls().size(); ++i)
-        if (device->Calls()[i].name == "DrawPrimitiveUP") lineEvent = i + 1;
-    EXPECT_GT(lineEvent, g_hookEvents[0]);
-    EXPECT_LT(lineEvent, device->draws[4].event);
+        if (device->Calls()[i].name == "DrawPrimitiveUP") events.push_back({i + 1, "L"});
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<std::string> sequence;
+    for (const auto& e : events) sequence.push_back(e.second);
+    EXPECT_EQ(sequence, (std::vector<std::string>{"A.1", "C.1", "B.2", "B.0", "hook", "S", "S", "Q", "L", "A.3",
+                                                  "T.0", "T.1", "T.2", "T.3"}));
 
+    auto drawOf = [&](const std::string& label) -> const ModelDevice::Draw& {
+        const auto it = std::find(order.begin(), order.end(), label);
+        EXPECT_NE(it, order.end()) << label;
+        return device->draws[size_t(it - order.begin())];
+    };
     // Views: the captured view, identity for the instance queued without it.
     const TlMatrix identity = TlMatrixIdentity();
-    EXPECT_EQ(std::memcmp(&device->draws[0].view, &view, sizeof(TlMatrix)), 0);
-    EXPECT_EQ(std::memcmp(&device->draws[1].view, &identity, sizeof(TlMatrix)), 0);
-    EXPECT_EQ(std::memcmp(&device->draws[5].view, &view, sizeof(TlMatrix)), 0);
+    EXPECT_EQ(std::memcmp(&drawOf("A.1").view, &view, sizeof(TlMatrix)), 0);
+    EXPECT_EQ(std::memcmp(&drawOf("C.1").view, &identity, sizeof(TlMatrix)), 0);
+    EXPECT_EQ(std::memcmp(&drawOf("T.0").view, &view, sizeof(TlMatrix)), 0);
 
     const int blend = int(RenderState::AlphaBlendEnable), src = int(RenderState::SrcBlend),
               dest = int(RenderState::DestBlend);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(device->draws[size_t(i)].states[blend], 0) << i;
-    // The blended mesh of an opaque instance: its own factors.
-    EXPECT_EQ(device->draws[4].states[blend], 1);
-    EXPECT_EQ(device->draws[4].states[src], 1);
-    EXPECT_EQ(device->draws[4].states[dest], 1);
-    EXPECT_FLOAT_EQ(device->draws[4].p4.z, 1.0f);
+    for (const char* label : {"A.1", "C.1", "B.2", "B.0"}) EXPECT_EQ(drawOf(label).states[blend], 0) << label;
+    // The blended mesh of an opaque instance: its own factors, the vertex format of models.
+    const auto& blended = drawOf("A.3");
+    EXPECT_EQ(blended.states[blend], 1);
+    EXPECT_EQ(blended.states[src], 1);
+    EXPECT_EQ(blended.states[dest], 1);
+    EXPECT_FLOAT_EQ(blended.p4.z, 1.0f);
+    EXPECT_EQ(blended.program, TEVRA_PROG_OBJ_UNTEXTURED);
     // The translucent instance: source-alpha blending for every list, its alpha multiplier.
-    for (size_t i = 5; i < 9; ++i) {
-        EXPECT_EQ(device->draws[i].states[blend], 1) << i;
-        EXPECT_EQ(device->draws[i].states[src], 4) << i;
-        EXPECT_EQ(device->draws[i].states[dest], 5) << i;
-        EXPECT_FLOAT_EQ(device->draws[i].p4.z, 0.5f) << i;
+    for (const char* label : {"T.0", "T.1", "T.2", "T.3"}) {
+        const auto& d = drawOf(label);
+        EXPECT_EQ(d.states[blend], 1) << label;
+        EXPECT_EQ(d.states[src], 4) << label;
+        EXPECT_EQ(d.states[dest], 5) << label;
+        EXPECT_FLOAT_EQ(d.p4.z, 0.5f) << label;
     }
 }
 
