@@ -106,8 +106,11 @@ void TevraShadowMgr::ClearVolumes() {
     staging_.clear();
 }
 
-int TevraShadowMgr::AddModel(uintptr_t address, int mode, int translate) {
-    const void* header = translate != 0 ? tlMapConsoleAddress(address) : reinterpret_cast<const void*>(address);
+int TevraShadowMgr::AddModel(uintptr_t address, int mode, int /*translate*/) {
+    // Without the translate flag the address is meant as a host pointer, which the
+    // translation returns unchanged; a console address passed that way would be followed
+    // as a wild pointer, so it is translated whatever the flag says.
+    const void* header = tlMapConsoleAddress(address);
     const TevraDataView data = TevraDataView::Of(header);
     if (!data.Has(0, kHeaderSize) || data.I32(0) == -1) return 0;
 

@@ -194,6 +194,18 @@ TEST_F(ShadowMgrTest, ModelsThatQueueNoVolume) {
     }
 }
 
+TEST_F(ShadowMgrTest, ConsoleAndHostAddressesReachTheSameModel) {
+    PutShadowModel(kModel, {{0x2u, 3, Numbered(3)}});
+    tlDrawShadow(Addr(kModel), 0, 1);
+    // A console address without the translate flag is still read from the emulated memory.
+    tlDrawShadow(Addr(kModel), 0, 0);
+    // The game's own buffers are host pointers.
+    std::vector<uint8_t> own(gfxtest::ConsoleMemory::At(kModel), gfxtest::ConsoleMemory::At(kModel) + 24 + 80 + 8 + 96 + 4);
+    tlDrawShadow(reinterpret_cast<uintptr_t>(own.data()), 0, 0);
+    ASSERT_EQ(g_tevraShadowMgr->GetVolumes().size(), 3u);
+    EXPECT_EQ(StagedOrder(), (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+}
+
 TEST_F(ShadowMgrTest, ModelsCutOffByTheEndOfMemoryAreRefused) {
     // The same model moved so that the block ends inside it, at every record boundary and in
     // between: each build stops at the block's end (ASan sees any read beyond).
