@@ -516,6 +516,53 @@ TEST_F(ModelHookTest, SkipRestDropsLaterMaterialsWithoutASlot) {
     }
 }
 
+bool PatchingFilter(TlConsoleAddress, char*, int*, uint8_t* material, float) {
+    // The record's red and the first vertex's x of the strip after it, rewritten in place.
+    const float red = 0.75f, x = 9.0f;
+    std::memcpy(material + 48, &red, 4);
+    std::memcpy(material + 80 + 8, &x, 4);
+    return false;
+}
+
+TEST_F(ModelHookTest, FilterMayRewriteTheRecordAndItsStripsFirst) {
+    tlSetMaterialFilterHook(&PatchingFilter);
+    TevraModel* model = Parse(kModel, OneStrip(ImageMaterial{}, 0, 3));
+    ASSERT_NE(model, nullptr);
+    const TevraMesh* mesh = OnlyMesh(model);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_FLOAT_EQ(mesh->state.floats[1], 0.75f);
+    EXPECT_EQ(device->MeshTriangles(model, mesh), (std::vector<Tri>{{9, 1, 2}}));
+}
+
+TEST_F(ModelParseTest, TextureIndexesCountFromTheModelsBase) {
+    // A texture list of three entries loaded for the model at base 100: index 2 is slot 102.
+    constexpr TlConsoleAddress kList = 0x0C700000u;
+    std::vector<TlTextureDesc> entries;
+    for (int i = 0; i < 3; ++i) {
+        const TlConsoleAddress data = kTexData + 0x1000 + 0x100 * TlConsoleAddress(i);
+        ConsoleMemory::Put16(data, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
+        TlTextureDesc d;
+        d.width = d.height = 2;
+        d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
+        d.data = data;
+        entries.push_back(d);
+    }
+    ConsoleMemory::PutList(kList, entries);
+    ImageMaterial m;
+    m.texture = 2;
+    ModelImage::Place(kModel, OneStrip(m, 0, 3));
+    tlSetTextureBase(100);
+    // The model by its console address (the key the parse uses), the list by host pointer.
+    ASSERT_EQ(tlLoadModelTextures(reinterpret_cast<const void*>(uintptr_t(kModel)), ConsoleMemory::At(kList), 1), 1);
+    tlSetTextureBase(0);
+    TevraModel* model = mgr->ParseModel(kModel, 1);
+    ASSERT_NE(model, nullptr);
+    const TevraMesh* mesh = OnlyMesh(model);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->state.slot, &g_tevraTextureSlots[102]);
+    EXPECT_EQ(ListOf(model, mesh), TEVRA_MESH_TEXTURED);
+}
+
 // ---------------------------------------------------------------- cache
 
 TEST_F(ModelParseTest, CacheKeysAndRelease) {
