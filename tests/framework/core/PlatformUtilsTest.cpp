@@ -13,17 +13,14 @@
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/uikit/View.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace WyxExtension;
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using zvtest::WriteFile;
 
 std::string InfoPlist(const std::string& entries) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -35,9 +32,8 @@ std::string InfoPlist(const std::string& entries) {
 class PlatformUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zv_bundle_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        bundle_ = tmpl;
+        ASSERT_FALSE(temp_.Path().empty());
+        bundle_ = temp_.Path();
         oldBundle_ = zvp::Paths::BundleResourceDir();
         zvp::Paths::SetBundleResourceDir(bundle_.string());
         Forget();
@@ -47,8 +43,6 @@ protected:
         zvp::Paths::SetBundleResourceDir(oldBundle_);
         zvp::Device::Reset();
         zvp::Locale::Reset();
-        std::error_code ec;
-        fs::remove_all(bundle_, ec);
     }
     static void Forget() {
         __wyx_ios_game_name.clear();
@@ -57,6 +51,7 @@ protected:
         __wyx_ios_is_developer_build = -1;
     }
 
+    zvtest::TempDir temp_;
     fs::path bundle_;
     std::string oldBundle_;
 };

@@ -24,6 +24,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
 #include "platform/time/HostTime.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -31,17 +32,8 @@ namespace fs = std::filesystem;
 using Type = netlib::Value::Type;
 using namespace WyxExtension;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using zvtest::ReadFile;
+using zvtest::WriteFile;
 
 // Runs Debian's Python with a script; its standard output, or a failed assertion.
 std::string RunPython(const std::string& script, int* status) {
@@ -65,9 +57,8 @@ std::string RunPython(const std::string& script, int* status) {
 class SaveFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zv_save_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(temp_.Path().empty());
+        dir_ = temp_.Path();
         zvp::Paths::SetDocumentsDir(dir_);
         Forget();
         INTERNAL_WYX_setLogObserver([this](const std::string& l) { log_.push_back(l); });
@@ -75,8 +66,6 @@ protected:
     void TearDown() override {
         Forget();
         INTERNAL_WYX_setLogObserver(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // The process as it was at load.
@@ -100,6 +89,7 @@ protected:
         return false;
     }
 
+    zvtest::TempDir temp_;
     std::string dir_;
     std::vector<std::string> log_;
 };

@@ -19,6 +19,7 @@
 #include "platform/foundation/Paths.h"
 #include "tests/framework/core/FrameworkFixture.h"
 #include "tests/support/MovieFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ class SplashVideoTest : public zvtest::FrameworkTest {
 protected:
     void SetUp() override {
         zvtest::FrameworkTest::SetUp();
-        char tmpl[] = "/tmp/zv_splash_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        bundle_ = tmpl;
+        ASSERT_FALSE(temp_.Path().empty());
+        bundle_ = temp_.Path();
         frameworkDir_ = bundle_ / WyxExtension::kFrameworkBundleDir;
         fs::create_directories(frameworkDir_);
         oldBundle_ = zvp::Paths::BundleResourceDir();
@@ -56,8 +56,6 @@ protected:
         zvtest::FrameworkTest::TearDown();
         zvp::Paths::SetBundleResourceDir(oldBundle_);
         zvp::Device::Reset();
-        std::error_code ec;
-        fs::remove_all(bundle_, ec);
     }
 
     static void SetScreen(double width, double height) {
@@ -87,6 +85,7 @@ protected:
         return WyxExtension::__wyx_ios_intro_video ? WyxExtension::__wyx_ios_intro_video->avPlayer : nullptr;
     }
 
+    zvtest::TempDir temp_;
     fs::path bundle_, frameworkDir_;
     std::string oldBundle_;
     std::vector<Asked> asked;

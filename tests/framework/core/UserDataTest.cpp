@@ -20,31 +20,21 @@
 #include "framework/core/WyxLog.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace WyxExtension;
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using zvtest::ReadFile;
+using zvtest::WriteFile;
 
 class UserDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zv_userdata_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        ASSERT_FALSE(temp_.Path().empty());
+        root_ = temp_.Path();
         fs::create_directories(root_ / "Documents");
         fs::create_directories(root_ / "Bundle");
         oldDocs_ = zvp::Paths::DocumentsDir();
@@ -65,8 +55,6 @@ protected:
         zvp::Paths::SetDocumentsDir(oldDocs_);
         zvp::Paths::SetBundleResourceDir(oldBundle_);
         zvp::UserDefaults::Reload();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     bool Logged(const std::string& part) const {
         for (const auto& l : log_)
@@ -74,6 +62,7 @@ protected:
         return false;
     }
 
+    zvtest::TempDir temp_;
     fs::path root_;
     std::string oldDocs_, oldBundle_;
     std::vector<std::string> log_;

@@ -11,25 +11,19 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zvp::UserDefaults;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using zvtest::ReadFile;
 
 class UserDefaultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zv_defaults_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        ASSERT_FALSE(temp_.Path().empty());
+        root_ = temp_.Path();
         oldDocs_ = zvp::Paths::DocumentsDir();
         zvp::Paths::SetDocumentsDir((root_ / "Documents").string());
         UserDefaults::SetSettingsDir("");
@@ -39,11 +33,10 @@ protected:
         UserDefaults::SetSettingsDir("");
         zvp::Paths::SetDocumentsDir(oldDocs_);
         UserDefaults::Reload();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     fs::path File() const { return root_ / "Preferences" / UserDefaults::kFileName; }
 
+    zvtest::TempDir temp_;
     fs::path root_;
     std::string oldDocs_;
 };

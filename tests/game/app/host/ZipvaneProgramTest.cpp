@@ -15,6 +15,7 @@
 
 #include "game/app/host/Host.h"
 #include "tests/support/PngFile.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -26,12 +27,7 @@ struct Outcome {
     std::string out;
 };
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using zvtest::ReadFile;
 
 class ZipvaneProgramTest : public ::testing::Test {
 protected:
@@ -68,8 +64,8 @@ protected:
             if (waitpid(pid, &st, 0) == pid && WIFEXITED(st)) o.status = WEXITSTATUS(st);
         }
         posix_spawn_file_actions_destroy(&fa);
-        o.out = ReadAll(outPath);
-        o.err = ReadAll(errPath);
+        o.out = ReadFile(outPath);
+        o.err = ReadFile(errPath);
         return o;
     }
 

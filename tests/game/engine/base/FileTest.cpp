@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "game/engine/base/File.h"
 
 using namespace Quelm::Base;

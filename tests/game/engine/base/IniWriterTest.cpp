@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "game/engine/base/DirectoryListing.h"
 #include "game/engine/base/IniWriter.h"
 

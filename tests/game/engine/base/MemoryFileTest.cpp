@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FakePackage.h"
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "game/engine/base/ByteBuffer.h"
 #include "game/engine/base/MemoryFile.h"
 

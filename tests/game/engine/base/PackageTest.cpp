@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakePackage.h"
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "game/engine/base/File.h"
 #include "game/engine/base/Package.h"
 

@@ -11,6 +11,7 @@
 #include "game/engine/datastream/DVector.h"
 #include "game/engine/datastream/DataNode.h"
 #include "game/engine/datastream/XmlTree.h"
+#include "tests/support/TempDir.h"
 
 using namespace Quelm::DataStream;
 namespace fs = std::filesystem;
@@ -54,12 +55,7 @@ struct ScreenData : DataNode {
     }
 };
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using zvtest::ReadFile;
 
 class XmlFiles : public ::testing::Test {
 protected:
@@ -122,7 +118,7 @@ TEST_F(XmlFiles, ScreenLayoutBindsAttributesAndElementsAlike) {
 }
 
 TEST_F(XmlFiles, LineEndsAndByteOrderMarkReadTheSame) {
-    const std::string lf = ReadAll(Fixture("screen.xml"));
+    const std::string lf = ReadFile(Fixture("screen.xml"));
     ASSERT_FALSE(lf.empty());
     std::string crlf, cr;
     for (char c : lf) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "PakTestSupport.h"
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "game/engine/base/File.h"
 #include "game/engine/base/MemoryFile.h"
 #include "game/engine/base/Package.h"

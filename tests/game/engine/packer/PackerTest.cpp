@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "PakTestSupport.h"
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "game/engine/base/DirectoryListing.h"
 #include "game/engine/packer/Packer.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "PakTestSupport.h"
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "game/engine/base/Path.h"
 #include "game/engine/packer/Packer.h"
 #include "game/engine/packer/PakFile.h"
