@@ -16,7 +16,9 @@ void PutLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-void Header(uint8_t h[44], int rate, int channels, uint32_t dataBytes) {
+} // namespace
+
+void WriteWavHeader(uint8_t h[44], int rate, int channels, uint32_t dataBytes) {
     std::memcpy(h, "RIFF", 4);
     PutLe32(h + 4, dataBytes + 36);
     std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -31,8 +33,6 @@ void Header(uint8_t h[44], int rate, int channels, uint32_t dataBytes) {
     PutLe32(h + 40, dataBytes);
 }
 
-} // namespace
-
 bool WavFileWriter::Open(const std::string& path, int samplingRate, int channels) {
     Close();
     if (path.empty() || samplingRate <= 0 || channels < 1 || channels > 8) return false;
@@ -44,7 +44,7 @@ bool WavFileWriter::Open(const std::string& path, int samplingRate, int channels
     channels_ = channels;
     frames_ = 0;
     uint8_t h[44];
-    Header(h, rate_, channels_, 0);
+    WriteWavHeader(h, rate_, channels_, 0);
     if (std::fwrite(h, 1, sizeof(h), file_) != sizeof(h)) {
         std::fclose(file_);
         file_ = nullptr;
@@ -74,7 +74,7 @@ bool WavFileWriter::Append(const int16_t* samples, uint32_t frames) {
 bool WavFileWriter::Close() {
     if (!file_) return false;
     uint8_t h[44];
-    Header(h, rate_, channels_, uint32_t(frames_ * uint64_t(channels_) * 2));
+    WriteWavHeader(h, rate_, channels_, uint32_t(frames_ * uint64_t(channels_) * 2));
     bool ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof(h), file_) == sizeof(h);
     ok = (std::fclose(file_) == 0) && ok;
     file_ = nullptr;

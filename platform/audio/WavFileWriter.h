@@ -8,6 +8,9 @@
 
 namespace zvp {
 
+// The 44-byte header of a 16-bit PCM WAV file whose samples take dataBytes.
+void WriteWavHeader(uint8_t header[44], int samplingRate, int channels, uint32_t dataBytes);
+
 class WavFileWriter {
 public:
     WavFileWriter() = default;

@@ -7,19 +7,11 @@
 #include "game/emulation/sound/AudioSystem.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/storage/Adxf.h"
+#include "platform/audio/WavFileWriter.h"
 
 namespace {
 
 uint64_t g_nextStreamId = 0;
-
-void PutLe16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 // These voice lines were recorded quieter than the rest and play at twice the gain.
 bool IsQuietVoice(int32_t index) { return index == 165 || index == 170 || index == 184 || index == 185; }
@@ -46,20 +38,8 @@ bool ReadGameFile(const std::string& path, std::vector<uint8_t>* out) {
 
 std::vector<uint8_t> wav_wrapper(const uint8_t* data, uint32_t size, int32_t channels, int32_t rate) {
     std::vector<uint8_t> image(44 + size_t(size));
-    uint8_t* h = image.data();
-    std::memcpy(h, "RIFF", 4);
-    PutLe32(h + 4, size + 36);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutLe32(h + 16, 16);
-    PutLe16(h + 20, 1);
-    PutLe16(h + 22, uint32_t(channels));
-    PutLe32(h + 24, uint32_t(rate));
-    PutLe32(h + 28, uint32_t(rate * channels * 2));
-    PutLe16(h + 32, uint32_t(channels * 2));
-    PutLe16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    PutLe32(h + 40, size);
-    if (size) std::memcpy(h + 44, data, size);
+    zvp::WriteWavHeader(image.data(), rate, channels, size);
+    if (size) std::memcpy(image.data() + 44, data, size);
     return image;
 }
 
