@@ -39,6 +39,8 @@ size_t ReadableBytes(const void* p) {
 // Entry index of a list, only when every entry before it is a real one: an index past the
 // list's terminator names no texture and must not read whatever follows the list.
 bool ListEntryBeforeTerminator(const void* list, int index, TlTextureDesc* out) {
+    // Data images refer to their lists by console address; a host pointer passes unchanged.
+    list = tlToHostAddress(list);
     if (list == nullptr || index < 0) return false;
     const size_t size = ReadableBytes(list);
     for (int i = 0; i <= index; ++i) {
@@ -53,6 +55,7 @@ bool ListEntryBeforeTerminator(const void* list, int index, TlTextureDesc* out) 
 // Entry index of a palette-bank array; false when it would lie past the end of the
 // emulated memory (a list longer than its bank array, placed at the top of the block).
 bool ReadBank(const int32_t* banks, size_t index, int32_t* out) {
+    banks = static_cast<const int32_t*>(tlToHostAddress(banks));
     if (banks == nullptr) return false;
     const size_t readable = ReadableBytes(banks);
     if (index >= readable / sizeof(int32_t)) return false;
@@ -177,6 +180,7 @@ void TevraTextureMgr::DestroySlotTexture(Texture** slotTexture) {
 }
 
 int TevraTextureMgr::LoadList(const void* list, const int32_t* banks) {
+    list = tlToHostAddress(list);
     if (list == nullptr) return 1;
     const size_t size = ReadableBytes(list);
     TlTextureDesc desc;
@@ -194,6 +198,7 @@ int TevraTextureMgr::LoadList(const void* list, const int32_t* banks) {
 }
 
 int TevraTextureMgr::ReleaseList(const void* list) {
+    list = tlToHostAddress(list);
     if (list == nullptr) return 1;
     const size_t size = ReadableBytes(list);
     TlTextureDesc desc;

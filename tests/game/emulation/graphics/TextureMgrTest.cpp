@@ -275,6 +275,16 @@ TEST_F(TextureMgrTest, ModelTexturesAndTheirBase) {
     EXPECT_EQ(device->Count("CreateTexture"), again);
     EXPECT_EQ(mgr->GetModelBase(reinterpret_cast<const void*>(uintptr_t(kModel))), 2000);
 
+    // Data images name their lists by console address: the list is translated, never
+    // followed as a host pointer.
+    tlSetTextureBase(3000);
+    EXPECT_EQ(tlLoadModelTextures(model, reinterpret_cast<const void*>(uintptr_t(kModelList)), 0), 1);
+    ASSERT_NE(g_tevraTextureSlots[3005].texture, nullptr);
+    EXPECT_EQ(g_tevraTextureSlots[3005].dataAddress, kData + 0x500);
+    tlSetTextureBase(3100);
+    EXPECT_EQ(tlLoadTexList(reinterpret_cast<const void*>(uintptr_t(kModelList)), nullptr), 1);
+    EXPECT_NE(g_tevraTextureSlots[3100].texture, nullptr);
+
     // An empty model gives 0 and is not recorded.
     ConsoleMemory::Put32(kModel + 0x800, 0xFFFFFFFFu);
     EXPECT_EQ(tlLoadModelTextures(ConsoleMemory::At(kModel + 0x800), ConsoleMemory::At(kModelList), 0), 0);
