@@ -16,7 +16,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "framework/netlib/NetFiles.h"
+#include "framework/netlib/FileUtils.h"
 
 namespace netlib {
 
@@ -384,19 +384,19 @@ void Console::sendHelp(int fd, const std::map<std::string, Command>& cmds, const
 
 void Console::printFileUtils(int fd)
 {
-    const netfiles::Listing listing = netfiles::describe();
+    FileUtils* fileUtils = FileUtils::getInstance();
     Utility::mydprintf(fd, "\nSearch Paths:\n");
-    for (const auto& path : listing.searchPaths) {
+    for (const auto& path : fileUtils->getSearchPaths()) {
         Utility::mydprintf(fd, "%s\n", path.c_str());
     }
     Utility::mydprintf(fd, "\nResolution Order:\n");
-    for (const auto& dir : listing.resolutionOrder) {
+    for (const auto& dir : fileUtils->getSearchResolutionsOrder()) {
         Utility::mydprintf(fd, "%s\n", dir.c_str());
     }
     Utility::mydprintf(fd, "\nWritable Path:\n");
-    Utility::mydprintf(fd, "%s\n", listing.writablePath.c_str());
+    Utility::mydprintf(fd, "%s\n", fileUtils->getWritablePath().c_str());
     Utility::mydprintf(fd, "\nFull Path Cache:\n");
-    for (const auto& entry : listing.fullPathCache) {
+    for (const auto& entry : fileUtils->getFullPathCache()) {
         Utility::mydprintf(fd, "%s -> %s\n", entry.first.c_str(), entry.second.c_str());
     }
     Utility::sendPrompt(fd);

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "framework/netlib/NetFiles.h"
+#include "framework/netlib/FileUtils.h"
 #include "framework/netlib/NetworkMgr.h"
 #include "framework/netlib/Scheduler.h"
 
@@ -283,7 +283,7 @@ void HttpClient::enableCookies(const char* cookieFile)
     if (cookieFile != nullptr) {
         _cookieFilename = cookieFile;
     } else {
-        _cookieFilename = netfiles::writablePath() + "cookieFile.txt";
+        _cookieFilename = FileUtils::getInstance()->getWritablePath() + "cookieFile.txt";
     }
 }
 

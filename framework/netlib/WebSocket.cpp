@@ -12,7 +12,7 @@
 #include <new>
 #include <thread>
 
-#include "framework/netlib/NetFiles.h"
+#include "framework/netlib/FileUtils.h"
 #include "framework/netlib/NetworkMgr.h"
 #include "framework/netlib/Scheduler.h"
 #include "framework/netlib/Uri.h"
@@ -499,7 +499,11 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     }
     // Resolved here, on the owner's thread, so the service thread never asks the file
     // service anything.
-    _resolvedCaFile = netfiles::fullPathOfExistingFile(_caFilePath);
+    FileUtils* fileUtils = FileUtils::getInstance();
+    _resolvedCaFile.clear();
+    if (fileUtils->isFileExist(_caFilePath)) {
+        _resolvedCaFile = fileUtils->fullPathForFilename(_caFilePath);
+    }
 
     if (protocols != nullptr && !protocols->empty()) {
         const size_t count = protocols->size();

@@ -1,0 +1,597 @@
+#include "framework/netlib/PropertyList.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <tinyxml2.h>
+
+#include "framework/netlib/ConvertUTF.h"
+
+namespace netlib {
+namespace plist {
+
+namespace {
+
+// Bounds on what one file may make: containers nested this deep, and this many values in
+// all (a binary list may refer to one container from many places, so a few hundred bytes
+// could otherwise stand for billions of values).
+constexpr int kMaxDepth = 512;
+constexpr size_t kMaxValues = size_t(1) << 20;
+
+// Integers are stored 64 bits wide; what the platform's int answer keeps is the low half.
+Value integerValue(uint64_t bits) { return Value(static_cast<int>(static_cast<uint32_t>(bits))); }
+
+bool isUtf8(const std::string& text)
+{
+    const UTF8* p = reinterpret_cast<const UTF8*>(text.data());
+    return isLegalUTF8String(&p, p + text.size());
+}
+
+// ---- XML ----------------------------------------------------------------------------------
+
+std::string trimmed(const char* text)
+{
+    std::string s = text != nullptr ? text : "";
+    const char* space = " \t\r\n";
+    const size_t first = s.find_first_not_of(space);
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
+std::string allText(const tinyxml2::XMLElement* element)
+{
+    std::string text;
+    for (const tinyxml2::XMLNode* node = element->FirstChild(); node != nullptr; node = node->NextSibling()) {
+        if (const tinyxml2::XMLText* part = node->ToText()) {
+            text += part->Value();
+        }
+    }
+    return text;
+}
+
+bool parseXmlInteger(const std::string& text, Value* out)
+{
+    if (text.empty()) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    uint64_t bits = 0;
+    if (text[0] == '-') {
+        bits = static_cast<uint64_t>(std::strtoll(text.c_str(), &end, 10));
+    } else {
+        bits = std::strtoull(text.c_str(), &end, 10);
+    }
+    if (errno != 0 || end != text.c_str() + text.size()) {
+        return false;
+    }
+    *out = integerValue(bits);
+    return true;
+}
+
+bool parseXmlReal(const std::string& text, Value* out)
+{
+    if (text == "nan" || text == "NaN") {
+        *out = Value(std::nan(""));
+        return true;
+    }
+    if (text == "+infinity" || text == "infinity" || text == "inf" || text == "+inf") {
+        *out = Value(HUGE_VAL);
+        return true;
+    }
+    if (text == "-infinity" || text == "-inf") {
+        *out = Value(-HUGE_VAL);
+        return true;
+    }
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    const double d = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) {
+        return false;
+    }
+    *out = Value(d);
+    return true;
+}
+
+class XmlReader {
+public:
+    bool read(const tinyxml2::XMLElement* element, int depth, Value* out)
+    {
+        if (depth > kMaxDepth || ++_values > kMaxValues) {
+            return false;
+        }
+        const char* name = element->Name();
+        if (std::strcmp(name, "string") == 0) {
+            *out = Value(allText(element));
+            return true;
+        }
+        if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
+            *out = Value(name[0] == 't');
+            return true;
+        }
+        if (std::strcmp(name, "integer") == 0) {
+            return parseXmlInteger(trimmed(allText(element).c_str()), out);
+        }
+        if (std::strcmp(name, "real") == 0) {
+            return parseXmlReal(trimmed(allText(element).c_str()), out);
+        }
+        if (std::strcmp(name, "date") == 0 || std::strcmp(name, "data") == 0) {
+            *out = Value();
+            return true;
+        }
+        if (std::strcmp(name, "array") == 0) {
+            ValueVector list;
+            for (const tinyxml2::XMLElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
+                Value item;
+                if (!read(e, depth + 1, &item)) {
+                    return false;
+                }
+                list.push_back(std::move(item));
+            }
+            *out = Value(std::move(list));
+            return true;
+        }
+        if (std::strcmp(name, "dict") == 0) {
+            ValueMap map;
+            for (const tinyxml2::XMLElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
+                // Keys and values alternate; a key without its value spoils the file.
+                const tinyxml2::XMLElement* valueElement = e->NextSiblingElement();
+                if (std::strcmp(e->Name(), "key") != 0 || valueElement == nullptr) {
+                    return false;
+                }
+                Value item;
+                if (!read(valueElement, depth + 1, &item)) {
+                    return false;
+                }
+                map[allText(e)] = std::move(item);
+                e = valueElement;
+            }
+            *out = Value(std::move(map));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    size_t _values = 0;
+};
+
+bool parseXml(const char* bytes, size_t size, Value* root)
+{
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(bytes, size) != tinyxml2::XML_SUCCESS) {
+        return false;
+    }
+    const tinyxml2::XMLElement* top = doc.RootElement();
+    if (top == nullptr) {
+        return false;
+    }
+    if (std::strcmp(top->Name(), "plist") == 0) {
+        top = top->FirstChildElement();
+        if (top == nullptr) {
+            return false;
+        }
+    }
+    XmlReader reader;
+    return reader.read(top, 0, root);
+}
+
+// ---- binary -------------------------------------------------------------------------------
+
+class BinaryReader {
+public:
+    BinaryReader(const uint8_t* bytes, size_t size) : _d(bytes), _n(size) {}
+
+    bool read(Value* root)
+    {
+        if (_n < 8 + 32 || std::memcmp(_d, "bplist00", 8) != 0) {
+            return false;
+        }
+        const size_t trailer = _n - 32;
+        _offsetSize = _d[trailer + 6];
+        _refSize = _d[trailer + 7];
+        const uint64_t objects = be(trailer + 8, 8);
+        const uint64_t top = be(trailer + 16, 8);
+        const uint64_t table = be(trailer + 24, 8);
+        if (_offsetSize < 1 || _offsetSize > 8 || _refSize < 1 || _refSize > 8) {
+            return false;
+        }
+        if (objects == 0 || top >= objects || table < 8 || table > trailer ||
+            objects > (trailer - table) / _offsetSize) {
+            return false;
+        }
+        _objects = objects;
+        _table = static_cast<size_t>(table);
+        _end = _table;
+        _onPath.assign(static_cast<size_t>(objects), false);
+        return readObject(top, 0, root);
+    }
+
+private:
+    uint64_t be(size_t at, size_t width) const
+    {
+        uint64_t v = 0;
+        for (size_t i = 0; i < width; ++i) {
+            v = (v << 8) | _d[at + i];
+        }
+        return v;
+    }
+
+    // Reads the count that follows a marker, inline or as a following integer object; *at
+    // moves past it.
+    bool count(size_t* at, unsigned info, uint64_t* out) const
+    {
+        if (info != 0xF) {
+            *out = info;
+            *at += 1;
+            return true;
+        }
+        if (*at + 2 > _end) {
+            return false;
+        }
+        const uint8_t marker = _d[*at + 1];
+        if ((marker >> 4) != 0x1 || (marker & 0xF) > 3) {
+            return false;
+        }
+        const size_t width = size_t(1) << (marker & 0xF);
+        if (*at + 2 + width > _end) {
+            return false;
+        }
+        *out = be(*at + 2, width);
+        *at += 2 + width;
+        return true;
+    }
+
+    bool bytesFit(size_t at, uint64_t n, uint64_t unit) const
+    {
+        return at <= _end && n <= (_end - at) / unit;
+    }
+
+    bool readRefs(size_t at, uint64_t n, std::vector<uint64_t>* refs) const
+    {
+        if (!bytesFit(at, n, _refSize)) {
+            return false;
+        }
+        refs->reserve(static_cast<size_t>(n));
+        for (uint64_t i = 0; i < n; ++i) {
+            refs->push_back(be(at + static_cast<size_t>(i) * _refSize, _refSize));
+        }
+        return true;
+    }
+
+    bool readObject(uint64_t ref, int depth, Value* out)
+    {
+        if (ref >= _objects || depth > kMaxDepth || ++_values > kMaxValues) {
+            return false;
+        }
+        const uint64_t offset = be(_table + static_cast<size_t>(ref) * _offsetSize, _offsetSize);
+        if (offset < 8 || offset >= _end) {
+            return false;
+        }
+        // A container that holds itself, at any depth, has no tree form.
+        if (_onPath[static_cast<size_t>(ref)]) {
+            return false;
+        }
+        _onPath[static_cast<size_t>(ref)] = true;
+        const bool ok = readAt(static_cast<size_t>(offset), depth, out);
+        _onPath[static_cast<size_t>(ref)] = false;
+        return ok;
+    }
+
+    bool readAt(size_t at, int depth, Value* out)
+    {
+        const uint8_t marker = _d[at];
+        const unsigned info = marker & 0xF;
+        switch (marker >> 4) {
+        case 0x0:
+            if (info == 0x8 || info == 0x9) {
+                *out = Value(info == 0x9);
+                return true;
+            }
+            if (info == 0x0 || info == 0xF) {
+                *out = Value();
+                return true;
+            }
+            return false;
+        case 0x1: {
+            if (info > 4) {
+                return false;
+            }
+            const size_t width = size_t(1) << info;
+            if (!bytesFit(at + 1, width, 1)) {
+                return false;
+            }
+            // A 16-byte integer keeps its value in the low 8 bytes.
+            const size_t skip = width > 8 ? width - 8 : 0;
+            *out = integerValue(be(at + 1 + skip, width - skip));
+            return true;
+        }
+        case 0x2: {
+            if (info == 2 && bytesFit(at + 1, 4, 1)) {
+                const uint32_t bits = static_cast<uint32_t>(be(at + 1, 4));
+                float f;
+                std::memcpy(&f, &bits, sizeof(f));
+                *out = Value(f);
+                return true;
+            }
+            if (info == 3 && bytesFit(at + 1, 8, 1)) {
+                const uint64_t bits = be(at + 1, 8);
+                double d;
+                std::memcpy(&d, &bits, sizeof(d));
+                *out = Value(d);
+                return true;
+            }
+            return false;
+        }
+        case 0x3:
+            if (info != 3 || !bytesFit(at + 1, 8, 1)) {
+                return false;
+            }
+            *out = Value();
+            return true;
+        case 0x4:
+        case 0x8:
+        case 0xC: {
+            // Data blocks, identifiers and sets have no Value form; they are still checked
+            // to lie inside the file.
+            uint64_t n = 0;
+            size_t pos = at;
+            if ((marker >> 4) == 0x8) {
+                n = info + 1;
+                pos += 1;
+            } else if (!count(&pos, info, &n)) {
+                return false;
+            }
+            if (!bytesFit(pos, n, (marker >> 4) == 0xC ? _refSize : 1)) {
+                return false;
+            }
+            *out = Value();
+            return true;
+        }
+        case 0x5:
+        case 0x6:
+            return readString(at, out);
+        case 0xA: {
+            uint64_t n = 0;
+            size_t pos = at;
+            std::vector<uint64_t> refs;
+            if (!count(&pos, info, &n) || !readRefs(pos, n, &refs)) {
+                return false;
+            }
+            ValueVector list;
+            list.reserve(refs.size());
+            for (uint64_t r : refs) {
+                Value item;
+                if (!readObject(r, depth + 1, &item)) {
+                    return false;
+                }
+                list.push_back(std::move(item));
+            }
+            *out = Value(std::move(list));
+            return true;
+        }
+        case 0xD: {
+            uint64_t n = 0;
+            size_t pos = at;
+            std::vector<uint64_t> refs;
+            if (!count(&pos, info, &n) || n > UINT64_MAX / 2 || !readRefs(pos, n * 2, &refs)) {
+                return false;
+            }
+            ValueMap map;
+            for (uint64_t i = 0; i < n; ++i) {
+                Value key;
+                Value item;
+                if (!readObject(refs[i], depth + 1, &key) || key.getType() != Value::Type::STRING ||
+                    !readObject(refs[n + i], depth + 1, &item)) {
+                    return false;
+                }
+                map[key.asString()] = std::move(item);
+            }
+            *out = Value(std::move(map));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    bool readString(size_t at, Value* out) const
+    {
+        const bool wide = (_d[at] >> 4) == 0x6;
+        uint64_t n = 0;
+        size_t pos = at;
+        if (!count(&pos, _d[at] & 0xF, &n) || !bytesFit(pos, n, wide ? 2 : 1)) {
+            return false;
+        }
+        const size_t length = static_cast<size_t>(n);
+        if (!wide) {
+            std::string text(reinterpret_cast<const char*>(_d + pos), length);
+            for (unsigned char c : text) {
+                if (c >= 0x80) {
+                    return false;
+                }
+            }
+            *out = Value(text);
+            return true;
+        }
+        std::vector<UTF16> units(length);
+        for (size_t i = 0; i < length; ++i) {
+            units[i] = static_cast<UTF16>(be(pos + 2 * i, 2));
+        }
+        std::string text(length * 3, '\0');
+        const UTF16* source = units.data();
+        UTF8* target = reinterpret_cast<UTF8*>(&text[0]);
+        UTF8* const start = target;
+        if (length > 0 &&
+            ConvertUTF16toUTF8(&source, source + length, &target, start + text.size(), strictConversion) !=
+                conversionOK) {
+            return false;
+        }
+        text.resize(static_cast<size_t>(target - start));
+        *out = Value(text);
+        return true;
+    }
+
+    const uint8_t* _d;
+    size_t _n;
+    size_t _offsetSize = 0;
+    size_t _refSize = 0;
+    uint64_t _objects = 0;
+    size_t _table = 0;
+    size_t _end = 0;
+    size_t _values = 0;
+    std::vector<bool> _onPath;
+};
+
+// ---- XML writer ---------------------------------------------------------------------------
+
+void escapeInto(const std::string& text, std::string* out)
+{
+    for (char c : text) {
+        switch (c) {
+        case '&': *out += "&amp;"; break;
+        case '<': *out += "&lt;"; break;
+        case '>': *out += "&gt;"; break;
+        default: *out += c; break;
+        }
+    }
+}
+
+void realInto(double d, std::string* out)
+{
+    if (std::isnan(d)) {
+        *out += "nan";
+        return;
+    }
+    if (std::isinf(d)) {
+        *out += d > 0 ? "+infinity" : "-infinity";
+        return;
+    }
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof(buf), d);
+    out->append(buf, result.ptr);
+}
+
+bool writeValue(const Value& v, int depth, std::string* out)
+{
+    if (depth > kMaxDepth) {
+        return false;
+    }
+    const std::string indent(static_cast<size_t>(depth), '\t');
+    switch (v.getType()) {
+    case Value::Type::BYTE:
+    case Value::Type::INTEGER:
+        *out += indent + "<integer>" + std::to_string(v.asInt()) + "</integer>\n";
+        return true;
+    case Value::Type::UNSIGNED:
+        *out += indent + "<integer>" + std::to_string(v.asUnsignedInt()) + "</integer>\n";
+        return true;
+    case Value::Type::FLOAT:
+    case Value::Type::DOUBLE:
+        *out += indent + "<real>";
+        realInto(v.getType() == Value::Type::FLOAT ? static_cast<double>(v.asFloat()) : v.asDouble(), out);
+        *out += "</real>\n";
+        return true;
+    case Value::Type::BOOLEAN:
+        *out += indent + (v.asBool() ? "<true/>\n" : "<false/>\n");
+        return true;
+    case Value::Type::STRING: {
+        const std::string text = v.asString();
+        if (!isUtf8(text)) {
+            return false;
+        }
+        *out += indent + "<string>";
+        escapeInto(text, out);
+        *out += "</string>\n";
+        return true;
+    }
+    case Value::Type::VECTOR: {
+        const ValueVector& list = v.asValueVector();
+        if (list.empty()) {
+            *out += indent + "<array/>\n";
+            return true;
+        }
+        *out += indent + "<array>\n";
+        for (const Value& item : list) {
+            if (!writeValue(item, depth + 1, out)) {
+                return false;
+            }
+        }
+        *out += indent + "</array>\n";
+        return true;
+    }
+    case Value::Type::MAP: {
+        const ValueMap& map = v.asValueMap();
+        if (map.empty()) {
+            *out += indent + "<dict/>\n";
+            return true;
+        }
+        *out += indent + "<dict>\n";
+        for (const auto& entry : map) {
+            if (!isUtf8(entry.first)) {
+                return false;
+            }
+            *out += indent + "\t<key>";
+            escapeInto(entry.first, out);
+            *out += "</key>\n";
+            if (!writeValue(entry.second, depth + 1, out)) {
+                return false;
+            }
+        }
+        *out += indent + "</dict>\n";
+        return true;
+    }
+    default:
+        // NONE, LONG, ULONG and INT_KEY_MAP have no property-list object.
+        return false;
+    }
+}
+
+} // namespace
+
+bool parse(const char* bytes, size_t size, Value* root)
+{
+    *root = Value();
+    if (bytes == nullptr || size == 0) {
+        return false;
+    }
+    Value parsed;
+    bool ok = false;
+    if (size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0) {
+        BinaryReader reader(reinterpret_cast<const uint8_t*>(bytes), size);
+        ok = reader.read(&parsed);
+    } else {
+        ok = parseXml(bytes, size, &parsed);
+    }
+    if (ok) {
+        *root = std::move(parsed);
+    }
+    return ok;
+}
+
+bool writeXml(const Value& root, std::string* out)
+{
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n";
+    if (!writeValue(root, 0, &xml)) {
+        return false;
+    }
+    xml += "</plist>\n";
+    *out = std::move(xml);
+    return true;
+}
+
+} // namespace plist
+} // namespace netlib
