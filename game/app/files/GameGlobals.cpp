@@ -1,0 +1,5 @@
+#include "game/app/files/GameGlobals.h"
+
+GameLanguage GameLanguageIndex = GAME_LANGUAGE_ENG;
+int CourseTextureSet = 0;
+int StageIndex = -1;

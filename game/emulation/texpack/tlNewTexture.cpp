@@ -1,0 +1,193 @@
+#include "game/emulation/texpack/tlNewTexture.h"
+
+#include <algorithm>
+#include <climits>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "game/app/files/DeviceMemory.h"
+#include "game/app/files/ResourcePaths.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
+#include "game/emulation/texpack/tlTexPackLoad.h"
+#include "game/engine/base/Log.h"
+#include "game/engine/base/MemoryFile.h"
+#include "game/engine/base/Path.h"
+#include "game/engine/packer/Packer.h"
+
+using Quelm::RenderCore::Texture;
+
+namespace {
+
+struct PackerDeleter {
+    void operator()(Quelm::Packer::PackerImpl* p) const { Quelm::Packer::DestroyPacker(p); }
+};
+using PackerHandle = std::unique_ptr<Quelm::Packer::PackerImpl, PackerDeleter>;
+
+// The map's entries point into these packers' loaded bytes, so they outlive it.
+PackerHandle g_commonPacker;
+PackerHandle g_languagePacker;
+TlNewTexturePackMap g_packMap;
+std::map<int, TlNewTextureLoaded> g_loaded;
+TlLowMemoryQuery g_lowMemoryQuery = &IsLowMemory;
+
+bool LoadsLooseFile(int id, int offset) {
+    if (id == 6 || id == 26 || (id >= 49 && id <= 51) || (id >= 58 && id <= 60) || (id >= 125 && id <= 136) ||
+        (id >= 181 && id <= 218) || (id >= 220 && id <= 226) || (id >= 268 && id <= 270))
+        return true;
+    return id == 73 && offset == 1;
+}
+
+bool HasPvrSubstitute(int id, int row) {
+    return (id == 49 && row != 514) || (id >= 128 && id <= 136) || id == 268;
+}
+
+// Every pack member whose name holds one of the names maps to that name's id: the first
+// name found decides.
+template <typename NameOf>
+void MapMembers(Quelm::Packer::PakFile* pak, const char* packName, int count, NameOf nameOf) {
+    if (pak == nullptr) return;
+    std::list<std::string> members;
+    pak->ListNames(&members);
+    if (members.empty()) {
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s is missing or damaged.", packName);
+        return;
+    }
+    for (const std::string& member : members) {
+        Quelm::Packer::PakEntryInfo entry;
+        if (!pak->FindEntry(member.c_str(), &entry)) continue;
+        for (int i = 0; i < count; ++i) {
+            const TlNewTextureLanguageRow row = nameOf(i);
+            if (member.find(Quelm::Base::ToLower(row.baseName)) == std::string::npos) continue;
+            // A member must hold the bytes it claims; a whole-mode open keeps them all.
+            if (entry.data == nullptr || entry.size == 0 || entry.size > entry.stored || entry.size > INT_MAX) {
+                Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s: member %s is empty.",
+                                 packName, member.c_str());
+                break;
+            }
+            TlNewTexturePackImage& image = g_packMap[row.id];
+            image.size = entry.size;
+            image.data = entry.data;
+            image.width = row.width;
+            image.height = row.height;
+            image.hasAlpha = row.hasAlpha;
+            break;
+        }
+    }
+}
+
+PackerHandle OpenPack(const std::string& name) {
+    PackerHandle packer(Quelm::Packer::CreatePacker());
+    packer->SetLoadMode(Quelm::Packer::PAK_LOAD_WHOLE);
+    const std::string path = GetResourcePath(Quelm::Base::NormalizePath(Quelm::Base::ToLower(name)));
+    packer->OpenPak(path.c_str());
+    return packer;
+}
+
+TevraTextureSlot* NewTextureSlot(int id) {
+    if (g_tevraTextureMgr == nullptr) return nullptr;
+    return g_tevraTextureMgr->GetSlot(kTevraExtraTextureSlotBase + id);
+}
+
+} // namespace
+
+TlNewTexturePackMap& tlGetNewTexturePackMap() { return g_packMap; }
+const std::map<int, TlNewTextureLoaded>& tlGetLoadedNewTextures() { return g_loaded; }
+void tlSetLowMemoryQuery(TlLowMemoryQuery query) { g_lowMemoryQuery = query != nullptr ? query : &IsLowMemory; }
+int tlGetNewTextureFormat() { return tlKeepTextures32() ? 2 : 7; }
+
+void tlLoadNewTexturePacks() {
+    // A second call must not leave the map pointing into packs it closes.
+    g_packMap.clear();
+    g_languagePacker.reset();
+    g_commonPacker.reset();
+
+    const TlNewTextureInfo* table = tlGetNewTextureTable();
+    g_commonPacker = OpenPack(kTlCommonPackName);
+    MapMembers(g_commonPacker->GetPak(), kTlCommonPackName, kTlNewTextureCommonRows, [table](int i) {
+        const TlNewTextureInfo& r = table[kTlNewTextureLooseRows + i];
+        return TlNewTextureLanguageRow{r.id, r.name, r.width, r.height, r.hasAlpha};
+    });
+
+    const int language = static_cast<int>(GameLanguageIndex);
+    const char* packName = tlGetLanguagePackName(language);
+    if (packName == nullptr) {
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "No texture pack for language %d.", language);
+        return;
+    }
+    const std::string languagePack = std::string(kTlPackFolder) + packName;
+    g_languagePacker = OpenPack(languagePack);
+    const TlNewTextureLanguageRow* rows = tlGetLanguageRows(language);
+    const std::string suffix = tlGetLanguageSuffix(language);
+    std::vector<std::string> names(kTlNewTextureLanguageRows);
+    for (int i = 0; i < kTlNewTextureLanguageRows; ++i) {
+        const std::string base = rows[i].baseName;
+        const size_t dot = base.rfind('.');
+        names[size_t(i)] = dot == std::string::npos ? base + suffix : base.substr(0, dot) + suffix + base.substr(dot);
+    }
+    MapMembers(g_languagePacker->GetPak(), languagePack.c_str(), kTlNewTextureLanguageRows, [&](int i) {
+        TlNewTextureLanguageRow r = rows[i];
+        r.baseName = names[size_t(i)].c_str();
+        return r;
+    });
+}
+
+void tlLoadNewTexture(int id, int row, int offset) {
+    // Slots stop at 0x4400: ids from 1024 on (and negative ids) have no slot to go to.
+    TevraTextureSlot* slot = id >= 0 && id <= kTlNewTextureMaxId ? NewTextureSlot(id) : nullptr;
+    if (slot == nullptr || slot->texture != nullptr) return;
+
+    const bool loose = LoadsLooseFile(id, offset);
+    const int tableRow = row + offset;
+    if (loose && (row < 0 || offset < 0 || tableRow < 0 || tableRow >= kTlNewTextureRows)) {
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "NewTexture %d: row %d is outside the table.", id,
+                         tableRow);
+        return;
+    }
+
+    slot->texture = new Texture();
+    if (loose) {
+        const TlNewTextureInfo& info = tlGetNewTextureTable()[tableRow];
+        std::string name = info.name;
+        const bool pvr = g_lowMemoryQuery() != 0 && HasPvrSubstitute(id, tableRow) && name.size() >= 3;
+        if (pvr) name.replace(name.size() - 3, 3, "pvr");
+        const int format = pvr ? 0 : tlGetNewTextureFormat();
+        TexPackCreateFromFile(slot->texture, name, format, 1, 512);
+        slot->width = info.width > 0 ? info.width : slot->texture->GetWidth();
+        slot->height = info.height > 0 ? info.height : slot->texture->GetHeight();
+        slot->hasAlpha = info.hasAlpha;
+    } else {
+        const TlNewTexturePackImage& image = g_packMap[id];
+        TexPackCreateFromBytes(slot->texture, image.data, image.size, tlGetNewTextureFormat(), 1, 512, id);
+        slot->hasAlpha = image.hasAlpha == 1 ? 1 : 0;
+        slot->width = slot->texture->GetWidth();
+        slot->height = slot->texture->GetHeight();
+    }
+    g_loaded[id] = TlNewTextureLoaded{id, row, offset};
+}
+
+void tlLoadNewTextureEx(int id, int row, int offset) { tlLoadNewTexture(id, row, offset); }
+
+int tlFreeNewTexture(int id) {
+    TevraTextureSlot* slot = id >= 0 && id <= kTlNewTextureMaxId ? NewTextureSlot(id) : nullptr;
+    if (slot != nullptr) g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
+    return g_loaded.erase(id) != 0 ? 1 : 0;
+}
+
+const TlNewTextureInfo* tlGetNewTextureInfo(int row) {
+    const TlNewTextureInfo* table = tlGetNewTextureTable();
+    return table != nullptr && row >= 0 && row < kTlNewTextureRows ? &table[row] : nullptr;
+}
+
+void* tlDetachSceneTexture(void* value) {
+    if (g_tevraTextureMgr != nullptr) {
+        TevraTextureSlot* slot = g_tevraTextureMgr->GetSlot(kTevraSceneTextureSlot);
+        if (slot != nullptr) slot->texture = nullptr;
+    }
+    return value;
+}
+
+int tlGetVideoOutputType() { return 2; }
+
+void tlSetNewTextureOwner(void*) {}
