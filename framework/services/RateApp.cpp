@@ -1,12 +1,132 @@
 #include "framework/services/RateApp.h"
 
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "framework/core/App.h"
+#include "framework/core/WyxLog.h"
+#include "platform/storekit/StoreKit.h"
+#include "platform/uikit/NotificationCenter.h"
+
 namespace WyxExtension {
 
+iOS_Rating* __wyx_ios_rating_obj = nullptr;
+
 namespace {
+
 int g_rateRequests = 0;
+
+// Every iOS_Rating alive (or being destroyed): a notification carries its sender as a bare
+// address, so the class test is a lookup.
+std::mutex& LiveMutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<const void*>& Live() {
+    static std::set<const void*> live;
+    return live;
 }
 
-void IOS_RateApp() { ++g_rateRequests; }
+// The singleton lives for the process. It is held from the heap and never destroyed at
+// exit, where its "hidden" post would reach a notification centre already torn down.
+std::shared_ptr<iOS_Rating>*& SingletonHolder() {
+    static std::shared_ptr<iOS_Rating>* holder = nullptr;
+    return holder;
+}
+zvp::NotificationCenter::Token g_visibleToken = 0;
+zvp::NotificationCenter::Token g_hiddenToken = 0;
+
+zvp::WindowLevelSetter g_platformSetWindowLevel;
+bool g_monitorInstalled = false;
+
+// The category's load: installed once per process, before any window exists.
+[[maybe_unused]] const bool g_windowCategoryLoaded = [] {
+    if (!g_monitorInstalled) {
+        g_platformSetWindowLevel = zvp::ExchangeWindowLevelSetter(setWindowLevel_startMonitor);
+        g_monitorInstalled = true;
+    }
+    return true;
+}();
+
+} // namespace
+
+iOS_Rating::iOS_Rating() {
+    std::lock_guard lock(LiveMutex());
+    Live().insert(this);
+}
+
+std::shared_ptr<iOS_Rating> iOS_Rating::init(const std::shared_ptr<zvp::Window>& window) {
+    auto monitor = std::make_shared<iOS_Rating>();
+    monitor->owner = window;
+    zvp::NotificationCenter::Default().Post(kWindowDidBecomeVisibleNotification, monitor.get());
+    return monitor;
+}
+
+iOS_Rating::~iOS_Rating() {
+    zvp::NotificationCenter::Default().Post(kWindowDidBecomeHiddenNotification, this);
+    std::lock_guard lock(LiveMutex());
+    Live().erase(this);
+}
+
+bool iOS_Rating::IsRatingObject(const void* object) {
+    if (!object) return false;
+    std::lock_guard lock(LiveMutex());
+    return Live().count(object) != 0;
+}
+
+void iOS_Rating::rateApp() { zvp::StoreReviewController::RequestReview(); }
+
+iOS_Rating* INTERNAL_iOS_getRatingObj() {
+    if (__wyx_ios_rating_obj) return __wyx_ios_rating_obj;
+    SingletonHolder() = new std::shared_ptr<iOS_Rating>(std::make_shared<iOS_Rating>());
+    __wyx_ios_rating_obj = SingletonHolder()->get();
+
+    auto& centre = zvp::NotificationCenter::Default();
+    g_visibleToken = centre.AddObserver(kWindowDidBecomeVisibleNotification, nullptr, zvp::DeliveryQueue::Main,
+                                        [](const zvp::Notification& note) {
+                                            if (!iOS_Rating::IsRatingObject(note.object)) return;
+                                            INTERNAL_WYX_log("the review request was shown!");
+                                            App::activeGame(false, App::PAUSE_RATE_APP);
+                                        });
+    g_hiddenToken = centre.AddObserver(kWindowDidBecomeHiddenNotification, nullptr, zvp::DeliveryQueue::Main,
+                                       [](const zvp::Notification& note) {
+                                           if (!iOS_Rating::IsRatingObject(note.object)) return;
+                                           INTERNAL_WYX_log("the review request was hide!");
+                                           App::activeGame(true, App::PAUSE_RATE_APP);
+                                       });
+    return __wyx_ios_rating_obj;
+}
+
+void IOS_RateApp() {
+    ++g_rateRequests;
+    INTERNAL_iOS_getRatingObj()->rateApp();
+}
+
 int INTERNAL_iOS_rateRequestCount() { return g_rateRequests; }
+
+void setWindowLevel_startMonitor(zvp::Window& window, double level) {
+    if (g_platformSetWindowLevel)
+        g_platformSetWindowLevel(window, level);
+    else
+        zvp::StoreWindowLevel(window, level);
+    if (zvp::WindowDescription(window).find("SKStore") == std::string::npos) return;
+    auto self = std::dynamic_pointer_cast<zvp::Window>(window.weak_from_this().lock());
+    if (!self) return;
+    window.SetAssociatedObject(iOS_Rating::monitorObjectKey, iOS_Rating::init(self));
+}
+
+bool INTERNAL_iOS_isWindowLevelMonitorInstalled() { return g_monitorInstalled; }
+
+void INTERNAL_iOS_resetRatingObj() {
+    auto& centre = zvp::NotificationCenter::Default();
+    if (g_visibleToken) centre.RemoveObserver(g_visibleToken);
+    if (g_hiddenToken) centre.RemoveObserver(g_hiddenToken);
+    g_visibleToken = g_hiddenToken = 0;
+    delete SingletonHolder();
+    SingletonHolder() = nullptr;
+    __wyx_ios_rating_obj = nullptr;
+    g_rateRequests = 0;
+}
 
 } // namespace WyxExtension

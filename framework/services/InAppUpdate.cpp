@@ -1,0 +1,482 @@
+#include "framework/services/InAppUpdate.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "framework/core/App.h"
+#include "framework/core/PlatformUtils.h"
+#include "framework/core/Texts.h"
+#include "framework/core/UserData.h"
+#include "framework/core/Utilities.h"
+#include "framework/core/WyxLog.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Screen.h"
+
+namespace WyxExtension {
+namespace IAU {
+
+bool __wyx_is_support_old_iau = false;
+std::string __wyx_internal_version_update;
+int __wyx_internal_flag_update = -1;
+std::string __wyx_internal_version_valid_from;
+std::string __wyx_internal_version_valid_to;
+int __wyx_internal_flag_valid_update = -1;
+bool __wyx_internal_have_trigger_iau = false;
+bool __wyx_internal_is_dialog_visible = false;
+std::shared_ptr<Wyx_IOS_IAU> __wyx_ios_iau_obj;
+
+namespace {
+
+constexpr const char* kDefaultFrom = "0.0.0";
+constexpr const char* kDefaultTo = "inf";
+
+// The leading decimal number of a text, read as atoi reads it (spaces, a sign, digits, the
+// rest ignored; no digits give 0) but clamped to the int range: the rule comes from outside,
+// and a version part of twenty digits must compare as a large number, not overflow.
+int LeadingInt(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) return value > INT_MAX ? INT_MIN : static_cast<int>(-value);
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+} // namespace
+
+void useOldIAU(bool old) { __wyx_is_support_old_iau = old; }
+bool INTERNAL_WYX_isUseOldIAU() { return __wyx_is_support_old_iau; }
+
+void INTERNAL_onInitValue() {
+    if (__wyx_is_support_old_iau) {
+        __wyx_internal_version_update = getUserDataString(kKeyVersion, "");
+        __wyx_internal_flag_update = getUserDataInt(kKeyForce, -1);
+    } else {
+        __wyx_internal_version_valid_from = getUserDataString(kKeyVersionFrom, "");
+        __wyx_internal_version_valid_to = getUserDataString(kKeyVersionTo, "");
+        __wyx_internal_flag_valid_update = getUserDataInt(kKeyValidFlag, -1);
+    }
+}
+
+int INTERNAL_compare2version(const std::string& a, const std::string& b) {
+    if (b == kDefaultTo) return 2;
+    if (b == kDefaultFrom) return 1;
+    const std::vector<std::string> pa = splitString(a, ".");
+    const std::vector<std::string> pb = splitString(b, ".");
+    const size_t n = std::min(pa.size(), pb.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int x = LeadingInt(pa[i]);
+        const int y = LeadingInt(pb[i]);
+        if (x > y) return 1;
+        if (x < y) return 2;
+    }
+    if (pa.size() == pb.size()) return 0;
+    return pa.size() > pb.size() ? 1 : 2;
+}
+
+bool INTERNAL_onReceiveIAUJSONConfig(bool overwrite, const std::string& text) {
+    if (text.empty()) return false;
+    rapidjson::Document doc;
+    // Iterative parsing: a rule nested thousands deep must fail, not exhaust the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (doc.HasParseError()) {
+        INTERNAL_WYX_logError("IAU : the update rule is not JSON (error %d at %zu)",
+                              static_cast<int>(doc.GetParseError()), doc.GetErrorOffset());
+        return false;
+    }
+    if (!doc.IsObject()) return false;
+    auto versions = doc.FindMember("versions");
+    if (versions == doc.MemberEnd() || !versions->value.IsArray()) return false;
+
+    // The whole rule is checked before anything is taken from it.
+    for (const auto& element : versions->value.GetArray()) {
+        bool ok = element.IsObject();
+        if (ok) {
+            auto from = element.FindMember("from");
+            auto to = element.FindMember("to");
+            auto force = element.FindMember("force");
+            ok = (from == element.MemberEnd() || from->value.IsString()) &&
+                 (to == element.MemberEnd() || to->value.IsString()) &&
+                 (force == element.MemberEnd() || force->value.IsInt());
+        }
+        if (!ok) {
+            INTERNAL_WYX_logError("IAU : the update rule has a range of the wrong type; rule rejected");
+            return false;
+        }
+    }
+
+    const std::string version = getVersionName();
+    for (const auto& element : versions->value.GetArray()) {
+        auto fromIt = element.FindMember("from");
+        auto toIt = element.FindMember("to");
+        auto forceIt = element.FindMember("force");
+        const std::string from = fromIt != element.MemberEnd()
+                                     ? std::string(fromIt->value.GetString(), fromIt->value.GetStringLength())
+                                     : kDefaultFrom;
+        const std::string to = toIt != element.MemberEnd()
+                                   ? std::string(toIt->value.GetString(), toIt->value.GetStringLength())
+                                   : kDefaultTo;
+        const int againstTo = INTERNAL_compare2version(version, to);
+        const int againstFrom = INTERNAL_compare2version(version, from);
+        const bool matches = (againstTo == 0 || againstTo == 2) && (againstFrom == 0 || againstFrom == 1);
+        if (!matches) continue;
+
+        if (overwrite || __wyx_internal_flag_valid_update == -1) {
+            if (forceIt != element.MemberEnd()) __wyx_internal_flag_valid_update = forceIt->value.GetInt();
+            __wyx_internal_version_valid_from = from;
+            __wyx_internal_version_valid_to = to;
+            setUserDataString(kKeyVersionFrom, from);
+            setUserDataString(kKeyVersionTo, to);
+            setUserDataInt(kKeyValidFlag, __wyx_internal_flag_valid_update);
+        }
+        __wyx_internal_have_trigger_iau = false;
+        return true;
+    }
+    return false;
+}
+
+void INTERNAL_WYX_onReceiveIAUJSONConfig(bool overwrite, const std::string& text) {
+    if (__wyx_is_support_old_iau) return;
+    if (INTERNAL_onReceiveIAUJSONConfig(overwrite, text)) return;
+    __wyx_internal_version_valid_from = getUserDataString(kKeyVersionFrom, kDefaultFrom);
+    __wyx_internal_version_valid_to = getUserDataString(kKeyVersionTo, kDefaultTo);
+    __wyx_internal_flag_valid_update = getUserDataInt(kKeyValidFlag, 0);
+    setUserDataString(kKeyVersionFrom, __wyx_internal_version_valid_from);
+    setUserDataString(kKeyVersionTo, __wyx_internal_version_valid_to);
+    setUserDataInt(kKeyValidFlag, __wyx_internal_flag_valid_update);
+    __wyx_internal_have_trigger_iau = false;
+}
+
+void INTERNAL_WYX_onReceiveIAUConfig(const std::string& key, const std::string& value) {
+    if (__wyx_is_support_old_iau == false) return;
+    if (key.find("version") != std::string::npos) {
+        __wyx_internal_version_update = value == "0.0.0" ? getUserDataString(kKeyVersion, "0.0.0") : value;
+        setUserDataString(kKeyVersion, __wyx_internal_version_update);
+        __wyx_internal_have_trigger_iau = false;
+    } else if (key.find("force") != std::string::npos) {
+        __wyx_internal_flag_update = value == "0.0" ? getUserDataInt(kKeyForce, 0) : LeadingInt(value);
+        setUserDataInt(kKeyForce, __wyx_internal_flag_update);
+        __wyx_internal_have_trigger_iau = false;
+    }
+}
+
+void INTERNAL_WYX_callbackStateIAU(STATE_IAU state) {
+    if (state == STATE_IAU_SHOW)
+        __wyx_internal_is_dialog_visible = true;
+    else if (state == STATE_IAU_HIDE)
+        __wyx_internal_is_dialog_visible = false;
+}
+
+void INTERNAL_WYX_onUpdateIAU(float) {}
+
+// ---- Views ------------------------------------------------------------------------------------
+
+namespace {
+// The text view's insets as the platform lays out text: 8 points above and below, 5 on
+// either side.
+constexpr double kInsetVertical = 8;
+constexpr double kInsetHorizontal = 5;
+
+size_t CodePoints(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+} // namespace
+
+IAUTextView::IAUTextView(const zvp::Rect& frame, std::string text, double fontSize, bool bold)
+    : zvp::View(frame), text_(std::move(text)), fontSize_(fontSize), bold_(bold) {
+    SetBackgroundColor({0, 0, 0, 0});
+}
+
+void IAUTextView::SizeToFit() {
+    // No font rasteriser backs these views: glyphs are taken as a fixed share of the point
+    // size wide, and lines as 1.2 times the point size high. Words wrap at the width.
+    const double glyph = fontSize_ * (bold_ ? 0.55 : 0.5);
+    const double lineHeight = std::ceil(fontSize_ * 1.2);
+    const zvp::Rect frame = Frame();
+    const double available = std::max(glyph, frame.size.width - 2 * kInsetHorizontal);
+
+    std::vector<double> lines;
+    double current = 0;
+    size_t start = 0;
+    while (start <= text_.size()) {
+        size_t end = text_.find_first_of(" \n", start);
+        if (end == std::string::npos) end = text_.size();
+        const double word = CodePoints(text_.substr(start, end - start)) * glyph;
+        const double withSpace = current > 0 ? current + glyph + word : word;
+        if (current > 0 && withSpace > available) {
+            lines.push_back(current);
+            current = word;
+        } else {
+            current = withSpace;
+        }
+        if (end < text_.size() && text_[end] == '\n') {
+            lines.push_back(current);
+            current = 0;
+        }
+        start = end + 1;
+    }
+    lines.push_back(current);
+    double widest = 0;
+    for (double w : lines) widest = std::max(widest, std::min(w, available));
+    SetFrame(zvp::Rect(frame.origin.x, frame.origin.y, std::ceil(widest + 2 * kInsetHorizontal),
+                       lines.size() * lineHeight + 2 * kInsetVertical));
+}
+
+IAUButton::IAUButton(const zvp::Rect& frame, std::string title, std::string imagePath, std::function<void()> action)
+    : zvp::View(frame), title_(std::move(title)), imagePath_(std::move(imagePath)), action_(std::move(action)) {}
+
+void IAUButton::SendTouchUpInside() {
+    if (action_) action_();
+}
+
+// ---- The dialog -------------------------------------------------------------------------------
+
+namespace {
+constexpr double kDialogWidth = 480;
+constexpr double kDialogMinHeight = 200;
+constexpr double kButtonWidth = 170;
+constexpr double kButtonHeight = 40;
+constexpr double kFontSize = 20;
+
+std::string AppStoreId() { return String::WYX_GET_ID(static_cast<ADS_ID>(kAppStoreIdNumber)); }
+
+// The body text with the game's name in place of its "%s". The name is put in as text, never
+// run through a printf format, so a translation's stray '%' cannot read past the arguments.
+std::string BodyText() {
+    std::string text = GetString8(kTextBody);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, IOS_getGameName());
+    return text;
+}
+
+std::string PercentEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+} // namespace
+
+std::string INTERNAL_iOS_reviewPageURL(const std::string& appId) {
+    return std::string("itms-apps://") + zvp::kStoreHost + "/app/viewContentsUserReviews?id=" + PercentEncode(appId);
+}
+
+Wyx_IOS_IAU::Wyx_IOS_IAU() : m_flag(-1) {}
+
+bool Wyx_IOS_IAU::isOnScreen() const {
+    return m_iau_dialog && m_iau_dialog->IsViewLoaded() && m_iau_dialog->GetView()->Superview() != nullptr;
+}
+
+void Wyx_IOS_IAU::onOpenIAUDialog(int flag) {
+    if (flag == m_flag) return;
+    m_flag = flag;
+    if (flag < 1) return;
+
+    if (m_iau_dialog) {
+        if (m_is_present_iau) {
+            onForceTriggerIAUDialog(flag);
+            return;
+        }
+        if (isOnScreen()) return;
+        showBuiltDialog();
+        return;
+    }
+
+    auto self = std::static_pointer_cast<Wyx_IOS_IAU>(shared_from_this());
+    zvp::MainQueue::Async([self, flag] {
+        // A second open queued before the first build ran must not build a second dialog
+        // over the first.
+        if (self->m_iau_dialog) return;
+        self->m_flag = flag;
+        self->buildDialog();
+        self->onAlignListBtn(flag);
+        self->showBuiltDialog();
+    });
+}
+
+void Wyx_IOS_IAU::buildDialog() {
+    auto view = std::make_shared<IAUDialogView>(zvp::Rect(0, 0, kDialogWidth, kDialogMinHeight));
+    auto controller = std::make_shared<zvp::ViewController>();
+    controller->SetView(view);
+    m_iau_dialog = controller;
+    auto blur = std::make_shared<zvp::VisualEffectView>(1);
+    blur->SetFrame(view->Bounds());
+    view->AddSubview(blur);
+
+    m_txt_title = std::make_shared<IAUTextView>(zvp::Rect(10, 10, 460, 200), GetString8(kTextTitle), kFontSize, true);
+    m_txt_title->SizeToFit();
+    const double titleHeight = m_txt_title->Frame().size.height;
+    m_txt_title->SetCenter({kDialogWidth / 2, 10 + titleHeight / 2});
+    view->AddSubview(m_txt_title);
+
+    const double bodyTop = m_txt_title->Frame().MaxY() + 5;
+    m_txt_body = std::make_shared<IAUTextView>(zvp::Rect(10, bodyTop, 460, 200), BodyText(), kFontSize, false);
+    m_txt_body->SizeToFit();
+    view->AddSubview(m_txt_body);
+
+    const std::weak_ptr<zvp::Object> weakSelf = weak_from_this();
+    m_btn_update = std::make_shared<IAUButton>(
+        zvp::Rect(0, 0, kButtonWidth, kButtonHeight), GetString8(kTextUpdate),
+        IOS_getFullPathFileBundle("btn_ok_privacy.png"), [weakSelf] {
+            if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock()))
+                self->openAppStoreWithAppID(AppStoreId());
+        });
+    m_btn_continue = std::make_shared<IAUButton>(
+        zvp::Rect(0, 0, kButtonWidth, kButtonHeight), GetString8(kTextContinue),
+        IOS_getFullPathFileBundle("btn_cancel_privacy.png"), [weakSelf] {
+            if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock())) self->closeDialog();
+        });
+    view->AddSubview(m_btn_update);
+    view->AddSubview(m_btn_continue);
+    onAlignListBtn(static_cast<int>(m_flag));
+
+    const double bodyHeight = m_txt_body->Frame().size.height;
+    const double updateHeight = m_btn_update->Frame().size.height;
+    const double b = std::trunc(updateHeight + 10 + std::trunc(bodyHeight + 5 + std::trunc(titleHeight + 10)));
+    const double height = std::max(kDialogMinHeight, b) + 10;
+    view->SetFrame(zvp::Rect(0, 0, kDialogWidth, height));
+    blur->SetFrame(view->Bounds());
+
+    const zvp::Rect screen = zvp::Screen::MainBounds();
+    const double factor = isTablet() ? 0.75 : static_cast<double>(0.9f);
+    const double scale = factor * screen.size.height / kDialogWidth;
+    view->SetTransform(view->Transform().Concat(zvp::AffineTransform::MakeScale(scale, scale)));
+    view->SetCenter({screen.size.width / 2, screen.size.height / 2});
+    view->SetBackgroundColor({200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 0.8f});
+    view->borderColor = {1 / 3.0f, 1 / 3.0f, 1 / 3.0f, 1};
+    view->borderWidth = 4;
+    view->cornerRadius = 20;
+    view->clipsToBounds = true;
+    view->SetUserInteractionEnabled(true);
+}
+
+void Wyx_IOS_IAU::showBuiltDialog() {
+    std::shared_ptr<zvp::View> root = App::INTERNAL_IOS_getRootView();
+    // Without the game's view the dialog cannot appear; pausing then would hold the game
+    // with nothing on screen to release it.
+    if (!root) {
+        INTERNAL_WYX_logError("IAU : no game view to show the update dialog on");
+        return;
+    }
+    m_is_present_iau = true;
+    root->AddSubview(m_iau_dialog->GetView());
+    App::activeGame(false, App::PAUSE_IN_APP_UPDATE);
+    INTERNAL_WYX_callbackStateIAU(STATE_IAU_SHOW);
+}
+
+void Wyx_IOS_IAU::closeDialog() {
+    if (m_iau_dialog && m_iau_dialog->IsViewLoaded()) m_iau_dialog->GetView()->RemoveFromSuperview();
+    m_is_present_iau = false;
+    App::activeGame(true, App::PAUSE_IN_APP_UPDATE);
+    INTERNAL_WYX_callbackStateIAU(STATE_IAU_HIDE);
+}
+
+void Wyx_IOS_IAU::onAlignListBtn(int flag) {
+    if (!m_btn_update || !m_btn_continue || !m_txt_body) return;
+    const double y = m_txt_body->Frame().MaxY() + 30;
+    if (flag == kFlagOptional) {
+        m_btn_update->SetCenter({120, y});
+        m_btn_continue->SetCenter({360, y});
+        m_btn_continue->SetHidden(false);
+    } else {
+        m_btn_update->SetCenter({240, y});
+        m_btn_continue->SetHidden(true);
+    }
+}
+
+void Wyx_IOS_IAU::onForceTriggerIAUDialog(int flag) {
+    if (!m_iau_dialog || flag == m_flag) return;
+    m_flag = flag;
+    auto self = std::static_pointer_cast<Wyx_IOS_IAU>(shared_from_this());
+    zvp::MainQueue::Async([self, flag] {
+        const bool onScreen = self->isOnScreen();
+        if (flag == kFlagClose && onScreen) {
+            self->closeDialog();
+        } else if (flag == kFlagForced && onScreen) {
+            if (!self->m_btn_continue->IsHidden()) self->onAlignListBtn(kFlagForced);
+        } else if (flag == kFlagOptional && onScreen) {
+            if (self->m_btn_continue->IsHidden()) self->onAlignListBtn(kFlagOptional);
+        } else if ((flag == kFlagForced || flag == kFlagOptional) && !onScreen) {
+            self->onOpenIAUDialog(flag);
+        }
+    });
+}
+
+void Wyx_IOS_IAU::openAppStoreWithAppID(const std::string& appId) {
+    const std::string url = INTERNAL_iOS_reviewPageURL(appId);
+    zvp::UIApplicationShared::OpenURL(url, [url](bool success) {
+        if (!success) INTERNAL_WYX_logError("IAU : could not open %s", url.c_str());
+    });
+}
+
+void Wyx_IOS_IAU::openStoreProductViewControllerWithITunesItemIdentifier(const std::string& itemId) {
+    const std::weak_ptr<zvp::Object> weakSelf = weak_from_this();
+    if (!m_store_vc) {
+        m_store_vc = std::make_shared<zvp::StoreProductViewController>();
+        m_store_vc->SetFinishHandler([weakSelf](zvp::StoreProductViewController& controller) {
+            if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock()))
+                self->productViewControllerDidFinish(controller);
+        });
+    }
+    m_store_vc->LoadProduct(itemId, [weakSelf](bool loaded, const std::string& error) {
+        auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock());
+        if (!self) return;
+        if (loaded) {
+            if (auto root = App::INTERNAL_IOS_getRootViewController())
+                root->PresentViewController(self->m_store_vc, true, nullptr);
+            return;
+        }
+        INTERNAL_WYX_log("SKStoreProductViewController: %s", error.c_str());
+        self->openAppStoreWithAppID(AppStoreId());
+    });
+}
+
+void Wyx_IOS_IAU::productViewControllerDidFinish(zvp::StoreProductViewController& controller) {
+    controller.DismissViewController(true, nullptr);
+}
+
+Wyx_IOS_IAU* INTERNAL_iOS_getIAU() {
+    if (!__wyx_ios_iau_obj) __wyx_ios_iau_obj = std::make_shared<Wyx_IOS_IAU>();
+    return __wyx_ios_iau_obj.get();
+}
+
+void IOS_onTriggerInAppUpdate(int flag) { INTERNAL_iOS_getIAU()->onOpenIAUDialog(flag); }
+void IOS_onForceTriggerIAU(int flag) { INTERNAL_iOS_getIAU()->onForceTriggerIAUDialog(flag); }
+
+void INTERNAL_resetIAU() {
+    if (__wyx_ios_iau_obj && __wyx_ios_iau_obj->m_iau_dialog && __wyx_ios_iau_obj->m_iau_dialog->IsViewLoaded())
+        __wyx_ios_iau_obj->m_iau_dialog->GetView()->RemoveFromSuperview();
+    __wyx_ios_iau_obj.reset();
+    __wyx_is_support_old_iau = false;
+    __wyx_internal_version_update.clear();
+    __wyx_internal_flag_update = -1;
+    __wyx_internal_version_valid_from.clear();
+    __wyx_internal_version_valid_to.clear();
+    __wyx_internal_flag_valid_update = -1;
+    __wyx_internal_have_trigger_iau = false;
+    __wyx_internal_is_dialog_visible = false;
+}
+
+} // namespace IAU
+} // namespace WyxExtension
