@@ -139,12 +139,13 @@ void tlLoadNewTexture(int id, int row, int offset) {
     if (slot == nullptr || slot->texture != nullptr) return;
 
     const bool loose = LoadsLooseFile(id, offset);
-    const int tableRow = row + offset;
-    if (loose && (row < 0 || offset < 0 || tableRow < 0 || tableRow >= kTlNewTextureRows)) {
-        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "NewTexture %d: row %d is outside the table.", id,
-                         tableRow);
+    const long long wideRow = static_cast<long long>(row) + offset;
+    if (loose && (wideRow < 0 || wideRow >= kTlNewTextureRows)) {
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "NewTexture %d: row %lld is outside the table.", id,
+                         wideRow);
         return;
     }
+    const int tableRow = static_cast<int>(wideRow);
 
     slot->texture = new Texture();
     if (loose) {
