@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/netlib/FileUtils.h"
+#include "framework/netlib/FileUtils_apple.h"
+#include "tests/framework/netlib/FileUtilsTestSupport.h"
+
+using namespace netlib;
+
+namespace {
+
+class PropertyListTest : public fileutilstest::FileUtilsFixture {
+protected:
+    ValueMap fromText(const std::string& text)
+    {
+        return fu->getValueMapFromData(text.data(), static_cast<int>(text.size()));
+    }
+
+    zvtest::TempDir scratch;
+};
+
+std::string xmlPlist(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
+}
+
+// A binary property list from its objects (each already encoded), one-byte references and
+// two-byte offsets, the first object at the top.
+std::string binaryPlist(const std::vector<std::string>& objects, uint64_t top = 0)
+{
+    std::string out = "bplist00";
+    std::vector<size_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    const size_t table = out.size();
+    for (size_t offset : offsets) {
+        out += static_cast<char>(offset >> 8);
+        out += static_cast<char>(offset & 0xff);
+    }
+    std::string trailer(32, '\0');
+    trailer[6] = 2;
+    trailer[7] = 1;
+    auto put64 = [&](size_t at, uint64_t v) {
+        for (int i = 7; i >= 0; --i) {
+            trailer[at + static_cast<size_t>(i)] = static_cast<char>(v & 0xff);
+            v >>= 8;
+        }
+    };
+    put64(8, objects.size());
+    put64(16, top);
+    put64(24, table);
+    return out + trailer;
+}
+
+std::string bytes(std::initializer_list<int> list)
+{
+    std::string s;
+    for (int b : list) {
+        s += static_cast<char>(b);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST_F(PropertyListTest, MapsRoundTripWithThePlatformsTypes)
+{
+    ValueMap inner;
+    inner["gone"] = Value();
+    inner["list"] = Value(ValueVector{Value(1), Value(), Value("two")});
+    ValueMap map;
+    map["byte"] = Value(static_cast<unsigned char>(200));
+    map["int"] = Value(-7);
+    map["unsigned"] = Value(4000000000u);
+    map["float"] = Value(1.5f);
+    map["double"] = Value(0.1);
+    map["bool"] = Value(true);
+    map["text"] = Value("a <b> & \"c\" \xc3\xa9");
+    map["empty text"] = Value("");
+    map["none"] = Value();
+    map["inner"] = Value(inner);
+    map["empty map"] = Value(ValueMap());
+
+    const std::string path = documents / "round.plist";
+    ASSERT_TRUE(fu->writeValueMapToFile(map, path));
+    // Entries holding nothing left the caller's map too, at every depth.
+    EXPECT_EQ(map.count("none"), 0u);
+    EXPECT_EQ(map.at("inner").asValueMap().count("gone"), 0u);
+    EXPECT_EQ(map.at("inner").asValueMap().at("list").asValueVector().size(), 2u);
+
+    const ValueMap back = fu->getValueMapFromFile(path);
+    const struct {
+        const char* key;
+        Value::Type type;
+        std::string text;
+    } cases[] = {
+        {"byte", Value::Type::INTEGER, "200"},
+        {"int", Value::Type::INTEGER, "-7"},
+        {"unsigned", Value::Type::INTEGER, "-294967296"},
+        {"float", Value::Type::DOUBLE, "1.5000000000000000"},
+        {"double", Value::Type::DOUBLE, "0.1000000000000000"},
+        {"bool", Value::Type::BOOLEAN, "true"},
+        {"text", Value::Type::STRING, "a <b> & \"c\" \xc3\xa9"},
+        {"empty text", Value::Type::STRING, ""},
+    };
+    EXPECT_EQ(back.size(), 10u);
+    for (const auto& c : cases) {
+        ASSERT_EQ(back.count(c.key), 1u) << c.key;
+        EXPECT_EQ(back.at(c.key).getType(), c.type) << c.key;
+        EXPECT_EQ(back.at(c.key).asString(), c.text) << c.key;
+    }
+    EXPECT_EQ(back.at("double").asDouble(), 0.1);
+    const ValueVector& list = back.at("inner").asValueMap().at("list").asValueVector();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].asString(), "two");
+    EXPECT_TRUE(back.at("empty map").asValueMap().empty());
+
+    // writeToFile is the same writer.
+    ValueMap small;
+    small["k"] = Value(1);
+    EXPECT_TRUE(fu->writeToFile(small, documents / "small.plist"));
+    EXPECT_EQ(fu->getValueMapFromFile(documents / "small.plist").at("k").asInt(), 1);
+}
+
+TEST_F(PropertyListTest, TreesAPropertyListCannotHoldAreRefused)
+{
+    const std::string path = documents / "refused.plist";
+    const struct {
+        const char* name;
+        Value value;
+    } cases[] = {
+        {"a 64-bit integer", Value(static_cast<long long>(5))},
+        {"an unsigned 64-bit integer", Value(static_cast<unsigned long long>(5))},
+        {"an integer-keyed map", Value(ValueMapIntKey{{1, Value(1)}})},
+        {"a nested 64-bit integer", Value(ValueVector{Value(ValueMap{{"x", Value(static_cast<long long>(1))}})})},
+        {"text that is not UTF-8", Value("\xff\xfe")},
+    };
+    for (const auto& c : cases) {
+        ValueMap map{{"entry", c.value}};
+        EXPECT_FALSE(fu->writeValueMapToFile(map, path)) << c.name;
+        EXPECT_FALSE(fu->isFileExist(path)) << c.name;
+    }
+    ValueMap badKey{{"\xc0\x80", Value(1)}};
+    EXPECT_FALSE(fu->writeValueMapToFile(badKey, path));
+    EXPECT_FALSE(fu->writeValueVectorToFile(ValueVector{Value(1), Value()}, path));
+    EXPECT_TRUE(fu->writeValueVectorToFile(ValueVector{Value(1), Value("x")}, path));
+    EXPECT_EQ(fu->getValueVectorFromFile(path).size(), 2u);
+}
+
+TEST_F(PropertyListTest, XmlFilesReadByTheirRootAndObjects)
+{
+    const std::string root = xmlPlist(
+        "<dict><key>date</key><date>2020-01-01T00:00:00Z</date><key>data</key><data>AAEC</data>"
+        "<key>big</key><integer>4294967298</integer><key>neg</key><integer>-3</integer>"
+        "<key>real</key><real>2.5</real><key>no</key><false/><key>dup</key><integer>1</integer>"
+        "<key>dup</key><integer>2</integer><key>arr</key><array><string>x</string><array/></array></dict>");
+    const ValueMap map = fromText(root);
+    ASSERT_EQ(map.size(), 8u);
+    EXPECT_EQ(map.at("date").getType(), Value::Type::NONE);
+    EXPECT_EQ(map.at("data").getType(), Value::Type::NONE);
+    EXPECT_EQ(map.at("big").getType(), Value::Type::INTEGER);
+    EXPECT_EQ(map.at("big").asInt(), 2);
+    EXPECT_EQ(map.at("neg").asInt(), -3);
+    EXPECT_EQ(map.at("real").getType(), Value::Type::DOUBLE);
+    EXPECT_EQ(map.at("no").getType(), Value::Type::BOOLEAN);
+    EXPECT_EQ(map.at("dup").asInt(), 2);
+    EXPECT_EQ(map.at("arr").asValueVector().size(), 2u);
+
+    const struct {
+        const char* name;
+        std::string text;
+    } broken[] = {
+        {"a root array", xmlPlist("<array><integer>1</integer></array>")},
+        {"a key without its value", xmlPlist("<dict><key>a</key></dict>")},
+        {"a value without its key", xmlPlist("<dict><integer>1</integer></dict>")},
+        {"an integer that is not one", xmlPlist("<dict><key>a</key><integer>1x</integer></dict>")},
+        {"an unknown element", xmlPlist("<dict><key>a</key><blob/></dict>")},
+        {"unclosed XML", "<plist><dict><key>a</key>"},
+        {"not XML at all", "\x01\x02garbage"},
+        {"an empty plist element", "<plist></plist>"},
+    };
+    for (const auto& b : broken) {
+        EXPECT_TRUE(fromText(b.text).empty()) << b.name;
+    }
+    EXPECT_TRUE(fu->getValueMapFromData(nullptr, 0).empty());
+
+    bundle.Write("list.plist", xmlPlist("<array><integer>1</integer><date>2020-01-01T00:00:00Z</date></array>"));
+    const ValueVector list = fu->getValueVectorFromFile("list.plist");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].getType(), Value::Type::NONE);
+    bundle.Write("map.plist", xmlPlist("<dict/>"));
+    EXPECT_TRUE(fu->getValueVectorFromFile("map.plist").empty());
+    EXPECT_TRUE(fu->getValueVectorFromFile("missing.plist").empty());
+    EXPECT_TRUE(fu->getValueMapFromFile("missing.plist").empty());
+}
+
+TEST_F(PropertyListTest, BinaryFilesFromAnIndependentWriter)
+{
+    const std::string path = documents / "binary.plist";
+    ASSERT_TRUE(runPython(scratch, R"(
+import sys, plistlib, datetime
+value = {'text': 'hello', 'wide': 'caf\u00e9 \u65e5\u672c', 'int': 42, 'big': 2**33 + 5, 'neg': -9,
+         'real': 0.25, 'yes': True, 'list': [1, 'two', [3]], 'inner': {'k': 'v'},
+         'when': datetime.datetime(2020, 1, 2), 'blob': b'\x00\x01'}
+with open(sys.argv[1], 'wb') as f:
+    plistlib.dump(value, f, fmt=plistlib.FMT_BINARY)
+)",
+                          path));
+    const ValueMap map = fu->getValueMapFromFile(path);
+    ASSERT_EQ(map.size(), 11u);
+    EXPECT_EQ(map.at("text").asString(), "hello");
+    EXPECT_EQ(map.at("wide").asString(), "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac");
+    EXPECT_EQ(map.at("int").asInt(), 42);
+    EXPECT_EQ(map.at("big").asInt(), 5);
+    EXPECT_EQ(map.at("neg").asInt(), -9);
+    EXPECT_EQ(map.at("real").getType(), Value::Type::DOUBLE);
+    EXPECT_EQ(map.at("real").asDouble(), 0.25);
+    EXPECT_TRUE(map.at("yes").asBool());
+    EXPECT_EQ(map.at("list").asValueVector().size(), 3u);
+    EXPECT_EQ(map.at("inner").asValueMap().at("k").asString(), "v");
+    EXPECT_EQ(map.at("when").getType(), Value::Type::NONE);
+    EXPECT_EQ(map.at("blob").getType(), Value::Type::NONE);
+
+    // Every cut of the file fails cleanly or, past the end, reads whole.
+    const std::string whole = zvtest::TempDir::Read(path);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        EXPECT_TRUE(fromText(whole.substr(0, cut)).empty()) << "cut at " << cut;
+    }
+}
+
+TEST_F(PropertyListTest, DamagedBinaryFilesFailCleanly)
+{
+    // A 4-byte real reads as a float.
+    const std::string single = binaryPlist({bytes({0xD1, 1, 2}), bytes({0x51, 'f'}), bytes({0x22, 0x3f, 0xc0, 0, 0})});
+    const ValueMap map = fromText(single);
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.at("f").getType(), Value::Type::FLOAT);
+    EXPECT_EQ(map.at("f").asFloat(), 1.5f);
+
+    // Doubling at every level: two references to the next array, forty levels deep.
+    std::vector<std::string> doubling;
+    for (int i = 0; i < 40; ++i) {
+        doubling.push_back(bytes({0xA2, i + 1, i + 1}));
+    }
+    doubling.push_back(bytes({0x10, 7}));
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"a dictionary that holds itself", binaryPlist({bytes({0xD1, 1, 0}), bytes({0x51, 'a'})})},
+        {"an array that holds itself", binaryPlist({bytes({0xD1, 1, 2}), bytes({0x51, 'a'}), bytes({0xA1, 2})})},
+        {"a reference past the objects", binaryPlist({bytes({0xD1, 1, 9}), bytes({0x51, 'a'})})},
+        {"a key that is not text", binaryPlist({bytes({0xD1, 1, 1}), bytes({0x10, 1})})},
+        {"a string longer than the file", binaryPlist({bytes({0xD1, 1, 1}), bytes({0x5F, 0x10, 0xff})})},
+        {"a count marker that is no integer", binaryPlist({bytes({0xDF, 0x51, 'a'})})},
+        {"an unknown marker", binaryPlist({bytes({0xD1, 1, 2}), bytes({0x51, 'a'}), bytes({0x70})})},
+        {"a top object past the objects", binaryPlist({bytes({0xD0})}, 5)},
+        {"billions of values from a few bytes", binaryPlist(
+             [&] {
+                 std::vector<std::string> objects{bytes({0xD1, 1, 2}), bytes({0x51, 'a'})};
+                 for (const auto& o : doubling) {
+                     std::string shifted = o;
+                     if (shifted[0] == static_cast<char>(0xA2)) {
+                         shifted[1] = static_cast<char>(shifted[1] + 2);
+                         shifted[2] = static_cast<char>(shifted[2] + 2);
+                     }
+                     objects.push_back(shifted);
+                 }
+                 return objects;
+             }())},
+        {"only the header", "bplist00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(fromText(c.file).empty()) << c.name;
+    }
+    // The offset table pointing into the trailer is refused too.
+    std::string badTable = single;
+    badTable[badTable.size() - 1] = static_cast<char>(0xff);
+    EXPECT_TRUE(fromText(badTable).empty());
+}
