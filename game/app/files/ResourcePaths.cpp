@@ -67,6 +67,23 @@ bool GameFileRead(Quelm::Base::File* file, void* buffer, uint32_t length, uint32
     return file->Read(buffer, length, count) != 0;
 }
 
+bool GameFileReadAll(const std::string& name, std::vector<uint8_t>* out) {
+    alignas(Quelm::Base::File) unsigned char storage[sizeof(Quelm::Base::File)];
+    auto* file = reinterpret_cast<Quelm::Base::File*>(storage);
+    GameFileCreate(file);
+    bool ok = false;
+    if (GameFileOpen(file, name, Quelm::Base::FILE_MODE_READ)) {
+        const long size = file->GetSize();
+        if (size >= 0 && size <= 0x7FFFFFD0) {
+            out->resize(size_t(size));
+            uint32_t got = 0;
+            ok = size == 0 || (GameFileRead(file, out->data(), uint32_t(size), &got) && got == uint32_t(size));
+        }
+    }
+    GameFileRelease(file);
+    return ok;
+}
+
 bool SaveFileOpen(Quelm::Base::File* file, const std::string& name, int mode) {
     return OpenLogged(file, GetDocumentPath(ResolveName(name)), mode);
 }

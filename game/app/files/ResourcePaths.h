@@ -4,6 +4,7 @@
 // folder. Every game and emulation-layer file goes through these.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/engine/base/File.h"
 #include "game/engine/base/MemoryFile.h"
@@ -29,6 +30,9 @@ void GameFileRelease(Quelm::Base::File* file);
 bool GameFileOpen(Quelm::Base::File* file, const std::string& name, int mode);
 // Reads up to length bytes; *count (when given) receives the count read.
 bool GameFileRead(Quelm::Base::File* file, void* buffer, uint32_t length, uint32_t* count);
+// The whole file through the calls above; false when it cannot be opened, is too large to
+// hold, or reads short.
+bool GameFileReadAll(const std::string& name, std::vector<uint8_t>* out);
 
 // As GameFileOpen, in the Documents folder (modes 0 create "wb+", 1 read "rb", 2 write "wb").
 bool SaveFileOpen(Quelm::Base::File* file, const std::string& name, int mode);

@@ -40,24 +40,6 @@ namespace {
 std::vector<CSample*> g_seSamples;
 std::vector<SEEntry*> g_seEntries;
 
-// Reads a whole resource file through the game's file helpers.
-bool ReadResource(const std::string& name, std::vector<uint8_t>* out) {
-    alignas(Quelm::Base::File) unsigned char storage[sizeof(Quelm::Base::File)];
-    auto* file = reinterpret_cast<Quelm::Base::File*>(storage);
-    GameFileCreate(file);
-    bool ok = false;
-    if (GameFileOpen(file, name, Quelm::Base::FILE_MODE_READ)) {
-        const long size = file->GetSize();
-        if (size >= 0 && size <= 0x7FFFFFD0) {
-            out->resize(size_t(size));
-            uint32_t got = 0;
-            ok = size == 0 || (GameFileRead(file, out->data(), uint32_t(size), &got) && got == uint32_t(size));
-        }
-    }
-    GameFileRelease(file);
-    return ok;
-}
-
 // Lines of the effect table: a line feed ends a line, so does a 0xFF byte (the old end-of-
 // file mark); lines longer than kSEMaxLineLength are split.
 class TableReader {
@@ -126,7 +108,7 @@ bool ValidChannel(int channel) { return channel >= 0 && channel < kSEChannelCoun
 // --- samples and effects ---------------------------------------------------------------
 
 CSample::CSample(const std::string& path, CAudioSystem* system) : path_(path) {
-    if (!ReadResource(path, &bytes_)) {
+    if (!GameFileReadAll(path, &bytes_)) {
         bytes_.clear();
         return;
     }
@@ -322,7 +304,7 @@ const std::vector<CSample*>& GetSESamples() { return g_seSamples; }
 int InitSE(CAudioSystem* system) {
     TermSE();
     std::vector<uint8_t> table;
-    if (!ReadResource(kSETablePath, &table)) {
+    if (!GameFileReadAll(kSETablePath, &table)) {
         Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "InitSE: the effect table %s cannot be read.", kSETablePath);
         return -1;
     }

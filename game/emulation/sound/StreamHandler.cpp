@@ -16,24 +16,6 @@ uint64_t g_nextStreamId = 0;
 // These voice lines were recorded quieter than the rest and play at twice the gain.
 bool IsQuietVoice(int32_t index) { return index == 165 || index == 170 || index == 184 || index == 185; }
 
-// The whole file at path, read through the game's file helpers.
-bool ReadGameFile(const std::string& path, std::vector<uint8_t>* out) {
-    alignas(Quelm::Base::File) unsigned char storage[sizeof(Quelm::Base::File)];
-    auto* file = reinterpret_cast<Quelm::Base::File*>(storage);
-    GameFileCreate(file);
-    bool ok = false;
-    if (GameFileOpen(file, path, Quelm::Base::FILE_MODE_READ)) {
-        const long size = file->GetSize();
-        if (size >= 0 && size <= 0x7FFFFFD0) {
-            out->resize(size_t(size));
-            uint32_t got = 0;
-            ok = size == 0 || (GameFileRead(file, out->data(), uint32_t(size), &got) && got == uint32_t(size));
-        }
-    }
-    GameFileRelease(file);
-    return ok;
-}
-
 } // namespace
 
 std::vector<uint8_t> wav_wrapper(const uint8_t* data, uint32_t size, int32_t channels, int32_t rate) {
@@ -60,7 +42,7 @@ bool CAudioStream::Start(int32_t rate, int32_t channels, int32_t bufferSize, CAu
         audio_->SetSourceMemory(handle->data, int32_t(handle->size), nullptr, path);
     } else {
         std::vector<uint8_t> raw;
-        if (!ReadGameFile(path, &raw)) return false;
+        if (!GameFileReadAll(path, &raw)) return false;
         wrapped_ = wav_wrapper(raw.data(), uint32_t(raw.size()), channels, rate);
         audio_->SetSourceMemory(wrapped_.data(), int32_t(wrapped_.size()), nullptr, path);
     }

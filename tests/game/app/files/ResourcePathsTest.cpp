@@ -8,6 +8,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "game/app/files/DeviceMemory.h"
 #include "game/app/files/ResourcePaths.h"
@@ -139,6 +140,33 @@ TEST_F(FilesTest, MissingGameFileIsLogged) {
     EXPECT_FALSE(GameFileRead(file, &b, 1, &count));
     EXPECT_EQ(count, 0u);
     GameFileRelease(file);
+}
+
+TEST_F(FilesTest, WholeGameFilesAreReadOrRefused) {
+    Put(Data("sounddata/se.txt"), std::string("line\n\xFF", 6));
+    Put(Data("sounddata/empty.bin"), "");
+    fs::create_directories(Data("sounddata/folder.adx"));
+    struct Case {
+        const char* name;
+        bool ok;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"SoundData\\SE.TXT", true, std::string("line\n\xFF", 6)},
+        {"sounddata/empty.bin", true, ""},
+        {"sounddata/missing.bin", false, "untouched"},
+        {"sounddata/folder.adx", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out = {'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(GameFileReadAll(c.name, &out), c.ok);
+        testing::internal::GetCapturedStdout();
+        if (c.ok || c.bytes == "untouched") {
+            EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes);
+        }
+    }
 }
 
 TEST_F(FilesTest, SaveFilesLiveInDocuments) {
