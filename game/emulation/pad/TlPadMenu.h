@@ -1,0 +1,49 @@
+#pragma once
+// Hardware game-controller buttons on the menu screens: a held-button mask that the touch
+// pad's joystick mirrors while the menus run, moves of the focus cursor, and emulated taps
+// on the focused widget. The application shell's game-controller handlers call these.
+#include <cstdint>
+#include <string>
+
+namespace Quelm::MGui {
+class MManager;
+}
+
+// Bit n is set while menu button code n is held (codes 0-5, 7, 10, 32-37). On the device
+// "SO-01D" codes 0 and 1 exchange their bits.
+extern uint64_t g_PadMenuButtonMask;
+
+// The name-entry screen's arrow touches: set when a controller up (or down) started a
+// touch-down on a letter column's arrow; the screen ends the touch and clears the flag.
+extern int32_t g_PadNameArrowUpSent;
+extern int32_t g_PadNameArrowDownSent;
+
+// The device whose controller reports its first two face buttons the other way round.
+inline constexpr const char* kPadSwappedButtonsModel = "SO-01D";
+
+// What the pad needs of the menus, installed by the game. Every entry may be missing.
+struct TlPadMenuLinks {
+    Quelm::MGui::MManager* (*getGuiManager)() = nullptr;
+    int32_t* menuType = nullptr;       // g_MenuType: the current widget screen id
+    uint8_t* backButtonFlag = nullptr; // g_BackButtonFlag
+    void (*showCursor)() = nullptr;
+    bool (*isCursorShown)() = nullptr;
+    void (*reset)() = nullptr;
+    void (*moveUp)() = nullptr;
+    void (*moveDown)() = nullptr;
+    void (*moveLeft)() = nullptr;
+    void (*moveRight)() = nullptr;
+    void (*press)(int pressed) = nullptr;
+    std::string (*getFocusName)() = nullptr;
+    // The named button's position in the 480-high layout space (wide-screen offset
+    // included); false when the screen has no such button.
+    bool (*findButton)(const std::string& name, float* x, float* y) = nullptr;
+};
+void tlPadSetMenuLinks(const TlPadMenuLinks& links);
+
+void tlPadMenuButton(int code, bool pressed);
+// Crossings of +-0.25 on an axis become presses and releases of the direction codes.
+void tlPadMenuStick(int ignored, int ignored2, float x, float y);
+// Crossings of 0.5 become presses and releases of code 4 (left) or 5 (right).
+void tlPadMenuLeftShoulder(float value);
+void tlPadMenuRightShoulder(float value);
