@@ -73,6 +73,13 @@ public:
         return FakeRenderDevice::CreateTextureFromFileData(t, type, data, length, w, h, d, format, levels, flags);
     }
 
+    // A texture's address may come back for a later one: forget it with the texture.
+    void DestroyTexture(Texture* t) override {
+        for (FileCreate& c : creates)
+            if (c.texture == t) c.texture = nullptr;
+        gfxtest::RecordingDevice::DestroyTexture(t);
+    }
+    // The creation from file data of a live texture; null when it was made otherwise.
     const FileCreate* CreateOf(const Texture* t) const {
         for (auto it = creates.rbegin(); it != creates.rend(); ++it)
             if (it->texture == t) return &*it;
