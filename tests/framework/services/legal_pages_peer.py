@@ -6,8 +6,11 @@ when its standard input closes or after two minutes."""
 import http.server
 import os
 import sys
-import threading
 import urllib.parse
+
+# The shared start-up of the peers lives with them; this peer lives beside its test.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "peers"))
+from common import announce, exit_with_parent, say  # noqa: E402
 
 ANSWERS = {
     "two": b'[{"title":"FAQ","link":"https://faq.test/L1"},'
@@ -17,11 +20,6 @@ ANSWERS = {
     "broken": b'[{"title":"FAQ","link":',
     "object": b'{"title":"FAQ","link":"https://faq.test/L1"}',
 }
-
-
-def say(line):
-    sys.stdout.write(line + "\n")
-    sys.stdout.flush()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -57,20 +55,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
-
-    def watch():
-        try:
-            while sys.stdin.buffer.read(4096):
-                pass
-        except Exception:
-            pass
-        os._exit(0)
-
-    threading.Thread(target=watch, daemon=True).start()
-    limit = threading.Timer(120, lambda: os._exit(0))
-    limit.daemon = True
-    limit.start()
-    say("PORT %d" % server.server_address[1])
+    exit_with_parent(120)
+    announce(server.server_address[1])
     server.serve_forever()
 
 
