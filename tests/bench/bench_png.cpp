@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "game/engine/textureloader/TextureLoaders.h"
+#include "tests/support/PngMemoryIo.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kSide = 2048;
-
-void WriteToVector(png_structp png, png_bytep data, png_size_t n) {
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + n);
-}
-void FlushNothing(png_structp) {}
 
 // A photograph-like picture: gradients, soft shapes and a little noise, so the encoder's
 // adaptive filters and matches behave as they do on real art.
@@ -44,7 +39,7 @@ const Bytes& TestFile() {
         Bytes out;
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
-        png_set_write_fn(png, &out, WriteToVector, FlushNothing);
+        png_set_write_fn(png, &out, zvtest::PngWriteToMemory, zvtest::PngFlushNothing);
         png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -70,26 +65,14 @@ void BM_EnginePng(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide * 4);
 }
 
-struct Reader {
-    const Bytes* data;
-    size_t pos;
-};
-
-void ReadFromVector(png_structp png, png_bytep out, png_size_t n) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
-    if (r->pos + n > r->data->size()) png_error(png, "short");
-    std::memcpy(out, r->data->data() + r->pos, n);
-    r->pos += n;
-}
-
 void BM_Libpng(benchmark::State& state) {
     const Bytes& file = TestFile();
     for (auto _ : state) {
         Bytes pixels(static_cast<size_t>(kSide) * kSide * 4);
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
-        Reader reader{&file, 0};
-        png_set_read_fn(png, &reader, ReadFromVector);
+        zvtest::PngMemoryReader reader{&file, 0};
+        png_set_read_fn(png, &reader, zvtest::PngReadFromMemory);
         png_read_info(png, info);
         for (uint32_t y = 0; y < kSide; ++y) png_read_row(png, &pixels[static_cast<size_t>(y) * kSide * 4], nullptr);
         png_read_end(png, nullptr);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/PngMemoryIo.h"
+
 namespace zvtest {
 
 void PutLe16(Bytes& out, uint32_t v) {
@@ -35,24 +37,6 @@ int Channels(int colourType) {
     default: return 1;
     }
 }
-
-struct Reader {
-    const Bytes* data;
-    size_t pos;
-};
-
-void ReadFromVector(png_structp png, png_bytep out, png_size_t n) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
-    if (r->pos + n > r->data->size()) png_error(png, "short");
-    std::memcpy(out, r->data->data() + r->pos, n);
-    r->pos += n;
-}
-
-void WriteToVector(png_structp png, png_bytep data, png_size_t n) {
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + n);
-}
-void FlushNothing(png_structp) {}
 
 } // namespace
 
@@ -103,7 +87,7 @@ Bytes WritePngWithLibpng(const PngSpec& s, const Bytes& rows) {
         png_destroy_write_struct(&png, &info);
         return {};
     }
-    png_set_write_fn(png, &out, WriteToVector, FlushNothing);
+    png_set_write_fn(png, &out, PngWriteToMemory, PngFlushNothing);
     png_set_compression_level(png, s.compressionLevel);
     png_set_compression_buffer_size(png, s.idatChunkSize);
     if (s.filter >= 0) {
@@ -140,13 +124,13 @@ Bytes WritePngWithLibpng(const PngSpec& s, const Bytes& rows) {
 bool DecodePngWithLibpng(const Bytes& bytes, Bytes& pixels, uint32_t& width, uint32_t& height, bool& grey) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    Reader reader{&bytes, 0};
+    PngMemoryReader reader{&bytes, 0};
     Bytes raw;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_set_read_fn(png, &reader, ReadFromVector);
+    png_set_read_fn(png, &reader, PngReadFromMemory);
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
