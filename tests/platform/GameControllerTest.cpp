@@ -9,6 +9,7 @@
 #include "platform/gamecontroller/GameController.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/NotificationCenter.h"
+#include "tests/support/FixedStepHost.h"
 
 namespace {
 
@@ -19,18 +20,14 @@ using zvp::NotificationCenter;
 class GameControllerStandInTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        zvp::HostClock::Reset();
-        zvp::HostClock::SetFixedStep(true);
-        MainQueue::Reset();
-        MainQueue::BindMainThread();
+        zvtest::StartFixedStepHost();
         NotificationCenter::Default().RemoveAllObservers();
         GameController::RemoveAllForTests();
     }
     void TearDown() override {
         GameController::RemoveAllForTests();
         NotificationCenter::Default().RemoveAllObservers();
-        MainQueue::Reset();
-        zvp::HostClock::Reset();
+        zvtest::EndFixedStepHost();
     }
 };
 

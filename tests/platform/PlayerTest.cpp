@@ -16,6 +16,7 @@
 #include "platform/uikit/AudioSession.h"
 #include "platform/uikit/NotificationCenter.h"
 #include "tests/support/MovieFile.h"
+#include "tests/support/FixedStepHost.h"
 
 namespace {
 
@@ -107,10 +108,7 @@ TEST(MovieDuration, ReadsAMovieMadeByFfmpeg) {
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        HostClock::Reset();
-        HostClock::SetFixedStep(true);
-        MainQueue::Reset();
-        MainQueue::BindMainThread();
+        zvtest::StartFixedStepHost();
         NotificationCenter::Default().RemoveAllObservers();
         zvp::AudioSession::Shared().Reset();
         path = TempPath("movie.mp4");
@@ -119,8 +117,7 @@ protected:
     void TearDown() override {
         std::remove(path.c_str());
         NotificationCenter::Default().RemoveAllObservers();
-        MainQueue::Reset();
-        HostClock::Reset();
+        zvtest::EndFixedStepHost();
     }
     // Runs whole frames for the given time.
     static void Run(double seconds) {

@@ -8,6 +8,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/time/HostClock.h"
+#include "tests/support/FixedStepHost.h"
 
 namespace {
 
@@ -19,16 +20,12 @@ using zvp::Timer;
 class RunLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        HostClock::Reset();
-        HostClock::SetFixedStep(true);
-        MainQueue::Reset();
-        MainQueue::BindMainThread();
+        zvtest::StartFixedStepHost();
         RunLoop::Main().RemoveAllTimers();
     }
     void TearDown() override {
         RunLoop::Main().RemoveAllTimers();
-        MainQueue::Reset();
-        HostClock::Reset();
+        zvtest::EndFixedStepHost();
     }
     // One host tick: the next frame begins, then the loop runs once.
     size_t Tick() {

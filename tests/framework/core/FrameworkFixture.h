@@ -17,6 +17,7 @@
 #include "platform/uikit/AudioSession.h"
 #include "platform/uikit/NotificationCenter.h"
 #include "platform/uikit/View.h"
+#include "tests/support/FixedStepHost.h"
 
 namespace zvtest {
 
@@ -90,9 +91,7 @@ protected:
     }
     void TearDown() override {
         ResetFramework();
-        // Other suites of this program expect the clock and queue as a fresh process has them.
-        zvp::MainQueue::Reset();
-        zvp::HostClock::Reset();
+        zvtest::EndFixedStepHost();
     }
 
     bool Logged(const std::string& fragment) const {

@@ -9,24 +9,21 @@
 #include "platform/storekit/StoreKit.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Screen.h"
+#include "tests/support/FixedStepHost.h"
 
 namespace {
 
 class StoreKitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        zvp::HostClock::Reset();
-        zvp::HostClock::SetFixedStep(true);
-        zvp::MainQueue::Reset();
-        zvp::MainQueue::BindMainThread();
+        zvtest::StartFixedStepHost();
         zvp::StoreReviewController::Reset();
         zvp::StoreProductViewController::Reset();
     }
     void TearDown() override {
         zvp::StoreReviewController::Reset();
         zvp::StoreProductViewController::Reset();
-        zvp::MainQueue::Reset();
-        zvp::HostClock::Reset();
+        zvtest::EndFixedStepHost();
     }
     static void Run(double seconds) {
         zvp::HostClock::Advance(seconds);
