@@ -563,7 +563,8 @@ bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath)
         return false;
     }
     // Written beside the target and renamed over it, so a crash leaves the old file or the
-    // new one, never half of either; the temporary file gets the mode a fresh fopen would.
+    // new one, never half of either. The temporary file gets the mode a fresh fopen would
+    // give, or the replaced file's own.
     char suffix[64];
     std::snprintf(suffix, sizeof(suffix), ".tmp-%ld-%u", static_cast<long>(::getpid()),
                   g_tempCounter.fetch_add(1, std::memory_order_relaxed));
@@ -571,6 +572,10 @@ bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath)
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         return false;
+    }
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        ::fchmod(fd, existing.st_mode & 07777);
     }
     FILE* fp = ::fdopen(fd, "wb");
     if (fp == nullptr) {

@@ -280,6 +280,12 @@ TEST_F(FileUtilsFixture, ContentsReportTheirStatus)
     ASSERT_EQ(data.getSize(), 2);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data.getBytes()), 2), "ab");
 
+    // Shrinking to nothing leaves no block behind (nor a freed one).
+    EXPECT_EQ(fu->getContents(empty, &dataBuffer), FileUtils::ContentStatus::CONTENT_OK);
+    EXPECT_TRUE(data.isNull());
+    EXPECT_EQ(data.getSize(), 0);
+    EXPECT_EQ(fu->getContents(path, &dataBuffer), FileUtils::ContentStatus::CONTENT_OK);
+
     ssize_t size = 99;
     unsigned char* block = fu->getFileData(path, "rb", &size);
     ASSERT_NE(block, nullptr);
@@ -322,6 +328,13 @@ TEST_F(FileUtilsFixture, WritesReplaceTheWholeFileAndReadBack)
     // Nothing but the file itself is left in its folder: the temporary copy was renamed.
     EXPECT_EQ(sorted(fu->listFiles(documents.Path())),
               sorted({documents.Path() + "/./", documents.Path() + "/../", path}));
+
+    // The replaced file keeps its mode.
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    EXPECT_TRUE(fu->writeStringToFile("mode", path));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     EXPECT_FALSE(fu->writeStringToFile("x", documents / "no/such/folder/file"));
     EXPECT_FALSE(fu->writeStringToFile("x", ""));
