@@ -10,6 +10,7 @@
 
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/memory/ConsoleBytes.h"
+#include "game/emulation/sound/Sound.h"
 #include "game/emulation/texpack/tlRenderFix.h"
 #include "tests/game/emulation/texpack/TexPackTestUtil.h"
 
@@ -377,6 +378,20 @@ TEST_F(ReplacementHookTest, AfterReloadFollowsCourseAndStage) {
         EXPECT_EQ(create->flags, 512) << c.what;
         EXPECT_EQ(create->format, 2) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RenderFixMidFlush, UpdatesTheGameAudioWhenItExists) {
+    tlOnMidFlush(0);  // before the sound system: nothing to do
+    ASSERT_EQ(tlsndCreateSystem(), 0);
+    ASSERT_NE(g_tlsndAudioSystem, nullptr);
+    tlOnMidFlush(0);
+    tlsndDestroySystem();
+    EXPECT_EQ(g_tlsndAudioSystem, nullptr);
+    tlOnMidFlush(0);
 }
 
 } // namespace
