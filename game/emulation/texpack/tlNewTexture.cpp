@@ -1,6 +1,5 @@
 #include "game/emulation/texpack/tlNewTexture.h"
 
-#include <algorithm>
 #include <climits>
 #include <list>
 #include <memory>
@@ -12,7 +11,6 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/texpack/tlTexPackLoad.h"
 #include "game/engine/base/Log.h"
-#include "game/engine/base/MemoryFile.h"
 #include "game/engine/base/Path.h"
 #include "game/engine/packer/Packer.h"
 

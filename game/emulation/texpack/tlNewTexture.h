@@ -1,7 +1,7 @@
 #pragma once
-// The port's own 2D art: replacement textures placed in slots 0x4000 + id from loose image
-// files or from the two texture packs (the common pack and the pack of the game's
-// language), the table that names them, and the small entry points around them.
+// The game's high-resolution 2D art: replacement textures placed in slots 0x4000 + id
+// from loose image files or from the two texture packs (the common pack and the pack of
+// the game's language), the table that names them, and the small entry points around them.
 #include <cstddef>
 #include <cstdint>
 #include <map>

@@ -31,8 +31,8 @@ constexpr TlAfterReloadRow kAfterReload[kTlAfterReloadRows] = {
     {0, 21, kTlAnyAddress, 103},
 };
 
-// Only the rows the game's images are known to need; the rest of the original lists gives
-// meaning to addresses of data this port does not ship.
+// Only the rows whose effect is known; further rows belong with the data images that give
+// their addresses a meaning.
 constexpr TlMaterialValueRule kValueRules[] = {
     {2, 0x0CB43DA0, TL_VALUE_ADD, 3},   {2, 0x0CB53940, TL_VALUE_SET, 1}, {2, 0x0CB6D600, TL_VALUE_ADD, 9},
     {2, 0x0CB86180, TL_VALUE_SET, 1},   {2, 0x0CB8FCE0, TL_VALUE_SET, 102},

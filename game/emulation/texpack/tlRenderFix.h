@@ -1,5 +1,5 @@
 #pragma once
-// The port's render fixes: hooks registered with the model, texture and shadow managers that
+// Render fixes: hooks registered with the model, texture and shadow managers that
 // recognise a few of the game's assets by the console addresses of their texture or model
 // data and adjust how they are drawn, replace some console textures by pack images, and
 // give the game's audio update its place in the frame.
