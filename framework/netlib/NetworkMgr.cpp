@@ -1,5 +1,7 @@
 #include "framework/netlib/NetworkMgr.h"
 
+#include "framework/netlib/Configuration.h"
+
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -94,8 +96,7 @@ NetworkMgr::~NetworkMgr()
         _netHttpClient->release();
         _netHttpClient = nullptr;
     }
-    // The configuration store is not part of this library yet; there is nothing of it
-    // to destroy here.
+    Configuration::destroyInstance();
     NetworkMgr* self = this;
     s_SharedDirector.compare_exchange_strong(self, nullptr);
 }

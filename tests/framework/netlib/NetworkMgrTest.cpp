@@ -13,6 +13,7 @@
 #include "framework/netlib/AutoreleasePool.h"
 #include "framework/netlib/Console.h"
 #include "framework/netlib/Log.h"
+#include "framework/netlib/Configuration.h"
 #include "framework/netlib/NetHttpClient.h"
 #include "framework/netlib/NetworkMgr.h"
 #include "framework/netlib/Scheduler.h"
@@ -158,6 +159,7 @@ TEST(NetworkMgr, FirstUseInAFreshProcess)
     EXPECT_EQ(runInFreshProcess("DISABLED_SeveralThreadsAskFirst"), 0);
     EXPECT_EQ(runInFreshProcess("DISABLED_TaskPoolCompletionsArriveThroughTheTick"), 0);
     EXPECT_EQ(runInFreshProcess("DISABLED_TickWithoutAScheduler"), 0);
+    EXPECT_EQ(runInFreshProcess("DISABLED_DestroyingTheManagerDestroysTheConfiguration"), 0);
 }
 
 // ---- run only by FirstUseInAFreshProcess -------------------------------------------------
@@ -229,4 +231,15 @@ TEST(NetworkMgrFreshProcess, DISABLED_TickWithoutAScheduler)
     manager->getScheduler()->performFunctionInMainThread([&] { ran = true; });
     manager->mainLoop(1.0f / 60.0f);
     EXPECT_TRUE(ran);
+}
+
+TEST(NetworkMgrFreshProcess, DISABLED_DestroyingTheManagerDestroysTheConfiguration)
+{
+    NetworkMgr* manager = NetworkMgr::getInstance();
+    Configuration::getInstance()->setValue("marker", Value(7));
+    ASSERT_EQ(Configuration::getInstance()->getValue("marker").asInt(), 7);
+    manager->release();
+    // A later use finds a fresh store, with none of the old settings.
+    EXPECT_EQ(Configuration::getInstance()->getValue("marker").getType(), Value::Type::NONE);
+    Configuration::destroyInstance();
 }
