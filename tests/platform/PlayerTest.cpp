@@ -15,8 +15,9 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/AudioSession.h"
 #include "platform/uikit/NotificationCenter.h"
-#include "tests/support/MovieFile.h"
 #include "tests/support/FixedStepHost.h"
+#include "tests/support/MovieFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ std::string TempPath(const std::string& name) {
     return ::testing::TempDir() + "zv_player_" + std::to_string(getpid()) + "_" + name;
 }
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
+using zvtest::WriteBytes;
 
 TEST(MovieDuration, ReadsTheMovieHeaderAndRejectsWhatIsNotOne) {
     struct Case {

@@ -14,6 +14,7 @@
 #include "game/app/files/ResourcePaths.h"
 #include "game/engine/base/Package.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/TempFolders.h"
 
 namespace {
 
@@ -22,32 +23,13 @@ namespace fs = std::filesystem;
 // A bundle with a data folder and a Documents folder under one temporary root.
 class FilesTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zv-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        fs::create_directories(root_ + "/bundle/data");
-        fs::create_directories(root_ + "/documents");
-        zvp::Paths::SetBundleResourceDir(root_ + "/bundle");
-        zvp::Paths::SetDocumentsDir(root_ + "/documents");
-    }
-    void TearDown() override {
-        Quelm::Base::UnmountAllPackages();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::string Data(const std::string& name) const { return root_ + "/bundle/data/" + name; }
-    std::string Doc(const std::string& name) const { return root_ + "/documents/" + name; }
-    static void Put(const std::string& path, const std::string& bytes) {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string Get(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    void TearDown() override { Quelm::Base::UnmountAllPackages(); }
+    std::string Data(const std::string& name) const { return folders_.Data(name); }
+    std::string Doc(const std::string& name) const { return folders_.Documents(name); }
+    static void Put(const std::string& path, const std::string& bytes) { zvtest::WriteFile(path, bytes); }
+    static std::string Get(const std::string& path) { return zvtest::ReadFile(path); }
 
-    std::string root_;
+    zvtest::TempFolders folders_;
 };
 
 // Raw storage for the in-place constructors, as the game's callers hold it.
@@ -99,9 +81,9 @@ private:
 } // namespace
 
 TEST_F(FilesTest, PathsAreBuiltOnTheHostFolders) {
-    EXPECT_EQ(GetResourcePath("shader/glsl/"), root_ + "/bundle/data/shader/glsl/");
-    EXPECT_EQ(GetResourcePath("Keep\\As_Given"), root_ + "/bundle/data/Keep\\As_Given");
-    EXPECT_EQ(GetDocumentPath("save.bin"), root_ + "/documents/save.bin");
+    EXPECT_EQ(GetResourcePath("shader/glsl/"), folders_.Root() + "/bundle/data/shader/glsl/");
+    EXPECT_EQ(GetResourcePath("Keep\\As_Given"), folders_.Root() + "/bundle/data/Keep\\As_Given");
+    EXPECT_EQ(GetDocumentPath("save.bin"), folders_.Root() + "/documents/save.bin");
 }
 
 TEST_F(FilesTest, GameFilesResolveLowerCasedNames) {
@@ -231,7 +213,7 @@ TEST_F(FilesTest, MountedPackagesServeDataPaths) {
 
     UnmountPackages();
     EXPECT_FALSE(Quelm::Base::HasPackages());
-    EXPECT_EQ(GetResourcePath("a"), root_ + "/bundle/data/a");
+    EXPECT_EQ(GetResourcePath("a"), folders_.Root() + "/bundle/data/a");
 }
 
 TEST(DeviceMemory, LowMemoryFollowsPhysicalMemory) {

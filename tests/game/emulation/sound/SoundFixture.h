@@ -97,7 +97,7 @@ protected:
         }
     }
 
-    TempFolder bundle_;
+    TempDir bundle_;
     std::string savedBundle_;
 };
 

@@ -167,7 +167,7 @@ TEST_F(CriTest, StatesFollowThePlayerAndLoopsRestartInTheUpdateThatSeesTheEnd) {
 }
 
 TEST_F(CriTest, DurationWithoutProbeIsProvisionalUntilPlaying) {
-    zvtest::TempFolder tmp;
+    zvtest::TempDir tmp;
     ASSERT_TRUE(zvtest::WriteBytes(tmp / "a.wav", MonoWav(800)));
     OC_Audio* probed = system_->CreateAudio((tmp / "a.wav").c_str(), nullptr);
     ASSERT_NE(probed, nullptr);
@@ -185,7 +185,7 @@ TEST_F(CriTest, DurationWithoutProbeIsProvisionalUntilPlaying) {
 
 TEST_F(CriTest, AdxFileFromFfmpegPlaysForItsLength) {
     ZV_REQUIRE_TOOL("ffmpeg");
-    zvtest::TempFolder tmp;
+    zvtest::TempDir tmp;
     ASSERT_TRUE(zvtest::MakeAdxTone(tmp / "m.adx", 440, 22050, 0.25, 2));
     const std::vector<uint8_t> bytes = zvtest::ReadBytes(tmp / "m.adx");
     const float headerMs = float(zvtest::Be32(&bytes[12])) * 1000.0f / 22050.0f;

@@ -13,7 +13,7 @@
 #include "tests/game/engine/media/AudioFixtures.h"
 
 namespace audio = zvp::audio;
-using zvtest::TempFolder;
+using zvtest::TempDir;
 
 namespace {
 
@@ -45,7 +45,7 @@ class AdxDecodeTest : public ::testing::TestWithParam<ToneCase> {};
 TEST_P(AdxDecodeTest, MatchesFfmpegDecodeAndHeaderLength) {
     ZV_REQUIRE_TOOL("ffmpeg");
     const ToneCase& c = GetParam();
-    TempFolder tmp;
+    TempDir tmp;
     ASSERT_TRUE(zvtest::MakeAdxTone(tmp / "t.adx", 440, c.rate, c.seconds, c.channels));
     const std::vector<uint8_t> adx = zvtest::ReadBytes(tmp / "t.adx");
     std::vector<int16_t> reference;
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Tones, AdxDecodeTest,
 
 TEST(AdxLoop, HeaderLoopPointsAndDecodeContinuesAtLoopStart) {
     ZV_REQUIRE_TOOL("ffmpeg");
-    TempFolder tmp;
+    TempDir tmp;
     ASSERT_TRUE(zvtest::MakeAdxTone(tmp / "t.adx", 300, 22050, 0.25, 1));
     const std::vector<uint8_t> plain = zvtest::ReadBytes(tmp / "t.adx");
     // a loop start in the middle of a frame, to check the history carried to it
@@ -107,7 +107,7 @@ TEST(AdxLoop, HeaderLoopPointsAndDecodeContinuesAtLoopStart) {
 
 TEST(WavDecode, ChunkedWavFromFfmpegMatches) {
     ZV_REQUIRE_TOOL("ffmpeg");
-    TempFolder tmp;
+    TempDir tmp;
     ASSERT_TRUE(zvtest::MakeWavTone(tmp / "t.wav", 1000, 16000, 0.2, 2));
     const std::vector<uint8_t> wav = zvtest::ReadBytes(tmp / "t.wav");
     std::vector<int16_t> reference;
@@ -332,7 +332,7 @@ TEST_F(PlayerTest, StatusAndTimeFollowTheFixedStepClock) {
 
 TEST_F(PlayerTest, LoopingAdxNeverEndsAndTimeRunsOn) {
     ZV_REQUIRE_TOOL("ffmpeg");
-    TempFolder tmp;
+    TempDir tmp;
     ASSERT_TRUE(zvtest::MakeAdxTone(tmp / "t.adx", 300, 22050, 0.2, 1));
     const std::vector<uint8_t> looped = zvtest::WithAdxLoop(zvtest::ReadBytes(tmp / "t.adx"), 0, 2205);
     audio::PlayerHandle p = audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0);
@@ -345,7 +345,7 @@ TEST_F(PlayerTest, LoopingAdxNeverEndsAndTimeRunsOn) {
 
 TEST_F(PlayerTest, FilePlayersStreamAndMissingFilesReportErrors) {
     ZV_REQUIRE_TOOL("ffmpeg");
-    TempFolder tmp;
+    TempDir tmp;
     ASSERT_TRUE(zvtest::MakeAdxTone(tmp / "t.adx", 440, 44100, 0.1, 2));
     audio::PlayerHandle good = audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0);
     audio::PlayerHandle bad = audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0);
@@ -377,7 +377,7 @@ TEST_F(PlayerTest, VolumeReachesARunningPlaybackOnlyThroughUpdate) {
         pcm[i + 1] = uint8_t(uint16_t(s) >> 8);
     }
     const std::vector<uint8_t> wav = zvtest::PcmWav(44100, 1, 16, pcm);
-    TempFolder tmp;
+    TempDir tmp;
     ASSERT_TRUE(audio::SetOutputWavFile((tmp / "out.wav").c_str()));
     audio::PlayerHandle p = audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0);
     audio::SetData(p, wav.data(), int32_t(wav.size()));

@@ -30,7 +30,7 @@ TEST(DataSourceOgg, DurationLengthAndDecodeOfOggencFiles) {
         int rate, channels;
         double seconds;
     } cases[] = {{"mono.ogg", 22050, 1, 1.5}, {"stereo.ogg", 44100, 2, 2.75}};
-    zvtest::TempFolder tmp;
+    zvtest::TempDir tmp;
     for (const Case& c : cases) {
         ASSERT_TRUE(zvtest::MakeOggTone(tmp.Path(), c.name, 500, c.rate, c.seconds, c.channels)) << c.name;
         const std::vector<uint8_t> bytes = zvtest::ReadBytes(tmp / c.name);
@@ -71,7 +71,7 @@ TEST(DataSourceOgg, DurationLengthAndDecodeOfOggencFiles) {
 
 TEST(DataSourceWav, FileAndMemoryFormsOfAnFfmpegWav) {
     ZV_REQUIRE_TOOL("ffmpeg");
-    zvtest::TempFolder tmp;
+    zvtest::TempDir tmp;
     ASSERT_TRUE(zvtest::MakeCanonicalWavTone(tmp / "t.wav", 300, 11025, 0.8, 2));
     const std::vector<uint8_t> bytes = zvtest::ReadBytes(tmp / "t.wav");
     const uint32_t dataBytes = 8820 * 2 * 2;
