@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/app/Application.h"
 #include "platform/uikit/MainQueueBridge.h"
 #include "platform/uikit/NotificationCenter.h"
 
@@ -35,22 +34,10 @@ std::vector<std::string> g_openedURLs;
 std::atomic<bool> g_desktopEnabled{false};
 std::atomic<bool> g_idleTimerDisabled{false};
 
-LifecycleEvent FromApplicationEvent(ApplicationEvent e) {
-    switch (e) {
-    case ApplicationEvent::DidFinishLaunching: return LifecycleEvent::DidFinishLaunching;
-    case ApplicationEvent::WillResignActive: return LifecycleEvent::WillResignActive;
-    case ApplicationEvent::DidEnterBackground: return LifecycleEvent::DidEnterBackground;
-    case ApplicationEvent::WillEnterForeground: return LifecycleEvent::WillEnterForeground;
-    case ApplicationEvent::DidBecomeActive: return LifecycleEvent::DidBecomeActive;
-    case ApplicationEvent::WillTerminate: return LifecycleEvent::WillTerminate;
-    }
-    return LifecycleEvent::DidFinishLaunching;
-}
-
 // The application's life-cycle calls become notifications from the moment the library is
 // loaded, so every observer of the centre hears them after the delegate.
 [[maybe_unused]] const int g_lifecycleBridge = Application::AddObserver(
-    [](ApplicationEvent e) { UIApplicationShared::PostLifecycle(FromApplicationEvent(e)); });
+    [](ApplicationEvent e) { UIApplicationShared::PostLifecycle(e); });
 
 bool SpawnDesktopOpener(const std::string& url) {
     // argv holds the URL as one argument; no shell ever sees it.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/Application.h"
+
 namespace zvp {
 
 // Life-cycle notification names, posted with no object after the delegate has been told.
@@ -15,14 +17,8 @@ inline constexpr const char* kWillEnterForegroundNotification = "UIApplicationWi
 inline constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 inline constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
-enum class LifecycleEvent {
-    DidFinishLaunching,
-    WillResignActive,
-    DidEnterBackground,
-    WillEnterForeground,
-    DidBecomeActive,
-    WillTerminate,
-};
+// The application's own life-cycle events, under the name UIKit code knows them by.
+using LifecycleEvent = ApplicationEvent;
 
 const char* LifecycleNotificationName(LifecycleEvent event);
 
