@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/FileReadAll.h"
 #include "tests/support/TempDir.h"
 #include "game/engine/base/File.h"
 
@@ -12,13 +13,7 @@ using zvtest::TempDir;
 
 namespace {
 
-std::string ReadAll(File& file) {
-    std::string out;
-    char chunk[64];
-    uint32_t got = 0;
-    while (file.Read(chunk, sizeof(chunk), &got) && got > 0) out.append(chunk, got);
-    return out;
-}
+using zvtest::ReadAll;
 
 void ExpectClosedResults(File& file) {
     char byte = 0;
@@ -57,7 +52,7 @@ TEST(File, Mode0CreatesOrTruncatesAndReadsBack) {
     EXPECT_EQ(file.Write("hello", 5, &written), 1);
     EXPECT_EQ(written, 5);
     EXPECT_EQ(file.Seek(0, 0), 1);
-    EXPECT_EQ(ReadAll(file), "hello");
+    EXPECT_EQ(ReadAll(file, 64), "hello");
     EXPECT_EQ(file.Close(), 1);
 
     ASSERT_EQ(file.Open(dir / "fresh.bin", FILE_MODE_CREATE), 1);
@@ -75,7 +70,7 @@ TEST(File, Mode1ReadsAnExistingFileAndCannotWriteIt) {
     int written = 42;
     EXPECT_EQ(file.Write("zz", 2, &written), 1);  // a stream is open, nothing goes in
     EXPECT_EQ(written, 0);
-    EXPECT_EQ(ReadAll(file), "abcdef");
+    EXPECT_EQ(ReadAll(file, 64), "abcdef");
     EXPECT_TRUE(file.IsEof());
     file.Close();
     EXPECT_EQ(TempDir::Read(path), "abcdef");
@@ -131,7 +126,7 @@ TEST(File, Mode4UpdatesInPlaceAndNeedsAnExistingFile) {
     int written = 0;
     file.Write("XY", 2, &written);
     file.Seek(0, 0);
-    EXPECT_EQ(ReadAll(file), "abXYef");
+    EXPECT_EQ(ReadAll(file, 64), "abXYef");
     file.Close();
     EXPECT_EQ(TempDir::Read(path), "abXYef");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakePackage.h"
+#include "tests/support/FileReadAll.h"
 #include "tests/support/TempDir.h"
 #include "game/engine/base/File.h"
 #include "game/engine/base/Package.h"
@@ -17,13 +18,7 @@ protected:
     void TearDown() override { UnmountAllPackages(); }
 };
 
-std::string ReadAll(File& file) {
-    std::string out;
-    char chunk[3];
-    uint32_t got = 0;
-    while (file.Read(chunk, sizeof(chunk), &got) && got > 0) out.append(chunk, got);
-    return out;
-}
+using zvtest::ReadAll;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "PakTestSupport.h"
+#include "tests/support/FileReadAll.h"
 #include "tests/support/TempDir.h"
 #include "game/engine/base/File.h"
 #include "game/engine/base/MemoryFile.h"
@@ -31,13 +32,7 @@ protected:
     TempDir dir;
 };
 
-std::string ReadAll(File& file, uint32_t chunk = 3) {
-    std::string out;
-    std::vector<char> buffer(chunk);
-    uint32_t got = 0;
-    while (file.Read(buffer.data(), chunk, &got) && got > 0) out.append(buffer.data(), got);
-    return out;
-}
+using zvtest::ReadAll;
 
 const std::string kDigits = "0123456789ABCDEFGHIJ";  // 20 bytes
 
