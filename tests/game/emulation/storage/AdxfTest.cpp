@@ -13,6 +13,7 @@
 namespace {
 
 using zvtest::Pattern;
+using zvtest::Quietly;
 
 class AdxfTest : public ::testing::Test {
 protected:
@@ -27,14 +28,6 @@ protected:
         zvtest::WriteBytes(folders_.Data("voice01.afs"), archive_);
     }
     void TearDown() override { ADXF_FreeAllPartitions(); }
-
-    // Runs f with standard output captured (the file wrappers log missing files there).
-    template <typename F>
-    std::string Quietly(F f) {
-        ::testing::internal::CaptureStdout();
-        f();
-        return ::testing::internal::GetCapturedStdout();
-    }
 
     zvtest::TempFolders folders_;
     std::vector<uint8_t> file0_, file1_, archive_;

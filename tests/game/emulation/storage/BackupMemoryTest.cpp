@@ -23,6 +23,7 @@ namespace {
 using zv::emu::LoadLE16;
 using zv::emu::LoadLE32;
 using zvtest::Pattern;
+using zvtest::Quietly;
 
 constexpr const char* kSaveName = "ZIPVANE_SYS";  // stored as "zipvane_sys"
 constexpr int kSaveBlocks = 23;
@@ -30,13 +31,6 @@ constexpr size_t kSaveBytes = 11776;
 
 class BackupMemoryTest : public ::testing::Test {
 protected:
-    template <typename F>
-    std::string Quietly(F f) {
-        ::testing::internal::CaptureStdout();
-        f();
-        return ::testing::internal::GetCapturedStdout();
-    }
-
     zvtest::TempFolders folders_;
 };
 

@@ -1,8 +1,11 @@
 #pragma once
-// The storage tests' folders (a fresh bundle and Documents folder per test) and patterned
-// bytes.
+// The storage tests' folders (a fresh bundle and Documents folder per test), patterned
+// bytes, and standard output captured around a call.
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/support/TempFolders.h"
@@ -18,6 +21,14 @@ inline std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
         b = static_cast<uint8_t>(x >> 16);
     }
     return bytes;
+}
+
+// Runs f with standard output captured (the file wrappers log missing files there).
+template <typename F>
+std::string Quietly(F f) {
+    ::testing::internal::CaptureStdout();
+    f();
+    return ::testing::internal::GetCapturedStdout();
 }
 
 } // namespace zvtest
