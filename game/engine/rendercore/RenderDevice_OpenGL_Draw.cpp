@@ -23,6 +23,20 @@ GLBuffer* NativeBuffer(Resource* buffer) {
   return type == kGLVertexBuffer || type == kGLIndexBuffer ? static_cast<GLBuffer*>(native) : nullptr;
 }
 
+// The index buffer's 16-bit indices from startIndex when it has any to draw; otherwise the
+// vertex range as it stands.
+void DrawIndexedOrArrays(GLCacheEnvironment* environment, GLenum mode, IndexBuffer* ib, int startIndex,
+                         int indexCount, int firstVertex, int vertexCount) {
+  GLBuffer* indices = NativeBuffer(ib);
+  if (indices != nullptr && indexCount > 0) {
+    environment->BindElementBuffer(indices->GetGLName());
+    environment->DrawElements(mode, indexCount, GL_UNSIGNED_SHORT,
+                              reinterpret_cast<const void*>(uintptr_t(startIndex) * 2));
+  } else {
+    environment->DrawArrays(mode, firstVertex, vertexCount);
+  }
+}
+
 // Strips, fans and loops become lists so that runs of calls can merge.
 GLenum BatchedMode(GLenum mode) {
   switch (mode) {
@@ -107,14 +121,7 @@ void RenderDevice_OpenGL::DrawIndexedPrimitive(InputLayout* layout, VertexBuffer
   auto* table = layout != nullptr ? static_cast<GLInputLayoutTable*>(layout->GetNativeObject()) : nullptr;
   BindVertexSource(table, native, nullptr);
   const GLenum mode = GLEnumLookup(kRowPrimitive, int(vb->GetPrimitiveType()));
-  GLBuffer* indices = NativeBuffer(ib);
-  if (indices != nullptr && indexCount > 0) {
-    environment_->BindElementBuffer(indices->GetGLName());
-    environment_->DrawElements(mode, indexCount, GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(uintptr_t(startIndex) * 2));
-  } else {
-    environment_->DrawArrays(mode, firstVertex, vertexCount);
-  }
+  DrawIndexedOrArrays(environment_, mode, ib, startIndex, indexCount, firstVertex, vertexCount);
 }
 
 void RenderDevice_OpenGL::DrawPrimitive(InputLayout* layout, const DrawRecord* record) {
@@ -148,14 +155,7 @@ void RenderDevice_OpenGL::DrawMultiStream(InputLayout* layout, int streamCount, 
   for (int i = 0; i < streamCount; ++i)
     if (GLBuffer* native = NativeBuffer(buffers[i])) BindVertexSource(table, native, nullptr);
   const GLenum mode = GLEnumLookup(kRowPrimitive, int(buffers[0]->GetPrimitiveType()));
-  GLBuffer* indices = NativeBuffer(ib);
-  if (indices != nullptr && indexCount > 0) {
-    environment_->BindElementBuffer(indices->GetGLName());
-    environment_->DrawElements(mode, indexCount, GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(uintptr_t(startIndex) * 2));
-  } else {
-    environment_->DrawArrays(mode, firstVertex, vertexCount);
-  }
+  DrawIndexedOrArrays(environment_, mode, ib, startIndex, indexCount, firstVertex, vertexCount);
 }
 
 void RenderDevice_OpenGL::DrawPrimitiveUP(InputLayout* layout, PrimitiveType type, int primitiveCount,

@@ -159,6 +159,14 @@ TEST_F(GLResourceTest, BuffersRoundTripThroughOpenGL) {
   EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 255, 0));
   EXPECT_EQ(ScreenPixel(50, 10), Rgba(0, 0, 0));
 
+  // The draw from several buffers takes the same indices.
+  device->Clear(1, 0xFF000000u, 1.0f, 0);
+  VertexBuffer* streams[1] = {&vb};
+  device->DrawMultiStream(layout, 1, 0, streams, 0, 4, &ib, 0, 6);
+  device->Present();
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 255, 0));
+  EXPECT_EQ(ScreenPixel(50, 10), Rgba(0, 0, 0));
+
   // Relocking the static buffer regrows its copy; the whole buffer is respecified.
   void* p = nullptr;
   ASSERT_TRUE(vb.Lock(&p, 0, 0, 1));
