@@ -82,8 +82,10 @@ std::string getURLEmailOpenner(const std::string& params) {
            "&body=" + INTERNAL_iOS_percentEncodeQuery(f.body);
 }
 
-std::string INTERNAL_iOS_supportEmailBody() {
-    const char* category = isEnoughtAge() ? kSupportCategoryOfAge : kSupportCategoryUnderAge;
+std::string INTERNAL_iOS_supportEmailBody() { return INTERNAL_iOS_supportEmailBody(isEnoughtAge()); }
+
+std::string INTERNAL_iOS_supportEmailBody(bool enoughAge) {
+    const char* category = enoughAge ? kSupportCategoryOfAge : kSupportCategoryUnderAge;
     // Filled by concatenation, never through a format: the values come from outside.
     return std::string("The information below will help us support your query. You can delete any fields before "
                        "sending the mail, but without this information we may not be able to resolve your issue.\n\n") +

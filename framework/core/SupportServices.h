@@ -36,6 +36,8 @@ int openSupportEmail();
 int IOS_openEmailWithParams(const std::string& params);
 // The support body filled with device model, system version, game version, advertising id.
 std::string INTERNAL_iOS_supportEmailBody();
+// The same for a player who is (or is not) old enough, which picks the category.
+std::string INTERNAL_iOS_supportEmailBody(bool enoughAge);
 // "mailto:<recipient>?subject=<subject>&body=<body>", subject and body percent-encoded.
 std::string getURLEmailOpenner(const std::string& params);
 // Percent-encodes every byte outside the URL-query set of allowed characters.

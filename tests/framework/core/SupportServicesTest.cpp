@@ -59,7 +59,11 @@ TEST_F(SupportServicesTest, BodyHasTheFieldsInOrderAndTheCategory) {
         "\tAdvertising ID - " + WyxExtension::getUserAdsID() + "\n"
         "\tCategory - skejdux3\n\n"
         "Please provide details below on the problem you are experiencing:\n";
-    EXPECT_EQ(WyxExtension::INTERNAL_iOS_supportEmailBody(), expected);
+    EXPECT_EQ(WyxExtension::INTERNAL_iOS_supportEmailBody(), expected);  // this system's player is of age
+    EXPECT_EQ(WyxExtension::INTERNAL_iOS_supportEmailBody(true), expected);
+    std::string underAge = expected;
+    underAge.replace(underAge.find("skejdux3"), 8, "jkc2ui32");
+    EXPECT_EQ(WyxExtension::INTERNAL_iOS_supportEmailBody(false), underAge);
 }
 
 TEST_F(SupportServicesTest, ComposerShowsTheMessageAndPausesUntilItGoes) {
