@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "framework/core/NetworkCheck.h"
@@ -121,6 +122,25 @@ TEST_F(NetworkMonitoringTest, AnObserverReleasedBeforeItsCallRunsGetsNothing) {
     ctl.reset();
     zvp::MainQueue::Drain();
     EXPECT_TRUE(got.empty());
+}
+
+TEST_F(NetworkMonitoringTest, PathUpdatesFromTheSystemThreadRaceSafelyWithObserverChanges) {
+    std::vector<int> kept;
+    auto steady = Controller(kept);
+    steady->onBegin();
+    std::thread system([] {
+        for (int i = 0; i < 2000; ++i) PathMonitor::SetSystemPath(i % 2 ? Wifi() : Cellular());
+    });
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<int> sink;
+        auto passing = Controller(sink);
+        passing->onBegin();
+        if (i % 3) passing->onEnd(); // the others vanish without onEnd
+    }
+    system.join();
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(kept.size(), 2000u) << "one report per change for the observer that stayed";
+    steady->onEnd();
 }
 
 TEST_F(NetworkMonitoringTest, CallbackCanBeReplacedAndPlainFunctionsServe) {
