@@ -6,6 +6,7 @@
 // which stands for the system's own queue.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
