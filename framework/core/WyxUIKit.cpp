@@ -34,11 +34,9 @@ size_t CodePoints(const std::string& s) {
 std::optional<SpringAnimation> g_lastSpring;
 } // namespace
 
-void TextView::SizeToFit() {
-    const std::string& text = text_.text;
-    const double glyph = font_.pointSize * ((font_.traits & kTraitBold) ? 0.55 : 0.5);
-    const double lineHeight = std::ceil(font_.pointSize * 1.2);
-    const zvp::Rect frame = Frame();
+zvp::Rect FrameToFitText(const std::string& text, double pointSize, bool bold, const zvp::Rect& frame) {
+    const double glyph = pointSize * (bold ? 0.55 : 0.5);
+    const double lineHeight = std::ceil(pointSize * 1.2);
     const double available = std::max(glyph, frame.size.width - 2 * kInsetHorizontal);
 
     std::vector<double> lines;
@@ -64,8 +62,12 @@ void TextView::SizeToFit() {
     lines.push_back(current);
     double widest = 0;
     for (double w : lines) widest = std::max(widest, std::min(w, available));
-    SetFrame(zvp::Rect(frame.origin.x, frame.origin.y, std::ceil(widest + 2 * kInsetHorizontal),
-                       lines.size() * lineHeight + 2 * kInsetVertical));
+    return zvp::Rect(frame.origin.x, frame.origin.y, std::ceil(widest + 2 * kInsetHorizontal),
+                     lines.size() * lineHeight + 2 * kInsetVertical);
+}
+
+void TextView::SizeToFit() {
+    SetFrame(FrameToFitText(text_.text, font_.pointSize, (font_.traits & kTraitBold) != 0, Frame()));
 }
 
 void PanGestureRecognizer::Report(GestureState state, zvp::Point delta) {

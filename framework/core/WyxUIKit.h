@@ -116,6 +116,12 @@ struct AttributedString {
     std::vector<LinkRange> links;
 };
 
+// The frame a text view takes to show `text`, keeping the origin of `frame` and wrapping at
+// its width. No font rasteriser backs these views: glyphs are taken as a fixed share of the
+// point size wide (more when bold) and lines as 1.2 times the point size high, inside the
+// platform's text insets (8 points above and below, 5 on either side).
+zvp::Rect FrameToFitText(const std::string& text, double pointSize, bool bold, const zvp::Rect& frame);
+
 class TextView : public LayeredView {
 public:
     explicit TextView(const zvp::Rect& frame) : LayeredView(frame) { SetBackgroundColor({1, 1, 1, 1}); }

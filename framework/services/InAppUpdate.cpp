@@ -11,6 +11,7 @@
 #include "framework/core/App.h"
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/Texts.h"
+#include "framework/core/WyxUIKit.h"
 #include "framework/core/UserData.h"
 #include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
@@ -182,58 +183,13 @@ void INTERNAL_WYX_onUpdateIAU(float) {}
 
 // ---- Views ------------------------------------------------------------------------------------
 
-namespace {
-// The text view's insets as the platform lays out text: 8 points above and below, 5 on
-// either side.
-constexpr double kInsetVertical = 8;
-constexpr double kInsetHorizontal = 5;
-
-size_t CodePoints(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-} // namespace
 
 IAUTextView::IAUTextView(const zvp::Rect& frame, std::string text, double fontSize, bool bold)
     : zvp::View(frame), text_(std::move(text)), fontSize_(fontSize), bold_(bold) {
     SetBackgroundColor({0, 0, 0, 0});
 }
 
-void IAUTextView::SizeToFit() {
-    // No font rasteriser backs these views: glyphs are taken as a fixed share of the point
-    // size wide, and lines as 1.2 times the point size high. Words wrap at the width.
-    const double glyph = fontSize_ * (bold_ ? 0.55 : 0.5);
-    const double lineHeight = std::ceil(fontSize_ * 1.2);
-    const zvp::Rect frame = Frame();
-    const double available = std::max(glyph, frame.size.width - 2 * kInsetHorizontal);
-
-    std::vector<double> lines;
-    double current = 0;
-    size_t start = 0;
-    while (start <= text_.size()) {
-        size_t end = text_.find_first_of(" \n", start);
-        if (end == std::string::npos) end = text_.size();
-        const double word = CodePoints(text_.substr(start, end - start)) * glyph;
-        const double withSpace = current > 0 ? current + glyph + word : word;
-        if (current > 0 && withSpace > available) {
-            lines.push_back(current);
-            current = word;
-        } else {
-            current = withSpace;
-        }
-        if (end < text_.size() && text_[end] == '\n') {
-            lines.push_back(current);
-            current = 0;
-        }
-        start = end + 1;
-    }
-    lines.push_back(current);
-    double widest = 0;
-    for (double w : lines) widest = std::max(widest, std::min(w, available));
-    SetFrame(zvp::Rect(frame.origin.x, frame.origin.y, std::ceil(widest + 2 * kInsetHorizontal),
-                       lines.size() * lineHeight + 2 * kInsetVertical));
-}
+void IAUTextView::SizeToFit() { SetFrame(wyxui::FrameToFitText(text_, fontSize_, bold_, Frame())); }
 
 IAUButton::IAUButton(const zvp::Rect& frame, std::string title, std::string imagePath, std::function<void()> action)
     : zvp::View(frame), title_(std::move(title)), imagePath_(std::move(imagePath)), action_(std::move(action)) {}
