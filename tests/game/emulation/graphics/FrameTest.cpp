@@ -14,6 +14,7 @@
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "tests/game/emulation/graphics/GraphicsTestUtil.h"
+#include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/support/HeadlessGL.h"
 
 using namespace Quelm::RenderCore;
@@ -21,7 +22,8 @@ using gfxtest::ConsoleMemory;
 
 namespace {
 
-constexpr int kSize = 64;
+using gfxtest::Near;
+
 constexpr TlConsoleAddress kData = 0x0C500000u;
 constexpr int kQuadrantSlot = 10;  // red, green / blue, white; opaque
 constexpr int kCutoutSlot = 11;    // transparent red, opaque green / opaque blue, transparent white
@@ -33,16 +35,6 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-// 0xRRGGBBAA without the alpha, which the frame does not write.
-uint32_t Rgb(uint32_t rgba) { return rgba & 0xFFFFFF00u; }
-
-bool Near(uint32_t got, uint32_t want, int tolerance) {
-    for (int shift = 8; shift < 32; shift += 8) {
-        const int a = int((got >> shift) & 0xFF), b = int((want >> shift) & 0xFF);
-        if (std::abs(a - b) > tolerance) return false;
-    }
-    return true;
-}
 
 struct SpriteVertex {
     float x, y, z;
@@ -55,23 +47,11 @@ struct ModelVertex {
     float u, v;
 };
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public gfxtest::MesaFrameFixture {
 protected:
     void SetUp() override {
-        tlInitLibraryHX();
-        ASSERT_TRUE(gl.Init(kSize, kSize)) << gl.Error();
-        g_tevraFirstFrameShown = false;
-        TevraManager* manager = tlCreateManager(nullptr);
-        render = manager->GetRender();
-        render->SetDirectScreenMatrix(1);
-        render->CreateDevice(gl.Layer().get(), kSize, kSize);
-        ASSERT_NE(render->GetDevice(), nullptr);
-        render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
-        ASSERT_GL_OK();
-
-        TlSystemParams params{};
-        params.words[1] = 1;
-        tlSetSystemParams(&params);
+        StartFrame(false);
+        if (HasFatalFailure()) return;
         // Rectangle ARGB4444 textures, rows top first.
         ConsoleMemory::Put16(kData, {0xFF00, 0xF0F0, 0xF00F, 0xFFFF});
         ConsoleMemory::Put16(kData + 0x100, {0x0F00, 0xF0F0, 0xF00F, 0x0FFF});
@@ -84,10 +64,6 @@ protected:
         tlDispStripLoadTexture(kCutoutSlot, &d);
         ASSERT_NE(g_tevraTextureSlots[kQuadrantSlot].texture, nullptr);
         ASSERT_GL_OK();
-    }
-    void TearDown() override {
-        tlShutdownLibrary();
-        EXPECT_GL_OK();
     }
 
     Texture* SlotTexture(int slot) { return g_tevraTextureSlots[slot].texture; }
@@ -128,16 +104,12 @@ protected:
         render->DrawUser(PrimitiveType::TriangleStrip, 2, v, sizeof(ModelVertex));
     }
 
-    // Engine coordinates (origin top-left) as 0xRRGGBB00.
-    uint32_t ScreenPixel(int x, int y) const { return Rgb(gl.PixelAt(x, kSize - 1 - y)); }
     // The four quadrant centres: top-left, top-right, bottom-left, bottom-right.
     std::vector<uint32_t> Quadrants() const {
         return {ScreenPixel(16, 16), ScreenPixel(48, 16), ScreenPixel(16, 48), ScreenPixel(48, 48)};
     }
 
     static constexpr SamplerState kPoint = {1, 1, 1, 2, 2, 2, 0};
-    zvt::HeadlessGL gl;
-    TevraRenderImpl* render = nullptr;
 };
 
 TEST(ShaderFiles, TheNinePairsCompileAndLinkOnMesa) {

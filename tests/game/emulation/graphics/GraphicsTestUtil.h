@@ -2,6 +2,7 @@
 // Shared pieces of the graphics-layer tests: a recording device that keeps constant
 // uploads, texture pixels and user-pointer vertices; the game's shader pass table; console
 // memory with texture lists and model records written by offset.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -15,6 +16,24 @@
 #include "tests/support/FakeRenderDevice.h"
 
 namespace gfxtest {
+
+// Per channel of 0xRRGGBBxx, within a tolerance (alpha is not compared).
+inline bool Near(uint32_t got, uint32_t want, int tolerance) {
+    for (int shift = 8; shift < 32; shift += 8) {
+        const int a = int((got >> shift) & 0xFF), b = int((want >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+}
+
+// Inline positions get bit 0 of x set, as the game's builder marks them.
+inline float Marked(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    bits |= 1u;
+    std::memcpy(&x, &bits, 4);
+    return x;
+}
 
 // The game's nine passes, in program order.
 inline const TevraShaderFiles kPassTable[9] = {

@@ -21,6 +21,7 @@
 #include "game/emulation/graphics/tlBackground.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
+#include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/support/HeadlessGL.h"
 
 using gfxtest::ConsoleMemory;
@@ -28,44 +29,20 @@ using layertest::ConsoleWriter;
 
 namespace {
 
-constexpr int kSize = 64;
+using gfxtest::Marked;
+using gfxtest::Near;
+
 constexpr TlConsoleAddress kTexels = 0x0C500000u;
 constexpr TlConsoleAddress kShadow = 0x0C510000u;
 constexpr TlConsoleAddress kLines = 0x0C520000u;
 constexpr int kGreenSlot = 12;
 
-float Marked(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, 4);
-    bits |= 1u;
-    std::memcpy(&x, &bits, 4);
-    return x;
-}
-
-bool Near(uint32_t got, uint32_t want, int tolerance) {
-    for (int shift = 8; shift < 32; shift += 8) {
-        const int a = int((got >> shift) & 0xFF), b = int((want >> shift) & 0xFF);
-        if (std::abs(a - b) > tolerance) return false;
-    }
-    return true;
-}
-
-class LayerFrameTest : public ::testing::Test {
+class LayerFrameTest : public gfxtest::MesaFrameFixture {
 protected:
     void SetUp() override {
-        tlInitLibraryHX();
-        ASSERT_TRUE(gl.Init(kSize, kSize)) << gl.Error();
         // Straight to the screen, whose framebuffer has the stencil the shadows need.
-        g_tevraFirstFrameShown = true;
-        TevraManager* manager = tlCreateManager(nullptr);
-        render = manager->GetRender();
-        render->SetDirectScreenMatrix(1);
-        render->CreateDevice(gl.Layer().get(), kSize, kSize);
-        ASSERT_NE(render->GetDevice(), nullptr);
-        render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
-        TlSystemParams params{};
-        params.words[1] = 1;
-        tlSetSystemParams(&params);
+        StartFrame(true);
+        if (HasFatalFailure()) return;
         tlInitDrawBuffers(nullptr, 0, 0);
         tlInitShadow(128);
         tlSetModelClipping(0);
@@ -81,16 +58,6 @@ protected:
         ASSERT_NE(g_tevraTextureSlots[kGreenSlot].texture, nullptr);
         ASSERT_GL_OK();
     }
-    void TearDown() override {
-        tlShutdownLibrary();
-        EXPECT_GL_OK();
-    }
-
-    // Engine coordinates (origin top-left) as 0xRRGGBB00.
-    uint32_t ScreenPixel(int x, int y) const { return gl.PixelAt(x, kSize - 1 - y) & 0xFFFFFF00u; }
-
-    zvt::HeadlessGL gl;
-    TevraRenderImpl* render = nullptr;
 };
 
 TEST_F(LayerFrameTest, ShadowLineAndSpriteInOneFlush) {

@@ -14,6 +14,7 @@
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "tests/game/emulation/graphics/GraphicsTestUtil.h"
+#include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/emulation/graphics/ModelImageWriter.h"
 #include "tests/support/HeadlessGL.h"
 
@@ -24,26 +25,17 @@ using gfxtest::ModelImage;
 
 namespace {
 
-constexpr int kSize = 64;
+using gfxtest::Near;
+
 constexpr TlConsoleAddress kModel = 0x0C400000u;
 constexpr TlConsoleAddress kTexData = 0x0C500000u;
 constexpr int kSlot = 7;
 
-class ModelFrameTest : public ::testing::Test {
+class ModelFrameTest : public gfxtest::MesaFrameFixture {
 protected:
     void SetUp() override {
-        tlInitLibraryHX();
-        ASSERT_TRUE(gl.Init(kSize, kSize)) << gl.Error();
-        g_tevraFirstFrameShown = true;  // straight to the screen
-        TevraManager* manager = tlCreateManager(nullptr);
-        render = manager->GetRender();
-        render->SetDirectScreenMatrix(1);
-        render->CreateDevice(gl.Layer().get(), kSize, kSize);
-        ASSERT_NE(render->GetDevice(), nullptr);
-        render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
-        TlSystemParams params{};
-        params.words[1] = 1;
-        tlSetSystemParams(&params);
+        StartFrame(true);  // straight to the screen
+        if (HasFatalFailure()) return;
         tlInitMatrix(nullptr, 0);
 
         // Red, green / blue, white; opaque ARGB4444, rows top first.
@@ -81,25 +73,8 @@ protected:
         ModelImage::Place(kModel, image.Finish());
         ASSERT_GL_OK();
     }
-    void TearDown() override {
-        tlShutdownLibrary();
-        EXPECT_GL_OK();
-    }
-
-    // Engine coordinates (origin top-left) as 0xRRGGBB00.
-    uint32_t ScreenPixel(int x, int y) const { return gl.PixelAt(x, kSize - 1 - y) & 0xFFFFFF00u; }
-
-    zvt::HeadlessGL gl;
-    TevraRenderImpl* render = nullptr;
 };
 
-bool Near(uint32_t got, uint32_t want, int tolerance) {
-    for (int shift = 8; shift < 32; shift += 8) {
-        const int a = int((got >> shift) & 0xFF), b = int((want >> shift) & 0xFF);
-        if (std::abs(a - b) > tolerance) return false;
-    }
-    return true;
-}
 
 TEST_F(ModelFrameTest, LitTexturedModel) {
     struct Case {

@@ -41,14 +41,7 @@ struct Strip {
     std::vector<Entry> entries;
 };
 
-// Inline positions get bit 0 of x set, as the game's builder marks them.
-float Marked(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, 4);
-    bits |= 1u;
-    std::memcpy(&x, &bits, 4);
-    return x;
-}
+using gfxtest::Marked;
 
 // Header (sphere at the origin, radius 1), one material whose region covers the strips,
 // the strips, the end word. Returns the address after the end word.

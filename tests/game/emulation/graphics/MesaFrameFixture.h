@@ -1,0 +1,50 @@
+#pragma once
+// The graphics layer on real Mesa: the emulated memory, the manager with its render front
+// end on a 64 x 64 headless screen, the nine shader passes and the system parameters, as
+// every frame test starts from; pixels read back in engine coordinates.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraRenderImpl.h"
+#include "game/emulation/graphics/tlSystem.h"
+#include "tests/game/emulation/graphics/GraphicsTestUtil.h"
+#include "tests/support/HeadlessGL.h"
+
+namespace gfxtest {
+
+class MesaFrameFixture : public ::testing::Test {
+protected:
+    static constexpr int kSize = 64;
+
+    // firstFrameShown false sends the first frame through the scene texture; true draws
+    // straight to the screen (whose framebuffer has the stencil the shadows need).
+    void StartFrame(bool firstFrameShown) {
+        tlInitLibraryHX();
+        ASSERT_TRUE(gl.Init(kSize, kSize)) << gl.Error();
+        g_tevraFirstFrameShown = firstFrameShown;
+        TevraManager* manager = tlCreateManager(nullptr);
+        render = manager->GetRender();
+        render->SetDirectScreenMatrix(1);
+        render->CreateDevice(gl.Layer().get(), kSize, kSize);
+        ASSERT_NE(render->GetDevice(), nullptr);
+        render->LoadShaders(kPassTable, ShaderFolder().c_str(), 9);
+        TlSystemParams params{};
+        params.words[1] = 1;
+        tlSetSystemParams(&params);
+        ASSERT_GL_OK();
+    }
+    void TearDown() override {
+        tlShutdownLibrary();
+        EXPECT_GL_OK();
+    }
+
+    // Engine coordinates (origin top-left) as 0xRRGGBB00.
+    uint32_t ScreenPixel(int x, int y) const { return gl.PixelAt(x, kSize - 1 - y) & 0xFFFFFF00u; }
+
+    zvt::HeadlessGL gl;
+    TevraRenderImpl* render = nullptr;
+};
+
+} // namespace gfxtest
