@@ -1,0 +1,101 @@
+"""HTTP(S) peer for the downloader and connection tests, on 127.0.0.1 only.
+
+Usage: download_peer.py [--cert CERT --key KEY]
+Prints "PORT n", then one "REQ <path> <range header or ->" line per request.
+
+Paths:
+  /file/<n>        n bytes of a fixed pattern; honours "Range: bytes=a-" with 206
+  /norange/<n>     the same bytes, always whole (ignores Range)
+  /drop/<n>        announces n bytes, sends half of them and closes the connection
+  /stall/<n>       sends half of n bytes, then waits (until the client goes)
+  /chunked         three chunks of 10, 20 and 30 bytes
+  /status/<code>   that status with a short error page
+"""
+import http.server
+import ssl
+import sys
+import time
+
+from common import announce, exit_with_parent, say
+
+
+def pattern(n):
+    return bytes((i * 7 + 3) % 251 for i in range(n))
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def whole(self, code, body, extra=()):
+        self.send_response(code)
+        for name, value in extra:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        rng = self.headers.get("Range")
+        say("REQ %s %s" % (self.path, rng or "-"))
+        parts = self.path.split("/")
+        try:
+            if parts[1] in ("file", "norange"):
+                body = pattern(int(parts[2]))
+                if parts[1] == "file" and rng and rng.startswith("bytes=") and rng.endswith("-"):
+                    start = int(rng[6:-1])
+                    if start >= len(body):
+                        self.whole(416, b"range not satisfiable",
+                                   [("Content-Range", "bytes */%d" % len(body))])
+                        return
+                    self.whole(206, body[start:],
+                               [("Content-Range", "bytes %d-%d/%d" % (start, len(body) - 1, len(body)))])
+                else:
+                    self.whole(200, body)
+            elif parts[1] in ("drop", "stall"):
+                n = int(parts[2])
+                body = pattern(n)
+                self.send_response(200)
+                self.send_header("Content-Length", str(n))
+                self.end_headers()
+                self.wfile.write(body[: n // 2])
+                self.wfile.flush()
+                if parts[1] == "stall":
+                    time.sleep(30)
+                self.close_connection = True
+                self.connection.shutdown(2)
+            elif parts[1] == "chunked":
+                self.send_response(200)
+                self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                for size in (10, 20, 30):
+                    self.wfile.write(b"%x\r\n" % size + pattern(size) + b"\r\n")
+                    self.wfile.flush()
+                    time.sleep(0.05)
+                self.wfile.write(b"0\r\n\r\n")
+            elif parts[1] == "status":
+                code = int(parts[2])
+                self.whole(code, ("error page %d" % code).encode())
+            else:
+                self.whole(404, b"unknown path")
+        except (BrokenPipeError, ConnectionResetError, OSError):
+            pass
+
+
+def main():
+    args = sys.argv[1:]
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if "--cert" in args:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args[args.index("--cert") + 1], args[args.index("--key") + 1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    exit_with_parent()
+    announce(server.server_address[1])
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
