@@ -153,7 +153,7 @@ TEST(HttpAsynConnectionTlsTest, ThePinnedBundleCertificateIsTheOnlyAnchor)
             EXPECT_EQ(connection.responseData.size(), 100u) << c.name;
         } else {
             ASSERT_NE(connection.connError, nullptr) << c.name;
-            const int64_t expected = c.sslFile.empty() ? netlib::network::kUrlErrorServerCertificateUntrusted
+            const int64_t expected = c.sslFile.empty() ? int64_t{netlib::network::kUrlErrorServerCertificateUntrusted}
                                                        : HttpAsynConnection::kUserCancelledAuthentication;
             EXPECT_EQ(connection.connError->code, expected) << c.name << ": " << connection.connError->localizedDescription;
             EXPECT_TRUE(connection.responseData.empty()) << c.name;
