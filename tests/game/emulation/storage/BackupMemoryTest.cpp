@@ -171,21 +171,33 @@ TEST_F(BackupMemoryTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
     const auto old = Pattern(kSaveBytes, 11);
     ASSERT_EQ(tlBackupSave(0, kSaveName, old.data(), kSaveBlocks), TL_BACKUP_OK);
     const std::string folder = folders_.Documents();
+    // The save is tried by a child that gives up root when it has it: the permission bits
+    // do not stop a privileged user, and CI runs as root.
+    ASSERT_EQ(::chmod(folders_.Root().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    // The permission bits do not stop a privileged user; the file-as-folder case above
-    // covers the failure there.
-    const std::string probe = folder + "probe";
-    const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0644);
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(probe.c_str());
-        ::chmod(folder.c_str(), 0755);
-        GTEST_SKIP() << "running with the rights to write into a read-only folder";
+    ASSERT_EQ(::chmod(folders_.Documents("zipvane_sys").c_str(), 0644), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        int failures = 0;
+        const auto next = Pattern(kSaveBytes, 12);
+        std::string log;
+        const int result = [&] {
+            int r = 0;
+            log = Quietly([&] { r = tlBackupSave(0, kSaveName, next.data(), kSaveBlocks); });
+            return r;
+        }();
+        if (result != TL_BACKUP_ERR_ACCESS) failures |= 1;
+        if (log.find("zipvane_sys.tmp not exists.") == std::string::npos) failures |= 2;
+        _exit(failures);
     }
-    const auto next = Pattern(kSaveBytes, 12);
-    std::string log = Quietly([&] { EXPECT_EQ(tlBackupSave(0, kSaveName, next.data(), kSaveBlocks), TL_BACKUP_ERR_ACCESS); });
-    EXPECT_NE(log.find("zipvane_sys.tmp not exists."), std::string::npos) << log;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     ::chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 77) << "could not give up root";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save did not fail with the access code, 2: no log line";
     EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys")), old);
     std::vector<uint8_t> loaded(kSaveBytes, 0);
     EXPECT_EQ(tlBackupLoad(0, kSaveName, loaded.data(), kSaveBlocks), TL_BACKUP_OK);
