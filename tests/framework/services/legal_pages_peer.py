@@ -10,7 +10,7 @@ import urllib.parse
 
 # The shared start-up of the peers lives with them; this peer lives beside its test.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "peers"))
-from common import announce, exit_with_parent, say  # noqa: E402
+from common import QuietHandler, announce, exit_with_parent, say  # noqa: E402
 
 ANSWERS = {
     "two": b'[{"title":"FAQ","link":"https://faq.test/L1"},'
@@ -22,18 +22,9 @@ ANSWERS = {
 }
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def reply(self, code, body):
-        self.send_response(code)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+class Handler(QuietHandler):
+    def reply(self, code, body, headers=()):
+        super().reply(code, body, [("Content-Type", "application/json")] + list(headers))
 
     def do_GET(self):
         say("REQ %s" % self.path)

@@ -1,6 +1,7 @@
 """Shared start-up of the test peers: loopback only, the chosen port on the first line,
 and an exit of their own when the test's end of standard input closes or a time bound
 passes."""
+import http.server
 import os
 import sys
 import threading
@@ -29,3 +30,22 @@ def exit_with_parent(limit_seconds=120):
     timer = threading.Timer(limit_seconds, lambda: os._exit(0))
     timer.daemon = True
     timer.start()
+
+
+class QuietHandler(http.server.BaseHTTPRequestHandler):
+    """HTTP/1.1 with a length on every answer, and no request log on standard error."""
+
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, code, body, headers=()):
+        if isinstance(body, str):
+            body = body.encode()
+        self.send_response(code)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)

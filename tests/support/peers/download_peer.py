@@ -16,26 +16,14 @@ import ssl
 import sys
 import time
 
-from common import announce, exit_with_parent, say
+from common import QuietHandler, announce, exit_with_parent, say
 
 
 def pattern(n):
     return bytes((i * 7 + 3) % 251 for i in range(n))
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def whole(self, code, body, extra=()):
-        self.send_response(code)
-        for name, value in extra:
-            self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+class Handler(QuietHandler):
 
     def do_GET(self):
         rng = self.headers.get("Range")
@@ -47,13 +35,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if parts[1] == "file" and rng and rng.startswith("bytes=") and rng.endswith("-"):
                     start = int(rng[6:-1])
                     if start >= len(body):
-                        self.whole(416, b"range not satisfiable",
+                        self.reply(416, b"range not satisfiable",
                                    [("Content-Range", "bytes */%d" % len(body))])
                         return
-                    self.whole(206, body[start:],
+                    self.reply(206, body[start:],
                                [("Content-Range", "bytes %d-%d/%d" % (start, len(body) - 1, len(body)))])
                 else:
-                    self.whole(200, body)
+                    self.reply(200, body)
             elif parts[1] in ("drop", "stall"):
                 n = int(parts[2])
                 body = pattern(n)
@@ -77,9 +65,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"0\r\n\r\n")
             elif parts[1] == "status":
                 code = int(parts[2])
-                self.whole(code, ("error page %d" % code).encode())
+                self.reply(code, ("error page %d" % code).encode())
             else:
-                self.whole(404, b"unknown path")
+                self.reply(404, b"unknown path")
         except (BrokenPipeError, ConnectionResetError, OSError):
             pass
 

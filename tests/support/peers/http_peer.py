@@ -9,24 +9,10 @@ import ssl
 import sys
 import time
 
-from common import announce, exit_with_parent, say
+from common import QuietHandler, announce, exit_with_parent, say
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def reply(self, code, body, headers=()):
-        if isinstance(body, str):
-            body = body.encode()
-        self.send_response(code)
-        for name, value in headers:
-            self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+class Handler(QuietHandler):
 
     def body(self):
         length = int(self.headers.get("Content-Length") or 0)
