@@ -3,14 +3,13 @@
 Prints "PORT n", then for every request "REQ <path>" and, for the list's address, one
 "QUERY action=<a> t=<t> game=<g>" line. The list's answer is chosen by the game id. Ends
 when its standard input closes or after two minutes."""
-import http.server
 import os
 import sys
 import urllib.parse
 
 # The shared start-up of the peers lives with them; this peer lives beside its test.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "peers"))
-from common import QuietHandler, announce, exit_with_parent, say  # noqa: E402
+from common import QuietHandler, say, serve_http  # noqa: E402
 
 ANSWERS = {
     "two": b'[{"title":"FAQ","link":"https://faq.test/L1"},'
@@ -44,11 +43,7 @@ class Handler(QuietHandler):
 
 
 def main():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    exit_with_parent(120)
-    announce(server.server_address[1])
-    server.serve_forever()
+    serve_http(Handler, sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ and an exit of their own when the test's end of standard input closes or a time 
 passes."""
 import http.server
 import os
+import ssl
 import sys
 import threading
 
@@ -49,3 +50,17 @@ class QuietHandler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+
+def serve_http(handler, args):
+    """Serves on 127.0.0.1 at a free port, over TLS when "--cert FILE --key FILE" are given,
+    until the test goes away."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    if "--cert" in args:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args[args.index("--cert") + 1], args[args.index("--key") + 1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    exit_with_parent()
+    announce(server.server_address[1])
+    server.serve_forever()

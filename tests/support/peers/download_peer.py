@@ -11,12 +11,10 @@ Paths:
   /chunked         three chunks of 10, 20 and 30 bytes
   /status/<code>   that status with a short error page
 """
-import http.server
-import ssl
 import sys
 import time
 
-from common import QuietHandler, announce, exit_with_parent, say
+from common import QuietHandler, say, serve_http
 
 
 def pattern(n):
@@ -73,16 +71,7 @@ class Handler(QuietHandler):
 
 
 def main():
-    args = sys.argv[1:]
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    if "--cert" in args:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(args[args.index("--cert") + 1], args[args.index("--key") + 1])
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-    exit_with_parent()
-    announce(server.server_address[1])
-    server.serve_forever()
+    serve_http(Handler, sys.argv[1:])
 
 
 if __name__ == "__main__":

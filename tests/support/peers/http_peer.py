@@ -3,13 +3,11 @@
 Usage: http_peer.py [--cert CERT --key KEY]
 Prints "PORT n", then one "REQ <method> <path>" line per request received."""
 import gzip
-import http.server
 import json
-import ssl
 import sys
 import time
 
-from common import QuietHandler, announce, exit_with_parent, say
+from common import QuietHandler, say, serve_http
 
 
 class Handler(QuietHandler):
@@ -62,20 +60,7 @@ class Handler(QuietHandler):
 
 
 def main():
-    args = sys.argv[1:]
-    cert = key = None
-    if "--cert" in args:
-        cert = args[args.index("--cert") + 1]
-        key = args[args.index("--key") + 1]
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    if cert:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(cert, key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-    exit_with_parent()
-    announce(server.server_address[1])
-    server.serve_forever()
+    serve_http(Handler, sys.argv[1:])
 
 
 if __name__ == "__main__":
