@@ -2,11 +2,15 @@
 # every build, so a new file needs no edit here). A file named main.cpp belongs to a
 # program, never to a library.
 #
-#   zv_module(<target> DIR <folder> [DEPS <targets...>] [EXCLUDE <sub-folders...>])
+#   zv_module(<target> DIR <folder> | DIRS <folders...> [DEPS <targets...>] [EXCLUDE <sub-folders...>])
 function(zv_module target)
-  cmake_parse_arguments(A "" "DIR" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/${A_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${A_DIR}/*.c)
+  cmake_parse_arguments(A "" "DIR" "DIRS;DEPS;EXCLUDE" ${ARGN})
+  set(srcs "")
+  foreach(dir IN LISTS A_DIR A_DIRS)
+    file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND srcs ${dir_srcs})
+  endforeach()
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   foreach(ex IN LISTS A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${A_DIR}/${ex}/")

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <iterator>
 
-#include "game/app/files/GameHostWords.h"
+#include "game/hostlink/GameHostWords.h"
 #include "game/engine/base/Timer.h"
 #include "game/engine/input/Input.h"
 #include "platform/time/HostTime.h"

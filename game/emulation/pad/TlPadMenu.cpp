@@ -1,6 +1,6 @@
 #include "game/emulation/pad/TlPadMenu.h"
 
-#include "game/app/files/GameHostWords.h"
+#include "game/hostlink/GameHostWords.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/engine/base/Log.h"
 #include "game/engine/mgui/MManager.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "game/app/files/ResourcePaths.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "game/engine/base/Log.h"
 #include "game/emulation/sound/AudioSystem.h"
 #include "game/emulation/sound/Sound.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "game/app/files/ResourcePaths.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/sound/AudioSystem.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/storage/Adxf.h"

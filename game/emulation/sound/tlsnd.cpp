@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/app/files/ResourcePaths.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/sound/AudioSystem.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/sound/StreamHandler.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/files/ResourcePaths.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/engine/base/Log.h"

@@ -1,6 +1,6 @@
 #include "game/emulation/texpack/tlLogo.h"
 
-#include "game/app/files/GameGlobals.h"
+#include "game/hostlink/GameGlobals.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlBackground.h"
 #include "game/emulation/texpack/tlTexPackLoad.h"

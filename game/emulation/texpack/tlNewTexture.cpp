@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "game/app/files/DeviceMemory.h"
-#include "game/app/files/ResourcePaths.h"
+#include "game/hostlink/DeviceMemory.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/texpack/tlTexPackLoad.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "game/app/files/GameGlobals.h"
+#include "game/hostlink/GameGlobals.h"
 
 constexpr size_t kTlNewTextureNameSize = 68;
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "game/app/files/GameGlobals.h"
+#include "game/hostlink/GameGlobals.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"

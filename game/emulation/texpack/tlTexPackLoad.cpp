@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "game/app/files/ResourcePaths.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "game/engine/base/Log.h"
 #include "game/engine/base/MemoryFile.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/app/files/GameHostWords.h"
+#include "game/hostlink/GameHostWords.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/engine/base/Timer.h"

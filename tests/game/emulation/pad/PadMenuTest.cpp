@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/files/GameHostWords.h"
+#include "game/hostlink/GameHostWords.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/engine/mgui/MManager.h"

@@ -3,7 +3,7 @@
 // an alpha reference, and one the lighting hook draws without depth writes.
 #include <gtest/gtest.h>
 
-#include "game/app/files/GameGlobals.h"
+#include "game/hostlink/GameGlobals.h"
 #include "game/emulation/texpack/tlRenderFix.h"
 #include "tests/game/emulation/graphics/ModelTestUtil.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/files/GameGlobals.h"
+#include "game/hostlink/GameGlobals.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlSystem.h"

@@ -1,4 +1,4 @@
-#include "game/app/files/GameGlobals.h"
+#include "game/hostlink/GameGlobals.h"
 
 GameLanguage GameLanguageIndex = GAME_LANGUAGE_ENG;
 int CourseTextureSet = 0;

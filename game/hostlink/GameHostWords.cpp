@@ -1,4 +1,4 @@
-#include "game/app/files/GameHostWords.h"
+#include "game/hostlink/GameHostWords.h"
 
 int32_t GameMode = 0;
 int32_t InGameState = 0;

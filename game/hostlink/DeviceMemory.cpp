@@ -1,4 +1,4 @@
-#include "game/app/files/DeviceMemory.h"
+#include "game/hostlink/DeviceMemory.h"
 
 #include "game/engine/base/Log.h"
 #include "game/engine/base/SystemServices.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "game/app/files/DeviceMemory.h"
-#include "game/app/files/ResourcePaths.h"
+#include "game/hostlink/DeviceMemory.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "game/engine/base/Package.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TempFolders.h"

@@ -1,4 +1,4 @@
-#include "game/app/files/ResourcePaths.h"
+#include "game/hostlink/ResourcePaths.h"
 
 #include <new>
 #include <vector>
