@@ -58,7 +58,7 @@ public:
     enum AUDIO_INTERRUPT : int { AUDIO_INTERRUPT_SESSION = 1 };
 
     enum APP_STATE : int {
-        APP_STATE_DID_BECOME_ACTIVE = 0,       // first did-become-active observer
+        APP_STATE_DID_BECOME_ACTIVE = 0, // first did-become-active observer
         APP_STATE_DID_ENTER_BACKGROUND = 1,
         APP_STATE_WILL_ENTER_FOREGROUND = 2,
         APP_STATE_DID_BECOME_ACTIVE_RESUME = 3, // second did-become-active observer
@@ -229,8 +229,8 @@ public:
         int kind = 0;
 
         static wyx_dialog_system* create(void* owner, const DialogCallback& callback, int kind);
-        void setInfoDialog(const std::string& title, const std::string& message,
-                           const std::string& firstButton, const std::string& secondButton);
+        void setInfoDialog(const std::string& title, const std::string& message, const std::string& firstButton,
+                           const std::string& secondButton);
         wyx_dialog_system* clone() const;
         // The caller's callback with the button, then the record leaves the screen.
         void callback(int button);
@@ -271,12 +271,11 @@ std::string IOS_ConvertStr(const std::string& text);
 
 // The iOS halves of the system alert, the toast and web links.
 App::wyx_dialog_system* INTERNAL_IOS_createAlertView(const std::string& title, const std::string& message,
-                                                     const std::string& firstButton,
-                                                     const std::string& secondButton,
+                                                     const std::string& firstButton, const std::string& secondButton,
                                                      const App::DialogCallback& callback, int kind);
-void IOS_showDialogWithParam(const std::string& title, const std::string& message,
-                             const std::string& firstButton, const std::string& secondButton,
-                             const App::DialogCallback& callback, int kind, int unused);
+void IOS_showDialogWithParam(const std::string& title, const std::string& message, const std::string& firstButton,
+                             const std::string& secondButton, const App::DialogCallback& callback, int kind,
+                             int unused);
 void IOS_showToast(const std::string& text, float delaySeconds, float durationSeconds);
 void IOS_showURL(const char* url);
 

@@ -117,13 +117,11 @@ std::shared_ptr<zvp::AlertController> BuildAlert(const std::string& title, const
                                                  const App::DialogCallback& callback, int kind,
                                                  App::wyx_dialog_system** recordOut) {
     auto alert = std::make_shared<zvp::AlertController>(title, message, zvp::AlertController::Alert);
-    App::wyx_dialog_system* record =
-        recordOut ? App::wyx_dialog_system::create(alert.get(), callback, kind) : nullptr;
+    App::wyx_dialog_system* record = recordOut ? App::wyx_dialog_system::create(alert.get(), callback, kind) : nullptr;
     if (!firstButton.empty()) AddButton(alert, firstButton, zvp::AlertAction::Default, 0);
     if (!secondButton.empty()) AddButton(alert, secondButton, zvp::AlertAction::Cancel, 1);
     // An alert without a button could never be closed and would hold the game for good.
-    if (firstButton.empty() && secondButton.empty())
-        AddButton(alert, kDismissButtonText, zvp::AlertAction::Default, 0);
+    if (firstButton.empty() && secondButton.empty()) AddButton(alert, kDismissButtonText, zvp::AlertAction::Default, 0);
     if (record) record->setInfoDialog(title, message, firstButton, secondButton);
     if (recordOut) *recordOut = record;
     return alert;
@@ -160,9 +158,10 @@ void PerformRequest(const DialogRequest& req) {
             if (replaced->kind != req.kind) {
                 for (auto it = pending.begin(); it != pending.end();) {
                     if ((*it)->kind == req.kind) {
-                        INTERNAL_WYX_log("System dialog \"%s\" of kind %d dropped from the waiting list: "
-                                         "its answer will not come",
-                                         (*it)->title.c_str(), (*it)->kind);
+                        INTERNAL_WYX_log(
+                            "System dialog \"%s\" of kind %d dropped from the waiting list: "
+                            "its answer will not come",
+                            (*it)->title.c_str(), (*it)->kind);
                         delete *it;
                         it = pending.erase(it);
                     } else {
@@ -179,8 +178,8 @@ void PerformRequest(const DialogRequest& req) {
         std::weak_ptr<zvp::ViewController> weakTop = top;
         shownAlert->DismissViewController(false, [req, weakTop] {
             App::wyx_dialog_system* record = nullptr;
-            auto alert = BuildAlert(req.title, req.message, req.firstButton, req.secondButton, req.callback,
-                                    req.kind, &record);
+            auto alert =
+                BuildAlert(req.title, req.message, req.firstButton, req.secondButton, req.callback, req.kind, &record);
             PresentRegistered(weakTop.lock(), alert, record);
         });
         App::INTERNAL_WYX_emptyDialogTrash();
@@ -189,8 +188,8 @@ void PerformRequest(const DialogRequest& req) {
 
     if (!req.firstButton.empty() || !req.secondButton.empty()) {
         App::wyx_dialog_system* record = nullptr;
-        auto alert = BuildAlert(req.title, req.message, req.firstButton, req.secondButton, req.callback, req.kind,
-                                &record);
+        auto alert =
+            BuildAlert(req.title, req.message, req.firstButton, req.secondButton, req.callback, req.kind, &record);
         PresentRegistered(top, alert, record);
         return;
     }
@@ -204,8 +203,7 @@ void PerformRequest(const DialogRequest& req) {
 } // namespace
 
 App::wyx_dialog_system* INTERNAL_IOS_createAlertView(const std::string& title, const std::string& message,
-                                                     const std::string& firstButton,
-                                                     const std::string& secondButton,
+                                                     const std::string& firstButton, const std::string& secondButton,
                                                      const App::DialogCallback& callback, int kind) {
     App::wyx_dialog_system* record = nullptr;
     auto alert = BuildAlert(title, message, firstButton, secondButton, callback, kind, &record);

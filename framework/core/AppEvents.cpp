@@ -21,8 +21,7 @@ float App::__wyx_time_show_popup_no_internet = 0.5f;
 std::vector<std::function<void(float)>> list_updates;
 
 namespace {
-bool Add(App::wyx_app_event* queue, int& count, const App::EventFunc& body, void* first, void* second,
-         float delay) {
+bool Add(App::wyx_app_event* queue, int& count, const App::EventFunc& body, void* first, void* second, float delay) {
     if (count >= App::kEventQueueCapacity) return false;
     App::wyx_app_event& slot = queue[count];
     slot.first = first;

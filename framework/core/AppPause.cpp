@@ -37,10 +37,8 @@ bool IsExempt(uint32_t reason) {
     case App::PAUSE_GRID_PROMOTE:
     case App::PAUSE_VUZAVU:
     case App::PAUSE_INTRO_VIDEO:
-    case App::PAUSE_AGE_GATE:
-        return true;
-    default:
-        return false;
+    case App::PAUSE_AGE_GATE: return true;
+    default: return false;
     }
 }
 } // namespace
@@ -72,9 +70,7 @@ std::string App::INTERNAL_getStringReason(REASON_PAUSE reason) {
     return std::string("REASON_PAUSE::") + name;
 }
 
-bool App::INTERNAL_containMaskPauseGame(REASON_PAUSE reason) {
-    return (__wyx_g_flag_pause_reason & reason) == reason;
-}
+bool App::INTERNAL_containMaskPauseGame(REASON_PAUSE reason) { return (__wyx_g_flag_pause_reason & reason) == reason; }
 
 bool App::isReasonPauseToBlurBackground(REASON_PAUSE reason) { return !IsExempt(reason); }
 
@@ -92,9 +88,7 @@ App::ORIENTATION App::INTERNAL_WYX_supportedOritentation() {
     return __wyx_func_supported_orientation ? __wyx_func_supported_orientation() : ORIENTATION_LANDSCAPE;
 }
 
-bool App::INTERNAL_WYX_canRotate() {
-    return __wyx_func_can_rotate_device ? __wyx_func_can_rotate_device() : true;
-}
+bool App::INTERNAL_WYX_canRotate() { return __wyx_func_can_rotate_device ? __wyx_func_can_rotate_device() : true; }
 
 bool App::isGamePause() { return __wyx_g_have_pause_update; }
 
@@ -107,9 +101,10 @@ void App::activeGame(bool active, REASON_PAUSE reason) {
     bool changed = false;
     if (active) {
         if ((mask & reason) == 0) {
-            INTERNAL_WYX_log("ERROR : Wyx_App : activeGame=true and reason %s failed due the flag not contain "
-                             "reason pause",
-                             reasonName.c_str());
+            INTERNAL_WYX_log(
+                "ERROR : Wyx_App : activeGame=true and reason %s failed due the flag not contain "
+                "reason pause",
+                reasonName.c_str());
             return;
         }
         __wyx_g_flag_pause_reason = mask & ~static_cast<uint32_t>(reason);
@@ -117,9 +112,10 @@ void App::activeGame(bool active, REASON_PAUSE reason) {
         if (changed) INTERNAL_WYX_log("Wyx_App : activeGame0 : remove reason : VALID");
     } else {
         if ((mask & reason) != 0) {
-            INTERNAL_WYX_log("ERROR : Wyx_App : activeGame=false and reason %s failed due the flag have contain "
-                             "reason pause",
-                             reasonName.c_str());
+            INTERNAL_WYX_log(
+                "ERROR : Wyx_App : activeGame=false and reason %s failed due the flag have contain "
+                "reason pause",
+                reasonName.c_str());
             return;
         }
         changed = mask == 0;
@@ -127,9 +123,8 @@ void App::activeGame(bool active, REASON_PAUSE reason) {
         __wyx_g_flag_pause_reason = mask | reason;
     }
 
-    const DECIDE decision = __wyx_active_game_fu
-                                ? __wyx_active_game_fu(active, reason, __wyx_g_flag_pause_reason, changed)
-                                : DECIDE_NONE;
+    const DECIDE decision =
+        __wyx_active_game_fu ? __wyx_active_game_fu(active, reason, __wyx_g_flag_pause_reason, changed) : DECIDE_NONE;
     INTERNAL_WYX_log("Wyx_App : activeGame1 %s and reason %s", activeText, reasonName.c_str());
 
     if (!(decision == DECIDE_APPLY || (decision == DECIDE_NONE && changed))) return;
@@ -196,25 +191,16 @@ void App::INTERNAL_WYX_callBackKavoState(KAVO_WYX_STATE state) {
     case KAVO_WYX_STATE_ADS_INITED:
         Tracking::track_event(Tracking::OBJECT_TRACKING_PRIMARY, Tracking::EVENT_AD_COMPLETE, nullptr);
         break;
-    case KAVO_WYX_STATE_ADS_DESTROYED:
-        Ads::INTERNAL_WYX_setInitAds(false);
-        break;
-    case KAVO_WYX_STATE_INTERNET_AVAILABLE:
-        __wyx_have_no_internet_event = false;
-        break;
+    case KAVO_WYX_STATE_ADS_DESTROYED: Ads::INTERNAL_WYX_setInitAds(false); break;
+    case KAVO_WYX_STATE_INTERNET_AVAILABLE: __wyx_have_no_internet_event = false; break;
     case KAVO_WYX_STATE_NO_INTERNET:
         __wyx_have_no_internet_event = true;
         if (__wyx_g_have_pause_update && (__wyx_g_flag_pause_reason & PAUSE_MUSIC_PICKER) != 0)
             INTERNAL_updateCheckInternet(__wyx_time_show_popup_no_internet);
         break;
-    case KAVO_WYX_STATE_SHOW_IN_APP_UPDATE:
-        activeGame(false, PAUSE_IN_APP_UPDATE);
-        break;
-    case KAVO_WYX_STATE_HIDE_IN_APP_UPDATE:
-        activeGame(true, PAUSE_IN_APP_UPDATE);
-        break;
-    default:
-        break;
+    case KAVO_WYX_STATE_SHOW_IN_APP_UPDATE: activeGame(false, PAUSE_IN_APP_UPDATE); break;
+    case KAVO_WYX_STATE_HIDE_IN_APP_UPDATE: activeGame(true, PAUSE_IN_APP_UPDATE); break;
+    default: break;
     }
     if (__wyx_kavo_wyx_callback) __wyx_kavo_wyx_callback(state);
 }

@@ -44,7 +44,8 @@ constexpr unsigned long kOrientationMasks[4] = {2, 24, 4, 30};
 // The framework keeps what the host hands it for the process, so it can only take objects
 // held by shared ownership; anything else (an object on the host's stack, say) is ignored
 // like a nil argument instead of ending the process.
-template <class T> std::shared_ptr<T> Held(void* p) {
+template <class T>
+std::shared_ptr<T> Held(void* p) {
     if (!p) return nullptr;
     return std::dynamic_pointer_cast<T>(static_cast<T*>(p)->weak_from_this().lock());
 }
@@ -121,8 +122,8 @@ void OnAudioInterruption(const zvp::Notification& note) {
 
 // Every view controller's appearance calls are reported, from the moment the framework is
 // loaded, once per call of the base implementation.
-[[maybe_unused]] const int g_appearanceHook = zvp::ViewController::AddAppearanceHook(
-    [](zvp::ViewController& vc, zvp::Appearance state, bool) {
+[[maybe_unused]] const int g_appearanceHook =
+    zvp::ViewController::AddAppearanceHook([](zvp::ViewController& vc, zvp::Appearance state, bool) {
         __c_wyx_ios_on_vc_state_callback(&vc, static_cast<int>(state));
     });
 } // namespace
@@ -149,9 +150,8 @@ void App::INTERNAL_IOS_onInit(void* window, void* rootViewController) {
         Notification::IOS_unregisterNotification();
         INTERNAL_WYX_setAppState(APP_STATE_WILL_ENTER_FOREGROUND);
     });
-    centre.AddObserver(zvp::kDidBecomeActiveNotification, nullptr, main, [](const zvp::Notification&) {
-        INTERNAL_WYX_setAppState(APP_STATE_DID_BECOME_ACTIVE_RESUME);
-    });
+    centre.AddObserver(zvp::kDidBecomeActiveNotification, nullptr, main,
+                       [](const zvp::Notification&) { INTERNAL_WYX_setAppState(APP_STATE_DID_BECOME_ACTIVE_RESUME); });
     centre.AddObserver(zvp::kWillResignActiveNotification, nullptr, main, [](const zvp::Notification&) {
         Notification::IOS_unregisterNotification();
         INTERNAL_WYX_setAppState(APP_STATE_WILL_RESIGN_ACTIVE);
@@ -165,9 +165,10 @@ void App::INTERNAL_IOS_onInit(void* window, void* rootViewController) {
     centre.AddObserver(zvp::kAudioSessionMediaServicesWereResetNotification, session, main,
                        [](const zvp::Notification& note) {
                            const std::string info = note.DescribeUserInfo();
-                           INTERNAL_WYX_log("Interruption AVAudioSessionMediaServicesWereResetNotification %s and "
-                                            "key %s",
-                                            note.name.c_str(), info.c_str());
+                           INTERNAL_WYX_log(
+                               "Interruption AVAudioSessionMediaServicesWereResetNotification %s and "
+                               "key %s",
+                               note.name.c_str(), info.c_str());
                        });
     centre.AddObserver("willShowGridInterstitial", nullptr, main, [](const zvp::Notification&) {
         Ads::INTERNAL_WYX_callCallBackGrid(Ads::CALLBACK_GRID_SHOWN);

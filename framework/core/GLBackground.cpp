@@ -89,7 +89,7 @@ public:
                 if (picture) DrawSample(dst, *picture, p, b, alpha);
             }
         }
-    for (const auto& sub : view.Subviews()) {
+        for (const auto& sub : view.Subviews()) {
             chain_.push_back(sub.get());
             Paint(*sub, alpha);
             chain_.pop_back();
@@ -105,10 +105,10 @@ private:
     // The picture scaled to fill the bounds (an image view's default content mode, and how a
     // layer's content fills it); p is in the bounds' space.
     static void DrawSample(uint8_t* dst, const zvp::Image& picture, zvp::Point p, const zvp::Rect& b, float alpha) {
-        const int sx = std::min(picture.pixelWidth - 1,
-                                static_cast<int>((p.x - b.MinX()) / b.size.width * picture.pixelWidth));
-        const int sy = std::min(picture.pixelHeight - 1,
-                                static_cast<int>((p.y - b.MinY()) / b.size.height * picture.pixelHeight));
+        const int sx =
+            std::min(picture.pixelWidth - 1, static_cast<int>((p.x - b.MinX()) / b.size.width * picture.pixelWidth));
+        const int sy =
+            std::min(picture.pixelHeight - 1, static_cast<int>((p.y - b.MinY()) / b.size.height * picture.pixelHeight));
         const uint8_t* s = &picture.rgba[(static_cast<size_t>(sy) * picture.pixelWidth + sx) * 4];
         BlendOver(dst, s[0] / 255.0f * alpha, s[1] / 255.0f * alpha, s[2] / 255.0f * alpha, s[3] / 255.0f * alpha);
     }
@@ -116,8 +116,8 @@ private:
     // The pixels of the picture that the view's bounds can cover.
     void PixelBox(const zvp::View& view, int& x0, int& y0, int& x1, int& y1) const {
         const zvp::Rect b = view.Bounds();
-        const zvp::Point corners[4] = {{b.MinX(), b.MinY()}, {b.MaxX(), b.MinY()}, {b.MinX(), b.MaxY()},
-                                       {b.MaxX(), b.MaxY()}};
+        const zvp::Point corners[4] = {
+            {b.MinX(), b.MinY()}, {b.MaxX(), b.MinY()}, {b.MinX(), b.MaxY()}, {b.MaxX(), b.MaxY()}};
         double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
         for (zvp::Point c : corners) {
             for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) c = (*it)->ConvertToSuperview(c);
@@ -154,7 +154,9 @@ bool INTERNAL_WYX_visibleGLBackground(bool visible) {
     // The values are read when the event runs, so of a pause and a resume within one frame
     // only the last request is applied.
     App::addEventGLNative(
-        [](void*, void*) { IOS_visibleGLBackground(__wyx_is_gl_background_visible, __wyx_flag_type_pause_gl_view_img); },
+        [](void*, void*) {
+            IOS_visibleGLBackground(__wyx_is_gl_background_visible, __wyx_flag_type_pause_gl_view_img);
+        },
         nullptr, nullptr, 0.0f);
     return true;
 }
@@ -232,9 +234,7 @@ std::shared_ptr<zvp::Image> INTERNAL_IOS_gl_snapshot() {
     std::vector<uint8_t> raw;
     try {
         raw.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    } catch (const std::bad_alloc&) { return nullptr; }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
 
@@ -246,9 +246,7 @@ std::shared_ptr<zvp::Image> INTERNAL_IOS_gl_snapshot() {
     picture->pixelHeight = static_cast<int>(std::lround(pointsH * s));
     try {
         picture->rgba.assign(static_cast<size_t>(picture->pixelWidth) * picture->pixelHeight * 4, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    } catch (const std::bad_alloc&) { return nullptr; }
     for (int y = 0; y < picture->pixelHeight; ++y) {
         const int fromTop = static_cast<int>((y + 0.5) * h / picture->pixelHeight);
         const uint8_t* srcRow = &raw[static_cast<size_t>(h - 1 - fromTop) * w * 4];

@@ -21,22 +21,23 @@ GL_API void GL_APIENTRY glGetObjectLabelEXT(GLenum type, GLuint object, GLsizei 
 namespace {
 // What a forwarder answers when EGL has no entry point at all (no GL implementation is
 // installed): nothing, rather than a call through a null pointer.
-template <class R> R NoEntryPoint() {
+template <class R>
+R NoEntryPoint() {
     if constexpr (!std::is_void_v<R>) return R{};
 }
 } // namespace
 
 #define ZV_GLES_CALL_LINKED(result, name, args) return ::name args;
-#define ZV_GLES_CALL_LOOKED_UP(result, name, args)                                                                  \
-    using Fn = decltype(&::name);                                                                                   \
-    const Fn fn = reinterpret_cast<Fn>(eglGetProcAddress(#name));                                                   \
-    if (!fn) return NoEntryPoint<result>();                                                                          \
+#define ZV_GLES_CALL_LOOKED_UP(result, name, args)                \
+    using Fn = decltype(&::name);                                 \
+    const Fn fn = reinterpret_cast<Fn>(eglGetProcAddress(#name)); \
+    if (!fn) return NoEntryPoint<result>();                       \
     return fn args;
 
 extern "C" {
-#define ZV_GLES_DEFINE_FORWARDER(kind, result, name, params, args)                                                  \
-    result __wyx_c_gles_func_##name params { ZV_GLES_CALL_##kind(result, name, args) }                             \
-    static_assert(std::is_same_v<decltype(__wyx_c_gles_func_##name), decltype(::name)>,                          \
+#define ZV_GLES_DEFINE_FORWARDER(kind, result, name, params, args)                      \
+    result __wyx_c_gles_func_##name params { ZV_GLES_CALL_##kind(result, name, args) }  \
+    static_assert(std::is_same_v<decltype(__wyx_c_gles_func_##name), decltype(::name)>, \
                   "__wyx_c_gles_func_" #name " differs from the header's " #name);
 ZV_GLES_FORWARDERS(ZV_GLES_DEFINE_FORWARDER)
 #undef ZV_GLES_DEFINE_FORWARDER
@@ -44,7 +45,7 @@ ZV_GLES_FORWARDERS(ZV_GLES_DEFINE_FORWARDER)
 
 namespace WyxExtension {
 
-#define ZV_GLES_TABLE_ROW(kind, result, name, params, args)                                                         \
+#define ZV_GLES_TABLE_ROW(kind, result, name, params, args) \
     {#name, "__wyx_c_gles_func_" #name, reinterpret_cast<void*>(&__wyx_c_gles_func_##name), ZV_GLES_IS_##kind},
 #define ZV_GLES_IS_LINKED true
 #define ZV_GLES_IS_LOOKED_UP false

@@ -52,7 +52,8 @@ void ReportDpad(zvp::ControllerDirectionPad& dpad) {
 }
 
 // The buttons both profiles have; true when the element was one of them.
-template <class Profile> bool ReportCommon(Profile& p, zvp::ControllerElement& e) {
+template <class Profile>
+bool ReportCommon(Profile& p, zvp::ControllerElement& e) {
     struct Row {
         zvp::ControllerButtonInput* button;
         BTN_CONTROL code;
@@ -119,8 +120,7 @@ void wyxController::toggleHardwareController(bool on) {
     controller = all.empty() ? nullptr : all.front();
     if (!controller) return;
 
-    controller->SetControllerPausedHandler(
-        [](zvp::GameController&) { callBackController(BTN_CONTROL_PAUSE, true); });
+    controller->SetControllerPausedHandler([](zvp::GameController&) { callBackController(BTN_CONTROL_PAUSE, true); });
 
     if (auto extended = controller->GetExtendedGamepad()) {
         extended->SetValueChangedHandler([](zvp::ExtendedGamepad& pad, zvp::ControllerElement& e) {
@@ -140,7 +140,6 @@ void wyxController::toggleHardwareController(bool on) {
         extended->RightThumbstick().SetValueChangedHandler(
             [](zvp::ControllerDirectionPad&, float x, float y) { callBackControllerMove(x, y, STICK_TYPE_RIGHT); });
     } else if (auto gamepad = controller->GetGamepad()) {
-        gamepad->SetValueChangedHandler(
-            [](zvp::Gamepad& pad, zvp::ControllerElement& e) { ReportCommon(pad, e); });
+        gamepad->SetValueChangedHandler([](zvp::Gamepad& pad, zvp::ControllerElement& e) { ReportCommon(pad, e); });
     }
 }

@@ -75,7 +75,8 @@ void iOS_IntroVideo::ViewDidLoad() {
     std::weak_ptr<iOS_IntroVideo> weak = SharedAs<iOS_IntroVideo>();
     zvp::NotificationCenter::Default().AddObserver(zvp::kAudioSessionRouteChangeNotification, nullptr,
                                                    zvp::DeliveryQueue::Main, [weak](const zvp::Notification& note) {
-                                                       if (auto self = weak.lock()) self->audioHardwareRouteChanged(note);
+                                                       if (auto self = weak.lock())
+                                                           self->audioHardwareRouteChanged(note);
                                                    });
 }
 

@@ -22,9 +22,7 @@ public:
     bool PrefersStatusBarHidden() const override { return true; }
     unsigned long SupportedInterfaceOrientations() const override { return 24; } // both landscapes
     // Interface orientations 3 and 4 are the two landscapes.
-    bool shouldAutorotateToInterfaceOrientation(int orientation) const {
-        return orientation == 3 || orientation == 4;
-    }
+    bool shouldAutorotateToInterfaceOrientation(int orientation) const { return orientation == 3 || orientation == 4; }
 
     void ViewDidLoad() override;
     void audioHardwareRouteChanged(const zvp::Notification& note);

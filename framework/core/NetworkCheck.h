@@ -71,7 +71,7 @@ class ReachabilityManager : public zvp::Object {
 public:
     static std::shared_ptr<ReachabilityManager> sharedManager();
 
-    ReachabilityManager(); // init
+    ReachabilityManager();           // init
     ~ReachabilityManager() override; // dealloc
 
     int currentStatus() const;

@@ -149,8 +149,10 @@ public:
         return true;
     }
     bool StartObject() {
-        if (depth_ == 0) rootIsObject = true;
-        else if (depth_ == 1) members.emplace_back(key_, netlib::Value());
+        if (depth_ == 0)
+            rootIsObject = true;
+        else if (depth_ == 1)
+            members.emplace_back(key_, netlib::Value());
         ++depth_;
         return true;
     }

@@ -37,8 +37,7 @@ void setValueByKeyFromSave(const std::string& key, const netlib::Value& value);
 std::string printValue(const netlib::Value& value);
 // A parsed JSON value as a netlib::Value. numberText, when given, is the number's own text
 // as it stood in the file, which decides its kind and exact value.
-netlib::Value convertToValue(const rapidjson::Value& json, const char* numberText = nullptr,
-                             size_t numberLength = 0);
+netlib::Value convertToValue(const rapidjson::Value& json, const char* numberText = nullptr, size_t numberLength = 0);
 
 void saveShowShutdown();
 bool shouldShowShutdown();

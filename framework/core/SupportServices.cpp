@@ -40,11 +40,26 @@ EmailFields SplitEmailParams(const std::string& params) {
 bool IsQueryAllowed(unsigned char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-    case '-': case '.': case '_': case '~': case '!': case '$': case '&': case '\'': case '(': case ')':
-    case '*': case '+': case ',': case ';': case '=': case ':': case '@': case '/': case '?':
-        return true;
-    default:
-        return false;
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@':
+    case '/':
+    case '?': return true;
+    default: return false;
     }
 }
 
@@ -87,14 +102,12 @@ std::string INTERNAL_iOS_supportEmailBody() { return INTERNAL_iOS_supportEmailBo
 std::string INTERNAL_iOS_supportEmailBody(bool enoughAge) {
     const char* category = enoughAge ? kSupportCategoryOfAge : kSupportCategoryUnderAge;
     // Filled by concatenation, never through a format: the values come from outside.
-    return std::string("The information below will help us support your query. You can delete any fields before "
-                       "sending the mail, but without this information we may not be able to resolve your issue.\n\n") +
-           "\tDevice model - " + getDeviceName() + "\n" +
-           "\tOS version - " + getOSVersion() + "\n" +
-           "\tGame version - " + getVersionName() + "\n" +
-           "\tAdvertising ID - " + getUserAdsID() + "\n" +
-           "\tCategory - " + category + "\n\n" +
-           "Please provide details below on the problem you are experiencing:\n";
+    return std::string(
+               "The information below will help us support your query. You can delete any fields before "
+               "sending the mail, but without this information we may not be able to resolve your issue.\n\n") +
+           "\tDevice model - " + getDeviceName() + "\n" + "\tOS version - " + getOSVersion() + "\n" +
+           "\tGame version - " + getVersionName() + "\n" + "\tAdvertising ID - " + getUserAdsID() + "\n" +
+           "\tCategory - " + category + "\n\n" + "Please provide details below on the problem you are experiencing:\n";
 }
 
 int openSupportEmail() {
@@ -175,7 +188,8 @@ int iOS_eMail::onOpenEmail(const std::string* params) {
 
 void iOS_eMail::MailComposeControllerDidFinish(zvp::MailComposeViewController& controller, zvp::MailComposeResult,
                                                const std::string& error) {
-    if (!error.empty()) INTERNAL_WYX_log("iOS_eMail : mailComposeController:didFinishWithResult and error %s", error.c_str());
+    if (!error.empty())
+        INTERNAL_WYX_log("iOS_eMail : mailComposeController:didFinishWithResult and error %s", error.c_str());
     controller.DismissViewController(true, [] { App::activeGame(true, App::PAUSE_RATE_APP); });
 }
 
@@ -200,16 +214,16 @@ void iOS_LocationService::askEnableLocationService(bool ask) {
             INTERNAL_WYX_log("iOS_LocationService : %s", StatusName(status));
             offerSettings = true;
             break;
-        default:
-            return;
+        default: return;
         }
     }
     if (!offerSettings || !ask) return;
-    showSystemDialog("", kLocationDialogMessage, "Open Setting", "No",
-                     [](int button) {
-                         if (button == 0) zvp::UIApplicationShared::OpenURL(kOpenSettingsURLString, nullptr);
-                     },
-                     0, 0);
+    showSystemDialog(
+        "", kLocationDialogMessage, "Open Setting", "No",
+        [](int button) {
+            if (button == 0) zvp::UIApplicationShared::OpenURL(kOpenSettingsURLString, nullptr);
+        },
+        0, 0);
 }
 
 void iOS_LocationService::initLocationManager() {

@@ -55,7 +55,8 @@ namespace {
 // buffers are refilled in place: they keep one allocation for every text that fits in it.
 constexpr size_t kStaticTextCapacity = 5120;
 
-template <typename S> void AssignInPlace(S& buffer, const S& text) {
+template <typename S>
+void AssignInPlace(S& buffer, const S& text) {
     if (buffer.capacity() < kStaticTextCapacity) buffer.reserve(kStaticTextCapacity);
     buffer.assign(text);
 }

@@ -16,29 +16,29 @@
 
 // ---- Unicode conversion routines ------------------------------------------------------------
 
-using netlib::UTF8;
+using netlib::ConversionFlags;
+using netlib::conversionOK;
+using netlib::ConversionResult;
+using netlib::lenientConversion;
+using netlib::sourceExhausted;
+using netlib::sourceIllegal;
+using netlib::strictConversion;
+using netlib::targetExhausted;
 using netlib::UTF16;
 using netlib::UTF32;
-using netlib::ConversionResult;
-using netlib::conversionOK;
-using netlib::sourceExhausted;
-using netlib::targetExhausted;
-using netlib::sourceIllegal;
-using netlib::ConversionFlags;
-using netlib::strictConversion;
-using netlib::lenientConversion;
+using netlib::UTF8;
 
+using netlib::ConvertUTF16toUTF32;
+using netlib::ConvertUTF16toUTF8;
+using netlib::ConvertUTF32toUTF16;
+using netlib::ConvertUTF32toUTF8;
 using netlib::ConvertUTF8toUTF16;
 using netlib::ConvertUTF8toUTF32;
-using netlib::ConvertUTF16toUTF8;
-using netlib::ConvertUTF16toUTF32;
-using netlib::ConvertUTF32toUTF8;
-using netlib::ConvertUTF32toUTF16;
+using netlib::getNumBytesForUTF8;
+using netlib::getUTF8StringLength;
 using netlib::isLegalUTF8;
 using netlib::isLegalUTF8Sequence;
 using netlib::isLegalUTF8String;
-using netlib::getNumBytesForUTF8;
-using netlib::getUTF8StringLength;
 
 // ---- StringUtils ----------------------------------------------------------------------------
 
@@ -55,19 +55,19 @@ std::string format(const char* format, ...) __attribute__((format(printf, 1, 2))
 // from is found at the front.
 bool replace(std::string& s, const std::string& from, const std::string& to);
 
-using netlib::StringUtils::UTF8ToUTF16;
-using netlib::StringUtils::UTF8ToUTF32;
-using netlib::StringUtils::UTF16ToUTF8;
-using netlib::StringUtils::UTF16ToUTF32;
-using netlib::StringUtils::UTF32ToUTF8;
-using netlib::StringUtils::UTF32ToUTF16;
-using netlib::StringUtils::getIndexOfLastNotChar16;
-using netlib::StringUtils::isUnicodeSpace;
-using netlib::StringUtils::isCJKUnicode;
-using netlib::StringUtils::trimUTF16Vector;
-using netlib::StringUtils::trimUTF32Vector;
 using netlib::StringUtils::getChar16VectorFromUTF16String;
 using netlib::StringUtils::getCharacterCountInUTF8String;
+using netlib::StringUtils::getIndexOfLastNotChar16;
+using netlib::StringUtils::isCJKUnicode;
+using netlib::StringUtils::isUnicodeSpace;
+using netlib::StringUtils::trimUTF16Vector;
+using netlib::StringUtils::trimUTF32Vector;
+using netlib::StringUtils::UTF16ToUTF32;
+using netlib::StringUtils::UTF16ToUTF8;
+using netlib::StringUtils::UTF32ToUTF16;
+using netlib::StringUtils::UTF32ToUTF8;
+using netlib::StringUtils::UTF8ToUTF16;
+using netlib::StringUtils::UTF8ToUTF32;
 
 } // namespace StringUtils
 
@@ -104,15 +104,15 @@ int strlen16(const unsigned short* text);
 
 // ---- Legacy plain functions over unsigned short text -------------------------------------
 
-using netlib::cc_wcslen;
-using netlib::cc_utf8_trim_ws;
-using netlib::isspace_unicode;
-using netlib::iscjk_unicode;
-using netlib::cc_utf8_strlen;
-using netlib::cc_utf8_find_last_not_char;
-using netlib::cc_utf16_vec_from_utf16_str;
-using netlib::cc_utf8_to_utf16;
 using netlib::cc_utf16_to_utf8;
+using netlib::cc_utf16_vec_from_utf16_str;
+using netlib::cc_utf8_find_last_not_char;
+using netlib::cc_utf8_strlen;
+using netlib::cc_utf8_to_utf16;
+using netlib::cc_utf8_trim_ws;
+using netlib::cc_wcslen;
+using netlib::iscjk_unicode;
+using netlib::isspace_unicode;
 
 // ---- XXTEA -------------------------------------------------------------------------------------
 

@@ -19,9 +19,9 @@ struct LanguageInfo {
     int bit;
 };
 constexpr LanguageInfo kLanguages[kWyxLanguageCount] = {
-    {"en", WYX_LANG_BIT_EN}, {"fr", WYX_LANG_BIT_FR}, {"it", WYX_LANG_BIT_IT},
-    {"de", WYX_LANG_BIT_DE}, {"es", WYX_LANG_BIT_ES}, {"ja", WYX_LANG_BIT_JA},
-    {"pt", WYX_LANG_BIT_PT}, {"ru", WYX_LANG_BIT_RU}, {"ko", WYX_LANG_BIT_KO},
+    {"en", WYX_LANG_BIT_EN},           {"fr", WYX_LANG_BIT_FR},           {"it", WYX_LANG_BIT_IT},
+    {"de", WYX_LANG_BIT_DE},           {"es", WYX_LANG_BIT_ES},           {"ja", WYX_LANG_BIT_JA},
+    {"pt", WYX_LANG_BIT_PT},           {"ru", WYX_LANG_BIT_RU},           {"ko", WYX_LANG_BIT_KO},
     {"zh-Hant", WYX_LANG_BIT_ZH_HANT}, {"zh-Hans", WYX_LANG_BIT_ZH_HANS},
 };
 
@@ -30,7 +30,8 @@ constexpr float kFrameStep = 1.0f / 60.0f;
 std::string g_upper8;
 std::string g_lower8;
 
-template <typename Unit> void MapUnits(Unit* text, int (*fn)(int)) {
+template <typename Unit>
+void MapUnits(Unit* text, int (*fn)(int)) {
     if (text == nullptr) return;
     for (; *text; ++text) {
         // The C classification functions are defined for byte values only; wider units

@@ -42,8 +42,8 @@ enum WyxLanguageBit : int {
 const char* WyxLanguageCode(int index);
 int WyxLanguageBitOf(int index);
 
-extern int current_lang;                // 0 at load
-extern int __wyx_c_language_support;    // 0x1f at load (en, fr, it, de, es)
+extern int current_lang;             // 0 at load
+extern int __wyx_c_language_support; // 0x1f at load (en, fr, it, de, es)
 
 extern "C" {
 

@@ -71,7 +71,8 @@ void TriangleCornerBadge::placeInSuperview() {
     SetFrame(zvp::Rect(origin.x, origin.y, size.width, size.height));
     if (titleLabel_) {
         const bool up = corner_ == Corner::topRight || corner_ == Corner::bottomLeft;
-        titleLabel_->SetTransform(zvp::AffineTransform::MakeRotation(up ? std::numbers::pi / 4 : -std::numbers::pi / 4));
+        titleLabel_->SetTransform(
+            zvp::AffineTransform::MakeRotation(up ? std::numbers::pi / 4 : -std::numbers::pi / 4));
         titleLabel_->adjustsFontSizeToFitWidth = true;
     }
 }

@@ -233,7 +233,8 @@ netlib::Value FromJson(const rapidjson::Value& v, int depth) {
     return netlib::Value();
 }
 
-template <typename Writer> bool WriteJson(Writer& w, const netlib::Value& v, int depth) {
+template <typename Writer>
+bool WriteJson(Writer& w, const netlib::Value& v, int depth) {
     using Type = netlib::Value::Type;
     if (depth > kMaxJsonDepth) return false;
     switch (v.getType()) {

@@ -168,8 +168,8 @@ long convertDateFormatJS(const char* text) {
         int day = tm.tm_mday, year = tm.tm_year + 1900, hour = tm.tm_hour, minute = tm.tm_min, second = tm.tm_sec;
         char month[4] = {0};
         char zone[6] = {0};
-        const int n = std::sscanf(text + 5, "%2d %3c %4d %2d:%2d:%2d %5c", &day, month, &year, &hour, &minute,
-                                  &second, zone);
+        const int n =
+            std::sscanf(text + 5, "%2d %3c %4d %2d:%2d:%2d %5c", &day, month, &year, &hour, &minute, &second, zone);
         if (n >= 1) tm.tm_mday = day;
         if (n >= 2) {
             static const char* names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -319,8 +319,7 @@ void openWebView(int) {}
 void showURL(const char* url) { IOS_showURL(url); }
 
 void showSystemDialog(const std::string& title, const std::string& message, const std::string& firstButton,
-                      const std::string& secondButton, const std::function<void(int)>& callback, int kind,
-                      int unused) {
+                      const std::string& secondButton, const std::function<void(int)>& callback, int kind, int unused) {
     IOS_showDialogWithParam(title, message, firstButton, secondButton, callback, kind, unused);
 }
 

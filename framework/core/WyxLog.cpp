@@ -47,8 +47,6 @@ void INTERNAL_WYX_logError(const char* format, ...) {
     Emit("WyxExtension ERROR : %s \n", message);
 }
 
-void INTERNAL_WYX_setLogObserver(std::function<void(const std::string&)> observer) {
-    g_observer = std::move(observer);
-}
+void INTERNAL_WYX_setLogObserver(std::function<void(const std::string&)> observer) { g_observer = std::move(observer); }
 
 } // namespace WyxExtension

@@ -65,13 +65,13 @@ void WyxSKButton::addTarget(const std::shared_ptr<zvp::Object>& target, Selector
 void WyxSKButton::removeTarget(const std::shared_ptr<zvp::Object>& target, Selector selector, long controlEvent) {
     if (!marrSelectors) return;
     std::vector<TargetRecord> copy = *marrSelectors;
-    copy.erase(std::remove_if(copy.begin(), copy.end(),
-                              [&](const TargetRecord& r) {
-                                  return (!target || r.target == target) && (!selector || r.selector == selector) &&
-                                         (controlEvent == WyxSKButtonControlEventAllEvents ||
-                                          r.controlEvent == controlEvent);
-                              }),
-               copy.end());
+    copy.erase(
+        std::remove_if(copy.begin(), copy.end(),
+                       [&](const TargetRecord& r) {
+                           return (!target || r.target == target) && (!selector || r.selector == selector) &&
+                                  (controlEvent == WyxSKButtonControlEventAllEvents || r.controlEvent == controlEvent);
+                       }),
+        copy.end());
     *marrSelectors = std::move(copy);
 }
 

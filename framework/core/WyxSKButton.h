@@ -61,7 +61,8 @@ public:
     // Factories and initialisers; each ends with setBaseProperties.
     static std::shared_ptr<WyxSKButton> buttonWithImageNamed(const std::string& name);
     static std::shared_ptr<WyxSKButton> buttonWithColor(zvp::Color color, zvp::Size size);
-    static std::shared_ptr<WyxSKButton> buttonWithTexture(std::shared_ptr<const zvp::sk::Texture> texture, zvp::Size size);
+    static std::shared_ptr<WyxSKButton> buttonWithTexture(std::shared_ptr<const zvp::sk::Texture> texture,
+                                                          zvp::Size size);
     static std::shared_ptr<WyxSKButton> buttonWithTexture(std::shared_ptr<const zvp::sk::Texture> texture);
     WyxSKButton();
     explicit WyxSKButton(const std::string& imageName);

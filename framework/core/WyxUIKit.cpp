@@ -171,9 +171,7 @@ void WyxViewController::addView(const std::shared_ptr<zvp::View>& view, double p
         m_previous_height_in_line.clear();
         m_current_height = bottom;
         break;
-    case 1:
-        m_previous_height_in_line.push_back(static_cast<float>(bottom));
-        break;
+    case 1: m_previous_height_in_line.push_back(static_cast<float>(bottom)); break;
     case 2:
         m_previous_height_in_line.push_back(static_cast<float>(bottom));
         closeLine();
@@ -187,8 +185,7 @@ void WyxViewController::addView(const std::shared_ptr<zvp::View>& view, double p
         }
         finishDialog();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -224,8 +221,8 @@ void WyxViewController::finishDialog() {
 
 // ---- Controls -------------------------------------------------------------------------------
 
-std::shared_ptr<WyxButton> WyxButton::create(const std::string& title, const std::string& image,
-                                             const zvp::Rect& frame, double scale, Block action) {
+std::shared_ptr<WyxButton> WyxButton::create(const std::string& title, const std::string& image, const zvp::Rect& frame,
+                                             double scale, Block action) {
     auto button = std::make_shared<WyxButton>(frame);
     button->SetBackgroundImagePath(WyxExtension::IOS_getFullPathFileBundle(image));
     button->setActionEvent(wyxui::kControlEventTouchUpInside, std::move(action));
@@ -289,8 +286,9 @@ std::shared_ptr<WyxUITextView> WyxUITextView::create(const std::string& text, co
     return view;
 }
 
-std::shared_ptr<WyxUITextView> WyxUITextView::create(const std::string& text, const std::string& withTag, int systemFlag,
-                                                     double fontSize, zvp::Size size, const zvp::Color& color,
+std::shared_ptr<WyxUITextView> WyxUITextView::create(const std::string& text, const std::string& withTag,
+                                                     int systemFlag, double fontSize, zvp::Size size,
+                                                     const zvp::Color& color,
                                                      const std::shared_ptr<zvp::Object>& delegate) {
     auto view = MakeTextView(text, withTag, size);
     switch (systemFlag) {
@@ -321,15 +319,15 @@ std::shared_ptr<WyxUITextField> WyxUITextField::create(const std::string& placeh
                                                        const zvp::Color& color,
                                                        const std::shared_ptr<zvp::Object>& delegate) {
     auto field = std::make_shared<WyxUITextField>(zvp::Rect(0, 0, size.width, size.height));
-    field->borderStyle = 3;  // rounded rectangle
+    field->borderStyle = 3; // rounded rectangle
     field->font = wyxui::Font::Preferred(fontStyle, fontDesc, fontSize);
     field->tintColor = color;
     field->placeholder = placeholder;
-    field->autocorrectionType = 1;  // off
-    field->keyboardType = 0;        // default
-    field->returnKeyType = 9;       // done
-    field->clearButtonMode = 1;     // while editing
-    field->contentVerticalAlignment = 0;  // centre
+    field->autocorrectionType = 1;       // off
+    field->keyboardType = 0;             // default
+    field->returnKeyType = 9;            // done
+    field->clearButtonMode = 1;          // while editing
+    field->contentVerticalAlignment = 0; // centre
     if (wyxui::CompareVersions(zvp::Device::SystemVersion(), "13.0") >= 0) field->overrideUserInterfaceStyle = 1;
     field->delegate = delegate;
     return field;
@@ -362,9 +360,10 @@ void showSimpleDialog(zvp::ViewController& presenter, const std::string& title, 
     auto alert = std::make_shared<zvp::AlertController>(title, std::string(), zvp::AlertController::Alert);
     std::weak_ptr<zvp::AlertController> weak = alert;
     alert->AddAction(std::make_shared<zvp::AlertAction>(buttonTitle, zvp::AlertAction::Default,
-                                                         [weak](const std::shared_ptr<zvp::AlertAction>&) {
-                                                             if (auto a = weak.lock()) a->DismissViewController(true, nullptr);
-                                                         }));
+                                                        [weak](const std::shared_ptr<zvp::AlertAction>&) {
+                                                            if (auto a = weak.lock())
+                                                                a->DismissViewController(true, nullptr);
+                                                        }));
     presenter.PresentViewController(alert, true, nullptr);
 }
 

@@ -277,8 +277,8 @@ public:
     explicit WyxButton(const zvp::Rect& frame) : wyxui::Button(frame) {}
 
     // image: a file name in the framework's bundle.
-    static std::shared_ptr<WyxButton> create(const std::string& title, const std::string& image,
-                                             const zvp::Rect& frame, double scale, Block action);
+    static std::shared_ptr<WyxButton> create(const std::string& title, const std::string& image, const zvp::Rect& frame,
+                                             double scale, Block action);
     void setActionEvent(unsigned events, Block block);
     void callActionBlock(wyxui::Button& sender);
     bool PointInsideWithEvent(zvp::Point p, const wyxui::Event* event) const override;
@@ -325,7 +325,8 @@ public:
     explicit WyxUITextField(const zvp::Rect& frame) : wyxui::TextField(frame) {}
     static std::shared_ptr<WyxUITextField> create(const std::string& placeholder, const std::string& fontStyle,
                                                   uint32_t fontDesc, double fontSize, zvp::Size size,
-                                                  const zvp::Color& color, const std::shared_ptr<zvp::Object>& delegate);
+                                                  const zvp::Color& color,
+                                                  const std::shared_ptr<zvp::Object>& delegate);
 };
 
 // ---- Categories -----------------------------------------------------------------------------

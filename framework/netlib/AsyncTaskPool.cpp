@@ -80,7 +80,10 @@ AsyncTaskPool::AsyncTaskPool() = default;
 // The array's elements are destroyed last to first: queues 2, 1, 0.
 AsyncTaskPool::~AsyncTaskPool() = default;
 
-void AsyncTaskPool::reportBadQueue(int queue) { log("AsyncTaskPool::enqueue: no queue %d", queue); }
+void AsyncTaskPool::reportBadQueue(int queue)
+{
+    log("AsyncTaskPool::enqueue: no queue %d", queue);
+}
 
 AsyncTaskPool::ThreadTasks::ThreadTasks() : _stop(false)
 {
@@ -99,7 +102,10 @@ AsyncTaskPool::ThreadTasks::~ThreadTasks()
     _thread.join();
 }
 
-void AsyncTaskPool::ThreadTasks::reportStopped() { log("AsyncTaskPool::enqueue: already stop"); }
+void AsyncTaskPool::ThreadTasks::reportStopped()
+{
+    log("AsyncTaskPool::enqueue: already stop");
+}
 
 void AsyncTaskPool::ThreadTasks::run()
 {

@@ -80,9 +80,15 @@ const Value& Configuration::getValue(const std::string& key, const Value& defaul
     return defaultValue;
 }
 
-void Configuration::setValue(const std::string& key, const Value& value) { _valueDict[key] = value; }
+void Configuration::setValue(const std::string& key, const Value& value)
+{
+    _valueDict[key] = value;
+}
 
-std::string Configuration::getInfo() const { return Value(_valueDict).getDescription(); }
+std::string Configuration::getInfo() const
+{
+    return Value(_valueDict).getDescription();
+}
 
 bool Configuration::checkForGLExtension(const std::string& searchName) const
 {

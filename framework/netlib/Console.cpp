@@ -28,7 +28,10 @@ const size_t kSendPiece = 512;
 // blocking receive for ever, and with it every other client and stop() itself.
 const int kClientReceiveTimeoutSeconds = 1;
 
-bool isSpace(unsigned char c) { return std::isspace(c) != 0; }
+bool isSpace(unsigned char c)
+{
+    return std::isspace(c) != 0;
+}
 
 } // namespace
 
@@ -48,7 +51,10 @@ std::string& Console::Utility::rtrim(std::string& s)
     return s;
 }
 
-std::string& Console::Utility::trim(std::string& s) { return ltrim(rtrim(s)); }
+std::string& Console::Utility::trim(std::string& s)
+{
+    return ltrim(rtrim(s));
+}
 
 std::vector<std::string>& Console::Utility::split(const std::string& s, char delim, std::vector<std::string>& elems)
 {
@@ -113,9 +119,15 @@ void Console::Utility::sendPrompt(int fd)
     ::send(fd, prompt.data(), prompt.length(), MSG_NOSIGNAL);
 }
 
-void Console::Utility::setPrompt(const std::string& prompt) { _prompt = prompt; }
+void Console::Utility::setPrompt(const std::string& prompt)
+{
+    _prompt = prompt;
+}
 
-const std::string& Console::Utility::getPrompt() { return _prompt; }
+const std::string& Console::Utility::getPrompt()
+{
+    return _prompt;
+}
 
 // ---- commands ----------------------------------------------------------------------------
 
@@ -126,9 +138,15 @@ Console::Command::Command(std::string name_, std::string help_, Callback callbac
 {
 }
 
-void Console::Command::addCallback(const Callback& callback_) { callback = callback_; }
+void Console::Command::addCallback(const Callback& callback_)
+{
+    callback = callback_;
+}
 
-void Console::Command::addSubCommand(const Command& subCmd) { subCommands[subCmd.name] = subCmd; }
+void Console::Command::addSubCommand(const Command& subCmd)
+{
+    subCommands[subCmd.name] = subCmd;
+}
 
 Console::Command* Console::Command::getSubCommand(const std::string& subCmdName)
 {
@@ -136,7 +154,10 @@ Console::Command* Console::Command::getSubCommand(const std::string& subCmdName)
     return it == subCommands.end() ? nullptr : &it->second;
 }
 
-void Console::Command::delSubCommand(const std::string& subCmdName) { subCommands.erase(subCmdName); }
+void Console::Command::delSubCommand(const std::string& subCmdName)
+{
+    subCommands.erase(subCmdName);
+}
 
 void Console::Command::commandHelp(int fd, const std::string& /*args*/)
 {
@@ -174,12 +195,7 @@ void Console::Command::commandGeneric(int fd, const std::string& args)
 // ---- console -----------------------------------------------------------------------------
 
 Console::Console()
-    : listenSocket(-1),
-      maxSocket(-1),
-      running(false),
-      endThread(false),
-      ipv6Server(false),
-      forwardLog(false)
+    : listenSocket(-1), maxSocket(-1), running(false), endThread(false), ipv6Server(false), forwardLog(false)
 {
     FD_ZERO(&readSet);
 }
@@ -313,9 +329,15 @@ void Console::stop()
     }
 }
 
-void Console::setBindAddress(const std::string& address) { bindAddress = address; }
+void Console::setBindAddress(const std::string& address)
+{
+    bindAddress = address;
+}
 
-void Console::addCommand(const Command& cmd) { commands[cmd.name] = cmd; }
+void Console::addCommand(const Command& cmd)
+{
+    commands[cmd.name] = cmd;
+}
 
 void Console::addSubCommand(const std::string& cmdName, const Command& subCmd)
 {
@@ -325,7 +347,10 @@ void Console::addSubCommand(const std::string& cmdName, const Command& subCmd)
     }
 }
 
-void Console::addSubCommand(Command& cmd, const Command& subCmd) { cmd.addSubCommand(subCmd); }
+void Console::addSubCommand(Command& cmd, const Command& subCmd)
+{
+    cmd.addSubCommand(subCmd);
+}
 
 Console::Command* Console::getCommand(const std::string& cmdName)
 {
@@ -345,7 +370,10 @@ Console::Command* Console::getSubCommand(const Command& cmd, const std::string& 
     return it == cmd.subCommands.end() ? nullptr : const_cast<Command*>(&it->second);
 }
 
-void Console::delCommand(const std::string& cmdName) { commands.erase(cmdName); }
+void Console::delCommand(const std::string& cmdName)
+{
+    commands.erase(cmdName);
+}
 
 void Console::delSubCommand(const std::string& cmdName, const std::string& subCmdName)
 {
@@ -355,7 +383,10 @@ void Console::delSubCommand(const std::string& cmdName, const std::string& subCm
     }
 }
 
-void Console::delSubCommand(Command& cmd, const std::string& subCmdName) { cmd.delSubCommand(subCmdName); }
+void Console::delSubCommand(Command& cmd, const std::string& subCmdName)
+{
+    cmd.delSubCommand(subCmdName);
+}
 
 void Console::log(const char* buf)
 {

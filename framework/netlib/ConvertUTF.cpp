@@ -23,9 +23,12 @@ bool isSurrogate(UTF32 ch)
 UTF32 decodeUTF8(const UTF8* s, unsigned length)
 {
     switch (length) {
-    case 1: return s[0];
-    case 2: return (UTF32(s[0] & 0x1F) << 6) | (s[1] & 0x3F);
-    case 3: return (UTF32(s[0] & 0x0F) << 12) | (UTF32(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+    case 1:
+        return s[0];
+    case 2:
+        return (UTF32(s[0] & 0x1F) << 6) | (s[1] & 0x3F);
+    case 3:
+        return (UTF32(s[0] & 0x0F) << 12) | (UTF32(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
     default:
         return (UTF32(s[0] & 0x07) << 18) | (UTF32(s[1] & 0x3F) << 12) | (UTF32(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
     }
@@ -33,16 +36,21 @@ UTF32 decodeUTF8(const UTF8* s, unsigned length)
 
 unsigned utf8Length(UTF32 ch)
 {
-    if (ch < 0x80) return 1;
-    if (ch < 0x800) return 2;
-    if (ch < 0x10000) return 3;
+    if (ch < 0x80)
+        return 1;
+    if (ch < 0x800)
+        return 2;
+    if (ch < 0x10000)
+        return 3;
     return 4;
 }
 
 void encodeUTF8(UTF32 ch, unsigned length, UTF8* out)
 {
     switch (length) {
-    case 1: out[0] = UTF8(ch); break;
+    case 1:
+        out[0] = UTF8(ch);
+        break;
     case 2:
         out[0] = UTF8(0xC0 | (ch >> 6));
         out[1] = UTF8(0x80 | (ch & 0x3F));
@@ -204,11 +212,24 @@ bool isLegalUTF8(const UTF8* source, int length)
             return false;
         }
         switch (first) {
-        case 0xE0: if (second < 0xA0) return false; break;
-        case 0xED: if (second > 0x9F) return false; break;
-        case 0xF0: if (second < 0x90) return false; break;
-        case 0xF4: if (second > 0x8F) return false; break;
-        default: break;
+        case 0xE0:
+            if (second < 0xA0)
+                return false;
+            break;
+        case 0xED:
+            if (second > 0x9F)
+                return false;
+            break;
+        case 0xF0:
+            if (second < 0x90)
+                return false;
+            break;
+        case 0xF4:
+            if (second > 0x8F)
+                return false;
+            break;
+        default:
+            break;
         }
     }
     if (first >= 0x80 && first < 0xC2) {
@@ -246,11 +267,16 @@ bool isLegalUTF8String(const UTF8** source, const UTF8* sourceEnd)
 
 unsigned getNumBytesForUTF8(UTF8 first)
 {
-    if (first < 0xC0) return 1;
-    if (first < 0xE0) return 2;
-    if (first < 0xF0) return 3;
-    if (first < 0xF8) return 4;
-    if (first < 0xFC) return 5;
+    if (first < 0xC0)
+        return 1;
+    if (first < 0xE0)
+        return 2;
+    if (first < 0xF0)
+        return 3;
+    if (first < 0xF8)
+        return 4;
+    if (first < 0xFC)
+        return 5;
     return 6;
 }
 
@@ -271,50 +297,52 @@ int getUTF8StringLength(const UTF8* utf8)
     return count;
 }
 
-ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* sourceEnd,
-                                    UTF16** targetStart, UTF16* targetEnd, ConversionFlags)
+ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* sourceEnd, UTF16** targetStart,
+                                    UTF16* targetEnd, ConversionFlags)
 {
-    return convertLoop(sourceStart, sourceEnd, targetStart, targetEnd,
-                       [](const UTF8*& s, const UTF8* e, UTF32& ch) { return readUTF8(s, e, ch); }, writeUTF16);
+    return convertLoop(
+        sourceStart, sourceEnd, targetStart, targetEnd,
+        [](const UTF8*& s, const UTF8* e, UTF32& ch) { return readUTF8(s, e, ch); }, writeUTF16);
 }
 
-ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* sourceEnd,
-                                    UTF32** targetStart, UTF32* targetEnd, ConversionFlags)
+ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* sourceEnd, UTF32** targetStart,
+                                    UTF32* targetEnd, ConversionFlags)
 {
-    return convertLoop(sourceStart, sourceEnd, targetStart, targetEnd,
-                       [](const UTF8*& s, const UTF8* e, UTF32& ch) { return readUTF8(s, e, ch); }, writeUTF32);
+    return convertLoop(
+        sourceStart, sourceEnd, targetStart, targetEnd,
+        [](const UTF8*& s, const UTF8* e, UTF32& ch) { return readUTF8(s, e, ch); }, writeUTF32);
 }
 
-ConversionResult ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sourceEnd,
-                                    UTF8** targetStart, UTF8* targetEnd, ConversionFlags flags)
+ConversionResult ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sourceEnd, UTF8** targetStart,
+                                    UTF8* targetEnd, ConversionFlags flags)
 {
-    return convertLoop(sourceStart, sourceEnd, targetStart, targetEnd,
-                       [flags](const UTF16*& s, const UTF16* e, UTF32& ch) { return readUTF16(s, e, ch, flags); },
-                       writeUTF8);
+    return convertLoop(
+        sourceStart, sourceEnd, targetStart, targetEnd,
+        [flags](const UTF16*& s, const UTF16* e, UTF32& ch) { return readUTF16(s, e, ch, flags); }, writeUTF8);
 }
 
-ConversionResult ConvertUTF16toUTF32(const UTF16** sourceStart, const UTF16* sourceEnd,
-                                     UTF32** targetStart, UTF32* targetEnd, ConversionFlags flags)
+ConversionResult ConvertUTF16toUTF32(const UTF16** sourceStart, const UTF16* sourceEnd, UTF32** targetStart,
+                                     UTF32* targetEnd, ConversionFlags flags)
 {
-    return convertLoop(sourceStart, sourceEnd, targetStart, targetEnd,
-                       [flags](const UTF16*& s, const UTF16* e, UTF32& ch) { return readUTF16(s, e, ch, flags); },
-                       writeUTF32);
+    return convertLoop(
+        sourceStart, sourceEnd, targetStart, targetEnd,
+        [flags](const UTF16*& s, const UTF16* e, UTF32& ch) { return readUTF16(s, e, ch, flags); }, writeUTF32);
 }
 
-ConversionResult ConvertUTF32toUTF8(const UTF32** sourceStart, const UTF32* sourceEnd,
-                                    UTF8** targetStart, UTF8* targetEnd, ConversionFlags flags)
+ConversionResult ConvertUTF32toUTF8(const UTF32** sourceStart, const UTF32* sourceEnd, UTF8** targetStart,
+                                    UTF8* targetEnd, ConversionFlags flags)
 {
-    return convertLoop(sourceStart, sourceEnd, targetStart, targetEnd,
-                       [flags](const UTF32*& s, const UTF32*, UTF32& ch) { return readUTF32(s, ch, flags); },
-                       writeUTF8);
+    return convertLoop(
+        sourceStart, sourceEnd, targetStart, targetEnd,
+        [flags](const UTF32*& s, const UTF32*, UTF32& ch) { return readUTF32(s, ch, flags); }, writeUTF8);
 }
 
-ConversionResult ConvertUTF32toUTF16(const UTF32** sourceStart, const UTF32* sourceEnd,
-                                     UTF16** targetStart, UTF16* targetEnd, ConversionFlags flags)
+ConversionResult ConvertUTF32toUTF16(const UTF32** sourceStart, const UTF32* sourceEnd, UTF16** targetStart,
+                                     UTF16* targetEnd, ConversionFlags flags)
 {
-    return convertLoop(sourceStart, sourceEnd, targetStart, targetEnd,
-                       [flags](const UTF32*& s, const UTF32*, UTF32& ch) { return readUTF32(s, ch, flags); },
-                       writeUTF16);
+    return convertLoop(
+        sourceStart, sourceEnd, targetStart, targetEnd,
+        [flags](const UTF32*& s, const UTF32*, UTF32& ch) { return readUTF32(s, ch, flags); }, writeUTF16);
 }
 
 } // namespace netlib

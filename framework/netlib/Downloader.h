@@ -12,7 +12,7 @@ namespace network {
 
 struct DownloaderHints {
     uint32_t countOfMaxProcessingTasks = 6;
-    uint32_t timeoutInSeconds = 0; // 0: the platform's default
+    uint32_t timeoutInSeconds = 0;  // 0: the platform's default
     std::string tempFileNameSuffix; // names a file task's resume-data file beside its storage path
 };
 

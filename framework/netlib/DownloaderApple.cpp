@@ -176,8 +176,7 @@ UrlSessionTask::UrlSessionTask(DownloaderAppleImpl* session, Kind kind, UrlReque
         std::string temp;
         const int fd = makeSiblingTemp((dir / "zv-download").string(), &temp);
         if (fd >= 0) {
-            if (resumeData != nullptr && !resumeData->empty() &&
-                writeAll(fd, resumeData->data(), resumeData->size())) {
+            if (resumeData != nullptr && !resumeData->empty() && writeAll(fd, resumeData->data(), resumeData->size())) {
                 _resumeOffset = static_cast<int64_t>(resumeData->size());
             }
             ::close(fd);

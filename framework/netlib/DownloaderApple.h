@@ -25,8 +25,7 @@ class UrlSessionTask : public UrlTransferListener {
 public:
     enum class Kind { Data, Download };
 
-    UrlSessionTask(DownloaderAppleImpl* session, Kind kind, UrlRequest request,
-                   const std::vector<uint8_t>* resumeData);
+    UrlSessionTask(DownloaderAppleImpl* session, Kind kind, UrlRequest request, const std::vector<uint8_t>* resumeData);
     ~UrlSessionTask() override;
 
     Kind kind() const { return _kind; }
@@ -71,7 +70,7 @@ public:
     // Whole chunks only, oldest first, while the next one fits; the number of bytes copied.
     int64_t transferDataToBuffer(void* buffer, int64_t len);
 
-    int64_t bytesReceived = 0;      // held and not yet transferred
+    int64_t bytesReceived = 0; // held and not yet transferred
     int64_t totalBytesReceived = 0;
 
 private:

@@ -180,7 +180,10 @@ bool FileUtils::init()
     return true;
 }
 
-void FileUtils::purgeCachedEntries() { _fullPathCache.clear(); }
+void FileUtils::purgeCachedEntries()
+{
+    _fullPathCache.clear();
+}
 
 // ---- reading ------------------------------------------------------------------------------
 
@@ -257,8 +260,7 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* /
     return bytes;
 }
 
-unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
-                                             ssize_t* size)
+unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, const std::string& filename, ssize_t* size)
 {
     if (size != nullptr) {
         *size = 0;
@@ -400,7 +402,10 @@ std::string FileUtils::getFullPathForDirectoryAndFilename(const std::string& dir
     return ret;
 }
 
-bool FileUtils::isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }
+bool FileUtils::isAbsolutePath(const std::string& path) const
+{
+    return !path.empty() && path[0] == '/';
+}
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)
 {
@@ -488,14 +493,32 @@ void FileUtils::addSearchResolutionsOrder(const std::string& order, const bool f
     }
 }
 
-const std::vector<std::string>& FileUtils::getSearchResolutionsOrder() const { return _searchResolutionsOrderArray; }
-const std::vector<std::string>& FileUtils::getSearchPaths() const { return _searchPathArray; }
-const std::vector<std::string>& FileUtils::getOriginalSearchPaths() const { return _originalSearchPaths; }
+const std::vector<std::string>& FileUtils::getSearchResolutionsOrder() const
+{
+    return _searchResolutionsOrderArray;
+}
+const std::vector<std::string>& FileUtils::getSearchPaths() const
+{
+    return _searchPathArray;
+}
+const std::vector<std::string>& FileUtils::getOriginalSearchPaths() const
+{
+    return _originalSearchPaths;
+}
 
-void FileUtils::setWritablePath(const std::string& writablePath) { _writablePath = writablePath; }
+void FileUtils::setWritablePath(const std::string& writablePath)
+{
+    _writablePath = writablePath;
+}
 
-void FileUtils::setPopupNotify(bool notify) { s_popupNotify = notify; }
-bool FileUtils::isPopupNotify() const { return s_popupNotify; }
+void FileUtils::setPopupNotify(bool notify)
+{
+    s_popupNotify = notify;
+}
+bool FileUtils::isPopupNotify() const
+{
+    return s_popupNotify;
+}
 
 void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict)
 {
@@ -536,10 +559,22 @@ std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, con
 
 // ---- property lists: the platform part reads and writes them -------------------------------
 
-ValueMap FileUtils::getValueMapFromFile(const std::string& /*filename*/) { return ValueMap(); }
-ValueMap FileUtils::getValueMapFromData(const char* /*filedata*/, int /*filesize*/) { return ValueMap(); }
-bool FileUtils::writeToFile(const ValueMap& /*dict*/, const std::string& /*fullPath*/) { return false; }
-ValueVector FileUtils::getValueVectorFromFile(const std::string& /*filename*/) { return ValueVector(); }
+ValueMap FileUtils::getValueMapFromFile(const std::string& /*filename*/)
+{
+    return ValueMap();
+}
+ValueMap FileUtils::getValueMapFromData(const char* /*filedata*/, int /*filesize*/)
+{
+    return ValueMap();
+}
+bool FileUtils::writeToFile(const ValueMap& /*dict*/, const std::string& /*fullPath*/)
+{
+    return false;
+}
+ValueVector FileUtils::getValueVectorFromFile(const std::string& /*filename*/)
+{
+    return ValueVector();
+}
 void FileUtils::valueMapCompact(ValueMap& /*valueMap*/) {}
 void FileUtils::valueVectorCompact(ValueVector& /*valueVector*/) {}
 
@@ -602,7 +637,10 @@ bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath)
 
 // The two property-list writers with a const container live with the platform part.
 
-std::string FileUtils::getSuitableFOpen(const std::string& filenameUtf8) const { return filenameUtf8; }
+std::string FileUtils::getSuitableFOpen(const std::string& filenameUtf8) const
+{
+    return filenameUtf8;
+}
 
 // ---- existence ----------------------------------------------------------------------------
 
@@ -692,7 +730,10 @@ bool FileUtils::removeDirectory(const std::string& path)
     return ::nftw(path.c_str(), removeEntryReportingPerror, 64, FTW_DEPTH | FTW_PHYS) != -1;
 }
 
-bool FileUtils::removeFile(const std::string& path) { return ::remove(path.c_str()) == 0; }
+bool FileUtils::removeFile(const std::string& path)
+{
+    return ::remove(path.c_str()) == 0;
+}
 
 bool FileUtils::renameFile(const std::string& oldfullpath, const std::string& newfullpath)
 {
@@ -757,20 +798,17 @@ void FileUtils::listFilesRecursively(const std::string& dirPath, std::vector<std
 
 void FileUtils::getStringFromFile(const std::string& path, std::function<void(std::string)> callback)
 {
-    performOperationOffthread(
-        [](const std::string& full) { return FileUtils::getInstance()->getStringFromFile(full); },
-        std::move(callback), fullPathForFilename(path));
+    performOperationOffthread([](const std::string& full) { return FileUtils::getInstance()->getStringFromFile(full); },
+                              std::move(callback), fullPathForFilename(path));
 }
 
 void FileUtils::getDataFromFile(const std::string& filename, std::function<void(Data)> callback)
 {
-    performOperationOffthread(
-        [](const std::string& full) { return FileUtils::getInstance()->getDataFromFile(full); },
-        std::move(callback), fullPathForFilename(filename));
+    performOperationOffthread([](const std::string& full) { return FileUtils::getInstance()->getDataFromFile(full); },
+                              std::move(callback), fullPathForFilename(filename));
 }
 
-void FileUtils::writeStringToFile(std::string dataStr, const std::string& fullPath,
-                                  std::function<void(bool)> callback)
+void FileUtils::writeStringToFile(std::string dataStr, const std::string& fullPath, std::function<void(bool)> callback)
 {
     performOperationOffthread(
         [](const std::string& text, const std::string& path) {
@@ -809,47 +847,40 @@ void FileUtils::writeValueVectorToFile(ValueVector vecData, const std::string& f
 
 void FileUtils::isFileExist(const std::string& filename, std::function<void(bool)> callback)
 {
-    performOperationOffthread(
-        [](const std::string& full) { return FileUtils::getInstance()->isFileExist(full); }, std::move(callback),
-        fullPathForFilename(filename));
+    performOperationOffthread([](const std::string& full) { return FileUtils::getInstance()->isFileExist(full); },
+                              std::move(callback), fullPathForFilename(filename));
 }
 
 void FileUtils::isDirectoryExist(const std::string& fullPath, std::function<void(bool)> callback)
 {
-    performOperationOffthread(
-        [](const std::string& path) { return FileUtils::getInstance()->isDirectoryExist(path); },
-        std::move(callback), fullPath);
+    performOperationOffthread([](const std::string& path) { return FileUtils::getInstance()->isDirectoryExist(path); },
+                              std::move(callback), fullPath);
 }
 
 void FileUtils::createDirectory(const std::string& dirPath, std::function<void(bool)> callback)
 {
-    performOperationOffthread(
-        [](const std::string& path) { return FileUtils::getInstance()->createDirectory(path); },
-        std::move(callback), dirPath);
+    performOperationOffthread([](const std::string& path) { return FileUtils::getInstance()->createDirectory(path); },
+                              std::move(callback), dirPath);
 }
 
 void FileUtils::removeDirectory(const std::string& dirPath, std::function<void(bool)> callback)
 {
-    performOperationOffthread(
-        [](const std::string& path) { return FileUtils::getInstance()->removeDirectory(path); },
-        std::move(callback), dirPath);
+    performOperationOffthread([](const std::string& path) { return FileUtils::getInstance()->removeDirectory(path); },
+                              std::move(callback), dirPath);
 }
 
 void FileUtils::removeFile(const std::string& filepath, std::function<void(bool)> callback)
 {
-    performOperationOffthread(
-        [](const std::string& full) { return FileUtils::getInstance()->removeFile(full); }, std::move(callback),
-        fullPathForFilename(filepath));
+    performOperationOffthread([](const std::string& full) { return FileUtils::getInstance()->removeFile(full); },
+                              std::move(callback), fullPathForFilename(filepath));
 }
 
 void FileUtils::renameFile(const std::string& path, const std::string& oldname, const std::string& name,
                            std::function<void(bool)> callback)
 {
-    performOperationOffthread(
-        [](const std::string& dir, const std::string& from, const std::string& to) {
-            return FileUtils::getInstance()->renameFile(dir, from, to);
-        },
-        std::move(callback), path, oldname, name);
+    performOperationOffthread([](const std::string& dir, const std::string& from,
+                                 const std::string& to) { return FileUtils::getInstance()->renameFile(dir, from, to); },
+                              std::move(callback), path, oldname, name);
 }
 
 void FileUtils::renameFile(const std::string& oldfullpath, const std::string& newfullpath,
@@ -862,9 +893,8 @@ void FileUtils::renameFile(const std::string& oldfullpath, const std::string& ne
 
 void FileUtils::getFileSize(const std::string& filepath, std::function<void(long)> callback)
 {
-    performOperationOffthread(
-        [](const std::string& full) { return FileUtils::getInstance()->getFileSize(full); }, std::move(callback),
-        fullPathForFilename(filepath));
+    performOperationOffthread([](const std::string& full) { return FileUtils::getInstance()->getFileSize(full); },
+                              std::move(callback), fullPathForFilename(filepath));
 }
 
 } // namespace netlib

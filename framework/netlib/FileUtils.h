@@ -33,7 +33,8 @@ public:
 };
 
 template <typename T>
-class ResizableBufferAdapter {};
+class ResizableBufferAdapter {
+};
 
 template <typename CharT, typename Traits, typename Allocator>
 class ResizableBufferAdapter<std::basic_string<CharT, Traits, Allocator>> : public ResizableBuffer {
@@ -127,8 +128,7 @@ public:
     virtual bool writeDataToFile(const Data& data, const std::string& fullPath);
     virtual void writeDataToFile(Data data, const std::string& fullPath, std::function<void(bool)> callback);
     virtual bool writeValueMapToFile(const ValueMap& dict, const std::string& fullPath);
-    virtual void writeValueMapToFile(ValueMap dict, const std::string& fullPath,
-                                     std::function<void(bool)> callback);
+    virtual void writeValueMapToFile(ValueMap dict, const std::string& fullPath, std::function<void(bool)> callback);
     virtual bool writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath);
     virtual void writeValueVectorToFile(ValueVector vecData, const std::string& fullPath,
                                         std::function<void(bool)> callback);
@@ -205,9 +205,9 @@ void FileUtils::performOperationOffthread(T&& action, R&& callback, ARGS&&... ar
     auto state = std::make_shared<std::tuple<std::decay_t<T>, std::decay_t<R>, std::decay_t<ARGS>...>>(
         std::forward<T>(action), std::forward<R>(callback), std::forward<ARGS>(args)...);
     AsyncTaskPool::getInstance()->enqueue(
-        0, [](void*) {}, nullptr, [state]() {
-            auto result = std::apply(
-                [](auto& op, auto& /*callback*/, auto&... bound) { return op(bound...); }, *state);
+        0, [](void*) {}, nullptr,
+        [state]() {
+            auto result = std::apply([](auto& op, auto& /*callback*/, auto&... bound) { return op(bound...); }, *state);
             auto done = std::get<1>(*state);
             deliverOnMainThread([done, result]() { done(result); });
         });

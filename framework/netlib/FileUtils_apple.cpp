@@ -115,7 +115,10 @@ FileUtilsApple::FileUtilsApple() : pimpl_(new IMPL(nullptr)) {}
 
 FileUtilsApple::~FileUtilsApple() = default;
 
-void FileUtilsApple::setBundle(NSBundle* bundle) { pimpl_->setBundle(bundle); }
+void FileUtilsApple::setBundle(NSBundle* bundle)
+{
+    pimpl_->setBundle(bundle);
+}
 
 std::string FileUtilsApple::pathForResource(const std::string& name, const std::string& directory) const
 {

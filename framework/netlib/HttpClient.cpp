@@ -63,8 +63,7 @@ void HttpRequest::setResponseCallback(Ref* target, SEL_HttpResponse selector)
     _pSelector = selector;
 }
 
-HttpResponse::HttpResponse(HttpRequest* request)
-    : _pHttpRequest(request), _succeed(false), _responseCode(-1)
+HttpResponse::HttpResponse(HttpRequest* request) : _pHttpRequest(request), _succeed(false), _responseCode(-1)
 {
     if (_pHttpRequest != nullptr) {
         _pHttpRequest->retain();

@@ -20,8 +20,7 @@ public:
 
     // Either callback may be empty. immediate: a thread of its own; otherwise the queue.
     void RequestUrl(const std::string& url, const network::HttpDataCallback& dataCallback,
-                    const network::HttpStatusCallback& statusCallback, network::HttpRequest::Type type,
-                    bool immediate);
+                    const network::HttpStatusCallback& statusCallback, network::HttpRequest::Type type, bool immediate);
 
     void onHttpRequestCompleted(network::HttpClient* sender, network::HttpResponse* response);
 

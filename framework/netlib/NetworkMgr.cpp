@@ -156,7 +156,10 @@ void NetworkMgr::reset()
 
 void NetworkMgr::setDefaultValues() {}
 
-const char* netlibVersion() { return "netlib 1.0.0a"; }
+const char* netlibVersion()
+{
+    return "netlib 1.0.0a";
+}
 
 int nlNextPOT(int x)
 {
@@ -177,7 +180,10 @@ double gettimeFrom(int64_t seconds, int64_t microseconds)
     return static_cast<double>(seconds) + static_cast<double>(microseconds) / 1000000.0;
 }
 
-int64_t millisecondsFrom(int64_t seconds, int64_t microseconds) { return seconds * 1000 + microseconds / 1000; }
+int64_t millisecondsFrom(int64_t seconds, int64_t microseconds)
+{
+    return seconds * 1000 + microseconds / 1000;
+}
 
 namespace {
 

@@ -24,7 +24,10 @@ constexpr int kMaxDepth = 512;
 constexpr size_t kMaxValues = size_t(1) << 20;
 
 // Integers are stored 64 bits wide; what the platform's int answer keeps is the low half.
-Value integerValue(uint64_t bits) { return Value(static_cast<int>(static_cast<uint32_t>(bits))); }
+Value integerValue(uint64_t bits)
+{
+    return Value(static_cast<int>(static_cast<uint32_t>(bits)));
+}
 
 bool isUtf8(const std::string& text)
 {
@@ -251,10 +254,7 @@ private:
         return true;
     }
 
-    bool bytesFit(size_t at, uint64_t n, uint64_t unit) const
-    {
-        return at <= _end && n <= (_end - at) / unit;
-    }
+    bool bytesFit(size_t at, uint64_t n, uint64_t unit) const { return at <= _end && n <= (_end - at) / unit; }
 
     bool readRefs(size_t at, uint64_t n, std::vector<uint64_t>* refs) const
     {
@@ -431,9 +431,8 @@ private:
         const UTF16* source = units.data();
         UTF8* target = reinterpret_cast<UTF8*>(&text[0]);
         UTF8* const start = target;
-        if (length > 0 &&
-            ConvertUTF16toUTF8(&source, source + length, &target, start + text.size(), strictConversion) !=
-                conversionOK) {
+        if (length > 0 && ConvertUTF16toUTF8(&source, source + length, &target, start + text.size(),
+                                             strictConversion) != conversionOK) {
             return false;
         }
         text.resize(static_cast<size_t>(target - start));
@@ -458,10 +457,18 @@ void escapeInto(const std::string& text, std::string* out)
 {
     for (char c : text) {
         switch (c) {
-        case '&': *out += "&amp;"; break;
-        case '<': *out += "&lt;"; break;
-        case '>': *out += "&gt;"; break;
-        default: *out += c; break;
+        case '&':
+            *out += "&amp;";
+            break;
+        case '<':
+            *out += "&lt;";
+            break;
+        case '>':
+            *out += "&gt;";
+            break;
+        default:
+            *out += c;
+            break;
         }
     }
 }

@@ -45,11 +45,17 @@ void SocketClient::_send(const void* data, uint32_t len)
     }
 }
 
-void SocketClient::onOpen(network::WebSocket* /*ws*/) { _connected = true; }
+void SocketClient::onOpen(network::WebSocket* /*ws*/)
+{
+    _connected = true;
+}
 
 void SocketClient::onMessage(network::WebSocket* /*ws*/, const network::WebSocket::Data& /*data*/) {}
 
-void SocketClient::onClose(network::WebSocket* /*ws*/) { _connected = false; }
+void SocketClient::onClose(network::WebSocket* /*ws*/)
+{
+    _connected = false;
+}
 
 void SocketClient::onError(network::WebSocket* /*ws*/, const network::WebSocket::ErrorCode& /*error*/) {}
 

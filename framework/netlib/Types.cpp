@@ -47,15 +47,23 @@ bool Color3B::operator==(const Color4F& right) const
     return right.a == 1.0f && Color4F(*this) == right;
 }
 
-bool Color3B::operator!=(const Color3B& right) const { return !(*this == right); }
-bool Color3B::operator!=(const Color4B& right) const { return !(*this == right); }
-bool Color3B::operator!=(const Color4F& right) const { return !(*this == right); }
+bool Color3B::operator!=(const Color3B& right) const
+{
+    return !(*this == right);
+}
+bool Color3B::operator!=(const Color4B& right) const
+{
+    return !(*this == right);
+}
+bool Color3B::operator!=(const Color4F& right) const
+{
+    return !(*this == right);
+}
 
 // ---- Color4B ---------------------------------------------------------------------------
 
 Color4B::Color4B(const Color3B& color, unsigned char _a) : r(color.r), g(color.g), b(color.b), a(_a) {}
-Color4B::Color4B(const Color4F& color)
-    : r(toByte(color.r)), g(toByte(color.g)), b(toByte(color.b)), a(toByte(color.a))
+Color4B::Color4B(const Color4F& color) : r(toByte(color.r)), g(toByte(color.g)), b(toByte(color.b)), a(toByte(color.a))
 {
 }
 
@@ -74,14 +82,22 @@ bool Color4B::operator==(const Color4F& right) const
     return *this == Color4B(right);
 }
 
-bool Color4B::operator!=(const Color4B& right) const { return !(*this == right); }
-bool Color4B::operator!=(const Color3B& right) const { return !(*this == right); }
-bool Color4B::operator!=(const Color4F& right) const { return !(*this == right); }
+bool Color4B::operator!=(const Color4B& right) const
+{
+    return !(*this == right);
+}
+bool Color4B::operator!=(const Color3B& right) const
+{
+    return !(*this == right);
+}
+bool Color4B::operator!=(const Color4F& right) const
+{
+    return !(*this == right);
+}
 
 // ---- Color4F ---------------------------------------------------------------------------
 
-Color4F::Color4F(const Color3B& color, float _a)
-    : r(color.r / 255.0f), g(color.g / 255.0f), b(color.b / 255.0f), a(_a)
+Color4F::Color4F(const Color3B& color, float _a) : r(color.r / 255.0f), g(color.g / 255.0f), b(color.b / 255.0f), a(_a)
 {
 }
 Color4F::Color4F(const Color4B& color)
@@ -104,9 +120,18 @@ bool Color4F::operator==(const Color4B& right) const
     return *this == Color4F(right);
 }
 
-bool Color4F::operator!=(const Color4F& right) const { return !(*this == right); }
-bool Color4F::operator!=(const Color3B& right) const { return !(*this == right); }
-bool Color4F::operator!=(const Color4B& right) const { return !(*this == right); }
+bool Color4F::operator!=(const Color4F& right) const
+{
+    return !(*this == right);
+}
+bool Color4F::operator!=(const Color3B& right) const
+{
+    return !(*this == right);
+}
+bool Color4F::operator!=(const Color4B& right) const
+{
+    return !(*this == right);
+}
 
 // ---- named constants -------------------------------------------------------------------
 

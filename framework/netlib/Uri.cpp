@@ -77,11 +77,11 @@ Uri& Uri::operator=(Uri&& o) noexcept
 
 bool Uri::operator==(const Uri& o) const
 {
-    return _isValid == o._isValid && _isSecure == o._isSecure && _scheme == o._scheme &&
-           _username == o._username && _password == o._password && _host == o._host &&
-           _hostName == o._hostName && _hasAuthority == o._hasAuthority && _port == o._port &&
-           _authority == o._authority && _pathEtc == o._pathEtc && _path == o._path && _query == o._query &&
-           _fragment == o._fragment && _queryParams == o._queryParams;
+    return _isValid == o._isValid && _isSecure == o._isSecure && _scheme == o._scheme && _username == o._username &&
+           _password == o._password && _host == o._host && _hostName == o._hostName &&
+           _hasAuthority == o._hasAuthority && _port == o._port && _authority == o._authority &&
+           _pathEtc == o._pathEtc && _path == o._path && _query == o._query && _fragment == o._fragment &&
+           _queryParams == o._queryParams;
 }
 
 Uri Uri::parse(const std::string& str)
@@ -96,15 +96,15 @@ Uri Uri::parse(const std::string& str)
 bool Uri::doParse(const std::string& str)
 {
     static const std::regex uriRegex(
-        "([a-zA-Z][a-zA-Z0-9+.-]*):"  // scheme:
-        "([^?#]*)"                    // authority and path
-        "(?:\\?([^#]*))?"             // ?query
-        "(?:#(.*))?");                // #fragment
+        "([a-zA-Z][a-zA-Z0-9+.-]*):" // scheme:
+        "([^?#]*)"                   // authority and path
+        "(?:\\?([^#]*))?"            // ?query
+        "(?:#(.*))?");               // #fragment
     static const std::regex authorityAndPathRegex("//([^/]*)(/.*)?");
     static const std::regex authorityRegex(
-        "(?:([^@:]*)(?::([^@]*))?@)?"  // username, password
-        "(\\[[^\\]]*\\]|[^\\[:]*)"     // host (IP-literal (e.g. '['...']') or hostname)
-        "(?::(\\d*))?");               // port
+        "(?:([^@:]*)(?::([^@]*))?@)?" // username, password
+        "(\\[[^\\]]*\\]|[^\\[:]*)"    // host (IP-literal (e.g. '['...']') or hostname)
+        "(?::(\\d*))?");              // port
 
     if (str.empty() || str.length() > kMaxLength) {
         return false;
@@ -216,10 +216,10 @@ const std::vector<std::pair<std::string, std::string>>& Uri::getQueryParams()
 {
     if (!_query.empty() && _queryParams.empty()) {
         static const std::regex queryParamRegex(
-            "(^|&)"         // start of query or start of parameter "&"
-            "([^=&]*)=?"    // parameter name and "=" if value is expected
-            "([^=&]*)"      // parameter value
-            "(?=(&|$))");   // followed by "&" or end of query
+            "(^|&)"       // start of query or start of parameter "&"
+            "([^=&]*)=?"  // parameter name and "=" if value is expected
+            "([^=&]*)"    // parameter value
+            "(?=(&|$))"); // followed by "&" or end of query
         auto begin = std::sregex_iterator(_query.cbegin(), _query.cend(), queryParamRegex);
         for (auto it = begin; it != std::sregex_iterator(); ++it) {
             const std::smatch& m = *it;

@@ -182,9 +182,8 @@ struct UrlTransferWorker {
         self->postResponse();
         if (self->transfer->_file.empty()) {
             std::vector<uint8_t> chunk(reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + n);
-            self->transfer->post([c = std::move(chunk)](UrlTransferListener* l) mutable {
-                l->transferDidReceiveData(std::move(c));
-            });
+            self->transfer->post(
+                [c = std::move(chunk)](UrlTransferListener* l) mutable { l->transferDidReceiveData(std::move(c)); });
             return n;
         }
         if (self->out == nullptr || std::fwrite(data, 1, n, self->out) != n || std::fflush(self->out) != 0) {
@@ -292,9 +291,11 @@ void UrlTransfer::run()
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &UrlTransferWorker::onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &worker);
     // The layer's default time-out: 60 s without a byte, as a request without its own has.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(_request.timeoutSeconds ? _request.timeoutSeconds : 60));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                     static_cast<long>(_request.timeoutSeconds ? _request.timeoutSeconds : 60));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(_request.timeoutSeconds ? _request.timeoutSeconds : 60));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(_request.timeoutSeconds ? _request.timeoutSeconds : 60));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!_pinnedDer.empty()) {

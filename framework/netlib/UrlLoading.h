@@ -60,7 +60,7 @@ struct UrlRequest {
     std::string method = "GET";
     std::vector<std::string> headers; // complete lines, "Name: value"
     std::string body;
-    unsigned timeoutSeconds = 0;      // 0: the layer's default
+    unsigned timeoutSeconds = 0; // 0: the layer's default
 };
 
 struct UrlResponse {

@@ -150,15 +150,50 @@ void Value::zeroSlots()
     _intKeyMapVal = nullptr;
 }
 
-Value::Value() : _type(Type::NONE) { zeroSlots(); }
-Value::Value(unsigned char v) : _type(Type::BYTE) { zeroSlots(); _byteVal = v; }
-Value::Value(long long v) : _type(Type::LONG) { zeroSlots(); _longVal = v; }
-Value::Value(unsigned long long v) : _type(Type::ULONG) { zeroSlots(); _ulongVal = v; }
-Value::Value(int v) : _type(Type::INTEGER) { zeroSlots(); _intVal = v; }
-Value::Value(unsigned int v) : _type(Type::UNSIGNED) { zeroSlots(); _unsignedVal = v; }
-Value::Value(float v) : _type(Type::FLOAT) { zeroSlots(); _floatVal = v; }
-Value::Value(double v) : _type(Type::DOUBLE) { zeroSlots(); _doubleVal = v; }
-Value::Value(bool v) : _type(Type::BOOLEAN) { zeroSlots(); _boolVal = v; }
+Value::Value() : _type(Type::NONE)
+{
+    zeroSlots();
+}
+Value::Value(unsigned char v) : _type(Type::BYTE)
+{
+    zeroSlots();
+    _byteVal = v;
+}
+Value::Value(long long v) : _type(Type::LONG)
+{
+    zeroSlots();
+    _longVal = v;
+}
+Value::Value(unsigned long long v) : _type(Type::ULONG)
+{
+    zeroSlots();
+    _ulongVal = v;
+}
+Value::Value(int v) : _type(Type::INTEGER)
+{
+    zeroSlots();
+    _intVal = v;
+}
+Value::Value(unsigned int v) : _type(Type::UNSIGNED)
+{
+    zeroSlots();
+    _unsignedVal = v;
+}
+Value::Value(float v) : _type(Type::FLOAT)
+{
+    zeroSlots();
+    _floatVal = v;
+}
+Value::Value(double v) : _type(Type::DOUBLE)
+{
+    zeroSlots();
+    _doubleVal = v;
+}
+Value::Value(bool v) : _type(Type::BOOLEAN)
+{
+    zeroSlots();
+    _boolVal = v;
+}
 
 Value::Value(const char* v) : _type(Type::STRING)
 {
@@ -250,22 +285,45 @@ Value& Value::operator=(const Value& other)
     }
     reset(other._type);
     switch (other._type) {
-    case Type::BYTE: _byteVal = other._byteVal; break;
-    case Type::LONG: _longVal = other._longVal; break;
-    case Type::ULONG: _ulongVal = other._ulongVal; break;
-    case Type::INTEGER: _intVal = other._intVal; break;
-    case Type::UNSIGNED: _unsignedVal = other._unsignedVal; break;
-    case Type::FLOAT: _floatVal = other._floatVal; break;
-    case Type::DOUBLE: _doubleVal = other._doubleVal; break;
-    case Type::BOOLEAN: _boolVal = other._boolVal; break;
-    case Type::STRING: *_strVal = *other._strVal; break;
-    case Type::VECTOR: *_vectorVal = *other._vectorVal; break;
+    case Type::BYTE:
+        _byteVal = other._byteVal;
+        break;
+    case Type::LONG:
+        _longVal = other._longVal;
+        break;
+    case Type::ULONG:
+        _ulongVal = other._ulongVal;
+        break;
+    case Type::INTEGER:
+        _intVal = other._intVal;
+        break;
+    case Type::UNSIGNED:
+        _unsignedVal = other._unsignedVal;
+        break;
+    case Type::FLOAT:
+        _floatVal = other._floatVal;
+        break;
+    case Type::DOUBLE:
+        _doubleVal = other._doubleVal;
+        break;
+    case Type::BOOLEAN:
+        _boolVal = other._boolVal;
+        break;
+    case Type::STRING:
+        *_strVal = *other._strVal;
+        break;
+    case Type::VECTOR:
+        *_vectorVal = *other._vectorVal;
+        break;
     case Type::MAP:
         _mapVal->max_load_factor(other._mapVal->max_load_factor());
         *_mapVal = *other._mapVal;
         break;
-    case Type::INT_KEY_MAP: *_intKeyMapVal = *other._intKeyMapVal; break;
-    case Type::NONE: break;
+    case Type::INT_KEY_MAP:
+        *_intKeyMapVal = *other._intKeyMapVal;
+        break;
+    case Type::NONE:
+        break;
     }
     return *this;
 }
@@ -292,19 +350,44 @@ Value& Value::operator=(Value&& other) noexcept
 void Value::stealFrom(Value& other) noexcept
 {
     switch (other._type) {
-    case Type::BYTE: _byteVal = other._byteVal; break;
-    case Type::LONG: _longVal = other._longVal; break;
-    case Type::ULONG: _ulongVal = other._ulongVal; break;
-    case Type::INTEGER: _intVal = other._intVal; break;
-    case Type::UNSIGNED: _unsignedVal = other._unsignedVal; break;
-    case Type::FLOAT: _floatVal = other._floatVal; break;
-    case Type::DOUBLE: _doubleVal = other._doubleVal; break;
-    case Type::BOOLEAN: _boolVal = other._boolVal; break;
-    case Type::STRING: _strVal = other._strVal; break;
-    case Type::VECTOR: _vectorVal = other._vectorVal; break;
-    case Type::MAP: _mapVal = other._mapVal; break;
-    case Type::INT_KEY_MAP: _intKeyMapVal = other._intKeyMapVal; break;
-    case Type::NONE: break;
+    case Type::BYTE:
+        _byteVal = other._byteVal;
+        break;
+    case Type::LONG:
+        _longVal = other._longVal;
+        break;
+    case Type::ULONG:
+        _ulongVal = other._ulongVal;
+        break;
+    case Type::INTEGER:
+        _intVal = other._intVal;
+        break;
+    case Type::UNSIGNED:
+        _unsignedVal = other._unsignedVal;
+        break;
+    case Type::FLOAT:
+        _floatVal = other._floatVal;
+        break;
+    case Type::DOUBLE:
+        _doubleVal = other._doubleVal;
+        break;
+    case Type::BOOLEAN:
+        _boolVal = other._boolVal;
+        break;
+    case Type::STRING:
+        _strVal = other._strVal;
+        break;
+    case Type::VECTOR:
+        _vectorVal = other._vectorVal;
+        break;
+    case Type::MAP:
+        _mapVal = other._mapVal;
+        break;
+    case Type::INT_KEY_MAP:
+        _intKeyMapVal = other._intKeyMapVal;
+        break;
+    case Type::NONE:
+        break;
     }
     _type = other._type;
     other.zeroSlots();
@@ -319,11 +402,18 @@ bool Value::holdsContainer() const
 void Value::swapContainer(Value& other)
 {
     switch (_type) {
-    case Type::VECTOR: _vectorVal->swap(*other._vectorVal); break;
+    case Type::VECTOR:
+        _vectorVal->swap(*other._vectorVal);
+        break;
     // Swapping also exchanges the maximum load factor, which the copy took from its source.
-    case Type::MAP: _mapVal->swap(*other._mapVal); break;
-    case Type::INT_KEY_MAP: _intKeyMapVal->swap(*other._intKeyMapVal); break;
-    default: break;
+    case Type::MAP:
+        _mapVal->swap(*other._mapVal);
+        break;
+    case Type::INT_KEY_MAP:
+        _intKeyMapVal->swap(*other._intKeyMapVal);
+        break;
+    default:
+        break;
     }
 }
 
@@ -452,14 +542,21 @@ void Value::reset(Type type)
     }
     clear(true);
     switch (type) {
-    case Type::STRING: _strVal = new std::string(); break;
-    case Type::VECTOR: _vectorVal = new ValueVector(); break;
+    case Type::STRING:
+        _strVal = new std::string();
+        break;
+    case Type::VECTOR:
+        _vectorVal = new ValueVector();
+        break;
     case Type::MAP:
         _mapVal = new ValueMap();
         _mapVal->max_load_factor(1.0f);
         break;
-    case Type::INT_KEY_MAP: _intKeyMapVal = new ValueMapIntKey(); break;
-    default: break;
+    case Type::INT_KEY_MAP:
+        _intKeyMapVal = new ValueMapIntKey();
+        break;
+    default:
+        break;
     }
     _type = type;
 }
@@ -482,9 +579,18 @@ void Value::clear(bool /*cleanup*/)
 
 // ---- comparison ------------------------------------------------------------------------
 
-bool Value::operator!=(const Value& v) { return !(*this == v); }
-bool Value::operator!=(const Value& v) const { return !(*this == v); }
-bool Value::operator==(const Value& v) { return static_cast<const Value&>(*this) == v; }
+bool Value::operator!=(const Value& v)
+{
+    return !(*this == v);
+}
+bool Value::operator!=(const Value& v) const
+{
+    return !(*this == v);
+}
+bool Value::operator==(const Value& v)
+{
+    return static_cast<const Value&>(*this) == v;
+}
 
 bool Value::operator==(const Value& v) const
 {
@@ -495,16 +601,26 @@ bool Value::operator==(const Value& v) const
         return false;
     }
     switch (_type) {
-    case Type::NONE: return true;
-    case Type::BYTE: return _byteVal == v._byteVal;
-    case Type::INTEGER: return _intVal == v._intVal;
-    case Type::UNSIGNED: return _unsignedVal == v._unsignedVal;
-    case Type::BOOLEAN: return _boolVal == v._boolVal;
-    case Type::LONG: return _longVal == v._longVal;
-    case Type::ULONG: return _ulongVal == v._ulongVal;
-    case Type::STRING: return *_strVal == *v._strVal;
-    case Type::FLOAT: return std::fabs(_floatVal - v._floatVal) <= FLT_EPSILON;
-    case Type::DOUBLE: return std::fabs(_doubleVal - v._doubleVal) <= DBL_EPSILON;
+    case Type::NONE:
+        return true;
+    case Type::BYTE:
+        return _byteVal == v._byteVal;
+    case Type::INTEGER:
+        return _intVal == v._intVal;
+    case Type::UNSIGNED:
+        return _unsignedVal == v._unsignedVal;
+    case Type::BOOLEAN:
+        return _boolVal == v._boolVal;
+    case Type::LONG:
+        return _longVal == v._longVal;
+    case Type::ULONG:
+        return _ulongVal == v._ulongVal;
+    case Type::STRING:
+        return *_strVal == *v._strVal;
+    case Type::FLOAT:
+        return std::fabs(_floatVal - v._floatVal) <= FLT_EPSILON;
+    case Type::DOUBLE:
+        return std::fabs(_doubleVal - v._doubleVal) <= DBL_EPSILON;
     case Type::VECTOR: {
         const ValueVector& a = *_vectorVal;
         const ValueVector& b = *v._vectorVal;
@@ -549,156 +665,264 @@ bool Value::operator==(const Value& v) const
 unsigned char Value::asByte() const
 {
     switch (_type) {
-    case Type::BYTE: return _byteVal;
-    case Type::INTEGER: return static_cast<unsigned char>(_intVal);
-    case Type::UNSIGNED: return static_cast<unsigned char>(_unsignedVal);
-    case Type::LONG: return static_cast<unsigned char>(_longVal);
-    case Type::ULONG: return static_cast<unsigned char>(_ulongVal);
-    case Type::STRING: return static_cast<unsigned char>(std::strtol(_strVal->c_str(), nullptr, 10));
-    case Type::FLOAT: return static_cast<unsigned char>(truncateClamped<int>(_floatVal));
-    case Type::DOUBLE: return static_cast<unsigned char>(truncateClamped<int>(_doubleVal));
-    case Type::BOOLEAN: return _boolVal ? 1 : 0;
-    default: return 0;
+    case Type::BYTE:
+        return _byteVal;
+    case Type::INTEGER:
+        return static_cast<unsigned char>(_intVal);
+    case Type::UNSIGNED:
+        return static_cast<unsigned char>(_unsignedVal);
+    case Type::LONG:
+        return static_cast<unsigned char>(_longVal);
+    case Type::ULONG:
+        return static_cast<unsigned char>(_ulongVal);
+    case Type::STRING:
+        return static_cast<unsigned char>(std::strtol(_strVal->c_str(), nullptr, 10));
+    case Type::FLOAT:
+        return static_cast<unsigned char>(truncateClamped<int>(_floatVal));
+    case Type::DOUBLE:
+        return static_cast<unsigned char>(truncateClamped<int>(_doubleVal));
+    case Type::BOOLEAN:
+        return _boolVal ? 1 : 0;
+    default:
+        return 0;
     }
 }
 
 int Value::asInt() const
 {
     switch (_type) {
-    case Type::INTEGER: return _intVal;
-    case Type::BYTE: return _byteVal;
-    case Type::UNSIGNED: return static_cast<int>(_unsignedVal);
-    case Type::LONG: return static_cast<int>(_longVal);
-    case Type::ULONG: return static_cast<int>(_ulongVal);
+    case Type::INTEGER:
+        return _intVal;
+    case Type::BYTE:
+        return _byteVal;
+    case Type::UNSIGNED:
+        return static_cast<int>(_unsignedVal);
+    case Type::LONG:
+        return static_cast<int>(_longVal);
+    case Type::ULONG:
+        return static_cast<int>(_ulongVal);
     // atoi's own result past the int range; strtol keeps it defined.
-    case Type::STRING: return static_cast<int>(std::strtol(_strVal->c_str(), nullptr, 10));
-    case Type::FLOAT: return truncateClamped<int>(_floatVal);
-    case Type::DOUBLE: return truncateClamped<int>(_doubleVal);
-    case Type::BOOLEAN: return _boolVal ? 1 : 0;
-    default: return 0;
+    case Type::STRING:
+        return static_cast<int>(std::strtol(_strVal->c_str(), nullptr, 10));
+    case Type::FLOAT:
+        return truncateClamped<int>(_floatVal);
+    case Type::DOUBLE:
+        return truncateClamped<int>(_doubleVal);
+    case Type::BOOLEAN:
+        return _boolVal ? 1 : 0;
+    default:
+        return 0;
     }
 }
 
 unsigned int Value::asUnsignedInt() const
 {
     switch (_type) {
-    case Type::UNSIGNED: return _unsignedVal;
-    case Type::BYTE: return _byteVal;
-    case Type::INTEGER: return static_cast<unsigned int>(_intVal);
-    case Type::LONG: return static_cast<unsigned int>(_longVal);
-    case Type::ULONG: return static_cast<unsigned int>(_ulongVal);
-    case Type::STRING: return static_cast<unsigned int>(std::strtoull(_strVal->c_str(), nullptr, 10));
-    case Type::FLOAT: return truncateClamped<unsigned int>(_floatVal);
-    case Type::DOUBLE: return truncateClamped<unsigned int>(_doubleVal);
-    case Type::BOOLEAN: return _boolVal ? 1u : 0u;
-    default: return 0u;
+    case Type::UNSIGNED:
+        return _unsignedVal;
+    case Type::BYTE:
+        return _byteVal;
+    case Type::INTEGER:
+        return static_cast<unsigned int>(_intVal);
+    case Type::LONG:
+        return static_cast<unsigned int>(_longVal);
+    case Type::ULONG:
+        return static_cast<unsigned int>(_ulongVal);
+    case Type::STRING:
+        return static_cast<unsigned int>(std::strtoull(_strVal->c_str(), nullptr, 10));
+    case Type::FLOAT:
+        return truncateClamped<unsigned int>(_floatVal);
+    case Type::DOUBLE:
+        return truncateClamped<unsigned int>(_doubleVal);
+    case Type::BOOLEAN:
+        return _boolVal ? 1u : 0u;
+    default:
+        return 0u;
     }
 }
 
 long long Value::asLong() const
 {
     switch (_type) {
-    case Type::LONG: return _longVal;
-    case Type::ULONG: return static_cast<long long>(_ulongVal);
-    case Type::BYTE: return _byteVal;
-    case Type::INTEGER: return _intVal;
-    case Type::UNSIGNED: return _unsignedVal;
-    case Type::STRING: return std::strtoll(_strVal->c_str(), nullptr, 10);
-    case Type::FLOAT: return truncateClamped<long long>(_floatVal);
-    case Type::DOUBLE: return truncateClamped<long long>(_doubleVal);
-    case Type::BOOLEAN: return _boolVal ? 1 : 0;
-    default: return 0;
+    case Type::LONG:
+        return _longVal;
+    case Type::ULONG:
+        return static_cast<long long>(_ulongVal);
+    case Type::BYTE:
+        return _byteVal;
+    case Type::INTEGER:
+        return _intVal;
+    case Type::UNSIGNED:
+        return _unsignedVal;
+    case Type::STRING:
+        return std::strtoll(_strVal->c_str(), nullptr, 10);
+    case Type::FLOAT:
+        return truncateClamped<long long>(_floatVal);
+    case Type::DOUBLE:
+        return truncateClamped<long long>(_doubleVal);
+    case Type::BOOLEAN:
+        return _boolVal ? 1 : 0;
+    default:
+        return 0;
     }
 }
 
 unsigned long long Value::asUnsignedLong() const
 {
     switch (_type) {
-    case Type::ULONG: return _ulongVal;
-    case Type::LONG: return static_cast<unsigned long long>(_longVal);
-    case Type::BYTE: return _byteVal;
-    case Type::INTEGER: return static_cast<unsigned long long>(static_cast<long long>(_intVal));
-    case Type::UNSIGNED: return _unsignedVal;
-    case Type::STRING: return std::strtoull(_strVal->c_str(), nullptr, 10);
-    case Type::FLOAT: return truncateClamped<unsigned long long>(_floatVal);
-    case Type::DOUBLE: return truncateClamped<unsigned long long>(_doubleVal);
-    case Type::BOOLEAN: return _boolVal ? 1u : 0u;
-    default: return 0u;
+    case Type::ULONG:
+        return _ulongVal;
+    case Type::LONG:
+        return static_cast<unsigned long long>(_longVal);
+    case Type::BYTE:
+        return _byteVal;
+    case Type::INTEGER:
+        return static_cast<unsigned long long>(static_cast<long long>(_intVal));
+    case Type::UNSIGNED:
+        return _unsignedVal;
+    case Type::STRING:
+        return std::strtoull(_strVal->c_str(), nullptr, 10);
+    case Type::FLOAT:
+        return truncateClamped<unsigned long long>(_floatVal);
+    case Type::DOUBLE:
+        return truncateClamped<unsigned long long>(_doubleVal);
+    case Type::BOOLEAN:
+        return _boolVal ? 1u : 0u;
+    default:
+        return 0u;
     }
 }
 
 float Value::asFloat() const
 {
     switch (_type) {
-    case Type::FLOAT: return _floatVal;
-    case Type::BYTE: return _byteVal;
-    case Type::STRING: return static_cast<float>(utils::atof(_strVal->c_str()));
-    case Type::INTEGER: return static_cast<float>(_intVal);
-    case Type::UNSIGNED: return static_cast<float>(_unsignedVal);
-    case Type::LONG: return static_cast<float>(_longVal);
-    case Type::ULONG: return static_cast<float>(_ulongVal);
-    case Type::DOUBLE: return static_cast<float>(_doubleVal);
-    case Type::BOOLEAN: return _boolVal ? 1.0f : 0.0f;
-    default: return 0.0f;
+    case Type::FLOAT:
+        return _floatVal;
+    case Type::BYTE:
+        return _byteVal;
+    case Type::STRING:
+        return static_cast<float>(utils::atof(_strVal->c_str()));
+    case Type::INTEGER:
+        return static_cast<float>(_intVal);
+    case Type::UNSIGNED:
+        return static_cast<float>(_unsignedVal);
+    case Type::LONG:
+        return static_cast<float>(_longVal);
+    case Type::ULONG:
+        return static_cast<float>(_ulongVal);
+    case Type::DOUBLE:
+        return static_cast<float>(_doubleVal);
+    case Type::BOOLEAN:
+        return _boolVal ? 1.0f : 0.0f;
+    default:
+        return 0.0f;
     }
 }
 
 double Value::asDouble() const
 {
     switch (_type) {
-    case Type::DOUBLE: return _doubleVal;
-    case Type::BYTE: return _byteVal;
-    case Type::STRING: return utils::atof(_strVal->c_str());
-    case Type::INTEGER: return _intVal;
-    case Type::UNSIGNED: return _unsignedVal;
-    case Type::LONG: return static_cast<double>(_longVal);
-    case Type::ULONG: return static_cast<double>(_ulongVal);
-    case Type::FLOAT: return _floatVal;
-    case Type::BOOLEAN: return _boolVal ? 1.0 : 0.0;
-    default: return 0.0;
+    case Type::DOUBLE:
+        return _doubleVal;
+    case Type::BYTE:
+        return _byteVal;
+    case Type::STRING:
+        return utils::atof(_strVal->c_str());
+    case Type::INTEGER:
+        return _intVal;
+    case Type::UNSIGNED:
+        return _unsignedVal;
+    case Type::LONG:
+        return static_cast<double>(_longVal);
+    case Type::ULONG:
+        return static_cast<double>(_ulongVal);
+    case Type::FLOAT:
+        return _floatVal;
+    case Type::BOOLEAN:
+        return _boolVal ? 1.0 : 0.0;
+    default:
+        return 0.0;
     }
 }
 
 bool Value::asBool() const
 {
     switch (_type) {
-    case Type::BOOLEAN: return _boolVal;
-    case Type::BYTE: return _byteVal != 0;
-    case Type::STRING: return !textIsFalse(*_strVal);
-    case Type::INTEGER: return _intVal != 0;
-    case Type::UNSIGNED: return _unsignedVal != 0;
-    case Type::LONG: return _longVal != 0;
-    case Type::ULONG: return _ulongVal != 0;
+    case Type::BOOLEAN:
+        return _boolVal;
+    case Type::BYTE:
+        return _byteVal != 0;
+    case Type::STRING:
+        return !textIsFalse(*_strVal);
+    case Type::INTEGER:
+        return _intVal != 0;
+    case Type::UNSIGNED:
+        return _unsignedVal != 0;
+    case Type::LONG:
+        return _longVal != 0;
+    case Type::ULONG:
+        return _ulongVal != 0;
     // A NaN is not equal to 0, so it reads as true.
-    case Type::FLOAT: return _floatVal != 0.0f;
-    case Type::DOUBLE: return _doubleVal != 0.0;
-    default: return false;
+    case Type::FLOAT:
+        return _floatVal != 0.0f;
+    case Type::DOUBLE:
+        return _doubleVal != 0.0;
+    default:
+        return false;
     }
 }
 
 std::string Value::asString() const
 {
     switch (_type) {
-    case Type::STRING: return *_strVal;
+    case Type::STRING:
+        return *_strVal;
     // The byte is the character code, not its digits.
-    case Type::BYTE: return std::string(1, static_cast<char>(_byteVal));
-    case Type::INTEGER: return std::to_string(_intVal);
-    case Type::UNSIGNED: return std::to_string(_unsignedVal);
-    case Type::LONG: return std::to_string(_longVal);
-    case Type::ULONG: return std::to_string(_ulongVal);
-    case Type::FLOAT: return formatFixed(_floatVal, 7);
-    case Type::DOUBLE: return formatFixed(_doubleVal, 16);
-    case Type::BOOLEAN: return _boolVal ? "true" : "false";
-    default: return std::string();
+    case Type::BYTE:
+        return std::string(1, static_cast<char>(_byteVal));
+    case Type::INTEGER:
+        return std::to_string(_intVal);
+    case Type::UNSIGNED:
+        return std::to_string(_unsignedVal);
+    case Type::LONG:
+        return std::to_string(_longVal);
+    case Type::ULONG:
+        return std::to_string(_ulongVal);
+    case Type::FLOAT:
+        return formatFixed(_floatVal, 7);
+    case Type::DOUBLE:
+        return formatFixed(_doubleVal, 16);
+    case Type::BOOLEAN:
+        return _boolVal ? "true" : "false";
+    default:
+        return std::string();
     }
 }
 
-ValueVector& Value::asValueVector() { return *_vectorVal; }
-const ValueVector& Value::asValueVector() const { return *_vectorVal; }
-ValueMap& Value::asValueMap() { return *_mapVal; }
-const ValueMap& Value::asValueMap() const { return *_mapVal; }
-ValueMapIntKey& Value::asIntKeyMap() { return *_intKeyMapVal; }
-const ValueMapIntKey& Value::asIntKeyMap() const { return *_intKeyMapVal; }
+ValueVector& Value::asValueVector()
+{
+    return *_vectorVal;
+}
+const ValueVector& Value::asValueVector() const
+{
+    return *_vectorVal;
+}
+ValueMap& Value::asValueMap()
+{
+    return *_mapVal;
+}
+const ValueMap& Value::asValueMap() const
+{
+    return *_mapVal;
+}
+ValueMapIntKey& Value::asIntKeyMap()
+{
+    return *_intKeyMapVal;
+}
+const ValueMapIntKey& Value::asIntKeyMap() const
+{
+    return *_intKeyMapVal;
+}
 
 std::string Value::getDescription() const
 {

@@ -56,7 +56,8 @@ const unsigned int kServiceBufferSize = WebSocket::kMaxFramePayload + LWS_PRE;
 // The client gives up context takeover for what it sends: with it, the library's deflate
 // stage aborts the process on an empty message that follows another one.
 const struct lws_extension s_exts[] = {
-    {"permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate; client_no_context_takeover; client_max_window_bits"},
+    {"permessage-deflate", lws_extension_callback_pm_deflate,
+     "permessage-deflate; client_no_context_takeover; client_max_window_bits"},
     {"deflate-frame", lws_extension_callback_pm_deflate, "deflate_frame"},
     {nullptr, nullptr, nullptr},
 };
@@ -73,7 +74,8 @@ void wakeServiceThread()
 
 bool isLive(WebSocket* ws)
 {
-    return s_liveSockets != nullptr && std::find(s_liveSockets->begin(), s_liveSockets->end(), ws) != s_liveSockets->end();
+    return s_liveSockets != nullptr &&
+           std::find(s_liveSockets->begin(), s_liveSockets->end(), ws) != s_liveSockets->end();
 }
 
 } // namespace
@@ -154,13 +156,13 @@ void freeProtocolTable(lws_protocols* table)
 
 class WebSocketCallbackWrapper {
 public:
-    static int onSocketCallback(struct lws* wsi, enum lws_callback_reasons reason, void* user, void* in,
-                                size_t len);
+    static int onSocketCallback(struct lws* wsi, enum lws_callback_reasons reason, void* user, void* in, size_t len);
 };
 
 class WsThreadHelper {
 public:
-    WsThreadHelper() : _subThreadWsMessageQueue(new std::list<WsMessage*>()), _subThreadInstance(nullptr), _needQuit(false)
+    WsThreadHelper()
+        : _subThreadWsMessageQueue(new std::list<WsMessage*>()), _subThreadInstance(nullptr), _needQuit(false)
     {
     }
 
@@ -334,7 +336,8 @@ private:
             return;
         }
         for (WebSocket* ws : *s_liveSockets) {
-            if (ws->_wsInstance != nullptr && (ws->getReadyState() == WebSocket::State::CLOSING || hasMessagesFor(ws))) {
+            if (ws->_wsInstance != nullptr &&
+                (ws->getReadyState() == WebSocket::State::CLOSING || hasMessagesFor(ws))) {
                 lws_callback_on_writable(ws->_wsInstance);
             }
         }
@@ -379,8 +382,8 @@ struct VhostTrust {
 thread_local const VhostTrust* t_vhostTrust = nullptr;
 } // namespace
 
-int WebSocketCallbackWrapper::onSocketCallback(struct lws* wsi, enum lws_callback_reasons reason, void* user,
-                                               void* in, size_t len)
+int WebSocketCallbackWrapper::onSocketCallback(struct lws* wsi, enum lws_callback_reasons reason, void* user, void* in,
+                                               size_t len)
 {
     if (reason == LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS) {
         // The system store always; a configured CA file only adds to it.
@@ -614,9 +617,15 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
     s_helper->sendMessageToWebSocketThread(msg);
 }
 
-void WebSocket::setReceivedMessageLimit(size_t bytes) { s_receivedMessageLimit = bytes; }
+void WebSocket::setReceivedMessageLimit(size_t bytes)
+{
+    s_receivedMessageLimit = bytes;
+}
 
-size_t WebSocket::getReceivedMessageLimit() { return s_receivedMessageLimit; }
+size_t WebSocket::getReceivedMessageLimit()
+{
+    return s_receivedMessageLimit;
+}
 
 void WebSocket::reportClose()
 {
@@ -961,8 +970,7 @@ int WebSocket::onClientWritable()
             bool drop = false;
             if (frame == nullptr) {
                 frame = new (std::nothrow) WebSocketFrame();
-                if (frame == nullptr ||
-                    !frame->init(reinterpret_cast<unsigned char*>(data->bytes + data->issued), n)) {
+                if (frame == nullptr || !frame->init(reinterpret_cast<unsigned char*>(data->bytes + data->issued), n)) {
                     delete frame;
                     frame = nullptr;
                     drop = true;
@@ -974,8 +982,8 @@ int WebSocket::onClientWritable()
             if (!drop) {
                 int writeProtocol;
                 if (data->issued == 0) {
-                    writeProtocol = subThreadMsg->what == WS_MSG_TO_SUBTRHEAD_SENDING_STRING ? LWS_WRITE_TEXT
-                                                                                              : LWS_WRITE_BINARY;
+                    writeProtocol =
+                        subThreadMsg->what == WS_MSG_TO_SUBTRHEAD_SENDING_STRING ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
                     if (data->len > kMaxFramePayload) {
                         writeProtocol |= LWS_WRITE_NO_FIN;
                     }

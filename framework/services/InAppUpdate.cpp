@@ -183,7 +183,6 @@ void INTERNAL_WYX_onUpdateIAU(float) {}
 
 // ---- Views ------------------------------------------------------------------------------------
 
-
 IAUTextView::IAUTextView(const zvp::Rect& frame, std::string text, double fontSize, bool bold)
     : zvp::View(frame), text_(std::move(text)), fontSize_(fontSize), bold_(bold) {
     SetBackgroundColor({0, 0, 0, 0});
@@ -292,17 +291,18 @@ void Wyx_IOS_IAU::buildDialog() {
     view->AddSubview(m_txt_body);
 
     const std::weak_ptr<zvp::Object> weakSelf = weak_from_this();
-    m_btn_update = std::make_shared<IAUButton>(
-        zvp::Rect(0, 0, kButtonWidth, kButtonHeight), GetString8(kTextUpdate),
-        IOS_getFullPathFileBundle("btn_ok_privacy.png"), [weakSelf] {
-            if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock()))
-                self->openAppStoreWithAppID(AppStoreId());
-        });
-    m_btn_continue = std::make_shared<IAUButton>(
-        zvp::Rect(0, 0, kButtonWidth, kButtonHeight), GetString8(kTextContinue),
-        IOS_getFullPathFileBundle("btn_cancel_privacy.png"), [weakSelf] {
-            if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock())) self->closeDialog();
-        });
+    m_btn_update =
+        std::make_shared<IAUButton>(zvp::Rect(0, 0, kButtonWidth, kButtonHeight), GetString8(kTextUpdate),
+                                    IOS_getFullPathFileBundle("btn_ok_privacy.png"), [weakSelf] {
+                                        if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock()))
+                                            self->openAppStoreWithAppID(AppStoreId());
+                                    });
+    m_btn_continue =
+        std::make_shared<IAUButton>(zvp::Rect(0, 0, kButtonWidth, kButtonHeight), GetString8(kTextContinue),
+                                    IOS_getFullPathFileBundle("btn_cancel_privacy.png"), [weakSelf] {
+                                        if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock()))
+                                            self->closeDialog();
+                                    });
     view->AddSubview(m_btn_update);
     view->AddSubview(m_btn_continue);
     onAlignListBtn(static_cast<int>(m_flag));

@@ -29,10 +29,10 @@ inline constexpr int kFlagForced = 1;
 inline constexpr int kFlagOptional = 2;
 
 // Text ids of the dialog.
-inline constexpr int kTextTitle = 214;    // "NEW VERSION AVAILABLE"
-inline constexpr int kTextBody = 215;     // "There is a new version of %s available, ..."
-inline constexpr int kTextUpdate = 216;   // "UPDATE"
-inline constexpr int kTextContinue = 46;  // "CONTINUE"
+inline constexpr int kTextTitle = 214;   // "NEW VERSION AVAILABLE"
+inline constexpr int kTextBody = 215;    // "There is a new version of %s available, ..."
+inline constexpr int kTextUpdate = 216;  // "UPDATE"
+inline constexpr int kTextContinue = 46; // "CONTINUE"
 // The game's id string holding the application's store identifier.
 inline constexpr int kAppStoreIdNumber = 36;
 

@@ -24,7 +24,9 @@ namespace {
 // reads or fills past it.
 int __wyx_notify_size = 0;
 
-int SlotsInArray() { return __wyx_number_notification < __wyx_notify_size ? __wyx_number_notification : __wyx_notify_size; }
+int SlotsInArray() {
+    return __wyx_number_notification < __wyx_notify_size ? __wyx_number_notification : __wyx_notify_size;
+}
 
 std::string DescribeRequests(const std::vector<zvp::UNNotificationRequest>& requests) {
     std::string text = "(";

@@ -4,18 +4,18 @@ namespace WyxExtension {
 
 // The forwarder bodies by mode. Arguments are taken by value, so an object argument stays
 // alive for the length of the hook's call whatever the hook does with the caller's copy.
-#define WYX_FORWARD_PASS(hook, Args, Default)                                                                  \
-    if (!__wyx_ios_func_##hook) return Default;                                                                 \
+#define WYX_FORWARD_PASS(hook, Args, Default)   \
+    if (!__wyx_ios_func_##hook) return Default; \
     return __wyx_ios_func_##hook Args;
-#define WYX_FORWARD_FIXED(hook, Args, Default)                                                                 \
-    if (__wyx_ios_func_##hook) __wyx_ios_func_##hook Args;                                                      \
+#define WYX_FORWARD_FIXED(hook, Args, Default)             \
+    if (__wyx_ios_func_##hook) __wyx_ios_func_##hook Args; \
     return Default;
-#define WYX_FORWARD_VOID(hook, Args, Default)                                                                  \
+#define WYX_FORWARD_VOID(hook, Args, Default) \
     if (__wyx_ios_func_##hook) __wyx_ios_func_##hook Args;
 
-#define WYX_DEFINE_HOOK(hook, fwd, Ret, Params, Args, Types, Default, Mode)                                    \
-    std::function<Ret Types> __wyx_ios_func_##hook;                                                             \
-    void __set_ios_callfunc_##hook(const std::function<Ret Types>& func) { __wyx_ios_func_##hook = func; }      \
+#define WYX_DEFINE_HOOK(hook, fwd, Ret, Params, Args, Types, Default, Mode)                                \
+    std::function<Ret Types> __wyx_ios_func_##hook;                                                        \
+    void __set_ios_callfunc_##hook(const std::function<Ret Types>& func) { __wyx_ios_func_##hook = func; } \
     Ret __iOS_callfunc_##fwd Params { WYX_FORWARD_##Mode(hook, Args, Default) }
 
 namespace Ads {

@@ -29,73 +29,71 @@ namespace WyxExtension {
 using ViewControllerRef = std::shared_ptr<zvp::ViewController>;
 using StringDictionary = std::map<std::string, std::string>;
 
-#define WYX_ADS_HOOKS(X)                                                                                       \
-    X(initAdsSDK, initAdsSDK, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                   \
-    X(AdsSDKInited, isAdsSDKInited, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                             \
-    X(clearAdsValue, clearAdsValue, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                             \
-    X(getBannerViewController, getBannerViewController, ViewControllerRef, (), (), (), nullptr, PASS)           \
-    X(initBannerAds, initBanner, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                \
-    X(destroyBanner, destroyBanner, bool, (), (), (), false, PASS)                                              \
-    X(pauseBanner, pauseBanner, bool, (), (), (), false, PASS)                                                  \
-    X(resumeBanner, resumeBanner, bool, (), (), (), false, PASS)                                                \
-    X(showBanner, showBanner, RESULT, (int type, Ads::TYPE_BANNER_SIZE size, zvp::Rect rect),                  \
-      (type, size, rect), (int, Ads::TYPE_BANNER_SIZE, zvp::Rect), RESULT_NOT_AVAILABLE, PASS)                  \
-    X(hideBanner, hideBanner, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS)                    \
-    X(cacheBannerAds, cacheBanner, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                              \
-    X(haveBannerDisplay, haveBannerDisplay, bool, (), (), (), false, PASS)                                      \
-    X(isDisplayBanner, isDisplayBanner, bool, (int type), (type), (int), false, PASS)                           \
-    X(canShowBanner, canShowBanner, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS)              \
-    X(canHideBanner, canHideBanner, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS)              \
-    X(initInterstitial, initInterstitial, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                       \
-    X(showInterstitial, showInterstitial, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, FIXED)       \
-    X(loadAllInterstitial, loadAllInterstitial, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                 \
-    X(isInterstitialAvailable, isInterstitialAvailable, RESULT, (int type), (type), (int),                     \
-      RESULT_NOT_AVAILABLE, PASS)                                                                               \
-    X(detroyInterstitial, detroyInterstitial, void, (), (), (), , VOID)                                         \
-    X(isInterstitialDisplay, isInterstitialDisplay, bool, (), (), (), false, PASS)                              \
-    X(initRewardVideo, initRewardVideo, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                         \
-    X(loadAllRewardVideo, loadAllRewardVideo, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                   \
-    X(showRewardVideo, showRewardVideo, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS)          \
-    X(requestRewardVideo, requestRewardVideo, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, FIXED)   \
-    X(haveRewardVideo, haveRewardVideo, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS)          \
-    X(destroyRewardVideo, destroyRewardVideo, void, (), (), (), , VOID)                                         \
-    X(setConsent, setConsent, void, (bool consent), (consent), (bool), , VOID)                                  \
+#define WYX_ADS_HOOKS(X)                                                                                               \
+    X(initAdsSDK, initAdsSDK, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                          \
+    X(AdsSDKInited, isAdsSDKInited, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                    \
+    X(clearAdsValue, clearAdsValue, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                    \
+    X(getBannerViewController, getBannerViewController, ViewControllerRef, (), (), (), nullptr, PASS)                  \
+    X(initBannerAds, initBanner, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                       \
+    X(destroyBanner, destroyBanner, bool, (), (), (), false, PASS)                                                     \
+    X(pauseBanner, pauseBanner, bool, (), (), (), false, PASS)                                                         \
+    X(resumeBanner, resumeBanner, bool, (), (), (), false, PASS)                                                       \
+    X(showBanner, showBanner, RESULT, (int type, Ads::TYPE_BANNER_SIZE size, zvp::Rect rect), (type, size, rect),      \
+      (int, Ads::TYPE_BANNER_SIZE, zvp::Rect), RESULT_NOT_AVAILABLE, PASS)                                             \
+    X(hideBanner, hideBanner, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS)                           \
+    X(cacheBannerAds, cacheBanner, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                     \
+    X(haveBannerDisplay, haveBannerDisplay, bool, (), (), (), false, PASS)                                             \
+    X(isDisplayBanner, isDisplayBanner, bool, (int type), (type), (int), false, PASS)                                  \
+    X(canShowBanner, canShowBanner, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS)                     \
+    X(canHideBanner, canHideBanner, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS)                     \
+    X(initInterstitial, initInterstitial, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                              \
+    X(showInterstitial, showInterstitial, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, FIXED)              \
+    X(loadAllInterstitial, loadAllInterstitial, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                        \
+    X(isInterstitialAvailable, isInterstitialAvailable, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS) \
+    X(detroyInterstitial, detroyInterstitial, void, (), (), (), , VOID)                                                \
+    X(isInterstitialDisplay, isInterstitialDisplay, bool, (), (), (), false, PASS)                                     \
+    X(initRewardVideo, initRewardVideo, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                \
+    X(loadAllRewardVideo, loadAllRewardVideo, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                          \
+    X(showRewardVideo, showRewardVideo, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS)                 \
+    X(requestRewardVideo, requestRewardVideo, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, FIXED)          \
+    X(haveRewardVideo, haveRewardVideo, RESULT, (int type), (type), (int), RESULT_NOT_AVAILABLE, PASS)                 \
+    X(destroyRewardVideo, destroyRewardVideo, void, (), (), (), , VOID)                                                \
+    X(setConsent, setConsent, void, (bool consent), (consent), (bool), , VOID)                                         \
     X(setRegionAds, setRegionAds, void, (int region), (region), (int), , VOID)
 
-#define WYX_TRACKING_HOOKS(X)                                                                                  \
-    X(initTracking, initTracking, RESULT, (Tracking::OBJECT_TRACKING object), (object),                        \
-      (Tracking::OBJECT_TRACKING), RESULT_NOT_AVAILABLE, PASS)                                                  \
-    X(beginTracking, beginTracking, RESULT, (Tracking::OBJECT_TRACKING object), (object),                      \
-      (Tracking::OBJECT_TRACKING), RESULT_NOT_AVAILABLE, PASS)                                                  \
-    X(pauseTracking, pauseTracking, RESULT, (Tracking::OBJECT_TRACKING object, bool pause), (object, pause),   \
-      (Tracking::OBJECT_TRACKING, bool), RESULT_NOT_AVAILABLE, PASS)                                            \
-    X(logTrackingEvent1, logTrackingEvent1, RESULT, (Tracking::OBJECT_TRACKING object, std::string event),     \
-      (object, event), (Tracking::OBJECT_TRACKING, const std::string&), RESULT_NOT_AVAILABLE, PASS)             \
-    X(logTrackingEvent2, logTrackingEvent2, RESULT,                                                            \
-      (Tracking::OBJECT_TRACKING object, std::string event, StringDictionary params), (object, event, params),  \
-      (Tracking::OBJECT_TRACKING, const std::string&, const StringDictionary&), RESULT_NOT_AVAILABLE, PASS)     \
-    X(logTrackingEvent3, logTrackingEvent3, RESULT,                                                            \
-      (Tracking::OBJECT_TRACKING object, std::string event, std::string json), (object, event, json),           \
-      (Tracking::OBJECT_TRACKING, const std::string&, const std::string&), RESULT_NOT_AVAILABLE, PASS)          \
-    X(track_printfSDK, track_printfSDK, void, (Tracking::OBJECT_TRACKING object), (object),                    \
-      (Tracking::OBJECT_TRACKING), , VOID)                                                                      \
-    X(initCrash, initCrash, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                     \
-    X(callCrash, callCrash, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                     \
-    X(recordError, recordError, RESULT, (zvp::Error error), (error), (const zvp::Error&),                      \
-      RESULT_NOT_AVAILABLE, PASS)                                                                               \
+#define WYX_TRACKING_HOOKS(X)                                                                                          \
+    X(initTracking, initTracking, RESULT, (Tracking::OBJECT_TRACKING object), (object), (Tracking::OBJECT_TRACKING),   \
+      RESULT_NOT_AVAILABLE, PASS)                                                                                      \
+    X(beginTracking, beginTracking, RESULT, (Tracking::OBJECT_TRACKING object), (object), (Tracking::OBJECT_TRACKING), \
+      RESULT_NOT_AVAILABLE, PASS)                                                                                      \
+    X(pauseTracking, pauseTracking, RESULT, (Tracking::OBJECT_TRACKING object, bool pause), (object, pause),           \
+      (Tracking::OBJECT_TRACKING, bool), RESULT_NOT_AVAILABLE, PASS)                                                   \
+    X(logTrackingEvent1, logTrackingEvent1, RESULT, (Tracking::OBJECT_TRACKING object, std::string event),             \
+      (object, event), (Tracking::OBJECT_TRACKING, const std::string&), RESULT_NOT_AVAILABLE, PASS)                    \
+    X(logTrackingEvent2, logTrackingEvent2, RESULT,                                                                    \
+      (Tracking::OBJECT_TRACKING object, std::string event, StringDictionary params), (object, event, params),         \
+      (Tracking::OBJECT_TRACKING, const std::string&, const StringDictionary&), RESULT_NOT_AVAILABLE, PASS)            \
+    X(logTrackingEvent3, logTrackingEvent3, RESULT,                                                                    \
+      (Tracking::OBJECT_TRACKING object, std::string event, std::string json), (object, event, json),                  \
+      (Tracking::OBJECT_TRACKING, const std::string&, const std::string&), RESULT_NOT_AVAILABLE, PASS)                 \
+    X(track_printfSDK, track_printfSDK, void, (Tracking::OBJECT_TRACKING object), (object),                            \
+      (Tracking::OBJECT_TRACKING), , VOID)                                                                             \
+    X(initCrash, initCrash, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                            \
+    X(callCrash, callCrash, RESULT, (), (), (), RESULT_NOT_AVAILABLE, PASS)                                            \
+    X(recordError, recordError, RESULT, (zvp::Error error), (error), (const zvp::Error&), RESULT_NOT_AVAILABLE, PASS)  \
     X(crash_printfSDK, crash_printfSDK, void, (), (), (), , VOID)
 
-#define WYX_CS_HOOKS(X)                                                                                        \
-    X(initCS, initCS, bool, (), (), (), false, PASS)                                                            \
-    X(showCS, showCS, bool, (int kind), (kind), (int), false, PASS)                                             \
-    X(isVisibleCS, isVisibleCS, bool, (int kind), (kind), (int), false, PASS)                                   \
-    X(handleRequestCS, handleRequestCS, bool, (), (), (), false, PASS)                                          \
+#define WYX_CS_HOOKS(X)                                                       \
+    X(initCS, initCS, bool, (), (), (), false, PASS)                          \
+    X(showCS, showCS, bool, (int kind), (kind), (int), false, PASS)           \
+    X(isVisibleCS, isVisibleCS, bool, (int kind), (kind), (int), false, PASS) \
+    X(handleRequestCS, handleRequestCS, bool, (), (), (), false, PASS)        \
     X(printfSDKCS, printfSDKCS, void, (), (), (), , VOID)
 
 // Slots, setters and forwarders.
-#define WYX_DECLARE_HOOK(hook, fwd, Ret, Params, Args, Types, Default, Mode)                                   \
-    extern std::function<Ret Types> __wyx_ios_func_##hook;                                                      \
-    void __set_ios_callfunc_##hook(const std::function<Ret Types>& func);                                       \
+#define WYX_DECLARE_HOOK(hook, fwd, Ret, Params, Args, Types, Default, Mode) \
+    extern std::function<Ret Types> __wyx_ios_func_##hook;                   \
+    void __set_ios_callfunc_##hook(const std::function<Ret Types>& func);    \
     Ret __iOS_callfunc_##fwd Params;
 
 namespace Ads {

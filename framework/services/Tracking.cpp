@@ -14,10 +14,12 @@ bool __wyx_ios_use_anonymous_tracking = false;
 
 namespace {
 constexpr const char* kEventNames[] = {
-    "first_open",    "ad_init",     "ad_complete",  "pause_start",
-    "pause_duration", "ad_request", "ad_impression", "ad_cache",
-    "ad_interstitial_clicked", "ad_native_clicked", "ad_clicked", "vuzavu_btn_click",
-    "vuzavu_btn_view", "age_gate", "first_seen_att", "att_status",
+    "first_open",        "ad_init",        "ad_complete",
+    "pause_start",       "pause_duration", "ad_request",
+    "ad_impression",     "ad_cache",       "ad_interstitial_clicked",
+    "ad_native_clicked", "ad_clicked",     "vuzavu_btn_click",
+    "vuzavu_btn_view",   "age_gate",       "first_seen_att",
+    "att_status",
 };
 } // namespace
 
@@ -42,7 +44,7 @@ void track_event(OBJECT_TRACKING object, EVENT_TRACKING event, ...) {
         const char* key = va_arg(args, const char*);
         if (!key) break;
         const char* value = va_arg(args, const char*);
-        if (!value) break; // a key left without a value is dropped
+        if (!value) break;          // a key left without a value is dropped
         params.emplace(key, value); // the first value of a repeated key wins
     }
     va_end(args);
@@ -119,8 +121,8 @@ void INTERNAL_WYX_setLaunchTimesStore(LaunchTimesStore store) { Store() = std::m
 
 RESULT IOS_saveLaunchTimes(OBJECT_TRACKING object) {
     LaunchTimesStore& store = Store();
-    const long long launches =
-        store.read ? store.read(kLaunchTimesKey) : static_cast<long long>(zvp::UserDefaults::IntegerForKey(kLaunchTimesKey));
+    const long long launches = store.read ? store.read(kLaunchTimesKey)
+                                          : static_cast<long long>(zvp::UserDefaults::IntegerForKey(kLaunchTimesKey));
     // The count comes from a settings file the user can edit: a value at the top of the
     // range stays there rather than overflowing.
     const long long next = launches < std::numeric_limits<long long>::max() ? launches + 1 : launches;

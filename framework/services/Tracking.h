@@ -18,8 +18,7 @@ std::string INTERNAL_WYX_buildJson(const std::map<std::string, std::string>& par
 // Parameters follow as C strings, key and value alternately, ended by a null pointer.
 void track_event(OBJECT_TRACKING object, EVENT_TRACKING event, ...);
 void track_event(EVENT_TRACKING event, const std::map<std::string, std::string>& params, OBJECT_TRACKING object);
-void track_event_arg(const std::string& name, const std::map<std::string, std::string>& params,
-                     OBJECT_TRACKING object);
+void track_event_arg(const std::string& name, const std::map<std::string, std::string>& params, OBJECT_TRACKING object);
 RESULT trackEventJsonParams(const std::string& name, const std::string& json, OBJECT_TRACKING object);
 RESULT trackEvent(const std::string& name, OBJECT_TRACKING object);
 

@@ -14,9 +14,7 @@ namespace {
 // No package files ship on this platform: every resource comes from the data folder.
 const std::vector<std::string> kPackageFiles;
 
-std::string ResolveName(const std::string& name) {
-    return Quelm::Base::NormalizePath(Quelm::Base::ToLower(name));
-}
+std::string ResolveName(const std::string& name) { return Quelm::Base::NormalizePath(Quelm::Base::ToLower(name)); }
 
 bool OpenLogged(Quelm::Base::File* file, const std::string& path, int mode) {
     if (file && file->Open(path, mode)) return true;

@@ -9,9 +9,13 @@ namespace zvp {
 namespace {
 
 uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t Be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
 int16_t Clip16(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
 
@@ -137,7 +141,8 @@ bool DecodeAdxFrame(const uint8_t frame[kAdxFrameBytes], const int32_t coefficie
         const uint8_t byte = frame[2 + i / 2];
         int nibble = (i & 1) ? (byte & 0x0F) : (byte >> 4);
         nibble = (nibble ^ 8) - 8;
-        const int64_t s0 = int64_t(nibble) * (1 << kAdxCoefficientBits) * scale + coefficients[0] * s1 + coefficients[1] * s2;
+        const int64_t s0 =
+            int64_t(nibble) * (1 << kAdxCoefficientBits) * scale + coefficients[0] * s1 + coefficients[1] * s2;
         s2 = s1;
         s1 = Clip16(s0 >> kAdxCoefficientBits);
         out[i * outStride] = int16_t(s1);

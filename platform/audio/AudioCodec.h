@@ -14,7 +14,7 @@ struct AudioHeaderInfo {
     AudioCodec codec = AudioCodec::Unknown;
     int32_t samplingRate = 0;
     int32_t numChannels = 0;
-    int64_t numSamples = 0;  // per channel
+    int64_t numSamples = 0; // per channel
     int32_t bitsPerSample = 0;
     bool loop = false;
     int64_t loopStart = 0;   // first sample of the loop

@@ -298,7 +298,8 @@ void MixPlayer(Player* p, float* acc, int n) {
 
 void MixFrames(uint64_t frames) {
     Library& lib = Lib();
-    const int bufferFrames = std::clamp(int(std::lround(lib.bufferSeconds * lib.config.outputSamplingRate)), 64, kMaxMixFrames);
+    const int bufferFrames =
+        std::clamp(int(std::lround(lib.bufferSeconds * lib.config.outputSamplingRate)), 64, kMaxMixFrames);
     while (frames > 0) {
         const int n = int(std::min<uint64_t>(frames, uint64_t(bufferFrames)));
         std::fill(lib.mix, lib.mix + 2 * n, 0.0f);

@@ -25,7 +25,7 @@ void SetErrorCallback(ErrorCallback callback, void* user);
 void SetUserAllocator(AllocFunc alloc, FreeFunc free, void* object);
 
 struct LibraryConfig {
-    int32_t serverFrequency = 60;   // server steps per second the client intends
+    int32_t serverFrequency = 60; // server steps per second the client intends
     int32_t outputChannels = 2;
     int32_t outputSamplingRate = 44100;
     int32_t mixerSamplingRate = 44100;

@@ -124,10 +124,10 @@ std::shared_ptr<Player> Player::Create(const std::string& path) {
     all.erase(std::remove_if(all.begin(), all.end(), [](const auto& w) { return w.expired(); }), all.end());
     all.push_back(player);
     std::weak_ptr<Player> weak = player;
-    NotificationCenter::Default().AddObserver(
-        kDidEnterBackgroundNotification, nullptr, DeliveryQueue::Posting, [weak](const Notification&) {
-            if (auto p = weak.lock()) p->Pause();
-        });
+    NotificationCenter::Default().AddObserver(kDidEnterBackgroundNotification, nullptr, DeliveryQueue::Posting,
+                                              [weak](const Notification&) {
+                                                  if (auto p = weak.lock()) p->Pause();
+                                              });
     return player;
 }
 

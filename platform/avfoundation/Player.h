@@ -83,8 +83,8 @@ private:
     float rate_ = 0;
     bool advancing_ = false; // the clock is running through the item
     bool ended_ = false;
-    double position_ = 0;    // seconds into the item when the clock last started or stopped
-    double startedAt_ = 0;   // host-clock time it last started
+    double position_ = 0;     // seconds into the item when the clock last started or stopped
+    double startedAt_ = 0;    // host-clock time it last started
     uint64_t generation_ = 0; // cancels a scheduled end on pause
 };
 

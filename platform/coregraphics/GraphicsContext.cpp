@@ -6,7 +6,8 @@
 namespace zvp {
 
 BitmapContext::BitmapContext(int width, int height)
-    : width_(std::max(0, width)), height_(std::max(0, height)),
+    : width_(std::max(0, width)),
+      height_(std::max(0, height)),
       rgba_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0.0f) {}
 
 Color BitmapContext::PixelAt(int x, int y) const {
@@ -49,8 +50,7 @@ void BitmapContext::FillPolygon(const std::vector<Point>& points, Color color, F
     }
 }
 
-void BitmapContext::DrawText(const std::string& text, const Rect& rect, const std::string& fontName,
-                             double fontSize) {
+void BitmapContext::DrawText(const std::string& text, const Rect& rect, const std::string& fontName, double fontSize) {
     texts_.push_back(DrawnText{text, rect, fontName, fontSize});
 }
 

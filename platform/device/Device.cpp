@@ -23,7 +23,8 @@ bool Positive(double v) { return v > 0.0 && v < 1e9; }
 
 // A region subtag: two letters or three digits ("GB", "419").
 bool IsRegionSubtag(const std::string& s) {
-    if (s.size() == 2) return std::isalpha(static_cast<unsigned char>(s[0])) && std::isalpha(static_cast<unsigned char>(s[1]));
+    if (s.size() == 2)
+        return std::isalpha(static_cast<unsigned char>(s[0])) && std::isalpha(static_cast<unsigned char>(s[1]));
     if (s.size() == 3) {
         for (char c : s)
             if (!std::isdigit(static_cast<unsigned char>(c))) return false;

@@ -68,10 +68,9 @@ std::shared_ptr<GameController> GameController::Connect(Profile profile, const s
         if (auto self = weak.lock()) self->ElementChanged(element);
     };
     ControllerElements& e = *c->elements_;
-    for (ControllerElement* element :
-         std::initializer_list<ControllerElement*>{&e.buttonA, &e.buttonB, &e.buttonX, &e.buttonY, &e.leftShoulder,
-                                                   &e.rightShoulder, &e.leftTrigger, &e.rightTrigger, &e.dpad,
-                                                   &e.leftThumbstick, &e.rightThumbstick})
+    for (ControllerElement* element : std::initializer_list<ControllerElement*>{
+             &e.buttonA, &e.buttonB, &e.buttonX, &e.buttonY, &e.leftShoulder, &e.rightShoulder, &e.leftTrigger,
+             &e.rightTrigger, &e.dpad, &e.leftThumbstick, &e.rightThumbstick})
         element->SetChangeSink(sink);
 
     MainQueue::Async([c] {

@@ -62,8 +62,17 @@ Display OpenDisplay() {
         return d;
     }
     d.surfaceless = HasExtension(eglQueryString(d.dpy, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
-    const EGLint attrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    const EGLint attrs[] = {EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_ES2_BIT,
+                            EGL_SURFACE_TYPE,
+                            EGL_PBUFFER_BIT,
+                            EGL_RED_SIZE,
+                            8,
+                            EGL_GREEN_SIZE,
+                            8,
+                            EGL_BLUE_SIZE,
+                            8,
+                            EGL_NONE};
     EGLint n = 0;
     if (!eglChooseConfig(d.dpy, attrs, &d.config, 1, &n) || n < 1) {
         d.error = "no EGL config for OpenGL ES 2 (" + EglErrorText(eglGetError()) + ")";
@@ -217,9 +226,7 @@ EAGLContext::~EAGLContext() {
 }
 
 bool EAGLContext::SetCurrentContext(const std::shared_ptr<EAGLContext>& context) {
-    if (tCurrent.context == context) {
-        return true;
-    }
+    if (tCurrent.context == context) { return true; }
     Display& d = TheDisplay();
     if (!context) {
         if (d.dpy != EGL_NO_DISPLAY && tCurrent.usedEgl) {

@@ -82,7 +82,7 @@ Point Node::ConvertToParent(Point p) const { return {p.x * xScale + position.x, 
 
 Point Node::ConvertFromScene(Point p) const {
     std::vector<const Node*> chain;
-    for (const Node* n = this; n; ) {
+    for (const Node* n = this; n;) {
         auto parent = n->parent_.lock();
         if (!parent) break;
         chain.push_back(n);

@@ -36,8 +36,8 @@ std::atomic<bool> g_idleTimerDisabled{false};
 
 // The application's life-cycle calls become notifications from the moment the library is
 // loaded, so every observer of the centre hears them after the delegate.
-[[maybe_unused]] const int g_lifecycleBridge = Application::AddObserver(
-    [](ApplicationEvent e) { UIApplicationShared::PostLifecycle(e); });
+[[maybe_unused]] const int g_lifecycleBridge =
+    Application::AddObserver([](ApplicationEvent e) { UIApplicationShared::PostLifecycle(e); });
 
 bool SpawnDesktopOpener(const std::string& url) {
     // argv holds the URL as one argument; no shell ever sees it.

@@ -50,17 +50,15 @@ struct AffineTransform {
     bool IsIdentity() const { return *this == AffineTransform{}; }
     // this first, then t.
     AffineTransform Concat(const AffineTransform& t) const {
-        return {a * t.a + b * t.c,         a * t.b + b * t.d,
-                c * t.a + d * t.c,         c * t.b + d * t.d,
-                tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+        return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+                c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
     }
     Point Apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // A singular matrix has no inverse; the platform then hands back the matrix unchanged.
     AffineTransform Inverted() const {
         const double det = a * d - b * c;
         if (det == 0) return *this;
-        return {d / det, -b / det, -c / det, a / det,
-                (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+        return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
     }
     bool operator==(const AffineTransform&) const = default;
 };

@@ -51,8 +51,7 @@ NotificationCenter::Token NotificationCenter::AddObserver(const std::string& nam
 
 void NotificationCenter::RemoveObserver(Token token) {
     std::lock_guard lock(mutex_);
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const Entry& e) { return e.token == token; }),
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token == token; }),
                    entries_.end());
 }
 
@@ -63,8 +62,8 @@ void NotificationCenter::RemoveAllObservers() {
 
 size_t NotificationCenter::ObserverCount(const std::string& name) const {
     std::lock_guard lock(mutex_);
-    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                             [&](const Entry& e) { return e.name == name; }));
+    return static_cast<size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; }));
 }
 
 bool NotificationCenter::StillRegistered(Token token) const {

@@ -60,5 +60,4 @@ private:
     Token next_ = 1;
 };
 
-
 } // namespace zvp

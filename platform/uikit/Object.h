@@ -20,7 +20,8 @@ public:
     void SetAssociatedObject(const std::string& key, std::shared_ptr<Object> value);
     std::shared_ptr<Object> AssociatedObject(const std::string& key) const;
 
-    template <class T> std::shared_ptr<T> SharedAs() {
+    template <class T>
+    std::shared_ptr<T> SharedAs() {
         return std::dynamic_pointer_cast<T>(shared_from_this());
     }
 
@@ -36,7 +37,8 @@ public:
     using Factory = std::function<std::shared_ptr<Object>()>;
     using KindTest = std::function<bool(const Object&)>;
 
-    template <class T> static void Register(const std::string& name) {
+    template <class T>
+    static void Register(const std::string& name) {
         Factory make;
         if constexpr (std::is_default_constructible_v<T>) make = [] { return std::make_shared<T>(); };
         RegisterRaw(name, std::move(make), [](const Object& o) {

@@ -22,8 +22,7 @@ Rect ApplyTransform(const Rect& r, const AffineTransform& t) {
 
 Rect View::Frame() const {
     // The bounds rectangle centred on the origin, transformed, then moved to the centre.
-    const Rect local(-bounds_.size.width / 2, -bounds_.size.height / 2, bounds_.size.width,
-                     bounds_.size.height);
+    const Rect local(-bounds_.size.width / 2, -bounds_.size.height / 2, bounds_.size.width, bounds_.size.height);
     Rect r = ApplyTransform(local, transform_);
     r.origin.x += center_.x;
     r.origin.y += center_.y;
@@ -47,9 +46,7 @@ void View::DetachFromSuperview() {
     superview_.reset();
 }
 
-void View::AddSubview(const std::shared_ptr<View>& view) {
-    InsertSubview(view, subviews_.size() + 1);
-}
+void View::AddSubview(const std::shared_ptr<View>& view) { InsertSubview(view, subviews_.size() + 1); }
 
 void View::InsertSubview(const std::shared_ptr<View>& view, size_t index) {
     if (!view || view.get() == this || IsDescendantOf(*view)) return;
@@ -81,7 +78,7 @@ void View::SendSubviewToBack(const std::shared_ptr<View>& view) {
 }
 
 bool View::IsDescendantOf(const View& other) const {
-    for (const View* v = this; v; ) {
+    for (const View* v = this; v;) {
         if (v == &other) return true;
         auto parent = v->superview_.lock();
         v = parent.get();
@@ -97,16 +94,14 @@ std::shared_ptr<Window> View::GetWindow() const {
 
 Point View::ConvertToSuperview(Point p) const {
     // From bounds space to the centre-relative space, through the transform, to the parent.
-    const Point rel{p.x - bounds_.origin.x - bounds_.size.width / 2,
-                    p.y - bounds_.origin.y - bounds_.size.height / 2};
+    const Point rel{p.x - bounds_.origin.x - bounds_.size.width / 2, p.y - bounds_.origin.y - bounds_.size.height / 2};
     const Point t = transform_.Apply(rel);
     return {t.x + center_.x, t.y + center_.y};
 }
 
 Point View::ConvertFromSuperview(Point p) const {
     const Point rel = transform_.Inverted().Apply({p.x - center_.x, p.y - center_.y});
-    return {rel.x + bounds_.origin.x + bounds_.size.width / 2,
-            rel.y + bounds_.origin.y + bounds_.size.height / 2};
+    return {rel.x + bounds_.origin.x + bounds_.size.width / 2, rel.y + bounds_.origin.y + bounds_.size.height / 2};
 }
 
 std::shared_ptr<View> View::HitTest(Point p) {
@@ -120,7 +115,7 @@ std::shared_ptr<View> View::HitTest(Point p) {
 
 Point View::ConvertFromWindow(Point p) const {
     std::vector<const View*> chain; // this view up to, not including, the root
-    for (const View* v = this; ; ) {
+    for (const View* v = this;;) {
         auto parent = v->superview_.lock();
         if (!parent) break;
         chain.push_back(v);
@@ -131,7 +126,7 @@ Point View::ConvertFromWindow(Point p) const {
 }
 
 Point View::ConvertToWindow(Point p) const {
-    for (const View* v = this; ; ) {
+    for (const View* v = this;;) {
         auto parent = v->superview_.lock();
         if (!parent) break;
         p = v->ConvertToSuperview(p);
@@ -141,15 +136,15 @@ Point View::ConvertToWindow(Point p) const {
 }
 
 // The next responder after a view: its controller, else its superview.
-#define ZVP_FORWARD_TOUCHES(Method)                                                                            \
-    void View::Method(const TouchSet& touches) {                                                               \
-        if (auto vc = owner_.lock()) {                                                                          \
-            if (vc->IsViewLoaded() && vc->GetView().get() == this) {                                           \
-                vc->Method(touches);                                                                           \
-                return;                                                                                        \
-            }                                                                                                  \
-        }                                                                                                      \
-        if (auto parent = superview_.lock()) parent->Method(touches);                                          \
+#define ZVP_FORWARD_TOUCHES(Method)                                   \
+    void View::Method(const TouchSet& touches) {                      \
+        if (auto vc = owner_.lock()) {                                \
+            if (vc->IsViewLoaded() && vc->GetView().get() == this) {  \
+                vc->Method(touches);                                  \
+                return;                                               \
+            }                                                         \
+        }                                                             \
+        if (auto parent = superview_.lock()) parent->Method(touches); \
     }
 ZVP_FORWARD_TOUCHES(TouchesBegan)
 ZVP_FORWARD_TOUCHES(TouchesMoved)

@@ -62,9 +62,7 @@ void ViewController::SetView(std::shared_ptr<View> view) {
     if (view_) view_->SetOwningViewController(SharedAs<ViewController>());
 }
 
-void ViewController::LoadView() {
-    SetView(std::make_shared<View>(Screen::MainBounds()));
-}
+void ViewController::LoadView() { SetView(std::make_shared<View>(Screen::MainBounds())); }
 
 bool ViewController::PresentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
                                            std::function<void()> completion) {

@@ -46,7 +46,7 @@ struct State {
     unsigned lastRequestedOptions = 0;
     int promptCount = 0;
     bool promptAnswer = true;
-    std::vector<Pending> pending;        // in the order they were added
+    std::vector<Pending> pending;          // in the order they were added
     std::vector<UNNotification> delivered; // oldest first
 };
 
@@ -84,9 +84,8 @@ size_t DeliverDueLocked(State& s) {
 }
 
 void RemoveIdentifiers(std::vector<std::string> const& ids, auto& list, auto identifierOf) {
-    std::erase_if(list, [&](const auto& entry) {
-        return std::find(ids.begin(), ids.end(), identifierOf(entry)) != ids.end();
-    });
+    std::erase_if(
+        list, [&](const auto& entry) { return std::find(ids.begin(), ids.end(), identifierOf(entry)) != ids.end(); });
 }
 
 } // namespace
@@ -121,8 +120,8 @@ std::optional<double> UNCalendarNotificationTrigger::nextTriggerDate(double afte
     // included, to come round at least once.
     for (int step = 0; step < 8 * 366 + 1; ++step) {
         if (Defined(c.year) && y > c.year) return std::nullopt;
-        const bool dayMatches = (!Defined(c.year) || y == c.year) && (!Defined(c.month) || m == c.month) &&
-                                (!Defined(c.day) || d == c.day);
+        const bool dayMatches =
+            (!Defined(c.year) || y == c.year) && (!Defined(c.month) || m == c.month) && (!Defined(c.day) || d == c.day);
         if (dayMatches) {
             for (int h = 0; h < 24; ++h) {
                 if (Defined(c.hour) && h != c.hour) continue;
@@ -182,7 +181,8 @@ void UNUserNotificationCenter::addNotificationRequest(const UNNotificationReques
         std::lock_guard<std::mutex> lock(s.mutex);
         DeliverDueLocked(s);
         if (s.status != UNAuthorizationStatus::Authorized) {
-            error = Error{kUNErrorDomain, kUNErrorCodeNotificationsNotAllowed, "Notifications are not allowed for this application"};
+            error = Error{kUNErrorDomain, kUNErrorCodeNotificationsNotAllowed,
+                          "Notifications are not allowed for this application"};
         } else {
             std::erase_if(s.pending, [&](const Pending& p) { return p.request.identifier == request.identifier; });
             s.pending.push_back(Pending{request, request.trigger.nextTriggerDate(HostClock::UnixTime())});
@@ -196,12 +196,14 @@ void UNUserNotificationCenter::addNotificationRequest(const UNNotificationReques
 void UNUserNotificationCenter::getPendingNotificationRequests(
     std::function<void(std::vector<UNNotificationRequest>)> completion) {
     std::vector<UNNotificationRequest> list = pendingRequests();
-    if (completion) MainQueue::Async([completion = std::move(completion), list = std::move(list)] { completion(list); });
+    if (completion)
+        MainQueue::Async([completion = std::move(completion), list = std::move(list)] { completion(list); });
 }
 
 void UNUserNotificationCenter::getDeliveredNotifications(std::function<void(std::vector<UNNotification>)> completion) {
     std::vector<UNNotification> list = deliveredNotifications();
-    if (completion) MainQueue::Async([completion = std::move(completion), list = std::move(list)] { completion(list); });
+    if (completion)
+        MainQueue::Async([completion = std::move(completion), list = std::move(list)] { completion(list); });
 }
 
 void UNUserNotificationCenter::removePendingNotificationRequests(const std::vector<std::string>& identifiers) {

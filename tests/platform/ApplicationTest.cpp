@@ -44,9 +44,7 @@ public:
         EXPECT_EQ(Application::Shared(), &app);
         EXPECT_EQ(app.State(), ApplicationState::Inactive);
         EXPECT_TRUE(MainQueue::IsMainThread());
-        timer_ = Timer::Scheduled(0.001, true, [this](Timer&) {
-            frameTimes.push_back(HostClock::NowNanos());
-        });
+        timer_ = Timer::Scheduled(0.001, true, [this](Timer&) { frameTimes.push_back(HostClock::NowNanos()); });
         return true;
     }
     void WillResignActive(Application&) override { gLog->push_back("d:resign"); }
@@ -114,13 +112,25 @@ TEST_F(ApplicationTest, LifeCycleTransitionsFollowTheStatesAndReachDelegateThenO
         {"resign", &Application::ResignActive, true, ApplicationState::Inactive, {"d:resign", "o:resign"}},
         {"resign again", &Application::ResignActive, false, ApplicationState::Inactive, {}},
         {"enter foreground while inactive", &Application::EnterForeground, false, ApplicationState::Inactive, {}},
-        {"background", &Application::EnterBackground, true, ApplicationState::Background,
+        {"background",
+         &Application::EnterBackground,
+         true,
+         ApplicationState::Background,
          {"d:background", "o:background"}},
-        {"become active from the background passes through the foreground", &Application::BecomeActive, true,
-         ApplicationState::Active, {"d:foreground", "o:foreground", "d:active", "o:active"}},
-        {"background from active resigns first", &Application::EnterBackground, true, ApplicationState::Background,
+        {"become active from the background passes through the foreground",
+         &Application::BecomeActive,
+         true,
+         ApplicationState::Active,
+         {"d:foreground", "o:foreground", "d:active", "o:active"}},
+        {"background from active resigns first",
+         &Application::EnterBackground,
+         true,
+         ApplicationState::Background,
          {"d:resign", "o:resign", "d:background", "o:background"}},
-        {"foreground", &Application::EnterForeground, true, ApplicationState::Inactive,
+        {"foreground",
+         &Application::EnterForeground,
+         true,
+         ApplicationState::Inactive,
          {"d:foreground", "o:foreground"}},
         {"active", &Application::BecomeActive, true, ApplicationState::Active, {"d:active", "o:active"}},
     };

@@ -45,8 +45,8 @@ TEST(DeviceTest, DefaultsAreALandscapePhoneAndSettingsValidate) {
 
     zvp::DeviceSettings s = Device::Settings();
     s.model = "iPad7,5";
-    s.screenWidth = -3;      // ignored
-    s.scale = 0;             // ignored
+    s.screenWidth = -3; // ignored
+    s.scale = 0;        // ignored
     s.screenHeight = 384.0;
     Device::Set(s);
     EXPECT_TRUE(Device::IsPad());
@@ -104,10 +104,8 @@ TEST(DeviceTest, LayerPixelSizeIsBoundsTimesScaleTruncated) {
         int pw, ph;
     };
     const Case cases[] = {
-        {667, 375, 2, 1334, 750},
-        {1334.0 / 3.0, 750.0 / 3.0, 3, 1334, 750}, // no pixel lost to rounding
-        {100.7, 50.2, 1, 100, 50},
-        {-5, 10, 2, 0, 20},
+        {667, 375, 2, 1334, 750},  {1334.0 / 3.0, 750.0 / 3.0, 3, 1334, 750}, // no pixel lost to rounding
+        {100.7, 50.2, 1, 100, 50}, {-5, 10, 2, 0, 20},
         {10, 10, -1, 0, 0},
     };
     for (const Case& c : cases) {

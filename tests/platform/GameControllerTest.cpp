@@ -34,10 +34,9 @@ protected:
 TEST_F(GameControllerStandInTest, ConnectionsTakeEffectOnTheMainQueueWithTheirNotifications) {
     std::vector<std::pair<std::string, size_t>> seen; // notification, list size when posted
     for (const char* name : {zvp::kControllerDidConnectNotification, zvp::kControllerDidDisconnectNotification})
-        NotificationCenter::Default().AddObserver(name, nullptr, zvp::DeliveryQueue::Main,
-                                                  [&](const zvp::Notification& n) {
-                                                      seen.emplace_back(n.name, GameController::Controllers().size());
-                                                  });
+        NotificationCenter::Default().AddObserver(
+            name, nullptr, zvp::DeliveryQueue::Main,
+            [&](const zvp::Notification& n) { seen.emplace_back(n.name, GameController::Controllers().size()); });
     auto first = GameController::Connect(GameController::Profile::ExtendedGamepad, "Pad One");
     auto second = GameController::Connect(GameController::Profile::Gamepad, "Pad Two");
     EXPECT_TRUE(GameController::Controllers().empty());
@@ -70,7 +69,9 @@ TEST_F(GameControllerStandInTest, ButtonsReportValueAndPressedToTheElementThenTh
         calls.push_back("element " + std::to_string(v).substr(0, 4) + (pressed ? " pressed" : " up"));
     });
     ext->SetValueChangedHandler([&](zvp::ExtendedGamepad& g, zvp::ControllerElement& e) {
-        calls.push_back(&e == &g.RightTrigger() ? "extended trigger" : &e == &g.ButtonA() ? "extended A" : "extended ?");
+        calls.push_back(&e == &g.RightTrigger() ? "extended trigger"
+                        : &e == &g.ButtonA()    ? "extended A"
+                                                : "extended ?");
     });
     pad->SetValueChangedHandler([&](zvp::Gamepad& g, zvp::ControllerElement& e) {
         calls.push_back(&e == &g.ButtonA() ? "gamepad A" : "gamepad ?");
@@ -98,9 +99,9 @@ TEST_F(GameControllerStandInTest, DirectionPadsKeepTheirDirectionButtonsInStep) 
         bool up, down, left, right;
     };
     const Case cases[] = {
-        {0, 1, true, false, false, false},  {0, -1, false, true, false, false}, {-1, 0, false, false, true, false},
-        {1, 1, true, false, false, true},   {0.3f, -0.2f, false, false, false, false},
-        {-3, 0, false, false, true, false}, // clamped
+        {0, 1, true, false, false, false},         {0, -1, false, true, false, false},
+        {-1, 0, false, false, true, false},        {1, 1, true, false, false, true},
+        {0.3f, -0.2f, false, false, false, false}, {-3, 0, false, false, true, false}, // clamped
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.x) + ", " + std::to_string(k.y));

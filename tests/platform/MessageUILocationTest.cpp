@@ -77,7 +77,7 @@ TEST_F(StandInTest, AnAutomaticResultAnswersAfterAppearingAndSurvivesAGoneCompos
     auto gone = std::make_shared<zvp::MailComposeViewController>();
     gone->ViewDidAppear(false);
     gone.reset();
-    zvp::MainQueue::Drain();  // nothing left to answer
+    zvp::MainQueue::Drain(); // nothing left to answer
     EXPECT_EQ(zvp::MailComposeViewController::FinishedMessages().size(), 1u);
 }
 
@@ -85,16 +85,16 @@ TEST_F(StandInTest, LocationRequestTakesTheChosenAnswerOnlyWhileUndetermined) {
     auto recorder = std::make_shared<Recorder>();
     auto manager = std::make_shared<zvp::LocationManager>();
     manager->SetDelegate(recorder);
-    manager->RequestWhenInUseAuthorization();  // no answer chosen: the user has not answered
+    manager->RequestWhenInUseAuthorization(); // no answer chosen: the user has not answered
     EXPECT_EQ(zvp::LocationManager::GetAuthorizationStatus(), zvp::AuthorizationStatus::NotDetermined);
     zvp::LocationManager::SetRequestAnswer(zvp::AuthorizationStatus::Denied);
     manager->RequestWhenInUseAuthorization();
     EXPECT_EQ(zvp::LocationManager::GetAuthorizationStatus(), zvp::AuthorizationStatus::Denied);
-    EXPECT_TRUE(recorder->statuses.empty());  // told on the main queue
+    EXPECT_TRUE(recorder->statuses.empty()); // told on the main queue
     zvp::MainQueue::Drain();
     EXPECT_EQ(recorder->statuses, std::vector<zvp::AuthorizationStatus>{zvp::AuthorizationStatus::Denied});
     zvp::LocationManager::SetRequestAnswer(zvp::AuthorizationStatus::AuthorizedAlways);
-    manager->RequestWhenInUseAuthorization();  // asked already: no change
+    manager->RequestWhenInUseAuthorization(); // asked already: no change
     EXPECT_EQ(zvp::LocationManager::GetAuthorizationStatus(), zvp::AuthorizationStatus::Denied);
     EXPECT_EQ(zvp::LocationManager::WhenInUseRequestCount(), 3);
 }
@@ -102,7 +102,7 @@ TEST_F(StandInTest, LocationRequestTakesTheChosenAnswerOnlyWhileUndetermined) {
 TEST_F(StandInTest, AManagerGoneBeforeTheNoticeIsSkipped) {
     const int before = zvp::LocationManager::LiveCount();
     {
-        zvp::LocationManager onStack;  // not shared-owned: never told, never a crash
+        zvp::LocationManager onStack; // not shared-owned: never told, never a crash
         auto owned = std::make_shared<zvp::LocationManager>();
         EXPECT_EQ(zvp::LocationManager::LiveCount(), before + 2);
         zvp::LocationManager::SetAuthorizationStatus(zvp::AuthorizationStatus::AuthorizedAlways);

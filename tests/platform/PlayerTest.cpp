@@ -93,8 +93,10 @@ TEST(MovieDuration, ReadsTheMovieHeaderAndRejectsWhatIsNotOne) {
 TEST(MovieDuration, ReadsAMovieMadeByFfmpeg) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
     const std::string path = TempPath("ffmpeg.mp4");
-    const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i color=c=black:s=16x16:r=10:d=1.2 -pix_fmt yuv420p "
-                            "-f mp4 '" + path + "' </dev/null";
+    const std::string cmd =
+        "ffmpeg -loglevel error -y -f lavfi -i color=c=black:s=16x16:r=10:d=1.2 -pix_fmt yuv420p "
+        "-f mp4 '" +
+        path + "' </dev/null";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not write an MP4 here";
     double seconds = 0;
     std::string error;

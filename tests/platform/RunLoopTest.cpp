@@ -187,9 +187,8 @@ TEST_F(RunLoopTest, TheLoopDrainsTheQueueBeforeFiringTimersAndReleasesInvalidate
 TEST_F(RunLoopTest, ATimerMadeOnAnotherThreadFiresOnTheMainThread) {
     bool firedOnMain = false;
     std::shared_ptr<Timer> t;
-    std::thread other([&] {
-        t = Timer::Scheduled(0.001, false, [&](Timer&) { firedOnMain = MainQueue::IsMainThread(); });
-    });
+    std::thread other(
+        [&] { t = Timer::Scheduled(0.001, false, [&](Timer&) { firedOnMain = MainQueue::IsMainThread(); }); });
     other.join();
     EXPECT_EQ(RunLoop::Main().TimerCount(), 0u) << "not added behind the main thread's back";
     Tick(); // the drain adds it, and it is already due

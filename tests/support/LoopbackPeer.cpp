@@ -21,13 +21,10 @@ namespace zvtest {
 LoopbackPeer::~LoopbackPeer() { stop(); }
 
 bool LoopbackPeer::start(const std::string& script, const std::vector<std::string>& args,
-                         std::chrono::milliseconds timeout)
-{
+                         std::chrono::milliseconds timeout) {
     int in[2];
     int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) {
-        return false;
-    }
+    if (::pipe2(in, O_CLOEXEC) != 0) { return false; }
     if (::pipe2(out, O_CLOEXEC) != 0) {
         ::close(in[0]);
         ::close(in[1]);
@@ -41,9 +38,7 @@ bool LoopbackPeer::start(const std::string& script, const std::vector<std::strin
     std::vector<std::string> argvStrings = {"/usr/bin/python3", "-u", "-B", peerScript(script)};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argvStrings) {
-        argv.push_back(a.data());
-    }
+    for (auto& a : argvStrings) { argv.push_back(a.data()); }
     argv.push_back(nullptr);
 
     const int rc = ::posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -70,9 +65,7 @@ bool LoopbackPeer::start(const std::string& script, const std::vector<std::strin
             return false;
         }
         pollfd pfd{_stdoutFd, POLLIN, 0};
-        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
-            continue;
-        }
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) { continue; }
         char c;
         if (::read(_stdoutFd, &c, 1) != 1) {
             stop();
@@ -89,15 +82,12 @@ bool LoopbackPeer::start(const std::string& script, const std::vector<std::strin
     return _port > 0;
 }
 
-void LoopbackPeer::readLoop()
-{
+void LoopbackPeer::readLoop() {
     std::string line;
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(_stdoutFd, buf, sizeof(buf));
-        if (n <= 0) {
-            break;
-        }
+        if (n <= 0) { break; }
         for (ssize_t i = 0; i < n; ++i) {
             if (buf[i] == '\n') {
                 std::lock_guard<std::mutex> lock(_mutex);
@@ -114,8 +104,7 @@ void LoopbackPeer::readLoop()
     _cv.notify_all();
 }
 
-void LoopbackPeer::stop()
-{
+void LoopbackPeer::stop() {
     if (_stdinFd >= 0) {
         ::close(_stdinFd);
         _stdinFd = -1;
@@ -127,67 +116,52 @@ void LoopbackPeer::stop()
         ::waitpid(_pid, &status, 0);
         _pid = -1;
     }
-    if (_reader.joinable()) {
-        _reader.join();
-    }
+    if (_reader.joinable()) { _reader.join(); }
     if (_stdoutFd >= 0) {
         ::close(_stdoutFd);
         _stdoutFd = -1;
     }
 }
 
-std::vector<std::string> LoopbackPeer::lines()
-{
+std::vector<std::string> LoopbackPeer::lines() {
     std::lock_guard<std::mutex> lock(_mutex);
     return _lines;
 }
 
 bool LoopbackPeer::waitForLine(const std::function<bool(const std::string&)>& predicate,
-                               std::chrono::milliseconds timeout)
-{
+                               std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(_mutex);
     return _cv.wait_for(lock, timeout, [&] {
         for (const auto& l : _lines) {
-            if (predicate(l)) {
-                return true;
-            }
+            if (predicate(l)) { return true; }
         }
         return _eof;
     }) && [&] {
         for (const auto& l : _lines) {
-            if (predicate(l)) {
-                return true;
-            }
+            if (predicate(l)) { return true; }
         }
         return false;
     }();
 }
 
-size_t LoopbackPeer::countLines(const std::string& prefix)
-{
+size_t LoopbackPeer::countLines(const std::string& prefix) {
     std::lock_guard<std::mutex> lock(_mutex);
     size_t n = 0;
     for (const auto& l : _lines) {
-        if (l.rfind(prefix, 0) == 0) {
-            ++n;
-        }
+        if (l.rfind(prefix, 0) == 0) { ++n; }
     }
     return n;
 }
 
-std::string peerScript(const std::string& name)
-{
+std::string peerScript(const std::string& name) {
     const char* source = std::getenv("ZV_SOURCE_DIR");
     std::string root = source != nullptr ? source : ".";
     return root + "/tests/support/peers/" + name;
 }
 
-int unusedLoopbackPort()
-{
+int unusedLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
+    if (fd < 0) { return -1; }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -195,43 +169,49 @@ int unusedLoopbackPort()
     int port = -1;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
         socklen_t len = sizeof(addr);
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-            port = ntohs(addr.sin_port);
-        }
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) { port = ntohs(addr.sin_port); }
     }
     ::close(fd);
     return port;
 }
 
-std::string makeTempDir(const std::string& prefix)
-{
+std::string makeTempDir(const std::string& prefix) {
     std::string templ = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (::mkdtemp(templ.data()) == nullptr) {
-        return std::string();
-    }
+    if (::mkdtemp(templ.data()) == nullptr) { return std::string(); }
     return templ;
 }
 
-void removeTree(const std::string& dir)
-{
+void removeTree(const std::string& dir) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
 
 bool makeSelfSignedCertificate(const std::string& dir, const std::string& name, const std::string& commonName,
-                               const std::string& san, std::string* certPath, std::string* keyPath)
-{
+                               const std::string& san, std::string* certPath, std::string* keyPath) {
     *certPath = dir + "/" + name + ".crt";
     *keyPath = dir + "/" + name + ".key";
     const std::string subject = "/CN=" + commonName;
     const std::string ext = "subjectAltName=" + san;
-    std::vector<std::string> argvStrings = {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                            "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", *keyPath,
-                                            "-out", *certPath, "-days", "2", "-subj", subject, "-addext", ext};
+    std::vector<std::string> argvStrings = {"/usr/bin/openssl",
+                                            "req",
+                                            "-x509",
+                                            "-newkey",
+                                            "ec",
+                                            "-pkeyopt",
+                                            "ec_paramgen_curve:prime256v1",
+                                            "-nodes",
+                                            "-keyout",
+                                            *keyPath,
+                                            "-out",
+                                            *certPath,
+                                            "-days",
+                                            "2",
+                                            "-subj",
+                                            subject,
+                                            "-addext",
+                                            ext};
     std::vector<char*> argv;
-    for (auto& a : argvStrings) {
-        argv.push_back(a.data());
-    }
+    for (auto& a : argvStrings) { argv.push_back(a.data()); }
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -241,20 +221,15 @@ bool makeSelfSignedCertificate(const std::string& dir, const std::string& name, 
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        return false;
-    }
+    if (rc != 0) { return false; }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-int connectLoopback(int port)
-{
+int connectLoopback(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
+    if (fd < 0) { return -1; }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -266,25 +241,18 @@ int connectLoopback(int port)
     return fd;
 }
 
-std::string readUntil(int fd, const std::string& suffix, std::chrono::milliseconds timeout)
-{
+std::string readUntil(int fd, const std::string& suffix, std::chrono::milliseconds timeout) {
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (text.size() < suffix.size() || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            break;
-        }
+        if (left.count() <= 0) { break; }
         pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
-            continue;
-        }
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) { continue; }
         char buf[1024];
         const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
-        if (n <= 0) {
-            break;
-        }
+        if (n <= 0) { break; }
         text.append(buf, static_cast<size_t>(n));
     }
     return text;

@@ -10,8 +10,8 @@ namespace zvt {
 
 struct MovieHeader {
     uint32_t timescale = 600;
-    uint64_t duration = 1200; // in timescale units
-    int version = 0;          // 0: 32-bit times and duration, 1: 64-bit
+    uint64_t duration = 1200;   // in timescale units
+    int version = 0;            // 0: 32-bit times and duration, 1: 64-bit
     bool largeSizeMoov = false; // the movie box with a 64-bit size field
 };
 

@@ -19,8 +19,8 @@ public:
         std::string key;
         std::string path;
         std::vector<uint8_t> bytes;
-        std::optional<uint32_t> size;    // recorded size; the byte count when unset
-        std::optional<uint32_t> stored;  // recorded stored size; the byte count when unset
+        std::optional<uint32_t> size;   // recorded size; the byte count when unset
+        std::optional<uint32_t> stored; // recorded stored size; the byte count when unset
     };
 
     // A big-endian writer stores flag 0 and every u32 most significant byte first.
@@ -29,9 +29,7 @@ public:
     void SetTag(const std::string& tag) { tag_ = tag.substr(0, 32); }
     void SetHeaderValue(uint32_t value) { headerValue_ = value; }
     // Replaces the computed header words (count, total size, total stored size, 0, 0).
-    void SetHeaderWords(const uint32_t (&words)[5]) {
-        words_.assign(words, words + 5);
-    }
+    void SetHeaderWords(const uint32_t (&words)[5]) { words_.assign(words, words + 5); }
     // Replaces the entry count written before the records.
     void SetRecordCount(uint32_t count) { recordCount_ = count; }
 

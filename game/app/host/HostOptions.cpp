@@ -158,8 +158,9 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* 
         {"--model",
          [&](const std::string& v, std::string* why) {
              if (!IsModelName(v)) {
-                 *why = "expected a model identifier such as iPhone10,4 (letters, digits, ',', '.', '_', '-', at most " +
-                        std::to_string(kMaxModelLength) + "), got '" + v + "'";
+                 *why =
+                     "expected a model identifier such as iPhone10,4 (letters, digits, ',', '.', '_', '-', at most " +
+                     std::to_string(kMaxModelLength) + "), got '" + v + "'";
                  return false;
              }
              o.model = v;

@@ -24,7 +24,7 @@ public:
         if (inBlock > 0) {
             v.size_ = inBlock;
         } else if (block != nullptr && v.base_ == block + kTlMainMemorySize) {
-            v.size_ = 0;  // the end of the block: nothing left to read
+            v.size_ = 0; // the end of the block: nothing left to read
         } else {
             // Host data of the program: unbounded, short of wrapping the address space.
             v.size_ = static_cast<size_t>(UINTPTR_MAX - reinterpret_cast<uintptr_t>(pointer));
@@ -35,7 +35,9 @@ public:
     bool Valid() const { return base_ != nullptr; }
     const uint8_t* Data() const { return base_; }
     size_t Size() const { return size_; }
-    bool Has(size_t offset, size_t bytes) const { return base_ != nullptr && offset <= size_ && bytes <= size_ - offset; }
+    bool Has(size_t offset, size_t bytes) const {
+        return base_ != nullptr && offset <= size_ && bytes <= size_ - offset;
+    }
 
     // Callers check Has first.
     uint32_t U32(size_t offset) const { return zv::emu::LoadLE32(base_ + offset); }

@@ -51,8 +51,8 @@ void TevraFontMgr::LoadFont(int n, int font, const char* path, int width, int he
     Quelm::Base::MemoryFile file;
     if (file.Load(Quelm::Base::NormalizePath(path)) != 1 || file.GetData() == nullptr || file.GetSize() == 0) return;
     // An image the device cannot decode leaves the font unloaded, as an unreadable one does.
-    if (!texture->CreateFromFileData(Quelm::RenderCore::kTexture2D, file.GetData(), static_cast<int>(file.GetSize()),
-                                     2, 1, 512))
+    if (!texture->CreateFromFileData(Quelm::RenderCore::kTexture2D, file.GetData(), static_cast<int>(file.GetSize()), 2,
+                                     1, 512))
         return;
     slot->width = width;
     slot->height = height;
@@ -142,7 +142,7 @@ void TevraFontMgr::FormatWide(wchar_t* text, const char* source, int maximum) co
         wide[n == static_cast<size_t>(-1) ? 0 : std::min(n, room - 1)] = L'\0';
     }
     const size_t length = wcsnlen(text, room);
-    if (length == room) return;  // no terminator within the buffer: not a text to edit
+    if (length == room) return; // no terminator within the buffer: not a text to edit
     const std::wstring current(text, length);
     const size_t at = current.find(L"%s");
     if (at == std::wstring::npos) return;
@@ -162,8 +162,7 @@ void tlSetFontAdvance(int font, int count, int advance) {
     if (g_tevraFontMgr != nullptr) g_tevraFontMgr->SetAdvance(font, count, advance);
 }
 
-void tlDrawString(int x, int y, const wchar_t* codes, int spacing, int font, TlColor colour, float depth,
-                  float scale) {
+void tlDrawString(int x, int y, const wchar_t* codes, int spacing, int font, TlColor colour, float depth, float scale) {
     if (g_tevraFontMgr != nullptr)
         g_tevraFontMgr->DrawString(codes, spacing, font, colour, static_cast<float>(x), static_cast<float>(y), depth,
                                    scale);

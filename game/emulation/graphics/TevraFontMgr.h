@@ -20,12 +20,12 @@ public:
     static constexpr int kFonts = 16;
 
     struct Font {
-        int slot = -1;  // -1 until loaded
-        const TlFontGlyph* glyphs = nullptr;  // the caller's; must outlive the font
+        int slot = -1;                       // -1 until loaded
+        const TlFontGlyph* glyphs = nullptr; // the caller's; must outlive the font
         int glyphCount = 0;
         int textureWidth = 0;
         int textureHeight = 0;
-        int proportional = -1;  // -1: every glyph advances by its own width
+        int proportional = -1; // -1: every glyph advances by its own width
         int fixedAdvance = 0;
     };
 
@@ -49,8 +49,7 @@ public:
 private:
     int FindGlyph(const Font& f, wchar_t code) const;
     int Advance(const Font& f, int index) const;
-    void DrawGlyph(const Font& f, const TlFontGlyph& glyph, TlColor colour, float x, float y, float depth,
-                   float scale);
+    void DrawGlyph(const Font& f, const TlFontGlyph& glyph, TlColor colour, float x, float y, float depth, float scale);
 
     Font fonts_[kFonts];
 };
@@ -61,8 +60,7 @@ extern TevraFontMgr* g_tevraFontMgr;
 void tlLoadFont(int n, int font, const char* path, int width, int height, int hasAlpha, const TlFontGlyph* glyphs,
                 int count);
 void tlSetFontAdvance(int font, int count, int advance);
-void tlDrawString(int x, int y, const wchar_t* codes, int spacing, int font, TlColor colour, float depth,
-                  float scale);
+void tlDrawString(int x, int y, const wchar_t* codes, int spacing, int font, TlColor colour, float depth, float scale);
 int tlMeasureString(const wchar_t* codes, int font, float scale);
 void tlFormatWideString(wchar_t* text, const char* source, int maximum);
 size_t tlMbsToWcs(const char* source, wchar_t* destination, size_t maximum);

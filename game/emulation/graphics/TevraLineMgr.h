@@ -18,18 +18,18 @@ static_assert(sizeof(TevraLineVertex) == 16, "the stride of vertex format 2");
 struct TevraLineStrip {
     static constexpr int kMaxPoints = 48;
 
-    TlMatrix view;  // copied only when the strip uses the view
+    TlMatrix view; // copied only when the strip uses the view
     TlMatrix model;
     TlMatrix projection;
     uint8_t useView = 0;
     uint8_t pass = 0;
     int pointCount = 0;
-    int segmentCount = 0;  // the n of the list entry
+    int segmentCount = 0; // the n of the list entry
     float width = 2.0f;
     int srcBlend = 1;
     int destBlend = 4;
     TevraLineVertex points[kMaxPoints];
-    int firstVertex = 0;  // filled when the geometry is built
+    int firstVertex = 0; // filled when the geometry is built
     int vertexCount = 0;
 };
 

@@ -47,9 +47,7 @@ void LookAtMatrix(TlVector* eye, const TlVector& target, const TlVector& up) {
     const TlVector zaxis = NormalizedOrZero({eye->x - target.x, eye->y - target.y, eye->z - target.z});
     const TlVector xaxis = NormalizedOrZero(Cross(up, zaxis));
     const TlVector yaxis = Cross(zaxis, xaxis);
-    TlMatrix m = {{xaxis.x, yaxis.x, zaxis.x, 0.0f,
-                   xaxis.y, yaxis.y, zaxis.y, 0.0f,
-                   xaxis.z, yaxis.z, zaxis.z, 0.0f,
+    TlMatrix m = {{xaxis.x, yaxis.x, zaxis.x, 0.0f, xaxis.y, yaxis.y, zaxis.y, 0.0f, xaxis.z, yaxis.z, zaxis.z, 0.0f,
                    -Dot(xaxis, *eye), -Dot(yaxis, *eye), -Dot(zaxis, *eye), 1.0f}};
     if (g_tevraRender != nullptr) g_tevraRender->SetLookAtMatrix(m);
     if (TlMatrix* top = CurrentTop()) *top = m;
@@ -382,8 +380,8 @@ float tlInvertMatrix(TlMatrix* matrix) {
              m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
     inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
     const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     if (std::fabs(det) <= kTlEpsilon) {
         *target = TlMatrix{};
@@ -506,13 +504,9 @@ void tlVecSub(TlVector* a, const TlVector* b) {
     a->z -= b->z;
 }
 
-void tlVecAddTo(TlVector* out, const TlVector* a, const TlVector* b) {
-    *out = {a->x + b->x, a->y + b->y, a->z + b->z};
-}
+void tlVecAddTo(TlVector* out, const TlVector* a, const TlVector* b) { *out = {a->x + b->x, a->y + b->y, a->z + b->z}; }
 
-void tlVecSubTo(TlVector* out, const TlVector* a, const TlVector* b) {
-    *out = {a->x - b->x, a->y - b->y, a->z - b->z};
-}
+void tlVecSubTo(TlVector* out, const TlVector* a, const TlVector* b) { *out = {a->x - b->x, a->y - b->y, a->z - b->z}; }
 
 void tlVecScale(TlVector* out, const TlVector* v, float s) { *out = {v->x * s, v->y * s, v->z * s}; }
 
@@ -524,9 +518,7 @@ float tlVecDot(const TlVector* a, const TlVector* b) { return Dot(*a, *b); }
 
 void tlVecCross(const TlVector* a, const TlVector* b, TlVector* out) { *out = Cross(*a, *b); }
 
-float tlVecDistance(const TlVector* a, const TlVector* b) {
-    return Length({a->x - b->x, a->y - b->y, a->z - b->z});
-}
+float tlVecDistance(const TlVector* a, const TlVector* b) { return Length({a->x - b->x, a->y - b->y, a->z - b->z}); }
 
 float tlVecLength(const TlVector* v) { return v != nullptr ? Length(*v) : 0.0f; }
 
@@ -581,7 +573,7 @@ TlAngle tlAtan2(float y, float x) {
     float a = std::atan2(y, x);
     if (a < 0.0f) a = static_cast<float>(static_cast<double>(a) + 2.0 * std::numbers::pi);
     const double steps = static_cast<double>(a) * 65536.0 / (2.0 * std::numbers::pi) + 0.5;
-    if (!(steps >= 0.0 && steps < 131072.0)) return 0;  // NaN input
+    if (!(steps >= 0.0 && steps < 131072.0)) return 0; // NaN input
     return static_cast<TlAngle>(static_cast<int>(steps) & 0xFFFF);
 }
 

@@ -68,13 +68,13 @@ private:
 
 // The frustum terms of the last perspective, for the sphere visibility test.
 struct TevraProjection {
-    float tA = 0.0f;  // tan(fov / 2) x aspect
-    float t = 0.0f;   // tan(fov / 2)
-    float sA = 0.0f;  // sqrt(1 + tA^2)
-    float s = 0.0f;   // sqrt(1 + t^2)
+    float tA = 0.0f; // tan(fov / 2) x aspect
+    float t = 0.0f;  // tan(fov / 2)
+    float sA = 0.0f; // sqrt(1 + tA^2)
+    float s = 0.0f;  // sqrt(1 + t^2)
     float nearZ = 0.0f;
     float farZ = 0.0f;
-    float fov = 0.0f;  // radians
+    float fov = 0.0f; // radians
     float aspect = 0.0f;
 };
 

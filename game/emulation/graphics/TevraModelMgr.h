@@ -25,8 +25,8 @@ struct TevraTextureSlot;
 using TlMaterialFilterHook = bool (*)(TlConsoleAddress texture, char* skipRest, int* extra, uint8_t* material,
                                       float value);
 // Punch-through materials only.
-using TlMaterialFlagsHook = void (*)(TlConsoleAddress texture, uintptr_t model, uint8_t* punchThrough,
-                                     uint8_t* blend, int* alphaRef);
+using TlMaterialFlagsHook = void (*)(TlConsoleAddress texture, uintptr_t model, uint8_t* punchThrough, uint8_t* blend,
+                                     int* alphaRef);
 using TlLightingHook = void (*)(uintptr_t model, TlConsoleAddress texture, char* depthWrite);
 using TlMaterialValueHook = void (*)(TlConsoleAddress texture, uintptr_t model, int* extra);
 using TlMaterialModeHook = bool (*)(TlConsoleAddress texture, int* mode, int* alphaRef);
@@ -48,10 +48,10 @@ struct TevraSphere {
     float radius = 0.0f;
 };
 
-constexpr int kTevraMaterialFloats = 9;  // w10, w12, w13, w14, alpha, w16, w17, w18, 0
+constexpr int kTevraMaterialFloats = 9; // w10, w12, w13, w14, alpha, w16, w17, w18, 0
 
 struct TevraMeshState {
-    TevraTextureSlot* slot = nullptr;  // null: untextured
+    TevraTextureSlot* slot = nullptr; // null: untextured
     uint8_t hasTexture = 0;
     Quelm::RenderCore::SamplerState sampler{2, 2, 2, 0, 0, 2, 0};
     uint8_t blended = 0;
@@ -60,7 +60,7 @@ struct TevraMeshState {
     int alphaRef = 0;
     uint8_t depthWrite = 1;
     float depthBias = 0.0f;
-    int cull = 0;  // CullMode 2 or 0
+    int cull = 0; // CullMode 2 or 0
     int shading = 0;
     int vertexKind = 0;
     float floats[kTevraMaterialFloats] = {};
@@ -71,7 +71,7 @@ struct TevraMeshState {
 
 struct TevraMesh {
     TevraMeshState state;
-    std::vector<TevraVertex> vertices;  // while parsing; freed when the model is built
+    std::vector<TevraVertex> vertices; // while parsing; freed when the model is built
     std::vector<uint16_t> indices;
     int firstIndex = 0;
     int indexCount = 0;
@@ -208,8 +208,8 @@ private:
 
     std::vector<TevraVertex> stagingVertices_;
     std::vector<uint16_t> stagingIndices_;
-    TevraVertex* scratch_;      // one strip record's vertices
-    TevraVertex* buildVertices_;  // the build step's arrays, shared by all models
+    TevraVertex* scratch_;       // one strip record's vertices
+    TevraVertex* buildVertices_; // the build step's arrays, shared by all models
     uint16_t* buildIndices_;
 
     // Defined values until the game sets its own: white, no offset, full light from above.
@@ -238,7 +238,9 @@ extern TevraUvOverrideMap* g_tevraUvOverrideMap;
 // ---- entry points (model: a console address, or a host pointer as the memory module
 // translates it)
 void tlDrawModel(uintptr_t model, int translate);
-inline void tlDrawModel(const void* model, int translate) { tlDrawModel(reinterpret_cast<uintptr_t>(model), translate); }
+inline void tlDrawModel(const void* model, int translate) {
+    tlDrawModel(reinterpret_cast<uintptr_t>(model), translate);
+}
 void tlDrawModelNoView(uintptr_t model);
 void tlDrawModelAlpha(uintptr_t model, float alpha);
 void tlDrawModelNoViewAlpha(uintptr_t model, float alpha);

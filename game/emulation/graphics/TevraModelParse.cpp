@@ -269,9 +269,15 @@ bool TevraModelMgr::ReadMaterial(Walk& w, uintptr_t r, uintptr_t* next) {
     s.depthBias = static_cast<float>(extra);
     s.shading = shading;
     const float alpha = blendBit != 0 ? w.F32(r + kMatAlpha) : 1.0f;
-    const float floats[kTevraMaterialFloats] = {
-        w.F32(r + kMatColorFactor), w.F32(r + kMatColor), w.F32(r + kMatColor + 4), w.F32(r + kMatColor + 8),
-        alpha, w.F32(r + kMatExtra), w.F32(r + kMatExtra + 4), w.F32(r + kMatExtra + 8), 0.0f};
+    const float floats[kTevraMaterialFloats] = {w.F32(r + kMatColorFactor),
+                                                w.F32(r + kMatColor),
+                                                w.F32(r + kMatColor + 4),
+                                                w.F32(r + kMatColor + 8),
+                                                alpha,
+                                                w.F32(r + kMatExtra),
+                                                w.F32(r + kMatExtra + 4),
+                                                w.F32(r + kMatExtra + 8),
+                                                0.0f};
     for (int i = 0; i < kTevraMaterialFloats; ++i) s.floats[i] = floats[i];
     s.sphere.centre = {w.F32(r + kMatSphere), w.F32(r + kMatSphere + 4), w.F32(r + kMatSphere + 8)};
     s.sphere.radius = w.F32(r + kMatSphere + 12);
@@ -430,7 +436,8 @@ void TevraModelMgr::BuildModel(TevraModel* model) {
                 for (const TevraVertex& v : mesh->vertices) {
                     buildVertices_[vbase++] = v;
                     const TlVector p{v.x, v.y, v.z};
-                    mesh->state.sphere.radius = std::max(mesh->state.sphere.radius, Distance(mesh->state.sphere.centre, p));
+                    mesh->state.sphere.radius =
+                        std::max(mesh->state.sphere.radius, Distance(mesh->state.sphere.centre, p));
                     model->sphere.radius = std::max(model->sphere.radius, Distance(model->sphere.centre, p));
                 }
             }
@@ -440,7 +447,8 @@ void TevraModelMgr::BuildModel(TevraModel* model) {
     }
     if (!fits) return;
     auto* vb = new VertexBuffer();
-    if (vb->Create(PrimitiveType::TriangleList, buildVertices_, static_cast<int>(vertexTotal), sizeof(TevraVertex), 0)) {
+    if (vb->Create(PrimitiveType::TriangleList, buildVertices_, static_cast<int>(vertexTotal), sizeof(TevraVertex),
+                   0)) {
         model->vertexBuffer = vb;
     } else {
         delete vb;

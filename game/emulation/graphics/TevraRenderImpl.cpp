@@ -56,12 +56,9 @@ struct VertexFormatRow {
 
 // In the order the layouts are built.
 constexpr VertexFormatRow kVertexFormats[kTevraVertexFormatCount] = {
-    {TEVRA_VF_SPRITE, kSpriteElements, TEVRA_PROG_UI},
-    {TEVRA_VF_BACKGROUND, kBackgroundElements, TEVRA_PROG_UI},
-    {TEVRA_VF_MODEL, kModelElements, TEVRA_PROG_OBJ},
-    {TEVRA_VF_LINE, kLineElements, TEVRA_PROG_OBJ_UNTEXTURED},
-    {TEVRA_VF_SCREEN, kScreenElements, TEVRA_PROG_RT},
-    {TEVRA_VF_SHADOW, kShadowElements, TEVRA_PROG_SHADOW},
+    {TEVRA_VF_SPRITE, kSpriteElements, TEVRA_PROG_UI}, {TEVRA_VF_BACKGROUND, kBackgroundElements, TEVRA_PROG_UI},
+    {TEVRA_VF_MODEL, kModelElements, TEVRA_PROG_OBJ},  {TEVRA_VF_LINE, kLineElements, TEVRA_PROG_OBJ_UNTEXTURED},
+    {TEVRA_VF_SCREEN, kScreenElements, TEVRA_PROG_RT}, {TEVRA_VF_SHADOW, kShadowElements, TEVRA_PROG_SHADOW},
 };
 
 int ProgramOfFormat(int id) {
@@ -279,7 +276,7 @@ void TevraRenderImpl::SetRenderState(int state, int value) {
     switch (static_cast<RenderState>(state)) {
     case RenderState::AlphaTestEnable: alphaTestEnable_ = value == 1 ? 1.0f : 0.0f; return;
     case RenderState::AlphaRef: alphaRef_ = static_cast<float>(value); return;
-    case RenderState::AlphaFunc: return;  // the pixel programs test with greater-or-equal
+    case RenderState::AlphaFunc: return; // the pixel programs test with greater-or-equal
     default: break;
     }
     if (device_ != nullptr) device_->SetRenderState(state, value);
@@ -423,9 +420,7 @@ TlMatrix TevraRenderImpl::ScreenMatrixForUpload(const TlMatrix& m) const {
 void TevraRenderImpl::CommitConstants() {
     if (device_ == nullptr) return;
     switch (currentProgram_) {
-    case TEVRA_PROG_RT:
-        UploadMatrix(TEVRA_C_BASE_SCREEN, ScreenMatrixForUpload(baseScreen_));
-        return;
+    case TEVRA_PROG_RT: UploadMatrix(TEVRA_C_BASE_SCREEN, ScreenMatrixForUpload(baseScreen_)); return;
     case TEVRA_PROG_UI:
         if (vsDirty_[TEVRA_C_SCREEN] != 0) UploadMatrix(TEVRA_C_SCREEN, ScreenMatrixForUpload(screen_));
         UploadVector(kStagePixel, TEVRA_P_TEXTURE_PRESENT, p42_);
@@ -477,8 +472,8 @@ void TevraRenderImpl::CommitConstants() {
 
 // ---------------------------------------------------------------- drawing
 
-void TevraRenderImpl::DrawIndexed(VertexBuffer* vb, int firstVertex, int vertexCount, IndexBuffer* ib,
-                                  int firstIndex, int indexCount) {
+void TevraRenderImpl::DrawIndexed(VertexBuffer* vb, int firstVertex, int vertexCount, IndexBuffer* ib, int firstIndex,
+                                  int indexCount) {
     if (firstVertex < 0 || vertexCount <= 0 || device_ == nullptr) return;
     CommitConstants();
     if (currentLayout_ == nullptr) return;

@@ -15,12 +15,12 @@
 #include "game/engine/rendercore/RenderResource.h"
 
 enum TevraVertexFormat : int {
-    TEVRA_VF_SPRITE = 0,      // sprites and 2D polygons
-    TEVRA_VF_MODEL = 1,       // models
-    TEVRA_VF_LINE = 2,        // lines
-    TEVRA_VF_BACKGROUND = 3,  // background gradient
-    TEVRA_VF_SHADOW = 4,      // shadow volumes
-    TEVRA_VF_SCREEN = 5,      // screen copy of a render target
+    TEVRA_VF_SPRITE = 0,     // sprites and 2D polygons
+    TEVRA_VF_MODEL = 1,      // models
+    TEVRA_VF_LINE = 2,       // lines
+    TEVRA_VF_BACKGROUND = 3, // background gradient
+    TEVRA_VF_SHADOW = 4,     // shadow volumes
+    TEVRA_VF_SCREEN = 5,     // screen copy of a render target
 };
 constexpr int kTevraVertexFormatCount = 6;
 
@@ -47,16 +47,16 @@ struct TevraShaderFiles {
 enum TevraRegister : int {
     TEVRA_C_LIGHT_INTENSITY = 5,
     TEVRA_C_LIGHT_DIRECTION = 7,
-    TEVRA_C_VIEW_DIRECTION = 8,  // marked only; no program reads it
+    TEVRA_C_VIEW_DIRECTION = 8, // marked only; no program reads it
     TEVRA_C_COLOR = 10,
-    TEVRA_C_TERMS = 11,  // x texturing, y lighting, z colour, w depth
+    TEVRA_C_TERMS = 11, // x texturing, y lighting, z colour, w depth
     TEVRA_C_MATERIAL0 = 12,
     TEVRA_C_MATERIAL1 = 13,
     TEVRA_C_WVP = 20,
     TEVRA_C_MODEL = 24,
     TEVRA_C_SCREEN = 28,
     TEVRA_C_BASE_SCREEN = 32,
-    TEVRA_P_EYE = 0,  // marked only; read back by the shadow code
+    TEVRA_P_EYE = 0, // marked only; read back by the shadow code
     TEVRA_P_ALPHA = 4,
     TEVRA_P_TEXTURE_PRESENT = 42,
 };

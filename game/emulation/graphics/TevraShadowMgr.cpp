@@ -26,7 +26,7 @@ constexpr size_t kHeaderSize = 24;
 constexpr size_t kSphereCentre = 8;
 constexpr size_t kSphereRadius = 20;
 constexpr size_t kMaterialSize = 80;
-constexpr size_t kMaterialStripBytes = 76;  // w19
+constexpr size_t kMaterialStripBytes = 76; // w19
 constexpr size_t kInlineVertexSize = 32;
 constexpr size_t kReferenceSize = 8;
 

@@ -18,10 +18,10 @@ using TlShadowModelHook = void (*)(uintptr_t model, uint8_t* invert);
 struct TevraShadowVolume {
     TlMatrix model;
     TlMatrix projection;
-    int cull = 0;           // 0 or 2: bit 1 of the last strip's flags
-    uint8_t depthMode = 0;  // the mode of tlDrawShadow
-    uint8_t invert = 0;     // set by the hook
-    int first = 0;          // first staged position
+    int cull = 0;          // 0 or 2: bit 1 of the last strip's flags
+    uint8_t depthMode = 0; // the mode of tlDrawShadow
+    uint8_t invert = 0;    // set by the hook
+    int first = 0;         // first staged position
     int count = 0;
 };
 

@@ -57,9 +57,7 @@ int TrianglesOf(int vertexCount) { return vertexCount >= 3 ? vertexCount - 2 : 0
 
 } // namespace
 
-TevraSpriteMgr::TevraSpriteMgr() : staging_(new TevraSpriteVertex[kMaxVertices]()) {
-    entries_.reserve(kMaxSprites);
-}
+TevraSpriteMgr::TevraSpriteMgr() : staging_(new TevraSpriteVertex[kMaxVertices]()) { entries_.reserve(kMaxSprites); }
 
 TevraSpriteMgr::~TevraSpriteMgr() {
     delete vertexBuffer_;
@@ -300,7 +298,8 @@ void TevraSpriteMgr::Flush() {
     const size_t n = batches_.size();
     for (size_t i = 0; i < n;) {
         size_t j = i;
-        while (j + 1 < n && batches_[j + 1].texture == batches_[i].texture && batches_[j + 1].sampler == batches_[i].sampler)
+        while (j + 1 < n && batches_[j + 1].texture == batches_[i].texture &&
+               batches_[j + 1].sampler == batches_[i].sampler)
             ++j;
         const int first = batches_[i].firstIndex;
         const int count = batches_[j].firstIndex + batches_[j].indexCount - first;
@@ -311,7 +310,8 @@ void TevraSpriteMgr::Flush() {
         render->SetTexture(0, batches_[i].texture, batches_[i].sampler);
         if (count > 0) {
             if (HasBuffers()) {
-                render->DrawIndexed(vertexBuffer_, 0, static_cast<int>(gpuVertices_.size()), indexBuffer_, first, count);
+                render->DrawIndexed(vertexBuffer_, 0, static_cast<int>(gpuVertices_.size()), indexBuffer_, first,
+                                    count);
             } else {
                 render->DrawUser(PrimitiveType::TriangleList, count / 3, expanded_.data() + first,
                                  sizeof(TevraSpriteGpuVertex));

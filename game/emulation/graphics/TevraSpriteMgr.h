@@ -14,15 +14,15 @@
 // Filled by the game for tlDrawSprite (88 bytes).
 struct TlSprite {
     int32_t textureSlot;
-    float x, y;  // design-space position of the anchor point
+    float x, y; // design-space position of the anchor point
     float depth;
     float scaleX, scaleY;
     float u0, v0, u1, v1;
-    TlAngle angle;  // 65536 per turn; 0 means no rotation
+    TlAngle angle; // 65536 per turn; 0 means no rotation
     float alpha;
-    int32_t reserved;  // not read (the font code writes -1)
+    int32_t reserved; // not read (the font code writes -1)
     uint32_t flags;
-    TlColor cornerColours[4];  // read only with TL_SPRITE_CORNER_COLOURS
+    TlColor cornerColours[4]; // read only with TL_SPRITE_CORNER_COLOURS
     TlColor cornerOffsets[4];
 };
 static_assert(sizeof(TlSprite) == 88, "TlSprite is the game's 88-byte record");
@@ -48,9 +48,9 @@ static_assert(sizeof(TlPolygon2DVertex) == 16, "TlPolygon2DVertex is a 16-byte r
 
 // The queue's staging record; the first vertex of an entry carries the entry's fields.
 struct TevraSpriteVertex {
-    int32_t textureSlot;  // -1 for polygons
+    int32_t textureSlot; // -1 for polygons
     float x, y;
-    float depth;  // already divided by the depth divisor
+    float depth; // already divided by the depth divisor
     TlColor colour;
     TlColor offset;
     float u, v;
@@ -123,7 +123,7 @@ private:
 
     std::unique_ptr<TevraSpriteVertex[]> staging_;
     int vertexCount_ = 0;
-    int indexCount_ = 0;  // what the queued entries will need
+    int indexCount_ = 0; // what the queued entries will need
     std::vector<TevraSpriteVertex*> entries_;
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;

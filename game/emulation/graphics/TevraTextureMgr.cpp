@@ -80,7 +80,9 @@ bool IsPaletteKind(uint32_t format) {
 
 } // namespace
 
-TevraTextureMgr::TevraTextureMgr() : slots_(new TevraTextureSlot[kTevraTextureSlots]()) { g_tevraTextureSlots = slots_; }
+TevraTextureMgr::TevraTextureMgr() : slots_(new TevraTextureSlot[kTevraTextureSlots]()) {
+    g_tevraTextureSlots = slots_;
+}
 
 TevraTextureMgr::~TevraTextureMgr() {
     for (int i = 0; i < kTevraTextureSlots; ++i) DestroySlotTexture(&slots_[i].texture);
@@ -116,7 +118,8 @@ void TevraTextureMgr::ConvertAndUpload(TevraTextureSlot& slot, int allLevels, in
     slot.hasAlpha = converter.hasAlpha;
     // The top level is the last width x height pixels, whether the output holds the whole
     // chain or that level alone.
-    const size_t top = static_cast<size_t>(slot.width > 0 ? slot.width : 0) * static_cast<size_t>(slot.height > 0 ? slot.height : 0);
+    const size_t top =
+        static_cast<size_t>(slot.width > 0 ? slot.width : 0) * static_cast<size_t>(slot.height > 0 ? slot.height : 0);
     const uint32_t* pixels = nullptr;
     if (converter.output != nullptr && top > 0 && converter.outputPixels >= top)
         pixels = converter.output + (converter.outputPixels - top);
@@ -134,7 +137,8 @@ void TevraTextureMgr::UploadTexture(Texture** slotTexture, const uint32_t* pixel
         Quelm::Base::Log("Tevra", Quelm::Base::LOG_ERROR, "LoadTexture 0x%x failed.", dataAddress);
         return;
     }
-    const int format = keep32 == 1 ? kDeviceFormatArgb8888 : (hasAlpha != 0 ? kDeviceFormatArgb4444 : kDeviceFormatRgb565);
+    const int format =
+        keep32 == 1 ? kDeviceFormatArgb8888 : (hasAlpha != 0 ? kDeviceFormatArgb4444 : kDeviceFormatRgb565);
     auto* texture = new Texture();
     *slotTexture = texture;
     texture->Create(Quelm::RenderCore::kTexture2D, width, height, 1, format, mipmap != 0 ? 0 : 1, 0, 0);

@@ -15,15 +15,15 @@
 constexpr int kTevraTextureSlots = 0x4400;
 constexpr int kTevraSceneTextureSlot = 0x3FFD;
 constexpr int kTevraLogoTextureSlot = 0x3FFF;
-constexpr int kTevraExtraTextureSlotBase = 0x4000;  // fonts and replacement textures
+constexpr int kTevraExtraTextureSlotBase = 0x4000; // fonts and replacement textures
 constexpr size_t kTevraSlotNameSize = 20;
 
 struct TevraTextureSlot {
-    Quelm::RenderCore::Texture* texture = nullptr;  // owned; null when empty
+    Quelm::RenderCore::Texture* texture = nullptr; // owned; null when empty
     uint32_t format = 0;
     int32_t width = 0;
     int32_t height = 0;
-    TlConsoleAddress dataAddress = 0;  // 0 marks a released slot
+    TlConsoleAddress dataAddress = 0; // 0 marks a released slot
     uint8_t hasAlpha = 0;
     char name[kTevraSlotNameSize] = {};
 };

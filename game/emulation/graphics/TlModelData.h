@@ -13,9 +13,9 @@ struct TlModelData;
 namespace TlModelLayout {
 
 // Header.
-constexpr size_t kHeaderWord = 0;     // int32; -1: no model
-constexpr size_t kSphere = 8;         // centre x, y, z, radius (floats)
-constexpr size_t kHeaderSize = 24;    // the first record follows
+constexpr size_t kHeaderWord = 0;  // int32; -1: no model
+constexpr size_t kSphere = 8;      // centre x, y, z, radius (floats)
+constexpr size_t kHeaderSize = 24; // the first record follows
 constexpr int32_t kNoModel = -1;
 
 // Material record: 80 bytes, words w0-w19.
@@ -66,8 +66,8 @@ constexpr size_t kBuiltVertices = 112;
 
 // ---- model builder (buffer: a host pointer or a console address of the game's buffer)
 void tlBuildModelStrip(void* buffer, int cullBits, int noFlatNormals, int vertexKind, int value, int unused0,
-                       int unused1, int unused2, float f0, float f1, float f2, float f3, float f4, float f5,
-                       float f6, float f7, int listFlag, int vertexCount);
+                       int unused1, int unused2, float f0, float f1, float f2, float f3, float f4, float f5, float f6,
+                       float f7, int listFlag, int vertexCount);
 void tlBuildModelVertex(void* buffer, int index, float x, float y, float z, float a, float b, float c, float u,
                         float v);
 void tlBuildModelMaterialFloats(void* buffer, int unused, float x, float y, float z, float radius);

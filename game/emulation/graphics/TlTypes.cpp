@@ -40,8 +40,8 @@ TlVector TlTransformCoord(const TlVector& p, const TlMatrix& m) {
 }
 
 float TlAngleToRadians(TlAngle angle) {
-    return static_cast<float>(static_cast<double>(static_cast<uint32_t>(angle) & 0xFFFFu) * 2.0 *
-                              std::numbers::pi / 65536.0);
+    return static_cast<float>(static_cast<double>(static_cast<uint32_t>(angle) & 0xFFFFu) * 2.0 * std::numbers::pi /
+                              65536.0);
 }
 
 TlVector4 TlColorToFloat4(TlColor color) {

@@ -18,9 +18,7 @@ bool InBlock(uintptr_t value) {
 // half of an ordinary heap or data pointer may well fall in the window, and remapping it
 // would send the caller into the emulated memory. The end of the window is exclusive: the
 // address one past the last console byte would become a pointer one past the block.
-bool InWindow(uintptr_t value) {
-    return value >= kTlConsoleMemoryBase && value < kTlConsoleMemoryEnd;
-}
+bool InWindow(uintptr_t value) { return value >= kTlConsoleMemoryBase && value < kTlConsoleMemoryEnd; }
 
 } // namespace
 

@@ -135,8 +135,11 @@ void ReadJoystick(Quelm::INPUT::Joystick* joy, TlPadPort* port, uint32_t* heldOu
         int keyIndex;
     };
     static constexpr MarkedButton kMarked[] = {
-        {kJoyPause, kPadBitStart, kPadKeyStart}, {kJoyB, kPadBitB, kPadKeyCancel}, {kJoyA, kPadBitA, kPadKeyDecide},
-        {kJoyX, kPadBitX, kPadKeyX},             {kJoyY, kPadBitY, kPadKeyY},
+        {kJoyPause, kPadBitStart, kPadKeyStart},
+        {kJoyB, kPadBitB, kPadKeyCancel},
+        {kJoyA, kPadBitA, kPadKeyDecide},
+        {kJoyX, kPadBitX, kPadKeyX},
+        {kJoyY, kPadBitY, kPadKeyY},
     };
     for (const MarkedButton& b : kMarked) {
         int32_t* marker = CodeWord(b.keyIndex);
@@ -192,7 +195,8 @@ void ReadJoystick(Quelm::INPUT::Joystick* joy, TlPadPort* port, uint32_t* heldOu
                 if (s_world.cameraViewChanged != nullptr) *s_world.cameraViewChanged = 1;
                 s_cameraClock = now;
             } else if (y2 < -0.5f) {
-                if (s_world.worldOptionFlag != nullptr) *s_world.worldOptionFlag = *s_world.worldOptionFlag == 0 ? 1 : 0;
+                if (s_world.worldOptionFlag != nullptr)
+                    *s_world.worldOptionFlag = *s_world.worldOptionFlag == 0 ? 1 : 0;
                 s_cameraClock = now;
             }
         }
@@ -268,9 +272,11 @@ void tlPadUpdate() {
     WriteU32(port, kTlPadHeldOffset, held);
     WriteU32(port, kTlPadPressedOffset, pressed);
     WriteU16(port, kTlPadTriggerAOffset,
-             static_cast<uint16_t>(std::max(g_PadButtonTable[kPadTableTriggerA], g_PadButtonTable[kPadTableTriggerAReserve])));
+             static_cast<uint16_t>(
+                 std::max(g_PadButtonTable[kPadTableTriggerA], g_PadButtonTable[kPadTableTriggerAReserve])));
     WriteU16(port, kTlPadTriggerBOffset,
-             static_cast<uint16_t>(std::max(g_PadButtonTable[kPadTableTriggerB], g_PadButtonTable[kPadTableTriggerBReserve])));
+             static_cast<uint16_t>(
+                 std::max(g_PadButtonTable[kPadTableTriggerB], g_PadButtonTable[kPadTableTriggerBReserve])));
 }
 
 void tlPadSetVibrationEnabled(int flag) { s_vibrationEnabled = flag; }
@@ -295,15 +301,10 @@ int tlPadVibrate(int /*ignored*/, const void* request, int /*ignored2*/) {
     case 16:
     case 4096:
     case 0x10000:
-    case 0x100000:
-        a = -1;
-        break;
+    case 0x100000: a = -1; break;
     case 0x1000000:
-    case 0x10000000:
-        b = -1;
-        break;
-    default:
-        break;
+    case 0x10000000: b = -1; break;
+    default: break;
     }
     joy->Vibrate(a, b);
     return 0;

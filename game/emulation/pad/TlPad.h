@@ -76,7 +76,7 @@ constexpr int32_t kTlPadDeviceTypeStandard = 1;
 // ---- Pad button table, shared with the game's menu code
 
 constexpr int kPadButtonTableWords = 264;
-constexpr int kPadTableCodeWords = 256;      // words 0-255: one per button-code word
+constexpr int kPadTableCodeWords = 256;       // words 0-255: one per button-code word
 constexpr int kPadTableTriggerAReserve = 256; // never set
 constexpr int kPadTableTriggerBReserve = 257; // never set
 constexpr int kPadTableTriggerA = 258;        // 0 or 255
@@ -95,10 +95,10 @@ enum PadKeyIndex : int {
     kPadKeyLeft = 2,
     kPadKeyRight = 3,
     kPadKeyStart = 4,
-    kPadKeyCancel = 5,  // pad bit 0x2
-    kPadKeyDecide = 6,  // pad bit 0x4
-    kPadKeyX = 7,       // pad bit 0x400
-    kPadKeyY = 8,       // pad bit 0x200
+    kPadKeyCancel = 5, // pad bit 0x2
+    kPadKeyDecide = 6, // pad bit 0x4
+    kPadKeyX = 7,      // pad bit 0x400
+    kPadKeyY = 8,      // pad bit 0x200
     kPadKeyTriggerA = 9,
     kPadKeyTriggerB = 10,
     kPadKeyCount = 11,

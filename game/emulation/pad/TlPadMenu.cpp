@@ -28,9 +28,7 @@ constexpr int kScreenTapAnyA = 22;
 constexpr int kScreenTapAnyB = 26;
 constexpr int kScreenBackOnPress = 27;
 
-bool IsMenuCode(int code) {
-    return (code >= 0 && code <= 5) || code == 7 || code == 10 || (code >= 32 && code <= 37);
-}
+bool IsMenuCode(int code) { return (code >= 0 && code <= 5) || code == 7 || code == 10 || (code >= 32 && code <= 37); }
 
 // Screens whose buttons the focus cursor walks.
 bool IsNavigatedScreen(int id) {
@@ -178,8 +176,7 @@ void Navigate(Quelm::MGui::MMsgHandler_IOS* handler, int code, bool pressed) {
         }
         TapFocusedDriver(handler);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -191,7 +188,8 @@ void tlPadMenuButton(int code, bool pressed) {
     if (!IsMenuCode(code)) return;
     int bit = code;
     if (zvp::Device::Model() == kPadSwappedButtonsModel && (code == 0 || code == 1)) bit = 1 - code;
-    const uint64_t mask = pressed ? g_PadMenuButtonMask | (uint64_t{1} << bit) : g_PadMenuButtonMask & ~(uint64_t{1} << bit);
+    const uint64_t mask =
+        pressed ? g_PadMenuButtonMask | (uint64_t{1} << bit) : g_PadMenuButtonMask & ~(uint64_t{1} << bit);
     if (mask == g_PadMenuButtonMask) return;
     g_PadMenuButtonMask = mask;
 

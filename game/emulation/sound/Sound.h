@@ -25,16 +25,16 @@ constexpr int kMusicTrackCount = 8;
 constexpr int kVoicePartition = 2;
 
 // Sound globals.
-extern uint8_t g_tlsndSoundOn;     // set by the game host once the system and effects are ready
+extern uint8_t g_tlsndSoundOn; // set by the game host once the system and effects are ready
 extern uint8_t g_tlsndSoundPaused;
 extern CAudioSystem* g_tlsndAudioSystem;
 extern CAudioBGM* g_tlsndMusic;
 extern uint8_t g_tlsndMusicPlaying;
 extern CStreamHandler* g_tlsndStreamHandler;
-extern int64_t g_tlsndLastVolume;  // linear scale, the last value set for any handle
+extern int64_t g_tlsndLastVolume; // linear scale, the last value set for any handle
 extern int64_t g_tlsndVoiceVolume;
 extern int64_t g_tlsndMusicVolume;
-extern float g_tlsndMusicScale;    // -1 until the shell sets 0 or 1: music silent until then
+extern float g_tlsndMusicScale; // -1 until the shell sets 0 or 1: music silent until then
 
 // System and frame.
 // 0, or -1 when the back end gave no voices (the system still exists and stays silent).

@@ -50,10 +50,10 @@ private:
 };
 
 enum SEKind : int32_t {
-    SE_KIND_PLAY = 0,   // 'P'
-    SE_KIND_LOOP = 1,   // 'L'
-    SE_KIND_STOP = 2,   // 'O'
-    SE_KIND_OTHER = 3,  // any other character: registered, plays nothing
+    SE_KIND_PLAY = 0,  // 'P'
+    SE_KIND_LOOP = 1,  // 'L'
+    SE_KIND_STOP = 2,  // 'O'
+    SE_KIND_OTHER = 3, // any other character: registered, plays nothing
 };
 
 class SEEntry {

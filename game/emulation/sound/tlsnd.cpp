@@ -22,7 +22,7 @@ int64_t g_tlsndMusicVolume = 0;
 float g_tlsndMusicScale = -1.0f;
 
 const TlsndMusicTrack kTlsndMusicTracks[kMusicTrackCount] = {
-    {"zipvane_theme.adx", true}, {"song01.adx", false}, {"song02.adx", true}, {"song03.adx", false},
+    {"zipvane_theme.adx", true}, {"song01.adx", false}, {"song02.adx", true},  {"song03.adx", false},
     {"song04.adx", false},       {"song05.adx", false}, {"song06.adx", false}, {"song07.adx", false},
 };
 

@@ -40,8 +40,8 @@ void LoadArchive(AdxfPartition* partition) {
                 partition->bytes = std::move(bytes);
                 partition->size = static_cast<uint32_t>(size);
             } else {
-                Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "AFS %s: read %u of %ld bytes.",
-                                 partition->name.c_str(), got, size);
+                Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "AFS %s: read %u of %ld bytes.", partition->name.c_str(),
+                                 got, size);
             }
         }
         file->Close();

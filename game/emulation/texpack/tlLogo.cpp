@@ -13,7 +13,7 @@ constexpr TlColor kOpaqueBlack = 0xFF000000u;
 TlSprite LogoSprite() {
     TlSprite s{};
     s.textureSlot = kTevraLogoTextureSlot;
-    s.x = -512.0f;  // off screen until drawn
+    s.x = -512.0f; // off screen until drawn
     s.y = 240.0f;
     s.depth = 1.0f;
     s.scaleX = 1.0f;
@@ -25,7 +25,7 @@ TlSprite LogoSprite() {
     s.angle = 0;
     s.alpha = 1.0f;
     s.reserved = 2;
-    s.flags = 0x80Au;  // anchor 10: centred
+    s.flags = 0x80Au; // anchor 10: centred
     return s;
 }
 

@@ -37,9 +37,7 @@ bool LoadsLooseFile(int id, int offset) {
     return id == 73 && offset == 1;
 }
 
-bool HasPvrSubstitute(int id, int row) {
-    return (id == 49 && row != 514) || (id >= 128 && id <= 136) || id == 268;
-}
+bool HasPvrSubstitute(int id, int row) { return (id == 49 && row != 514) || (id >= 128 && id <= 136) || id == 268; }
 
 // Every pack member whose name holds one of the names maps to that name's id: the first
 // name found decides.
@@ -60,8 +58,8 @@ void MapMembers(Quelm::Packer::PakFile* pak, const char* packName, int count, Na
             if (member.find(Quelm::Base::ToLower(row.baseName)) == std::string::npos) continue;
             // A member must hold the bytes it claims; a whole-mode open keeps them all.
             if (entry.data == nullptr || entry.size == 0 || entry.size > entry.stored || entry.size > INT_MAX) {
-                Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s: member %s is empty.",
-                                 packName, member.c_str());
+                Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s: member %s is empty.", packName,
+                                 member.c_str());
                 break;
             }
             TlNewTexturePackImage& image = g_packMap[row.id];

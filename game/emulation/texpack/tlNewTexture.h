@@ -14,15 +14,15 @@ constexpr size_t kTlNewTextureNameSize = 68;
 struct TlNewTextureInfo {
     int32_t id;
     char name[kTlNewTextureNameSize];
-    int32_t width;  // 0 where the row gives no size: the slot then takes the image's own
+    int32_t width; // 0 where the row gives no size: the slot then takes the image's own
     int32_t height;
     uint8_t hasAlpha;
     uint8_t padding[3];
 };
 static_assert(sizeof(TlNewTextureInfo) == 84, "a table row is 84 bytes");
 
-constexpr int kTlNewTextureLooseRows = 1270;   // rows 0-1269
-constexpr int kTlNewTextureCommonRows = 49;    // rows 1270-1318
+constexpr int kTlNewTextureLooseRows = 1270; // rows 0-1269
+constexpr int kTlNewTextureCommonRows = 49;  // rows 1270-1318
 constexpr int kTlNewTextureRows = kTlNewTextureLooseRows + kTlNewTextureCommonRows;
 constexpr int kTlNewTextureLanguageRows = 26;
 constexpr int kTlNewTextureMaxId = 1270;

@@ -17,25 +17,23 @@
 namespace {
 
 constexpr TlAfterLoadRow kAfterLoad[kTlAfterLoadRows] = {
-    {0x0CBFAC80, 121}, {0x0CC080C0, 121}, {0x0CBFB9E0, 113}, {0x0CC08E20, 113}, {0x0CC46F80, 114},
-    {0x0CC56080, 114}, {0x0CC47CE0, 115}, {0x0CC56DE0, 115}, {0x0CC48A40, 116}, {0x0CC57B40, 116},
-    {0x0CC0DBC0, 119}, {0x0CC00780, 119}, {0x0CC04B40, 112}, {0x0CBF7700, 112}, {0x0CC0A640, 111},
-    {0x0CBFD200, 111}, {0x0CC0F5C0, 122}, {0x0CC1CA00, 122}, {0x0CBCB5E0, 123}, {0x0CBED7E0, 104},
-    {0x0CC0B3A0, 117}, {0x0CBFDF60, 117},
+    {0x0CBFAC80, 121}, {0x0CC080C0, 121}, {0x0CBFB9E0, 113}, {0x0CC08E20, 113}, {0x0CC46F80, 114}, {0x0CC56080, 114},
+    {0x0CC47CE0, 115}, {0x0CC56DE0, 115}, {0x0CC48A40, 116}, {0x0CC57B40, 116}, {0x0CC0DBC0, 119}, {0x0CC00780, 119},
+    {0x0CC04B40, 112}, {0x0CBF7700, 112}, {0x0CC0A640, 111}, {0x0CBFD200, 111}, {0x0CC0F5C0, 122}, {0x0CC1CA00, 122},
+    {0x0CBCB5E0, 123}, {0x0CBED7E0, 104}, {0x0CC0B3A0, 117}, {0x0CBFDF60, 117},
 };
 
 constexpr TlAfterReloadRow kAfterReload[kTlAfterReloadRows] = {
-    {0, 8, 0x0CE98000, 118},      {1, 1, 0x0CE98000, 118},      {0, 10, 0x0CE98000, 124},
-    {1, 3, kTlAnyAddress, 108},   {0, 14, kTlAnyAddress, 107},  {1, 5, kTlAnyAddress, 110},
-    {0, 12, kTlAnyAddress, 105},  {0, 13, kTlAnyAddress, 106},  {1, 4, kTlAnyAddress, 109},
-    {0, 21, kTlAnyAddress, 103},
+    {0, 8, 0x0CE98000, 118},     {1, 1, 0x0CE98000, 118},     {0, 10, 0x0CE98000, 124},    {1, 3, kTlAnyAddress, 108},
+    {0, 14, kTlAnyAddress, 107}, {1, 5, kTlAnyAddress, 110},  {0, 12, kTlAnyAddress, 105}, {0, 13, kTlAnyAddress, 106},
+    {1, 4, kTlAnyAddress, 109},  {0, 21, kTlAnyAddress, 103},
 };
 
 // Only the rows whose effect is known; further rows belong with the data images that give
 // their addresses a meaning.
 constexpr TlMaterialValueRule kValueRules[] = {
-    {2, 0x0CB43DA0, TL_VALUE_ADD, 3},   {2, 0x0CB53940, TL_VALUE_SET, 1}, {2, 0x0CB6D600, TL_VALUE_ADD, 9},
-    {2, 0x0CB86180, TL_VALUE_SET, 1},   {2, 0x0CB8FCE0, TL_VALUE_SET, 102},
+    {2, 0x0CB43DA0, TL_VALUE_ADD, 3}, {2, 0x0CB53940, TL_VALUE_SET, 1},   {2, 0x0CB6D600, TL_VALUE_ADD, 9},
+    {2, 0x0CB86180, TL_VALUE_SET, 1}, {2, 0x0CB8FCE0, TL_VALUE_SET, 102},
 };
 constexpr TlConsoleAddress kValueZeroModel = 0x0C627F40;
 
@@ -55,7 +53,7 @@ constexpr size_t kPatchOffsets[8] = {92, 124, 156, 188, 228, 260, 292, 324};
 constexpr float kPatchValues[8] = {-1166.284f, -1181.619f, -1166.284f, -1181.619f,
                                    -1123.583f, -1158.583f, -1123.583f, -1158.583f};
 
-uint8_t g_toggles = 0;  // bit 0 first toggle, bit 1 second
+uint8_t g_toggles = 0; // bit 0 first toggle, bit 1 second
 
 template <typename T, size_t N>
 bool Contains(const T (&list)[N], T value) {
@@ -100,20 +98,16 @@ void tlApplyMaterialValueRules(const TlMaterialValueRule* rules, size_t count, T
         const TlMaterialValueRule& r = rules[i];
         if (r.courseTextureSet != CourseTextureSet || r.texture != texture) continue;
         switch (r.kind) {
-            case TL_VALUE_SET:
-                *value = r.amount;
-                break;
-            case TL_VALUE_ADD:
-                *value += r.amount;
-                break;
-            case TL_VALUE_ADD_EVERY_SECOND_CALL:
-                if (g_toggles & 1u) *value += r.amount;
-                g_toggles ^= 1u;
-                break;
-            case TL_VALUE_SECOND_TOGGLE:
-                *value = (g_toggles >> 1) & 1u;
-                g_toggles ^= 2u;
-                break;
+        case TL_VALUE_SET: *value = r.amount; break;
+        case TL_VALUE_ADD: *value += r.amount; break;
+        case TL_VALUE_ADD_EVERY_SECOND_CALL:
+            if (g_toggles & 1u) *value += r.amount;
+            g_toggles ^= 1u;
+            break;
+        case TL_VALUE_SECOND_TOGGLE:
+            *value = (g_toggles >> 1) & 1u;
+            g_toggles ^= 2u;
+            break;
         }
         break;
     }
@@ -157,7 +151,8 @@ bool tlFixMaterialFilter(TlConsoleAddress texture, char* skipRest, int* extra, u
         return true;
     }
     if (extra != nullptr) *extra += 3;
-    for (int i = 0; i < 8; ++i) zv::emu::StoreLE32(material + kPatchOffsets[i], std::bit_cast<uint32_t>(kPatchValues[i]));
+    for (int i = 0; i < 8; ++i)
+        zv::emu::StoreLE32(material + kPatchOffsets[i], std::bit_cast<uint32_t>(kPatchValues[i]));
     return false;
 }
 
@@ -177,17 +172,17 @@ void tlFixMaterialFlags(TlConsoleAddress texture, uintptr_t model, uint8_t* punc
         const TlMaterialFlagsRule& r = kFlagsRules[i];
         if (r.courseTextureSet != CourseTextureSet || r.texture != texture) continue;
         switch (r.kind) {
-            case TL_FLAGS_PUNCH:
-                if (punchThrough != nullptr) *punchThrough = 1;
-                if (flag != nullptr) *flag = 1;
-                break;
-            case TL_FLAGS_NO_PUNCH:
-                if (punchThrough != nullptr) *punchThrough = 0;
-                if (value != nullptr) *value = r.amount;
-                break;
-            case TL_FLAGS_VALUE_ZERO:
-                if (value != nullptr) *value = 0;
-                break;
+        case TL_FLAGS_PUNCH:
+            if (punchThrough != nullptr) *punchThrough = 1;
+            if (flag != nullptr) *flag = 1;
+            break;
+        case TL_FLAGS_NO_PUNCH:
+            if (punchThrough != nullptr) *punchThrough = 0;
+            if (value != nullptr) *value = r.amount;
+            break;
+        case TL_FLAGS_VALUE_ZERO:
+            if (value != nullptr) *value = 0;
+            break;
         }
         break;
     }
@@ -220,7 +215,7 @@ void tlOnTextureLoaded(int slotIndex) {
     if (slot == nullptr) return;
     for (const TlAfterLoadRow& row : kAfterLoad) {
         if (row.address != slot->dataAddress) continue;
-        ReplaceFromPack(slot, row.id, 0, 0);  // a full mip chain
+        ReplaceFromPack(slot, row.id, 0, 0); // a full mip chain
         return;
     }
 }

@@ -19,7 +19,7 @@ struct TlAfterLoadRow {
 struct TlAfterReloadRow {
     int courseTextureSet;
     int stage;
-    int64_t address;  // kTlAnyAddress for any texture
+    int64_t address; // kTlAnyAddress for any texture
     int id;
 };
 
@@ -31,8 +31,8 @@ const TlAfterReloadRow* tlGetAfterReloadTable();
 enum TlValueRuleKind : int {
     TL_VALUE_SET = 0,
     TL_VALUE_ADD = 1,
-    TL_VALUE_ADD_EVERY_SECOND_CALL = 2,  // on the first toggle
-    TL_VALUE_SECOND_TOGGLE = 3,          // the value becomes the second toggle's bit
+    TL_VALUE_ADD_EVERY_SECOND_CALL = 2, // on the first toggle
+    TL_VALUE_SECOND_TOGGLE = 3,         // the value becomes the second toggle's bit
 };
 struct TlMaterialValueRule {
     int courseTextureSet;
@@ -42,9 +42,9 @@ struct TlMaterialValueRule {
 };
 // Material flag rules for punch-through materials.
 enum TlFlagsRuleKind : int {
-    TL_FLAGS_PUNCH = 0,       // punch-through and flag to 1
-    TL_FLAGS_NO_PUNCH = 1,    // punch-through to 0, the value to the amount
-    TL_FLAGS_VALUE_ZERO = 2,  // the value to 0, punch-through and flag left
+    TL_FLAGS_PUNCH = 0,      // punch-through and flag to 1
+    TL_FLAGS_NO_PUNCH = 1,   // punch-through to 0, the value to the amount
+    TL_FLAGS_VALUE_ZERO = 2, // the value to 0, punch-through and flag left
 };
 struct TlMaterialFlagsRule {
     int courseTextureSet;

@@ -21,7 +21,8 @@ bool TexPackCreateFromFile(Quelm::RenderCore::Texture* texture, const std::strin
     } else {
         ok = texture->CreateFromFileData(Quelm::RenderCore::kTexture2D, file->GetData(), int(file->GetSize()), format,
                                          levels, flags);
-        if (!ok) Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture file %s does not decode.", name.c_str());
+        if (!ok)
+            Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture file %s does not decode.", name.c_str());
     }
     MemoryFileRelease(file);
     return ok;

@@ -60,8 +60,7 @@ bool SourceOf(uint32_t kind, Source* source) {
 class LevelReader {
 public:
     LevelReader(const uint8_t* data, size_t size, const uint16_t* palette, size_t paletteEntries, int paletteOffset)
-        : data_(data), size_(size), palette_(palette), paletteEntries_(paletteEntries),
-          paletteOffset_(paletteOffset) {}
+        : data_(data), size_(size), palette_(palette), paletteEntries_(paletteEntries), paletteOffset_(paletteOffset) {}
 
     bool Read(Source source, size_t position, size_t w, size_t h, std::vector<uint16_t>* grid) {
         grid->assign(w * h, 0);

@@ -18,7 +18,7 @@ public:
         uint32_t attributes = 0;
     };
     struct Subdirectory {
-        std::string name;  // a full path
+        std::string name; // a full path
         std::unique_ptr<DirectoryListing> listing;
     };
 

@@ -12,11 +12,11 @@ struct PackageEntry;
 
 // Open mode: an index into the stdio mode strings. Any other value opens nothing.
 using FileMode = int32_t;
-constexpr FileMode FILE_MODE_CREATE = 0;  // "wb+"  create or truncate, read and write
-constexpr FileMode FILE_MODE_READ = 1;    // "rb"   read; mounted packages first
-constexpr FileMode FILE_MODE_WRITE = 2;   // "wb"   create or truncate, write
-constexpr FileMode FILE_MODE_APPEND = 3;  // "ab+"  append and read
-constexpr FileMode FILE_MODE_UPDATE = 4;  // "rb+"  read and write an existing file
+constexpr FileMode FILE_MODE_CREATE = 0; // "wb+"  create or truncate, read and write
+constexpr FileMode FILE_MODE_READ = 1;   // "rb"   read; mounted packages first
+constexpr FileMode FILE_MODE_WRITE = 2;  // "wb"   create or truncate, write
+constexpr FileMode FILE_MODE_APPEND = 3; // "ab+"  append and read
+constexpr FileMode FILE_MODE_UPDATE = 4; // "rb+"  read and write an existing file
 
 // The stdio mode string of a mode; "" for any other value.
 const char* FileModeString(FileMode mode);

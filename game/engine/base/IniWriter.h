@@ -25,7 +25,7 @@ private:
     // Writes the file when there is a target, a value and a change; then forgets both.
     void Flush();
 
-    std::vector<std::pair<std::string, std::string>> entries_;  // key = section + '&' + name
+    std::vector<std::pair<std::string, std::string>> entries_; // key = section + '&' + name
     std::string path_;
     uint8_t dirty_ = 0;
 };

@@ -31,8 +31,8 @@ const char* LogLevelName(LogLevel level) {
 }
 
 int FormatLogPrefix(char* buffer, const char* module, unsigned level) {
-    int n = std::snprintf(buffer, kLineBufferSize, "[%02d:%02d:%02d][%s.%s][%s]", LogHour(), LogMinute(),
-                          LogSecond(), module ? module : "", kPlatformName,
+    int n = std::snprintf(buffer, kLineBufferSize, "[%02d:%02d:%02d][%s.%s][%s]", LogHour(), LogMinute(), LogSecond(),
+                          module ? module : "", kPlatformName,
                           level <= static_cast<unsigned>(LOG_ERROR) ? kLevelNames[level] : "");
     return Clamp(n, kLineBufferSize);
 }

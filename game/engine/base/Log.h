@@ -23,7 +23,6 @@ const char* LogLevelName(LogLevel level);
 int FormatLogPrefix(char* buffer, const char* module, unsigned level);
 
 // Writes one line when level >= the process-wide threshold (0, never raised).
-void Log(const char* module, int level, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void Log(const char* module, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 } // namespace Quelm::Base

@@ -24,7 +24,8 @@ int MemoryFile::Load(const std::string& path) {
     const long size = file.GetSize();
     // A size the buffer's 32-bit capacity cannot hold (or none at all) fails cleanly
     // instead of being cut down and read past.
-    if (size < 0 || static_cast<unsigned long>(size) > static_cast<unsigned long>(std::numeric_limits<int32_t>::max())) {
+    if (size < 0 ||
+        static_cast<unsigned long>(size) > static_cast<unsigned long>(std::numeric_limits<int32_t>::max())) {
         file.Close();
         return 0;
     }

@@ -14,7 +14,7 @@ class PackageFile;
 // the package deletes it.
 struct PackageEntry {
     uint32_t size = 0;
-    uint32_t dataOffset = 0;  // absolute offset of the entry's bytes in the package file
+    uint32_t dataOffset = 0; // absolute offset of the entry's bytes in the package file
     uint32_t position = 0;
     PackageFile* owner = nullptr;
     std::string name;

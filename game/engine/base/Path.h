@@ -21,7 +21,6 @@ std::string TrimLeft(const std::string& text, const char* characters = nullptr);
 // Appends the pieces to out. A null or empty delimiter set means " \t,.!?;'\"". With trim
 // set no empty pieces arise; without it two delimiters in a row give an empty piece. A
 // trailing delimiter gives no trailing empty piece.
-void Split(const std::string& text, std::vector<std::string>* out, const char* delimiters,
-           int trim);
+void Split(const std::string& text, std::vector<std::string>* out, const char* delimiters, int trim);
 
 } // namespace Quelm::Base

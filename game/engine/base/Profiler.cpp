@@ -24,7 +24,10 @@ void OC_List::PushBack(ProfilerItem* value) {
     Node* node = Pool().Alloc();
     node->value = value;
     node->prev = tail_;
-    if (tail_) tail_->next = node; else head_ = node;
+    if (tail_)
+        tail_->next = node;
+    else
+        head_ = node;
     tail_ = node;
     ++size_;
 }
@@ -33,7 +36,10 @@ void OC_List::PushFront(ProfilerItem* value) {
     Node* node = Pool().Alloc();
     node->value = value;
     node->next = head_;
-    if (head_) head_->prev = node; else tail_ = node;
+    if (head_)
+        head_->prev = node;
+    else
+        tail_ = node;
     head_ = node;
     ++size_;
 }
@@ -41,8 +47,14 @@ void OC_List::PushFront(ProfilerItem* value) {
 OC_List::Position OC_List::Erase(Position pos) {
     if (pos == End) return End;
     Node* next = pos->next;
-    if (pos->prev) pos->prev->next = next; else head_ = next;
-    if (next) next->prev = pos->prev; else tail_ = pos->prev;
+    if (pos->prev)
+        pos->prev->next = next;
+    else
+        head_ = next;
+    if (next)
+        next->prev = pos->prev;
+    else
+        tail_ = pos->prev;
     Pool().Free(pos);
     --size_;
     return next;

@@ -9,9 +9,9 @@ namespace Quelm::Base {
 long GetNamedValue(const char* name);
 
 struct MemoryStatus {
-    uint64_t physicalMB;  // total RAM
+    uint64_t physicalMB; // total RAM
     uint64_t freeMB;
-    uint64_t residentMB;  // resident size of this process
+    uint64_t residentMB; // resident size of this process
 };
 
 // Zeroes the fields, fills free memory and the resident size when the system answers and

@@ -63,9 +63,7 @@ DFloat::DFloat() : DataNode(NODE_FLOAT) {}
 
 std::string DFloat::ToString() const { return StringFormat("%g", static_cast<double>(value_)); }
 
-void DFloat::FromString(const std::string& text) {
-    value_ = static_cast<float>(std::atof(text.c_str()));
-}
+void DFloat::FromString(const std::string& text) { value_ = static_cast<float>(std::atof(text.c_str())); }
 
 int DFloat::Write(ByteStream* writer) const { return writer->Write(&value_, sizeof value_); }
 

@@ -52,7 +52,7 @@ bool NestsDeeperThan(const std::string& s, int limit) {
                     break;
                 }
             }
-            if (j >= n) return false;  // unterminated: the parser reports it
+            if (j >= n) return false; // unterminated: the parser reports it
             if (s[j - 1] != '/' && ++depth > limit) return true;
             i = j + 1;
         }
@@ -90,8 +90,7 @@ int XmlTree::BuildFromElement(const TiXmlElement* element) {
         item->text_ = a->Value();
         AddChild(item);
     }
-    for (const TiXmlElement* e = element->FirstChildElement(); e != nullptr;
-         e = e->NextSiblingElement()) {
+    for (const TiXmlElement* e = element->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
         XmlTree* item = new XmlTree();
         AddChild(item);
         item->BuildFromElement(e);

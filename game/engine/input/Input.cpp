@@ -58,17 +58,11 @@ void Input::Update() {
     if (impl_ != nullptr) impl_->Update();
 }
 
-Mouse* Input::GetMouse(int index) {
-    return impl_ != nullptr ? impl_->GetMouse(index) : MouseNull::Get();
-}
+Mouse* Input::GetMouse(int index) { return impl_ != nullptr ? impl_->GetMouse(index) : MouseNull::Get(); }
 
-Keyboard* Input::GetKeyboard(int index) {
-    return impl_ != nullptr ? impl_->GetKeyboard(index) : KeyboardNull::Get();
-}
+Keyboard* Input::GetKeyboard(int index) { return impl_ != nullptr ? impl_->GetKeyboard(index) : KeyboardNull::Get(); }
 
-Joystick* Input::GetJoystick(int index) {
-    return impl_ != nullptr ? impl_->GetJoystick(index) : JoystickNull::Get();
-}
+Joystick* Input::GetJoystick(int index) { return impl_ != nullptr ? impl_->GetJoystick(index) : JoystickNull::Get(); }
 
 Controller* Input::GetController(int index) {
     return impl_ != nullptr ? impl_->GetController(index) : ControllerNull::Get();

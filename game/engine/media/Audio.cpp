@@ -62,7 +62,8 @@ void AudioRegistry::Update() {
         bool remove = it->second;
         if (!remove) {
             audio->Update();
-            remove = audio->GetState() == AUDIO_STATE_FINISHED && (audio->GetPlayFlags() & AUDIO_PLAY_DELETE_WHEN_FINISHED);
+            remove =
+                audio->GetState() == AUDIO_STATE_FINISHED && (audio->GetPlayFlags() & AUDIO_PLAY_DELETE_WHEN_FINISHED);
         }
         if (remove) {
             audio->Close();

@@ -37,7 +37,7 @@ public:
 private:
     int32_t playFlags_ = 0;
     int32_t state_ = AUDIO_STATE_CLOSED;
-    std::string path_; // never filled
+    std::string path_;       // never filled
     float duration_ = -1.0f; // seconds
 };
 

@@ -14,8 +14,10 @@ uint32_t Le32(const unsigned char* p) { return Le16(p) | (Le16(p + 2) << 16); }
 // Resolves a seek request to an absolute offset in [0, length]; false outside.
 bool ResolveSeek(long offset, int whence, long current, long length, long* target) {
     long base = 0;
-    if (whence == 1) base = current;
-    else if (whence == 2) base = length;
+    if (whence == 1)
+        base = current;
+    else if (whence == 2)
+        base = length;
     if ((offset > 0 && base > std::numeric_limits<long>::max() - offset)) return false;
     const long t = base + offset;
     if (t < 0 || t > length) return false;
@@ -253,8 +255,7 @@ uint32_t DataSourceOgg::Read(void* destination, uint32_t size) {
 }
 
 void DataSourceOgg::DecodeAhead() {
-    while (open_ && buffer_.size() < kBufferLimit && DecodeMore(kBufferLimit - uint32_t(buffer_.size()))) {
-    }
+    while (open_ && buffer_.size() < kBufferLimit && DecodeMore(kBufferLimit - uint32_t(buffer_.size()))) {}
 }
 
 void DataSourceOgg::StepBack() { Seek(0, 0); }

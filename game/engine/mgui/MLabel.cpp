@@ -8,9 +8,7 @@ namespace Quelm::MGui {
 
 MLabel::MLabel(MObject* parent) : MWidget(parent) { SetClassName("MLabel"); }
 
-bool MLabel::IsA(const std::string& className) const {
-    return className == "MLabel" || MWidget::IsA(className);
-}
+bool MLabel::IsA(const std::string& className) const { return className == "MLabel" || MWidget::IsA(className); }
 
 void MLabel::OnRender(void* context) {
     MWidget::OnRender(context);

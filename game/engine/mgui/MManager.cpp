@@ -18,8 +18,7 @@ MWidget* MManager_Private::GetTouchTarget(bool validate, int touchId) {
     MWidget*& entry = touchTargets_[touchId];
     // Membership is checked before the widget is looked at: a target deleted since the
     // last touch is only ever compared, never used.
-    if (validate && entry != nullptr &&
-        (!manager_->Contains(entry, true) || entry->GetTouchOwner() == -1)) {
+    if (validate && entry != nullptr && (!manager_->Contains(entry, true) || entry->GetTouchOwner() == -1)) {
         entry = nullptr;
     }
     return entry;

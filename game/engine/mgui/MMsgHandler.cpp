@@ -74,9 +74,7 @@ void MMsgHandler_Common::DispatchTouch(int type, int count, const MVec2F* points
 
 // ---- platform handler
 
-MMsgHandler_IOS::MMsgHandler_IOS(MManager* manager) : MMsgHandler_Common(manager) {
-    Base::Mutex::Create(&mutex_);
-}
+MMsgHandler_IOS::MMsgHandler_IOS(MManager* manager) : MMsgHandler_Common(manager) { Base::Mutex::Create(&mutex_); }
 
 MMsgHandler_IOS::~MMsgHandler_IOS() { Base::Mutex::Destroy(mutex_); }
 

@@ -24,18 +24,18 @@ enum MOptionBit : uint32_t {
 constexpr uint32_t MOPT_DEFAULTS = 0x387;
 
 // Every accessor pair in slot order: setter, getter, bit.
-#define ZV_MOPTION_ACCESSORS(X)                        \
-    X(SetAlive, IsAlive, MOPT_ALIVE)                   \
-    X(SetVisible, IsVisible, MOPT_VISIBLE)             \
-    X(SetEnabled, IsEnabled, MOPT_ENABLED)             \
-    X(SetTouchable, IsTouchable, MOPT_TOUCHABLE)       \
-    X(SetFlag0x8, GetFlag0x8, MOPT_FLAG_0x8)           \
-    X(SetFlag0x10, GetFlag0x10, MOPT_FLAG_0x10)        \
-    X(SetFlag0x20, GetFlag0x20, MOPT_FLAG_0x20)        \
+#define ZV_MOPTION_ACCESSORS(X)                             \
+    X(SetAlive, IsAlive, MOPT_ALIVE)                        \
+    X(SetVisible, IsVisible, MOPT_VISIBLE)                  \
+    X(SetEnabled, IsEnabled, MOPT_ENABLED)                  \
+    X(SetTouchable, IsTouchable, MOPT_TOUCHABLE)            \
+    X(SetFlag0x8, GetFlag0x8, MOPT_FLAG_0x8)                \
+    X(SetFlag0x10, GetFlag0x10, MOPT_FLAG_0x10)             \
+    X(SetFlag0x20, GetFlag0x20, MOPT_FLAG_0x20)             \
     X(SetClipToParent, IsClipToParent, MOPT_CLIP_TO_PARENT) \
-    X(SetCreated, IsCreated, MOPT_CREATED)             \
-    X(SetFlag0x100, GetFlag0x100, MOPT_FLAG_0x100)     \
-    X(SetTouchCapture, IsTouchCapture, MOPT_TOUCH_CAPTURE) \
+    X(SetCreated, IsCreated, MOPT_CREATED)                  \
+    X(SetFlag0x100, GetFlag0x100, MOPT_FLAG_0x100)          \
+    X(SetTouchCapture, IsTouchCapture, MOPT_TOUCH_CAPTURE)  \
     X(SetTouchHold, IsTouchHold, MOPT_TOUCH_HOLD)
 
 class MOption {

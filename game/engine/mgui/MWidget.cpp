@@ -43,13 +43,21 @@ struct EventRoute {
 
 constexpr EventRoute kEventRoutes[] = {
     {MEVENT_MOUSE_PRESS, "MousePress",
-     [](MWidget& w, MEvent* e) { if (auto* m = As<MMouseEvent>(e)) w.MousePress(m); }},
+     [](MWidget& w, MEvent* e) {
+         if (auto* m = As<MMouseEvent>(e)) w.MousePress(m);
+     }},
     {MEVENT_MOUSE_RELEASE, "MouseRelease",
-     [](MWidget& w, MEvent* e) { if (auto* m = As<MMouseEvent>(e)) w.MouseRelease(m); }},
+     [](MWidget& w, MEvent* e) {
+         if (auto* m = As<MMouseEvent>(e)) w.MouseRelease(m);
+     }},
     {MEVENT_MOUSE_DOUBLE_CLICK, "MouseDoubleClick",
-     [](MWidget& w, MEvent* e) { if (auto* m = As<MMouseEvent>(e)) w.MouseDoubleClick(m); }},
+     [](MWidget& w, MEvent* e) {
+         if (auto* m = As<MMouseEvent>(e)) w.MouseDoubleClick(m);
+     }},
     {MEVENT_MOUSE_MOVE, "MouseMove",
-     [](MWidget& w, MEvent* e) { if (auto* m = As<MMouseEvent>(e)) w.MouseMove(m); }},
+     [](MWidget& w, MEvent* e) {
+         if (auto* m = As<MMouseEvent>(e)) w.MouseMove(m);
+     }},
     {MEVENT_KEY_PRESS, "KeyPress", [](MWidget& w, MEvent* e) { w.KeyPress(e); }},
     {MEVENT_KEY_RELEASE, "KeyRelease", [](MWidget& w, MEvent* e) { w.KeyRelease(e); }},
     {MEVENT_ENTER, "MouseEnter", [](MWidget& w, MEvent* e) { w.MouseEnter(e); }},
@@ -58,13 +66,21 @@ constexpr EventRoute kEventRoutes[] = {
     {MEVENT_MOVE, "Move", [](MWidget& w, MEvent* e) { w.Move(e); }},
     {MEVENT_RESIZE, "Resize", [](MWidget& w, MEvent* e) { w.Resize(e); }},
     {MEVENT_MOUSE_WHEEL, "MouseWheel",
-     [](MWidget& w, MEvent* e) { if (auto* m = As<MMouseEvent>(e)) w.MouseWheel(m); }},
+     [](MWidget& w, MEvent* e) {
+         if (auto* m = As<MMouseEvent>(e)) w.MouseWheel(m);
+     }},
     {MEVENT_TOUCH_BEGIN, "TouchBegin",
-     [](MWidget& w, MEvent* e) { if (auto* t = As<MTouchEvent>(e)) w.TouchBegin(t); }},
+     [](MWidget& w, MEvent* e) {
+         if (auto* t = As<MTouchEvent>(e)) w.TouchBegin(t);
+     }},
     {MEVENT_TOUCH_MOVE, "TouchMove",
-     [](MWidget& w, MEvent* e) { if (auto* t = As<MTouchEvent>(e)) w.TouchMove(t); }},
+     [](MWidget& w, MEvent* e) {
+         if (auto* t = As<MTouchEvent>(e)) w.TouchMove(t);
+     }},
     {MEVENT_TOUCH_END, "TouchEnd",
-     [](MWidget& w, MEvent* e) { if (auto* t = As<MTouchEvent>(e)) w.TouchEnd(t); }},
+     [](MWidget& w, MEvent* e) {
+         if (auto* t = As<MTouchEvent>(e)) w.TouchEnd(t);
+     }},
     {MEVENT_TOUCH_ENTER, "TouchEnter", [](MWidget& w, MEvent* e) { w.TouchEnter(e); }},
     {MEVENT_TOUCH_LEAVE, "TouchLeave", [](MWidget& w, MEvent* e) { w.TouchLeave(e); }},
     {MEVENT_ACCEL, "Accel", [](MWidget& w, MEvent* e) { w.Accel(e); }},
@@ -116,9 +132,7 @@ MWidget::~MWidget() {
     parentWidget_ = nullptr;
 }
 
-bool MWidget::IsA(const std::string& className) const {
-    return className == "MWidget" || MObject::IsA(className);
-}
+bool MWidget::IsA(const std::string& className) const { return className == "MWidget" || MObject::IsA(className); }
 
 bool MWidget::Event(MEvent* e) {
     if (e == nullptr) return false;
@@ -278,8 +292,7 @@ void MWidget::SetParentWidget(MWidget* parent) {
     if (parentWidget_ != nullptr) parentWidget_->childWidgets_.remove(this);
     parentWidget_ = parent;
     if (parent != nullptr &&
-        std::find(parent->childWidgets_.begin(), parent->childWidgets_.end(), this) ==
-            parent->childWidgets_.end()) {
+        std::find(parent->childWidgets_.begin(), parent->childWidgets_.end(), this) == parent->childWidgets_.end()) {
         parent->childWidgets_.push_back(this);
     }
 }
@@ -348,9 +361,7 @@ void MWidget::SetTouchIdEnabled(int id, bool on) {
     touchIdMask_ = on ? (touchIdMask_ | bit) : (touchIdMask_ & ~bit);
 }
 
-bool MWidget::IsTouchIdEnabled(int id) const {
-    return (touchIdMask_ & (1u << (static_cast<uint32_t>(id) & 31u))) != 0;
-}
+bool MWidget::IsTouchIdEnabled(int id) const { return (touchIdMask_ & (1u << (static_cast<uint32_t>(id) & 31u))) != 0; }
 
 MWidget* MWidget::FindWidgetAt(const float point[2]) {
     if (!IsEnabled() || !IsVisible()) return nullptr;

@@ -29,8 +29,8 @@ public:
     virtual bool HitTest(const float point[2], MWidget* widget) = 0;
     virtual void Update(MWidget* widget, float dt) = 0;
     virtual void Render(void* context, MWidget* widget) = 0;
-    virtual void DrawText(void* context, const std::string& text, const MRectF& clippedTextRect,
-                          const MRectF& textRect, const int32_t colour[4]) = 0;
+    virtual void DrawText(void* context, const std::string& text, const MRectF& clippedTextRect, const MRectF& textRect,
+                          const int32_t colour[4]) = 0;
     virtual MVec2F MeasureText(void* context, const std::string& text) = 0;
 
     static MWidgetPainter* InheritMark();

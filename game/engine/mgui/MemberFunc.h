@@ -25,9 +25,9 @@ class MEvent;
 
 struct MSignalWord {
     enum Kind : uint8_t {
-        VALUE,   // address of a plain value of the signal's type
-        OBJECT,  // address of an MObject* variable
-        EVENT,   // address of an MEvent* variable
+        VALUE,  // address of a plain value of the signal's type
+        OBJECT, // address of an MObject* variable
+        EVENT,  // address of an MEvent* variable
     };
     const void* address = nullptr;
     Kind kind = VALUE;
@@ -120,20 +120,18 @@ public:
     // Binds receiver->method to the signal, after every callback already bound to it. The
     // method may belong to a base class of the receiver.
     template <class Obj, class C, class R, class... P>
-        requires std::is_base_of_v<C, Obj>
-    ConnectionId Connect(const std::string& signal, Obj* receiver, R (C::*method)(P...)) {
+    requires std::is_base_of_v<C, Obj> ConnectionId Connect(const std::string& signal, Obj* receiver,
+                                                            R (C::*method)(P...)) {
         C* target = receiver;
         auto call = [target, method](P... args) { (target->*method)(std::forward<P>(args)...); };
-        return Bind(signal, receiver,
-                    detail::CallableSignature<std::function<void(P...)>>::Make(std::move(call)));
+        return Bind(signal, receiver, detail::CallableSignature<std::function<void(P...)>>::Make(std::move(call)));
     }
     template <class Obj, class C, class R, class... P>
-        requires std::is_base_of_v<C, Obj>
-    ConnectionId Connect(const std::string& signal, const Obj* receiver, R (C::*method)(P...) const) {
+    requires std::is_base_of_v<C, Obj> ConnectionId Connect(const std::string& signal, const Obj* receiver,
+                                                            R (C::*method)(P...) const) {
         const C* target = receiver;
         auto call = [target, method](P... args) { (target->*method)(std::forward<P>(args)...); };
-        return Bind(signal, receiver,
-                    detail::CallableSignature<std::function<void(P...)>>::Make(std::move(call)));
+        return Bind(signal, receiver, detail::CallableSignature<std::function<void(P...)>>::Make(std::move(call)));
     }
     // Binds any callable of zero to two parameters; receiver only identifies the binding
     // for Disconnect (it may be null).

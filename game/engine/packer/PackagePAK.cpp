@@ -29,7 +29,7 @@ Base::PackageEntry* PackagePAK::Open(const std::string& name) {
     if (!archive_ || !archive_->FindEntry(name.c_str(), &info)) return nullptr;
     auto* entry = new Base::PackageEntry();
     entry->size = info.size;
-    entry->dataOffset = info.stored;  // a streamed open keeps the offset here
+    entry->dataOffset = info.stored; // a streamed open keeps the offset here
     entry->position = 0;
     entry->owner = this;
     entry->name = name;

@@ -71,8 +71,8 @@ void PackerImpl::AddListing(const std::string& directory, const Base::DirectoryL
     AddListed(folder, listing, base, flags, attributes);
 }
 
-void PackerImpl::AddListed(const std::string& directory, const Base::DirectoryListing& listing,
-                           const std::string& base, int flags, const AttributeQuery& attributes) {
+void PackerImpl::AddListed(const std::string& directory, const Base::DirectoryListing& listing, const std::string& base,
+                           int flags, const AttributeQuery& attributes) {
     const bool takeHidden = (flags & PACK_HIDDEN) != 0;
     const auto hidden = [&](const std::string& path) {
         return attributes && (attributes(path) & Base::FILE_ATTRIBUTE_HIDDEN) != 0;

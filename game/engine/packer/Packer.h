@@ -30,8 +30,8 @@ public:
 };
 
 // AddDirectory flags.
-constexpr int PACK_HIDDEN = 1;   // also take hidden files and folders
-constexpr int PACK_RECURSE = 2;  // descend into subfolders
+constexpr int PACK_HIDDEN = 1;  // also take hidden files and folders
+constexpr int PACK_RECURSE = 2; // descend into subfolders
 
 class PackerImpl : public IPacker {
 public:

@@ -14,7 +14,7 @@
 namespace Quelm::Packer {
 namespace {
 
-constexpr uint8_t kHostFlag = 1;  // this platform is little-endian
+constexpr uint8_t kHostFlag = 1; // this platform is little-endian
 constexpr size_t kTagBytes = 32;
 // Flag, tag, header value, five header words, record count.
 constexpr size_t kFixedHeaderBytes = 1 + kTagBytes + 4 + 20 + 4;
@@ -126,10 +126,10 @@ bool ParseTable(ByteSource& source, ParsedArchive* out) {
 
     char tag[kTagBytes + 1] = {};
     if (!source.Read(tag, kTagBytes)) return false;
-    tag[kTagBytes - 1] = '\0';  // a tag without a NUL keeps its first 31 characters
+    tag[kTagBytes - 1] = '\0'; // a tag without a NUL keeps its first 31 characters
     out->tag = tag;
 
-    uint32_t headerValue = 0;  // written as 0 and never looked at
+    uint32_t headerValue = 0; // written as 0 and never looked at
     if (!ReadU32(source, swap, &headerValue)) return false;
     for (uint32_t& word : out->header) {
         if (!ReadU32(source, swap, &word)) return false;
@@ -233,9 +233,7 @@ void PakFile::Clear() {
     tag_.clear();
 }
 
-std::string PakFile::LookupKey(const std::string& name) {
-    return Base::ReplaceSeparators(Base::ToLower(name), '\\');
-}
+std::string PakFile::LookupKey(const std::string& name) { return Base::ReplaceSeparators(Base::ToLower(name), '\\'); }
 
 void PakFile::Adopt(const std::string& tag, const uint32_t (&header)[5], std::vector<PakEntry> entries) {
     tag_ = tag;
@@ -340,7 +338,7 @@ bool PakFile::Save(PackerImpl* tool, const std::string& path) const {
     std::vector<uint8_t> bytes(total, 0);
     size_t at = 0;
     bytes[at++] = kHostFlag;
-    std::memcpy(&bytes[at], "pak", 3);  // NUL-padded to the tag's 32 bytes
+    std::memcpy(&bytes[at], "pak", 3); // NUL-padded to the tag's 32 bytes
     at += kTagBytes;
     at = PutU32(bytes, at, 0);
     for (uint32_t word : header_) at = PutU32(bytes, at, word);

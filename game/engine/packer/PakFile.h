@@ -22,7 +22,7 @@ struct PakEntry {
     uint32_t size = 0;
     // The stored size; after a streamed open, the entry's absolute offset in the archive.
     uint32_t stored = 0;
-    uint8_t* data = nullptr;  // owned by the archive; null after a streamed open
+    uint8_t* data = nullptr; // owned by the archive; null after a streamed open
 };
 
 // What FindEntry hands out: a copy of the entry's fields (data still belongs to the archive).
@@ -59,7 +59,7 @@ public:
 class PakFile : public IPakFile {
 public:
     struct DataBlock {
-        uint32_t length = 0;  // in streamed mode the entry's offset
+        uint32_t length = 0; // in streamed mode the entry's offset
         uint8_t* data = nullptr;
     };
 

@@ -59,8 +59,8 @@ void GLCacheEnvironment::Reset(bool full) {
 void GLCacheEnvironment::SetClearColor(uint32_t argb) {
   if (argb == clearColor_) return;
   clearColor_ = argb;
-  GL::ClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
-                 float(argb & 0xFF) / 255.0f, float((argb >> 24) & 0xFF) / 255.0f);
+  GL::ClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f, float(argb & 0xFF) / 255.0f,
+                 float((argb >> 24) & 0xFF) / 255.0f);
 }
 
 void GLCacheEnvironment::SetClearDepth(float depth) {
@@ -337,7 +337,8 @@ void GLRuntime::Commit() {
   auto programFor = [&](GLShader*) { return program; };
   if (vertexShader_ != committedVertexShader_ || all || (flags_ & (kVertexConstants | kVertexSamplers))) {
     if (vertexShader_ != nullptr) {
-      if (all || (flags_ & kVertexConstants)) vertexShader_->UploadConstants(vertexStage_, programFor(vertexShader_), all);
+      if (all || (flags_ & kVertexConstants))
+        vertexShader_->UploadConstants(vertexStage_, programFor(vertexShader_), all);
       if (all || (flags_ & kVertexSamplers)) vertexShader_->BindSamplers(vertexStage_, programFor(vertexShader_), all);
     }
     committedVertexShader_ = vertexShader_;

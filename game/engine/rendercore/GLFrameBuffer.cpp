@@ -40,8 +40,10 @@ GLFrameBuffer::~GLFrameBuffer() {
 }
 
 void GLFrameBuffer::Bind() {
-  if (GLCacheEnvironment* env = GetGLEnvironment()) env->BindFramebuffer(name_);
-  else GL::BindFramebuffer(GL_FRAMEBUFFER, name_);
+  if (GLCacheEnvironment* env = GetGLEnvironment())
+    env->BindFramebuffer(name_);
+  else
+    GL::BindFramebuffer(GL_FRAMEBUFFER, name_);
 }
 
 bool GLFrameBuffer::IsBound() const {
@@ -67,7 +69,8 @@ bool GLFrameBuffer::Check() {
     case GL_FRAMEBUFFER_UNSUPPORTED:
       message = "[ERROR] Unsupported by FBO implementation.";
       break;
-    default: break;
+    default:
+      break;
   }
   Base::Log("GLFrameBuffer::Check", Base::LOG_ERROR, "%s", message);
   return false;

@@ -45,12 +45,23 @@ struct TypeName {
   int constant;
 };
 constexpr TypeName kUniformTypes[] = {
-    {"bool", GL_BOOL},         {"bvec2", GL_BOOL_VEC2},   {"bvec3", GL_BOOL_VEC3},
-    {"bvec4", GL_BOOL_VEC4},   {"int", GL_INT},           {"ivec2", GL_INT_VEC2},
-    {"ivec3", GL_INT_VEC3},    {"ivec4", GL_INT_VEC4},    {"float", GL_FLOAT},
-    {"vec2", GL_FLOAT_VEC2},   {"vec3", GL_FLOAT_VEC3},   {"vec4", GL_FLOAT_VEC4},
-    {"mat2", GL_FLOAT_MAT2},   {"mat3", GL_FLOAT_MAT3},   {"mat4", GL_FLOAT_MAT4},
-    {"sampler2D", GL_SAMPLER_2D}, {"samplerCube", GL_SAMPLER_CUBE},
+    {"bool", GL_BOOL},
+    {"bvec2", GL_BOOL_VEC2},
+    {"bvec3", GL_BOOL_VEC3},
+    {"bvec4", GL_BOOL_VEC4},
+    {"int", GL_INT},
+    {"ivec2", GL_INT_VEC2},
+    {"ivec3", GL_INT_VEC3},
+    {"ivec4", GL_INT_VEC4},
+    {"float", GL_FLOAT},
+    {"vec2", GL_FLOAT_VEC2},
+    {"vec3", GL_FLOAT_VEC3},
+    {"vec4", GL_FLOAT_VEC4},
+    {"mat2", GL_FLOAT_MAT2},
+    {"mat3", GL_FLOAT_MAT3},
+    {"mat4", GL_FLOAT_MAT4},
+    {"sampler2D", GL_SAMPLER_2D},
+    {"samplerCube", GL_SAMPLER_CUBE},
 };
 
 // How a uniform type sits in the four-float registers.
@@ -70,18 +81,45 @@ GLint RegisterToInt(float v) {
 
 bool ShapeOf(int type, UniformShape* shape) {
   switch (type) {
-    case GL_FLOAT: *shape = {1, 1, false}; return true;
-    case GL_FLOAT_VEC2: *shape = {2, 1, false}; return true;
-    case GL_FLOAT_VEC3: *shape = {3, 1, false}; return true;
-    case GL_FLOAT_VEC4: *shape = {4, 1, false}; return true;
-    case GL_INT: case GL_BOOL: *shape = {1, 1, true}; return true;
-    case GL_INT_VEC2: case GL_BOOL_VEC2: *shape = {2, 1, true}; return true;
-    case GL_INT_VEC3: case GL_BOOL_VEC3: *shape = {3, 1, true}; return true;
-    case GL_INT_VEC4: case GL_BOOL_VEC4: *shape = {4, 1, true}; return true;
-    case GL_FLOAT_MAT2: *shape = {2, 2, false}; return true;
-    case GL_FLOAT_MAT3: *shape = {3, 3, false}; return true;
-    case GL_FLOAT_MAT4: *shape = {4, 4, false}; return true;
-    default: return false;
+    case GL_FLOAT:
+      *shape = {1, 1, false};
+      return true;
+    case GL_FLOAT_VEC2:
+      *shape = {2, 1, false};
+      return true;
+    case GL_FLOAT_VEC3:
+      *shape = {3, 1, false};
+      return true;
+    case GL_FLOAT_VEC4:
+      *shape = {4, 1, false};
+      return true;
+    case GL_INT:
+    case GL_BOOL:
+      *shape = {1, 1, true};
+      return true;
+    case GL_INT_VEC2:
+    case GL_BOOL_VEC2:
+      *shape = {2, 1, true};
+      return true;
+    case GL_INT_VEC3:
+    case GL_BOOL_VEC3:
+      *shape = {3, 1, true};
+      return true;
+    case GL_INT_VEC4:
+    case GL_BOOL_VEC4:
+      *shape = {4, 1, true};
+      return true;
+    case GL_FLOAT_MAT2:
+      *shape = {2, 2, false};
+      return true;
+    case GL_FLOAT_MAT3:
+      *shape = {3, 3, false};
+      return true;
+    case GL_FLOAT_MAT4:
+      *shape = {4, 4, false};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -98,10 +136,18 @@ void UploadUniform(GLint location, int type, int arrayCount, const float (*regs)
     for (int r = 0, k = 0; r < registers; ++r)
       for (int c = 0; c < shape.components; ++c) v[k++] = RegisterToInt(regs[r][c]);
     switch (shape.components) {
-      case 1: GL::Uniform1iv(location, arrayCount, v.data()); break;
-      case 2: GL::Uniform2iv(location, arrayCount, v.data()); break;
-      case 3: GL::Uniform3iv(location, arrayCount, v.data()); break;
-      default: GL::Uniform4iv(location, arrayCount, v.data()); break;
+      case 1:
+        GL::Uniform1iv(location, arrayCount, v.data());
+        break;
+      case 2:
+        GL::Uniform2iv(location, arrayCount, v.data());
+        break;
+      case 3:
+        GL::Uniform3iv(location, arrayCount, v.data());
+        break;
+      default:
+        GL::Uniform4iv(location, arrayCount, v.data());
+        break;
     }
     return;
   }
@@ -109,14 +155,29 @@ void UploadUniform(GLint location, int type, int arrayCount, const float (*regs)
   for (int r = 0, k = 0; r < registers; ++r)
     for (int c = 0; c < shape.components; ++c) v[k++] = regs[r][c];
   switch (type) {
-    case GL_FLOAT: GL::Uniform1fv(location, arrayCount, v.data()); break;
-    case GL_FLOAT_VEC2: GL::Uniform2fv(location, arrayCount, v.data()); break;
-    case GL_FLOAT_VEC3: GL::Uniform3fv(location, arrayCount, v.data()); break;
-    case GL_FLOAT_VEC4: GL::Uniform4fv(location, arrayCount, v.data()); break;
-    case GL_FLOAT_MAT2: GL::UniformMatrix2fv(location, arrayCount, GL_FALSE, v.data()); break;
-    case GL_FLOAT_MAT3: GL::UniformMatrix3fv(location, arrayCount, GL_FALSE, v.data()); break;
-    case GL_FLOAT_MAT4: GL::UniformMatrix4fv(location, arrayCount, GL_FALSE, v.data()); break;
-    default: break;
+    case GL_FLOAT:
+      GL::Uniform1fv(location, arrayCount, v.data());
+      break;
+    case GL_FLOAT_VEC2:
+      GL::Uniform2fv(location, arrayCount, v.data());
+      break;
+    case GL_FLOAT_VEC3:
+      GL::Uniform3fv(location, arrayCount, v.data());
+      break;
+    case GL_FLOAT_VEC4:
+      GL::Uniform4fv(location, arrayCount, v.data());
+      break;
+    case GL_FLOAT_MAT2:
+      GL::UniformMatrix2fv(location, arrayCount, GL_FALSE, v.data());
+      break;
+    case GL_FLOAT_MAT3:
+      GL::UniformMatrix3fv(location, arrayCount, GL_FALSE, v.data());
+      break;
+    case GL_FLOAT_MAT4:
+      GL::UniformMatrix4fv(location, arrayCount, GL_FALSE, v.data());
+      break;
+    default:
+      break;
   }
 }
 
@@ -174,8 +235,10 @@ void GLShader::ParseAnnotations(const char* text, size_t length) {
       for (int u = 0; u < kDeclUsageCount; ++u)
         if (kDeclUsageNames[u] != nullptr && semantic == kDeclUsageNames[u]) usage = u;
       if (usage < 0) {
-        if (ParseNumberAfter(semantic, "COLOR", &index)) usage = DECLUSAGE_COLOR;
-        else if (ParseNumberAfter(semantic, "TEXCOORD", &index)) usage = DECLUSAGE_TEXCOORD;
+        if (ParseNumberAfter(semantic, "COLOR", &index))
+          usage = DECLUSAGE_COLOR;
+        else if (ParseNumberAfter(semantic, "TEXCOORD", &index))
+          usage = DECLUSAGE_TEXCOORD;
       }
       if (usage >= 0 && index >= 0 && index <= 7) attributeTable_[usage][index] = record.reg;
       attributes_.push_back(record);
@@ -188,7 +251,8 @@ void GLShader::ParseAnnotations(const char* text, size_t length) {
       record.reg = int(std::clamp<long>(std::strtol(reg.c_str() + 1, nullptr, 10), -1, kConstantRegisters));
       // No array can hold more than the register file.
       record.arrayCount =
-          tokens.size() > 4 ? int(std::clamp<long>(std::strtol(tokens[4].c_str(), nullptr, 10), 1, kConstantRegisters)) : 1;
+          tokens.size() > 4 ? int(std::clamp<long>(std::strtol(tokens[4].c_str(), nullptr, 10), 1, kConstantRegisters))
+                            : 1;
       int perElement = tokens[3] == "mat2" ? 2 : tokens[3] == "mat3" ? 3 : tokens[3] == "mat4" ? 4 : 1;
       record.registerCount = record.arrayCount * perElement;
       (reg[0] == 'c' ? constants_ : samplers_).push_back(record);

@@ -26,12 +26,12 @@ class TextReaderMemory {
 // One annotated attribute, constant or sampler.
 struct GLShaderRecord {
   std::string name;
-  int type = -1;           // OpenGL type constant of the type name; -1 when unknown
+  int type = -1;  // OpenGL type constant of the type name; -1 when unknown
   int registerCount = 1;
   int arrayCount = 1;
-  int reg = -1;            // register number; for attributes the attribute index
-  int ownSlot = -1;        // slot in the shader's own store
-  GLint location = -1;     // location in the program linked last
+  int reg = -1;         // register number; for attributes the attribute index
+  int ownSlot = -1;     // slot in the shader's own store
+  GLint location = -1;  // location in the program linked last
   // Absent from every program linked with the shader. Locations are kept per program, so a
   // uniform optimised out of one program still takes values by name for another.
   bool removed = false;

@@ -133,18 +133,40 @@ int GLTexture::GetByteSize() const {
 
 void GLTexture::SetLayoutFromChannels(int channels, int code) {
   switch (channels) {
-    case 1: pixelFormat_ = GL_LUMINANCE; componentType_ = GL_UNSIGNED_BYTE; break;
-    case 2: pixelFormat_ = GL_LUMINANCE_ALPHA; break;
-    case 3: pixelFormat_ = GL_RGB; componentType_ = GL_UNSIGNED_BYTE; break;
-    case 4: pixelFormat_ = GL_RGBA; componentType_ = GL_UNSIGNED_BYTE; break;
-    default: break;
+    case 1:
+      pixelFormat_ = GL_LUMINANCE;
+      componentType_ = GL_UNSIGNED_BYTE;
+      break;
+    case 2:
+      pixelFormat_ = GL_LUMINANCE_ALPHA;
+      break;
+    case 3:
+      pixelFormat_ = GL_RGB;
+      componentType_ = GL_UNSIGNED_BYTE;
+      break;
+    case 4:
+      pixelFormat_ = GL_RGBA;
+      componentType_ = GL_UNSIGNED_BYTE;
+      break;
+    default:
+      break;
   }
   switch (code) {
-    case 4: pixelFormat_ = GL_RGB; componentType_ = GL_UNSIGNED_SHORT_5_6_5; break;
+    case 4:
+      pixelFormat_ = GL_RGB;
+      componentType_ = GL_UNSIGNED_SHORT_5_6_5;
+      break;
     case 5:
-    case 6: pixelFormat_ = GL_RGBA; componentType_ = GL_UNSIGNED_SHORT_5_5_5_1; break;
-    case 7: pixelFormat_ = GL_RGBA; componentType_ = GL_UNSIGNED_SHORT_4_4_4_4; break;
-    default: break;
+    case 6:
+      pixelFormat_ = GL_RGBA;
+      componentType_ = GL_UNSIGNED_SHORT_5_5_5_1;
+      break;
+    case 7:
+      pixelFormat_ = GL_RGBA;
+      componentType_ = GL_UNSIGNED_SHORT_4_4_4_4;
+      break;
+    default:
+      break;
   }
   if (channels >= 1 && channels <= 4) bytesPerPixel_ = channels;
 }
@@ -204,17 +226,17 @@ bool GLTexture::CreateFromImage(const TextureLoader::CommonTexture* image, int c
   GL::GenTextures(1, &name_);
 
   static constexpr GLenum kCompressed[] = {
-      GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,      // 7
-      GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,      // 8
-      GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,      // 9
-      GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG,    // 10
-      GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG,    // 11
-      GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG,   // 12
-      GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG,   // 13
-      GL_ETC1_RGB8_OES,                      // 14
-      GL_ATC_RGB_AMD,                        // 15
-      GL_ATC_RGBA_EXPLICIT_ALPHA_AMD,        // 16
-      GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD,    // 17
+      GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,     // 7
+      GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,     // 8
+      GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,     // 9
+      GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG,   // 10
+      GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG,   // 11
+      GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG,  // 12
+      GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG,  // 13
+      GL_ETC1_RGB8_OES,                     // 14
+      GL_ATC_RGB_AMD,                       // 15
+      GL_ATC_RGBA_EXPLICIT_ALPHA_AMD,       // 16
+      GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD,   // 17
   };
   const uint32_t format = image->GetFormat();
   const bool compressed = format >= 7 && format <= 17;
@@ -267,11 +289,23 @@ bool GLTexture::Unlock() {
   const size_t count = size_t(lockWidth_) * size_t(lockHeight_);
   if (pixels != nullptr) {
     switch (code_) {
-      case 1: SwapRedBlue(pixels, count, 3); break;
-      case 2: case 3: case 10: SwapRedBlue(pixels, count, 4); break;
-      case 7: RotateLeft16(pixels, count, 4); break;
-      case 5: case 6: RotateLeft16(pixels, count, 1); break;
-      default: break;
+      case 1:
+        SwapRedBlue(pixels, count, 3);
+        break;
+      case 2:
+      case 3:
+      case 10:
+        SwapRedBlue(pixels, count, 4);
+        break;
+      case 7:
+        RotateLeft16(pixels, count, 4);
+        break;
+      case 5:
+      case 6:
+        RotateLeft16(pixels, count, 1);
+        break;
+      default:
+        break;
     }
     env->BindTexture(name_, target_);
     GL::TexSubImage2D(target_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D, lockLevel_,
@@ -296,8 +330,8 @@ bool GLTexture::CopyFromFramebuffer() {
   GLCacheEnvironment* env = GetGLEnvironment();
   if (name_ == 0 || env == nullptr) return false;
   env->BindTexture(name_, target_);
-  GL::CopyTexImage2D(target_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D, 0,
-                     pixelFormat_, 0, 0, width_, height_, 0);
+  GL::CopyTexImage2D(target_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D, 0, pixelFormat_,
+                     0, 0, width_, height_, 0);
   env->BindTexture(0, target_);
   return true;
 }

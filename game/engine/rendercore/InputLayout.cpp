@@ -61,8 +61,7 @@ InputLayout* InputLayoutPool::GetLayout(const VertexElement* elements, int count
   for (Entry& entry : entries_) {
     if (entry.count != count) continue;
     bool equal = true;
-    for (int i = 0; i < n && equal; ++i)
-      equal = VertexElementKey(entry.elements[i]) == VertexElementKey(elements[i]);
+    for (int i = 0; i < n && equal; ++i) equal = VertexElementKey(entry.elements[i]) == VertexElementKey(elements[i]);
     if (equal) return entry.layout;
   }
   Entry entry{};

@@ -24,7 +24,7 @@ RenderDevice_OpenGL* g_published = nullptr;
 constexpr const char* kModule = "RenderDevice_OpenGL";
 
 // OpenGL's own initial state, so that the first setting of each id reaches OpenGL.
-constexpr int kGLInitialStates[kRenderStateCount] = {2, 1, 0, 0, 1, 1, 0, 0, 1, 0, 7, 0,
+constexpr int kGLInitialStates[kRenderStateCount] = {2, 1, 0, 0, 1, 1, 0, 0, 1,  0, 7, 0,
                                                      0, 0, 0, 0, 7, 0, 1, 1, 15, 0, 1};
 
 GLShader* NativeShader(ShaderStage* shader) {
@@ -320,15 +320,23 @@ void RenderDevice_OpenGL::ApplyRenderState(int id, int previous, int value) {
       lastCullFace_ = value;
       break;
     }
-    case RenderState::ZEnable: enable(GL_DEPTH_TEST, value != 0); break;
-    case RenderState::AlphaBlendEnable: enable(GL_BLEND, value != 0); break;
-    case RenderState::StencilEnable: enable(GL_STENCIL_TEST, value != 0); break;
+    case RenderState::ZEnable:
+      enable(GL_DEPTH_TEST, value != 0);
+      break;
+    case RenderState::AlphaBlendEnable:
+      enable(GL_BLEND, value != 0);
+      break;
+    case RenderState::StencilEnable:
+      enable(GL_STENCIL_TEST, value != 0);
+      break;
     case RenderState::ZFunc: {
       const unsigned func = GLEnumLookup(kRowCompareFunc, value);
       if (func != kGLNone) GL::DepthFunc(func);
       break;
     }
-    case RenderState::ZWriteEnable: GL::DepthMask(value != 0 ? GL_TRUE : GL_FALSE); break;
+    case RenderState::ZWriteEnable:
+      GL::DepthMask(value != 0 ? GL_TRUE : GL_FALSE);
+      break;
     case RenderState::SrcBlend:
     case RenderState::DestBlend: {
       const unsigned src = GLEnumLookup(kRowBlendFactor, states_[int(RenderState::SrcBlend)]);
@@ -353,12 +361,15 @@ void RenderDevice_OpenGL::ApplyRenderState(int id, int previous, int value) {
         GL::StencilFunc(func, states_[int(RenderState::StencilRef)], GLuint(states_[int(RenderState::StencilMask)]));
       break;
     }
-    case RenderState::StencilWriteMask: GL::StencilMask(GLuint(value)); break;
+    case RenderState::StencilWriteMask:
+      GL::StencilMask(GLuint(value));
+      break;
     case RenderState::ColorWriteEnable:
       GL::ColorMask((value & 1) ? GL_TRUE : GL_FALSE, (value & 2) ? GL_TRUE : GL_FALSE,
                     (value & 4) ? GL_TRUE : GL_FALSE, (value & 8) ? GL_TRUE : GL_FALSE);
       break;
-    default: break;  // kept only
+    default:
+      break;  // kept only
   }
 }
 
@@ -542,8 +553,8 @@ void RenderDevice_OpenGL::SetUniformMatrix(ShaderStage* shader, const char* name
   if (found != nullptr) *found = ok ? 1 : 0;
 }
 
-void RenderDevice_OpenGL::SetUniformTexture(ShaderStage* shader, const char* name, TextureBinding* binding,
-                                            int* found, int* slot) {
+void RenderDevice_OpenGL::SetUniformTexture(ShaderStage* shader, const char* name, TextureBinding* binding, int* found,
+                                            int* slot) {
   GLShader* native = NativeShader(shader);
   if (native == nullptr || runtime_ == nullptr) return;
   Texture* texture = binding != nullptr ? binding->texture : nullptr;

@@ -25,8 +25,8 @@ GLBuffer* NativeBuffer(Resource* buffer) {
 
 // The index buffer's 16-bit indices from startIndex when it has any to draw; otherwise the
 // vertex range as it stands.
-void DrawIndexedOrArrays(GLCacheEnvironment* environment, GLenum mode, IndexBuffer* ib, int startIndex,
-                         int indexCount, int firstVertex, int vertexCount) {
+void DrawIndexedOrArrays(GLCacheEnvironment* environment, GLenum mode, IndexBuffer* ib, int startIndex, int indexCount,
+                         int firstVertex, int vertexCount) {
   GLBuffer* indices = NativeBuffer(ib);
   if (indices != nullptr && indexCount > 0) {
     environment->BindElementBuffer(indices->GetGLName());
@@ -40,9 +40,14 @@ void DrawIndexedOrArrays(GLCacheEnvironment* environment, GLenum mode, IndexBuff
 // Strips, fans and loops become lists so that runs of calls can merge.
 GLenum BatchedMode(GLenum mode) {
   switch (mode) {
-    case GL_POINTS: return GL_POINTS;
-    case GL_LINES: case GL_LINE_STRIP: case GL_LINE_LOOP: return GL_LINES;
-    default: return GL_TRIANGLES;
+    case GL_POINTS:
+      return GL_POINTS;
+    case GL_LINES:
+    case GL_LINE_STRIP:
+    case GL_LINE_LOOP:
+      return GL_LINES;
+    default:
+      return GL_TRIANGLES;
   }
 }
 
@@ -65,11 +70,25 @@ bool RenderDevice_OpenGL::CreateInputLayout(InputLayout* layout, const VertexEle
     r.usage = e.usage;
     r.usageIndex = e.usageIndex;
     switch (e.type) {
-      case DECLTYPE_COLOR: r.count = 4; r.type = GL_UNSIGNED_BYTE; r.normalized = GL_TRUE; break;
-      case DECLTYPE_UBYTE4: r.count = 4; r.type = GL_UNSIGNED_BYTE; break;
-      case DECLTYPE_SHORT2: r.count = 2; r.type = GL_SHORT; break;
-      case DECLTYPE_SHORT4: r.count = 4; r.type = GL_SHORT; break;
-      default: break;
+      case DECLTYPE_COLOR:
+        r.count = 4;
+        r.type = GL_UNSIGNED_BYTE;
+        r.normalized = GL_TRUE;
+        break;
+      case DECLTYPE_UBYTE4:
+        r.count = 4;
+        r.type = GL_UNSIGNED_BYTE;
+        break;
+      case DECLTYPE_SHORT2:
+        r.count = 2;
+        r.type = GL_SHORT;
+        break;
+      case DECLTYPE_SHORT4:
+        r.count = 4;
+        r.type = GL_SHORT;
+        break;
+      default:
+        break;
     }
     offset += size;
   }
@@ -111,8 +130,8 @@ void RenderDevice_OpenGL::BindVertexSource(GLInputLayoutTable* table, GLBuffer* 
   environment_->SetEnabledAttributes(enabled, count);
 }
 
-void RenderDevice_OpenGL::DrawIndexedPrimitive(InputLayout* layout, VertexBuffer* vb, int firstVertex,
-                                               int vertexCount, IndexBuffer* ib, int startIndex, int indexCount) {
+void RenderDevice_OpenGL::DrawIndexedPrimitive(InputLayout* layout, VertexBuffer* vb, int firstVertex, int vertexCount,
+                                               IndexBuffer* ib, int startIndex, int indexCount) {
   if (runtime_ == nullptr || vb == nullptr) return;
   FlushBatch();
   runtime_->Commit();
@@ -134,11 +153,10 @@ void RenderDevice_OpenGL::DrawPrimitive(InputLayout* layout, const DrawRecord* r
 void RenderDevice_OpenGL::DrawPrimitiveInstanced(InputLayout* layout, const DrawRecord* record, VertexBuffer* extra) {
   if (record == nullptr) return;
   IndexBuffer* ib = record->GetIndexBuffer();
-  DrawIndexedPrimitiveInstanced(layout, record->GetVertexBuffer(0), int(record->firstVertex),
-                                int(record->vertexCount), ib, ib != nullptr ? int(record->startIndex) : 0,
-                                ib != nullptr ? int(record->indexCount) : 0, extra, 0,
-                                extra != nullptr ? extra->GetStride() : 0,
-                                extra != nullptr ? extra->GetVertexCount() : 0);
+  DrawIndexedPrimitiveInstanced(
+      layout, record->GetVertexBuffer(0), int(record->firstVertex), int(record->vertexCount), ib,
+      ib != nullptr ? int(record->startIndex) : 0, ib != nullptr ? int(record->indexCount) : 0, extra, 0,
+      extra != nullptr ? extra->GetStride() : 0, extra != nullptr ? extra->GetVertexCount() : 0);
 }
 
 void RenderDevice_OpenGL::DrawIndexedPrimitiveInstanced(InputLayout*, VertexBuffer*, int, int, IndexBuffer*, int, int,

@@ -29,11 +29,20 @@ void FixByteOrder(TextureLoader::CommonTexture* image) {
       uint8_t* pixels = image->GetPixelPtr(0, 0, 0, level, face);
       const size_t count = size_t(image->GetLevelBytes(level) / unit);
       switch (format) {
-        case TextureLoader::TEXFMT_ARGB1555: RotateLeft16(pixels, count, 1); break;
-        case TextureLoader::TEXFMT_ARGB4444: RotateLeft16(pixels, count, 4); break;
-        case TextureLoader::TEXFMT_RGB888: SwapRedBlue(pixels, count, 3); break;
-        case TextureLoader::TEXFMT_ARGB8888: SwapRedBlue(pixels, count, 4); break;
-        default: break;
+        case TextureLoader::TEXFMT_ARGB1555:
+          RotateLeft16(pixels, count, 1);
+          break;
+        case TextureLoader::TEXFMT_ARGB4444:
+          RotateLeft16(pixels, count, 4);
+          break;
+        case TextureLoader::TEXFMT_RGB888:
+          SwapRedBlue(pixels, count, 3);
+          break;
+        case TextureLoader::TEXFMT_ARGB8888:
+          SwapRedBlue(pixels, count, 4);
+          break;
+        default:
+          break;
       }
     }
 }
@@ -113,8 +122,7 @@ void RenderDevice_OpenGL::UnlockIndexBuffer(IndexBuffer* ib) {
 bool RenderDevice_OpenGL::CreateTexture(Texture* texture, int type, int* width, int* height, int* depth, int* format,
                                         int* levels, int* /*usage*/, int* flags) {
   if (texture == nullptr || texture->GetNativeObject() != nullptr || runtime_ == nullptr) return false;
-  if (width == nullptr || height == nullptr || depth == nullptr || format == nullptr || levels == nullptr)
-    return false;
+  if (width == nullptr || height == nullptr || depth == nullptr || format == nullptr || levels == nullptr) return false;
   if (type != kTextureVolume) *depth = 1;
   if (*levels < 1) {
     int n = 1;

@@ -43,7 +43,7 @@ void ResourceProfiler::Remove(Resource* resource) {
 
 void ResourceProfiler::ReleaseAll() {
   // Materials first: they may own shaders that are themselves in the lists.
-  static constexpr int kOrder[] = {kResourceMaterial, kResourceTexture, kResourceVertexBuffer,
+  static constexpr int kOrder[] = {kResourceMaterial,    kResourceTexture,      kResourceVertexBuffer,
                                    kResourceIndexBuffer, kResourceVertexShader, kResourcePixelShader};
   for (int type : kOrder) {
     std::list<Resource*> snapshot = lists_[type];

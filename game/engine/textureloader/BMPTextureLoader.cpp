@@ -38,7 +38,7 @@ CommonTexture* BMPTextureLoader::Decode(const uint8_t* data, size_t length, uint
 
     for (uint32_t r = 0; r < h; ++r) {
         const uint64_t rowStart = pixelStart + static_cast<uint64_t>(r) * rowBytes;
-        if (rowStart >= length) break;  // what is present is kept; the rest stays clear
+        if (rowStart >= length) break; // what is present is kept; the rest stays clear
         uint8_t* out = texture->GetPixelPtr(0, h - 1 - r, 0, 0, 0);
         for (uint32_t x = 0; x < w; ++x, out += 4) {
             switch (bits) {
@@ -77,8 +77,7 @@ CommonTexture* BMPTextureLoader::Decode(const uint8_t* data, size_t length, uint
                 out[3] = 255;
                 break;
             }
-            default:
-                break;  // other depths: the texture keeps its size, its pixels stay clear
+            default: break; // other depths: the texture keeps its size, its pixels stay clear
             }
         }
     }

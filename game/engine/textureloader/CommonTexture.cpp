@@ -48,9 +48,7 @@ CommonTextureFormat GetFormatForDeviceCode(uint32_t deviceCode) {
 }
 
 bool IsDXTFormat(CommonTextureFormat format) { return format >= TEXFMT_DXT1 && format <= TEXFMT_DXT5; }
-bool IsPVRTCFormat(CommonTextureFormat format) {
-    return format >= TEXFMT_PVRTC2_RGB && format <= TEXFMT_PVRTC4_RGBA;
-}
+bool IsPVRTCFormat(CommonTextureFormat format) { return format >= TEXFMT_PVRTC2_RGB && format <= TEXFMT_PVRTC4_RGBA; }
 bool IsETC1Format(CommonTextureFormat format) { return format == TEXFMT_ETC1; }
 bool IsATCFormat(CommonTextureFormat format) {
     return format >= TEXFMT_ATC_RGB && format <= TEXFMT_ATC_RGBA_INTERPOLATED;
@@ -96,8 +94,8 @@ bool CommonTexture::Allocate(CommonTextureFormat format, uint32_t width, uint32_
     cube_ = cube ? 1 : 0;
     levelCount_ = std::max<uint32_t>(levelCount, 1);
     validLevelCount_ = 0;
-    if (format >= TEXFMT_COUNT || width == 0 || height == 0 || width > kMaxTextureSide ||
-        height > kMaxTextureSide || depth_ > kMaxTextureDepth || levelCount_ > 32) {
+    if (format >= TEXFMT_COUNT || width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
+        depth_ > kMaxTextureDepth || levelCount_ > 32) {
         return false;
     }
     uint64_t faceSize = 0;
@@ -137,8 +135,7 @@ uint64_t CommonTexture::LevelOffset(uint32_t level) const {
     return offset;
 }
 
-const uint8_t* CommonTexture::GetPixelPtr(uint32_t x, uint32_t y, uint32_t z, uint32_t level,
-                                          uint32_t face) const {
+const uint8_t* CommonTexture::GetPixelPtr(uint32_t x, uint32_t y, uint32_t z, uint32_t level, uint32_t face) const {
     if (data_ == nullptr || level >= levelCount_ || face >= GetFaceCount()) return nullptr;
     const uint64_t faceStart = face * (totalSize_ / GetFaceCount());
     const uint64_t levelStart = faceStart + LevelOffset(level);
@@ -165,8 +162,8 @@ namespace {
 
 // 2 x 2 box filter of one level of an uncompressed format; a source one pixel wide or
 // high repeats its only column or row.
-void BoxFilterLevel(CommonTextureFormat format, const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst,
-                    uint32_t dw, uint32_t dh) {
+void BoxFilterLevel(CommonTextureFormat format, const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw,
+                    uint32_t dh) {
     const uint32_t unit = GetFormatUnitBytes(format);
     for (uint32_t y = 0; y < dh; ++y) {
         const uint32_t y0 = std::min(2 * y, sh - 1), y1 = std::min(2 * y + 1, sh - 1);
@@ -208,9 +205,9 @@ void CommonTexture::GenerateMipmaps() {
             }
         } else {
             for (uint32_t level = first; level + 1 < levelCount_; ++level) {
-                BoxFilterLevel(format_, GetPixelPtr(0, 0, 0, level, face), GetLevelWidth(level),
-                               GetLevelHeight(level), GetPixelPtr(0, 0, 0, level + 1, face),
-                               GetLevelWidth(level + 1), GetLevelHeight(level + 1));
+                BoxFilterLevel(format_, GetPixelPtr(0, 0, 0, level, face), GetLevelWidth(level), GetLevelHeight(level),
+                               GetPixelPtr(0, 0, 0, level + 1, face), GetLevelWidth(level + 1),
+                               GetLevelHeight(level + 1));
             }
         }
     }
@@ -240,9 +237,7 @@ TexturePixel TexturePixel::Read(CommonTextureFormat format, const uint8_t* p) {
     TexturePixel px;
     px.format = format;
     switch (format) {
-    case TEXFMT_A8:
-        px.a = p[0] / 255.0f;
-        break;
+    case TEXFMT_A8: px.a = p[0] / 255.0f; break;
     case TEXFMT_RGB565: {
         const uint16_t v = Load16(p);
         px.a = 1.0f;
@@ -285,8 +280,7 @@ TexturePixel TexturePixel::Read(CommonTextureFormat format, const uint8_t* p) {
         px.g = Load16(p + 4) / 65535.0f;
         px.b = Load16(p + 6) / 65535.0f;
         break;
-    default:
-        break;
+    default: break;
     }
     return px;
 }
@@ -294,19 +288,17 @@ TexturePixel TexturePixel::Read(CommonTextureFormat format, const uint8_t* p) {
 void TexturePixel::Write(CommonTextureFormat target, uint8_t* p) const {
     const float ca = Clamp01(a), cr = Clamp01(r), cg = Clamp01(g), cb = Clamp01(b);
     switch (target) {
-    case TEXFMT_A8:
-        p[0] = static_cast<uint8_t>(ca * 255.0f);
-        break;
+    case TEXFMT_A8: p[0] = static_cast<uint8_t>(ca * 255.0f); break;
     case TEXFMT_RGB565:
         Store16(p, (Quantise(cr, 32.0f, 31) << 11) | (Quantise(cg, 64.0f, 63) << 5) | Quantise(cb, 32.0f, 31));
         break;
     case TEXFMT_ARGB1555:
-        Store16(p, (Quantise(ca, 2.0f, 1) << 15) | (Quantise(cr, 32.0f, 31) << 10) |
-                       (Quantise(cg, 32.0f, 31) << 5) | Quantise(cb, 32.0f, 31));
+        Store16(p, (Quantise(ca, 2.0f, 1) << 15) | (Quantise(cr, 32.0f, 31) << 10) | (Quantise(cg, 32.0f, 31) << 5) |
+                       Quantise(cb, 32.0f, 31));
         break;
     case TEXFMT_ARGB4444:
-        Store16(p, (Quantise(ca, 16.0f, 15) << 12) | (Quantise(cr, 16.0f, 15) << 8) |
-                       (Quantise(cg, 16.0f, 15) << 4) | Quantise(cb, 16.0f, 15));
+        Store16(p, (Quantise(ca, 16.0f, 15) << 12) | (Quantise(cr, 16.0f, 15) << 8) | (Quantise(cg, 16.0f, 15) << 4) |
+                       Quantise(cb, 16.0f, 15));
         break;
     case TEXFMT_RGB888:
         p[0] = static_cast<uint8_t>(cb * 255.0f);
@@ -325,8 +317,7 @@ void TexturePixel::Write(CommonTextureFormat target, uint8_t* p) const {
         Store16(p + 4, Quantise(cg, 65536.0f, 65535));
         Store16(p + 6, Quantise(cb, 65536.0f, 65535));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -35,8 +35,8 @@ constexpr CommonTextureFormat TEXFMT_MIXED = 18;
 struct CommonTextureFormatInfo {
     const char* name;
     uint32_t bitsPerPixel;
-    uint32_t unitBytes;   // one pixel, or one 4 x 4 block for block formats
-    uint32_t deviceCode;  // the render device's texture-format code paired with the id
+    uint32_t unitBytes;  // one pixel, or one 4 x 4 block for block formats
+    uint32_t deviceCode; // the render device's texture-format code paired with the id
 };
 
 // The 18 rows, indexed by id.
@@ -84,8 +84,8 @@ public:
 
     // Frees earlier storage, stores the fields and allocates the total size (cleared).
     // False, with no storage, when the sides are 0 or beyond the caps or memory runs out.
-    bool Allocate(CommonTextureFormat format, uint32_t width, uint32_t height, uint32_t depth,
-                  uint32_t levelCount, bool cube);
+    bool Allocate(CommonTextureFormat format, uint32_t width, uint32_t height, uint32_t depth, uint32_t levelCount,
+                  bool cube);
 
     uint32_t GetWidth() const { return width_; }
     uint32_t GetHeight() const { return height_; }
@@ -166,11 +166,11 @@ struct TexturePixel {
 // outPitch bytes. blocks holds ((w + 3) / 4) x ((h + 3) / 4) blocks of the format's size;
 // blockBytes says how many are really there: blocks beyond it are left undecoded.
 // False for a format outside the DXT group.
-bool DecodeDXT(CommonTextureFormat format, const uint8_t* blocks, uint64_t blockBytes,
-               uint32_t width, uint32_t height, uint8_t* out, size_t outPitch);
+bool DecodeDXT(CommonTextureFormat format, const uint8_t* blocks, uint64_t blockBytes, uint32_t width, uint32_t height,
+               uint8_t* out, size_t outPitch);
 // Encodes a w x h level of 32-bit pixels (rows of inPitch bytes) into DXT1, DXT3 or DXT5
 // blocks. False for a format outside the DXT group.
-bool EncodeDXT(CommonTextureFormat format, const uint8_t* pixels, size_t inPitch,
-               uint32_t width, uint32_t height, uint8_t* blocks);
+bool EncodeDXT(CommonTextureFormat format, const uint8_t* pixels, size_t inPitch, uint32_t width, uint32_t height,
+               uint8_t* blocks);
 
 } // namespace Quelm::TextureLoader

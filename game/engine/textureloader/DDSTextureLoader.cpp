@@ -10,7 +10,7 @@ namespace Quelm::TextureLoader {
 
 namespace {
 
-constexpr uint64_t kHeaderStart = 4;  // after "DDS "
+constexpr uint64_t kHeaderStart = 4; // after "DDS "
 constexpr uint64_t kDataStart = kHeaderStart + 124;
 constexpr uint32_t kFlagAlpha = 0x1;
 constexpr uint32_t kFlagFourCC = 0x4;
@@ -19,14 +19,16 @@ constexpr uint32_t kFlagLuminance = 0x80000;
 constexpr uint32_t kCaps2CubeMap = 0x200;
 
 constexpr uint32_t FourCC(const char (&s)[5]) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) | (static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8) |
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8) |
            (static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16) |
            (static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24);
 }
 
 // Bytes a DXT level occupies in the file, by its own block rounding.
 uint64_t FileDxtLevelSize(CommonTextureFormat blocks, uint32_t w, uint32_t h) {
-    const uint64_t full = ((static_cast<uint64_t>(h) + 3) & ~uint64_t{3}) * ((static_cast<uint64_t>(w) + 3) & ~uint64_t{3});
+    const uint64_t full =
+        ((static_cast<uint64_t>(h) + 3) & ~uint64_t{3}) * ((static_cast<uint64_t>(w) + 3) & ~uint64_t{3});
     return blocks == TEXFMT_DXT1 ? full / 2 : full;
 }
 
@@ -46,7 +48,7 @@ CommonTexture* DDSTextureLoader::Decode(const uint8_t* data, size_t length, uint
     const uint32_t caps2 = Le32(data, length, kHeaderStart + 108);
 
     CommonTextureFormat format = TEXFMT_A8;
-    CommonTextureFormat blocks = TEXFMT_COUNT;  // a DXT group id when the file holds blocks
+    CommonTextureFormat blocks = TEXFMT_COUNT; // a DXT group id when the file holds blocks
     if (pfFlags & kFlagFourCC) {
         if (fourCC == FourCC("DXT1")) {
             blocks = TEXFMT_DXT1;
@@ -73,8 +75,7 @@ CommonTexture* DDSTextureLoader::Decode(const uint8_t* data, size_t length, uint
     }
     const bool decompress = blocks != TEXFMT_COUNT && format == TEXFMT_ARGB8888;
 
-    CommonTexture* texture =
-        CreateTexture(format, width, height, depth, wantedLevels, (caps2 & kCaps2CubeMap) != 0);
+    CommonTexture* texture = CreateTexture(format, width, height, depth, wantedLevels, (caps2 & kCaps2CubeMap) != 0);
     if (texture == nullptr) return nullptr;
     // A count of 0 is what writers put when the file holds only the base level.
     const uint32_t fileLevels = std::max<uint32_t>(mipCount, 1);

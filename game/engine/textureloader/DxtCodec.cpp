@@ -84,8 +84,8 @@ void DecodeBlock(CommonTextureFormat format, const uint8_t* block, Bgra texels[1
 
 } // namespace
 
-bool DecodeDXT(CommonTextureFormat format, const uint8_t* blocks, uint64_t blockBytes, uint32_t width,
-               uint32_t height, uint8_t* out, size_t outPitch) {
+bool DecodeDXT(CommonTextureFormat format, const uint8_t* blocks, uint64_t blockBytes, uint32_t width, uint32_t height,
+               uint8_t* out, size_t outPitch) {
     if (!IsDXTFormat(format)) return false;
     if (blocks == nullptr || out == nullptr) return true;
     const uint32_t blockSize = GetFormatUnitBytes(format);
@@ -146,8 +146,8 @@ void EncodeAlphaDXT5(const uint8_t alpha[16], uint8_t* out) {
 
 } // namespace
 
-bool EncodeDXT(CommonTextureFormat format, const uint8_t* pixels, size_t inPitch, uint32_t width,
-               uint32_t height, uint8_t* blocks) {
+bool EncodeDXT(CommonTextureFormat format, const uint8_t* pixels, size_t inPitch, uint32_t width, uint32_t height,
+               uint8_t* blocks) {
     if (!IsDXTFormat(format)) return false;
     if (pixels == nullptr || blocks == nullptr) return true;
     const uint32_t bw = (width + 3) / 4, bh = (height + 3) / 4;

@@ -30,16 +30,12 @@ constexpr Pass kWholeImage = {0, 0, 1, 1};
 
 bool DepthAllowed(uint8_t colourType, uint8_t depth) {
     switch (colourType) {
-    case 0:
-        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3:
-        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
     case 2:
     case 4:
-    case 6:
-        return depth == 8 || depth == 16;
-    default:
-        return false;
+    case 6: return depth == 8 || depth == 16;
+    default: return false;
     }
 }
 
@@ -75,8 +71,7 @@ void Unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t 
         }
         break;
     }
-    default:
-        break;  // none, or an unknown type: the row stays as it is
+    default: break; // none, or an unknown type: the row stays as it is
     }
 }
 
@@ -169,8 +164,7 @@ public:
                 }
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -232,8 +226,7 @@ CommonTexture* PNGTextureLoader::Decode(const uint8_t* data, size_t length, uint
 
     if (header.colourType == 3 && !havePalette) return nullptr;
     if (!DepthAllowed(header.colourType, header.depth)) return nullptr;
-    if (header.width == 0 || header.height == 0 || header.width > kMaxTextureSide ||
-        header.height > kMaxTextureSide) {
+    if (header.width == 0 || header.height == 0 || header.width > kMaxTextureSide || header.height > kMaxTextureSide) {
         return nullptr;
     }
 
@@ -252,8 +245,8 @@ CommonTexture* PNGTextureLoader::Decode(const uint8_t* data, size_t length, uint
     }
     // Deflate cannot expand more than 1032 to 1 (a 258-byte match in two bits), so image data
     // this short cannot fill the image: refuse before allocating the texture.
-    const uint64_t leastRawBytes = static_cast<uint64_t>(header.width) * header.height *
-                                   ChannelCount(header.colourType) * header.depth / 8;
+    const uint64_t leastRawBytes =
+        static_cast<uint64_t>(header.width) * header.height * ChannelCount(header.colourType) * header.depth / 8;
     if (idatBytes * kMaxDeflateRatio < leastRawBytes) return nullptr;
     std::vector<uint8_t> gathered;
     const uint8_t* stream = data + firstIdat + 8;

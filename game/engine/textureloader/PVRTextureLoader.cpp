@@ -17,7 +17,7 @@ struct PvrType {
     uint32_t pixelType;
     CommonTextureFormat opaque;
     CommonTextureFormat withAlpha;
-    uint32_t minWidth;   // smallest side a PVRTC level is stored with (0: not PVRTC)
+    uint32_t minWidth; // smallest side a PVRTC level is stored with (0: not PVRTC)
     uint32_t minHeight;
 };
 
@@ -78,10 +78,9 @@ CommonTexture* PVRTextureLoader::Decode(const uint8_t* data, size_t length, uint
         uint64_t pos = headerSize + static_cast<uint64_t>(s) * surfaceSize;
         uint64_t w = width, h = height;
         for (uint32_t level = 0; level < levels; ++level) {
-            const uint64_t fileBytes = type->minWidth != 0
-                                           ? bits * std::max<uint64_t>(w, type->minWidth) *
-                                                 std::max<uint64_t>(h, type->minHeight) / 8
-                                           : (w * h * bits + 7) / 8;
+            const uint64_t fileBytes = type->minWidth != 0 ? bits * std::max<uint64_t>(w, type->minWidth) *
+                                                                 std::max<uint64_t>(h, type->minHeight) / 8
+                                                           : (w * h * bits + 7) / 8;
             CopyBounded(texture->GetPixelPtr(0, 0, 0, level, s), texture->GetLevelBytes(level), data, length, pos,
                         fileBytes);
             pos += fileBytes;

@@ -14,9 +14,11 @@ constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 // A literal/length code that matches nothing within this many bits ends its block.
 constexpr uint32_t kMaxCodeSearch = 19;
@@ -33,7 +35,7 @@ uint32_t Reverse(uint32_t code, uint32_t bits) {
 uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
-    return v;  // little-endian host
+    return v; // little-endian host
 }
 
 } // namespace
@@ -45,7 +47,7 @@ bool PngInflater::BuildTable(const uint8_t* lengths, uint32_t count, uint32_t ta
     int32_t left = 1;
     for (uint32_t len = 1; len <= 15; ++len) {
         left = left * 2 - static_cast<int32_t>(perLength[len]);
-        if (left < 0) return false;  // over-subscribed: no prefix code
+        if (left < 0) return false; // over-subscribed: no prefix code
     }
     uint32_t nextCode[16] = {};
     for (uint32_t len = 1, code = 0; len <= 15; ++len) {
@@ -156,7 +158,7 @@ bool PngInflater::Start(const uint8_t* data, size_t length) {
         method_ = 0x78;
     } else if ((method_ & 15) == 8) {
         const uint8_t flags = data[pos++];
-        if (flags & 0x20) pos += 4;  // preset dictionary id; no dictionary is used
+        if (flags & 0x20) pos += 4; // preset dictionary id; no dictionary is used
         if (pos > length) return Fail();
     } else {
         // No deflate data behind this header: there are no rows to hand out.
@@ -211,10 +213,8 @@ bool PngInflater::Run() {
             if (!DecodeHuffman() || Overran()) return Fail();
             break;
         }
-        case Stage::Done:
-            return true;
-        case Stage::Error:
-            return false;
+        case Stage::Done: return true;
+        case Stage::Error: return false;
         }
         if (stage_ == Stage::Done) return !Overran() || Fail();
     }
@@ -261,7 +261,7 @@ bool PngInflater::ReadBlockHeader() {
         stage_ = Stage::Huffman;
         return !Overran();
     }
-    return false;  // reserved block type
+    return false; // reserved block type
 }
 
 bool PngInflater::ReadDynamicTables() {

@@ -67,7 +67,7 @@ private:
     const uint8_t* inEnd_ = nullptr;
     uint64_t bitBuf_ = 0;
     uint32_t bitCount_ = 0;
-    uint32_t overrun_ = 0;  // zero bytes fed past the end of the input
+    uint32_t overrun_ = 0; // zero bytes fed past the end of the input
 
     uint8_t method_ = 0;
     Stage stage_ = Stage::Error;

@@ -42,8 +42,7 @@ CommonTexture* ITextureLoader::CreateTexture(CommonTextureFormat format, uint32_
     return texture;
 }
 
-CommonTexture* ITextureLoader::ConvertFormat(CommonTexture* source, CommonTextureFormat target,
-                                             bool releaseSource) {
+CommonTexture* ITextureLoader::ConvertFormat(CommonTexture* source, CommonTextureFormat target, bool releaseSource) {
     if (source == nullptr) return nullptr;
     const CommonTextureFormat from = source->GetFormat();
     if (source->IsDXT() || source->IsPVRTC()) return nullptr;
@@ -65,7 +64,8 @@ CommonTexture* ITextureLoader::ConvertFormat(CommonTexture* source, CommonTextur
                 uint8_t* dst = out->GetPixelPtr(0, 0, 0, level, face);
                 const uint32_t inUnit = source->GetBytesPerUnit(), outUnit = out->GetBytesPerUnit();
                 for (size_t i = 0; i < pixels; ++i) {
-                    const TexturePixel px = in != nullptr ? TexturePixel::Read(from, in + i * inUnit) : TexturePixel{from};
+                    const TexturePixel px =
+                        in != nullptr ? TexturePixel::Read(from, in + i * inUnit) : TexturePixel{from};
                     px.Write(target, dst + i * outUnit);
                 }
             }
@@ -81,8 +81,8 @@ CommonTexture* ITextureLoader::ResizeToPowerOfTwo(CommonTexture* source, uint32_
     const uint32_t oldW = source->GetWidth(), oldH = source->GetHeight();
     if (std::has_single_bit(oldW) && std::has_single_bit(oldH)) return source;
     const uint32_t newW = NextPowerOfTwo(oldW), newH = NextPowerOfTwo(oldH);
-    CommonTexture* out = CreateTexture(source->GetFormat(), newW, newH, source->GetDepth(), wantedLevels,
-                                       source->IsCubeMap());
+    CommonTexture* out =
+        CreateTexture(source->GetFormat(), newW, newH, source->GetDepth(), wantedLevels, source->IsCubeMap());
     if (out == nullptr) {
         Release(source);
         return nullptr;

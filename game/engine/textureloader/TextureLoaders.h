@@ -4,9 +4,9 @@
 
 namespace Quelm::TextureLoader {
 
-#define ZV_DECLARE_TEXTURE_LOADER(Name)                                                         \
-    class Name : public ITextureLoader {                                                        \
-    public:                                                                                     \
+#define ZV_DECLARE_TEXTURE_LOADER(Name)                                                            \
+    class Name : public ITextureLoader {                                                           \
+    public:                                                                                        \
         CommonTexture* Decode(const uint8_t* data, size_t length, uint32_t wantedLevels) override; \
     };
 

@@ -35,7 +35,7 @@ TEST_F(EventQueueTest, GLNativeEventsRunOnePerSyncCall) {
     App::addEventGLNative(Record(1), nullptr, nullptr, 0);
     App::addEventGLNative(Record(2), nullptr, nullptr, 0);
     EXPECT_EQ(zvp::MainQueue::PendingCount(), 0u); // no posted drains once the game drives it
-    __c_wyx_ios_sync_gl_thread(0); // a zero step still runs a due head
+    __c_wyx_ios_sync_gl_thread(0);                 // a zero step still runs a due head
     EXPECT_EQ(ran, std::vector<int>{1});
     Frame();
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));

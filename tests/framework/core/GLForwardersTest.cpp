@@ -28,11 +28,11 @@ TEST(GLForwarderTable, HoldsTheExportTableInOrder) {
     };
     const Row rows[] = {
         {0, "glAlphaFunc", true},
-        {38, "glTranslatef", true},   // last floating-point row
+        {38, "glTranslatef", true},    // last floating-point row
         {39, "glActiveTexture", true}, // first of the rest of the common profile
         {89, "glGetString", true},
         {135, "glTexImage2D", true},
-        {143, "glViewport", true},    // last core row
+        {143, "glViewport", true}, // last core row
         {144, "glCurrentPaletteMatrixOES", false},
         {148, "glPointSizePointerOES", true}, // the one extension the ES 1 library exports
         {161, "glBindRenderbufferOES", false},
@@ -242,8 +242,10 @@ TEST(GLForwarderES1Test, FixedFunctionDrawingThroughForwarders) {
 
     std::vector<uint8_t> px(w * h * 4);
     __wyx_c_gles_func_glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    auto at = [&](int x, int y) { return std::array<uint8_t, 4>{px[(y * w + x) * 4], px[(y * w + x) * 4 + 1],
-                                                                px[(y * w + x) * 4 + 2], px[(y * w + x) * 4 + 3]}; };
+    auto at = [&](int x, int y) {
+        return std::array<uint8_t, 4>{px[(y * w + x) * 4], px[(y * w + x) * 4 + 1], px[(y * w + x) * 4 + 2],
+                                      px[(y * w + x) * 4 + 3]};
+    };
     EXPECT_EQ(at(1, 1), (std::array<uint8_t, 4>{255, 255, 0, 255}));
     EXPECT_EQ(at(3, 3), (std::array<uint8_t, 4>{255, 255, 0, 255}));
     EXPECT_EQ(at(4, 0), (std::array<uint8_t, 4>{0, 0, 255, 255}));

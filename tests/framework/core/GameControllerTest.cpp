@@ -84,9 +84,9 @@ TEST_F(GameControllerReaderTest, ExtendedProfileReportsTheChangedElementOnly) {
         zvp::ControllerButtonInput* button;
         int code;
     };
-    const Case cases[] = {{&pad->ButtonA(), 0},        {&pad->ButtonB(), 1},         {&pad->ButtonX(), 2},
-                          {&pad->ButtonY(), 3},        {&pad->LeftShoulder(), 12},   {&pad->RightShoulder(), 13},
-                          {&pad->LeftTrigger(), 14},   {&pad->RightTrigger(), 15}};
+    const Case cases[] = {{&pad->ButtonA(), 0},      {&pad->ButtonB(), 1},       {&pad->ButtonX(), 2},
+                          {&pad->ButtonY(), 3},      {&pad->LeftShoulder(), 12}, {&pad->RightShoulder(), 13},
+                          {&pad->LeftTrigger(), 14}, {&pad->RightTrigger(), 15}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
         reports.clear();
@@ -130,8 +130,8 @@ TEST_F(GameControllerReaderTest, TheLeftStickDoublesAsADirectionalPad) {
     pad->Dpad().SetValue(0, 1);
     reports.clear();
     pad->LeftThumbstick().SetValue(0.1f, 0.1f);
-    EXPECT_EQ(reports, (std::vector<Report>{Btn(6, false), Btn(7, false), Btn(4, false), Btn(5, false),
-                                            Move(0.1f, 0.1f, 0)}));
+    EXPECT_EQ(reports,
+              (std::vector<Report>{Btn(6, false), Btn(7, false), Btn(4, false), Btn(5, false), Move(0.1f, 0.1f, 0)}));
 
     // The right stick only moves.
     reports.clear();

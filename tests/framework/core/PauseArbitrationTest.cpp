@@ -42,16 +42,26 @@ TEST_F(PauseTest, EveryReasonPausesAndResumesAndOnlyNonExemptOnesAskForTheSnapsh
         const char* logName;
     };
     const Case cases[] = {
-        {1, true, "PAUSE_BACKGROUND"},          {2, true, "PAUSE_INACTIVE"},
-        {4, true, "PAUSE_INTERSTITIAL"},        {8, true, "PAUSE_REWARD_VIDEO"},
-        {16, true, "PAUSE_GRID_PROMOTE"},       {32, true, "PAUSE_VUZAVU"},
-        {64, false, "PAUSE_NO_INTERNET"},       {128, true, "PAUSE_INTRO_VIDEO"},
-        {256, false, "PAUSE_LEGAL_DIALOG"},     {512, false, "PAUSE_LEGAL_CUSTOMISE_DIALOG"},
-        {1024, false, "PAUSE_LEGAL_CONFIRM_DIALOG"}, {2048, false, ""},
-        {4096, false, "PAUSE_FORCE_RESTART_DIALOG"}, {8192, false, "PAUSE_RATE_APP"},
-        {0x4000, true, "PAUSE_AGE_GATE"},       {0x8000, false, "PAUSE_MP_DIALOG"},
-        {0x10000, false, "PAUSE_GAME_SERVICE"}, {0x20000, false, "PAUSE_IN_APP_UPDATE"},
-        {0x40000, false, "PAUSE_EXTERNAL_DIALOG"}, {0x80000, false, ""},
+        {1, true, "PAUSE_BACKGROUND"},
+        {2, true, "PAUSE_INACTIVE"},
+        {4, true, "PAUSE_INTERSTITIAL"},
+        {8, true, "PAUSE_REWARD_VIDEO"},
+        {16, true, "PAUSE_GRID_PROMOTE"},
+        {32, true, "PAUSE_VUZAVU"},
+        {64, false, "PAUSE_NO_INTERNET"},
+        {128, true, "PAUSE_INTRO_VIDEO"},
+        {256, false, "PAUSE_LEGAL_DIALOG"},
+        {512, false, "PAUSE_LEGAL_CUSTOMISE_DIALOG"},
+        {1024, false, "PAUSE_LEGAL_CONFIRM_DIALOG"},
+        {2048, false, ""},
+        {4096, false, "PAUSE_FORCE_RESTART_DIALOG"},
+        {8192, false, "PAUSE_RATE_APP"},
+        {0x4000, true, "PAUSE_AGE_GATE"},
+        {0x8000, false, "PAUSE_MP_DIALOG"},
+        {0x10000, false, "PAUSE_GAME_SERVICE"},
+        {0x20000, false, "PAUSE_IN_APP_UPDATE"},
+        {0x40000, false, "PAUSE_EXTERNAL_DIALOG"},
+        {0x80000, false, ""},
         {0x100000, false, ""}, // an unnamed value is accepted as well
     };
     for (const Case& c : cases) {
@@ -110,8 +120,9 @@ TEST_F(PauseTest, RefusedRequestsChangeNothingAndAskNobody) {
     Pause(1);
     Pause(1); // duplicate
     EXPECT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(Logged("activeGame=false and reason REASON_PAUSE::PAUSE_BACKGROUND failed due the flag have "
-                       "contain reason pause"));
+    EXPECT_TRUE(
+        Logged("activeGame=false and reason REASON_PAUSE::PAUSE_BACKGROUND failed due the flag have "
+               "contain reason pause"));
     Resume(2); // absent
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_TRUE(Logged("activeGame=true and reason REASON_PAUSE::PAUSE_INACTIVE failed due the flag not contain"));
@@ -164,9 +175,8 @@ TEST_F(PauseTest, DecisionAnswersControlThePausedFlag) {
         SCOPED_TRACE(c.name);
         zvtest::ResetFramework();
         if (c.haveCallback)
-            App::setActiveGameFunc([&c](bool, App::REASON_PAUSE, unsigned, bool) {
-                return static_cast<App::DECIDE>(c.answer);
-            });
+            App::setActiveGameFunc(
+                [&c](bool, App::REASON_PAUSE, unsigned, bool) { return static_cast<App::DECIDE>(c.answer); });
         Pause(1);
         EXPECT_EQ(App::isGamePause(), c.pausedAfterPause);
         Pause(2);
@@ -288,7 +298,8 @@ TEST_F(PauseTest, NotificationPermissionAnswersArriveAsFrameworkStates) {
         SCOPED_TRACE(c.name);
         reported.clear();
         __wyx_use_notification = c.inUse;
-        if (c.refusing) WyxExtension::Notification::INTERNAL_IOS_setNotificationController(std::make_unique<Refusing>());
+        if (c.refusing)
+            WyxExtension::Notification::INTERNAL_IOS_setNotificationController(std::make_unique<Refusing>());
         App::askUserNotificationPermission();
         EXPECT_EQ(reported, c.beforeDrain);
         zvp::MainQueue::Drain();
@@ -324,7 +335,8 @@ TEST_F(PauseTest, CallbacksAndFlagsKeepTheLastValue) {
     // Every line is in the framework's LOG form.
     App::activeGame(false, App::PAUSE_BACKGROUND);
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(), "WyxExtension LOG : Wyx_App : activeGame0 false and reason REASON_PAUSE::PAUSE_BACKGROUND \n");
+    EXPECT_EQ(log.front(),
+              "WyxExtension LOG : Wyx_App : activeGame0 false and reason REASON_PAUSE::PAUSE_BACKGROUND \n");
 }
 
 } // namespace

@@ -24,7 +24,8 @@ using zvtest::WriteFile;
 
 std::string InfoPlist(const std::string& entries) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n<dict>\n" +
            entries + "</dict>\n</plist>\n";
 }
@@ -182,7 +183,8 @@ TEST_F(PlatformUtilsTest, LocalisedStringsFallBackToBase) {
     WriteFile(bundle_ / "fr.lproj" / "Localizable.strings",
               "/* greeting */\n\"hello\" = \"Bonjour\";\n// line comment\n\"quote\" = \"dit \\\"oui\\\"\\n\";\n"
               "\"accent\" = \"\\U00e9t\\u00E9\";\n");
-    WriteFile(bundle_ / "Base.lproj" / "Localizable.strings", "\"base_only\" = \"Base text\";\n\"hello\" = \"Hello\";\n");
+    WriteFile(bundle_ / "Base.lproj" / "Localizable.strings",
+              "\"base_only\" = \"Base text\";\n\"hello\" = \"Hello\";\n");
     const FoundationHelper* f = FoundationHelper::sharedManager();
     EXPECT_EQ(f, FoundationHelper::sharedManager());
     EXPECT_EQ(f->getLocalizedStringAutoBase("hello", ""), "Bonjour");

@@ -204,8 +204,8 @@ TEST_F(SaveFileTest, EveryKindReadsBackExactly) {
         case Type::LONG: EXPECT_EQ(v.asLong(), c.stored.asLong()); break;
         default: {
             // A BYTE is written as the signed value of its eight bits.
-            const long long want = c.stored.getType() == Type::BYTE ? static_cast<signed char>(c.stored.asByte())
-                                                                     : c.stored.asLong();
+            const long long want =
+                c.stored.getType() == Type::BYTE ? static_cast<signed char>(c.stored.asByte()) : c.stored.asLong();
             EXPECT_EQ(v.asLong(), want);
         }
         }
@@ -235,7 +235,8 @@ TEST_F(SaveFileTest, ReadsWhatPythonWrites) {
         "     'neg63m': -2**63 - 1, 'half': 0.5, 'tenth': 0.1, 'big': 1e300, 'small': 1e-05,\n"
         "     's': 'q\"\\\\\\n\\u00e9\\U0001F695', 't': True, 'n': None, 'arr': [1, [2]], 'obj': {'x': {'y': 1}},\n"
         "     'zero': 0}\n"
-        "open('" + SavePath() + "', 'w').write(json.dumps(d))\n",
+        "open('" +
+            SavePath() + "', 'w').write(json.dumps(d))\n",
         &status);
     ASSERT_EQ(status, 0) << out;
     Relaunch();
@@ -244,10 +245,10 @@ TEST_F(SaveFileTest, ReadsWhatPythonWrites) {
         Type kind;
     };
     const Case cases[] = {
-        {"i31", Type::UNSIGNED}, {"i32", Type::LONG},    {"i63", Type::ULONG},   {"i64", Type::FLOAT},
+        {"i31", Type::UNSIGNED},  {"i32", Type::LONG},    {"i63", Type::ULONG},    {"i64", Type::FLOAT},
         {"neg31", Type::INTEGER}, {"neg31m", Type::LONG}, {"neg63m", Type::FLOAT}, {"half", Type::FLOAT},
-        {"tenth", Type::FLOAT},  {"big", Type::DOUBLE},  {"small", Type::DOUBLE}, {"s", Type::STRING},
-        {"t", Type::BOOLEAN},    {"n", Type::NONE},      {"arr", Type::NONE},    {"obj", Type::NONE},
+        {"tenth", Type::FLOAT},   {"big", Type::DOUBLE},  {"small", Type::DOUBLE}, {"s", Type::STRING},
+        {"t", Type::BOOLEAN},     {"n", Type::NONE},      {"arr", Type::NONE},     {"obj", Type::NONE},
         {"zero", Type::INTEGER},
     };
     for (const auto& c : cases) EXPECT_EQ(getValueByKeyFromSave(c.key).getType(), c.kind) << c.key;
@@ -273,16 +274,18 @@ TEST_F(SaveFileTest, PythonReadsWhatWeWrite) {
     int status = 0;
     const std::string out = RunPython(
         "import json\n"
-        "d = json.load(open('" + SavePath() + "', encoding='utf-8'))\n"
-        "assert d['tenth'] == 0.1, d\n"
-        "assert d['f'] == 0.25, d\n"
-        "assert d['u64'] == 2**64 - 1, d\n"
-        "assert d['i64'] == -2**63, d\n"
-        "assert d['s'] == 'tab\\t\"q\" \\\\ \\x01 \\u00e9', repr(d['s'])\n"
-        "assert d['b'] is False\n"
-        "assert d['none'] == 'null'\n"
-        "assert list(d) == sorted(d)\n"
-        "print('ok')\n",
+        "d = json.load(open('" +
+            SavePath() +
+            "', encoding='utf-8'))\n"
+            "assert d['tenth'] == 0.1, d\n"
+            "assert d['f'] == 0.25, d\n"
+            "assert d['u64'] == 2**64 - 1, d\n"
+            "assert d['i64'] == -2**63, d\n"
+            "assert d['s'] == 'tab\\t\"q\" \\\\ \\x01 \\u00e9', repr(d['s'])\n"
+            "assert d['b'] is False\n"
+            "assert d['none'] == 'null'\n"
+            "assert list(d) == sorted(d)\n"
+            "print('ok')\n",
         &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "ok\n");
@@ -501,14 +504,15 @@ TEST_F(SaveFileTest, NoticeFlags) {
 
 TEST_F(SaveFileTest, ParsedJsonValuesByTheirKinds) {
     rapidjson::Document doc;
-    doc.Parse("{\"i\":-3,\"u\":3000000000,\"l\":-5000000000,\"ul\":10000000000000000000,\"f\":1.5,"
-              "\"d\":1e300,\"b\":true,\"s\":\"t\",\"n\":null,\"a\":[],\"o\":{}}");
+    doc.Parse(
+        "{\"i\":-3,\"u\":3000000000,\"l\":-5000000000,\"ul\":10000000000000000000,\"f\":1.5,"
+        "\"d\":1e300,\"b\":true,\"s\":\"t\",\"n\":null,\"a\":[],\"o\":{}}");
     ASSERT_FALSE(doc.HasParseError());
     struct Case {
         const char* key;
         Type kind;
     };
-    const Case cases[] = {{"i", Type::INTEGER}, {"u", Type::UNSIGNED}, {"l", Type::LONG},  {"ul", Type::ULONG},
+    const Case cases[] = {{"i", Type::INTEGER}, {"u", Type::UNSIGNED}, {"l", Type::LONG},    {"ul", Type::ULONG},
                           {"f", Type::FLOAT},   {"d", Type::DOUBLE},   {"b", Type::BOOLEAN}, {"s", Type::STRING},
                           {"n", Type::NONE},    {"a", Type::NONE},     {"o", Type::NONE}};
     for (const auto& c : cases) EXPECT_EQ(convertToValue(doc[c.key]).getType(), c.kind) << c.key;

@@ -240,12 +240,12 @@ TEST_F(SnapshotTest, ViewHierarchyPictureLeavesOutHiddenViewsAndTheSnapshotItsel
     EXPECT_EQ(shot->scale, 2.0);
     ASSERT_EQ(shot->pixelWidth, 80);
     ASSERT_EQ(shot->pixelHeight, 60);
-    EXPECT_EQ(At(*shot, 2, 2), (Pixel{255, 0, 0, 255}));      // root, the hidden view left out
-    EXPECT_EQ(At(*shot, 22, 12), (Pixel{0, 255, 0, 255}));    // panel
-    EXPECT_EQ(At(*shot, 31, 12), (Pixel{255, 255, 0, 255}));  // left pixel of the picture
-    EXPECT_EQ(At(*shot, 38, 28), (Pixel{0, 255, 255, 255}));  // right pixel of the picture
-    EXPECT_EQ(At(*shot, 40, 12), (Pixel{255, 0, 0, 255}));    // just past the panel
-    EXPECT_EQ(At(*shot, 65, 45), (Pixel{128, 0, 128, 255}));  // half blue over red
+    EXPECT_EQ(At(*shot, 2, 2), (Pixel{255, 0, 0, 255}));     // root, the hidden view left out
+    EXPECT_EQ(At(*shot, 22, 12), (Pixel{0, 255, 0, 255}));   // panel
+    EXPECT_EQ(At(*shot, 31, 12), (Pixel{255, 255, 0, 255})); // left pixel of the picture
+    EXPECT_EQ(At(*shot, 38, 28), (Pixel{0, 255, 255, 255})); // right pixel of the picture
+    EXPECT_EQ(At(*shot, 40, 12), (Pixel{255, 0, 0, 255}));   // just past the panel
+    EXPECT_EQ(At(*shot, 65, 45), (Pixel{128, 0, 128, 255})); // half blue over red
 }
 
 TEST_F(SnapshotTest, ViewHierarchyPictureShowsTheGameFrameInTheGLView) {
@@ -273,9 +273,9 @@ TEST_F(SnapshotTest, ViewHierarchyPictureShowsTheGameFrameInTheGLView) {
     auto shot = img->GetImage();
     ASSERT_EQ(shot->pixelWidth, 80);
     ASSERT_EQ(shot->pixelHeight, 60);
-    EXPECT_EQ(At(*shot, 10, 10), (Pixel{0, 255, 0, 255}));   // root, left of the GL view
-    EXPECT_EQ(At(*shot, 50, 10), (Pixel{255, 0, 0, 255}));   // the frame's top half, stretched over the view
-    EXPECT_EQ(At(*shot, 45, 50), (Pixel{0, 0, 255, 255}));   // its bottom half
+    EXPECT_EQ(At(*shot, 10, 10), (Pixel{0, 255, 0, 255}));     // root, left of the GL view
+    EXPECT_EQ(At(*shot, 50, 10), (Pixel{255, 0, 0, 255}));     // the frame's top half, stretched over the view
+    EXPECT_EQ(At(*shot, 45, 50), (Pixel{0, 0, 255, 255}));     // its bottom half
     EXPECT_EQ(At(*shot, 70, 50), (Pixel{255, 255, 255, 255})); // the panel above it
     GLint bound = -1;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);

@@ -99,7 +99,9 @@ TEST_F(SplashVideoTest, TheScreenHeightChoosesTheFile) {
         double width, height;
         const char* file;
     };
-    const Case cases[] = {{1024, 768, "Kavo_1080.mp4"}, {1366, 1024, "Kavo_1080.mp4"}, {1024, 767, "Kavo_720.mp4"},
+    const Case cases[] = {{1024, 768, "Kavo_1080.mp4"},
+                          {1366, 1024, "Kavo_1080.mp4"},
+                          {1024, 767, "Kavo_720.mp4"},
                           {667, 375, "Kavo_720.mp4"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + std::to_string(c.height));
@@ -149,8 +151,8 @@ TEST_F(SplashVideoTest, PlaysOnTheGameControllerWhileTheGameIsPausedThenLeaves) 
     Run(0.2);
     EXPECT_FALSE(App::isGamePause());
     EXPECT_TRUE(App::isGameDraw());
-    EXPECT_EQ(states, (std::vector<App::KAVO_WYX_STATE>{App::KAVO_WYX_STATE_INTRO_PLAYING,
-                                                        App::KAVO_WYX_STATE_INTRO_ENDED}));
+    EXPECT_EQ(states,
+              (std::vector<App::KAVO_WYX_STATE>{App::KAVO_WYX_STATE_INTRO_PLAYING, App::KAVO_WYX_STATE_INTRO_ENDED}));
     EXPECT_EQ(asked, (std::vector<Asked>{{false, App::PAUSE_INTRO_VIDEO, true}, {true, App::PAUSE_INTRO_VIDEO, true}}));
     EXPECT_EQ(game->PresentedViewController(), nullptr);
     EXPECT_EQ(intro->videoLayer->SuperlayerView(), nullptr);

@@ -71,8 +71,7 @@ TEST_F(StartupTest, LifeCycleReachesTheFrameworkAsAppStatesInOrder) {
     // Notifications are removed when the game goes inactive or comes back and scheduled when
     // it is in the background; a full-screen video is paused there and not resumed.
     EXPECT_EQ(calls, (std::vector<std::string>{"state 0", "state 3", "remove", "state 4", "schedule", "state 1",
-                                               "pause video", "remove", "state 2", "state 0", "state 3",
-                                               "state 5"}));
+                                               "pause video", "remove", "state 2", "state 0", "state 3", "state 5"}));
     WyxExtension::Notification::INTERNAL_IOS_setNotificationController(nullptr);
 }
 
@@ -153,7 +152,7 @@ TEST_F(StartupTest, OrientationMaskFollowsTheGamesAnswer) {
         int answer;
         unsigned long mask;
     };
-    const Case cases[] = {{false, 0, 24}, {true, 0, 2}, {true, 1, 24}, {true, 2, 4},
+    const Case cases[] = {{false, 0, 24}, {true, 0, 2},  {true, 1, 24}, {true, 2, 4},
                           {true, 3, 30},  {true, 7, 24}, {true, -1, 24}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -284,10 +283,14 @@ TEST_F(StartupTest, PlatformAndFrameworkClassesAreKnownByName) {
     };
     const zvp::View plainView;
     const Case cases[] = {
-        {game.get(), "UIViewController", true}, {game.get(), "Wyx_iOS_Main_VC", true},
-        {game.get(), "GLKViewController", false}, {gl.get(), "GLKViewController", true},
-        {gl.get(), "Wyx_iOS_Main_GLKVC", true},   {gl.get(), "Wyx_iOS_Main_VC", false},
-        {&plainView, "UIView", true},            {&plainView, "UIViewController", false},
+        {game.get(), "UIViewController", true},
+        {game.get(), "Wyx_iOS_Main_VC", true},
+        {game.get(), "GLKViewController", false},
+        {gl.get(), "GLKViewController", true},
+        {gl.get(), "Wyx_iOS_Main_GLKVC", true},
+        {gl.get(), "Wyx_iOS_Main_VC", false},
+        {&plainView, "UIView", true},
+        {&plainView, "UIViewController", false},
         {&plainView, "NSObject", true},
     };
     for (const Case& c : cases) {

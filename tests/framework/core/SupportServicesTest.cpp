@@ -53,13 +53,21 @@ TEST_F(SupportServicesTest, BodyHasTheFieldsInOrderAndTheCategory) {
     const std::string expected =
         "The information below will help us support your query. You can delete any fields before sending the mail, "
         "but without this information we may not be able to resolve your issue.\n\n"
-        "\tDevice model - " + WyxExtension::getDeviceName() + "\n"
-        "\tOS version - " + WyxExtension::getOSVersion() + "\n"
-        "\tGame version - " + WyxExtension::getVersionName() + "\n"
-        "\tAdvertising ID - " + WyxExtension::getUserAdsID() + "\n"
+        "\tDevice model - " +
+        WyxExtension::getDeviceName() +
+        "\n"
+        "\tOS version - " +
+        WyxExtension::getOSVersion() +
+        "\n"
+        "\tGame version - " +
+        WyxExtension::getVersionName() +
+        "\n"
+        "\tAdvertising ID - " +
+        WyxExtension::getUserAdsID() +
+        "\n"
         "\tCategory - skejdux3\n\n"
         "Please provide details below on the problem you are experiencing:\n";
-    EXPECT_EQ(WyxExtension::INTERNAL_iOS_supportEmailBody(), expected);  // this system's player is of age
+    EXPECT_EQ(WyxExtension::INTERNAL_iOS_supportEmailBody(), expected); // this system's player is of age
     EXPECT_EQ(WyxExtension::INTERNAL_iOS_supportEmailBody(true), expected);
     std::string underAge = expected;
     underAge.replace(underAge.find("skejdux3"), 8, "jkc2ui32");
@@ -95,7 +103,7 @@ TEST_F(SupportServicesTest, AnAutomaticAnswerEndsTheComposerOnTheMainQueue) {
     auto records = zvp::MailComposeViewController::FinishedMessages();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].result, zvp::MailComposeResult::Sent);
-    EXPECT_EQ(records[0].message.body, "Body & more");  // a stray '&' keeps the rest of the body
+    EXPECT_EQ(records[0].message.body, "Body & more"); // a stray '&' keeps the rest of the body
 }
 
 TEST_F(SupportServicesTest, WithoutAnAccountTheMailLinkIsOpenedOrTheResultIs2) {
@@ -170,8 +178,9 @@ TEST_F(SupportServicesTest, LocationPromptByServicesStatusAndFlag) {
             EXPECT_TRUE(alert->TapAction(0));
             zvp::MainQueue::Drain();
         }
-        EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(),
-                  c.dialog ? std::vector<std::string>{WyxExtension::kOpenSettingsURLString} : std::vector<std::string>{});
+        EXPECT_EQ(
+            zvp::UIApplicationShared::OpenedURLs(),
+            c.dialog ? std::vector<std::string>{WyxExtension::kOpenSettingsURLString} : std::vector<std::string>{});
         zvp::UIApplicationShared::ClearOpenedURLs();
     }
 }
@@ -212,7 +221,7 @@ TEST_F(SupportServicesTest, UrlFilterClaimsTrackingHostsOnlyWhileTrackingMustWai
     EXPECT_FALSE(iOS_URLProtocol::canInitWithRequest("https://graph.facebook.com/v1"));
     EXPECT_TRUE(WyxExtension::fast_condition_track.load());
     WyxExtension::INTERNAL_iOS_setNeedToTrackFirstProbe(TrackFirstNo);
-    EXPECT_FALSE(iOS_URLProtocol::canInitWithRequest("https://app-measurement.com/a"));  // open for good
+    EXPECT_FALSE(iOS_URLProtocol::canInitWithRequest("https://app-measurement.com/a")); // open for good
 }
 
 TEST_F(SupportServicesTest, UrlFilterOpensOnTheFirstRequestInThisSystemFromAnyThread) {
@@ -220,7 +229,8 @@ TEST_F(SupportServicesTest, UrlFilterOpensOnTheFirstRequestInThisSystemFromAnyTh
     std::atomic<int> claimed{0};
     for (int i = 0; i < 4; ++i)
         loaders.emplace_back([&] {
-            for (int j = 0; j < 100; ++j) claimed += iOS_URLProtocol::canInitWithRequest("https://graph.facebook.com/x");
+            for (int j = 0; j < 100; ++j)
+                claimed += iOS_URLProtocol::canInitWithRequest("https://graph.facebook.com/x");
         });
     for (auto& t : loaders) t.join();
     EXPECT_EQ(claimed.load(), 0);

@@ -24,9 +24,9 @@ protected:
     }
 
     void Request(const std::string& title, const std::string& b1, const std::string& b2, int kind) {
-        WyxExtension::IOS_showDialogWithParam(title, "message of " + title, b1, b2,
-                                              [this, title](int button) { answers.push_back(title + ":" + std::to_string(button)); },
-                                              kind, 0);
+        WyxExtension::IOS_showDialogWithParam(
+            title, "message of " + title, b1, b2,
+            [this, title](int button) { answers.push_back(title + ":" + std::to_string(button)); }, kind, 0);
         zvp::MainQueue::Drain();
     }
     std::shared_ptr<zvp::AlertController> Shown() const {

@@ -69,7 +69,9 @@ const std::vector<Utf8Case>& Utf8Cases() {
         {"low surrogate ED BF BF", "\xED\xBF\xBF"},
         {"beyond U+10FFFF F4 90 80 80", "\xF4\x90\x80\x80"},
         {"five-byte form", "\xF8\x88\x80\x80\x80"},
-        {"lone continuation", "a\x80" "b"},
+        {"lone continuation",
+         "a\x80"
+         "b"},
         {"truncated three-byte", "ab\xE4\xB8"},
         {"truncated four-byte at end", "\xF0\x9F\x9A"},
         {"FE byte", "\xFE"},
@@ -85,23 +87,15 @@ TEST(TextUtilsTest, Utf8ToUtf16And32AgreeWithIconv) {
         std::u16string got16 = u"unchanged";
         const bool ok16 = StringUtils::UTF8ToUTF16(c.bytes, got16);
         EXPECT_EQ(ok16, want16.has_value());
-        if (ok16 && want16) {
-            EXPECT_EQ(Bytes16(got16), *want16);
-        }
-        if (!ok16) {
-            EXPECT_EQ(got16, u"unchanged");
-        }
+        if (ok16 && want16) { EXPECT_EQ(Bytes16(got16), *want16); }
+        if (!ok16) { EXPECT_EQ(got16, u"unchanged"); }
 
         const auto want32 = Iconv("UTF-32LE", "UTF-8", c.bytes);
         std::u32string got32 = U"unchanged";
         const bool ok32 = StringUtils::UTF8ToUTF32(c.bytes, got32);
         EXPECT_EQ(ok32, want32.has_value());
-        if (ok32 && want32) {
-            EXPECT_EQ(Bytes32(got32), *want32);
-        }
-        if (!ok32) {
-            EXPECT_EQ(got32, U"unchanged");
-        }
+        if (ok32 && want32) { EXPECT_EQ(Bytes32(got32), *want32); }
+        if (!ok32) { EXPECT_EQ(got32, U"unchanged"); }
     }
 }
 
@@ -125,12 +119,8 @@ TEST(TextUtilsTest, Utf16And32ToUtf8AgreeWithIconv) {
         std::string got = "unchanged";
         const bool ok = StringUtils::UTF16ToUTF8(c.units, got);
         EXPECT_EQ(ok, want.has_value());
-        if (ok && want) {
-            EXPECT_EQ(got, *want);
-        }
-        if (!ok) {
-            EXPECT_EQ(got, "unchanged");
-        }
+        if (ok && want) { EXPECT_EQ(got, *want); }
+        if (!ok) { EXPECT_EQ(got, "unchanged"); }
         const auto want32 = Iconv("UTF-32LE", "UTF-16LE", Bytes16(c.units));
         std::u32string got32 = U"unchanged";
         const bool ok32 = StringUtils::UTF16ToUTF32(c.units, got32);
@@ -154,12 +144,8 @@ TEST(TextUtilsTest, Utf16And32ToUtf8AgreeWithIconv) {
         std::string got = "unchanged";
         const bool ok = StringUtils::UTF32ToUTF8(c.points, got);
         EXPECT_EQ(ok, want.has_value());
-        if (ok && want) {
-            EXPECT_EQ(got, *want);
-        }
-        if (!ok) {
-            EXPECT_EQ(got, "unchanged");
-        }
+        if (ok && want) { EXPECT_EQ(got, *want); }
+        if (!ok) { EXPECT_EQ(got, "unchanged"); }
         const auto want16 = Iconv("UTF-16LE", "UTF-32LE", Bytes32(c.points));
         std::u16string got16 = u"unchanged";
         const bool ok16 = StringUtils::UTF32ToUTF16(c.points, got16);
@@ -458,8 +444,8 @@ TEST(TextUtilsTest, XxteaMatchesAnIndependentImplementation) {
         std::vector<unsigned char> forged = unhex(runPython(words, key, true));
         ASSERT_EQ(forged.size(), 12u);
         unsigned outLen = 77;
-        unsigned char* plain = xxtea_decrypt(forged.data(), 12, reinterpret_cast<unsigned char*>(
-                                                                     const_cast<char*>(key.data())), 16, &outLen);
+        unsigned char* plain = xxtea_decrypt(
+            forged.data(), 12, reinterpret_cast<unsigned char*>(const_cast<char*>(key.data())), 16, &outLen);
         EXPECT_EQ(plain != nullptr, l.accepted);
         if (plain != nullptr) {
             EXPECT_EQ(outLen, l.lengthWord);

@@ -66,7 +66,7 @@ TEST_F(TextsTest, GeneratedTablesHaveTheirRowsAndIds) {
         ++tips;
     }
     EXPECT_EQ(tips, 141);
-    EXPECT_EQ(FindRowB(35)->languages, 0xDF);  // all but ja
+    EXPECT_EQ(FindRowB(35)->languages, 0xDF); // all but ja
     EXPECT_EQ(FindRowB(664)->languages, 0xFF);
     EXPECT_EQ(FindRowB(666)->languages, 0xBF); // no pt
     EXPECT_EQ(FindRowB(668)->languages, 0x9F); // no ja, no pt
@@ -89,8 +89,8 @@ TEST_F(TextsTest, CommittedTablesMatchTheGenerator) {
     const int fd = mkstemp(out);
     ASSERT_GE(fd, 0);
     close(fd);
-    const std::string cmd = std::string("/usr/bin/python3 ") + source + "/tools/texts/gen_text_tables.py --out " +
-                            out + " > /dev/null";
+    const std::string cmd =
+        std::string("/usr/bin/python3 ") + source + "/tools/texts/gen_text_tables.py --out " + out + " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     auto read = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -85,7 +85,7 @@ TEST_F(UIKitStandInTest, SubviewsMoveBetweenSuperviewsAndKeepTheirOrder) {
     b->AddSubview(child);
     EXPECT_EQ(a->Subviews().size(), 1u);
     EXPECT_EQ(child->Superview(), b);
-    b->AddSubview(b); // a view never contains itself
+    b->AddSubview(b);     // a view never contains itself
     child->AddSubview(b); // nor its own ancestor
     EXPECT_TRUE(b->Subviews().size() == 1 && child->Subviews().empty());
     child->RemoveFromSuperview();
@@ -96,10 +96,22 @@ class LoggingController : public zvp::ViewController {
 public:
     explicit LoggingController(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {}
     void ViewDidLoad() override { log->push_back(name + " load"); }
-    void ViewWillAppear(bool a) override { log->push_back(name + " willAppear"); ViewController::ViewWillAppear(a); }
-    void ViewDidAppear(bool a) override { log->push_back(name + " didAppear"); ViewController::ViewDidAppear(a); }
-    void ViewWillDisappear(bool a) override { log->push_back(name + " willDisappear"); ViewController::ViewWillDisappear(a); }
-    void ViewDidDisappear(bool a) override { log->push_back(name + " didDisappear"); ViewController::ViewDidDisappear(a); }
+    void ViewWillAppear(bool a) override {
+        log->push_back(name + " willAppear");
+        ViewController::ViewWillAppear(a);
+    }
+    void ViewDidAppear(bool a) override {
+        log->push_back(name + " didAppear");
+        ViewController::ViewDidAppear(a);
+    }
+    void ViewWillDisappear(bool a) override {
+        log->push_back(name + " willDisappear");
+        ViewController::ViewWillDisappear(a);
+    }
+    void ViewDidDisappear(bool a) override {
+        log->push_back(name + " didDisappear");
+        ViewController::ViewDidDisappear(a);
+    }
     std::string name;
     std::vector<std::string>* log;
 };
@@ -130,11 +142,11 @@ TEST_F(UIKitStandInTest, TappingAnAlertActionDismissesItThenRunsTheHandler) {
     auto root = std::make_shared<zvp::ViewController>();
     auto alert = std::make_shared<zvp::AlertController>("t", "m");
     bool stillPresentedInHandler = true;
-    alert->AddAction(std::make_shared<zvp::AlertAction>("OK", zvp::AlertAction::Default,
-                                                        [&](const std::shared_ptr<zvp::AlertAction>& a) {
-                                                            EXPECT_EQ(a->Title(), "OK");
-                                                            stillPresentedInHandler = root->PresentedViewController() != nullptr;
-                                                        }));
+    alert->AddAction(std::make_shared<zvp::AlertAction>(
+        "OK", zvp::AlertAction::Default, [&](const std::shared_ptr<zvp::AlertAction>& a) {
+            EXPECT_EQ(a->Title(), "OK");
+            stillPresentedInHandler = root->PresentedViewController() != nullptr;
+        }));
     EXPECT_FALSE(alert->TapAction(0)); // not on screen
     root->PresentViewController(alert, true, nullptr);
     EXPECT_FALSE(alert->TapAction(1));
@@ -166,8 +178,8 @@ TEST_F(UIKitStandInTest, NotificationCentreCallsObserversInOrderOfRegistration) 
 
 TEST_F(UIKitStandInTest, LifeCycleNotificationsFollowThePostedEvents) {
     std::vector<std::string> names;
-    zvp::NotificationCenter::Default().AddObserver(
-        "", nullptr, zvp::DeliveryQueue::Main, [&](const zvp::Notification& n) { names.push_back(n.name); });
+    zvp::NotificationCenter::Default().AddObserver("", nullptr, zvp::DeliveryQueue::Main,
+                                                   [&](const zvp::Notification& n) { names.push_back(n.name); });
     using E = zvp::LifecycleEvent;
     for (E e : {E::DidFinishLaunching, E::WillResignActive, E::DidEnterBackground, E::WillEnterForeground,
                 E::DidBecomeActive, E::WillTerminate})
@@ -211,7 +223,10 @@ TEST_F(UIKitStandInTest, OnlyPlainHttpsURLsMayReachTheDesktop) {
     }
     // Hand-off is off unless the host turns it on; the request is still recorded.
     bool answered = false, success = false;
-    zvp::UIApplicationShared::OpenURL("https://example.com", [&](bool ok) { answered = true; success = ok; });
+    zvp::UIApplicationShared::OpenURL("https://example.com", [&](bool ok) {
+        answered = true;
+        success = ok;
+    });
     EXPECT_FALSE(answered); // the answer comes on the main queue
     zvp::MainQueue::Drain();
     EXPECT_TRUE(answered);
@@ -302,7 +317,8 @@ TEST_F(UIKitStandInTest, ThreadsPostQueueAndOpenWhileTheMainThreadDrains) {
         });
     }
     while (finished < kThreads) {
-        const auto token = centre.AddObserver("Other", nullptr, zvp::DeliveryQueue::Posting, [](const zvp::Notification&) {});
+        const auto token =
+            centre.AddObserver("Other", nullptr, zvp::DeliveryQueue::Posting, [](const zvp::Notification&) {});
         centre.RemoveObserver(token);
         zvp::MainQueue::Drain();
     }
@@ -358,10 +374,10 @@ TEST_F(UIKitStandInTest, TouchesTravelTheResponderChainToTheController) {
     EXPECT_EQ(button->began, 1);
     window->CancelAllTouches();
     EXPECT_EQ(window->ActiveTouchCount(), 0u);
-    EXPECT_EQ(vc->events, (std::vector<std::string>{"began 0 110,60", "began 1 10,10", "moved 0 390,190",
-                                                    "cancelled 0 390,190", "cancelled 1 10,10",
-                                                    "cancelled 2 350,50"})); // the button passes the rest on
-    EXPECT_FALSE(window->SendTouch(5, zvp::TouchPhase::Ended, {0, 0})); // never began
+    EXPECT_EQ(vc->events,
+              (std::vector<std::string>{"began 0 110,60", "began 1 10,10", "moved 0 390,190", "cancelled 0 390,190",
+                                        "cancelled 1 10,10", "cancelled 2 350,50"})); // the button passes the rest on
+    EXPECT_FALSE(window->SendTouch(5, zvp::TouchPhase::Ended, {0, 0}));               // never began
 
     // A view that takes one finger ignores a second one until it lifts.
     vc->events.clear();

@@ -26,7 +26,8 @@ TEST(UiEntityTest, ParseResults) {
         std::string text;
         int result;
     } cases[] = {
-        {"element with attributes", "<panel x=\"1\" y=\"2\"><label text=\"a &amp; b\"/></panel>", E::XML_RESULT_SUCCESS},
+        {"element with attributes", "<panel x=\"1\" y=\"2\"><label text=\"a &amp; b\"/></panel>",
+         E::XML_RESULT_SUCCESS},
         {"empty", "", E::XML_RESULT_EMPTY_DOCUMENT},
         {"only whitespace", "  \n\t ", E::XML_RESULT_EMPTY_DOCUMENT},
         {"mismatched close", "<a><b></a></b>", E::XML_RESULT_MISMATCHED_ELEMENT},

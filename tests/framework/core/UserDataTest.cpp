@@ -154,9 +154,7 @@ TEST_F(UserDataTest, Dates) {
         zvp::UserDefaults::SetDate(c.key, c.stored);
         long* got = dateForKey(c.key);
         ASSERT_EQ(got != nullptr, c.present);
-        if (got) {
-            EXPECT_EQ(*got, c.seconds);
-        }
+        if (got) { EXPECT_EQ(*got, c.seconds); }
         delete got;
     }
 }
@@ -187,12 +185,9 @@ TEST_F(UserDataTest, InstallPathsAndWholeFileReads) {
         const char* data;
     };
     const Case cases[] = {
-        {"whole file", 0, 0, true, "0123456789"},
-        {"middle", 3, 4, true, "3456"},
-        {"to the end", 6, 4, true, "6789"},
-        {"rest from an offset", 4, 0, true, "456789"},
-        {"past the end", 8, 4, false, nullptr},
-        {"offset beyond", 20, 1, false, nullptr},
+        {"whole file", 0, 0, true, "0123456789"}, {"middle", 3, 4, true, "3456"},
+        {"to the end", 6, 4, true, "6789"},       {"rest from an offset", 4, 0, true, "456789"},
+        {"past the end", 8, 4, false, nullptr},   {"offset beyond", 20, 1, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

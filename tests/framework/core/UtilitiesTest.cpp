@@ -78,10 +78,10 @@ TEST_F(UtilitiesTest, RegionCodeFromTheLocale) {
     };
     const Case cases[] = {
         {{"en-GB"}, "GB", "GB"},
-        {{"fr-CA"}, "US", "US"},       // the region setting, not the language tag
-        {{"zh-Hans"}, "CN", "Hans"},   // the script stands where the region would
-        {{"en-GB"}, "", "GB"},         // no region: the five-character tag gives it
-        {{"fr"}, "", ""},              // neither: the locale's own (empty) country
+        {{"fr-CA"}, "US", "US"},     // the region setting, not the language tag
+        {{"zh-Hans"}, "CN", "Hans"}, // the script stands where the region would
+        {{"en-GB"}, "", "GB"},       // no region: the five-character tag gives it
+        {{"fr"}, "", ""},            // neither: the locale's own (empty) country
     };
     for (const auto& c : cases) {
         Reset();
@@ -114,10 +114,9 @@ TEST_F(UtilitiesTest, RegionNumbers) {
         const char* code;
         int region;
     };
-    const Case cases[] = {{"GB", 0}, {"UK", 0}, {"US", 1}, {"AU", 2}, {"ES", 3}, {"FR", 4},  {"DE", 5},
-                          {"IT", 6}, {"NL", 7}, {"CA", 8}, {"PT", 9}, {"BR", 9}, {"JP", 10}, {"KO", 11},
-                          {"KR", 1}, {"CN", 12}, {"VN", 13}, {"RU", 14}, {"USA", 1}, {"gb", 1}, {"", 1},
-                          {"G", 1}};
+    const Case cases[] = {{"GB", 0},  {"UK", 0},  {"US", 1},  {"AU", 2}, {"ES", 3},  {"FR", 4},  {"DE", 5}, {"IT", 6},
+                          {"NL", 7},  {"CA", 8},  {"PT", 9},  {"BR", 9}, {"JP", 10}, {"KO", 11}, {"KR", 1}, {"CN", 12},
+                          {"VN", 13}, {"RU", 14}, {"USA", 1}, {"gb", 1}, {"", 1},    {"G", 1}};
     for (const auto& c : cases) EXPECT_EQ(getRegion(c.code), c.region) << c.code;
     EXPECT_EQ(getRegion(nullptr), 1);
 }
@@ -297,11 +296,10 @@ TEST_F(UtilitiesTest, DeviceFactsAndForwarders) {
         for (char& c : plain) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         EXPECT_NE(plain, machineId);
         // Where systemd's own tool is installed, it gives the same identity.
-        const std::string systemd = Shell("systemd-id128 machine-id --app-specific=0e4ee70bc406422ba5fea95a90f03197 "
-                                          "2>/dev/null");
-        if (systemd.size() == 32) {
-            EXPECT_EQ(plain, systemd);
-        }
+        const std::string systemd = Shell(
+            "systemd-id128 machine-id --app-specific=0e4ee70bc406422ba5fea95a90f03197 "
+            "2>/dev/null");
+        if (systemd.size() == 32) { EXPECT_EQ(plain, systemd); }
     }
     EXPECT_EQ(getUserAdsID(), "00000000-0000-0000-0000-000000000000");
     EXPECT_EQ(getDeviceName(), "iPhone10,4");

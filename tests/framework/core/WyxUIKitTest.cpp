@@ -26,7 +26,9 @@ protected:
         zvp::Device::Reset();
         FrameworkTest::TearDown();
     }
-    static std::shared_ptr<zvp::View> Box(double w, double h) { return std::make_shared<zvp::View>(zvp::Rect(0, 0, w, h)); }
+    static std::shared_ptr<zvp::View> Box(double w, double h) {
+        return std::make_shared<zvp::View>(zvp::Rect(0, 0, w, h));
+    }
 
     zvp::Size savedScreen;
     double savedScale = 1;
@@ -70,8 +72,8 @@ struct FinishCase {
     const char* name;
     std::string model;
     double screenW, screenH;
-    bool openLine;      // the last view closes an open line rather than being alone
-    double viewHeight;  // height of each added view
+    bool openLine;     // the last view closes an open line rather than being alone
+    double viewHeight; // height of each added view
     double expectedScale;
 };
 
@@ -79,8 +81,10 @@ TEST_F(WyxUIKitTest, FinishingScalesCentresAndStylesTheDialog) {
     const FinishCase cases[] = {
         {"phone, short dialog: by width", "iPhone10,4", 667, 375, false, 50, 375.0 / 400 * static_cast<double>(0.9f)},
         {"tablet, short dialog: by width", "iPad8,1", 1024, 768, false, 50, 768.0 / 400 * 0.75},
-        {"phone, open line closed by flag 3", "iPhone10,4", 667, 375, true, 50, 375.0 / 400 * static_cast<double>(0.9f)},
-        {"phone, tall dialog: by height", "iPhone10,4", 667, 375, false, 200, 375.0 / (10 + 200 + 5 + 200 + 10) * static_cast<double>(0.9f)},
+        {"phone, open line closed by flag 3", "iPhone10,4", 667, 375, true, 50,
+         375.0 / 400 * static_cast<double>(0.9f)},
+        {"phone, tall dialog: by height", "iPhone10,4", 667, 375, false, 200,
+         375.0 / (10 + 200 + 5 + 200 + 10) * static_cast<double>(0.9f)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,8 +127,9 @@ TEST_F(WyxUIKitTest, FinishingScalesCentresAndStylesTheDialog) {
 TEST_F(WyxUIKitTest, PassThroughViewsTakeTouchesOnlyOnInteractiveSubviews) {
     for (bool passthrough : {false, true}) {
         SCOPED_TRACE(passthrough ? "PassthroughView" : "WyxView");
-        std::shared_ptr<zvp::View> root = passthrough ? std::shared_ptr<zvp::View>(std::make_shared<PassthroughView>(zvp::Rect(0, 0, 300, 300)))
-                                                      : std::make_shared<WyxView>(zvp::Rect(0, 0, 300, 300));
+        std::shared_ptr<zvp::View> root =
+            passthrough ? std::shared_ptr<zvp::View>(std::make_shared<PassthroughView>(zvp::Rect(0, 0, 300, 300)))
+                        : std::make_shared<WyxView>(zvp::Rect(0, 0, 300, 300));
         EXPECT_FALSE(root->PointInside({10, 10}));
         auto hidden = Box(100, 100);
         hidden->SetHidden(true);
@@ -159,7 +164,7 @@ TEST_F(WyxUIKitTest, ButtonRunsTheLastBlockOnTouchUpInside) {
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
     button->setActionEvent(wyxui::kControlEventTouchUpInside, nullptr);
-    button->SendActionsForControlEvents(wyxui::kControlEventTouchUpInside);  // no block: nothing
+    button->SendActionsForControlEvents(wyxui::kControlEventTouchUpInside); // no block: nothing
     EXPECT_EQ(second, 2);
 }
 
@@ -175,7 +180,7 @@ TEST_F(WyxUIKitTest, ButtonHighlightsFromTheHitTestOnlyFromIos11ForTouches) {
         {"16.7", wyxui::EventType::Touches, {5, 5}, true},
         {"16.7", wyxui::EventType::Presses, {5, 5}, false},
         {"16.7", wyxui::EventType::Touches, {500, 5}, false},
-        {"9.10", wyxui::EventType::Touches, {5, 5}, false},  // numeric, not text order
+        {"9.10", wyxui::EventType::Touches, {5, 5}, false}, // numeric, not text order
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.version));
@@ -202,13 +207,16 @@ TEST_F(WyxUIKitTest, TextViewsAreReadOnlyAndCarryTheirLinkOverTheWholeText) {
     EXPECT_EQ(linked->tintColor, (zvp::Color{1, 0, 0, 1}));
     EXPECT_FALSE(linked->BecomeFirstResponder());
     EXPECT_FALSE(linked->SelectedTextRange().has_value());
-    EXPECT_LT(linked->Frame().size.height, 100);  // sized to its one line
+    EXPECT_LT(linked->Frame().size.height, 100); // sized to its one line
 
     auto plain = WyxUITextView::create("Hello", "", 1, 20, {300, 100}, wyxui::kBlackColor, nullptr);
     EXPECT_TRUE(plain->AttributedText().links.empty());
-    const std::pair<int, wyxui::Font> fonts[] = {{0, wyxui::Font::System(20)}, {1, wyxui::Font::BoldSystem(20)},
-                                                 {2, wyxui::Font::ItalicSystem(20)}, {7, wyxui::Font::Default()}};
-    for (const auto& [flag, font] : fonts) EXPECT_EQ(WyxUITextView::create("x", "", flag, 20, {50, 50}, wyxui::kBlackColor, nullptr)->GetFont(), font);
+    const std::pair<int, wyxui::Font> fonts[] = {{0, wyxui::Font::System(20)},
+                                                 {1, wyxui::Font::BoldSystem(20)},
+                                                 {2, wyxui::Font::ItalicSystem(20)},
+                                                 {7, wyxui::Font::Default()}};
+    for (const auto& [flag, font] : fonts)
+        EXPECT_EQ(WyxUITextView::create("x", "", flag, 20, {50, 50}, wyxui::kBlackColor, nullptr)->GetFont(), font);
 }
 
 TEST_F(WyxUIKitTest, TextFieldTakesItsFixedStyle) {
@@ -217,7 +225,8 @@ TEST_F(WyxUIKitTest, TextFieldTakesItsFixedStyle) {
         s.systemVersion = version;
         zvp::Device::Set(s);
         auto delegate = std::make_shared<zvp::Object>();
-        auto field = WyxUITextField::create("Your age", "UICTFontTextStyleBody", 0, 18, {200, 30}, wyxui::kBlackColor, delegate);
+        auto field =
+            WyxUITextField::create("Your age", "UICTFontTextStyleBody", 0, 18, {200, 30}, wyxui::kBlackColor, delegate);
         EXPECT_EQ(field->Frame(), zvp::Rect(0, 0, 200, 30));
         EXPECT_EQ(field->borderStyle, 3);
         EXPECT_EQ(field->placeholder, "Your age");
@@ -240,7 +249,7 @@ TEST_F(WyxUIKitTest, AlertCategoriesAttachWithoutACycleAndTheSimpleDialogDismiss
     EXPECT_EQ(getAlertController(*action), alert);
     std::weak_ptr<zvp::AlertController> weak = alert;
     alert.reset();
-    EXPECT_TRUE(weak.expired());  // the action does not keep its alert alive
+    EXPECT_TRUE(weak.expired()); // the action does not keep its alert alive
 
     auto window = zvp::Window::Create(zvp::Rect(0, 0, 667, 375));
     auto game = std::make_shared<Wyx_iOS_Main_VC>();

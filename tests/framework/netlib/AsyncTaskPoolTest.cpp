@@ -164,7 +164,8 @@ TEST_F(AsyncTaskPoolTest, DestroyDropsQueuedTasksButARunningOneCompletes)
         });
     {
         auto sentinel = std::make_shared<OpenOnDestroy>(&dropped);
-        pool->enqueue(0, [&](void*) { completions.push_back(2); }, nullptr, [&ran, sentinel]() { ++ran; });
+        pool->enqueue(
+            0, [&](void*) { completions.push_back(2); }, nullptr, [&ran, sentinel]() { ++ran; });
     }
     ASSERT_TRUE(started.wait());
 
@@ -179,7 +180,8 @@ TEST_F(AsyncTaskPoolTest, DestroyDropsQueuedTasksButARunningOneCompletes)
     AsyncTaskPool* again = AsyncTaskPool::getInstance();
     Latch done;
     std::vector<int> more;
-    again->enqueue(2, [&](void*) { more.push_back(7); }, nullptr, [&]() { done.open(); });
+    again->enqueue(
+        2, [&](void*) { more.push_back(7); }, nullptr, [&]() { done.open(); });
     tickUntil(more, 1, &done);
     EXPECT_EQ((std::vector<int>{7}), more);
 }
@@ -188,8 +190,10 @@ TEST_F(AsyncTaskPoolTest, UnknownQueueAndMissingSchedulerAreHandled)
 {
     AsyncTaskPool* pool = AsyncTaskPool::getInstance();
     bool ran = false;
-    pool->enqueue(3, [](void*) {}, nullptr, [&]() { ran = true; });
-    pool->enqueue(-1, [](void*) {}, nullptr, [&]() { ran = true; });
+    pool->enqueue(
+        3, [](void*) {}, nullptr, [&]() { ran = true; });
+    pool->enqueue(
+        -1, [](void*) {}, nullptr, [&]() { ran = true; });
     AsyncTaskPool::destroyInstance();
     EXPECT_FALSE(ran);
 
@@ -197,9 +201,10 @@ TEST_F(AsyncTaskPoolTest, UnknownQueueAndMissingSchedulerAreHandled)
     AsyncTaskPool::setCompletionScheduler(nullptr);
     Latch done;
     bool completed = false;
-    AsyncTaskPool::getInstance()->enqueue(0, [&](void*) { completed = true; }, nullptr, [&]() { done.open(); });
+    AsyncTaskPool::getInstance()->enqueue(
+        0, [&](void*) { completed = true; }, nullptr, [&]() { done.open(); });
     ASSERT_TRUE(done.wait());
-    AsyncTaskPool::destroyInstance();  // joins the worker: its completion step is over
+    AsyncTaskPool::destroyInstance(); // joins the worker: its completion step is over
     scheduler->update(0.0f);
     EXPECT_FALSE(completed);
 }
@@ -210,14 +215,17 @@ TEST_F(AsyncTaskPoolTest, RunningTaskMayAskForThePoolWhileItIsDestroyed)
     Latch started;
     Latch dropped;
     AsyncTaskPool* seenByTask = nullptr;
-    pool->enqueue(0, [](void*) {}, nullptr, [&]() {
-        started.open();
-        ASSERT_TRUE(dropped.wait());
-        seenByTask = AsyncTaskPool::getInstance();
-    });
+    pool->enqueue(
+        0, [](void*) {}, nullptr,
+        [&]() {
+            started.open();
+            ASSERT_TRUE(dropped.wait());
+            seenByTask = AsyncTaskPool::getInstance();
+        });
     {
         auto sentinel = std::make_shared<OpenOnDestroy>(&dropped);
-        pool->enqueue(0, [](void*) {}, nullptr, [sentinel]() {});
+        pool->enqueue(
+            0, [](void*) {}, nullptr, [sentinel]() {});
     }
     ASSERT_TRUE(started.wait());
     AsyncTaskPool::destroyInstance();

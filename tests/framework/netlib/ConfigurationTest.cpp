@@ -84,8 +84,9 @@ TEST_F(ConfigurationTest, FreshStoreHoldsTheBuildKeysAndDefaults)
 
 TEST_F(ConfigurationTest, FilesWithoutTheExpectedLayoutChangeNothing)
 {
-    const std::string point = "<key>data</key><dict><key>netlib.3d.max_point_light_in_shader</key>"
-                              "<integer>4</integer></dict>";
+    const std::string point =
+        "<key>data</key><dict><key>netlib.3d.max_point_light_in_shader</key>"
+        "<integer>4</integer></dict>";
     const struct {
         const char* name;
         std::string file;

@@ -76,11 +76,10 @@ protected:
     void SetUp() override
     {
         console = new Console();
-        Console::Command echo("echo", "repeats its arguments",
-                              [this](int fd, const std::string& args) {
-                                  record("echo:" + args);
-                                  Utility::mydprintf(fd, "[%s]\n", args.c_str());
-                              });
+        Console::Command echo("echo", "repeats its arguments", [this](int fd, const std::string& args) {
+            record("echo:" + args);
+            Utility::mydprintf(fd, "[%s]\n", args.c_str());
+        });
         Console::Command sub("sub", "the sub-command", [this](int, const std::string& args) { record("sub:" + args); });
         echo.addSubCommand(sub);
         console->addCommand(echo);
@@ -89,10 +88,7 @@ protected:
         ASSERT_GT(port, 0);
         ASSERT_TRUE(console->listenOnTCP(port));
     }
-    void TearDown() override
-    {
-        console->release();
-    }
+    void TearDown() override { console->release(); }
 
     void record(const std::string& call)
     {
@@ -135,12 +131,7 @@ TEST(ConsoleUtility, Split)
         const char* text;
         std::vector<std::string> pieces;
     } cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a b", {"a", "b"}},
-        {"a  b", {"a", "", "b"}},
-        {"a b ", {"a", "b"}},
-        {" a", {"", "a"}},
+        {"", {}}, {"a", {"a"}}, {"a b", {"a", "b"}}, {"a  b", {"a", "", "b"}}, {"a b ", {"a", "b"}}, {" a", {"", "a"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utility::split(c.text, ' '), c.pieces) << '"' << c.text << '"';
@@ -161,8 +152,8 @@ TEST(ConsoleUtility, TrimAndIsFloat)
     const struct {
         const char* text;
         bool isFloat;
-    } cases[] = {{"1.5", true}, {"-3", true}, {"1e3", true}, {" 1.5", false}, {"1.5 ", false},
-                 {"abc", false}, {"", false}, {"1.5x", false}};
+    } cases[] = {{"1.5", true},   {"-3", true},   {"1e3", true}, {" 1.5", false},
+                 {"1.5 ", false}, {"abc", false}, {"", false},   {"1.5x", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(Utility::isFloat(c.text), c.isFloat) << '"' << c.text << '"';
     }

@@ -19,8 +19,8 @@ using netlib::network::DownloaderHints;
 using netlib::network::DownloadTask;
 using netlib::network::DownloadTaskApple;
 using netlib::network::DownloadTaskWrapper;
-using netlib::network::IDownloadTask;
 using netlib::network::IDownloaderImpl;
+using netlib::network::IDownloadTask;
 
 namespace fs = std::filesystem;
 

@@ -260,19 +260,18 @@ TEST_F(PropertyListTest, DamagedBinaryFilesFailCleanly)
         {"a count marker that is no integer", binaryPlist({bytes({0xDF, 0x51, 'a'})})},
         {"an unknown marker", binaryPlist({bytes({0xD1, 1, 2}), bytes({0x51, 'a'}), bytes({0x70})})},
         {"a top object past the objects", binaryPlist({bytes({0xD0})}, 5)},
-        {"billions of values from a few bytes", binaryPlist(
-             [&] {
-                 std::vector<std::string> objects{bytes({0xD1, 1, 2}), bytes({0x51, 'a'})};
-                 for (const auto& o : doubling) {
-                     std::string shifted = o;
-                     if (shifted[0] == static_cast<char>(0xA2)) {
-                         shifted[1] = static_cast<char>(shifted[1] + 2);
-                         shifted[2] = static_cast<char>(shifted[2] + 2);
-                     }
-                     objects.push_back(shifted);
+        {"billions of values from a few bytes", binaryPlist([&] {
+             std::vector<std::string> objects{bytes({0xD1, 1, 2}), bytes({0x51, 'a'})};
+             for (const auto& o : doubling) {
+                 std::string shifted = o;
+                 if (shifted[0] == static_cast<char>(0xA2)) {
+                     shifted[1] = static_cast<char>(shifted[1] + 2);
+                     shifted[2] = static_cast<char>(shifted[2] + 2);
                  }
-                 return objects;
-             }())},
+                 objects.push_back(shifted);
+             }
+             return objects;
+         }())},
         {"only the header", "bplist00"},
     };
     for (const auto& c : cases) {

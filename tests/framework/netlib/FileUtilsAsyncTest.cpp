@@ -39,8 +39,7 @@ protected:
     static std::string describe(const std::string& s) { return "'" + s + "'"; }
     static std::string describe(const Data& d)
     {
-        return "<" + std::string(reinterpret_cast<const char*>(d.getBytes()), static_cast<size_t>(d.getSize())) +
-               ">";
+        return "<" + std::string(reinterpret_cast<const char*>(d.getBytes()), static_cast<size_t>(d.getSize())) + ">";
     }
 
     bool tickUntilCount(const std::vector<std::string>& log, size_t n)
@@ -77,9 +76,11 @@ TEST_F(FileUtilsAsyncTest, OperationsCompleteInIssueOrderOnTheMainThread)
 
     ASSERT_TRUE(tickUntilCount(log, 13));
     const std::vector<std::string> expected = {
-        "write=true",  "read='written'", "size=7",      "exists=true", "writeData=true",
-        "readData=<" + std::string("raw\0b", 5) + ">", "renameIn=true", "rename=true",
-        "remove=true", "mkdir=true",     "isDir=true",  "rmdir=true",  "isDirAfter=false",
+        "write=true",       "read='written'", "size=7",
+        "exists=true",      "writeData=true", "readData=<" + std::string("raw\0b", 5) + ">",
+        "renameIn=true",    "rename=true",    "remove=true",
+        "mkdir=true",       "isDir=true",     "rmdir=true",
+        "isDirAfter=false",
     };
     EXPECT_EQ(log, expected);
     nettest::tickFor(std::chrono::milliseconds(50));
@@ -97,8 +98,8 @@ TEST_F(FileUtilsAsyncTest, RelativeNamesAreResolvedWhenIssued)
     fu->isFileExist("nowhere.txt", record<bool>(&log, "exists"));
     fu->getDataFromFile("nowhere.txt", record<Data>(&log, "data"));
     ASSERT_TRUE(tickUntilCount(log, 6));
-    EXPECT_EQ(log, (std::vector<std::string>{"write=true", "read=''", "size=0", "remove=false", "exists=false",
-                                             "data=<>"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"write=true", "read=''", "size=0", "remove=false", "exists=false", "data=<>"}));
     EXPECT_EQ(fu->getStringFromFile("late.txt"), "late");
 
     log.clear();

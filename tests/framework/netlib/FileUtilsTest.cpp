@@ -354,8 +354,12 @@ TEST_F(FileUtilsFixture, SizesExtensionsRenamesAndRemoves)
         const char* path;
         const char* extension;
     } extensions[] = {
-        {"Photo.JPG", ".jpg"},     {"archive.tar.gz", ".gz"}, {"dir.d/file", ".d/file"},
-        {"noextension", ""},       {"", ""},                  {"/a/b/.hidden", ".hidden"},
+        {"Photo.JPG", ".jpg"},
+        {"archive.tar.gz", ".gz"},
+        {"dir.d/file", ".d/file"},
+        {"noextension", ""},
+        {"", ""},
+        {"/a/b/.hidden", ".hidden"},
     };
     for (const auto& e : extensions) {
         EXPECT_EQ(fu->getFileExtension(e.path), e.extension) << e.path;

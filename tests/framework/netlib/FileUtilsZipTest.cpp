@@ -75,15 +75,9 @@ TEST_F(FileUtilsZipTest, EntriesAreReadByTheirExactName)
         const char* name;
         std::string expected;
     } cases[] = {
-        {"data/a.txt", alpha},
-        {"bin.dat", byteRange()},
-        {"empty.txt", ""},
-        {"Case.txt", "upper"},
-        {"case.txt", "<null>"},
-        {"missing.txt", "<null>"},
-        {"data/", "<null>"},
-        {"", "<null>"},
-        {"../escape.txt", "<null>"},
+        {"data/a.txt", alpha}, {"bin.dat", byteRange()}, {"empty.txt", ""},
+        {"Case.txt", "upper"}, {"case.txt", "<null>"},   {"missing.txt", "<null>"},
+        {"data/", "<null>"},   {"", "<null>"},           {"../escape.txt", "<null>"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(entry(zipPath, c.name), c.expected) << c.name;
@@ -121,8 +115,8 @@ TEST_F(FileUtilsZipTest, DamagedArchivesFailCleanly)
     std::string huge = archive;
     size_t central = huge.find("PK\x01\x02");
     while (central != std::string::npos) {
-        const size_t nameLength = static_cast<unsigned char>(huge[central + 28]) |
-                                  (static_cast<unsigned char>(huge[central + 29]) << 8);
+        const size_t nameLength =
+            static_cast<unsigned char>(huge[central + 28]) | (static_cast<unsigned char>(huge[central + 29]) << 8);
         if (huge.compare(central + 46, nameLength, "bin.dat") == 0) {
             huge[central + 24] = '\xff';
             huge[central + 25] = '\xff';

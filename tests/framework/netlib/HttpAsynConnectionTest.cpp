@@ -104,8 +104,8 @@ TEST_F(HttpAsynConnectionTest, StatusTextsOfThePlatform)
     const struct {
         int64_t code;
         const char* text;
-    } cases[] = {{200, "no error"}, {404, "not found"}, {500, "internal server error"}, {299, "success"},
-                 {418, "client error"}, {599, "server error"}};
+    } cases[] = {{200, "no error"}, {404, "not found"},    {500, "internal server error"},
+                 {299, "success"},  {418, "client error"}, {599, "server error"}};
     for (const auto& c : cases) {
         EXPECT_EQ(HttpAsynConnection::localizedStringForStatusCode(c.code), c.text) << c.code;
     }
@@ -117,7 +117,8 @@ TEST(HttpAsynConnectionTlsTest, ThePinnedBundleCertificateIsTheOnlyAnchor)
     ASSERT_TRUE(certs.ok);
     zvtest::TempFolders folders;
     const std::string bundle = folders.Root() + "/bundle/";
-    for (const auto& [pem, name] : {std::pair{certs.loopbackCert, "loopback"}, std::pair{certs.otherHostCert, "other"}}) {
+    for (const auto& [pem, name] :
+         {std::pair{certs.loopbackCert, "loopback"}, std::pair{certs.otherHostCert, "other"}}) {
         const std::string command =
             "openssl x509 -in '" + pem + "' -outform DER -out '" + bundle + name + ".der' 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
@@ -155,7 +156,8 @@ TEST(HttpAsynConnectionTlsTest, ThePinnedBundleCertificateIsTheOnlyAnchor)
             ASSERT_NE(connection.connError, nullptr) << c.name;
             const int64_t expected = c.sslFile.empty() ? int64_t{netlib::network::kUrlErrorServerCertificateUntrusted}
                                                        : HttpAsynConnection::kUserCancelledAuthentication;
-            EXPECT_EQ(connection.connError->code, expected) << c.name << ": " << connection.connError->localizedDescription;
+            EXPECT_EQ(connection.connError->code, expected)
+                << c.name << ": " << connection.connError->localizedDescription;
             EXPECT_TRUE(connection.responseData.empty()) << c.name;
         }
     }

@@ -54,7 +54,10 @@ protected:
         client->enableCookies("");
     }
 
-    static std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(peer->port()) + path; }
+    static std::string url(const std::string& path)
+    {
+        return "http://127.0.0.1:" + std::to_string(peer->port()) + path;
+    }
 
     // A request whose answer lands in the outcome; the caller's reference is dropped after
     // sending, as the facade does.
@@ -178,8 +181,7 @@ TEST_F(HttpClientTest, TimeOutsAndUnreachablePeers)
     client->setTimeoutForConnect(2);
     EXPECT_EQ(client->getTimeoutForConnect(), 2);
     const int closed = zvtest::unusedLoopbackPort();
-    const Outcome refused =
-        run(HttpRequest::Type::GET, "http://127.0.0.1:" + std::to_string(closed) + "/hello");
+    const Outcome refused = run(HttpRequest::Type::GET, "http://127.0.0.1:" + std::to_string(closed) + "/hello");
     EXPECT_FALSE(refused.succeeded);
     EXPECT_EQ(refused.code, -1);
     EXPECT_FALSE(refused.error.empty());
@@ -349,8 +351,7 @@ protected:
         loopbackPeer = new zvtest::LoopbackPeer();
         ASSERT_TRUE(loopbackPeer->start("http_peer.py", {"--cert", certs.loopbackCert, "--key", certs.loopbackKey}));
         otherHostPeer = new zvtest::LoopbackPeer();
-        ASSERT_TRUE(
-            otherHostPeer->start("http_peer.py", {"--cert", certs.otherHostCert, "--key", certs.otherHostKey}));
+        ASSERT_TRUE(otherHostPeer->start("http_peer.py", {"--cert", certs.otherHostCert, "--key", certs.otherHostKey}));
     }
     static void TearDownTestSuite()
     {

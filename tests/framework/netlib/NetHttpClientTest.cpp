@@ -42,7 +42,10 @@ protected:
         netlib::network::HttpClient::getInstance()->setTimeoutForRead(60);
     }
 
-    static std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(peer->port()) + path; }
+    static std::string url(const std::string& path)
+    {
+        return "http://127.0.0.1:" + std::to_string(peer->port()) + path;
+    }
 
     netlib::network::HttpDataCallback dataInto(Calls* calls)
     {
@@ -61,8 +64,8 @@ protected:
 
     // Sends and ticks until the expected number of callbacks came, then a little longer
     // to see that no more come; returns what the tick printed.
-    std::string request(const std::string& path, Calls* calls, bool withData, bool withStatus,
-                        HttpRequest::Type type, bool immediate, size_t expectedEvents)
+    std::string request(const std::string& path, Calls* calls, bool withData, bool withStatus, HttpRequest::Type type,
+                        bool immediate, size_t expectedEvents)
     {
         testing::internal::CaptureStdout();
         facade->RequestUrl(url(path), withData ? dataInto(calls) : nullptr, withStatus ? statusInto(calls) : nullptr,

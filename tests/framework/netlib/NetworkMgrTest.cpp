@@ -82,7 +82,7 @@ TEST(NetworkMgr, WorkerQueuedWorkRunsInTheNextTickAfterTimers)
     std::vector<std::string> order;
     int target = 0;
     scheduler->schedule([&](float) { order.push_back("timer"); }, &target, 0.0f, false, "t");
-    manager->mainLoop(1.0f / 60.0f);  // arms the timer
+    manager->mainLoop(1.0f / 60.0f); // arms the timer
     order.clear();
 
     std::thread worker([&] { scheduler->performFunctionInMainThread([&] { order.push_back("queued"); }); });

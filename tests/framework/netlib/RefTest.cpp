@@ -66,7 +66,7 @@ TEST(AutoreleasePool, FirstPoolIsNamedAndClearReleasesOncePerEntry)
     int destroyed = 0;
     Probe* p = new Probe(&destroyed);
     p->retain();
-    p->retain();  // count 3
+    p->retain(); // count 3
     EXPECT_EQ(p, p->autorelease());
     p->autorelease();
     EXPECT_EQ(3u, p->getReferenceCount()) << "autorelease does not change the count";
@@ -282,7 +282,7 @@ TEST(nlArray, GrowthAndShrink)
     nlArrayShrink(empty);
     EXPECT_EQ(1, empty->max);
     nlArrayFree(empty);
-    nlArrayFree(empty);  // a null pointer is ignored
+    nlArrayFree(empty); // a null pointer is ignored
 }
 
 TEST(nlArray, RemovalKeepsOrShiftsAsAsked)
@@ -296,29 +296,29 @@ TEST(nlArray, RemovalKeepsOrShiftsAsAsked)
     nlArrayAppendObject(arr, a);
     nlArrayAppendObject(arr, b);
     nlArrayAppendObject(arr, c);
-    nlArrayInsertObjectAtIndex(arr, d, 1);  // a d b c
+    nlArrayInsertObjectAtIndex(arr, d, 1); // a d b c
     ASSERT_EQ(4, arr->num);
     EXPECT_EQ(d, arr->arr[1]);
     EXPECT_EQ(c, arr->arr[3]);
 
-    nlArrayRemoveObjectAtIndex(arr, 1, false);  // a b c, d keeps the array's count
+    nlArrayRemoveObjectAtIndex(arr, 1, false); // a b c, d keeps the array's count
     EXPECT_EQ(2u, d->getReferenceCount());
     d->release();
     EXPECT_EQ(b, arr->arr[1]);
 
-    nlArrayFastRemoveObjectAtIndex(arr, 2);  // last position: released, nothing moves
+    nlArrayFastRemoveObjectAtIndex(arr, 2); // last position: released, nothing moves
     EXPECT_EQ(1u, c->getReferenceCount());
     ASSERT_EQ(2, arr->num);
     EXPECT_EQ(b, arr->arr[1]);
 
-    nlArrayAppendObject(arr, c);  // a b c
-    nlArrayFastRemoveObject(arr, a);  // c b
+    nlArrayAppendObject(arr, c);     // a b c
+    nlArrayFastRemoveObject(arr, a); // c b
     EXPECT_EQ(c, arr->arr[0]);
     EXPECT_EQ(1u, a->getReferenceCount());
 
-    nlArraySwapObjectsAtIndexes(arr, 0, 1);  // b c
+    nlArraySwapObjectsAtIndexes(arr, 0, 1); // b c
     EXPECT_EQ(b, arr->arr[0]);
-    nlArrayRemoveObject(arr, a, true);  // absent: nothing
+    nlArrayRemoveObject(arr, a, true); // absent: nothing
     EXPECT_EQ(2, arr->num);
     nlArrayFree(arr);
     for (Probe* p : probes.items) {
@@ -338,16 +338,16 @@ TEST(nlArray, RemoveArrayAndFullRemoveArray)
     for (Probe* p : {x, y, x, y, x}) {
         nlArrayAppendObject(arr, p);
     }
-    nlArrayRemoveArray(arr, minus);  // only the first x goes
+    nlArrayRemoveArray(arr, minus); // only the first x goes
     EXPECT_EQ(4, arr->num);
     EXPECT_EQ(y, arr->arr[0]);
-    EXPECT_EQ(4u, x->getReferenceCount());  // own + minus + two in arr
+    EXPECT_EQ(4u, x->getReferenceCount()); // own + minus + two in arr
 
     _nlArray* again = nlArrayNew(8);
     for (Probe* p : {x, y, x, y, x}) {
         nlArrayAppendObject(again, p);
     }
-    nlArrayFullRemoveArray(again, minus);  // all three x go; y y stay in order
+    nlArrayFullRemoveArray(again, minus); // all three x go; y y stay in order
     ASSERT_EQ(2, again->num);
     EXPECT_EQ(y, again->arr[0]);
     EXPECT_EQ(y, again->arr[1]);
@@ -355,7 +355,7 @@ TEST(nlArray, RemoveArrayAndFullRemoveArray)
     _nlArray* plus = nlArrayNew(1);
     nlArrayAppendArrayWithResize(plus, again);
     EXPECT_EQ(2, plus->num);
-    EXPECT_EQ(7u, y->getReferenceCount());  // own + 2 (arr) + 2 (again) + 2 (plus)
+    EXPECT_EQ(7u, y->getReferenceCount()); // own + 2 (arr) + 2 (again) + 2 (plus)
     nlArrayFree(plus);
     nlArrayFree(again);
     nlArrayFree(arr);
@@ -372,19 +372,19 @@ TEST(nlCArray, PlainPointersGrowAfterFillingAndAreNeverCounted)
     EXPECT_EQ(2, arr->max);
     nlCArrayAppendValue(arr, &values[1]);
     EXPECT_EQ(4, arr->max) << "an append that fills the array doubles it";
-    nlCArrayInsertValueAtIndex(arr, &values[2], 0);  // 2 0 1; num 2 + 1 is not max: no growth
+    nlCArrayInsertValueAtIndex(arr, &values[2], 0); // 2 0 1; num 2 + 1 is not max: no growth
     EXPECT_EQ(4, arr->max);
     EXPECT_EQ(&values[2], arr->arr[0]);
     EXPECT_EQ(&values[1], arr->arr[2]);
 
-    nlCArrayInsertValueAtIndex(arr, &values[3], 3);  // 2 0 1 3; num 3 + 1 == max: doubles first
+    nlCArrayInsertValueAtIndex(arr, &values[3], 3); // 2 0 1 3; num 3 + 1 == max: doubles first
     EXPECT_EQ(8, arr->max);
     EXPECT_EQ(&values[3], arr->arr[3]);
     nlCArrayRemoveValueAtIndex(arr, 3);
-    nlCArrayRemoveValueAtIndex(arr, 0);  // 0 1
+    nlCArrayRemoveValueAtIndex(arr, 0); // 0 1
     EXPECT_EQ(&values[0], arr->arr[0]);
-    nlCArrayAppendValueWithResize(arr, &values[0]);  // 0 1 0
-    nlCArrayFastRemoveValueAtIndex(arr, 0);  // 0 1
+    nlCArrayAppendValueWithResize(arr, &values[0]); // 0 1 0
+    nlCArrayFastRemoveValueAtIndex(arr, 0);         // 0 1
     EXPECT_EQ(2, arr->num);
     EXPECT_EQ(1, nlCArrayGetIndexOfValue(arr, &values[1]));
     EXPECT_FALSE(nlCArrayContainsValue(arr, &values[5]));
@@ -392,14 +392,14 @@ TEST(nlCArray, PlainPointersGrowAfterFillingAndAreNeverCounted)
     _nlCArray* minus = nlCArrayNew(0);
     EXPECT_EQ(7, minus->max);
     nlCArrayAppendValue(minus, &values[0]);
-    nlCArrayAppendArrayWithResize(arr, minus);  // 0 1 0
-    nlCArrayFullRemoveArray(arr, minus);  // 1
+    nlCArrayAppendArrayWithResize(arr, minus); // 0 1 0
+    nlCArrayFullRemoveArray(arr, minus);       // 1
     ASSERT_EQ(1, arr->num);
     EXPECT_EQ(&values[1], arr->arr[0]);
 
     nlCArrayAppendValue(arr, &values[0]);
     nlCArrayAppendValue(arr, &values[0]);
-    nlCArrayRemoveArray(arr, minus);  // first 0 only: 1 0
+    nlCArrayRemoveArray(arr, minus); // first 0 only: 1 0
     EXPECT_EQ(2, arr->num);
     nlCArrayRemoveValue(arr, &values[1]);
     EXPECT_EQ(&values[0], arr->arr[0]);

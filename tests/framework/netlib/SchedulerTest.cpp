@@ -46,29 +46,53 @@ TEST_F(SchedulerTest, TimerFiringsOverFixedSteps)
         float interval;
         unsigned int repeat;
         float delay;
-        std::vector<float> dts;        // the first update only arms the timer
-        std::vector<float> firings;    // dt passed to each firing
-        std::vector<int> firedAtUpdate;  // the update (0-based) of each firing
+        std::vector<float> dts;         // the first update only arms the timer
+        std::vector<float> firings;     // dt passed to each firing
+        std::vector<int> firedAtUpdate; // the update (0-based) of each firing
     };
     const Case cases[] = {
-        {"interval 1.0 with steps of 0.4 fires in the fourth update", 1.0f, REPEAT_FOREVER, 0.0f,
-         {0.4f, 0.4f, 0.4f, 0.4f}, {1.0f}, {3}},
-        {"interval 0 fires every update with its dt", 0.0f, REPEAT_FOREVER, 0.0f,
-         {0.5f, 0.25f, 0.125f}, {0.25f, 0.125f}, {1, 2}},
-        {"a large step fires several times", 0.1f, REPEAT_FOREVER, 0.0f,
-         {0.016f, 0.35f}, {0.1f, 0.1f, 0.1f}, {1, 1, 1}},
+        {"interval 1.0 with steps of 0.4 fires in the fourth update",
+         1.0f,
+         REPEAT_FOREVER,
+         0.0f,
+         {0.4f, 0.4f, 0.4f, 0.4f},
+         {1.0f},
+         {3}},
+        {"interval 0 fires every update with its dt",
+         0.0f,
+         REPEAT_FOREVER,
+         0.0f,
+         {0.5f, 0.25f, 0.125f},
+         {0.25f, 0.125f},
+         {1, 2}},
+        {"a large step fires several times",
+         0.1f,
+         REPEAT_FOREVER,
+         0.0f,
+         {0.016f, 0.35f},
+         {0.1f, 0.1f, 0.1f},
+         {1, 1, 1}},
         {"repeat 0 fires once", 0.1f, 0, 0.0f, {0.0f, 0.1f, 0.1f, 0.1f}, {0.1f}, {1}},
         {"repeat 2 fires three times", 0.1f, 2, 0.0f, {0.0f, 1.0f, 1.0f}, {0.1f, 0.1f, 0.1f}, {1, 1, 1}},
-        {"delay 2.0 then interval 1.0, repeat 1", 1.0f, 1, 2.0f,
-         {0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {2.0f, 1.0f}, {4, 6}},
+        {"delay 2.0 then interval 1.0, repeat 1",
+         1.0f,
+         1,
+         2.0f,
+         {0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
+         {2.0f, 1.0f},
+         {4, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<float> firings;
         std::vector<int> at;
         int update = 0;
-        scheduler->schedule([&](float dt) { firings.push_back(dt); at.push_back(update); }, &targetA, c.interval,
-                            c.repeat, c.delay, false, "t");
+        scheduler->schedule(
+            [&](float dt) {
+                firings.push_back(dt);
+                at.push_back(update);
+            },
+            &targetA, c.interval, c.repeat, c.delay, false, "t");
         for (; update < static_cast<int>(c.dts.size()); ++update) {
             scheduler->update(c.dts[static_cast<size_t>(update)]);
         }
@@ -195,13 +219,13 @@ TEST_F(SchedulerTest, PerFrameUnscheduleDuringUpdate)
     scheduler->schedulePerFrame(
         [&](float) {
             order.push_back("A");
-            scheduler->unscheduleUpdate(&targetA);  // itself
+            scheduler->unscheduleUpdate(&targetA); // itself
         },
         &targetA, 0, false);
     scheduler->schedulePerFrame(
         [&](float) {
             order.push_back("B");
-            scheduler->unscheduleUpdate(&targetC);  // the next entry of the same list
+            scheduler->unscheduleUpdate(&targetC); // the next entry of the same list
         },
         &targetB, 0, false);
     scheduler->schedulePerFrame([&](float) { order.push_back("C"); }, &targetC, 0, false);
@@ -251,7 +275,7 @@ TEST_F(SchedulerTest, TimerUnschedulingItselfFiresOnce)
         &targetA, 0.1f, false, "self");
     scheduler->schedule([&](float) { ++other; }, &targetA, 0.1f, false, "other");
     scheduler->update(0.0f);
-    scheduler->update(0.5f);  // several intervals: the aborted timer stops after one
+    scheduler->update(0.5f); // several intervals: the aborted timer stops after one
     EXPECT_EQ(1, fired);
     EXPECT_EQ(5, other) << "the timer that moved into the removed slot is not skipped";
     EXPECT_FALSE(scheduler->isScheduled("self", &targetA));
@@ -353,7 +377,7 @@ TEST_F(SchedulerTest, MainThreadQueueFromSeveralThreadsRunsInOrderAfterTimers)
     std::vector<std::pair<int, int>> ran;
     std::vector<std::string> phases;
     scheduler->schedule([&](float) { phases.push_back("timer"); }, &targetA, 0.0f, false, "t");
-    scheduler->update(0.0f);  // arms the timer
+    scheduler->update(0.0f); // arms the timer
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {

@@ -50,7 +50,7 @@ TEST_F(SocketClientTest, AHostWithoutSchemeConnectsPlainAndSendsBinary)
     client.closeSocket();
     EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(client.getSocket(), nullptr);
-    client._send(bytes, sizeof(bytes));  // no socket: nothing
+    client._send(bytes, sizeof(bytes)); // no socket: nothing
 }
 
 TEST_F(SocketClientTest, TheWssSchemeAsksForTls)
@@ -83,6 +83,6 @@ TEST_F(SocketClientTest, InitTwiceReplacesTheSocketAndCloseClearsConnected)
     nettest::tickFor(std::chrono::milliseconds(50));
     EXPECT_EQ(peer->countLines("MSG"), before);
 
-    client.init("single text");  // does nothing
+    client.init("single text"); // does nothing
     EXPECT_EQ(client.getSocket(), socket);
 }

@@ -14,7 +14,7 @@ TEST(Utf8Validity, MalformedSequencesAreRefused)
     struct Case {
         const char* name;
         std::string bytes;
-        int length;  // getUTF8StringLength: 0 for ill-formed
+        int length; // getUTF8StringLength: 0 for ill-formed
     };
     const Case cases[] = {
         {"ascii", "abc", 3},
@@ -96,7 +96,8 @@ TEST(UtfConversion, RoundTripsAndRefusesBadUnits)
     for (char32_t bad : {char32_t(0xD800), char32_t(0xDFFF), char32_t(0x110000), char32_t(0xFFFFFFFF)}) {
         std::string out8 = "kept";
         std::u16string out16 = u"kept";
-        EXPECT_FALSE(StringUtils::UTF32ToUTF8(std::u32string{U'a', bad}, out8)) << std::hex << static_cast<uint32_t>(bad);
+        EXPECT_FALSE(StringUtils::UTF32ToUTF8(std::u32string{U'a', bad}, out8))
+            << std::hex << static_cast<uint32_t>(bad);
         EXPECT_FALSE(StringUtils::UTF32ToUTF16(std::u32string{bad}, out16)) << std::hex << static_cast<uint32_t>(bad);
         EXPECT_EQ("kept", out8);
     }
@@ -238,7 +239,7 @@ TEST(StringUTF8, EditsByCharacter)
     EXPECT_EQ(0u, bad.length());
     EXPECT_EQ("", bad.getAsCharSequence());
 
-    StringUTF8 s("a\xC3\xA9\xE2\x82\xAC");  // 1, 2 and 3 bytes
+    StringUTF8 s("a\xC3\xA9\xE2\x82\xAC"); // 1, 2 and 3 bytes
     ASSERT_EQ(3u, s.length());
     EXPECT_FALSE(s.deleteChar(3));
     EXPECT_EQ(3u, s.length());
@@ -246,7 +247,10 @@ TEST(StringUTF8, EditsByCharacter)
     EXPECT_EQ("a\xE2\x82\xAC", s.getAsCharSequence());
 
     EXPECT_TRUE(s.insert(2, "z"));
-    EXPECT_EQ("a\xE2\x82\xAC" "z", s.getAsCharSequence());
+    EXPECT_EQ(
+        "a\xE2\x82\xAC"
+        "z",
+        s.getAsCharSequence());
     EXPECT_FALSE(s.insert(4, "q"));
     EXPECT_EQ(3u, s.length());
     EXPECT_TRUE(s.insert(0, StringUTF8("\xF0\x9F\x98\x80")));

@@ -34,7 +34,8 @@ std::vector<ConversionCase> conversionCases()
     const float fnan = std::numeric_limits<float>::quiet_NaN();
     return {
         {"none", Value(), 0, 0, 0u, 0, 0u, 0.0f, 0.0, false, ""},
-        {"byte 65 is the letter A", Value(static_cast<unsigned char>(65)), 65, 65, 65u, 65, 65u, 65.0f, 65.0, true, "A"},
+        {"byte 65 is the letter A", Value(static_cast<unsigned char>(65)), 65, 65, 65u, 65, 65u, 65.0f, 65.0, true,
+         "A"},
         {"byte 0", Value(static_cast<unsigned char>(0)), 0, 0, 0u, 0, 0u, 0.0f, 0.0, false, std::string(1, '\0')},
         {"long 300 keeps low bits", Value(300LL), 44, 300, 300u, 300, 300u, 300.0f, 300.0, true, "300"},
         {"long -1", Value(-1LL), 255, -1, 4294967295u, -1, 18446744073709551615ull, -1.0f, -1.0, true, "-1"},
@@ -293,17 +294,18 @@ TEST(ValueEquality, Rules)
         {"NaN never equal", Value(std::nan("")), Value(std::nan("")), false},
         {"strings bytewise", Value("ab"), Value("ab"), true},
         {"strings differ", Value("ab"), Value("abc"), false},
-        {"vectors elementwise", Value(ValueVector{Value(1), Value("x")}), Value(ValueVector{Value(1), Value("x")}), true},
+        {"vectors elementwise", Value(ValueVector{Value(1), Value("x")}), Value(ValueVector{Value(1), Value("x")}),
+         true},
         {"vectors of different size", Value(ValueVector{Value(1)}), Value(ValueVector{Value(1), Value(1)}), false},
         // Map sizes are not compared: a left map whose entries all occur on the right is
         // equal to it, and the reverse is not.
         {"map subset on the left", Value(ValueMap{{"a", Value(1)}}), Value(ValueMap{{"a", Value(1)}, {"b", Value(2)}}),
          true},
-        {"map superset on the left", Value(ValueMap{{"a", Value(1)}, {"b", Value(2)}}), Value(ValueMap{{"a", Value(1)}}),
-         false},
+        {"map superset on the left", Value(ValueMap{{"a", Value(1)}, {"b", Value(2)}}),
+         Value(ValueMap{{"a", Value(1)}}), false},
         {"map value differs", Value(ValueMap{{"a", Value(1)}}), Value(ValueMap{{"a", Value(2)}}), false},
-        {"int key map subset", Value(ValueMapIntKey{{1, Value(1)}}), Value(ValueMapIntKey{{1, Value(1)}, {2, Value(2)}}),
-         true},
+        {"int key map subset", Value(ValueMapIntKey{{1, Value(1)}}),
+         Value(ValueMapIntKey{{1, Value(1)}, {2, Value(2)}}), true},
         {"int key map missing key", Value(ValueMapIntKey{{3, Value(1)}}), Value(ValueMapIntKey{{1, Value(1)}}), false},
     };
     for (const Case& c : cases) {
@@ -322,6 +324,5 @@ TEST(ValueDescription, Layout)
     EXPECT_EQ("\n{\n\ta: 1\n}\n", Value(ValueMap{{"a", Value(1)}}).getDescription());
     EXPECT_EQ("\n{\n\t7: true\n}\n", Value(ValueMapIntKey{{7, Value(true)}}).getDescription());
     // A nested container starts on a new line and is indented by its depth.
-    EXPECT_EQ("\n[\n\t0: \n\t[\n\t\t0: 2\n\t]\n]\n",
-              Value(ValueVector{Value(ValueVector{Value(2)})}).getDescription());
+    EXPECT_EQ("\n[\n\t0: \n\t[\n\t\t0: 2\n\t]\n]\n", Value(ValueVector{Value(ValueVector{Value(2)})}).getDescription());
 }

@@ -55,7 +55,10 @@ private:
     void add(const std::string& event) { events.push_back(event); }
 };
 
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const std::string& prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
 
 std::string wsUrl(const zvtest::LoopbackPeer& peer, const std::string& path, const char* scheme = "ws")
 {
@@ -110,8 +113,8 @@ TEST_F(WebSocketTest, TextAndBinaryEchoOverDeflate)
 {
     Recorder recorder;
     auto ws = open(&recorder, wsUrl(*deflatePeer, "/echo"));
-    EXPECT_TRUE(deflatePeer->waitForLine(
-        [](const std::string& l) { return startsWith(l, "OPEN /echo permessage-deflate"); }));
+    EXPECT_TRUE(
+        deflatePeer->waitForLine([](const std::string& l) { return startsWith(l, "OPEN /echo permessage-deflate"); }));
 
     std::string big;
     for (int i = 0; big.size() < 200000; ++i) {
@@ -124,8 +127,7 @@ TEST_F(WebSocketTest, TextAndBinaryEchoOverDeflate)
     ws->send(big);
     ws->send(nullptr, 0);
     ASSERT_TRUE(nettest::tickUntil([&] { return recorder.messages.size() == 4; }));
-    EXPECT_EQ(recorder.events,
-              (std::vector<std::string>{"open", "text 5", "binary 5", "text 200000", "binary 0"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "text 5", "binary 5", "text 200000", "binary 0"}));
     EXPECT_EQ(std::string(recorder.messages[0].begin(), recorder.messages[0].end()), "hello");
     EXPECT_EQ(recorder.messages[1], std::vector<char>(bytes, bytes + sizeof(bytes)));
     EXPECT_EQ(std::string(recorder.messages[2].begin(), recorder.messages[2].end()), big);
@@ -149,7 +151,8 @@ TEST_F(WebSocketTest, FragmentedMessagesArriveWhole)
         auto ws = open(&recorder, wsUrl(*peer, "/fragments"));
         ASSERT_TRUE(nettest::tickUntil([&] { return recorder.messages.size() == 2; }));
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "text 28", "binary 6"}));
-        EXPECT_EQ(std::string(recorder.messages[0].begin(), recorder.messages[0].end()), "frag-one|frag-two|frag-three");
+        EXPECT_EQ(std::string(recorder.messages[0].begin(), recorder.messages[0].end()),
+                  "frag-one|frag-two|frag-three");
         EXPECT_EQ(recorder.messages[1], (std::vector<char>{0, 1, 2, 3, 4, 5}));
         ws->closeAsync();
         EXPECT_TRUE(nettest::tickUntil([&] { return recorder.has("close"); }));
@@ -221,7 +224,7 @@ TEST_F(WebSocketTest, InitAndSendPreconditions)
 
     auto ws = std::make_unique<WebSocket>();
     ASSERT_TRUE(ws->init(recorder, wsUrl(*plainPeer, "/echo")));
-    ws->send("too early");  // not OPEN yet: dropped
+    ws->send("too early"); // not OPEN yet: dropped
     ASSERT_TRUE(nettest::tickUntil([&] { return recorder.has("open"); }));
     ws->send("on time");
     ASSERT_TRUE(nettest::tickUntil([&] { return recorder.messages.size() == 1; }));
@@ -280,9 +283,8 @@ TEST_F(WebSocketTest, AnOversizedIncomingMessageClosesWith1009)
     auto ws = open(&recorder, wsUrl(*plainPeer, "/big/" + std::to_string(size)));
     ASSERT_TRUE(nettest::tickUntil([&] { return recorder.has("close"); }));
     EXPECT_TRUE(recorder.messages.empty());
-    EXPECT_TRUE(plainPeer->waitForLine([&](const std::string& l) {
-        return l == "CLOSED /big/" + std::to_string(size) + " 1009";
-    }));
+    EXPECT_TRUE(plainPeer->waitForLine(
+        [&](const std::string& l) { return l == "CLOSED /big/" + std::to_string(size) + " 1009"; }));
 
     // Exactly at the limit is still a message.
     Recorder fits;

@@ -67,9 +67,9 @@ TEST_F(IAUTest, VersionComparison) {
         {"1.2", "1.2.0", 2},
         {"1.2.0", "1.2", 1},
         {"1.10", "1.9", 1},
-        {"1a.2", "1.2", 0},           // parts read as atoi reads them
-        {"1..2", "1.0.2", 0},         // an empty part reads as 0
-        {"inf", "9.9", 2},            // only b is tested for the words; "inf" as a reads 0
+        {"1a.2", "1.2", 0},                        // parts read as atoi reads them
+        {"1..2", "1.0.2", 0},                      // an empty part reads as 0
+        {"inf", "9.9", 2},                         // only b is tested for the words; "inf" as a reads 0
         {"99999999999999999999", "2147483647", 0}, // clamped, not overflowed
         {"1.99999999999999999999", "1.5", 1},
         {"-99999999999999999999", "0", 2},
@@ -95,8 +95,8 @@ TEST_F(IAUTest, JsonRuleMatchesTheRunningVersion) {
         {"only an older to", R"({"versions":[{"to":"1.4"}]})", false, "", "", -1},
         {"defaults cover every version", R"({"versions":[{"force":2}]})", true, "0.0.0", "inf", 2},
         {"no force keeps the unset flag", R"({"versions":[{"from":"1.5"}]})", true, "1.5", "inf", -1},
-        {"first match wins", R"({"versions":[{"to":"1.0","force":1},{"from":"1.1","force":2},{"force":1}]})",
-         true, "1.1", "inf", 2},
+        {"first match wins", R"({"versions":[{"to":"1.0","force":1},{"from":"1.1","force":2},{"force":1}]})", true,
+         "1.1", "inf", 2},
         {"newer than every range", R"({"versions":[{"from":"1.6"},{"to":"1.4.9"}]})", false, "", "", -1},
         {"empty list", R"({"versions":[]})", false, "", "", -1},
     };
@@ -206,16 +206,16 @@ TEST_F(IAUTest, OldModeKeyValueRule) {
         int flag;
     };
     const Step steps[] = {
-        {"min_version", "0.0.0", "0.0.0", -1},        // nothing stored yet: the default
+        {"min_version", "0.0.0", "0.0.0", -1}, // nothing stored yet: the default
         {"min_version", "2.1.0", "2.1.0", -1},
-        {"latest_version", "0.0.0", "2.1.0", -1},     // keeps the stored version
-        {"force_update", "0.0", "2.1.0", 0},          // nothing stored yet: the default
+        {"latest_version", "0.0.0", "2.1.0", -1}, // keeps the stored version
+        {"force_update", "0.0", "2.1.0", 0},      // nothing stored yet: the default
         {"force_update", "1", "2.1.0", 1},
-        {"force_update", "0.0", "2.1.0", 1},          // keeps the stored flag
+        {"force_update", "0.0", "2.1.0", 1}, // keeps the stored flag
         {"force_update", "2x", "2.1.0", 2},
         {"force_update", "99999999999", "2.1.0", INT_MAX},
         {"something_else", "7", "2.1.0", INT_MAX},
-        {"version_force", "3.0", "3.0", INT_MAX},     // "version" is looked for first
+        {"version_force", "3.0", "3.0", INT_MAX}, // "version" is looked for first
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.key) + "=" + s.value);

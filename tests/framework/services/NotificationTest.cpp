@@ -311,9 +311,7 @@ TEST_F(NotificationTest, PermissionAnswersArriveAsFrameworkStates) {
         zvp::MainQueue::Drain();
         EXPECT_EQ(states_, c.afterDrain);
         EXPECT_EQ(Centre().promptCount(), c.prompts);
-        if (c.prompts != 0) {
-            EXPECT_EQ(Centre().lastRequestedOptions(), 7u) << "badge, sound and alert";
-        }
+        if (c.prompts != 0) { EXPECT_EQ(Centre().lastRequestedOptions(), 7u) << "badge, sound and alert"; }
         EXPECT_EQ(LogCount("User did not allow app to push notifications"), c.refusalLines);
     }
 }

@@ -22,22 +22,28 @@ struct HookRow {
     bool (*answersDefault)(); // calls the forwarder with default arguments
 };
 
-template <class T> bool Same(const T& a, const T& b) { return a == b; }
+template <class T>
+bool Same(const T& a, const T& b) {
+    return a == b;
+}
 
-#define WYX_TEST_ROW(svc, hook, fwd, Ret, Params, Args, Types, Default, Mode)                                  \
+#define WYX_TEST_ROW(svc, hook, fwd, Ret, Params, Args, Types, Default, Mode) \
     HookRow{svc, #hook, [] { return WYX_TEST_CHECK_##Mode(svc, fwd, Ret, Types, Default); }},
 #define WYX_TEST_CHECK_PASS(svc, fwd, Ret, Types, Default) Same<Ret>(Call##fwd(), Default)
 #define WYX_TEST_CHECK_FIXED(svc, fwd, Ret, Types, Default) Same<Ret>(Call##fwd(), Default)
 #define WYX_TEST_CHECK_VOID(svc, fwd, Ret, Types, Default) (Call##fwd(), true)
 
 // Each forwarder called with value-initialised arguments.
-template <class R, class... A> R CallWithDefaults(R (*f)(A...)) { return f(std::decay_t<A>{}...); }
+template <class R, class... A>
+R CallWithDefaults(R (*f)(A...)) {
+    return f(std::decay_t<A>{}...);
+}
 
-#define WYX_ADS_CALLER(hook, fwd, Ret, Params, Args, Types, Default, Mode)                                     \
+#define WYX_ADS_CALLER(hook, fwd, Ret, Params, Args, Types, Default, Mode) \
     Ret Call##fwd() { return CallWithDefaults(&Ads::__iOS_callfunc_##fwd); }
-#define WYX_TRACKING_CALLER(hook, fwd, Ret, Params, Args, Types, Default, Mode)                                \
+#define WYX_TRACKING_CALLER(hook, fwd, Ret, Params, Args, Types, Default, Mode) \
     Ret Call##fwd() { return CallWithDefaults(&Tracking::__iOS_callfunc_##fwd); }
-#define WYX_CS_CALLER(hook, fwd, Ret, Params, Args, Types, Default, Mode)                                      \
+#define WYX_CS_CALLER(hook, fwd, Ret, Params, Args, Types, Default, Mode) \
     Ret Call##fwd() { return CallWithDefaults(&CS::__iOS_callfunc_##fwd); }
 WYX_ADS_HOOKS(WYX_ADS_CALLER)
 WYX_TRACKING_HOOKS(WYX_TRACKING_CALLER)
@@ -69,15 +75,23 @@ TEST(SdkHooksTest, FortyFiveHooksAnswerTheirDefaultsWithoutAnAdapter) {
 TEST(SdkHooksTest, EveryForwarderByNameAnswersItsOwnDefault) {
     const zvp::Rect rect;
     const int r[] = {
-        Ads::__iOS_callfunc_initAdsSDK(),         Ads::__iOS_callfunc_isAdsSDKInited(),
-        Ads::__iOS_callfunc_clearAdsValue(),      Ads::__iOS_callfunc_initBanner(),
+        Ads::__iOS_callfunc_initAdsSDK(),
+        Ads::__iOS_callfunc_isAdsSDKInited(),
+        Ads::__iOS_callfunc_clearAdsValue(),
+        Ads::__iOS_callfunc_initBanner(),
         Ads::__iOS_callfunc_showBanner(1, Ads::TYPE_320x50, rect),
-        Ads::__iOS_callfunc_hideBanner(1),        Ads::__iOS_callfunc_cacheBanner(),
-        Ads::__iOS_callfunc_canShowBanner(1),     Ads::__iOS_callfunc_canHideBanner(1),
-        Ads::__iOS_callfunc_initInterstitial(),   Ads::__iOS_callfunc_showInterstitial(0),
-        Ads::__iOS_callfunc_loadAllInterstitial(), Ads::__iOS_callfunc_isInterstitialAvailable(0),
-        Ads::__iOS_callfunc_initRewardVideo(),    Ads::__iOS_callfunc_loadAllRewardVideo(),
-        Ads::__iOS_callfunc_showRewardVideo(0),   Ads::__iOS_callfunc_requestRewardVideo(0),
+        Ads::__iOS_callfunc_hideBanner(1),
+        Ads::__iOS_callfunc_cacheBanner(),
+        Ads::__iOS_callfunc_canShowBanner(1),
+        Ads::__iOS_callfunc_canHideBanner(1),
+        Ads::__iOS_callfunc_initInterstitial(),
+        Ads::__iOS_callfunc_showInterstitial(0),
+        Ads::__iOS_callfunc_loadAllInterstitial(),
+        Ads::__iOS_callfunc_isInterstitialAvailable(0),
+        Ads::__iOS_callfunc_initRewardVideo(),
+        Ads::__iOS_callfunc_loadAllRewardVideo(),
+        Ads::__iOS_callfunc_showRewardVideo(0),
+        Ads::__iOS_callfunc_requestRewardVideo(0),
         Ads::__iOS_callfunc_haveRewardVideo(0),
         Tracking::__iOS_callfunc_initTracking(Tracking::OBJECT_TRACKING_PRIMARY),
         Tracking::__iOS_callfunc_beginTracking(Tracking::OBJECT_TRACKING_PRIMARY),
@@ -85,17 +99,23 @@ TEST(SdkHooksTest, EveryForwarderByNameAnswersItsOwnDefault) {
         Tracking::__iOS_callfunc_logTrackingEvent1(Tracking::OBJECT_TRACKING_PRIMARY, "e"),
         Tracking::__iOS_callfunc_logTrackingEvent2(Tracking::OBJECT_TRACKING_PRIMARY, "e", {{"k", "v"}}),
         Tracking::__iOS_callfunc_logTrackingEvent3(Tracking::OBJECT_TRACKING_PRIMARY, "e", "{}"),
-        Tracking::__iOS_callfunc_initCrash(),     Tracking::__iOS_callfunc_callCrash(),
+        Tracking::__iOS_callfunc_initCrash(),
+        Tracking::__iOS_callfunc_callCrash(),
         Tracking::__iOS_callfunc_recordError(zvp::Error{}),
     };
     for (size_t i = 0; i < std::size(r); ++i) EXPECT_EQ(r[i], 8) << "result forwarder " << i;
 
     const bool b[] = {
-        Ads::__iOS_callfunc_destroyBanner(),   Ads::__iOS_callfunc_pauseBanner(),
-        Ads::__iOS_callfunc_resumeBanner(),    Ads::__iOS_callfunc_haveBannerDisplay(),
-        Ads::__iOS_callfunc_isDisplayBanner(1), Ads::__iOS_callfunc_isInterstitialDisplay(),
-        CS::__iOS_callfunc_initCS(),           CS::__iOS_callfunc_showCS(0),
-        CS::__iOS_callfunc_isVisibleCS(0),     CS::__iOS_callfunc_handleRequestCS(),
+        Ads::__iOS_callfunc_destroyBanner(),
+        Ads::__iOS_callfunc_pauseBanner(),
+        Ads::__iOS_callfunc_resumeBanner(),
+        Ads::__iOS_callfunc_haveBannerDisplay(),
+        Ads::__iOS_callfunc_isDisplayBanner(1),
+        Ads::__iOS_callfunc_isInterstitialDisplay(),
+        CS::__iOS_callfunc_initCS(),
+        CS::__iOS_callfunc_showCS(0),
+        CS::__iOS_callfunc_isVisibleCS(0),
+        CS::__iOS_callfunc_handleRequestCS(),
     };
     for (size_t i = 0; i < std::size(b); ++i) EXPECT_FALSE(b[i]) << "bool forwarder " << i;
     EXPECT_EQ(Ads::__iOS_callfunc_getBannerViewController(), nullptr);
@@ -137,8 +157,14 @@ TEST(SdkHooksTest, ALaterHookReplacesTheEarlierAndEmptyRestoresTheDefault) {
 
 TEST(SdkHooksTest, ShowInterstitialAndRequestRewardVideoAnswerEightEvenWithAHook) {
     std::vector<int> calls;
-    Ads::__set_ios_callfunc_showInterstitial([&](int t) { calls.push_back(t); return RESULT_SUCCESS; });
-    Ads::__set_ios_callfunc_requestRewardVideo([&](int t) { calls.push_back(t); return RESULT_SUCCESS; });
+    Ads::__set_ios_callfunc_showInterstitial([&](int t) {
+        calls.push_back(t);
+        return RESULT_SUCCESS;
+    });
+    Ads::__set_ios_callfunc_requestRewardVideo([&](int t) {
+        calls.push_back(t);
+        return RESULT_SUCCESS;
+    });
     EXPECT_EQ(Ads::__iOS_callfunc_showInterstitial(3), RESULT_NOT_AVAILABLE);
     EXPECT_EQ(Ads::__iOS_callfunc_requestRewardVideo(4), RESULT_NOT_AVAILABLE);
     EXPECT_EQ(calls, (std::vector<int>{3, 4}));
@@ -176,8 +202,8 @@ TEST(AdsProviderTest, ProviderMaskAnswers) {
 }
 
 TEST(AdsProviderTest, ATTStatusNames) {
-    const std::pair<int, const char*> cases[] = {
-        {0, "Not Determined"}, {1, "Restricted"}, {2, "Denied"}, {3, "Authorized"}, {7, "Unknown"}, {-1, "Unknown"}};
+    const std::pair<int, const char*> cases[] = {{0, "Not Determined"}, {1, "Restricted"}, {2, "Denied"},
+                                                 {3, "Authorized"},     {7, "Unknown"},    {-1, "Unknown"}};
     for (auto& [status, name] : cases) EXPECT_EQ(Ads::INTERNAL_iOS_convertATTStatus(status), name);
 }
 

@@ -42,8 +42,13 @@ protected:
 };
 
 TEST_F(TrackingTest, EventNames) {
-    const std::pair<int, const char*> cases[] = {{0, "first_open"}, {5, "ad_request"}, {8, "ad_interstitial_clicked"},
-                                                 {11, "vuzavu_btn_click"}, {15, "att_status"}, {16, ""}, {-1, ""}};
+    const std::pair<int, const char*> cases[] = {{0, "first_open"},
+                                                 {5, "ad_request"},
+                                                 {8, "ad_interstitial_clicked"},
+                                                 {11, "vuzavu_btn_click"},
+                                                 {15, "att_status"},
+                                                 {16, ""},
+                                                 {-1, ""}};
     for (auto& [value, name] : cases) EXPECT_EQ(convertEnum(static_cast<EVENT_TRACKING>(value)), name);
 }
 
@@ -72,13 +77,12 @@ TEST_F(TrackingTest, MapFormsAndReadyJson) {
     track_event(EVENT_AD_IMPRESSION, {{"Type", "Banner"}}, OBJECT_TRACKING_PRIMARY);
     track_event_arg("custom", {}, OBJECT_TRACKING_SECONDARY);
     INTERNAL_WYX_setLogObserver(nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "WyxExtension LOG : track_event_arg ad_impression | {\"Type\":\"Banner\"} \n",
-                       "WyxExtension LOG : track_event_arg custom | {} \n"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"WyxExtension LOG : track_event_arg ad_impression | {\"Type\":\"Banner\"} \n",
+                                        "WyxExtension LOG : track_event_arg custom | {} \n"}));
     EXPECT_EQ(trackEventJsonParams("raw", R"({"k":1})", OBJECT_TRACKING_PRIMARY), RESULT_SUCCESS);
-    EXPECT_EQ(sent, (std::vector<Sent>{{0, "ad_impression", R"({"Type":"Banner"})"},
-                                       {1, "custom", "{}"},
-                                       {0, "raw", R"({"k":1})"}}));
+    EXPECT_EQ(sent, (std::vector<Sent>{
+                        {0, "ad_impression", R"({"Type":"Banner"})"}, {1, "custom", "{}"}, {0, "raw", R"({"k":1})"}}));
     EXPECT_EQ(trackEvent("plain", OBJECT_TRACKING_PRIMARY), RESULT_NOT_AVAILABLE); // no hook
     EXPECT_EQ(logTrackingEventWithJSONformat(1, "c", nullptr), RESULT_SUCCESS);
     EXPECT_EQ(sent.back(), (Sent{1, "c", ""}));

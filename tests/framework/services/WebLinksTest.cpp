@@ -117,7 +117,7 @@ TEST_F(WebLinksTest, RegionalPrivacyPagesTakeTheLanguageOfTheRegion) {
         const char* region;
         const char* language;
     } cases[] = {{"ES", "es"}, {"FR", "fr"}, {"DE", "de"}, {"IT", "it"}, {"PT", "pt-br"}, {"BR", "pt-br"},
-                 {"GB", "en"}, {"UK", "en"}, {"US", "en"}, {"JP", "en"}, {"NL", "en"}, {"ZZ", "en"}};
+                 {"GB", "en"}, {"UK", "en"}, {"US", "en"}, {"JP", "en"}, {"NL", "en"},    {"ZZ", "en"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.region);
         SetRegion(c.region);
@@ -213,24 +213,29 @@ TEST_F(WebLinksTest, LegalPagesAnswerSetsOnlyTheDefaultsItNames) {
         std::string body;
         Links expected;
     } cases[] = {
-        {"FAQ then privacy policy", R"([{"title":"FAQ","link":"L1"},{"title":"Privacy Policy","link":"L2"}])",
+        {"FAQ then privacy policy",
+         R"([{"title":"FAQ","link":"L1"},{"title":"Privacy Policy","link":"L2"}])",
          {d.term, "L2", "L1"}},
-        {"the same followed by %", R"([{"title":"FAQ","link":"L1"},{"title":"Privacy Policy","link":"L2"}]%)",
+        {"the same followed by %",
+         R"([{"title":"FAQ","link":"L1"},{"title":"Privacy Policy","link":"L2"}]%)",
          {d.term, "L2", "L1"}},
         {"a second record without a title stops there",
-         R"([{"title":"FAQ","link":"L1"},{"link":"L2"},{"title":"Terms of Use","link":"L3"}])", {d.term, d.privacy, "L1"}},
+         R"([{"title":"FAQ","link":"L1"},{"link":"L2"},{"title":"Terms of Use","link":"L3"}])",
+         {d.term, d.privacy, "L1"}},
         {"a title that is not a text stops", R"([{"title":5,"link":"L1"},{"title":"FAQ","link":"L2"}])", d},
         {"a record that is not an object stops", R"(["FAQ",{"title":"FAQ","link":"L1"}])", d},
         {"a matching record whose link is not a text stops",
          R"([{"title":"Terms of Use","link":"T"},{"title":"FAQ","link":7},{"title":"Privacy Policy","link":"P"}])",
          {"T", d.privacy, d.faq}},
         {"a matching record without a link stops", R"([{"title":"FAQ"},{"title":"Terms of Use","link":"T"}])", d},
-        {"one title naming all three", R"([{"title":"FAQ, Terms of Use, Privacy Policy","link":"ALL"}])",
+        {"one title naming all three",
+         R"([{"title":"FAQ, Terms of Use, Privacy Policy","link":"ALL"}])",
          {"ALL", "ALL", "ALL"}},
         {"titles are matched case-sensitively, anywhere in the title",
          R"j([{"title":"faq","link":"x"},{"title":"terms of use","link":"x"},{"title":"Our Privacy Policy (EU)","link":"P"}])j",
          {d.term, "P", d.faq}},
-        {"other members are ignored", R"([{"id":3,"title":"Terms of Use","link":"T","extra":{"a":[1,2]}}])",
+        {"other members are ignored",
+         R"([{"id":3,"title":"Terms of Use","link":"T","extra":{"a":[1,2]}}])",
          {"T", d.privacy, d.faq}},
         {"an empty list", "[]", d},
         {"an empty object", "{}", d},
@@ -250,7 +255,8 @@ TEST_F(WebLinksTest, LegalPagesAnswerSetsOnlyTheDefaultsItNames) {
         {"nested just deeper than allowed inside a record",
          R"([{"title":"FAQ","link":"L1","x":)" + Nested(kKavoPagesMaxDepth - 1) + "}]", d},
         {"nested as deep as allowed inside a record",
-         R"([{"title":"FAQ","link":"L1","x":)" + Nested(kKavoPagesMaxDepth - 2) + "}]", {d.term, d.privacy, "L1"}},
+         R"([{"title":"FAQ","link":"L1","x":)" + Nested(kKavoPagesMaxDepth - 2) + "}]",
+         {d.term, d.privacy, "L1"}},
         {"a long list is walked to its end", ManyRecordsThenFaq(20000), {d.term, d.privacy, "L-last"}},
     };
     for (const auto& c : cases) {
@@ -278,7 +284,8 @@ TEST_F(WebLinksTest, ARunTimeOrSavedLinkStillWinsOverAnAnsweredDefault) {
     setKavoWebsite(KAVO_WEBSITES_PRIVACY, "https://saved.test/privacy", true);
     Restart();
     setKavoWebsite(KAVO_WEBSITES_FAQ, "https://run.test/faq", false);
-    Answer(R"([{"title":"FAQ","link":"L1"},{"title":"Privacy Policy","link":"L2"},{"title":"Terms of Use","link":"L3"}])");
+    Answer(
+        R"([{"title":"FAQ","link":"L1"},{"title":"Privacy Policy","link":"L2"},{"title":"Terms of Use","link":"L3"}])");
     EXPECT_EQ(getKavoWebsite(KAVO_WEBSITES_FAQ), "https://run.test/faq");
     EXPECT_EQ(getKavoWebsite(KAVO_WEBSITES_PRIVACY), "https://saved.test/privacy");
     EXPECT_EQ(getKavoWebsite(KAVO_WEBSITES_TERM), "L3");
@@ -329,8 +336,9 @@ TEST_F(LegalPagesPeerTest, TheMakerWordInTheAddressKeepsTheRequestOnTheDevice) {
     const struct {
         const char* path;
         bool sent;
-    } cases[] = {{"/kavo", false}, {"/x?site=www.kavogames.com", false}, {"/a-kavo-b", false},
-                 {"/KAVO", true},  {"/Kavo", true},                     {"/kav-o", true}};
+    } cases[] = {{"/kavo", false},     {"/x?site=www.kavogames.com", false},
+                 {"/a-kavo-b", false}, {"/KAVO", true},
+                 {"/Kavo", true},      {"/kav-o", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const size_t before = peer->countLines("REQ ");

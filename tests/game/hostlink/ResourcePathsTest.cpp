@@ -145,9 +145,7 @@ TEST_F(FilesTest, WholeGameFilesAreReadOrRefused) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(GameFileReadAll(c.name, &out), c.ok);
         testing::internal::GetCapturedStdout();
-        if (c.ok || c.bytes == "untouched") {
-            EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes);
-        }
+        if (c.ok || c.bytes == "untouched") { EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes); }
     }
 }
 
@@ -195,7 +193,7 @@ TEST_F(FilesTest, MemoryFileLoadAlwaysAnswersOne) {
 
 TEST_F(FilesTest, MountedPackagesServeDataPaths) {
     testing::internal::CaptureStdout();
-    MountPackages();  // the list is empty: nothing mounted, nothing said
+    MountPackages(); // the list is empty: nothing mounted, nothing said
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(Quelm::Base::HasPackages());
 
@@ -217,7 +215,8 @@ TEST_F(FilesTest, MountedPackagesServeDataPaths) {
 }
 
 TEST(DeviceMemory, LowMemoryFollowsPhysicalMemory) {
-    const uint64_t mb = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) / 1048576u;
+    const uint64_t mb =
+        static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) / 1048576u;
     EXPECT_EQ(IsLowMemory(), 0);
     testing::internal::CaptureStdout();
     const int low = CheckDeviceMemory();

@@ -116,9 +116,7 @@ TEST_F(UserNotificationCenterTest, CalendarTriggersFireAtTheFirstMatchingSecondA
         UNCalendarNotificationTrigger trigger{c.when, false};
         const std::optional<double> next = trigger.nextTriggerDate(kT0);
         ASSERT_EQ(next.has_value(), c.offset.has_value());
-        if (next) {
-            EXPECT_EQ(*next - kT0, *c.offset);
-        }
+        if (next) { EXPECT_EQ(*next - kT0, *c.offset); }
     }
 }
 
@@ -153,7 +151,8 @@ TEST_F(UserNotificationCenterTest, ThePlayerAnswersThePromptOnceAndForAll) {
         }
         // The change of mind comes too late: the first answer holds.
         centre().setPromptAnswer(!c.allow);
-        centre().requestAuthorization(7, [&](bool granted, const std::optional<Error>&) { answers.push_back(granted); });
+        centre().requestAuthorization(7,
+                                      [&](bool granted, const std::optional<Error>&) { answers.push_back(granted); });
         EXPECT_TRUE(answers.empty()) << "answers come on the main queue";
         MainQueue::Drain();
         EXPECT_EQ(answers, std::vector<bool>(3, c.allow));

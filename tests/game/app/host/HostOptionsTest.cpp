@@ -27,7 +27,9 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
         const char* errorHas = "";
     };
     const Case cases[] = {
-        {"no arguments keeps the defaults", {}, ParseResult::Run,
+        {"no arguments keeps the defaults",
+         {},
+         ParseResult::Run,
          [](const HostOptions& o) {
              EXPECT_EQ(o.width, 1334);
              EXPECT_EQ(o.height, 750);
@@ -54,17 +56,23 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
              EXPECT_EQ(o.screenshot, tmpDir + "/shot.png");
              EXPECT_TRUE(o.openURLs);
          }},
-        {"name=value form", {"--size=100x50", "--frames=7", "--lang=ja"}, ParseResult::Run,
+        {"name=value form",
+         {"--size=100x50", "--frames=7", "--lang=ja"},
+         ParseResult::Run,
          [](const HostOptions& o) {
              EXPECT_EQ(o.width, 100);
              EXPECT_EQ(o.height, 50);
              EXPECT_EQ(o.frames, 7u);
              EXPECT_EQ(o.language, "ja");
          }},
-        {"the last of a repeated option wins", {"--frames", "2", "--frames", "9"}, ParseResult::Run,
+        {"the last of a repeated option wins",
+         {"--frames", "2", "--frames", "9"},
+         ParseResult::Run,
          [](const HostOptions& o) { EXPECT_EQ(o.frames, 9u); }},
         {"help", {"--frames", "2", "--help"}, ParseResult::Help, nullptr},
-        {"screenshot in the working folder", {"--screenshot", "shot.png"}, ParseResult::Run,
+        {"screenshot in the working folder",
+         {"--screenshot", "shot.png"},
+         ParseResult::Run,
          [](const HostOptions& o) { EXPECT_EQ(o.screenshot, "shot.png"); }},
 
         {"unknown option", {"--speed", "2"}, ParseResult::Error, nullptr, "unknown option '--speed'"},
@@ -87,11 +95,17 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
         {"empty model", {"--model", ""}, ParseResult::Error, nullptr, "--model"},
         {"model with a slash", {"--model", "../iPhone"}, ParseResult::Error, nullptr, "--model"},
         {"model too long", {"--model", std::string(100, 'a')}, ParseResult::Error, nullptr, "--model"},
-        {"data folder missing", {"--data", tmpDir + "/no/such/folder"}, ParseResult::Error, nullptr,
+        {"data folder missing",
+         {"--data", tmpDir + "/no/such/folder"},
+         ParseResult::Error,
+         nullptr,
          "--data: no such folder"},
         {"documents is a file", {"--documents", aFile}, ParseResult::Error, nullptr, "--documents: not a folder"},
-        {"screenshot in a missing folder", {"--screenshot", tmpDir + "/no/such/shot.png"}, ParseResult::Error,
-         nullptr, "--screenshot: no such folder"},
+        {"screenshot in a missing folder",
+         {"--screenshot", tmpDir + "/no/such/shot.png"},
+         ParseResult::Error,
+         nullptr,
+         "--screenshot: no such folder"},
         {"screenshot is a folder", {"--screenshot", tmpDir}, ParseResult::Error, nullptr, "--screenshot"},
     };
     for (const Case& c : cases) {

@@ -99,7 +99,8 @@ TEST_F(RunHostTest, TheOptionsBecomeTheSimulatedDevice) {
         o.fixedStep = true;
         o.openURLs = c.openURLs;
         Seen seen;
-        const int status = zv::host::RunHost(o, [&](const HostOptions&) { return std::make_unique<RecordingDelegate>(&seen); });
+        const int status =
+            zv::host::RunHost(o, [&](const HostOptions&) { return std::make_unique<RecordingDelegate>(&seen); });
         EXPECT_EQ(status, 0) << c.name;
         EXPECT_EQ(seen.model, "iPad7,5") << c.name;
         EXPECT_EQ(seen.bundle, dir) << c.name;

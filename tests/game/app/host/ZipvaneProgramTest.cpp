@@ -147,8 +147,8 @@ TEST_F(ZipvaneProgramTest, HelpListsEveryOption) {
 TEST_F(ZipvaneProgramTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
     // The folder exists, so the command line is fine, but nothing (not even root) can
     // create a file in it: the run itself fails.
-    Outcome o = Run({"--fixed-step", "--frames", "2", "--size", "8x8", "--documents", dir, "--screenshot",
-                     "/proc/zv_shot.png"});
+    Outcome o = Run(
+        {"--fixed-step", "--frames", "2", "--size", "8x8", "--documents", dir, "--screenshot", "/proc/zv_shot.png"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("zv_shot.png"), std::string::npos) << o.err;
 }

@@ -53,7 +53,9 @@ std::vector<std::string> Passes(const std::vector<layertest::Draw>& draws) {
     for (const auto& d : draws) {
         std::string name;
         switch (d.vertexFormat) {
-        case TEVRA_VF_MODEL: name = d.State(Quelm::RenderCore::RenderState::AlphaBlendEnable) ? "translucent" : "opaque"; break;
+        case TEVRA_VF_MODEL:
+            name = d.State(Quelm::RenderCore::RenderState::AlphaBlendEnable) ? "translucent" : "opaque";
+            break;
         case TEVRA_VF_SHADOW: name = "shadow"; break;
         case TEVRA_VF_LINE: name = "lines"; break;
         case TEVRA_VF_SPRITE: name = "sprites"; break;
@@ -88,8 +90,7 @@ TEST_F(FlushOrderTest, ModelsShadowsLinesTranslucentModelsThenSprites) {
     tlDrawModel(Addr(kModel), 1);
     tlFlush();
 
-    EXPECT_EQ(Passes(device->draws),
-              (std::vector<std::string>{"opaque", "shadow", "lines", "translucent", "sprites"}));
+    EXPECT_EQ(Passes(device->draws), (std::vector<std::string>{"opaque", "shadow", "lines", "translucent", "sprites"}));
     // The shadow pass: two stencil draws and the quad.
     EXPECT_EQ(device->DrawsOf(TEVRA_PROG_SHADOW).size(), 3u);
     EXPECT_EQ(tlGetModelCount(), 0);

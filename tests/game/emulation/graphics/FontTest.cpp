@@ -69,8 +69,8 @@ TEST_F(FontTest, LoadingPlacesTheImageInItsSlot) {
     for (const auto& c : device->Calls()) {
         if (c.name != "CreateTextureFromFileData") continue;
         {
-            EXPECT_EQ(c.args.substr(0, 2), "1,") << c.args;               // 2D
-            EXPECT_NE(c.args.find(",2,1,512"), std::string::npos) << c.args;  // format 2, 1 level, flags 512
+            EXPECT_EQ(c.args.substr(0, 2), "1,") << c.args;                  // 2D
+            EXPECT_NE(c.args.find(",2,1,512"), std::string::npos) << c.args; // format 2, 1 level, flags 512
             found = true;
         }
     }
@@ -130,10 +130,10 @@ TEST_F(FontTest, MeasuringAndAdvances) {
         const char* name;
         const wchar_t* text;
         float scale;
-        int proportional;  // -1: not set
+        int proportional; // -1: not set
         int advance;
         int width;
-        std::vector<float> pens;  // of the glyphs drawn with spacing 0
+        std::vector<float> pens; // of the glyphs drawn with spacing 0
     };
     const std::vector<Case> cases = {
         {"own widths", L"AB", 1.0f, -1, 0, 22, {0, 10}},
@@ -186,7 +186,7 @@ TEST_F(FontTest, FontsSlotsAndStringsOutOfRangeDoNothing) {
 TEST_F(FontTest, AnUnreadableOrUndecodableImageLeavesTheFontUnloaded) {
     tlLoadFont(kFontSlotN, 1, (testing::TempDir() + "zv_no_such_font.png").c_str(), 64, 32, 1, kGlyphs, 4);
     const TevraTextureSlot* slot = g_tevraTextureMgr->GetSlot(kFontSlot);
-    ASSERT_NE(slot->texture, nullptr);  // an empty texture object stays in the slot
+    ASSERT_NE(slot->texture, nullptr); // an empty texture object stays in the slot
     EXPECT_FALSE(slot->texture->IsCreated());
     EXPECT_EQ(g_tevraFontMgr->GetFont(1)->slot, -1);
     tlDrawString(0, 0, L"A", 0, 1, 0, 1.0f, 1.0f);
@@ -243,7 +243,7 @@ TEST_F(BackgroundTest, EqualColoursClearAndDifferentOnesDrawTheGradient) {
     ASSERT_EQ(device->Count("Clear"), 1);
     for (const auto& c : device->Calls()) {
         if (c.name == "Clear") {
-            EXPECT_EQ(c.args, "7,4279383126,1,0");  // 0xFF123456, depth 1, stencil 0
+            EXPECT_EQ(c.args, "7,4279383126,1,0"); // 0xFF123456, depth 1, stencil 0
         }
     }
     EXPECT_TRUE(device->draws.empty());

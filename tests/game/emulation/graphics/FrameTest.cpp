@@ -25,8 +25,8 @@ namespace {
 using gfxtest::Near;
 
 constexpr TlConsoleAddress kData = 0x0C500000u;
-constexpr int kQuadrantSlot = 10;  // red, green / blue, white; opaque
-constexpr int kCutoutSlot = 11;    // transparent red, opaque green / opaque blue, transparent white
+constexpr int kQuadrantSlot = 10; // red, green / blue, white; opaque
+constexpr int kCutoutSlot = 11;   // transparent red, opaque green / opaque blue, transparent white
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -34,7 +34,6 @@ std::string ReadFile(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-
 
 struct SpriteVertex {
     float x, y, z;
@@ -183,14 +182,14 @@ TEST_F(FrameTest, FirstFrameGoesThroughTheSceneTexture) {
 
 TEST_F(FrameTest, EachPassDrawsItsQuad) {
     render->BeginFrame();
-    render->EndFrame();  // the first frame's copy, out of the way
+    render->EndFrame(); // the first frame's copy, out of the way
     struct Case {
         const char* name;
         std::function<void()> draw;
-        std::vector<uint32_t> quadrants;  // top-left, top-right, bottom-left, bottom-right
+        std::vector<uint32_t> quadrants; // top-left, top-right, bottom-left, bottom-right
     };
     const uint32_t red = 0xFF000000u, green = 0x00FF0000u, blue = 0x0000FF00u, white = 0xFFFFFF00u;
-    const uint32_t grey = 0x40404000u;  // the clear colour
+    const uint32_t grey = 0x40404000u; // the clear colour
     const TlVector4 purple{0.5f, 0.0f, 1.0f, 1.0f};
     const TlVector4 none{0.0f, 0.0f, 0.0f, 1.0f};
     auto material = [this](int variant, int textured, const TlVector4& colour) {
@@ -202,11 +201,14 @@ TEST_F(FrameTest, EachPassDrawsItsQuad) {
         render->SetMaterialParams(&colour, &ambient);
     };
     const Case cases[] = {
-        {"sprite, textured", [&] { DrawSprite(SlotTexture(kQuadrantSlot), 0xFFFFFFFFu, 0); },
+        {"sprite, textured",
+         [&] { DrawSprite(SlotTexture(kQuadrantSlot), 0xFFFFFFFFu, 0); },
          {red, green, blue, white}},
-        {"sprite, tinted and offset", [&] { DrawSprite(SlotTexture(kQuadrantSlot), 0xFF808080u, 0xFF000040u); },
+        {"sprite, tinted and offset",
+         [&] { DrawSprite(SlotTexture(kQuadrantSlot), 0xFF808080u, 0xFF000040u); },
          {0x80004000u, 0x00804000u, 0x0000C000u, 0x8080C000u}},
-        {"sprite, untextured", [&] { DrawSprite(nullptr, 0xFF00FF00u, 0xFFFF0000u); },
+        {"sprite, untextured",
+         [&] { DrawSprite(nullptr, 0xFF00FF00u, 0xFFFF0000u); },
          {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u}},
         {"background, four-float positions",
          [&] {
@@ -216,7 +218,9 @@ TEST_F(FrameTest, EachPassDrawsItsQuad) {
              struct {
                  float x, y, z, w;
                  uint32_t c;
-             } v[4] = {{0, 0, 1, 1, 0xFF0000FFu}, {s, 0, 1, 1, 0xFF0000FFu}, {0, s, 1, 1, 0xFF0000FFu},
+             } v[4] = {{0, 0, 1, 1, 0xFF0000FFu},
+                       {s, 0, 1, 1, 0xFF0000FFu},
+                       {0, s, 1, 1, 0xFF0000FFu},
                        {s, s, 1, 1, 0xFF0000FFu}};
              render->DrawUser(PrimitiveType::TriangleStrip, 2, v, 20);
          },
@@ -281,7 +285,7 @@ TEST_F(FrameTest, EachPassDrawsItsQuad) {
          {0x8000FF00u, 0x8000FF00u, 0x8000FF00u, 0x8000FF00u}},
         {"model, punch-through drops the transparent texels",
          [&] {
-             material(1, kCutoutSlot, purple);  // no colour registers: the texture alone
+             material(1, kCutoutSlot, purple); // no colour registers: the texture alone
              render->SetRenderState(int(RenderState::AlphaTestEnable), 1);
              render->SetRenderState(int(RenderState::AlphaRef), 128);
              DrawModel(0);
@@ -355,7 +359,7 @@ TEST_F(FrameTest, ListsAndPalettesBecomeDeviceTextures) {
     params.words[1] = 0;
     tlSetSystemParams(&params);
     tlInitPalette(nullptr, 0);
-    const uint16_t bank2[2] = {0x0000, 0x07FF};  // index 1 of bank 2: cyan (RGB565)
+    const uint16_t bank2[2] = {0x0000, 0x07FF}; // index 1 of bank 2: cyan (RGB565)
     tlSetPalette(32, bank2, 2);
     // A 4-bit palette texture, 2x2, every index 1.
     ConsoleMemory::Put16(kData + 0x200, {0x1111, 0x0000});
@@ -407,7 +411,7 @@ TEST_F(FrameTest, DepthTermBringsADecalForward) {
     render->BeginFrame();
     render->EndFrame();
     struct Case {
-        float distance;  // SetFogDistance: below 100 a bias forward, from 100 a push back
+        float distance; // SetFogDistance: below 100 a bias forward, from 100 a push back
         bool decalShows;
     };
     const Case cases[] = {{0.0f, false}, {10.0f, true}, {100.0f, false}, {200.0f, false}};

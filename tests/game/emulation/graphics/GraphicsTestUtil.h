@@ -64,8 +64,8 @@ public:
     int width = 64;
     int height = 32;
     std::vector<Upload> uploads;
-    std::map<const Texture*, std::vector<uint8_t>> pixels;  // level 0 as last unlocked
-    std::vector<float> lastUserVertices;                    // of the last 20-byte-stride draw
+    std::map<const Texture*, std::vector<uint8_t>> pixels; // level 0 as last unlocked
+    std::vector<float> lastUserVertices;                   // of the last 20-byte-stride draw
 
     void GetDisplayMode(DisplayMode* mode) override {
         Record("GetDisplayMode", "");

@@ -22,17 +22,17 @@ using Quelm::RenderCore::PrimitiveType;
 using Quelm::RenderCore::RenderState;
 
 struct Draw {
-    std::string kind;  // "user" or "indexed"
+    std::string kind; // "user" or "indexed"
     int program = -1;
     int vertexFormat = -1;
     int primitiveType = -1;
-    int count = 0;  // primitives (user) or indices / vertices (indexed)
-    int first = 0;  // first index, or first vertex without indices
+    int count = 0; // primitives (user) or indices / vertices (indexed)
+    int first = 0; // first index, or first vertex without indices
     int stride = 0;
-    std::vector<uint8_t> vertices;  // user draws: the bytes handed in
+    std::vector<uint8_t> vertices; // user draws: the bytes handed in
     const void* buffer = nullptr;
     std::array<int, Quelm::RenderCore::kRenderStateCount> states{};
-    const Quelm::RenderCore::Texture* texture = nullptr;  // pixel sampler 0
+    const Quelm::RenderCore::Texture* texture = nullptr; // pixel sampler 0
     Quelm::RenderCore::SamplerState sampler;
 
     int State(RenderState s) const { return states[static_cast<int>(s)]; }
@@ -61,9 +61,10 @@ public:
         }
         draws.push_back(std::move(d));
     }
-    void DrawIndexedPrimitive(InputLayout* layout, VertexBuffer* vb, int firstVertex, int vertexCount,
-                              IndexBuffer* ib, int startIndex, int indexCount) override {
-        Record("DrawIndexedPrimitive", zvtest::fake_detail::FormatArgs(firstVertex, vertexCount, startIndex, indexCount));
+    void DrawIndexedPrimitive(InputLayout* layout, VertexBuffer* vb, int firstVertex, int vertexCount, IndexBuffer* ib,
+                              int startIndex, int indexCount) override {
+        Record("DrawIndexedPrimitive",
+               zvtest::fake_detail::FormatArgs(firstVertex, vertexCount, startIndex, indexCount));
         Draw d = Snapshot("indexed", layout);
         d.buffer = vb;
         d.primitiveType = vb != nullptr ? static_cast<int>(vb->GetPrimitiveType()) : -1;

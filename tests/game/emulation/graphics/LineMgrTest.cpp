@@ -77,10 +77,10 @@ TEST_F(LineMgrTest, AStripOfThreePointsIsDrawnEightTimesEachCopyRaised) {
 TEST_F(LineMgrTest, WidthDecidesTheNumberOfCopies) {
     struct Case {
         float width;
-        int vertices;  // of a two-segment strip
+        int vertices; // of a two-segment strip
     };
-    const Case cases[] = {{2.0f, 32}, {1.0f, 16}, {0.5f, 8}, {0.3f, 4}, {0.2f, 0}, {0.0f, 0}, {-3.0f, 0},
-                          {NAN, 0},   {1e30f, 0}};
+    const Case cases[] = {{2.0f, 32}, {1.0f, 16}, {0.5f, 8}, {0.3f, 4}, {0.2f, 0},
+                          {0.0f, 0},  {-3.0f, 0}, {NAN, 0},  {1e30f, 0}};
     for (const auto& c : cases) {
         ConsoleWriter w(kList);
         PutEntry(w, 0xFFFFFFFFu, Row(3));
@@ -168,7 +168,7 @@ TEST_F(LineMgrTest, ListsThatQueueNothing) {
 TEST_F(LineMgrTest, AListRunningOffTheEndOfMemoryFailsWithoutReadingPastIt) {
     struct Case {
         const char* name;
-        size_t bytes;  // of the list that lie inside the block
+        size_t bytes; // of the list that lie inside the block
     };
     // One entry of three points is 8 + 36 bytes; the terminator 4 more.
     const Case cases[] = {{"in the count", 2}, {"in the colour", 6}, {"in a point", 30}, {"at the terminator", 44}};
@@ -231,7 +231,7 @@ TEST_F(LineMgrTest, BlendFactorsAreTakenWhenTheStripOpensAndResetAfterTheDraw) {
     tlSetLineBlend(4, 5);
     tlSetLineAuxValue(128.0f);
     ASSERT_EQ(tlDrawLineStrips(List()), 1);
-    tlSetLineBlend(1, 1);  // too late for the strip above
+    tlSetLineBlend(1, 1); // too late for the strip above
     g_tevraLineMgr->Draw(1);
     const auto draws = LineDraws();
     ASSERT_EQ(draws.size(), 1u);

@@ -93,7 +93,7 @@ TEST_F(MatrixTest, TransformsPremultiplyTheTop) {
 }
 
 TEST_F(MatrixTest, AxisRotation) {
-    const TlVector zAxis{0, 0, 5};  // normalised inside
+    const TlVector zAxis{0, 0, 5}; // normalised inside
     tlLoadIdentity();
     EXPECT_NE(tlRotateAxis(&zAxis, 0x4000), nullptr);
     ExpectVector(Apply({1, 0, 0}), {0, 1, 0}, "about z");
@@ -213,11 +213,8 @@ TEST_F(MatrixTest, LookAt) {
         TlVector want;
     };
     const RollCase rolls[] = {
-        {0x4000, {0, 1, 0}, {1, 0, -10}},
-        {0x4000, {-1, 0, 0}, {0, 1, -10}},
-        {0x8000, {0, 1, 0}, {0, -1, -10}},
-        {0xC000, {0, 1, 0}, {-1, 0, -10}},
-        {0x10000, {0, 1, 0}, {0, 1, -10}},  // a full turn is roll 0
+        {0x4000, {0, 1, 0}, {1, 0, -10}},  {0x4000, {-1, 0, 0}, {0, 1, -10}}, {0x8000, {0, 1, 0}, {0, -1, -10}},
+        {0xC000, {0, 1, 0}, {-1, 0, -10}}, {0x10000, {0, 1, 0}, {0, 1, -10}}, // a full turn is roll 0
     };
     for (const auto& r : rolls) {
         tlLookAt(&eye, &target, r.roll);
@@ -271,15 +268,14 @@ TEST_F(MatrixTest, SphereVisibility) {
         int want;
     };
     const Case cases[] = {
-        {{0, 0, -10}, 1, 1},
-        {{0, 0, 5}, 1, 0},        // behind the camera
-        {{0, 0, -0.5f}, 1, 1},    // reaches past the near plane
-        {{0, 0, -0.1f}, 0.5f, 0}, // wholly before it
-        {{0, 0, -150}, 10, 0},    // beyond the far plane
-        {{0, 0, -105}, 10, 1},    // straddles it
-        {{50, 0, -10}, 1, 0},     // off to the side
-        {{0, 50, -10}, 1, 0},     // above
-        {{4.5f, 0, -10}, 1, 1},   // partly inside on the side
+        {{0, 0, -10}, 1, 1},      {{0, 0, 5}, 1, 0}, // behind the camera
+        {{0, 0, -0.5f}, 1, 1},                       // reaches past the near plane
+        {{0, 0, -0.1f}, 0.5f, 0},                    // wholly before it
+        {{0, 0, -150}, 10, 0},                       // beyond the far plane
+        {{0, 0, -105}, 10, 1},                       // straddles it
+        {{50, 0, -10}, 1, 0},                        // off to the side
+        {{0, 50, -10}, 1, 0},                        // above
+        {{4.5f, 0, -10}, 1, 1},                      // partly inside on the side
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tlIsSphereVisible(&c.centre, c.radius), c.want)
@@ -331,8 +327,8 @@ TEST(MathTest, Atan2) {
         TlAngle want;
     };
     const Case cases[] = {
-        {0, 1, 0},         {1, 0, 0x4000},  {0, -1, 0x8000}, {-1, 0, 0xC000},
-        {1, 1, 0x2000},    {-1, 1, 0xE000}, {0, 0, 0},       {-1e-9f, 1, 0},  // wraps to 0, not 0x10000
+        {0, 1, 0},      {1, 0, 0x4000},  {0, -1, 0x8000}, {-1, 0, 0xC000},
+        {1, 1, 0x2000}, {-1, 1, 0xE000}, {0, 0, 0},       {-1e-9f, 1, 0}, // wraps to 0, not 0x10000
     };
     for (const auto& c : cases) EXPECT_EQ(tlAtan2(c.y, c.x), c.want) << c.y << "," << c.x;
     EXPECT_EQ(tlAtan2(NAN, 1), 0);
@@ -409,7 +405,7 @@ TEST(MathTest, ColourConversions) {
     const Case cases[] = {
         {1, 0, 0, 1, 0xFFFF0000u},
         {0.5f, 0.5f, 0.5f, 0.5f, 0x80808080u},
-        {2, -1, 0.001f, 1, 0xFFFF0000u},  // clamped
+        {2, -1, 0.001f, 1, 0xFFFF0000u}, // clamped
         {NAN, 0, 0, 1, 0xFF000000u},
     };
     for (const auto& c : cases) EXPECT_EQ(tlMakeColor(c.r, c.g, c.b, c.a), c.want) << std::hex << c.want;

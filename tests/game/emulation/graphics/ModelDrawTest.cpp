@@ -27,7 +27,7 @@ constexpr TlConsoleAddress kModelT = 0x0C430000u;
 constexpr TlConsoleAddress kTexData = 0x0C600000u;
 constexpr TlConsoleAddress kTestedData = 0x0C600100u;
 constexpr int kTexSlot = 3;
-constexpr int kTestedSlot = 4;  // materials on this texture get an alpha reference
+constexpr int kTestedSlot = 4; // materials on this texture get an alpha reference
 
 bool ModeHook(TlConsoleAddress texture, int*, int* alphaRef) {
     if (texture == kTestedData) *alphaRef = 128;
@@ -136,7 +136,7 @@ TEST_F(ModelDrawTest, DrawCallsChooseTheirInstanceLists) {
     tlDrawModelAlpha(kModelA, 1.0f);
     tlDrawModelNoViewAlpha(kModelA, 0.25f);
     tlDrawModelNoViewAlpha(kModelA, 2.0f);
-    tlDrawModel(kModelB, 1);  // no model: nothing queued
+    tlDrawModel(kModelB, 1); // no model: nothing queued
     EXPECT_EQ(mgr->GetOpaque().size(), 2u);
     EXPECT_EQ(mgr->GetOpaqueNoView().size(), 2u);
     EXPECT_EQ(mgr->GetTranslucent().size(), 1u);
@@ -144,7 +144,7 @@ TEST_F(ModelDrawTest, DrawCallsChooseTheirInstanceLists) {
     EXPECT_FLOAT_EQ(mgr->GetTranslucentNoView()[0]->alpha, 0.25f);
     EXPECT_EQ(tlGetModelCount(), 6);
 
-    tlDrawModelAt(kModelA);  // the memory module's entry reaches the model draw
+    tlDrawModelAt(kModelA); // the memory module's entry reaches the model draw
     EXPECT_EQ(tlGetModelCount(), 7);
 
     tlSetSuspend(1);
@@ -171,7 +171,7 @@ TEST_F(ModelDrawTest, FlushPassOrder) {
     constexpr TlConsoleAddress kShadow = 0x0C440000u;
     ModelImage shadow;
     shadow.Material(Untextured());
-    shadow.StripHeader(0x20 | 2, 3);  // culled: an increment and a decrement draw
+    shadow.StripHeader(0x20 | 2, 3); // culled: an increment and a decrement draw
     for (const auto& v : Numbered(3)) shadow.Vertex(v, false, true);
     ModelImage::Place(kShadow, shadow.Finish());
     tlInitShadow(128);
@@ -204,12 +204,11 @@ TEST_F(ModelDrawTest, FlushPassOrder) {
     for (size_t e : g_hookEvents) events.push_back({e, "hook"});
     for (size_t i = 0; i < device->Calls().size(); ++i)
         if (device->Calls()[i].name == "DrawPrimitiveUP") events.push_back({i + 1, "L"});
-    std::stable_sort(events.begin(), events.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::stable_sort(events.begin(), events.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<std::string> sequence;
     for (const auto& e : events) sequence.push_back(e.second);
-    EXPECT_EQ(sequence, (std::vector<std::string>{"A.1", "C.1", "B.2", "B.0", "hook", "S", "S", "Q", "L", "A.3",
-                                                  "T.0", "T.1", "T.2", "T.3"}));
+    EXPECT_EQ(sequence, (std::vector<std::string>{"A.1", "C.1", "B.2", "B.0", "hook", "S", "S", "Q", "L", "A.3", "T.0",
+                                                  "T.1", "T.2", "T.3"}));
 
     auto drawOf = [&](const std::string& label) -> const ModelDevice::Draw& {
         const auto it = std::find(order.begin(), order.end(), label);
@@ -252,8 +251,7 @@ TEST_F(ModelDrawTest, BlendedMeshesAreDrawnLastQueuedFirst) {
     tlDrawModel(kModelB, 1);
     tlDrawModel(kModelC, 1);
     Flush();
-    EXPECT_EQ(Labels({{a, "A"}, {b, "B"}, {c, "C"}, {n, "N"}}),
-              (std::vector<std::string>{"C.3", "B.3", "A.3", "N.3"}));
+    EXPECT_EQ(Labels({{a, "A"}, {b, "B"}, {c, "C"}, {n, "N"}}), (std::vector<std::string>{"C.3", "B.3", "A.3", "N.3"}));
 }
 
 TEST_F(ModelDrawTest, MeshRegistersProgramsAndStates) {
@@ -265,63 +263,209 @@ TEST_F(ModelDrawTest, MeshRegistersProgramsAndStates) {
     struct Case {
         const char* name;
         std::function<void(ImageMaterial&)> edit;
-        int extra;         // depth bias from the value hook
-        float alpha;       // instance alpha
-        uint32_t flags;    // strip flags
+        int extra;      // depth bias from the value hook
+        float alpha;    // instance alpha
+        uint32_t flags; // strip flags
         int program;
-        TlVector4 terms;   // c11; -1 for a term the case does not fix
-        bool lightBlock;   // c12, c13, c5, c7 set from this mesh
-        bool colourC10;    // c10 = the material colour
+        TlVector4 terms; // c11; -1 for a term the case does not fix
+        bool lightBlock; // c12, c13, c5, c7 set from this mesh
+        bool colourC10;  // c10 = the material colour
         bool textured;
         int zWrite;
         int cull;
     };
     const float any = -1.0f;
     const Case cases[] = {
-        {"lit, untextured", [](ImageMaterial&) {}, 0, 1.0f, 0, TEVRA_PROG_OBJ_UNTEXTURED, {1, 1, any, 0}, true, false,
-         false, 1, 0},
+        {"lit, untextured",
+         [](ImageMaterial&) {},
+         0,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_UNTEXTURED,
+         {1, 1, any, 0},
+         true,
+         false,
+         false,
+         1,
+         0},
         {"unlit kind 0, textured, modulate",
          [](ImageMaterial& m) {
              m.kind = 0;
              m.texture = kTexSlot;
              m.shading = 1;
          },
-         0, 1.0f, 0, TEVRA_PROG_OBJ_VARIANT1, {1, 0, any, 0}, true, false, true, 1, 0},
+         0,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_VARIANT1,
+         {1, 0, any, 0},
+         true,
+         false,
+         true,
+         1,
+         0},
         {"shading 3 uses the modulate program",
          [](ImageMaterial& m) {
              m.texture = kTexSlot;
              m.shading = 3;
          },
-         0, 1.0f, 0, TEVRA_PROG_OBJ_VARIANT1, {1, 1, any, 0}, true, false, true, 1, 0},
-        {"decal", [](ImageMaterial& m) { m.texture = kTexSlot; }, 0, 1.0f, 0, TEVRA_PROG_OBJ_VARIANT0,
-         {1, 1, any, 0}, true, false, true, 1, 0},
-        {"kind -1: flat colour", [](ImageMaterial& m) { m.kind = -1; }, 0, 1.0f, 0, TEVRA_PROG_OBJ_UNTEXTURED,
-         {0, any, 1, 0}, false, true, false, 1, 0},
-        {"kind -3: vertex colours", [](ImageMaterial& m) { m.kind = -3; }, 0, 1.0f, 0, TEVRA_PROG_OBJ_UNTEXTURED,
-         {0, any, 0, 0}, false, false, false, 1, 0},
-        {"alpha reference: the punch-through program", [](ImageMaterial& m) { m.texture = kTestedSlot; }, 0, 1.0f,
-         0, TEVRA_PROG_OBJ_PUNCH, {1, 1, any, 0}, true, false, true, 1, 0},
-        {"depth writes off, front faces culled", [](ImageMaterial& m) { m.depthWritesOff = true; }, 0, 1.0f, 2,
-         TEVRA_PROG_OBJ_UNTEXTURED, {1, 1, any, 0}, true, false, false, 0, 2},
-        {"bias 95, blended: 98", [](ImageMaterial& m) { m.blend = true; }, 95, 1.0f, 0, TEVRA_PROG_OBJ_UNTEXTURED,
-         {1, 1, any, 0.098f}, true, false, false, 1, 0},
+         0,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_VARIANT1,
+         {1, 1, any, 0},
+         true,
+         false,
+         true,
+         1,
+         0},
+        {"decal",
+         [](ImageMaterial& m) { m.texture = kTexSlot; },
+         0,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_VARIANT0,
+         {1, 1, any, 0},
+         true,
+         false,
+         true,
+         1,
+         0},
+        {"kind -1: flat colour",
+         [](ImageMaterial& m) { m.kind = -1; },
+         0,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_UNTEXTURED,
+         {0, any, 1, 0},
+         false,
+         true,
+         false,
+         1,
+         0},
+        {"kind -3: vertex colours",
+         [](ImageMaterial& m) { m.kind = -3; },
+         0,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_UNTEXTURED,
+         {0, any, 0, 0},
+         false,
+         false,
+         false,
+         1,
+         0},
+        {"alpha reference: the punch-through program",
+         [](ImageMaterial& m) { m.texture = kTestedSlot; },
+         0,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_PUNCH,
+         {1, 1, any, 0},
+         true,
+         false,
+         true,
+         1,
+         0},
+        {"depth writes off, front faces culled",
+         [](ImageMaterial& m) { m.depthWritesOff = true; },
+         0,
+         1.0f,
+         2,
+         TEVRA_PROG_OBJ_UNTEXTURED,
+         {1, 1, any, 0},
+         true,
+         false,
+         false,
+         0,
+         2},
+        {"bias 95, blended: 98",
+         [](ImageMaterial& m) { m.blend = true; },
+         95,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_UNTEXTURED,
+         {1, 1, any, 0.098f},
+         true,
+         false,
+         false,
+         1,
+         0},
         {"bias 10, textured, blended: 22",
          [](ImageMaterial& m) {
              m.blend = true;
              m.texture = kTexSlot;
          },
-         10, 1.0f, 0, TEVRA_PROG_OBJ_VARIANT0, {1, 1, any, 0.022f}, true, false, true, 1, 0},
-        {"bias 10, textured, opaque: 13", [](ImageMaterial& m) { m.texture = kTexSlot; }, 10, 1.0f, 0,
-         TEVRA_PROG_OBJ_VARIANT0, {1, 1, any, 0.013f}, true, false, true, 1, 0},
-        {"bias 10, untextured, blended: 13", [](ImageMaterial& m) { m.blend = true; }, 10, 1.0f, 0,
-         TEVRA_PROG_OBJ_UNTEXTURED, {1, 1, any, 0.013f}, true, false, false, 1, 0},
-        {"bias 96 stays", [](ImageMaterial&) {}, 96, 1.0f, 0, TEVRA_PROG_OBJ_UNTEXTURED, {1, 1, any, 0.096f}, true,
-         false, false, 1, 0},
-        {"bias 100 pushes back", [](ImageMaterial&) {}, 100, 1.0f, 0, TEVRA_PROG_OBJ_UNTEXTURED,
-         {1, 1, any, -0.01f}, true, false, false, 1, 0},
+         10,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_VARIANT0,
+         {1, 1, any, 0.022f},
+         true,
+         false,
+         true,
+         1,
+         0},
+        {"bias 10, textured, opaque: 13",
+         [](ImageMaterial& m) { m.texture = kTexSlot; },
+         10,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_VARIANT0,
+         {1, 1, any, 0.013f},
+         true,
+         false,
+         true,
+         1,
+         0},
+        {"bias 10, untextured, blended: 13",
+         [](ImageMaterial& m) { m.blend = true; },
+         10,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_UNTEXTURED,
+         {1, 1, any, 0.013f},
+         true,
+         false,
+         false,
+         1,
+         0},
+        {"bias 96 stays",
+         [](ImageMaterial&) {},
+         96,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_UNTEXTURED,
+         {1, 1, any, 0.096f},
+         true,
+         false,
+         false,
+         1,
+         0},
+        {"bias 100 pushes back",
+         [](ImageMaterial&) {},
+         100,
+         1.0f,
+         0,
+         TEVRA_PROG_OBJ_UNTEXTURED,
+         {1, 1, any, -0.01f},
+         true,
+         false,
+         false,
+         1,
+         0},
         {"bias 10 on a translucent instance: textured list 2 gets no +9",
-         [](ImageMaterial& m) { m.texture = kTexSlot; }, 10, 0.5f, 0, TEVRA_PROG_OBJ_VARIANT0,
-         {1, 1, any, 0.013f}, true, false, true, 1, 0},
+         [](ImageMaterial& m) { m.texture = kTexSlot; },
+         10,
+         0.5f,
+         0,
+         TEVRA_PROG_OBJ_VARIANT0,
+         {1, 1, any, 0.013f},
+         true,
+         false,
+         true,
+         1,
+         0},
     };
     TlConsoleAddress at = kModelA;
     for (const auto& c : cases) {
@@ -345,9 +489,7 @@ TEST_F(ModelDrawTest, MeshRegistersProgramsAndStates) {
         const float want[4] = {c.terms.x, c.terms.y, c.terms.z, c.terms.w};
         const float got[4] = {t.x, t.y, t.z, t.w};
         for (int i = 0; i < 4; ++i)
-            if (want[i] != any) {
-                EXPECT_NEAR(got[i], want[i], 1e-6f) << "c11[" << i << "]";
-            }
+            if (want[i] != any) { EXPECT_NEAR(got[i], want[i], 1e-6f) << "c11[" << i << "]"; }
         const float alpha = m.blend ? m.alpha : 1.0f;
         const TlVector4 colour{1.0f * 0.5f, 0.5f * 1.0f, 0.25f * 2.0f, alpha};
         if (c.lightBlock) {
@@ -357,9 +499,7 @@ TEST_F(ModelDrawTest, MeshRegistersProgramsAndStates) {
             EXPECT_TRUE(Near(d.vs.at(TEVRA_C_LIGHT_INTENSITY), c5));
             EXPECT_TRUE(Near(d.vs.at(TEVRA_C_LIGHT_DIRECTION), c7));
         }
-        if (c.colourC10) {
-            EXPECT_TRUE(Near(d.vs.at(TEVRA_C_COLOR), colour)) << Str(d.vs.at(TEVRA_C_COLOR));
-        }
+        if (c.colourC10) { EXPECT_TRUE(Near(d.vs.at(TEVRA_C_COLOR), colour)) << Str(d.vs.at(TEVRA_C_COLOR)); }
         if (c.textured) {
             EXPECT_EQ(d.texture, g_tevraTextureSlots[m.texture].texture);
             EXPECT_EQ(d.variant, m.shading);
@@ -372,9 +512,7 @@ TEST_F(ModelDrawTest, MeshRegistersProgramsAndStates) {
         EXPECT_EQ(d.states[int(RenderState::CullMode)], c.cull);
         EXPECT_FLOAT_EQ(d.alphaTest, 1.0f);
         EXPECT_FLOAT_EQ(d.p4.z, c.alpha);
-        if (c.program == TEVRA_PROG_OBJ_PUNCH) {
-            EXPECT_FLOAT_EQ(d.p4.y, 128.0f / 255.0f);
-        }
+        if (c.program == TEVRA_PROG_OBJ_PUNCH) { EXPECT_FLOAT_EQ(d.p4.y, 128.0f / 255.0f); }
     }
 }
 
@@ -429,13 +567,13 @@ TEST_F(ModelDrawTest, InstancesKeepTheStateOfTheirQueueTime) {
 
 TEST_F(ModelDrawTest, CullingByTheModelAndMeshSpheres) {
     tlSelectMatrixStack(TL_MATRIX_PROJECTION);
-    tlSetPerspective(0x2000, 1.0f, 1.0f, 1000.0f);  // 45 degrees, camera looking down -z
+    tlSetPerspective(0x2000, 1.0f, 1.0f, 1000.0f); // 45 degrees, camera looking down -z
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     struct Case {
         const char* name;
-        float z;        // model translation
+        float z; // model translation
         int clipping;
-        float meshX;    // the material sphere's centre x (the mesh's own test)
+        float meshX; // the material sphere's centre x (the mesh's own test)
         bool drawn;
     };
     const Case cases[] = {
@@ -478,7 +616,7 @@ TEST_F(ModelDrawTest, ShadowVolumesFollowTheModelClippingFlag) {
     image.StripHeader(0x20, 3);
     for (const auto& v : Numbered(3)) image.Vertex(v, false, true);
     ModelImage::Place(kModelA, image.Finish());
-    tlTranslate(0.0f, 0.0f, 10.0f);  // behind the camera
+    tlTranslate(0.0f, 0.0f, 10.0f); // behind the camera
     struct Case {
         int clipping;
         size_t volumes;

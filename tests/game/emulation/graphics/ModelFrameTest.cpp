@@ -34,7 +34,7 @@ constexpr int kSlot = 7;
 class ModelFrameTest : public gfxtest::MesaFrameFixture {
 protected:
     void SetUp() override {
-        StartFrame(true);  // straight to the screen
+        StartFrame(true); // straight to the screen
         if (HasFatalFailure()) return;
         tlInitMatrix(nullptr, 0);
 
@@ -56,7 +56,7 @@ protected:
         m.rgb[0] = 1.0f;
         m.rgb[1] = 0.5f;
         m.rgb[2] = 0.0f;
-        m.colourFactor = 0.25f;  // the ambient share of the colour
+        m.colourFactor = 0.25f; // the ambient share of the colour
         m.sphere[3] = 2.0f;
         ModelImage image(0, 0, 0, 2);
         image.Material(m);
@@ -75,13 +75,12 @@ protected:
     }
 };
 
-
 TEST_F(ModelFrameTest, LitTexturedModel) {
     struct Case {
         const char* name;
         float intensity;
         TlVector direction;
-        float lambert;  // max(n . -direction, 0) with n = (0, 0, 1)
+        float lambert; // max(n . -direction, 0) with n = (0, 0, 1)
     };
     const Case cases[] = {
         {"light from the eye", 1.0f, {0, 0, -1}, 1.0f},

@@ -15,17 +15,17 @@ struct ImageVertex {
     float x = 0, y = 0, z = 0;
     float nx = 0, ny = 0, nz = 1;
     float u = 0, v = 0;
-    uint32_t colour = 0;  // only for the packed-colour kind (-3)
+    uint32_t colour = 0; // only for the packed-colour kind (-3)
 };
 
 struct ImageMaterial {
     bool depthWritesOff = false;
-    int src = 4;   // 0, 1, 4, 5
+    int src = 4; // 0, 1, 4, 5
     int dest = 5;
     bool blend = false;
-    bool punchBit6 = false;   // w2 bit 6
-    bool punchBit19 = false;  // w2 bit 19 (vetoes punch-through)
-    int addressU = 0;         // 0 wrap, 1 mirror, 2 clamp
+    bool punchBit6 = false;  // w2 bit 6
+    bool punchBit19 = false; // w2 bit 19 (vetoes punch-through)
+    int addressU = 0;        // 0 wrap, 1 mirror, 2 clamp
     int addressV = 0;
     int shading = 0;
     float sphere[4] = {0, 0, 0, 1};
@@ -35,8 +35,8 @@ struct ImageMaterial {
     float alpha = 1.0f;
     float rgb[3] = {1, 1, 1};
     float extra[3] = {0, 0, 0};
-    uint32_t w2Extra = 0;             // further w2 bits, as given
-    int64_t stripBytesOverride = -1;  // >= 0: w19 as given instead of the bytes written
+    uint32_t w2Extra = 0;            // further w2 bits, as given
+    int64_t stripBytesOverride = -1; // >= 0: w19 as given instead of the bytes written
 };
 
 class ModelImage {
@@ -75,7 +75,7 @@ public:
         for (float f : m.rgb) Float(f);
         Word(0);
         for (float f : m.extra) Float(f);
-        Word(0);  // w19, patched when the material closes
+        Word(0); // w19, patched when the material closes
         open_ = at;
         override_ = m.stripBytesOverride;
         return at;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr TlConsoleAddress kModel = 0x0C400000u;
 constexpr TlConsoleAddress kTexData = 0x0C600000u;
-constexpr int kOpaqueSlot = 3;  // texture index 3 at base 0
+constexpr int kOpaqueSlot = 3; // texture index 3 at base 0
 constexpr int kAlphaSlot = 4;
 constexpr int kEmptySlot = 5;
 
@@ -172,8 +172,8 @@ TEST_F(ModelParseTest, MeshListsAndMaterialState) {
              EXPECT_EQ(s.destBlend, 4);
              EXPECT_FLOAT_EQ(s.floats[4], 0.25f);
          }},
-        {"no blend bit: alpha 1 whatever w11 holds", [](ImageMaterial& m) { m.alpha = 0.25f; },
-         TEVRA_MESH_UNTEXTURED, [](const TevraMeshState& s) { EXPECT_FLOAT_EQ(s.floats[4], 1.0f); }},
+        {"no blend bit: alpha 1 whatever w11 holds", [](ImageMaterial& m) { m.alpha = 0.25f; }, TEVRA_MESH_UNTEXTURED,
+         [](const TevraMeshState& s) { EXPECT_FLOAT_EQ(s.floats[4], 1.0f); }},
         {"punch-through with a texture that has alpha",
          [](ImageMaterial& m) {
              m.texture = kAlphaSlot;
@@ -202,7 +202,7 @@ TEST_F(ModelParseTest, MeshListsAndMaterialState) {
         {"mode hook: filters and alpha reference",
          [](ImageMaterial& m) {
              m.texture = kOpaqueSlot;
-             m.kind = 100;  // marks the one case that runs with the mode hook
+             m.kind = 100; // marks the one case that runs with the mode hook
          },
          TEVRA_MESH_ALPHA_TESTED,
          [](const TevraMeshState& s) {
@@ -252,7 +252,7 @@ TEST_F(ModelParseTest, MeshListsAndMaterialState) {
 TEST_F(ModelParseTest, EqualMaterialsShareOneMesh) {
     struct Case {
         const char* name;
-        std::function<void(ImageMaterial&)> edit;  // applied to the second material only
+        std::function<void(ImageMaterial&)> edit; // applied to the second material only
         bool textured;
         size_t meshes;
     };
@@ -324,7 +324,7 @@ TEST_F(ModelParseTest, VertexRecordsByKind) {
         const char* name;
         int kind;
         uint32_t flags;
-        std::vector<float> nz;  // normals' z after the parse, vertex by vertex
+        std::vector<float> nz; // normals' z after the parse, vertex by vertex
     };
     // Vertex i carries the normal (0, 0, i + 1).
     const Case cases[] = {
@@ -356,7 +356,7 @@ TEST_F(ModelParseTest, VertexRecordsByKind) {
         const std::vector<TevraVertex> got = device->Vertices(model->vertexBuffer);
         ASSERT_EQ(got.size(), c.nz.size());
         for (size_t i = 0; i < got.size(); ++i) {
-            const size_t source = i;  // lists copy their vertices in order 0, 1, 2
+            const size_t source = i; // lists copy their vertices in order 0, 1, 2
             EXPECT_FLOAT_EQ(got[i].nz, c.nz[i]) << i;
             EXPECT_FLOAT_EQ(got[i].u, 0.5f);
             EXPECT_FLOAT_EQ(got[i].v, float(source));
@@ -389,8 +389,8 @@ TEST_F(ModelParseTest, IndirectEntriesReferToEarlierVertices) {
 struct HookLog {
     std::vector<std::string> calls;
     int filterCalls = 0;
-    int skipOn = -1;       // the filter call (0-based) that skips its material
-    int skipRestOn = -1;   // the filter call that sets skip-rest
+    int skipOn = -1;     // the filter call (0-based) that skips its material
+    int skipRestOn = -1; // the filter call that sets skip-rest
     std::vector<float> values;
     std::vector<TlConsoleAddress> textures;
     std::vector<uintptr_t> models;
@@ -440,7 +440,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             ImageMaterial m;
             m.rgb[0] = float(i + 1);
-            m.sphere[0] = 1.0f;  // read by the filter hook as the integer 0x3F800000
+            m.sphere[0] = 1.0f; // read by the filter hook as the integer 0x3F800000
             if (i == 1) {
                 m.texture = kAlphaSlot;
                 m.punchBit6 = true;
@@ -469,9 +469,9 @@ TEST_F(ModelHookTest, OrderArgumentsAndEffects) {
     TevraModel* model = Parse(kModel, ThreeMaterials(-1));
     ASSERT_NE(model, nullptr);
     // The flags hook runs for the punch-through material only.
-    EXPECT_EQ(g_hooks.calls, (std::vector<std::string>{"filter", "lighting", "value", "mode", "filter", "flags",
-                                                       "lighting", "value", "mode", "filter", "lighting", "value",
-                                                       "mode"}));
+    EXPECT_EQ(g_hooks.calls,
+              (std::vector<std::string>{"filter", "lighting", "value", "mode", "filter", "flags", "lighting", "value",
+                                        "mode", "filter", "lighting", "value", "mode"}));
     EXPECT_EQ(g_hooks.values, (std::vector<float>{1065353216.0f, 1065353216.0f, 1065353216.0f}));
     EXPECT_EQ(g_hooks.textures, (std::vector<TlConsoleAddress>{0, kTexData + 0x100, 0}));
     for (uintptr_t m : g_hooks.models) EXPECT_EQ(m, uintptr_t(kModel));
@@ -590,7 +590,7 @@ TEST_F(ModelParseTest, CacheKeysAndRelease) {
     EXPECT_EQ(mgr->GetCacheSize(), 2u);
     tlReleaseModels();
     EXPECT_EQ(mgr->GetCacheSize(), 0u);
-    EXPECT_TRUE(device->created.empty());  // every buffer destroyed
+    EXPECT_TRUE(device->created.empty()); // every buffer destroyed
 
     // A console address without the translate flag is still read from the emulated memory.
     TevraModel* untranslated = mgr->ParseModel(kModel, 0);
@@ -614,7 +614,7 @@ TEST_F(ModelParseTest, FailedParseStaysCachedAndEmpty) {
 
 TEST_F(ModelParseTest, BuilderWritesAOneStripModel) {
     uint8_t* buffer = ConsoleMemory::At(kModel);
-    void* target = reinterpret_cast<void*>(uintptr_t(kModel));  // a console address works too
+    void* target = reinterpret_cast<void*>(uintptr_t(kModel)); // a console address works too
     ConsoleMemory::Put32(kModel + 32, 0x00000003u);            // w2 bits the builder must keep
     ConsoleMemory::Put32(kModel + 104, 0x00010080u);           // strip flags: other bits kept
     tlBuildModelStrip(target, 1, 1, -1, 1, 9, 9, 9, 0.5f, 0.75f, 0.1f, 0.2f, 0.3f, 5.0f, 6.0f, 7.0f, 0, 4);
@@ -628,10 +628,9 @@ TEST_F(ModelParseTest, BuilderWritesAOneStripModel) {
         uint32_t value;
     };
     const Word words[] = {
-        {24, 0x8000002Du}, {28, 0x83400000u}, {32, 0x00180003u}, {36, 0x04000000u},
-        {56, uint32_t(kOpaqueSlot)}, {60, 0xFFFFFFFFu}, {100, 4 * 32 + 8},
-        {104, 0x000100C1u}, {108, 4}, {112 + 4 * 32, 0}, {112 + 4 * 32 + 4, 3},
-        {40, 0x3F800000u}, {52, 0x40800000u},
+        {24, 0x8000002Du},     {28, 0x83400000u}, {32, 0x00180003u},  {36, 0x04000000u}, {56, uint32_t(kOpaqueSlot)},
+        {60, 0xFFFFFFFFu},     {100, 4 * 32 + 8}, {104, 0x000100C1u}, {108, 4},          {112 + 4 * 32, 0},
+        {112 + 4 * 32 + 4, 3}, {40, 0x3F800000u}, {52, 0x40800000u},
     };
     for (const auto& w : words) EXPECT_EQ(zv::emu::LoadLE32(buffer + w.at), w.value) << w.at;
     EXPECT_FLOAT_EQ(FloatOfBits(zv::emu::LoadLE32(buffer + 72)), 0.4f);
@@ -678,8 +677,8 @@ TEST_F(ModelParseTest, CutOffAndMalformedImagesFailCleanly) {
     struct Case {
         const char* name;
         std::function<std::vector<uint8_t>()> image;
-        bool atTop;        // placed so that its last byte is the memory's last byte
-        size_t keepBytes;  // cut the image to this many bytes first (0: whole)
+        bool atTop;       // placed so that its last byte is the memory's last byte
+        size_t keepBytes; // cut the image to this many bytes first (0: whole)
         TlConsoleAddress at = 0;
     };
     auto strip = [](uint32_t flags, int32_t count, int vertices) {
@@ -767,7 +766,7 @@ TEST_F(ModelParseTest, ProgramDataImagesParseAndAForwardReferenceFails) {
     image.Material(ImageMaterial{});
     image.StripHeader(0x20, 3);
     image.Vertex(ImageVertex{}, false, true);
-    image.ReferenceRaw(8);  // points forward
+    image.ReferenceRaw(8); // points forward
     image.Vertex(ImageVertex{}, false, true);
     const std::vector<uint8_t> bad = image.Finish();
     EXPECT_EQ(mgr->ParseModel(reinterpret_cast<uintptr_t>(bad.data()), 0), nullptr);
@@ -802,12 +801,12 @@ TEST_F(ModelParseTest, ModelBeyondTheBufferLimitsGetsNoBuffers) {
 TEST_F(ModelParseTest, IndexLimit) {
     struct Case {
         const char* name;
-        int vertices;  // of each of two strip records
+        int vertices; // of each of two strip records
         bool buffers;
     };
     const Case cases[] = {
-        {"19,998 indices fit", 3335, true},      // 2 x 3,333 triangles
-        {"20,010 indices do not", 3337, false},  // 2 x 3,335 triangles
+        {"19,998 indices fit", 3335, true},     // 2 x 3,333 triangles
+        {"20,010 indices do not", 3337, false}, // 2 x 3,335 triangles
     };
     TlConsoleAddress at = kModel;
     for (const auto& c : cases) {

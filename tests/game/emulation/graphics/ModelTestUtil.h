@@ -29,13 +29,13 @@ public:
         int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
         int program = -1;
         int variant = -1;
-        std::map<int, TlVector4> vs;  // c5, c7, c10, c11, c12, c13
+        std::map<int, TlVector4> vs; // c5, c7, c10, c11, c12, c13
         TlVector4 p4{};
         std::array<int, Quelm::RenderCore::kRenderStateCount> states{};
         float alphaTest = 0, alphaRef = 0;
         const Texture* texture = nullptr;
         SamplerState sampler{};
-        size_t event = 0;  // position among the recorded calls
+        size_t event = 0; // position among the recorded calls
         TlMatrix view{};
     };
 
@@ -75,7 +75,8 @@ public:
     }
     void DrawIndexedPrimitive(InputLayout*, VertexBuffer* vb, int firstVertex, int vertexCount, IndexBuffer* ib,
                               int firstIndex, int indexCount) override {
-        Record("DrawIndexedPrimitive", zvtest::fake_detail::FormatArgs(firstVertex, vertexCount, firstIndex, indexCount));
+        Record("DrawIndexedPrimitive",
+               zvtest::fake_detail::FormatArgs(firstVertex, vertexCount, firstIndex, indexCount));
         Draw d;
         d.vb = vb;
         d.ib = ib;

@@ -17,7 +17,7 @@ namespace {
 class RenderImplTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_tevraFirstFrameShown = true;  // frames go straight to the screen unless a test says otherwise
+        g_tevraFirstFrameShown = true; // frames go straight to the screen unless a test says otherwise
         device = new RecordingDevice();
         render = new TevraRenderImpl();
         render->AttachDevice(device, true);
@@ -108,7 +108,7 @@ TEST_F(RenderImplTest, OnlyChangedRegistersAreUploaded) {
     TlMatrix m = TlMatrixIdentity();
     m.m[12] = 3.0f;
     EXPECT_NE(render->SetModelMatrix(m), 0);
-    EXPECT_EQ(render->SetModelMatrix(m), 0);  // the same again: no change, no mark
+    EXPECT_EQ(render->SetModelMatrix(m), 0); // the same again: no change, no mark
     EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v20", "v24", "v11"}));
     // The world-view-projection is the product of the three matrices at upload time.
     TlMatrix view = TlMatrixIdentity();
@@ -120,7 +120,7 @@ TEST_F(RenderImplTest, OnlyChangedRegistersAreUploaded) {
     EXPECT_FLOAT_EQ(wvp->values[12], 3.0f);
     EXPECT_FLOAT_EQ(wvp->values[13], 5.0f);
 
-    render->SetMaterialColor(0xFFFFFFFFu);  // the colour it already has
+    render->SetMaterialColor(0xFFFFFFFFu); // the colour it already has
     EXPECT_EQ(DrawLine(), (std::vector<std::string>{"v11"}));
     EXPECT_FLOAT_EQ(render->GetVertexConstant(TEVRA_C_TERMS).z, 1.0f);
     render->SetMaterialColor(0x80FF0000u);
@@ -185,7 +185,7 @@ TEST_F(RenderImplTest, ModelDrawsChooseTheirProgram) {
     render->CommitConstants();
     EXPECT_FLOAT_EQ(render->GetPixelConstant(TEVRA_P_ALPHA).y, 64.0f / 255.0f);
     EXPECT_EQ(device->UploadNames(), (std::vector<std::string>{"p4"}));
-    EXPECT_TRUE(render->IsVertexDirty(TEVRA_C_COLOR));  // kept for the next program that reads it
+    EXPECT_TRUE(render->IsVertexDirty(TEVRA_C_COLOR)); // kept for the next program that reads it
 
     // Alpha test states stay in the front end; other states reach the device.
     device->ClearCalls();
@@ -201,7 +201,7 @@ TEST_F(RenderImplTest, ScreenMatricesWithAndWithoutTheHalfPixel) {
     for (int direct : {0, 1}) {
         render->SetDirectScreenMatrix(direct);
         TlMatrix s = render->GetScreenMatrix();
-        s.m[14] = float(direct);  // a change, so that c28 is marked
+        s.m[14] = float(direct); // a change, so that c28 is marked
         render->SetScreenMatrix(s);
         render->SetVertexFormat(TEVRA_VF_SPRITE);
         device->uploads.clear();
@@ -249,8 +249,8 @@ TEST_F(RenderImplTest, TermsAndFog) {
         float d;
         float want;
     };
-    const Case cases[] = {{0, 0}, {50, 0.05f}, {99.9f, 0.0999f}, {100, -0.01f}, {101.4f, -0.01f},
-                          {101.5f, -0.35f}, {500, -0.35f}};
+    const Case cases[] = {{0, 0},           {50, 0.05f},      {99.9f, 0.0999f}, {100, -0.01f},
+                          {101.4f, -0.01f}, {101.5f, -0.35f}, {500, -0.35f}};
     for (const auto& c : cases) {
         render->SetFogDistance(c.d);
         EXPECT_FLOAT_EQ(render->GetVertexConstant(TEVRA_C_TERMS).w, c.want) << c.d;
@@ -308,8 +308,8 @@ TEST_F(RenderImplTest, FramesAndRenderTargets) {
     render->BeginFrame();
     EXPECT_EQ(render->GetCurrentTarget(), render->GetSceneTexture());
     render->EndFrame();
-    const std::vector<std::string> first = {"BeginScene", "GetRenderTarget", "SetRenderTarget", "SetRenderState",
-                                            "ResolveRenderTarget", "RestoreRenderTarget"};
+    const std::vector<std::string> first = {"BeginScene",     "GetRenderTarget",     "SetRenderTarget",
+                                            "SetRenderState", "ResolveRenderTarget", "RestoreRenderTarget"};
     auto names = device->Names();
     ASSERT_GE(names.size(), first.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6), first);

@@ -32,12 +32,12 @@ struct P {
 // reference to the entry `back` entries before it in the same strip.
 struct Entry {
     P p{};
-    int back = 0;  // 0: inline
+    int back = 0; // 0: inline
 };
 
 struct Strip {
     uint32_t flags;
-    int32_t count;  // vertices of a strip, triangles of a list
+    int32_t count; // vertices of a strip, triangles of a list
     std::vector<Entry> entries;
 };
 
@@ -133,8 +133,8 @@ TEST_F(ShadowMgrTest, ReferencedVerticesAndSeveralStripsMakeOneVolume) {
     // A strip 0, 1, 2, 3 whose last two entries refer back to vertices 0 and 1, then a list
     // whose flags decide the volume's cull value (the last strip's bit 1).
     std::vector<Entry> entries = Numbered(2);
-    entries.push_back({{}, 2});  // vertex 0
-    entries.push_back({{}, 2});  // vertex 1
+    entries.push_back({{}, 2}); // vertex 0
+    entries.push_back({{}, 2}); // vertex 1
     PutShadowModel(kModel, {{0x0u, 4, entries}, {0xAu, 1, Numbered(3)}});
     tlDrawShadow(Addr(kModel), 0, 1);
     ASSERT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u);
@@ -148,7 +148,10 @@ TEST_F(ShadowMgrTest, ModelsThatQueueNoVolume) {
         std::function<void()> write;
     };
     const Case cases[] = {
-        {"header word -1", [] { PutShadowModel(kModel, {{0x0u, 3, Numbered(3)}}, -1); }},
+        {"header word -1",
+         [] {
+             PutShadowModel(kModel, {{0x0u, 3, Numbered(3)}}, -1);
+         }},
         {"strip before any material",
          [] {
              ConsoleWriter w(kModel);
@@ -158,7 +161,9 @@ TEST_F(ShadowMgrTest, ModelsThatQueueNoVolume) {
              w.I32(0);
          }},
         {"strip outside its material's region",
-         [] { PutShadowModel(kModel, {{0x0u, 3, Numbered(3)}, {0x0u, 3, Numbered(3)}}, 0, -110); }},
+         [] {
+             PutShadowModel(kModel, {{0x0u, 3, Numbered(3)}, {0x0u, 3, Numbered(3)}}, 0, -110);
+         }},
         {"reference ahead of itself",
          [] {
              std::vector<Entry> e = Numbered(3);
@@ -172,8 +177,14 @@ TEST_F(ShadowMgrTest, ModelsThatQueueNoVolume) {
              PutShadowModel(kModel, {{0x0u, 3, Numbered(3)}});
              ConsoleWriter(kModel + 24 + 80 + 8 + 64).U32(0).I32(-(24 + 80 + 8 + 64 + 8 + 4));
          }},
-        {"more vertices than a strip may hold", [] { PutShadowModel(kModel, {{0x0u, 5001, Numbered(3)}}); }},
-        {"negative count", [] { PutShadowModel(kModel, {{0x8u, -1, Numbered(3)}}); }},
+        {"more vertices than a strip may hold",
+         [] {
+             PutShadowModel(kModel, {{0x0u, 5001, Numbered(3)}});
+         }},
+        {"negative count",
+         [] {
+             PutShadowModel(kModel, {{0x8u, -1, Numbered(3)}});
+         }},
     };
     for (const auto& c : cases) {
         // A good volume first: a failed build must leave its positions where they were.
@@ -193,7 +204,8 @@ TEST_F(ShadowMgrTest, ConsoleAndHostAddressesReachTheSameModel) {
     // A console address without the translate flag is still read from the emulated memory.
     tlDrawShadow(Addr(kModel), 0, 0);
     // The game's own buffers are host pointers.
-    std::vector<uint8_t> own(gfxtest::ConsoleMemory::At(kModel), gfxtest::ConsoleMemory::At(kModel) + 24 + 80 + 8 + 96 + 4);
+    std::vector<uint8_t> own(gfxtest::ConsoleMemory::At(kModel),
+                             gfxtest::ConsoleMemory::At(kModel) + 24 + 80 + 8 + 96 + 4);
     tlDrawShadow(reinterpret_cast<uintptr_t>(own.data()), 0, 0);
     ASSERT_EQ(g_tevraShadowMgr->GetVolumes().size(), 3u);
     EXPECT_EQ(StagedOrder(), (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
@@ -206,8 +218,8 @@ TEST_F(ShadowMgrTest, ModelsCutOffByTheEndOfMemoryAreRefused) {
     const size_t size = 24 + 80 + 8 + 4 * 32 + 4;
     std::vector<uint8_t> image(gfxtest::ConsoleMemory::At(kModel), gfxtest::ConsoleMemory::At(kModel) + size);
     uint8_t* end = tlGetMainMemory() + kTlMainMemorySize;
-    for (size_t keep : {size_t(0), size_t(3), size_t(20), size_t(24), size_t(60), size_t(104), size_t(110),
-                        size_t(112), size_t(150), size_t(240), size - 1}) {
+    for (size_t keep : {size_t(0), size_t(3), size_t(20), size_t(24), size_t(60), size_t(104), size_t(110), size_t(112),
+                        size_t(150), size_t(240), size - 1}) {
         std::memcpy(end - keep, image.data(), keep);
         tlDrawShadow(reinterpret_cast<uintptr_t>(end - keep), 0, 0);
         EXPECT_TRUE(g_tevraShadowMgr->GetVolumes().empty()) << keep;
@@ -275,7 +287,7 @@ TEST_F(ShadowMgrTest, DepthModeAndTheHookChooseDepthFunctionAndFaces) {
         int mode;
         bool hook;
         int zfunc;
-        std::vector<int> culls;  // of the stencil draws
+        std::vector<int> culls; // of the stencil draws
     };
     const Case cases[] = {
         {"culled, mode 0", 0x2u, 0, false, int(CompareFunc::LessEqual), {2, 1}},
@@ -292,9 +304,7 @@ TEST_F(ShadowMgrTest, DepthModeAndTheHookChooseDepthFunctionAndFaces) {
         PutShadowModel(kModel, {{c.flags, 3, Numbered(3)}});
         tlDrawShadow(Addr(kModel), c.mode, 1);
         EXPECT_EQ(g_hookCalls, c.hook && c.mode != 0 ? 1 : 0) << c.name;
-        if (g_hookCalls != 0) {
-            EXPECT_EQ(g_hookModel, Addr(kModel)) << c.name;
-        }
+        if (g_hookCalls != 0) { EXPECT_EQ(g_hookModel, Addr(kModel)) << c.name; }
         device->draws.clear();
         g_tevraShadowMgr->Draw();
         auto draws = ShadowDraws();
@@ -368,11 +378,11 @@ TEST_F(ShadowMgrTest, VolumesBeyondTheBufferAreLoggedAndNotDrawn) {
     testing::internal::CaptureStdout();
     g_tevraShadowMgr->Draw();
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(ShadowDraws().size(), 1u);  // the quad only
+    ASSERT_EQ(ShadowDraws().size(), 1u); // the quad only
     device->draws.clear();
 
     for (int i = 0; i < 3; ++i) {
-        tlTranslate(1.0f, 0.0f, 0.0f);  // separate batches
+        tlTranslate(1.0f, 0.0f, 0.0f); // separate batches
         tlDrawShadow(Addr(kModel), 0, 1);
     }
     ASSERT_EQ(g_tevraShadowMgr->GetStaging().size(), 5400u);
@@ -394,11 +404,11 @@ TEST_F(ShadowMgrTest, ClippingTestsTheModelSphereAgainstTheFrustum) {
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlSetModelClipping(1);
     tlLoadIdentity();
-    tlTranslate(0.0f, 0.0f, -10.0f);  // in front of the camera
+    tlTranslate(0.0f, 0.0f, -10.0f); // in front of the camera
     tlDrawShadow(Addr(kModel), 0, 1);
     EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u);
     tlLoadIdentity();
-    tlTranslate(0.0f, 0.0f, 10.0f);  // behind it
+    tlTranslate(0.0f, 0.0f, 10.0f); // behind it
     tlDrawShadow(Addr(kModel), 0, 1);
     EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u);
     tlSetModelClipping(0);

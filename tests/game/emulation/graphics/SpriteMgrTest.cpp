@@ -59,22 +59,19 @@ protected:
         slot->width = w;
         slot->height = h;
     }
-    static const TevraSpriteVertex* Last() {
-        return g_tevraSpriteMgr->GetEntry(g_tevraSpriteMgr->GetEntryCount() - 1);
-    }
+    static const TevraSpriteVertex* Last() { return g_tevraSpriteMgr->GetEntry(g_tevraSpriteMgr->GetEntryCount() - 1); }
     std::vector<Draw> SpriteDraws() const { return device->DrawsOf(TEVRA_PROG_UI); }
 };
 
 TEST_F(SpriteMgrTest, TheAnchorPlacesTheQuad) {
     struct Case {
         uint32_t anchor;
-        float x0, x1, y0, y1;  // offsets of the quad from (x, y) for a 20 x 10 slot
+        float x0, x1, y0, y1; // offsets of the quad from (x, y) for a 20 x 10 slot
     };
     const Case cases[] = {
-        {0, 0, 20, 0, 10},    {1, 0, 20, 0, 10},     {5, 0, 20, 0, 10},   {6, -10, 10, 0, 10},
-        {7, -20, 0, 0, 10},   {8, 0, 20, 0, 10},     {9, 0, 20, -5, 5},   {10, -10, 10, -5, 5},
-        {11, -20, 0, -5, 5},  {12, 0, 20, 0, 10},    {13, 0, 20, -10, 0}, {14, -10, 10, -10, 0},
-        {15, -20, 0, -10, 0},
+        {0, 0, 20, 0, 10},   {1, 0, 20, 0, 10},     {5, 0, 20, 0, 10},    {6, -10, 10, 0, 10}, {7, -20, 0, 0, 10},
+        {8, 0, 20, 0, 10},   {9, 0, 20, -5, 5},     {10, -10, 10, -5, 5}, {11, -20, 0, -5, 5}, {12, 0, 20, 0, 10},
+        {13, 0, 20, -10, 0}, {14, -10, 10, -10, 0}, {15, -20, 0, -10, 0},
     };
     for (const auto& c : cases) {
         TlSprite s = MakeSprite(kSlotA, 100.0f, 50.0f, 10.0f);
@@ -82,8 +79,8 @@ TEST_F(SpriteMgrTest, TheAnchorPlacesTheQuad) {
         ASSERT_EQ(tlDrawSprite(&s), 1);
         const auto got = Corners(Last());
         // Corners 0 left-top, 1 left-bottom, 2 right-top, 3 right-bottom.
-        const Corner want[4] = {{100 + c.x0, 50 + c.y0}, {100 + c.x0, 50 + c.y1}, {100 + c.x1, 50 + c.y0},
-                                {100 + c.x1, 50 + c.y1}};
+        const Corner want[4] = {
+            {100 + c.x0, 50 + c.y0}, {100 + c.x0, 50 + c.y1}, {100 + c.x1, 50 + c.y0}, {100 + c.x1, 50 + c.y1}};
         for (int i = 0; i < 4; ++i) {
             EXPECT_FLOAT_EQ(got[i].x, want[i].x) << "anchor " << c.anchor << " corner " << i;
             EXPECT_FLOAT_EQ(got[i].y, want[i].y) << "anchor " << c.anchor << " corner " << i;
@@ -103,16 +100,16 @@ TEST_F(SpriteMgrTest, ScaleRotationAndTheScreenOffset) {
     s = MakeSprite(kSlotA, 100.0f, 50.0f, 10.0f);
     s.angle = 0x4000;
     ASSERT_EQ(tlDrawSprite(&s), 1);
-    EXPECT_NEAR(Last()[2].x, 100.0f, 1e-4f);  // right-top (20, 0) -> (0, -20)
+    EXPECT_NEAR(Last()[2].x, 100.0f, 1e-4f); // right-top (20, 0) -> (0, -20)
     EXPECT_NEAR(Last()[2].y, 30.0f, 1e-4f);
-    EXPECT_NEAR(Last()[1].x, 110.0f, 1e-4f);  // left-bottom (0, 10) -> (10, 0)
+    EXPECT_NEAR(Last()[1].x, 110.0f, 1e-4f); // left-bottom (0, 10) -> (10, 0)
     EXPECT_NEAR(Last()[1].y, 50.0f, 1e-4f);
 
     // The 2D offset of the system parameters comes off both axes.
     TlSystemParams params{};
     params.words[1] = 1;
     params.offsetX = 4.0f;
-    params.offsetY = 99.0f;  // not read
+    params.offsetY = 99.0f; // not read
     tlSetSystemParams(&params);
     s = MakeSprite(kSlotA, 100.0f, 50.0f, 10.0f);
     ASSERT_EQ(tlDrawSprite(&s), 1);
@@ -143,7 +140,7 @@ TEST_F(SpriteMgrTest, TextureCoordinatesAndColours) {
         for (int i = 0; i < 4; ++i) {
             EXPECT_FLOAT_EQ(Last()[i].u, c.u[i]) << c.flags << " " << i;
             EXPECT_NEAR(Last()[i].v, c.v[i], 1e-6f) << c.flags << " " << i;
-            EXPECT_EQ(Last()[i].colour, 0x80FFFFFFu);  // white with the sprite's alpha
+            EXPECT_EQ(Last()[i].colour, 0x80FFFFFFu); // white with the sprite's alpha
             EXPECT_EQ(Last()[i].offset, 0u);
         }
     }
@@ -192,9 +189,9 @@ TEST_F(SpriteMgrTest, PolygonsAreTriangleStripsWithoutTexture) {
     ASSERT_EQ(g_tevraSpriteMgr->GetBatches().size(), 2u);
     EXPECT_EQ(g_tevraSpriteMgr->GetBatches()[1].indexCount, 0);
     const auto draws = SpriteDraws();
-    ASSERT_EQ(draws.size(), 1u);  // one run: both without texture
+    ASSERT_EQ(draws.size(), 1u); // one run: both without texture
     EXPECT_EQ(draws[0].texture, nullptr);
-    EXPECT_EQ(draws[0].count, 2);  // triangles, drawn from memory
+    EXPECT_EQ(draws[0].count, 2); // triangles, drawn from memory
 }
 
 TEST_F(SpriteMgrTest, FartherEntriesFirstAndNoDepthTestForTheNearest) {
@@ -248,7 +245,8 @@ TEST_F(SpriteMgrTest, FartherEntriesFirstAndNoDepthTestForTheNearest) {
     EXPECT_EQ(device->State(int(RenderState::ZEnable)), 1);
     // A sprite gives the triangles (0, 1, 2) and (2, 1, 3) of its four vertices.
     const auto& idx = g_tevraSpriteMgr->GetIndices();
-    EXPECT_EQ(std::vector<uint16_t>(idx.begin(), idx.begin() + 12), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
+    EXPECT_EQ(std::vector<uint16_t>(idx.begin(), idx.begin() + 12),
+              (std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
 }
 
 TEST_F(SpriteMgrTest, NearestFilteringSplitsARun) {
@@ -323,9 +321,9 @@ TEST_F(SpriteMgrTest, TheQueueHoldsTwelveHundredEntriesAFrame) {
     // Polygons count against the 4800 vertices and the 7200 indices of the buffers.
     std::vector<TlPolygon2DVertex> big(4801);
     EXPECT_EQ(tlDrawPolygon2D(4801, big.data()), 0);
-    EXPECT_EQ(tlDrawPolygon2D(2402, big.data()), 2402);  // 7200 indices
-    EXPECT_EQ(tlDrawPolygon2D(3, big.data()), 0);        // no index left
-    EXPECT_EQ(tlDrawPolygon2D(2, big.data()), 2);        // needs none
+    EXPECT_EQ(tlDrawPolygon2D(2402, big.data()), 2402); // 7200 indices
+    EXPECT_EQ(tlDrawPolygon2D(3, big.data()), 0);       // no index left
+    EXPECT_EQ(tlDrawPolygon2D(2, big.data()), 2);       // needs none
     tlInitDrawBuffers(nullptr, 0, 0);
     tlFlushSprites();
     const auto draws = SpriteDraws();

@@ -14,7 +14,7 @@ namespace {
 
 TEST(GraphicsSystem, ManagerLifetime) {
     ASSERT_EQ(g_tevraManager, nullptr);
-    EXPECT_EQ(tlFlush(), 1);  // no manager: nothing to draw
+    EXPECT_EQ(tlFlush(), 1); // no manager: nothing to draw
     tlBeginScene(0, 0);
     EXPECT_EQ(tlIsSuspended(), 0);
 
@@ -50,7 +50,7 @@ TEST(GraphicsSystem, ManagerLifetime) {
     EXPECT_EQ(g_tevraTextureSlots, nullptr);
     EXPECT_EQ(g_tevraPaletteTable, nullptr);
     EXPECT_EQ(tlGetMainMemory(), nullptr);
-    tlShutdownLibrary();  // a second shutdown finds nothing
+    tlShutdownLibrary(); // a second shutdown finds nothing
 }
 
 TEST(GraphicsSystem, ParameterBlock) {

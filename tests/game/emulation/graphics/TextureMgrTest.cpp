@@ -64,7 +64,7 @@ protected:
         g_hookCalls = 0;
     }
     void TearDown() override {
-        tlShutdownLibrary();  // the manager, the palette table and the memory
+        tlShutdownLibrary(); // the manager, the palette table and the memory
         EXPECT_EQ(g_tevraTextureSlots, nullptr);
         EXPECT_EQ(g_tevraPaletteTable, nullptr);
         ReleaseRenderDevice();
@@ -116,8 +116,8 @@ TEST_F(TextureMgrTest, ListsFillSlotsFromTheBase) {
     ASSERT_NE(s.texture, nullptr);
     EXPECT_EQ(s.texture->GetFormat(), 2);
     EXPECT_EQ(s.texture->GetLevelCount(), 1);
-    EXPECT_EQ(Pixel32(520), 0xFF0000F8u);  // blue 0x1F
-    EXPECT_EQ(Pixel32(521, 3), 0xFF0004F0u);  // 0x003E: green 4, blue 0xF0
+    EXPECT_EQ(Pixel32(520), 0xFF0000F8u);    // blue 0x1F
+    EXPECT_EQ(Pixel32(521, 3), 0xFF0004F0u); // 0x003E: green 4, blue 0xF0
 
     // The same list again converts nothing.
     const int creates = device->Count("CreateTexture");
@@ -146,7 +146,7 @@ TEST_F(TextureMgrTest, SixteenBitPacking) {
         uint32_t pixelFormat;
         uint16_t texel;
         int deviceFormat;
-        uint32_t uploaded;  // the 16-bit value, or the 32-bit pixel
+        uint32_t uploaded; // the 16-bit value, or the 32-bit pixel
     };
     const Case cases[] = {
         {"4444 kept 16-bit", 0, TL_PIX_ARGB4444, 0x8F4C, 7, 0x8F4C},
@@ -178,8 +178,8 @@ TEST_F(TextureMgrTest, SixteenBitPacking) {
 TEST_F(TextureMgrTest, PaletteBanks) {
     tlInitPalette(nullptr, 0);
     ASSERT_NE(g_tevraPaletteTable, nullptr);
-    tlSetPalette(0, std::vector<uint16_t>{0x0000, 0xF800}.data(), 2);   // bank 0: index 1 red
-    tlSetPalette(48, std::vector<uint16_t>{0x0000, 0x07E0}.data(), 2);  // bank 3: index 1 green
+    tlSetPalette(0, std::vector<uint16_t>{0x0000, 0xF800}.data(), 2);  // bank 0: index 1 red
+    tlSetPalette(48, std::vector<uint16_t>{0x0000, 0x07E0}.data(), 2); // bank 3: index 1 green
     // Entries past the 2048 of the table are dropped, not written after it.
     const std::vector<uint16_t> many(40, 0x1234);
     tlSetPalette(2040, many.data(), 40);
@@ -241,12 +241,12 @@ TEST_F(TextureMgrTest, ModelTexturesAndTheirBase) {
     list[2] = Desc(2, 2, TlTextureFormatWord(TL_TEX_TWIDDLED_MIPMAP, TL_PIX_RGB565), kData + 0x200);
     ConsoleMemory::PutList(kModelList, list);
     const auto records = PutModel(kModel, {
-                                              {-1, 5, 0},        // slot base + 5
-                                              {-2, -1, 6},       // no texture; the next record 84 bytes on
-                                              {-1, 2, 0},        // the mipmapped entry
-                                              {-1, -7, 0},       // negative: names no slot
-                                              {-1, 0x4000, 0},   // past the table with base 2000
-                                              {-1, 9, 0},        // past the list's terminator
+                                              {-1, 5, 0},      // slot base + 5
+                                              {-2, -1, 6},     // no texture; the next record 84 bytes on
+                                              {-1, 2, 0},      // the mipmapped entry
+                                              {-1, -7, 0},     // negative: names no slot
+                                              {-1, 0x4000, 0}, // past the table with base 2000
+                                              {-1, 9, 0},      // past the list's terminator
                                           });
     const void* model = ConsoleMemory::At(kModel);
     tlSetTextureBase(2000);
@@ -254,8 +254,8 @@ TEST_F(TextureMgrTest, ModelTexturesAndTheirBase) {
     EXPECT_EQ(tlLoadModelTextures(model, ConsoleMemory::At(kModelList), 0), 1);
     EXPECT_EQ(device->Count("CreateTexture"), creates + 2);
     ASSERT_NE(g_tevraTextureSlots[2005].texture, nullptr);
-    EXPECT_EQ(g_tevraTextureSlots[2005].texture->GetLevelCount(), 2);  // model textures get mip levels
-    EXPECT_EQ(Pixel32(2002), 0xFF00FC00u);                             // the top level, green
+    EXPECT_EQ(g_tevraTextureSlots[2005].texture->GetLevelCount(), 2); // model textures get mip levels
+    EXPECT_EQ(Pixel32(2002), 0xFF00FC00u);                            // the top level, green
     EXPECT_EQ(g_tevraTextureSlots[2009].texture, nullptr);
     EXPECT_GE(device->Count("GenerateMipmaps"), 2);
 
@@ -271,7 +271,8 @@ TEST_F(TextureMgrTest, ModelTexturesAndTheirBase) {
     // Loading again converts nothing; the console address form with translation works too.
     const int again = device->Count("CreateTexture");
     tlSetTextureBase(2000);
-    EXPECT_EQ(tlLoadModelTextures(reinterpret_cast<const void*>(uintptr_t(kModel)), ConsoleMemory::At(kModelList), 1), 1);
+    EXPECT_EQ(tlLoadModelTextures(reinterpret_cast<const void*>(uintptr_t(kModel)), ConsoleMemory::At(kModelList), 1),
+              1);
     EXPECT_EQ(device->Count("CreateTexture"), again);
     EXPECT_EQ(mgr->GetModelBase(reinterpret_cast<const void*>(uintptr_t(kModel))), 2000);
 
@@ -318,7 +319,7 @@ TEST_F(TextureMgrTest, IndexesOutsideTheTableTouchNothing) {
     }
     EXPECT_NE(mgr->GetSlot(kTevraTextureSlots - 1), nullptr);
     EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kList), nullptr, 3, 0x7FFFFFFF), 1);
-    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kList), nullptr, 7, 0), 1);  // past the terminator
+    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kList), nullptr, 7, 0), 1); // past the terminator
     EXPECT_EQ(g_tevraTextureSlots[7].texture, nullptr);
     EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kList), nullptr, -1, 10), 1);
     EXPECT_EQ(g_tevraTextureSlots[9].texture, nullptr);
@@ -338,8 +339,8 @@ TEST_F(TextureMgrTest, IndexesOutsideTheTableTouchNothing) {
 TEST_F(TextureMgrTest, TablesAtTheTopOfMemoryAreReadUpToItsEnd) {
     uint8_t* top = ConsoleMemory::At(kTlConsoleMemoryBase) + kTlMainMemorySize;
     tlInitPalette(nullptr, 0);
-    tlSetPalette(0, std::vector<uint16_t>{0x0000, 0xF800}.data(), 2);   // bank 0: index 1 red
-    tlSetPalette(16, std::vector<uint16_t>{0x0000, 0x07E0}.data(), 2);  // bank 1: index 1 green
+    tlSetPalette(0, std::vector<uint16_t>{0x0000, 0xF800}.data(), 2);  // bank 0: index 1 red
+    tlSetPalette(16, std::vector<uint16_t>{0x0000, 0x07E0}.data(), 2); // bank 1: index 1 green
 
     // Three 8-bit palette textures but room for one bank only.
     const uint8_t indices[4] = {1, 1, 1, 1};
@@ -350,8 +351,8 @@ TEST_F(TextureMgrTest, TablesAtTheTopOfMemoryAreReadUpToItsEnd) {
     const auto* banks = reinterpret_cast<const int32_t*>(top - 4);
     tlSetTextureBase(50);
     tlLoadTexList(ConsoleMemory::At(kList), banks);
-    EXPECT_EQ(Pixel32(50), 0xFF00FC00u);  // bank 1 as given
-    EXPECT_EQ(Pixel32(51), 0u);           // no bank left to read: a cleared image
+    EXPECT_EQ(Pixel32(50), 0xFF00FC00u); // bank 1 as given
+    EXPECT_EQ(Pixel32(51), 0u);          // no bank left to read: a cleared image
     EXPECT_EQ(Pixel32(52), 0u);
     tlSetTextureBase(0);
     // The single-entry form reads its bank the same way.
@@ -379,7 +380,7 @@ TEST_F(TextureMgrTest, SingleEntriesReloadsAndHooks) {
     const TlTextureDesc d = Solid565(kData, 0xF800);
     tlDispStripLoadTexture(300, &d);
     EXPECT_EQ(g_hookSlot, 300);
-    EXPECT_EQ(g_tevraTextureSlots[300].texture->GetLevelCount(), 2);  // no hook: mip levels
+    EXPECT_EQ(g_tevraTextureSlots[300].texture->GetLevelCount(), 2); // no hook: mip levels
     tlSetMipmapHook(NoMipmaps);
     tlDispStripLoadTexture(301, &d);
     EXPECT_EQ(g_tevraTextureSlots[301].texture->GetLevelCount(), 1);
@@ -389,7 +390,7 @@ TEST_F(TextureMgrTest, SingleEntriesReloadsAndHooks) {
     ConsoleMemory::Put16(kData, {0x001F, 0x001F, 0x001F, 0x001F});
     EXPECT_EQ(tlReloadTexture(300, 0), 1);
     EXPECT_EQ(g_hookCalls, 1);
-    EXPECT_EQ(Pixel32(300), 0xFF0000F8u);  // converted again from memory
+    EXPECT_EQ(Pixel32(300), 0xFF0000F8u); // converted again from memory
     tlReleaseTexture(300);
     EXPECT_EQ(g_tevraTextureSlots[300].texture, nullptr);
     EXPECT_EQ(tlReloadTexture(300, 0), 0);
@@ -406,7 +407,7 @@ TEST_F(TextureMgrTest, NamesAndFailures) {
     EXPECT_STREQ(g_tevraTextureSlots[2].name, "a_name_of_more_than");
     tlSetTextureName("");
     tlDispStripLoadTexture(1, &d);
-    EXPECT_STREQ(g_tevraTextureSlots[1].name, "sprmenu");  // an empty name keeps the earlier one
+    EXPECT_STREQ(g_tevraTextureSlots[1].name, "sprmenu"); // an empty name keeps the earlier one
 
     // A size the converter refuses: no device texture, the failure logged.
     const TlTextureDesc huge = Desc(5000, 5000, RectWord(TL_PIX_RGB565), kData);
@@ -448,7 +449,7 @@ TEST(TextureMgrOwnership, TheBorrowedSceneTextureIsLeftToTheFrontEnd) {
     EXPECT_EQ(g_tevraTextureSlots[kTevraSceneTextureSlot].texture, nullptr);
     EXPECT_TRUE(render->GetSceneTexture()->IsCreated());
     g_tevraTextureSlots[kTevraSceneTextureSlot].texture = render->GetSceneTexture();
-    delete manager;  // texture manager first, then the front end: one delete of the texture
+    delete manager; // texture manager first, then the front end: one delete of the texture
     EXPECT_EQ(g_tevraManager, nullptr);
     EXPECT_EQ(g_tevraRender, nullptr);
     EXPECT_EQ(GetRenderDevice(), nullptr);

@@ -91,9 +91,7 @@ TEST_F(MainMemoryTest, CheckedTranslationRefusesAnythingOutsideTheBlock) {
         {"pointer into the block", base + 100, 8, block_ + 100},
         {"huge size", 0x0C30B000u, SIZE_MAX, nullptr},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(tlToHostAddressChecked(c.value, c.size), c.expected) << c.name;
-    }
+    for (const Case& c : cases) { EXPECT_EQ(tlToHostAddressChecked(c.value, c.size), c.expected) << c.name; }
     EXPECT_EQ(tlHostBytesAvailable(block_), kTlMainMemorySize);
     EXPECT_EQ(tlHostBytesAvailable(block_ + kTlMainMemorySize - 1), 1u);
     EXPECT_EQ(tlHostBytesAvailable(block_ + kTlMainMemorySize), 0u);
@@ -133,7 +131,7 @@ TEST(MainMemoryLifecycle, ShutdownTearsDownInOrderAndOnlyOnce) {
     tlShutdownLibrary();
     EXPECT_EQ(tlGetMainMemory(), nullptr);
     tlSetGraphicsLink({});
-    tlShutdownLibrary();  // nothing left: must not touch anything
+    tlShutdownLibrary(); // nothing left: must not touch anything
     EXPECT_EQ(tlGetMainMemory(), nullptr);
 
     const std::vector<std::string> expected = {"draw " + std::to_string(0x0C400000u) + " 1", "manager(block)",

@@ -84,7 +84,7 @@ protected:
         ProfileScreenHeight = 480;
 
         auto* handler = new MMsgHandler_IOS(&manager);
-        handler->SetQueueMode(0);  // routed at once, so each call's taps can be read back
+        handler->SetQueueMode(0); // routed at once, so each call's taps can be read back
         manager.SetMsgHandler(handler);
         manager.SetGeometry(0, 0, 1280, 960);
         screen = new MWidget(&manager);
@@ -93,7 +93,7 @@ protected:
         screen->Connect("TouchBegin", nullptr, [this](MTouchEvent* e) { Touched("down", e); });
         screen->Connect("TouchEnd", nullptr, [this](MTouchEvent* e) { Touched("up", e); });
         manager.Update(0.017f);
-        manager.Render(nullptr);  // hit bounds come from a render
+        manager.Render(nullptr); // hit bounds come from a render
         tlPadSetMenuLinks(NavigatorLinks());
     }
 
@@ -134,7 +134,7 @@ protected:
 };
 
 TEST_F(PadMenu, HeldMaskByCode) {
-    g_manager = nullptr;  // the mask is kept without a GUI too
+    g_manager = nullptr; // the mask is kept without a GUI too
     const int accepted[] = {0, 1, 2, 3, 4, 5, 7, 10, 32, 33, 34, 35, 36, 37};
     uint64_t all = 0;
     for (int code : accepted) {
@@ -169,7 +169,7 @@ TEST_F(PadMenu, FirstTwoButtonsSwapOnTheSO01D) {
     tlPadMenuButton(1, false);
     tlPadMenuButton(2, true);
     EXPECT_EQ(g_PadMenuButtonMask, 0x4u);
-    device.model = "SO-01D2";  // exactly that model only
+    device.model = "SO-01D2"; // exactly that model only
     zvp::Device::Set(device);
     tlPadMenuButton(2, false);
     tlPadMenuButton(0, true);
@@ -185,7 +185,7 @@ TEST_F(PadMenu, WithoutGuiOnlyTheMaskChanges) {
     EXPECT_TRUE(touches.empty());
 
     g_manager = &manager;
-    manager.SetMsgHandler(nullptr);  // a manager without its touch handler
+    manager.SetMsgHandler(nullptr); // a manager without its touch handler
     g_menuType = 3;
     Click(1);
     Click(32);
@@ -201,7 +201,7 @@ TEST_F(PadMenu, TitleScreen) {
         bool back;
     };
     const Case cases[] = {
-        {0, true, false}, {7, true, false}, {10, true, false}, {1, false, true},
+        {0, true, false},  {7, true, false},   {10, true, false}, {1, false, true},
         {2, false, false}, {32, false, false}, {4, false, false},
     };
     for (const Case& c : cases) {
@@ -230,7 +230,7 @@ TEST_F(PadMenu, TapAnywhereScreens) {
             bool back;
         };
         const Case cases[] = {
-            {0, true, false}, {1, true, true}, {2, true, false}, {3, true, false},
+            {0, true, false}, {1, true, true},    {2, true, false},   {3, true, false},
             {7, true, false}, {10, false, false}, {32, false, false},
         };
         for (const Case& c : cases) {
@@ -287,10 +287,11 @@ TEST_F(PadMenu, BackButton) {
         EXPECT_EQ(g_backButton, c.backAfterPress);
         tlPadMenuButton(1, false);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(g_backButton, 1);  // every release asks for the back button
-        EXPECT_TRUE(nav.calls.empty());  // B never shows the cursor
+        EXPECT_EQ(g_backButton, 1);     // every release asks for the back button
+        EXPECT_TRUE(nav.calls.empty()); // B never shows the cursor
         size_t logged = 0;
-        for (size_t at = out.find("JOYBTN_CIRCLE"); at != std::string::npos; at = out.find("JOYBTN_CIRCLE", at + 1)) ++logged;
+        for (size_t at = out.find("JOYBTN_CIRCLE"); at != std::string::npos; at = out.find("JOYBTN_CIRCLE", at + 1))
+            ++logged;
         EXPECT_EQ(logged, 2u);
     }
 }
@@ -303,9 +304,19 @@ TEST_F(PadMenu, CursorMovesAndPresses) {
         Strings calls;
     };
     const Case cases[] = {
-        {32, {"up", "show"}}, {33, {"down", "show"}}, {34, {"left", "show"}}, {35, {"right", "show"}},
-        {0, {"press 1", "press 0"}}, {7, {"press 1", "press 0"}}, {10, {"press 1", "press 0"}},
-        {2, {}}, {3, {}}, {4, {}}, {5, {}}, {36, {}}, {37, {}},
+        {32, {"up", "show"}},
+        {33, {"down", "show"}},
+        {34, {"left", "show"}},
+        {35, {"right", "show"}},
+        {0, {"press 1", "press 0"}},
+        {7, {"press 1", "press 0"}},
+        {10, {"press 1", "press 0"}},
+        {2, {}},
+        {3, {}},
+        {4, {}},
+        {5, {}},
+        {36, {}},
+        {37, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -373,7 +384,7 @@ TEST_F(PadMenu, DriverTapOnAWideScreen) {
     screen->SetGeometry(0, 0, 2272, 1280);
     manager.Update(0.017f);
     manager.Render(nullptr);
-    nav.buttons["ORVY"] = {426, 240};  // the middle of the 852-wide layout space
+    nav.buttons["ORVY"] = {426, 240}; // the middle of the 852-wide layout space
     nav.focusAfterMove = "ORVY";
     Click(35);
     EXPECT_EQ(touches, (Strings{"down 1136,640", "up 1136,640"}));
@@ -413,10 +424,10 @@ TEST_F(PadMenu, NameEntryArrowsAreHeldOnce) {
         nav.focusAfterMove.clear();
         Clear();
         Click(c.code);
-        EXPECT_EQ(touches, Strings{c.touch});  // a touch-down only: the screen lets it go
+        EXPECT_EQ(touches, Strings{c.touch}); // a touch-down only: the screen lets it go
         EXPECT_EQ(c.code == 32 ? g_PadNameArrowUpSent : g_PadNameArrowDownSent, 1);
         Clear();
-        Click(c.code);  // still held: not sent again
+        Click(c.code); // still held: not sent again
         EXPECT_TRUE(touches.empty());
         EXPECT_EQ(nav.calls, (Strings{c.code == 32 ? "up" : "down", "show"}));
     }
@@ -452,9 +463,9 @@ TEST_F(PadMenu, StickCrossingsBecomeDirections) {
     const uint64_t up = uint64_t{1} << 32, down = uint64_t{1} << 33, left = uint64_t{1} << 34,
                    right = uint64_t{1} << 35;
     const Step steps[] = {
-        {0.1f, 0, 0},       {0.3f, 0, right},     {0.2f, 0, 0},       {-0.3f, 0, left},
-        {-0.1f, 0, 0},      {0, -0.5f, up},       {0, 0.5f, down},    {0, 0.2f, 0},
-        {0.9f, -0.9f, right | up}, {-0.9f, 0.9f, left | down}, {0, 0, 0},
+        {0.1f, 0, 0},   {0.3f, 0, right}, {0.2f, 0, 0}, {-0.3f, 0, left},          {-0.1f, 0, 0},
+        {0, -0.5f, up}, {0, 0.5f, down},  {0, 0.2f, 0}, {0.9f, -0.9f, right | up}, {-0.9f, 0.9f, left | down},
+        {0, 0, 0},
     };
     for (const Step& s : steps) {
         tlPadMenuStick(0, 0, s.x, s.y);
@@ -470,7 +481,7 @@ TEST_F(PadMenu, ShoulderCrossingsBecomeButtons) {
         uint64_t mask;
     };
     const Step steps[] = {
-        {true, 0.4f, 0},   {true, 0.6f, 0x10}, {false, 1.0f, 0x30}, {true, 0.7f, 0x30},
+        {true, 0.4f, 0},    {true, 0.6f, 0x10}, {false, 1.0f, 0x30}, {true, 0.7f, 0x30},
         {true, 0.2f, 0x20}, {false, 0.3f, 0},   {false, 0.0f, 0},
     };
     for (const Step& s : steps) {
@@ -483,4 +494,4 @@ TEST_F(PadMenu, ShoulderCrossingsBecomeButtons) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -53,7 +53,8 @@ TEST_F(PadPort, RecordsAsCreated) {
         ASSERT_NE(name, nullptr);
         EXPECT_STREQ(name, "?????????????????????????????");
         EXPECT_EQ(std::strlen(name), 29u);
-        for (size_t b = 0; b < kTlPadProductNameOffset; ++b) EXPECT_EQ(ports[i]->bytes[b], 0) << "port " << i << " byte " << b;
+        for (size_t b = 0; b < kTlPadProductNameOffset; ++b)
+            EXPECT_EQ(ports[i]->bytes[b], 0) << "port " << i << " byte " << b;
     }
     EXPECT_EQ(tlPadGetPort(5), ports[0]);
     EXPECT_EQ(tlPadGetPort(23), ports[3]);
@@ -70,13 +71,13 @@ TEST_F(PadPort, DeviceTypeWordFollowsThePortId) {
     TlPadPort* p2 = tlPadGetPort(12);
     EXPECT_EQ(p2, tlPadGetPort(13));
     EXPECT_EQ(static_cast<const int32_t*>(TlPadReadPointer(p2, kTlPadDeviceTypeOffset)), word);
-    EXPECT_EQ(*word, 1);  // one shared word, rewritten by every call
+    EXPECT_EQ(*word, 1); // one shared word, rewritten by every call
 }
 
 TEST_F(PadPort, PortsGoneAfterFree) {
     tlPadFree();
     EXPECT_EQ(tlPadGetPort(0), nullptr);
-    Frame({{kJoyA, 1}});  // nothing to write into
+    Frame({{kJoyA, 1}}); // nothing to write into
     EXPECT_EQ(impl->updates, 1);
     tlPadInit();
     EXPECT_NE(tlPadGetPort(0), nullptr);
@@ -103,7 +104,7 @@ TEST_F(PadPort, StatusAndEmptyMasksWithoutAController) {
         EXPECT_EQ(Pressed(), 0u);
         EXPECT_EQ(TlPadReadS16(Port0(), kTlPadTriggerAOffset), 0);
         EXPECT_TRUE(g_moves.empty());
-        EXPECT_EQ(TlPadReadU32(tlPadGetPort(6), kTlPadStatusOffset), 0u);  // only port 0 is refreshed
+        EXPECT_EQ(TlPadReadU32(tlPadGetPort(6), kTlPadStatusOffset), 0u); // only port 0 is refreshed
     }
 }
 
@@ -121,7 +122,7 @@ TEST_F(PadPort, SelectedJoystickStartsUnselected) {
     g_PadSelectedJoystick = -1;
     Frame({{kJoyA, 1}});
     EXPECT_EQ(Held(), 0u);
-    g_PadSelectedJoystick = 0;  // the title screen's start press
+    g_PadSelectedJoystick = 0; // the title screen's start press
     Frame({{kJoyA, 1}});
     EXPECT_EQ(Held(), kPadBitA);
     // New to the port: the marker was never set while nothing was selected.
@@ -132,7 +133,7 @@ TEST_F(PadPort, MarkedButtonsReportTheirFirstFrameOnly) {
     struct Case {
         int code;
         uint32_t bit;
-        int key;  // the button-code word holding its marker
+        int key; // the button-code word holding its marker
     };
     const Case cases[] = {
         {kJoyPause, kPadBitStart, 27}, {kJoyB, kPadBitB, 30}, {kJoyA, kPadBitA, 29},
@@ -150,7 +151,7 @@ TEST_F(PadPort, MarkedButtonsReportTheirFirstFrameOnly) {
         EXPECT_EQ(Held(), 0u);
         EXPECT_EQ(Pressed(), 0u);
         EXPECT_EQ(g_PadButtonTable[c.key], 0);
-        Frame({{c.code, 1}});  // pressed again after the release
+        Frame({{c.code, 1}}); // pressed again after the release
         EXPECT_EQ(Pressed(), c.bit);
         Frame();
     }
@@ -211,10 +212,16 @@ TEST_F(PadPort, StickValues) {
         int rightPulse;
     };
     const Case cases[] = {
-        {-0.3f, -38, 0, 0}, {-0.6f, -76, 1, 0}, {0.3f, 38, 0, 0}, {0.6f, 76, 0, 1},
-        {-1.0f, -127, 1, 0}, {1.0f, 127, 0, 1}, {0.0f, 0, 0, 0},
+        {-0.3f, -38, 0, 0},
+        {-0.6f, -76, 1, 0},
+        {0.3f, 38, 0, 0},
+        {0.6f, 76, 0, 1},
+        {-1.0f, -127, 1, 0},
+        {1.0f, 127, 0, 1},
+        {0.0f, 0, 0, 0},
         // A reading beyond full deflection stays inside the stick's range.
-        {-3.0f, -127, 1, 0}, {1e30f, 127, 0, 1},
+        {-3.0f, -127, 1, 0},
+        {1e30f, 127, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.axis);
@@ -222,7 +229,7 @@ TEST_F(PadPort, StickValues) {
         EXPECT_EQ(StickX(), c.stickX);
         EXPECT_EQ(g_PadButtonTable[kPadTablePulseLeft], c.leftPulse);
         EXPECT_EQ(g_PadButtonTable[kPadTablePulseRight], c.rightPulse);
-        Frame({{kJoyStickX, 0.0f}});  // centred: the pulses end and their times clear
+        Frame({{kJoyStickX, 0.0f}}); // centred: the pulses end and their times clear
     }
 }
 
@@ -241,14 +248,14 @@ TEST_F(PadPort, StickValueOutlivesTheStickWhileADirectionButtonIsHeld) {
 
 TEST_F(PadPort, HeldDirectionRepeatsEvery250Ms) {
     std::vector<int> pulses;
-    for (int frame = 0; frame < 36; ++frame) {  // 600 ms
+    for (int frame = 0; frame < 36; ++frame) { // 600 ms
         Frame({{kJoyUp, 1}});
         EXPECT_EQ(Held(), 0x1010u);
         EXPECT_EQ(Pressed(), 0x10u);
         if (g_PadButtonTable[kPadTablePulseUp] == 1) pulses.push_back(frame);
     }
     EXPECT_EQ(pulses, (std::vector<int>{0, 15, 30}));
-    EXPECT_NE(g_PadButtonTable[120], 0);  // the time of the last pulse
+    EXPECT_NE(g_PadButtonTable[120], 0); // the time of the last pulse
     Frame();
     EXPECT_EQ(g_PadButtonTable[120], 0);
     EXPECT_EQ(g_PadButtonTable[kPadTablePulseUp], 0);
@@ -315,18 +322,19 @@ TEST_F(PadPort, AcceleratorDoesNotOutliveItsController) {
 
 TEST_F(PadPort, SpecialMovesOfTheTriggers) {
     testing::internal::CaptureStdout();
-    Frame({{kJoyRightTrigger, 1}});                          // right pressed alone
-    Frame({{kJoyRightTrigger, 1}});                          // right held: nothing new
+    Frame({{kJoyRightTrigger, 1}}); // right pressed alone
+    Frame({{kJoyRightTrigger, 1}}); // right held: nothing new
     Frame();
-    Frame({{kJoyLeftTrigger, 1}});                           // left down alone, three frames
+    Frame({{kJoyLeftTrigger, 1}}); // left down alone, three frames
     Frame({{kJoyLeftTrigger, 1}});
     Frame({{kJoyLeftTrigger, 1}});
-    Frame({{kJoyLeftTrigger, 1}, {kJoyRightTrigger, 1}});    // right pressed, left held: dash and boost
-    Frame({{kJoyLeftTrigger, 1}, {kJoyRightTrigger, 1}});    // both held
+    Frame({{kJoyLeftTrigger, 1}, {kJoyRightTrigger, 1}}); // right pressed, left held: dash and boost
+    Frame({{kJoyLeftTrigger, 1}, {kJoyRightTrigger, 1}}); // both held
     Frame();
-    Frame({{kJoyLeftTrigger, 1}, {kJoyRightTrigger, 1}});    // both pressed at once: no dash
+    Frame({{kJoyLeftTrigger, 1}, {kJoyRightTrigger, 1}}); // both pressed at once: no dash
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(g_moves, (std::vector<std::string>{"zorky", "drift", "drift", "drift", "zorky", "ultra", "ultra", "ultra"}));
+    EXPECT_EQ(g_moves,
+              (std::vector<std::string>{"zorky", "drift", "drift", "drift", "zorky", "ultra", "ultra", "ultra"}));
     EXPECT_NE(out.find("zorkyDash() called.\n"), std::string::npos);
     EXPECT_NE(out.find("superDrift() called.\n"), std::string::npos);
     EXPECT_NE(out.find("ultraDash() called.\n"), std::string::npos);
@@ -350,8 +358,8 @@ protected:
         PadPort::SetUp();
         GameMode = 1;
         InGameState = 1;
-        testing::internal::CaptureStdout();  // the trigger moves talk
-        Frame();  // the rule's clock starts here
+        testing::internal::CaptureStdout(); // the trigger moves talk
+        Frame();                            // the rule's clock starts here
     }
     void TearDown() override {
         testing::internal::GetCapturedStdout();
@@ -379,7 +387,7 @@ TEST_F(CameraRule, ViewsFromTheSecondStick) {
         g_viewRequest = 9;
         g_viewChanged = 9;
         g_optionFlag = 0;
-        Idle(16);  // past 250 ms since the last change
+        Idle(16); // past 250 ms since the last change
         Triggers(c.x2, c.y2);
         EXPECT_EQ(g_viewRequest, c.view);
         EXPECT_EQ(g_viewChanged, c.view != 0 ? 1 : 0);
@@ -466,9 +474,9 @@ TEST_F(Vibration, MotorValuesBySource) {
         int a, b;
     };
     const Case cases[] = {
-        {14, 0x100000, -1, 65520}, {14, 16, -1, 65520},   {14, 4096, -1, 65520}, {14, 0x10000, -1, 65520},
-        {3, 0x1000000, 14040, -1}, {3, 0x10000000, 14040, -1},
-        {3, 0x200, 14040, 14040},  {-1, 0x100000, -1, 0},  {-128, 7, 0, 0},       {127, 7, 594360, 594360},
+        {14, 0x100000, -1, 65520}, {14, 16, -1, 65520},        {14, 4096, -1, 65520},    {14, 0x10000, -1, 65520},
+        {3, 0x1000000, 14040, -1}, {3, 0x10000000, 14040, -1}, {3, 0x200, 14040, 14040}, {-1, 0x100000, -1, 0},
+        {-128, 7, 0, 0},           {127, 7, 594360, 594360},
     };
     for (const Case& c : cases) {
         impl->joystick.vibrations.clear();
@@ -481,11 +489,11 @@ TEST_F(Vibration, MotorValuesBySource) {
 
 TEST_F(Vibration, NothingWhenDisabledOrWithoutAJoystick) {
     const std::vector<uint8_t> r = Request(14, 0x100000);
-    EXPECT_EQ(tlPadVibrate(0, r.data(), 1), 0);  // disabled by default
+    EXPECT_EQ(tlPadVibrate(0, r.data(), 1), 0); // disabled by default
     tlPadSetVibrationEnabled(1);
     g_PadSelectedJoystick = -1;
     EXPECT_EQ(tlPadVibrate(0, r.data(), 1), 0);
-    g_PadSelectedJoystick = 3;  // the facade has no such joystick
+    g_PadSelectedJoystick = 3; // the facade has no such joystick
     EXPECT_EQ(tlPadVibrate(0, r.data(), 1), 0);
     g_PadSelectedJoystick = 0;
     EXPECT_EQ(tlPadVibrate(0, nullptr, 1), 0);
@@ -502,7 +510,7 @@ TEST_F(Vibration, NothingWhenDisabledOrWithoutAJoystick) {
 TEST(PadCalendar, FieldsOfTheDeviceCalendar) {
     zvp::HostClock::Reset();
     zvp::HostClock::SetFixedStep(true);
-    zvp::HostClock::SetDateOrigin(1767225600.0 + 86400.0 * 31 + 3600 * 13 + 60 * 5 + 9);  // 2026-02-01 13:05:09 UTC
+    zvp::HostClock::SetDateOrigin(1767225600.0 + 86400.0 * 31 + 3600 * 13 + 60 * 5 + 9); // 2026-02-01 13:05:09 UTC
     zvp::LocaleSettings locale;
     locale.timeZone = "Asia/Tokyo";
     zvp::Locale::Set(locale);
@@ -536,4 +544,4 @@ TEST(PadTables, InitClearsTheWholeTable) {
     tlPadFree();
 }
 
-}  // namespace
+} // namespace

@@ -7,11 +7,11 @@
 #include "game/emulation/sound/SoundEffects.h"
 #include "tests/game/emulation/sound/SoundFixture.h"
 
-using zvtest::SoundTest;
-using zvtest::ToneWav;
 using Quelm::MEDIA::AUDIO_STATE_PLAYING;
 using Quelm::MEDIA::AUDIO_STATE_PREPARING;
 using Quelm::MEDIA::AUDIO_STATE_STOPPED;
+using zvtest::SoundTest;
+using zvtest::ToneWav;
 
 namespace {
 
@@ -45,21 +45,26 @@ TEST_F(EffectsTest, TableParsingIdsChannelsKindsAndSharedSamples) {
         "0x1F,2,hit.adx,1,2,3,4,P\n"
         "\n"
         "0x2a,3,horn.adx,0,0,0,0,L\n"
-        "0x2B,3,horn.adx,0,0,0,0,O\n"       // shares the horn sample
+        "0x2B,3,horn.adx,0,0,0,0,O\n" // shares the horn sample
         "12,7,quiet.adx,0,0,0,0,P\n"
-        "13,12,hit.adx,0,0,0,0,P\n"          // channel out of range: skipped
-        "14,,hit.adx,0,0,0,0,P\n"            // no channel: skipped
-        "15,1,,0,0,0,0,P\n"                  // no sample: skipped
-        "16,1,hit.adx,0,0,0,0,X\n"           // unknown kind: registered, plays nothing
-        "0x40,1,hit.adx,0,0,0,0,P," + std::string(300, 'z') + "\n"  // split after 254 characters
-        "31,4,hit.adx,9,8,7,6,L\n"           // the same effect as 0x1F: replaces it
-        "20,1,hit.adx,0,0,0,0,P\xFF" "21,1,hit.adx,0,0,0,0,O\n"; // 0xFF inside a line ends it
+        "13,12,hit.adx,0,0,0,0,P\n" // channel out of range: skipped
+        "14,,hit.adx,0,0,0,0,P\n"   // no channel: skipped
+        "15,1,,0,0,0,0,P\n"         // no sample: skipped
+        "16,1,hit.adx,0,0,0,0,X\n"  // unknown kind: registered, plays nothing
+        "0x40,1,hit.adx,0,0,0,0,P," +
+        std::string(300, 'z') +
+        "\n"                       // split after 254 characters
+        "31,4,hit.adx,9,8,7,6,L\n" // the same effect as 0x1F: replaces it
+        "20,1,hit.adx,0,0,0,0,P\xFF"
+        "21,1,hit.adx,0,0,0,0,O\n"; // 0xFF inside a line ends it
     // Exactly 254 characters, then the next line with no line feed between: the split
     // makes the rest a line of its own.
     std::string full = "0x41,5,hit.adx,0,0,0,0,P,";
     full += std::string(size_t(kSEMaxLineLength) - full.size(), 'y');
     table += full + "77,2,horn.adx,0,0,0,0,L\n";
-    table += "\xFF" "50,1,late.adx,0,0,0,0,P\n";   // after the end mark: no entry, sample still made
+    table +=
+        "\xFF"
+        "50,1,late.adx,0,0,0,0,P\n"; // after the end mark: no entry, sample still made
     PutData("sounddata/sedata_adx.dat", Text(table));
     PutSamples({"hit.adx", "horn.adx", "quiet.adx", "late.adx"});
     ASSERT_EQ(InitSE(g_tlsndAudioSystem), 0);
@@ -80,8 +85,8 @@ TEST_F(EffectsTest, TableParsingIdsChannelsKindsAndSharedSamples) {
         int sample;
         SEKind kind;
     } cases[] = {
-        {31, 4, 0, SE_KIND_LOOP}, {0x2A, 3, 1, SE_KIND_LOOP}, {0x2B, 3, 1, SE_KIND_STOP}, {12, 7, 2, SE_KIND_PLAY},
-        {16, 1, 0, SE_KIND_OTHER}, {0x40, 1, 0, SE_KIND_PLAY}, {20, 1, 0, SE_KIND_PLAY},  {21, 1, 0, SE_KIND_STOP},
+        {31, 4, 0, SE_KIND_LOOP},   {0x2A, 3, 1, SE_KIND_LOOP}, {0x2B, 3, 1, SE_KIND_STOP}, {12, 7, 2, SE_KIND_PLAY},
+        {16, 1, 0, SE_KIND_OTHER},  {0x40, 1, 0, SE_KIND_PLAY}, {20, 1, 0, SE_KIND_PLAY},   {21, 1, 0, SE_KIND_STOP},
         {0x41, 5, 0, SE_KIND_PLAY}, {77, 2, 1, SE_KIND_LOOP},
     };
     for (const Case& c : cases) {
@@ -151,7 +156,7 @@ TEST_F(EffectsTest, KindsChannelVolumesAndChannelStops) {
     EXPECT_TRUE(Sounding(AudioOf(5)));
     tlsndSystemControl(9, TLSND_CMD_STOP_CHANNEL_2, 0);
     EXPECT_FALSE(Sounding(AudioOf(5)));
-    EXPECT_EQ(tlsndSystemControl(3, 0x1234, 0), 0); // unknown command
+    EXPECT_EQ(tlsndSystemControl(3, 0x1234, 0), 0);      // unknown command
     tlsndSystemControl(11, TLSND_CMD_CHANNEL_VOLUME, 5); // outside the channels: ignored
     tlsndSystemControl(-1, TLSND_CMD_STOP_CHANNEL, 0);
 
@@ -178,8 +183,8 @@ TEST(CEnvelopeTest, PointsStayOrderedAndEvaluateInterpolates) {
     }
     struct Case {
         float x, y;
-    } cases[] = {{0.0f, 0.0f}, {0.125f, 0.1f}, {0.25f, 0.2f}, {0.375f, 0.5f}, {0.5f, 0.8f}, {0.75f, 0.95f},
-                 {1.0f, 1.0f}, {2.0f, 1.2f}, {-1.0f, 0.6f}}; // outside: the last pair, extrapolated
+    } cases[] = {{0.0f, 0.0f},   {0.125f, 0.1f}, {0.25f, 0.2f}, {0.375f, 0.5f}, {0.5f, 0.8f},
+                 {0.75f, 0.95f}, {1.0f, 1.0f},   {2.0f, 1.2f},  {-1.0f, 0.6f}}; // outside: the last pair, extrapolated
     for (const Case& c : cases) EXPECT_NEAR(e.Evaluate(c.x), c.y, 1e-5f) << c.x;
     e.Reset(0.3f, 0.3f);
     EXPECT_EQ(e.Points().size(), 2u);
@@ -200,14 +205,27 @@ TEST(IcsTables, EveryLoopReadBackFromTheTable) {
     const float u = 1.0f / 127.0f;
     const Row rows[] = {
         {"SoundData/adx/boat05_01.adx", 1024, 0.5f, 0.6f, {{0, 103 * u}, {102 * u, 30 * u}, {103 * u, 0}, {1, 0}}},
-        {"SoundData/adx/boat03_02_01.adx", 1024, 0.5f, 0.6f,
+        {"SoundData/adx/boat03_02_01.adx",
+         1024,
+         0.5f,
+         0.6f,
          {{0, 0.001f}, {15 * u, 0.001f}, {16 * u, 32 * u}, {32 * u, 104 * u}, {82 * u, 117 * u}, {1, 82 * u}}},
-        {"SoundData/adx/boat03_02_01.adx", 1024, 0.5f, 0.6f,
+        {"SoundData/adx/boat03_02_01.adx",
+         1024,
+         0.5f,
+         0.6f,
          {{0, 0.001f}, {69 * u, 0.001f}, {70 * u, 25 * u}, {89 * u, 99 * u}, {98 * u, 122 * u}, {1, 1}}},
         {"SoundData/adx/bicycle01.adx", 768, 0.45f, 0.5f, {{0, 30 * u}, {1, 1}}},
         {"SoundData/adx/bicycle02.adx", 769, 0.52f, 0.57f, {{0, 40 * u}, {1, 1}}},
-        {"SoundData/adx/bra_loop21.adx", 256, 0.48f, 0.53f, {{0, 70 * u}, {58 * u, 60 * u}, {58.1f * u, 0.001f}, {1, 0.0001f}}},
-        {"SoundData/adx/bra_loop20.adx", 256, 0.48f, 0.53f,
+        {"SoundData/adx/bra_loop21.adx",
+         256,
+         0.48f,
+         0.53f,
+         {{0, 70 * u}, {58 * u, 60 * u}, {58.1f * u, 0.001f}, {1, 0.0001f}}},
+        {"SoundData/adx/bra_loop20.adx",
+         256,
+         0.48f,
+         0.53f,
          {{0, 0.0001f}, {58 * u, 0.001f}, {58.1f * u, 50 * u}, {70 * u, 60 * u}, {1, 70 * u}}},
         {"SoundData/adx/slide_loop01.adx", 257, 0.48f, 0.52f, {{0, 30 * u}, {1, 1}}},
     };

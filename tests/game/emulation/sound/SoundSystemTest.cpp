@@ -98,9 +98,9 @@ TEST(TlsndMusicTracks, EightTracksWhereOnlyTheThemeAndTheSecondSongLoop) {
 TEST(WavWrapper, HeaderDescribesTheRawData) {
     const uint8_t raw[6] = {1, 2, 3, 4, 5, 6};
     const std::vector<uint8_t> image = wav_wrapper(raw, 6, 1, 22050);
-    const uint8_t expected[44] = {'R', 'I', 'F', 'F', 42, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                  16,  0,   0,   0,   1,  0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0,
-                                  2,   0,   16,  0,   'd', 'a', 't', 'a', 6, 0, 0, 0};
+    const uint8_t expected[44] = {'R', 'I', 'F', 'F', 42, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                                  ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x22, 0x56, 0,   0,   0x44, 0xAC,
+                                  0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  6,    0,   0,   0};
     ASSERT_EQ(image.size(), 50u);
     EXPECT_EQ(std::memcmp(image.data(), expected, 44), 0);
     EXPECT_EQ(std::memcmp(image.data() + 44, raw, 6), 0);

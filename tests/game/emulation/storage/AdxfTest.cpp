@@ -35,7 +35,7 @@ protected:
 
 TEST_F(AdxfTest, WriterLaysOutTheFormat) {
     // Independent of the reader: signature, count, table, files on 2048-byte boundaries.
-    ASSERT_EQ(archive_.size(), 5u * 2048u);  // header, 5000 bytes in 3 sectors, 10 bytes in 1
+    ASSERT_EQ(archive_.size(), 5u * 2048u); // header, 5000 bytes in 3 sectors, 10 bytes in 1
     EXPECT_EQ(std::memcmp(archive_.data(), "AFS\0", 4), 0);
     EXPECT_EQ(zv::emu::LoadLE32(&archive_[4]), 3u);
     EXPECT_EQ(zv::emu::LoadLE32(&archive_[8]), 2048u);
@@ -168,14 +168,18 @@ TEST_F(AdxfTest, CorruptTablesAreCheckedAgainstTheArchive) {
     };
     std::vector<Case> cases = {
         {"count far beyond the file", patched(4, 0xFFFFFFFFu), 0, {}},
-        {"table one entry longer than the file", patched(4, static_cast<uint32_t>((archive_.size() - 8) / 8 + 1)), 0,
+        {"table one entry longer than the file",
+         patched(4, static_cast<uint32_t>((archive_.size() - 8) / 8 + 1)),
+         0,
          {}},
         {"shorter than a header", {'A', 'F', 'S', 0, 1}, 0, {}},
         {"empty file", {}, 0, {}},
         {"offset past the end", patched(8, static_cast<uint32_t>(archive_.size())), 3, {false, true, true}},
         {"size past the end", patched(20, 0x10000u), 3, {true, false, true}},
         {"offset plus size wraps around", patched(16, 0xFFFFFFF0u), 3, {true, false, true}},
-        {"file ends exactly at the end", patched(12, static_cast<uint32_t>(archive_.size() - 2048)), 3,
+        {"file ends exactly at the end",
+         patched(12, static_cast<uint32_t>(archive_.size() - 2048)),
+         3,
          {true, true, true}},
     };
     for (const Case& c : cases) {

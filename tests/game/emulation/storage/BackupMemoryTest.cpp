@@ -25,7 +25,7 @@ using zv::emu::LoadLE32;
 using zvtest::Pattern;
 using zvtest::Quietly;
 
-constexpr const char* kSaveName = "ZIPVANE_SYS";  // stored as "zipvane_sys"
+constexpr const char* kSaveName = "ZIPVANE_SYS"; // stored as "zipvane_sys"
 constexpr int kSaveBlocks = 23;
 constexpr size_t kSaveBytes = 11776;
 
@@ -38,9 +38,15 @@ TEST_F(BackupMemoryTest, BlockCounts) {
     struct Case {
         int length;
         int blocks;
-    } cases[] = {{9656, 23}, {0, 4}, {8063, 19}, {8064, 20}, {1000, 6}, {-2176, 0},
+    } cases[] = {{9656, 23},
+                 {0, 4},
+                 {8063, 19},
+                 {8064, 20},
+                 {1000, 6},
+                 {-2176, 0},
                  // Lengths at the ends of int: no overflow on the way to the quotient.
-                 {INT32_MAX, 4194308}, {INT32_MIN, -4194299}};
+                 {INT32_MAX, 4194308},
+                 {INT32_MIN, -4194299}};
     for (const Case& c : cases) EXPECT_EQ(tlBackupCalcBlocks(0, 0, c.length), c.blocks) << c.length;
 }
 
@@ -84,8 +90,8 @@ TEST_F(BackupMemoryTest, InformationOfAnElevenThousandByteFile) {
     TlBackupFileInfo info;
     std::memset(&info, 0xAB, sizeof(info));
     ASSERT_EQ(tlBackupGetFileInfo(7, kSaveName, &info), TL_BACKUP_OK);
-    const uint8_t expected[18] = {0x00, 0x2E, 0x00, 0x00, 23, 0, 0x00, 0x01, 0x00, 0x00,
-                                  0xD1, 0x07, 0x0C, 0x1F, 0x00, 0x00, 0x00, 0x01};
+    const uint8_t expected[18] = {0x00, 0x2E, 0x00, 0x00, 23,   0,    0x00, 0x01, 0x00,
+                                  0x00, 0xD1, 0x07, 0x0C, 0x1F, 0x00, 0x00, 0x00, 0x01};
     EXPECT_EQ(std::memcmp(info.bytes, expected, sizeof(expected)), 0);
 }
 
@@ -111,7 +117,8 @@ TEST_F(BackupMemoryTest, ThousandByteFileIsOneBlockAndLoadsToItsEnd) {
     // One block reads exactly one.
     std::vector<uint8_t> one(1024, 0xCC);
     EXPECT_EQ(tlBackupLoad(0, kSaveName, one.data(), 1), TL_BACKUP_OK);
-    EXPECT_EQ(std::vector<uint8_t>(one.begin(), one.begin() + 512), std::vector<uint8_t>(data.begin(), data.begin() + 512));
+    EXPECT_EQ(std::vector<uint8_t>(one.begin(), one.begin() + 512),
+              std::vector<uint8_t>(data.begin(), data.begin() + 512));
     EXPECT_EQ(one[512], 0xCC);
 }
 
@@ -119,7 +126,7 @@ TEST_F(BackupMemoryTest, DiskInfoFigures) {
     TlBackupDiskInfo info;
     std::memset(&info, 0xAB, sizeof(info));
     EXPECT_EQ(tlBackupGetDiskInfo(0, &info), TL_BACKUP_OK);
-    EXPECT_EQ(info.bytes[31], 0xAB);  // the layer writes bytes 32-55 only
+    EXPECT_EQ(info.bytes[31], 0xAB); // the layer writes bytes 32-55 only
     const uint16_t figures[8] = {160, 20, 100, 100, 20, 20, 512, 0};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(LoadLE16(info.bytes + 32 + 2 * i), figures[i]) << i;
     EXPECT_EQ(LoadLE16(info.bytes + 48), 2000);

@@ -34,9 +34,18 @@ TEST(LogoFade, AlphaByFrame) {
         float maker;
     };
     const Case cases[] = {
-        {0, 0.0f, -8.0f},     {7, 0.5f, -113.0f / 15.0f}, {14, 1.0f, -106.0f / 15.0f}, {100, 1.0f, -20.0f / 15.0f},
-        {119, 1.0f, -1.0f / 15.0f}, {120, 1.0f, 0.0f},    {135, 1.0f, 1.0f},  {165, 1.0f, 1.0f},
-        {180, 0.0f, 1.0f},    {200, -20.0f / 15.0f, 1.0f}, {262, -82.0f / 15.0f, 8.0f / 15.0f}, {270, -6.0f, 0.0f},
+        {0, 0.0f, -8.0f},
+        {7, 0.5f, -113.0f / 15.0f},
+        {14, 1.0f, -106.0f / 15.0f},
+        {100, 1.0f, -20.0f / 15.0f},
+        {119, 1.0f, -1.0f / 15.0f},
+        {120, 1.0f, 0.0f},
+        {135, 1.0f, 1.0f},
+        {165, 1.0f, 1.0f},
+        {180, 0.0f, 1.0f},
+        {200, -20.0f / 15.0f, 1.0f},
+        {262, -82.0f / 15.0f, 8.0f / 15.0f},
+        {270, -6.0f, 0.0f},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(tlMiddlewareLogoAlpha(c.frame), c.middleware) << c.frame;
@@ -60,7 +69,7 @@ TEST_F(LogoTest, MiddlewareLogoRunsOnTheFrameClock) {
     EXPECT_EQ(create->levels, 1);
     EXPECT_EQ(create->flags, 512);
     EXPECT_EQ(tlGetMiddlewareLogoSprite().x, -512.0f);
-    EXPECT_EQ(ClearArgs().find("7,4294967295"), 0u) << ClearArgs();  // white
+    EXPECT_EQ(ClearArgs().find("7,4294967295"), 0u) << ClearArgs(); // white
 
     zvp::HostClock::Reset();
     zvp::HostClock::SetFixedStep(true);
@@ -98,7 +107,7 @@ TEST_F(LogoTest, MiddlewareLogoRunsOnTheFrameClock) {
 
     tlFreeMiddlewareLogo();
     EXPECT_EQ(slot->texture, nullptr);
-    EXPECT_EQ(ClearArgs().find("7,4278190080"), 0u) << ClearArgs();  // opaque black
+    EXPECT_EQ(ClearArgs().find("7,4278190080"), 0u) << ClearArgs(); // opaque black
 }
 
 TEST_F(LogoTest, MakerLogoByLanguage) {
@@ -134,7 +143,7 @@ TEST_F(LogoTest, MakerLogoByLanguage) {
 }
 
 TEST_F(LogoTest, MissingAndBrokenLogoFiles) {
-    tlLoadMiddlewareLogo();  // no file at all
+    tlLoadMiddlewareLogo(); // no file at all
     ASSERT_NE(LogoSlot()->texture, nullptr);
     EXPECT_FALSE(LogoSlot()->texture->IsCreated());
     EXPECT_TRUE(device->creates.empty());

@@ -62,7 +62,7 @@ TEST_F(ModelHooksTest, RegisteredHooksShapeTheParsedMeshes) {
     for (const auto& list : model->lists) {
         for (const TevraMesh* mesh : list) {
             ++meshes;
-            EXPECT_NE(mesh->state.slot, &g_tevraTextureSlots[1]);  // filtered out on course 0
+            EXPECT_NE(mesh->state.slot, &g_tevraTextureSlots[1]); // filtered out on course 0
             if (mesh->state.slot == &g_tevraTextureSlots[2]) modeMesh = mesh;
             if (mesh->state.slot == &g_tevraTextureSlots[3]) unlitMesh = mesh;
         }
@@ -86,7 +86,7 @@ TEST_F(ModelHooksTest, OnCourseOneTheSameTexturesAreKept) {
     for (const auto& list : model->lists)
         for (const TevraMesh* mesh : list) {
             ++meshes;
-            EXPECT_EQ(mesh->state.depthWrite, 1);  // the lighting fix is course 0's
+            EXPECT_EQ(mesh->state.depthWrite, 1); // the lighting fix is course 0's
         }
     EXPECT_EQ(meshes, 3);
 }

@@ -66,7 +66,7 @@ TEST_F(NewTexturePackTest, MembersMapToTheFirstNameTheyHold) {
         EXPECT_EQ(image.height, c.height) << c.id;
         EXPECT_EQ(image.hasAlpha, c.alpha) << c.id;
     }
-    EXPECT_EQ(map.size(), std::size(cases));  // the unrelated member is not mapped
+    EXPECT_EQ(map.size(), std::size(cases)); // the unrelated member is not mapped
     EXPECT_EQ(map[106].size, Png(8, 8, 0x13, 0, 0).size());
 }
 
@@ -253,19 +253,19 @@ TEST_F(NewTexturePackTest, DamagedPacksAndImagesFailCleanly) {
     {
         zvtools::PakWriter p;
         p.Add("bar.dds", "bar.dds", Png(2, 2, 1, 1, 1));
-        p.SetRecordCount(50);  // more records than the file holds
+        p.SetRecordCount(50); // more records than the file holds
         cases.push_back({"lying record count", p.Build()});
     }
     {
         zvtools::PakWriter p;
         auto& e = p.Add("bar.dds", "bar.dds", Png(2, 2, 1, 1, 1));
-        e.size = 100000;  // claims more bytes than it stores
+        e.size = 100000; // claims more bytes than it stores
         cases.push_back({"size beyond the stored bytes", p.Build()});
     }
     {
         zvtools::PakWriter p;
         auto& e = p.Add("bar.dds", "bar.dds", Png(2, 2, 1, 1, 1));
-        e.stored = 0x7FFFFFF0;  // reaches past the end of the file
+        e.stored = 0x7FFFFFF0; // reaches past the end of the file
         e.size = 0x7FFFFFF0;
         cases.push_back({"member past the end", p.Build()});
     }

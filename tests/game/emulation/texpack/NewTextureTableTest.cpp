@@ -137,8 +137,8 @@ TEST(NewTextureTable, LanguagePacksSuffixesAndRows) {
         EXPECT_EQ(rus[i].width == rows[i].width, !wider) << i;
     }
     EXPECT_EQ(alpha, 1);
-    EXPECT_EQ(rus[9].width, 880);   // HELP
-    EXPECT_EQ(rus[14].width, 800);  // total
+    EXPECT_EQ(rus[9].width, 880);  // HELP
+    EXPECT_EQ(rus[14].width, 800); // total
 }
 
 } // namespace

@@ -34,9 +34,8 @@ TEST(RenderFixTables, RowsReadBack) {
     const TlAfterReloadRow* reload = tlGetAfterReloadTable();
     EXPECT_EQ(kTlAfterReloadRows, 10);
     const TlAfterReloadRow expected[kTlAfterReloadRows] = {
-        {0, 8, 0x0CE98000, 118}, {1, 1, 0x0CE98000, 118}, {0, 10, 0x0CE98000, 124}, {1, 3, -1, 108},
-        {0, 14, -1, 107},        {1, 5, -1, 110},         {0, 12, -1, 105},         {0, 13, -1, 106},
-        {1, 4, -1, 109},         {0, 21, -1, 103},
+        {0, 8, 0x0CE98000, 118}, {1, 1, 0x0CE98000, 118}, {0, 10, 0x0CE98000, 124}, {1, 3, -1, 108}, {0, 14, -1, 107},
+        {1, 5, -1, 110},         {0, 12, -1, 105},        {0, 13, -1, 106},         {1, 4, -1, 109}, {0, 21, -1, 103},
     };
     for (int i = 0; i < kTlAfterReloadRows; ++i) {
         EXPECT_EQ(reload[i].courseTextureSet, expected[i].courseTextureSet) << i;
@@ -53,11 +52,11 @@ TEST(RenderFixHooks, Mipmap) {
         int mip;
     };
     const Case cases[] = {
-        {16, 16, 0x0CB7AB80, 1},  // bit 0x800 is not looked at for this address
-        {16, 16, 0x0CB7A380, 1},  {16, 16, 0x0CB704A0, 1}, {16, 16, 0x0CB70CA0, 1},
-        {16, 16, 0x0CB714A0, 1},  {16, 16, 0x0CB71CA0, 0},  // no mask for the exact addresses
-        {16, 16, 0x0CB53940, 1},  {16, 16, 0x0CB54140, 1},
-        {64, 16, 0, 1},           {16, 33, 0, 1},           {32, 32, 0, 0},           {1, 1, 0x0CB7A381, 0},
+        {16, 16, 0x0CB7AB80, 1}, // bit 0x800 is not looked at for this address
+        {16, 16, 0x0CB7A380, 1}, {16, 16, 0x0CB704A0, 1}, {16, 16, 0x0CB70CA0, 1},
+        {16, 16, 0x0CB714A0, 1}, {16, 16, 0x0CB71CA0, 0}, // no mask for the exact addresses
+        {16, 16, 0x0CB53940, 1}, {16, 16, 0x0CB54140, 1}, {64, 16, 0, 1},
+        {16, 33, 0, 1},          {32, 32, 0, 0},          {1, 1, 0x0CB7A381, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(tlFixMipmap(c.w, c.h, c.data), c.mip) << std::hex << c.data;
 }
@@ -115,9 +114,9 @@ TEST(RenderFixHooks, MaterialValueRules) {
         int before, after;
     };
     const Case cases[] = {
-        {2, 0x0CB43DA0, 0, 5, 8},   {2, 0x0CB53940, 0, 5, 1},          {2, 0x0CB6D600, 0, 5, 14},
-        {2, 0x0CB86180, 0, 5, 1},   {2, 0x0CB8FCE0, 0, 5, 102},        {1, 0x0CB8FCE0, 0, 5, 5},
-        {2, 0x0CB8FCE4, 0, 5, 5},   {2, 0x0CB8FCE0, 0x0C627F40, 5, 0}, {0, 0, 0x0C627F40, 9, 0},
+        {2, 0x0CB43DA0, 0, 5, 8}, {2, 0x0CB53940, 0, 5, 1},          {2, 0x0CB6D600, 0, 5, 14},
+        {2, 0x0CB86180, 0, 5, 1}, {2, 0x0CB8FCE0, 0, 5, 102},        {1, 0x0CB8FCE0, 0, 5, 5},
+        {2, 0x0CB8FCE4, 0, 5, 5}, {2, 0x0CB8FCE0, 0x0C627F40, 5, 0}, {0, 0, 0x0C627F40, 9, 0},
     };
     for (const Case& c : cases) {
         CourseTextureSet = c.set;
@@ -149,7 +148,7 @@ TEST(RenderFixHooks, AlternatingValuesRestartAtEveryLogicStep) {
     EXPECT_EQ(added, (std::vector<int>{0, 3, 0, 3}));
     EXPECT_EQ(bits, (std::vector<int>{0, 1, 0, 1}));
     int v = 10;
-    tlApplyMaterialValueRules(rules, 3, 0x1000, 0, &v);  // toggle now 1
+    tlApplyMaterialValueRules(rules, 3, 0x1000, 0, &v); // toggle now 1
     tlResetRenderFixToggles(0);
     v = 10;
     tlApplyMaterialValueRules(rules, 3, 0x1000, 0, &v);
@@ -191,11 +190,11 @@ TEST_F(MaterialFilterTest, SkipsAndPatches) {
         bool patched;
     };
     const Case cases[] = {
-        {1, 0x0CBF8460, 0.0f, true, 0, 0, false},          {1, 0x0CBF91C0, 0.0f, true, 0, 0, false},
-        {0, 0x0CC058A0, 0.0f, true, 0, 0, false},          {0, 0x0CC06600, 0.0f, true, 0, 0, false},
-        {0, 0x0CBF8460, 0.0f, false, 0, 0, false},         {2, 0x0CC058A0, 0.0f, false, 0, 0, false},
-        {1, 0x0CBFDF60, 1.0f, true, 1, 0, false},          {0, 0x0CC0B3A0, 1149440896.0f, true, 1, 0, false},
-        {1, 0x0CBFDF60, 1149440896.0f, false, 0, 3, true}, {0, 0x0CC0B3A0, 1182525568.0f, false, 0, 3, true},
+        {1, 0x0CBF8460, 0.0f, true, 0, 0, false},           {1, 0x0CBF91C0, 0.0f, true, 0, 0, false},
+        {0, 0x0CC058A0, 0.0f, true, 0, 0, false},           {0, 0x0CC06600, 0.0f, true, 0, 0, false},
+        {0, 0x0CBF8460, 0.0f, false, 0, 0, false},          {2, 0x0CC058A0, 0.0f, false, 0, 0, false},
+        {1, 0x0CBFDF60, 1.0f, true, 1, 0, false},           {0, 0x0CC0B3A0, 1149440896.0f, true, 1, 0, false},
+        {1, 0x0CBFDF60, 1149440896.0f, false, 0, 3, true},  {0, 0x0CC0B3A0, 1182525568.0f, false, 0, 3, true},
         {2, 0x0CBFDF60, 1149440896.0f, false, 0, 0, false},
     };
     const TlConsoleAddress record = 0x0C600000;
@@ -205,7 +204,8 @@ TEST_F(MaterialFilterTest, SkipsAndPatches) {
         CourseTextureSet = c.set;
         char skipRest = 0;
         int extra = 0;
-        EXPECT_EQ(tlFixMaterialFilter(c.texture, &skipRest, &extra, material, c.value), c.skip) << std::hex << c.texture;
+        EXPECT_EQ(tlFixMaterialFilter(c.texture, &skipRest, &extra, material, c.value), c.skip)
+            << std::hex << c.texture;
         EXPECT_EQ(skipRest, c.skipRest) << std::hex << c.texture;
         EXPECT_EQ(extra, c.extra) << std::hex << c.texture;
         EXPECT_EQ(FloatAt(material + 92) != 0.0f, c.patched) << std::hex << c.texture;
@@ -278,7 +278,7 @@ protected:
 TEST_F(ReplacementHookTest, RegistersTheShadowHook) {
     ASSERT_NE(g_tevraShadowMgr, nullptr);
     EXPECT_EQ(g_tevraShadowMgr->GetModelHook(), &tlFixShadow);
-    tlOnMidFlush(0);  // no audio system: nothing to update
+    tlOnMidFlush(0); // no audio system: nothing to update
 }
 
 TEST_F(ReplacementHookTest, AfterLoadReplacesKnownTexturesWithPackImages) {
@@ -294,11 +294,11 @@ TEST_F(ReplacementHookTest, AfterLoadReplacesKnownTexturesWithPackImages) {
         const packtest::FileCreate* create = device->CreateOf(S()->texture);
         ASSERT_NE(create, nullptr);
         EXPECT_EQ(create->format, c.format);
-        EXPECT_EQ(create->levels, 0);  // the full chain
+        EXPECT_EQ(create->levels, 0); // the full chain
         EXPECT_EQ(create->flags, 0);
         EXPECT_EQ(create->firstPixel, 0xFF112233u);
         EXPECT_EQ(S()->dataAddress, 0x0CC0A640u);
-        EXPECT_EQ(S()->width, 2);  // the console's size stays for the game's coordinates
+        EXPECT_EQ(S()->width, 2); // the console's size stays for the game's coordinates
     }
     // Another address keeps the console's own texture.
     const size_t before = device->creates.size();
@@ -326,7 +326,7 @@ TEST_F(ReplacementHookTest, WithoutAUsableImageTheConsoleTextureStays) {
         } else {
             WriteCommon("clothingstore.dds", c.image);
         }
-        LoadConsoleTexture(0x0CBFD200);  // id 111
+        LoadConsoleTexture(0x0CBFD200); // id 111
         ASSERT_NE(S()->texture, nullptr) << c.what;
         EXPECT_TRUE(S()->texture->IsCreated()) << c.what;
         EXPECT_EQ(device->CreateOf(S()->texture), nullptr) << c.what;
@@ -346,7 +346,7 @@ TEST_F(ReplacementHookTest, AfterReloadFollowsCourseAndStage) {
         const char* what;
         int set, stage;
         TlConsoleAddress data;
-        int replacedWidth;  // 0: the console texture stays
+        int replacedWidth; // 0: the console texture stays
     };
     const Case cases[] = {
         {"set 1 stage 3 takes id 108 for any texture", 1, 3, 0x0C500000, 4},
@@ -385,7 +385,7 @@ TEST_F(ReplacementHookTest, AfterReloadFollowsCourseAndStage) {
 namespace {
 
 TEST(RenderFixMidFlush, UpdatesTheGameAudioWhenItExists) {
-    tlOnMidFlush(0);  // before the sound system: nothing to do
+    tlOnMidFlush(0); // before the sound system: nothing to do
     ASSERT_EQ(tlsndCreateSystem(), 0);
     ASSERT_NE(g_tlsndAudioSystem, nullptr);
     tlOnMidFlush(0);

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kSize = 64;
 constexpr int kConsoleSlot = 40;
-constexpr TlConsoleAddress kClothingStore = 0x0CC0A640u;  // replaced by id 111
+constexpr TlConsoleAddress kClothingStore = 0x0CC0A640u; // replaced by id 111
 
 bool Near(uint32_t got, uint32_t want, int tolerance) {
     for (int shift = 8; shift < 32; shift += 8) {
@@ -124,7 +124,8 @@ TEST_F(ReplacementFrameTest, PackImagesReachTheScreen) {
     render->EndFrame();
     ASSERT_GL_OK();
 
-    EXPECT_TRUE(Near(ScreenPixel(kSize / 4, kSize / 2), 0x0000FF00u, 8)) << std::hex << ScreenPixel(kSize / 4, kSize / 2);
+    EXPECT_TRUE(Near(ScreenPixel(kSize / 4, kSize / 2), 0x0000FF00u, 8))
+        << std::hex << ScreenPixel(kSize / 4, kSize / 2);
     EXPECT_TRUE(Near(ScreenPixel(3 * kSize / 4, kSize / 2), 0xFFFF0000u, 17))
         << std::hex << ScreenPixel(3 * kSize / 4, kSize / 2);
 }

@@ -37,7 +37,7 @@ struct FileCreate {
     bool decoded = false;
     int width = 0;
     int height = 0;
-    uint32_t firstPixel = 0;  // 0xAARRGGBB of texel (0, 0)
+    uint32_t firstPixel = 0; // 0xAARRGGBB of texel (0, 0)
 };
 
 class DecodingDevice : public gfxtest::RecordingDevice {
@@ -111,18 +111,18 @@ inline std::vector<uint8_t> Dds(int w, int h, uint32_t argb) {
     };
     std::memcpy(out.data(), "DDS ", 4);
     put(4, 124);
-    put(8, 0x100F);  // caps, height, width, pitch, pixel format
+    put(8, 0x100F); // caps, height, width, pitch, pixel format
     put(12, uint32_t(h));
     put(16, uint32_t(w));
     put(20, uint32_t(w) * 4);
-    put(76, 32);                 // pixel format size
-    put(80, 0x41);               // RGB with alpha
-    put(88, 32);                 // bits
+    put(76, 32);   // pixel format size
+    put(80, 0x41); // RGB with alpha
+    put(88, 32);   // bits
     put(92, 0x00FF0000);
     put(96, 0x0000FF00);
     put(100, 0x000000FF);
     put(104, 0xFF000000);
-    put(108, 0x1000);            // texture
+    put(108, 0x1000); // texture
     for (int i = 0; i < w * h; ++i)
         for (int k = 0; k < 4; ++k) out.push_back(uint8_t(argb >> (8 * k)));
     return out;

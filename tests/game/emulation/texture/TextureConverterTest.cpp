@@ -56,8 +56,7 @@ TEST(TextureConverter, PixelFormatsOfOneTexel) {
     for (const Case& c : cases) {
         const auto data = Texels({c.texel});
         TevraTextureConverter conv;
-        EXPECT_TRUE(conv.Convert(data.data(), data.size(), 1, 1, Word(TL_TEX_TWIDDLED, c.pixelFormat), 0, 0))
-            << c.name;
+        EXPECT_TRUE(conv.Convert(data.data(), data.size(), 1, 1, Word(TL_TEX_TWIDDLED, c.pixelFormat), 0, 0)) << c.name;
         ASSERT_EQ(conv.outputPixels, 1u) << c.name;
         EXPECT_EQ(conv.output[0], c.expected) << c.name << std::hex << " got " << conv.output[0];
         EXPECT_EQ(conv.hasAlpha != 0, c.hasAlpha) << c.name;
@@ -110,13 +109,14 @@ TEST(TextureConverter, TwiddledLayouts) {
     } cases[] = {
         {"2x2 stores (0,0) (0,1) (1,0) (1,1)", TL_TEX_TWIDDLED, 2, 2, {0, 2, 1, 3}},
         {"4x4", TL_TEX_TWIDDLED, 4, 4, {0, 2, 8, 10, 1, 3, 9, 11, 4, 6, 12, 14, 5, 7, 13, 15}},
-        {"8x4 is two 4x4 squares side by side", TL_TEX_TWIDDLED, 8, 4,
-         {0, 2, 8, 10, 16, 18, 24, 26, 1, 3, 9, 11, 17, 19, 25, 27,
-          4, 6, 12, 14, 20, 22, 28, 30, 5, 7, 13, 15, 21, 23, 29, 31}},
+        {"8x4 is two 4x4 squares side by side", TL_TEX_TWIDDLED, 8, 4, {0,  2,  8,  10, 16, 18, 24, 26, 1,  3,  9,
+                                                                        11, 17, 19, 25, 27, 4,  6,  12, 14, 20, 22,
+                                                                        28, 30, 5,  7,  13, 15, 21, 23, 29, 31}},
         {"2x4 is two 2x2 squares one above the other", TL_TEX_TWIDDLED, 2, 4, {0, 2, 1, 3, 4, 6, 5, 7}},
-        {"twiddled rectangle decodes as kind 1", TL_TEX_TWIDDLED_RECTANGLE, 8, 4,
-         {0, 2, 8, 10, 16, 18, 24, 26, 1, 3, 9, 11, 17, 19, 25, 27,
-          4, 6, 12, 14, 20, 22, 28, 30, 5, 7, 13, 15, 21, 23, 29, 31}},
+        {"twiddled rectangle decodes as kind 1", TL_TEX_TWIDDLED_RECTANGLE, 8, 4, {0, 2, 8,  10, 16, 18, 24, 26,
+                                                                                   1, 3, 9,  11, 17, 19, 25, 27,
+                                                                                   4, 6, 12, 14, 20, 22, 28, 30,
+                                                                                   5, 7, 13, 15, 21, 23, 29, 31}},
     };
     for (const Case& c : cases) {
         const auto data = IndexTexels(static_cast<size_t>(c.w * c.h));
@@ -165,10 +165,10 @@ TEST(TextureConverter, VectorQuantisedBlocks) {
     const auto data = VqData({5, 6, 7, 8});
     TevraTextureConverter conv;
     ASSERT_TRUE(conv.Convert(data.data(), data.size(), 4, 4, Word(TL_TEX_VQ, TL_PIX_RGB565), 0, 0));
-    EXPECT_EQ(Values565(conv, 0, 16), (std::vector<uint32_t>{20, 22, 28, 30,  //
-                                                              21, 23, 29, 31,  //
-                                                              24, 26, 32, 34,  //
-                                                              25, 27, 33, 35}));
+    EXPECT_EQ(Values565(conv, 0, 16), (std::vector<uint32_t>{20, 22, 28, 30, //
+                                                             21, 23, 29, 31, //
+                                                             24, 26, 32, 34, //
+                                                             25, 27, 33, 35}));
 }
 
 TEST(TextureConverter, VectorQuantisedMipChainSkipsItsSmallerLevels) {

@@ -28,7 +28,7 @@ TEST(TextureDesc, TruncatedDescriptorsFailAndLeaveTheRecordAlone) {
     uint8_t bytes[48] = {};
     bytes[0] = 8;
     bytes[16] = 16;
-    std::memset(bytes + 40, 0xFF, 4);  // entry 2: end marker
+    std::memset(bytes + 40, 0xFF, 4); // entry 2: end marker
     TlTextureDesc d;
     d.width = 77;
     for (size_t size : {size_t{0}, size_t{1}, size_t{15}}) {
@@ -43,7 +43,7 @@ TEST(TextureDesc, TruncatedDescriptorsFailAndLeaveTheRecordAlone) {
     EXPECT_EQ(d.data, kTlTextureListEnd);
     d.width = 77;
     EXPECT_FALSE(tlReadTextureListEntry(bytes, sizeof(bytes), 3, &d));
-    EXPECT_FALSE(tlReadTextureListEntry(bytes, 47, 2, &d));  // last entry cut short
+    EXPECT_FALSE(tlReadTextureListEntry(bytes, 47, 2, &d)); // last entry cut short
     EXPECT_FALSE(tlReadTextureListEntry(bytes, sizeof(bytes), SIZE_MAX, &d));
     EXPECT_EQ(d.width, 77);
 }

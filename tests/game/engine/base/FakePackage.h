@@ -53,9 +53,12 @@ public:
         return 1;
     }
     int Seek(Quelm::Base::PackageEntry* e, long offset, int whence) override {
-        if (whence == 0) e->position = static_cast<uint32_t>(offset);
-        else if (whence == 1) e->position += static_cast<uint32_t>(offset);
-        else if (whence == 2) e->position = static_cast<uint32_t>(e->size + offset);
+        if (whence == 0)
+            e->position = static_cast<uint32_t>(offset);
+        else if (whence == 1)
+            e->position += static_cast<uint32_t>(offset);
+        else if (whence == 2)
+            e->position = static_cast<uint32_t>(e->size + offset);
         return 1;
     }
     long Tell(Quelm::Base::PackageEntry* e) override { return e->position; }

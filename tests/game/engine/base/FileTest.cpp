@@ -68,7 +68,7 @@ TEST(File, Mode1ReadsAnExistingFileAndCannotWriteIt) {
     ASSERT_EQ(file.Open(path, FILE_MODE_READ), 1);
     EXPECT_EQ(file.GetSize(), 6);
     int written = 42;
-    EXPECT_EQ(file.Write("zz", 2, &written), 1);  // a stream is open, nothing goes in
+    EXPECT_EQ(file.Write("zz", 2, &written), 1); // a stream is open, nothing goes in
     EXPECT_EQ(written, 0);
     EXPECT_EQ(ReadAll(file, 64), "abcdef");
     EXPECT_TRUE(file.IsEof());

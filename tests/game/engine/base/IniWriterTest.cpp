@@ -18,12 +18,11 @@ TEST(IniWriter, FlushesSectionsInOrderAtDestruction) {
         writer.SetValue("Video", "Width", "1136");
         writer.SetValue("Video", "Height", "640");
         writer.SetValue(" Audio ", " Volume ", "7");
-        writer.SetValue("Video", "Width", "960");  // replaced in place
-        writer.SetValue("Video", "Fps", "60");     // a new section header after Audio
+        writer.SetValue("Video", "Width", "960"); // replaced in place
+        writer.SetValue("Video", "Fps", "60");    // a new section header after Audio
         EXPECT_FALSE(std::filesystem::exists(path));
     }
-    EXPECT_EQ(TempDir::Read(path),
-              "[Video]\nWidth=960\nHeight=640\n[Audio]\nVolume=7\n[Video]\nFps=60\n");
+    EXPECT_EQ(TempDir::Read(path), "[Video]\nWidth=960\nHeight=640\n[Audio]\nVolume=7\n[Video]\nFps=60\n");
 }
 
 TEST(IniWriter, WritesNothingWithoutTargetOrValues) {

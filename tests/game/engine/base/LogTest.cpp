@@ -12,12 +12,9 @@ TEST(Log, LinesAreByteExactForEveryLevel) {
         const char* expected;
     };
     const Case cases[] = {
-        {0, "[00:00:00][ZV.IOS][Trace]value 7\n"},
-        {1, "[00:00:00][ZV.IOS][Warning_1]value 7\n"},
-        {2, "[00:00:00][ZV.IOS][Warning_2]value 7\n"},
-        {3, "[00:00:00][ZV.IOS][Warning_3]value 7\n"},
-        {4, "[00:00:00][ZV.IOS][Warning_4]value 7\n"},
-        {5, "[00:00:00][ZV.IOS][Error]value 7\n"},
+        {0, "[00:00:00][ZV.IOS][Trace]value 7\n"},     {1, "[00:00:00][ZV.IOS][Warning_1]value 7\n"},
+        {2, "[00:00:00][ZV.IOS][Warning_2]value 7\n"}, {3, "[00:00:00][ZV.IOS][Warning_3]value 7\n"},
+        {4, "[00:00:00][ZV.IOS][Warning_4]value 7\n"}, {5, "[00:00:00][ZV.IOS][Error]value 7\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();

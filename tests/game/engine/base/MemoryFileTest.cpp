@@ -37,7 +37,7 @@ TEST(ByteBuffer, GrowthFollowsTheReserveRules) {
     EXPECT_EQ(buffer.GetCursor(), buffer.GetData());
 
     EXPECT_EQ(buffer.Reserve(1000), 1);
-    EXPECT_EQ(buffer.GetCapacity(), 2268);  // 1512 x 1.5
+    EXPECT_EQ(buffer.GetCapacity(), 2268); // 1512 x 1.5
 
     ByteBuffer big(5000);
     EXPECT_EQ(big.GetCapacity(), 5000);
@@ -102,7 +102,7 @@ TEST(MemoryFile, LoadsAWholeFile) {
     EXPECT_EQ(std::memcmp(file.GetData(), bytes.data(), bytes.size()), 0);
     EXPECT_EQ(file.GetPath(), path);
     ASSERT_NE(file.GetBuffer(), nullptr);
-    EXPECT_EQ(file.GetBuffer()->GetCapacity(), 3000);  // sized beforehand, no growth
+    EXPECT_EQ(file.GetBuffer()->GetCapacity(), 3000); // sized beforehand, no growth
 }
 
 TEST(MemoryFile, EmptyFileLoadsWithNoData) {
@@ -150,7 +150,8 @@ TEST(MemoryFile, ChunksReportProgressAndMayStop) {
 }
 
 TEST(MemoryFile, ShortSourceIsNotASuccess) {
-    auto* package = new zvtest::FakePackage(std::map<std::string, std::string>{{"pkg/short.bin", std::string(40, 'q')}});
+    auto* package =
+        new zvtest::FakePackage(std::map<std::string, std::string>{{"pkg/short.bin", std::string(40, 'q')}});
     package->SetSizeLie(60);
     MountPackage(package);
     MemoryFile file;

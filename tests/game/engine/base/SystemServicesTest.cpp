@@ -23,7 +23,8 @@ TEST(SystemServices, NamedValuesAreZero) {
 TEST(SystemServices, MemoryStatusComesFromTheSystem) {
     MemoryStatus status{1, 2, 3};
     ASSERT_EQ(GetMemoryStatus(&status), 1);
-    const uint64_t total = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t total =
+        static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     EXPECT_EQ(status.physicalMB, total / 1048576u);
     EXPECT_GT(status.physicalMB, 0u);
     EXPECT_LE(status.freeMB, status.physicalMB);

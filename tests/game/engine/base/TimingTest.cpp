@@ -28,7 +28,7 @@ TEST_F(FixedClock, TimerAndSleepFollowTheHostClock) {
     EXPECT_DOUBLE_EQ(timer.GetElapsedMs(), 0.0);
     SleepMs(250);
     EXPECT_NEAR(timer.GetElapsedMs(), 250.0, 1e-6);
-    zvp::HostClock::BeginFrame();  // frame 1 begins at 1/60 s, already passed
+    zvp::HostClock::BeginFrame(); // frame 1 begins at 1/60 s, already passed
     EXPECT_NEAR(timer.GetElapsedMs(), 250.0, 1e-6);
     const double restarted = timer.Restart();
     EXPECT_NEAR(restarted, 0.25, 1e-9);
@@ -41,10 +41,10 @@ TEST_F(FixedClock, TimerAndSleepFollowTheHostClock) {
 TEST_F(FixedClock, FrameControllerWaits) {
     struct Case {
         const char* what;
-        double previous;  // the tick before, which starts the period
+        double previous; // the tick before, which starts the period
         double now;
         double expectedWait;
-        double expectedStart;  // of the next period
+        double expectedStart; // of the next period
     };
     const Case cases[] = {
         {"on time", 0.0, kFrameMs, 0.0, kFrameMs},
@@ -98,13 +98,13 @@ TEST_F(FixedClock, FrameCounterMeasuresOncePerWindow) {
     EXPECT_DOUBLE_EQ(counter.GetFrameRate(), 0.0);
     zvp::HostClock::Advance(0.002);
     EXPECT_EQ(counter.Update(), 1);
-    EXPECT_NEAR(counter.GetFrameRate(), 60.0 * 1000.0 / 1001.0, 1e-9);  // about 59.94
+    EXPECT_NEAR(counter.GetFrameRate(), 60.0 * 1000.0 / 1001.0, 1e-9); // about 59.94
     // The window counts from the last measurement, not from construction.
     zvp::HostClock::Advance(0.999);
     EXPECT_EQ(counter.Update(), 0);
     zvp::HostClock::Advance(0.002);
     EXPECT_EQ(counter.Update(), 1);
-    EXPECT_DOUBLE_EQ(counter.GetFrameRate(), 0.0);  // no frames in that window
+    EXPECT_DOUBLE_EQ(counter.GetFrameRate(), 0.0); // no frames in that window
 
     // Reset clears the measurements but not the clock.
     const double before = counter.GetTime();

@@ -60,9 +60,9 @@ TEST(DataNodeTest, ChildListInsertAndLookup) {
     DInt a, b, c, d;
     root.AddChild("a", &a);
     root.AddChild("c", &c);
-    root.AddChild("b", &b, 1);  // before c
+    root.AddChild("b", &b, 1); // before c
     d.SetName("own");
-    root.InsertChild(&d, 0);    // keeps its name
+    root.InsertChild(&d, 0); // keeps its name
     ASSERT_EQ(root.GetChildCount(), 4);
     EXPECT_EQ(root.GetChild(0), &d);
     EXPECT_EQ(root.GetChild(1), &a);
@@ -89,9 +89,8 @@ TEST(DataNodeTest, TextConversions) {
         int asInt;
         float asFloat;
     } cases[] = {
-        {"42", 42, 42.0f},     {"-7", -7, -7.0f},      {"12abc", 12, 12.0f},
-        {"abc", 0, 0.0f},      {"", 0, 0.0f},          {"  3", 3, 3.0f},
-        {"1.75", 1, 1.75f},    {"1e3", 1, 1000.0f},    {"0x10", 0, 16.0f},
+        {"42", 42, 42.0f}, {"-7", -7, -7.0f},  {"12abc", 12, 12.0f}, {"abc", 0, 0.0f},   {"", 0, 0.0f},
+        {"  3", 3, 3.0f},  {"1.75", 1, 1.75f}, {"1e3", 1, 1000.0f},  {"0x10", 0, 16.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -178,7 +177,7 @@ TEST(DataNodeTest, ByteFormRoundTrips) {
     ASSERT_TRUE(s2.Read(&out));
     int readsBefore = out.reads;
     ASSERT_TRUE(empty2.Read(&out));
-    EXPECT_EQ(out.reads - readsBefore, 1);  // the length only
+    EXPECT_EQ(out.reads - readsBefore, 1); // the length only
     ASSERT_TRUE(v2.Read(&out));
     EXPECT_EQ(i2.Get(), -5);
     EXPECT_EQ(f2.Get(), 3.25f);
@@ -228,11 +227,11 @@ TEST(DataNodeTest, FailedStepsEndTheByteForm) {
     in.bytes = {0xFF, 0xFF, 0xFF, 0x7F};
     EXPECT_EQ(v.Read(&in), 0);
     EXPECT_EQ(v.Size(), 1);
-    in.bytes = {0x01, 0x00, 0x01, 0x00};  // 65537
+    in.bytes = {0x01, 0x00, 0x01, 0x00}; // 65537
     in.pos = 0;
     EXPECT_EQ(v.Read(&in), 0);
     EXPECT_EQ(v.Size(), 1);
-    in.bytes = {0x00, 0x00, 0x01, 0x00};  // 65536
+    in.bytes = {0x00, 0x00, 0x01, 0x00}; // 65536
     in.pos = 0;
     EXPECT_EQ(v.Read(&in), 1);
     EXPECT_EQ(v.Size(), 65536);

@@ -204,10 +204,9 @@ TEST_F(XmlFiles, BindingRules) {
         {"empty element sets empty text", "<S Id=\"9\"><Id/><Title/></S>", 0, "", 0, 0},
         {"string with only child elements is empty", "<S><Title><b>x</b></Title></S>", 0, "", 0, 0},
         {"text then element keeps the text", "<S><Title>head<b>x</b>tail</Title></S>", 0, "head", 0, 0},
-        {"repeated vector keeps the last occurrence",
-         "<S><Coord><C/><C/><C/></Coord><Coord><C/></Coord></S>", 0, "", 1, 0},
-        {"attributes on a vector become elements", "<S><Button a=\"1\" b=\"2\"><x/></Button></S>", 0, "",
-         0, 3},
+        {"repeated vector keeps the last occurrence", "<S><Coord><C/><C/><C/></Coord><Coord><C/></Coord></S>", 0, "", 1,
+         0},
+        {"attributes on a vector become elements", "<S><Button a=\"1\" b=\"2\"><x/></Button></S>", 0, "", 0, 3},
         {"root name is not compared", "<Anything Id=\"4\"/>", 4, "", 0, 0},
         {"names compare byte for byte", "<S id=\"4\" ID=\"5\"/>", 0, "", 0, 0},
         {"comments add nothing", "<S><!-- c --><Id>3</Id><!-- d --></S>", 3, "", 0, 0},
@@ -247,7 +246,7 @@ TEST(XmlTreeTest, AttributesComeBeforeElementsInDocumentOrder) {
     XmlTree tree;
     ASSERT_EQ(tree.Parse(text, sizeof text), 1);
     EXPECT_EQ(tree.GetName(), "r");
-    EXPECT_EQ(tree.GetText(), "");  // the first child is an element, not text
+    EXPECT_EQ(tree.GetText(), ""); // the first child is an element, not text
     ASSERT_EQ(tree.GetChildren().size(), 4u);
     const char* names[] = {"z", "a", "m", "b"};
     const char* texts[] = {"1", "2", "t", ""};

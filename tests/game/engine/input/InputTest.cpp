@@ -23,14 +23,12 @@ public:
     Keyboard* GetKeyboard(int) override { return nullptr; }
     Joystick* GetJoystick(int index) override { return index == 0 ? &joystick : nullptr; }
     Controller* GetController(int index) override { return index == 0 ? &joystick : nullptr; }
-    void Command(int a, int b, int c, int d) override {
-        log_->push_back("Command " + std::to_string(a + b + c + d));
-    }
+    void Command(int a, int b, int c, int d) override { log_->push_back("Command " + std::to_string(a + b + c + d)); }
     int Query1() override { return 11; }
     int Query2() override { return 12; }
     int Query3() override { return 13; }
 
-    JoystickNull joystick;  // any joystick object will do as the implementation's device
+    JoystickNull joystick; // any joystick object will do as the implementation's device
 
 private:
     std::vector<std::string>* log_;
@@ -43,12 +41,12 @@ TEST(InputTest, LifeCycleReachesTheImplementation) {
     {
         Input input(new RecordingImpl(&log, &deleted));
         EXPECT_FALSE(input.IsInitialised());
-        input.Shutdown();  // never initialised: nothing reaches the implementation
+        input.Shutdown(); // never initialised: nothing reaches the implementation
         EXPECT_TRUE(log.empty());
 
         input.Init(0, 0);
         EXPECT_TRUE(input.IsInitialised());
-        input.Init(1, 2);  // re-initialising shuts down in between
+        input.Init(1, 2); // re-initialising shuts down in between
         input.Update();
         input.Command(1, 2, 3, 4);
         input.Shutdown();
@@ -57,8 +55,8 @@ TEST(InputTest, LifeCycleReachesTheImplementation) {
         EXPECT_EQ(input.Query1(), 11);
         EXPECT_EQ(input.Query2(), 12);
         EXPECT_EQ(input.Query3(), 13);
-        EXPECT_EQ(log, (std::vector<std::string>{"Init 0 0", "Shutdown", "Init 1 2", "Update", "Command 10",
-                                                  "Shutdown"}));
+        EXPECT_EQ(log,
+                  (std::vector<std::string>{"Init 0 0", "Shutdown", "Init 1 2", "Update", "Command 10", "Shutdown"}));
 
         // The implementation's own answers pass through, null included.
         auto* impl = static_cast<RecordingImpl*>(input.GetImpl());

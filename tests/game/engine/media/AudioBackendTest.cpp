@@ -68,7 +68,8 @@ TEST(AudioFactory, TypesMakeTheirBackEndsAndOthersNothing) {
     struct Case {
         int type;
         const char* expected;
-    } cases[] = {{0, "null"}, {1, "cri"}, {2, nullptr}, {3, nullptr}, {4, "ffmpeg"}, {5, "quelm"}, {6, nullptr}, {-1, nullptr}};
+    } cases[] = {{0, "null"},   {1, "cri"},   {2, nullptr}, {3, nullptr},
+                 {4, "ffmpeg"}, {5, "quelm"}, {6, nullptr}, {-1, nullptr}};
     for (const Case& c : cases) {
         std::unique_ptr<OC_AudioSystem> s(CreateAudioSystem(nullptr, c.type));
         if (!c.expected) {
@@ -243,8 +244,8 @@ TEST_F(CriTest, OpenRulesVolumeAndPanClamps) {
     }
     struct PanCase {
         float in, stored;
-    } pans[] = {{1.05f, 1.05f}, {1.2f, 1.0f},   {-1.2f, -1.0f},  {-1.05f, -1.05f},
-                {0.3f, 0.3f},   {1e10f, 1.0f},  {-1e10f, -1.0f}, {HUGE_VALF, 1.0f}}; // far out: still its own side
+    } pans[] = {{1.05f, 1.05f}, {1.2f, 1.0f},  {-1.2f, -1.0f},  {-1.05f, -1.05f},
+                {0.3f, 0.3f},   {1e10f, 1.0f}, {-1e10f, -1.0f}, {HUGE_VALF, 1.0f}}; // far out: still its own side
     for (const PanCase& c : pans) {
         a->SetPan(c.in);
         EXPECT_FLOAT_EQ(a->GetPan(), c.stored) << c.in;

@@ -23,13 +23,12 @@ inline bool HaveTool(const std::string& tool) {
     return std::system(command.c_str()) == 0;
 }
 
-#define ZV_REQUIRE_TOOL(tool)                                                                         \
-    do {                                                                                             \
+#define ZV_REQUIRE_TOOL(tool)                                                                             \
+    do {                                                                                                  \
         if (!::zvtest::HaveTool(tool)) GTEST_SKIP() << tool " is not installed: fixtures cannot be made"; \
     } while (0)
 
 inline bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 
 // A sine tone, encoded by ffmpeg's ADX encoder.
 inline bool MakeAdxTone(const std::string& path, int frequency, int rate, double seconds, int channels) {
@@ -110,8 +109,13 @@ inline std::vector<uint8_t> WithAdxLoop(const std::vector<uint8_t>& adx, uint32_
 // A canonical 44-byte-header PCM WAV image.
 inline std::vector<uint8_t> PcmWav(int rate, int channels, int bits, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> h(44, 0);
-    auto le16 = [&](size_t at, uint32_t v) { h[at] = uint8_t(v); h[at + 1] = uint8_t(v >> 8); };
-    auto le32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) h[at + i] = uint8_t(v >> (8 * i)); };
+    auto le16 = [&](size_t at, uint32_t v) {
+        h[at] = uint8_t(v);
+        h[at + 1] = uint8_t(v >> 8);
+    };
+    auto le32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) h[at + i] = uint8_t(v >> (8 * i));
+    };
     std::memcpy(&h[0], "RIFF", 4);
     le32(4, uint32_t(data.size() + 36));
     std::memcpy(&h[8], "WAVEfmt ", 8);

@@ -143,9 +143,8 @@ TEST(AudioHeader, BadInputIsRefusedOrEndsEarly) {
         size_t at;
         uint8_t value;
     } cases[] = {
-        {"bad signature", 0x1E, 'x'}, {"no channels", 7, 0},     {"five channels", 7, 5},
-        {"exponential scale", 4, 4},  {"wide frames", 5, 36},     {"encrypted", 0x13, 0x08},
-        {"not ADX", 0, 0x7F},         {"offset past end", 2, 0xFF},
+        {"bad signature", 0x1E, 'x'}, {"no channels", 7, 0},     {"five channels", 7, 5}, {"exponential scale", 4, 4},
+        {"wide frames", 5, 36},       {"encrypted", 0x13, 0x08}, {"not ADX", 0, 0x7F},    {"offset past end", 2, 0xFF},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = adx;

@@ -10,16 +10,15 @@
 namespace zvtest {
 
 // Appends "<widget name>.<signal>" to log whenever one of the signals fires on w.
-inline void Record(Quelm::MGui::MWidget* w, std::initializer_list<const char*> signals,
-                   std::vector<std::string>* log) {
+inline void Record(Quelm::MGui::MWidget* w, std::initializer_list<const char*> signals, std::vector<std::string>* log) {
     for (const char* s : signals) {
         std::string entry = w->GetName() + "." + s;
         w->Connect(s, nullptr, [log, entry] { log->push_back(entry); });
     }
 }
 
-inline Quelm::MGui::MWidget* MakeWidget(Quelm::MGui::MObject* parent, const char* name, float x, float y,
-                                        float w, float h) {
+inline Quelm::MGui::MWidget* MakeWidget(Quelm::MGui::MObject* parent, const char* name, float x, float y, float w,
+                                        float h) {
     auto* widget = new Quelm::MGui::MWidget(parent);
     widget->SetName(name);
     widget->SetGeometry(x, y, w, h);

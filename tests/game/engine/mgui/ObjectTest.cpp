@@ -44,7 +44,7 @@ TEST(ObjectTreeTest, ParentsChildrenAndRemoval) {
     b->SetParent(a);
     EXPECT_EQ(root.GetChildren().size(), 1u);
     EXPECT_EQ(a->GetChildren().back(), b);
-    b->SetParent(a);  // unchanged: not added twice
+    b->SetParent(a); // unchanged: not added twice
     EXPECT_EQ(a->GetChildren().size(), 1u);
 
     MObject stranger;
@@ -53,7 +53,7 @@ TEST(ObjectTreeTest, ParentsChildrenAndRemoval) {
     EXPECT_EQ(b->GetParent(), nullptr);
     EXPECT_TRUE(a->GetChildren().empty());
     delete b;
-    EXPECT_TRUE(root.RemoveChild(a, true));  // deleted (ASan would see a leak otherwise)
+    EXPECT_TRUE(root.RemoveChild(a, true)); // deleted (ASan would see a leak otherwise)
     EXPECT_TRUE(root.GetChildren().empty());
 }
 
@@ -100,7 +100,7 @@ TEST(ObjectTreeTest, FindChildAndFindChildren) {
     EXPECT_EQ(found, (std::vector<MObject*>{b1, b2, b3}));
     found.clear();
     widgets.FindChildren("MLabel", &found);
-    EXPECT_EQ(found.size(), 4u);  // buttons are labels
+    EXPECT_EQ(found.size(), 4u); // buttons are labels
     widgets.FindChildren("MLabel", nullptr);
 }
 
@@ -140,7 +140,7 @@ TEST(ObjectTreeTest, RootIsCopiedOnlyWhenAttached) {
     MManager manager;
     EXPECT_EQ(manager.GetRoot(), &manager);
     auto* panel = new MWidget(nullptr);
-    auto* child = new MWidget(panel);  // attached before the panel joins the tree
+    auto* child = new MWidget(panel); // attached before the panel joins the tree
     panel->SetParent(&manager);
     EXPECT_EQ(panel->GetRoot(), &manager);
     EXPECT_EQ(child->GetRoot(), nullptr);
@@ -171,7 +171,7 @@ TEST(ObjectTreeTest, UnacceptedEventsBubbleToTheRoot) {
     mid->accept = true;
     MEvent again(MEVENT_TYPE1000);
     EXPECT_TRUE(leaf->Event(&again));
-    EXPECT_EQ(root.seen, 1);  // stopped at mid
+    EXPECT_EQ(root.seen, 1); // stopped at mid
     MEvent other(77);
     EXPECT_FALSE(leaf->Event(&other));
     EXPECT_FALSE(leaf->Event(nullptr));
@@ -278,7 +278,7 @@ TEST(SignalTest, MethodsOfABaseClassBindToADerivedReceiver) {
     };
     TitleScreen screen;
     MPushButton button;
-    button.Connect("Clicked", &screen, &ScreenBase::OnClicked);  // virtual: the override runs
+    button.Connect("Clicked", &screen, &ScreenBase::OnClicked); // virtual: the override runs
     button.EmitSignal("Clicked");
     EXPECT_EQ(screen.clicks, 10);
 }
@@ -290,7 +290,7 @@ TEST(SignalTest, ObjectValuesArriveAsTheDeclaredType) {
     auto record = [&got](MPushButton* b) { got.push_back(b ? "button" : "null"); };
     w.Connect("Obj", nullptr, record);
     button.Connect("Obj", nullptr, record);
-    w.EmitObject("Obj", &w);            // not a push button
+    w.EmitObject("Obj", &w); // not a push button
     button.EmitObject("Obj", &button);
     button.EmitSignal("Obj");
     EXPECT_EQ(got, (std::vector<std::string>{"null", "button", "button"}));
@@ -341,14 +341,14 @@ TEST(SignalTest, DisconnectAndConnectDuringDispatch) {
     MemberFunc<void>::ConnectionId second = 0, fourth = 0;
     w.Connect("S", nullptr, [&] {
         log.push_back("1");
-        w.Disconnect(second);  // a later handler leaves before its turn
+        w.Disconnect(second); // a later handler leaves before its turn
         w.Connect("S", nullptr, [&] { log.push_back("new"); });
     });
     second = w.Connect("S", nullptr, [&] { log.push_back("2"); });
     MemberFunc<void>::ConnectionId third = 0;
     third = w.Connect("S", nullptr, [&] {
         log.push_back("3");
-        w.Disconnect(third);  // a handler removing itself still finishes
+        w.Disconnect(third); // a handler removing itself still finishes
         log.push_back("3 done");
     });
     fourth = w.Connect("S", nullptr, [&] { log.push_back("4"); });
@@ -384,7 +384,7 @@ TEST(SignalTest, ClosureCallsPushTheirWords) {
     MemberFunc<void>::CallWith1(c, MSignalWord{&a, MSignalWord::VALUE});
     MemberFunc<void>::CallWith2(c, MSignalWord{&b, MSignalWord::VALUE}, MSignalWord{&a, MSignalWord::VALUE});
     EXPECT_EQ(log, (std::vector<std::string>{"1:5", "2:6"}));
-    MemberFunc<void>::CallWith1(MClosure{}, MSignalWord{});  // no thunk: nothing
+    MemberFunc<void>::CallWith1(MClosure{}, MSignalWord{}); // no thunk: nothing
 }
 
 } // namespace

@@ -56,8 +56,7 @@ TEST(PushButtonTest, StateTable) {
         {"capture: inside from hover stays", 1, CAPTURE, 201, IN, 1, 1, {}},
         {"touch end clicks", 2, NONE, 202, IN, 1, 0, {"StateChanged 0", "Clicked"}},
         {"touch end outside clicks too", 2, NONE, 202, OUT, 1, 0, {"StateChanged 0", "Clicked"}},
-        {"touch end toggles a checkable", 2, CHECKABLE, 202, IN, 1, 0,
-         {"CheckChanged 1", "StateChanged 0", "Clicked"}},
+        {"touch end toggles a checkable", 2, CHECKABLE, 202, IN, 1, 0, {"CheckChanged 1", "StateChanged 0", "Clicked"}},
         {"touch end when not pressed", 0, NONE, 202, IN, 1, 0, {}},
         {"touch end when pressed outside", 3, CHECKABLE, 202, IN, 1, 3, {}},
         {"mouse enter hovers", 0, NONE, 10, IN, 1, 1, {"StateChanged 1"}},
@@ -118,7 +117,7 @@ TEST(PushButtonTest, UpdatesEnablingAndChecking) {
     RecordButton(button, &log);
     Record(button, {"OnCreate", "OnUpdate"}, &log);
     button->SetState(2);
-    manager.Update(0.017f);  // first update: OnCreate resets to normal, no signals of its own
+    manager.Update(0.017f); // first update: OnCreate resets to normal, no signals of its own
     EXPECT_EQ(log, (Log{"b.StateChanged 2", "b.StateChanged 0"}));
     log.clear();
     button->SetState(2);
@@ -132,11 +131,11 @@ TEST(PushButtonTest, UpdatesEnablingAndChecking) {
     log.clear();
     button->SetEnabled(false);
     EXPECT_FALSE(button->IsEnabled());
-    static_cast<MOption*>(button)->SetEnabled(true);  // the option slot behaves the same
+    static_cast<MOption*>(button)->SetEnabled(true); // the option slot behaves the same
     EXPECT_EQ(log, (Log{"b.StateChanged 4", "b.StateChanged 0"}));
 
     log.clear();
-    button->SetChecked(true);  // not checkable: nothing
+    button->SetChecked(true); // not checkable: nothing
     button->SetCheckable(true);
     button->SetChecked(true);
     button->SetChecked(true);
@@ -194,8 +193,8 @@ TEST_F(ButtonFingers, PressHoldAndReleaseOnTheButton) {
     zvtest::Frame(manager);
     Finger(2, 160, 160);
     zvtest::Frame(manager);
-    EXPECT_EQ(log, (Log{"a.StateChanged 2", "a.TouchBegin", "a.Pressed", "a.Pressed", "a.Pressed",
-                        "a.StateChanged 0", "a.Clicked"}));
+    EXPECT_EQ(log, (Log{"a.StateChanged 2", "a.TouchBegin", "a.Pressed", "a.Pressed", "a.Pressed", "a.StateChanged 0",
+                        "a.Clicked"}));
     EXPECT_EQ(a->GetState(), 0);
 }
 
@@ -212,9 +211,9 @@ TEST_F(ButtonFingers, ReleasedOffTheButton) {
     log.clear();
     a->SetTouchCapture(true);
     Finger(0, 150, 150);
-    Finger(1, 150, 400);  // off: released
-    Finger(1, 150, 150);  // back: pressed again
-    Finger(1, 700, 150);  // over a button under another parent: captured, released
+    Finger(1, 150, 400); // off: released
+    Finger(1, 150, 150); // back: pressed again
+    Finger(1, 700, 150); // over a button under another parent: captured, released
     Finger(2, 700, 150);
     manager.DispatchMessages();
     EXPECT_EQ(log, (Log{"a.StateChanged 2", "a.StateChanged 0", "a.StateChanged 2", "a.StateChanged 0"}));
@@ -223,7 +222,7 @@ TEST_F(ButtonFingers, ReleasedOffTheButton) {
     log.clear();
     a->SetTouchHold(true);
     Finger(0, 150, 150);
-    Finger(1, 150, 400);  // held: stays pressed
+    Finger(1, 150, 400); // held: stays pressed
     Finger(2, 150, 400);
     manager.DispatchMessages();
     EXPECT_EQ(log, (Log{"a.StateChanged 2", "a.StateChanged 0", "a.Clicked"}));
@@ -244,7 +243,7 @@ TEST_F(ButtonFingers, SlidingOntoASiblingButton) {
 
 TEST_F(ButtonFingers, TwoFingersOnTwoButtons) {
     Finger(0, 150, 150, 0);
-    Finger(0, 350, 150, 1);  // b listens to id 0 only: targeted but unheard
+    Finger(0, 350, 150, 1); // b listens to id 0 only: targeted but unheard
     Finger(2, 350, 150, 1);
     manager.DispatchMessages();
     EXPECT_EQ(log, (Log{"a.StateChanged 2"}));
@@ -253,8 +252,8 @@ TEST_F(ButtonFingers, TwoFingersOnTwoButtons) {
     Finger(2, 355, 150, 1);
     Finger(2, 150, 150, 0);
     manager.DispatchMessages();
-    EXPECT_EQ(log, (Log{"a.StateChanged 2", "b.StateChanged 2", "b.StateChanged 0", "b.Clicked",
-                        "a.StateChanged 0", "a.Clicked"}));
+    EXPECT_EQ(log, (Log{"a.StateChanged 2", "b.StateChanged 2", "b.StateChanged 0", "b.Clicked", "a.StateChanged 0",
+                        "a.Clicked"}));
 }
 
 TEST_F(ButtonFingers, DisabledButtonsAreSkipped) {
@@ -278,7 +277,7 @@ TEST(ProgressBarTest, ValueRangeAndSignal) {
     EXPECT_EQ(bar.GetValue(), 15.0f);
     bar.SetValue(25);
     EXPECT_EQ(bar.GetValue(), 20.0f);
-    bar.SetValue(30);  // still the maximum: no change, no signal
+    bar.SetValue(30); // still the maximum: no change, no signal
     bar.SetValue(-100);
     EXPECT_EQ(changes, (std::vector<float>{15, 20, 10}));
     bar.SetRange(5, 5);
@@ -288,7 +287,7 @@ TEST(ProgressBarTest, ValueRangeAndSignal) {
     EXPECT_EQ(changes.size(), 3u);
     bar.SetRange(0, 1);
     bar.SetValue(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(bar.GetValue(), 0.0f);  // NaN is refused
+    EXPECT_EQ(bar.GetValue(), 0.0f); // NaN is refused
     // The range is only stored: the normalised value stays.
     bar.SetRange(0, 100);
     EXPECT_EQ(bar.GetNormalisedValue(), 0.0f);
@@ -300,14 +299,11 @@ TEST(ProgressBarTest, ValueRangeAndSignal) {
 TEST(ProgressBarTest, BarPlacementPerOrientation) {
     const struct {
         int orientation;
-        MRectF expected;  // requested position and size of the bar, relative to the bar widget
+        MRectF expected; // requested position and size of the bar, relative to the bar widget
     } cases[] = {
         // Inner size 200 - 2 - 4 = 194 by 50 - 3 - 5 = 42, value 0.25.
-        {0, {0, 0, 48.5f, 42}},
-        {1, {145.5f, 0, 48.5f, 42}},
-        {2, {0, 0, 194, 10.5f}},
-        {3, {0, 31.5f, 194, 10.5f}},
-        {7, {0, 31.5f, 194, 10.5f}},
+        {0, {0, 0, 48.5f, 42}},      {1, {145.5f, 0, 48.5f, 42}}, {2, {0, 0, 194, 10.5f}},
+        {3, {0, 31.5f, 194, 10.5f}}, {7, {0, 31.5f, 194, 10.5f}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);
@@ -331,12 +327,12 @@ TEST(ProgressBarTest, ReplacingTheBar) {
     progress->SetBarWidget(first);
     progress->SetBarWidget(first);
     EXPECT_TRUE(first->IsAlive());
-    auto* second = new MWidget(nullptr);  // not yet in the tree
+    auto* second = new MWidget(nullptr); // not yet in the tree
     progress->SetBarWidget(second);
     EXPECT_FALSE(first->IsAlive());
     EXPECT_EQ(second->GetParent(), progress);
     EXPECT_EQ(second->GetParentWidget(), progress);
-    EXPECT_EQ(second->GetRequestedRect(), (MRectF{0, 0, 0, 10}));  // value 0
+    EXPECT_EQ(second->GetRequestedRect(), (MRectF{0, 0, 0, 10})); // value 0
     manager.Update(0.017f);
     EXPECT_EQ(progress->GetChildren().size(), 1u);
     EXPECT_EQ(progress->GetBarWidget(), second);
@@ -346,8 +342,8 @@ TEST(SliderTest, DragsSetTheValueAlongTheTrack) {
     const struct {
         const char* what;
         int orientation;
-        std::vector<MVec2F> finger;  // begin, moves..., end
-        std::vector<float> values;   // "ValueChanged" in order
+        std::vector<MVec2F> finger; // begin, moves..., end
+        std::vector<float> values;  // "ValueChanged" in order
     } cases[] = {
         {"left to right", 0, {{200, 320}, {300, 320}, {600, 320}, {50, 320}}, {25, 50, 100, 0}},
         {"right to left: left end is the maximum", 1, {{101, 320}, {300, 320}}, {99.75f, 50}},
@@ -398,12 +394,12 @@ TEST(SliderTest, PointsThatDoNotSetTheValue) {
 
     MTouchEvent press(MEVENT_TOUCH_BEGIN);
     press.SetPosition(MVec2F(50, 5));
-    manager.SendEvent(slider, &press);  // no bar yet
+    manager.SendEvent(slider, &press); // no bar yet
     auto* fill = new MWidget(slider);
     slider->SetBarWidget(fill);
     MTouchEvent move(MEVENT_TOUCH_MOVE);
     move.SetPosition(MVec2F(50, 5));
-    move.SetButtons(0);  // not held
+    move.SetButtons(0); // not held
     manager.SendEvent(slider, &move);
     EXPECT_TRUE(values.empty());
 
@@ -574,7 +570,7 @@ TEST(LabelTest, WithoutAPainterNothingIsMeasuredOrDrawn) {
 
     std::string longText(2000, 'x');
     label.SetText("%s", longText.c_str());
-    EXPECT_EQ(label.GetTextRef().size(), 1023u);  // formatted into a 1,024-byte buffer
+    EXPECT_EQ(label.GetTextRef().size(), 1023u); // formatted into a 1,024-byte buffer
 }
 
 } // namespace

@@ -19,7 +19,7 @@ using zvtest::Record;
 namespace {
 
 struct Touch {
-    float x, y;  // design units; posted scaled to screen pixels
+    float x, y; // design units; posted scaled to screen pixels
     int id;
 };
 
@@ -37,11 +37,11 @@ protected:
         panel = MakeWidget(&manager, "panel", 0, 0, 512, 768);
         a = MakeWidget(panel, "a", 100, 100, 100, 100);
         b = MakeWidget(panel, "b", 300, 100, 100, 100);
-        other = MakeWidget(&manager, "other", 600, 100, 100, 100);  // under another parent
+        other = MakeWidget(&manager, "other", 600, 100, 100, 100); // under another parent
         for (MWidget* w : {a, b, other}) {
             Record(w, {"TouchBegin", "TouchMove", "TouchEnd", "TouchEnter", "TouchLeave"}, &log);
         }
-        zvtest::Frame(manager);  // hit bounds come from a render
+        zvtest::Frame(manager); // hit bounds come from a render
     }
 
     void Post(int phase, std::initializer_list<Touch> touches) {
@@ -71,7 +71,7 @@ TEST_F(TouchRouting, TwoFingersOnOneWidget) {
     MTouchEvent seen(0);
     a->Connect("TouchBegin", nullptr, [&seen](MTouchEvent* e) { seen = *e; });
     Post(0, {{120, 130, 1}, {150, 160, 0}});
-    EXPECT_TRUE(log.empty());  // queued, not yet delivered
+    EXPECT_TRUE(log.empty()); // queued, not yet delivered
     manager.DispatchMessages();
     EXPECT_EQ(log, (std::vector<std::string>{"a.TouchBegin"}));
     ASSERT_EQ(seen.GetTouchPoints().size(), 2u);
@@ -90,7 +90,7 @@ TEST_F(TouchRouting, AFingerOutsideTheMaskTargetsButIsNotHeard) {
     MTouchEvent seen(0);
     a->Connect("TouchMove", nullptr, [&seen](MTouchEvent* e) { seen = *e; });
     Post(0, {{120, 120, 0}});
-    Post(0, {{150, 150, 1}});  // second finger on the same widget; mask holds only id 0
+    Post(0, {{150, 150, 1}}); // second finger on the same widget; mask holds only id 0
     manager.DispatchMessages();
     EXPECT_EQ(log, (std::vector<std::string>{"a.TouchBegin"}));
     EXPECT_EQ(Targets()->GetTouchTarget(false, 1), a);
@@ -125,11 +125,11 @@ TEST_F(TouchRouting, SlidingToASiblingLeavesAndEnters) {
 TEST_F(TouchRouting, CaptureGivesTheFingerOnlyToSiblings) {
     a->SetTouchCapture(true);
     Post(0, {{150, 150, 0}});
-    Post(1, {{650, 150, 0}});  // over a widget under another parent: stays with a
-    Post(1, {{350, 150, 0}});  // over a sibling: moves
+    Post(1, {{650, 150, 0}}); // over a widget under another parent: stays with a
+    Post(1, {{350, 150, 0}}); // over a sibling: moves
     manager.DispatchMessages();
-    EXPECT_EQ(log, (std::vector<std::string>{"a.TouchBegin", "a.TouchMove", "a.TouchLeave", "b.TouchEnter",
-                                             "b.TouchMove"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a.TouchBegin", "a.TouchMove", "a.TouchLeave", "b.TouchEnter", "b.TouchMove"}));
 
     // Without capture the widget under another parent takes it.
     log.clear();
@@ -156,12 +156,11 @@ TEST_F(TouchRouting, AFingerOffEveryWidgetStaysWithItsWidget) {
 
 TEST_F(TouchRouting, EndReleasesTheTargetBeforeTheEvent) {
     int targetDuringEnd = 99;
-    a->Connect("TouchEnd", nullptr, [&] {
-        targetDuringEnd = Targets()->GetTouchTarget(false, 0) == nullptr ? a->GetTouchOwner() : 42;
-    });
+    a->Connect("TouchEnd", nullptr,
+               [&] { targetDuringEnd = Targets()->GetTouchTarget(false, 0) == nullptr ? a->GetTouchOwner() : 42; });
     Post(0, {{150, 150, 0}});
     Post(2, {{150, 150, 0}});
-    Post(0, {{350, 150, 0}});  // the same id again starts from no target: no enter event
+    Post(0, {{350, 150, 0}}); // the same id again starts from no target: no enter event
     manager.DispatchMessages();
     EXPECT_EQ(targetDuringEnd, -1);
     EXPECT_EQ(log, (std::vector<std::string>{"a.TouchBegin", "a.TouchEnd", "b.TouchBegin"}));
@@ -170,13 +169,13 @@ TEST_F(TouchRouting, EndReleasesTheTargetBeforeTheEvent) {
 TEST_F(TouchRouting, ATargetThatLeftTheTreeIsForgotten) {
     Post(0, {{150, 150, 0}});
     manager.DispatchMessages();
-    delete a;  // gone while the finger is down
+    delete a; // gone while the finger is down
     a = nullptr;
     zvtest::Frame(manager);
     log.clear();
     Post(1, {{350, 150, 0}});
     manager.DispatchMessages();
-    EXPECT_EQ(log, (std::vector<std::string>{"b.TouchMove"}));  // no leave to the dead widget
+    EXPECT_EQ(log, (std::vector<std::string>{"b.TouchMove"})); // no leave to the dead widget
 }
 
 TEST_F(TouchRouting, AWidgetDeletedByAnEarlierDeliveryIsSkipped) {
@@ -240,7 +239,7 @@ TEST_F(TouchRouting, BadPostsQueueNothing) {
 TEST_F(TouchRouting, TouchIdsWithoutASlotAreRefused) {
     // Ids beyond the sixteen-entry target table are dropped; the good touch of the same
     // post still arrives.
-    a->SetTouchIdEnabled(16, true);  // the mask wraps at 32 bits, the table does not
+    a->SetTouchIdEnabled(16, true); // the mask wraps at 32 bits, the table does not
     Post(0, {{150, 150, 16}, {150, 150, -1}, {150, 150, 1000}, {350, 150, 0}});
     manager.DispatchMessages();
     EXPECT_EQ(log, (std::vector<std::string>{"b.TouchBegin"}));
@@ -314,7 +313,7 @@ TEST(TouchManagerTest, PostedEventsArriveAfterTheUpdate) {
     std::vector<std::string> log;
     Record(w, {"OnUpdate", "Paint"}, &log);
     manager.PostEvent(w, new MEvent(MEVENT_PAINT));
-    manager.PostEvent(nullptr, new MEvent(MEVENT_PAINT));  // no receiver: dropped
+    manager.PostEvent(nullptr, new MEvent(MEVENT_PAINT)); // no receiver: dropped
     manager.PostEvent(w, nullptr);
     EXPECT_EQ(manager.GetPrivate()->GetPostedCount(), 1u);
     // An event posted while the posted ones are delivered waits for the next update.

@@ -103,7 +103,7 @@ TEST(WidgetPictureTest, TreeDrawnThroughTheDevice) {
         pressed->SetGeometry(20, 12, 10, 8);
 
         manager.Update(0.017f);
-        manager.Render(device);  // first layout and hit bounds
+        manager.Render(device); // first layout and hit bounds
         const float at[2] = {8 + 25.0f, 8 + 16.0f};
         const int id = 0;
         handler->PostTouchMsg(0, 1, at, &id);
@@ -120,8 +120,8 @@ TEST(WidgetPictureTest, TreeDrawnThroughTheDevice) {
     Canvas expected;
     expected.Fill(0, 0, kWidth, kHeight, 0xFF202020u);
     expected.Fill(8, 8, 40, 32, 0xFF0000FFu);
-    expected.Fill(38, 10, 10, 6, 0xFFFF0000u);  // 30 wide, cut to the panel's right edge at 48
-    expected.Fill(12, 30, 32, 6, 0xFF00FF00u);  // inner width 40 - 8, bottom at 40 - 4
+    expected.Fill(38, 10, 10, 6, 0xFFFF0000u); // 30 wide, cut to the panel's right edge at 48
+    expected.Fill(12, 30, 32, 6, 0xFF00FF00u); // inner width 40 - 8, bottom at 40 - 4
     expected.Fill(12, 20, 10, 8, RectPainter::ButtonColour(MBUTTON_NORMAL));
     expected.Fill(28, 20, 10, 8, RectPainter::ButtonColour(MBUTTON_PRESSED));
     int wrong = 0;

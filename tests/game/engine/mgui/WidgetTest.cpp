@@ -26,16 +26,17 @@ TEST(WidgetLayoutTest, RequestedRectanglesResolveInsideTheParent) {
         MRectF expected;
     } cases[] = {
         {"fill with margins", {0, 0, 640, 480}, {0, 0, -1, -1}, {10, 10, 10, 10}, 0x11, {10, 10, 620, 460}},
-        {"fractional x with fractional width", {0, 0, 400, 300}, {-0.25f, 0, -0.5f, 100}, {}, 0x11,
-         {100, 0, 200, 100}},
-        {"fractional x needs a fractional width", {0, 0, 400, 300}, {-0.25f, 0, 50, 100}, {}, 0x11,
+        {"fractional x with fractional width", {0, 0, 400, 300}, {-0.25f, 0, -0.5f, 100}, {}, 0x11, {100, 0, 200, 100}},
+        {"fractional x needs a fractional width",
+         {0, 0, 400, 300},
+         {-0.25f, 0, 50, 100},
+         {},
+         0x11,
          {-0.25f, 0, 50, 100}},
-        {"fractional y with fractional height", {0, 0, 400, 300}, {0, -0.5f, 10, -0.5f}, {}, 0x11,
-         {0, 150, 10, 150}},
+        {"fractional y with fractional height", {0, 0, 400, 300}, {0, -0.5f, 10, -0.5f}, {}, 0x11, {0, 150, 10, 150}},
         {"centred", {0, 0, 640, 480}, {0, 0, 100, 50}, {}, 0x33, {270, 215, 100, 50}},
         {"right and bottom", {0, 0, 640, 480}, {0, 0, 100, 50}, {}, 0x22, {540, 430, 100, 50}},
-        {"centred inside margins", {0, 0, 640, 480}, {0, 0, 100, 50}, {20, 0, 0, 40}, 0x33,
-         {20 + 260, 195, 100, 50}},
+        {"centred inside margins", {0, 0, 640, 480}, {0, 0, 100, 50}, {20, 0, 0, 40}, 0x33, {20 + 260, 195, 100, 50}},
         {"offset parent", {100, 50, 200, 200}, {10, 20, 30, 40}, {}, 0x11, {110, 70, 30, 40}},
         {"position added to alignment", {0, 0, 640, 480}, {5, 6, 100, 50}, {}, 0x33, {275, 221, 100, 50}},
     };
@@ -56,7 +57,7 @@ TEST(WidgetLayoutTest, RequestedRectanglesResolveInsideTheParent) {
 TEST(WidgetLayoutTest, ClippingToTheParent) {
     MWidget parent;
     parent.SetGeometry(100, 100, 200, 100);
-    auto* child = MakeWidget(&parent, "c", -50, 60, 300, 100);  // sticks out left, right and below
+    auto* child = MakeWidget(&parent, "c", -50, 60, 300, 100); // sticks out left, right and below
     auto* grandchild = MakeWidget(child, "g", 0, 0, 500, 10);
     parent.UpdateLayout();
     child->UpdateLayout();
@@ -85,8 +86,8 @@ TEST(WidgetLayoutTest, HitTestIsStrictlyInside) {
         float x, y;
         bool hit;
     } points[] = {
-        {25, 40, true}, {10, 40, false}, {40, 40, false}, {25, 20, false}, {25, 60, false},
-        {10.01f, 20.01f, true}, {39.99f, 59.99f, true}, {0, 0, false},
+        {25, 40, true},  {10, 40, false},        {40, 40, false},        {25, 20, false},
+        {25, 60, false}, {10.01f, 20.01f, true}, {39.99f, 59.99f, true}, {0, 0, false},
     };
     for (const auto& p : points) {
         const float pt[2] = {p.x, p.y};
@@ -111,7 +112,7 @@ TEST(WidgetGeometryTest, MoveAndResizeEventsNeedARootAndAChange) {
         values.push_back(r->GetOldSize());
     });
 
-    w->SetPosition(1, 2);  // unchanged
+    w->SetPosition(1, 2); // unchanged
     w->SetSize(3, 4);
     w->SetGeometry(1, 2, 3, 4);
     EXPECT_TRUE(log.empty());
@@ -124,8 +125,8 @@ TEST(WidgetGeometryTest, MoveAndResizeEventsNeedARootAndAChange) {
     const float none[2] = {0, 0};
     w->MoveBy(none);
     EXPECT_EQ(log, (std::vector<std::string>{"w.Move", "w.Resize", "w.Move", "w.Resize", "w.Move"}));
-    EXPECT_EQ(values, (std::vector<MVec2F>{{5, 6}, {1, 2}, {7, 8}, {3, 4}, {9, 9}, {5, 6}, {1, 1}, {7, 8},
-                                           {10, 8}, {9, 9}}));
+    EXPECT_EQ(values,
+              (std::vector<MVec2F>{{5, 6}, {1, 2}, {7, 8}, {3, 4}, {9, 9}, {5, 6}, {1, 1}, {7, 8}, {10, 8}, {9, 9}}));
     EXPECT_EQ(w->GetPosition(), (MVec2F{10, 8}));
 
     // Without a root nothing is sent, but the size is stored as the laid-out size too.
@@ -197,11 +198,11 @@ TEST(WidgetUpdateTest, HandlersThatDeleteWidgetsDuringTheUpdate) {
     std::vector<std::string> log;
     for (MWidget* w : {first, killed, deleter, victim}) Record(w, {"OnUpdate"}, &log);
     deleter->Connect("OnUpdate", nullptr, [&] {
-        delete victim;            // a later sibling
-        delete first;             // an earlier one, already updated
-        killed->SetAlive(false);  // already updated: deleted at the next update
+        delete victim;           // a later sibling
+        delete first;            // an earlier one, already updated
+        killed->SetAlive(false); // already updated: deleted at the next update
         MakeWidget(panel, "added", 0, 0, 1, 1);
-        delete deleter;           // and itself
+        delete deleter; // and itself
     });
     manager.Update(0.017f);
     EXPECT_EQ(log, (std::vector<std::string>{"first.OnUpdate", "killed.OnUpdate", "deleter.OnUpdate"}));
@@ -228,7 +229,7 @@ TEST(WidgetRenderTest, RenderNeedsCreationAndVisibility) {
     shown->Connect("OnRender", nullptr, [&got](void* c) { got = c; });
     hidden->SetVisible(false);
 
-    manager.Render(&context);  // never updated: laid out but not drawn
+    manager.Render(&context); // never updated: laid out but not drawn
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(shown->GetRect(), (MRectF{0, 0, 10, 10}));
     manager.Update(0.017f);
@@ -244,7 +245,7 @@ TEST(WidgetRenderTest, HitBoundsAndFindWidgetAt) {
     auto* panel = MakeWidget(&manager, "panel", 100, 100, 200, 200);
     auto* lower = MakeWidget(panel, "lower", 10, 10, 100, 100);
     auto* upper = MakeWidget(panel, "upper", 50, 50, 100, 100);
-    auto* outside = MakeWidget(panel, "outside", 300, 0, 50, 50);  // beyond the panel, unclipped
+    auto* outside = MakeWidget(panel, "outside", 300, 0, 50, 50); // beyond the panel, unclipped
     outside->SetClipToParent(false);
     manager.Update(0.017f);
     manager.Render(nullptr);
@@ -271,7 +272,7 @@ TEST(WidgetRenderTest, HitBoundsAndFindWidgetAt) {
     }
 
     const float overlap[2] = {170, 170};
-    upper->SetTouchable(false);  // its children would still be searched
+    upper->SetTouchable(false); // its children would still be searched
     EXPECT_EQ(manager.FindWidgetAt(overlap), lower);
     upper->SetTouchable(true);
     upper->SetEnabled(false);
@@ -304,22 +305,32 @@ public:
 TEST(WidgetEventTest, EventTypesReachHandlersAndSignals) {
     const struct {
         int type;
-        const char* handler;  // the touch defaults land on the mouse handlers
+        const char* handler; // the touch defaults land on the mouse handlers
         const char* signal;
     } routes[] = {
-        {2, "MousePress", "MousePress"},     {3, "MouseRelease", "MouseRelease"},
-        {4, "MouseDoubleClick", "MouseDoubleClick"}, {5, "MouseMove", "MouseMove"},
-        {6, "KeyPress", "KeyPress"},         {7, "KeyRelease", "KeyRelease"},
-        {10, "MouseEnter", "MouseEnter"},    {11, "MouseLeave", "MouseLeave"},
-        {12, "Paint", "Paint"},              {13, "Move", "Move"},
-        {14, "Resize", "Resize"},            {31, "MouseWheel", "MouseWheel"},
-        {200, "MousePress", "TouchBegin"},   {201, "MouseMove", "TouchMove"},
-        {202, "MouseRelease", "TouchEnd"},   {203, "MouseEnter", "TouchEnter"},
-        {204, "MouseLeave", "TouchLeave"},   {205, "Accel", "Accel"},
+        {2, "MousePress", "MousePress"},
+        {3, "MouseRelease", "MouseRelease"},
+        {4, "MouseDoubleClick", "MouseDoubleClick"},
+        {5, "MouseMove", "MouseMove"},
+        {6, "KeyPress", "KeyPress"},
+        {7, "KeyRelease", "KeyRelease"},
+        {10, "MouseEnter", "MouseEnter"},
+        {11, "MouseLeave", "MouseLeave"},
+        {12, "Paint", "Paint"},
+        {13, "Move", "Move"},
+        {14, "Resize", "Resize"},
+        {31, "MouseWheel", "MouseWheel"},
+        {200, "MousePress", "TouchBegin"},
+        {201, "MouseMove", "TouchMove"},
+        {202, "MouseRelease", "TouchEnd"},
+        {203, "MouseEnter", "TouchEnter"},
+        {204, "MouseLeave", "TouchLeave"},
+        {205, "Accel", "Accel"},
     };
-    const char* allSignals[] = {"MousePress", "MouseRelease", "MouseDoubleClick", "MouseMove", "KeyPress",
-                                "KeyRelease", "MouseEnter", "MouseLeave", "Paint", "Move", "Resize",
-                                "MouseWheel", "TouchBegin", "TouchMove", "TouchEnd", "TouchEnter",
+    const char* allSignals[] = {"MousePress", "MouseRelease", "MouseDoubleClick", "MouseMove",
+                                "KeyPress",   "KeyRelease",   "MouseEnter",       "MouseLeave",
+                                "Paint",      "Move",         "Resize",           "MouseWheel",
+                                "TouchBegin", "TouchMove",    "TouchEnd",         "TouchEnter",
                                 "TouchLeave", "Accel"};
     MManager manager;
     auto* w = new HandlerLog(&manager);
@@ -336,7 +347,7 @@ TEST(WidgetEventTest, EventTypesReachHandlersAndSignals) {
         SCOPED_TRACE(r.type);
         w->calls.clear();
         signals.clear();
-        MTouchEvent e(r.type);  // a touch event is every kind of event the map needs
+        MTouchEvent e(r.type); // a touch event is every kind of event the map needs
         EXPECT_FALSE(manager.SendEvent(w, &e));
         EXPECT_EQ(e.GetReceiver(), w);
         EXPECT_EQ(w->calls, (std::vector<std::string>{r.handler}));
@@ -384,7 +395,7 @@ public:
         if (alive_) --*alive_;
     }
     bool HandlesHitTest() override { return handles_; }
-    bool HitTest(const float p[2], MWidget*) override { return p[0] < 0; }  // anywhere left of 0
+    bool HitTest(const float p[2], MWidget*) override { return p[0] < 0; } // anywhere left of 0
     void Update(MWidget*, float) override { ++updates; }
     void Render(void*, MWidget*) override { ++renders; }
     void DrawText(void*, const std::string&, const MRectF&, const MRectF&, const int32_t*) override {}
@@ -412,7 +423,7 @@ TEST(WidgetPainterTest, InheritedOwnedAndConsulted) {
         EXPECT_EQ(painter->updates, 3);
         EXPECT_EQ(painter->renders, 3);
 
-        panel->SetPainter(nullptr);  // none below the panel
+        panel->SetPainter(nullptr); // none below the panel
         EXPECT_EQ(leaf->GetPainter(), nullptr);
         panel->SetPainter(MWidgetPainter::InheritMark());
         EXPECT_EQ(leaf->GetPainter(), painter);
@@ -431,10 +442,10 @@ TEST(WidgetPainterTest, InheritedOwnedAndConsulted) {
         const float farLeft[2] = {-1e30f, 5};
         const float farRight[2] = {1e30f, 1e30f};
         EXPECT_EQ(manager.FindWidgetAt(farLeft), leaf);
-        EXPECT_EQ(manager.FindWidgetAt(farRight), nullptr);  // inside the bounds, refused by HitTest
+        EXPECT_EQ(manager.FindWidgetAt(farRight), nullptr); // inside the bounds, refused by HitTest
         EXPECT_GT(manager.GetHitBounds().x + manager.GetHitBounds().w, 1e30f);
         MWidget loose;
-        EXPECT_EQ(loose.GetPainter(), nullptr);  // the chain ends on the mark
+        EXPECT_EQ(loose.GetPainter(), nullptr); // the chain ends on the mark
     }
     EXPECT_EQ(alive, 0);
 }
@@ -453,13 +464,13 @@ TEST(WidgetOptionTest, Bit0x20ReachesTheTreesHandler) {
     MManager manager;
     auto* handler = new NotifiedHandler(&manager);
     manager.SetMsgHandler(handler);
-    manager.SetMsgHandler(handler);  // the same handler again: kept, not deleted
+    manager.SetMsgHandler(handler); // the same handler again: kept, not deleted
     auto* w = MakeWidget(&manager, "w", 0, 0, 1, 1);
     w->SetFlag0x20(true);
-    static_cast<MOption*>(w)->SetFlag0x20(false);  // through the option interface
+    static_cast<MOption*>(w)->SetFlag0x20(false); // through the option interface
     EXPECT_TRUE(w->GetFlags() == 0x387u);
     MWidget loose;
-    loose.SetFlag0x20(true);  // no root: nobody to tell
+    loose.SetFlag0x20(true); // no root: nobody to tell
     manager.Update(0.017f);
     EXPECT_EQ(handler->log, (std::vector<std::string>{"set w", "cleared w", "tick"}));
 }

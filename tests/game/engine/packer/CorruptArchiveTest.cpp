@@ -47,15 +47,9 @@ Outcome LoadEveryWay(const TempDir& dir, const Bytes& bytes) {
     outcome.whole = whole.Load(nullptr, path, PAK_LOAD_WHOLE);
     outcome.streamed = streamed.Load(nullptr, path, PAK_LOAD_STREAMED);
     outcome.memory = !bytes.empty() && memory.LoadFromMemory(nullptr, bytes.data(), static_cast<int>(bytes.size()));
-    if (!outcome.whole) {
-        EXPECT_TRUE(IsEmpty(whole));
-    }
-    if (!outcome.streamed) {
-        EXPECT_TRUE(IsEmpty(streamed));
-    }
-    if (!outcome.memory) {
-        EXPECT_TRUE(IsEmpty(memory));
-    }
+    if (!outcome.whole) { EXPECT_TRUE(IsEmpty(whole)); }
+    if (!outcome.streamed) { EXPECT_TRUE(IsEmpty(streamed)); }
+    if (!outcome.memory) { EXPECT_TRUE(IsEmpty(memory)); }
     // A package over it answers cleanly either way.
     PackagePAK package(path);
     if (Quelm::Base::PackageEntry* entry = package.Open("data/b.bin")) {

@@ -34,7 +34,7 @@ protected:
 
 using zvtest::ReadAll;
 
-const std::string kDigits = "0123456789ABCDEFGHIJ";  // 20 bytes
+const std::string kDigits = "0123456789ABCDEFGHIJ"; // 20 bytes
 
 // An archive with a name, an empty entry and a neighbour, written independently.
 std::string WriteArchive(const TempDir& dir, const std::string& name, const std::string& key,
@@ -120,7 +120,7 @@ TEST_F(PackagePakTest, EntryOperations) {
     struct Step {
         const char* what;
         long seek;
-        int whence;  // -1: no seek
+        int whence; // -1: no seek
         uint32_t length;
         std::string bytes;
         long tellAfter;
@@ -137,9 +137,7 @@ TEST_F(PackagePakTest, EntryOperations) {
         {"past the end is allowed and reads nothing", 5, 2, 4, "", 25, true},
     };
     for (const Step& step : steps) {
-        if (step.whence >= 0) {
-            EXPECT_EQ(file.Seek(step.seek, step.whence), 1) << step.what;
-        }
+        if (step.whence >= 0) { EXPECT_EQ(file.Seek(step.seek, step.whence), 1) << step.what; }
         ASSERT_EQ(file.Read(buffer, step.length, &got), 1) << step.what;
         EXPECT_EQ(std::string(buffer, got), step.bytes) << step.what;
         EXPECT_EQ(file.Tell(), step.tellAfter) << step.what;

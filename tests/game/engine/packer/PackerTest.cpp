@@ -213,7 +213,7 @@ TEST(Packer, FilterChainKeepsOrderAndReleasesEachOutputOnce) {
     std::string log;
     RecordingFilter a('a', &log), b('b', &log, false), c('c', &log);
     PackerImpl packer;
-    packer.PopFilter();  // nothing to pop
+    packer.PopFilter(); // nothing to pop
     EXPECT_EQ(packer.GetFilterCount(), 0);
     packer.PushFilter(nullptr);
     packer.PushFilter(&a);
@@ -259,9 +259,7 @@ TEST(Packer, CompressedArchiveRoundTripsThroughZlibFilters) {
         PakEntryInfo info;
         ASSERT_TRUE(pak->FindEntry("data/TEXT.txt", &info)) << mode;
         EXPECT_EQ(info.size, 2000u);
-        if (mode == PAK_LOAD_WHOLE) {
-            EXPECT_EQ(zvtest::EntryText(info), std::string(2000, 'z'));
-        }
+        if (mode == PAK_LOAD_WHOLE) { EXPECT_EQ(zvtest::EntryText(info), std::string(2000, 'z')); }
     }
     const Bytes bytesInMemory = packed;
     PakFile* fromMemory = reader.OpenPak(bytesInMemory.data(), static_cast<int>(bytesInMemory.size()));

@@ -62,8 +62,8 @@ TEST(PakFile, HeaderWordsAreKeptEvenWhenTheyDisagreeWithTheTable) {
     PakWriter writer = ThreeEntries();
     const uint32_t words[5] = {99, 1, 2, 3, 4};
     writer.SetHeaderWords(words);
-    writer.SetHeaderValue(0x12345678);  // never checked
-    writer.SetTag("not-a-pak");         // never checked
+    writer.SetHeaderValue(0x12345678); // never checked
+    writer.SetTag("not-a-pak");        // never checked
     const Bytes bytes = writer.Build();
 
     PakFile pak;

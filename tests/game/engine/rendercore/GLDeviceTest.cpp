@@ -93,7 +93,12 @@ TEST_F(GLDeviceTest, EachStateReachesOpenGLAndARedundantChangeIssuesNoCall) {
     device->GetRenderState(c.id, &kept);
     EXPECT_EQ(kept, c.value);
   }
-  const struct { RenderState id; int value; GLenum cap; bool on; } toggles[] = {
+  const struct {
+    RenderState id;
+    int value;
+    GLenum cap;
+    bool on;
+  } toggles[] = {
       {RenderState::AlphaBlendEnable, 1, GL_BLEND, true},
       {RenderState::StencilEnable, 1, GL_STENCIL_TEST, true},
       {RenderState::ZEnable, 0, GL_DEPTH_TEST, false},
@@ -327,8 +332,9 @@ TEST(GLEnumTable, RowsReadBackAsTranscribed) {
   EXPECT_EQ(GLEnumLookup(kRowFormatChannels, 9), 0x501u);
   EXPECT_EQ(GLEnumLookup(kRowMipFilter, 2), unsigned(GL_LINEAR_MIPMAP_LINEAR));
   EXPECT_EQ(GLEnumLookup(3, 0), 0x501u);  // no such row
-  const struct { int row, length; } lengths[] = {{1, 5}, {2, 39}, {4, 4}, {5, 4}, {6, 10}, {7, 6},
-                                                 {8, 18}, {10, 3}, {11, 8}, {14, 8}};
+  const struct {
+    int row, length;
+  } lengths[] = {{1, 5}, {2, 39}, {4, 4}, {5, 4}, {6, 10}, {7, 6}, {8, 18}, {10, 3}, {11, 8}, {14, 8}};
   for (const auto& l : lengths) EXPECT_EQ(GLEnumRowLength(l.row), l.length) << l.row;
 }
 

@@ -57,9 +57,15 @@ TEST_F(GLResourceTest, LayoutTablesFollowTheDeclaration) {
   ASSERT_NE(layout->GetNativeObject(), nullptr);
   const auto* table = static_cast<const GLInputLayoutTable*>(layout->GetNativeObject());
   ASSERT_EQ(table->count, 4);
-  const struct { GLint count; GLenum type; GLboolean normalized; int offset; } expected[] = {
-      {3, GL_FLOAT, GL_FALSE, 0}, {4, GL_UNSIGNED_BYTE, GL_FALSE, 12},
-      {4, GL_UNSIGNED_BYTE, GL_TRUE, 16}, {2, GL_SHORT, GL_FALSE, 20}};
+  const struct {
+    GLint count;
+    GLenum type;
+    GLboolean normalized;
+    int offset;
+  } expected[] = {{3, GL_FLOAT, GL_FALSE, 0},
+                  {4, GL_UNSIGNED_BYTE, GL_FALSE, 12},
+                  {4, GL_UNSIGNED_BYTE, GL_TRUE, 16},
+                  {2, GL_SHORT, GL_FALSE, 20}};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(table->records[i].count, expected[i].count);
@@ -338,9 +344,9 @@ TEST_F(GLResourceTest, TextureCreationFillsTheLevelChainAndRefusesCodesWithoutAL
 
 // A 2 x 2 TGA, 32 bits, top-left origin: blue, green / red, white.
 std::vector<uint8_t> SmallTga() {
-  return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28,  // header
-          255, 0, 0, 255, 0, 255, 0, 255,                           // blue, green
-          0, 0, 255, 255, 255, 255, 255, 255};                      // red, white
+  return {0,   0, 2,   0,   0,   0,   0,   0,   0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28,  // header
+          255, 0, 0,   255, 0,   255, 0,   255,                                    // blue, green
+          0,   0, 255, 255, 255, 255, 255, 255};                                   // red, white
 }
 
 TEST_F(GLResourceTest, ImageFilesAreDecodedAndUploadedOrRefusedWhole) {
@@ -405,7 +411,12 @@ TEST_F(GLResourceTest, DxtBlocksDecodedInSoftwareAgreeWithTheUploadedBlocks) {
   // One DXT5 block: an alpha ramp and a colour gradient.
   uint8_t dxt5[32] = {0x20, 0xE0, 0x88, 0xC6, 0xFA, 0x05, 0x53, 0xAC, 0x00, 0xF8, 0x1F, 0x00, 0x1B, 0x1B, 0xE4, 0xE4,
                       0xFF, 0x00, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x1F, 0x00, 0xE0, 0x07, 0x55, 0xAA, 0x55, 0xAA};
-  const struct { const char* what; TL::CommonTextureFormat format; const uint8_t* blocks; size_t size; } cases[] = {
+  const struct {
+    const char* what;
+    TL::CommonTextureFormat format;
+    const uint8_t* blocks;
+    size_t size;
+  } cases[] = {
       {"DXT1", TL::TEXFMT_DXT1, dxt1, sizeof(dxt1)},
       {"DXT5", TL::TEXFMT_DXT5, dxt5, sizeof(dxt5)},
   };

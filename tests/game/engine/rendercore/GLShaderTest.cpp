@@ -62,9 +62,14 @@ TEST(ShaderAnnotations, DeclareAttributesConstantsAndSamplers) {
   EXPECT_EQ(shader.GetAttributeIndex(0, 8), -1);
   EXPECT_EQ(shader.GetAttributes()[4].name, "a_odd");
 
-  struct Expect { const char* name; int reg, registers, array, type; };
-  const Expect constants[] = {{"u_world", 12, 4, 1, GL_FLOAT_MAT4}, {"u_bones", 20, 8, 2, GL_FLOAT_MAT4},
-                              {"u_tint", 5, 1, 1, GL_FLOAT_VEC4},   {"u_weird", 6, 1, 1, -1},
+  struct Expect {
+    const char* name;
+    int reg, registers, array, type;
+  };
+  const Expect constants[] = {{"u_world", 12, 4, 1, GL_FLOAT_MAT4},
+                              {"u_bones", 20, 8, 2, GL_FLOAT_MAT4},
+                              {"u_tint", 5, 1, 1, GL_FLOAT_VEC4},
+                              {"u_weird", 6, 1, 1, -1},
                               {"u_indented", 7, 1, 1, GL_FLOAT}};
   ASSERT_EQ(shader.GetConstants().size(), std::size(constants));
   for (size_t i = 0; i < std::size(constants); ++i) {
@@ -188,8 +193,10 @@ TEST_F(GLShaderDeviceTest, IntegerAndBooleanUniformsAreSetWithTheIntegerCalls) {
 
   // Floats given to an integer register are truncated; values no int holds become 0 or the
   // nearest limit instead of an undefined conversion.
-  const struct { float value; bool green; } cases[] = {
-      {2.9f, true}, {-2.5f, false}, {std::nanf(""), false}, {1e20f, false}, {-1e20f, false}};
+  const struct {
+    float value;
+    bool green;
+  } cases[] = {{2.9f, true}, {-2.5f, false}, {std::nanf(""), false}, {1e20f, false}, {-1e20f, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     const float v[4] = {c.value, 0, 0, 0};

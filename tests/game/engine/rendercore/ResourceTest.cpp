@@ -53,8 +53,10 @@ TEST(Vocabulary, TablesReadBackAsWritten) {
   EXPECT_EQ(kDefaultRenderStates[22], 1);
 
   EXPECT_EQ(std::size(kTextureFormatBits), 40u);
-  struct Row { int code, bits, bytes, loader; };
-  const Row rows[] = {{1, 24, 3, 4}, {2, 32, 4, 5}, {8, 8, 1, 0}, {12, 64, 8, 6}, {14, 4, 1, 7},
+  struct Row {
+    int code, bits, bytes, loader;
+  };
+  const Row rows[] = {{1, 24, 3, 4}, {2, 32, 4, 5},   {8, 8, 1, 0},      {12, 64, 8, 6}, {14, 4, 1, 7},
                       {18, 8, 1, 9}, {25, 16, 2, -1}, {30, 128, 16, -1}, {31, 2, 1, 10}, {38, 8, 1, 17}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.code);
@@ -76,8 +78,9 @@ TEST(Vocabulary, TablesReadBackAsWritten) {
 }
 
 TEST(Vocabulary, VertexCountsFromPrimitiveCounts) {
-  const struct { int type, n, vertices; } cases[] = {
-      {0, 5, 5}, {1, 5, 10}, {2, 5, 6}, {3, 5, 15}, {4, 2, 4}, {5, 2, 4}, {6, 2, 0}, {-1, 2, 0}};
+  const struct {
+    int type, n, vertices;
+  } cases[] = {{0, 5, 5}, {1, 5, 10}, {2, 5, 6}, {3, 5, 15}, {4, 2, 4}, {5, 2, 4}, {6, 2, 0}, {-1, 2, 0}};
   for (const auto& c : cases) EXPECT_EQ(VertexCountFromPrimitives(PrimitiveType(c.type), c.n), c.vertices) << c.type;
 }
 
@@ -110,7 +113,11 @@ TEST_F(FakeDeviceTest, PushBindsThePairThenLocksAndPopDoesNotRebind) {
 }
 
 TEST_F(FakeDeviceTest, TextureCreationRefusesBadArgumentsWithoutCallingTheDevice) {
-  const struct { const char* what; int type, w, h, d, usage; bool ok; } cases[] = {
+  const struct {
+    const char* what;
+    int type, w, h, d, usage;
+    bool ok;
+  } cases[] = {
       {"2-D", 1, 8, 8, 1, 0, true},
       {"2-D zero height", 1, 8, 0, 1, 0, false},
       {"type 0 zero height", 0, 8, 0, 1, 0, true},
@@ -283,8 +290,7 @@ TEST_F(FakeDeviceTest, MaterialCommitsByNameAndStopsSendingMissingNamesUntilTheS
   EXPECT_EQ(device.GetVertexShader(), vs);
   device.ClearCalls();
   material.CommitParameters();
-  EXPECT_EQ(device.Names(),
-            (std::vector<std::string>{"SetUniformInt", "SetUniformVector", "SetUniformTexture"}));
+  EXPECT_EQ(device.Names(), (std::vector<std::string>{"SetUniformInt", "SetUniformVector", "SetUniformTexture"}));
   EXPECT_TRUE(material.GetBlock(0).ints.Find("u_missing")->missing);
   EXPECT_EQ(material.GetBlock(1).textures.Find("s_tex")->slot, 0);
 

@@ -44,10 +44,10 @@ TEST(CommonTextureFormats, TableRowsReadBack) {
         CommonTextureFormat id;
         uint32_t bits, unit, device;
     };
-    const Row rows[] = {{0, 8, 1, 8},     {1, 16, 2, 4},    {2, 16, 2, 6},    {3, 16, 2, 7},   {4, 24, 3, 1},
-                        {5, 32, 4, 2},    {6, 64, 8, 12},   {7, 4, 8, 14},    {8, 8, 16, 16},  {9, 8, 16, 18},
-                        {10, 2, 4, 31},   {11, 4, 8, 32},   {12, 2, 4, 33},   {13, 4, 8, 34},  {14, 4, 8, 35},
-                        {15, 4, 8, 36},   {16, 8, 16, 37},  {17, 8, 16, 38}};
+    const Row rows[] = {{0, 8, 1, 8},   {1, 16, 2, 4},   {2, 16, 2, 6},  {3, 16, 2, 7},  {4, 24, 3, 1},
+                        {5, 32, 4, 2},  {6, 64, 8, 12},  {7, 4, 8, 14},  {8, 8, 16, 16}, {9, 8, 16, 18},
+                        {10, 2, 4, 31}, {11, 4, 8, 32},  {12, 2, 4, 33}, {13, 4, 8, 34}, {14, 4, 8, 35},
+                        {15, 4, 8, 36}, {16, 8, 16, 37}, {17, 8, 16, 38}};
     static_assert(sizeof(rows) / sizeof(rows[0]) == TEXFMT_COUNT);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
@@ -71,10 +71,12 @@ TEST(CommonTextureFormats, LevelSizes) {
         uint64_t bytes;
     };
     const Case cases[] = {
-        {TEXFMT_PVRTC2_RGB, 8, 8, 1, 32},   {TEXFMT_PVRTC2_RGBA, 32, 16, 1, 128}, {TEXFMT_PVRTC4_RGB, 1, 1, 1, 32},
-        {TEXFMT_PVRTC4_RGBA, 16, 8, 1, 64}, {TEXFMT_ETC1, 1, 1, 1, 16},           {TEXFMT_ATC_RGBA_EXPLICIT, 8, 4, 1, 32},
-        {TEXFMT_DXT1, 1, 1, 1, 8},          {TEXFMT_DXT5, 5, 5, 2, 128},          {TEXFMT_DXT3, 8, 4, 0, 32},
-        {TEXFMT_RGB888, 3, 3, 4, 27},       {TEXFMT_ARGB16161616, 2, 2, 1, 32},   {TEXFMT_A8, 16384, 16384, 1, 268435456},
+        {TEXFMT_PVRTC2_RGB, 8, 8, 1, 32},   {TEXFMT_PVRTC2_RGBA, 32, 16, 1, 128},
+        {TEXFMT_PVRTC4_RGB, 1, 1, 1, 32},   {TEXFMT_PVRTC4_RGBA, 16, 8, 1, 64},
+        {TEXFMT_ETC1, 1, 1, 1, 16},         {TEXFMT_ATC_RGBA_EXPLICIT, 8, 4, 1, 32},
+        {TEXFMT_DXT1, 1, 1, 1, 8},          {TEXFMT_DXT5, 5, 5, 2, 128},
+        {TEXFMT_DXT3, 8, 4, 0, 32},         {TEXFMT_RGB888, 3, 3, 4, 27},
+        {TEXFMT_ARGB16161616, 2, 2, 1, 32}, {TEXFMT_A8, 16384, 16384, 1, 268435456},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ComputeLevelSize(c.f, c.w, c.h, c.d), c.bytes) << kCommonTextureFormats[c.f].name;
@@ -86,8 +88,8 @@ TEST(CommonTexture, LevelCountsFollowTheFullChain) {
     struct Case {
         uint32_t w, h, wanted, levels;
     };
-    const Case cases[] = {{1, 1, 0, 1},   {256, 64, 0, 9}, {256, 64, 20, 9}, {256, 64, 3, 3},
-                          {300, 200, 0, 1}, {300, 200, 5, 1}, {256, 256, 5, 5}, {64, 16, 0, 7}, {1, 1024, 0, 11}};
+    const Case cases[] = {{1, 1, 0, 1},     {256, 64, 0, 9},  {256, 64, 20, 9}, {256, 64, 3, 3}, {300, 200, 0, 1},
+                          {300, 200, 5, 1}, {256, 256, 5, 5}, {64, 16, 0, 7},   {1, 1024, 0, 11}};
     for (const Case& c : cases) {
         TexturePtr t(loader.CreateTexture(TEXFMT_ARGB8888, c.w, c.h, 1, c.wanted, false));
         ASSERT_TRUE(t);
@@ -123,7 +125,7 @@ TEST(CommonTexture, StorageLayoutOfFacesAndLevels) {
 
     CommonTexture empty;
     EXPECT_EQ(empty.GetPixelPtr(0, 0, 0, 0, 0), nullptr);
-    empty.GenerateMipmaps();  // no storage: nothing happens
+    empty.GenerateMipmaps(); // no storage: nothing happens
 }
 
 TEST(CommonTexture, CreationRefusesEmptyAndOversizedSides) {
@@ -190,7 +192,7 @@ TEST(TexturePixelRecords, WriteRulesPerFormat) {
     TexturePixel half{TEXFMT_ARGB8888, 0.5f, 0.0f, 0.0f, 0.0f};
     half.Write(TEXFMT_ARGB1555, out);
     EXPECT_EQ(out[0] | (out[1] << 8), 0x8000);
-    TexturePixel under{TEXFMT_ARGB8888, 0.49f, 2.0f, -1.0f, 0.0f};  // colours clamp first
+    TexturePixel under{TEXFMT_ARGB8888, 0.49f, 2.0f, -1.0f, 0.0f}; // colours clamp first
     under.Write(TEXFMT_ARGB1555, out);
     EXPECT_EQ(out[0] | (out[1] << 8), 0x7C00);
 
@@ -224,7 +226,7 @@ TEST(TextureConversion, ConvertsEveryPixelOrRefuses) {
     ASSERT_TRUE(argb);
     EXPECT_EQ(argb->GetValidLevelCount(), 1u);
     EXPECT_EQ(argb->GetLevelCount(), src->GetLevelCount());
-    EXPECT_EQ(Pixel32(*argb, 0, 0), 0xFF0000FFu);  // alpha 15, blue 15
+    EXPECT_EQ(Pixel32(*argb, 0, 0), 0xFF0000FFu); // alpha 15, blue 15
     EXPECT_EQ(Pixel32(*argb, 1, 0), 0x88442211u);
 
     TexturePtr rgb565(loader.ConvertFormat(argb.get(), TEXFMT_RGB565, false));
@@ -233,8 +235,8 @@ TEST(TextureConversion, ConvertsEveryPixelOrRefuses) {
     EXPECT_EQ(*a8->GetPixelPtr(1, 0, 0, 0, 0), 0x88);
     TexturePtr wide(loader.ConvertFormat(argb.get(), TEXFMT_ARGB16161616, false));
     const uint8_t* w = wide->GetPixelPtr(0, 0, 0, 0, 0);
-    EXPECT_EQ(w[0] | (w[1] << 8), 0xFFFF);  // alpha first
-    EXPECT_EQ(w[6] | (w[7] << 8), 0xFFFF);  // blue last
+    EXPECT_EQ(w[0] | (w[1] << 8), 0xFFFF); // alpha first
+    EXPECT_EQ(w[6] | (w[7] << 8), 0xFFFF); // blue last
     EXPECT_EQ(w[2] | w[3] | w[4] | w[5], 0);
 
     // With the release flag the source goes (the sanitizer run sees a leak otherwise).
@@ -358,7 +360,7 @@ TEST(DxtDecoding, Dxt3AndDxt5Alpha) {
     {
         Bytes block;
         for (int i = 0; i < 8; ++i) block.push_back(static_cast<uint8_t>((2 * i) | ((2 * i + 1) << 4)));
-        const Bytes colour = Block565(0x001F, 0xF800, 0xFFFFFFFF);  // index 3: four-colour mode
+        const Bytes colour = Block565(0x001F, 0xF800, 0xFFFFFFFF); // index 3: four-colour mode
         block.insert(block.end(), colour.begin(), colour.end());
         const auto px = DecodeBlocks(TEXFMT_DXT3, block, 4, 4);
         for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(px[i], ((i * 17) << 24) | 0x00AA0055u) << i;
@@ -421,8 +423,10 @@ TEST(DxtMipmaps, RebuiltLevelsDecodeToTheFilteredColours) {
         const uint32_t blueAlpha = f == TEXFMT_DXT1 ? 0xFF : (f == TEXFMT_DXT3 ? 0x88 : 0x88);
         // Level 1 (4 x 4) keeps the halves; level 3 (1 x 1) is their average.
         std::vector<uint32_t> l1(16), l3(1);
-        DecodeDXT(f, t->GetPixelPtr(0, 0, 0, 1, 0), t->GetLevelBytes(1), 4, 4, reinterpret_cast<uint8_t*>(l1.data()), 16);
-        DecodeDXT(f, t->GetPixelPtr(0, 0, 0, 3, 0), t->GetLevelBytes(3), 1, 1, reinterpret_cast<uint8_t*>(l3.data()), 4);
+        DecodeDXT(f, t->GetPixelPtr(0, 0, 0, 1, 0), t->GetLevelBytes(1), 4, 4, reinterpret_cast<uint8_t*>(l1.data()),
+                  16);
+        DecodeDXT(f, t->GetPixelPtr(0, 0, 0, 3, 0), t->GetLevelBytes(3), 1, 1, reinterpret_cast<uint8_t*>(l3.data()),
+                  4);
         EXPECT_EQ(l1[0], 0xFFFF0000u);
         EXPECT_EQ(l1[3], (blueAlpha << 24) | 0x0000FFu);
         const uint32_t avg = l3[0];

@@ -195,7 +195,7 @@ TEST(CorruptInput, ForgedSizesAndCountsAreRefusedOrBounded) {
         s.surfaces = 0xFFFFFFFF;
         s.faces = 6;
         Bytes p = zvtest::MakePvr3(s, Bytes(64, 0));
-        zvtest::SetLe32(p, 48, 0xFFFFFFF0);  // metadata size
+        zvtest::SetLe32(p, 48, 0xFFFFFFF0); // metadata size
         forged.push_back({"pvr3 huge metadata", p});
         s.depth = 0xFFFFFFFF;
         forged.push_back({"pvr3 huge depth", zvtest::MakePvr3(s, Bytes(64, 0))});
@@ -204,18 +204,18 @@ TEST(CorruptInput, ForgedSizesAndCountsAreRefusedOrBounded) {
         zvtest::KtxSpec s;
         s.mipCount = 0xFFFFFFFF;
         Bytes kv = zvtest::MakeKtx(s, {Bytes(8, 0)});
-        zvtest::SetLe32(kv, 60, 0xFFFFFFF0);  // key-value bytes
+        zvtest::SetLe32(kv, 60, 0xFFFFFFF0); // key-value bytes
         forged.push_back({"ktx huge key-values", kv});
         Bytes k = zvtest::MakeKtx(s, {Bytes(8, 0)});
-        zvtest::SetLe32(k, 64, 0xFFFFFFFF);  // level image size
+        zvtest::SetLe32(k, 64, 0xFFFFFFFF); // level image size
         forged.push_back({"ktx huge image size", k});
     }
     {
         zvtest::BmpSpec s;
         Bytes b = zvtest::MakeBmp(s, Bytes(12, 1));
-        zvtest::SetLe32(b, 10, 0xFFFFFFF0);  // data offset
+        zvtest::SetLe32(b, 10, 0xFFFFFFF0); // data offset
         forged.push_back({"bmp data offset past the end", b});
-        zvtest::SetLe32(b, 14, 0xFFFFFFF0);  // info size
+        zvtest::SetLe32(b, 14, 0xFFFFFFF0); // info size
         forged.push_back({"bmp huge info size", b});
         Bytes w = zvtest::MakeBmp(s, Bytes(12, 1));
         zvtest::SetLe32(w, 18, 0x7FFFFFFF);
@@ -239,7 +239,8 @@ TEST(CorruptInput, ForgedSizesAndCountsAreRefusedOrBounded) {
     }
     for (const Fixture& f : forged) {
         if (f.name == "bmp huge info size") {
-            EXPECT_FALSE(std::unique_ptr<CommonTexture>(manager.GetLoader(LOADER_BMP)->Decode(f.data.data(), f.data.size(), 1)));
+            EXPECT_FALSE(
+                std::unique_ptr<CommonTexture>(manager.GetLoader(LOADER_BMP)->Decode(f.data.data(), f.data.size(), 1)));
         }
     }
 }

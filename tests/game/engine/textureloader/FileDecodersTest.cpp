@@ -55,19 +55,34 @@ TEST(BmpDecoder, DepthsAndRowOrder) {
     palette256[4 * 7 + 0] = 0x11;
     palette256[4 * 7 + 1] = 0x22;
     palette256[4 * 7 + 2] = 0x33;
-    palette256[4 * 7 + 3] = 0x99;  // reserved byte: alpha stays 255
+    palette256[4 * 7 + 3] = 0x99; // reserved byte: alpha stays 255
     const Case cases[] = {
-        {"24-bit width 3 (3 padding bytes per row)", {3, 2, 24, 40, 0, 0},
-         Bgr({0x000001, 0x000002, 0x000003, 0x0000A1, 0x0000A2, 0x0000A3}), {},
+        {"24-bit width 3 (3 padding bytes per row)",
+         {3, 2, 24, 40, 0, 0},
+         Bgr({0x000001, 0x000002, 0x000003, 0x0000A1, 0x0000A2, 0x0000A3}),
+         {},
          {0xFF0000A1, 0xFF0000A2, 0xFF0000A3, 0xFF000001, 0xFF000002, 0xFF000003}},
-        {"negative height is still flipped", {1, -2, 24, 40, 0, 0}, Bgr({0x010203, 0x040506}), {},
+        {"negative height is still flipped",
+         {1, -2, 24, 40, 0, 0},
+         Bgr({0x010203, 0x040506}),
+         {},
          {0xFF040506, 0xFF010203}},
         {"32-bit drops the fourth byte", {1, 1, 32, 40, 0, 0}, Bytes{1, 2, 3, 4}, {}, {0xFF030201}},
         {"16-bit read as ARGB1555", {2, 1, 16, 40, 0, 0}, Bytes{0x1F, 0x00, 0x00, 0x7C}, {}, {0xFF0000FF, 0xFFFF0000}},
-        {"8-bit with colours used 0 reads 1024 palette bytes", {2, 1, 8, 40, 0, 0}, Bytes{7, 0}, palette256,
+        {"8-bit with colours used 0 reads 1024 palette bytes",
+         {2, 1, 8, 40, 0, 0},
+         Bytes{7, 0},
+         palette256,
          {0xFF332211, 0xFF000000}},
-        {"8-bit with 2 colours", {2, 1, 8, 40, 2, 0}, Bytes{1, 0}, Bytes{1, 2, 3, 0, 4, 5, 6, 0}, {0xFF060504, 0xFF030201}},
-        {"V5 header and a gap before the rows", {2, 1, 24, 124, 0, 6}, Bgr({0x0A0B0C, 0x0D0E0F}), {},
+        {"8-bit with 2 colours",
+         {2, 1, 8, 40, 2, 0},
+         Bytes{1, 0},
+         Bytes{1, 2, 3, 0, 4, 5, 6, 0},
+         {0xFF060504, 0xFF030201}},
+        {"V5 header and a gap before the rows",
+         {2, 1, 24, 124, 0, 6},
+         Bgr({0x0A0B0C, 0x0D0E0F}),
+         {},
          {0xFF0A0B0C, 0xFF0D0E0F}},
         {"V4 header, 8-bit palette after the header", {1, 1, 8, 108, 1, 0}, Bytes{0}, Bytes{9, 8, 7, 0}, {0xFF070809}},
     };
@@ -118,7 +133,7 @@ TEST(TgaDecoder, TypesDepthsAndOrientation) {
         zvtest::TgaSpec spec;
         Bytes map;
         Bytes pixels;
-        std::vector<uint32_t> expected;  // top row first; A8 values for type 3
+        std::vector<uint32_t> expected; // top row first; A8 values for type 3
     };
     // File pixels in file order: a b / c d (2 x 2, 32-bit BGRA).
     const Bytes abcd = {1, 0, 0, 0xA0, 2, 0, 0, 0xB0, 3, 0, 0, 0xC0, 4, 0, 0, 0xD0};
@@ -128,9 +143,15 @@ TEST(TgaDecoder, TypesDepthsAndOrientation) {
         {"descriptor 0x00 reverses the rows", {2, 0, 0, 0, 2, 2, 32, 0x00, 0}, {}, abcd, {c, d, a, b}},
         {"descriptor 0x30 also mirrors", {2, 0, 0, 0, 2, 2, 32, 0x30, 0}, {}, abcd, {b, a, d, c}},
         {"24-bit with an image id", {2, 0, 0, 0, 1, 1, 24, 0x20, 5}, {}, Bytes{9, 8, 7}, {0xFF070809}},
-        {"16-bit widens 5-bit channels", {2, 0, 0, 0, 2, 1, 16, 0x20, 0}, {}, Bytes{0x1F, 0x00, 0x21, 0x04},
+        {"16-bit widens 5-bit channels",
+         {2, 0, 0, 0, 2, 1, 16, 0x20, 0},
+         {},
+         Bytes{0x1F, 0x00, 0x21, 0x04},
          {0xFF0000FF, 0xFF080808}},
-        {"colour-mapped 24-bit entries", {1, 1, 2, 24, 2, 1, 8, 0x20, 0}, Bytes{1, 2, 3, 4, 5, 6}, Bytes{1, 0},
+        {"colour-mapped 24-bit entries",
+         {1, 1, 2, 24, 2, 1, 8, 0x20, 0},
+         Bytes{1, 2, 3, 4, 5, 6},
+         Bytes{1, 0},
          {0xFF060504, 0xFF030201}},
         {"colour-mapped 16-bit entries", {1, 1, 1, 16, 1, 1, 8, 0x20, 0}, Bytes{0x00, 0x7C}, Bytes{0}, {0xFFFF0000}},
         {"index past the map is black", {1, 1, 1, 32, 1, 1, 8, 0x20, 0}, Bytes{1, 2, 3, 4}, Bytes{5}, {0xFF000000}},
@@ -244,7 +265,7 @@ TEST(DdsDecoder, LevelsCubeFacesAndMipCountZero) {
     Bytes payload;
     for (int f = 0; f < 6; ++f) {
         Bytes face(faceBytes, static_cast<uint8_t>(0x10 * (f + 1)));
-        face[16 * 4] = static_cast<uint8_t>(0x10 * (f + 1) + 1);  // first byte of level 1
+        face[16 * 4] = static_cast<uint8_t>(0x10 * (f + 1) + 1); // first byte of level 1
         payload.insert(payload.end(), face.begin(), face.end());
     }
     TexturePtr t = DecodeWith<DDSTextureLoader>(zvtest::MakeDds(spec, payload), 2);
@@ -273,7 +294,7 @@ TEST(DdsDecoder, LevelsCubeFacesAndMipCountZero) {
     EXPECT_EQ(cut->GetData()[10], 0);
 
     EXPECT_FALSE(DecodeWith<DDSTextureLoader>(Bytes{'D', 'D', 'S'}));
-    EXPECT_FALSE(DecodeWith<DDSTextureLoader>(Bytes{'D', 'D', 'S', ' '}));  // sides 0
+    EXPECT_FALSE(DecodeWith<DDSTextureLoader>(Bytes{'D', 'D', 'S', ' '})); // sides 0
 }
 
 TEST(DdsDecoder, DecompressedDxt1LevelsAdvanceByTheirBlockSize) {
@@ -329,9 +350,7 @@ TEST(PvrDecoder, PixelTypesAndHeaderSizes) {
         spec.flags = c.flags;
         TexturePtr t = DecodeWith<PVRTextureLoader>(zvtest::MakePvr(spec, Bytes(8 * 8 * 4, 3)));
         EXPECT_EQ(t != nullptr, c.ok) << c.name;
-        if (t) {
-            EXPECT_EQ(t->GetFormat(), c.format) << c.name;
-        }
+        if (t) { EXPECT_EQ(t->GetFormat(), c.format) << c.name; }
     }
 }
 
@@ -366,9 +385,9 @@ TEST(PvrDecoder, MipChainOfPvrtc4FillsEveryLevel) {
 TEST(PvrDecoder, CubeSurfacesStartAtTheirSurfaceSize) {
     zvtest::PvrSpec spec;
     spec.width = spec.height = 2;
-    spec.flags = 0x1012;  // cube, ARGB8888
+    spec.flags = 0x1012;   // cube, ARGB8888
     spec.surfaces = 0;     // 0 with the cube flag: six
-    spec.surfaceSize = 20;  // 16 bytes of pixels plus 4 of padding
+    spec.surfaceSize = 20; // 16 bytes of pixels plus 4 of padding
     Bytes payload;
     for (int s = 0; s < 6; ++s) {
         const Bytes surface(20, static_cast<uint8_t>(s + 1));
@@ -389,16 +408,18 @@ TEST(PvrV3Decoder, FormatsLevelsAndRefusal) {
         bool ok;
         CommonTextureFormat format;
     };
-    const Case cases[] = {{0, true, TEXFMT_PVRTC2_RGB}, {1, true, TEXFMT_PVRTC2_RGBA}, {2, true, TEXFMT_PVRTC4_RGB},
-                          {3, true, TEXFMT_PVRTC4_RGBA}, {4, false, 0}, {7, false, 0}};
+    const Case cases[] = {{0, true, TEXFMT_PVRTC2_RGB},
+                          {1, true, TEXFMT_PVRTC2_RGBA},
+                          {2, true, TEXFMT_PVRTC4_RGB},
+                          {3, true, TEXFMT_PVRTC4_RGBA},
+                          {4, false, 0},
+                          {7, false, 0}};
     for (const Case& c : cases) {
         zvtest::Pvr3Spec spec;
         spec.pixelFormat = c.pixelFormat;
         TexturePtr t = DecodeWith<PVRTextureLoader_V3>(zvtest::MakePvr3(spec, Bytes(64, 1)));
         EXPECT_EQ(t != nullptr, c.ok) << c.pixelFormat;
-        if (t) {
-            EXPECT_EQ(t->GetFormat(), c.format);
-        }
+        if (t) { EXPECT_EQ(t->GetFormat(), c.format); }
     }
     // 16 x 16 PVRTC 4-bit with metadata and three levels (128, 32, 32 bytes in the file).
     zvtest::Pvr3Spec spec;
@@ -424,9 +445,15 @@ TEST(KtxDecoder, CompressedFormatsAndLevels) {
         uint32_t internal;
         CommonTextureFormat format;
     };
-    const Case cases[] = {{0x8C00, TEXFMT_PVRTC4_RGB},  {0x8C01, TEXFMT_PVRTC2_RGB}, {0x8C02, TEXFMT_PVRTC4_RGBA},
-                          {0x8C03, TEXFMT_PVRTC2_RGBA}, {0x8C92, TEXFMT_ATC_RGB},    {0x8C93, TEXFMT_ATC_RGBA_EXPLICIT},
-                          {0x87EE, TEXFMT_ATC_RGBA_INTERPOLATED}, {0x8D64, TEXFMT_ETC1}, {0x1234, TEXFMT_A8}};
+    const Case cases[] = {{0x8C00, TEXFMT_PVRTC4_RGB},
+                          {0x8C01, TEXFMT_PVRTC2_RGB},
+                          {0x8C02, TEXFMT_PVRTC4_RGBA},
+                          {0x8C03, TEXFMT_PVRTC2_RGBA},
+                          {0x8C92, TEXFMT_ATC_RGB},
+                          {0x8C93, TEXFMT_ATC_RGBA_EXPLICIT},
+                          {0x87EE, TEXFMT_ATC_RGBA_INTERPOLATED},
+                          {0x8D64, TEXFMT_ETC1},
+                          {0x1234, TEXFMT_A8}};
     for (const Case& c : cases) {
         zvtest::KtxSpec spec;
         spec.glInternalFormat = c.internal;
@@ -439,8 +466,8 @@ TEST(KtxDecoder, CompressedFormatsAndLevels) {
     spec.width = spec.height = 8;
     spec.mipCount = 4;
     spec.keyValueBytes = 20;
-    TexturePtr t = DecodeWith<KTXTextureLoader>(
-        zvtest::MakeKtx(spec, {Bytes(32, 1), Bytes(8, 2), Bytes(8, 3), Bytes(8, 4)}), 0);
+    TexturePtr t =
+        DecodeWith<KTXTextureLoader>(zvtest::MakeKtx(spec, {Bytes(32, 1), Bytes(8, 2), Bytes(8, 3), Bytes(8, 4)}), 0);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->GetValidLevelCount(), 4u);
     EXPECT_EQ(t->GetPixelPtr(0, 0, 0, 0, 0)[31], 1);

@@ -56,8 +56,8 @@ Bytes LibpngFile(const PngSpec& spec) {
 
 std::string Describe(const PngSpec& s) {
     return "type " + std::to_string(s.colourType) + " depth " + std::to_string(s.bitDepth) + " " +
-           std::to_string(s.width) + "x" + std::to_string(s.height) + (s.interlaced ? " interlaced" : "") +
-           " level " + std::to_string(s.compressionLevel) + " filter " + std::to_string(s.filter) + " idat " +
+           std::to_string(s.width) + "x" + std::to_string(s.height) + (s.interlaced ? " interlaced" : "") + " level " +
+           std::to_string(s.compressionLevel) + " filter " + std::to_string(s.filter) + " idat " +
            std::to_string(s.idatChunkSize);
 }
 
@@ -67,8 +67,8 @@ TEST(PngDecoder, EveryColourTypeAndDepthMatchesLibpng) {
     struct Case {
         int colourType, depth;
     };
-    const Case cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1}, {3, 2},
-                          {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+    const Case cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                          {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
     for (const Case& c : cases) {
         for (bool interlaced : {false, true}) {
             PngSpec s;
@@ -79,7 +79,7 @@ TEST(PngDecoder, EveryColourTypeAndDepthMatchesLibpng) {
             s.interlaced = interlaced;
             if (c.colourType == 3) {
                 s.paletteEntries = 1 << c.depth;
-                s.transparentEntries = s.paletteEntries / 2;  // the rest stay opaque
+                s.transparentEntries = s.paletteEntries / 2; // the rest stay opaque
             }
             ExpectMatchesLibpng(LibpngFile(s), Describe(s));
         }
@@ -121,9 +121,8 @@ TEST(PngDecoder, OddSizesAndSplitIdatMatchLibpng) {
         size_t idat;
     };
     const Case cases[] = {
-        {1, 1, true, 8192},  {1, 1, false, 8192}, {1, 17, true, 8192}, {17, 1, true, 8192},
-        {8, 8, true, 8192},  {9, 3, true, 8192},  {64, 64, false, 37}, {64, 64, true, 6},
-        {300, 200, false, 8192},
+        {1, 1, true, 8192}, {1, 1, false, 8192}, {1, 17, true, 8192}, {17, 1, true, 8192},     {8, 8, true, 8192},
+        {9, 3, true, 8192}, {64, 64, false, 37}, {64, 64, true, 6},   {300, 200, false, 8192},
     };
     for (const Case& c : cases) {
         PngSpec s;
@@ -136,10 +135,9 @@ TEST(PngDecoder, OddSizesAndSplitIdatMatchLibpng) {
 }
 
 TEST(PngDecoder, RgbaBytesAreBlueGreenRedAlpha) {
-    const Bytes raw = {0, 0x10, 0x20, 0x30, 0x40};  // filter none, one RGBA pixel
-    const Bytes png = zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(1, 1, 8, 6, 0)},
-                                          {"IDAT", zvtest::StoredZlib(raw, {})},
-                                          {"IEND", {}}});
+    const Bytes raw = {0, 0x10, 0x20, 0x30, 0x40}; // filter none, one RGBA pixel
+    const Bytes png = zvtest::AssemblePng(
+        {{"IHDR", zvtest::IhdrData(1, 1, 8, 6, 0)}, {"IDAT", zvtest::StoredZlib(raw, {})}, {"IEND", {}}});
     Decoded d = DecodeEngine(png);
     ASSERT_TRUE(d);
     const uint8_t* p = d.texture->GetData();
@@ -162,8 +160,7 @@ Bytes RawRgbaRows(uint32_t w, uint32_t h) {
 }
 
 bool DecodesToRaw(const Bytes& zlib, const Bytes& raw, uint32_t w, uint32_t h) {
-    const Bytes png = zvtest::AssemblePng(
-        {{"IHDR", zvtest::IhdrData(w, h, 8, 6, 0)}, {"IDAT", zlib}, {"IEND", {}}});
+    const Bytes png = zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(w, h, 8, 6, 0)}, {"IDAT", zlib}, {"IEND", {}}});
     Decoded d = DecodeEngine(png);
     if (!d) return false;
     const uint8_t* p = d.texture->GetData();
@@ -180,7 +177,7 @@ bool DecodesToRaw(const Bytes& zlib, const Bytes& raw, uint32_t w, uint32_t h) {
 } // namespace
 
 TEST(PngDecoder, StoredBlocksOfAnyLegalLengthDecode) {
-    const uint32_t w = 250, h = 180;  // 180 KB of rows: several window pauses
+    const uint32_t w = 250, h = 180; // 180 KB of rows: several window pauses
     const Bytes raw = RawRgbaRows(w, h);
     const std::vector<std::vector<size_t>> splits = {
         {499}, {500}, {1}, {65535}, {7, 40000, 3}, {0, 1000}, {32768}, {40268}, {40961},
@@ -201,7 +198,7 @@ TEST(PngDecoder, CorruptDeflateStreamsFail) {
     std::vector<Case> cases;
     {
         Bytes z = zvtest::StoredZlib(raw, {});
-        z[5] ^= 0x01;  // NLEN no longer the complement of LEN
+        z[5] ^= 0x01; // NLEN no longer the complement of LEN
         cases.push_back({"stored NLEN mismatch", z});
     }
     {
@@ -209,8 +206,8 @@ TEST(PngDecoder, CorruptDeflateStreamsFail) {
         zvtest::DeflateBits b;
         b.Bits(1, 1);
         b.Bits(1, 2);
-        b.FixedSymbol(257);     // length 3
-        b.FixedDistance(0);     // distance 1
+        b.FixedSymbol(257); // length 3
+        b.FixedDistance(0); // distance 1
         b.FixedSymbol(256);
         Bytes z = {0x78, 0x01};
         const Bytes body = b.Finish();
@@ -223,7 +220,7 @@ TEST(PngDecoder, CorruptDeflateStreamsFail) {
         b.Bits(1, 2);
         b.FixedSymbol(0);
         b.FixedSymbol(257);
-        b.FixedDistance(30);  // no such distance code
+        b.FixedDistance(30); // no such distance code
         Bytes z = {0x78, 0x01};
         const Bytes body = b.Finish();
         z.insert(z.end(), body.begin(), body.end());
@@ -232,7 +229,7 @@ TEST(PngDecoder, CorruptDeflateStreamsFail) {
     {
         zvtest::DeflateBits b;
         b.Bits(1, 1);
-        b.Bits(3, 2);  // reserved block type
+        b.Bits(3, 2); // reserved block type
         Bytes z = {0x78, 0x01};
         const Bytes body = b.Finish();
         z.insert(z.end(), body.begin(), body.end());
@@ -251,8 +248,8 @@ TEST(PngDecoder, CorruptDeflateStreamsFail) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes png = zvtest::AssemblePng(
-            {{"IHDR", zvtest::IhdrData(w, h, 8, 6, 0)}, {"IDAT", c.zlib}, {"IEND", {}}});
+        const Bytes png =
+            zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(w, h, 8, 6, 0)}, {"IDAT", c.zlib}, {"IEND", {}}});
         EXPECT_FALSE(DecodeEngine(png));
     }
 }
@@ -285,15 +282,20 @@ TEST(PngDecoder, MalformedFilesAreRefused) {
         {"no IDAT", zvtest::AssemblePng({{"IHDR", ihdr}, {"IEND", {}}})},
         {"palette without PLTE",
          zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 8, 3, 0)}, {"IDAT", idat}, {"IEND", {}}})},
-        {"colour type 1", zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 8, 1, 0)}, {"IDAT", idat}, {"IEND", {}}})},
-        {"colour type 5", zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 8, 5, 0)}, {"IDAT", idat}, {"IEND", {}}})},
-        {"colour type 7", zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 8, 7, 0)}, {"IDAT", idat}, {"IEND", {}}})},
-        {"RGB of 4 bits", zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 4, 2, 0)}, {"IDAT", idat}, {"IEND", {}}})},
+        {"colour type 1",
+         zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 8, 1, 0)}, {"IDAT", idat}, {"IEND", {}}})},
+        {"colour type 5",
+         zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 8, 5, 0)}, {"IDAT", idat}, {"IEND", {}}})},
+        {"colour type 7",
+         zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 8, 7, 0)}, {"IDAT", idat}, {"IEND", {}}})},
+        {"RGB of 4 bits",
+         zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(2, 2, 4, 2, 0)}, {"IDAT", idat}, {"IEND", {}}})},
         {"zero width", zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(0, 2, 8, 6, 0)}, {"IDAT", idat}, {"IEND", {}}})},
         {"largest sides with a few bytes of data",
          zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(16384, 16384, 8, 6, 0)}, {"IDAT", idat}, {"IEND", {}}})},
         {"huge sides",
-         zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(0x7FFFFFFF, 0x7FFFFFFF, 8, 6, 0)}, {"IDAT", idat}, {"IEND", {}}})},
+         zvtest::AssemblePng(
+             {{"IHDR", zvtest::IhdrData(0x7FFFFFFF, 0x7FFFFFFF, 8, 6, 0)}, {"IDAT", idat}, {"IEND", {}}})},
         {"PLTE over 768 bytes",
          zvtest::AssemblePng(
              {{"IHDR", zvtest::IhdrData(2, 2, 8, 3, 0)}, {"PLTE", bigPalette}, {"IDAT", idat}, {"IEND", {}}})},
@@ -318,12 +320,12 @@ TEST(PngDecoder, FourBitPaletteWithShortTransparencyKeepsRestOpaque) {
         plte.push_back(uint8_t(i * 20));
         plte.push_back(uint8_t(i));
     }
-    const Bytes raw = {0, 0x01, 0x23};  // one row: indices 0 1 2 3
+    const Bytes raw = {0, 0x01, 0x23}; // one row: indices 0 1 2 3
     const Bytes png = zvtest::AssemblePng({{"IHDR", zvtest::IhdrData(4, 1, 4, 3, 0)},
-                                          {"PLTE", plte},
-                                          {"tRNS", Bytes{10, 20}},
-                                          {"IDAT", zvtest::StoredZlib(raw, {})},
-                                          {"IEND", {}}});
+                                           {"PLTE", plte},
+                                           {"tRNS", Bytes{10, 20}},
+                                           {"IDAT", zvtest::StoredZlib(raw, {})},
+                                           {"IEND", {}}});
     Decoded d = DecodeEngine(png);
     ASSERT_TRUE(d);
     const uint8_t* p = d.texture->GetData();

@@ -51,7 +51,8 @@ Bytes MakePngRows(const PngSpec& s) {
         return state >> 8;
     };
     const uint32_t maxSample = (1u << s.bitDepth) - 1;
-    const uint32_t paletteMax = s.colourType == 3 ? static_cast<uint32_t>(std::max(s.paletteEntries, 1)) - 1 : maxSample;
+    const uint32_t paletteMax =
+        s.colourType == 3 ? static_cast<uint32_t>(std::max(s.paletteEntries, 1)) - 1 : maxSample;
     for (uint32_t y = 0; y < s.height; ++y) {
         for (uint32_t x = 0; x < s.width; ++x) {
             for (int c = 0; c < channels; ++c) {
@@ -139,8 +140,10 @@ bool DecodePngWithLibpng(const Bytes& bytes, Bytes& pixels, uint32_t& width, uin
     png_set_packing(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
         png_set_palette_to_rgb(png);
-        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-        else png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(png);
+        else
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
     if (colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
     if (colourType == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
@@ -246,10 +249,14 @@ void Msb(DeflateBits& w, uint32_t code, int len) {
 } // namespace
 
 void DeflateBits::FixedSymbol(uint32_t s) {
-    if (s < 144) Msb(*this, 0x30 + s, 8);
-    else if (s < 256) Msb(*this, 0x190 + (s - 144), 9);
-    else if (s < 280) Msb(*this, s - 256, 7);
-    else Msb(*this, 0xC0 + (s - 280), 8);
+    if (s < 144)
+        Msb(*this, 0x30 + s, 8);
+    else if (s < 256)
+        Msb(*this, 0x190 + (s - 144), 9);
+    else if (s < 280)
+        Msb(*this, s - 256, 7);
+    else
+        Msb(*this, 0xC0 + (s - 280), 8);
 }
 
 void DeflateBits::FixedDistance(uint32_t code) { Msb(*this, code, 5); }
@@ -286,13 +293,13 @@ Bytes MakeBmp(const BmpSpec& s, const Bytes& rows, const Bytes& palette) {
     PutLe32(out, static_cast<uint32_t>(s.height));
     PutLe16(out, 1);
     PutLe16(out, static_cast<uint32_t>(s.bits));
-    PutLe32(out, 0);  // no compression
+    PutLe32(out, 0); // no compression
     PutLe32(out, static_cast<uint32_t>(padded * h));
     PutLe32(out, 2835);
     PutLe32(out, 2835);
     PutLe32(out, s.coloursUsed);
     PutLe32(out, 0);
-    out.resize(14 + s.infoSize, 0xEE);  // the longer headers' fields: never pixels
+    out.resize(14 + s.infoSize, 0xEE); // the longer headers' fields: never pixels
     out.insert(out.end(), palette.begin(), palette.end());
     out.insert(out.end(), s.gap, 0xDD);
     for (uint32_t y = 0; y < h; ++y) {
@@ -320,7 +327,8 @@ Bytes MakeTga(const TgaSpec& s, const Bytes& map, const Bytes& pixels) {
 }
 
 uint32_t FourCC(const char* c) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) | (static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8) |
+    return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8) |
            (static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16) |
            (static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24);
 }
@@ -385,11 +393,11 @@ Bytes MakePvr3(const Pvr3Spec& s, const Bytes& payload) {
 Bytes MakeKtx(const KtxSpec& s, const std::vector<Bytes>& levels) {
     Bytes out = {0xAB, 'K', 'T', 'X', ' ', '1', '1', 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
     PutLe32(out, 0x04030201);
-    PutLe32(out, 0);  // glType
-    PutLe32(out, 1);  // glTypeSize
+    PutLe32(out, 0); // glType
+    PutLe32(out, 1); // glTypeSize
     PutLe32(out, s.glFormat);
     PutLe32(out, s.glInternalFormat);
-    PutLe32(out, 0);  // glBaseInternalFormat
+    PutLe32(out, 0); // glBaseInternalFormat
     PutLe32(out, s.width);
     PutLe32(out, s.height);
     PutLe32(out, 0);

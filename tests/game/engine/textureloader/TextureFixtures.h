@@ -19,14 +19,14 @@ void SetLe32(Bytes& out, size_t offset, uint32_t v);
 struct PngSpec {
     uint32_t width = 8;
     uint32_t height = 8;
-    int colourType = 6;  // PNG colour type
+    int colourType = 6; // PNG colour type
     int bitDepth = 8;
     bool interlaced = false;
     int compressionLevel = 6;
-    int filter = -1;              // -1: libpng's choice, else one PNG filter type for every row
-    size_t idatChunkSize = 8192;  // libpng splits IDAT at this many bytes
-    int paletteEntries = 0;       // colour type 3
-    int transparentEntries = 0;   // tRNS entries for colour type 3
+    int filter = -1;             // -1: libpng's choice, else one PNG filter type for every row
+    size_t idatChunkSize = 8192; // libpng splits IDAT at this many bytes
+    int paletteEntries = 0;      // colour type 3
+    int transparentEntries = 0;  // tRNS entries for colour type 3
     uint32_t seed = 1;
 };
 
@@ -55,10 +55,10 @@ Bytes ZlibCompress(const Bytes& data, int level);
 // A deflate bit writer for hand-made fixed-code blocks.
 class DeflateBits {
 public:
-    void Bits(uint32_t value, int count);            // LSB first
-    void FixedSymbol(uint32_t symbol);               // literal/length symbol, fixed code
-    void FixedDistance(uint32_t code);               // distance code, fixed 5-bit code
-    Bytes Finish();                                  // pads the last byte
+    void Bits(uint32_t value, int count); // LSB first
+    void FixedSymbol(uint32_t symbol);    // literal/length symbol, fixed code
+    void FixedDistance(uint32_t code);    // distance code, fixed 5-bit code
+    Bytes Finish();                       // pads the last byte
 private:
     Bytes out_;
     uint32_t acc_ = 0;
@@ -79,7 +79,7 @@ struct BmpSpec {
     int bits = 24;
     uint32_t infoSize = 40;
     uint32_t coloursUsed = 0;
-    uint32_t gap = 0;  // bytes between the palette and the rows (named by the data offset)
+    uint32_t gap = 0; // bytes between the palette and the rows (named by the data offset)
 };
 // rows: the file's rows bottom-up, each width x bits/8 bytes (no padding; added here);
 // palette: B, G, R, 0 entries for 8 bits.
