@@ -34,6 +34,13 @@ void INTERNAL_WYX_callCallBackGrid(CALLBACK_GRID state) {
     if (__wyx_callback_grid) __wyx_callback_grid(state);
 }
 
+void setRouterGridButton(const std::string& router, const std::string& name) {
+    (void)router;
+    (void)name;
+}
+
+bool haveInterstitialShown() { return false; }
+
 bool isVuzAvuViewVisible() { return __wyx_is_vuzavu_view_visible; }
 
 std::shared_ptr<zvp::ViewController> INTERNAL_WYX_iOS_getVuzAvuViewController() {

@@ -4,6 +4,7 @@
 // the grid stays dormant and nothing opens the video feed.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "framework/core/App.h"
 #include "framework/services/AdsTypes.h"
@@ -32,5 +33,11 @@ extern bool __wyx_is_grid_promote_visible;
 bool isVuzAvuViewVisible();
 std::shared_ptr<zvp::ViewController> INTERNAL_WYX_iOS_getVuzAvuViewController();
 extern bool __wyx_is_vuzavu_view_visible;
+
+// The cross-promotion grid's router and title; the grid stays dormant in this edition, so
+// setting them changes nothing.
+void setRouterGridButton(const std::string& router, const std::string& name);
+// Whether an interstitial ad is on screen; no interstitial is shown in this edition.
+bool haveInterstitialShown();
 
 } // namespace WyxExtension::Ads

@@ -1,0 +1,187 @@
+#include "platform/webkit/WebView.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace zvp {
+namespace {
+
+namespace fs = std::filesystem;
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Whether the address names a scheme ("https:", "mailto:") rather than a relative path.
+bool HasScheme(const std::string& href) {
+    for (size_t i = 0; i < href.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(href[i]);
+        if (c == ':') return i > 0;
+        if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.')) return false;
+        if (i == 0 && !std::isalpha(c)) return false;
+    }
+    return false;
+}
+
+std::string StripFragment(const std::string& url) {
+    const size_t hash = url.find('#');
+    return hash == std::string::npos ? url : url.substr(0, hash);
+}
+
+// The folder with symbolic links resolved, so that a link cannot lead out of it.
+std::string CanonicalFolder(const std::string& folder) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(folder), ec);
+    if (ec) return std::string();
+    return p.string();
+}
+
+bool IsInside(const std::string& path, const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    const std::string resolved = fs::weakly_canonical(fs::path(path), ec).string();
+    if (ec) return false;
+    if (resolved.size() <= folder.size() || resolved.compare(0, folder.size(), folder) != 0) return false;
+    return folder.back() == '/' || resolved[folder.size()] == '/';
+}
+
+} // namespace
+
+std::string WebView::FilePathOf(const std::string& url) {
+    static const std::string kScheme = "file://";
+    std::string rest;
+    if (url.compare(0, kScheme.size(), kScheme) == 0) {
+        rest = url.substr(kScheme.size());
+        // "file://localhost/..." names the same file as "file:///...".
+        if (rest.compare(0, 9, "localhost") == 0) rest.erase(0, 9);
+        if (rest.empty() || rest[0] != '/') return std::string();
+    } else if (!url.empty() && url[0] == '/') {
+        rest = url;
+    } else {
+        return std::string();
+    }
+    rest = StripFragment(rest);
+    const size_t query = rest.find('?');
+    if (query != std::string::npos) rest.resize(query);
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
+            const char decoded = static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+            // A NUL byte would cut the path short of what the URL names.
+            if (decoded == '\0') return std::string();
+            path += decoded;
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    return fs::path(path).lexically_normal().string();
+}
+
+std::string WebView::FileURLOf(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
+bool WebView::LoadFileURL(const std::string& fileUrl, const std::string& readAccessFolder) {
+    readAccess_ = CanonicalFolder(readAccessFolder);
+    const std::string path = FilePathOf(fileUrl);
+    return Navigate(path.empty() ? fileUrl : FileURLOf(path), Kind::New);
+}
+
+bool WebView::FollowLink(const std::string& href) {
+    if (href.empty()) return false;
+    if (href[0] == '#') {
+        // A fragment stays on the page: nothing is loaded again.
+        if (history_.empty()) return false;
+        log_.push_back(StripFragment(history_[index_]) + href);
+        return false;
+    }
+    if (HasScheme(href)) return Navigate(href, Kind::New);
+    const std::string current = history_.empty() ? std::string() : FilePathOf(history_[index_]);
+    if (current.empty()) return false;
+    fs::path target = href[0] == '/' ? fs::path(href) : fs::path(current).parent_path() / href;
+    const std::string fragment = href.find('#') == std::string::npos ? std::string() : href.substr(href.find('#'));
+    target = fs::path(StripFragment(target.string())).lexically_normal();
+    return Navigate(FileURLOf(target.string()) + fragment, Kind::New);
+}
+
+bool WebView::GoBack() {
+    if (!CanGoBack()) return false;
+    return Navigate(history_[index_ - 1], Kind::Back);
+}
+
+bool WebView::GoForward() {
+    if (!CanGoForward()) return false;
+    return Navigate(history_[index_ + 1], Kind::Forward);
+}
+
+bool WebView::ReadPage(const std::string& url, std::string* content, std::string* error) const {
+    const std::string path = FilePathOf(url);
+    if (path.empty()) {
+        *error = "no network in this web view";
+        return false;
+    }
+    if (!IsInside(path, readAccess_)) {
+        *error = "outside the folder the page may read";
+        return false;
+    }
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || !fs::is_regular_file(path, ec)) {
+        *error = "file not found";
+        return false;
+    }
+    if (size > kMaxPageBytes) {
+        *error = "page too large";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        *error = "read error";
+        return false;
+    }
+    *content = std::move(bytes);
+    return true;
+}
+
+bool WebView::Navigate(const std::string& url, Kind kind) {
+    log_.push_back(url);
+    if (delegate_ != nullptr && !delegate_->DecidePolicyForNavigation(*this, url)) return false;
+    std::string content;
+    std::string error;
+    if (!ReadPage(url, &content, &error)) {
+        if (delegate_ != nullptr) delegate_->DidFailNavigation(*this, url, error);
+        return false;
+    }
+    content_ = std::move(content);
+    switch (kind) {
+    case Kind::New:
+        if (!history_.empty()) history_.resize(index_ + 1);
+        history_.push_back(url);
+        index_ = history_.size() - 1;
+        break;
+    case Kind::Back: --index_; break;
+    case Kind::Forward: ++index_; break;
+    }
+    if (delegate_ != nullptr) delegate_->DidFinishNavigation(*this);
+    return true;
+}
+
+} // namespace zvp
