@@ -74,7 +74,10 @@ void WebViewController::OnPresented() {
 
 void WebViewController::closeButtonTapped() {
     std::weak_ptr<WebViewController> self = SharedAs<WebViewController>();
-    DismissViewController(true, [self] {
+    // The page sits in a navigation controller: that is what was presented.
+    std::shared_ptr<zvp::ViewController> presented = zvp::NavigationControllerOf(*this);
+    if (!presented) presented = SharedAs<zvp::ViewController>();
+    presented->DismissViewController(true, [self] {
         auto vc = self.lock();
         if (!vc || !vc->holdsPause_) return;
         vc->holdsPause_ = false;
