@@ -15,7 +15,12 @@ constexpr int kHtmlPagePauseIndex = 1;
 constexpr unsigned kFlexibleWidthAndHeight = 18;
 constexpr double kBarButtonWidth = 70;
 
-std::shared_ptr<WebViewController> g_currentWebViewController;
+// Never destroyed: a page still on screen when the process ends must not call back into
+// the framework and the view controller while their statics are being torn down.
+std::shared_ptr<WebViewController>& CurrentSlot() {
+    static auto* slot = new std::shared_ptr<WebViewController>();
+    return *slot;
+}
 
 // The bundle's page folder; pages are stored under lower-case names like all game data.
 std::string HtmlFolder() { return zvp::Paths::BundleResourceDir() + "/data/html"; }
@@ -127,7 +132,7 @@ void OpenLegalDocument(WyxExtension::App* app, int document) {
 void ShowWebPage(const std::string& pageName) {
     auto controller = std::make_shared<WebViewController>();
     controller->htmlFileName = pageName;
-    g_currentWebViewController = controller;
+    CurrentSlot() = controller;
     auto navigation = std::make_shared<zvp::NavigationController>(controller);
     navigation->SetModalPresentationStyle(0);
 
@@ -145,4 +150,4 @@ void ShowWebPage(const std::string& pageName) {
     }
 }
 
-std::shared_ptr<WebViewController> GetCurrentWebViewController() { return g_currentWebViewController; }
+std::shared_ptr<WebViewController> GetCurrentWebViewController() { return CurrentSlot(); }
