@@ -14,23 +14,15 @@
 #include "game/hostlink/GameGlobals.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/support/TempFolders.h"
+#include "tools/fonts/GlyphTableWriter.h"
 
 namespace {
 
-// Glyph i has the code 0x20 + i in a grid of 16-pixel cells, 20 bytes per glyph.
+// Glyph i has the code 0x20 + i in a grid of 16-pixel cells.
 std::string GlyphTable(int count) {
-    std::string bytes;
-    const auto put = [&bytes](int32_t v) {
-        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF));
-    };
-    for (int i = 0; i < count; ++i) {
-        put(0x20 + i);
-        put((i % 16) * 16);
-        put((i / 16) * 16);
-        put(10 + i % 5);
-        put(16);
-    }
-    return bytes;
+    std::vector<zvtools::GlyphRecord> glyphs;
+    for (int i = 0; i < count; ++i) glyphs.push_back({0x20 + i, (i % 16) * 16, (i / 16) * 16, 10 + i % 5, 16});
+    return zvtools::WriteGlyphTable(glyphs);
 }
 
 struct Face {
