@@ -6,8 +6,10 @@
 // once its module has landed.
 #include <cstdint>
 
-// Framework bridge: the one writer of the top-level mode.
+// Framework bridge: the one writer of the top-level mode, and the original game's own
+// language index (0 Japanese, 1 English) that it derives from the text language.
 void SetGameMode(int mode, int notify);
+extern int32_t original_game_language;
 
 // Title sequence and ending roll.
 void run_title_sequence();
