@@ -214,6 +214,67 @@ TEST_F(GameModesTest, RaceInitialisationRemakesTheHeapAndStartsTheRace) {
     EXPECT_EQ(nullptr, event_head);
 }
 
+TEST_F(GameModesTest, RaceSetUpStepsByGameKind) {
+    const Names city = {"run_game_mode",
+                        "init_race",
+                        "setCameraStartCounter",
+                        "load_all_stream_areas",
+                        "load_taxi_sound_bank",
+                        "restoreLight",
+                        "reset_event_heap",
+                        "setWorldSeed",
+                        "reset_title_prompt",
+                        "initHud",
+                        "initGameClock",
+                        "initCollisionBodies",
+                        "initCourseCollision",
+                        "initCourseScenery",
+                        "initCrowds",
+                        "initPlayerCar",
+                        "initGameCamera",
+                        "initStartCamera",
+                        "resetDestMarker",
+                        "initCustomers",
+                        "initRoadsideObjects",
+                        "resetDestinationPanel",
+                        "resetFlyerEvent",
+                        "initRaceWorld",
+                        "drawTrafficCars",
+                        "updateTraffic",
+                        "start_replay",
+                        "setLightDirection",
+                        "initFog",
+                        "demo_start_variant"};
+    Names box = Without(city, {"load_taxi_sound_bank", "initCrowds", "initStartCamera", "initCustomers"});
+    box.insert(std::find(box.begin(), box.end(), "load_all_stream_areas"), "request_start_areas");
+    box = After(After(box, "initCourseScenery", "setCrowdGroundKind"), "initPlayerCar", "initBoxGame");
+    struct Case {
+        const char* what;
+        int course;
+        int play;
+        int mini;
+        Names expected;
+    } cases[] = {
+        {"Arcade city", COURSE_ARCADE, 0, 0, city},
+        {"Original city", COURSE_ORIGINAL, 1, 0, city},
+        {"arena challenge 2: start areas first, no sound bank, no customers", COURSE_ARENA, 2, 2, box},
+        {"arena challenge 7: customers", COURSE_ARENA, 2, 7, After(box, "resetDestMarker", "initCustomers")},
+        {"challenge 15 in the Arcade city: crowds, customers", COURSE_ARCADE, 2, 15,
+         After(After(Without(box, {"setCrowdGroundKind"}), "initCourseScenery", "initCrowds"), "resetDestMarker",
+               "initCustomers")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game_mode = GAME_MODE_IN_GAME;
+        game_sub_state = INGAME_INIT_RACE;
+        course_kind = c.course;
+        play_mode = c.play;
+        mini_game_number = c.mini;
+        EXPECT_EQ(c.expected, Step());
+        EXPECT_EQ(INGAME_RACE, game_sub_state);
+    }
+}
+
 // ---- The controller copy
 
 void SetPort(uint32_t held, uint16_t triggerA, uint16_t triggerB, int16_t stickX) {

@@ -34,7 +34,7 @@ std::string SaveFilePath(const zvtest::TempFolders& folders) { return folders.Do
 
 std::vector<uint8_t> FileImage(const std::vector<uint8_t>& record, size_t blocks) {
     std::vector<uint8_t> image(blocks * 512, 0);
-    std::memcpy(image.data(), record.data(), std::min(record.size(), image.size()));
+    if (!image.empty()) std::memcpy(image.data(), record.data(), std::min(record.size(), image.size()));
     return image;
 }
 
