@@ -6,7 +6,7 @@
 #define ZV_PENDING __attribute__((weak))
 
 ZV_PENDING void SetGameMode(int mode, int /*notify*/) { game_mode = mode; }
-ZV_PENDING int32_t original_game_language = 1;
+ZV_PENDING int GetOriginalGameLanguage() { return 1; }
 
 ZV_PENDING void run_title_sequence() {}
 ZV_PENDING int32_t title_bike_flag = 0;

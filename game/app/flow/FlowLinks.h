@@ -9,7 +9,7 @@
 // Framework bridge: the one writer of the top-level mode, and the original game's own
 // language index (0 Japanese, 1 English) that it derives from the text language.
 void SetGameMode(int mode, int notify);
-extern int32_t original_game_language;
+int GetOriginalGameLanguage();
 
 // Title sequence and ending roll.
 void run_title_sequence();

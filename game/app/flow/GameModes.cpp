@@ -247,7 +247,7 @@ void selectPalMode() {
         case LOADING: {
             cursor = 0;
             load_sprite_bank("sprPAL.BIN", kConsoleSpritePalAddress, 190, "sprpal");
-            const int lang = original_game_language;
+            const int lang = GetOriginalGameLanguage();
             const char* bank = "sprPENG.BIN";
             const char* bankName = "sprpeng";
             if (lang == 2) bank = "sprPGER.BIN", bankName = "sprpger";
@@ -305,7 +305,7 @@ void run_game_frame() {
     if (!first_frame_done) {
         first_frame_done = true;
         for (PadState& pad : g_PadState) pad = kPadStateDefault;
-        non_japanese_flag = original_game_language != 0 ? 1 : 0;
+        non_japanese_flag = GetOriginalGameLanguage() != 0 ? 1 : 0;
         bindSceneTextures(SceneTextureList);
         for (PadState& pad : g_PadState) pad = kPadStateDefault;
     }

@@ -234,7 +234,7 @@ void set_voice_stream_pan(int /*channel*/) {}
 
 void draw_read_error_notice() {
     if (game_mode == GAME_MODE_TITLE && game_sub_state == 1) return;
-    if (original_game_language == 0) {
+    if (GetOriginalGameLanguage() == 0) {
         drawCommonSprite(142, 370.0f, 335.0f);
         drawCommonSprite(143, 400.0f, 360.0f);
     } else {
