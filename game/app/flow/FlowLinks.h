@@ -93,6 +93,13 @@ void initStartCamera();
 void updateGameCamera(int type);
 float getCameraHeight();
 void setScriptedCamera(int type);
+// The controller triggers' special moves and the camera words the pad emulation writes.
+void zorkyDash();
+void superDrift();
+void ultraDash();
+extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate views
+extern int32_t CameraViewRequestPosted;
+extern int32_t WorldOptionFlag;
 void initHud();
 void drawHud();
 void setPrintDepth(float depth);

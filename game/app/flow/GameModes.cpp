@@ -190,6 +190,16 @@ void boot_game() {
         tlSetDisplayMode(1);
     }
     tlInitLibraryHX();
+    // The pad emulation sits below the world: it reaches the special moves and the camera's
+    // view request through the links the game gives it.
+    TlPadWorldLinks links;
+    links.zorkyDash = zorkyDash;
+    links.superDrift = superDrift;
+    links.ultraDash = ultraDash;
+    links.cameraViewRequest = &CameraViewRequest;
+    links.cameraViewChanged = &CameraViewRequestPosted;
+    links.worldOptionFlag = &WorldOptionFlag;
+    tlPadSetWorldLinks(links);
     tlRegisterRenderHooks();
     tlsndCreateStreamHandler();
 
