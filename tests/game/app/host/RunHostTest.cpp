@@ -14,6 +14,8 @@
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -125,7 +127,7 @@ TEST_F(RunHostTest, TheOptionsBecomeTheSimulatedDevice) {
 
 TEST_F(RunHostTest, ADocumentsFolderThatCannotBeCreatedIsAUsageError) {
     HostOptions o;
-    o.dataDir = "/";
+    o.dataDir = ::testing::TempDir();
     o.documentsDir = "/proc/zv_no_documents";
     o.fixedStep = true;
     o.frames = 1;
@@ -195,6 +197,68 @@ TEST_F(RunHostTest, TheFirstFrameBuildsTheScreenAndMakesItsColourRenderbufferKno
     EXPECT_EQ(seen.height, 120);
     const std::string cmd = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST_F(RunHostTest, AFrameLimitPresentsThatManyFramesAndReadsBackOnlyTheLast) {
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    struct Case {
+        const char* name;
+        uint64_t frames;
+    };
+    const Case cases[] = {{"one frame", 1}, {"five frames", 5}};
+    for (const Case& c : cases) {
+        HostOptions o;
+        o.dataDir = temp.Path();
+        o.documentsDir = temp / "Documents";
+        o.width = 16;
+        o.height = 8;
+        o.fixedStep = true;
+        o.frames = c.frames;
+        o.screenshot = temp / "shot.png";
+        ASSERT_EQ(zv::host::RunHost(o), 0) << c.name;
+        EXPECT_EQ(zvp::ScreenCapture::CapturedCount(), 1u) << c.name << ": only the saved frame is read back";
+        zvp::RgbaImage img;
+        std::string err;
+        ASSERT_TRUE(zvt::ReadPng(o.screenshot, &img, &err)) << c.name << ": " << err;
+        // One frame per tick from the first on, so the last tick shows frame N - 1.
+        const auto color = zv::host::PlaceholderFrameColor(c.frames - 1);
+        EXPECT_EQ(img.At(0, 0),
+                  (uint32_t(color[0]) << 24) | (uint32_t(color[1]) << 16) | (uint32_t(color[2]) << 8) | color[3])
+            << c.name;
+    }
+}
+
+TEST_F(RunHostTest, AScreenshotThatCannotBeSavedAtTheEndFailsTheRun) {
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    // A delegate that never presents, and a target that turned unusable during the run
+    // (here one the command line would have refused): both end with status 1.
+    struct Case {
+        const char* name;
+        bool draws;
+        std::string screenshot;
+    };
+    const Case cases[] = {
+        {"the last frame presented nothing", false, temp / "shot.png"},
+        {"the folder takes no file", true, "/proc/zv_shot.png"},
+    };
+    for (const Case& c : cases) {
+        HostOptions o;
+        o.dataDir = temp.Path();
+        o.documentsDir = temp / "Documents";
+        o.width = 8;
+        o.height = 8;
+        o.fixedStep = true;
+        o.frames = 2;
+        o.screenshot = c.screenshot;
+        const int status = zv::host::RunHost(o, [&](const HostOptions& options) {
+            return c.draws ? zv::host::MakePlaceholderDelegate(options) : std::make_unique<zvp::ApplicationDelegate>();
+        });
+        EXPECT_EQ(status, 1) << c.name;
+        struct stat st;
+        EXPECT_NE(::stat(c.screenshot.c_str(), &st), 0) << c.name;
+    }
 }
 
 } // namespace
