@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/ScreenCapture.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
@@ -227,6 +229,51 @@ TEST_F(RunHostTest, AFrameLimitPresentsThatManyFramesAndReadsBackOnlyTheLast) {
                   (uint32_t(color[0]) << 24) | (uint32_t(color[1]) << 16) | (uint32_t(color[2]) << 8) | color[3])
             << c.name;
     }
+}
+
+// Raises SIGINT from its own frame timer in the given tick, as Ctrl-C would.
+class Interrupter : public zvp::ApplicationDelegate {
+public:
+    Interrupter(std::unique_ptr<zvp::ApplicationDelegate> inner, int tick) : inner_(std::move(inner)), tick_(tick) {}
+    bool DidFinishLaunching(zvp::Application& app) override {
+        timer_ = zvp::Timer::Scheduled(0.001, true, [this](zvp::Timer&) {
+            if (fired_++ == tick_) std::raise(SIGINT);
+        });
+        return inner_->DidFinishLaunching(app);
+    }
+    void WillTerminate(zvp::Application& app) override {
+        timer_->Invalidate();
+        inner_->WillTerminate(app);
+    }
+
+private:
+    std::unique_ptr<zvp::ApplicationDelegate> inner_;
+    std::shared_ptr<zvp::Timer> timer_;
+    int tick_, fired_ = 0;
+};
+
+TEST_F(RunHostTest, AnInterruptedRunSavesTheFrameAfterTheSignal) {
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    HostOptions o;
+    o.dataDir = temp.Path();
+    o.documentsDir = temp / "Documents";
+    o.width = 8;
+    o.height = 8;
+    o.fixedStep = true;
+    o.frames = 1000;
+    o.screenshot = temp / "shot.png";
+    const int status = zv::host::RunHost(o, [](const HostOptions& options) {
+        return std::make_unique<Interrupter>(zv::host::MakePlaceholderDelegate(options), 2);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(zvp::ScreenCapture::CapturedCount(), 1u);
+    zvp::RgbaImage img;
+    ASSERT_TRUE(zvt::ReadPng(o.screenshot, &img));
+    // The signal arrives in tick 2; tick 3 is read back and is the last.
+    const auto color = zv::host::PlaceholderFrameColor(3);
+    EXPECT_EQ(img.At(0, 0),
+              (uint32_t(color[0]) << 24) | (uint32_t(color[1]) << 16) | (uint32_t(color[2]) << 8) | color[3]);
 }
 
 TEST_F(RunHostTest, AScreenshotThatCannotBeSavedAtTheEndFailsTheRun) {
