@@ -183,10 +183,12 @@ protected:
     static uint32_t PressedMask() { return TlPadReadU32(tlPadGetPort(0), kTlPadPressedOffset); }
     static uint32_t HeldMask() { return TlPadReadU32(tlPadGetPort(0), kTlPadHeldOffset); }
 
-    // Builds a screen now: the request, then the GUI update that applies it, then a draw
-    // that lays it out.
+    // Builds a screen now: the request, the GUI update that applies it and a draw that
+    // lays it out, then one more frame in which the new widgets run their first update
+    // (which sets every button to its normal state).
     static void Show(int id, int flags = 0) {
         ChangeScreen(GetGuiScreenManager(), id, flags);
+        Frame();
         Frame();
     }
 
