@@ -1,0 +1,254 @@
+// The pad bridge and the callbacks: which frame step an emulated press lands in, the
+// once-per-update start, decide and cancel presses, the long press, the back button and
+// the name list's early decide.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/emulation/pad/TlPadMenu.h"
+#include "platform/time/HostClock.h"
+#include "tests/game/menus/ScreenKit.h"
+
+using menutest::ScreenFixture;
+
+namespace {
+
+class CallbackTest : public ScreenFixture {
+protected:
+    void Tap(const std::string& name, int phases = 3) {
+        float px = 0, py = 0;
+        ASSERT_TRUE(CentrePixels(name, &px, &py)) << name;
+        if (phases & 1) Touch(0, px, py);
+        if (phases & 2) Touch(2, px, py);
+    }
+    // The pad update of the emulation layer clears the stamps of keys the keyboard does
+    // not hold; between frames of these tests no key is held.
+    static void PadUpdate() {
+        for (int i = 0; i < kPadTableCodeWords; ++i) g_PadButtonTable[i] = 0;
+        TlPadPort* port = tlPadGetPort(0);
+        std::memset(port->bytes + kTlPadHeldOffset, 0, 4);
+        std::memset(port->bytes + kTlPadPressedOffset, 0, 4);
+    }
+    // The back press before this one, ms before now.
+    static void LastBackPressAgo(int ms) { g_LastBackPressMs = static_cast<double>(tlPadNowMs() - ms); }
+};
+
+TEST_F(CallbackTest, TouchAndClickLandInTheInputStepPressedInTheUpdate) {
+    StartKit();
+    Show(1);
+    MenuPaths[0].index[0] = 9;
+    Tap("Play Game", 1);
+    GuiProcessInput();
+    EXPECT_EQ(MenuPaths[0].index[0], 0) << "\"TouchBegin\" selects before the game step";
+    EXPECT_EQ(PressedMask(), 0u);
+    GuiUpdate(0.017f);
+    Tap("Play Game", 2);
+    GuiProcessInput();
+    EXPECT_EQ(PressedMask(), kPadBitA) << "\"Clicked\" decides before the game step";
+    EXPECT_EQ(HeldMask(), kPadBitA);
+
+    Show(8);
+    NameCursor = 0;
+    Tap("left up", 1);
+    GuiProcessInput();
+    EXPECT_EQ(PressedMask(), kPadBitUp) << "the touch steps once at once";
+    EXPECT_EQ(LongPressCounter, 0);
+    GuiUpdate(0.017f);
+    EXPECT_EQ(LongPressCounter, 1) << "\"Pressed\" comes with the GUI update, after the game step";
+}
+
+TEST_F(CallbackTest, TwoTapsInOneFrameDecideOnce) {
+    StartKit();
+    Show(1);
+    Tap("Play Game");
+    GuiProcessInput();
+    EXPECT_EQ(PressedMask(), kPadBitA);
+    GuiUpdate(0.017f);
+    PadUpdate();
+    Tap("Play Game");
+    Tap("Play Game");
+    GuiProcessInput();
+    EXPECT_EQ(PressedMask(), 0u) << "the second press found the first one's stamp";
+    EXPECT_EQ(HeldMask(), kPadBitA);
+}
+
+TEST_F(CallbackTest, DirectionRepeatsAfterTheStampClearsOrAges) {
+    StartKit();
+    zvp::HostClock::Advance(1.0); // a stamp of 0 would read as clear
+    PressLeft();
+    EXPECT_EQ(g_PadButtonTable[kPadTablePulseLeft], 1);
+    EXPECT_EQ(HeldMask(), kPadBitLeft | kPadBitLeftHeld);
+    PressLeft();
+    EXPECT_EQ(g_PadButtonTable[kPadTablePulseLeft], 0) << "within 250 ms of the last";
+    zvp::HostClock::Advance(0.25);
+    PressLeft();
+    EXPECT_EQ(g_PadButtonTable[kPadTablePulseLeft], 1);
+}
+
+TEST_F(CallbackTest, LongPressRepeatsByTheProfileRate) {
+    StartKit();
+    struct Case {
+        int fps;
+        std::vector<int> repeats; // 1-based "Pressed" counts that set the repeat word
+    };
+    const Case cases[] = {
+        {60, {13, 19, 25}}, {30, {7, 10, 13, 16, 19, 22, 25}}, {20, {7, 9, 11, 13, 15, 17, 19, 21, 23, 25}}};
+    static int fps = 60;
+    g_MenuLinks.profileFps = [] { return fps; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        fps = c.fps;
+        Show(8);
+        NameCursor = 0;
+        std::vector<int> seen;
+        int count = 0;
+        FindScreenButton(GetGuiScreenManager(), "left up")->Connect("Pressed", nullptr, [&] {
+            ++count;
+            if (NameArrowPressed == 1) seen.push_back(count);
+        });
+        Tap("left up", 1);
+        for (int frame = 0; frame < 25; ++frame) Frame();
+        EXPECT_EQ(seen, c.repeats);
+        Tap("left up", 2);
+        Frame();
+        Frame();
+        EXPECT_EQ(LongPressCounter, 0) << "reset once no button is held";
+        EXPECT_EQ(NameArrowPressed, 0);
+    }
+}
+
+TEST_F(CallbackTest, BackButtonTimingAndScreens) {
+    StartKit();
+    Show(9);
+    HandleBackButton();
+    EXPECT_EQ(MenuPaths[1].index[0], 1) << "the yes/no dialog answers No";
+    EXPECT_EQ(PressedMask(), kPadBitA);
+    EXPECT_EQ(g_BackButtonFlag, 0);
+
+    PadUpdate();
+    Show(18);
+    LastBackPressAgo(300);
+    HandleBackButton();
+    EXPECT_EQ(ResumeRequestFlag, 0) << "300 ms after the last accepted press: only logged";
+    LastBackPressAgo(400);
+    HandleBackButton();
+    EXPECT_EQ(ResumeRequestFlag, 1);
+    MenuPaths[1].index[0] = 3;
+    GuiUpdate(0.017f);
+    EXPECT_EQ(ResumeRequestFlag, 0);
+    EXPECT_EQ(MenuPaths[1].index[0], 0) << "the pause menu's Resume";
+    EXPECT_EQ(PressedMask(), kPadBitA);
+    EXPECT_NE(GetGuiScreenManager()->panel, nullptr) << "the pause screen keeps its widgets";
+
+    PadUpdate();
+    uint8_t titleActive = 1;
+    g_MenuLinks.titleActive = &titleActive;
+    float startInput = 0.0f;
+    static float* startSink = nullptr;
+    startSink = &startInput;
+    g_MenuLinks.setStartInput = [](float v) { *startSink = v; };
+    Show(0);
+    LastBackPressAgo(400);
+    HandleBackButton();
+    EXPECT_EQ(g_MenuType, -1);
+    EXPECT_EQ(startInput, 1.0f);
+    EXPECT_EQ(PressedMask(), kPadBitStart) << "on the title the back button starts the game";
+
+    PadUpdate();
+    Show(5);
+    LastBackPressAgo(400);
+    HandleBackButton();
+    EXPECT_EQ(PressedMask(), 0u) << "a screen that does not accept back";
+
+    Show(1);
+    LastBackPressAgo(400);
+    HandleBackButton();
+    EXPECT_EQ(PressedMask(), kPadBitB) << "any other screen cancels";
+    EXPECT_EQ(GetGuiScreenManager()->panel, nullptr) << "and loses its widgets";
+}
+
+TEST_F(CallbackTest, VolumeArrowsSelectThePathOfTheirMenu) {
+    StartKit();
+    Show(20);
+    RacePausedFlag = 1;
+    Tap("SEVolume Left");
+    Frame();
+    EXPECT_EQ(MenuPaths[1].index[0], 1);
+    EXPECT_EQ(MenuPaths[0].index[0], 0);
+    EXPECT_EQ(GetArrowTouched(), 0);
+    EXPECT_EQ(PressedMask(), kPadBitLeft);
+
+    RacePausedFlag = 0;
+    MenuPaths[1].index[0] = 0;
+    Show(10);
+    Tap("SEVolume Right");
+    Frame();
+    EXPECT_EQ(MenuPaths[0].index[0], 1);
+    EXPECT_EQ(MenuPaths[1].index[0], 0);
+    EXPECT_EQ(GetArrowTouched(), 1);
+}
+
+TEST_F(CallbackTest, SettingsToggles) {
+    static int optionBits = 0;
+    g_MenuLinks.setOptionBits = [](int bits, int on) { optionBits = on ? (optionBits | bits) : (optionBits & ~bits); };
+    StartKit();
+    Show(10);
+    Tap("Controls");
+    Frame();
+    EXPECT_EQ(GetControlType(), 1);
+    EXPECT_EQ(optionBits & 0x4, 0) << "touch buttons clear the tilt bit";
+    Tap("Vibration");
+    Frame();
+    EXPECT_EQ(GetVibration(), 1);
+    EXPECT_EQ(optionBits & 0x2, 0x2) << "bit 0x2 set while vibration is off";
+    SetMusicState(2);
+    SetMusicState(0);
+    EXPECT_EQ(GetMusicState(), 0);
+    RestoreMusicState();
+    EXPECT_EQ(GetMusicState(), 2);
+}
+
+TEST_F(CallbackTest, EmptyNameSlotDecidesBeforeTheFingerLifts) {
+    StartKit();
+    CurrentPlayer = 3;
+    Show(6);
+    Tap("1 Name", 1);
+    GuiProcessInput();
+    EXPECT_EQ(PressedMask(), kPadBitA) << "decided on the press";
+    EXPECT_EQ(CurrentPlayer, 0);
+    EXPECT_TRUE(g_NameSlotPressFlag);
+    GuiUpdate(0.017f);
+
+    // The menu engine opens the name editor; its grid waits for the finger.
+    ChangeScreen(GetGuiScreenManager(), 8, 0);
+    Frame();
+    Frame();
+    EXPECT_TRUE(ButtonNames().empty());
+    float px = 60 + 100, py = 30 + 20; // where "1 Name" was
+    Touch(2, px, py);
+    Frame();
+    EXPECT_FALSE(g_NameSlotPressFlag);
+    EXPECT_EQ(ButtonNames().size(), 11u) << "built when the finger lifted";
+}
+
+TEST_F(CallbackTest, RuleStartFollowsTheMiniGameChoice) {
+    g_MenuLinks.getNameCount = [] { return 1; };
+    g_MenuLinks.getLockedMiniGames = [] { return 0u; };
+    StartKit();
+    ZorkyBoxSelection = 19;
+    Show(13);
+    ASSERT_NE(g_RuleStartButton, nullptr);
+    EXPECT_EQ(g_RuleStartButton->GetState(), Quelm::MGui::MBUTTON_DISABLED);
+    Tap("2-1");
+    Frame();
+    EXPECT_EQ(ZorkyBoxSelection, 6);
+    EXPECT_EQ(MenuPaths[0].index[0], 6);
+    EXPECT_EQ(ZorkyBoxEnterEnableRequest, 1);
+    EXPECT_NE(g_RuleStartButton->GetState(), Quelm::MGui::MBUTTON_DISABLED);
+    Tap("Chara left");
+    Frame();
+    EXPECT_EQ(g_RuleStartButton->GetState(), Quelm::MGui::MBUTTON_DISABLED);
+    EXPECT_EQ(ZorkyBoxSelection, 19);
+}
+
+} // namespace
