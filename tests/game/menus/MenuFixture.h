@@ -84,6 +84,21 @@ inline std::string FileListXml(const std::vector<std::string>& paths) {
     return s;
 }
 
+// Every navigation word back to its start; the focus map stays.
+inline void ClearNavigator(JoyNavigator* nav) {
+    nav->screenId = -1;
+    nav->buttons.clear();
+    nav->focusList.clear();
+    nav->focusIndex = 1;
+    nav->focusName.clear();
+    nav->focusX = nav->focusY = nav->previousX = nav->previousY = 0.0f;
+    nav->buttonCount = 0;
+    nav->cursorShown = nav->moving = nav->movePhase1 = nav->movePhase2 = false;
+    nav->frameCounter = nav->cycleCounter = 0;
+    nav->pressPending = false;
+    nav->pressWait = 0;
+}
+
 // The 16:9 class (GUI 1136 x 640) unless a test says otherwise.
 class MenuFixture : public ::testing::Test {
 protected:
@@ -125,13 +140,7 @@ protected:
         ZorkyBoxSelection = 0;
         SelectedNameSlot = 0;
         CurrentPlayer = 0;
-        g_JoyNavigator.buttons.clear();
-        g_JoyNavigator.focusList.clear();
-        g_JoyNavigator.focusName.clear();
-        g_JoyNavigator.cursorShown = false;
-        g_JoyNavigator.moving = false;
-        g_JoyNavigator.pressPending = false;
-        g_JoyNavigator.screenId = -1;
+        ClearNavigator(&g_JoyNavigator);
     }
 
     // Writes xml_ui/<aspect>/<base>/<language>/<file> and lists it in filename.xml.
