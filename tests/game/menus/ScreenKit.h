@@ -72,20 +72,21 @@ inline std::map<std::string, std::vector<Control>> ScreenKitLayouts() {
                            {900, 400, 60, 40, ""},
                            {900, 560, 200, 40, ""}},
                           {}},
-                         {"Enter", One(900, 100)},
-                         {"ZbBikeCon", One(900, 200)}};
+                         {"Enter", One(900, 100), {}},
+                         {"ZbBikeCon", One(900, 200), {}}};
     k["carselect.xml"] = {
         {"Slider", One(300, 500, 500, 60), {}},
         {"Face", {{100, 20, 60, 60, ""}, {200, 20, 60, 60, ""}, {300, 20, 60, 60, ""}, {400, 20, 60, 60, ""}}, {}},
         {"Arrow", {{20, 300, 60, 40, ""}, {1000, 300, 60, 40, ""}}, {}},
         {"Back", One(900, 580, 200, 40), {}},
-        {"Bike", One(600, 100)}};
+        {"Bike", One(600, 100), {}}};
     k["pauseongame.xml"] = {{"PauseOnGameList", Column(4, 400, 100), {}}};
     k["pausehelpandoption.xml"] = {{"PauseHandOList", Column(5, 400, 20), {}}};
     k["mainhowtoplay.xml"] = {
         {"LeftAndRight", {{20, 300, 60, 40, ""}, {1000, 300, 60, 40, ""}, {200, 500, 600, 60, ""}}, {}},
-        {"Exit", One(900, 580)}};
-    k["special.xml"] = {{"SpecialList", One(300, 100), {}}, {"Offset", One(0, 60, 0, 0), {}}, {"Exit", One(900, 560)}};
+        {"Exit", One(900, 580), {}}};
+    k["special.xml"] = {
+        {"SpecialList", One(300, 100), {}}, {"Offset", One(0, 60, 0, 0), {}}, {"Exit", One(900, 560), {}}};
     k["loadinghowtoplay.xml"] = {
         {"LoadingHowToPlayList",
          {{900, 580, 200, 40, ""}, {20, 300, 60, 40, ""}, {1000, 300, 60, 40, ""}, {200, 500, 600, 60, ""}},
