@@ -1,9 +1,5 @@
 #include "game/menus/MenuEngine.h"
 
-#include "game/menus/MenuLinks.h"
-
-MenuLinks g_MenuLinks;
-
 MenuPath MenuPaths[kMenuPathCount];
 int32_t MenuBranch = -1;
 int32_t RacePausedFlag = 0;

@@ -3,7 +3,9 @@
 // the name list's early decide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "game/emulation/pad/TlPadMenu.h"
 #include "platform/time/HostClock.h"
@@ -249,6 +251,85 @@ TEST_F(CallbackTest, RuleStartFollowsTheMiniGameChoice) {
     Frame();
     EXPECT_EQ(g_RuleStartButton->GetState(), Quelm::MGui::MBUTTON_DISABLED);
     EXPECT_EQ(ZorkyBoxSelection, 19);
+}
+
+// A tap on each control: the menu path item its touch selects and the pad button its click
+// emulates (A decide 0x4, B cancel 0x2, start 0x8, 0 none).
+TEST_F(CallbackTest, TapsSelectTheirItemAndEmulateTheirButton) {
+    struct Case {
+        int screen;
+        const char* name;
+        int path, index; // index -1: the tap selects nothing
+        uint32_t pressed;
+    };
+    const uint32_t A = kPadBitA, B = kPadBitB, S = kPadBitStart;
+    const Case cases[] = {
+        {0, "TitleStart", 0, -1, S},
+        {1, "Play Game", 0, 0, A},
+        {1, "Help And Options", 0, 3, A},
+        {1, "Exit", 0, 5, 0},
+        {2, "Arcade", 0, 0, A},
+        {2, "Original", 0, 1, A},
+        {2, "Zorky Box", 0, 2, A},
+        {2, "Records", 0, 3, A},
+        {2, "Name Register", 0, 4, A},
+        {2, "Exit", 0, 5, A},
+        {3, "Controls", 0, 0, A},
+        {3, "Settings", 0, 1, A},
+        {3, "Credits", 0, 2, A},
+        {3, "Special", 0, 3, A},
+        {3, "PrivacyPolicy", 0, 4, 0},
+        {3, "TermsOfUse", 0, 5, 0},
+        {3, "Exit", 0, 6, A},
+        {4, "Arcade Rule", 0, 0, A},
+        {4, "3 minutes", 0, 1, A},
+        {4, "5 minutes", 0, 2, A},
+        {4, "10 minutes", 0, 3, A},
+        {4, "Exit", 0, 4, A},
+        {9, "Yes", 1, 0, A},
+        {9, "No", 1, 1, A},
+        {10, "Exit", 0, 5, A},
+        {10, "Select Music", 1, 0, 0},
+        {10, "Mute", 0, 3, 0},
+        {10, "Controls", 0, 5, 0},
+        {10, "Vibration", 1, 3, 0},
+        {11, "Total", 0, 0, A},
+        {11, "2 Record", 0, 2, A},
+        {11, "Exit", 0, 5, A},
+        {14, "Name Warning", 0, -1, A},
+        {16, "EnterNewName", 1, 4, A},
+        {16, "NO Enter Name", 1, 5, A},
+        {18, "Resume", 1, 0, A},
+        {18, "Help And Option", 1, 1, A},
+        {18, "Main Menu", 1, 2, A},
+        {18, "Retry", 1, 3, A},
+        {19, "Controls", 1, 0, A},
+        {19, "Settings", 1, 1, A},
+        {19, "PrivacyPolicy", 1, 2, 0},
+        {19, "TermsOfUse", 1, 3, 0},
+        {19, "Exit", 1, 4, A},
+        {22, "Credits", 0, -1, B},
+        {23, "Exit", 0, 1, B},
+        {24, "Exit", 0, 0, A},
+        {30, "More Info", 0, 0, 0},
+        {30, "OK", 0, 1, A},
+    };
+    static std::vector<int> legal;
+    g_MenuLinks.openLegalDocument = [](int which) { legal.push_back(which); };
+    StartKit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen) + " " + c.name);
+        Show(c.screen);
+        PadUpdate();
+        for (MenuPath& p : MenuPaths) std::fill(std::begin(p.index), std::end(p.index), 77);
+        Tap(c.name);
+        GuiProcessInput();
+        if (c.index >= 0) EXPECT_EQ(MenuPaths[c.path].index[0], c.index);
+        EXPECT_EQ(PressedMask(), c.pressed);
+        GuiUpdate(0.017f);
+    }
+    EXPECT_EQ(legal, (std::vector<int>{1, 0, 1, 0})) << "privacy policy 1, terms of use 0";
+    EXPECT_EQ(BackToTitleRequested, 1);
 }
 
 } // namespace
