@@ -148,7 +148,7 @@ void GuiScreenManager::CreateArcadeRuleScreen() {
 
 void GuiScreenManager::BuildNameSaveLoadGroup() {
     if (panel == nullptr) return;
-    DeleteGroup(this, static_cast<MWidget*>(panel->FindChild("G1", false)));
+    DeleteGroup(this, dynamic_cast<MWidget*>(panel->FindChild("G1", false)));
     const Rows r("namesaveload|SaveLoadList");
     MWidget* group = Button(this, panel, "G1", nullptr, nullptr, r, 0, 0, 3, 0);
     if ((flags & 0x2) == 0) {

@@ -18,6 +18,8 @@ const char* const kJoyData =
     "<J name=\"Help And Options\" id=\"2\" up=\"1\" down=\"3\" left=\"0\" right=\"0\"/>"
     "<J><name>Exit</name><id>3</id><up>2</up><down>1</down><left>0</left><right>0</right></J>"
     "</Vector></mainmenu>"
+    "<nameenter><Vector><J name=\"Left Middle\" id=\"1\" up=\"0\" down=\"0\" left=\"0\" right=\"0\"/>"
+    "</Vector></nameenter>"
     "<settings><Vector><J name=\"Exit\" id=\"1\" up=\"1\" down=\"1\"/></Vector></settings>"
     "</Vector></AllJoyData>";
 
@@ -123,6 +125,34 @@ TEST_F(JoyNavTest, FocusPositionBackToPixelsHitsTheButtonCentre) {
         EXPECT_NEAR(py / GetGuiManager()->GetScale().y, 520.0f, 0.01f);
         DestroyGuiController();
     }
+}
+
+// Up on a letter column holds that column's arrow down; the name editor ends the touch,
+// so one controller press steps the letter once.
+TEST_F(JoyNavTest, UpOnALetterColumnStepsItOnce) {
+    StartKit();
+    Show(8);
+    NameCursor = 0;
+    NavFrame("nameenter");
+    NavFrame("nameenter");
+    ASSERT_EQ(JoyNavGetFocusName(&g_JoyNavigator), "Left Middle");
+    int presses = 0;
+    auto* arrow = dynamic_cast<Quelm::MGui::MPushButton*>(FindScreenButton(GetGuiScreenManager(), "left up"));
+    ASSERT_NE(arrow, nullptr);
+    arrow->Connect("TouchBegin", nullptr, [&presses] { ++presses; });
+
+    tlPadMenuButton(32, true);
+    EXPECT_EQ(g_PadNameArrowUpSent, 1) << "the pad holds the arrow down";
+    NavFrame("nameenter");
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(g_PadNameArrowUpSent, 0) << "the screen took the touch over";
+    EXPECT_EQ(PressedMask(), kPadBitUp);
+    NavFrame("nameenter");
+    EXPECT_NE(arrow->GetState(), Quelm::MGui::MBUTTON_PRESSED) << "and ended it";
+    tlPadMenuButton(32, false);
+    for (int i = 0; i < 30; ++i) NavFrame("nameenter");
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(NameArrowPressed, 0) << "no long-press repeat";
 }
 
 // The navigator alone, with hand-made button lists.
