@@ -157,9 +157,32 @@ TEST_F(GuiControllerTest, DrawOnMesaLeavesThePictureAndRestoresDepth) {
                "void main() { gl_Position = vec4(a_position.xyz, 1.0) * u_projection; }\n");
     dir_.Write("data/shader/glsl/zv_gui.wpu",
                "precision mediump float;\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    // The GUI font: an 8 x 4 RGB image and its glyph rectangles.
+    std::string dds = "DDS ";
+    std::string header(124, '\0');
+    auto le32 = [&header](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    le32(0, 124);
+    le32(8, 4);     // height
+    le32(12, 8);    // width
+    le32(24, 1);    // one level
+    le32(72, 32);   // pixel format size
+    le32(76, 0x40); // RGB
+    le32(84, 24);
+    dds += header + std::string(8 * 4 * 3, '\x40');
+    dir_.Write("data/newtexture/ascii_1.dds", dds);
+    dir_.Write("data/newtexture/ascii_1.txt", "A 0 0 4 4\n4 0 4 4\n");
     ProfileScreenWidth = 64;
     ProfileScreenHeight = 32;
     ASSERT_EQ(CreateGuiController(device, 64, 32), 1);
+    TextManager* font = g_GuiController->GetTextManager();
+    ASSERT_NE(font->GetTexture(), nullptr);
+    EXPECT_TRUE(font->GetTexture()->IsCreated());
+    EXPECT_EQ(font->GetTexture()->GetWidth(), 8);
+    EXPECT_EQ(font->GetTexture()->GetHeight(), 4);
+    ASSERT_EQ(font->GetGlyphs().size(), 2u);
+    EXPECT_EQ(font->GetGlyphs().at(' ').x, 4);
     ASSERT_NE(g_GuiController->GetVertexShader(), nullptr);
     ASSERT_NE(g_GuiController->GetPixelShader(), nullptr);
     EXPECT_EQ(g_GuiController->GetInputLayout()->GetStride(0), 24);
