@@ -324,7 +324,9 @@ TEST_F(CallbackTest, TapsSelectTheirItemAndEmulateTheirButton) {
         for (MenuPath& p : MenuPaths) std::fill(std::begin(p.index), std::end(p.index), 77);
         Tap(c.name);
         GuiProcessInput();
-        if (c.index >= 0) EXPECT_EQ(MenuPaths[c.path].index[0], c.index);
+        if (c.index >= 0) {
+            EXPECT_EQ(MenuPaths[c.path].index[0], c.index);
+        }
         EXPECT_EQ(PressedMask(), c.pressed);
         GuiUpdate(0.017f);
     }
