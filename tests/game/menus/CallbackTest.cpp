@@ -324,14 +324,46 @@ TEST_F(CallbackTest, TapsSelectTheirItemAndEmulateTheirButton) {
         for (MenuPath& p : MenuPaths) std::fill(std::begin(p.index), std::end(p.index), 77);
         Tap(c.name);
         GuiProcessInput();
-        if (c.index >= 0) {
-            EXPECT_EQ(MenuPaths[c.path].index[0], c.index);
-        }
+        if (c.index >= 0) { EXPECT_EQ(MenuPaths[c.path].index[0], c.index); }
         EXPECT_EQ(PressedMask(), c.pressed);
         GuiUpdate(0.017f);
     }
     EXPECT_EQ(legal, (std::vector<int>{1, 0, 1, 0})) << "privacy policy 1, terms of use 0";
     EXPECT_EQ(BackToTitleRequested, 1);
+}
+
+// The letter wheel: dragging steps the wheel by whole values against the drag, a tap steps
+// by the value under the finger, and a tap on the middle decides.
+TEST_F(CallbackTest, LetterWheelDragAndTap) {
+    static std::vector<int> steps;
+    steps.clear();
+    g_MenuLinks.stepNameWheel = [](int n) { steps.push_back(n); };
+    StartKit();
+    Show(21);
+    // 570 units wide from x 193, values -4 .. 4.
+    const float y = 495.5f;
+    Touch(0, 478.0f, y);
+    Frame();
+    Touch(1, 620.5f, y);
+    Frame();
+    EXPECT_EQ(steps, (std::vector<int>{-2}));
+    Touch(2, 620.5f, y);
+    Frame();
+    EXPECT_EQ(steps, (std::vector<int>{-2})) << "a drag is no tap";
+
+    Touch(0, 584.875f, y);
+    Frame();
+    Touch(2, 584.875f, y);
+    Frame();
+    EXPECT_EQ(steps, (std::vector<int>{-2, 1}));
+
+    PadUpdate();
+    Touch(0, 478.0f, y);
+    Frame();
+    Touch(2, 478.0f, y);
+    GuiProcessInput();
+    EXPECT_EQ(PressedMask(), kPadBitA);
+    EXPECT_EQ(steps.size(), 2u);
 }
 
 } // namespace
