@@ -366,4 +366,75 @@ TEST_F(CallbackTest, LetterWheelDragAndTap) {
     EXPECT_EQ(steps.size(), 2u);
 }
 
+TEST_F(CallbackTest, DriverChoiceWrapsByArrowsAndSlider) {
+    static std::vector<int> chosen;
+    chosen.clear();
+    g_MenuLinks.chooseDriver = [](int d) { chosen.push_back(d); };
+    StartKit();
+    Show(15);
+    Tap("Left");
+    Frame();
+    Tap("Right");
+    Frame();
+    Tap("NED", 1);
+    Frame();
+    Tap("NED", 2);
+    Frame();
+    Tap("Right");
+    Frame();
+    EXPECT_EQ(chosen, (std::vector<int>{3, 0, 3, 0}));
+    // The slider spans 300..800: 400 units move its value by 16 of its 20.
+    Touch(0, 350, 530);
+    Frame();
+    Touch(1, 750, 530);
+    Frame();
+    Touch(2, 750, 530);
+    Frame();
+    EXPECT_EQ(chosen.back(), 1);
+    EXPECT_EQ(GetGuiScreenManager()->carSelectDriver, 1);
+}
+
+TEST_F(CallbackTest, LoadingHowToPlayPagesAndExit) {
+    static int optionBits = 0;
+    g_MenuLinks.setOptionBits = [](int bits, int on) { optionBits = on ? (optionBits | bits) : (optionBits & ~bits); };
+    int32_t holdOff = 0;
+    g_MenuLinks.controllerHoldOff = &holdOff;
+    LoadingHowToPlayPage = 0;
+    LoadingHowToPlayPageCount = 3;
+    LoadingHowToPlaySlideOffset = 0;
+    StartKit();
+    Show(25);
+    Tap("Right");
+    Frame();
+    EXPECT_EQ(LoadingHowToPlayPage, 1);
+    EXPECT_EQ(LoadingHowToPlayPreviousPage, 0);
+    EXPECT_EQ(LoadingHowToPlaySlideOffset, 852) << "one 16:9 screen width";
+    Tap("Right");
+    Frame();
+    EXPECT_EQ(LoadingHowToPlayPage, 1) << "no turn while the slide runs";
+    LoadingHowToPlaySlideOffset = 0;
+    Tap("Right");
+    Frame();
+    EXPECT_EQ(LoadingHowToPlayPage, 2);
+    auto* right = dynamic_cast<Quelm::MGui::MPushButton*>(FindScreenButton(GetGuiScreenManager(), "Right"));
+    EXPECT_EQ(right->GetState(), Quelm::MGui::MBUTTON_DISABLED) << "on the last page";
+    LoadingHowToPlaySlideOffset = 0;
+    Tap("Left");
+    Frame();
+    EXPECT_EQ(LoadingHowToPlayPage, 1);
+    EXPECT_EQ(LoadingHowToPlaySlideOffset, -852);
+
+    g_BackButtonFlag = 0;
+    Tap("Exit");
+    Frame();
+    EXPECT_EQ(DriverSelectState, 5);
+    EXPECT_EQ(g_MenuType, -1);
+    EXPECT_EQ(g_BackButtonFlag, 1);
+    EXPECT_EQ(holdOff, 5);
+    EXPECT_EQ(optionBits & 0x8, 0x8);
+    Frame();
+    EXPECT_EQ(GetGuiScreenManager()->panel, nullptr) << "the widgets are cleared";
+    LoadingHowToPlayPageCount = 1;
+}
+
 } // namespace

@@ -140,6 +140,10 @@ protected:
         ZorkyBoxSelection = 0;
         SelectedNameSlot = 0;
         CurrentPlayer = 0;
+        DriverSelectState = 0;
+        LoadingHowToPlayPage = 0;
+        LoadingHowToPlayPageCount = 1;
+        LoadingHowToPlaySlideOffset = 0;
         ClearNavigator(&g_JoyNavigator);
     }
 
