@@ -315,6 +315,7 @@ TEST_F(CallbackTest, TapsSelectTheirItemAndEmulateTheirButton) {
         {30, "OK", 0, 1, A},
     };
     static std::vector<int> legal;
+    legal.clear();
     g_MenuLinks.openLegalDocument = [](int which) { legal.push_back(which); };
     StartKit();
     for (const Case& c : cases) {

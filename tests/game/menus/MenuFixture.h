@@ -141,6 +141,10 @@ protected:
         SelectedNameSlot = 0;
         CurrentPlayer = 0;
         DriverSelectState = 0;
+        g_ControlType = 0;
+        g_Vibration = 0;
+        g_MusicState = 0;
+        g_LastMusicState = 0;
         LoadingHowToPlayPage = 0;
         LoadingHowToPlayPageCount = 1;
         LoadingHowToPlaySlideOffset = 0;
