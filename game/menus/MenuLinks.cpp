@@ -1,0 +1,3 @@
+#include "game/menus/MenuLinks.h"
+
+MenuLinks g_MenuLinks;
