@@ -286,9 +286,16 @@ void LangFileDirData::LoadUI(UiData* ui, const std::string& folder) {
     }
 }
 
-void LangFileDirData::LoadDeviceData(UiData* ui, const std::string& folder) {
-    if (ui == nullptr) return;
-    Quelm::DataStream::LoadXmlIntoNode(ResolveDataPath(folder + "\\devicedata.xml"), &ui->deviceTable);
+bool LangFileDirData::LoadDeviceData(UiData* ui, const std::string& folder) {
+    if (ui == nullptr) return false;
+    // A second load replaces the table instead of appending the file's entries again.
+    ui->deviceTable.devices.Clear();
+    const std::string path = ResolveDataPath(folder + "\\devicedata.xml");
+    if (!Quelm::DataStream::LoadXmlIntoNode(path, &ui->deviceTable)) {
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Device table %s not read.", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 int LangFileDirData::GetCoordList(UiData* ui, const std::string& identifier, CoordRow* rows, size_t capacity) {

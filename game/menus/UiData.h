@@ -100,7 +100,9 @@ public:
 
     static void SetFolders(UiData* ui, int languageIndex, int aspectIndex, const std::string& baseFolder);
     static void LoadUI(UiData* ui, const std::string& folder);
-    static void LoadDeviceData(UiData* ui, const std::string& folder);
+    // Replaces the device table with the folder's "devicedata.xml"; false (logged, table
+    // empty) when the file is missing or malformed.
+    static bool LoadDeviceData(UiData* ui, const std::string& folder);
     // Rows of the control's entries in file order, at most capacity of them (the entries
     // beyond are left out); 0 when the identifier does not resolve, rows untouched.
     static int GetCoordList(UiData* ui, const std::string& identifier, CoordRow* rows,

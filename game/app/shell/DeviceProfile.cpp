@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "game/app/shell/DeviceTable.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/hostlink/ResourcePaths.h"
+#include "game/menus/UiData.h"
 
 namespace {
 
@@ -25,10 +25,9 @@ void InitDeviceProfile(const std::string& model) {
     g_deviceProfile.model = model;
     MountPackages();
 
-    DeviceAll table;
-    LoadDeviceTable("xml_ui", &table);
+    LangFileDirData::LoadDeviceData(&g_UiData, "xml_ui");
     std::vector<DeviceRecord> devices;
-    table.GetDevices(&devices);
+    g_UiData.deviceTable.GetDevices(&devices);
 
     const DeviceRecord* match = nullptr;
     for (const DeviceRecord& device : devices) {

@@ -25,14 +25,6 @@ struct DeviceProfile {
     int screenHeight = 0;
 };
 
-// One row of the device table ("xml_ui/devicedata.xml").
-struct DeviceRecord {
-    std::string name;
-    int fps = 0;
-    bool shadow = false;
-    bool vibrate = false;
-};
-
 // Builds the profile from the model string: mounts the packages, reads the device table,
 // takes the entry whose name equals the model exactly, else falls back by the kind of
 // device; logs the result, then checks the memory. Called when the GL view is created.

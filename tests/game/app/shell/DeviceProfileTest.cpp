@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/app/shell/DeviceProfile.h"
-#include "game/app/shell/DeviceTable.h"
+#include "game/menus/UiData.h"
 #include "game/hostlink/GameHostWords.h"
 #include "tests/support/TempFolders.h"
 
@@ -92,11 +92,13 @@ TEST(DeviceProfileTest, TableReadsAttributesAndKeepsFileOrder) {
                       "<D name=\"b\" fps=\"60\" shadow=\"1\" vibrate=\"0\"/>"
                       "<D name=\"a\" fps=\"20\" shadow=\"0\" vibrate=\"3\"/>"
                       "</Vector></DeviceAll>");
-    DeviceAll table;
+    UiData ui;
     // The folder name goes through the game's path rules (lower case, one separator).
-    ASSERT_TRUE(LoadDeviceTable("XML_UI\\", &table));
+    ASSERT_TRUE(LangFileDirData::LoadDeviceData(&ui, "XML_UI\\"));
+    // Loading again replaces the table rather than appending to it.
+    ASSERT_TRUE(LangFileDirData::LoadDeviceData(&ui, "XML_UI\\"));
     std::vector<DeviceRecord> records;
-    ASSERT_EQ(table.GetDevices(&records), 2);
+    ASSERT_EQ(ui.deviceTable.GetDevices(&records), 2);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].name, "b");
     EXPECT_EQ(records[0].fps, 60);
@@ -106,9 +108,9 @@ TEST(DeviceProfileTest, TableReadsAttributesAndKeepsFileOrder) {
     EXPECT_FALSE(records[1].shadow);
     EXPECT_TRUE(records[1].vibrate);
 
-    DeviceAll empty;
-    EXPECT_FALSE(LoadDeviceTable("nowhere", &empty));
-    EXPECT_EQ(empty.GetDevices(&records), 0);
+    UiData empty;
+    EXPECT_FALSE(LangFileDirData::LoadDeviceData(&empty, "nowhere"));
+    EXPECT_EQ(empty.deviceTable.GetDevices(&records), 0);
     EXPECT_EQ(records.size(), 2u); // nothing appended
 }
 
