@@ -13,6 +13,7 @@
 #include "framework/core/MainViewController.h"
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/ServicesLink.h"
+#include "framework/core/SupportServices.h"
 #include "framework/core/Texts.h"
 #include "framework/core/WyxLog.h"
 #include "platform/uikit/Application.h"
@@ -30,10 +31,6 @@ std::shared_ptr<zvp::View> App::__wyx_ios_gl_view;
 std::shared_ptr<zvp::ViewController> App::__wyx_ios_wyx_view_controller;
 std::vector<std::shared_ptr<zvp::ViewController>> App::__wyx_ios_view_stack_controller;
 std::shared_ptr<App::AVPlayerController> App::__wyx_ios_current_av_player_controller;
-
-// The URL filter lives with its own module; until it is linked in there is nothing to
-// register.
-__attribute__((weak)) void IOS_InitURLProtocol() {}
 
 std::string IOS_ConvertStr(const std::string& text) { return text; }
 
