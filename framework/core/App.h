@@ -273,9 +273,10 @@ std::string IOS_ConvertStr(const std::string& text);
 App::wyx_dialog_system* INTERNAL_IOS_createAlertView(const std::string& title, const std::string& message,
                                                      const std::string& firstButton, const std::string& secondButton,
                                                      const App::DialogCallback& callback, int kind);
+// extraOption: the second option word of the callers (0); the dialog does not read it.
 void IOS_showDialogWithParam(const std::string& title, const std::string& message, const std::string& firstButton,
                              const std::string& secondButton, const App::DialogCallback& callback, int kind,
-                             int unused);
+                             int extraOption);
 void IOS_showToast(const std::string& text, float delaySeconds, float durationSeconds);
 void IOS_showURL(const char* url);
 

@@ -216,7 +216,8 @@ App::wyx_dialog_system* INTERNAL_IOS_createAlertView(const std::string& title, c
 }
 
 void IOS_showDialogWithParam(const std::string& title, const std::string& message, const std::string& firstButton,
-                             const std::string& secondButton, const App::DialogCallback& callback, int kind, int) {
+                             const std::string& secondButton, const App::DialogCallback& callback, int kind,
+                             int /*extraOption: not read*/) {
     DialogRequest req{title, message, firstButton, secondButton, callback, kind};
     zvp::MainQueue::Async([req = std::move(req)] { PerformRequest(req); });
 }

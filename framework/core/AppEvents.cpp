@@ -2,9 +2,9 @@
 // framework's update tick and its general per-frame pump.
 #include "framework/core/App.h"
 #include "framework/core/GLBackground.h"
+#include "framework/core/ServicesLink.h"
 #include "framework/core/Texts.h"
 #include "framework/netlib/NetworkMgr.h"
-#include "framework/services/Ads.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace WyxExtension {
@@ -98,7 +98,8 @@ void App::INTERNAL_WYX_updateEventGLNative(float timeStep) {
 
 void INTERNAL_updateGLBackgroundChange() {
     if (App::__wyx_g_have_pause_update || !INTERNAL_WYX_isVisibleGLBackground()) return;
-    if (INTERNAL_WYX_visibleGLBackground(false)) Ads::resumeBanner(App::PAUSE_UNKNOWN);
+    if (INTERNAL_WYX_visibleGLBackground(false))
+        if (auto resume = INTERNAL_WYX_servicesLinks().resumeBanner) resume(App::PAUSE_UNKNOWN);
 }
 
 void INTERNAL_updateCheckInternet(float timeStep) {

@@ -2,12 +2,8 @@
 // callbacks the game registers.
 #include "framework/core/App.h"
 #include "framework/core/GLBackground.h"
+#include "framework/core/ServicesLink.h"
 #include "framework/core/WyxLog.h"
-#include "framework/services/Ads.h"
-#include "framework/services/AdsProvider.h"
-#include "framework/services/Notification.h"
-#include "framework/services/RateApp.h"
-#include "framework/services/Tracking.h"
 
 namespace WyxExtension {
 
@@ -135,21 +131,23 @@ void App::activeGame(bool active, REASON_PAUSE reason) {
     // a snapshot left by an exempt resume has no caller in this system, so the paused flag
     // turning false takes it down here.
     if (!__wyx_g_have_pause_update && INTERNAL_WYX_isVisibleGLBackground()) {
-        if (INTERNAL_WYX_visibleGLBackground(false)) Ads::resumeBanner(PAUSE_UNKNOWN);
+        if (INTERNAL_WYX_visibleGLBackground(false))
+            if (auto resume = INTERNAL_WYX_servicesLinks().resumeBanner) resume(PAUSE_UNKNOWN);
         return;
     }
 
     if (IsExempt(reason)) return;
 
     if (INTERNAL_WYX_visibleGLBackground(!active)) {
-        if (__wyx_g_have_pause_update)
-            Ads::pauseBanner(PAUSE_UNKNOWN);
-        else
-            Ads::resumeBanner(PAUSE_UNKNOWN);
+        const ServicesLinks& services = INTERNAL_WYX_servicesLinks();
+        if (auto banner = __wyx_g_have_pause_update ? services.pauseBanner : services.resumeBanner)
+            banner(PAUSE_UNKNOWN);
     }
 }
 
-void App::askUserNotificationPermission() { Notification::INTERNAL_WYX_askUserNotificationPermission(); }
+void App::askUserNotificationPermission() {
+    if (auto ask = INTERNAL_WYX_servicesLinks().askNotificationPermission) ask();
+}
 
 bool App::isAdsInterrupt() { return __wyx_g_have_pause_interstial; }
 void App::setAdsInterrupt(bool value) { __wyx_g_have_pause_interstial = value; }
@@ -159,7 +157,9 @@ void App::clearAdsShowError() { __wyx_g_is_show_interstial_error = false; }
 bool App::isGameDraw() { return __wyx_g_have_draw_frame; }
 void App::setGameDraw(bool value) { __wyx_g_have_draw_frame = value; }
 void App::exitGame() {}
-void App::showRateAppBySystem() { IOS_RateApp(); }
+void App::showRateAppBySystem() {
+    if (auto request = INTERNAL_WYX_servicesLinks().requestReview) request();
+}
 
 bool isEnoughtAge() { return true; }
 
@@ -185,13 +185,14 @@ void App::INTERNAL_WYX_callBackKavoState(KAVO_WYX_STATE state) {
         activeGame(true, PAUSE_INTRO_VIDEO);
         break;
     case KAVO_WYX_STATE_BEGIN_TRACKING:
-        Tracking::INTERNAL_WYX_beginTracking();
-        Tracking::track_event(Tracking::OBJECT_TRACKING_PRIMARY, Tracking::EVENT_AD_INIT, nullptr);
+        if (auto begin = INTERNAL_WYX_servicesLinks().trackingBegins) begin();
         break;
     case KAVO_WYX_STATE_ADS_INITED:
-        Tracking::track_event(Tracking::OBJECT_TRACKING_PRIMARY, Tracking::EVENT_AD_COMPLETE, nullptr);
+        if (auto initialised = INTERNAL_WYX_servicesLinks().adsInitialised) initialised();
         break;
-    case KAVO_WYX_STATE_ADS_DESTROYED: Ads::INTERNAL_WYX_setInitAds(false); break;
+    case KAVO_WYX_STATE_ADS_DESTROYED:
+        if (auto destroyed = INTERNAL_WYX_servicesLinks().adsDestroyed) destroyed();
+        break;
     case KAVO_WYX_STATE_INTERNET_AVAILABLE: __wyx_have_no_internet_event = false; break;
     case KAVO_WYX_STATE_NO_INTERNET:
         __wyx_have_no_internet_event = true;

@@ -12,10 +12,10 @@
 #include "framework/core/GLBackground.h"
 #include "framework/core/MainViewController.h"
 #include "framework/core/PlatformUtils.h"
+#include "framework/core/ServicesLink.h"
+#include "framework/core/SupportServices.h"
 #include "framework/core/Texts.h"
 #include "framework/core/WyxLog.h"
-#include "framework/services/Ads.h"
-#include "framework/services/Notification.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/AudioSession.h"
 #include "platform/uikit/NotificationCenter.h"
@@ -31,10 +31,6 @@ std::shared_ptr<zvp::View> App::__wyx_ios_gl_view;
 std::shared_ptr<zvp::ViewController> App::__wyx_ios_wyx_view_controller;
 std::vector<std::shared_ptr<zvp::ViewController>> App::__wyx_ios_view_stack_controller;
 std::shared_ptr<App::AVPlayerController> App::__wyx_ios_current_av_player_controller;
-
-// The URL filter lives with its own module; until it is linked in there is nothing to
-// register.
-__attribute__((weak)) void IOS_InitURLProtocol() {}
 
 std::string IOS_ConvertStr(const std::string& text) { return text; }
 
@@ -142,18 +138,18 @@ void App::INTERNAL_IOS_onInit(void* window, void* rootViewController) {
     centre.AddObserver(zvp::kDidBecomeActiveNotification, nullptr, main,
                        [](const zvp::Notification&) { INTERNAL_WYX_setAppState(APP_STATE_DID_BECOME_ACTIVE); });
     centre.AddObserver(zvp::kDidEnterBackgroundNotification, nullptr, main, [](const zvp::Notification&) {
-        Notification::IOS_registerNotification();
+        if (auto schedule = INTERNAL_WYX_servicesLinks().registerNotifications) schedule();
         INTERNAL_WYX_setAppState(APP_STATE_DID_ENTER_BACKGROUND);
         INTERNAL_IOS_onHandleCurrentAVPlayer(HANDLE_AVPLAYER_PAUSE);
     });
     centre.AddObserver(zvp::kWillEnterForegroundNotification, nullptr, main, [](const zvp::Notification&) {
-        Notification::IOS_unregisterNotification();
+        if (auto remove = INTERNAL_WYX_servicesLinks().unregisterNotifications) remove();
         INTERNAL_WYX_setAppState(APP_STATE_WILL_ENTER_FOREGROUND);
     });
     centre.AddObserver(zvp::kDidBecomeActiveNotification, nullptr, main,
                        [](const zvp::Notification&) { INTERNAL_WYX_setAppState(APP_STATE_DID_BECOME_ACTIVE_RESUME); });
     centre.AddObserver(zvp::kWillResignActiveNotification, nullptr, main, [](const zvp::Notification&) {
-        Notification::IOS_unregisterNotification();
+        if (auto remove = INTERNAL_WYX_servicesLinks().unregisterNotifications) remove();
         INTERNAL_WYX_setAppState(APP_STATE_WILL_RESIGN_ACTIVE);
     });
     centre.AddObserver(zvp::kWillTerminateNotification, nullptr, main, [](const zvp::Notification&) {
@@ -171,13 +167,11 @@ void App::INTERNAL_IOS_onInit(void* window, void* rootViewController) {
                                note.name.c_str(), info.c_str());
                        });
     centre.AddObserver("willShowGridInterstitial", nullptr, main, [](const zvp::Notification&) {
-        Ads::INTERNAL_WYX_callCallBackGrid(Ads::CALLBACK_GRID_SHOWN);
-        Ads::INERNAL_WYX_IOS_pauseBanner();
+        if (auto shown = INTERNAL_WYX_servicesLinks().gridInterstitialShown) shown();
         if (__wyx_ios_game_view_controller) __wyx_ios_game_view_controller->GetView()->SetHidden(true);
     });
     centre.AddObserver("onCloseGridInterstitial", nullptr, main, [](const zvp::Notification&) {
-        Ads::INTERNAL_WYX_callCallBackGrid(Ads::CALLBACK_GRID_CLOSED);
-        Ads::INERNAL_WYX_IOS_resumeBanner();
+        if (auto closed = INTERNAL_WYX_servicesLinks().gridInterstitialClosed) closed();
         if (__wyx_ios_game_view_controller) __wyx_ios_game_view_controller->GetView()->SetHidden(false);
     });
     // Ad-network attribution has no counterpart on the host.
@@ -222,7 +216,9 @@ std::shared_ptr<zvp::View> App::INTERNAL_IOS_getGLView() {
 }
 
 std::shared_ptr<zvp::ViewController> App::INTERNAL_IOS_getTopViewController() {
-    if (Ads::isVuzAvuViewVisible()) return Ads::INTERNAL_WYX_iOS_getVuzAvuViewController();
+    const ServicesLinks& services = INTERNAL_WYX_servicesLinks();
+    if (services.isVideoFeedVisible && services.videoFeedViewController && services.isVideoFeedVisible())
+        return services.videoFeedViewController();
     if (!__wyx_ios_view_stack_controller.empty()) return __wyx_ios_view_stack_controller.back();
     return __wyx_ios_game_view_controller;
 }

@@ -104,11 +104,12 @@ private:
 
     // The picture scaled to fill the bounds (an image view's default content mode, and how a
     // layer's content fills it); p is in the bounds' space.
-    static void DrawSample(uint8_t* dst, const zvp::Image& picture, zvp::Point p, const zvp::Rect& b, float alpha) {
-        const int sx =
-            std::min(picture.pixelWidth - 1, static_cast<int>((p.x - b.MinX()) / b.size.width * picture.pixelWidth));
-        const int sy =
-            std::min(picture.pixelHeight - 1, static_cast<int>((p.y - b.MinY()) / b.size.height * picture.pixelHeight));
+    static void DrawSample(uint8_t* dst, const zvp::Image& picture, zvp::Point p, const zvp::Rect& bounds,
+                           float alpha) {
+        const int sx = std::min(picture.pixelWidth - 1,
+                                static_cast<int>((p.x - bounds.MinX()) / bounds.size.width * picture.pixelWidth));
+        const int sy = std::min(picture.pixelHeight - 1,
+                                static_cast<int>((p.y - bounds.MinY()) / bounds.size.height * picture.pixelHeight));
         const uint8_t* s = &picture.rgba[(static_cast<size_t>(sy) * picture.pixelWidth + sx) * 4];
         BlendOver(dst, s[0] / 255.0f * alpha, s[1] / 255.0f * alpha, s[2] / 255.0f * alpha, s[3] / 255.0f * alpha);
     }

@@ -49,7 +49,8 @@ std::shared_ptr<zvp::Image> INTERNAL_IOS_gl_snapshot();
 namespace Graphic {
 // Reads width x height RGBA pixels of the bound framebuffer from (0, 0), bottom row first,
 // into the caller's buffer of width x height x 4 bytes. The last argument is not used.
-void takeScreenShotRGBA(void* buffer, int height, int width, int unused);
+// The last word is not read.
+void takeScreenShotRGBA(void* buffer, int height, int width, int);
 } // namespace Graphic
 
 } // namespace WyxExtension

@@ -89,45 +89,45 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 
 class StringsParser {
 public:
-    explicit StringsParser(const std::string& text) : s_(text) {}
+    explicit StringsParser(const std::string& text) : text_(text) {}
 
     std::map<std::string, std::string> Parse() {
         std::map<std::string, std::string> table;
         for (;;) {
             std::string key, value;
             SkipSpace();
-            if (i_ >= s_.size()) break;
+            if (pos_ >= text_.size()) break;
             if (!ReadToken(&key)) break;
             SkipSpace();
             if (Peek() == ';') { // "key"; stands for "key" = "key";
-                ++i_;
+                ++pos_;
                 table.emplace(key, key);
                 continue;
             }
             if (Peek() != '=') break;
-            ++i_;
+            ++pos_;
             SkipSpace();
             if (!ReadToken(&value)) break;
             SkipSpace();
             if (Peek() != ';') break;
-            ++i_;
+            ++pos_;
             table[key] = value;
         }
         return table;
     }
 
 private:
-    char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+    char Peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
 
     void SkipSpace() {
-        while (i_ < s_.size()) {
-            if (std::isspace(static_cast<unsigned char>(s_[i_]))) {
-                ++i_;
-            } else if (s_.compare(i_, 2, "//") == 0) {
-                while (i_ < s_.size() && s_[i_] != '\n') ++i_;
-            } else if (s_.compare(i_, 2, "/*") == 0) {
-                size_t end = s_.find("*/", i_ + 2);
-                i_ = end == std::string::npos ? s_.size() : end + 2;
+        while (pos_ < text_.size()) {
+            if (std::isspace(static_cast<unsigned char>(text_[pos_]))) {
+                ++pos_;
+            } else if (text_.compare(pos_, 2, "//") == 0) {
+                while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+            } else if (text_.compare(pos_, 2, "/*") == 0) {
+                size_t end = text_.find("*/", pos_ + 2);
+                pos_ = end == std::string::npos ? text_.size() : end + 2;
             } else {
                 break;
             }
@@ -137,34 +137,34 @@ private:
     bool ReadToken(std::string* out) {
         if (Peek() != '"') {
             // Unquoted words are allowed for plain identifiers.
-            size_t start = i_;
-            while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_' ||
-                                      s_[i_] == '.' || s_[i_] == '-'))
-                ++i_;
-            *out = s_.substr(start, i_ - start);
-            return i_ > start;
+            size_t start = pos_;
+            while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
+                                           text_[pos_] == '_' || text_[pos_] == '.' || text_[pos_] == '-'))
+                ++pos_;
+            *out = text_.substr(start, pos_ - start);
+            return pos_ > start;
         }
-        ++i_;
+        ++pos_;
         out->clear();
-        while (i_ < s_.size()) {
-            char c = s_[i_++];
+        while (pos_ < text_.size()) {
+            char c = text_[pos_++];
             if (c == '"') return true;
             if (c != '\\') {
                 out->push_back(c);
                 continue;
             }
-            if (i_ >= s_.size()) return false;
-            char e = s_[i_++];
+            if (pos_ >= text_.size()) return false;
+            char e = text_[pos_++];
             switch (e) {
             case 'n': out->push_back('\n'); break;
             case 't': out->push_back('\t'); break;
             case 'r': out->push_back('\r'); break;
             case 'U':
             case 'u': {
-                if (i_ + 4 > s_.size()) return false;
+                if (pos_ + 4 > text_.size()) return false;
                 uint32_t cp = 0;
                 for (int k = 0; k < 4; ++k) {
-                    const char h = s_[i_++];
+                    const char h = text_[pos_++];
                     if (!std::isxdigit(static_cast<unsigned char>(h))) return false;
                     cp = cp * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(h))
                                                              ? h - '0'
@@ -179,8 +179,8 @@ private:
         return false;
     }
 
-    const std::string& s_;
-    size_t i_ = 0;
+    const std::string& text_;
+    size_t pos_ = 0;
 };
 
 // A table file as text: UTF-16 with a byte-order mark is converted, UTF-8 taken as it is.

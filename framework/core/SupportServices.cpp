@@ -6,6 +6,7 @@
 #include "framework/core/Exports.h"
 #include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
+#include "framework/netlib/UrlLoading.h"
 #include "platform/uikit/Application.h"
 
 namespace WyxExtension {
@@ -142,10 +143,38 @@ void IOS_checkLocationServicePermission(bool askToOpenSettings) {
     __wyx_ios_location_service->askEnableLocationService(askToOpenSettings);
 }
 
+namespace {
+// The loading layer's instance of the filter for one claimed request.
+class URLProtocolLoader : public netlib::network::UrlProtocol {
+public:
+    URLProtocolLoader() : filter_(std::make_shared<iOS_URLProtocol>()) {}
+    void startLoading() override { filter_->startLoading(); }
+    void stopLoading() override { filter_->stopLoading(); }
+
+private:
+    std::shared_ptr<iOS_URLProtocol> filter_;
+};
+} // namespace
+
 void IOS_InitURLProtocol() {
     if (__wyx_ios_is_init_url_protocol) return;
     __wyx_ios_is_init_url_protocol = true;
     ++g_urlProtocolRegistrations;
+    using netlib::network::UrlRequest;
+    netlib::network::UrlProtocolClass filter;
+    filter.name = "iOS_URLProtocol";
+    filter.canInitWithRequest = [](const UrlRequest& request) {
+        return iOS_URLProtocol::canInitWithRequest(request.url);
+    };
+    filter.canonicalRequestForRequest = [](const UrlRequest& request) {
+        UrlRequest canonical = request;
+        canonical.url = iOS_URLProtocol::canonicalRequestForRequest(request.url);
+        return canonical;
+    };
+    filter.create = [](const UrlRequest&) -> std::unique_ptr<netlib::network::UrlProtocol> {
+        return std::make_unique<URLProtocolLoader>();
+    };
+    netlib::network::registerUrlProtocolClass(filter);
 }
 
 int INTERNAL_iOS_URLProtocolRegistrations() { return g_urlProtocolRegistrations; }

@@ -104,15 +104,15 @@ int strlen16(const unsigned short* text);
 
 // ---- Legacy plain functions over unsigned short text -------------------------------------
 
-using netlib::cc_utf16_to_utf8;
-using netlib::cc_utf16_vec_from_utf16_str;
-using netlib::cc_utf8_find_last_not_char;
-using netlib::cc_utf8_strlen;
-using netlib::cc_utf8_to_utf16;
-using netlib::cc_utf8_trim_ws;
-using netlib::cc_wcslen;
 using netlib::iscjk_unicode;
 using netlib::isspace_unicode;
+using netlib::nl_utf16_to_utf8;
+using netlib::nl_utf16_vec_from_utf16_str;
+using netlib::nl_utf8_find_last_not_char;
+using netlib::nl_utf8_strlen;
+using netlib::nl_utf8_to_utf16;
+using netlib::nl_utf8_trim_ws;
+using netlib::nl_wcslen;
 
 // ---- XXTEA -------------------------------------------------------------------------------------
 

@@ -319,8 +319,9 @@ void openWebView(int) {}
 void showURL(const char* url) { IOS_showURL(url); }
 
 void showSystemDialog(const std::string& title, const std::string& message, const std::string& firstButton,
-                      const std::string& secondButton, const std::function<void(int)>& callback, int kind, int unused) {
-    IOS_showDialogWithParam(title, message, firstButton, secondButton, callback, kind, unused);
+                      const std::string& secondButton, const std::function<void(int)>& callback, int kind,
+                      int extraOption) {
+    IOS_showDialogWithParam(title, message, firstButton, secondButton, callback, kind, extraOption);
 }
 
 void showSystemToast(const std::string& text, float delaySeconds, float durationSeconds) {

@@ -99,7 +99,8 @@ bool isGoogleSignIn();
 void openWebView(int kind);
 void showURL(const char* url);
 void showSystemDialog(const std::string& title, const std::string& message, const std::string& firstButton,
-                      const std::string& secondButton, const std::function<void(int)>& callback, int kind, int unused);
+                      const std::string& secondButton, const std::function<void(int)>& callback, int kind,
+                      int extraOption);
 void showSystemToast(const std::string& text, float delaySeconds, float durationSeconds);
 bool isTablet();
 void getScreenSize(int* width, int* height);

@@ -21,7 +21,7 @@ namespace {
 
 // Published only once init has run: worker threads (HTTP, WebSocket, task pool, log lines)
 // may be the first to ask, and must never see a manager without its scheduler.
-std::atomic<NetworkMgr*> s_SharedDirector{nullptr};
+std::atomic<NetworkMgr*> s_SharedNetworkMgr{nullptr};
 std::recursive_mutex s_creationMutex;
 // Set while the creating thread runs init, so that a log line written from inside the
 // creation finds the manager under construction instead of creating a second one.
@@ -31,12 +31,12 @@ NetworkMgr* s_underConstruction = nullptr;
 
 NetworkMgr* NetworkMgr::getInstance()
 {
-    NetworkMgr* manager = s_SharedDirector.load(std::memory_order_acquire);
+    NetworkMgr* manager = s_SharedNetworkMgr.load(std::memory_order_acquire);
     if (manager != nullptr) {
         return manager;
     }
     std::lock_guard<std::recursive_mutex> lock(s_creationMutex);
-    manager = s_SharedDirector.load(std::memory_order_relaxed);
+    manager = s_SharedNetworkMgr.load(std::memory_order_relaxed);
     if (manager != nullptr) {
         return manager;
     }
@@ -50,7 +50,7 @@ NetworkMgr* NetworkMgr::getInstance()
     s_underConstruction = manager;
     manager->init();
     s_underConstruction = nullptr;
-    s_SharedDirector.store(manager, std::memory_order_release);
+    s_SharedNetworkMgr.store(manager, std::memory_order_release);
     return manager;
 }
 
@@ -98,7 +98,7 @@ NetworkMgr::~NetworkMgr()
     }
     Configuration::destroyInstance();
     NetworkMgr* self = this;
-    s_SharedDirector.compare_exchange_strong(self, nullptr);
+    s_SharedNetworkMgr.compare_exchange_strong(self, nullptr);
 }
 
 void NetworkMgr::mainLoop(float dt)

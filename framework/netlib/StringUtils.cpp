@@ -198,7 +198,7 @@ bool StringUTF8::insert(std::size_t pos, const StringUTF8& insertStr)
 
 // ---- C-style helpers -------------------------------------------------------------------
 
-int cc_wcslen(const unsigned short* str)
+int nl_wcslen(const unsigned short* str)
 {
     if (str == nullptr) {
         return -1;
@@ -210,7 +210,7 @@ int cc_wcslen(const unsigned short* str)
     return i;
 }
 
-void cc_utf8_trim_ws(std::vector<unsigned short>* str)
+void nl_utf8_trim_ws(std::vector<unsigned short>* str)
 {
     if (str == nullptr) {
         return;
@@ -230,7 +230,7 @@ bool iscjk_unicode(unsigned short ch)
     return StringUtils::isCJKUnicode(ch);
 }
 
-long cc_utf8_strlen(const char* p, int /*max*/)
+long nl_utf8_strlen(const char* p, int /*max*/)
 {
     if (p == nullptr) {
         return -1;
@@ -238,16 +238,16 @@ long cc_utf8_strlen(const char* p, int /*max*/)
     return getUTF8StringLength(reinterpret_cast<const UTF8*>(p));
 }
 
-int cc_utf8_find_last_not_char(const std::vector<unsigned short>& str, unsigned short c)
+int nl_utf8_find_last_not_char(const std::vector<unsigned short>& str, unsigned short c)
 {
     std::vector<char16_t> units(str.begin(), str.end());
     return StringUtils::getIndexOfLastNotChar16(units, static_cast<char16_t>(c));
 }
 
-std::vector<unsigned short> cc_utf16_vec_from_utf16_str(const unsigned short* str)
+std::vector<unsigned short> nl_utf16_vec_from_utf16_str(const unsigned short* str)
 {
     std::vector<unsigned short> out;
-    int len = cc_wcslen(str);
+    int len = nl_wcslen(str);
     if (len <= 0) {
         return out;
     }
@@ -255,7 +255,7 @@ std::vector<unsigned short> cc_utf16_vec_from_utf16_str(const unsigned short* st
     return out;
 }
 
-unsigned short* cc_utf8_to_utf16(const char* str_old, int length, int* rUtf16Size)
+unsigned short* nl_utf8_to_utf16(const char* str_old, int length, int* rUtf16Size)
 {
     if (str_old == nullptr) {
         return nullptr;
@@ -277,12 +277,12 @@ unsigned short* cc_utf8_to_utf16(const char* str_old, int length, int* rUtf16Siz
     return ret;
 }
 
-char* cc_utf16_to_utf8(const unsigned short* str, int len, long* /*items_read*/, long* /*items_written*/)
+char* nl_utf16_to_utf8(const unsigned short* str, int len, long* /*items_read*/, long* /*items_written*/)
 {
     if (str == nullptr) {
         return nullptr;
     }
-    size_t units = len < 0 ? static_cast<size_t>(cc_wcslen(str)) : static_cast<size_t>(len);
+    size_t units = len < 0 ? static_cast<size_t>(nl_wcslen(str)) : static_cast<size_t>(len);
     std::u16string utf16(reinterpret_cast<const char16_t*>(str), units);
     std::string outUtf8;
     if (!StringUtils::UTF16ToUTF8(utf16, outUtf8)) {

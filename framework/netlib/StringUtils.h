@@ -87,20 +87,20 @@ private:
 } // namespace StringUtils
 
 // C-style helpers over zero-terminated 16-bit text.
-int cc_wcslen(const unsigned short* str);
-void cc_utf8_trim_ws(std::vector<unsigned short>* str);
+int nl_wcslen(const unsigned short* str);
+void nl_utf8_trim_ws(std::vector<unsigned short>* str);
 bool isspace_unicode(unsigned short ch);
 bool iscjk_unicode(unsigned short ch);
 // -1 for a null text; the length argument is not used.
-long cc_utf8_strlen(const char* p, int max);
-int cc_utf8_find_last_not_char(const std::vector<unsigned short>& str, unsigned short c);
-std::vector<unsigned short> cc_utf16_vec_from_utf16_str(const unsigned short* str);
+long nl_utf8_strlen(const char* p, int max);
+int nl_utf8_find_last_not_char(const std::vector<unsigned short>& str, unsigned short c);
+std::vector<unsigned short> nl_utf16_vec_from_utf16_str(const unsigned short* str);
 // A new[] array of zero-terminated UTF-16 (the caller frees it with delete[]); null for a null
 // or ill-formed text. A length of -1 reads up to the terminator.
-unsigned short* cc_utf8_to_utf16(const char* str_old, int length = -1, int* rUtf16Size = nullptr);
+unsigned short* nl_utf8_to_utf16(const char* str_old, int length = -1, int* rUtf16Size = nullptr);
 // A new[] zero-terminated UTF-8 text; null for a null or ill-formed text. A negative length
 // reads up to the terminator; the two counters are not written.
-char* cc_utf16_to_utf8(const unsigned short* str, int len = -1, long* items_read = nullptr,
+char* nl_utf16_to_utf8(const unsigned short* str, int len = -1, long* items_read = nullptr,
                        long* items_written = nullptr);
 
 } // namespace netlib

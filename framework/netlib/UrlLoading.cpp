@@ -20,6 +20,22 @@ namespace {
 std::mutex s_caMutex;
 std::string s_extraCaFile;
 
+// The registered protocol classes, latest first. Function-local so that a class can be
+// registered from a static initialiser of another file.
+struct ProtocolRegistry {
+    std::mutex mutex;
+    std::vector<UrlProtocolClass> classes;
+};
+ProtocolRegistry& protocolRegistry()
+{
+    static ProtocolRegistry registry;
+    return registry;
+}
+
+constexpr const char* kClaimedTimeoutKey = "netlib.UrlTransfer.claimedTimeout";
+// A request without its own time-out waits this long, as the network path does.
+constexpr unsigned kDefaultTimeoutSeconds = 60;
+
 struct CurlToUrlError {
     CURLcode curl;
     int code;
@@ -105,6 +121,40 @@ std::string urlLoadingExtraCaFile()
 {
     std::lock_guard<std::mutex> lock(s_caMutex);
     return s_extraCaFile;
+}
+
+bool registerUrlProtocolClass(const UrlProtocolClass& protocolClass)
+{
+    if (protocolClass.name.empty() || !protocolClass.canInitWithRequest || !protocolClass.create) {
+        return false;
+    }
+    ProtocolRegistry& registry = protocolRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    for (const auto& known : registry.classes) {
+        if (known.name == protocolClass.name) {
+            return false;
+        }
+    }
+    registry.classes.insert(registry.classes.begin(), protocolClass);
+    return true;
+}
+
+void unregisterUrlProtocolClass(const std::string& name)
+{
+    ProtocolRegistry& registry = protocolRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::erase_if(registry.classes, [&name](const UrlProtocolClass& c) { return c.name == name; });
+}
+
+std::vector<std::string> registeredUrlProtocolClasses()
+{
+    ProtocolRegistry& registry = protocolRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::vector<std::string> names;
+    for (const auto& c : registry.classes) {
+        names.push_back(c.name);
+    }
+    return names;
 }
 
 // The worker's side of one transfer: libcurl's callbacks land here.
@@ -222,7 +272,7 @@ UrlTransfer::~UrlTransfer()
 
 bool UrlTransfer::start()
 {
-    if (_thread.joinable()) {
+    if (started()) {
         return true;
     }
     NetworkMgr* manager = NetworkMgr::getInstance();
@@ -230,14 +280,75 @@ bool UrlTransfer::start()
     if (_scheduler == nullptr) {
         return false;
     }
+    if (startClaimed()) {
+        return true;
+    }
     _thread = std::thread([this] { run(); });
     return true;
+}
+
+bool UrlTransfer::startClaimed()
+{
+    // A copy, so that a class may (un)register others from its own callbacks.
+    std::vector<UrlProtocolClass> classes;
+    {
+        ProtocolRegistry& registry = protocolRegistry();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        classes = registry.classes;
+    }
+    for (const auto& protocolClass : classes) {
+        if (!protocolClass.canInitWithRequest(_request)) {
+            continue;
+        }
+        const UrlRequest canonical =
+            protocolClass.canonicalRequestForRequest ? protocolClass.canonicalRequestForRequest(_request) : _request;
+        std::unique_ptr<UrlProtocol> protocol = protocolClass.create(canonical);
+        if (protocol == nullptr) {
+            continue;
+        }
+        _protocol = std::move(protocol);
+        _claimed = true;
+        // The time-out is armed on the scheduler, which the transfer keeps alive until it
+        // takes the timer back.
+        _scheduler->retain();
+        const unsigned seconds = _request.timeoutSeconds ? _request.timeoutSeconds : kDefaultTimeoutSeconds;
+        _scheduler->schedule(
+            [this](float) {
+                UrlError error;
+                error.domain = kUrlErrorDomain;
+                error.code = kUrlErrorTimedOut;
+                error.localizedDescription = "The request timed out.";
+                std::shared_ptr<Channel> channel = _channel;
+                stopClaimed();
+                // The listener may destroy this transfer from its callback: nothing of it is
+                // touched afterwards.
+                if (channel->listener != nullptr) {
+                    channel->listener->transferDidComplete(&error);
+                }
+            },
+            this, static_cast<float>(seconds), 0, 0.0f, false, kClaimedTimeoutKey);
+        _protocol->startLoading();
+        return true;
+    }
+    return false;
+}
+
+void UrlTransfer::stopClaimed()
+{
+    if (_protocol == nullptr) {
+        return;
+    }
+    _scheduler->unschedule(kClaimedTimeoutKey, this);
+    _scheduler->release();
+    std::unique_ptr<UrlProtocol> protocol = std::move(_protocol);
+    protocol->stopLoading();
 }
 
 void UrlTransfer::cancel()
 {
     _cancelled = true;
     _channel->listener = nullptr;
+    stopClaimed();
     if (_thread.joinable()) {
         _thread.join();
     }

@@ -4,7 +4,8 @@
 // chunks or bytes written, completion) reach a listener on the main thread through the
 // network manager's scheduler, in the order they happened. TLS verifies peer and host name
 // against the system store, plus an extra CA file when one is set for the process, or against
-// one pinned certificate only.
+// one pinned certificate only. Protocol classes registered with the layer are asked first
+// whether they take a request instead of the network.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,36 @@ struct UrlResponse {
     int64_t expectedContentLength = -1; // -1 when the answer does not say
 };
 
+// ---- Protocol classes
+//
+// A class registered with the loading layer is asked, latest registered first, whether it
+// takes a request (from the thread that starts the transfer, so the answer must be safe from
+// any thread). The first that does gets the request, made canonical by it, in a new instance
+// of its own instead of the network. The instances have no way to answer a request, so a
+// taken request ends by its requester: cancelled, or timed out (kUrlErrorTimedOut) once its
+// time-out has passed on the scheduler's clock.
+class UrlProtocol {
+public:
+    virtual ~UrlProtocol() = default;
+    virtual void startLoading() = 0;
+    virtual void stopLoading() = 0;
+};
+
+struct UrlProtocolClass {
+    std::string name;
+    std::function<bool(const UrlRequest&)> canInitWithRequest;
+    // Null: the request unchanged.
+    std::function<UrlRequest(const UrlRequest&)> canonicalRequestForRequest;
+    std::function<std::unique_ptr<UrlProtocol>(const UrlRequest&)> create;
+};
+
+// False (and nothing changes) for a class without a name, claim test or factory, or with the
+// name of one registered already.
+bool registerUrlProtocolClass(const UrlProtocolClass& protocolClass);
+void unregisterUrlProtocolClass(const std::string& name);
+// Names of the registered classes, latest first.
+std::vector<std::string> registeredUrlProtocolClasses();
+
 // Main-thread receiver of one transfer's events.
 class UrlTransferListener {
 public:
@@ -101,9 +132,12 @@ public:
     // Pins the server's certificate: the DER certificate given becomes the only trust anchor.
     void setPinnedCertificateDer(std::vector<uint8_t> der) { _pinnedDer = std::move(der); }
 
-    // Main thread. Starts the worker once; false when no scheduler is there to deliver.
+    // Main thread. Hands the request to the first registered protocol class that takes it,
+    // else starts the worker; once only. False when no scheduler is there to deliver.
     bool start();
-    bool started() const { return _thread.joinable(); }
+    bool started() const { return _thread.joinable() || _claimed; }
+    // Whether a protocol class took the request.
+    bool claimed() const { return _claimed; }
     // Main thread: stops the transfer, waits for the worker and delivers nothing more.
     void cancel();
 
@@ -118,6 +152,8 @@ public:
 private:
     void run();
     void post(std::function<void(UrlTransferListener*)> event);
+    bool startClaimed();
+    void stopClaimed();
 
     UrlRequest _request;
     std::string _file;
@@ -125,6 +161,8 @@ private:
     std::vector<uint8_t> _pinnedDer;
     std::shared_ptr<Channel> _channel;
     Scheduler* _scheduler = nullptr;
+    std::unique_ptr<UrlProtocol> _protocol; // while a taken request is pending
+    bool _claimed = false;
     std::atomic<bool> _cancelled{false};
     std::thread _thread;
 

@@ -90,12 +90,12 @@ ssize_t nlArrayGetIndexOfObject(_nlArray* arr, Ref* object)
             return i;
         }
     }
-    return CC_INVALID_INDEX;
+    return NL_INVALID_INDEX;
 }
 
 bool nlArrayContainsObject(_nlArray* arr, Ref* object)
 {
-    return nlArrayGetIndexOfObject(arr, object) != CC_INVALID_INDEX;
+    return nlArrayGetIndexOfObject(arr, object) != NL_INVALID_INDEX;
 }
 
 void nlArrayAppendObject(_nlArray* arr, Ref* object)
@@ -177,7 +177,7 @@ void nlArrayFastRemoveObjectAtIndex(_nlArray* arr, ssize_t index)
 void nlArrayFastRemoveObject(_nlArray* arr, Ref* object)
 {
     ssize_t index = nlArrayGetIndexOfObject(arr, object);
-    if (index != CC_INVALID_INDEX) {
+    if (index != NL_INVALID_INDEX) {
         nlArrayFastRemoveObjectAtIndex(arr, index);
     }
 }
@@ -185,7 +185,7 @@ void nlArrayFastRemoveObject(_nlArray* arr, Ref* object)
 void nlArrayRemoveObject(_nlArray* arr, Ref* object, bool releaseObj)
 {
     ssize_t index = nlArrayGetIndexOfObject(arr, object);
-    if (index != CC_INVALID_INDEX) {
+    if (index != NL_INVALID_INDEX) {
         nlArrayRemoveObjectAtIndex(arr, index, releaseObj);
     }
 }
@@ -259,12 +259,12 @@ ssize_t nlCArrayGetIndexOfValue(_nlCArray* arr, void* value)
             return i;
         }
     }
-    return CC_INVALID_INDEX;
+    return NL_INVALID_INDEX;
 }
 
 bool nlCArrayContainsValue(_nlCArray* arr, void* value)
 {
-    return nlCArrayGetIndexOfValue(arr, value) != CC_INVALID_INDEX;
+    return nlCArrayGetIndexOfValue(arr, value) != NL_INVALID_INDEX;
 }
 
 void nlCArrayInsertValueAtIndex(_nlCArray* arr, void* value, ssize_t index)
@@ -330,7 +330,7 @@ void nlCArrayFastRemoveValueAtIndex(_nlCArray* arr, ssize_t index)
 void nlCArrayRemoveValue(_nlCArray* arr, void* value)
 {
     ssize_t index = nlCArrayGetIndexOfValue(arr, value);
-    if (index != CC_INVALID_INDEX) {
+    if (index != NL_INVALID_INDEX) {
         nlCArrayRemoveValueAtIndex(arr, index);
     }
 }

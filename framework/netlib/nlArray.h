@@ -8,7 +8,7 @@ namespace netlib {
 
 class Ref;
 
-constexpr ssize_t CC_INVALID_INDEX = -1;
+constexpr ssize_t NL_INVALID_INDEX = -1;
 
 struct _nlArray {
     ssize_t num;

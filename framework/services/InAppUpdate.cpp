@@ -181,22 +181,6 @@ void INTERNAL_WYX_callbackStateIAU(STATE_IAU state) {
 
 void INTERNAL_WYX_onUpdateIAU(float) {}
 
-// ---- Views ------------------------------------------------------------------------------------
-
-IAUTextView::IAUTextView(const zvp::Rect& frame, std::string text, double fontSize, bool bold)
-    : zvp::View(frame), text_(std::move(text)), fontSize_(fontSize), bold_(bold) {
-    SetBackgroundColor({0, 0, 0, 0});
-}
-
-void IAUTextView::SizeToFit() { SetFrame(wyxui::FrameToFitText(text_, fontSize_, bold_, Frame())); }
-
-IAUButton::IAUButton(const zvp::Rect& frame, std::string title, std::string imagePath, std::function<void()> action)
-    : zvp::View(frame), title_(std::move(title)), imagePath_(std::move(imagePath)), action_(std::move(action)) {}
-
-void IAUButton::SendTouchUpInside() {
-    if (action_) action_();
-}
-
 // ---- The dialog -------------------------------------------------------------------------------
 
 namespace {
@@ -204,7 +188,12 @@ constexpr double kDialogWidth = 480;
 constexpr double kDialogMinHeight = 200;
 constexpr double kButtonWidth = 170;
 constexpr double kButtonHeight = 40;
+constexpr double kTextWidth = 460;
+constexpr double kTextHeight = 200;
 constexpr double kFontSize = 20;
+// The kit's system-font choices.
+constexpr int kSystemFontRegular = 0;
+constexpr int kSystemFontBold = 1;
 
 std::string AppStoreId() { return String::WYX_GET_ID(static_cast<ADS_ID>(kAppStoreIdNumber)); }
 
@@ -271,38 +260,39 @@ void Wyx_IOS_IAU::onOpenIAUDialog(int flag) {
 }
 
 void Wyx_IOS_IAU::buildDialog() {
-    auto view = std::make_shared<IAUDialogView>(zvp::Rect(0, 0, kDialogWidth, kDialogMinHeight));
+    auto view = std::make_shared<WyxUIView>(zvp::Rect(0, 0, kDialogWidth, kDialogMinHeight));
     auto controller = std::make_shared<zvp::ViewController>();
     controller->SetView(view);
     m_iau_dialog = controller;
-    auto blur = std::make_shared<zvp::VisualEffectView>(1);
+    auto blur = std::make_shared<zvp::VisualEffectView>(WyxViewController::kBlurStyleLight);
     blur->SetFrame(view->Bounds());
     view->AddSubview(blur);
 
-    m_txt_title = std::make_shared<IAUTextView>(zvp::Rect(10, 10, 460, 200), GetString8(kTextTitle), kFontSize, true);
-    m_txt_title->SizeToFit();
+    // The kit's text views come fitted to their text at the origin, read-only, with this
+    // object as their delegate.
+    const std::shared_ptr<zvp::Object> delegate = shared_from_this();
+    m_txt_title = WyxUITextView::create(GetString8(kTextTitle), std::string(), kSystemFontBold, kFontSize,
+                                        {kTextWidth, kTextHeight}, wyxui::kBlackColor, delegate);
     const double titleHeight = m_txt_title->Frame().size.height;
     m_txt_title->SetCenter({kDialogWidth / 2, 10 + titleHeight / 2});
     view->AddSubview(m_txt_title);
 
     const double bodyTop = m_txt_title->Frame().MaxY() + 5;
-    m_txt_body = std::make_shared<IAUTextView>(zvp::Rect(10, bodyTop, 460, 200), BodyText(), kFontSize, false);
-    m_txt_body->SizeToFit();
+    m_txt_body = WyxUITextView::create(BodyText(), std::string(), kSystemFontRegular, kFontSize,
+                                       {kTextWidth, kTextHeight}, wyxui::kBlackColor, delegate);
+    m_txt_body->SetFrame(zvp::Rect(10, bodyTop, m_txt_body->Frame().size.width, m_txt_body->Frame().size.height));
     view->AddSubview(m_txt_body);
 
     const std::weak_ptr<zvp::Object> weakSelf = weak_from_this();
-    m_btn_update =
-        std::make_shared<IAUButton>(zvp::Rect(0, 0, kButtonWidth, kButtonHeight), GetString8(kTextUpdate),
-                                    IOS_getFullPathFileBundle("btn_ok_privacy.png"), [weakSelf] {
-                                        if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock()))
-                                            self->openAppStoreWithAppID(AppStoreId());
-                                    });
+    const zvp::Rect buttonFrame(0, 0, kButtonWidth, kButtonHeight);
+    m_btn_update = WyxButton::create(GetString8(kTextUpdate), "btn_ok_privacy.png", buttonFrame, 1.0, [weakSelf] {
+        if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock()))
+            self->openAppStoreWithAppID(AppStoreId());
+    });
     m_btn_continue =
-        std::make_shared<IAUButton>(zvp::Rect(0, 0, kButtonWidth, kButtonHeight), GetString8(kTextContinue),
-                                    IOS_getFullPathFileBundle("btn_cancel_privacy.png"), [weakSelf] {
-                                        if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock()))
-                                            self->closeDialog();
-                                    });
+        WyxButton::create(GetString8(kTextContinue), "btn_cancel_privacy.png", buttonFrame, 1.0, [weakSelf] {
+            if (auto self = std::static_pointer_cast<Wyx_IOS_IAU>(weakSelf.lock())) self->closeDialog();
+        });
     view->AddSubview(m_btn_update);
     view->AddSubview(m_btn_continue);
     onAlignListBtn(static_cast<int>(m_flag));
@@ -312,6 +302,7 @@ void Wyx_IOS_IAU::buildDialog() {
     const double b = std::trunc(updateHeight + 10 + std::trunc(bodyHeight + 5 + std::trunc(titleHeight + 10)));
     const double height = std::max(kDialogMinHeight, b) + 10;
     view->SetFrame(zvp::Rect(0, 0, kDialogWidth, height));
+    // Flexible width and height: the stand-in has no autoresizing, so the blur is refitted.
     blur->SetFrame(view->Bounds());
 
     const zvp::Rect screen = zvp::Screen::MainBounds();
@@ -320,10 +311,10 @@ void Wyx_IOS_IAU::buildDialog() {
     view->SetTransform(view->Transform().Concat(zvp::AffineTransform::MakeScale(scale, scale)));
     view->SetCenter({screen.size.width / 2, screen.size.height / 2});
     view->SetBackgroundColor({200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 0.8f});
-    view->borderColor = {1 / 3.0f, 1 / 3.0f, 1 / 3.0f, 1};
-    view->borderWidth = 4;
-    view->cornerRadius = 20;
-    view->clipsToBounds = true;
+    view->layer.borderColor = wyxui::kDarkGrayColor;
+    view->layer.borderWidth = 4;
+    view->layer.cornerRadius = 20;
+    view->layer.masksToBounds = true;
     view->SetUserInteractionEnabled(true);
 }
 

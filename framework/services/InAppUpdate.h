@@ -9,8 +9,10 @@
 #include <string>
 
 #include "platform/storekit/StoreKit.h"
-#include "platform/uikit/View.h"
 #include "platform/uikit/ViewController.h"
+
+class WyxButton;
+class WyxUITextView;
 
 namespace WyxExtension {
 namespace IAU {
@@ -56,53 +58,6 @@ void INTERNAL_WYX_onReceiveIAUConfig(const std::string& key, const std::string& 
 void INTERNAL_WYX_callbackStateIAU(STATE_IAU state);
 void INTERNAL_WYX_onUpdateIAU(float timeStep);
 
-// ---- The dialog's views ---------------------------------------------------------------------
-//
-// Plain views with what the dialog needs of the framework's own view kit: a text view that
-// fits itself to its text, and a button with a background image and a block action.
-
-class IAUTextView : public zvp::View {
-public:
-    IAUTextView(const zvp::Rect& frame, std::string text, double fontSize, bool bold);
-    const std::string& Text() const { return text_; }
-    double FontSize() const { return fontSize_; }
-    bool IsBold() const { return bold_; }
-    bool IsEditable() const { return false; }
-    bool IsSelectable() const { return false; }
-    // Fits the frame to the text: the width of its widest line (at most the current width)
-    // and the height of its lines, plus the platform's text insets.
-    void SizeToFit();
-
-private:
-    std::string text_;
-    double fontSize_;
-    bool bold_;
-};
-
-class IAUButton : public zvp::View {
-public:
-    IAUButton(const zvp::Rect& frame, std::string title, std::string imagePath, std::function<void()> action);
-    const std::string& Title() const { return title_; }
-    // Full path of the background image in the framework bundle; empty when it has none.
-    const std::string& ImagePath() const { return imagePath_; }
-    // Touch-up-inside.
-    void SendTouchUpInside();
-
-private:
-    std::string title_;
-    std::string imagePath_;
-    std::function<void()> action_;
-};
-
-class IAUDialogView : public zvp::View {
-public:
-    explicit IAUDialogView(const zvp::Rect& frame) : zvp::View(frame) {}
-    double borderWidth = 0;
-    zvp::Color borderColor;
-    double cornerRadius = 0;
-    bool clipsToBounds = false;
-};
-
 // ---- The dialog object ------------------------------------------------------------------------
 
 class Wyx_IOS_IAU : public zvp::Object {
@@ -116,10 +71,10 @@ public:
     void openStoreProductViewControllerWithITunesItemIdentifier(const std::string& itemId);
     void productViewControllerDidFinish(zvp::StoreProductViewController& controller);
 
-    std::shared_ptr<IAUButton> m_btn_update;
-    std::shared_ptr<IAUButton> m_btn_continue;
-    std::shared_ptr<IAUTextView> m_txt_body;
-    std::shared_ptr<IAUTextView> m_txt_title;
+    std::shared_ptr<WyxButton> m_btn_update;
+    std::shared_ptr<WyxButton> m_btn_continue;
+    std::shared_ptr<WyxUITextView> m_txt_body;
+    std::shared_ptr<WyxUITextView> m_txt_title;
     bool m_is_present_iau = false;
     std::shared_ptr<zvp::ViewController> m_iau_dialog;
     std::shared_ptr<zvp::StoreProductViewController> m_store_vc;

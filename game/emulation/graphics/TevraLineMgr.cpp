@@ -176,7 +176,7 @@ void tlSetLineAuxValue(float value) {
     if (g_tevraLineMgr != nullptr) g_tevraLineMgr->SetAuxValue(value);
 }
 
-void tlResetLines(int /*a*/, int /*b*/) {
+void tlResetLines(int, int) {
     if (g_tevraLineMgr != nullptr) g_tevraLineMgr->Reset();
 }
 

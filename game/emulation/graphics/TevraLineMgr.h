@@ -97,6 +97,7 @@ extern TevraLineMgr* g_tevraLineMgr;
 void tlSetLineWidth(float width);
 void tlSetLineBlend(int src, int dest);
 void tlSetLineAuxValue(float value);
-void tlResetLines(int a, int b);
+// The two words the game passes are ignored.
+void tlResetLines(int, int);
 int tlDrawLineStrips(const void* list);
 int tlDrawLineStripsNoView(const void* list);

@@ -357,8 +357,9 @@ bool TevraModelMgr::ReadStrip(Walk& w, uintptr_t s, uintptr_t* next) {
         }
     }
 
-    auto appendCopy = [this](int a, int b, int c) {
-        for (int k : {a, b, c}) {
+    // One triangle, by the scratch indices of its three corners in drawing order.
+    auto appendCopy = [this](int corner0, int corner1, int corner2) {
+        for (int k : {corner0, corner1, corner2}) {
             stagingIndices_.push_back(static_cast<uint16_t>(stagingVertices_.size()));
             stagingVertices_.push_back(scratch_[k]);
         }

@@ -119,9 +119,10 @@ public:
     TlVector4 GetEyePosition() const { return eye_; }
     void SetViewDirection(float dx, float dy, float dz);
     void SetFogColor(TlColor color) { fogColor_ = TlColorToFloat4(color); }
-    void SetFogDensity(float a, float b) {
-        fogDensity_[0] = a;
-        fogDensity_[1] = b;
+    // The fog entry points pass a scale of 1.0 and the density.
+    void SetFogDensity(float scale, float density) {
+        fogDensity_[0] = scale;
+        fogDensity_[1] = density;
     }
     void ResetFog(int /*value*/) {}
 

@@ -337,7 +337,7 @@ int tlDrawPolygon2D(int count, const TlPolygon2DVertex* vertices) {
     return g_tevraSpriteMgr->AddPolygon(count, vertices);
 }
 
-void tlClearSprites(int /*a*/, int /*b*/) {
+void tlClearSprites(int, int) {
     if (g_tevraSpriteMgr != nullptr) g_tevraSpriteMgr->Clear();
 }
 
@@ -354,4 +354,4 @@ void tlInitDrawBuffers(void* /*area*/, int /*count0*/, int /*count1*/) {
 
 void* tlInitSprites(void* area, int /*count*/) { return area; }
 
-int tlCreateSpriteTexture(void* /*area*/, int /*a*/, int /*b*/, int /*c*/) { return 0; }
+int tlCreateSpriteTexture(void* /*area*/, int /*slot*/, int /*width*/, int /*height*/) { return 0; }

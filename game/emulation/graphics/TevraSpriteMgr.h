@@ -142,9 +142,10 @@ extern TevraSpriteMgr* g_tevraSpriteMgr;
 
 int tlDrawSprite(const TlSprite* sprite);
 int tlDrawPolygon2D(int count, const TlPolygon2DVertex* vertices);
-void tlClearSprites(int a, int b);
+// The two words the game passes are ignored.
+void tlClearSprites(int, int);
 void tlFlushSprites();
 int tlGetSpriteCount();
 void tlInitDrawBuffers(void* area, int count0, int count1);
 void* tlInitSprites(void* area, int count);
-int tlCreateSpriteTexture(void* area, int a, int b, int c);
+int tlCreateSpriteTexture(void* area, int slot, int width, int height);

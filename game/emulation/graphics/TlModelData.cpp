@@ -37,9 +37,9 @@ BuildTarget Target(void* buffer) {
 
 } // namespace
 
-void tlBuildModelStrip(void* buffer, int cullBits, int noFlatNormals, int vertexKind, int value, int /*unused0*/,
-                       int /*unused1*/, int /*unused2*/, float f0, float f1, float f2, float f3, float f4, float f5,
-                       float f6, float f7, int listFlag, int vertexCount) {
+void tlBuildModelStrip(void* buffer, int cullBits, int noFlatNormals, int vertexKind, int value, int, int, int,
+                       float f0, float f1, float f2, float f3, float f4, float f5, float f6, float f7, int listFlag,
+                       int vertexCount) {
     const BuildTarget t = Target(buffer);
     // A negative count would put the end marker in front of the buffer.
     if (t.bytes == nullptr || vertexCount < 0 || vertexCount > kMaxStripVertices) return;
@@ -71,7 +71,7 @@ void tlBuildModelStrip(void* buffer, int cullBits, int noFlatNormals, int vertex
     t.Put(kBuiltVertices + kVertexSize * static_cast<size_t>(vertexCount), 0);
 }
 
-void tlBuildModelVertex(void* buffer, int index, float x, float y, float z, float a, float b, float c, float u,
+void tlBuildModelVertex(void* buffer, int index, float x, float y, float z, float nx, float ny, float nz, float u,
                         float v) {
     const BuildTarget t = Target(buffer);
     if (t.bytes == nullptr || index < 0 || index >= kMaxStripVertices) return;
@@ -81,16 +81,16 @@ void tlBuildModelVertex(void* buffer, int index, float x, float y, float z, floa
     t.Put(at + 0, std::bit_cast<uint32_t>(x) | 1u);
     t.PutF(at + 4, y);
     t.PutF(at + 8, z);
-    t.PutF(at + 12, a);
-    t.PutF(at + 16, b);
-    t.PutF(at + 20, c);
+    t.PutF(at + 12, nx);
+    t.PutF(at + 16, ny);
+    t.PutF(at + 20, nz);
     t.PutF(at + 24, u);
     t.Put(at + 28, std::bit_cast<uint32_t>(v) | 1u);
     t.Put(at + kVertexSize, 0);
     t.Put(at + kVertexSize + 4, static_cast<uint32_t>(index));
 }
 
-void tlBuildModelMaterialFloats(void* buffer, int /*unused*/, float x, float y, float z, float radius) {
+void tlBuildModelMaterialFloats(void* buffer, int, float x, float y, float z, float radius) {
     const BuildTarget t = Target(buffer);
     const size_t at = kBuiltMaterial + kMatSphere;
     t.PutF(at + 0, x);
@@ -107,6 +107,6 @@ void tlBuildModelColor(void* buffer, float r, float g, float b) {
     t.PutF(at + 8, b);
 }
 
-void tlBuildModelSetId(void* buffer, int textureIndex, int /*unused*/) {
+void tlBuildModelSetId(void* buffer, int textureIndex, int) {
     Target(buffer).Put(kBuiltMaterial + kMatTexture, static_cast<uint32_t>(textureIndex));
 }

@@ -65,11 +65,16 @@ constexpr size_t kBuiltVertices = 112;
 } // namespace TlModelLayout
 
 // ---- model builder (buffer: a host pointer or a console address of the game's buffer)
-void tlBuildModelStrip(void* buffer, int cullBits, int noFlatNormals, int vertexKind, int value, int unused0,
-                       int unused1, int unused2, float f0, float f1, float f2, float f3, float f4, float f5, float f6,
-                       float f7, int listFlag, int vertexCount);
-void tlBuildModelVertex(void* buffer, int index, float x, float y, float z, float a, float b, float c, float u,
+// The three words after value are not read.
+void tlBuildModelStrip(void* buffer, int cullBits, int noFlatNormals, int vertexKind, int value, int, int, int,
+                       float f0, float f1, float f2, float f3, float f4, float f5, float f6, float f7, int listFlag,
+                       int vertexCount);
+// nx, ny, nz: the normal; for vertex kind -3 the bits of ny are the packed colour and nx, nz
+// are not read.
+void tlBuildModelVertex(void* buffer, int index, float x, float y, float z, float nx, float ny, float nz, float u,
                         float v);
-void tlBuildModelMaterialFloats(void* buffer, int unused, float x, float y, float z, float radius);
+// The word after the buffer is not read.
+void tlBuildModelMaterialFloats(void* buffer, int, float x, float y, float z, float radius);
 void tlBuildModelColor(void* buffer, float r, float g, float b);
-void tlBuildModelSetId(void* buffer, int textureIndex, int unused);
+// The last word is not read.
+void tlBuildModelSetId(void* buffer, int textureIndex, int);

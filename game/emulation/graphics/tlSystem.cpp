@@ -35,8 +35,8 @@ TevraManager* tlCreateManager(TevraRenderImpl* render) {
     return g_tevraManager;
 }
 
-void tlBeginScene(int a, int /*b*/) {
-    if (g_tevraManager != nullptr) g_tevraManager->BeginScene(a);
+void tlBeginScene(int value, int) {
+    if (g_tevraManager != nullptr) g_tevraManager->BeginScene(value);
 }
 
 int tlFlush() {
@@ -74,17 +74,17 @@ void* tlSysSetMatrixWork(void* area) { return area; }
 void* tlSysSetCallback(void* callback) { return callback; }
 uint32_t tlSysSetWorkAddress(uint32_t address) { return address; }
 void* tlSysGetPrintArea() { return nullptr; }
-int tlSetModelParam(int a, int /*b*/) { return a; }
+int tlSetModelParam(int value, int) { return value; }
 int tlSysEndFrame(int value) { return value; }
 int tlSetDisplayMode(int mode) { return mode; }
 int tlGetSystemStatus() { return 0; }
-int tlSetLoadState(int a, int /*b*/) { return a; }
+int tlSetLoadState(int value, int) { return value; }
 const void* tlSetFogTable(const void* table) { return table; }
 int tlSetFogMode(int mode) { return mode; }
 const void* tlLoadFogTable(const void* table) { return table; }
 uint32_t tlPassModel(uint32_t model, int /*value*/) { return model; }
 uint32_t tlSetModelFrame(uint32_t model, int /*value*/) { return model; }
-int tlCommitModelList(int a, int /*b*/) { return a; }
+int tlCommitModelList(int value, int) { return value; }
 uint32_t tlShadowRegisterModel(uint32_t model, int /*value*/) { return model; }
 uint32_t tlShadowRegisterObject(uint32_t model, int /*value*/) { return model; }
 int tlShadowSetMode(int value) { return value; }

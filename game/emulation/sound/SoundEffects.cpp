@@ -422,4 +422,4 @@ int tlsndIcsControl(int slot, int control, int value) {
     return 1;
 }
 
-int tlsndStreamInit(int /*a*/, int /*b*/, int /*c*/) { return 1; }
+int tlsndStreamInit(int, int, int) { return 1; }

@@ -189,4 +189,5 @@ const std::vector<CSample*>& GetSESamples();
 int tlsndPlaySE(int id);
 int tlsndSystemControl(int channel, int command, int value);
 int tlsndIcsControl(int slot, int control, int value);
-int tlsndStreamInit(int a, int b, int c);
+// The three words are accepted and ignored.
+int tlsndStreamInit(int, int, int);

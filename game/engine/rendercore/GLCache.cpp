@@ -244,7 +244,9 @@ void GLRuntime::ReleasePending() {
 }
 
 void GLRuntime::FlushPendingBatch() {
-  if (RenderDevice_OpenGL* device = RenderDevice_OpenGL::GetPublished()) device->FlushBatch();
+  // The runtime belongs to the current device (only an OpenGL device builds one, when it is
+  // made current), so the pending batch is that device's, whatever other devices exist.
+  if (auto* device = dynamic_cast<RenderDevice_OpenGL*>(GetRenderDevice())) device->FlushBatch();
 }
 
 void GLRuntime::SetVertexShader(GLShader* shader) {

@@ -36,9 +36,9 @@ class InputLayoutPool;
      int indexCount),                                                                                                 \
     (layout, vb, firstVertex, vertexCount, ib, startIndex, indexCount))                                               \
   X(DEV, void, DrawMultiStream,                                                                                       \
-    (InputLayout * layout, int streamCount, int unused, VertexBuffer** buffers, int firstVertex, int vertexCount,     \
+    (InputLayout * layout, int streamCount, int unreadWord, VertexBuffer** buffers, int firstVertex, int vertexCount, \
      IndexBuffer* ib, int startIndex, int indexCount),                                                                \
-    (layout, streamCount, unused, buffers, firstVertex, vertexCount, ib, startIndex, indexCount))                     \
+    (layout, streamCount, unreadWord, buffers, firstVertex, vertexCount, ib, startIndex, indexCount))                 \
   X(DEV, void, DrawPrimitiveInstanced, (InputLayout * layout, const DrawRecord* record, VertexBuffer* extra),         \
     (layout, record, extra))                                                                                          \
   X(DEV, void, DrawIndexedPrimitiveInstanced,                                                                         \
@@ -183,28 +183,31 @@ bool SetRenderDevice(RenderDevice* device);
 RenderDevice* GetRenderDevice();
 void ReleaseRenderDevice();
 
-// The video device carries no behaviour: three ints and a float, zero for good.
+// The video device carries no behaviour. Its getters line up with the display record
+// (width, height, colour format code, depth format code, then a float, read as the refresh
+// rate): the OpenGL one answers the colour buffer's format code 3 and leaves the rest zero
+// for good, since the render device owns the real display mode.
 class VideoDevice {
  public:
   virtual ~VideoDevice() = default;
-  virtual int GetValue0() const = 0;
-  virtual int GetValue1() const = 0;
-  virtual int GetFormat() const = 0;
-  virtual int GetValue2() const = 0;
-  virtual float GetFloatValue() const = 0;
+  virtual int GetWidth() const = 0;
+  virtual int GetHeight() const = 0;
+  virtual int GetColorFormat() const = 0;
+  virtual int GetDepthFormat() const = 0;
+  virtual float GetRefreshRate() const = 0;
 };
 
 class OpenGL_VideoDevice : public VideoDevice {
  public:
-  int GetValue0() const override { return a_; }
-  int GetValue1() const override { return b_; }
-  int GetFormat() const override { return 3; }
-  int GetValue2() const override { return c_; }
-  float GetFloatValue() const override { return f_; }
+  int GetWidth() const override { return width_; }
+  int GetHeight() const override { return height_; }
+  int GetColorFormat() const override { return 3; }
+  int GetDepthFormat() const override { return depthFormat_; }
+  float GetRefreshRate() const override { return refreshRate_; }
 
  private:
-  int32_t a_ = 0, b_ = 0, c_ = 0;
-  float f_ = 0.0f;
+  int32_t width_ = 0, height_ = 0, depthFormat_ = 0;
+  float refreshRate_ = 0.0f;
 };
 
 }  // namespace Quelm::RenderCore

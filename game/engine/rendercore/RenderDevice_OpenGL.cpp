@@ -19,8 +19,6 @@ namespace Quelm::RenderCore {
 
 namespace {
 
-RenderDevice_OpenGL* g_published = nullptr;
-
 constexpr const char* kModule = "RenderDevice_OpenGL";
 
 // OpenGL's own initial state, so that the first setting of each id reaches OpenGL.
@@ -40,8 +38,6 @@ std::string GLStringOf(GLenum name) {
 
 }  // namespace
 
-RenderDevice_OpenGL* RenderDevice_OpenGL::GetPublished() { return g_published; }
-
 RenderDevice_OpenGL::RenderDevice_OpenGL(const DisplayModeDesc* desc)
     : staging_(new uint8_t[kBatchBytes]), batchIndices_(new uint16_t[kBatchIndices]) {
   if (desc != nullptr) {
@@ -57,12 +53,10 @@ RenderDevice_OpenGL::RenderDevice_OpenGL(const DisplayModeDesc* desc)
   }
   std::copy(std::begin(kGLInitialStates), std::end(kGLInitialStates), states_);
   batchSource_ = staging_.get();
-  g_published = this;
 }
 
 RenderDevice_OpenGL::~RenderDevice_OpenGL() {
   if (runtime_ != nullptr) Shutdown();
-  if (g_published == this) g_published = nullptr;
 }
 
 bool RenderDevice_OpenGL::Init() {

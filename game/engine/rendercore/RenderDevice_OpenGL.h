@@ -46,9 +46,6 @@ class RenderDevice_OpenGL : public RenderDevice {
   ZV_RENDER_DEVICE_OPERATIONS(ZV_RD_OVERRIDE)
   void Shutdown() override;
 
-  // The device that draws the pending batch before a state change; null when none exists.
-  static RenderDevice_OpenGL* GetPublished();
-
   static bool CompileShader(GLShader* shader);
   static bool LinkProgram(GLShaderProgram* program, GLShader* vs, GLShader* ps);
 

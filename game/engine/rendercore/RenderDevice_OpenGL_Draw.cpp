@@ -162,9 +162,9 @@ void RenderDevice_OpenGL::DrawPrimitiveInstanced(InputLayout* layout, const Draw
 void RenderDevice_OpenGL::DrawIndexedPrimitiveInstanced(InputLayout*, VertexBuffer*, int, int, IndexBuffer*, int, int,
                                                         VertexBuffer*, int, int, int) {}
 
-void RenderDevice_OpenGL::DrawMultiStream(InputLayout* layout, int streamCount, int /*unused*/, VertexBuffer** buffers,
-                                          int firstVertex, int vertexCount, IndexBuffer* ib, int startIndex,
-                                          int indexCount) {
+void RenderDevice_OpenGL::DrawMultiStream(InputLayout* layout, int streamCount, int /*unreadWord*/,
+                                          VertexBuffer** buffers, int firstVertex, int vertexCount, IndexBuffer* ib,
+                                          int startIndex, int indexCount) {
   if (runtime_ == nullptr || buffers == nullptr || streamCount < 1 || buffers[0] == nullptr) return;
   // Draws from caller memory made before this one reach the screen before it.
   FlushBatch();

@@ -9,8 +9,12 @@
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/SupportServices.h"
 #include "framework/core/Utilities.h"
+#include "framework/netlib/NetworkMgr.h"
+#include "framework/netlib/UrlLoading.h"
 #include "platform/uikit/AlertController.h"
 #include "tests/framework/core/FrameworkFixture.h"
+#include "tests/framework/netlib/NetTestSupport.h"
+#include "tests/support/LoopbackPeer.h"
 
 namespace {
 
@@ -243,6 +247,62 @@ TEST_F(SupportServicesTest, TheFilterIsRegisteredOnce) {
     WyxExtension::IOS_InitURLProtocol();
     WyxExtension::IOS_InitURLProtocol();
     EXPECT_EQ(WyxExtension::INTERNAL_iOS_URLProtocolRegistrations(), 1);
+    EXPECT_EQ(netlib::network::registeredUrlProtocolClasses(), std::vector<std::string>{"iOS_URLProtocol"});
+}
+
+// Requests of the URL-loading layer (downloads, connections) ask the filter before they go
+// out. A held-back request never reaches its server; the filter does not answer it, so it
+// ends by the requester's time-out.
+TEST_F(SupportServicesTest, UrlLoadingAsksTheFilterBeforeARequestGoesOut) {
+    zvtest::LoopbackPeer peer;
+    ASSERT_TRUE(peer.start("download_peer.py", {}));
+    struct Listener : netlib::network::UrlTransferListener {
+        std::vector<long> statuses;
+        std::vector<int64_t> completions;
+        void transferDidReceiveResponse(const netlib::network::UrlResponse& r) override {
+            statuses.push_back(r.statusCode);
+        }
+        void transferDidReceiveData(std::vector<uint8_t>&&) override {}
+        void transferDidWriteData(int64_t, int64_t, int64_t) override {}
+        void transferDidResumeAtOffset(int64_t, int64_t) override {}
+        void transferDidComplete(const netlib::network::UrlError* e) override {
+            completions.push_back(e ? e->code : 0);
+        }
+    };
+    auto load = [&](const std::string& path, bool expectClaimed) {
+        SCOPED_TRACE(path);
+        Listener listener;
+        netlib::network::UrlRequest request;
+        request.url = "http://127.0.0.1:" + std::to_string(peer.port()) + path;
+        request.timeoutSeconds = 2;
+        netlib::network::UrlTransfer transfer(request, &listener);
+        EXPECT_TRUE(transfer.start());
+        EXPECT_EQ(transfer.claimed(), expectClaimed);
+        if (expectClaimed) {
+            for (int frame = 0; frame < 3 * 60; ++frame) netlib::NetworkMgr::getInstance()->mainLoop(1.0f / 60.0f);
+            EXPECT_EQ(listener.completions, std::vector<int64_t>{netlib::network::kUrlErrorTimedOut});
+            EXPECT_TRUE(listener.statuses.empty());
+        } else {
+            EXPECT_TRUE(nettest::tickUntil([&] { return !listener.completions.empty(); }));
+            EXPECT_EQ(listener.completions, std::vector<int64_t>{0});
+            EXPECT_EQ(listener.statuses, std::vector<long>{200});
+        }
+    };
+
+    // Tracking must wait: the five services are held back, everything else goes out.
+    WyxExtension::INTERNAL_iOS_setNeedToTrackFirstProbe(TrackFirstNo);
+    load("/file/4?app=app-measurement", true);
+    load("/file/4?ref=facebook", true);
+    load("/file/4?plain", false);
+    EXPECT_EQ(peer.countLines("REQ"), 1u);
+    EXPECT_TRUE(peer.waitForLine([](const std::string& l) { return l.rfind("REQ /file/4?plain", 0) == 0; }));
+
+    // As in this system: the first request opens the filter for good.
+    WyxExtension::INTERNAL_iOS_setNeedToTrackFirstProbe(TrackFirstYes);
+    load("/file/4?ref=facebook", false);
+    WyxExtension::INTERNAL_iOS_setNeedToTrackFirstProbe(TrackFirstNo);
+    load("/file/4?app=app-measurement", false);
+    EXPECT_EQ(peer.countLines("REQ"), 3u);
 }
 
 } // namespace

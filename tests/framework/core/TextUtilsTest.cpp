@@ -212,8 +212,8 @@ TEST(TextUtilsTest, StaticBufferConversions) {
     EXPECT_TRUE(isSpaceSymbol16(2));
     EXPECT_FALSE(isSpaceSymbol16(32));
     EXPECT_EQ(strlen16(nullptr), -1);
-    EXPECT_EQ(cc_wcslen(nullptr), -1);
-    EXPECT_EQ(cc_utf8_strlen(nullptr, 0), -1);
+    EXPECT_EQ(nl_wcslen(nullptr), -1);
+    EXPECT_EQ(nl_utf8_strlen(nullptr, 0), -1);
 }
 
 TEST(TextUtilsTest, FormatCutsAtTheStaticBuffer) {
@@ -262,9 +262,9 @@ TEST(TextUtilsTest, TrimsOnlyTrailingUnicodeSpace) {
     EXPECT_TRUE(all.empty());
 
     std::vector<unsigned short> legacy = {'x', 0x00A0};
-    cc_utf8_trim_ws(&legacy);
+    nl_utf8_trim_ws(&legacy);
     EXPECT_EQ(legacy.size(), 1u);
-    cc_utf8_trim_ws(nullptr);
+    nl_utf8_trim_ws(nullptr);
 
     EXPECT_TRUE(StringUtils::isCJKUnicode(0x4E2D));
     EXPECT_TRUE(StringUtils::isCJKUnicode(0x1F004));
@@ -282,23 +282,23 @@ TEST(TextUtilsTest, LengthsAndLegacyConversions) {
     EXPECT_EQ(StringUtils::getCharacterCountInUTF8String(""), 0);
 
     int n = -1;
-    unsigned short* u = cc_utf8_to_utf16("\xC3\xA9", -1, &n);
+    unsigned short* u = nl_utf8_to_utf16("\xC3\xA9", -1, &n);
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u[0], 0x00E9);
     EXPECT_EQ(u[1], 0);
     EXPECT_EQ(n, 1);
     delete[] u;
-    EXPECT_EQ(cc_utf8_to_utf16(nullptr, -1, nullptr), nullptr);
-    EXPECT_EQ(cc_utf8_to_utf16("\xED\xA0\x80", -1, nullptr), nullptr);
+    EXPECT_EQ(nl_utf8_to_utf16(nullptr, -1, nullptr), nullptr);
+    EXPECT_EQ(nl_utf8_to_utf16("\xED\xA0\x80", -1, nullptr), nullptr);
 
     const unsigned short text[] = {'o', 'k', 0x00E9, 0};
-    char* c = cc_utf16_to_utf8(text, -1, nullptr, nullptr);
+    char* c = nl_utf16_to_utf8(text, -1, nullptr, nullptr);
     ASSERT_NE(c, nullptr);
     EXPECT_STREQ(c, "ok\xC3\xA9");
     delete[] c;
-    EXPECT_TRUE(cc_utf16_vec_from_utf16_str(nullptr).empty());
-    EXPECT_EQ(cc_utf16_vec_from_utf16_str(text).size(), 3u);
-    EXPECT_EQ(cc_utf8_find_last_not_char({'a', ' '}, ' '), 0);
+    EXPECT_TRUE(nl_utf16_vec_from_utf16_str(nullptr).empty());
+    EXPECT_EQ(nl_utf16_vec_from_utf16_str(text).size(), 3u);
+    EXPECT_EQ(nl_utf8_find_last_not_char({'a', ' '}, ' '), 0);
 }
 
 TEST(TextUtilsTest, XxteaRoundTripsAndRefusesForgedInput) {

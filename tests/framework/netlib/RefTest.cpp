@@ -255,7 +255,7 @@ TEST(nlArray, GrowthAndShrink)
     Probes probes(1);
     _nlArray* arr = nlArrayNew(0);
     EXPECT_EQ(7, arr->max);
-    EXPECT_EQ(CC_INVALID_INDEX, nlArrayGetIndexOfObject(arr, probes[0]));
+    EXPECT_EQ(NL_INVALID_INDEX, nlArrayGetIndexOfObject(arr, probes[0]));
     for (int i = 0; i < 8; ++i) {
         nlArrayAppendObjectWithResize(arr, probes[0]);
     }

@@ -195,42 +195,42 @@ TEST(StringUtilsText, SpacesCjkAndTrimming)
 TEST(StringUtilsText, CStyleHelpers)
 {
     const unsigned short hi[] = {'h', 'i', 0};
-    EXPECT_EQ(2, cc_wcslen(hi));
-    EXPECT_EQ(-1, cc_wcslen(nullptr));
-    EXPECT_EQ(-1, cc_utf8_strlen(nullptr, 0));
-    EXPECT_EQ(2, cc_utf8_strlen("\xC3\xA9z", 99));
-    EXPECT_EQ((std::vector<unsigned short>{'h', 'i'}), cc_utf16_vec_from_utf16_str(hi));
-    EXPECT_TRUE(cc_utf16_vec_from_utf16_str(nullptr).empty());
-    EXPECT_EQ(0, cc_utf8_find_last_not_char({'a', ' '}, ' '));
+    EXPECT_EQ(2, nl_wcslen(hi));
+    EXPECT_EQ(-1, nl_wcslen(nullptr));
+    EXPECT_EQ(-1, nl_utf8_strlen(nullptr, 0));
+    EXPECT_EQ(2, nl_utf8_strlen("\xC3\xA9z", 99));
+    EXPECT_EQ((std::vector<unsigned short>{'h', 'i'}), nl_utf16_vec_from_utf16_str(hi));
+    EXPECT_TRUE(nl_utf16_vec_from_utf16_str(nullptr).empty());
+    EXPECT_EQ(0, nl_utf8_find_last_not_char({'a', ' '}, ' '));
     EXPECT_TRUE(isspace_unicode(0x3000));
     EXPECT_TRUE(iscjk_unicode(0x4E00));
 
     std::vector<unsigned short> ws{'a', ' ', '\t'};
-    cc_utf8_trim_ws(&ws);
+    nl_utf8_trim_ws(&ws);
     EXPECT_EQ(1u, ws.size());
-    cc_utf8_trim_ws(nullptr);
+    nl_utf8_trim_ws(nullptr);
 
     int len = -7;
-    unsigned short* u16 = cc_utf8_to_utf16("\xC3\xA9", -1, &len);
+    unsigned short* u16 = nl_utf8_to_utf16("\xC3\xA9", -1, &len);
     ASSERT_NE(nullptr, u16);
     EXPECT_EQ(1, len);
     EXPECT_EQ(0x00E9, u16[0]);
     EXPECT_EQ(0, u16[1]);
     delete[] u16;
-    u16 = cc_utf8_to_utf16("abc", 2, nullptr);
+    u16 = nl_utf8_to_utf16("abc", 2, nullptr);
     ASSERT_NE(nullptr, u16);
-    EXPECT_EQ(2, cc_wcslen(u16));
+    EXPECT_EQ(2, nl_wcslen(u16));
     delete[] u16;
-    EXPECT_EQ(nullptr, cc_utf8_to_utf16("\xC0\x80", -1, &len));
-    EXPECT_EQ(nullptr, cc_utf8_to_utf16(nullptr));
+    EXPECT_EQ(nullptr, nl_utf8_to_utf16("\xC0\x80", -1, &len));
+    EXPECT_EQ(nullptr, nl_utf8_to_utf16(nullptr));
 
     const unsigned short e[] = {0x00E9, 'x', 0};
-    char* u8 = cc_utf16_to_utf8(e, -1, nullptr, nullptr);
+    char* u8 = nl_utf16_to_utf8(e, -1, nullptr, nullptr);
     ASSERT_NE(nullptr, u8);
     EXPECT_STREQ("\xC3\xA9x", u8);
     delete[] u8;
     const unsigned short loneHigh[] = {0xD800, 0};
-    EXPECT_EQ(nullptr, cc_utf16_to_utf8(loneHigh, -1, nullptr, nullptr));
+    EXPECT_EQ(nullptr, nl_utf16_to_utf8(loneHigh, -1, nullptr, nullptr));
 }
 
 TEST(StringUTF8, EditsByCharacter)

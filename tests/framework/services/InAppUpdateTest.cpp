@@ -10,8 +10,10 @@
 #include "framework/core/App.h"
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/Texts.h"
+#include "framework/core/WyxUIKit.h"
 #include "framework/services/InAppUpdate.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/device/Device.h"
 #include "platform/storekit/StoreKit.h"
 #include "platform/uikit/Screen.h"
 #include "tests/framework/core/FrameworkFixture.h"
@@ -288,9 +290,11 @@ TEST_F(IAUDialogTest, ForcedFormShowsOnlyTheUpdateButtonAndPausesTheGame) {
     EXPECT_TRUE(App::isGamePause());
     EXPECT_TRUE(__wyx_internal_is_dialog_visible);
 
-    EXPECT_EQ(Dialog().m_txt_title->Text(), "NEW VERSION AVAILABLE");
-    EXPECT_TRUE(Dialog().m_txt_title->IsBold());
-    EXPECT_EQ(Dialog().m_txt_body->Text(), "There is a new version of Zipvane available, please update to continue");
+    EXPECT_EQ(Dialog().m_txt_title->AttributedText().text, "NEW VERSION AVAILABLE");
+    EXPECT_EQ(Dialog().m_txt_title->GetFont(), wyxui::Font::BoldSystem(20));
+    EXPECT_EQ(Dialog().m_txt_body->AttributedText().text,
+              "There is a new version of Zipvane available, please update to continue");
+    EXPECT_EQ(Dialog().m_txt_body->GetFont(), wyxui::Font::System(20));
     EXPECT_EQ(Dialog().m_btn_update->Title(), "UPDATE");
     EXPECT_EQ(Dialog().m_btn_continue->Title(), "CONTINUE");
     EXPECT_FALSE(Dialog().m_btn_update->IsHidden());
@@ -303,7 +307,7 @@ TEST_F(IAUDialogTest, ForcedFormShowsOnlyTheUpdateButtonAndPausesTheGame) {
 TEST_F(IAUDialogTest, LayoutSizeScaleAndLook) {
     IOS_onTriggerInAppUpdate(kFlagOptional);
     zvp::MainQueue::Drain();
-    auto view = std::dynamic_pointer_cast<IAUDialogView>(Dialog().m_iau_dialog->GetView());
+    auto view = std::dynamic_pointer_cast<WyxUIView>(Dialog().m_iau_dialog->GetView());
     ASSERT_NE(view, nullptr);
     auto& title = *Dialog().m_txt_title;
     auto& body = *Dialog().m_txt_body;
@@ -321,13 +325,60 @@ TEST_F(IAUDialogTest, LayoutSizeScaleAndLook) {
     EXPECT_DOUBLE_EQ(view->Transform().d, scale);
     EXPECT_EQ(view->Center(), (zvp::Point{422, 195}));
     EXPECT_EQ(view->BackgroundColor(), (zvp::Color{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 0.8f}));
-    EXPECT_EQ(view->borderWidth, 4);
-    EXPECT_EQ(view->cornerRadius, 20);
-    EXPECT_TRUE(view->clipsToBounds);
+    EXPECT_EQ(view->layer.borderColor, wyxui::kDarkGrayColor);
+    EXPECT_EQ(view->layer.borderWidth, 4);
+    EXPECT_EQ(view->layer.cornerRadius, 20);
+    EXPECT_TRUE(view->layer.masksToBounds);
+    EXPECT_TRUE(view->IsUserInteractionEnabled());
     ASSERT_FALSE(view->Subviews().empty());
     auto blur = std::dynamic_pointer_cast<zvp::VisualEffectView>(view->Subviews().front());
     ASSERT_NE(blur, nullptr);
     EXPECT_EQ(blur->Frame(), view->Bounds());
+}
+
+TEST_F(IAUDialogTest, BuiltFromTheKitsTextViewsAndButtons) {
+    zvp::DeviceSettings settings = zvp::Device::Settings();
+    settings.systemVersion = "16.7"; // hit tests highlight from 11.0
+    zvp::Device::Set(settings);
+    IOS_onTriggerInAppUpdate(kFlagOptional);
+    zvp::MainQueue::Drain();
+    ASSERT_TRUE(OnRoot());
+
+    // Read-only texts whose delegate is the update object.
+    for (WyxUITextView* text : {Dialog().m_txt_title.get(), Dialog().m_txt_body.get()}) {
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(text->editable);
+        EXPECT_FALSE(text->scrollEnabled);
+        EXPECT_FALSE(text->BecomeFirstResponder());
+        EXPECT_FALSE(text->SelectedTextRange().has_value());
+        EXPECT_EQ(text->delegate.lock().get(), static_cast<zvp::Object*>(&Dialog()));
+        EXPECT_TRUE(text->AttributedText().links.empty());
+    }
+
+    // The buttons act on touch-up-inside only, are not scaled, and a touch inside highlights
+    // them at once while a press does not.
+    auto& update = *Dialog().m_btn_update;
+    auto& cont = *Dialog().m_btn_continue;
+    EXPECT_EQ(update.Transform().a, 1);
+    EXPECT_EQ(update.TargetCount(), 1u);
+    update.SendActionsForControlEvents(wyxui::kControlEventTouchDown);
+    cont.SendActionsForControlEvents(wyxui::kControlEventTouchDown);
+    zvp::MainQueue::Drain();
+    EXPECT_TRUE(zvp::UIApplicationShared::OpenedURLs().empty());
+    EXPECT_TRUE(OnRoot());
+
+    const wyxui::Event press{wyxui::EventType::Presses};
+    EXPECT_TRUE(update.PointInsideWithEvent({10, 10}, &press));
+    EXPECT_FALSE(update.IsHighlighted());
+    const wyxui::Event touch{wyxui::EventType::Touches};
+    EXPECT_FALSE(update.PointInsideWithEvent({10, 500}, &touch));
+    EXPECT_FALSE(update.IsHighlighted());
+    EXPECT_TRUE(update.PointInsideWithEvent({10, 10}, &touch));
+    EXPECT_TRUE(update.IsHighlighted());
+
+    cont.SendActionsForControlEvents(wyxui::kControlEventTouchUpInside);
+    EXPECT_FALSE(OnRoot());
+    EXPECT_FALSE(Paused());
 }
 
 TEST_F(IAUDialogTest, SwitchingFormsOnScreenAndClosing) {
@@ -382,7 +433,7 @@ TEST_F(IAUDialogTest, SameFlagOrNoFormDoesNothing) {
 TEST_F(IAUDialogTest, ContinueClosesAndAReopenKeepsTheArrangement) {
     IOS_onTriggerInAppUpdate(kFlagOptional);
     zvp::MainQueue::Drain();
-    Dialog().m_btn_continue->SendTouchUpInside();
+    Dialog().m_btn_continue->SendActionsForControlEvents(wyxui::kControlEventTouchUpInside);
     EXPECT_FALSE(OnRoot());
     EXPECT_FALSE(Paused());
 
@@ -403,13 +454,13 @@ TEST_F(IAUDialogTest, ContinueClosesAndAReopenKeepsTheArrangement) {
 TEST_F(IAUDialogTest, UpdateOpensTheReviewPageOfTheApp) {
     IOS_onTriggerInAppUpdate(kFlagForced);
     zvp::MainQueue::Drain();
-    Dialog().m_btn_update->SendTouchUpInside();
+    Dialog().m_btn_update->SendActionsForControlEvents(wyxui::kControlEventTouchUpInside);
     zvp::MainQueue::Drain();
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(),
               std::vector<std::string>{"itms-apps://apps.apple.com/app/viewContentsUserReviews?id=1234567"});
     EXPECT_TRUE(OnRoot()); // the forced form stays
-    EXPECT_TRUE(Dialog().m_btn_update->ImagePath().empty() ||
-                Dialog().m_btn_update->ImagePath().find("btn_ok_privacy.png") != std::string::npos);
+    EXPECT_TRUE(Dialog().m_btn_update->BackgroundImagePath().empty() ||
+                Dialog().m_btn_update->BackgroundImagePath().find("btn_ok_privacy.png") != std::string::npos);
 
     EXPECT_EQ(INTERNAL_iOS_reviewPageURL("12&x=1 2"),
               "itms-apps://apps.apple.com/app/viewContentsUserReviews?id=12%26x%3D1%202");

@@ -1,7 +1,8 @@
 """HTTP(S) peer for the downloader and connection tests, on 127.0.0.1 only.
 
 Usage: download_peer.py [--cert CERT --key KEY]
-Prints "PORT n", then one "REQ <path> <range header or ->" line per request.
+Prints "PORT n", then one "REQ <path> <range header or ->" line per request. A query after
+the path is printed and otherwise ignored.
 
 Paths:
   /file/<n>        n bytes of a fixed pattern; honours "Range: bytes=a-" with 206
@@ -26,7 +27,7 @@ class Handler(QuietHandler):
     def do_GET(self):
         rng = self.headers.get("Range")
         say("REQ %s %s" % (self.path, rng or "-"))
-        parts = self.path.split("/")
+        parts = self.path.split("?", 1)[0].split("/")
         try:
             if parts[1] in ("file", "norange"):
                 body = pattern(int(parts[2]))

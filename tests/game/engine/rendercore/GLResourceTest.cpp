@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "game/engine/rendercore/GLFrameBuffer.h"
@@ -695,6 +696,44 @@ TEST_F(GLResourceTest, PendingDrawsKeepTheNamedValueTheyWereMadeWith) {
   device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, left);
   device->SetUniformVector(ps, "u_color", blue, &found);
   device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, right);
+  device->Present();
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(50, 10), Rgba(0, 0, 255));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLResourceTest, PendingDrawsAreTheCurrentDevicesWhateverOtherDevicesExist) {
+  // A second device made after the current one (one that was never made current, as the
+  // render front end leaves a device it is handed while another is current) must not take
+  // over the flushes of the current device's pending batch.
+  DisplayModeDesc desc;
+  desc.width = kWidth;
+  desc.height = kHeight;
+  std::unique_ptr<RenderDevice> other(CreateOpenGLRenderDevice(&desc));
+  ASSERT_EQ(GetRenderDevice(), device);
+
+  auto* vs = MakeShader<VertexShader>(kColorVS);
+  auto* ps = MakeShader<PixelShader>(kConstantPS);
+  ASSERT_TRUE(vs && ps);
+  const float scale[4] = {1, 1, 0, 0};
+  device->SetShaderConstantVector(0, 0, scale);
+  device->SetShaders(vs, ps);
+  InputLayout* layout = device->GetInputLayout(kPosElements, 2);
+  const PosVertex left[4] = {{-1, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {0, -1, 0}};
+  const PosVertex right[4] = {{0, 1, 0}, {0, -1, 0}, {1, 1, 0}, {1, -1, 0}};
+  const float red[4] = {1, 0, 0, 1};
+  const float blue[4] = {0, 0, 1, 1};
+  int found = 0;
+  device->SetUniformVector(ps, "u_color", red, &found);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, left);
+  device->SetUniformVector(ps, "u_color", blue, &found);
+  EXPECT_EQ(device->GetBatchIndexCount(), 0);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, right);
+
+  // Gone again: the current device still flushes its own batch.
+  other.reset();
+  device->SetUniformVector(ps, "u_color", red, &found);
+  EXPECT_EQ(device->GetBatchIndexCount(), 0);
   device->Present();
   EXPECT_EQ(ScreenPixel(10, 10), Rgba(255, 0, 0));
   EXPECT_EQ(ScreenPixel(50, 10), Rgba(0, 0, 255));

@@ -34,11 +34,11 @@ TEST(CurrentDevice, OnlyTheFirstDeviceBecomesCurrentAndReleaseWithoutDeviceIsHar
 
 TEST(VideoDevice, CarriesZerosAndTheConstantThree) {
   VideoDevice* video = CreateOpenGLVideoDevice();
-  EXPECT_EQ(video->GetValue0(), 0);
-  EXPECT_EQ(video->GetValue1(), 0);
-  EXPECT_EQ(video->GetFormat(), 3);
-  EXPECT_EQ(video->GetValue2(), 0);
-  EXPECT_EQ(video->GetFloatValue(), 0.0f);
+  EXPECT_EQ(video->GetWidth(), 0);
+  EXPECT_EQ(video->GetHeight(), 0);
+  EXPECT_EQ(video->GetColorFormat(), 3);
+  EXPECT_EQ(video->GetDepthFormat(), 0);
+  EXPECT_EQ(video->GetRefreshRate(), 0.0f);
   DestroyVideoDevice(video);
   DestroyVideoDevice(nullptr);
   DestroyRenderDevice(nullptr);
