@@ -1,0 +1,124 @@
+// Weak stand-ins for what later modules define; see FlowLinks.h.
+#include "game/app/flow/FlowLinks.h"
+
+#include "game/app/flow/GameModes.h"
+
+#define ZV_PENDING __attribute__((weak))
+
+ZV_PENDING void SetGameMode(int mode, int /*notify*/) { game_mode = mode; }
+
+ZV_PENDING void run_title_sequence() {}
+ZV_PENDING int32_t title_bike_flag = 0;
+ZV_PENDING int32_t title_course_toggle = 0;
+ZV_PENDING void reset_title_prompt() {}
+ZV_PENDING void hide_title_screen() {}
+ZV_PENDING void init_ending_roll() {}
+// With no ending roll the replay ends at once.
+ZV_PENDING void run_ending_roll() {
+    game_sub_state = 2;
+    replay_flag = 0;
+}
+
+ZV_PENDING void start_replay(int) {}
+ZV_PENDING int run_demo_timeline(int) { return 0; }
+ZV_PENDING void init_demo_race(int, int) {}
+ZV_PENDING void run_demo_race_frame(int) {}
+ZV_PENDING void select_demo_set(int) {}
+ZV_PENDING int32_t demo_start_variant = 0;
+
+ZV_PENDING void update_land_streaming() {}
+ZV_PENDING void request_start_areas() {}
+ZV_PENDING void load_all_stream_areas() {}
+ZV_PENDING void stop_area_streaming() {}
+ZV_PENDING void reset_area_streaming() {}
+ZV_PENDING GameLoadWrapper* game_loader_create() { return nullptr; }
+ZV_PENDING void game_loader_destroy(GameLoadWrapper*) {}
+ZV_PENDING void game_loader_set_stop_music(GameLoadWrapper*, int) {}
+ZV_PENDING bool game_loader_is_done(GameLoadWrapper*) { return true; }
+ZV_PENDING void game_loader_step(GameLoadWrapper*) {}
+ZV_PENDING void game_loader_draw(GameLoadWrapper*) {}
+
+ZV_PENDING void setWorldSeed(uint32_t) {}
+ZV_PENDING void clearWorldStartFlag() {}
+ZV_PENDING void initCourseCollision(int) {}
+ZV_PENDING void initCollisionBodies(int) {}
+ZV_PENDING void checkCollisions() {}
+ZV_PENDING void initPlayerCar() {}
+ZV_PENDING void updatePlayerCar() {}
+ZV_PENDING int getPlayerDriverIndex() { return 0; }
+ZV_PENDING void resetPlayerDriver() {}
+ZV_PENDING void setPlayerUnderwater(int) {}
+ZV_PENDING void resetFlyerEvent() {}
+ZV_PENDING void updateFlyerEvent() {}
+ZV_PENDING void skipSparkTrails() {}
+ZV_PENDING void initGameClock() {}
+ZV_PENDING void updateGameClock() {}
+ZV_PENDING void resetDestMarker() {}
+ZV_PENDING void initCustomers() {}
+ZV_PENDING void updateCustomers() {}
+ZV_PENDING void updateMarkerPulse() {}
+ZV_PENDING void initRaceWorld() {}
+ZV_PENDING void updateDriverAndLandmarks() {}
+ZV_PENDING void drawTrafficCars(int) {}
+ZV_PENDING void updateTraffic(int) {}
+ZV_PENDING void initCrowds(int) {}
+ZV_PENDING void updateCrowds() {}
+ZV_PENDING void setCrowdGroundKind(int) {}
+ZV_PENDING void initRoadsideObjects() {}
+ZV_PENDING void activateRoadsideObjects() {}
+ZV_PENDING void initCourseScenery(int) {}
+ZV_PENDING void drawCourse() {}
+ZV_PENDING uint32_t getEnvFogColor() { return 0; }
+ZV_PENDING float getEnvFogDensity() { return 0.0f; }
+ZV_PENDING void restoreLight() {}
+ZV_PENDING void setUnderwaterTint(int) {}
+ZV_PENDING void setLightDirection(int, int) {}
+ZV_PENDING void setLightMode(int) {}
+ZV_PENDING void initFog() {}
+ZV_PENDING const void* updateFog() { return nullptr; }
+ZV_PENDING void updateArcadeUnderwater() {}
+ZV_PENDING void updateWaterEnvironment() {}
+ZV_PENDING int isUnderwaterEnvironment() { return 0; }
+ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
+ZV_PENDING const void* SceneTextureList = nullptr;
+ZV_PENDING void bindSceneTextures(const void*) {}
+ZV_PENDING void setCameraStartCounter(int) {}
+ZV_PENDING void initGameCamera(int) {}
+ZV_PENDING void initStartCamera() {}
+ZV_PENDING void updateGameCamera(int) {}
+ZV_PENDING float getCameraHeight() { return 0.0f; }
+ZV_PENDING void setScriptedCamera(int) {}
+ZV_PENDING void initHud() {}
+ZV_PENDING void drawHud() {}
+ZV_PENDING void setPrintDepth(float) {}
+ZV_PENDING void startFade() {}
+ZV_PENDING void setFadeLevel(float) {}
+ZV_PENDING void setFadeColor(float, float, float) {}
+ZV_PENDING void drawCommonSprite(int, float, float) {}
+ZV_PENDING void initBoxGame() {}
+ZV_PENDING void updateBoxGame() {}
+ZV_PENDING void updateBoxUnderwaterTint() {}
+ZV_PENDING void initVibration() {}
+ZV_PENDING void sendVibration(uint8_t) {}
+ZV_PENDING void resetDestinationPanel() {}
+ZV_PENDING void initGameOverText() {}
+ZV_PENDING void drawGameOverText() {}
+ZV_PENDING void initResults(int) {}
+// With no results screen the results end at once.
+ZV_PENDING void updateResults() { game_sub_state = 2; }
+
+ZV_PENDING int32_t RacePausedFlag = 0;
+ZV_PENDING void RunRaceOverlayMenu() {}
+ZV_PENDING void OpenRecordsEntryMenu(int) {}
+ZV_PENDING void RequestSave(int) {}
+ZV_PENDING int GetMenuPathIndex(int) { return 0; }
+ZV_PENDING void SetMenuPathDepth(int) {}
+ZV_PENDING void FrontEndFrame() {}
+ZV_PENDING void InitSystemOptions() {}
+ZV_PENDING void ApplySoundOutputMode() {}
+ZV_PENDING void ApplySeVolume() {}
+ZV_PENDING void UpdateUnlockFlags() {}
+ZV_PENDING void CarSelectInit() {}
+ZV_PENDING void CarSelectFrame(int) {}
+ZV_PENDING void HowToPlayPagesFrame() {}
+ZV_PENDING int32_t CarSelectState = 0;

@@ -1,0 +1,127 @@
+#pragma once
+// What the flow calls of modules that land later (title and demo, loaders, world, menus,
+// framework bridge). Each has a weak stand-in in FlowLinks.cpp that does nothing (or the
+// least the flow needs); the module that owns a name defines it for real and its definition
+// replaces the stand-in, so the flow's tables never have a silent gap. Remove a stand-in
+// once its module has landed.
+#include <cstdint>
+
+// Framework bridge: the one writer of the top-level mode.
+void SetGameMode(int mode, int notify);
+
+// Title sequence and ending roll.
+void run_title_sequence();
+extern int32_t title_bike_flag;
+extern int32_t title_course_toggle;
+void reset_title_prompt();
+void hide_title_screen();
+void init_ending_roll();
+void run_ending_roll();
+
+// Demo and replay.
+void start_replay(int flag);
+int run_demo_timeline(int kind);
+void init_demo_race(int unused, int lightPreset);
+void run_demo_race_frame(int cameraType);
+void select_demo_set(int kind);
+extern int32_t demo_start_variant;
+
+// Course areas and staged loading.
+void update_land_streaming();
+void request_start_areas();
+void load_all_stream_areas();
+void stop_area_streaming();
+void reset_area_streaming();
+class GameLoadWrapper;
+GameLoadWrapper* game_loader_create();
+void game_loader_destroy(GameLoadWrapper* loader);
+void game_loader_set_stop_music(GameLoadWrapper* loader, int flag);
+bool game_loader_is_done(GameLoadWrapper* loader);
+void game_loader_step(GameLoadWrapper* loader);
+void game_loader_draw(GameLoadWrapper* loader);
+
+// World.
+void setWorldSeed(uint32_t seed);
+void clearWorldStartFlag();
+void initCourseCollision(int course);
+void initCollisionBodies(int driverIndex);
+void checkCollisions();
+void initPlayerCar();
+void updatePlayerCar();
+int getPlayerDriverIndex();
+void resetPlayerDriver(); // driver index and the word after it = 0
+void setPlayerUnderwater(int value);
+void resetFlyerEvent();
+void updateFlyerEvent();
+void skipSparkTrails();
+void initGameClock();
+void updateGameClock();
+void resetDestMarker();
+void initCustomers();
+void updateCustomers();
+void updateMarkerPulse();
+void initRaceWorld();
+void updateDriverAndLandmarks();
+void drawTrafficCars(int flag);
+void updateTraffic(int flag);
+void initCrowds(int count);
+void updateCrowds();
+void setCrowdGroundKind(int kind);
+void initRoadsideObjects();
+void activateRoadsideObjects();
+void initCourseScenery(int course);
+void drawCourse();
+uint32_t getEnvFogColor();
+float getEnvFogDensity();
+void restoreLight();
+void setUnderwaterTint(int on);
+void setLightDirection(int a, int b);
+void setLightMode(int mode);
+void initFog();
+const void* updateFog();
+void updateArcadeUnderwater();
+void updateWaterEnvironment();
+int isUnderwaterEnvironment();
+void updateUnderwaterObjects(const void* ground, float waterLevel);
+extern const void* SceneTextureList;
+void bindSceneTextures(const void* textureList);
+void setCameraStartCounter(int count);
+void initGameCamera(int type);
+void initStartCamera();
+void updateGameCamera(int type);
+float getCameraHeight();
+void setScriptedCamera(int type);
+void initHud();
+void drawHud();
+void setPrintDepth(float depth);
+void startFade();
+void setFadeLevel(float level);
+void setFadeColor(float r, float g, float b);
+void drawCommonSprite(int sprite, float x, float y);
+void initBoxGame();
+void updateBoxGame();
+void updateBoxUnderwaterTint();
+void initVibration();
+void sendVibration(uint8_t controllerType);
+void resetDestinationPanel();
+void initGameOverText();
+void drawGameOverText();
+void initResults(int driverIndex);
+void updateResults();
+
+// Menus.
+extern int32_t RacePausedFlag;
+void RunRaceOverlayMenu();
+void OpenRecordsEntryMenu(int flag);
+void RequestSave(int flag);
+int GetMenuPathIndex(int level);
+void SetMenuPathDepth(int depth);
+void FrontEndFrame();
+void InitSystemOptions();
+void ApplySoundOutputMode();
+void ApplySeVolume();
+void UpdateUnlockFlags();
+void CarSelectInit();
+void CarSelectFrame(int driverIndex);
+void HowToPlayPagesFrame();
+extern int32_t CarSelectState; // 4 how-to-play pages, 5 chosen
