@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -402,6 +403,117 @@ TEST_F(ShellRun, RunsWithoutABundle) {
     zvp::Paths::SetBundleResourceDir(documents_ / "no-such-bundle");
     ASSERT_EQ(Run(5), 0);
     EXPECT_EQ(Only('L').size(), 4u);
+}
+
+// The slow profiles come from the device table of a bundle of the test's own (the repo's
+// shaders linked in).
+class ShellProfileRun : public ShellRun {
+protected:
+    void SetUp() override {
+        ShellRun::SetUp();
+        const std::string data = bundle_dir_.Path() + "/data";
+        zvtest::WriteFile(data + "/xml_ui/devicedata.xml", R"(<?xml version="1.0"?>
+<DeviceAll>
+  <Vector>
+    <DeviceDatas><name>iPhone20,1</name><fps>20</fps><shadow>0</shadow><vibrate>1</vibrate></DeviceDatas>
+    <DeviceDatas><name>iPhone30,1</name><fps>30</fps><shadow>1</shadow><vibrate>1</vibrate></DeviceDatas>
+  </Vector>
+</DeviceAll>
+)");
+        std::error_code ec;
+        std::filesystem::create_directory_symlink(bundle_ + "/data/shader", data + "/shader", ec);
+        zvp::Paths::SetBundleResourceDir(bundle_dir_.Path());
+    }
+
+    void UseModel(const char* model) {
+        zvp::DeviceSettings device = zvp::Device::Settings();
+        device.model = model;
+        zvp::Device::Set(device);
+    }
+
+    zvtest::TempDir bundle_dir_;
+};
+
+TEST_F(ShellProfileRun, ThirtyProfileRunsASuspendedStepBeforeEachDrawnStep) {
+    UseModel("iPhone30,1");
+    ASSERT_EQ(Run(301), 0);
+    EXPECT_TRUE(IsFrameRate30());
+    EXPECT_FLOAT_EQ(g_ViewDistanceScale, 1.0f);
+    // Per tick: suspended step, its end-of-frame step, the drawn step, the end-of-frame
+    // step after the present.
+    ASSERT_EQ(g_steps.size(), 2 + 300u * 4);
+    for (size_t i = 2; i < g_steps.size(); i += 4) {
+        const size_t frame = (i - 2) / 4;
+        ASSERT_EQ(g_steps[i].kind, 'L');
+        EXPECT_TRUE(g_steps[i].suspended) << frame;
+        EXPECT_EQ(g_steps[i + 1].kind, 'S');
+        EXPECT_EQ(g_steps[i + 2].kind, 'L');
+        EXPECT_FALSE(g_steps[i + 2].suspended) << frame;
+        EXPECT_EQ(g_steps[i + 2].presented, frame);
+        EXPECT_EQ(g_steps[i + 3].kind, 'S');
+        EXPECT_EQ(g_steps[i + 3].presented, frame + 1);
+    }
+    // 600 logic steps, 300 pictures, 10 s: the pacer holds each picture for 1/30 s.
+    EXPECT_EQ(Only('L').size(), 600u);
+    EXPECT_NEAR(zvp::HostClock::Now(), 10.0, 0.05);
+}
+
+TEST_F(ShellProfileRun, TwentyProfileRunsThreeStepsPerPictureWithoutShadows) {
+    UseModel("iPhone20,1");
+    ASSERT_EQ(Run(201), 0);
+    EXPECT_TRUE(IsFrameRate20());
+    EXPECT_FALSE(HasShadows());
+    EXPECT_FLOAT_EQ(g_ViewDistanceScale, 0.95f);
+    EXPECT_FLOAT_EQ(g_NearDistanceScale, 0.85f);
+    ASSERT_EQ(g_steps.size(), 2 + 200u * 6);
+    const std::string pattern = "LSLSLS";
+    for (size_t i = 2; i < g_steps.size(); i += 6) {
+        const size_t frame = (i - 2) / 6;
+        for (size_t k = 0; k < 6; ++k) ASSERT_EQ(g_steps[i + k].kind, pattern[k]) << frame << " " << k;
+        EXPECT_TRUE(g_steps[i].suspended);
+        EXPECT_FALSE(g_steps[i + 2].suspended);
+        EXPECT_TRUE(g_steps[i + 4].suspended);
+        EXPECT_EQ(g_steps[i + 2].presented, frame);
+        EXPECT_EQ(g_steps[i + 3].presented, frame + 1);
+    }
+    EXPECT_EQ(Only('L').size(), 600u);
+    EXPECT_NEAR(zvp::HostClock::Now(), 10.0, 0.05);
+}
+
+TEST_F(ShellProfileRun, ShadowsFollowTheProfile) {
+    struct Case {
+        const char* model;
+        int shadows;
+    };
+    for (const Case c : {Case{"iPhone20,1", 0}, Case{"iPhone30,1", 1}}) {
+        UseModel(c.model);
+        int seen = -1;
+        ASSERT_EQ(Run(1, [&](zvp::Application&,
+                             uint64_t) { seen = g_tevraShadowMgr != nullptr ? g_tevraShadowMgr->IsEnabled() : -1; }),
+                  0);
+        EXPECT_EQ(seen, c.shadows) << c.model;
+        zvp::Window::RemoveAllWindows();
+    }
+}
+
+TEST(ShellUiFolders, FoldersByScreenClassAndDevice) {
+    struct Case {
+        const char* model;
+        int screenClass;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"iPad7,5", 0, "ipad"},     {"iPhone10,4", 0, "0com"},   {"iPod9,1", 1, "itouch"},
+        {"iPhone8,1", 1, "iphone"}, {"iPad7,5", 1, "0com"},      {"iPhone8,1", 2, "0com"},
+        {"iPod9,1", 3, "itouch"},   {"iPhone10,4", 3, "iphone"}, {"iPad7,5", 3, "0com"},
+    };
+    for (const Case& c : cases) {
+        InitDeviceProfile(c.model);
+        const UiFolderChoice choice = ChooseUiFolders(c.screenClass);
+        EXPECT_EQ(choice.aspect, c.screenClass) << c.model;
+        EXPECT_STREQ(choice.baseFolder, c.base) << c.model << " class " << c.screenClass;
+    }
+    InitDeviceProfile(zvp::Device::Model());
 }
 
 } // namespace
