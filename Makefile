@@ -4,17 +4,21 @@ JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
 RUN_ARGS  ?= --frames 300 --screenshot $(BUILD)/screenshot.png
 
-.PHONY: run test build deps
+.PHONY: run test configure deps
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and only what it needs: the libraries it links and the data it runs on (each
+# a dependency of the Zipvane target), no test program.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target Zipvane
 	$(BUILD)/game/Zipvane $(RUN_ARGS)
 
-test: build
+# Everything, then every test.
+test: configure
+	@cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

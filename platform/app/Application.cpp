@@ -127,14 +127,14 @@ int ApplicationMain(std::unique_ptr<ApplicationDelegate> delegate, const Applica
     uint64_t tick = 0;
     for (; !app->IsQuitting() && (options.frameLimit == 0 || tick < options.frameLimit); ++tick) {
         app->tick_ = tick;
-        if (tick > 0) {
-            if (!fixed) {
-                // Real time: no tick begins before its 1/60 s slot.
-                const double wait = start + static_cast<double>(tick) * HostClock::kFrameSeconds - HostClock::Now();
-                if (wait > 0.0) HostClock::Sleep(wait);
-            }
-            HostClock::BeginFrame();
+        // The launch has the clock's first frame to itself; every tick, the first included,
+        // begins the next one, so a frame timer started at launch is due in the first tick.
+        if (!fixed) {
+            // Real time: no tick begins before its 1/60 s slot.
+            const double wait = start + static_cast<double>(tick + 1) * HostClock::kFrameSeconds - HostClock::Now();
+            if (wait > 0.0) HostClock::Sleep(wait);
         }
+        HostClock::BeginFrame();
         if (options.beforeTick) options.beforeTick(*app, tick);
         RunLoop::Main().RunOnce();
     }

@@ -89,9 +89,10 @@ private:
 
 // Launches the application with the delegate (did finish launching, then did become
 // active), runs ticks until the frame limit or a quit, then tells it that it will
-// terminate, drops the timers and queued blocks and destroys the delegate. In real time
-// the ticks are paced to 60 per second; in fixed-step mode tick n begins at n/60 s of the
-// host clock. Returns the exit status given to Quit (0 otherwise). The calling thread
+// terminate, drops the timers and queued blocks and destroys the delegate. The launch has
+// the first frame of the clock to itself and each tick begins the next, so a frame timer
+// started at launch fires in the first tick. In real time the ticks are paced to 60 per
+// second; in fixed-step mode tick n begins at (n + 1)/60 s of the host clock. Returns the exit status given to Quit (0 otherwise). The calling thread
 // becomes the main thread.
 int ApplicationMain(std::unique_ptr<ApplicationDelegate> delegate, const ApplicationRunOptions& options);
 

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zvp {
@@ -26,6 +28,24 @@ void OnPngError(png_structp png, png_const_charp msg) {
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
+
+// Read from the kernel rather than set and reset with umask(), which would race with
+// files other threads create meanwhile.
+mode_t CurrentUmask() {
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return mask;
+}
 
 // Kept apart from WritePng so that no C++ object with a destructor lives in the frame
 // that libpng may longjmp out of.
@@ -65,19 +85,32 @@ bool WritePng(const std::string& path, const RgbaImage& image, std::string* erro
         SetError(error, "invalid image " + std::to_string(image.width) + "x" + std::to_string(image.height));
         return false;
     }
-    if (path.empty()) {
-        SetError(error, "empty file name");
+    if (path.empty() || path.back() == '/') {
+        SetError(error, path.empty() ? "empty file name" : "not a file name: " + path);
         return false;
     }
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
+    // A unique name in the target's folder (so the rename stays on one file system) made
+    // with O_EXCL: whatever the user keeps beside the target, "NAME.tmp" included, is never
+    // opened, let alone truncated.
+    const size_t slash = path.rfind('/');
+    std::string tmp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".png-XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        SetError(error, "cannot create a temporary file beside " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    // mkstemp makes the file private; the picture gets the mode a new file would have.
+    ::fchmod(fd, 0666 & ~CurrentUmask());
+    FILE* f = ::fdopen(fd, "wb");
     if (!f) {
-        SetError(error, "cannot create " + tmp + ": " + std::strerror(errno));
+        SetError(error, "cannot write " + tmp + ": " + std::strerror(errno));
+        ::close(fd);
+        ::unlink(tmp.c_str());
         return false;
     }
     PngErrorState st;
     bool ok = EncodeTo(f, image, &st);
-    if (std::fflush(f) != 0) {
+    if (std::fflush(f) != 0 || ::fsync(fd) != 0) {
         if (ok) std::snprintf(st.message, sizeof st.message, "%s", std::strerror(errno));
         ok = false;
     }

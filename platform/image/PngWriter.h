@@ -1,6 +1,7 @@
 #pragma once
-// Writes an RGBA picture as an 8-bit RGBA PNG. The file is written beside the target and
-// renamed over it, so a failed write never leaves a half file under the target's name.
+// Writes an RGBA picture as an 8-bit RGBA PNG. The file is written to a new, uniquely named
+// file in the target's folder and renamed over the target, so a failed write never leaves a
+// half file under the target's name and no other file is touched.
 #include <string>
 
 #include "platform/image/RgbaImage.h"

@@ -90,8 +90,10 @@ TEST_F(ApplicationTest, LaunchesRunsTheFrameLimitOnTheFixedStepClockAndTearsDown
     EXPECT_EQ(ApplicationMain(std::move(delegate), opts), 0);
 
     EXPECT_EQ(ticks, (std::vector<uint64_t>{0, 1, 2, 3, 4}));
-    // The 1 ms frame timer fires once in each tick after the first, at n/60 s exactly.
-    EXPECT_EQ(frameTimes, (std::vector<uint64_t>{1000000000ull / 60, 2000000000ull / 60, 3000000000ull / 60}));
+    // The launch has the first frame; the 1 ms frame timer then fires once in every tick,
+    // the first included, tick n at (n + 1)/60 s exactly.
+    EXPECT_EQ(frameTimes,
+              (std::vector<uint64_t>{1000000000ull / 60, 2000000000ull / 60, 3000000000ull / 60, 4000000000ull / 60}));
     EXPECT_EQ(log, (std::vector<std::string>{"d:launched", "o:launched", "d:active", "o:active", "d:terminate",
                                              "o:terminate", "delegate destroyed"}));
     EXPECT_EQ(Application::Shared(), nullptr);
@@ -161,7 +163,7 @@ TEST_F(ApplicationTest, QuitEndsTheRunWithItsStatusAndDropsWaitingWork) {
     EXPECT_EQ(ApplicationMain(std::make_unique<ApplicationDelegate>(), opts), 3);
     EXPECT_FALSE(lateBlockRan);
     EXPECT_EQ(MainQueue::PendingCount(), 0u);
-    EXPECT_EQ(HostClock::FrameIndex(), 2u);
+    EXPECT_EQ(HostClock::FrameIndex(), 3u) << "the launch's frame and ticks 0 to 2";
 
     // A signal ends the next run the same way.
     opts.beforeTick = [&](Application&, uint64_t tick) {

@@ -208,7 +208,21 @@ TEST_F(EAGLContextTest, PngWriterRoundTripsAndReportsFailures) {
     const std::string dir = ::testing::TempDir();
     const std::string path = dir + "/zv_png_roundtrip.png";
     std::string err;
+    // A file the user keeps under the target's name plus ".tmp" is not the writer's to use.
+    if (std::FILE* user = std::fopen((path + ".tmp").c_str(), "wb")) {
+        std::fputs("user", user);
+        std::fclose(user);
+    }
     ASSERT_TRUE(zvp::WritePng(path, img, &err)) << err;
+    {
+        std::FILE* user = std::fopen((path + ".tmp").c_str(), "rb");
+        ASSERT_NE(user, nullptr);
+        char text[8] = {0};
+        EXPECT_EQ(std::fread(text, 1, sizeof text, user), 4u);
+        EXPECT_STREQ(text, "user");
+        std::fclose(user);
+        std::remove((path + ".tmp").c_str());
+    }
     zvp::RgbaImage back;
     ASSERT_TRUE(zvt::ReadPng(path, &back, &err)) << err;
     EXPECT_EQ(back.width, 3);

@@ -12,7 +12,10 @@ void Put64(std::vector<uint8_t>& out, uint64_t v) {
     Put32(out, static_cast<uint32_t>(v >> 32));
     Put32(out, static_cast<uint32_t>(v));
 }
-void PutType(std::vector<uint8_t>& out, const char* type) { out.insert(out.end(), type, type + 4); }
+// Byte by byte: g++ 12 misreads a four-byte range insert into a small vector as an overflow.
+void PutType(std::vector<uint8_t>& out, const char (&type)[5]) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(type[i]));
+}
 } // namespace
 
 std::vector<uint8_t> MovieBytes(const MovieHeader& h) {

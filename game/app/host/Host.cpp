@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "framework/core/Exports.h"
+#include "game/app/host/Screenshot.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLErrors.h"
 #include "platform/gl/ScreenCapture.h"
-#include "platform/image/PngWriter.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Application.h"
@@ -56,6 +56,11 @@ bool MakeFolders(const std::string& path, std::string* why) {
 }
 
 void OnSignal(int) { zvp::Application::QuitFromSignal(); }
+
+// A run that reads back only its last frame learns of an interruption one tick late: that
+// tick is read back and ends the run, so Ctrl-C still leaves a screenshot.
+volatile std::sig_atomic_t gInterrupted = 0;
+void OnSignalBeforeLastFrame(int) { gInterrupted = 1; }
 
 class PlaceholderDelegate : public zvp::ApplicationDelegate {
 public:
@@ -231,13 +236,28 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory) {
 
     zvp::HostClock::SetFixedStep(options.fixedStep);
     zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(options.openURLs);
-    if (!options.screenshot.empty()) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
-
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
 
     zvp::ApplicationRunOptions run;
     run.frameLimit = options.frames;
+    void (*onSignal)(int) = OnSignal;
+    if (!options.screenshot.empty()) {
+        // Reading pixels back costs more than drawing them here, so only the frame that is
+        // saved is read: the last tick's. A run without a frame limit cannot know its last
+        // frame beforehand and reads back every one.
+        zvp::ScreenCapture::Reset();
+        if (options.frames == 0) {
+            zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
+        } else {
+            gInterrupted = 0;
+            onSignal = OnSignalBeforeLastFrame;
+            run.beforeTick = [last = options.frames - 1](zvp::Application& app, uint64_t tick) {
+                if (tick == last || gInterrupted) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
+                if (gInterrupted) app.Quit(0);
+            };
+        }
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     int status = zvp::ApplicationMain(factory ? factory(options) : MakePlaceholderDelegate(options), run);
 
     std::signal(SIGINT, SIG_DFL);
@@ -246,10 +266,11 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory) {
     if (status == 0 && !options.screenshot.empty()) {
         zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::Off);
         if (!zvp::ScreenCapture::HasFrame()) {
-            Complain("no frame was presented; no screenshot written");
+            Complain(options.frames == 0 ? "no frame was presented; no screenshot written"
+                                         : "the last frame presented nothing; no screenshot written");
             return 1;
         }
-        if (!zvp::WritePng(options.screenshot, zvp::ScreenCapture::LastFrame(), &why)) {
+        if (!WriteScreenshot(options.screenshot, zvp::ScreenCapture::LastFrame(), &why)) {
             Complain(why);
             return 1;
         }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "game/app/host/Screenshot.h"
+
 #ifndef ZV_DEFAULT_BUNDLE_DIR
 #define ZV_DEFAULT_BUNDLE_DIR "bundle"
 #endif
@@ -79,13 +81,6 @@ bool IsModelName(const std::string& m) {
     return true;
 }
 
-std::string ParentFolder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 } // namespace
 
 std::string DefaultDocumentsDir(const char* xdgDataHome, const char* home) {
@@ -114,7 +109,8 @@ std::string HostUsage() {
            "  --lang CODE         preferred language, e.g. en, ja, de, zh-Hans (default en-US)\n"
            "  --fixed-step        run on a fixed 1/60 s clock instead of real time\n"
            "  --frames N          run N frames, then quit (default: until interrupted)\n"
-           "  --screenshot FILE   write the last presented frame as a PNG when the run ends\n"
+           "  --screenshot FILE   write the last frame as a PNG when the run ends (a regular\n"
+           "                      file or a new one; a symlink is followed)\n"
            "  --open-urls         open the game's https links in the desktop's browser\n"
            "                      (default: links are only recorded)\n"
            "  --help              show this text\n";
@@ -187,14 +183,10 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* 
          }},
         {"--screenshot",
          [&](const std::string& v, std::string* why) {
-             if (v.empty() || v.back() == '/' || IsDirectory(v)) {
-                 *why = "expected a file name, got '" + v + "'";
-                 return false;
-             }
-             if (!IsDirectory(ParentFolder(v))) {
-                 *why = "no such folder: " + ParentFolder(v);
-                 return false;
-             }
+             // Checked now, before the first frame, so a run never ends with a picture it
+             // cannot put where it was asked to.
+             std::string target;
+             if (!ResolveScreenshotTarget(v, true, &target, why)) return false;
              o.screenshot = v;
              return true;
          }},

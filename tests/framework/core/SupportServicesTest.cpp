@@ -168,7 +168,7 @@ TEST_F(SupportServicesTest, LocationPromptByServicesStatusAndFlag) {
         EXPECT_EQ(zvp::LocationManager::WhenInUseRequestCount(), c.request ? 1 : 0);
         ASSERT_TRUE(WyxExtension::__wyx_ios_location_service);
         EXPECT_EQ(WyxExtension::__wyx_ios_location_service->locationManager != nullptr, c.request);
-        if (c.request) EXPECT_TRUE(WyxExtension::__wyx_ios_location_service->locationManager->IsUpdatingLocation());
+        if (c.request) { EXPECT_TRUE(WyxExtension::__wyx_ios_location_service->locationManager->IsUpdatingLocation()); }
         if (alert) {
             EXPECT_EQ(alert->Title(), "");
             EXPECT_EQ(alert->Message(), WyxExtension::kLocationDialogMessage);

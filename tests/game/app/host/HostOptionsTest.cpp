@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/app/host/Host.h"
 #include "game/app/host/HostOptions.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -13,11 +21,35 @@ using zv::host::HostOptions;
 using zv::host::ParseHostOptions;
 using zv::host::ParseResult;
 
+// A listening-free Unix socket node at path; false when it cannot be made.
+bool MakeSocketNode(const std::string& path, int* fd) {
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    *fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    return *fd >= 0 && ::bind(*fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+}
+
 TEST(HostOptionsTest, CommandLinesGoodAndBad) {
-    const std::string tmp = ::testing::TempDir();
-    const std::string tmpDir = tmp.size() > 1 && tmp.back() == '/' ? tmp.substr(0, tmp.size() - 1) : tmp;
-    const std::string aFile = tmpDir + "/zv_host_options_file";
-    if (std::FILE* f = std::fopen(aFile.c_str(), "w")) std::fclose(f);
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string tmpDir = temp.Path();
+    const std::string aFile = temp.Write("zv_host_options_file", "keep");
+    // Screenshot targets of every kind. Parsing never writes to them, so even the real
+    // /dev/null is safe to name here.
+    const std::string fifo = tmpDir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    int socketFd = -1;
+    const std::string socketPath = tmpDir + "/sock";
+    ASSERT_TRUE(MakeSocketNode(socketPath, &socketFd));
+    const std::string oldShot = temp.Write("old.png", "an older picture");
+    const std::string linkToFile = tmpDir + "/link-to-file.png";
+    ASSERT_EQ(::symlink(oldShot.c_str(), linkToFile.c_str()), 0);
+    const std::string linkToFifo = tmpDir + "/link-to-fifo.png";
+    ASSERT_EQ(::symlink(fifo.c_str(), linkToFifo.c_str()), 0);
+    const std::string dangling = tmpDir + "/dangling.png";
+    ASSERT_EQ(::symlink((tmpDir + "/nothing-here").c_str(), dangling.c_str()), 0);
 
     struct Case {
         const char* name;
@@ -107,6 +139,33 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
          nullptr,
          "--screenshot: no such folder"},
         {"screenshot is a folder", {"--screenshot", tmpDir}, ParseResult::Error, nullptr, "--screenshot"},
+        {"screenshot over an existing regular file",
+         {"--screenshot", oldShot},
+         ParseResult::Run,
+         [&](const HostOptions& o) { EXPECT_EQ(o.screenshot, oldShot); }},
+        {"screenshot through a symlink to a regular file",
+         {"--screenshot", linkToFile},
+         ParseResult::Run,
+         [&](const HostOptions& o) { EXPECT_EQ(o.screenshot, linkToFile) << "followed when written"; }},
+        {"screenshot is a FIFO", {"--screenshot", fifo}, ParseResult::Error, nullptr, "is a FIFO"},
+        {"screenshot is a socket", {"--screenshot", socketPath}, ParseResult::Error, nullptr, "is a socket"},
+        {"screenshot is a device", {"--screenshot", "/dev/null"}, ParseResult::Error, nullptr, "is a device"},
+        {"screenshot through a symlink to a FIFO",
+         {"--screenshot", linkToFifo},
+         ParseResult::Error,
+         nullptr,
+         "is a FIFO"},
+        {"screenshot through a symlink to nothing",
+         {"--screenshot", dangling},
+         ParseResult::Error,
+         nullptr,
+         "symlink to nothing"},
+        {"screenshot in a folder nothing can write, even root",
+         {"--screenshot", "/proc/zv_shot.png"},
+         ParseResult::Error,
+         nullptr,
+         "cannot write in the folder /proc"},
+        {"one frame", {"--frames", "1"}, ParseResult::Run, [](const HostOptions& o) { EXPECT_EQ(o.frames, 1u); }},
     };
     for (const Case& c : cases) {
         HostOptions o = zv::host::DefaultHostOptions();
@@ -121,7 +180,48 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
             EXPECT_EQ(o.width, before.width) << c.name;
         }
     }
-    std::remove(aFile.c_str());
+    ::close(socketFd);
+    struct stat st;
+    EXPECT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(::lstat(linkToFile.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(zvtest::ReadFile(oldShot), "an older picture") << "reading the options writes nothing";
+    for (const auto& entry : std::filesystem::directory_iterator(tmpDir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".zipvane-probe"), std::string::npos)
+            << "the folder probe leaves nothing behind";
+    }
+}
+
+// The permission bits stop an ordinary user but not root (CI runs as root), so the
+// parse runs in a child that gives up root.
+TEST(HostOptionsTest, AScreenshotInAFolderTheUserCannotWriteIsRefused) {
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string readOnly = temp / "read-only", writable = temp / "writable";
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0555), 0);
+    ASSERT_EQ(::mkdir(writable.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(writable.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        int failures = 0;
+        HostOptions o = zv::host::DefaultHostOptions();
+        std::string error;
+        if (ParseHostOptions({"--screenshot", readOnly + "/shot.png"}, &o, &error) != ParseResult::Error) failures |= 1;
+        if (error.find("cannot write in the folder " + readOnly) == std::string::npos) failures |= 2;
+        if (ParseHostOptions({"--screenshot", writable + "/shot.png"}, &o, &error) != ParseResult::Run) failures |= 4;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 77) << "could not give up root";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read-only folder accepted, 2: message without the folder, "
+                                         "4: writable folder refused";
 }
 
 TEST(HostOptionsTest, DefaultDocumentsFolderFollowsTheEnvironment) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,9 +12,12 @@
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/ScreenCapture.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -125,7 +129,7 @@ TEST_F(RunHostTest, TheOptionsBecomeTheSimulatedDevice) {
 
 TEST_F(RunHostTest, ADocumentsFolderThatCannotBeCreatedIsAUsageError) {
     HostOptions o;
-    o.dataDir = "/";
+    o.dataDir = ::testing::TempDir();
     o.documentsDir = "/proc/zv_no_documents";
     o.fixedStep = true;
     o.frames = 1;
@@ -195,6 +199,113 @@ TEST_F(RunHostTest, TheFirstFrameBuildsTheScreenAndMakesItsColourRenderbufferKno
     EXPECT_EQ(seen.height, 120);
     const std::string cmd = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST_F(RunHostTest, AFrameLimitPresentsThatManyFramesAndReadsBackOnlyTheLast) {
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    struct Case {
+        const char* name;
+        uint64_t frames;
+    };
+    const Case cases[] = {{"one frame", 1}, {"five frames", 5}};
+    for (const Case& c : cases) {
+        HostOptions o;
+        o.dataDir = temp.Path();
+        o.documentsDir = temp / "Documents";
+        o.width = 16;
+        o.height = 8;
+        o.fixedStep = true;
+        o.frames = c.frames;
+        o.screenshot = temp / "shot.png";
+        ASSERT_EQ(zv::host::RunHost(o), 0) << c.name;
+        EXPECT_EQ(zvp::ScreenCapture::CapturedCount(), 1u) << c.name << ": only the saved frame is read back";
+        zvp::RgbaImage img;
+        std::string err;
+        ASSERT_TRUE(zvt::ReadPng(o.screenshot, &img, &err)) << c.name << ": " << err;
+        // One frame per tick from the first on, so the last tick shows frame N - 1.
+        const auto color = zv::host::PlaceholderFrameColor(c.frames - 1);
+        EXPECT_EQ(img.At(0, 0),
+                  (uint32_t(color[0]) << 24) | (uint32_t(color[1]) << 16) | (uint32_t(color[2]) << 8) | color[3])
+            << c.name;
+    }
+}
+
+// Raises SIGINT from its own frame timer in the given tick, as Ctrl-C would.
+class Interrupter : public zvp::ApplicationDelegate {
+public:
+    Interrupter(std::unique_ptr<zvp::ApplicationDelegate> inner, int tick) : inner_(std::move(inner)), tick_(tick) {}
+    bool DidFinishLaunching(zvp::Application& app) override {
+        timer_ = zvp::Timer::Scheduled(0.001, true, [this](zvp::Timer&) {
+            if (fired_++ == tick_) std::raise(SIGINT);
+        });
+        return inner_->DidFinishLaunching(app);
+    }
+    void WillTerminate(zvp::Application& app) override {
+        timer_->Invalidate();
+        inner_->WillTerminate(app);
+    }
+
+private:
+    std::unique_ptr<zvp::ApplicationDelegate> inner_;
+    std::shared_ptr<zvp::Timer> timer_;
+    int tick_, fired_ = 0;
+};
+
+TEST_F(RunHostTest, AnInterruptedRunSavesTheFrameAfterTheSignal) {
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    HostOptions o;
+    o.dataDir = temp.Path();
+    o.documentsDir = temp / "Documents";
+    o.width = 8;
+    o.height = 8;
+    o.fixedStep = true;
+    o.frames = 1000;
+    o.screenshot = temp / "shot.png";
+    const int status = zv::host::RunHost(o, [](const HostOptions& options) {
+        return std::make_unique<Interrupter>(zv::host::MakePlaceholderDelegate(options), 2);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(zvp::ScreenCapture::CapturedCount(), 1u);
+    zvp::RgbaImage img;
+    ASSERT_TRUE(zvt::ReadPng(o.screenshot, &img));
+    // The signal arrives in tick 2; tick 3 is read back and is the last.
+    const auto color = zv::host::PlaceholderFrameColor(3);
+    EXPECT_EQ(img.At(0, 0),
+              (uint32_t(color[0]) << 24) | (uint32_t(color[1]) << 16) | (uint32_t(color[2]) << 8) | color[3]);
+}
+
+TEST_F(RunHostTest, AScreenshotThatCannotBeSavedAtTheEndFailsTheRun) {
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    // A delegate that never presents, and a target that turned unusable during the run
+    // (here one the command line would have refused): both end with status 1.
+    struct Case {
+        const char* name;
+        bool draws;
+        std::string screenshot;
+    };
+    const Case cases[] = {
+        {"the last frame presented nothing", false, temp / "shot.png"},
+        {"the folder takes no file", true, "/proc/zv_shot.png"},
+    };
+    for (const Case& c : cases) {
+        HostOptions o;
+        o.dataDir = temp.Path();
+        o.documentsDir = temp / "Documents";
+        o.width = 8;
+        o.height = 8;
+        o.fixedStep = true;
+        o.frames = 2;
+        o.screenshot = c.screenshot;
+        const int status = zv::host::RunHost(o, [&](const HostOptions& options) {
+            return c.draws ? zv::host::MakePlaceholderDelegate(options) : std::make_unique<zvp::ApplicationDelegate>();
+        });
+        EXPECT_EQ(status, 1) << c.name;
+        struct stat st;
+        EXPECT_NE(::stat(c.screenshot.c_str(), &st), 0) << c.name;
+    }
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,6 +30,19 @@ struct Outcome {
 };
 
 using zvtest::ReadFile;
+
+uint32_t FrameColor(uint64_t frame) {
+    const auto c = zv::host::PlaceholderFrameColor(frame);
+    return (uint32_t(c[0]) << 24) | (uint32_t(c[1]) << 16) | (uint32_t(c[2]) << 8) | c[3];
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class ZipvaneProgramTest : public ::testing::Test {
 protected:
@@ -84,11 +99,9 @@ TEST_F(ZipvaneProgramTest, ThreeFixedStepFramesWriteAScreenshotOfTheScreenSize) 
     ASSERT_TRUE(zvt::ReadPng(shot, &img, &err)) << err;
     EXPECT_EQ(img.width, 97);
     EXPECT_EQ(img.height, 65);
-    // Ticks 1 and 2 draw frames 0 and 1 (the frame timer is first due after 1 ms).
-    const auto c = zv::host::PlaceholderFrameColor(1);
-    const uint32_t expected = (uint32_t(c[0]) << 24) | (uint32_t(c[1]) << 16) | (uint32_t(c[2]) << 8) | c[3];
-    EXPECT_EQ(img.At(0, 0), expected);
-    EXPECT_EQ(img.At(96, 64), expected);
+    // Every tick draws, the first included: the picture is the third frame's.
+    EXPECT_EQ(img.At(0, 0), FrameColor(2));
+    EXPECT_EQ(img.At(96, 64), FrameColor(2));
 
     struct stat st;
     EXPECT_EQ(::stat(docs.c_str(), &st), 0) << "the Documents folder is created";
@@ -144,13 +157,77 @@ TEST_F(ZipvaneProgramTest, HelpListsEveryOption) {
     }
 }
 
-TEST_F(ZipvaneProgramTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
-    // The folder exists, so the command line is fine, but nothing (not even root) can
-    // create a file in it: the run itself fails.
-    Outcome o = Run(
-        {"--fixed-step", "--frames", "2", "--size", "8x8", "--documents", dir, "--screenshot", "/proc/zv_shot.png"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("zv_shot.png"), std::string::npos) << o.err;
+TEST_F(ZipvaneProgramTest, TheSavedPictureIsTheLastOfTheFramesAskedFor) {
+    struct Case {
+        const char* frames;
+        uint64_t lastFrame;
+    };
+    const Case cases[] = {{"1", 0}, {"300", 299}};
+    for (const Case& c : cases) {
+        const std::string shot = dir + "/shot" + c.frames + ".png";
+        Outcome o = Run({"--fixed-step", "--frames", c.frames, "--size", "8x8", "--documents", dir + "/docs",
+                         "--screenshot", shot});
+        ASSERT_EQ(o.status, 0) << c.frames << ": " << o.err;
+        zvp::RgbaImage img;
+        ASSERT_TRUE(zvt::ReadPng(shot, &img)) << c.frames;
+        EXPECT_EQ(img.At(0, 0), FrameColor(c.lastFrame)) << "--frames " << c.frames;
+    }
+}
+
+TEST_F(ZipvaneProgramTest, TheScreenshotReplacesOnlyARegularFileAndTouchesNothingElse) {
+    // Beside the target: the user's own NAME.tmp, which the write must not use.
+    const std::string shot = dir + "/shot.png";
+    zvtest::WriteFile(shot + ".tmp", "the user's file");
+    zvtest::WriteFile(shot, "an older picture");
+    // A symlink to a regular file elsewhere is followed: the link stays, its file changes.
+    ASSERT_EQ(::mkdir((dir + "/pictures").c_str(), 0755), 0);
+    const std::string linked = dir + "/pictures/linked.png";
+    zvtest::WriteFile(linked, "an older linked picture");
+    const std::string link = dir + "/link.png";
+    ASSERT_EQ(::symlink(linked.c_str(), link.c_str()), 0);
+    for (const std::string& target : {shot, link}) {
+        Outcome o = Run(
+            {"--fixed-step", "--frames", "2", "--size", "8x8", "--documents", dir + "/docs", "--screenshot", target});
+        ASSERT_EQ(o.status, 0) << target << ": " << o.err;
+        zvp::RgbaImage img;
+        EXPECT_TRUE(zvt::ReadPng(target, &img)) << target;
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the symlink is not replaced";
+    zvp::RgbaImage img;
+    EXPECT_TRUE(zvt::ReadPng(linked, &img)) << "the linked file holds the picture";
+    EXPECT_EQ(ReadFile(shot + ".tmp"), "the user's file");
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"docs", "link.png", "pictures", "shot.png", "shot.png.tmp",
+                                                    "stderr", "stdout"}))
+        << "no temporary file is left behind";
+    EXPECT_EQ(Names(dir + "/pictures"), (std::vector<std::string>{"linked.png"}));
+
+    // What is not a regular file is refused before the first frame and left as it was.
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string fifoLink = dir + "/fifo-link.png";
+    ASSERT_EQ(::symlink(fifo.c_str(), fifoLink.c_str()), 0);
+    struct Case {
+        std::string target;
+        const char* says;
+    };
+    const Case refused[] = {
+        {fifo, "is a FIFO"},
+        {fifoLink, "is a FIFO"},
+        {"/proc/zv_shot.png", "cannot write in the folder /proc"},
+    };
+    for (const Case& c : refused) {
+        Outcome o = Run(
+            {"--fixed-step", "--frames", "2", "--size", "8x8", "--documents", dir + "/docs", "--screenshot", c.target});
+        EXPECT_EQ(o.status, 2) << c.target;
+        EXPECT_NE(o.err.find("--screenshot: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    }
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(fifoLink.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 } // namespace
