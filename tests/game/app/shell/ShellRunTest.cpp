@@ -201,10 +201,10 @@ TEST_F(ShellRun, RenderConfigFollowsTheProfile) {
 }
 
 TEST_F(ShellRun, SixtyProfileRunsOneLogicStepPerDrawnFrameAndSyncsAfterPresenting) {
-    ASSERT_EQ(Run(11), 0);
+    ASSERT_EQ(Run(10), 0);
     const std::vector<Step> logic = Only('L');
     const std::vector<Step> syncs = Only('S');
-    // Ticks 1..10 each drew one frame (tick 0 comes before the timer's first instant).
+    // Every tick drew one frame, the first included.
     ASSERT_EQ(logic.size(), 10u);
     ASSERT_EQ(syncs.size(), 10u);
     for (size_t i = 0; i < logic.size(); ++i) {
@@ -218,7 +218,7 @@ TEST_F(ShellRun, SixtyProfileRunsOneLogicStepPerDrawnFrameAndSyncsAfterPresentin
 
 TEST_F(ShellRun, NothingQueuedRunsElevenExtraStepsThenDraws) {
     g_emptySteps = 100;
-    ASSERT_EQ(Run(2), 0);
+    ASSERT_EQ(Run(1), 0);
     const std::vector<Step> logic = Only('L');
     // One displayed frame: the first step and eleven more, then the drawing.
     ASSERT_EQ(logic.size(), 12u);
@@ -231,20 +231,25 @@ TEST_F(ShellRun, NothingQueuedRunsElevenExtraStepsThenDraws) {
 
 TEST_F(ShellRun, ExtraStepsStopAsSoonAsSomethingIsQueued) {
     g_emptySteps = 3;
-    ASSERT_EQ(Run(3), 0);
-    std::vector<uint64_t> perTick(3, 0);
+    ASSERT_EQ(Run(2), 0);
+    std::vector<uint64_t> perTick(2, 0);
     for (const Step& s : Only('L')) ++perTick[s.tick];
-    EXPECT_EQ(perTick[1], 4u);
-    EXPECT_EQ(perTick[2], 1u);
+    EXPECT_EQ(perTick[0], 4u);
+    EXPECT_EQ(perTick[1], 1u);
 }
 
 TEST_F(ShellRun, SixHundredFramesAreTenSecondsOfHostTime) {
-    ASSERT_EQ(Run(601), 0);
+    double start = 0;
+    ASSERT_EQ(Run(600,
+                  [&](zvp::Application&, uint64_t tick) {
+                      if (tick == 0) start = zvp::HostClock::Now();
+                  }),
+              0);
     EXPECT_EQ(Only('L').size(), 600u);
     EXPECT_EQ(Only('S').size(), 600u);
-    // The sleep to 1/60 s ends each tick just before the next one begins.
-    EXPECT_NEAR(zvp::HostClock::Now(), 10.0, 1.0 / 60.0);
-    EXPECT_GE(zvp::HostClock::Now(), 10.0 - 1e-9);
+    // The sleep to 1/60 s (in whole microseconds) ends each tick just before the next one
+    // begins.
+    EXPECT_NEAR(zvp::HostClock::Now() - start, 10.0, 1e-4);
 }
 
 TEST_F(ShellRun, LaunchesOnTheFramebufferAndPresentsTheGamesPicture) {
@@ -285,7 +290,7 @@ TEST_F(ShellRun, ResignActiveStopsTheGameAndBecomeActiveResumesIt) {
     std::vector<uint64_t> ticks;
     for (const Step& s : Only('L')) ticks.push_back(s.tick);
     // Ticks 4..7 run no frame at all; the frames before and after do.
-    EXPECT_EQ(ticks, (std::vector<uint64_t>{1, 2, 3, 8, 9, 10, 11}));
+    EXPECT_EQ(ticks, (std::vector<uint64_t>{0, 1, 2, 3, 8, 9, 10, 11}));
 }
 
 TEST_F(ShellRun, FrameTimeCoversTheWholePause) {
@@ -366,7 +371,7 @@ TEST_F(ShellRun, FrameworkPauseSkipsGameFramesButNotTheFrameworkSync) {
               0);
     std::vector<uint64_t> ticks;
     for (const Step& s : Only('L')) ticks.push_back(s.tick);
-    EXPECT_EQ(ticks, (std::vector<uint64_t>{1, 5, 6, 7}));
+    EXPECT_EQ(ticks, (std::vector<uint64_t>{0, 1, 5, 6, 7}));
     // The framework's queue still ran while the game was held.
     EXPECT_EQ(ran, (std::vector<uint64_t>{2}));
 }
@@ -378,8 +383,8 @@ TEST_F(ShellRun, SplashVideoHoldsTheFirstGameFrame) {
     const std::vector<Step> logic = Only('L');
     ASSERT_FALSE(logic.empty());
     // The first frame started the splash, which ended with no video in the bundle.
-    EXPECT_GE(logic.front().tick, 2u);
-    EXPECT_LT(logic.front().tick, 6u);
+    EXPECT_GE(logic.front().tick, 1u);
+    EXPECT_LT(logic.front().tick, 5u);
 }
 
 TEST_F(ShellRun, LanguageOfTheDeviceSelectsTheGameLanguage) {
@@ -402,7 +407,7 @@ TEST_F(ShellRun, LanguageOfTheDeviceSelectsTheGameLanguage) {
 TEST_F(ShellRun, RunsWithoutABundle) {
     zvp::Paths::SetBundleResourceDir(documents_ / "no-such-bundle");
     ASSERT_EQ(Run(5), 0);
-    EXPECT_EQ(Only('L').size(), 4u);
+    EXPECT_EQ(Only('L').size(), 5u);
 }
 
 // The slow profiles come from the device table of a bundle of the test's own (the repo's
@@ -436,7 +441,12 @@ protected:
 
 TEST_F(ShellProfileRun, ThirtyProfileRunsASuspendedStepBeforeEachDrawnStep) {
     UseModel("iPhone30,1");
-    ASSERT_EQ(Run(301), 0);
+    double start = 0;
+    ASSERT_EQ(Run(300,
+                  [&](zvp::Application&, uint64_t tick) {
+                      if (tick == 0) start = zvp::HostClock::Now();
+                  }),
+              0);
     EXPECT_TRUE(IsFrameRate30());
     EXPECT_FLOAT_EQ(g_ViewDistanceScale, 1.0f);
     // Per tick: suspended step, its end-of-frame step, the drawn step, the end-of-frame
@@ -455,12 +465,17 @@ TEST_F(ShellProfileRun, ThirtyProfileRunsASuspendedStepBeforeEachDrawnStep) {
     }
     // 600 logic steps, 300 pictures, 10 s: the pacer holds each picture for 1/30 s.
     EXPECT_EQ(Only('L').size(), 600u);
-    EXPECT_NEAR(zvp::HostClock::Now(), 10.0, 0.05);
+    EXPECT_NEAR(zvp::HostClock::Now() - start, 10.0, 0.05);
 }
 
 TEST_F(ShellProfileRun, TwentyProfileRunsThreeStepsPerPictureWithoutShadows) {
     UseModel("iPhone20,1");
-    ASSERT_EQ(Run(201), 0);
+    double start = 0;
+    ASSERT_EQ(Run(200,
+                  [&](zvp::Application&, uint64_t tick) {
+                      if (tick == 0) start = zvp::HostClock::Now();
+                  }),
+              0);
     EXPECT_TRUE(IsFrameRate20());
     EXPECT_FALSE(HasShadows());
     EXPECT_FLOAT_EQ(g_ViewDistanceScale, 0.95f);
@@ -477,7 +492,7 @@ TEST_F(ShellProfileRun, TwentyProfileRunsThreeStepsPerPictureWithoutShadows) {
         EXPECT_EQ(g_steps[i + 3].presented, frame + 1);
     }
     EXPECT_EQ(Only('L').size(), 600u);
-    EXPECT_NEAR(zvp::HostClock::Now(), 10.0, 0.05);
+    EXPECT_NEAR(zvp::HostClock::Now() - start, 10.0, 0.05);
 }
 
 TEST_F(ShellProfileRun, ShadowsFollowTheProfile) {
