@@ -360,12 +360,16 @@ TEST_F(ShellRun, PauseRequestCountdownRaisesTheFlagOnce) {
 
 TEST_F(ShellRun, FrameworkPauseSkipsGameFramesButNotTheFrameworkSync) {
     std::vector<uint64_t> ran;
+    int backSeen = -1;
     ASSERT_EQ(Run(8,
                   [&](zvp::Application&, uint64_t tick) {
                       if (tick == 2) WyxExtension::App::activeGame(false, WyxExtension::App::PAUSE_INTERSTITIAL);
                       if (tick == 2)
                           WyxExtension::App::addEventGLNative([&](void*, void*) { ran.push_back(Tick()); }, nullptr,
                                                               nullptr, 0.0f);
+                      // The back-button request is consumed while the game is held.
+                      if (tick == 3) BackButtonRequest = 1;
+                      if (tick == 4) backSeen = BackButtonRequest;
                       if (tick == 5) WyxExtension::App::activeGame(true, WyxExtension::App::PAUSE_INTERSTITIAL);
                   }),
               0);
@@ -374,6 +378,7 @@ TEST_F(ShellRun, FrameworkPauseSkipsGameFramesButNotTheFrameworkSync) {
     EXPECT_EQ(ticks, (std::vector<uint64_t>{0, 1, 5, 6, 7}));
     // The framework's queue still ran while the game was held.
     EXPECT_EQ(ran, (std::vector<uint64_t>{2}));
+    EXPECT_EQ(backSeen, 0);
 }
 
 TEST_F(ShellRun, SplashVideoHoldsTheFirstGameFrame) {
