@@ -47,6 +47,8 @@ void GameHostShutdown() {
     tlsndStreamShutdown();
     TermSE();
     tlsndDestroySystem();
+    // The next start-up decides afresh whether sound is ready.
+    g_tlsndSoundOn = 0;
     ADXF_FreeAllPartitions();
     if (GameInput != nullptr) {
         GameInput->Shutdown();

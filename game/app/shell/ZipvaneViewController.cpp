@@ -221,7 +221,6 @@ void ZipvaneViewController::enableTouchEvent() {
 void ZipvaneViewController::musicPause(int /*kind*/) {
     if (MusicPausedFlag) return;
     MusicPausedFlag = 1;
-    m_musicPauseState = 0;
 }
 
 void ZipvaneViewController::musicResume(int /*kind*/) {

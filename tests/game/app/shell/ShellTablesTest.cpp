@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "game/app/shell/GameHost.h"
 #include "game/app/shell/GameZV.h"
+#include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/app/shell/ZipvaneViewController.h"
 
 namespace {
@@ -29,6 +31,15 @@ TEST(ShellLanguage, PreferredLanguageRows) {
         EXPECT_EQ(choice.gameLanguage, c.game) << c.preferred;
         EXPECT_EQ(choice.textLanguage, c.text) << c.preferred;
     }
+}
+
+TEST(ShellOrientation, AllFourOnlyWhileTheMusicPickerIsUp) {
+    const ZipvaneAppDelegate delegate;
+    for (const int state : {-1, 0, 1}) {
+        MusicPickerState = state;
+        EXPECT_EQ(delegate.supportedInterfaceOrientationsForWindow(nullptr), state == -1 ? 24u : 30u) << state;
+    }
+    MusicPickerState = -1;
 }
 
 TEST(ShellFrameTime, TicksBecomeWholeMicroseconds) {
