@@ -129,6 +129,15 @@ protected:
         return zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), options);
     }
 
+    // Long runs draw on a small screen: they are about steps and time, not pixels.
+    static void UseSmallScreen() {
+        zvp::DeviceSettings device = zvp::Device::Settings();
+        device.screenWidth = 160;
+        device.screenHeight = 90;
+        zvp::Device::Set(device);
+        zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
+    }
+
     static std::vector<Step> Only(char kind) {
         std::vector<Step> out;
         for (const Step& s : g_steps)
@@ -186,6 +195,9 @@ TEST_F(ShellRun, LaunchBuildsTheGameStackInOrder) {
     EXPECT_EQ(g_FontHelper, nullptr);
     EXPECT_EQ(g_LensFlareManager, nullptr);
     EXPECT_FALSE(g_CurrentViewController);
+    // A second teardown finds nothing left to free.
+    GameHostShutdown();
+    EXPECT_EQ(g_tevraManager, nullptr);
 }
 
 TEST_F(ShellRun, RenderConfigFollowsTheProfile) {
@@ -239,6 +251,7 @@ TEST_F(ShellRun, ExtraStepsStopAsSoonAsSomethingIsQueued) {
 }
 
 TEST_F(ShellRun, SixHundredFramesAreTenSecondsOfHostTime) {
+    UseSmallScreen();
     double start = 0;
     ASSERT_EQ(Run(600,
                   [&](zvp::Application&, uint64_t tick) {
@@ -431,7 +444,10 @@ protected:
 </DeviceAll>
 )");
         std::error_code ec;
-        std::filesystem::create_directory_symlink(bundle_ + "/data/shader", data + "/shader", ec);
+        std::filesystem::create_directory_symlink(std::filesystem::absolute(bundle_ + "/data/shader"), data + "/shader",
+                                                  ec);
+        ASSERT_FALSE(ec) << ec.message();
+        UseSmallScreen();
         zvp::Paths::SetBundleResourceDir(bundle_dir_.Path());
     }
 
