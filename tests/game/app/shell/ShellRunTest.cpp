@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,6 +54,31 @@ struct Step {
 };
 
 std::vector<Step> g_steps;
+
+// What of the game stack existed when the save record was made: everything the game host
+// builds before it (render device with its programs, screen matrix, fonts, pads, audio).
+struct BeforeSaveData {
+    bool seen = false;
+    int programs = 0;
+    bool screenMatrix = false;
+    bool fonts = false;
+    bool pads = false;
+    bool audio = false;
+};
+BeforeSaveData g_beforeSave;
+
+void NoteStackBeforeSaveData() {
+    TevraRenderImpl* render = g_tevraManager ? g_tevraManager->GetRender() : nullptr;
+    g_beforeSave.seen = true;
+    g_beforeSave.programs = render ? render->GetProgramCount() : 0;
+    if (render != nullptr) {
+        const TlMatrix expected = MakeScreenMatrix(GetDeviceProfile().screenWidth, GetDeviceProfile().screenHeight);
+        g_beforeSave.screenMatrix = std::memcmp(&expected, &render->GetScreenMatrix(), sizeof expected) == 0;
+    }
+    g_beforeSave.fonts = g_FontHelper != nullptr;
+    g_beforeSave.pads = tlPadGetPort(0) != nullptr;
+    g_beforeSave.audio = g_tlsndAudioSystem != nullptr;
+}
 // Logic steps queue something to draw unless the test says otherwise.
 int g_emptySteps = 0;
 bool g_drawRed = false;
@@ -106,7 +132,11 @@ protected:
         PauseRequestFlag = 0;
         PauseRequestCountdown = -1;
         GameZVSteps& steps = GetGameZVSteps();
-        steps.initSaveData = [] { Record('I'); };
+        g_beforeSave = BeforeSaveData{};
+        steps.initSaveData = [] {
+            NoteStackBeforeSaveData();
+            Record('I');
+        };
         steps.bootGame = [] { Record('B'); };
         steps.runGameFrame = RecordLogicStep;
         steps.syncSystemState = [] { Record('S'); };
@@ -182,6 +212,12 @@ TEST_F(ShellRun, LaunchBuildsTheGameStackInOrder) {
     EXPECT_EQ(seen.height, 750);
     EXPECT_EQ(seen.framebufferWidth, 1334);
     EXPECT_TRUE(seen.contextCurrent);
+    ASSERT_TRUE(g_beforeSave.seen);
+    EXPECT_EQ(g_beforeSave.programs, kShaderPassCount);
+    EXPECT_TRUE(g_beforeSave.screenMatrix);
+    EXPECT_TRUE(g_beforeSave.fonts);
+    EXPECT_TRUE(g_beforeSave.pads);
+    EXPECT_TRUE(g_beforeSave.audio);
     // The save record is made before the boot, both during the launch.
     ASSERT_GE(g_steps.size(), 2u);
     EXPECT_EQ(g_steps[0].kind, 'I');
