@@ -33,19 +33,21 @@ GlyphTable g_glyphTable12{"tables/newfont12.gly", 241, {}};
 struct FontFace {
     int slot;
     int font;
-    int textureRow; // row of the replacement-texture table naming the image and its size
+    int textureRow; // row of the replacement-texture table naming the image
+    int width;      // the image's size: the table's rows for the fonts give none
+    int height;
     GlyphTable* table;
 };
 
 const FontFace kLatinFaces[] = {
-    {58, 0, 589, &g_glyphTable1},
-    {59, 1, 590, &g_glyphTable2},
-    {60, 2, 591, &g_glyphTable3},
-    {61, 3, 592, &g_glyphTable3},
+    {58, 0, 589, 512, 352, &g_glyphTable1},
+    {59, 1, 590, 512, 320, &g_glyphTable2},
+    {60, 2, 591, 256, 256, &g_glyphTable3},
+    {61, 3, 592, 1, 1, &g_glyphTable3},
 };
 const FontFace kRussianFaces[] = {
-    {68, 10, 599, &g_glyphTable11},
-    {69, 11, 600, &g_glyphTable12},
+    {68, 10, 599, 512, 1024, &g_glyphTable11},
+    {69, 11, 600, 512, 1024, &g_glyphTable12},
 };
 
 constexpr int kGlyphRecordBytes = 20;
@@ -81,7 +83,9 @@ void RegisterFace(const FontFace& face) {
     if (image.rfind("newtexture/", 0) != 0) image = "newtexture/" + image;
     const std::string path = GetResourcePath(image);
     LoadGlyphTable(face.table);
-    tlLoadFont(face.slot, face.font, path.c_str(), info->width, info->height, info->hasAlpha, face.table->glyphs,
+    const int width = info->width != 0 ? info->width : face.width;
+    const int height = info->height != 0 ? info->height : face.height;
+    tlLoadFont(face.slot, face.font, path.c_str(), width, height, info->hasAlpha, face.table->glyphs,
                face.table->loaded);
 }
 

@@ -15,7 +15,12 @@ constexpr int kHtmlPagePauseIndex = 1;
 constexpr unsigned kFlexibleWidthAndHeight = 18;
 constexpr double kBarButtonWidth = 70;
 
-std::shared_ptr<WebViewController> g_currentWebViewController;
+// Never destroyed: a page still on screen when the process ends must not call back into
+// the framework and the view controller while their statics are being torn down.
+std::shared_ptr<WebViewController>& CurrentSlot() {
+    static auto* slot = new std::shared_ptr<WebViewController>();
+    return *slot;
+}
 
 // The bundle's page folder; pages are stored under lower-case names like all game data.
 std::string HtmlFolder() { return zvp::Paths::BundleResourceDir() + "/data/html"; }
@@ -74,7 +79,10 @@ void WebViewController::OnPresented() {
 
 void WebViewController::closeButtonTapped() {
     std::weak_ptr<WebViewController> self = SharedAs<WebViewController>();
-    DismissViewController(true, [self] {
+    // The page sits in a navigation controller: that is what was presented.
+    std::shared_ptr<zvp::ViewController> presented = zvp::NavigationControllerOf(*this);
+    if (!presented) presented = SharedAs<zvp::ViewController>();
+    presented->DismissViewController(true, [self] {
         auto vc = self.lock();
         if (!vc || !vc->holdsPause_) return;
         vc->holdsPause_ = false;
@@ -124,7 +132,7 @@ void OpenLegalDocument(WyxExtension::App* app, int document) {
 void ShowWebPage(const std::string& pageName) {
     auto controller = std::make_shared<WebViewController>();
     controller->htmlFileName = pageName;
-    g_currentWebViewController = controller;
+    CurrentSlot() = controller;
     auto navigation = std::make_shared<zvp::NavigationController>(controller);
     navigation->SetModalPresentationStyle(0);
 
@@ -142,4 +150,4 @@ void ShowWebPage(const std::string& pageName) {
     }
 }
 
-std::shared_ptr<WebViewController> GetCurrentWebViewController() { return g_currentWebViewController; }
+std::shared_ptr<WebViewController> GetCurrentWebViewController() { return CurrentSlot(); }

@@ -34,7 +34,7 @@ constexpr const char* kStoreId = "000000000";                              // 9 
 constexpr const char* kPlacementA = "1000001";                             // 7 digits
 constexpr const char* kPlacementB = "1000002";
 constexpr const char* kSdkKey =
-    "placeholder-sdk-key_0000000000000000000000000000000000000000000000000000000000000000000";
+    "placeholder-sdk-key_000000000000000000000000000000000000000000000000000000000000000000";
 
 // Entries 1..80 (index 0 unused).
 constexpr const char* kConfigTable[81] = {
