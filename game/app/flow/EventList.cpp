@@ -136,7 +136,8 @@ void event_heap_free(void* payload) {
     if (block != heap_start) {
         const int32_t below = ReadTag(block - kHeapHeaderSize);
         if (below >= 0) {
-            uint8_t* lower = block - kHeapHeaderSize - below - kHeapHeaderSize;
+            // The trailer holds size + 8: the distance from it back to its block's start.
+            uint8_t* lower = block - kHeapHeaderSize - below;
             Unlink(lower);
             size += ReadTag(lower) + int32_t(kHeapBlockOverhead);
             block = lower;

@@ -6,6 +6,7 @@
 #define ZV_PENDING __attribute__((weak))
 
 ZV_PENDING void SetGameMode(int mode, int /*notify*/) { game_mode = mode; }
+ZV_PENDING int GetOriginalGameLanguage() { return 1; }
 
 ZV_PENDING void run_title_sequence() {}
 ZV_PENDING int32_t title_bike_flag = 0;
@@ -88,6 +89,12 @@ ZV_PENDING void initStartCamera() {}
 ZV_PENDING void updateGameCamera(int) {}
 ZV_PENDING float getCameraHeight() { return 0.0f; }
 ZV_PENDING void setScriptedCamera(int) {}
+ZV_PENDING void zorkyDash() {}
+ZV_PENDING void superDrift() {}
+ZV_PENDING void ultraDash() {}
+ZV_PENDING int32_t CameraViewRequest = 0;
+ZV_PENDING int32_t CameraViewRequestPosted = 0;
+ZV_PENDING int32_t WorldOptionFlag = 0;
 ZV_PENDING void initHud() {}
 ZV_PENDING void drawHud() {}
 ZV_PENDING void setPrintDepth(float) {}

@@ -6,8 +6,10 @@
 // once its module has landed.
 #include <cstdint>
 
-// Framework bridge: the one writer of the top-level mode.
+// Framework bridge: the one writer of the top-level mode, and the original game's own
+// language index (0 Japanese, 1 English) that it derives from the text language.
 void SetGameMode(int mode, int notify);
+int GetOriginalGameLanguage();
 
 // Title sequence and ending roll.
 void run_title_sequence();
@@ -91,6 +93,13 @@ void initStartCamera();
 void updateGameCamera(int type);
 float getCameraHeight();
 void setScriptedCamera(int type);
+// The controller triggers' special moves and the camera words the pad emulation writes.
+void zorkyDash();
+void superDrift();
+void ultraDash();
+extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate views
+extern int32_t CameraViewRequestPosted;
+extern int32_t WorldOptionFlag;
 void initHud();
 void drawHud();
 void setPrintDepth(float depth);

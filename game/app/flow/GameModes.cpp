@@ -26,7 +26,6 @@
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/emulation/texpack/tlRenderFix.h"
-#include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/world/WorldSound.h"
 
@@ -191,6 +190,16 @@ void boot_game() {
         tlSetDisplayMode(1);
     }
     tlInitLibraryHX();
+    // The pad emulation sits below the world: it reaches the special moves and the camera's
+    // view request through the links the game gives it.
+    TlPadWorldLinks links;
+    links.zorkyDash = zorkyDash;
+    links.superDrift = superDrift;
+    links.ultraDash = ultraDash;
+    links.cameraViewRequest = &CameraViewRequest;
+    links.cameraViewChanged = &CameraViewRequestPosted;
+    links.worldOptionFlag = &WorldOptionFlag;
+    tlPadSetWorldLinks(links);
     tlRegisterRenderHooks();
     tlsndCreateStreamHandler();
 
@@ -248,7 +257,7 @@ void selectPalMode() {
         case LOADING: {
             cursor = 0;
             load_sprite_bank("sprPAL.BIN", kConsoleSpritePalAddress, 190, "sprpal");
-            const int lang = int(GameLanguageIndex);
+            const int lang = GetOriginalGameLanguage();
             const char* bank = "sprPENG.BIN";
             const char* bankName = "sprpeng";
             if (lang == 2) bank = "sprPGER.BIN", bankName = "sprpger";
@@ -306,7 +315,7 @@ void run_game_frame() {
     if (!first_frame_done) {
         first_frame_done = true;
         for (PadState& pad : g_PadState) pad = kPadStateDefault;
-        non_japanese_flag = GameLanguageIndex != GAME_LANGUAGE_JAP ? 1 : 0;
+        non_japanese_flag = GetOriginalGameLanguage() != 0 ? 1 : 0;
         bindSceneTextures(SceneTextureList);
         for (PadState& pad : g_PadState) pad = kPadStateDefault;
     }
@@ -456,7 +465,7 @@ void mode_run_loading() {
 void run_warning_screen() {
     tlSetBackColor(0xFF000000, 0xFF000000, 0xFF000000);
     if (frame_count > 60) {
-        game_mode = GAME_MODE_TITLE;
+        SetGameMode(GAME_MODE_TITLE, 0);
         game_sub_state = 0;
     }
 }

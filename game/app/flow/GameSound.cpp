@@ -12,7 +12,6 @@
 #include "game/emulation/sound/StreamHandler.h"
 #include "game/emulation/storage/Adxf.h"
 #include "game/engine/media/Audio.h"
-#include "game/hostlink/GameGlobals.h"
 
 const int kRaceTracks[kRaceTrackCount] = {7, 5, 6, 4};
 
@@ -235,7 +234,7 @@ void set_voice_stream_pan(int /*channel*/) {}
 
 void draw_read_error_notice() {
     if (game_mode == GAME_MODE_TITLE && game_sub_state == 1) return;
-    if (GameLanguageIndex == GAME_LANGUAGE_JAP) {
+    if (GetOriginalGameLanguage() == 0) {
         drawCommonSprite(142, 370.0f, 335.0f);
         drawCommonSprite(143, 400.0f, 360.0f);
     } else {

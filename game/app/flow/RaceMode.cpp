@@ -244,69 +244,84 @@ void run_game_mode() {
     handler.run();
 }
 
+const RaceFrameStep kInitRaceSteps[kInitRaceStepCount] = {
+    {"setCameraStartCounter", false, nullptr,
+     [] {
+         setCameraStartCounter(2);
+         tlSetBackColor(kBlack, kBlack, kBlack);
+     }},
+    {"request_start_areas", false, in_box_challenge, request_start_areas},
+    {"load_all_stream_areas", false, nullptr, load_all_stream_areas},
+    {"load_taxi_sound_bank", false, [] { return !in_box_challenge() && !with_bike(); }, [] { load_taxi_sound_bank(); }},
+    {"restoreLight", false, nullptr,
+     [] {
+         restoreLight();
+         setUnderwaterTint(0);
+     }},
+    {"reset_event_heap", false, nullptr, reset_event_heap},
+    {"setWorldSeed", false, nullptr, [] { setWorldSeed(12345); }},
+    {"reset_title_prompt", false, [] { return game_mode != GAME_MODE_TITLE; }, reset_title_prompt},
+    {"initHud", false, nullptr, initHud},
+    {"initGameClock", false, nullptr, initGameClock},
+    {"initCollisionBodies", false, nullptr, [] { initCollisionBodies(getPlayerDriverIndex()); }},
+    {"initCourseCollision", false, nullptr,
+     [] {
+         switch (course_kind) {
+         case COURSE_ORIGINAL: initCourseCollision(1); break;
+         case COURSE_ARENA: initCourseCollision(mini_game_number == 15 ? 2 : mini_game_number); break;
+         default: initCourseCollision(0); break;
+         }
+     }},
+    {"initCourseScenery", false, nullptr,
+     [] {
+         initCourseScenery(course_kind == COURSE_ORIGINAL ? 1 : in_arena() ? 2 : 0);
+     }},
+    {"initCrowds", false, [] { return !in_arena(); }, [] { initCrowds(course_kind == COURSE_ORIGINAL ? 50 : 70); }},
+    {"setCrowdGroundKind", false, in_arena, [] { setCrowdGroundKind(0); }},
+    {"initPlayerCar", false, nullptr, initPlayerCar},
+    {"initBoxGame", false, in_box_challenge, initBoxGame},
+    {"initGameCamera", false, nullptr, [] { initGameCamera(0); }},
+    {"initStartCamera", false, [] { return !in_box_challenge(); }, initStartCamera},
+    {"resetDestMarker", false, nullptr, resetDestMarker},
+    {"initCustomers", false, [] { return !(in_arena() && mini_game_number < 4); }, initCustomers},
+    {"initRoadsideObjects", false, nullptr, initRoadsideObjects},
+    {"resetDestinationPanel", false, nullptr, resetDestinationPanel},
+    {"resetFlyerEvent", false, nullptr, resetFlyerEvent},
+    {"initRaceWorld", false, nullptr, initRaceWorld},
+    {"drawTrafficCars", false, nullptr, [] { drawTrafficCars(0); }},
+    {"updateTraffic", false, nullptr, [] { updateTraffic(0); }},
+    {"start_replay", false, nullptr,
+     [] {
+         start_replay(0);
+         run_demo_timeline(-2);
+         replay_flag = 0;
+     }},
+    {"setLightDirection", false, nullptr,
+     [] {
+         if (in_box_challenge() && mini_game_number == 1) {
+             setLightDirection(0x2200, 0x6100);
+             setLightMode(4);
+         } else {
+             setLightDirection(0x2200, 0x2900);
+             setLightMode(5);
+         }
+     }},
+    {"initFog", false, nullptr, initFog},
+    {"demo_start_variant", false, nullptr,
+     [] {
+         demo_start_variant = 0;
+         if ((play_mode == 0 || play_mode == 1) && with_bike()) {
+             demo_start_variant = 2;
+             title_bike_flag = 1;
+         }
+     }},
+};
+
 void init_race() {
-    setCameraStartCounter(2);
-    tlSetBackColor(kBlack, kBlack, kBlack);
-    if (in_box_challenge()) request_start_areas();
-    load_all_stream_areas();
-    if (!in_box_challenge() && !with_bike()) load_taxi_sound_bank();
-    restoreLight();
-    setUnderwaterTint(0);
-    reset_event_heap();
-    setWorldSeed(12345);
-    if (game_mode != GAME_MODE_TITLE) reset_title_prompt();
-    initHud();
-    initGameClock();
-    initCollisionBodies(getPlayerDriverIndex());
-    switch (course_kind) {
-    case COURSE_ORIGINAL:
-        initCourseCollision(1);
-        initCourseScenery(1);
-        initCrowds(50);
-        break;
-    case COURSE_ARENA:
-        initCourseCollision(mini_game_number == 15 ? 2 : mini_game_number);
-        initCourseScenery(2);
-        setCrowdGroundKind(0);
-        break;
-    default:
-        initCourseCollision(0);
-        initCourseScenery(0);
-        initCrowds(70);
-        break;
-    }
-    initPlayerCar();
-    if (in_box_challenge()) initBoxGame();
-    initGameCamera(0);
-    if (!in_box_challenge()) initStartCamera();
-    resetDestMarker();
-    if (!(in_arena() && mini_game_number < 4)) initCustomers();
-    initRoadsideObjects();
-    resetDestinationPanel();
-    resetFlyerEvent();
-    initRaceWorld();
-    drawTrafficCars(0);
-    updateTraffic(0);
-    start_replay(0);
-    run_demo_timeline(-2);
-    replay_flag = 0;
-    if (in_box_challenge() && mini_game_number == 1) {
-        setLightDirection(0x2200, 0x6100);
-        setLightMode(4);
-    } else {
-        setLightDirection(0x2200, 0x2900);
-        setLightMode(5);
-    }
-    initFog();
-    if (play_mode == 0 || play_mode == 1) {
-        if (with_bike()) {
-            demo_start_variant = 2;
-            title_bike_flag = 1;
-        } else {
-            demo_start_variant = 0;
-        }
-    } else {
-        demo_start_variant = 0;
+    for (const RaceFrameStep& step : kInitRaceSteps) {
+        if (step.when && !step.when()) continue;
+        flow_trace(step.name);
+        step.run();
     }
     game_sub_state += 1;
     state_frames = 0;

@@ -38,6 +38,9 @@ struct RaceFrameStep {
 };
 constexpr int kRaceFrameStepCount = 21;
 extern const RaceFrameStep kRaceFrameSteps[kRaceFrameStepCount];
+// The race set-up's steps in their order (none is a world step: all run).
+constexpr int kInitRaceStepCount = 31;
+extern const RaceFrameStep kInitRaceSteps[kInitRaceStepCount];
 
 // Frames the game-over text stays before the records entry opens.
 constexpr int kGameOverTextFrames = 120;

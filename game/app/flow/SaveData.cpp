@@ -5,7 +5,7 @@
 #include "game/app/flow/EventList.h"
 #include "game/emulation/storage/BackupMemory.h"
 
-const char kSaveFileName[] = "ZIPVANE_SAVE";
+const char kSaveFileName[] = "ZIPVANE_SYS";
 
 const uint8_t kSaveOptionDefaults[kSaveOptionCount] = {0x00, 0x04, 0x03, 0x03, 0x08, 0x02, 0x00, 0x01,
                                                        0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x02};
