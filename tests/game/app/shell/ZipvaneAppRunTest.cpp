@@ -3,6 +3,10 @@
 // drives the frames on the fixed-step clock. The game's own steps (the flow's boot, logic
 // step and end-of-frame step) are recorders here, so that the order of a frame and the
 // pacing can be watched; the emulation layer below is the real one.
+//
+// A launch registers the game with the framework, which happens once per process; the
+// bridge's own tests of that registration (WyxBridgeTest.cpp) are linked, and so run, before
+// this file's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
