@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
+#include "framework/core/GLBackground.h"
 #include "game/app/shell/EAGLView.h"
 #include "platform/device/Device.h"
 #include "platform/gl/EAGLContext.h"
@@ -58,6 +60,8 @@ TEST_F(ShellGLView, FramebufferComesFromTheLayerAndIsLeftToTheDevice) {
     EXPECT_EQ(zvp::EAGLContext::CurrentContext(), context);
     EXPECT_EQ(Binding(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(view->defaultFramebuffer()));
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    // The framework's paused-game snapshot reads this renderbuffer.
+    EXPECT_EQ(WyxExtension::__wyx_ios_render_buffer_id, view->colorRenderbuffer());
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 1334);
@@ -97,6 +101,22 @@ TEST_F(ShellGLView, FramebufferComesFromTheLayerAndIsLeftToTheDevice) {
     EXPECT_EQ(view->colorRenderbuffer(), 0u);
     EXPECT_EQ(zvp::EAGLContext::CurrentContext(), nullptr);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ShellGLView, AnIncompleteFramebufferIsLoggedAndStillRegistered) {
+    // A view of no size gives its colour renderbuffer no storage.
+    auto view = std::make_shared<EAGLView>(zvp::Rect(0, 0, 0, 0));
+    auto context = zvp::EAGLContext::Create(zvp::EAGLRenderingAPI::OpenGLES2);
+    ASSERT_TRUE(context);
+    view->setContext(context);
+    WyxExtension::__wyx_ios_render_buffer_id = 0;
+    testing::internal::CaptureStderr();
+    view->setFramebuffer();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Failed to make complete framebuffer object"), std::string::npos) << log;
+    EXPECT_NE(view->colorRenderbuffer(), 0u);
+    EXPECT_EQ(WyxExtension::__wyx_ios_render_buffer_id, view->colorRenderbuffer());
+    glGetError(); // the storage request of a zero-size layer was refused
 }
 
 TEST_F(ShellGLView, TabletsKeepTheirPointSize) {
