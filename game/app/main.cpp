@@ -1,4 +1,12 @@
-// Entry point of the program; the host (game/app/host) owns everything after this.
-#include "game/app/host/Host.h"
+// Entry point of the program; the host (game/app/host) owns everything after this, and the
+// application it runs is the game's own delegate.
+#include <memory>
 
-int main(int argc, char** argv) { return zv::host::RunHost(argc, argv); }
+#include "game/app/host/Host.h"
+#include "game/app/shell/ZipvaneAppDelegate.h"
+
+int main(int argc, char** argv) {
+    return zv::host::RunHost(argc, argv, [](const zv::host::HostOptions&) -> std::unique_ptr<zvp::ApplicationDelegate> {
+        return std::make_unique<ZipvaneAppDelegate>();
+    });
+}

@@ -287,11 +287,18 @@ bool EAGLContext::PresentRenderbuffer(unsigned int target) {
         return false;
     }
     glFinish();
+    std::shared_ptr<EAGLLayer> layer = it->second.layer.lock();
     if (ScreenCapture::Wanted()) {
         RgbaImage frame;
-        if (Impl::ReadBack(rb, w, h, &frame)) ScreenCapture::Store(std::move(frame));
+        if (Impl::ReadBack(rb, w, h, &frame)) {
+            // An opaque layer shows its colours only, whatever the alpha channel holds (the
+            // game writes no alpha at all).
+            if (layer && layer->IsOpaque())
+                for (size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 0xFF;
+            ScreenCapture::Store(std::move(frame));
+        }
     }
-    if (auto layer = it->second.layer.lock()) layer->CountPresent();
+    if (layer) layer->CountPresent();
     return true;
 }
 

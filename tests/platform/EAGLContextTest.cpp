@@ -119,6 +119,22 @@ TEST_F(EAGLContextTest, PresentReadsBackOnlyWhenAskedAndKeepsBindingsAndErrors) 
     EXPECT_GL_OK();
 }
 
+TEST_F(EAGLContextTest, AnOpaqueLayerIsCapturedOpaque) {
+    for (bool opaque : {true, false}) {
+        zvt::HeadlessGL gl;
+        ASSERT_TRUE(gl.Init(4, 4)) << gl.Error();
+        gl.Layer()->SetOpaque(opaque);
+        glClearColor(0.0f, 1.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindRenderbuffer(GL_RENDERBUFFER, gl.ColorRenderbuffer());
+        ScreenCapture::SetMode(ScreenCapture::Mode::NextPresent);
+        ASSERT_TRUE(gl.Context()->PresentRenderbuffer(GL_RENDERBUFFER));
+        ASSERT_TRUE(ScreenCapture::HasFrame());
+        EXPECT_EQ(ScreenCapture::LastFrame().At(1, 2), opaque ? 0x00ff00ffu : 0x00ff0000u) << opaque;
+        ScreenCapture::Reset();
+    }
+}
+
 TEST_F(EAGLContextTest, StorageAndPresentRefuseWhatHasNoDrawable) {
     auto ctx = EAGLContext::Create(EAGLRenderingAPI::OpenGLES2);
     ASSERT_TRUE(ctx) << EAGLContext::CreationError();

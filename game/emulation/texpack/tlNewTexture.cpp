@@ -93,6 +93,12 @@ const std::map<int, TlNewTextureLoaded>& tlGetLoadedNewTextures() { return g_loa
 void tlSetLowMemoryQuery(TlLowMemoryQuery query) { g_lowMemoryQuery = query != nullptr ? query : &IsLowMemory; }
 int tlGetNewTextureFormat() { return tlKeepTextures32() ? 2 : 7; }
 
+void tlReleaseNewTexturePacks() {
+    g_packMap.clear();
+    g_languagePacker.reset();
+    g_commonPacker.reset();
+}
+
 void tlLoadNewTexturePacks() {
     // A second call must not leave the map pointing into packs it closes.
     g_packMap.clear();

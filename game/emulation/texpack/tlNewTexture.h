@@ -78,6 +78,8 @@ int tlGetNewTextureFormat();
 // Opens the common pack and the pack of GameLanguageIndex and maps their images by id.
 // A second call closes the packs of the first.
 void tlLoadNewTexturePacks();
+// Destroys the two pack readers and forgets the images mapped into them (teardown).
+void tlReleaseNewTexturePacks();
 void tlLoadNewTexture(int id, int row, int offset);
 void tlLoadNewTextureEx(int id, int row, int offset);
 int tlFreeNewTexture(int id);

@@ -99,9 +99,10 @@ TEST_F(ZipvaneProgramTest, ThreeFixedStepFramesWriteAScreenshotOfTheScreenSize) 
     ASSERT_TRUE(zvt::ReadPng(shot, &img, &err)) << err;
     EXPECT_EQ(img.width, 97);
     EXPECT_EQ(img.height, 65);
-    // Every tick draws, the first included: the picture is the third frame's.
-    EXPECT_EQ(img.At(0, 0), FrameColor(2));
-    EXPECT_EQ(img.At(96, 64), FrameColor(2));
+    // The game's own frame, not the host's placeholder: opaque, whatever it shows.
+    EXPECT_NE(img.At(0, 0), FrameColor(2));
+    EXPECT_EQ(img.At(0, 0) & 0xFFu, 0xFFu);
+    EXPECT_EQ(img.At(96, 64) & 0xFFu, 0xFFu);
 
     struct stat st;
     EXPECT_EQ(::stat(docs.c_str(), &st), 0) << "the Documents folder is created";
@@ -157,20 +158,29 @@ TEST_F(ZipvaneProgramTest, HelpListsEveryOption) {
     }
 }
 
-TEST_F(ZipvaneProgramTest, TheSavedPictureIsTheLastOfTheFramesAskedFor) {
+TEST_F(ZipvaneProgramTest, TheFirstTickBelongsToTheSplashVideo) {
+    // The game's first frame starts the framework's splash video and presents nothing; the
+    // game draws from the next tick on (the splash ends at once with no video in the data).
+    // Which frame is saved is the host's business, tested with its placeholder delegate.
     struct Case {
         const char* frames;
-        uint64_t lastFrame;
+        int status;
     };
-    const Case cases[] = {{"1", 0}, {"300", 299}};
+    const Case cases[] = {{"1", 1}, {"2", 0}, {"300", 0}};
     for (const Case& c : cases) {
         const std::string shot = dir + "/shot" + c.frames + ".png";
         Outcome o = Run({"--fixed-step", "--frames", c.frames, "--size", "8x8", "--documents", dir + "/docs",
                          "--screenshot", shot});
-        ASSERT_EQ(o.status, 0) << c.frames << ": " << o.err;
+        ASSERT_EQ(o.status, c.status) << c.frames << ": " << o.err;
         zvp::RgbaImage img;
+        if (c.status != 0) {
+            EXPECT_NE(o.err.find("presented nothing"), std::string::npos) << o.err;
+            EXPECT_FALSE(zvt::ReadPng(shot, &img)) << c.frames;
+            continue;
+        }
         ASSERT_TRUE(zvt::ReadPng(shot, &img)) << c.frames;
-        EXPECT_EQ(img.At(0, 0), FrameColor(c.lastFrame)) << "--frames " << c.frames;
+        EXPECT_EQ(img.width, 8);
+        EXPECT_EQ(img.At(0, 0) & 0xFFu, 0xFFu) << "--frames " << c.frames;
     }
 }
 

@@ -1,0 +1,80 @@
+#include "game/app/shell/GameHost.h"
+
+#include "framework/core/App.h"
+#include "game/app/shell/FontHelper.h"
+#include "game/app/shell/GameZV.h"
+#include "game/app/shell/WyxBridge.h"
+#include "game/app/shell/ZipvaneViewController.h"
+#include "game/emulation/memory/MainMemory.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/emulation/sound/AudioSystem.h"
+#include "game/emulation/sound/Sound.h"
+#include "game/emulation/sound/SoundEffects.h"
+#include "game/emulation/storage/Adxf.h"
+#include "game/emulation/texpack/tlNewTexture.h"
+#include "game/engine/input/Input.h"
+#include "game/hostlink/GameHostWords.h"
+
+uint8_t PauseRequestFlag = 0;
+int32_t ControllerPausePress = 0;
+uint8_t BackButtonRequest = 0;
+int32_t MusicPickerState = -1;
+uint8_t GameHostFirstFrameDone = 0;
+
+void GameHostInit(void* layer, int width, int height) {
+    GameZV::Init(&g_GameZV, layer, width, height);
+    SetupWyxExtensionOnce(GetAppInstance());
+}
+
+void GameHostFrame() {
+    // The first call starts the framework's splash video; the game waits until it ends.
+    if (WyxExtension::App::playKavoLogo()) return;
+    if (WyxExtension::App::isGamePause()) return;
+    if (!GameHostFirstFrameDone) {
+        GameHostFirstFrameDone = 1;
+        SetAdvState(2);
+    }
+    GameZV::Update(&g_GameZV);
+}
+
+void GameHostShutdown() {
+    GameZV::Shutdown(&g_GameZV);
+    tlReleaseNewTexturePacks();
+    tlDetachSceneTexture(nullptr);
+    delete g_FontHelper;
+    g_FontHelper = nullptr;
+    tlPadFree();
+    tlsndStreamShutdown();
+    TermSE();
+    tlsndDestroySystem();
+    // The next start-up decides afresh whether sound is ready.
+    g_tlsndSoundOn = 0;
+    ADXF_FreeAllPartitions();
+    if (GameInput != nullptr) {
+        GameInput->Shutdown();
+        delete GameInput;
+        GameInput = nullptr;
+    }
+    tlShutdownLibrary();
+}
+
+void UpdateAudioAndPresent() {
+    if (g_tlsndAudioSystem != nullptr) g_tlsndAudioSystem->Update();
+    PresentFrame();
+}
+
+void PresentFrame() {
+    if (g_CurrentViewController) g_CurrentViewController->present();
+}
+
+void MusicPauseResumeBridge(int resume, int kind) {
+    if (!g_CurrentViewController) return;
+    if (resume != 0)
+        g_CurrentViewController->musicResume(kind);
+    else
+        g_CurrentViewController->musicPause(kind);
+}
+
+void ResetTouchBridge() {
+    if (g_CurrentViewController) g_CurrentViewController->resetTouch();
+}

@@ -1,0 +1,274 @@
+#include "game/app/shell/ZipvaneViewController.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "framework/core/Exports.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/shell/EAGLView.h"
+#include "game/app/shell/GameHost.h"
+#include "game/app/shell/WyxBridge.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/emulation/pad/TlPadMenu.h"
+#include "game/hostlink/GameGlobals.h"
+#include "platform/device/Device.h"
+#include "platform/gamecontroller/GameController.h"
+#include "platform/time/HostClock.h"
+#include "platform/uikit/AudioSession.h"
+#include "platform/uikit/Screen.h"
+
+std::shared_ptr<ZipvaneViewController> g_CurrentViewController;
+uint8_t MusicPausedFlag = 0;
+
+namespace {
+
+// The frame clock of the driver: the time base and the host time of the last tick.
+struct FrameClock {
+    bool started = false;
+    zvp::TimebaseInfo timebase = {1, 1};
+    uint64_t lastTick = 0;
+};
+FrameClock s_frameClock;
+
+struct LanguageRow {
+    const char* language;
+    const char* prefix;
+    const char* code;
+    LanguageChoice choice;
+};
+constexpr LanguageRow kLanguageRows[] = {
+    {"en", "en", "eng", {1, 0}}, {"ja", "ja", "jpn", {0, 1}},   {"de", "de", "deu", {2, 2}},
+    {"fr", "fr", "fra", {3, 3}}, {"es", "es", "spa", {4, 4}},   {"it", "it", "ita", {5, 5}},
+    {"pt", "pt", "por", {6, 6}}, {"ru", "ru", "rus", {11, 11}}, {"ko", "ko", "kor", {10, 10}},
+};
+
+void ShellLog(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+} // namespace
+
+LanguageChoice ChooseLanguage(const std::string& preferred) {
+    const std::string prefix = preferred.substr(0, 2);
+    for (const LanguageRow& row : kLanguageRows) {
+        if (preferred == row.language || prefix == row.prefix || preferred == row.code) return row.choice;
+    }
+    if (preferred == "zh-Hans") return {8, 8};
+    if (preferred == "zh-Hant") return {9, 9};
+    return {1, 0};
+}
+
+float HostTicksToSeconds(uint64_t ticks, zvp::TimebaseInfo timebase) {
+    const uint32_t denom = timebase.denom != 0 ? timebase.denom : 1;
+    const unsigned __int128 nanos = static_cast<unsigned __int128>(ticks) * timebase.numer / denom;
+    const unsigned __int128 micros = nanos / 1000u;
+    const uint32_t held = micros > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                                        : static_cast<uint32_t>(micros);
+    return static_cast<float>(held) / 1000000.0f;
+}
+
+ZipvaneViewController::~ZipvaneViewController() { dealloc(); }
+
+void ZipvaneViewController::LoadView() {
+    // What the application's interface file makes: the GL view filling the screen.
+    SetView(std::make_shared<EAGLView>(zvp::Screen::MainBounds()));
+}
+
+std::shared_ptr<EAGLView> ZipvaneViewController::glView() {
+    return IsViewLoaded() ? std::dynamic_pointer_cast<EAGLView>(GetView()) : nullptr;
+}
+
+void ZipvaneViewController::ViewDidLoad() {
+    Wyx_iOS_Main_VC::ViewDidLoad();
+
+    atomExIsPlaying = true;
+    g_CurrentViewController = SharedAs<ZipvaneViewController>();
+
+    m_gl_context = zvp::EAGLContext::Create(zvp::EAGLRenderingAPI::OpenGLES2);
+    if (!m_gl_context)
+        ShellLog("Failed to create ES context");
+    else if (!zvp::EAGLContext::SetCurrentContext(m_gl_context))
+        ShellLog("Failed to set ES context current");
+
+    std::shared_ptr<EAGLView> view = glView();
+    if (view) {
+        view->setContext(m_gl_context);
+        view->setFramebuffer();
+    }
+
+    const std::vector<std::string> languages = zvp::Locale::PreferredLanguages();
+    const LanguageChoice language = ChooseLanguage(languages.empty() ? std::string() : languages.front());
+    GameLanguageIndex = static_cast<GameLanguage>(language.gameLanguage);
+    SetTextLanguage(language.textLanguage);
+
+    // The game always sees landscape dimensions.
+    const zvp::Rect frame = GetView()->Frame();
+    const double scale = GetView()->ContentScaleFactor();
+    const double longSide = std::max(frame.size.width, frame.size.height);
+    const double shortSide = std::min(frame.size.width, frame.size.height);
+    const int width = static_cast<int>(longSide * scale);
+    const int height = static_cast<int>(shortSide * scale);
+
+    GameHostInit(nullptr, width, height);
+    SetMusicPauseResumeBridge([](bool resume, int kind) { MusicPauseResumeBridge(resume ? 1 : 0, kind); });
+    SetResetTouchBridge([] { ResetTouchBridge(); });
+
+    disableTouchEvent();
+    GetView()->SetBackgroundColor(zvp::Color{0, 0, 0, 1});
+
+    std::weak_ptr<ZipvaneViewController> weak = SharedAs<ZipvaneViewController>();
+    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
+    connectObserver = centre.AddObserver(zvp::kControllerDidConnectNotification, nullptr, zvp::DeliveryQueue::Main,
+                                         [weak](const zvp::Notification&) {
+                                             auto self = weak.lock();
+                                             if (self && zvp::GameController::Controllers().size() == 1)
+                                                 self->joystickConnected();
+                                         });
+    disconnectObserver = centre.AddObserver(zvp::kControllerDidDisconnectNotification, nullptr,
+                                            zvp::DeliveryQueue::Main, [weak](const zvp::Notification&) {
+                                                auto self = weak.lock();
+                                                if (self && zvp::GameController::Controllers().empty())
+                                                    self->joystickDisconnected();
+                                            });
+    if (!zvp::GameController::Controllers().empty()) {
+        ShellLog("toggleHardwareController");
+        toggleHardwareController(1);
+    }
+}
+
+void ZipvaneViewController::ViewWillAppear(bool animated) {
+    Wyx_iOS_Main_VC::ViewWillAppear(animated);
+    m_isFocused = true;
+    startTimer();
+}
+
+void ZipvaneViewController::ViewWillDisappear(bool animated) {
+    Wyx_iOS_Main_VC::ViewWillDisappear(animated);
+    resetTouch();
+    stopTimer();
+    m_isFocused = false;
+}
+
+void ZipvaneViewController::viewDidUnload() {
+    if (m_gl_context && zvp::EAGLContext::CurrentContext() == m_gl_context)
+        zvp::EAGLContext::SetCurrentContext(nullptr);
+    m_gl_context.reset();
+}
+
+void ZipvaneViewController::startTimer() {
+    if (!m_pTimer) {
+        std::weak_ptr<ZipvaneViewController> weak = SharedAs<ZipvaneViewController>();
+        m_pTimer = zvp::Timer::Scheduled(0.001, true, [weak](zvp::Timer&) {
+            if (auto self = weak.lock()) self->drawFrame();
+        });
+    }
+    m_PauseFlag = false;
+}
+
+void ZipvaneViewController::stopTimer() { m_PauseFlag = true; }
+
+void ZipvaneViewController::drawFrame() {
+    if (m_PauseFlag) return;
+
+    if (!s_frameClock.started) {
+        s_frameClock.started = true;
+        s_frameClock.timebase = zvp::AbsoluteTimebase();
+        s_frameClock.lastTick = zvp::AbsoluteTime();
+    }
+    const uint64_t now = zvp::AbsoluteTime();
+    const float dt = HostTicksToSeconds(now - s_frameClock.lastTick, s_frameClock.timebase);
+    s_frameClock.lastTick = now;
+    const uint64_t frameStart = zvp::AbsoluteTime();
+
+    // A controller's pause button has no release: the press lasts one frame.
+    if (ControllerPausePress == 2) {
+        tlPadMenuButton(kJoyPause, true);
+        ControllerPausePress = 1;
+    } else if (ControllerPausePress == 1) {
+        tlPadMenuButton(kJoyPause, false);
+        ControllerPausePress = 0;
+    }
+
+    if (std::shared_ptr<EAGLView> view = glView()) view->setFramebuffer();
+    GameHostFrame();
+    __c_wyx_ios_sync_gl_thread(dt);
+
+    if (BackButtonRequest == 1) BackButtonRequest = 0;
+
+    const float work = HostTicksToSeconds(zvp::AbsoluteTime() - frameStart, s_frameClock.timebase);
+    if (work < kFrameSeconds) {
+        const auto micros = static_cast<uint32_t>((kFrameSeconds - work) * 1000000.0f);
+        zvp::HostClock::Sleep(micros / 1000000.0);
+    }
+}
+
+void ZipvaneViewController::present() {
+    if (std::shared_ptr<EAGLView> view = glView()) view->presentFramebuffer();
+}
+
+void ZipvaneViewController::resetTouch() {
+    for (const void*& slot : m_id) slot = nullptr;
+}
+
+void ZipvaneViewController::disableTouchEvent() { m_disableTouchStartTime = zvp::SystemUptime(); }
+
+void ZipvaneViewController::enableTouchEvent() {
+    m_disableTouchEndTime = zvp::SystemUptime();
+    for (const void*& slot : m_id) slot = nullptr;
+}
+
+void ZipvaneViewController::musicPause(int /*kind*/) {
+    if (MusicPausedFlag) return;
+    MusicPausedFlag = 1;
+}
+
+void ZipvaneViewController::musicResume(int /*kind*/) {
+    if (!MusicPausedFlag) return;
+    MusicPausedFlag = 0;
+}
+
+void ZipvaneViewController::toggleHardwareController(int flag) {
+    if (flag == 0) return;
+    const auto controllers = zvp::GameController::Controllers();
+    if (controllers.empty()) return;
+    controller = controllers.front();
+    if (controller->GetGamepad()) {
+        controller->SetControllerPausedHandler([](zvp::GameController&) { ControllerPausePress = 2; });
+    }
+}
+
+void ZipvaneViewController::joystickConnected() {
+    NoGameControllerFlag = 0;
+    toggleHardwareController(1);
+    ShellLog("joystickConnected");
+}
+
+void ZipvaneViewController::joystickDisconnected() {
+    NoGameControllerFlag = 1;
+    ShellLog("joystickDisconnected");
+}
+
+void ZipvaneViewController::audioSessionSetActive(bool flag) {
+    zvp::AudioSession::Shared().SetActive(flag, 0, nullptr);
+}
+
+void ZipvaneViewController::dealloc() {
+    if (deallocated_) return;
+    deallocated_ = true;
+    audioSessionSetActive(false);
+    // The timer would otherwise keep firing into a controller that has gone.
+    if (m_pTimer) m_pTimer->Invalidate();
+    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
+    if (connectObserver != 0) centre.RemoveObserver(connectObserver);
+    if (disconnectObserver != 0) centre.RemoveObserver(disconnectObserver);
+    connectObserver = disconnectObserver = 0;
+
+    if (m_gl_context) zvp::EAGLContext::SetCurrentContext(m_gl_context);
+    GameHostShutdown();
+    if (std::shared_ptr<EAGLView> view = glView()) view->setContext(nullptr);
+    if (m_gl_context && zvp::EAGLContext::CurrentContext() == m_gl_context)
+        zvp::EAGLContext::SetCurrentContext(nullptr);
+    m_gl_context.reset();
+    s_frameClock = FrameClock{};
+}
