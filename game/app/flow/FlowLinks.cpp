@@ -1,12 +1,12 @@
-// Weak stand-ins for what later modules define; see FlowLinks.h.
+// Stand-ins for what later modules define; see FlowLinks.h.
 #include "game/app/flow/FlowLinks.h"
 
 #include "game/app/flow/GameModes.h"
 
-#define ZV_PENDING __attribute__((weak))
-
-ZV_PENDING void SetGameMode(int mode, int /*notify*/) { game_mode = mode; }
-ZV_PENDING int GetOriginalGameLanguage() { return 1; }
+// Plain definitions, not weak ones: a module that lands with the real function then fails
+// to link until its stand-in here is removed, instead of one of the two being picked
+// silently by the order the archive's objects happen to be pulled in.
+#define ZV_PENDING
 
 ZV_PENDING void run_title_sequence() {}
 ZV_PENDING int32_t title_bike_flag = 0;
@@ -114,7 +114,6 @@ ZV_PENDING void initResults(int) {}
 // With no results screen the results end at once.
 ZV_PENDING void updateResults() { game_sub_state = 2; }
 
-ZV_PENDING int32_t RacePausedFlag = 0;
 ZV_PENDING void RunRaceOverlayMenu() {}
 ZV_PENDING void OpenRecordsEntryMenu(int) {}
 ZV_PENDING void RequestSave(int) {}

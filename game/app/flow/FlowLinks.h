@@ -1,15 +1,12 @@
 #pragma once
 // What the flow calls of modules that land later (title and demo, loaders, world, menus,
-// framework bridge). Each has a weak stand-in in FlowLinks.cpp that does nothing (or the
-// least the flow needs); the module that owns a name defines it for real and its definition
-// replaces the stand-in, so the flow's tables never have a silent gap. Remove a stand-in
-// once its module has landed.
+// framework bridge). Each has a stand-in in FlowLinks.cpp that does nothing (or the least
+// the flow needs), so the flow's tables never have a silent gap. A module that lands with
+// the real definition removes its stand-in (the link fails until it does).
 #include <cstdint>
 
-// Framework bridge: the one writer of the top-level mode, and the original game's own
-// language index (0 Japanese, 1 English) that it derives from the text language.
-void SetGameMode(int mode, int notify);
-int GetOriginalGameLanguage();
+#include "game/app/shell/WyxBridge.h"
+#include "game/menus/MenuEngine.h"
 
 // Title sequence and ending roll.
 void run_title_sequence();
@@ -118,8 +115,7 @@ void drawGameOverText();
 void initResults(int driverIndex);
 void updateResults();
 
-// Menus.
-extern int32_t RacePausedFlag;
+// Menus (RacePausedFlag is the menu engine's).
 void RunRaceOverlayMenu();
 void OpenRecordsEntryMenu(int flag);
 void RequestSave(int flag);
