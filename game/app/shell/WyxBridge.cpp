@@ -345,6 +345,16 @@ void SetupWyxExtensionOnce(WyxExtension::App* app) {
     SetupWyxExtension();
 }
 
+void ResetWyxBridgeForTests() {
+    g_setupDone = false;
+    g_touchDisabled = 0;
+    g_advState = 12;
+    g_textLanguage = 0;
+    g_originalGameLanguage = 1;
+    g_notificationSlotsFilled = false;
+    for (const char*& text : g_notificationTexts) text = nullptr;
+}
+
 void AppActiveGame(WyxExtension::App* app, bool active, int index) {
     (void)app;
     using App = WyxExtension::App;

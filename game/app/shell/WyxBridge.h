@@ -27,6 +27,10 @@ void OnPlaySound(bool play, WyxExtension::App::AUDIO_INTERRUPT kind);
 WyxExtension::App* GetAppInstance();
 // The framework set-up, the first time only.
 void SetupWyxExtensionOnce(WyxExtension::App* app);
+// Tests: the bridge's own process-wide state back to program load (set-up not done, touches
+// enabled, ads state 12, notification texts not yet fetched, text language 0), so that a
+// test that registers with the framework finds it as a fresh process would, in any order.
+void ResetWyxBridgeForTests();
 // Game pause reasons by index: 0 music picker, 1 HTML page screen (age-gate bit),
 // 2 game service, 3 external dialog, any other the game-service bit.
 void AppActiveGame(WyxExtension::App* app, bool active, int index);

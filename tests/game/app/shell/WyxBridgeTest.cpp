@@ -16,6 +16,7 @@
 #include "game/hostlink/GameHostWords.h"
 #include "platform/device/Device.h"
 #include "tests/framework/core/FrameworkFixture.h"
+#include "tests/game/app/shell/ShellFixture.h"
 #include "tests/support/TempFolders.h"
 
 namespace {
@@ -203,6 +204,9 @@ private:
 class WyxBridgeFrameworkTest : public zvtest::FrameworkTest {
 protected:
     void SetUp() override {
+        // A launch of the whole program in another test of this run registers the game
+        // too; each test here starts from a process that has not.
+        zvtest::ForgetGameRegistration();
         zvtest::FrameworkTest::SetUp();
         g_music.clear();
         g_touchResets = 0;
@@ -215,6 +219,7 @@ protected:
         SetMusicPauseResumeBridge(nullptr);
         SetResetTouchBridge(nullptr);
         WyxExtension::Notification::INTERNAL_WYX_resetNotification();
+        zvtest::ForgetGameRegistration();
         zvtest::FrameworkTest::TearDown();
     }
     zvtest::TempFolders folders_;

@@ -4,9 +4,9 @@
 // step and end-of-frame step) are recorders here, so that the order of a frame and the
 // pacing can be watched; the emulation layer below is the real one.
 //
-// A launch registers the game with the framework, which happens once per process; the
-// bridge's own tests of that registration (WyxBridgeTest.cpp) are linked, and so run, before
-// this file's.
+// A launch registers the game with the framework, which a program does once per process:
+// every run here starts from a bridge and a framework put back to load time, so the tests
+// hold in any order (the bridge's own registration tests included).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,6 +44,7 @@
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/View.h"
+#include "tests/game/app/shell/ShellFixture.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
 
@@ -117,6 +118,7 @@ class ShellRun : public ::testing::Test {
 protected:
     void SetUp() override {
         zvtest::StartFixedStepHost();
+        zvtest::ForgetGameRegistration();
         ASSERT_FALSE(documents_.Path().empty());
         const char* source = std::getenv("ZV_SOURCE_DIR");
         bundle_ = std::string(source ? source : ".") + "/bundle";

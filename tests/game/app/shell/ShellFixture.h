@@ -1,0 +1,19 @@
+#pragma once
+// A program registers the game with the framework once per process. The shell's tests
+// launch the program, or register by hand, many times in one process and in any order; each
+// starts from the framework, its save file and the game's bridge as a fresh process has them.
+#include "framework/core/SaveFile.h"
+#include "game/app/shell/WyxBridge.h"
+#include "tests/framework/core/FrameworkFixture.h"
+
+namespace zvtest {
+
+inline void ForgetGameRegistration() {
+    ResetFramework();
+    // The save file is opened once per process, in the Documents folder of the moment.
+    WyxExtension::full_path_name.clear();
+    WyxExtension::_map_save_data.clear();
+    ResetWyxBridgeForTests();
+}
+
+} // namespace zvtest
