@@ -8,6 +8,7 @@
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/FontHelper.h"
 #include "game/app/shell/GameHost.h"
+#include "game/app/shell/MenuLinksSetup.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
@@ -22,7 +23,11 @@
 #include "game/engine/base/Log.h"
 #include "game/engine/base/Timer.h"
 #include "game/hostlink/GameHostWords.h"
+#include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/ResourcePaths.h"
+#include "game/menus/GuiController.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/UiData.h"
 
 GameZV g_GameZV;
 Quelm::Base::FrameCounter g_GameFrameCounter;
@@ -55,6 +60,9 @@ constexpr int32_t kGameKeyCodes[kPadKeyCount] = {120, 125, 122, 123, 27, 30, 29,
 
 // Extra logic steps a displayed frame may run while nothing is queued for drawing.
 constexpr int kMaxExtraLogicSteps = 11;
+
+// The GUI advances by one 60th of a second per displayed frame, whatever the profile.
+constexpr float kGuiFrameSeconds = 0.017f;
 
 void DefaultInitSaveData() { init_save_data(); }
 void DefaultBootGame() { boot_game(); }
@@ -91,6 +99,9 @@ void DrawFrame() {
     tlDrawBackground();
     tlBeginScene(0, 0);
     tlFlush();
+    // The widgets are updated and drawn over the game's picture, after its flush.
+    GuiUpdate(kGuiFrameSeconds);
+    GuiDraw();
     if (render != nullptr) render->EndFrame();
     UpdateAudioAndPresent();
 }
@@ -227,6 +238,17 @@ void GameZV::Init(GameZV* /*game*/, void* layer, int width, int height) {
     delete g_FontHelper;
     g_FontHelper = new FontHelper();
 
+    const int screenClass = GetDeviceProfile().screenClass;
+    const GuiDesignSize design = kGuiDesignSizes[screenClass];
+    CreateGuiController(render != nullptr ? render->GetDevice() : nullptr, design.width, design.height);
+    const UiFolderChoice folders = ChooseUiFolders(screenClass);
+    LangFileDirData::SetFolders(&g_UiData, GameLanguageIndex, folders.aspect, folders.baseFolder);
+    LangFileDirData::LoadUI(&g_UiData, "xml_ui");
+    JoyNavLoadData(&g_JoyNavigator);
+    InstallMenuLinks();
+    // The controller's back press comes to the frame driver as its back-button request.
+    JoyNavInstallPadLinks(&BackButtonRequest);
+
     if (render != nullptr) render->SetScreenMatrix(MakeScreenMatrix(width, height));
 
     tlPadInit();
@@ -245,6 +267,8 @@ void GameZV::Init(GameZV* /*game*/, void* layer, int width, int height) {
 }
 
 void GameZV::Update(GameZV* /*game*/) {
+    GuiProcessInput();
+
     if (PauseRequestCountdown > 0) {
         --PauseRequestCountdown;
     } else if (PauseRequestCountdown == 0) {
@@ -273,6 +297,7 @@ void GameZV::Update(GameZV* /*game*/) {
 
 void GameZV::Shutdown(GameZV* /*game*/) {
     UnmountPackages();
+    DestroyGuiController();
     delete g_LensFlareManager;
     g_LensFlareManager = nullptr;
 }

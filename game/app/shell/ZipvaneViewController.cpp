@@ -14,6 +14,7 @@
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/hostlink/GameGlobals.h"
+#include "game/menus/GuiCallbacks.h"
 #include "platform/device/Device.h"
 #include "platform/gamecontroller/GameController.h"
 #include "platform/time/HostClock.h"
@@ -194,7 +195,10 @@ void ZipvaneViewController::drawFrame() {
     GameHostFrame();
     __c_wyx_ios_sync_gl_thread(dt);
 
-    if (BackButtonRequest == 1) BackButtonRequest = 0;
+    if (BackButtonRequest == 1) {
+        HandleBackButton();
+        BackButtonRequest = 0;
+    }
 
     const float work = HostTicksToSeconds(zvp::AbsoluteTime() - frameStart, s_frameClock.timebase);
     if (work < kFrameSeconds) {

@@ -7,8 +7,10 @@
 // A launch registers the game with the framework, which a program does once per process:
 // every run here starts from a bridge and a framework put back to load time, so the tests
 // hold in any order (the bridge's own registration tests included).
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,9 +34,16 @@
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/emulation/sound/Sound.h"
+#include "game/engine/mgui/MMsgHandler.h"
+#include "game/engine/mgui/MWidget.h"
 #include "game/engine/rendercore/RenderDevice.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
+#include "game/menus/GuiCallbacks.h"
+#include "game/menus/GuiController.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/UiData.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gamecontroller/GameController.h"
@@ -52,10 +61,12 @@ namespace {
 
 // One call of the game's steps, as the recorders saw it.
 struct Step {
-    char kind;          // 'L' logic step, 'S' end-of-frame step, 'I' save data, 'B' boot
+    char kind;          // 'L' logic step, 'S' end-of-frame step, 'I' save data, 'B' boot,
+                        // 'U' and 'R' the GUI's update and drawing (seen by a probe widget)
     uint64_t tick;      // the application's tick
     bool suspended;     // drawing suspended during the step
     uint64_t presented; // frames presented before the step
+    size_t queuedTouches = 0;
 };
 
 std::vector<Step> g_steps;
@@ -69,6 +80,9 @@ struct BeforeSaveData {
     bool fonts = false;
     bool pads = false;
     bool audio = false;
+    bool gui = false;
+    int guiWidth = 0, guiHeight = 0;
+    std::string uiLanguage, uiAspect, uiBase;
 };
 BeforeSaveData g_beforeSave;
 
@@ -83,6 +97,12 @@ void NoteStackBeforeSaveData() {
     g_beforeSave.fonts = g_FontHelper != nullptr;
     g_beforeSave.pads = tlPadGetPort(0) != nullptr;
     g_beforeSave.audio = g_tlsndAudioSystem != nullptr;
+    g_beforeSave.gui = g_GuiController != nullptr && GetGuiManager() != nullptr;
+    g_beforeSave.guiWidth = GuiDesignWidth;
+    g_beforeSave.guiHeight = GuiDesignHeight;
+    g_beforeSave.uiLanguage = g_UiData.languageFolder;
+    g_beforeSave.uiAspect = g_UiData.aspectFolder;
+    g_beforeSave.uiBase = g_UiData.baseFolder;
 }
 // Logic steps queue something to draw unless the test says otherwise.
 int g_emptySteps = 0;
@@ -96,7 +116,51 @@ uint64_t Presented() {
 
 uint64_t Tick() { return zvp::Application::Shared() ? zvp::Application::Shared()->Tick() : 0; }
 
-void Record(char kind) { g_steps.push_back({kind, Tick(), tlIsSuspended() != 0, Presented()}); }
+size_t QueuedTouches() {
+    Quelm::MGui::MManager* manager = GetGuiManager();
+    auto* handler = manager ? dynamic_cast<Quelm::MGui::MMsgHandler_IOS*>(manager->GetMsgHandler()) : nullptr;
+    return handler ? handler->GetQueuedCount() : 0;
+}
+
+void Record(char kind) { g_steps.push_back({kind, Tick(), tlIsSuspended() != 0, Presented(), QueuedTouches()}); }
+
+// What the teardown had left standing when the GUI controller went.
+struct AtGuiTeardown {
+    bool seen = false;
+    bool lensFlare = false;
+    bool fonts = false;
+    bool renderManager = false;
+};
+AtGuiTeardown g_atGuiTeardown;
+
+// A widget under the GUI manager that notes the GUI's update and drawing among the game's
+// steps, reads the centre pixel of the framebuffer while the GUI draws, and notes what
+// still stands when the GUI controller deletes it.
+class GuiProbe : public Quelm::MGui::MWidget {
+public:
+    explicit GuiProbe(Quelm::MGui::MObject* parent) : MWidget(parent) {}
+    ~GuiProbe() override {
+        g_atGuiTeardown.seen = true;
+        g_atGuiTeardown.lensFlare = g_LensFlareManager != nullptr;
+        g_atGuiTeardown.fonts = g_FontHelper != nullptr;
+        g_atGuiTeardown.renderManager = g_tevraManager != nullptr;
+    }
+    void OnUpdate(float dt) override {
+        Record('U');
+        dts.push_back(dt);
+    }
+    void OnRender(void* /*context*/) override {
+        Record('R');
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        uint8_t pixel[4] = {};
+        glReadPixels(viewport[0] + viewport[2] / 2, viewport[1] + viewport[3] / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixel);
+        centres.push_back({pixel[0], pixel[1], pixel[2]});
+    }
+    static inline std::vector<float> dts;
+    static inline std::vector<std::array<uint8_t, 3>> centres;
+};
 
 // A full-screen polygon in the 640 x 480 design space: something queued for drawing.
 void QueueQuad(TlColor colour) {
@@ -131,6 +195,16 @@ protected:
         // The splash video has its own test; everywhere else it has played already.
         WyxExtension::App::setNeedPlayKavoLogo(false);
         g_steps.clear();
+        g_atGuiTeardown = AtGuiTeardown{};
+        GuiProbe::dts.clear();
+        GuiProbe::centres.clear();
+        // The menus' words as the program starts: no widget screen, no back press yet.
+        g_MenuType = -1;
+        g_BackButtonFlag = 0;
+        g_LastBackPressMs = -1000.0;
+        g_PadMenuButtonMask = 0;
+        GuiDesignWidth = 0;
+        GuiDesignHeight = 0;
         g_emptySteps = 0;
         g_drawRed = false;
         ControllerPausePress = 0;
@@ -195,6 +269,7 @@ TEST_F(ShellRun, LaunchBuildsTheGameStackInOrder) {
     ASSERT_EQ(Run(2,
                   [&](zvp::Application&, uint64_t tick) {
                       if (tick != 0) return;
+                      new GuiProbe(GetGuiManager());
                       TevraRenderImpl* render = g_tevraManager ? g_tevraManager->GetRender() : nullptr;
                       seen.manager = g_tevraManager != nullptr;
                       seen.device =
@@ -224,6 +299,14 @@ TEST_F(ShellRun, LaunchBuildsTheGameStackInOrder) {
     EXPECT_TRUE(g_beforeSave.fonts);
     EXPECT_TRUE(g_beforeSave.pads);
     EXPECT_TRUE(g_beforeSave.audio);
+    // The GUI controller at the design size of the 16:9 class, the UI folders of the
+    // device's language, class and kind, all before the save record.
+    EXPECT_TRUE(g_beforeSave.gui);
+    EXPECT_EQ(g_beforeSave.guiWidth, 1136);
+    EXPECT_EQ(g_beforeSave.guiHeight, 640);
+    EXPECT_EQ(g_beforeSave.uiLanguage, "eng");
+    EXPECT_EQ(g_beforeSave.uiAspect, "scr16to9");
+    EXPECT_EQ(g_beforeSave.uiBase, "iphone");
     // The save record is made before the boot, both during the launch.
     ASSERT_GE(g_steps.size(), 2u);
     EXPECT_EQ(g_steps[0].kind, 'I');
@@ -236,6 +319,13 @@ TEST_F(ShellRun, LaunchBuildsTheGameStackInOrder) {
     EXPECT_EQ(g_tlsndAudioSystem, nullptr);
     EXPECT_EQ(g_FontHelper, nullptr);
     EXPECT_EQ(g_LensFlareManager, nullptr);
+    EXPECT_EQ(GetGuiManager(), nullptr);
+    // The GUI went before the lens-flare object, and before the rest of the host's
+    // teardown (fonts, graphics library).
+    ASSERT_TRUE(g_atGuiTeardown.seen);
+    EXPECT_TRUE(g_atGuiTeardown.lensFlare);
+    EXPECT_TRUE(g_atGuiTeardown.fonts);
+    EXPECT_TRUE(g_atGuiTeardown.renderManager);
     EXPECT_FALSE(g_CurrentViewController);
     // A second teardown finds nothing left to free.
     GameHostShutdown();
@@ -290,6 +380,103 @@ TEST_F(ShellRun, ExtraStepsStopAsSoonAsSomethingIsQueued) {
     for (const Step& s : Only('L')) ++perTick[s.tick];
     EXPECT_EQ(perTick[0], 4u);
     EXPECT_EQ(perTick[1], 1u);
+}
+
+TEST_F(ShellRun, GuiTakesTouchesFirstAndDrawsOverTheFlushedPicture) {
+    g_drawRed = true;
+    size_t queuedByHook = 0;
+    ASSERT_EQ(Run(3,
+                  [&](zvp::Application&, uint64_t tick) {
+                      if (tick == 0) new GuiProbe(GetGuiManager());
+                      if (tick == 1) {
+                          auto* handler = dynamic_cast<Quelm::MGui::MMsgHandler_IOS*>(GetGuiManager()->GetMsgHandler());
+                          ASSERT_NE(handler, nullptr);
+                          const float position[2] = {100.0f, 100.0f};
+                          const int id = 0;
+                          handler->PostTouchMsg(0, 1, position, &id);
+                          queuedByHook = QueuedTouches();
+                      }
+                  }),
+              0);
+    std::string kinds;
+    for (const Step& step : g_steps) kinds += step.kind;
+    // Per frame: the logic step, the GUI's update and drawing, then the end-of-frame step.
+    EXPECT_EQ(kinds, "IBLURSLURSLURS");
+    for (size_t frame = 0; frame < 3; ++frame) {
+        const Step* step = &g_steps[2 + frame * 4];
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(step[k].presented, frame) << frame << " " << step[k].kind;
+        EXPECT_EQ(step[3].presented, frame + 1) << frame;
+    }
+    // The touch posted between frames was dispatched before the logic step of the next.
+    EXPECT_EQ(queuedByHook, 1u);
+    EXPECT_EQ(g_steps[6].kind, 'L');
+    EXPECT_EQ(g_steps[6].queuedTouches, 0u);
+    EXPECT_EQ(GuiProbe::dts, (std::vector<float>{0.017f, 0.017f, 0.017f}));
+    // While the GUI draws, the game's picture is already in the framebuffer.
+    ASSERT_EQ(GuiProbe::centres.size(), 3u);
+    for (const auto& centre : GuiProbe::centres) EXPECT_EQ(centre, (std::array<uint8_t, 3>{255, 0, 0}));
+}
+
+TEST_F(ShellRun, BackButtonRequestIsHandledOnceByTheFrameDriver) {
+    struct Seen {
+        int request = -1;
+        int countdown = 99;
+        double lastPress = 0;
+        int flag = -1;
+    };
+    std::vector<Seen> seen;
+    ASSERT_EQ(Run(8,
+                  [&](zvp::Application&, uint64_t tick) {
+                      seen.push_back({BackButtonRequest, PauseRequestCountdown, g_LastBackPressMs, PauseRequestFlag});
+                      if (tick == 2) {
+                          // No widget screen on: the back button asks the race to pause.
+                          g_MenuType = -1;
+                          g_BackButtonFlag = 1;
+                          BackButtonRequest = 1;
+                      }
+                  }),
+              0);
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_DOUBLE_EQ(seen[2].lastPress, -1000.0);
+    // Tick 2's frame handled it and cleared the request ...
+    EXPECT_EQ(seen[3].request, 0);
+    EXPECT_EQ(seen[3].countdown, 0);
+    EXPECT_GT(seen[3].lastPress, -1000.0);
+    // ... the next game frame raised the pause request, and no later tick handled it again.
+    EXPECT_EQ(seen[4].flag, 1);
+    EXPECT_EQ(seen[4].countdown, -1);
+    for (size_t i = 4; i < seen.size(); ++i) {
+        EXPECT_DOUBLE_EQ(seen[i].lastPress, seen[3].lastPress) << i;
+        EXPECT_EQ(seen[i].countdown, -1) << i;
+    }
+}
+
+TEST_F(ShellRun, ControllerBackPressOnTheTitleReachesTheFrameDriver) {
+    int requestAfterRelease = -1;
+    double handledAt = 0;
+    int requestAfterFrame = -1;
+    ASSERT_EQ(Run(5,
+                  [&](zvp::Application&, uint64_t tick) {
+                      if (tick == 1) {
+                          g_MenuType = 0;
+                          g_BackButtonFlag = 1;
+                          tlPadMenuButton(1, true);
+                      }
+                      if (tick == 2) {
+                          tlPadMenuButton(1, false);
+                          requestAfterRelease = BackButtonRequest;
+                      }
+                      if (tick == 3) {
+                          requestAfterFrame = BackButtonRequest;
+                          handledAt = g_LastBackPressMs;
+                      }
+                  }),
+              0);
+    // The release of the cancel button raised the frame driver's request, which the frame
+    // of the same tick handed to the menus' back-button handling.
+    EXPECT_EQ(requestAfterRelease, 1);
+    EXPECT_EQ(requestAfterFrame, 0);
+    EXPECT_GT(handledAt, -1000.0);
 }
 
 TEST_F(ShellRun, SixHundredFramesAreTenSecondsOfHostTime) {
@@ -451,14 +638,16 @@ TEST_F(ShellRun, LanguageOfTheDeviceSelectsTheGameLanguage) {
     struct Case {
         const char* preferred;
         GameLanguage game;
+        const char* uiFolder;
     };
-    for (const Case c : {Case{"de-DE", GAME_LANGUAGE_GER}, Case{"ru-RU", GAME_LANGUAGE_RUS},
-                         Case{"ja-JP", GAME_LANGUAGE_ENG}, Case{"zh-Hans-CN", GAME_LANGUAGE_ENG}}) {
+    for (const Case c : {Case{"de-DE", GAME_LANGUAGE_GER, "ger"}, Case{"ru-RU", GAME_LANGUAGE_RUS, "rus"},
+                         Case{"ja-JP", GAME_LANGUAGE_ENG, "eng"}, Case{"zh-Hans-CN", GAME_LANGUAGE_ENG, "eng"}}) {
         zvp::LocaleSettings locale = zvp::Locale::Settings();
         locale.preferredLanguages = {c.preferred};
         zvp::Locale::Set(locale);
         ASSERT_EQ(Run(1), 0);
         EXPECT_EQ(GameLanguageIndex, c.game) << c.preferred;
+        EXPECT_EQ(g_UiData.languageFolder, c.uiFolder) << c.preferred;
         zvp::Window::RemoveAllWindows();
     }
     GameLanguageIndex = GAME_LANGUAGE_ENG;
@@ -572,6 +761,39 @@ TEST_F(ShellProfileRun, ShadowsFollowTheProfile) {
         EXPECT_EQ(seen, c.shadows) << c.model;
         zvp::Window::RemoveAllWindows();
     }
+}
+
+TEST_F(ShellProfileRun, LaunchLoadsTheLayoutsAtTheGuiDesignSizeAndTheFocusMap) {
+    const std::string data = bundle_dir_.Path() + "/data";
+    zvtest::WriteFile(data + "/xml_ui/filename.xml",
+                      "<L><Vector><F>xml_ui\\scr16to9\\0com\\0com\\mainmenu.xml</F></Vector></L>");
+    zvtest::WriteFile(data + "/xml_ui/scr16to9/0com/0com/mainmenu.xml",
+                      "<I ScrWidth=\"960\" ScrHeight=\"640\"><Vector><MenuList><Button>"
+                      "<B x=\"96\" y=\"64\" w=\"192\" h=\"32\" m_name=\"Play Game\"/>"
+                      "</Button></MenuList></Vector></I>");
+    zvtest::WriteFile(data + "/xml_ui/joydata.xml",
+                      "<AllJoyData><Vector><mainmenu><Vector>"
+                      "<J name=\"Play Game\" id=\"1\" up=\"1\" down=\"1\" left=\"0\" right=\"0\"/>"
+                      "</Vector></mainmenu></Vector></AllJoyData>");
+    ButtonRow rows[LangFileDirData::kDefaultRowCapacity] = {};
+    int count = -1;
+    size_t focusEntries = 0;
+    ASSERT_EQ(Run(1,
+                  [&](zvp::Application&, uint64_t) {
+                      count = LangFileDirData::GetButtonList(&g_UiData, "mainmenu|MenuList", rows);
+                      JoyNavSetScreen(&g_JoyNavigator, "mainmenu");
+                      focusEntries = g_JoyNavigator.focusList.size();
+                  }),
+              0);
+    // A layout authored at 960 x 640, scaled to the 16:9 class's 1136 x 640: the GUI
+    // controller had its design size before the layouts were loaded.
+    ASSERT_EQ(count, 1);
+    EXPECT_FLOAT_EQ(rows[0].x, 96.0f / (960.0f / 1136.0f));
+    EXPECT_FLOAT_EQ(rows[0].w, 192.0f / (960.0f / 1136.0f));
+    EXPECT_FLOAT_EQ(rows[0].y, 64.0f);
+    EXPECT_EQ(rows[0].name, "Play Game");
+    EXPECT_EQ(focusEntries, 1u);
+    JoyNavSetScreen(&g_JoyNavigator, "");
 }
 
 TEST(ShellUiFolders, FoldersByScreenClassAndDevice) {

@@ -1,0 +1,36 @@
+#include "game/app/shell/MenuLinksSetup.h"
+
+#include <cstdint>
+
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/SaveData.h"
+#include "game/app/shell/DeviceProfile.h"
+#include "game/app/shell/HtmlPageScreen.h"
+#include "game/app/shell/WyxBridge.h"
+#include "game/menus/MenuLinks.h"
+#include "platform/gamecontroller/GameController.h"
+
+void InstallMenuLinks() {
+    MenuLinks& links = g_MenuLinks;
+
+    // The save record's options.
+    links.setOptionBits = [](int bits, int on) { set_option_bits(static_cast<uint8_t>(bits), on); };
+    links.testOptionBits = [](int bits) { return test_option_bits(static_cast<uint8_t>(bits)); };
+    links.setMusicOnOption = [](int on) { g_SaveData.bytes[kSaveOptionsOffset + OPT_MUSIC] = on != 0 ? 1 : 0; };
+
+    // The top-level mode's sub-state. The title-active byte belongs to the title sequence,
+    // which has not landed: its entry stays empty.
+    links.gameSubState = &game_sub_state;
+
+    // Game controllers as the view controller sees them: the platform's list of connected
+    // controllers, and the flag it keeps for the touch pad and the navigation.
+    links.gameControllerConnected = [] { return !zvp::GameController::Controllers().empty(); };
+    links.noGameController = [] { return NoGameControllerFlag != 0; };
+
+    // The framework bridge and the HTML page screen.
+    links.openLegalDocument = [](int which) { OpenLegalDocument(GetAppInstance(), which); };
+    links.openWebPage = [](int which) { OpenWebPage(GetAppInstance(), which); };
+    links.setAdvState = [](int state) { SetAdvState(state); };
+
+    links.profileFps = [] { return GetDeviceProfile().frameRateType; };
+}
