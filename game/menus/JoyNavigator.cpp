@@ -1,6 +1,7 @@
 #include "game/menus/JoyNavigator.h"
 
 #include "game/emulation/pad/TlPadMenu.h"
+#include "game/engine/base/Log.h"
 #include "game/engine/base/Path.h"
 #include "game/engine/datastream/XmlTree.h"
 #include "game/engine/mgui/MManager.h"
@@ -135,7 +136,10 @@ void JoyNavToPixels(float x, float y, float* px, float* py) {
 void JoyNavLoadData(JoyNavigator* nav) {
     if (nav == nullptr) return;
     const std::string path = GetResourcePath(Quelm::Base::NormalizePath(Quelm::Base::ToLower("xml_ui\\joydata.xml")));
-    Quelm::DataStream::LoadXmlIntoNode(path, &nav->map);
+    if (!Quelm::DataStream::LoadXmlIntoNode(path, &nav->map)) {
+        // The screens then have no focusable buttons: a controller cannot move a cursor.
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Focus map %s not read.", path.c_str());
+    }
 }
 
 void JoyNavSetScreen(JoyNavigator* nav, const std::string& screenName) {

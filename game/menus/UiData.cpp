@@ -251,7 +251,11 @@ void LangFileDirData::LoadUI(UiData* ui, const std::string& folder) {
     };
 
     ui->fileList.files.Clear();
-    Quelm::DataStream::LoadXmlIntoNode(ResolveDataPath(folder + "\\filename.xml"), &ui->fileList);
+    const std::string listPath = ResolveDataPath(folder + "\\filename.xml");
+    if (!Quelm::DataStream::LoadXmlIntoNode(listPath, &ui->fileList)) {
+        // No layout can be chosen then; every lookup answers 0 rows.
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "UI file list %s not read.", listPath.c_str());
+    }
 
     std::string chosen[kLayoutFileCount];
     for (int f = 0; f < kLayoutFileCount; ++f) {
