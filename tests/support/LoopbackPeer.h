@@ -23,9 +23,10 @@ public:
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
     // Runs Debian's /usr/bin/python3 with a script of tests/support/peers and its arguments,
-    // and waits (at most the given time) for its first line, "PORT <n>".
+    // and waits (at most the given time: generous, since a loaded machine starts Python slowly)
+    // for its first line, "PORT <n>".
     bool start(const std::string& script, const std::vector<std::string>& args,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+               std::chrono::milliseconds timeout = std::chrono::seconds(30));
     void stop();
 
     int port() const { return _port; }
