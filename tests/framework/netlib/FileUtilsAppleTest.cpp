@@ -277,6 +277,27 @@ TEST_F(PropertyListTest, DamagedBinaryFilesFailCleanly)
     for (const auto& c : cases) {
         EXPECT_TRUE(fromText(c.file).empty()) << c.name;
     }
+    // One 5,000-byte string behind 200 x 200 references: 40,000 copies, 200 MB from a file
+    // of 5 KB. Refused by the bytes built, long before the count of values is reached.
+    std::vector<std::string> fanOut{bytes({0xD1, 1, 2}), bytes({0x51, 'a'}), std::string(1, '\xA0'),
+                                    std::string(1, '\xA0'), bytes({0x5F, 0x11, 0x13, 0x88}) + std::string(5000, 's')};
+    for (int level : {2, 3}) {
+        fanOut[static_cast<size_t>(level)] += bytes({0x10, 200});
+        fanOut[static_cast<size_t>(level)][0] = static_cast<char>(0xAF);
+        fanOut[static_cast<size_t>(level)] += std::string(200, static_cast<char>(level + 1));
+    }
+    EXPECT_TRUE(fromText(binaryPlist(fanOut)).empty());
+    // Shared objects within the bound still read whole: 20 x 20 copies make 2 MB.
+    for (int level : {2, 3}) {
+        fanOut[static_cast<size_t>(level)] = bytes({0xAF, 0x10, 20}) + std::string(20, static_cast<char>(level + 1));
+    }
+    const ValueMap shared = fromText(binaryPlist(fanOut));
+    ASSERT_EQ(shared.count("a"), 1u);
+    const ValueVector& outer = shared.at("a").asValueVector();
+    ASSERT_EQ(outer.size(), 20u);
+    ASSERT_EQ(outer[19].asValueVector().size(), 20u);
+    EXPECT_EQ(outer[19].asValueVector()[19].asString(), std::string(5000, 's'));
+
     // The offset table pointing into the trailer is refused too.
     std::string badTable = single;
     badTable[badTable.size() - 1] = static_cast<char>(0xff);
