@@ -491,10 +491,33 @@ private:
 
 // ---- XML writer ---------------------------------------------------------------------------
 
+// Whether XML can carry the text at all. Control characters other than tab, line feed and
+// carriage return (NUL first of all) and U+FFFE/U+FFFF are no XML characters, not even as
+// character references: written out they made a file that no longer parses, and a NUL
+// could never come back through the reader. Such text is refused, not altered.
+bool xmlCarries(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            return false;
+        }
+        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void escapeInto(const std::string& text, std::string* out)
 {
     for (char c : text) {
         switch (c) {
+        case '\r':
+            // A raw carriage return reads back as a line feed; the reference keeps it.
+            *out += "&#13;";
+            break;
         case '&':
             *out += "&amp;";
             break;
@@ -551,7 +574,7 @@ bool writeValue(const Value& v, int depth, std::string* out)
         return true;
     case Value::Type::STRING: {
         const std::string text = v.asString();
-        if (!isUtf8(text)) {
+        if (!isUtf8(text) || !xmlCarries(text)) {
             return false;
         }
         *out += indent + "<string>";
@@ -582,7 +605,7 @@ bool writeValue(const Value& v, int depth, std::string* out)
         }
         *out += indent + "<dict>\n";
         for (const auto& entry : map) {
-            if (!isUtf8(entry.first)) {
+            if (!isUtf8(entry.first) || !xmlCarries(entry.first)) {
                 return false;
             }
             *out += indent + "\t<key>";

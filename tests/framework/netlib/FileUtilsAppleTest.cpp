@@ -152,6 +152,33 @@ TEST_F(PropertyListTest, TreesAPropertyListCannotHoldAreRefused)
     EXPECT_EQ(fu->getValueVectorFromFile(path).size(), 2u);
 }
 
+// XML has no form for most control characters (not even as references): text holding one
+// is refused rather than written into a file that no longer parses. Tab, line feed and
+// carriage return are kept exactly, the carriage return as a reference so it reads back.
+TEST_F(PropertyListTest, TextXmlCannotCarryIsRefusedAndTheRestRoundTrips)
+{
+    const std::string path = documents / "control.plist";
+    const struct {
+        const char* name;
+        std::string text;
+    } refused[] = {
+        {"NUL", std::string("a\0b", 3)}, {"start of heading", "a\x01"}, {"vertical tab", "\x0b"},
+        {"unit separator", "x\x1fy"},    {"U+FFFE", "a\xef\xbf\xbe"},   {"U+FFFF", "\xef\xbf\xbf"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(fu->writeValueMapToFile(ValueMap{{"entry", Value(c.text)}}, path)) << c.name;
+        EXPECT_FALSE(fu->writeValueMapToFile(ValueMap{{c.text, Value(1)}}, path)) << c.name << " in a key";
+        EXPECT_FALSE(fu->writeValueVectorToFile(ValueVector{Value(ValueVector{Value(c.text)})}, path)) << c.name;
+        EXPECT_FALSE(fu->isFileExist(path)) << c.name;
+    }
+    const std::string kept = "tab\there\nline\rreturn\r\nboth \x7f \xef\xbf\xbd \xef\xbf\xbd";
+    ASSERT_TRUE(fu->writeValueMapToFile(ValueMap{{"text", Value(kept)}, {"key\r\n", Value(kept)}}, path));
+    const ValueMap back = fu->getValueMapFromFile(path);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back.at("text").asString(), kept);
+    EXPECT_EQ(back.at("key\r\n").asString(), kept);
+}
+
 TEST_F(PropertyListTest, XmlFilesReadByTheirRootAndObjects)
 {
     const std::string root = xmlPlist(
