@@ -22,11 +22,11 @@ namespace {
 // and this many bytes built. A binary list may refer to one object from many places and
 // each reference gets its own copy, so a few hundred bytes could otherwise stand for
 // billions of values, and a few kilobytes for gigabytes of text. The bytes are the text of
-// strings and keys plus a fixed cost per value; a file may build 64 MiB, or twice its own
+// strings and keys plus a fixed cost per value; a file may build 16 MiB, or twice its own
 // size when that is more (a file without shared objects builds less than that).
 constexpr int kMaxDepth = 512;
 constexpr size_t kMaxValues = size_t(1) << 20;
-constexpr uint64_t kMaxBuiltBytes = uint64_t(64) << 20;
+constexpr uint64_t kMaxBuiltBytes = uint64_t(16) << 20;
 constexpr uint64_t kValueCost = 16;
 
 class Budget {
