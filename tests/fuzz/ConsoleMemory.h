@@ -26,7 +26,8 @@ inline void SetUpConsole() {
 }
 
 // Copies the input to the top of the memory (start aligned to 4) after clearing what the
-// previous input left there; returns its console address.
+// previous input left there; returns its console address. An empty input gets the
+// address of the memory's end, which names no byte of it.
 inline TlConsoleAddress PlaceAtTop(const uint8_t* data, size_t size) {
     static size_t previous = 0;
     uint8_t* block = tlGetMainMemory();

@@ -45,6 +45,8 @@ void PlaceTextureList() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An empty image has no address inside the memory to be placed at.
+    if (size == 0) return 0;
     zvfuzz::SetUpConsole();
     PlaceTextureList();
     const TlConsoleAddress model = zvfuzz::PlaceAtTop(data, size);

@@ -1,8 +1,10 @@
 // Console textures: a 16-byte descriptor followed by its texel data, converted directly
 // (with its data bounded by the input) and through the texture manager from the emulated
-// memory; and the whole input read as a texture list with palette banks.
+// memory; and the start of the input read as a texture list with palette banks.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/texture/TextureConverter.h"
@@ -40,9 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tlReloadTexture(1, 0);
     tlReleaseTexture(1);
 
-    // The whole input as a list (its entries naming data anywhere), its banks the same bytes.
-    const TlConsoleAddress list = zvfuzz::PlaceAtTop(data, size);
-    const auto* host = static_cast<const int32_t*>(tlMapConsoleAddress(list));
+    // The input as a list of up to eight entries (their data anywhere in the memory), its
+    // banks the same bytes. Sides up to 4096 are the console's own: more entries would only
+    // spend the run converting cleared images of that size.
+    uint8_t list[9 * kTlTextureDescSize];
+    const size_t listBytes = std::min(size, 8 * kTlTextureDescSize);
+    std::memcpy(list, data, listBytes);
+    TlTextureDesc end;
+    end.data = kTlTextureListEnd;
+    tlWriteTextureDesc(end, list + listBytes);
+    const TlConsoleAddress at = zvfuzz::PlaceAtTop(list, listBytes + kTlTextureDescSize);
+    const auto* host = static_cast<const int32_t*>(tlMapConsoleAddress(at));
     tlSetTextureBase(16);
     tlLoadTexList(host, host);
     tlReleaseTexList(host, 0);
