@@ -25,12 +25,12 @@ void CheckArchive(const PakFile& pak, bool streamed) {
             (void)last;
         }
     }
-    // Keys are looked up in their normal form; a key stored otherwise is the archive's own
-    // affair, and is only read.
+    // Keys are looked up in their normal form, by C string; a key stored otherwise (or with
+    // a NUL inside) is the archive's own affair, and is only read.
     for (const std::string& name : names) {
         PakEntryInfo info;
         const bool found = pak.FindEntry(name.c_str(), &info);
-        if (PakFile::LookupKey(name) == name) ZV_FUZZ_CHECK(found);
+        if (PakFile::LookupKey(name) == name && name.find('\0') == std::string::npos) ZV_FUZZ_CHECK(found);
     }
 }
 
