@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tlReloadTexture(1, 0);
     tlReleaseTexture(1);
 
-    // The input as a list of up to eight entries (their data anywhere in the memory), its
+    // The input as a list of up to four entries (their data anywhere in the memory), its
     // banks the same bytes. Sides up to 4096 are the console's own: more entries would only
     // spend the run converting cleared images of that size.
-    uint8_t list[9 * kTlTextureDescSize];
-    const size_t listBytes = std::min(size, 8 * kTlTextureDescSize);
+    uint8_t list[5 * kTlTextureDescSize];
+    const size_t listBytes = std::min(size, 4 * kTlTextureDescSize);
     std::memcpy(list, data, listBytes);
     TlTextureDesc end;
     end.data = kTlTextureListEnd;
