@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,11 +18,37 @@ namespace plist {
 
 namespace {
 
-// Bounds on what one file may make: containers nested this deep, and this many values in
-// all (a binary list may refer to one container from many places, so a few hundred bytes
-// could otherwise stand for billions of values).
+// Bounds on what one file may make: containers nested this deep, this many values in all,
+// and this many bytes built. A binary list may refer to one object from many places and
+// each reference gets its own copy, so a few hundred bytes could otherwise stand for
+// billions of values, and a few kilobytes for gigabytes of text. The bytes are the text of
+// strings and keys plus a fixed cost per value; a file may build 16 MiB, or twice its own
+// size when that is more (a file without shared objects builds less than that).
 constexpr int kMaxDepth = 512;
 constexpr size_t kMaxValues = size_t(1) << 20;
+constexpr uint64_t kMaxBuiltBytes = uint64_t(16) << 20;
+constexpr uint64_t kValueCost = 16;
+
+class Budget {
+public:
+    explicit Budget(size_t fileSize) : _bytesLeft(std::max<uint64_t>(kMaxBuiltBytes, uint64_t(fileSize) * 2)) {}
+    // One more value; false once the file has made too many.
+    bool value() { return ++_values <= kMaxValues && bytes(kValueCost); }
+    // n more bytes, taken before they are built; false once the file has built too much.
+    bool bytes(uint64_t n)
+    {
+        if (n > _bytesLeft) {
+            _bytesLeft = 0;
+            return false;
+        }
+        _bytesLeft -= n;
+        return true;
+    }
+
+private:
+    size_t _values = 0;
+    uint64_t _bytesLeft;
+};
 
 // Integers are stored 64 bits wide; what the platform's int answer keeps is the low half.
 Value integerValue(uint64_t bits)
@@ -107,14 +134,20 @@ bool parseXmlReal(const std::string& text, Value* out)
 
 class XmlReader {
 public:
+    explicit XmlReader(size_t fileSize) : _budget(fileSize) {}
+
     bool read(const tinyxml2::XMLElement* element, int depth, Value* out)
     {
-        if (depth > kMaxDepth || ++_values > kMaxValues) {
+        if (depth > kMaxDepth || !_budget.value()) {
             return false;
         }
         const char* name = element->Name();
         if (std::strcmp(name, "string") == 0) {
-            *out = Value(allText(element));
+            std::string text = allText(element);
+            if (!_budget.bytes(text.size())) {
+                return false;
+            }
+            *out = Value(std::move(text));
             return true;
         }
         if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
@@ -152,10 +185,11 @@ public:
                     return false;
                 }
                 Value item;
-                if (!read(valueElement, depth + 1, &item)) {
+                std::string key = allText(e);
+                if (!_budget.bytes(key.size()) || !read(valueElement, depth + 1, &item)) {
                     return false;
                 }
-                map[allText(e)] = std::move(item);
+                map[std::move(key)] = std::move(item);
                 e = valueElement;
             }
             *out = Value(std::move(map));
@@ -165,7 +199,7 @@ public:
     }
 
 private:
-    size_t _values = 0;
+    Budget _budget;
 };
 
 bool parseXml(const char* bytes, size_t size, Value* root)
@@ -184,7 +218,7 @@ bool parseXml(const char* bytes, size_t size, Value* root)
             return false;
         }
     }
-    XmlReader reader;
+    XmlReader reader(size);
     return reader.read(top, 0, root);
 }
 
@@ -192,7 +226,7 @@ bool parseXml(const char* bytes, size_t size, Value* root)
 
 class BinaryReader {
 public:
-    BinaryReader(const uint8_t* bytes, size_t size) : _d(bytes), _n(size) {}
+    BinaryReader(const uint8_t* bytes, size_t size) : _d(bytes), _n(size), _budget(size) {}
 
     bool read(Value* root)
     {
@@ -270,7 +304,7 @@ private:
 
     bool readObject(uint64_t ref, int depth, Value* out)
     {
-        if (ref >= _objects || depth > kMaxDepth || ++_values > kMaxValues) {
+        if (ref >= _objects || depth > kMaxDepth || !_budget.value()) {
             return false;
         }
         const uint64_t offset = be(_table + static_cast<size_t>(ref) * _offsetSize, _offsetSize);
@@ -404,7 +438,7 @@ private:
         }
     }
 
-    bool readString(size_t at, Value* out) const
+    bool readString(size_t at, Value* out)
     {
         const bool wide = (_d[at] >> 4) == 0x6;
         uint64_t n = 0;
@@ -413,6 +447,10 @@ private:
             return false;
         }
         const size_t length = static_cast<size_t>(n);
+        // Taken before anything is built: UTF-16 text needs up to three bytes a unit here.
+        if (!_budget.bytes(wide ? uint64_t(length) * 3 : length)) {
+            return false;
+        }
         if (!wide) {
             std::string text(reinterpret_cast<const char*>(_d + pos), length);
             for (unsigned char c : text) {
@@ -447,16 +485,39 @@ private:
     uint64_t _objects = 0;
     size_t _table = 0;
     size_t _end = 0;
-    size_t _values = 0;
+    Budget _budget;
     std::vector<bool> _onPath;
 };
 
 // ---- XML writer ---------------------------------------------------------------------------
 
+// Whether XML can carry the text at all. Control characters other than tab, line feed and
+// carriage return (NUL first of all) and U+FFFE/U+FFFF are no XML characters, not even as
+// character references: written out they made a file that no longer parses, and a NUL
+// could never come back through the reader. Such text is refused, not altered.
+bool xmlCarries(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            return false;
+        }
+        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void escapeInto(const std::string& text, std::string* out)
 {
     for (char c : text) {
         switch (c) {
+        case '\r':
+            // A raw carriage return reads back as a line feed; the reference keeps it.
+            *out += "&#13;";
+            break;
         case '&':
             *out += "&amp;";
             break;
@@ -513,7 +574,7 @@ bool writeValue(const Value& v, int depth, std::string* out)
         return true;
     case Value::Type::STRING: {
         const std::string text = v.asString();
-        if (!isUtf8(text)) {
+        if (!isUtf8(text) || !xmlCarries(text)) {
             return false;
         }
         *out += indent + "<string>";
@@ -544,7 +605,7 @@ bool writeValue(const Value& v, int depth, std::string* out)
         }
         *out += indent + "<dict>\n";
         for (const auto& entry : map) {
-            if (!isUtf8(entry.first)) {
+            if (!isUtf8(entry.first) || !xmlCarries(entry.first)) {
                 return false;
             }
             *out += indent + "\t<key>";

@@ -17,7 +17,9 @@ namespace plist {
 bool parse(const char* bytes, size_t size, Value* root);
 
 // An XML property list of the tree; false when the tree holds what a property list cannot
-// (NONE, LONG, ULONG, INT_KEY_MAP) or a key or text that is not UTF-8.
+// (NONE, LONG, ULONG, INT_KEY_MAP) or a key or text that is not UTF-8 or that holds a
+// character XML cannot carry (a control character other than tab, line feed and carriage
+// return, or U+FFFE/U+FFFF).
 bool writeXml(const Value& root, std::string* out);
 
 } // namespace plist

@@ -77,7 +77,10 @@ size_t DeliverDueLocked(State& s) {
     std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [date, request] : due) {
         // A delivered notification takes the place of an earlier one with its identifier.
-        std::erase_if(s.delivered, [&](const UNNotification& n) { return n.request.identifier == request.identifier; });
+        // A plain reference: clang 14 cannot capture a structured binding in a lambda.
+        const std::string& identifier = request.identifier;
+        std::erase_if(s.delivered,
+                      [&identifier](const UNNotification& n) { return n.request.identifier == identifier; });
         s.delivered.push_back(UNNotification{std::move(request), date});
     }
     return due.size();

@@ -234,7 +234,9 @@ int TevraTextureMgr::LoadModelTextures(const void* model, const void* modelList,
         // Only -1 means "no texture"; any other negative index, or one that would run past
         // the slot table, names no slot at all.
         if (index >= 0 && slot >= 0 && slot < kTevraTextureSlots) LoadSlot(modelList, nullptr, index, baseSlot_);
-        const size_t step = 80 + (LoadLE32(m + offset + 76) & ~3u);
+        // In 64 bits: a size word near 0xFFFFFFB0 wrapped a 32-bit step to 0 and the walk
+        // never ended. A step is at least one record, so the walk always advances.
+        const uint64_t step = uint64_t{80} + (LoadLE32(m + offset + 76) & ~3u);
         if (step > size - offset) break;
         offset += step;
     }

@@ -6,6 +6,7 @@
 
 #include "game/engine/base/MemoryFile.h"
 #include "game/engine/datastream/DataNode.h"
+#include "game/engine/datastream/TinyXmlText.h"
 
 namespace Quelm::DataStream {
 
@@ -118,7 +119,7 @@ int XmlTree::Parse(const char* text, int length) {
     if (NestsDeeperThan(normalised, kMaxNesting)) return 0;
 
     TiXmlDocument document;
-    document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    ParseTinyXml(&document, normalised);
     if (document.Error()) return 0;
     const TiXmlElement* root = document.FirstChildElement();
     if (root == nullptr) return 0;

@@ -1,4 +1,5 @@
 // Uncompressed Windows bitmaps of 8, 16, 24 and 32 bits to ARGB8888.
+#include <algorithm>
 #include <cstring>
 
 #include "game/engine/textureloader/ByteReader.h"
@@ -25,9 +26,7 @@ CommonTexture* BMPTextureLoader::Decode(const uint8_t* data, size_t length, uint
     if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return nullptr;
     const uint32_t w = static_cast<uint32_t>(width);
     const uint32_t h = static_cast<uint32_t>(rawHeight < 0 ? -rawHeight : rawHeight);
-
-    CommonTexture* texture = CreateTexture(TEXFMT_ARGB8888, w, h, 1, wantedLevels, false);
-    if (texture == nullptr) return nullptr;
+    if (w > kMaxTextureSide || h > kMaxTextureSide) return nullptr;
 
     const uint64_t paletteStart = kFileHeaderSize + infoSize;
     const uint64_t paletteBytes = bits == 8 ? (coloursUsed == 0 ? 1024 : static_cast<uint64_t>(coloursUsed) * 4) : 0;
@@ -35,6 +34,13 @@ CommonTexture* BMPTextureLoader::Decode(const uint8_t* data, size_t length, uint
     const uint64_t pixelStart = dataOffset != 0 ? dataOffset : paletteStart + paletteBytes;
     const uint64_t rowBytes = (static_cast<uint64_t>(w) * bits + 31) / 32 * 4;
     const uint64_t paletteEntries = paletteBytes / 4;
+    // Depths below a byte per pixel are never decoded; they count as a byte, so that they
+    // cannot ask for storage their rows do not come near.
+    const uint64_t promisedRowBytes = (static_cast<uint64_t>(w) * std::max<uint32_t>(bits, 8) + 31) / 32 * 4;
+    if (!HoldsPromisedData(promisedRowBytes * h, length, pixelStart)) return nullptr;
+
+    CommonTexture* texture = CreateTexture(TEXFMT_ARGB8888, w, h, 1, wantedLevels, false);
+    if (texture == nullptr) return nullptr;
 
     for (uint32_t r = 0; r < h; ++r) {
         const uint64_t rowStart = pixelStart + static_cast<uint64_t>(r) * rowBytes;

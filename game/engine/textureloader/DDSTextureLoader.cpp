@@ -74,8 +74,12 @@ CommonTexture* DDSTextureLoader::Decode(const uint8_t* data, size_t length, uint
         format = TEXFMT_RGB565;
     }
     const bool decompress = blocks != TEXFMT_COUNT && format == TEXFMT_ARGB8888;
+    const bool cube = (caps2 & kCaps2CubeMap) != 0;
+    // Decoded blocks are promised as the blocks the file stores, not as the pixels they give.
+    if (!HoldsPromisedData(TopLevelBytes(decompress ? blocks : format, width, height, depth, cube), length, kDataStart))
+        return nullptr;
 
-    CommonTexture* texture = CreateTexture(format, width, height, depth, wantedLevels, (caps2 & kCaps2CubeMap) != 0);
+    CommonTexture* texture = CreateTexture(format, width, height, depth, wantedLevels, cube);
     if (texture == nullptr) return nullptr;
     // A count of 0 is what writers put when the file holds only the base level.
     const uint32_t fileLevels = std::max<uint32_t>(mipCount, 1);

@@ -43,6 +43,10 @@ CommonTexture* KTXTextureLoader::Decode(const uint8_t* data, size_t length, uint
     for (const KtxFormat& f : kKtxFormats) {
         if (f.glInternalFormat == glInternalFormat) format = f.format;
     }
+    // The first level's data follow the key-value block and that level's size word.
+    if (!HoldsPromisedData(TopLevelBytes(format, width, height, 1, faces == 6), length,
+                           kHeaderSize + keyValueBytes + 4))
+        return nullptr;
     CommonTexture* texture = CreateTexture(format, width, height, 1, wantedLevels, faces == 6);
     if (texture == nullptr) return nullptr;
     const uint32_t levels = std::min(mipCount, texture->GetLevelCount());

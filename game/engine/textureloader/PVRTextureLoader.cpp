@@ -67,6 +67,7 @@ CommonTexture* PVRTextureLoader::Decode(const uint8_t* data, size_t length, uint
     if (type == nullptr) return nullptr;
     if ((flags & kFlagTwiddled) && pixelType != 0x18 && pixelType != 0x19) return nullptr;
     const CommonTextureFormat format = (flags & kFlagAlpha) ? type->withAlpha : type->opaque;
+    if (!HoldsPromisedData(TopLevelBytes(format, width, height, 1, cube), length, headerSize)) return nullptr;
 
     CommonTexture* texture = CreateTexture(format, width, height, 1, wantedLevels, cube);
     if (texture == nullptr) return nullptr;
@@ -114,6 +115,9 @@ CommonTexture* PVRTextureLoader_V3::Decode(const uint8_t* data, size_t length, u
     default: return nullptr;
     }
     const bool fourBit = format == TEXFMT_PVRTC4_RGB || format == TEXFMT_PVRTC4_RGBA;
+    if (!HoldsPromisedData(TopLevelBytes(format, width, height, depth, faceCount == 6), length,
+                           kHeaderSize + metadataSize))
+        return nullptr;
 
     CommonTexture* texture = CreateTexture(format, width, height, depth, wantedLevels, faceCount == 6);
     if (texture == nullptr) return nullptr;

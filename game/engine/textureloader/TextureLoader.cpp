@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace Quelm::TextureLoader {
 
@@ -40,6 +41,25 @@ CommonTexture* ITextureLoader::CreateTexture(CommonTextureFormat format, uint32_
         return nullptr;
     }
     return texture;
+}
+
+uint64_t ITextureLoader::TopLevelBytes(CommonTextureFormat format, uint32_t width, uint32_t height, uint32_t depth,
+                                       bool cube) {
+    if (width > kMaxTextureSide || height > kMaxTextureSide || depth > kMaxTextureDepth)
+        return std::numeric_limits<uint64_t>::max();
+    return ComputeLevelSize(format, width, height, depth) * (cube ? 6 : 1);
+}
+
+// Files that end a little early are still decoded: what is present is copied and the rest
+// stays clear. A short tail is a shortfall of at most 64 KiB, or of no more than the file
+// holds: a file is refused only when it misses more than 64 KiB and less than half of the
+// top level's pixel data (of every face) is there. So storage is never much more than
+// twice what the file brings (times the format's own expansion), plus at most 64 KiB.
+bool ITextureLoader::HoldsPromisedData(uint64_t promisedBytes, size_t length, uint64_t dataStart) {
+    constexpr uint64_t kShortTail = 64 * 1024;
+    const uint64_t present = length > dataStart ? length - dataStart : 0;
+    if (promisedBytes <= present) return true;
+    return promisedBytes - present <= std::max(kShortTail, present);
 }
 
 CommonTexture* ITextureLoader::ConvertFormat(CommonTexture* source, CommonTextureFormat target, bool releaseSource) {

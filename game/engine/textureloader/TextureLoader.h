@@ -49,6 +49,15 @@ public:
     static uint32_t FullChainLength(uint32_t width, uint32_t height);
 
 protected:
+    // Bytes of the top level of every face, or UINT64_MAX when a side or the depth is
+    // beyond the caps (which CreateTexture refuses anyway).
+    static uint64_t TopLevelBytes(CommonTextureFormat format, uint32_t width, uint32_t height, uint32_t depth,
+                                  bool cube);
+    // Whether a file of the given length, its pixel data starting at dataStart, holds enough
+    // of the bytes its header promises to be decoded. Checked before the storage is
+    // allocated, so that a header of a few dozen bytes cannot claim gigabytes.
+    static bool HoldsPromisedData(uint64_t promisedBytes, size_t length, uint64_t dataStart);
+
     uint8_t decompressUnsupported_ = 1;
     ITextureStorageAllocator* storageAllocator_ = nullptr;
 };

@@ -152,6 +152,33 @@ TEST_F(PropertyListTest, TreesAPropertyListCannotHoldAreRefused)
     EXPECT_EQ(fu->getValueVectorFromFile(path).size(), 2u);
 }
 
+// XML has no form for most control characters (not even as references): text holding one
+// is refused rather than written into a file that no longer parses. Tab, line feed and
+// carriage return are kept exactly, the carriage return as a reference so it reads back.
+TEST_F(PropertyListTest, TextXmlCannotCarryIsRefusedAndTheRestRoundTrips)
+{
+    const std::string path = documents / "control.plist";
+    const struct {
+        const char* name;
+        std::string text;
+    } refused[] = {
+        {"NUL", std::string("a\0b", 3)}, {"start of heading", "a\x01"}, {"vertical tab", "\x0b"},
+        {"unit separator", "x\x1fy"},    {"U+FFFE", "a\xef\xbf\xbe"},   {"U+FFFF", "\xef\xbf\xbf"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(fu->writeValueMapToFile(ValueMap{{"entry", Value(c.text)}}, path)) << c.name;
+        EXPECT_FALSE(fu->writeValueMapToFile(ValueMap{{c.text, Value(1)}}, path)) << c.name << " in a key";
+        EXPECT_FALSE(fu->writeValueVectorToFile(ValueVector{Value(ValueVector{Value(c.text)})}, path)) << c.name;
+        EXPECT_FALSE(fu->isFileExist(path)) << c.name;
+    }
+    const std::string kept = "tab\there\nline\rreturn\r\nboth \x7f \xef\xbf\xbd \xef\xbf\xbd";
+    ASSERT_TRUE(fu->writeValueMapToFile(ValueMap{{"text", Value(kept)}, {"key\r\n", Value(kept)}}, path));
+    const ValueMap back = fu->getValueMapFromFile(path);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back.at("text").asString(), kept);
+    EXPECT_EQ(back.at("key\r\n").asString(), kept);
+}
+
 TEST_F(PropertyListTest, XmlFilesReadByTheirRootAndObjects)
 {
     const std::string root = xmlPlist(
@@ -277,6 +304,27 @@ TEST_F(PropertyListTest, DamagedBinaryFilesFailCleanly)
     for (const auto& c : cases) {
         EXPECT_TRUE(fromText(c.file).empty()) << c.name;
     }
+    // One 5,000-byte string behind 200 x 200 references: 40,000 copies, 200 MB from a file
+    // of 5 KB. Refused by the bytes built, long before the count of values is reached.
+    std::vector<std::string> fanOut{bytes({0xD1, 1, 2}), bytes({0x51, 'a'}), std::string(1, '\xA0'),
+                                    std::string(1, '\xA0'), bytes({0x5F, 0x11, 0x13, 0x88}) + std::string(5000, 's')};
+    for (int level : {2, 3}) {
+        fanOut[static_cast<size_t>(level)] += bytes({0x10, 200});
+        fanOut[static_cast<size_t>(level)][0] = static_cast<char>(0xAF);
+        fanOut[static_cast<size_t>(level)] += std::string(200, static_cast<char>(level + 1));
+    }
+    EXPECT_TRUE(fromText(binaryPlist(fanOut)).empty());
+    // Shared objects within the bound still read whole: 20 x 20 copies make 2 MB.
+    for (int level : {2, 3}) {
+        fanOut[static_cast<size_t>(level)] = bytes({0xAF, 0x10, 20}) + std::string(20, static_cast<char>(level + 1));
+    }
+    const ValueMap shared = fromText(binaryPlist(fanOut));
+    ASSERT_EQ(shared.count("a"), 1u);
+    const ValueVector& outer = shared.at("a").asValueVector();
+    ASSERT_EQ(outer.size(), 20u);
+    ASSERT_EQ(outer[19].asValueVector().size(), 20u);
+    EXPECT_EQ(outer[19].asValueVector()[19].asString(), std::string(5000, 's'));
+
     // The offset table pointing into the trailer is refused too.
     std::string badTable = single;
     badTable[badTable.size() - 1] = static_cast<char>(0xff);

@@ -292,6 +292,23 @@ TEST_F(TextureMgrTest, ModelTexturesAndTheirBase) {
     EXPECT_EQ(mgr->GetModelBase(ConsoleMemory::At(kModel + 0x800)), -1);
 }
 
+// A size word that makes the step to the next record a multiple of 2^32 (0 in 32 bits)
+// ends the walk at that record instead of visiting it again forever.
+TEST_F(TextureMgrTest, ModelWalkEndsAtASizeWordThatWrapsTheStep) {
+    ConsoleMemory::PutList(kModelList, {Solid565(kData, 0xF800), Solid565(kData + 0x100, 0x07E0)});
+    for (uint32_t sizeWord : {0xFFFFFFB0u, 0xFFFFFFB3u, 0xFFFFFFFCu}) {
+        SCOPED_TRACE(sizeWord);
+        const auto records = PutModel(kModel, {{-1, 0, 0}, {-1, 1, sizeWord}});
+        // The writer's own 32-bit step wrapped too and put the terminator over the record.
+        ConsoleMemory::Put32(records[1], 0xFFFFFFFFu);
+        tlSetTextureBase(100 + static_cast<int>(sizeWord & 0xFF));
+        EXPECT_EQ(tlLoadModelTextures(ConsoleMemory::At(kModel), ConsoleMemory::At(kModelList), 0), 1);
+        const int base = mgr->GetModelBase(ConsoleMemory::At(kModel));
+        EXPECT_NE(g_tevraTextureSlots[base].texture, nullptr);
+        EXPECT_NE(g_tevraTextureSlots[base + 1].texture, nullptr);
+    }
+}
+
 TEST_F(TextureMgrTest, IndexesOutsideTheTableTouchNothing) {
     std::vector<TlTextureDesc> list;
     for (int i = 0; i < 5; ++i) list.push_back(Solid565(kData + 0x100 * i, 0xFFFF));

@@ -244,3 +244,91 @@ TEST(CorruptInput, ForgedSizesAndCountsAreRefusedOrBounded) {
         }
     }
 }
+
+// A header of a few dozen bytes must not make the decoder allocate (and clear) gigabytes:
+// a file missing more than 64 KiB and more than half of its top level's pixel data (of
+// every face) is refused; a shorter tail is still decoded with what is there.
+TEST(CorruptInput, HeadersPromisingFarMoreThanTheFileHoldsAreRefused) {
+    constexpr uint32_t kHuge = kMaxTextureSide;
+    struct Case {
+        const char* name;
+        Bytes data;
+        bool decoded;
+    };
+    std::vector<Case> cases;
+    {
+        // The writer wants whole rows: sides and depth are forged after, and files cut.
+        auto cut = [](Bytes b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); };
+        zvtest::BmpSpec s;
+        Bytes huge = cut(zvtest::MakeBmp(s, Bytes(12, 0)), 54);
+        zvtest::SetLe32(huge, 18, kHuge);
+        zvtest::SetLe32(huge, 22, kHuge);
+        cases.push_back({"bmp 54 bytes for 16384 x 16384", huge, false});
+        huge[28] = 1; // a depth never decoded still may not claim the storage
+        cases.push_back({"bmp 1-bit 16384 x 16384", huge, false});
+        s.width = s.height = 256; // 196,608 bytes of rows
+        const Bytes whole = zvtest::MakeBmp(s, Bytes(196608, 5));
+        cases.push_back({"bmp missing a third", cut(whole, 54 + 131072), true});
+        cases.push_back({"bmp missing two thirds", cut(whole, 54 + 65535), false});
+    }
+    {
+        zvtest::DdsSpec s;
+        s.pfFlags = 0x40;
+        s.bits = 32;
+        s.width = s.height = kHuge;
+        cases.push_back({"dds 128 bytes for 16384 x 16384", zvtest::MakeDds(s, {}), false});
+        s.fourCC = zvtest::FourCC("DXT1");
+        s.pfFlags = 0x4;
+        s.caps2 = 0x200;
+        cases.push_back({"dds dxt1 cube 16384 x 16384", zvtest::MakeDds(s, Bytes(4096, 0)), false});
+        s.width = s.height = 256; // 6 faces of 32 KiB of blocks
+        cases.push_back({"dds dxt1 cube with half its faces", zvtest::MakeDds(s, Bytes(3 * 32768, 1)), true});
+        cases.push_back({"dds dxt1 cube with one face", zvtest::MakeDds(s, Bytes(32768, 1)), false});
+        s = zvtest::DdsSpec();
+        s.pfFlags = 0x40;
+        s.bits = 32;
+        s.width = s.height = 128; // exactly 64 KiB
+        cases.push_back({"dds empty within the 64 KiB tail", zvtest::MakeDds(s, {}), true});
+        s.width = 512; // 256 KiB
+        cases.push_back({"dds one byte short of half", zvtest::MakeDds(s, Bytes(131071, 2)), false});
+        cases.push_back({"dds exactly half", zvtest::MakeDds(s, Bytes(131072, 2)), true});
+    }
+    {
+        zvtest::PvrSpec s;
+        s.width = s.height = kHuge;
+        cases.push_back({"pvr 52 bytes for 16384 x 16384", zvtest::MakePvr(s, {}), false});
+        s.width = s.height = 256;
+        s.flags = 0x1012; // cube: six faces of 256 KiB
+        s.surfaces = 6;
+        cases.push_back({"pvr cube with one face", zvtest::MakePvr(s, Bytes(262144, 3)), false});
+        s.flags = 0x12;
+        s.surfaces = 1;
+        cases.push_back({"pvr missing a short tail", zvtest::MakePvr(s, Bytes(262144 - 1000, 3)), true});
+    }
+    {
+        zvtest::Pvr3Spec s;
+        s.width = s.height = kHuge;
+        cases.push_back({"pvr3 for 16384 x 16384", zvtest::MakePvr3(s, Bytes(64, 0)), false});
+        s.faces = 6;
+        s.width = s.height = 8;
+        cases.push_back({"pvr3 small cube", zvtest::MakePvr3(s, Bytes(32, 0)), true});
+    }
+    {
+        zvtest::KtxSpec s;
+        s.width = s.height = kHuge;
+        s.faces = 6;
+        cases.push_back({"ktx etc1 cube 16384 x 16384", zvtest::MakeKtx(s, {Bytes(64, 0)}), false});
+    }
+    TextureLoaderManager manager;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ITextureLoader* loader = manager.GetLoader(c.data.data(), c.data.size());
+        loader->SetDecompressUnsupported(true);
+        std::unique_ptr<CommonTexture> t(loader->Decode(c.data.data(), c.data.size(), 1));
+        EXPECT_EQ(t != nullptr, c.decoded);
+        if (t) {
+            // What the file holds is kept; the missing tail stays clear.
+            EXPECT_LE(t->GetWidth(), 512u);
+        }
+    }
+}
