@@ -340,6 +340,11 @@ bool INTERNAL_WYX_callbackReceveData(const char* data, unsigned length) {
         __wyx_interval_time_to_make_sure_players_alive = 0.0f;
         return false;
     }
+    if (!data && length > 0) {
+        INTERNAL_WYX_log("[Multiplayer] : ERROR : INTERNAL_WYX_callbackReceveData : no bytes for a length of %u",
+                         length);
+        return false;
+    }
     if (__wyx_callback_receive_data_mp) {
         const ReceiveDataCallback callback = __wyx_callback_receive_data_mp;
         callback(data, length);
