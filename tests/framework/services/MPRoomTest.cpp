@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -252,24 +253,37 @@ TEST_F(MPRoomJsonTest, OnlyRecentRoomsNotInPlayAreListed) {
 }
 
 TEST_F(MPRoomJsonTest, RoomTimesAreUtcWhateverTheDevicesTimeZone) {
-    for (const char* zone : {"Asia/Tokyo", "America/Los_Angeles", "Pacific/Kiritimati", "UTC"}) {
+    struct ZoneGuard {
+        ~ZoneGuard() {
+            zvp::Locale::Reset();
+            zvp::Locale::ApplyTimeZone();
+        }
+    } guard;
+    const struct {
+        const char* zone;
+        long offset; // seconds east of UTC on the test's date
+    } zones[] = {{"Asia/Tokyo", 32400}, {"America/Los_Angeles", -28800}, {"Pacific/Kiritimati", 50400}, {"UTC", 0}};
+    for (const auto& z : zones) {
         zvp::LocaleSettings settings = zvp::Locale::Settings();
-        settings.timeZone = zone;
+        settings.timeZone = z.zone;
         zvp::Locale::Set(settings);
         zvp::Locale::ApplyTimeZone();
+        const time_t now = static_cast<time_t>(Now());
+        struct tm local {};
+        ASSERT_TRUE(localtime_r(&now, &local));
+        ASSERT_EQ(local.tm_gmtoff, z.offset) << z.zone << ": the zone did not take effect";
+
         INTERNAL_resetMP();
         BeMe();
-        EXPECT_EQ(INTERNAL_getRoomClock(), Now()) << zone;
-        // A room made just now by a host anywhere is listed.
+        EXPECT_EQ(INTERNAL_getRoomClock(), Now()) << z.zone;
+        // A room made a minute ago by a host anywhere is listed.
         INTERNAL_addRoom("r", RoomJson("r", "P-1", "ROOM_IDLE", Now() - 60));
-        EXPECT_TRUE(Listed("r")) << zone;
+        EXPECT_TRUE(Listed("r")) << z.zone;
         // And a room made here carries the same UTC seconds.
         INTERNAL_WYX_onCreateMatch();
         ASSERT_TRUE(getCurrentRoom());
-        EXPECT_EQ(getCurrentRoom()->time, Now()) << zone;
+        EXPECT_EQ(getCurrentRoom()->time, Now()) << z.zone;
     }
-    zvp::Locale::Reset();
-    zvp::Locale::ApplyTimeZone();
 }
 
 TEST_F(MPRoomJsonTest, AddingTwiceOrAddingTheRoomThisDeviceHostedChangesNothing) {
