@@ -166,8 +166,11 @@ void INTERNAL_updateBannedRooms(float elapsedSeconds) {
 
 // ---- The hub and the service -----------------------------------------------------------------
 
-bool INTERNAL_WYX_callbackListRoomsHandler(STATE_CHANGE_ROOM event, const std::string& roomId,
-                                           const std::string& json) {
+bool INTERNAL_WYX_callbackListRoomsHandler(STATE_CHANGE_ROOM event, const std::string& roomIdArg,
+                                           const std::string& jsonArg) {
+    // Copies: a caller may pass a field of the current room, which the event can delete.
+    const std::string roomId = roomIdArg;
+    const std::string json = jsonArg;
     INTERNAL_WYX_log("[Multiplayer] INTERNAL_WYX_callbackListRoomsHandler : state %s , id_room : %s , json_data: %s",
                      INTERNAL_convertRoomChangeStateToString(event).c_str(), roomId.c_str(), json.c_str());
     switch (event) {

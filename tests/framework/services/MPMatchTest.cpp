@@ -253,6 +253,15 @@ TEST_F(MPMatchTest, TheServiceConfirmsOrRefusesACreatedOrJoinedRoom) {
     EXPECT_FALSE(getCurrentRoom());
 }
 
+TEST_F(MPMatchTest, AnEventNamingTheCurrentRoomByItsOwnFieldIsSafe) {
+    ListenAsGame();
+    INTERNAL_WYX_onCreateMatch();
+    // The refusal deletes the room whose ID the caller passed by reference.
+    EXPECT_TRUE(Hub(STATE_CHANGE_ROOM_CREATE, getCurrentRoom()->ID, ""));
+    EXPECT_FALSE(getCurrentRoom());
+    EXPECT_EQ(heard, (std::vector<Heard>{{STATE_CHANGE_ROOM_CREATE, "room_id_P-ME_DEV-A", ""}}));
+}
+
 // ---- Inside the room --------------------------------------------------------------------------
 
 TEST_F(MPMatchTest, TheHostKeepsTheFirstPlayerAndFollowsPlayersLeaving) {
