@@ -2,6 +2,7 @@
 
 #include "framework/core/App.h"
 #include "framework/core/WyxLog.h"
+#include "framework/services/Banner.h"
 #include "framework/services/SdkHooks.h"
 #include "platform/uikit/ViewController.h"
 
@@ -153,6 +154,7 @@ int INTERNAL_IOS_currentOrientationZendesk() { return 2; }
 extern "C" int __c_ios_zd_vc_state() { return 0; }
 
 bool IOS_Ads::finishInit() {
+    WyxExtension::Ads::INTERNAL_IOS_initBanner();
     printfSDK();
     WyxExtension::App::INTERNAL_WYX_callBackKavoState(WyxExtension::App::KAVO_WYX_STATE_ADS_INITED);
     return true;
