@@ -28,13 +28,14 @@ enum BANNER_STATE : int {
     BANNER_HIDE = 5,
 };
 
-// The interstitial kinds; TYPE_NONE stands for no type.
-enum TYPE_INTERSTITIAL : int {
+// The interstitial kinds; TYPE_NONE stands for no type. Scoped, since one kind bears the
+// name of the whole.
+enum class TYPE_INTERSTITIAL : int {
     TYPE_PRESTITIAL = 0,
     TYPE_INTERSTITIAL = 1,
     TYPE_PAUSE_RESUME = 2,
     TYPE_XPROMOTE = 3,
-    TYPE_INTERSTITIAL_NONE = 4,
+    TYPE_NONE = 4,
 };
 
 // An interstitial's state reported for its type.
@@ -59,7 +60,7 @@ enum CALLBACK_REWARDED_VIDEO : int {
     CALLBACK_RV_VIDEO_ENDED = 2,
     CALLBACK_RV_VIDEO_SHOWING_INTERRUPTED = 3,
     CALLBACK_RV_VIDEO_COMPLETED = 4,
-    CALLBACK_RV_VIDEO_LOAD_TIMEOUT = 5, // the load wait ran out; it has no name
+    CALLBACK_RV_UNNAMED_5 = 5, // reported by the load countdown; it has no name
     CALLBACK_RV_VIDEO_LOADING = 6,
 };
 

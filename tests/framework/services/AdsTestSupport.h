@@ -9,6 +9,8 @@
 #include "framework/core/App.h"
 #include "framework/core/WyxLog.h"
 #include "framework/services/Banner.h"
+#include "framework/services/Interstitial.h"
+#include "framework/services/RewardedVideo.h"
 #include "framework/services/SdkHooks.h"
 #include "framework/services/Tracking.h"
 #include "tests/support/FixedStepHost.h"
@@ -30,6 +32,7 @@ protected:
         StartFixedStepHost();
         ClearAdHooks();
         WyxExtension::Ads::INTERNAL_WYX_resetBannerState();
+        ResetPauseAndAdStates();
         WyxExtension::INTERNAL_WYX_setLogObserver([this](const std::string& line) { log.push_back(line); });
         WyxExtension::Tracking::__set_ios_callfunc_logTrackingEvent3(
             [this](WyxExtension::Tracking::OBJECT_TRACKING, const std::string& name, const std::string& json) {
@@ -41,8 +44,26 @@ protected:
         WyxExtension::Ads::INTERNAL_WYX_setBannerRuleForTests(nullptr);
         WyxExtension::Ads::INTERNAL_WYX_resetBannerState();
         WyxExtension::INTERNAL_WYX_setLogObserver(nullptr);
+        ResetPauseAndAdStates();
         ClearAdHooks();
         EndFixedStepHost();
+    }
+
+    // No pause reason, no ad flag, no game callback of the interstitials and videos.
+    static void ResetPauseAndAdStates() {
+        using namespace WyxExtension;
+        App::setActiveGameFunc(nullptr);
+        App::__wyx_g_flag_pause_reason = 0;
+        App::__wyx_g_have_pause_update = false;
+        App::setAdsInterrupt(false);
+        App::clearAdsShowError();
+        Ads::setInterstitialCallBack(nullptr);
+        Ads::__wyx_is_interstitial_visible = false;
+        Ads::setCallBackRewardVideo(nullptr);
+        Ads::__wyx_is_reward_video_visible = false;
+        Ads::__wyx_call_state_reward_loading = false;
+        Ads::__wyx_time_to_load_reward = 0;
+        Ads::INTERNAL_WYX_setIsRVForPaidUser(true);
     }
 
     // Moves the host clock on and runs what the main queue has due, frame by frame.
