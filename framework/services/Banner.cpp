@@ -151,9 +151,11 @@ void INTERNAL_WYX_callBackBannerState(int type, TYPE_BANNER_SIZE size, BANNER_ST
             __wyx_banner_count = static_cast<int>(shown.size());
             INTERNAL_WYX_log("Actual banner count & banner_count: %d ", __wyx_banner_count);
         }
-        HandleOldestRequest();
     }
     if (__wyx_callback_banner_state) __wyx_callback_banner_state(type, size, state);
+    // The game hears of this banner before the next request runs: a controller that reports
+    // at once would otherwise tell it of the next banner's hide before this one's show.
+    if (state == BANNER_SHOW || state == BANNER_HIDE) HandleOldestRequest();
 }
 
 std::unique_ptr<int[]> INTERNAL_WYX_callBackBannerTye(int type) {

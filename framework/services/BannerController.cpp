@@ -192,7 +192,8 @@ RESULT iOS_Banner::show(int type, TYPE_BANNER_SIZE size, const zvp::Rect& frame)
         if (!self->m_current_banner) return;
         const std::shared_ptr<zvp::View> view = self->GetView();
         self->m_current_banner->onShow(type, view, frame);
-        if (!view->Superview())
+        // The show's report may already have run a queued hide, which took the banner down.
+        if (self->m_current_banner && !view->Superview())
             if (auto top = App::INTERNAL_IOS_getTopViewController()) top->GetView()->AddSubview(view);
     });
     return RESULT_SUCCESS;
