@@ -47,6 +47,13 @@ protected:
 };
 
 TEST_F(BannerControllerTest, InitialisationAndErrorsOfTheDefaultController) {
+    // The framework's own controllers are known by the names the provider table gives them.
+    const ProviderClassNames own = INTERNAL_WYX_providerClassNames(0);
+    EXPECT_TRUE(std::dynamic_pointer_cast<iOS_Banner>(zvp::ClassRegistry::Create(own.banner)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<iOS_Interstitial>(zvp::ClassRegistry::Create(own.interstitial)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<iOS_RewardedVideo>(zvp::ClassRegistry::Create(own.rewardedVideo)));
+    EXPECT_EQ(IOS_getBannerHandler(), nullptr); // provider 1's adapter is not part of this edition
+
     auto plain = std::make_shared<iOS_Banner>();
     EXPECT_EQ(plain->canShow(0), RESULT_NOT_READY);
     EXPECT_EQ(plain->hide(0, false), RESULT_NOT_AVAILABLE);
