@@ -302,4 +302,37 @@ TEST_F(InterstitialTest, ReloadTimersEndWithTheirController) {
     EXPECT_TRUE(log.empty());
 }
 
+// The adapter wired to the interstitial hooks; destroying all ads through the framework ends
+// the reloads its interstitials have queued.
+TEST_F(InterstitialTest, DestroyingAllAdsThroughTheHooksEndsQueuedReloads) {
+    zvp::ClassRegistry::Register<StandInInterstitials>("iOS_Mopub_Interstitial");
+    auto controller = std::dynamic_pointer_cast<iOS_Interstitial>(IOS_getInterstitialHandler());
+    __set_ios_callfunc_initInterstitial([controller] { return controller->onInit(); });
+    __set_ios_callfunc_isInterstitialAvailable([controller](int type) { return controller->isAvailable(type); });
+    __set_ios_callfunc_loadAllInterstitial([controller] { return controller->onLoadAll(); });
+    __set_ios_callfunc_isInterstitialDisplay([controller] { return controller->isDisplay(); });
+    __set_ios_callfunc_detroyInterstitial([controller] { controller->onDestroy(); });
+
+    EXPECT_EQ(IOS_loadAllInterstitial(), RESULT_NOT_POSSIBLE); // not yet initialised
+    EXPECT_EQ(INTERNAL_IOS_initInterstitial(), RESULT_SUCCESS);
+    EXPECT_EQ(IOS_loadAllInterstitial(), RESULT_SUCCESS);
+    controller->slot(0)->INTERNAL_DELEGATE_onLoaded(nullptr);
+    EXPECT_EQ(IOS_isInterstitialLoaded(0), RESULT_SUCCESS);
+    EXPECT_EQ(IOS_isInterstitialLoaded(2), RESULT_NOT_POSSIBLE);
+    controller->slot(0)->INTERNAL_DELEGATE_onShow(nullptr);
+    EXPECT_TRUE(IOS_isInterstitialDisplay());
+    controller->slot(0)->INTERNAL_DELEGATE_onHide(nullptr); // reload queued for 5 s later
+    controller->slot(1)->INTERNAL_DELEGATE_onFailed(nullptr);
+
+    INTERNAL_WYX_setInitAds(true);
+    INTERNAL_WYX_destroyAllAds();
+    EXPECT_FALSE(controller->isInited());
+    EXPECT_FALSE(INTERNAL_WYX_isInitAds());
+    events.clear();
+    log.clear();
+    RunSeconds(6);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(log.empty());
+}
+
 } // namespace
