@@ -1,5 +1,7 @@
 #include "framework/services/Banner.h"
 
+#include <algorithm>
+
 #include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
 #include "framework/services/Ads.h"
