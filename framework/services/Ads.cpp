@@ -8,16 +8,11 @@ namespace WyxExtension::Ads {
 std::function<void(CALLBACK_GRID)> __wyx_callback_grid;
 bool __wyx_is_grid_promote_visible = false;
 bool __wyx_is_vuzavu_view_visible = false;
+int __wyx_banner_type_vuzavu = -1;
 
 namespace {
 std::shared_ptr<zvp::ViewController> g_vuzAvuViewController;
 }
-
-void pauseBanner(App::REASON_PAUSE) {}
-void resumeBanner(App::REASON_PAUSE) {}
-
-void INERNAL_WYX_IOS_pauseBanner() { __iOS_callfunc_pauseBanner(); }
-void INERNAL_WYX_IOS_resumeBanner() { __iOS_callfunc_resumeBanner(); }
 
 void setCallBackGrid(const std::function<void(CALLBACK_GRID)>& callback) { __wyx_callback_grid = callback; }
 
@@ -39,7 +34,9 @@ void setRouterGridButton(const std::string& router, const std::string& name) {
     (void)name;
 }
 
-bool haveInterstitialShown() { return false; }
+int INTERNAL_WYX_getBannerTypeVuzAvu() { return __wyx_banner_type_vuzavu; }
+void setBannerTypeVuzAvu(int type) { __wyx_banner_type_vuzavu = type; }
+bool INTERNAL_WYX_canShowBannerVuzAvu(int) { return false; }
 
 bool isVuzAvuViewVisible() { return __wyx_is_vuzavu_view_visible; }
 

@@ -15,7 +15,7 @@ class ViewController;
 
 namespace WyxExtension::Ads {
 
-// Pause and resume the shown banners; no banner is shown here, so neither has an effect.
+// Pause and resume the shown banners; in this edition neither has an effect (Banner.cpp).
 void pauseBanner(App::REASON_PAUSE reason);
 void resumeBanner(App::REASON_PAUSE reason);
 
@@ -33,11 +33,18 @@ extern bool __wyx_is_grid_promote_visible;
 bool isVuzAvuViewVisible();
 std::shared_ptr<zvp::ViewController> INTERNAL_WYX_iOS_getVuzAvuViewController();
 extern bool __wyx_is_vuzavu_view_visible;
+// The banner placement shown with the video feed (negative: none) and the feed's banner rule,
+// which refuses every placement.
+int INTERNAL_WYX_getBannerTypeVuzAvu();
+void setBannerTypeVuzAvu(int type);
+bool INTERNAL_WYX_canShowBannerVuzAvu(int type);
+extern int __wyx_banner_type_vuzavu;
 
 // The cross-promotion grid's router and title; the grid stays dormant in this edition, so
 // setting them changes nothing.
 void setRouterGridButton(const std::string& router, const std::string& name);
-// Whether an interstitial ad is on screen; no interstitial is shown in this edition.
+// Whether an interstitial ad is on screen; no interstitial is shown in this edition
+// (Interstitial.cpp).
 bool haveInterstitialShown();
 
 } // namespace WyxExtension::Ads

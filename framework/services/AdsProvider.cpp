@@ -2,6 +2,9 @@
 
 #include "framework/core/App.h"
 #include "framework/core/WyxLog.h"
+#include "framework/services/Banner.h"
+#include "framework/services/Interstitial.h"
+#include "framework/services/RewardedVideo.h"
 #include "framework/services/SdkHooks.h"
 #include "platform/uikit/ViewController.h"
 
@@ -102,9 +105,9 @@ void INTERNAL_WYX_destroyAllAds() {
 }
 
 void IOS_detroyAllAds() {
-    __iOS_callfunc_destroyBanner();
-    __iOS_callfunc_detroyInterstitial();
-    __iOS_callfunc_destroyRewardVideo();
+    INTERNAL_IOS_destroyBannerAds();
+    INTERNAL_IOS_destroyInterstitial();
+    INTERNAL_IOS_destroyRewardVideo();
     __iOS_callfunc_clearAdsValue();
     App::INTERNAL_WYX_callBackKavoState(App::KAVO_WYX_STATE_ADS_DESTROYED);
 }
@@ -153,6 +156,7 @@ int INTERNAL_IOS_currentOrientationZendesk() { return 2; }
 extern "C" int __c_ios_zd_vc_state() { return 0; }
 
 bool IOS_Ads::finishInit() {
+    WyxExtension::Ads::INTERNAL_IOS_initBanner();
     printfSDK();
     WyxExtension::App::INTERNAL_WYX_callBackKavoState(WyxExtension::App::KAVO_WYX_STATE_ADS_INITED);
     return true;

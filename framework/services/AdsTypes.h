@@ -21,6 +21,49 @@ enum TYPE_ADS : int {
     TYPE_ADS_REWARD_VIDEO = 2,
 };
 
+// A banner's state as reported to the game.
+enum BANNER_STATE : int {
+    BANNER_SHOW_REFUSED = -1, // the controller refused to show it
+    BANNER_SHOW = 4,
+    BANNER_HIDE = 5,
+};
+
+// The interstitial kinds; TYPE_NONE stands for no type. Scoped, since one kind bears the
+// name of the whole.
+enum class TYPE_INTERSTITIAL : int {
+    TYPE_PRESTITIAL = 0,
+    TYPE_INTERSTITIAL = 1,
+    TYPE_PAUSE_RESUME = 2,
+    TYPE_XPROMOTE = 3,
+    TYPE_NONE = 4,
+};
+
+// An interstitial's state reported for its type.
+enum CALLBACK_INTERSTITIAL : int {
+    CALLBACK_INTERS_NO_OBJECT = -2,
+    CALLBACK_INTERS_LOAD_FAILED = -1,
+    CALLBACK_INTERS_LOADED = 0,
+    CALLBACK_INTERS_SHOWN = 1,
+    CALLBACK_INTERS_CLICKED = 2,
+    CALLBACK_INTERS_CLOSED = 3,
+    CALLBACK_INTERS_SHOWN_FAILED = 4,
+    CALLBACK_INTERS_START_SHOWN = 5,
+};
+
+// A rewarded video's state reported for its type.
+enum CALLBACK_REWARDED_VIDEO : int {
+    CALLBACK_RV_FAILED = -3,
+    CALLBACK_RV_VIDEO_FAILED_TO_START = -2,
+    CALLBACK_RV_LOAD_FAILED = -1,
+    CALLBACK_RV_VIDEO_LOADED = 0,
+    CALLBACK_RV_VIDEO_STARTED = 1,
+    CALLBACK_RV_VIDEO_ENDED = 2,
+    CALLBACK_RV_VIDEO_SHOWING_INTERRUPTED = 3,
+    CALLBACK_RV_VIDEO_COMPLETED = 4,
+    CALLBACK_RV_UNNAMED_5 = 5, // reported by the load countdown; it has no name
+    CALLBACK_RV_VIDEO_LOADING = 6,
+};
+
 // The cross-promotion grid's state passed to the game.
 enum CALLBACK_GRID : int {
     CALLBACK_GRID_CLOSED = 0,
