@@ -17,6 +17,7 @@
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"
+#include "game/menus/MenuLinks.h"
 #include "game/menus/MenuPending.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/OverlayMenus.h"
@@ -131,6 +132,20 @@ bool CycleWithLeftRight(int32_t* value, int count) {
     return true;
 }
 
+void InstallMenuEngineLinks() {
+    MenuLinks& links = g_MenuLinks;
+    links.getNameCount = [] { return RegisteredNameCount(); };
+    links.getLockedMiniGames = [] { return GetLockedMiniGames(CurrentPlayer); };
+    links.isBikeUnlocked = [] { return IsBikeUnlockState(); };
+    links.turnHowToPlayPage = [](int direction) { TurnHowToPlayPage(direction < 0 ? 1 : 0); };
+    links.mainMenuLayoutPath = [] {
+        static const char* const kVariants[4] = {"mainmenu", "mainmenuads", "mainmenunogamecenter",
+                                                 "mainmenuadsnogamecenter"};
+        return kVariants[MainMenuVariant()];
+    };
+    links.drawSprite = [](int sprite, float x, float y) { DrawMenuSprite(sprite, x, y, MenuDrawDepth); };
+}
+
 void EnterFrontEnd() {
     ReturnMode = game_mode;
     ReturnSubState = game_sub_state;
@@ -171,6 +186,8 @@ void FrontEndReset() {
     FollowUpOverlay = 0;
     ReturnMode = 0;
     ReturnSubState = 0;
+    // The widget screens read records and layout names through these entries.
+    InstallMenuEngineLinks();
     ResetBackupState();
     InitSystemOptions();
     CurrentPlayer = 0;
@@ -254,6 +271,13 @@ void FrontEndEnter() {
 
 void RunFrontEndMenu() {
     MenuDrawDepth = 1.0f;
+    // The confirmed shutdown notice hands over to the main menu as the next slide-in begins.
+    MenuPath& p = FrontPath();
+    if (ShutdownReturnArmed && (p.flags & MENU_SLIDE_IN)) {
+        p.depth = 0;
+        ShutdownNoticePending = 0;
+        ShutdownReturnArmed = 0;
+    }
     WalkMenuTree(&FrontPath(), ShutdownNoticePending ? &kShutdownNoticeNode : &kMainMenuNode);
 }
 
@@ -458,6 +482,9 @@ void LaunchGame() {
 
 void ExitConfirmMenu() {
     MenuPath& p = FrontPath();
+    // Reached by a push at the end of a slide-out: it slides in like every node.
+    MenuSlideIn();
+    DrawMenuPanel();
     if (Ready()) {
         if (MenuDirection(MENU_UP) || MenuDirection(MENU_DOWN)) ExitConfirmChoice ^= 1;
         if (g_MenuInput.pressed & MENU_DECIDE) {
@@ -481,11 +508,6 @@ void ExitConfirmMenu() {
 void ShutdownNoticeMenu() {
     MenuPath& p = FrontPath();
     NoticeDimmed = 1;
-    if ((p.flags & MENU_SLIDE_IN) && ShutdownReturnArmed) {
-        p.depth = 0;
-        ShutdownNoticePending = 0;
-        ShutdownReturnArmed = 0;
-    }
     MenuSlideIn();
     DrawMenuPanel();
     if (BackupDelayCounter > 0) return;

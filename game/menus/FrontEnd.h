@@ -18,6 +18,9 @@ extern const MenuTreeNode kSettingsNode;
 extern const MenuTreeNode kMainMenuNode;
 extern const MenuTreeNode kShutdownNoticeNode;
 
+// Fills the menu-link entries this module answers (records, layout name, cursor sprite,
+// page turn); the first front-end frame runs it.
+void InstallMenuEngineLinks();
 void EnterFrontEnd();
 void FrontEndFrame();
 void FrontEndReset();
