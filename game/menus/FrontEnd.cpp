@@ -410,8 +410,9 @@ void ZorkyBoxMenu() {
 
 void BoxNameRow(int32_t isSelected, int32_t) {
     const int names = RegisteredNameCount();
-    if (names >= 1 && CurrentPlayer >= names) CurrentPlayer = 0;
     const int slots = names < 4 ? names + 1 : 4;
+    // Index `names` is the ENTRY slot; past the slots (a name was deleted) is name 0.
+    if (names >= 1 && CurrentPlayer >= slots) CurrentPlayer = 0;
     if (!isSelected) return;
     if (Ready()) {
         CycleWithLeftRight(&CurrentPlayer, slots);
