@@ -239,7 +239,7 @@ uint32_t GetLockedMiniGames(int player) {
     for (int k = 0; k < 3; ++k) {
         if (cleared(k) && cleared(k + 4) && cleared(k + 8)) locked &= ~(1u << (12 + k));
     }
-    if ((c & 0x7FFFu) != 0x7FFFu) locked |= 1u << 15;
+    if ((c & 0x7FFFu) == 0x7FFFu) locked &= ~(1u << 15);
     return locked;
 }
 
