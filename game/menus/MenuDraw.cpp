@@ -355,6 +355,32 @@ void DrawYesNoPair(const char* pairLayout, int selected) {
     }
 }
 
+void DrawTabRow(uint32_t flags, const char* coords, int count, int selected, const MenuTextTable& texts) {
+    CoordRow rows[16];
+    const int n = std::min(CoordRows(coords, rows, 16), count);
+    for (int i = 0; i < n; ++i) {
+        DrawHighlightRow(flags | 0x4, i == selected, MenuText(texts, i), rows[i].x, rows[i].y,
+                         rows[i].scale != 0.0f ? rows[i].scale : 1.0f);
+    }
+}
+
+int DrawPadSprite(float x, float y, float scaleX, float scaleY, float texX, float texY, float texW, float texH) {
+    TlSprite s{};
+    s.textureSlot = kPadSpriteTexture;
+    s.x = x;
+    s.y = y;
+    s.depth = 0.04f;
+    s.scaleX = scaleX;
+    s.scaleY = scaleY;
+    s.u0 = texX / 512.0f;
+    s.u1 = (texX + texW) / 512.0f;
+    // The sheet is stored bottom row first.
+    s.v0 = 1.0f - texY / 512.0f;
+    s.v1 = 1.0f - (texY + texH) / 512.0f;
+    s.alpha = 1.0f;
+    return tlDrawSprite(&s);
+}
+
 bool IsCjkLanguage() {
     const int l = int(GameLanguageIndex);
     return l >= 8 && l <= 10;

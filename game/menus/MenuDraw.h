@@ -62,6 +62,11 @@ void DrawButtonList(uint32_t flags, const char* coords, int count, int selected,
 void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts, float xOffset);
 void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale);
 void DrawYesNoPair(const char* pairLayout, int selected);
+void DrawTabRow(uint32_t flags, const char* coords, int count, int selected, const MenuTextTable& texts);
+// One quad of the touch-pad sprite sheet (texture 16652, 512 x 512): texture position and
+// size in sheet pixels.
+constexpr int kPadSpriteTexture = 16652;
+int DrawPadSprite(float x, float y, float scaleX, float scaleY, float texX, float texY, float texW, float texH);
 
 bool IsCjkLanguage();
 float GetNameScale();

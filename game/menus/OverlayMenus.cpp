@@ -186,7 +186,6 @@ void SetOverlayMenu(int type) {
         OverlayRoot = nullptr;
         if (type == 0) {
             p.flags = 0;
-            if (RacePausedFlag) Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "overlay closed, race resumes");
             RacePausedFlag = 0;
             OverlayRunning = 0;
         }
@@ -402,7 +401,6 @@ void SetScreenFade(int kind) {
         s_FadeQuad.x = float(-(w - 640) / 2 - 5);
         s_FadeQuad.y = 0.0f;
         s_FadeQuad.scaleX = 50.0f + 5.0f * float(w - 640) / 80.0f;
-        s_FadeQuad.scaleY = 50.0f;
         s_FadeQuad.depth = 0.1f;
         s_FadeQuad.alpha = 0.4f;
         FadeCurrent = FadeTarget = 0.0f;
@@ -425,14 +423,20 @@ void StepScreenFade() {
     } else {
         FadeCurrent += d > 0.0f ? 0.05f : -0.05f;
     }
-    if (FadeCurrent != 0.0f) {
-        const float saved = MenuSpriteAlpha;
-        MenuSpriteAlpha = FadeCurrent;
-        tlSetColor(0.0f, 0.0f, 0.0f);
-        DrawMenuSprite(kMenuPanelSprite, s_FadeQuad.x, s_FadeQuad.y, 0.1f);
-        tlSetColor(1.0f, 1.0f, 1.0f);
-        MenuSpriteAlpha = saved;
-    }
+    if (FadeCurrent == 0.0f) return;
+    // The quad covers the design screen widened by the side margins, in black at the
+    // current alpha, in front of everything the menus draw behind the overlay.
+    const float x0 = s_FadeQuad.x;
+    const float x1 = 640.0f - x0;
+    const TlColor black = tlMakeColor(0.0f, 0.0f, 0.0f, FadeCurrent);
+    const TlPolygon2DVertex quad[4] = {
+        {x0, 0.0f, s_FadeQuad.depth, black},
+        {x0, 480.0f, s_FadeQuad.depth, black},
+        {x1, 0.0f, s_FadeQuad.depth, black},
+        {x1, 480.0f, s_FadeQuad.depth, black},
+    };
+    tlDrawPolygon2D(4, quad);
+    tlSetColor(1.0f, 1.0f, 1.0f);
 }
 
 // ---- the pause family

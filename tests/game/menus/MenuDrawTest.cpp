@@ -185,4 +185,34 @@ TEST_F(MenuFrameTest, MainMenuBandStandsAndSlidesOut) {
     EXPECT_EQ(ScreenPixel(62, 4), background);
 }
 
+TEST_F(MenuFrameTest, FadeDarkensTheMenuAtItsAlpha) {
+    MenuPaths[0].flags = MENU_READY;
+    PanelOffset = ItemOffset = 0;
+    SetScreenFade(0);
+    SetScreenFade(2); // black at once
+    render->BeginFrame();
+    tlBeginScene(0, 0);
+    tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+    tlDrawBackground();
+    RunFrontEndMenu();
+    StepScreenFade();
+    tlFlush();
+    render->EndFrame();
+    ASSERT_GL_OK();
+    EXPECT_EQ(ScreenPixel(32, 4), 0u) << "the band is under the fade";
+    EXPECT_EQ(ScreenPixel(0, 63), 0u);
+    EXPECT_EQ(ScreenPixel(63, 32), 0u);
+
+    SetScreenFade(3); // 0.75
+    render->BeginFrame();
+    tlBeginScene(0, 0);
+    tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+    tlDrawBackground();
+    StepScreenFade();
+    tlFlush();
+    render->EndFrame();
+    ASSERT_GL_OK();
+    EXPECT_TRUE(gfxtest::Near(ScreenPixel(32, 32), 0x10101000u, 2)) << std::hex << ScreenPixel(32, 32);
+}
+
 } // namespace
