@@ -476,7 +476,7 @@ void LaunchGame() {
         break;
     }
     LastGameScore = 0;
-    if (IsGameControllerConnected()) tlPadSetVibrationEnabled(g_SaveData.option(OPT_VIBRATION) != 0 ? 1 : 0);
+    if (IsControllerConnected()) tlPadSetVibrationEnabled(g_SaveData.option(OPT_VIBRATION) != 0 ? 1 : 0);
     SetScreenFade(0);
     hide_title_screen();
 }

@@ -6,7 +6,7 @@
 #include "game/menus/OverlayMenus.h"
 
 namespace {
-// A screen that is not built yet leaves at once rather than holding the path.
+// A screen that is not built yet stands ready at once instead of sliding in.
 void LeaveAtOnce(int path) {
     MenuPath& p = MenuPaths[path];
     if (p.flags & MENU_SLIDE_IN) p.flags = MENU_READY;
@@ -56,7 +56,7 @@ void CreditsRollRelease() {}
 
 bool AnotherDayFlag() { return false; }
 void setPlayerDriverIndex(int) {}
-bool IsGameControllerConnected() { return false; }
+bool IsControllerConnected() { return false; }
 int getLicenseGrade(int32_t total) { return total <= 0 ? 6 : 5; }
 int drawPanelFrame(float, float, int, int, int) { return 1; }
 void resetPanelFrames(int) {}

@@ -52,7 +52,7 @@ void CreditsRollRelease();
 
 // Driver select (its voice flag silences the front end's greeting once).
 extern int32_t DriverSelectVoiceFlag;
-bool IsGameControllerConnected();
+bool IsControllerConnected();
 
 // World: the player car record's ANOTHER DAY flag and driver index, the licence grade of
 // a total, and the animated panel frames (slot 1-5; 6 resets all).
