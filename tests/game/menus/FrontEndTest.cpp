@@ -108,6 +108,17 @@ TEST_F(FrontEndTest, TheBikeUnlockIsAnnouncedAndLandsInPlayGame) {
     EXPECT_EQ(MenuPaths[0].depth, 2) << "the player lands in the play-game menu";
 }
 
+TEST_F(FrontEndTest, WidgetScreensReadRecordsThroughTheMenuLinks) {
+    EnterFromTitle();
+    Register(2);
+    g_SaveData.bytes[kSaveOptionsOffset + OPT_UNLOCK] = 0x3;
+    ASSERT_NE(g_MenuLinks.getNameCount, nullptr);
+    EXPECT_EQ(g_MenuLinks.getNameCount(), 2);
+    EXPECT_TRUE(g_MenuLinks.isBikeUnlocked());
+    EXPECT_EQ(g_MenuLinks.getLockedMiniGames(), 0xF888u);
+    EXPECT_STREQ(g_MenuLinks.mainMenuLayoutPath(), "mainmenunogamecenter");
+}
+
 TEST_F(FrontEndTest, CancelInTheMainMenuGoesBackToTheTitle) {
     EnterFromTitle();
     PressCancel();
