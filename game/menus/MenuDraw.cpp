@@ -24,6 +24,7 @@ float MenuSpriteAlpha = 1.0f;
 namespace {
 
 std::map<int, TlSprite> s_SpriteRecords;
+const MessageRow* s_MessageTable = nullptr;
 std::map<int, int> s_KindColours;
 
 constexpr TlColor kBlack = 0xFF000000u;
@@ -119,6 +120,25 @@ void DrawSpriteList(const MenuSpriteEntry* list, float x, float y) {
         }
         tlSetColor(1.0f, 1.0f, 1.0f);
     }
+}
+
+void SetMessageTable(const MessageRow* rows) { s_MessageTable = rows; }
+
+void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float y) {
+    if (s_MessageTable == nullptr || row < 0 || row >= kMessageRows) return;
+    const int language = GameLanguageIndex == GAME_LANGUAGE_JAP ? 0 : 1;
+    const MessageRow& r = s_MessageTable[row * kMessageLanguages + language];
+    if (r.sprite == 0) return;
+    const int kind = (flags & 0x10) ? 8 : (flags & 0x40) ? 10 : 7;
+    auto kc = s_KindColours.find(kind);
+    ApplyColourMode(kc != s_KindColours.end() ? kc->second : 1);
+    DrawMenuSprite(r.sprite, x + float(r.x), y, MenuDrawDepth - 0.1f);
+    tlSetColor(1.0f, 1.0f, 1.0f);
+    if (r.appendX == 0 || text == nullptr) return;
+    const float saved = MenuDrawDepth;
+    MenuDrawDepth = 10.0f;
+    DrawMenuTextSpaced(flags, text, x + float(r.appendX), y - (language == 1 ? 8.0f : 6.0f), 14.0f, 0.0f);
+    MenuDrawDepth = saved;
 }
 
 TlColor MenuFlagColour(uint32_t flags, TlColor none) {

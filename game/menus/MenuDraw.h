@@ -35,6 +35,19 @@ struct MenuSpriteEntry {
 void SetMenuSpriteKindColour(int kind, int colourMode);
 void DrawSpriteList(const MenuSpriteEntry* list, float x, float y);
 
+// The original message table: 40 rows x 5 sprite languages (only 0 Japanese and 1 English
+// are used); a row is a sprite and the x offsets of the sprite and of appended text.
+struct MessageRow {
+    uint16_t sprite; // 0: no row
+    int32_t x;
+    int32_t appendX; // 0: nothing appended
+};
+constexpr int kMessageRows = 40;
+constexpr int kMessageLanguages = 5;
+// The table comes with the sprite banks; null leaves every row empty.
+void SetMessageTable(const MessageRow* rows);
+void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float y);
+
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
 // 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.
 TlColor MenuFlagColour(uint32_t flags, TlColor none);

@@ -185,6 +185,37 @@ TEST_F(MenuFrameTest, MainMenuBandStandsAndSlidesOut) {
     EXPECT_EQ(ScreenPixel(62, 4), background);
 }
 
+TEST_F(MenuFrameTest, MessageRowsDrawTheirSpriteLanguagesRow) {
+    MessageRow table[kMessageRows * kMessageLanguages] = {};
+    table[3 * kMessageLanguages + 1] = {kMenuPanelSprite, 320, 0}; // row 3, English sprites
+    SetMessageTable(table);
+    const GameLanguage saved = GameLanguageIndex;
+    const struct {
+        GameLanguage language;
+        int row;
+        bool drawn;
+    } cases[] = {{GAME_LANGUAGE_ENG, 3, true},
+                 {GAME_LANGUAGE_GER, 3, true},
+                 {GAME_LANGUAGE_JAP, 3, false},
+                 {GAME_LANGUAGE_ENG, 4, false},
+                 {GAME_LANGUAGE_ENG, 40, false}};
+    for (const auto& c : cases) {
+        GameLanguageIndex = c.language;
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        DrawMessageRow(0x20, c.row, nullptr, 0.0f, 240.0f);
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
+        // A 16-unit tile at (320, 240): pixels 32-33 across, 32-33 down.
+        EXPECT_EQ(ScreenPixel(32, 33) == 0x00FF0000u, c.drawn) << c.language << " row " << c.row;
+    }
+    GameLanguageIndex = saved;
+    SetMessageTable(nullptr);
+}
+
 TEST_F(MenuFrameTest, FadeDarkensTheMenuAtItsAlpha) {
     MenuPaths[0].flags = MENU_READY;
     PanelOffset = ItemOffset = 0;
