@@ -515,7 +515,7 @@ void ShutdownNoticeMenu() {
     for (int i = 0; i < 2; ++i) {
         DrawFontText(0x24, MenuText(kShutdownButtonTexts, i), 1, 0, 220.0f + 200.0f * float(i), 400.0f, 1.0f);
     }
-    DrawNoticeLines(0, 0, 0xFFFFFFFFu);
+    // The notice's own lines belong to the end-of-service text, which comes with the data.
     if (Ready()) {
         RequestMenuScreen(29, 30, 0);
         if (g_MenuInput.pressed & MENU_DECIDE) {
@@ -527,11 +527,9 @@ void ShutdownNoticeMenu() {
     MenuSlideOut();
 }
 
-void DrawNoticeLines(int layoutRow, int, uint32_t colour) {
-    // The notice's own lines are texts of the framework's end-of-service notice.
-    for (int line = 0; line < 4; ++line) {
-        DrawFontText(23, L"", 1, colour, 320.0f, 160.0f + 30.0f * float(line + layoutRow), 1.0f);
-    }
+void DrawNoticeLines(float x, float y, const wchar_t* const lines[4], uint32_t colour) {
+    if (lines == nullptr) return;
+    for (int line = 0; line < 4; ++line) DrawFontText(23, lines[line], 1, colour, x, y + 30.0f * float(line), 1.0f);
 }
 
 void DrawFrontEndBackground() {

@@ -42,6 +42,7 @@ void DrawFrontEndBackground();
 int MainMenuVariant();
 const char* MainMenuLayoutPath(int item);
 const struct MenuTextTable& GetMainMenuTexts();
-void DrawNoticeLines(int layoutRow, int notice, uint32_t colour);
+// Four lines of a notice 30 design units apart from (x, y).
+void DrawNoticeLines(float x, float y, const wchar_t* const lines[4], uint32_t colour);
 // Left/right step a value over count entries (wrapping); true when it moved.
 bool CycleWithLeftRight(int32_t* value, int count);
