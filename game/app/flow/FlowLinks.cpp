@@ -114,16 +114,10 @@ ZV_PENDING void initResults(int) {}
 // With no results screen the results end at once.
 ZV_PENDING void updateResults() { game_sub_state = 2; }
 
-ZV_PENDING void RunRaceOverlayMenu() {}
-ZV_PENDING void OpenRecordsEntryMenu(int) {}
 ZV_PENDING void RequestSave(int) {}
-ZV_PENDING int GetMenuPathIndex(int) { return 0; }
-ZV_PENDING void SetMenuPathDepth(int) {}
-ZV_PENDING void FrontEndFrame() {}
 ZV_PENDING void InitSystemOptions() {}
 ZV_PENDING void ApplySoundOutputMode() {}
 ZV_PENDING void ApplySeVolume() {}
-ZV_PENDING void UpdateUnlockFlags() {}
 ZV_PENDING void CarSelectInit() {}
 ZV_PENDING void CarSelectFrame(int) {}
 ZV_PENDING void HowToPlayPagesFrame() {}

@@ -1,0 +1,544 @@
+#include "game/menus/FrontEnd.h"
+
+#include <string>
+
+#include "game/app/flow/EventList.h"
+#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/GameSound.h"
+#include "game/app/flow/SaveData.h"
+#include "game/app/shell/WyxBridge.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraRenderImpl.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/emulation/sound/SoundEffects.h"
+#include "game/hostlink/GameGlobals.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuDraw.h"
+#include "game/menus/MenuLinks.h"
+#include "game/menus/MenuPending.h"
+#include "game/menus/MenuTexts.h"
+#include "game/menus/OverlayMenus.h"
+#include "game/menus/Records.h"
+#include "game/world/WorldSound.h"
+
+int32_t FrontEndStarted = 0;
+int32_t ShutdownNoticePending = 0;
+int32_t NoticeDimmed = 0;
+int32_t BoxDriver = 0;
+int32_t ExitConfirmChoice = 1;
+int32_t ShutdownReturnArmed = 0;
+
+namespace {
+
+constexpr MenuTreeNode kBackNode = {MenuBack, 0, nullptr};
+constexpr MenuTreeNode kLaunchNode = {LaunchGame, 0, nullptr};
+constexpr MenuTreeNode kExitConfirmNode = {ExitConfirmMenu, 0, nullptr};
+
+// The help pages, credits and special rows are chosen on their own screens: how-to-play
+// turns pages and credits run the roll with no items; settings has five rows and its
+// Exit (the rows act in place, so no row opens a sub-menu); special has four rows and
+// Exit, which backs out.
+constexpr MenuTreeNode kCreditsNode = {CreditsMenu, 0, nullptr};
+constexpr MenuTreeItem kSpecialItems[] = {
+    {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {&kBackNode, nullptr}};
+constexpr MenuTreeNode kSpecialNode = {SpecialMenu, 5, kSpecialItems};
+constexpr MenuTreeItem kHelpItems[] = {{&kHowToPlayNode, nullptr}, {&kSettingsNode, nullptr}, {&kCreditsNode, nullptr},
+                                       {&kSpecialNode, nullptr},   {nullptr, nullptr},        {nullptr, nullptr},
+                                       {&kBackNode, nullptr},      {nullptr, nullptr}};
+constexpr MenuTreeNode kHelpNode = {HelpAndOptionMenu, 8, kHelpItems};
+
+constexpr MenuTreeItem kRuleItems[] = {{&kLaunchNode, nullptr},
+                                       {&kLaunchNode, nullptr},
+                                       {&kLaunchNode, nullptr},
+                                       {&kLaunchNode, nullptr},
+                                       {&kBackNode, nullptr}};
+constexpr MenuTreeNode kRuleNode = {RuleSelectMenu, 5, kRuleItems};
+constexpr MenuTreeItem kBoxItems[] = {
+    {nullptr, BoxNameRow},          {nullptr, BoxDriverRow},        {&kLaunchNode, BoxMiniGameRow},
+    {&kLaunchNode, BoxMiniGameRow}, {&kLaunchNode, BoxMiniGameRow}, {&kLaunchNode, BoxMiniGameRow},
+    {&kLaunchNode, BoxMiniGameRow}, {&kLaunchNode, BoxMiniGameRow}, {&kLaunchNode, BoxMiniGameRow},
+    {&kLaunchNode, BoxMiniGameRow}, {&kLaunchNode, BoxMiniGameRow}, {&kLaunchNode, BoxMiniGameRow},
+    {&kLaunchNode, BoxMiniGameRow}, {&kLaunchNode, BoxMiniGameRow}, {&kLaunchNode, BoxMiniGameRow},
+    {&kLaunchNode, BoxMiniGameRow}, {&kLaunchNode, BoxMiniGameRow}, {&kLaunchNode, BoxMiniGameRow},
+    {&kBackNode, nullptr}};
+constexpr MenuTreeNode kBoxNode = {ZorkyBoxMenu, 19, kBoxItems};
+constexpr MenuTreeItem kRecordTableItems[] = {
+    {nullptr, RecordTableRows}, {nullptr, RecordTableRows}, {nullptr, RecordTableRows}, {&kBackNode, nullptr}};
+constexpr MenuTreeNode kRecordTableNode = {RecordTableMenu, 4, kRecordTableItems};
+constexpr MenuTreeItem kRecordsItems[] = {{&kRecordTableNode, nullptr}, {&kRecordTableNode, nullptr},
+                                          {&kRecordTableNode, nullptr}, {&kRecordTableNode, nullptr},
+                                          {&kRecordTableNode, nullptr}, {&kBackNode, nullptr}};
+constexpr MenuTreeNode kRecordsNode = {RecordsMenu, 6, kRecordsItems};
+constexpr MenuTreeItem kNameSaveLoadItems[] = {
+    {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {&kBackNode, nullptr}};
+constexpr MenuTreeNode kNameSaveLoadNode = {NameSaveLoadMenu, 4, kNameSaveLoadItems};
+constexpr MenuTreeItem kPlayItems[] = {{&kRuleNode, nullptr},    {&kRuleNode, nullptr},         {&kBoxNode, nullptr},
+                                       {&kRecordsNode, nullptr}, {&kNameSaveLoadNode, nullptr}, {&kBackNode, nullptr}};
+constexpr MenuTreeNode kPlayNode = {PlayGameMenu, 6, kPlayItems};
+constexpr MenuTreeItem kMainItems[] = {{&kPlayNode, nullptr}, {nullptr, nullptr}, {nullptr, nullptr},
+                                       {&kHelpNode, nullptr}, {nullptr, nullptr}, {&kExitConfirmNode, nullptr},
+                                       {nullptr, nullptr}};
+constexpr MenuTreeItem kShutdownItems[] = {{&kExitConfirmNode, nullptr}};
+
+constexpr int kMiniGameVoices[16] = {606, 639, 608, 609, 652, 653, 654, 653, 655, 656, 657, 615, 661, 662, 663, 665};
+constexpr int kRuleVoices[4] = {673, 674, 675, 677};
+constexpr int kDriverUnlockVoices[4] = {38, 75, 148, 111};
+
+MenuPath& FrontPath() { return MenuPaths[kFrontEndPath]; }
+int Selected() {
+    const MenuPath& p = FrontPath();
+    return p.index[p.depth < 0 ? 0 : (p.depth >= kMenuPathLevels ? kMenuPathLevels - 1 : p.depth)];
+}
+bool Ready() { return (FrontPath().flags & MENU_READY) != 0 && !OverlayRunning; }
+
+void ArmFrontEndPath() {
+    const int w = MenuDesignWidth();
+    FrontPath().flags = MENU_SLIDE_IN;
+    PanelOffset = ItemOffset = w + 1;
+    SlideCounter[0] = SlideCounter[1] = 0;
+}
+
+uint32_t BoxDisabledMask() {
+    if (RegisteredNameCount() == 0) return 0x3FFFEu;
+    return GetLockedMiniGames(CurrentPlayer) << 2;
+}
+
+} // namespace
+
+const MenuTreeNode kHowToPlayNode = {HowToPlayMenu, 0, nullptr};
+namespace {
+constexpr MenuTreeItem kSettingsItems[] = {{nullptr, nullptr}, {nullptr, SeVolumeRow},
+                                           {nullptr, nullptr}, {nullptr, SettingsOptionRows},
+                                           {nullptr, nullptr}, {nullptr, nullptr}};
+}
+const MenuTreeNode kSettingsNode = {SettingsMenu, 6, kSettingsItems};
+const MenuTreeNode kMainMenuNode = {MainMenu, 7, kMainItems};
+const MenuTreeNode kShutdownNoticeNode = {ShutdownNoticeMenu, 1, kShutdownItems};
+
+bool CycleWithLeftRight(int32_t* value, int count) {
+    if (value == nullptr || count <= 0) return false;
+    int v = *value;
+    if (MenuDirection(MENU_LEFT)) {
+        v = (v - 1 + count) % count;
+    } else if (MenuDirection(MENU_RIGHT)) {
+        v = (v + 1) % count;
+    }
+    if (v == *value) return false;
+    *value = v;
+    tlsndPlaySE(kSeMenuValue);
+    return true;
+}
+
+void InstallMenuEngineLinks() {
+    MenuLinks& links = g_MenuLinks;
+    links.getNameCount = [] { return RegisteredNameCount(); };
+    links.getLockedMiniGames = [] { return GetLockedMiniGames(CurrentPlayer); };
+    links.isBikeUnlocked = [] { return IsBikeUnlockState(); };
+    links.turnHowToPlayPage = [](int direction) { TurnHowToPlayPage(direction < 0 ? 1 : 0); };
+    links.mainMenuLayoutPath = [] {
+        static const char* const kVariants[4] = {"mainmenu", "mainmenuads", "mainmenunogamecenter",
+                                                 "mainmenuadsnogamecenter"};
+        return kVariants[MainMenuVariant()];
+    };
+    links.drawSprite = [](int sprite, float x, float y) { DrawMenuSprite(sprite, x, y, MenuDrawDepth); };
+}
+
+void EnterFrontEnd() {
+    ReturnMode = game_mode;
+    ReturnSubState = game_sub_state;
+    SetGameMode(GAME_MODE_FRONT_END, 0);
+    game_sub_state = 0;
+    ChangeScreen(GetGuiScreenManager(), -2, 0);
+}
+
+void FrontEndFrame() {
+    NoticeDimmed = 0;
+    if (!FrontEndStarted) {
+        FrontEndStarted = 1;
+        FrontEndReset();
+    }
+    UpdateMenuInput(1);
+    switch (game_sub_state) {
+    case 0: FrontEndEnter(); break;
+    case 1: RunFrontEndMenu(); break;
+    case 2:
+    case 3: game_sub_state = 0; break;
+    default: break;
+    }
+    if (!CreditsRollExists() && game_mode == GAME_MODE_FRONT_END) DrawFrontEndBackground();
+    StepScreenFade();
+    RunOverlayMenu();
+    if (OverlayRoot != nullptr) {
+        pause_expansion_scan();
+    } else {
+        resume_expansion_scan();
+    }
+}
+
+void FrontEndReset() {
+    MenuPaths[0] = MenuPath{};
+    MenuPaths[1] = MenuPath{};
+    OverlayRunning = 0;
+    OverlayShown = 0;
+    FollowUpOverlay = 0;
+    ReturnMode = 0;
+    ReturnSubState = 0;
+    // The widget screens read records and layout names through these entries.
+    InstallMenuEngineLinks();
+    ResetBackupState();
+    InitSystemOptions();
+    CurrentPlayer = 0;
+    BoxDriver = 0;
+    RecordTab = 0;
+    AdviceVoiceIndex = 0;
+    LastGameScore = 0;
+    sync_save_mirror();
+    std::memset(RankingBlock, 0xFF, sizeof RankingBlock);
+    RebuildRankings();
+    UnlockPending = 0;
+    GroupPending = 0;
+    UpdateMenuInput(0);
+    MenuDrawDepth = 1.0f;
+    PanelOffset = ItemOffset = MenuDesignWidth() + 1;
+    SetScreenFade(0);
+    SetOverlayMenu(0);
+    OpenBackupLoadMenu(1);
+    for (int i = 0; i < 8; ++i) PreloadNewTexture(128 + i, 756 + i, 0);
+    ShutdownNoticePending = CheckShutdownNotice(nullptr) ? 1 : 0;
+}
+
+void FrontEndEnter() {
+    reset_event_heap();
+    kill_all_events();
+    stopAllVoices();
+    stop_voice_streams();
+    if (!is_loop_bgm_playing(0)) {
+        stop_bgm();
+        initSERequests();
+    }
+    resetPanelFrames(6);
+    tlSetColor(1.0f, 1.0f, 1.0f);
+    PreloadNewTexture(0, 0, GetTextLanguageIndex());
+    for (int i = 0; i < 3; ++i) PreloadNewTexture(268 + i, 1255 + i, 0);
+    ArmFrontEndPath();
+    if (OverlayRoot == OverlayTreeRoot(1)) SetOverlayMenu(0);
+    UpdateMenuInput(0);
+    set_bgm_volume(127);
+    const bool fromElsewhere = ReturnMode != GAME_MODE_FRONT_END;
+    if ((!is_loop_bgm_playing(0) && OverlayRoot == nullptr && fromElsewhere) || AnotherDayFlag()) play_bgm(0);
+    if (ReturnMode == GAME_MODE_TITLE && (ReturnSubState == 7 || ReturnSubState == 9)) {
+        if (!DriverSelectVoiceFlag) RequestMenuVoice(672);
+        DriverSelectVoiceFlag = 0;
+    }
+    if (OverlayRoot == nullptr) {
+        if (UnlockPending & 0x1) {
+            SetOverlayMenu(16);
+            UnlockPending &= uint8_t(~0x1);
+            UnlockPageState[0] = 1;
+            resetPanelFrames(4);
+        } else if (GroupPending & 0x70) {
+            static constexpr uint8_t kGroups[3] = {0x10, 0x20, 0x40};
+            for (int g = 0; g < 3; ++g) {
+                if (GroupPending & kGroups[g]) {
+                    GroupPending &= uint8_t(~(kGroups[g] | (kGroups[g] - 1)));
+                    UnlockPageState[g + 1] = 1;
+                    resetPanelFrames(4);
+                    break;
+                }
+            }
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                if (UnlockPending & (2 << i)) {
+                    stopVoice(0);
+                    RequestMenuVoice(kDriverUnlockVoices[i]);
+                    UnlockPending &= uint8_t(~(2 << i));
+                }
+            }
+            if (UnlockPending & 0x20) {
+                RequestMenuVoice(161);
+                UnlockPending &= uint8_t(~0x20);
+            }
+        }
+    }
+    game_sub_state = 1;
+    if (g_tevraRender != nullptr && g_tevraTextureSlots != nullptr) {
+        g_tevraTextureSlots[kTevraSceneTextureSlot].texture = g_tevraRender->GetSceneTexture();
+    }
+}
+
+void RunFrontEndMenu() {
+    MenuDrawDepth = 1.0f;
+    // The confirmed shutdown notice hands over to the main menu as the next slide-in begins.
+    MenuPath& p = FrontPath();
+    if (ShutdownReturnArmed && (p.flags & MENU_SLIDE_IN)) {
+        p.depth = 0;
+        ShutdownNoticePending = 0;
+        ShutdownReturnArmed = 0;
+    }
+    WalkMenuTree(&FrontPath(), ShutdownNoticePending ? &kShutdownNoticeNode : &kMainMenuNode);
+}
+
+int MainMenuVariant() {
+    constexpr bool kGameService = false;
+    constexpr bool kAds = true;
+    if (kGameService) return kAds ? 0 : 1;
+    return kAds ? 2 : 3;
+}
+
+const char* MainMenuLayoutPath(int item) {
+    static const char* const kVariants[4] = {"mainmenu", "mainmenuads", "mainmenunogamecenter",
+                                             "mainmenuadsnogamecenter"};
+    static const char* const kControls[4] = {"PlayGame", "HelpOption", "MenuList", "MenuExit"};
+    static std::string path;
+    if (item < 0 || item > 3) item = 2;
+    path = std::string(kVariants[MainMenuVariant()]) + "|" + kControls[item];
+    return path.c_str();
+}
+
+const MenuTextTable& GetMainMenuTexts() { return MainMenuVariant() >= 2 ? kMainMenuTexts : kMainMenuServiceTexts; }
+
+void MainMenu() {
+    MenuPath& p = FrontPath();
+    MenuSlideIn();
+    DrawMenuPanel();
+    if (Ready()) {
+        RequestMenuScreen(1, 1, 0);
+        const int f = p.index[0];
+        if (g_MenuInput.pressed & MENU_DECIDE) {
+            ChangeScreen(GetGuiScreenManager(), -2, 0);
+            PreloadMenuTextures(0, f);
+            if (MenuCurrentChild(p) != nullptr) {
+                p.flags |= MENU_SLIDE_OUT;
+                tlsndPlaySE(kSeMenuDecide);
+            }
+        } else if (g_MenuInput.pressed & MENU_CANCEL) {
+            MenuBranch = -1;
+            QuitToTitle();
+            return;
+        } else if (MenuDirection(MENU_UP)) {
+            p.index[0] = (f + 6) % 7;
+        } else if (MenuDirection(MENU_DOWN)) {
+            p.index[0] = (f + 1) % 7;
+        }
+        if (p.index[0] != f) tlsndPlaySE(kSeMenuDecide);
+    }
+    const MenuTextTable& texts = GetMainMenuTexts();
+    DrawLabelledList(2071, MainMenuLayoutPath(2), texts.count, p.index[0], 0, texts, 0.0f, 1);
+    const int lang = int(GameLanguageIndex);
+    JoyNavSetScreen(&g_JoyNavigator, (lang == 0 || lang == 10) ? "mainmenujpkor"
+                                     : g_PlainLayoutFlag       ? "mainmenu"
+                                                               : "mainmenuads");
+    MenuSlideOut();
+    if (BackToTitleRequested) {
+        const int w = MenuDesignWidth();
+        PanelOffset = std::min(PanelOffset + (w + 1) / 10, w + 1);
+        ItemOffset = std::min(ItemOffset + (w + 1) / 10, w + 1);
+        if (PanelOffset > w) {
+            QuitToTitle();
+            BackToTitleRequested = 0;
+            if (g_MenuType == 1) JoyNavReset(&g_JoyNavigator);
+        }
+    }
+}
+
+void PlayGameMenu() {
+    MenuSlideIn();
+    RunListMenu(kFrontEndPath, 6, 0, PlayGameMenu);
+    DrawMenuPanel();
+    DrawLabelledList(2071, g_PlainLayoutFlag ? "playgame|PlayGameList" : "playgameads|PlayGameList", 6, Selected(), 0,
+                     kPlayGameTexts, 0.0f, 1);
+    JoyNavSetScreen(&g_JoyNavigator, "playgame");
+    MenuSlideOut();
+}
+
+void RuleSelectMenu() {
+    MenuSlideIn();
+    const bool decide = Ready() && (g_MenuInput.pressed & MENU_DECIDE);
+    const int chosen = Selected();
+    RunListMenu(kFrontEndPath, 3, 0, RuleSelectMenu);
+    if (decide && chosen <= 3) RequestMenuVoice(kRuleVoices[chosen]);
+    DrawMenuPanel();
+    DrawLabelledList(262167, g_PlainLayoutFlag ? "arcade|ArcadeList" : "arcade|ArcadeListAds", 5, Selected(), 0,
+                     kRuleSelectTexts, 0.0f, 1);
+    JoyNavSetScreen(&g_JoyNavigator, "arcade");
+    MenuSlideOut();
+}
+
+void ZorkyBoxMenu() {
+    MenuPath& p = FrontPath();
+    const uint32_t mask = BoxDisabledMask();
+    const int f = Selected();
+    const bool unlockPage =
+        UnlockPageState[0] == 2 || UnlockPageState[1] == 2 || UnlockPageState[2] == 2 || UnlockPageState[3] == 2;
+    MenuSlideIn();
+    if (Ready()) {
+        if (!unlockPage) RequestMenuScreen(12, 13, int(mask));
+        if (g_MenuInput.pressed & MENU_DECIDE) {
+            ChangeScreen(GetGuiScreenManager(), -2, 0);
+            MenuBranch = -1;
+            // Disabled rows have no button on the screen; a pad decide on one stays put.
+            const bool enabled = !((mask >> (f & 31)) & 1u);
+            if (enabled && MenuCurrentChild(p) != nullptr) {
+                p.flags |= MENU_SLIDE_OUT;
+                tlsndPlaySE(kSeMenuDecide);
+            }
+            if (f >= 2 && f <= 17) RequestMenuVoice(kMiniGameVoices[f - 2]);
+        } else if (g_MenuInput.pressed & MENU_CANCEL) {
+            p.flags |= MENU_SLIDE_OUT | MENU_BACK;
+            tlsndPlaySE(kSeMenuBack);
+        } else if ((g_MenuInput.pressed & MENU_START) && f >= 2 && f <= 17) {
+            OpenAdviceNotice();
+        }
+    }
+    if (Selected() != f) tlsndPlaySE(kSeMenuCursor);
+    DrawMenuPanel();
+    DrawLabelledList(4119, "zorkybox|SelectMiniGame", 19, Selected(), mask, kBoxRowTexts, 0.0f, 1);
+    if (IsBikeUnlockState() && f >= 2 && f <= 17) {
+        DrawFontText(0x24, MenuText(kBoxCaptionTexts, BoxBikeOn ? 4 : 5), 1, 0, 540.0f, 400.0f, 0.8f);
+        ZorkyBoxEnterEnableRequest = 1;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (UnlockPageState[i] == 1 && ItemOffset == 0) UnlockPageState[i] = 2;
+    }
+    UnlockContentScreen();
+    if (g_MenuType == 13) JoyNavSetScreen(&g_JoyNavigator, "zorkybox");
+    MenuSlideOut();
+}
+
+void BoxNameRow(int32_t isSelected, int32_t) {
+    const int names = RegisteredNameCount();
+    const int slots = names < 4 ? names + 1 : 4;
+    // Index `names` is the ENTRY slot; past the slots (a name was deleted) is name 0.
+    if (names >= 1 && CurrentPlayer >= slots) CurrentPlayer = 0;
+    if (!isSelected) return;
+    if (Ready()) {
+        CycleWithLeftRight(&CurrentPlayer, slots);
+        if ((g_MenuInput.pressed & MENU_DECIDE) && CurrentPlayer >= names) OpenNameEntryMenu();
+    }
+    if (CurrentPlayer < names) {
+        const uint8_t* b = PlayerBlock(CurrentPlayer);
+        std::wstring name;
+        for (int i = 0; i < 3 && b != nullptr && b[i] != 0; ++i) name += wchar_t(b[i]);
+        DrawMenuTextSpaced(0x24, name.c_str(), 480.0f, 200.0f, 24.0f, 18.0f);
+    } else {
+        DrawFontText(0x24, MenuText(kBoxCaptionTexts, 3), 1, 0, 480.0f, 200.0f, 1.0f);
+    }
+}
+
+void BoxDriverRow(int32_t isSelected, int32_t) {
+    if (BoxDriver > 3) BoxDriver = 0;
+    if (isSelected && Ready()) CycleWithLeftRight(&BoxDriver, 4);
+    setPlayerDriverIndex(BoxDriver + (BoxBikeOn ? 4 : 0));
+    if (isSelected) DrawDriverName(0x24, BoxDriver, 480.0f, 240.0f);
+}
+
+void BoxMiniGameRow(int32_t isSelected, int32_t index) {
+    if (!isSelected) return;
+    const int game = index - 2;
+    if (DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
+    for (int line = 0; line < 3; ++line) {
+        DrawFontText(0x20, MenuText(kMiniGameRules, game * 3 + line), 1, 0, 330.0f, 110.0f + 25.0f * float(line),
+                     0.75f);
+    }
+    if (g_PadState[0].buttons[PAD_BUTTON_Y]) {
+        DrawFontText(0x20, MenuText(kBoxCaptionTexts, 2), 1, 0, 330.0f, 260.0f, 0.8f);
+        DrawRecordTable(0x21, -1, 8 + game, 0, 4, 1, 330.0f, 290.0f);
+    } else {
+        DrawFontText(0x20, MenuText(kBoxCaptionTexts, 1), 1, 0, 330.0f, 260.0f, 0.8f);
+        DrawRecordTable(0x21, CurrentPlayer, 8 + game, 0, 4, 1, 330.0f, 290.0f);
+    }
+}
+
+void LaunchGame() {
+    SetGameMode(GAME_MODE_START_LOADING, 1);
+    const MenuPath& p = FrontPath();
+    switch (p.index[1]) {
+    case 1:
+        game_sub_state = 4;
+        play_mode = 1;
+        mini_game_number = 0;
+        course_kind = COURSE_ORIGINAL;
+        break;
+    case 2:
+        game_sub_state = 0;
+        play_mode = 2;
+        mini_game_number = p.index[2] - 2;
+        course_kind = p.index[2] == 17 ? COURSE_ARCADE : COURSE_ARENA;
+        break;
+    default:
+        game_sub_state = 4;
+        play_mode = 0;
+        mini_game_number = 0;
+        course_kind = COURSE_ARCADE;
+        break;
+    }
+    LastGameScore = 0;
+    if (IsControllerConnected()) tlPadSetVibrationEnabled(g_SaveData.option(OPT_VIBRATION) != 0 ? 1 : 0);
+    SetScreenFade(0);
+    hide_title_screen();
+}
+
+void ExitConfirmMenu() {
+    MenuPath& p = FrontPath();
+    // Reached by a push at the end of a slide-out: it slides in like every node.
+    MenuSlideIn();
+    DrawMenuPanel();
+    if (Ready()) {
+        if (MenuDirection(MENU_UP) || MenuDirection(MENU_DOWN)) ExitConfirmChoice ^= 1;
+        if (g_MenuInput.pressed & MENU_DECIDE) {
+            tlsndPlaySE(kSeMenuDecide);
+            if (ExitConfirmChoice == 1) {
+                if (p.depth > 0) p.depth -= 1;
+            } else {
+                ExitRequestFlag = 1;
+            }
+            ExitConfirmChoice = 1;
+        }
+    }
+    const int font = GameLanguageIndex == GAME_LANGUAGE_JAP ? 2 : 1;
+    DrawFontText(0x24, MenuText(kExitConfirmTexts, 0), font, 0, 320.0f, 200.0f, 1.0f);
+    for (int i = 0; i < 2; ++i) {
+        DrawHighlightRow(8230, ExitConfirmChoice == i, MenuText(kExitConfirmTexts, 1 + i), 260.0f + 120.0f * float(i),
+                         280.0f, 1.0f);
+    }
+}
+
+void ShutdownNoticeMenu() {
+    MenuPath& p = FrontPath();
+    NoticeDimmed = 1;
+    MenuSlideIn();
+    DrawMenuPanel();
+    if (BackupDelayCounter > 0) return;
+    for (int i = 0; i < 2; ++i) {
+        DrawFontText(0x24, MenuText(kShutdownButtonTexts, i), 1, 0, 220.0f + 200.0f * float(i), 400.0f, 1.0f);
+    }
+    // The notice's own lines belong to the end-of-service text, which comes with the data.
+    if (Ready()) {
+        RequestMenuScreen(29, 30, 0);
+        if (g_MenuInput.pressed & MENU_DECIDE) {
+            ChangeScreen(GetGuiScreenManager(), -2, 0);
+            p.flags |= MENU_SLIDE_OUT;
+            ShutdownReturnArmed = 1;
+        }
+    }
+    MenuSlideOut();
+}
+
+void DrawNoticeLines(float x, float y, const wchar_t* const lines[4], uint32_t colour) {
+    if (lines == nullptr) return;
+    for (int line = 0; line < 4; ++line) DrawFontText(23, lines[line], 1, colour, x, y + 30.0f * float(line), 1.0f);
+}
+
+void DrawFrontEndBackground() {
+    const float depth = MenuDrawDepth;
+    const float alpha = MenuSpriteAlpha;
+    MenuDrawDepth = 500.0f;
+    MenuSpriteAlpha = NoticeDimmed ? 0.15f : 0.5f;
+    if (!HowToPlayShowing) DrawMenuSprite(kFrontEndBackgroundSprite, 368.0f, 208.0f, 500.0f);
+    MenuSpriteAlpha = 1.0f;
+    MenuDrawDepth = depth;
+    (void)alpha;
+}

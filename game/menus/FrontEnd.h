@@ -1,0 +1,48 @@
+#pragma once
+// The front end: top-level mode 3, the main menu and every menu below it, from which the
+// player starts an Arcade or Original game or a Zorky Box challenge.
+#include <cstdint>
+
+#include "game/menus/MenuEngine.h"
+
+extern int32_t FrontEndStarted;
+extern int32_t ShutdownNoticePending;
+extern int32_t NoticeDimmed;
+extern int32_t BoxDriver;
+extern int32_t ExitConfirmChoice;
+extern int32_t ShutdownReturnArmed;
+
+// Nodes shared by the front-end and the overlay trees.
+extern const MenuTreeNode kHowToPlayNode;
+extern const MenuTreeNode kSettingsNode;
+extern const MenuTreeNode kMainMenuNode;
+extern const MenuTreeNode kShutdownNoticeNode;
+
+// Fills the menu-link entries this module answers (records, layout name, cursor sprite,
+// page turn); the first front-end frame runs it.
+void InstallMenuEngineLinks();
+void EnterFrontEnd();
+void FrontEndFrame();
+void FrontEndReset();
+void FrontEndEnter();
+void RunFrontEndMenu();
+
+void MainMenu();
+void PlayGameMenu();
+void RuleSelectMenu();
+void ZorkyBoxMenu();
+void ExitConfirmMenu();
+void ShutdownNoticeMenu();
+void BoxNameRow(int32_t isSelected, int32_t index);
+void BoxDriverRow(int32_t isSelected, int32_t index);
+void BoxMiniGameRow(int32_t isSelected, int32_t index);
+void LaunchGame();
+void DrawFrontEndBackground();
+
+int MainMenuVariant();
+const char* MainMenuLayoutPath(int item);
+const struct MenuTextTable& GetMainMenuTexts();
+// Four lines of a notice 30 design units apart from (x, y).
+void DrawNoticeLines(float x, float y, const wchar_t* const lines[4], uint32_t colour);
+// Left/right step a value over count entries (wrapping); true when it moved.
+bool CycleWithLeftRight(int32_t* value, int count);

@@ -1,0 +1,434 @@
+#include "game/menus/MenuDraw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/SaveData.h"
+#include "game/app/shell/FontHelper.h"
+#include "game/app/shell/WyxBridge.h"
+#include "game/emulation/graphics/TevraFontMgr.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/texpack/tlNewTexture.h"
+#include "game/hostlink/GameGlobals.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/MenuPending.h"
+#include "game/menus/MenuTexts.h"
+#include "game/menus/Records.h"
+#include "game/menus/UiData.h"
+
+float MenuDrawDepth = 1.0f;
+float MenuSpriteAlpha = 1.0f;
+
+namespace {
+
+std::map<int, TlSprite> s_SpriteRecords;
+const MessageRow* s_MessageTable = nullptr;
+std::map<int, int> s_KindColours;
+
+constexpr TlColor kBlack = 0xFF000000u;
+constexpr TlColor kWhite = 0xFFFFFFFFu;
+constexpr TlColor kYellow = 0xFFFFC500u;
+constexpr TlColor kGrey = 0xFF707070u;
+
+void ApplyColourMode(int mode) {
+    switch (mode) {
+    case 2: tlSetColor(0.0f, 0.0f, 0.0f); break;
+    case 3: tlSetColor(0.5f, 0.5f, 0.5f); break;
+    case 4: tlSetColor(1.0f, 0.77f, 0.0f); break;
+    case 5: tlSetColor(0.1f, 0.4f, 1.0f); break;
+    default: tlSetColor(1.0f, 1.0f, 1.0f); break;
+    }
+}
+
+// Digits of a value from the right into `places` places; unused leading places blank.
+std::wstring Digits(int32_t value, int places, int minimum) {
+    std::wstring s(size_t(std::max(places, 0)), L' ');
+    if (value < 0) value = -value;
+    int used = 0;
+    for (int i = places - 1; i >= 0; --i) {
+        if (value == 0 && used >= minimum) break;
+        s[size_t(i)] = wchar_t(L'0' + value % 10);
+        value /= 10;
+        ++used;
+    }
+    return s;
+}
+
+const char* LayoutName(const char* id) { return id != nullptr ? id : ""; }
+
+int CoordRows(const char* id, CoordRow* rows, size_t capacity) {
+    return LangFileDirData::GetCoordList(&g_UiData, LayoutName(id), rows, capacity);
+}
+
+float FitScale(float scale, const wchar_t* text, int font) {
+    if (scale != 0.0f) return scale;
+    const int width = FontHelper::GetTextWidth(text, font, 1.0f);
+    return width > 0 ? std::min(288.0f / float(width), 1.0f) : 1.0f;
+}
+
+void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
+                   const MenuTextTable& texts, float fontSize, int font) {
+    CoordRow rows[32];
+    const int n = std::min(CoordRows(coords, rows, 32), count);
+    const int lang = int(GameLanguageIndex);
+    for (int i = 0; i < n; ++i) {
+        const wchar_t* text = MenuText(texts, i);
+        TlColor colour = kBlack;
+        if (flags & 0x20) colour = i == selected ? kYellow : ((disabled >> (i & 31)) & 1u) ? kGrey : kWhite;
+        float x = rows[i].x;
+        if (!(flags & 0x2000) && i != n - 1) x += (i % 2 == 0) ? -float(ItemOffset) : float(ItemOffset);
+        float scale = FitScale(rows[i].scale, text, font) * (fontSize > 0.0f ? fontSize / 18.0f : 1.0f);
+        if ((flags & 0x200) || i == n - 1) {
+            if (lang == 2 || lang == 3) scale *= 0.85f;
+            if (lang == 5) scale *= 0.8f;
+        }
+        DrawFontText(flags & ~0xF0u, text, font, colour, x, rows[i].y, scale);
+    }
+}
+
+} // namespace
+
+void SetMenuSpriteRecord(int sprite, const TlSprite& record) { s_SpriteRecords[sprite] = record; }
+void ClearMenuSpriteRecords() { s_SpriteRecords.clear(); }
+
+int DrawMenuSprite(int sprite, float x, float y, float depth) {
+    auto it = s_SpriteRecords.find(sprite);
+    if (it == s_SpriteRecords.end()) return 0;
+    TlSprite s = it->second;
+    s.x = x;
+    s.y = y;
+    s.depth = depth;
+    s.alpha *= MenuSpriteAlpha;
+    return tlDrawSprite(&s);
+}
+
+void SetMenuSpriteKindColour(int kind, int colourMode) { s_KindColours[kind] = colourMode; }
+
+void DrawSpriteList(const MenuSpriteEntry* list, float x, float y) {
+    if (list == nullptr) return;
+    for (const MenuSpriteEntry* e = list; e->sprite != 0; ++e) {
+        float px = x + float(e->x) - (e->kind == 20 ? 50.0f : 0.0f);
+        auto kc = s_KindColours.find(e->kind);
+        ApplyColourMode(kc != s_KindColours.end() ? kc->second : 1);
+        auto rec = s_SpriteRecords.find(e->sprite);
+        const float advance = rec != s_SpriteRecords.end() ? rec->second.scaleX * 16.0f : 16.0f;
+        for (int i = 0; i < std::max<int>(e->count, 1); ++i) {
+            DrawMenuSprite(e->sprite, px, y + float(e->y), MenuDrawDepth);
+            px += advance;
+        }
+        tlSetColor(1.0f, 1.0f, 1.0f);
+    }
+}
+
+void SetMessageTable(const MessageRow* rows) { s_MessageTable = rows; }
+
+void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float y) {
+    if (s_MessageTable == nullptr || row < 0 || row >= kMessageRows) return;
+    const int language = GameLanguageIndex == GAME_LANGUAGE_JAP ? 0 : 1;
+    const MessageRow& r = s_MessageTable[row * kMessageLanguages + language];
+    if (r.sprite == 0) return;
+    const int kind = (flags & 0x10) ? 8 : (flags & 0x40) ? 10 : 7;
+    auto kc = s_KindColours.find(kind);
+    ApplyColourMode(kc != s_KindColours.end() ? kc->second : 1);
+    DrawMenuSprite(r.sprite, x + float(r.x), y, MenuDrawDepth - 0.1f);
+    tlSetColor(1.0f, 1.0f, 1.0f);
+    if (r.appendX == 0 || text == nullptr) return;
+    const float saved = MenuDrawDepth;
+    MenuDrawDepth = 10.0f;
+    DrawMenuTextSpaced(flags, text, x + float(r.appendX), y - (language == 1 ? 8.0f : 6.0f), 14.0f, 0.0f);
+    MenuDrawDepth = saved;
+}
+
+TlColor MenuFlagColour(uint32_t flags, TlColor none) {
+    if (flags & 0x10) return kBlack;
+    if (flags & 0x20) return kWhite;
+    if (flags & 0x40) return kYellow;
+    if (flags & 0x80) return kGrey;
+    return none;
+}
+
+void DrawMenuText(uint32_t flags, const wchar_t* text, float x, float y, float size) {
+    if (text == nullptr || text[0] == 0) return;
+    const int font = int(flags & 3);
+    float scale = size > 0.0f ? size / 16.0f : 1.0f;
+    if (flags & 0x20000) scale *= 1.5f;
+    const int width = tlMeasureString(text, font, scale);
+    if (flags & 0x4) x -= float(width) / 2.0f;
+    if (flags & 0x8) x -= float(width);
+    tlDrawString(int(x), int(y), text, 0, font, MenuFlagColour(flags, kWhite), MenuDrawDepth, scale);
+}
+
+void DrawMenuTextSpaced(uint32_t flags, const wchar_t* text, float x, float y, float advance, float size) {
+    if (text == nullptr) return;
+    const size_t length = std::wcslen(text);
+    if (length == 0) return;
+    if (flags & 0x4) x -= advance * float(length - 1) / 2.0f;
+    if (flags & 0x8) x -= advance * float(length - 1);
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t letter[2] = {text[i], 0};
+        DrawMenuText((flags & ~0xCu) | 0x4, letter, x + advance * float(i), y, size);
+    }
+}
+
+void DrawFontText(uint32_t flags, const wchar_t* text, int font, TlColor colour, float x, float y, float scale) {
+    if (text == nullptr || text[0] == 0) return;
+    if (colour == 0) colour = MenuFlagColour(flags, kGrey);
+    if (flags & 0xC) {
+        const int width = FontHelper::GetTextWidth(text, font, scale);
+        x -= (flags & 0x4) ? float(width) / 2.0f : float(width);
+    }
+    FontHelper::DrawText(int(x), int(y), text, 0, font, colour, MenuDrawDepth, scale);
+}
+
+std::wstring FormatRecordText(int32_t value, int digits, int type, int language) {
+    const bool dashes = value == -1;
+    auto places = [&](int n, int minimum) {
+        return dashes ? std::wstring(size_t(std::max(n, 0)), L'-') : Digits(value, n, minimum);
+    };
+    switch (type) {
+    case 1: {
+        const int n = std::max(digits, 3);
+        const std::wstring d = places(n, 3);
+        std::wstring out = L"$";
+        for (int i = 0; i < n; ++i) {
+            const int fromRight = n - 1 - i;
+            out += d[size_t(i)];
+            if (fromRight == 2) out += L'.';
+            if (fromRight == 5) out += (d[size_t(i)] == L' ') ? L' ' : L',';
+        }
+        return out;
+    }
+    case 2: {
+        const int n = std::max(digits, 5);
+        if (dashes) return std::wstring(size_t(n - 4), L'-') + L"'--\"--";
+        const int32_t v = value < 0 ? -value : value;
+        return Digits(v / 6000, n - 4, 1) + L"'" + Digits((v / 100) % 60, 2, 2) + L"\"" + Digits(v % 100, 2, 2);
+    }
+    case 3: {
+        const int n = std::max(digits, 3);
+        const std::wstring d = places(n, 3);
+        return d.substr(0, size_t(n - 2)) + L"." + d.substr(size_t(n - 2)) + L" m";
+    }
+    case 4: return places(digits, 1) + (language == 2 ? L" kombo" : L" combo");
+    case 5: {
+        if (dashes) return L"--/--/----";
+        const uint32_t packed = uint32_t(value);
+        const int year = int(packed >> 24) + 1958;
+        const int month = int((packed >> 20) & 0xF);
+        const int day = int((packed >> 15) & 0x1F);
+        const std::wstring dd = Digits(day, 2, 2), mm = Digits(month, 2, 2), yy = Digits(year, 4, 4);
+        return language == 1 ? mm + L"/" + dd + L"/" + yy : dd + L"/" + mm + L"/" + yy;
+    }
+    default: return places(digits, 1);
+    }
+}
+
+void FormatRecordNumber(uint32_t flags, int32_t value, int digits, int type, float advance, float x, float y,
+                        float size) {
+    const std::wstring text = FormatRecordText(value, digits, type, int(GameLanguageIndex));
+    DrawMenuTextSpaced(flags, text.c_str(), x, y, advance, size);
+}
+
+int MiniGameValueType(int game) {
+    if (game == 0) return 3;
+    if (game == 4 || game == 12) return 4;
+    return 2;
+}
+
+void DrawDriverName(uint32_t flags, int driver, float x, float y) {
+    if (driver < 0) {
+        DrawMenuText(flags, L"- - - -", x, y, 0.0f);
+        return;
+    }
+    // Driver bytes come from stored rows: 4-7 are the bike, anything past 7 has no name.
+    if (driver > 7) return;
+    if (driver >= 4 && (flags & 0x20)) flags = (flags & ~0xF0u) | 0x40;
+    DrawMenuText(flags, kDriverNames[driver & 3], x, y, 0.0f);
+}
+
+void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
+    const float size = (flags & 1) ? 14.0f : (flags & 2) ? 18.0f : 12.0f;
+    uint8_t* block = player < 0 ? RankingBlock : PlayerBlock(player);
+    if (block == nullptr || kind < 0 || kind >= 8 + kMiniGameCount) return;
+    if (columns & 2) {
+        const float saved = MenuSpriteAlpha;
+        MenuSpriteAlpha = 0.8f;
+        for (int r = first; r <= last; ++r)
+            DrawMenuSprite(kMenuPanelSprite, x, y + 16.0f + 20.0f * float(r - first), MenuDrawDepth + 0.02f);
+        MenuSpriteAlpha = saved;
+        y += 19.0f;
+        x += 40.0f;
+    }
+    const float advance = size * 1.3f;
+    auto playerName = [](uint8_t extra) -> std::wstring {
+        const uint8_t* b = PlayerBlock(extra);
+        if (b == nullptr) return L"---";
+        std::wstring name;
+        for (int i = 0; i < 3 && b[i] != 0; ++i) name += wchar_t(b[i]);
+        return name;
+    };
+    if (kind < 8) {
+        const uint8_t* rows = RuleRows(block, kind < 4 ? 0 : 1, kind & 3);
+        const int lastRow = std::min(last, kRuleRows - 1);
+        for (int r = std::max(first, 0); r <= lastRow; ++r) {
+            const RecordRow row = ReadRecordRow(rows + size_t(r) * kRecordRowSize);
+            const float ry = y + 20.0f * float(r - first);
+            if (int8_t(row.driver) < 0) {
+                DrawMenuText(flags, L"--", x + 16.0f, ry, size);
+            } else {
+                DrawMenuText(flags, GradeLabel(getLicenseGrade(row.value)), x + 16.0f, ry, size);
+            }
+            FormatRecordNumber(flags, row.value, 8, 1, advance, x + 144.0f, ry, size);
+            DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 284.0f, ry);
+            if (player < 0) {
+                DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 400.0f, ry, advance, size);
+            } else {
+                FormatRecordNumber(flags, int32_t(row.date), 2, 5, advance, x + 392.0f, ry, size);
+            }
+        }
+        return;
+    }
+    const int game = kind - 8;
+    const uint8_t* rows = MiniGameRows(block, game);
+    const int lastRow = std::min(last, kMiniGameRows - 1);
+    int shared = 0;
+    for (int r = std::max(first, 0); r <= lastRow; ++r) {
+        const RecordRow row = ReadRecordRow(rows + size_t(r) * kRecordRowSize);
+        const float ry = y + 20.0f * float(r - first);
+        int rank;
+        if (player < 0) {
+            if (r == 0 || ReadRecordRow(rows + size_t(r - 1) * kRecordRowSize).value != row.value) shared = r + 1;
+            rank = shared;
+        } else {
+            rank = row.extra == kNoRankingPlayer ? -1 : row.extra;
+        }
+        FormatRecordNumber(flags, rank, 3, 0, advance, x, ry, size);
+        const int type = MiniGameValueType(game);
+        if (columns & 1) {
+            FormatRecordNumber(flags, row.value, 8, type, advance, x + 104.0f, ry, size);
+            if (player < 0) {
+                DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 252.0f, ry, advance, size);
+            } else {
+                DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 252.0f, ry);
+            }
+        } else {
+            FormatRecordNumber(flags, row.value, 8, type, advance, x + 116.0f, ry, size);
+            DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 268.0f, ry);
+            if (player < 0) {
+                DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 384.0f, ry, advance, size);
+            } else {
+                FormatRecordNumber(flags, int32_t(row.date), 2, 5, advance, x + 376.0f, ry, size);
+            }
+        }
+    }
+}
+
+int DrawPanelBox(int kind, float x, float y) {
+    const float saved = MenuSpriteAlpha;
+    int done;
+    if ((kind >= 0 && kind <= 2) || kind == 4) {
+        done = drawPanelFrame(x + 160.0f, y + 72.0f, 6, 3, kind);
+    } else if (kind == 3 || kind == 5) {
+        done = drawPanelFrame(x + 312.0f, y + 72.0f, 6, 3, 3);
+    } else {
+        return -1;
+    }
+    MenuSpriteAlpha = saved;
+    return done ? 1 : 0;
+}
+
+void DrawLabelledList(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
+                      const MenuTextTable& texts, float fontSize, int font) {
+    DrawListTexts(flags, coords, count, selected, disabled, texts, fontSize, font);
+}
+
+void DrawButtonList(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
+                    const MenuTextTable& texts, float fontSize, int font) {
+    DrawListTexts(flags | 0x2000, coords, count, selected, disabled, texts, fontSize, font);
+}
+
+void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts,
+                   float xOffset) {
+    CoordRow rows[4];
+    if (CoordRows(coords, rows, 4) < 1) return;
+    const float x = rows[0].x + xOffset;
+    const float y = rows[0].y;
+    std::wstring text = texts != nullptr ? MenuText(*texts, value) : std::to_wstring(value);
+    DrawFontText(flags | 0x4, text.c_str(), 1, 0, x, y, 1.0f);
+    const bool both = (flags & 0x2000000) != 0;
+    if (!(flags & 0x800000) && (both || value > 0)) DrawFontText(flags | 0x4, L"<", 1, 0, x - 100.0f, y, 1.0f);
+    if (!(flags & 0x1000000) && (both || value < count - 1)) DrawFontText(flags | 0x4, L">", 1, 0, x + 100.0f, y, 1.0f);
+}
+
+void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale) {
+    const TlColor colour = selected ? kYellow : MenuFlagColour(flags, kWhite);
+    DrawFontText(flags, text, 1, colour, x, y, scale);
+}
+
+void DrawYesNoPair(const char* pairLayout, int selected) {
+    CoordRow rows[2];
+    const int n = CoordRows(pairLayout, rows, 2);
+    for (int i = 0; i < n; ++i) {
+        DrawFontText(0x4, MenuText(kYesNoTexts, i), 1, i == selected ? kYellow : kWhite, rows[i].x, rows[i].y, 1.0f);
+    }
+}
+
+void DrawTabRow(uint32_t flags, const char* coords, int count, int selected, const MenuTextTable& texts) {
+    CoordRow rows[16];
+    const int n = std::min(CoordRows(coords, rows, 16), count);
+    for (int i = 0; i < n; ++i) {
+        DrawHighlightRow(flags | 0x4, i == selected, MenuText(texts, i), rows[i].x, rows[i].y,
+                         rows[i].scale != 0.0f ? rows[i].scale : 1.0f);
+    }
+}
+
+int DrawPadSprite(float x, float y, float scaleX, float scaleY, float texX, float texY, float texW, float texH) {
+    TlSprite s{};
+    s.textureSlot = kPadSpriteTexture;
+    s.x = x;
+    s.y = y;
+    s.depth = 0.04f;
+    s.scaleX = scaleX;
+    s.scaleY = scaleY;
+    s.u0 = texX / 512.0f;
+    s.u1 = (texX + texW) / 512.0f;
+    // The sheet is stored bottom row first.
+    s.v0 = 1.0f - texY / 512.0f;
+    s.v1 = 1.0f - (texY + texH) / 512.0f;
+    s.alpha = 1.0f;
+    return tlDrawSprite(&s);
+}
+
+bool IsCjkLanguage() {
+    const int l = int(GameLanguageIndex);
+    return l >= 8 && l <= 10;
+}
+
+float GetNameScale() {
+    static constexpr float kScales[9] = {0.6f, 0.64f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.7f, 0.8f};
+    const int l = int(GameLanguageIndex);
+    return (l >= 3 && l <= 11) ? kScales[l - 3] : 1.0f;
+}
+
+float GetDriverTextScale() {
+    const int l = int(GameLanguageIndex);
+    if (l == 2 || l == 3) return 0.85f;
+    if (l == 5) return 0.8f;
+    return 1.0f;
+}
+
+float GetBoxRowScale() {
+    static constexpr float kScales[10] = {0.5f, 0.4f, 0.75f, 0.65f, 0.75f, 0.75f, 0.6f, 0.6f, 0.6f, 0.6f};
+    const int l = int(GameLanguageIndex);
+    return (l >= 2 && l <= 11) ? kScales[l - 2] : 0.75f;
+}
+
+int GetTextLanguageIndex() { return GetTextLanguage(); }
+
+void PreloadNewTexture(int id, int row, int offset) { tlLoadNewTexture(id, row, offset); }
+
+// Which replacement pictures each menu preloads is data of the replacement-texture table;
+// none are named for the list menus, so nothing is loaded ahead here.
+void PreloadMenuTextures(int, int) {}

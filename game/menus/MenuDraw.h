@@ -1,0 +1,92 @@
+#pragma once
+// The menus' drawing helpers: texts in the game's fonts, constant sprite lists, formatted
+// record numbers, record tables and the list drawers that place labelled items at the
+// coordinates of the XML layouts. Everything is immediate: each helper queues sprites for
+// the current frame.
+#include <cstdint>
+#include <string>
+
+#include "game/emulation/graphics/TevraSpriteMgr.h"
+
+struct MenuTextTable;
+
+// The depth and the sprite alpha of everything the menus draw.
+extern float MenuDrawDepth;
+extern float MenuSpriteAlpha;
+
+// Sprite ids the menus name.
+constexpr int kMenuPanelSprite = 98;
+// The picture behind every front-end menu.
+constexpr int kFrontEndBackgroundSprite = 97;
+
+// A sprite of the menu sprite banks: the banks' loader registers each record (texture
+// slot, rectangle, scale, anchor); an id without a record draws nothing.
+void SetMenuSpriteRecord(int sprite, const TlSprite& record);
+void ClearMenuSpriteRecords();
+int DrawMenuSprite(int sprite, float x, float y, float depth);
+
+struct MenuSpriteEntry {
+    uint16_t sprite; // 0 ends a list
+    uint8_t kind;
+    uint8_t count;
+    int16_t x, y;
+};
+// Colour modes of the sprite kinds (1 white, 2 black, 3 half grey, 4 orange, 5 blue).
+void SetMenuSpriteKindColour(int kind, int colourMode);
+void DrawSpriteList(const MenuSpriteEntry* list, float x, float y);
+
+// The original message table: 40 rows x 5 sprite languages (only 0 Japanese and 1 English
+// are used); a row is a sprite and the x offsets of the sprite and of appended text.
+struct MessageRow {
+    uint16_t sprite; // 0: no row
+    int32_t x;
+    int32_t appendX; // 0: nothing appended
+};
+constexpr int kMessageRows = 40;
+constexpr int kMessageLanguages = 5;
+// The table comes with the sprite banks; null leaves every row empty.
+void SetMessageTable(const MessageRow* rows);
+void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float y);
+
+// Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
+// 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.
+TlColor MenuFlagColour(uint32_t flags, TlColor none);
+void DrawMenuText(uint32_t flags, const wchar_t* text, float x, float y, float size);
+void DrawMenuTextSpaced(uint32_t flags, const wchar_t* text, float x, float y, float advance, float size);
+void DrawFontText(uint32_t flags, const wchar_t* text, int font, TlColor colour, float x, float y, float scale);
+
+// Type 0 plain, 1 money in cents, 2 time in 1/100 s, 3 distance in 1/100 m, 4 combo
+// count, 5 packed date; -1 prints a dash for every digit.
+std::wstring FormatRecordText(int32_t value, int digits, int type, int language);
+void FormatRecordNumber(uint32_t flags, int32_t value, int digits, int type, float advance, float x, float y,
+                        float size);
+// The display type of a mini-game's values.
+int MiniGameValueType(int game);
+// Player -1 draws the rankings; kinds 0-3 Arcade rules, 4-7 Original rules, 8 + n game n.
+void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y);
+void DrawDriverName(uint32_t flags, int driver, float x, float y);
+int DrawPanelBox(int kind, float x, float y);
+
+// The list family: item i at row i of a layout id's coordinates; texts i of the table.
+void DrawLabelledList(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
+                      const MenuTextTable& texts, float fontSize, int font);
+void DrawButtonList(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
+                    const MenuTextTable& texts, float fontSize, int font);
+void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts, float xOffset);
+void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale);
+void DrawYesNoPair(const char* pairLayout, int selected);
+void DrawTabRow(uint32_t flags, const char* coords, int count, int selected, const MenuTextTable& texts);
+// One quad of the touch-pad sprite sheet (texture 16652, 512 x 512): texture position and
+// size in sheet pixels.
+constexpr int kPadSpriteTexture = 16652;
+int DrawPadSprite(float x, float y, float scaleX, float scaleY, float texX, float texY, float texW, float texH);
+
+bool IsCjkLanguage();
+float GetNameScale();
+float GetDriverTextScale();
+float GetBoxRowScale();
+int GetTextLanguageIndex();
+
+// Replacement textures of the menu about to open (texture slot 0x4000 + id).
+void PreloadNewTexture(int id, int row, int offset);
+void PreloadMenuTextures(int path, int item);

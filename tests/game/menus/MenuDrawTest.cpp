@@ -1,0 +1,249 @@
+// Menu drawing: record numbers and dates as the tables print them, the text tables' shape
+// and language rule, and one main-menu frame drawn on real Mesa and read back.
+#include <GLES2/gl2.h>
+
+#include <string>
+
+#include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraShadowMgr.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/tlBackground.h"
+#include "game/emulation/texture/TextureDesc.h"
+#include "game/hostlink/GameGlobals.h"
+#include "game/menus/MenuTexts.h"
+#include "tests/game/emulation/graphics/LayerTestUtil.h"
+#include "tests/game/emulation/graphics/MesaFrameFixture.h"
+#include "tests/game/menus/MenuEngineKit.h"
+
+namespace {
+
+TEST(MenuDrawFormat, RecordNumbersByType) {
+    const uint32_t march = PackRecordDate(2021, 3, 1, 12, 30, 44);
+    const uint32_t november = PackRecordDate(2021, 11, 5, 0, 0, 0);
+    const struct {
+        int32_t value;
+        int digits, type, language;
+        std::wstring text;
+    } cases[] = {
+        {123456, 6, 1, 1, L"$1,234.56"},
+        {123456, 8, 1, 1, L"$  1,234.56"},
+        {0, 8, 1, 1, L"$      0.00"},
+        {-1, 8, 1, 1, L"$---,---.--"},
+        {1500, 5, 2, 1, L"0'15\"00"},
+        {1500, 8, 2, 1, L"   0'15\"00"},
+        {-1, 5, 2, 1, L"-'--\"--"},
+        {17000, 5, 3, 1, L"170.00 m"},
+        {17000, 8, 3, 1, L"   170.00 m"},
+        {5, 3, 3, 1, L"0.05 m"},
+        {12, 2, 4, 1, L"12 combo"},
+        {12, 2, 4, 2, L"12 kombo"},
+        {7, 3, 0, 1, L"  7"},
+        {-1, 3, 0, 1, L"---"},
+        {int32_t(november), 2, 5, 0, L"05/11/2021"},
+        {int32_t(march), 2, 5, 3, L"01/03/2021"},
+        {int32_t(march), 2, 5, 1, L"03/01/2021"},
+        {-1, 2, 5, 1, L"--/--/----"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatRecordText(c.value, c.digits, c.type, c.language), c.text)
+            << c.value << " type " << c.type << " language " << c.language;
+    }
+}
+
+TEST(MenuDrawFormat, PackedDatesAndMiniGameTypes) {
+    EXPECT_EQ(PackRecordDate(1957, 1, 1, 0, 0, 0) >> 24, 1u) << "the year's absolute difference";
+    EXPECT_EQ(PackRecordDate(2021, 3, 1, 12, 30, 44),
+              (63u << 24) | (3u << 20) | (1u << 15) | (12u << 10) | (30u << 4) | 11u);
+    EXPECT_EQ(MiniGameValueType(0), 3);
+    EXPECT_EQ(MiniGameValueType(4), 4);
+    EXPECT_EQ(MiniGameValueType(12), 4);
+    EXPECT_EQ(MiniGameValueType(7), 2);
+}
+
+TEST(MenuTexts, TablesHoldTheirTextsInEveryLanguage) {
+    const struct {
+        const MenuTextTable* table;
+        int count;
+        int probe;
+        const wchar_t* text;
+    } cases[] = {
+        {&kPlayGameTexts, 6, 4, L"NAME REGISTER"},
+        {&kRuleSelectTexts, 5, 3, L"WORK FOR 10 MINUTES"},
+        {&kBoxRowTexts, 19, 17, L"S-S"},
+        {&kMiniGameNames, 16, 11, L"ZORKY ZIGZAG 2"},
+        {&kMiniGameRules, 48, 45, L"Complete the ARCADE course"},
+        {&kMainMenuTexts, 3, 1, L"HELP & OPTIONS"},
+        {&kUnlockPageLines, 16, 8, L"ARROW and DESTINATION MARK"},
+        {&kExitConfirmTexts, 3, 0, L"Are you sure you want to exit?"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.table->count, c.count);
+        for (int language = 0; language < kMenuTextLanguages; ++language) {
+            EXPECT_EQ(std::wstring(MenuTextAt(*c.table, c.probe, language)), c.text) << language;
+        }
+        EXPECT_EQ(std::wstring(MenuTextAt(*c.table, c.count, 1)), L"") << "past the table";
+    }
+    EXPECT_EQ(std::wstring(MenuTextAt(kMiniGameRules, 3 * 0 + 1, 1)), L"") << "an empty rule line";
+    EXPECT_EQ(std::wstring(GradeLabel(999)), L"ZORKY");
+    EXPECT_EQ(std::wstring(GradeLabel(6)), L"NON");
+    EXPECT_STREQ(MainMenuLayoutPath(0), "mainmenunogamecenter|PlayGame");
+    EXPECT_STREQ(MainMenuLayoutPath(3), "mainmenunogamecenter|MenuExit");
+}
+
+TEST(MenuDrawScales, LanguageFactors) {
+    const GameLanguage saved = GameLanguageIndex;
+    const struct {
+        GameLanguage language;
+        float name, driver, box;
+        bool cjk;
+    } cases[] = {
+        {GAME_LANGUAGE_ENG, 1.0f, 1.0f, 0.75f, false}, {GAME_LANGUAGE_GER, 1.0f, 0.85f, 0.5f, false},
+        {GAME_LANGUAGE_FRE, 0.6f, 0.85f, 0.4f, false}, {GAME_LANGUAGE_ITA, 1.0f, 0.8f, 0.65f, false},
+        {GAME_LANGUAGE_CHS, 1.0f, 1.0f, 0.6f, true},   {GAME_LANGUAGE_RUS, 0.8f, 1.0f, 0.6f, false},
+    };
+    for (const auto& c : cases) {
+        GameLanguageIndex = c.language;
+        EXPECT_FLOAT_EQ(GetNameScale(), c.name) << c.language;
+        EXPECT_FLOAT_EQ(GetDriverTextScale(), c.driver) << c.language;
+        EXPECT_FLOAT_EQ(GetBoxRowScale(), c.box) << c.language;
+        EXPECT_EQ(IsCjkLanguage(), c.cjk) << c.language;
+    }
+    GameLanguageIndex = saved;
+}
+
+constexpr TlConsoleAddress kTexels = 0x0C500000u;
+constexpr int kPanelSlot = 12;
+
+class MenuFrameTest : public gfxtest::MesaFrameFixture {
+protected:
+    void SetUp() override {
+        StartFrame(true);
+        if (HasFatalFailure()) return;
+        tlInitDrawBuffers(nullptr, 0, 0);
+        tlInitShadow(128);
+        tlSetModelClipping(0);
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
+        // The panel band's tile: an opaque green 2 x 2 texture (ARGB4444).
+        gfxtest::ConsoleMemory::Put16(kTexels, {0xF0F0, 0xF0F0, 0xF0F0, 0xF0F0});
+        TlTextureDesc d;
+        d.width = d.height = 2;
+        d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
+        d.data = kTexels;
+        tlDispStripLoadTexture(kPanelSlot, &d);
+        ASSERT_NE(g_tevraTextureSlots[kPanelSlot].texture, nullptr);
+        // Sprite 98 as the sprite banks describe it: a 16 x 16 tile anchored top-left.
+        TlSprite tile{};
+        tile.textureSlot = kPanelSlot;
+        tile.scaleX = tile.scaleY = 8.0f;
+        tile.u1 = tile.v1 = 1.0f;
+        tile.alpha = 1.0f;
+        SetMenuSpriteRecord(kMenuPanelSprite, tile);
+        for (MenuPath& p : MenuPaths) p = MenuPath();
+        SetOverlayMenu(0);
+        MenuBranch = 1;
+        ProfileScreenWidth = ProfileScreenHeight = 0;
+    }
+    void TearDown() override {
+        ClearMenuSpriteRecords();
+        MesaFrameFixture::TearDown();
+    }
+    // One main-menu frame: the node walked as the front end walks it, then the flush.
+    void DrawMainMenuFrame() {
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        RunFrontEndMenu();
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
+    }
+};
+
+TEST_F(MenuFrameTest, MainMenuBandStandsAndSlidesOut) {
+    MenuPaths[0].flags = MENU_READY;
+    PanelOffset = ItemOffset = 0;
+    DrawMainMenuFrame();
+    const uint32_t green = 0x00FF0000u, background = 0x40404000u;
+    // Four rows of tiles from y 8 to 72 of 480: pixel rows 1 to 9 of the 64-pixel screen.
+    for (int x : {1, 32, 62}) {
+        EXPECT_EQ(ScreenPixel(x, 2), green) << x;
+        EXPECT_EQ(ScreenPixel(x, 8), green) << x;
+    }
+    EXPECT_EQ(ScreenPixel(32, 0), background);
+    EXPECT_EQ(ScreenPixel(32, 11), background);
+    EXPECT_EQ(ScreenPixel(32, 40), background);
+
+    // Mid-slide the band has moved right by the panel offset; once out it is gone.
+    PanelOffset = 320;
+    DrawMainMenuFrame();
+    EXPECT_EQ(ScreenPixel(16, 4), background);
+    EXPECT_EQ(ScreenPixel(48, 4), green);
+    PanelOffset = MenuDesignWidth() + 1;
+    DrawMainMenuFrame();
+    EXPECT_EQ(ScreenPixel(62, 4), background);
+}
+
+TEST_F(MenuFrameTest, MessageRowsDrawTheirSpriteLanguagesRow) {
+    MessageRow table[kMessageRows * kMessageLanguages] = {};
+    table[3 * kMessageLanguages + 1] = {kMenuPanelSprite, 320, 0}; // row 3, English sprites
+    SetMessageTable(table);
+    const GameLanguage saved = GameLanguageIndex;
+    const struct {
+        GameLanguage language;
+        int row;
+        bool drawn;
+    } cases[] = {{GAME_LANGUAGE_ENG, 3, true},
+                 {GAME_LANGUAGE_GER, 3, true},
+                 {GAME_LANGUAGE_JAP, 3, false},
+                 {GAME_LANGUAGE_ENG, 4, false},
+                 {GAME_LANGUAGE_ENG, 40, false}};
+    for (const auto& c : cases) {
+        GameLanguageIndex = c.language;
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        DrawMessageRow(0x20, c.row, nullptr, 0.0f, 240.0f);
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
+        // A 16-unit tile at (320, 240): pixels 32-33 across, 32-33 down.
+        EXPECT_EQ(ScreenPixel(32, 33) == 0x00FF0000u, c.drawn) << c.language << " row " << c.row;
+    }
+    GameLanguageIndex = saved;
+    SetMessageTable(nullptr);
+}
+
+TEST_F(MenuFrameTest, FadeDarkensTheMenuAtItsAlpha) {
+    MenuPaths[0].flags = MENU_READY;
+    PanelOffset = ItemOffset = 0;
+    SetScreenFade(0);
+    SetScreenFade(2); // black at once
+    render->BeginFrame();
+    tlBeginScene(0, 0);
+    tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+    tlDrawBackground();
+    RunFrontEndMenu();
+    StepScreenFade();
+    tlFlush();
+    render->EndFrame();
+    ASSERT_GL_OK();
+    EXPECT_EQ(ScreenPixel(32, 4), 0u) << "the band is under the fade";
+    EXPECT_EQ(ScreenPixel(0, 63), 0u);
+    EXPECT_EQ(ScreenPixel(63, 32), 0u);
+
+    SetScreenFade(3); // 0.75
+    render->BeginFrame();
+    tlBeginScene(0, 0);
+    tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+    tlDrawBackground();
+    StepScreenFade();
+    tlFlush();
+    render->EndFrame();
+    ASSERT_GL_OK();
+    EXPECT_TRUE(gfxtest::Near(ScreenPixel(32, 32), 0x10101000u, 2)) << std::hex << ScreenPixel(32, 32);
+}
+
+} // namespace
