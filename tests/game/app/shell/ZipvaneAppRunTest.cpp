@@ -32,6 +32,7 @@
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/emulation/sound/Sound.h"
+#include "game/emulation/texpack/tlNewTexture.h"
 #include "game/engine/rendercore/RenderDevice.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
@@ -165,6 +166,8 @@ protected:
             if (tick == 0 && skipBoot_ && g_GameZV.m_bootLoader != nullptr) {
                 delete g_GameZV.m_bootLoader;
                 g_GameZV.m_bootLoader = nullptr;
+                // The loading screen's pictures go with the boot screens.
+                for (int id = 49; id <= 51; ++id) tlFreeNewTexture(id);
                 StartFramePacing();
             }
             if (hook) hook(app, tick);
