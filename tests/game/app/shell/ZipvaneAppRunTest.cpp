@@ -18,6 +18,7 @@
 
 #include "framework/core/App.h"
 #include "game/app/flow/GameModes.h"
+#include "game/app/flow/StagedLoading.h"
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/EAGLView.h"
 #include "game/app/shell/GameHost.h"
