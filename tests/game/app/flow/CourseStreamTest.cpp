@@ -7,6 +7,8 @@
 
 #include "game/app/flow/CourseTables.h"
 #include "game/app/flow/GameModes.h"
+#include "game/app/flow/FlowLinks.h"
+#include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/FixedStepHost.h"
@@ -39,6 +41,7 @@ protected:
         set_stream_area_list(0, nullptr, nullptr, 0);
         set_stream_area_list(1, nullptr, nullptr, 0);
         clear_stream_prepared_models();
+        clear_stage_tables();
         ADXF_FreeAllPartitions();
         zvp::Paths::SetBundleResourceDir(saved_);
         zvtest::EndFixedStepHost();
@@ -257,6 +260,55 @@ TEST_F(CourseStreamTest, StopAbandonsALoadAndInViewRequestsSkipTheTitleAreas) {
             EXPECT_EQ(inRange && !skipped, RunOf(500 + i) >= 0) << kind << " " << i;
         }
     }
+}
+
+TEST_F(CourseStreamTest, StartAreasFollowTheCourseKind) {
+    UseAreas(30, 1);
+    g_StageTables.boxAreaRange[3] = {4, 3};
+    g_StageTables.startPointsHX = {{0.0f, 0.0f, 0.0f}};
+    demo_start_variant = 0;
+    struct Case {
+        int kind;
+        int first;
+        int last;
+    };
+    // Arena: challenge 3's range; Original city: margin 1700 around its start point;
+    // Arcade city: margin 2000 around (375, 1696).
+    for (const Case c : {Case{2, 4, 6}, Case{1, 0, 17}, Case{0, 0, 14}}) {
+        reset_area_streaming();
+        course_kind = c.kind;
+        mini_game_number = 3;
+        request_start_areas();
+        for (int i = 0; i < 30; ++i) EXPECT_EQ(i >= c.first && i <= c.last, RunOf(i) >= 0) << c.kind << " " << i;
+    }
+}
+
+TEST_F(CourseStreamTest, LandPicturesArriveInTheStagingArea) {
+    tlInitLibraryHX();
+    zvtools::AfsWriter land;
+    for (int i = 0; i < 3; ++i) land.Add(std::vector<uint8_t>(16 * 2048, uint8_t(0xA0 + i)));
+    ASSERT_TRUE(zvtest::WriteBytes(dir_ / "data/landhx1.afs", land.Build()));
+    const auto* staging = static_cast<const uint8_t*>(tlToHostAddress(uintptr_t(0x0CE98000u)));
+
+    init_land_streaming(0);
+    EXPECT_EQ(0, land_entry);
+    EXPECT_EQ(1, stream_enabled);
+    EXPECT_EQ(0xA0, staging[0]);
+    EXPECT_EQ(0xA0, staging[16 * 2048 - 1]);
+
+    EXPECT_EQ(0, request_land_texture(2));
+    EXPECT_EQ(1, land_read_pending);
+    update_land_streaming();
+    EXPECT_EQ(2, land_entry);
+    EXPECT_EQ(0, land_read_pending);
+    EXPECT_EQ(0xA2, staging[100]);
+    EXPECT_EQ(-1, request_land_texture(99));
+
+    // The Original city's archive is missing: counted, and the course load goes on.
+    init_land_streaming(1);
+    EXPECT_EQ(1, read_error_count);
+    EXPECT_EQ(0, land_entry);
+    EXPECT_EQ(1, stream_enabled);
 }
 
 } // namespace
