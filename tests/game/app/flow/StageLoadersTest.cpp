@@ -132,7 +132,7 @@ TEST(ProgramTableFileTest, MalformedFilesAreRefusedWithoutReadingPastTheirEnd) {
 
 // A whole "tables/stage.tbl" as the kit writes it; model and area values are
 // distinguishable per table. Rows of tableToCut get one row fewer.
-std::vector<uint8_t> WriteStageTables(const std::string& tableToCut = "") {
+std::vector<uint8_t> WriteStageTables(const std::string& tableToCut = "", int courseTextures = 3) {
     TableFileWriter w;
     auto rows = [&](const std::string& tag, int n) { return tag == tableToCut ? n - 1 : n; };
     const char* kinds[3] = {"ARCADE", "HX", "BOX"};
@@ -164,7 +164,7 @@ std::vector<uint8_t> WriteStageTables(const std::string& tableToCut = "") {
                           .I32(k * 1000 + l * 500 + i));
         }
         w.Begin("CourseTex_" + kind, 16);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < courseTextures; ++i)
             w.Row(TableFileWriter::Record().U16(8).U16(8).U32(0x0100).U32(0x0CB40000u + 128u * uint32_t(i)).U32(0));
         for (size_t l = 0; l < scenery[size_t(k)].size(); ++l) {
             const std::string tag = "Scenery_" + kind + "_" + std::to_string(l);
@@ -270,14 +270,26 @@ TEST_F(StageLoadersTest, ModelPreparationIsSlicedOnlyAboveFifteenHundredModels) 
             prepare_models_timed(&loader, list.data(), c.count);
             zvp::HostClock::BeginFrame();
             ++frames;
-            if (loader.state == 3) {
-                EXPECT_GT(loader.progress, 0) << "the saved position moves on";
-            }
+            if (loader.state == 3) { EXPECT_GT(loader.progress, 0) << "the saved position moves on"; }
         }
         EXPECT_EQ(4, loader.state) << c.count;
         EXPECT_EQ(0, loader.progress);
         EXPECT_EQ(c.frames, frames) << c.count;
     }
+}
+
+TEST_F(StageLoadersTest, CourseTexturesResumeWhereTheLastSliceStopped) {
+    ASSERT_TRUE(set_stage_tables(WriteStageTables("", 1200)));
+    select_course_archive(0);
+    set_stage_clock(OneMsPerReading);
+    // Slices end once more than 500 ms have passed: 501, 501 and the last 198 textures.
+    std::vector<int> done;
+    for (int call = 0; call < 4; ++call) done.push_back(load_course_textures_timed());
+    EXPECT_EQ((std::vector<int>{0, 0, 1, 0}), done) << "the fourth call starts a new pass";
+    // load_course_data goes on only with the done flag.
+    int calls = 1;
+    while (load_course_data(0) != 1 && calls < 10) ++calls;
+    EXPECT_EQ(2, calls);
 }
 
 TEST_F(StageLoadersTest, ArchivePreparationSkipsEntriesThatWillNotOpenAndAnEmptyArchiveFinishesAtOnce) {
