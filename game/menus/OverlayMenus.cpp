@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/app/flow/CourseTables.h"
 #include "game/app/flow/FlowLinks.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/GameSound.h"

@@ -27,17 +27,17 @@ ZV_PENDING void run_demo_race_frame(int) {}
 ZV_PENDING void select_demo_set(int) {}
 ZV_PENDING int32_t demo_start_variant = 0;
 
-ZV_PENDING void update_land_streaming() {}
-ZV_PENDING void request_start_areas() {}
-ZV_PENDING void load_all_stream_areas() {}
-ZV_PENDING void stop_area_streaming() {}
-ZV_PENDING void reset_area_streaming() {}
-ZV_PENDING GameLoadWrapper* game_loader_create() { return nullptr; }
-ZV_PENDING void game_loader_destroy(GameLoadWrapper*) {}
-ZV_PENDING void game_loader_set_stop_music(GameLoadWrapper*, int) {}
-ZV_PENDING bool game_loader_is_done(GameLoadWrapper*) { return true; }
-ZV_PENDING void game_loader_step(GameLoadWrapper*) {}
-ZV_PENDING void game_loader_draw(GameLoadWrapper*) {}
+ZV_PENDING void init_title_screen() {}
+ZV_PENDING int32_t title_motion_marker = -1;
+ZV_PENDING int32_t title_start_armed = 0;
+ZV_PENDING void request_demo_start_areas() {}
+ZV_PENDING void bindBuiltinModelTextures() {}
+ZV_PENDING void registerSceneModels() {}
+ZV_PENDING void setAmbientLight(float) {}
+ZV_PENDING int32_t FadeLayoutWord = 0;
+ZV_PENDING void adjustFadeQuads(int) {}
+ZV_PENDING void initFontPrinter(int) {}
+ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void setWorldSeed(uint32_t) {}
 ZV_PENDING void clearWorldStartFlag() {}

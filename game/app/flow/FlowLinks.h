@@ -25,19 +25,18 @@ void run_demo_race_frame(int cameraType);
 void select_demo_set(int kind);
 extern int32_t demo_start_variant;
 
-// Course areas and staged loading.
-void update_land_streaming();
-void request_start_areas();
-void load_all_stream_areas();
-void stop_area_streaming();
-void reset_area_streaming();
-class GameLoadWrapper;
-GameLoadWrapper* game_loader_create();
-void game_loader_destroy(GameLoadWrapper* loader);
-void game_loader_set_stop_music(GameLoadWrapper* loader, int flag);
-bool game_loader_is_done(GameLoadWrapper* loader);
-void game_loader_step(GameLoadWrapper* loader);
-void game_loader_draw(GameLoadWrapper* loader);
+// What the boot and the stage loader call of the title, demo and world.
+void init_title_screen();
+extern int32_t title_motion_marker; // -1 until the title has read its motion file
+extern int32_t title_start_armed;
+void request_demo_start_areas();
+void bindBuiltinModelTextures();
+void registerSceneModels();
+void setAmbientLight(float intensity);
+extern int32_t FadeLayoutWord;
+void adjustFadeQuads(int value);
+void initFontPrinter(int value);
+void requestRoadsideRebuild();
 
 // World.
 void setWorldSeed(uint32_t seed);

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "game/app/flow/CourseTables.h"
 #include "game/app/flow/EventList.h"
 #include "game/app/flow/FlowLinks.h"
 #include "game/app/flow/GameSound.h"
 #include "game/app/flow/RaceMode.h"
 #include "game/app/flow/SaveData.h"
+#include "game/app/flow/StagedLoading.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
@@ -73,6 +75,8 @@ const FlowHandler kGameModeHandlers[kGameModeCount] = {
     {"mode_back_to_title", mode_back_to_title},
 };
 
+GameLoadWrapper* game_loader = nullptr;
+
 namespace {
 
 // The system record: header, identification text, then the calibration bytes (steering
@@ -96,7 +100,6 @@ bool first_frame_done = false;
 float demo_time_accumulator = 0.0f;
 uint32_t applied_fog_color = 0;
 float applied_fog_density = 0.0f;
-GameLoadWrapper* game_loader = nullptr;
 
 // Expansion-slot scan.
 int scan_port = 0;
@@ -441,9 +444,9 @@ void read_pads() {
 // ---- Mode handlers of this module
 
 void mode_start_loading() {
-    if (game_loader) game_loader_destroy(game_loader);
-    game_loader = game_loader_create();
-    if (game_loader) game_loader_set_stop_music(game_loader, 1);
+    delete game_loader;
+    game_loader = new GameLoadWrapper();
+    game_loader->SetStopMusic(1);
     SetGameMode(GAME_MODE_LOADING, 0);
 }
 
@@ -452,14 +455,14 @@ void mode_run_loading() {
         SetGameMode(GAME_MODE_IN_GAME, 0);
         return;
     }
-    if (game_loader_is_done(game_loader)) {
-        game_loader_destroy(game_loader);
+    if (game_loader->IsDone()) {
+        delete game_loader;
         game_loader = nullptr;
         SetGameMode(GAME_MODE_IN_GAME, 0);
         return;
     }
-    game_loader_step(game_loader);
-    game_loader_draw(game_loader);
+    game_loader->Step();
+    game_loader->Draw();
 }
 
 void run_warning_screen() {

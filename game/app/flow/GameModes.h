@@ -41,6 +41,9 @@ extern int32_t demo_time;
 extern int32_t display_kind;
 extern int32_t read_error_count;
 extern int32_t voices_enabled;
+// The course loader of the loading modes (null outside them).
+class GameLoadWrapper;
+extern GameLoadWrapper* game_loader;
 // 1 when the original game's language is not Japanese; set on the first logic step.
 extern int32_t non_japanese_flag;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app/flow/CourseTables.h"
 #include "game/app/flow/EventList.h"
 #include "game/app/flow/FlowLinks.h"
 #include "game/app/flow/GameSound.h"

@@ -5,6 +5,7 @@
 
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/SaveData.h"
+#include "game/app/flow/StagedLoading.h"
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/FontHelper.h"
 #include "game/app/shell/GameHost.h"
@@ -210,6 +211,26 @@ float NormalizeVec3(float* v) {
     return length;
 }
 
+GameZV::~GameZV() { delete m_bootLoader; }
+
+// The boot screens: one boot step and the loading screen per frame, no logic step; the
+// pacer of the slow profiles starts when the boot is over.
+static void RunBootFrame(GameZV* game) {
+    BootLoader* boot = game->m_bootLoader;
+    boot->Step();
+    boot->Draw();
+    if (boot->IsDone()) {
+        delete boot;
+        game->m_bootLoader = nullptr;
+        StartFramePacing();
+    }
+    TevraRenderImpl* render = Render();
+    if (render != nullptr) render->BeginFrame();
+    tlFlushSprites();
+    if (render != nullptr) render->EndFrame();
+    UpdateAudioAndPresent();
+}
+
 void StartFramePacing() {
     if (IsFrameRate20()) {
         g_GameFrameController.SetFrameRate(20.0);
@@ -220,7 +241,7 @@ void StartFramePacing() {
     }
 }
 
-void GameZV::Init(GameZV* /*game*/, void* layer, int width, int height) {
+void GameZV::Init(GameZV* game, void* layer, int width, int height) {
     SetScreenSize(width, height);
     Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Device %s: %d, %d", GetDeviceProfile().model.c_str(), width,
                      height);
@@ -261,12 +282,14 @@ void GameZV::Init(GameZV* /*game*/, void* layer, int width, int height) {
     Steps().initSaveData();
     Steps().bootGame();
 
-    // No boot loader runs the boot screens yet, so the boot is over here and the pacer of
-    // the slow profiles starts with the first frame.
-    StartFramePacing();
+    if (game != nullptr) {
+        delete game->m_bootLoader;
+        game->m_bootLoader = new BootLoader();
+    }
+    RegisterBootTextures();
 }
 
-void GameZV::Update(GameZV* /*game*/) {
+void GameZV::Update(GameZV* game) {
     GuiProcessInput();
 
     if (PauseRequestCountdown > 0) {
@@ -274,6 +297,11 @@ void GameZV::Update(GameZV* /*game*/) {
     } else if (PauseRequestCountdown == 0) {
         PauseRequestFlag = 1;
         PauseRequestCountdown = -1;
+    }
+
+    if (game != nullptr && game->m_bootLoader != nullptr) {
+        RunBootFrame(game);
+        return;
     }
 
     const bool slow = IsFrameRate30() || IsFrameRate20();

@@ -13,10 +13,12 @@ class FrameCounter;
 class FrameController;
 } // namespace Quelm::Base
 
+class BootLoader;
+
 class GameZV {
 public:
     GameZV() = default;
-    virtual ~GameZV() = default;
+    virtual ~GameZV();
     GameZV(const GameZV&) = delete;
     GameZV& operator=(const GameZV&) = delete;
 
@@ -26,6 +28,9 @@ public:
     // One displayed frame.
     static void Update(GameZV* game);
     static void Shutdown(GameZV* game);
+
+    // The boot sequence while it runs, else null.
+    BootLoader* m_bootLoader = nullptr;
 };
 
 extern GameZV g_GameZV;

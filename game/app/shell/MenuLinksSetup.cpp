@@ -7,6 +7,7 @@
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/HtmlPageScreen.h"
 #include "game/app/shell/WyxBridge.h"
+#include "game/menus/FrontEnd.h"
 #include "game/menus/MenuLinks.h"
 #include "platform/gamecontroller/GameController.h"
 
@@ -33,4 +34,7 @@ void InstallMenuLinks() {
     links.setAdvState = [](int state) { SetAdvState(state); };
 
     links.profileFps = [] { return GetDeviceProfile().frameRateType; };
+
+    // Records, layouts and the cursor sprite of the menu engine.
+    InstallMenuEngineLinks();
 }

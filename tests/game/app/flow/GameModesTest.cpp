@@ -74,12 +74,21 @@ TEST_F(GameModesTest, DispatcherUsesTheLowThreeBitsAndTurnsIdleIntoBackToTitle) 
     EXPECT_EQ((Names{"run_game_mode", "results_start"}), Step());
 }
 
-TEST_F(GameModesTest, LoadingWithoutALoaderGoesStraightIntoTheGame) {
+TEST_F(GameModesTest, LoadingRunsTheCourseLoaderForItsMinimumTimeThenEntersTheGame) {
     game_mode = GAME_MODE_START_LOADING;
     game_sub_state = INGAME_DRIVER_SELECT_START;
     EXPECT_EQ(Names{"mode_start_loading"}, Step());
     EXPECT_EQ(GAME_MODE_LOADING, game_mode);
-    EXPECT_EQ(Names{"mode_run_loading"}, Step());
+    ASSERT_NE(nullptr, game_loader);
+    int frames = 0;
+    while (game_mode == GAME_MODE_LOADING && frames < 1000) {
+        EXPECT_EQ(Names{"mode_run_loading"}, Step());
+        ++frames;
+    }
+    // 3000 ms before the stages start, and the bar needs 3500 ms to fill.
+    EXPECT_GE(frames, 3500 * 60 / 1000);
+    EXPECT_LT(frames, 1000);
+    EXPECT_EQ(nullptr, game_loader);
     EXPECT_EQ(GAME_MODE_IN_GAME, game_mode);
     EXPECT_EQ((Names{"run_game_mode", "driver_select_start"}), Step());
 }

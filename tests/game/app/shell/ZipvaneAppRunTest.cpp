@@ -20,6 +20,7 @@
 
 #include "framework/core/App.h"
 #include "game/app/flow/GameModes.h"
+#include "game/app/flow/StagedLoading.h"
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/EAGLView.h"
 #include "game/app/shell/GameHost.h"
@@ -34,6 +35,7 @@
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/emulation/sound/Sound.h"
+#include "game/emulation/texpack/tlNewTexture.h"
 #include "game/engine/mgui/MMsgHandler.h"
 #include "game/engine/mgui/MWidget.h"
 #include "game/engine/rendercore/RenderDevice.h"
@@ -231,11 +233,22 @@ protected:
         zvtest::EndFixedStepHost();
     }
 
-    // Runs the program for the ticks; the hook runs at the start of every tick.
+    // Runs the program for the ticks; the hook runs at the start of every tick. Unless a
+    // test watches the boot screens, the boot is ended before the first tick, so that the
+    // ticks count the game's own frames.
     int Run(uint64_t ticks, std::function<void(zvp::Application&, uint64_t)> hook = nullptr) {
         zvp::ApplicationRunOptions options;
         options.frameLimit = ticks;
-        options.beforeTick = std::move(hook);
+        options.beforeTick = [this, hook = std::move(hook)](zvp::Application& app, uint64_t tick) {
+            if (tick == 0 && skipBoot_ && g_GameZV.m_bootLoader != nullptr) {
+                delete g_GameZV.m_bootLoader;
+                g_GameZV.m_bootLoader = nullptr;
+                // The loading screen's pictures go with the boot screens.
+                for (int id = 49; id <= 51; ++id) tlFreeNewTexture(id);
+                StartFramePacing();
+            }
+            if (hook) hook(app, tick);
+        };
         return zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), options);
     }
 
@@ -257,7 +270,27 @@ protected:
 
     zvtest::TempDir documents_;
     std::string bundle_;
+    bool skipBoot_ = true;
 };
+
+TEST_F(ShellRun, BootScreensRunNoLogicStepUntilTheBarIsFull) {
+    UseSmallScreen();
+    skipBoot_ = false;
+    bool bootAtStart = false;
+    ASSERT_EQ(Run(240,
+                  [&](zvp::Application&, uint64_t tick) {
+                      if (tick == 0) bootAtStart = g_GameZV.m_bootLoader != nullptr;
+                  }),
+              0);
+    EXPECT_TRUE(bootAtStart);
+    const std::vector<Step> logic = Only('L');
+    ASSERT_FALSE(logic.empty());
+    // The bar needs 3500 ms (210 frames at 60 per second) whatever the data did.
+    EXPECT_GE(logic.front().tick, 210u);
+    EXPECT_LT(logic.front().tick, 240u);
+    EXPECT_EQ(Only('S').size(), size_t(240 - logic.front().tick));
+    EXPECT_EQ(g_GameZV.m_bootLoader, nullptr);
+}
 
 TEST_F(ShellRun, LaunchBuildsTheGameStackInOrder) {
     struct Seen {

@@ -1,0 +1,514 @@
+#include "game/app/flow/CourseTables.h"
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/GameModes.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
+#include "game/emulation/storage/Adxf.h"
+#include "game/engine/base/Log.h"
+
+StreamBlock stream_blocks[kStreamBlockCount + 1];
+int32_t stream_enabled = 0;
+int32_t stream_loading = 0;
+int32_t stream_loading_block = -1;
+AdxfFileHandle* stream_handle = nullptr;
+int32_t stream_error_count = 0;
+
+int32_t land_entry = -1;
+int32_t land_requested = 0;
+int32_t land_read_pending = 0;
+AdxfFileHandle* land_handle = nullptr;
+int32_t land_retry_count = 0;
+
+CourseTable CourseTable_ARCADE;
+CourseTable CourseTable_HX;
+CourseTable CourseTable_BOX;
+CourseTable current_course_table;
+
+namespace {
+
+constexpr int kSentinel = kStreamBlockCount;
+constexpr int kLandPartition = 3;
+constexpr int kLandEntries = 41;
+constexpr int kLandSectors = 16;
+constexpr int kLandTextureSlot = 122;
+// Errors the Part lets pass before each further one is counted.
+constexpr int kUncountedErrors = 10;
+
+struct AreaList {
+    const AreaRecord* areas = nullptr;
+    const int32_t* entries = nullptr;
+    int32_t count = 0;
+};
+AreaList g_areaLists[2];
+
+std::vector<CourseTableRow> g_rows[3];
+bool g_translated = false;
+
+std::vector<const void*> g_prepared;
+int g_partitionReleased = 0;
+std::set<int32_t> g_failedEntries;
+
+int NextRun(int b) { return b + 1 + (stream_blocks[b].run > 0 ? stream_blocks[b].run : 0); }
+
+void FreeBlock(StreamBlock& blk) {
+    blk.state = STREAM_IDLE;
+    blk.key = -1;
+    blk.run = 0;
+    blk.wait = 1000;
+    blk.data = nullptr;
+}
+
+void ResetBlocks() {
+    for (int b = 0; b < kStreamBlockCount; ++b) {
+        FreeBlock(stream_blocks[b]);
+        stream_blocks[b].uses = 0;
+    }
+    StreamBlock& sentinel = stream_blocks[kSentinel];
+    sentinel = StreamBlock();
+    sentinel.state = STREAM_RESIDENT;
+}
+
+const void* PreparedModel(int32_t entry) {
+    return entry >= 0 && size_t(entry) < g_prepared.size() ? g_prepared[size_t(entry)] : nullptr;
+}
+
+int FindRun(int32_t key) {
+    for (int b = 0; b < kSentinel; b = NextRun(b))
+        if (stream_blocks[b].key == key) return b;
+    return -1;
+}
+
+void DrawRun(const StreamBlock& blk) {
+    if (blk.data == nullptr) return;
+    const auto model = reinterpret_cast<uintptr_t>(blk.data);
+    // Once the archive's bytes are released only the cached model may be drawn: parsing it
+    // again would read the freed bytes.
+    if (g_partitionReleased && (g_tevraModelMgr == nullptr || g_tevraModelMgr->FindCached(model) == nullptr)) return;
+    // Streamed models are host memory: drawn without console-address translation.
+    tlDrawModel(model, 0);
+}
+
+// Places a new run at first. An idle run whose blocks reach into the new run gives up its
+// claim first: its head would otherwise still span the new run's head, and the run-by-run
+// walk would step over it.
+void PlaceRun(int first, int need, int32_t key, int32_t wait) {
+    for (int b = 0; b < first; b = NextRun(b)) {
+        if (NextRun(b) > first) {
+            FreeBlock(stream_blocks[b]);
+            break;
+        }
+    }
+    StreamBlock& head = stream_blocks[first];
+    head.state = STREAM_WANTED;
+    head.wait = wait;
+    head.uses += 1;
+    head.key = key;
+    head.run = need - 1;
+    head.data = nullptr;
+    for (int i = 1; i < need; ++i) FreeBlock(stream_blocks[first + i]);
+}
+
+void Want(int area, int list, float distance, bool draw) {
+    if (list < 0 || list > 1 || area < 0 || area >= g_areaLists[list].count) return;
+    const int32_t key = g_areaLists[list].entries[area];
+    if (g_failedEntries.count(key) != 0) return;
+    const int found = FindRun(key);
+    if (found >= 0) {
+        StreamBlock& blk = stream_blocks[found];
+        if (blk.state == STREAM_IDLE) {
+            if (draw) DrawRun(blk);
+            blk.state = STREAM_RESIDENT;
+            blk.wait = draw ? 0 : int32_t(std::fmax(0.0f, 90.0f - 0.2f * distance));
+        } else if (blk.state == STREAM_RESIDENT && draw) {
+            DrawRun(blk);
+        }
+        blk.uses += 1;
+        return;
+    }
+    int need = g_areaLists[list].areas[area].blocks;
+    if (need < 1) need = 1;
+    const int first = find_area_blocks(need, list);
+    if (first < 0) return;
+    PlaceRun(first, need, key, draw ? int32_t(std::fmax(0.0f, 120.0f - 0.4f * distance) + 90.0f) : 0);
+}
+
+// Gives up the run being loaded: counted once and not asked for again until the next reset.
+void GiveUp(int b) {
+    StreamBlock& blk = stream_blocks[b];
+    ++read_error_count;
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "course area %d cannot be read", blk.key);
+    g_failedEntries.insert(blk.key);
+    FreeBlock(blk);
+    if (stream_handle != nullptr) ADXF_CloseFile(stream_handle);
+    stream_handle = nullptr;
+    stream_loading = 0;
+    stream_loading_block = -1;
+    stream_error_count = 0;
+}
+
+// Opens the run's entry and takes its data; false when the run was given up.
+bool StartRead(int b) {
+    StreamBlock& blk = stream_blocks[b];
+    AdxfFileHandle* handle = nullptr;
+    for (int attempt = 0; attempt < kArchiveOpenTries && handle == nullptr; ++attempt)
+        handle = ADXF_OpenFile(0, blk.key);
+    if (handle == nullptr) {
+        GiveUp(b);
+        return false;
+    }
+    // The run keeps the pointer its model was prepared from; after the archive's bytes are
+    // released the handle has none, and the prepared pointer names the cached model.
+    const void* data = PreparedModel(blk.key);
+    if (data == nullptr && !g_partitionReleased) data = handle->data;
+    stream_handle = handle;
+    if (data == nullptr) {
+        GiveUp(b);
+        return false;
+    }
+    blk.data = data;
+    blk.state = STREAM_READING;
+    return true;
+}
+
+int ChooseWanted(bool needPositiveWait) {
+    int chosen = -1;
+    for (int b = 0; b < kSentinel; b = NextRun(b)) {
+        const StreamBlock& blk = stream_blocks[b];
+        if (blk.state != STREAM_WANTED || (needPositiveWait && blk.wait <= 0)) continue;
+        if (chosen < 0 || blk.wait > stream_blocks[chosen].wait) chosen = b;
+    }
+    return chosen;
+}
+
+} // namespace
+
+// ---- course path tables
+
+void invalidate_course_tables() {
+    g_translated = false;
+    for (auto& rows : g_rows) rows.clear();
+    CourseTable_ARCADE = CourseTable_HX = CourseTable_BOX = current_course_table = CourseTable();
+}
+
+void change_course_table(int courseKind) {
+    if (!g_translated) {
+        CourseTable* tables[3] = {&CourseTable_ARCADE, &CourseTable_HX, &CourseTable_BOX};
+        for (int k = 0; k < 3; ++k) {
+            const std::vector<CoursePathSource>& src = g_StageTables.kinds[k].paths;
+            g_rows[k].assign(src.size(), CourseTableRow());
+            for (size_t i = 0; i < src.size(); ++i) {
+                g_rows[k][i].points = tlToHostAddress(uintptr_t(src[i].points));
+                g_rows[k][i].attributes = tlToHostAddress(uintptr_t(src[i].attributes));
+                g_rows[k][i].link = &src[i].link;
+            }
+            tables[k]->rows = g_rows[k].data();
+            tables[k]->count = int32_t(g_rows[k].size());
+        }
+        g_translated = true;
+    }
+    switch (courseKind) {
+    case 0: current_course_table = CourseTable_ARCADE; break;
+    case 1: current_course_table = CourseTable_HX; break;
+    case 2: current_course_table = CourseTable_BOX; break;
+    default: break;
+    }
+}
+
+namespace {
+const CourseTableRow* Row(int path) {
+    if (path < 0 || path >= current_course_table.count) return nullptr;
+    return &current_course_table.rows[path];
+}
+// The point count, bounded so that the points lie inside the emulated memory: the path
+// data come from a data image and must not lead a caller past its end.
+int CheckedPointCount(const CourseTableRow& row) {
+    const void* attributes = tlToHostAddressChecked(row.attributes, 4);
+    const void* points = tlToHostAddressChecked(row.points, 12);
+    if (attributes == nullptr || points == nullptr) return 0;
+    const auto* a = static_cast<const uint8_t*>(attributes);
+    const int32_t count = int32_t(uint32_t(a[0]) | uint32_t(a[1]) << 8 | uint32_t(a[2]) << 16 | uint32_t(a[3]) << 24);
+    if (count <= 0) return 0;
+    const size_t room = tlHostBytesAvailable(points) / 12;
+    return size_t(count) > room ? int(room) : count;
+}
+} // namespace
+
+const void* get_course_path_points(int path) {
+    const CourseTableRow* row = Row(path);
+    return row != nullptr && CheckedPointCount(*row) > 0 ? row->points : nullptr;
+}
+
+int get_course_path_count(int path) {
+    const CourseTableRow* row = Row(path);
+    return row != nullptr ? CheckedPointCount(*row) : 0;
+}
+
+const CourseLink* get_course_path_link(int path) {
+    const CourseTableRow* row = Row(path);
+    return row != nullptr ? row->link : nullptr;
+}
+
+// ---- area streaming
+
+void set_stream_area_list(int list, const AreaRecord* areas, const int32_t* entries, int32_t count) {
+    if (list < 0 || list > 1) return;
+    g_areaLists[list] = {areas, entries, areas != nullptr && entries != nullptr ? count : 0};
+}
+
+int32_t get_stream_area_count(int list) { return list >= 0 && list <= 1 ? g_areaLists[list].count : 0; }
+
+void set_stream_prepared_model(int entry, const void* data) {
+    if (entry < 0) return;
+    if (size_t(entry) >= g_prepared.size()) g_prepared.resize(size_t(entry) + 1, nullptr);
+    g_prepared[size_t(entry)] = data;
+}
+
+void clear_stream_prepared_models() {
+    g_prepared.clear();
+    g_partitionReleased = 0;
+}
+
+void set_stream_partition_released(int released) { g_partitionReleased = released; }
+
+bool stream_entry_failed(int entry) { return g_failedEntries.count(entry) != 0; }
+
+void draw_stream_area(int area, int list, float distance) { Want(area, list, distance, true); }
+
+void request_stream_area(int area, int list, float distance) { Want(area, list, distance, false); }
+
+// Candidates are the stretches of free blocks between used runs, cut into pieces of the
+// needed size: a candidate closes once it holds as many blocks as the run needs, so its
+// score is the mean wait of exactly the blocks the new run would take.
+int find_area_blocks(int need, int /*list*/) {
+    if (need < 1) need = 1;
+    if (need > kStreamBlockCount) return -1;
+    int best = -1;
+    int64_t bestScore = 0;
+    int start = -1;
+    int size = 0;
+    int64_t sum = 0;
+    auto close = [&] {
+        if (size >= need) {
+            const int64_t score = sum / size;
+            if (best < 0 || score > bestScore) {
+                best = start;
+                bestScore = score;
+            }
+        }
+        start = -1;
+        size = 0;
+        sum = 0;
+    };
+    int b = 0;
+    while (b < kSentinel) {
+        const StreamBlock& blk = stream_blocks[b];
+        if (blk.state != STREAM_IDLE) {
+            close();
+            b = NextRun(b);
+            continue;
+        }
+        if (size >= need) close();
+        if (size == 0) start = b;
+        ++size;
+        sum += blk.wait;
+        ++b;
+    }
+    close();
+    return best;
+}
+
+void update_area_streaming() {
+    // Every pass either finishes a load, gives one up or counts an error towards giving it
+    // up, so the loop ends; the cap only guards against a table made inconsistent.
+    for (int guard = 0; guard < 8 * kStreamBlockCount; ++guard) {
+        int chosen = -1;
+        for (int b = 0; b < kSentinel; b = NextRun(b)) {
+            StreamBlock& blk = stream_blocks[b];
+            if (blk.state == STREAM_WANTED) {
+                blk.wait += 1;
+                if (stream_loading == 0 && (chosen < 0 || blk.wait > stream_blocks[chosen].wait)) chosen = b;
+            } else if (blk.uses == 0) {
+                if (blk.state == STREAM_RESIDENT) blk.state = STREAM_IDLE;
+                blk.wait += 1;
+            }
+        }
+        for (int b = 0; b < kSentinel; b = NextRun(b)) stream_blocks[b].uses = 0;
+
+        if (stream_loading == 0) {
+            if (chosen < 0) break;
+            stream_loading = 1;
+            stream_loading_block = chosen;
+            stream_blocks[chosen].state = STREAM_LOADING;
+        }
+        const int b = stream_loading_block;
+        if (b < 0 || b >= kSentinel) {
+            stream_loading = 0;
+            continue;
+        }
+        StreamBlock& blk = stream_blocks[b];
+        if (blk.state == STREAM_LOADING && !StartRead(b)) continue;
+        if (blk.state != STREAM_READING) continue;
+
+        if (ADXF_GetStatus() == ADXF_STATUS_ERROR) {
+            ADXF_CloseFile(stream_handle);
+            stream_handle = nullptr;
+            blk.state = STREAM_LOADING;
+            ++stream_error_count;
+            if (stream_error_count > kUncountedErrors) ++read_error_count;
+            // Bounded: an entry that keeps failing is given up instead of tried for ever.
+            if (stream_error_count > kUncountedErrors + kArchiveOpenTries) GiveUp(b);
+            continue;
+        }
+        stream_error_count = 0;
+        blk.state = STREAM_RESIDENT;
+        blk.wait = 0;
+        stream_loading = 2;
+        ADXF_CloseFile(stream_handle);
+        stream_handle = nullptr;
+        const int next = ChooseWanted(true);
+        if (next >= 0) {
+            stream_loading = 1;
+            stream_loading_block = next;
+            stream_blocks[next].state = STREAM_LOADING;
+        } else {
+            stream_loading = 0;
+            stream_loading_block = -1;
+        }
+    }
+    stream_loading = 0;
+}
+
+void load_all_stream_areas() {
+    int guard = 0;
+    do {
+        update_area_streaming();
+        tlWaitVSync();
+    } while (stream_loading != 0 && ++guard < kStreamBlockCount);
+}
+
+void request_areas_in_view(float x, float /*y*/, float z, float margin) {
+    const bool skipTitleAreas = game_mode == GAME_MODE_TITLE && course_kind == 1;
+    for (int list = 0; list < 2; ++list) {
+        const AreaList& l = g_areaLists[list];
+        for (int i = 0; i < l.count; ++i) {
+            if (list == 0 && skipTitleAreas && i >= 9 && i <= 28) continue;
+            const float dx = l.areas[i].centre[0] - x;
+            const float dz = l.areas[i].centre[2] - z;
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (d < l.areas[i].radius + margin) request_stream_area(i, list, d);
+        }
+    }
+}
+
+void request_start_areas() {
+    if (course_kind == 2) {
+        if (mini_game_number < 0 || mini_game_number >= kBoxChallengeCount) return;
+        const auto& range = g_StageTables.boxAreaRange[mini_game_number];
+        for (int i = 0; i < range[1]; ++i) request_stream_area(range[0] + i, 0, 0.0f);
+    } else if (course_kind == 1) {
+        const auto& starts = g_StageTables.startPointsHX;
+        if (starts.empty()) return;
+        const size_t variant =
+            demo_start_variant >= 0 && size_t(demo_start_variant) < starts.size() ? size_t(demo_start_variant) : 0;
+        request_areas_in_view(starts[variant][0], starts[variant][1], starts[variant][2], 1700.0f);
+    } else {
+        request_areas_in_view(375.0f, 0.0f, 1696.0f, 2000.0f);
+    }
+}
+
+void reset_area_streaming() {
+    ResetBlocks();
+    stream_loading_block = -1;
+    stream_loading = 0;
+    land_entry = -1;
+    land_requested = 0;
+    land_read_pending = 0;
+    stream_error_count = 0;
+    g_failedEntries.clear();
+    stream_enabled = 1;
+}
+
+void stop_area_streaming() {
+    stream_enabled = 0;
+    if (stream_loading != 0 && stream_loading_block >= 0 && stream_loading_block < kSentinel) {
+        if (stream_handle != nullptr) ADXF_CloseFile(stream_handle);
+        stream_handle = nullptr;
+        stream_blocks[stream_loading_block].state = STREAM_WANTED;
+    }
+    stream_loading = 0;
+    stream_loading_block = -1;
+    if (land_read_pending && land_handle != nullptr) ADXF_CloseFile(land_handle);
+    land_handle = nullptr;
+    land_read_pending = 0;
+}
+
+void init_land_streaming(int courseKind) {
+    reset_area_streaming();
+    stream_enabled = 0;
+    const char* name = courseKind == 0 ? "LandHX1.AFS" : "LandHX2.AFS";
+    bool mounted = false;
+    for (int attempt = 0; attempt < kArchiveOpenTries && !mounted; ++attempt)
+        mounted = ADXF_LoadPartition(kLandPartition, name, nullptr, kLandEntries) == 0;
+    if (!mounted) ++read_error_count;
+    AdxfFileHandle* handle = nullptr;
+    for (int attempt = 0; attempt < kArchiveOpenTries && handle == nullptr; ++attempt)
+        handle = ADXF_OpenFile(kLandPartition, 0);
+    if (handle != nullptr) {
+        ADXF_ReadNw32(handle, kLandSectors, reinterpret_cast<void*>(uintptr_t(kLandStagingAddress)), 1);
+        for (int attempt = 0; attempt < kArchiveOpenTries && ADXF_GetStatus() != ADXF_STATUS_DONE; ++attempt) {}
+        ADXF_CloseFile(handle);
+        tlSetTextureBase(0);
+        tlReloadTexture(kLandTextureSlot, int(kLandStagingAddress));
+    } else {
+        ++read_error_count;
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "land archive %s: entry 0 cannot be read", name);
+    }
+    land_entry = 0;
+    land_read_pending = 0;
+    stream_enabled = 1;
+}
+
+int request_land_texture(int entry) {
+    if (land_read_pending && land_handle != nullptr) ADXF_CloseFile(land_handle);
+    land_handle = nullptr;
+    land_read_pending = 0;
+    AdxfFileHandle* handle = ADXF_OpenFile(kLandPartition, entry);
+    if (handle == nullptr) return -1;
+    land_handle = handle;
+    land_requested = entry;
+    ADXF_ReadNw32(handle, kLandSectors, reinterpret_cast<void*>(uintptr_t(kLandStagingAddress)), 1);
+    land_read_pending = 1;
+    return 0;
+}
+
+void update_land_streaming() {
+    if (!stream_enabled) return;
+    update_area_streaming();
+    if (!land_read_pending) return;
+    const int status = ADXF_GetStatus();
+    if (status == ADXF_STATUS_DONE) {
+        land_retry_count = 0;
+        if (land_handle != nullptr) ADXF_CloseFile(land_handle);
+        land_handle = nullptr;
+        land_entry = land_requested;
+        land_read_pending = 0;
+        tlSetTextureBase(0);
+        tlReloadTexture(kLandTextureSlot, int(kLandStagingAddress));
+    } else if (status == ADXF_STATUS_ERROR) {
+        ++land_retry_count;
+        if (land_retry_count > kUncountedErrors) ++read_error_count;
+        // Bounded: a picture that keeps failing is dropped; the panel asks again.
+        if (land_retry_count > kUncountedErrors + kArchiveOpenTries || request_land_texture(land_requested) != 0) {
+            if (land_handle != nullptr) ADXF_CloseFile(land_handle);
+            land_handle = nullptr;
+            land_read_pending = 0;
+            land_retry_count = 0;
+        }
+    }
+}

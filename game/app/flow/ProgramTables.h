@@ -1,0 +1,51 @@
+#pragma once
+// Program tables read at start-up from the data kit's table files ("tables/*.tbl"): a
+// little-endian header, a directory of (tag, row count, record size, offset) and the
+// records. Every table a module needs is checked against the row count and record size it
+// expects, so a kit that does not match the program is reported by table name instead of
+// being read past its end.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Row count of a table whose length the program does not fix.
+constexpr int32_t kAnyRowCount = -1;
+
+struct ProgramTableSpec {
+    const char* tag;
+    int32_t rows;        // exact count, or kAnyRowCount
+    uint32_t recordSize; // bytes per row
+    uint32_t minRows;    // with kAnyRowCount: the fewest rows the reader can use
+};
+
+struct ProgramTable {
+    const uint8_t* data = nullptr;
+    uint32_t rows = 0;
+    uint32_t recordSize = 0;
+    const uint8_t* Row(uint32_t i) const { return data + size_t(i) * recordSize; }
+};
+
+class ProgramTableFile {
+public:
+    // Parses the file's bytes and checks them against the specs. False when the file is
+    // malformed or any expected table is missing, short, oversized or of another record
+    // size; Errors() then names each fault. Tags no spec names are listed in Notices()
+    // and ignored. On failure no table is available.
+    bool Parse(std::vector<uint8_t> bytes, const ProgramTableSpec* specs, size_t specCount);
+    // Reads the named file of the bundle (through the game's file wrappers) and parses it.
+    bool Load(const std::string& resourceName, const ProgramTableSpec* specs, size_t specCount);
+
+    // A checked table, or null.
+    const ProgramTable* Find(const std::string& tag) const;
+    const std::vector<std::string>& Errors() const { return errors_; }
+    const std::vector<std::string>& Notices() const { return notices_; }
+    void Clear();
+
+private:
+    std::vector<uint8_t> bytes_;
+    std::map<std::string, ProgramTable> tables_;
+    std::vector<std::string> errors_;
+    std::vector<std::string> notices_;
+};

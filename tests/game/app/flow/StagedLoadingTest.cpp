@@ -1,0 +1,137 @@
+// The course loader and the boot behind the loading screen on the fixed-step clock: their
+// minimum times, the pictures of successive loading screens, and a stage load that finds
+// the same course still loaded.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/app/flow/CourseTables.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/StageLoaders.h"
+#include "game/app/flow/StagedLoading.h"
+#include "game/emulation/memory/MainMemory.h"
+#include "game/emulation/storage/Adxf.h"
+#include "platform/foundation/Paths.h"
+#include "platform/time/HostClock.h"
+#include "tests/support/FixedStepHost.h"
+#include "tests/support/TempDir.h"
+#include "tools/afs/AfsWriter.h"
+
+namespace {
+
+class StagedLoadingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zvtest::StartFixedStepHost();
+        saved_ = zvp::Paths::BundleResourceDir();
+        zvp::Paths::SetBundleResourceDir(dir_.Path());
+        tlInitLibraryHX();
+        ADXF_FreeAllPartitions();
+        game_mode = GAME_MODE_IN_GAME;
+        course_kind = 0;
+        play_mode = 0;
+        mini_game_number = 0;
+        read_error_count = 0;
+        loaded_course_kind = kNoCourseLoaded;
+    }
+    void TearDown() override {
+        clear_stage_tables();
+        ADXF_FreeAllPartitions();
+        zvp::Paths::SetBundleResourceDir(saved_);
+        zvtest::EndFixedStepHost();
+    }
+    zvtest::TempDir dir_;
+    std::string saved_;
+};
+
+TEST_F(StagedLoadingTest, ACourseLoadWaitsThreeSecondsAndThenForTheFullBar) {
+    GameLoadWrapper loader;
+    int stagesFrom = -1;
+    int doneAt = -1;
+    for (int frame = 0; frame < 400 && doneAt < 0; ++frame) {
+        loader.Step();
+        loader.Draw();
+        if (stagesFrom < 0 && loader.state >= 2) stagesFrom = frame;
+        if (loader.IsDone()) doneAt = frame;
+        zvp::HostClock::BeginFrame();
+    }
+    // Nothing to load here, and still: 3000 ms before the stages, 3500 ms for the bar.
+    EXPECT_GE(stagesFrom, 179);
+    EXPECT_LE(stagesFrom, 181);
+    EXPECT_GE(doneAt, 209);
+    EXPECT_LE(doneAt, 212);
+    EXPECT_EQ(nullptr, loader.stageStep);
+    EXPECT_EQ(nullptr, loader.modelLoader);
+}
+
+TEST_F(StagedLoadingTest, TheBarRisesAtMostOneStepPerFrame) {
+    GameLoadWrapper loader;
+    // A frame clock far ahead (a long stall) still fills the bar 0.015 per frame.
+    zvp::HostClock::Advance(10.0);
+    int frames = 0;
+    while (loader.progress < 1.0f && frames < 200) {
+        loader.Draw();
+        ++frames;
+    }
+    EXPECT_EQ(67, frames);
+}
+
+TEST_F(StagedLoadingTest, TheBootIsNotDoneUntilTheBarIsFull) {
+    BootLoader boot;
+    int doneAt = -1;
+    for (int frame = 0; frame < 400 && doneAt < 0; ++frame) {
+        boot.Step();
+        boot.Draw();
+        if (frame == 20) {
+            EXPECT_EQ(17, boot.step) << "every boot step ran";
+        }
+        if (boot.IsDone()) doneAt = frame;
+        zvp::HostClock::BeginFrame();
+    }
+    EXPECT_GE(doneAt, 209);
+    EXPECT_LE(doneAt, 212);
+    EXPECT_EQ(SPRITE_BANKS_MENU, sprite_bank_state);
+    EXPECT_EQ(-1, boot.display.pictureId);
+}
+
+TEST_F(StagedLoadingTest, TwoLoadingScreensInARowNeverShowTheSamePicture) {
+    int previous = -1;
+    for (int i = 0; i < 40; ++i) {
+        loading_display display(0);
+        EXPECT_GE(display.pictureId, 202);
+        EXPECT_LE(display.pictureId, 208);
+        EXPECT_NE(previous, display.pictureId) << i;
+        previous = display.pictureId;
+    }
+    loading_display none(1);
+    EXPECT_EQ(-1, none.pictureId);
+}
+
+TEST_F(StagedLoadingTest, TheSameCourseStillLoadedSkipsTheCourseLoad) {
+    zvtools::AfsWriter afs;
+    afs.Add(std::vector<uint8_t>(64, 1));
+    afs.Add(std::vector<uint8_t>(64, 2));
+    ASSERT_TRUE(zvtest::WriteBytes(dir_ / "data/binc3.afs", afs.Build()));
+    course_kind = 2;
+    play_mode = 2;
+    struct Case {
+        int32_t loaded;
+        int expectedFiles; // files of partition 0 afterwards
+    };
+    for (const Case c : {Case{2, 0}, Case{kNoCourseLoaded, 2}}) {
+        ADXF_FreeAllPartitions();
+        sprite_bank_state = SPRITE_BANKS_ARENA;
+        loaded_course_kind = c.loaded;
+        int32_t step = 0;
+        int calls = 1;
+        while (!run_stage_loader(&step) && calls < 50) ++calls;
+        EXPECT_EQ(9, calls) << c.loaded;
+        EXPECT_EQ(9, step);
+        EXPECT_FALSE(run_stage_loader(&step)) << "true only once";
+        EXPECT_EQ(c.expectedFiles, ADXF_GetPartitionFileCount(0)) << c.loaded;
+        EXPECT_EQ(2, loaded_course_kind);
+        EXPECT_EQ(1, stream_enabled);
+    }
+}
+
+} // namespace
