@@ -89,7 +89,9 @@ std::shared_ptr<WyxCheckbox> WyxCheckbox::initWithPoint(zvp::Point centre) {
 void WyxCheckbox::awakeFromNib() { SetBackgroundColor(wyxui::kClearColor); }
 
 void WyxCheckbox::drawRect() {
-    drawnImage_ = IOS_getFullPathFileBundle(StringUtils::format("uicheckbox_%schecked.png", checked_ ? "" : "un"));
+    drawnImage_ = StringUtils::format("uicheckbox_%schecked.png", checked_ ? "" : "un");
+    // A picture missing from the bundle draws nothing.
+    drawnPath_ = IOS_getFullPathFileBundle(drawnImage_);
     SetUserInteractionEnabled(!disabled_);
     SetAlpha(disabled_ ? 0.7 : 1.0);
 }

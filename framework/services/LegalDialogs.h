@@ -39,11 +39,14 @@ public:
     bool checked() const { return checked_; }
     bool disabled() const { return disabled_; }
     const std::string& drawnImage() const { return drawnImage_; }
+    // Full path of that picture in the bundle, empty when the bundle lacks it.
+    const std::string& drawnPath() const { return drawnPath_; }
 
 private:
     bool checked_ = false;
     bool disabled_ = false;
     std::string drawnImage_;
+    std::string drawnPath_;
 };
 
 class Wyx_IOS_Age_Legal : public zvp::Object {
