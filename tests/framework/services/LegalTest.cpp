@@ -192,6 +192,29 @@ TEST_F(LegalTest, RulesResetForgetsTheRuleChoicesAndConsent) {
     EXPECT_EQ(Pending(LEGAL_DIALOG_HANDLE), 1);
 }
 
+TEST_F(LegalTest, AdsConsentAndRegionReachTheAdLayerHooks) {
+    std::vector<std::string> calls;
+    Ads::__set_ios_callfunc_setConsent([&](bool consent) { calls.push_back(consent ? "consent" : "no consent"); });
+    Ads::__set_ios_callfunc_setRegionAds([&](int region) { calls.push_back("region " + std::to_string(region)); });
+    INTERNAL_WYX_verifyAdsConsent();
+    StoreRegionType(TYPE_REGION_CCPA);
+    INTERNAL_setTypeAdsTracking(ADS_SELECTION_PERSONALISED, ADS_TRACKING_ADVERTISING);
+    INTERNAL_WYX_verifyAdsConsent();
+    Ads::__set_ios_callfunc_setConsent(nullptr);
+    Ads::__set_ios_callfunc_setRegionAds(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"no consent", "region -1", "consent", "region 1"}));
+
+    EXPECT_FALSE(INTERNAL_WYX_isInStateDialogLegal());
+    INTERNAL_WYX_modifyStateDialogLegal(true);
+    INTERNAL_WYX_modifyStateDialogLegal(true);
+    EXPECT_TRUE(INTERNAL_WYX_isInStateDialogLegal());
+    INTERNAL_WYX_modifyStateDialogLegal(false);
+    EXPECT_FALSE(INTERNAL_WYX_isInStateDialogLegal());
+    setCallBackUseSpecificString([] { return std::string("Game paragraph"); });
+    EXPECT_EQ(INTERNAL_WYX_legalGetSpecificString(), "Game paragraph");
+    EXPECT_TRUE(__c_is_enough_age());
+}
+
 // ---- Whole flows through the dialogs ----------------------------------------------------
 
 struct Step {
