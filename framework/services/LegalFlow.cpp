@@ -20,7 +20,7 @@ namespace Legal {
 namespace {
 
 constexpr const char* kServiceBase = "https://www.kavogames.com/wp-admin/admin-ajax.php?action=";
-constexpr const char* kStorageBase = "https://legal-files.wyxcdn.net";
+constexpr const char* kStorageBase = "https://legal-files.example.com";
 constexpr const char* kTestGameId = "zipvane-test";
 
 std::string ServiceUrl(const char* action, bool withRegion) {

@@ -37,7 +37,7 @@ TEST_F(LegalTest, AddressesFollowTheUrlKindAndTheRegionWord) {
               "https://www.kavogames.com/wp-admin/admin-ajax.php?action=agegate&game=zipvane-test");
 
     __wyx_legal_use_of_gdpr_type = 2;
-    EXPECT_EQ(INTERNAL_getURLByType(URL_GDPR_LEGALS2), "https://legal-files.wyxcdn.net/test/gdpr/update_legals.json");
+    EXPECT_EQ(INTERNAL_getURLByType(URL_GDPR_LEGALS2), "https://legal-files.example.com/test/gdpr/update_legals.json");
 
     __wyx_legal_use_of_gdpr_type = -2; // resolved on first use to the platform's answer, 0
     setUrlGDPR(URL_GDPR_VERSION, "https://game.test/version.json");
