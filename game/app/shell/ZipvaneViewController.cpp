@@ -195,6 +195,7 @@ void ZipvaneViewController::drawFrame() {
     __c_wyx_ios_sync_gl_thread(dt);
 
     if (BackButtonRequest == 1) BackButtonRequest = 0;
+    pollDeviceMusic();
 
     const float work = HostTicksToSeconds(zvp::AbsoluteTime() - frameStart, s_frameClock.timebase);
     if (work < kFrameSeconds) {
@@ -205,52 +206,6 @@ void ZipvaneViewController::drawFrame() {
 
 void ZipvaneViewController::present() {
     if (std::shared_ptr<EAGLView> view = glView()) view->presentFramebuffer();
-}
-
-void ZipvaneViewController::resetTouch() {
-    for (const void*& slot : m_id) slot = nullptr;
-}
-
-void ZipvaneViewController::disableTouchEvent() { m_disableTouchStartTime = zvp::SystemUptime(); }
-
-void ZipvaneViewController::enableTouchEvent() {
-    m_disableTouchEndTime = zvp::SystemUptime();
-    for (const void*& slot : m_id) slot = nullptr;
-}
-
-void ZipvaneViewController::musicPause(int /*kind*/) {
-    if (MusicPausedFlag) return;
-    MusicPausedFlag = 1;
-}
-
-void ZipvaneViewController::musicResume(int /*kind*/) {
-    if (!MusicPausedFlag) return;
-    MusicPausedFlag = 0;
-}
-
-void ZipvaneViewController::toggleHardwareController(int flag) {
-    if (flag == 0) return;
-    const auto controllers = zvp::GameController::Controllers();
-    if (controllers.empty()) return;
-    controller = controllers.front();
-    if (controller->GetGamepad()) {
-        controller->SetControllerPausedHandler([](zvp::GameController&) { ControllerPausePress = 2; });
-    }
-}
-
-void ZipvaneViewController::joystickConnected() {
-    NoGameControllerFlag = 0;
-    toggleHardwareController(1);
-    ShellLog("joystickConnected");
-}
-
-void ZipvaneViewController::joystickDisconnected() {
-    NoGameControllerFlag = 1;
-    ShellLog("joystickDisconnected");
-}
-
-void ZipvaneViewController::audioSessionSetActive(bool flag) {
-    zvp::AudioSession::Shared().SetActive(flag, 0, nullptr);
 }
 
 void ZipvaneViewController::dealloc() {
