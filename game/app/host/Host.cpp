@@ -14,6 +14,7 @@
 
 #include "framework/core/Exports.h"
 #include "game/app/host/Screenshot.h"
+#include "game/app/host/ScriptedInput.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/EAGLContext.h"
@@ -237,6 +238,15 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory) {
     zvp::HostClock::SetFixedStep(options.fixedStep);
     zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(options.openURLs);
 
+    std::shared_ptr<InputScript> script;
+    if (!options.script.empty()) {
+        script = std::make_shared<InputScript>();
+        if (!script->Load(options.script, &why)) {
+            Complain(why);
+            return kUsageExitStatus;
+        }
+    }
+
     zvp::ApplicationRunOptions run;
     run.frameLimit = options.frames;
     void (*onSignal)(int) = OnSignal;
@@ -255,6 +265,13 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory) {
                 if (gInterrupted) app.Quit(0);
             };
         }
+    }
+    if (script) {
+        auto before = run.beforeTick;
+        run.beforeTick = [before, script](zvp::Application& app, uint64_t tick) {
+            if (before) before(app, tick);
+            script->RunFrame(tick);
+        };
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -19,10 +19,10 @@
 #include "game/menus/MenuEngine.h"
 #include "platform/audio/SystemSound.h"
 #include "platform/gamecontroller/GameController.h"
+#include "platform/uikit/Accelerometer.h"
 
 int32_t GuiControllerHoldOff = 0;
 int32_t GuiResumeButtonExists = 0;
-double AccelerometerUpdateInterval = 9999.0;
 
 namespace {
 
@@ -303,10 +303,7 @@ void GuiInput::Update() {
         return;
     }
 
-    if (m_tiltFlag && active)
-        AccelerometerUpdateInterval = HasShadows() ? 0.1 : 1.0 / 60.0;
-    else
-        AccelerometerUpdateInterval = 9999.0;
+    zvp::Accelerometer::Shared().SetUpdateInterval(m_tiltFlag && active ? (HasShadows() ? 0.1 : 1.0 / 60.0) : 9999.0);
 
     SetVisibility(active);
 

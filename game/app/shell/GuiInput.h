@@ -110,8 +110,6 @@ void GuiInputButtonRect(int button, int screenW, int screenH, int designW, int d
 extern int32_t GuiControllerHoldOff;
 // 1 while the pause screen's resume button exists.
 extern int32_t GuiResumeButtonExists;
-// The accelerometer's update interval the touch pad asks for, in seconds.
-extern double AccelerometerUpdateInterval;
 
 // Fills the touch pad's and the view controller's entries of the menus' link table (start
 // input, resume button, controller hold-off, controller presence, music picker and music

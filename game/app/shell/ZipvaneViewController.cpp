@@ -17,6 +17,7 @@
 #include "platform/device/Device.h"
 #include "platform/gamecontroller/GameController.h"
 #include "platform/time/HostClock.h"
+#include "platform/uikit/Accelerometer.h"
 #include "platform/uikit/AudioSession.h"
 #include "platform/uikit/Screen.h"
 
@@ -109,6 +110,12 @@ void ZipvaneViewController::ViewDidLoad() {
     const double shortSide = std::min(frame.size.width, frame.size.height);
     const int width = static_cast<int>(longSide * scale);
     const int height = static_cast<int>(shortSide * scale);
+
+    std::weak_ptr<ZipvaneViewController> accelerometerDelegate = SharedAs<ZipvaneViewController>();
+    zvp::Accelerometer::Shared().SetDelegate([accelerometerDelegate](const zvp::Acceleration& a) {
+        if (auto self = accelerometerDelegate.lock())
+            self->accelerometerDidAccelerate(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z));
+    });
 
     GameHostInit(nullptr, width, height);
     SetMusicPauseResumeBridge([](bool resume, int kind) { MusicPauseResumeBridge(resume ? 1 : 0, kind); });
@@ -215,6 +222,7 @@ void ZipvaneViewController::dealloc() {
     // The timer would otherwise keep firing into a controller that has gone.
     if (m_pTimer) m_pTimer->Invalidate();
     zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
+    zvp::Accelerometer::Shared().SetDelegate(nullptr);
     if (connectObserver != 0) centre.RemoveObserver(connectObserver);
     if (disconnectObserver != 0) centre.RemoveObserver(disconnectObserver);
     connectObserver = disconnectObserver = 0;

@@ -97,7 +97,8 @@ void ZipvaneViewController::handleTouches(const zvp::TouchSet& touches, int phas
     for (const std::shared_ptr<zvp::Touch>& touch : touches) {
         if (!touch) continue;
         const double t = touch->Timestamp();
-        if (m_disableTouchStartTime <= t && t <= m_disableTouchEndTime) return;
+        // Until the window has been closed once its end is 0 and nothing is dropped.
+        if (m_disableTouchEndTime > 0.0 && m_disableTouchStartTime <= t && t <= m_disableTouchEndTime) return;
         if (!m_isFocused) return;
         const zvp::Point p = touch->LocationInView(IsViewLoaded() ? GetView().get() : nullptr);
         const int slot = getPointId(touch.get(), slotType);
