@@ -159,6 +159,7 @@ void GuiInput::Init(int /*a*/, int /*b*/) {
     m_joystick = new GuiJoystick();
     Quelm::MGui::MManager* manager = GetGuiManager();
     m_panel = new ZVGamePanel(manager);
+    m_panelInGui = manager != nullptr;
     int w = 0, h = 0;
     ScreenSize(&w, &h);
     m_panel->SetGeometry(0.0f, 0.0f, static_cast<float>(GuiDesignWidth), static_cast<float>(GuiDesignHeight));
@@ -239,7 +240,7 @@ void GuiInput::Shutdown() {
         // only while it is still in the tree (or never joined one).
         Quelm::MGui::MManager* manager = GetGuiManager();
         const bool inTree = manager != nullptr && manager->Contains(m_panel, true);
-        if (inTree) delete m_panel;
+        if (inTree || !m_panelInGui) delete m_panel;
         m_panel = nullptr;
     }
     for (ZVButton*& b : m_buttons) b = nullptr;

@@ -85,6 +85,8 @@ public:
 
     GuiJoystick* m_joystick = nullptr;
     ZVGamePanel* m_panel = nullptr;
+    // Made under the GUI manager (which deletes it when it goes first), or without a GUI.
+    bool m_panelInGui = false;
     ZVButton* m_buttons[kButtonCount] = {};
     ZVButton* m_resumeButton = nullptr;
     int32_t m_tiltFlag = 0;
