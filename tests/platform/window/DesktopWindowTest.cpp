@@ -15,6 +15,10 @@
 #include "platform/window/DesktopWindow.h"
 #include "tests/support/FixedStepHost.h"
 
+// SDL's X11 video starts D-Bus, whose library keeps one buffer for the life of the
+// process; it is the system library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 class TouchRecorder : public zvp::View {

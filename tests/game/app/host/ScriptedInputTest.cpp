@@ -104,6 +104,7 @@ struct PortSample {
     uint16_t triggerA = 0;
 };
 std::map<uint64_t, PortSample> g_port;
+constexpr uint64_t kRunFrames = 90;
 uint64_t g_tick = 0;
 
 void RaceFrame() {
@@ -121,7 +122,8 @@ void RaceFrame() {
                                        {640, 480, 0.5f, 0xFF202020u}};
     tlDrawPolygon2D(4, quad);
     GuiUpdate(0.017f);
-    GuiDraw();
+    // The drawing's layout pass, which places the buttons the last update showed.
+    if (GetGuiManager() != nullptr) GetGuiManager()->Render(nullptr);
 }
 
 void EndOfFrame() {
@@ -131,6 +133,8 @@ void EndOfFrame() {
     if (port != nullptr)
         g_port[tick] = {TlPadReadU32(port, kTlPadHeldOffset),
                         static_cast<uint16_t>(TlPadReadS16(port, kTlPadTriggerAOffset))};
+    // The GUI goes while the render device it registered with still exists.
+    if (tick + 1 == kRunFrames) DestroyGuiController();
 }
 
 TEST(InputScript, ScriptedFingersReachPadPortZero) {
@@ -151,7 +155,7 @@ TEST(InputScript, ScriptedFingersReachPadPortZero) {
     zv::host::HostOptions options = zv::host::DefaultHostOptions();
     options.documentsDir = dir / "docs";
     options.fixedStep = true;
-    options.frames = 90;
+    options.frames = kRunFrames;
     options.script = path;
     const char* source = std::getenv("ZV_SOURCE_DIR");
     options.dataDir = std::string(source ? source : ".") + "/bundle";
@@ -160,8 +164,9 @@ TEST(InputScript, ScriptedFingersReachPadPortZero) {
     SetControlType(1); // steering buttons, not tilt
     GameZVSteps& steps = GetGameZVSteps();
     steps.initSaveData = [] {
-        // What the game host's start-up builds before the touch pad: the GUI.
-        CreateGuiController(Quelm::RenderCore::GetRenderDevice(), 1136, 640);
+        // What the game host's start-up builds before the touch pad: the GUI (its widget
+        // tree only: this test reads pads, not pixels).
+        CreateGuiController(nullptr, 1136, 640);
     };
     steps.bootGame = [] {};
     steps.runGameFrame = RaceFrame;
