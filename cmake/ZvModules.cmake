@@ -27,11 +27,15 @@ endfunction()
 
 # One GoogleTest program per test folder, registered with CTest under a label.
 #
-#   zv_test(<name> DIR <folder under tests/> LABEL <label> LIBS <targets...>)
+#   zv_test(<name> DIR <folder under tests/> LABEL <label> LIBS <targets...>
+#           [EXCLUDE <sub-folders...>] [LAUNCHER <command...>])
 function(zv_test name)
-  cmake_parse_arguments(A "" "DIR;LABEL;TIMEOUT" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;LABEL;TIMEOUT" "LIBS;EXCLUDE;LAUNCHER" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tests/${A_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/tests/${A_DIR}/*.c)
+  foreach(ex IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/tests/${A_DIR}/${ex}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
@@ -41,7 +45,7 @@ function(zv_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} zv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  add_test(NAME ${name} COMMAND ${A_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     LABELS "${A_LABEL}"
     TIMEOUT ${A_TIMEOUT}

@@ -137,6 +137,7 @@ int ApplicationMain(std::unique_ptr<ApplicationDelegate> delegate, const Applica
         HostClock::BeginFrame();
         if (options.beforeTick) options.beforeTick(*app, tick);
         RunLoop::Main().RunOnce();
+        if (options.afterTick) options.afterTick(*app, tick);
     }
     app->tick_ = tick;
 

@@ -44,6 +44,9 @@ struct ApplicationRunOptions {
     // Called at the start of every tick, after the frame has begun and before the main
     // queue is drained (the host's scripted input).
     std::function<void(Application&, uint64_t tick)> beforeTick;
+    // Called at the end of every tick, once its timers and queued blocks have run (the
+    // host's window shows the frame here).
+    std::function<void(Application&, uint64_t tick)> afterTick;
 };
 
 class Application {

@@ -59,6 +59,12 @@ void UIApplicationShared::PostLifecycle(LifecycleEvent event) {
     NotificationCenter::Default().Post(LifecycleNotificationName(event));
 }
 
+namespace {
+std::atomic<int> g_statusBarOrientation{4};
+}
+int UIApplicationShared::StatusBarOrientation() { return g_statusBarOrientation.load(); }
+void UIApplicationShared::SetStatusBarOrientation(int orientation) { g_statusBarOrientation = orientation; }
+
 bool UIApplicationShared::IsIdleTimerDisabled() { return g_idleTimerDisabled; }
 void UIApplicationShared::SetIdleTimerDisabled(bool disabled) { g_idleTimerDisabled = disabled; }
 

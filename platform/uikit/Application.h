@@ -27,6 +27,11 @@ public:
     // Posts the event's notification on the default centre (on the main queue).
     static void PostLifecycle(LifecycleEvent event);
 
+    // The interface orientation the status bar shows: 3 landscape right, 4 landscape left
+    // (the default), as the platform numbers them.
+    static int StatusBarOrientation();
+    static void SetStatusBarOrientation(int orientation);
+
     static bool IsIdleTimerDisabled();
     static void SetIdleTimerDisabled(bool disabled);
 

@@ -21,6 +21,8 @@ public:
     int TapCount() const { return tapCount_; }
     // The host's identifier of the finger.
     int FingerId() const { return finger_; }
+    // System uptime in seconds when the touch last changed.
+    double Timestamp() const { return timestamp_; }
     // The view the touch began in; it keeps receiving the touch until it ends.
     std::shared_ptr<View> GetView() const { return view_.lock(); }
     // In the coordinate space of the view (the window's when null).
@@ -32,6 +34,7 @@ private:
     TouchPhase phase_ = TouchPhase::Began;
     int tapCount_ = 1;
     int finger_ = 0;
+    double timestamp_ = 0.0;
     Point location_;         // window coordinates
     Point previousLocation_; // window coordinates
     std::weak_ptr<View> view_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/time/HostTime.h"
 #include "platform/uikit/ViewController.h"
 
 namespace zvp {
@@ -225,6 +226,7 @@ bool Window::SendTouch(int finger, TouchPhase phase, Point location) {
         touch->finger_ = finger;
         touch->phase_ = TouchPhase::Began;
         touch->location_ = touch->previousLocation_ = location;
+        touch->timestamp_ = SystemUptime();
         bool accepted = target != nullptr;
         if (accepted && !target->IsMultipleTouchEnabled()) {
             for (auto& [id, other] : touches_)
@@ -241,6 +243,7 @@ bool Window::SendTouch(int finger, TouchPhase phase, Point location) {
     touch->previousLocation_ = touch->location_;
     touch->location_ = location;
     touch->phase_ = phase;
+    touch->timestamp_ = SystemUptime();
     const bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
     if (ends) touches_.erase(it);
     std::shared_ptr<View> target = touch->GetView();

@@ -92,6 +92,13 @@ ZV_PENDING void setScriptedCamera(int) {}
 ZV_PENDING void zorkyDash() {}
 ZV_PENDING void superDrift() {}
 ZV_PENDING void ultraDash() {}
+ZV_PENDING float getPlayerSpeed() { return 0.0f; }
+ZV_PENDING int getPlayerGear() { return 1; }
+ZV_PENDING void setPlayerGear(int) {}
+ZV_PENDING int isPlayerDashing() { return 0; }
+ZV_PENDING void setTurnRateScale(float) {}
+ZV_PENDING int32_t getRaceCountdown() { return 0; }
+ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t CameraViewRequest = 0;
 ZV_PENDING int32_t CameraViewRequestPosted = 0;
 ZV_PENDING int32_t WorldOptionFlag = 0;
@@ -122,3 +129,4 @@ ZV_PENDING void CarSelectInit() {}
 ZV_PENDING void CarSelectFrame(int) {}
 ZV_PENDING void HowToPlayPagesFrame() {}
 ZV_PENDING int32_t CarSelectState = 0;
+ZV_PENDING void DrawPadSprite(float, float, float, float, int, int, int, int) {}

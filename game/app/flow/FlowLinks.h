@@ -93,6 +93,16 @@ void setScriptedCamera(int type);
 void zorkyDash();
 void superDrift();
 void ultraDash();
+// What the touch pad reads and sets of the taxi (gear 1 drive, 0 reverse), the clock's
+// countdown word (the start countdown until the clock runs) and the mini-games' overlay
+// flag bits.
+float getPlayerSpeed();
+int getPlayerGear();
+void setPlayerGear(int gear);
+int isPlayerDashing();
+void setTurnRateScale(float scale);
+int32_t getRaceCountdown();
+uint32_t getBoxOverlayFlags();
 extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate views
 extern int32_t CameraViewRequestPosted;
 extern int32_t WorldOptionFlag;
@@ -129,3 +139,5 @@ void CarSelectInit();
 void CarSelectFrame(int driverIndex);
 void HowToPlayPagesFrame();
 extern int32_t CarSelectState; // 4 how-to-play pages, 5 chosen
+// One quad of the touch-pad sprite sheet at a 640 x 480 design position.
+void DrawPadSprite(float x, float y, float scaleX, float scaleY, int texX, int texY, int width, int height);

@@ -14,6 +14,7 @@
 
 #include "framework/core/Exports.h"
 #include "game/app/host/Screenshot.h"
+#include "game/app/host/ScriptedInput.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/EAGLContext.h"
@@ -23,6 +24,7 @@
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
+#include "platform/window/DesktopWindow.h"
 
 namespace zv::host {
 namespace {
@@ -237,6 +239,15 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory) {
     zvp::HostClock::SetFixedStep(options.fixedStep);
     zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(options.openURLs);
 
+    std::shared_ptr<InputScript> script;
+    if (!options.script.empty()) {
+        script = std::make_shared<InputScript>();
+        if (!script->Load(options.script, &why)) {
+            Complain(why);
+            return kUsageExitStatus;
+        }
+    }
+
     zvp::ApplicationRunOptions run;
     run.frameLimit = options.frames;
     void (*onSignal)(int) = OnSignal;
@@ -255,6 +266,39 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory) {
                 if (gInterrupted) app.Quit(0);
             };
         }
+    }
+    std::shared_ptr<zvp::DesktopWindow> window;
+    if (options.window) {
+        zvp::DesktopWindow::Options wo;
+        wo.screenWidth = longSide;
+        wo.screenHeight = shortSide;
+        std::unique_ptr<zvp::DesktopWindow> opened = zvp::DesktopWindow::Open(wo, &why);
+        if (!opened) {
+            Complain(why);
+            return 1;
+        }
+        window = std::move(opened);
+        // Every presented frame is read back for the window (and the screenshot with it).
+        zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
+        auto before = run.beforeTick;
+        run.beforeTick = [before, window](zvp::Application& app, uint64_t tick) {
+            if (before) before(app, tick);
+            zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
+            window->PumpEvents();
+        };
+        run.afterTick = [window, shown = uint64_t{0}](zvp::Application&, uint64_t) mutable {
+            const uint64_t captured = zvp::ScreenCapture::CapturedCount();
+            if (captured == shown || !zvp::ScreenCapture::HasFrame()) return;
+            shown = captured;
+            window->Present(zvp::ScreenCapture::LastFrame());
+        };
+    }
+    if (script) {
+        auto before = run.beforeTick;
+        run.beforeTick = [before, script](zvp::Application& app, uint64_t tick) {
+            if (before) before(app, tick);
+            script->RunFrame(tick);
+        };
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "game/app/host/Screenshot.h"
+#include "game/app/host/ScriptedInput.h"
 
 #ifndef ZV_DEFAULT_BUNDLE_DIR
 #define ZV_DEFAULT_BUNDLE_DIR "bundle"
@@ -113,6 +114,10 @@ std::string HostUsage() {
            "                      file or a new one; a symlink is followed)\n"
            "  --open-urls         open the game's https links in the desktop's browser\n"
            "                      (default: links are only recorded)\n"
+           "  --script FILE       feed the input events of FILE at their frames (touches,\n"
+           "                      controller, keys, life cycle, tilt); a bad line stops the run\n"
+           "  --window            show the screen in a window: mouse and fingers touch, keys\n"
+           "                      and game controllers play, closing the window quits\n"
            "  --help              show this text\n";
 }
 
@@ -181,6 +186,14 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* 
              o.frames = n;
              return true;
          }},
+        {"--script",
+         [&](const std::string& v, std::string* why) {
+             // Read now, so a malformed line stops the run before it starts.
+             InputScript script;
+             if (!script.Load(v, why)) return false;
+             o.script = v;
+             return true;
+         }},
         {"--screenshot",
          [&](const std::string& v, std::string* why) {
              // Checked now, before the first frame, so a run never ends with a picture it
@@ -206,11 +219,12 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* 
         } else {
             return fail("unexpected argument '" + arg + "'");
         }
-        if (name == "--help" || name == "--fixed-step" || name == "--open-urls") {
+        if (name == "--help" || name == "--fixed-step" || name == "--open-urls" || name == "--window") {
             if (inlineValue) return fail(name + " takes no value");
             if (name == "--help") return ParseResult::Help;
             if (name == "--fixed-step") o.fixedStep = true;
             if (name == "--open-urls") o.openURLs = true;
+            if (name == "--window") o.window = true;
             continue;
         }
         auto it = withValue.find(name);

@@ -19,6 +19,10 @@ struct HostOptions {
     // Web links the game opens go to the desktop's browser (https only); off, they are
     // only recorded.
     bool openURLs = false;
+    // Scripted input (see ScriptedInput.h); empty for none.
+    std::string script;
+    // Shows the screen in a desktop window that takes mouse, keyboard and controllers.
+    bool window = false;
 };
 
 enum class ParseResult { Run, Help, Error };

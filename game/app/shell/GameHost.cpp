@@ -3,6 +3,7 @@
 #include "framework/core/App.h"
 #include "game/app/shell/FontHelper.h"
 #include "game/app/shell/GameZV.h"
+#include "game/app/shell/GuiInput.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/app/shell/ZipvaneViewController.h"
 #include "game/emulation/memory/MainMemory.h"
@@ -24,6 +25,14 @@ uint8_t GameHostFirstFrameDone = 0;
 void GameHostInit(void* layer, int width, int height) {
     GameZV::Init(&g_GameZV, layer, width, height);
     SetupWyxExtensionOnce(GetAppInstance());
+    InstallTouchPadMenuLinks();
+    // A second start-up replaces the input object of the first.
+    if (GameInput != nullptr) {
+        GameInput->Shutdown();
+        delete GameInput;
+    }
+    GameInput = new Quelm::INPUT::Input(GuiInput::Instance());
+    GameInput->Init(0, 0);
 }
 
 void GameHostFrame() {
@@ -51,6 +60,8 @@ void GameHostShutdown() {
     g_tlsndSoundOn = 0;
     ADXF_FreeAllPartitions();
     if (GameInput != nullptr) {
+        // Deleting the facade deletes the touch pad, which forgets the singleton and the
+        // long-press list with it.
         GameInput->Shutdown();
         delete GameInput;
         GameInput = nullptr;

@@ -9,6 +9,7 @@
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/FontHelper.h"
 #include "game/app/shell/GameHost.h"
+#include "game/app/shell/GuiInput.h"
 #include "game/app/shell/MenuLinksSetup.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -308,6 +309,7 @@ void GameZV::Update(GameZV* game) {
     if (slow) RunSuspendedStep();
 
     Steps().runGameFrame();
+    if (GuiInput::Exists()) GuiInput::Instance()->DrawControls();
     CountLogicFrame();
 
     // Steps that draw nothing (loading, fades) are repeated within one displayed frame.

@@ -18,6 +18,7 @@
 #include "platform/device/Device.h"
 #include "platform/gamecontroller/GameController.h"
 #include "platform/time/HostClock.h"
+#include "platform/uikit/Accelerometer.h"
 #include "platform/uikit/AudioSession.h"
 #include "platform/uikit/Screen.h"
 
@@ -111,6 +112,12 @@ void ZipvaneViewController::ViewDidLoad() {
     const int width = static_cast<int>(longSide * scale);
     const int height = static_cast<int>(shortSide * scale);
 
+    std::weak_ptr<ZipvaneViewController> accelerometerDelegate = SharedAs<ZipvaneViewController>();
+    zvp::Accelerometer::Shared().SetDelegate([accelerometerDelegate](const zvp::Acceleration& a) {
+        if (auto self = accelerometerDelegate.lock())
+            self->accelerometerDidAccelerate(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z));
+    });
+
     GameHostInit(nullptr, width, height);
     SetMusicPauseResumeBridge([](bool resume, int kind) { MusicPauseResumeBridge(resume ? 1 : 0, kind); });
     SetResetTouchBridge([] { ResetTouchBridge(); });
@@ -199,6 +206,7 @@ void ZipvaneViewController::drawFrame() {
         HandleBackButton();
         BackButtonRequest = 0;
     }
+    pollDeviceMusic();
 
     const float work = HostTicksToSeconds(zvp::AbsoluteTime() - frameStart, s_frameClock.timebase);
     if (work < kFrameSeconds) {
@@ -211,52 +219,6 @@ void ZipvaneViewController::present() {
     if (std::shared_ptr<EAGLView> view = glView()) view->presentFramebuffer();
 }
 
-void ZipvaneViewController::resetTouch() {
-    for (const void*& slot : m_id) slot = nullptr;
-}
-
-void ZipvaneViewController::disableTouchEvent() { m_disableTouchStartTime = zvp::SystemUptime(); }
-
-void ZipvaneViewController::enableTouchEvent() {
-    m_disableTouchEndTime = zvp::SystemUptime();
-    for (const void*& slot : m_id) slot = nullptr;
-}
-
-void ZipvaneViewController::musicPause(int /*kind*/) {
-    if (MusicPausedFlag) return;
-    MusicPausedFlag = 1;
-}
-
-void ZipvaneViewController::musicResume(int /*kind*/) {
-    if (!MusicPausedFlag) return;
-    MusicPausedFlag = 0;
-}
-
-void ZipvaneViewController::toggleHardwareController(int flag) {
-    if (flag == 0) return;
-    const auto controllers = zvp::GameController::Controllers();
-    if (controllers.empty()) return;
-    controller = controllers.front();
-    if (controller->GetGamepad()) {
-        controller->SetControllerPausedHandler([](zvp::GameController&) { ControllerPausePress = 2; });
-    }
-}
-
-void ZipvaneViewController::joystickConnected() {
-    NoGameControllerFlag = 0;
-    toggleHardwareController(1);
-    ShellLog("joystickConnected");
-}
-
-void ZipvaneViewController::joystickDisconnected() {
-    NoGameControllerFlag = 1;
-    ShellLog("joystickDisconnected");
-}
-
-void ZipvaneViewController::audioSessionSetActive(bool flag) {
-    zvp::AudioSession::Shared().SetActive(flag, 0, nullptr);
-}
-
 void ZipvaneViewController::dealloc() {
     if (deallocated_) return;
     deallocated_ = true;
@@ -264,6 +226,7 @@ void ZipvaneViewController::dealloc() {
     // The timer would otherwise keep firing into a controller that has gone.
     if (m_pTimer) m_pTimer->Invalidate();
     zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
+    zvp::Accelerometer::Shared().SetDelegate(nullptr);
     if (connectObserver != 0) centre.RemoveObserver(connectObserver);
     if (disconnectObserver != 0) centre.RemoveObserver(disconnectObserver);
     connectObserver = disconnectObserver = 0;

@@ -9,6 +9,7 @@
 
 #include "framework/core/MainViewController.h"
 #include "platform/gl/EAGLContext.h"
+#include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/time/HostTime.h"
 #include "platform/uikit/NotificationCenter.h"
@@ -60,14 +61,37 @@ public:
     void drawFrame();
     void present();
 
+    // Touches: eleven slots, each touch posted to the widget toolkit under its slot index.
+    void TouchesBegan(const zvp::TouchSet& touches) override;
+    void TouchesMoved(const zvp::TouchSet& touches) override;
+    void TouchesEnded(const zvp::TouchSet& touches) override;
+    void TouchesCancelled(const zvp::TouchSet& touches) override;
+    // type 0 takes the first free slot, 1 finds the touch's slot, 2 releases it; -1 when none.
+    int getPointId(const void* touch, int type);
+    // Releases every occupied slot with one end message.
     void resetTouch();
+    // Open and close the touch-ignore window: touches stamped inside it are dropped.
     void disableTouchEvent();
     void enableTouchEvent();
-    void musicPause(int kind);
-    void musicResume(int kind);
+    void accelerometerDidAccelerate(float x, float y, float z);
+
     void toggleHardwareController(int flag);
     void joystickConnected();
     void joystickDisconnected();
+
+    void showMusicPicker();
+    void internalShowMusicPicker();
+    void mediaPickerDidPickMediaItems(zvp::MediaPickerController& picker, const zvp::MediaItemCollection& collection);
+    void mediaPickerDidCancel(zvp::MediaPickerController& picker);
+    void updateMusicList(const zvp::MediaItemCollection& collection);
+    void playMusic();
+    // The frame driver's device-music polling.
+    void pollDeviceMusic();
+    void toggleMusicState();
+    // kind 0 from the game, 1 from an audio-session interruption.
+    void musicPause(int kind);
+    void musicResume(int kind);
+    void audioSessionSetup();
     void audioSessionSetActive(bool flag);
 
     // The end of the controller: the audio session goes inactive, the game host is torn
@@ -87,11 +111,18 @@ public:
     bool atomExIsPlaying = false;
     int m_musicChangeCount = 0;
     int m_musicPauseState = 0;
+    std::shared_ptr<zvp::MusicPlayerController> m_musicPlayer;
+    zvp::MediaItemCollection m_mediaItemCollection;
     std::shared_ptr<zvp::GameController> controller;
     zvp::NotificationCenter::Token connectObserver = 0;
     zvp::NotificationCenter::Token disconnectObserver = 0;
 
 private:
+    void handleTouches(const zvp::TouchSet& touches, int phase, int slotType);
+    bool musicHandOffHolds(int savedState) const;
+    void stopMiddlewareOutput();
+    void restartMiddlewareOutput();
+
     bool deallocated_ = false;
 };
 
@@ -101,3 +132,9 @@ extern std::shared_ptr<ZipvaneViewController> g_CurrentViewController;
 
 // 1 between a music pause and the next resume: a second pause or resume does nothing.
 extern uint8_t MusicPausedFlag;
+// -1 unknown, 1 the music picker has appeared before, 0 it failed to (the Music app opens
+// instead).
+extern int32_t MusicPickerAvailability;
+// The last accelerometer sample (x, y, z); the touch pad steers with y.
+extern float g_AccelValues[3];
+void SetAccelValues(float x, float y, float z);

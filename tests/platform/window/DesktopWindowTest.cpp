@@ -1,0 +1,208 @@
+// The desktop window on a virtual X server: frames shown, and SDL's own events (pushed
+// into its queue, or made by a virtual joystick) reaching the platform's touches, game
+// controllers and life cycle.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/app/Application.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/gamecontroller/GameController.h"
+#include "platform/uikit/View.h"
+#include "platform/window/DesktopWindow.h"
+#include "tests/support/FixedStepHost.h"
+
+// SDL's X11 video starts D-Bus, whose library keeps one buffer for the life of the
+// process; it is the system library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+class TouchRecorder : public zvp::View {
+public:
+    using View::View;
+    struct Seen {
+        char phase;
+        double x, y;
+    };
+    std::vector<Seen> seen;
+    void TouchesBegan(const zvp::TouchSet& t) override { Note('B', t); }
+    void TouchesMoved(const zvp::TouchSet& t) override { Note('M', t); }
+    void TouchesEnded(const zvp::TouchSet& t) override { Note('E', t); }
+    void Note(char phase, const zvp::TouchSet& t) {
+        for (const auto& touch : t)
+            seen.push_back({phase, touch->LocationInView(nullptr).x, touch->LocationInView(nullptr).y});
+    }
+};
+
+class DesktopWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || display[0] == '\0') GTEST_SKIP() << "no X display (run under xvfb-run)";
+        zvtest::StartFixedStepHost();
+        zvp::DesktopWindow::Options o;
+        o.screenWidth = 640;
+        o.screenHeight = 360;
+        std::string error;
+        window_ = zvp::DesktopWindow::Open(o, &error);
+        ASSERT_TRUE(window_) << error;
+    }
+    void TearDown() override {
+        window_.reset();
+        zvp::GameController::RemoveAllForTests();
+        zvp::Window::RemoveAllWindows();
+        zvtest::EndFixedStepHost();
+    }
+    void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    SDL_Event Mouse(uint32_t type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = window_->WindowId();
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.windowID = window_->WindowId();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        return e;
+    }
+
+    std::unique_ptr<zvp::DesktopWindow> window_;
+};
+
+TEST_F(DesktopWindowTest, ShowsThePresentedFrame) {
+    EXPECT_EQ(window_->Width(), 320);
+    EXPECT_EQ(window_->Height(), 180);
+    zvp::RgbaImage frame;
+    frame.width = 640;
+    frame.height = 360;
+    frame.pixels.resize(640 * 360 * 4);
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x) {
+            uint8_t* p = &frame.pixels[(y * 640 + x) * 4];
+            p[0] = x < 320 ? 255 : 0; // left half red, right half blue
+            p[1] = 0;
+            p[2] = x < 320 ? 0 : 255;
+            p[3] = 255;
+        }
+    window_->Present(frame);
+    EXPECT_EQ(window_->PresentedCount(), 1u);
+    const zvp::RgbaImage shown = window_->Shown();
+    ASSERT_TRUE(shown.Valid());
+    EXPECT_EQ(shown.At(shown.width / 4, shown.height / 2), 0xFF0000FFu);
+    EXPECT_EQ(shown.At(shown.width * 3 / 4, shown.height / 2), 0x0000FFFFu);
+}
+
+TEST_F(DesktopWindowTest, MouseButtonsAreTouchesOnTheKeyWindow) {
+    auto key = zvp::Window::Create(zvp::Rect(0, 0, 320, 180));
+    auto recorder = std::make_shared<TouchRecorder>(zvp::Rect(0, 0, 320, 180));
+    key->AddSubview(recorder);
+    key->MakeKeyAndVisible();
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 100, 50));
+    Push(Mouse(SDL_MOUSEMOTION, 120, 60));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 120, 60));
+    Push(Mouse(SDL_MOUSEMOTION, 10, 10)); // no button held: no touch
+    window_->PumpEvents();
+    ASSERT_EQ(recorder->seen.size(), 3u);
+    EXPECT_EQ(recorder->seen[0].phase, 'B');
+    EXPECT_DOUBLE_EQ(recorder->seen[0].x, 100);
+    EXPECT_DOUBLE_EQ(recorder->seen[0].y, 50);
+    EXPECT_EQ(recorder->seen[1].phase, 'M');
+    EXPECT_EQ(recorder->seen[2].phase, 'E');
+    EXPECT_DOUBLE_EQ(recorder->seen[2].x, 120);
+}
+
+TEST_F(DesktopWindowTest, VirtualJoystickDrivesTheControllerStandIn) {
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* joy = SDL_JoystickOpen(device);
+    ASSERT_NE(joy, nullptr) << SDL_GetError();
+    window_->PumpEvents();
+    zvp::MainQueue::Drain();
+    auto controllers = zvp::GameController::Controllers();
+    ASSERT_EQ(controllers.size(), 1u) << "the virtual joystick is a game controller";
+    auto pad = controllers.front()->GetExtendedGamepad();
+    ASSERT_TRUE(pad);
+    int pauses = 0;
+    controllers.front()->SetControllerPausedHandler([&](zvp::GameController&) { ++pauses; });
+
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTY, -32767); // stick up
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickUpdate();
+    window_->PumpEvents();
+    EXPECT_TRUE(pad->ButtonA().IsPressed());
+    EXPECT_FLOAT_EQ(pad->Dpad().XAxis(), -1.0f);
+    EXPECT_FLOAT_EQ(pad->LeftThumbstick().YAxis(), 1.0f);
+    EXPECT_TRUE(pad->RightTrigger().IsPressed());
+
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 0);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_START, 1);
+    SDL_JoystickUpdate();
+    window_->PumpEvents();
+    EXPECT_FALSE(pad->ButtonA().IsPressed());
+    EXPECT_EQ(pauses, 1);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_START, 0);
+    SDL_JoystickUpdate();
+    window_->PumpEvents();
+    EXPECT_EQ(pauses, 1) << "the pause button has no release";
+
+    SDL_JoystickClose(joy);
+    SDL_JoystickDetachVirtual(device);
+    window_->PumpEvents();
+    zvp::MainQueue::Drain();
+    EXPECT_TRUE(zvp::GameController::Controllers().empty());
+}
+
+TEST_F(DesktopWindowTest, KeysAreAControllerFocusIsActivityAndClosingQuits) {
+    struct Delegate : zvp::ApplicationDelegate {};
+    std::vector<zvp::ApplicationState> states;
+    zvp::ApplicationRunOptions run;
+    run.frameLimit = 100;
+    auto key = [&](SDL_Keycode sym, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = window_->WindowId();
+        e.key.keysym.sym = sym;
+        Push(e);
+    };
+    auto windowEvent = [&](uint8_t what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window_->WindowId();
+        e.window.event = what;
+        Push(e);
+    };
+    bool aSeen = false;
+    run.beforeTick = [&](zvp::Application& app, uint64_t tick) {
+        if (tick == 1) key(SDLK_RETURN, true);
+        if (tick == 3) windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        if (tick == 4) windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        if (tick == 6) windowEvent(SDL_WINDOWEVENT_CLOSE);
+        window_->PumpEvents();
+        if (tick == 2) {
+            auto all = zvp::GameController::Controllers();
+            aSeen = !all.empty() && all.front()->VendorName() == "Keyboard" &&
+                    all.front()->GetExtendedGamepad()->ButtonA().IsPressed();
+        }
+        states.push_back(app.State());
+    };
+    EXPECT_EQ(zvp::ApplicationMain(std::make_unique<Delegate>(), run), 0);
+    EXPECT_TRUE(aSeen) << "Return is the keyboard controller's A";
+    ASSERT_GE(states.size(), 7u);
+    EXPECT_LT(states.size(), 10u) << "closing the window ended the run";
+    EXPECT_EQ(states[3], zvp::ApplicationState::Inactive);
+    EXPECT_EQ(states[5], zvp::ApplicationState::Active);
+}
+
+} // namespace
