@@ -39,7 +39,6 @@ ZV_PENDING bool game_loader_is_done(GameLoadWrapper*) { return true; }
 ZV_PENDING void game_loader_step(GameLoadWrapper*) {}
 ZV_PENDING void game_loader_draw(GameLoadWrapper*) {}
 
-ZV_PENDING void setWorldSeed(uint32_t) {}
 ZV_PENDING void clearWorldStartFlag() {}
 ZV_PENDING void initCourseCollision(int) {}
 ZV_PENDING void initCollisionBodies(int) {}

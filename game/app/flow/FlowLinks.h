@@ -7,6 +7,7 @@
 
 #include "game/app/shell/WyxBridge.h"
 #include "game/menus/MenuEngine.h"
+#include "game/world/WorldMath.h"
 
 // Title sequence and ending roll.
 void run_title_sequence();
@@ -40,7 +41,6 @@ void game_loader_step(GameLoadWrapper* loader);
 void game_loader_draw(GameLoadWrapper* loader);
 
 // World.
-void setWorldSeed(uint32_t seed);
 void clearWorldStartFlag();
 void initCourseCollision(int course);
 void initCollisionBodies(int driverIndex);
