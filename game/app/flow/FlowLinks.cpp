@@ -40,9 +40,8 @@ ZV_PENDING void game_loader_step(GameLoadWrapper*) {}
 ZV_PENDING void game_loader_draw(GameLoadWrapper*) {}
 
 ZV_PENDING void clearWorldStartFlag() {}
-ZV_PENDING void initCourseCollision(int) {}
-ZV_PENDING void initCollisionBodies(int) {}
-ZV_PENDING void checkCollisions() {}
+ZV_PENDING void spawnSparks(const TlVector*, const TlVector*, int) {}
+ZV_PENDING void wallScrape(const TlVector*, const TlVector*, int) {}
 ZV_PENDING void initPlayerCar() {}
 ZV_PENDING void updatePlayerCar() {}
 ZV_PENDING int getPlayerDriverIndex() { return 0; }

@@ -7,6 +7,8 @@
 
 #include "game/app/shell/WyxBridge.h"
 #include "game/menus/MenuEngine.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
 
 // Title sequence and ending roll.
@@ -42,9 +44,9 @@ void game_loader_draw(GameLoadWrapper* loader);
 
 // World.
 void clearWorldStartFlag();
-void initCourseCollision(int course);
-void initCollisionBodies(int driverIndex);
-void checkCollisions();
+// Sparks and wall scrapes (the collision pass reports contacts through them).
+void spawnSparks(const TlVector* point, const TlVector* velocity, int count);
+void wallScrape(const TlVector* point, const TlVector* velocity, int soft);
 void initPlayerCar();
 void updatePlayerCar();
 int getPlayerDriverIndex();
