@@ -285,6 +285,12 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     RayHit result;
     const float length = std::sqrt(dot(v, v));
     if (length == 0.0f || polygonCells.empty()) return result;
+    // The cell walk turns coordinates into cell numbers: a position or movement far off any
+    // grid (or not a number) crosses no cell.
+    constexpr float kReach = 1e9f;
+    for (float c : {s.x, s.z, s.x + v.x, s.z + v.z}) {
+        if (!(std::fabs(c) < kReach)) return result;
+    }
     const TlVector f = {v.x / length, v.y / length, v.z / length};
     const TlVector helper = std::fabs(f.y) > 0.9f ? TlVector{0, 0, 1} : TlVector{0, 1, 0};
     TlVector right = cross(helper, f);

@@ -153,6 +153,10 @@ TEST_F(CollisionImageTest, RayCastAcrossCells) {
     EXPECT_EQ(intersectGround(&down, &shortV, 0)->attribute, -1);
     const TlVector zero{0, 0, 0};
     EXPECT_EQ(intersectGround(&down, &zero, 0)->attribute, -1);
+    const TlVector nan{std::nanf(""), 0, 0}, huge{3e38f, -1, 0};
+    EXPECT_EQ(intersectGround(&nan, &dv, 0)->attribute, -1);
+    EXPECT_EQ(intersectGround(&down, &huge, 0)->attribute, -1);
+    EXPECT_EQ(getGroundInfo(&nan, 20)->attribute, -1);
     // An offset radius stops the ray that much before the plane.
     h = intersectGround(&down, &dv, 10);
     EXPECT_FLOAT_EQ(h->fraction, 0.45f);
