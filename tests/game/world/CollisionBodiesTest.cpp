@@ -309,3 +309,37 @@ TEST_F(BodyWallTest, SegmentTestEndsAndSides) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BodyWallTest, SegmentsHitFromBehind) {
+    // The body's centre 5 behind the wall z = 0 (g = -5): a segment flagged "ignore from
+    // behind" is not kept and nothing moves; an unflagged one is kept and its deepest corner
+    // (z = 13, g = -13) takes the body through to z = -8.
+    struct Case {
+        bool ignoreFromBehind;
+        float wantZ;
+        uint32_t wantMask;
+        const char* what;
+    } cases[] = {
+        {true, 5.0f, 0u, "flagged"},
+        {false, -8.0f, kWallContactBit, "unflagged"},
+    };
+    for (const Case& c : cases) {
+        course_kind = -1;
+        initCourseCollision();
+        writer = zvtools::CollisionImageWriter();
+        writer.SetPolygonGrid(worldtest::kArcadePolyCells, worldtest::kArcadePoly);
+        writer.SetWallGrid(worldtest::kArcadeWallCells, worldtest::kArcadeWall);
+        writer.AddSegment(0, 0, 200, 0, 0, 50, c.ignoreFromBehind, false, 40);
+        ASSERT_EQ(Load(), 1);
+        initCollisionBodies(0);
+        Body body({50, 0, 5}, {1, 0, 0});
+        ASSERT_EQ(registerCollisionBody(&body.obj, 0), 1);
+        checkCollisions();
+        EXPECT_NEAR(body.obj.position.z, c.wantZ, 1e-4f) << c.what;
+        EXPECT_EQ(body.obj.contactMask, c.wantMask) << c.what;
+    }
+}
+
+} // namespace
