@@ -39,11 +39,9 @@ ZV_PENDING void adjustFadeQuads(int) {}
 ZV_PENDING void initFontPrinter(int) {}
 ZV_PENDING void requestRoadsideRebuild() {}
 
-ZV_PENDING void setWorldSeed(uint32_t) {}
 ZV_PENDING void clearWorldStartFlag() {}
-ZV_PENDING void initCourseCollision(int) {}
-ZV_PENDING void initCollisionBodies(int) {}
-ZV_PENDING void checkCollisions() {}
+ZV_PENDING void spawnSparks(const TlVector*, const TlVector*, int) {}
+ZV_PENDING void wallScrape(const TlVector*, const TlVector*, int) {}
 ZV_PENDING void initPlayerCar() {}
 ZV_PENDING void updatePlayerCar() {}
 ZV_PENDING int getPlayerDriverIndex() { return 0; }

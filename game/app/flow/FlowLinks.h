@@ -7,6 +7,9 @@
 
 #include "game/app/shell/WyxBridge.h"
 #include "game/menus/MenuEngine.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/CourseCollision.h"
+#include "game/world/WorldMath.h"
 
 // Title sequence and ending roll.
 void run_title_sequence();
@@ -39,11 +42,10 @@ void initFontPrinter(int value);
 void requestRoadsideRebuild();
 
 // World.
-void setWorldSeed(uint32_t seed);
 void clearWorldStartFlag();
-void initCourseCollision(int course);
-void initCollisionBodies(int driverIndex);
-void checkCollisions();
+// Sparks and wall scrapes (the collision pass reports contacts through them).
+void spawnSparks(const TlVector* point, const TlVector* velocity, int count);
+void wallScrape(const TlVector* point, const TlVector* velocity, int soft);
 void initPlayerCar();
 void updatePlayerCar();
 int getPlayerDriverIndex();

@@ -265,14 +265,7 @@ const RaceFrameStep kInitRaceSteps[kInitRaceStepCount] = {
     {"initHud", false, nullptr, initHud},
     {"initGameClock", false, nullptr, initGameClock},
     {"initCollisionBodies", false, nullptr, [] { initCollisionBodies(getPlayerDriverIndex()); }},
-    {"initCourseCollision", false, nullptr,
-     [] {
-         switch (course_kind) {
-         case COURSE_ORIGINAL: initCourseCollision(1); break;
-         case COURSE_ARENA: initCourseCollision(mini_game_number == 15 ? 2 : mini_game_number); break;
-         default: initCourseCollision(0); break;
-         }
-     }},
+    {"initCourseCollision", false, nullptr, [] { initCourseCollision(); }},
     {"initCourseScenery", false, nullptr,
      [] {
          initCourseScenery(course_kind == COURSE_ORIGINAL ? 1 : in_arena() ? 2 : 0);

@@ -1,0 +1,392 @@
+// World maths: the generators' sequences, angle arithmetic, bases against the matrix
+// stack, the frustum side test, and the road-path searches on small hand-built paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "game/app/flow/GameModes.h"
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/world/RoadPaths.h"
+#include "game/world/WorldMath.h"
+
+namespace {
+
+TEST(WorldRandTest, SequencesFromTheRaceSeed) {
+    // seed' = seed x 1103515245 + 12345, worked by hand in 32 bits from 12345.
+    setWorldSeed(12345);
+    const int32_t world[] = {21468, 9988, 22117};
+    for (int32_t want : world) EXPECT_EQ(worldRand(), want);
+    setPersonSeed(12345);
+    const int32_t person[] = {54236, 42756, 22117 | 0x8000};
+    for (int32_t want : person) EXPECT_EQ(personRand(), want);
+    EXPECT_EQ(getPersonSeed() >> 16, static_cast<uint32_t>(22117 | 0x8000));
+}
+
+TEST(WorldAngleTest, ShortWayDifferencesAndSteps) {
+    struct Case {
+        int32_t from, to;
+        float factor;
+        int32_t want;
+        const char* what;
+    } cases[] = {
+        {0xF000, 0x1000, 1.0f, 0x2000, "across zero upwards"},
+        {0x1000, 0xF000, 1.0f, -0x2000, "across zero downwards"},
+        {0x1000, 0x3000, 0.5f, 0x1000, "scaled"},
+        {0, 0x8000, 1.0f, -0x8000, "half turn wraps to the negative"},
+        {0, 0x7FFF, 1.0f, 0x7FFF, "just under a half turn"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scaledAngleDiff(c.from, c.to, c.factor), c.want) << c.what;
+    EXPECT_EQ(clampedAngleStep(0xF000, 0x1000, 1.0f, 0x800), 0x800);
+    EXPECT_EQ(clampedAngleStep(0x1000, 0xF000, 1.0f, 0x800), -0x800);
+
+    int16_t a = static_cast<int16_t>(0xF000);
+    turnAngleTowards(0x1000, &a, 0.5f);
+    EXPECT_EQ(a, 0);
+    int32_t v = 10;
+    turnIntTowards(20, &v, 0.25f);
+    EXPECT_EQ(v, 12);
+
+    const TlVector origin{0, 0, 0}, px{1, 0, 0}, pz{0, 5, 1};
+    EXPECT_EQ(angleBetweenXZ(&origin, &px), 0) << "a at the origin";
+    EXPECT_EQ(angleBetweenXZ(&px, &origin), 0x4000);
+    EXPECT_EQ(angleBetweenXZ(&pz, &origin), 0);
+    int16_t out = 0;
+    atan2ToAngle(&out, -1.0f, 0.0f);
+    EXPECT_EQ(out, 0x4000);
+}
+
+TEST(WorldSpringTest, SpringsAndBezier) {
+    Spring s{};
+    Spring src{{1, 2, 3}, {9, 9, 9}, {0, 0, 0}, 5, 5};
+    initSpring(&s, &src);
+    EXPECT_EQ(s.target.z, 3.0f);
+    EXPECT_EQ(s.rate, 1.0f);
+    s.target = {11, 2, 3};
+    stepSpring(&s);
+    EXPECT_EQ(s.position.x, 11.0f);
+
+    AngleSpring as{};
+    as.angle[0] = static_cast<int16_t>(0xF000);
+    as.target[0] = 0x1000;
+    as.rate = 0.5f;
+    as.damping = 0.0f;
+    as.target2 = 100;
+    stepAngleSpring(&as);
+    EXPECT_EQ(as.velocity[0], 0x1000);
+    EXPECT_EQ(as.angle[0], 0);
+    EXPECT_EQ(as.angle2, 50);
+
+    const TlVector p[4] = {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 1}};
+    TlVector out{};
+    bezier3(p, &out, 0.0f);
+    EXPECT_EQ(out.x, 0.0f);
+    bezier3(p, &out, 1.0f);
+    EXPECT_EQ(out.x, 4.0f);
+    EXPECT_EQ(out.z, 1.0f);
+    bezier3(p, &out, 0.5f);
+    EXPECT_FLOAT_EQ(out.x, 2.0f);
+    EXPECT_FLOAT_EQ(out.y, 1.5f);
+}
+
+class WorldMatrixTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager = new TevraManager(nullptr);
+        g_tevraManager = manager;
+        tlInitMatrix(nullptr, 0);
+    }
+    void TearDown() override { delete manager; }
+    TevraManager* manager = nullptr;
+};
+
+TEST_F(WorldMatrixTest, BasisFromAnglesReadsBack) {
+    struct Case {
+        int32_t pitch, yaw, roll;
+    } cases[] = {{0, 0, 0}, {0, 0x4000, 0}, {0x800, 0x2000, 0}, {-0x1000, 0x6000, 0x0C00}, {0x0400, -0x3000, -0x0800}};
+    for (const Case& c : cases) {
+        WorldBasis b{};
+        basisFromAngles(&b, c.pitch, c.yaw, c.roll);
+        loadBasisMatrix(&b, nullptr);
+        int16_t p = 0, y = 0, r = 0;
+        anglesFromMatrix(&p, &y, &r);
+        EXPECT_LE(std::abs(static_cast<int16_t>(p - c.pitch)), 2) << c.pitch << " " << c.yaw << " " << c.roll;
+        EXPECT_LE(std::abs(static_cast<int16_t>(y - c.yaw)), 2) << c.pitch << " " << c.yaw << " " << c.roll;
+        EXPECT_LE(std::abs(static_cast<int16_t>(r - c.roll)), 2) << c.pitch << " " << c.yaw << " " << c.roll;
+    }
+    // Yaw a quarter turn: forward is +x, up stays +y, and right = up x forward is -z.
+    WorldBasis b{};
+    basisFromAngles(&b, 0, 0x4000, 0);
+    EXPECT_NEAR(b.forward.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(b.up.y, 1.0f, 1e-5f);
+    const TlVector pos{5, 6, 7};
+    loadBasisMatrix(&b, &pos);
+    const TlVector one{1, 0, 0};
+    TlVector w{};
+    tlTransformPoint(&one, &w);
+    EXPECT_NEAR(w.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(w.z, 6.0f, 1e-5f);
+
+    const TlVector side{3, 0, 4};
+    EXPECT_FLOAT_EQ(setSideAxis(&side), 5.0f);
+    const TlMatrix* m = tlGetMatrix(nullptr);
+    EXPECT_NEAR(m->m[8], -0.8f, 1e-6f);
+    EXPECT_NEAR(m->m[10], 0.6f, 1e-6f);
+}
+
+TEST(WorldDownhillTest, SlopesFlatAndVertical) {
+    TlVector out{};
+    const TlVector flat{0, 1, 0};
+    downhillFromNormal(&out, &flat);
+    EXPECT_EQ(out.x, 1.0f);
+    // Tilted about z: the ground falls towards +x; the vector lies in the plane with
+    // length 1 / ny = 1.25.
+    const TlVector slope{0.6f, 0.8f, 0};
+    downhillFromNormal(&out, &slope);
+    EXPECT_NEAR(out.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(out.y, -0.75f, 1e-5f);
+    EXPECT_NEAR(out.x * slope.x + out.y * slope.y, 0.0f, 1e-5f);
+    const TlVector wall{1, 0, 0};
+    downhillFromNormal(&out, &wall);
+    EXPECT_TRUE(std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z));
+    EXPECT_EQ(out.y, -1.0f);
+}
+
+TEST(WorldFrustumTest, SideTest) {
+    setFrustumFov(90.0f); // h = 0x2000 - 1
+    EXPECT_NEAR(FrustumInvSin, 1.41421f, 1e-3f);
+    EXPECT_NEAR(FrustumInvTan, 1.0f, 1e-3f);
+    struct Case {
+        TlVector p;
+        float r;
+        int want;
+    } cases[] = {
+        {{0, 0, -10}, 1, 1}, {{9, 0, -10}, 1, 1}, {{20, 0, -10}, 1, 0}, {{-20, 0, -10}, 1, 0}, {{-20, 0, -10}, 10, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inFrustumView(&c.p, c.r), c.want) << c.p.x << " " << c.r;
+}
+
+// Paths laid along x, ten units apart per point, so distances are easy to read.
+struct PathFixture {
+    std::vector<std::vector<float>> points;
+    std::vector<int32_t> counts;
+    std::vector<std::vector<uint16_t>> links;
+    std::vector<RoadPath> table;
+
+    void Add(int n, float x0, float z, uint16_t succ0, uint16_t succ1, uint16_t pred) {
+        std::vector<float> p;
+        for (int i = 0; i < n; ++i) {
+            p.push_back(x0 + 10.0f * i);
+            p.push_back(0);
+            p.push_back(z);
+        }
+        points.push_back(p);
+        counts.push_back(n);
+        links.push_back({0, 0, succ0, succ1, pred});
+    }
+    void Publish() {
+        table.clear();
+        for (size_t i = 0; i < points.size(); ++i) table.push_back({points[i].data(), &counts[i], links[i].data()});
+        g_RoadPaths = table.data();
+        g_RoadPathCount = static_cast<int32_t>(table.size());
+    }
+    ~PathFixture() {
+        g_RoadPaths = nullptr;
+        g_RoadPathCount = 0;
+    }
+};
+
+TEST(WorldPathTest, NearestPointModes) {
+    std::vector<float> pts;
+    for (int i = 0; i < 10; ++i) pts.insert(pts.end(), {10.0f * i, 0, 0});
+    const TlVector q{62, 0, 0};
+    struct Case {
+        int mode;
+        int32_t start;
+        int32_t want;
+        const char* what;
+    } cases[] = {
+        {0, 3, 6, "full scan"},
+        {1, 2, 6, "forward while nearer"},
+        {1, 8, 8, "forward does not go back"},
+        {2, 8, 6, "backward then forward"},
+        {3, 0, 6, "seven forward"},
+        {3, 8, 8, "seven forward wrapping"},
+        {4, 9, 6, "seven back"},
+        {4, 1, 6, "seven back then forward"},
+    };
+    for (const Case& c : cases) {
+        int32_t i = c.start;
+        const float d = nearestPathPoint(c.mode, pts.data(), 10, &i, &q);
+        EXPECT_EQ(i, c.want) << c.what;
+        EXPECT_NEAR(d, std::fabs(62.0f - 10.0f * i), 1e-4f) << c.what;
+    }
+    int32_t i = 4;
+    EXPECT_EQ(nearestPathPoint(0, pts.data(), 0, &i, &q), kNoPathDistance);
+    EXPECT_EQ(i, 4);
+    // Every point at the same distance: the walk stops instead of circling.
+    std::vector<float> ring;
+    for (int k = 0; k < 8; ++k) ring.insert(ring.end(), {0, 0, 0});
+    i = 3;
+    EXPECT_EQ(nearestPathPoint(2, ring.data(), 8, &i, &q), 62.0f);
+    EXPECT_EQ(i, 3);
+}
+
+TEST(WorldPathTest, WalksIntoSuccessorsAndPredecessors) {
+    PathFixture f;
+    f.Add(10, 0, 0, 1, 1, 0);   // 0: its own predecessor
+    f.Add(10, 100, 0, 1, 1, 0); // 1: its own successor
+    f.Publish();
+    int32_t column = 0, path = 0, index = 5;
+    const TlVector ahead{141, 0, 0};
+    walkPath(1, &column, &path, &index, &ahead);
+    EXPECT_EQ(path, 1);
+    EXPECT_EQ(index, 4);
+
+    const TlVector behind{29, 0, 0};
+    path = 1;
+    index = 2;
+    walkPath(2, &column, &path, &index, &behind);
+    EXPECT_EQ(path, 0);
+    EXPECT_EQ(index, 3);
+
+    // Mode 4 near the start of path 1 looks into its predecessor.
+    path = 1;
+    index = 3;
+    walkPath(4, &column, &path, &index, &behind);
+    EXPECT_EQ(path, 0);
+    EXPECT_EQ(index, 3);
+
+    // Far beyond the end of a path that is its own successor: the walk ends there.
+    const TlVector far{5000, 0, 0};
+    path = 1;
+    index = 0;
+    walkPath(1, &column, &path, &index, &far);
+    EXPECT_EQ(path, 1);
+    EXPECT_EQ(index, 9);
+}
+
+TEST(WorldPathTest, AdvanceKeepsToTheTwoLaneColumns) {
+    PathFixture f;
+    f.Add(10, 0, 0, 1, 0, 2);   // 0: column 1 has no successor, column 0 goes to 1
+    f.Add(10, 100, 0, 3, 3, 0); // 1
+    f.Add(5, -50, 0, 0, 0, 2);  // 2: the predecessor of 0 (and of itself)
+    f.Add(10, 200, 0, 3, 3, 1); // 3
+    f.Publish();
+    // From path 0 in column 1, 25 points on: 0 -> 1 (column 0 taken) -> 3. A column that
+    // ran on to 2 would read the predecessor word and land back on path 0.
+    int32_t path = 0, index = 25, column = 1;
+    advanceOnPath(&path, &index, &column);
+    EXPECT_EQ(path, 3);
+    EXPECT_EQ(index, 5);
+    EXPECT_EQ(column, 0);
+
+    path = 0;
+    index = -2;
+    advanceOnPath(&path, &index, &column);
+    EXPECT_EQ(path, 2);
+    EXPECT_EQ(index, 3);
+
+    // A loop of zero-length paths cannot hold the walk forever.
+    f.counts[2] = 0;
+    path = 0;
+    index = -2;
+    advanceOnPath(&path, &index, &column);
+    EXPECT_EQ(path, 0);
+}
+
+TEST(WorldPathTest, SnapToRoadUsesThePlayModeRange) {
+    PathFixture f;
+    f.Add(10, 0, 0, 0, 0, 0);
+    f.Add(10, 0, 500, 1, 1, 1);
+    f.Publish();
+    play_mode = 1;
+    g_SnapRangeByPlayMode[1] = {1, 1};
+    TlVector p{33, 7, 10};
+    snapToRoad(&p);
+    EXPECT_EQ(p.x, 30.0f);
+    EXPECT_EQ(p.z, 500.0f);
+    g_SnapRangeByPlayMode[1] = {0, 0};
+    play_mode = 0;
+}
+
+TEST(WorldRouteTest, TableRows) {
+    int pairs = 0;
+    for (int a = 0; a < kSpecialPathCount; ++a) {
+        for (int b = a + 1; b < kSpecialPathCount; ++b) {
+            const SpecialRoute* r = specialRoutes(a, b);
+            ASSERT_NE(r, nullptr);
+            EXPECT_GE(r[0].count, 2) << a << "," << b;
+            EXPECT_EQ(r[0].path[0], a);
+            EXPECT_EQ(r[0].path[r[0].count - 1], b);
+            ++pairs;
+        }
+    }
+    EXPECT_EQ(pairs, 36);
+    EXPECT_EQ(specialRoutes(3, 3), nullptr);
+    const SpecialRoute* r03 = specialRoutes(0, 3);
+    const int8_t path[] = {0, 1, 8, 4, 3}, dir[] = {-1, 1, -1, -1, -1};
+    ASSERT_EQ(r03[2].count, 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(r03[2].path[i], path[i]);
+        EXPECT_EQ(r03[2].dir[i], dir[i]);
+    }
+    const SpecialRoute* r78 = specialRoutes(7, 8);
+    EXPECT_EQ(r78[1].count, 4);
+    EXPECT_EQ(r78[1].dir[0], -1);
+    EXPECT_EQ(r78[2].count, 0);
+    EXPECT_EQ(specialRoutes(1, 2)[1].count, 0);
+}
+
+// Special path i runs along x from 10000 i, ten units per point.
+struct SpecialFixture : PathFixture {
+    SpecialFixture() {
+        for (int i = 0; i < kFirstSpecialPath; ++i) Add(1, -1e6f, -1e6f, 0, 0, 0);
+        for (int i = 0; i < kSpecialPathCount; ++i) Add(kSpecialPathPointCounts[i], 10000.0f * i, 0, 0, 0, 0);
+        Publish();
+    }
+    static TlVector At(int special, int index) { return {10000.0f * special + 10.0f * index, 0, 0}; }
+};
+
+TEST(WorldRouteTest, GuidePointAndRouteDistance) {
+    SpecialFixture f;
+    struct Case {
+        int carPath, carIndex, targetPath, targetIndex;
+        TlVector want;
+        const char* what;
+    } cases[] = {
+        {0, 30, 0, 36, SpecialFixture::At(0, 36), "same path, near: the target"},
+        {0, 10, 0, 36, SpecialFixture::At(0, 13), "same path, far: three on"},
+        {0, 30, 3, 15, SpecialFixture::At(0, 33), "0+ 3+: three on along P"},
+        {0, 40, 3, 15, SpecialFixture::At(3, 1), "0+ 3+: into path 3 from its start"},
+        {3, 10, 0, 30, SpecialFixture::At(3, 7), "reversed 3- 0-"},
+        {3, 1, 0, 20, SpecialFixture::At(0, 40), "reversed: into path 0 from its end"},
+        {3, 1, 0, 41, SpecialFixture::At(0, 41), "reversed, under 9 points: the target"},
+    };
+    for (const Case& c : cases) {
+        const TlVector car = SpecialFixture::At(c.carPath, c.carIndex);
+        findNearestSpecialPath(&car, 0);
+        EXPECT_EQ(CarSpecialLocation.path, kFirstSpecialPath + c.carPath) << c.what;
+        EXPECT_EQ(CarSpecialLocation.index, c.carIndex) << c.what;
+        const TlVector target = SpecialFixture::At(c.targetPath, c.targetIndex);
+        locateOnSpecialPaths(&target, -1);
+        TlVector out{};
+        guidePoint(&out);
+        EXPECT_EQ(out.x, c.want.x) << c.what;
+    }
+    // 0+ 3+ needs 2 + 5 points; the longer routes lose.
+    const TlVector a = SpecialFixture::At(0, 40), b = SpecialFixture::At(3, 5);
+    EXPECT_FLOAT_EQ(routeDistance(&a, &b, -1), 7 * 500.0f);
+    EXPECT_FLOAT_EQ(routeDistance(&b, &a, -1), 7 * 500.0f);
+    const TlVector a2 = SpecialFixture::At(2, 1), b2 = SpecialFixture::At(2, 8);
+    EXPECT_FLOAT_EQ(routeDistance(&a2, &b2, -1), 7 * 500.0f);
+    const TlVector off{10.0f * 3, 4, 3};
+    EXPECT_FLOAT_EQ(routeDistance(&off, &a, kFirstSpecialPath), 37 * 500.0f + 5.0f);
+    // Areas 44 and 55 leave out the last two paths.
+    const TlVector onSeven = SpecialFixture::At(7, 2);
+    findNearestSpecialPath(&onSeven, 44);
+    EXPECT_NE(CarSpecialLocation.path, kFirstSpecialPath + 7);
+}
+
+} // namespace
