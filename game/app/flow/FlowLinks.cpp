@@ -31,7 +31,6 @@ ZV_PENDING void init_title_screen() {}
 ZV_PENDING int32_t title_motion_marker = -1;
 ZV_PENDING int32_t title_start_armed = 0;
 ZV_PENDING void request_demo_start_areas() {}
-ZV_PENDING void bindBuiltinModelTextures() {}
 ZV_PENDING void registerSceneModels() {}
 ZV_PENDING void setAmbientLight(float) {}
 ZV_PENDING int32_t FadeLayoutWord = 0;

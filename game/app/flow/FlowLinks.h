@@ -33,7 +33,7 @@ void init_title_screen();
 extern int32_t title_motion_marker; // -1 until the title has read its motion file
 extern int32_t title_start_armed;
 void request_demo_start_areas();
-void bindBuiltinModelTextures();
+// bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
 void registerSceneModels();
 void setAmbientLight(float intensity);
 extern int32_t FadeLayoutWord;

@@ -22,6 +22,7 @@
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/engine/base/FrameCounter.h"
 #include "game/menus/UiData.h"
+#include "game/world/CollisionBodies.h"
 
 int32_t loaded_course_kind = kNoCourseLoaded;
 int32_t loading_display::previousPicture = -1;
