@@ -1,0 +1,69 @@
+#pragma once
+// One catalogue of what the sample kit holds: names, counts and the rows of its small
+// tables. The generator writes the kit from these lists, and the validator and the tests
+// check the kit against them, so the kit and what the game reads cannot drift apart.
+#include <cstdint>
+
+namespace zvkit::catalogue {
+
+// The bundle layout: every game file sits under "data/", lower case.
+inline constexpr const char* kDataFolder = "data/";
+inline constexpr const char* kManifestName = "manifest.txt";
+
+// Device table: the host's default model first, at 60 frames per second.
+struct DeviceRow {
+    const char* name;
+    int fps;
+    int shadow;
+    int vibrate;
+};
+inline constexpr DeviceRow kDevices[] = {
+    {"iPhone10,4", 60, 1, 1},
+    {"iPhone10,5", 60, 1, 1},
+    {"iPad7,5", 60, 1, 0},
+};
+inline constexpr const char* kDeviceTablePath = "xml_ui/devicedata.xml";
+
+// Sound: the effect table, its samples and the vehicle loops' samples.
+inline constexpr const char* kEffectTablePath = "sounddata/sedata_adx.dat";
+inline constexpr const char* kEffectSampleFolder = "sounddata/adx/";
+inline constexpr uint32_t kEffectSampleRate = 22050;
+struct EffectEntry {
+    uint32_t id;
+    int channel;
+    const char* sample;
+    char kind;
+    double hz; // the synthesised tone
+};
+// The menu's cursor, decide and page sounds, the race's horn, and the vehicle loops'
+// samples (played through the loop groups, listed so their files exist and are checked).
+inline constexpr EffectEntry kEffects[] = {
+    {328873, 0, "se_change.adx", 'P', 880.0},    {394665, 0, "se_decide.adx", 'P', 1320.0},
+    {722089, 0, "se_page.adx", 'P', 660.0},      {168, 1, "se_horn.adx", 'P', 440.0},
+    {0x1001, 2, "boat05_01.adx", 'L', 110.0},    {0x1002, 2, "boat03_02_01.adx", 'L', 130.0},
+    {0x1003, 3, "bicycle01.adx", 'L', 220.0},    {0x1004, 3, "bicycle02.adx", 'L', 247.0},
+    {0x1005, 4, "bra_loop21.adx", 'L', 330.0},   {0x1006, 4, "bra_loop20.adx", 'L', 349.0},
+    {0x1007, 5, "slide_loop01.adx", 'L', 392.0},
+};
+
+// Voices: one archive whose entry i is the audio of voice i.
+inline constexpr const char* kVoiceArchivePath = "voice01.afs";
+inline constexpr int kVoiceCount = 700;
+inline constexpr uint32_t kVoiceSampleRate = 22050;
+
+// Music: eight tracks, the first and third looping (the game's track table).
+inline constexpr const char* kMusicFolder = "sounddata/music_adx/";
+struct MusicEntry {
+    const char* file;
+    bool loops;
+};
+inline constexpr MusicEntry kMusic[] = {
+    {"zipvane_theme.adx", true}, {"song01.adx", false}, {"song02.adx", true},  {"song03.adx", false},
+    {"song04.adx", false},       {"song05.adx", false}, {"song06.adx", false}, {"song07.adx", false},
+};
+inline constexpr uint32_t kMusicSampleRate = 22050;
+
+// Shaders are written by hand in the source tree and copied unchanged.
+inline constexpr const char* kShaderFolder = "shader/glsl/";
+
+} // namespace zvkit::catalogue
