@@ -112,10 +112,11 @@ std::string CheckAdx(const Bytes& b) {
     const uint64_t samples = r.U32Be(12);
     const uint64_t frames = (samples + 31) / 32;
     const uint64_t dataBytes = frames * 18 * uint64_t(channels);
-    if (dataOffset + dataBytes + 18 > b.size()) return "ADX frames shorter than the sample count";
+    if (dataOffset + dataBytes > b.size()) return "ADX frames shorter than the sample count";
     for (uint64_t f = 0; f < frames * uint64_t(channels); ++f)
         if (r.U16Be(size_t(dataOffset + f * 18)) & 0x8000) return "ADX end mark inside the audio";
-    if (!(r.U16Be(size_t(dataOffset + dataBytes)) & 0x8000)) return "ADX stream has no end frame";
+    if (dataOffset + dataBytes + 2 > b.size() || !(r.U16Be(size_t(dataOffset + dataBytes)) & 0x8000))
+        return "ADX stream has no end frame";
     if (b[0x12] == 3 && r.U32Be(0x18) != 0) {
         const uint32_t start = r.U32Be(0x1C), end = r.U32Be(0x24);
         if (start >= end || end > samples) return "ADX loop outside the samples";

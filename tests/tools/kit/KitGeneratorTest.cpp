@@ -1,0 +1,198 @@
+// The generator and validator on a whole kit, and the kit read through the game's own
+// readers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/emulation/storage/Adxf.h"
+#include "game/menus/UiData.h"
+#include "platform/audio/AudioCodec.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/TempDir.h"
+#include "tools/afs/AfsWriter.h"
+#include "tools/kit/AdxEncoder.h"
+#include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitGenerator.h"
+#include "tools/kit/Manifest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cat = zvkit::catalogue;
+using zvkit::Bytes;
+
+zvkit::KitOptions Options() {
+    zvkit::KitOptions o;
+    const char* source = std::getenv("ZV_SOURCE_DIR");
+    o.shaderDir = std::string(source ? source : ".") + "/bundle/data/shader/glsl";
+    return o;
+}
+
+std::string Generate(const zvtest::TempDir& dir, const std::string& name) {
+    const std::string root = dir.Path() + "/" + name;
+    std::string error;
+    EXPECT_TRUE(zvkit::GenerateKitFolder(Options(), root, &error)) << error;
+    return root;
+}
+
+std::string Slurp(const std::string& path) {
+    Bytes b;
+    zvkit::ReadFileBytes(path, &b);
+    return std::string(b.begin(), b.end());
+}
+
+TEST(KitGeneratorTest, TwoRunsGiveTheSameKitAndItValidates) {
+    zvtest::TempDir dir;
+    const std::string a = Generate(dir, "a");
+    const std::string b = Generate(dir, "b");
+    const std::string manifest = Slurp(a + "/manifest.txt");
+    EXPECT_FALSE(manifest.empty());
+    EXPECT_EQ(manifest, Slurp(b + "/manifest.txt"));
+    std::vector<std::string> problems;
+    EXPECT_TRUE(zvkit::ValidateKit(a, &problems)) << ::testing::PrintToString(problems);
+    // Generating again over a kit replaces it whole.
+    zvkit::WriteFileText(a + "/data/stale.bin", "old");
+    Generate(dir, "a");
+    EXPECT_FALSE(fs::exists(a + "/data/stale.bin"));
+    EXPECT_EQ(manifest, Slurp(a + "/manifest.txt"));
+}
+
+TEST(KitGeneratorTest, AFolderThatHoldsNoKitIsNeverCleared) {
+    zvtest::TempDir dir;
+    zvkit::WriteFileText(dir.Path() + "/mine/notes.txt", "keep");
+    std::string error;
+    EXPECT_FALSE(zvkit::GenerateKitFolder(Options(), dir.Path() + "/mine", &error));
+    EXPECT_NE(error.find("holds no kit"), std::string::npos) << error;
+    EXPECT_EQ(Slurp(dir.Path() + "/mine/notes.txt"), "keep");
+}
+
+TEST(KitGeneratorTest, TheValidatorFindsDamage) {
+    struct Case {
+        const char* what;
+        void (*damage)(const std::string& root);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a changed byte",
+         [](const std::string& r) {
+             std::string s = Slurp(r + "/data/xml_ui/devicedata.xml");
+             s[s.size() - 3] ^= 1;
+             zvkit::WriteFileText(r + "/data/xml_ui/devicedata.xml", s);
+         },
+         "devicedata.xml: checksum differs"},
+        {"a missing file", [](const std::string& r) { fs::remove(r + "/data/voice01.afs"); }, "voice01.afs: missing"},
+        {"a file nobody listed", [](const std::string& r) { zvkit::WriteFileText(r + "/data/extra.txt", "x"); },
+         "extra.txt: not in the manifest"},
+        {"a shorter file",
+         [](const std::string& r) {
+             std::string s = Slurp(r + "/data/sounddata/sedata_adx.dat");
+             s.pop_back();
+             zvkit::WriteFileText(r + "/data/sounddata/sedata_adx.dat", s);
+         },
+         "sedata_adx.dat: size differs"},
+        {"no manifest", [](const std::string& r) { fs::remove(r + "/manifest.txt"); }, "no manifest"},
+        {"a garbled manifest", [](const std::string& r) { zvkit::WriteFileText(r + "/manifest.txt", "a b c\n"); },
+         "manifest line 1"},
+    };
+    zvtest::TempDir dir;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = Generate(dir, std::string("k").append(std::to_string(number++)));
+        c.damage(root);
+        std::vector<std::string> problems;
+        EXPECT_FALSE(zvkit::ValidateKit(root, &problems));
+        bool found = false;
+        for (const auto& p : problems) found = found || p.find(c.problem) != std::string::npos;
+        EXPECT_TRUE(found) << ::testing::PrintToString(problems);
+    }
+}
+
+TEST(KitGeneratorTest, FormatRulesCatchBrokenFiles) {
+    const Bytes adx = zvkit::EncodeAdx(std::vector<int16_t>(100, 1000), 1, {});
+    Bytes adxNoEnd(adx.begin(), adx.end() - 18);
+    Bytes adxNoSignature = adx;
+    adxNoSignature[0x33] = 'x';
+    zvtools::AfsWriter afs;
+    afs.Add(Bytes(10, 1));
+    afs.Add(Bytes(10, 2));
+    const Bytes goodAfs = afs.Build();
+    Bytes afsMisaligned = goodAfs;
+    afsMisaligned[16] = 4; // second entry at an offset off the sector grid
+    Bytes afsPastEnd = goodAfs;
+    afsPastEnd[13] = 0x40; // first entry 16 KiB long
+    const std::string effects = "0x1,0,gone.adx,0,0,0,0,P\n\xFF\n";
+    struct Case {
+        const char* what;
+        const char* path;
+        Bytes bytes;
+        const char* problem; // null: passes
+    };
+    const Case cases[] = {
+        {"a good ADX", "a.adx", adx, nullptr},
+        {"ADX without an end frame", "a.adx", adxNoEnd, "end frame"},
+        {"ADX without its signature", "a.adx", adxNoSignature, "(c)CRI"},
+        {"ADX cut in its header", "a.adx", Bytes(adx.begin(), adx.begin() + 10), "header"},
+        {"a good AFS", "a.afs", goodAfs, nullptr},
+        {"AFS entry off the sector grid", "a.afs", afsMisaligned, "2048"},
+        {"AFS entry past the end", "a.afs", afsPastEnd, "past the end"},
+        {"XML never closed", "a.xml", Bytes{'<', 'a', '>', '<', 'b', '>', '<', '/', 'b', '>'}, "never closed"},
+        {"XML crossed tags", "a.xml", Bytes{'<', 'a', '>', '<', 'b', '>', '<', '/', 'a', '>'}, "out of place"},
+        {"effect table naming a missing sample", "data/sounddata/sedata_adx.dat", Bytes(effects.begin(), effects.end()),
+         "missing sample"},
+        {"effect table without its end mark", "data/sounddata/sedata_adx.dat",
+         Bytes(effects.begin(), effects.end() - 2), "end mark"},
+        {"PNG that is not one", "a.png", Bytes(20, 0), "signature"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string problem = zvkit::CheckFileFormat(c.path, c.bytes, {});
+        if (c.problem == nullptr)
+            EXPECT_EQ(problem, "");
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+}
+
+TEST(KitGeneratorTest, TheGameReadsTheKit) {
+    zvtest::TempDir dir;
+    const std::string root = Generate(dir, "kit");
+    zvp::Paths::SetBundleResourceDir(root);
+
+    // The device table, with the host's default model at 60 frames per second.
+    UiData ui;
+    ASSERT_TRUE(LangFileDirData::LoadDeviceData(&ui, "xml_ui"));
+    std::vector<DeviceRecord> devices;
+    ASSERT_EQ(ui.deviceTable.GetDevices(&devices), int(std::size(cat::kDevices)));
+    EXPECT_EQ(devices[0].name, "iPhone10,4");
+    EXPECT_EQ(devices[0].fps, 60);
+
+    // The voice archive through the console's file partitions: 700 playable entries.
+    ASSERT_EQ(ADXF_LoadPartition(2, "VOICE01.AFS", nullptr, cat::kVoiceCount), 0);
+    ASSERT_EQ(ADXF_GetPartitionFileCount(2), cat::kVoiceCount);
+    for (int index : {0, 165, 266, 698, 699}) {
+        AdxfFileHandle* handle = ADXF_OpenFile(2, index);
+        ASSERT_NE(handle, nullptr) << index;
+        std::vector<uint8_t> sectors(size_t(ADXF_GetFileSectors(handle)) * 2048);
+        ADXF_ReadNw32(handle, ADXF_GetFileSectors(handle), sectors.data(), 0);
+        zvp::AudioHeaderInfo info;
+        EXPECT_TRUE(zvp::AnalyzeAudioHeader(sectors.data(), sectors.size(), &info)) << index;
+        ADXF_CloseFile(handle);
+    }
+    ADXF_FreeAllPartitions();
+
+    // Music: each track plays, and loops exactly when the track table says so.
+    for (const cat::MusicEntry& m : cat::kMusic) {
+        SCOPED_TRACE(m.file);
+        Bytes bytes;
+        ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/" + cat::kMusicFolder + m.file, &bytes));
+        zvp::AudioHeaderInfo info;
+        ASSERT_TRUE(zvp::AnalyzeAudioHeader(bytes.data(), bytes.size(), &info));
+        EXPECT_EQ(info.loop, m.loops);
+        EXPECT_GT(info.numSamples, 22050);
+    }
+}
+
+} // namespace
