@@ -12,7 +12,10 @@ std::string HexAddress(uint64_t address) {
 }
 
 namespace {
-std::string Range(uint64_t begin, uint64_t end) { return "[" + HexAddress(begin) + ", " + HexAddress(end) + ")"; }
+std::string Range(uint64_t begin, uint64_t end) {
+    std::string out = "[";
+    return out.append(HexAddress(begin)).append(", ").append(HexAddress(end)).append(")");
+}
 } // namespace
 
 bool ConsoleImage::Pin(const std::string& user, uint32_t address, Bytes bytes) {

@@ -66,4 +66,51 @@ inline constexpr uint32_t kMusicSampleRate = 22050;
 // Shaders are written by hand in the source tree and copied unchanged.
 inline constexpr const char* kShaderFolder = "shader/glsl/";
 
+// Device fonts: the images the replacement-texture rows name ("newtexture/newfont<n>.dds",
+// white glyphs with coverage in alpha, at the sizes the font faces give) and their glyph
+// tables ("tables/newfont<n>.gly", exactly the glyph count the game reads). Glyph sets are
+// ranges of character codes, taken in order until the count is reached.
+struct CodeRange {
+    char32_t first, last;
+};
+struct FontEntry {
+    const char* image;
+    const char* table; // null: the face shares another font's table
+    uint32_t width, height;
+    int glyphCount;
+    float maxPixelHeight;
+    CodeRange ranges[3];
+};
+inline constexpr CodeRange kAscii{0x20, 0x7E};
+inline constexpr CodeRange kLatin1{0xA0, 0xFF};
+inline constexpr CodeRange kCyrillic{0x400, 0x45F};
+inline constexpr FontEntry kFonts[] = {
+    {"newfont1.dds", "newfont1.gly", 512, 352, 161, 40.0f, {kAscii, kLatin1, {0, 0}}},
+    {"newfont2.dds", "newfont2.gly", 512, 320, 160, 36.0f, {kAscii, kLatin1, {0, 0}}},
+    // Font 3 holds the space up to '^': digits, capitals and the common signs.
+    {"newfont3.dds", "newfont3.gly", 256, 256, 63, 30.0f, {{0x20, 0x5E}, {0, 0}, {0, 0}}},
+    {"newfont4.dds", nullptr, 1, 1, 0, 0.0f, {{0, 0}, {0, 0}, {0, 0}}},
+    {"newfont11.dds", "newfont11.gly", 512, 1024, 207, 48.0f, {kAscii, kCyrillic, kLatin1}},
+    {"newfont12.dds", "newfont12.gly", 512, 1024, 241, 48.0f, {kAscii, kCyrillic, kLatin1}},
+};
+inline constexpr const char* kFontImageFolder = "newtexture/";
+inline constexpr const char* kGlyphTableFolder = "tables/";
+
+// Sprite banks: console images under "data_little/", loaded at their console address;
+// each holds its texture list at its start, then the painted textures.
+struct SpriteBankEntry {
+    const char* file;
+    const char* name; // the texture name the game gives the bank
+    uint32_t address;
+    uint32_t room;
+    int firstSlot; // the texture slot of its first texture
+    int textures;
+    uint16_t width, height;
+};
+inline constexpr SpriteBankEntry kSpriteBanks[] = {
+    {"sprpeng.bin", "sprpeng", 0x0CB40000, 0x80000, 205, 8, 128, 64},
+    {"sprpal.bin", "sprpal", 0x0C390000, 0x40000, 190, 4, 128, 64},
+};
+inline constexpr const char* kConsoleImageFolder = "data_little/";
+
 } // namespace zvkit::catalogue

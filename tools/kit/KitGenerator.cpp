@@ -6,6 +6,8 @@
 
 #include "tools/afs/AfsWriter.h"
 #include "tools/kit/AdxEncoder.h"
+#include "tools/kit/ConsoleTextures.h"
+#include "tools/kit/FontRaster.h"
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/XmlWriter.h"
@@ -110,11 +112,85 @@ bool AddMusic(KitFiles* kit, std::string* error) {
     return true;
 }
 
+std::vector<char32_t> GlyphCodes(const cat::FontEntry& f) {
+    std::vector<char32_t> codes;
+    for (const cat::CodeRange& r : f.ranges)
+        for (char32_t c = r.first; r.last != 0 && c <= r.last && int(codes.size()) < f.glyphCount; ++c)
+            codes.push_back(c);
+    return codes;
+}
+
+bool AddFonts(const FontRaster& raster, KitFiles* kit, std::string* error) {
+    for (const cat::FontEntry& f : cat::kFonts) {
+        RgbaImage image(f.width, f.height, 0xFFFFFF00);
+        if (f.table != nullptr) {
+            const auto codes = GlyphCodes(f);
+            if (int(codes.size()) != f.glyphCount) {
+                *error = std::string(f.table) + ": the glyph set has fewer codes than the table's count";
+                return false;
+            }
+            std::vector<zvtools::GlyphRecord> glyphs;
+            float size = 0;
+            if (!raster.PackFont(codes, f.width, f.height, f.maxPixelHeight, &image, &glyphs, &size)) {
+                *error = std::string(f.image) + ": the glyphs do not fit";
+                return false;
+            }
+            const std::string table = zvtools::WriteGlyphTable(glyphs);
+            if (!kit->Add(DataPath(std::string(cat::kGlyphTableFolder) + f.table), ToBytes(table), error)) return false;
+        }
+        if (!kit->Add(DataPath(std::string(cat::kFontImageFolder) + f.image), EncodeDds(image), error)) return false;
+    }
+    return true;
+}
+
+// A placeholder picture: a colour of its own, a frame, and its name and id written on it,
+// so a screenshot shows at once which picture landed where.
+RgbaImage PaintPlaceholder(const FontRaster& raster, uint32_t width, uint32_t height, const std::string& name, int id) {
+    const uint32_t hue = (uint32_t(id) * 2654435761u) >> 8;
+    const uint32_t colour = ((hue & 0x7F7F7F) + 0x303030) << 8 | 0xFF;
+    RgbaImage image(width, height, colour);
+    image.FillRect(0, 0, int(width), 2, 0xFFFFFFFF);
+    image.FillRect(0, int(height) - 2, int(width), 2, 0xFFFFFFFF);
+    image.FillRect(0, 0, 2, int(height), 0xFFFFFFFF);
+    image.FillRect(int(width) - 2, 0, 2, int(height), 0xFFFFFFFF);
+    const float size = std::max(8.0f, std::min(float(height) / 3.0f, 24.0f));
+    raster.Draw(&image, 4, 2, Utf32(name), size, 0x000000FF);
+    raster.Draw(&image, 4, 2 + int(size), Utf32(std::string("#").append(std::to_string(id))), size, 0x000000FF);
+    return image;
+}
+
+bool AddSpriteBanks(const FontRaster& raster, KitFiles* kit, std::string* error) {
+    ConsoleMemoryMap memory;
+    for (const cat::SpriteBankEntry& b : cat::kSpriteBanks) {
+        if (!memory.AddRoom(b.file, b.address, b.room)) {
+            *error = memory.Error();
+            return false;
+        }
+        std::vector<RgbaImage> pictures;
+        for (int i = 0; i < b.textures; ++i)
+            pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i));
+        ConsoleImage image(b.file, b.address, b.room);
+        std::vector<ConsoleTextureDesc> descriptors;
+        if (!BuildSpriteBank(pictures, kArgb1555, &image, &descriptors)) {
+            *error = image.Error();
+            return false;
+        }
+        if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + b.file), image.Build(), error)) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
+    FontRaster raster;
+    if (!raster.Load(options.fontPath)) {
+        *error = "cannot read the font " + options.fontPath;
+        return false;
+    }
     return AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
-           AddVoices(kit, error) && AddMusic(kit, error);
+           AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
+           AddSpriteBanks(raster, kit, error);
 }
 
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error) {

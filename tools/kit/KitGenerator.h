@@ -9,6 +9,7 @@ namespace zvkit {
 
 struct KitOptions {
     std::string shaderDir; // the hand-written shader pairs, copied unchanged
+    std::string fontPath;  // a TrueType font of a Debian package, for glyphs and labels
 };
 
 bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error);

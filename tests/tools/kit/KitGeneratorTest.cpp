@@ -27,6 +27,7 @@ zvkit::KitOptions Options() {
     zvkit::KitOptions o;
     const char* source = std::getenv("ZV_SOURCE_DIR");
     o.shaderDir = std::string(source ? source : ".") + "/bundle/data/shader/glsl";
+    o.fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     return o;
 }
 

@@ -1,5 +1,5 @@
 // zv_kitgen: writes the sample data kit into a folder, or checks one.
-//   zv_kitgen OUT --shaders DIR     generate
+//   zv_kitgen OUT --shaders DIR --font TTF     generate
 //   zv_kitgen --validate KIT        validate
 #include <cstdio>
 #include <string>
@@ -16,9 +16,10 @@ int main(int argc, char** argv) {
         for (const std::string& p : problems) std::fprintf(stderr, "zv_kitgen: %s\n", p.c_str());
         return 1;
     }
-    if (args.size() == 3 && args[1] == "--shaders") {
+    if (args.size() == 5 && args[1] == "--shaders" && args[3] == "--font") {
         zvkit::KitOptions options;
         options.shaderDir = args[2];
+        options.fontPath = args[4];
         std::string error;
         if (!zvkit::GenerateKitFolder(options, args[0], &error)) {
             std::fprintf(stderr, "zv_kitgen: %s\n", error.c_str());
@@ -26,6 +27,6 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: zv_kitgen OUT --shaders DIR | zv_kitgen --validate KIT\n");
+    std::fprintf(stderr, "usage: zv_kitgen OUT --shaders DIR --font TTF | zv_kitgen --validate KIT\n");
     return 2;
 }
