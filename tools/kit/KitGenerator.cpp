@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <filesystem>
 
 #include "tools/afs/AfsWriter.h"
@@ -10,6 +12,7 @@
 #include "tools/kit/FontRaster.h"
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/XmlWriter.h"
 
 namespace zvkit {
@@ -180,6 +183,92 @@ bool AddSpriteBanks(const FontRaster& raster, KitFiles* kit, std::string* error)
     return true;
 }
 
+std::string Number(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(v));
+    return text;
+}
+
+void AddButton(XmlElement& list, float x, float y, float w, float h, const std::string& name) {
+    list.Child("ButtonDatas")
+        .Value("x", Number(x))
+        .Value("y", Number(y))
+        .Value("w", Number(w))
+        .Value("h", Number(h))
+        .Value("m_name", name);
+}
+
+// One layout file: every control of the catalogue for it, in a band per control.
+std::string BuildLayout(const std::string& file) {
+    XmlElement root("InterfaceData");
+    root.Value("ScrWidth", cat::kUiDesignWidth).Value("ScrHeight", cat::kUiDesignHeight);
+    XmlElement& controls = root.Child("Vector");
+    int band = 0;
+    for (const cat::UiControl& c : cat::kUiControls) {
+        if (file != c.file) continue;
+        XmlElement& control = controls.Child(c.control);
+        XmlElement& buttons = control.Child("Button");
+        const float top = 40.0f + float(band % 7) * 82.0f;
+        const float left = 68.0f + float(band / 7) * 40.0f;
+        ++band;
+        switch (c.kind) {
+        case cat::UiRows::Band: {
+            const float w = std::min(220.0f, 1000.0f / float(c.rows)) - 10.0f;
+            for (int r = 0; r < c.rows; ++r)
+                AddButton(buttons, left + float(r) * (w + 10.0f), top, w, 64.0f,
+                          std::string(c.control) + std::to_string(r));
+            break;
+        }
+        case cat::UiRows::Grid: // origin, step, cell size
+            AddButton(buttons, 300.0f, 120.0f, 0, 0, "origin");
+            AddButton(buttons, 110.0f, 90.0f, 0, 0, "step");
+            AddButton(buttons, 100.0f, 80.0f, 0, 0, "cell");
+            break;
+        case cat::UiRows::RectAndStep: // per name count 0-4: the first rectangle, the step
+            for (int n = 0; n < c.rows / 2; ++n) {
+                AddButton(buttons, 368.0f, 160.0f - 30.0f * float(n), 400.0f, 60.0f, "entries" + std::to_string(n));
+                AddButton(buttons, 0, 70.0f, 0, 0, "step" + std::to_string(n));
+            }
+            break;
+        case cat::UiRows::Step: AddButton(buttons, 0, 90.0f, 0, 0, "step"); break;
+        }
+    }
+    return root.ToDocument();
+}
+
+bool AddLayouts(KitFiles* kit, std::string* error) {
+    XmlElement list("LangFileDirData");
+    XmlElement& files = list.Child("Vector");
+    const std::string folder = std::string(cat::kUiFolder) + "\\" + cat::kUiVariant + "\\";
+    for (const char* file : cat::kLayoutFiles) {
+        files.Value("File", folder + file);
+        std::string path = std::string(cat::kUiFolder) + "/" + cat::kUiVariant + "/" + file;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!kit->Add(DataPath(path), ToBytes(BuildLayout(file)), error)) return false;
+    }
+    if (!kit->Add(DataPath(std::string(cat::kUiFolder) + "/filename.xml"), ToBytes(list.ToDocument()), error))
+        return false;
+
+    XmlElement joy("AllJoyData");
+    XmlElement& screens = joy.Child("Vector");
+    for (const cat::JoyScreen& s : cat::kJoyScreens) {
+        XmlElement& entries = screens.Child(s.screen).Child("Vector");
+        int count = 0;
+        while (count < int(std::size(s.buttons)) && s.buttons[count] != nullptr) ++count;
+        // A vertical list that wraps around at both ends.
+        for (int i = 1; i <= count; ++i) {
+            entries.Child("JoyDataNode")
+                .Value("name", s.buttons[i - 1])
+                .Value("id", i)
+                .Value("up", i == 1 ? count : i - 1)
+                .Value("down", i == count ? 1 : i + 1)
+                .Value("left", i)
+                .Value("right", i);
+        }
+    }
+    return kit->Add(DataPath(std::string(cat::kUiFolder) + "/joydata.xml"), ToBytes(joy.ToDocument()), error);
+}
+
 } // namespace
 
 bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
@@ -190,7 +279,7 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
     }
     return AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
            AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
-           AddSpriteBanks(raster, kit, error);
+           AddSpriteBanks(raster, kit, error) && AddLayouts(kit, error);
 }
 
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error) {

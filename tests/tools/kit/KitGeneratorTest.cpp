@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "game/emulation/storage/Adxf.h"
+#include "game/engine/datastream/XmlTree.h"
+#include "game/menus/JoyNavigator.h"
 #include "game/menus/UiData.h"
 #include "platform/audio/AudioCodec.h"
 #include "platform/foundation/Paths.h"
@@ -15,6 +17,7 @@
 #include "tools/kit/AdxEncoder.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitGenerator.h"
+#include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/Manifest.h"
 
 namespace {
@@ -194,6 +197,65 @@ TEST(KitGeneratorTest, TheGameReadsTheKit) {
         EXPECT_EQ(info.loop, m.loops);
         EXPECT_GT(info.numSamples, 22050);
     }
+}
+
+TEST(KitGeneratorTest, TheMenusFindEveryControlTheirBuildersAskFor) {
+    zvtest::TempDir dir;
+    const std::string root = Generate(dir, "kit");
+    zvp::Paths::SetBundleResourceDir(root);
+
+    UiData ui;
+    LangFileDirData::SetFolders(&ui, 1, 3, "iphone"); // English, 16:9, phone
+    LangFileDirData::LoadUI(&ui, "xml_ui");
+    ASSERT_EQ(ui.screens.Size(), int(std::size(cat::kLayoutFiles)));
+    for (const cat::UiControl& c : cat::kUiControls) {
+        std::string screen = c.file;
+        screen = screen.substr(0, screen.rfind('.'));
+        screen = screen.substr(0, screen.find('_'));
+        const std::string id = screen + "|" + c.control;
+        ButtonRow rows[LangFileDirData::kDefaultRowCapacity];
+        EXPECT_EQ(LangFileDirData::GetButtonList(&ui, id, rows), c.rows) << id;
+        if (c.kind == cat::UiRows::Band) {
+            for (int r = 0; r < c.rows; ++r) EXPECT_TRUE(rows[r].w > 0 && rows[r].h > 0) << id << " row " << r;
+        }
+    }
+
+    // The focus map names the screens and buttons of the catalogue, neighbours in range.
+    AllJoyData joy;
+    ASSERT_TRUE(Quelm::DataStream::LoadXmlIntoNode(root + "/data/xml_ui/joydata.xml", &joy));
+    ASSERT_EQ(joy.screens.Size(), int(std::size(cat::kJoyScreens)));
+    int s = 0;
+    for (const JoyData* screen : joy.screens) {
+        EXPECT_EQ(screen->GetName(), cat::kJoyScreens[s].screen);
+        int i = 0;
+        for (const JoyDataNode* e : screen->entries) {
+            EXPECT_EQ(e->name.Get(), cat::kJoyScreens[s].buttons[i]);
+            EXPECT_EQ(e->id.Get(), i + 1);
+            EXPECT_TRUE(e->up.Get() >= 1 && e->up.Get() <= screen->entries.Size());
+            EXPECT_TRUE(e->down.Get() >= 1 && e->down.Get() <= screen->entries.Size());
+            ++i;
+        }
+        ++s;
+    }
+}
+
+TEST(KitGeneratorTest, PythonParsesEveryXmlFileOfTheKit) {
+    zvtest::TempDir dir;
+    const std::string root = Generate(dir, "kit");
+    const std::string script =
+        "import sys, pathlib, xml.etree.ElementTree as E\n"
+        "n = 0\n"
+        "for p in sorted(pathlib.Path(sys.argv[1]).rglob('*.xml')):\n"
+        "    E.parse(p); n += 1\n"
+        "print(n)\n";
+    zvkit::WriteFileText(dir.Path() + "/check.py", script);
+    FILE* pipe = popen(("/usr/bin/python3 '" + dir.Path() + "/check.py' '" + root + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char out[256] = {};
+    const size_t n = fread(out, 1, sizeof out - 1, pipe);
+    EXPECT_EQ(pclose(pipe), 0) << out;
+    // devicedata, filename, joydata and the 26 layouts.
+    EXPECT_EQ(std::string(out, n), std::to_string(3 + std::size(cat::kLayoutFiles)) + "\n");
 }
 
 } // namespace
