@@ -96,6 +96,14 @@ inline constexpr FontEntry kFonts[] = {
 inline constexpr const char* kFontImageFolder = "newtexture/";
 inline constexpr const char* kGlyphTableFolder = "tables/";
 
+// The menus' own text face: "newtexture/ascii_1.dds" with its glyph file
+// "newtexture/ascii_1.txt" ("c x y w h" per character, "x y w h" for the space).
+inline constexpr const char* kGuiFontImage = "newtexture/ascii_1.dds";
+inline constexpr const char* kGuiGlyphFile = "newtexture/ascii_1.txt";
+inline constexpr uint32_t kGuiFontWidth = 512;
+inline constexpr uint32_t kGuiFontHeight = 256;
+inline constexpr float kGuiFontPixelHeight = 32.0f;
+
 // Sprite banks: console images under "data_little/", loaded at their console address;
 // each holds its texture list at its start, then the painted textures.
 struct SpriteBankEntry {

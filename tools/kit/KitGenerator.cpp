@@ -143,7 +143,25 @@ bool AddFonts(const FontRaster& raster, KitFiles* kit, std::string* error) {
         }
         if (!kit->Add(DataPath(std::string(cat::kFontImageFolder) + f.image), EncodeDds(image), error)) return false;
     }
-    return true;
+    // The menus' face: printable ASCII.
+    std::vector<char32_t> codes;
+    for (char32_t c = 0x20; c <= 0x7E; ++c) codes.push_back(c);
+    RgbaImage image;
+    std::vector<zvtools::GlyphRecord> glyphs;
+    float size = 0;
+    if (!raster.PackFont(codes, cat::kGuiFontWidth, cat::kGuiFontHeight, cat::kGuiFontPixelHeight, &image, &glyphs,
+                         &size)) {
+        *error = std::string(cat::kGuiFontImage) + ": the glyphs do not fit";
+        return false;
+    }
+    std::string text;
+    for (const zvtools::GlyphRecord& g : glyphs) {
+        if (g.code != 0x20) text += char(g.code) + std::string(" ");
+        text += std::to_string(g.left) + " " + std::to_string(g.top) + " " + std::to_string(g.width) + " " +
+                std::to_string(g.height) + "\n";
+    }
+    return kit->Add(DataPath(cat::kGuiFontImage), EncodeDds(image), error) &&
+           kit->Add(DataPath(cat::kGuiGlyphFile), ToBytes(text), error);
 }
 
 // A placeholder picture: a colour of its own, a frame, and its name and id written on it,
