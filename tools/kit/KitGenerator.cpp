@@ -12,7 +12,9 @@
 #include "tools/kit/FontRaster.h"
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
+#include "tools/pak/PakWriter.h"
 #include "tools/kit/XmlWriter.h"
 
 namespace zvkit {
@@ -287,6 +289,54 @@ bool AddLayouts(KitFiles* kit, std::string* error) {
     return kit->Add(DataPath(std::string(cat::kUiFolder) + "/joydata.xml"), ToBytes(joy.ToDocument()), error);
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool EndsWithText(const std::string& s, const char* suffix) {
+    const std::string t(suffix);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+// A picture file by its name's extension: PNG, PVR v2 or (otherwise) uncompressed DDS.
+Bytes EncodeByName(const std::string& name, const RgbaImage& image) {
+    if (EndsWithText(name, ".png")) return EncodePng(image);
+    if (EndsWithText(name, ".pvr")) return EncodePvr2(image);
+    return EncodeDds(image);
+}
+
+bool AddPack(const FontRaster& raster, const char* path, const cat::PackPicture* pictures, size_t count, KitFiles* kit,
+             std::string* error) {
+    zvtools::PakWriter pak;
+    for (size_t i = 0; i < count; ++i) {
+        const cat::PackPicture& p = pictures[i];
+        const std::string member = Lower(p.name);
+        pak.Add(member, member, EncodeByName(member, PaintPlaceholder(raster, p.width, p.height, member, p.id)));
+    }
+    return kit->Add(DataPath(path), pak.Build(), error);
+}
+
+bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
+    if (!AddPack(raster, cat::kCommonPackPath, cat::kCommonPack, std::size(cat::kCommonPack), kit, error) ||
+        !AddPack(raster, cat::kEnglishPackPath, cat::kEnglishPack, std::size(cat::kEnglishPack), kit, error))
+        return false;
+    int id = 0;
+    for (const cat::LogoPicture& logo : cat::kLogos) {
+        const std::string name = logo.path;
+        const RgbaImage image = PaintPlaceholder(raster, logo.side, logo.side, name.substr(name.rfind('/') + 1), id++);
+        if (!kit->Add(DataPath(name), EncodeByName(name, image), error)) return false;
+    }
+    for (const char* page : cat::kHtmlPages) {
+        const std::string html = std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + page +
+                                 "</title></head>\n<body><h1>" + page +
+                                 "</h1>\n<p>Sample page of the Zipvane data kit.</p></body></html>\n";
+        if (!kit->Add(DataPath(std::string("html/") + page + ".html"), ToBytes(html), error)) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
@@ -297,7 +347,7 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
     }
     return AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
            AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
-           AddSpriteBanks(raster, kit, error) && AddLayouts(kit, error);
+           AddSpriteBanks(raster, kit, error) && AddLayouts(kit, error) && AddPictures(raster, kit, error);
 }
 
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error) {

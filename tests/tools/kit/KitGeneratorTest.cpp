@@ -8,6 +8,10 @@
 
 #include "game/emulation/storage/Adxf.h"
 #include "game/engine/datastream/XmlTree.h"
+#include "game/emulation/texpack/tlNewTexture.h"
+#include "game/engine/textureloader/CommonTexture.h"
+#include "game/engine/textureloader/TextureLoaderManager.h"
+#include "game/hostlink/GameGlobals.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/UiData.h"
 #include "platform/audio/AudioCodec.h"
@@ -17,6 +21,7 @@
 #include "tools/kit/AdxEncoder.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitGenerator.h"
+#include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/Manifest.h"
 
@@ -41,6 +46,20 @@ std::string Generate(const zvtest::TempDir& dir, const std::string& name) {
     return root;
 }
 
+// One kit per test program, generated on first use (generation takes seconds under the
+// sanitizers); tests that damage a kit work on a copy.
+const std::string& SharedKit() {
+    static zvtest::TempDir dir;
+    static const std::string root = Generate(dir, "shared");
+    return root;
+}
+
+std::string CopyOfSharedKit(const zvtest::TempDir& dir, const std::string& name) {
+    const std::string root = dir.Path() + "/" + name;
+    fs::copy(SharedKit(), root, fs::copy_options::recursive);
+    return root;
+}
+
 std::string Slurp(const std::string& path) {
     Bytes b;
     zvkit::ReadFileBytes(path, &b);
@@ -49,7 +68,7 @@ std::string Slurp(const std::string& path) {
 
 TEST(KitGeneratorTest, TwoRunsGiveTheSameKitAndItValidates) {
     zvtest::TempDir dir;
-    const std::string a = Generate(dir, "a");
+    const std::string& a = SharedKit();
     const std::string b = Generate(dir, "b");
     const std::string manifest = Slurp(a + "/manifest.txt");
     EXPECT_FALSE(manifest.empty());
@@ -57,10 +76,10 @@ TEST(KitGeneratorTest, TwoRunsGiveTheSameKitAndItValidates) {
     std::vector<std::string> problems;
     EXPECT_TRUE(zvkit::ValidateKit(a, &problems)) << ::testing::PrintToString(problems);
     // Generating again over a kit replaces it whole.
-    zvkit::WriteFileText(a + "/data/stale.bin", "old");
-    Generate(dir, "a");
-    EXPECT_FALSE(fs::exists(a + "/data/stale.bin"));
-    EXPECT_EQ(manifest, Slurp(a + "/manifest.txt"));
+    zvkit::WriteFileText(b + "/data/stale.bin", "old");
+    Generate(dir, "b");
+    EXPECT_FALSE(fs::exists(b + "/data/stale.bin"));
+    EXPECT_EQ(manifest, Slurp(b + "/manifest.txt"));
 }
 
 TEST(KitGeneratorTest, AFolderThatHoldsNoKitIsNeverCleared) {
@@ -104,7 +123,7 @@ TEST(KitGeneratorTest, TheValidatorFindsDamage) {
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string root = Generate(dir, std::string("k").append(std::to_string(number++)));
+        const std::string root = CopyOfSharedKit(dir, std::string("k").append(std::to_string(number++)));
         c.damage(root);
         std::vector<std::string> problems;
         EXPECT_FALSE(zvkit::ValidateKit(root, &problems));
@@ -161,8 +180,7 @@ TEST(KitGeneratorTest, FormatRulesCatchBrokenFiles) {
 }
 
 TEST(KitGeneratorTest, TheGameReadsTheKit) {
-    zvtest::TempDir dir;
-    const std::string root = Generate(dir, "kit");
+    const std::string& root = SharedKit();
     zvp::Paths::SetBundleResourceDir(root);
 
     // The device table, with the host's default model at 60 frames per second.
@@ -200,8 +218,7 @@ TEST(KitGeneratorTest, TheGameReadsTheKit) {
 }
 
 TEST(KitGeneratorTest, TheMenusFindEveryControlTheirBuildersAskFor) {
-    zvtest::TempDir dir;
-    const std::string root = Generate(dir, "kit");
+    const std::string& root = SharedKit();
     zvp::Paths::SetBundleResourceDir(root);
 
     UiData ui;
@@ -239,9 +256,69 @@ TEST(KitGeneratorTest, TheMenusFindEveryControlTheirBuildersAskFor) {
     }
 }
 
+TEST(KitGeneratorTest, PicturesMatchTheReplacementTableAndDecode) {
+    // The kit's lists against the game's table: same ids, names and sizes.
+    const TlNewTextureInfo* table = tlGetNewTextureTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(std::size(cat::kCommonPack), size_t(kTlNewTextureCommonRows));
+    for (int i = 0; i < kTlNewTextureCommonRows; ++i) {
+        const TlNewTextureInfo& row = table[kTlNewTextureLooseRows + i];
+        EXPECT_EQ(row.id, cat::kCommonPack[i].id);
+        EXPECT_STREQ(row.name, cat::kCommonPack[i].name);
+        EXPECT_EQ(uint32_t(row.width), cat::kCommonPack[i].width);
+        EXPECT_EQ(uint32_t(row.height), cat::kCommonPack[i].height);
+    }
+    const TlNewTextureLanguageRow* english = tlGetLanguageRows(GAME_LANGUAGE_ENG);
+    ASSERT_EQ(std::size(cat::kEnglishPack), size_t(kTlNewTextureLanguageRows));
+    for (int i = 0; i < kTlNewTextureLanguageRows; ++i) {
+        EXPECT_EQ(english[i].id, cat::kEnglishPack[i].id);
+        EXPECT_STREQ(english[i].baseName, cat::kEnglishPack[i].name);
+        EXPECT_EQ(uint32_t(english[i].width), cat::kEnglishPack[i].width);
+        EXPECT_EQ(uint32_t(english[i].height), cat::kEnglishPack[i].height);
+    }
+
+    // The game maps every member of both packs, and each member decodes at its size.
+    zvp::Paths::SetBundleResourceDir(SharedKit());
+    const GameLanguage saved = GameLanguageIndex;
+    GameLanguageIndex = GAME_LANGUAGE_ENG;
+    tlLoadNewTexturePacks();
+    const TlNewTexturePackMap& map = tlGetNewTexturePackMap();
+    Quelm::TextureLoader::TextureLoaderManager decoders;
+    auto expectDecodes = [&](const cat::PackPicture& p) {
+        SCOPED_TRACE(p.name);
+        auto found = map.find(p.id);
+        ASSERT_NE(found, map.end());
+        auto* loader = decoders.GetLoader(found->second.data, found->second.size);
+        auto* texture = loader->Load(found->second.data, found->second.size, 1, false);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetWidth(), p.width);
+        EXPECT_EQ(texture->GetHeight(), p.height);
+        loader->Release(texture);
+    };
+    for (const cat::PackPicture& p : cat::kCommonPack) expectDecodes(p);
+    for (const cat::PackPicture& p : cat::kEnglishPack) expectDecodes(p);
+    EXPECT_EQ(map.size(), std::size(cat::kCommonPack) + std::size(cat::kEnglishPack));
+    tlReleaseNewTexturePacks();
+    GameLanguageIndex = saved;
+
+    // The logos decode at their sides; the HTML pages exist under the names the shell asks for.
+    for (const cat::LogoPicture& logo : cat::kLogos) {
+        SCOPED_TRACE(logo.path);
+        Bytes bytes;
+        ASSERT_TRUE(zvkit::ReadFileBytes(SharedKit() + "/data/" + logo.path, &bytes));
+        auto* loader = decoders.GetLoader(bytes.data(), bytes.size());
+        auto* texture = loader->Load(bytes.data(), bytes.size(), 1, false);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetWidth(), logo.side);
+        loader->Release(texture);
+    }
+    for (const char* page : cat::kHtmlPages)
+        EXPECT_TRUE(fs::exists(SharedKit() + "/data/html/" + page + ".html")) << page;
+}
+
 TEST(KitGeneratorTest, PythonParsesEveryXmlFileOfTheKit) {
     zvtest::TempDir dir;
-    const std::string root = Generate(dir, "kit");
+    const std::string& root = SharedKit();
     const std::string script =
         "import sys, pathlib, xml.etree.ElementTree as E\n"
         "n = 0\n"
