@@ -1,6 +1,13 @@
 #include "tools/kit/ImageFiles.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <zlib.h>
+
+#define STB_DXT_STATIC
+#define STB_DXT_IMPLEMENTATION
+#include <stb_dxt.h>
 
 namespace zvkit {
 
@@ -94,6 +101,42 @@ Bytes EncodeDds(const RgbaImage& image) {
     out.U32(0);
     out.U32(0);
     out.Raw(image.pixels);
+    return out.Take();
+}
+
+Bytes EncodeDdsDxt1(const RgbaImage& image) {
+    const uint32_t bw = (image.width + 3) / 4, bh = (image.height + 3) / 4;
+    ByteWriter out;
+    out.Raw("DDS ", 4);
+    out.U32(124);
+    out.U32(0x1 | 0x2 | 0x4 | 0x1000 | 0x80000); // caps, height, width, pixel format, linear size
+    out.U32(image.height);
+    out.U32(image.width);
+    out.U32(bw * bh * 8); // linear size of the top level
+    out.U32(0);
+    out.U32(1);
+    for (int i = 0; i < 11; ++i) out.U32(0);
+    out.U32(32);
+    out.U32(0x4); // four-character code
+    out.Raw("DXT1", 4);
+    for (int i = 0; i < 5; ++i) out.U32(0);
+    out.U32(0x1000);
+    for (int i = 0; i < 4; ++i) out.U32(0);
+    unsigned char block[64];
+    unsigned char packed[8];
+    for (uint32_t by = 0; by < bh; ++by)
+        for (uint32_t bx = 0; bx < bw; ++bx) {
+            for (uint32_t j = 0; j < 4; ++j)
+                for (uint32_t i = 0; i < 4; ++i) {
+                    // Edge blocks repeat the last row and column.
+                    const uint32_t x = std::min(bx * 4 + i, image.width - 1),
+                                   y = std::min(by * 4 + j, image.height - 1);
+                    const uint32_t rgba = image.At(x, y);
+                    for (int c = 0; c < 4; ++c) block[(j * 4 + i) * 4 + c] = uint8_t(rgba >> (24 - 8 * c));
+                }
+            stb_compress_dxt_block(packed, block, 0, STB_DXT_NORMAL);
+            out.Raw(packed, 8);
+        }
     return out.Take();
 }
 

@@ -25,5 +25,8 @@ struct RgbaImage {
 Bytes EncodePng(const RgbaImage& image);
 Bytes EncodeDds(const RgbaImage& image);
 Bytes EncodePvr2(const RgbaImage& image);
+// DDS with DXT1 blocks (stb_dxt), one level: an eighth of the uncompressed size, for the
+// many large placeholder pictures.
+Bytes EncodeDdsDxt1(const RgbaImage& image);
 
 } // namespace zvkit

@@ -12,6 +12,7 @@
 #include "tools/kit/FontRaster.h"
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitLooseCatalogue.h"
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/pak/PakWriter.h"
@@ -327,6 +328,16 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
         const std::string name = logo.path;
         const RgbaImage image = PaintPlaceholder(raster, logo.side, logo.side, name.substr(name.rfind('/') + 1), id++);
         if (!kit->Add(DataPath(name), EncodeByName(name, image), error)) return false;
+    }
+    for (const cat::LoosePicture& p : cat::kLoosePictures) {
+        const std::string name = Lower(p.name);
+        // Font images and logos among the table's names are written by their own writers.
+        if (kit->Files().count(DataPath(name)) != 0) continue;
+        const uint32_t w = p.width != 0 ? p.width : cat::kLooseDefaultWidth;
+        const uint32_t h = p.height != 0 ? p.height : cat::kLooseDefaultHeight;
+        const RgbaImage image = PaintPlaceholder(raster, w, h, name.substr(name.rfind('/') + 1), p.id);
+        const Bytes bytes = EndsWithText(name, ".dds") ? EncodeDdsDxt1(image) : EncodeByName(name, image);
+        if (!kit->Add(DataPath(name), bytes, error)) return false;
     }
     for (const char* page : cat::kHtmlPages) {
         const std::string html = std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + page +

@@ -2,7 +2,10 @@
 // readers.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/Manifest.h"
+#include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/KitLooseCatalogue.h"
 
 namespace {
 
@@ -31,28 +36,8 @@ namespace fs = std::filesystem;
 namespace cat = zvkit::catalogue;
 using zvkit::Bytes;
 
-zvkit::KitOptions Options() {
-    zvkit::KitOptions o;
-    const char* source = std::getenv("ZV_SOURCE_DIR");
-    o.shaderDir = std::string(source ? source : ".") + "/bundle/data/shader/glsl";
-    o.fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    return o;
-}
-
-std::string Generate(const zvtest::TempDir& dir, const std::string& name) {
-    const std::string root = dir.Path() + "/" + name;
-    std::string error;
-    EXPECT_TRUE(zvkit::GenerateKitFolder(Options(), root, &error)) << error;
-    return root;
-}
-
-// One kit per test program, generated on first use (generation takes seconds under the
-// sanitizers); tests that damage a kit work on a copy.
-const std::string& SharedKit() {
-    static zvtest::TempDir dir;
-    static const std::string root = Generate(dir, "shared");
-    return root;
-}
+using kittest::Generate;
+using kittest::SharedKit;
 
 std::string CopyOfSharedKit(const zvtest::TempDir& dir, const std::string& name) {
     const std::string root = dir.Path() + "/" + name;
@@ -86,7 +71,7 @@ TEST(KitGeneratorTest, AFolderThatHoldsNoKitIsNeverCleared) {
     zvtest::TempDir dir;
     zvkit::WriteFileText(dir.Path() + "/mine/notes.txt", "keep");
     std::string error;
-    EXPECT_FALSE(zvkit::GenerateKitFolder(Options(), dir.Path() + "/mine", &error));
+    EXPECT_FALSE(zvkit::GenerateKitFolder(kittest::Options(), dir.Path() + "/mine", &error));
     EXPECT_NE(error.find("holds no kit"), std::string::npos) << error;
     EXPECT_EQ(Slurp(dir.Path() + "/mine/notes.txt"), "keep");
 }
@@ -310,6 +295,35 @@ TEST(KitGeneratorTest, PicturesMatchTheReplacementTableAndDecode) {
         auto* texture = loader->Load(bytes.data(), bytes.size(), 1, false);
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->GetWidth(), logo.side);
+        loader->Release(texture);
+    }
+    // Loose pictures: each is a row of the game's table, and every file an English run can
+    // load is there, decoding at the table's size.
+    std::map<std::string, const TlNewTextureInfo*> englishRows;
+    const std::regex otherLanguage(
+        "_(j|g|f|s|i|p|h|c|t|k|r)\\.(dds|png)$|^newtexture/(jap|ger|fre|spa|ita|por|hol|"
+        "chs|cht|kor|rus)/");
+    for (int i = 0; i < kTlNewTextureLooseRows; ++i) {
+        const std::string name = table[i].name;
+        if (name.empty() || std::regex_search(name, otherLanguage)) continue;
+        englishRows.emplace(name, &table[i]);
+    }
+    EXPECT_EQ(englishRows.size(), std::size(cat::kLoosePictures));
+    for (const cat::LoosePicture& p : cat::kLoosePictures) {
+        SCOPED_TRACE(p.name);
+        auto row = englishRows.find(p.name);
+        ASSERT_NE(row, englishRows.end());
+        EXPECT_EQ(row->second->id, p.id);
+        EXPECT_EQ(uint32_t(row->second->width), p.width);
+        EXPECT_EQ(uint32_t(row->second->height), p.height);
+        Bytes bytes;
+        std::string path = p.name;
+        for (char& c : path) c = char(std::tolower(static_cast<unsigned char>(c)));
+        ASSERT_TRUE(zvkit::ReadFileBytes(SharedKit() + "/data/" + path, &bytes));
+        auto* loader = decoders.GetLoader(bytes.data(), bytes.size());
+        auto* texture = loader->Load(bytes.data(), bytes.size(), 1, false);
+        ASSERT_NE(texture, nullptr);
+        if (p.width != 0) { EXPECT_EQ(texture->GetWidth(), p.width); }
         loader->Release(texture);
     }
     for (const char* page : cat::kHtmlPages)

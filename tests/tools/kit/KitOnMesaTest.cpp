@@ -14,6 +14,7 @@
 #include "platform/foundation/Paths.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitGenerator.h"
 
@@ -23,14 +24,7 @@ namespace fs = std::filesystem;
 
 TEST(KitOnMesaTest, ShadersCompileAndTheGuiFindsItsPairAndFace) {
     using namespace Quelm::RenderCore;
-    zvtest::TempDir dir;
-    zvkit::KitOptions options;
-    const char* source = std::getenv("ZV_SOURCE_DIR");
-    options.shaderDir = std::string(source ? source : ".") + "/bundle/data/shader/glsl";
-    options.fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    const std::string root = dir.Path() + "/kit";
-    std::string error;
-    ASSERT_TRUE(zvkit::GenerateKitFolder(options, root, &error)) << error;
+    const std::string& root = kittest::SharedKit();
     zvp::Paths::SetBundleResourceDir(root);
 
     zvt::HeadlessGL gl;

@@ -8,6 +8,7 @@
 #include "game/emulation/texture/TextureConverter.h"
 #include "game/emulation/texture/TextureDesc.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/ConsoleTextures.h"
 #include "tools/kit/FontRaster.h"
 #include "tools/kit/KitCatalogue.h"
@@ -17,8 +18,6 @@ namespace {
 
 using zvkit::Bytes;
 namespace cat = zvkit::catalogue;
-
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The converter's output word 0xAARRGGBB as our 0xRRGGBBAA.
 uint32_t AsRgba(uint32_t argb) { return argb << 8 | argb >> 24; }
@@ -83,20 +82,13 @@ TEST(KitTexturesTest, TwiddledTexelsLandWhereTheConverterLooksForThem) {
 }
 
 TEST(KitTexturesTest, FontTablesHoldTheirCountsAndPointAtInkedCells) {
-    zvtest::TempDir dir;
-    zvkit::KitFiles kit;
-    zvkit::KitOptions options;
-    const char* source = std::getenv("ZV_SOURCE_DIR");
-    options.shaderDir = std::string(source ? source : ".") + "/bundle/data/shader/glsl";
-    options.fontPath = kFont;
-    std::string error;
-    ASSERT_TRUE(zvkit::GenerateKit(options, &kit, &error)) << error;
     for (const cat::FontEntry& f : cat::kFonts) {
         SCOPED_TRACE(f.image);
-        const Bytes& dds = kit.Files().at(std::string("data/newtexture/") + f.image);
+        Bytes dds, table;
+        ASSERT_TRUE(zvkit::ReadFileBytes(kittest::SharedKit() + "/data/newtexture/" + f.image, &dds));
         ASSERT_EQ(dds.size(), 128 + size_t(f.width) * f.height * 4);
         if (f.table == nullptr) continue;
-        const Bytes& table = kit.Files().at(std::string("data/tables/") + f.table);
+        ASSERT_TRUE(zvkit::ReadFileBytes(kittest::SharedKit() + "/data/tables/" + f.table, &table));
         ASSERT_EQ(table.size(), size_t(f.glyphCount) * 20);
         auto word = [&](size_t at) {
             return int32_t(table[at] | table[at + 1] << 8 | table[at + 2] << 16 | uint32_t(table[at + 3]) << 24);
