@@ -5,7 +5,6 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -300,12 +299,19 @@ TEST(KitGeneratorTest, PicturesMatchTheReplacementTableAndDecode) {
     // Loose pictures: each is a row of the game's table, and every file an English run can
     // load is there, decoding at the table's size.
     std::map<std::string, const TlNewTextureInfo*> englishRows;
-    const std::regex otherLanguage(
-        "_(j|g|f|s|i|p|h|c|t|k|r)\\.(dds|png)$|^newtexture/(jap|ger|fre|spa|ita|por|hol|"
-        "chs|cht|kor|rus)/");
+    // Another language's variant: a one-letter language suffix, or a language folder.
+    auto otherLanguage = [](const std::string& name) {
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos && dot >= 2 && name[dot - 2] == '_' &&
+            std::string("jgfsiphctkr").find(name[dot - 1]) != std::string::npos)
+            return true;
+        for (const char* folder : {"jap", "ger", "fre", "spa", "ita", "por", "hol", "chs", "cht", "kor", "rus"})
+            if (name.rfind(std::string("newtexture/") + folder + "/", 0) == 0) return true;
+        return false;
+    };
     for (int i = 0; i < kTlNewTextureLooseRows; ++i) {
         const std::string name = table[i].name;
-        if (name.empty() || std::regex_search(name, otherLanguage)) continue;
+        if (name.empty() || otherLanguage(name)) continue;
         englishRows.emplace(name, &table[i]);
     }
     EXPECT_EQ(englishRows.size(), std::size(cat::kLoosePictures));
