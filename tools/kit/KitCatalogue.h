@@ -87,8 +87,9 @@ inline constexpr CodeRange kCyrillic{0x400, 0x45F};
 inline constexpr FontEntry kFonts[] = {
     {"newfont1.dds", "newfont1.gly", 512, 352, 161, 40.0f, {kAscii, kLatin1, {0, 0}}},
     {"newfont2.dds", "newfont2.gly", 512, 320, 160, 36.0f, {kAscii, kLatin1, {0, 0}}},
-    // Font 3 holds the space up to '^': digits, capitals and the common signs.
-    {"newfont3.dds", "newfont3.gly", 256, 256, 63, 30.0f, {{0x20, 0x5E}, {0, 0}, {0, 0}}},
+    // Font 3 holds the space up to '^': digits, capitals and the common signs; it is drawn
+    // at a fixed advance of 25 pixels, so its glyphs stay within that width.
+    {"newfont3.dds", "newfont3.gly", 256, 256, 63, 24.0f, {{0x20, 0x5E}, {0, 0}, {0, 0}}},
     {"newfont4.dds", nullptr, 1, 1, 0, 0.0f, {{0, 0}, {0, 0}, {0, 0}}},
     {"newfont11.dds", "newfont11.gly", 512, 1024, 207, 48.0f, {kAscii, kCyrillic, kLatin1}},
     {"newfont12.dds", "newfont12.gly", 512, 1024, 241, 48.0f, {kAscii, kCyrillic, kLatin1}},

@@ -99,6 +99,8 @@ TEST(KitTexturesTest, FontTablesHoldTheirCountsAndPointAtInkedCells) {
             ASSERT_TRUE(left >= 0 && top >= 0 && width > 0 && height > 0) << "glyph " << i;
             ASSERT_LE(uint32_t(left + width), f.width);
             ASSERT_LE(uint32_t(top + height), f.height);
+            // Font 3 is drawn at a fixed advance of 25 pixels.
+            if (std::string(f.table) == "newfont3.gly") { EXPECT_LE(width, 25) << "glyph " << i; }
             // Every visible character leaves ink inside its own cell.
             if (code == 0x20 || code == 0xA0 || code == 0xAD) continue;
             int ink = 0;
