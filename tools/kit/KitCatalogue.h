@@ -35,15 +35,23 @@ struct EffectEntry {
     char kind;
     double hz; // the synthesised tone
 };
-// The menu's cursor, decide and page sounds, the race's horn, and the vehicle loops'
-// samples (played through the loop groups, listed so their files exist and are checked).
+// The menu's cursor, decide and page sounds and the boot sound.
 inline constexpr EffectEntry kEffects[] = {
-    {328873, 0, "se_change.adx", 'P', 880.0},    {394665, 0, "se_decide.adx", 'P', 1320.0},
-    {722089, 0, "se_page.adx", 'P', 660.0},      {168, 1, "se_horn.adx", 'P', 440.0},
-    {0x1001, 2, "boat05_01.adx", 'L', 110.0},    {0x1002, 2, "boat03_02_01.adx", 'L', 130.0},
-    {0x1003, 3, "bicycle01.adx", 'L', 220.0},    {0x1004, 3, "bicycle02.adx", 'L', 247.0},
-    {0x1005, 4, "bra_loop21.adx", 'L', 330.0},   {0x1006, 4, "bra_loop20.adx", 'L', 349.0},
-    {0x1007, 5, "slide_loop01.adx", 'L', 392.0},
+    {328873, 0, "se_change.adx", 'P', 880.0},
+    {394665, 0, "se_decide.adx", 'P', 1320.0},
+    {722089, 0, "se_page.adx", 'P', 660.0},
+    {168, 1, "se_horn.adx", 'P', 440.0},
+};
+
+// The vehicle loops' samples: read by path when the sound system starts, not through the
+// effect table; they loop over their whole length.
+struct LoopSample {
+    const char* sample;
+    double hz;
+};
+inline constexpr LoopSample kLoopSamples[] = {
+    {"boat05_01.adx", 110.0},  {"boat03_02_01.adx", 130.0}, {"bicycle01.adx", 220.0},    {"bicycle02.adx", 247.0},
+    {"bra_loop21.adx", 330.0}, {"bra_loop20.adx", 349.0},   {"slide_loop01.adx", 392.0},
 };
 
 // Voices: one archive whose entry i is the audio of voice i.

@@ -81,6 +81,14 @@ bool AddSounds(KitFiles* kit, std::string* error) {
         if (!kit->Add(DataPath(std::string(cat::kEffectSampleFolder) + e.sample), EncodeAdx(pcm, 1, adx), error))
             return false;
     }
+    for (const cat::LoopSample& l : cat::kLoopSamples) {
+        AdxOptions adx;
+        adx.sampleRate = cat::kEffectSampleRate;
+        adx.loop = true;
+        const auto pcm = SynthTone(adx.sampleRate, 1.0, l.hz, 0.5, 3.0);
+        if (!kit->Add(DataPath(std::string(cat::kEffectSampleFolder) + l.sample), EncodeAdx(pcm, 1, adx), error))
+            return false;
+    }
     std::string table;
     if (!BuildEffectTable(rows, &table, error)) return false;
     return kit->Add(DataPath(cat::kEffectTablePath), ToBytes(table), error);

@@ -225,6 +225,11 @@ std::string CheckEffectTable(const Bytes& b, const std::map<std::string, Bytes>&
         const std::string sample = std::string(catalogue::kDataFolder) + catalogue::kEffectSampleFolder + r.sample;
         if (!all.count(sample)) return "effect table names a missing sample " + sample;
     }
+    // The vehicle loops are read by path: their samples must be there too.
+    for (const catalogue::LoopSample& l : catalogue::kLoopSamples) {
+        const std::string sample = std::string(catalogue::kDataFolder) + catalogue::kEffectSampleFolder + l.sample;
+        if (!all.count(sample)) return "the vehicle loop sample " + sample + " is missing";
+    }
     return {};
 }
 

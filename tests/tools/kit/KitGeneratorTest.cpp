@@ -99,6 +99,9 @@ TEST(KitGeneratorTest, TheValidatorFindsDamage) {
              zvkit::WriteFileText(r + "/data/sounddata/sedata_adx.dat", s);
          },
          "sedata_adx.dat: size differs"},
+        {"a vehicle loop sample gone",
+         [](const std::string& r) { fs::remove(r + "/data/sounddata/adx/bicycle01.adx"); },
+         "vehicle loop sample data/sounddata/adx/bicycle01.adx is missing"},
         {"no manifest", [](const std::string& r) { fs::remove(r + "/manifest.txt"); }, "no manifest"},
         {"a garbled manifest", [](const std::string& r) { zvkit::WriteFileText(r + "/manifest.txt", "a b c\n"); },
          "manifest line 1"},
