@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "game/emulation/sound/AudioSystem.h"
+#include "game/emulation/sound/Sound.h"
+#include "game/emulation/sound/SoundEffects.h"
 #include "game/emulation/storage/Adxf.h"
+#include "platform/time/HostClock.h"
 #include "game/engine/datastream/XmlTree.h"
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/engine/textureloader/CommonTexture.h"
@@ -202,6 +206,29 @@ TEST(KitGeneratorTest, TheGameReadsTheKit) {
         EXPECT_EQ(info.loop, m.loops);
         EXPECT_GT(info.numSamples, 22050);
     }
+}
+
+TEST(KitGeneratorTest, TheSoundSystemBuildsItsEffectsAndLoopsFromTheKit) {
+    zvp::HostClock::Reset();
+    zvp::HostClock::SetFixedStep(true);
+    zvp::Paths::SetBundleResourceDir(SharedKit());
+    ASSERT_EQ(tlsndCreateSystem(), 0);
+    ASSERT_EQ(InitSE(g_tlsndAudioSystem), 0);
+    const std::vector<CSample*>& samples = GetSESamples();
+    ASSERT_EQ(samples.size(), std::size(cat::kEffects));
+    for (const CSample* sample : samples) EXPECT_TRUE(sample->IsLoaded()) << sample->GetPath();
+    for (const cat::EffectEntry& e : cat::kEffects) {
+        ASSERT_NE(g_sePlayer.Find(int(e.id)), nullptr) << e.id;
+        EXPECT_EQ(g_sePlayer.GetChannel(int(e.id)), e.channel) << e.id;
+    }
+    for (int i = 0; i < kIcsLoopCount; ++i) {
+        ASSERT_NE(g_icsLoops[i].GetSample(), nullptr) << kIcsLoops[i].sample;
+        EXPECT_TRUE(g_icsLoops[i].GetSample()->IsLoaded()) << kIcsLoops[i].sample;
+    }
+    EXPECT_EQ(tlsndPlaySE(168), 1);
+    TermSE();
+    tlsndDestroySystem();
+    zvp::HostClock::Reset();
 }
 
 TEST(KitGeneratorTest, TheMenusFindEveryControlTheirBuildersAskFor) {
