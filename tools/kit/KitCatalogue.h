@@ -130,4 +130,52 @@ inline constexpr SpriteBankEntry kSpriteBanks[] = {
 };
 inline constexpr const char* kConsoleImageFolder = "data_little/";
 
+// The banks read at the stage-image address in turn (the boot reads the common and menu
+// banks, the title and the races the others): each replaces the one before, so each is
+// checked against the address's room alone. Their texture lists are also the "SprList_"
+// tables of the stage table file, as the game reads them from there.
+inline constexpr uint32_t kStageImageAddress = 0x0CB40000;
+inline constexpr uint32_t kStageImageRoom = 0x80000;
+struct StageBankEntry {
+    const char* file;
+    const char* name; // the texture name the game gives the bank
+    const char* tag;  // its texture list's table
+    int firstSlot;
+    int textures;
+    uint16_t width, height;
+};
+inline constexpr StageBankEntry kStageSpriteBanks[] = {
+    {"sprcomm.bin", "sprcomm", "SprList_COMM", 0, 4, 128, 64},
+    {"sprcjap.bin", "sprcjap", "SprList_CJAP", 125, 4, 128, 64},
+    {"sprceng.bin", "sprceng", "SprList_CENG", 150, 4, 128, 64},
+    {"spradv.bin", "spradv", "SprList_ADV", 225, 4, 128, 64},
+    {"sprgame.bin", "sprgame", "SprList_GAME", 240, 4, 128, 64},
+    {"sprgjap.bin", "sprgjap", "SprList_GJAP", 460, 4, 128, 64},
+    {"sprgeng.bin", "sprgeng", "SprList_GENG", 470, 4, 128, 64},
+    {"sprbox.bin", "sprbox", "SprList_BOX", 480, 4, 128, 64},
+    {"sprmenu.bin", "sprmenu", "SprList_MENU", 520, 4, 128, 64},
+    {"sprmjap.bin", "sprmjap", "SprList_MJAP", 580, 4, 128, 64},
+    {"sprmeng.bin", "sprmeng", "SprList_MENG", 680, 4, 128, 64},
+};
+
+// The boot's other images, for a kit without a city: the common model image holds one
+// "no model" header (word -1) and the common texture image an empty texture list.
+inline constexpr const char* kCommonModelImage = "polhx0.bin";
+inline constexpr uint32_t kCommonModelAddress = 0x0C390000;
+inline constexpr const char* kCommonTextureImage = "texhx0.bin";
+
+// The stage table file and the row counts of its fixed-length tables. Kinds in order:
+// Arcade city, Original city, arena.
+inline constexpr const char* kStageTablePath = "tables/stage.tbl";
+inline constexpr const char* kCourseKinds[3] = {"ARCADE", "HX", "BOX"};
+inline constexpr int kCoursePathRows[3] = {290, 328, 106};
+inline constexpr int kAreaRows[3][2] = {{255, 240}, {236, 164}, {130, 0}};
+inline constexpr int kSceneryLists[3] = {2, 1, 1};
+inline constexpr int kSceneryRows[3][2] = {{45, 45}, {81, 0}, {6, 0}};
+inline constexpr int kCommonModelCount = 1563;
+inline constexpr int kBuiltinModels = 4;
+inline constexpr int kModelSets = 6;
+inline constexpr int kPaletteEntries = 800;
+inline constexpr int kBoxChallenges = 16;
+
 } // namespace zvkit::catalogue

@@ -15,6 +15,7 @@
 #include "tools/kit/KitLooseCatalogue.h"
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
+#include "tools/kit/TableFileWriter.h"
 #include "tools/pak/PakWriter.h"
 #include "tools/kit/XmlWriter.h"
 
@@ -212,6 +213,84 @@ bool AddSpriteBanks(const FontRaster& raster, KitFiles* kit, std::string* error)
     return true;
 }
 
+// "No model": a model image whose header word is -1, which the model reader skips.
+Bytes NoModelImage() {
+    Bytes b(16, 0);
+    for (int i = 0; i < 4; ++i) b[size_t(i)] = 0xFF;
+    return b;
+}
+
+// The stage-image banks and the boot's common images, then the stage table file whose
+// sprite lists describe those banks. A kit without a city has no road, areas, scenery or
+// models: its tables hold zero rows where any count is allowed and, where the program
+// fixes the count, rows that stand for nothing (null addresses, empty areas, empty ranges).
+bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) {
+    using zvtools::TableFileWriter;
+    TableFileWriter tables;
+    std::vector<std::pair<std::string, std::vector<ConsoleTextureDesc>>> lists;
+    for (const cat::StageBankEntry& b : cat::kStageSpriteBanks) {
+        std::vector<RgbaImage> pictures;
+        for (int i = 0; i < b.textures; ++i)
+            pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i));
+        ConsoleImage image(b.file, cat::kStageImageAddress, cat::kStageImageRoom);
+        std::vector<ConsoleTextureDesc> descriptors;
+        if (!BuildSpriteBank(pictures, kArgb1555, &image, &descriptors)) {
+            *error = image.Error();
+            return false;
+        }
+        if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + b.file), image.Build(), error)) return false;
+        lists.emplace_back(b.tag, std::move(descriptors));
+    }
+    ConsoleImage models(cat::kCommonModelImage, cat::kCommonModelAddress, cat::kStageImageRoom);
+    ConsoleImage textures(cat::kCommonTextureImage, cat::kStageImageAddress, cat::kStageImageRoom);
+    if (!models.Pin("no model", cat::kCommonModelAddress, NoModelImage()) ||
+        !textures.Pin("texture list", cat::kStageImageAddress, EncodeTextureDesc({0, 0, 0, kTextureListEnd}))) {
+        *error = models.Error() + textures.Error();
+        return false;
+    }
+    if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonModelImage), models.Build(), error) ||
+        !kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonTextureImage), textures.Build(), error))
+        return false;
+
+    using Record = TableFileWriter::Record;
+    for (int k = 0; k < 3; ++k) {
+        const std::string kind = cat::kCourseKinds[k];
+        // No road: no points, no attributes, no links.
+        tables.Begin("CourseTable_" + kind, 20);
+        for (int i = 0; i < cat::kCoursePathRows[k]; ++i) tables.Row(Bytes(20, 0));
+        // Empty areas of no blocks; each keeps its own archive entry number, so two areas
+        // never share a stream key.
+        int entry = 0;
+        for (int l = 0; l < 2; ++l) {
+            tables.Begin("AreaList_" + kind + "_" + std::to_string(l), 24);
+            for (int i = 0; i < cat::kAreaRows[k][l]; ++i)
+                tables.Row(Record().F32(0).F32(0).F32(0).F32(0).I32(0).I32(entry++));
+        }
+        tables.Begin("CourseTex_" + kind, 16);
+        for (int l = 0; l < cat::kSceneryLists[k]; ++l)
+            tables.Words("Scenery_" + kind + "_" + std::to_string(l),
+                         std::vector<uint32_t>(cat::kSceneryRows[k][l], 0));
+    }
+    tables.Words("CommonModels", std::vector<uint32_t>(cat::kCommonModelCount, 0));
+    for (int i = 0; i < cat::kBuiltinModels; ++i) tables.Blob("BuiltinModel" + std::to_string(i), NoModelImage());
+    for (int i = 0; i < cat::kModelSets; ++i) tables.Words("ModelSet" + std::to_string(i), {});
+    tables.Begin("Palettes", 2);
+    for (int i = 0; i < cat::kPaletteEntries; ++i) tables.Row(Record().U16(0));
+    for (const auto& [tag, descriptors] : lists) {
+        tables.Begin(tag, 16);
+        for (const ConsoleTextureDesc& d : descriptors) tables.Row(EncodeTextureDesc(d));
+    }
+    tables.Begin("BoxAreaRange", 8);
+    for (int i = 0; i < cat::kBoxChallenges; ++i) tables.Row(Record().I32(0).I32(0));
+    tables.Begin("StartPoints_HX", 12);
+    tables.Row(Record().F32(0).F32(0).F32(0));
+    if (!tables.Ok()) {
+        *error = std::string(cat::kStageTablePath) + ": a row of the wrong size";
+        return false;
+    }
+    return kit->Add(DataPath(cat::kStageTablePath), tables.Build(), error);
+}
+
 std::string Number(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", double(v));
@@ -366,7 +445,8 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
     }
     return AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
            AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
-           AddSpriteBanks(raster, kit, error) && AddLayouts(kit, error) && AddPictures(raster, kit, error);
+           AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) && AddLayouts(kit, error) &&
+           AddPictures(raster, kit, error);
 }
 
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error) {

@@ -2,12 +2,15 @@
 // readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "game/app/flow/ProgramTables.h"
+#include "game/app/flow/StageLoaders.h"
 #include "game/emulation/sound/AudioSystem.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/sound/SoundEffects.h"
@@ -206,6 +209,53 @@ TEST(KitGeneratorTest, TheGameReadsTheKit) {
         EXPECT_EQ(info.loop, m.loops);
         EXPECT_GT(info.numSamples, 22050);
     }
+}
+
+std::string LowerCase(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
+    const std::string& root = SharedKit();
+    Bytes bytes;
+    ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/" + cat::kStageTablePath, &bytes));
+    ProgramTableFile file;
+    ASSERT_TRUE(set_stage_tables(bytes, &file)) << (file.Errors().empty() ? "" : file.Errors()[0]);
+    EXPECT_TRUE(file.Notices().empty()) << file.Notices()[0];
+
+    // Every bank the game reads at the stage-image address: the kit's file by the game's
+    // name, and the list the game takes from the table is the one at the image's start,
+    // each texture's texels inside the image.
+    ASSERT_EQ(std::size(cat::kStageSpriteBanks), size_t(kSpriteBankCount));
+    for (int b = 0; b < kSpriteBankCount; ++b) {
+        const SpriteBankInfo& game = ::kSpriteBanks[b];
+        const cat::StageBankEntry& kit = cat::kStageSpriteBanks[b];
+        SCOPED_TRACE(kit.file);
+        EXPECT_EQ(LowerCase(game.file), kit.file);
+        EXPECT_STREQ(game.textureName, kit.name);
+        EXPECT_STREQ(game.tag, kit.tag);
+        EXPECT_EQ(game.base, kit.firstSlot);
+        Bytes image;
+        ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/" + cat::kConsoleImageFolder + kit.file, &image));
+        const std::vector<uint8_t>& list = g_StageTables.spriteLists[b];
+        ASSERT_EQ(list.size(), size_t(kit.textures + 1) * 16);
+        ASSERT_GE(image.size(), list.size());
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), image.begin()));
+        for (int t = 0; t < kit.textures; ++t) {
+            const uint8_t* d = list.data() + 16 * t;
+            const uint32_t w = d[0] | d[1] << 8, h = d[2] | d[3] << 8;
+            const uint32_t address = uint32_t(d[8] | d[9] << 8 | d[10] << 16) | uint32_t(d[11]) << 24;
+            EXPECT_EQ(w, kit.width);
+            EXPECT_EQ(h, kit.height);
+            ASSERT_GE(address, cat::kStageImageAddress + list.size());
+            EXPECT_LE(address - cat::kStageImageAddress + w * h * 2, image.size());
+        }
+    }
+    // No city: no models anywhere, one start point.
+    for (uint32_t m : g_StageTables.commonModels) EXPECT_EQ(0u, m);
+    EXPECT_EQ(g_StageTables.startPointsHX.size(), 1u);
+    clear_stage_tables();
 }
 
 TEST(KitGeneratorTest, TheSoundSystemBuildsItsEffectsAndLoopsFromTheKit) {
