@@ -50,6 +50,10 @@ void DrawLoadingSprite(int texture, float x, float y, float scaleX, float scaleY
     tlDrawSprite(&s);
 }
 
+// Language variants of a picture sit in consecutive table rows, so the text language is the
+// row offset that picks the player's variant.
+int TextLanguageRowOffset() { return GetTextLanguage(); }
+
 float ScreenDesignWidth() {
     const DeviceProfile& p = GetDeviceProfile();
     if (p.screenWidth <= 0 || p.screenHeight <= 0) return 640.0f;
@@ -78,7 +82,7 @@ loading_display::loading_display(int noPicture) {
         pictureId = 202 + i;
         row = (IsScreen3to2() ? 1017 : 1101) + 12 * i;
     }
-    tlLoadNewTexture(pictureId, row, GetSettingsRowOffset());
+    tlLoadNewTexture(pictureId, row, TextLanguageRowOffset());
 }
 
 loading_display::~loading_display() {
@@ -107,7 +111,7 @@ void loading_display::Draw(float progress) {
 
 void RegisterBootTextures() {
     tlLoadNewTexture(kLoadingBackdropTexture, IsScreen16to9() ? 514 : 513, 0);
-    tlLoadNewTexture(kLoadingLabelTexture, 515, GetSettingsRowOffset());
+    tlLoadNewTexture(kLoadingLabelTexture, 515, TextLanguageRowOffset());
     tlLoadNewTexture(kLoadingBarTexture, 527, 0);
 }
 
@@ -222,7 +226,7 @@ bool run_stage_loader(int32_t* step) {
         if (game_mode == GAME_MODE_TITLE) {
             load_attract_sprites();
         } else if (course_kind == 2 || (play_mode == 2 && mini_game_number == 15)) {
-            const int offset = GetSettingsRowOffset();
+            const int offset = TextLanguageRowOffset();
             tlLoadNewTexture(100, 718, offset);
             tlLoadNewTexture(101, 730, offset);
             tlLoadNewTexture(102, 742, offset);
@@ -319,9 +323,9 @@ void BootLoader::Step() {
     case 14: {
         const int k = step - 10;
         if (IsDeviceIPad())
-            tlLoadNewTexture(185 + k, 813 + 12 * k, GetSettingsRowOffset());
+            tlLoadNewTexture(185 + k, 813 + 12 * k, TextLanguageRowOffset());
         else
-            tlLoadNewTexture(190 + k, 873 + 12 * k, GetSettingsRowOffset());
+            tlLoadNewTexture(190 + k, 873 + 12 * k, TextLanguageRowOffset());
         break;
     }
     case 15:

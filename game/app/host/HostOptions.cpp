@@ -101,7 +101,7 @@ std::string HostUsage() {
     return "Usage: Zipvane [options]\n"
            "Runs the game on a simulated phone, headless (OpenGL ES 2 on Mesa).\n"
            "\n"
-           "  --data DIR          the bundle's resource folder (default: the source tree's bundle/)\n"
+           "  --data DIR          the bundle's resource folder (default: the generated sample kit)\n"
            "  --documents DIR     the Documents folder, created when missing\n"
            "                      (default: $XDG_DATA_HOME/zipvane/Documents or\n"
            "                      ~/.local/share/zipvane/Documents)\n"

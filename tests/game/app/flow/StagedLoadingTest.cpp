@@ -1,14 +1,19 @@
 // The course loader and the boot behind the loading screen on the fixed-step clock: their
 // minimum times, the pictures of successive loading screens, and a stage load that finds
-// the same course still loaded.
+// the same course still loaded; the boot's pictures in the player's language.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/app/flow/CourseTables.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/flow/StagedLoading.h"
+#include "game/app/shell/DeviceProfile.h"
+#include "game/app/shell/WyxBridge.h"
+#include "game/emulation/texpack/tlNewTexture.h"
+#include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
 #include "platform/foundation/Paths.h"
@@ -82,9 +87,7 @@ TEST_F(StagedLoadingTest, TheBootIsNotDoneUntilTheBarIsFull) {
     for (int frame = 0; frame < 400 && doneAt < 0; ++frame) {
         boot.Step();
         boot.Draw();
-        if (frame == 20) {
-            EXPECT_EQ(17, boot.step) << "every boot step ran";
-        }
+        if (frame == 20) { EXPECT_EQ(17, boot.step) << "every boot step ran"; }
         if (boot.IsDone()) doneAt = frame;
         zvp::HostClock::BeginFrame();
     }
@@ -135,3 +138,24 @@ TEST_F(StagedLoadingTest, TheSameCourseStillLoadedSkipsTheCourseLoad) {
 }
 
 } // namespace
+
+TEST_F(StagedLoadingTest, BootPicturesComeFromThePlayersLanguageFolder) {
+    SetTextLanguage(1);       // English
+    tlCreateManager(nullptr); // the texture slots; the files themselves are absent here
+    RegisterBootTextures();
+    BootLoader boot;
+    for (int frame = 0; frame < 20; ++frame) boot.Step();
+    loading_display picture(0);
+
+    std::vector<int> ids = {50, picture.pictureId};
+    for (int k = 0; k < 5; ++k) ids.push_back((IsDeviceIPad() ? 185 : 190) + k);
+    for (int id : ids) {
+        const auto it = tlGetLoadedNewTextures().find(id);
+        ASSERT_NE(it, tlGetLoadedNewTextures().end()) << id;
+        const TlNewTextureInfo* info = tlGetNewTextureInfo(it->second.row + it->second.offset);
+        ASSERT_NE(nullptr, info) << id;
+        EXPECT_EQ(0u, std::string(info->name).rfind("newtexture/eng/", 0)) << id << ": " << info->name;
+    }
+    for (int id : ids) tlFreeNewTexture(id);
+    tlShutdownLibrary();
+}

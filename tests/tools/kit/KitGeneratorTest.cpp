@@ -1,0 +1,438 @@
+// The generator and validator on a whole kit, and the kit read through the game's own
+// readers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/app/flow/ProgramTables.h"
+#include "game/app/flow/StageLoaders.h"
+#include "game/emulation/sound/AudioSystem.h"
+#include "game/emulation/sound/Sound.h"
+#include "game/emulation/sound/SoundEffects.h"
+#include "game/emulation/storage/Adxf.h"
+#include "platform/time/HostClock.h"
+#include "game/engine/datastream/XmlTree.h"
+#include "game/emulation/texpack/tlNewTexture.h"
+#include "game/engine/textureloader/CommonTexture.h"
+#include "game/engine/textureloader/TextureLoaderManager.h"
+#include "game/hostlink/GameGlobals.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/UiData.h"
+#include "platform/audio/AudioCodec.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/TempDir.h"
+#include "tools/afs/AfsWriter.h"
+#include "tools/kit/AdxEncoder.h"
+#include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitGenerator.h"
+#include "tools/kit/KitPictureCatalogue.h"
+#include "tools/kit/KitUiCatalogue.h"
+#include "tools/kit/Manifest.h"
+#include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/KitLooseCatalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cat = zvkit::catalogue;
+using zvkit::Bytes;
+
+using kittest::Generate;
+using kittest::SharedKit;
+
+std::string CopyOfSharedKit(const zvtest::TempDir& dir, const std::string& name) {
+    const std::string root = dir.Path() + "/" + name;
+    fs::copy(SharedKit(), root, fs::copy_options::recursive);
+    return root;
+}
+
+std::string Slurp(const std::string& path) {
+    Bytes b;
+    zvkit::ReadFileBytes(path, &b);
+    return std::string(b.begin(), b.end());
+}
+
+TEST(KitGeneratorTest, TwoRunsGiveTheSameKitAndItValidates) {
+    zvtest::TempDir dir;
+    const std::string& a = SharedKit();
+    const std::string b = Generate(dir, "b");
+    const std::string manifest = Slurp(a + "/manifest.txt");
+    EXPECT_FALSE(manifest.empty());
+    EXPECT_EQ(manifest, Slurp(b + "/manifest.txt"));
+    std::vector<std::string> problems;
+    EXPECT_TRUE(zvkit::ValidateKit(a, &problems)) << ::testing::PrintToString(problems);
+    // Generating again over a kit replaces it whole.
+    zvkit::WriteFileText(b + "/data/stale.bin", "old");
+    Generate(dir, "b");
+    EXPECT_FALSE(fs::exists(b + "/data/stale.bin"));
+    EXPECT_EQ(manifest, Slurp(b + "/manifest.txt"));
+}
+
+TEST(KitGeneratorTest, AFolderThatHoldsNoKitIsNeverCleared) {
+    zvtest::TempDir dir;
+    zvkit::WriteFileText(dir.Path() + "/mine/notes.txt", "keep");
+    std::string error;
+    EXPECT_FALSE(zvkit::GenerateKitFolder(kittest::Options(), dir.Path() + "/mine", &error));
+    EXPECT_NE(error.find("holds no kit"), std::string::npos) << error;
+    EXPECT_EQ(Slurp(dir.Path() + "/mine/notes.txt"), "keep");
+}
+
+TEST(KitGeneratorTest, TheValidatorFindsDamage) {
+    struct Case {
+        const char* what;
+        void (*damage)(const std::string& root);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a changed byte",
+         [](const std::string& r) {
+             std::string s = Slurp(r + "/data/xml_ui/devicedata.xml");
+             s[s.size() - 3] ^= 1;
+             zvkit::WriteFileText(r + "/data/xml_ui/devicedata.xml", s);
+         },
+         "devicedata.xml: checksum differs"},
+        {"a missing file", [](const std::string& r) { fs::remove(r + "/data/voice01.afs"); }, "voice01.afs: missing"},
+        {"a file nobody listed", [](const std::string& r) { zvkit::WriteFileText(r + "/data/extra.txt", "x"); },
+         "extra.txt: not in the manifest"},
+        {"a shorter file",
+         [](const std::string& r) {
+             std::string s = Slurp(r + "/data/sounddata/sedata_adx.dat");
+             s.pop_back();
+             zvkit::WriteFileText(r + "/data/sounddata/sedata_adx.dat", s);
+         },
+         "sedata_adx.dat: size differs"},
+        {"a vehicle loop sample gone",
+         [](const std::string& r) { fs::remove(r + "/data/sounddata/adx/bicycle01.adx"); },
+         "vehicle loop sample data/sounddata/adx/bicycle01.adx is missing"},
+        {"no manifest", [](const std::string& r) { fs::remove(r + "/manifest.txt"); }, "no manifest"},
+        {"a garbled manifest", [](const std::string& r) { zvkit::WriteFileText(r + "/manifest.txt", "a b c\n"); },
+         "manifest line 1"},
+    };
+    zvtest::TempDir dir;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = CopyOfSharedKit(dir, std::string("k").append(std::to_string(number++)));
+        c.damage(root);
+        std::vector<std::string> problems;
+        EXPECT_FALSE(zvkit::ValidateKit(root, &problems));
+        bool found = false;
+        for (const auto& p : problems) found = found || p.find(c.problem) != std::string::npos;
+        EXPECT_TRUE(found) << ::testing::PrintToString(problems);
+    }
+}
+
+TEST(KitGeneratorTest, FormatRulesCatchBrokenFiles) {
+    const Bytes adx = zvkit::EncodeAdx(std::vector<int16_t>(100, 1000), 1, {});
+    Bytes adxNoEnd(adx.begin(), adx.end() - 18);
+    Bytes adxNoSignature = adx;
+    adxNoSignature[0x33] = 'x';
+    zvtools::AfsWriter afs;
+    afs.Add(Bytes(10, 1));
+    afs.Add(Bytes(10, 2));
+    const Bytes goodAfs = afs.Build();
+    Bytes afsMisaligned = goodAfs;
+    afsMisaligned[16] = 4; // second entry at an offset off the sector grid
+    Bytes afsPastEnd = goodAfs;
+    afsPastEnd[13] = 0x40; // first entry 16 KiB long
+    const std::string effects = "0x1,0,gone.adx,0,0,0,0,P\n\xFF\n";
+    struct Case {
+        const char* what;
+        const char* path;
+        Bytes bytes;
+        const char* problem; // null: passes
+    };
+    const Case cases[] = {
+        {"a good ADX", "a.adx", adx, nullptr},
+        {"ADX without an end frame", "a.adx", adxNoEnd, "end frame"},
+        {"ADX without its signature", "a.adx", adxNoSignature, "(c)CRI"},
+        {"ADX cut in its header", "a.adx", Bytes(adx.begin(), adx.begin() + 10), "header"},
+        {"a good AFS", "a.afs", goodAfs, nullptr},
+        {"AFS entry off the sector grid", "a.afs", afsMisaligned, "2048"},
+        {"AFS entry past the end", "a.afs", afsPastEnd, "past the end"},
+        {"XML never closed", "a.xml", Bytes{'<', 'a', '>', '<', 'b', '>', '<', '/', 'b', '>'}, "never closed"},
+        {"XML crossed tags", "a.xml", Bytes{'<', 'a', '>', '<', 'b', '>', '<', '/', 'a', '>'}, "out of place"},
+        {"effect table naming a missing sample", "data/sounddata/sedata_adx.dat", Bytes(effects.begin(), effects.end()),
+         "missing sample"},
+        {"effect table without its end mark", "data/sounddata/sedata_adx.dat",
+         Bytes(effects.begin(), effects.end() - 2), "end mark"},
+        {"PNG that is not one", "a.png", Bytes(20, 0), "signature"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string problem = zvkit::CheckFileFormat(c.path, c.bytes, {});
+        if (c.problem == nullptr)
+            EXPECT_EQ(problem, "");
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+}
+
+TEST(KitGeneratorTest, TheGameReadsTheKit) {
+    const std::string& root = SharedKit();
+    zvp::Paths::SetBundleResourceDir(root);
+
+    // The device table, with the host's default model at 60 frames per second.
+    UiData ui;
+    ASSERT_TRUE(LangFileDirData::LoadDeviceData(&ui, "xml_ui"));
+    std::vector<DeviceRecord> devices;
+    ASSERT_EQ(ui.deviceTable.GetDevices(&devices), int(std::size(cat::kDevices)));
+    EXPECT_EQ(devices[0].name, "iPhone10,4");
+    EXPECT_EQ(devices[0].fps, 60);
+
+    // The voice archive through the console's file partitions: 700 playable entries.
+    ASSERT_EQ(ADXF_LoadPartition(2, "VOICE01.AFS", nullptr, cat::kVoiceCount), 0);
+    ASSERT_EQ(ADXF_GetPartitionFileCount(2), cat::kVoiceCount);
+    for (int index : {0, 165, 266, 698, 699}) {
+        AdxfFileHandle* handle = ADXF_OpenFile(2, index);
+        ASSERT_NE(handle, nullptr) << index;
+        std::vector<uint8_t> sectors(size_t(ADXF_GetFileSectors(handle)) * 2048);
+        ADXF_ReadNw32(handle, ADXF_GetFileSectors(handle), sectors.data(), 0);
+        zvp::AudioHeaderInfo info;
+        EXPECT_TRUE(zvp::AnalyzeAudioHeader(sectors.data(), sectors.size(), &info)) << index;
+        ADXF_CloseFile(handle);
+    }
+    ADXF_FreeAllPartitions();
+
+    // Music: each track plays, and loops exactly when the track table says so.
+    for (const cat::MusicEntry& m : cat::kMusic) {
+        SCOPED_TRACE(m.file);
+        Bytes bytes;
+        ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/" + cat::kMusicFolder + m.file, &bytes));
+        zvp::AudioHeaderInfo info;
+        ASSERT_TRUE(zvp::AnalyzeAudioHeader(bytes.data(), bytes.size(), &info));
+        EXPECT_EQ(info.loop, m.loops);
+        EXPECT_GT(info.numSamples, 22050);
+    }
+}
+
+std::string LowerCase(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
+    const std::string& root = SharedKit();
+    Bytes bytes;
+    ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/" + cat::kStageTablePath, &bytes));
+    ProgramTableFile file;
+    ASSERT_TRUE(set_stage_tables(bytes, &file)) << (file.Errors().empty() ? "" : file.Errors()[0]);
+    EXPECT_TRUE(file.Notices().empty()) << file.Notices()[0];
+
+    // Every bank the game reads at the stage-image address: the kit's file by the game's
+    // name, and the list the game takes from the table is the one at the image's start,
+    // each texture's texels inside the image.
+    ASSERT_EQ(std::size(cat::kStageSpriteBanks), size_t(kSpriteBankCount));
+    for (int b = 0; b < kSpriteBankCount; ++b) {
+        const SpriteBankInfo& game = ::kSpriteBanks[b];
+        const cat::StageBankEntry& kit = cat::kStageSpriteBanks[b];
+        SCOPED_TRACE(kit.file);
+        EXPECT_EQ(LowerCase(game.file), kit.file);
+        EXPECT_STREQ(game.textureName, kit.name);
+        EXPECT_STREQ(game.tag, kit.tag);
+        EXPECT_EQ(game.base, kit.firstSlot);
+        Bytes image;
+        ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/" + cat::kConsoleImageFolder + kit.file, &image));
+        const std::vector<uint8_t>& list = g_StageTables.spriteLists[b];
+        ASSERT_EQ(list.size(), size_t(kit.textures + 1) * 16);
+        ASSERT_GE(image.size(), list.size());
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), image.begin()));
+        for (int t = 0; t < kit.textures; ++t) {
+            const uint8_t* d = list.data() + 16 * t;
+            const uint32_t w = d[0] | d[1] << 8, h = d[2] | d[3] << 8;
+            const uint32_t address = uint32_t(d[8] | d[9] << 8 | d[10] << 16) | uint32_t(d[11]) << 24;
+            EXPECT_EQ(w, kit.width);
+            EXPECT_EQ(h, kit.height);
+            ASSERT_GE(address, cat::kStageImageAddress + list.size());
+            EXPECT_LE(address - cat::kStageImageAddress + w * h * 2, image.size());
+        }
+    }
+    // No city: no models anywhere, one start point.
+    for (uint32_t m : g_StageTables.commonModels) EXPECT_EQ(0u, m);
+    EXPECT_EQ(g_StageTables.startPointsHX.size(), 1u);
+    clear_stage_tables();
+}
+
+TEST(KitGeneratorTest, TheSoundSystemBuildsItsEffectsAndLoopsFromTheKit) {
+    zvp::HostClock::Reset();
+    zvp::HostClock::SetFixedStep(true);
+    zvp::Paths::SetBundleResourceDir(SharedKit());
+    ASSERT_EQ(tlsndCreateSystem(), 0);
+    ASSERT_EQ(InitSE(g_tlsndAudioSystem), 0);
+    const std::vector<CSample*>& samples = GetSESamples();
+    ASSERT_EQ(samples.size(), std::size(cat::kEffects));
+    for (const CSample* sample : samples) EXPECT_TRUE(sample->IsLoaded()) << sample->GetPath();
+    for (const cat::EffectEntry& e : cat::kEffects) {
+        ASSERT_NE(g_sePlayer.Find(int(e.id)), nullptr) << e.id;
+        EXPECT_EQ(g_sePlayer.GetChannel(int(e.id)), e.channel) << e.id;
+    }
+    for (int i = 0; i < kIcsLoopCount; ++i) {
+        ASSERT_NE(g_icsLoops[i].GetSample(), nullptr) << kIcsLoops[i].sample;
+        EXPECT_TRUE(g_icsLoops[i].GetSample()->IsLoaded()) << kIcsLoops[i].sample;
+    }
+    EXPECT_EQ(tlsndPlaySE(168), 1);
+    TermSE();
+    tlsndDestroySystem();
+    zvp::HostClock::Reset();
+}
+
+TEST(KitGeneratorTest, TheMenusFindEveryControlTheirBuildersAskFor) {
+    const std::string& root = SharedKit();
+    zvp::Paths::SetBundleResourceDir(root);
+
+    UiData ui;
+    LangFileDirData::SetFolders(&ui, 1, 3, "iphone"); // English, 16:9, phone
+    LangFileDirData::LoadUI(&ui, "xml_ui");
+    ASSERT_EQ(ui.screens.Size(), int(std::size(cat::kLayoutFiles)));
+    for (const cat::UiControl& c : cat::kUiControls) {
+        std::string screen = c.file;
+        screen = screen.substr(0, screen.rfind('.'));
+        screen = screen.substr(0, screen.find('_'));
+        const std::string id = screen + "|" + c.control;
+        ButtonRow rows[LangFileDirData::kDefaultRowCapacity];
+        EXPECT_EQ(LangFileDirData::GetButtonList(&ui, id, rows), c.rows) << id;
+        if (c.kind == cat::UiRows::Band) {
+            for (int r = 0; r < c.rows; ++r) EXPECT_TRUE(rows[r].w > 0 && rows[r].h > 0) << id << " row " << r;
+        }
+    }
+
+    // The focus map names the screens and buttons of the catalogue, neighbours in range.
+    AllJoyData joy;
+    ASSERT_TRUE(Quelm::DataStream::LoadXmlIntoNode(root + "/data/xml_ui/joydata.xml", &joy));
+    ASSERT_EQ(joy.screens.Size(), int(std::size(cat::kJoyScreens)));
+    int s = 0;
+    for (const JoyData* screen : joy.screens) {
+        EXPECT_EQ(screen->GetName(), cat::kJoyScreens[s].screen);
+        int i = 0;
+        for (const JoyDataNode* e : screen->entries) {
+            EXPECT_EQ(e->name.Get(), cat::kJoyScreens[s].buttons[i]);
+            EXPECT_EQ(e->id.Get(), i + 1);
+            EXPECT_TRUE(e->up.Get() >= 1 && e->up.Get() <= screen->entries.Size());
+            EXPECT_TRUE(e->down.Get() >= 1 && e->down.Get() <= screen->entries.Size());
+            ++i;
+        }
+        ++s;
+    }
+}
+
+TEST(KitGeneratorTest, PicturesMatchTheReplacementTableAndDecode) {
+    // The kit's lists against the game's table: same ids, names and sizes.
+    const TlNewTextureInfo* table = tlGetNewTextureTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(std::size(cat::kCommonPack), size_t(kTlNewTextureCommonRows));
+    for (int i = 0; i < kTlNewTextureCommonRows; ++i) {
+        const TlNewTextureInfo& row = table[kTlNewTextureLooseRows + i];
+        EXPECT_EQ(row.id, cat::kCommonPack[i].id);
+        EXPECT_STREQ(row.name, cat::kCommonPack[i].name);
+        EXPECT_EQ(uint32_t(row.width), cat::kCommonPack[i].width);
+        EXPECT_EQ(uint32_t(row.height), cat::kCommonPack[i].height);
+    }
+    const TlNewTextureLanguageRow* english = tlGetLanguageRows(GAME_LANGUAGE_ENG);
+    ASSERT_EQ(std::size(cat::kEnglishPack), size_t(kTlNewTextureLanguageRows));
+    for (int i = 0; i < kTlNewTextureLanguageRows; ++i) {
+        EXPECT_EQ(english[i].id, cat::kEnglishPack[i].id);
+        EXPECT_STREQ(english[i].baseName, cat::kEnglishPack[i].name);
+        EXPECT_EQ(uint32_t(english[i].width), cat::kEnglishPack[i].width);
+        EXPECT_EQ(uint32_t(english[i].height), cat::kEnglishPack[i].height);
+    }
+
+    // The game maps every member of both packs, and each member decodes at its size.
+    zvp::Paths::SetBundleResourceDir(SharedKit());
+    const GameLanguage saved = GameLanguageIndex;
+    GameLanguageIndex = GAME_LANGUAGE_ENG;
+    tlLoadNewTexturePacks();
+    const TlNewTexturePackMap& map = tlGetNewTexturePackMap();
+    Quelm::TextureLoader::TextureLoaderManager decoders;
+    auto expectDecodes = [&](const cat::PackPicture& p) {
+        SCOPED_TRACE(p.name);
+        auto found = map.find(p.id);
+        ASSERT_NE(found, map.end());
+        auto* loader = decoders.GetLoader(found->second.data, found->second.size);
+        auto* texture = loader->Load(found->second.data, found->second.size, 1, false);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetWidth(), p.width);
+        EXPECT_EQ(texture->GetHeight(), p.height);
+        loader->Release(texture);
+    };
+    for (const cat::PackPicture& p : cat::kCommonPack) expectDecodes(p);
+    for (const cat::PackPicture& p : cat::kEnglishPack) expectDecodes(p);
+    EXPECT_EQ(map.size(), std::size(cat::kCommonPack) + std::size(cat::kEnglishPack));
+    tlReleaseNewTexturePacks();
+    GameLanguageIndex = saved;
+
+    // The logos decode at their sides; the HTML pages exist under the names the shell asks for.
+    for (const cat::LogoPicture& logo : cat::kLogos) {
+        SCOPED_TRACE(logo.path);
+        Bytes bytes;
+        ASSERT_TRUE(zvkit::ReadFileBytes(SharedKit() + "/data/" + logo.path, &bytes));
+        auto* loader = decoders.GetLoader(bytes.data(), bytes.size());
+        auto* texture = loader->Load(bytes.data(), bytes.size(), 1, false);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetWidth(), logo.side);
+        loader->Release(texture);
+    }
+    // Loose pictures: each is a row of the game's table, and every file an English run can
+    // load is there, decoding at the table's size.
+    std::map<std::string, const TlNewTextureInfo*> englishRows;
+    // Another language's variant: a one-letter language suffix, or a language folder.
+    auto otherLanguage = [](const std::string& name) {
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos && dot >= 2 && name[dot - 2] == '_' &&
+            std::string("jgfsiphctkr").find(name[dot - 1]) != std::string::npos)
+            return true;
+        for (const char* folder : {"jap", "ger", "fre", "spa", "ita", "por", "hol", "chs", "cht", "kor", "rus"})
+            if (name.rfind(std::string("newtexture/") + folder + "/", 0) == 0) return true;
+        return false;
+    };
+    for (int i = 0; i < kTlNewTextureLooseRows; ++i) {
+        const std::string name = table[i].name;
+        if (name.empty() || otherLanguage(name)) continue;
+        englishRows.emplace(name, &table[i]);
+    }
+    EXPECT_EQ(englishRows.size(), std::size(cat::kLoosePictures));
+    for (const cat::LoosePicture& p : cat::kLoosePictures) {
+        SCOPED_TRACE(p.name);
+        auto row = englishRows.find(p.name);
+        ASSERT_NE(row, englishRows.end());
+        EXPECT_EQ(row->second->id, p.id);
+        EXPECT_EQ(uint32_t(row->second->width), p.width);
+        EXPECT_EQ(uint32_t(row->second->height), p.height);
+        Bytes bytes;
+        std::string path = p.name;
+        for (char& c : path) c = char(std::tolower(static_cast<unsigned char>(c)));
+        ASSERT_TRUE(zvkit::ReadFileBytes(SharedKit() + "/data/" + path, &bytes));
+        auto* loader = decoders.GetLoader(bytes.data(), bytes.size());
+        auto* texture = loader->Load(bytes.data(), bytes.size(), 1, false);
+        ASSERT_NE(texture, nullptr);
+        if (p.width != 0) { EXPECT_EQ(texture->GetWidth(), p.width); }
+        loader->Release(texture);
+    }
+    for (const char* page : cat::kHtmlPages)
+        EXPECT_TRUE(fs::exists(SharedKit() + "/data/html/" + page + ".html")) << page;
+}
+
+TEST(KitGeneratorTest, PythonParsesEveryXmlFileOfTheKit) {
+    zvtest::TempDir dir;
+    const std::string& root = SharedKit();
+    const std::string script =
+        "import sys, pathlib, xml.etree.ElementTree as E\n"
+        "n = 0\n"
+        "for p in sorted(pathlib.Path(sys.argv[1]).rglob('*.xml')):\n"
+        "    E.parse(p); n += 1\n"
+        "print(n)\n";
+    zvkit::WriteFileText(dir.Path() + "/check.py", script);
+    FILE* pipe = popen(("/usr/bin/python3 '" + dir.Path() + "/check.py' '" + root + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char out[256] = {};
+    const size_t n = fread(out, 1, sizeof out - 1, pipe);
+    EXPECT_EQ(pclose(pipe), 0) << out;
+    // devicedata, filename, joydata and the 26 layouts.
+    EXPECT_EQ(std::string(out, n), std::to_string(3 + std::size(cat::kLayoutFiles)) + "\n");
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// An ADX encoder of our own: 4-bit ADPCM in 18-byte frames (a big-endian scale word and 32
+// nibbles per channel), the version 3 header with its loop block, the "(c)CRI" signature
+// right before the data and an end frame. The prediction uses the two coefficients the
+// format derives from the highpass cutoff; each nibble is chosen against the decoder's own
+// reconstruction so the error does not drift.
+#include <cstdint>
+#include <vector>
+
+#include "tools/kit/ByteWriter.h"
+
+namespace zvkit {
+
+struct AdxOptions {
+    uint32_t sampleRate = 22050;
+    uint16_t highpassCutoff = 500;
+    bool loop = false;
+    uint32_t loopStart = 0; // first sample of the loop (rounded down to a frame)
+    uint32_t loopEnd = 0;   // sample after the loop; 0 means the end
+};
+
+// pcm holds interleaved 16-bit samples of 1 or 2 channels.
+Bytes EncodeAdx(const std::vector<int16_t>& pcm, int channels, const AdxOptions& options);
+
+// The prediction coefficients in 1/4096 units for a cutoff and rate.
+void AdxPredictionCoefficients(uint32_t cutoff, uint32_t rate, int32_t out[2]);
+
+// Deterministic synthesised sounds: a tone of the given pitch with a short attack and a
+// decay, optionally warbled so two sounds are told apart by ear.
+std::vector<int16_t> SynthTone(uint32_t sampleRate, double seconds, double hz, double amplitude, double warbleHz = 0);
+
+} // namespace zvkit

@@ -1,0 +1,123 @@
+#include "tools/kit/FontRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb_truetype.h>
+
+#include "tools/kit/ByteWriter.h"
+
+namespace zvkit {
+
+struct FontRaster::Info {
+    stbtt_fontinfo font;
+};
+
+std::u32string Utf32(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+
+bool FontRaster::Load(const std::string& ttfPath) {
+    Bytes bytes;
+    if (!ReadFileBytes(ttfPath, &bytes) || bytes.empty()) return false;
+    auto info = std::make_shared<Info>();
+    const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
+    ttf_ = std::move(bytes);
+    if (offset < 0 || !stbtt_InitFont(&info->font, ttf_.data(), offset)) {
+        ttf_.clear();
+        return false;
+    }
+    info_ = info;
+    return true;
+}
+
+namespace {
+
+void Blend(RgbaImage* image, int x, int y, uint32_t rgba, uint8_t coverage) {
+    if (x < 0 || y < 0 || uint32_t(x) >= image->width || uint32_t(y) >= image->height || coverage == 0) return;
+    uint8_t* p = &image->pixels[(size_t(y) * image->width + size_t(x)) * 4];
+    const uint32_t a = ((rgba & 0xFF) * coverage + 127) / 255;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t src = (rgba >> (24 - 8 * c)) & 0xFF;
+        p[c] = uint8_t((src * a + p[c] * (255 - a) + 127) / 255);
+    }
+    p[3] = uint8_t(a + (p[3] * (255 - a) + 127) / 255);
+}
+
+} // namespace
+
+int FontRaster::Measure(const std::u32string& text, float pixelHeight) const {
+    if (!info_) return 0;
+    const float scale = stbtt_ScaleForPixelHeight(&info_->font, pixelHeight);
+    float x = 0;
+    for (char32_t c : text) {
+        int advance = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(&info_->font, int(c), &advance, &bearing);
+        x += advance * scale;
+    }
+    return int(std::ceil(x));
+}
+
+int FontRaster::Draw(RgbaImage* image, int x, int y, const std::u32string& text, float pixelHeight,
+                     uint32_t rgba) const {
+    if (!info_) return 0;
+    const float scale = stbtt_ScaleForPixelHeight(&info_->font, pixelHeight);
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info_->font, &ascent, &descent, &gap);
+    const int baseline = y + int(std::lround(ascent * scale));
+    float pen = float(x);
+    for (char32_t c : text) {
+        int advance = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(&info_->font, int(c), &advance, &bearing);
+        int w = 0, h = 0, xo = 0, yo = 0;
+        unsigned char* bitmap = stbtt_GetCodepointBitmap(&info_->font, 0, scale, int(c), &w, &h, &xo, &yo);
+        const int left = int(std::lround(pen)) + xo;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) Blend(image, left + i, baseline + yo + j, rgba, bitmap[j * w + i]);
+        stbtt_FreeBitmap(bitmap, nullptr);
+        pen += advance * scale;
+    }
+    return int(std::ceil(pen)) - x;
+}
+
+bool FontRaster::PackFont(const std::vector<char32_t>& codes, uint32_t width, uint32_t height, float maxPixelHeight,
+                          RgbaImage* image, std::vector<zvtools::GlyphRecord>* glyphs, float* pixelHeight) const {
+    if (!info_) return false;
+    for (float size = maxPixelHeight; size >= 4.0f; size -= 1.0f) {
+        const float scale = stbtt_ScaleForPixelHeight(&info_->font, size);
+        int ascent = 0, descent = 0, gap = 0;
+        stbtt_GetFontVMetrics(&info_->font, &ascent, &descent, &gap);
+        const int lineHeight = int(std::ceil((ascent - descent) * scale)) + 1;
+        // Shelf packing in the order given: one row of cells after another.
+        std::vector<zvtools::GlyphRecord> records;
+        int x = 0, y = 0;
+        bool fits = true;
+        for (char32_t c : codes) {
+            int advance = 0, bearing = 0;
+            stbtt_GetCodepointHMetrics(&info_->font, int(c), &advance, &bearing);
+            const int cell = std::max(1, int(std::ceil(advance * scale)) + 1);
+            if (x + cell > int(width)) {
+                x = 0;
+                y += lineHeight;
+            }
+            if (y + lineHeight > int(height) || cell > int(width)) {
+                fits = false;
+                break;
+            }
+            records.push_back({int32_t(c), x, y, cell, lineHeight});
+            x += cell;
+        }
+        if (!fits) continue;
+        *image = RgbaImage(width, height, 0xFFFFFF00);
+        for (const auto& r : records) {
+            // White glyphs: the colour comes from the text colour at draw time.
+            Draw(image, r.left, r.top, std::u32string(1, char32_t(r.code)), size, 0xFFFFFFFF);
+        }
+        *glyphs = std::move(records);
+        *pixelHeight = size;
+        return true;
+    }
+    return false;
+}
+
+} // namespace zvkit

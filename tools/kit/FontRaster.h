@@ -1,0 +1,40 @@
+#pragma once
+// Glyphs rasterised from a TrueType font of a Debian package (stb_truetype): text painted
+// into pictures (so a placeholder shows its name and id on screen), and font images packed
+// with their glyph tables.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/afs/AfsWriter.h"
+#include "tools/fonts/GlyphTableWriter.h"
+#include "tools/kit/ImageFiles.h"
+
+namespace zvkit {
+
+class FontRaster {
+public:
+    bool Load(const std::string& ttfPath);
+    bool Loaded() const { return !ttf_.empty(); }
+
+    // Paints UTF-32 text with its top-left corner at (x, y), pixelHeight tall, blending
+    // the colour (0xRRGGBBAA) by the glyphs' coverage. Returns the width drawn.
+    int Draw(RgbaImage* image, int x, int y, const std::u32string& text, float pixelHeight, uint32_t rgba) const;
+    int Measure(const std::u32string& text, float pixelHeight) const;
+
+    // Packs the glyphs of codes into a width x height image (white, coverage in alpha) at
+    // the largest pixel height up to maxPixelHeight where all fit; one record per code in
+    // the order given. False when not even the smallest size fits.
+    bool PackFont(const std::vector<char32_t>& codes, uint32_t width, uint32_t height, float maxPixelHeight,
+                  RgbaImage* image, std::vector<zvtools::GlyphRecord>* glyphs, float* pixelHeight) const;
+
+private:
+    std::vector<uint8_t> ttf_;
+    struct Info;
+    std::shared_ptr<Info> info_;
+};
+
+std::u32string Utf32(const std::string& ascii);
+
+} // namespace zvkit

@@ -1,0 +1,181 @@
+#pragma once
+// One catalogue of what the sample kit holds: names, counts and the rows of its small
+// tables. The generator writes the kit from these lists, and the validator and the tests
+// check the kit against them, so the kit and what the game reads cannot drift apart.
+#include <cstdint>
+
+namespace zvkit::catalogue {
+
+// The bundle layout: every game file sits under "data/", lower case.
+inline constexpr const char* kDataFolder = "data/";
+inline constexpr const char* kManifestName = "manifest.txt";
+
+// Device table: the host's default model first, at 60 frames per second.
+struct DeviceRow {
+    const char* name;
+    int fps;
+    int shadow;
+    int vibrate;
+};
+inline constexpr DeviceRow kDevices[] = {
+    {"iPhone10,4", 60, 1, 1},
+    {"iPhone10,5", 60, 1, 1},
+    {"iPad7,5", 60, 1, 0},
+};
+inline constexpr const char* kDeviceTablePath = "xml_ui/devicedata.xml";
+
+// Sound: the effect table, its samples and the vehicle loops' samples.
+inline constexpr const char* kEffectTablePath = "sounddata/sedata_adx.dat";
+inline constexpr const char* kEffectSampleFolder = "sounddata/adx/";
+inline constexpr uint32_t kEffectSampleRate = 22050;
+struct EffectEntry {
+    uint32_t id;
+    int channel;
+    const char* sample;
+    char kind;
+    double hz; // the synthesised tone
+};
+// The menu's cursor, decide and page sounds and the boot sound.
+inline constexpr EffectEntry kEffects[] = {
+    {328873, 0, "se_change.adx", 'P', 880.0},
+    {394665, 0, "se_decide.adx", 'P', 1320.0},
+    {722089, 0, "se_page.adx", 'P', 660.0},
+    {168, 1, "se_horn.adx", 'P', 440.0},
+};
+
+// The vehicle loops' samples: read by path when the sound system starts, not through the
+// effect table; they loop over their whole length.
+struct LoopSample {
+    const char* sample;
+    double hz;
+};
+inline constexpr LoopSample kLoopSamples[] = {
+    {"boat05_01.adx", 110.0},  {"boat03_02_01.adx", 130.0}, {"bicycle01.adx", 220.0},    {"bicycle02.adx", 247.0},
+    {"bra_loop21.adx", 330.0}, {"bra_loop20.adx", 349.0},   {"slide_loop01.adx", 392.0},
+};
+
+// Voices: one archive whose entry i is the audio of voice i.
+inline constexpr const char* kVoiceArchivePath = "voice01.afs";
+inline constexpr int kVoiceCount = 700;
+inline constexpr uint32_t kVoiceSampleRate = 22050;
+
+// Music: eight tracks, the first and third looping (the game's track table).
+inline constexpr const char* kMusicFolder = "sounddata/music_adx/";
+struct MusicEntry {
+    const char* file;
+    bool loops;
+};
+inline constexpr MusicEntry kMusic[] = {
+    {"zipvane_theme.adx", true}, {"song01.adx", false}, {"song02.adx", true},  {"song03.adx", false},
+    {"song04.adx", false},       {"song05.adx", false}, {"song06.adx", false}, {"song07.adx", false},
+};
+inline constexpr uint32_t kMusicSampleRate = 22050;
+
+// Shaders are written by hand in the source tree and copied unchanged.
+inline constexpr const char* kShaderFolder = "shader/glsl/";
+
+// Device fonts: the images the replacement-texture rows name ("newtexture/newfont<n>.dds",
+// white glyphs with coverage in alpha, at the sizes the font faces give) and their glyph
+// tables ("tables/newfont<n>.gly", exactly the glyph count the game reads). Glyph sets are
+// ranges of character codes, taken in order until the count is reached.
+struct CodeRange {
+    char32_t first, last;
+};
+struct FontEntry {
+    const char* image;
+    const char* table; // null: the face shares another font's table
+    uint32_t width, height;
+    int glyphCount;
+    float maxPixelHeight;
+    CodeRange ranges[3];
+};
+inline constexpr CodeRange kAscii{0x20, 0x7E};
+inline constexpr CodeRange kLatin1{0xA0, 0xFF};
+inline constexpr CodeRange kCyrillic{0x400, 0x45F};
+inline constexpr FontEntry kFonts[] = {
+    {"newfont1.dds", "newfont1.gly", 512, 352, 161, 40.0f, {kAscii, kLatin1, {0, 0}}},
+    {"newfont2.dds", "newfont2.gly", 512, 320, 160, 36.0f, {kAscii, kLatin1, {0, 0}}},
+    // Font 3 holds the space up to '^': digits, capitals and the common signs; it is drawn
+    // at a fixed advance of 25 pixels, so its glyphs stay within that width.
+    {"newfont3.dds", "newfont3.gly", 256, 256, 63, 24.0f, {{0x20, 0x5E}, {0, 0}, {0, 0}}},
+    {"newfont4.dds", nullptr, 1, 1, 0, 0.0f, {{0, 0}, {0, 0}, {0, 0}}},
+    {"newfont11.dds", "newfont11.gly", 512, 1024, 207, 48.0f, {kAscii, kCyrillic, kLatin1}},
+    {"newfont12.dds", "newfont12.gly", 512, 1024, 241, 48.0f, {kAscii, kCyrillic, kLatin1}},
+};
+inline constexpr const char* kFontImageFolder = "newtexture/";
+inline constexpr const char* kGlyphTableFolder = "tables/";
+
+// The menus' own text face: "newtexture/ascii_1.dds" with its glyph file
+// "newtexture/ascii_1.txt" ("c x y w h" per character, "x y w h" for the space).
+inline constexpr const char* kGuiFontImage = "newtexture/ascii_1.dds";
+inline constexpr const char* kGuiGlyphFile = "newtexture/ascii_1.txt";
+inline constexpr uint32_t kGuiFontWidth = 512;
+inline constexpr uint32_t kGuiFontHeight = 256;
+inline constexpr float kGuiFontPixelHeight = 32.0f;
+
+// Sprite banks: console images under "data_little/", loaded at their console address;
+// each holds its texture list at its start, then the painted textures.
+struct SpriteBankEntry {
+    const char* file;
+    const char* name; // the texture name the game gives the bank
+    uint32_t address;
+    uint32_t room;
+    int firstSlot; // the texture slot of its first texture
+    int textures;
+    uint16_t width, height;
+};
+inline constexpr SpriteBankEntry kSpriteBanks[] = {
+    {"sprpeng.bin", "sprpeng", 0x0CB40000, 0x80000, 205, 8, 128, 64},
+    {"sprpal.bin", "sprpal", 0x0C390000, 0x40000, 190, 4, 128, 64},
+};
+inline constexpr const char* kConsoleImageFolder = "data_little/";
+
+// The banks read at the stage-image address in turn (the boot reads the common and menu
+// banks, the title and the races the others): each replaces the one before, so each is
+// checked against the address's room alone. Their texture lists are also the "SprList_"
+// tables of the stage table file, as the game reads them from there.
+inline constexpr uint32_t kStageImageAddress = 0x0CB40000;
+inline constexpr uint32_t kStageImageRoom = 0x80000;
+struct StageBankEntry {
+    const char* file;
+    const char* name; // the texture name the game gives the bank
+    const char* tag;  // its texture list's table
+    int firstSlot;
+    int textures;
+    uint16_t width, height;
+};
+inline constexpr StageBankEntry kStageSpriteBanks[] = {
+    {"sprcomm.bin", "sprcomm", "SprList_COMM", 0, 4, 128, 64},
+    {"sprcjap.bin", "sprcjap", "SprList_CJAP", 125, 4, 128, 64},
+    {"sprceng.bin", "sprceng", "SprList_CENG", 150, 4, 128, 64},
+    {"spradv.bin", "spradv", "SprList_ADV", 225, 4, 128, 64},
+    {"sprgame.bin", "sprgame", "SprList_GAME", 240, 4, 128, 64},
+    {"sprgjap.bin", "sprgjap", "SprList_GJAP", 460, 4, 128, 64},
+    {"sprgeng.bin", "sprgeng", "SprList_GENG", 470, 4, 128, 64},
+    {"sprbox.bin", "sprbox", "SprList_BOX", 480, 4, 128, 64},
+    {"sprmenu.bin", "sprmenu", "SprList_MENU", 520, 4, 128, 64},
+    {"sprmjap.bin", "sprmjap", "SprList_MJAP", 580, 4, 128, 64},
+    {"sprmeng.bin", "sprmeng", "SprList_MENG", 680, 4, 128, 64},
+};
+
+// The boot's other images, for a kit without a city: the common model image holds one
+// "no model" header (word -1) and the common texture image an empty texture list.
+inline constexpr const char* kCommonModelImage = "polhx0.bin";
+inline constexpr uint32_t kCommonModelAddress = 0x0C390000;
+inline constexpr const char* kCommonTextureImage = "texhx0.bin";
+
+// The stage table file and the row counts of its fixed-length tables. Kinds in order:
+// Arcade city, Original city, arena.
+inline constexpr const char* kStageTablePath = "tables/stage.tbl";
+inline constexpr const char* kCourseKinds[3] = {"ARCADE", "HX", "BOX"};
+inline constexpr int kCoursePathRows[3] = {290, 328, 106};
+inline constexpr int kAreaRows[3][2] = {{255, 240}, {236, 164}, {130, 0}};
+inline constexpr int kSceneryLists[3] = {2, 1, 1};
+inline constexpr int kSceneryRows[3][2] = {{45, 45}, {81, 0}, {6, 0}};
+inline constexpr int kCommonModelCount = 1563;
+inline constexpr int kBuiltinModels = 4;
+inline constexpr int kModelSets = 6;
+inline constexpr int kPaletteEntries = 800;
+inline constexpr int kBoxChallenges = 16;
+
+} // namespace zvkit::catalogue

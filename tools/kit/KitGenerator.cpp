@@ -1,0 +1,468 @@
+#include "tools/kit/KitGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <filesystem>
+
+#include "tools/afs/AfsWriter.h"
+#include "tools/kit/AdxEncoder.h"
+#include "tools/kit/ConsoleTextures.h"
+#include "tools/kit/FontRaster.h"
+#include "tools/kit/EffectTableWriter.h"
+#include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitLooseCatalogue.h"
+#include "tools/kit/KitPictureCatalogue.h"
+#include "tools/kit/KitUiCatalogue.h"
+#include "tools/kit/TableFileWriter.h"
+#include "tools/pak/PakWriter.h"
+#include "tools/kit/XmlWriter.h"
+
+namespace zvkit {
+
+namespace fs = std::filesystem;
+namespace cat = catalogue;
+
+namespace {
+
+std::string DataPath(const std::string& name) { return std::string(cat::kDataFolder) + name; }
+
+Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+bool AddDeviceTable(KitFiles* kit, std::string* error) {
+    XmlElement root("DeviceAll");
+    XmlElement& list = root.Child("Vector");
+    for (const cat::DeviceRow& d : cat::kDevices) {
+        list.Child("DeviceDatas")
+            .Value("name", d.name)
+            .Value("fps", d.fps)
+            .Value("shadow", d.shadow)
+            .Value("vibrate", d.vibrate);
+    }
+    return kit->Add(DataPath(cat::kDeviceTablePath), ToBytes(root.ToDocument()), error);
+}
+
+bool AddShaders(const KitOptions& options, KitFiles* kit, std::string* error) {
+    std::error_code ec;
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(options.shaderDir, ec))
+        if (entry.is_regular_file()) names.push_back(entry.path());
+    if (ec || names.empty()) {
+        *error = "no shaders in " + options.shaderDir;
+        return false;
+    }
+    std::sort(names.begin(), names.end());
+    for (const fs::path& p : names) {
+        Bytes bytes;
+        if (!ReadFileBytes(p.string(), &bytes)) {
+            *error = "cannot read " + p.string();
+            return false;
+        }
+        if (!kit->Add(DataPath(std::string(cat::kShaderFolder) + p.filename().string()), std::move(bytes), error))
+            return false;
+    }
+    return true;
+}
+
+bool AddSounds(KitFiles* kit, std::string* error) {
+    std::vector<EffectRow> rows;
+    for (const cat::EffectEntry& e : cat::kEffects) {
+        EffectRow row;
+        row.id = e.id;
+        row.channel = e.channel;
+        row.sample = e.sample;
+        row.kind = e.kind;
+        rows.push_back(row);
+        AdxOptions adx;
+        adx.sampleRate = cat::kEffectSampleRate;
+        adx.loop = e.kind == 'L';
+        const double seconds = adx.loop ? 1.0 : 0.25;
+        const auto pcm = SynthTone(adx.sampleRate, seconds, e.hz, 0.5, adx.loop ? 3.0 : 0.0);
+        if (!kit->Add(DataPath(std::string(cat::kEffectSampleFolder) + e.sample), EncodeAdx(pcm, 1, adx), error))
+            return false;
+    }
+    for (const cat::LoopSample& l : cat::kLoopSamples) {
+        AdxOptions adx;
+        adx.sampleRate = cat::kEffectSampleRate;
+        adx.loop = true;
+        const auto pcm = SynthTone(adx.sampleRate, 1.0, l.hz, 0.5, 3.0);
+        if (!kit->Add(DataPath(std::string(cat::kEffectSampleFolder) + l.sample), EncodeAdx(pcm, 1, adx), error))
+            return false;
+    }
+    std::string table;
+    if (!BuildEffectTable(rows, &table, error)) return false;
+    return kit->Add(DataPath(cat::kEffectTablePath), ToBytes(table), error);
+}
+
+bool AddVoices(KitFiles* kit, std::string* error) {
+    zvtools::AfsWriter afs;
+    AdxOptions adx;
+    adx.sampleRate = cat::kVoiceSampleRate;
+    for (int i = 0; i < cat::kVoiceCount; ++i) {
+        // Voices differ in pitch by their index, so a wrong entry is heard as a wrong note.
+        const double hz = 200.0 * std::pow(2.0, double(i % 24) / 12.0);
+        afs.Add(EncodeAdx(SynthTone(adx.sampleRate, 0.15, hz, 0.4, 6.0), 1, adx));
+    }
+    return kit->Add(DataPath(cat::kVoiceArchivePath), afs.Build(), error);
+}
+
+bool AddMusic(KitFiles* kit, std::string* error) {
+    int track = 0;
+    for (const cat::MusicEntry& m : cat::kMusic) {
+        // A short tune per track: four notes of a scale starting on a note of its own.
+        std::vector<int16_t> pcm;
+        static const int kSteps[4] = {0, 4, 7, 12};
+        for (int n = 0; n < 8; ++n) {
+            const double hz = 220.0 * std::pow(2.0, double(track + kSteps[n % 4]) / 12.0);
+            const auto note = SynthTone(cat::kMusicSampleRate, 0.25, hz, 0.3);
+            pcm.insert(pcm.end(), note.begin(), note.end());
+        }
+        AdxOptions adx;
+        adx.sampleRate = cat::kMusicSampleRate;
+        adx.loop = m.loops;
+        if (!kit->Add(DataPath(std::string(cat::kMusicFolder) + m.file), EncodeAdx(pcm, 1, adx), error)) return false;
+        ++track;
+    }
+    return true;
+}
+
+std::vector<char32_t> GlyphCodes(const cat::FontEntry& f) {
+    std::vector<char32_t> codes;
+    for (const cat::CodeRange& r : f.ranges)
+        for (char32_t c = r.first; r.last != 0 && c <= r.last && int(codes.size()) < f.glyphCount; ++c)
+            codes.push_back(c);
+    return codes;
+}
+
+bool AddFonts(const FontRaster& raster, KitFiles* kit, std::string* error) {
+    for (const cat::FontEntry& f : cat::kFonts) {
+        RgbaImage image(f.width, f.height, 0xFFFFFF00);
+        if (f.table != nullptr) {
+            const auto codes = GlyphCodes(f);
+            if (int(codes.size()) != f.glyphCount) {
+                *error = std::string(f.table) + ": the glyph set has fewer codes than the table's count";
+                return false;
+            }
+            std::vector<zvtools::GlyphRecord> glyphs;
+            float size = 0;
+            if (!raster.PackFont(codes, f.width, f.height, f.maxPixelHeight, &image, &glyphs, &size)) {
+                *error = std::string(f.image) + ": the glyphs do not fit";
+                return false;
+            }
+            const std::string table = zvtools::WriteGlyphTable(glyphs);
+            if (!kit->Add(DataPath(std::string(cat::kGlyphTableFolder) + f.table), ToBytes(table), error)) return false;
+        }
+        if (!kit->Add(DataPath(std::string(cat::kFontImageFolder) + f.image), EncodeDds(image), error)) return false;
+    }
+    // The menus' face: printable ASCII.
+    std::vector<char32_t> codes;
+    for (char32_t c = 0x20; c <= 0x7E; ++c) codes.push_back(c);
+    RgbaImage image;
+    std::vector<zvtools::GlyphRecord> glyphs;
+    float size = 0;
+    if (!raster.PackFont(codes, cat::kGuiFontWidth, cat::kGuiFontHeight, cat::kGuiFontPixelHeight, &image, &glyphs,
+                         &size)) {
+        *error = std::string(cat::kGuiFontImage) + ": the glyphs do not fit";
+        return false;
+    }
+    std::string text;
+    for (const zvtools::GlyphRecord& g : glyphs) {
+        if (g.code != 0x20) text += char(g.code) + std::string(" ");
+        text += std::to_string(g.left) + " " + std::to_string(g.top) + " " + std::to_string(g.width) + " " +
+                std::to_string(g.height) + "\n";
+    }
+    return kit->Add(DataPath(cat::kGuiFontImage), EncodeDds(image), error) &&
+           kit->Add(DataPath(cat::kGuiGlyphFile), ToBytes(text), error);
+}
+
+// A placeholder picture: a colour of its own, a frame, and its name and id written on it,
+// so a screenshot shows at once which picture landed where.
+RgbaImage PaintPlaceholder(const FontRaster& raster, uint32_t width, uint32_t height, const std::string& name, int id) {
+    const uint32_t hue = (uint32_t(id) * 2654435761u) >> 8;
+    const uint32_t colour = ((hue & 0x7F7F7F) + 0x303030) << 8 | 0xFF;
+    RgbaImage image(width, height, colour);
+    image.FillRect(0, 0, int(width), 2, 0xFFFFFFFF);
+    image.FillRect(0, int(height) - 2, int(width), 2, 0xFFFFFFFF);
+    image.FillRect(0, 0, 2, int(height), 0xFFFFFFFF);
+    image.FillRect(int(width) - 2, 0, 2, int(height), 0xFFFFFFFF);
+    const float size = std::max(8.0f, std::min(float(height) / 3.0f, 24.0f));
+    raster.Draw(&image, 4, 2, Utf32(name), size, 0x000000FF);
+    raster.Draw(&image, 4, 2 + int(size), Utf32(std::string("#").append(std::to_string(id))), size, 0x000000FF);
+    return image;
+}
+
+bool AddSpriteBanks(const FontRaster& raster, KitFiles* kit, std::string* error) {
+    ConsoleMemoryMap memory;
+    for (const cat::SpriteBankEntry& b : cat::kSpriteBanks) {
+        if (!memory.AddRoom(b.file, b.address, b.room)) {
+            *error = memory.Error();
+            return false;
+        }
+        std::vector<RgbaImage> pictures;
+        for (int i = 0; i < b.textures; ++i)
+            pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i));
+        ConsoleImage image(b.file, b.address, b.room);
+        std::vector<ConsoleTextureDesc> descriptors;
+        if (!BuildSpriteBank(pictures, kArgb1555, &image, &descriptors)) {
+            *error = image.Error();
+            return false;
+        }
+        if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + b.file), image.Build(), error)) return false;
+    }
+    return true;
+}
+
+// "No model": a model image whose header word is -1, which the model reader skips.
+Bytes NoModelImage() {
+    Bytes b(16, 0);
+    for (int i = 0; i < 4; ++i) b[size_t(i)] = 0xFF;
+    return b;
+}
+
+// The stage-image banks and the boot's common images, then the stage table file whose
+// sprite lists describe those banks. A kit without a city has no road, areas, scenery or
+// models: its tables hold zero rows where any count is allowed and, where the program
+// fixes the count, rows that stand for nothing (null addresses, empty areas, empty ranges).
+bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) {
+    using zvtools::TableFileWriter;
+    TableFileWriter tables;
+    std::vector<std::pair<std::string, std::vector<ConsoleTextureDesc>>> lists;
+    for (const cat::StageBankEntry& b : cat::kStageSpriteBanks) {
+        std::vector<RgbaImage> pictures;
+        for (int i = 0; i < b.textures; ++i)
+            pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i));
+        ConsoleImage image(b.file, cat::kStageImageAddress, cat::kStageImageRoom);
+        std::vector<ConsoleTextureDesc> descriptors;
+        if (!BuildSpriteBank(pictures, kArgb1555, &image, &descriptors)) {
+            *error = image.Error();
+            return false;
+        }
+        if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + b.file), image.Build(), error)) return false;
+        lists.emplace_back(b.tag, std::move(descriptors));
+    }
+    ConsoleImage models(cat::kCommonModelImage, cat::kCommonModelAddress, cat::kStageImageRoom);
+    ConsoleImage textures(cat::kCommonTextureImage, cat::kStageImageAddress, cat::kStageImageRoom);
+    if (!models.Pin("no model", cat::kCommonModelAddress, NoModelImage()) ||
+        !textures.Pin("texture list", cat::kStageImageAddress, EncodeTextureDesc({0, 0, 0, kTextureListEnd}))) {
+        *error = models.Error() + textures.Error();
+        return false;
+    }
+    if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonModelImage), models.Build(), error) ||
+        !kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonTextureImage), textures.Build(), error))
+        return false;
+
+    using Record = TableFileWriter::Record;
+    for (int k = 0; k < 3; ++k) {
+        const std::string kind = cat::kCourseKinds[k];
+        // No road: no points, no attributes, no links.
+        tables.Begin("CourseTable_" + kind, 20);
+        for (int i = 0; i < cat::kCoursePathRows[k]; ++i) tables.Row(Bytes(20, 0));
+        // Empty areas of no blocks; each keeps its own archive entry number, so two areas
+        // never share a stream key.
+        int entry = 0;
+        for (int l = 0; l < 2; ++l) {
+            tables.Begin("AreaList_" + kind + "_" + std::to_string(l), 24);
+            for (int i = 0; i < cat::kAreaRows[k][l]; ++i)
+                tables.Row(Record().F32(0).F32(0).F32(0).F32(0).I32(0).I32(entry++));
+        }
+        tables.Begin("CourseTex_" + kind, 16);
+        for (int l = 0; l < cat::kSceneryLists[k]; ++l)
+            tables.Words("Scenery_" + kind + "_" + std::to_string(l),
+                         std::vector<uint32_t>(cat::kSceneryRows[k][l], 0));
+    }
+    tables.Words("CommonModels", std::vector<uint32_t>(cat::kCommonModelCount, 0));
+    for (int i = 0; i < cat::kBuiltinModels; ++i) tables.Blob("BuiltinModel" + std::to_string(i), NoModelImage());
+    for (int i = 0; i < cat::kModelSets; ++i) tables.Words("ModelSet" + std::to_string(i), {});
+    tables.Begin("Palettes", 2);
+    for (int i = 0; i < cat::kPaletteEntries; ++i) tables.Row(Record().U16(0));
+    for (const auto& [tag, descriptors] : lists) {
+        tables.Begin(tag, 16);
+        for (const ConsoleTextureDesc& d : descriptors) tables.Row(EncodeTextureDesc(d));
+    }
+    tables.Begin("BoxAreaRange", 8);
+    for (int i = 0; i < cat::kBoxChallenges; ++i) tables.Row(Record().I32(0).I32(0));
+    tables.Begin("StartPoints_HX", 12);
+    tables.Row(Record().F32(0).F32(0).F32(0));
+    if (!tables.Ok()) {
+        *error = std::string(cat::kStageTablePath) + ": a row of the wrong size";
+        return false;
+    }
+    return kit->Add(DataPath(cat::kStageTablePath), tables.Build(), error);
+}
+
+std::string Number(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(v));
+    return text;
+}
+
+void AddButton(XmlElement& list, float x, float y, float w, float h, const std::string& name) {
+    list.Child("ButtonDatas")
+        .Value("x", Number(x))
+        .Value("y", Number(y))
+        .Value("w", Number(w))
+        .Value("h", Number(h))
+        .Value("m_name", name);
+}
+
+// One layout file: every control of the catalogue for it, in a band per control.
+std::string BuildLayout(const std::string& file) {
+    XmlElement root("InterfaceData");
+    root.Value("ScrWidth", cat::kUiDesignWidth).Value("ScrHeight", cat::kUiDesignHeight);
+    XmlElement& controls = root.Child("Vector");
+    int band = 0;
+    for (const cat::UiControl& c : cat::kUiControls) {
+        if (file != c.file) continue;
+        XmlElement& control = controls.Child(c.control);
+        XmlElement& buttons = control.Child("Button");
+        const float top = 40.0f + float(band % 7) * 82.0f;
+        const float left = 68.0f + float(band / 7) * 40.0f;
+        ++band;
+        switch (c.kind) {
+        case cat::UiRows::Band: {
+            const float w = std::min(220.0f, 1000.0f / float(c.rows)) - 10.0f;
+            for (int r = 0; r < c.rows; ++r)
+                AddButton(buttons, left + float(r) * (w + 10.0f), top, w, 64.0f,
+                          std::string(c.control) + std::to_string(r));
+            break;
+        }
+        case cat::UiRows::Grid: // origin, step, cell size
+            AddButton(buttons, 300.0f, 120.0f, 0, 0, "origin");
+            AddButton(buttons, 110.0f, 90.0f, 0, 0, "step");
+            AddButton(buttons, 100.0f, 80.0f, 0, 0, "cell");
+            break;
+        case cat::UiRows::RectAndStep: // per name count 0-4: the first rectangle, the step
+            for (int n = 0; n < c.rows / 2; ++n) {
+                AddButton(buttons, 368.0f, 160.0f - 30.0f * float(n), 400.0f, 60.0f, "entries" + std::to_string(n));
+                AddButton(buttons, 0, 70.0f, 0, 0, "step" + std::to_string(n));
+            }
+            break;
+        case cat::UiRows::Step: AddButton(buttons, 0, 90.0f, 0, 0, "step"); break;
+        }
+    }
+    return root.ToDocument();
+}
+
+bool AddLayouts(KitFiles* kit, std::string* error) {
+    XmlElement list("LangFileDirData");
+    XmlElement& files = list.Child("Vector");
+    const std::string folder = std::string(cat::kUiFolder) + "\\" + cat::kUiVariant + "\\";
+    for (const char* file : cat::kLayoutFiles) {
+        files.Value("File", folder + file);
+        std::string path = std::string(cat::kUiFolder) + "/" + cat::kUiVariant + "/" + file;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!kit->Add(DataPath(path), ToBytes(BuildLayout(file)), error)) return false;
+    }
+    if (!kit->Add(DataPath(std::string(cat::kUiFolder) + "/filename.xml"), ToBytes(list.ToDocument()), error))
+        return false;
+
+    XmlElement joy("AllJoyData");
+    XmlElement& screens = joy.Child("Vector");
+    for (const cat::JoyScreen& s : cat::kJoyScreens) {
+        XmlElement& entries = screens.Child(s.screen).Child("Vector");
+        int count = 0;
+        while (count < int(std::size(s.buttons)) && s.buttons[count] != nullptr) ++count;
+        // A vertical list that wraps around at both ends.
+        for (int i = 1; i <= count; ++i) {
+            entries.Child("JoyDataNode")
+                .Value("name", s.buttons[i - 1])
+                .Value("id", i)
+                .Value("up", i == 1 ? count : i - 1)
+                .Value("down", i == count ? 1 : i + 1)
+                .Value("left", i)
+                .Value("right", i);
+        }
+    }
+    return kit->Add(DataPath(std::string(cat::kUiFolder) + "/joydata.xml"), ToBytes(joy.ToDocument()), error);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool EndsWithText(const std::string& s, const char* suffix) {
+    const std::string t(suffix);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+// A picture file by its name's extension: PNG, PVR v2 or (otherwise) uncompressed DDS.
+Bytes EncodeByName(const std::string& name, const RgbaImage& image) {
+    if (EndsWithText(name, ".png")) return EncodePng(image);
+    if (EndsWithText(name, ".pvr")) return EncodePvr2(image);
+    return EncodeDds(image);
+}
+
+bool AddPack(const FontRaster& raster, const char* path, const cat::PackPicture* pictures, size_t count, KitFiles* kit,
+             std::string* error) {
+    zvtools::PakWriter pak;
+    for (size_t i = 0; i < count; ++i) {
+        const cat::PackPicture& p = pictures[i];
+        const std::string member = Lower(p.name);
+        pak.Add(member, member, EncodeByName(member, PaintPlaceholder(raster, p.width, p.height, member, p.id)));
+    }
+    return kit->Add(DataPath(path), pak.Build(), error);
+}
+
+bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
+    if (!AddPack(raster, cat::kCommonPackPath, cat::kCommonPack, std::size(cat::kCommonPack), kit, error) ||
+        !AddPack(raster, cat::kEnglishPackPath, cat::kEnglishPack, std::size(cat::kEnglishPack), kit, error))
+        return false;
+    int id = 0;
+    for (const cat::LogoPicture& logo : cat::kLogos) {
+        const std::string name = logo.path;
+        const RgbaImage image = PaintPlaceholder(raster, logo.side, logo.side, name.substr(name.rfind('/') + 1), id++);
+        if (!kit->Add(DataPath(name), EncodeByName(name, image), error)) return false;
+    }
+    for (const cat::LoosePicture& p : cat::kLoosePictures) {
+        const std::string name = Lower(p.name);
+        // Font images and logos among the table's names are written by their own writers.
+        if (kit->Files().count(DataPath(name)) != 0) continue;
+        const uint32_t w = p.width != 0 ? p.width : cat::kLooseDefaultWidth;
+        const uint32_t h = p.height != 0 ? p.height : cat::kLooseDefaultHeight;
+        const RgbaImage image = PaintPlaceholder(raster, w, h, name.substr(name.rfind('/') + 1), p.id);
+        const Bytes bytes = EndsWithText(name, ".dds") ? EncodeDdsDxt1(image) : EncodeByName(name, image);
+        if (!kit->Add(DataPath(name), bytes, error)) return false;
+    }
+    for (const char* page : cat::kHtmlPages) {
+        const std::string html = std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + page +
+                                 "</title></head>\n<body><h1>" + page +
+                                 "</h1>\n<p>Sample page of the Zipvane data kit.</p></body></html>\n";
+        if (!kit->Add(DataPath(std::string("html/") + page + ".html"), ToBytes(html), error)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
+    FontRaster raster;
+    if (!raster.Load(options.fontPath)) {
+        *error = "cannot read the font " + options.fontPath;
+        return false;
+    }
+    return AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
+           AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
+           AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) && AddLayouts(kit, error) &&
+           AddPictures(raster, kit, error);
+}
+
+bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error) {
+    KitFiles kit;
+    if (!GenerateKit(options, &kit, error)) return false;
+    std::error_code ec;
+    const fs::path manifest = fs::path(root) / cat::kManifestName;
+    // Only a folder that already holds a kit is cleared: a mistyped path never loses files.
+    if (fs::exists(manifest, ec)) {
+        fs::remove(manifest, ec);
+        fs::remove_all(fs::path(root) / "data", ec);
+    } else if (fs::exists(root, ec) && !fs::is_empty(root, ec)) {
+        *error = root + " is not empty and holds no kit";
+        return false;
+    }
+    return kit.WriteTo(root, error);
+}
+
+} // namespace zvkit

@@ -1,0 +1,21 @@
+#pragma once
+// Builds the sample data kit in memory from the catalogue: device table, shaders, sound
+// effects, voices and music. Deterministic: the same inputs give the same bytes.
+#include <string>
+
+#include "tools/kit/Manifest.h"
+
+namespace zvkit {
+
+struct KitOptions {
+    std::string shaderDir; // the hand-written shader pairs, copied unchanged
+    std::string fontPath;  // a TrueType font of a Debian package, for glyphs and labels
+};
+
+bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error);
+
+// Generates into root (removing the data of an earlier kit there first) and writes the
+// manifest last, so an interrupted run leaves no manifest that looks complete.
+bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error);
+
+} // namespace zvkit

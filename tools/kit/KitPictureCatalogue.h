@@ -1,0 +1,96 @@
+#pragma once
+// The replacement textures the kit packs: the members of the common pack and of the English
+// pack (ids, names and sizes as the game's replacement table lists them; a test holds the
+// two lists against the game's table), the start-up logos and the bundle's HTML pages.
+#include <cstdint>
+
+namespace zvkit::catalogue {
+
+struct PackPicture {
+    int id;
+    const char* name;
+    uint32_t width, height;
+};
+
+inline constexpr const char* kCommonPackPath = "newtexture/little_endian/common.pak";
+inline constexpr PackPicture kCommonPack[] = {
+    {6, "copyright.dds", 64, 32},
+    {20, "bar.dds", 512, 32},
+    {21, "zvBack.png", 640, 480},
+    {22, "zvBackwide.png", 640, 480},
+    {25, "mini_logo_kavo.dds", 512, 512},
+    {26, "mini_logo_kavo_alt.dds", 256, 256},
+    {47, "title.png", 640, 360},
+    {48, "Background.png", 640, 480},
+    {103, "Hospital_view.png", 128, 128},
+    {104, "TM_shopenter.dds", 64, 64},
+    {105, "12Tex_1.dds", 128, 128},
+    {106, "13Tex_1.dds", 128, 128},
+    {107, "14Tex_1.dds", 128, 128},
+    {108, "3Tex_1.dds", 128, 128},
+    {109, "4Tex_1.dds", 128, 128},
+    {110, "5Tex_1.dds", 128, 128},
+    {111, "clothingstore.dds", 64, 64},
+    {112, "gotads.dds", 64, 64},
+    {113, "KAG.dds", 64, 64},
+    {114, "sign_clothing1.dds", 64, 64},
+    {115, "sign_clothing2.dds", 64, 64},
+    {116, "sign_clothing3.dds", 64, 64},
+    {117, "sign_restaurant1.dds", 256, 256},
+    {118, "sign_restaurant2.dds", 128, 128},
+    {119, "recordstore.dds", 64, 64},
+    {121, "snowboy.dds", 64, 64},
+    {122, "tower.dds", 64, 64},
+    {123, "popcorn.dds", 64, 64},
+    {124, "popcorn1.dds", 128, 128},
+    {79, "frenchdot.dds", 16, 16},
+    {80, "manual01.png", 1024, 1024},
+    {81, "manual02.png", 1024, 1024},
+    {82, "manual03.png", 1024, 1024},
+    {83, "manual04.png", 1024, 1024},
+    {84, "manual05.png", 1024, 1024},
+    {85, "manual06.png", 1024, 1024},
+    {86, "manual07.png", 1024, 1024},
+    {87, "manual08.png", 1024, 1024},
+    {88, "manual09.png", 1024, 1024},
+    {89, "manual10.png", 1024, 1024},
+    {90, "manual11.png", 1024, 1024},
+    {91, "manual12.png", 1024, 1024},
+    {92, "manual13.png", 1024, 1024},
+    {93, "manual14.png", 1024, 1024},
+    {94, "manual15.png", 1024, 1024},
+    {95, "manual16.png", 1024, 1024},
+    {96, "manual17.png", 1024, 1024},
+    {97, "manualx.png", 128, 32},
+    {98, "manualo.png", 128, 32},
+};
+
+// The English pack: the language rows with no suffix (English carries none).
+inline constexpr const char* kEnglishPackPath = "newtexture/little_endian/eng.pak";
+inline constexpr PackPicture kEnglishPack[] = {
+    {0, "MAINMENU.dds", 640, 128},  {1, "PLAYGAME.dds", 640, 128},    {3, "HOWTOPLAY.dds", 640, 128},
+    {8, "distance.dds", 64, 32},    {9, "earned.dds", 64, 32},        {11, "time.dds", 64, 32},
+    {12, "cabbie.dds", 64, 32},     {13, "rank.dds", 64, 32},         {14, "combo.dds", 64, 32},
+    {23, "HELP.dds", 640, 128},     {24, "SETTINGS.dds", 640, 128},   {46, "CONTROLS.dds", 640, 128},
+    {52, "SAVELOAD.dds", 640, 128}, {53, "RECORDS.dds", 640, 128},    {54, "total.dds", 640, 128},
+    {70, "ARCADE.dds", 640, 128},   {71, "ORIGINAL.dds", 640, 128},   {72, "ZORKYBOX.dds", 640, 128},
+    {73, "date.dds", 64, 32},       {74, "license.dds", 64, 32},      {75, "name.dds", 64, 32},
+    {76, "score.dds", 64, 32},      {99, "boxicon.dds", 128, 64},     {100, "cleared.dds", 256, 128},
+    {101, "failed.dds", 256, 128},  {102, "newrecord.dds", 256, 128},
+};
+
+// Start-up logos: the middleware logo as PVR v2 (uncompressed RGBA), the maker logos as PNG.
+struct LogoPicture {
+    const char* path;
+    uint32_t side;
+};
+inline constexpr LogoPicture kLogos[] = {
+    {"newtexture/criware512x512.pvr", 512},
+    {"newtexture/kavologo.png", 320},
+    {"newtexture/kavologo_e.png", 320},
+};
+
+inline constexpr const char* kHtmlPages[] = {"license-agreement-en", "license-agreement-fre", "privacy-policy-en",
+                                             "privacy-policy-fre"};
+
+} // namespace zvkit::catalogue

@@ -1,0 +1,147 @@
+#pragma once
+// The front end's layouts in the kit: the 26 layout files, the controls the screen
+// builders look up in each ("screen|control"), how many rectangles each control holds and
+// how they are laid out, and the focus map's button names per screen. The generator writes
+// "xml_ui/filename.xml", the layouts for the 16:9 phone class in English and
+// "xml_ui/joydata.xml" from these rows.
+#include <cstdint>
+
+namespace zvkit::catalogue {
+
+inline constexpr const char* kUiFolder = "xml_ui";
+// The layout variant of the host's default device: 16:9 class, phone, English.
+inline constexpr const char* kUiVariant = "scr16to9\\iphone\\eng";
+inline constexpr int kUiDesignWidth = 1136;
+inline constexpr int kUiDesignHeight = 640;
+
+inline constexpr const char* kLayoutFiles[] = {
+    "arcade.xml",
+    "carselect.xml",
+    "zorkybox.xml",
+    "helpandoption.xml",
+    "helpandoptionnopp.xml",
+    "loading.xml",
+    "loadinghowtoplay.xml",
+    "mainhowtoplay.xml",
+    "mainmenu.xml",
+    "nameenter.xml",
+    "namesaveload.xml",
+    "pausehelpandoption.xml",
+    "pausehelpandoptionnopp.xml",
+    "pauseongame.xml",
+    "playgame.xml",
+    "putrecord.xml",
+    "readyset.xml",
+    "record.xml",
+    "settings_ios_noselect_music.xml",
+    "special.xml",
+    "mainmenujapkor.xml",
+    "mainmenuads.xml",
+    "playgameads.xml",
+    "pauseongameads.xml",
+    "mainmenunogamecenter.xml",
+    "mainmenuadsnogamecenter.xml",
+};
+
+// How a control's rectangles are placed: side by side in a band, or the special readings
+// of three builders (a grid given by origin, step and cell size; the records entry list of
+// rectangle/step pairs; a step in y only).
+enum class UiRows { Band, Grid, RectAndStep, Step };
+
+struct UiControl {
+    const char* file; // layout file
+    const char* control;
+    int rows;
+    UiRows kind;
+};
+
+inline constexpr UiControl kUiControls[] = {
+    {"arcade.xml", "ArcadeList", 5, UiRows::Band},
+    {"arcade.xml", "ArcadeListAds", 5, UiRows::Band},
+    {"carselect.xml", "Slider", 1, UiRows::Band},
+    {"carselect.xml", "Face", 4, UiRows::Band},
+    {"carselect.xml", "Arrow", 2, UiRows::Band},
+    {"carselect.xml", "Back", 1, UiRows::Band},
+    {"carselect.xml", "Bike", 1, UiRows::Band},
+    {"zorkybox.xml", "StartRule", 1, UiRows::Band},
+    {"zorkybox.xml", "SelectMiniGame", 3, UiRows::Grid},
+    {"zorkybox.xml", "Choose", 7, UiRows::Band},
+    {"zorkybox.xml", "Enter", 1, UiRows::Band},
+    {"zorkybox.xml", "ZbBikeCon", 1, UiRows::Band},
+    {"helpandoption.xml", "HowToPlay", 1, UiRows::Band},
+    {"helpandoption.xml", "Settings", 1, UiRows::Band},
+    {"helpandoption.xml", "Credits", 1, UiRows::Band},
+    {"helpandoption.xml", "Special", 1, UiRows::Band},
+    {"helpandoption.xml", "PrivacyPolicy", 1, UiRows::Band},
+    {"helpandoption.xml", "TermsOfUse", 1, UiRows::Band},
+    {"helpandoption.xml", "Exit", 1, UiRows::Band},
+    {"loadinghowtoplay.xml", "LoadingHowToPlayList", 4, UiRows::Band},
+    {"mainhowtoplay.xml", "LeftAndRight", 3, UiRows::Band},
+    {"mainhowtoplay.xml", "Exit", 1, UiRows::Band},
+    {"mainmenu.xml", "PlayGame", 1, UiRows::Band},
+    {"mainmenu.xml", "HelpOption", 1, UiRows::Band},
+    {"mainmenu.xml", "MenuExit", 1, UiRows::Band},
+    {"mainmenuads.xml", "PlayGame", 1, UiRows::Band},
+    {"mainmenuads.xml", "HelpOption", 1, UiRows::Band},
+    {"mainmenuads.xml", "MenuExit", 1, UiRows::Band},
+    {"mainmenunogamecenter.xml", "PlayGame", 1, UiRows::Band},
+    {"mainmenunogamecenter.xml", "HelpOption", 1, UiRows::Band},
+    {"mainmenunogamecenter.xml", "MenuExit", 1, UiRows::Band},
+    {"mainmenuadsnogamecenter.xml", "PlayGame", 1, UiRows::Band},
+    {"mainmenuadsnogamecenter.xml", "HelpOption", 1, UiRows::Band},
+    {"mainmenuadsnogamecenter.xml", "MenuExit", 1, UiRows::Band},
+    {"nameenter.xml", "NameEnterList", 10, UiRows::Band},
+    {"nameenter.xml", "ExitAndEnter", 2, UiRows::Band},
+    {"namesaveload.xml", "SaveLoadList", 4, UiRows::Band},
+    {"namesaveload.xml", "NameList", 5, UiRows::Band},
+    {"pausehelpandoption.xml", "PauseHandOList", 5, UiRows::Band},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", 5, UiRows::Band},
+    {"pauseongame.xml", "PauseOnGameList", 4, UiRows::Band},
+    {"pauseongameads.xml", "PauseOnGameList", 4, UiRows::Band},
+    {"playgame.xml", "Arcade", 1, UiRows::Band},
+    {"playgame.xml", "Original", 1, UiRows::Band},
+    {"playgame.xml", "ZorkyBox", 1, UiRows::Band},
+    {"playgame.xml", "Records", 1, UiRows::Band},
+    {"playgame.xml", "SaveAndLoad", 1, UiRows::Band},
+    {"playgame.xml", "Exit", 1, UiRows::Band},
+    {"playgameads.xml", "Arcade", 1, UiRows::Band},
+    {"playgameads.xml", "Original", 1, UiRows::Band},
+    {"playgameads.xml", "ZorkyBox", 1, UiRows::Band},
+    {"playgameads.xml", "Records", 1, UiRows::Band},
+    {"playgameads.xml", "SaveAndLoad", 1, UiRows::Band},
+    {"playgameads.xml", "Exit", 1, UiRows::Band},
+    {"putrecord.xml", "G1", 1, UiRows::Band},
+    {"putrecord.xml", "PutRecordList", 3, UiRows::Band},
+    {"putrecord.xml", "Sign", 2, UiRows::Band},
+    {"putrecord.xml", "Exit", 1, UiRows::Band},
+    {"readyset.xml", "ReadySetList", 2, UiRows::Band},
+    {"readyset.xml", "RecordsEntry", 10, UiRows::RectAndStep},
+    {"record.xml", "RecordList", 6, UiRows::Band},
+    {"settings_ios_noselect_music.xml", "Back", 1, UiRows::Band},
+    {"settings_ios_noselect_music.xml", "BGMSelect", 1, UiRows::Band},
+    {"settings_ios_noselect_music.xml", "BGMMute", 1, UiRows::Band},
+    {"settings_ios_noselect_music.xml", "SEVolumeLevel", 2, UiRows::Band},
+    {"settings_ios_noselect_music.xml", "Control", 1, UiRows::Band},
+    {"settings_ios_noselect_music.xml", "Vibration", 1, UiRows::Band},
+    {"settings_ios_noselect_music.xml", "AgeGate", 1, UiRows::Band},
+    {"special.xml", "SpecialList", 1, UiRows::Band},
+    {"special.xml", "Offset", 1, UiRows::Step},
+    {"special.xml", "Exit", 1, UiRows::Band},
+};
+
+// The focus map: per screen, its buttons' names (the builders' labels) top to bottom.
+struct JoyScreen {
+    const char* screen;
+    const char* buttons[8];
+};
+inline constexpr JoyScreen kJoyScreens[] = {
+    {"mainmenu", {"Play Game", "Help And Options", "Exit"}},
+    {"playgame", {"Arcade", "Original", "Zorky Box", "Records", "Name Register", "Exit"}},
+    {"helpandoption", {"Controls", "Settings", "Credits", "Special", "PrivacyPolicy", "TermsOfUse", "Exit"}},
+    {"arcade", {"Arcade Rule", "3 minutes", "5 minutes", "10 minutes", "Exit"}},
+    {"record", {"Total", "1 Record", "2 Record", "3 Record", "4 Record", "Exit"}},
+    {"pauseongame", {"Resume", "Help And Option", "Main Menu", "Retry"}},
+    {"pausehelpandoption", {"Controls", "Settings", "PrivacyPolicy", "TermsOfUse", "Exit"}},
+};
+
+} // namespace zvkit::catalogue
