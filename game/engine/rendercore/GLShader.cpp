@@ -358,6 +358,10 @@ void GLShader::BindSamplers(GLStageRegisters& registers, GLShaderProgram* progra
       auto* glTexture = static_cast<GLTexture*>(native);
       env->BindTexture(glTexture->GetGLName(), glTexture->GetTarget());
       glTexture->ApplySamplerState(state);
+    } else {
+      // A texture whose creation failed has no pixels: the unit must not go on showing
+      // the texture an earlier draw left on it.
+      env->BindTexture(0, GL_TEXTURE_2D);
     }
   }
 }

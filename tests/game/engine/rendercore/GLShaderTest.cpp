@@ -390,5 +390,27 @@ TEST_F(GLShaderDeviceTest, TheSamplerAtPositionZeroGetsUnitZeroOncePerProgram) {
   EXPECT_GL_OK();
 }
 
+TEST_F(GLShaderDeviceTest, ATextureWithoutPixelsDoesNotShowTheTextureOfTheDrawBefore) {
+  Texture blue;
+  ASSERT_TRUE(blue.Create(1, 1, 1, 1, 2, 1, 0, 0));
+  LockedRect rect;
+  ASSERT_TRUE(blue.Lock(0, &rect, nullptr));
+  std::memcpy(rect.data, "\xFF\x00\x00\xFF", 4);  // blue in the engine's byte order
+  ASSERT_TRUE(blue.Unlock());
+  DrawTexturedQuad(&blue);
+  ASSERT_EQ(ScreenPixel(10, 10), Rgba(0, 0, 255));
+
+  // What a failed load from file data leaves: a texture object with nothing created.
+  Texture empty;
+  const uint8_t junk[4] = {1, 2, 3, 4};
+  ASSERT_FALSE(empty.CreateFromFileData(1, junk, 4, 2, 1, 512));
+  ASSERT_FALSE(empty.IsCreated());
+  device->Clear(1, 0xFF00FF00u, 1.0f, 0);
+  DrawTexturedQuad(&empty);
+  // It samples as no texture at all (opaque black), not as the blue one.
+  EXPECT_EQ(ScreenPixel(10, 10), Rgba(0, 0, 0));
+  EXPECT_GL_OK();
+}
+
 }  // namespace
 }  // namespace rendertest
