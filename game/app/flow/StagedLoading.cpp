@@ -41,10 +41,12 @@ void DrawLoadingSprite(int texture, float x, float y, float scaleX, float scaleY
     s.depth = 0.0f;
     s.scaleX = scaleX;
     s.scaleY = scaleY;
+    // The sprite's v runs up the picture (the top edge samples 1 - v0), as for the logos and
+    // the fonts: v0 1 puts the picture's first row at the top of the quad.
     s.u0 = 0.0f;
-    s.v0 = 0.0f;
+    s.v0 = 1.0f;
     s.u1 = u1;
-    s.v1 = 1.0f;
+    s.v1 = 0.0f;
     s.alpha = 1.0f;
     s.flags = anchor;
     tlDrawSprite(&s);

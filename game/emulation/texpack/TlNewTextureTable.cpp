@@ -109,11 +109,13 @@ std::string WithSuffix(const std::string& name, const char* suffix) {
     return name.substr(0, dot) + suffix + name.substr(dot);
 }
 
-// The loose images whose size the packs give: the loose rows of the same picture share it.
-struct KnownSize {
-    const char* name;
-    int32_t width;
-    int32_t height;
+// Loose pictures that no pack carries but whose drawn size their use fixes: the loading
+// screen stretches its backdrop by the screen's design width over 640 and leaves its height
+// unscaled from the top, so only a 640 x 480 quad covers the screen, whatever the picture's
+// own pixel size.
+const CommonRow kLooseOnlyRows[] = {
+    {49, "load_screen.png", 640, 480},
+    {49, "load_screen_iphone5.png", 640, 480},
 };
 
 class TableBuilder {
@@ -160,6 +162,13 @@ private:
             }
         }
         for (const auto& r : kCommonRows) {
+            if (base == r.name) {
+                row->width = r.width;
+                row->height = r.height;
+                return;
+            }
+        }
+        for (const auto& r : kLooseOnlyRows) {
             if (base == r.name) {
                 row->width = r.width;
                 row->height = r.height;

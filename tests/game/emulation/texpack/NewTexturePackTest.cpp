@@ -170,11 +170,11 @@ TEST_F(NewTexturePackTest, LooseFilesAndTheirLowMemorySubstitutes) {
         int slotWidth, slotHeight;
     };
     const Case cases[] = {
-        {"png, 32-bit", 49, 513, 0, 0, 1, 4, 4, 2, 4, 4},
-        {"png, 16-bit", 49, 513, 0, 0, 0, 4, 4, 7, 4, 4},
-        {"pvr substitute, 32-bit", 49, 513, 0, 1, 1, 8, 8, 0, 8, 8},
-        {"pvr substitute, 16-bit", 49, 513, 0, 1, 0, 8, 8, 0, 8, 8},
-        {"no substitute for the iPhone 5 row", 49, 514, 0, 1, 1, 16, 4, 2, 16, 4},
+        {"png, 32-bit", 49, 513, 0, 0, 1, 4, 4, 2, 640, 480},
+        {"png, 16-bit", 49, 513, 0, 0, 0, 4, 4, 7, 640, 480},
+        {"pvr substitute, 32-bit", 49, 513, 0, 1, 1, 8, 8, 0, 640, 480},
+        {"pvr substitute, 16-bit", 49, 513, 0, 1, 0, 8, 8, 0, 640, 480},
+        {"no substitute for the iPhone 5 row", 49, 514, 0, 1, 1, 16, 4, 2, 640, 480},
         {"id 73 is loose only with offset 1", 73, 72, 1, 0, 1, 2, 2, 2, 2, 2},
         {"row + offset names the file", 6, 71, 1, 0, 1, 4, 2, 2, 64, 32},
         {"id 268 substitutes", 268, 269, 0, 1, 1, 2, 8, 0, 512, 512},
