@@ -294,14 +294,17 @@ TEST_F(SupportServicesTest, UrlLoadingAsksTheFilterBeforeARequestGoesOut) {
     load("/file/4?app=app-measurement", true);
     load("/file/4?ref=facebook", true);
     load("/file/4?plain", false);
-    EXPECT_EQ(peer.countLines("REQ"), 1u);
+    // The peer logs a request on its own thread, possibly after the answer has arrived.
     EXPECT_TRUE(peer.waitForLine([](const std::string& l) { return l.rfind("REQ /file/4?plain", 0) == 0; }));
+    EXPECT_EQ(peer.countLines("REQ"), 1u);
 
     // As in this system: the first request opens the filter for good.
     WyxExtension::INTERNAL_iOS_setNeedToTrackFirstProbe(TrackFirstYes);
     load("/file/4?ref=facebook", false);
     WyxExtension::INTERNAL_iOS_setNeedToTrackFirstProbe(TrackFirstNo);
     load("/file/4?app=app-measurement", false);
+    EXPECT_TRUE(
+        peer.waitForLine([](const std::string& l) { return l.rfind("REQ /file/4?app=app-measurement", 0) == 0; }));
     EXPECT_EQ(peer.countLines("REQ"), 3u);
 }
 

@@ -180,6 +180,8 @@ TEST_F(UrlProtocolTest, ATakenRequestNeverGoesOutAndTimesOutOnTheSchedulersClock
     ASSERT_TRUE(nettest::tickUntil([&] { return !listener.completions.empty(); }));
     EXPECT_EQ(listener.completions, std::vector<int64_t>{0});
     EXPECT_EQ(listener.statuses, std::vector<long>{200});
+    // The peer logs a request on its own thread, possibly after the answer has arrived.
+    EXPECT_TRUE(peer->waitForLine([](const std::string& l) { return l.rfind("REQ", 0) == 0; }));
     EXPECT_EQ(peer->countLines("REQ"), 1u);
 }
 
