@@ -77,6 +77,9 @@ bool PromoImageCache::storeImage(const PromoImage& image, const std::vector<uint
     // Keys are file names in the cache folder: never a path.
     if (!image || key.empty() || key.find('/') != std::string::npos || key == "." || key == "..") return false;
     memory_[key] = image;
+    // Without the encoded bytes only the memory copy is kept: an empty file would spoil
+    // the disk copy.
+    if (encoded.empty()) return true;
     const fs::path target = diskPathForKey(key);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
