@@ -10,10 +10,6 @@ bool __wyx_is_grid_promote_visible = false;
 bool __wyx_is_vuzavu_view_visible = false;
 int __wyx_banner_type_vuzavu = -1;
 
-namespace {
-std::shared_ptr<zvp::ViewController> g_vuzAvuViewController;
-}
-
 void setCallBackGrid(const std::function<void(CALLBACK_GRID)>& callback) { __wyx_callback_grid = callback; }
 
 void INTERNAL_WYX_callCallBackGrid(CALLBACK_GRID state) {
@@ -39,10 +35,5 @@ void setBannerTypeVuzAvu(int type) { __wyx_banner_type_vuzavu = type; }
 bool INTERNAL_WYX_canShowBannerVuzAvu(int) { return false; }
 
 bool isVuzAvuViewVisible() { return __wyx_is_vuzavu_view_visible; }
-
-std::shared_ptr<zvp::ViewController> INTERNAL_WYX_iOS_getVuzAvuViewController() {
-    if (!g_vuzAvuViewController) g_vuzAvuViewController = std::make_shared<zvp::ViewController>();
-    return g_vuzAvuViewController;
-}
 
 } // namespace WyxExtension::Ads

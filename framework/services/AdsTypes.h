@@ -70,4 +70,40 @@ enum CALLBACK_GRID : int {
     CALLBACK_GRID_SHOWN = 1,
 };
 
+// Corner of the grid button.
+enum GRID_POSITION : int {
+    GRID_POSITION_TOP_LEFT = 0,
+    GRID_POSITION_TOP_RIGHT = 1,
+    GRID_POSITION_BOTTOM_LEFT = 2,
+    GRID_POSITION_BOTTOM_RIGHT = 3,
+};
+
+// The video feed's states passed to the game.
+enum CALLBACK_VUZAVU_STATE : int {
+    CALLBACK_VUZAVU_CLOSED = 0,
+    CALLBACK_VUZAVU_OPENED = 1,
+    CALLBACK_VUZAVU_DID_APPEAR = 2,
+    CALLBACK_VUZAVU_DID_DISAPPEAR = 3,
+    CALLBACK_VUZAVU_VIEW_LOADED = 4,
+    CALLBACK_VUZAVU_BUTTON_CREATED = 5,
+    CALLBACK_VUZAVU_PAGE_LOADED = 6,
+    CALLBACK_VUZAVU_OPEN_ASKED = 9,
+    CALLBACK_VUZAVU_BUTTON_SHOW = 10,
+    CALLBACK_VUZAVU_BUTTON_HIDE = 11,
+};
+
+// Corner of the video feed's default button; negative: no button.
+enum VUZAVUE_DEFALT_BTN_POS : int {
+    VUZAVUE_DEFALT_BTN_POS_NONE = -2,
+    VUZAVUE_DEFALT_BTN_POS_TOP_LEFT = 0,
+    VUZAVUE_DEFALT_BTN_POS_TOP_RIGHT = 1,
+    VUZAVUE_DEFALT_BTN_POS_BOTTOM_LEFT = 2,
+    VUZAVUE_DEFALT_BTN_POS_BOTTOM_RIGHT = 3,
+};
+
+// A banner rule of the video feed, stored only.
+enum RULE_VUZAVU_BANNER : int {
+    RULE_VUZAVU_BANNER_DEFAULT = 1,
+};
+
 } // namespace WyxExtension::Ads

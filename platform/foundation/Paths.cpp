@@ -1,5 +1,6 @@
 #include "platform/foundation/Paths.h"
 
+#include <filesystem>
 #include <mutex>
 
 namespace zvp {
@@ -9,6 +10,7 @@ struct PathState {
     std::mutex lock;
     std::string bundle = ".";
     std::string documents = ".";
+    std::string caches;
 };
 
 PathState& State() {
@@ -41,6 +43,18 @@ std::string Paths::DocumentsDir() {
 void Paths::SetDocumentsDir(const std::string& dir) {
     std::lock_guard<std::mutex> g(State().lock);
     State().documents = WithoutTrailingSlash(dir);
+}
+
+std::string Paths::CachesDir() {
+    std::lock_guard<std::mutex> g(State().lock);
+    if (!State().caches.empty()) return State().caches;
+    const std::filesystem::path parent = std::filesystem::path(State().documents).parent_path();
+    return (parent / "Library" / "Caches").string();
+}
+
+void Paths::SetCachesDir(const std::string& dir) {
+    std::lock_guard<std::mutex> g(State().lock);
+    State().caches = dir.empty() ? dir : WithoutTrailingSlash(dir);
 }
 
 } // namespace zvp

@@ -15,6 +15,11 @@ public:
     // The application's Documents folder (save files).
     static std::string DocumentsDir();
     static void SetDocumentsDir(const std::string& dir);
+
+    // The caches folder (data the application can download again). Unless the host sets
+    // it, "Library/Caches" beside the Documents folder, as on the device.
+    static std::string CachesDir();
+    static void SetCachesDir(const std::string& dir);
 };
 
 } // namespace zvp

@@ -1,5 +1,7 @@
 #include "platform/webkit/WebView.h"
 
+#include "platform/dispatch/MainQueue.h"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +123,35 @@ bool WebView::FollowLink(const std::string& href) {
     return Navigate(FileURLOf(target.string()) + fragment, Kind::New);
 }
 
+bool WebView::LoadURL(const std::string& url) { return Navigate(url, Kind::New); }
+
+const char* WebView::DefaultUserAgent() {
+    return "Mozilla/5.0 (Linux; Zipvane) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148";
+}
+
+void WebView::SetScriptResult(const std::string& script, const std::string& result, const std::string& error) {
+    scripts_[script] = {result, error};
+}
+
+void WebView::EvaluateJavaScript(const std::string& script, ScriptCompletion completion) {
+    std::string result;
+    std::string error;
+    if (auto it = scripts_.find(script); it != scripts_.end()) {
+        result = it->second.first;
+        error = it->second.second;
+    } else if (script == "navigator.userAgent") {
+        result = userAgent_;
+    } else if (script == "document.body.innerHTML") {
+        result = content_;
+    } else {
+        error = "JavaScript evaluation is not available";
+    }
+    if (!completion) return;
+    MainQueue::Async([completion = std::move(completion), result = std::move(result), error = std::move(error)] {
+        completion(result, error);
+    });
+}
+
 bool WebView::GoBack() {
     if (!CanGoBack()) return false;
     return Navigate(history_[index_ - 1], Kind::Back);
@@ -164,6 +195,7 @@ bool WebView::ReadPage(const std::string& url, std::string* content, std::string
 bool WebView::Navigate(const std::string& url, Kind kind) {
     log_.push_back(url);
     if (delegate_ != nullptr && !delegate_->DecidePolicyForNavigation(*this, url)) return false;
+    if (delegate_ != nullptr) delegate_->DidStartNavigation(*this);
     std::string content;
     std::string error;
     if (!ReadPage(url, &content, &error)) {

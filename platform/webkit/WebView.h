@@ -5,7 +5,10 @@
 // that allows read access only to that folder is on the device. Other addresses reach the
 // view only when the delegate allows them, and then fail: the stand-in has no network.
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/uikit/View.h"
@@ -24,6 +27,7 @@ public:
         (void)url;
         return true;
     }
+    virtual void DidStartNavigation(WebView& view) { (void)view; }
     virtual void DidFinishNavigation(WebView& view) { (void)view; }
     virtual void DidFailNavigation(WebView& view, const std::string& url, const std::string& error) {
         (void)view;
@@ -53,6 +57,22 @@ public:
     // the page; a fragment alone stays on the page. Answers whether a page loaded.
     bool FollowLink(const std::string& href);
 
+    // Any other address (the feed's https page, a link the page follows): the delegate
+    // decides; an allowed address that is not a file URL fails, as the stand-in has no
+    // network. Answers whether a page loaded.
+    bool LoadURL(const std::string& url);
+
+    // Script evaluation. The stand-in runs no script: "navigator.userAgent" answers the
+    // view's user agent, "document.body.innerHTML" the page's bytes, and any other script
+    // the answer a test set for it (or an error). The completion runs on the main queue,
+    // as the engine answers asynchronously.
+    using ScriptCompletion = std::function<void(const std::string& result, const std::string& error)>;
+    void EvaluateJavaScript(const std::string& script, ScriptCompletion completion);
+    void SetScriptResult(const std::string& script, const std::string& result, const std::string& error = "");
+    std::string UserAgent() const { return userAgent_; }
+    void SetUserAgent(const std::string& agent) { userAgent_ = agent; }
+    static const char* DefaultUserAgent();
+
     bool CanGoBack() const { return index_ > 0; }
     bool CanGoForward() const { return index_ + 1 < history_.size(); }
     bool GoBack();
@@ -81,6 +101,8 @@ private:
     size_t index_ = 0;
     std::string content_;
     std::vector<std::string> log_;
+    std::string userAgent_ = DefaultUserAgent();
+    std::map<std::string, std::pair<std::string, std::string>> scripts_;
 };
 
 } // namespace zvp

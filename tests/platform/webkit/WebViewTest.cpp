@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/MainQueue.h"
 #include "platform/webkit/WebView.h"
 #include "tests/support/TempDir.h"
 
@@ -49,6 +50,7 @@ protected:
         asked_.push_back(url);
         return url.find("forbidden") == std::string::npos;
     }
+    void DidStartNavigation(zvp::WebView&) override { ++started_; }
     void DidFinishNavigation(zvp::WebView&) override { ++finished_; }
     void DidFailNavigation(zvp::WebView&, const std::string&, const std::string& error) override {
         failures_.push_back(error);
@@ -62,7 +64,36 @@ protected:
     std::vector<std::string> asked_;
     std::vector<std::string> failures_;
     int finished_ = 0;
+    int started_ = 0;
 };
+
+TEST_F(WebViewFolderTest, StartsOnlyAllowedLoadsAndAnswersScriptsOnTheMainQueue) {
+    zvp::MainQueue::Reset();
+    zvp::MainQueue::BindMainThread();
+    ASSERT_TRUE(Load("a.html"));
+    EXPECT_EQ(started_, 1);
+    EXPECT_FALSE(view_.LoadURL("https://forbidden.test/")); // refused: never started
+    EXPECT_EQ(started_, 1);
+    EXPECT_FALSE(view_.LoadURL("https://allowed.test/")); // started, then fails offline
+    EXPECT_EQ(started_, 2);
+    EXPECT_EQ(failures_.size(), 1u);
+
+    std::vector<std::string> answers;
+    auto keep = [&](const std::string& result, const std::string& error) { answers.push_back(result + "|" + error); };
+    view_.SetScriptResult("window.answer", "42");
+    view_.EvaluateJavaScript("navigator.userAgent", keep);
+    view_.EvaluateJavaScript("document.body.innerHTML", keep);
+    view_.EvaluateJavaScript("window.answer", keep);
+    view_.EvaluateJavaScript("unknown()", keep);
+    EXPECT_TRUE(answers.empty()); // asynchronous, as the engine is
+    zvp::MainQueue::Drain();
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0], std::string(zvp::WebView::DefaultUserAgent()) + "|");
+    EXPECT_EQ(answers[1], "page a|");
+    EXPECT_EQ(answers[2], "42|");
+    EXPECT_NE(answers[3].find("|JavaScript"), std::string::npos);
+    zvp::MainQueue::Reset();
+}
 
 TEST_F(WebViewFolderTest, HistoryGoesBackAndForwardAndANewLinkDropsTheForwardPart) {
     ASSERT_TRUE(Load("a.html"));

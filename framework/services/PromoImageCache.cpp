@@ -1,0 +1,203 @@
+#include "framework/services/PromoImageCache.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "framework/services/KwqPromoDataParser.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Paths.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_BMP
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace WyxExtension {
+
+namespace fs = std::filesystem;
+
+PromoImage PromoDecodeImage(const uint8_t* bytes, size_t size) {
+    if (bytes == nullptr || size == 0 || size > 0x7fffffff) return nullptr;
+    int w = 0, h = 0, comp = 0;
+    const int len = static_cast<int>(size);
+    if (!stbi_info_from_memory(bytes, len, &w, &h, &comp)) return nullptr;
+    if (w <= 0 || h <= 0 || w > PromoImageCache::kMaxSide || h > PromoImageCache::kMaxSide) return nullptr;
+    stbi_uc* pixels = stbi_load_from_memory(bytes, len, &w, &h, &comp, 4);
+    if (pixels == nullptr) return nullptr;
+    auto image = std::make_shared<zvp::Image>();
+    image->pixelWidth = w;
+    image->pixelHeight = h;
+    image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+    stbi_image_free(pixels);
+    return image;
+}
+
+PromoImageCache& PromoImageCache::sharedImageCache() {
+    static PromoImageCache* cache = new PromoImageCache();
+    return *cache;
+}
+
+std::string PromoImageCache::diskPathForKey(const std::string& key) const {
+    return (fs::path(zvp::Paths::CachesDir()) / "com.zipvane.promo.images" / key).string();
+}
+
+PromoImage PromoImageCache::imageFromMemoryCacheForKey(const std::string& key) const {
+    auto it = memory_.find(key);
+    return it == memory_.end() ? nullptr : it->second;
+}
+
+PromoImage PromoImageCache::imageFromCacheForKey(const std::string& key) {
+    if (key.empty() || key.find('/') != std::string::npos || key == "." || key == "..") return nullptr;
+    if (auto image = imageFromMemoryCacheForKey(key)) return image;
+    std::ifstream in(diskPathForKey(key), std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = PromoDecodeImage(bytes.data(), bytes.size());
+    if (image) memory_[key] = image;
+    return image;
+}
+
+bool PromoImageCache::storeImage(const PromoImage& image, const std::vector<uint8_t>& encoded, const std::string& key) {
+    // Keys are file names in the cache folder: never a path.
+    if (!image || key.empty() || key.find('/') != std::string::npos || key == "." || key == "..") return false;
+    memory_[key] = image;
+    // Without the encoded bytes only the memory copy is kept: an empty file would spoil
+    // the disk copy.
+    if (encoded.empty()) return true;
+    const fs::path target = diskPathForKey(key);
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    const fs::path temp = target.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
+        if (!out) {
+            out.close();
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+void PromoImageCache::clearMemory() { memory_.clear(); }
+
+void PromoImageCache::clearDisk() {
+    std::error_code ec;
+    fs::remove_all(fs::path(zvp::Paths::CachesDir()) / "com.zipvane.promo.images", ec);
+}
+
+struct PromoImageLoader::Download : netlib::network::UrlTransferListener {
+    PromoImageLoader* owner = nullptr;
+    std::string url;
+    Completion completion;
+    long status = 0;
+    std::vector<uint8_t> body;
+    std::unique_ptr<netlib::network::UrlTransfer> transfer;
+
+    void transferDidReceiveResponse(const netlib::network::UrlResponse& response) override {
+        status = response.statusCode;
+    }
+    void transferDidReceiveData(std::vector<uint8_t>&& chunk) override {
+        body.insert(body.end(), chunk.begin(), chunk.end());
+    }
+    void transferDidWriteData(int64_t, int64_t, int64_t) override {}
+    void transferDidResumeAtOffset(int64_t, int64_t) override {}
+    void transferDidComplete(const PromoError* error) override {
+        PromoImage image;
+        PromoError failure;
+        bool failed = false;
+        if (error != nullptr) {
+            failure = *error;
+            failed = true;
+        } else if (status >= 400) {
+            failure = AdServerCommunicator::errorForStatusCode(status);
+            failed = true;
+        } else if (!(image = PromoDecodeImage(body.data(), body.size()))) {
+            failure = PromoError{kAdServerCommunicatorErrorDomain, -1, "Downloaded image is not decodable"};
+            failed = true;
+        }
+        if (!failed) PromoImageCache::sharedImageCache().storeImage(image, body, KwqPromoCacheKey(url));
+        auto done = std::move(completion);
+        auto bytes = std::move(body);
+        // The transfer cannot be destroyed from inside its own delivery: the entry goes
+        // away on the main queue, before the completion runs.
+        zvp::MainQueue::Async(
+            [owner = owner, self = this, done = std::move(done), image, bytes = std::move(bytes), failed, failure] {
+                owner->running_.erase(self);
+                if (done) done(image, bytes, failed ? &failure : nullptr, PromoImageCacheType::None);
+            });
+    }
+};
+
+PromoImageLoader& PromoImageLoader::sharedLoader() {
+    static PromoImageLoader* loader = new PromoImageLoader();
+    return *loader;
+}
+
+void PromoImageLoader::loadImageWithURL(const std::string& url, Completion completion) {
+    const std::string key = KwqPromoCacheKey(url);
+    auto& cache = PromoImageCache::sharedImageCache();
+    PromoImageCacheType type = PromoImageCacheType::Memory;
+    PromoImage cached = cache.imageFromMemoryCacheForKey(key);
+    if (!cached) {
+        cached = cache.imageFromCacheForKey(key);
+        type = PromoImageCacheType::Disk;
+    }
+    if (cached) {
+        std::vector<uint8_t> bytes;
+        std::ifstream in(cache.diskPathForKey(key), std::ios::binary);
+        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        zvp::MainQueue::Async([completion = std::move(completion), cached, bytes = std::move(bytes), type] {
+            if (completion) completion(cached, bytes, nullptr, type);
+        });
+        return;
+    }
+    auto download = std::make_unique<Download>();
+    download->owner = this;
+    download->url = url;
+    download->completion = std::move(completion);
+    netlib::network::UrlRequest request;
+    request.url = url;
+    request.timeoutSeconds = 15;
+    download->transfer = std::make_unique<netlib::network::UrlTransfer>(request, download.get());
+    Download* raw = download.get();
+    running_[raw] = std::move(download);
+    if (!raw->transfer->start()) {
+        auto done = std::move(raw->completion);
+        running_.erase(raw);
+        const PromoError failure{kAdServerCommunicatorErrorDomain, -1, "The image request could not start"};
+        zvp::MainQueue::Async([done = std::move(done), failure] {
+            if (done) done(nullptr, {}, &failure, PromoImageCacheType::None);
+        });
+    }
+}
+
+void PromoImageLoader::cancelAll() {
+    for (auto& [raw, download] : running_) download->transfer->cancel();
+    running_.clear();
+}
+
+} // namespace WyxExtension

@@ -1,0 +1,134 @@
+#pragma once
+// The video feed: a full-screen web view of the video service's feed page over the game,
+// which pauses the game and the banners while shown and hands the service's deep links to
+// the system, and a floating default button that opens it. In this edition nothing opens
+// the view and the default button stays away (its position is negative, the age rule met).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/services/Ads.h"
+#include "framework/services/AdsTypes.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/webkit/WebView.h"
+
+// The view is fully on screen (between did-appear and did-disappear).
+extern bool __wyx_is_vuzavu_view_visible;
+
+namespace WyxExtension {
+
+class VuzAvuViewController : public zvp::ViewController, public zvp::WebNavigationDelegate {
+public:
+    // The interface file by device: the pad one, the notched one or the one without notch.
+    static std::string interfaceFileName();
+
+    int openVuzAvuView();
+    int closeVuzAvuView();
+    int visibleVuzAvueWebView(bool visible);
+    void openURL(const std::string& url);
+    void openLocalHTML(const std::string& text, bool isHTTPURL);
+    void setupWebView();
+    void triggerJS(const std::string& script, zvp::WebView& webView);
+    void showActivityIndicator(bool show);
+    void onBtnBackClick();
+    void setURL(const std::string& url);
+    void setHTMLLocal(const std::string& text, bool isHTTPUrl);
+
+    void LoadView() override;
+    void ViewDidLoad() override;
+    void ViewWillAppear(bool animated) override;
+    void ViewDidAppear(bool animated) override;
+    void ViewDidDisappear(bool animated) override;
+    bool PrefersStatusBarHidden() const override { return true; }
+    unsigned long SupportedInterfaceOrientations() const override { return 1ul << 1; }
+    bool ShouldAutorotate() const override;
+
+    // Navigation decisions and reports of the web view.
+    bool DecidePolicyForNavigation(zvp::WebView& view, const std::string& url) override;
+    void DidStartNavigation(zvp::WebView& view) override;
+    void DidFinishNavigation(zvp::WebView& view) override;
+    void DidFailNavigation(zvp::WebView& view, const std::string& url, const std::string& error) override;
+    // A request for a new window loads in the same web view.
+    void createWebViewForNavigation(const std::string& url, bool targetIsMainFrame);
+    // The page's script bridge ("callbackHandler") and panels: logged, no panel shown.
+    void didReceiveScriptMessage(const std::string& name, const std::string& body);
+    void runJavaScriptAlertPanel(const std::string& message, const std::function<void()>& completion);
+    void runJavaScriptConfirmPanel(const std::string& message, const std::function<void(bool)>& completion);
+    void runJavaScriptTextInputPanel(const std::string& prompt, const std::string& defaultText,
+                                     const std::function<void(const std::string*)>& completion);
+
+    std::shared_ptr<zvp::View> viewWebView, statusView, navigationBar, toolBar;
+    std::shared_ptr<zvp::Button> _backButton;
+    std::shared_ptr<zvp::ImageView> _vuzAvuLogo;
+    std::shared_ptr<zvp::WebView> wkWebView;
+    std::shared_ptr<zvp::View> _loadingIndicator;
+    bool loadingIndicatorAnimating = false;
+    bool _have_press_back = false;
+    bool _have_hidden_toolBar = false;
+};
+
+class iOS_VuzAvu : public zvp::ViewController {
+public:
+    iOS_VuzAvu();
+    void initDetailView();
+    int setVisibleVuzAvuDefaultBtn(bool visible);
+    bool isVuzAvuDefaultBtnVisible();
+    void showVuzAvuView();
+
+    std::shared_ptr<zvp::Button> _btn_VuzAvu;
+};
+
+// Whether the address is one of the service's deep links: https, the service's SDK host
+// and the deep-link path (the address is parsed; the text appearing elsewhere does not count).
+bool INTERNAL_WYX_isVuzAvuDeepLink(const std::string& url);
+
+namespace Ads {
+
+extern const char* const kVuzAvuFeedHost;
+extern const char* const kVuzAvuSdkHost;
+
+extern std::function<void(CALLBACK_VUZAVU_STATE)> __wyx_callback_vuzavu;
+extern unsigned char __wyx_disable_vuzavu;
+extern int __wyx_rule_banner_vuzavu;
+extern std::string __wyx_vuzavu_video_feed_id;
+extern std::string __wyx_vuzavu_video_fead_url;
+extern int __wyx_ios_pos_btn_pop_jam;
+extern int __wyx_ios_vuzavu_load_state;
+extern bool __wyx_ios_is_vuzavu_view_visible;
+extern std::shared_ptr<VuzAvuViewController> __wyx_ios_pop_jam_view_controller;
+extern std::shared_ptr<iOS_VuzAvu> __wyx_ios_pop_jam_controller;
+extern bool __wyx_ios_have_init_vuzavu;
+
+void setDisableVuzAvu(int disable);
+unsigned char isDisableVuzAvu();
+int setVisibleVuzavu(bool visible);
+int setVisibleVuzAvuButton(bool visible);
+bool isVuzAvuButtonVisible();
+void INTERNAL_WYX_callbackVuzAvu(CALLBACK_VUZAVU_STATE state);
+void setCallBackVuzAvu(const std::function<void(CALLBACK_VUZAVU_STATE)>& callback);
+void setPosVuzAvuButton(VUZAVUE_DEFALT_BTN_POS position);
+int openVuzAvuView();
+int closeVuzAvuView();
+void setRuleBannerVuzAvu(RULE_VUZAVU_BANNER rule);
+void setVuzAvuVideoFeedId(const std::string& id);
+std::string INTERNAL_WYX_getVuzAvuVideoFeedURL();
+void refeshVuzAvuViewWhenChangeNetWork(bool connected);
+
+std::shared_ptr<VuzAvuViewController> get_IOS_VuzAvuViewController();
+std::shared_ptr<iOS_VuzAvu> getIOS_VuzAvuController();
+int IOS_initVuzAvu();
+int IOS_openVuzAvuView();
+int IOS_closeVuzAvuView();
+int IOS_setVisibleVuzAvu(bool visible);
+int IOS_setVisibleVuzAvuButton(bool visible);
+bool IOS_isVuzAvuButtonVisible();
+void IOS_setVuzAvuButtonPos(VUZAVUE_DEFALT_BTN_POS position);
+bool IOS_isVuzAvuViewFullyVisible();
+int INTERNAL_IOS_currentOrientationVuzAvu();
+
+// Tests: the feed back to its state at start-up.
+void INTERNAL_WYX_resetVuzAvu();
+
+} // namespace Ads
+} // namespace WyxExtension

@@ -1,0 +1,375 @@
+// The grid's metadata: the version router, the document's records, the image choice by
+// screen, and the fetch and image loads against a loopback peer.
+#include <filesystem>
+
+#include "framework/services/AdServerCommunicator.h"
+#include "platform/image/PngWriter.h"
+#include "platform/webkit/WebView.h"
+#include "tests/support/TempDir.h"
+
+#include <rapidjson/document.h>
+#include "framework/core/Utilities.h"
+#include "tests/framework/services/PromoTestSupport.h"
+
+namespace {
+
+using namespace WyxExtension;
+
+std::shared_ptr<KwqPromoMetaData> Parse(const std::string& json) {
+    const std::string text = json;
+    return KwqPromoDataParser().parseMetaData(&text);
+}
+
+// One ad record with a single main image of the given size.
+std::string Ad(const std::string& name, int w = 1920, int h = 1080, const std::string& extra = "") {
+    return "\"" + name + "\":{\"enabled\":false,\"storelink\":\"https://store.test/" + name +
+           "\",\"iconimage\":{\"width\":64,\"height\":64,\"url\":\"http://img.test/" + name +
+           "-icon.png\"},\"mainimages\":[{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) +
+           ",\"url\":\"http://img.test/" + name + "-main.png\"}]" + extra + "}";
+}
+
+class PromoParserTest : public zvtest::PromoTest {
+protected:
+    void SetUp() override {
+        PromoTest::SetUp();
+        KwqPromoConfig::setRouterPropertyName("router");
+        KwqPromoConfig::setAppVersion("1.12");
+    }
+};
+
+TEST_F(PromoParserTest, VersionRouterPicksEqualOrGreatestSmallerKey) {
+    const std::string doc =
+        "{\"router\":{\"1.9\":\"a\",\"1.10\":\"b\",\"2.0\":\"c\"},"
+        "\"a\":{\"Ads\":[\"A\"]},\"b\":{\"Ads\":[\"B\"]},\"c\":{\"Ads\":[\"C\"]}," +
+        Ad("A") + "," + Ad("B") + "," + Ad("C") + "}";
+    const struct {
+        const char* app;
+        const char* ad; // "" when the parse fails
+    } cases[] = {{"1.12", "B"}, {"2.0", "C"}, {"1.9.5", "A"}, {"3", "C"}, {"1.0", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.app);
+        KwqPromoConfig::setAppVersion(c.app);
+        log.clear();
+        auto meta = Parse(doc);
+        if (*c.ad == 0) {
+            EXPECT_EQ(meta, nullptr);
+            EXPECT_TRUE(Logged("KwqPromoDataParser:parseMetaData: missing metaRoot specified from router"));
+        } else {
+            ASSERT_NE(meta, nullptr);
+            ASSERT_EQ(meta->allAds.size(), 1u);
+            EXPECT_EQ(meta->allAds[0]->adName, c.ad);
+        }
+    }
+    EXPECT_LT(KwqPromoCompareVersions("1.9", "1.10"), 0);
+    EXPECT_EQ(KwqPromoCompareVersions("1.010", "1.10"), 0);
+    EXPECT_GT(KwqPromoCompareVersions("1.10a", "1.10"), 0);
+}
+
+TEST_F(PromoParserTest, DocumentRecordsAndSkippedAds) {
+    const std::string doc =
+        "{\"router\":{\"1.0\":\"m\"},\"m\":{\"Ads\":[\"A\",\"Gone\",\"NoLink\",\"NoIcon\",\"NoMain\",\"B\"],"
+        "\"SystemEnabled\":false,\"FirstAd\":\"B\"},"
+        "\"PressToPlayString\":{\"default\":\"PLAY\",\"xx\":\"other\"}," +
+        Ad("A") + "," + Ad("B") +
+        ",\"NoLink\":{\"enabled\":1,\"storelink\":\"\",\"iconimage\":{},\"mainimages\":[]},"
+        "\"NoIcon\":{\"enabled\":1,\"storelink\":\"https://s.test\",\"mainimages\":[]},"
+        "\"NoMain\":{\"enabled\":1,\"storelink\":\"https://s.test\",\"iconimage\":{\"url\":\"x\"},\"mainimages\":[]}}";
+    auto meta = Parse(doc);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_TRUE(meta->isSystemEnabled);
+    EXPECT_EQ(meta->firstAd, "B");
+    EXPECT_EQ(meta->pressToPlayString, "PLAY");
+    ASSERT_EQ(meta->allAds.size(), 2u);
+    EXPECT_EQ(meta->allAds[0]->adName, "A");
+    EXPECT_EQ(meta->allAds[1]->adName, "B");
+    EXPECT_EQ(meta->allAds[1]->storeURL, "https://store.test/B");
+    ASSERT_NE(meta->allAds[0]->iconTexture, nullptr);
+    EXPECT_EQ(meta->allAds[0]->iconTexture->URL, "http://img.test/A-icon.png");
+    EXPECT_EQ(meta->allAds[0]->iconTexture->localFileName, KwqPromoCacheKey("http://img.test/A-icon.png"));
+    EXPECT_TRUE(Logged("KwqPromoDataParser:parseMetaData: missing ad Gone"));
+    EXPECT_TRUE(Logged("KwqPromoDataParser:parseAdData: missing store link in ad: NoLink"));
+    EXPECT_TRUE(Logged("KwqPromoDataParser:parseAdData: no iconimage in ad: NoIcon"));
+    // The unusable icon of NoMain is logged, the empty main list is not.
+    EXPECT_TRUE(Logged("KwqPromoDataParser:parseTexture: ad is missing width and heigh information"));
+
+    auto empty = Parse("{\"router\":{\"1.0\":\"m\"},\"m\":{\"Ads\":[]}}");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->allAds.empty());
+    EXPECT_FALSE(empty->isSystemEnabled);
+    EXPECT_EQ(empty->pressToPlayString, "");
+}
+
+TEST_F(PromoParserTest, BadDocumentsGiveNothingAndALine) {
+    const struct {
+        const char* name;
+        std::string doc;
+        const char* line; // "" when no line is expected
+    } cases[] = {
+        {"not json", "{\"router\":", ""},
+        {"no router", "{}", "KwqPromoDataParser:parseMetaData: missing router"},
+        {"root is a list", "[1,2]", "KwqPromoDataParser:parseMetaData: Exception "},
+        {"router is a list", "{\"router\":[1]}", "KwqPromoDataParser:parseMetaData: Exception "},
+        {"missing meta root", "{\"router\":{\"1.0\":\"m\"}}", "KwqPromoDataParser:parseMetaData: missing metaRoot m"},
+        {"no Ads", "{\"router\":{\"1.0\":\"m\"},\"m\":{}}",
+         "KwqPromoDataParser:parseMetaData: missing Ads array in metaRoot 1.0"},
+        {"Ads is text", "{\"router\":{\"1.0\":\"m\"},\"m\":{\"Ads\":\"A\"}}",
+         "KwqPromoDataParser:parseMetaData: Exception "},
+        {"ad is a list", "{\"router\":{\"1.0\":\"m\"},\"m\":{\"Ads\":[\"A\"]},\"A\":[]}",
+         "KwqPromoDataParser:parseMetaData: Exception "},
+        {"width is an object",
+         "{\"router\":{\"1.0\":\"m\"},\"m\":{\"Ads\":[\"A\"]},\"A\":{\"enabled\":1,\"storelink\":\"s\",\"iconimage\":"
+         "{\"width\":{},\"height\":1,\"url\":\"u\"},\"mainimages\":[]}}",
+         "KwqPromoDataParser:parseMetaData: Exception "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        EXPECT_EQ(Parse(c.doc), nullptr);
+        if (*c.line == 0) {
+            EXPECT_TRUE(log.empty());
+        } else {
+            EXPECT_TRUE(LoggedContaining(c.line));
+        }
+    }
+    EXPECT_EQ(KwqPromoDataParser().parseMetaData(nullptr), nullptr);
+}
+
+TEST_F(PromoParserTest, PressToPlayFallsBackToDefaultThenEmpty) {
+    const std::string lang = NSLocaleLanguage::currentLanguageCode();
+    rapidjson::Document d;
+    d.Parse(("{\"PressToPlayString\":{\"" + lang + "\":\"mine\",\"default\":\"def\"}}").c_str());
+    KwqPromoDataParser p;
+    EXPECT_EQ(p.findPressToPlayString(&d, lang), "mine");
+    EXPECT_EQ(p.findPressToPlayString(&d, "zz"), "def");
+    d.Parse("{\"PressToPlayString\":{\"xx\":\"other\"}}");
+    EXPECT_EQ(p.findPressToPlayString(&d, "zz"), "");
+    d.Parse("{}");
+    EXPECT_EQ(p.findPressToPlayString(&d, "zz"), "");
+}
+
+TEST_F(PromoParserTest, MainImageChoiceByScreen) {
+    // 736 x 414 points at 3x: 2208 x 1242 pixels, target ratio 56.
+    EXPECT_EQ(GRID_MPScreenResolution().width, 2208);
+    EXPECT_EQ(GRID_MPScreenResolution().height, 1242);
+    auto choose = [](const std::string& list) -> std::string {
+        rapidjson::Document d;
+        d.Parse(list.c_str());
+        auto t = KwqPromoDataParser::parseMainImage(&d);
+        return t ? t->URL : std::string("none");
+    };
+    const struct {
+        const char* name;
+        const char* list;
+        const char* url;
+    } cases[] = {
+        {"exact ratio first", R"([{"width":1920,"height":1080,"url":"hd"},{"width":2048,"height":1536,"url":"4x3"}])",
+         "hd"},
+        {"exact ratio last", R"([{"width":2048,"height":1536,"url":"4x3"},{"width":1920,"height":1080,"url":"hd"}])",
+         "hd"},
+        {"closest ratio", R"([{"width":1000,"height":1000,"url":"sq"},{"width":2048,"height":1536,"url":"4x3"}])",
+         "4x3"},
+        {"same ratio, closer height",
+         R"([{"width":1000,"height":750,"url":"small"},{"width":1600,"height":1200,"url":"big"}])", "big"},
+        {"same ratio, same distance keeps the earlier",
+         R"([{"width":100,"height":75,"url":"first"},{"width":"100","height":"75","url":"second"}])", "first"},
+        {"zero and negative sizes refused",
+         R"([{"width":0,"height":1080,"url":"zero"},{"width":1920,"height":0,"url":"flat"},{"width":-5,"height":-3,"url":"neg"}])",
+         "none"},
+        {"unusable entries skipped", R"([{"url":"nosize"},{"width":1,"height":1},{"width":40,"height":30,"url":"ok"}])",
+         "ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(choose(c.list), c.url);
+    }
+}
+
+TEST_F(PromoParserTest, ScreenMetricsAreLandscapeAndKeptOnceComputed) {
+    SetScreen(375, 667, 2.0); // reported portrait: the grid's interface is landscape
+    EXPECT_EQ(GRID_MPInterfaceOrientation(), 3);
+    EXPECT_EQ(GRID_MPScreenBounds().width, 667);
+    EXPECT_EQ(GRID_MPScreenBounds().height, 375);
+    EXPECT_EQ(GRID_MPDeviceScaleFactor(), 2.0);
+    zvp::Screen::SetMain(zvp::Size{1024, 768}, 1.0); // a later change does not reach the caches
+    EXPECT_EQ(GRID_MPScreenResolution().width, 1334);
+    EXPECT_EQ(GRID_MPScreenResolution().height, 750);
+}
+
+// ---- Over the network -------------------------------------------------------------------
+
+class Recorder : public AdServerCommunicatorDelegate {
+public:
+    void communicatorDidReceiveAdResponse(const std::string* response) override {
+        ++responses;
+        text = response ? *response : std::string("<no text>");
+    }
+    void communicatorDidFailWithError(const PromoError& e) override {
+        ++failures;
+        error = e;
+    }
+    int responses = 0;
+    int failures = 0;
+    std::string text;
+    PromoError error;
+};
+
+class PromoPeerTest : public zvtest::PromoTest {
+protected:
+    void SetUp() override {
+        PromoTest::SetUp();
+        root = dir + "/www";
+        std::filesystem::create_directories(root);
+        zvtest::WriteFile(root + "/info", "{\"doc\":1}");
+        zvtest::WriteFile(root + "/latin1", std::string("caf\xe9"));
+        WritePicture(root + "/a.png", 4, 3, 0xff);
+        WritePicture(root + "/b c.png", 2, 2, 0x20);
+        zvtest::WriteFile(root + "/broken.png", "\x89PNG\r\n\x1a\n not really");
+        ASSERT_TRUE(peer.start("../../framework/services/promo_peer.py", {"--root", root}));
+    }
+    static void WritePicture(const std::string& path, int w, int h, uint8_t red) {
+        zvp::RgbaImage image;
+        image.width = w;
+        image.height = h;
+        image.pixels.assign(static_cast<size_t>(w * h * 4), 0);
+        for (size_t i = 0; i < image.pixels.size(); i += 4) {
+            image.pixels[i] = red;
+            image.pixels[i + 3] = 0xff;
+        }
+        ASSERT_TRUE(zvp::WritePng(path, image));
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(peer.port()) + path; }
+
+    std::string root;
+    zvtest::LoopbackPeer peer;
+};
+
+TEST_F(PromoPeerTest, FetchSendsTheUserAgentAndReportsTheText) {
+    Recorder rec;
+    AdServerCommunicator comm(&rec);
+    comm.loadURL(Url("/info"));
+    ASSERT_TRUE(TickUntil([&] { return rec.responses + rec.failures > 0; }));
+    EXPECT_EQ(rec.responses, 1);
+    EXPECT_EQ(rec.text, "{\"doc\":1}");
+    EXPECT_FALSE(comm.loading);
+    EXPECT_TRUE(Logged(std::string("GRID WKWebView Result ") + zvp::WebView::DefaultUserAgent()));
+    EXPECT_TRUE(peer.waitForLine(
+        [](const std::string& l) { return l == std::string("REQ /info UA=") + zvp::WebView::DefaultUserAgent(); }));
+
+    // The user agent is read once per communicator.
+    log.clear();
+    comm.loadURL(Url("/latin1"));
+    ASSERT_TRUE(TickUntil([&] { return rec.responses == 2; }));
+    EXPECT_EQ(rec.text, "<no text>");
+    EXPECT_FALSE(LoggedContaining("GRID WKWebView"));
+}
+
+TEST_F(PromoPeerTest, StatusOf400OrMoreIsAnErrorAndTransportErrorsPassThrough) {
+    Recorder rec;
+    AdServerCommunicator comm(&rec);
+    comm.loadURL(Url("/missing"));
+    ASSERT_TRUE(TickUntil([&] { return rec.responses + rec.failures > 0; }));
+    EXPECT_EQ(rec.failures, 1);
+    EXPECT_EQ(rec.responses, 0);
+    EXPECT_EQ(rec.error.code, 404);
+    EXPECT_EQ(rec.error.localizedDescription, "Status code 404.");
+    EXPECT_EQ(rec.error.domain, kAdServerCommunicatorErrorDomain);
+
+    comm.loadURL("http://127.0.0.1:" + std::to_string(zvtest::unusedLoopbackPort()) + "/info");
+    ASSERT_TRUE(TickUntil([&] { return rec.failures == 2; }));
+    EXPECT_EQ(rec.error.domain, netlib::network::kUrlErrorDomain);
+}
+
+TEST_F(PromoPeerTest, CancelDeliversNothing) {
+    Recorder rec;
+    AdServerCommunicator comm(&rec);
+    comm.loadURL(Url("/info"));
+    Tick(); // the user agent arrives and the request starts
+    comm.cancel();
+    EXPECT_FALSE(comm.loading);
+    TickFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(rec.responses + rec.failures, 0);
+}
+
+TEST_F(PromoPeerTest, ImagesDownloadDecodeAndComeFromTheCacheTheSecondTime) {
+    struct Result {
+        int calls = 0;
+        PromoImage image;
+        bool failed = false;
+        PromoImageCacheType type = PromoImageCacheType::None;
+    };
+    auto load = [&](const std::string& path, Result* r) {
+        PromoImageLoader::sharedLoader().loadImageWithURL(
+            Url(path),
+            [r](const PromoImage& image, const std::vector<uint8_t>&, const PromoError* e, PromoImageCacheType t) {
+                ++r->calls;
+                r->image = image;
+                r->failed = e != nullptr;
+                r->type = t;
+            });
+    };
+    Result a, b, missing, broken;
+    load("/a.png", &a);
+    load("/b%20c.png", &b);
+    load("/nothere.png", &missing);
+    load("/broken.png", &broken);
+    ASSERT_TRUE(TickUntil([&] { return a.calls && b.calls && missing.calls && broken.calls; }));
+    ASSERT_NE(a.image, nullptr);
+    EXPECT_EQ(a.image->pixelWidth, 4);
+    EXPECT_EQ(a.image->pixelHeight, 3);
+    EXPECT_EQ(a.image->rgba[0], 0xff);
+    EXPECT_EQ(a.type, PromoImageCacheType::None);
+    ASSERT_NE(b.image, nullptr);
+    EXPECT_EQ(b.image->rgba[0], 0x20);
+    EXPECT_TRUE(missing.failed);
+    EXPECT_EQ(missing.image, nullptr);
+    EXPECT_TRUE(broken.failed);
+    EXPECT_EQ(PromoImageLoader::sharedLoader().runningCount(), 0u);
+    EXPECT_TRUE(
+        std::filesystem::exists(PromoImageCache::sharedImageCache().diskPathForKey(KwqPromoCacheKey(Url("/a.png")))));
+
+    // Second load: the pictures come from memory, then (memory dropped) from disk; the
+    // missing one is asked for again.
+    const size_t before = peer.lines().size();
+    Result a2, missing2;
+    load("/a.png", &a2);
+    load("/nothere.png", &missing2);
+    ASSERT_TRUE(TickUntil([&] { return a2.calls && missing2.calls; }));
+    EXPECT_EQ(a2.type, PromoImageCacheType::Memory);
+    EXPECT_TRUE(missing2.failed);
+    PromoImageCache::sharedImageCache().clearMemory();
+    Result a3;
+    load("/a.png", &a3);
+    ASSERT_TRUE(TickUntil([&] { return a3.calls > 0; }));
+    EXPECT_EQ(a3.type, PromoImageCacheType::Disk);
+    ASSERT_NE(a3.image, nullptr);
+    EXPECT_EQ(a3.image->pixelWidth, 4);
+    ASSERT_TRUE(peer.waitForLine([](const std::string& l) { return l.rfind("REQ /nothere.png", 0) == 0; }));
+    TickFor(std::chrono::milliseconds(100));
+    const auto lines = peer.lines();
+    size_t aAgain = 0, missingAgain = 0;
+    for (size_t i = before; i < lines.size(); ++i) {
+        aAgain += lines[i].rfind("REQ /a.png", 0) == 0;
+        missingAgain += lines[i].rfind("REQ /nothere.png", 0) == 0;
+    }
+    EXPECT_EQ(aAgain, 0u);
+    EXPECT_EQ(missingAgain, 1u);
+}
+
+TEST(PromoImageDecode, BadBytesAndUnsafeKeysAreRefused) {
+    const uint8_t junk[] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(PromoDecodeImage(junk, sizeof junk), nullptr);
+    EXPECT_EQ(PromoDecodeImage(nullptr, 0), nullptr);
+    // A PNG header that claims a picture far larger than any promotion image.
+    const uint8_t huge[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                            1,    0,   0,   0,   1,    0,    0,    8,    6, 0, 0, 0,  0,   0,   0,   0};
+    EXPECT_EQ(PromoDecodeImage(huge, sizeof huge), nullptr);
+    auto image = std::make_shared<zvp::Image>();
+    image->pixelWidth = image->pixelHeight = 1;
+    image->rgba.assign(4, 0);
+    auto& cache = PromoImageCache::sharedImageCache();
+    EXPECT_FALSE(cache.storeImage(image, {}, "../escape"));
+    EXPECT_FALSE(cache.storeImage(image, {}, ""));
+    EXPECT_EQ(cache.imageFromCacheForKey("../escape"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// The video feed: deep links, the view's open and close states, the web view's navigation
+// decisions and reports, and the default button.
+#include "framework/core/App.h"
+#include "framework/services/SdkHooks.h"
+#include "framework/services/Tracking.h"
+#include "framework/services/VuzAvu.h"
+#include "platform/uikit/Application.h"
+#include "tests/framework/services/PromoTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace WyxExtension;
+
+TEST(VuzAvuDeepLink, RecognisedByParsedSchemeHostAndPath) {
+    const struct {
+        const char* url;
+        bool deepLink;
+    } cases[] = {
+        {"https://sdk.vuzavu.video/deeplink", true},
+        {"https://sdk.vuzavu.video/deeplink/video/42?x=1", true},
+        {"HTTPS://SDK.VUZAVU.VIDEO/deeplink?to=app", true},
+        {"https://sdk.vuzavu.video/deeplinks", false},
+        {"https://sdk.vuzavu.video/feed/https://sdk.vuzavu.video/deeplink", false},   // prefix in the path
+        {"https://feed.vuzavu.video/?next=https://sdk.vuzavu.video/deeplink", false}, // in the query
+        {"https://sdk.vuzavu.video.evil.test/deeplink", false},                       // another host
+        {"https://evil.test/https://sdk.vuzavu.video/deeplink", false},
+        {"https://user@evil.test/deeplink?sdk.vuzavu.video", false},
+        {"http://sdk.vuzavu.video/deeplink", false},
+        {"not a url", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(INTERNAL_WYX_isVuzAvuDeepLink(c.url), c.deepLink);
+    }
+}
+
+class VuzAvuTest : public zvtest::PromoTest {
+protected:
+    void SetUp() override {
+        PromoTest::SetUp();
+        SetScreen(375, 667, 2.0);
+        Ads::INTERNAL_WYX_resetVuzAvu();
+        zvp::UIApplicationShared::ClearOpenedURLs();
+        App::setActiveGameFunc(nullptr);
+        App::__wyx_g_flag_pause_reason = 0;
+        root = std::make_shared<zvp::ViewController>();
+        root->GetView()->SetFrame(zvp::Rect(0, 0, 375, 667));
+        savedRoot = App::__wyx_ios_game_view_controller;
+        App::__wyx_ios_game_view_controller = root;
+        Ads::setCallBackVuzAvu([this](Ads::CALLBACK_VUZAVU_STATE s) { states.push_back(s); });
+        Tracking::__set_ios_callfunc_logTrackingEvent3(
+            [this](Tracking::OBJECT_TRACKING, const std::string& name, const std::string&) {
+                events.push_back(name);
+                return RESULT_SUCCESS;
+            });
+    }
+    void TearDown() override {
+        Tracking::__set_ios_callfunc_logTrackingEvent3(nullptr);
+        Ads::INTERNAL_WYX_resetVuzAvu();
+        App::__wyx_ios_game_view_controller = savedRoot;
+        App::__wyx_g_flag_pause_reason = 0;
+        App::__wyx_g_have_pause_update = false;
+        zvp::UIApplicationShared::ClearOpenedURLs();
+        PromoTest::TearDown();
+    }
+
+    std::shared_ptr<zvp::ViewController> root, savedRoot;
+    std::vector<int> states;
+    std::vector<std::string> events;
+};
+
+TEST_F(VuzAvuTest, OpenAndCloseReportTheirStatesAndPauseTheGame) {
+    EXPECT_EQ(Ads::openVuzAvuView(), 0);
+    auto vc = Ads::get_IOS_VuzAvuViewController();
+    EXPECT_EQ(root->PresentedViewController(), vc);
+    EXPECT_EQ(Ads::INTERNAL_WYX_iOS_getVuzAvuViewController(), vc);
+    // Opening asked, opened, view loaded, appeared; the feed page then fails (no network here).
+    EXPECT_EQ(states, (std::vector<int>{9, 1, 4, 2}));
+    EXPECT_EQ(events, (std::vector<std::string>{"vuzavu_btn_click"}));
+    EXPECT_TRUE(Ads::isVuzAvuViewVisible());
+    EXPECT_TRUE(Ads::IOS_isVuzAvuViewFullyVisible());
+    EXPECT_NE(App::__wyx_g_flag_pause_reason & App::PAUSE_VUZAVU, 0u);
+    ASSERT_NE(vc->wkWebView, nullptr);
+    EXPECT_EQ(vc->wkWebView->NavigationLog().back(), Ads::INTERNAL_WYX_getVuzAvuVideoFeedURL());
+    EXPECT_EQ(Ads::__wyx_ios_vuzavu_load_state, 2);
+    EXPECT_FALSE(vc->wkWebView->IsHidden());
+    EXPECT_TRUE(vc->toolBar->IsHidden()); // no banner placement for the feed
+
+    states.clear();
+    EXPECT_EQ(Ads::openVuzAvuView(), 2); // already open
+    EXPECT_EQ(states, (std::vector<int>{9}));
+
+    states.clear();
+    vc->_backButton->SendActions(zvp::kControlEventTouchUpInside);
+    EXPECT_TRUE(vc->_have_press_back);
+    EXPECT_EQ(states, (std::vector<int>{0, 3}));
+    EXPECT_EQ(root->PresentedViewController(), nullptr);
+    EXPECT_FALSE(Ads::isVuzAvuViewVisible());
+    EXPECT_EQ(App::__wyx_g_flag_pause_reason & App::PAUSE_VUZAVU, 0u);
+    EXPECT_EQ(Ads::closeVuzAvuView(), 2);
+}
+
+TEST_F(VuzAvuTest, NavigationDecisionsKeepTheFeedAndHandDeepLinksOut) {
+    const std::string pages = dir + "/pages";
+    zvtest::WriteFile(pages + "/feed.html", "<html><body>secret-feed-body</body></html>");
+    ASSERT_EQ(Ads::openVuzAvuView(), 0);
+    auto vc = Ads::get_IOS_VuzAvuViewController();
+    zvp::WebView& web = *vc->wkWebView;
+    ASSERT_TRUE(web.LoadFileURL(zvp::WebView::FileURLOf(pages + "/feed.html"), pages));
+    EXPECT_FALSE(vc->loadingIndicatorAnimating);
+    states.clear();
+    Tick(); // the page's text arrives
+    EXPECT_EQ(states, (std::vector<int>{6}));
+    EXPECT_TRUE(
+        LoggedContaining("\xE5\x87\xBA\xE5\x8A\x9B\xE7\xB5\x90\xE6\x9E\x9C\xEF\xBC\x9A"
+                         "42 bytes"));
+    EXPECT_FALSE(LoggedContaining("secret-feed-body"));
+
+    const struct {
+        const char* url;
+        bool opened; // handed to the system instead of loaded
+    } cases[] = {
+        {"https://sdk.vuzavu.video/deeplink/video/7", true},
+        {"https://feed.vuzavu.video/?next=https://sdk.vuzavu.video/deeplink", false},
+        {"https://other.test/https://sdk.vuzavu.video/deeplink", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        zvp::UIApplicationShared::ClearOpenedURLs();
+        const std::string before = web.URL();
+        web.LoadURL(c.url);
+        EXPECT_TRUE(Logged(std::string("webView:decidePolicyForNavigationAction\xEF\xBC\x9A") + c.url));
+        EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs().size(), c.opened ? 1u : 0u);
+        EXPECT_EQ(web.URL(), before); // a deep link leaves the page; the others fail offline
+        EXPECT_EQ(Ads::__wyx_ios_vuzavu_load_state, 2);
+    }
+    // A link for a new window loads in the same view.
+    vc->createWebViewForNavigation("https://sdk.vuzavu.video/deeplink", false);
+    EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs().size(), 1u);
+
+    // Panels are answered without showing anything.
+    bool confirmed = true;
+    vc->runJavaScriptConfirmPanel("sure?", [&](bool ok) { confirmed = ok; });
+    EXPECT_FALSE(confirmed);
+    vc->didReceiveScriptMessage("callbackHandler", "hello");
+    EXPECT_TRUE(Logged("hello"));
+}
+
+TEST_F(VuzAvuTest, FeedUrlAndDefaultButton) {
+    EXPECT_EQ(Ads::INTERNAL_WYX_getVuzAvuVideoFeedURL(), "https://feed.vuzavu.video/?feedId=&allowFollowing=true");
+    Ads::setVuzAvuVideoFeedId("abc");
+    EXPECT_EQ(Ads::INTERNAL_WYX_getVuzAvuVideoFeedURL(), "https://feed.vuzavu.video/?feedId=abc&allowFollowing=true");
+
+    // Default position -2 and a player of age: no button, nothing reported.
+    EXPECT_EQ(Ads::IOS_setVisibleVuzAvuButton(true), 2);
+    EXPECT_FALSE(Ads::isVuzAvuButtonVisible());
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(Ads::IOS_initVuzAvu(), 0);
+    EXPECT_EQ(Ads::IOS_initVuzAvu(), 4);
+
+    Ads::setPosVuzAvuButton(Ads::VUZAVUE_DEFALT_BTN_POS_TOP_RIGHT);
+    auto button = Ads::getIOS_VuzAvuController();
+    EXPECT_EQ(states, (std::vector<int>{5}));
+    ASSERT_NE(button->_btn_VuzAvu, nullptr);
+    EXPECT_NEAR(button->_btn_VuzAvu->Center().x, 335, 1e-4);
+    EXPECT_NEAR(button->_btn_VuzAvu->Center().y, 40, 1e-4);
+    EXPECT_EQ(button->setVisibleVuzAvuDefaultBtn(true), 2); // the age rule keeps it away
+}
+
+} // namespace
