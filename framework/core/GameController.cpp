@@ -83,19 +83,14 @@ void wyxController::ViewDidLoad() {
     SetControllerUserInteractionEnabled(false);
 
     std::weak_ptr<wyxController> weak = SharedAs<wyxController>();
-    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
-    connectObserver = centre.AddObserver(zvp::kControllerDidConnectNotification, nullptr, zvp::DeliveryQueue::Main,
-                                         [weak](const zvp::Notification&) {
-                                             auto self = weak.lock();
-                                             if (self && zvp::GameController::Controllers().size() == 1)
-                                                 self->joystickConnected();
-                                         });
-    disconnectObserver = centre.AddObserver(zvp::kControllerDidDisconnectNotification, nullptr,
-                                            zvp::DeliveryQueue::Main, [weak](const zvp::Notification&) {
-                                                auto self = weak.lock();
-                                                if (self && zvp::GameController::Controllers().empty())
-                                                    self->joystickDisconnected();
-                                            });
+    zvp::GameController::ObserveFirstAndLast(
+        [weak] {
+            if (auto self = weak.lock()) self->joystickConnected();
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->joystickDisconnected();
+        },
+        &connectObserver, &disconnectObserver);
     if (!zvp::GameController::Controllers().empty()) {
         INTERNAL_WYX_log("toggleHardwareController");
         toggleHardwareController(true);

@@ -24,7 +24,7 @@ std::string __wyx_ios_name_router_grid = "zipvane_grid_router";
 std::string __wyx_ios_name_grid = "zipvane";
 std::string __wyx_ios_link_url_grid;
 bool __wyx_have_init_grid_ios = false;
-const char* const kGridServerURL = "https://grid.zipvane.games";
+const char* const kGridServerURL = "https://grid.example.com";
 } // namespace Ads
 
 namespace {

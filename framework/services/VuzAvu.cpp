@@ -24,9 +24,10 @@ bool __wyx_is_vuzavu_view_visible = false;
 
 namespace WyxExtension {
 
+// The feed and deep-link hosts belong to the deployment; these are placeholders.
 namespace Ads {
-const char* const kVuzAvuFeedHost = "feed.vuzavu.video";
-const char* const kVuzAvuSdkHost = "sdk.vuzavu.video";
+const char* const kVuzAvuFeedHost = "feed.example.com";
+const char* const kVuzAvuSdkHost = "sdk.example.com";
 
 std::function<void(CALLBACK_VUZAVU_STATE)> __wyx_callback_vuzavu;
 unsigned char __wyx_disable_vuzavu = 0;

@@ -112,4 +112,17 @@ void GameController::ElementChanged(ControllerElement& element) {
     if (gamepad) gamepad->Report(element);
 }
 
+void GameController::ObserveFirstAndLast(std::function<void()> firstConnected, std::function<void()> lastDisconnected,
+                                         uint64_t* connectToken, uint64_t* disconnectToken) {
+    NotificationCenter& centre = NotificationCenter::Default();
+    *connectToken = centre.AddObserver(kControllerDidConnectNotification, nullptr, DeliveryQueue::Main,
+                                       [firstConnected = std::move(firstConnected)](const Notification&) {
+                                           if (Controllers().size() == 1) firstConnected();
+                                       });
+    *disconnectToken = centre.AddObserver(kControllerDidDisconnectNotification, nullptr, DeliveryQueue::Main,
+                                          [lastDisconnected = std::move(lastDisconnected)](const Notification&) {
+                                              if (Controllers().empty()) lastDisconnected();
+                                          });
+}
+
 } // namespace zvp

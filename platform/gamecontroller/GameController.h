@@ -166,6 +166,12 @@ public:
     // Tests: forgets every controller at once, without notifications.
     static void RemoveAllForTests();
 
+    // Watches arrivals and losses on the main queue: firstConnected runs when a connection
+    // leaves exactly one controller, lastDisconnected when a disconnection leaves none. The
+    // two observer tokens are written to the given places; remove them with the centre.
+    static void ObserveFirstAndLast(std::function<void()> firstConnected, std::function<void()> lastDisconnected,
+                                    uint64_t* connectToken, uint64_t* disconnectToken);
+
 private:
     GameController() = default;
     void ElementChanged(ControllerElement& element);

@@ -126,19 +126,14 @@ void ZipvaneViewController::ViewDidLoad() {
     GetView()->SetBackgroundColor(zvp::Color{0, 0, 0, 1});
 
     std::weak_ptr<ZipvaneViewController> weak = SharedAs<ZipvaneViewController>();
-    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
-    connectObserver = centre.AddObserver(zvp::kControllerDidConnectNotification, nullptr, zvp::DeliveryQueue::Main,
-                                         [weak](const zvp::Notification&) {
-                                             auto self = weak.lock();
-                                             if (self && zvp::GameController::Controllers().size() == 1)
-                                                 self->joystickConnected();
-                                         });
-    disconnectObserver = centre.AddObserver(zvp::kControllerDidDisconnectNotification, nullptr,
-                                            zvp::DeliveryQueue::Main, [weak](const zvp::Notification&) {
-                                                auto self = weak.lock();
-                                                if (self && zvp::GameController::Controllers().empty())
-                                                    self->joystickDisconnected();
-                                            });
+    zvp::GameController::ObserveFirstAndLast(
+        [weak] {
+            if (auto self = weak.lock()) self->joystickConnected();
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->joystickDisconnected();
+        },
+        &connectObserver, &disconnectObserver);
     if (!zvp::GameController::Controllers().empty()) {
         ShellLog("toggleHardwareController");
         toggleHardwareController(1);

@@ -17,16 +17,16 @@ TEST(VuzAvuDeepLink, RecognisedByParsedSchemeHostAndPath) {
         const char* url;
         bool deepLink;
     } cases[] = {
-        {"https://sdk.vuzavu.video/deeplink", true},
-        {"https://sdk.vuzavu.video/deeplink/video/42?x=1", true},
-        {"HTTPS://SDK.VUZAVU.VIDEO/deeplink?to=app", true},
-        {"https://sdk.vuzavu.video/deeplinks", false},
-        {"https://sdk.vuzavu.video/feed/https://sdk.vuzavu.video/deeplink", false},   // prefix in the path
-        {"https://feed.vuzavu.video/?next=https://sdk.vuzavu.video/deeplink", false}, // in the query
-        {"https://sdk.vuzavu.video.evil.test/deeplink", false},                       // another host
-        {"https://evil.test/https://sdk.vuzavu.video/deeplink", false},
-        {"https://user@evil.test/deeplink?sdk.vuzavu.video", false},
-        {"http://sdk.vuzavu.video/deeplink", false},
+        {"https://sdk.example.com/deeplink", true},
+        {"https://sdk.example.com/deeplink/video/42?x=1", true},
+        {"HTTPS://SDK.EXAMPLE.COM/deeplink?to=app", true},
+        {"https://sdk.example.com/deeplinks", false},
+        {"https://sdk.example.com/feed/https://sdk.example.com/deeplink", false},   // prefix in the path
+        {"https://feed.example.com/?next=https://sdk.example.com/deeplink", false}, // in the query
+        {"https://sdk.example.com.evil.test/deeplink", false},                      // another host
+        {"https://evil.test/https://sdk.example.com/deeplink", false},
+        {"https://user@evil.test/deeplink?sdk.example.com", false},
+        {"http://sdk.example.com/deeplink", false},
         {"not a url", false},
     };
     for (const auto& c : cases) {
@@ -121,9 +121,9 @@ TEST_F(VuzAvuTest, NavigationDecisionsKeepTheFeedAndHandDeepLinksOut) {
         const char* url;
         bool opened; // handed to the system instead of loaded
     } cases[] = {
-        {"https://sdk.vuzavu.video/deeplink/video/7", true},
-        {"https://feed.vuzavu.video/?next=https://sdk.vuzavu.video/deeplink", false},
-        {"https://other.test/https://sdk.vuzavu.video/deeplink", false},
+        {"https://sdk.example.com/deeplink/video/7", true},
+        {"https://feed.example.com/?next=https://sdk.example.com/deeplink", false},
+        {"https://other.test/https://sdk.example.com/deeplink", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -136,7 +136,7 @@ TEST_F(VuzAvuTest, NavigationDecisionsKeepTheFeedAndHandDeepLinksOut) {
         EXPECT_EQ(Ads::__wyx_ios_vuzavu_load_state, 2);
     }
     // A link for a new window loads in the same view.
-    vc->createWebViewForNavigation("https://sdk.vuzavu.video/deeplink", false);
+    vc->createWebViewForNavigation("https://sdk.example.com/deeplink", false);
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs().size(), 1u);
 
     // Panels are answered without showing anything.
@@ -148,9 +148,9 @@ TEST_F(VuzAvuTest, NavigationDecisionsKeepTheFeedAndHandDeepLinksOut) {
 }
 
 TEST_F(VuzAvuTest, FeedUrlAndDefaultButton) {
-    EXPECT_EQ(Ads::INTERNAL_WYX_getVuzAvuVideoFeedURL(), "https://feed.vuzavu.video/?feedId=&allowFollowing=true");
+    EXPECT_EQ(Ads::INTERNAL_WYX_getVuzAvuVideoFeedURL(), "https://feed.example.com/?feedId=&allowFollowing=true");
     Ads::setVuzAvuVideoFeedId("abc");
-    EXPECT_EQ(Ads::INTERNAL_WYX_getVuzAvuVideoFeedURL(), "https://feed.vuzavu.video/?feedId=abc&allowFollowing=true");
+    EXPECT_EQ(Ads::INTERNAL_WYX_getVuzAvuVideoFeedURL(), "https://feed.example.com/?feedId=abc&allowFollowing=true");
 
     // Default position -2 and a player of age: no button, nothing reported.
     EXPECT_EQ(Ads::IOS_setVisibleVuzAvuButton(true), 2);
