@@ -183,12 +183,8 @@ TEST_F(MenuEngineTest, FrontEndSlideSwitchesOnTheTwentyFirstFrame) {
     for (int frame = 1; frame <= 25 && switchedAt < 0; ++frame) {
         MenuSlideOut();
         // Ten steps of (W + 1) / 10 take the panel out; the cap keeps it at W + 1.
-        if (frame == 10) {
-            EXPECT_GE(PanelOffset, 10 * ((w + 1) / 10));
-        }
-        if (frame == 11) {
-            EXPECT_EQ(PanelOffset, w + 1);
-        }
+        if (frame == 10) { EXPECT_GE(PanelOffset, 10 * ((w + 1) / 10)); }
+        if (frame == 11) { EXPECT_EQ(PanelOffset, w + 1); }
         if (MenuPaths[0].depth == 1) switchedAt = frame;
     }
     EXPECT_EQ(switchedAt, 21);

@@ -51,9 +51,7 @@ TEST(CollisionTablesTest, Transcription) {
     for (const Row& r : rows) {
         const CollisionCategory& c = CollisionCategories[r.category];
         EXPECT_EQ(c.nearRadius, r.nearRadius) << r.category;
-        if (r.bounding >= 0) {
-            EXPECT_EQ(c.boundingRadius, r.bounding) << r.category;
-        }
+        if (r.bounding >= 0) { EXPECT_EQ(c.boundingRadius, r.bounding) << r.category; }
         EXPECT_EQ(c.mass, r.mass) << r.category;
         EXPECT_EQ(c.restitution, r.restitution) << r.category;
         EXPECT_EQ(c.friction, r.friction) << r.category;

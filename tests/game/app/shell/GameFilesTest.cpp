@@ -36,12 +36,8 @@ protected:
     }
     // The image's bytes landed at the address and the byte after them kept its old value.
     static void ExpectImageAt(TlConsoleAddress address, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            ASSERT_EQ(At(address + i), static_cast<uint8_t>(i * 7 + 1)) << i;
-        }
-        if (address + count < kTlConsoleMemoryEnd) {
-            EXPECT_EQ(At(address + count), kStale);
-        }
+        for (size_t i = 0; i < count; ++i) { ASSERT_EQ(At(address + i), static_cast<uint8_t>(i * 7 + 1)) << i; }
+        if (address + count < kTlConsoleMemoryEnd) { EXPECT_EQ(At(address + count), kStale); }
     }
 
     zvtest::TempFolders folders_;
