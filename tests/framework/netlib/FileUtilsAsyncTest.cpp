@@ -90,16 +90,17 @@ TEST_F(FileUtilsAsyncTest, OperationsCompleteInIssueOrderOnTheMainThread)
 TEST_F(FileUtilsAsyncTest, RelativeNamesAreResolvedWhenIssued)
 {
     std::vector<std::string> log;
-    // Not there yet when the read is issued: it was resolved to nothing.
-    fu->writeStringToFile("late", bundle / "late.txt", record<bool>(&log, "write"));
+    // Not there yet when the read is issued: it was resolved to nothing, even though the
+    // file exists before the read's task can run. (Written after issuing, not by a task
+    // issued before it: a worker may finish that write before the read is even issued.)
     fu->getStringFromFile("late.txt", record<std::string>(&log, "read"));
+    ASSERT_TRUE(fu->writeStringToFile("late", bundle / "late.txt"));
     fu->getFileSize("nowhere.txt", record<long>(&log, "size"));
     fu->removeFile("nowhere.txt", record<bool>(&log, "remove"));
     fu->isFileExist("nowhere.txt", record<bool>(&log, "exists"));
     fu->getDataFromFile("nowhere.txt", record<Data>(&log, "data"));
-    ASSERT_TRUE(tickUntilCount(log, 6));
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"write=true", "read=''", "size=0", "remove=false", "exists=false", "data=<>"}));
+    ASSERT_TRUE(tickUntilCount(log, 5));
+    EXPECT_EQ(log, (std::vector<std::string>{"read=''", "size=0", "remove=false", "exists=false", "data=<>"}));
     EXPECT_EQ(fu->getStringFromFile("late.txt"), "late");
 
     log.clear();
