@@ -6,6 +6,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "framework/netlib/Data.h"
+#include "framework/netlib/FileUtils.h"
 #include "framework/services/KwqPromoDataParser.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Paths.h"
@@ -83,23 +85,10 @@ bool PromoImageCache::storeImage(const PromoImage& image, const std::vector<uint
     const fs::path target = diskPathForKey(key);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    const fs::path temp = target.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    // The runtime's writer: a unique temporary file beside the target, renamed over it.
+    netlib::Data bytes;
+    bytes.copy(encoded.data(), static_cast<ssize_t>(encoded.size()));
+    return netlib::FileUtils::getInstance()->writeDataToFile(bytes, target.string());
 }
 
 void PromoImageCache::clearMemory() { memory_.clear(); }
