@@ -39,16 +39,6 @@ ZV_PENDING void initFontPrinter(int) {}
 ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void clearWorldStartFlag() {}
-ZV_PENDING void spawnSparks(const TlVector*, const TlVector*, int) {}
-ZV_PENDING void wallScrape(const TlVector*, const TlVector*, int) {}
-ZV_PENDING void initPlayerCar() {}
-ZV_PENDING void updatePlayerCar() {}
-ZV_PENDING int getPlayerDriverIndex() { return 0; }
-ZV_PENDING void resetPlayerDriver() {}
-ZV_PENDING void setPlayerUnderwater(int) {}
-ZV_PENDING void resetFlyerEvent() {}
-ZV_PENDING void updateFlyerEvent() {}
-ZV_PENDING void skipSparkTrails() {}
 ZV_PENDING void initGameClock() {}
 ZV_PENDING void updateGameClock() {}
 ZV_PENDING void resetDestMarker() {}
@@ -86,14 +76,6 @@ ZV_PENDING void initStartCamera() {}
 ZV_PENDING void updateGameCamera(int) {}
 ZV_PENDING float getCameraHeight() { return 0.0f; }
 ZV_PENDING void setScriptedCamera(int) {}
-ZV_PENDING void zorkyDash() {}
-ZV_PENDING void superDrift() {}
-ZV_PENDING void ultraDash() {}
-ZV_PENDING float getPlayerSpeed() { return 0.0f; }
-ZV_PENDING int getPlayerGear() { return 1; }
-ZV_PENDING void setPlayerGear(int) {}
-ZV_PENDING int isPlayerDashing() { return 0; }
-ZV_PENDING void setTurnRateScale(float) {}
 ZV_PENDING int32_t getRaceCountdown() { return 0; }
 ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t CameraViewRequest = 0;
@@ -127,3 +109,27 @@ ZV_PENDING void CarSelectFrame(int) {}
 ZV_PENDING void HowToPlayPagesFrame() {}
 ZV_PENDING int32_t CarSelectState = 0;
 ZV_PENDING void DrawPadSprite(float, float, float, float, int, int, int, int) {}
+
+// Stand-ins for the player taxi's calls; the lead removes each when its module lands.
+ZV_PENDING void awardTip(int, int) {}                                                     // stunts and tips
+ZV_PENDING void requestVibration(int, uint32_t, int) {}                                   // vibration requests
+ZV_PENDING void init_water_level() {}                                                     // ride rules
+ZV_PENDING void addDrivenDistance(float) {}                                               // ride rules
+ZV_PENDING float getWaterEffectLevel() { return 0.0f; }                                   // ride rules
+ZV_PENDING int replay_control(int) { return 0; }                                          // demo and replay
+ZV_PENDING const TlVector* get_demo_start_position() { return nullptr; }                  // demo and replay
+ZV_PENDING int isReplayPlayback() { return 0; }                                           // demo and replay
+ZV_PENDING void getBoxStartPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; }            // mini-games
+ZV_PENDING int getCameraMode() { return 0; }                                              // game camera
+ZV_PENDING void getCameraAngles(int16_t* p, int16_t* y, int16_t* r) { *p = *y = *r = 0; } // game camera
+ZV_PENDING void checkSpecialObjects(int, const TlVector*) {}                              // traffic
+ZV_PENDING void drawPlayerShadow(int) {}                                                  // course drawing
+ZV_PENDING void updateTunnelEnvironment(int, const TlVector*) {}                          // fog and light
+ZV_PENDING void tintSceneColor(float, float, float) {}                                    // fog and light
+ZV_PENDING void applySceneColors() {}                                                     // fog and light
+ZV_PENDING void setFont(int) {}                                                           // font printer
+ZV_PENDING void setFontScale(float, float) {}                                             // font printer
+ZV_PENDING void clearPrintBuffer() {}                                                     // font printer
+ZV_PENDING void setFontColors(uint32_t, uint32_t, uint32_t, uint32_t) {}                  // font printer
+ZV_PENDING float getTextWidth(const char*) { return 0.0f; }                               // font printer
+ZV_PENDING void printTextAt(float, float, const char*) {}                                 // font printer

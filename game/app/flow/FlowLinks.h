@@ -10,6 +10,9 @@
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
+#include "game/world/taxi/CarEffects.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "game/world/taxi/PlayerDrive.h"
 
 // Title sequence and ending roll.
 void run_title_sequence();
@@ -43,17 +46,6 @@ void requestRoadsideRebuild();
 
 // World.
 void clearWorldStartFlag();
-// Sparks and wall scrapes (the collision pass reports contacts through them).
-void spawnSparks(const TlVector* point, const TlVector* velocity, int count);
-void wallScrape(const TlVector* point, const TlVector* velocity, int soft);
-void initPlayerCar();
-void updatePlayerCar();
-int getPlayerDriverIndex();
-void resetPlayerDriver(); // driver index and the word after it = 0
-void setPlayerUnderwater(int value);
-void resetFlyerEvent();
-void updateFlyerEvent();
-void skipSparkTrails();
 void initGameClock();
 void updateGameClock();
 void resetDestMarker();
@@ -91,18 +83,8 @@ void initStartCamera();
 void updateGameCamera(int type);
 float getCameraHeight();
 void setScriptedCamera(int type);
-// The controller triggers' special moves and the camera words the pad emulation writes.
-void zorkyDash();
-void superDrift();
-void ultraDash();
-// What the touch pad reads and sets of the taxi (gear 1 drive, 0 reverse), the clock's
-// countdown word (the start countdown until the clock runs) and the mini-games' overlay
-// flag bits.
-float getPlayerSpeed();
-int getPlayerGear();
-void setPlayerGear(int gear);
-int isPlayerDashing();
-void setTurnRateScale(float scale);
+// The camera words the pad emulation writes, the clock's countdown word (the start
+// countdown until the clock runs) and the mini-games' overlay flag bits.
 int32_t getRaceCountdown();
 uint32_t getBoxOverlayFlags();
 extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate views
@@ -143,3 +125,36 @@ void HowToPlayPagesFrame();
 extern int32_t CarSelectState; // 4 how-to-play pages, 5 chosen
 // One quad of the touch-pad sprite sheet at a 640 x 480 design position.
 void DrawPadSprite(float x, float y, float scaleX, float scaleY, int texX, int texY, int width, int height);
+
+// What the player taxi calls of modules being built alongside it or later.
+// Stunts and tips: reports a stunt (type 1 jump, 2 drift) with its level.
+void awardTip(int type, int level);
+// Vibration: ORs the level into the pending mask of the port.
+void requestVibration(int port, uint32_t level, int pattern);
+// Rules: the water level and effect set-up of a race, and the distance driven per frame.
+void init_water_level();
+void addDrivenDistance(float distance);
+// The water level the splash and bubble effects rise to.
+float getWaterEffectLevel();
+// Demo and replay: one recorder step (5), the demo start point, and whether a replay plays.
+int replay_control(int command);
+const TlVector* get_demo_start_position();
+int isReplayPlayback();
+// Mini-games: the start point of the current mini-game.
+void getBoxStartPoint(TlVector* out);
+// Game camera: its mode and view angles of the last update.
+int getCameraMode();
+void getCameraAngles(int16_t* pitch, int16_t* yaw, int16_t* roll);
+// Traffic's special objects near a point; scenery's driver-model hook; tunnels; scene colour.
+void checkSpecialObjects(int flag, const TlVector* position);
+void drawPlayerShadow(int driverIndex);
+void updateTunnelEnvironment(int flag, const TlVector* position);
+void tintSceneColor(float r, float g, float b);
+void applySceneColors();
+// The font printer.
+void setFont(int font);
+void setFontScale(float x, float y);
+void clearPrintBuffer();
+void setFontColors(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3);
+float getTextWidth(const char* text);
+void printTextAt(float x, float y, const char* text);
