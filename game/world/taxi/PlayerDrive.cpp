@@ -657,6 +657,8 @@ float brakePedal(float value) {
     return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
 }
 
+void capCarSpeeds() { capSpeeds(); }
+
 void startDash(int pattern) {
     CarWork& car = g_CarWork;
     car.driveState = kDriveDash;

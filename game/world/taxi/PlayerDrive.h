@@ -28,5 +28,7 @@ void updatePlayerCar();
 int16_t steeringAngleFromInput(float steering);
 float acceleratorPedal(float value);
 float brakePedal(float value);
+// The vertical and forward speed caps of the frame's start.
+void capCarSpeeds();
 // Puts the drive state into a dash (timer 90), with its sound and vibration pattern.
 void startDash(int pattern);
