@@ -1,0 +1,45 @@
+#include "tools/kit/KitPeople.h"
+
+#include <cstring>
+
+#include "tools/kit/KitCatalogue.h"
+#include "tools/kit/TableFileWriter.h"
+
+namespace zvkit {
+
+bool AddPeopleTables(KitFiles* kit, std::string* error) {
+    using zvtools::TableFileWriter;
+    using Record = TableFileWriter::Record;
+    TableFileWriter w;
+    for (const PeopleTableEntry& t : kPeopleTables) {
+        w.Begin(t.tag, t.recordSize);
+        const std::string tag = t.tag;
+        if (tag == "PersonKinds") {
+            // No walking motion, no face timing (-1), no texture offsets.
+            for (int i = 0; i < t.rows; ++i)
+                w.Row(Record().U32(0).I32(-1).I32(-1).I32(0).F32(0).F32(0).F32(0).F32(0).F32(0));
+        } else if (tag == "DriverMotions") {
+            for (int i = 0; i < t.rows; ++i) w.Row(Record().U32(0).I32(0).I32(-1).I32(-1));
+        } else if (tag == "RiderMotions") {
+            w.Row(Record().U8(0));
+            w.Row(Record().U8(0));
+            w.Row(Record().U8(0));
+            w.Row(Record().U8(0));
+        } else if (tag == "FaceTimings") {
+            w.Row(Record().I32(0).I32(0x7FFFFFFF)); // one face row for every frame
+        } else if (tag == "VoiceScripts") {
+            w.Row(Record().I32(0).I32(0).I32(0)); // the empty script
+        } else if (tag == "VoiceLines") {
+            for (int i = 0; i < t.rows; ++i) w.Row(Record().I32(-1));
+        } else if (t.rows > 0) {
+            for (int i = 0; i < t.rows; ++i) w.Row(std::vector<uint8_t>(t.recordSize, 0));
+        }
+    }
+    if (!w.Ok()) {
+        *error = std::string(kPeopleTablePath) + ": a row of the wrong size";
+        return false;
+    }
+    return kit->Add(std::string(catalogue::kDataFolder) + kPeopleTablePath, w.Build(), error);
+}
+
+} // namespace zvkit
