@@ -20,12 +20,12 @@ struct PeopleTableEntry {
 inline constexpr const char* kPeopleTablePath = "tables/people.tbl";
 inline constexpr int kPersonKinds = 59;
 inline constexpr PeopleTableEntry kPeopleTables[] = {
-    {"PersonParts", kPersonKinds, 72}, {"PersonKinds", kPersonKinds, 36},
+    {"PersonParts", kPersonKinds, 72}, {"PersonKinds", kPersonKinds, 40},
     {"PersonExtraModels", -1, 12},     {"PeopleMotions", 172, 4},
     {"DriverMotions", 86, 16},         {"RiderMotions", -1, 1},
     {"RiderMotionIndex", 6, 4},        {"FaceTimings", -1, 8},
     {"VoiceScripts", -1, 12},          {"VoiceLines", 773, 4},
-    {"PersonCallEffects", 8, 4},
+    {"PersonCallEffects", 8, 4},       {"TaxiOutline", 34, 12},
 };
 
 bool AddPeopleTables(KitFiles* kit, std::string* error);

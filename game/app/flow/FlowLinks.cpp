@@ -2,6 +2,8 @@
 #include "game/app/flow/FlowLinks.h"
 
 #include "game/app/flow/GameModes.h"
+#include "game/world/CarWork.h"
+#include "game/world/RaceWork.h"
 
 // Plain definitions, not weak ones: a module that lands with the real function then fails
 // to link until its stand-in here is removed, instead of one of the two being picked
@@ -55,8 +57,6 @@ ZV_PENDING void resetDestMarker() {}
 ZV_PENDING void initCustomers() {}
 ZV_PENDING void updateCustomers() {}
 ZV_PENDING void updateMarkerPulse() {}
-ZV_PENDING void initRaceWorld() {}
-ZV_PENDING void updateDriverAndLandmarks() {}
 ZV_PENDING void drawTrafficCars(int) {}
 ZV_PENDING void updateTraffic(int) {}
 ZV_PENDING void initCrowds(int) {}
@@ -74,7 +74,6 @@ ZV_PENDING void setLightDirection(int, int) {}
 ZV_PENDING void setLightMode(int) {}
 ZV_PENDING void initFog() {}
 ZV_PENDING const void* updateFog() { return nullptr; }
-ZV_PENDING void updateArcadeUnderwater() {}
 ZV_PENDING void updateWaterEnvironment() {}
 ZV_PENDING int isUnderwaterEnvironment() { return 0; }
 ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
@@ -127,3 +126,34 @@ ZV_PENDING void CarSelectFrame(int) {}
 ZV_PENDING void HowToPlayPagesFrame() {}
 ZV_PENDING int32_t CarSelectState = 0;
 ZV_PENDING void DrawPadSprite(float, float, float, float, int, int, int, int) {}
+
+// The camera module's mode (0 chase) and eye.
+ZV_PENDING int getCameraMode() { return 0; }
+ZV_PENDING void getCameraEye(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; }
+ZV_PENDING void startCutSceneCamera(PersonWork*, int) {}
+ZV_PENDING void restoreCamera() {}
+ZV_PENDING void tintSceneColor(float, float, float) {}
+ZV_PENDING void applySceneColors() {}
+// The taxi module defines the player taxi's record.
+ZV_PENDING CarWork g_CarWork{};
+ZV_PENDING void applyWheelLoad(float, float, float) {}
+ZV_PENDING void requestVibration(int, int, int) {}
+ZV_PENDING void showRideRating(int) {}
+ZV_PENDING void requestDestinationPanel(int) {}
+// The rides module defines the game's rules record.
+ZV_PENDING RaceWork g_RaceWork{};
+ZV_PENDING void startRideReaction(PersonWork*, int) {}
+ZV_PENDING void updateSeatedPerson(PersonWork*) {}
+ZV_PENDING void stepRideTimerPanel(CustomerEvent*) {}
+ZV_PENDING CustomerEvent* BoxCustomerEvents[5] = {};
+ZV_PENDING int isInDestZone(const TlVector*, int) { return 0; }
+ZV_PENDING int countBoxDelivery() { return 0; }
+ZV_PENDING void placeBoxMarker(int, int, const TlVector*) {}
+ZV_PENDING void setGoalFigure() {}
+ZV_PENDING void blinkNextGoal() {}
+ZV_PENDING void drawLandmarkFigures() {}
+ZV_PENDING void updateBalconyFigure() {}
+ZV_PENDING void resetSwimmers() {}
+ZV_PENDING void resetSeaCreature() {}
+ZV_PENDING void updateSwimmers() {}
+ZV_PENDING void updateSeaCreature() {}

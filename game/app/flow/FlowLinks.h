@@ -60,8 +60,8 @@ void resetDestMarker();
 void initCustomers();
 void updateCustomers();
 void updateMarkerPulse();
-void initRaceWorld();
-void updateDriverAndLandmarks();
+// initRaceWorld, updateDriverAndLandmarks, updateArcadeUnderwater: the people's reactions
+// (game/world/people/Reactions.h).
 void drawTrafficCars(int flag);
 void updateTraffic(int flag);
 void initCrowds(int count);
@@ -79,7 +79,6 @@ void setLightDirection(int a, int b);
 void setLightMode(int mode);
 void initFog();
 const void* updateFog();
-void updateArcadeUnderwater();
 void updateWaterEnvironment();
 int isUnderwaterEnvironment();
 void updateUnderwaterObjects(const void* ground, float waterLevel);
@@ -143,3 +142,38 @@ void HowToPlayPagesFrame();
 extern int32_t CarSelectState; // 4 how-to-play pages, 5 chosen
 // One quad of the touch-pad sprite sheet at a 640 x 480 design position.
 void DrawPadSprite(float x, float y, float scaleX, float scaleY, int texX, int texY, int width, int height);
+
+// What the people on foot and the driver's reactions call of modules that land later.
+struct PersonWork;
+struct CustomerEvent;
+// Game camera and cut-scene cameras, scene colours.
+int getCameraMode();
+void getCameraEye(TlVector* out);
+void startCutSceneCamera(PersonWork* person, int gettingOut);
+void restoreCamera();
+void tintSceneColor(float r, float g, float b);
+void applySceneColors();
+// Player taxi, vibration, HUD messages and destination panel.
+void applyWheelLoad(float side, float frontBack, float load);
+void requestVibration(int port, int level, int pattern);
+void showRideRating(int rating);
+void requestDestinationPanel(int request);
+// Seated passenger.
+void startRideReaction(PersonWork* person, int reaction);
+void updateSeatedPerson(PersonWork* person);
+void stepRideTimerPanel(CustomerEvent* customer);
+// Customers: the arena's five customers of mini-game 8, the zone test.
+extern CustomerEvent* BoxCustomerEvents[5];
+int isInDestZone(const TlVector* position, int zone);
+// Zorky Box mini-games.
+int countBoxDelivery();
+void placeBoxMarker(int index, int set, const TlVector* position);
+void setGoalFigure();
+void blinkNextGoal();
+// Landmark figures and under-water life.
+void drawLandmarkFigures();
+void updateBalconyFigure();
+void resetSwimmers();
+void resetSeaCreature();
+void updateSwimmers();
+void updateSeaCreature();

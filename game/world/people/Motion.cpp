@@ -406,6 +406,14 @@ int32_t bakedRecordIndex(int32_t frameCount, float frame) {
     return static_cast<int32_t>(f) + 1;
 }
 
+int bakedRootPosition(uintptr_t motion, float frame, TlVector* out) {
+    BakedMotion m;
+    if (!OpenBakedMotion(motion, &m)) return 0;
+    const uint8_t* r = m.records + static_cast<size_t>(bakedRecordIndex(m.frames, frame)) * kBakedRecordBytes;
+    *out = {LoadF32(r), LoadF32(r + 4), LoadF32(r + 8)};
+    return 1;
+}
+
 int startMotion(uintptr_t motion, MotionPose* pose, float frame) {
     CurveMotion m;
     if (pose == nullptr || !OpenCurveMotion(motion, &m)) return 0;

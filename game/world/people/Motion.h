@@ -97,6 +97,8 @@ int32_t bakedMotionLength(uintptr_t motion);
 // Frame record a frame of a baked motion of F frames plays (the first record is never
 // played, except by a motion of one frame, which has no other).
 int32_t bakedRecordIndex(int32_t frameCount, float frame);
+// The root vector of the record a frame plays; 0 (out untouched) when the motion is refused.
+int bakedRootPosition(uintptr_t motion, float frame, TlVector* out);
 
 // 1 when the pose was evaluated; 0 (pose unchanged) when the motion was refused.
 int startMotion(uintptr_t motion, MotionPose* pose, float frame);

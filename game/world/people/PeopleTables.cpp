@@ -67,6 +67,7 @@ struct PeopleTables {
     std::vector<VoiceScriptEntry> scripts; // ends with a terminator the file cannot omit
     std::vector<int32_t> lines;
     std::vector<int32_t> callEffects;
+    std::vector<TlVector> outline;
 };
 PeopleTables g_tables;
 
@@ -91,6 +92,7 @@ std::vector<ProgramTableSpec> MakeSpecs() {
         {"VoiceScripts", kAnyRowCount, 12, 1},
         {"VoiceLines", Total(kVoiceSets, CountOfInt), 4, 0},
         {"PersonCallEffects", kVoiceTypes, 4, 0},
+        {"TaxiOutline", kTaxiOutlineRows, 12, 0},
     };
 }
 
@@ -137,7 +139,7 @@ bool setPeopleTables(std::vector<uint8_t> bytes, std::vector<std::string>* error
     for (uint32_t r = 0; r < kinds->rows; ++r) {
         const uint8_t* p = kinds->Row(r);
         t.kinds.push_back({LoadLE32(p), I32(p + 4), I32(p + 8), I32(p + 12), F32(p + 16), F32(p + 20), F32(p + 24),
-                           F32(p + 28), F32(p + 32)});
+                           F32(p + 28), F32(p + 32), LoadLE32(p + 36)});
     }
     const ProgramTable* extras = file.Find("PersonExtraModels");
     for (uint32_t r = 0; r < extras->rows; ++r) {
@@ -168,6 +170,11 @@ bool setPeopleTables(std::vector<uint8_t> bytes, std::vector<std::string>* error
     for (uint32_t r = 0; r < lines->rows; ++r) t.lines.push_back(I32(lines->Row(r)));
     const ProgramTable* calls = file.Find("PersonCallEffects");
     for (uint32_t r = 0; r < calls->rows; ++r) t.callEffects.push_back(I32(calls->Row(r)));
+    const ProgramTable* outline = file.Find("TaxiOutline");
+    for (uint32_t r = 0; r < outline->rows; ++r) {
+        const uint8_t* p = outline->Row(r);
+        t.outline.push_back({F32(p), F32(p + 4), F32(p + 8)});
+    }
     if (!t.riderBlob.empty()) registerProgramMotionData(t.riderBlob.data(), t.riderBlob.size());
     t.loaded = true;
     return true;
@@ -236,4 +243,9 @@ int32_t personCallEffect(int voiceType) {
     return voiceType >= 0 && static_cast<size_t>(voiceType) < g_tables.callEffects.size()
                ? g_tables.callEffects[voiceType]
                : 0;
+}
+
+TlVector taxiOutlinePoint(int index) {
+    return index >= 0 && static_cast<size_t>(index) < g_tables.outline.size() ? g_tables.outline[index]
+                                                                              : TlVector{0.0f, 0.0f, 0.0f};
 }

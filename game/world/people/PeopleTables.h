@@ -27,9 +27,12 @@ struct PersonKindRecord {
     int32_t mouthTiming;
     int32_t stepVariant; // chooses the step-away table after a get-out (0 or 1)
     float eyeU, eyeV, mouthU, mouthV;
-    float rowStep; // texture offset of one face row
+    float rowStep;         // texture offset of one face row
+    uint32_t initialFlags; // voice type (bits 0-2) and flag bits 4-25 of a new person
 };
-constexpr uint32_t kPersonKindRecordBytes = 36;
+constexpr uint32_t kPersonKindRecordBytes = 40;
+// What a kind outside the table (or without tables) starts with.
+constexpr uint32_t kPersonDefaultFlags = 0x400600u;
 
 // Motion sets of the people. name, count, curve (1) or baked (0).
 #define ZV_PEOPLE_MOTION_SETS(X)                                          \
@@ -130,6 +133,7 @@ enum VoiceLineSet : int {
 
 // Sound effect of a waiting customer's call, by voice type.
 constexpr int kVoiceTypes = 8;
+constexpr int kTaxiOutlineRows = 34;
 
 inline constexpr const char* kPeopleTableFile = "tables/people.tbl";
 
@@ -167,3 +171,5 @@ bool faceTiming(int index, int32_t* row, int32_t* endFrame);
 // The voice script of a line (null for none) and the call effect of a voice type.
 const struct VoiceScriptEntry* voiceLine(int set, int index);
 int32_t personCallEffect(int voiceType);
+// The taxi's outline point in its body frame (the origin without tables).
+TlVector taxiOutlinePoint(int index);

@@ -41,7 +41,7 @@ inline void Place(uint32_t address, const std::vector<uint8_t>& bytes) {
 struct PeopleTableContent {
     std::vector<PersonPartRecord> parts = std::vector<PersonPartRecord>(kPersonKindCount);
     std::vector<PersonKindRecord> kinds =
-        std::vector<PersonKindRecord>(kPersonKindCount, {0, -1, -1, 0, 0, 0, 0, 0, 0});
+        std::vector<PersonKindRecord>(kPersonKindCount, {0, -1, -1, 0, 0, 0, 0, 0, 0, kPersonDefaultFlags});
     struct Extra {
         int32_t type, node;
         uint32_t model;
@@ -55,6 +55,7 @@ struct PeopleTableContent {
     std::vector<VoiceScriptEntry> scripts = {{0, 0, 0}};
     std::vector<int32_t> lines = std::vector<int32_t>(voiceLineRows(), -1);
     std::vector<int32_t> calls = std::vector<int32_t>(kVoiceTypes, 0);
+    std::vector<TlVector> outline = std::vector<TlVector>(kTaxiOutlineRows, TlVector{0, 0, 0});
 
     void SetMotion(int set, int index, uint32_t address) {
         int row = 0;
@@ -93,7 +94,8 @@ struct PeopleTableContent {
                       .F32(k.eyeV)
                       .F32(k.mouthU)
                       .F32(k.mouthV)
-                      .F32(k.rowStep));
+                      .F32(k.rowStep)
+                      .U32(k.initialFlags));
         }
         w.Begin("PersonExtraModels", 12);
         for (const Extra& e : extras) w.Row(TableFileWriter::Record().I32(e.type).I32(e.node).U32(e.model));
@@ -113,6 +115,8 @@ struct PeopleTableContent {
         for (int32_t l : lines) w.Row(TableFileWriter::Record().I32(l));
         w.Begin("PersonCallEffects", 4);
         for (int32_t c : calls) w.Row(TableFileWriter::Record().I32(c));
+        w.Begin("TaxiOutline", 12);
+        for (const TlVector& o : outline) w.Row(TableFileWriter::Record().F32(o.x).F32(o.y).F32(o.z));
         return w.Build();
     }
 };
