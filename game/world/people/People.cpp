@@ -848,7 +848,7 @@ bool OnLeftHalf(const TlVector& position) {
 }
 
 void WaitingDistanceRules(PersonWork* p, float distance, const CustomerSpot* spot) {
-    if (distance <= kApproachRange) {
+    if (distance < kApproachRange) {
         setPersonState(p, kPersonWalkUp, spot ? &spot->x : nullptr, p->argument);
         return;
     }
