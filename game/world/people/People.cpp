@@ -326,8 +326,14 @@ void DrawBakedPerson(PersonWork* p) {
     tlPopMatrix(1);
 }
 
+// Toward the taxi; in arena mini-game 8 a customer that is not special faces its partner,
+// the special customer of its tag.
 void FaceTaxi(PersonWork* p) {
-    const TlVector t = TaxiPosition();
+    TlVector t = TaxiPosition();
+    if (InMiniGame(8) && !isSpecialCustomer(p->kind, 0) && p->arenaTag >= 0) {
+        const CustomerEvent* partner = BoxCustomerEvents[p->arenaTag % 5];
+        if (partner != nullptr && &partner->person != p) t = partner->person.position;
+    }
     const int32_t toTaxi = tlAtan2(t.x - p->position.x, t.z - p->position.z);
     p->heading = static_cast<int16_t>(blendAngle(p->heading, toTaxi, 0.95f));
 }
