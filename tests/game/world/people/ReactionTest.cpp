@@ -168,6 +168,85 @@ TEST_F(ReactionTest, GetInMotionBySectorAndApproachClass) {
     EXPECT_EQ(g_DriverWork.targetMotion, 0x0C810000u);
 }
 
+TEST_F(ReactionTest, GetInSequenceFollowsThePassenger) {
+    constexpr uint32_t kSector = 0x0C820000u, kTurn = 0x0C821000u, kWait = 0x0C822000u;
+    for (int row = 0; row < 32; ++row) tables.SetDriver(kDriverSetGetInDriver, row, {kSector, 12, -1, -1});
+    tables.SetDriver(kDriverSetGetInTurn, 0, {kTurn, 0, -1, -1});
+    tables.SetDriver(kDriverSetGetInTurn, 1, {kTurn, 0, -1, -1});
+    tables.SetDriver(kDriverSetGetInWait, 0, {kWait, 0, -1, -1});
+    tables.SetDriver(kDriverSetGetInWait, 1, {kWait, 0, -1, -1});
+    UseTables(tables);
+    for (uint32_t at : {kSector, kTurn, kWait, kDriverSeatedMotion}) {
+        Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kCurveLength, {}, {})));
+    }
+    resetDriver();
+    Step(15);
+    PersonWork p;
+    initPerson(&p, 30, 1);
+    p.position = {30, 0, 30};
+    p.state = kPersonGetIn;
+    startDriverReaction(kReactionGetIn, &p, 0);
+    Step(15); // the blend
+    EXPECT_EQ(g_DriverWork.motion, kSector);
+    Step(11);
+    EXPECT_EQ(g_DriverWork.subState, 0);
+    EXPECT_EQ(g_DriverWork.frame, 11.0f);
+    Step(2); // reaches the wait frame 12, then turns
+    EXPECT_EQ(g_DriverWork.subState, 1);
+    Step(1);
+    // 45 degrees off the forward axis out of the 90 the turn motion covers: half of it.
+    EXPECT_NEAR(g_DriverWork.frame, (kCurveLength - 1) * 0.5f, 0.05f);
+    p.subState = 2;
+    Step(1);
+    EXPECT_EQ(g_DriverWork.subState, 2);
+    EXPECT_EQ(g_DriverWork.motion, kWait);
+    Step(40);
+    EXPECT_EQ(g_DriverWork.frame, static_cast<float>(kCurveLength - 2)); // held
+    p.state = kPersonRide;
+    Step(1);
+    EXPECT_EQ(g_DriverWork.subState, 3);
+    EXPECT_EQ(g_DriverWork.motion, kDriverSeatedMotion);
+    Step(kCurveLength - 1);
+    EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
+}
+
+TEST_F(ReactionTest, DeliveryWaitsForThePassengerUnlessItLeapsOut) {
+    constexpr uint32_t kFirst = 0x0C830000u, kSecond = 0x0C831000u, kSpecial = 0x0C832000u;
+    for (int i = 0; i < 8; ++i) {
+        tables.SetDriver(kDriverSetDeliveryFirst, i, {kFirst, 0, -1, -1});
+        tables.SetDriver(kDriverSetDeliverySecond, i, {kSecond, 0, -1, -1});
+    }
+    tables.SetMotion(kMotionSetClimbSpecial, 3, kSpecial);
+    UseTables(tables);
+    for (uint32_t at : {kFirst, kSecond}) {
+        Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kCurveLength, {}, {})));
+    }
+    for (bool special : {false, true}) {
+        resetDriver();
+        g_DriverWork.flags |= kDriverPassengerAboard;
+        PersonWork p;
+        initPerson(&p, 30, 1);
+        p.state = kPersonGetOut;
+        p.subState = 0;
+        p.motion = special ? kSpecial : 0x0C840000u;
+        startDriverReaction(kReactionDelivery, &p, 0);
+        EXPECT_FALSE(g_DriverWork.flags & kDriverPassengerAboard);
+        Step(15 + kCurveLength + 5);
+        if (special) {
+            EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
+            continue;
+        }
+        EXPECT_EQ(g_DriverWork.subState, 0);
+        EXPECT_EQ(g_DriverWork.frame, static_cast<float>(kCurveLength - 2));
+        p.subState = 1;
+        Step(1);
+        EXPECT_EQ(g_DriverWork.subState, 1);
+        EXPECT_EQ(g_DriverWork.motion, kSecond);
+        Step(kCurveLength - 1);
+        EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
+    }
+}
+
 TEST_F(ReactionTest, ANewReactionRestartsTheBlend) {
     g_DriverWork.flags |= kDriverPassengerAboard;
     PersonWork p;
