@@ -56,7 +56,6 @@ constexpr int32_t kStepAwaySoundFrame = 8;
 // Step-away rows (by driver kind) whose motion rocks the taxi and plays a door sound.
 constexpr int kRockingStepAwayRows = 2;
 
-bool InArena() { return play_mode == 2; }
 bool InMiniGame(int n) { return play_mode == 2 && mini_game_number == n; }
 bool RealGame() { return game_mode == GAME_MODE_IN_GAME; }
 bool PassengerSits() { return (g_DriverWork.flags & kDriverPassengerAboard) != 0; }
@@ -435,7 +434,6 @@ void StartGetIn(PersonWork* p) {
 }
 
 void StartGetOut(PersonWork* p) {
-    const int side = personDoorSide(p);
     switch (p->subState) {
     case 0: {
         g_GetOutCounter = 0;
@@ -483,7 +481,6 @@ void StartGetOut(PersonWork* p) {
     case 1:
         StartMotion(p, g_StepAwayMotion, 0.0f, 0.0f, peopleMotionSetIsCurve(kMotionSetStepAway) != 0);
         p->flags &= ~kPersonStepSound;
-        (void)side;
         break;
     case 2: {
         releasePersonSlot(p);

@@ -231,7 +231,7 @@ TEST_F(PersonStateTest, WalkingUpAndBackHome) {
     while (P().state == kPersonWalkUp && frames < 200) {
         const float x = P().position.x;
         Frame(500);
-        if (P().state == kPersonWalkUp) EXPECT_NEAR(x - P().position.x, 0.8f, 1e-4f);
+        if (P().state == kPersonWalkUp) { EXPECT_NEAR(x - P().position.x, 0.8f, 1e-4f); }
         ++frames;
     }
     EXPECT_EQ(P().state, kPersonWait);
