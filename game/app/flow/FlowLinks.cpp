@@ -137,7 +137,7 @@ ZV_PENDING void applySceneColors() {}
 // The taxi module defines the player taxi's record.
 ZV_PENDING CarWork g_CarWork{};
 ZV_PENDING void applyWheelLoad(float, float, float) {}
-ZV_PENDING void requestVibration(int, int, int) {}
+ZV_PENDING void requestVibration(int, uint32_t, int) {}
 ZV_PENDING void showRideRating(int) {}
 ZV_PENDING void requestDestinationPanel(int) {}
 // The rides module defines the game's rules record.

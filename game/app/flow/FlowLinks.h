@@ -155,7 +155,7 @@ void tintSceneColor(float r, float g, float b);
 void applySceneColors();
 // Player taxi, vibration, HUD messages and destination panel.
 void applyWheelLoad(float side, float frontBack, float load);
-void requestVibration(int port, int level, int pattern);
+void requestVibration(int port, uint32_t level, int pattern);
 void showRideRating(int rating);
 void requestDestinationPanel(int request);
 // Seated passenger.
