@@ -287,6 +287,18 @@ void DrawCurvePerson(PersonWork* p) {
     tlPopMatrix(1);
 }
 
+// Toward the taxi; in arena mini-game 8 a customer that is not special faces its partner,
+// the special customer of its tag.
+void FaceTaxi(PersonWork* p) {
+    TlVector t = TaxiPosition();
+    if (InMiniGame(8) && !isSpecialCustomer(p->kind, 0) && p->arenaTag >= 0) {
+        const CustomerEvent* partner = BoxCustomerEvents[p->arenaTag % 5];
+        if (partner != nullptr && &partner->person != p) t = partner->person.position;
+    }
+    const int32_t toTaxi = tlAtan2(t.x - p->position.x, t.z - p->position.z);
+    p->heading = static_cast<int16_t>(blendAngle(p->heading, toTaxi, 0.95f));
+}
+
 void DrawBakedPerson(PersonWork* p) {
     TlVector eye{};
     getCameraEye(&eye);
@@ -303,6 +315,7 @@ void DrawBakedPerson(PersonWork* p) {
         return;
     }
     if (!inFrustumWorld(&p->position, 5.0f)) return;
+    FaceTaxi(p);
 
     tlPushIdentity();
     tlTranslateVec(&p->position);
@@ -323,18 +336,6 @@ void DrawBakedPerson(PersonWork* p) {
         drawPersonPose(p->motion, p->kind, p->motionFrame, 1);
     }
     tlPopMatrix(1);
-}
-
-// Toward the taxi; in arena mini-game 8 a customer that is not special faces its partner,
-// the special customer of its tag.
-void FaceTaxi(PersonWork* p) {
-    TlVector t = TaxiPosition();
-    if (InMiniGame(8) && !isSpecialCustomer(p->kind, 0) && p->arenaTag >= 0) {
-        const CustomerEvent* partner = BoxCustomerEvents[p->arenaTag % 5];
-        if (partner != nullptr && &partner->person != p) t = partner->person.position;
-    }
-    const int32_t toTaxi = tlAtan2(t.x - p->position.x, t.z - p->position.z);
-    p->heading = static_cast<int16_t>(blendAngle(p->heading, toTaxi, 0.95f));
 }
 
 // ---- states
@@ -537,7 +538,6 @@ void SetSubState(PersonWork* p, int sub) {
 }
 
 void StepWait(PersonWork* p) {
-    FaceTaxi(p);
     drawPersonOnFoot(p);
     Advance(p, 1.0f);
     Loop(p);
@@ -556,7 +556,6 @@ void StepWalkUp(PersonWork* p) {
             SetSubState(p, 2);
             break;
         }
-        FaceTaxi(p);
         Advance(p, 1.0f);
         Loop(p);
         break;
@@ -581,11 +580,10 @@ void StepWalkUp(PersonWork* p) {
         TlVector d{t.x - p->position.x, 0.0f, t.z - p->position.z};
         const float len = std::sqrt(d.x * d.x + d.z * d.z);
         if (len > kTlEpsilon) d = {d.x / len, 0.0f, d.z / len};
-        // Toward the taxi: the step scaled up, pulled in by half a unit along the way.
-        TlVector to{p->position.x + 1.4f * step.x + 0.5f * d.x, p->position.y,
-                    p->position.z + 1.4f * step.z + 0.5f * d.z};
+        // The motion's own step, scaled up, held back by half a unit from the taxi.
+        TlVector to{p->position.x + 1.4f * step.x - 0.5f * d.x, p->position.y,
+                    p->position.z + 1.4f * step.z - 0.5f * d.z};
         groundPerson(p, &to);
-        FaceTaxi(p);
         Advance(p, 1.0f);
         if (AtEnd(p)) {
             setPersonState(p, kPersonWait, p->target, p->argument);
@@ -602,7 +600,6 @@ void StepGetIn(PersonWork* p) {
     ++p->count;
     switch (p->subState) {
     case 0:
-        FaceTaxi(p);
         drawPersonOnFoot(p);
         if (p->count >= 10) SetSubState(p, 1);
         break;

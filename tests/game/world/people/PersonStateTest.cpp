@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/app/flow/EventList.h"
 #include "game/app/flow/GameModes.h"
@@ -20,19 +21,20 @@ using namespace peopletest;
 
 namespace {
 
-// Baked motions of people at their own addresses, so the drawing and the states can tell
-// which motion plays; curve motions for the door actions.
+// Baked motions of people at their own addresses (16 KB apart: a motion of 31 frames takes
+// 12 KB), so the drawing and the states can tell which motion plays; curve motions for the
+// door actions.
 constexpr uint32_t kIdleA = 0x0C900000u;
-constexpr uint32_t kWaveLowA = 0x0C901000u;
-constexpr uint32_t kWaveHighA = 0x0C902000u;
-constexpr uint32_t kApproachA = 0x0C903000u;
-constexpr uint32_t kWalkA = 0x0C904000u;
-constexpr uint32_t kDoorA = 0x0C905000u;
-constexpr uint32_t kDodgeA = 0x0C906000u;
-constexpr uint32_t kGetInA = 0x0C910000u;
-constexpr uint32_t kClimbA = 0x0C911000u;
-constexpr uint32_t kStepAwayA = 0x0C912000u;
-constexpr uint32_t kClimbSpecialA = 0x0C913000u;
+constexpr uint32_t kWaveLowA = 0x0C904000u;
+constexpr uint32_t kWaveHighA = 0x0C908000u;
+constexpr uint32_t kApproachA = 0x0C90C000u;
+constexpr uint32_t kWalkA = 0x0C910000u;
+constexpr uint32_t kDoorA = 0x0C914000u;
+constexpr uint32_t kDodgeA = 0x0C918000u;
+constexpr uint32_t kGetInA = 0x0C920000u;
+constexpr uint32_t kClimbA = 0x0C924000u;
+constexpr uint32_t kStepAwayA = 0x0C928000u;
+constexpr uint32_t kClimbSpecialA = 0x0C92C000u;
 constexpr int32_t kBakedFrames = 31; // plays frames 0..29
 constexpr int32_t kCurveLength = 61; // plays frames 0..59
 constexpr int32_t kKind = 30;        // a customer kind with the plain idle set
@@ -89,9 +91,11 @@ protected:
         t.kinds[kKind].initialFlags = 0x400605; // voice type 5
         t.calls[5] = 4242;
         UseTables(t);
-        for (uint32_t at : {kIdleA, kWaveLowA, kWaveHighA, kWalkA, kIdleMotion, kAltIdleMotion}) {
+        for (uint32_t at : {kIdleA, kWaveLowA, kWaveHighA, kWalkA}) {
             Place(at, zvtools::WriteStandingBakedMotion(at, kBakedFrames));
         }
+        // The two named idle motions lie 1,908 bytes apart: four frames each.
+        for (uint32_t at : {kIdleMotion, kAltIdleMotion}) Place(at, zvtools::WriteStandingBakedMotion(at, 4));
         Place(kApproachA, WalkingMotion(kApproachA, kBakedFrames, 0.5f));
         Place(kDoorA, WalkingMotion(kDoorA, kBakedFrames, 0.5f));
         Place(kDodgeA, WalkingMotion(kDodgeA, kBakedFrames, 1.0f));
@@ -250,16 +254,22 @@ TEST_F(PersonStateTest, ApproachToTheDoorEndsInWaiting) {
     EXPECT_EQ(P().nextMotion, kDoorA);
     EXPECT_TRUE(P().flags & kPersonCameUp);
     EXPECT_FALSE(P().flags & kPersonDoorRight); // the person stands on the taxi's -x side
-    const float startX = P().position.x;
+    // Each frame the person moves by the motion's root step (0.5 forward) turned to its
+    // heading and scaled by 1.4, less half a unit toward the taxi.
     int frames = 0;
     while (P().state == kPersonWalkUp && frames < 100) {
+        const TlVector before = P().position;
+        const TlVector step = Apply(TlRotationY(TlAngleToRadians(P().heading)), {0, 0, 0.5f});
+        const float dx = 40 - before.x, dz = -100 - before.z, len = std::sqrt(dx * dx + dz * dz);
         Frame(40);
         ++frames;
+        if (P().state != kPersonWalkUp) break;
+        EXPECT_NEAR(P().position.x, before.x + 1.4f * step.x - 0.5f * dx / len, 1e-4f) << frames;
+        EXPECT_NEAR(P().position.z, before.z + 1.4f * step.z - 0.5f * dz / len, 1e-4f) << frames;
     }
     EXPECT_EQ(P().state, kPersonWait);
     // The door motion started in the first frame (walked up and found the taxi stopped).
     EXPECT_EQ(frames, kBakedFrames - 2);
-    EXPECT_GT(P().position.x, startX + 10.0f); // pulled toward the taxi
 }
 
 TEST_F(PersonStateTest, GettingInStepByStep) {
