@@ -444,6 +444,33 @@ TEST_F(PersonStateTest, AMotionOfTheOtherFormatIsNeverDrawn) {
     EXPECT_FALSE(DrewGroundModel());
 }
 
+TEST_F(PersonStateTest, FarPeopleAreTheirFarModel) {
+    PeopleTableContent t;
+    t.parts[kKind].farModel = 0x0C4B0000u;
+    t.parts[kKind].models[kNodeHead] = kHeadModel;
+    UseTables(t);
+    struct Case {
+        int courseKind;
+        float z;
+        bool far;
+    } cases[] = {{0, -499, false}, {0, -501, true}, {1, -299, false}, {1, -301, true}};
+    for (const Case& c : cases) {
+        drawPeopleDistances(c.courseKind);
+        P().position = {0, 0, c.z};
+        Drawn().clear();
+        drawPersonOnFoot(&P());
+        const bool drewFar =
+            std::any_of(Drawn().begin(), Drawn().end(), [](const DrawnModel& d) { return d.model == 0x0C4B0000u; });
+        EXPECT_EQ(drewFar, c.far) << c.courseKind << " " << c.z;
+        EXPECT_EQ(DrewGroundModel(), !c.far) << c.courseKind << " " << c.z;
+    }
+    drawPeopleDistances(0);
+    EXPECT_EQ(g_PersonWaveDistance[0], 1000.0f);
+    drawPeopleDistances(1);
+    EXPECT_EQ(g_PersonWaveDistance[2], 250.0f);
+    drawPeopleDistances(0);
+}
+
 TEST_F(PersonStateTest, CustomerMarkerHops) {
     g_CarWork.position = {0, 0, 600};
     float top = 0;

@@ -381,6 +381,29 @@ TEST_F(ReactionTest, RiderSetAndPedalling) {
     Step(3);
 }
 
+TEST_F(ReactionTest, DestinationVoiceByCity) {
+    // Every destination line and the driver's reply exist; which ones play is the rule.
+    for (int i = 0; i < voiceLineSetCount(kVoiceSetDestArcade); ++i) tables.SetLine(kVoiceSetDestArcade, i, 1);
+    for (int i = 0; i < voiceLineSetCount(kVoiceSetDestOriginal); ++i) tables.SetLine(kVoiceSetDestOriginal, i, 1);
+    for (int i = 0; i < voiceLineSetCount(kVoiceSetDestReply); ++i) tables.SetLine(kVoiceSetDestReply, i, 3);
+    UseTables(tables);
+    PersonWork p;
+    initPerson(&p, 30, 1);
+    struct Case {
+        int playMode, id;
+        bool passenger;
+    } cases[] = {{0, 0, true}, {0, 8, false}, {0, 11, false}, {0, 14, false}, {0, 15, true}, {0, 32, true},
+                 {1, 0, true}, {1, 1, false}, {1, 5, false},  {1, 6, true},   {1, 27, true}};
+    for (const Case& c : cases) {
+        initVoiceChannels();
+        play_mode = c.playMode;
+        voiceDestination(&p, c.id);
+        EXPECT_NE(g_VoiceChannels[1].script, nullptr) << c.playMode << " " << c.id; // the driver's reply
+        EXPECT_EQ(g_VoiceChannels[2].script != nullptr, c.passenger) << c.playMode << " " << c.id;
+    }
+    play_mode = 0;
+}
+
 TEST_F(ReactionTest, StreetVoicesByVoiceType) {
     PersonWork p;
     initPerson(&p, 30, 1);
