@@ -12,13 +12,7 @@
 #include "game/world/WorldMath.h"
 
 // Title sequence and ending roll.
-void run_title_sequence();
-extern int32_t title_bike_flag;
-extern int32_t title_course_toggle;
-void reset_title_prompt();
-void hide_title_screen();
-void init_ending_roll();
-void run_ending_roll();
+#include "game/app/flow/TitleSequence.h"
 
 // Demo and replay.
 void start_replay(int flag);
@@ -28,10 +22,7 @@ void run_demo_race_frame(int cameraType);
 void select_demo_set(int kind);
 extern int32_t demo_start_variant;
 
-// What the boot and the stage loader call of the title, demo and world.
-void init_title_screen();
-extern int32_t title_motion_marker; // -1 until the title has read its motion file
-extern int32_t title_start_armed;
+// What the boot and the stage loader call of the demo and world.
 void request_demo_start_areas();
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
 void registerSceneModels();
@@ -39,6 +30,12 @@ void setAmbientLight(float intensity);
 extern int32_t FadeLayoutWord;
 void adjustFadeQuads(int value);
 void initFontPrinter(int value);
+void setFont(int font);
+void setFontScale(float scaleX, float scaleY);
+// The engine-sound channels take the effect volume.
+void initEngineSound();
+// The title's two banner layers at (x + 30, 40), by the text language.
+void DrawTitleBanner(const TitleOverlay* record, float x);
 void requestRoadsideRebuild();
 
 // World.

@@ -31,12 +31,17 @@ TlSprite LogoSprite() {
 
 TlSprite g_middlewareSprite = LogoSprite();
 TlSprite g_makerSprite = LogoSprite();
+// Whether the slot holds the picture of the logo that was loaded last: a logo whose file is
+// missing or does not decode shows nothing for its frames (an empty slot would draw a white
+// square) while its timeline runs on.
+bool g_logoShown = false;
 
 TevraTextureSlot* LogoSlot() {
     return g_tevraTextureMgr != nullptr ? g_tevraTextureMgr->GetSlot(kTevraLogoTextureSlot) : nullptr;
 }
 
 void LoadLogo(TlSprite* sprite, int side, const char* file, int format) {
+    g_logoShown = false;
     TevraTextureSlot* slot = LogoSlot();
     if (slot == nullptr) return;
     g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
@@ -44,10 +49,11 @@ void LoadLogo(TlSprite* sprite, int side, const char* file, int format) {
     slot->width = side;
     slot->height = side;
     *sprite = LogoSprite();
-    TexPackCreateFromFile(slot->texture, file, format, 1, 512);
+    g_logoShown = TexPackCreateFromFile(slot->texture, file, format, 1, 512);
 }
 
 void DrawLogo(TlSprite* sprite, float alpha) {
+    if (!g_logoShown) return;
     sprite->x = 320.0f;
     sprite->y = 240.0f;
     sprite->alpha = alpha;
@@ -57,6 +63,7 @@ void DrawLogo(TlSprite* sprite, float alpha) {
 void FreeLogo() {
     TevraTextureSlot* slot = LogoSlot();
     if (slot != nullptr) g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
+    g_logoShown = false;
 }
 
 } // namespace
