@@ -31,9 +31,10 @@ TlSprite LogoSprite() {
 
 TlSprite g_middlewareSprite = LogoSprite();
 TlSprite g_makerSprite = LogoSprite();
-// Whether the slot holds the picture of the logo that was loaded last: a logo whose file is
-// missing or does not decode shows nothing for its frames (an empty slot would draw a white
-// square) while its timeline runs on.
+// Whether the slot holds the picture of the logo that was loaded last. A logo whose file is
+// missing or does not decode is queued fully transparent: it shows nothing (an empty slot
+// would draw a white square), and its frames still count as drawn frames, so the logo's
+// time passes at the pace of the screen.
 bool g_logoShown = false;
 
 TevraTextureSlot* LogoSlot() {
@@ -53,10 +54,9 @@ void LoadLogo(TlSprite* sprite, int side, const char* file, int format) {
 }
 
 void DrawLogo(TlSprite* sprite, float alpha) {
-    if (!g_logoShown) return;
     sprite->x = 320.0f;
     sprite->y = 240.0f;
-    sprite->alpha = alpha;
+    sprite->alpha = g_logoShown ? alpha : 0.0f;
     tlDrawSprite(sprite);
 }
 
