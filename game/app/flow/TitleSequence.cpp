@@ -291,7 +291,7 @@ void run_title_sequence() {
         flow_trace(kTitleHandlers[game_sub_state].name);
         kTitleHandlers[game_sub_state].run();
     }
-    if (game_mode == GAME_MODE_TITLE) draw_title_screen();
+    draw_title_screen();
 }
 
 const wchar_t* title_prompt_text() { return (kPromptForTouch ? kTouchPrompts : kButtonPrompts)[framework_language()]; }
@@ -365,13 +365,13 @@ void draw_model_on_screen(float x, float y, uint64_t packedAngles, const void* m
     if (model == nullptr || g_tevraProjection == nullptr) return;
     constexpr float kDepth = 10.0f;
     // 240 design units are half the screen's height whatever its width, so both axes use
-    // the vertical half-angle.
+    // the vertical half-angle; the camera looks along -z.
     const float t = g_tevraProjection->t;
     const float vx = (x - 320.0f) / 240.0f * kDepth * t;
     const float vy = -(y - 240.0f) / 240.0f * kDepth * t;
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlPushIdentity();
-    tlTranslate(vx, vy, kDepth);
+    tlTranslate(vx, vy, -kDepth);
     tlRotateX(TlAngle(packedAngles & 0xFFFF));
     tlRotateY(TlAngle((packedAngles >> 16) & 0xFFFF));
     tlRotateZ(TlAngle((packedAngles >> 32) & 0xFFFF));
