@@ -1,18 +1,16 @@
 #pragma once
-// What the flow calls of modules that land later (title and demo, loaders, world, menus,
-// framework bridge). Each has a stand-in in FlowLinks.cpp that does nothing (or the least
+// What the flow calls of modules that land later (demo, loaders, world, menus, framework
+// bridge). Each has a stand-in in FlowLinks.cpp that does nothing (or the least
 // the flow needs), so the flow's tables never have a silent gap. A module that lands with
 // the real definition removes its stand-in (the link fails until it does).
 #include <cstdint>
 
+#include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
-
-// Title sequence and ending roll.
-#include "game/app/flow/TitleSequence.h"
 
 // Demo and replay.
 void start_replay(int flag);

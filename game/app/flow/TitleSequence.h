@@ -76,8 +76,8 @@ void draw_model_on_screen(float x, float y, uint64_t packedAngles, const void* m
 void init_ending_roll();
 void run_ending_roll();
 
-// Visible for tests: the prompt text of the current language, and whether the prompt shows
-// at a blink-clock value.
+// The prompt text of the current language, and whether the prompt shows at a blink-clock
+// value.
 const wchar_t* title_prompt_text();
 inline bool title_prompt_visible(int32_t counter) { return counter % 60 < 50; }
 // The y of staff line i at roll counter c.
