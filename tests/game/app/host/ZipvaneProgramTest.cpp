@@ -330,3 +330,22 @@ TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
     EXPECT_EQ(DarkPixels(img, right + 100, 0, kWidth, kHeight), 0);
     EXPECT_EQ(DarkPixels(img, 0, int(kHeight * 0.7f), kWidth, kHeight), 0) << "the title's prompt is gone";
 }
+
+// The same road with a game controller: its back button on the title opens the front end,
+// whose first visit shows the notice (its two labels in white) in place of the prompt.
+TEST_F(ZipvaneProgramTest, ControllerBackOnTheTitleOpensTheFrontEndOnTheKit) {
+    const std::string script = dir + "/pad.txt";
+    zvtest::WriteFile(script, "10 controller connect\n620 button b down\n623 button b up\n");
+    const std::string shot = dir + "/notice.png";
+    Outcome o = Run({"--fixed-step", "--frames", "700", "--size", "1334x750", "--documents", dir + "/docs", "--script",
+                     script, "--screenshot", shot});
+    ASSERT_EQ(o.status, 0) << o.err;
+    zvp::RgbaImage img;
+    ASSERT_TRUE(zvt::ReadPng(shot, &img));
+    ASSERT_EQ(img.height, 750);
+    EXPECT_EQ(DarkPixels(img, 0, 525, 1334, 750), 0) << "the title's prompt is gone";
+    int white = 0;
+    for (int y = 600; y < 670; ++y)
+        for (int x = 760; x < 880; ++x) white += (img.At(x, y) >> 8) == 0xFFFFFFu ? 1 : 0;
+    EXPECT_GT(white, 50) << "the notice's OK label";
+}
