@@ -380,10 +380,21 @@ protected:
         game_mode = GAME_MODE_IN_GAME;
         game_sub_state = INGAME_ENDING_START;
     }
-    // One race-mode frame of the ending; what the roll drew of its lines.
+    // One race-mode frame of the ending: the glyphs it queued and whether the end picture
+    // was among its sprites.
+    int glyphs = 0;
+    bool picture = false;
     void RollFrame() {
         read_pads();
         run_game_mode();
+        glyphs = 0;
+        picture = false;
+        for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i) {
+            if (g_tevraSpriteMgr->GetEntry(i)->textureSlot == 0x4000 + 25)
+                picture = true;
+            else
+                ++glyphs;
+        }
         tlClearSprites(0, 0);
         sync_system_state();
         zvp::HostClock::BeginFrame();
@@ -398,16 +409,26 @@ TEST_F(EndingRollTest, TriggeredByTheEndingReplayAndEndsAfter2880Frames) {
     EXPECT_EQ(ending_voice_stage, 2);
     EXPECT_EQ(MenuBranch, 0);
 
+    // The first role line (drawn in the font this fixture has) enters at the bottom edge.
+    int role = 0;
+    while (kStaffLines[role][0] != L' ') ++role;
+    int enters = 0;
+    while (!(staff_line_y(role, float(enters)) < 480.0f)) ++enters;
+
     int frames = 0;
-    int voiceAt = -1, fadeAt = -1;
+    int voiceAt = -1, fadeAt = -1, firstGlyphs = -1, pictures = 0;
     while (game_sub_state == INGAME_ENDING && frames < 4000) {
         const int stage = ending_voice_stage;
         RollFrame();
         ++frames;
+        if (firstGlyphs < 0 && glyphs > 0) firstGlyphs = frames;
+        pictures += picture ? 1 : 0;
         if (stage == 2 && ending_voice_stage == 1) voiceAt = frames;
         if (stage == 1 && ending_voice_stage == 0) fadeAt = frames;
     }
     EXPECT_EQ(frames, 2880);
+    EXPECT_EQ(firstGlyphs, enters);
+    EXPECT_EQ(pictures, 2880) << "the end picture every frame";
     EXPECT_EQ(voiceAt, 2330);
     EXPECT_EQ(fadeAt, 2460);
     EXPECT_EQ(game_sub_state, INGAME_GAME_OVER);
