@@ -1,7 +1,6 @@
 #include "game/app/flow/TitleSequence.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cwchar>
 
 #include "game/app/flow/CourseTables.h"
@@ -106,7 +105,8 @@ void draw_slot_sprite(int slot, float x, float y, float scale) {
     s.depth = 1.0f;
     s.scaleX = scale;
     s.scaleY = scale;
-    // Replacement pictures are stored bottom row first, as the logos and fonts are.
+    // The sprite's v runs up the picture, as for the logos and the loading screens: v0 1
+    // puts the picture's first row at the top.
     s.u0 = 0.0f;
     s.v0 = 1.0f;
     s.u1 = 1.0f;
