@@ -2,7 +2,7 @@
 BUILD     ?= build
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
-RUN_ARGS  ?= --frames 300 --screenshot $(BUILD)/screenshot.png
+RUN_ARGS  ?= --frames 660 --screenshot $(BUILD)/screenshot.png
 
 .PHONY: run test configure deps
 

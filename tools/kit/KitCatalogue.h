@@ -164,6 +164,13 @@ inline constexpr const char* kCommonModelImage = "polhx0.bin";
 inline constexpr uint32_t kCommonModelAddress = 0x0C390000;
 inline constexpr const char* kCommonTextureImage = "texhx0.bin";
 
+// The people's motion image, read by the title's first pass: one still motion at each of the
+// four drivers' start-motion addresses until the kit carries real motions.
+inline constexpr const char* kMotionImage = "mothx.bin";
+inline constexpr uint32_t kMotionImageAddress = 0x0C880000;
+inline constexpr uint32_t kMotionImageRoom = 0x40000;
+inline constexpr uint32_t kStartMotions[4] = {0x0C880000, 0x0C881D84, 0x0C8A3428, 0x0C8A55AC};
+
 // The stage table file and the row counts of its fixed-length tables. Kinds in order:
 // Arcade city, Original city, arena.
 inline constexpr const char* kStageTablePath = "tables/stage.tbl";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 #include <filesystem>
 
 #include "tools/afs/AfsWriter.h"
@@ -221,6 +222,32 @@ Bytes NoModelImage() {
     return b;
 }
 
+// A curve motion that holds one pose: length 2, all seventeen channels sharing one block of
+// three one-key curves at 0.
+Bytes StillMotion() {
+    constexpr uint32_t kChannels = 17;
+    constexpr uint32_t kBlockWord = 1 + kChannels;
+    ByteWriter w;
+    w.I32(2);
+    for (uint32_t c = 0; c < kChannels; ++c) w.U32(kBlockWord);
+    for (int curve = 0; curve < 3; ++curve) {
+        w.I32(1);
+        for (int word = 0; word < 4; ++word) w.U32(0);
+    }
+    return w.Take();
+}
+
+bool AddMotionImage(KitFiles* kit, std::string* error) {
+    ConsoleImage image(cat::kMotionImage, cat::kMotionImageAddress, cat::kMotionImageRoom);
+    for (uint32_t address : cat::kStartMotions) {
+        if (!image.Pin("start motion", address, StillMotion())) {
+            *error = image.Error();
+            return false;
+        }
+    }
+    return kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kMotionImage), image.Build(), error);
+}
+
 // The stage-image banks and the boot's common images, then the stage table file whose
 // sprite lists describe those banks. A kit without a city has no road, areas, scenery or
 // models: its tables hold zero rows where any count is allowed and, where the program
@@ -342,6 +369,22 @@ std::string BuildLayout(const std::string& file) {
         case cat::UiRows::Step: AddButton(buttons, 0, 90.0f, 0, 0, "step"); break;
         }
     }
+    // Each list whole before the next: a child element moves when its parent grows.
+    std::vector<std::string> listNames;
+    for (const cat::UiCoord& c : cat::kUiCoords)
+        if (file == c.file && std::find(listNames.begin(), listNames.end(), c.control) == listNames.end())
+            listNames.push_back(c.control);
+    for (const std::string& name : listNames) {
+        XmlElement& list = controls.Child(name).Child("Coord");
+        for (const cat::UiCoord& c : cat::kUiCoords) {
+            if (file != c.file || name != c.control) continue;
+            list.Child("CoordDatas")
+                .Value("name", c.name)
+                .Value("x", Number(c.x))
+                .Value("y", Number(c.y))
+                .Value("scale", Number(c.scale));
+        }
+    }
     return root.ToDocument();
 }
 
@@ -421,8 +464,11 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
         const std::string name = Lower(p.name);
         // Font images and logos among the table's names are written by their own writers.
         if (kit->Files().count(DataPath(name)) != 0) continue;
-        const uint32_t w = p.width != 0 ? p.width : cat::kLooseDefaultWidth;
-        const uint32_t h = p.height != 0 ? p.height : cat::kLooseDefaultHeight;
+        uint32_t w = p.width != 0 ? p.width : cat::kLooseDefaultWidth;
+        uint32_t h = p.height != 0 ? p.height : cat::kLooseDefaultHeight;
+        for (const cat::LoosePaintSize& paint : cat::kLoosePaintSizes) {
+            if (std::string_view(paint.name) == p.name) w = paint.width, h = paint.height;
+        }
         const RgbaImage image = PaintPlaceholder(raster, w, h, name.substr(name.rfind('/') + 1), p.id);
         const Bytes bytes = EndsWithText(name, ".dds") ? EncodeDdsDxt1(image) : EncodeByName(name, image);
         if (!kit->Add(DataPath(name), bytes, error)) return false;
@@ -447,7 +493,7 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
     return AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
            AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
            AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) && AddPeopleTables(kit, error) &&
-           AddLayouts(kit, error) && AddPictures(raster, kit, error);
+           AddMotionImage(kit, error) && AddLayouts(kit, error) && AddPictures(raster, kit, error);
 }
 
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error) {

@@ -17,6 +17,17 @@ struct LoosePicture {
 inline constexpr uint32_t kLooseDefaultWidth = 128;
 inline constexpr uint32_t kLooseDefaultHeight = 64;
 
+// Pictures that keep their own size but must be painted smaller than the default to fit
+// where the game places them: the loading label sits at y 445 at scale 0.66, so it is at
+// most 53 pixels tall.
+struct LoosePaintSize {
+    const char* name;
+    uint32_t width, height;
+};
+inline constexpr LoosePaintSize kLoosePaintSizes[] = {
+    {"newtexture/eng/load_text.png", 128, 48},
+};
+
 inline constexpr LoosePicture kLoosePictures[] = {
     {0, "newtexture/title.dds", 0, 0},
     {24, "newtexture/LEADERBOARDS.dds", 0, 0},
@@ -173,7 +184,9 @@ inline constexpr LoosePicture kLoosePictures[] = {
     {1213, "newtexture/title_all.dds", 0, 0},
     {1255, "newtexture/game_ui.dds", 0, 0},
     {1256, "newtexture/more_game.dds", 0, 0},
+    {1257, "newtexture/more_game_h.dds", 0, 0},
     {1258, "newtexture/like.dds", 0, 0},
+    {1259, "newtexture/like_h.dds", 0, 0},
     {1260, "newtexture/facebook.dds", 0, 0},
     {1261, "newtexture/free.png", 0, 0},
     {1262, "newtexture/cursor.png", 0, 0},

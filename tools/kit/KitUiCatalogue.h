@@ -129,6 +129,34 @@ inline constexpr UiControl kUiControls[] = {
     {"special.xml", "Exit", 1, UiRows::Band},
 };
 
+// Coordinate lists of the menu engine's drawn lists (x in the 16:9 class's 852-unit design
+// width with 0 at the 640-unit area's left edge, y in 480 units, scale 0 = fit the text).
+// The main menus' labels sit on their three buttons (bands 0-2 of the file: centres at
+// x 173, y 72, 154, 236 of the 1136 x 640 layout, a text line's half height above them);
+// the loading bar runs along the bottom of the loading screen.
+struct UiCoord {
+    const char* file;
+    const char* control;
+    const char* name;
+    float x, y, scale;
+};
+inline constexpr float kMenuListX = 173.0f * 0.75f - 106.0f;
+inline constexpr UiCoord kUiCoords[] = {
+    {"mainmenu.xml", "MenuList", "PlayGame", kMenuListX, 72.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenu.xml", "MenuList", "HelpOption", kMenuListX, 154.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenu.xml", "MenuList", "MenuExit", kMenuListX, 236.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenuads.xml", "MenuList", "PlayGame", kMenuListX, 72.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenuads.xml", "MenuList", "HelpOption", kMenuListX, 154.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenuads.xml", "MenuList", "MenuExit", kMenuListX, 236.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenunogamecenter.xml", "MenuList", "PlayGame", kMenuListX, 72.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenunogamecenter.xml", "MenuList", "HelpOption", kMenuListX, 154.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenunogamecenter.xml", "MenuList", "MenuExit", kMenuListX, 236.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenuadsnogamecenter.xml", "MenuList", "PlayGame", kMenuListX, 72.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenuadsnogamecenter.xml", "MenuList", "HelpOption", kMenuListX, 154.0f * 0.75f - 10.0f, 0.0f},
+    {"mainmenuadsnogamecenter.xml", "MenuList", "MenuExit", kMenuListX, 236.0f * 0.75f - 10.0f, 0.0f},
+    {"loading.xml", "LoadingBar", "Bar", 120.0f, 452.0f, 3.12f},
+};
+
 // The focus map: per screen, its buttons' names (the builders' labels) top to bottom.
 struct JoyScreen {
     const char* screen;

@@ -10,18 +10,6 @@
 // silently by the order the archive's objects happen to be pulled in.
 #define ZV_PENDING
 
-ZV_PENDING void run_title_sequence() {}
-ZV_PENDING int32_t title_bike_flag = 0;
-ZV_PENDING int32_t title_course_toggle = 0;
-ZV_PENDING void reset_title_prompt() {}
-ZV_PENDING void hide_title_screen() {}
-ZV_PENDING void init_ending_roll() {}
-// With no ending roll the replay ends at once.
-ZV_PENDING void run_ending_roll() {
-    game_sub_state = 2;
-    replay_flag = 0;
-}
-
 ZV_PENDING void start_replay(int) {}
 ZV_PENDING int run_demo_timeline(int) { return 0; }
 ZV_PENDING void init_demo_race(int, int) {}
@@ -29,15 +17,14 @@ ZV_PENDING void run_demo_race_frame(int) {}
 ZV_PENDING void select_demo_set(int) {}
 ZV_PENDING int32_t demo_start_variant = 0;
 
-ZV_PENDING void init_title_screen() {}
-ZV_PENDING int32_t title_motion_marker = -1;
-ZV_PENDING int32_t title_start_armed = 0;
 ZV_PENDING void request_demo_start_areas() {}
 ZV_PENDING void registerSceneModels() {}
 ZV_PENDING void setAmbientLight(float) {}
 ZV_PENDING int32_t FadeLayoutWord = 0;
 ZV_PENDING void adjustFadeQuads(int) {}
 ZV_PENDING void initFontPrinter(int) {}
+// The menus' drawing helpers have no banner yet: the title shows its colour and prompt.
+ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
 ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void clearWorldStartFlag() {}

@@ -1,10 +1,11 @@
 #pragma once
-// What the flow calls of modules that land later (title and demo, loaders, world, menus,
-// framework bridge). Each has a stand-in in FlowLinks.cpp that does nothing (or the least
+// What the flow calls of modules that land later (demo, loaders, world, menus, framework
+// bridge). Each has a stand-in in FlowLinks.cpp that does nothing (or the least
 // the flow needs), so the flow's tables never have a silent gap. A module that lands with
 // the real definition removes its stand-in (the link fails until it does).
 #include <cstdint>
 
+#include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/CollisionBodies.h"
@@ -14,15 +15,6 @@
 #include "game/world/taxi/PlayerCar.h"
 #include "game/world/taxi/PlayerDrive.h"
 
-// Title sequence and ending roll.
-void run_title_sequence();
-extern int32_t title_bike_flag;
-extern int32_t title_course_toggle;
-void reset_title_prompt();
-void hide_title_screen();
-void init_ending_roll();
-void run_ending_roll();
-
 // Demo and replay.
 void start_replay(int flag);
 int run_demo_timeline(int kind);
@@ -31,10 +23,7 @@ void run_demo_race_frame(int cameraType);
 void select_demo_set(int kind);
 extern int32_t demo_start_variant;
 
-// What the boot and the stage loader call of the title, demo and world.
-void init_title_screen();
-extern int32_t title_motion_marker; // -1 until the title has read its motion file
-extern int32_t title_start_armed;
+// What the boot and the stage loader call of the demo and world.
 void request_demo_start_areas();
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
 void registerSceneModels();
@@ -42,6 +31,8 @@ void setAmbientLight(float intensity);
 extern int32_t FadeLayoutWord;
 void adjustFadeQuads(int value);
 void initFontPrinter(int value);
+// The title's two banner layers at (x + 30, 40), by the text language.
+void DrawTitleBanner(const TitleOverlay* record, float x);
 void requestRoadsideRebuild();
 
 // World.

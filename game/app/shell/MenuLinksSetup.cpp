@@ -4,6 +4,7 @@
 
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/SaveData.h"
+#include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/HtmlPageScreen.h"
 #include "game/app/shell/WyxBridge.h"
@@ -19,9 +20,9 @@ void InstallMenuLinks() {
     links.testOptionBits = [](int bits) { return test_option_bits(static_cast<uint8_t>(bits)); };
     links.setMusicOnOption = [](int on) { g_SaveData.bytes[kSaveOptionsOffset + OPT_MUSIC] = on != 0 ? 1 : 0; };
 
-    // The top-level mode's sub-state. The title-active byte belongs to the title sequence,
-    // which has not landed: its entry stays empty.
+    // The top-level mode's sub-state and the title sequence's title-active byte.
     links.gameSubState = &game_sub_state;
+    links.titleActive = &title_active;
 
     // Game controllers as the view controller sees them: the platform's list of connected
     // controllers, and the flag it keeps for the touch pad and the navigation.

@@ -31,12 +31,18 @@ TlSprite LogoSprite() {
 
 TlSprite g_middlewareSprite = LogoSprite();
 TlSprite g_makerSprite = LogoSprite();
+// Whether the slot holds the picture of the logo that was loaded last. A logo whose file is
+// missing or does not decode is queued fully transparent: it shows nothing (an empty slot
+// would draw a white square), and its frames still count as drawn frames, so the logo's
+// time passes at the pace of the screen.
+bool g_logoShown = false;
 
 TevraTextureSlot* LogoSlot() {
     return g_tevraTextureMgr != nullptr ? g_tevraTextureMgr->GetSlot(kTevraLogoTextureSlot) : nullptr;
 }
 
 void LoadLogo(TlSprite* sprite, int side, const char* file, int format) {
+    g_logoShown = false;
     TevraTextureSlot* slot = LogoSlot();
     if (slot == nullptr) return;
     g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
@@ -44,19 +50,20 @@ void LoadLogo(TlSprite* sprite, int side, const char* file, int format) {
     slot->width = side;
     slot->height = side;
     *sprite = LogoSprite();
-    TexPackCreateFromFile(slot->texture, file, format, 1, 512);
+    g_logoShown = TexPackCreateFromFile(slot->texture, file, format, 1, 512);
 }
 
 void DrawLogo(TlSprite* sprite, float alpha) {
     sprite->x = 320.0f;
     sprite->y = 240.0f;
-    sprite->alpha = alpha;
+    sprite->alpha = g_logoShown ? alpha : 0.0f;
     tlDrawSprite(sprite);
 }
 
 void FreeLogo() {
     TevraTextureSlot* slot = LogoSlot();
     if (slot != nullptr) g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
+    g_logoShown = false;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -379,11 +380,15 @@ TEST(KitGeneratorTest, PicturesMatchTheReplacementTableAndDecode) {
     // Loose pictures: each is a row of the game's table, and every file an English run can
     // load is there, decoding at the table's size.
     std::map<std::string, const TlNewTextureInfo*> englishRows;
-    // Another language's variant: a one-letter language suffix, or a language folder.
-    auto otherLanguage = [](const std::string& name) {
+    // Another language's variant: a one-letter language suffix in a run of the eleven
+    // suffixes (a lone "_h" marks a highlighted picture, not Dutch), or a language folder.
+    std::set<std::string> tableNames;
+    for (int i = 0; i < kTlNewTextureLooseRows; ++i) tableNames.insert(table[i].name);
+    auto otherLanguage = [&tableNames](const std::string& name) {
         const size_t dot = name.rfind('.');
         if (dot != std::string::npos && dot >= 2 && name[dot - 2] == '_' &&
-            std::string("jgfsiphctkr").find(name[dot - 1]) != std::string::npos)
+            std::string("jgfsiphctkr").find(name[dot - 1]) != std::string::npos &&
+            tableNames.count(name.substr(0, dot - 1) + "j" + name.substr(dot)) != 0)
             return true;
         for (const char* folder : {"jap", "ger", "fre", "spa", "ita", "por", "hol", "chs", "cht", "kor", "rus"})
             if (name.rfind(std::string("newtexture/") + folder + "/", 0) == 0) return true;

@@ -65,7 +65,7 @@ TEST_F(GameModesTest, DispatcherUsesTheLowThreeBitsAndTurnsIdleIntoBackToTitle) 
     EXPECT_EQ(0, game_sub_state);
     EXPECT_EQ(Names{"mode_back_to_title"}, Step());
     EXPECT_EQ(GAME_MODE_TITLE, game_mode);
-    EXPECT_EQ(Names{"run_title_sequence"}, Step());
+    EXPECT_EQ((Names{"run_title_sequence", "logo_init"}), Step());
 
     game_mode = 8 + GAME_MODE_FRONT_END;
     EXPECT_EQ(Names{"FrontEndFrame"}, Step());

@@ -241,3 +241,111 @@ TEST_F(ZipvaneProgramTest, TheScreenshotReplacesOnlyARegularFileAndTouchesNothin
 }
 
 } // namespace
+
+namespace {
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+// The first button of a control in a layout file of the kit: its <x>, <y>, <w>, <h>.
+bool LayoutButton(const std::string& xml, const std::string& control, Rect* out) {
+    const size_t at = xml.find("<" + control + ">");
+    if (at == std::string::npos) return false;
+    auto value = [&](const char* tag) {
+        const std::string open = std::string("<") + tag + ">";
+        const size_t p = xml.find(open, at);
+        return p == std::string::npos ? -1.0f : std::stof(xml.substr(p + open.size()));
+    };
+    *out = {value("x"), value("y"), value("w"), value("h")};
+    return out->w > 0 && out->h > 0;
+}
+
+bool Dark(uint32_t rgba) { return (rgba >> 24) < 80 && ((rgba >> 16) & 0xFF) < 80 && ((rgba >> 8) & 0xFF) < 80; }
+
+int DarkPixels(const zvp::RgbaImage& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) n += Dark(img.At(x, y)) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// The whole road on the sample kit, as a player takes it: the boot's loading screen, the
+// logos and the title; a touch on the title, a touch on the first visit's notice, and the
+// front end's main menu shows its three buttons where the kit's layout puts them.
+TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
+    const std::string layoutPath =
+        std::string(std::getenv("ZV_BUILD_DIR")) + "/kit/data/xml_ui/scr16to9/iphone/eng/mainmenunogamecenter.xml";
+    const std::string layout = ReadFile(layoutPath);
+    ASSERT_FALSE(layout.empty()) << layoutPath;
+
+    constexpr int kWidth = 1334, kHeight = 750;
+    // Screen pixels of a point of the 1136 x 640 layout space of a 16:9 screen.
+    const float sx = float(kWidth) / 1136.0f, sy = float(kHeight) / 640.0f;
+    // The notice's OK button of a 16:9 screen (680, 410, 180 x 40 in layout units).
+    const int okX = int((680 + 90) * sx), okY = int((410 + 20) * sy);
+    const std::string script = dir + "/road.txt";
+    zvtest::WriteFile(script,
+                      "# the title's start, then the notice's OK\n"
+                      "620 touch down 0 667 375\n"
+                      "623 touch up 0 667 375\n"
+                      "720 touch down 0 " +
+                          std::to_string(okX) + " " + std::to_string(okY) +
+                          "\n"
+                          "723 touch up 0 " +
+                          std::to_string(okX) + " " + std::to_string(okY) + "\n");
+    const std::string shot = dir + "/menu.png";
+    const std::string docs = dir + "/docs";
+    Outcome o = Run({"--fixed-step", "--frames", "840", "--size", "1334x750", "--documents", docs, "--script", script,
+                     "--screenshot", shot});
+    ASSERT_EQ(o.status, 0) << o.err;
+
+    // The road passed the title, and nothing of the kit was missing or unreadable (the save
+    // file of a first run is not there yet, which is no fault).
+    const std::string log = o.out + o.err;
+    EXPECT_NE(log.find("Init title!"), std::string::npos);
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(docs) != std::string::npos) continue;
+        for (const char* fault : {"not exists", "not found", "not read", "missing", "does not decode", "damaged"})
+            EXPECT_EQ(line.find(fault), std::string::npos) << line;
+    }
+
+    zvp::RgbaImage img;
+    std::string err;
+    ASSERT_TRUE(zvt::ReadPng(shot, &img, &err)) << err;
+    ASSERT_EQ(img.width, kWidth);
+    int right = 0;
+    for (const char* control : {"PlayGame", "HelpOption", "MenuExit"}) {
+        Rect r;
+        ASSERT_TRUE(LayoutButton(layout, control, &r)) << control;
+        const int x0 = int(r.x * sx), y0 = int(r.y * sy), x1 = int((r.x + r.w) * sx), y1 = int((r.y + r.h) * sy);
+        // The button's label is drawn on it.
+        EXPECT_GT(DarkPixels(img, x0, y0, x1, y1), 100) << control;
+        right = std::max(right, x1);
+    }
+    // Nothing else on the screen: no label right of the buttons, no title prompt.
+    EXPECT_EQ(DarkPixels(img, right + 100, 0, kWidth, kHeight), 0);
+    EXPECT_EQ(DarkPixels(img, 0, int(kHeight * 0.7f), kWidth, kHeight), 0) << "the title's prompt is gone";
+}
+
+// The same road with a game controller: its back button on the title opens the front end,
+// whose first visit shows the notice (its two labels in white) in place of the prompt.
+TEST_F(ZipvaneProgramTest, ControllerBackOnTheTitleOpensTheFrontEndOnTheKit) {
+    const std::string script = dir + "/pad.txt";
+    zvtest::WriteFile(script, "10 controller connect\n620 button b down\n623 button b up\n");
+    const std::string shot = dir + "/notice.png";
+    Outcome o = Run({"--fixed-step", "--frames", "700", "--size", "1334x750", "--documents", dir + "/docs", "--script",
+                     script, "--screenshot", shot});
+    ASSERT_EQ(o.status, 0) << o.err;
+    zvp::RgbaImage img;
+    ASSERT_TRUE(zvt::ReadPng(shot, &img));
+    ASSERT_EQ(img.height, 750);
+    EXPECT_EQ(DarkPixels(img, 0, 525, 1334, 750), 0) << "the title's prompt is gone";
+    int white = 0;
+    for (int y = 600; y < 670; ++y)
+        for (int x = 760; x < 880; ++x) white += (img.At(x, y) >> 8) == 0xFFFFFFu ? 1 : 0;
+    EXPECT_GT(white, 50) << "the notice's OK label";
+}

@@ -4,14 +4,18 @@
 // module shows as a wrong result in the module that owns it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/SaveData.h"
+#include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/HtmlPageScreen.h"
 #include "game/app/shell/MenuLinksSetup.h"
 #include "game/app/shell/WyxBridge.h"
+#include "game/emulation/pad/TlPad.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/menus/GuiCallbacks.h"
@@ -90,6 +94,25 @@ TEST_F(ShellMenuLinks, BackButtonReadsTheRaceSubState) {
         EXPECT_EQ(g_BackButtonFlag, subState == 12 ? 0 : 1) << subState;
         EXPECT_EQ(PauseRequestCountdown, 0) << subState;
     }
+}
+
+// A controller's back button on the title starts the game, as the title's touch does: the
+// title sequence's title-active byte reaches the back button's handler.
+TEST_F(ShellMenuLinks, BackButtonOnTheTitleStartsTheGame) {
+    tlPadInit();
+    for (uint8_t active : {uint8_t(1), uint8_t(0)}) {
+        title_active = active;
+        g_MenuType = 0;
+        g_BackButtonFlag = 1;
+        g_LastBackPressMs = -1.0e9;
+        // The start key released and port 0 empty before each press.
+        std::fill(std::begin(g_PadButtonTable), std::end(g_PadButtonTable), 0);
+        std::fill_n(tlPadGetPort(0)->bytes + kTlPadHeldOffset, 4, uint8_t(0));
+        HandleBackButton();
+        EXPECT_EQ((TlPadReadU32(tlPadGetPort(0), kTlPadHeldOffset) & kPadBitStart) != 0, active == 1) << int(active);
+    }
+    title_active = 0;
+    tlPadFree();
 }
 
 TEST_F(ShellMenuLinks, ControllerWordsOfTheViewController) {

@@ -21,6 +21,7 @@
 #include "framework/core/App.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StagedLoading.h"
+#include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/EAGLView.h"
 #include "game/app/shell/GameHost.h"
@@ -35,6 +36,7 @@
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/emulation/sound/Sound.h"
+#include "game/emulation/texpack/tlLogo.h"
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/engine/mgui/MMsgHandler.h"
 #include "game/engine/mgui/MWidget.h"
@@ -665,6 +667,31 @@ TEST_F(ShellRun, SplashVideoHoldsTheFirstGameFrame) {
     // The first frame started the splash, which ended with no video in the bundle.
     EXPECT_GE(logic.front().tick, 1u);
     EXPECT_LT(logic.front().tick, 5u);
+}
+
+// The game's own steps from the boot's end: the maker logo's timeline (its picture is not in
+// this bundle) advances one frame per displayed frame, and not at all while the framework
+// holds the game.
+TEST_F(ShellRun, LogoTimelineWaitsForTheFrameworkAndKeepsThePaceOfTheScreen) {
+    UseSmallScreen();
+    ResetGameZVSteps();
+    std::vector<int> makerFrames; // state_frames at the start of each tick of the maker logo
+    std::vector<bool> held;
+    ASSERT_EQ(Run(60,
+                  [&](zvp::Application&, uint64_t tick) {
+                      if (tick == 20) WyxExtension::App::activeGame(false, WyxExtension::App::PAUSE_INTERSTITIAL);
+                      if (tick == 35) WyxExtension::App::activeGame(true, WyxExtension::App::PAUSE_INTERSTITIAL);
+                      if (game_mode == GAME_MODE_TITLE && title_logo_step == 2) {
+                          makerFrames.push_back(state_frames);
+                          held.push_back(tick > 20 && tick <= 35);
+                      }
+                  }),
+              0);
+    ASSERT_GT(makerFrames.size(), 40u);
+    for (size_t i = 1; i < makerFrames.size(); ++i) {
+        EXPECT_EQ(makerFrames[i] - makerFrames[i - 1], held[i] ? 0 : 1) << "tick " << i;
+    }
+    EXPECT_EQ(tlGetMakerLogoSprite().alpha, 0.0f) << "no picture, nothing shown";
 }
 
 TEST_F(ShellRun, LanguageOfTheDeviceSelectsTheGameLanguage) {

@@ -142,11 +142,18 @@ TEST_F(LogoTest, MakerLogoByLanguage) {
     EXPECT_EQ(g_tevraSpriteMgr->GetEntryCount(), 0);
 }
 
+// A logo without a picture still takes its frames on screen, drawn fully transparent, so
+// that no white square shows and the frame driver does not hurry past a frame with nothing
+// drawn.
 TEST_F(LogoTest, MissingAndBrokenLogoFiles) {
     tlLoadMiddlewareLogo(); // no file at all
     ASSERT_NE(LogoSlot()->texture, nullptr);
     EXPECT_FALSE(LogoSlot()->texture->IsCreated());
     EXPECT_TRUE(device->creates.empty());
+    tlDrawMiddlewareLogo(100);
+    EXPECT_EQ(g_tevraSpriteMgr->GetEntryCount(), 1);
+    EXPECT_EQ(tlGetMiddlewareLogoSprite().alpha, 0.0f);
+    tlClearSprites(0, 0);
 
     std::vector<uint8_t> cut = Png(16, 16, 1, 2, 3);
     cut.resize(40);
@@ -156,6 +163,17 @@ TEST_F(LogoTest, MissingAndBrokenLogoFiles) {
     EXPECT_FALSE(LogoSlot()->texture->IsCreated());
     ASSERT_EQ(device->creates.size(), 1u);
     EXPECT_FALSE(device->creates[0].decoded);
+    tlDrawMakerLogo(200);
+    EXPECT_EQ(g_tevraSpriteMgr->GetEntryCount(), 1);
+    EXPECT_EQ(tlGetMakerLogoSprite().alpha, 0.0f);
+    tlClearSprites(0, 0);
+
+    // A good file after a missing one shows again.
+    WriteData("newtexture/kavologo_e.png", Png(4, 4, 1, 2, 3));
+    tlLoadMakerLogo();
+    tlDrawMakerLogo(200);
+    EXPECT_EQ(tlGetMakerLogoSprite().alpha, 1.0f);
+    tlClearSprites(0, 0);
     tlFreeMakerLogo();
     EXPECT_EQ(LogoSlot()->texture, nullptr);
 }
