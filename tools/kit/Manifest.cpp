@@ -10,6 +10,7 @@
 
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitCatalogue.h"
+#include "tools/kit/PrinterFontWriter.h"
 
 namespace zvkit {
 
@@ -243,6 +244,7 @@ std::string CheckFileFormat(const std::string& path, const Bytes& bytes, const s
     if (EndsWith(path, ".pvr")) return CheckPvr(bytes);
     if (EndsWith(path, ".xml")) return CheckXml(bytes);
     if (EndsWith(path, "sedata_adx.dat")) return CheckEffectTable(bytes, all);
+    if (EndsWith(path, catalogue::kPrinterTablePath)) return CheckPrinterTableFile(bytes);
     return {};
 }
 

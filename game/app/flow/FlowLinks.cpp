@@ -33,9 +33,6 @@ ZV_PENDING int32_t title_start_armed = 0;
 ZV_PENDING void request_demo_start_areas() {}
 ZV_PENDING void registerSceneModels() {}
 ZV_PENDING void setAmbientLight(float) {}
-ZV_PENDING int32_t FadeLayoutWord = 0;
-ZV_PENDING void adjustFadeQuads(int) {}
-ZV_PENDING void initFontPrinter(int) {}
 ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void clearWorldStartFlag() {}
@@ -101,10 +98,6 @@ ZV_PENDING int32_t CameraViewRequestPosted = 0;
 ZV_PENDING int32_t WorldOptionFlag = 0;
 ZV_PENDING void initHud() {}
 ZV_PENDING void drawHud() {}
-ZV_PENDING void setPrintDepth(float) {}
-ZV_PENDING void startFade() {}
-ZV_PENDING void setFadeLevel(float) {}
-ZV_PENDING void setFadeColor(float, float, float) {}
 ZV_PENDING void drawCommonSprite(int, float, float) {}
 ZV_PENDING void initBoxGame() {}
 ZV_PENDING void updateBoxGame() {}

@@ -10,6 +10,8 @@
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
+#include "game/world/hud/Printer.h"
+#include "game/world/hud/ScreenFade.h"
 
 // Title sequence and ending roll.
 void run_title_sequence();
@@ -36,9 +38,6 @@ void request_demo_start_areas();
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
 void registerSceneModels();
 void setAmbientLight(float intensity);
-extern int32_t FadeLayoutWord;
-void adjustFadeQuads(int value);
-void initFontPrinter(int value);
 void requestRoadsideRebuild();
 
 // World.
@@ -110,10 +109,6 @@ extern int32_t CameraViewRequestPosted;
 extern int32_t WorldOptionFlag;
 void initHud();
 void drawHud();
-void setPrintDepth(float depth);
-void startFade();
-void setFadeLevel(float level);
-void setFadeColor(float r, float g, float b);
 void drawCommonSprite(int sprite, float x, float y);
 void initBoxGame();
 void updateBoxGame();
