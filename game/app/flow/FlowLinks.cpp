@@ -102,8 +102,6 @@ ZV_PENDING void drawCommonSprite(int, float, float) {}
 ZV_PENDING void initBoxGame() {}
 ZV_PENDING void updateBoxGame() {}
 ZV_PENDING void updateBoxUnderwaterTint() {}
-ZV_PENDING void initVibration() {}
-ZV_PENDING void sendVibration(uint8_t) {}
 ZV_PENDING void resetDestinationPanel() {}
 ZV_PENDING void initGameOverText() {}
 ZV_PENDING void drawGameOverText() {}

@@ -12,6 +12,7 @@
 #include "game/world/WorldMath.h"
 #include "game/world/hud/Printer.h"
 #include "game/world/hud/ScreenFade.h"
+#include "game/world/hud/Vibration.h"
 
 // Title sequence and ending roll.
 void run_title_sequence();
@@ -113,8 +114,6 @@ void drawCommonSprite(int sprite, float x, float y);
 void initBoxGame();
 void updateBoxGame();
 void updateBoxUnderwaterTint();
-void initVibration();
-void sendVibration(uint8_t controllerType);
 void resetDestinationPanel();
 void initGameOverText();
 void drawGameOverText();
