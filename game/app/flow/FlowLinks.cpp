@@ -2,6 +2,7 @@
 #include "game/app/flow/FlowLinks.h"
 
 #include "game/app/flow/GameModes.h"
+#include "game/world/RaceWork.h"
 
 // Plain definitions, not weak ones: a module that lands with the real function then fails
 // to link until its stand-in here is removed, instead of one of the two being picked
@@ -96,18 +97,20 @@ ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t CameraViewRequest = 0;
 ZV_PENDING int32_t CameraViewRequestPosted = 0;
 ZV_PENDING int32_t WorldOptionFlag = 0;
-ZV_PENDING void initHud() {}
-ZV_PENDING void drawHud() {}
-ZV_PENDING void drawCommonSprite(int, float, float) {}
+ZV_PENDING void draw_model_on_screen(float, float, uint64_t, uintptr_t, float) {}
+ZV_PENDING void cheerPassenger(int) {}
+ZV_PENDING int getRideRating() { return 0; }
+ZV_PENDING int getBoxClockHold() { return 0; }
+ZV_PENDING const char* getDestinationName(int, int) { return ""; }
+ZV_PENDING void hurryFromHud() {}
+ZV_PENDING int32_t deliveredCount = 0;
+// The taxi module defines the player car's layout-variant word.
+ZV_PENDING int32_t g_PlayerLayoutVariant = 0;
+// The rides module defines the game's RaceWork.
+ZV_PENDING RaceWork g_RaceWork = {};
 ZV_PENDING void initBoxGame() {}
 ZV_PENDING void updateBoxGame() {}
 ZV_PENDING void updateBoxUnderwaterTint() {}
-ZV_PENDING void resetDestinationPanel() {}
-ZV_PENDING void initGameOverText() {}
-ZV_PENDING void drawGameOverText() {}
-ZV_PENDING void initResults(int) {}
-// With no results screen the results end at once.
-ZV_PENDING void updateResults() { game_sub_state = 2; }
 
 ZV_PENDING void RequestSave(int) {}
 ZV_PENDING void InitSystemOptions() {}

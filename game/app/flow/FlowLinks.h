@@ -10,7 +10,12 @@
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
+#include "game/world/hud/HudDraw.h"
+#include "game/world/hud/HudMessages.h"
 #include "game/world/hud/Printer.h"
+#include "game/world/hud/RaceHud.h"
+#include "game/world/hud/Results.h"
+#include "game/world/hud/Tips.h"
 #include "game/world/hud/ScreenFade.h"
 #include "game/world/hud/Vibration.h"
 
@@ -108,17 +113,18 @@ uint32_t getBoxOverlayFlags();
 extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate views
 extern int32_t CameraViewRequestPosted;
 extern int32_t WorldOptionFlag;
-void initHud();
-void drawHud();
-void drawCommonSprite(int sprite, float x, float y);
+// What the HUD calls of the title (a model at a design-space position), the seated
+// passenger (the stunt cheer), the ride rules and the customers.
+void draw_model_on_screen(float x, float y, uint64_t angles, uintptr_t model, float scale);
+void cheerPassenger(int level);
+int getRideRating();
+int getBoxClockHold();
+const char* getDestinationName(int playMode, int id);
+void hurryFromHud();
+extern int32_t deliveredCount; // customers delivered this game
 void initBoxGame();
 void updateBoxGame();
 void updateBoxUnderwaterTint();
-void resetDestinationPanel();
-void initGameOverText();
-void drawGameOverText();
-void initResults(int driverIndex);
-void updateResults();
 
 // Menus (RacePausedFlag is the menu engine's).
 void RunRaceOverlayMenu();
