@@ -77,8 +77,16 @@ void awardTip(int type, int level) {
     cheerPassenger(level - 1);
 }
 
+// The label's node is freed with the heap when the heap is made again (a course load or a
+// demo start need not pass through the HUD's reset): only a node still in the list is killed.
+bool InEventList(const EventNode* node) {
+    for (const EventNode* e = event_head; e != nullptr; e = e->next)
+        if (e == node) return true;
+    return false;
+}
+
 void showTrickText(int type, int combo) {
-    if (TrickTextShown != 0 && TrickTextEvent != nullptr) {
+    if (TrickTextShown != 0 && TrickTextEvent != nullptr && InEventList(&TrickTextEvent->node)) {
         TrickTextPreviousType = TrickTextEvent->type;
         kill_event(&TrickTextEvent->node);
         TrickTextShown = 0;

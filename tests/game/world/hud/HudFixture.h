@@ -76,7 +76,57 @@ struct GlyphTables {
         fonts[size_t(font)][size_t(ch - 32)] = {x, width, row};
         return *this;
     }
+    // Every printable character but the space a glyph of the same width in every font.
+    GlyphTables& All(float width) {
+        for (auto& font : fonts)
+            for (int ch = 33; ch < 127; ++ch) font[size_t(ch - 32)] = {0.0f, width, 0};
+        return *this;
+    }
     bool Install() const { return setPrinterGlyphTables(zvkit::BuildPrinterTableFile(fonts)); }
 };
+
+} // namespace hudtest
+
+#include <cstring>
+
+#include "game/app/flow/EventList.h"
+#include "game/app/flow/GameModes.h"
+#include "game/world/WorldSound.h"
+
+namespace hudtest {
+
+// Effects requested since the last call, in queue order, and the queues emptied.
+inline std::vector<int32_t> TakeEffects() {
+    std::vector<int32_t> out;
+    for (SERequestQueue& q : g_SEQueues) {
+        for (int i = 0; i < q.count; ++i) out.push_back(q.ids[(q.read + i) % kSEQueueSize]);
+        std::memset(&q, 0, sizeof q);
+    }
+    return out;
+}
+
+inline int CountOf(const std::vector<int32_t>& ids, int32_t id) {
+    int n = 0;
+    for (int32_t v : ids) n += v == id ? 1 : 0;
+    return n;
+}
+
+// A real race in the Arcade city: in-game mode, no replay, a fresh event heap.
+inline void StartRealRace() {
+    game_mode = GAME_MODE_IN_GAME;
+    game_sub_state = 1;
+    replay_flag = 0;
+    course_kind = COURSE_ARCADE;
+    play_mode = 0;
+    mini_game_number = 0;
+    reset_event_heap();
+    TakeEffects();
+}
+
+inline int EventCount() {
+    int n = 0;
+    for (EventNode* e = event_head; e != nullptr; e = e->next) ++n;
+    return n;
+}
 
 } // namespace hudtest
