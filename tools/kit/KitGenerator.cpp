@@ -17,6 +17,8 @@
 #include "tools/kit/KitPrinterCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/PrinterFontWriter.h"
+#include "tools/kit/ResultsTableWriter.h"
+#include "tools/kit/KitHudCatalogue.h"
 #include "tools/kit/TableFileWriter.h"
 #include "tools/pak/PakWriter.h"
 #include "tools/kit/XmlWriter.h"
@@ -322,7 +324,8 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
         ordered.push_back(printerGlyphs[index]);
     }
     return kit->Add(DataPath(cat::kStageTablePath), tables.Build(), error) &&
-           kit->Add(DataPath(cat::kPrinterTablePath), BuildPrinterTableFile(ordered), error);
+           kit->Add(DataPath(cat::kPrinterTablePath), BuildPrinterTableFile(ordered), error) &&
+           kit->Add(DataPath(cat::kResultsTablePath), BuildResultsTableFile(), error);
 }
 
 std::string Number(float v) {

@@ -359,7 +359,7 @@ void updateResults() {
         const int first = s == 0 ? 52 : 67;
         for (size_t i = 0; i < g_bars[s].size(); ++i) {
             const int at = first + 3 * int(i);
-            if (f < at) break;
+            if (f < at || at > 88) break;
             if (f == at) requestSE(kSeBar, 0);
             const Bar& b = g_bars[s][i];
             TlSprite sprite = makeHudSprite(kBarSprite, b.x, b.y);

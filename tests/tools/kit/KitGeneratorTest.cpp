@@ -34,7 +34,12 @@
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/Manifest.h"
+#include "game/app/flow/GameModes.h"
+#include "game/world/WorldSound.h"
 #include "game/world/hud/Printer.h"
+#include "game/world/hud/Results.h"
+#include "tools/kit/KitHudCatalogue.h"
+#include "tools/kit/ResultsTableWriter.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/KitPrinterCatalogue.h"
 #include "tools/kit/PrinterFontWriter.h"
@@ -322,6 +327,29 @@ TEST(KitGeneratorTest, ThePrinterReadsItsFontsFromTheKit) {
     EXPECT_LT(getPrinterGlyph(1, '$')->x, 0.0f) << "font 1 has no dollar sign";
     EXPECT_GE(getPrinterGlyph(3, '<')->x, 0.0f) << "font 3 has the angle brackets";
     setPrinterGlyphTables({});
+}
+
+TEST(KitGeneratorTest, TheResultsReadTheirVoicesFromTheKit) {
+    zvp::Paths::SetBundleResourceDir(SharedKit());
+    Bytes bytes;
+    ASSERT_TRUE(zvkit::ReadFileBytes(SharedKit() + "/data/" + cat::kResultsTablePath, &bytes));
+    EXPECT_EQ(zvkit::CheckResultsTableFile(bytes, cat::kVoiceCount), "");
+    game_mode = GAME_MODE_IN_GAME;
+    replay_flag = 0;
+    for (VoiceChannel& v : g_VoiceChannels) v.script = nullptr;
+    initResults(0);
+    updateResults();
+    ASSERT_NE(g_VoiceChannels[0].script, nullptr) << "the opening voice";
+    EXPECT_EQ(g_VoiceChannels[0].script->voice, cat::kResultsVoices[0].voice);
+    for (VoiceChannel& v : g_VoiceChannels) v.script = nullptr;
+    game_mode = 0;
+    // A voice outside the archive is refused by the validator.
+    Bytes bad = bytes;
+    const uint32_t offset = uint32_t(bad[16 + 40] | bad[16 + 41] << 8 | bad[16 + 42] << 16) | uint32_t(bad[16 + 43])
+                                                                                                  << 24;
+    bad[offset] = 0xBC;
+    bad[offset + 1] = 0x02; // 700
+    EXPECT_NE(zvkit::CheckResultsTableFile(bad, cat::kVoiceCount).find("outside"), std::string::npos);
 }
 
 TEST(KitGeneratorTest, TheSoundSystemBuildsItsEffectsAndLoopsFromTheKit) {
