@@ -96,6 +96,7 @@ struct HudState {
     int32_t rankCounter;
     float rankFade;
     int32_t rankRollSounded;
+    int32_t rankLabelFrames;
     int32_t rankList[kRankListSize];
     int32_t rankListCount;
 

@@ -18,7 +18,20 @@ const PrinterFontInfo kPrinterFontInfo[kPrinterFonts] = {
     {118, 1.0f / 128.0f, 16.0f, 0.0f},
 };
 
-PrinterState g_PrinterState = {};
+namespace {
+// White corners and depth 10 until a caller sets them, font 0 at scale 1.
+PrinterState InitialPrinter() {
+    PrinterState p{};
+    for (TlColor& c : p.colours) c = 0xFFFFFFFFu;
+    p.glyphDepth = 10.0f;
+    p.xScale = p.yScale = 1.0f;
+    p.uScale = 1.0f / 128.0f;
+    p.lineHeight = p.effectiveLineHeight = 16.0f;
+    return p;
+}
+} // namespace
+
+PrinterState g_PrinterState = InitialPrinter();
 
 namespace {
 

@@ -604,7 +604,7 @@ void RankDisplay() {
     draw(kRankDigit0 + tens, 532.0f, 264.0f);
     draw(kRankDigit0 + units, 564.0f, 264.0f);
     draw(RankSuffix(tens * 10 + units), 596.0f, 264.0f);
-    draw(h.rankCounter % 61 >= 50 ? 344 : 343, 548.0f, 232.0f);
+    draw(h.rankLabelFrames++ % 61 >= 50 ? 344 : 343, 548.0f, 232.0f);
 }
 
 // ---- pause checks

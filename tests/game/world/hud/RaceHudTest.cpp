@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/app/flow/SaveData.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/RaceWork.h"
 #include "game/world/hud/HudDraw.h"
@@ -247,6 +248,23 @@ TEST_F(RaceHudTest, TheArenaDrawsNoRidePanelOrRatingMark) {
     play_mode = 0;
     Frames(1);
     EXPECT_FALSE(SpritesOf(296).empty());
+}
+
+TEST_F(RaceHudTest, IndexesFromOutsideStayInTheirTables) {
+    LoadTexture(292, 8, 8);
+    TlSprite record = makeHudSprite(5, 0, 0);
+    drawSpriteAt(&record, kTevraTextureSlots, 10, 10);
+    drawSpriteAt(&record, -1, 10, 10);
+    drawCommonSprite(0x7FFFFFFF, 1, 1);
+    EXPECT_TRUE(Sprites().empty());
+    showRideRating(9);
+    EXPECT_EQ(g_HudState.rideRating, 2);
+    drawRatingMark();
+    EXPECT_EQ(SpritesOf(292).size(), 2u);
+    g_HudState.rank = -40;
+    g_RaceWork.money = 1;
+    updateLiveRank();
+    EXPECT_EQ(g_HudState.rank, -40) << "a nonsense rank finds no place and changes nothing";
 }
 
 TEST(RaceHudTables, FlashSequenceAndDigits) {
