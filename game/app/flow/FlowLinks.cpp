@@ -97,6 +97,7 @@ ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t CameraViewRequest = 0;
 ZV_PENDING int32_t CameraViewRequestPosted = 0;
 ZV_PENDING int32_t WorldOptionFlag = 0;
+// The HUD's calls into the title, passenger, rides, mini-games, customers and people.
 ZV_PENDING void draw_model_on_screen(float, float, uint64_t, uintptr_t, float) {}
 ZV_PENDING void cheerPassenger(int) {}
 ZV_PENDING int getRideRating() { return 0; }

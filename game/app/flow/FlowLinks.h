@@ -15,7 +15,6 @@
 #include "game/world/hud/Printer.h"
 #include "game/world/hud/RaceHud.h"
 #include "game/world/hud/Results.h"
-#include "game/world/hud/Tips.h"
 #include "game/world/hud/ScreenFade.h"
 #include "game/world/hud/Vibration.h"
 
@@ -114,7 +113,8 @@ extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate vi
 extern int32_t CameraViewRequestPosted;
 extern int32_t WorldOptionFlag;
 // What the HUD calls of the title (a model at a design-space position), the seated
-// passenger (the stunt cheer), the ride rules and the customers.
+// passenger (the stunt cheer), the ride rules, the mini-games (the clock hold), the
+// customers (destination names, the delivered count) and the people (the call-out).
 void draw_model_on_screen(float x, float y, uint64_t angles, uintptr_t model, float scale);
 void cheerPassenger(int level);
 int getRideRating();
