@@ -57,6 +57,5 @@ void CreditsRollRelease() {}
 bool AnotherDayFlag() { return false; }
 void setPlayerDriverIndex(int) {}
 bool IsControllerConnected() { return false; }
-int getLicenseGrade(int32_t total) { return total <= 0 ? 6 : 5; }
 int drawPanelFrame(float, float, int, int, int) { return 1; }
 void resetPanelFrames(int) {}

@@ -5,6 +5,8 @@
 // landing module deletes (a duplicate definition fails the link on purpose).
 #include <cstdint>
 
+#include "game/world/hud/Results.h"
+
 // Help, options and records.
 void HelpAndOptionMenu();
 void SettingsMenu();
@@ -54,10 +56,9 @@ void CreditsRollRelease();
 extern int32_t DriverSelectVoiceFlag;
 bool IsControllerConnected();
 
-// World: the player car record's ANOTHER DAY flag and driver index, the licence grade of
-// a total, and the animated panel frames (slot 1-5; 6 resets all).
+// World: the player car record's ANOTHER DAY flag and driver index, and the animated
+// panel frames (slot 1-5; 6 resets all). The licence grade of a total is the results'.
 bool AnotherDayFlag();
 void setPlayerDriverIndex(int driver);
-int getLicenseGrade(int32_t total);
 int drawPanelFrame(float x, float y, int growFrames, int holdFrames, int slot);
 void resetPanelFrames(int slot);

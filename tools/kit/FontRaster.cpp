@@ -58,6 +58,14 @@ int FontRaster::Measure(const std::u32string& text, float pixelHeight) const {
     return int(std::ceil(x));
 }
 
+int FontRaster::LineHeight(float pixelHeight) const {
+    if (!info_) return 0;
+    const float scale = stbtt_ScaleForPixelHeight(&info_->font, pixelHeight);
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info_->font, &ascent, &descent, &gap);
+    return int(std::lround(ascent * scale)) + int(std::ceil(-descent * scale));
+}
+
 int FontRaster::Draw(RgbaImage* image, int x, int y, const std::u32string& text, float pixelHeight,
                      uint32_t rgba) const {
     if (!info_) return 0;

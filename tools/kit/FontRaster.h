@@ -22,6 +22,8 @@ public:
     // the colour (0xRRGGBBAA) by the glyphs' coverage. Returns the width drawn.
     int Draw(RgbaImage* image, int x, int y, const std::u32string& text, float pixelHeight, uint32_t rgba) const;
     int Measure(const std::u32string& text, float pixelHeight) const;
+    // Pixels from the top of a line drawn by Draw to the bottom of its lowest glyph.
+    int LineHeight(float pixelHeight) const;
 
     // Packs the glyphs of codes into a width x height image (white, coverage in alpha) at
     // the largest pixel height up to maxPixelHeight where all fit; one record per code in

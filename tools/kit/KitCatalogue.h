@@ -145,7 +145,9 @@ struct StageBankEntry {
     uint16_t width, height;
 };
 inline constexpr StageBankEntry kStageSpriteBanks[] = {
-    {"sprcomm.bin", "sprcomm", "SprList_COMM", 0, 4, 128, 64},
+    // The common bank also carries the printer's fonts (KitPrinterCatalogue.h): it reaches
+    // slot 118, with small placeholders around the fonts to fit its room.
+    {"sprcomm.bin", "sprcomm", "SprList_COMM", 0, 119, 32, 16},
     {"sprcjap.bin", "sprcjap", "SprList_CJAP", 125, 4, 128, 64},
     {"sprceng.bin", "sprceng", "SprList_CENG", 150, 4, 128, 64},
     {"spradv.bin", "spradv", "SprList_ADV", 225, 4, 128, 64},

@@ -16,7 +16,11 @@
 #include "tools/kit/KitLooseCatalogue.h"
 #include "tools/kit/KitPeople.h"
 #include "tools/kit/KitPictureCatalogue.h"
+#include "tools/kit/KitPrinterCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
+#include "tools/kit/PrinterFontWriter.h"
+#include "tools/kit/ResultsTableWriter.h"
+#include "tools/kit/KitHudCatalogue.h"
 #include "tools/kit/TableFileWriter.h"
 #include "tools/pak/PakWriter.h"
 #include "tools/kit/XmlWriter.h"
@@ -256,13 +260,32 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     using zvtools::TableFileWriter;
     TableFileWriter tables;
     std::vector<std::pair<std::string, std::vector<ConsoleTextureDesc>>> lists;
+    std::vector<std::vector<PrinterGlyph>> printerGlyphs;
     for (const cat::StageBankEntry& b : cat::kStageSpriteBanks) {
         std::vector<RgbaImage> pictures;
-        for (int i = 0; i < b.textures; ++i)
-            pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i));
+        bool holdsFonts = false;
+        for (int i = 0; i < b.textures; ++i) {
+            const cat::PrinterFontEntry* font = nullptr;
+            for (const cat::PrinterFontEntry& f : cat::kPrinterFonts)
+                if (f.slot == b.firstSlot + i) font = &f;
+            if (font == nullptr) {
+                pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i));
+                continue;
+            }
+            RgbaImage image;
+            std::vector<PrinterGlyph> glyphs;
+            if (!PackPrinterFont(raster, *font, &image, &glyphs)) {
+                *error = std::string(font->tag) + ": the glyphs do not fit";
+                return false;
+            }
+            pictures.push_back(std::move(image));
+            printerGlyphs.push_back(std::move(glyphs));
+            holdsFonts = true;
+        }
         ConsoleImage image(b.file, cat::kStageImageAddress, cat::kStageImageRoom);
         std::vector<ConsoleTextureDesc> descriptors;
-        if (!BuildSpriteBank(pictures, kArgb1555, &image, &descriptors)) {
+        // Glyph edges need more than one bit of alpha.
+        if (!BuildSpriteBank(pictures, holdsFonts ? kArgb4444 : kArgb1555, &image, &descriptors)) {
             *error = image.Error();
             return false;
         }
@@ -316,7 +339,21 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
         *error = std::string(cat::kStageTablePath) + ": a row of the wrong size";
         return false;
     }
-    return kit->Add(DataPath(cat::kStageTablePath), tables.Build(), error);
+    if (printerGlyphs.size() != std::size(cat::kPrinterFonts)) {
+        *error = "the printer fonts' slots are not all in the common bank";
+        return false;
+    }
+    // The glyph tables in the order of the catalogue, whatever the slots' order.
+    std::vector<std::vector<PrinterGlyph>> ordered;
+    for (const cat::PrinterFontEntry& f : cat::kPrinterFonts) {
+        size_t index = 0;
+        for (const cat::PrinterFontEntry& g : cat::kPrinterFonts)
+            if (g.slot < f.slot) ++index;
+        ordered.push_back(printerGlyphs[index]);
+    }
+    return kit->Add(DataPath(cat::kStageTablePath), tables.Build(), error) &&
+           kit->Add(DataPath(cat::kPrinterTablePath), BuildPrinterTableFile(ordered), error) &&
+           kit->Add(DataPath(cat::kResultsTablePath), BuildResultsTableFile(), error);
 }
 
 std::string Number(float v) {

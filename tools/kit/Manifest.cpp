@@ -10,6 +10,9 @@
 
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitHudCatalogue.h"
+#include "tools/kit/PrinterFontWriter.h"
+#include "tools/kit/ResultsTableWriter.h"
 
 namespace zvkit {
 
@@ -243,6 +246,8 @@ std::string CheckFileFormat(const std::string& path, const Bytes& bytes, const s
     if (EndsWith(path, ".pvr")) return CheckPvr(bytes);
     if (EndsWith(path, ".xml")) return CheckXml(bytes);
     if (EndsWith(path, "sedata_adx.dat")) return CheckEffectTable(bytes, all);
+    if (EndsWith(path, catalogue::kPrinterTablePath)) return CheckPrinterTableFile(bytes);
+    if (EndsWith(path, catalogue::kResultsTablePath)) return CheckResultsTableFile(bytes, catalogue::kVoiceCount);
     return {};
 }
 

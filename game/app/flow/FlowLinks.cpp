@@ -20,9 +20,6 @@ ZV_PENDING int32_t demo_start_variant = 0;
 ZV_PENDING void request_demo_start_areas() {}
 ZV_PENDING void registerSceneModels() {}
 ZV_PENDING void setAmbientLight(float) {}
-ZV_PENDING int32_t FadeLayoutWord = 0;
-ZV_PENDING void adjustFadeQuads(int) {}
-ZV_PENDING void initFontPrinter(int) {}
 // The menus' drawing helpers have no banner yet: the title shows its colour and prompt.
 ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
 ZV_PENDING void requestRoadsideRebuild() {}
@@ -67,24 +64,19 @@ ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t CameraViewRequest = 0;
 ZV_PENDING int32_t CameraViewRequestPosted = 0;
 ZV_PENDING int32_t WorldOptionFlag = 0;
-ZV_PENDING void initHud() {}
-ZV_PENDING void drawHud() {}
-ZV_PENDING void setPrintDepth(float) {}
-ZV_PENDING void startFade() {}
-ZV_PENDING void setFadeLevel(float) {}
-ZV_PENDING void setFadeColor(float, float, float) {}
-ZV_PENDING void drawCommonSprite(int, float, float) {}
+// The HUD's calls into the title, passenger, rides, mini-games, customers and people.
+ZV_PENDING void draw_model_on_screen(float, float, uint64_t, uintptr_t, float) {}
+ZV_PENDING void cheerPassenger(int) {}
+ZV_PENDING int getRideRating() { return 0; }
+ZV_PENDING int getBoxClockHold() { return 0; }
+ZV_PENDING const char* getDestinationName(int, int) { return ""; }
+ZV_PENDING int32_t deliveredCount = 0;
+// The taxi module defines the player car's layout-variant word.
+// The rides module defines the game's RaceWork.
+ZV_PENDING RaceWork g_RaceWork = {};
 ZV_PENDING void initBoxGame() {}
 ZV_PENDING void updateBoxGame() {}
 ZV_PENDING void updateBoxUnderwaterTint() {}
-ZV_PENDING void initVibration() {}
-ZV_PENDING void sendVibration(uint8_t) {}
-ZV_PENDING void resetDestinationPanel() {}
-ZV_PENDING void initGameOverText() {}
-ZV_PENDING void drawGameOverText() {}
-ZV_PENDING void initResults(int) {}
-// With no results screen the results end at once.
-ZV_PENDING void updateResults() { game_sub_state = 2; }
 
 ZV_PENDING void RequestSave(int) {}
 ZV_PENDING void InitSystemOptions() {}
@@ -97,8 +89,6 @@ ZV_PENDING int32_t CarSelectState = 0;
 ZV_PENDING void DrawPadSprite(float, float, float, float, int, int, int, int) {}
 
 // Stand-ins for the player taxi's calls; the lead removes each when its module lands.
-ZV_PENDING void awardTip(int, int) {}                                                     // stunts and tips
-ZV_PENDING void requestVibration(int, uint32_t, int) {}                                   // vibration requests
 ZV_PENDING void init_water_level() {}                                                     // ride rules
 ZV_PENDING void addDrivenDistance(float) {}                                               // ride rules
 ZV_PENDING float getWaterEffectLevel() { return 0.0f; }                                   // ride rules
@@ -113,21 +103,12 @@ ZV_PENDING void drawPlayerShadow(int) {}                                        
 ZV_PENDING void updateTunnelEnvironment(int, const TlVector*) {}                          // fog and light
 ZV_PENDING void tintSceneColor(float, float, float) {}                                    // fog and light
 ZV_PENDING void applySceneColors() {}                                                     // fog and light
-ZV_PENDING void setFont(int) {}                                                           // font printer
-ZV_PENDING void setFontScale(float, float) {}                                             // font printer
-ZV_PENDING void clearPrintBuffer() {}                                                     // font printer
-ZV_PENDING void setFontColors(uint32_t, uint32_t, uint32_t, uint32_t) {}                  // font printer
-ZV_PENDING float getTextWidth(const char*) { return 0.0f; }                               // font printer
-ZV_PENDING void printTextAt(float, float, const char*) {}                                 // font printer
 // The camera module's mode (0 chase) and eye.
 ZV_PENDING void getCameraEye(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; }
 ZV_PENDING void startCutSceneCamera(PersonWork*, int) {}
 ZV_PENDING void restoreCamera() {}
 // The taxi module defines the player taxi's record.
-ZV_PENDING void showRideRating(int) {}
-ZV_PENDING void requestDestinationPanel(int) {}
 // The rides module defines the game's rules record.
-ZV_PENDING RaceWork g_RaceWork{};
 ZV_PENDING void startRideReaction(PersonWork*, int) {}
 ZV_PENDING void updateSeatedPerson(PersonWork*) {}
 ZV_PENDING void stepRideTimerPanel(CustomerEvent*) {}

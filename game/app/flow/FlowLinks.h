@@ -14,6 +14,13 @@
 #include "game/world/taxi/CarEffects.h"
 #include "game/world/taxi/PlayerCar.h"
 #include "game/world/taxi/PlayerDrive.h"
+#include "game/world/hud/HudDraw.h"
+#include "game/world/hud/HudMessages.h"
+#include "game/world/hud/Printer.h"
+#include "game/world/hud/RaceHud.h"
+#include "game/world/hud/Results.h"
+#include "game/world/hud/ScreenFade.h"
+#include "game/world/hud/Vibration.h"
 
 // Demo and replay.
 void start_replay(int flag);
@@ -28,9 +35,6 @@ void request_demo_start_areas();
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
 void registerSceneModels();
 void setAmbientLight(float intensity);
-extern int32_t FadeLayoutWord;
-void adjustFadeQuads(int value);
-void initFontPrinter(int value);
 // The title's two banner layers at (x + 30, 40), by the text language.
 void DrawTitleBanner(const TitleOverlay* record, float x);
 void requestRoadsideRebuild();
@@ -80,23 +84,18 @@ uint32_t getBoxOverlayFlags();
 extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate views
 extern int32_t CameraViewRequestPosted;
 extern int32_t WorldOptionFlag;
-void initHud();
-void drawHud();
-void setPrintDepth(float depth);
-void startFade();
-void setFadeLevel(float level);
-void setFadeColor(float r, float g, float b);
-void drawCommonSprite(int sprite, float x, float y);
+// What the HUD calls of the title (a model at a design-space position), the seated
+// passenger (the stunt cheer), the ride rules, the mini-games (the clock hold), the
+// customers (destination names, the delivered count) and the people (the call-out).
+void draw_model_on_screen(float x, float y, uint64_t angles, uintptr_t model, float scale);
+void cheerPassenger(int level);
+int getRideRating();
+int getBoxClockHold();
+const char* getDestinationName(int playMode, int id);
+extern int32_t deliveredCount; // customers delivered this game
 void initBoxGame();
 void updateBoxGame();
 void updateBoxUnderwaterTint();
-void initVibration();
-void sendVibration(uint8_t controllerType);
-void resetDestinationPanel();
-void initGameOverText();
-void drawGameOverText();
-void initResults(int driverIndex);
-void updateResults();
 
 // Menus (RacePausedFlag is the menu engine's).
 void RunRaceOverlayMenu();
@@ -118,9 +117,7 @@ void DrawPadSprite(float x, float y, float scaleX, float scaleY, int texX, int t
 
 // What the player taxi calls of modules being built alongside it or later.
 // Stunts and tips: reports a stunt (type 1 jump, 2 drift) with its level.
-void awardTip(int type, int level);
 // Vibration: ORs the level into the pending mask of the port.
-void requestVibration(int port, uint32_t level, int pattern);
 // Rules: the water level and effect set-up of a race, and the distance driven per frame.
 void init_water_level();
 void addDrivenDistance(float distance);
@@ -142,12 +139,6 @@ void updateTunnelEnvironment(int flag, const TlVector* position);
 void tintSceneColor(float r, float g, float b);
 void applySceneColors();
 // The font printer.
-void setFont(int font);
-void setFontScale(float x, float y);
-void clearPrintBuffer();
-void setFontColors(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3);
-float getTextWidth(const char* text);
-void printTextAt(float x, float y, const char* text);
 // What the people on foot and the driver's reactions call of modules that land later.
 struct PersonWork;
 struct CustomerEvent;
@@ -156,8 +147,6 @@ void getCameraEye(TlVector* out);
 void startCutSceneCamera(PersonWork* person, int gettingOut);
 void restoreCamera();
 // Player taxi, vibration, HUD messages and destination panel.
-void showRideRating(int rating);
-void requestDestinationPanel(int request);
 // Seated passenger.
 void startRideReaction(PersonWork* person, int reaction);
 void updateSeatedPerson(PersonWork* person);

@@ -7,6 +7,7 @@
 
 #include "game/app/flow/EventList.h"
 #include "game/app/flow/FlowLinks.h"
+#include "game/world/hud/Vibration.h"
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
@@ -14,6 +15,7 @@
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
+#include "game/world/hud/Tips.h"
 #include "game/world/WorldSound.h"
 
 Spark g_Sparks[kSparkCount];

@@ -6,6 +6,7 @@
 
 #include "game/app/flow/CourseTables.h"
 #include "game/app/flow/FlowLinks.h"
+#include "game/world/hud/Vibration.h"
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -34,7 +35,15 @@
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/Manifest.h"
+#include "game/app/flow/GameModes.h"
+#include "game/world/WorldSound.h"
+#include "game/world/hud/Printer.h"
+#include "game/world/hud/Results.h"
+#include "tools/kit/KitHudCatalogue.h"
+#include "tools/kit/ResultsTableWriter.h"
 #include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/KitPrinterCatalogue.h"
+#include "tools/kit/PrinterFontWriter.h"
 #include "tools/kit/KitLooseCatalogue.h"
 
 namespace {
@@ -128,6 +137,31 @@ TEST(KitGeneratorTest, TheValidatorFindsDamage) {
     }
 }
 
+// The kit's own printer table with one glyph of one font changed (font -1: font 3 dropped).
+Bytes PrinterTable(int font, char ch, float x, float width, int row) {
+    Bytes bytes;
+    EXPECT_TRUE(zvkit::ReadFileBytes(SharedKit() + "/data/" + cat::kPrinterTablePath, &bytes));
+    std::vector<std::vector<zvkit::PrinterGlyph>> fonts(4);
+    for (int f = 0; f < 4; ++f) {
+        for (int c = 0; c < 96; ++c) {
+            zvkit::PrinterGlyph g;
+            const size_t entry = 16 + size_t(f) * 48;
+            const uint32_t offset = uint32_t(bytes[entry + 40] | bytes[entry + 41] << 8 | bytes[entry + 42] << 16) |
+                                    uint32_t(bytes[entry + 43]) << 24;
+            const uint8_t* r = bytes.data() + offset + 12 * c;
+            std::memcpy(&g.x, r, 4);
+            std::memcpy(&g.width, r + 4, 4);
+            std::memcpy(&g.row, r + 8, 4);
+            fonts[size_t(f)].push_back(g);
+        }
+    }
+    if (font < 0)
+        fonts.pop_back();
+    else
+        fonts[size_t(font)][size_t(ch - 32)] = {x, width, row};
+    return zvkit::BuildPrinterTableFile(fonts);
+}
+
 TEST(KitGeneratorTest, FormatRulesCatchBrokenFiles) {
     const Bytes adx = zvkit::EncodeAdx(std::vector<int16_t>(100, 1000), 1, {});
     Bytes adxNoEnd(adx.begin(), adx.end() - 18);
@@ -163,6 +197,11 @@ TEST(KitGeneratorTest, FormatRulesCatchBrokenFiles) {
         {"effect table without its end mark", "data/sounddata/sedata_adx.dat",
          Bytes(effects.begin(), effects.end() - 2), "end mark"},
         {"PNG that is not one", "a.png", Bytes(20, 0), "signature"},
+        {"printer glyphs on a row the font lacks", "data/tables/printer.tbl", PrinterTable(0, 'A', 10, 9, 9), "row"},
+        {"printer glyph past the texture", "data/tables/printer.tbl", PrinterTable(0, 'A', 125, 9, 0), "right edge"},
+        {"printer glyph for a character the font lacks", "data/tables/printer.tbl", PrinterTable(0, '<', 1, 9, 0),
+         "presence"},
+        {"printer table missing a font", "data/tables/printer.tbl", PrinterTable(-1, 'A', 0, 0, 0), "PrinterFont3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,8 +286,11 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
             const uint8_t* d = list.data() + 16 * t;
             const uint32_t w = d[0] | d[1] << 8, h = d[2] | d[3] << 8;
             const uint32_t address = uint32_t(d[8] | d[9] << 8 | d[10] << 16) | uint32_t(d[11]) << 24;
-            EXPECT_EQ(w, kit.width);
-            EXPECT_EQ(h, kit.height);
+            uint32_t wantW = kit.width, wantH = kit.height;
+            for (const cat::PrinterFontEntry& f : cat::kPrinterFonts)
+                if (f.slot == kit.firstSlot + t) wantW = f.width, wantH = f.height;
+            EXPECT_EQ(w, wantW) << t;
+            EXPECT_EQ(h, wantH) << t;
             ASSERT_GE(address, cat::kStageImageAddress + list.size());
             EXPECT_LE(address - cat::kStageImageAddress + w * h * 2, image.size());
         }
@@ -257,6 +299,58 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
     for (uint32_t m : g_StageTables.commonModels) EXPECT_EQ(0u, m);
     EXPECT_EQ(g_StageTables.startPointsHX.size(), 1u);
     clear_stage_tables();
+}
+
+TEST(KitGeneratorTest, ThePrinterReadsItsFontsFromTheKit) {
+    const std::string& root = SharedKit();
+    Bytes bytes;
+    ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/" + cat::kPrinterTablePath, &bytes));
+    EXPECT_EQ(zvkit::CheckPrinterTableFile(bytes), "");
+    ASSERT_TRUE(setPrinterGlyphTables(bytes));
+    // Every font prints the digits, the capitals and the signs its texts use, and lacks
+    // exactly the characters its set leaves out; the space advances as the font says.
+    for (int f = 0; f < 4; ++f) {
+        const cat::PrinterFontEntry& kit = cat::kPrinterFonts[f];
+        SCOPED_TRACE(kit.tag);
+        EXPECT_EQ(kPrinterFontInfo[f].textureSlot, kit.slot);
+        EXPECT_FLOAT_EQ(kPrinterFontInfo[f].uScale, 1.0f / float(kit.width));
+        for (char c : std::string("0123456789ACEIKMOXZacmo!.'?")) {
+            const FontGlyph* g = getPrinterGlyph(f, c);
+            ASSERT_NE(g, nullptr);
+            EXPECT_GE(g->x, 0.0f) << c;
+            EXPECT_GE(g->width, 2.0f) << c;
+        }
+        EXPECT_LT(getPrinterGlyph(f, '\\')->x, 0.0f);
+        EXPECT_LT(getPrinterGlyph(f, ' ')->x, 0.0f);
+        EXPECT_FLOAT_EQ(getPrinterGlyph(f, ' ')->width - 1.0f, float(kit.spaceAdvance));
+    }
+    EXPECT_GE(getPrinterGlyph(1, '0')->x, 0.0f);
+    EXPECT_LT(getPrinterGlyph(1, '$')->x, 0.0f) << "font 1 has no dollar sign";
+    EXPECT_GE(getPrinterGlyph(3, '<')->x, 0.0f) << "font 3 has the angle brackets";
+    setPrinterGlyphTables({});
+}
+
+TEST(KitGeneratorTest, TheResultsReadTheirVoicesFromTheKit) {
+    zvp::Paths::SetBundleResourceDir(SharedKit());
+    Bytes bytes;
+    ASSERT_TRUE(zvkit::ReadFileBytes(SharedKit() + "/data/" + cat::kResultsTablePath, &bytes));
+    EXPECT_EQ(zvkit::CheckResultsTableFile(bytes, cat::kVoiceCount), "");
+    game_mode = GAME_MODE_IN_GAME;
+    replay_flag = 0;
+    for (VoiceChannel& v : g_VoiceChannels) v.script = nullptr;
+    initResults(0);
+    updateResults();
+    ASSERT_NE(g_VoiceChannels[0].script, nullptr) << "the opening voice";
+    EXPECT_EQ(g_VoiceChannels[0].script->voice, cat::kResultsVoices[0].voice);
+    for (VoiceChannel& v : g_VoiceChannels) v.script = nullptr;
+    game_mode = 0;
+    // A voice outside the archive is refused by the validator.
+    Bytes bad = bytes;
+    const uint32_t offset = uint32_t(bad[16 + 40] | bad[16 + 41] << 8 | bad[16 + 42] << 16) | uint32_t(bad[16 + 43])
+                                                                                                  << 24;
+    bad[offset] = 0xBC;
+    bad[offset + 1] = 0x02; // 700
+    EXPECT_NE(zvkit::CheckResultsTableFile(bad, cat::kVoiceCount).find("outside"), std::string::npos);
 }
 
 TEST(KitGeneratorTest, TheSoundSystemBuildsItsEffectsAndLoopsFromTheKit) {

@@ -191,8 +191,13 @@ TEST_F(GameModesTest, ACityGameRunsDriverSelectRaceResultsAndGameOver) {
     stepHandler();
     game_sub_state = INGAME_RESULTS_START; // the game clock ran out
     stepHandler();
-    stepHandler();
-    stepHandler();
+    // The results run their timeline (a total of 0: grade 6, shown for 655 frames).
+    int resultsFrames = 0;
+    do {
+        stepHandler();
+        if (handlers.back() == "results_frame" && handlers[handlers.size() - 2] == "results_frame") handlers.pop_back();
+    } while (handlers.back() == "results_frame" && ++resultsFrames < 2000);
+    EXPECT_EQ(resultsFrames, 656);
     EXPECT_EQ((Names{"driver_select_start", "driver_select_frame", "driver_select_frame", "init_race", "run_race_frame",
                      "results_start", "results_frame", "game_over_start"}),
               handlers);

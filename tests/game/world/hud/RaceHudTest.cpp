@@ -1,0 +1,283 @@
+// The race HUD driven frame by frame: a ride from boarding through the tally to the money
+// transfer, the caps, a fare that waits for a running roll, the ten-second voice of both
+// clocks, the live rank against the stored rankings, and what the arena and the fixed-time
+// rules leave out.
+#include <algorithm>
+#include <vector>
+
+#include "game/app/flow/SaveData.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/menus/MenuEngine.h"
+#include "game/world/RaceWork.h"
+#include "game/world/hud/HudDraw.h"
+#include "game/world/hud/HudMessages.h"
+#include "game/world/hud/RaceHud.h"
+#include "tests/game/world/hud/HudFixture.h"
+
+namespace {
+
+using namespace hudtest;
+
+void SetRule(int rule) { MenuPaths[kFrontEndPath].index[2] = rule; }
+
+class RaceHudTest : public HudFixture {
+protected:
+    void SetUp() override {
+        HudFixture::SetUp();
+        StartRealRace();
+        SetRule(0);
+        write_default_ranking(g_SaveData.ranking(0), 0);
+        g_RaceWork = RaceWork{};
+        g_RaceWork.slowLimit = 300;
+        initHud();
+        gear = 1;
+        bindClockHud(&g_RaceWork.gameClock, &g_RaceWork.pendingBonus, &g_RaceWork.money, &g_RaceWork.rideEarnings,
+                     &gear);
+    }
+    void TearDown() override {
+        SetRule(0);
+        reset_event_heap();
+        game_mode = 0;
+        HudFixture::TearDown();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ClearSprites();
+            drawHud();
+            exec_events();
+        }
+    }
+    // Frames until the ride panel reaches a state (at most limit frames); the count run.
+    int RunUntilRideState(int state, int limit = 1000) {
+        int n = 0;
+        while (g_HudState.rideState != state && n < limit) {
+            Frames(1);
+            ++n;
+        }
+        return n;
+    }
+    int32_t gear = 1;
+};
+
+TEST_F(RaceHudTest, ARideFromBoardingToTheMoneyCounter) {
+    RaceWork& rw = g_RaceWork;
+    rw.gameClock = 3600;
+    rw.rideTimer = 600;
+    bindRideHud(&rw.rideTimer);
+    EXPECT_EQ(RunUntilRideState(2), 9) << "36 units at 4 per frame";
+    EXPECT_EQ(CountOf(TakeEffects(), 460201), 1);
+
+    rw.fareTotal = 1234;
+    rw.tipTotal = 100;
+    Frames(1);
+    EXPECT_EQ(g_HudState.rideMoney, 1334);
+    EXPECT_EQ(rw.fareTotal, 0);
+    EXPECT_EQ(rw.tipTotal, 0);
+    // A fare while the digits roll waits for them to settle.
+    rw.fareTotal = 50;
+    Frames(1);
+    EXPECT_EQ(rw.fareTotal, 50);
+    EXPECT_EQ(g_HudState.rideMoney, 1334);
+    Frames(60);
+    EXPECT_EQ(g_HudState.rideMoney, 1384);
+    EXPECT_EQ(rw.fareTotal, 0);
+
+    rw.rideTimeBonus = 300;
+    showRideRating(2);
+    startRideTally();
+    EXPECT_EQ(rw.rideTimer, 659) << "rounded up to a second less one frame";
+    Frames(1);
+    EXPECT_NE(g_HudState.flags & HUD_TIME_BONUS, 0u);
+    RunUntilRideState(9);
+    ASSERT_EQ(g_HudState.rideState, 9);
+    Frames(1);
+    EXPECT_EQ(rw.money, 1684) << "fares, tips and the time bonus, each once";
+    EXPECT_EQ(rw.rideEarnings, 0);
+    // The money counter rolls to $16.84: digit i spins at least i + 11 steps.
+    Frames(200);
+    const int32_t want[8] = {4, 8, 6, 1, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(g_HudState.moneyDigits[i].shown, want[i]) << i;
+        EXPECT_EQ(g_HudState.moneyDigits[i].settled, 1) << i;
+    }
+    EXPECT_EQ(g_HudState.rideTally, 0);
+}
+
+TEST_F(RaceHudTest, MoneyAndRideMoneyStopAtTheirCaps) {
+    RaceWork& rw = g_RaceWork;
+    rw.money = 99999990;
+    rw.rideTimer = 600;
+    bindRideHud(&rw.rideTimer);
+    RunUntilRideState(2);
+    rw.fareTotal = 9999990;
+    rw.tipTotal = 100;
+    Frames(1);
+    EXPECT_EQ(g_HudState.rideMoney, 9999999);
+    startRideTally();
+    RunUntilRideState(9);
+    Frames(1);
+    EXPECT_EQ(rw.money, 99999999);
+}
+
+TEST_F(RaceHudTest, TallyRoundingOfTheRideTimer) {
+    const struct {
+        int32_t timer, rounded;
+    } cases[] = {{600, 659}, {659, 659}, {125, 179}, {1, 59}, {0, 59}, {119, 119}};
+    for (const auto& c : cases) {
+        int32_t timer = c.timer;
+        bindRideHud(&timer);
+        startRideTally();
+        EXPECT_EQ(timer, c.rounded) << c.timer;
+        EXPECT_EQ(g_HudState.rideFrozenTimer, c.rounded);
+    }
+}
+
+TEST_F(RaceHudTest, TheTenSecondVoiceOfEachClock) {
+    const struct {
+        int rule;
+        int32_t at;
+    } cases[] = {{0, 659}, {1, 600}, {3, 600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        SetRule(c.rule);
+        for (VoiceChannel& v : g_VoiceChannels) v.script = nullptr;
+        g_RaceWork.gameClock = c.at + 1;
+        Frames(1);
+        EXPECT_EQ(g_VoiceChannels[0].script, nullptr);
+        g_RaceWork.gameClock = c.at;
+        Frames(1);
+        ASSERT_NE(g_VoiceChannels[0].script, nullptr);
+        EXPECT_EQ(g_VoiceChannels[0].script->voice, 171);
+        // A clock held at that value does not ask again.
+        g_VoiceChannels[0].script = nullptr;
+        Frames(3);
+        EXPECT_EQ(g_VoiceChannels[0].script, nullptr);
+    }
+}
+
+TEST_F(RaceHudTest, PendingBonusMovesSixtyFramesAFrame) {
+    g_RaceWork.gameClock = 1000;
+    g_RaceWork.pendingBonus = 150;
+    Frames(1);
+    EXPECT_EQ(g_RaceWork.gameClock, 1060);
+    Frames(2);
+    EXPECT_EQ(g_RaceWork.gameClock, 1150);
+    EXPECT_EQ(g_RaceWork.pendingBonus, 0);
+}
+
+TEST_F(RaceHudTest, LiveRankAgainstTheStoredTotals) {
+    const struct {
+        int32_t money;
+        int32_t rank;
+    } steps[] = {
+        {500, kNoRank}, // below every stored total
+        {1500, 99},     // above row 99's 2000? no: the 99th total is 2000, so 1500 ranks nowhere
+        {2500, 99},     // above the 99th total (2000)
+        {350000, 21},   // a tie ranks after the stored total
+        {350001, 20},   {700000, 1},
+    };
+    for (const auto& s : steps) {
+        g_RaceWork.money = s.money;
+        updateLiveRank();
+        if (s.money == 1500) {
+            EXPECT_EQ(g_HudState.rank, kNoRank);
+            continue;
+        }
+        EXPECT_EQ(g_HudState.rank, s.rank) << s.money;
+        EXPECT_EQ(g_PublishedRank, s.rank) << s.money;
+    }
+    EXPECT_NE(g_HudState.flags & HUD_RANK, 0u);
+    // A lower total never lowers the rank.
+    g_RaceWork.money = 1000;
+    updateLiveRank();
+    EXPECT_EQ(g_HudState.rank, 1);
+}
+
+TEST_F(RaceHudTest, TheRankListLeavesOutTheOldestShortRow) {
+    uint8_t* table = g_SaveData.ranking(0);
+    // Row 51 (a short row) gets the smallest date word.
+    uint8_t* row51 = table + 20 * 16 + 30 * 8;
+    save_write_s32(row51 + 4, 0);
+    int32_t list[99];
+    ASSERT_EQ(buildRankList(table, list), 99);
+    EXPECT_EQ(rankListExcludedRow(table), 50);
+    EXPECT_EQ(list[19], 350000);
+    EXPECT_EQ(list[49], save_read_s32(table + 20 * 16 + 29 * 8));
+    EXPECT_EQ(list[50], save_read_s32(table + 20 * 16 + 31 * 8)) << "row 52 follows row 50";
+    EXPECT_EQ(list[98], 1000) << "the last row stays in";
+}
+
+TEST_F(RaceHudTest, RankingOffInTheTimedRulesAndOnInTheBox) {
+    SetRule(2);
+    g_PublishedRank = 7;
+    resetHudState();
+    EXPECT_EQ(g_HudState.rankingOn, 0);
+    EXPECT_EQ(g_PublishedRank, 7) << "left as it was";
+    RaceWork& rw = g_RaceWork;
+    rw.rideTimer = 600;
+    bindClockHud(&rw.gameClock, &rw.pendingBonus, &rw.money, &rw.rideEarnings, nullptr);
+    bindRideHud(&rw.rideTimer);
+    rw.fareTotal = 500000;
+    RunUntilRideState(2);
+    startRideTally();
+    RunUntilRideState(9);
+    Frames(2);
+    EXPECT_EQ(rw.money, 500000);
+    EXPECT_EQ(g_HudState.flags & HUD_RANK, 0u) << "no rank display without ranking";
+
+    play_mode = 2;
+    resetHudState();
+    EXPECT_EQ(g_HudState.rankingOn, 1);
+    EXPECT_EQ(g_HudState.rankListCount, 0);
+    EXPECT_EQ(g_PublishedRank, kNoRank);
+}
+
+TEST_F(RaceHudTest, TheArenaDrawsNoRidePanelOrRatingMark) {
+    for (int slot : {253, 259, 260, 272, 296, 289, 290, 291, 292, 5, 6, 7, 15}) LoadTexture(slot, 8, 8);
+    int32_t timer = 600;
+    bindRideHud(&timer);
+    showRideRating(1);
+    course_kind = COURSE_ARENA;
+    play_mode = 2;
+    mini_game_number = 3; // game 0 shows no clock
+    g_RaceWork.gameClock = 3000;
+    Frames(1);
+    for (int slot : {253, 259, 272, 296, 290}) EXPECT_TRUE(SpritesOf(slot).empty()) << slot;
+    EXPECT_FALSE(SpritesOf(15).empty()) << "the clock frame is drawn";
+    course_kind = COURSE_ARCADE;
+    play_mode = 0;
+    Frames(1);
+    EXPECT_FALSE(SpritesOf(296).empty());
+}
+
+TEST_F(RaceHudTest, IndexesFromOutsideStayInTheirTables) {
+    LoadTexture(292, 8, 8);
+    TlSprite record = makeHudSprite(5, 0, 0);
+    drawSpriteAt(&record, kTevraTextureSlots, 10, 10);
+    drawSpriteAt(&record, -1, 10, 10);
+    drawCommonSprite(0x7FFFFFFF, 1, 1);
+    EXPECT_TRUE(Sprites().empty());
+    showRideRating(9);
+    EXPECT_EQ(g_HudState.rideRating, 2);
+    drawRatingMark();
+    EXPECT_EQ(SpritesOf(292).size(), 2u);
+    g_HudState.rank = -40;
+    g_RaceWork.money = 1;
+    updateLiveRank();
+    EXPECT_EQ(g_HudState.rank, -40) << "a nonsense rank finds no place and changes nothing";
+}
+
+TEST(RaceHudTables, FlashSequenceAndDigits) {
+    const int expected[] = {1, 1, 1, 2, 2, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 2, 2, 1, 1, 1};
+    for (int n = 0; n < 20; ++n) EXPECT_EQ(flashValue(n), expected[n]) << n;
+    for (int n = 20; n <= 46; ++n) EXPECT_EQ(flashValue(n), 0) << n;
+    EXPECT_EQ(flashValue(47), 2);
+    EXPECT_EQ(flashValue(90), 2);
+    int32_t d[4];
+    splitDigits(d, 12345, 4);
+    EXPECT_EQ((std::vector<int32_t>(d, d + 4)), (std::vector<int32_t>{2, 3, 4, 5}));
+    splitDigits(d, INT32_MIN, 4);
+    EXPECT_EQ((std::vector<int32_t>(d, d + 4)), (std::vector<int32_t>{3, 6, 4, 8}));
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// Results: the licence grade table, the ranking insert read back from the save record
+// (a new first place, a tie, the row the live rank left out, rank 100), how the results
+// end by rule and grade, a skip, and the customer count's cap.
+#include <vector>
+
+#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/SaveData.h"
+#include "game/menus/MenuEngine.h"
+#include "game/world/CarWork.h"
+#include "game/world/RaceWork.h"
+#include "game/world/hud/RaceHud.h"
+#include "game/world/hud/Results.h"
+#include "tests/game/world/hud/HudFixture.h"
+
+namespace {
+
+using namespace hudtest;
+
+TEST(LicenseGrade, ByTotal) {
+    const struct {
+        int32_t total;
+        int grade, reveal, base;
+    } cases[] = {
+        {600000, 999, 325, 40}, {599999, 99, 325, 40}, {500000, 99, 325, 40}, {350000, 0, 325, 35},
+        {349999, 1, 315, 32},   {250000, 1, 315, 32},  {200000, 2, 305, 29},  {150000, 3, 295, 26},
+        {100000, 4, 285, 23},   {99999, 5, 275, 20},   {1, 5, 275, 20},       {0, 6, 265, 20},
+        {-5, 6, 265, 20},
+    };
+    for (const auto& c : cases) {
+        const int grade = getLicenseGrade(c.total);
+        EXPECT_EQ(grade, c.grade) << c.total;
+        EXPECT_EQ(licenseRevealFrame(grade), c.reveal) << c.total;
+        EXPECT_EQ(licenseRollBase(grade), c.base) << c.total;
+    }
+}
+
+struct Row {
+    int32_t total;
+    int32_t date;
+};
+
+std::vector<Row> ReadTable(const uint8_t* t) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 100; ++i) {
+        const uint8_t* p = i < 20 ? t + 16 * i : t + 320 + 8 * (i - 20);
+        rows.push_back({save_read_s32(p), save_read_s32(p + (i < 20 ? 12 : 4))});
+    }
+    return rows;
+}
+
+bool Sorted(const std::vector<Row>& rows) {
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].total > rows[i - 1].total) return false;
+    return true;
+}
+
+class ResultsTest : public HudFixture {
+protected:
+    void SetUp() override {
+        HudFixture::SetUp();
+        StartRealRace();
+        game_sub_state = 9;
+        MenuPaths[kFrontEndPath].index[2] = 0;
+        write_default_ranking(g_SaveData.ranking(0), 0);
+        g_RaceWork = RaceWork{};
+        g_PlayerLayoutVariant = 0;
+        deliveredCount = 0;
+        initHud();
+    }
+    void TearDown() override {
+        MenuPaths[kFrontEndPath].index[2] = 0;
+        game_mode = 0;
+        HudFixture::TearDown();
+    }
+    // The HUD ranks the final money as its last transfer would, then the results start.
+    void Finish(int32_t money, int driver = 2) {
+        bindClockHud(&g_RaceWork.gameClock, &g_RaceWork.pendingBonus, &g_RaceWork.money, &g_RaceWork.rideEarnings,
+                     nullptr);
+        g_RaceWork.money = money;
+        updateLiveRank();
+        initResults(driver);
+    }
+    // Frames until the results hand over; the results frame counter when they did.
+    int RunToEnd() {
+        for (int i = 0; i < 2000 && game_sub_state == 9; ++i) updateResults();
+        return g_ResultsState.frame;
+    }
+};
+
+TEST_F(ResultsTest, ANewFirstPlaceTakesAFullRow) {
+    deliveredCount = 12;
+    Finish(700000, 6);
+    const uint8_t* t = g_SaveData.ranking(0);
+    EXPECT_EQ(save_read_s32(t), 700000);
+    EXPECT_EQ(t[4], 12);
+    EXPECT_EQ(t[5], 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t + 6), 3), "***");
+    EXPECT_EQ(save_read_s32(t + 12), 0);
+    const auto rows = ReadTable(t);
+    EXPECT_EQ(rows[1].total, 600000);
+    EXPECT_EQ(rows[20].total, 350000) << "row 20 moved into the first short row";
+    EXPECT_EQ(rows[20].date, 81);
+    EXPECT_EQ(rows[99].total, 2000) << "the oldest row, the last, made the room";
+    EXPECT_TRUE(Sorted(rows));
+}
+
+TEST_F(ResultsTest, ATieRanksAfterTheStoredTotal) {
+    Finish(580000);
+    const auto rows = ReadTable(g_SaveData.ranking(0));
+    EXPECT_EQ(rows[0].total, 600000);
+    EXPECT_EQ(rows[1].total, 580000);
+    EXPECT_EQ(rows[1].date, 99) << "the stored one stays first";
+    EXPECT_EQ(rows[2].total, 580000);
+    EXPECT_EQ(rows[2].date, 0);
+    EXPECT_TRUE(Sorted(rows));
+}
+
+TEST_F(ResultsTest, TheRowTheRankLeftOutMakesTheRoomAndTheTableStaysSorted) {
+    // The oldest short row sits in the middle (row 51): the live rank counted without it.
+    uint8_t* t = g_SaveData.ranking(0);
+    save_write_s32(t + 320 + 30 * 8 + 4, -1);
+    const int32_t oldest = save_read_s32(t + 320 + 30 * 8);
+    initHud();
+    Finish(1500); // above the last row's 1000, below the 99th listed total (2000)
+    EXPECT_EQ(g_PublishedRank, 99);
+    const auto rows = ReadTable(t);
+    EXPECT_TRUE(Sorted(rows));
+    EXPECT_EQ(rows[98].total, 1500);
+    EXPECT_EQ(rows[99].total, 1000) << "the last row is kept";
+    for (const Row& r : rows) EXPECT_NE(r.total, oldest);
+}
+
+TEST_F(ResultsTest, NothingIsWrittenWithoutARankOrInAVariantGame) {
+    const std::vector<Row> before = ReadTable(g_SaveData.ranking(0));
+    Finish(500); // no rank
+    EXPECT_EQ(g_ResultsState.rank, kNoRank);
+    EXPECT_EQ(ReadTable(g_SaveData.ranking(0))[99].total, before[99].total);
+    initHud();
+    g_PlayerLayoutVariant = 1;
+    Finish(700000);
+    EXPECT_EQ(ReadTable(g_SaveData.ranking(0))[0].total, 600000);
+    g_PlayerLayoutVariant = 0;
+    MenuPaths[kFrontEndPath].index[2] = 2;
+    g_PublishedRank = 1;
+    g_RaceWork.money = 700000;
+    initResults(0);
+    EXPECT_EQ(ReadTable(g_SaveData.ranking(0))[0].total, 600000) << "timed rules are not ranked";
+    EXPECT_FALSE(insertRankingRow(g_SaveData.ranking(0), 100, 1, 0, 0));
+    EXPECT_FALSE(insertRankingRow(g_SaveData.ranking(0), 0, 1, 0, 0));
+}
+
+TEST_F(ResultsTest, HowTheResultsEnd) {
+    const struct {
+        int rule;
+        int32_t total;
+        int lastFrame; // the frame counter when the sub-state changed
+        int next;
+    } cases[] = {
+        {0, 350000, 325 + 510, 12}, // the Arcade rule with a top grade: the ending
+        {0, 600000, 325 + 510, 12},     {0, 200000, 305 + 390, 2},
+        {2, 350000, 325 + 125 + 60, 2}, // a timed rule: game over at d + L + 60
+        {1, 0, 265 + 140 + 60, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        MenuPaths[kFrontEndPath].index[2] = c.rule;
+        game_sub_state = 9;
+        initHud();
+        Finish(c.total);
+        EXPECT_EQ(RunToEnd(), c.lastFrame);
+        EXPECT_EQ(game_sub_state, c.next);
+    }
+}
+
+TEST_F(ResultsTest, StartSkipsTheRollToTheGrade) {
+    deliveredCount = 5000;
+    Finish(123456);
+    EXPECT_EQ(g_ResultsState.customers, 999);
+    for (int i = 0; i < 100; ++i) updateResults();
+    EXPECT_EQ(g_ResultsState.digits[7].stopped, 0);
+    g_PadState[0].held |= 0x8;
+    updateResults();
+    g_PadState[0].held &= ~0x8u;
+    EXPECT_EQ(g_ResultsState.skipped, 1);
+    EXPECT_EQ(g_ResultsState.frame, g_ResultsState.revealFrame + 1);
+    EXPECT_EQ(g_ResultsState.shownCustomers, 999);
+    const int32_t want[8] = {0, 0, 1, 2, 3, 4, 5, 6};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(g_ResultsState.digits[k].shown, want[k]) << k;
+    // After the skip the results end 120 frames after the grade was reached.
+    const int reached = g_ResultsState.gradeReached;
+    EXPECT_EQ(reached, g_ResultsState.revealFrame);
+    RunToEnd();
+    EXPECT_EQ(g_ResultsState.frame, reached + 120);
+    EXPECT_EQ(game_sub_state, 2);
+}
+
+TEST_F(ResultsTest, DigitsRollIntoTheirTargets) {
+    Finish(98765432);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(g_ResultsState.digits[k].steps, 40 + 1 + k) << "grade 999's base is 40";
+    EXPECT_EQ(g_ResultsState.grade, 999);
+    int frames = 0;
+    while (!g_ResultsState.digits[7].stopped && frames < 1000) {
+        updateResults();
+        ++frames;
+    }
+    const int32_t want[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(g_ResultsState.digits[k].shown, want[k]) << k;
+}
+
+} // namespace

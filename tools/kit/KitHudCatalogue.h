@@ -1,0 +1,29 @@
+#pragma once
+// The results screen's data in the sample kit ("tables/results.tbl"): the voice scripts of
+// the opening and of each licence grade, and the texture windows of the two sets of panel
+// bars. The kit's voices are tones, so any archive entry serves; these are picked apart
+// from the ones the HUD names itself.
+#include <cstdint>
+
+namespace zvkit::catalogue {
+
+inline constexpr const char* kResultsTablePath = "tables/results.tbl";
+
+struct ResultsVoiceRow {
+    int32_t voice, startFrame, length;
+};
+// Row 0 the opening, rows 1..9 the grades 0, 1, 2, 3, 4, 5, 6, 99, 999.
+inline constexpr ResultsVoiceRow kResultsVoices[10] = {
+    {195, 0, 180}, {196, 0, 180}, {197, 0, 180}, {198, 0, 180}, {199, 0, 180},
+    {200, 0, 180}, {201, 0, 180}, {202, 0, 180}, {203, 0, 180}, {204, 0, 180},
+};
+
+// Bars of the panel: the first set one every 3 frames from frame 52 to 88 (13 bars), the
+// ranked results' second set from frame 67 (8 bars). Each a horizontal strip of the bar
+// texture at its place.
+inline constexpr int kResultsBars[2] = {13, 8};
+inline constexpr float kResultsBarX[2] = {320.0f, 470.0f};
+inline constexpr float kResultsBarTop[2] = {110.0f, 330.0f};
+inline constexpr float kResultsBarStep = 16.0f;
+
+} // namespace zvkit::catalogue
