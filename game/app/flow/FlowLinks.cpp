@@ -2,6 +2,7 @@
 #include "game/app/flow/FlowLinks.h"
 
 #include "game/app/flow/GameModes.h"
+#include "game/world/CarWork.h"
 
 // Plain definitions, not weak ones: a module that lands with the real function then fails
 // to link until its stand-in here is removed, instead of one of the two being picked
@@ -32,7 +33,6 @@ ZV_PENDING int32_t title_motion_marker = -1;
 ZV_PENDING int32_t title_start_armed = 0;
 ZV_PENDING void request_demo_start_areas() {}
 ZV_PENDING void registerSceneModels() {}
-ZV_PENDING void setAmbientLight(float) {}
 ZV_PENDING int32_t FadeLayoutWord = 0;
 ZV_PENDING void adjustFadeQuads(int) {}
 ZV_PENDING void initFontPrinter(int) {}
@@ -66,26 +66,12 @@ ZV_PENDING void initRoadsideObjects() {}
 ZV_PENDING void activateRoadsideObjects() {}
 ZV_PENDING void initCourseScenery(int) {}
 ZV_PENDING void drawCourse() {}
-ZV_PENDING uint32_t getEnvFogColor() { return 0; }
-ZV_PENDING float getEnvFogDensity() { return 0.0f; }
-ZV_PENDING void restoreLight() {}
-ZV_PENDING void setUnderwaterTint(int) {}
-ZV_PENDING void setLightDirection(int, int) {}
 ZV_PENDING void setLightMode(int) {}
-ZV_PENDING void initFog() {}
-ZV_PENDING const void* updateFog() { return nullptr; }
+ZV_PENDING void resetRailDwellCredits() {}
 ZV_PENDING void updateArcadeUnderwater() {}
-ZV_PENDING void updateWaterEnvironment() {}
-ZV_PENDING int isUnderwaterEnvironment() { return 0; }
 ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
 ZV_PENDING const void* SceneTextureList = nullptr;
 ZV_PENDING void bindSceneTextures(const void*) {}
-ZV_PENDING void setCameraStartCounter(int) {}
-ZV_PENDING void initGameCamera(int) {}
-ZV_PENDING void initStartCamera() {}
-ZV_PENDING void updateGameCamera(int) {}
-ZV_PENDING float getCameraHeight() { return 0.0f; }
-ZV_PENDING void setScriptedCamera(int) {}
 ZV_PENDING void zorkyDash() {}
 ZV_PENDING void superDrift() {}
 ZV_PENDING void ultraDash() {}
@@ -96,8 +82,6 @@ ZV_PENDING int isPlayerDashing() { return 0; }
 ZV_PENDING void setTurnRateScale(float) {}
 ZV_PENDING int32_t getRaceCountdown() { return 0; }
 ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
-ZV_PENDING int32_t CameraViewRequest = 0;
-ZV_PENDING int32_t CameraViewRequestPosted = 0;
 ZV_PENDING int32_t WorldOptionFlag = 0;
 ZV_PENDING void initHud() {}
 ZV_PENDING void drawHud() {}
@@ -127,3 +111,17 @@ ZV_PENDING void CarSelectFrame(int) {}
 ZV_PENDING void HowToPlayPagesFrame() {}
 ZV_PENDING int32_t CarSelectState = 0;
 ZV_PENDING void DrawPadSprite(float, float, float, float, int, int, int, int) {}
+
+// The taxi module defines the player's car record.
+ZV_PENDING CarWork g_CarWork = {};
+// The people module owns the person record and the door-action flags.
+ZV_PENDING const TlVector* getPersonPosition(const PersonWork*) { return nullptr; }
+ZV_PENDING int getPersonState(const PersonWork*) { return 0; }
+ZV_PENDING int getPersonSubState(const PersonWork*) { return 0; }
+ZV_PENDING uint32_t getPersonFlags(const PersonWork*) { return 0; }
+ZV_PENDING uint32_t getPersonMotion(const PersonWork*) { return 0; }
+ZV_PENDING uint32_t getDoorActionFlags() { return 0; }
+ZV_PENDING const TlVector* getCustomerSideVector() { return nullptr; }
+ZV_PENDING const TlVector* getCustomerUpVector() { return nullptr; }
+// The crowds module keeps the car's surface class.
+ZV_PENDING int getCarSurfaceClass() { return 0; }

@@ -10,6 +10,8 @@
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
 
 // Title sequence and ending roll.
 void run_title_sequence();
@@ -35,7 +37,6 @@ extern int32_t title_start_armed;
 void request_demo_start_areas();
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
 void registerSceneModels();
-void setAmbientLight(float intensity);
 extern int32_t FadeLayoutWord;
 void adjustFadeQuads(int value);
 void initFontPrinter(int value);
@@ -71,26 +72,28 @@ void initRoadsideObjects();
 void activateRoadsideObjects();
 void initCourseScenery(int course);
 void drawCourse();
-uint32_t getEnvFogColor();
-float getEnvFogDensity();
-void restoreLight();
-void setUnderwaterTint(int on);
-void setLightDirection(int a, int b);
+// No part of the world says what a light mode changes; the flow names the modes it sets.
 void setLightMode(int mode);
-void initFog();
-const void* updateFog();
+// Rail vehicles: the dwell credits of the four rail paths.
+void resetRailDwellCredits();
 void updateArcadeUnderwater();
-void updateWaterEnvironment();
-int isUnderwaterEnvironment();
 void updateUnderwaterObjects(const void* ground, float waterLevel);
 extern const void* SceneTextureList;
 void bindSceneTextures(const void* textureList);
-void setCameraStartCounter(int count);
-void initGameCamera(int type);
-void initStartCamera();
-void updateGameCamera(int type);
-float getCameraHeight();
-void setScriptedCamera(int type);
+// What the cut-scene cameras read of the people on foot: the person record stays the
+// people module's; these accessors are all the cameras need of it.
+struct PersonWork;
+const TlVector* getPersonPosition(const PersonWork* person);
+int getPersonState(const PersonWork* person);
+int getPersonSubState(const PersonWork* person);
+uint32_t getPersonFlags(const PersonWork* person);
+uint32_t getPersonMotion(const PersonWork* person); // console address of the current motion
+uint32_t getDoorActionFlags();                      // bit 0 getting in, bit 1 getting out
+// The taxi's side and up vectors as the customer sees them (the driver code keeps them).
+const TlVector* getCustomerSideVector();
+const TlVector* getCustomerUpVector();
+// The player car's surface class (crowds): 0 open, 1 enclosed, 2 attribute 21.
+int getCarSurfaceClass();
 // The controller triggers' special moves and the camera words the pad emulation writes.
 void zorkyDash();
 void superDrift();
@@ -105,8 +108,6 @@ int isPlayerDashing();
 void setTurnRateScale(float scale);
 int32_t getRaceCountdown();
 uint32_t getBoxOverlayFlags();
-extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate views
-extern int32_t CameraViewRequestPosted;
 extern int32_t WorldOptionFlag;
 void initHud();
 void drawHud();
