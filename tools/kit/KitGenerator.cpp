@@ -1,4 +1,5 @@
 #include "tools/kit/KitGenerator.h"
+#include "tools/kit/KitSceneTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,7 +289,8 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
         *error = std::string(cat::kStageTablePath) + ": a row of the wrong size";
         return false;
     }
-    return kit->Add(DataPath(cat::kStageTablePath), tables.Build(), error);
+    return kit->Add(DataPath(cat::kStageTablePath), tables.Build(), error) &&
+           kit->Add(DataPath(kSceneTablePath), BuildSceneTables(), error);
 }
 
 std::string Number(float v) {

@@ -32,7 +32,6 @@ ZV_PENDING void init_title_screen() {}
 ZV_PENDING int32_t title_motion_marker = -1;
 ZV_PENDING int32_t title_start_armed = 0;
 ZV_PENDING void request_demo_start_areas() {}
-ZV_PENDING void registerSceneModels() {}
 ZV_PENDING int32_t FadeLayoutWord = 0;
 ZV_PENDING void adjustFadeQuads(int) {}
 ZV_PENDING void initFontPrinter(int) {}
@@ -64,8 +63,6 @@ ZV_PENDING void updateCrowds() {}
 ZV_PENDING void setCrowdGroundKind(int) {}
 ZV_PENDING void initRoadsideObjects() {}
 ZV_PENDING void activateRoadsideObjects() {}
-ZV_PENDING void initCourseScenery(int) {}
-ZV_PENDING void drawCourse() {}
 ZV_PENDING void setLightMode(int) {}
 ZV_PENDING void resetRailDwellCredits() {}
 ZV_PENDING void updateArcadeUnderwater() {}

@@ -10,6 +10,7 @@
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
+#include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
 
@@ -36,7 +37,6 @@ extern int32_t title_motion_marker; // -1 until the title has read its motion fi
 extern int32_t title_start_armed;
 void request_demo_start_areas();
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
-void registerSceneModels();
 extern int32_t FadeLayoutWord;
 void adjustFadeQuads(int value);
 void initFontPrinter(int value);
@@ -70,8 +70,6 @@ void updateCrowds();
 void setCrowdGroundKind(int kind);
 void initRoadsideObjects();
 void activateRoadsideObjects();
-void initCourseScenery(int course);
-void drawCourse();
 // No part of the world says what a light mode changes; the flow names the modes it sets.
 void setLightMode(int mode);
 // Rail vehicles: the dwell credits of the four rail paths.

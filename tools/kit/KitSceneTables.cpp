@@ -1,0 +1,54 @@
+#include "tools/kit/KitSceneTables.h"
+
+#include "tools/kit/TableFileWriter.h"
+
+namespace zvkit {
+
+// Neutral placeholders that stand for no city of their own:
+// - camera points on a ring of radius 400 around the origin, 20 up;
+// - waypoint pairs a few car lengths beside and behind the taxi, looking at its roof;
+// - no visibility lists and no draw-range rules (every area is chosen by its sector range);
+// - the 14 signs far outside any course (the kit has no sign models);
+// - every Original city sector lists no area; no sector runs trains.
+std::vector<uint8_t> BuildSceneTables() {
+    using Record = zvtools::TableFileWriter::Record;
+    zvtools::TableFileWriter t;
+    struct Set {
+        const char* tag;
+        int count;
+    } sets[] = {{"CameraPoints_ARCADE", 11},
+                {"CameraPoints_HX_LOW", 11},
+                {"CameraPoints_HX_UNDER", 28},
+                {"CameraPoints_HX_HIGH", 10},
+                {"CameraPoints_BOX3", 9}};
+    for (const Set& s : sets) {
+        t.Begin(s.tag, 12);
+        for (int i = 0; i < s.count; ++i) {
+            // Points of a regular polygon, written from integer steps so every value is exact.
+            static const float kRing[8][2] = {{400, 0},  {283, 283},   {0, 400},  {-283, 283},
+                                              {-400, 0}, {-283, -283}, {0, -400}, {283, -283}};
+            t.Row(Record().F32(kRing[i % 8][0]).F32(20.0f + 10.0f * float(i / 8)).F32(kRing[i % 8][1]));
+        }
+    }
+    t.Begin("CutOutWaypoints", 24);
+    for (int i = 0; i < 12; ++i) {
+        const float side = (i % 2 == 0) ? 30.0f : 20.0f;
+        t.Row(Record().F32(side).F32(8.0f + float(i % 4)).F32(-20.0f + 5.0f * float(i % 3)).F32(0).F32(5).F32(0));
+    }
+    t.Begin("Visibility_ARCADE_0", 136);
+    t.Begin("Visibility_ARCADE_1", 136);
+    t.Begin("SectorAreas_HX", 128);
+    for (int i = 0; i < 96; ++i) {
+        std::vector<uint8_t> row(128, 0xFE);
+        row[0] = 0xFF;
+        t.Row(row);
+    }
+    t.Begin("DrawRange_ARCADE", 20);
+    t.Begin("Signs_ARCADE", 20);
+    for (int i = 0; i < 14; ++i) t.Row(Record().F32(1.0e6f + 1000.0f * float(i)).F32(0).F32(1.0e6f).F32(0).F32(0));
+    t.Begin("TrainSectors_HX", 32);
+    t.Row(std::vector<uint8_t>(32, 0));
+    return t.Build();
+}
+
+} // namespace zvkit
