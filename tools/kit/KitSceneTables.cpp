@@ -7,7 +7,7 @@ namespace zvkit {
 // Neutral placeholders that stand for no city of their own:
 // - camera points on a ring of radius 400 around the origin, 20 up;
 // - waypoint pairs a few car lengths beside and behind the taxi, looking at its roof;
-// - no visibility lists and no draw-range rules (every area is chosen by its sector range);
+// - no draw-range rules;
 // - the 14 signs far outside any course (the kit has no sign models);
 // - every Original city sector lists no area; no sector runs trains.
 std::vector<uint8_t> BuildSceneTables() {
@@ -35,8 +35,6 @@ std::vector<uint8_t> BuildSceneTables() {
         const float side = (i % 2 == 0) ? 30.0f : 20.0f;
         t.Row(Record().F32(side).F32(8.0f + float(i % 4)).F32(-20.0f + 5.0f * float(i % 3)).F32(0).F32(5).F32(0));
     }
-    t.Begin("Visibility_ARCADE_0", 136);
-    t.Begin("Visibility_ARCADE_1", 136);
     t.Begin("SectorAreas_HX", 128);
     for (int i = 0; i < 96; ++i) {
         std::vector<uint8_t> row(128, 0xFE);

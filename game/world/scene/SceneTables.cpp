@@ -49,13 +49,6 @@ bool Fill(const ProgramTableFile& file) {
     Tables& t = g_tables;
     for (int s = 0; s < kCameraPointSetCount; ++s) t.cameraPoints[s] = Floats(*file.Find(kCameraPointTags[s]));
     t.waypoints = Floats(*file.Find("CutOutWaypoints"));
-    for (int l = 0; l < 2; ++l) {
-        const ProgramTable& v = *file.Find(l == 0 ? "Visibility_ARCADE_0" : "Visibility_ARCADE_1");
-        t.visibility[l].clear();
-        for (uint32_t r = 0; r < v.rows; ++r)
-            for (int i = 0; i < kVisibilityListLength; ++i) t.visibility[l].push_back(int32_t(U32(v.Row(r) + 4 * i)));
-        t.visibilityRows[l] = int32_t(v.rows);
-    }
     const ProgramTable& sectors = *file.Find("SectorAreas_HX");
     t.sectors.assign(sectors.data, sectors.data + size_t(sectors.rows) * sectors.recordSize);
     const ProgramTable& rules = *file.Find("DrawRange_ARCADE");
@@ -74,6 +67,17 @@ bool Fill(const ProgramTableFile& file) {
     return true;
 }
 
+void FillVisibility(const ProgramTableFile& file) {
+    Tables& t = g_tables;
+    for (int l = 0; l < 2; ++l) {
+        const ProgramTable& v = *file.Find(l == 0 ? "Visibility_ARCADE_0" : "Visibility_ARCADE_1");
+        t.visibility[l].clear();
+        for (uint32_t r = 0; r < v.rows; ++r)
+            for (int i = 0; i < kVisibilityListLength; ++i) t.visibility[l].push_back(int32_t(U32(v.Row(r) + 4 * i)));
+        t.visibilityRows[l] = int32_t(v.rows);
+    }
+}
+
 } // namespace
 
 const std::vector<ProgramTableSpec>& scene_table_specs() {
@@ -84,14 +88,33 @@ const std::vector<ProgramTableSpec>& scene_table_specs() {
         {"CameraPoints_HX_HIGH", 10, 12, 0},
         {"CameraPoints_BOX3", 9, 12, 0},
         {"CutOutWaypoints", kCutSceneWaypointPairs, 24, 0},
-        {"Visibility_ARCADE_0", kAnyRowCount, 4 * kVisibilityListLength, 0},
-        {"Visibility_ARCADE_1", kAnyRowCount, 4 * kVisibilityListLength, 0},
         {"SectorAreas_HX", kOriginalSectorCount, kOriginalSectorListBytes, 0},
         {"DrawRange_ARCADE", kAnyRowCount, 20, 0},
         {"Signs_ARCADE", kSignCount, 20, 0},
         {"TrainSectors_HX", 1, 32, 0},
     };
     return specs;
+}
+
+const std::vector<ProgramTableSpec>& visibility_table_specs() {
+    static const std::vector<ProgramTableSpec> specs = {
+        {"Visibility_ARCADE_0", kAnyRowCount, 4 * kVisibilityListLength, 0},
+        {"Visibility_ARCADE_1", kAnyRowCount, 4 * kVisibilityListLength, 0},
+    };
+    return specs;
+}
+
+bool set_visibility_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) {
+    ProgramTableFile local;
+    ProgramTableFile& file = table != nullptr ? *table : local;
+    const auto& specs = visibility_table_specs();
+    for (int l = 0; l < 2; ++l) {
+        g_tables.visibility[l].clear();
+        g_tables.visibilityRows[l] = 0;
+    }
+    if (!file.Parse(std::move(bytes), specs.data(), specs.size())) return false;
+    FillVisibility(file);
+    return true;
 }
 
 bool set_scene_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) {
@@ -117,6 +140,15 @@ bool load_scene_tables() {
         return false;
     }
     g_tables.loaded = Fill(file);
+    // The Arcade city's visibility lists are course data of the city's own table file.
+    ProgramTableFile city;
+    const auto& visibility = visibility_table_specs();
+    if (city.Load(kCityTableFile, visibility.data(), visibility.size())) {
+        FillVisibility(city);
+    } else {
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "%s: no visibility lists, areas by sector ranges",
+                         kCityTableFile);
+    }
     return g_tables.loaded;
 }
 
