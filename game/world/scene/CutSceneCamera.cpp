@@ -29,6 +29,11 @@ struct Waypoint {
 Waypoint waypoints[kCutSceneWaypointPairs] = {};
 bool haveWaypoints = false;
 
+const CutScenePeopleLinks kPeopleModule = {getPersonPosition,     getPersonState,     getPersonSubState,
+                                           getPersonFlags,        getPersonMotion,    getDoorActionFlags,
+                                           getCustomerSideVector, getCustomerUpVector};
+CutScenePeopleLinks people = kPeopleModule;
+
 TlVector add(const TlVector& a, const TlVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 TlVector sub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 TlVector scale(const TlVector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -37,18 +42,18 @@ float length(const TlVector& a) { return std::sqrt(dot(a, a)); }
 
 const CutSceneCamera& cs() { return g_CutSceneCamera; }
 PersonWork* person() { return g_CutSceneCamera.person; }
-uint32_t personFlags() { return person() != nullptr ? getPersonFlags(person()) : 0; }
+uint32_t personFlags() { return person() != nullptr ? people.flags(person()) : 0; }
 bool sideSet() { return (personFlags() & kFlagSide) != 0; }
 TlVector personPosition() {
-    const TlVector* p = person() != nullptr ? getPersonPosition(person()) : nullptr;
+    const TlVector* p = person() != nullptr ? people.position(person()) : nullptr;
     return p != nullptr ? *p : g_CarWork.position;
 }
 TlVector sideVector() {
-    const TlVector* v = getCustomerSideVector();
+    const TlVector* v = people.sideVector();
     return v != nullptr ? *v : TlVector{1.0f, 0.0f, 0.0f};
 }
 TlVector upVector() {
-    const TlVector* v = getCustomerUpVector();
+    const TlVector* v = people.upVector();
     return v != nullptr ? *v : TlVector{0.0f, 1.0f, 0.0f};
 }
 
@@ -145,8 +150,8 @@ void stepGettingIn() {
         break;
     default: break;
     }
-    if (c.shot >= 1 && c.shot <= 3 && person() != nullptr && getPersonState(person()) == 2 &&
-        getPersonSubState(person()) == 2) {
+    if (c.shot >= 1 && c.shot <= 3 && person() != nullptr && people.state(person()) == 2 &&
+        people.subState(person()) == 2) {
         c.shot = 4;
     }
 }
@@ -156,7 +161,7 @@ int chooseOutShot() {
     const uint32_t code = (personFlags() >> 9) & 3;
     if (code == 1 || code == 2) return 4;
     if (code == 3) return 0;
-    const uint32_t motion = person() != nullptr ? getPersonMotion(person()) : 0;
+    const uint32_t motion = person() != nullptr ? people.motion(person()) : 0;
     for (uint32_t m : kShotOneMotions)
         if (m == motion) return 1;
     for (uint32_t m : kShotTwoMotions)
@@ -261,6 +266,8 @@ void stepGettingOut() {
 
 } // namespace
 
+void setCutScenePeopleLinks(const CutScenePeopleLinks* links) { people = links != nullptr ? *links : kPeopleModule; }
+
 void setCutSceneWaypoints(const float* rows, int count) {
     haveWaypoints = rows != nullptr && count >= kCutSceneWaypointPairs;
     for (int i = 0; i < kCutSceneWaypointPairs; ++i) {
@@ -295,7 +302,7 @@ void stepCutSceneCamera(int gettingOut) {
     }
     ++c.frame;
     const uint32_t bit = gettingOut != 0 ? kDoorGettingOut : kDoorGettingIn;
-    if ((getDoorActionFlags() & bit) == 0) restoreCamera();
+    if ((people.doorFlags() & bit) == 0) restoreCamera();
 }
 
 void restoreCamera() {

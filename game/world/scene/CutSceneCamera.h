@@ -26,6 +26,20 @@ extern CutSceneCamera g_CutSceneCamera;
 constexpr int kCutSceneWaypointPairs = 12;
 void setCutSceneWaypoints(const float* rows, int count);
 
+// What the shots read of the customer and the driver code. By default the people module's
+// accessors; a test (or a demo without people) may hand in its own (null restores them).
+struct CutScenePeopleLinks {
+    const TlVector* (*position)(const PersonWork*);
+    int (*state)(const PersonWork*);
+    int (*subState)(const PersonWork*);
+    uint32_t (*flags)(const PersonWork*);
+    uint32_t (*motion)(const PersonWork*);
+    uint32_t (*doorFlags)();
+    const TlVector* (*sideVector)();
+    const TlVector* (*upVector)();
+};
+void setCutScenePeopleLinks(const CutScenePeopleLinks* links);
+
 void startCutSceneCamera(PersonWork* person, int gettingOut);
 void stepCutSceneCamera(int gettingOut);
 void restoreCamera();
