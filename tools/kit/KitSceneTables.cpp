@@ -9,7 +9,8 @@ namespace zvkit {
 // - waypoint pairs a few car lengths beside and behind the taxi, looking at its roof;
 // - no draw-range rules;
 // - the 14 signs far outside any course (the kit has no sign models);
-// - every Original city sector lists no area; no sector runs trains.
+// - every Original city sector lists no area; no sector runs trains;
+// - the landmarks far away, with no figure motions.
 std::vector<uint8_t> BuildSceneTables() {
     using Record = zvtools::TableFileWriter::Record;
     zvtools::TableFileWriter t;
@@ -46,6 +47,14 @@ std::vector<uint8_t> BuildSceneTables() {
     for (int i = 0; i < 14; ++i) t.Row(Record().F32(1.0e6f + 1000.0f * float(i)).F32(0).F32(1.0e6f).F32(0).F32(0));
     t.Begin("TrainSectors_HX", 32);
     t.Row(std::vector<uint8_t>(32, 0));
+    // Landmarks and their figure spots far outside any course; no motions.
+    t.Begin("Landmarks_ARCADE", 12);
+    for (int i = 0; i < 2; ++i) t.Row(Record().F32(-1.0e6f).F32(0).F32(-1.0e6f + 1000.0f * float(i)));
+    t.Begin("LandmarkSpots_ARCADE", 32);
+    for (int i = 0; i < 2; ++i)
+        t.Row(Record().F32(-1.0e6f).F32(0).F32(1.0e6f).I32(0).F32(-1.0e6f + 50.0f).F32(0).F32(1.0e6f).I32(0x8000));
+    t.Begin("LandmarkMotions", 8);
+    for (int i = 0; i < 4; ++i) t.Row(Record().U32(0).U32(0));
     return t.Build();
 }
 

@@ -120,5 +120,9 @@ ZV_PENDING uint32_t getPersonMotion(const PersonWork*) { return 0; }
 ZV_PENDING uint32_t getDoorActionFlags() { return 0; }
 ZV_PENDING const TlVector* getCustomerSideVector() { return nullptr; }
 ZV_PENDING const TlVector* getCustomerUpVector() { return nullptr; }
+ZV_PENDING int drawPersonFromCurves(uintptr_t, int, float) { return 0; }
+ZV_PENDING PersonWork* getCurrentPassenger() { return nullptr; }
+ZV_PENDING uint32_t getPassengerBehaviourFlags() { return 0; }
+ZV_PENDING int getPassengerDestinationId() { return -1; }
 // The crowds module keeps the car's surface class.
 ZV_PENDING int getCarSurfaceClass() { return 0; }

@@ -90,6 +90,12 @@ uint32_t getDoorActionFlags();                      // bit 0 getting in, bit 1 g
 // The taxi's side and up vectors as the customer sees them (the driver code keeps them).
 const TlVector* getCustomerSideVector();
 const TlVector* getCustomerUpVector();
+// Person drawing straight from a curve motion, with the current model matrix.
+int drawPersonFromCurves(uintptr_t motion, int type, float frame);
+// The passenger riding (null when none), its behaviour flags (reactions) and destination id.
+PersonWork* getCurrentPassenger();
+uint32_t getPassengerBehaviourFlags();
+int getPassengerDestinationId();
 // The player car's surface class (crowds): 0 open, 1 enclosed, 2 attribute 21.
 int getCarSurfaceClass();
 // The controller triggers' special moves and the camera words the pad emulation writes.

@@ -55,6 +55,7 @@ std::vector<int32_t> visibility[2];
 std::vector<uint8_t> sectorLists;
 std::vector<DrawRangeRule> drawRangeRules;
 std::vector<SceneSign> signs;
+std::vector<TlVector> landmarkPoints;
 
 // Scenery animation.
 int32_t frameCounters[3] = {};
@@ -354,6 +355,10 @@ void setSceneSigns(const SceneSign* list, int32_t count) {
     signs.assign(list, list + (list != nullptr && count > 0 ? std::min(count, kSignCount) : 0));
 }
 
+void setLandmarkPoints(const TlVector* points, int count) {
+    landmarkPoints.assign(points, points + (points != nullptr && count >= 2 ? 2 : 0));
+}
+
 const SignState& getSignState(int sign) {
     static const SignState none{};
     return sign >= 0 && sign < kSignCount ? signStates[sign] : none;
@@ -475,6 +480,12 @@ void animateScenery() {
     }
     if (course_kind == COURSE_ARCADE) {
         blinkSigns();
+        if (landmarkPoints.size() >= 2 && distanceTo(landmarkPoints[0], e) < 1500.0f) {
+            const TlVector& a = landmarkPoints[0];
+            const TlVector& b = landmarkPoints[1];
+            drawDancingFigure({a.x + 12.0f, a.y + 7.0f, a.z - 23.0f}, 0x8000, 0x0C9EFE54u, 14, float(landmarkFrame));
+            drawDancingFigure({b.x - 285.0f, b.y, b.z - 118.0f}, 0x4000, 0x0C9F173Cu, 15, float(landmarkFrame));
+        }
         landmarkFrame = (landmarkFrame + 1) % 10000;
     }
 }

@@ -61,6 +61,20 @@ int isAreaInDrawRange(int area, int cameraNode, int list, float distance, float 
 int findGuideSector(const int32_t* starts, int count, int node);
 void registerSceneModels();
 
+// ---- landmark figures (Arcade city)
+// The landmark and the second point its two figures stand by (x, y, z each).
+struct LandmarkSpot {
+    TlVector position[2];
+    int32_t heading[2];
+};
+void setLandmarkPoints(const TlVector* points, int count);       // 2
+void setLandmarkSpots(const LandmarkSpot* spots, int count);     // 2
+void setLandmarkMotionPairs(const uint32_t* motions, int pairs); // 4 pairs
+void drawLandmarkFigures();
+void drawDancingFigure(const TlVector& position, int32_t heading, uint32_t motion, int type, float frame);
+void updateBalconyFigure();
+int isBalconyFigureActive();
+
 // Sign state, for the HUD-free checks of blinking.
 struct SignState {
     int32_t counter;

@@ -21,6 +21,9 @@ struct Tables {
     std::vector<DrawRangeRule> rules;
     std::vector<SceneSign> signs;
     uint8_t trainSectors[32] = {};
+    std::vector<TlVector> landmarks;
+    std::vector<LandmarkSpot> spots;
+    std::vector<uint32_t> motions;
 };
 Tables g_tables;
 
@@ -64,6 +67,25 @@ bool Fill(const ProgramTableFile& file) {
         t.signs.push_back({{F32(p), F32(p + 4), F32(p + 8)}, F32(p + 12), F32(p + 16)});
     }
     std::memcpy(t.trainSectors, file.Find("TrainSectors_HX")->data, sizeof t.trainSectors);
+    const ProgramTable& landmarks = *file.Find("Landmarks_ARCADE");
+    t.landmarks.clear();
+    for (uint32_t r = 0; r < landmarks.rows; ++r) {
+        const uint8_t* p = landmarks.Row(r);
+        t.landmarks.push_back({F32(p), F32(p + 4), F32(p + 8)});
+    }
+    const ProgramTable& spots = *file.Find("LandmarkSpots_ARCADE");
+    t.spots.clear();
+    for (uint32_t r = 0; r < spots.rows; ++r) {
+        const uint8_t* p = spots.Row(r);
+        t.spots.push_back({{{F32(p), F32(p + 4), F32(p + 8)}, {F32(p + 16), F32(p + 20), F32(p + 24)}},
+                           {int32_t(U32(p + 12)), int32_t(U32(p + 28))}});
+    }
+    const ProgramTable& motions = *file.Find("LandmarkMotions");
+    t.motions.clear();
+    for (uint32_t r = 0; r < motions.rows; ++r) {
+        t.motions.push_back(U32(motions.Row(r)));
+        t.motions.push_back(U32(motions.Row(r) + 4));
+    }
     return true;
 }
 
@@ -92,6 +114,9 @@ const std::vector<ProgramTableSpec>& scene_table_specs() {
         {"DrawRange_ARCADE", kAnyRowCount, 20, 0},
         {"Signs_ARCADE", kSignCount, 20, 0},
         {"TrainSectors_HX", 1, 32, 0},
+        {"Landmarks_ARCADE", 2, 12, 0},
+        {"LandmarkSpots_ARCADE", 2, 32, 0},
+        {"LandmarkMotions", 4, 8, 0},
     };
     return specs;
 }
@@ -171,4 +196,7 @@ void apply_scene_tables(int courseKind) {
     setOriginalSectorLists(original && !t.sectors.empty() ? t.sectors.data() : nullptr,
                            original ? int32_t(t.sectors.size() / kOriginalSectorListBytes) : 0);
     setTrainSectorBits(original ? t.trainSectors : nullptr);
+    setLandmarkPoints(arcade && !t.landmarks.empty() ? t.landmarks.data() : nullptr, int(t.landmarks.size()));
+    setLandmarkSpots(arcade && !t.spots.empty() ? t.spots.data() : nullptr, int(t.spots.size()));
+    setLandmarkMotionPairs(arcade && !t.motions.empty() ? t.motions.data() : nullptr, int(t.motions.size() / 2));
 }
