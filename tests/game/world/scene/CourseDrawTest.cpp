@@ -21,6 +21,7 @@
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
 #include "game/world/scene/SceneTables.h"
+#include "tests/game/world/scene/ShadowMeshFixture.h"
 
 namespace {
 
@@ -215,40 +216,7 @@ TEST_F(CourseDrawTest, SignsBlinkOnlyWhileInRange) {
     setSceneSigns(nullptr, 0);
 }
 
-// A box 2 x 1 x 4 with outward normals; edge ids shared by the two triangles of an edge.
-struct BoxMesh {
-    TlVector v[8] = {{-1, 0, -2}, {1, 0, -2}, {1, 0, 2}, {-1, 0, 2}, {-1, 1, -2}, {1, 1, -2}, {1, 1, 2}, {-1, 1, 2}};
-    std::vector<ShadowTriangle> tris;
-    ShadowMesh mesh{};
-    BoxMesh() {
-        std::vector<std::pair<int, int>> edges;
-        auto edgeId = [&](int a, int b) {
-            const std::pair<int, int> e = {std::min(a, b), std::max(a, b)};
-            for (size_t i = 0; i < edges.size(); ++i)
-                if (edges[i] == e) return uint16_t(i);
-            edges.push_back(e);
-            return uint16_t(edges.size() - 1);
-        };
-        auto quad = [&](int a, int b, int c, int d, TlVector n) {
-            for (auto t : {std::array<int, 3>{a, b, c}, std::array<int, 3>{a, c, d}}) {
-                ShadowTriangle s{};
-                s.normal = n;
-                for (int k = 0; k < 3; ++k) {
-                    s.vertex[k] = uint16_t(t[k]);
-                    s.edge[k] = edgeId(t[k], t[(k + 1) % 3]);
-                }
-                tris.push_back(s);
-            }
-        };
-        quad(4, 7, 6, 5, {0, 1, 0});
-        quad(0, 1, 2, 3, {0, -1, 0});
-        quad(0, 4, 5, 1, {0, 0, -1});
-        quad(3, 2, 6, 7, {0, 0, 1});
-        quad(0, 3, 7, 4, {-1, 0, 0});
-        quad(1, 5, 6, 2, {1, 0, 0});
-        mesh = {v, 8, tris.data(), int32_t(tris.size())};
-    }
-};
+using scenetest::BoxMesh;
 
 int32_t Word(const uint8_t* b, size_t at) {
     int32_t w;
