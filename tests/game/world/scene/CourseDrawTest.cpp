@@ -16,6 +16,7 @@
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/CarWork.h"
+#include "game/world/CourseCollision.h"
 #include "game/world/RoadPaths.h"
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/GameCamera.h"
@@ -153,6 +154,79 @@ TEST_F(CourseDrawTest, VisibilityListsReplaceTheRangeAndAreCheckedAgainstTheArea
             EXPECT_EQ(std::count_if(got.begin(), got.end(), [](int k) { return k < 1000; }), 0);
         }
     }
+}
+
+TEST_F(CourseDrawTest, OriginalCitySectorListsBySurfaceClass) {
+    course_kind = COURSE_ORIGINAL;
+    // 96 sectors side by side along x, 100 wide; the camera's x picks the sector.
+    std::vector<float> quads;
+    for (int i = 0; i < kOriginalSectorCount; ++i) {
+        const float x0 = 100.0f * float(i), x1 = x0 + 100.0f;
+        quads.insert(quads.end(), {x0, 0.0f, x0, 100.0f, x1, 100.0f, x1, 0.0f});
+    }
+    AreaQuadsOriginal = quads.data();
+    std::vector<uint8_t> lists(size_t(kOriginalSectorCount) * kOriginalSectorListBytes, 0xFE);
+    auto sector = [&](int s, std::vector<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), lists.begin() + s * kOriginalSectorListBytes);
+    };
+    sector(3, {5, 12, 30, 0xFF, 3, 0xFE});
+    sector(68, {0xFF, 0xFE});
+    sector(38, {0xFE});
+    setOriginalSectorLists(lists.data(), kOriginalSectorCount);
+    auto frame = [&](int s, int surfaceClass) {
+        reset_area_streaming();
+        g_CameraWork.outEye = {100.0f * float(s) + 50.0f, 0.0f, 50.0f};
+        for (auto& list : g_StageTables.kinds[0].areas)
+            for (AreaRecord& a : list) a.centre[0] = g_CameraWork.outEye.x, a.centre[2] = 50.0f;
+        CameraSurfaceClass = surfaceClass;
+        drawCourse();
+        std::set<int> got;
+        for (int b = 0; b < kStreamBlockCount; ++b)
+            if (stream_blocks[b].state != STREAM_IDLE && stream_blocks[b].key >= 0) got.insert(stream_blocks[b].key);
+        return got;
+    };
+    struct Case {
+        int sector, surfaceClass;
+        std::set<int> want;
+        const char* what;
+    } cases[] = {
+        {3, 0, {5, 30, 1003}, "open: list-0 areas 9-28 never drawn"},
+        {3, 1, {5, 12, 30, 1003}, "enclosed: all"},
+        {3, 2, {5, 12}, "class 2: only the list-0 areas below 29"},
+        {38, 0, {106, 107, 108, 111, 112, 113, 224, 232, 233, 234}, "the fixed list without 109 and 110"},
+        {68, 0, {1111}, "list-1 area 111 in sectors 67-70"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(frame(c.sector, c.surfaceClass), c.want) << c.what;
+        EXPECT_EQ(OriginalSector, c.sector) << c.what;
+    }
+    CameraSurfaceClass = 0;
+    AreaQuadsOriginal = nullptr;
+    setOriginalSectorLists(nullptr, 0);
+    course_kind = COURSE_ARCADE;
+}
+
+TEST_F(CourseDrawTest, ArenaRangesByMiniGame) {
+    course_kind = COURSE_ARENA;
+    EXPECT_EQ(kArenaAreaRanges[12].first, 93);
+    EXPECT_EQ(kArenaAreaRanges[12].count, 31);
+    EXPECT_EQ(kArenaAreaRanges[15].distance, 3000.0f);
+    struct Case {
+        int game;
+        std::set<int> want;
+    } cases[] = {
+        {1, {20}},
+        {4, {33, 34, 35, 36, 37}},
+        {15, {253}},
+    };
+    for (const Case& c : cases) {
+        mini_game_number = c.game;
+        EXPECT_EQ(Frame(0, 0), c.want) << "mini-game " << c.game;
+    }
+    mini_game_number = 9;
+    EXPECT_EQ(Frame(0, 0).size(), 17u) << "areas 67-83";
+    mini_game_number = 0;
+    course_kind = COURSE_ARCADE;
 }
 
 TEST_F(CourseDrawTest, DrawRangeByGuideNode) {

@@ -3,6 +3,7 @@
 // wide screen, the start fly-in, and a cut-scene handing the camera back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/app/flow/GameModes.h"
@@ -116,6 +117,46 @@ TEST_F(GameCameraTest, ViewRequests) {
     EXPECT_FLOAT_EQ(g_CameraWork.fov, 40.0f) << "in-car views";
     EXPECT_EQ(g_CameraWork.style, CAMERA_STYLE_ORBIT);
     EXPECT_FLOAT_EQ(g_CameraWork.distance, 11.6f) << "driver 0";
+}
+
+TEST_F(GameCameraTest, RoadsideCameraWaitsAtItsPointsAndZooms) {
+    // Points 400 and 1200 down the road, and one far off to the side.
+    const float points[11 * 3] = {0, 30, 400, 0, 30, 1200, 5000, 30, 0};
+    setCameraPoints(CAMERA_POINTS_ARCADE, points, 3);
+    CameraViewRequestPosted = 1;
+    CameraViewRequest = 2;
+    updateGameCamera(0);
+    EXPECT_EQ(g_CameraWork.mode, CAMERA_ROADSIDE);
+    // On the cut: 300 ahead, 20 up; the point at 400 is farther from the car, so it stays.
+    EXPECT_FLOAT_EQ(g_CameraWork.eye.position.z, 300.0f);
+    EXPECT_FLOAT_EQ(g_CameraWork.eye.position.y, 20.0f);
+    EXPECT_FLOAT_EQ(g_CameraWork.fov, 60.0f);
+    auto fovAt = [](float distance) {
+        const float f = (550.0f - std::clamp(distance - 50.0f, 0.0f, 550.0f)) / 550.0f;
+        return 6.0f + 45.0f * f * f;
+    };
+    // The car at 250: the eye at 300 is still the nearest.
+    g_CarWork.position = {0.0f, 0.0f, 250.0f};
+    updateGameCamera(0);
+    EXPECT_FLOAT_EQ(g_CameraWork.eye.position.z, 300.0f);
+    EXPECT_NEAR(g_CameraWork.fov, fovAt(std::sqrt(50.0f * 50.0f + 20.0f * 20.0f)), 1e-3f);
+    // At 380 the point at 400 is nearer to it than the eye: the eye moves there.
+    g_CarWork.position = {0.0f, 0.0f, 380.0f};
+    updateGameCamera(0);
+    EXPECT_FLOAT_EQ(g_CameraWork.eye.position.z, 400.0f);
+    EXPECT_NEAR(g_CameraWork.fov, 51.0f, 1e-3f) << "within 50: the widest";
+    // More than 980 away, the eye jumps 950 ahead of the car.
+    g_CarWork.position = {0.0f, 0.0f, -700.0f};
+    updateGameCamera(0);
+    EXPECT_FLOAT_EQ(g_CameraWork.eye.position.z, 250.0f);
+    g_CarWork.position = {0.0f, 0.0f, 1500.0f};
+    updateGameCamera(0);
+    EXPECT_FLOAT_EQ(g_CameraWork.eye.position.z, 1200.0f) << "the nearest point wins over 950 ahead";
+    EXPECT_NEAR(g_CameraWork.fov, fovAt(std::sqrt(300.0f * 300.0f + 30.0f * 30.0f)), 1e-3f);
+    g_CarWork.position = {0.0f, 0.0f, 4000.0f};
+    updateGameCamera(0);
+    EXPECT_NEAR(g_CameraWork.fov, 6.0f, 1e-3f) << "600 and more away: the narrowest";
+    setCameraPoints(CAMERA_POINTS_ARCADE, nullptr, 0);
 }
 
 TEST_F(GameCameraTest, AWallBehindTheTaxiPullsTheEyeIn) {

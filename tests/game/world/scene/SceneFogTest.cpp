@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "game/app/flow/GameModes.h"
 #include "game/world/CarWork.h"
+#include "game/world/RoadPaths.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
 #include "tests/game/world/CollisionFixture.h"
@@ -104,6 +106,69 @@ TEST_F(SceneFogTest, WaterInTheOriginalCityFollowsTheWheelsAndTheCamera) {
     updateWaterEnvironment();
     EXPECT_EQ(isUnderwaterEnvironment(), 0) << "camera above the water level";
     course_kind = COURSE_ARCADE;
+}
+
+TEST_F(SceneFogTest, TunnelsOfTheOriginalCity) {
+    // Path 316 along x (node i at x = 10 i), path 318 along z at x = -5000.
+    std::vector<float> first, second;
+    for (int i = 0; i < 300; ++i) {
+        first.insert(first.end(), {10.0f * float(i), 0.0f, 0.0f});
+        second.insert(second.end(), {-5000.0f, 0.0f, 10.0f * float(i)});
+    }
+    const int32_t count = 300, none = 0;
+    uint16_t links[8] = {};
+    std::vector<RoadPath> paths(320, RoadPath{nullptr, &none, links});
+    paths[316] = {first.data(), &count, links};
+    paths[318] = {second.data(), &count, links};
+    g_RoadPaths = paths.data();
+    g_RoadPathCount = int32_t(paths.size());
+    course_kind = COURSE_ORIGINAL;
+    g_CarWork = CarWork{};
+    uint8_t trains[32] = {};
+    trains[22 / 8] = uint8_t(1u << (22 % 8));
+    setTrainSectorBits(trains);
+    updateTunnelEnvironment(0, nullptr);
+
+    struct Step {
+        TlVector position;
+        int32_t wantState;
+        int32_t wantTarget;
+        const char* what;
+    } steps[] = {
+        {{2500, 0, 30}, 0, FOG_OPEN_AIR, "node 250 of the first path lies between its tunnels"},
+        {{1000, 0, 30}, 2, FOG_TUNNEL_FIRST_PATH, "node 100: just entered"},
+        {{1010, 0, 30}, 3, FOG_TUNNEL_FIRST_PATH, "inside"},
+        {{1000, 0, 150}, 1, FOG_OPEN_AIR, "150 away from the path: just left"},
+        {{1000, 0, 150}, 0, FOG_OPEN_AIR, "outside"},
+        {{-5000, 0, 2000}, 2, FOG_TUNNEL_SECOND_PATH, "node 200 of the second path"},
+        {{-5000, 0, 2800}, 1, FOG_OPEN_AIR, "node 280 of the second path lies between its tunnels"},
+    };
+    for (const Step& s : steps) {
+        updateTunnelEnvironment(1, &s.position);
+        EXPECT_EQ(TunnelState, s.wantState) << s.what;
+        EXPECT_EQ(g_FogState.target, s.wantTarget) << s.what;
+        updateFog();
+    }
+    g_CarWork.areaIndex = 22;
+    updateTunnelEnvironment(1, &steps[0].position);
+    EXPECT_EQ(TrainSwitch, 1);
+    g_CarWork.position.y = 2500.0f;
+    updateTunnelEnvironment(1, &steps[0].position);
+    EXPECT_EQ(TrainSwitch, 0) << "trains run only below 2000";
+    g_CarWork.position.y = 0.0f;
+    g_CarWork.areaIndex = 23;
+    updateTunnelEnvironment(1, &steps[0].position);
+    EXPECT_EQ(TrainSwitch, 0);
+
+    updateTunnelEnvironment(1, &steps[1].position);
+    updateTunnelEnvironment(0, nullptr);
+    EXPECT_EQ(TunnelState, 0) << "reset";
+    course_kind = COURSE_ARCADE;
+    updateTunnelEnvironment(1, &steps[1].position);
+    EXPECT_EQ(TunnelState, 0) << "other courses ignore it";
+    setTrainSectorBits(nullptr);
+    g_RoadPaths = nullptr;
+    g_RoadPathCount = 0;
 }
 
 TEST_F(SceneFogTest, CameraSurfaceClassHeldOverEnclosedGround) {
