@@ -30,7 +30,7 @@ enum CameraStyle : int32_t {
 // Spring angles: angle[0] pitch (x), angle[1] yaw (y), angle2 roll (z).
 struct CameraWork {
     int32_t mode;
-    float fov;                 // degrees
+    float fov = 60.0f;         // degrees
     int32_t viewLatch;         // on for good once a view request has been posted
     uint8_t cutFlag;           // snap instead of chase in this update
     CarWork* car;              // followed car
@@ -39,8 +39,8 @@ struct CameraWork {
     Spring target;
     AngleSpring angles;
     int32_t style;
-    float distance;
-    float aspectBase; // 1.3333334: the 4:3 screen the fields of view were tuned on
+    float distance = 60.0f;
+    float aspectBase = 1.3333334f; // the 4:3 screen the fields of view were tuned on
     // chase state
     int16_t smoothPitch, smoothYaw, lookYaw;
     float driftBlend; // 0..0.15
