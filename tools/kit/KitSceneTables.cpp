@@ -42,7 +42,7 @@ std::vector<uint8_t> BuildSceneTables() {
         row[0] = 0xFF;
         t.Row(row);
     }
-    t.Begin("DrawRange_ARCADE", 20);
+    t.Begin("DrawRange_ARCADE", 32);
     t.Begin("Signs_ARCADE", 20);
     for (int i = 0; i < 14; ++i) t.Row(Record().F32(1.0e6f + 1000.0f * float(i)).F32(0).F32(1.0e6f).F32(0).F32(0));
     t.Begin("TrainSectors_HX", 32);

@@ -67,6 +67,22 @@ int32_t shadowFirst = 0;
 int32_t shadowEnd = 0;
 int32_t carSectorCache = -1;
 
+bool ruleConditionHolds(const DrawRangeRule& r) {
+    switch (r.condition) {
+    case DRAW_RANGE_ALWAYS: return true;
+    case DRAW_RANGE_CAR_NODE: {
+        const float node = float(g_CarWork.roadPathIndex);
+        return node >= r.a && node <= r.b;
+    }
+    case DRAW_RANGE_CAR_BELOW: return g_CarWork.position.y < r.a;
+    case DRAW_RANGE_CAR_SECTOR: {
+        const float sector = float(carSectorCache);
+        return carSectorCache >= 0 && sector >= r.a && sector <= r.b;
+    }
+    default: return false;
+    }
+}
+
 // Areas drawn this frame, so that no area is asked for twice.
 std::vector<uint8_t> drawnThisFrame[2];
 
@@ -437,6 +453,7 @@ int isAreaInDrawRange(int area, int n, int list, float distance, float viewX, fl
             if (n < r.nodeFirst || n > r.nodeLast) continue;
             if (r.list >= 0 && r.list != list) continue;
             if (area < r.areaFirst || area > r.areaLast) continue;
+            if (!ruleConditionHolds(r)) continue;
             if (r.acceptBelow > 0.0f && d < r.acceptBelow) return 1;
             if (r.limit > 0.0f) limit = r.limit;
             break;
@@ -447,6 +464,7 @@ int isAreaInDrawRange(int area, int n, int list, float distance, float viewX, fl
 
 void drawCourse() {
     for (std::vector<uint8_t>& drawn : drawnThisFrame) std::fill(drawn.begin(), drawn.end(), 0);
+    if (course_kind == COURSE_ARCADE) carSectorCache = findAreaArcade(&g_CarWork.position, carSectorCache);
     drawSky();
     switch (course_kind) {
     case COURSE_ARCADE: drawArcade(); break;

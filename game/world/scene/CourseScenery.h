@@ -25,13 +25,21 @@ struct ArenaAreaRange {
 extern const ArenaAreaRange kArenaAreaRanges[16];
 
 // One row of the Arcade city's draw-range exceptions for guide nodes 160 to 354: the first
-// row matching the node, list (-1 any) and area decides.
+// row matching the node, list (-1 any), area and condition decides.
+enum DrawRangeCondition : int16_t {
+    DRAW_RANGE_ALWAYS = 0,
+    DRAW_RANGE_CAR_NODE = 1,   // the player car's guide node within [a, b]
+    DRAW_RANGE_CAR_BELOW = 2,  // the player car below height a
+    DRAW_RANGE_CAR_SECTOR = 3, // the car's course sector (looked up once a frame) within [a, b]
+};
 struct DrawRangeRule {
     int16_t nodeFirst, nodeLast;
     int16_t list;
     int16_t areaFirst, areaLast;
+    int16_t condition; // DrawRangeCondition
     float acceptBelow; // accepted outright below this (0: none)
-    float limit;       // else compared with this
+    float limit;       // else compared with this (0: the default 3000)
+    float a, b;        // the condition's values
 };
 
 struct SceneSign {

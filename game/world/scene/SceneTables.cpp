@@ -58,7 +58,8 @@ bool Fill(const ProgramTableFile& file) {
     t.rules.clear();
     for (uint32_t r = 0; r < rules.rows; ++r) {
         const uint8_t* p = rules.Row(r);
-        t.rules.push_back({I16(p), I16(p + 2), I16(p + 4), I16(p + 6), I16(p + 8), F32(p + 12), F32(p + 16)});
+        t.rules.push_back({I16(p), I16(p + 2), I16(p + 4), I16(p + 6), I16(p + 8), I16(p + 10), F32(p + 12),
+                           F32(p + 16), F32(p + 20), F32(p + 24)});
     }
     const ProgramTable& signs = *file.Find("Signs_ARCADE");
     t.signs.clear();
@@ -111,7 +112,7 @@ const std::vector<ProgramTableSpec>& scene_table_specs() {
         {"CameraPoints_BOX3", 9, 12, 0},
         {"CutOutWaypoints", kCutSceneWaypointPairs, 24, 0},
         {"SectorAreas_HX", kOriginalSectorCount, kOriginalSectorListBytes, 0},
-        {"DrawRange_ARCADE", kAnyRowCount, 20, 0},
+        {"DrawRange_ARCADE", kAnyRowCount, 32, 0},
         {"Signs_ARCADE", kSignCount, 20, 0},
         {"TrainSectors_HX", 1, 32, 0},
         {"Landmarks_ARCADE", 2, 12, 0},

@@ -230,8 +230,12 @@ TEST_F(CourseDrawTest, ArenaRangesByMiniGame) {
 }
 
 TEST_F(CourseDrawTest, DrawRangeByGuideNode) {
-    const DrawRangeRule rules[] = {{200, 210, 0, 10, 20, 2500.0f, 5000.0f}};
-    setDrawRangeRules(rules, 1);
+    const DrawRangeRule rules[] = {
+        {200, 210, 0, 10, 20, DRAW_RANGE_ALWAYS, 2500.0f, 5000.0f, 0, 0},
+        {220, 230, -1, 0, 254, DRAW_RANGE_CAR_NODE, 0.0f, 6000.0f, 244, 244},
+        {220, 230, -1, 0, 254, DRAW_RANGE_CAR_BELOW, 4500.0f, 0.0f, -500, 0},
+    };
+    setDrawRangeRules(rules, 3);
     struct Case {
         int area, node, list;
         float distance, viewX, radius;
@@ -261,6 +265,7 @@ TEST_F(CourseDrawTest, DrawRangeByGuideNode) {
         {30, 205, 0, 3100, 0, 0, 0, "no rule for the area: 3000"},
         {15, 205, 1, 4900, 0, 0, 0, "the rule is for list 0"},
         {3, 370, 1, 1900, 0, 0, 1, "everything closer than 2000 at 366-375"},
+        {3, 225, 1, 3500, 0, 0, 0, "car at node 0 and height 0: no car rule applies"},
         {235, 360, 0, 3400, 5000, 0, 1, "list-0 area 235 at 3500"},
         {5, 360, 1, 2700, 100, 50, 1, "near the side: 2800"},
         {5, 360, 1, 2700, 2000, 50, 0, "far to the side: refused"},
@@ -268,6 +273,13 @@ TEST_F(CourseDrawTest, DrawRangeByGuideNode) {
     for (const Case& c : cases) {
         EXPECT_EQ(isAreaInDrawRange(c.area, c.node, c.list, c.distance, c.viewX, c.radius), c.want) << c.what;
     }
+    g_CarWork.roadPathIndex = 244;
+    EXPECT_EQ(isAreaInDrawRange(3, 225, 1, 5900, 0, 0), 1) << "car at node 244: 6000";
+    g_CarWork.roadPathIndex = 0;
+    g_CarWork.position.y = -600.0f;
+    EXPECT_EQ(isAreaInDrawRange(3, 225, 1, 4400, 0, 0), 1) << "car below -500: accepted below 4500";
+    EXPECT_EQ(isAreaInDrawRange(3, 225, 1, 4600, 0, 0), 0) << "then the default 3000";
+    g_CarWork.position.y = 0.0f;
     g_ViewDistanceScale = 0.5f;
     EXPECT_EQ(isAreaInDrawRange(3, 10, 0, 1400, 0, 0), 1) << "the distance is divided by the scale";
     EXPECT_EQ(isAreaInDrawRange(3, 10, 0, 1600, 0, 0), 0);
