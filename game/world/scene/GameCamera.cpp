@@ -533,6 +533,14 @@ void setCameraStartCounter(int count) { g_CameraWork.startShotCounter = count; }
 
 float getCameraHeight() { return g_CameraWork.outEye.y; }
 
+int getCameraMode() { return g_CameraWork.mode; }
+
+void getCameraAngles(int16_t* pitch, int16_t* yaw, int16_t* roll) {
+    if (pitch != nullptr) *pitch = g_CameraWork.outAngles[0];
+    if (yaw != nullptr) *yaw = g_CameraWork.outAngles[1];
+    if (roll != nullptr) *roll = g_CameraWork.outAngles[2];
+}
+
 void updateGameCamera(int carIndex) {
     CameraWork& c = g_CameraWork;
     if (c.car == nullptr) {

@@ -71,6 +71,9 @@ void updateGameCamera(int carIndex);
 // The start-shot counter (race initialisation sets 2).
 void setCameraStartCounter(int count);
 float getCameraHeight();
+// The mode and the view angles of the last update.
+int getCameraMode();
+void getCameraAngles(int16_t* pitch, int16_t* yaw, int16_t* roll);
 
 // ---- script setters. how: 0 snap, 1 zero the velocity and set the goal, else goal only.
 void setCameraAngles(int32_t x, int32_t y, int32_t z, int how);

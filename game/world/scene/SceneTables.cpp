@@ -1,6 +1,7 @@
 #include "game/world/scene/SceneTables.h"
 
 #include <cstring>
+#include <string>
 
 #include "game/engine/base/Log.h"
 #include "game/world/scene/CourseScenery.h"
@@ -24,6 +25,11 @@ struct Tables {
     std::vector<TlVector> landmarks;
     std::vector<LandmarkSpot> spots;
     std::vector<uint32_t> motions;
+    // One shadow mesh per vehicle (drivers 0-3, the bike), with its null-ended list.
+    std::vector<TlVector> shadowVertices[5];
+    std::vector<ShadowTriangle> shadowTriangles[5];
+    ShadowMesh shadowMesh[5] = {};
+    const ShadowMesh* shadowList[5][2] = {};
 };
 Tables g_tables;
 
@@ -81,6 +87,35 @@ bool Fill(const ProgramTableFile& file) {
         t.spots.push_back({{{F32(p), F32(p + 4), F32(p + 8)}, {F32(p + 16), F32(p + 20), F32(p + 24)}},
                            {int32_t(U32(p + 12)), int32_t(U32(p + 28))}});
     }
+    for (int v = 0; v < 5; ++v) {
+        const ProgramTable& verts = *file.Find("ShadowVerts_" + std::to_string(v));
+        const ProgramTable& tris = *file.Find("ShadowTris_" + std::to_string(v));
+        t.shadowVertices[v].clear();
+        t.shadowTriangles[v].clear();
+        for (uint32_t r = 0; r < verts.rows; ++r) {
+            const uint8_t* p = verts.Row(r);
+            t.shadowVertices[v].push_back({F32(p), F32(p + 4), F32(p + 8)});
+        }
+        bool bad = false;
+        for (uint32_t r = 0; r < tris.rows; ++r) {
+            const uint8_t* p = tris.Row(r);
+            ShadowTriangle tri{};
+            tri.normal = {F32(p), F32(p + 4), F32(p + 8)};
+            for (int k = 0; k < 3; ++k) {
+                tri.vertex[k] = uint16_t(p[12 + 2 * k] | p[13 + 2 * k] << 8);
+                tri.edge[k] = uint16_t(p[18 + 2 * k] | p[19 + 2 * k] << 8);
+                if (tri.vertex[k] >= verts.rows) bad = true;
+            }
+            t.shadowTriangles[v].push_back(tri);
+        }
+        if (bad) {
+            // A triangle naming a vertex the mesh does not have: the vehicle casts no shadow.
+            Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: ShadowTris_%d names a vertex outside its mesh",
+                             kSceneTableFile, v);
+            t.shadowVertices[v].clear();
+            t.shadowTriangles[v].clear();
+        }
+    }
     const ProgramTable& motions = *file.Find("LandmarkMotions");
     t.motions.clear();
     for (uint32_t r = 0; r < motions.rows; ++r) {
@@ -118,6 +153,16 @@ const std::vector<ProgramTableSpec>& scene_table_specs() {
         {"Landmarks_ARCADE", 2, 12, 0},
         {"LandmarkSpots_ARCADE", 2, 32, 0},
         {"LandmarkMotions", 4, 8, 0},
+        {"ShadowVerts_0", kAnyRowCount, 12, 0},
+        {"ShadowVerts_1", kAnyRowCount, 12, 0},
+        {"ShadowVerts_2", kAnyRowCount, 12, 0},
+        {"ShadowVerts_3", kAnyRowCount, 12, 0},
+        {"ShadowVerts_4", kAnyRowCount, 12, 0},
+        {"ShadowTris_0", kAnyRowCount, 24, 0},
+        {"ShadowTris_1", kAnyRowCount, 24, 0},
+        {"ShadowTris_2", kAnyRowCount, 24, 0},
+        {"ShadowTris_3", kAnyRowCount, 24, 0},
+        {"ShadowTris_4", kAnyRowCount, 24, 0},
     };
     return specs;
 }
@@ -178,10 +223,21 @@ bool load_scene_tables() {
     return g_tables.loaded;
 }
 
-void clear_scene_tables() { g_tables = Tables{}; }
+void clear_scene_tables() {
+    for (int v = 0; v < 5; ++v) setVehicleShadowMeshes(v, nullptr);
+    g_tables = Tables{};
+}
 
 void apply_scene_tables(int courseKind) {
-    const Tables& t = g_tables;
+    Tables& t = g_tables;
+    for (int v = 0; v < 5; ++v) {
+        const bool some = !t.shadowTriangles[v].empty();
+        t.shadowMesh[v] = {t.shadowVertices[v].data(), int32_t(t.shadowVertices[v].size()), t.shadowTriangles[v].data(),
+                           int32_t(t.shadowTriangles[v].size())};
+        t.shadowList[v][0] = some ? &t.shadowMesh[v] : nullptr;
+        t.shadowList[v][1] = nullptr;
+        setVehicleShadowMeshes(v, some ? t.shadowList[v] : nullptr);
+    }
     for (int s = 0; s < kCameraPointSetCount; ++s) {
         const std::vector<float>& p = t.cameraPoints[s];
         setCameraPoints(s, p.empty() ? nullptr : p.data(), int(p.size() / 3));

@@ -126,13 +126,13 @@ protected:
         g_CarWork = CarWork{};
         g_CarWork.gear = 1;
         g_CarWork.roadPathIndex = 20;
-        setVehicleShadowMeshes(0, meshes);
         setLightDirection(0x1000, 0); // low, ahead of the taxi: its shadow falls behind it
         setAmbientLight(1.0f);
         restoreLight();
         setUnderwaterTint(0);
         initFog();
         initCourseScenery(0);
+        setVehicleShadowMeshes(0, meshes); // after the (empty) scene tables were applied
         setCameraStartCounter(0);
         initGameCamera(0);
         for (int i = 0; i < 300; ++i) updateGameCamera(0);

@@ -3,7 +3,12 @@
 // reach the course drawing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/scene/CourseScenery.h"
+#include "game/world/scene/SceneLight.h"
 #include "game/world/scene/SceneTables.h"
 #include "tools/kit/KitSceneTables.h"
 #include "tools/kit/TableFileWriter.h"
@@ -54,6 +59,51 @@ TEST(SceneTablesTest, VisibilityListsOfTheCityFileAreChecked) {
     EXPECT_FALSE(set_visibility_tables(odd.Build(), &file)) << "wrong record size";
     EXPECT_TRUE(Names(file, "Visibility_ARCADE_0"));
     clear_scene_tables();
+}
+
+TEST(SceneTablesTest, EachVehicleCastsTheKitsBoxShadow) {
+    TevraManager manager(nullptr);
+    g_tevraManager = &manager;
+    tlInitMatrix(nullptr, 0);
+    ASSERT_TRUE(set_scene_tables(zvkit::BuildSceneTables()));
+    apply_scene_tables(0);
+    setLightDirection(-0x3000, 0);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    tlLoadIdentity();
+    for (int driver : {0, 3, 4}) {
+        drawPlayerShadow(driver);
+        int32_t count = 0;
+        std::memcpy(&count, getShadowBuffer(0) + 108, 4);
+        EXPECT_EQ(count, 4 + 2 * 6) << "a closed box: 4 caps and an outline of 6 edges, driver " << driver;
+    }
+
+    // A triangle naming a ninth vertex of an eight-vertex mesh: that vehicle has no shadow.
+    zvtools::TableFileWriter w;
+    ProgramTableFile kit;
+    ASSERT_TRUE(kit.Parse(zvkit::BuildSceneTables(), scene_table_specs().data(), scene_table_specs().size()));
+    for (const ProgramTableSpec& spec : scene_table_specs()) {
+        const ProgramTable* t = kit.Find(spec.tag);
+        w.Begin(spec.tag, t->recordSize);
+        for (uint32_t r = 0; r < t->rows; ++r) {
+            std::vector<uint8_t> row(t->Row(r), t->Row(r) + t->recordSize);
+            if (std::string(spec.tag) == "ShadowTris_1" && r == 0) row[12] = 8;
+            w.Row(row);
+        }
+    }
+    const int32_t before = getShadowDropCount();
+    ASSERT_TRUE(set_scene_tables(w.Build()));
+    apply_scene_tables(0);
+    std::memset(const_cast<uint8_t*>(getShadowBuffer(0)) + 108, 0, 4);
+    drawPlayerShadow(1);
+    int32_t count = 0;
+    std::memcpy(&count, getShadowBuffer(0) + 108, 4);
+    EXPECT_EQ(count, 0) << "nothing written for driver 1";
+    EXPECT_EQ(getShadowDropCount(), before);
+    drawPlayerShadow(2);
+    std::memcpy(&count, getShadowBuffer(0) + 108, 4);
+    EXPECT_EQ(count, 16) << "the other vehicles keep theirs";
+    clear_scene_tables();
+    g_tevraManager = nullptr;
 }
 
 } // namespace
