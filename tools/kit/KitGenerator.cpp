@@ -1,4 +1,5 @@
 #include "tools/kit/KitGenerator.h"
+#include "tools/kit/KitSceneTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -353,7 +354,8 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     }
     return kit->Add(DataPath(cat::kStageTablePath), tables.Build(), error) &&
            kit->Add(DataPath(cat::kPrinterTablePath), BuildPrinterTableFile(ordered), error) &&
-           kit->Add(DataPath(cat::kResultsTablePath), BuildResultsTableFile(), error);
+           kit->Add(DataPath(cat::kResultsTablePath), BuildResultsTableFile(), error) &&
+           kit->Add(DataPath(kSceneTablePath), BuildSceneTables(), error);
 }
 
 std::string Number(float v) {

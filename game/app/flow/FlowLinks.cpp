@@ -18,8 +18,6 @@ ZV_PENDING void select_demo_set(int) {}
 ZV_PENDING int32_t demo_start_variant = 0;
 
 ZV_PENDING void request_demo_start_areas() {}
-ZV_PENDING void registerSceneModels() {}
-ZV_PENDING void setAmbientLight(float) {}
 // The menus' drawing helpers have no banner yet: the title shows its colour and prompt.
 ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
 ZV_PENDING void requestRoadsideRebuild() {}
@@ -38,31 +36,13 @@ ZV_PENDING void updateCrowds() {}
 ZV_PENDING void setCrowdGroundKind(int) {}
 ZV_PENDING void initRoadsideObjects() {}
 ZV_PENDING void activateRoadsideObjects() {}
-ZV_PENDING void initCourseScenery(int) {}
-ZV_PENDING void drawCourse() {}
-ZV_PENDING uint32_t getEnvFogColor() { return 0; }
-ZV_PENDING float getEnvFogDensity() { return 0.0f; }
-ZV_PENDING void restoreLight() {}
-ZV_PENDING void setUnderwaterTint(int) {}
-ZV_PENDING void setLightDirection(int, int) {}
 ZV_PENDING void setLightMode(int) {}
-ZV_PENDING void initFog() {}
-ZV_PENDING const void* updateFog() { return nullptr; }
-ZV_PENDING void updateWaterEnvironment() {}
-ZV_PENDING int isUnderwaterEnvironment() { return 0; }
 ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
 ZV_PENDING const void* SceneTextureList = nullptr;
 ZV_PENDING void bindSceneTextures(const void*) {}
-ZV_PENDING void setCameraStartCounter(int) {}
-ZV_PENDING void initGameCamera(int) {}
-ZV_PENDING void initStartCamera() {}
-ZV_PENDING void updateGameCamera(int) {}
-ZV_PENDING float getCameraHeight() { return 0.0f; }
-ZV_PENDING void setScriptedCamera(int) {}
+ZV_PENDING void resetRailDwellCredits() {}
 ZV_PENDING int32_t getRaceCountdown() { return 0; }
 ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
-ZV_PENDING int32_t CameraViewRequest = 0;
-ZV_PENDING int32_t CameraViewRequestPosted = 0;
 ZV_PENDING int32_t WorldOptionFlag = 0;
 // The HUD's calls into the title, passenger, rides, mini-games, customers and people.
 ZV_PENDING void draw_model_on_screen(float, float, uint64_t, uintptr_t, float) {}
@@ -89,24 +69,16 @@ ZV_PENDING int32_t CarSelectState = 0;
 ZV_PENDING void DrawPadSprite(float, float, float, float, int, int, int, int) {}
 
 // Stand-ins for the player taxi's calls; the lead removes each when its module lands.
-ZV_PENDING void init_water_level() {}                                                     // ride rules
-ZV_PENDING void addDrivenDistance(float) {}                                               // ride rules
-ZV_PENDING float getWaterEffectLevel() { return 0.0f; }                                   // ride rules
-ZV_PENDING int replay_control(int) { return 0; }                                          // demo and replay
-ZV_PENDING const TlVector* get_demo_start_position() { return nullptr; }                  // demo and replay
-ZV_PENDING int isReplayPlayback() { return 0; }                                           // demo and replay
-ZV_PENDING void getBoxStartPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; }            // mini-games
-ZV_PENDING int getCameraMode() { return 0; }                                              // game camera
-ZV_PENDING void getCameraAngles(int16_t* p, int16_t* y, int16_t* r) { *p = *y = *r = 0; } // game camera
-ZV_PENDING void checkSpecialObjects(int, const TlVector*) {}                              // traffic
-ZV_PENDING void drawPlayerShadow(int) {}                                                  // course drawing
-ZV_PENDING void updateTunnelEnvironment(int, const TlVector*) {}                          // fog and light
-ZV_PENDING void tintSceneColor(float, float, float) {}                                    // fog and light
-ZV_PENDING void applySceneColors() {}                                                     // fog and light
+ZV_PENDING void init_water_level() {}                                          // ride rules
+ZV_PENDING void addDrivenDistance(float) {}                                    // ride rules
+ZV_PENDING float getWaterEffectLevel() { return 0.0f; }                        // ride rules
+ZV_PENDING int replay_control(int) { return 0; }                               // demo and replay
+ZV_PENDING const TlVector* get_demo_start_position() { return nullptr; }       // demo and replay
+ZV_PENDING int isReplayPlayback() { return 0; }                                // demo and replay
+ZV_PENDING void getBoxStartPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; } // mini-games
+ZV_PENDING void checkSpecialObjects(int, const TlVector*) {}                   // traffic
 // The camera module's mode (0 chase) and eye.
 ZV_PENDING void getCameraEye(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; }
-ZV_PENDING void startCutSceneCamera(PersonWork*, int) {}
-ZV_PENDING void restoreCamera() {}
 // The taxi module defines the player taxi's record.
 // The rides module defines the game's rules record.
 ZV_PENDING void startRideReaction(PersonWork*, int) {}
@@ -118,9 +90,22 @@ ZV_PENDING int countBoxDelivery() { return 0; }
 ZV_PENDING void placeBoxMarker(int, int, const TlVector*) {}
 ZV_PENDING void setGoalFigure() {}
 ZV_PENDING void blinkNextGoal() {}
-ZV_PENDING void drawLandmarkFigures() {}
-ZV_PENDING void updateBalconyFigure() {}
 ZV_PENDING void resetSwimmers() {}
 ZV_PENDING void resetSeaCreature() {}
 ZV_PENDING void updateSwimmers() {}
 ZV_PENDING void updateSeaCreature() {}
+// The taxi module defines the player's car record.
+// The people module owns the person record and the door-action flags.
+ZV_PENDING const TlVector* getPersonPosition(const PersonWork*) { return nullptr; }
+ZV_PENDING int getPersonState(const PersonWork*) { return 0; }
+ZV_PENDING int getPersonSubState(const PersonWork*) { return 0; }
+ZV_PENDING uint32_t getPersonFlags(const PersonWork*) { return 0; }
+ZV_PENDING uint32_t getPersonMotion(const PersonWork*) { return 0; }
+ZV_PENDING uint32_t getDoorActionFlags() { return 0; }
+ZV_PENDING const TlVector* getCustomerSideVector() { return nullptr; }
+ZV_PENDING const TlVector* getCustomerUpVector() { return nullptr; }
+ZV_PENDING PersonWork* getCurrentPassenger() { return nullptr; }
+ZV_PENDING uint32_t getPassengerBehaviourFlags() { return 0; }
+ZV_PENDING int getPassengerDestinationId() { return -1; }
+// The crowds module keeps the car's surface class.
+ZV_PENDING int getCarSurfaceClass() { return 0; }

@@ -21,6 +21,11 @@
 #include "game/world/hud/Results.h"
 #include "game/world/hud/ScreenFade.h"
 #include "game/world/hud/Vibration.h"
+#include "game/world/scene/CourseScenery.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
+
+// Title sequence and ending roll.
 
 // Demo and replay.
 void start_replay(int flag);
@@ -33,8 +38,6 @@ extern int32_t demo_start_variant;
 // What the boot and the stage loader call of the demo and world.
 void request_demo_start_areas();
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
-void registerSceneModels();
-void setAmbientLight(float intensity);
 // The title's two banner layers at (x + 30, 40), by the text language.
 void DrawTitleBanner(const TitleOverlay* record, float x);
 void requestRoadsideRebuild();
@@ -56,33 +59,42 @@ void updateCrowds();
 void setCrowdGroundKind(int kind);
 void initRoadsideObjects();
 void activateRoadsideObjects();
-void initCourseScenery(int course);
-void drawCourse();
-uint32_t getEnvFogColor();
-float getEnvFogDensity();
-void restoreLight();
-void setUnderwaterTint(int on);
-void setLightDirection(int a, int b);
+// No part of the world says what a light mode changes; the flow names the modes it sets.
 void setLightMode(int mode);
-void initFog();
-const void* updateFog();
-void updateWaterEnvironment();
-int isUnderwaterEnvironment();
 void updateUnderwaterObjects(const void* ground, float waterLevel);
 extern const void* SceneTextureList;
 void bindSceneTextures(const void* textureList);
-void setCameraStartCounter(int count);
-void initGameCamera(int type);
-void initStartCamera();
-void updateGameCamera(int type);
-float getCameraHeight();
-void setScriptedCamera(int type);
 // The camera words the pad emulation writes, the clock's countdown word (the start
 // countdown until the clock runs) and the mini-games' overlay flag bits.
+// Rail vehicles: the dwell credits of the four rail paths.
+void resetRailDwellCredits();
+void updateArcadeUnderwater();
+// What the cut-scene cameras read of the people on foot: the person record stays the
+// people module's; these accessors are all the cameras need of it.
+struct PersonWork;
+const TlVector* getPersonPosition(const PersonWork* person);
+int getPersonState(const PersonWork* person);
+int getPersonSubState(const PersonWork* person);
+uint32_t getPersonFlags(const PersonWork* person);
+uint32_t getPersonMotion(const PersonWork* person); // console address of the current motion
+uint32_t getDoorActionFlags();                      // bit 0 getting in, bit 1 getting out
+// The taxi's side and up vectors as the customer sees them (the driver code keeps them).
+const TlVector* getCustomerSideVector();
+const TlVector* getCustomerUpVector();
+// Person drawing straight from a curve motion, with the current model matrix.
+int drawPersonFromCurves(uintptr_t motion, int type, float frame);
+// The passenger riding (null when none), its behaviour flags (reactions) and destination id.
+PersonWork* getCurrentPassenger();
+uint32_t getPassengerBehaviourFlags();
+int getPassengerDestinationId();
+// The player car's surface class (crowds): 0 open, 1 enclosed, 2 attribute 21.
+int getCarSurfaceClass();
+// The controller triggers' special moves and the camera words the pad emulation writes.
+// What the touch pad reads and sets of the taxi (gear 1 drive, 0 reverse), the clock's
+// countdown word (the start countdown until the clock runs) and the mini-games' overlay
+// flag bits.
 int32_t getRaceCountdown();
 uint32_t getBoxOverlayFlags();
-extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate views
-extern int32_t CameraViewRequestPosted;
 extern int32_t WorldOptionFlag;
 // What the HUD calls of the title (a model at a design-space position), the seated
 // passenger (the stunt cheer), the ride rules, the mini-games (the clock hold), the
@@ -130,22 +142,14 @@ int isReplayPlayback();
 // Mini-games: the start point of the current mini-game.
 void getBoxStartPoint(TlVector* out);
 // Game camera: its mode and view angles of the last update.
-int getCameraMode();
-void getCameraAngles(int16_t* pitch, int16_t* yaw, int16_t* roll);
 // Traffic's special objects near a point; scenery's driver-model hook; tunnels; scene colour.
 void checkSpecialObjects(int flag, const TlVector* position);
-void drawPlayerShadow(int driverIndex);
-void updateTunnelEnvironment(int flag, const TlVector* position);
-void tintSceneColor(float r, float g, float b);
-void applySceneColors();
 // The font printer.
 // What the people on foot and the driver's reactions call of modules that land later.
 struct PersonWork;
 struct CustomerEvent;
 // Game camera and cut-scene cameras, scene colours.
 void getCameraEye(TlVector* out);
-void startCutSceneCamera(PersonWork* person, int gettingOut);
-void restoreCamera();
 // Player taxi, vibration, HUD messages and destination panel.
 // Seated passenger.
 void startRideReaction(PersonWork* person, int reaction);
@@ -160,8 +164,6 @@ void placeBoxMarker(int index, int set, const TlVector* position);
 void setGoalFigure();
 void blinkNextGoal();
 // Landmark figures and under-water life.
-void drawLandmarkFigures();
-void updateBalconyFigure();
 void resetSwimmers();
 void resetSeaCreature();
 void updateSwimmers();

@@ -175,7 +175,7 @@ void ending_replay_start() {
     run_demo_timeline(-1);
     init_demo_race(0, 0);
     select_demo_set(3);
-    setScriptedCamera(1);
+    setScriptedCamera(&g_CameraWork.outEye, 1);
     startFade();
     setFadeLevel(0.5f);
     setFadeColor(0.9f, 0.8f, 0.5f);

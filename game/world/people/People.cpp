@@ -18,6 +18,7 @@
 #include "game/world/people/PeopleTables.h"
 #include "game/world/people/PersonWork.h"
 #include "game/world/people/Reactions.h"
+#include "game/world/scene/CutSceneCamera.h"
 
 PersonSlot g_PersonSlots[kPersonSlots];
 int32_t g_DoorActionFlags = 0;

@@ -1,0 +1,385 @@
+// Course drawing: which areas a frame asks for at each guide node of a synthetic course
+// (sector ranges, visibility lists, nothing twice, nothing outside the lists), the draw
+// ranges per node, and the player's shadow volume in its bounded buffers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "game/app/flow/CourseTables.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/StageLoaders.h"
+#include "game/app/shell/GameZV.h"
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/world/CarWork.h"
+#include "game/world/CourseCollision.h"
+#include "game/world/RoadPaths.h"
+#include "game/world/scene/CourseScenery.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
+#include "game/world/scene/SceneTables.h"
+#include "tests/game/world/scene/ShadowMeshFixture.h"
+
+namespace {
+
+constexpr int kNodes = 400;
+
+class CourseDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager = new TevraManager(nullptr);
+        g_tevraManager = manager;
+        tlInitMatrix(nullptr, 0);
+        course_kind = COURSE_ARCADE;
+        g_ViewDistanceScale = 1.0f;
+        g_CarWork = CarWork{};
+        // A straight guide path, node i at z = 10 i.
+        for (int i = 0; i < kNodes; ++i) points.insert(points.end(), {0.0f, 0.0f, 10.0f * float(i)});
+        count = kNodes;
+        path = {points.data(), &count, links};
+        g_RoadPaths = &path;
+        g_RoadPathCount = 1;
+        // Every area sits at the camera and is huge: only the lists decide.
+        for (int l = 0; l < 2; ++l) {
+            CourseKindTables& k = g_StageTables.kinds[0];
+            k.areas[l].assign(size_t(kArcadeAreaCounts[l]), AreaRecord{1.0e5f, {0.0f, 0.0f, 0.0f}, 1});
+            entries[l].clear();
+            for (int i = 0; i < kArcadeAreaCounts[l]; ++i) entries[l].push_back(l * 1000 + i);
+            set_stream_area_list(l, k.areas[l].data(), entries[l].data(), kArcadeAreaCounts[l]);
+        }
+        clear_scene_tables();
+        set_scene_tables({}, nullptr); // no file: nothing from the kit
+        initCourseScenery(0);
+    }
+    void TearDown() override {
+        for (int l = 0; l < 2; ++l) {
+            set_stream_area_list(l, nullptr, nullptr, 0);
+            g_StageTables.kinds[0].areas[l].clear();
+            setVisibilityLists(l, nullptr, 0);
+        }
+        reset_area_streaming();
+        clear_scene_tables();
+        g_RoadPaths = nullptr;
+        g_RoadPathCount = 0;
+        g_tevraManager = nullptr;
+        delete manager;
+    }
+    // One frame with the camera at a guide node and the car at another; the areas asked
+    // for, as list x 1000 + area, each checked to be asked once.
+    std::set<int> Frame(int cameraNode, int carNode) {
+        reset_area_streaming();
+        g_CameraWork.outEye = {0.0f, 0.0f, 10.0f * float(cameraNode)};
+        for (auto& list : g_StageTables.kinds[0].areas)
+            for (AreaRecord& a : list) a.centre[2] = g_CameraWork.outEye.z;
+        g_CameraWork.fov = 60.0f;
+        g_CarWork.roadPathIndex = carNode;
+        drawCourse();
+        std::set<int> got;
+        for (int b = 0; b < kStreamBlockCount; ++b) {
+            const StreamBlock& blk = stream_blocks[b];
+            if (blk.state == STREAM_IDLE || blk.key < 0) continue;
+            EXPECT_EQ(blk.uses, 1) << "area " << blk.key << " asked for twice at node " << cameraNode;
+            got.insert(blk.key);
+        }
+        return got;
+    }
+    static std::set<int> Range(int list, int first, int last, int count) {
+        std::set<int> s;
+        for (int a = first;; a = (a + 1) % count) {
+            s.insert(list * 1000 + a);
+            if (a == last) break;
+        }
+        return s;
+    }
+    static std::set<int> Join(std::set<int> a, const std::set<int>& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    }
+
+    TevraManager* manager = nullptr;
+    std::vector<float> points;
+    int32_t count = 0;
+    uint16_t links[8] = {};
+    RoadPath path{};
+    std::vector<int32_t> entries[2];
+};
+
+TEST_F(CourseDrawTest, SectorRangesWrapAndSkipByTheCarsNode) {
+    EXPECT_EQ(findGuideSector(kGuideSectorStarts, kGuideSectorCount, 399), 20) << "beyond the last start";
+    EXPECT_EQ(findGuideSector(kGuideSectorStarts, kGuideSectorCount, 18), 0);
+    EXPECT_EQ(findGuideSector(kGuideSectorStarts, kGuideSectorCount, 19), 1);
+    EXPECT_EQ(findGuideSector(kGuideSectorStarts, kGuideSectorCount, -1), -1);
+    struct Case {
+        int cameraNode, carNode;
+        std::set<int> want;
+        const char* what;
+    } cases[] = {
+        {399, 390, Join(Range(0, 243, 18, 255), Range(1, 229, 20, 240)), "sector 20 wraps to its neighbours 18 and 1"},
+        {100, 100, Join(Range(0, 49, 90, 255), Range(1, 52, 92, 240)), "sector 5"},
+        {120, 130, Join(Range(0, 58, 93, 255), Range(1, 62, 108, 240)),
+         "car at 127-134: list-0 areas from 94 left out"},
+        {70, 146, Range(0, 19, 57, 255), "car at 143-149: the list-1 range 21-61 lies below 107, left out"},
+    };
+    for (const Case& c : cases) {
+        // A node with no visibility row (none are loaded here) falls back to its range.
+        EXPECT_EQ(Frame(c.cameraNode, c.carNode), c.want) << c.what;
+    }
+}
+
+TEST_F(CourseDrawTest, VisibilityListsReplaceTheRangeAndAreCheckedAgainstTheAreaCount) {
+    std::vector<int32_t> rows[2];
+    for (int l = 0; l < 2; ++l) rows[l].assign(size_t(kNodes) * kVisibilityListLength, -1);
+    // Node 10: a duplicate and an index past list 0's 255 areas; node 11 in list 1: 240 is
+    // one past its last area, -7 is no area.
+    const int32_t list0[] = {5, 7, 5, 300, 254};
+    std::copy(std::begin(list0), std::end(list0), rows[0].begin() + 10 * kVisibilityListLength);
+    const int32_t list1[] = {1, 239, 240, -7};
+    std::copy(std::begin(list1), std::end(list1), rows[1].begin() + 10 * kVisibilityListLength);
+    for (int l = 0; l < 2; ++l) setVisibilityLists(l, rows[l].data(), kNodes);
+    EXPECT_EQ(Frame(10, 10), (std::set<int>{5, 7, 254, 1001, 1239}));
+
+    // Every guide node: never an area twice (checked in Frame), never an area outside the
+    // lists, and an empty row draws nothing of its list.
+    for (int node = 0; node < kNodes; ++node) {
+        const std::set<int> got = Frame(node, node);
+        for (int key : got) {
+            const int list = key / 1000;
+            EXPECT_LT(key % 1000, kArcadeAreaCounts[list]) << "node " << node;
+        }
+        if (node != 10 && node < 51) {
+            EXPECT_EQ(std::count_if(got.begin(), got.end(), [](int k) { return k < 1000; }), 0);
+        }
+    }
+}
+
+TEST_F(CourseDrawTest, OriginalCitySectorListsBySurfaceClass) {
+    course_kind = COURSE_ORIGINAL;
+    // 96 sectors side by side along x, 100 wide; the camera's x picks the sector.
+    std::vector<float> quads;
+    for (int i = 0; i < kOriginalSectorCount; ++i) {
+        const float x0 = 100.0f * float(i), x1 = x0 + 100.0f;
+        quads.insert(quads.end(), {x0, 0.0f, x0, 100.0f, x1, 100.0f, x1, 0.0f});
+    }
+    AreaQuadsOriginal = quads.data();
+    std::vector<uint8_t> lists(size_t(kOriginalSectorCount) * kOriginalSectorListBytes, 0xFE);
+    auto sector = [&](int s, std::vector<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), lists.begin() + s * kOriginalSectorListBytes);
+    };
+    sector(3, {5, 12, 30, 0xFF, 3, 0xFE});
+    sector(68, {0xFF, 0xFE});
+    sector(38, {0xFE});
+    setOriginalSectorLists(lists.data(), kOriginalSectorCount);
+    auto frame = [&](int s, int surfaceClass) {
+        reset_area_streaming();
+        g_CameraWork.outEye = {100.0f * float(s) + 50.0f, 0.0f, 50.0f};
+        for (auto& list : g_StageTables.kinds[0].areas)
+            for (AreaRecord& a : list) a.centre[0] = g_CameraWork.outEye.x, a.centre[2] = 50.0f;
+        CameraSurfaceClass = surfaceClass;
+        drawCourse();
+        std::set<int> got;
+        for (int b = 0; b < kStreamBlockCount; ++b)
+            if (stream_blocks[b].state != STREAM_IDLE && stream_blocks[b].key >= 0) got.insert(stream_blocks[b].key);
+        return got;
+    };
+    struct Case {
+        int sector, surfaceClass;
+        std::set<int> want;
+        const char* what;
+    } cases[] = {
+        {3, 0, {5, 30, 1003}, "open: list-0 areas 9-28 never drawn"},
+        {3, 1, {5, 12, 30, 1003}, "enclosed: all"},
+        {3, 2, {5, 12}, "class 2: only the list-0 areas below 29"},
+        {38, 0, {106, 107, 108, 111, 112, 113, 224, 232, 233, 234}, "the fixed list without 109 and 110"},
+        {68, 0, {1111}, "list-1 area 111 in sectors 67-70"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(frame(c.sector, c.surfaceClass), c.want) << c.what;
+        EXPECT_EQ(OriginalSector, c.sector) << c.what;
+    }
+    CameraSurfaceClass = 0;
+    AreaQuadsOriginal = nullptr;
+    setOriginalSectorLists(nullptr, 0);
+    course_kind = COURSE_ARCADE;
+}
+
+TEST_F(CourseDrawTest, ArenaRangesByMiniGame) {
+    course_kind = COURSE_ARENA;
+    EXPECT_EQ(kArenaAreaRanges[12].first, 93);
+    EXPECT_EQ(kArenaAreaRanges[12].count, 31);
+    EXPECT_EQ(kArenaAreaRanges[15].distance, 3000.0f);
+    struct Case {
+        int game;
+        std::set<int> want;
+    } cases[] = {
+        {1, {20}},
+        {4, {33, 34, 35, 36, 37}},
+        {15, {253}},
+    };
+    for (const Case& c : cases) {
+        mini_game_number = c.game;
+        EXPECT_EQ(Frame(0, 0), c.want) << "mini-game " << c.game;
+    }
+    mini_game_number = 9;
+    EXPECT_EQ(Frame(0, 0).size(), 17u) << "areas 67-83";
+    mini_game_number = 0;
+    course_kind = COURSE_ARCADE;
+}
+
+TEST_F(CourseDrawTest, DrawRangeByGuideNode) {
+    const DrawRangeRule rules[] = {
+        {200, 210, 0, 10, 20, DRAW_RANGE_ALWAYS, 2500.0f, 5000.0f, 0, 0},
+        {220, 230, -1, 0, 254, DRAW_RANGE_CAR_NODE, 0.0f, 6000.0f, 244, 244},
+        {220, 230, -1, 0, 254, DRAW_RANGE_CAR_BELOW, 4500.0f, 0.0f, -500, 0},
+    };
+    setDrawRangeRules(rules, 3);
+    struct Case {
+        int area, node, list;
+        float distance, viewX, radius;
+        int want;
+        const char* what;
+    } cases[] = {
+        {255, 10, 0, 0, 0, 0, 0, "list 0 has 255 areas"},
+        {240, 10, 1, 0, 0, 0, 0, "list 1 has 240 areas"},
+        {-1, 10, 0, 0, 0, 0, 0, "no area"},
+        {3, 10, 0, 2999, 0, 0, 1, "3000 by default"},
+        {3, 10, 0, 3001, 0, 0, 0, "3000 by default"},
+        {3, 44, 1, 4100, 0, 0, 1, "list 1 at 42-45"},
+        {3, 44, 0, 3900, 0, 0, 1, "list 0 at 43-49"},
+        {3, 44, 0, 4100, 0, 0, 0, "list 0 at 43-49"},
+        {35, 60, 0, 4400, 0, 0, 1, "area 35 accepted outright"},
+        {35, 60, 0, 4600, 0, 0, 0, "area 35 past 4500"},
+        {28, 60, 0, 3900, 0, 0, 1, "area 28 at 4000"},
+        {3, 90, 0, 2600, 0, 0, 0, "2500 at 80-95"},
+        {70, 120, 0, 3400, 0, 0, 1, "list-0 areas 69-71 at 3500"},
+        {72, 120, 0, 2600, 0, 0, 0, "2500 at 107-137"},
+        {108, 150, 1, 5900, 0, 0, 1, "list-1 area 108 at 6000"},
+        {95, 150, 0, 6900, 0, 0, 1, "list-0 area 95 at 7000"},
+        {97, 150, 0, 4200, 0, 0, 0, "other list-0 areas at 4100"},
+        {15, 205, 0, 2400, 0, 0, 1, "rule: accepted below 2500"},
+        {15, 205, 0, 4900, 0, 0, 1, "rule: limit 5000"},
+        {15, 205, 0, 5100, 0, 0, 0, "rule: limit 5000"},
+        {30, 205, 0, 3100, 0, 0, 0, "no rule for the area: 3000"},
+        {15, 205, 1, 4900, 0, 0, 0, "the rule is for list 0"},
+        {3, 370, 1, 1900, 0, 0, 1, "everything closer than 2000 at 366-375"},
+        {3, 225, 1, 3500, 0, 0, 0, "car at node 0 and height 0: no car rule applies"},
+        {235, 360, 0, 3400, 5000, 0, 1, "list-0 area 235 at 3500"},
+        {5, 360, 1, 2700, 100, 50, 1, "near the side: 2800"},
+        {5, 360, 1, 2700, 2000, 50, 0, "far to the side: refused"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isAreaInDrawRange(c.area, c.node, c.list, c.distance, c.viewX, c.radius), c.want) << c.what;
+    }
+    g_CarWork.roadPathIndex = 244;
+    EXPECT_EQ(isAreaInDrawRange(3, 225, 1, 5900, 0, 0), 1) << "car at node 244: 6000";
+    g_CarWork.roadPathIndex = 0;
+    g_CarWork.position.y = -600.0f;
+    EXPECT_EQ(isAreaInDrawRange(3, 225, 1, 4400, 0, 0), 1) << "car below -500: accepted below 4500";
+    EXPECT_EQ(isAreaInDrawRange(3, 225, 1, 4600, 0, 0), 0) << "then the default 3000";
+    g_CarWork.position.y = 0.0f;
+    g_ViewDistanceScale = 0.5f;
+    EXPECT_EQ(isAreaInDrawRange(3, 10, 0, 1400, 0, 0), 1) << "the distance is divided by the scale";
+    EXPECT_EQ(isAreaInDrawRange(3, 10, 0, 1600, 0, 0), 0);
+}
+
+TEST_F(CourseDrawTest, SignsBlinkOnlyWhileInRange) {
+    const SceneSign sign[] = {{{0.0f, 0.0f, 100.0f}, 0.0f, 90.0f}, {{0.0f, 0.0f, 9000.0f}, 0.0f, 0.0f}};
+    setSceneSigns(sign, 2);
+    g_CameraWork.outEye = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 49; ++i) blinkSigns();
+    EXPECT_EQ(getSignState(0).lit, 0);
+    blinkSigns();
+    EXPECT_EQ(getSignState(0).lit, 1) << "toggled after 50 drawn frames";
+    EXPECT_EQ(getSignState(1).counter, 0) << "out of range: counter kept";
+    g_CameraWork.outEye = {0.0f, 0.0f, 8000.0f};
+    for (int i = 0; i < 10; ++i) blinkSigns();
+    EXPECT_EQ(getSignState(1).counter, 10);
+    EXPECT_EQ(getSignState(0).counter, 0) << "the first sign keeps its state out of range";
+    EXPECT_EQ(getSignState(0).lit, 1);
+    setSceneSigns(nullptr, 0);
+}
+
+using scenetest::BoxMesh;
+
+int32_t Word(const uint8_t* b, size_t at) {
+    int32_t w;
+    std::memcpy(&w, b + at, 4);
+    return w;
+}
+
+TEST_F(CourseDrawTest, ShadowVolumeOfABoxUnderTheSun) {
+    // Light from above and ahead: the box's top and front faces face away from it.
+    setLightDirection(-0x3000, 0);
+    BoxMesh box;
+    const ShadowMesh* meshes[] = {&box.mesh, nullptr};
+    setVehicleShadowMeshes(0, meshes);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    tlLoadIdentity();
+    drawPlayerShadow(0);
+    const uint8_t* b = getShadowBuffer(0);
+    ASSERT_NE(b, nullptr);
+    // Caps: the 2 top and 2 back triangles; silhouette: their outline of 6 edges (the edge
+    // they share and the two diagonals close).
+    ASSERT_EQ(Word(b, 108), 4 + 2 * 6);
+    const size_t end = 112 + size_t(16) * 3 * 32;
+    EXPECT_EQ(Word(b, end), 0) << "terminating word";
+    auto at = [&](size_t vertex) {
+        TlVector p;
+        std::memcpy(&p, b + 112 + vertex * 32, 12);
+        return p;
+    };
+    for (size_t v = 0; v < 48; ++v)
+        for (size_t c = 0; c < 12; c += 4) ASSERT_EQ(b[112 + v * 32 + c] & 1, 1) << "marked coordinate";
+    // The first side triangle (after 4 caps of 3 vertices) is (a, c, c + V): V is the
+    // reversed light scaled to 20000.
+    const TlVector c = at(13), c2 = at(14);
+    EXPECT_NEAR(c2.x - c.x, 0.0f, 0.01f);
+    EXPECT_NEAR(c2.y - c.y, 20000.0f * 0.9238795f, 0.5f);
+    EXPECT_NEAR(c2.z - c.z, -20000.0f * 0.3826834f, 0.5f);
+    setVehicleShadowMeshes(0, nullptr);
+}
+
+TEST_F(CourseDrawTest, OversizedShadowsAreDroppedAndLoggedOnce) {
+    setLightDirection(-0x3000, 0);
+    // 200 separate up-facing triangles: 200 caps + 2 x 600 edges do not fit one buffer.
+    std::vector<TlVector> v;
+    std::vector<ShadowTriangle> t;
+    for (int i = 0; i < 200; ++i) {
+        const float x = float(i) * 3.0f;
+        v.insert(v.end(), {{x, 1, 0}, {x + 1, 1, 1}, {x + 1, 1, 0}});
+        ShadowTriangle s{};
+        s.normal = {0, 1, 0};
+        for (int k = 0; k < 3; ++k) {
+            s.vertex[k] = uint16_t(3 * i + k);
+            s.edge[k] = uint16_t(3 * i + k);
+        }
+        t.push_back(s);
+    }
+    ShadowMesh big{v.data(), int32_t(v.size()), t.data(), int32_t(t.size())};
+    BoxMesh box;
+    ASSERT_GT(200 + 2 * 600, shadowBufferTriangleCapacity());
+    std::vector<const ShadowMesh*> meshes = {&big, &box.mesh};
+    for (int i = 0; i < 30; ++i) meshes.push_back(&box.mesh); // 32 meshes for 30 buffers
+    meshes.push_back(nullptr);
+    setVehicleShadowMeshes(1, meshes.data());
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    tlLoadIdentity();
+    const int32_t before = getShadowDropCount();
+    testing::internal::CaptureStdout();
+    drawPlayerShadow(1);
+    drawPlayerShadow(1);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(getShadowDropCount() - before, 4) << "the big mesh and the 31st mesh, on both frames";
+    size_t lines = 0;
+    for (size_t at = log.find("player shadow dropped"); at != std::string::npos;
+         at = log.find("player shadow dropped", at + 1))
+        ++lines;
+    EXPECT_LE(lines, 1u) << "logged once at most";
+    EXPECT_EQ(Word(getShadowBuffer(1), 108), 16) << "the meshes that fit are still written";
+    setVehicleShadowMeshes(1, nullptr);
+}
+
+} // namespace
