@@ -2,6 +2,8 @@
 #include "game/app/flow/FlowLinks.h"
 
 #include "game/app/flow/GameModes.h"
+#include "game/world/CarWork.h"
+#include "game/world/RaceWork.h"
 
 // Plain definitions, not weak ones: a module that lands with the real function then fails
 // to link until its stand-in here is removed, instead of one of the two being picked
@@ -45,8 +47,6 @@ ZV_PENDING void resetDestMarker() {}
 ZV_PENDING void initCustomers() {}
 ZV_PENDING void updateCustomers() {}
 ZV_PENDING void updateMarkerPulse() {}
-ZV_PENDING void initRaceWorld() {}
-ZV_PENDING void updateDriverAndLandmarks() {}
 ZV_PENDING void drawTrafficCars(int) {}
 ZV_PENDING void updateTraffic(int) {}
 ZV_PENDING void initCrowds(int) {}
@@ -64,7 +64,6 @@ ZV_PENDING void setLightDirection(int, int) {}
 ZV_PENDING void setLightMode(int) {}
 ZV_PENDING void initFog() {}
 ZV_PENDING const void* updateFog() { return nullptr; }
-ZV_PENDING void updateArcadeUnderwater() {}
 ZV_PENDING void updateWaterEnvironment() {}
 ZV_PENDING int isUnderwaterEnvironment() { return 0; }
 ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
@@ -133,3 +132,26 @@ ZV_PENDING void clearPrintBuffer() {}                                           
 ZV_PENDING void setFontColors(uint32_t, uint32_t, uint32_t, uint32_t) {}                  // font printer
 ZV_PENDING float getTextWidth(const char*) { return 0.0f; }                               // font printer
 ZV_PENDING void printTextAt(float, float, const char*) {}                                 // font printer
+// The camera module's mode (0 chase) and eye.
+ZV_PENDING void getCameraEye(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; }
+ZV_PENDING void startCutSceneCamera(PersonWork*, int) {}
+ZV_PENDING void restoreCamera() {}
+ZV_PENDING void showRideRating(int) {}
+ZV_PENDING void requestDestinationPanel(int) {}
+// The rides module defines the game's rules record.
+ZV_PENDING RaceWork g_RaceWork{};
+ZV_PENDING void startRideReaction(PersonWork*, int) {}
+ZV_PENDING void updateSeatedPerson(PersonWork*) {}
+ZV_PENDING void stepRideTimerPanel(CustomerEvent*) {}
+ZV_PENDING CustomerEvent* BoxCustomerEvents[5] = {};
+ZV_PENDING int isInDestZone(const TlVector*, int) { return 0; }
+ZV_PENDING int countBoxDelivery() { return 0; }
+ZV_PENDING void placeBoxMarker(int, int, const TlVector*) {}
+ZV_PENDING void setGoalFigure() {}
+ZV_PENDING void blinkNextGoal() {}
+ZV_PENDING void drawLandmarkFigures() {}
+ZV_PENDING void updateBalconyFigure() {}
+ZV_PENDING void resetSwimmers() {}
+ZV_PENDING void resetSeaCreature() {}
+ZV_PENDING void updateSwimmers() {}
+ZV_PENDING void updateSeaCreature() {}

@@ -52,8 +52,8 @@ void resetDestMarker();
 void initCustomers();
 void updateCustomers();
 void updateMarkerPulse();
-void initRaceWorld();
-void updateDriverAndLandmarks();
+// initRaceWorld, updateDriverAndLandmarks, updateArcadeUnderwater: the people's reactions
+// (game/world/people/Reactions.h).
 void drawTrafficCars(int flag);
 void updateTraffic(int flag);
 void initCrowds(int count);
@@ -71,7 +71,6 @@ void setLightDirection(int a, int b);
 void setLightMode(int mode);
 void initFog();
 const void* updateFog();
-void updateArcadeUnderwater();
 void updateWaterEnvironment();
 int isUnderwaterEnvironment();
 void updateUnderwaterObjects(const void* ground, float waterLevel);
@@ -158,3 +157,32 @@ void clearPrintBuffer();
 void setFontColors(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3);
 float getTextWidth(const char* text);
 void printTextAt(float x, float y, const char* text);
+// What the people on foot and the driver's reactions call of modules that land later.
+struct PersonWork;
+struct CustomerEvent;
+// Game camera and cut-scene cameras (getCameraMode and the scene colours: above).
+void getCameraEye(TlVector* out);
+void startCutSceneCamera(PersonWork* person, int gettingOut);
+void restoreCamera();
+// HUD messages and destination panel (applyWheelLoad: the taxi; requestVibration: above).
+void showRideRating(int rating);
+void requestDestinationPanel(int request);
+// Seated passenger.
+void startRideReaction(PersonWork* person, int reaction);
+void updateSeatedPerson(PersonWork* person);
+void stepRideTimerPanel(CustomerEvent* customer);
+// Customers: the arena's five customers of mini-game 8, the zone test.
+extern CustomerEvent* BoxCustomerEvents[5];
+int isInDestZone(const TlVector* position, int zone);
+// Zorky Box mini-games.
+int countBoxDelivery();
+void placeBoxMarker(int index, int set, const TlVector* position);
+void setGoalFigure();
+void blinkNextGoal();
+// Landmark figures and under-water life.
+void drawLandmarkFigures();
+void updateBalconyFigure();
+void resetSwimmers();
+void resetSeaCreature();
+void updateSwimmers();
+void updateSeaCreature();

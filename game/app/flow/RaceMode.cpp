@@ -7,6 +7,7 @@
 #include "game/app/flow/CourseTables.h"
 #include "game/app/flow/EventList.h"
 #include "game/app/flow/FlowLinks.h"
+#include "game/world/people/Reactions.h"
 #include "game/app/flow/GameSound.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -16,11 +17,11 @@
 #include "game/hostlink/ResourcePaths.h"
 #include "game/world/WorldSound.h"
 
+const void* race_ground = nullptr;
+
 namespace {
 
 constexpr TlColor kBlack = 0xFF000000;
-
-const void* race_ground = nullptr; // the ground record of this frame's fog update
 
 bool in_box_challenge() { return play_mode == 2; }
 bool in_arena() { return course_kind == COURSE_ARENA; }

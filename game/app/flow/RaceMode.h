@@ -27,6 +27,8 @@ enum InGameStateValue : int32_t {
 
 constexpr int kInGameStateCount = 16;
 extern const FlowHandler kInGameHandlers[kInGameStateCount];
+// The ground record of this frame's fog update (the camera's ground).
+extern const void* race_ground;
 
 // One step of the race frame: world steps are skipped while an overlay menu holds the race;
 // a step runs only when its condition (if any) holds.
