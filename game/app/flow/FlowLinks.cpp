@@ -41,8 +41,6 @@ ZV_PENDING void initFontPrinter(int) {}
 ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void clearWorldStartFlag() {}
-ZV_PENDING void initGameClock() {}
-ZV_PENDING void updateGameClock() {}
 ZV_PENDING void resetDestMarker() {}
 ZV_PENDING void initCustomers() {}
 ZV_PENDING void updateCustomers() {}
@@ -75,7 +73,6 @@ ZV_PENDING void initStartCamera() {}
 ZV_PENDING void updateGameCamera(int) {}
 ZV_PENDING float getCameraHeight() { return 0.0f; }
 ZV_PENDING void setScriptedCamera(int) {}
-ZV_PENDING int32_t getRaceCountdown() { return 0; }
 ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t CameraViewRequest = 0;
 ZV_PENDING int32_t CameraViewRequestPosted = 0;
@@ -112,9 +109,6 @@ ZV_PENDING void DrawPadSprite(float, float, float, float, int, int, int, int) {}
 // Stand-ins for the player taxi's calls; the lead removes each when its module lands.
 ZV_PENDING void awardTip(int, int) {}                                                     // stunts and tips
 ZV_PENDING void requestVibration(int, uint32_t, int) {}                                   // vibration requests
-ZV_PENDING void init_water_level() {}                                                     // ride rules
-ZV_PENDING void addDrivenDistance(float) {}                                               // ride rules
-ZV_PENDING float getWaterEffectLevel() { return 0.0f; }                                   // ride rules
 ZV_PENDING int replay_control(int) { return 0; }                                          // demo and replay
 ZV_PENDING const TlVector* get_demo_start_position() { return nullptr; }                  // demo and replay
 ZV_PENDING int isReplayPlayback() { return 0; }                                           // demo and replay
@@ -138,8 +132,6 @@ ZV_PENDING void startCutSceneCamera(PersonWork*, int) {}
 ZV_PENDING void restoreCamera() {}
 ZV_PENDING void showRideRating(int) {}
 ZV_PENDING void requestDestinationPanel(int) {}
-// The rides module defines the game's rules record.
-ZV_PENDING RaceWork g_RaceWork{};
 ZV_PENDING void startRideReaction(PersonWork*, int) {}
 ZV_PENDING void updateSeatedPerson(PersonWork*) {}
 ZV_PENDING void stepRideTimerPanel(CustomerEvent*) {}
@@ -155,3 +147,15 @@ ZV_PENDING void resetSwimmers() {}
 ZV_PENDING void resetSeaCreature() {}
 ZV_PENDING void updateSwimmers() {}
 ZV_PENDING void updateSeaCreature() {}
+// What the game clock calls of the HUD, the cameras and the mini-games.
+ZV_PENDING void bindClockHud(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) {} // race HUD
+ZV_PENDING void startRideTally() {}                                               // race HUD
+ZV_PENDING void drawStartCountdown(int) {}                                        // HUD messages
+ZV_PENDING void showTimeUp() {}                                                   // HUD messages
+ZV_PENDING void hideTimeUp() {}                                                   // HUD messages
+ZV_PENDING void showPickUpHint() {}                                               // HUD messages
+ZV_PENDING void hidePickUpHint() {}                                               // HUD messages
+ZV_PENDING void setCameraMode(int) {}                                             // game camera
+ZV_PENDING void updateStartCamera() {}                                            // game camera
+ZV_PENDING void drawBoxCountdown(int) {}                                          // mini-games
+ZV_PENDING int getBoxClockHold() { return 0; }                                    // mini-games

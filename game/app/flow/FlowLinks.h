@@ -13,6 +13,7 @@
 #include "game/world/taxi/CarEffects.h"
 #include "game/world/taxi/PlayerCar.h"
 #include "game/world/taxi/PlayerDrive.h"
+#include "game/world/rides/GameClock.h"
 
 // Title sequence and ending roll.
 void run_title_sequence();
@@ -46,8 +47,6 @@ void requestRoadsideRebuild();
 
 // World.
 void clearWorldStartFlag();
-void initGameClock();
-void updateGameClock();
 void resetDestMarker();
 void initCustomers();
 void updateCustomers();
@@ -82,9 +81,8 @@ void initStartCamera();
 void updateGameCamera(int type);
 float getCameraHeight();
 void setScriptedCamera(int type);
-// The camera words the pad emulation writes, the clock's countdown word (the start
-// countdown until the clock runs) and the mini-games' overlay flag bits.
-int32_t getRaceCountdown();
+// The camera words the pad emulation writes and the mini-games' overlay flag bits (the
+// clock's countdown word: getRaceCountdown, game/world/rides/GameClock.h).
 uint32_t getBoxOverlayFlags();
 extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate views
 extern int32_t CameraViewRequestPosted;
@@ -130,11 +128,6 @@ void DrawPadSprite(float x, float y, float scaleX, float scaleY, int texX, int t
 void awardTip(int type, int level);
 // Vibration: ORs the level into the pending mask of the port.
 void requestVibration(int port, uint32_t level, int pattern);
-// Rules: the water level and effect set-up of a race, and the distance driven per frame.
-void init_water_level();
-void addDrivenDistance(float distance);
-// The water level the splash and bubble effects rise to.
-float getWaterEffectLevel();
 // Demo and replay: one recorder step (5), the demo start point, and whether a replay plays.
 int replay_control(int command);
 const TlVector* get_demo_start_position();
@@ -186,3 +179,15 @@ void resetSwimmers();
 void resetSeaCreature();
 void updateSwimmers();
 void updateSeaCreature();
+// What the game clock calls of the HUD, the cameras and the mini-games.
+void bindClockHud(int32_t* clock, int32_t* pendingBonus, int32_t* money, int32_t* rideEarnings, int32_t* gear);
+void startRideTally();
+void drawStartCountdown(int frames);
+void showTimeUp();
+void hideTimeUp();
+void showPickUpHint();
+void hidePickUpHint();
+void setCameraMode(int mode);
+void updateStartCamera();
+void drawBoxCountdown(int frames);
+int getBoxClockHold();
