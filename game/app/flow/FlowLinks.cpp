@@ -41,10 +41,6 @@ ZV_PENDING void initFontPrinter(int) {}
 ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void clearWorldStartFlag() {}
-ZV_PENDING void resetDestMarker() {}
-ZV_PENDING void initCustomers() {}
-ZV_PENDING void updateCustomers() {}
-ZV_PENDING void updateMarkerPulse() {}
 ZV_PENDING void drawTrafficCars(int) {}
 ZV_PENDING void updateTraffic(int) {}
 ZV_PENDING void initCrowds(int) {}
@@ -132,11 +128,6 @@ ZV_PENDING void startCutSceneCamera(PersonWork*, int) {}
 ZV_PENDING void restoreCamera() {}
 ZV_PENDING void showRideRating(int) {}
 ZV_PENDING void requestDestinationPanel(int) {}
-ZV_PENDING void startRideReaction(PersonWork*, int) {}
-ZV_PENDING void updateSeatedPerson(PersonWork*) {}
-ZV_PENDING void stepRideTimerPanel(CustomerEvent*) {}
-ZV_PENDING CustomerEvent* BoxCustomerEvents[5] = {};
-ZV_PENDING int isInDestZone(const TlVector*, int) { return 0; }
 ZV_PENDING int countBoxDelivery() { return 0; }
 ZV_PENDING void placeBoxMarker(int, int, const TlVector*) {}
 ZV_PENDING void setGoalFigure() {}
@@ -159,3 +150,23 @@ ZV_PENDING void setCameraMode(int) {}                                           
 ZV_PENDING void updateStartCamera() {}                                            // game camera
 ZV_PENDING void drawBoxCountdown(int) {}                                          // mini-games
 ZV_PENDING int getBoxClockHold() { return 0; }                                    // mini-games
+// What the customers and the seated passenger call of the HUD, the replay and the mini-games.
+ZV_PENDING void drawDestinationPanel(int) {}                                        // HUD messages
+ZV_PENDING void setRemainingDistance(float) {}                                      // HUD messages
+ZV_PENDING void drawDestinationSign(int, int) {}                                    // HUD messages
+ZV_PENDING void showCustomerHintA() {}                                              // HUD messages
+ZV_PENDING void showCustomerHintB() {}                                              // HUD messages
+ZV_PENDING void hideCustomerHintA() {}                                              // HUD messages
+ZV_PENDING void hideCustomerHintB() {}                                              // HUD messages
+ZV_PENDING void bindRideHud(int32_t*) {}                                            // race HUD
+ZV_PENDING void setRideTimerPos(float, float) {}                                    // race HUD
+ZV_PENDING void setRideTimerScale(float, float) {}                                  // race HUD
+ZV_PENDING void setRideTimedOut() {}                                                // race HUD
+ZV_PENDING int32_t NoArrowsOption = 0;                                              // race HUD
+ZV_PENDING int32_t NoDestMarkOption = 0;                                            // race HUD
+ZV_PENDING void set_replay_customer(int) {}                                         // demo and replay
+ZV_PENDING void add_replay_destination(int, int, int, uint32_t, const TlVector*) {} // demo and replay
+ZV_PENDING int getBoxTarget() { return -1; }                                        // mini-games
+ZV_PENDING int isBoxPhaseReady() { return 0; }                                      // mini-games
+ZV_PENDING void getBoxTargetPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; }     // mini-games
+ZV_PENDING void playGoalsLeftVoice() {}                                             // mini-games

@@ -13,7 +13,9 @@
 #include "game/world/taxi/CarEffects.h"
 #include "game/world/taxi/PlayerCar.h"
 #include "game/world/taxi/PlayerDrive.h"
+#include "game/world/rides/Customers.h"
 #include "game/world/rides/GameClock.h"
+#include "game/world/rides/SeatedPassenger.h"
 
 // Title sequence and ending roll.
 void run_title_sequence();
@@ -47,10 +49,6 @@ void requestRoadsideRebuild();
 
 // World.
 void clearWorldStartFlag();
-void resetDestMarker();
-void initCustomers();
-void updateCustomers();
-void updateMarkerPulse();
 // initRaceWorld, updateDriverAndLandmarks, updateArcadeUnderwater: the people's reactions
 // (game/world/people/Reactions.h).
 void drawTrafficCars(int flag);
@@ -160,13 +158,6 @@ void restoreCamera();
 // HUD messages and destination panel (applyWheelLoad: the taxi; requestVibration: above).
 void showRideRating(int rating);
 void requestDestinationPanel(int request);
-// Seated passenger.
-void startRideReaction(PersonWork* person, int reaction);
-void updateSeatedPerson(PersonWork* person);
-void stepRideTimerPanel(CustomerEvent* customer);
-// Customers: the arena's five customers of mini-game 8, the zone test.
-extern CustomerEvent* BoxCustomerEvents[5];
-int isInDestZone(const TlVector* position, int zone);
 // Zorky Box mini-games.
 int countBoxDelivery();
 void placeBoxMarker(int index, int set, const TlVector* position);
@@ -191,3 +182,25 @@ void setCameraMode(int mode);
 void updateStartCamera();
 void drawBoxCountdown(int frames);
 int getBoxClockHold();
+// What the customers and the seated passenger call of the HUD, the replay and the
+// mini-games (the mini-games' current target zone and its phase check, the arena's target
+// point, the goals-left voice).
+void drawDestinationPanel(int destinationId);
+void setRemainingDistance(float distance);
+void drawDestinationSign(int phase, int japanese);
+void showCustomerHintA();
+void showCustomerHintB();
+void hideCustomerHintA();
+void hideCustomerHintB();
+void bindRideHud(int32_t* rideTimer);
+void setRideTimerPos(float x, float y);
+void setRideTimerScale(float x, float y);
+void setRideTimedOut();
+extern int32_t NoArrowsOption;
+extern int32_t NoDestMarkOption;
+void set_replay_customer(int destinationId);
+void add_replay_destination(int kind, int stopId, int deliveryCode, uint32_t seed, const TlVector* position);
+int getBoxTarget();
+int isBoxPhaseReady();
+void getBoxTargetPoint(TlVector* out);
+void playGoalsLeftVoice();
