@@ -116,6 +116,7 @@ void ForgetBoxEvent(const CustomerEvent* c) {
 
 void RemoveEvent(CustomerEvent* c) {
     ForgetBoxEvent(c);
+    if (g_CurrentPassenger == &c->person) g_CurrentPassenger = nullptr;
     kill_event(&c->header);
 }
 

@@ -125,6 +125,8 @@ protected:
         initGameClock();
         guidePath = {path, 100};
         initCustomers();
+        spotTrace.clear();
+        Trace();
     }
     void PlaceTaxi(float x, float z) {
         g_CarWork.position = {x, 0.0f, z};
@@ -137,9 +139,17 @@ protected:
     void RaceFrame() {
         updateGameClock();
         updateCustomers();
+        Trace();
         exec_events();
+        Trace();
         updateMarkerPulse();
     }
+    // The states spot 0 went through, as seen after each step of the frame.
+    void Trace() {
+        if (g_SpotCount == 0) return;
+        if (spotTrace.empty() || spotTrace.back() != g_Spots[0].state) spotTrace.push_back(g_Spots[0].state);
+    }
+    std::vector<int> spotTrace;
 
 public:
     void RaceFrameForTest() { RaceFrame(); }
