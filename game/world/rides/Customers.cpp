@@ -364,7 +364,7 @@ void StateRide(CustomerEvent* c, float e) {
         }
     } else {
         p->flags |= kPersonInZone;
-        if (e < radius && TaxiStopped() && std::fabs(g_CarWork.speed) <= 0.15f &&
+        if (e < radius && std::fabs(g_CarWork.speed) <= 0.15f && std::abs(static_cast<int>(g_CarWork.yawRate)) < 16 &&
             g_RaceWork.clockPhase != kClockPhaseTimeUp) {
             g_CarWork.controlState = kCarControlHeld;
             g_CarWork.countingFlag = 0;
