@@ -23,12 +23,6 @@ ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
 ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void clearWorldStartFlag() {}
-ZV_PENDING void initGameClock() {}
-ZV_PENDING void updateGameClock() {}
-ZV_PENDING void resetDestMarker() {}
-ZV_PENDING void initCustomers() {}
-ZV_PENDING void updateCustomers() {}
-ZV_PENDING void updateMarkerPulse() {}
 ZV_PENDING void drawTrafficCars(int) {}
 ZV_PENDING void updateTraffic(int) {}
 ZV_PENDING void initCrowds(int) {}
@@ -41,19 +35,13 @@ ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
 ZV_PENDING const void* SceneTextureList = nullptr;
 ZV_PENDING void bindSceneTextures(const void*) {}
 ZV_PENDING void resetRailDwellCredits() {}
-ZV_PENDING int32_t getRaceCountdown() { return 0; }
 ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t WorldOptionFlag = 0;
 // The HUD's calls into the title, passenger, rides, mini-games, customers and people.
 ZV_PENDING void draw_model_on_screen(float, float, uint64_t, uintptr_t, float) {}
-ZV_PENDING void cheerPassenger(int) {}
-ZV_PENDING int getRideRating() { return 0; }
 ZV_PENDING int getBoxClockHold() { return 0; }
-ZV_PENDING const char* getDestinationName(int, int) { return ""; }
-ZV_PENDING int32_t deliveredCount = 0;
 // The taxi module defines the player car's layout-variant word.
 // The rides module defines the game's RaceWork.
-ZV_PENDING RaceWork g_RaceWork = {};
 ZV_PENDING void initBoxGame() {}
 ZV_PENDING void updateBoxGame() {}
 ZV_PENDING void updateBoxUnderwaterTint() {}
@@ -69,23 +57,15 @@ ZV_PENDING int32_t CarSelectState = 0;
 ZV_PENDING void DrawPadSprite(float, float, float, float, int, int, int, int) {}
 
 // Stand-ins for the player taxi's calls; the lead removes each when its module lands.
-ZV_PENDING void init_water_level() {}                                          // ride rules
-ZV_PENDING void addDrivenDistance(float) {}                                    // ride rules
-ZV_PENDING float getWaterEffectLevel() { return 0.0f; }                        // ride rules
 ZV_PENDING int replay_control(int) { return 0; }                               // demo and replay
 ZV_PENDING const TlVector* get_demo_start_position() { return nullptr; }       // demo and replay
 ZV_PENDING int isReplayPlayback() { return 0; }                                // demo and replay
 ZV_PENDING void getBoxStartPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; } // mini-games
 ZV_PENDING void checkSpecialObjects(int, const TlVector*) {}                   // traffic
 // The camera module's mode (0 chase) and eye.
-ZV_PENDING void getCameraEye(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; }
 // The taxi module defines the player taxi's record.
 // The rides module defines the game's rules record.
-ZV_PENDING void startRideReaction(PersonWork*, int) {}
-ZV_PENDING void updateSeatedPerson(PersonWork*) {}
-ZV_PENDING void stepRideTimerPanel(CustomerEvent*) {}
-ZV_PENDING CustomerEvent* BoxCustomerEvents[5] = {};
-ZV_PENDING int isInDestZone(const TlVector*, int) { return 0; }
+// The camera module's mode (0 chase) and eye.
 ZV_PENDING int countBoxDelivery() { return 0; }
 ZV_PENDING void placeBoxMarker(int, int, const TlVector*) {}
 ZV_PENDING void setGoalFigure() {}
@@ -96,16 +76,14 @@ ZV_PENDING void updateSwimmers() {}
 ZV_PENDING void updateSeaCreature() {}
 // The taxi module defines the player's car record.
 // The people module owns the person record and the door-action flags.
-ZV_PENDING const TlVector* getPersonPosition(const PersonWork*) { return nullptr; }
-ZV_PENDING int getPersonState(const PersonWork*) { return 0; }
-ZV_PENDING int getPersonSubState(const PersonWork*) { return 0; }
-ZV_PENDING uint32_t getPersonFlags(const PersonWork*) { return 0; }
-ZV_PENDING uint32_t getPersonMotion(const PersonWork*) { return 0; }
-ZV_PENDING uint32_t getDoorActionFlags() { return 0; }
-ZV_PENDING const TlVector* getCustomerSideVector() { return nullptr; }
-ZV_PENDING const TlVector* getCustomerUpVector() { return nullptr; }
-ZV_PENDING PersonWork* getCurrentPassenger() { return nullptr; }
-ZV_PENDING uint32_t getPassengerBehaviourFlags() { return 0; }
-ZV_PENDING int getPassengerDestinationId() { return -1; }
 // The crowds module keeps the car's surface class.
 ZV_PENDING int getCarSurfaceClass() { return 0; }
+// What the game clock calls of the HUD, the cameras and the mini-games.
+ZV_PENDING void drawBoxCountdown(int) {} // mini-games
+// What the customers and the seated passenger call of the HUD, the replay and the mini-games.
+ZV_PENDING void set_replay_customer(int) {}                                         // demo and replay
+ZV_PENDING void add_replay_destination(int, int, int, uint32_t, const TlVector*) {} // demo and replay
+ZV_PENDING int getBoxTarget() { return -1; }                                        // mini-games
+ZV_PENDING int isBoxPhaseReady() { return 0; }                                      // mini-games
+ZV_PENDING void getBoxTargetPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; }     // mini-games
+ZV_PENDING void playGoalsLeftVoice() {}                                             // mini-games

@@ -21,9 +21,16 @@
 #include "game/world/hud/Results.h"
 #include "game/world/hud/ScreenFade.h"
 #include "game/world/hud/Vibration.h"
+#include "game/world/rides/Customers.h"
+#include "game/world/rides/GameClock.h"
+#include "game/world/rides/RideTables.h"
+#include "game/world/rides/SeatedPassenger.h"
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
+#include "game/world/rides/Customers.h"
+#include "game/world/rides/GameClock.h"
+#include "game/world/rides/SeatedPassenger.h"
 
 // Title sequence and ending roll.
 
@@ -44,12 +51,6 @@ void requestRoadsideRebuild();
 
 // World.
 void clearWorldStartFlag();
-void initGameClock();
-void updateGameClock();
-void resetDestMarker();
-void initCustomers();
-void updateCustomers();
-void updateMarkerPulse();
 // initRaceWorld, updateDriverAndLandmarks, updateArcadeUnderwater: the people's reactions
 // (game/world/people/Reactions.h).
 void drawTrafficCars(int flag);
@@ -93,18 +94,15 @@ int getCarSurfaceClass();
 // What the touch pad reads and sets of the taxi (gear 1 drive, 0 reverse), the clock's
 // countdown word (the start countdown until the clock runs) and the mini-games' overlay
 // flag bits.
-int32_t getRaceCountdown();
+// The camera words the pad emulation writes and the mini-games' overlay flag bits (the
+// clock's countdown word: getRaceCountdown, game/world/rides/GameClock.h).
 uint32_t getBoxOverlayFlags();
 extern int32_t WorldOptionFlag;
 // What the HUD calls of the title (a model at a design-space position), the seated
 // passenger (the stunt cheer), the ride rules, the mini-games (the clock hold), the
 // customers (destination names, the delivered count) and the people (the call-out).
 void draw_model_on_screen(float x, float y, uint64_t angles, uintptr_t model, float scale);
-void cheerPassenger(int level);
-int getRideRating();
 int getBoxClockHold();
-const char* getDestinationName(int playMode, int id);
-extern int32_t deliveredCount; // customers delivered this game
 void initBoxGame();
 void updateBoxGame();
 void updateBoxUnderwaterTint();
@@ -131,10 +129,7 @@ void DrawPadSprite(float x, float y, float scaleX, float scaleY, int texX, int t
 // Stunts and tips: reports a stunt (type 1 jump, 2 drift) with its level.
 // Vibration: ORs the level into the pending mask of the port.
 // Rules: the water level and effect set-up of a race, and the distance driven per frame.
-void init_water_level();
-void addDrivenDistance(float distance);
 // The water level the splash and bubble effects rise to.
-float getWaterEffectLevel();
 // Demo and replay: one recorder step (5), the demo start point, and whether a replay plays.
 int replay_control(int command);
 const TlVector* get_demo_start_position();
@@ -149,15 +144,12 @@ void checkSpecialObjects(int flag, const TlVector* position);
 struct PersonWork;
 struct CustomerEvent;
 // Game camera and cut-scene cameras, scene colours.
-void getCameraEye(TlVector* out);
 // Player taxi, vibration, HUD messages and destination panel.
 // Seated passenger.
-void startRideReaction(PersonWork* person, int reaction);
-void updateSeatedPerson(PersonWork* person);
-void stepRideTimerPanel(CustomerEvent* customer);
 // Customers: the arena's five customers of mini-game 8, the zone test.
-extern CustomerEvent* BoxCustomerEvents[5];
-int isInDestZone(const TlVector* position, int zone);
+// What the people on foot and the driver's reactions call of modules that land later.
+// Game camera and cut-scene cameras (getCameraMode and the scene colours: above).
+// HUD messages and destination panel (applyWheelLoad: the taxi; requestVibration: above).
 // Zorky Box mini-games.
 int countBoxDelivery();
 void placeBoxMarker(int index, int set, const TlVector* position);
@@ -168,3 +160,14 @@ void resetSwimmers();
 void resetSeaCreature();
 void updateSwimmers();
 void updateSeaCreature();
+// What the game clock calls of the HUD, the cameras and the mini-games.
+void drawBoxCountdown(int frames);
+// What the customers and the seated passenger call of the HUD, the replay and the
+// mini-games (the mini-games' current target zone and its phase check, the arena's target
+// point, the goals-left voice).
+void set_replay_customer(int destinationId);
+void add_replay_destination(int kind, int stopId, int deliveryCode, uint32_t seed, const TlVector* position);
+int getBoxTarget();
+int isBoxPhaseReady();
+void getBoxTargetPoint(TlVector* out);
+void playGoalsLeftVoice();

@@ -737,3 +737,5 @@ void updateStartCamera() {
     default: break;
     }
 }
+
+void getCameraEye(TlVector* out) { *out = g_CameraWork.outEye; }

@@ -93,6 +93,8 @@ void setCameraFov(float fov);
 // 4 read as 3)
 void enableScriptedCamera();
 void setScriptedCamera(const TlVector* point, int type);
+// The eye the renderer was last given (people measure their draw distance from it).
+void getCameraEye(TlVector* out);
 void updateScriptedCamera();
 
 // ---- the fly-in at race start

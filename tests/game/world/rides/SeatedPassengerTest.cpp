@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/game/world/rides/CourseFixture.h"
+
+namespace ridestest {
+namespace {
+
+TEST(SeatedPassengerRules, WorriedFollowUpBySlowLimit) {
+    struct Case {
+        int32_t slowLimit;
+        int next;
+    };
+    const Case cases[] = {{300, kRideFidgetA}, {0, kRideLook}, {180, kRideFidgetB}, {240, kRideLook}, {60, kRideLook}};
+    for (const Case& c : cases) EXPECT_EQ(worriedFollowUp(c.slowLimit), c.next) << c.slowLimit;
+}
+
+TEST(SeatedPassengerRules, RideTimerScalePulse) {
+    struct Case {
+        const char* name;
+        int32_t timer;
+        float scale, result;
+    };
+    const Case cases[] = {
+        {"growing part of the second", 240, 0.5f, 0.51f},
+        {"easing back", 215, 0.7f, 0.698f},
+        {"beat", 226, 0.9f, 0.56f},
+        {"beat peak", 227, 0.9f, 0.62f},
+        {"last 60-frame pattern frame", 180, 0.9f, 0.91f},
+        {"30-frame pattern from 179", 179, 0.9f, 0.5f},
+        {"30-frame peak", 172, 0.9f, 0.64f},
+        {"zero", 0, 0.9f, 0.5f},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(rideTimerPulse(c.timer, c.scale), c.result, 1e-5f) << c.name;
+}
+
+TEST(SeatedPassengerRules, RideMotionSetsCoverTheTable) { EXPECT_EQ(rideMotionRows(), kRideMotionRows); }
+
+// A customer seated in the taxi, outside the event list.
+class SeatedTest : public CourseTest {
+protected:
+    void SetUp() override {
+        CourseTest::SetUp();
+        UseContent(RideContent());
+        std::memset(static_cast<void*>(&customer), 0, sizeof customer);
+        spot.state = kSpotRiding;
+        zone = {1, 0.0f, 0.0f, 5000.0f, 50, 200.0f};
+        customer.spot = &spot;
+        customer.destination = &zone;
+        customer.state = 2;
+        initPerson(&customer.person, 30, 1);
+        customer.person.owner = &customer;
+        setPersonState(&customer.person, kPersonRide, nullptr, &g_PassengerRecord);
+        g_RaceWork.slowLimit = 300;
+        g_RaceWork.rideTimer = 1000;
+        g_RaceWork.clockPhase = kClockPhaseRunning;
+        game_mode = GAME_MODE_IN_GAME;
+    }
+    void TearDown() override {
+        releasePersonSlot(&customer.person);
+        CourseTest::TearDown();
+    }
+    // One frame of the seated customer: the riding step, then the person's own step.
+    void Frame() {
+        ridingStep(&customer);
+        updatePerson(&customer.person);
+    }
+    int Reaction() const { return customer.person.subState; }
+    CustomerSpot spot{};
+    DestZone zone{};
+    CustomerEvent customer;
+};
+
+TEST_F(SeatedTest, TalksWhenReadyOnTheFirstTalkAndEvery420Frames) {
+    PersonWork& p = customer.person;
+    p.flags |= kPersonFirstTalk;
+    Frame(); // idle: ready
+    ASSERT_TRUE(p.flags & kPersonReady);
+    ridingStep(&customer);
+    EXPECT_EQ(Reaction(), kRideTalk);
+    EXPECT_FALSE(p.flags & kPersonFirstTalk);
+    startRideReaction(&p, kRideIdle);
+    p.flags |= kPersonReady;
+    p.talkCounter = 418;
+    ridingStep(&customer);
+    EXPECT_EQ(Reaction(), kRideIdle);
+    ridingStep(&customer); // the counter reads 419
+    EXPECT_EQ(Reaction(), kRideTalk);
+    startRideReaction(&p, kRideIdle);
+    p.talkCounter = 419;
+    p.flags |= kPersonInZone;
+    ridingStep(&customer);
+    EXPECT_EQ(Reaction(), kRideIdle) << "no talk inside the destination zone";
+}
+
+TEST_F(SeatedTest, CrashLevelsFromTheImpact) {
+    struct Case {
+        const char* name;
+        uint32_t contacts;
+        float impact;
+        int reaction;
+    };
+    const Case cases[] = {
+        {"a light knock", 0x2u, -1.0f, kRideIdle},
+        {"level 0: a voice only", 0x2u, -3.0f, kRideIdle},
+        {"level 1", 0x2u, -5.0f, kRideCrash},
+        {"level 2", 0x80000000u, -7.0f, kRideCrash},
+        {"a bump of the other kind", 0x10000u, 0.0f, kRideBump},
+    };
+    for (const Case& c : cases) {
+        startRideReaction(&customer.person, kRideIdle);
+        g_CarWork.body.contactMask = c.contacts;
+        g_TaxiHistory.forward = {0.0f, 0.0f, 1.0f};
+        g_TaxiHistory.acceleration = {0.0f, 0.0f, c.impact};
+        ridingStep(&customer);
+        EXPECT_EQ(Reaction(), c.reaction) << c.name;
+    }
+    g_CarWork.body.contactMask = 0;
+}
+
+TEST_F(SeatedTest, WorriedPassengerByTheSlowLimit) {
+    struct Case {
+        int32_t slowLimit;
+        int next;
+    };
+    for (const Case& c : {Case{300, kRideFidgetA}, Case{0, kRideLook}}) {
+        g_RaceWork.slowLimit = c.slowLimit;
+        g_RaceWork.rideTimer = c.slowLimit > 0 ? c.slowLimit - 1 : 0;
+        customer.person.flags &= ~kPersonTimerOut;
+        startRideReaction(&customer.person, kRideWorried);
+        for (int i = 0; i < 60; ++i) updatePerson(&customer.person);
+        EXPECT_EQ(Reaction(), kRideWorried) << c.slowLimit;
+        updatePerson(&customer.person);
+        EXPECT_EQ(Reaction(), c.next) << c.slowLimit;
+    }
+}
+
+TEST_F(SeatedTest, TimedOutPassengerLeavesAndFinishes) {
+    g_RaceWork.rideTimer = 0;
+    PlaceTaxi(0.0f, 0.0f); // far from the zone
+    g_CurrentPassenger = &customer.person;
+    startRideReaction(&customer.person, kRideScaredA);
+    for (int i = 0; i < 400 && !(customer.person.flags & kPersonFinished); ++i) Frame();
+    EXPECT_TRUE(customer.person.flags & kPersonTimerOut);
+    EXPECT_TRUE(customer.person.flags & kPersonWalkingOff);
+    EXPECT_EQ(g_CurrentPassenger, nullptr);
+    EXPECT_EQ(Reaction(), kRideLeave);
+    EXPECT_TRUE(customer.person.flags & kPersonFinished);
+}
+
+TEST_F(SeatedTest, CheerOnlyForAnIdleSeatedPassenger) {
+    g_CurrentPassenger = &customer.person;
+    g_DriverWork.flags |= kDriverPassengerAboard;
+    startRideReaction(&customer.person, kRideTalk);
+    cheerPassenger(2);
+    EXPECT_EQ(Reaction(), kRideTalk);
+    startRideReaction(&customer.person, kRideIdle);
+    cheerPassenger(2);
+    EXPECT_EQ(Reaction(), kRideCheer);
+    EXPECT_EQ(g_StuntCheerLevel, 2);
+    startRideReaction(&customer.person, kRideIdle);
+    g_DriverWork.flags &= ~kDriverPassengerAboard;
+    cheerPassenger(1);
+    EXPECT_EQ(Reaction(), kRideIdle);
+    g_CurrentPassenger = nullptr;
+}
+
+TEST_F(SeatedTest, RideTimerPanelFliesToThePassengerAndPulses) {
+    g_RideTimerPanel = {0, 420.0f, 250.0f, 0.0f, 0.0f, 15.0f, 0.5f};
+    stepRideTimerPanel(&customer);
+    EXPECT_EQ(g_RideTimerPanel.state, 1);
+    stepRideTimerPanel(&customer);
+    EXPECT_EQ(g_RideTimerPanel.state, 2);
+    for (int i = 0; i < 5000 && g_RideTimerPanel.state == 2; ++i) stepRideTimerPanel(&customer);
+    EXPECT_EQ(g_RideTimerPanel.state, 3);
+    g_RaceWork.rideTimer = 300;
+    stepRideTimerPanel(&customer);
+    EXPECT_EQ(g_RideTimerPanel.state, 4);
+    g_RaceWork.rideTimer = 0;
+    stepRideTimerPanel(&customer);
+    EXPECT_EQ(g_RideTimerPanel.state, 5);
+}
+
+} // namespace
+} // namespace ridestest

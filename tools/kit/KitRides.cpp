@@ -1,0 +1,137 @@
+#include "tools/kit/KitRides.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "tools/kit/KitCatalogue.h"
+#include "tools/kit/TableFileWriter.h"
+
+namespace zvkit {
+
+const char* const kArcadeDestinationNames[33] = {"Cable car stop TOP",
+                                                 "Sail st.",
+                                                 "Freshtree st.",
+                                                 "Cable car stop BOTTOM",
+                                                 "Sea side market",
+                                                 "West side beach",
+                                                 "Yacht harbor",
+                                                 "Cafeteria  ",
+                                                 "Pizza Parlor",
+                                                 "Square park",
+                                                 "Popcorn Legend",
+                                                 "Shoe Rack",
+                                                 "Clothing Store",
+                                                 "Record Store",
+                                                 "Fried Chicken Shack",
+                                                 "Church",
+                                                 "Heliport",
+                                                 "Central Station",
+                                                 "Baseball stadium",
+                                                 "Police station",
+                                                 "Clock Towers theater",
+                                                 "Z.V. HOSPITAL",
+                                                 "SKY BANK",
+                                                 "BOARDERS PARADISE",
+                                                 "Mall W-gate",
+                                                 "Mall N-gate",
+                                                 "OSMOUS HOTEL",
+                                                 "Crown arena",
+                                                 "Bus terminal",
+                                                 "Look-out tower",
+                                                 "Fire station",
+                                                 "Tennis court",
+                                                 "City University"};
+
+const char* const kOriginalDestinationNames[29] = {
+    "Big Hills Park",        "Pizza Parlor",         "Shoe Rack",           "Clothing Store",  "Record Store",
+    "Fried Chicken Shack",   "Marine Museum",        "WAVE & BEACH",        "Used Car Shop",   "Harbor Club",
+    "Marine Plaza",          "Landing Pier",         "Lighthouse",          "Police station",  "MILLENNIUM TOWER",
+    "SQUARE BANK",           "Cafeteria  ",          "KINGS PARK",          "Fire station",    "Japanese Restaurant",
+    "City Library",          "Parthenon Museum",     "GRAND MERCURY HOTEL", "CAMPSITE Subway", "WEST CENTRAL Station",
+    "SOUTH PARKING Station", "EAST VILLAGE Station", "NORTH CAMP Station",  "Camping Village"};
+
+namespace {
+
+using zvtools::TableFileWriter;
+using Record = TableFileWriter::Record;
+
+constexpr float kTwoPi = 6.2831853f;
+
+// Spots on a ring, each with three destinations spread over the zones (none when the game
+// has no zones).
+void WriteSpots(TableFileWriter& w, const char* tag, int count, int zones, float radius) {
+    w.Begin(tag, 24);
+    for (int i = 0; i < count; ++i) {
+        const float a = kTwoPi * static_cast<float>(i) / static_cast<float>(count);
+        Record r;
+        r.I32(i % 36).F32(radius * std::sin(a)).F32(0.0f).F32(radius * std::cos(a));
+        for (int k = 0; k < 3; ++k) {
+            const int id = zones > 0 ? (i + k * 11) % zones : -1;
+            r.U8(static_cast<uint8_t>(static_cast<int8_t>(id)));
+        }
+        r.U8(0);
+        w.Row(r);
+    }
+}
+
+void WriteSpotRows(TableFileWriter& w, int count, int zones, float radius) {
+    for (int i = 0; i < count; ++i) {
+        const float a = kTwoPi * static_cast<float>(i) / static_cast<float>(count);
+        Record r;
+        r.I32(i % 36).F32(radius * std::sin(a)).F32(0.0f).F32(radius * std::cos(a));
+        for (int k = 0; k < 3; ++k) r.U8(static_cast<uint8_t>(static_cast<int8_t>(zones > 0 ? (i + k) % zones : -1)));
+        r.U8(0);
+        w.Row(r);
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> BuildRideTables() {
+    TableFileWriter w;
+    WriteSpots(w, "Spots_ARCADE", 246, kRideZoneCounts[0], 3000.0f);
+    WriteSpots(w, "Spots_ARCADE_ALT", 202, kRideZoneCounts[0], 3000.0f);
+    WriteSpots(w, "Spots_HX", 246, kRideZoneCounts[1], 2500.0f);
+    WriteSpots(w, "Spots_HX_ALT", 246, kRideZoneCounts[1], 2500.0f);
+    WriteSpots(w, "Spots_BOX15", 1, kRideZoneCounts[17], 1000.0f);
+    w.Begin("Spots_BOX", 24);
+    for (int m = 0; m < 12; ++m) WriteSpotRows(w, kRideBoxSpotCounts[m], kRideZoneCounts[2 + 3 + m], 800.0f);
+    // Square zones of side 240 on a ring, one ring per game.
+    std::vector<std::array<float, 3>> vertices;
+    w.Begin("DestZones", 8);
+    for (int row = 0; row < kRideZoneRows; ++row) {
+        const int n = kRideZoneCounts[row];
+        for (int k = 0; k < n; ++k) {
+            const float a = kTwoPi * (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
+            const float cx = 5000.0f * std::sin(a), cz = 5000.0f * std::cos(a);
+            w.Row(Record().I32(4).I32(static_cast<int32_t>(vertices.size())));
+            vertices.push_back({cx - 120.0f, 0.0f, cz - 120.0f});
+            vertices.push_back({cx + 120.0f, 0.0f, cz - 120.0f});
+            vertices.push_back({cx + 120.0f, 0.0f, cz + 120.0f});
+            vertices.push_back({cx - 120.0f, 0.0f, cz + 120.0f});
+        }
+    }
+    w.Begin("DestZoneVertices", 12);
+    for (const auto& v : vertices) w.Row(Record().F32(v[0]).F32(v[1]).F32(v[2]));
+    const auto names = [&w](const char* tag, const char* const* list, int count) {
+        w.Begin(tag, 32);
+        for (int i = 0; i < count; ++i) {
+            std::vector<uint8_t> bytes(32, 0);
+            std::memcpy(bytes.data(), list[i], std::min<size_t>(31, std::strlen(list[i])));
+            w.Row(bytes);
+        }
+    };
+    names("DestNames_ARCADE", kArcadeDestinationNames, 33);
+    names("DestNames_HX", kOriginalDestinationNames, 29);
+    w.Begin("RideMotions", 4);
+    for (int i = 0; i < 72; ++i) w.Row(Record().U32(0));
+    return w.Build();
+}
+
+bool AddRideTables(KitFiles* kit, std::string* error) {
+    return kit->Add(std::string(catalogue::kDataFolder) + kRideTablePath, BuildRideTables(), error);
+}
+
+} // namespace zvkit
