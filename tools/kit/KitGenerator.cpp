@@ -18,6 +18,7 @@
 #include "tools/kit/TableFileWriter.h"
 #include "tools/pak/PakWriter.h"
 #include "tools/kit/XmlWriter.h"
+#include "tools/kit/city/CityFiles.h"
 
 namespace zvkit {
 
@@ -221,12 +222,15 @@ Bytes NoModelImage() {
 }
 
 // The stage-image banks and the boot's common images, then the stage table file whose
-// sprite lists describe those banks. A kit without a city has no road, areas, scenery or
-// models: its tables hold zero rows where any count is allowed and, where the program
-// fixes the count, rows that stand for nothing (null addresses, empty areas, empty ranges).
+// sprite lists describe those banks. The Arcade city's rows come from the city; the other
+// courses have no road, areas, scenery or models: their tables hold zero rows where any
+// count is allowed and, where the program fixes the count, rows that stand for nothing
+// (null addresses, empty areas, empty ranges).
 bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) {
     using zvtools::TableFileWriter;
     TableFileWriter tables;
+    city::CityStageRows arcade;
+    if (!city::AddArcadeCity(city::BuildCity(city::kArcadeCity), kit, &arcade, error)) return false;
     std::vector<std::pair<std::string, std::vector<ConsoleTextureDesc>>> lists;
     for (const cat::StageBankEntry& b : cat::kStageSpriteBanks) {
         std::vector<RgbaImage> pictures;
@@ -255,6 +259,17 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     using Record = TableFileWriter::Record;
     for (int k = 0; k < 3; ++k) {
         const std::string kind = cat::kCourseKinds[k];
+        if (k == 0) {
+            tables.Begin("CourseTable_" + kind, 20);
+            for (const Bytes& row : arcade.paths) tables.Row(row);
+            for (int l = 0; l < 2; ++l) {
+                tables.Begin("AreaList_" + kind + "_" + std::to_string(l), 24);
+                for (const Bytes& row : arcade.areas[l]) tables.Row(row);
+            }
+            tables.Begin("CourseTex_" + kind, 16);
+            for (int l = 0; l < 2; ++l) tables.Words("Scenery_" + kind + "_" + std::to_string(l), arcade.scenery[l]);
+            continue;
+        }
         // No road: no points, no attributes, no links.
         tables.Begin("CourseTable_" + kind, 20);
         for (int i = 0; i < cat::kCoursePathRows[k]; ++i) tables.Row(Bytes(20, 0));

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tools/kit/EffectTableWriter.h"
+#include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
 
 namespace zvkit {
@@ -292,6 +293,7 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
         const std::string problem = CheckFileFormat(path, bytes, files);
         if (!problem.empty()) problems->push_back(path + ": " + problem);
     }
+    city::ValidateCity(files, problems);
     return problems->empty();
 }
 

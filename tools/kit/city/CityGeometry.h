@@ -1,0 +1,106 @@
+#pragma once
+// The city description turned into one geometry: ground rectangles with their surface
+// attributes, buildings, walls, the road paths (guide path, lanes and the far rows the city
+// does not use), the drawn pieces with their area rows, and the area quads. Every file of
+// the Arcade city is written from this, and the validator checks the files against it and
+// against the formats' own rules.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "tools/kit/city/CityDescription.h"
+
+namespace zvkit::city {
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+};
+
+// Surface attributes the city uses (the course polygons' kinds).
+enum Surface : int32_t { kRoad = 0, kWall = 2, kSidewalk = 10 };
+
+// Flat ground, axis-aligned in XZ.
+struct GroundRect {
+    float x0, z0, x1, z1;
+    int32_t attribute;
+    int tile;
+};
+
+// A vertical wall face from a to b (XZ); its face normal is (t.z, -t.x) with t the unit
+// direction from a to b, so the side the wall pushes toward is on the right of a -> b.
+struct WallFace {
+    float ax, az, bx, bz;
+    float bottom, top;
+    int tile;
+};
+
+struct Building {
+    float x0, z0, x1, z1, height;
+    int tile;
+};
+
+constexpr int kPathRows = 290;
+constexpr int kGuidePath = 0;
+constexpr int kLinkNone = 0;
+
+struct RoadPathRow {
+    std::vector<Vec3> points;
+    uint32_t flags = 0;
+    uint16_t next[2] = {0, 0};
+    uint16_t previous = 0;
+    uint16_t neighbour = 0;
+    bool dummy = false;
+    int sharesPointsWith = -1; // dummies share one point list
+};
+
+// A drawn piece of the city: one model, drawn as several area rows (copies) so that every
+// guide node finds it exactly once among its candidates.
+struct Piece {
+    Vec3 centre;
+    float radius = 0;
+    std::vector<int> area0Rows; // rows of area list 0 that draw this piece
+};
+
+constexpr int kAreaRows0 = 255;
+constexpr int kAreaRows1 = 240;
+constexpr int kAreaQuads = 25;
+
+struct AreaRow {
+    float radius = 0;
+    Vec3 centre;
+    int32_t piece = -1; // -1: a dummy far away
+};
+
+struct CityGeometry {
+    CityDescription d;
+    std::vector<GroundRect> ground;
+    std::vector<WallFace> walls;
+    std::vector<Building> buildings;
+    std::vector<RoadPathRow> paths;               // kPathRows rows
+    int lanePaths = 0;                            // rows 1 .. lanePaths are lanes
+    std::vector<Piece> pieces;                    // one per tile
+    std::vector<AreaRow> areas[2];                // kAreaRows0, kAreaRows1
+    std::vector<std::array<float, 8>> areaQuads;  // kAreaQuads, corners (x, z) in order
+    int cityQuads = 0;                            // the first ones cover the city
+    float minX = 0, minZ = 0, maxX = 0, maxZ = 0; // the city inside its wall
+    int tilesX = 0;
+    // Tile cuts along x and z (tilesX + 1 values each).
+    std::vector<float> cutX, cutZ;
+    int TileOf(float x, float z) const;
+};
+
+CityGeometry BuildCity(const CityDescription& d);
+
+// Guide-node visibility for area list `list` (0 or 1): the area rows the course drawing
+// takes as candidates at that node, by the drawing's own sector and range rules, where the
+// node uses the range; nodes that use their visibility lists get `lists` instead.
+struct VisibilityRules {
+    static bool UsesList(int list, int node);
+    static std::vector<int> RangeRows(int list, int node);
+};
+// The per-node visibility lists the kit writes: one copy of every piece per node (list 0),
+// nothing in list 1; each list ends with -1 and has at most 34 entries.
+std::vector<std::vector<int32_t>> BuildVisibilityLists(const CityGeometry& g, int list);
+constexpr int kVisibilityEntries = 34;
+
+} // namespace zvkit::city

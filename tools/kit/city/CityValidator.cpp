@@ -1,0 +1,356 @@
+#include "tools/kit/city/CityValidator.h"
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "tools/kit/city/CityFiles.h"
+#include "tools/kit/city/CityGeometry.h"
+
+namespace zvkit::city {
+
+namespace {
+
+uint32_t Le32(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+float LeF(const Bytes& b, size_t at) {
+    const uint32_t u = Le32(b, at);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+struct Table {
+    uint32_t rows = 0, size = 0;
+    size_t offset = 0;
+};
+
+// The tables of a table file by tag; false when the file is not well formed.
+bool ReadTables(const Bytes& b, std::map<std::string, Table>* out) {
+    if (b.size() < 16 || std::memcmp(b.data(), "ZVTB", 4) != 0) return false;
+    const uint32_t n = Le32(b, 8);
+    if (uint64_t(16) + uint64_t(n) * 48 > b.size()) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const size_t e = 16 + size_t(i) * 48;
+        std::string tag(reinterpret_cast<const char*>(&b[e]), strnlen(reinterpret_cast<const char*>(&b[e]), 32));
+        Table t{Le32(b, e + 32), Le32(b, e + 36), Le32(b, e + 40)};
+        if (t.offset + uint64_t(t.rows) * t.size > b.size()) return false;
+        (*out)[tag] = t;
+    }
+    return true;
+}
+
+// A console image as loaded: bounded reads by console address.
+struct Memory {
+    const Bytes* bytes = nullptr;
+    uint32_t base = 0;
+    bool Has(uint32_t address, uint64_t n) const {
+        return bytes && address >= base && uint64_t(address - base) + n <= bytes->size();
+    }
+    uint32_t U32(uint32_t a) const { return Le32(*bytes, a - base); }
+    float F(uint32_t a) const { return LeF(*bytes, a - base); }
+    uint16_t U16(uint32_t a) const { return uint16_t((*bytes)[a - base] | (*bytes)[a - base + 1] << 8); }
+};
+
+struct Grid {
+    int32_t minX, minZ, width, height, count;
+    float size;
+    uint32_t table;
+    int64_t Cell(float x, float z) const {
+        const int64_t cx = int64_t(std::floor(x / size)) - minX, cz = int64_t(std::floor(z / size)) - minZ;
+        if (cx < 0 || cz < 0 || cx >= width || cz >= height) return -1;
+        return cx + int64_t(width) * cz;
+    }
+};
+constexpr Grid kPolyGrid{-157, -142, 322, 283, 91126, 100.0f, kArcadePolygonCells};
+constexpr Grid kWallGrid{-157, -142, 322, 281, 90482, 100.0f, kArcadeWallCells};
+
+// The attribute of the highest ground polygon under (x, z) at or below y (-1: none, -2: the
+// image cannot be read there).
+int GroundAttribute(const Memory& m, float x, float y, float z) {
+    const int64_t c = kPolyGrid.Cell(x, z);
+    if (c < 0) return -1;
+    const uint32_t slot = kPolyGrid.table + uint32_t(c) * 4;
+    if (!m.Has(slot, 4)) return -2;
+    const uint32_t cell = m.U32(slot);
+    if (cell == 0) return -1;
+    if (!m.Has(cell, 12)) return -2;
+    const int total = int16_t(m.U16(cell + 8)), ground = int16_t(m.U16(cell + 10));
+    if (ground < 0 || ground > total || !m.Has(cell + 12, uint64_t(total) * 4)) return -2;
+    int best = -1;
+    float bestH = -3.4e37f;
+    for (int i = 0; i < ground; ++i) {
+        const uint32_t p = m.U32(cell + 12 + 4 * uint32_t(i));
+        if (!m.Has(p, 76)) return -2;
+        const int n = int(m.U32(p + 72));
+        if (n != 3 && n != 4) return -2;
+        float vx[4], vz[4];
+        for (int k = 0; k < n; ++k) {
+            const uint32_t v = p + 20 + 12 * uint32_t(k + 4 - n);
+            vx[k] = m.F(v), vz[k] = m.F(v + 8);
+        }
+        bool inside = true;
+        for (int k = 0; k < n && inside; ++k) {
+            const int j = (k + 1) % n;
+            const float ux = vx[k] - x, uz = vz[k] - z, wx = vx[j] - x, wz = vz[j] - z;
+            inside = uz * wx - ux * wz >= 0.0f;
+        }
+        const float ny = m.F(p + 4);
+        if (!inside || std::fabs(ny) < 1e-6f) continue;
+        const float h = -(m.F(p + 12) + m.F(p) * x + m.F(p + 8) * z) / ny;
+        if (h <= y && h > bestH) bestH = h, best = int(m.U32(p + 68));
+    }
+    return best;
+}
+
+bool Cross(float ax, float az, float bx, float bz, float cx, float cz, float dx, float dz) {
+    auto side = [](float px, float pz, float qx, float qz, float rx, float rz) {
+        return (qx - px) * (rz - pz) - (qz - pz) * (rx - px);
+    };
+    const float d1 = side(cx, cz, dx, dz, ax, az), d2 = side(cx, cz, dx, dz, bx, bz);
+    const float d3 = side(ax, az, bx, bz, cx, cz), d4 = side(ax, az, bx, bz, dx, dz);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// The wall segments of the wall cells the lane a -> b passes over, checked for a crossing.
+bool WallAcross(const Memory& m, float ax, float az, float bx, float bz, float y, std::string* why) {
+    const float len = std::hypot(bx - ax, bz - az);
+    const int steps = std::max(1, int(len / 25.0f));
+    std::set<uint32_t> seen;
+    for (int s = 0; s <= steps; ++s) {
+        const float t = float(s) / float(steps);
+        const int64_t c = kWallGrid.Cell(ax + (bx - ax) * t, az + (bz - az) * t);
+        if (c < 0) continue;
+        const uint32_t slot = kWallGrid.table + uint32_t(c) * 4;
+        if (!m.Has(slot, 4)) return *why = "wall cell table unreadable", true;
+        const uint32_t cell = m.U32(slot);
+        if (cell == 0) continue;
+        if (!m.Has(cell, 4)) return *why = "wall cell unreadable", true;
+        const int segments = int16_t(m.U16(cell));
+        if (segments < 0 || !m.Has(cell + 4, uint64_t(segments) * 4)) return *why = "wall cell unreadable", true;
+        for (int i = 0; i < segments; ++i) {
+            const uint32_t w = m.U32(cell + 4 + 4 * uint32_t(i));
+            if (!seen.insert(w).second) continue;
+            if (!m.Has(w, 32)) return *why = "wall segment unreadable", true;
+            const float nx = m.F(w), nz = m.F(w + 4), sx = m.F(w + 8), sz = m.F(w + 12), length = m.F(w + 28);
+            const float top = m.F(w + 20), bottom = m.F(w + 24);
+            if (top < y || bottom > y + 20.0f) continue;
+            // The segment runs from its start along (-nz, nx) by its length.
+            if (Cross(ax, az, bx, bz, sx, sz, sx - nz * length, sz + nx * length)) {
+                *why = "crosses the wall from (" + std::to_string(sx) + ", " + std::to_string(sz) + ")";
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool InQuad(const float* q, float x, float z) {
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const float ux = q[2 * i] - x, uz = q[2 * i + 1] - z, vx = q[2 * j] - x, vz = q[2 * j + 1] - z;
+        if (uz * vx - ux * vz < 0.0f) return false;
+    }
+    return true;
+}
+
+struct Afs {
+    std::vector<std::pair<uint32_t, uint32_t>> entries; // offset, size
+};
+bool ReadAfs(const Bytes& b, Afs* out) {
+    if (b.size() < 8 || std::memcmp(b.data(), "AFS", 4) != 0) return false;
+    const uint32_t n = Le32(b, 4);
+    if (uint64_t(8) + uint64_t(n) * 8 > b.size()) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t o = Le32(b, 8 + 8 * i), s = Le32(b, 12 + 8 * i);
+        if (uint64_t(o) + s > b.size()) return false;
+        out->entries.push_back({o, s});
+    }
+    return true;
+}
+
+const Bytes* Find(const std::map<std::string, Bytes>& files, const std::string& path,
+                  std::vector<std::string>* problems) {
+    auto it = files.find(path);
+    if (it == files.end()) {
+        problems->push_back(path + ": missing (the Arcade city needs it)");
+        return nullptr;
+    }
+    return &it->second;
+}
+
+} // namespace
+
+void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
+    auto problem = [&](const std::string& s) { problems->push_back(s); };
+    const Bytes* stage = Find(files, "data/tables/stage.tbl", problems);
+    const Bytes* cityTables = Find(files, std::string("data/") + kCityTablePath, problems);
+    const Bytes* splines = Find(files, "data/data_little/splhx1.bin", problems);
+    const Bytes* collision = Find(files, "data/data_little/colhx1.bin", problems);
+    const Bytes* archive = Find(files, "data/binc1.afs", problems);
+    const Bytes* land = Find(files, "data/landhx1.afs", problems);
+    const Bytes* models = Find(files, "data/data_little/polhx1.bin", problems);
+    if (!stage || !cityTables || !splines || !collision || !archive || !land || !models) return;
+
+    // Pinned sizes and rooms.
+    struct Sized {
+        const char* path;
+        uint64_t min, max;
+    };
+    const Sized sized[] = {
+        {"data/data_little/objhx1.bin", kObjectsBytes, kObjectsBytes},
+        {"data/data_little/recendac.bin", kReplayBytes, kReplayBytes},
+        {"data/data_little/splhx1.bin", 1, kSplineRoom},
+        {"data/data_little/polhx1.bin", 24, kCourseModelRoom},
+        {"data/data_little/colhx1.bin", 1, kCollisionRoom},
+        {"data/data_little/sndhx3.bin", 1, 0x0C880000u - kTaxiSoundAddress},
+        {"data/data_little/texhx1.bin", 16, 0x0CE90000u - 0x0CB40000u},
+    };
+    for (const Sized& s : sized) {
+        const Bytes* b = Find(files, s.path, problems);
+        if (b && (b->size() < s.min || b->size() > s.max))
+            problem(std::string(s.path) + ": " + std::to_string(b->size()) + " bytes, its room holds " +
+                    std::to_string(s.min) + " to " + std::to_string(s.max));
+    }
+    Afs landAfs, courseAfs;
+    if (!ReadAfs(*land, &landAfs) || landAfs.entries.size() != kLandEntries)
+        problem("data/landhx1.afs: not an archive of " + std::to_string(kLandEntries) + " entries");
+    for (size_t i = 0; i < landAfs.entries.size(); ++i)
+        if (landAfs.entries[i].second > kLandEntryBytes)
+            problem("data/landhx1.afs: entry " + std::to_string(i) + " is larger than the staging area");
+    if (!ReadAfs(*archive, &courseAfs) || courseAfs.entries.size() > 505)
+        problem("data/binc1.afs: not an archive of at most 505 entries");
+
+    std::map<std::string, Table> st, ct;
+    if (!ReadTables(*stage, &st) || !ReadTables(*cityTables, &ct)) {
+        problem("table files of the city are malformed");
+        return;
+    }
+    auto need = [&](std::map<std::string, Table>& m, const std::string& tag, uint32_t rows,
+                    uint32_t size) -> const Table* {
+        auto it = m.find(tag);
+        if (it == m.end() || it->second.size != size || (rows != 0 && it->second.rows != rows)) {
+            problem(tag + ": missing, or not " + std::to_string(rows) + " rows of " + std::to_string(size) + " bytes");
+            return nullptr;
+        }
+        return &it->second;
+    };
+    const Table* paths = need(st, "CourseTable_ARCADE", kPathRows, 20);
+    const Table* areaLists[2] = {need(st, "AreaList_ARCADE_0", kAreaRows0, 24),
+                                 need(st, "AreaList_ARCADE_1", kAreaRows1, 24)};
+    const Table* quads = need(ct, "AreaQuads_ARCADE", kAreaQuads, 32);
+    const Table* vis[2] = {need(ct, "Visibility_ARCADE_0", 0, 4 * kVisibilityEntries),
+                           need(ct, "Visibility_ARCADE_1", 0, 4 * kVisibilityEntries)};
+    if (!paths || !areaLists[0] || !areaLists[1] || !quads || !vis[0] || !vis[1]) return;
+
+    const Memory spl{splines, kSplineAddress}, col{collision, kCollisionAddress};
+    std::vector<std::vector<Vec3>> points(kPathRows);
+    for (uint32_t r = 0; r < kPathRows; ++r) {
+        const size_t at = paths->offset + size_t(r) * 20;
+        const uint32_t pts = Le32(*stage, at), attrs = Le32(*stage, at + 4);
+        const std::string name = "path " + std::to_string(r);
+        if (!spl.Has(attrs, 4)) {
+            problem(name + ": attribute list outside the spline image");
+            continue;
+        }
+        const int32_t count = int32_t(spl.U32(attrs));
+        if (count < 2 || !spl.Has(pts, uint64_t(count) * 12)) {
+            problem(name + ": " + std::to_string(count) + " points, or points outside the spline image");
+            continue;
+        }
+        for (int32_t i = 0; i < count; ++i)
+            points[r].push_back(
+                {spl.F(pts + 12 * uint32_t(i)), spl.F(pts + 12 * uint32_t(i) + 4), spl.F(pts + 12 * uint32_t(i) + 8)});
+        for (int k = 0; k < 4; ++k) {
+            const uint16_t link = uint16_t((*stage)[at + 12 + 2 * k] | (*stage)[at + 13 + 2 * k] << 8);
+            if (link >= kPathRows)
+                problem(name + ": link " + std::to_string(k) + " names path " + std::to_string(link));
+        }
+    }
+    // Ground, walls and areas along every path.
+    std::vector<float> quadValues;
+    for (uint32_t i = 0; i < kAreaQuads * 8; ++i) quadValues.push_back(LeF(*cityTables, quads->offset + 4 * i));
+    const float* q = quadValues.data();
+    for (uint32_t r = 0; r < kPathRows; ++r) {
+        const std::string name = "path " + std::to_string(r);
+        for (size_t i = 0; i < points[r].size(); ++i) {
+            const Vec3& p = points[r][i];
+            const int a = GroundAttribute(col, p.x, p.y + 1.0f, p.z);
+            if (a != kRoad)
+                problem(name + " point " + std::to_string(i) + ": ground attribute " + std::to_string(a) +
+                        ", not road");
+            bool inArea = false;
+            for (int k = 0; k < kAreaQuads && !inArea; ++k) inArea = InQuad(q + 8 * k, p.x, p.z);
+            if (!inArea) problem(name + " point " + std::to_string(i) + ": in no area quad");
+            std::string why;
+            if (i > 0 && WallAcross(col, points[r][i - 1].x, points[r][i - 1].z, p.x, p.z, p.y, &why))
+                problem(name + " points " + std::to_string(i - 1) + "-" + std::to_string(i) + ": " + why);
+        }
+    }
+    // The start (node 100 of the guide path) and the two other starts the taxi takes.
+    const std::vector<Vec3>& guide = points[kGuidePath];
+    if (guide.size() <= 100) {
+        problem("guide path: no node 100 to start at");
+    } else {
+        const Vec3 starts[3] = {guide[100],
+                                {guide[2].x, guide[2].y, guide[2].z - 140.0f},
+                                {guide.back().x, guide.back().y, guide.back().z + 135.0f}};
+        const char* names[3] = {"start at node 100", "start beside node 2", "start beside the last node"};
+        for (int s = 0; s < 3; ++s)
+            if (GroundAttribute(col, starts[s].x, starts[s].y + 20.0f, starts[s].z) != kRoad)
+                problem(std::string(names[s]) + ": no road under it");
+    }
+    // Every guide node meets each drawn piece exactly once among its candidate areas. A
+    // piece is told by its model's bytes: its copies are archive entries of equal bytes.
+    for (int l = 0; l < 2; ++l) {
+        std::map<uint32_t, std::string> rowPiece; // area row -> model bytes
+        std::set<std::string> pieces;
+        const uint32_t rows = l == 0 ? kAreaRows0 : kAreaRows1;
+        for (uint32_t r = 0; r < rows; ++r) {
+            const size_t at = areaLists[l]->offset + size_t(r) * 24;
+            const float radius = LeF(*stage, at);
+            const int32_t entry = int32_t(Le32(*stage, at + 20));
+            if (entry < 0 || size_t(entry) >= courseAfs.entries.size()) {
+                problem("area " + std::to_string(l) + "/" + std::to_string(r) + ": no archive entry " +
+                        std::to_string(entry));
+                continue;
+            }
+            if (radius <= 0) continue;
+            const auto& e = courseAfs.entries[size_t(entry)];
+            rowPiece[r] = std::string(archive->begin() + e.first, archive->begin() + e.first + e.second);
+            pieces.insert(rowPiece[r]);
+        }
+        if (vis[l]->rows != guide.size())
+            problem("Visibility_ARCADE_" + std::to_string(l) + ": " + std::to_string(vis[l]->rows) + " rows for " +
+                    std::to_string(guide.size()) + " guide nodes");
+        for (int node = 0; node < int(guide.size()) && node < int(vis[l]->rows); ++node) {
+            std::vector<int> candidates;
+            if (VisibilityRules::UsesList(l, node)) {
+                for (int i = 0; i < kVisibilityEntries; ++i) {
+                    const int32_t v = int32_t(
+                        Le32(*cityTables, vis[l]->offset + size_t(node) * 4 * kVisibilityEntries + 4 * size_t(i)));
+                    if (v < 0) break;
+                    if (uint32_t(v) >= rows)
+                        problem("visibility list names area " + std::to_string(v));
+                    else
+                        candidates.push_back(v);
+                }
+            } else {
+                candidates = VisibilityRules::RangeRows(l, node);
+            }
+            std::map<std::string, int> seen;
+            for (int c : candidates)
+                if (rowPiece.count(uint32_t(c))) ++seen[rowPiece[uint32_t(c)]];
+            for (const std::string& p : pieces) {
+                if (seen[p] != 1) {
+                    problem("guide node " + std::to_string(node) + ", area list " + std::to_string(l) +
+                            ": a piece is among its candidates " + std::to_string(seen[p]) + " times");
+                    break;
+                }
+            }
+        }
+    }
+}
+
+} // namespace zvkit::city
