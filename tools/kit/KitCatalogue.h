@@ -158,9 +158,11 @@ inline constexpr StageBankEntry kStageSpriteBanks[] = {
     {"sprmeng.bin", "sprmeng", "SprList_MENG", 680, 4, 128, 64},
 };
 
-// The boot's other images, for a kit without a city: the common model image holds one
-// "no model" header (word -1) and the common texture image an empty texture list.
+// The boot's other images: the common models and the motions (written by the city's
+// writer, every model and motion at its pinned address) and the common texture image, an
+// empty texture list.
 inline constexpr const char* kCommonModelImage = "polhx0.bin";
+inline constexpr const char* kMotionImage = "mothx.bin";
 inline constexpr uint32_t kCommonModelAddress = 0x0C390000;
 inline constexpr const char* kCommonTextureImage = "texhx0.bin";
 

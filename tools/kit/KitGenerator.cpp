@@ -19,6 +19,7 @@
 #include "tools/pak/PakWriter.h"
 #include "tools/kit/XmlWriter.h"
 #include "tools/kit/city/CityFiles.h"
+#include "tools/kit/city/CommonImages.h"
 
 namespace zvkit {
 
@@ -245,14 +246,17 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
         if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + b.file), image.Build(), error)) return false;
         lists.emplace_back(b.tag, std::move(descriptors));
     }
-    ConsoleImage models(cat::kCommonModelImage, cat::kCommonModelAddress, cat::kStageImageRoom);
     ConsoleImage textures(cat::kCommonTextureImage, cat::kStageImageAddress, cat::kStageImageRoom);
-    if (!models.Pin("no model", cat::kCommonModelAddress, NoModelImage()) ||
-        !textures.Pin("texture list", cat::kStageImageAddress, EncodeTextureDesc({0, 0, 0, kTextureListEnd}))) {
-        *error = models.Error() + textures.Error();
+    if (!textures.Pin("texture list", cat::kStageImageAddress, EncodeTextureDesc({0, 0, 0, kTextureListEnd}))) {
+        *error = textures.Error();
         return false;
     }
-    if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonModelImage), models.Build(), error) ||
+    Bytes commonModels, motions;
+    std::vector<uint32_t> commonModelList;
+    if (!city::BuildCommonImages(&commonModels, &motions, &commonModelList, error)) return false;
+    if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonModelImage), std::move(commonModels),
+                  error) ||
+        !kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kMotionImage), std::move(motions), error) ||
         !kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonTextureImage), textures.Build(), error))
         return false;
 
@@ -286,7 +290,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
             tables.Words("Scenery_" + kind + "_" + std::to_string(l),
                          std::vector<uint32_t>(cat::kSceneryRows[k][l], 0));
     }
-    tables.Words("CommonModels", std::vector<uint32_t>(cat::kCommonModelCount, 0));
+    tables.Words("CommonModels", commonModelList);
     for (int i = 0; i < cat::kBuiltinModels; ++i) tables.Blob("BuiltinModel" + std::to_string(i), NoModelImage());
     for (int i = 0; i < cat::kModelSets; ++i) tables.Words("ModelSet" + std::to_string(i), {});
     tables.Begin("Palettes", 2);

@@ -12,11 +12,14 @@
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CourseCollision.h"
+#include "tools/kit/ConsoleImage.h"
 #include "tools/kit/Manifest.h"
+#include "tools/kit/ModelWriter.h"
 #include "tools/kit/TableFileWriter.h"
 #include "tools/kit/city/CityFiles.h"
 #include "tools/kit/city/CityGeometry.h"
 #include "tools/kit/city/CityValidator.h"
+#include "tools/kit/city/CommonImages.h"
 
 namespace {
 
@@ -37,6 +40,9 @@ std::map<std::string, Bytes> CityFiles(const CityGeometry& g, std::string* error
     }
     std::map<std::string, Bytes> files = kit.Files();
     files["data/tables/stage.tbl"] = t.Build();
+    std::vector<uint32_t> list;
+    if (!BuildCommonImages(&files["data/data_little/polhx0.bin"], &files["data/data_little/mothx.bin"], &list, error))
+        return {};
     return files;
 }
 
@@ -120,6 +126,57 @@ TEST(CityKitTest, AFileMissingOrOutOfItsRoomIsNamed) {
         ValidateCity(files, &problems);
         EXPECT_NE(Joined(problems).find(c.problem), std::string::npos) << Joined(problems);
     }
+}
+
+void PutWord(Bytes* b, uint32_t base, uint32_t address, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[address - base + uint32_t(i)] = uint8_t(v >> (8 * i));
+}
+
+TEST(CityKitTest, ModelsAndMotionsKeepTheirRoomsAndLengths) {
+    std::string error;
+    const auto good = CityFiles(BuildCity(kArcadeCity), &error);
+    ASSERT_EQ(error, "");
+    const std::string models = "data/data_little/polhx0.bin", motions = "data/data_little/mothx.bin";
+    struct Case {
+        const char* name;
+        std::function<void(std::map<std::string, Bytes>&)> harm;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a look-back motion too short for frame 73",
+         [&](auto& f) { PutWord(&f[motions], kMotionAddress, 0x0C979F64, 70); }, "shorter than 75 frames"},
+        {"a steering motion whose curve stops early",
+         [&](auto& f) { PutWord(&f[motions], kMotionAddress, 0x0C8E4D64, 41); }, "ends before the motion"},
+        {"a curve pointing past its room",
+         [&](auto& f) { PutWord(&f[motions], kMotionAddress, 0x0C9726F4 + 4, 0x10000); }, "leaves its room"},
+        {"a baked motion of another node count",
+         [&](auto& f) { PutWord(&f[motions], kMotionAddress, 0x0CADB018 + 4, 16); }, "frames leave its room"},
+        {"a driver card whose strip claims more than its material holds",
+         [&](auto& f) { PutWord(&f[models], kCommonModelAddress, 0x0C3DE328 + 24 + 80 + 4, 10); },
+         "model 0x0C3DE328: not a well-formed model"},
+        {"a model image cut short", [&](auto& f) { f[models].resize(0x0C3A0000 - kCommonModelAddress); },
+         "model 0x0C3A15F0: not a well-formed model"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto files = good;
+        c.harm(files);
+        std::vector<std::string> problems;
+        ValidateCity(files, &problems);
+        EXPECT_NE(Joined(problems).find(c.problem), std::string::npos) << Joined(problems);
+    }
+}
+
+TEST(CityKitTest, AModelTooBigForItsRoomNamesBothUsers) {
+    // The two driver cards of the second taxi lie 0x180 bytes apart: a box there would run
+    // into the next one, and the image refuses it instead of moving either.
+    zvkit::ConsoleImage image("polhx0.bin", kCommonModelAddress, kCommonModelRoom);
+    zvkit::ModelWriter box;
+    box.AddBox(-1, -1, -1, 1, 1, 1, 0xFFFFFF);
+    ASSERT_TRUE(image.Pin("taxi 1 driver", 0x0C3DE4A8, zvkit::ModelWriter::Empty()));
+    EXPECT_FALSE(image.Pin("taxi 1 driver riding", 0x0C3DE328, box.Build()));
+    EXPECT_NE(image.Error().find("'taxi 1 driver riding'"), std::string::npos) << image.Error();
+    EXPECT_NE(image.Error().find("'taxi 1 driver'"), std::string::npos) << image.Error();
 }
 
 TEST(CityKitTest, EveryGuideNodeFindsEachPieceOnceUnderTheDrawingsRanges) {

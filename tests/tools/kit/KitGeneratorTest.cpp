@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/Manifest.h"
+#include "tools/kit/city/CommonImages.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/KitLooseCatalogue.h"
 
@@ -252,8 +254,17 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
             EXPECT_LE(address - cat::kStageImageAddress + w * h * 2, image.size());
         }
     }
-    // No city: no models anywhere, one start point.
-    for (uint32_t m : g_StageTables.commonModels) EXPECT_EQ(0u, m);
+    // The common model list points into the common model image, and names every model the
+    // game's code names by address; the Original city has one start point.
+    Bytes common;
+    ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/data_little/polhx0.bin", &common));
+    std::set<uint32_t> listed(g_StageTables.commonModels.begin(), g_StageTables.commonModels.end());
+    EXPECT_EQ(listed.size(), g_StageTables.commonModels.size());
+    for (uint32_t m : g_StageTables.commonModels) {
+        EXPECT_GE(m, cat::kCommonModelAddress);
+        EXPECT_LE(m + 28, cat::kCommonModelAddress + common.size());
+    }
+    for (const auto& p : zvkit::city::PinnedCommonModels()) EXPECT_EQ(listed.count(p.address), 1u) << p.user;
     EXPECT_EQ(g_StageTables.startPointsHX.size(), 1u);
     clear_stage_tables();
 }

@@ -25,7 +25,7 @@ struct CityStageRows {
 inline constexpr uint32_t kSplineAddress = 0x0C328000u;
 inline constexpr uint32_t kSplineRoom = 0x0C390000u - kSplineAddress;
 inline constexpr uint32_t kCourseModelAddress = 0x0C5E0000u;
-inline constexpr uint32_t kCourseModelRoom = 0x0C880000u - kCourseModelAddress;
+inline constexpr uint32_t kCourseModelRoom = 0x0C870000u - kCourseModelAddress; // the taxi's sound bank follows
 inline constexpr uint32_t kCollisionAddress = 0x0CB40000u;
 inline constexpr uint32_t kCollisionRoom = 0x0CE90000u - kCollisionAddress;
 inline constexpr uint32_t kArcadePolygonCells = 0x0CD5A3D8u;

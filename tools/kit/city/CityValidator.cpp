@@ -1,10 +1,12 @@
 #include "tools/kit/city/CityValidator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 
 #include "tools/kit/city/CityFiles.h"
+#include "tools/kit/city/CommonImages.h"
 #include "tools/kit/city/CityGeometry.h"
 
 namespace zvkit::city {
@@ -180,10 +182,131 @@ const Bytes* Find(const std::map<std::string, Bytes>& files, const std::string& 
     return &it->second;
 }
 
+// The extent of the model at `at` (header, records, end word), or 0 when its records leave
+// the image or are malformed.
+constexpr uint64_t ModelWriterLimit = 3840;
+uint64_t ModelExtent(const Memory& m, uint32_t at) {
+    if (!m.Has(at, 28)) return 0;
+    if (int32_t(m.U32(at)) == -1) return 16;
+    uint32_t p = at + 24, limit = p;
+    for (int records = 0; records < 100000; ++records) {
+        if (!m.Has(p, 4)) return 0;
+        const int32_t w0 = int32_t(m.U32(p));
+        if (w0 == 0) return uint64_t(p) + 4 - at;
+        if (w0 < 0) {
+            if (!m.Has(p, 80)) return 0;
+            limit = p + 80 + (m.U32(p + 76) & ~3u);
+            p += 80;
+            continue;
+        }
+        if (!m.Has(p, 8)) return 0;
+        const uint32_t count = m.U32(p + 4);
+        const uint64_t vertices = (uint32_t(w0) & 8) ? uint64_t(count) * 3 : count;
+        if (vertices > ModelWriterLimit || (uint32_t(w0) & 0x20)) return 0;
+        const uint64_t end = uint64_t(p) + 8 + vertices * 32;
+        if (end > limit || !m.Has(p, end - p)) return 0;
+        p = uint32_t(end);
+    }
+    return 0;
+}
+
+// The frames the game plays of its named motions: each motion must be at least this long.
+struct MotionNeed {
+    uint32_t address;
+    int32_t frames;
+    const char* why;
+};
+constexpr MotionNeed kMotionNeeds[] = {
+    {0x0C8E4D64, 40, "steering frames up to 38.9"},
+    {0x0C8E2204, 1, "steering at reset, frame 0"},
+    {0x0C945094, 60, "held at frame 58"},
+    {0x0C979F64, 75, "turns forward again from frame 73"},
+    {0x0C8D1824, 62, "a delivery ends at frame 60"},
+    {0x0C8D2488, 62, "a delivery ends at frame 60"},
+    {0x0C9F0978, 50, "its frame wraps at 49"},
+    {0x0C8D5798, 16, "started at frame 14"},
+    {0x0C8EAF88, 22, "started at frame 20"},
+    {0x0C8D2EEC, 22, "started at frame 20"},
+    {0x0C9726F4, 2, "started at frame 0"},
+};
+
+void ValidateCommonImages(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
+    auto problem = [&](const std::string& s) { problems->push_back(s); };
+    const Bytes* models = Find(files, "data/data_little/polhx0.bin", problems);
+    const Bytes* motions = Find(files, "data/data_little/mothx.bin", problems);
+    if (!models || !motions) return;
+    if (models->size() > kCommonModelRoom) problem("data/data_little/polhx0.bin: larger than its room");
+    if (motions->size() > kMotionRoom) problem("data/data_little/mothx.bin: larger than its room");
+    const Memory mm{models, kCommonModelAddress}, mo{motions, kMotionAddress};
+    std::vector<uint32_t> addresses;
+    for (const PinnedCommonModel& p : PinnedCommonModels()) addresses.push_back(p.address);
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const uint64_t extent = ModelExtent(mm, addresses[i]);
+        const std::string name = "model " + HexAddress(addresses[i]);
+        if (extent == 0)
+            problem(name + ": not a well-formed model");
+        else if (i + 1 < addresses.size() && addresses[i] + extent > addresses[i + 1])
+            problem(name + ": runs into the model at " + HexAddress(addresses[i + 1]));
+    }
+    std::vector<PinnedMotion> pinned = PinnedMotions();
+    std::sort(pinned.begin(), pinned.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
+    std::map<uint32_t, int32_t> lengths;
+    for (size_t i = 0; i < pinned.size(); ++i) {
+        const uint32_t at = pinned[i].address;
+        const uint64_t next =
+            i + 1 < pinned.size() ? pinned[i + 1].address : uint64_t(kMotionAddress) + motions->size();
+        const std::string name = "motion " + HexAddress(at);
+        auto inside = [&](uint32_t a, uint64_t n) { return mo.Has(a, n) && a + n <= next; };
+        if (!inside(at, 12)) {
+            problem(name + ": outside the motion image");
+            continue;
+        }
+        const int32_t length = int32_t(mo.U32(at));
+        lengths[at] = length;
+        if (pinned[i].kind == MotionKind::Baked) {
+            const uint32_t data = mo.U32(at + 8);
+            if (length < 1 || int32_t(mo.U32(at + 4)) != kBakedNodes ||
+                !inside(data, uint64_t(length) * kBakedRecordBytes))
+                problem(name + ": a baked motion whose frames leave its room");
+            continue;
+        }
+        if (length < 2 || !inside(at, 4 * (1 + kCurveChannels))) {
+            problem(name + ": a curve motion without its channel table");
+            continue;
+        }
+        for (int c = 1; c <= kCurveChannels; ++c) {
+            uint32_t curve = at + 4 * mo.U32(at + 4 * uint32_t(c));
+            for (int axis = 0; axis < 3; ++axis) {
+                if (!inside(curve, 4)) {
+                    problem(name + ": channel " + std::to_string(c) + " leaves its room");
+                    break;
+                }
+                const int32_t keys = int32_t(mo.U32(curve));
+                if (keys < 2 || !inside(curve + 4, uint64_t(keys) * 16)) {
+                    problem(name + ": channel " + std::to_string(c) + " has a curve that does not move");
+                    break;
+                }
+                const int32_t last = int32_t(mo.U32(curve + 4 + 16 * uint32_t(keys - 1)));
+                if (last != length - 1) problem(name + ": channel " + std::to_string(c) + " ends before the motion");
+                curve += 4 + 16 * uint32_t(keys);
+            }
+        }
+    }
+    for (const MotionNeed& n : kMotionNeeds) {
+        auto it = lengths.find(n.address);
+        if (it == lengths.end() || it->second < n.frames)
+            problem("motion " + HexAddress(n.address) + ": shorter than " + std::to_string(n.frames) + " frames (" +
+                    n.why + ")");
+    }
+}
+
 } // namespace
 
 void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
     auto problem = [&](const std::string& s) { problems->push_back(s); };
+    ValidateCommonImages(files, problems);
     const Bytes* stage = Find(files, "data/tables/stage.tbl", problems);
     const Bytes* cityTables = Find(files, std::string("data/") + kCityTablePath, problems);
     const Bytes* splines = Find(files, "data/data_little/splhx1.bin", problems);
