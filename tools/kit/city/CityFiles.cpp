@@ -204,8 +204,8 @@ bool AddCityTables(const CityGeometry& g, KitFiles* kit, std::string* error) {
             t.Row(r);
         }
     }
-    if (!t.Ok()) return Fail(error, std::string(kCityTablePath) + ": a row of the wrong size");
-    return kit->Add(std::string("data/") + kCityTablePath, t.Build(), error);
+    if (!t.Ok()) return Fail(error, std::string(kWorldTablePath) + ": a row of the wrong size");
+    return kit->Add(std::string("data/") + kWorldTablePath, t.Build(), error);
 }
 
 std::string Num(float v) {

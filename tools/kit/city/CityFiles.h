@@ -53,7 +53,7 @@ inline constexpr PinnedModel kArcadeCourseModels[] = {
 };
 
 // The file names (under data/) the city writes.
-inline constexpr const char* kCityTablePath = "tables/city.tbl";
+inline constexpr const char* kWorldTablePath = "tables/world.tbl";
 inline constexpr const char* kCityManifestPath = "city.txt";
 
 bool AddArcadeCity(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error);

@@ -308,7 +308,7 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
     auto problem = [&](const std::string& s) { problems->push_back(s); };
     ValidateCommonImages(files, problems);
     const Bytes* stage = Find(files, "data/tables/stage.tbl", problems);
-    const Bytes* cityTables = Find(files, std::string("data/") + kCityTablePath, problems);
+    const Bytes* cityTables = Find(files, std::string("data/") + kWorldTablePath, problems);
     const Bytes* splines = Find(files, "data/data_little/splhx1.bin", problems);
     const Bytes* collision = Find(files, "data/data_little/colhx1.bin", problems);
     const Bytes* archive = Find(files, "data/binc1.afs", problems);
