@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/app/flow/GameModes.h"
+#include "game/app/flow/ProgramTables.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CourseCollision.h"
 #include "tools/kit/ConsoleImage.h"
@@ -75,6 +78,17 @@ TEST(CityKitTest, TheValidatorPassesTheCityAndFindsEachFault) {
          "in no area quad"},
         {"a piece twice among a node's candidates", [](CityGeometry& g) { g.areas[0][30] = g.areas[0][42]; },
          "a piece is among its candidates 2 times"},
+        {"a customer spot on the road", [&](CityGeometry& g) { g.spots[0][2].position = start; },
+         "Spots_ARCADE 2: not on the sidewalk"},
+        {"a destination zone on the sidewalk",
+         [](CityGeometry& g) {
+             for (Vec3& v : g.zones[3].corners) v.z += 300.0f;
+         },
+         "Zones_ARCADE 3: its centre is not on road"},
+        {"a junction light over a lane that ends elsewhere", [](CityGeometry& g) { g.junctions[5].entries[0] = 1; },
+         "Junctions_ARCADE 5 entry 0: its lane ends elsewhere"},
+        {"a crowd point on the road", [&](CityGeometry& g) { g.crowd[10].position = start; },
+         "CrowdPoints_ARCADE 10: not on the sidewalk"},
         {"no road under the start",
          [&](CityGeometry& g) {
              for (GroundRect& r : g.ground)
@@ -282,6 +296,78 @@ TEST_F(CityCollisionTest, BuildingsAndTheOuterWallPushBack) {
     EXPECT_EQ(getGroundInfo(&walk, 20.0f)->attribute, 10);
     const TlVector outside{city.minX - 200.0f, 5.0f, 1000.0f};
     EXPECT_EQ(getGroundInfo(&outside, 20.0f)->attribute, -1);
+}
+
+} // namespace
+
+namespace {
+
+// The world's table file through the game's table reader, at the counts the world's rules
+// loop over, and the manifest's spots and start against the bytes the game reads.
+TEST(CityKitTest, TheWorldTablesReadAtTheirCountsAndTheManifestAgrees) {
+    std::string error;
+    const CityGeometry g = BuildCity(kArcadeCity);
+    auto files = CityFiles(g, &error);
+    ASSERT_EQ(error, "");
+    const ProgramTableSpec specs[] = {
+        {"AreaQuads_ARCADE", kAreaQuads, 32, 0},
+        {"Visibility_ARCADE_0", kAnyRowCount, 4 * kVisibilityEntries, 1},
+        {"Visibility_ARCADE_1", kAnyRowCount, 4 * kVisibilityEntries, 1},
+        {"Spots_ARCADE", kSpotRows, kSpotBytes, 0},
+        {"SpotsAlt_ARCADE", kSpotRowsAlternate, kSpotBytes, 0},
+        {"Spots_ARCADE_15", 1, kSpotBytes, 0},
+        {"Zones_ARCADE", kZoneRows, kZoneBytes, 0},
+        {"Zones_ARCADE_15", kMiniGame15Zones, kZoneBytes, 0},
+        {"ParkingLots_ARCADE", kParkingLots, kParkingLotBytes, 0},
+        {"Junctions_ARCADE", kJunctionRows, kJunctionBytes, 0},
+        {"CrowdPoints_ARCADE", kCrowdPoints, kCrowdPointBytes, 0},
+        {"CameraPoints_ARCADE", kCameraPoints, 12, 0},
+    };
+    ProgramTableFile table;
+    ASSERT_TRUE(table.Parse(files[std::string("data/") + kWorldTablePath], specs, std::size(specs)))
+        << (table.Errors().empty() ? "" : table.Errors()[0]);
+    EXPECT_TRUE(table.Notices().empty()) << table.Notices()[0];
+
+    const Bytes& m = files[kCityManifestPath];
+    std::istringstream text(std::string(m.begin(), m.end()));
+    const ProgramTable* spots = table.Find("Spots_ARCADE");
+    ASSERT_NE(spots, nullptr);
+    int spotLines = 0;
+    bool sawStart = false;
+    for (std::string line; std::getline(text, line);) {
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word == "start") {
+            float x, y, z;
+            in >> x >> y >> z;
+            const Vec3& n = g.paths[kGuidePath].points[100];
+            EXPECT_NEAR(x, n.x, 0.001f);
+            EXPECT_NEAR(y, n.y + 20.0f, 0.001f);
+            EXPECT_NEAR(z, n.z, 0.001f);
+            sawStart = true;
+        } else if (word == "spot") {
+            int index;
+            std::string at;
+            float x, y, z;
+            in >> index >> word >> word >> at >> x >> y >> z;
+            ASSERT_LT(uint32_t(index), spots->rows);
+            float stored[3];
+            std::memcpy(stored, spots->Row(uint32_t(index)) + 8, sizeof stored);
+            EXPECT_NEAR(stored[0], x, 0.001f);
+            EXPECT_NEAR(stored[2], z, 0.001f);
+            ++spotLines;
+        }
+    }
+    EXPECT_TRUE(sawStart);
+    int real = 0;
+    for (uint32_t i = 0; i < spots->rows; ++i) {
+        int32_t type;
+        std::memcpy(&type, spots->Row(i) + 4, 4);
+        real += type >= 0 ? 1 : 0;
+    }
+    EXPECT_EQ(spotLines, real);
+    EXPECT_GT(real, 0);
 }
 
 } // namespace

@@ -162,8 +162,8 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
     objects.PadTo(kObjectsBytes);
     if (!kit->Add(Image("objhx1.bin"), objects.Take(), error)) return false;
 
-    // The ending replay: the whole room of entries with no input, each with the world
-    // generator's next value as a recording would hold it.
+    // The ending replay and the title's demo replay of the city: the whole room of entries
+    // with no input, each with the world generator's next value as a recording holds it.
     ByteWriter replay;
     uint32_t seed = 12345;
     for (uint32_t i = 0; i < kReplayBytes / 20; ++i) {
@@ -172,7 +172,9 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
         replay.I32(int32_t((seed >> 16) & 0x7FFF));
     }
     replay.PadTo(kReplayBytes);
-    if (!kit->Add(Image("recendac.bin"), replay.Take(), error)) return false;
+    if (!kit->Add(Image("recendac.bin"), replay.Data(), error) ||
+        !kit->Add(Image("recadvac.bin"), replay.Take(), error))
+        return false;
 
     // The taxi's sound bank: nothing reads its contents; one silent sector holds its place.
     if (!kit->Add(Image("sndhx3.bin"), Bytes(2048, 0), error)) return false;
@@ -204,6 +206,68 @@ bool AddCityTables(const CityGeometry& g, KitFiles* kit, std::string* error) {
             t.Row(r);
         }
     }
+    auto vec = [](Record& r, const Vec3& v) { r.F32(v.x).F32(v.y).F32(v.z); };
+    auto spots = [&](const std::string& tag, const std::vector<Spot>& rows) {
+        t.Begin(tag, kSpotBytes);
+        for (const Spot& s : rows) {
+            Record r;
+            r.I32(s.personType < 0 ? -1 : 0).I32(s.personType);
+            vec(r, s.position);
+            r.I32(0);
+            for (int8_t d : s.dest) r.U8(uint8_t(d));
+            r.U8(0).F32(0).F32(0).F32(0);
+            t.Row(r);
+        }
+    };
+    spots("Spots_ARCADE", g.spots[0]);
+    spots("SpotsAlt_ARCADE", g.spots[1]);
+    spots("Spots_ARCADE_15", {g.miniGameSpot});
+    auto zones = [&](const std::string& tag, const std::vector<int>& which) {
+        t.Begin(tag, kZoneBytes);
+        for (int k : which) {
+            Record r;
+            r.I32(4);
+            for (const Vec3& v : g.zones[size_t(k)].corners) vec(r, v);
+            t.Row(r);
+        }
+    };
+    std::vector<int> all;
+    for (int k = 0; k < kZoneRows; ++k) all.push_back(k);
+    zones("Zones_ARCADE", all);
+    zones("Zones_ARCADE_15", g.miniGameZones);
+    t.Begin("ParkingLots_ARCADE", kParkingLotBytes);
+    for (const ParkingLot& l : g.lots) {
+        Record r;
+        r.I32(0).I32(l.fillRule).I32(int32_t(l.places.size()));
+        vec(r, l.centre);
+        r.F32(l.radius).I32(0);
+        for (int p = 0; p < kParkingPlaces; ++p) {
+            const auto place = p < int(l.places.size()) ? l.places[size_t(p)] : std::pair<Vec3, int32_t>{l.centre, 0};
+            vec(r, place.first);
+            r.I32(place.second);
+        }
+        t.Row(r);
+    }
+    t.Begin("Junctions_ARCADE", kJunctionBytes);
+    for (const Junction& j : g.junctions) {
+        Record r;
+        vec(r, j.centre);
+        for (int32_t e : j.entries) r.I32(e);
+        t.Row(r);
+    }
+    t.Begin("CrowdPoints_ARCADE", kCrowdPointBytes);
+    for (const CrowdPoint& c : g.crowd) {
+        Record r;
+        vec(r, c.position);
+        r.U16(c.heading).U16(c.radius).U16(c.members).U16(0);
+        t.Row(r);
+    }
+    t.Begin("CameraPoints_ARCADE", 12);
+    for (const Vec3& c : g.cameraPoints) {
+        Record r;
+        vec(r, c);
+        t.Row(r);
+    }
     if (!t.Ok()) return Fail(error, std::string(kWorldTablePath) + ": a row of the wrong size");
     return kit->Add(std::string("data/") + kWorldTablePath, t.Build(), error);
 }
@@ -220,10 +284,33 @@ bool AddCityManifest(const CityGeometry& g, KitFiles* kit, std::string* error) {
     for (size_t i = 1; i < guide.size(); ++i)
         length += std::hypot(guide[i].x - guide[i - 1].x, guide[i].z - guide[i - 1].z);
     const Vec3 s = guide[100];
-    std::string text = "# The Arcade city of the kit: where a race starts and what its guide path is.\n";
+    std::string text =
+        "# The Arcade city of the kit: the start, the guide path, the destination zones and the customer\n"
+        "# spots with the route distance to each destination (300 per guide node between the two nearest\n"
+        "# nodes, plus the spot's and the zone centre's distances from their nodes).\n";
     text += "start " + Num(s.x) + " " + Num(s.y + 20.0f) + " " + Num(s.z) + " yaw 16384 node 100\n";
     text += "guide points " + std::to_string(guide.size()) + " length " + Num(length) + "\n";
     text += "city " + Num(g.minX) + " " + Num(g.minZ) + " " + Num(g.maxX) + " " + Num(g.maxZ) + "\n";
+    for (int k = 0; k < kZoneRows; ++k) {
+        const Zone& z = g.zones[size_t(k)];
+        if (!z.real) continue;
+        const Vec3 c = ZoneCentre(z);
+        text += "zone " + std::to_string(k) + " centre " + Num(c.x) + " " + Num(c.y) + " " + Num(c.z) + " radius " +
+                Num(ZoneRadius(z)) + " node " + std::to_string(NearestGuideNode(g, c)) + "\n";
+    }
+    for (int t = 0; t < 2; ++t) {
+        for (size_t i = 0; i < g.spots[t].size(); ++i) {
+            const Spot& s = g.spots[t][i];
+            if (s.personType < 0) continue;
+            text += std::string(t == 0 ? "spot " : "spot-alternate ") + std::to_string(i) + " type " +
+                    std::to_string(s.personType) + " at " + Num(s.position.x) + " " + Num(s.position.y) + " " +
+                    Num(s.position.z) + " node " + std::to_string(NearestGuideNode(g, s.position));
+            for (int8_t d : s.dest)
+                text += " dest " + std::to_string(d) + " route " +
+                        (d < 0 ? std::string("0") : Num(RouteDistance(g, s.position, g.zones[size_t(d)])));
+            text += "\n";
+        }
+    }
     return kit->Add(kCityManifestPath, Bytes(text.begin(), text.end()), error);
 }
 

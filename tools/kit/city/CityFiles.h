@@ -39,6 +39,12 @@ inline constexpr uint32_t kLandEntries = 41;
 inline constexpr uint32_t kLandEntryBytes = 16 * 2048;
 inline constexpr int kSceneryRows = 45;
 inline constexpr int kObjectGroups = 63;
+// Record sizes of the world's tables.
+inline constexpr uint32_t kSpotBytes = 40;
+inline constexpr uint32_t kZoneBytes = 4 + 4 * 12;
+inline constexpr uint32_t kParkingLotBytes = 32 + 20 * 16;
+inline constexpr uint32_t kJunctionBytes = 12 + 12 * 4;
+inline constexpr uint32_t kCrowdPointBytes = 20;
 // One stream block stands for this many bytes of a piece's model.
 inline constexpr uint32_t kStreamBlockBytes = 2048;
 

@@ -274,6 +274,7 @@ CityGeometry BuildCity(const CityDescription& d) {
         const float x = d.padX + d.padSize + 100.0f * float(i);
         g.areaQuads.push_back(quad(x, d.padZ, x + 50.0f, d.padZ + 50.0f));
     }
+    BuildPlaces(&g, rx, rz);
     return g;
 }
 

@@ -71,6 +71,43 @@ struct AreaRow {
     int32_t piece = -1; // -1: a dummy far away
 };
 
+// Where customers wait: a spot with a person type (-1: a row that is never used) and three
+// destination zone ids (-1: none).
+struct Spot {
+    int32_t personType = -1;
+    Vec3 position;
+    int8_t dest[3] = {-1, -1, -1};
+};
+constexpr int kSpotRows = 246;
+constexpr int kSpotRowsAlternate = 202;
+constexpr int kZoneRows = 33;
+constexpr int kMiniGame15Zones = 8;
+// A destination zone: a quad over the road in XZ.
+struct Zone {
+    std::array<Vec3, 4> corners;
+    bool real = false;
+};
+constexpr int kParkingLots = 16;
+constexpr int kParkingPlaces = 20;
+struct ParkingLot {
+    int32_t fillRule = 1;
+    Vec3 centre;
+    float radius = -1.0f;                         // negative: never active
+    std::vector<std::pair<Vec3, int32_t>> places; // position, heading
+};
+constexpr int kJunctionRows = 34;
+constexpr int kJunctionEntries = 12;
+struct Junction {
+    Vec3 centre;
+    int32_t entries[kJunctionEntries] = {};
+};
+constexpr int kCrowdPoints = 572;
+struct CrowdPoint {
+    Vec3 position;
+    uint16_t heading = 0, radius = 30, members = 3;
+};
+constexpr int kCameraPoints = 11;
+
 struct CityGeometry {
     CityDescription d;
     std::vector<GroundRect> ground;
@@ -87,7 +124,27 @@ struct CityGeometry {
     // Tile cuts along x and z (tilesX + 1 values each).
     std::vector<float> cutX, cutZ;
     int TileOf(float x, float z) const;
+
+    std::vector<Spot> spots[2];     // the standard and the alternate table
+    Spot miniGameSpot;              // mini-game 15's one spot
+    std::vector<Zone> zones;        // kZoneRows
+    std::vector<int> miniGameZones; // the zones mini-game 15 uses, by index
+    std::vector<ParkingLot> lots;
+    std::vector<Junction> junctions;
+    std::vector<CrowdPoint> crowd;
+    std::vector<Vec3> cameraPoints;
 };
+
+// Fills the places of a built city: spots, zones, parking lots, junctions, crowd points and
+// camera points (called by BuildCity).
+void BuildPlaces(CityGeometry* g, const std::vector<float>& roadX, const std::vector<float>& roadZ);
+// The guide node nearest a point (3D distance, first on ties).
+int NearestGuideNode(const CityGeometry& g, const Vec3& p);
+// A spot's route distance to a zone by the customers' rule for the cities without a route
+// finder: 300 x the wrapped node difference plus the two points' distances from their nodes.
+float RouteDistance(const CityGeometry& g, const Vec3& spot, const Zone& zone);
+Vec3 ZoneCentre(const Zone& z);
+float ZoneRadius(const Zone& z);
 
 CityGeometry BuildCity(const CityDescription& d);
 

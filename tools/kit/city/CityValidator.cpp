@@ -302,6 +302,105 @@ void ValidateCommonImages(const std::map<std::string, Bytes>& files, std::vector
     }
 }
 
+// The world's places: customers wait on sidewalk and ride to zones over road, parked cars,
+// crowds and roadside cameras stand on ground, junction entries are lanes that end there.
+void ValidatePlaces(const Bytes& wt, std::map<std::string, Table>& ct, const Memory& col,
+                    const std::vector<std::vector<Vec3>>& paths, std::vector<std::string>* problems) {
+    auto problem = [&](const std::string& s) { problems->push_back(s); };
+    auto table = [&](const char* tag, uint32_t rows, uint32_t size) -> const Table* {
+        auto it = ct.find(tag);
+        if (it == ct.end() || it->second.rows != rows || it->second.size != size) {
+            problem(std::string(tag) + ": missing, or not " + std::to_string(rows) + " rows of " +
+                    std::to_string(size) + " bytes");
+            return nullptr;
+        }
+        return &it->second;
+    };
+    auto vec = [&](size_t at) { return Vec3{LeF(wt, at), LeF(wt, at + 4), LeF(wt, at + 8)}; };
+    auto ground = [&](const Vec3& p) { return GroundAttribute(col, p.x, p.y + 1.0f, p.z); };
+    const Table* zones = table("Zones_ARCADE", kZoneRows, kZoneBytes);
+    const Table* zones15 = table("Zones_ARCADE_15", kMiniGame15Zones, kZoneBytes);
+    auto checkZone = [&](const Table* t, uint32_t k, const std::string& name) {
+        const size_t at = t->offset + size_t(k) * kZoneBytes;
+        if (int32_t(Le32(wt, at)) != 4) return problem(name + ": not a quad");
+        float q[8];
+        Vec3 c;
+        for (int i = 0; i < 4; ++i) {
+            const Vec3 v = vec(at + 4 + 12 * size_t(i));
+            q[2 * i] = v.x, q[2 * i + 1] = v.z;
+            c.x += v.x / 4, c.y += v.y / 4, c.z += v.z / 4;
+            if (ground(v) < 0) problem(name + ": a corner over no ground");
+        }
+        if (ground(c) != kRoad) problem(name + ": its centre is not on road");
+        if (!InQuad(q, c.x, c.z)) problem(name + ": corners out of order");
+    };
+    std::set<int> usedZones;
+    const char* spotTags[3] = {"Spots_ARCADE", "SpotsAlt_ARCADE", "Spots_ARCADE_15"};
+    const uint32_t spotRows[3] = {kSpotRows, kSpotRowsAlternate, 1};
+    for (int t = 0; t < 3; ++t) {
+        const Table* spots = table(spotTags[t], spotRows[t], kSpotBytes);
+        if (!spots) continue;
+        for (uint32_t i = 0; i < spots->rows; ++i) {
+            const size_t at = spots->offset + size_t(i) * kSpotBytes;
+            const int32_t type = int32_t(Le32(wt, at + 4));
+            if (type < 0) continue;
+            const std::string name = std::string(spotTags[t]) + " " + std::to_string(i);
+            if (type > 35) problem(name + ": person type " + std::to_string(type));
+            if (ground(vec(at + 8)) != kSidewalk) problem(name + ": not on the sidewalk");
+            for (int k = 0; k < 3; ++k) {
+                const int8_t d = int8_t(wt[at + 24 + size_t(k)]);
+                if (d < -1 || d >= (t == 2 ? kMiniGame15Zones : kZoneRows))
+                    problem(name + ": destination " + std::to_string(d));
+                else if (d >= 0)
+                    usedZones.insert(t == 2 ? 1000 + d : d);
+            }
+        }
+    }
+    for (int z : usedZones) {
+        if (z >= 1000 && zones15)
+            checkZone(zones15, uint32_t(z - 1000), "Zones_ARCADE_15 " + std::to_string(z - 1000));
+        else if (z < 1000 && zones)
+            checkZone(zones, uint32_t(z), "Zones_ARCADE " + std::to_string(z));
+    }
+    if (const Table* lots = table("ParkingLots_ARCADE", kParkingLots, kParkingLotBytes)) {
+        for (uint32_t l = 0; l < lots->rows; ++l) {
+            const size_t at = lots->offset + size_t(l) * kParkingLotBytes;
+            const int32_t places = int32_t(Le32(wt, at + 8));
+            const std::string name = "ParkingLots_ARCADE " + std::to_string(l);
+            if (places < 0 || places > kParkingPlaces) problem(name + ": " + std::to_string(places) + " places");
+            if (LeF(wt, at + 24) < 0) continue;
+            for (int32_t p = 0; p < places && p <= kParkingPlaces; ++p)
+                if (ground(vec(at + 32 + 16 * size_t(p))) < 0)
+                    problem(name + " place " + std::to_string(p) + ": no ground");
+        }
+    }
+    if (const Table* junctions = table("Junctions_ARCADE", kJunctionRows, kJunctionBytes)) {
+        for (uint32_t j = 0; j < junctions->rows; ++j) {
+            const size_t at = junctions->offset + size_t(j) * kJunctionBytes;
+            const Vec3 c = vec(at);
+            for (int e = 0; e < kJunctionEntries; ++e) {
+                const int32_t path = int32_t(Le32(wt, at + 12 + 4 * size_t(e)));
+                if (path == 0) continue;
+                const std::string name = "Junctions_ARCADE " + std::to_string(j) + " entry " + std::to_string(e);
+                if (path < 0 || path >= kPathRows || paths[size_t(path)].empty()) {
+                    problem(name + ": names path " + std::to_string(path));
+                    continue;
+                }
+                const Vec3& end = paths[size_t(path)].back();
+                if (std::hypot(end.x - c.x, end.z - c.z) > 250.0f) problem(name + ": its lane ends elsewhere");
+            }
+        }
+    }
+    if (const Table* crowd = table("CrowdPoints_ARCADE", kCrowdPoints, kCrowdPointBytes))
+        for (uint32_t i = 0; i < crowd->rows; ++i)
+            if (ground(vec(crowd->offset + size_t(i) * kCrowdPointBytes)) != kSidewalk)
+                problem("CrowdPoints_ARCADE " + std::to_string(i) + ": not on the sidewalk");
+    if (const Table* cams = table("CameraPoints_ARCADE", kCameraPoints, 12))
+        for (uint32_t i = 0; i < cams->rows; ++i)
+            if (ground(vec(cams->offset + size_t(i) * 12)) < 0)
+                problem("CameraPoints_ARCADE " + std::to_string(i) + ": over no ground");
+}
+
 } // namespace
 
 void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
@@ -324,6 +423,7 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
     const Sized sized[] = {
         {"data/data_little/objhx1.bin", kObjectsBytes, kObjectsBytes},
         {"data/data_little/recendac.bin", kReplayBytes, kReplayBytes},
+        {"data/data_little/recadvac.bin", kReplayBytes, kReplayBytes},
         {"data/data_little/splhx1.bin", 1, kSplineRoom},
         {"data/data_little/polhx1.bin", 24, kCourseModelRoom},
         {"data/data_little/colhx1.bin", 1, kCollisionRoom},
@@ -424,6 +524,8 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
             if (GroundAttribute(col, starts[s].x, starts[s].y + 20.0f, starts[s].z) != kRoad)
                 problem(std::string(names[s]) + ": no road under it");
     }
+    ValidatePlaces(*cityTables, ct, col, points, problems);
+
     // Every guide node meets each drawn piece exactly once among its candidate areas. A
     // piece is told by its model's bytes: its copies are archive entries of equal bytes.
     for (int l = 0; l < 2; ++l) {
