@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "tools/kit/ModelWriter.h"
 
@@ -23,14 +22,13 @@ void CarSet(std::vector<PinnedCommonModel>* out, const char* who, const uint32_t
     for (int i = 0; i < 14; ++i) {
         const bool shared = !ownWheels && (i < 4 || (i >= 9 && i <= 12));
         if (shared) continue;
-        static std::set<std::string> names;
-        const std::string& name = *names.insert(std::string(who) + " " + kRole[i]).first;
-        PinnedCommonModel m{a[i], name.c_str(), B, 1.5f, 3.0f, 3.0f, kTyre};
-        if (i == 4 || i == 13) m = {a[i], name.c_str(), B, 6.0f, 4.5f, 11.0f, kYellow};
-        if (i == 5) m = {a[i], name.c_str(), C, 4.0f, 1.0f, 0, kLamp};
-        if (i == 6) m = {a[i], name.c_str(), C, 4.0f, 1.0f, 0, kBrake};
-        if (i == 7 || i == 8) m = {a[i], name.c_str(), C, 1.5f, 3.0f, 0, kSkin};
-        if (i >= 9 && i <= 12) m = {a[i], name.c_str(), B, 1.0f, 1.0f, 1.0f, kGlass};
+        const std::string name = std::string(who) + " " + kRole[i];
+        PinnedCommonModel m{a[i], name, B, 1.5f, 3.0f, 3.0f, kTyre};
+        if (i == 4 || i == 13) m = {a[i], name, B, 6.0f, 4.5f, 11.0f, kYellow};
+        if (i == 5) m = {a[i], name, C, 4.0f, 1.0f, 0, kLamp};
+        if (i == 6) m = {a[i], name, C, 4.0f, 1.0f, 0, kBrake};
+        if (i == 7 || i == 8) m = {a[i], name, C, 1.5f, 3.0f, 0, kSkin};
+        if (i >= 9 && i <= 12) m = {a[i], name, B, 1.0f, 1.0f, 1.0f, kGlass};
         out->push_back(m);
     }
 }

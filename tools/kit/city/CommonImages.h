@@ -27,7 +27,7 @@ enum class ModelShape {
 };
 struct PinnedCommonModel {
     uint32_t address;
-    const char* user;
+    std::string user;
     ModelShape shape;
     float hx, hy, hz; // half extents of the shape (a card stands in x and y)
     uint32_t colour;
