@@ -2,11 +2,13 @@
 // and the city's ground and walls through the game's course collision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,23 +31,25 @@ namespace {
 using namespace zvkit::city;
 using zvkit::Bytes;
 
-// The city's files and a stage table file holding only the city's rows.
+// The city's files, the common images and a stage table file holding only the city's rows.
 std::map<std::string, Bytes> CityFiles(const CityGeometry& g, std::string* error) {
     zvkit::KitFiles kit;
     CityStageRows rows;
     if (!AddArcadeCity(g, &kit, &rows, error)) return {};
+    std::map<std::string, Bytes> files = kit.Files();
+    std::vector<uint32_t> common;
+    if (!BuildCommonImages(&files["data/data_little/polhx0.bin"], &files["data/data_little/mothx.bin"], &common, error))
+        return {};
     zvtools::TableFileWriter t;
     t.Begin("CourseTable_ARCADE", 20);
     for (const Bytes& r : rows.paths) t.Row(r);
     for (int l = 0; l < 2; ++l) {
         t.Begin("AreaList_ARCADE_" + std::to_string(l), 24);
         for (const Bytes& r : rows.areas[l]) t.Row(r);
+        t.Words("Scenery_ARCADE_" + std::to_string(l), rows.scenery[l]);
     }
-    std::map<std::string, Bytes> files = kit.Files();
+    t.Words("CommonModels", common);
     files["data/tables/stage.tbl"] = t.Build();
-    std::vector<uint32_t> list;
-    if (!BuildCommonImages(&files["data/data_little/polhx0.bin"], &files["data/data_little/mothx.bin"], &list, error))
-        return {};
     return files;
 }
 
@@ -191,6 +195,53 @@ TEST(CityKitTest, AModelTooBigForItsRoomNamesBothUsers) {
     EXPECT_FALSE(image.Pin("taxi 1 driver riding", 0x0C3DE328, box.Build()));
     EXPECT_NE(image.Error().find("'taxi 1 driver riding'"), std::string::npos) << image.Error();
     EXPECT_NE(image.Error().find("'taxi 1 driver'"), std::string::npos) << image.Error();
+}
+
+TEST(CityKitTest, DamagedFilesAreReportedWithoutReadingPastThem) {
+    // Every file of the city cut short, and its counts and addresses overwritten with
+    // nonsense: the validator names problems and reads nothing outside the bytes it has
+    // (the sanitizer build watches the reads).
+    std::string error;
+    const auto good = CityFiles(BuildCity(kArcadeCity), &error);
+    ASSERT_EQ(error, "");
+    // Files whose contents the validator reads record by record (the others it checks by
+    // size, or the manifest by checksum).
+    const std::set<std::string> structured = {"data/tables/stage.tbl",
+                                              "data/tables/world.tbl",
+                                              "data/data_little/splhx1.bin",
+                                              "data/data_little/colhx1.bin",
+                                              "data/binc1.afs",
+                                              "data/landhx1.afs",
+                                              "data/data_little/polhx0.bin",
+                                              "data/data_little/mothx.bin",
+                                              "data/data_little/polhx1.bin"};
+    for (const auto& [path, bytes] : good) {
+        SCOPED_TRACE(path);
+        // Nothing reads the taxi's sound bank, and the manifest is text for tests.
+        if (path == kCityManifestPath || path == "data/data_little/sndhx3.bin") continue;
+        // Images end with data; archives and table files may end with padding.
+        const bool endsWithData = path.find("data_little/") != std::string::npos;
+        for (size_t size : {size_t(0), size_t(5), size_t(16), size_t(100), bytes.size() / 2, bytes.size() - 1}) {
+            if (size >= bytes.size() || (size == bytes.size() - 1 && !endsWithData)) continue;
+            auto files = good;
+            files[path].resize(size);
+            std::vector<std::string> problems;
+            ValidateCity(files, &problems);
+            EXPECT_FALSE(problems.empty()) << size;
+        }
+        // Every 4-byte word of the first 4 KB set to a huge value, one file at a time (the
+        // common model image's first named model lies further in, and material records of
+        // any value still form a model with nothing to draw).
+        auto files = good;
+        Bytes& b = files[path];
+        for (size_t at = 0; at + 4 <= std::min<size_t>(b.size(), 4096); at += 4)
+            for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(0xF0 + i);
+        std::vector<std::string> problems;
+        ValidateCity(files, &problems);
+        if (structured.count(path) != 0 && path.find("data_little/pol") == std::string::npos) {
+            EXPECT_FALSE(problems.empty());
+        }
+    }
 }
 
 TEST(CityKitTest, EveryGuideNodeFindsEachPieceOnceUnderTheDrawingsRanges) {

@@ -369,7 +369,7 @@ void ValidatePlaces(const Bytes& wt, std::map<std::string, Table>& ct, const Mem
             const std::string name = "ParkingLots_ARCADE " + std::to_string(l);
             if (places < 0 || places > kParkingPlaces) problem(name + ": " + std::to_string(places) + " places");
             if (LeF(wt, at + 24) < 0) continue;
-            for (int32_t p = 0; p < places && p <= kParkingPlaces; ++p)
+            for (int32_t p = 0; p < places && p < kParkingPlaces; ++p)
                 if (ground(vec(at + 32 + 16 * size_t(p))) < 0)
                     problem(name + " place " + std::to_string(p) + ": no ground");
         }
@@ -468,6 +468,34 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
     if (!paths || !areaLists[0] || !areaLists[1] || !quads || !vis[0] || !vis[1]) return;
 
     const Memory spl{splines, kSplineAddress}, col{collision, kCollisionAddress};
+    if (!col.Has(kPolyGrid.table, uint64_t(kPolyGrid.count) * 4) ||
+        !col.Has(kWallGrid.table, uint64_t(kWallGrid.count) * 4))
+        problem("data/data_little/colhx1.bin: its cell tables do not fit in the image");
+    // Every model the course and common lists name lies whole in its image.
+    const Memory course{models, kCourseModelAddress};
+    std::vector<std::pair<uint32_t, const char*>> courseModels;
+    for (const PinnedModel& m : kArcadeCourseModels) courseModels.push_back({m.address, m.user});
+    for (int l = 0; l < 2; ++l) {
+        const Table* t = need(st, "Scenery_ARCADE_" + std::to_string(l), kSceneryRows, 4);
+        for (uint32_t i = 0; t && i < t->rows; ++i)
+            courseModels.push_back({Le32(*stage, t->offset + 4 * size_t(i)), "scenery model"});
+    }
+    for (const auto& [address, user] : courseModels)
+        if (ModelExtent(course, address) == 0)
+            problem(std::string("data/data_little/polhx1.bin: ") + user + " at " + HexAddress(address) +
+                    " is not a whole model");
+    if (const Table* t = need(st, "CommonModels", kCommonModelCount, 4)) {
+        const Bytes* commonImage = Find(files, "data/data_little/polhx0.bin", problems);
+        const Memory common{commonImage, kCommonModelAddress};
+        for (uint32_t i = 0; commonImage && i < t->rows; ++i) {
+            const uint32_t address = Le32(*stage, t->offset + 4 * size_t(i));
+            if (ModelExtent(common, address) == 0) {
+                problem("data/data_little/polhx0.bin: common model " + std::to_string(i) + " at " +
+                        HexAddress(address) + " is not a whole model");
+                break;
+            }
+        }
+    }
     std::vector<std::vector<Vec3>> points(kPathRows);
     for (uint32_t r = 0; r < kPathRows; ++r) {
         const size_t at = paths->offset + size_t(r) * 20;
