@@ -160,18 +160,14 @@ inline constexpr StageBankEntry kStageSpriteBanks[] = {
     {"sprmeng.bin", "sprmeng", "SprList_MENG", 680, 4, 128, 64},
 };
 
-// The boot's other images, for a kit without a city: the common model image holds one
-// "no model" header (word -1) and the common texture image an empty texture list.
+// The boot's other images: the common models and the motions (written by the city's
+// writer, every model and motion at its pinned address) and the common texture image, an
+// empty texture list.
 inline constexpr const char* kCommonModelImage = "polhx0.bin";
+inline constexpr const char* kMotionImage = "mothx.bin";
 inline constexpr uint32_t kCommonModelAddress = 0x0C390000;
 inline constexpr const char* kCommonTextureImage = "texhx0.bin";
 
-// The people's motion image, read by the title's first pass: one still motion at each of the
-// four drivers' start-motion addresses until the kit carries real motions.
-inline constexpr const char* kMotionImage = "mothx.bin";
-inline constexpr uint32_t kMotionImageAddress = 0x0C880000;
-inline constexpr uint32_t kMotionImageRoom = 0x40000;
-inline constexpr uint32_t kStartMotions[4] = {0x0C880000, 0x0C881D84, 0x0C8A3428, 0x0C8A55AC};
 
 // The stage table file and the row counts of its fixed-length tables. Kinds in order:
 // Arcade city, Original city, arena.

@@ -26,6 +26,8 @@
 #include "tools/kit/TableFileWriter.h"
 #include "tools/pak/PakWriter.h"
 #include "tools/kit/XmlWriter.h"
+#include "tools/kit/city/CityFiles.h"
+#include "tools/kit/city/CommonImages.h"
 
 namespace zvkit {
 
@@ -228,39 +230,16 @@ Bytes NoModelImage() {
     return b;
 }
 
-// A curve motion that holds one pose: length 2, all seventeen channels sharing one block of
-// three one-key curves at 0.
-Bytes StillMotion() {
-    constexpr uint32_t kChannels = 17;
-    constexpr uint32_t kBlockWord = 1 + kChannels;
-    ByteWriter w;
-    w.I32(2);
-    for (uint32_t c = 0; c < kChannels; ++c) w.U32(kBlockWord);
-    for (int curve = 0; curve < 3; ++curve) {
-        w.I32(1);
-        for (int word = 0; word < 4; ++word) w.U32(0);
-    }
-    return w.Take();
-}
-
-bool AddMotionImage(KitFiles* kit, std::string* error) {
-    ConsoleImage image(cat::kMotionImage, cat::kMotionImageAddress, cat::kMotionImageRoom);
-    for (uint32_t address : cat::kStartMotions) {
-        if (!image.Pin("start motion", address, StillMotion())) {
-            *error = image.Error();
-            return false;
-        }
-    }
-    return kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kMotionImage), image.Build(), error);
-}
-
 // The stage-image banks and the boot's common images, then the stage table file whose
-// sprite lists describe those banks. A kit without a city has no road, areas, scenery or
-// models: its tables hold zero rows where any count is allowed and, where the program
-// fixes the count, rows that stand for nothing (null addresses, empty areas, empty ranges).
+// sprite lists describe those banks. The Arcade city's rows come from the city; the other
+// courses have no road, areas, scenery or models: their tables hold zero rows where any
+// count is allowed and, where the program fixes the count, rows that stand for nothing
+// (null addresses, empty areas, empty ranges).
 bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) {
     using zvtools::TableFileWriter;
     TableFileWriter tables;
+    city::CityStageRows arcade;
+    if (!city::AddArcadeCity(city::BuildCity(city::kArcadeCity), kit, &arcade, error)) return false;
     std::vector<std::pair<std::string, std::vector<ConsoleTextureDesc>>> lists;
     std::vector<std::vector<PrinterGlyph>> printerGlyphs;
     for (const cat::StageBankEntry& b : cat::kStageSpriteBanks) {
@@ -294,20 +273,34 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
         if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + b.file), image.Build(), error)) return false;
         lists.emplace_back(b.tag, std::move(descriptors));
     }
-    ConsoleImage models(cat::kCommonModelImage, cat::kCommonModelAddress, cat::kStageImageRoom);
     ConsoleImage textures(cat::kCommonTextureImage, cat::kStageImageAddress, cat::kStageImageRoom);
-    if (!models.Pin("no model", cat::kCommonModelAddress, NoModelImage()) ||
-        !textures.Pin("texture list", cat::kStageImageAddress, EncodeTextureDesc({0, 0, 0, kTextureListEnd}))) {
-        *error = models.Error() + textures.Error();
+    if (!textures.Pin("texture list", cat::kStageImageAddress, EncodeTextureDesc({0, 0, 0, kTextureListEnd}))) {
+        *error = textures.Error();
         return false;
     }
-    if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonModelImage), models.Build(), error) ||
+    Bytes commonModels, motions;
+    std::vector<uint32_t> commonModelList;
+    if (!city::BuildCommonImages(&commonModels, &motions, &commonModelList, error)) return false;
+    if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonModelImage), std::move(commonModels),
+                  error) ||
+        !kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kMotionImage), std::move(motions), error) ||
         !kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonTextureImage), textures.Build(), error))
         return false;
 
     using Record = TableFileWriter::Record;
     for (int k = 0; k < 3; ++k) {
         const std::string kind = cat::kCourseKinds[k];
+        if (k == 0) {
+            tables.Begin("CourseTable_" + kind, 20);
+            for (const Bytes& row : arcade.paths) tables.Row(row);
+            for (int l = 0; l < 2; ++l) {
+                tables.Begin("AreaList_" + kind + "_" + std::to_string(l), 24);
+                for (const Bytes& row : arcade.areas[l]) tables.Row(row);
+            }
+            tables.Begin("CourseTex_" + kind, 16);
+            for (int l = 0; l < 2; ++l) tables.Words("Scenery_" + kind + "_" + std::to_string(l), arcade.scenery[l]);
+            continue;
+        }
         // No road: no points, no attributes, no links.
         tables.Begin("CourseTable_" + kind, 20);
         for (int i = 0; i < cat::kCoursePathRows[k]; ++i) tables.Row(Bytes(20, 0));
@@ -324,7 +317,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
             tables.Words("Scenery_" + kind + "_" + std::to_string(l),
                          std::vector<uint32_t>(cat::kSceneryRows[k][l], 0));
     }
-    tables.Words("CommonModels", std::vector<uint32_t>(cat::kCommonModelCount, 0));
+    tables.Words("CommonModels", commonModelList);
     for (int i = 0; i < cat::kBuiltinModels; ++i) tables.Blob("BuiltinModel" + std::to_string(i), NoModelImage());
     for (int i = 0; i < cat::kModelSets; ++i) tables.Words("ModelSet" + std::to_string(i), {});
     tables.Begin("Palettes", 2);
@@ -533,8 +526,7 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
     return AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
            AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
            AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) && AddPeopleTables(kit, error) &&
-           AddMotionImage(kit, error) && AddRideTables(kit, error) && AddLayouts(kit, error) &&
-           AddPictures(raster, kit, error);
+           AddRideTables(kit, error) && AddLayouts(kit, error) && AddPictures(raster, kit, error);
 }
 
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error) {

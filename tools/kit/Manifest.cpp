@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tools/kit/EffectTableWriter.h"
+#include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitHudCatalogue.h"
 #include "tools/kit/PrinterFontWriter.h"
@@ -297,6 +298,7 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
         const std::string problem = CheckFileFormat(path, bytes, files);
         if (!problem.empty()) problems->push_back(path + ": " + problem);
     }
+    city::ValidateCity(files, problems);
     return problems->empty();
 }
 

@@ -41,6 +41,7 @@
 #include "game/world/hud/Results.h"
 #include "tools/kit/KitHudCatalogue.h"
 #include "tools/kit/ResultsTableWriter.h"
+#include "tools/kit/city/CommonImages.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/KitPrinterCatalogue.h"
 #include "tools/kit/PrinterFontWriter.h"
@@ -295,8 +296,17 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
             EXPECT_LE(address - cat::kStageImageAddress + w * h * 2, image.size());
         }
     }
-    // No city: no models anywhere, one start point.
-    for (uint32_t m : g_StageTables.commonModels) EXPECT_EQ(0u, m);
+    // The common model list points into the common model image, and names every model the
+    // game's code names by address; the Original city has one start point.
+    Bytes common;
+    ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/data_little/polhx0.bin", &common));
+    std::set<uint32_t> listed(g_StageTables.commonModels.begin(), g_StageTables.commonModels.end());
+    EXPECT_EQ(listed.size(), g_StageTables.commonModels.size());
+    for (uint32_t m : g_StageTables.commonModels) {
+        EXPECT_GE(m, cat::kCommonModelAddress);
+        EXPECT_LE(m + 28, cat::kCommonModelAddress + common.size());
+    }
+    for (const auto& p : zvkit::city::PinnedCommonModels()) EXPECT_EQ(listed.count(p.address), 1u) << p.user;
     EXPECT_EQ(g_StageTables.startPointsHX.size(), 1u);
     clear_stage_tables();
 }

@@ -1,0 +1,140 @@
+// The whole program on the kit, on the fixed-step clock: after the boot a game in the
+// Arcade city is started; the course loads through the real stage loaders, the race runs,
+// and the city's areas stream along the guide path, with no missing file, no read error and
+// an event heap that stays whole.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "framework/core/App.h"
+#include "game/app/flow/CourseTables.h"
+#include "game/app/flow/EventList.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/StageLoaders.h"
+#include "game/app/flow/StagedLoading.h"
+#include "game/app/shell/GameFiles.h"
+#include "game/app/shell/GameZV.h"
+#include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/emulation/storage/Adxf.h"
+#include "platform/app/Application.h"
+#include "platform/device/Device.h"
+#include "platform/foundation/Paths.h"
+#include "platform/uikit/Screen.h"
+#include "tests/game/app/shell/ShellFixture.h"
+#include "tests/support/FixedStepHost.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/city/CityGeometry.h"
+
+namespace {
+
+using namespace zvkit::city;
+
+class CityRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zvtest::StartFixedStepHost();
+        zvtest::ForgetGameRegistration();
+        zvp::Paths::SetBundleResourceDir(kittest::SharedKit());
+        zvp::Paths::SetDocumentsDir(documents_.Path());
+        zvp::Device::Reset();
+        zvp::DeviceSettings device = zvp::Device::Settings();
+        device.screenWidth = 160;
+        device.screenHeight = 90;
+        zvp::Device::Set(device);
+        zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
+        WyxExtension::App::setNeedPlayKavoLogo(false);
+    }
+    void TearDown() override {
+        zvp::Device::Reset();
+        zvtest::EndFixedStepHost();
+    }
+    zvtest::TempDir documents_;
+};
+
+bool HeapWhole() {
+    return event_heap_walk([](void*, void*, int32_t, bool) {}, nullptr);
+}
+
+TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
+    const CityGeometry city = BuildCity(kArcadeCity);
+    const int errorsBefore = GetGameFileReadErrors();
+    int startedAt = -1, inGameAt = -1;
+    bool heapWhole = true;
+    std::set<int32_t> realEntries; // archive entries of the drawn pieces' rows
+    for (int r = 0; r < kAreaRows0; ++r)
+        if (city.areas[0][size_t(r)].piece >= 0) realEntries.insert(r);
+    std::set<int32_t> residentAtStart, failed;
+    int raceFrames = 0;
+    int pathRows = -1, guideCount = -1, partitionFiles = -1, wantedLeft = 0, readErrorsAtEnd = -1;
+
+    // Drives the streaming along the guide path as the course drawing asks for areas: each
+    // node's surroundings are wanted and read, and no archive entry fails.
+    auto streamAlongTheGuidePath = [&] {
+        pathRows = current_course_table.count;
+        guideCount = get_course_path_count(kGuidePath);
+        partitionFiles = ADXF_GetPartitionFileCount(0);
+        const std::vector<Vec3>& guide = city.paths[kGuidePath].points;
+        for (size_t n = 0; n < guide.size(); n += 13) {
+            request_areas_in_view(guide[n].x, guide[n].y, guide[n].z, 2000.0f);
+            load_all_stream_areas();
+            for (int32_t e = 0; e < kAreaRows0 + kAreaRows1; ++e)
+                if (stream_entry_failed(e)) failed.insert(e);
+            for (int b = 0; b < kStreamBlockCount; ++b) wantedLeft += stream_blocks[b].state == STREAM_WANTED ? 1 : 0;
+        }
+        readErrorsAtEnd = read_error_count;
+    };
+
+    zvp::ApplicationRunOptions options;
+    options.frameLimit = 900;
+    options.beforeTick = [&](zvp::Application&, uint64_t tick) {
+        const int t = int(tick);
+        if (startedAt < 0 && g_GameZV.m_bootLoader == nullptr && t > 0) {
+            // What the front end's launch does for an Arcade game.
+            course_kind = 0;
+            play_mode = 0;
+            mini_game_number = 0;
+            replay_flag = 0;
+            SetGameMode(GAME_MODE_START_LOADING, 0);
+            startedAt = t;
+        }
+        if (inGameAt < 0 && startedAt >= 0 && game_mode == GAME_MODE_IN_GAME) inGameAt = t;
+        if (inGameAt >= 0) {
+            heapWhole = heapWhole && HeapWhole();
+            raceFrames += game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 ? 1 : 0;
+        }
+        if (inGameAt >= 0 && t == inGameAt + 120) {
+            // The city's start request (around the start of the Arcade city) finds every
+            // drawn piece, and one load makes them all resident.
+            request_start_areas();
+            load_all_stream_areas();
+            for (int b = 0; b < kStreamBlockCount; ++b)
+                if (stream_blocks[b].key >= 0 && stream_blocks[b].data != nullptr)
+                    residentAtStart.insert(stream_blocks[b].key);
+        }
+        if (t == int(options.frameLimit) - 2) streamAlongTheGuidePath();
+    };
+    ASSERT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), options), 0);
+
+    ASSERT_GE(startedAt, 0) << "the boot never ended";
+    ASSERT_GE(inGameAt, 0) << "the course load never ended";
+    EXPECT_LT(inGameAt - startedAt, 400);
+    EXPECT_GE(raceFrames, 240) << "the race did not run";
+    EXPECT_EQ(loaded_course_kind, 0);
+    EXPECT_EQ(GetGameFileReadErrors(), errorsBefore) << "a course image was missing or unreadable";
+    EXPECT_TRUE(heapWhole);
+    // Every drawn piece is read for the start.
+    for (int32_t e : realEntries) EXPECT_EQ(residentAtStart.count(e), 1u) << "entry " << e;
+    // The course's path table is the city's: the guide path, lanes and far rows.
+    EXPECT_EQ(pathRows, kPathRows);
+    EXPECT_EQ(guideCount, int(city.paths[kGuidePath].points.size()));
+    EXPECT_EQ(partitionFiles, kAreaRows0 + kAreaRows1);
+    EXPECT_EQ(wantedLeft, 0);
+    EXPECT_TRUE(failed.empty()) << "first failed entry " << (failed.empty() ? -1 : *failed.begin());
+    EXPECT_EQ(readErrorsAtEnd, 0);
+}
+
+} // namespace

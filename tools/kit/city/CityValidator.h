@@ -1,0 +1,17 @@
+#pragma once
+// Checks the Arcade city's files against the formats' and the world's own rules, from the
+// emitted bytes alone: ground and its attribute under every path point, no wall across a
+// lane, every path point inside an area quad, every guide node finding each drawn piece
+// exactly once among its candidate areas, the pinned sizes and rooms, and the start.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/kit/ByteWriter.h"
+
+namespace zvkit::city {
+
+// files: the kit's files by path under its root. Each problem found is one line.
+void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems);
+
+} // namespace zvkit::city

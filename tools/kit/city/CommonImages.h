@@ -1,0 +1,62 @@
+#pragma once
+// The common model image ("polhx0.bin") and the motion image ("mothx.bin"): every model
+// and motion the game's code names by console address, pinned there, and the common model
+// list. A model the city does not need is the empty model; a motion is always a real one,
+// as long as the frames the game plays of it need. A model or motion that does not fit
+// before the next pinned address is an error naming both users: no address is moved.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/kit/ByteWriter.h"
+#include "tools/kit/ConsoleImage.h"
+
+namespace zvkit::city {
+
+inline constexpr uint32_t kCommonModelAddress = 0x0C390000u;
+inline constexpr uint32_t kCommonModelRoom = 0x0C5E0000u - kCommonModelAddress;
+inline constexpr uint32_t kMotionAddress = 0x0C880000u;
+inline constexpr uint32_t kMotionRoom = 0x0CB40000u - kMotionAddress;
+inline constexpr int kCommonModelCount = 1563;
+
+enum class ModelShape {
+    Empty, // nothing to draw
+    Box,   // a coloured box
+    Card,  // one upright quad
+    Chip,  // one triangle (effect sprites whose render words the game patches)
+};
+struct PinnedCommonModel {
+    uint32_t address;
+    std::string user;
+    ModelShape shape;
+    float hx, hy, hz; // half extents of the shape (a card stands in x and y)
+    uint32_t colour;
+};
+
+enum class MotionKind { Curve, Baked };
+struct PinnedMotion {
+    uint32_t address;
+    const char* user;
+    MotionKind kind;
+    int32_t length; // frames: the curve length B, or the baked frame count F
+};
+
+const std::vector<PinnedCommonModel>& PinnedCommonModels();
+const std::vector<PinnedMotion>& PinnedMotions();
+
+// Channel layout of a curve motion.
+inline constexpr int kCurveChannels = 17;
+inline constexpr bool kVectorChannel[kCurveChannels + 1] = {false, true,  false, false, false, false,
+                                                            true,  false, false, true,  false, false,
+                                                            false, true,  false, false, true,  false};
+// People's baked motions: nodes per frame record.
+inline constexpr int32_t kBakedNodes = 15;
+inline constexpr uint32_t kBakedRecordBytes = (2 * kBakedNodes + 3) * 12;
+
+Bytes CurveMotion(int32_t length, uint32_t seed);
+Bytes BakedMotion(uint32_t address, int32_t frames);
+
+// Builds both images and the common model list; false with *error naming the clash.
+bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* modelList, std::string* error);
+
+} // namespace zvkit::city
