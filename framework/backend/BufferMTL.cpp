@@ -57,4 +57,4 @@ void BufferMTL::updateSubData(const void* data, std::size_t offset, std::size_t 
     if (_mtlBuffer && data && size) std::memcpy(_mtlBuffer->contents() + offset, data, size);
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

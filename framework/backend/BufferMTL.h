@@ -14,7 +14,7 @@
 namespace zvp {
 class MTLDevice;
 class MTLBuffer;
-}  // namespace zvp
+} // namespace zvp
 
 namespace WyxExtension::Backend {
 
@@ -71,4 +71,4 @@ private:
     static std::vector<BufferMTL*> _buffers;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

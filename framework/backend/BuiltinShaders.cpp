@@ -3,162 +3,167 @@
 // Every text pairs with the others of its programs by varying name: a vertex text and the
 // fragment texts it is used with declare the same varyings.
 
-#define FRAG_PRECISION \
-    "#ifdef GL_ES\n"   \
+#define FRAG_PRECISION           \
+    "#ifdef GL_ES\n"             \
     "precision mediump float;\n" \
     "#endif\n"
 
 // Skinning: the matrix palette holds three rows per joint. No built-in prefix sets the
 // joint count, so the texts give it a default a caller's define can override.
-#define SKINNING_DECLARATIONS                                                            \
-    "#ifndef SKINNING_JOINT_COUNT\n"                                                     \
-    "#define SKINNING_JOINT_COUNT 32\n"                                                  \
-    "#endif\n"                                                                           \
-    "attribute vec4 a_blendWeight;\n"                                                    \
-    "attribute vec4 a_blendIndex;\n"                                                     \
-    "uniform vec4 u_matrixPalette[SKINNING_JOINT_COUNT * 3];\n"                          \
-    "vec4 skinRow(int row) {\n"                                                          \
-    "    vec4 r = u_matrixPalette[int(a_blendIndex.x) * 3 + row] * a_blendWeight.x;\n"   \
-    "    r += u_matrixPalette[int(a_blendIndex.y) * 3 + row] * a_blendWeight.y;\n"       \
-    "    r += u_matrixPalette[int(a_blendIndex.z) * 3 + row] * a_blendWeight.z;\n"       \
-    "    r += u_matrixPalette[int(a_blendIndex.w) * 3 + row] * a_blendWeight.w;\n"       \
-    "    return r;\n"                                                                    \
-    "}\n"                                                                                \
-    "vec4 skinPosition(vec4 p) {\n"                                                      \
-    "    return vec4(dot(p, skinRow(0)), dot(p, skinRow(1)), dot(p, skinRow(2)), p.w);\n" \
-    "}\n"                                                                                \
-    "vec3 skinVector(vec3 v) {\n"                                                        \
+#define SKINNING_DECLARATIONS                                                                    \
+    "#ifndef SKINNING_JOINT_COUNT\n"                                                             \
+    "#define SKINNING_JOINT_COUNT 32\n"                                                          \
+    "#endif\n"                                                                                   \
+    "attribute vec4 a_blendWeight;\n"                                                            \
+    "attribute vec4 a_blendIndex;\n"                                                             \
+    "uniform vec4 u_matrixPalette[SKINNING_JOINT_COUNT * 3];\n"                                  \
+    "vec4 skinRow(int row) {\n"                                                                  \
+    "    vec4 r = u_matrixPalette[int(a_blendIndex.x) * 3 + row] * a_blendWeight.x;\n"           \
+    "    r += u_matrixPalette[int(a_blendIndex.y) * 3 + row] * a_blendWeight.y;\n"               \
+    "    r += u_matrixPalette[int(a_blendIndex.z) * 3 + row] * a_blendWeight.z;\n"               \
+    "    r += u_matrixPalette[int(a_blendIndex.w) * 3 + row] * a_blendWeight.w;\n"               \
+    "    return r;\n"                                                                            \
+    "}\n"                                                                                        \
+    "vec4 skinPosition(vec4 p) {\n"                                                              \
+    "    return vec4(dot(p, skinRow(0)), dot(p, skinRow(1)), dot(p, skinRow(2)), p.w);\n"        \
+    "}\n"                                                                                        \
+    "vec3 skinVector(vec3 v) {\n"                                                                \
     "    return vec3(dot(v, skinRow(0).xyz), dot(v, skinRow(1).xyz), dot(v, skinRow(2).xyz));\n" \
     "}\n"
 
 // Varyings of the lit programs, the same in both stages.
-#define LIGHT_VARYINGS                                                  \
-    "varying vec2 v_texCoord;\n"                                        \
-    "varying vec3 v_normal;\n"                                          \
-    "#if MAX_POINT_LIGHT_NUM\n"                                         \
+#define LIGHT_VARYINGS                                                   \
+    "varying vec2 v_texCoord;\n"                                         \
+    "varying vec3 v_normal;\n"                                           \
+    "#if MAX_POINT_LIGHT_NUM\n"                                          \
     "varying vec3 v_vertexToPointLightDirection[MAX_POINT_LIGHT_NUM];\n" \
-    "#endif\n"                                                          \
-    "#if MAX_SPOT_LIGHT_NUM\n"                                          \
-    "varying vec3 v_vertexToSpotLightDirection[MAX_SPOT_LIGHT_NUM];\n"  \
-    "varying vec3 v_spotLightDirection[MAX_SPOT_LIGHT_NUM];\n"          \
-    "#endif\n"                                                          \
-    "#ifdef USE_NORMAL_MAPPING\n"                                       \
-    "#if MAX_DIRECTIONAL_LIGHT_NUM\n"                                   \
-    "varying vec3 v_dirLightDirection[MAX_DIRECTIONAL_LIGHT_NUM];\n"    \
-    "#endif\n"                                                          \
+    "#endif\n"                                                           \
+    "#if MAX_SPOT_LIGHT_NUM\n"                                           \
+    "varying vec3 v_vertexToSpotLightDirection[MAX_SPOT_LIGHT_NUM];\n"   \
+    "varying vec3 v_spotLightDirection[MAX_SPOT_LIGHT_NUM];\n"           \
+    "#endif\n"                                                           \
+    "#ifdef USE_NORMAL_MAPPING\n"                                        \
+    "#if MAX_DIRECTIONAL_LIGHT_NUM\n"                                    \
+    "varying vec3 v_dirLightDirection[MAX_DIRECTIONAL_LIGHT_NUM];\n"     \
+    "#endif\n"                                                           \
     "#endif\n"
 
-#define LIT_VERTEX_DECLARATIONS                                                  \
-    "attribute vec4 a_position;\n"                                               \
-    "attribute vec2 a_texCoord;\n"                                               \
-    "attribute vec3 a_normal;\n"                                                 \
-    "attribute vec3 a_tangent;\n"                                                \
-    "attribute vec3 a_binormal;\n"                                               \
-    "uniform mat4 u_MVMatrix;\n"                                                 \
-    "uniform mat4 u_PMatrix;\n"                                                  \
-    "uniform mat3 u_NormalMatrix;\n"                                             \
-    "#if MAX_DIRECTIONAL_LIGHT_NUM\n"                                            \
-    "uniform vec3 u_DirLightSourceDirection[MAX_DIRECTIONAL_LIGHT_NUM];\n"       \
-    "#endif\n"                                                                   \
-    "#if MAX_POINT_LIGHT_NUM\n"                                                  \
-    "uniform vec3 u_PointLightSourcePosition[MAX_POINT_LIGHT_NUM];\n"            \
-    "#endif\n"                                                                   \
-    "#if MAX_SPOT_LIGHT_NUM\n"                                                   \
-    "uniform vec3 u_SpotLightSourcePosition[MAX_SPOT_LIGHT_NUM];\n"              \
-    "uniform vec3 u_SpotLightSourceDirection[MAX_SPOT_LIGHT_NUM];\n"             \
+#define LIT_VERTEX_DECLARATIONS                                            \
+    "attribute vec4 a_position;\n"                                         \
+    "attribute vec2 a_texCoord;\n"                                         \
+    "attribute vec3 a_normal;\n"                                           \
+    "attribute vec3 a_tangent;\n"                                          \
+    "attribute vec3 a_binormal;\n"                                         \
+    "uniform mat4 u_MVMatrix;\n"                                           \
+    "uniform mat4 u_PMatrix;\n"                                            \
+    "uniform mat3 u_NormalMatrix;\n"                                       \
+    "#if MAX_DIRECTIONAL_LIGHT_NUM\n"                                      \
+    "uniform vec3 u_DirLightSourceDirection[MAX_DIRECTIONAL_LIGHT_NUM];\n" \
+    "#endif\n"                                                             \
+    "#if MAX_POINT_LIGHT_NUM\n"                                            \
+    "uniform vec3 u_PointLightSourcePosition[MAX_POINT_LIGHT_NUM];\n"      \
+    "#endif\n"                                                             \
+    "#if MAX_SPOT_LIGHT_NUM\n"                                             \
+    "uniform vec3 u_SpotLightSourcePosition[MAX_SPOT_LIGHT_NUM];\n"        \
+    "uniform vec3 u_SpotLightSourceDirection[MAX_SPOT_LIGHT_NUM];\n"       \
     "#endif\n" LIGHT_VARYINGS
 
 // The light vectors, in eye space or (with normal mapping) in tangent space.
 #define LIT_VERTEX_BODY(POSITION, NORMAL, TANGENT, BINORMAL)                                         \
-    "    vec4 ePosition = u_MVMatrix * " POSITION ";\n"                                               \
-    "    vec3 eNormal = normalize(u_NormalMatrix * " NORMAL ");\n"                                    \
-    "#ifdef USE_NORMAL_MAPPING\n"                                                                     \
-    "    vec3 eTangent = normalize(u_NormalMatrix * " TANGENT ");\n"                                  \
-    "    vec3 eBinormal = normalize(u_NormalMatrix * " BINORMAL ");\n"                                \
-    "#if MAX_DIRECTIONAL_LIGHT_NUM\n"                                                                 \
-    "    for (int i = 0; i < MAX_DIRECTIONAL_LIGHT_NUM; ++i) {\n"                                     \
-    "        vec3 d = u_DirLightSourceDirection[i];\n"                                                \
-    "        v_dirLightDirection[i] = vec3(dot(eTangent, d), dot(eBinormal, d), dot(eNormal, d));\n"  \
-    "    }\n"                                                                                         \
-    "#endif\n"                                                                                        \
-    "#endif\n"                                                                                        \
-    "#if MAX_POINT_LIGHT_NUM\n"                                                                       \
-    "    for (int i = 0; i < MAX_POINT_LIGHT_NUM; ++i) {\n"                                           \
-    "        vec3 d = u_PointLightSourcePosition[i] - ePosition.xyz;\n"                               \
-    "#ifdef USE_NORMAL_MAPPING\n"                                                                     \
-    "        d = vec3(dot(eTangent, d), dot(eBinormal, d), dot(eNormal, d));\n"                       \
-    "#endif\n"                                                                                        \
-    "        v_vertexToPointLightDirection[i] = d;\n"                                                 \
-    "    }\n"                                                                                         \
-    "#endif\n"                                                                                        \
-    "#if MAX_SPOT_LIGHT_NUM\n"                                                                        \
-    "    for (int i = 0; i < MAX_SPOT_LIGHT_NUM; ++i) {\n"                                            \
-    "        vec3 d = u_SpotLightSourcePosition[i] - ePosition.xyz;\n"                                \
-    "        vec3 s = u_SpotLightSourceDirection[i];\n"                                               \
-    "#ifdef USE_NORMAL_MAPPING\n"                                                                     \
-    "        d = vec3(dot(eTangent, d), dot(eBinormal, d), dot(eNormal, d));\n"                       \
-    "        s = vec3(dot(eTangent, s), dot(eBinormal, s), dot(eNormal, s));\n"                       \
-    "#endif\n"                                                                                        \
-    "        v_vertexToSpotLightDirection[i] = d;\n"                                                  \
-    "        v_spotLightDirection[i] = s;\n"                                                          \
-    "    }\n"                                                                                         \
-    "#endif\n"                                                                                        \
-    "    v_normal = eNormal;\n"                                                                       \
-    "    v_texCoord = a_texCoord;\n"                                                                  \
-    "    v_texCoord.y = 1.0 - v_texCoord.y;\n"                                                        \
+    "    vec4 ePosition = u_MVMatrix * " POSITION                                                    \
+    ";\n"                                                                                            \
+    "    vec3 eNormal = normalize(u_NormalMatrix * " NORMAL                                          \
+    ");\n"                                                                                           \
+    "#ifdef USE_NORMAL_MAPPING\n"                                                                    \
+    "    vec3 eTangent = normalize(u_NormalMatrix * " TANGENT                                        \
+    ");\n"                                                                                           \
+    "    vec3 eBinormal = normalize(u_NormalMatrix * " BINORMAL                                      \
+    ");\n"                                                                                           \
+    "#if MAX_DIRECTIONAL_LIGHT_NUM\n"                                                                \
+    "    for (int i = 0; i < MAX_DIRECTIONAL_LIGHT_NUM; ++i) {\n"                                    \
+    "        vec3 d = u_DirLightSourceDirection[i];\n"                                               \
+    "        v_dirLightDirection[i] = vec3(dot(eTangent, d), dot(eBinormal, d), dot(eNormal, d));\n" \
+    "    }\n"                                                                                        \
+    "#endif\n"                                                                                       \
+    "#endif\n"                                                                                       \
+    "#if MAX_POINT_LIGHT_NUM\n"                                                                      \
+    "    for (int i = 0; i < MAX_POINT_LIGHT_NUM; ++i) {\n"                                          \
+    "        vec3 d = u_PointLightSourcePosition[i] - ePosition.xyz;\n"                              \
+    "#ifdef USE_NORMAL_MAPPING\n"                                                                    \
+    "        d = vec3(dot(eTangent, d), dot(eBinormal, d), dot(eNormal, d));\n"                      \
+    "#endif\n"                                                                                       \
+    "        v_vertexToPointLightDirection[i] = d;\n"                                                \
+    "    }\n"                                                                                        \
+    "#endif\n"                                                                                       \
+    "#if MAX_SPOT_LIGHT_NUM\n"                                                                       \
+    "    for (int i = 0; i < MAX_SPOT_LIGHT_NUM; ++i) {\n"                                           \
+    "        vec3 d = u_SpotLightSourcePosition[i] - ePosition.xyz;\n"                               \
+    "        vec3 s = u_SpotLightSourceDirection[i];\n"                                              \
+    "#ifdef USE_NORMAL_MAPPING\n"                                                                    \
+    "        d = vec3(dot(eTangent, d), dot(eBinormal, d), dot(eNormal, d));\n"                      \
+    "        s = vec3(dot(eTangent, s), dot(eBinormal, s), dot(eNormal, s));\n"                      \
+    "#endif\n"                                                                                       \
+    "        v_vertexToSpotLightDirection[i] = d;\n"                                                 \
+    "        v_spotLightDirection[i] = s;\n"                                                         \
+    "    }\n"                                                                                        \
+    "#endif\n"                                                                                       \
+    "    v_normal = eNormal;\n"                                                                      \
+    "    v_texCoord = a_texCoord;\n"                                                                 \
+    "    v_texCoord.y = 1.0 - v_texCoord.y;\n"                                                       \
     "    gl_Position = u_PMatrix * ePosition;\n"
 
 // The lit fragment texts: ambient plus directional, point and spot lights.
-#define LIT_FRAGMENT_DECLARATIONS                                                  \
-    FRAG_PRECISION                                                                 \
-    "uniform vec4 u_color;\n"                                                      \
-    "uniform vec3 u_AmbientLightSourceColor;\n"                                    \
-    "#if MAX_DIRECTIONAL_LIGHT_NUM\n"                                              \
-    "uniform vec3 u_DirLightSourceColor[MAX_DIRECTIONAL_LIGHT_NUM];\n"             \
-    "uniform vec3 u_DirLightSourceDirection[MAX_DIRECTIONAL_LIGHT_NUM];\n"         \
-    "#endif\n"                                                                     \
-    "#if MAX_POINT_LIGHT_NUM\n"                                                    \
-    "uniform vec3 u_PointLightSourceColor[MAX_POINT_LIGHT_NUM];\n"                 \
-    "uniform float u_PointLightSourceRangeInverse[MAX_POINT_LIGHT_NUM];\n"         \
-    "#endif\n"                                                                     \
-    "#if MAX_SPOT_LIGHT_NUM\n"                                                     \
-    "uniform vec3 u_SpotLightSourceColor[MAX_SPOT_LIGHT_NUM];\n"                   \
-    "uniform float u_SpotLightSourceInnerAngleCos[MAX_SPOT_LIGHT_NUM];\n"          \
-    "uniform float u_SpotLightSourceOuterAngleCos[MAX_SPOT_LIGHT_NUM];\n"          \
-    "uniform float u_SpotLightSourceRangeInverse[MAX_SPOT_LIGHT_NUM];\n"           \
-    "#endif\n" LIGHT_VARYINGS                                                      \
-    "vec3 computeLighting(vec3 normalVector, vec3 lightDirection, vec3 lightColor, float attenuation) {\n" \
-    "    return lightColor * max(dot(normalVector, lightDirection), 0.0) * attenuation;\n"                 \
-    "}\n"                                                                          \
-    "vec4 lightColor(vec3 normal) {\n"                                             \
-    "    vec4 combined = vec4(u_AmbientLightSourceColor, 1.0);\n"                  \
-    "#if MAX_DIRECTIONAL_LIGHT_NUM\n"                                              \
-    "    for (int i = 0; i < MAX_DIRECTIONAL_LIGHT_NUM; ++i) {\n"                  \
-    "#ifdef USE_NORMAL_MAPPING\n"                                                  \
-    "        vec3 d = normalize(-v_dirLightDirection[i]);\n"                       \
-    "#else\n"                                                                      \
-    "        vec3 d = normalize(-u_DirLightSourceDirection[i]);\n"                 \
-    "#endif\n"                                                                     \
-    "        combined.xyz += computeLighting(normal, d, u_DirLightSourceColor[i], 1.0);\n" \
-    "    }\n"                                                                      \
-    "#endif\n"                                                                     \
-    "#if MAX_POINT_LIGHT_NUM\n"                                                    \
-    "    for (int i = 0; i < MAX_POINT_LIGHT_NUM; ++i) {\n"                        \
-    "        vec3 d = v_vertexToPointLightDirection[i] * u_PointLightSourceRangeInverse[i];\n" \
-    "        float attenuation = clamp(1.0 - dot(d, d), 0.0, 1.0);\n"              \
+#define LIT_FRAGMENT_DECLARATIONS                                                                               \
+    FRAG_PRECISION                                                                                              \
+    "uniform vec4 u_color;\n"                                                                                   \
+    "uniform vec3 u_AmbientLightSourceColor;\n"                                                                 \
+    "#if MAX_DIRECTIONAL_LIGHT_NUM\n"                                                                           \
+    "uniform vec3 u_DirLightSourceColor[MAX_DIRECTIONAL_LIGHT_NUM];\n"                                          \
+    "uniform vec3 u_DirLightSourceDirection[MAX_DIRECTIONAL_LIGHT_NUM];\n"                                      \
+    "#endif\n"                                                                                                  \
+    "#if MAX_POINT_LIGHT_NUM\n"                                                                                 \
+    "uniform vec3 u_PointLightSourceColor[MAX_POINT_LIGHT_NUM];\n"                                              \
+    "uniform float u_PointLightSourceRangeInverse[MAX_POINT_LIGHT_NUM];\n"                                      \
+    "#endif\n"                                                                                                  \
+    "#if MAX_SPOT_LIGHT_NUM\n"                                                                                  \
+    "uniform vec3 u_SpotLightSourceColor[MAX_SPOT_LIGHT_NUM];\n"                                                \
+    "uniform float u_SpotLightSourceInnerAngleCos[MAX_SPOT_LIGHT_NUM];\n"                                       \
+    "uniform float u_SpotLightSourceOuterAngleCos[MAX_SPOT_LIGHT_NUM];\n"                                       \
+    "uniform float u_SpotLightSourceRangeInverse[MAX_SPOT_LIGHT_NUM];\n"                                        \
+    "#endif\n" LIGHT_VARYINGS                                                                                   \
+    "vec3 computeLighting(vec3 normalVector, vec3 lightDirection, vec3 lightColor, float attenuation) {\n"      \
+    "    return lightColor * max(dot(normalVector, lightDirection), 0.0) * attenuation;\n"                      \
+    "}\n"                                                                                                       \
+    "vec4 lightColor(vec3 normal) {\n"                                                                          \
+    "    vec4 combined = vec4(u_AmbientLightSourceColor, 1.0);\n"                                               \
+    "#if MAX_DIRECTIONAL_LIGHT_NUM\n"                                                                           \
+    "    for (int i = 0; i < MAX_DIRECTIONAL_LIGHT_NUM; ++i) {\n"                                               \
+    "#ifdef USE_NORMAL_MAPPING\n"                                                                               \
+    "        vec3 d = normalize(-v_dirLightDirection[i]);\n"                                                    \
+    "#else\n"                                                                                                   \
+    "        vec3 d = normalize(-u_DirLightSourceDirection[i]);\n"                                              \
+    "#endif\n"                                                                                                  \
+    "        combined.xyz += computeLighting(normal, d, u_DirLightSourceColor[i], 1.0);\n"                      \
+    "    }\n"                                                                                                   \
+    "#endif\n"                                                                                                  \
+    "#if MAX_POINT_LIGHT_NUM\n"                                                                                 \
+    "    for (int i = 0; i < MAX_POINT_LIGHT_NUM; ++i) {\n"                                                     \
+    "        vec3 d = v_vertexToPointLightDirection[i] * u_PointLightSourceRangeInverse[i];\n"                  \
+    "        float attenuation = clamp(1.0 - dot(d, d), 0.0, 1.0);\n"                                           \
     "        combined.xyz += computeLighting(normal, normalize(d), u_PointLightSourceColor[i], attenuation);\n" \
-    "    }\n"                                                                      \
-    "#endif\n"                                                                     \
-    "#if MAX_SPOT_LIGHT_NUM\n"                                                     \
-    "    for (int i = 0; i < MAX_SPOT_LIGHT_NUM; ++i) {\n"                         \
-    "        vec3 d = v_vertexToSpotLightDirection[i] * u_SpotLightSourceRangeInverse[i];\n" \
-    "        float attenuation = clamp(1.0 - dot(d, d), 0.0, 1.0);\n"              \
-    "        float spotCos = dot(normalize(d), -normalize(v_spotLightDirection[i]));\n" \
-    "        attenuation *= smoothstep(u_SpotLightSourceOuterAngleCos[i], u_SpotLightSourceInnerAngleCos[i], spotCos);\n" \
-    "        combined.xyz += computeLighting(normal, normalize(d), u_SpotLightSourceColor[i], attenuation);\n" \
-    "    }\n"                                                                      \
-    "#endif\n"                                                                     \
-    "    return combined;\n"                                                       \
+    "    }\n"                                                                                                   \
+    "#endif\n"                                                                                                  \
+    "#if MAX_SPOT_LIGHT_NUM\n"                                                                                  \
+    "    for (int i = 0; i < MAX_SPOT_LIGHT_NUM; ++i) {\n"                                                      \
+    "        vec3 d = v_vertexToSpotLightDirection[i] * u_SpotLightSourceRangeInverse[i];\n"                    \
+    "        float attenuation = clamp(1.0 - dot(d, d), 0.0, 1.0);\n"                                           \
+    "        float spotCos = dot(normalize(d), -normalize(v_spotLightDirection[i]));\n"                         \
+    "        attenuation *= smoothstep(u_SpotLightSourceOuterAngleCos[i], u_SpotLightSourceInnerAngleCos[i], "  \
+    "spotCos);\n"                                                                                               \
+    "        combined.xyz += computeLighting(normal, normalize(d), u_SpotLightSourceColor[i], attenuation);\n"  \
+    "    }\n"                                                                                                   \
+    "#endif\n"                                                                                                  \
+    "    return combined;\n"                                                                                    \
     "}\n"
 
 namespace WyxExtension {
@@ -311,19 +316,17 @@ const char* const NL3D_particle_vert =
     "    gl_Position = u_PMatrix * a_position;\n"
     "}\n";
 
-const char* const NL3D_positionNormalTexture_vert =
-    LIT_VERTEX_DECLARATIONS
+const char* const NL3D_positionNormalTexture_vert = LIT_VERTEX_DECLARATIONS
     "uniform mat4 u_MVPMatrix;\n"
     "void main() {\n" LIT_VERTEX_BODY("a_position", "a_normal", "a_tangent", "a_binormal") "}\n";
 
-const char* const NL3D_skinPositionNormalTexture_vert =
-    LIT_VERTEX_DECLARATIONS SKINNING_DECLARATIONS
+const char* const NL3D_skinPositionNormalTexture_vert = LIT_VERTEX_DECLARATIONS SKINNING_DECLARATIONS
     "void main() {\n"
     "    vec4 skinnedPosition = skinPosition(a_position);\n"
     "    vec3 skinnedNormal = skinVector(a_normal);\n"
     "    vec3 skinnedTangent = skinVector(a_tangent);\n"
-    "    vec3 skinnedBinormal = skinVector(a_binormal);\n"
-    LIT_VERTEX_BODY("skinnedPosition", "skinnedNormal", "skinnedTangent", "skinnedBinormal") "}\n";
+    "    vec3 skinnedBinormal = skinVector(a_binormal);\n" LIT_VERTEX_BODY("skinnedPosition", "skinnedNormal",
+                                                                           "skinnedTangent", "skinnedBinormal") "}\n";
 
 const char* const NL3D_skinPositionTexture_vert =
     "attribute vec4 a_position;\n"
@@ -360,10 +363,10 @@ const char* const positionTextureUColor_vert =
 
 // ---------------------------------------------------------------- fragment texts
 
-#define POSITION_COLOR_FRAG         \
-    FRAG_PRECISION                  \
-    "varying vec4 v_fragmentColor;\n" \
-    "void main() {\n"                \
+#define POSITION_COLOR_FRAG                 \
+    FRAG_PRECISION                          \
+    "varying vec4 v_fragmentColor;\n"       \
+    "void main() {\n"                       \
     "    gl_FragColor = v_fragmentColor;\n" \
     "}\n"
 
@@ -627,4 +630,4 @@ const char* const positionTextureUColor_frag = FRAG_PRECISION
     "    gl_FragColor = u_color * texture2D(u_texture, v_texCoord);\n"
     "}\n";
 
-}  // namespace WyxExtension
+} // namespace WyxExtension

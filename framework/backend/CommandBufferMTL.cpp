@@ -47,7 +47,7 @@ int64_t clampTrunc(float v, int64_t limit) {
     return std::min<int64_t>(int64_t(std::trunc(v)), limit);
 }
 
-}  // namespace
+} // namespace
 
 bool RenderPassDescriptor::operator==(const RenderPassDescriptor& o) const {
     return depthClearValue == o.depthClearValue && stencilClearValue == o.stencilClearValue &&
@@ -109,13 +109,14 @@ void CommandBufferMTL::beginRenderPass(const RenderPassDescriptor& descriptor) {
     }
     if (descriptor.depthTestEnabled || descriptor.stencilTestEnabled) {
         auto& d = pass.depthAttachment;
-        d.texture = descriptor.depthTexture ? mtlTextureOf(descriptor.depthTexture) : Utils::getDefaultDepthStencilTexture();
+        d.texture =
+            descriptor.depthTexture ? mtlTextureOf(descriptor.depthTexture) : Utils::getDefaultDepthStencilTexture();
         d.loadAction = descriptor.clearsDepth ? zvp::MTLLoadAction::Clear : zvp::MTLLoadAction::Load;
         if (descriptor.clearsDepth) d.clearDepth = descriptor.depthClearValue;
         d.storeAction = zvp::MTLStoreAction::Store;
         auto& s = pass.stencilAttachment;
-        s.texture =
-            descriptor.stencilTexture ? mtlTextureOf(descriptor.stencilTexture) : Utils::getDefaultDepthStencilTexture();
+        s.texture = descriptor.stencilTexture ? mtlTextureOf(descriptor.stencilTexture)
+                                              : Utils::getDefaultDepthStencilTexture();
         s.loadAction = descriptor.clearsStencil ? zvp::MTLLoadAction::Clear : zvp::MTLLoadAction::Load;
         if (descriptor.clearsStencil) {
             float v = descriptor.stencilClearValue;
@@ -243,7 +244,7 @@ zvp::MTLPrimitiveType toMTLPrimitive(PrimitiveType t) {
     return uint32_t(t) <= 4 ? zvp::MTLPrimitiveType(uint32_t(t)) : zvp::MTLPrimitiveType::Triangle;
 }
 
-}  // namespace
+} // namespace
 
 void CommandBufferMTL::drawArrays(PrimitiveType primitiveType, std::size_t start, std::size_t count) {
     if (!_mtlRenderEncoder) return;
@@ -305,8 +306,7 @@ void CommandBufferMTL::commitFrame(bool present) {
                 if (layer) layer->setFramebufferOnly(true);
             });
         }
-        _mtlCommandBuffer->addCompletedHandler(
-            [semaphore](zvp::MTLCommandBuffer&) { semaphore->semaphore.release(); });
+        _mtlCommandBuffer->addCompletedHandler([semaphore](zvp::MTLCommandBuffer&) { semaphore->semaphore.release(); });
         _mtlCommandBuffer->commit();
     }
     _pendingCaptures.clear();
@@ -319,4 +319,4 @@ void CommandBufferMTL::endFrame() {
     commitFrame(true);
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

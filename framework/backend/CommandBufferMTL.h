@@ -17,7 +17,7 @@ class MTLRenderCommandEncoder;
 class MTLBuffer;
 class MTLTexture;
 class MTLDepthStencilState;
-}  // namespace zvp
+} // namespace zvp
 
 namespace WyxExtension::Backend {
 
@@ -119,4 +119,4 @@ private:
     bool _frameOpen = false;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -17,14 +17,14 @@ DepthStencilState::DepthStencilState(const DepthStencilDescriptor& d)
 uint32_t DepthStencilStateMTL::toMTLCompareFunction(CompareFunction f) {
     static const uint32_t table[] = {0, 1, 3, 4, 6, 2, 5, 7};
     if (uint32_t(f) < 8) return table[uint32_t(f)];
-    BACKEND_REQUIRE(false, "false");  // toMTLCompareFunction
+    BACKEND_REQUIRE(false, "false"); // toMTLCompareFunction
     return 7;
 }
 
 uint32_t DepthStencilStateMTL::toMTLStencilOperation(StencilOperation op) {
     static const uint32_t table[] = {0, 1, 2, 5, 6, 7};
     if (uint32_t(op) < 6) return table[uint32_t(op)];
-    BACKEND_REQUIRE(false, "false");  // toMTLStencilOperation
+    BACKEND_REQUIRE(false, "false"); // toMTLStencilOperation
     return 0;
 }
 
@@ -32,17 +32,20 @@ namespace {
 
 zvp::MTLStencilDescriptor stencil(const StencilDescriptor& s) {
     zvp::MTLStencilDescriptor m;
-    m.stencilFailureOperation = zvp::MTLStencilOperation(DepthStencilStateMTL::toMTLStencilOperation(s.stencilFailureOperation));
-    m.depthFailureOperation = zvp::MTLStencilOperation(DepthStencilStateMTL::toMTLStencilOperation(s.depthFailureOperation));
+    m.stencilFailureOperation =
+        zvp::MTLStencilOperation(DepthStencilStateMTL::toMTLStencilOperation(s.stencilFailureOperation));
+    m.depthFailureOperation =
+        zvp::MTLStencilOperation(DepthStencilStateMTL::toMTLStencilOperation(s.depthFailureOperation));
     m.depthStencilPassOperation =
         zvp::MTLStencilOperation(DepthStencilStateMTL::toMTLStencilOperation(s.depthStencilPassOperation));
-    m.stencilCompareFunction = zvp::MTLCompareFunction(DepthStencilStateMTL::toMTLCompareFunction(s.stencilCompareFunction));
+    m.stencilCompareFunction =
+        zvp::MTLCompareFunction(DepthStencilStateMTL::toMTLCompareFunction(s.stencilCompareFunction));
     m.readMask = s.readMask;
     m.writeMask = s.writeMask;
     return m;
 }
 
-}  // namespace
+} // namespace
 
 DepthStencilStateMTL::DepthStencilStateMTL(const std::shared_ptr<zvp::MTLDevice>& device,
                                            const DepthStencilDescriptor& d)
@@ -61,4 +64,4 @@ DepthStencilStateMTL::DepthStencilStateMTL(const std::shared_ptr<zvp::MTLDevice>
 
 DepthStencilStateMTL::~DepthStencilStateMTL() = default;
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -8,7 +8,7 @@
 namespace zvp {
 class MTLDevice;
 class MTLDepthStencilState;
-}  // namespace zvp
+} // namespace zvp
 
 namespace WyxExtension::Backend {
 
@@ -39,4 +39,4 @@ private:
     std::shared_ptr<zvp::MTLDepthStencilState> _mtlDepthStencilState;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

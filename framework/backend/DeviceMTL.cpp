@@ -191,4 +191,4 @@ ShaderModule* DeviceMTL::newShaderModule(ShaderStage stage, const std::string& s
     return new (std::nothrow) ShaderModuleMTL(_mtlDevice, stage, source);
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -14,7 +14,7 @@ class CAMetalLayer;
 class CAMetalDrawable;
 class MTLDevice;
 class MTLCommandQueue;
-}  // namespace zvp
+} // namespace zvp
 
 namespace WyxExtension::Backend {
 
@@ -119,4 +119,4 @@ private:
     std::shared_ptr<zvp::MTLCommandQueue> _mtlCommandQueue;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

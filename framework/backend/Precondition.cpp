@@ -17,4 +17,4 @@ void reportBrokenPrecondition(const char* condition, const char* function) {
 
 uint64_t brokenPreconditionCount() { return g_broken.load(); }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

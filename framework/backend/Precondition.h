@@ -9,7 +9,7 @@ void reportBrokenPrecondition(const char* condition, const char* function);
 // How many preconditions were broken so far in this process (tests compare before and after).
 uint64_t brokenPreconditionCount();
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend
 
 #define BACKEND_REQUIRE(cond, text) \
     ((cond) ? true : (::WyxExtension::Backend::reportBrokenPrecondition(text, __func__), false))

@@ -68,41 +68,41 @@ struct ProgramTexts {
 // Built at first use: the texts live in another file, initialised before any call.
 const ProgramTexts& programTexts(ProgramType type) {
     static const ProgramTexts kPrograms[kBuiltinProgramCount] = {
-    {positionColorLengthTexture_vert, positionColorLengthTexture_frag, false, false},
-    {positionColorTextureAsPointsize_vert, positionColor_frag, false, false},
-    {positionColor_vert, positionColor_frag, false, false},
-    {position_vert, positionColor_frag, false, false},
-    {positionUColor_vert, positionUColor_frag, false, false},
-    {positionTexture_vert, positionTexture_frag, false, false},
-    {positionTextureColor_vert, positionTextureColor_frag, false, false},
-    {positionTextureColor_vert, positionTextureColorAlphaTest_frag, false, false},
-    {positionTextureColor_vert, label_normal_frag, false, false},
-    {positionTextureColor_vert, labelOutline_frag, false, false},
-    {positionTextureColor_vert, labelDistanceFieldGlow_frag, false, false},
-    {positionTextureColor_vert, label_distanceNormal_frag, false, false},
-    {position_vert, layer_radialGradient_frag, false, false},
-    {positionTextureColor_vert, etc1_frag, false, false},
-    {positionTextureColor_vert, etc1Gray_frag, false, false},
-    {positionTextureColor_vert, grayScale_frag, false, false},
-    {cameraClear_vert, cameraClear_frag, false, false},
-    {NL3D_terrain_vert, NL3D_terrain_frag, false, false},
-    {lineColor3D_vert, lineColor3D_frag, false, false},
-    {NL3D_skybox_vert, NL3D_skybox_frag, false, false},
-    {NL3D_skinPositionTexture_vert, NL3D_colorTexture_frag, false, false},
-    {NL3D_skinPositionNormalTexture_vert, NL3D_colorNormalTexture_frag, true, false},
-    {NL3D_positionNormalTexture_vert, NL3D_colorNormalTexture_frag, true, false},
-    {NL3D_positionNormalTexture_vert, NL3D_colorNormal_frag, true, false},
-    {NL3D_positionTexture_vert, NL3D_colorTexture_frag, false, false},
-    {NL3D_positionTexture_vert, NL3D_color_frag, false, false},
-    {NL3D_positionNormalTexture_vert, NL3D_colorNormalTexture_frag, true, true},
-    {NL3D_skinPositionNormalTexture_vert, NL3D_colorNormalTexture_frag, true, true},
-    {NL3D_particle_vert, NL3D_particleTexture_frag, false, false},
-    {NL3D_particle_vert, NL3D_particleColor_frag, false, false},
+        {positionColorLengthTexture_vert, positionColorLengthTexture_frag, false, false},
+        {positionColorTextureAsPointsize_vert, positionColor_frag, false, false},
+        {positionColor_vert, positionColor_frag, false, false},
+        {position_vert, positionColor_frag, false, false},
+        {positionUColor_vert, positionUColor_frag, false, false},
+        {positionTexture_vert, positionTexture_frag, false, false},
+        {positionTextureColor_vert, positionTextureColor_frag, false, false},
+        {positionTextureColor_vert, positionTextureColorAlphaTest_frag, false, false},
+        {positionTextureColor_vert, label_normal_frag, false, false},
+        {positionTextureColor_vert, labelOutline_frag, false, false},
+        {positionTextureColor_vert, labelDistanceFieldGlow_frag, false, false},
+        {positionTextureColor_vert, label_distanceNormal_frag, false, false},
+        {position_vert, layer_radialGradient_frag, false, false},
+        {positionTextureColor_vert, etc1_frag, false, false},
+        {positionTextureColor_vert, etc1Gray_frag, false, false},
+        {positionTextureColor_vert, grayScale_frag, false, false},
+        {cameraClear_vert, cameraClear_frag, false, false},
+        {NL3D_terrain_vert, NL3D_terrain_frag, false, false},
+        {lineColor3D_vert, lineColor3D_frag, false, false},
+        {NL3D_skybox_vert, NL3D_skybox_frag, false, false},
+        {NL3D_skinPositionTexture_vert, NL3D_colorTexture_frag, false, false},
+        {NL3D_skinPositionNormalTexture_vert, NL3D_colorNormalTexture_frag, true, false},
+        {NL3D_positionNormalTexture_vert, NL3D_colorNormalTexture_frag, true, false},
+        {NL3D_positionNormalTexture_vert, NL3D_colorNormal_frag, true, false},
+        {NL3D_positionTexture_vert, NL3D_colorTexture_frag, false, false},
+        {NL3D_positionTexture_vert, NL3D_color_frag, false, false},
+        {NL3D_positionNormalTexture_vert, NL3D_colorNormalTexture_frag, true, true},
+        {NL3D_skinPositionNormalTexture_vert, NL3D_colorNormalTexture_frag, true, true},
+        {NL3D_particle_vert, NL3D_particleTexture_frag, false, false},
+        {NL3D_particle_vert, NL3D_particleColor_frag, false, false},
     };
     return kPrograms[type];
 }
 
-}  // namespace
+} // namespace
 
 bool builtinProgramSources(ProgramType type, std::string& vertex, std::string& fragment) {
     if (type < 0 || type >= kBuiltinProgramCount) return false;
@@ -157,4 +157,4 @@ void ProgramCache::removeAllPrograms() {
     _cachedPrograms.clear();
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

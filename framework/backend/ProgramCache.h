@@ -37,4 +37,4 @@ private:
     std::unordered_map<ProgramType, Program*> _cachedPrograms;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -28,7 +28,7 @@ const std::unordered_map<std::string, UniformInfo>& noUniforms() {
     return none;
 }
 
-}  // namespace
+} // namespace
 
 Program* Program::getBuiltinProgram(ProgramType type) {
     ProgramCache* cache = ProgramCache::getInstance();
@@ -67,7 +67,9 @@ int ProgramMTL::getAttributeLocation(Attribute name) const {
     return _vertexShaderModule ? _vertexShaderModule->getAttributeLocation(name) : -1;
 }
 
-int ProgramMTL::getMaxVertexLocation() const { return _vertexShaderModule ? _vertexShaderModule->getMaxLocation() : -1; }
+int ProgramMTL::getMaxVertexLocation() const {
+    return _vertexShaderModule ? _vertexShaderModule->getMaxLocation() : -1;
+}
 
 int ProgramMTL::getMaxFragmentLocation() const {
     return _fragmentShaderModule ? _fragmentShaderModule->getMaxLocation() : -1;
@@ -79,7 +81,8 @@ std::unordered_map<std::string, AttributeBindInfo> ProgramMTL::getActiveAttribut
 }
 
 std::size_t ProgramMTL::getUniformBufferSize(ShaderStage stage) const {
-    if (stage == ShaderStage::VERTEX && _vertexShaderModule) return std::size_t(_vertexShaderModule->getUniformBufferSize());
+    if (stage == ShaderStage::VERTEX && _vertexShaderModule)
+        return std::size_t(_vertexShaderModule->getUniformBufferSize());
     if (stage == ShaderStage::FRAGMENT && _fragmentShaderModule)
         return std::size_t(_fragmentShaderModule->getUniformBufferSize());
     return 0;
@@ -103,4 +106,4 @@ const std::unordered_map<std::string, UniformInfo>& ProgramMTL::getAllActiveUnif
 ShaderModule* ProgramMTL::getVertexShader() const { return _vertexShaderModule; }
 ShaderModule* ProgramMTL::getFragmentShader() const { return _fragmentShaderModule; }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -68,4 +68,4 @@ private:
     ShaderModuleMTL* _fragmentShaderModule = nullptr;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

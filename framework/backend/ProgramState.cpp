@@ -22,9 +22,7 @@ TextureInfo::TextureInfo(const std::vector<uint32_t>& s, const std::vector<Textu
     retainTextures();
 }
 
-TextureInfo::TextureInfo(const TextureInfo& other) : slots(other.slots), textures(other.textures) {
-    retainTextures();
-}
+TextureInfo::TextureInfo(const TextureInfo& other) : slots(other.slots), textures(other.textures) { retainTextures(); }
 
 TextureInfo::TextureInfo(TextureInfo&& other) noexcept
     : slots(std::move(other.slots)), textures(std::move(other.textures)) {
@@ -156,8 +154,8 @@ void ProgramState::setFragmentUniform(int location, const void* data, std::size_
     writeUniform(ShaderStage::FRAGMENT, _fragmentUniformBuffer, _fragmentUniformBufferSize, location, data, size);
 }
 
-void ProgramState::writeUniform(ShaderStage stage, char* buffer, std::size_t bufferSize, int location,
-                                const void* data, std::size_t size) {
+void ProgramState::writeUniform(ShaderStage stage, char* buffer, std::size_t bufferSize, int location, const void* data,
+                                std::size_t size) {
     if (location < 0 || !_program || !buffer || !data) return;
     UniformInfo info = _program->getActiveUniformInfo(stage, location);
     if (info.widensVec3) {
@@ -278,4 +276,4 @@ void ProgramState::getFragmentUniformBuffer(char** buffer, std::size_t& size) co
     size = _fragmentUniformBufferSize;
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -44,8 +44,7 @@ public:
         AutoBindingResolver();
         virtual ~AutoBindingResolver();
         // True when the resolver handled the binding.
-        virtual bool resolve(ProgramState* state, const std::string& uniformName,
-                         const std::string& autoBinding) = 0;
+        virtual bool resolve(ProgramState* state, const std::string& uniformName, const std::string& autoBinding) = 0;
     };
 
     explicit ProgramState(Program* program);
@@ -110,4 +109,4 @@ private:
     static std::vector<AutoBindingResolver*> _customAutoBindingResolvers;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

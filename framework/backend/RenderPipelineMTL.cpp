@@ -30,7 +30,7 @@ bool toMTLVertexFormat(VertexFormat f, bool normalized, zvp::MTLVertexFormat& ou
         out = normalized ? zvp::MTLVertexFormat::UChar4Normalized : zvp::MTLVertexFormat::UChar4;
         return true;
     }
-    return BACKEND_REQUIRE(false, "false");  // toMTLVertexFormat
+    return BACKEND_REQUIRE(false, "false"); // toMTLVertexFormat
 }
 
 uint32_t toMTLBlendOperation(BlendOperation op) { return uint32_t(op) <= 2 ? uint32_t(op) : 0; }
@@ -51,11 +51,12 @@ void put64(RenderPipelineMTL::KeyRecord& r, std::size_t at, uint64_t v) {
 std::vector<const VertexLayout::Attribute*> orderedAttributes(const VertexLayout& layout) {
     std::vector<const VertexLayout::Attribute*> out;
     for (auto& [name, a] : layout.getAttributes()) out.push_back(&a);
-    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->index != b->index ? a->index < b->index : a->name < b->name; });
+    std::sort(out.begin(), out.end(),
+              [](auto* a, auto* b) { return a->index != b->index ? a->index < b->index : a->name < b->name; });
     return out;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t RenderPipelineMTL::toMTLColorWriteMask(uint32_t writeMask) {
     uint32_t m = 0;
@@ -151,9 +152,10 @@ bool RenderPipelineMTL::buildDescriptor(const PipelineDescriptor& pipeline, zvp:
     if (layout.getStride() != 0) {
         d.vertexDescriptor.emplace();
         d.vertexDescriptor->layouts[0].stride = layout.getStride();
-        d.vertexDescriptor->layouts[0].stepFunction = layout.getVertexStepMode() == VertexLayout::VertexStepMode::INSTANCE
-                                                          ? zvp::MTLVertexStepFunction::PerInstance
-                                                          : zvp::MTLVertexStepFunction::PerVertex;
+        d.vertexDescriptor->layouts[0].stepFunction =
+            layout.getVertexStepMode() == VertexLayout::VertexStepMode::INSTANCE
+                ? zvp::MTLVertexStepFunction::PerInstance
+                : zvp::MTLVertexStepFunction::PerVertex;
         for (auto& [name, a] : layout.getAttributes()) {
             zvp::MTLVertexFormat format;
             if (!toMTLVertexFormat(a.format, a.needToBeNormallized, format)) return false;
@@ -177,7 +179,8 @@ bool RenderPipelineMTL::buildDescriptor(const PipelineDescriptor& pipeline, zvp:
         c.destinationAlphaBlendFactor = zvp::MTLBlendFactor(toMTLBlendFactor(b.destinationAlphaBlendFactor));
     }
     d.depthAttachmentPixelFormat = zvp::MTLPixelFormat(Utils::toMTLPixelFormat(PixelFormat(_depthAttachmentFormat)));
-    d.stencilAttachmentPixelFormat = zvp::MTLPixelFormat(Utils::toMTLPixelFormat(PixelFormat(_stencilAttachmentFormat)));
+    d.stencilAttachmentPixelFormat =
+        zvp::MTLPixelFormat(Utils::toMTLPixelFormat(PixelFormat(_stencilAttachmentFormat)));
     return true;
 }
 
@@ -214,4 +217,4 @@ void RenderPipelineMTL::update(const PipelineDescriptor& pipeline, const RenderP
     bucket.push_back({std::move(key), _mtlRenderPipelineState});
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -17,13 +17,14 @@ namespace zvp {
 class MTLDevice;
 class MTLRenderPipelineState;
 struct MTLRenderPipelineDescriptor;
-}  // namespace zvp
+} // namespace zvp
 
 namespace WyxExtension::Backend {
 
 class RenderPipeline : public netlib::Ref {
 public:
-    virtual void update(const PipelineDescriptor& pipelineDescirptor, const RenderPassDescriptor& renderpassDescriptor) = 0;
+    virtual void update(const PipelineDescriptor& pipelineDescirptor,
+                        const RenderPassDescriptor& renderpassDescriptor) = 0;
 };
 
 class RenderPipelineMTL : public RenderPipeline {
@@ -36,7 +37,7 @@ public:
     // and what the record cannot hold.
     struct WholeKey {
         KeyRecord record{};
-        std::vector<uint64_t> attributeIndices;  // in record order
+        std::vector<uint64_t> attributeIndices; // in record order
         const void* vertexModule = nullptr;
         const void* fragmentModule = nullptr;
         bool operator==(const WholeKey& o) const {
@@ -48,7 +49,8 @@ public:
     explicit RenderPipelineMTL(const std::shared_ptr<zvp::MTLDevice>& device);
     ~RenderPipelineMTL() override;
 
-    void update(const PipelineDescriptor& pipelineDescirptor, const RenderPassDescriptor& renderpassDescriptor) override;
+    void update(const PipelineDescriptor& pipelineDescirptor,
+                const RenderPassDescriptor& renderpassDescriptor) override;
 
     const std::shared_ptr<zvp::MTLRenderPipelineState>& getMTLRenderPipelineState() const {
         return _mtlRenderPipelineState;
@@ -84,4 +86,4 @@ private:
     std::unordered_map<uint32_t, std::vector<Entry>> _mtlStateCache;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

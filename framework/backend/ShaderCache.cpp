@@ -68,4 +68,4 @@ void ShaderCache::removeUnusedShader() {
     }
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -45,4 +45,4 @@ private:
     static std::unordered_map<Key, ShaderModule*, KeyHash> _cachedShaders;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -61,7 +61,7 @@ ShaderModuleMTL::ShaderModuleMTL(const std::shared_ptr<zvp::MTLDevice>& device, 
     }
 
     const std::pair<Uniform, const char*> uniforms[] = {
-        {Uniform::MVP_MATRIX, "u_MVPMatrix"},   {Uniform::TEXT_COLOR, "u_textColor"},
+        {Uniform::MVP_MATRIX, "u_MVPMatrix"},     {Uniform::TEXT_COLOR, "u_textColor"},
         {Uniform::EFFECT_COLOR, "u_effectColor"}, {Uniform::EFFECT_TYPE, "u_effectType"},
         {Uniform::TEXTURE, "u_texture"},          {Uniform::TEXTURE1, "u_texture1"},
     };
@@ -111,4 +111,4 @@ int ShaderModuleMTL::getAttributeLocation(const std::string& name) const {
     return it == _attributeInfo.end() ? -1 : it->second.location;
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

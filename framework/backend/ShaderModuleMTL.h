@@ -12,7 +12,7 @@
 namespace zvp {
 class MTLDevice;
 class MTLFunction;
-}  // namespace zvp
+} // namespace zvp
 
 namespace WyxExtension::Backend {
 
@@ -60,4 +60,4 @@ private:
     std::string _metalSource;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -12,8 +12,8 @@ namespace WyxExtension::Backend {
 
 namespace {
 
-constexpr uint8_t kBitsPerElement[25] = {0,  32, 32, 24, 16, 8, 8, 16, 16, 16, 4,  4,  2,
-                                         2,  4,  4,  8,  8,  4, 8, 8, 16, 16, 16, 64};
+constexpr uint8_t kBitsPerElement[25] = {0, 32, 32, 24, 16, 8, 8, 16, 16, 16, 4,  4, 2,
+                                         2, 4,  4,  8,  8,  4, 8, 8,  16, 16, 16, 64};
 
 zvp::MTLPixelFormat mtlFormat(PixelFormat f) { return zvp::MTLPixelFormat(Utils::toMTLPixelFormat(f)); }
 
@@ -104,7 +104,7 @@ bool mipmappableFormat(PixelFormat f) {
     }
 }
 
-}  // namespace
+} // namespace
 
 uint8_t TextureBackend::bitsPerElementOf(PixelFormat format) {
     int32_t v = int32_t(format);
@@ -168,9 +168,9 @@ void TextureMTL::updateSubData(std::size_t xoffset, std::size_t yoffset, std::si
                                std::size_t level, const uint8_t* data) {
     if (!_mtlTexture || !data) return;
     // Bounds first: the widened copy below is sized from the caller's numbers.
-    if (!BACKEND_REQUIRE(xoffset <= _width && width <= _width - xoffset && yoffset <= _height &&
-                             height <= _height - yoffset,
-                         "region inside the texture"))
+    if (!BACKEND_REQUIRE(
+            xoffset <= _width && width <= _width - xoffset && yoffset <= _height && height <= _height - yoffset,
+            "region inside the texture"))
         return;
     std::vector<uint8_t> widened;
     const uint8_t* bytes = data;
@@ -199,7 +199,8 @@ void TextureMTL::getBytes(std::size_t x, std::size_t y, std::size_t width, std::
                           TextureBytesCallback callback) {
     TextureBytesCallback cb = flipping(std::move(callback), flipImage, _bitsPerElement);
     if (!BACKEND_REQUIRE(width <= _width && height <= _height, "width <= _width && height <= _height") ||
-        !BACKEND_REQUIRE(x <= _width - width && y <= _height - height, "x + width <= _width && y + height <= _height")) {
+        !BACKEND_REQUIRE(x <= _width - width && y <= _height - height,
+                         "x + width <= _width && y + height <= _height")) {
         cb(nullptr, width, height);
         return;
     }
@@ -280,4 +281,4 @@ void TextureCubeMTL::generateMipmaps() {
     if (_mtlTexture) Utils::generateMipmaps(_mtlTexture);
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -12,7 +12,7 @@ namespace zvp {
 class MTLDevice;
 class MTLTexture;
 class MTLSamplerState;
-}  // namespace zvp
+} // namespace zvp
 
 namespace WyxExtension::Backend {
 
@@ -69,11 +69,11 @@ public:
 
 // Sampler settings as the Metal descriptor holds them (kept between re-descriptions).
 struct MTLSamplerSettings {
-    uint32_t sAddressMode = 0;  // clamp to edge
+    uint32_t sAddressMode = 0; // clamp to edge
     uint32_t tAddressMode = 0;
-    uint32_t minFilter = 0;  // nearest
+    uint32_t minFilter = 0; // nearest
     uint32_t magFilter = 0;
-    uint32_t mipFilter = 0;  // not mipmapped
+    uint32_t mipFilter = 0; // not mipmapped
 };
 
 class TextureMTL : public Texture2DBackend {
@@ -126,9 +126,9 @@ private:
     std::shared_ptr<zvp::MTLDevice> _mtlDevice;
     std::shared_ptr<zvp::MTLTexture> _mtlTexture;
     std::shared_ptr<zvp::MTLSamplerState> _mtlSamplerState;
-    uint64_t _region[6] = {0, 0, 0, 0, 0, 1};  // origin x, y, z; size width, height, depth
+    uint64_t _region[6] = {0, 0, 0, 0, 0, 1}; // origin x, y, z; size width, height, depth
     uint64_t _bytesPerImage = 0;
     uint64_t _bytesPerRow = 0;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

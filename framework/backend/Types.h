@@ -68,7 +68,7 @@ struct TextureDescriptor {
     TextureUsage textureUsage = TextureUsage::READ;
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t depth = 0;  // not read by this backend
+    uint32_t depth = 0; // not read by this backend
     SamplerDescriptor samplerDescriptor;
 };
 
@@ -157,7 +157,14 @@ enum class CompareFunction : uint32_t {
     NOT_EQUAL = 6,
     ALWAYS = 7,
 };
-enum class StencilOperation : uint32_t { KEEP = 0, ZERO = 1, REPLACE = 2, INVERT = 3, INCREMENT_WRAP = 4, DECREMENT_WRAP = 5 };
+enum class StencilOperation : uint32_t {
+    KEEP = 0,
+    ZERO = 1,
+    REPLACE = 2,
+    INVERT = 3,
+    INCREMENT_WRAP = 4,
+    DECREMENT_WRAP = 5
+};
 
 // Capabilities a caller may ask the device information about.
 enum class FeatureType : uint32_t {
@@ -236,8 +243,8 @@ struct DepthStencilDescriptor {
 // One uniform or texture of a translated shader.
 struct UniformInfo {
     int elementCount = 0;
-    int location = 0;      // byte offset in the stage's uniform buffer, or a texture's binding index
-    unsigned basicType = 0;  // 0 float, 1 int, 2 bool
+    int location = 0;       // byte offset in the stage's uniform buffer, or a texture's binding index
+    unsigned basicType = 0; // 0 float, 1 int, 2 bool
     bool isArray = false;
     unsigned byteSize = 0;
     unsigned bufferOffset = 0;
@@ -253,7 +260,7 @@ struct AttributeBindInfo {
 };
 
 struct UniformLocation {
-    int location[2] = {-1, -1};  // vertex, fragment
+    int location[2] = {-1, -1}; // vertex, fragment
     ShaderStage shaderStage = ShaderStage::VERTEX;
 
     bool operator==(const UniformLocation& o) const {
@@ -268,4 +275,4 @@ struct UniformLocation {
     }
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -15,7 +15,7 @@ namespace {
 
 DeviceMTL* device() { return static_cast<DeviceMTL*>(Device::getInstance()); }
 
-}  // namespace
+} // namespace
 
 uint32_t Utils::toMTLPixelFormat(PixelFormat format) {
     switch (int32_t(format)) {
@@ -38,7 +38,8 @@ uint32_t Utils::toMTLPixelFormat(PixelFormat format) {
 }
 
 std::shared_ptr<zvp::MTLTexture> Utils::getDefaultDepthStencilTexture() {
-    if (!_defaultDepthStencilAttachmentTexture) _defaultDepthStencilAttachmentTexture = createDepthStencilAttachmentTexture();
+    if (!_defaultDepthStencilAttachmentTexture)
+        _defaultDepthStencilAttachmentTexture = createDepthStencilAttachmentTexture();
     return _defaultDepthStencilAttachmentTexture;
 }
 
@@ -124,7 +125,8 @@ void Utils::getTextureBytes(std::size_t x, std::size_t y, std::size_t width, std
     cb->enqueue();
     auto blit = cb->blitCommandEncoder();
     if (blit) {
-        blit->copyFromTexture(texture, 0, 0, {0, 0, 0}, {texture->width(), texture->height(), 1}, copy, 0, 0, {0, 0, 0});
+        blit->copyFromTexture(texture, 0, 0, {0, 0, 0}, {texture->width(), texture->height(), 1}, copy, 0, 0,
+                              {0, 0, 0});
         blit->endEncoding();
     }
     cb->addCompletedHandler([copy, x, y, width, height, bits, format, callback](zvp::MTLCommandBuffer& done) {
@@ -143,4 +145,4 @@ void Utils::getTextureBytes(std::size_t x, std::size_t y, std::size_t width, std
     cb->commit();
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

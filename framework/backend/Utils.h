@@ -47,4 +47,4 @@ private:
     static std::shared_ptr<zvp::MTLTexture> _defaultColorAttachmentTexture;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -8,4 +8,4 @@ void VertexLayout::setAttribute(const std::string& name, std::size_t index, Vert
     _attributes[name] = {name, format, offset, index, needToBeNormallized};
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

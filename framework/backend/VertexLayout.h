@@ -35,4 +35,4 @@ private:
     VertexStepMode _stepMode = VertexStepMode::VERTEX;
 };
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -67,17 +67,17 @@ std::vector<Token> tokenize(const std::string& s) {
 // ---------------------------------------------------------------- types and layout
 
 struct TypeInfo {
-    int basic;  // 0 float, 1 int, 2 bool, 3 sampler
+    int basic; // 0 float, 1 int, 2 bool, 3 sampler
     int vec;
     int mat;
 };
 
 bool lookupType(const std::string& t, TypeInfo& out) {
     static const std::map<std::string, TypeInfo> types = {
-        {"float", {0, 1, 1}},   {"vec2", {0, 2, 1}},        {"vec3", {0, 3, 1}},  {"vec4", {0, 4, 1}},
-        {"int", {1, 1, 1}},     {"ivec2", {1, 2, 1}},       {"ivec3", {1, 3, 1}}, {"ivec4", {1, 4, 1}},
-        {"bool", {2, 1, 1}},    {"bvec2", {2, 2, 1}},       {"bvec3", {2, 3, 1}}, {"bvec4", {2, 4, 1}},
-        {"mat2", {0, 2, 2}},    {"mat3", {0, 3, 3}},        {"mat4", {0, 4, 4}},  {"sampler2D", {3, 1, 1}},
+        {"float", {0, 1, 1}},       {"vec2", {0, 2, 1}},  {"vec3", {0, 3, 1}},  {"vec4", {0, 4, 1}},
+        {"int", {1, 1, 1}},         {"ivec2", {1, 2, 1}}, {"ivec3", {1, 3, 1}}, {"ivec4", {1, 4, 1}},
+        {"bool", {2, 1, 1}},        {"bvec2", {2, 2, 1}}, {"bvec3", {2, 3, 1}}, {"bvec4", {2, 4, 1}},
+        {"mat2", {0, 2, 2}},        {"mat3", {0, 3, 3}},  {"mat4", {0, 4, 4}},  {"sampler2D", {3, 1, 1}},
         {"samplerCube", {3, 1, 1}},
     };
     auto it = types.find(t);
@@ -96,17 +96,18 @@ void metalSizeAlign(const TypeInfo& t, uint32_t& size, uint32_t& align) {
 const std::set<std::string>& renamedWords() {
     // Words GLSL ES 1.00 leaves free that the later language reserves or declares.
     static const std::set<std::string> words = {
-        "texture", "sample", "filter", "input", "output", "common", "partition", "active", "buffer", "shared",
-        "coherent", "volatile", "restrict", "readonly", "writeonly", "resource", "patch", "subroutine", "smooth",
-        "flat", "centroid", "noperspective", "superp", "precise",
+        "texture", "sample",     "filter",   "input",    "output",   "common",        "partition", "active",
+        "buffer",  "shared",     "coherent", "volatile", "restrict", "readonly",      "writeonly", "resource",
+        "patch",   "subroutine", "smooth",   "flat",     "centroid", "noperspective", "superp",    "precise",
     };
     return words;
 }
 
 std::string renameIdent(const std::string& w) {
     static const std::map<std::string, std::string> builtins = {
-        {"texture2D", "texture"},        {"texture2DProj", "textureProj"}, {"texture2DLod", "textureLod"},
-        {"texture2DProjLod", "textureProjLod"}, {"textureCube", "texture"}, {"textureCubeLod", "textureLod"},
+        {"texture2D", "texture"},         {"texture2DProj", "textureProj"},
+        {"texture2DLod", "textureLod"},   {"texture2DProjLod", "textureProjLod"},
+        {"textureCube", "texture"},       {"textureCubeLod", "textureLod"},
         {"gl_FragColor", "zv_FragColor"}, {"gl_FragData", "zv_FragData"},
     };
     auto it = builtins.find(w);
@@ -122,7 +123,7 @@ struct Declarator {
 
 struct Declaration {
     bool invariant = false;
-    std::string storage;  // attribute, varying, uniform
+    std::string storage; // attribute, varying, uniform
     std::string precision;
     std::string type;
     TypeInfo info{};
@@ -241,14 +242,14 @@ struct Rewrite {
     std::string text;
     std::vector<GLSLVariable> inputs, uniforms, textures;
     uint32_t totalSize = 0;
-    std::vector<uint32_t> arrayStrides, matrixStrides;  // per block member
+    std::vector<uint32_t> arrayStrides, matrixStrides; // per block member
 };
 
 bool rewrite(bool vertex, const std::string& pre, Rewrite& r, std::string& error) {
     std::vector<Token> toks = tokenize(pre);
     // Significant-token statements at depth 0 that declare interface variables.
     struct Stmt {
-        size_t begin, end;  // token range, end past the ';'
+        size_t begin, end; // token range, end past the ';'
         Declaration decl;
     };
     std::vector<Stmt> stmts;
@@ -303,8 +304,7 @@ bool rewrite(bool vertex, const std::string& pre, Rewrite& r, std::string& error
     std::map<std::string, int> varyingSlots;
     for (const Stmt& s : stmts)
         if (s.decl.storage == "varying")
-            for (const Declarator& n : s.decl.names)
-                varyingSlots[n.name] = s.decl.info.mat * std::max(n.arraySize, 1);
+            for (const Declarator& n : s.decl.names) varyingSlots[n.name] = s.decl.info.mat * std::max(n.arraySize, 1);
     std::map<std::string, int> varyingLocation;
     int nextVarying = 0;
     for (auto& [name, slots] : varyingSlots) varyingLocation[name] = nextVarying, nextVarying += slots;
@@ -334,9 +334,9 @@ bool rewrite(bool vertex, const std::string& pre, Rewrite& r, std::string& error
                     error = "varying '" + n.name + "' is not of a float type";
                     return false;
                 }
-                out += std::string(d.invariant ? "invariant " : "") + "layout(location = " +
-                       std::to_string(varyingLocation[n.name]) + ") " + (vertex ? "out " : "in ") + typedName(d, n) +
-                       ";\n";
+                out += std::string(d.invariant ? "invariant " : "") +
+                       "layout(location = " + std::to_string(varyingLocation[n.name]) + ") " +
+                       (vertex ? "out " : "in ") + typedName(d, n) + ";\n";
             } else if (d.info.basic == 3) {
                 v.location = binding;
                 out += "layout(set = 0, binding = " + std::to_string(binding) + ") uniform " + typedName(d, n) + ";\n";
@@ -365,8 +365,8 @@ bool rewrite(bool vertex, const std::string& pre, Rewrite& r, std::string& error
     }
     r.totalSize = r.uniforms.empty() ? 0 : (offset + maxAlign - 1) / maxAlign * maxAlign;
     if (firstUniform != SIZE_MAX)
-        replacement[firstUniform] = "layout(set = 1, binding = 0, scalar) uniform " + std::string(kBlockName) +
-                                    " {\n" + block + "};\n" + replacement[firstUniform];
+        replacement[firstUniform] = "layout(set = 1, binding = 0, scalar) uniform " + std::string(kBlockName) + " {\n" +
+                                    block + "};\n" + replacement[firstUniform];
 
     std::string text = "#version 450\n#extension GL_EXT_scalar_block_layout : require\n";
     bool usesFragData = false, usesFragColor = false;
@@ -422,8 +422,8 @@ glslang_input_t makeInput(bool vertex, const char* code, bool vulkan) {
     in.default_profile = vulkan ? GLSLANG_NO_PROFILE : GLSLANG_ES_PROFILE;
     in.force_default_version_and_profile = 0;
     in.forward_compatible = 0;
-    in.messages = vulkan ? glslang_messages_t(GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT)
-                         : GLSLANG_MSG_DEFAULT_BIT;
+    in.messages =
+        vulkan ? glslang_messages_t(GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT) : GLSLANG_MSG_DEFAULT_BIT;
     in.resource = glslang_default_resource();
     return in;
 }
@@ -498,8 +498,8 @@ bool patchStrides(std::vector<uint32_t>& w, const Rewrite& r, std::string& error
         return true;
     };
     bool walked = each([&](uint32_t op, size_t i, uint32_t count) {
-        if (op == OpName && count >= 3 && std::strncmp(reinterpret_cast<const char*>(&w[i + 2]), kBlockName,
-                                                       (count - 2) * 4) == 0)
+        if (op == OpName && count >= 3 &&
+            std::strncmp(reinterpret_cast<const char*>(&w[i + 2]), kBlockName, (count - 2) * 4) == 0)
             blockId = w[i + 1];
     });
     if (!walked) {
@@ -508,13 +508,14 @@ bool patchStrides(std::vector<uint32_t>& w, const Rewrite& r, std::string& error
     }
     if (r.uniforms.empty()) return true;
     each([&](uint32_t op, size_t i, uint32_t count) {
-        if (op == OpTypeStruct && w[i + 1] == blockId) members.assign(w.begin() + long(i) + 2, w.begin() + long(i) + count);
+        if (op == OpTypeStruct && w[i + 1] == blockId)
+            members.assign(w.begin() + long(i) + 2, w.begin() + long(i) + count);
     });
     if (members.size() != r.uniforms.size()) {
         error = "the uniform block lost members on the way";
         return false;
     }
-    std::map<uint32_t, uint32_t> arrayStride;  // array type id -> stride
+    std::map<uint32_t, uint32_t> arrayStride; // array type id -> stride
     for (size_t m = 0; m < members.size(); ++m)
         if (r.arrayStrides[m]) arrayStride[members[m]] = r.arrayStrides[m];
     each([&](uint32_t op, size_t i, uint32_t count) {
@@ -588,7 +589,7 @@ bool emitMetal(bool vertex, const std::vector<uint32_t>& spirv, const Rewrite& r
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 GLSLTranslation translateGLSLToMSL(int stage, const std::string& source) {
     GLSLTranslation t;
@@ -613,4 +614,4 @@ GLSLTranslation translateGLSLToMSL(int stage, const std::string& source) {
     return t;
 }
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -18,25 +18,25 @@ namespace WyxExtension::Backend {
 
 struct GLSLVariable {
     std::string name;
-    int basicType = 0;   // 0 float, 1 int, 2 bool, 3 sampler
-    int vectorSize = 1;  // components per vector (per column of a matrix)
-    int matrixSize = 1;  // columns of a matrix, 1 otherwise
-    int arraySize = 0;   // 0 for a variable that is not an array
-    int location = 0;    // attribute index, byte offset in the uniform block, or binding index
+    int basicType = 0;  // 0 float, 1 int, 2 bool, 3 sampler
+    int vectorSize = 1; // components per vector (per column of a matrix)
+    int matrixSize = 1; // columns of a matrix, 1 otherwise
+    int arraySize = 0;  // 0 for a variable that is not an array
+    int location = 0;   // attribute index, byte offset in the uniform block, or binding index
 };
 
 struct GLSLTranslation {
     bool ok = false;
-    std::string error;        // compiler log or the reason of a refusal
-    std::string metalSource;  // empty unless ok
-    std::vector<GLSLVariable> inputs;    // vertex attributes, in declaration order
-    std::vector<GLSLVariable> uniforms;  // block members, in increasing offset
-    uint32_t uniformTotalSize = 0;       // the block's size, rounded to its alignment
-    std::vector<GLSLVariable> textures;  // samplers, in declaration order
-    std::vector<uint32_t> spirv;         // the intermediate module (kept for validation)
+    std::string error;                  // compiler log or the reason of a refusal
+    std::string metalSource;            // empty unless ok
+    std::vector<GLSLVariable> inputs;   // vertex attributes, in declaration order
+    std::vector<GLSLVariable> uniforms; // block members, in increasing offset
+    uint32_t uniformTotalSize = 0;      // the block's size, rounded to its alignment
+    std::vector<GLSLVariable> textures; // samplers, in declaration order
+    std::vector<uint32_t> spirv;        // the intermediate module (kept for validation)
 };
 
 // stage: 0 vertex, anything else fragment.
 GLSLTranslation translateGLSLToMSL(int stage, const std::string& source);
 
-}  // namespace WyxExtension::Backend
+} // namespace WyxExtension::Backend

@@ -17,4 +17,4 @@ MetalBackend& metalBackend() {
     return b;
 }
 
-}  // namespace zvt
+} // namespace zvt

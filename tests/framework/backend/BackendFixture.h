@@ -17,4 +17,4 @@ struct MetalBackend {
 // Created on first use: an 800 x 600 layer, frame-buffer-only mode off so captures work.
 MetalBackend& metalBackend();
 
-}  // namespace zvt
+} // namespace zvt

@@ -53,7 +53,7 @@ bool waitFor(std::function<bool()> ready) {
     return ready();
 }
 
-}  // namespace
+} // namespace
 
 TEST(CommandBuffer, OneFrameRecordsTheExpectedCommandStream) {
     auto& b = zvt::metalBackend();
@@ -207,7 +207,7 @@ TEST(CommandBuffer, EqualPassesShareAnEncoderAndAnyChangeOpensANewOne) {
 TEST(CommandBuffer, ScissorAndViewportCountFromTheBottomInSignedArithmetic) {
     CommandBufferMTL* cb = newCommandBuffer();
     cb->beginFrame();
-    cb->beginRenderPass(RenderPassDescriptor());  // the 800 x 600 drawable
+    cb->beginRenderPass(RenderPassDescriptor()); // the 800 x 600 drawable
     struct Scissor {
         const char* what;
         bool enabled;
@@ -275,7 +275,7 @@ TEST(CommandBuffer, DestructionWaitsForFramesInFlight) {
     CommandBufferMTL* cb = newCommandBuffer();
     cb->beginFrame();
     cb->endFrame();
-    cb->beginFrame();  // left open: committed empty by the destructor
+    cb->beginFrame(); // left open: committed empty by the destructor
     std::atomic<bool> destroyed{false};
     std::thread owner([&] {
         cb->release();
@@ -307,7 +307,7 @@ TEST(CommandBuffer, CaptureReadsThePictureOfTheFrameItWasAskedIn) {
     };
     cb->beginFrame();
     cb->beginRenderPass(RenderPassDescriptor());
-    paint(1, 2, 3, 4);  // BGRA
+    paint(1, 2, 3, 4); // BGRA
     cb->captureScreen([&](const unsigned char* pixels, int w, int h) {
         std::lock_guard<std::mutex> l(m);
         if (pixels) captured.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
@@ -342,12 +342,12 @@ TEST(CommandBuffer, CaptureReadsThePictureOfTheFrameItWasAskedIn) {
 
 TEST(CommandBuffer, MisorderedCallsAreRefusedWithoutCrashing) {
     CommandBufferMTL* cb = newCommandBuffer();
-    cb->endFrame();  // no frame begun
+    cb->endFrame(); // no frame begun
     cb->captureScreen([](const unsigned char*, int, int) {});
-    cb->drawArrays(PrimitiveType::TRIANGLE, 0, 3);  // no encoder
+    cb->drawArrays(PrimitiveType::TRIANGLE, 0, 3); // no encoder
     cb->beginFrame();
     cb->beginRenderPass(RenderPassDescriptor());
-    cb->drawElements(PrimitiveType::TRIANGLE, IndexFormat::U_SHORT, 3, 0);  // no index buffer
+    cb->drawElements(PrimitiveType::TRIANGLE, IndexFormat::U_SHORT, 3, 0); // no index buffer
     cb->setIndexBuffer(nullptr);
     EXPECT_TRUE(cb->getRenderEncoder()->calls().empty());
     cb->endFrame();

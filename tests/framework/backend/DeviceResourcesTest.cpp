@@ -28,7 +28,7 @@ TEST(DeviceInfo, FeatureSetGivesVersionLimitsAndFeatures) {
         {{0, 1}, 1, "iOS_GPUFamily2_v1", 4096, 31, true, false, true},
         {{0, 12}, 12, "iOS_GPUFamily1_v5", 8192, 31, true, false, false},
         {{4, 7, 15}, 15, "iOS_GPUFamily4_v2", 16384, 31, true, false, true},
-        {{10003}, -1, "", 0, 0, false, false, false},  // macOS sets are never probed
+        {{10003}, -1, "", 0, 0, false, false, false}, // macOS sets are never probed
         {{}, -1, "", 0, 0, false, false, false},
     };
     for (const Case& c : cases) {
@@ -96,11 +96,11 @@ TEST(Buffer, DynamicBuffersRotateOncePerFrame) {
     EXPECT_EQ(std::count(BufferManager::getBuffers().begin(), BufferManager::getBuffers().end(), &fixed), 0);
 
     uint64_t broken = brokenPreconditionCount();
-    fixed.updateSubData(bytes, 2, 2);  // ends exactly at the end
+    fixed.updateSubData(bytes, 2, 2); // ends exactly at the end
     EXPECT_EQ(brokenPreconditionCount(), broken);
     uint8_t big[5] = {9, 9, 9, 9, 9};
     fixed.updateSubData(big, 2, 3);
-    fixed.updateSubData(big, ~std::size_t(0), 2);  // offset + size wraps
+    fixed.updateSubData(big, ~std::size_t(0), 2); // offset + size wraps
     fixed.updateData(big, 5);
     EXPECT_EQ(brokenPreconditionCount(), broken + 3);
     EXPECT_EQ(std::vector<uint8_t>(storage->contents(), storage->contents() + 4), (std::vector<uint8_t>{1, 2, 1, 2}));
@@ -142,7 +142,7 @@ struct ReadBack {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Texture, UploadsWidenRgbAndUseTheFormatsRowSize) {
     TextureMTL* rgb = make2D(PixelFormat::RGB888, 2, 1);
@@ -150,7 +150,8 @@ TEST(Texture, UploadsWidenRgbAndUseTheFormatsRowSize) {
     uint8_t px[6] = {10, 20, 30, 40, 50, 60};
     rgb->updateData(px, 2, 1, 0);
     EXPECT_EQ(rgb->getMTLTexture()->levelBytes(0)[0], 10);
-    EXPECT_EQ(std::vector<uint8_t>(rgb->getMTLTexture()->levelBytes(0).begin(), rgb->getMTLTexture()->levelBytes(0).begin() + 8),
+    EXPECT_EQ(std::vector<uint8_t>(rgb->getMTLTexture()->levelBytes(0).begin(),
+                                   rgb->getMTLTexture()->levelBytes(0).begin() + 8),
               (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
     EXPECT_FALSE(rgb->hasMipmaps());
     rgb->updateData(px, 1, 1, 1);
@@ -162,7 +163,7 @@ TEST(Texture, UploadsWidenRgbAndUseTheFormatsRowSize) {
     EXPECT_EQ(etc->getMTLTexture()->levelBytes(0), blocks) << "24 bytes per row of blocks";
 
     uint64_t broken = brokenPreconditionCount();
-    etc->updateSubData(8, 0, 4, 4, 0, blocks.data());  // past the right edge
+    etc->updateSubData(8, 0, 4, 4, 0, blocks.data()); // past the right edge
     EXPECT_EQ(brokenPreconditionCount(), broken + 1);
 
     TextureMTL* none = make2D(PixelFormat::RGB565, 4, 4);
@@ -212,7 +213,7 @@ TEST(Texture, MipmapsAreMadeOnceAndOnlyForFilterableFormats) {
     EXPECT_TRUE(rgba->hasMipmaps());
     queue->waitUntilIdle();
     EXPECT_EQ(rgba->getMTLTexture()->levelBytes(1), std::vector<uint8_t>(4, 60));
-    rgba->updateData(px + 4, 1, 1, 1);  // overwrite level 1, then ask again: nothing regenerates
+    rgba->updateData(px + 4, 1, 1, 1); // overwrite level 1, then ask again: nothing regenerates
     rgba->generateMipmaps();
     queue->waitUntilIdle();
     EXPECT_EQ(rgba->getMTLTexture()->levelBytes(1), std::vector<uint8_t>(4, 40));
@@ -242,8 +243,10 @@ TEST(Texture, ReadBackOrdersRowsAndChecksTheRegion) {
     struct Bad {
         const char* what;
         size_t x, y, w, h;
-    } bad[] = {{"x + width past the edge", 1, 0, 2, 1}, {"y + height past the edge", 0, 2, 1, 1},
-               {"wider than the texture", 0, 0, 3, 1}, {"x wraps", ~size_t(0), 0, 2, 1}};
+    } bad[] = {{"x + width past the edge", 1, 0, 2, 1},
+               {"y + height past the edge", 0, 2, 1, 1},
+               {"wider than the texture", 0, 0, 3, 1},
+               {"x wraps", ~size_t(0), 0, 2, 1}};
     for (const Bad& c : bad) {
         ReadBack r;
         t->getBytes(c.x, c.y, c.w, c.h, true, r.callback());
