@@ -149,7 +149,7 @@ struct SizeParser {
         if (t[i]->kind != Tok::Number) return ok = false, 0;
         char* stop = nullptr;
         long v = std::strtol(x.c_str(), &stop, 0);
-        if (*stop != '\0' || v > 65536) return ok = false, 0;
+        if (*stop != '\0' || v > 16777216) return ok = false, 0;
         ++i;
         return v;
     }
@@ -160,7 +160,7 @@ struct SizeParser {
             long r = primary();
             if (!mul && r == 0) return ok = false, 0;
             v = mul ? v * r : v / r;
-            if (v > 65536 || v < -65536) return ok = false, 0;
+            if (v > 16777216 || v < -16777216) return ok = false, 0;
         }
         return v;
     }
@@ -170,7 +170,7 @@ struct SizeParser {
             bool add = t[i++]->text == "+";
             long r = product();
             v = add ? v + r : v - r;
-            if (v > 65536 || v < -65536) return ok = false, 0;
+            if (v > 16777216 || v < -16777216) return ok = false, 0;
         }
         return v;
     }
