@@ -2,10 +2,7 @@
 
 #include <GLES2/gl2.h>
 
-#include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "framework/backend/ShaderModuleMTL.h"
 #include "platform/metal/Metal.h"
 #include "tests/framework/backend/BackendFixture.h"
+#include "tests/framework/backend/MetalStructLayout.h"
 #include "tests/support/HeadlessGL.h"
 
 using namespace WyxExtension::Backend;
@@ -33,39 +31,6 @@ ShaderModuleMTL* vertexOf(ProgramType t) {
 }
 ShaderModuleMTL* fragmentOf(ProgramType t) {
     return static_cast<ShaderModuleMTL*>(cache()->getBuiltinProgram(t)->getFragmentShader());
-}
-
-// Member offsets of the translated uniform structure, laid out by Metal's own rules,
-// independent of the translator's layout code.
-std::vector<int> metalStructOffsets(const std::string& msl) {
-    std::vector<int> offsets;
-    std::size_t start = msl.find("struct zvUniforms\n{");
-    if (start == std::string::npos) return offsets;
-    std::size_t end = msl.find("};", start);
-    std::istringstream body(msl.substr(start, end - start));
-    static const std::map<std::string, std::pair<int, int>> sizes = {
-        {"float", {4, 4}},     {"float2", {8, 8}},     {"float3", {16, 16}},   {"float4", {16, 16}},
-        {"int", {4, 4}},       {"int2", {8, 8}},       {"int3", {16, 16}},     {"int4", {16, 16}},
-        {"float2x2", {16, 8}}, {"float3x3", {48, 16}}, {"float4x4", {64, 16}},
-    };
-    std::regex member(R"(^\s*([a-z0-9]+)\s+(\w+)(?:\[(\d+)\])?;)");
-    std::string line;
-    int offset = 0;
-    while (std::getline(body, line)) {
-        std::smatch m;
-        if (!std::regex_search(line, m, member)) continue;
-        auto it = sizes.find(m[1]);
-        if (it == sizes.end()) {
-            offsets.push_back(-1); // an unexpected (packed or padding) member
-            continue;
-        }
-        int size = it->second.first, align = it->second.second;
-        int count = m[3].matched ? std::stoi(m[3]) : 1;
-        offset = (offset + align - 1) / align * align;
-        offsets.push_back(offset);
-        offset += size * count;
-    }
-    return offsets;
 }
 
 std::vector<int> reflectedOffsets(const ShaderModuleMTL& m) {
@@ -147,8 +112,8 @@ TEST(ProgramCache, BuildsTheThirtyBuiltinProgramsWithWorkingModules) {
         EXPECT_EQ(fragmentOf(t)->getMTLFunction()->name(), "xlatMtlMain2");
         // The uniform block Metal lays out must sit where the reflection says.
         for (ShaderModuleMTL* m : {vertexOf(t), fragmentOf(t)}) {
-            EXPECT_EQ(metalStructOffsets(m->getMetalSource()), reflectedOffsets(*m)) << "program " << t;
-            EXPECT_EQ(metalStructOffsets(m->getMetalSource()).empty(), m->getUniformBufferSize() == 0) << t;
+            EXPECT_EQ(zvt::metalStructOffsets(m->getMetalSource()), reflectedOffsets(*m)) << "program " << t;
+            EXPECT_EQ(zvt::metalStructOffsets(m->getMetalSource()).empty(), m->getUniformBufferSize() == 0) << t;
         }
     }
     for (const Declared& d : kDeclared) {

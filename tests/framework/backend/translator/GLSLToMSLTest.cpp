@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +7,7 @@
 
 #include "framework/backend/BuiltinShaders.h"
 #include "framework/backend/translator/GLSLToMSL.h"
+#include "tests/framework/backend/MetalStructLayout.h"
 
 using namespace WyxExtension::Backend;
 
@@ -29,36 +27,6 @@ std::string validate(const std::vector<uint32_t>& words) {
     spvValidatorOptionsDestroy(opts);
     spvContextDestroy(ctx);
     return text;
-}
-
-// Offsets of the generated structure's members by Metal's own layout rules.
-std::vector<int> metalOffsets(const std::string& msl) {
-    std::vector<int> out;
-    std::size_t start = msl.find("struct zvUniforms\n{");
-    if (start == std::string::npos) return out;
-    std::istringstream body(msl.substr(start, msl.find("};", start) - start));
-    static const std::map<std::string, std::pair<int, int>> sizes = {
-        {"float", {4, 4}},     {"float2", {8, 8}},     {"float3", {16, 16}},   {"float4", {16, 16}},
-        {"int", {4, 4}},       {"int2", {8, 8}},       {"int3", {16, 16}},     {"int4", {16, 16}},
-        {"float2x2", {16, 8}}, {"float3x3", {48, 16}}, {"float4x4", {64, 16}},
-    };
-    std::regex member(R"(^\s*([a-z0-9]+)\s+(\w+)(?:\[(\d+)\])?;)");
-    std::string line;
-    int offset = 0;
-    while (std::getline(body, line)) {
-        std::smatch m;
-        if (!std::regex_search(line, m, member)) continue;
-        auto it = sizes.find(m[1]);
-        if (it == sizes.end()) {
-            out.push_back(-1);
-            continue;
-        }
-        int count = m[3].matched ? std::stoi(m[3]) : 1;
-        offset = (offset + it->second.second - 1) / it->second.second * it->second.second;
-        out.push_back(offset);
-        offset += it->second.first * count;
-    }
-    return out;
 }
 
 const char* kLayoutShader =
@@ -103,7 +71,7 @@ TEST(GLSLToMSL, UniformsSitAtMetalsNaturalOffsets) {
     }
     EXPECT_EQ(t.uniforms[7].basicType, 1) << "int";
     EXPECT_EQ(t.uniformTotalSize, 288u) << "rounded to the block's 16-byte alignment";
-    EXPECT_EQ(metalOffsets(t.metalSource), offsets) << t.metalSource;
+    EXPECT_EQ(zvt::metalStructOffsets(t.metalSource), offsets) << t.metalSource;
     EXPECT_EQ(validate(t.spirv), "");
     EXPECT_NE(t.metalSource.find("[[buffer(1)]]"), std::string::npos);
     EXPECT_NE(t.metalSource.find("vertex "), std::string::npos);
@@ -213,7 +181,9 @@ TEST(GLSLToMSL, EveryBuiltinTextTranslatesToValidIntermediateCode) {
         GLSLTranslation t = translateGLSLToMSL(vertex ? 0 : 1, prefix + (vertex ? "" : "#define METAL\n") + text); \
         EXPECT_TRUE(t.ok) << #name << ": " << t.error;                                                             \
         EXPECT_EQ(validate(t.spirv), "") << #name;                                                                 \
-        EXPECT_EQ(metalOffsets(t.metalSource).size(), t.uniforms.size()) << #name;                                 \
+        std::vector<int> reflected;                                                                                \
+        for (const GLSLVariable& u : t.uniforms) reflected.push_back(u.location);                                  \
+        EXPECT_EQ(zvt::metalStructOffsets(t.metalSource), reflected) << #name;                                     \
     }
     WYX_BUILTIN_SHADER_TEXTS(WYX_TRANSLATE)
 #undef WYX_TRANSLATE
