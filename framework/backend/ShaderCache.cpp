@@ -45,6 +45,9 @@ ShaderModule* ShaderCache::newFragmentShaderModule(const std::string& source) {
 }
 
 ShaderModule* ShaderCache::newShaderModule(ShaderStage stage, const std::string& source) {
+    // Modules are filed in the cache: it exists from the first one on, so that its
+    // destruction releases them all.
+    if (!getInstance()) return nullptr;
     Key key{stage, source};
     auto it = _cachedShaders.find(key);
     if (it != _cachedShaders.end()) return it->second;

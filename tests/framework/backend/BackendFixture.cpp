@@ -1,5 +1,10 @@
 #include "tests/framework/backend/BackendFixture.h"
 
+#include <gtest/gtest.h>
+
+#include "framework/backend/ProgramCache.h"
+#include "framework/backend/ShaderCache.h"
+
 namespace zvt {
 
 MetalBackend& metalBackend() {
@@ -18,3 +23,21 @@ MetalBackend& metalBackend() {
 }
 
 } // namespace zvt
+
+namespace {
+
+// The caches hold their programs and modules until they are destroyed: done once at the
+// end, after the last completion, so that a leak check sees only real leaks.
+class BackendEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        auto& b = zvt::metalBackend();
+        if (b.device && b.device->getMTLCommandQueue()) b.device->getMTLCommandQueue()->waitUntilIdle();
+        WyxExtension::Backend::ProgramCache::destroyInstance();
+        WyxExtension::Backend::ShaderCache::destroyInstance();
+    }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new BackendEnvironment);
+
+} // namespace
