@@ -65,6 +65,10 @@ public:
     void applyAutoBinding(const std::string& uniformName, const std::string& autoBinding);
     void resetUniforms() {}
 
+    // One stage's buffer; a negative location does nothing. The fourth argument is unused.
+    void setVertexUniform(int location, const void* data, std::size_t size, std::size_t offset);
+    void setFragmentUniform(int location, const void* data, std::size_t size);
+
     void getVertexUniformBuffer(char** buffer, std::size_t& size) const;
     void getFragmentUniformBuffer(char** buffer, std::size_t& size) const;
 
@@ -83,8 +87,6 @@ public:
 
 private:
     ProgramState();
-    void setVertexUniform(int location, const void* data, std::size_t size, std::size_t offset);
-    void setFragmentUniform(int location, const void* data, std::size_t size);
     void writeUniform(ShaderStage stage, char* buffer, std::size_t bufferSize, int location, const void* data,
                       std::size_t size);
     void convertAndCopyUniformData(const UniformInfo& info, const void* srcData, std::size_t srcSize, char* buffer,
