@@ -7,9 +7,10 @@
 
 #define WYX_BUILTIN_SHADER_TEXTS(X)                                                                                 \
     X(positionColor_vert)                                                                                           \
-    X(position_vert) X(positionUColor_vert) X(positionTexture_vert) X(NL3D_positionTexture_vert)                    \
-        X(positionTextureColor_vert) X(positionColorLengthTexture_vert) X(positionColorTextureAsPointsize_vert)     \
-            X(cameraClear_vert) X(lineColor3D_vert) X(NL3D_terrain_vert) X(NL3D_skybox_vert) X(NL3D_particle_vert)  \
+    X(position_vert)                                                                                                \
+    X(positionUColor_vert) X(positionTexture_vert) X(NL3D_positionTexture_vert) X(positionTextureColor_vert)        \
+        X(positionColorLengthTexture_vert) X(positionColorTextureAsPointsize_vert) X(cameraClear_vert)              \
+            X(lineColor3D_vert) X(NL3D_terrain_vert) X(NL3D_skybox_vert) X(NL3D_particle_vert)                      \
                 X(NL3D_positionNormalTexture_vert) X(NL3D_skinPositionNormalTexture_vert)                           \
                     X(NL3D_skinPositionTexture_vert) X(positionNoMVP_vert) X(positionTextureUColor_vert)            \
                         X(positionColor_frag) X(lineColor3D_frag) X(positionUColor_frag) X(positionTexture_frag)    \

@@ -60,8 +60,8 @@ bool RenderPassDescriptor::operator==(const RenderPassDescriptor& o) const {
 }
 
 CommandBufferMTL::CommandBufferMTL(DeviceMTL* device)
-    : _mtlCommandQueue(device ? device->getMTLCommandQueue() : nullptr),
-      _frameBoundarySemaphore(std::make_shared<FrameSemaphore>()) {}
+    : _commandQueue(device ? device->getMTLCommandQueue() : nullptr),
+      _frameSemaphore(std::make_shared<FrameSemaphore>()) {}
 
 CommandBufferMTL::~CommandBufferMTL() {
     // A frame left open is committed empty, so that its slot comes back like the others.
@@ -69,26 +69,26 @@ CommandBufferMTL::~CommandBufferMTL() {
         _pendingCaptures.clear();
         commitFrame(false);
     }
-    for (int i = 0; i < 3; ++i) _frameBoundarySemaphore->semaphore.acquire();
-    if (_renderPipelineMTL) _renderPipelineMTL->release();
+    for (int i = 0; i < 3; ++i) _frameSemaphore->semaphore.acquire();
+    if (_pipeline) _pipeline->release();
     if (_programState) _programState->release();
 }
 
 void CommandBufferMTL::beginFrame() {
     if (!BACKEND_REQUIRE(!_frameOpen, "beginFrame after endFrame")) return;
-    _frameBoundarySemaphore->semaphore.acquire();
+    _frameSemaphore->semaphore.acquire();
     _frameOpen = true;
-    _mtlCommandBuffer = _mtlCommandQueue ? _mtlCommandQueue->commandBuffer() : nullptr;
-    if (_mtlCommandBuffer) _mtlCommandBuffer->enqueue();
+    _commandBuffer = _commandQueue ? _commandQueue->commandBuffer() : nullptr;
+    if (_commandBuffer) _commandBuffer->enqueue();
     BufferManager::beginFrame();
 }
 
 void CommandBufferMTL::beginRenderPass(const RenderPassDescriptor& descriptor) {
-    if (_mtlRenderEncoder && descriptor == _prevRenderPassDescriptor) return;
-    _prevRenderPassDescriptor = descriptor;
-    if (_mtlRenderEncoder) {
-        _mtlRenderEncoder->endEncoding();
-        _mtlRenderEncoder.reset();
+    if (_renderEncoder && descriptor == _lastRenderPass) return;
+    _lastRenderPass = descriptor;
+    if (_renderEncoder) {
+        _renderEncoder->endEncoding();
+        _renderEncoder.reset();
     }
     zvp::MTLRenderPassDescriptor pass;
     if (descriptor.usesColorAttachment) {
@@ -127,43 +127,43 @@ void CommandBufferMTL::beginRenderPass(const RenderPassDescriptor& descriptor) {
     const auto& colour = pass.colorAttachments[0].texture;
     _renderTargetWidth = colour ? unsigned(colour->width()) : 0;
     _renderTargetHeight = colour ? unsigned(colour->height()) : 0;
-    if (_mtlCommandBuffer) _mtlRenderEncoder = _mtlCommandBuffer->renderCommandEncoderWithDescriptor(pass);
+    if (_commandBuffer) _renderEncoder = _commandBuffer->renderCommandEncoderWithDescriptor(pass);
 }
 
 void CommandBufferMTL::setRenderPipeline(RenderPipeline* renderPipeline) {
     if (!BACKEND_REQUIRE(renderPipeline != nullptr, "renderPipeline != nullptr")) return;
     renderPipeline->retain();
-    if (_renderPipelineMTL) _renderPipelineMTL->release();
-    _renderPipelineMTL = static_cast<RenderPipelineMTL*>(renderPipeline);
-    if (_mtlRenderEncoder && _renderPipelineMTL->getMTLRenderPipelineState())
-        _mtlRenderEncoder->setRenderPipelineState(_renderPipelineMTL->getMTLRenderPipelineState());
+    if (_pipeline) _pipeline->release();
+    _pipeline = static_cast<RenderPipelineMTL*>(renderPipeline);
+    if (_renderEncoder && _pipeline->getMTLRenderPipelineState())
+        _renderEncoder->setRenderPipelineState(_pipeline->getMTLRenderPipelineState());
 }
 
 void CommandBufferMTL::setViewport(int x, int y, unsigned int w, unsigned int h) {
-    if (!_mtlRenderEncoder) return;
+    if (!_renderEncoder) return;
     // Counted from the bottom of the target, in signed arithmetic: a viewport taller than
     // the target lies partly below it rather than wrapping to a huge origin.
     int64_t originY = int64_t(_renderTargetHeight) - (int64_t(y) + int64_t(h));
-    _mtlRenderEncoder->setViewport({double(x), double(originY), double(w), double(h), -1.0, 1.0});
+    _renderEncoder->setViewport({double(x), double(originY), double(w), double(h), -1.0, 1.0});
 }
 
 void CommandBufferMTL::setCullMode(CullMode mode) {
-    if (!_mtlRenderEncoder) return;
+    if (!_renderEncoder) return;
     zvp::MTLCullMode m = mode == CullMode::BACK    ? zvp::MTLCullMode::Back
                          : mode == CullMode::FRONT ? zvp::MTLCullMode::Front
                                                    : zvp::MTLCullMode::None;
-    _mtlRenderEncoder->setCullMode(m);
+    _renderEncoder->setCullMode(m);
 }
 
 void CommandBufferMTL::setWinding(Winding winding) {
-    if (!_mtlRenderEncoder) return;
-    _mtlRenderEncoder->setFrontFacingWinding(winding == Winding::CLOCK_WISE ? zvp::MTLWinding::Clockwise
-                                                                            : zvp::MTLWinding::CounterClockwise);
+    if (!_renderEncoder) return;
+    _renderEncoder->setFrontFacingWinding(winding == Winding::CLOCK_WISE ? zvp::MTLWinding::Clockwise
+                                                                         : zvp::MTLWinding::CounterClockwise);
 }
 
 void CommandBufferMTL::setVertexBuffer(Buffer* buffer) {
-    if (!_mtlRenderEncoder || !buffer) return;
-    _mtlRenderEncoder->setVertexBuffer(static_cast<BufferMTL*>(buffer)->getMTLBuffer(), 0, 0);
+    if (!_renderEncoder || !buffer) return;
+    _renderEncoder->setVertexBuffer(static_cast<BufferMTL*>(buffer)->getMTLBuffer(), 0, 0);
 }
 
 void CommandBufferMTL::setProgramState(ProgramState* programState) {
@@ -174,16 +174,16 @@ void CommandBufferMTL::setProgramState(ProgramState* programState) {
 
 void CommandBufferMTL::setIndexBuffer(Buffer* buffer) {
     if (!BACKEND_REQUIRE(buffer != nullptr, "buffer != nullptr")) return;
-    _mtlIndexBuffer = static_cast<BufferMTL*>(buffer)->getMTLBuffer();
+    _indexBuffer = static_cast<BufferMTL*>(buffer)->getMTLBuffer();
 }
 
 void CommandBufferMTL::setDepthStencilState(DepthStencilState* depthStencilState) {
-    _mtlDepthStencilState =
+    _depthStencilState =
         depthStencilState ? static_cast<DepthStencilStateMTL*>(depthStencilState)->getMTLDepthStencilState() : nullptr;
 }
 
 void CommandBufferMTL::setScissorRect(bool isEnabled, float x, float y, float width, float height) {
-    if (!_mtlRenderEncoder) return;
+    if (!_renderEncoder) return;
     int64_t W = _renderTargetWidth, H = _renderTargetHeight;
     zvp::MTLScissorRect r;
     if (!isEnabled) {
@@ -197,7 +197,7 @@ void CommandBufferMTL::setScissorRect(bool isEnabled, float x, float y, float wi
         if (w == 0 || h == 0) w = h = 0;
         r = {uint64_t(minX), uint64_t(minY), uint64_t(w), uint64_t(h)};
     }
-    _mtlRenderEncoder->setScissorRect(r);
+    _renderEncoder->setScissorRect(r);
 }
 
 void CommandBufferMTL::prepareDrawing() {
@@ -209,9 +209,9 @@ void CommandBufferMTL::prepareDrawing() {
         char* bytes = nullptr;
         std::size_t size = 0;
         _programState->getVertexUniformBuffer(&bytes, size);
-        if (bytes && size) _mtlRenderEncoder->setVertexBytes(bytes, size, 1);
+        if (bytes && size) _renderEncoder->setVertexBytes(bytes, size, 1);
         _programState->getFragmentUniformBuffer(&bytes, size);
-        if (bytes && size) _mtlRenderEncoder->setFragmentBytes(bytes, size, 1);
+        if (bytes && size) _renderEncoder->setFragmentBytes(bytes, size, 1);
         for (int stage = 0; stage < 2; ++stage) {
             const auto& infos =
                 stage == 0 ? _programState->getVertexTextureInfos() : _programState->getFragmentTextureInfos();
@@ -223,18 +223,18 @@ void CommandBufferMTL::prepareDrawing() {
                                      "false"))
                     continue;
                 if (stage == 0) {
-                    _mtlRenderEncoder->setVertexTexture(mtlTextureOf(t), uint64_t(location));
-                    _mtlRenderEncoder->setVertexSamplerState(mtlSamplerOf(t), uint64_t(location));
+                    _renderEncoder->setVertexTexture(mtlTextureOf(t), uint64_t(location));
+                    _renderEncoder->setVertexSamplerState(mtlSamplerOf(t), uint64_t(location));
                 } else {
-                    _mtlRenderEncoder->setFragmentTexture(mtlTextureOf(t), uint64_t(location));
-                    _mtlRenderEncoder->setFragmentSamplerState(mtlSamplerOf(t), uint64_t(location));
+                    _renderEncoder->setFragmentTexture(mtlTextureOf(t), uint64_t(location));
+                    _renderEncoder->setFragmentSamplerState(mtlSamplerOf(t), uint64_t(location));
                 }
             }
         }
     }
-    if (_mtlDepthStencilState) {
-        _mtlRenderEncoder->setDepthStencilState(_mtlDepthStencilState);
-        _mtlRenderEncoder->setStencilReferenceValues(_stencilReferenceValueFront, _stencilReferenceValueBack);
+    if (_depthStencilState) {
+        _renderEncoder->setDepthStencilState(_depthStencilState);
+        _renderEncoder->setStencilReferenceValues(_stencilReferenceValueFront, _stencilReferenceValueBack);
     }
 }
 
@@ -247,24 +247,24 @@ zvp::MTLPrimitiveType toMTLPrimitive(PrimitiveType t) {
 } // namespace
 
 void CommandBufferMTL::drawArrays(PrimitiveType primitiveType, std::size_t start, std::size_t count) {
-    if (!_mtlRenderEncoder) return;
+    if (!_renderEncoder) return;
     prepareDrawing();
-    _mtlRenderEncoder->drawPrimitives(toMTLPrimitive(primitiveType), start, count);
+    _renderEncoder->drawPrimitives(toMTLPrimitive(primitiveType), start, count);
 }
 
 void CommandBufferMTL::drawElements(PrimitiveType primitiveType, IndexFormat indexType, std::size_t count,
                                     std::size_t offset) {
-    if (!_mtlRenderEncoder) return;
-    if (!BACKEND_REQUIRE(_mtlIndexBuffer != nullptr, "buffer != nullptr")) return;
+    if (!_renderEncoder) return;
+    if (!BACKEND_REQUIRE(_indexBuffer != nullptr, "buffer != nullptr")) return;
     prepareDrawing();
-    _mtlRenderEncoder->drawIndexedPrimitives(
+    _renderEncoder->drawIndexedPrimitives(
         toMTLPrimitive(primitiveType), count,
-        indexType == IndexFormat::U_SHORT ? zvp::MTLIndexType::UInt16 : zvp::MTLIndexType::UInt32, _mtlIndexBuffer,
+        indexType == IndexFormat::U_SHORT ? zvp::MTLIndexType::UInt16 : zvp::MTLIndexType::UInt32, _indexBuffer,
         offset);
 }
 
 void CommandBufferMTL::endRenderPass() {
-    _mtlIndexBuffer.reset();
+    _indexBuffer.reset();
     if (_programState) _programState->release();
     _programState = nullptr;
 }
@@ -275,26 +275,26 @@ void CommandBufferMTL::captureScreen(CaptureCallback callback) {
 }
 
 void CommandBufferMTL::commitFrame(bool present) {
-    if (_mtlRenderEncoder) {
-        _mtlRenderEncoder->endEncoding();
-        _mtlRenderEncoder.reset();
+    if (_renderEncoder) {
+        _renderEncoder->endEncoding();
+        _renderEncoder.reset();
     }
     std::shared_ptr<zvp::CAMetalDrawable> drawable = present ? DeviceMTL::getCurrentDrawable() : nullptr;
-    std::shared_ptr<FrameSemaphore> semaphore = _frameBoundarySemaphore;
-    if (!_mtlCommandBuffer) {
+    std::shared_ptr<FrameSemaphore> semaphore = _frameSemaphore;
+    if (!_commandBuffer) {
         // Nothing will complete: give the slot back and tell each capture there is no picture.
         for (auto& capture : _pendingCaptures)
             if (capture) capture(nullptr, 0, 0);
         semaphore->semaphore.release();
     } else {
-        if (drawable) _mtlCommandBuffer->presentDrawable(drawable);
+        if (drawable) _commandBuffer->presentDrawable(drawable);
         _drawableTexture = drawable ? drawable->texture() : nullptr;
         // Each capture reads the texture of this frame, whatever later frames do meanwhile.
         std::shared_ptr<zvp::MTLTexture> texture = _drawableTexture;
         std::shared_ptr<zvp::CAMetalLayer> layer = DeviceMTL::getCAMetalLayer();
         for (auto& capture : _pendingCaptures) {
             CaptureCallback cb = capture;
-            _mtlCommandBuffer->addCompletedHandler([texture, layer, cb](zvp::MTLCommandBuffer&) {
+            _commandBuffer->addCompletedHandler([texture, layer, cb](zvp::MTLCommandBuffer&) {
                 if (!texture) {
                     if (cb) cb(nullptr, 0, 0);
                 } else {
@@ -306,8 +306,8 @@ void CommandBufferMTL::commitFrame(bool present) {
                 if (layer) layer->setFramebufferOnly(true);
             });
         }
-        _mtlCommandBuffer->addCompletedHandler([semaphore](zvp::MTLCommandBuffer&) { semaphore->semaphore.release(); });
-        _mtlCommandBuffer->commit();
+        _commandBuffer->addCompletedHandler([semaphore](zvp::MTLCommandBuffer&) { semaphore->semaphore.release(); });
+        _commandBuffer->commit();
     }
     _pendingCaptures.clear();
     _frameOpen = false;

@@ -92,8 +92,8 @@ public:
 
     // For tests: the Metal command buffer of the frame being built, the open encoder and
     // the size of the current colour attachment.
-    const std::shared_ptr<zvp::MTLCommandBuffer>& getMTLCommandBuffer() const { return _mtlCommandBuffer; }
-    const std::shared_ptr<zvp::MTLRenderCommandEncoder>& getRenderEncoder() const { return _mtlRenderEncoder; }
+    const std::shared_ptr<zvp::MTLCommandBuffer>& getMTLCommandBuffer() const { return _commandBuffer; }
+    const std::shared_ptr<zvp::MTLRenderCommandEncoder>& getRenderEncoder() const { return _renderEncoder; }
     unsigned int getRenderTargetWidth() const { return _renderTargetWidth; }
     unsigned int getRenderTargetHeight() const { return _renderTargetHeight; }
 
@@ -103,18 +103,18 @@ private:
     void prepareDrawing();
     void commitFrame(bool present);
 
-    std::shared_ptr<zvp::MTLCommandBuffer> _mtlCommandBuffer;
-    std::shared_ptr<zvp::MTLCommandQueue> _mtlCommandQueue;
-    std::shared_ptr<zvp::MTLRenderCommandEncoder> _mtlRenderEncoder;
-    std::shared_ptr<zvp::MTLBuffer> _mtlIndexBuffer;
+    std::shared_ptr<zvp::MTLCommandBuffer> _commandBuffer;
+    std::shared_ptr<zvp::MTLCommandQueue> _commandQueue;
+    std::shared_ptr<zvp::MTLRenderCommandEncoder> _renderEncoder;
+    std::shared_ptr<zvp::MTLBuffer> _indexBuffer;
     std::shared_ptr<zvp::MTLTexture> _drawableTexture;
-    RenderPipelineMTL* _renderPipelineMTL = nullptr;
+    RenderPipelineMTL* _pipeline = nullptr;
     ProgramState* _programState = nullptr;
-    std::shared_ptr<zvp::MTLDepthStencilState> _mtlDepthStencilState;
+    std::shared_ptr<zvp::MTLDepthStencilState> _depthStencilState;
     unsigned int _renderTargetWidth = 0;
     unsigned int _renderTargetHeight = 0;
-    std::shared_ptr<FrameSemaphore> _frameBoundarySemaphore;
-    RenderPassDescriptor _prevRenderPassDescriptor;
+    std::shared_ptr<FrameSemaphore> _frameSemaphore;
+    RenderPassDescriptor _lastRenderPass;
     std::vector<CaptureCallback> _pendingCaptures;
     bool _frameOpen = false;
 };

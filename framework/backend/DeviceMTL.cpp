@@ -85,10 +85,10 @@ bool DeviceInfoMTL::init() {
     case 10005: maxAttributes = 31, maxTextureSize = 16384, maxTextures = 128, maxSamplers = 16; break;
     default: break;
     }
-    _maxAttributes = maxAttributes;
+    _maxVertexAttributes = maxAttributes;
     _maxTextureSize = maxTextureSize;
-    _maxTextureUnits = maxTextures;
-    _maxSamplesAllowed = maxSamplers;
+    _maxTexturesPerStage = maxTextures;
+    _maxSamplersPerStage = maxSamplers;
     return true;
 }
 

@@ -36,16 +36,16 @@ public:
     virtual const char* getExtension() const = 0;
     virtual bool checkForFeatureSupported(FeatureType feature) = 0;
 
-    int getMaxVertexAttributes() const { return _maxAttributes; }
+    int getMaxVertexAttributes() const { return _maxVertexAttributes; }
     int getMaxTextureSize() const { return _maxTextureSize; }
-    int getMaxTextureUnits() const { return _maxTextureUnits; }
-    int getMaxSamplesAllowed() const { return _maxSamplesAllowed; }
+    int getMaxTexturesPerStage() const { return _maxTexturesPerStage; }
+    int getMaxSamplersPerStage() const { return _maxSamplersPerStage; }
 
 protected:
-    int _maxAttributes = 0;
+    int _maxVertexAttributes = 0;
     int _maxTextureSize = 0;
-    int _maxTextureUnits = 0;
-    int _maxSamplesAllowed = 0;
+    int _maxTexturesPerStage = 0;
+    int _maxSamplersPerStage = 0;
 };
 
 class DeviceInfoMTL : public DeviceInfo {

@@ -244,7 +244,7 @@ TEST(CommandBuffer, ScissorAndViewportCountFromTheBottomInSignedArithmetic) {
 TEST(CommandBuffer, AFourthFrameWaitsForOneOfThreeInFlight) {
     auto& b = zvt::metalBackend();
     auto queue = b.device->getMTLCommandQueue();
-    queue->waitUntilIdle();  // nothing of an earlier test still in flight
+    queue->waitUntilIdle(); // nothing of an earlier test still in flight
     queue->holdCompletions();
     CommandBufferMTL* cb = newCommandBuffer();
     for (int i = 0; i < 3; ++i) {
@@ -272,7 +272,7 @@ TEST(CommandBuffer, AFourthFrameWaitsForOneOfThreeInFlight) {
 
 TEST(CommandBuffer, DestructionWaitsForFramesInFlight) {
     auto queue = zvt::metalBackend().device->getMTLCommandQueue();
-    queue->waitUntilIdle();  // nothing of an earlier test still in flight
+    queue->waitUntilIdle(); // nothing of an earlier test still in flight
     queue->holdCompletions();
     CommandBufferMTL* cb = newCommandBuffer();
     cb->beginFrame();
@@ -293,7 +293,7 @@ TEST(CommandBuffer, DestructionWaitsForFramesInFlight) {
 TEST(CommandBuffer, CaptureReadsThePictureOfTheFrameItWasAskedIn) {
     auto& b = zvt::metalBackend();
     auto queue = b.device->getMTLCommandQueue();
-    queue->waitUntilIdle();  // nothing of an earlier test still in flight
+    queue->waitUntilIdle(); // nothing of an earlier test still in flight
     queue->holdCompletions();
     CommandBufferMTL* cb = newCommandBuffer();
     std::mutex m;

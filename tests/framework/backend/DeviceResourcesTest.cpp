@@ -39,8 +39,9 @@ TEST(DeviceInfo, FeatureSetGivesVersionLimitsAndFeatures) {
         EXPECT_STREQ(info.getRenderer(), "GPU");
         EXPECT_STREQ(info.getVendor(), "");
         EXPECT_EQ(info.getMaxTextureSize(), c.maxTextureSize);
-        EXPECT_EQ(info.getMaxTextureUnits(), c.maxTextures);
+        EXPECT_EQ(info.getMaxTexturesPerStage(), c.maxTextures);
         EXPECT_EQ(info.getMaxVertexAttributes(), c.featureSet < 0 ? 0 : 31);
+        EXPECT_EQ(info.getMaxSamplersPerStage(), c.featureSet < 0 ? 0 : 16);
         EXPECT_EQ(info.checkForFeatureSupported(FeatureType::ETC1), c.etc1) << c.featureSet;
         EXPECT_EQ(info.checkForFeatureSupported(FeatureType::S3TC), c.s3tc) << c.featureSet;
         EXPECT_EQ(info.checkForFeatureSupported(FeatureType::ASTC), c.astc) << c.featureSet;
