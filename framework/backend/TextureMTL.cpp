@@ -78,8 +78,13 @@ std::size_t blockBytes(uint32_t mtlFormat) {
     }
 }
 
+// Rows are reversed at the size of what the read-back delivers (the Metal format's), not
+// the texture's table entry: format 0 has no bits of its own and would reverse nothing
+// while the caller is told of a whole picture.
+uint32_t deliveredBits(PixelFormat format) { return Utils::getBitsPerElement(Utils::toMTLPixelFormat(format)); }
+
 // The read-back as the caller asked it: unchanged with flipImage, rows reversed without.
-TextureBytesCallback flipping(TextureBytesCallback callback, bool flipImage, uint8_t bitsPerElement) {
+TextureBytesCallback flipping(TextureBytesCallback callback, bool flipImage, uint32_t bitsPerElement) {
     return [callback, flipImage, bitsPerElement](const unsigned char* data, std::size_t w, std::size_t h) {
         if (!callback) return;
         if (flipImage || !data) return callback(data, w, h);
@@ -197,7 +202,7 @@ void TextureMTL::updateSubData(std::size_t xoffset, std::size_t yoffset, std::si
 
 void TextureMTL::getBytes(std::size_t x, std::size_t y, std::size_t width, std::size_t height, bool flipImage,
                           TextureBytesCallback callback) {
-    TextureBytesCallback cb = flipping(std::move(callback), flipImage, _bitsPerElement);
+    TextureBytesCallback cb = flipping(std::move(callback), flipImage, deliveredBits(_textureFormat));
     if (!BACKEND_REQUIRE(width <= _width && height <= _height, "width <= _width && height <= _height") ||
         !BACKEND_REQUIRE(x <= _width - width && y <= _height - height,
                          "x + width <= _width && y + height <= _height")) {
@@ -264,7 +269,7 @@ void TextureCubeMTL::updateFaceData(TextureCubeFace side, const void* data) {
 
 void TextureCubeMTL::getBytes(std::size_t x, std::size_t y, std::size_t width, std::size_t height, bool flipImage,
                               TextureBytesCallback callback) {
-    TextureBytesCallback cb = flipping(std::move(callback), flipImage, _bitsPerElement);
+    TextureBytesCallback cb = flipping(std::move(callback), flipImage, deliveredBits(_textureFormat));
     std::size_t tw = _mtlTexture ? _mtlTexture->width() : 0, th = _mtlTexture ? _mtlTexture->height() : 0;
     if (!BACKEND_REQUIRE(width <= tw && height <= th, "width <= _mtlTexture.width && height <= _mtlTexture.height") ||
         !BACKEND_REQUIRE(x <= tw - width && y <= th - height, "x + width <= width && y + height <= height")) {

@@ -255,6 +255,15 @@ TEST(Texture, ReadBackOrdersRowsAndChecksTheRegion) {
         EXPECT_TRUE(r.null) << c.what;
         EXPECT_EQ(r.w, c.w) << c.what;
     }
+    // Format 0 is the drawable's BGRA8 with no bits of its own: its rows still reverse whole.
+    TextureMTL* automatic = make2D(PixelFormat::AUTO, 2, 2);
+    automatic->updateData(px, 2, 2, 0);
+    ReadBack zero;
+    automatic->getBytes(0, 0, 2, 2, false, zero.callback());
+    ASSERT_TRUE(zero.wait());
+    EXPECT_FALSE(zero.null);
+    EXPECT_EQ(zero.bytes.size(), 16u);
+    automatic->release();
     // A format without a size is refused rather than read with a guessed one.
     TextureMTL* etc = make2D(PixelFormat::ETC, 4, 4);
     ReadBack r;
