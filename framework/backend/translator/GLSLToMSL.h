@@ -3,7 +3,8 @@
 //
 // The text is preprocessed as GLSL ES 1.00, then rewritten for a Vulkan-style front end:
 // vertex attributes get locations in declaration order, varyings get locations in name
-// order (so that a vertex and a fragment shader translated apart agree), samplers get
+// order (so that a vertex and a fragment shader translated apart agree; both must declare
+// the same varyings, as the built-in texts do), samplers get
 // binding indices in declaration order, and every other uniform moves into one uniform
 // block laid out at Metal's natural sizes and alignments (float 4, vec2 8, vec3 16, vec4
 // 16, mat2 16, mat3 48, mat4 64; arrays at those strides), so the offsets reported here are
