@@ -163,6 +163,12 @@ TEST(Texture, UploadsWidenRgbAndUseTheFormatsRowSize) {
     etc->updateData(blocks.data(), 10, 4, 0);
     EXPECT_EQ(etc->getMTLTexture()->levelBytes(0), blocks) << "24 bytes per row of blocks";
 
+    TextureMTL* pvrtc = make2D(PixelFormat::PVRTC4A, 8, 8);
+    std::vector<uint8_t> pvrtcBlocks(32, 5);
+    pvrtc->updateData(pvrtcBlocks.data(), 8, 8, 0); // rows of 0 bytes: the level whole
+    EXPECT_EQ(pvrtc->getMTLTexture()->levelBytes(0), pvrtcBlocks);
+    pvrtc->release();
+
     uint64_t broken = brokenPreconditionCount();
     etc->updateSubData(8, 0, 4, 4, 0, blocks.data()); // past the right edge
     EXPECT_EQ(brokenPreconditionCount(), broken + 1);
