@@ -66,11 +66,6 @@ void Utils::updateDefaultColorAttachmentTexture(const std::shared_ptr<zvp::MTLTe
     _defaultColorAttachmentTexture = texture;
 }
 
-void Utils::resetDefaultAttachments() {
-    _defaultDepthStencilAttachmentTexture.reset();
-    _defaultColorAttachmentTexture.reset();
-}
-
 void Utils::generateMipmaps(const std::shared_ptr<zvp::MTLTexture>& texture) {
     DeviceMTL* d = device();
     if (!texture || !d || !d->getMTLCommandQueue()) return;

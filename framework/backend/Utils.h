@@ -39,9 +39,6 @@ public:
     static void getTextureBytes(std::size_t x, std::size_t y, std::size_t width, std::size_t height,
                                 const std::shared_ptr<zvp::MTLTexture>& texture, BytesCallback callback);
 
-    // Both are dropped when the layer goes (tests).
-    static void resetDefaultAttachments();
-
 private:
     static std::shared_ptr<zvp::MTLTexture> _defaultDepthStencilAttachmentTexture;
     static std::shared_ptr<zvp::MTLTexture> _defaultColorAttachmentTexture;
