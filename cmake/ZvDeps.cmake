@@ -28,3 +28,9 @@ add_library(zv_nlohmann INTERFACE)
 target_include_directories(zv_nlohmann SYSTEM INTERFACE ${NLOHMANN_INCLUDE_DIR})
 add_library(zv_stb INTERFACE)
 target_include_directories(zv_stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
+
+# The Metal backend's shader translation: GLSL front end, Metal shading-language back end,
+# and the intermediate-code validator its tests run.
+find_package(glslang CONFIG REQUIRED)
+pkg_check_modules(SPIRV_CROSS REQUIRED IMPORTED_TARGET spirv-cross-c-shared)
+pkg_check_modules(SPIRV_TOOLS REQUIRED IMPORTED_TARGET SPIRV-Tools)
