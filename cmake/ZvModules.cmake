@@ -45,9 +45,19 @@ function(zv_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} zv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  zv_test_compile_flags(${name})
+  target_precompile_headers(${name} REUSE_FROM zv_test_pch)
   add_test(NAME ${name} COMMAND ${A_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     LABELS "${A_LABEL}"
     TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "ZV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZV_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;ZV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# Test programs are compiled for build speed: their own code is checked, not timed (the
+# code under test keeps its optimisation; benchmarks live elsewhere). Most of a test's
+# compile time is the test framework's templates and the standard library's headers: the
+# headers are parsed once into a shared precompiled header, the templates left unoptimised.
+function(zv_test_compile_flags target)
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()

@@ -1,0 +1,4 @@
+// Only carries the tests' shared precompiled header; never run.
+int main() {
+    return 0;
+}
