@@ -60,4 +60,7 @@ endfunction()
 # headers are parsed once into a shared precompiled header, the templates left unoptimised.
 function(zv_test_compile_flags target)
   target_compile_options(${target} PRIVATE -O0)
+  # SDL's compile flags define _REENTRANT; every test defines it (glibc ignores it) so the
+  # one precompiled header fits the window tests too.
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
 endfunction()
