@@ -13,22 +13,7 @@ void LeaveAtOnce(int path) {
 }
 } // namespace
 
-int32_t HowToPlayShowing = 0;
-int32_t BackupDelayCounter = 0;
-int32_t BackupBlinkCounter = 0;
 int32_t DriverSelectVoiceFlag = 0;
-
-void HelpAndOptionMenu() { LeaveAtOnce(OverlayRoot ? kOverlayPath : kFrontEndPath); }
-void SettingsMenu() { LeaveAtOnce(OverlayRoot ? kOverlayPath : kFrontEndPath); }
-void HowToPlayMenu() { LeaveAtOnce(OverlayRoot ? kOverlayPath : kFrontEndPath); }
-void SpecialMenu() { LeaveAtOnce(kFrontEndPath); }
-void CreditsMenu() { LeaveAtOnce(kFrontEndPath); }
-void RecordsMenu() { LeaveAtOnce(kFrontEndPath); }
-void RecordTableMenu() { LeaveAtOnce(kFrontEndPath); }
-void RecordTableRows(int32_t, int32_t) {}
-void SeVolumeRow(int32_t, int32_t) {}
-void SettingsOptionRows(int32_t, int32_t) {}
-void TurnHowToPlayPage(int) {}
 
 void NameSaveLoadMenu() { LeaveAtOnce(kFrontEndPath); }
 void NameSlotMenu() { LeaveAtOnce(kOverlayPath); }
@@ -42,21 +27,8 @@ void RegisterNameStep() { CloseOverlayLevel(); }
 void DeleteNameStep() { CloseOverlayLevel(); }
 void InitNameEntry() {}
 
-void BackupLoadScreen() { CloseOverlayMenu(); }
-void BackupSaveScreen() { CloseOverlayMenu(); }
-void BackupErrorScreen() { CloseOverlayMenu(); }
-void BackupNoSpaceScreen() { CloseOverlayMenu(); }
-void BackupNoFileScreen() { CloseOverlayMenu(); }
-void BackupSkipNotice() { CloseOverlayMenu(); }
-void OpenBackupLoadMenu(int) {}
-void ResetBackupState() {}
-
-bool CreditsRollExists() { return false; }
-void CreditsRollRelease() {}
-
 bool AnotherDayFlag() { return false; }
 void setPlayerDriverIndex(int) {}
-bool IsControllerConnected() { return false; }
 int getLicenseGrade(int32_t total) { return total <= 0 ? 6 : 5; }
 int drawPanelFrame(float, float, int, int, int) { return 1; }
 void resetPanelFrames(int) {}

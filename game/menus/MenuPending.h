@@ -5,19 +5,7 @@
 // landing module deletes (a duplicate definition fails the link on purpose).
 #include <cstdint>
 
-// Help, options and records.
-void HelpAndOptionMenu();
-void SettingsMenu();
-void HowToPlayMenu();
-void SpecialMenu();
-void CreditsMenu();
-void RecordsMenu();
-void RecordTableMenu();
-void RecordTableRows(int32_t isSelected, int32_t index);
-void SeVolumeRow(int32_t isSelected, int32_t index);
-void SettingsOptionRows(int32_t isSelected, int32_t index);
-void TurnHowToPlayPage(int backwards);
-extern int32_t HowToPlayShowing;
+#include "game/menus/HelpOptions.h"
 
 // Name register and records entry.
 void NameSaveLoadMenu();
@@ -32,27 +20,11 @@ void RegisterNameStep();
 void DeleteNameStep();
 void InitNameEntry();
 
-// Backup screens.
-void BackupLoadScreen();
-void BackupSaveScreen();
-void BackupErrorScreen();
-void BackupNoSpaceScreen();
-void BackupNoFileScreen();
-void BackupSkipNotice();
-void OpenBackupLoadMenu(int flag);
-// The front end's first visit resets these (save state unknown, slot 0, nothing changed,
-// state 1, load pending) and its shutdown notice waits on the delay counter.
-void ResetBackupState();
-extern int32_t BackupDelayCounter;
-extern int32_t BackupBlinkCounter;
-
-// Staff roll.
-bool CreditsRollExists();
-void CreditsRollRelease();
+#include "game/menus/BackupScreens.h"
+#include "game/menus/CreditsRoll.h"
 
 // Driver select (its voice flag silences the front end's greeting once).
 extern int32_t DriverSelectVoiceFlag;
-bool IsControllerConnected();
 
 // World: the player car record's ANOTHER DAY flag and driver index, the licence grade of
 // a total, and the animated panel frames (slot 1-5; 6 resets all).

@@ -42,6 +42,8 @@ ZV_PENDING void clearWorldStartFlag() {}
 ZV_PENDING void spawnSparks(const TlVector*, const TlVector*, int) {}
 ZV_PENDING void wallScrape(const TlVector*, const TlVector*, int) {}
 ZV_PENDING void initPlayerCar() {}
+// Taxi: the engine-sound loops of the player car.
+ZV_PENDING void initEngineSound() {}
 ZV_PENDING void updatePlayerCar() {}
 ZV_PENDING int getPlayerDriverIndex() { return 0; }
 ZV_PENDING void resetPlayerDriver() {}
@@ -118,10 +120,6 @@ ZV_PENDING void initResults(int) {}
 // With no results screen the results end at once.
 ZV_PENDING void updateResults() { game_sub_state = 2; }
 
-ZV_PENDING void RequestSave(int) {}
-ZV_PENDING void InitSystemOptions() {}
-ZV_PENDING void ApplySoundOutputMode() {}
-ZV_PENDING void ApplySeVolume() {}
 ZV_PENDING void CarSelectInit() {}
 ZV_PENDING void CarSelectFrame(int) {}
 ZV_PENDING void HowToPlayPagesFrame() {}

@@ -47,6 +47,7 @@ void clearWorldStartFlag();
 void spawnSparks(const TlVector* point, const TlVector* velocity, int count);
 void wallScrape(const TlVector* point, const TlVector* velocity, int soft);
 void initPlayerCar();
+void initEngineSound();
 void updatePlayerCar();
 int getPlayerDriverIndex();
 void resetPlayerDriver(); // driver index and the word after it = 0
