@@ -21,6 +21,7 @@
 #include "game/menus/MenuLinks.h"
 #include "game/menus/MenuPending.h"
 #include "game/menus/MenuTexts.h"
+#include "game/menus/NameEntry.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
 #include "game/world/WorldSound.h"
@@ -139,6 +140,7 @@ void InstallMenuEngineLinks() {
     links.isBikeUnlocked = [] { return IsBikeUnlockState(); };
     links.turnHowToPlayPage = [](int direction) { TurnHowToPlayPage(direction < 0 ? 1 : 0); };
     links.flipSpecialValue = [](int row) { FlipSpecialValue(row); };
+    links.stepNameWheel = [](int steps) { step_name_wheel(steps); };
     links.mainMenuLayoutPath = [] {
         static const char* const kVariants[4] = {"mainmenu", "mainmenuads", "mainmenunogamecenter",
                                                  "mainmenuadsnogamecenter"};

@@ -7,19 +7,7 @@
 
 #include "game/menus/HelpOptions.h"
 
-// Name register and records entry.
-void NameSaveLoadMenu();
-void NameSlotMenu();
-void NameEntryMenu();
-void ConfirmNameDialog();
-void DeleteNameDialog();
-void NameExistsNotice();
-void RecordsEntryMenu();
-void SkipEntryDialog();
-void RegisterNameStep();
-void DeleteNameStep();
-void InitNameEntry();
-
+#include "game/menus/NameRegister.h"
 #include "game/menus/BackupScreens.h"
 #include "game/menus/CreditsRoll.h"
 
