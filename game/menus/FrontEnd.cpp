@@ -15,6 +15,7 @@
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/BackupScreens.h"
+#include "game/menus/DriverSelect.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"
@@ -141,6 +142,9 @@ void InstallMenuEngineLinks() {
     links.turnHowToPlayPage = [](int direction) { TurnHowToPlayPage(direction < 0 ? 1 : 0); };
     links.flipSpecialValue = [](int row) { FlipSpecialValue(row); };
     links.stepNameWheel = [](int steps) { step_name_wheel(steps); };
+    links.chooseDriver = [](int driver) { ChooseDriver(driver); };
+    links.driverSelectBack = [] { LeaveDriverSelect(); };
+    links.toggleDriverBike = [] { ToggleDriverBike(); };
     links.mainMenuLayoutPath = [] {
         static const char* const kVariants[4] = {"mainmenu", "mainmenuads", "mainmenunogamecenter",
                                                  "mainmenuadsnogamecenter"};

@@ -2,8 +2,6 @@
 // Plain definitions: the landing module fails to link until its stand-in here is removed.
 #include "game/menus/MenuPending.h"
 
-int32_t DriverSelectVoiceFlag = 0;
-
 bool AnotherDayFlag() { return false; }
 void setPlayerDriverIndex(int) {}
 int getLicenseGrade(int32_t total) { return total <= 0 ? 6 : 5; }

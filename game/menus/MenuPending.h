@@ -11,8 +11,7 @@
 #include "game/menus/BackupScreens.h"
 #include "game/menus/CreditsRoll.h"
 
-// Driver select (its voice flag silences the front end's greeting once).
-extern int32_t DriverSelectVoiceFlag;
+#include "game/menus/DriverSelect.h"
 
 // World: the player car record's ANOTHER DAY flag and driver index, the licence grade of
 // a total, and the animated panel frames (slot 1-5; 6 resets all).

@@ -102,6 +102,17 @@ ZV_PENDING int32_t CameraViewRequest = 0;
 ZV_PENDING int32_t CameraViewRequestPosted = 0;
 ZV_PENDING int32_t WorldOptionFlag = 0;
 ZV_PENDING void initHud() {}
+// Hud: the printer's text background colour and the two expert flags.
+ZV_PENDING void setPrintBackColor(uint32_t) {}
+ZV_PENDING void setExpertFlags(int, int) {}
+// Taxi: the layout variant word after the driver index.
+ZV_PENDING void setPlayerLayoutVariant(int) {}
+// Fog: the distance at which the scene fog closes in.
+ZV_PENDING void setFogDistance(float) {}
+// People and motions: the driver-select scene (four drivers, their taxis, its camera).
+ZV_PENDING void initDriverSelectScene() {}
+ZV_PENDING void drawDriverSelectScene(int, int, int, int, int, float) {}
+ZV_PENDING int getDriverMotionFrames(int, int) { return 60; }
 ZV_PENDING void drawHud() {}
 ZV_PENDING void setPrintDepth(float) {}
 ZV_PENDING void startFade() {}
@@ -120,8 +131,4 @@ ZV_PENDING void initResults(int) {}
 // With no results screen the results end at once.
 ZV_PENDING void updateResults() { game_sub_state = 2; }
 
-ZV_PENDING void CarSelectInit() {}
-ZV_PENDING void CarSelectFrame(int) {}
-ZV_PENDING void HowToPlayPagesFrame() {}
-ZV_PENDING int32_t CarSelectState = 0;
 ZV_PENDING void DrawPadSprite(float, float, float, float, int, int, int, int) {}

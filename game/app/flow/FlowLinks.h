@@ -110,6 +110,17 @@ extern int32_t CameraViewRequest; // 1 normal, 2 zoom, 3 toggle the alternate vi
 extern int32_t CameraViewRequestPosted;
 extern int32_t WorldOptionFlag;
 void initHud();
+void setPrintBackColor(uint32_t colour);
+void setExpertFlags(int first, int second);
+void setPlayerLayoutVariant(int variant);
+void setFogDistance(float distance);
+// The driver-select scene: the four drivers in their choosing or chosen motions, the row of
+// taxis (the bike in the fourth place while shown) slid by the given offset, and its camera.
+void initDriverSelectScene();
+void drawDriverSelectScene(int driver, int selectState, int poseFrame, int blendFrames, int bikeShown,
+                           float carRowOffset);
+// Frames of a driver's choosing (0) or chosen (1) motion.
+int getDriverMotionFrames(int driver, int chosen);
 void drawHud();
 void setPrintDepth(float depth);
 void startFade();
