@@ -10,6 +10,7 @@
 #include "game/app/flow/SaveData.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/menus/BackupScreens.h"
+#include "game/menus/DriverSelect.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
@@ -47,6 +48,8 @@ protected:
         FollowUpOverlay = 0;
         ReturnToBoxMenu = ReturnToPlayGame = 0;
         FrontEndStarted = 0;
+        CarSelectState = 0;
+        DriverSelectVoiceFlag = 0;
         ShutdownNoticePending = 0;
         FadeCurrent = FadeTarget = 0.0f;
         UnlockPending = GroupPending = 0;
