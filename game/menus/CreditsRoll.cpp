@@ -25,6 +25,11 @@ constexpr double kFrameMs = 16.666666666666668;
 constexpr double kRollingMs = 60000.0;
 constexpr double kClosingMs = 6000.0;
 constexpr TlColor kBlackBackground = 0xFF000000u;
+// The end picture's replacement-texture slots and the rows they are loaded from.
+constexpr int kEndPictureSlot = 225;
+constexpr int kEndPictureSlotJapanese = 25;
+constexpr int kEndPictureRow = 1212;
+constexpr int kEndPictureRowJapanese = 269;
 
 // Runs a call into the demo machinery as the title's attract drive of the roll's city, and
 // gives the front end its own mode words back afterwards.
@@ -63,7 +68,7 @@ std::wstring Multibyte(const wchar_t* text) { return text != nullptr ? std::wstr
 
 void DrawEndPicture(const CreditsRoll* roll) {
     TlSprite s{};
-    s.textureSlot = GetTextLanguage() != 0 ? 16609 : 16409;
+    s.textureSlot = 0x4000 + (GetTextLanguage() != 0 ? kEndPictureSlot : kEndPictureSlotJapanese);
     s.x = 410.0f;
     s.y = roll->endPictureY;
     s.depth = 5.0f;
@@ -220,6 +225,8 @@ bool CreditsRollExists() { return g_CreditsRoll != nullptr; }
 
 void CreateCreditsRoll() {
     DeleteCreditsRoll();
+    PreloadNewTexture(kEndPictureSlot, kEndPictureRow, 0);
+    PreloadNewTexture(kEndPictureSlotJapanese, kEndPictureRowJapanese, 0);
     g_CreditsRoll = new CreditsRoll();
     const TlColor colours[3] = {kBlackBackground, kBlackBackground, kBlackBackground};
     CreditsRollInit(g_CreditsRoll, colours);

@@ -185,7 +185,7 @@ void StepSlides() {
 
 void DrawPagePicture(int page, float x) {
     TlSprite s{};
-    s.textureSlot = (IsDeviceIPad() ? 16569 : 16574) + page;
+    s.textureSlot = 0x4000 + HowToPlayPageSlot(page);
     s.x = x + 320.0f;
     s.y = 240.0f;
     s.depth = 50.0f;
@@ -277,6 +277,10 @@ void CarSelectFrame(int) {
                 LoadingHowToPlayPage = LoadingHowToPlayPreviousPage = 0;
                 LoadingHowToPlayPageCount = kHowToPlayPages;
                 LoadingHowToPlaySlideOffset = 0;
+                const int rows = IsDeviceIPad() ? kLoadingPageRowsIPad : kLoadingPageRowsOther;
+                for (int page = 0; page < kHowToPlayPages; ++page) {
+                    PreloadNewTexture(HowToPlayPageSlot(page), rows + 12 * page, GetTextLanguageIndex());
+                }
                 ChangeScreen(GetGuiScreenManager(), 25, 0);
                 SetState(4);
             }

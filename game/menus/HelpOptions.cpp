@@ -164,10 +164,17 @@ void OverlayDim(int path) {
     MenuDrawDepth = saved;
 }
 
+// The five page pictures of the how-to-play pages, in the slots of the device class.
+void LoadHowToPlayPictures() {
+    for (int page = 0; page <= kHowToPlayLastPage; ++page) {
+        PreloadNewTexture(HowToPlayPageSlot(page), kHowToPlayPageRows + 12 * page, GetTextLanguageIndex());
+    }
+}
+
 // The page picture of the how-to-play pages, per device class.
 void DrawHowToPlayPage(int page, float x) {
     TlSprite s{};
-    s.textureSlot = (IsDeviceIPad() ? 16569 : 16574) + page;
+    s.textureSlot = 0x4000 + HowToPlayPageSlot(page);
     s.x = x + 320.0f;
     s.y = 240.0f;
     s.depth = 50.0f;
@@ -182,6 +189,8 @@ void DrawHowToPlayPage(int page, float x) {
 }
 
 } // namespace
+
+int HowToPlayPageSlot(int page) { return (IsDeviceIPad() ? kHowToPlayPageSlotIPad : kHowToPlayPageSlotOther) + page; }
 
 // ---- system options
 
@@ -233,6 +242,7 @@ int RunHelpOptionList(int path, int count) {
                 HowToPlayPage = HowToPlayPreviousPage = 0;
                 HowToPlaySlideX = HowToPlayTurnState = 0;
                 MenuTimer().Restart();
+                LoadHowToPlayPictures();
             }
             if (path == kFrontEndPath && index == 2) {
                 PreloadMenuTextures(path, index);

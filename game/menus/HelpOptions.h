@@ -16,6 +16,14 @@ extern int32_t HowToPlayPage;
 extern int32_t HowToPlayPreviousPage;
 extern int32_t HowToPlaySlideX;
 extern int32_t HowToPlayTurnState;
+// Replacement-texture slots of the page pictures (iPad and the other devices) and the rows
+// of the menus' and of driver select's pictures (12 language rows each).
+constexpr int kHowToPlayPageSlotIPad = 185;
+constexpr int kHowToPlayPageSlotOther = 190;
+constexpr int kHowToPlayPageRows = 813;
+constexpr int kLoadingPageRowsIPad = 933;
+constexpr int kLoadingPageRowsOther = 1017;
+int HowToPlayPageSlot(int page);
 
 // Special values (0 off, 1 on) by row: display speed, arrow, destination mark, another
 // day; and whether each changed on the special screen.
