@@ -150,7 +150,13 @@ void ReapplySounds(bool engine) {
     set_bgm_volume(127);
 }
 
+// A player who gave the card up (no saving) is not saved to behind their back: the
+// mirror takes the options instead.
 void WriteBackupFile() {
+    if (BackupState == 0) {
+        sync_save_mirror();
+        return;
+    }
     lock_memory_card_slot(BackupSlot, 1);
     g_BackupDevice.write(BackupSlot);
     unlock_memory_card_slot(1);

@@ -136,6 +136,13 @@ TEST_F(HelpOptionsTest, SpecialRowsFlipOnlyWhenOpenAndLeavingSaves) {
     Press(PressCancel);
     EXPECT_EQ(g_Writes, 1);
     EXPECT_TRUE(MenuPaths[kFrontEndPath].flags & MENU_SLIDE_OUT);
+
+    // With the card given up nothing is written; the mirror keeps the change.
+    BackupState = 0;
+    At({3, 3, 0});
+    Press(PressDecide);
+    EXPECT_EQ(g_Writes, 1);
+    EXPECT_EQ(std::memcmp(g_SaveMirror.bytes, g_SaveData.bytes, kSaveDataSize), 0);
 }
 
 TEST_F(HelpOptionsTest, ZorkyBoxRecordPagesDropLockedEndPages) {
