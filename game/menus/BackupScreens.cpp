@@ -102,9 +102,11 @@ void DrawWaitText(int which) {
     DrawFontText(0x24, MenuText(kWaitTexts, which), 1, 0, 320.0f, 240.0f, scale);
 }
 
+// The settings screen's working values follow the loaded options (quietly: these are not
+// the player's presses).
 void ApplyLoadedOptions() {
-    SetVibration(test_option_bits(OPTF_DEVICE_VIBRATION_OFF));
-    SetControlType(test_option_bits(OPTF_TOUCH_TYPE_0) ? 0 : 1);
+    g_Vibration = test_option_bits(OPTF_DEVICE_VIBRATION_OFF);
+    g_ControlType = test_option_bits(OPTF_TOUCH_TYPE_0) ? 0 : 1;
 }
 
 } // namespace

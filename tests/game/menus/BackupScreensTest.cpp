@@ -224,8 +224,9 @@ protected:
         zvp::Paths::SetDocumentsDir(saved_);
         BackupScreensTest::TearDown();
     }
-    void WriteCard(int blocks, uint8_t seVolume) {
+    void WriteCard(int blocks, uint8_t seVolume, uint8_t flags = 0) {
         GameSaveData record = g_SaveData;
+        record.bytes[kSaveOptionsOffset + OPT_FLAGS] = flags;
         record.bytes[kSaveOptionsOffset + OPT_SE_VOLUME] = seVolume;
         std::string file(size_t(blocks) * 512, '\0');
         std::memcpy(file.data(), record.bytes, std::min(file.size(), kSaveDataSize));
@@ -266,11 +267,15 @@ TEST_F(BackupFileTest, LoadReadsTheRecordAndTheMusicFlag) {
     } cases[] = {{1, 0}, {0, kSilentDb}, {8, 0}};
     for (const Case& c : cases) {
         SetUp();
-        WriteCard(kSaveFileBlocks, 1);
+        g_Vibration = 0;
+        g_ControlType = 0;
+        WriteCard(kSaveFileBlocks, 1, OPTF_DEVICE_VIBRATION_OFF);
         g_SaveData.bytes[kSaveOptionsOffset + OPT_MUSIC] = c.musicOn;
         OpenBackupLoadMenu(1);
         ASSERT_TRUE(RunUntil(0)) << int(c.musicOn);
         EXPECT_EQ(g_SaveData.option(OPT_SE_VOLUME), 1);
+        EXPECT_EQ(g_Vibration, 1) << "device vibration off, as stored";
+        EXPECT_EQ(g_ControlType, 1) << "touch buttons unless tilt is stored";
         EXPECT_EQ(g_tlsndMusicVolume, tlsndDecibelsToLinear(c.db)) << int(c.musicOn);
         EXPECT_EQ(BackupState, 3);
         TearDown();
