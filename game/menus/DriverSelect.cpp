@@ -210,7 +210,8 @@ void SetButtonEnabled(const char* name, bool enabled) {
 void SetDriverColor() { setPrintBackColor(kDriverColors[Wrap4(g_CarSelect.driver)]); }
 
 void CarSelectInit() {
-    const float aspect = ProfileScreenHeight > 0 ? float(ProfileScreenWidth) / float(ProfileScreenHeight) : 4.0f / 3.0f;
+    const bool sized = ProfileScreenWidth > 0 && ProfileScreenHeight > 0;
+    const float aspect = sized ? float(ProfileScreenWidth) / float(ProfileScreenHeight) : 4.0f / 3.0f;
     tlSetPerspective(kSelectFov, aspect, kSelectNear, kSelectFar);
     setLightMode(kSelectLightMode);
     initFog();
