@@ -44,6 +44,7 @@ void requestRoadsideRebuild();
 
 // World.
 void clearWorldStartFlag();
+// Sparks and wall scrapes (the collision pass reports contacts through them).
 void initGameClock();
 void updateGameClock();
 void resetDestMarker();
@@ -105,6 +106,17 @@ int getRideRating();
 int getBoxClockHold();
 const char* getDestinationName(int playMode, int id);
 extern int32_t deliveredCount; // customers delivered this game
+void setPrintBackColor(uint32_t colour);
+void setExpertFlags(int first, int second);
+void setPlayerLayoutVariant(int variant);
+void setFogDistance(float distance);
+// The driver-select scene: the four drivers in their choosing or chosen motions, the row of
+// taxis (the bike in the fourth place while shown) slid by the given offset, and its camera.
+void initDriverSelectScene();
+void drawDriverSelectScene(int driver, int selectState, int poseFrame, int blendFrames, int bikeShown,
+                           float carRowOffset);
+// Frames of a driver's choosing (0) or chosen (1) motion.
+int getDriverMotionFrames(int driver, int chosen);
 void initBoxGame();
 void updateBoxGame();
 void updateBoxUnderwaterTint();
