@@ -1,5 +1,7 @@
 #include "game/menus/BackupScreens.h"
 
+#include <vector>
+
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/GameSound.h"
 #include "game/app/flow/SaveData.h"
@@ -12,6 +14,8 @@
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/menus/GuiCallbacks.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuTexts.h"
@@ -47,6 +51,11 @@ constexpr int kBlinkShown = 30;
 // Set when a save was asked for over an open overlay (the pause menu's settings): the
 // finished save goes back to that overlay instead of closing.
 int32_t s_SaveOverOverlay = 0;
+// The overlay path's item as the save question last wrote it; a touch that selects the
+// other button shows as a difference.
+int32_t s_QuestionItem = 0;
+constexpr int kYesNoBranch = 8;
+constexpr int kYesNoScreen = 9;
 
 MenuPath& Overlay() { return MenuPaths[kOverlayPath]; }
 
@@ -221,28 +230,47 @@ void BackupSaveScreen() {
         return;
     }
     if (p.flags & MENU_SLIDE_IN) {
-        const int code = g_BackupDevice.fileExists(BackupSlot, kSaveFileName);
-        // A busy card is asked again on the next frame; the slide-in waits for its answer.
-        if (code == kBusy) return;
-        LastCheckResult = code;
-        if (code != TL_BACKUP_OK && code != TL_BACKUP_ERR_NO_FILE) {
-            OpenErrorScreenOf(code);
-            return;
+        // One answer per slide-in, on its first frame (the counter is not armed yet): a busy
+        // card is asked again on the next frame, any other answer is kept while it runs on.
+        if (SlideCounter[kOverlayPath] <= 0) {
+            const int code = g_BackupDevice.fileExists(BackupSlot, kSaveFileName);
+            if (code == kBusy) return;
+            LastCheckResult = code;
+            if (code != TL_BACKUP_OK && code != TL_BACKUP_ERR_NO_FILE) {
+                OpenErrorScreenOf(code);
+                return;
+            }
+            SaveConfirm = 1;
+            s_QuestionItem = 0;
+            BackupDelay = kTransferDelay;
         }
-        SaveConfirm = 1;
-        BackupDelay = kTransferDelay;
         StepSlideIn(kBackupSlideFrames);
         return;
     }
     if (p.flags & MENU_READY) {
         if (BackupState != 2 || LastCheckResult != 0) {
+            // The question is a yes/no dialog: its Yes and No buttons select the overlay
+            // path's item (0 Yes, 1 No) and decide, as on every yes/no screen.
+            RequestMenuScreen(kYesNoBranch, kYesNoScreen, 0);
+            int32_t& item = p.index[p.depth];
+            if (item != s_QuestionItem) SaveConfirm = item == 0 ? 1 : 0;
             DrawMessageRow(0x24, 36, nullptr, 190.0f, 176.0f);
             DrawMessageRow(0x24, 37, nullptr, 190.0f, 208.0f);
             DrawYesNoPair("readyset|ReadySetList", SaveConfirm == 1 ? 0 : 1);
             DrawMessageRow(0x24, 7, SlotName(), 220.0f, 368.0f);
+            // A controller's cursor walks the two buttons and presses the focused one.
+            JoyNavSetScreen(&g_JoyNavigator, "readyset");
+            std::vector<ScreenButtonInfo> buttons;
+            GetScreenButtons(GetGuiScreenManager(), &buttons);
+            JoyNavSetButtons(&g_JoyNavigator, buttons, g_MenuType);
+            JoyNavUpdate(&g_JoyNavigator);
             if (g_MenuInput.pressed & (MENU_UP | MENU_DOWN)) SaveConfirm ^= 1;
             if (g_MenuInput.pressed & MENU_CANCEL) SaveConfirm = 0;
+            item = s_QuestionItem = SaveConfirm == 1 ? 0 : 1;
             if (!(g_MenuInput.pressed & (MENU_DECIDE | MENU_CANCEL))) return;
+            // The answer is given: the buttons go, and the menu behind asks for its own again.
+            ChangeScreen(GetGuiScreenManager(), -2, 0);
+            MenuBranch = -1;
         }
         StartSlideOut();
     }
