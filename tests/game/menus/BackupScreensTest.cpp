@@ -12,6 +12,7 @@
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/storage/BackupMemory.h"
 #include "game/menus/BackupScreens.h"
+#include "game/menus/GuiCallbacks.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TempDir.h"
 
@@ -187,9 +188,55 @@ TEST_F(BackupScreensTest, BusyCheckIsRetriedOncePerFrame) {
     }
     ASSERT_TRUE(RunUntilReady());
     EXPECT_EQ(LastCheckResult, 0);
+    EXPECT_EQ(g_Card.checkCalls, 5) << "the first answer that is not busy is kept for the slide-in";
     PressDecide();
     ASSERT_TRUE(RunUntil(0));
     EXPECT_EQ(g_Card.writes, 1);
+}
+
+// The question is a yes/no screen: its buttons select the overlay item (0 Yes, 1 No) and
+// decide, as every yes/no screen's buttons do; a controller reaches them through the same
+// buttons. The card is asked once by the load and once by the save's slide-in.
+TEST_F(BackupScreensTest, TheQuestionsYesAndNoButtonsAnswerIt) {
+    struct Case {
+        const char* name;
+        bool downFirst; // the cursor moved to No before the button is touched
+        int button;     // overlay item the touched button selects
+        int writes;
+        int state;
+    };
+    const Case cases[] = {
+        {"Yes", false, 0, 1, 3},
+        {"No", false, 1, 0, 0},
+        {"Yes after the cursor went to No", true, 0, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Card = CardScript();
+        g_Card.checkDefault = TL_BACKUP_ERR_NO_FILE;
+        ResetBackupState();
+        SetOverlayMenu(0);
+        MenuBranch = -1;
+        OpenBackupLoadMenu(1);
+        ASSERT_TRUE(RunUntil(5));
+        ASSERT_TRUE(RunUntilReady());
+        Step();
+        EXPECT_EQ(MenuBranch, 8) << "the yes/no screen is asked for";
+        EXPECT_EQ(g_Card.checkCalls, 2);
+        if (c.downFirst) {
+            PressDown();
+            Step();
+            ASSERT_EQ(SaveConfirm, 0);
+        }
+        SetMenuPathIndex(1, c.button);
+        PressDecide();
+        Step();
+        EXPECT_EQ(MenuBranch, -1) << "the answer gives the buttons up";
+        ASSERT_TRUE(RunUntil(0));
+        EXPECT_EQ(g_Card.writes, c.writes);
+        EXPECT_EQ(BackupState, c.state);
+        EXPECT_EQ(g_Card.checkCalls, 2) << "no check while the question stands";
+    }
 }
 
 TEST_F(BackupScreensTest, WriteErrorsOpenTheirScreens) {
