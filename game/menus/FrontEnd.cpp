@@ -14,12 +14,15 @@
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/hostlink/GameGlobals.h"
+#include "game/menus/BackupScreens.h"
+#include "game/menus/DriverSelect.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuLinks.h"
 #include "game/menus/MenuPending.h"
 #include "game/menus/MenuTexts.h"
+#include "game/menus/NameEntry.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
 #include "game/world/WorldSound.h"
@@ -39,12 +42,11 @@ constexpr MenuTreeNode kExitConfirmNode = {ExitConfirmMenu, 0, nullptr};
 
 // The help pages, credits and special rows are chosen on their own screens: how-to-play
 // turns pages and credits run the roll with no items; settings has five rows and its
-// Exit (the rows act in place, so no row opens a sub-menu); special has four rows and
-// Exit, which backs out.
+// Exit (the rows act in place, so no row opens a sub-menu); special keeps its row cursor
+// apart and its one item backs out (its Exit button decides on item 0).
 constexpr MenuTreeNode kCreditsNode = {CreditsMenu, 0, nullptr};
-constexpr MenuTreeItem kSpecialItems[] = {
-    {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {&kBackNode, nullptr}};
-constexpr MenuTreeNode kSpecialNode = {SpecialMenu, 5, kSpecialItems};
+constexpr MenuTreeItem kSpecialItems[] = {{&kBackNode, nullptr}};
+constexpr MenuTreeNode kSpecialNode = {SpecialMenu, 1, kSpecialItems};
 constexpr MenuTreeItem kHelpItems[] = {{&kHowToPlayNode, nullptr}, {&kSettingsNode, nullptr}, {&kCreditsNode, nullptr},
                                        {&kSpecialNode, nullptr},   {nullptr, nullptr},        {nullptr, nullptr},
                                        {&kBackNode, nullptr},      {nullptr, nullptr}};
@@ -138,6 +140,11 @@ void InstallMenuEngineLinks() {
     links.getLockedMiniGames = [] { return GetLockedMiniGames(CurrentPlayer); };
     links.isBikeUnlocked = [] { return IsBikeUnlockState(); };
     links.turnHowToPlayPage = [](int direction) { TurnHowToPlayPage(direction < 0 ? 1 : 0); };
+    links.flipSpecialValue = [](int row) { FlipSpecialValue(row); };
+    links.stepNameWheel = [](int steps) { step_name_wheel(steps); };
+    links.chooseDriver = [](int driver) { ChooseDriver(driver); };
+    links.driverSelectBack = [] { LeaveDriverSelect(); };
+    links.toggleDriverBike = [] { ToggleDriverBike(); };
     links.mainMenuLayoutPath = [] {
         static const char* const kVariants[4] = {"mainmenu", "mainmenuads", "mainmenunogamecenter",
                                                  "mainmenuadsnogamecenter"};
@@ -511,7 +518,7 @@ void ShutdownNoticeMenu() {
     NoticeDimmed = 1;
     MenuSlideIn();
     DrawMenuPanel();
-    if (BackupDelayCounter > 0) return;
+    if (BackupDelay > 0) return;
     for (int i = 0; i < 2; ++i) {
         DrawFontText(0x24, MenuText(kShutdownButtonTexts, i), 1, 0, 220.0f + 200.0f * float(i), 400.0f, 1.0f);
     }

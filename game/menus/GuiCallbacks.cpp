@@ -8,6 +8,7 @@
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/engine/base/Log.h"
+#include "game/menus/DriverSelect.h"
 #include "game/engine/mgui/MManager.h"
 #include "game/engine/mgui/MMsgHandler.h"
 #include "game/hostlink/GameHostWords.h"
@@ -798,7 +799,7 @@ void GuiScreenManager::LoadingHowToPlayClicked(MWidget* w) {
         }
         ResetFocusAtPageEnd();
     } else if (Is(w, "Exit")) {
-        DriverSelectState = 5;
+        CarSelectState = 5;
         ChangeScreen(this, -2, 0);
         if (g_MenuLinks.setOptionBits != nullptr) g_MenuLinks.setOptionBits(0x8, 1);
         if (g_MenuLinks.controllerHoldOff != nullptr) *g_MenuLinks.controllerHoldOff = 5;

@@ -1,17 +1,22 @@
 #include "game/menus/MenuDraw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
 #include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/ProgramTables.h"
 #include "game/app/flow/SaveData.h"
 #include "game/app/shell/FontHelper.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/texpack/tlNewTexture.h"
+#include "game/engine/base/Log.h"
 #include "game/hostlink/GameGlobals.h"
+#include "game/hostlink/ResourcePaths.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
 #include "game/menus/MenuTexts.h"
@@ -123,6 +128,84 @@ void DrawSpriteList(const MenuSpriteEntry* list, float x, float y) {
 }
 
 void SetMessageTable(const MessageRow* rows) { s_MessageTable = rows; }
+
+namespace {
+
+MessageRow s_LoadedMessages[kMessageRows * kMessageLanguages];
+constexpr uint32_t kMessageRecordSize = 12;
+constexpr uint32_t kMenuSpriteRecordSize = 32;
+
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+float LeF32(const uint8_t* p) {
+    const uint32_t bits = Le32(p);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+void TableFault(const char* what) { Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: %s", kMenuTableFile, what); }
+
+} // namespace
+
+bool SetMenuSpriteTables(std::vector<uint8_t> bytes) {
+    static const ProgramTableSpec kSpecs[] = {
+        {"MessageTable", kMessageRows * kMessageLanguages, kMessageRecordSize, 0},
+        {"MenuSprites", kAnyRowCount, kMenuSpriteRecordSize, 0},
+    };
+    std::memset(s_LoadedMessages, 0, sizeof s_LoadedMessages);
+    SetMessageTable(nullptr);
+    ProgramTableFile file;
+    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs))) {
+        for (const std::string& e : file.Errors()) TableFault(e.c_str());
+        return false;
+    }
+    const ProgramTable* sprites = file.Find("MenuSprites");
+    for (uint32_t i = 0; i < sprites->rows; ++i) {
+        const uint8_t* r = sprites->Row(i);
+        const uint32_t id = uint32_t(r[0] | r[1] << 8);
+        const uint32_t anchor = uint32_t(r[2] | r[3] << 8);
+        TlSprite s{};
+        s.textureSlot = int32_t(Le32(r + 4));
+        s.u0 = LeF32(r + 8);
+        s.v0 = LeF32(r + 12);
+        s.u1 = LeF32(r + 16);
+        s.v1 = LeF32(r + 20);
+        s.scaleX = LeF32(r + 24);
+        s.scaleY = LeF32(r + 28);
+        s.alpha = 1.0f;
+        // Tinted by the kind's colour, as the lists and rows draw them.
+        s.flags = (anchor & TL_SPRITE_ANCHOR_MASK) | TL_SPRITE_MODEL_COLOUR;
+        const bool finite = std::isfinite(s.u0) && std::isfinite(s.v0) && std::isfinite(s.u1) && std::isfinite(s.v1) &&
+                            std::isfinite(s.scaleX) && std::isfinite(s.scaleY);
+        if (id == 0 || anchor > TL_SPRITE_ANCHOR_MASK || !finite || s.textureSlot < 0 ||
+            s.textureSlot >= kTevraTextureSlots) {
+            Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: sprite record %u unusable", kMenuTableFile,
+                             unsigned(i));
+            continue;
+        }
+        SetMenuSpriteRecord(int(id), s);
+    }
+    const ProgramTable* messages = file.Find("MessageTable");
+    for (uint32_t i = 0; i < messages->rows; ++i) {
+        const uint8_t* r = messages->Row(i);
+        s_LoadedMessages[i] = {uint16_t(r[0] | r[1] << 8), int32_t(Le32(r + 4)), int32_t(Le32(r + 8))};
+    }
+    SetMessageTable(s_LoadedMessages);
+    return true;
+}
+
+bool LoadMenuSpriteTables() {
+    std::vector<uint8_t> bytes;
+    if (!GameFileReadAll(kMenuTableFile, &bytes)) {
+        std::memset(s_LoadedMessages, 0, sizeof s_LoadedMessages);
+        SetMessageTable(nullptr);
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\" missing", kMenuTableFile);
+        return false;
+    }
+    return SetMenuSpriteTables(std::move(bytes));
+}
 
 void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float y) {
     if (s_MessageTable == nullptr || row < 0 || row >= kMessageRows) return;

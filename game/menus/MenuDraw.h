@@ -5,6 +5,7 @@
 // the current frame.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 
@@ -46,6 +47,15 @@ constexpr int kMessageRows = 40;
 constexpr int kMessageLanguages = 5;
 // The table comes with the sprite banks; null leaves every row empty.
 void SetMessageTable(const MessageRow* rows);
+
+// The message table and the menu banks' sprite records are data of the sprite banks
+// ("tables/menus.tbl": "MessageTable", 200 rows of {u16 sprite, u16 reserved, i32 x, i32
+// append x}; "MenuSprites", any rows of {u16 sprite, u16 anchor, i32 texture slot, f32 u0,
+// v0, u1, v1, scale x, scale y}). On a fault the rows stay empty and no record is registered; false
+// names the fault in the log.
+inline constexpr const char* kMenuTableFile = "tables/menus.tbl";
+bool LoadMenuSpriteTables();
+bool SetMenuSpriteTables(std::vector<uint8_t> bytes);
 void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float y);
 
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,

@@ -44,7 +44,6 @@ int32_t RecordPage = 0;
 int32_t TouchedRecordTab = 0;
 int32_t UnlockPageState[4] = {};
 uint8_t UnlockPageByte = 0;
-int32_t DriverSelectState = 0;
 int32_t LoadingHowToPlayPage = 0;
 int32_t LoadingHowToPlayPreviousPage = 0;
 int32_t LoadingHowToPlayPageCount = 1;

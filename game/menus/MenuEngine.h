@@ -106,8 +106,7 @@ extern int32_t TouchedRecordTab;
 // The unlock pages.
 extern int32_t UnlockPageState[4];
 extern uint8_t UnlockPageByte;
-// Driver select: its state, the loading how-to-play pages and their slide.
-extern int32_t DriverSelectState;
+// Driver select's loading how-to-play pages and their slide.
 extern int32_t LoadingHowToPlayPage;
 extern int32_t LoadingHowToPlayPreviousPage;
 extern int32_t LoadingHowToPlayPageCount;

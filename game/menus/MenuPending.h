@@ -20,41 +20,13 @@ void SeVolumeRow(int32_t isSelected, int32_t index);
 void SettingsOptionRows(int32_t isSelected, int32_t index);
 void TurnHowToPlayPage(int backwards);
 extern int32_t HowToPlayShowing;
+#include "game/menus/HelpOptions.h"
 
-// Name register and records entry.
-void NameSaveLoadMenu();
-void NameSlotMenu();
-void NameEntryMenu();
-void ConfirmNameDialog();
-void DeleteNameDialog();
-void NameExistsNotice();
-void RecordsEntryMenu();
-void SkipEntryDialog();
-void RegisterNameStep();
-void DeleteNameStep();
-void InitNameEntry();
+#include "game/menus/NameRegister.h"
+#include "game/menus/BackupScreens.h"
+#include "game/menus/CreditsRoll.h"
 
-// Backup screens.
-void BackupLoadScreen();
-void BackupSaveScreen();
-void BackupErrorScreen();
-void BackupNoSpaceScreen();
-void BackupNoFileScreen();
-void BackupSkipNotice();
-void OpenBackupLoadMenu(int flag);
-// The front end's first visit resets these (save state unknown, slot 0, nothing changed,
-// state 1, load pending) and its shutdown notice waits on the delay counter.
-void ResetBackupState();
-extern int32_t BackupDelayCounter;
-extern int32_t BackupBlinkCounter;
-
-// Staff roll.
-bool CreditsRollExists();
-void CreditsRollRelease();
-
-// Driver select (its voice flag silences the front end's greeting once).
-extern int32_t DriverSelectVoiceFlag;
-bool IsControllerConnected();
+#include "game/menus/DriverSelect.h"
 
 // World: the player car record's ANOTHER DAY flag and driver index, and the animated
 // panel frames (slot 1-5; 6 resets all). The licence grade of a total is the results'.

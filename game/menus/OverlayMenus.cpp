@@ -14,6 +14,7 @@
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/menus/FrontEnd.h"
+#include "game/menus/BackupScreens.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"
@@ -180,7 +181,7 @@ void SetOverlayMenu(int type) {
     if (type >= 1 && type <= 16) {
         OverlayRoot = kOverlayRoots[type];
         if (type == 1 || type == 2) RacePausedFlag = 1;
-        if (type == 4 || type == 5) BackupBlinkCounter = 0;
+        if (type == 4 || type == 5) BlinkCounter = 0;
         p.flags = (p.flags & ~0xF) | MENU_SLIDE_IN;
         OverlayRunning = 1;
     } else {
@@ -390,7 +391,7 @@ void QuitToTitle() {
     course_kind = 0;
     play_mode = 0;
     mini_game_number = 0;
-    if (CreditsRollExists()) CreditsRollRelease();
+    DeleteCreditsRoll();
 }
 
 void SetScreenFade(int kind) {

@@ -15,6 +15,7 @@
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitLooseCatalogue.h"
+#include "tools/kit/KitMenuCatalogue.h"
 #include "tools/kit/KitPeople.h"
 #include "tools/kit/KitRides.h"
 #include "tools/kit/KitPictureCatalogue.h"
@@ -202,6 +203,60 @@ RgbaImage PaintPlaceholder(const FontRaster& raster, uint32_t width, uint32_t he
     return image;
 }
 
+// A message row's picture: its text in white, coverage in alpha, from the left edge and
+// centred in the picture's height; the append offset follows the text by the row's gap.
+RgbaImage PaintMessage(const FontRaster& raster, const cat::MessageEntry& m, int* appendX) {
+    RgbaImage image(cat::kMessagePictureWidth, cat::kMessagePictureHeight, 0xFFFFFF00u);
+    const std::u32string text = Utf32(m.text);
+    const int top = int(cat::kMessagePictureHeight) - raster.LineHeight(cat::kMessageTextHeight);
+    const int width = raster.Draw(&image, 0, std::max(top, 0), text, cat::kMessageTextHeight, 0xFFFFFFFFu);
+    *appendX = m.appendGap < 0 ? 0 : width + m.appendGap;
+    return image;
+}
+
+struct MessagePicture {
+    int row;
+    int slot;
+    int appendX;
+};
+
+// The message table (rows without a picture are sprite 0) and one sprite record per
+// picture: the whole texture, top edge at v 1 as the sprite layer reads it, one design
+// unit per texel, anchored at its bottom-left corner.
+Bytes BuildMenuTableFile(const std::vector<MessagePicture> (&pictures)[2]) {
+    using zvtools::TableFileWriter;
+    using Record = TableFileWriter::Record;
+    TableFileWriter tables;
+    tables.Begin(cat::kMessageTableTag, cat::kMessageRecordSize);
+    for (int row = 0; row < cat::kMessageRows; ++row) {
+        for (int language = 0; language < cat::kMessageLanguages; ++language) {
+            const MessagePicture* p = nullptr;
+            if (language < 2)
+                for (const MessagePicture& q : pictures[language])
+                    if (q.row == row) p = &q;
+            if (p == nullptr) {
+                tables.Row(Record().U16(0).U16(0).I32(0).I32(0));
+            } else {
+                tables.Row(Record().U16(uint16_t(p->slot)).U16(0).I32(0).I32(p->appendX));
+            }
+        }
+    }
+    tables.Begin(cat::kMenuSpritesTag, cat::kMenuSpriteRecordSize);
+    for (const auto& language : pictures)
+        for (const MessagePicture& p : language)
+            tables.Row(Record()
+                           .U16(uint16_t(p.slot))
+                           .U16(cat::kMessageAnchor)
+                           .I32(p.slot)
+                           .F32(0)
+                           .F32(1)
+                           .F32(1)
+                           .F32(0)
+                           .F32(1)
+                           .F32(1));
+    return tables.Build();
+}
+
 bool AddSpriteBanks(const FontRaster& raster, KitFiles* kit, std::string* error) {
     ConsoleMemoryMap memory;
     for (const cat::SpriteBankEntry& b : cat::kSpriteBanks) {
@@ -242,6 +297,8 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     if (!city::AddArcadeCity(city::BuildCity(city::kArcadeCity), kit, &arcade, error)) return false;
     std::vector<std::pair<std::string, std::vector<ConsoleTextureDesc>>> lists;
     std::vector<std::vector<PrinterGlyph>> printerGlyphs;
+    // Per sprite language, the slot and append offset of each message row's picture.
+    std::vector<MessagePicture> messagePictures[2];
     for (const cat::StageBankEntry& b : cat::kStageSpriteBanks) {
         std::vector<RgbaImage> pictures;
         bool holdsFonts = false;
@@ -261,6 +318,15 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
             }
             pictures.push_back(std::move(image));
             printerGlyphs.push_back(std::move(glyphs));
+            holdsFonts = true;
+        }
+        for (int language = 0; language < 2; ++language) {
+            if (std::string_view(b.tag) != cat::kMessageBankTags[language]) continue;
+            for (const cat::MessageEntry& m : cat::kMessageEntries) {
+                int appendX = 0;
+                pictures.push_back(PaintMessage(raster, m, &appendX));
+                messagePictures[language].push_back({m.row, b.firstSlot + int(pictures.size()) - 1, appendX});
+            }
             holdsFonts = true;
         }
         ConsoleImage image(b.file, cat::kStageImageAddress, cat::kStageImageRoom);
@@ -349,6 +415,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     return kit->Add(DataPath(cat::kStageTablePath), tables.Build(), error) &&
            kit->Add(DataPath(cat::kPrinterTablePath), BuildPrinterTableFile(ordered), error) &&
            kit->Add(DataPath(cat::kResultsTablePath), BuildResultsTableFile(), error) &&
+           kit->Add(DataPath(cat::kMenuTablePath), BuildMenuTableFile(messagePictures), error) &&
            kit->Add(DataPath(kSceneTablePath), BuildSceneTables(), error);
 }
 
@@ -372,13 +439,30 @@ std::string BuildLayout(const std::string& file) {
     XmlElement root("InterfaceData");
     root.Value("ScrWidth", cat::kUiDesignWidth).Value("ScrHeight", cat::kUiDesignHeight);
     XmlElement& controls = root.Child("Vector");
+    auto addCoords = [&](XmlElement& control, const std::string& name) {
+        XmlElement& list = control.Child("Coord");
+        for (const cat::UiCoord& c : cat::kUiCoords) {
+            if (file != c.file || name != c.control) continue;
+            list.Child("CoordDatas")
+                .Value("name", c.name)
+                .Value("x", Number(c.x))
+                .Value("y", Number(c.y))
+                .Value("scale", Number(c.scale));
+        }
+    };
+    auto hasCoords = [&](const std::string& name) {
+        for (const cat::UiCoord& c : cat::kUiCoords)
+            if (file == c.file && name == c.control) return true;
+        return false;
+    };
+    std::vector<std::string> listNames;
     int band = 0;
     for (const cat::UiControl& c : cat::kUiControls) {
         if (file != c.file) continue;
         XmlElement& control = controls.Child(c.control);
         XmlElement& buttons = control.Child("Button");
-        const float top = 40.0f + float(band % 7) * 82.0f;
-        const float left = 68.0f + float(band / 7) * 40.0f;
+        const float top = c.top >= 0.0f ? c.top : 40.0f + float(band % 7) * 82.0f;
+        const float left = c.left >= 0.0f ? c.left : 68.0f + float(band / 7) * 40.0f;
         ++band;
         switch (c.kind) {
         case cat::UiRows::Band: {
@@ -401,23 +485,18 @@ std::string BuildLayout(const std::string& file) {
             break;
         case cat::UiRows::Step: AddButton(buttons, 0, 90.0f, 0, 0, "step"); break;
         }
-    }
-    // Each list whole before the next: a child element moves when its parent grows.
-    std::vector<std::string> listNames;
-    for (const cat::UiCoord& c : cat::kUiCoords)
-        if (file == c.file && std::find(listNames.begin(), listNames.end(), c.control) == listNames.end())
+        // A control drawn as a list as well carries its coordinates in the same element.
+        if (hasCoords(c.control)) {
+            addCoords(control, c.control);
             listNames.push_back(c.control);
-    for (const std::string& name : listNames) {
-        XmlElement& list = controls.Child(name).Child("Coord");
-        for (const cat::UiCoord& c : cat::kUiCoords) {
-            if (file != c.file || name != c.control) continue;
-            list.Child("CoordDatas")
-                .Value("name", c.name)
-                .Value("x", Number(c.x))
-                .Value("y", Number(c.y))
-                .Value("scale", Number(c.scale));
         }
     }
+    // Each list whole before the next: a child element moves when its parent grows.
+    for (const cat::UiCoord& c : cat::kUiCoords)
+        if (file == c.file && std::find(listNames.begin(), listNames.end(), c.control) == listNames.end()) {
+            listNames.push_back(c.control);
+            addCoords(controls.Child(c.control), c.control);
+        }
     return root.ToDocument();
 }
 

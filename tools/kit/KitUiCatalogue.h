@@ -53,7 +53,15 @@ struct UiControl {
     const char* control;
     int rows;
     UiRows kind;
+    // The band's top-left corner; negative: the next free band of the file.
+    float left = -1.0f;
+    float top = -1.0f;
 };
+
+// The yes/no pair: two buttons side by side under the dialogs' message lines, centred on
+// the screen (x 568 of 1136), their centres at y 373 (280 of the 480-unit height).
+inline constexpr float kYesNoLeft = 568.0f - 215.0f;
+inline constexpr float kYesNoTop = 373.0f - 32.0f;
 
 inline constexpr UiControl kUiControls[] = {
     {"arcade.xml", "ArcadeList", 5, UiRows::Band},
@@ -114,7 +122,7 @@ inline constexpr UiControl kUiControls[] = {
     {"putrecord.xml", "PutRecordList", 3, UiRows::Band},
     {"putrecord.xml", "Sign", 2, UiRows::Band},
     {"putrecord.xml", "Exit", 1, UiRows::Band},
-    {"readyset.xml", "ReadySetList", 2, UiRows::Band},
+    {"readyset.xml", "ReadySetList", 2, UiRows::Band, kYesNoLeft, kYesNoTop},
     {"readyset.xml", "RecordsEntry", 10, UiRows::RectAndStep},
     {"record.xml", "RecordList", 6, UiRows::Band},
     {"settings_ios_noselect_music.xml", "Back", 1, UiRows::Band},
@@ -155,6 +163,10 @@ inline constexpr UiCoord kUiCoords[] = {
     {"mainmenuadsnogamecenter.xml", "MenuList", "HelpOption", kMenuListX, 154.0f * 0.75f - 10.0f, 0.0f},
     {"mainmenuadsnogamecenter.xml", "MenuList", "MenuExit", kMenuListX, 236.0f * 0.75f - 10.0f, 0.0f},
     {"loading.xml", "LoadingBar", "Bar", 120.0f, 452.0f, 3.12f},
+    // The Yes/No labels at their buttons' centres (210 wide, 10 apart), a line's half
+    // height above them.
+    {"readyset.xml", "ReadySetList", "Yes", (kYesNoLeft + 105.0f) * 0.75f - 106.0f, 373.0f * 0.75f - 10.0f, 1.0f},
+    {"readyset.xml", "ReadySetList", "No", (kYesNoLeft + 325.0f) * 0.75f - 106.0f, 373.0f * 0.75f - 10.0f, 1.0f},
 };
 
 // The focus map: per screen, its buttons' names (the builders' labels) top to bottom.
@@ -170,6 +182,7 @@ inline constexpr JoyScreen kJoyScreens[] = {
     {"record", {"Total", "1 Record", "2 Record", "3 Record", "4 Record", "Exit"}},
     {"pauseongame", {"Resume", "Help And Option", "Main Menu", "Retry"}},
     {"pausehelpandoption", {"Controls", "Settings", "PrivacyPolicy", "TermsOfUse", "Exit"}},
+    {"readyset", {"Yes", "No"}},
 };
 
 } // namespace zvkit::catalogue

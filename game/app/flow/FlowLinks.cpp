@@ -23,6 +23,7 @@ ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
 ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void clearWorldStartFlag() {}
+// Taxi: the engine-sound loops of the player car.
 ZV_PENDING void drawTrafficCars(int) {}
 ZV_PENDING void updateTraffic(int) {}
 ZV_PENDING void initCrowds(int) {}
@@ -38,23 +39,23 @@ ZV_PENDING void resetRailDwellCredits() {}
 ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t WorldOptionFlag = 0;
 // The HUD's calls into the title, passenger, rides, mini-games, customers and people.
-ZV_PENDING void draw_model_on_screen(float, float, uint64_t, uintptr_t, float) {}
 ZV_PENDING int getBoxClockHold() { return 0; }
 // The taxi module defines the player car's layout-variant word.
 // The rides module defines the game's RaceWork.
+// Hud: the printer's text background colour and the two expert flags.
+ZV_PENDING void setPrintBackColor(uint32_t) {}
+ZV_PENDING void setExpertFlags(int, int) {}
+// Taxi: the layout variant word after the driver index.
+ZV_PENDING void setPlayerLayoutVariant(int) {}
+// Fog: the distance at which the scene fog closes in.
+ZV_PENDING void setFogDistance(float) {}
+// People and motions: the driver-select scene (four drivers, their taxis, its camera).
+ZV_PENDING void initDriverSelectScene() {}
+ZV_PENDING void drawDriverSelectScene(int, int, int, int, int, float) {}
+ZV_PENDING int getDriverMotionFrames(int, int) { return 60; }
 ZV_PENDING void initBoxGame() {}
 ZV_PENDING void updateBoxGame() {}
 ZV_PENDING void updateBoxUnderwaterTint() {}
-
-ZV_PENDING void RequestSave(int) {}
-ZV_PENDING void InitSystemOptions() {}
-ZV_PENDING void ApplySoundOutputMode() {}
-ZV_PENDING void ApplySeVolume() {}
-ZV_PENDING void CarSelectInit() {}
-ZV_PENDING void CarSelectFrame(int) {}
-ZV_PENDING void HowToPlayPagesFrame() {}
-ZV_PENDING int32_t CarSelectState = 0;
-ZV_PENDING void DrawPadSprite(float, float, float, float, int, int, int, int) {}
 
 // Stand-ins for the player taxi's calls; the lead removes each when its module lands.
 ZV_PENDING int replay_control(int) { return 0; }                               // demo and replay

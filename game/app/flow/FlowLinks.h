@@ -51,6 +51,7 @@ void requestRoadsideRebuild();
 
 // World.
 void clearWorldStartFlag();
+// Sparks and wall scrapes (the collision pass reports contacts through them).
 // initRaceWorld, updateDriverAndLandmarks, updateArcadeUnderwater: the people's reactions
 // (game/world/people/Reactions.h).
 void drawTrafficCars(int flag);
@@ -101,8 +102,20 @@ extern int32_t WorldOptionFlag;
 // What the HUD calls of the title (a model at a design-space position), the seated
 // passenger (the stunt cheer), the ride rules, the mini-games (the clock hold), the
 // customers (destination names, the delivered count) and the people (the call-out).
-void draw_model_on_screen(float x, float y, uint64_t angles, uintptr_t model, float scale);
 int getBoxClockHold();
+const char* getDestinationName(int playMode, int id);
+extern int32_t deliveredCount; // customers delivered this game
+void setPrintBackColor(uint32_t colour);
+void setExpertFlags(int first, int second);
+void setPlayerLayoutVariant(int variant);
+void setFogDistance(float distance);
+// The driver-select scene: the four drivers in their choosing or chosen motions, the row of
+// taxis (the bike in the fourth place while shown) slid by the given offset, and its camera.
+void initDriverSelectScene();
+void drawDriverSelectScene(int driver, int selectState, int poseFrame, int blendFrames, int bikeShown,
+                           float carRowOffset);
+// Frames of a driver's choosing (0) or chosen (1) motion.
+int getDriverMotionFrames(int driver, int chosen);
 void initBoxGame();
 void updateBoxGame();
 void updateBoxUnderwaterTint();
@@ -123,7 +136,6 @@ void CarSelectFrame(int driverIndex);
 void HowToPlayPagesFrame();
 extern int32_t CarSelectState; // 4 how-to-play pages, 5 chosen
 // One quad of the touch-pad sprite sheet at a 640 x 480 design position.
-void DrawPadSprite(float x, float y, float scaleX, float scaleY, int texX, int texY, int width, int height);
 
 // What the player taxi calls of modules being built alongside it or later.
 // Stunts and tips: reports a stunt (type 1 jump, 2 drift) with its level.

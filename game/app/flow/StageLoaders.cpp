@@ -13,6 +13,7 @@
 #include "game/emulation/storage/Adxf.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
+#include "game/menus/MenuDraw.h"
 #include "platform/time/HostClock.h"
 
 int32_t sprite_bank_state = SPRITE_BANKS_NONE;
@@ -427,6 +428,8 @@ void load_common_sprites() {
     LoadBank(japanese ? BANK_MJAP : BANK_MENG);
     tlSetTextureBase(0);
     sprite_bank_state = SPRITE_BANKS_MENU;
+    // The menu banks' sprite records and message table come with the banks.
+    LoadMenuSpriteTables();
 }
 
 void release_menu_sprites() {

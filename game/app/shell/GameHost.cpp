@@ -15,6 +15,7 @@
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/engine/input/Input.h"
 #include "game/hostlink/GameHostWords.h"
+#include "game/menus/CreditsRoll.h"
 
 uint8_t PauseRequestFlag = 0;
 int32_t ControllerPausePress = 0;
@@ -53,6 +54,7 @@ void GameHostShutdown() {
     delete g_FontHelper;
     g_FontHelper = nullptr;
     tlPadFree();
+    DeleteCreditsRoll();
     tlsndStreamShutdown();
     TermSE();
     tlsndDestroySystem();

@@ -15,6 +15,7 @@
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiController.h"
 #include "game/menus/GuiScreenManager.h"
+#include "game/menus/MenuDraw.h"
 #include "game/menus/MenuLinks.h"
 #include "game/menus/MenuEngine.h"
 #include "platform/audio/SystemSound.h"

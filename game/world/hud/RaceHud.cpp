@@ -834,7 +834,8 @@ void clearHudFlag0(int argument) {
 void tallySparkleEvent(EventNode* node, void*) {
     auto* s = reinterpret_cast<TallySparkle*>(node);
     tlSetColor(1.0f, 1.0f, 0.0f);
-    draw_model_on_screen(s->x, s->y, uint64_t(s->angle) << 16, BuiltinModels[kSparkleModel], 1.2f);
+    draw_model_on_screen(s->x, s->y, uint64_t(s->angle) << 16,
+                         reinterpret_cast<const void*>(BuiltinModels[kSparkleModel]), 1.2f);
     restoreSceneColors();
     s->x += s->vx;
     s->y += s->vy;

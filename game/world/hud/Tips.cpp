@@ -122,8 +122,9 @@ void tipPopupEvent(EventNode* node, void*) {
     const int pushed = tlPushMatrix(nullptr);
     const float x = tip->level == 4 ? tip->x - 12.0f * tip->scale : tip->x;
     const uint16_t spin = uint16_t(int32_t(tip->vy * tip->vy) * 2048) & 0xF800u;
-    draw_model_on_screen(x, tip->y, uint64_t(spin) << 16, BuiltinModels[kTipModel], tip->scale);
-    draw_model_on_screen(x, tip->y, 0, BuiltinModels[kTipBaseModel], tip->scale);
+    draw_model_on_screen(x, tip->y, uint64_t(spin) << 16, reinterpret_cast<const void*>(BuiltinModels[kTipModel]),
+                         tip->scale);
+    draw_model_on_screen(x, tip->y, 0, reinterpret_cast<const void*>(BuiltinModels[kTipBaseModel]), tip->scale);
     if (pushed != 0) tlPopMatrix(1);
     restoreSceneColors();
 

@@ -428,7 +428,7 @@ TEST_F(CallbackTest, LoadingHowToPlayPagesAndExit) {
     g_BackButtonFlag = 0;
     Tap("Exit");
     Frame();
-    EXPECT_EQ(DriverSelectState, 5);
+    EXPECT_EQ(CarSelectState, 5);
     EXPECT_EQ(g_MenuType, -1);
     EXPECT_EQ(g_BackButtonFlag, 1);
     EXPECT_EQ(holdOff, 5);

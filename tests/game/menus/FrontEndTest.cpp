@@ -20,6 +20,7 @@ protected:
         EnterFrontEnd();
         ASSERT_EQ(game_mode, GAME_MODE_FRONT_END);
         Frames(1);
+        RunBackupLoad();
         ShutdownNoticePending = 0;
         Frames(22);
         ASSERT_EQ(MenuPaths[0].flags, MENU_READY);
@@ -37,6 +38,9 @@ TEST_F(FrontEndTest, FromTheTitleToAGameOnScriptedPresses) {
     EXPECT_EQ(ReturnMode, GAME_MODE_TITLE);
     Frames(1);
     EXPECT_EQ(FrontEndStarted, 1);
+    // The load returns to the front end's entry, which runs again on the next frame.
+    RunBackupLoad();
+    Frames(1);
     EXPECT_EQ(game_sub_state, 1);
 
     // The end-of-service notice comes first; once confirmed the main menu takes over.

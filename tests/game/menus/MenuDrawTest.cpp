@@ -2,7 +2,9 @@
 // and language rule, and one main-menu frame drawn on real Mesa and read back.
 #include <GLES2/gl2.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -15,6 +17,7 @@
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/menus/MenuEngineKit.h"
+#include "tools/kit/TableFileWriter.h"
 
 namespace {
 
@@ -212,6 +215,94 @@ TEST_F(MenuFrameTest, MessageRowsDrawTheirSpriteLanguagesRow) {
         // A 16-unit tile at (320, 240): pixels 32-33 across, 32-33 down.
         EXPECT_EQ(ScreenPixel(32, 33) == 0x00FF0000u, c.drawn) << c.language << " row " << c.row;
     }
+    GameLanguageIndex = saved;
+    SetMessageTable(nullptr);
+}
+
+namespace {
+
+// A menus table file: row 3's English sprite is `sprite` at x 320; one sprite record for it
+// (the panel tile, top-left anchored, 16 units); each case spoils one thing of it.
+struct MenuTableFixture {
+    int messageRows = kMessageRows * kMessageLanguages;
+    uint32_t messageRecord = 12;
+    bool sprites = true;
+    int32_t slot = kPanelSlot;
+    uint16_t anchor = 0;
+    float scale = 8.0f;
+};
+
+std::vector<uint8_t> MenuTableBytes(const MenuTableFixture& f) {
+    using zvtools::TableFileWriter;
+    using Record = TableFileWriter::Record;
+    constexpr uint16_t kSprite = 600;
+    TableFileWriter w;
+    w.Begin("MessageTable", f.messageRecord);
+    for (int i = 0; i < f.messageRows; ++i) {
+        Record r;
+        if (i == 3 * kMessageLanguages + 1) {
+            r.U16(kSprite).U16(0).I32(320).I32(0);
+        } else {
+            r.U16(0).U16(0).I32(0).I32(0);
+        }
+        w.Row(r);
+    }
+    if (f.sprites) {
+        w.Begin("MenuSprites", 32);
+        w.Row(Record().U16(kSprite).U16(f.anchor).I32(f.slot).F32(0).F32(0).F32(1).F32(1).F32(f.scale).F32(f.scale));
+    }
+    return w.Build();
+}
+
+} // namespace
+
+// The table file read with the menu banks gives the message rows and their sprites; a
+// damaged file leaves every row empty, a damaged record only its own sprite.
+TEST_F(MenuFrameTest, MessageRowsComeFromTheMenuTableFile) {
+    struct Case {
+        const char* name;
+        MenuTableFixture table;
+        bool accepted;
+        bool drawn;
+    };
+    MenuTableFixture shortTable, wideRecords, noSprites, farSlot, badAnchor, nanScale;
+    shortTable.messageRows -= 1;
+    wideRecords.messageRecord = 16;
+    noSprites.sprites = false;
+    farSlot.slot = kTevraTextureSlots;
+    badAnchor.anchor = 16;
+    nanScale.scale = std::nanf("");
+    const Case cases[] = {
+        {"good", MenuTableFixture(), true, true},
+        {"199 message rows", shortTable, false, false},
+        {"16-byte message rows", wideRecords, false, false},
+        {"no sprite records", noSprites, false, false},
+        {"texture slot past the table", farSlot, true, false},
+        {"anchor past the anchor bits", badAnchor, true, false},
+        {"scale not a number", nanScale, true, false},
+    };
+    const GameLanguage saved = GameLanguageIndex;
+    GameLanguageIndex = GAME_LANGUAGE_ENG;
+    auto drawRow3 = [&] {
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        DrawMessageRow(0x20, 3, nullptr, 0.0f, 240.0f);
+        tlFlush();
+        render->EndFrame();
+        return ScreenPixel(32, 33) == 0x00FF0000u;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearMenuSpriteRecords();
+        EXPECT_EQ(SetMenuSpriteTables(MenuTableBytes(c.table)), c.accepted);
+        EXPECT_EQ(drawRow3(), c.drawn);
+        ASSERT_GL_OK();
+    }
+    // Not a table file at all.
+    EXPECT_FALSE(SetMenuSpriteTables({'Z', 'V', 'T', 'B', 1}));
+    EXPECT_FALSE(drawRow3());
     GameLanguageIndex = saved;
     SetMessageTable(nullptr);
 }

@@ -9,6 +9,8 @@
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/SaveData.h"
 #include "game/emulation/pad/TlPad.h"
+#include "game/menus/BackupScreens.h"
+#include "game/menus/DriverSelect.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
@@ -46,6 +48,8 @@ protected:
         FollowUpOverlay = 0;
         ReturnToBoxMenu = ReturnToPlayGame = 0;
         FrontEndStarted = 0;
+        CarSelectState = 0;
+        DriverSelectVoiceFlag = 0;
         ShutdownNoticePending = 0;
         FadeCurrent = FadeTarget = 0.0f;
         UnlockPending = GroupPending = 0;
@@ -57,9 +61,12 @@ protected:
         voices_enabled = 1;
         initVoiceChannels();
         ClearPad();
+        // A card with the backup file on it: the front end's first load reads it quietly.
+        g_BackupDevice = {[](int, const char*) { return 0; }, [](int) { return 0; }, [](int) { return 0; }};
     }
 
     void TearDown() override {
+        g_BackupDevice = DefaultBackupDevice();
         g_MenuLinks = MenuLinks();
         tlPadFree();
         ProfileScreenWidth = ProfileScreenHeight = 0;
@@ -92,6 +99,10 @@ protected:
         ClearPad();
     }
 
+    // The front end's frames until the backup load that its first visit opens has closed.
+    static void RunBackupLoad() {
+        for (int i = 0; i < 200 && OverlayRoot != nullptr; ++i) Frame([] { FrontEndFrame(); });
+    }
     static int VoiceOnChannel0() {
         const VoiceScriptEntry* s = g_VoiceChannels[0].script;
         return s != nullptr ? s->voice : 0;

@@ -13,6 +13,7 @@
 #include "game/engine/mgui/MManager.h"
 #include "game/engine/mgui/MMsgHandler.h"
 #include "game/hostlink/GameHostWords.h"
+#include "game/menus/DriverSelect.h"
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiController.h"
 #include "game/menus/GuiScreenManager.h"
@@ -140,7 +141,7 @@ protected:
         ZorkyBoxSelection = 0;
         SelectedNameSlot = 0;
         CurrentPlayer = 0;
-        DriverSelectState = 0;
+        CarSelectState = 0;
         g_ControlType = 0;
         g_Vibration = 0;
         g_MusicState = 0;

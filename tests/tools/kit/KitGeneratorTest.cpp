@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/app/flow/ProgramTables.h"
@@ -24,6 +25,7 @@
 #include "game/engine/textureloader/TextureLoaderManager.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuDraw.h"
 #include "game/menus/UiData.h"
 #include "platform/audio/AudioCodec.h"
 #include "platform/foundation/Paths.h"
@@ -31,6 +33,7 @@
 #include "tools/afs/AfsWriter.h"
 #include "tools/kit/AdxEncoder.h"
 #include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitMenuCatalogue.h"
 #include "tools/kit/KitGenerator.h"
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
@@ -257,6 +260,50 @@ std::string LowerCase(std::string s) {
     return s;
 }
 
+// The message rows the backup screens draw name pictures of their sprite language's bank,
+// and each has a sprite record; the game takes the file whole.
+TEST(KitGeneratorTest, TheMessageTableNamesPicturesOfItsLanguagesBank) {
+    Bytes bytes;
+    ASSERT_TRUE(zvkit::ReadFileBytes(SharedKit() + "/data/" + cat::kMenuTablePath, &bytes));
+    EXPECT_TRUE(SetMenuSpriteTables(bytes));
+    const ProgramTableSpec specs[] = {
+        {cat::kMessageTableTag, cat::kMessageRows * cat::kMessageLanguages, cat::kMessageRecordSize, 0},
+        {cat::kMenuSpritesTag, kAnyRowCount, cat::kMenuSpriteRecordSize, 0},
+    };
+    ProgramTableFile file;
+    ASSERT_TRUE(file.Parse(bytes, specs, 2));
+    const ProgramTable* rows = file.Find(cat::kMessageTableTag);
+    const ProgramTable* sprites = file.Find(cat::kMenuSpritesTag);
+    for (int language = 0; language < 2; ++language) {
+        const cat::StageBankEntry* bank = nullptr;
+        for (const cat::StageBankEntry& b : cat::kStageSpriteBanks)
+            if (std::string_view(b.tag) == cat::kMessageBankTags[language]) bank = &b;
+        ASSERT_NE(bank, nullptr);
+        for (const cat::MessageEntry& m : cat::kMessageEntries) {
+            SCOPED_TRACE(std::to_string(language) + " row " + std::to_string(m.row));
+            const uint8_t* r = rows->Row(uint32_t(m.row * cat::kMessageLanguages + language));
+            const int sprite = r[0] | r[1] << 8;
+            EXPECT_GE(sprite, bank->firstSlot + bank->textures);
+            EXPECT_LT(sprite, bank->firstSlot + bank->textures + int(std::size(cat::kMessageEntries)));
+            const int32_t appendX = int32_t(r[8] | r[9] << 8 | r[10] << 16 | uint32_t(r[11]) << 24);
+            if (m.appendGap < 0) {
+                EXPECT_EQ(appendX, 0);
+            } else {
+                // After the text, inside the picture's width or just past it.
+                EXPECT_GT(appendX, m.appendGap);
+                EXPECT_LT(appendX, cat::kMessagePictureWidth + m.appendGap);
+            }
+            bool recorded = false;
+            for (uint32_t i = 0; i < sprites->rows; ++i) {
+                const uint8_t* s = sprites->Row(i);
+                const int slot = s[4] | s[5] << 8 | s[6] << 16;
+                if ((s[0] | s[1] << 8) == sprite && slot == sprite) recorded = true;
+            }
+            EXPECT_TRUE(recorded);
+        }
+    }
+}
+
 TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
     const std::string& root = SharedKit();
     Bytes bytes;
@@ -280,14 +327,19 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
         Bytes image;
         ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/" + cat::kConsoleImageFolder + kit.file, &image));
         const std::vector<uint8_t>& list = g_StageTables.spriteLists[b];
-        ASSERT_EQ(list.size(), size_t(kit.textures + 1) * 16);
+        // The sprite-language menu banks carry the message pictures after their placeholders.
+        int pictures = 0;
+        for (const char* tag : cat::kMessageBankTags)
+            if (std::string_view(tag) == kit.tag) pictures = int(std::size(cat::kMessageEntries));
+        ASSERT_EQ(list.size(), size_t(kit.textures + pictures + 1) * 16);
         ASSERT_GE(image.size(), list.size());
         EXPECT_TRUE(std::equal(list.begin(), list.end(), image.begin()));
-        for (int t = 0; t < kit.textures; ++t) {
+        for (int t = 0; t < kit.textures + pictures; ++t) {
             const uint8_t* d = list.data() + 16 * t;
             const uint32_t w = d[0] | d[1] << 8, h = d[2] | d[3] << 8;
             const uint32_t address = uint32_t(d[8] | d[9] << 8 | d[10] << 16) | uint32_t(d[11]) << 24;
             uint32_t wantW = kit.width, wantH = kit.height;
+            if (t >= kit.textures) wantW = cat::kMessagePictureWidth, wantH = cat::kMessagePictureHeight;
             for (const cat::PrinterFontEntry& f : cat::kPrinterFonts)
                 if (f.slot == kit.firstSlot + t) wantW = f.width, wantH = f.height;
             EXPECT_EQ(w, wantW) << t;

@@ -270,35 +270,91 @@ int DarkPixels(const zvp::RgbaImage& img, int x0, int y0, int x1, int y1) {
     return n;
 }
 
+bool Bright(uint32_t rgba) { return (rgba >> 24) > 200 && ((rgba >> 16) & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200; }
+bool Yellow(uint32_t rgba) { return (rgba >> 24) > 200 && ((rgba >> 16) & 0xFF) > 150 && ((rgba >> 8) & 0xFF) < 80; }
+
+int CountPixels(const zvp::RgbaImage& img, int x0, int y0, int x1, int y1, bool (*test)(uint32_t)) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) n += test(img.At(x, y)) ? 1 : 0;
+    return n;
+}
+
+constexpr int kWidth = 1334, kHeight = 750;
+// Screen pixels of a point of the 1136 x 640 layout space of a 16:9 screen.
+constexpr float kLayoutX = float(kWidth) / 1136.0f, kLayoutY = float(kHeight) / 640.0f;
+
+std::string KitLayout(const char* file) {
+    return ReadFile(std::string(std::getenv("ZV_BUILD_DIR")) + "/kit/data/xml_ui/scr16to9/iphone/eng/" + file);
+}
+
+// The centre of the first button of a layout control, in screen pixels.
+std::string TapAt(const Rect& r) {
+    return std::to_string(int((r.x + r.w / 2) * kLayoutX)) + " " + std::to_string(int((r.y + r.h / 2) * kLayoutY));
+}
+
 } // namespace
 
-// The whole road on the sample kit, as a player takes it: the boot's loading screen, the
-// logos and the title; a touch on the title, a touch on the first visit's notice, and the
-// front end's main menu shows its three buttons where the kit's layout puts them.
-TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
-    const std::string layoutPath =
-        std::string(std::getenv("ZV_BUILD_DIR")) + "/kit/data/xml_ui/scr16to9/iphone/eng/mainmenunogamecenter.xml";
-    const std::string layout = ReadFile(layoutPath);
-    ASSERT_FALSE(layout.empty()) << layoutPath;
+// The first start on the kit has no backup file: the front end's load finds none and asks
+// whether to save. The question's message rows and its Yes/No pair are on screen.
+TEST_F(ZipvaneProgramTest, TheFirstStartAsksToSaveWithItsMessageRowsOnScreen) {
+    const std::string script = dir + "/title.txt";
+    zvtest::WriteFile(script, "620 touch down 0 667 375\n623 touch up 0 667 375\n");
+    const std::string shot = dir + "/question.png";
+    Outcome o = Run({"--fixed-step", "--frames", "700", "--size", "1334x750", "--documents", dir + "/docs", "--script",
+                     script, "--screenshot", shot});
+    ASSERT_EQ(o.status, 0) << o.err;
+    zvp::RgbaImage img;
+    ASSERT_TRUE(zvt::ReadPng(shot, &img));
+    ASSERT_EQ(img.width, kWidth);
+    // Design units to pixels: 480 units high, the 640-unit area centred.
+    const float unit = float(kHeight) / 480.0f;
+    const float left = (float(kWidth) / unit - 640.0f) / 2.0f;
+    auto px = [&](float x) { return int((x + left) * unit); };
+    auto py = [&](float y) { return int(y * unit); };
+    // Rows 36 and 37 stand on y 176 and 208 from x 190; row 7 on y 368 from x 220.
+    EXPECT_GT(CountPixels(img, px(190), py(176 - 32), px(520), py(176), Bright), 300) << "row 36";
+    EXPECT_GT(CountPixels(img, px(190), py(208 - 32), px(520), py(208), Bright), 300) << "row 37";
+    EXPECT_GT(CountPixels(img, px(220), py(368 - 32), px(520), py(368), Bright), 300) << "row 7";
+    // Yes (selected, yellow) and No (white) on the yes/no buttons.
+    Rect yes, no;
+    const std::string readyset = KitLayout("readyset.xml");
+    ASSERT_TRUE(LayoutButton(readyset, "ReadySetList", &yes));
+    no = yes;
+    no.x += yes.w + 10;
+    auto inside = [&](const Rect& r, bool (*test)(uint32_t)) {
+        return CountPixels(img, int(r.x * kLayoutX), int(r.y * kLayoutY), int((r.x + r.w) * kLayoutX),
+                           int((r.y + r.h) * kLayoutY), test);
+    };
+    EXPECT_GT(inside(yes, Yellow), 50) << "Yes";
+    EXPECT_EQ(inside(no, Yellow), 0) << "No";
+    EXPECT_GT(inside(no, Bright), 50) << "No";
+    // Nothing is written before the answer.
+    EXPECT_FALSE(std::filesystem::exists(dir + "/docs/zipvane_sys"));
+}
 
-    constexpr int kWidth = 1334, kHeight = 750;
-    // Screen pixels of a point of the 1136 x 640 layout space of a 16:9 screen.
-    const float sx = float(kWidth) / 1136.0f, sy = float(kHeight) / 640.0f;
+// The whole road on the sample kit, as a player takes it: the boot's loading screen, the
+// logos and the title; a touch on the title, Yes to the first start's save question (the
+// backup file is written), a touch on the first visit's notice, and the front end's main
+// menu shows its three buttons where the kit's layout puts them.
+TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
+    const std::string layout = KitLayout("mainmenunogamecenter.xml");
+    ASSERT_FALSE(layout.empty());
+    Rect yes;
+    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
     // The notice's OK button of a 16:9 screen (680, 410, 180 x 40 in layout units).
-    const int okX = int((680 + 90) * sx), okY = int((410 + 20) * sy);
+    const Rect ok{680, 410, 180, 40};
     const std::string script = dir + "/road.txt";
     zvtest::WriteFile(script,
-                      "# the title's start, then the notice's OK\n"
+                      "# the title's start, Yes to the save question, then the notice's OK\n"
                       "620 touch down 0 667 375\n"
                       "623 touch up 0 667 375\n"
-                      "720 touch down 0 " +
-                          std::to_string(okX) + " " + std::to_string(okY) +
-                          "\n"
-                          "723 touch up 0 " +
-                          std::to_string(okX) + " " + std::to_string(okY) + "\n");
+                      "700 touch down 0 " +
+                          TapAt(yes) + "\n703 touch up 0 " + TapAt(yes) + "\n860 touch down 0 " + TapAt(ok) +
+                          "\n863 touch up 0 " + TapAt(ok) + "\n");
     const std::string shot = dir + "/menu.png";
     const std::string docs = dir + "/docs";
-    Outcome o = Run({"--fixed-step", "--frames", "840", "--size", "1334x750", "--documents", docs, "--script", script,
+    Outcome o = Run({"--fixed-step", "--frames", "1000", "--size", "1334x750", "--documents", docs, "--script", script,
                      "--screenshot", shot});
     ASSERT_EQ(o.status, 0) << o.err;
 
@@ -312,6 +368,9 @@ TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
         for (const char* fault : {"not exists", "not found", "not read", "missing", "does not decode", "damaged"})
             EXPECT_EQ(line.find(fault), std::string::npos) << line;
     }
+    // Yes wrote the backup file: 23 blocks of 512 bytes.
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(docs + "/zipvane_sys", ec), 23u * 512u) << ec.message();
 
     zvp::RgbaImage img;
     std::string err;
@@ -321,29 +380,38 @@ TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
     for (const char* control : {"PlayGame", "HelpOption", "MenuExit"}) {
         Rect r;
         ASSERT_TRUE(LayoutButton(layout, control, &r)) << control;
-        const int x0 = int(r.x * sx), y0 = int(r.y * sy), x1 = int((r.x + r.w) * sx), y1 = int((r.y + r.h) * sy);
+        const int x0 = int(r.x * kLayoutX), y0 = int(r.y * kLayoutY), x1 = int((r.x + r.w) * kLayoutX),
+                  y1 = int((r.y + r.h) * kLayoutY);
         // The button's label is drawn on it.
         EXPECT_GT(DarkPixels(img, x0, y0, x1, y1), 100) << control;
         right = std::max(right, x1);
     }
-    // Nothing else on the screen: no label right of the buttons, no title prompt.
+    // Nothing else on the screen: no label right of the buttons, no title prompt, no
+    // question left behind.
     EXPECT_EQ(DarkPixels(img, right + 100, 0, kWidth, kHeight), 0);
     EXPECT_EQ(DarkPixels(img, 0, int(kHeight * 0.7f), kWidth, kHeight), 0) << "the title's prompt is gone";
+    EXPECT_EQ(CountPixels(img, right + 100, 0, kWidth, kHeight, Bright), 0) << "the question is gone";
 }
 
-// The same road with a game controller: its back button on the title opens the front end,
-// whose first visit shows the notice (its two labels in white) in place of the prompt.
+// The same road with a game controller: its back button on the title opens the front end;
+// the save question's cursor starts on Yes and the A button presses it, so the backup file
+// is written; then the first visit's notice (its two labels in white) shows in place of the
+// prompt.
 TEST_F(ZipvaneProgramTest, ControllerBackOnTheTitleOpensTheFrontEndOnTheKit) {
     const std::string script = dir + "/pad.txt";
-    zvtest::WriteFile(script, "10 controller connect\n620 button b down\n623 button b up\n");
+    zvtest::WriteFile(script,
+                      "10 controller connect\n620 button b down\n623 button b up\n"
+                      "700 button a down\n703 button a up\n");
     const std::string shot = dir + "/notice.png";
-    Outcome o = Run({"--fixed-step", "--frames", "700", "--size", "1334x750", "--documents", dir + "/docs", "--script",
+    Outcome o = Run({"--fixed-step", "--frames", "900", "--size", "1334x750", "--documents", dir + "/docs", "--script",
                      script, "--screenshot", shot});
     ASSERT_EQ(o.status, 0) << o.err;
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(dir + "/docs/zipvane_sys", ec), 23u * 512u) << ec.message();
     zvp::RgbaImage img;
     ASSERT_TRUE(zvt::ReadPng(shot, &img));
-    ASSERT_EQ(img.height, 750);
-    EXPECT_EQ(DarkPixels(img, 0, 525, 1334, 750), 0) << "the title's prompt is gone";
+    ASSERT_EQ(img.height, kHeight);
+    EXPECT_EQ(DarkPixels(img, 0, 525, kWidth, kHeight), 0) << "the title's prompt is gone";
     int white = 0;
     for (int y = 600; y < 670; ++y)
         for (int x = 760; x < 880; ++x) white += (img.At(x, y) >> 8) == 0xFFFFFFu ? 1 : 0;

@@ -1,0 +1,404 @@
+#include "game/menus/BackupScreens.h"
+
+#include <vector>
+
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/GameSound.h"
+#include "game/app/flow/SaveData.h"
+#include "game/app/shell/WyxBridge.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraSpriteMgr.h"
+#include "game/emulation/graphics/TlTypes.h"
+#include "game/emulation/storage/BackupMemory.h"
+#include "game/hostlink/DeviceMemory.h"
+#include "game/hostlink/GameGlobals.h"
+#include "game/hostlink/GameHostWords.h"
+#include "game/menus/GuiCallbacks.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuDraw.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/MenuTexts.h"
+#include "game/menus/OverlayMenus.h"
+#include "game/menus/Records.h"
+
+int32_t BackupState = 0;
+int32_t SaveMode = -1;
+int32_t BackupSlot = 0;
+int32_t BackupChanged = 0;
+int32_t BackupDelay = 0;
+int32_t LastCheckResult = 0;
+int32_t SaveConfirm = 1;
+int32_t BlinkCounter = 0;
+
+const wchar_t* const kBackupSlotNameTexts[kBackupSlotNames] = {L"A1", L"A2", L"B1", L"B2", L"C1", L"C2", L"D1", L"D2"};
+
+BackupDevice DefaultBackupDevice() { return {tlBackupFileExists, read_save_data, write_save_data}; }
+BackupDevice g_BackupDevice = DefaultBackupDevice();
+
+namespace {
+
+constexpr const wchar_t* kWaitEnglish[] = {L"NOW LOADING...PLEASE WAIT...", L"SAVING...PLEASE WAIT..."};
+constexpr MenuTextStore kWaitStore(kWaitEnglish);
+constexpr MenuTextTable kWaitTexts = kWaitStore.table();
+
+constexpr int kBackupSlideFrames = 20;
+constexpr int kTransferDelay = 60;
+constexpr int kBusy = -1;
+constexpr int kBlinkPeriod = 40;
+constexpr int kBlinkShown = 30;
+
+// Set when a save was asked for over an open overlay (the pause menu's settings): the
+// finished save goes back to that overlay instead of closing.
+int32_t s_SaveOverOverlay = 0;
+// The overlay path's item as the save question last wrote it; a touch that selects the
+// other button shows as a difference.
+int32_t s_QuestionItem = 0;
+constexpr int kYesNoBranch = 8;
+constexpr int kYesNoScreen = 9;
+
+MenuPath& Overlay() { return MenuPaths[kOverlayPath]; }
+
+const wchar_t* SlotName() {
+    return BackupSlot >= 0 && BackupSlot < kBackupSlotNames ? kBackupSlotNameTexts[BackupSlot] : L"";
+}
+
+void RestartSlideIn() {
+    Overlay().flags = (Overlay().flags & ~0xF) | MENU_SLIDE_IN;
+    SlideCounter[kOverlayPath] = 0;
+}
+
+// One frame of a slide-in of the given length; true once the screen is ready.
+bool StepSlideIn(int frames) {
+    MenuPath& p = Overlay();
+    if (!(p.flags & MENU_SLIDE_IN)) return (p.flags & MENU_READY) != 0;
+    int32_t& c = SlideCounter[kOverlayPath];
+    c = c <= 0 ? frames : c - 1;
+    if (c < 2) {
+        p.flags = MENU_READY;
+        c = 0;
+    }
+    return (p.flags & MENU_READY) != 0;
+}
+
+void StartSlideOut() {
+    Overlay().flags = MENU_SLIDE_OUT;
+    SlideCounter[kOverlayPath] = 0;
+}
+
+// One frame of a slide-out of the given length; true on the frame it ends.
+bool StepSlideOut(int frames) {
+    MenuPath& p = Overlay();
+    if (!(p.flags & MENU_SLIDE_OUT)) return false;
+    int32_t& c = SlideCounter[kOverlayPath];
+    c = c <= 0 ? frames : c - 1;
+    if (c > 1) return false;
+    c = 0;
+    p.flags = 0;
+    return true;
+}
+
+void OpenErrorScreenOf(int code) {
+    SetOverlayMenu(0);
+    SetOverlayMenu(code == TL_BACKUP_ERR_NO_SPACE ? 7 : code == TL_BACKUP_ERR_ACCESS ? 8 : 6);
+}
+
+void DrawWaitText(int which) {
+    BlinkCounter = (BlinkCounter + 1) % kBlinkPeriod;
+    if (BlinkCounter >= kBlinkShown) return;
+    const int lang = int(GameLanguageIndex);
+    const float scale = (lang >= GAME_LANGUAGE_CHS && lang <= GAME_LANGUAGE_KOR) ? 1.0f : 0.8f;
+    DrawFontText(0x24, MenuText(kWaitTexts, which), 1, 0, 320.0f, 240.0f, scale);
+}
+
+// The settings screen's working values follow the loaded options (quietly: these are not
+// the player's presses).
+void ApplyLoadedOptions() {
+    g_Vibration = test_option_bits(OPTF_DEVICE_VIBRATION_OFF);
+    g_ControlType = test_option_bits(OPTF_TOUCH_TYPE_0) ? 0 : 1;
+}
+
+} // namespace
+
+void ResetBackupState() {
+    SaveMode = -1;
+    BackupSlot = 0;
+    BackupChanged = 0;
+    BackupState = 1;
+    BackupDelay = 0;
+    s_SaveOverOverlay = 0;
+}
+
+void OpenBackupLoadMenu(int flag) {
+    SaveMode = 0;
+    if (BackupState == 0) {
+        if (flag != 0) return;
+        BackupState = 1;
+    }
+    ReturnMode = game_mode;
+    ReturnSubState = game_sub_state;
+    if (game_mode != GAME_MODE_FRONT_END) {
+        SetGameMode(GAME_MODE_FRONT_END, 0);
+        game_sub_state = 0;
+    }
+    SetOverlayMenu(4);
+}
+
+void RequestSave(int flag) {
+    s_SaveOverOverlay = OverlayRoot != nullptr ? 1 : 0;
+    if (OverlayRoot == nullptr) {
+        ReturnMode = game_mode;
+        // The all-mini-games announcement runs from the front end's first step.
+        ReturnSubState = (UnlockPending & 0x20) ? 0 : game_sub_state;
+        if (game_mode != GAME_MODE_FRONT_END) {
+            SetGameMode(GAME_MODE_FRONT_END, 0);
+            game_sub_state = 0;
+        }
+    }
+    SaveMode = 1;
+    if (flag == 0 && BackupState == 0) BackupState = 1;
+    RebuildRankings();
+    if (BackupState != 0) {
+        SetOverlayMenu(5);
+    } else {
+        sync_save_mirror();
+    }
+}
+
+void NotifyBackupSlotChange(int slot) {
+    if (BackupState == 3 && slot != BackupSlot) return;
+    BackupChanged = 1;
+}
+
+void BackupLoadScreen() {
+    if (BackupChanged) return;
+    if (BackupState == 1) {
+        BackupState = 2;
+        RestartSlideIn();
+        return;
+    }
+    if (Overlay().flags & MENU_SLIDE_IN) {
+        StepSlideIn(kBackupSlideFrames);
+        const int code = g_BackupDevice.fileExists(BackupSlot, kSaveFileName);
+        if (code == TL_BACKUP_OK) {
+            BackupDelay = kTransferDelay;
+            return;
+        }
+        if (code == TL_BACKUP_ERR_NO_FILE) {
+            SetOverlayMenu(0);
+            SetGameMode(ReturnMode, 0);
+            game_sub_state = ReturnSubState;
+            RequestSave(0);
+            SaveMode = 0;
+        } else {
+            OpenErrorScreenOf(code);
+        }
+        return;
+    }
+    if (RegisteredNameCount() > 0) CurrentPlayer = 0;
+    if (ReturnMode != 0 || ReturnSubState != 0) DrawWaitText(0);
+    lock_memory_card_slot(BackupSlot, 0);
+    if (BackupDelay > 0) {
+        BackupDelay -= 1;
+        return;
+    }
+    // The settings write byte 4 as a music-on flag: read it as one, or the music plays
+    // about 18 dB too quiet after every load.
+    set_bgm_volume(g_SaveData.option(OPT_MUSIC) != 0 ? 127 : 0);
+    const int code = g_BackupDevice.read(BackupSlot);
+    unlock_memory_card_slot(0);
+    ApplyLoadedOptions();
+    if (code != 0) {
+        OpenErrorScreenOf(code);
+        return;
+    }
+    RebuildRankings();
+    CloseOverlayLevel();
+    FadeTarget = 0.0f;
+    SetOverlayMenu(0);
+    if (BackupState == 2) BackupState = 3;
+}
+
+void BackupSaveScreen() {
+    if (OverlayRunning) DrawDimBackground();
+    if (BackupChanged) return;
+    MenuPath& p = Overlay();
+    if (BackupState == 1) {
+        BackupState = 2;
+        RestartSlideIn();
+        if (SaveMode == 0) SetOverlayMenu(4);
+        return;
+    }
+    if (p.flags & MENU_SLIDE_IN) {
+        // One answer per slide-in, on its first frame (the counter is not armed yet): a busy
+        // card is asked again on the next frame, any other answer is kept while it runs on.
+        if (SlideCounter[kOverlayPath] <= 0) {
+            const int code = g_BackupDevice.fileExists(BackupSlot, kSaveFileName);
+            if (code == kBusy) return;
+            LastCheckResult = code;
+            if (code != TL_BACKUP_OK && code != TL_BACKUP_ERR_NO_FILE) {
+                OpenErrorScreenOf(code);
+                return;
+            }
+            SaveConfirm = 1;
+            s_QuestionItem = 0;
+            BackupDelay = kTransferDelay;
+        }
+        StepSlideIn(kBackupSlideFrames);
+        return;
+    }
+    if (p.flags & MENU_READY) {
+        if (BackupState != 2 || LastCheckResult != 0) {
+            // The question is a yes/no dialog: its Yes and No buttons select the overlay
+            // path's item (0 Yes, 1 No) and decide, as on every yes/no screen.
+            RequestMenuScreen(kYesNoBranch, kYesNoScreen, 0);
+            int32_t& item = p.index[p.depth];
+            if (item != s_QuestionItem) SaveConfirm = item == 0 ? 1 : 0;
+            DrawMessageRow(0x24, 36, nullptr, 190.0f, 176.0f);
+            DrawMessageRow(0x24, 37, nullptr, 190.0f, 208.0f);
+            DrawYesNoPair("readyset|ReadySetList", SaveConfirm == 1 ? 0 : 1);
+            DrawMessageRow(0x24, 7, SlotName(), 220.0f, 368.0f);
+            // A controller's cursor walks the two buttons and presses the focused one.
+            JoyNavSetScreen(&g_JoyNavigator, "readyset");
+            std::vector<ScreenButtonInfo> buttons;
+            GetScreenButtons(GetGuiScreenManager(), &buttons);
+            JoyNavSetButtons(&g_JoyNavigator, buttons, g_MenuType);
+            JoyNavUpdate(&g_JoyNavigator);
+            if (g_MenuInput.pressed & (MENU_UP | MENU_DOWN)) SaveConfirm ^= 1;
+            if (g_MenuInput.pressed & MENU_CANCEL) SaveConfirm = 0;
+            item = s_QuestionItem = SaveConfirm == 1 ? 0 : 1;
+            if (!(g_MenuInput.pressed & (MENU_DECIDE | MENU_CANCEL))) return;
+            // The answer is given: the buttons go, and the menu behind asks for its own again.
+            ChangeScreen(GetGuiScreenManager(), -2, 0);
+            MenuBranch = -1;
+        }
+        StartSlideOut();
+    }
+    if (!(p.flags & MENU_SLIDE_OUT)) return;
+    if (SaveConfirm == 0) {
+        SetOverlayMenu(9);
+        return;
+    }
+    if (LastCheckResult == 0) DrawWaitText(1);
+    lock_memory_card_slot(BackupSlot, 1);
+    if (BackupDelay > 0) {
+        BackupDelay -= 1;
+        return;
+    }
+    const int code = g_BackupDevice.write(BackupSlot);
+    unlock_memory_card_slot(1);
+    if (code != 0) {
+        OpenBackupErrorMenu(code);
+        return;
+    }
+    const bool stateDone = SaveConfirm == 1 && BackupState == 2;
+    if (s_SaveOverOverlay) {
+        // Back on the pause menu's help and options page the save was asked from.
+        const SavedOverlayPathWords saved = SavedOverlayPath;
+        SetOverlayMenu(1);
+        MenuPath& now = Overlay();
+        now.depth = saved.depth;
+        now.index[0] = saved.index0;
+        now.index[1] = saved.index1;
+        s_SaveOverOverlay = 0;
+    } else {
+        CloseOverlayLevel();
+        FadeTarget = 0.0f;
+        SetOverlayMenu(0);
+    }
+    if (stateDone) BackupState = 3;
+}
+
+namespace {
+
+// The three error screens share their ending: a new check goes back to the load or save
+// screen, Start gives the card up.
+void ErrorScreenStep() {
+    StepSlideIn(kBackupSlideFrames);
+    MenuPath& p = Overlay();
+    if (p.flags & MENU_READY) {
+        if (BackupState == 1) {
+            BackupState = 2;
+            SetOverlayMenu(SaveMode == 1 ? 5 : 4);
+            return;
+        }
+        if (g_MenuInput.pressed & MENU_START) StartSlideOut();
+    }
+    if (StepSlideOut(kBackupSlideFrames)) {
+        BackupState = 0;
+        SetOverlayMenu(9);
+    }
+}
+
+void DrawAdviceRows(float firstY) {
+    DrawMessageRow(0x24, 3, nullptr, 160.0f, firstY);
+    DrawMessageRow(0x24, 4, nullptr, 160.0f, firstY + 32.0f);
+}
+
+} // namespace
+
+void BackupErrorScreen() {
+    DrawDimBackground();
+    DrawMessageRow(0x24, SaveMode == 1 ? 13 : 19, nullptr, 160.0f, 208.0f);
+    DrawAdviceRows(272.0f);
+    DrawMessageRow(0x24, 7, SlotName(), 220.0f, 368.0f);
+    ErrorScreenStep();
+}
+
+void BackupNoSpaceScreen() {
+    DrawDimBackground();
+    DrawMessageRow(0x24, 0, nullptr, 160.0f, 144.0f);
+    DrawMessageRow(0x24, 1, nullptr, 160.0f, 176.0f);
+    DrawMessageRow(0x24, 2, kBackupBlocksText, 160.0f, 208.0f);
+    DrawAdviceRows(272.0f);
+    ErrorScreenStep();
+}
+
+void BackupNoFileScreen() {
+    DrawDimBackground();
+    DrawMessageRow(0x24, 9, SlotName(), 160.0f, 112.0f);
+    DrawMessageRow(0x24, 10, SlotName(), 160.0f, 144.0f);
+    DrawMessageRow(0x24, 1, nullptr, 160.0f, 176.0f);
+    DrawMessageRow(0x24, 2, kBackupBlocksText, 160.0f, 208.0f);
+    DrawAdviceRows(272.0f);
+    DrawMessageRow(0x24, 7, SlotName(), 220.0f, 368.0f);
+    ErrorScreenStep();
+}
+
+void BackupSkipNotice() {
+    DrawDimBackground();
+    DrawMessageRow(0x24, 39, nullptr, 209.0f, 240.0f);
+    MenuPath& p = Overlay();
+    if (p.flags & MENU_SLIDE_IN) {
+        int32_t& c = SlideCounter[kOverlayPath];
+        c = c <= 0 ? 60 : c - 1;
+        if (c < 2) {
+            c = 0;
+            p.flags = MENU_READY;
+        }
+    }
+    if (p.flags & MENU_READY) StartSlideOut();
+    if (StepSlideOut(kBackupSlideFrames)) {
+        FadeTarget = 0.0f;
+        SetOverlayMenu(0);
+        BackupState = 0;
+    }
+}
+
+void DrawDimBackground() {
+    const float w = float(MenuDesignWidth());
+    const float x0 = -(w - 640.0f) / 2.0f;
+    const float x1 = (w - 640.0f) / 2.0f + 640.0f;
+    // The vertex colour word is alpha over grey level: 0xCC00 and 0xC500 dim to black.
+    const float alpha = float(IsLowMemory() ? 0xCC : 0xC5) / 255.0f;
+    const TlColor colour = tlMakeColor(0.0f, 0.0f, 0.0f, alpha);
+    const float depth = 100.0f;
+    const TlPolygon2DVertex quad[4] = {
+        {x0, 0.0f, depth, colour},
+        {x0, 480.0f, depth, colour},
+        {x1, 0.0f, depth, colour},
+        {x1, 480.0f, depth, colour},
+    };
+    tlDrawPolygon2D(4, quad);
+    tlSetColor(1.0f, 1.0f, 1.0f);
+}

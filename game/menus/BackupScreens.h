@@ -1,0 +1,48 @@
+#pragma once
+// The backup load and save screens: overlay menus over the emulated memory card that check
+// the backup file, blink a wait text while the card works, ask before creating or
+// overwriting the file and report device errors. The backup state word decides whether the
+// game saves at all.
+#include <cstdint>
+
+// 0 given up (no saving until asked again), 1 check pending, 2 check or transfer running,
+// 3 file in use.
+extern int32_t BackupState;
+// -1 unknown, 0 load, 1 save.
+extern int32_t SaveMode;
+extern int32_t BackupSlot;
+extern int32_t BackupChanged;
+// Frames to wait before the card transfer.
+extern int32_t BackupDelay;
+extern int32_t LastCheckResult;
+extern int32_t SaveConfirm;
+// 0-39; the wait text shows while it is below 30.
+extern int32_t BlinkCounter;
+
+constexpr int kBackupSlotNames = 8;
+extern const wchar_t* const kBackupSlotNameTexts[kBackupSlotNames];
+// The blocks a save needs, as the no-space and no-file screens print it.
+constexpr const wchar_t* kBackupBlocksText = L"23";
+
+// The card as the screens see it: the file check, the read and the write of the save
+// record. The game's own backup layer by default; tests script a device here.
+struct BackupDevice {
+    int (*fileExists)(int slot, const char* fileName);
+    int (*read)(int drive);
+    int (*write)(int drive);
+};
+extern BackupDevice g_BackupDevice;
+BackupDevice DefaultBackupDevice();
+
+void ResetBackupState();
+void OpenBackupLoadMenu(int flag);
+void RequestSave(int flag);
+void NotifyBackupSlotChange(int slot);
+
+void BackupLoadScreen();
+void BackupSaveScreen();
+void BackupErrorScreen();
+void BackupNoSpaceScreen();
+void BackupNoFileScreen();
+void BackupSkipNotice();
+void DrawDimBackground();

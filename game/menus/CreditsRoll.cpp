@@ -1,0 +1,242 @@
+#include "game/menus/CreditsRoll.h"
+
+#include <string>
+
+#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/StagedLoading.h"
+#include "game/app/shell/WyxBridge.h"
+#include "game/emulation/graphics/TevraLineMgr.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraSpriteMgr.h"
+#include "game/emulation/graphics/tlBackground.h"
+#include "game/emulation/sound/Sound.h"
+#include "game/engine/base/Timer.h"
+#include "game/hostlink/GameHostWords.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/MenuDraw.h"
+#include "game/menus/MenuEngine.h"
+
+CreditsRoll* g_CreditsRoll = nullptr;
+
+namespace {
+
+constexpr double kFrameMs = 16.666666666666668;
+constexpr double kRollingMs = 60000.0;
+constexpr double kClosingMs = 6000.0;
+constexpr TlColor kBlackBackground = 0xFF000000u;
+// The end picture's replacement-texture slots and the rows they are loaded from.
+constexpr int kEndPictureSlot = 225;
+constexpr int kEndPictureSlotJapanese = 25;
+constexpr int kEndPictureRow = 1212;
+constexpr int kEndPictureRowJapanese = 269;
+
+// Runs a call into the demo machinery as the title's attract drive of the roll's city, and
+// gives the front end its own mode words back afterwards.
+template <typename F>
+void WithDemoModeWords(const CreditsRoll* roll, F call) {
+    const int32_t mode = game_mode;
+    const int32_t sub = game_sub_state;
+    const int32_t kind = course_kind;
+    const int32_t play = play_mode;
+    const int32_t mini = mini_game_number;
+    game_mode = 0;
+    course_kind = roll->demoCity;
+    play_mode = roll->demoCity;
+    mini_game_number = 0;
+    call();
+    game_mode = mode;
+    game_sub_state = sub;
+    course_kind = kind;
+    play_mode = play;
+    mini_game_number = mini;
+}
+
+void SetState(CreditsRoll* roll, int state) {
+    roll->state = state;
+    roll->phaseStart = roll->frameCount;
+}
+
+double PhaseMs(const CreditsRoll* roll) { return double(roll->frameCount - roll->phaseStart) * kFrameMs; }
+
+void DeleteLoader(CreditsRoll* roll) {
+    delete roll->loader;
+    roll->loader = nullptr;
+}
+
+std::wstring Multibyte(const wchar_t* text) { return text != nullptr ? std::wstring(text) : std::wstring(); }
+
+void DrawEndPicture(const CreditsRoll* roll) {
+    TlSprite s{};
+    s.textureSlot = 0x4000 + (GetTextLanguage() != 0 ? kEndPictureSlot : kEndPictureSlotJapanese);
+    s.x = 410.0f;
+    s.y = roll->endPictureY;
+    s.depth = 5.0f;
+    s.scaleX = s.scaleY = 1.2f;
+    s.u0 = 0.0f;
+    s.v0 = 1.0f;
+    s.u1 = 1.0f;
+    s.v1 = 0.0f;
+    s.alpha = 1.0f;
+    s.flags = 10;
+    tlDrawSprite(&s);
+}
+
+} // namespace
+
+float CreditsScrollStep(int screenHeight) {
+    const float h = screenHeight > 0 ? float(screenHeight) : 480.0f;
+    return 1.8666667f * (h / 480.0f / 10.0f + 1.0f - 0.1f);
+}
+
+void CreditsRollInit(CreditsRoll* roll, const TlColor savedColours[3]) {
+    roll->state = 0;
+    roll->timer = new Quelm::Base::Timer();
+    roll->frameCount = 0;
+    roll->phaseStart = 0;
+    const int h = ProfileScreenHeight > 0 ? ProfileScreenHeight : 480;
+    roll->scroll = float(h - 10);
+    for (int i = 0; i < 3; ++i) roll->savedColours[i] = savedColours != nullptr ? savedColours[i] : kBlackBackground;
+    roll->demoCity = 0;
+    roll->endFlag = 0;
+    roll->endPictureShown = 0;
+    roll->scrolling = 0;
+    roll->loader = nullptr;
+}
+
+void CreditsRollStep(CreditsRoll* roll) {
+    roll->frameCount += 1;
+    switch (roll->state) {
+    case 0:
+        tlsndPauseMusic();
+        DeleteLoader(roll);
+        roll->loader = new GameLoadWrapper();
+        roll->loader->SetStopMusic(0);
+        SetState(roll, 1);
+        break;
+    case 1: {
+        bool done = false;
+        WithDemoModeWords(roll, [&] {
+            if (roll->loader == nullptr) {
+                done = true;
+                return;
+            }
+            roll->loader->Step();
+            roll->loader->Draw();
+            done = roll->loader->IsDone();
+        });
+        if (!done) break;
+        DeleteLoader(roll);
+        ChangeScreen(GetGuiScreenManager(), 22, 0);
+        SetMenuBranch(21);
+        SetState(roll, 2);
+        WithDemoModeWords(roll, [] {
+            tlSetBackColor(kBlackBackground, kBlackBackground, kBlackBackground);
+            run_demo_timeline(-1);
+            init_demo_race(0, 0);
+            select_demo_set(1);
+            run_demo_timeline(1);
+            run_demo_race_frame(0);
+        });
+        break;
+    }
+    case 2: SetState(roll, 3); break;
+    case 3: SetState(roll, 4); break;
+    case 4:
+        if (PhaseMs(roll) > kRollingMs) SetState(roll, 5);
+        break;
+    case 5:
+        if (PhaseMs(roll) > kClosingMs) SetState(roll, 6);
+        break;
+    default: break;
+    }
+}
+
+void CreditsRollDrawText(CreditsRoll* roll) {
+    float y = roll->scroll;
+    roll->endPictureShown = 0;
+    for (int i = 0; i < roll->lineCount && roll->lines != nullptr; ++i) {
+        const CreditsLine& line = roll->lines[i];
+        if (y > 480.0f) break;
+        const bool visible = y >= -60.0f;
+        switch (line.kind) {
+        case CREDITS_TITLE:
+        case CREDITS_SUBTITLE: {
+            if (visible) {
+                const std::wstring text = Multibyte(line.text);
+                if (line.kind == CREDITS_TITLE) {
+                    DrawMenuText(69, text.c_str(), 320.0f, y + 20.0f, 0.8f * 18.0f);
+                } else {
+                    DrawMenuText(70, text.c_str(), 320.0f, y + 20.0f, 0.6f * 18.0f);
+                }
+            }
+            y += 35.0f;
+            break;
+        }
+        case CREDITS_NAME:
+        case CREDITS_SPACER:
+            if (visible && line.kind == CREDITS_NAME) DrawMenuText(36, line.text, 320.0f, y + 10.0f, 0.75f * 18.0f);
+            y += 20.0f;
+            break;
+        case CREDITS_END:
+            if (y <= 20.0f) roll->endFlag = 1;
+            if (!roll->endFlag) {
+                roll->endPictureY = y;
+                roll->endPictureShown = 1;
+            }
+            break;
+        default: break;
+        }
+    }
+    if (roll->endFlag) {
+        roll->endPictureY = 20.0f;
+        roll->endPictureShown = 1;
+    }
+    if (roll->endPictureShown) DrawEndPicture(roll);
+}
+
+bool CreditsRollFrame(CreditsRoll* roll) {
+    if (roll == nullptr) return false;
+    if (roll->state == 4 || roll->state == 5) {
+        WithDemoModeWords(roll, [] {
+            if (run_demo_timeline(1) == 0) run_demo_race_frame(0);
+        });
+        if (roll->scrolling) roll->scroll -= CreditsScrollStep(ProfileScreenHeight);
+        roll->scrolling = 1;
+        CreditsRollDrawText(roll);
+    }
+    CreditsRollStep(roll);
+    return roll->state != 6;
+}
+
+void CreditsRollRelease(CreditsRoll* roll) {
+    if (roll == nullptr) return;
+    DeleteLoader(roll);
+    tlSetBackColor(roll->savedColours[0], roll->savedColours[1], roll->savedColours[2]);
+    tlClearSprites(0, 0);
+    tlResetLines(0, 0);
+    tlReleaseModels();
+    tlsndResumeMusic();
+    delete roll->timer;
+    roll->timer = nullptr;
+}
+
+bool CreditsRollExists() { return g_CreditsRoll != nullptr; }
+
+void CreateCreditsRoll() {
+    DeleteCreditsRoll();
+    PreloadNewTexture(kEndPictureSlot, kEndPictureRow, 0);
+    PreloadNewTexture(kEndPictureSlotJapanese, kEndPictureRowJapanese, 0);
+    g_CreditsRoll = new CreditsRoll();
+    const TlColor colours[3] = {kBlackBackground, kBlackBackground, kBlackBackground};
+    CreditsRollInit(g_CreditsRoll, colours);
+    g_CreditsRoll->lines = kCreditsStaffLines;
+    g_CreditsRoll->lineCount = kCreditsStaffLineCount;
+}
+
+void DeleteCreditsRoll() {
+    if (g_CreditsRoll == nullptr) return;
+    CreditsRollRelease(g_CreditsRoll);
+    delete g_CreditsRoll;
+    g_CreditsRoll = nullptr;
+}

@@ -1,0 +1,351 @@
+#include "game/menus/DriverSelect.h"
+
+#include <algorithm>
+
+#include "game/app/flow/EventList.h"
+#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/GameSound.h"
+#include "game/app/flow/SaveData.h"
+#include "game/app/shell/DeviceProfile.h"
+#include "game/app/shell/WyxBridge.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraSpriteMgr.h"
+#include "game/emulation/graphics/tlFog.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/emulation/sound/SoundEffects.h"
+#include "game/engine/mgui/MWidget.h"
+#include "game/hostlink/GameHostWords.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/HelpOptions.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuDraw.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/MenuPending.h"
+#include "game/menus/MenuTexts.h"
+#include "game/menus/Records.h"
+#include "game/menus/UiData.h"
+#include "game/world/WorldSound.h"
+
+int32_t CarSelectState = 0;
+int32_t DriverSelectVoiceFlag = 0;
+CarSelectWork g_CarSelect;
+
+const uint32_t kDriverColors[4] = {0xFFE64023u, 0xFF8AA028u, 0xFF762075u, 0xFFF3A028u};
+const int32_t kDriverReactionWait[4] = {20, 58, 45, 34};
+const int32_t kDriverBlendFrames[4] = {15, 8, 3, 8};
+
+namespace {
+
+constexpr TlAngle kSelectFov = 7464;
+constexpr float kSelectNear = 3.0f;
+constexpr float kSelectFar = 15000.0f;
+constexpr int kSelectLightMode = 6;
+constexpr float kSelectFogDistance = 850000.0f;
+constexpr int kInitialPoseCounter = 959;
+constexpr int kCarRowSlide = 480;
+constexpr float kSteerMove = 0.3f;
+constexpr float kPedalRelease = 0.2f;
+constexpr float kHeldLeftMargin = 0.1f;
+constexpr int kHowToPlayPages = kHowToPlayLastPage + 1;
+
+// The voice lines of the select scene: its greeting, and per driver the reaction and the
+// chosen line. Their numbers are entries of the voice archive.
+constexpr int kSelectVoice = 2;
+constexpr int kReactionVoices[4] = {39, 76, 149, 112};
+constexpr int kChosenVoices[4] = {40, 77, 150, 113};
+
+constexpr const wchar_t* kBikeEnglish[] = {L"BIKE", L"TAXI"};
+constexpr MenuTextStore kBikeStore(kBikeEnglish);
+constexpr MenuTextTable kBikeTexts = kBikeStore.table();
+constexpr const wchar_t* kEnterEnglish[] = {L"ENTER"};
+constexpr MenuTextStore kEnterStore(kEnterEnglish);
+constexpr MenuTextTable kEnterTexts = kEnterStore.table();
+
+// The hidden confirmation: first shoulder, then second shoulder, each pressed and released.
+constexpr uint32_t kHiddenSequence[4] = {kPadBitLeftShoulder, 0, kPadBitRightShoulder, 0};
+
+void RequestVoiceOn0(int voice, int volume) {
+    static VoiceScriptEntry script[2];
+    script[0] = {voice, 0, 0x7FFFFFFF};
+    script[1] = {0, 0, 0};
+    stopVoice(0);
+    requestVoice(script, 0, volume, 0);
+}
+
+int Wrap4(int v) { return ((v % 4) + 4) % 4; }
+
+void SetState(int state) {
+    CarSelectState = state;
+    g_CarSelect.poseCounter = 0;
+}
+
+void PushDriver() { setPlayerDriverIndex(g_CarSelect.driver); }
+
+void Confirm() {
+    CarSelectWork& c = g_CarSelect;
+    ChangeScreen(GetGuiScreenManager(), -2, 0);
+    SetState(1);
+    start_bgm_fade(60, 240);
+    RequestVoiceOn0(kReactionVoices[Wrap4(c.driver)], kVoiceDefaultVolume);
+    if (c.bikeShown) c.bikeChosen = 1;
+    const PadState& pad = g_PadState[0];
+    if ((pad.held & kPadBitLeftShoulder) && (pad.pressed & kPadBitA)) c.variant = 1;
+    setPlayerLayoutVariant(c.variant);
+}
+
+// Steps the hidden shoulder sequence on this frame's pad; true when it completes.
+bool HiddenSequenceDone(const PadState& pad) {
+    CarSelectWork& c = g_CarSelect;
+    const uint32_t shoulders = kPadBitLeftShoulder | kPadBitRightShoulder;
+    const uint32_t want = kHiddenSequence[c.sequenceStep];
+    if (want != 0) {
+        if (pad.pressed & want) {
+            c.sequenceStep += 1;
+        } else if (pad.pressed & shoulders) {
+            c.sequenceStep = 0;
+        }
+    } else if (!(pad.held & shoulders)) {
+        c.sequenceStep += 1;
+    }
+    if (c.sequenceStep < 4) return false;
+    c.sequenceStep = 0;
+    return true;
+}
+
+void ChoosingStep() {
+    CarSelectWork& c = g_CarSelect;
+    const PadState& pad = g_PadState[0];
+    if (g_PadAccel < kPedalRelease && g_PadBrake < kPedalRelease) c.pedalsReleased = 1;
+    const float steer = g_PadSteer;
+    const bool right = steer > kSteerMove || (pad.pressed & kPadBitRight);
+    const bool left = !right && (steer < -kSteerMove || (pad.pressed & kPadBitLeft));
+    const int held = steer < c.entrySteer - kHeldLeftMargin ? -1 : 1;
+    if (held != c.repeatDirection) {
+        c.repeatDirection = held;
+        c.repeatCounter = 0;
+    }
+    if ((left || right) && c.carRowSlide == 0) {
+        const int n = c.repeatCounter;
+        const bool newPress = (pad.pressed & (kPadBitLeft | kPadBitRight)) != 0;
+        const bool due = n == 0 || n == kSteerRepeatFirst ||
+                         (n > kSteerRepeatFirst && (n - kSteerRepeatFirst) % kSteerRepeatNext == 0);
+        if (due || newPress) {
+            c.driver = std::clamp(c.driver + (right ? 1 : -1), 0, 3);
+            PushDriver();
+        }
+        c.repeatCounter = newPress ? 1 : n + 1;
+    } else if (!left && !right) {
+        c.repeatCounter = 0;
+    }
+    c.lastSteer = steer;
+
+    if (IsBikeUnlockState() && c.carRowSlide == 0) {
+        if ((pad.pressed & kPadBitUp) && !c.bikeShown) {
+            c.bikeShown = 1;
+            c.carRowSlide = kCarRowSlide;
+        } else if ((pad.pressed & kPadBitDown) && c.bikeShown) {
+            c.bikeShown = 0;
+            c.carRowSlide = -kCarRowSlide;
+        }
+    }
+    const bool hidden = HiddenSequenceDone(pad);
+    if ((pad.pressed & kPadBitA) || hidden) Confirm();
+}
+
+void DrawChoosing() {
+    const CarSelectWork& c = g_CarSelect;
+    CoordRow face[1];
+    if (LangFileDirData::GetCoordList(&g_UiData, "carselect|Face", face, 1) == 1) {
+        for (int d = 0; d < 4; ++d) {
+            const uint32_t flags = d == c.driver ? 0x44u : 0x24u;
+            DrawDriverName(flags, d, face[0].x + 72.0f * float(d), face[0].y);
+        }
+    }
+    CoordRow back[1];
+    if (LangFileDirData::GetCoordList(&g_UiData, "carselect|Back", back, 1) == 1) {
+        DrawFontText(0x24, L"<", 1, 0, back[0].x, back[0].y, 1.0f);
+    }
+    CoordRow bike[1];
+    if (IsBikeUnlockState() && LangFileDirData::GetCoordList(&g_UiData, "carselect|Bike", bike, 1) == 1) {
+        DrawFontText(0x24, MenuText(kBikeTexts, c.bikeShown ? 1 : 0), 1, 0, bike[0].x, bike[0].y, 1.0f);
+    }
+    SetDriverColor();
+    DrawDriverName(0x24, c.driver, 320.0f, 420.0f);
+}
+
+void StepSlides() {
+    CarSelectWork& c = g_CarSelect;
+    const int step = 32;
+    if (c.carRowSlide > 0) c.carRowSlide = std::max(0, c.carRowSlide - step);
+    if (c.carRowSlide < 0) c.carRowSlide = std::min(0, c.carRowSlide + step);
+    if (c.pictureSlide > 0) c.pictureSlide = std::max(0, c.pictureSlide - step);
+}
+
+void DrawPagePicture(int page, float x) {
+    TlSprite s{};
+    s.textureSlot = 0x4000 + HowToPlayPageSlot(page);
+    s.x = x + 320.0f;
+    s.y = 240.0f;
+    s.depth = 50.0f;
+    s.scaleX = s.scaleY = 1.0f;
+    s.u0 = 0.0f;
+    s.v0 = 1.0f;
+    s.u1 = 1.0f;
+    s.v1 = 0.0f;
+    s.alpha = 1.0f;
+    s.flags = 10;
+    tlDrawSprite(&s);
+}
+
+void SetButtonEnabled(const char* name, bool enabled) {
+    GuiScreenManager* m = GetGuiScreenManager();
+    if (m == nullptr) return;
+    if (Quelm::MGui::MWidget* w = FindScreenButton(m, name)) w->SetEnabled(enabled);
+}
+
+} // namespace
+
+void SetDriverColor() { setPrintBackColor(kDriverColors[Wrap4(g_CarSelect.driver)]); }
+
+void CarSelectInit() {
+    const bool sized = ProfileScreenWidth > 0 && ProfileScreenHeight > 0;
+    const float aspect = sized ? float(ProfileScreenWidth) / float(ProfileScreenHeight) : 4.0f / 3.0f;
+    tlSetPerspective(kSelectFov, aspect, kSelectNear, kSelectFar);
+    setLightMode(kSelectLightMode);
+    initFog();
+    // The select scene is lit plainly: a white fog that never closes in.
+    tlSetFogColor(0xFFFFFFFFu);
+    tlSetFogDensity(0.0f);
+    initHud();
+    MenuBranch = -1;
+    JoyNavReset(&g_JoyNavigator);
+    CarSelectWork& c = g_CarSelect;
+    c = CarSelectWork();
+    CarSelectState = 0;
+    c.poseCounter = kInitialPoseCounter;
+    initDriverSelectScene();
+    RequestVoiceOn0(kSelectVoice, 127);
+    c.entrySteer = c.lastSteer = g_PadSteer;
+    const PadState& pad = g_PadState[0];
+    const bool start = (pad.held & kPadBitStart) != 0;
+    c.expert[0] = (start && (pad.held & kPadBitRightShoulder)) || SpecialValues[1] == 0 ? 1 : 0;
+    c.expert[1] = (start && (pad.held & kPadBitLeftShoulder)) || SpecialValues[2] == 0 ? 1 : 0;
+    setExpertFlags(c.expert[0], c.expert[1]);
+    c.variant = SpecialValues[3] != 0 ? 1 : 0;
+    setPlayerLayoutVariant(c.variant);
+    setFogDistance(kSelectFogDistance);
+}
+
+void CarSelectFrame(int) {
+    CarSelectWork& c = g_CarSelect;
+    c.poseCounter += 1;
+    switch (CarSelectState) {
+    case 0:
+        RequestMenuScreen(25, 15, 0);
+        ChoosingStep();
+        if (CarSelectState == 0) {
+            DrawChoosing();
+            JoyNavSetScreen(&g_JoyNavigator, "carselect");
+        }
+        break;
+    case 1:
+        if (c.poseCounter >= kDriverReactionWait[Wrap4(c.driver)]) {
+            SetState(2);
+            c.blendFrames = kDriverBlendFrames[Wrap4(c.driver)];
+        }
+        SetDriverColor();
+        break;
+    case 2:
+        if (c.poseCounter >= c.blendFrames) {
+            SetState(3);
+            RequestVoiceOn0(kChosenVoices[Wrap4(c.driver)], kVoiceDefaultVolume);
+            if (c.bikeChosen) {
+                tlsndPlaySE(198825);
+            } else if (c.variant) {
+                tlsndPlaySE(328105);
+            }
+        }
+        break;
+    case 3:
+        if (c.poseCounter >= getDriverMotionFrames(Wrap4(c.driver), 1) + kChosenMotionHold) {
+            if (c.bikeChosen && c.driver < 4) c.driver += 4;
+            PushDriver();
+            if (test_option_bits(OPTF_HOWTO_OFF)) {
+                SetState(5);
+            } else {
+                LoadingHowToPlayPage = LoadingHowToPlayPreviousPage = 0;
+                LoadingHowToPlayPageCount = kHowToPlayPages;
+                LoadingHowToPlaySlideOffset = 0;
+                const int rows = IsDeviceIPad() ? kLoadingPageRowsIPad : kLoadingPageRowsOther;
+                for (int page = 0; page < kHowToPlayPages; ++page) {
+                    PreloadNewTexture(HowToPlayPageSlot(page), rows + 12 * page, GetTextLanguageIndex());
+                }
+                ChangeScreen(GetGuiScreenManager(), 25, 0);
+                SetState(4);
+            }
+        }
+        break;
+    default: break;
+    }
+    if (CarSelectState <= 3) {
+        drawDriverSelectScene(Wrap4(c.driver), CarSelectState, c.poseCounter, c.blendFrames, c.bikeShown,
+                              float(c.carRowSlide));
+    }
+    StepSlides();
+}
+
+void HowToPlayPagesFrame() {
+    const int page = std::clamp(LoadingHowToPlayPage, 0, kHowToPlayPages - 1);
+    DrawPagePicture(page, float(LoadingHowToPlaySlideOffset));
+    if (LoadingHowToPlaySlideOffset != 0) {
+        const int w = IsScreen4to3() ? 640 : MenuDesignWidth();
+        const float beside = float(LoadingHowToPlaySlideOffset) + (LoadingHowToPlaySlideOffset > 0 ? -w : w);
+        DrawPagePicture(std::clamp(LoadingHowToPlayPreviousPage, 0, kHowToPlayPages - 1), beside);
+        const int step = (IsScreen5to3() || IsScreen16to9()) ? 36 : 32;
+        if (LoadingHowToPlaySlideOffset > 0)
+            LoadingHowToPlaySlideOffset = std::max(0, LoadingHowToPlaySlideOffset - step);
+        if (LoadingHowToPlaySlideOffset < 0)
+            LoadingHowToPlaySlideOffset = std::min(0, LoadingHowToPlaySlideOffset + step);
+    }
+    SetButtonEnabled("Left", page != 0);
+    SetButtonEnabled("Right", page != kHowToPlayPages - 1);
+    CoordRow dots[kHowToPlayPages + 4];
+    const int n =
+        LangFileDirData::GetCoordList(&g_UiData, "loadinghowtoplay|LoadingHowToPlayList", dots, kHowToPlayPages + 4);
+    for (int i = 0; i < kHowToPlayPages && i < n; ++i) {
+        DrawFontText(i == page ? 0x44 : 0x24, L"*", 1, 0, dots[i].x, dots[i].y, 1.0f);
+    }
+    CoordRow enter[1];
+    if (LangFileDirData::GetCoordList(&g_UiData, "loadinghowtoplay|LoadingHowToPlayEnter", enter, 1) == 1) {
+        DrawFontText(0x24, MenuText(kEnterTexts, 0), 1, 0, enter[0].x, enter[0].y, 1.0f);
+    }
+    JoyNavSetScreen(&g_JoyNavigator, "howtoplay");
+}
+
+void ChooseDriver(int driver) {
+    if (CarSelectState != 0) return;
+    g_CarSelect.driver = Wrap4(driver);
+    PushDriver();
+}
+
+void ToggleDriverBike() {
+    CarSelectWork& c = g_CarSelect;
+    if (CarSelectState != 0 || !IsBikeUnlockState()) return;
+    c.bikeShown ^= 1;
+    c.pictureSlide = kCarRowSlide;
+}
+
+void LeaveDriverSelect() {
+    ChangeScreen(GetGuiScreenManager(), -2, 0);
+    kill_all_events();
+    initSERequests();
+    stop_voice_streams();
+    stop_race_bgm();
+    SetGameMode(GAME_MODE_FRONT_END, 0);
+    game_sub_state = 0;
+    SetMenuPathDepth(2);
+    tlReleaseModels();
+    DriverSelectVoiceFlag = 1;
+}

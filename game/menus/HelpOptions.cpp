@@ -1,0 +1,685 @@
+#include "game/menus/HelpOptions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/GameSound.h"
+#include "game/app/flow/SaveData.h"
+#include "game/app/flow/StageLoaders.h"
+#include "game/app/shell/DeviceProfile.h"
+#include "game/app/shell/WyxBridge.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraSpriteMgr.h"
+#include "game/emulation/graphics/TlTypes.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/emulation/sound/SoundEffects.h"
+#include "game/engine/base/Timer.h"
+#include "game/engine/mgui/MWidget.h"
+#include "game/hostlink/GameGlobals.h"
+#include "game/hostlink/GameHostWords.h"
+#include "game/menus/BackupScreens.h"
+#include "game/menus/CreditsRoll.h"
+#include "game/menus/FrontEnd.h"
+#include "game/menus/GuiCallbacks.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuDraw.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/MenuLinks.h"
+#include "game/menus/MenuTexts.h"
+#include "game/menus/OverlayMenus.h"
+#include "game/menus/Records.h"
+#include "game/menus/UiData.h"
+#include "game/world/WorldSound.h"
+
+int32_t SoundOutputMode = 0;
+int32_t SpriteLanguage = 1;
+int32_t HowToPlayShowing = 0;
+int32_t HowToPlayPage = 0;
+int32_t HowToPlayPreviousPage = 0;
+int32_t HowToPlaySlideX = 0;
+int32_t HowToPlayTurnState = 0;
+// The arrow and the destination mark show unless the player turns them off.
+int32_t SpecialValues[kSpecialRowCount] = {0, 1, 1, 0};
+int32_t SpecialChanged[kSpecialRowCount] = {};
+const uint8_t kSpecialRowGroups[kSpecialRowCount] = {0x10, 0x20, 0x20, 0x40};
+int32_t RecordRule = 0;
+
+namespace {
+
+// ---- texts (English column)
+
+constexpr const wchar_t* kHelpEnglish[] = {L"HOW TO PLAY",    L"SETTINGS",     L"CREDITS", L"SPECIAL",
+                                           L"PRIVACY POLICY", L"TERMS OF USE", L"EXIT"};
+constexpr MenuTextStore kHelpStore(kHelpEnglish);
+constexpr MenuTextTable kHelpTexts = kHelpStore.table();
+constexpr const wchar_t* kLegalEnglish[] = {L"(C) ZIPVANE. ALL RIGHTS RESERVED."};
+constexpr MenuTextStore kLegalStore(kLegalEnglish);
+constexpr MenuTextTable kLegalTexts = kLegalStore.table();
+constexpr const wchar_t* kPauseHelpEnglish[] = {L"HOW TO PLAY", L"SETTINGS", L"PRIVACY POLICY", L"TERMS OF USE",
+                                                L"EXIT"};
+constexpr MenuTextStore kPauseHelpStore(kPauseHelpEnglish);
+constexpr MenuTextTable kPauseHelpTexts = kPauseHelpStore.table();
+constexpr const wchar_t* kSettingsRowsEnglish[] = {L"BGM", L"SE VOLUME", L"CONTROLS", L"VIBRATION", L"FACEBOOK"};
+constexpr MenuTextStore kSettingsRowsStore(kSettingsRowsEnglish);
+constexpr MenuTextTable kSettingsRows = kSettingsRowsStore.table();
+constexpr const wchar_t* kSettingsRowsNoVibEnglish[] = {L"BGM", L"SE VOLUME", L"CONTROLS", L"", L"FACEBOOK"};
+constexpr MenuTextStore kSettingsRowsNoVibStore(kSettingsRowsNoVibEnglish);
+constexpr MenuTextTable kSettingsRowsNoVib = kSettingsRowsNoVibStore.table();
+constexpr const wchar_t* kExitEnglish[] = {L"EXIT"};
+constexpr MenuTextStore kExitStore(kExitEnglish);
+constexpr MenuTextTable kExitTexts = kExitStore.table();
+constexpr const wchar_t* kSeVolumeEnglish[] = {L"0", L"1", L"2"};
+constexpr MenuTextStore kSeVolumeStore(kSeVolumeEnglish);
+constexpr MenuTextTable kSeVolumeTexts = kSeVolumeStore.table();
+constexpr const wchar_t* kControlEnglish[] = {L"TILT", L"TOUCH", L"CONTROLLER"};
+constexpr MenuTextStore kControlStore(kControlEnglish);
+constexpr MenuTextTable kControlTexts = kControlStore.table();
+constexpr const wchar_t* kOnOffEnglish[] = {L"ON", L"OFF"};
+constexpr MenuTextStore kOnOffStore(kOnOffEnglish);
+constexpr MenuTextTable kOnOffTexts = kOnOffStore.table();
+constexpr const wchar_t* kMusicEnglish[] = {L"SELECT MUSIC", L"ON", L"OFF"};
+constexpr MenuTextStore kMusicStore(kMusicEnglish);
+constexpr MenuTextTable kMusicTexts = kMusicStore.table();
+constexpr const wchar_t* kSpecialEnglish[] = {L"DISPLAY SPEED", L"ARROW", L"DESTINATION MARK", L"ANOTHER DAY",
+                                              L"OFF",           L"ON",    L"???????????"};
+constexpr MenuTextStore kSpecialStore(kSpecialEnglish);
+constexpr MenuTextTable kSpecialTexts = kSpecialStore.table();
+constexpr const wchar_t* kRecordsEnglish[] = {L"TOTAL RECORDS", L"RECORDS", L"RECORDS", L"RECORDS",
+                                              L"RECORDS",       L"EXIT",    L"NO ENTRY"};
+constexpr MenuTextStore kRecordsStore(kRecordsEnglish);
+constexpr MenuTextTable kRecordsTexts = kRecordsStore.table();
+constexpr const wchar_t* kTabsEnglish[] = {L"AR", L"OR", L"ZR"};
+constexpr MenuTextStore kTabsStore(kTabsEnglish);
+constexpr MenuTextTable kTabTexts = kTabsStore.table();
+constexpr const wchar_t* kRuleNamesEnglish[] = {L"PLAY BY ARCADE RULES", L"PLAY BY 3 MINUTES RULES",
+                                                L"PLAY BY 5 MINUTES RULES", L"PLAY BY 10 MINUTES RULES"};
+constexpr MenuTextStore kRuleNamesStore(kRuleNamesEnglish);
+constexpr MenuTextTable kRuleNames = kRuleNamesStore.table();
+
+// A table of texts made at run time (the same text in every language).
+template <int N>
+struct RuntimeTexts {
+    const wchar_t* entries[N * kMenuTextLanguages] = {};
+    void Set(int t, const wchar_t* text) {
+        for (int l = 0; l < kMenuTextLanguages; ++l) entries[t * kMenuTextLanguages + l] = text;
+    }
+    MenuTextTable Table() const { return {entries, N}; }
+};
+
+constexpr int kSettingsSlideFrames = 20;
+constexpr int kSeVolumeMax = 2;
+constexpr int kPadPageTurnState = 1024;
+
+Quelm::Base::Timer& MenuTimer() {
+    static Quelm::Base::Timer timer;
+    return timer;
+}
+double s_FrameMs = 0.0;
+
+// The path a node runs on: the overlay path while the overlay walk is at it.
+int NodePath(MenuNodeCallback node) {
+    const MenuTreeNode* n = MenuPaths[kOverlayPath].current;
+    return (OverlayRoot != nullptr && n != nullptr && n->callback == node) ? kOverlayPath : kFrontEndPath;
+}
+
+int Level(const MenuPath& p) { return std::clamp(p.depth, 0, kMenuPathLevels - 1); }
+int Cursor(const MenuPath& p) { return p.index[Level(p)]; }
+bool PathReady(int path) {
+    return (MenuPaths[path].flags & MENU_READY) != 0 && !(path == kFrontEndPath && OverlayRunning);
+}
+int Wrap(int index, int count) { return count <= 0 ? 0 : ((index % count) + count) % count; }
+
+int PageWidth() { return IsScreen4to3() ? 640 : MenuDesignWidth(); }
+
+void SetButtonEnabled(const char* name, bool enabled) {
+    GuiScreenManager* m = GetGuiScreenManager();
+    if (m == nullptr) return;
+    if (Quelm::MGui::MWidget* w = FindScreenButton(m, name)) w->SetEnabled(enabled);
+}
+
+uint8_t& OptionByte(int option) { return g_SaveData.bytes[kSaveOptionsOffset + size_t(option)]; }
+
+void ReapplySounds(bool engine) {
+    ApplySeVolume();
+    if (engine) initEngineSound();
+    initVoiceChannels();
+    set_bgm_volume(127);
+}
+
+// A player who gave the card up (no saving) is not saved to behind their back: the
+// mirror takes the options instead.
+void WriteBackupFile() {
+    if (BackupState == 0) {
+        sync_save_mirror();
+        return;
+    }
+    lock_memory_card_slot(BackupSlot, 1);
+    g_BackupDevice.write(BackupSlot);
+    unlock_memory_card_slot(1);
+}
+
+void OverlayDim(int path) {
+    if (path != kOverlayPath) return;
+    const float saved = MenuDrawDepth;
+    if (MenuPaths[kOverlayPath].flags & MENU_SLIDE_IN) MenuDrawDepth = 1.0f;
+    DrawDimBackground();
+    MenuDrawDepth = saved;
+}
+
+// The five page pictures of the how-to-play pages, in the slots of the device class.
+void LoadHowToPlayPictures() {
+    for (int page = 0; page <= kHowToPlayLastPage; ++page) {
+        PreloadNewTexture(HowToPlayPageSlot(page), kHowToPlayPageRows + 12 * page, GetTextLanguageIndex());
+    }
+}
+
+// The page picture of the how-to-play pages, per device class.
+void DrawHowToPlayPage(int page, float x) {
+    TlSprite s{};
+    s.textureSlot = 0x4000 + HowToPlayPageSlot(page);
+    s.x = x + 320.0f;
+    s.y = 240.0f;
+    s.depth = 50.0f;
+    s.scaleX = s.scaleY = 1.0f;
+    s.u0 = 0.0f;
+    s.v0 = 1.0f;
+    s.u1 = 1.0f;
+    s.v1 = 0.0f;
+    s.alpha = 1.0f;
+    s.flags = 10;
+    tlDrawSprite(&s);
+}
+
+} // namespace
+
+int HowToPlayPageSlot(int page) { return (IsDeviceIPad() ? kHowToPlayPageSlotIPad : kHowToPlayPageSlotOther) + page; }
+
+// ---- system options
+
+void InitSystemOptions() {
+    SoundOutputMode = 0;
+    const int language = DeriveGameLanguage();
+    SpriteLanguage = language < 5 ? language : 1;
+}
+
+void ApplySoundOutputMode() { tlsndSystemControl(0, SoundOutputMode == 0 ? 0x800A0 : 0x900A0, 0); }
+
+void ApplySeVolume() {
+    const int volume = int(float(g_SaveData.option(OPT_SE_VOLUME)) * 0.25f * 117.0f);
+    tlsndSystemControl(8, TLSND_CMD_CHANNEL_VOLUME, volume);
+}
+
+bool IsControllerConnected() {
+    return g_MenuLinks.gameControllerConnected != nullptr && g_MenuLinks.gameControllerConnected();
+}
+
+bool AdjustSettingValue(int path, int32_t* value, int maximum, int32_t* changed) {
+    ApplySeVolume();
+    if (value == nullptr || (path == kFrontEndPath && OverlayRunning)) return false;
+    if (!(MenuPaths[path].flags & MENU_READY)) return false;
+    if (*value < 0 || *value > maximum) *value = 0;
+    const int32_t before = *value;
+    const bool left = MenuDirection(MENU_LEFT);
+    const bool right = !left && MenuDirection(MENU_RIGHT);
+    if (left && *value > 0) *value -= 1;
+    if (right && *value < maximum) *value += 1;
+    if (changed != nullptr && (g_MenuInput.pressed & (MENU_LEFT | MENU_RIGHT))) *changed = 1;
+    return *value != before;
+}
+
+// ---- help and options
+
+int RunHelpOptionList(int path, int count) {
+    MenuPath& p = MenuPaths[path];
+    const int level = Level(p);
+    const int f = p.index[level];
+    if (path == kFrontEndPath && OverlayRunning) return 0;
+    count = MenuChildCount(p, count);
+    int index = f;
+    if (p.flags & MENU_READY) {
+        RequestMenuScreen(path == kFrontEndPath ? 3 : 18, path == kFrontEndPath ? 3 : 19, 0);
+        if ((g_MenuInput.pressed & MENU_DECIDE) || g_JoyNavigator.pressPending) {
+            if (index == 1) PreloadMenuTextures(path, index);
+            if (index == 0) {
+                HowToPlayPage = HowToPlayPreviousPage = 0;
+                HowToPlaySlideX = HowToPlayTurnState = 0;
+                MenuTimer().Restart();
+                LoadHowToPlayPictures();
+            }
+            if (path == kFrontEndPath && index == 2) {
+                PreloadMenuTextures(path, index);
+                DeleteCreditsRoll();
+                CreateCreditsRoll();
+                MenuBranch = -1;
+            }
+            if (path == kFrontEndPath && index == 3) {
+                static constexpr int kOpen[3][2] = {{217, 1204}, {218, 1205}, {220, 1207}};
+                static constexpr int kLocked[3][2] = {{214, 1201}, {215, 1202}, {216, 1203}};
+                static constexpr uint8_t kGroups[3] = {0x10, 0x20, 0x40};
+                for (int g = 0; g < 3; ++g) {
+                    const int(&t)[2] = test_option_bits(kGroups[g]) ? kOpen[g] : kLocked[g];
+                    PreloadNewTexture(t[0], t[1], 0);
+                }
+            }
+            // The pause copy's last row is its Exit.
+            if (path == kOverlayPath && index == 4) {
+                p.flags |= MENU_SLIDE_OUT | MENU_BACK;
+                tlsndPlaySE(kSeMenuBack);
+            } else if (MenuCurrentChild(p) != nullptr) {
+                ChangeScreen(GetGuiScreenManager(), -2, 0);
+                p.flags |= MENU_SLIDE_OUT;
+                tlsndPlaySE(kSeMenuDecide);
+            }
+        } else if (g_MenuInput.pressed & MENU_CANCEL) {
+            if (p.depth > 0 || path == kOverlayPath) {
+                p.flags |= MENU_SLIDE_OUT | MENU_BACK;
+                tlsndPlaySE(kSeMenuBack);
+            }
+        } else if (MenuDirection(MENU_UP)) {
+            index = Wrap(index - 1, count);
+        } else if (MenuDirection(MENU_DOWN)) {
+            index = Wrap(index + 1, count);
+        }
+    }
+    p.index[level] = index;
+    if (index != f) {
+        tlsndPlaySE(kSeMenuCursor);
+        return 1;
+    }
+    return 0;
+}
+
+void HelpAndOptionMenu() {
+    const int path = NodePath(HelpAndOptionMenu);
+    MenuPath& p = MenuPaths[path];
+    if (path == kFrontEndPath) {
+        MenuSlideIn();
+        DrawMenuPanel();
+    } else {
+        OverlaySlideIn(1);
+        OverlayDim(path);
+    }
+    RunHelpOptionList(path, path == kFrontEndPath ? 8 : 7);
+    if (path == kFrontEndPath) {
+        DrawLabelledList(2071, "helpandoption|HelpAndOptionList", 7, Cursor(p), 0, kHelpTexts, 0.0f, 1);
+        DrawLabelledList(0x4000017, "helpandoption|LegalLine", 1, -1, 0, kLegalTexts, 0.0f, 2);
+    } else {
+        DrawLabelledList(2071, "pausehelpandoption|PauseHandOList", 5, Cursor(p), 0, kPauseHelpTexts, 0.0f, 1);
+    }
+    JoyNavSetScreen(&g_JoyNavigator, "helpandoptionsandroid");
+    if (path == kOverlayPath) {
+        OverlaySlideOut(20);
+    } else {
+        MenuSlideOut();
+    }
+}
+
+// ---- settings
+
+void SettingsMenu() {
+    const int path = NodePath(SettingsMenu);
+    MenuPath& p = MenuPaths[path];
+    if (path == kFrontEndPath) {
+        MenuSlideIn();
+        RunSettingsList(kFrontEndPath, 6);
+        DrawMenuPanel();
+    } else {
+        OverlaySlideIn(1);
+        OverlayDim(path);
+        RunSettingsList(kOverlayPath, 6);
+    }
+    const int lang = int(GameLanguageIndex);
+    const float labelScale = (lang == GAME_LANGUAGE_RUS || lang == GAME_LANGUAGE_GER) ? 0.9f : 0.0f;
+    const MenuTextTable& rows = CanVibrate() ? kSettingsRows : kSettingsRowsNoVib;
+    DrawLabelledList(0x4000013, "settings|LeftScrLetter", rows.count, -1, 0, rows, labelScale * 18.0f, 1);
+    DrawButtonList(0x4000013, "settings|Back", 1, Cursor(p) >= rows.count ? 0 : -1, 0, kExitTexts, 0.0f, 1);
+    JoyNavSetScreen(&g_JoyNavigator, "settings");
+    SetButtonEnabled("Controls", g_MenuLinks.noGameController == nullptr || g_MenuLinks.noGameController());
+
+    // Leaving the settings writes the options to the backup file.
+    const bool leaving = (p.flags & MENU_SLIDE_OUT) && (p.flags & MENU_BACK);
+    if (path == kOverlayPath) {
+        OverlaySlideOut(kSettingsSlideFrames);
+    } else {
+        MenuSlideOut();
+    }
+    const MenuPath& now = MenuPaths[path];
+    if (leaving && !(now.flags & MENU_SLIDE_OUT) && (now.flags & MENU_SLIDE_IN)) RequestSave(1);
+}
+
+void SeVolumeRow(int32_t isSelected, int32_t) {
+    const int path = MenuPaths[kOverlayPath].current != nullptr && OverlayRoot != nullptr &&
+                             MenuPaths[kOverlayPath].current->callback == SettingsMenu
+                         ? kOverlayPath
+                         : kFrontEndPath;
+    ReapplySounds(true);
+    int32_t value = g_SaveData.option(OPT_SE_VOLUME);
+    if (isSelected) {
+        int32_t changed = 0;
+        if (AdjustSettingValue(path, &value, kSeVolumeMax, &changed)) {
+            OptionByte(OPT_SE_VOLUME) = uint8_t(value);
+            ReapplySounds(path == kOverlayPath);
+            tlsndPlaySE(kSeMenuValue);
+        } else if (value != g_SaveData.option(OPT_SE_VOLUME)) {
+            OptionByte(OPT_SE_VOLUME) = uint8_t(value);
+        }
+    }
+    DrawChoiceRow(0x2008017, "settings|SEVolumeLevel", 3, std::clamp<int32_t>(value, 0, 2), &kSeVolumeTexts, 102.0f);
+}
+
+void SettingsOptionRows(int32_t isSelected, int32_t) {
+    const int path = MenuPaths[kOverlayPath].current != nullptr && OverlayRoot != nullptr &&
+                             MenuPaths[kOverlayPath].current->callback == SettingsMenu
+                         ? kOverlayPath
+                         : kFrontEndPath;
+    if (isSelected && PathReady(path) && IsControllerConnected()) {
+        const int before = g_SaveData.option(OPT_VIBRATION);
+        int after = before;
+        if (MenuDirection(MENU_LEFT)) after = 0;
+        if (MenuDirection(MENU_RIGHT)) after = 1;
+        if (after != before) {
+            OptionByte(OPT_VIBRATION) = uint8_t(after);
+            tlsndPlaySE(kSeMenuValue);
+            uint8_t request[16] = {};
+            if (after == 1) {
+                tlPadSetVibrationEnabled(1);
+                // A short test pulse; the pad stops it after its 20 frames.
+                request[kTlVibrationStrengthOffset] = 7;
+                request[kTlVibrationSourceOffset] = 20;
+                tlPadVibrate(0, request, 0);
+            } else {
+                tlPadVibrate(0, request, 0);
+                tlPadSetVibrationEnabled(0);
+            }
+        }
+    }
+    const int lang = int(GameLanguageIndex);
+    const bool narrow = lang == 0 || lang == 1 || lang == 8 || lang == 9 || lang == 10;
+    const uint32_t flags = narrow ? 0x200017 : 0x40017;
+    const float dx = narrow ? 0.0f : 52.0f;
+    if (CanVibrate()) DrawChoiceRow(flags, "settings|Vibration", 2, GetVibration() == 0 ? 0 : 1, &kOnOffTexts, dx);
+    const bool controller = g_MenuLinks.noGameController != nullptr && !g_MenuLinks.noGameController();
+    if (controller) {
+        DrawChoiceRow(flags, "settings|Control", 3, 2, &kControlTexts, lang == GAME_LANGUAGE_RUS ? 76.0f : 52.0f);
+    } else {
+        DrawChoiceRow(flags, "settings|Control", 2, GetControlType() == 0 ? 0 : 1, &kControlTexts, dx);
+    }
+    DrawChoiceRow(flags, "settings|BGMSelect", 1, 0, &kMusicTexts, dx);
+    DrawChoiceRow(flags, "settings|BGMMute", 3, GetMusicState() >= 1 ? 1 : 2, &kMusicTexts, dx);
+}
+
+// ---- how to play
+
+void TurnHowToPlayPage(int backwards) {
+    const int w = PageWidth();
+    if (backwards && HowToPlayPage > 0) {
+        tlsndPlaySE(kSeMenuBack);
+        HowToPlayPreviousPage = HowToPlayPage;
+        HowToPlayPage -= 1;
+        HowToPlaySlideX = -w;
+    } else if (!backwards && HowToPlayPage < kHowToPlayLastPage) {
+        tlsndPlaySE(kSeMenuBack);
+        HowToPlayPreviousPage = HowToPlayPage;
+        HowToPlayPage += 1;
+        HowToPlaySlideX = w;
+    } else {
+        return;
+    }
+    HowToPlayTurnState = 0;
+    if (HowToPlayPage == 0 || HowToPlayPage == kHowToPlayLastPage) {
+        JoyNavReset(&g_JoyNavigator);
+        JoyNavShowCursor(&g_JoyNavigator);
+    }
+}
+
+void HowToPlayMenu() {
+    const int path = NodePath(HowToPlayMenu);
+    MenuPath& p = MenuPaths[path];
+    HowToPlayShowing = 1;
+    if (path == kOverlayPath) {
+        OverlaySlideIn(1);
+    } else {
+        MenuSlideIn();
+    }
+    s_FrameMs = MenuTimer().GetElapsedMs();
+    MenuTimer().Restart();
+    if (PathReady(path)) {
+        RequestMenuScreen(23, 23, 0);
+        if (g_MenuInput.pressed & MENU_CANCEL) {
+            p.flags |= MENU_SLIDE_OUT | MENU_BACK;
+            tlsndPlaySE(kSeMenuBack);
+            ChangeScreen(GetGuiScreenManager(), -2, 0);
+        } else if (HowToPlayTurnState == 0) {
+            const bool left = MenuDirection(MENU_LEFT);
+            const bool right = !left && MenuDirection(MENU_RIGHT);
+            if ((left && HowToPlayPage > 0) || (right && HowToPlayPage < kHowToPlayLastPage)) {
+                const int w = PageWidth();
+                tlsndPlaySE(kSeMenuBack);
+                HowToPlayPreviousPage = HowToPlayPage;
+                HowToPlayPage += left ? -1 : 1;
+                HowToPlaySlideX = left ? -w : w;
+                HowToPlayTurnState = GameLanguageIndex == GAME_LANGUAGE_JAP ? 0 : kPadPageTurnState;
+            }
+        }
+    }
+    // Backdrop over the whole width, then the page (and the one it replaces beside it).
+    const float w = float(MenuDesignWidth());
+    const float grey = IsLowMemory() ? 0.2f : 0.35f;
+    const TlColor colour = tlMakeColor(grey, grey, grey, 1.0f);
+    const float x0 = -(w - 640.0f) / 2.0f;
+    const float x1 = x0 + w;
+    const TlPolygon2DVertex quad[4] = {
+        {x0, 0.0f, 60.0f, colour}, {x0, 480.0f, 60.0f, colour}, {x1, 0.0f, 60.0f, colour}, {x1, 480.0f, 60.0f, colour}};
+    tlDrawPolygon2D(4, quad);
+    tlSetColor(1.0f, 1.0f, 1.0f);
+    const int step = (MenuDesignWidth() + 1) / 20;
+    if (HowToPlaySlideX > 0) HowToPlaySlideX = std::max(0, HowToPlaySlideX - step);
+    if (HowToPlaySlideX < 0) HowToPlaySlideX = std::min(0, HowToPlaySlideX + step);
+    DrawHowToPlayPage(HowToPlayPage, float(HowToPlaySlideX));
+    if (HowToPlaySlideX != 0) {
+        const float beside = float(HowToPlaySlideX) + (HowToPlaySlideX > 0 ? -float(PageWidth()) : float(PageWidth()));
+        DrawHowToPlayPage(HowToPlayPreviousPage, beside);
+    }
+    if (!(p.flags & MENU_SLIDE_OUT)) {
+        SetButtonEnabled("Left", HowToPlayPage != 0);
+        SetButtonEnabled("Right", HowToPlayPage != kHowToPlayLastPage);
+        const uint32_t arrowFlags = HowToPlayPage == 0                    ? 0x800000u
+                                    : HowToPlayPage == kHowToPlayLastPage ? 0x1000000u
+                                                                          : 0u;
+        DrawChoiceRow(arrowFlags | 0x2000000u | 0x20u, "mainhowtoplay|LeftAndRight", kHowToPlayLastPage + 1,
+                      HowToPlayPage, nullptr, 0.0f);
+        const int lang = int(GameLanguageIndex);
+        const float scale = (lang >= GAME_LANGUAGE_CHS && lang <= GAME_LANGUAGE_KOR) ? 0.65f * 18.0f : 0.0f;
+        DrawButtonList(GetTextLanguageIndex() == 0 ? 535 : 524311, "mainhowtoplay|Exit", 1, 0, 0, kExitTexts, scale, 1);
+    }
+    JoyNavSetScreen(&g_JoyNavigator, "howtoplay");
+    const bool wasSliding = (p.flags & MENU_SLIDE_OUT) != 0;
+    if (path == kOverlayPath) {
+        OverlaySlideOut(20);
+    } else {
+        MenuSlideOut();
+    }
+    if (wasSliding && !(MenuPaths[path].flags & MENU_SLIDE_OUT)) HowToPlayShowing = 0;
+}
+
+// ---- special
+
+void FlipSpecialValue(int row) {
+    if (row < 0 || row >= kSpecialRowCount) return;
+    SpecialValues[row] ^= 1;
+    SpecialChanged[row] = 1;
+}
+
+void SpecialMenu() {
+    MenuPath& p = MenuPaths[kFrontEndPath];
+    MenuSlideIn();
+    if (PathReady(kFrontEndPath)) {
+        RequestMenuScreen(22, 24, 0);
+        if ((g_MenuInput.pressed & MENU_DECIDE) || g_JoyNavigator.pressPending) {
+            ChangeScreen(GetGuiScreenManager(), -2, 0);
+            MenuBranch = -1;
+            if (MenuCurrentChild(p) != nullptr) {
+                p.flags |= MENU_SLIDE_OUT;
+                tlsndPlaySE(kSeMenuDecide);
+            }
+            WriteBackupFile();
+        } else if (g_MenuInput.pressed & MENU_CANCEL) {
+            ChangeScreen(GetGuiScreenManager(), -2, 0);
+            MenuBranch = -1;
+            DeleteCreditsRoll();
+            p.flags |= MENU_SLIDE_OUT | MENU_BACK;
+            tlsndPlaySE(kSeMenuBack);
+            load_menu_sprites();
+            WriteBackupFile();
+        }
+    }
+    DrawMenuPanel();
+    RuntimeTexts<kSpecialRowCount> names;
+    RuntimeTexts<kSpecialRowCount> values;
+    for (int r = 0; r < kSpecialRowCount; ++r) {
+        const bool open = test_option_bits(kSpecialRowGroups[r]) != 0;
+        names.Set(r, open ? MenuText(kSpecialTexts, r) : MenuText(kSpecialTexts, 6));
+        values.Set(r, open ? MenuText(kSpecialTexts, SpecialValues[r] ? 5 : 4) : L"");
+    }
+    DrawTabRow(0x20, "special|SpecialList", kSpecialRowCount, SpecialRow, names.Table());
+    DrawTabRow(0x20, "special|Offset", kSpecialRowCount, SpecialRow, values.Table());
+    DrawButtonList(0x4000013, "special|Exit", 1, 0, 0, kExitTexts, 0.0f, 1);
+    JoyNavSetScreen(&g_JoyNavigator, "special");
+    MenuSlideOut();
+}
+
+// ---- credits
+
+void CreditsMenu() {
+    const int path = NodePath(CreditsMenu);
+    MenuPath& p = MenuPaths[path];
+    if (path == kOverlayPath) {
+        OverlaySlideIn(1);
+    } else {
+        MenuSlideIn();
+    }
+    bool ended = false;
+    if (CreditsRollExists()) ended = !CreditsRollFrame(g_CreditsRoll);
+    if (PathReady(path) && MenuBranch == 21 && ((g_MenuInput.pressed & MENU_CANCEL) || ended)) {
+        ChangeScreen(GetGuiScreenManager(), -2, 0);
+        DeleteCreditsRoll();
+        p.flags |= MENU_SLIDE_OUT | MENU_BACK;
+        tlsndPlaySE(kSeMenuBack);
+        load_menu_sprites();
+    }
+    if (path == kOverlayPath) {
+        OverlaySlideOut(20);
+    } else {
+        MenuSlideOut();
+    }
+}
+
+// ---- records
+
+void RecordsMenu() {
+    MenuPath& p = MenuPaths[kFrontEndPath];
+    MenuSlideIn();
+    const int n = RegisteredNameCount();
+    uint32_t mask = 0;
+    for (int i = n + 1; i <= 4; ++i) mask |= 1u << i;
+    // The record table opens on its first tab each time the records screen comes back.
+    if (PathReady(kFrontEndPath) && MenuBranch != 10) RecordTab = 0;
+    RunListMenu(kFrontEndPath, 6, mask, RecordsMenu);
+    DrawMenuPanel();
+    DrawLabelledList(2071, "record|RecordList", 6, Cursor(p), mask, kRecordsTexts, 0.0f, 1);
+    CoordRow rows[6];
+    const int count = LangFileDirData::GetCoordList(&g_UiData, "record|RecordList", rows, 6);
+    for (int i = 1; i <= 4 && i < count; ++i) {
+        std::wstring name = MenuText(kRecordsTexts, 6);
+        if (i - 1 < n) {
+            const uint8_t* b = PlayerBlock(i - 1);
+            name.clear();
+            for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
+        }
+        const float x = rows[i].x - 64.0f + ((i % 2 == 0) ? -float(ItemOffset) : float(ItemOffset));
+        DrawFontText(0x28, name.c_str(), 1, 0, x, rows[i].y, 0.8f);
+    }
+    JoyNavSetScreen(&g_JoyNavigator, "records");
+    MenuSlideOut();
+}
+
+void RecordTableMenu() {
+    MenuPath& p = MenuPaths[kFrontEndPath];
+    const bool sliding = (p.flags & MENU_SLIDE_IN) != 0;
+    MenuSlideIn();
+    if (sliding && !(p.flags & MENU_SLIDE_IN)) RecordPage = 0;
+    if (RunListMenu(kFrontEndPath, 3, 0, RecordTableMenu)) RecordPage = 0;
+    DrawMenuPanel();
+    const int player = GetMenuPathIndex(2) - 1;
+    const int lang = int(GameLanguageIndex);
+    std::wstring heading = MenuText(kRecordsTexts, 0);
+    if (player >= 0) {
+        const uint8_t* b = PlayerBlock(player);
+        std::wstring name;
+        for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
+        heading = name + L" " + MenuText(kRecordsTexts, 1);
+    }
+    DrawFontText(0x20, heading.c_str(), 1, 0, lang == GAME_LANGUAGE_SPA ? 27.0f : 33.0f, 40.0f,
+                 lang == GAME_LANGUAGE_SPA ? 0.8f : 1.0f);
+    DrawTabRow(0x20, "putrecord|PutRecordList", 3, RecordTab, kTabTexts);
+    DrawButtonList(0x4000013, "putrecord|Exit", 1, 0, 0, kExitTexts, 0.0f, 1);
+    MenuSlideOut();
+}
+
+int RecordBoxPages(uint32_t lockedMask, int pages[8]) {
+    int n = 0;
+    for (int f = 0; f < 8; ++f) {
+        const bool bothLocked = ((lockedMask >> (2 * f)) & 3u) == 3u;
+        if ((f == 6 || f == 7) && bothLocked) continue;
+        pages[n++] = f;
+    }
+    return n;
+}
+
+void RecordTableRows(int32_t isSelected, int32_t index) {
+    if (!isSelected) return;
+    const int player = GetMenuPathIndex(2) - 1;
+    const bool ready = PathReady(kFrontEndPath);
+    const int lang = int(GameLanguageIndex);
+    if (index == 0 || index == 1) {
+        CoordRow rules[kRuleCount];
+        const int ruleCount =
+            std::max(1, LangFileDirData::GetCoordList(&g_UiData, "putrecord|SelectRule", rules, kRuleCount));
+        if (RecordRule >= ruleCount) RecordRule = 0;
+        if (ready) CycleWithLeftRight(&RecordRule, ruleCount);
+        const float scale = lang == GAME_LANGUAGE_RUS ? (index == 0 ? 0.7f : 0.9f) : 1.0f;
+        DrawFontText(0x24, MenuText(kRuleNames, RecordRule), 1, 0, 320.0f, 100.0f, scale);
+        DrawRecordTable(36, player, RecordRule + 4 * index, 0, 9, 2, 320.0f, 128.0f);
+    } else if (index == 2) {
+        uint32_t locked = 0;
+        if (player >= 0) {
+            locked = GetLockedMiniGames(player);
+        } else {
+            locked = 0xFFFFu;
+            for (int i = 0; i < 4; ++i) locked &= GetLockedMiniGames(i);
+        }
+        int pages[8];
+        const int count = RecordBoxPages(locked, pages);
+        if (RecordPage >= count) RecordPage = 0;
+        if (ready) CycleWithLeftRight(&RecordPage, count);
+        const int f = pages[RecordPage];
+        static constexpr const char* kNameRows[2] = {"putrecord|ZorkyBoxName1", "putrecord|ZorkyBoxName2"};
+        for (int k = 0; k < 2; ++k) {
+            const int game = 2 * f + k;
+            if ((locked >> game) & 1u) continue;
+            CoordRow row[1];
+            const float y = k == 0 ? 128.0f : 285.0f;
+            if (LangFileDirData::GetCoordList(&g_UiData, kNameRows[k], row, 1) == 1) {
+                std::wstring label = L"(" + std::to_wstring(game / 4 + 1) + L"-" + std::to_wstring(game % 4 + 1) +
+                                     L")  " + MenuText(kMiniGameNames, game);
+                DrawFontText(0x20, label.c_str(), 1, 0, row[0].x, row[0].y, 0.8f);
+            }
+            DrawRecordTable(36, player, 8 + game, 0, 4, 1, 320.0f, y);
+        }
+    }
+    JoyNavSetScreen(&g_JoyNavigator, "putrecords");
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The screens below "HELP & OPTIONS" and "RECORDS": help and options (front end and
+// pause), settings with their rows, the how-to-play pages, the special options, the staff
+// roll's node, the records menu and the record tables; and the system options they apply.
+#include <cstdint>
+
+// System options: sound output mode (0 stereo) and the sprite language (0 Japanese,
+// 1 English).
+extern int32_t SoundOutputMode;
+extern int32_t SpriteLanguage;
+
+// How-to-play pages.
+constexpr int kHowToPlayLastPage = 4;
+extern int32_t HowToPlayShowing;
+extern int32_t HowToPlayPage;
+extern int32_t HowToPlayPreviousPage;
+extern int32_t HowToPlaySlideX;
+extern int32_t HowToPlayTurnState;
+// Replacement-texture slots of the page pictures (iPad and the other devices) and the rows
+// of the menus' and of driver select's pictures (12 language rows each).
+constexpr int kHowToPlayPageSlotIPad = 185;
+constexpr int kHowToPlayPageSlotOther = 190;
+constexpr int kHowToPlayPageRows = 813;
+constexpr int kLoadingPageRowsIPad = 933;
+constexpr int kLoadingPageRowsOther = 1017;
+int HowToPlayPageSlot(int page);
+
+// Special values (0 off, 1 on) by row: display speed, arrow, destination mark, another
+// day; and whether each changed on the special screen.
+constexpr int kSpecialRowCount = 4;
+extern int32_t SpecialValues[kSpecialRowCount];
+extern int32_t SpecialChanged[kSpecialRowCount];
+// The special group (option byte 15 bit) that opens each row.
+extern const uint8_t kSpecialRowGroups[kSpecialRowCount];
+void FlipSpecialValue(int row);
+
+// The record table's rule cursor (Arcade and Original tabs).
+extern int32_t RecordRule;
+
+void InitSystemOptions();
+void ApplySoundOutputMode();
+void ApplySeVolume();
+bool IsControllerConnected();
+bool AdjustSettingValue(int path, int32_t* value, int maximum, int32_t* changed);
+int RunHelpOptionList(int path, int count);
+void TurnHowToPlayPage(int backwards);
+
+void HelpAndOptionMenu();
+void SettingsMenu();
+void HowToPlayMenu();
+void SpecialMenu();
+void CreditsMenu();
+void RecordsMenu();
+void RecordTableMenu();
+void SeVolumeRow(int32_t isSelected, int32_t index);
+void SettingsOptionRows(int32_t isSelected, int32_t index);
+void RecordTableRows(int32_t isSelected, int32_t index);
+// The Zorky Box pages of a locked mask: each page shows games 2f and 2f + 1; the pages of
+// games 12/13 and 14/15 are dropped when both their games are locked. Returns the count.
+int RecordBoxPages(uint32_t lockedMask, int pages[8]);

@@ -1,0 +1,355 @@
+// The backup load and save screens against a scripted card: the first start without a
+// file, the device error codes of the check, the read and the write, a busy card, files of
+// the wrong size on the real backup layer, giving the card up, and the save that returns
+// to the pause menu.
+#include "tests/game/menus/MenuEngineKit.h"
+
+#include <deque>
+#include <string>
+
+#include "game/app/flow/EventList.h"
+#include "game/app/flow/GameSound.h"
+#include "game/emulation/sound/Sound.h"
+#include "game/emulation/storage/BackupMemory.h"
+#include "game/menus/BackupScreens.h"
+#include "game/menus/GuiCallbacks.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/TempDir.h"
+
+using menutest::MenuEngineFixture;
+
+namespace {
+
+struct CardScript {
+    std::deque<int> checks; // answers of the file check, then checkDefault
+    int checkDefault = 0;
+    int readCode = 0;
+    int writeCode = 0;
+    int checkCalls = 0;
+    int reads = 0;
+    int writes = 0;
+};
+CardScript g_Card;
+
+int ScriptedCheck(int, const char*) {
+    ++g_Card.checkCalls;
+    if (g_Card.checks.empty()) return g_Card.checkDefault;
+    const int code = g_Card.checks.front();
+    g_Card.checks.pop_front();
+    return code;
+}
+int ScriptedRead(int) {
+    ++g_Card.reads;
+    return g_Card.readCode;
+}
+int ScriptedWrite(int) {
+    ++g_Card.writes;
+    return g_Card.writeCode;
+}
+
+class BackupScreensTest : public MenuEngineFixture {
+protected:
+    void SetUp() override {
+        MenuEngineFixture::SetUp();
+        g_Card = CardScript();
+        g_BackupDevice = {ScriptedCheck, ScriptedRead, ScriptedWrite};
+        game_mode = GAME_MODE_FRONT_END;
+        game_sub_state = 1;
+        ResetBackupState();
+    }
+    static void Step() {
+        Frame([] {
+            UpdateMenuInput(1);
+            RunOverlayMenu();
+        });
+    }
+    static bool Showing(int type) { return OverlayRoot != nullptr && OverlayRoot == OverlayTreeRoot(type); }
+    // Frames until the overlay of a type is up (or closed, for 0); false after the limit.
+    static bool RunUntil(int type, int limit = 200) {
+        for (int i = 0; i < limit; ++i) {
+            if (type == 0 ? OverlayRoot == nullptr : Showing(type)) return true;
+            Step();
+        }
+        return type == 0 ? OverlayRoot == nullptr : Showing(type);
+    }
+    static bool RunUntilReady(int limit = 100) {
+        for (int i = 0; i < limit && !(MenuPaths[kOverlayPath].flags & MENU_READY); ++i) Step();
+        return (MenuPaths[kOverlayPath].flags & MENU_READY) != 0;
+    }
+};
+
+TEST_F(BackupScreensTest, FirstStartWithoutAFileAsksAndYesCreatesIt) {
+    g_Card.checkDefault = TL_BACKUP_ERR_NO_FILE;
+    OpenBackupLoadMenu(1);
+    ASSERT_TRUE(Showing(4));
+    ASSERT_TRUE(RunUntil(5)) << "a missing file turns into the save question";
+    EXPECT_EQ(g_Card.reads, 0);
+    ASSERT_TRUE(RunUntilReady());
+    EXPECT_EQ(SaveConfirm, 1) << "Yes is offered first";
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_TRUE(Showing(5)) << "the question waits for an answer";
+    EXPECT_EQ(g_Card.writes, 0);
+    PressDecide();
+    ASSERT_TRUE(RunUntil(0));
+    EXPECT_EQ(g_Card.writes, 1);
+    EXPECT_EQ(BackupState, 3);
+}
+
+TEST_F(BackupScreensTest, FirstStartAnsweredNoSkipsSavingUntilAskedAgain) {
+    g_Card.checkDefault = TL_BACKUP_ERR_NO_FILE;
+    OpenBackupLoadMenu(1);
+    ASSERT_TRUE(RunUntil(5));
+    ASSERT_TRUE(RunUntilReady());
+    PressDown();
+    Step();
+    EXPECT_EQ(SaveConfirm, 0);
+    PressDecide();
+    ASSERT_TRUE(RunUntil(9)) << "No shows the skip notice";
+    ASSERT_TRUE(RunUntil(0));
+    EXPECT_EQ(BackupState, 0);
+    EXPECT_EQ(g_Card.writes, 0);
+
+    // Given up: a settings change only updates the mirror ...
+    g_SaveData.bytes[kSaveOptionsOffset + OPT_SE_VOLUME] = 1;
+    RequestSave(1);
+    EXPECT_EQ(OverlayRoot, nullptr);
+    EXPECT_EQ(g_SaveMirror.bytes[kSaveOptionsOffset + OPT_SE_VOLUME], 1);
+    // ... while a name change asks again.
+    RequestSave(0);
+    EXPECT_EQ(BackupState, 1);
+    EXPECT_TRUE(Showing(5));
+}
+
+TEST_F(BackupScreensTest, DeviceErrorsOpenTheirScreensAndStartGivesUp) {
+    struct Case {
+        const char* name;
+        int check, read;
+        int screen;
+    } cases[] = {
+        {"check busy", -1, 0, 6},
+        {"check no space", TL_BACKUP_ERR_NO_SPACE, 0, 7},
+        {"check access", TL_BACKUP_ERR_ACCESS, 0, 8},
+        {"check other", -7, 0, 6},
+        {"read no space", 0, TL_BACKUP_ERR_NO_SPACE, 7},
+        {"read access", 0, TL_BACKUP_ERR_ACCESS, 8},
+        {"read wrong size", 0, kSaveReadWrongSize, 6},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        g_Card.checkDefault = c.check;
+        g_Card.readCode = c.read;
+        OpenBackupLoadMenu(1);
+        ASSERT_TRUE(RunUntil(c.screen)) << c.name;
+        EXPECT_EQ(g_Card.reads, c.check == 0 ? 1 : 0) << c.name;
+        ASSERT_TRUE(RunUntilReady()) << c.name;
+        for (int i = 0; i < 5; ++i) Step();
+        EXPECT_TRUE(Showing(c.screen)) << c.name << ": only Start leaves";
+        PressStart();
+        ASSERT_TRUE(RunUntil(9)) << c.name;
+        ASSERT_TRUE(RunUntil(0)) << c.name;
+        EXPECT_EQ(BackupState, 0) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(BackupScreensTest, AnErrorScreenRetriesWhenANewCheckIsAsked) {
+    struct Case {
+        int saveMode, screen;
+    } cases[] = {{1, 5}, {0, 4}};
+    for (const Case& c : cases) {
+        SetUp();
+        g_Card.checkDefault = TL_BACKUP_ERR_ACCESS;
+        BackupState = 3;
+        RequestSave(1);
+        ASSERT_TRUE(RunUntil(8));
+        ASSERT_TRUE(RunUntilReady());
+        // A new check asked for while the notice is up (the front end's reset sets it).
+        g_Card.checkDefault = 0;
+        BackupState = 1;
+        SaveMode = c.saveMode;
+        Step();
+        EXPECT_TRUE(Showing(c.screen)) << c.saveMode;
+        EXPECT_EQ(BackupState, 2);
+        TearDown();
+    }
+}
+
+// A busy card is asked again once per frame, and the save goes on once it answers.
+TEST_F(BackupScreensTest, BusyCheckIsRetriedOncePerFrame) {
+    BackupState = 3;
+    g_Card.checks = {-1, -1, -1, -1};
+    RequestSave(1);
+    ASSERT_TRUE(Showing(5));
+    for (int frame = 1; frame <= 4; ++frame) {
+        Step();
+        EXPECT_EQ(g_Card.checkCalls, frame);
+        EXPECT_TRUE(Showing(5));
+        EXPECT_FALSE(MenuPaths[kOverlayPath].flags & MENU_READY);
+    }
+    ASSERT_TRUE(RunUntilReady());
+    EXPECT_EQ(LastCheckResult, 0);
+    EXPECT_EQ(g_Card.checkCalls, 5) << "the first answer that is not busy is kept for the slide-in";
+    PressDecide();
+    ASSERT_TRUE(RunUntil(0));
+    EXPECT_EQ(g_Card.writes, 1);
+}
+
+// The question is a yes/no screen: its buttons select the overlay item (0 Yes, 1 No) and
+// decide, as every yes/no screen's buttons do; a controller reaches them through the same
+// buttons. The card is asked once by the load and once by the save's slide-in.
+TEST_F(BackupScreensTest, TheQuestionsYesAndNoButtonsAnswerIt) {
+    struct Case {
+        const char* name;
+        bool downFirst; // the cursor moved to No before the button is touched
+        int button;     // overlay item the touched button selects
+        int writes;
+        int state;
+    };
+    const Case cases[] = {
+        {"Yes", false, 0, 1, 3},
+        {"No", false, 1, 0, 0},
+        {"Yes after the cursor went to No", true, 0, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Card = CardScript();
+        g_Card.checkDefault = TL_BACKUP_ERR_NO_FILE;
+        ResetBackupState();
+        SetOverlayMenu(0);
+        MenuBranch = -1;
+        OpenBackupLoadMenu(1);
+        ASSERT_TRUE(RunUntil(5));
+        ASSERT_TRUE(RunUntilReady());
+        Step();
+        EXPECT_EQ(MenuBranch, 8) << "the yes/no screen is asked for";
+        EXPECT_EQ(g_Card.checkCalls, 2);
+        if (c.downFirst) {
+            PressDown();
+            Step();
+            ASSERT_EQ(SaveConfirm, 0);
+        }
+        SetMenuPathIndex(1, c.button);
+        PressDecide();
+        Step();
+        EXPECT_EQ(MenuBranch, -1) << "the answer gives the buttons up";
+        ASSERT_TRUE(RunUntil(0));
+        EXPECT_EQ(g_Card.writes, c.writes);
+        EXPECT_EQ(BackupState, c.state);
+        EXPECT_EQ(g_Card.checkCalls, 2) << "no check while the question stands";
+    }
+}
+
+TEST_F(BackupScreensTest, WriteErrorsOpenTheirScreens) {
+    struct Case {
+        int code, screen;
+    } cases[] = {{TL_BACKUP_ERR_NO_SPACE, 7}, {TL_BACKUP_ERR_ACCESS, 8}, {kSaveReadWrongSize, 6}};
+    for (const Case& c : cases) {
+        SetUp();
+        BackupState = 3;
+        g_Card.writeCode = c.code;
+        RequestSave(1);
+        ASSERT_TRUE(RunUntilReady()) << c.code;
+        PressDecide();
+        ASSERT_TRUE(RunUntil(c.screen)) << c.code;
+        EXPECT_EQ(g_Card.writes, 1) << c.code;
+        TearDown();
+    }
+}
+
+// The real backup layer in a Documents folder of the test's own.
+class BackupFileTest : public BackupScreensTest {
+protected:
+    void SetUp() override {
+        BackupScreensTest::SetUp();
+        saved_ = zvp::Paths::DocumentsDir();
+        zvp::Paths::SetDocumentsDir(dir_.Path());
+        g_BackupDevice = DefaultBackupDevice();
+        if (!g_MusicHandle) g_MusicHandle = tlsndPlayerCreate(TLSND_PLAYER_MUSIC);
+        reset_event_heap();
+    }
+    void TearDown() override {
+        zvp::Paths::SetDocumentsDir(saved_);
+        BackupScreensTest::TearDown();
+    }
+    void WriteCard(int blocks, uint8_t seVolume, uint8_t flags = 0) {
+        GameSaveData record = g_SaveData;
+        record.bytes[kSaveOptionsOffset + OPT_FLAGS] = flags;
+        record.bytes[kSaveOptionsOffset + OPT_SE_VOLUME] = seVolume;
+        std::string file(size_t(blocks) * 512, '\0');
+        std::memcpy(file.data(), record.bytes, std::min(file.size(), kSaveDataSize));
+        dir_.Write("zipvane_sys", file);
+    }
+    zvtest::TempDir dir_;
+    std::string saved_;
+};
+
+TEST_F(BackupFileTest, FilesOfTheWrongSizeAreRefusedAndChangeNothing) {
+    for (int blocks : {22, 24}) {
+        SetUp();
+        WriteCard(blocks, 0);
+        const uint8_t before = g_SaveData.option(OPT_SE_VOLUME);
+        OpenBackupLoadMenu(1);
+        ASSERT_TRUE(RunUntil(6)) << blocks;
+        EXPECT_EQ(g_SaveData.option(OPT_SE_VOLUME), before) << blocks;
+        TearDown();
+    }
+}
+
+TEST_F(BackupFileTest, MissingFileAsksToCreateIt) {
+    OpenBackupLoadMenu(1);
+    ASSERT_TRUE(RunUntil(5));
+    ASSERT_TRUE(RunUntilReady());
+    PressDecide();
+    ASSERT_TRUE(RunUntil(0));
+    EXPECT_EQ(tlBackupGetFileBlocks(0, kSaveFileName), kSaveFileBlocks);
+    EXPECT_EQ(BackupState, 3);
+}
+
+// The music-on byte is a flag as the settings write it: "on" plays at full level (as the
+// record's default 8 does), "off" is silent.
+TEST_F(BackupFileTest, LoadReadsTheRecordAndTheMusicFlag) {
+    struct Case {
+        uint8_t musicOn;
+        int db;
+    } cases[] = {{1, 0}, {0, kSilentDb}, {8, 0}};
+    for (const Case& c : cases) {
+        SetUp();
+        g_Vibration = 0;
+        g_ControlType = 0;
+        WriteCard(kSaveFileBlocks, 1, OPTF_DEVICE_VIBRATION_OFF);
+        g_SaveData.bytes[kSaveOptionsOffset + OPT_MUSIC] = c.musicOn;
+        OpenBackupLoadMenu(1);
+        ASSERT_TRUE(RunUntil(0)) << int(c.musicOn);
+        EXPECT_EQ(g_SaveData.option(OPT_SE_VOLUME), 1);
+        EXPECT_EQ(g_Vibration, 1) << "device vibration off, as stored";
+        EXPECT_EQ(g_ControlType, 1) << "touch buttons unless tilt is stored";
+        EXPECT_EQ(g_tlsndMusicVolume, tlsndDecibelsToLinear(c.db)) << int(c.musicOn);
+        EXPECT_EQ(BackupState, 3);
+        TearDown();
+    }
+}
+
+// Leaving the pause menu's settings saves and lands back on the pause's help page.
+TEST_F(BackupScreensTest, SavingFromThePauseSettingsReturnsToThePause) {
+    BackupState = 3;
+    game_mode = GAME_MODE_IN_GAME;
+    SetOverlayMenu(1);
+    MenuPath& p = MenuPaths[kOverlayPath];
+    p.depth = 2;
+    p.index[0] = 1;
+    p.index[1] = 1;
+    p.index[2] = 0;
+    p.flags = MENU_READY;
+    PressCancel();
+    ASSERT_TRUE(RunUntil(5, 60)) << "leaving the settings asks for a save";
+    ASSERT_TRUE(RunUntilReady());
+    PressDecide();
+    ASSERT_TRUE(RunUntil(1, 100));
+    EXPECT_EQ(g_Card.writes, 1);
+    EXPECT_EQ(p.depth, 1);
+    EXPECT_EQ(p.index[0], 1);
+    EXPECT_EQ(p.index[1], 1);
+    EXPECT_EQ(game_mode, GAME_MODE_IN_GAME);
+}
+
+} // namespace
