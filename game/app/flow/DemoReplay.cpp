@@ -687,6 +687,9 @@ void init_demo_race(int, int lightPreset) {
     setLightDirection(0x2200, 0x2900);
     setLightMode(lightPreset != 0 ? lightPreset : 5);
     initDemoWorld();
+    // As at a race start: with the replay flag set (or on the title) the recorder turns to
+    // playback from frame 0, instead of recording over the race's entries.
+    start_replay(0);
     initFog();
     resetDestMarker();
     resetDestinationPanel();

@@ -189,6 +189,9 @@ void graphics_setup() {
 
 void boot_game() {
     std::srand(unsigned(std::time(nullptr)));
+    // The demo clock's own count starts with the process, as the boot's other words do.
+    demo_time_accumulator = 0.0f;
+    demo_clock_frames = 0;
     display_kind = 0;
     if (tlGetVideoOutputType() == 2) {
         display_kind = 2;

@@ -38,6 +38,7 @@ struct CarTrace {
 class DemoReplayTest : public taxitest::TaxiTest {
 protected:
     void SetUp() override {
+        savedNoController_ = NoGameControllerFlag;
         TaxiTest::SetUp();
         clearDemoTables();
         replay_control(REPLAY_IDLE);
@@ -50,8 +51,12 @@ protected:
         replay_control(REPLAY_IDLE);
         clearDemoTables();
         g_CustomerAboardFlag = 0;
+        demo_time = 0;
         TaxiTest::TearDown();
+        // The flow's other tests start from the boot's values.
+        NoGameControllerFlag = savedNoController_;
     }
+    uint8_t savedNoController_ = 1;
     // Starts recording (or playback) as the race start does, with the world seed of a race.
     void BeginReplay(int state) {
         setWorldSeed(12345);
@@ -433,8 +438,10 @@ TEST_F(DemoReplayTest, TheEndingCutsToEachHighlight) {
     run_demo_timeline(-2);
     replay_flag = 1;
     run_demo_timeline(-1);
+    init_demo_race(0, 0);
     select_demo_set(kDemoKindEnding);
-    BeginReplay(REPLAY_PLAYBACK);
+    EXPECT_EQ(replay_control(0), REPLAY_PLAYBACK);
+    EXPECT_EQ(getReplayFrame(), 0);
     int cutAt = -1;
     for (int f = 0; f < 400 && cutAt < 0; ++f) {
         demo_time = f;
@@ -470,6 +477,7 @@ TEST(DemoClockTest, FixedStepDemoTimeIsExactSixFifthsOfTheFrames) {
     sync_system_state();
     EXPECT_EQ(demo_time, 1);
     display_kind = savedKind;
+    demo_time = 0;
     tlPadFree();
     zvtest::EndFixedStepHost();
 }
