@@ -10,14 +10,6 @@
 // silently by the order the archive's objects happen to be pulled in.
 #define ZV_PENDING
 
-ZV_PENDING void start_replay(int) {}
-ZV_PENDING int run_demo_timeline(int) { return 0; }
-ZV_PENDING void init_demo_race(int, int) {}
-ZV_PENDING void run_demo_race_frame(int) {}
-ZV_PENDING void select_demo_set(int) {}
-ZV_PENDING int32_t demo_start_variant = 0;
-
-ZV_PENDING void request_demo_start_areas() {}
 // The menus' drawing helpers have no banner yet: the title shows its colour and prompt.
 ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
 ZV_PENDING void requestRoadsideRebuild() {}
@@ -58,9 +50,6 @@ ZV_PENDING void updateBoxGame() {}
 ZV_PENDING void updateBoxUnderwaterTint() {}
 
 // Stand-ins for the player taxi's calls; the lead removes each when its module lands.
-ZV_PENDING int replay_control(int) { return 0; }                               // demo and replay
-ZV_PENDING const TlVector* get_demo_start_position() { return nullptr; }       // demo and replay
-ZV_PENDING int isReplayPlayback() { return 0; }                                // demo and replay
 ZV_PENDING void getBoxStartPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; } // mini-games
 ZV_PENDING void checkSpecialObjects(int, const TlVector*) {}                   // traffic
 // The camera module's mode (0 chase) and eye.
@@ -82,9 +71,7 @@ ZV_PENDING int getCarSurfaceClass() { return 0; }
 // What the game clock calls of the HUD, the cameras and the mini-games.
 ZV_PENDING void drawBoxCountdown(int) {} // mini-games
 // What the customers and the seated passenger call of the HUD, the replay and the mini-games.
-ZV_PENDING void set_replay_customer(int) {}                                         // demo and replay
-ZV_PENDING void add_replay_destination(int, int, int, uint32_t, const TlVector*) {} // demo and replay
-ZV_PENDING int getBoxTarget() { return -1; }                                        // mini-games
-ZV_PENDING int isBoxPhaseReady() { return 0; }                                      // mini-games
-ZV_PENDING void getBoxTargetPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; }     // mini-games
-ZV_PENDING void playGoalsLeftVoice() {}                                             // mini-games
+ZV_PENDING int getBoxTarget() { return -1; }                                    // mini-games
+ZV_PENDING int isBoxPhaseReady() { return 0; }                                  // mini-games
+ZV_PENDING void getBoxTargetPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; } // mini-games
+ZV_PENDING void playGoalsLeftVoice() {}                                         // mini-games

@@ -34,16 +34,9 @@
 
 // Title sequence and ending roll.
 
-// Demo and replay.
-void start_replay(int flag);
-int run_demo_timeline(int kind);
-void init_demo_race(int unused, int lightPreset);
-void run_demo_race_frame(int cameraType);
-void select_demo_set(int kind);
-extern int32_t demo_start_variant;
+// Demo and replay (and what the boot and the stage loader call of it).
+#include "game/app/flow/DemoReplay.h"
 
-// What the boot and the stage loader call of the demo and world.
-void request_demo_start_areas();
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
 // The title's two banner layers at (x + 30, 40), by the text language.
 void DrawTitleBanner(const TitleOverlay* record, float x);
@@ -142,10 +135,6 @@ extern int32_t CarSelectState; // 4 how-to-play pages, 5 chosen
 // Vibration: ORs the level into the pending mask of the port.
 // Rules: the water level and effect set-up of a race, and the distance driven per frame.
 // The water level the splash and bubble effects rise to.
-// Demo and replay: one recorder step (5), the demo start point, and whether a replay plays.
-int replay_control(int command);
-const TlVector* get_demo_start_position();
-int isReplayPlayback();
 // Mini-games: the start point of the current mini-game.
 void getBoxStartPoint(TlVector* out);
 // Game camera: its mode and view angles of the last update.
@@ -177,8 +166,6 @@ void drawBoxCountdown(int frames);
 // What the customers and the seated passenger call of the HUD, the replay and the
 // mini-games (the mini-games' current target zone and its phase check, the arena's target
 // point, the goals-left voice).
-void set_replay_customer(int destinationId);
-void add_replay_destination(int kind, int stopId, int deliveryCode, uint32_t seed, const TlVector* position);
 int getBoxTarget();
 int isBoxPhaseReady();
 void getBoxTargetPoint(TlVector* out);

@@ -30,8 +30,6 @@ int32_t loading_display::previousPicture = -1;
 namespace {
 
 constexpr int kReplacementTextureBase = 0x4000;
-constexpr TlConsoleAddress kReplayAddress = 0x0C30C000u;
-constexpr uint32_t kReplayBytes = 0x1C000u;
 
 void DrawLoadingSprite(int texture, float x, float y, float scaleX, float scaleY, float u1, uint32_t anchor) {
     TlSprite s{};
@@ -190,7 +188,7 @@ void GameLoadWrapper::Draw() {
 
 void load_stage_files() {
     if (game_mode == GAME_MODE_TITLE) {
-        LoadGameFile(kReplayAddress, course_kind != 0 ? "recAdvHX.BIN" : "recAdvAC.BIN", kReplayBytes);
+        load_replay_image(course_kind != 0 ? "recAdvHX.BIN" : "recAdvAC.BIN");
         return;
     }
     if (course_kind < 0 || course_kind > 2) return;
@@ -208,7 +206,7 @@ void load_stage_files() {
     LoadGameFile(kStageImageAddress, kCollision[k], 0);
     LoadGameFile(kRoadsideObjectsAddress, kObjects[k], kRoadsideObjectsBytes);
     LoadGameFile(kSplineAddress, kSplines[k], 0);
-    LoadGameFile(kReplayAddress, kEnding[k], kReplayBytes);
+    load_replay_image(kEnding[k]);
     tlSetTextureName(kNames[k]);
 }
 
