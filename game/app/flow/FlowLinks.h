@@ -28,6 +28,7 @@
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
+#include "game/world/minigames/BoxGames.h"
 #include "game/world/rides/Customers.h"
 #include "game/world/rides/GameClock.h"
 #include "game/world/rides/SeatedPassenger.h"
@@ -96,16 +97,11 @@ int getCarSurfaceClass();
 // flag bits.
 // The camera words the pad emulation writes and the mini-games' overlay flag bits (the
 // clock's countdown word: getRaceCountdown, game/world/rides/GameClock.h).
-uint32_t getBoxOverlayFlags();
 extern int32_t WorldOptionFlag;
 // What the HUD calls of the title (a model at a design-space position), the seated
 // passenger (the stunt cheer), the ride rules, the mini-games (the clock hold), the
 // customers (destination names, the delivered count) and the people (the call-out).
 void draw_model_on_screen(float x, float y, uint64_t angles, uintptr_t model, float scale);
-int getBoxClockHold();
-void initBoxGame();
-void updateBoxGame();
-void updateBoxUnderwaterTint();
 
 // Menus (RacePausedFlag is the menu engine's).
 void RunRaceOverlayMenu();
@@ -135,7 +131,6 @@ int replay_control(int command);
 const TlVector* get_demo_start_position();
 int isReplayPlayback();
 // Mini-games: the start point of the current mini-game.
-void getBoxStartPoint(TlVector* out);
 // Game camera: its mode and view angles of the last update.
 // Traffic's special objects near a point; scenery's driver-model hook; tunnels; scene colour.
 void checkSpecialObjects(int flag, const TlVector* position);
@@ -151,23 +146,20 @@ struct CustomerEvent;
 // Game camera and cut-scene cameras (getCameraMode and the scene colours: above).
 // HUD messages and destination panel (applyWheelLoad: the taxi; requestVibration: above).
 // Zorky Box mini-games.
-int countBoxDelivery();
-void placeBoxMarker(int index, int set, const TlVector* position);
-void setGoalFigure();
-void blinkNextGoal();
 // Landmark figures and under-water life.
 void resetSwimmers();
 void resetSeaCreature();
 void updateSwimmers();
 void updateSeaCreature();
 // What the game clock calls of the HUD, the cameras and the mini-games.
-void drawBoxCountdown(int frames);
 // What the customers and the seated passenger call of the HUD, the replay and the
 // mini-games (the mini-games' current target zone and its phase check, the arena's target
 // point, the goals-left voice).
 void set_replay_customer(int destinationId);
 void add_replay_destination(int kind, int stopId, int deliveryCode, uint32_t seed, const TlVector* position);
-int getBoxTarget();
-int isBoxPhaseReady();
-void getBoxTargetPoint(TlVector* out);
-void playGoalsLeftVoice();
+// Roadside breakables' mini-game queries (citylife).
+void resetTargets();
+int getRemainingTargets();
+int isTargetBroken(int target);
+void clearKnockedFlag();
+int getKnockedFlag();
