@@ -14,6 +14,7 @@
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
+#include "game/world/minigames/BoxGames.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/Records.h"
 #include "game/menus/UiData.h"

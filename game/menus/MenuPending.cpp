@@ -57,5 +57,3 @@ void CreditsRollRelease() {}
 bool AnotherDayFlag() { return false; }
 void setPlayerDriverIndex(int) {}
 bool IsControllerConnected() { return false; }
-int drawPanelFrame(float, float, int, int, int) { return 1; }
-void resetPanelFrames(int) {}

@@ -1,17 +1,22 @@
 // The mini-games' overlays, mini-game 2's targets and mini-game 8's figures.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/app/flow/EventList.h"
 #include "game/app/flow/FlowLinks.h"
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/menus/MenuDraw.h"
+#include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
+#include "game/menus/Records.h"
 #include "game/world/CarWork.h"
 #include "game/world/CollisionBodies.h"
 #include "game/world/RaceWork.h"
 #include "game/world/WorldSound.h"
 #include "game/world/hud/HudDraw.h"
+#include "game/world/hud/Printer.h"
 #include "game/world/minigames/BoxGames.h"
 #include "game/world/taxi/CarEffects.h"
 
@@ -279,4 +284,164 @@ void drawBoxDistance() {
     DrawSprite(92, 532.0f, 118.0f, r, g, b, kRightAnchored);
     digit((v / 10) % 10, 548.0f, 102.0f);
     digit(v % 10, 572.0f, 102.0f);
+}
+
+namespace {
+
+constexpr int kPanelSlots = 8;
+int32_t g_PanelFrames[kPanelSlots] = {};
+
+// Full-grown half extents of a panel frame; the corner pieces sit on them.
+constexpr float kPanelHalfWidth = 128.0f;
+constexpr float kPanelHalfHeight = 38.0f;
+
+float PulseOffset() {
+    const BoxRunState& s = g_BoxRun;
+    const float a = float(s.pulseAngle) * (6.2831853f / 65536.0f);
+    return s.pulseAmplitude * std::sin(-a);
+}
+
+void DrawBannerSlot(int slot) { DrawSprite(slot, 320.0f, 88.0f, 1, 1, 1, 10, 0.8f + PulseOffset()); }
+
+void PrintAt(float x, float y, const char* text, TlColor a, TlColor b, bool centred) {
+    setFontColors(a, b, a, b);
+    if (centred)
+        printTextCentered(x, y, text);
+    else
+        printTextAt(x, y, text);
+}
+
+void DrawResultPanel() {
+    const BoxRunState& s = g_BoxRun;
+    DrawBannerSlot(s.rankingRow == 0 ? 0x4066 : 0x4064);
+    if (s.panelFrames < 87) return;
+    drawPanelFrame(320.0f, 371.0f, 10, 0, 1);
+    const float slide = s.panelSlide;
+    setFont(2);
+    setFontScale(1.0f, 1.0f);
+    setFontColors(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    const int game = mini_game_number;
+    if (game == 4 || game == 12)
+        printComboCentered(320.0f + slide, 232.0f, s.resultValue, 1);
+    else if (game == 0)
+        printDecimalCentered(320.0f + slide, 232.0f, 1, s.jumpDistance);
+    else
+        printTimeCentered(320.0f + slide, 232.0f, s.elapsed);
+    setFont(0);
+    PrintAt(320.0f - slide, 144.0f, "your name", 0xFFFFFF00u, 0xFFFFFF00u, true);
+    PrintAt(320.0f - slide, 214.0f, "your record", 0xFFFF0000u, 0xFFFF0000u, true);
+    PrintAt(172.0f - slide, 324.0f, "ranking", 0xFFFFFFFFu, 0xFFFFFFFFu, false);
+    PrintAt(320.0f - slide, 324.0f, "record", 0xFFFFFFFFu, 0xFFFFFFFFu, true);
+    PrintAt(420.0f - slide, 324.0f, "name", 0xFFFFFFFFu, 0xFFFFFFFFu, false);
+    const uint8_t* block = PlayerBlock(CurrentPlayer);
+    std::wstring name;
+    for (int i = 0; i < 3 && block != nullptr && block[i] != 0; ++i) name += wchar_t(block[i]);
+    DrawMenuTextSpaced(0, name.c_str(), 320.0f, 164.0f, 32.0f, 0.0f);
+    for (int r = 0; r < 3; ++r) {
+        const float from = (r % 2 == 0 ? slide : -slide);
+        DrawRecordTable(r == s.rankingRow ? 0x20 : 0, -1, 8 + game, r, r, 1, 60.0f + from, 350.0f + 24.0f * float(r));
+    }
+}
+
+void DrawCheckpointBanner() {
+    const BoxRunState& s = g_BoxRun;
+    if (s.checkpointBanner < 0 || s.checkpoint < 1 || s.checkpoint > 7) return;
+    if (s.checkpointBanner % 60 >= 50) return;
+    static const TlColor kColours[3][2] = {
+        {0xFF00FF00u, 0xFFCCFFCCu}, {0xFFFF0000u, 0xFFFFCCCCu}, {0xFFFFFF00u, 0xFFFFFFFFu}};
+    const TlColor* c = kColours[std::clamp(s.checkpointRating, 0, 2)];
+    setFont(2);
+    setFontScale(1.0f, 1.0f);
+    setFontColors(c[0], c[1], c[0], c[1]);
+    printTextCentered(320.0f, 350.0f, "Check Point!");
+    printTimeCentered(320.0f, 400.0f, s.checkpointTimes[s.checkpoint - 1]);
+}
+
+// Mini-game 3: the group banners, the icon triangle and the remaining count.
+void DrawTargetCourse() {
+    const BoxRunState& s = g_BoxRun;
+    if (s.groupBanner[0] < 120) {
+        DrawSprite(497, 525.0f, 154.0f, 1, 1, 1, 10, 1.4f);
+        DrawSprite(498, 525.0f, 221.0f, 1, 1, 1, 10, 1.4f);
+    }
+    if (s.groupBanner[1] < 120 && s.groupShown >= 1) {
+        static const float kIcons[10][2] = {{526, 200}, {516, 180}, {536, 180}, {506, 160}, {526, 160},
+                                            {546, 160}, {496, 140}, {516, 140}, {536, 140}, {556, 140}};
+        for (int i = 0; i < 10; ++i) {
+            const bool broken = isTargetBroken(10 * s.groupShown - 9 + i) != 0;
+            if (broken)
+                DrawSprite(502, kIcons[i][0], kIcons[i][1], 0.75f, 0.75f, 0.75f, 10, 2.0f);
+            else
+                DrawSprite(502, kIcons[i][0], kIcons[i][1], 1.0f, 1.0f, 0.0f, 10, 2.0f);
+        }
+    }
+    DrawSprite(490, 477.0f, 66.0f, 1, 1, 1, kRightAnchored);
+    DrawSprite(491, 501.0f, 66.0f, 1, 1, 1, kRightAnchored);
+    DrawCount(getRemainingTargets(), 90.0f);
+    DrawSprite(481, 523.0f, 90.0f, 1, 1, 1, kRightAnchored);
+    DrawDigit(7, 550.0f, 90.0f, 1, 1, 1);
+    DrawDigit(0, 574.0f, 90.0f, 1, 1, 1);
+}
+
+void DrawComboGoal() {
+    const int goal = mini_game_number == 4 ? 10 : 20;
+    DrawDigit(goal / 10, 483.0f, 55.0f, 0, 1, 1);
+    DrawDigit(0, 509.0f, 55.0f, 0, 1, 1);
+    DrawSprite(486, 458.0f, 67.0f, 0.0f, 0.3f, 1.0f);
+    DrawSprite(483, 559.0f, 60.0f, 0.0f, 0.3f, 1.0f);
+    DrawSprite(484, 595.0f, 60.0f, 0.0f, 0.3f, 1.0f);
+}
+
+} // namespace
+
+void resetPanelFrames(int slot) {
+    if (slot == 6) {
+        for (int32_t& f : g_PanelFrames) f = 0;
+        return;
+    }
+    if (slot >= 0 && slot < kPanelSlots) g_PanelFrames[slot] = 0;
+}
+
+int drawPanelFrame(float x, float y, int growFrames, int holdFrames, int slot) {
+    if (slot < 0 || slot >= kPanelSlots) return 1;
+    int32_t& n = g_PanelFrames[slot];
+    const float t = growFrames > 0 ? std::min(1.0f, float(n) / float(growFrames)) : 1.0f;
+    const float w = kPanelHalfWidth * t, h = kPanelHalfHeight * t;
+    if (isHudSlot(119)) {
+        const float corners[4][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+        for (int i = 0; i < 4; ++i) {
+            TlSprite s = makeHudSprite(119, x + corners[i][0], y + corners[i][1]);
+            s.angle = TlAngle(0x4000 * i);
+            drawTintedSprite(s, 0.9f, 0.9f, 0.9f);
+        }
+        const float edges[4][4] = {
+            {0, -h, 2 * w / 16.0f, 1}, {w, 0, 1, 2 * h / 16.0f}, {0, h, 2 * w / 16.0f, 1}, {-w, 0, 1, 2 * h / 16.0f}};
+        for (int i = 0; i < 4; ++i) {
+            TlSprite s = makeHudSprite(119, x + edges[i][0], y + edges[i][1]);
+            s.scaleX = edges[i][2];
+            s.scaleY = edges[i][3];
+            s.angle = TlAngle(0x4000 * i);
+            drawTintedSprite(s, 0.9f, 0.9f, 0.9f);
+        }
+    }
+    if (n < growFrames + holdFrames) {
+        ++n;
+        return 0;
+    }
+    return 1;
+}
+
+void drawBoxOverlays() {
+    const BoxRunState& s = g_BoxRun;
+    const int game = mini_game_number;
+    if (s.overlay & kBoxFailureBanner) DrawBannerSlot(0x4065);
+    if (s.overlay & kBoxResultPanel) DrawResultPanel();
+    if (game == 0) {
+        DrawSprite(487, 491.0f, 57.0f, 1.0f, 0.7f, 0.0f, kRightAnchored);
+        DrawSprite(488, 531.0f, 57.0f, 1.0f, 0.7f, 0.0f, kRightAnchored);
+        DrawSprite(482, 580.0f, 50.0f, 1.0f, 0.7f, 0.0f, kRightAnchored);
+    }
+    if (game == 3) DrawTargetCourse();
+    if (game == 4 || game == 12) DrawComboGoal();
+    if (game == 15) DrawCheckpointBanner();
 }

@@ -532,6 +532,7 @@ void updateBoxGame() {
     if (s.overlay & kBoxDistanceReadout) drawBoxDistance();
     if (InGame(8) || InGame(9) || InGame(10) || InGame(11) || InGame(14)) drawBoxGoalPanel();
     if (InGame(4) || InGame(12)) drawMaxCombo();
+    drawBoxOverlays();
 }
 
 void updateBoxUnderwaterTint() {

@@ -113,6 +113,12 @@ void drawBoxStartBanner(int countdownFrames);
 void drawBoxCountdown(int frames);
 void drawBoxGoalPanel();
 void drawBoxDistance();
+// Animated panel frames (slots 1-5; 6 resets all), also drawn by the menus: 1 once the
+// frame has grown and held.
+void resetPanelFrames(int slot);
+int drawPanelFrame(float x, float y, int growFrames, int holdFrames, int slot);
+// Banners, result panel and the per-game labels.
+void drawBoxOverlays();
 
 // Mini-game 2's targets and mini-game 8's figures.
 constexpr int kBoxTargetCount = 20;

@@ -9,6 +9,7 @@
 #include "game/menus/Records.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
+#include "game/world/WorldSound.h"
 #include "game/world/hud/HudState.h"
 #include "game/world/minigames/BoxGames.h"
 #include "game/world/rides/GameClock.h"
@@ -247,6 +248,81 @@ TEST_F(BoxGamesTest, GameFifteenIsABoxGameOutsideTheArena) {
     EXPECT_EQ(getBoxClockHold(), 1);
     EXPECT_EQ(g_CarWork.controlState, kCarControlDriving) << "success in the city leaves the car free";
     EXPECT_FALSE(course_kind == COURSE_ARENA && (getBoxOverlayFlags() & 0x20u)) << "only the arena locks controls";
+}
+
+int VoiceOnChannel0() {
+    const VoiceScriptEntry* e = g_VoiceChannels[0].script;
+    return e == nullptr ? 0 : e->voice;
+}
+
+// A combo of 9 when the time runs out: failure reason 0, then entry 9 on the banner's
+// twentieth frame, the car held all the while.
+TEST_F(BoxGamesTest, FailureBannerPlaysTheReasonVoice) {
+    const struct {
+        int game;
+        int combo;
+        float y;
+        int voice;
+    } cases[] = {{4, 9, 100, 620}, {7, 0, -1, 624}};
+    for (const auto& c : cases) {
+        Start(c.game);
+        g_HudState.maxCombo = c.combo;
+        g_CarWork.position.y = c.y;
+        if (c.game == 4) g_RaceWork.gameClock = 1;
+        Frame();
+        ASSERT_EQ(g_BoxRun.failure, 1) << c.game;
+        stopVoice(0);
+        for (int i = 0; i < 20; ++i) Frame();
+        EXPECT_EQ(VoiceOnChannel0(), c.voice) << c.game;
+    }
+}
+
+TEST_F(BoxGamesTest, TargetCourseGroupsRiseOnlyForward) {
+    Start(3);
+    EXPECT_EQ(getBoxGroupIndex(), -1);
+    TlVector p{};
+    getBoxTargetPoint(&p);
+    EXPECT_FLOAT_EQ(p.z, -3000.0f);
+    const struct {
+        float x, z;
+        int group;
+    } path[] = {{0, -2849}, {0, -2849},    {0, -1549},    {0, -5000},  {0, -102},
+                {0, 700},   {-1400, 1700}, {-1400, 2400}, {-100, 5710}};
+    const int expect[] = {1, 1, 2, 2, 3, 4, 5, 6, 7};
+    for (size_t i = 0; i < sizeof path / sizeof path[0]; ++i) {
+        g_CarWork.position = {path[i].x, 5.0f, path[i].z};
+        Frame();
+        EXPECT_EQ(getBoxGroupIndex(), expect[i]) << i;
+    }
+    EXPECT_EQ(g_BoxRun.finished, 0) << "targets remain";
+}
+
+TEST_F(BoxGamesTest, PanelFramesGrowThenHold) {
+    resetPanelFrames(6);
+    int frames = 0;
+    while (drawPanelFrame(320.0f, 371.0f, 10, 3, 1) == 0 && frames < 100) ++frames;
+    EXPECT_EQ(frames, 13);
+    EXPECT_EQ(drawPanelFrame(320.0f, 371.0f, 10, 3, 1), 1);
+    resetPanelFrames(1);
+    EXPECT_EQ(drawPanelFrame(320.0f, 371.0f, 10, 3, 1), 0);
+    EXPECT_EQ(drawPanelFrame(0, 0, 10, 3, 99), 1) << "an unknown slot draws nothing";
+}
+
+TEST_F(BoxGamesTest, StartBannerVoices) {
+    Start(5);
+    stopVoice(0);
+    drawBoxStartBanner(260);
+    EXPECT_EQ(VoiceOnChannel0(), 610);
+    for (int i = 2; i <= 141; ++i) drawBoxStartBanner(261 - i);
+    EXPECT_EQ(VoiceOnChannel0(), 600);
+}
+
+TEST(BoxVoices, EntryTable) {
+    const struct {
+        int entry, voice;
+    } cases[] = {{0, 607},  {12, 626}, {13, -1},  {18, -1},  {19, 606}, {31, 652}, {36, 657},
+                 {48, 661}, {53, 666}, {56, 667}, {60, 671}, {63, 691}, {64, -1},  {-1, -1}};
+    for (const auto& c : cases) EXPECT_EQ(boxVoiceId(c.entry), c.voice) << c.entry;
 }
 
 } // namespace
