@@ -11,9 +11,11 @@
 #include "game/world/RaceWork.h"
 #include "game/world/WorldSound.h"
 #include "game/world/hud/HudState.h"
+#include "game/world/hud/Tips.h"
 #include "game/world/minigames/BoxGames.h"
 #include "game/world/rides/GameClock.h"
 #include "tests/game/world/hud/HudFixture.h"
+#include "tests/game/world/rides/CourseFixture.h"
 
 namespace {
 
@@ -237,17 +239,38 @@ TEST_F(BoxGamesTest, TheResultPanelWritesTheRecordIntoTheSaveRecord) {
     EXPECT_EQ(g_BoxRun.overlay & (kBoxSuccessBanner | kBoxResultPanel), 0u);
 }
 
-// Mini-game 15 is a Zorky Box game (play mode 2) but not the arena (course kind 2): the
-// clock hold and goal voice follow the play mode, the arena-only rules stay off.
+int EventCount() {
+    int n = 0;
+    for (EventNode* e = event_head; e != nullptr; e = e->next) ++n;
+    return n;
+}
+
+// Mini-game 15 is a Zorky Box game (play mode 2) outside the arena (course kind 0): the
+// rules that test the play mode (the clock hold, the success that leaves the car free)
+// apply to it, the one that tests the course kind (the arena's tip rules) does not; arena mini-game 13 shows the difference.
 TEST_F(BoxGamesTest, GameFifteenIsABoxGameOutsideTheArena) {
+    const struct {
+        int game;
+        int tipPays;
+    } cases[] = {{15, 1}, {13, 0}};
+    for (const auto& c : cases) {
+        Start(c.game);
+        EXPECT_EQ(play_mode, 2);
+        const int before = EventCount();
+        awardTip(0, 1);
+        EXPECT_EQ(EventCount() > before ? 1 : 0, c.tipPays) << c.game;
+        g_RaceWork.gameClock = 100;
+        boxFail(kBoxFailWater);
+        EXPECT_EQ(getBoxClockHold(), 1) << c.game;
+        EXPECT_EQ(g_CarWork.controlState, kCarControlDriving) << c.game;
+    }
     Start(15);
-    EXPECT_EQ(play_mode, 2);
-    EXPECT_NE(course_kind, int32_t(COURSE_ARENA));
     g_RaceWork.gameClock = 100;
+    updateGameClock();
+    EXPECT_EQ(g_RaceWork.gameClock, 99) << "the Zorky Box clock runs in the city";
     boxSucceed();
-    EXPECT_EQ(getBoxClockHold(), 1);
-    EXPECT_EQ(g_CarWork.controlState, kCarControlDriving) << "success in the city leaves the car free";
-    EXPECT_FALSE(course_kind == COURSE_ARENA && (getBoxOverlayFlags() & 0x20u)) << "only the arena locks controls";
+    updateGameClock();
+    EXPECT_EQ(g_RaceWork.gameClock, 99) << "and stands once the run is held";
 }
 
 int VoiceOnChannel0() {
@@ -315,6 +338,46 @@ TEST_F(BoxGamesTest, StartBannerVoices) {
     EXPECT_EQ(VoiceOnChannel0(), 610);
     for (int i = 2; i <= 141; ++i) drawBoxStartBanner(261 - i);
     EXPECT_EQ(VoiceOnChannel0(), 600);
+}
+
+// Mini-game 15 in the city: seven checkpoint zones and the goal zone of the zone table's
+// row 17, 1000 apart along +z; each checkpoint time is rated against its target.
+TEST_F(BoxGamesTest, CheckpointsThenTheGoalOnceStopped) {
+    ridestest::RideContent content;
+    const int first = zoneRowStart(17);
+    for (int i = 0; i < 8; ++i) content.zones[size_t(first + i)] = {0.0f, 1000.0f * float(i + 1), 50.0f};
+    std::vector<std::string> errors;
+    ASSERT_TRUE(setRideTables(content.Build(), &errors)) << (errors.empty() ? "" : errors[0]);
+    Start(15);
+    g_CarWork.position = {0.0f, 100.0f, 0.0f};
+    // Checkpoint 1 at 1000 frames (green), checkpoint 2 at 3400 (3180 + 220: yellow).
+    const int32_t at[2] = {1000, 3400};
+    for (int k = 0; k < 2; ++k) {
+        while (g_BoxRun.elapsed < at[k] - 1) Frame();
+        g_CarWork.position.z = 1000.0f * float(k + 1);
+        Frame();
+        EXPECT_EQ(g_BoxRun.checkpoint, k + 1);
+        EXPECT_EQ(g_BoxRun.checkpointTimes[k], at[k] - 1);
+        Frame();
+        EXPECT_EQ(g_BoxRun.checkpointRating, k == 0 ? 0 : 2) << k;
+        g_CarWork.position.z = 500.0f;
+    }
+    for (int k = 2; k < 7; ++k) {
+        g_CarWork.position.z = 1000.0f * float(k + 1);
+        Frame();
+    }
+    EXPECT_EQ(g_BoxRun.checkpoint, 7);
+    EXPECT_EQ(getBoxTarget(), 7);
+    g_CarWork.position.z = 8000.0f;
+    g_CarWork.speed = 3.0f;
+    Frame();
+    EXPECT_EQ(g_BoxRun.success, 0) << "the goal counts only once the taxi stands";
+    g_CarWork.speed = 0.0f;
+    g_CarWork.yawRate = 0;
+    Frame();
+    EXPECT_EQ(g_BoxRun.success, 1);
+    EXPECT_EQ(g_CarWork.controlState, kCarControlDriving);
+    clearRideTables();
 }
 
 TEST(BoxVoices, EntryTable) {
