@@ -9,6 +9,7 @@
 #include "game/app/shell/DeviceProfile.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
 #include "game/menus/OverlayMenus.h"
@@ -482,7 +483,11 @@ void StepFailureBanner() {
     if (n == 20) playBoxVoice(9 + std::clamp(s.failReason, 0, 3));
     if (n == 30 && (InGame(5) || InGame(6) || InGame(7) || InGame(11) || InGame(14))) setCameraMode(8);
     StepPulse();
-    if (n == 179) OpenBoxRetryMenu();
+    // A logic-only step of a slow device would open the menu unseen: wait for a drawn frame.
+    if (n >= 179 && !s.retryOpened && !tlIsSuspended()) {
+        s.retryOpened = 1;
+        OpenBoxRetryMenu();
+    }
     ++s.failFrames;
 }
 

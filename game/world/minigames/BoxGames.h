@@ -66,6 +66,7 @@ struct BoxRunState {
     int32_t ratingVoice;
     // Banners and result panel.
     int32_t failFrames;
+    int32_t retryOpened;
     int32_t successFrames;
     int32_t panelFrames;
     float panelSlide;
