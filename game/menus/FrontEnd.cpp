@@ -21,6 +21,7 @@
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuLinks.h"
 #include "game/menus/MenuPending.h"
+#include "game/world/minigames/BoxGames.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/NameEntry.h"
 #include "game/menus/OverlayMenus.h"

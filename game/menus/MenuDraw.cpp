@@ -19,6 +19,7 @@
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
+#include "game/world/minigames/BoxGames.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/Records.h"
 #include "game/menus/UiData.h"

@@ -4,5 +4,3 @@
 
 bool AnotherDayFlag() { return false; }
 void setPlayerDriverIndex(int) {}
-int drawPanelFrame(float, float, int, int, int) { return 1; }
-void resetPanelFrames(int) {}

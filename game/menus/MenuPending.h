@@ -28,9 +28,7 @@ extern int32_t HowToPlayShowing;
 
 #include "game/menus/DriverSelect.h"
 
-// World: the player car record's ANOTHER DAY flag and driver index, and the animated
-// panel frames (slot 1-5; 6 resets all). The licence grade of a total is the results'.
+// World: the player car record's ANOTHER DAY flag and driver index (the animated panel
+// frames are the mini-games'). The licence grade of a total is the results'.
 bool AnotherDayFlag();
 void setPlayerDriverIndex(int driver);
-int drawPanelFrame(float x, float y, int growFrames, int holdFrames, int slot);
-void resetPanelFrames(int slot);

@@ -19,6 +19,7 @@
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuPending.h"
+#include "game/world/minigames/BoxGames.h"
 #include "game/menus/MenuTexts.h"
 #include "game/world/WorldSound.h"
 #include "framework/services/Ads.h"

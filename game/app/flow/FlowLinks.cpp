@@ -28,10 +28,8 @@ ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
 ZV_PENDING const void* SceneTextureList = nullptr;
 ZV_PENDING void bindSceneTextures(const void*) {}
 ZV_PENDING void resetRailDwellCredits() {}
-ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t WorldOptionFlag = 0;
 // The HUD's calls into the title, passenger, rides, mini-games, customers and people.
-ZV_PENDING int getBoxClockHold() { return 0; }
 // The taxi module defines the player car's layout-variant word.
 // The rides module defines the game's RaceWork.
 // Hud: the printer's text background colour and the two expert flags.
@@ -45,21 +43,15 @@ ZV_PENDING void setFogDistance(float) {}
 ZV_PENDING void initDriverSelectScene() {}
 ZV_PENDING void drawDriverSelectScene(int, int, int, int, int, float) {}
 ZV_PENDING int getDriverMotionFrames(int, int) { return 60; }
-ZV_PENDING void initBoxGame() {}
-ZV_PENDING void updateBoxGame() {}
-ZV_PENDING void updateBoxUnderwaterTint() {}
+// The taxi module defines the player car's layout-variant word.
+// The rides module defines the game's RaceWork.
 
 // Stand-ins for the player taxi's calls; the lead removes each when its module lands.
-ZV_PENDING void getBoxStartPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; } // mini-games
-ZV_PENDING void checkSpecialObjects(int, const TlVector*) {}                   // traffic
+ZV_PENDING void checkSpecialObjects(int, const TlVector*) {} // traffic
 // The camera module's mode (0 chase) and eye.
 // The taxi module defines the player taxi's record.
 // The rides module defines the game's rules record.
 // The camera module's mode (0 chase) and eye.
-ZV_PENDING int countBoxDelivery() { return 0; }
-ZV_PENDING void placeBoxMarker(int, int, const TlVector*) {}
-ZV_PENDING void setGoalFigure() {}
-ZV_PENDING void blinkNextGoal() {}
 ZV_PENDING void resetSwimmers() {}
 ZV_PENDING void resetSeaCreature() {}
 ZV_PENDING void updateSwimmers() {}
@@ -69,9 +61,10 @@ ZV_PENDING void updateSeaCreature() {}
 // The crowds module keeps the car's surface class.
 ZV_PENDING int getCarSurfaceClass() { return 0; }
 // What the game clock calls of the HUD, the cameras and the mini-games.
-ZV_PENDING void drawBoxCountdown(int) {} // mini-games
 // What the customers and the seated passenger call of the HUD, the replay and the mini-games.
-ZV_PENDING int getBoxTarget() { return -1; }                                    // mini-games
-ZV_PENDING int isBoxPhaseReady() { return 0; }                                  // mini-games
-ZV_PENDING void getBoxTargetPoint(TlVector* out) { *out = {0.0f, 0.0f, 0.0f}; } // mini-games
-ZV_PENDING void playGoalsLeftVoice() {}                                         // mini-games
+// Roadside breakables' mini-game queries (citylife).
+ZV_PENDING void resetTargets() {}
+ZV_PENDING int getRemainingTargets() { return 70; }
+ZV_PENDING int isTargetBroken(int) { return 0; }
+ZV_PENDING void clearKnockedFlag() {}
+ZV_PENDING int getKnockedFlag() { return 0; }

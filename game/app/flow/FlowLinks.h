@@ -28,6 +28,7 @@
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
+#include "game/world/minigames/BoxGames.h"
 #include "game/world/rides/Customers.h"
 #include "game/world/rides/GameClock.h"
 #include "game/world/rides/SeatedPassenger.h"
@@ -90,12 +91,10 @@ int getCarSurfaceClass();
 // flag bits.
 // The camera words the pad emulation writes and the mini-games' overlay flag bits (the
 // clock's countdown word: getRaceCountdown, game/world/rides/GameClock.h).
-uint32_t getBoxOverlayFlags();
 extern int32_t WorldOptionFlag;
 // What the HUD calls of the title (a model at a design-space position), the seated
 // passenger (the stunt cheer), the ride rules, the mini-games (the clock hold), the
 // customers (destination names, the delivered count) and the people (the call-out).
-int getBoxClockHold();
 const char* getDestinationName(int playMode, int id);
 extern int32_t deliveredCount; // customers delivered this game
 void setPrintBackColor(uint32_t colour);
@@ -109,9 +108,6 @@ void drawDriverSelectScene(int driver, int selectState, int poseFrame, int blend
                            float carRowOffset);
 // Frames of a driver's choosing (0) or chosen (1) motion.
 int getDriverMotionFrames(int driver, int chosen);
-void initBoxGame();
-void updateBoxGame();
-void updateBoxUnderwaterTint();
 
 // Menus (RacePausedFlag is the menu engine's).
 void RunRaceOverlayMenu();
@@ -136,7 +132,6 @@ extern int32_t CarSelectState; // 4 how-to-play pages, 5 chosen
 // Rules: the water level and effect set-up of a race, and the distance driven per frame.
 // The water level the splash and bubble effects rise to.
 // Mini-games: the start point of the current mini-game.
-void getBoxStartPoint(TlVector* out);
 // Game camera: its mode and view angles of the last update.
 // Traffic's special objects near a point; scenery's driver-model hook; tunnels; scene colour.
 void checkSpecialObjects(int flag, const TlVector* position);
@@ -152,21 +147,18 @@ struct CustomerEvent;
 // Game camera and cut-scene cameras (getCameraMode and the scene colours: above).
 // HUD messages and destination panel (applyWheelLoad: the taxi; requestVibration: above).
 // Zorky Box mini-games.
-int countBoxDelivery();
-void placeBoxMarker(int index, int set, const TlVector* position);
-void setGoalFigure();
-void blinkNextGoal();
 // Landmark figures and under-water life.
 void resetSwimmers();
 void resetSeaCreature();
 void updateSwimmers();
 void updateSeaCreature();
 // What the game clock calls of the HUD, the cameras and the mini-games.
-void drawBoxCountdown(int frames);
 // What the customers and the seated passenger call of the HUD, the replay and the
 // mini-games (the mini-games' current target zone and its phase check, the arena's target
 // point, the goals-left voice).
-int getBoxTarget();
-int isBoxPhaseReady();
-void getBoxTargetPoint(TlVector* out);
-void playGoalsLeftVoice();
+// Roadside breakables' mini-game queries (citylife).
+void resetTargets();
+int getRemainingTargets();
+int isTargetBroken(int target);
+void clearKnockedFlag();
+int getKnockedFlag();

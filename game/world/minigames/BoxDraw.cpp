@@ -1,0 +1,447 @@
+// The mini-games' overlays, mini-game 2's targets and mini-game 8's figures.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "game/app/flow/EventList.h"
+#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/GameModes.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/menus/MenuDraw.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/MenuPending.h"
+#include "game/menus/Records.h"
+#include "game/world/CarWork.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/RaceWork.h"
+#include "game/world/WorldSound.h"
+#include "game/world/hud/HudDraw.h"
+#include "game/world/hud/Printer.h"
+#include "game/world/minigames/BoxGames.h"
+#include "game/world/taxi/CarEffects.h"
+
+namespace {
+
+constexpr uint32_t kRightAnchored = 11;
+
+void DrawSprite(int slot, float x, float y, float r, float g, float b, uint32_t anchor = 10, float scale = 1.0f,
+                float alpha = 1.0f) {
+    if (!isHudSlot(slot)) return;
+    TlSprite s = makeHudSprite(slot, x, y);
+    s.flags = anchor;
+    s.scaleX = s.scaleY = scale;
+    s.alpha = alpha;
+    drawTintedSprite(s, r, g, b);
+}
+
+void DrawDigit(int digit, float x, float y, float r, float g, float b) {
+    DrawSprite(80 + std::clamp(digit, 0, 9), x, y, r, g, b, kRightAnchored);
+}
+
+// Two digits of a remaining count; the tens only from 10.
+void DrawCount(int value, float y) {
+    value = std::clamp(value, 0, 99);
+    if (value >= 10) DrawDigit(value / 10, 474.0f, y, 1, 1, 1);
+    DrawDigit(value % 10, 498.0f, y, 1, 1, 1);
+}
+
+// Mini-game 2's target.
+struct BoxTarget {
+    EventNode node;
+    CollisionObject body;
+    BodyBasis basis;
+    int32_t index;
+    int32_t hitFrames; // 0 until hit
+    TlVector spin;
+    TlVector lastVelocity;
+};
+
+const float kTargetXZ[kBoxTargetCount][2] = {
+    {-32, 488},   {427, -455}, {241, -378},  {-448, 159},  {375, -132},        {-269.7f, -273.5f}, {161, -7},
+    {-309, -435}, {-29, -404}, {-288, -256}, {161, 17},    {143, -150},        {-477, 483},        {-334, -21},
+    {-155, 282},  {415, 492},  {433, 121},   {-496, -227}, {-261.8f, -246.2f}, {183.9f, 8.7f},
+};
+
+TlVector Cross(const TlVector& a, const TlVector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+float Length(const TlVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+void TargetEvent(EventNode* node, void*) {
+    auto* t = reinterpret_cast<BoxTarget*>(node);
+    TlVector& v = t->body.velocity;
+    TlVector& p = t->body.position;
+    v.y -= 0.1666f;
+    v.x *= 0.995f;
+    v.y *= 0.995f;
+    v.z *= 0.995f;
+    p.x += v.x;
+    p.y += v.y;
+    p.z += v.z;
+    if (p.y < 12.0f) {
+        p.y = 12.0f;
+        const TlVector c = Cross(v, {0.0f, -12.0f, 0.0f});
+        if (0.9f * v.y > -0.1666f) {
+            t->spin = {c.x / 144.0f, c.y / 144.0f, c.z / 144.0f};
+        } else {
+            t->spin.x += c.x / 1728.0f;
+            t->spin.y += c.y / 1728.0f;
+            t->spin.z += c.z / 1728.0f;
+        }
+        v.x *= 0.98f;
+        v.y *= 0.98f;
+        v.z *= 0.98f;
+        v.y *= -0.9f;
+    }
+    if (t->hitFrames == 0 && t->body.contactMask != 0) {
+        if (g_BoxTargetsLeft > 0) {
+            TlVector at = {p.x, p.y - 20.0f, p.z};
+            TlVector up = {0.0f, 5.0f, 0.0f};
+            spawnSparks(&at, &up, 50);
+            if (!g_BoxRun.finished) --g_BoxTargetsLeft;
+            requestSE(135081, 0);
+        }
+        const TlVector d = {v.x - t->lastVelocity.x, v.y - t->lastVelocity.y, v.z - t->lastVelocity.z};
+        v.y += 0.4f * Length(d);
+        t->hitFrames = 1;
+    } else if (t->hitFrames > 0) {
+        ++t->hitFrames;
+    }
+    t->spin.x *= 0.995f;
+    t->spin.y *= 0.995f;
+    t->spin.z *= 0.995f;
+    t->lastVelocity = v;
+    if (t->hitFrames >= 20) {
+        unregisterCollisionBody(&t->body);
+        kill_event(node);
+    }
+}
+
+// Mini-game 8's figures: two sets of five.
+const TlVector kStandPoints[5] = {
+    {0.0f, 0.0f, -1500.0f},   {1426.6f, 0.0f, -463.5f},  {881.7f, 0.0f, 1213.5f},
+    {-881.7f, 0.0f, 1213.5f}, {-1426.6f, 0.0f, -463.5f},
+};
+struct BoxMarker {
+    EventNode node;
+    int32_t index;
+    int32_t set;
+    uint16_t heading;
+    int32_t walking;
+    TlVector position;
+};
+BoxMarker* g_Markers[2][5] = {};
+
+void MarkerEvent(EventNode* node, void*) {
+    auto* m = reinterpret_cast<BoxMarker*>(node);
+    if (!(g_BoxRun.markerMask[m->set] & (1u << (4 * m->index)))) return;
+    if (m->walking) {
+        const TlVector& s = kStandPoints[m->index];
+        const float dx = s.x - m->position.x, dz = s.z - m->position.z;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (d <= 3.0f) {
+            m->walking = 0;
+        } else {
+            m->position.x += dx / d * 0.625f;
+            m->position.z += dz / d * 0.625f;
+        }
+    }
+}
+
+} // namespace
+
+int32_t g_BoxTargetsLeft = 0;
+
+void spawnBoxTargets() {
+    g_BoxTargetsLeft = kBoxTargetCount;
+    for (int i = 0; i < kBoxTargetCount; ++i) {
+        auto* t = reinterpret_cast<BoxTarget*>(set_event(sizeof(BoxTarget), TargetEvent));
+        if (t == nullptr) return;
+        t->body = CollisionObject{};
+        t->basis = BodyBasis{};
+        t->body.basis = &t->basis;
+        t->body.position = {kTargetXZ[i][0], 10.0f, kTargetXZ[i][1]};
+        t->index = i;
+        t->hitFrames = 0;
+        t->spin = {};
+        t->lastVelocity = {};
+        registerCollisionBody(&t->body, 17);
+    }
+}
+
+void drawBoxTargetHud() {
+    if (!g_BoxRun.finished) {
+        if (g_BoxTargetsLeft <= 0)
+            boxSucceed();
+        else if (g_RaceWork.gameClock <= 0)
+            boxFail(kBoxFailTimeUp);
+    }
+    DrawSprite(492, 506.0f, 55.0f, 1, 0, 0);
+    DrawSprite(493, 602.0f, 55.0f, 1, 0, 0);
+    DrawCount(g_BoxTargetsLeft, 90.0f);
+    DrawSprite(481, 523.0f, 90.0f, 1, 1, 1, kRightAnchored);
+    DrawDigit(2, 550.0f, 90.0f, 1, 1, 1);
+    DrawDigit(0, 574.0f, 90.0f, 1, 1, 1);
+}
+
+void spawnBoxMarkers() {
+    for (int set = 0; set < 2; ++set) {
+        for (int i = 0; i < 5; ++i) {
+            auto* m = reinterpret_cast<BoxMarker*>(set_event(sizeof(BoxMarker), MarkerEvent));
+            g_Markers[set][i] = m;
+            if (m == nullptr) continue;
+            m->index = i;
+            m->set = set;
+            m->heading = uint16_t(set == 0 ? 0x8000 : 0);
+            m->walking = 0;
+            m->position = kStandPoints[i];
+        }
+    }
+}
+
+void placeBoxMarker(int index, int set, const TlVector* position) {
+    if (index < 0 || index >= 5 || position == nullptr) return;
+    const int s = set == 0 ? 0 : 1;
+    BoxMarker* m = g_Markers[s][index];
+    if (m != nullptr) {
+        m->position = *position;
+        m->walking = s;
+    }
+    g_BoxRun.markerMask[s] |= 1u << (4 * index);
+}
+
+void drawBoxStartBanner(int countdownFrames) {
+    BoxRunState& s = g_BoxRun;
+    const int n = ++s.startFrames;
+    (void)countdownFrames;
+    if (n == 1) {
+        stopVoice(0);
+        static VoiceScriptEntry first[2] = {{610, 0, 600}, {0, 0, 0}};
+        requestVoice(first, 0, 127, 0);
+    }
+    if (n <= 140) {
+        s.startOffsetA = float(int(s.startOffsetA * 0.9f));
+        s.startOffsetB = float(int(s.startOffsetB * 0.9f));
+        const float alpha = s.startOffsetA < -6.0f ? 0.5f : 1.0f;
+        DrawSprite(117, 320.0f + s.startOffsetA, 240.0f, 1.0f, 0.643f, 0.161f, 10, 1.0f, alpha);
+        DrawSprite(117, 320.0f + s.startOffsetB, 240.0f, 1.0f, 0.643f, 0.161f, 10, 1.0f, alpha);
+    }
+    if (n == 141) {
+        stopVoice(0);
+        static VoiceScriptEntry go[2] = {{600, 0, 600}, {0, 0, 0}};
+        requestVoice(go, 0, 127, 0);
+    }
+    if (n >= 141 && n <= 180) {
+        const float k = float(n - 140);
+        DrawSprite(99, 320.0f, 240.0f, 0.996f, 0.286f, 0.0f, 10, 1.0f + 0.1f * k, std::max(0.0f, 1.0f - 0.02f * k));
+    }
+}
+
+void drawBoxCountdown(int frames) { drawBoxStartBanner(frames); }
+
+void drawBoxGoalPanel() {
+    const BoxRunState& s = g_BoxRun;
+    const int game = mini_game_number;
+    int goals = 1;
+    switch (game) {
+    case 8: goals = 5; break;
+    case 9: goals = 3; break;
+    case 10: goals = 8; break;
+    case 11:
+    case 14: goals = 7; break;
+    default: break;
+    }
+    const int reached = game == 14 ? std::min(s.deliveries, goals) : goals - s.goalsLeft;
+    for (int i = 0; i < goals; ++i) {
+        const float x = i < 4 ? 466.0f + 36.0f * float(i) : 322.0f + 36.0f * float(i - 4);
+        const float y = i < 4 ? 78.0f : 114.0f;
+        float tint = i < reached ? 0.3f : 1.0f;
+        if (s.blinkFrames < 999 && i == reached && (s.blinkFrames % 60) < 30) continue;
+        DrawSprite(485, x, y, tint, tint, tint, kRightAnchored);
+    }
+    DrawSprite(494, 490.0f, 78.0f, 0, 1, 0);
+    DrawSprite(495, 586.0f, 78.0f, 0, 1, 0);
+}
+
+void drawBoxDistance() {
+    const BoxRunState& s = g_BoxRun;
+    DrawSprite(501, 523.0f, 80.0f, 0.0f, 0.8f, 0.4f);
+    DrawSprite(489, 601.0f, 108.0f, 1, 1, 1);
+    const int32_t v = std::clamp(int32_t(s.jumpDistance * 100.0f), 0, 99999);
+    const bool met = s.jumpDistance >= 150.0f;
+    const float r = met ? 0.0f : 1.0f, g = 1.0f, b = met ? 1.0f : 0.0f;
+    const bool blank = g_CarWork.position.y <= -5100.0f;
+    auto digit = [&](int d, float x, float y) {
+        if (blank)
+            DrawSprite(480, x, y, r, g, b, kRightAnchored);
+        else
+            DrawDigit(d, x, y, r, g, b);
+    };
+    if (v >= 10000) digit(v / 10000, 464.0f, 102.0f);
+    if ((v / 1000) % 10 != 0 || v >= 10000) digit((v / 1000) % 10, 488.0f, 102.0f);
+    digit((v / 100) % 10, 512.0f, 102.0f);
+    DrawSprite(92, 532.0f, 118.0f, r, g, b, kRightAnchored);
+    digit((v / 10) % 10, 548.0f, 102.0f);
+    digit(v % 10, 572.0f, 102.0f);
+}
+
+namespace {
+
+constexpr int kPanelSlots = 8;
+int32_t g_PanelFrames[kPanelSlots] = {};
+
+// Full-grown half extents of a panel frame; the corner pieces sit on them.
+constexpr float kPanelHalfWidth = 128.0f;
+constexpr float kPanelHalfHeight = 38.0f;
+
+float PulseOffset() {
+    const BoxRunState& s = g_BoxRun;
+    const float a = float(s.pulseAngle) * (6.2831853f / 65536.0f);
+    return s.pulseAmplitude * std::sin(-a);
+}
+
+void DrawBannerSlot(int slot) { DrawSprite(slot, 320.0f, 88.0f, 1, 1, 1, 10, 0.8f + PulseOffset()); }
+
+void PrintAt(float x, float y, const char* text, TlColor a, TlColor b, bool centred) {
+    setFontColors(a, b, a, b);
+    if (centred)
+        printTextCentered(x, y, text);
+    else
+        printTextAt(x, y, text);
+}
+
+void DrawResultPanel() {
+    const BoxRunState& s = g_BoxRun;
+    DrawBannerSlot(s.rankingRow == 0 ? 0x4066 : 0x4064);
+    if (s.panelFrames < 87) return;
+    drawPanelFrame(320.0f, 371.0f, 10, 0, 1);
+    const float slide = s.panelSlide;
+    setFont(2);
+    setFontScale(1.0f, 1.0f);
+    setFontColors(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    const int game = mini_game_number;
+    if (game == 4 || game == 12)
+        printComboCentered(320.0f + slide, 232.0f, s.resultValue, 1);
+    else if (game == 0)
+        printDecimalCentered(320.0f + slide, 232.0f, 1, s.jumpDistance);
+    else
+        printTimeCentered(320.0f + slide, 232.0f, s.elapsed);
+    setFont(0);
+    PrintAt(320.0f - slide, 144.0f, "your name", 0xFFFFFF00u, 0xFFFFFF00u, true);
+    PrintAt(320.0f - slide, 214.0f, "your record", 0xFFFF0000u, 0xFFFF0000u, true);
+    PrintAt(172.0f - slide, 324.0f, "ranking", 0xFFFFFFFFu, 0xFFFFFFFFu, false);
+    PrintAt(320.0f - slide, 324.0f, "record", 0xFFFFFFFFu, 0xFFFFFFFFu, true);
+    PrintAt(420.0f - slide, 324.0f, "name", 0xFFFFFFFFu, 0xFFFFFFFFu, false);
+    const uint8_t* block = PlayerBlock(CurrentPlayer);
+    std::wstring name;
+    for (int i = 0; i < 3 && block != nullptr && block[i] != 0; ++i) name += wchar_t(block[i]);
+    DrawMenuTextSpaced(0, name.c_str(), 320.0f, 164.0f, 32.0f, 0.0f);
+    for (int r = 0; r < 3; ++r) {
+        const float from = (r % 2 == 0 ? slide : -slide);
+        DrawRecordTable(r == s.rankingRow ? 0x20 : 0, -1, 8 + game, r, r, 1, 60.0f + from, 350.0f + 24.0f * float(r));
+    }
+}
+
+void DrawCheckpointBanner() {
+    const BoxRunState& s = g_BoxRun;
+    if (s.checkpointBanner < 0 || s.checkpoint < 1 || s.checkpoint > 7) return;
+    if (s.checkpointBanner % 60 >= 50) return;
+    static const TlColor kColours[3][2] = {
+        {0xFF00FF00u, 0xFFCCFFCCu}, {0xFFFF0000u, 0xFFFFCCCCu}, {0xFFFFFF00u, 0xFFFFFFFFu}};
+    const TlColor* c = kColours[std::clamp(s.checkpointRating, 0, 2)];
+    setFont(2);
+    setFontScale(1.0f, 1.0f);
+    setFontColors(c[0], c[1], c[0], c[1]);
+    printTextCentered(320.0f, 350.0f, "Check Point!");
+    printTimeCentered(320.0f, 400.0f, s.checkpointTimes[s.checkpoint - 1]);
+}
+
+// Mini-game 3: the group banners, the icon triangle and the remaining count.
+void DrawTargetCourse() {
+    const BoxRunState& s = g_BoxRun;
+    if (s.groupBanner[0] < 120) {
+        DrawSprite(497, 525.0f, 154.0f, 1, 1, 1, 10, 1.4f);
+        DrawSprite(498, 525.0f, 221.0f, 1, 1, 1, 10, 1.4f);
+    }
+    if (s.groupBanner[1] < 120 && s.groupShown >= 1) {
+        static const float kIcons[10][2] = {{526, 200}, {516, 180}, {536, 180}, {506, 160}, {526, 160},
+                                            {546, 160}, {496, 140}, {516, 140}, {536, 140}, {556, 140}};
+        for (int i = 0; i < 10; ++i) {
+            const bool broken = isTargetBroken(10 * s.groupShown - 9 + i) != 0;
+            if (broken)
+                DrawSprite(502, kIcons[i][0], kIcons[i][1], 0.75f, 0.75f, 0.75f, 10, 2.0f);
+            else
+                DrawSprite(502, kIcons[i][0], kIcons[i][1], 1.0f, 1.0f, 0.0f, 10, 2.0f);
+        }
+    }
+    DrawSprite(490, 477.0f, 66.0f, 1, 1, 1, kRightAnchored);
+    DrawSprite(491, 501.0f, 66.0f, 1, 1, 1, kRightAnchored);
+    DrawCount(getRemainingTargets(), 90.0f);
+    DrawSprite(481, 523.0f, 90.0f, 1, 1, 1, kRightAnchored);
+    DrawDigit(7, 550.0f, 90.0f, 1, 1, 1);
+    DrawDigit(0, 574.0f, 90.0f, 1, 1, 1);
+}
+
+void DrawComboGoal() {
+    const int goal = mini_game_number == 4 ? 10 : 20;
+    DrawDigit(goal / 10, 483.0f, 55.0f, 0, 1, 1);
+    DrawDigit(0, 509.0f, 55.0f, 0, 1, 1);
+    DrawSprite(486, 458.0f, 67.0f, 0.0f, 0.3f, 1.0f);
+    DrawSprite(483, 559.0f, 60.0f, 0.0f, 0.3f, 1.0f);
+    DrawSprite(484, 595.0f, 60.0f, 0.0f, 0.3f, 1.0f);
+}
+
+} // namespace
+
+void resetPanelFrames(int slot) {
+    if (slot == 6) {
+        for (int32_t& f : g_PanelFrames) f = 0;
+        return;
+    }
+    if (slot >= 0 && slot < kPanelSlots) g_PanelFrames[slot] = 0;
+}
+
+int drawPanelFrame(float x, float y, int growFrames, int holdFrames, int slot) {
+    if (slot < 0 || slot >= kPanelSlots) return 1;
+    int32_t& n = g_PanelFrames[slot];
+    const float t = growFrames > 0 ? std::min(1.0f, float(n) / float(growFrames)) : 1.0f;
+    const float w = kPanelHalfWidth * t, h = kPanelHalfHeight * t;
+    if (isHudSlot(119)) {
+        const float corners[4][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+        for (int i = 0; i < 4; ++i) {
+            TlSprite s = makeHudSprite(119, x + corners[i][0], y + corners[i][1]);
+            s.angle = TlAngle(0x4000 * i);
+            drawTintedSprite(s, 0.9f, 0.9f, 0.9f);
+        }
+        const float edges[4][4] = {
+            {0, -h, 2 * w / 16.0f, 1}, {w, 0, 1, 2 * h / 16.0f}, {0, h, 2 * w / 16.0f, 1}, {-w, 0, 1, 2 * h / 16.0f}};
+        for (int i = 0; i < 4; ++i) {
+            TlSprite s = makeHudSprite(119, x + edges[i][0], y + edges[i][1]);
+            s.scaleX = edges[i][2];
+            s.scaleY = edges[i][3];
+            s.angle = TlAngle(0x4000 * i);
+            drawTintedSprite(s, 0.9f, 0.9f, 0.9f);
+        }
+    }
+    if (n < growFrames + holdFrames) {
+        ++n;
+        return 0;
+    }
+    return 1;
+}
+
+void drawBoxOverlays() {
+    const BoxRunState& s = g_BoxRun;
+    const int game = mini_game_number;
+    if (s.overlay & kBoxFailureBanner) DrawBannerSlot(0x4065);
+    if (s.overlay & kBoxResultPanel) DrawResultPanel();
+    if (game == 0) {
+        DrawSprite(487, 491.0f, 57.0f, 1.0f, 0.7f, 0.0f, kRightAnchored);
+        DrawSprite(488, 531.0f, 57.0f, 1.0f, 0.7f, 0.0f, kRightAnchored);
+        DrawSprite(482, 580.0f, 50.0f, 1.0f, 0.7f, 0.0f, kRightAnchored);
+    }
+    if (game == 3) DrawTargetCourse();
+    if (game == 4 || game == 12) DrawComboGoal();
+    if (game == 15) DrawCheckpointBanner();
+}

@@ -1,0 +1,391 @@
+// The mini-games' judging on scripted world state, frame by frame: goal reached, failed,
+// time out and the value recorded; the result written into the save record and read back;
+// and mini-game 15, played in the city, against the arena-only rules.
+#include <cstring>
+
+#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/SaveData.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/Records.h"
+#include "game/world/CarWork.h"
+#include "game/world/RaceWork.h"
+#include "game/world/WorldSound.h"
+#include "game/world/hud/HudState.h"
+#include "game/world/hud/Tips.h"
+#include "game/world/minigames/BoxGames.h"
+#include "game/world/rides/GameClock.h"
+#include "tests/game/world/hud/HudFixture.h"
+#include "tests/game/world/rides/CourseFixture.h"
+
+namespace {
+
+using namespace hudtest;
+
+class BoxGamesTest : public HudFixture {
+protected:
+    void SetUp() override {
+        HudFixture::SetUp();
+        StartRealRace();
+        g_RaceWork = RaceWork{};
+        deliveredCount = 0;
+        g_HudState.maxCombo = 0;
+    }
+    void TearDown() override {
+        play_mode = 0;
+        course_kind = COURSE_ARCADE;
+        mini_game_number = 0;
+        MenuPaths[kFrontEndPath].index[1] = 0;
+        MenuPaths[kFrontEndPath].index[2] = 0;
+        HudFixture::TearDown();
+    }
+    void Start(int game) {
+        play_mode = 2;
+        course_kind = game == 15 ? COURSE_ARCADE : COURSE_ARENA;
+        mini_game_number = game;
+        MenuPaths[kFrontEndPath].index[1] = 2;
+        MenuPaths[kFrontEndPath].index[2] = game + 2;
+        reset_event_heap();
+        initBoxGame();
+        g_RaceWork.racePhase = kRacePhaseDriving;
+        g_RaceWork.gameClock = 60 * kBoxStarts[game].seconds;
+        g_CarWork.controlState = kCarControlDriving;
+        g_CarWork.speed = 5.0f;
+        g_CarWork.position.y = 100.0f;
+    }
+    // One race frame: the clock as the rules step it, then the mini-game.
+    void Frame() {
+        if (mini_game_number != 0 && !getBoxClockHold() && g_RaceWork.gameClock > 0) --g_RaceWork.gameClock;
+        updateBoxGame();
+    }
+};
+
+TEST_F(BoxGamesTest, StartPutsTheCarAtTheTablePointWithItsGoals) {
+    const struct {
+        int game;
+        int goals;
+        uint32_t overlay;
+    } cases[] = {{0, 1, kBoxDistanceReadout},
+                 {4, 1, 0},
+                 {8, 5, 0},
+                 {9, 3, 0},
+                 {10, 8, 0},
+                 {11, 7, 0},
+                 {12, 1, 0},
+                 {13, 1, 0},
+                 {14, 7, 0},
+                 {15, 1, 0}};
+    for (const auto& c : cases) {
+        Start(c.game);
+        EXPECT_EQ(g_CarWork.startPosition.x, kBoxStarts[c.game].position.x) << c.game;
+        EXPECT_EQ(g_CarWork.startPosition.z, kBoxStarts[c.game].position.z) << c.game;
+        EXPECT_EQ(g_CarWork.yaw, kBoxStarts[c.game].heading) << c.game;
+        EXPECT_EQ(g_BoxRun.goalsLeft, c.goals) << c.game;
+        EXPECT_EQ(g_BoxRun.overlay, c.overlay) << c.game;
+        EXPECT_EQ(g_BoxRun.finished, 0);
+    }
+    TlVector p{};
+    Start(15);
+    getBoxStartPoint(&p);
+    EXPECT_FLOAT_EQ(p.x, -380.8f);
+    EXPECT_EQ(g_CarWork.yaw, 0x3F4F);
+}
+
+TEST_F(BoxGamesTest, TheJumpIsJudgedOnLanding) {
+    const struct {
+        float landZ;
+        int success;
+        int32_t value;
+    } cases[] = {{1500.0f, 1, 15000}, {1499.0f, 0, 14990}, {1800.0f, 1, 18000}};
+    for (const auto& c : cases) {
+        Start(0);
+        g_CarWork.position = {0.0f, 5650.0f, -100.0f};
+        g_CarWork.wheels[0].surfaceAttribute = 0;
+        Frame();
+        EXPECT_EQ(g_BoxRun.jumpState, 0);
+        g_CarWork.wheels[0].surfaceAttribute = -1;
+        g_CarWork.position.z = 10.0f;
+        Frame();
+        EXPECT_EQ(g_BoxRun.jumpState, 1);
+        g_CarWork.position.z = c.landZ;
+        g_CarWork.wheels[0].surfaceAttribute = 0;
+        Frame();
+        EXPECT_EQ(g_BoxRun.success, c.success) << c.landZ;
+        EXPECT_EQ(g_BoxRun.failure, 1 - c.success) << c.landZ;
+        EXPECT_EQ(g_BoxRun.resultValue, c.value) << c.landZ;
+        EXPECT_EQ(g_CarWork.controlState, kCarControlDriving) << "the jump leaves the car free";
+    }
+    Start(0);
+    g_CarWork.position = {0.0f, 0.0f, 300.0f};
+    g_CarWork.wheels[0].surfaceAttribute = -1;
+    Frame();
+    EXPECT_EQ(g_BoxRun.failure, 1) << "fell below the ramp before landing";
+    EXPECT_EQ(g_BoxRun.failReason, kBoxFailShort);
+}
+
+// Which frame the run ends on, how and whether the car is held, per game and script.
+TEST_F(BoxGamesTest, JudgingByGame) {
+    struct Case {
+        const char* what;
+        int game;
+        int delivered;
+        int combo;
+        float y;
+        int runFrames; // frames of the clock run down first (0 = to time up)
+        int success, failure, reason;
+        int held;
+    };
+    const Case cases[] = {
+        {"knock-down time up", 1, 0, 0, 100, 0, 0, 1, kBoxFailTimeUp, 1},
+        {"targets time up", 2, 0, 0, 100, 0, 0, 1, kBoxFailTimeUp, 1},
+        {"combo 9 short", 4, 0, 9, 100, 0, 0, 1, kBoxFailShort, 1},
+        {"combo 10 met", 4, 0, 10, 100, 0, 1, 0, 0, 1},
+        {"combo 19 short", 12, 0, 19, 100, 0, 0, 1, kBoxFailShort, 1},
+        {"combo 20 met", 12, 0, 20, 100, 0, 1, 0, 0, 1},
+        {"one ride", 5, 1, 0, 100, 1, 1, 0, 0, 1},
+        {"in the water 5", 5, 0, 0, 0, 1, 0, 1, kBoxFailWater, 0},
+        {"in the water 6", 6, 0, 0, 20, 1, 0, 1, kBoxFailWater, 0},
+        {"above the water 6", 6, 0, 0, 21, 1, 0, 0, 0, 0},
+        {"one ride 7", 7, 1, 0, 100, 1, 1, 0, 0, 1},
+        {"water 7", 7, 0, 0, -1, 1, 0, 1, kBoxFailWater, 0},
+        {"time up 7", 7, 0, 0, 100, 0, 0, 1, kBoxFailTimeUp, 1},
+        {"five figures", 8, 5, 0, 100, 1, 1, 0, 0, 1},
+        {"four figures", 8, 4, 0, 100, 0, 0, 1, kBoxFailTimeUp, 1},
+        {"three rides", 9, 3, 0, 100, 1, 1, 0, 0, 1},
+        {"two rides", 9, 2, 0, 100, 0, 0, 1, kBoxFailShort, 1},
+        {"eight goals", 10, 8, 0, 100, 1, 1, 0, 0, 1},
+        {"seven goals", 10, 7, 0, 100, 0, 0, 1, kBoxFailShort, 1},
+        {"time up 13", 13, 0, 0, 100, 0, 0, 1, kBoxFailTimeUp, 1},
+        {"one ride 13", 13, 1, 0, 100, 1, 1, 0, 0, 1},
+        {"seven deliveries", 14, 7, 0, 100, 1, 1, 0, 0, 1},
+        {"six deliveries", 14, 6, 0, 100, 0, 0, 1, kBoxFailShort, 1},
+        {"checkpoints time up", 15, 0, 0, 100, 0, 0, 1, kBoxFailShort, 1},
+    };
+    for (const Case& c : cases) {
+        Start(c.game);
+        deliveredCount = c.delivered;
+        g_HudState.maxCombo = c.combo;
+        g_CarWork.position.y = c.y;
+        const int frames = c.runFrames > 0 ? c.runFrames : 60 * kBoxStarts[c.game].seconds + 1;
+        for (int i = 0; i < frames && !g_BoxRun.finished; ++i) Frame();
+        EXPECT_EQ(g_BoxRun.success, c.success) << c.what;
+        EXPECT_EQ(g_BoxRun.failure, c.failure) << c.what;
+        if (c.failure) EXPECT_EQ(g_BoxRun.failReason, c.reason) << c.what;
+        EXPECT_EQ(g_CarWork.controlState == kCarControlHeld ? 1 : 0, c.held) << c.what;
+        if (c.success) EXPECT_EQ(g_BoxRun.overlay & kBoxResultPanel, kBoxResultPanel) << c.what;
+        if (c.failure) EXPECT_EQ(g_BoxRun.overlay & kBoxFailureBanner, kBoxFailureBanner) << c.what;
+    }
+}
+
+TEST_F(BoxGamesTest, TheFirstEndWinsAndHoldsTheClock) {
+    Start(7);
+    g_RaceWork.gameClock = 600;
+    boxFail(kBoxFailWater);
+    boxSucceed();
+    EXPECT_EQ(g_BoxRun.failure, 1);
+    EXPECT_EQ(g_BoxRun.success, 0);
+    EXPECT_EQ(getBoxClockHold(), 1);
+    EXPECT_EQ(g_BoxRun.failReason, kBoxFailWater);
+    const int32_t clock = g_RaceWork.gameClock;
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(g_RaceWork.gameClock, clock) << "the clock stands after the end";
+}
+
+TEST_F(BoxGamesTest, ElapsedTimeReadsAsMinutesSecondsHundredths) {
+    const struct {
+        int32_t frames, value;
+    } cases[] = {{61 * 60, 10100}, {59 * 60 + 30, 5950}, {0, 0}, {125 * 60 + 6, 20510}};
+    for (const auto& c : cases) EXPECT_EQ(boxTimeValue(c.frames), c.value) << c.frames;
+    Start(14);
+    for (int i = 0; i < 61 * 60; ++i) Frame();
+    EXPECT_EQ(g_BoxRun.resultValue, 10100);
+}
+
+TEST_F(BoxGamesTest, GoalsStepWithTheDeliveries) {
+    Start(10);
+    EXPECT_EQ(getBoxTarget(), 0);
+    Frame();
+    deliveredCount = 1;
+    Frame();
+    EXPECT_EQ(g_BoxRun.goalsLeft, 7);
+    EXPECT_EQ(getBoxTarget(), 1);
+    Start(14);
+    EXPECT_EQ(isBoxPhaseReady(), 1);
+    EXPECT_EQ(countBoxDelivery(), 1);
+    EXPECT_EQ(getBoxDeliveries(), 1);
+    EXPECT_EQ(g_BoxRun.goalsLeft, 6);
+    EXPECT_EQ(isBoxPhaseReady(), 0) << "a fresh delivery waits out the between-goal timer";
+    for (int i = 0; i < 120; ++i) Frame();
+    EXPECT_EQ(isBoxPhaseReady(), 1);
+    g_CarWork.position = {0.0f, -11.0f, 4000.0f};
+    Frame();
+    EXPECT_EQ(g_BoxRun.failReason, kBoxFailLeftCourse);
+}
+
+TEST_F(BoxGamesTest, TheResultPanelWritesTheRecordIntoTheSaveRecord) {
+    CurrentPlayer = 0;
+    uint8_t* block = PlayerBlock(0);
+    ASSERT_NE(block, nullptr);
+    std::memset(MiniGameRows(block, 9), 0xFF, kMiniGameRows * kRecordRowSize);
+    Start(9);
+    for (int i = 0; i < 20 * 60; ++i) Frame();
+    deliveredCount = 3;
+    Frame();
+    ASSERT_EQ(g_BoxRun.success, 1);
+    const RecordRow row = ReadRecordRow(MiniGameRows(block, 9));
+    EXPECT_EQ(row.value, 2000);
+    EXPECT_NE(uint32_t(save_read_s32(block + kPlayerBlockClearedOffset)) & (1u << 9), 0u);
+    for (int i = 0; i < 300 && game_sub_state != 2; ++i) Frame();
+    EXPECT_EQ(game_sub_state, 2);
+    EXPECT_EQ(g_BoxRun.overlay & (kBoxSuccessBanner | kBoxResultPanel), 0u);
+}
+
+int EventCount() {
+    int n = 0;
+    for (EventNode* e = event_head; e != nullptr; e = e->next) ++n;
+    return n;
+}
+
+// Mini-game 15 is a Zorky Box game (play mode 2) outside the arena (course kind 0): the
+// rules that test the play mode (the clock hold, the success that leaves the car free)
+// apply to it, the one that tests the course kind (the arena's tip rules) does not; arena mini-game 13 shows the difference.
+TEST_F(BoxGamesTest, GameFifteenIsABoxGameOutsideTheArena) {
+    const struct {
+        int game;
+        int tipPays;
+    } cases[] = {{15, 1}, {13, 0}};
+    for (const auto& c : cases) {
+        Start(c.game);
+        EXPECT_EQ(play_mode, 2);
+        const int before = EventCount();
+        awardTip(0, 1);
+        EXPECT_EQ(EventCount() > before ? 1 : 0, c.tipPays) << c.game;
+        g_RaceWork.gameClock = 100;
+        boxFail(kBoxFailWater);
+        EXPECT_EQ(getBoxClockHold(), 1) << c.game;
+        EXPECT_EQ(g_CarWork.controlState, kCarControlDriving) << c.game;
+    }
+    Start(15);
+    g_RaceWork.gameClock = 100;
+    updateGameClock();
+    EXPECT_EQ(g_RaceWork.gameClock, 99) << "the Zorky Box clock runs in the city";
+    boxSucceed();
+    updateGameClock();
+    EXPECT_EQ(g_RaceWork.gameClock, 99) << "and stands once the run is held";
+}
+
+int VoiceOnChannel0() {
+    const VoiceScriptEntry* e = g_VoiceChannels[0].script;
+    return e == nullptr ? 0 : e->voice;
+}
+
+// A combo of 9 when the time runs out: failure reason 0, then entry 9 on the banner's
+// twentieth frame, the car held all the while.
+TEST_F(BoxGamesTest, FailureBannerPlaysTheReasonVoice) {
+    const struct {
+        int game;
+        int combo;
+        float y;
+        int voice;
+    } cases[] = {{4, 9, 100, 620}, {7, 0, -1, 624}};
+    for (const auto& c : cases) {
+        Start(c.game);
+        g_HudState.maxCombo = c.combo;
+        g_CarWork.position.y = c.y;
+        if (c.game == 4) g_RaceWork.gameClock = 1;
+        Frame();
+        ASSERT_EQ(g_BoxRun.failure, 1) << c.game;
+        stopVoice(0);
+        for (int i = 0; i < 20; ++i) Frame();
+        EXPECT_EQ(VoiceOnChannel0(), c.voice) << c.game;
+    }
+}
+
+TEST_F(BoxGamesTest, TargetCourseGroupsRiseOnlyForward) {
+    Start(3);
+    EXPECT_EQ(getBoxGroupIndex(), -1);
+    TlVector p{};
+    getBoxTargetPoint(&p);
+    EXPECT_FLOAT_EQ(p.z, -3000.0f);
+    const struct {
+        float x, z;
+        int group;
+    } path[] = {{0, -2849}, {0, -2849},    {0, -1549},    {0, -5000},  {0, -102},
+                {0, 700},   {-1400, 1700}, {-1400, 2400}, {-100, 5710}};
+    const int expect[] = {1, 1, 2, 2, 3, 4, 5, 6, 7};
+    for (size_t i = 0; i < sizeof path / sizeof path[0]; ++i) {
+        g_CarWork.position = {path[i].x, 5.0f, path[i].z};
+        Frame();
+        EXPECT_EQ(getBoxGroupIndex(), expect[i]) << i;
+    }
+    EXPECT_EQ(g_BoxRun.finished, 0) << "targets remain";
+}
+
+TEST_F(BoxGamesTest, PanelFramesGrowThenHold) {
+    resetPanelFrames(6);
+    int frames = 0;
+    while (drawPanelFrame(320.0f, 371.0f, 10, 3, 1) == 0 && frames < 100) ++frames;
+    EXPECT_EQ(frames, 13);
+    EXPECT_EQ(drawPanelFrame(320.0f, 371.0f, 10, 3, 1), 1);
+    resetPanelFrames(1);
+    EXPECT_EQ(drawPanelFrame(320.0f, 371.0f, 10, 3, 1), 0);
+    EXPECT_EQ(drawPanelFrame(0, 0, 10, 3, 99), 1) << "an unknown slot draws nothing";
+}
+
+TEST_F(BoxGamesTest, StartBannerVoices) {
+    Start(5);
+    stopVoice(0);
+    drawBoxStartBanner(260);
+    EXPECT_EQ(VoiceOnChannel0(), 610);
+    for (int i = 2; i <= 141; ++i) drawBoxStartBanner(261 - i);
+    EXPECT_EQ(VoiceOnChannel0(), 600);
+}
+
+// Mini-game 15 in the city: seven checkpoint zones and the goal zone of the zone table's
+// row 17, 1000 apart along +z; each checkpoint time is rated against its target.
+TEST_F(BoxGamesTest, CheckpointsThenTheGoalOnceStopped) {
+    ridestest::RideContent content;
+    const int first = zoneRowStart(17);
+    for (int i = 0; i < 8; ++i) content.zones[size_t(first + i)] = {0.0f, 1000.0f * float(i + 1), 50.0f};
+    std::vector<std::string> errors;
+    ASSERT_TRUE(setRideTables(content.Build(), &errors)) << (errors.empty() ? "" : errors[0]);
+    Start(15);
+    g_CarWork.position = {0.0f, 100.0f, 0.0f};
+    // Checkpoint 1 at 1000 frames (green), checkpoint 2 at 3400 (3180 + 220: yellow).
+    const int32_t at[2] = {1000, 3400};
+    for (int k = 0; k < 2; ++k) {
+        while (g_BoxRun.elapsed < at[k] - 1) Frame();
+        g_CarWork.position.z = 1000.0f * float(k + 1);
+        Frame();
+        EXPECT_EQ(g_BoxRun.checkpoint, k + 1);
+        EXPECT_EQ(g_BoxRun.checkpointTimes[k], at[k] - 1);
+        Frame();
+        EXPECT_EQ(g_BoxRun.checkpointRating, k == 0 ? 0 : 2) << k;
+        g_CarWork.position.z = 500.0f;
+    }
+    for (int k = 2; k < 7; ++k) {
+        g_CarWork.position.z = 1000.0f * float(k + 1);
+        Frame();
+    }
+    EXPECT_EQ(g_BoxRun.checkpoint, 7);
+    EXPECT_EQ(getBoxTarget(), 7);
+    g_CarWork.position.z = 8000.0f;
+    g_CarWork.speed = 3.0f;
+    Frame();
+    EXPECT_EQ(g_BoxRun.success, 0) << "the goal counts only once the taxi stands";
+    g_CarWork.speed = 0.0f;
+    g_CarWork.yawRate = 0;
+    Frame();
+    EXPECT_EQ(g_BoxRun.success, 1);
+    EXPECT_EQ(g_CarWork.controlState, kCarControlDriving);
+    clearRideTables();
+}
+
+TEST(BoxVoices, EntryTable) {
+    const struct {
+        int entry, voice;
+    } cases[] = {{0, 607},  {12, 626}, {13, -1},  {18, -1},  {19, 606}, {31, 652}, {36, 657},
+                 {48, 661}, {53, 666}, {56, 667}, {60, 671}, {63, 691}, {64, -1},  {-1, -1}};
+    for (const auto& c : cases) EXPECT_EQ(boxVoiceId(c.entry), c.voice) << c.entry;
+}
+
+} // namespace
