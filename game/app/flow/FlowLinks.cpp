@@ -25,9 +25,6 @@ ZV_PENDING void requestRoadsideRebuild() {}
 ZV_PENDING void clearWorldStartFlag() {}
 ZV_PENDING void drawTrafficCars(int) {}
 ZV_PENDING void updateTraffic(int) {}
-ZV_PENDING void initCrowds(int) {}
-ZV_PENDING void updateCrowds() {}
-ZV_PENDING void setCrowdGroundKind(int) {}
 ZV_PENDING void initRoadsideObjects() {}
 ZV_PENDING void activateRoadsideObjects() {}
 ZV_PENDING void setLightMode(int) {}
@@ -76,8 +73,6 @@ ZV_PENDING void updateSwimmers() {}
 ZV_PENDING void updateSeaCreature() {}
 // The taxi module defines the player's car record.
 // The people module owns the person record and the door-action flags.
-// The crowds module keeps the car's surface class.
-ZV_PENDING int getCarSurfaceClass() { return 0; }
 // What the game clock calls of the HUD, the cameras and the mini-games.
 ZV_PENDING void drawBoxCountdown(int) {} // mini-games
 // What the customers and the seated passenger call of the HUD, the replay and the mini-games.

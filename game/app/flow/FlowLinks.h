@@ -11,6 +11,7 @@
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
+#include "game/world/citylife/Crowds.h"
 #include "game/world/taxi/CarEffects.h"
 #include "game/world/taxi/PlayerCar.h"
 #include "game/world/taxi/PlayerDrive.h"
@@ -55,9 +56,6 @@ void clearWorldStartFlag();
 // (game/world/people/Reactions.h).
 void drawTrafficCars(int flag);
 void updateTraffic(int flag);
-void initCrowds(int count);
-void updateCrowds();
-void setCrowdGroundKind(int kind);
 void initRoadsideObjects();
 void activateRoadsideObjects();
 // No part of the world says what a light mode changes; the flow names the modes it sets.
@@ -88,8 +86,6 @@ int drawPersonFromCurves(uintptr_t motion, int type, float frame);
 PersonWork* getCurrentPassenger();
 uint32_t getPassengerBehaviourFlags();
 int getPassengerDestinationId();
-// The player car's surface class (crowds): 0 open, 1 enclosed, 2 attribute 21.
-int getCarSurfaceClass();
 // The controller triggers' special moves and the camera words the pad emulation writes.
 // What the touch pad reads and sets of the taxi (gear 1 drive, 0 reverse), the clock's
 // countdown word (the start countdown until the clock runs) and the mini-games' overlay
