@@ -20,13 +20,10 @@ ZV_PENDING int32_t demo_start_variant = 0;
 ZV_PENDING void request_demo_start_areas() {}
 // The menus' drawing helpers have no banner yet: the title shows its colour and prompt.
 ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
-ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void clearWorldStartFlag() {}
 ZV_PENDING void drawTrafficCars(int) {}
 ZV_PENDING void updateTraffic(int) {}
-ZV_PENDING void initRoadsideObjects() {}
-ZV_PENDING void activateRoadsideObjects() {}
 ZV_PENDING void setLightMode(int) {}
 ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
 ZV_PENDING const void* SceneTextureList = nullptr;

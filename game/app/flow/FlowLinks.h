@@ -12,6 +12,7 @@
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
 #include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
 #include "game/world/taxi/CarEffects.h"
 #include "game/world/taxi/PlayerCar.h"
 #include "game/world/taxi/PlayerDrive.h"
@@ -48,7 +49,6 @@ void request_demo_start_areas();
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
 // The title's two banner layers at (x + 30, 40), by the text language.
 void DrawTitleBanner(const TitleOverlay* record, float x);
-void requestRoadsideRebuild();
 
 // World.
 void clearWorldStartFlag();
@@ -56,8 +56,6 @@ void clearWorldStartFlag();
 // (game/world/people/Reactions.h).
 void drawTrafficCars(int flag);
 void updateTraffic(int flag);
-void initRoadsideObjects();
-void activateRoadsideObjects();
 // No part of the world says what a light mode changes; the flow names the modes it sets.
 void setLightMode(int mode);
 void updateUnderwaterObjects(const void* ground, float waterLevel);
