@@ -25,9 +25,7 @@ ZV_PENDING void clearWorldStartFlag() {}
 ZV_PENDING void drawTrafficCars(int) {}
 ZV_PENDING void updateTraffic(int) {}
 ZV_PENDING void setLightMode(int) {}
-ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
 ZV_PENDING const void* SceneTextureList = nullptr;
-ZV_PENDING void bindSceneTextures(const void*) {}
 ZV_PENDING void resetRailDwellCredits() {}
 ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t WorldOptionFlag = 0;
@@ -64,10 +62,6 @@ ZV_PENDING int countBoxDelivery() { return 0; }
 ZV_PENDING void placeBoxMarker(int, int, const TlVector*) {}
 ZV_PENDING void setGoalFigure() {}
 ZV_PENDING void blinkNextGoal() {}
-ZV_PENDING void resetSwimmers() {}
-ZV_PENDING void resetSeaCreature() {}
-ZV_PENDING void updateSwimmers() {}
-ZV_PENDING void updateSeaCreature() {}
 // The taxi module defines the player's car record.
 // The people module owns the person record and the door-action flags.
 // What the game clock calls of the HUD, the cameras and the mini-games.

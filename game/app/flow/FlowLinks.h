@@ -13,6 +13,7 @@
 #include "game/world/WorldMath.h"
 #include "game/world/citylife/Crowds.h"
 #include "game/world/citylife/Roadside.h"
+#include "game/world/citylife/UnderwaterLife.h"
 #include "game/world/taxi/CarEffects.h"
 #include "game/world/taxi/PlayerCar.h"
 #include "game/world/taxi/PlayerDrive.h"
@@ -58,9 +59,7 @@ void drawTrafficCars(int flag);
 void updateTraffic(int flag);
 // No part of the world says what a light mode changes; the flow names the modes it sets.
 void setLightMode(int mode);
-void updateUnderwaterObjects(const void* ground, float waterLevel);
 extern const void* SceneTextureList;
-void bindSceneTextures(const void* textureList);
 // The camera words the pad emulation writes, the clock's countdown word (the start
 // countdown until the clock runs) and the mini-games' overlay flag bits.
 // Rail vehicles: the dwell credits of the four rail paths.
@@ -150,10 +149,6 @@ void placeBoxMarker(int index, int set, const TlVector* position);
 void setGoalFigure();
 void blinkNextGoal();
 // Landmark figures and under-water life.
-void resetSwimmers();
-void resetSeaCreature();
-void updateSwimmers();
-void updateSeaCreature();
 // What the game clock calls of the HUD, the cameras and the mini-games.
 void drawBoxCountdown(int frames);
 // What the customers and the seated passenger call of the HUD, the replay and the

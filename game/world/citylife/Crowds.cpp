@@ -128,6 +128,8 @@ void BuildCarFrame() {
     m.m[14] = -(m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z);
 }
 
+// The view tests read the graphics layer's model-view product, which a draw leaves holding
+// the drawn thing's matrix: every draw here hands it back as soon as it pops.
 bool InView(const TlVector& p, float radius) { return inFrustumWorld(&p, radius) != 0; }
 
 void UpdateSurfaceClass() {
@@ -216,10 +218,12 @@ void DrawMember(const CrowdGroupEvent& e, const CrowdMember& m) {
         tlRotateY(heading & 0xFFFF);
         drawPersonPose(flying ? m.flingMotion : WalkMotion(m), m.personType + 5, m.frame, 0);
         tlPopMatrix(1);
+        tlUpdateModelView();
         tlPushIdentity();
         tlTranslateVec(&at);
         tlDrawModelAt(kCrowdShadowModel);
         tlPopMatrix(1);
+        tlUpdateModelView();
         return;
     }
     const PersonPartRecord* parts = personParts(m.personType + 5);
@@ -229,6 +233,7 @@ void DrawMember(const CrowdGroupEvent& e, const CrowdMember& m) {
     tlRotateY(tlAtan2(eye.x - at.x, eye.z - at.z));
     tlDrawModelAt(parts->farModel);
     tlPopMatrix(1);
+    tlUpdateModelView();
     (void)e;
 }
 

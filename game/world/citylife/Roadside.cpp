@@ -156,6 +156,7 @@ void Draw(const RoadsideObject* o) {
     loadBasisMatrix(&b, &o->body.position);
     tlDrawModelAt(o->model);
     tlPopMatrix(1);
+    tlUpdateModelView();
 }
 
 void Physics(RoadsideObject* o) {
@@ -271,7 +272,6 @@ void PieceStep(EventNode* node, bool resting) {
         kill_event(node);
         return;
     }
-    o.body.contactMask = 0;
     Physics(&o);
     if (o.state == kRoadsideSettling && Length(o.basis.angularVelocity) < 0.001f) {
         o.body.velocity = o.basis.angularVelocity = {0.0f, 0.0f, 0.0f};
@@ -454,8 +454,7 @@ void roadsideGroupEvent(EventNode* node, void*) {
 
 void updateRoadsideObject(RoadsideObject* o) {
     if (o->body.contactMask != 0) {
-        o->state = std::max(o->state, int32_t(kRoadsideMoving));
-        if (o->state == kRoadsideSettling || o->state == kRoadsideResting) o->state = kRoadsideMoving;
+        o->state = kRoadsideMoving;
         if ((o->body.contactMask & 1u) != 0 && o->model != kRoadsideQuietModel && o->body.impactImpulse > 0.01f)
             requestSE(o->kind->sound, 1);
     }
@@ -477,7 +476,6 @@ void updateRoadsideObject(RoadsideObject* o) {
     case kBreakKnockedFlag: raiseKnockedFlag(o); break;
     default: break;
     }
-    o->body.contactMask = 0;
 }
 
 void splitInTwo(RoadsideObject* o) {
