@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "game/app/flow/EventList.h"
+#include "game/app/flow/GameModes.h"
 #include "game/world/CarWork.h"
 #include "game/world/WorldMath.h"
+#include "game/world/WorldSound.h"
 #include "game/world/citylife/Crowds.h"
+#include "tools/kit/MotionWriter.h"
 #include "tests/game/world/CollisionFixture.h"
 
 namespace {
@@ -102,17 +105,36 @@ TEST_F(CrowdsTest, GroupIsFilledScatteredAndRemoved) {
     exec_events();
     EXPECT_EQ(Count(kCrowdMemberWalking), 5);
 
-    // The taxi drives into the group: the members in its path fly.
+    // The taxi drives into the group with a fling motion of 20 frames in the kit: the member
+    // in its path screams on queue 1 and flies along the car's heading, then stands up.
+    constexpr uint32_t kFling = 0x0C880000u;
+    const std::vector<uint8_t> fling = zvtools::WriteStandingBakedMotion(kFling, 20);
+    std::memcpy(At(kFling), fling.data(), fling.size());
+    CrowdTables t = crowdTables();
+    for (uint32_t& m : t.flingMotions) m = kFling;
+    for (int32_t& id : t.screams) id = 5001;
+    setCrowdTables(t);
+    game_mode = GAME_MODE_IN_GAME;
+    initSERequests();
     const TlVector target = Group()->members[0].walk;
     g_CarWork.position = {target.x, 0.0f, target.z + 10.0f};
     g_CarWork.speed = 3.0f;
     updateCrowds();
     exec_events();
-    // Thrown aside along the car's heading; without a fling motion of its kit it lands at
-    // once and stands up facing the car's way.
     const CrowdMember& hit = Group()->members[0];
+    EXPECT_EQ(hit.state, kCrowdMemberFlying);
     EXPECT_TRUE(hit.flingOffset == 0x4000 || hit.flingOffset == 0xC000);
     EXPECT_EQ(hit.flingHeading, 0x8000);
+    EXPECT_EQ(hit.flingMotion, kFling);
+    EXPECT_EQ(g_SEQueues[1].ids[0], 5001);
+    game_mode = GAME_MODE_TITLE;
+    g_CarWork.position = {0.0f, 0.0f, -400.0f};
+    g_CarWork.speed = 0.0f;
+    for (int f = 0; f < 10; ++f) {
+        updateCrowds();
+        exec_events();
+    }
+    EXPECT_EQ(hit.state, kCrowdMemberWalking);
     EXPECT_EQ(hit.heading, 0x8000);
 
     // Far ahead of the point: the group goes and gives its members and point back.
