@@ -134,6 +134,35 @@ TEST_F(RoadsideTest, ConeKnockedOverByTheTaxi) {
     EXPECT_EQ(g_SEQueues[1].count, 0);
 }
 
+TEST_F(RoadsideTest, BrokenObjectStaysBrokenUntilItsGroupIsMadeAgain) {
+    WriteGroup(0, 0.0f, 0.0f, 1, 6);
+    requestRoadsideRebuild();
+    initRoadsideObjects();
+    activateRoadsideObjects();
+    exec_events();
+    RoadsideObject* post = &RoadsideGroups[0].live[0];
+    ASSERT_EQ(post->state, kRoadsideMoving);
+    post->body.velocity = {5.0f, 0.0f, 0.0f}; // a hit: more than 2 from the stored velocity
+    exec_events();
+    EXPECT_EQ(post->state, kRoadsideBroken);
+    EXPECT_EQ(post->body.slot, nullptr);
+    int pieces = 0;
+    for (EventNode* n = event_head; n; n = n->next) pieces += n->callback == restingPieceEvent;
+    EXPECT_EQ(pieces, 2);
+    for (int f = 0; f < 5; ++f) exec_events();
+    EXPECT_EQ(post->state, kRoadsideBroken);
+    // The taxi leaves (the pieces go beyond 1800, the group beyond its range) and comes back.
+    g_CarWork.position = {5000.0f, 0.0f, 0.0f};
+    exec_events();
+    EXPECT_EQ(RoadsideGroups[0].live, nullptr);
+    EXPECT_EQ(event_head, nullptr);
+    g_CarWork.position = {0.0f, 0.0f, 0.0f};
+    activateRoadsideObjects();
+    exec_events();
+    ASSERT_NE(RoadsideGroups[0].live, nullptr);
+    EXPECT_EQ(RoadsideGroups[0].live[0].state, kRoadsideMoving);
+}
+
 TEST(RoadsideRules, CategoriesAndTargets) {
     const int expected[kRoadsideKinds] = {16, 16, 16, 16, 16, 16, 16, 17, 17, 16, 17, 18, 18, 16,
                                           17, 18, 18, 16, 16, 19, 20, 16, 16, 16, 16, 16, 16, 16};
