@@ -12,21 +12,13 @@
 
 // The menus' drawing helpers have no banner yet: the title shows its colour and prompt.
 ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
-ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void clearWorldStartFlag() {}
 // Taxi: the engine-sound loops of the player car.
 ZV_PENDING void drawTrafficCars(int) {}
 ZV_PENDING void updateTraffic(int) {}
-ZV_PENDING void initCrowds(int) {}
-ZV_PENDING void updateCrowds() {}
-ZV_PENDING void setCrowdGroundKind(int) {}
-ZV_PENDING void initRoadsideObjects() {}
-ZV_PENDING void activateRoadsideObjects() {}
 ZV_PENDING void setLightMode(int) {}
-ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
 ZV_PENDING const void* SceneTextureList = nullptr;
-ZV_PENDING void bindSceneTextures(const void*) {}
 ZV_PENDING void resetRailDwellCredits() {}
 ZV_PENDING int32_t WorldOptionFlag = 0;
 // The HUD's calls into the title, passenger, rides, mini-games, customers and people.
@@ -52,19 +44,8 @@ ZV_PENDING void checkSpecialObjects(int, const TlVector*) {} // traffic
 // The taxi module defines the player taxi's record.
 // The rides module defines the game's rules record.
 // The camera module's mode (0 chase) and eye.
-ZV_PENDING void resetSwimmers() {}
-ZV_PENDING void resetSeaCreature() {}
-ZV_PENDING void updateSwimmers() {}
-ZV_PENDING void updateSeaCreature() {}
 // The taxi module defines the player's car record.
 // The people module owns the person record and the door-action flags.
-// The crowds module keeps the car's surface class.
-ZV_PENDING int getCarSurfaceClass() { return 0; }
 // What the game clock calls of the HUD, the cameras and the mini-games.
 // What the customers and the seated passenger call of the HUD, the replay and the mini-games.
 // Roadside breakables' mini-game queries (citylife).
-ZV_PENDING void resetTargets() {}
-ZV_PENDING int getRemainingTargets() { return 70; }
-ZV_PENDING int isTargetBroken(int) { return 0; }
-ZV_PENDING void clearKnockedFlag() {}
-ZV_PENDING int getKnockedFlag() { return 0; }

@@ -11,6 +11,9 @@
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/citylife/UnderwaterLife.h"
 #include "game/world/taxi/CarEffects.h"
 #include "game/world/taxi/PlayerCar.h"
 #include "game/world/taxi/PlayerDrive.h"
@@ -41,7 +44,6 @@
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
 // The title's two banner layers at (x + 30, 40), by the text language.
 void DrawTitleBanner(const TitleOverlay* record, float x);
-void requestRoadsideRebuild();
 
 // World.
 void clearWorldStartFlag();
@@ -50,16 +52,9 @@ void clearWorldStartFlag();
 // (game/world/people/Reactions.h).
 void drawTrafficCars(int flag);
 void updateTraffic(int flag);
-void initCrowds(int count);
-void updateCrowds();
-void setCrowdGroundKind(int kind);
-void initRoadsideObjects();
-void activateRoadsideObjects();
 // No part of the world says what a light mode changes; the flow names the modes it sets.
 void setLightMode(int mode);
-void updateUnderwaterObjects(const void* ground, float waterLevel);
 extern const void* SceneTextureList;
-void bindSceneTextures(const void* textureList);
 // The camera words the pad emulation writes, the clock's countdown word (the start
 // countdown until the clock runs) and the mini-games' overlay flag bits.
 // Rail vehicles: the dwell credits of the four rail paths.
@@ -83,8 +78,6 @@ int drawPersonFromCurves(uintptr_t motion, int type, float frame);
 PersonWork* getCurrentPassenger();
 uint32_t getPassengerBehaviourFlags();
 int getPassengerDestinationId();
-// The player car's surface class (crowds): 0 open, 1 enclosed, 2 attribute 21.
-int getCarSurfaceClass();
 // The controller triggers' special moves and the camera words the pad emulation writes.
 // What the touch pad reads and sets of the taxi (gear 1 drive, 0 reverse), the clock's
 // countdown word (the start countdown until the clock runs) and the mini-games' overlay
@@ -148,10 +141,6 @@ struct CustomerEvent;
 // HUD messages and destination panel (applyWheelLoad: the taxi; requestVibration: above).
 // Zorky Box mini-games.
 // Landmark figures and under-water life.
-void resetSwimmers();
-void resetSeaCreature();
-void updateSwimmers();
-void updateSeaCreature();
 // What the game clock calls of the HUD, the cameras and the mini-games.
 // What the customers and the seated passenger call of the HUD, the replay and the
 // mini-games (the mini-games' current target zone and its phase check, the arena's target

@@ -150,14 +150,44 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
     // No course textures: the pieces are coloured, so the list is its end entry alone.
     if (!kit->Add(Image("texhx1.bin"), EncodeTextureDesc({0, 0, 0, kTextureListEnd}), error)) return false;
 
-    // Roadside object groups, all empty, at the far pad.
+    // Roadside object groups: a row of three cones (kind 0) and a sign post (kind 10) on the
+    // strip beside the ring road by two crowd points; the other groups empty at the far pad.
+    struct Placed {
+        int crowdPoint;
+        int kind;
+        int count;
+    };
+    const Placed placed[] = {{20, 0, 3}, {40, 10, 1}};
+    constexpr int kPlacedGroups = 2;
+    constexpr uint32_t kObjectListOffset = 0x800;
+    constexpr uint32_t kObjectRecordBytes = 24;
+    std::vector<Vec3> groupAt;
+    for (const Placed& p : placed)
+        groupAt.push_back(size_t(p.crowdPoint) < g.crowd.size() ? g.crowd[size_t(p.crowdPoint)].position
+                                                                : Vec3{g.d.padX, g.d.groundY, g.d.padZ});
     ByteWriter objects;
+    uint32_t nextRecord = kObjectListOffset;
     for (int i = 0; i < kObjectGroups; ++i) {
-        objects.F32(g.d.padX), objects.F32(g.d.groundY), objects.F32(g.d.padZ);
+        const bool real = i < kPlacedGroups;
+        const Vec3 at = real ? groupAt[size_t(i)] : Vec3{g.d.padX, g.d.groundY, g.d.padZ};
+        objects.F32(at.x), objects.F32(at.y), objects.F32(at.z);
         objects.U32(0);
-        objects.I16(0), objects.I16(0);
-        objects.U32(0);
+        objects.I16(real ? int16_t(placed[i].count) : 0), objects.I16(0);
+        objects.U32(real ? kObjectsAddress + nextRecord : 0);
         objects.U32(0), objects.U32(0);
+        if (real) nextRecord += uint32_t(placed[i].count) * kObjectRecordBytes;
+    }
+    objects.PadTo(kObjectListOffset);
+    uint32_t record = kObjectListOffset;
+    for (int i = 0; i < kPlacedGroups; ++i) {
+        for (int k = 0; k < placed[i].count; ++k) {
+            const Vec3 at = groupAt[size_t(i)];
+            objects.F32(at.x + float(k) * 12.0f), objects.F32(at.y + 3.0f), objects.F32(at.z);
+            objects.U32(0);
+            objects.I16(int16_t(placed[i].kind)), objects.I16(0);
+            record += kObjectRecordBytes;
+            objects.U32(k + 1 < placed[i].count ? kObjectsAddress + record : 0);
+        }
     }
     objects.PadTo(kObjectsBytes);
     if (!kit->Add(Image("objhx1.bin"), objects.Take(), error)) return false;

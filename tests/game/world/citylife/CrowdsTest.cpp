@@ -1,0 +1,193 @@
+// Crowd groups on a flat sidewalk: spawning ahead of the taxi within the budget, the
+// members placed by the first refill, a group scattered by the taxi and the group's end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/app/flow/EventList.h"
+#include "game/app/flow/GameModes.h"
+#include "game/world/CarWork.h"
+#include "game/world/WorldMath.h"
+#include "game/world/WorldSound.h"
+#include "game/world/citylife/Crowds.h"
+#include "tools/kit/MotionWriter.h"
+#include "tests/game/world/CollisionFixture.h"
+
+namespace {
+
+constexpr int32_t kSidewalk = 10;
+
+class CrowdsTest : public worldtest::CollisionImageTest {
+protected:
+    void SetUp() override {
+        CollisionImageTest::SetUp();
+        Floor(-3000.0f, -3000.0f, 3000.0f, 3000.0f, 0.0f, kSidewalk);
+        ASSERT_EQ(Load(), 1);
+        reset_event_heap();
+        setFrustumFov(60.0f);
+        setWorldSeed(7);
+        CrowdTables t;
+        t.arcade.assign(kArcadeCrowdPoints, CrowdPoint{{0.0f, 0.0f, 50000.0f}, 0, 10, 0, 0});
+        setCrowdTables(t);
+        std::memset(&g_CarWork, 0, sizeof g_CarWork);
+        // Travelling towards -z, the view's forward direction.
+        g_CarWork.travelHeading = 0x8000;
+        g_CarWork.yaw = 0x8000;
+        g_CarWork.areaIndex = 0;
+        g_CarWork.roadPathIndex = 0;
+        initCrowds(70);
+    }
+    void TearDown() override {
+        reset_event_heap();
+        CollisionImageTest::TearDown();
+    }
+    void PlacePoint(int index, float z, int members) {
+        CrowdTables t = crowdTables();
+        t.arcade[size_t(index)] = CrowdPoint{{0.0f, 0.0f, z}, 0, 10, uint16_t(members), 0};
+        setCrowdTables(t);
+    }
+    static CrowdGroupEvent* Group() {
+        return event_head ? reinterpret_cast<CrowdGroupEvent*>(event_head + 1) : nullptr;
+    }
+    static int Count(int state) {
+        int n = 0;
+        CrowdGroupEvent* e = Group();
+        for (int i = 0; e && i < e->memberCount; ++i) n += e->members[i].state == state;
+        return n;
+    }
+};
+
+TEST_F(CrowdsTest, BudgetDecidesWhetherAGroupSpawnsAhead) {
+    struct Case {
+        const char* name;
+        int live;
+        float z;
+        int index;
+        bool spawns;
+    } cases[] = {
+        {"a free point 1200 ahead", 0, -1200.0f, 5, true},
+        {"68 live still leave a budget of 2", 68, -1200.0f, 5, true},
+        {"70 live leave no budget", 70, -1200.0f, 5, false},
+        {"too near", 0, -900.0f, 5, false},
+        {"too far", 0, -1600.0f, 5, false},
+        {"behind the car", 0, 1200.0f, 5, false},
+        {"every 32nd point has no used bit", 0, -1200.0f, 32, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_event_heap();
+        initCrowds(70);
+        setCrowdTables(CrowdTables{});
+        CrowdTables t;
+        t.arcade.assign(kArcadeCrowdPoints, CrowdPoint{{0.0f, 0.0f, 50000.0f}, 0, 10, 0, 0});
+        t.arcade[size_t(c.index)] = CrowdPoint{{0.0f, 0.0f, c.z}, 0, 10, 6, 0};
+        setCrowdTables(t);
+        CrowdLive = c.live;
+        updateCrowds();
+        EXPECT_EQ(event_head != nullptr, c.spawns);
+        EXPECT_EQ(isCrowdPointUsed(c.index) != 0, c.spawns || c.index % 32 == 0);
+    }
+}
+
+TEST_F(CrowdsTest, GroupIsFilledScatteredAndRemoved) {
+    PlacePoint(5, -1200.0f, 12);
+    updateCrowds();
+    ASSERT_NE(Group(), nullptr);
+    EXPECT_EQ(Group()->memberCount, 12);
+    EXPECT_EQ(Count(kCrowdMemberEmpty), 12);
+
+    // Nearer than 1000: the first refill places five members, later frames none.
+    g_CarWork.position = {0.0f, 0.0f, -400.0f};
+    updateCrowds();
+    exec_events();
+    EXPECT_EQ(Count(kCrowdMemberWalking), 5);
+    EXPECT_EQ(CrowdLive, 5);
+    exec_events();
+    EXPECT_EQ(Count(kCrowdMemberWalking), 5);
+
+    // The taxi drives into the group with a fling motion of 20 frames in the kit: the member
+    // in its path screams on queue 1 and flies along the car's heading, then stands up.
+    constexpr uint32_t kFling = 0x0C880000u;
+    const std::vector<uint8_t> fling = zvtools::WriteStandingBakedMotion(kFling, 20);
+    std::memcpy(At(kFling), fling.data(), fling.size());
+    CrowdTables t = crowdTables();
+    for (uint32_t& m : t.flingMotions) m = kFling;
+    for (int32_t& id : t.screams) id = 5001;
+    setCrowdTables(t);
+    game_mode = GAME_MODE_IN_GAME;
+    initSERequests();
+    const TlVector target = Group()->members[0].walk;
+    g_CarWork.position = {target.x, 0.0f, target.z + 10.0f};
+    g_CarWork.speed = 3.0f;
+    updateCrowds();
+    exec_events();
+    const CrowdMember& hit = Group()->members[0];
+    EXPECT_EQ(hit.state, kCrowdMemberFlying);
+    EXPECT_TRUE(hit.flingOffset == 0x4000 || hit.flingOffset == 0xC000);
+    EXPECT_EQ(hit.flingHeading, 0x8000);
+    EXPECT_EQ(hit.flingMotion, kFling);
+    EXPECT_EQ(g_SEQueues[1].ids[0], 5001);
+    game_mode = GAME_MODE_TITLE;
+    g_CarWork.position = {0.0f, 0.0f, -400.0f};
+    g_CarWork.speed = 0.0f;
+    for (int f = 0; f < 10; ++f) {
+        updateCrowds();
+        exec_events();
+    }
+    EXPECT_EQ(hit.state, kCrowdMemberWalking);
+    EXPECT_EQ(hit.heading, 0x8000);
+
+    // Far ahead of the point: the group goes and gives its members and point back.
+    g_CarWork.position = {0.0f, 0.0f, -2500.0f};
+    g_CarWork.speed = 0.0f;
+    updateCrowds();
+    exec_events();
+    EXPECT_EQ(event_head, nullptr);
+    EXPECT_EQ(CrowdLive, 0);
+    EXPECT_EQ(isCrowdPointUsed(5), 0);
+}
+
+TEST_F(CrowdsTest, PushedMemberOffTheGroundDisappears) {
+    PlacePoint(5, -1200.0f, 1);
+    updateCrowds();
+    g_CarWork.position = {0.0f, 0.0f, -400.0f};
+    updateCrowds();
+    exec_events();
+    ASSERT_EQ(Count(kCrowdMemberWalking), 1);
+    CrowdMember& m = Group()->members[0];
+    // 22 across the car's path and 22 away: pushed to 25 from the car, past the floor's edge.
+    m.walk = {3012.0f, 0.0f, 0.0f};
+    g_CarWork.position = {2990.0f, 0.0f, 0.0f};
+    g_CarWork.speed = 0.0f;
+    CrowdLive = CrowdLimit; // no new groups in the way
+    updateCrowds();
+    exec_events();
+    EXPECT_EQ(m.state, kCrowdMemberGone);
+}
+
+TEST_F(CrowdsTest, FullHeapCreatesNoGroupAndLeavesThePointFree) {
+    PlacePoint(5, -1200.0f, 6);
+    while (event_heap_alloc(1024) != nullptr) {}
+    while (event_heap_alloc(16) != nullptr) {}
+    updateCrowds();
+    EXPECT_EQ(event_head, nullptr);
+    EXPECT_EQ(isCrowdPointUsed(5), 0);
+}
+
+TEST(CrowdRules, MotionVariantsAndEnclosedPoints) {
+    CrowdVariantA = 3;
+    CrowdVariantB = 13;
+    CrowdMember a{};
+    a.personType = 12;
+    EXPECT_EQ(nextMotionVariant(&a), 12); // 4 is replaced by 12
+    CrowdMember b{};
+    b.personType = 0;
+    EXPECT_EQ(nextMotionVariant(&b), 0); // (13 + 1) mod 14
+    for (int i : {486, 490, 504, 590, 639, 687, 736, 752, 788}) EXPECT_EQ(isEnclosedSpawnPoint(i), 1) << i;
+    for (int i : {485, 491, 505, 592, 640, 751, 789}) EXPECT_EQ(isEnclosedSpawnPoint(i), 0) << i;
+    EXPECT_EQ(kArcadeCrowdSectorStarts[32], 385);
+    EXPECT_EQ(kArcadeCrowdSectorLast[0], 17);
+    EXPECT_EQ(kArcadeCrowdSectorLast[32], 571);
+}
+
+} // namespace

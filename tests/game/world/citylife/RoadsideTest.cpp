@@ -1,0 +1,185 @@
+// Roadside groups read from an objects image in emulated memory: the copy made again for a
+// new image, objects built one per frame in a game and at once in a demo, and a cone
+// knocked over by the taxi (its body's category, its impact sound).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/app/flow/EventList.h"
+#include "game/app/flow/GameModes.h"
+#include "game/emulation/memory/ConsoleBytes.h"
+#include "game/world/CarWork.h"
+#include "game/world/WorldSound.h"
+#include "game/world/citylife/Roadside.h"
+#include "tests/game/world/CollisionFixture.h"
+
+namespace {
+
+class RoadsideTest : public worldtest::CollisionImageTest {
+protected:
+    void SetUp() override {
+        CollisionImageTest::SetUp();
+        Floor(-3000.0f, -3000.0f, 3000.0f, 3000.0f, 0.0f, 0);
+        ASSERT_EQ(Load(), 1);
+        reset_event_heap();
+        initCollisionBodies(0);
+        std::memset(&g_CarWork, 0, sizeof g_CarWork);
+        game_mode = GAME_MODE_IN_GAME;
+        replay_flag = 0;
+        course_kind = COURSE_ARCADE;
+        initSERequests();
+    }
+    void TearDown() override {
+        reset_event_heap();
+        game_mode = GAME_MODE_TITLE;
+        CollisionImageTest::TearDown();
+    }
+    static void Put32(uint32_t address, uint32_t v) { zv::emu::StoreLE32(At(address), v); }
+    static void PutF(uint32_t address, float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        Put32(address, b);
+    }
+    // Group g at (x, 0, z) with `count` objects of `kind` in a list after the group table.
+    static void WriteGroup(int g, float x, float z, int count, int kind) {
+        const uint32_t rec = kRoadsideImageAddress + uint32_t(g) * 32;
+        const uint32_t first = kRoadsideImageAddress + 0x1000 + uint32_t(g) * 0x200;
+        PutF(rec, x);
+        PutF(rec + 4, 0.0f);
+        PutF(rec + 8, z);
+        At(rec + 16)[0] = uint8_t(count);
+        At(rec + 16)[1] = 0;
+        Put32(rec + 20, first);
+        for (int i = 0; i < count; ++i) {
+            const uint32_t o = first + uint32_t(i) * 24;
+            PutF(o, x + float(i) * 10.0f);
+            PutF(o + 4, 3.0f);
+            PutF(o + 8, z);
+            Put32(o + 12, 0);
+            At(o + 16)[0] = uint8_t(kind);
+            At(o + 16)[1] = 0;
+            At(o + 18)[0] = 0;
+            At(o + 18)[1] = 0;
+            Put32(o + 20, i + 1 < count ? o + 24 : 0);
+        }
+    }
+    static int Created(int g) {
+        int n = 0;
+        for (int s = 0; s < RoadsideGroups[g].count; ++s) n += RoadsideGroups[g].live[s].state >= 0;
+        return n;
+    }
+};
+
+TEST_F(RoadsideTest, NewObjectsImageIsCopiedAgain) {
+    WriteGroup(0, 0.0f, 0.0f, 1, 0);
+    requestRoadsideRebuild();
+    initRoadsideObjects();
+    EXPECT_EQ(RoadsideGroups[0].count, 1);
+    // Another course's image: without a rebuild request the copy stays, with one it follows.
+    WriteGroup(0, 0.0f, 0.0f, 3, 0);
+    initRoadsideObjects();
+    EXPECT_EQ(RoadsideGroups[0].count, 1);
+    requestRoadsideRebuild();
+    initRoadsideObjects();
+    EXPECT_EQ(RoadsideGroups[0].count, 3);
+    // A list that starts outside the image is an empty group, not a read past it.
+    Put32(kRoadsideImageAddress + 20, 0x0C000000u);
+    requestRoadsideRebuild();
+    initRoadsideObjects();
+    EXPECT_EQ(RoadsideGroups[0].count, 0);
+}
+
+TEST_F(RoadsideTest, TenObjectsBuiltOverTenFramesInAGameAtOnceInADemo) {
+    for (int demo = 0; demo < 2; ++demo) {
+        SCOPED_TRACE(demo ? "demo" : "game");
+        reset_event_heap();
+        initCollisionBodies(0);
+        game_mode = demo ? GAME_MODE_TITLE : GAME_MODE_IN_GAME;
+        WriteGroup(0, 0.0f, 0.0f, 10, 1);
+        requestRoadsideRebuild();
+        initRoadsideObjects();
+        activateRoadsideObjects();
+        ASSERT_NE(RoadsideGroups[0].live, nullptr);
+        exec_events();
+        EXPECT_EQ(Created(0), demo ? 10 : 1);
+        for (int f = 1; f < 10; ++f) exec_events();
+        EXPECT_EQ(Created(0), 10);
+    }
+}
+
+TEST_F(RoadsideTest, ConeKnockedOverByTheTaxi) {
+    WriteGroup(0, 0.0f, 0.0f, 1, 0);
+    requestRoadsideRebuild();
+    initRoadsideObjects();
+    activateRoadsideObjects();
+    exec_events();
+    RoadsideObject& cone = RoadsideGroups[0].live[0];
+    ASSERT_NE(cone.body.slot, nullptr);
+    EXPECT_EQ(cone.body.slot->category, 16);
+    // The taxi's body touches it with an impulse: it moves and plays its sound on queue 1.
+    cone.body.contactMask = 1u;
+    cone.body.impactImpulse = 1.0f;
+    cone.body.velocity = {3.0f, 1.0f, 0.0f};
+    exec_events();
+    EXPECT_GE(cone.state, 1);
+    EXPECT_EQ(g_SEQueues[1].ids[0], 786601);
+    EXPECT_GT(cone.body.position.x, 0.0f);
+    // A touch from another body, or too soft a knock, is silent.
+    initSERequests();
+    cone.body.contactMask = 1u << 16;
+    exec_events();
+    cone.body.contactMask = 1u;
+    cone.body.impactImpulse = 0.005f;
+    exec_events();
+    EXPECT_EQ(g_SEQueues[1].count, 0);
+}
+
+TEST_F(RoadsideTest, BrokenObjectStaysBrokenUntilItsGroupIsMadeAgain) {
+    WriteGroup(0, 0.0f, 0.0f, 1, 6);
+    requestRoadsideRebuild();
+    initRoadsideObjects();
+    activateRoadsideObjects();
+    exec_events();
+    RoadsideObject* post = &RoadsideGroups[0].live[0];
+    ASSERT_EQ(post->state, kRoadsideMoving);
+    post->body.velocity = {5.0f, 0.0f, 0.0f}; // a hit: more than 2 from the stored velocity
+    exec_events();
+    EXPECT_EQ(post->state, kRoadsideBroken);
+    EXPECT_EQ(post->body.slot, nullptr);
+    int pieces = 0;
+    for (EventNode* n = event_head; n; n = n->next) pieces += n->callback == restingPieceEvent;
+    EXPECT_EQ(pieces, 2);
+    for (int f = 0; f < 5; ++f) exec_events();
+    EXPECT_EQ(post->state, kRoadsideBroken);
+    // The taxi leaves (the pieces go beyond 1800, the group beyond its range) and comes back.
+    g_CarWork.position = {5000.0f, 0.0f, 0.0f};
+    exec_events();
+    EXPECT_EQ(RoadsideGroups[0].live, nullptr);
+    EXPECT_EQ(event_head, nullptr);
+    g_CarWork.position = {0.0f, 0.0f, 0.0f};
+    activateRoadsideObjects();
+    exec_events();
+    ASSERT_NE(RoadsideGroups[0].live, nullptr);
+    EXPECT_EQ(RoadsideGroups[0].live[0].state, kRoadsideMoving);
+}
+
+TEST(RoadsideRules, CategoriesAndTargets) {
+    const int expected[kRoadsideKinds] = {16, 16, 16, 16, 16, 16, 16, 17, 17, 16, 17, 18, 18, 16,
+                                          17, 18, 18, 16, 16, 19, 20, 16, 16, 16, 16, 16, 16, 16};
+    for (int k = 0; k < kRoadsideKinds; ++k) EXPECT_EQ(roadsideCategory(k), expected[k]) << k;
+    resetTargets();
+    RoadsideObject target{};
+    RoadsideKind kind{};
+    target.kind = &kind;
+    target.variant = 7;
+    target.body.velocity = {6.0f, 0.0f, 0.0f};
+    target.basis.up = {0.0f, 1.0f, 0.0f};
+    hitTarget(&target);
+    hitTarget(&target); // counted once
+    EXPECT_EQ(getRemainingTargets(), 69);
+    EXPECT_EQ(isTargetBroken(7), 1);
+    EXPECT_EQ(isTargetBroken(0), 0);
+    EXPECT_EQ(isTargetBroken(71), 0);
+}
+
+} // namespace
