@@ -23,8 +23,6 @@ ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
 ZV_PENDING void requestRoadsideRebuild() {}
 
 ZV_PENDING void clearWorldStartFlag() {}
-ZV_PENDING void drawTrafficCars(int) {}
-ZV_PENDING void updateTraffic(int) {}
 ZV_PENDING void initCrowds(int) {}
 ZV_PENDING void updateCrowds() {}
 ZV_PENDING void setCrowdGroundKind(int) {}
@@ -34,7 +32,6 @@ ZV_PENDING void setLightMode(int) {}
 ZV_PENDING void updateUnderwaterObjects(const void*, float) {}
 ZV_PENDING const void* SceneTextureList = nullptr;
 ZV_PENDING void bindSceneTextures(const void*) {}
-ZV_PENDING void resetRailDwellCredits() {}
 ZV_PENDING uint32_t getBoxOverlayFlags() { return 0; }
 ZV_PENDING int32_t WorldOptionFlag = 0;
 // The HUD's calls into the title, passenger, rides, mini-games, customers and people.

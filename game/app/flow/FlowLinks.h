@@ -28,6 +28,7 @@
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
+#include "game/world/traffic/Traffic.h"
 #include "game/world/rides/Customers.h"
 #include "game/world/rides/GameClock.h"
 #include "game/world/rides/SeatedPassenger.h"
@@ -53,8 +54,6 @@ void requestRoadsideRebuild();
 void clearWorldStartFlag();
 // initRaceWorld, updateDriverAndLandmarks, updateArcadeUnderwater: the people's reactions
 // (game/world/people/Reactions.h).
-void drawTrafficCars(int flag);
-void updateTraffic(int flag);
 void initCrowds(int count);
 void updateCrowds();
 void setCrowdGroundKind(int kind);
@@ -67,8 +66,6 @@ extern const void* SceneTextureList;
 void bindSceneTextures(const void* textureList);
 // The camera words the pad emulation writes, the clock's countdown word (the start
 // countdown until the clock runs) and the mini-games' overlay flag bits.
-// Rail vehicles: the dwell credits of the four rail paths.
-void resetRailDwellCredits();
 void updateArcadeUnderwater();
 // What the cut-scene cameras read of the people on foot: the person record stays the
 // people module's; these accessors are all the cameras need of it.
