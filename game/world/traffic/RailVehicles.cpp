@@ -242,7 +242,7 @@ void cableCarEvent(EventNode* node, void*) {
         requestSE(kBells[(frame_count >> 7) & 3], 2);
     }
     car->airCounter = std::max(car->airCounter, 1);
-    carPhysics(car, 1);
+    carPhysics(car, 1, 0.85f);
     railFinish(car);
 }
 
@@ -354,7 +354,7 @@ void railVehicleEvent(EventNode* node, void*) {
             requestSE(264873, 1);
     }
     car->airCounter = 10;
-    carPhysics(car, 2);
+    carPhysics(car, 2, 0.85f);
     car->node = trackNode(car);
     if (train && n > 0) {
         const int32_t k = car->node;

@@ -192,7 +192,8 @@ void tryPullOut(TrafficCar* car);
 void interpolateJunctionCurve(TrafficCar* car, int32_t nextPath, int32_t nextNode);
 void drawTrafficCar(TrafficCar* car, int level);
 void speedControl(TrafficCar* car, float target, float halveBelow, float brakeAbove);
-void carPhysics(TrafficCar* car, int rail);
+// rail: 0 road car, 1 cable car, 2 rail vehicle; liftFactor: the suspension lift decay.
+void carPhysics(TrafficCar* car, int rail, float liftFactor);
 extern TlVector TrafficBoxCorners[kBoxCategories][8];
 
 // ---- rail vehicles, cable cars, trailers

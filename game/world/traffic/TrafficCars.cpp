@@ -476,7 +476,7 @@ void speedControl(TrafficCar* car, float b, float halveBelow, float brakeAbove) 
     if (car->throttle > 2 * a) car->throttle = a;
 }
 
-void carPhysics(TrafficCar* car, int rail) {
+void carPhysics(TrafficCar* car, int rail, float liftFactor) {
     if (!(car->flags & kTcBody)) return;
     const TlVector before = car->velocity;
     car->position = car->body.position;
@@ -507,7 +507,7 @@ void carPhysics(TrafficCar* car, int rail) {
     }
     if (rail == 2) car->airCounter = 10;
     const float dvy = car->velocity.y - before.y;
-    car->suspensionLift = (car->suspensionLift - 2 * dvy) * 0.85f;
+    car->suspensionLift = (car->suspensionLift - 2 * dvy) * liftFactor;
     const TlVector dv = {car->velocity.x - before.x, car->velocity.y - before.y, car->velocity.z - before.z};
     updateCarAttitude(car, &dv);
 }
@@ -585,12 +585,11 @@ void parkedCarEvent(EventNode* node, void*) {
     updateTrafficRange(car);
     if (!(car->flags & kTcInRange)) return;
     const float rollBefore = car->rollRate;
-    carPhysics(car, 0);
+    carPhysics(car, 0, 0.8f);
     if (!(car->flags & kTcInRange)) {
         removeTrafficCar(car);
         return;
     }
-    car->suspensionLift *= 0.8f / 0.85f;
     finishFrame(car, 0.997f, rollBefore);
     tryPullOut(car);
 }
@@ -609,7 +608,7 @@ void lotCarEvent(EventNode* node, void*) {
         car->flags |= kTcMoving;
     }
     const float rollBefore = car->rollRate;
-    carPhysics(car, 0);
+    carPhysics(car, 0, 0.8f);
     if (!(car->flags & kTcInRange)) {
         removeTrafficCar(car);
         return;
@@ -691,6 +690,14 @@ void trafficCarEvent(EventNode* node, void*) {
         car->target = {0.7f * car->target.x + 0.3f * point.x, 0.7f * car->target.y + 0.3f * point.y,
                        0.7f * car->target.z + 0.3f * point.z};
     } else if (tp == car->path && ti > 2) {
+        if (car->flags & kTcWaiting) {
+            // A waiting car edges towards its lane side.
+            WorldBasis b{};
+            basisFromAngles(&b, 0, int16_t(car->yaw), 0);
+            const TlVector r = right3(b);
+            const float side = (pflags & 0x4000) ? 30.0f : -30.0f;
+            point = {point.x + r.x * side, point.y, point.z + r.z * side};
+        }
         car->target = {0.6f * car->target.x + 0.4f * point.x, 0.6f * car->target.y + 0.4f * point.y,
                        0.6f * car->target.z + 0.4f * point.z};
     } else if (tp != car->path) {
@@ -785,7 +792,7 @@ void trafficCarEvent(EventNode* node, void*) {
         }
     }
     const float rollBefore = car->rollRate;
-    carPhysics(car, 0);
+    carPhysics(car, 0, 0.85f);
     if (!(car->flags & kTcInRange)) {
         removeTrafficCar(car);
         return;
