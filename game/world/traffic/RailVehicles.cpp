@@ -130,9 +130,11 @@ void turntableEvent(EventNode* node, void*) {
         break;
     case 2: {
         t->carried = nullptr;
-        for (int i = 0; i < g_Traffic.drawCount; ++i) {
-            TrafficCar* c = g_Traffic.drawList[i];
-            if (c->kind == 15 && c->path == t->path && c->node > 290 && std::fabs(c->speed) < 0.002f) t->carried = c;
+        // The table runs before the cars of this frame, so it looks for them in the list.
+        for (EventNode* e = event_head; e != nullptr; e = e->next) {
+            if (e->callback != cableCarEvent) continue;
+            TrafficCar* c = reinterpret_cast<TrafficCar*>(e);
+            if (c->path == t->path && c->node > 290 && std::fabs(c->speed) < 0.002f) t->carried = c;
         }
         if (t->carried != nullptr) {
             const TlVector a = pointOf(t->path, 0), b = pointOf(t->path, 1);
@@ -237,6 +239,13 @@ void cableCarEvent(EventNode* node, void*) {
     } else {
         speedControl(car, b, 0.23148f, 0.46296f);
     }
+    // The start/stop pair sounds on each change between running and standing; the reserved
+    // word keeps which one played last.
+    const int32_t running = stop ? 0 : 1;
+    if (distTo(car->position, g_CarWork.position) < 800.0f && running != car->reserved) {
+        requestSE(running ? 200873 : 266409, 1);
+    }
+    car->reserved = running;
     if (distTo(car->position, g_CarWork.position) < 800.0f && (frame_count & 127) == 0) {
         static const int32_t kBells[4] = {4265, 69801, 135337, 4265};
         requestSE(kBells[(frame_count >> 7) & 3], 2);

@@ -187,6 +187,45 @@ TEST_F(RailTest, StationDwellStopsTheTrainUntilTheCreditIsSpent) {
     EXPECT_GE(lead->node, 146);
 }
 
+TEST_F(RailTest, CableCarWaitsAtThePathEndUntilItsTurntableReachesStateSix) {
+    Install({}, 290);
+    // Path 289 runs along +z to its turntable at (5300, 1370.2, 3100).
+    SetPath(289, Line({5300, 1370.2f, -100}, {0, 0, 10}, 320));
+    links[289] = {3, 0, 289, 0, 289, 0, 0, 0};
+    Floor(5000, -300, 5600, 3400, 1370.2f);
+    play_mode = 0;
+    g_CarWork.position = {5300, 1370.2f, 2900};
+    g_CarWork.areaIndex = 0;
+    ASSERT_EQ(Load(), 1);
+    initCollisionBodies(0);
+    drawTrafficCars(0);
+    g_Traffic.viewRange = 1200;
+    createTurntables();
+    std::vector<TrafficCar*> cars = Cars();
+    ASSERT_EQ(cars.size(), 2u);
+    TrafficCar* first = cars[0]->node > cars[1]->node ? cars[0] : cars[1];
+    std::vector<int> states;
+    bool movedBeforeSix = false;
+    int arrivedAt = -1;
+    for (int f = 0; f < 2000 && TurntableStates[1] != 6; ++f) {
+        RailFrame();
+        if (states.empty() || states.back() != TurntableStates[1]) states.push_back(TurntableStates[1]);
+        if (first->node >= 317 && arrivedAt < 0) arrivedAt = f;
+        if (arrivedAt >= 0 && f > arrivedAt + 60 && std::fabs(first->speed) > 0.05f) movedBeforeSix = true;
+    }
+    EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << "a car at the end starts the turn";
+    EXPECT_GE(arrivedAt, 0);
+    EXPECT_FALSE(movedBeforeSix) << "the car stands at the end while the table turns";
+    // Outside sectors 0-5 the cable cars neither move nor queue themselves.
+    g_CarWork.areaIndex = 9;
+    const TlVector at = first->position;
+    RailFrame();
+    RailFrame();
+    EXPECT_EQ(first->position.x, at.x);
+    EXPECT_EQ(first->position.z, at.z);
+    EXPECT_EQ(g_Traffic.drawCount, 0);
+}
+
 TEST_F(RailTest, TruckRemovedTakesItsTrailerOnTheNextFrame) {
     PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 3u};
     Install({lane});
