@@ -181,5 +181,33 @@ TEST_F(TrafficCarTest, ParkedCarNeedsGroundThatIsNotAttributeTwelve) {
     }
 }
 
+TEST_F(TrafficCarTest, FourBitPathFieldsBeyondTheirTablesReadTheLastEntry) {
+    // Speed class 15, kind-mix row 15, spacing class 15 on a path far from the taxi.
+    PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 0xFFFu};
+    Install({lane});
+    Floor(-400, -400, 400, 1400, 0);
+    g_CarWork.position = {-5000, 0, -5000};
+    ASSERT_EQ(Load(), 1);
+    initCollisionBodies(0);
+    drawTrafficCars(0);
+    g_Traffic.viewRange = 1200;
+    const float* p = trafficPathPoint(1, 20);
+    const TlVector at = {p[0], p[1], p[2]};
+    TrafficCar* car = spawnTrafficCar(1, 1, &at);
+    ASSERT_NE(car, nullptr);
+    const float v = std::sqrt(car->velocity.x * car->velocity.x + car->velocity.z * car->velocity.z);
+    EXPECT_NEAR(v, 7.4074f * 0.7f, 0.01f) << "the fastest class";
+    removeTrafficCar(car);
+    for (int i = 0; i < 40; ++i) {
+        int32_t spacing = pathSpacing(1), platoon = 0;
+        clearPathOccupancy(1);
+        ASSERT_EQ(trySpawnOnPath(1, 1, 40, spacing, &spacing, 0, &platoon), 1);
+    }
+    for (TrafficCar* c : Cars()) {
+        EXPECT_GE(c->kind, 0);
+        EXPECT_LE(c->kind, 13) << "a road kind or a trailer";
+    }
+}
+
 } // namespace
 } // namespace traffictest
