@@ -15,11 +15,8 @@ ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
 
 ZV_PENDING void clearWorldStartFlag() {}
 // Taxi: the engine-sound loops of the player car.
-ZV_PENDING void drawTrafficCars(int) {}
-ZV_PENDING void updateTraffic(int) {}
 ZV_PENDING void setLightMode(int) {}
 ZV_PENDING const void* SceneTextureList = nullptr;
-ZV_PENDING void resetRailDwellCredits() {}
 ZV_PENDING int32_t WorldOptionFlag = 0;
 // The HUD's calls into the title, passenger, rides, mini-games, customers and people.
 // The taxi module defines the player car's layout-variant word.

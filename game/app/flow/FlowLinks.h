@@ -32,6 +32,7 @@
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
 #include "game/world/minigames/BoxGames.h"
+#include "game/world/traffic/Traffic.h"
 #include "game/world/rides/Customers.h"
 #include "game/world/rides/GameClock.h"
 #include "game/world/rides/SeatedPassenger.h"
@@ -57,8 +58,6 @@ void setLightMode(int mode);
 extern const void* SceneTextureList;
 // The camera words the pad emulation writes, the clock's countdown word (the start
 // countdown until the clock runs) and the mini-games' overlay flag bits.
-// Rail vehicles: the dwell credits of the four rail paths.
-void resetRailDwellCredits();
 void updateArcadeUnderwater();
 // What the cut-scene cameras read of the people on foot: the person record stays the
 // people module's; these accessors are all the cameras need of it.

@@ -1,0 +1,685 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/ProgramTables.h"
+#include "game/app/shell/GameZV.h"
+#include "game/emulation/graphics/TevraShadowMgr.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/tlPrint.h"
+#include "game/emulation/memory/ConsoleBytes.h"
+#include "game/engine/base/Log.h"
+#include "game/world/CarWork.h"
+#include "game/world/RoadPaths.h"
+#include "game/world/WorldMath.h"
+#include "game/world/hud/Tips.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
+#include "game/world/traffic/Traffic.h"
+
+TrafficManager g_Traffic{};
+int32_t TrafficSwitch = 1;
+
+namespace {
+
+constexpr const char* kWorldTableFile = "tables/world.tbl";
+constexpr int kArcadeLots = 16;
+constexpr int kLotBytes = 352;
+constexpr int kArcadeJunctions = 34;
+constexpr int kJunctionBytes = 60;
+constexpr int kRangeSamples = 96;
+constexpr int kSampleStep = 15;
+
+struct TrafficTables {
+    bool tried = false;
+    bool loaded = false;
+    std::vector<ParkingLot> arcadeLots;
+    std::vector<JunctionRow> arcadeJunctions;
+};
+TrafficTables g_tables;
+std::vector<ParkingLot> g_lots; // the stage's slots, live copy
+
+// Occupancy bitsets and range samples, one entry per path of the course table.
+std::vector<uint32_t*> g_occupancy;
+std::vector<int32_t> g_occupancyWords;
+std::vector<uint32_t> g_range[2];
+
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(zv::emu::LoadLE32(p)); }
+float F32(const uint8_t* p) {
+    const uint32_t bits = zv::emu::LoadLE32(p);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+bool inGameTop() { return game_mode == GAME_MODE_IN_GAME && replay_flag == 0; }
+
+float dist3(const TlVector& a, const float* b) {
+    const float dx = a.x - b[0], dy = a.y - b[1], dz = a.z - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+float dist3(const TlVector& a, const TlVector& b) {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int32_t pathCountOf(int32_t path) { return trafficPathCount(path); }
+
+bool occupied(int32_t path, int32_t node) {
+    if (path < 0 || size_t(path) >= g_occupancy.size() || g_occupancy[size_t(path)] == nullptr) return false;
+    if (node < 0 || (node >> 5) >= g_occupancyWords[size_t(path)]) return false;
+    return (g_occupancy[size_t(path)][node >> 5] >> (node & 31) & 1) != 0;
+}
+bool hasBits(int32_t path) {
+    return path >= 0 && size_t(path) < g_occupancy.size() && g_occupancy[size_t(path)] != nullptr;
+}
+
+void startPathNode() {
+    int32_t start = 0;
+    if (play_mode == 2 && mini_game_number >= 1 && mini_game_number <= 14) start = mini_game_number;
+    int32_t index = 0;
+    if (trafficPathCount(start) > 0) {
+        nearestPathPoint(0, g_RoadPaths[start].points, trafficPathCount(start), &index, &g_CarWork.position);
+    }
+    g_Traffic.playerNode = index;
+}
+
+int randomKindOfGroup(int group) {
+    static const int kFirst[3] = {1, 10, 11};
+    static const int kCount[3] = {9, 1, 1};
+    const int g = std::clamp(group, 0, 2);
+    return kFirst[g] + (worldRand() >> 4) % kCount[g];
+}
+
+} // namespace
+
+// ---- path helpers
+
+int32_t trafficPathCount(int32_t path) {
+    if (g_RoadPaths == nullptr || path < 0 || path >= g_RoadPathCount) return 0;
+    const RoadPath& p = g_RoadPaths[path];
+    if (p.points == nullptr || p.count == nullptr || *p.count <= 0) return 0;
+    return *p.count;
+}
+const float* trafficPathPoint(int32_t path, int32_t node) {
+    const int32_t n = trafficPathCount(path);
+    if (n == 0) return nullptr;
+    return g_RoadPaths[path].points + 3 * std::clamp(node, 0, n - 1);
+}
+uint32_t trafficPathFlags(int32_t path) {
+    if (trafficPathCount(path) == 0 || g_RoadPaths[path].links == nullptr) return 0;
+    const uint16_t* l = g_RoadPaths[path].links;
+    return uint32_t(l[0]) | uint32_t(l[1]) << 16;
+}
+int32_t trafficPathLink(int32_t path, int word) {
+    if (trafficPathCount(path) == 0 || g_RoadPaths[path].links == nullptr || word < 0 || word > 3) return 0;
+    const int32_t v = g_RoadPaths[path].links[2 + word];
+    return v < g_RoadPathCount ? v : 0;
+}
+
+void trafficPathRange(int32_t* first, int32_t* last) {
+    int32_t a = 0, b = -1;
+    if (play_mode == 0) {
+        a = 1, b = 282;
+    } else if (play_mode == 1) {
+        a = 1, b = 314;
+    } else {
+        switch (mini_game_number) {
+        case 9: a = 16, b = 75; break;
+        case 12: a = 76, b = 79; break;
+        case 13: a = 80, b = 94; break;
+        case 15: a = 1, b = 282; break;
+        default: break;
+        }
+    }
+    b = std::min(b, g_RoadPathCount - 1);
+    *first = a;
+    *last = b;
+}
+
+// ---- tables
+
+namespace {
+
+const ProgramTableSpec kTrafficSpecs[] = {{"ParkingLots_ARCADE", kArcadeLots, kLotBytes, 0},
+                                          {"Junctions_ARCADE", kArcadeJunctions, kJunctionBytes, 0}};
+
+void fillTables(const ProgramTableFile& file) {
+    const ProgramTable& lots = *file.Find("ParkingLots_ARCADE");
+    for (uint32_t r = 0; r < lots.rows; ++r) {
+        const uint8_t* p = lots.Row(r);
+        ParkingLot lot{};
+        lot.active = 0;
+        lot.rule = I32(p + 4);
+        // A place count beyond the twenty places a slot holds reads only those twenty.
+        lot.placeCount = std::clamp(I32(p + 8), 0, 20);
+        lot.centre = {F32(p + 12), F32(p + 16), F32(p + 20)};
+        lot.radius = F32(p + 24);
+        lot.path = I32(p + 28);
+        for (int k = 0; k < 20; ++k) {
+            const uint8_t* q = p + 32 + 16 * k;
+            lot.places[k] = {{F32(q), F32(q + 4), F32(q + 8)}, I32(q + 12)};
+        }
+        g_tables.arcadeLots.push_back(lot);
+    }
+    const ProgramTable& junctions = *file.Find("Junctions_ARCADE");
+    for (uint32_t r = 0; r < junctions.rows; ++r) {
+        const uint8_t* p = junctions.Row(r);
+        JunctionRow j{};
+        j.centre = {F32(p), F32(p + 4), F32(p + 8)};
+        for (int e = 0; e < 12; ++e) j.entries[e] = I32(p + 12 + 4 * e);
+        g_tables.arcadeJunctions.push_back(j);
+    }
+    g_tables.loaded = true;
+}
+
+void logErrors(const ProgramTableFile& file) {
+    for (const std::string& e : file.Errors())
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: %s", kWorldTableFile, e.c_str());
+}
+
+} // namespace
+
+bool set_traffic_tables(std::vector<uint8_t> bytes) {
+    clear_traffic_tables();
+    g_tables.tried = true;
+    ProgramTableFile file;
+    if (!file.Parse(std::move(bytes), kTrafficSpecs, 2)) {
+        logErrors(file);
+        return false;
+    }
+    fillTables(file);
+    return true;
+}
+
+bool load_traffic_tables() {
+    if (g_tables.tried) return g_tables.loaded;
+    g_tables.tried = true;
+    ProgramTableFile file;
+    if (!file.Load(kWorldTableFile, kTrafficSpecs, 2)) {
+        logErrors(file);
+        return false;
+    }
+    fillTables(file);
+    return true;
+}
+
+void clear_traffic_tables() {
+    g_tables = TrafficTables{};
+    g_lots.clear();
+}
+
+std::vector<ParkingLot>& trafficLots() { return g_lots; }
+
+// ---- occupancy
+
+void clearPathOccupancy(int flag) {
+    const size_t paths = size_t(std::max(g_RoadPathCount, 0));
+    if (flag == 0) {
+        g_occupancy.assign(paths, nullptr);
+        g_occupancyWords.assign(paths, 0);
+        for (size_t p = 0; p < paths; ++p) {
+            const int32_t words = (trafficPathCount(int32_t(p)) >> 5) + 1;
+            g_occupancy[p] = static_cast<uint32_t*>(event_heap_alloc(size_t(words) * 4));
+            if (g_occupancy[p] != nullptr) g_occupancyWords[p] = words;
+        }
+    }
+    if (g_occupancy.size() != paths) {
+        g_occupancy.assign(paths, nullptr);
+        g_occupancyWords.assign(paths, 0);
+    }
+    for (size_t p = 0; p < paths; ++p) {
+        if (g_occupancy[p] == nullptr) {
+            tlPrintLocate(30, 35);
+            tlPrintf("StatusMemory error! No.%d \n", int(p));
+            continue;
+        }
+        std::memset(g_occupancy[p], 0, size_t(g_occupancyWords[p]) * 4);
+    }
+}
+
+void markPathNode(int32_t path, int32_t node) {
+    if (!hasBits(path) || node < 0 || (node >> 5) >= g_occupancyWords[size_t(path)]) return;
+    g_occupancy[size_t(path)][node >> 5] |= 1u << (node & 31);
+}
+
+uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_t count) {
+    if (!hasBits(path)) return 0;
+    const int32_t n = count < 0 ? -count : count;
+    const int shift = (n >> 5) & 31;
+    uint32_t mask = occupied(path, node) ? 1u : 0u;
+    int32_t p = path, i = node, d = direction;
+    for (int32_t k = 1; k <= n; ++k) {
+        if (count > 0) {
+            ++i;
+            if (i >= pathCountOf(p)) {
+                // Only the two successors are read: a third direction would read the
+                // predecessor word as if it were a successor.
+                int col = d > 1 ? 1 : (d < 0 ? 0 : d);
+                int32_t next = trafficPathLink(p, col);
+                if (next == 0) {
+                    col ^= 1;
+                    next = trafficPathLink(p, col);
+                    d += 1;
+                }
+                if (next == 0) break;
+                p = next;
+                i = 0;
+            }
+        } else {
+            --i;
+            if (i < 0) {
+                p = trafficPathLink(p, 2);
+                if (p == 0) break;
+                i = pathCountOf(p) - 1;
+            }
+        }
+        if (!hasBits(p)) break;
+        if (occupied(p, i)) {
+            const int bit = std::min(((k - 1) >> shift) + 1, 31);
+            mask |= 1u << bit;
+        }
+    }
+    return mask;
+}
+
+int isParkingLotActive(int slot) {
+    if (slot < 0 || size_t(slot) >= g_lots.size()) return 0;
+    return g_lots[size_t(slot)].active != 0 ? 1 : 0;
+}
+
+// ---- density
+
+void bumpTrafficDensity(int delta) {
+    if (g_Traffic.slowTimer <= 0) return;
+    g_Traffic.densityLevel = std::clamp(g_Traffic.densityLevel + delta, g_Traffic.minimumDensity, 23);
+    g_Traffic.slowTimer = -180;
+}
+
+int pathSpacing(int32_t path) {
+    static const int kBase[8] = {50, 40, 30, 20, 15, 10, 7, 5};
+    const uint32_t f = trafficPathFlags(path);
+    // The class field has 16 values for 8 entries: larger classes read the last one.
+    int base = kBase[std::min<uint32_t>((f >> 8) & 15, 7)];
+    if (base >= 9) base = std::max(base - g_Traffic.densityLevel, 8);
+    if (f & 0x1000) base *= 2;
+    return base;
+}
+
+// ---- spawning
+
+int trySpawnOnPath(int mode, int32_t path, int32_t node, int32_t classSpacing, int32_t* spacing, int parity,
+                   int32_t* platoon) {
+    if (g_Traffic.carCount >= kMaxTrafficCars) return 0;
+    const int32_t count = trafficPathCount(path);
+    if (count == 0 || node < 0 || node >= count) return 0;
+    static const uint8_t kMix[7][8] = {{0, 0, 0, 0, 0, 0, 1, 2}, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1},
+                                       {0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 2, 2, 2},
+                                       {2, 2, 2, 2, 1, 1, 1, 0}};
+    const uint32_t flags = trafficPathFlags(path);
+    // Rows past the table's seven read the last row rather than memory after it.
+    const uint32_t row = std::min<uint32_t>((flags >> 4) & 15, 6);
+    const int kind = randomKindOfGroup(kMix[row][worldRand() & 7]);
+    if (kind > 9) *spacing = int32_t(float(*spacing) + 6.4f);
+    const uint32_t clear = mode == 0 ? scanPathOccupancy(path, std::min(node + 10, count - 1), 0, -(*spacing + 10))
+                                     : scanPathOccupancy(path, std::max(node - 10, 0), 0, *spacing + 10);
+    if (clear != 0) return 0;
+    const float* point = trafficPathPoint(path, node);
+    if (dist3(g_CarWork.position, point) < g_Traffic.viewRange * 0.5f) return 0;
+    if (*platoon != 0) {
+        --*platoon;
+    } else {
+        *spacing = classSpacing;
+    }
+    const TlVector at = {point[0], point[1], point[2]};
+    if (!(parity == 1 && *platoon != 0)) spawnTrafficCar(kind, path, &at);
+    if (mode != 2 && node > 4 && (parity == 1 || *platoon == 0) && (flags & 0x2000) &&
+        (g_Traffic.nextCarId & 0x18) != 0) {
+        spawnParkedCar(randomKindOfGroup(0), path, &at);
+        return 1;
+    }
+    return 1;
+}
+
+void spawnAlongPaths(int flag, const TlVector* centre, float range) {
+    int32_t first = 0, last = -1;
+    trafficPathRange(&first, &last);
+    const size_t paths = size_t(std::max(g_RoadPathCount, 0));
+    for (auto& b : g_range)
+        if (b.size() != paths * 3) b.assign(paths * 3, 0);
+    if (flag == 0) {
+        for (auto& b : g_range) std::fill(b.begin(), b.end(), 0u);
+        comboCount = 0;
+        if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) {
+            for (int j = 0; j < 34; ++j) setJunctionLights(0, j);
+            createTurntables();
+        } else if (play_mode == 1) {
+            // The Original city's junction table is not part of this kit's data.
+            createOriginalRailLines();
+        }
+        return;
+    }
+    g_Traffic.bufferIndex ^= 1;
+    std::vector<uint32_t>& cur = g_range[g_Traffic.bufferIndex];
+    const std::vector<uint32_t>& old = g_range[g_Traffic.bufferIndex ^ 1];
+    auto bit = [](const std::vector<uint32_t>& b, int32_t p, int s) {
+        return (b[size_t(p) * 3 + size_t(s >> 5)] >> (s & 31)) & 1u;
+    };
+    for (int32_t p = first; p <= last; ++p) {
+        const int32_t count = trafficPathCount(p);
+        uint32_t* w = &cur[size_t(p) * 3];
+        w[0] = w[1] = w[2] = 0;
+        for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
+            if (dist3(*centre, trafficPathPoint(p, s * kSampleStep)) < range) w[s >> 5] |= 1u << (s & 31);
+        }
+    }
+    for (int32_t p = first; p <= last; ++p) {
+        const int32_t count = trafficPathCount(p);
+        const int32_t classSpacing = pathSpacing(p);
+        for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
+            if (!bit(cur, p, s)) continue;
+            uint32_t behind = 0;
+            if (s > 0) {
+                behind = bit(cur, p, s - 1);
+            } else {
+                const int32_t pred = trafficPathLink(p, 2);
+                const int32_t pc = trafficPathCount(pred);
+                if (pc > 0) behind = bit(cur, pred, std::min((pc - 1) / kSampleStep, kRangeSamples - 1));
+            }
+            const uint32_t was = bit(old, p, s);
+            const int32_t node = s * kSampleStep;
+            int32_t spacing = classSpacing;
+            int32_t platoon = 0;
+            if (was && !behind) {
+                trySpawnOnPath(2, p, node, classSpacing, &spacing, 0, &platoon);
+                continue;
+            }
+            if (was) continue;
+            int parity = 0;
+            if ((worldRand() & 15) == 0) {
+                spacing = 3;
+                platoon = worldRand() % 3;
+            }
+            parity = worldRand() & 1;
+            if (!behind) {
+                int32_t n = std::min(14, count - node - 1);
+                while (n >= 0) {
+                    if (node + n >= count - spacing) {
+                        n -= spacing;
+                        continue;
+                    }
+                    if (trySpawnOnPath(1, p, node + n, classSpacing, &spacing, parity, &platoon)) n -= spacing;
+                    n -= 1;
+                }
+            } else {
+                int32_t n = std::min(node - 1, 14);
+                while (n >= 0) {
+                    if (node - n >= count - spacing) {
+                        n -= spacing;
+                        continue;
+                    }
+                    if (trySpawnOnPath(0, p, node - n, classSpacing, &spacing, parity, &platoon)) n -= spacing;
+                    n -= 1;
+                }
+            }
+        }
+    }
+}
+
+// ---- parking lots
+
+void updateParkingLots(int flag) {
+    if (flag == 0) {
+        load_traffic_tables();
+        g_lots.clear();
+        if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) g_lots = g_tables.arcadeLots;
+        for (ParkingLot& l : g_lots) l.active = 0;
+        return;
+    }
+    if (play_mode == 2 && mini_game_number == 13 && g_lots.size() >= 9) {
+        const float y = g_Traffic.centre.y;
+        const int level = y < 35.0f ? 0 : (y < 105.0f ? 1 : 2);
+        for (size_t s = 0; s < 9; ++s) g_lots[s].radius = int(s / 3) == level ? 500.0f : -(g_Traffic.viewRange + 30.0f);
+    }
+    for (size_t s = 0; s < g_lots.size(); ++s) {
+        ParkingLot& lot = g_lots[s];
+        const bool in = dist3(g_Traffic.centre, lot.centre) < g_Traffic.viewRange + 30.0f + lot.radius;
+        if (!in) {
+            lot.active = 0;
+            continue;
+        }
+        if (lot.active) continue;
+        lot.active = 1;
+        for (int k = 0; k < lot.placeCount; ++k) {
+            const int32_t heading = lot.places[k].heading;
+            int kind = -1;
+            switch (lot.rule) {
+            case 1:
+                if ((worldRand() & 3) == 0) kind = randomKindOfGroup(0);
+                break;
+            case 2:
+                if ((worldRand() & 3) != 0) kind = randomKindOfGroup(0);
+                break;
+            case 3: kind = randomKindOfGroup(0); break;
+            case 4:
+                if ((worldRand() & 3) != 0) {
+                    static const uint8_t kRow3[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+                    kind = randomKindOfGroup(kRow3[worldRand() & 7]);
+                }
+                break;
+            case 5: kind = 0; break;
+            case 6: kind = 11; break;
+            case 7:
+                if (s == 0) kind = k <= 10 ? 4 : 5;
+                if (s == 1) kind = k <= 6 ? 5 : 6;
+                break;
+            default: break;
+            }
+            if (kind < 0) continue;
+            const int32_t h = lot.rule == 7 ? int32_t(uint32_t(heading) | 0x80000000u) : heading;
+            spawnLotCar(kind, int(s), lot.path, k, h);
+        }
+    }
+}
+
+// ---- junction lights
+
+namespace {
+
+struct JunctionLights {
+    EventNode event;
+    uint32_t state;
+    int32_t counter;
+    int32_t length;
+    TlVector centre;
+    int32_t entryPath[12];
+    int32_t entryNode[12];
+};
+
+void resolveEntry(int e, int32_t value, int32_t* path, int32_t* node) {
+    if (value > 0) {
+        *path = value;
+        *node = trafficPathCount(value) - 2;
+    } else if (value < 0) {
+        *path = (e & 1) ? 289 : 288;
+        *node = -value;
+    } else {
+        *path = 0;
+        *node = -1;
+    }
+}
+
+} // namespace
+
+void junctionLightsEvent(EventNode* node, void*) {
+    JunctionLights* j = reinterpret_cast<JunctionLights*>(node);
+    if (j->state & 0x1000) {
+        const float d = dist3(g_CarWork.position, j->centre);
+        if (d > g_Traffic.viewRange && d < g_Traffic.viewRange + 30.0f) {
+            j->counter = 9;
+            j->state = 0x1000 | 0x10;
+        }
+    }
+    if (j->counter < 0) {
+        j->state ^= 1;
+        j->state &= ~0x10u;
+        j->counter = j->length;
+    } else if (j->counter <= 179) {
+        j->state |= 0x10;
+    }
+    const int phase = int(j->state & 1);
+    const bool allRed = (j->state & 0x10) != 0;
+    for (int e = 0; e < 12; ++e) {
+        if (j->entryPath[e] == 0 || j->entryNode[e] < 0) continue;
+        const bool green = (e < 6) == (phase == 0);
+        if (!green || allRed) markPathNode(j->entryPath[e], j->entryNode[e]);
+    }
+    j->counter -= 1;
+}
+
+void setJunctionLights(int course, int junction) {
+    if (course != 0 || junction < 0 || size_t(junction) >= g_tables.arcadeJunctions.size()) return;
+    const JunctionRow& row = g_tables.arcadeJunctions[size_t(junction)];
+    auto* j = reinterpret_cast<JunctionLights*>(set_event(sizeof(JunctionLights), junctionLightsEvent));
+    if (j == nullptr) return;
+    j->state = (junction & 1) == 0 ? 0x1000u : 0u;
+    j->counter = 600;
+    j->length = 600;
+    for (int e = 0; e < 12; ++e) resolveEntry(e, row.entries[e], &j->entryPath[e], &j->entryNode[e]);
+    const float* a = j->entryPath[0] ? trafficPathPoint(j->entryPath[0], j->entryNode[0]) : nullptr;
+    const float* b = j->entryPath[6] ? trafficPathPoint(j->entryPath[6], j->entryNode[6]) : nullptr;
+    if (a != nullptr && b != nullptr) {
+        j->centre = {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f};
+    } else {
+        j->centre = row.centre;
+    }
+}
+
+// ---- manager
+
+void updateTraffic(int flag) {
+    TrafficManager& t = g_Traffic;
+    if (flag == 0) {
+        t.nextCarId = 0;
+        t.impactCooldown = 0;
+        t.viewRange = (!inGameTop()) ? 1700.0f : 1200.0f;
+        t.centre = g_CarWork.position;
+        startPathNode();
+        t.minimumDensity = game_mode == GAME_MODE_TITLE ? 3 : 1;
+        t.densityLevel = t.minimumDensity;
+        t.bonusDensity = 0;
+        t.slowTimer = 0;
+        t.bonusTimer = 0;
+        t.slowStepOn = 1;
+        t.bonusStepOn = 1;
+        load_traffic_tables();
+        spawnAlongPaths(0, &t.centre, t.viewRange);
+        updateParkingLots(0);
+        tlInitShadow(80);
+        updateTunnelEnvironment(0, nullptr);
+        return;
+    }
+    const float scale = g_ViewDistanceScale > 0.0f ? g_ViewDistanceScale : 1.0f;
+    float base = 1100.0f;
+    if (!inGameTop()) {
+        base = 1700.0f;
+    } else if (play_mode == 1 && g_CarWork.position.y < 280.0f &&
+               (g_CarWork.areaIndex == 73 || g_CarWork.areaIndex == 74 || g_CarWork.areaIndex == 81 ||
+                g_CarWork.areaIndex == 82)) {
+        base = 900.0f;
+    }
+    t.viewRange = scale * base;
+    if (t.impactCooldown > 0) t.impactCooldown -= 1;
+    const int surface = getCarSurfaceClass();
+    if (surface != 2) {
+        if (t.slowTimer >= 900 * int(t.slowStepOn)) {
+            t.slowTimer = 0;
+            if (t.densityLevel <= 22) t.densityLevel += 1;
+        } else {
+            t.slowTimer += 1;
+        }
+        if (g_CarWork.countingFlag == 1) {
+            if (t.bonusTimer >= 300 * int(t.bonusStepOn)) {
+                t.bonusTimer = 0;
+                t.bonusDensity += 1;
+                if (t.densityLevel <= 22) t.densityLevel += 1;
+            } else {
+                t.bonusTimer += 1;
+            }
+        } else {
+            t.densityLevel = std::max(t.densityLevel - t.bonusDensity, t.minimumDensity);
+            t.bonusDensity = 0;
+            t.bonusTimer = 0;
+            comboCount = 0;
+        }
+    }
+    if (TrafficSwitch != 0 && surface != 2) spawnAlongPaths(1, &t.centre, t.viewRange);
+    updateParkingLots(1);
+    TlVector eye{};
+    getCameraEye(&eye);
+    updateTunnelEnvironment(1, &eye);
+    int32_t path = 0;
+    if (play_mode == 2 && mini_game_number >= 1 && mini_game_number <= 14) path = mini_game_number;
+    if (trafficPathCount(path) > 0) {
+        nearestPathPoint(2, g_RoadPaths[path].points, trafficPathCount(path), &t.playerNode, &g_CarWork.position);
+    }
+    if (inGameTop()) {
+        WorldBasis b{};
+        basisFromAngles(&b, 0, g_CarWork.yaw, 0);
+        const float ahead = t.viewRange - 600.0f;
+        t.centre = {g_CarWork.position.x + b.forward.x * ahead, g_CarWork.position.y + b.forward.y * ahead,
+                    g_CarWork.position.z + b.forward.z * ahead};
+    } else {
+        t.centre = g_CarWork.position;
+    }
+}
+
+TlVector TrafficBoxCorners[kBoxCategories][8];
+
+void queueTrafficDraw(TrafficCar* car) {
+    if (g_Traffic.drawCount < kMaxTrafficCars) g_Traffic.drawList[g_Traffic.drawCount++] = car;
+}
+
+void drawTrafficCars(int flag) {
+    TrafficManager& t = g_Traffic;
+    if (flag == 0) {
+        t.drawCount = 0;
+        t.carCount = 0;
+        clearPathOccupancy(0);
+        for (int s = 0; s < kBoxCategories; ++s) {
+            const BoxShape& b = kTrafficBoxShapes[s];
+            TlVector* c = TrafficBoxCorners[s];
+            for (int up = 0; up < 2; ++up) {
+                const float y = up ? b.height : 0.0f;
+                c[4 * up + 0] = {-b.halfWidth, y, b.rearZ};
+                c[4 * up + 1] = {b.halfWidth, y, b.rearZ};
+                c[4 * up + 2] = {b.halfWidth, y, b.frontZ};
+                c[4 * up + 3] = {-b.halfWidth, y, b.frontZ};
+            }
+        }
+        return;
+    }
+    clearPathOccupancy(1);
+    for (int i = 0; i < t.drawCount; ++i) {
+        TrafficCar* car = t.drawList[i];
+        if (!(car->flags & kTcParked)) {
+            markPathNode(car->path, car->node);
+            if (car->kind > 9) markPathNode(car->path, car->node - 1);
+        }
+        TlVector view{};
+        tlTransformToViewSpace(&car->position, &view);
+        if (inFrustumView(&view, car->viewRadius) && view.z > -1800.0f) {
+            car->flags |= kTcDrawn;
+            if (car->kind > 15) {
+                drawRailVehicle(car, 0);
+            } else {
+                drawTrafficCar(car, 0);
+            }
+        } else {
+            car->flags &= ~kTcDrawn;
+        }
+    }
+    t.drawCount = 0;
+}

@@ -1,0 +1,270 @@
+// Rail vehicles: a train looping a closed track with its wagons, wagons that exist only
+// near the player, a full event heap, trucks and their trailers.
+#include <cmath>
+
+#include "tests/game/world/traffic/TrafficFixture.h"
+
+namespace traffictest {
+namespace {
+
+float Dist(const TlVector& a, const TlVector& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+class RailTest : public TrafficTest {
+protected:
+    // Path 315 a closed circle of 100 points, radius 400, speed class 3.
+    void Loop() {
+        Install({}, 319);
+        std::vector<TlVector> pts;
+        for (int i = 0; i < kPoints; ++i) {
+            const float a = 6.2831853f * float(i) / float(kPoints);
+            pts.push_back({kRadius * std::sin(a), 0.0f, kRadius * std::cos(a)});
+        }
+        SetPath(315, pts);
+        links[315] = {3, 0, 315, 0, 315, 0, 0, 0};
+        Floor(-1000, -1000, 1000, 1000, 0);
+        play_mode = 1;
+        g_CarWork.position = {0, 0, 0};
+        ASSERT_EQ(Load(), 1);
+        initCollisionBodies(0);
+        drawTrafficCars(0);
+        g_Traffic.viewRange = 1200;
+        g_Traffic.centre = {0, 0, 0};
+        TrainSwitch = 1;
+        resetRailDwellCredits();
+    }
+    void RailFrame() {
+        drawTrafficCars(1);
+        exec_events();
+        checkCollisions();
+        frame_count += 1;
+    }
+    static float OffTrack(const TlVector& p) { return std::fabs(std::sqrt(p.x * p.x + p.z * p.z) - kRadius); }
+    static constexpr int kPoints = 100;
+    static constexpr float kRadius = 400.0f;
+};
+
+TEST_F(RailTest, TrainLoopsAClosedTrackWithItsWagons) {
+    Loop();
+    TrafficCar* lead = spawnRailVehicle(16, 315, nullptr);
+    ASSERT_NE(lead, nullptr);
+    lead->flags &= ~kTcInRange; // the lines start without wagons
+    RailFrame();
+    ASSERT_TRUE(lead->flags & kTcInRange);
+    int kinds[kRailWagons];
+    for (int n = 0; n < kRailWagons; ++n) {
+        ASSERT_NE(lead->wagons[n], nullptr) << n;
+        kinds[n] = lead->wagons[n]->kind;
+    }
+    EXPECT_EQ(kinds[0], 17);
+    EXPECT_EQ(kinds[3], 17);
+    EXPECT_EQ(kinds[4], 18) << "the farthest is the last wagon";
+    // They run right after the lead, nearest first.
+    EXPECT_EQ(lead->event.next, &lead->wagons[0]->event);
+    EXPECT_EQ(g_Traffic.carCount, 6);
+
+    int wraps = 0;
+    int32_t last = lead->node;
+    float worstTrack = 0, worstGap = 0;
+    for (int f = 0; f < 2400; ++f) {
+        RailFrame();
+        if (lead->node < last - 50) ++wraps;
+        last = lead->node;
+        if (f < 200) continue;
+        worstTrack = std::max(worstTrack, OffTrack(lead->position));
+        const TrafficCar* ahead = lead;
+        for (TrafficCar* w : lead->wagons) {
+            ASSERT_NE(w, nullptr);
+            worstTrack = std::max(worstTrack, OffTrack(w->position));
+            worstGap = std::max(worstGap, std::fabs(Dist(w->position, ahead->position) - 170.0f));
+            ahead = w;
+        }
+    }
+    EXPECT_GE(wraps, 1) << "the lead went round the closed track";
+    EXPECT_LT(worstTrack, 25.0f);
+    EXPECT_LT(worstGap, 40.0f) << "each wagon keeps its coupling distance";
+
+    // Out of 3000 of the player the wagons go together, the lead stays.
+    g_CarWork.position = {0, 0, 9000};
+    RailFrame();
+    RailFrame();
+    EXPECT_EQ(Cars().size(), 1u);
+    EXPECT_EQ(g_Traffic.carCount, 1);
+    for (TrafficCar* w : lead->wagons) EXPECT_EQ(w, nullptr);
+    // Back near, and the train switch off: still none.
+    g_CarWork.position = {0, 0, 0};
+    TrainSwitch = 0;
+    RailFrame();
+    EXPECT_EQ(Cars().size(), 1u);
+    TrainSwitch = 1;
+    RailFrame();
+    EXPECT_EQ(Cars().size(), 6u);
+}
+
+void Filler(EventNode*, void*) {}
+
+TEST_F(RailTest, FullEventHeapLeavesOtherNodesUntouched) {
+    Loop();
+    TrafficCar* lead = spawnRailVehicle(16, 315, nullptr);
+    ASSERT_NE(lead, nullptr);
+    lead->flags &= ~kTcInRange;
+    // Fill the heap with foreign nodes holding a pattern, then free two of them: room for
+    // two wagons only.
+    std::vector<EventNode*> fillers;
+    while (EventNode* e = set_event(sizeof(TrafficCar), Filler)) fillers.push_back(e);
+    ASSERT_GT(fillers.size(), 4u);
+    kill_event(fillers[fillers.size() - 1]);
+    kill_event(fillers[fillers.size() - 3]);
+    fillers.erase(fillers.end() - 3);
+    fillers.pop_back();
+    const size_t payload = sizeof(TrafficCar) - sizeof(EventNode);
+    for (EventNode* e : fillers) std::memset(reinterpret_cast<uint8_t*>(e) + sizeof(EventNode), 0xA5, payload);
+    auto untouched = [&]() {
+        for (EventNode* e : fillers) {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(e) + sizeof(EventNode);
+            for (size_t i = 0; i < payload; ++i)
+                if (p[i] != 0xA5) return false;
+        }
+        return true;
+    };
+    for (int f = 0; f < 300; ++f) RailFrame();
+    int made = 0;
+    for (TrafficCar* w : lead->wagons) {
+        if (w == nullptr) continue;
+        ++made;
+        EXPECT_EQ(w->event.callback, wagonEvent);
+        EXPECT_EQ(w->lead, lead);
+    }
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(untouched());
+    EXPECT_EQ(g_Traffic.carCount, 3);
+    // Leaving the range clears only the lead's own wagons.
+    g_CarWork.position = {0, 0, 9000};
+    RailFrame();
+    RailFrame();
+    EXPECT_TRUE(untouched());
+    EXPECT_EQ(g_Traffic.carCount, 1);
+    for (EventNode* e : fillers) EXPECT_EQ(e->callback, Filler);
+    EXPECT_TRUE(event_heap_walk([](void*, void*, int32_t, bool) {}, nullptr));
+}
+
+TEST_F(RailTest, StationDwellStopsTheTrainUntilTheCreditIsSpent) {
+    // A longer loop so that the station 109-146 of path 315 lies on it.
+    Install({}, 319);
+    std::vector<TlVector> pts;
+    constexpr int kLong = 300;
+    const float r = 900.0f;
+    for (int i = 0; i < kLong; ++i) {
+        const float a = 6.2831853f * float(i) / float(kLong);
+        pts.push_back({r * std::sin(a), 0.0f, r * std::cos(a)});
+    }
+    SetPath(315, pts);
+    links[315] = {3, 0, 315, 0, 315, 0, 0, 0};
+    Floor(-1200, -1200, 1200, 1200, 0);
+    play_mode = 1;
+    g_CarWork.position = {0, 0, 0};
+    ASSERT_EQ(Load(), 1);
+    initCollisionBodies(0);
+    drawTrafficCars(0);
+    TrainSwitch = 0; // no wagons: the lead alone
+    const TlVector at = {pts[60].x, 0, pts[60].z};
+    TrafficCar* lead = spawnRailVehicle(16, 315, &at);
+    ASSERT_NE(lead, nullptr);
+    int stoppedFrames = 0;
+    bool sawSlow = false;
+    for (int f = 0; f < 3000 && lead->node < 150; ++f) {
+        // Arrive with credit: the credit drawn on the last frame outside counts.
+        if (lead->node <= 112) RailDwellCredits[0] = 300;
+        RailFrame();
+        if (lead->node > 109 && lead->node < 146) {
+            if (lead->phase == 3) sawSlow = true;
+            if (lead->phase == 4) ++stoppedFrames;
+        }
+    }
+    EXPECT_TRUE(sawSlow);
+    EXPECT_EQ(stoppedFrames, 300);
+    EXPECT_GE(lead->node, 146);
+}
+
+TEST_F(RailTest, CableCarWaitsAtThePathEndUntilItsTurntableReachesStateSix) {
+    Install({}, 290);
+    // Path 289 runs along +z to its turntable at (5300, 1370.2, 3100).
+    SetPath(289, Line({5300, 1370.2f, -100}, {0, 0, 10}, 320));
+    links[289] = {3, 0, 289, 0, 289, 0, 0, 0};
+    Floor(5000, -300, 5600, 3400, 1370.2f);
+    play_mode = 0;
+    g_CarWork.position = {5300, 1370.2f, 2900};
+    g_CarWork.areaIndex = 0;
+    ASSERT_EQ(Load(), 1);
+    initCollisionBodies(0);
+    drawTrafficCars(0);
+    g_Traffic.viewRange = 1200;
+    createTurntables();
+    std::vector<TrafficCar*> cars = Cars();
+    ASSERT_EQ(cars.size(), 2u);
+    TrafficCar* first = cars[0]->node > cars[1]->node ? cars[0] : cars[1];
+    std::vector<int> states;
+    bool movedBeforeSix = false;
+    int arrivedAt = -1;
+    for (int f = 0; f < 2000 && TurntableStates[1] != 6; ++f) {
+        RailFrame();
+        if (states.empty() || states.back() != TurntableStates[1]) states.push_back(TurntableStates[1]);
+        if (first->node >= 317 && arrivedAt < 0) arrivedAt = f;
+        if (arrivedAt >= 0 && f > arrivedAt + 60 && std::fabs(first->speed) > 0.05f) movedBeforeSix = true;
+    }
+    EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << "a car at the end starts the turn";
+    EXPECT_GE(arrivedAt, 0);
+    EXPECT_FALSE(movedBeforeSix) << "the car stands at the end while the table turns";
+    // Outside sectors 0-5 the cable cars neither move nor queue themselves.
+    g_CarWork.areaIndex = 9;
+    const TlVector at = first->position;
+    RailFrame();
+    RailFrame();
+    EXPECT_EQ(first->position.x, at.x);
+    EXPECT_EQ(first->position.z, at.z);
+    EXPECT_EQ(g_Traffic.drawCount, 0);
+}
+
+TEST_F(RailTest, TruckRemovedTakesItsTrailerOnTheNextFrame) {
+    PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 3u};
+    Install({lane});
+    Floor(-400, -400, 400, 1400, 0);
+    g_CarWork.position = {-5000, 0, -5000};
+    ASSERT_EQ(Load(), 1);
+    initCollisionBodies(0);
+    drawTrafficCars(0);
+    g_Traffic.viewRange = 3000;
+    g_Traffic.centre = {0, 0, 600};
+    const float* p = trafficPathPoint(1, 20);
+    const TlVector at = {p[0], p[1], p[2]};
+    TrafficCar* truck = nullptr;
+    for (int i = 0; i < 20 && truck == nullptr; ++i) {
+        TrafficCar* c = spawnTrafficCar(11, 1, &at);
+        if (c != nullptr && c->kind == 11)
+            truck = c;
+        else if (c != nullptr)
+            removeTrafficCar(c);
+    }
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(truck->trailer, nullptr);
+    TrafficCar* trailer = truck->trailer;
+    EXPECT_EQ(truck->event.next, &trailer->event) << "the trailer runs right after its truck";
+    EXPECT_TRUE(trailer->kind == 12 || trailer->kind == 13);
+    for (int f = 0; f < 200; ++f) {
+        drawTrafficCars(1);
+        exec_events();
+        checkCollisions();
+    }
+    EXPECT_NEAR(Dist(trailer->position, truck->position), 132.0f, 20.0f) << "100 behind the coupling point";
+    EXPECT_GT(truck->node, 20);
+    const int before = g_Traffic.carCount;
+    removeTrafficCar(truck);
+    EXPECT_EQ(Cars().size(), 1u);
+    exec_events();
+    EXPECT_TRUE(Cars().empty());
+    EXPECT_EQ(g_Traffic.carCount, before - 2);
+}
+
+} // namespace
+} // namespace traffictest

@@ -1,0 +1,213 @@
+// Traffic cars: a car driving a lane through a junction curve, near misses and hits.
+#include <cmath>
+
+#include "tests/game/world/traffic/TrafficFixture.h"
+
+namespace traffictest {
+namespace {
+
+int TipPopups(int level) {
+    int n = 0;
+    for (EventNode* e = event_head; e != nullptr; e = e->next)
+        if (e->callback == tipPopupEvent && reinterpret_cast<TipPopup*>(e)->level == level) ++n;
+    return n;
+}
+
+class TrafficCarTest : public TrafficTest {
+protected:
+    // A lane along +z that turns right onto a lane along +x through a junction.
+    void LTurn() {
+        PathSpec in{Line({0, 0, 0}, {0, 0, 15}, 40), 3u, 2, 0, 0, 0};
+        PathSpec out{Line({45, 0, 630}, {15, 0, 0}, 60), 3u, 0, 0, 1, 0};
+        Install({in, out});
+        Floor(-400, -400, 1400, 1200, 0);
+        g_CarWork.position = {-5000, 0, -5000};
+        ASSERT_EQ(Load(), 1);
+        initCollisionBodies(0);
+        drawTrafficCars(0);
+        g_Traffic.viewRange = 3000;
+        g_Traffic.centre = {300, 0, 300};
+    }
+    void CarFrame() {
+        drawTrafficCars(1);
+        exec_events();
+        checkCollisions();
+        frame_count += 1;
+    }
+};
+
+TEST_F(TrafficCarTest, CarFollowsItsLaneThroughAJunctionCurve) {
+    LTurn();
+    const float* p = trafficPathPoint(1, 3);
+    const TlVector start = {p[0], p[1], p[2]};
+    TrafficCar* car = spawnTrafficCar(1, 1, &start);
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->flags & (kTcInRange | kTcMoving | kTcBody), kTcInRange | kTcMoving | kTcBody);
+    float worst = 0;
+    bool reached = false;
+    for (int f = 0; f < 1500 && !reached; ++f) {
+        CarFrame();
+        ASSERT_EQ(Cars().size(), 1u) << "frame " << f;
+        // Distance to the lane: the nearer of the two straight lines, or the corner's chord.
+        const TlVector q = car->position;
+        float d = std::fabs(q.x);
+        if (q.z > 585) d = std::min(d, std::fabs(q.z - 630.0f));
+        if (q.z > 560 && q.x < 60) d = std::min(d, 30.0f);
+        if (q.z <= 585 || q.x > 45) worst = std::max(worst, d);
+        reached = car->path == 2 && car->node > 20;
+    }
+    EXPECT_TRUE(reached) << "path " << car->path << " node " << car->node;
+    EXPECT_LT(worst, 35.0f);
+    EXPECT_GT(car->speed, 2.0f);
+}
+
+TEST_F(TrafficCarTest, NearMissPaysOnlyAFastPassWithACustomer) {
+    LTurn();
+    const float* p = trafficPathPoint(1, 10);
+    const TlVector at = {p[0], p[1], p[2]};
+    struct Case {
+        const char* what;
+        int counting;
+        std::vector<float> closing; // one flagged frame each
+        int combo;
+        int level;
+    } cases[] = {
+        {"fast pass with a customer", 1, {3.0f, 6.0f, 6.0f}, 1, 2},
+        {"no customer", 0, {6.0f, 6.0f}, 0, 0},
+        {"one slow frame spoils it", 1, {6.0f, 2.5f, 6.0f}, 0, 0},
+        {"fast pass, level from the last speed", 1, {6.0f, 16.0f}, 1, 4},
+    };
+    for (const Case& k : cases) {
+        kill_all_events();
+        reset_event_heap();
+        drawTrafficCars(0);
+        comboCount = 0;
+        g_CarWork.countingFlag = k.counting;
+        TrafficCar* car = spawnTrafficCar(1, 1, &at);
+        ASSERT_NE(car, nullptr);
+        for (float c : k.closing) {
+            car->basis.nearPlayer = 1;
+            car->basis.closingSpeed = c;
+            updateCarContact(car);
+        }
+        car->basis.nearPlayer = 0;
+        updateCarContact(car);
+        EXPECT_EQ(comboCount, k.combo) << k.what;
+        if (k.level > 0) { EXPECT_EQ(TipPopups(k.level), 1) << k.what; }
+        EXPECT_EQ(car->nearMissState, 0) << k.what;
+        // The first flagged frame sent a pass-by sound.
+        bool passBy = false;
+        for (int32_t id : g_SEQueues[2].ids)
+            if (id == 68521 || id == 199593 || id == 134057 || id == 265129) passBy = true;
+        EXPECT_TRUE(passBy) << k.what;
+        initSERequests();
+    }
+}
+
+TEST_F(TrafficCarTest, HitEndsComboLowersDensityAndRespectsSoundCooldown) {
+    LTurn();
+    const float* p = trafficPathPoint(1, 10);
+    const TlVector at = {p[0], p[1], p[2]};
+    TrafficCar* car = spawnTrafficCar(1, 1, &at);
+    ASSERT_NE(car, nullptr);
+    for (int cooldown : {0, 3}) {
+        initSERequests();
+        comboCount = 3;
+        g_Traffic.densityLevel = 6;
+        g_Traffic.minimumDensity = 1;
+        g_Traffic.slowTimer = 10;
+        g_Traffic.impactCooldown = cooldown;
+        car->body.contactMask = 1;
+        car->basis.nearPlayer = 1; // a hit during a pass spoils the pass
+        car->basis.closingSpeed = 6.0f;
+        car->basis.impactCosine = 0.5f;
+        car->body.impactImpulse = 2.1f; // sound 3
+        updateCarContact(car);
+        EXPECT_EQ(comboCount, 0);
+        EXPECT_EQ(g_Traffic.densityLevel, 5);
+        EXPECT_EQ(car->nearMissState, -1);
+        EXPECT_EQ(g_Traffic.impactCooldown, 5);
+        bool sound = false;
+        for (int32_t id : g_SEQueues[1].ids) sound |= id == 524457;
+        EXPECT_EQ(sound, cooldown == 0) << cooldown;
+    }
+    // The pass that was hit pays nothing when it ends.
+    g_CarWork.countingFlag = 1;
+    car->body.contactMask = 0;
+    car->basis.nearPlayer = 0;
+    updateCarContact(car);
+    EXPECT_EQ(comboCount, 0);
+    EXPECT_EQ(car->nearMissState, 0);
+    // A glancing contact vibrates instead and leaves the combo alone.
+    comboCount = 2;
+    car->body.contactMask = 1;
+    car->basis.impactCosine = 0.0f;
+    updateCarContact(car);
+    EXPECT_EQ(comboCount, 2);
+}
+
+TEST_F(TrafficCarTest, ParkedCarNeedsGroundThatIsNotAttributeTwelve) {
+    struct Case {
+        bool floor;
+        int32_t attribute;
+        int expect;
+    } cases[] = {{true, 0, 8}, {true, 12, 0}, {false, 0, 0}};
+    for (const Case& k : cases) {
+        TearDown();
+        SetUp();
+        Install({PathSpec{Line({0, 0, 0}, {0, 0, 15}, 40), 3u}});
+        if (k.floor)
+            Floor(-400, -400, 400, 1200, 0, k.attribute);
+        else
+            Floor(3000, 3000, 3100, 3100, 0, 0);
+        g_CarWork.position = {-5000, 0, -5000};
+        ASSERT_EQ(Load(), 1);
+        initCollisionBodies(0);
+        drawTrafficCars(0);
+        const float* p = trafficPathPoint(1, 10);
+        const TlVector at = {p[0], p[1], p[2]};
+        int made = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (TrafficCar* c = spawnParkedCar(1, 1, &at)) {
+                ++made;
+                EXPECT_NEAR(std::fabs(c->position.x), 50.0f, 0.01f) << "50 beside the lane";
+                EXPECT_EQ(c->airCounter, 10);
+            }
+        }
+        EXPECT_EQ(made, k.expect) << k.attribute;
+        EXPECT_EQ(int(Cars().size()), made);
+        EXPECT_EQ(g_Traffic.carCount, made);
+        EXPECT_EQ(CollisionBodyTotal, made) << "a refused car leaves no body";
+    }
+}
+
+TEST_F(TrafficCarTest, FourBitPathFieldsBeyondTheirTablesReadTheLastEntry) {
+    // Speed class 15, kind-mix row 15, spacing class 15 on a path far from the taxi.
+    PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 0xFFFu};
+    Install({lane});
+    Floor(-400, -400, 400, 1400, 0);
+    g_CarWork.position = {-5000, 0, -5000};
+    ASSERT_EQ(Load(), 1);
+    initCollisionBodies(0);
+    drawTrafficCars(0);
+    g_Traffic.viewRange = 1200;
+    const float* p = trafficPathPoint(1, 20);
+    const TlVector at = {p[0], p[1], p[2]};
+    TrafficCar* car = spawnTrafficCar(1, 1, &at);
+    ASSERT_NE(car, nullptr);
+    const float v = std::sqrt(car->velocity.x * car->velocity.x + car->velocity.z * car->velocity.z);
+    EXPECT_NEAR(v, 7.4074f * 0.7f, 0.01f) << "the fastest class";
+    removeTrafficCar(car);
+    for (int i = 0; i < 40; ++i) {
+        int32_t spacing = pathSpacing(1), platoon = 0;
+        clearPathOccupancy(1);
+        ASSERT_EQ(trySpawnOnPath(1, 1, 40, spacing, &spacing, 0, &platoon), 1);
+    }
+    for (TrafficCar* c : Cars()) {
+        EXPECT_GE(c->kind, 0);
+        EXPECT_LE(c->kind, 13) << "a road kind or a trailer";
+    }
+}
+
+} // namespace
+} // namespace traffictest

@@ -1,0 +1,176 @@
+#pragma once
+// A synthetic road network for the traffic: any number of straight or hand-made paths in
+// a course table (path 0 a stub), a flat floor written by the kit's collision writer, the
+// matrix stack of a graphics manager without a renderer, and a race frame in the order the
+// race runs it (draw and pacing, the events, then the collision pass).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "game/app/flow/EventList.h"
+#include "game/app/flow/GameModes.h"
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/world/CarWork.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/RoadPaths.h"
+#include "game/world/WorldSound.h"
+#include "game/world/hud/Tips.h"
+#include "game/world/scene/SceneLight.h"
+#include "game/world/traffic/Traffic.h"
+#include "tests/game/world/CollisionFixture.h"
+#include "tools/kit/TableFileWriter.h"
+
+namespace traffictest {
+
+struct PathSpec {
+    std::vector<TlVector> points;
+    uint32_t flags = 0;
+    uint16_t next0 = 0, next1 = 0, previous = 0, neighbour = 0;
+};
+
+class TrafficTest : public worldtest::CollisionImageTest {
+protected:
+    void SetUp() override {
+        CollisionImageTest::SetUp();
+        manager = new TevraManager(nullptr);
+        g_tevraManager = manager;
+        tlInitMatrix(nullptr, 0);
+        game_mode = GAME_MODE_IN_GAME;
+        game_sub_state = 1;
+        replay_flag = 0;
+        play_mode = 0;
+        mini_game_number = 0;
+        course_kind = COURSE_ARCADE;
+        frame_count = 0;
+        reset_event_heap();
+        initSERequests();
+        setWorldSeed(1234);
+        std::memset(&g_CarWork, 0, sizeof g_CarWork);
+        g_CarWork.areaIndex = -1;
+        TrafficSwitch = 1;
+        comboCount = 0;
+        // No lots and no junctions unless a test loads them.
+        set_traffic_tables(EmptyTables());
+    }
+    void TearDown() override {
+        kill_all_events();
+        g_RoadPaths = nullptr;
+        g_RoadPathCount = 0;
+        clear_traffic_tables();
+        game_mode = 0;
+        game_sub_state = 0;
+        delete manager;
+        g_tevraManager = nullptr;
+        CollisionImageTest::TearDown();
+    }
+
+    // Table file bytes with the given lots and junctions (the rest of the 16 / 34 rows empty
+    // and far away).
+    static std::vector<uint8_t> Tables(const std::vector<ParkingLot>& lots, const std::vector<JunctionRow>& junctions) {
+        using W = zvtools::TableFileWriter;
+        W t;
+        auto vec = [](W::Record& r, const TlVector& v) { r.F32(v.x).F32(v.y).F32(v.z); };
+        t.Begin("ParkingLots_ARCADE", 352);
+        for (size_t l = 0; l < 16; ++l) {
+            ParkingLot lot{};
+            lot.centre = {90000, 0, 90000};
+            lot.radius = -1.0f;
+            if (l < lots.size()) lot = lots[l];
+            W::Record r;
+            r.I32(0).I32(lot.rule).I32(lot.placeCount);
+            vec(r, lot.centre);
+            r.F32(lot.radius).I32(lot.path);
+            for (const ParkingPlace& p : lot.places) {
+                vec(r, p.position);
+                r.I32(p.heading);
+            }
+            t.Row(r);
+        }
+        t.Begin("Junctions_ARCADE", 60);
+        for (size_t j = 0; j < 34; ++j) {
+            JunctionRow row{};
+            row.centre = {90000, 0, 90000};
+            if (j < junctions.size()) row = junctions[j];
+            W::Record r;
+            vec(r, row.centre);
+            for (int32_t e : row.entries) r.I32(e);
+            t.Row(r);
+        }
+        return t.Build();
+    }
+    static std::vector<uint8_t> EmptyTables() { return Tables({}, {}); }
+
+    // Installs the paths as paths 1.. (path 0 is a two-point stub far away).
+    void Install(const std::vector<PathSpec>& specs, int32_t totalPaths = 0) {
+        const size_t n = std::max<size_t>(specs.size() + 1, size_t(totalPaths));
+        points.assign(n, {});
+        counts.assign(n, 0);
+        links.assign(n, {});
+        roads.assign(n, RoadPath{});
+        points[0] = {90000, 0, 90000, 90010, 0, 90000};
+        counts[0] = 2;
+        for (size_t i = 0; i < specs.size(); ++i) {
+            const PathSpec& s = specs[i];
+            for (const TlVector& p : s.points) points[i + 1].insert(points[i + 1].end(), {p.x, p.y, p.z});
+            counts[i + 1] = int32_t(s.points.size());
+            links[i + 1] = {
+                uint16_t(s.flags), uint16_t(s.flags >> 16), s.next0, s.next1, s.previous, s.neighbour, 0, 0};
+        }
+        for (size_t i = 0; i < n; ++i) roads[i] = {points[i].data(), &counts[i], links[i].data()};
+        g_RoadPaths = roads.data();
+        g_RoadPathCount = int32_t(n);
+    }
+    // A straight run of points from a along the step.
+    static std::vector<TlVector> Line(TlVector a, TlVector step, int count) {
+        std::vector<TlVector> v;
+        for (int i = 0; i < count; ++i)
+            v.push_back({a.x + step.x * float(i), a.y + step.y * float(i), a.z + step.z * float(i)});
+        return v;
+    }
+    void SetPath(int32_t path, const std::vector<TlVector>& pts) {
+        points[size_t(path)].clear();
+        for (const TlVector& p : pts) points[size_t(path)].insert(points[size_t(path)].end(), {p.x, p.y, p.z});
+        counts[size_t(path)] = int32_t(pts.size());
+        roads[size_t(path)].points = points[size_t(path)].data();
+    }
+
+    void StartRace() {
+        ASSERT_EQ(Load(), 1);
+        initCollisionBodies(0);
+        drawTrafficCars(0);
+        updateTraffic(0);
+    }
+    void Frame() {
+        drawTrafficCars(1);
+        updateTraffic(1);
+        exec_events();
+        checkCollisions();
+        frame_count += 1;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // The traffic cars in the event list (any of the car callbacks).
+    static std::vector<TrafficCar*> Cars() {
+        std::vector<TrafficCar*> v;
+        for (EventNode* e = event_head; e != nullptr; e = e->next) {
+            if (e->callback == trafficCarEvent || e->callback == parkedCarEvent || e->callback == lotCarEvent ||
+                e->callback == railVehicleEvent || e->callback == wagonEvent || e->callback == trailerEvent ||
+                e->callback == cableCarEvent)
+                v.push_back(reinterpret_cast<TrafficCar*>(e));
+        }
+        return v;
+    }
+
+    TevraManager* manager = nullptr;
+    std::vector<std::vector<float>> points;
+    std::vector<int32_t> counts;
+    std::vector<std::array<uint16_t, 8>> links;
+    std::vector<RoadPath> roads;
+};
+
+} // namespace traffictest

@@ -1,0 +1,207 @@
+// The manager: occupancy scans, spacing and density pacing, junction light phases, and
+// spawning and despawning around a viewpoint that moves along a long road.
+#include <cmath>
+
+#include "tests/game/world/traffic/TrafficFixture.h"
+
+namespace traffictest {
+namespace {
+
+float Dist(const TlVector& a, const TlVector& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+TEST_F(TrafficTest, OccupancyScanFollowsLinksAndFoldsLongScans) {
+    PathSpec a{Line({0, 0, 0}, {0, 0, 10}, 10), 0, 2, 3, 0, 0};
+    PathSpec b{Line({0, 0, 100}, {0, 0, 10}, 10), 0, 0, 3, 1, 0}; // no successor 0: the other one
+    PathSpec c{Line({50, 0, 100}, {0, 0, 10}, 10), 0, 0, 0, 1, 0};
+    PathSpec d{Line({0, 0, 500}, {0, 0, 10}, 100), 0, 0, 0, 0, 0};
+    Install({a, b, c, d});
+    drawTrafficCars(0);
+    struct Case {
+        int32_t markPath, markNode, path, node, direction, count;
+        uint32_t expect;
+    } cases[] = {
+        {1, 5, 1, 3, 0, 4, 1u << 2},    // plain forward
+        {1, 3, 1, 3, 0, 4, 1u},         // the start node is bit 0
+        {2, 1, 1, 8, 0, 4, 1u << 3},    // past the end into successor 0
+        {3, 0, 1, 9, 1, 1, 1u << 1},    // direction 1 takes successor 1
+        {3, 0, 1, 9, 0, 1, 0u},         // direction 0 does not see it
+        {3, 0, 2, 9, 0, 1, 1u << 1},    // successor 0 missing: the other successor
+        {1, 9, 3, 0, 0, -1, 1u << 1},   // backward into the predecessor's last node
+        {4, 19, 4, 10, 0, 64, 1u << 3}, // 64 nodes: four nodes per bit
+        {4, 9, 4, 10, 0, 4, 0u},        // behind a forward scan
+    };
+    for (const Case& k : cases) {
+        clearPathOccupancy(1);
+        markPathNode(k.markPath, k.markNode);
+        EXPECT_EQ(scanPathOccupancy(k.path, k.node, k.direction, k.count), k.expect)
+            << k.path << ":" << k.node << " dir " << k.direction << " count " << k.count;
+    }
+    // Marks outside a path's words or on a path without words are dropped.
+    clearPathOccupancy(1);
+    markPathNode(1, 5000);
+    markPathNode(99, 1);
+    markPathNode(-1, 1);
+    EXPECT_EQ(scanPathOccupancy(1, 0, 0, 9), 0u);
+    EXPECT_EQ(scanPathOccupancy(99, 0, 0, 9), 0u);
+}
+
+TEST_F(TrafficTest, SpacingByClassAtFullDensityAndOutOfTableClasses) {
+    std::vector<PathSpec> specs;
+    for (uint32_t cls = 0; cls < 16; ++cls) specs.push_back({Line({0, 0, 0}, {0, 0, 10}, 10), cls << 8});
+    for (uint32_t cls = 0; cls < 8; ++cls) specs.push_back({Line({0, 0, 0}, {0, 0, 10}, 10), cls << 8 | 0x1000});
+    Install(specs);
+    g_Traffic.densityLevel = 23;
+    const int expect[8] = {27, 17, 8, 8, 8, 8, 7, 5};
+    for (int cls = 0; cls < 8; ++cls) {
+        EXPECT_EQ(pathSpacing(1 + cls), expect[cls]) << cls;
+        EXPECT_EQ(pathSpacing(17 + cls), 2 * expect[cls]) << cls;
+    }
+    // Classes 8-15 of the 4-bit field read the last entry, not past the table.
+    for (int cls = 8; cls < 16; ++cls) EXPECT_EQ(pathSpacing(1 + cls), 5) << cls;
+    g_Traffic.densityLevel = 1;
+    EXPECT_EQ(pathSpacing(1), 49);
+}
+
+TEST_F(TrafficTest, DensityStepsBonusGiveBackAndCollisionPenalty) {
+    Install({PathSpec{Line({0, 0, 0}, {0, 0, 10}, 10)}});
+    play_mode = 2;
+    mini_game_number = 3; // no traffic paths: pacing alone
+    g_CarWork.position = {0, 0, 0};
+    StartRace();
+    EXPECT_EQ(g_Traffic.densityLevel, 1);
+    for (int f = 0; f < 900; ++f) updateTraffic(1);
+    EXPECT_EQ(g_Traffic.densityLevel, 1);
+    updateTraffic(1);
+    EXPECT_EQ(g_Traffic.densityLevel, 2) << "a step every 901 frames";
+
+    g_CarWork.countingFlag = 1;
+    for (int f = 0; f < 301; ++f) updateTraffic(1);
+    EXPECT_EQ(g_Traffic.bonusDensity, 1);
+    EXPECT_EQ(g_Traffic.densityLevel, 3);
+
+    comboCount = 4;
+    g_CarWork.countingFlag = 0;
+    updateTraffic(1);
+    EXPECT_EQ(g_Traffic.densityLevel, 2);
+    EXPECT_EQ(g_Traffic.bonusDensity, 0);
+    EXPECT_EQ(comboCount, 0);
+
+    // Give-back never goes below the minimum.
+    g_Traffic.densityLevel = 2;
+    g_Traffic.bonusDensity = 5;
+    updateTraffic(1);
+    EXPECT_EQ(g_Traffic.densityLevel, 1);
+
+    g_Traffic.densityLevel = 6;
+    g_Traffic.slowTimer = 10;
+    bumpTrafficDensity(-1);
+    EXPECT_EQ(g_Traffic.densityLevel, 5);
+    EXPECT_EQ(g_Traffic.slowTimer, -180);
+    bumpTrafficDensity(-1);
+    EXPECT_EQ(g_Traffic.densityLevel, 5) << "no second penalty while the timer is not positive";
+    // No traffic paths: no cars and no lights, yet pacing ran.
+    EXPECT_TRUE(Cars().empty());
+}
+
+TEST_F(TrafficTest, TitleDemoDensityNeverBelowThree) {
+    Install({PathSpec{Line({0, 0, 0}, {0, 0, 10}, 10)}});
+    game_mode = GAME_MODE_TITLE;
+    play_mode = 2;
+    mini_game_number = 3;
+    StartRace();
+    EXPECT_EQ(g_Traffic.densityLevel, 3);
+    EXPECT_FLOAT_EQ(g_Traffic.viewRange, 1700.0f);
+    g_Traffic.slowTimer = 5;
+    bumpTrafficDensity(-1);
+    EXPECT_EQ(g_Traffic.densityLevel, 3);
+}
+
+TEST_F(TrafficTest, JunctionLightPhasesAndAllRed) {
+    Install({PathSpec{Line({0, 0, -300}, {0, 0, 15}, 20)}, PathSpec{Line({-300, 0, 0}, {15, 0, 0}, 20)}});
+    JunctionRow row{};
+    row.centre = {0, 0, 0};
+    row.entries[0] = 1;
+    row.entries[6] = 2;
+    ASSERT_TRUE(set_traffic_tables(Tables({}, {row})));
+    g_CarWork.position = {50000, 0, 50000};
+    g_Traffic.viewRange = 1200;
+    drawTrafficCars(0);
+    setJunctionLights(0, 0);
+    // Stop node: point count - 2.
+    auto red = [](int32_t path) { return (scanPathOccupancy(path, 18, 0, 0) & 1u) != 0; };
+    struct Seen {
+        bool red1, red2;
+    };
+    std::vector<Seen> seen;
+    for (int f = 1; f <= 1300; ++f) {
+        drawTrafficCars(1);
+        exec_events();
+        seen.push_back({red(1), red(2)});
+    }
+    auto at = [&](int frame) { return seen[size_t(frame - 1)]; };
+    for (int f : {1, 200, 421}) {
+        EXPECT_FALSE(at(f).red1) << f;
+        EXPECT_TRUE(at(f).red2) << f;
+    }
+    for (int f : {422, 500, 601}) {
+        EXPECT_TRUE(at(f).red1) << f;
+        EXPECT_TRUE(at(f).red2) << f;
+    }
+    for (int f : {602, 800, 1022}) {
+        EXPECT_TRUE(at(f).red1) << f;
+        EXPECT_FALSE(at(f).red2) << f;
+    }
+    EXPECT_TRUE(at(1023).red1 && at(1023).red2);
+    EXPECT_FALSE(at(1204).red1) << "phase 0 again after 600 more frames";
+}
+
+TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
+    // A long road along +z of sixteen paths of 100 points, 15 apart.
+    std::vector<PathSpec> specs;
+    constexpr int kPaths = 16;
+    for (int i = 0; i < kPaths; ++i) {
+        PathSpec s{Line({0, 0, -12000.0f + 1500.0f * float(i)}, {0, 0, 15}, 100)};
+        s.flags = 3u | 1u << 4 | 5u << 8; // speed class 3, passenger cars only, spacing class 5
+        s.next0 = uint16_t(i + 2 <= kPaths ? i + 2 : 0);
+        s.previous = uint16_t(i >= 1 ? i : 0);
+        specs.push_back(s);
+    }
+    Install(specs);
+    Floor(-300, -12200, 300, 12200, 0);
+    g_CarWork.position = {0, 0, -10000};
+    g_CarWork.yaw = 0;
+    StartRace();
+    Frames(3);
+    EXPECT_GT(g_Traffic.centre.z, g_CarWork.position.z + 400.0f) << "the centre lies ahead of the taxi";
+    Frames(57);
+    std::vector<TrafficCar*> cars = Cars();
+    ASSERT_FALSE(cars.empty());
+    EXPECT_EQ(g_Traffic.carCount, int32_t(cars.size()));
+    for (TrafficCar* c : cars) {
+        EXPECT_LT(Dist(c->position, g_Traffic.centre), g_Traffic.viewRange + 30.0f + 10.0f);
+        EXPECT_GT(c->position.z, -10000.0f - g_Traffic.viewRange);
+    }
+    const TlVector oldCentre = g_Traffic.centre;
+    // Move the viewpoint 6000 on: every old car goes, new ones come.
+    g_CarWork.position.z += 6000.0f;
+    Frames(60);
+    cars = Cars();
+    ASSERT_FALSE(cars.empty());
+    EXPECT_EQ(g_Traffic.carCount, int32_t(cars.size()));
+    for (TrafficCar* c : cars) {
+        EXPECT_GT(Dist(c->position, oldCentre), 1200.0f);
+        EXPECT_LT(Dist(c->position, g_Traffic.centre), g_Traffic.viewRange + 40.0f);
+    }
+    // None of the cars was created within half the range of the taxi.
+    for (TrafficCar* c : cars) EXPECT_GT(c->id, 0);
+    // Away from all roads: everything leaves.
+    g_CarWork.position = {0, 0, 40000};
+    Frames(5);
+    EXPECT_TRUE(Cars().empty());
+    EXPECT_EQ(g_Traffic.carCount, 0);
+}
+
+} // namespace
+} // namespace traffictest
