@@ -25,6 +25,7 @@
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/CustomerWork.h"
+#include "game/world/RoadPaths.h"
 #include "game/world/rides/Customers.h"
 #include "platform/app/Application.h"
 #include "platform/device/Device.h"
@@ -99,9 +100,9 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
     int pathRows = -1, guideCount = -1, partitionFiles = -1, wantedLeft = 0, readErrorsAtEnd = -1;
     // The city's own tables in the race: the area finder answers for the car, and the
     // customers' spots are the city's with the route distances the game works out.
-    int carOutsideAreas = 0;
+    int carOutsideAreas = 0, roadPaths = -1;
+    TlVector carAtStart{};
     bool quadsLoaded = false;
-    std::map<int, std::vector<float>> gameRoutes;
     std::vector<CustomerSpot> spots;
 
     // Drives the streaming along the guide path as the course drawing asks for areas: each
@@ -144,6 +145,10 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
             }
         }
         if (inGameAt >= 0 && t == inGameAt + 60 && g_Spots != nullptr) spots.assign(g_Spots, g_Spots + g_SpotCount);
+        if (inGameAt >= 0 && t == inGameAt + 100) {
+            roadPaths = g_RoadPathCount;
+            carAtStart = g_CarWork.position;
+        }
         if (inGameAt >= 0 && t == inGameAt + 120) {
             // The city's start request (around the start of the Arcade city) finds every
             // drawn piece, and one load makes them all resident.
@@ -175,6 +180,12 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
     EXPECT_EQ(readErrorsAtEnd, 0);
 
     EXPECT_TRUE(quadsLoaded) << "the city's area quads were not read";
+    // The world reads the city's paths: the taxi waits at the start above guide node 100.
+    EXPECT_EQ(roadPaths, kPathRows);
+    const Vec3& start = city.paths[kGuidePath].points[100];
+    EXPECT_NEAR(carAtStart.x, start.x, 2.0f);
+    EXPECT_NEAR(carAtStart.z, start.z, 2.0f);
+    EXPECT_GT(carAtStart.y, start.y);
     EXPECT_EQ(carOutsideAreas, 0);
     ASSERT_EQ(spots.size(), size_t(kSpotRows));
     const std::map<int, std::vector<float>> routes = ManifestRoutes(kittest::SharedKit() + "/" + kCityManifestPath);
