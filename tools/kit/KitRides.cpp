@@ -7,6 +7,7 @@
 
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/TableFileWriter.h"
+#include "tools/kit/city/CityGeometry.h"
 
 namespace zvkit {
 
@@ -87,15 +88,36 @@ void WriteSpotRows(TableFileWriter& w, int count, int zones, float radius) {
     }
 }
 
+// The Arcade city's spots, as the city places them on its sidewalks.
+void WriteCitySpots(TableFileWriter& w, const char* tag, const std::vector<city::Spot>& spots) {
+    w.Begin(tag, 24);
+    for (const city::Spot& s : spots) {
+        Record r;
+        r.I32(s.personType).F32(s.position.x).F32(s.position.y).F32(s.position.z);
+        for (int8_t d : s.dest) r.U8(static_cast<uint8_t>(d));
+        r.U8(0);
+        w.Row(r);
+    }
+}
+
+void AddZone(TableFileWriter& w, std::vector<std::array<float, 3>>& vertices, const city::Zone& z) {
+    w.Row(Record().I32(4).I32(static_cast<int32_t>(vertices.size())));
+    for (const city::Vec3& v : z.corners) vertices.push_back({v.x, v.y, v.z});
+}
+
 } // namespace
 
 std::vector<uint8_t> BuildRideTables() {
+    // The games played in the Arcade city (the Arcade rule and mini-game 15) take their spots
+    // and zones from the city itself, so customers wait on its sidewalks and destinations lie
+    // on its roads; the other games keep the sample rings.
+    const city::CityGeometry arcade = city::BuildCity(city::kArcadeCity);
     TableFileWriter w;
-    WriteSpots(w, "Spots_ARCADE", 246, kRideZoneCounts[0], 3000.0f);
-    WriteSpots(w, "Spots_ARCADE_ALT", 202, kRideZoneCounts[0], 3000.0f);
+    WriteCitySpots(w, "Spots_ARCADE", arcade.spots[0]);
+    WriteCitySpots(w, "Spots_ARCADE_ALT", arcade.spots[1]);
     WriteSpots(w, "Spots_HX", 246, kRideZoneCounts[1], 2500.0f);
     WriteSpots(w, "Spots_HX_ALT", 246, kRideZoneCounts[1], 2500.0f);
-    WriteSpots(w, "Spots_BOX15", 1, kRideZoneCounts[17], 1000.0f);
+    WriteCitySpots(w, "Spots_BOX15", {arcade.miniGameSpot});
     w.Begin("Spots_BOX", 24);
     for (int m = 0; m < 12; ++m) WriteSpotRows(w, kRideBoxSpotCounts[m], kRideZoneCounts[2 + 3 + m], 800.0f);
     // Square zones of side 240 on a ring, one ring per game.
@@ -103,6 +125,14 @@ std::vector<uint8_t> BuildRideTables() {
     w.Begin("DestZones", 8);
     for (int row = 0; row < kRideZoneRows; ++row) {
         const int n = kRideZoneCounts[row];
+        if (row == 0) {
+            for (const city::Zone& z : arcade.zones) AddZone(w, vertices, z);
+            continue;
+        }
+        if (row == 17) {
+            for (int k : arcade.miniGameZones) AddZone(w, vertices, arcade.zones[static_cast<size_t>(k)]);
+            continue;
+        }
         for (int k = 0; k < n; ++k) {
             const float a = kTwoPi * (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
             const float cx = 5000.0f * std::sin(a), cz = 5000.0f * std::cos(a);

@@ -7,7 +7,8 @@
 namespace zvkit {
 
 // Neutral placeholders that stand for no city of their own:
-// - camera points on a ring of radius 400 around the origin, 20 up;
+// - camera points (of the cities but the Arcade city, which has its own) on a ring of radius
+//   400 around the origin, 20 up;
 // - waypoint pairs a few car lengths beside and behind the taxi, looking at its roof;
 // - no draw-range rules;
 // - the 14 signs far outside any course (the kit has no sign models);
@@ -19,8 +20,7 @@ std::vector<uint8_t> BuildSceneTables() {
     struct Set {
         const char* tag;
         int count;
-    } sets[] = {{"CameraPoints_ARCADE", 11},
-                {"CameraPoints_HX_LOW", 11},
+    } sets[] = {{"CameraPoints_HX_LOW", 11},
                 {"CameraPoints_HX_UNDER", 28},
                 {"CameraPoints_HX_HIGH", 10},
                 {"CameraPoints_BOX3", 9}};

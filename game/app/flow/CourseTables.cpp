@@ -11,6 +11,7 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/storage/Adxf.h"
 #include "game/engine/base/Log.h"
+#include "game/world/RoadPaths.h"
 
 StreamBlock stream_blocks[kStreamBlockCount + 1];
 int32_t stream_enabled = 0;
@@ -190,10 +191,44 @@ int ChooseWanted(bool needPositiveWait) {
 
 // ---- course path tables
 
+namespace {
+int CheckedPointCount(const CourseTableRow& row);
+
+// The world's view of the selected course's paths (points, checked count, link words).
+std::vector<RoadPath> g_roadPathView;
+std::vector<int32_t> g_roadPathCounts;
+
+void PublishRoadPaths() {
+    const int n = current_course_table.count;
+    g_roadPathView.assign(size_t(n), RoadPath{nullptr, nullptr, nullptr});
+    g_roadPathCounts.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const CourseTableRow& row = current_course_table.rows[i];
+        g_roadPathCounts[size_t(i)] = CheckedPointCount(row);
+        if (g_roadPathCounts[size_t(i)] <= 0) continue;
+        static_assert(sizeof(CourseLink) == 12, "the link words: flags, next 0 and 1, previous, neighbour");
+        g_roadPathView[size_t(i)] = {static_cast<const float*>(row.points), &g_roadPathCounts[size_t(i)],
+                                     reinterpret_cast<const uint16_t*>(row.link)};
+    }
+    g_RoadPaths = n > 0 ? g_roadPathView.data() : nullptr;
+    g_RoadPathCount = n;
+}
+
+void ForgetRoadPaths() {
+    if (g_RoadPaths != nullptr && g_RoadPaths == g_roadPathView.data()) {
+        g_RoadPaths = nullptr;
+        g_RoadPathCount = 0;
+    }
+    g_roadPathView.clear();
+    g_roadPathCounts.clear();
+}
+} // namespace
+
 void invalidate_course_tables() {
     g_translated = false;
     for (auto& rows : g_rows) rows.clear();
     CourseTable_ARCADE = CourseTable_HX = CourseTable_BOX = current_course_table = CourseTable();
+    ForgetRoadPaths();
 }
 
 void change_course_table(int courseKind) {
@@ -218,6 +253,7 @@ void change_course_table(int courseKind) {
     case 2: current_course_table = CourseTable_BOX; break;
     default: break;
     }
+    PublishRoadPaths();
 }
 
 namespace {

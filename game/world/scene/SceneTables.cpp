@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/engine/base/Log.h"
+#include "game/world/CourseCollision.h"
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/CutSceneCamera.h"
 #include "game/world/scene/GameCamera.h"
@@ -18,6 +19,7 @@ struct Tables {
     std::vector<float> waypoints;
     std::vector<int32_t> visibility[2];
     int32_t visibilityRows[2] = {};
+    std::vector<float> areaQuads; // the Arcade city's, kArcadeAreaCount x 8
     std::vector<uint8_t> sectors;
     std::vector<DrawRangeRule> rules;
     std::vector<SceneSign> signs;
@@ -56,7 +58,8 @@ std::vector<float> Floats(const ProgramTable& t) {
 
 bool Fill(const ProgramTableFile& file) {
     Tables& t = g_tables;
-    for (int s = 0; s < kCameraPointSetCount; ++s) t.cameraPoints[s] = Floats(*file.Find(kCameraPointTags[s]));
+    // The Arcade city's camera points are the city's own (its table file).
+    for (int s = 1; s < kCameraPointSetCount; ++s) t.cameraPoints[s] = Floats(*file.Find(kCameraPointTags[s]));
     t.waypoints = Floats(*file.Find("CutOutWaypoints"));
     const ProgramTable& sectors = *file.Find("SectorAreas_HX");
     t.sectors.assign(sectors.data, sectors.data + size_t(sectors.rows) * sectors.recordSize);
@@ -125,8 +128,10 @@ bool Fill(const ProgramTableFile& file) {
     return true;
 }
 
-void FillVisibility(const ProgramTableFile& file) {
+void FillCity(const ProgramTableFile& file) {
     Tables& t = g_tables;
+    t.cameraPoints[0] = Floats(*file.Find(kCameraPointTags[0]));
+    t.areaQuads = Floats(*file.Find("AreaQuads_ARCADE"));
     for (int l = 0; l < 2; ++l) {
         const ProgramTable& v = *file.Find(l == 0 ? "Visibility_ARCADE_0" : "Visibility_ARCADE_1");
         t.visibility[l].clear();
@@ -140,7 +145,6 @@ void FillVisibility(const ProgramTableFile& file) {
 
 const std::vector<ProgramTableSpec>& scene_table_specs() {
     static const std::vector<ProgramTableSpec> specs = {
-        {"CameraPoints_ARCADE", 11, 12, 0},
         {"CameraPoints_HX_LOW", 11, 12, 0},
         {"CameraPoints_HX_UNDER", 28, 12, 0},
         {"CameraPoints_HX_HIGH", 10, 12, 0},
@@ -171,6 +175,8 @@ const std::vector<ProgramTableSpec>& visibility_table_specs() {
     static const std::vector<ProgramTableSpec> specs = {
         {"Visibility_ARCADE_0", kAnyRowCount, 4 * kVisibilityListLength, 0},
         {"Visibility_ARCADE_1", kAnyRowCount, 4 * kVisibilityListLength, 0},
+        {"AreaQuads_ARCADE", kArcadeAreaCount, 32, 0},
+        {"CameraPoints_ARCADE", 11, 12, 0},
     };
     return specs;
 }
@@ -183,8 +189,11 @@ bool set_visibility_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) 
         g_tables.visibility[l].clear();
         g_tables.visibilityRows[l] = 0;
     }
+    g_tables.cameraPoints[0].clear();
+    if (AreaQuadsArcade == g_tables.areaQuads.data()) AreaQuadsArcade = nullptr;
+    g_tables.areaQuads.clear();
     if (!file.Parse(std::move(bytes), specs.data(), specs.size())) return false;
-    FillVisibility(file);
+    FillCity(file);
     return true;
 }
 
@@ -215,16 +224,17 @@ bool load_scene_tables() {
     ProgramTableFile city;
     const auto& visibility = visibility_table_specs();
     if (city.Load(kCityTableFile, visibility.data(), visibility.size())) {
-        FillVisibility(city);
+        FillCity(city);
     } else {
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "%s: no visibility lists, areas by sector ranges",
-                         kCityTableFile);
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1,
+                         "%s: no visibility lists, area quads or camera points of the city", kCityTableFile);
     }
     return g_tables.loaded;
 }
 
 void clear_scene_tables() {
     for (int v = 0; v < 5; ++v) setVehicleShadowMeshes(v, nullptr);
+    if (AreaQuadsArcade == g_tables.areaQuads.data()) AreaQuadsArcade = nullptr;
     g_tables = Tables{};
 }
 
@@ -245,6 +255,7 @@ void apply_scene_tables(int courseKind) {
     setCutSceneWaypoints(t.waypoints.empty() ? nullptr : t.waypoints.data(), int(t.waypoints.size() / 6));
     const bool arcade = courseKind == 0;
     const bool original = courseKind == 1;
+    if (arcade) AreaQuadsArcade = t.areaQuads.empty() ? nullptr : t.areaQuads.data();
     for (int l = 0; l < 2; ++l)
         setVisibilityLists(l, arcade && !t.visibility[l].empty() ? t.visibility[l].data() : nullptr,
                            arcade ? t.visibilityRows[l] : 0);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +22,11 @@
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/emulation/storage/Adxf.h"
+#include "game/world/CarWork.h"
+#include "game/world/CourseCollision.h"
+#include "game/world/CustomerWork.h"
+#include "game/world/RoadPaths.h"
+#include "game/world/rides/Customers.h"
 #include "platform/app/Application.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
@@ -27,6 +35,7 @@
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/city/CityFiles.h"
 #include "tools/kit/city/CityGeometry.h"
 
 namespace {
@@ -59,6 +68,25 @@ bool HeapWhole() {
     return event_heap_walk([](void*, void*, int32_t, bool) {}, nullptr);
 }
 
+// The manifest's route distances of the standard spots: spot row -> three distances.
+std::map<int, std::vector<float>> ManifestRoutes(const std::string& path) {
+    std::map<int, std::vector<float>> routes;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word;
+        int row = -1;
+        if (!(words >> word) || word != "spot" || !(words >> row)) continue;
+        while (words >> word)
+            if (word == "route") {
+                float r = 0;
+                words >> r;
+                routes[row].push_back(r);
+            }
+    }
+    return routes;
+}
+
 TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
     const CityGeometry city = BuildCity(kArcadeCity);
     const int errorsBefore = GetGameFileReadErrors();
@@ -70,6 +98,12 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
     std::set<int32_t> residentAtStart, failed;
     int raceFrames = 0;
     int pathRows = -1, guideCount = -1, partitionFiles = -1, wantedLeft = 0, readErrorsAtEnd = -1;
+    // The city's own tables in the race: the area finder answers for the car, and the
+    // customers' spots are the city's with the route distances the game works out.
+    int carOutsideAreas = 0, roadPaths = -1;
+    TlVector carAtStart{};
+    bool quadsLoaded = false;
+    std::vector<CustomerSpot> spots;
 
     // Drives the streaming along the guide path as the course drawing asks for areas: each
     // node's surroundings are wanted and read, and no archive entry fails.
@@ -105,6 +139,15 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
         if (inGameAt >= 0) {
             heapWhole = heapWhole && HeapWhole();
             raceFrames += game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 ? 1 : 0;
+            if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && t > inGameAt + 30) {
+                quadsLoaded = AreaQuadsArcade != nullptr;
+                carOutsideAreas += g_CarWork.areaIndex < 0 ? 1 : 0;
+            }
+        }
+        if (inGameAt >= 0 && t == inGameAt + 60 && g_Spots != nullptr) spots.assign(g_Spots, g_Spots + g_SpotCount);
+        if (inGameAt >= 0 && t == inGameAt + 100) {
+            roadPaths = g_RoadPathCount;
+            carAtStart = g_CarWork.position;
         }
         if (inGameAt >= 0 && t == inGameAt + 120) {
             // The city's start request (around the start of the Arcade city) finds every
@@ -135,6 +178,31 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
     EXPECT_EQ(wantedLeft, 0);
     EXPECT_TRUE(failed.empty()) << "first failed entry " << (failed.empty() ? -1 : *failed.begin());
     EXPECT_EQ(readErrorsAtEnd, 0);
+
+    EXPECT_TRUE(quadsLoaded) << "the city's area quads were not read";
+    // The world reads the city's paths: the taxi waits at the start above guide node 100.
+    EXPECT_EQ(roadPaths, kPathRows);
+    const Vec3& start = city.paths[kGuidePath].points[100];
+    EXPECT_NEAR(carAtStart.x, start.x, 2.0f);
+    EXPECT_NEAR(carAtStart.z, start.z, 2.0f);
+    EXPECT_GT(carAtStart.y, start.y);
+    EXPECT_EQ(carOutsideAreas, 0);
+    ASSERT_EQ(spots.size(), size_t(kSpotRows));
+    const std::map<int, std::vector<float>> routes = ManifestRoutes(kittest::SharedKit() + "/" + kCityManifestPath);
+    ASSERT_FALSE(routes.empty());
+    for (const auto& [row, want] : routes) {
+        const CustomerSpot& s = spots[size_t(row)];
+        const Spot& placed = city.spots[0][size_t(row)];
+        EXPECT_EQ(s.personType, placed.personType) << "spot " << row;
+        EXPECT_FLOAT_EQ(s.x, placed.position.x) << "spot " << row;
+        EXPECT_FLOAT_EQ(s.z, placed.position.z) << "spot " << row;
+        ASSERT_EQ(want.size(), 3u);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(s.destination[k], placed.dest[k]) << "spot " << row;
+            // The manifest holds three decimals.
+            EXPECT_NEAR(s.routeDistance[k], want[size_t(k)], 0.01f) << "spot " << row << " slot " << k;
+        }
+    }
 }
 
 } // namespace

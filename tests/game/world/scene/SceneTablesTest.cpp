@@ -7,6 +7,7 @@
 
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/world/CourseCollision.h"
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/SceneLight.h"
 #include "game/world/scene/SceneTables.h"
@@ -29,11 +30,11 @@ TEST(SceneTablesTest, KitFileIsAcceptedAndDamagedFilesAreRefusedByName) {
     // The kit's file with one table cut short and one missing.
     zvtools::TableFileWriter w;
     using Record = zvtools::TableFileWriter::Record;
-    w.Begin("CameraPoints_ARCADE", 12);
+    w.Begin("CameraPoints_HX_LOW", 12);
     for (int i = 0; i < 10; ++i) w.Row(Record().F32(0).F32(0).F32(0));
     ProgramTableFile bad;
     EXPECT_FALSE(set_scene_tables(w.Build(), &bad));
-    EXPECT_TRUE(Names(bad, "CameraPoints_ARCADE")) << "short";
+    EXPECT_TRUE(Names(bad, "CameraPoints_HX_LOW")) << "short";
     EXPECT_TRUE(Names(bad, "SectorAreas_HX")) << "missing";
     ProgramTableFile garbage;
     EXPECT_FALSE(set_scene_tables({'Z', 'V', 0, 1}, &garbage));
@@ -51,8 +52,26 @@ TEST(SceneTablesTest, VisibilityListsOfTheCityFileAreChecked) {
             w.Row(r);
         }
     }
-    w.Begin("AreaQuads_ARCADE", 32); // another table of the city file: ignored here
+    // The city's area quads: a unit square per area along x; its camera points.
+    w.Begin("AreaQuads_ARCADE", 32);
+    for (int a = 0; a < 25; ++a) {
+        const float x = 100.0f * float(a);
+        w.Row(Record().F32(x).F32(0).F32(x).F32(100).F32(x + 100).F32(100).F32(x + 100).F32(0));
+    }
+    w.Begin("CameraPoints_ARCADE", 12);
+    for (int i = 0; i < 11; ++i) w.Row(Record().F32(float(i)).F32(20).F32(0));
+    w.Begin("Spots_ARCADE", 40); // another table of the city file: ignored here
     EXPECT_TRUE(set_visibility_tables(w.Build()));
+    // The Arcade city hands its quads to the area finder; another course kind does not
+    // take them, and clearing the tables leaves no pointer into them.
+    apply_scene_tables(0);
+    const TlVector inSeven{750.0f, 0.0f, 50.0f};
+    EXPECT_EQ(findAreaArcade(&inSeven, -1), 7);
+    EXPECT_EQ(findAreaArcade(&inSeven, 20), 7);
+    clear_scene_tables();
+    EXPECT_EQ(AreaQuadsArcade, nullptr);
+    EXPECT_EQ(findAreaArcade(&inSeven, -1), -1);
+    ASSERT_TRUE(set_visibility_tables(w.Build()));
     zvtools::TableFileWriter odd;
     odd.Begin("Visibility_ARCADE_0", 100);
     ProgramTableFile file;
