@@ -100,3 +100,14 @@ int MemoryFileLoad(Quelm::Base::MemoryFile* memoryFile, const std::string& name)
     if (memoryFile) memoryFile->Load(GetResourcePath(ResolveName(name)));
     return 1;
 }
+
+bool ReadTableFile(const char* name, std::vector<uint8_t>* out) {
+    if (GameFileReadAll(name, out)) return true;
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\" missing", name);
+    return false;
+}
+
+void LogTableFileRefused(const char* name, const std::vector<std::string>& errors) {
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\": %s", name,
+                     errors.empty() ? "unreadable" : errors[0].c_str());
+}

@@ -33,6 +33,10 @@ bool GameFileRead(Quelm::Base::File* file, void* buffer, uint32_t length, uint32
 // The whole file through the calls above; false when it cannot be opened, is too large to
 // hold, or reads short.
 bool GameFileReadAll(const std::string& name, std::vector<uint8_t>* out);
+// A game table file read whole; a missing one is logged by name.
+bool ReadTableFile(const char* name, std::vector<uint8_t>* out);
+// Logs why a table file was refused: the first of its reader's errors.
+void LogTableFileRefused(const char* name, const std::vector<std::string>& errors);
 
 // As GameFileOpen, in the Documents folder (modes 0 create "wb+", 1 read "rb", 2 write "wb").
 bool SaveFileOpen(Quelm::Base::File* file, const std::string& name, int mode);

@@ -67,19 +67,8 @@ void DeleteLoader(CreditsRoll* roll) {
 std::wstring Multibyte(const wchar_t* text) { return text != nullptr ? std::wstring(text) : std::wstring(); }
 
 void DrawEndPicture(const CreditsRoll* roll) {
-    TlSprite s{};
-    s.textureSlot = 0x4000 + (GetTextLanguage() != 0 ? kEndPictureSlot : kEndPictureSlotJapanese);
-    s.x = 410.0f;
-    s.y = roll->endPictureY;
-    s.depth = 5.0f;
-    s.scaleX = s.scaleY = 1.2f;
-    s.u0 = 0.0f;
-    s.v0 = 1.0f;
-    s.u1 = 1.0f;
-    s.v1 = 0.0f;
-    s.alpha = 1.0f;
-    s.flags = 10;
-    tlDrawSprite(&s);
+    DrawSlotPicture(GetTextLanguage() != 0 ? kEndPictureSlot : kEndPictureSlotJapanese, 410.0f, roll->endPictureY, 5.0f,
+                    1.2f);
 }
 
 } // namespace

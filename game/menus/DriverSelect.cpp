@@ -183,22 +183,6 @@ void StepSlides() {
     if (c.pictureSlide > 0) c.pictureSlide = std::max(0, c.pictureSlide - step);
 }
 
-void DrawPagePicture(int page, float x) {
-    TlSprite s{};
-    s.textureSlot = 0x4000 + HowToPlayPageSlot(page);
-    s.x = x + 320.0f;
-    s.y = 240.0f;
-    s.depth = 50.0f;
-    s.scaleX = s.scaleY = 1.0f;
-    s.u0 = 0.0f;
-    s.v0 = 1.0f;
-    s.u1 = 1.0f;
-    s.v1 = 0.0f;
-    s.alpha = 1.0f;
-    s.flags = 10;
-    tlDrawSprite(&s);
-}
-
 void SetButtonEnabled(const char* name, bool enabled) {
     GuiScreenManager* m = GetGuiScreenManager();
     if (m == nullptr) return;
@@ -298,11 +282,11 @@ void CarSelectFrame(int) {
 
 void HowToPlayPagesFrame() {
     const int page = std::clamp(LoadingHowToPlayPage, 0, kHowToPlayPages - 1);
-    DrawPagePicture(page, float(LoadingHowToPlaySlideOffset));
+    DrawHowToPlayPage(page, float(LoadingHowToPlaySlideOffset));
     if (LoadingHowToPlaySlideOffset != 0) {
         const int w = IsScreen4to3() ? 640 : MenuDesignWidth();
         const float beside = float(LoadingHowToPlaySlideOffset) + (LoadingHowToPlaySlideOffset > 0 ? -w : w);
-        DrawPagePicture(std::clamp(LoadingHowToPlayPreviousPage, 0, kHowToPlayPages - 1), beside);
+        DrawHowToPlayPage(std::clamp(LoadingHowToPlayPreviousPage, 0, kHowToPlayPages - 1), beside);
         const int step = (IsScreen5to3() || IsScreen16to9()) ? 36 : 32;
         if (LoadingHowToPlaySlideOffset > 0)
             LoadingHowToPlaySlideOffset = std::max(0, LoadingHowToPlaySlideOffset - step);

@@ -178,23 +178,9 @@ void LoadHowToPlayPictures() {
 }
 
 // The page picture of the how-to-play pages, per device class.
-void DrawHowToPlayPage(int page, float x) {
-    TlSprite s{};
-    s.textureSlot = 0x4000 + HowToPlayPageSlot(page);
-    s.x = x + 320.0f;
-    s.y = 240.0f;
-    s.depth = 50.0f;
-    s.scaleX = s.scaleY = 1.0f;
-    s.u0 = 0.0f;
-    s.v0 = 1.0f;
-    s.u1 = 1.0f;
-    s.v1 = 0.0f;
-    s.alpha = 1.0f;
-    s.flags = 10;
-    tlDrawSprite(&s);
-}
-
 } // namespace
+
+void DrawHowToPlayPage(int page, float x) { DrawSlotPicture(HowToPlayPageSlot(page), x + 320.0f, 240.0f, 50.0f, 1.0f); }
 
 int HowToPlayPageSlot(int page) { return (IsDeviceIPad() ? kHowToPlayPageSlotIPad : kHowToPlayPageSlotOther) + page; }
 

@@ -24,6 +24,8 @@ constexpr int kHowToPlayPageRows = 813;
 constexpr int kLoadingPageRowsIPad = 933;
 constexpr int kLoadingPageRowsOther = 1017;
 int HowToPlayPageSlot(int page);
+// One how-to-play page, slid x design units from the centre.
+void DrawHowToPlayPage(int page, float x);
 
 // Special values (0 off, 1 on) by row: display speed, arrow, destination mark, another
 // day; and whether each changed on the special screen.

@@ -199,10 +199,9 @@ bool SetMenuSpriteTables(std::vector<uint8_t> bytes) {
 
 bool LoadMenuSpriteTables() {
     std::vector<uint8_t> bytes;
-    if (!GameFileReadAll(kMenuTableFile, &bytes)) {
+    if (!ReadTableFile(kMenuTableFile, &bytes)) {
         std::memset(s_LoadedMessages, 0, sizeof s_LoadedMessages);
         SetMessageTable(nullptr);
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\" missing", kMenuTableFile);
         return false;
     }
     return SetMenuSpriteTables(std::move(bytes));
@@ -516,3 +515,19 @@ void PreloadNewTexture(int id, int row, int offset) { tlLoadNewTexture(id, row, 
 // Which replacement pictures each menu preloads is data of the replacement-texture table;
 // none are named for the list menus, so nothing is loaded ahead here.
 void PreloadMenuTextures(int, int) {}
+
+void DrawSlotPicture(int slot, float x, float y, float depth, float scale) {
+    TlSprite s{};
+    s.textureSlot = 0x4000 + slot;
+    s.x = x;
+    s.y = y;
+    s.depth = depth;
+    s.scaleX = s.scaleY = scale;
+    s.u0 = 0.0f;
+    s.v0 = 1.0f;
+    s.u1 = 1.0f;
+    s.v1 = 0.0f;
+    s.alpha = 1.0f;
+    s.flags = 10;
+    tlDrawSprite(&s);
+}

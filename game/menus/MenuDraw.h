@@ -90,6 +90,9 @@ void DrawTabRow(uint32_t flags, const char* coords, int count, int selected, con
 // size in sheet pixels.
 constexpr int kPadSpriteTexture = 16652;
 int DrawPadSprite(float x, float y, float scaleX, float scaleY, float texX, float texY, float texW, float texH);
+// A whole picture of the replacement-texture slots (how-to-play pages, the staff roll's end
+// picture) centred at (x, y), upright.
+void DrawSlotPicture(int slot, float x, float y, float depth, float scale);
 
 bool IsCjkLanguage();
 float GetNameScale();

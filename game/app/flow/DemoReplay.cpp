@@ -564,16 +564,14 @@ bool setDemoTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
 bool loadDemoTables() {
     if (g_tables.loaded || g_tables.tried) return g_tables.loaded;
     std::vector<uint8_t> bytes;
-    if (!GameFileReadAll(kDemoTableFile, &bytes)) {
+    if (!ReadTableFile(kDemoTableFile, &bytes)) {
         g_tables.tried = true;
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\" missing", kDemoTableFile);
         return false;
     }
     std::vector<std::string> errors;
     if (!setDemoTables(std::move(bytes), &errors)) {
         g_tables.tried = true;
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\": %s", kDemoTableFile,
-                         errors.empty() ? "unreadable" : errors[0].c_str());
+        LogTableFileRefused(kDemoTableFile, errors);
         return false;
     }
     return true;

@@ -124,9 +124,8 @@ bool setPrinterGlyphTables(std::vector<uint8_t> bytes) {
 
 bool loadPrinterGlyphTables() {
     std::vector<uint8_t> bytes;
-    if (!GameFileReadAll(kPrinterTableFile, &bytes)) {
+    if (!ReadTableFile(kPrinterTableFile, &bytes)) {
         ClearGlyphs();
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\" missing", kPrinterTableFile);
         return false;
     }
     return setPrinterGlyphTables(std::move(bytes));

@@ -183,9 +183,8 @@ bool setPeopleTables(std::vector<uint8_t> bytes, std::vector<std::string>* error
 bool loadPeopleTables() {
     if (g_tables.loaded || g_tables.tried) return g_tables.loaded;
     std::vector<uint8_t> bytes;
-    if (!GameFileReadAll(kPeopleTableFile, &bytes)) {
+    if (!ReadTableFile(kPeopleTableFile, &bytes)) {
         g_tables.tried = true;
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\" missing", kPeopleTableFile);
         return false;
     }
     return setPeopleTables(std::move(bytes));

@@ -187,16 +187,14 @@ bool setRideTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
 bool loadRideTables() {
     if (g_tables.loaded || g_tables.tried) return g_tables.loaded;
     std::vector<uint8_t> bytes;
-    if (!GameFileReadAll(kRideTableFile, &bytes)) {
+    if (!ReadTableFile(kRideTableFile, &bytes)) {
         g_tables.tried = true;
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\" missing", kRideTableFile);
         return false;
     }
     std::vector<std::string> errors;
     if (!setRideTables(std::move(bytes), &errors)) {
         g_tables.tried = true;
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\": %s", kRideTableFile,
-                         errors.empty() ? "unreadable" : errors[0].c_str());
+        LogTableFileRefused(kRideTableFile, errors);
         return false;
     }
     return true;
