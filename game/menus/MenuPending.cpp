@@ -3,4 +3,3 @@
 #include "game/menus/MenuPending.h"
 
 bool AnotherDayFlag() { return false; }
-void setPlayerDriverIndex(int) {}

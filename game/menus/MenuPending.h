@@ -31,4 +31,3 @@ extern int32_t HowToPlayShowing;
 // World: the player car record's ANOTHER DAY flag and driver index (the animated panel
 // frames are the mini-games'). The licence grade of a total is the results'.
 bool AnotherDayFlag();
-void setPlayerDriverIndex(int driver);

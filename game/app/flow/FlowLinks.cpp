@@ -25,7 +25,6 @@ ZV_PENDING int32_t WorldOptionFlag = 0;
 ZV_PENDING void setPrintBackColor(uint32_t) {}
 ZV_PENDING void setExpertFlags(int, int) {}
 // Taxi: the layout variant word after the driver index.
-ZV_PENDING void setPlayerLayoutVariant(int) {}
 // Fog: the distance at which the scene fog closes in.
 ZV_PENDING void setFogDistance(float) {}
 // People and motions: the driver-select scene (four drivers, their taxis, its camera).

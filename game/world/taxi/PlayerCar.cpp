@@ -265,6 +265,10 @@ int isPlayerDashing() { return g_CarWork.driveState == kDriveDash ? 1 : 0; }
 void setTurnRateScale(float scale) { g_TurnRateScale = scale; }
 int getPlayerDriverIndex() { return g_PlayerDriverIndex; }
 
+void setPlayerDriverIndex(int driver) { g_PlayerDriverIndex = driver; }
+
+void setPlayerLayoutVariant(int variant) { g_PlayerLayoutVariant = variant; }
+
 void resetPlayerDriver() {
     g_PlayerDriverIndex = 0;
     g_PlayerLayoutVariant = 0;

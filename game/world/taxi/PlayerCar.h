@@ -65,6 +65,9 @@ int isPlayerDashing();
 void setTurnRateScale(float scale);
 int getPlayerDriverIndex();
 // Driver index and the layout variant after it back to 0 (driver select, race globals).
+// The driver select's choice: the driver (above 3 the bike) and the start layout variant.
+void setPlayerDriverIndex(int driver);
+void setPlayerLayoutVariant(int variant);
 void resetPlayerDriver();
 // The race frame marks the car as under water (2) through the low-area word.
 void setPlayerUnderwater(int value);

@@ -5,6 +5,7 @@
 
 #include "game/menus/DriverSelect.h"
 #include "game/menus/HelpOptions.h"
+#include "game/world/CarWork.h"
 
 using menutest::MenuEngineFixture;
 
@@ -95,6 +96,7 @@ TEST_F(DriverSelectTest, StatesFromTheDecisionToTheRaceFollowEachDriver) {
         EXPECT_EQ(LoadingHowToPlayPage, 0);
         EXPECT_EQ(LoadingHowToPlayPageCount, kHowToPlayLastPage + 1);
         EXPECT_EQ(g_CarSelect.driver, driver);
+        EXPECT_EQ(g_PlayerDriverIndex, driver) << "the race sets up the chosen driver's taxi";
         TearDown();
     }
 }
@@ -114,6 +116,7 @@ TEST_F(DriverSelectTest, TheChosenBikeAddsFour) {
     EXPECT_EQ(g_CarSelect.bikeChosen, 1);
     for (int i = 0; i < 300 && CarSelectState < 4; ++i) Tick();
     EXPECT_EQ(g_CarSelect.driver, 6);
+    EXPECT_EQ(g_PlayerDriverIndex, 6);
 }
 
 TEST_F(DriverSelectTest, HiddenSequences) {
