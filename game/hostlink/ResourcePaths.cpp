@@ -1,6 +1,7 @@
 #include "game/hostlink/ResourcePaths.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "game/engine/base/Log.h"
@@ -107,7 +108,12 @@ bool ReadTableFile(const char* name, std::vector<uint8_t>* out) {
     return false;
 }
 
-void LogTableFileRefused(const char* name, const std::vector<std::string>& errors) {
+bool LoadTableFile(const char* name, bool (*set)(std::vector<uint8_t> bytes, std::vector<std::string>* errors)) {
+    std::vector<uint8_t> bytes;
+    if (!ReadTableFile(name, &bytes)) return false;
+    std::vector<std::string> errors;
+    if (set(std::move(bytes), &errors)) return true;
     Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\": %s", name,
                      errors.empty() ? "unreadable" : errors[0].c_str());
+    return false;
 }

@@ -35,8 +35,9 @@ bool GameFileRead(Quelm::Base::File* file, void* buffer, uint32_t length, uint32
 bool GameFileReadAll(const std::string& name, std::vector<uint8_t>* out);
 // A game table file read whole; a missing one is logged by name.
 bool ReadTableFile(const char* name, std::vector<uint8_t>* out);
-// Logs why a table file was refused: the first of its reader's errors.
-void LogTableFileRefused(const char* name, const std::vector<std::string>& errors);
+// Reads a table file and hands it to its reader; a missing or refused file is logged (the
+// refusal by the first of the reader's errors).
+bool LoadTableFile(const char* name, bool (*set)(std::vector<uint8_t> bytes, std::vector<std::string>* errors));
 
 // As GameFileOpen, in the Documents folder (modes 0 create "wb+", 1 read "rb", 2 write "wb").
 bool SaveFileOpen(Quelm::Base::File* file, const std::string& name, int mode);

@@ -563,18 +563,9 @@ bool setDemoTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
 
 bool loadDemoTables() {
     if (g_tables.loaded || g_tables.tried) return g_tables.loaded;
-    std::vector<uint8_t> bytes;
-    if (!ReadTableFile(kDemoTableFile, &bytes)) {
-        g_tables.tried = true;
-        return false;
-    }
-    std::vector<std::string> errors;
-    if (!setDemoTables(std::move(bytes), &errors)) {
-        g_tables.tried = true;
-        LogTableFileRefused(kDemoTableFile, errors);
-        return false;
-    }
-    return true;
+    if (LoadTableFile(kDemoTableFile, setDemoTables)) return true;
+    g_tables.tried = true;
+    return false;
 }
 
 // ---------------------------------------------------------------- timelines

@@ -186,18 +186,9 @@ bool setRideTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
 
 bool loadRideTables() {
     if (g_tables.loaded || g_tables.tried) return g_tables.loaded;
-    std::vector<uint8_t> bytes;
-    if (!ReadTableFile(kRideTableFile, &bytes)) {
-        g_tables.tried = true;
-        return false;
-    }
-    std::vector<std::string> errors;
-    if (!setRideTables(std::move(bytes), &errors)) {
-        g_tables.tried = true;
-        LogTableFileRefused(kRideTableFile, errors);
-        return false;
-    }
-    return true;
+    if (LoadTableFile(kRideTableFile, setRideTables)) return true;
+    g_tables.tried = true;
+    return false;
 }
 
 const std::vector<CustomerSpot>* spotTable(int table) {
