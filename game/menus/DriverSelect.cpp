@@ -231,7 +231,7 @@ void CarSelectFrame(int) {
         ChoosingStep();
         if (CarSelectState == 0) {
             DrawChoosing();
-            JoyNavSetScreen(&g_JoyNavigator, "carselect");
+            JoyNavFocusStep("carselect", 15);
         }
         break;
     case 1:
@@ -305,7 +305,7 @@ void HowToPlayPagesFrame() {
     if (LangFileDirData::GetCoordList(&g_UiData, "loadinghowtoplay|LoadingHowToPlayEnter", enter, 1) == 1) {
         DrawFontText(0x24, MenuText(kEnterTexts, 0), 1, 0, enter[0].x, enter[0].y, 1.0f);
     }
-    JoyNavSetScreen(&g_JoyNavigator, "howtoplay");
+    JoyNavFocusStep("howtoplay", 25);
 }
 
 void ChooseDriver(int driver) {

@@ -336,9 +336,7 @@ void MainMenu() {
     const MenuTextTable& texts = GetMainMenuTexts();
     DrawLabelledList(2071, MainMenuLayoutPath(2), texts.count, p.index[0], 0, texts, 0.0f, 1);
     const int lang = int(GameLanguageIndex);
-    JoyNavSetScreen(&g_JoyNavigator, (lang == 0 || lang == 10) ? "mainmenujpkor"
-                                     : g_PlainLayoutFlag       ? "mainmenu"
-                                                               : "mainmenuads");
+    JoyNavFocusStep((lang == 0 || lang == 10) ? "mainmenujpkor" : g_PlainLayoutFlag ? "mainmenu" : "mainmenuads", 1);
     MenuSlideOut();
     if (BackToTitleRequested) {
         const int w = MenuDesignWidth();
@@ -358,7 +356,7 @@ void PlayGameMenu() {
     DrawMenuPanel();
     DrawLabelledList(2071, g_PlainLayoutFlag ? "playgame|PlayGameList" : "playgameads|PlayGameList", 6, Selected(), 0,
                      kPlayGameTexts, 0.0f, 1);
-    JoyNavSetScreen(&g_JoyNavigator, "playgame");
+    JoyNavFocusStep("playgame", 2);
     MenuSlideOut();
 }
 
@@ -371,7 +369,7 @@ void RuleSelectMenu() {
     DrawMenuPanel();
     DrawLabelledList(262167, g_PlainLayoutFlag ? "arcade|ArcadeList" : "arcade|ArcadeListAds", 5, Selected(), 0,
                      kRuleSelectTexts, 0.0f, 1);
-    JoyNavSetScreen(&g_JoyNavigator, "arcade");
+    JoyNavFocusStep("arcade", 4);
     MenuSlideOut();
 }
 
@@ -412,7 +410,7 @@ void ZorkyBoxMenu() {
         if (UnlockPageState[i] == 1 && ItemOffset == 0) UnlockPageState[i] = 2;
     }
     UnlockContentScreen();
-    if (g_MenuType == 13) JoyNavSetScreen(&g_JoyNavigator, "zorkybox");
+    JoyNavFocusStep("zorkybox", 13);
     MenuSlideOut();
 }
 
@@ -532,6 +530,7 @@ void ShutdownNoticeMenu() {
             ShutdownReturnArmed = 1;
         }
     }
+    JoyNavFocusStep("notice", 30);
     MenuSlideOut();
 }
 

@@ -296,7 +296,7 @@ void HelpAndOptionMenu() {
     } else {
         DrawLabelledList(2071, "pausehelpandoption|PauseHandOList", 5, Cursor(p), 0, kPauseHelpTexts, 0.0f, 1);
     }
-    JoyNavSetScreen(&g_JoyNavigator, "helpandoptionsandroid");
+    JoyNavFocusStep("helpandoptionsandroid", path == kFrontEndPath ? 3 : 19);
     if (path == kOverlayPath) {
         OverlaySlideOut(20);
     } else {
@@ -323,7 +323,7 @@ void SettingsMenu() {
     const MenuTextTable& rows = CanVibrate() ? kSettingsRows : kSettingsRowsNoVib;
     DrawLabelledList(0x4000013, "settings|LeftScrLetter", rows.count, -1, 0, rows, labelScale * 18.0f, 1);
     DrawButtonList(0x4000013, "settings|Back", 1, Cursor(p) >= rows.count ? 0 : -1, 0, kExitTexts, 0.0f, 1);
-    JoyNavSetScreen(&g_JoyNavigator, "settings");
+    JoyNavFocusStep("settings", path == kFrontEndPath ? 10 : 20);
     SetButtonEnabled("Controls", g_MenuLinks.noGameController == nullptr || g_MenuLinks.noGameController());
 
     // Leaving the settings writes the options to the backup file.
@@ -482,7 +482,7 @@ void HowToPlayMenu() {
         const float scale = (lang >= GAME_LANGUAGE_CHS && lang <= GAME_LANGUAGE_KOR) ? 0.65f * 18.0f : 0.0f;
         DrawButtonList(GetTextLanguageIndex() == 0 ? 535 : 524311, "mainhowtoplay|Exit", 1, 0, 0, kExitTexts, scale, 1);
     }
-    JoyNavSetScreen(&g_JoyNavigator, "howtoplay");
+    JoyNavFocusStep("howtoplay", 23);
     const bool wasSliding = (p.flags & MENU_SLIDE_OUT) != 0;
     if (path == kOverlayPath) {
         OverlaySlideOut(20);
@@ -534,7 +534,7 @@ void SpecialMenu() {
     DrawTabRow(0x20, "special|SpecialList", kSpecialRowCount, SpecialRow, names.Table());
     DrawTabRow(0x20, "special|Offset", kSpecialRowCount, SpecialRow, values.Table());
     DrawButtonList(0x4000013, "special|Exit", 1, 0, 0, kExitTexts, 0.0f, 1);
-    JoyNavSetScreen(&g_JoyNavigator, "special");
+    JoyNavFocusStep("special", 24);
     MenuSlideOut();
 }
 
@@ -589,7 +589,7 @@ void RecordsMenu() {
         const float x = rows[i].x - 64.0f + ((i % 2 == 0) ? -float(ItemOffset) : float(ItemOffset));
         DrawFontText(0x28, name.c_str(), 1, 0, x, rows[i].y, 0.8f);
     }
-    JoyNavSetScreen(&g_JoyNavigator, "records");
+    JoyNavFocusStep("records", 11);
     MenuSlideOut();
 }
 
@@ -667,5 +667,5 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
             DrawRecordTable(36, player, 8 + game, 0, 4, 1, 320.0f, y);
         }
     }
-    JoyNavSetScreen(&g_JoyNavigator, "putrecords");
+    JoyNavFocusStep("putrecords", 12);
 }

@@ -142,6 +142,15 @@ void JoyNavLoadData(JoyNavigator* nav) {
     }
 }
 
+void JoyNavFocusStep(const char* focusScreen, int widgetScreen) {
+    if (focusScreen == nullptr || g_MenuType != widgetScreen) return;
+    JoyNavSetScreen(&g_JoyNavigator, focusScreen);
+    std::vector<ScreenButtonInfo> buttons;
+    if (GuiScreenManager* manager = GetGuiScreenManager()) GetScreenButtons(manager, &buttons);
+    JoyNavSetButtons(&g_JoyNavigator, buttons, widgetScreen);
+    JoyNavUpdate(&g_JoyNavigator);
+}
+
 void JoyNavSetScreen(JoyNavigator* nav, const std::string& screenName) {
     if (nav == nullptr) return;
     nav->focusList.clear();

@@ -74,6 +74,11 @@ extern JoyNavigator g_JoyNavigator;
 constexpr int kJoyNavCursorSprite = 16659;
 
 void JoyNavLoadData(JoyNavigator* nav);
+// The controller-focus step a menu node runs every frame: the focus map of the node's
+// screen, the buttons of the widget screen as they are laid out now, and the cursor's frame.
+// It runs only while the node's own widget screen is the current one, so that a node drawn
+// under an overlay does not step the cursor a second time in the same frame.
+void JoyNavFocusStep(const char* focusScreen, int widgetScreen);
 void JoyNavSetScreen(JoyNavigator* nav, const std::string& screenName);
 void JoyNavSetButtons(JoyNavigator* nav, const std::vector<ScreenButtonInfo>& buttons, int screenId);
 void JoyNavUpdate(JoyNavigator* nav);

@@ -215,7 +215,7 @@ void NameSaveLoadMenu() {
             OpenNameEntryMenu();
         }
     }
-    if (g_MenuType == 6) JoyNavSetScreen(&g_JoyNavigator, "nameregister");
+    JoyNavFocusStep("nameregister", 6);
     MenuSlideOut();
 }
 
@@ -309,7 +309,7 @@ void NameEntryScreen(int active) {
             }
         }
     }
-    JoyNavSetScreen(&g_JoyNavigator, "nameenter");
+    JoyNavFocusStep("nameenter", 8);
     if (g_MenuType == 8 && (g_MenuInput.pressed & (MENU_UP | MENU_DOWN))) {
         TapColumnArrow((g_MenuInput.pressed & MENU_UP) != 0);
     }
@@ -355,7 +355,7 @@ void ConfirmNameDialog() {
         DrawCentred(Format(MenuText(kConfirmTexts, FromGameResult() ? 2 : 1), newName), row[0].x, row[0].y);
     }
     DrawYesNoPair("readyset|ReadySetList", OverlayCursor());
-    JoyNavSetScreen(&g_JoyNavigator, "readyset");
+    JoyNavFocusStep("readyset", 9);
     OverlaySlideOut(20);
 }
 
@@ -414,7 +414,7 @@ void DeleteNameDialog() {
     DrawCentred(Format(MenuText(kDeleteTexts, 0), NameText(EditName)), 320.0f, 200.0f, scale);
     DrawCentred(MenuText(kDeleteTexts, 1), 320.0f, 232.0f, scale);
     DrawYesNoPair("readyset|ReadySetList", OverlayCursor());
-    JoyNavSetScreen(&g_JoyNavigator, "readyset");
+    JoyNavFocusStep("readyset", 9);
     OverlaySlideOut(20);
 }
 
@@ -455,6 +455,7 @@ void NameExistsNotice() {
     }
     DrawCentred(MenuText(kExistsTexts, 0), 320.0f, 216.0f);
     DrawCentred(MenuText(kExistsTexts, 1), 320.0f, 240.0f);
+    JoyNavFocusStep("namewarning", 14);
     OverlaySlideOut(20);
 }
 
@@ -494,7 +495,7 @@ void RecordsEntryMenu() {
             return;
         }
     }
-    JoyNavSetScreen(&g_JoyNavigator, "recordsenter");
+    JoyNavFocusStep("recordsenter", 16);
     OverlaySlideOut(20);
 }
 
@@ -509,6 +510,6 @@ void SkipEntryDialog() {
     DrawYesNoPair("readyset|ReadySetList", OverlayCursor());
     const int font = GameLanguageIndex == GAME_LANGUAGE_JAP ? 1 : 2;
     DrawLabelledList(8228, "readyset|ExitRecordEntry", kSkipLines.count, -1, 0, kSkipLines, 0.0f, font);
-    JoyNavSetScreen(&g_JoyNavigator, "readyset");
+    JoyNavFocusStep("readyset", 9);
     OverlaySlideOut(20);
 }

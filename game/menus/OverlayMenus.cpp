@@ -456,7 +456,7 @@ void PauseMenu() {
         DrawFontText(0x24, MenuText(kPauseTexts, 4), 1, 0, 320.0f, 62.0f, 1.2f);
         MenuDrawDepth = saved;
     }
-    JoyNavSetScreen(&g_JoyNavigator, g_PlainLayoutFlag ? "pauseongame" : "pauseongameads");
+    JoyNavFocusStep(g_PlainLayoutFlag ? "pauseongame" : "pauseongameads", 18);
     OverlaySlideOut(20);
 }
 
@@ -466,7 +466,7 @@ void QuitConfirmDialog() {
     RunListMenu(kOverlayPath, 2, 0, QuitConfirmDialog);
     DrawYesNoList();
     DrawDialogLines("readyset|GoBackMenu", kQuitConfirmLines);
-    JoyNavSetScreen(&g_JoyNavigator, "readyset");
+    JoyNavFocusStep("readyset", 9);
     OverlaySlideOut(20);
 }
 
@@ -476,7 +476,7 @@ void RetryConfirmDialog() {
     RunListMenu(kOverlayPath, 2, 0, RetryConfirmDialog);
     DrawYesNoList();
     DrawDialogLines("readyset|Retry", kRetryConfirmLines);
-    JoyNavSetScreen(&g_JoyNavigator, "readyset");
+    JoyNavFocusStep("readyset", 9);
     OverlaySlideOut(20);
 }
 
@@ -495,7 +495,7 @@ void BoxRetryDialog() {
     }
     DrawYesNoList();
     DrawDialogLines("readyset|PauseRetry", kBoxRetryLines);
-    JoyNavSetScreen(&g_JoyNavigator, "readyset");
+    JoyNavFocusStep("readyset", 9);
     OverlaySlideOut(90);
 }
 

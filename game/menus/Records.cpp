@@ -6,6 +6,7 @@
 #include "game/app/flow/FlowLinks.h"
 #include "game/app/flow/SaveData.h"
 #include "game/emulation/pad/TlPad.h"
+#include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
@@ -319,5 +320,6 @@ void UnlockContentScreen() {
     if (UnlockPageState[0] == 2 || UnlockPageState[1] == 2 || UnlockPageState[2] == 2 || UnlockPageState[3] == 2) {
         RequestMenuScreen(25, 27, 0);
     }
+    JoyNavFocusStep("branch", 27);
     MenuDrawDepth = saved;
 }

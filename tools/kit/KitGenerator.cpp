@@ -514,24 +514,7 @@ bool AddLayouts(KitFiles* kit, std::string* error) {
     if (!kit->Add(DataPath(std::string(cat::kUiFolder) + "/filename.xml"), ToBytes(list.ToDocument()), error))
         return false;
 
-    XmlElement joy("AllJoyData");
-    XmlElement& screens = joy.Child("Vector");
-    for (const cat::JoyScreen& s : cat::kJoyScreens) {
-        XmlElement& entries = screens.Child(s.screen).Child("Vector");
-        int count = 0;
-        while (count < int(std::size(s.buttons)) && s.buttons[count] != nullptr) ++count;
-        // A vertical list that wraps around at both ends.
-        for (int i = 1; i <= count; ++i) {
-            entries.Child("JoyDataNode")
-                .Value("name", s.buttons[i - 1])
-                .Value("id", i)
-                .Value("up", i == 1 ? count : i - 1)
-                .Value("down", i == count ? 1 : i + 1)
-                .Value("left", i)
-                .Value("right", i);
-        }
-    }
-    return kit->Add(DataPath(std::string(cat::kUiFolder) + "/joydata.xml"), ToBytes(joy.ToDocument()), error);
+    return kit->Add(DataPath(std::string(cat::kUiFolder) + "/joydata.xml"), ToBytes(BuildFocusMap()), error);
 }
 
 std::string Lower(std::string s) {
@@ -596,6 +579,37 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
 }
 
 } // namespace
+
+std::string BuildFocusMap() {
+    XmlElement joy("AllJoyData");
+    XmlElement& screens = joy.Child("Vector");
+    auto entry = [](XmlElement& entries, const cat::JoyButton& b, int id) {
+        entries.Child("JoyDataNode")
+            .Value("name", b.name)
+            .Value("id", id)
+            .Value("up", b.up)
+            .Value("down", b.down)
+            .Value("left", b.left)
+            .Value("right", b.right);
+    };
+    for (const cat::JoyColumn& s : cat::kJoyColumns) {
+        XmlElement& entries = screens.Child(s.screen).Child("Vector");
+        int count = 0;
+        while (count < int(std::size(s.buttons)) && s.buttons[count] != nullptr) ++count;
+        // A list of one button has nowhere to go.
+        for (int i = 1; i <= count; ++i) {
+            const int up = count == 1 ? 0 : i == 1 ? count : i - 1;
+            const int down = count == 1 ? 0 : i == count ? 1 : i + 1;
+            entry(entries, {s.buttons[i - 1], up, down, 0, 0}, i);
+        }
+    }
+    for (const cat::JoyScreen& s : cat::kJoyScreens) {
+        XmlElement& entries = screens.Child(s.screen).Child("Vector");
+        for (int i = 0; i < cat::kJoyMaxButtons && s.buttons[i].name != nullptr; ++i)
+            entry(entries, s.buttons[i], i + 1);
+    }
+    return joy.ToDocument();
+}
 
 bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
     FontRaster raster;

@@ -14,6 +14,9 @@ struct KitOptions {
 
 bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error);
 
+// The focus map "xml_ui/joydata.xml" of the kit's screens, as the kit writes it.
+std::string BuildFocusMap();
+
 // Generates into root (removing the data of an earlier kit there first) and writes the
 // manifest last, so an interrupted run leaves no manifest that looks complete.
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error);

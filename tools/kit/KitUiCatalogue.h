@@ -169,20 +169,117 @@ inline constexpr UiCoord kUiCoords[] = {
     {"readyset.xml", "ReadySetList", "No", (kYesNoLeft + 325.0f) * 0.75f - 106.0f, 373.0f * 0.75f - 10.0f, 1.0f},
 };
 
-// The focus map: per screen, its buttons' names (the builders' labels) top to bottom.
+// The focus map "xml_ui/joydata.xml": per focus screen (the name a menu asks for), its
+// buttons by the builders' labels and, 1-based, each one's neighbours up, down, left and
+// right (0: the cursor stops). A screen's first entry whose button is on the screen takes
+// the focus; a move passes over neighbours that are missing or disabled.
+struct JoyButton {
+    const char* name;
+    int up, down, left, right;
+};
+inline constexpr int kJoyMaxButtons = 25;
 struct JoyScreen {
+    const char* screen;
+    JoyButton buttons[kJoyMaxButtons];
+};
+
+// Lists the menu moves through top to bottom: up and down wrap at both ends as the list's
+// own cursor does, left and right stop.
+struct JoyColumn {
     const char* screen;
     const char* buttons[8];
 };
-inline constexpr JoyScreen kJoyScreens[] = {
+inline constexpr JoyColumn kJoyColumns[] = {
     {"mainmenu", {"Play Game", "Help And Options", "Exit"}},
+    {"mainmenuads", {"Play Game", "Help And Options", "Exit"}},
+    {"mainmenujpkor", {"Play Game", "Help And Options", "Exit"}},
     {"playgame", {"Arcade", "Original", "Zorky Box", "Records", "Name Register", "Exit"}},
-    {"helpandoption", {"Controls", "Settings", "Credits", "Special", "PrivacyPolicy", "TermsOfUse", "Exit"}},
     {"arcade", {"Arcade Rule", "3 minutes", "5 minutes", "10 minutes", "Exit"}},
-    {"record", {"Total", "1 Record", "2 Record", "3 Record", "4 Record", "Exit"}},
+    // The front end's help menu and the pause's (which has no Credits and no Special).
+    {"helpandoptionsandroid", {"Controls", "Settings", "Credits", "Special", "PrivacyPolicy", "TermsOfUse", "Exit"}},
+    {"records", {"Total", "1 Record", "2 Record", "3 Record", "4 Record", "Exit"}},
+    // Delete and Modify are on the screen only while a name is chosen.
+    {"nameregister", {"1 Name", "2 Name", "3 Name", "4 Name", "Delete Name", "Modify Name", "Exit"}},
+    {"recordsenter",
+     {"RecordsEnterName 1", "RecordsEnterName 2", "RecordsEnterName 3", "RecordsEnterName 4", "EnterNewName",
+      "NO Enter Name"}},
     {"pauseongame", {"Resume", "Help And Option", "Main Menu", "Retry"}},
-    {"pausehelpandoption", {"Controls", "Settings", "PrivacyPolicy", "TermsOfUse", "Exit"}},
-    {"readyset", {"Yes", "No"}},
+    {"pauseongameads", {"Resume", "Help And Option", "Main Menu", "Retry"}},
+    {"special", {"Display Speed", "Arrow", "Destination Mark", "Another Day", "Exit"}},
+    {"namewarning", {"Name Warning"}},
+    {"branch", {"Branch"}},
+};
+
+// The Zorky Box screen: the 4 x 4 grid of mini-games ("a-b": column a, row b), rows and
+// columns wrapping, its left and right edges leading to the column of controls beside it.
+inline constexpr JoyScreen ZorkyBoxFocus() {
+    JoyScreen z{"zorkybox", {}};
+    constexpr const char* kCells[16] = {"1-1", "1-2", "1-3", "1-S", "2-1", "2-2", "2-3", "2-S",
+                                        "3-1", "3-2", "3-3", "3-S", "S-1", "S-2", "S-3", "S-S"};
+    constexpr int kSide = 17; // "Rule Start"
+    for (int k = 0; k < 16; ++k) {
+        const int a = k / 4, b = k % 4;
+        z.buttons[k] = {kCells[k], a * 4 + (b + 3) % 4 + 1, a * 4 + (b + 1) % 4 + 1,
+                        a == 0 ? kSide : (a - 1) * 4 + b + 1, a == 3 ? kSide : (a + 1) * 4 + b + 1};
+    }
+    z.buttons[16] = {"Rule Start", 25, 18, 1, 1};
+    z.buttons[17] = {"ZBEnter", 17, 19, 1, 1};
+    z.buttons[18] = {"Name", 18, 20, 1, 1};
+    z.buttons[19] = {"Name Left", 19, 22, 21, 21};
+    z.buttons[20] = {"Name Right", 19, 23, 20, 20};
+    z.buttons[21] = {"Chara left", 20, 24, 23, 23};
+    z.buttons[22] = {"Chara Right", 21, 24, 22, 22};
+    z.buttons[23] = {"Bike", 22, 25, 1, 1};
+    z.buttons[24] = {"Exit", 24, 17, 1, 1};
+    return z;
+}
+
+inline constexpr JoyScreen kJoyScreens[] = {
+    // Yes and No side by side; every direction goes to the other one.
+    {"readyset", {{"Yes", 2, 2, 2, 2}, {"No", 1, 1, 1, 1}}},
+    // The first visit's notice: OK first, More Info beside it.
+    {"notice", {{"OK", 0, 0, 2, 2}, {"More Info", 0, 0, 1, 1}}},
+    // The three letter columns, Enter and Exit in one row around; up and down on a column
+    // step its letter, so they move nothing.
+    {"nameenter",
+     {{"Left Middle", 0, 0, 5, 2},
+      {"Center Middle", 0, 0, 1, 3},
+      {"Right Middle", 0, 0, 2, 4},
+      {"Enter", 0, 0, 3, 5},
+      {"Exit", 0, 0, 4, 1}}},
+    // The settings rows top to bottom, the volume's two arrows side by side, Back last.
+    {"settings",
+     {{"Select Music", 8, 2, 0, 0},
+      {"Mute", 1, 3, 0, 0},
+      {"SEVolume Left", 2, 5, 4, 4},
+      {"SEVolume Right", 2, 5, 3, 3},
+      {"Controls", 3, 6, 0, 0},
+      {"Vibration", 5, 7, 0, 0},
+      {"Edit Withdraw", 6, 8, 0, 0},
+      {"Exit", 7, 1, 0, 0}}},
+    // The course tabs in a row, the page arrows under them, Exit at the bottom.
+    {"putrecords",
+     {{"AC", 6, 4, 3, 2},
+      {"OR", 6, 4, 1, 3},
+      {"ZB", 6, 5, 2, 1},
+      {"Left", 1, 6, 5, 5},
+      {"Right", 3, 6, 4, 4},
+      {"Exit", 4, 1, 0, 0}}},
+    // Page arrows and Exit: the cursor starts on the next page and, once the last page
+    // is up (the arrow disabled), on Exit.
+    {"howtoplay", {{"Right", 2, 2, 3, 3}, {"Exit", 1, 1, 3, 1}, {"Left", 2, 2, 1, 1}}},
+    // The four faces in a row (moving onto one chooses that driver), the arrows, Exit and
+    // the bike.
+    {"carselect",
+     {{"ORVY", 7, 7, 4, 2},
+      {"VAN", 7, 7, 1, 3},
+      {"LUMA", 7, 7, 2, 4},
+      {"NED", 7, 7, 3, 1},
+      {"Left", 1, 8, 6, 6},
+      {"Right", 4, 8, 5, 5},
+      {"Exit", 1, 8, 5, 6},
+      {"Bike", 7, 1, 0, 0}}},
+    ZorkyBoxFocus(),
 };
 
 } // namespace zvkit::catalogue

@@ -30,9 +30,10 @@ constexpr int kScreenBackOnPress = 27;
 
 bool IsMenuCode(int code) { return (code >= 0 && code <= 5) || code == 7 || code == 10 || (code >= 32 && code <= 37); }
 
-// Screens whose buttons the focus cursor walks.
+// Screens whose buttons the focus cursor walks. The first visit's notice (30) is among them:
+// its screen build shows the cursor, and without the walk a controller could not answer it.
 bool IsNavigatedScreen(int id) {
-    return (id >= 1 && id <= 4) || (id >= 6 && id <= 21) || (id >= 23 && id <= 25) || id == 27;
+    return (id >= 1 && id <= 4) || (id >= 6 && id <= 21) || (id >= 23 && id <= 25) || id == 27 || id == 30;
 }
 
 int MenuType() { return s_menu.menuType != nullptr ? *s_menu.menuType : -1; }

@@ -458,19 +458,34 @@ TEST(KitGeneratorTest, TheMenusFindEveryControlTheirBuildersAskFor) {
         }
     }
 
-    // The focus map names the screens and buttons of the catalogue, neighbours in range.
+    // The focus map names the screens and buttons of the catalogue, in its order, with
+    // neighbours inside the screen's list (0: none).
+    std::vector<std::pair<std::string, std::vector<std::string>>> expected;
+    for (const cat::JoyColumn& c : cat::kJoyColumns) {
+        expected.push_back({c.screen, {}});
+        for (const char* b : c.buttons)
+            if (b != nullptr) expected.back().second.push_back(b);
+    }
+    for (const cat::JoyScreen& c : cat::kJoyScreens) {
+        expected.push_back({c.screen, {}});
+        for (const cat::JoyButton& b : c.buttons)
+            if (b.name != nullptr) expected.back().second.push_back(b.name);
+    }
     AllJoyData joy;
     ASSERT_TRUE(Quelm::DataStream::LoadXmlIntoNode(root + "/data/xml_ui/joydata.xml", &joy));
-    ASSERT_EQ(joy.screens.Size(), int(std::size(cat::kJoyScreens)));
-    int s = 0;
+    ASSERT_EQ(joy.screens.Size(), int(expected.size()));
+    size_t s = 0;
     for (const JoyData* screen : joy.screens) {
-        EXPECT_EQ(screen->GetName(), cat::kJoyScreens[s].screen);
+        SCOPED_TRACE(expected[s].first);
+        EXPECT_EQ(screen->GetName(), expected[s].first);
+        ASSERT_EQ(screen->entries.Size(), int(expected[s].second.size()));
+        const int count = screen->entries.Size();
         int i = 0;
         for (const JoyDataNode* e : screen->entries) {
-            EXPECT_EQ(e->name.Get(), cat::kJoyScreens[s].buttons[i]);
+            EXPECT_EQ(e->name.Get(), expected[s].second[size_t(i)]);
             EXPECT_EQ(e->id.Get(), i + 1);
-            EXPECT_TRUE(e->up.Get() >= 1 && e->up.Get() <= screen->entries.Size());
-            EXPECT_TRUE(e->down.Get() >= 1 && e->down.Get() <= screen->entries.Size());
+            for (int n : {e->up.Get(), e->down.Get(), e->left.Get(), e->right.Get()})
+                EXPECT_TRUE(n >= 0 && n <= count && n != i + 1) << e->name.Get() << " -> " << n;
             ++i;
         }
         ++s;

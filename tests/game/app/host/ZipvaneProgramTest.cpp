@@ -395,15 +395,23 @@ TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
 
 // The same road with a game controller: its back button on the title opens the front end;
 // the save question's cursor starts on Yes and the A button presses it, so the backup file
-// is written; then the first visit's notice (its two labels in white) shows in place of the
-// prompt.
-TEST_F(ZipvaneProgramTest, ControllerBackOnTheTitleOpensTheFrontEndOnTheKit) {
+// is written; the first visit's notice shows (its two labels in white) and A presses its
+// OK; on the main menu down and A open the help and options menu, and B there leads back to
+// the main menu with its three buttons.
+TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     const std::string script = dir + "/pad.txt";
-    zvtest::WriteFile(script,
-                      "10 controller connect\n620 button b down\n623 button b up\n"
-                      "700 button a down\n703 button a up\n");
+    const std::string road =
+        "10 controller connect\n620 button b down\n623 button b up\n"
+        "700 button a down\n703 button a up\n";
+    const std::string onward =
+        "860 button a down\n863 button a up\n"
+        "1000 button down down\n1003 button down up\n"
+        "1020 button a down\n1023 button a up\n"
+        "1150 button b down\n1153 button b up\n";
+    // To the notice.
+    zvtest::WriteFile(script, road);
     const std::string shot = dir + "/notice.png";
-    Outcome o = Run({"--fixed-step", "--frames", "900", "--size", "1334x750", "--documents", dir + "/docs", "--script",
+    Outcome o = Run({"--fixed-step", "--frames", "850", "--size", "1334x750", "--documents", dir + "/docs", "--script",
                      script, "--screenshot", shot});
     ASSERT_EQ(o.status, 0) << o.err;
     std::error_code ec;
@@ -416,4 +424,26 @@ TEST_F(ZipvaneProgramTest, ControllerBackOnTheTitleOpensTheFrontEndOnTheKit) {
     for (int y = 600; y < 670; ++y)
         for (int x = 760; x < 880; ++x) white += (img.At(x, y) >> 8) == 0xFFFFFFu ? 1 : 0;
     EXPECT_GT(white, 50) << "the notice's OK label";
+
+    // On through the notice, the main menu and the help menu, back to the main menu.
+    zvtest::WriteFile(script, road + onward);
+    const std::string menu = dir + "/menu.png";
+    o = Run({"--fixed-step", "--frames", "1300", "--size", "1334x750", "--documents", dir + "/docs2", "--script",
+             script, "--screenshot", menu});
+    ASSERT_EQ(o.status, 0) << o.err;
+    // The back button is logged with the screen it met: the title's, then the help menu's.
+    const std::string log = o.out + o.err;
+    const size_t title = log.find("g_MenuType: 0.");
+    ASSERT_NE(title, std::string::npos);
+    EXPECT_NE(log.find("g_MenuType: 3.", title), std::string::npos) << "B met the help and options menu";
+    ASSERT_TRUE(zvt::ReadPng(menu, &img));
+    const std::string layout = KitLayout("mainmenunogamecenter.xml");
+    for (const char* control : {"PlayGame", "HelpOption", "MenuExit"}) {
+        Rect r;
+        ASSERT_TRUE(LayoutButton(layout, control, &r)) << control;
+        EXPECT_GT(DarkPixels(img, int(r.x * kLayoutX), int(r.y * kLayoutY), int((r.x + r.w) * kLayoutX),
+                             int((r.y + r.h) * kLayoutY)),
+                  100)
+            << control << ": back on the main menu";
+    }
 }

@@ -245,7 +245,7 @@ TEST_F(PadMenu, TapAnywhereScreens) {
 }
 
 TEST_F(PadMenu, ScreensWithoutNavigation) {
-    for (int screenId : {-1, 5, 28, 30}) {
+    for (int screenId : {-1, 5, 28}) {
         SCOPED_TRACE(screenId);
         g_menuType = screenId;
         Clear();
@@ -296,34 +296,38 @@ TEST_F(PadMenu, BackButton) {
     }
 }
 
+// The help menu, and the first visit's notice, whose OK a controller must be able to press.
 TEST_F(PadMenu, CursorMovesAndPresses) {
-    g_menuType = 3;
-    nav.cursorShown = true;
-    struct Case {
-        int code;
-        Strings calls;
-    };
-    const Case cases[] = {
-        {32, {"up", "show"}},
-        {33, {"down", "show"}},
-        {34, {"left", "show"}},
-        {35, {"right", "show"}},
-        {0, {"press 1", "press 0"}},
-        {7, {"press 1", "press 0"}},
-        {10, {"press 1", "press 0"}},
-        {2, {}},
-        {3, {}},
-        {4, {}},
-        {5, {}},
-        {36, {}},
-        {37, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        Clear();
-        Click(c.code);
-        EXPECT_EQ(nav.calls, c.calls);
-        EXPECT_TRUE(touches.empty());
+    for (int screen : {3, 30}) {
+        SCOPED_TRACE(screen);
+        g_menuType = screen;
+        nav.cursorShown = true;
+        struct Case {
+            int code;
+            Strings calls;
+        };
+        const Case cases[] = {
+            {32, {"up", "show"}},
+            {33, {"down", "show"}},
+            {34, {"left", "show"}},
+            {35, {"right", "show"}},
+            {0, {"press 1", "press 0"}},
+            {7, {"press 1", "press 0"}},
+            {10, {"press 1", "press 0"}},
+            {2, {}},
+            {3, {}},
+            {4, {}},
+            {5, {}},
+            {36, {}},
+            {37, {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.code);
+            Clear();
+            Click(c.code);
+            EXPECT_EQ(nav.calls, c.calls);
+            EXPECT_TRUE(touches.empty());
+        }
     }
 }
 
