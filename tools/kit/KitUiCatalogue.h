@@ -211,16 +211,18 @@ inline constexpr JoyColumn kJoyColumns[] = {
 };
 
 // The Zorky Box screen: the 4 x 4 grid of mini-games ("a-b": column a, row b), rows and
-// columns wrapping, its left and right edges leading to the column of controls beside it.
+// columns wrapping, its left and right edges leading to "Name" in the column of controls
+// beside it (Rule Start is disabled until a mini-game is chosen); from that column left and
+// right lead back to the grid, except between the two arrows of a pair.
 inline constexpr JoyScreen ZorkyBoxFocus() {
     JoyScreen z{"zorkybox", {}};
     constexpr const char* kCells[16] = {"1-1", "1-2", "1-3", "1-S", "2-1", "2-2", "2-3", "2-S",
                                         "3-1", "3-2", "3-3", "3-S", "S-1", "S-2", "S-3", "S-S"};
-    constexpr int kSide = 17; // "Rule Start"
+    constexpr int kName = 19;
     for (int k = 0; k < 16; ++k) {
         const int a = k / 4, b = k % 4;
         z.buttons[k] = {kCells[k], a * 4 + (b + 3) % 4 + 1, a * 4 + (b + 1) % 4 + 1,
-                        a == 0 ? kSide : (a - 1) * 4 + b + 1, a == 3 ? kSide : (a + 1) * 4 + b + 1};
+                        a == 0 ? kName : (a - 1) * 4 + b + 1, a == 3 ? kName : (a + 1) * 4 + b + 1};
     }
     z.buttons[16] = {"Rule Start", 25, 18, 1, 1};
     z.buttons[17] = {"ZBEnter", 17, 19, 1, 1};
