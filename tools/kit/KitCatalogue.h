@@ -168,7 +168,6 @@ inline constexpr const char* kMotionImage = "mothx.bin";
 inline constexpr uint32_t kCommonModelAddress = 0x0C390000;
 inline constexpr const char* kCommonTextureImage = "texhx0.bin";
 
-
 // The stage table file and the row counts of its fixed-length tables. Kinds in order:
 // Arcade city, Original city, arena.
 inline constexpr const char* kStageTablePath = "tables/stage.tbl";
@@ -182,5 +181,7 @@ inline constexpr int kBuiltinModels = 4;
 inline constexpr int kModelSets = 6;
 inline constexpr int kPaletteEntries = 800;
 inline constexpr int kBoxChallenges = 16;
+// "SnapRanges": the Arcade city, the Original city, then the sixteen mini-games.
+inline constexpr int kSnapRangeRows = 2 + kBoxChallenges;
 
 } // namespace zvkit::catalogue

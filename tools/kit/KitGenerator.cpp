@@ -397,6 +397,11 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     for (int i = 0; i < cat::kBoxChallenges; ++i) tables.Row(Record().I32(0).I32(0));
     tables.Begin("StartPoints_HX", 12);
     tables.Row(Record().F32(0).F32(0).F32(0));
+    // Where a car off the road is put back: the Arcade city's guide path and lanes; the
+    // Original city and the arena have no road yet.
+    tables.Begin("SnapRanges", 8);
+    tables.Row(Record().I32(arcade.snapFirst).I32(arcade.snapCount));
+    for (int i = 1; i < cat::kSnapRangeRows; ++i) tables.Row(Record().I32(0).I32(0));
     if (!tables.Ok()) {
         *error = std::string(cat::kStageTablePath) + ": a row of the wrong size";
         return false;

@@ -14,6 +14,7 @@
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/menus/MenuDraw.h"
+#include "game/world/RoadPaths.h"
 #include "platform/time/HostClock.h"
 
 int32_t sprite_bank_state = SPRITE_BANKS_NONE;
@@ -67,6 +68,7 @@ std::vector<ProgramTableSpec> BuildSpecs() {
     for (const SpriteBankInfo& bank : kSpriteBanks) specs.push_back({bank.tag, kAnyRowCount, kDescriptorSize, 0});
     specs.push_back({"BoxAreaRange", kBoxChallengeCount, 8, 0});
     specs.push_back({"StartPoints_HX", kAnyRowCount, 12, 1});
+    specs.push_back({"SnapRanges", kSnapRangeRows, 8, 0});
     return specs;
 }
 
@@ -136,6 +138,32 @@ void ReleaseRaceBanks() {
     ReleaseBank(BANK_MENU);
 }
 
+// The ranges the world's snap to the road scans. A row naming paths outside its course's
+// path table is refused (logged, that course snaps nowhere): the scan would otherwise read
+// path records past the table.
+void SetSnapRanges(const ProgramTable& t) {
+    static_assert(kSnapRangeRows == 2 + kSnapMiniGames, "a row per city and per mini-game");
+    for (int row = 0; row < kSnapRangeRows; ++row) {
+        const int32_t first = int32_t(Le32(t.Row(uint32_t(row))));
+        const int32_t count = int32_t(Le32(t.Row(uint32_t(row)) + 4));
+        const int kind = row == 0 ? 0 : row == 1 ? 1 : 2;
+        const int64_t paths = int64_t(g_StageTables.kinds[kind].paths.size());
+        RoadPathRange range = {first, count};
+        if (first < 0 || count < 0 || int64_t(first) + count > paths) {
+            Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR,
+                             "table \"SnapRanges\" row %d refused: paths %d to %lld outside the course's %lld paths",
+                             row, first, static_cast<long long>(int64_t(first) + count - 1),
+                             static_cast<long long>(paths));
+            range = {0, 0};
+        }
+        if (row < 2) {
+            g_SnapRangeByPlayMode[row] = range;
+        } else {
+            g_SnapRangeByMiniGame[row - 2] = range;
+        }
+    }
+}
+
 } // namespace
 
 const std::vector<ProgramTableSpec>& stage_table_specs() { return Specs(); }
@@ -145,6 +173,8 @@ double stage_clock_ms() { return g_clock(); }
 
 void clear_stage_tables() {
     g_StageTables = StageTables();
+    for (RoadPathRange& r : g_SnapRangeByPlayMode) r = {0, 0};
+    for (RoadPathRange& r : g_SnapRangeByMiniGame) r = {0, 0};
     for (auto& list : g_StageTables.spriteLists) list = EmptyDescriptorList();
     for (auto& kind : g_StageTables.kinds) kind.textureList = EmptyDescriptorList();
     invalidate_course_tables();
@@ -206,6 +236,7 @@ bool set_stage_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) {
     const ProgramTable* starts = file.Find("StartPoints_HX");
     for (uint32_t i = 0; i < starts->rows; ++i)
         s.startPointsHX.push_back({F32(starts->Row(i)), F32(starts->Row(i) + 4), F32(starts->Row(i) + 8)});
+    SetSnapRanges(*file.Find("SnapRanges"));
     s.loaded = true;
     return true;
 }

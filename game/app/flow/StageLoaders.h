@@ -112,6 +112,10 @@ struct StageTables {
     std::array<int32_t, 2> boxAreaRange[kBoxChallengeCount] = {};
     std::vector<std::array<float, 3>> startPointsHX;
 };
+
+// "SnapRanges": first path and count per row, row 0 the Arcade city, 1 the Original city,
+// 2 + n mini-game n; each row is checked against its course's path table.
+constexpr int kSnapRangeRows = 2 + kBoxChallengeCount;
 extern StageTables g_StageTables;
 
 // The tables "tables/stage.tbl" must hold, with their row counts and record sizes.

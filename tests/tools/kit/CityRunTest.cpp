@@ -102,6 +102,11 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
     // customers' spots are the city's with the route distances the game works out.
     int carOutsideAreas = 0, roadPaths = -1;
     TlVector carAtStart{};
+    // A car put down outside the city's wall, where no wheel finds ground, and where the
+    // recovery puts it back.
+    constexpr int kOffRoadAt = 200;
+    TlVector offRoad{}, recovered{};
+    bool recoveredSeen = false;
     bool quadsLoaded = false;
     std::vector<CustomerSpot> spots;
 
@@ -139,7 +144,8 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
         if (inGameAt >= 0) {
             heapWhole = heapWhole && HeapWhole();
             raceFrames += game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 ? 1 : 0;
-            if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && t > inGameAt + 30) {
+            const bool aroundOffRoad = t >= inGameAt + kOffRoadAt && t <= inGameAt + kOffRoadAt + 2;
+            if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && t > inGameAt + 30 && !aroundOffRoad) {
                 quadsLoaded = AreaQuadsArcade != nullptr;
                 carOutsideAreas += g_CarWork.areaIndex < 0 ? 1 : 0;
             }
@@ -148,6 +154,14 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
         if (inGameAt >= 0 && t == inGameAt + 100) {
             roadPaths = g_RoadPathCount;
             carAtStart = g_CarWork.position;
+        }
+        if (inGameAt >= 0 && t == inGameAt + kOffRoadAt) {
+            offRoad = {city.minX - 700.3f, city.d.groundY + 5.0f, city.minZ + 123.7f};
+            g_CarWork.position = offRoad;
+        }
+        if (inGameAt >= 0 && t == inGameAt + kOffRoadAt + 1) {
+            recovered = g_CarWork.position;
+            recoveredSeen = true;
         }
         if (inGameAt >= 0 && t == inGameAt + 120) {
             // The city's start request (around the start of the Arcade city) finds every
@@ -187,6 +201,25 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
     EXPECT_NEAR(carAtStart.z, start.z, 2.0f);
     EXPECT_GT(carAtStart.y, start.y);
     EXPECT_EQ(carOutsideAreas, 0);
+
+    // Off the road, the car is put back above the nearest point of the guide path and the
+    // lanes (the course's snap range), found here from the city's own geometry.
+    ASSERT_TRUE(recoveredSeen);
+    float best = 1e30f;
+    Vec3 nearest{};
+    for (int path = 0; path <= city.lanePaths; ++path)
+        for (const Vec3& v : city.paths[size_t(path)].points) {
+            const float dx = v.x - offRoad.x, dy = v.y - offRoad.y, dz = v.z - offRoad.z;
+            const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (d < best) {
+                best = d;
+                nearest = v;
+            }
+        }
+    EXPECT_NEAR(recovered.x, nearest.x, 0.5f);
+    EXPECT_NEAR(recovered.z, nearest.z, 0.5f);
+    EXPECT_GT(recovered.y, nearest.y) << "put down above the road";
+    EXPECT_LT(recovered.y, nearest.y + 31.0f);
     ASSERT_EQ(spots.size(), size_t(kSpotRows));
     const std::map<int, std::vector<float>> routes = ManifestRoutes(kittest::SharedKit() + "/" + kCityManifestPath);
     ASSERT_FALSE(routes.empty());

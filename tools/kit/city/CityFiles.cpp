@@ -88,6 +88,8 @@ bool AddSplines(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::
                                   .U16(p.neighbour)
                                   .bytes());
     }
+    rows->snapFirst = 0;
+    rows->snapCount = 1 + g.lanePaths;
     return kit->Add(Image("splhx1.bin"), image.Build(), error);
 }
 

@@ -19,6 +19,9 @@ struct CityStageRows {
     std::vector<Bytes> paths;    // 290 rows of 20 bytes
     std::vector<Bytes> areas[2]; // 255 and 240 rows of 24 bytes
     std::vector<uint32_t> scenery[2];
+    // The paths a car off the road is put back on: the guide path and the lanes.
+    int32_t snapFirst = 0;
+    int32_t snapCount = 0;
 };
 
 // Console addresses and rooms of the Arcade city's images.

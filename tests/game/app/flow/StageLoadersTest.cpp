@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/app/flow/CourseTables.h"
@@ -16,6 +17,7 @@
 #include "game/app/flow/StagedLoading.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
+#include "game/world/RoadPaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
 #include "tests/support/FixedStepHost.h"
@@ -132,7 +134,9 @@ TEST(ProgramTableFileTest, MalformedFilesAreRefusedWithoutReadingPastTheirEnd) {
 
 // A whole "tables/stage.tbl" as the kit writes it; model and area values are
 // distinguishable per table. Rows of tableToCut get one row fewer.
-std::vector<uint8_t> WriteStageTables(const std::string& tableToCut = "", int courseTextures = 3) {
+// snap: the first rows of "SnapRanges" (first path, count); the others are (0, 0).
+std::vector<uint8_t> WriteStageTables(const std::string& tableToCut = "", int courseTextures = 3,
+                                      const std::vector<std::pair<int, int>>& snap = {{0, 2}}) {
     TableFileWriter w;
     auto rows = [&](const std::string& tag, int n) { return tag == tableToCut ? n - 1 : n; };
     const char* kinds[3] = {"ARCADE", "HX", "BOX"};
@@ -182,6 +186,11 @@ std::vector<uint8_t> WriteStageTables(const std::string& tableToCut = "", int co
     for (int i = 0; i < rows("BoxAreaRange", 16); ++i) w.Row(TableFileWriter::Record().I32(i * 8).I32(8));
     w.Begin("StartPoints_HX", 12);
     w.Row(TableFileWriter::Record().F32(100.0f).F32(0.0f).F32(200.0f));
+    w.Begin("SnapRanges", 8);
+    for (int i = 0; i < rows("SnapRanges", 18); ++i) {
+        const auto [first, count] = i < int(snap.size()) ? snap[size_t(i)] : std::pair{0, 0};
+        w.Row(TableFileWriter::Record().I32(first).I32(count));
+    }
     EXPECT_TRUE(w.Ok());
     return w.Build();
 }
@@ -239,13 +248,54 @@ TEST_F(StageLoadersTest, StageTablesFromTheKitsWriterAreReadAndAShortOneIsNamed)
     EXPECT_EQ(0, get_course_path_count(999));
     EXPECT_EQ(236, get_stream_area_count(0));
 
-    for (const char* cut : {"CourseTable_HX", "AreaList_ARCADE_0", "CommonModels", "Palettes", "BoxAreaRange"}) {
+    for (const char* cut :
+         {"CourseTable_HX", "AreaList_ARCADE_0", "CommonModels", "Palettes", "BoxAreaRange", "SnapRanges"}) {
         ProgramTableFile bad;
         EXPECT_FALSE(set_stage_tables(WriteStageTables(cut), &bad)) << cut;
         EXPECT_TRUE(HasError(bad, std::string("table \"") + cut + "\" short")) << cut;
         EXPECT_FALSE(g_StageTables.loaded);
         EXPECT_TRUE(g_StageTables.commonModels.empty());
     }
+}
+
+// The snap ranges: row 0 the Arcade city (290 paths), row 1 the Original city (328), then
+// the mini-games on the arena (106). A row naming paths outside its course's table is
+// refused alone: that course snaps nowhere, the others keep theirs.
+TEST_F(StageLoadersTest, SnapRangesAreReadPerCourseAndRowsOutsideTheirPathTableRefused) {
+    struct Case {
+        const char* what;
+        int row, first, count;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"Arcade: the whole table", 0, 0, 290, true},
+        {"Arcade: one past the end", 0, 1, 290, false},
+        {"Original: its last path", 1, 327, 1, true},
+        {"Original: beyond the Arcade's count is fine", 1, 300, 28, true},
+        {"Original: one past its end", 1, 300, 29, false},
+        {"mini-game 0: the arena's last paths", 2, 100, 6, true},
+        {"mini-game 15: past the arena's 106 paths", 17, 100, 7, false},
+        {"negative first path", 3, -1, 2, false},
+        {"negative count", 4, 5, -1, false},
+        {"a sum that overflows 32 bits", 0, 0x7FFFFFFF, 2, false},
+        {"an empty range", 5, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int, int>> snap(size_t(c.row + 1), {0, 0});
+        snap[0] = {0, 3};
+        if (c.row != 0) snap[1] = {4, 5};
+        snap[size_t(c.row)] = {c.first, c.count};
+        ProgramTableFile file;
+        ASSERT_TRUE(set_stage_tables(WriteStageTables("", 3, snap), &file)) << "the rest of the file is read";
+        const RoadPathRange got = c.row < 2 ? g_SnapRangeByPlayMode[c.row] : g_SnapRangeByMiniGame[c.row - 2];
+        EXPECT_EQ(got.first, c.kept ? c.first : 0);
+        EXPECT_EQ(got.count, c.kept ? c.count : 0);
+        if (c.row != 0) EXPECT_EQ(g_SnapRangeByPlayMode[0].count, 3) << "another row is untouched";
+        if (c.row != 1) EXPECT_EQ(g_SnapRangeByPlayMode[1].count, c.row == 0 ? 0 : 5);
+    }
+    clear_stage_tables();
+    EXPECT_EQ(g_SnapRangeByPlayMode[0].count, 0) << "cleared with the tables";
 }
 
 // A clock that moves 1 ms with every reading, as if every prepared model took that long.
