@@ -397,7 +397,8 @@ TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
 // the save question's cursor starts on Yes and the A button presses it, so the backup file
 // is written; the first visit's notice shows (its two labels in white) and A presses its
 // OK; on the main menu down and A open the help and options menu, and B there leads back to
-// the main menu with its three buttons.
+// the main menu, where A on PLAY GAME, A on Arcade and A on the first rule lead on to
+// driver select and the course's load.
 TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     const std::string script = dir + "/pad.txt";
     const std::string road =
@@ -407,7 +408,10 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
         "860 button a down\n863 button a up\n"
         "1000 button down down\n1003 button down up\n"
         "1020 button a down\n1023 button a up\n"
-        "1150 button b down\n1153 button b up\n";
+        "1150 button b down\n1153 button b up\n"
+        "1300 button a down\n1303 button a up\n"
+        "1400 button a down\n1403 button a up\n"
+        "1500 button a down\n1503 button a up\n";
     // To the notice.
     zvtest::WriteFile(script, road);
     const std::string shot = dir + "/notice.png";
@@ -425,25 +429,25 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
         for (int x = 760; x < 880; ++x) white += (img.At(x, y) >> 8) == 0xFFFFFFu ? 1 : 0;
     EXPECT_GT(white, 50) << "the notice's OK label";
 
-    // On through the notice, the main menu and the help menu, back to the main menu.
+    // On through the notice, the main menu and the help menu, back to the main menu and on
+    // to driver select (a smaller screen of the same class: no pixel of the layout is
+    // looked at, and the run is faster).
     zvtest::WriteFile(script, road + onward);
-    const std::string menu = dir + "/menu.png";
-    o = Run({"--fixed-step", "--frames", "1300", "--size", "1334x750", "--documents", dir + "/docs2", "--script",
-             script, "--screenshot", menu});
+    const std::string select = dir + "/select.png";
+    o = Run({"--fixed-step", "--frames", "1800", "--size", "667x375", "--documents", dir + "/docs2", "--script", script,
+             "--screenshot", select});
     ASSERT_EQ(o.status, 0) << o.err;
-    // The back button is logged with the screen it met: the title's, then the help menu's.
+    // The back button is logged with the screen it met: the title's, then the help menu's;
+    // the course's load starts once the rule is chosen.
     const std::string log = o.out + o.err;
     const size_t title = log.find("g_MenuType: 0.");
     ASSERT_NE(title, std::string::npos);
-    EXPECT_NE(log.find("g_MenuType: 3.", title), std::string::npos) << "B met the help and options menu";
-    ASSERT_TRUE(zvt::ReadPng(menu, &img));
-    const std::string layout = KitLayout("mainmenunogamecenter.xml");
-    for (const char* control : {"PlayGame", "HelpOption", "MenuExit"}) {
-        Rect r;
-        ASSERT_TRUE(LayoutButton(layout, control, &r)) << control;
-        EXPECT_GT(DarkPixels(img, int(r.x * kLayoutX), int(r.y * kLayoutY), int((r.x + r.w) * kLayoutX),
-                             int((r.y + r.h) * kLayoutY)),
-                  100)
-            << control << ": back on the main menu";
-    }
+    const size_t help = log.find("g_MenuType: 3.", title);
+    ASSERT_NE(help, std::string::npos) << "B met the help and options menu";
+    EXPECT_NE(log.find("ghx_CourseTexLoad", help), std::string::npos) << "the game was launched";
+    // Driver select: the first driver's name under the scene.
+    ASSERT_TRUE(zvt::ReadPng(select, &img));
+    ASSERT_EQ(img.width, 667);
+    EXPECT_GT(CountPixels(img, 667 * 2 / 5, 375 * 4 / 5, 667 * 3 / 5, 375 * 19 / 20, Bright), 50)
+        << "the driver's name";
 }
