@@ -7,6 +7,8 @@
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/GameSound.h"
 #include "game/app/flow/SaveData.h"
+#include "game/app/flow/StageLoaders.h"
+#include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
@@ -227,6 +229,9 @@ void FrontEndEnter() {
         stop_bgm();
         initSERequests();
     }
+    // Back from a race the race's sprite banks are in place of the menus' ones.
+    load_menu_sprites();
+    init_title_screen();
     resetPanelFrames(6);
     tlSetColor(1.0f, 1.0f, 1.0f);
     PreloadNewTexture(0, 0, GetTextLanguageIndex());
