@@ -167,6 +167,7 @@ void turntableEvent(EventNode* node, void*) {
     default: t->state = 0; break;
     }
     TurntableStates[idx] = t->state;
+    drawTurntable(t->centre, t->angle);
     if (scanPathOccupancy(t->path, std::max(n - 17, 0), 0, 23) != 0) markPathNode(t->path, n - 18);
     if (t->path == 289 && scanPathOccupancy(289, 7, 0, 14) != 0) markPathNode(14, trafficPathCount(14) - 2);
     if (distTo(t->centre, g_CarWork.position) < 800.0f) {
@@ -533,9 +534,4 @@ void trailerEvent(EventNode* node, void*) {
     if (trafficPathCount(t->path) > 0) walkPath(2, &column, &t->path, &t->node, &t->position);
     railFinish(t);
     t->basis.angularVelocity = {0, 0, 0};
-}
-
-void drawRailVehicle(TrafficCar* car, int) {
-    if (car->kind == 19 && CameraSurfaceClass == 0) return;
-    car->wheelSpin += car->speed * 0.2f;
 }
