@@ -13,7 +13,8 @@ namespace zvkit {
 
 namespace {
 
-// Body boxes: half width, bottom, top, rear z, front z. The wheels' axle models sit under
+// Body boxes: half width, bottom, top, rear z, front z (the cars' rears all at -20, where
+// their shared lamps sit). The wheels' axle models sit under
 // them at the axle positions of the kinds (cars about 14 either way, the bus 36.7, the
 // truck 30 / -23 / -37, trailers 7.7, rail vehicles 45).
 struct Body {
@@ -42,11 +43,11 @@ struct BodyModel {
 const BodyModel kBodies[] = {
     {{8, 3, 13, -20, 20}, kWhite},     // 0 painted cars (kinds 1-8)
     {{8, 3, 13, -20, 20}, 0xF08000u},  // 1 rival taxi
-    {{9, 3, 18, -22, 22}, 0xB0D8FFu},  // 2 ice box van
+    {{9, 3, 18, -20, 24}, 0xB0D8FFu},  // 2 ice box van
     {{12, 5, 30, -50, 50}, 0x30A050u}, // 3 bus
     {{12, 5, 28, -45, 40}, 0xC03030u}, // 4 truck
     {{12, 6, 30, -45, 45}, 0x909098u}, // 5 trailers
-    {{7, 3, 11, -17, 17}, 0x8040C0u},  // 6 the small special car
+    {{7, 3, 11, -20, 14}, 0x8040C0u},  // 6 the small special car
     {{14, 8, 40, -40, 40}, 0xE07020u}, // 7 Arcade cable car
     {{14, 6, 36, -60, 60}, 0x2040A0u}, // 8 train engine
     {{14, 6, 34, -55, 55}, 0x805030u}, // 9 wagons

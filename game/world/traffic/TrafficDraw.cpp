@@ -278,6 +278,7 @@ void drawRailVehicle(TrafficCar* car, int level) {
 void drawTurntable(const TlVector& centre, uint16_t angle) {
     // A course without its model image has nothing at that address.
     if (GetLoadedGameFileBytes(kCourseModelAddress) <= kTurntableModel - kCourseModelAddress) return;
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlPushIdentity();
     tlTranslate(centre.x, centre.y, centre.z);
     tlRotateY(angle);

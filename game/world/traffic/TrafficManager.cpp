@@ -695,6 +695,7 @@ void drawTrafficCars(int flag) {
         return;
     }
     clearPathOccupancy(1);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
     for (int i = 0; i < t.drawCount; ++i) {
         TrafficCar* car = t.drawList[i];
         if (!(car->flags & kTcParked)) {
