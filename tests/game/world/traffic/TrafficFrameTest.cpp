@@ -246,6 +246,42 @@ TEST_F(TrafficFrameTest, LampsFollowTheSignalsTheBrakeAndTheBlinkClock) {
     }
 }
 
+TEST_F(TrafficFrameTest, EngineFlaresFaceTheCameraOnly) {
+    ASSERT_TRUE(set_traffic_models(tableBytes, nullptr));
+    drawTrafficCars(0);
+    // Bright, nearly white: the flare cards (the bodies and the black are far from it).
+    auto flarePixels = [&] {
+        int n = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const Rgb p = Split(Pixel(x, y) >> 8);
+                n += p.r > 200 && p.g > 200 && p.b > 120 && p.b < p.r ? 1 : 0;
+            }
+        return n;
+    };
+    struct Case {
+        const char* what;
+        TlVector eye;
+        bool flares;
+    };
+    // The engine faces +z: seen from ahead its flares glare, from behind there are none.
+    for (const Case& c : {Case{"ahead", {0, 30, 260}, true}, Case{"behind", {0, 30, -260}, false}}) {
+        SCOPED_TRACE(c.what);
+        int framesWithFlares = 0;
+        for (int f = 0; f < 8; ++f) {
+            TrafficCar engine = Standing(16, {0, 0, 0});
+            queueTrafficDraw(&engine);
+            Look(c.eye, {0, 20, 0});
+            DrawFrame();
+            framesWithFlares += flarePixels() > 4 ? 1 : 0;
+        }
+        if (c.flares)
+            EXPECT_GE(framesWithFlares, 6);
+        else
+            EXPECT_EQ(framesWithFlares, 0);
+    }
+}
+
 TEST_F(TrafficFrameTest, TrainDrawnWithItsWagons) {
     // A closed track of radius 250 on flat ground, seen from high above its middle.
     Install({}, 319);
