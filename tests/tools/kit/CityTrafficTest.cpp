@@ -41,8 +41,8 @@ protected:
         zvp::Paths::SetDocumentsDir(documents_.Path());
         zvp::Device::Reset();
         zvp::DeviceSettings device = zvp::Device::Settings();
-        device.screenWidth = 320;
-        device.screenHeight = 180;
+        device.screenWidth = 160;
+        device.screenHeight = 90;
         zvp::Device::Set(device);
         zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
         WyxExtension::App::setNeedPlayKavoLogo(false);
