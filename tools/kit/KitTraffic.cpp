@@ -64,11 +64,11 @@ KindLook Look(int kind) {
     case 12:
     case 13: return {5, 1, 1, {7.7f, -7.7f, 0}, 2, 6.3f, false, 0, 0};
     case 14: return {6, 0, 0, {13.5f, -13.5f, 0}, 2, 3.5f, true, 0, 0};
-    case 15: return {7, 1, 1, {28.5f, -28.5f, 0}, 2, 5.0f, false, 1, 40.5f};
+    case 15: return {7, 1, 1, {28.5f, -28.5f, 0}, 2, 5.0f, false, 0, 0}; // drawn as a road vehicle: no flares
     case 16: return {8, 1, 1, {45, -45, 0}, 2, 5.0f, false, 2, 60.5f};
     case 17:
     case 18: return {9, 1, 1, {45, -45, 0}, 2, 5.0f, false, 0, 0};
-    default: return {10, 1, 1, {45, -45, 0}, 2, 5.0f, false, kind == 19 ? 2 : 0, 55.5f};
+    default: return {10, 1, 1, {45, -45, 0}, 2, 5.0f, false, kind == 19 ? 1 : 0, 55.5f}; // one flare, drawn larger
     }
 }
 

@@ -13,6 +13,7 @@
 #include "game/emulation/graphics/tlBackground.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
 #include "game/world/traffic/TrafficModels.h"
 #include "platform/image/PngWriter.h"
 #include "tests/game/emulation/graphics/GraphicsTestUtil.h"
@@ -246,7 +247,7 @@ TEST_F(TrafficFrameTest, LampsFollowTheSignalsTheBrakeAndTheBlinkClock) {
     }
 }
 
-TEST_F(TrafficFrameTest, EngineFlaresFaceTheCameraOnly) {
+TEST_F(TrafficFrameTest, HeadlightFlaresFaceTheCameraOnly) {
     ASSERT_TRUE(set_traffic_models(tableBytes, nullptr));
     drawTrafficCars(0);
     // Bright, nearly white: the flare cards (the bodies and the black are far from it).
@@ -261,16 +262,21 @@ TEST_F(TrafficFrameTest, EngineFlaresFaceTheCameraOnly) {
     };
     struct Case {
         const char* what;
+        int kind;
         TlVector eye;
         bool flares;
     };
-    // The engine faces +z: seen from ahead its flares glare, from behind there are none.
-    for (const Case& c : {Case{"ahead", {0, 30, 260}, true}, Case{"behind", {0, 30, -260}, false}}) {
+    // Both face +z: seen from ahead their flares glare (the engine's pair, the cable car's
+    // lone one), from behind there are none.
+    CameraSurfaceClass = 1; // the Original city's cable cars show only then
+    for (const Case& c :
+         {Case{"engine ahead", 16, {0, 30, 260}, true}, Case{"engine behind", 16, {0, 30, -260}, false},
+          Case{"cable car ahead", 19, {0, 30, 260}, true}, Case{"cable car behind", 19, {0, 30, -260}, false}}) {
         SCOPED_TRACE(c.what);
         int framesWithFlares = 0;
         for (int f = 0; f < 8; ++f) {
-            TrafficCar engine = Standing(16, {0, 0, 0});
-            queueTrafficDraw(&engine);
+            TrafficCar vehicle = Standing(c.kind, {0, 0, 0});
+            queueTrafficDraw(&vehicle);
             Look(c.eye, {0, 20, 0});
             DrawFrame();
             framesWithFlares += flarePixels() > 4 ? 1 : 0;
@@ -280,6 +286,14 @@ TEST_F(TrafficFrameTest, EngineFlaresFaceTheCameraOnly) {
         else
             EXPECT_EQ(framesWithFlares, 0);
     }
+    // Over open ground the Original city's cable cars are not drawn at all.
+    CameraSurfaceClass = 0;
+    TrafficCar hidden = Standing(19, {0, 0, 0});
+    queueTrafficDraw(&hidden);
+    Look({0, 30, 260}, {0, 20, 0});
+    DrawFrame();
+    EXPECT_EQ(Count(zvkit::TrafficBodyColour(19)), 0);
+    EXPECT_EQ(flarePixels(), 0);
 }
 
 TEST_F(TrafficFrameTest, TrainDrawnWithItsWagons) {
