@@ -19,6 +19,7 @@
 #include "tools/kit/KitPeople.h"
 #include "tools/kit/KitDemo.h"
 #include "tools/kit/KitRides.h"
+#include "tools/kit/KitTraffic.h"
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitPrinterCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
@@ -348,6 +349,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     Bytes commonModels, motions;
     std::vector<uint32_t> commonModelList;
     if (!city::BuildCommonImages(&commonModels, &motions, &commonModelList, error)) return false;
+    if (!AddTrafficModels(&commonModels, kit, error)) return false;
     if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonModelImage), std::move(commonModels),
                   error) ||
         !kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kMotionImage), std::move(motions), error) ||

@@ -73,6 +73,7 @@ bool ProgramTableFile::Parse(std::vector<uint8_t> bytes, const ProgramTableSpec*
                 const ProgramTableSpec& spec = specs[s];
                 auto it = found.find(spec.tag);
                 if (it == found.end()) {
+                    if (spec.optional) continue;
                     errors_.push_back(std::string("table \"") + spec.tag + "\" missing");
                     continue;
                 }

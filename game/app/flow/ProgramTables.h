@@ -18,6 +18,9 @@ struct ProgramTableSpec {
     int32_t rows;        // exact count, or kAnyRowCount
     uint32_t recordSize; // bytes per row
     uint32_t minRows;    // with kAnyRowCount: the fewest rows the reader can use
+    // A table the reader can go without: missing is no error (Find gives null); present,
+    // it is checked like any other, so a malformed one still refuses the file.
+    bool optional = false;
 };
 
 struct ProgramTable {

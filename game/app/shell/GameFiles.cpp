@@ -1,5 +1,6 @@
 #include "game/app/shell/GameFiles.h"
 
+#include <map>
 #include <new>
 #include <string>
 
@@ -10,6 +11,7 @@
 namespace {
 
 int g_readErrors = 0;
+std::map<TlConsoleAddress, uint32_t> g_loadedBytes;
 
 int Refuse(const std::string& name, const char* why, TlConsoleAddress address, uint64_t bytes) {
     ++g_readErrors;
@@ -53,6 +55,7 @@ int LoadGameFile(TlConsoleAddress address, const char* name, uint32_t byteCount)
         const uint32_t toRead = static_cast<uint32_t>(wanted < available ? wanted : available);
         uint32_t got = 0;
         if (toRead > 0) GameFileRead(file, target, toRead, &got);
+        g_loadedBytes[address] = got;
         if (got < wanted) {
             ++g_readErrors;
             Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "LoadGameFile %s: read %u of %llu bytes", fileName.c_str(),
@@ -61,6 +64,11 @@ int LoadGameFile(TlConsoleAddress address, const char* name, uint32_t byteCount)
     }
     GameFileRelease(file);
     return result;
+}
+
+uint32_t GetLoadedGameFileBytes(TlConsoleAddress address) {
+    auto it = g_loadedBytes.find(address);
+    return it != g_loadedBytes.end() ? it->second : 0;
 }
 
 int GetGameFileReadErrors() { return g_readErrors; }

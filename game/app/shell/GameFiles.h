@@ -11,6 +11,11 @@
 // is read as far as it goes and logged. Every failure adds one to the read-error count.
 int LoadGameFile(TlConsoleAddress address, const char* name, uint32_t byteCount);
 
+// The bytes the last successful LoadGameFile read to exactly this address (0 when none):
+// the extent of the image living there, against which data naming addresses inside it is
+// checked.
+uint32_t GetLoadedGameFileBytes(TlConsoleAddress address);
+
 // Failed or short reads of LoadGameFile since start-up (or the last reset).
 int GetGameFileReadErrors();
 void ResetGameFileReadErrors();

@@ -3,6 +3,7 @@
 
 #include "game/app/flow/GameModes.h"
 #include "game/world/CarWork.h"
+#include "game/world/CourseCollision.h"
 #include "game/world/RoadPaths.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
@@ -75,6 +76,23 @@ void railFinish(TrafficCar* car) {
                                   car->basis.angularVelocity.z * 0.9f};
     basisFromAngles(&car->basis, int16_t(car->pitch), int16_t(car->yaw), int16_t(car->roll));
     car->basis.nearPlayer = 0;
+}
+
+// The roll that lays a body of this pitch and yaw on ground of this normal.
+uint16_t rollOnGround(const TlVector& n, uint16_t pitch, uint16_t yaw) {
+    WorldBasis b{};
+    basisFromAngles(&b, int16_t(pitch), int16_t(yaw), 0);
+    const TlVector r = {b.up.y * b.forward.z - b.up.z * b.forward.y, b.up.z * b.forward.x - b.up.x * b.forward.z,
+                        b.up.x * b.forward.y - b.up.y * b.forward.x};
+    const float d = std::clamp(n.x * r.x + n.y * r.y + n.z * r.z, -1.0f, 1.0f);
+    return uint16_t(int32_t(std::asin(d) * kRadToAngle));
+}
+
+// Vehicles on tracks and trailers draw their shadow under their own attitude.
+void ownGroundAttitude(TrafficCar* car) {
+    car->groundPitch = car->pitch;
+    car->groundYaw = car->yaw;
+    car->groundRoll = car->roll;
 }
 
 } // namespace
@@ -167,6 +185,7 @@ void turntableEvent(EventNode* node, void*) {
     default: t->state = 0; break;
     }
     TurntableStates[idx] = t->state;
+    drawTurntable(t->centre, t->angle);
     if (scanPathOccupancy(t->path, std::max(n - 17, 0), 0, 23) != 0) markPathNode(t->path, n - 18);
     if (t->path == 289 && scanPathOccupancy(289, 7, 0, 14) != 0) markPathNode(14, trafficPathCount(14) - 2);
     if (distTo(t->centre, g_CarWork.position) < 800.0f) {
@@ -365,6 +384,7 @@ void railVehicleEvent(EventNode* node, void*) {
     car->airCounter = 10;
     carPhysics(car, 2, 0.85f);
     car->node = trackNode(car);
+    ownGroundAttitude(car);
     if (train && n > 0) {
         const int32_t k = car->node;
         int range = -1;
@@ -393,14 +413,39 @@ void wagonEvent(EventNode* node, void*) {
     w->flags = a->flags | (w->flags & kTcDrawn);
     w->phase = a->phase;
     w->brake = a->brake;
-    TlVector front{}, back{};
+    TlVector front{}, back{}, ahead{}, behind{};
     findPointAlongPath(-1, &coupling, w->path, w->node, 40.0f, &front);
     findPointAlongPath(-1, &front, w->path, w->node, 90.0f, &back);
+    // Points of the track ahead of the front bogie and behind the back one: the way the
+    // track runs under each bogie.
+    findPointAlongPath(1, &front, w->path, w->node, 40.0f, &ahead);
+    findPointAlongPath(-1, &back, w->path, w->node, 40.0f, &behind);
     const TlVector before = w->position;
     w->position = {(front.x + back.x) * 0.5f, (front.y + back.y) * 0.5f, (front.z + back.z) * 0.5f};
     const float dx = front.x - back.x, dy = front.y - back.y, dz = front.z - back.z;
     w->yaw = uint16_t(angleOf(dx, dz));
     w->pitch = uint16_t(int16_t(-std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle));
+    // Ground at both bogies, averaged; the roll lays the wagon on it.
+    TlVector normal{0, 0, 0};
+    float height = 0;
+    int hits = 0;
+    for (const TlVector* bogie : {&front, &back}) {
+        const GroundInfo* g = getGroundInfo(bogie, 10.0f);
+        if (g == nullptr || g->attribute < 0) continue;
+        normal = {normal.x + g->normal.x, normal.y + g->normal.y, normal.z + g->normal.z};
+        height += g->height;
+        ++hits;
+    }
+    const float nl = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    if (hits > 0 && nl > 0) {
+        w->groundNormal = {normal.x / nl, normal.y / nl, normal.z / nl};
+        w->groundHeight = height / float(hits);
+        w->roll = rollOnGround(w->groundNormal, w->pitch, w->yaw);
+    }
+    // The bogies turn with the track under them.
+    w->steering = int16_t(uint16_t(angleOf(ahead.x - front.x, ahead.z - front.z) - w->yaw));
+    w->rearSteer = uint16_t(angleOf(back.x - behind.x, back.z - behind.z) - w->yaw);
+    ownGroundAttitude(w);
     w->velocity = {w->position.x - before.x, w->position.y - before.y, w->position.z - before.z};
     int32_t column = 0;
     walkPath(2, &column, &w->path, &w->node, &w->position);
@@ -512,6 +557,14 @@ void trailerEvent(EventNode* node, void*) {
     t->velocity = t->body.velocity;
     t->velocity.y -= 0.0735f;
     t->position = {t->position.x + t->velocity.x, t->position.y + t->velocity.y, t->position.z + t->velocity.z};
+    if (const GroundInfo* g = getGroundInfo(&t->position, 30.0f); g != nullptr && g->attribute >= 0) {
+        t->groundNormal = g->normal;
+        t->groundHeight = g->height;
+        if (t->position.y < g->height) {
+            t->position.y = g->height;
+            bounceOnGround(t);
+        }
+    }
     float dx = c.x - t->position.x, dy = c.y - t->position.y, dz = c.z - t->position.z;
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (d > 0) { t->position = {c.x - dx / d * 100.0f, c.y - dy / d * 100.0f, c.z - dz / d * 100.0f}; }
@@ -526,6 +579,8 @@ void trailerEvent(EventNode* node, void*) {
         t->position.z = c.z - rx * std::sin(a) + rz * std::cos(a);
         t->yaw = uint16_t(t->yaw - turn);
     }
+    t->roll = rollOnGround(t->groundNormal, t->pitch, t->yaw);
+    ownGroundAttitude(t);
     t->velocity = {t->position.x - before.x, t->position.y - before.y, t->position.z - before.z};
     applyTyreGrip(t);
     t->velocity = {t->velocity.x * 0.9998f, t->velocity.y * 0.9998f, t->velocity.z * 0.9998f};
@@ -533,9 +588,4 @@ void trailerEvent(EventNode* node, void*) {
     if (trafficPathCount(t->path) > 0) walkPath(2, &column, &t->path, &t->node, &t->position);
     railFinish(t);
     t->basis.angularVelocity = {0, 0, 0};
-}
-
-void drawRailVehicle(TrafficCar* car, int) {
-    if (car->kind == 19 && CameraSurfaceClass == 0) return;
-    car->wheelSpin += car->speed * 0.2f;
 }

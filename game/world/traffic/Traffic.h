@@ -4,6 +4,7 @@
 // traffic cars themselves, and the vehicles on fixed tracks or behind a truck. Everything
 // lives in the event heap and vanishes with it at race start. Main thread only.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/app/flow/EventList.h"
@@ -140,7 +141,8 @@ void updateParkingLots(int flag);
 void setJunctionLights(int course, int junction);
 int pathSpacing(int32_t path);
 
-// ---- tables of the world file ("tables/world.tbl")
+// ---- tables of the world file ("tables/world.tbl"); the kinds' models come from
+// "tables/traffic.tbl" (TrafficModels.h)
 struct ParkingPlace {
     TlVector position;
     int32_t heading;
@@ -159,7 +161,12 @@ struct JunctionRow {
     int32_t entries[12];
 };
 // Parses the world file's traffic tables; false (and no tables) when they do not match.
+// The Arcade city's lots and junctions are required; the Original city's lots and
+// junctions and mini-games 13 and 14's lots are read when present (missing: none).
+bool set_traffic_tables(std::vector<uint8_t> bytes, std::vector<std::string>* errors);
 bool set_traffic_tables(std::vector<uint8_t> bytes);
+// Reads the world file's tables and the kinds' models (each on its own: a missing or
+// refused model table leaves the traffic running undrawn).
 bool load_traffic_tables();
 void clear_traffic_tables();
 std::vector<ParkingLot>& trafficLots();
@@ -211,6 +218,8 @@ void wagonEvent(EventNode* node, void*);
 void trailerEvent(EventNode* node, void*);
 void crossingSoundEvent(EventNode* node, void*);
 void drawRailVehicle(TrafficCar* car, int level);
+// The cable-car turntable's model at its centre, turned by its angle.
+void drawTurntable(const TlVector& centre, uint16_t angle);
 void resetRailDwellCredits();
 // The turntable state of cable-car path 288 (index 0) and 289 (index 1).
 extern int32_t TurntableStates[2];

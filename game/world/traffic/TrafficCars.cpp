@@ -11,6 +11,7 @@
 #include "game/world/hud/Tips.h"
 #include "game/world/hud/Vibration.h"
 #include "game/world/traffic/Traffic.h"
+#include "game/world/traffic/TrafficModels.h"
 
 const TrafficKind kTrafficKindTable[kTrafficKinds] = {
     {"E_Taxi", 2000, 28, 2, false, 20},           {"P_Compact", 1600, 26, 1, true, 20},
@@ -99,14 +100,23 @@ void setupTrafficCar(TrafficCar* car) {
     car->pitch = car->yaw = car->roll = 0;
     car->viewRadius =
         std::max(std::fabs(kTrafficBoxShapes[k.shape].frontZ), std::fabs(kTrafficBoxShapes[k.shape].rearZ)) + 10.0f;
-    car->colour = k.colours ? worldRand() & 31 : -1;
+    const TrafficKindModels* models = trafficKindModels(car->kind);
+    car->colour = -1;
+    if (k.colours) {
+        const uint32_t pick = worldRand() & 31;
+        if (models != nullptr) car->colour = models->colours[pick];
+    }
     car->mass = k.mass;
     car->wheelSpin = 0;
     car->following = 1;
     car->stuckTimer = car->hitCooldown = car->laneTimer = car->hornCounter = car->nearMissState = 0;
     car->airCounter = 0;
     car->reserved = 0;
-    car->extraModel = car->kind == 10 ? uint32_t(worldRand() & 3) + 1 : 0;
+    car->extraModel = 0;
+    if (car->kind == 10) {
+        const uint32_t pick = worldRand() & 3;
+        if (models != nullptr) car->extraModel = models->adverts[pick];
+    }
     car->body.basis = &car->basis;
     car->node = 0;
     const int32_t count = trafficPathCount(car->path);
@@ -574,8 +584,6 @@ void tryPullOut(TrafficCar* car) {
     car->node = node;
     car->baseAcceleration = 1000.0f / car->mass * 0.01f + 0.06f;
 }
-
-void drawTrafficCar(TrafficCar* car, int) { car->wheelSpin += car->speed * 0.2f; }
 
 // ---- callbacks
 

@@ -17,7 +17,9 @@
 #include "game/world/hud/Tips.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "game/world/traffic/Traffic.h"
+#include "game/world/traffic/TrafficModels.h"
 
 TrafficManager g_Traffic{};
 int32_t TrafficSwitch = 1;
@@ -25,9 +27,14 @@ int32_t TrafficSwitch = 1;
 namespace {
 
 constexpr const char* kWorldTableFile = "tables/world.tbl";
+constexpr const char* kModelTableFile = "tables/traffic.tbl";
 constexpr int kArcadeLots = 16;
+constexpr int kOriginalLots = 10;
+constexpr int kBox13Lots = 9;
+constexpr int kBox14Lots = 2;
 constexpr int kLotBytes = 352;
 constexpr int kArcadeJunctions = 34;
+constexpr int kOriginalJunctions = 44;
 constexpr int kJunctionBytes = 60;
 constexpr int kRangeSamples = 96;
 constexpr int kSampleStep = 15;
@@ -37,6 +44,11 @@ struct TrafficTables {
     bool loaded = false;
     std::vector<ParkingLot> arcadeLots;
     std::vector<JunctionRow> arcadeJunctions;
+    // Optional: empty when the file has none.
+    std::vector<ParkingLot> originalLots;
+    std::vector<JunctionRow> originalJunctions;
+    std::vector<ParkingLot> box13Lots;
+    std::vector<ParkingLot> box14Lots;
 };
 TrafficTables g_tables;
 std::vector<ParkingLot> g_lots; // the stage's slots, live copy
@@ -144,12 +156,17 @@ void trafficPathRange(int32_t* first, int32_t* last) {
 namespace {
 
 const ProgramTableSpec kTrafficSpecs[] = {{"ParkingLots_ARCADE", kArcadeLots, kLotBytes, 0},
-                                          {"Junctions_ARCADE", kArcadeJunctions, kJunctionBytes, 0}};
+                                          {"Junctions_ARCADE", kArcadeJunctions, kJunctionBytes, 0},
+                                          {"ParkingLots_HX", kOriginalLots, kLotBytes, 0, true},
+                                          {"Junctions_HX", kOriginalJunctions, kJunctionBytes, 0, true},
+                                          {"ParkingLots_BOX13", kBox13Lots, kLotBytes, 0, true},
+                                          {"ParkingLots_BOX14", kBox14Lots, kLotBytes, 0, true}};
+constexpr size_t kTrafficSpecCount = sizeof kTrafficSpecs / sizeof kTrafficSpecs[0];
 
-void fillTables(const ProgramTableFile& file) {
-    const ProgramTable& lots = *file.Find("ParkingLots_ARCADE");
-    for (uint32_t r = 0; r < lots.rows; ++r) {
-        const uint8_t* p = lots.Row(r);
+std::vector<ParkingLot> readLots(const ProgramTable* lots) {
+    std::vector<ParkingLot> out;
+    for (uint32_t r = 0; lots != nullptr && r < lots->rows; ++r) {
+        const uint8_t* p = lots->Row(r);
         ParkingLot lot{};
         lot.active = 0;
         lot.rule = I32(p + 4);
@@ -162,53 +179,63 @@ void fillTables(const ProgramTableFile& file) {
             const uint8_t* q = p + 32 + 16 * k;
             lot.places[k] = {{F32(q), F32(q + 4), F32(q + 8)}, I32(q + 12)};
         }
-        g_tables.arcadeLots.push_back(lot);
+        out.push_back(lot);
     }
-    const ProgramTable& junctions = *file.Find("Junctions_ARCADE");
-    for (uint32_t r = 0; r < junctions.rows; ++r) {
-        const uint8_t* p = junctions.Row(r);
+    return out;
+}
+
+std::vector<JunctionRow> readJunctions(const ProgramTable* junctions) {
+    std::vector<JunctionRow> out;
+    for (uint32_t r = 0; junctions != nullptr && r < junctions->rows; ++r) {
+        const uint8_t* p = junctions->Row(r);
         JunctionRow j{};
         j.centre = {F32(p), F32(p + 4), F32(p + 8)};
         for (int e = 0; e < 12; ++e) j.entries[e] = I32(p + 12 + 4 * e);
-        g_tables.arcadeJunctions.push_back(j);
+        out.push_back(j);
     }
-    g_tables.loaded = true;
+    return out;
 }
 
-void logErrors(const ProgramTableFile& file) {
-    for (const std::string& e : file.Errors())
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: %s", kWorldTableFile, e.c_str());
+void fillTables(const ProgramTableFile& file) {
+    g_tables.arcadeLots = readLots(file.Find("ParkingLots_ARCADE"));
+    g_tables.arcadeJunctions = readJunctions(file.Find("Junctions_ARCADE"));
+    g_tables.originalLots = readLots(file.Find("ParkingLots_HX"));
+    g_tables.originalJunctions = readJunctions(file.Find("Junctions_HX"));
+    g_tables.box13Lots = readLots(file.Find("ParkingLots_BOX13"));
+    g_tables.box14Lots = readLots(file.Find("ParkingLots_BOX14"));
+    g_tables.loaded = true;
 }
 
 } // namespace
 
-bool set_traffic_tables(std::vector<uint8_t> bytes) {
-    clear_traffic_tables();
+bool set_traffic_tables(std::vector<uint8_t> bytes, std::vector<std::string>* errors) {
+    g_tables = TrafficTables{};
+    g_lots.clear();
     g_tables.tried = true;
     ProgramTableFile file;
-    if (!file.Parse(std::move(bytes), kTrafficSpecs, 2)) {
-        logErrors(file);
+    if (!file.Parse(std::move(bytes), kTrafficSpecs, kTrafficSpecCount)) {
+        if (errors) *errors = file.Errors();
         return false;
     }
     fillTables(file);
     return true;
 }
 
+bool set_traffic_tables(std::vector<uint8_t> bytes) { return set_traffic_tables(std::move(bytes), nullptr); }
+
 bool load_traffic_tables() {
     if (g_tables.tried) return g_tables.loaded;
+    // Each file on its own: traffic without its models still runs, undrawn.
+    const bool loaded = LoadTableFile(kWorldTableFile, set_traffic_tables);
     g_tables.tried = true;
-    ProgramTableFile file;
-    if (!file.Load(kWorldTableFile, kTrafficSpecs, 2)) {
-        logErrors(file);
-        return false;
-    }
-    fillTables(file);
-    return true;
+    LoadTableFile(kModelTableFile, set_traffic_models);
+    return loaded;
 }
 
 void clear_traffic_tables() {
     g_tables = TrafficTables{};
     g_lots.clear();
+    clear_traffic_models();
 }
 
 std::vector<ParkingLot>& trafficLots() { return g_lots; }
@@ -356,7 +383,7 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
             for (int j = 0; j < 34; ++j) setJunctionLights(0, j);
             createTurntables();
         } else if (play_mode == 1) {
-            // The Original city's junction table is not part of this kit's data.
+            for (int j = 0; j < kOriginalJunctions; ++j) setJunctionLights(1, j);
             createOriginalRailLines();
         }
         return;
@@ -435,6 +462,9 @@ void updateParkingLots(int flag) {
         load_traffic_tables();
         g_lots.clear();
         if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) g_lots = g_tables.arcadeLots;
+        if (play_mode == 1) g_lots = g_tables.originalLots;
+        if (play_mode == 2 && mini_game_number == 13) g_lots = g_tables.box13Lots;
+        if (play_mode == 2 && mini_game_number == 14) g_lots = g_tables.box14Lots;
         for (ParkingLot& l : g_lots) l.active = 0;
         return;
     }
@@ -540,8 +570,11 @@ void junctionLightsEvent(EventNode* node, void*) {
 }
 
 void setJunctionLights(int course, int junction) {
-    if (course != 0 || junction < 0 || size_t(junction) >= g_tables.arcadeJunctions.size()) return;
-    const JunctionRow& row = g_tables.arcadeJunctions[size_t(junction)];
+    const std::vector<JunctionRow>* rows = course == 0   ? &g_tables.arcadeJunctions
+                                           : course == 1 ? &g_tables.originalJunctions
+                                                         : nullptr;
+    if (rows == nullptr || junction < 0 || size_t(junction) >= rows->size()) return;
+    const JunctionRow& row = (*rows)[size_t(junction)];
     auto* j = reinterpret_cast<JunctionLights*>(set_event(sizeof(JunctionLights), junctionLightsEvent));
     if (j == nullptr) return;
     j->state = (junction & 1) == 0 ? 0x1000u : 0u;
@@ -662,6 +695,7 @@ void drawTrafficCars(int flag) {
         return;
     }
     clearPathOccupancy(1);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
     for (int i = 0; i < t.drawCount; ++i) {
         TrafficCar* car = t.drawList[i];
         if (!(car->flags & kTcParked)) {
@@ -672,11 +706,17 @@ void drawTrafficCars(int flag) {
         tlTransformToViewSpace(&car->position, &view);
         if (inFrustumView(&view, car->viewRadius) && view.z > -1800.0f) {
             car->flags |= kTcDrawn;
+            tlPushIdentity();
+            tlTranslate(car->position.x, car->position.y, car->position.z);
+            tlRotateY(car->yaw);
+            tlRotateX(car->pitch);
+            tlRotateZ(car->roll);
             if (car->kind > 15) {
                 drawRailVehicle(car, 0);
             } else {
                 drawTrafficCar(car, 0);
             }
+            tlPopMatrix(1);
         } else {
             car->flags &= ~kTcDrawn;
         }

@@ -210,6 +210,14 @@ uint64_t ModelExtent(const Memory& m, uint32_t at) {
     return 0;
 }
 
+} // namespace
+
+uint64_t ModelExtentIn(const Bytes& image, uint32_t base, uint32_t address) {
+    return ModelExtent(Memory{&image, base}, address);
+}
+
+namespace {
+
 // The frames the game plays of its named motions: each motion must be at least this long.
 struct MotionNeed {
     uint32_t address;

@@ -14,4 +14,8 @@ namespace zvkit::city {
 // files: the kit's files by path under its root. Each problem found is one line.
 void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems);
 
+// The byte extent of the model at a console address of an image loaded at base (header,
+// records, end word), or 0 when no whole model lies there.
+uint64_t ModelExtentIn(const Bytes& image, uint32_t base, uint32_t address);
+
 } // namespace zvkit::city

@@ -268,3 +268,62 @@ TEST_F(RailTest, TruckRemovedTakesItsTrailerOnTheNextFrame) {
 
 } // namespace
 } // namespace traffictest
+
+namespace traffictest {
+namespace {
+
+// What the drawing reads of the followers: wagons stand on the ground under their bogies,
+// their bogies turn with a curving track, a trailer rests on the road, and each draws its
+// shadow under its own attitude.
+TEST_F(RailTest, FollowersStandOnTheirGroundWithBogiesOnTheCurve) {
+    Loop();
+    TrafficCar* lead = spawnRailVehicle(16, 315, nullptr);
+    ASSERT_NE(lead, nullptr);
+    lead->flags &= ~kTcInRange; // the lines start without wagons
+    for (int f = 0; f < 300; ++f) RailFrame();
+    for (TrafficCar* w : lead->wagons) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_NEAR(w->groundHeight, 0.0f, 0.01f);
+        EXPECT_EQ(w->groundYaw, w->yaw);
+        EXPECT_EQ(w->groundPitch, w->pitch);
+        // On a circle the front bogie turns into the curve and the back one out of it.
+        const int front = int16_t(w->steering), rear = int16_t(w->rearSteer);
+        EXPECT_GT(std::abs(front), 200) << front;
+        EXPECT_GT(std::abs(rear), 200) << rear;
+        EXPECT_LT(front * rear, 0) << front << " " << rear;
+    }
+    EXPECT_EQ(lead->groundYaw, lead->yaw);
+
+    kill_all_events();
+    drawTrafficCars(0);
+    PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 3u};
+    Install({lane});
+    g_Traffic.centre = {0, 0, 600};
+    g_Traffic.viewRange = 3000;
+    g_CarWork.position = {-5000, 0, -5000};
+    const float* p = trafficPathPoint(1, 20);
+    const TlVector at = {p[0], p[1], p[2]};
+    TrafficCar* truck = nullptr;
+    for (int i = 0; i < 20 && truck == nullptr; ++i) {
+        TrafficCar* c = spawnTrafficCar(11, 1, &at);
+        if (c != nullptr && c->kind == 11)
+            truck = c;
+        else if (c != nullptr)
+            removeTrafficCar(c);
+    }
+    ASSERT_NE(truck, nullptr);
+    TrafficCar* trailer = truck->trailer;
+    ASSERT_NE(trailer, nullptr);
+    float lowest = 1e9f;
+    for (int f = 0; f < 300; ++f) {
+        RailFrame();
+        lowest = std::min(lowest, trailer->position.y);
+    }
+    EXPECT_GT(lowest, -0.5f) << "the trailer never sinks into the road";
+    EXPECT_NEAR(trailer->groundHeight, 0.0f, 0.01f);
+    EXPECT_EQ(trailer->groundYaw, trailer->yaw);
+    EXPECT_LT(std::abs(int(int16_t(trailer->pitch))), 1500);
+}
+
+} // namespace
+} // namespace traffictest

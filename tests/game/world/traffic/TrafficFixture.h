@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/app/flow/EventList.h"
@@ -70,35 +71,55 @@ protected:
 
     // Table file bytes with the given lots and junctions (the rest of the 16 / 34 rows empty
     // and far away).
-    static std::vector<uint8_t> Tables(const std::vector<ParkingLot>& lots, const std::vector<JunctionRow>& junctions) {
+    // A further table of the file: lots (rows of ParkingLot) or junctions, any row count.
+    struct ExtraTable {
+        std::string tag;
+        size_t rows;
+        std::vector<ParkingLot> lots;
+        std::vector<JunctionRow> junctions;
+    };
+    static std::vector<uint8_t> Tables(const std::vector<ParkingLot>& lots, const std::vector<JunctionRow>& junctions,
+                                       const std::vector<ExtraTable>& extra = {}) {
         using W = zvtools::TableFileWriter;
         W t;
         auto vec = [](W::Record& r, const TlVector& v) { r.F32(v.x).F32(v.y).F32(v.z); };
-        t.Begin("ParkingLots_ARCADE", 352);
-        for (size_t l = 0; l < 16; ++l) {
-            ParkingLot lot{};
-            lot.centre = {90000, 0, 90000};
-            lot.radius = -1.0f;
-            if (l < lots.size()) lot = lots[l];
-            W::Record r;
-            r.I32(0).I32(lot.rule).I32(lot.placeCount);
-            vec(r, lot.centre);
-            r.F32(lot.radius).I32(lot.path);
-            for (const ParkingPlace& p : lot.places) {
-                vec(r, p.position);
-                r.I32(p.heading);
+        auto lotTable = [&](const std::string& tag, size_t rows, const std::vector<ParkingLot>& given) {
+            t.Begin(tag, 352);
+            for (size_t l = 0; l < rows; ++l) {
+                ParkingLot lot{};
+                lot.centre = {90000, 0, 90000};
+                lot.radius = -1.0f;
+                if (l < given.size()) lot = given[l];
+                W::Record r;
+                r.I32(0).I32(lot.rule).I32(lot.placeCount);
+                vec(r, lot.centre);
+                r.F32(lot.radius).I32(lot.path);
+                for (const ParkingPlace& p : lot.places) {
+                    vec(r, p.position);
+                    r.I32(p.heading);
+                }
+                t.Row(r);
             }
-            t.Row(r);
-        }
-        t.Begin("Junctions_ARCADE", 60);
-        for (size_t j = 0; j < 34; ++j) {
-            JunctionRow row{};
-            row.centre = {90000, 0, 90000};
-            if (j < junctions.size()) row = junctions[j];
-            W::Record r;
-            vec(r, row.centre);
-            for (int32_t e : row.entries) r.I32(e);
-            t.Row(r);
+        };
+        auto junctionTable = [&](const std::string& tag, size_t rows, const std::vector<JunctionRow>& given) {
+            t.Begin(tag, 60);
+            for (size_t j = 0; j < rows; ++j) {
+                JunctionRow row{};
+                row.centre = {90000, 0, 90000};
+                if (j < given.size()) row = given[j];
+                W::Record r;
+                vec(r, row.centre);
+                for (int32_t e : row.entries) r.I32(e);
+                t.Row(r);
+            }
+        };
+        lotTable("ParkingLots_ARCADE", 16, lots);
+        junctionTable("Junctions_ARCADE", 34, junctions);
+        for (const ExtraTable& e : extra) {
+            if (e.tag.rfind("Junctions", 0) == 0)
+                junctionTable(e.tag, e.rows, e.junctions);
+            else
+                lotTable(e.tag, e.rows, e.lots);
         }
         return t.Build();
     }
