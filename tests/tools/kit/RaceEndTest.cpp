@@ -27,6 +27,7 @@
 #include "game/menus/OverlayMenus.h"
 #include "game/world/RaceWork.h"
 #include "game/world/hud/Results.h"
+#include "game/world/hud/RaceHud.h"
 #include "platform/app/Application.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
@@ -89,13 +90,12 @@ TEST_F(RaceEndTest, Explore) {
     int grade = -1;
 
     zvp::ApplicationRunOptions options;
-    options.frameLimit = 3000;
+    options.frameLimit = 3400;
     options.beforeTick = [&](zvp::Application&, uint64_t tick) {
         const int t = int(tick);
-        if (!frontEnd && g_GameZV.m_bootLoader == nullptr && t > 0) {
-            SetGameMode(GAME_MODE_FRONT_END, 0);
-            frontEnd = true;
-        }
+        if (!frontEnd && g_GameZV.m_bootLoader == nullptr && t > 0 && game_mode == GAME_MODE_TITLE && t % 20 == 0)
+            PressPad(kPadBitStart);
+        if (game_mode == GAME_MODE_FRONT_END) frontEnd = true;
         if (frontEnd && OverlayType() == 5 && SaveConfirm == 1 && (MenuPaths[kOverlayPath].flags & MENU_READY) &&
             t % 10 == 0)
             PressPad(kPadBitA);
@@ -113,6 +113,7 @@ TEST_F(RaceEndTest, Explore) {
             g_RaceWork.gameClock > 120) {
             g_RaceWork.gameClock = 120;
             g_RaceWork.money = 123456;
+            updateLiveRank();
         }
         if (game_mode == GAME_MODE_FRONT_END && ShutdownNoticePending && OverlayType() == 0 && t % 30 == 0)
             PressPad(kPadBitA);
@@ -129,7 +130,7 @@ TEST_F(RaceEndTest, Explore) {
         }
         if (game_mode == GAME_MODE_IN_GAME && game_sub_state == INGAME_RESULTS && resultsAt < 0) resultsAt = t;
         if (std::getenv("ZV_SHOTS") && ((resultsAt >= 0 && (t - resultsAt) % 40 == 0 && t - resultsAt < 800) ||
-                                        (game_mode == 3 && t % 40 == 0) || (game_mode == 1 && t % 50 == 0))) {
+                                        (game_mode == 3 && t > 2300 && t % 10 == 0))) {
             zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
             shotAt = t;
         }
@@ -150,6 +151,8 @@ TEST_F(RaceEndTest, Explore) {
         }
     };
     ASSERT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), options), 0);
+    std::printf("end: menuType=%d flags=%d running=%d depth=%d idx0=%d branch=%d fade=%f\n", g_MenuType,
+                MenuPaths[0].flags, OverlayRunning, MenuPaths[0].depth, MenuPaths[0].index[0], MenuBranch, FadeCurrent);
     EXPECT_GE(startedAt, 0);
     EXPECT_EQ(grade, 4);
     EXPECT_TRUE(sawRecordsEntry);
