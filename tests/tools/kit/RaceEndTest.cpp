@@ -146,6 +146,7 @@ void TraceStep(const char* name) {
 struct RoadOptions {
     bool acceptSaving = true; // the first start's save question
     bool skipResults = false; // start pressed during the results' roll
+    bool registerName = true; // at the records entry; else "Don't register." and Yes
 };
 
 struct Road {
@@ -234,7 +235,16 @@ Road RunRoad(const RoadOptions& o, uint64_t frames) {
 
         // After the game: the records entry, a new name (the name entry's letters as they
         // start), Yes to it, and Yes to the save question when the card is in use.
-        if (sawGameOver && frontEnd && OverlayType() != 0 && OverlayReady() && t % 30 == 0) PressPad(kPadBitA);
+        if (sawGameOver && frontEnd && OverlayType() != 0 && OverlayReady() && t % 30 == 0) {
+            MenuPath& p = MenuPaths[kOverlayPath];
+            // Not registering: down to "Don't register.", then Yes to the question.
+            const int want = o.registerName || OverlayType() != 10 ? p.index[p.depth] : p.depth == 0 ? 5 : 0;
+            if (p.index[p.depth] == want) {
+                PressPad(kPadBitA);
+            } else {
+                g_PadButtonTable[p.index[p.depth] < want ? kPadTablePulseDown : kPadTablePulseUp] = 1;
+            }
+        }
         if (sawGameOver && road.frontEndAt < 0 && frontEnd && OverlayType() == 0 && g_MenuType == 1) {
             road.frontEndAt = t;
             road.backupStateAtEnd = BackupState;
@@ -337,13 +347,14 @@ TEST_F(RaceEndTest, TimeUpResultsAndTheRankingRowInTheBackupFileThenTheMainMenu)
     EXPECT_GT(CountColour(road.menuFrame, 0x000000, 60), pixels(road.menuFrame) / 500) << "the main menu's labels";
 }
 
-// The player declined saving at the first start: the game is played and recorded all the
-// same, the name entry and the save request after it write nothing, and the main menu
-// comes back. Start during the results' roll jumps to the grade.
+// The player declined saving at the first start: the game is played and ranked in the
+// record all the same, nothing is written, and leaving the records entry without a name
+// returns to the main menu. Start during the results' roll jumps to the grade.
 TEST_F(RaceEndTest, WithSavingDeclinedNothingIsWrittenAndTheGameGoesOn) {
     RoadOptions o;
     o.acceptSaving = false;
     o.skipResults = true;
+    o.registerName = false;
     const Road road = RunRoad(o, 2200);
     const Watch w = g_watch;
     ExpectTheGameEndedAsItsRulesSay(road, w);
@@ -353,8 +364,10 @@ TEST_F(RaceEndTest, WithSavingDeclinedNothingIsWrittenAndTheGameGoesOn) {
     EXPECT_LT(w.resultsFrames, 285 + 391 - 100);
     EXPECT_EQ(w.subStateAfterResults, INGAME_GAME_OVER);
     EXPECT_FALSE(std::filesystem::exists(BackupFile()));
-    // The record in memory keeps the result.
+    // The record in memory keeps the result; no name holds it.
     EXPECT_EQ(RankRowTotal(g_SaveData.ranking(0), kTotalRank), kTotal);
+    EXPECT_EQ(g_SaveData.option(OPT_NAME_COUNT), 0);
+    EXPECT_EQ(FadeTarget, 0.0f);
 }
 
 } // namespace
