@@ -115,6 +115,9 @@ struct Watch {
     int resultsFrameAtEnd = -1;   // the results' own frame counter when they ended
     int subStateAfterResults = -1;
     int gameOverTextFrames = 0;
+    std::string afterResults; // the handler that followed the results
+    int endingFrames = 0;     // ending_replay_frame calls
+    int replayFlagInEnding = -1, replayFlagAtGameOver = -1;
     int modeAfterGameOver = -1, overlayAfterGameOver = -1;
 };
 Watch g_watch;
@@ -136,8 +139,16 @@ void TraceStep(const char* name) {
     } else if (step == "results_frame") {
         ++w.resultsFrames;
     } else if (step == "game_over_start") {
-        w.resultsFrameAtEnd = g_ResultsState.frame;
+        if (w.afterResults.empty()) {
+            w.afterResults = step;
+            w.resultsFrameAtEnd = g_ResultsState.frame;
+        }
         w.subStateAfterResults = game_sub_state;
+        w.replayFlagAtGameOver = replay_flag;
+    } else if (step == "ending_replay_start") {
+        if (w.afterResults.empty()) w.afterResults = step;
+    } else if (step == "ending_replay_frame") {
+        if (w.endingFrames++ == 0) w.replayFlagInEnding = replay_flag;
     } else if (step == "game_over_text") {
         ++w.gameOverTextFrames;
     }
@@ -147,6 +158,7 @@ struct RoadOptions {
     bool acceptSaving = true; // the first start's save question
     bool skipResults = false; // start pressed during the results' roll
     bool registerName = true; // at the records entry; else "Don't register." and Yes
+    int32_t total = kTotal;   // the taxi's earnings
 };
 
 struct Road {
@@ -154,8 +166,8 @@ struct Road {
     int publishedRank = -1;
     int backupStateInRace = -1;
     ResultsState results{};
-    uint8_t rankingRow[8] = {}; // the total's row in the record as the results left it
-    int frontEndAt = -1;        // the main menu back after the game
+    uint8_t rankingRow[16] = {}; // the total's row in the record as the results left it
+    int frontEndAt = -1;         // the main menu back after the game
     int backupStateAtEnd = -1;
     zvp::RgbaImage resultsFrame, gameOverFrame, menuFrame;
 };
@@ -212,7 +224,7 @@ Road RunRoad(const RoadOptions& o, uint64_t frames) {
             if (!clockShortened && g_RaceWork.clockPhase == 1) {
                 g_RaceWork.gameClock = kShortClock;
                 g_watch.clockStepsAtShortClock = g_watch.clockSteps;
-                g_RaceWork.money = kTotal;
+                g_RaceWork.money = o.total;
                 updateLiveRank();
                 road.publishedRank = g_PublishedRank;
                 road.backupStateInRace = BackupState;
@@ -223,11 +235,17 @@ Road RunRoad(const RoadOptions& o, uint64_t frames) {
             const ResultsState& r = g_ResultsState;
             if (r.frame == 1) {
                 road.results = r;
-                std::memcpy(road.rankingRow, g_SaveData.ranking(0) + 20 * 16 + (kTotalRank - 21) * 8, 8);
+                const int rank = r.rank;
+                if (rank >= 1 && rank <= 20) std::memcpy(road.rankingRow, g_SaveData.ranking(0) + (rank - 1) * 16, 16);
+                if (rank > 20 && rank < 100)
+                    std::memcpy(road.rankingRow, g_SaveData.ranking(0) + 20 * 16 + (rank - 21) * 8, 8);
             }
             if (o.skipResults && r.frame == 100) PressPad(kPadBitStart);
             if (captureResultsAt < 0 && r.frame == r.revealFrame + 130) capture(&captureResultsAt);
         }
+        // The staff roll of the ending ends with start.
+        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == INGAME_ENDING && state_frames > 60 && t % 20 == 0)
+            PressPad(kPadBitStart);
         if (game_mode == GAME_MODE_IN_GAME && game_sub_state == INGAME_GAME_OVER_TEXT) {
             sawGameOver = true;
             if (captureGameOverAt < 0 && state_frames == 60) capture(&captureGameOverAt);
@@ -294,7 +312,7 @@ void ExpectTheGameEndedAsItsRulesSay(const Road& road, const Watch& w) {
     EXPECT_EQ(save_read_s32(road.rankingRow), kTotal) << "the total is not in the record's Arcade ranking";
     EXPECT_EQ(save_read_s32(road.rankingRow + 4), 0) << "a new row's date word is 0";
     // Game over, then the front end with the records entry over it.
-    EXPECT_EQ(w.subStateAfterResults, INGAME_GAME_OVER);
+    EXPECT_EQ(w.afterResults, "game_over_start");
     EXPECT_EQ(w.gameOverTextFrames, 121);
     ASSERT_GE(road.frontEndAt, 0) << "the main menu did not come back";
 }
@@ -362,12 +380,45 @@ TEST_F(RaceEndTest, WithSavingDeclinedNothingIsWrittenAndTheGameGoesOn) {
     EXPECT_EQ(road.backupStateAtEnd, 0);
     // Skipped at frame 100: on to the reveal frame, then 120 frames after the grade.
     EXPECT_LT(w.resultsFrames, 285 + 391 - 100);
-    EXPECT_EQ(w.subStateAfterResults, INGAME_GAME_OVER);
     EXPECT_FALSE(std::filesystem::exists(BackupFile()));
     // The record in memory keeps the result; no name holds it.
     EXPECT_EQ(RankRowTotal(g_SaveData.ranking(0), kTotalRank), kTotal);
     EXPECT_EQ(g_SaveData.option(OPT_NAME_COUNT), 0);
     EXPECT_EQ(FadeTarget, 0.0f);
+}
+
+// A top grade in the Arcade rule: a full ranking row, the ending replay with the staff roll
+// (left with start), then game over and the records entry as after any game.
+TEST_F(RaceEndTest, ATopGradeGoesThroughTheEndingBackToTheMainMenu) {
+    RoadOptions o;
+    o.total = 355000; // licence grade 0, rank 20 (the last full row)
+    o.skipResults = true;
+    o.registerName = false;
+    const Road road = RunRoad(o, 2600);
+    const Watch w = g_watch;
+    ASSERT_GE(road.frontEndAt, 0) << "the main menu did not come back";
+    EXPECT_EQ(road.results.grade, 0);
+    EXPECT_EQ(road.results.rank, 20);
+    // The full row: total, customers served, driver, the name "***" and three zero bytes,
+    // date word 0.
+    const uint8_t* row = road.rankingRow;
+    EXPECT_EQ(save_read_s32(row), 355000);
+    EXPECT_EQ(row[4], 0);
+    EXPECT_EQ(row[5], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(row + 6), 3), "***");
+    EXPECT_EQ(row[9] | row[10] | row[11], 0);
+    EXPECT_EQ(save_read_s32(row + 12), 0);
+    // The ending replay, then game over with the replay flag cleared.
+    EXPECT_EQ(w.afterResults, "ending_replay_start");
+    EXPECT_EQ(w.replayFlagInEnding, 1);
+    EXPECT_GT(w.endingFrames, 60);
+    EXPECT_EQ(w.subStateAfterResults, INGAME_GAME_OVER);
+    EXPECT_EQ(w.replayFlagAtGameOver, 0);
+    EXPECT_EQ(w.gameOverTextFrames, 121);
+    // Not registered, so not saved: the file keeps the ranking of the first start.
+    init_save_data();
+    ASSERT_EQ(read_save_data(0), 0);
+    EXPECT_EQ(RankRowTotal(g_SaveData.ranking(0), 20), 350000);
 }
 
 } // namespace
