@@ -256,6 +256,16 @@ inline constexpr UiCoord kUiCoords[] = {
     // height above them.
     {"readyset.xml", "ReadySetList", "Yes", (kYesNoLeft + 105.0f) * 0.75f - 106.0f, 373.0f * 0.75f - 10.0f, 1.0f},
     {"readyset.xml", "ReadySetList", "No", (kYesNoLeft + 325.0f) * 0.75f - 106.0f, 373.0f * 0.75f - 10.0f, 1.0f},
+    // The records entry's dialogs: their message lines above the yes/no pair, centred.
+    {"readyset.xml", "RegisterDataTo", "Line", 320.0f, 200.0f, 1.0f},
+    {"readyset.xml", "ChangeName", "Line", 320.0f, 200.0f, 1.0f},
+    {"readyset.xml", "ExitRecordEntry", "Line0", 320.0f, 180.0f, 0.0f},
+    {"readyset.xml", "ExitRecordEntry", "Line1", 320.0f, 215.0f, 0.0f},
+    // The name entry: the three letters centred on the screen, and the ENTER and EXIT labels
+    // on their two buttons (band 1 of the file: 210 wide from x 68, centres at y 154).
+    {"nameenter.xml", "NameEnterList", "Letters", 320.0f, 230.0f, 1.0f},
+    {"nameenter.xml", "ExitAndEnter", "Enter", 173.0f * 0.75f - 106.0f, 154.0f * 0.75f - 10.0f, 1.0f},
+    {"nameenter.xml", "ExitAndEnter", "Exit", 393.0f * 0.75f - 106.0f, 154.0f * 0.75f - 10.0f, 1.0f},
 };
 
 // The focus map "xml_ui/joydata.xml": per focus screen (the name a menu asks for), its
