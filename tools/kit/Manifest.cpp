@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tools/kit/EffectTableWriter.h"
+#include "tools/kit/KitArena.h"
 #include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitHudCatalogue.h"
@@ -299,6 +300,7 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
         if (!problem.empty()) problems->push_back(path + ": " + problem);
     }
     city::ValidateCity(files, problems);
+    ValidateArenaTables(files, problems);
     return problems->empty();
 }
 

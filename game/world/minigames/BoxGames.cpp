@@ -21,6 +21,7 @@
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/RaceHud.h"
 #include "game/world/hud/Tips.h"
+#include "game/world/minigames/ArenaTables.h"
 #include "game/world/rides/Customers.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
@@ -344,6 +345,7 @@ void initBoxGame() {
                              ? float(device.screenWidth) / float(device.screenHeight)
                              : 4.0f / 3.0f;
     tlSetPerspective(7464, aspect, 3.0f, 15000.0f);
+    loadArenaTables();
     resetMessageRecords();
     resetPanelFrames(6);
 
@@ -537,6 +539,7 @@ void updateBoxGame() {
     if (s.overlay & kBoxDistanceReadout) drawBoxDistance();
     if (InGame(8) || InGame(9) || InGame(10) || InGame(11) || InGame(14)) drawBoxGoalPanel();
     if (InGame(4) || InGame(12)) drawMaxCombo();
+    if (InGame(10)) drawBoxGoalFigures();
     drawBoxOverlays();
 }
 

@@ -403,6 +403,10 @@ void ValidatePlaces(const Bytes& wt, std::map<std::string, Table>& ct, const Mem
 
 } // namespace
 
+uint64_t CommonModelExtent(const Bytes& image, uint32_t address) {
+    return ModelExtent(Memory{&image, kCommonModelAddress}, address);
+}
+
 void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
     auto problem = [&](const std::string& s) { problems->push_back(s); };
     ValidateCommonImages(files, problems);

@@ -3,6 +3,7 @@
 // emitted bytes alone: ground and its attribute under every path point, no wall across a
 // lane, every path point inside an area quad, every guide node finding each drawn piece
 // exactly once among its candidate areas, the pinned sizes and rooms, and the start.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,5 +14,9 @@ namespace zvkit::city {
 
 // files: the kit's files by path under its root. Each problem found is one line.
 void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems);
+
+// The extent of the model at a console address of the common model image (header, records,
+// end word), or 0 when it is not a whole, well-formed model inside the image.
+uint64_t CommonModelExtent(const Bytes& image, uint32_t address);
 
 } // namespace zvkit::city
