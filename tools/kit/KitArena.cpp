@@ -14,7 +14,7 @@ namespace {
 using Record = zvtools::TableFileWriter::Record;
 
 // Targets are white so that the colour each one is tinted with shows as it is; the hit
-// model is drawn at twice the standing model's scale, so it is half its size.
+// model, drawn at twice the standing model's scale, lies as a low slab.
 Bytes Box(float hx, float hy, float hz, uint32_t colour) {
     ModelWriter m;
     m.AddBox(-hx, 0.0f, -hz, hx, 2.0f * hy, hz, colour);
@@ -39,7 +39,7 @@ std::vector<city::AppendedModel> ArenaModels() {
     constexpr uint32_t kWhite = 0xFFFFFFu, kSkin = 0xE0B090u;
     return {
         {"mini-game target standing", Box(2.0f, 2.5f, 2.0f, kWhite)},
-        {"mini-game target hit", Box(1.0f, 1.25f, 1.0f, kWhite)},
+        {"mini-game target hit", Box(2.0f, 0.5f, 2.0f, kWhite)},
         {"mini-game figure of the first set", Figure(0x30C030u, kSkin)},
         {"mini-game figure of the second set", Figure(0x3060E0u, kSkin)},
         {"goal figure 1", Figure(0xE08020u, kSkin)},
