@@ -1,5 +1,7 @@
 #include "tools/kit/KitArena.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "tools/kit/KitCatalogue.h"
@@ -59,15 +61,139 @@ std::vector<uint8_t> BuildArenaTables(const std::vector<uint32_t>& at) {
     return w.Build();
 }
 
-bool AddArenaTables(const std::vector<uint32_t>& modelAddresses, KitFiles* kit, std::string* error) {
+namespace {
+
+constexpr int kObjectGroups = 63;
+constexpr uint32_t kGroupBytes = 32, kObjectBytes = 24, kObjectListOffset = 0x800;
+constexpr int16_t kTargetKind = 17, kKnockKind = 19;
+
+struct Point {
+    float x, y, z;
+};
+// Mini-game 3's start and group points, and mini-game 1's beacon.
+constexpr Point kCourseStart = {0.0f, 5.0f, -4501.22f};
+constexpr Point kGroupPoints[7] = {{300.0f, 5.0f, -3000.0f}, {-400.0f, 5.0f, -1700.0f}, {-110.7f, 5.0f, -252.1f},
+                                   {-1293.3f, 5.0f, 536.2f}, {-1015.0f, 5.0f, 1930.0f}, {-2408.7f, 5.0f, 2208.2f},
+                                   {-55.5f, 5.0f, 5658.1f}};
+constexpr Point kKnockPoint = {0.0f, 5.0f, 900.0f};
+constexpr float kTargetSpacing = 12.0f;
+
+struct ObjectRow {
+    Point at;
+    int16_t kind, variant;
+};
+
+} // namespace
+
+Bytes BuildArenaObjects() {
+    // Each group's row stands across the way from the previous group point to its own.
+    std::vector<ObjectRow> targets;
+    Point from = kCourseStart;
+    for (int k = 0; k < 7; ++k) {
+        const Point p = kGroupPoints[k];
+        float dx = p.x - from.x, dz = p.z - from.z;
+        const float len = std::sqrt(dx * dx + dz * dz);
+        dx /= len, dz /= len;
+        for (int i = 0; i < 10; ++i) {
+            const float across = (float(i) - 4.5f) * kTargetSpacing;
+            targets.push_back({{p.x - dz * across, p.y, p.z + dx * across}, kTargetKind, int16_t(10 * k + i + 1)});
+        }
+        from = p;
+    }
+    const std::vector<ObjectRow> knock = {{kKnockPoint, kKnockKind, 0}};
+    const std::vector<ObjectRow>* lists[2] = {&targets, &knock};
+    const Point groupAt[2] = {{0.0f, 5.0f, 0.0f}, kKnockPoint};
+
+    ByteWriter w;
+    uint32_t next = kObjectListOffset;
+    for (int g = 0; g < kObjectGroups; ++g) {
+        const bool used = g < 2;
+        const Point at = used ? groupAt[g] : Point{0.0f, 0.0f, 0.0f};
+        w.F32(at.x), w.F32(at.y), w.F32(at.z);
+        w.U32(0);
+        w.I16(used ? int16_t(lists[g]->size()) : 0), w.I16(0);
+        w.U32(used ? kArenaObjectsAddress + next : 0);
+        w.U32(0), w.U32(0);
+        if (used) next += uint32_t(lists[g]->size()) * kObjectBytes;
+    }
+    w.PadTo(kObjectListOffset);
+    uint32_t record = kObjectListOffset;
+    for (const std::vector<ObjectRow>* list : lists) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            const ObjectRow& o = (*list)[i];
+            w.F32(o.at.x), w.F32(o.at.y), w.F32(o.at.z);
+            w.U32(0);
+            w.I16(o.kind), w.I16(o.variant);
+            record += kObjectBytes;
+            w.U32(i + 1 < list->size() ? kArenaObjectsAddress + record : 0);
+        }
+    }
+    w.PadTo(kArenaObjectsBytes);
+    return w.Take();
+}
+
+bool AddArenaFiles(const std::vector<uint32_t>& modelAddresses, KitFiles* kit, std::string* error) {
     if (modelAddresses.size() != size_t(kArenaModelCount)) {
         *error = std::string(kArenaTablePath) + ": the arena's models were not all placed";
         return false;
     }
-    return kit->Add(std::string(catalogue::kDataFolder) + kArenaTablePath, BuildArenaTables(modelAddresses), error);
+    return kit->Add(std::string(catalogue::kDataFolder) + kArenaTablePath, BuildArenaTables(modelAddresses), error) &&
+           kit->Add(kArenaObjectsPath, BuildArenaObjects(), error);
 }
 
-void ValidateArenaTables(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
+namespace {
+
+// The objects image: group 0 the seventy targets once each, group 1 the knocked-flag
+// object, every list inside the image and ending.
+void ValidateArenaObjects(const Bytes& b, std::vector<std::string>* problems) {
+    const std::string name = kArenaObjectsPath;
+    if (b.size() != kArenaObjectsBytes) {
+        problems->push_back(name + ": not " + std::to_string(kArenaObjectsBytes) + " bytes");
+        return;
+    }
+    auto kinds = [&](int group, std::vector<int>* variants) {
+        const size_t g = size_t(group) * kGroupBytes;
+        const int count = int16_t(b[g + 16] | b[g + 17] << 8);
+        uint32_t at = Le32(b, g + 20);
+        int16_t kind = -1;
+        for (int i = 0; i < count; ++i) {
+            if (at < kArenaObjectsAddress || at - kArenaObjectsAddress + kObjectBytes > b.size()) {
+                problems->push_back(name + ": group " + std::to_string(group) + " lists an object outside the image");
+                return kind;
+            }
+            const size_t o = at - kArenaObjectsAddress;
+            kind = int16_t(b[o + 16] | b[o + 17] << 8);
+            variants->push_back(int16_t(b[o + 18] | b[o + 19] << 8));
+            at = Le32(b, o + 20);
+            if ((at == 0) != (i + 1 == count)) {
+                problems->push_back(name + ": group " + std::to_string(group) + " list does not end with its count");
+                return kind;
+            }
+        }
+        return kind;
+    };
+    std::vector<int> variants, knock;
+    if (kinds(0, &variants) != kTargetKind || variants.size() != size_t(kArenaCourseTargets))
+        problems->push_back(name + ": group 0 is not the seventy targets");
+    std::sort(variants.begin(), variants.end());
+    for (size_t i = 0; i < variants.size(); ++i)
+        if (variants[i] != int(i) + 1) {
+            problems->push_back(name + ": the targets are not numbered 1 to 70 once each");
+            break;
+        }
+    if (kinds(1, &knock) != kKnockKind || knock.size() != 1)
+        problems->push_back(name + ": group 1 is not the one knocked-flag object");
+}
+
+} // namespace
+
+void ValidateArenaFiles(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
+    auto objects = files.find(kArenaObjectsPath);
+    if (objects == files.end())
+        problems->push_back(std::string(kArenaObjectsPath) + ": missing");
+    else
+        ValidateArenaObjects(objects->second, problems);
+
     const std::string path = std::string(catalogue::kDataFolder) + kArenaTablePath;
     auto table = files.find(path);
     auto image = files.find("data/data_little/polhx0.bin");

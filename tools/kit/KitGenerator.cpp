@@ -420,7 +420,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
            kit->Add(DataPath(cat::kPrinterTablePath), BuildPrinterTableFile(ordered), error) &&
            kit->Add(DataPath(cat::kResultsTablePath), BuildResultsTableFile(), error) &&
            kit->Add(DataPath(cat::kMenuTablePath), BuildMenuTableFile(messagePictures), error) &&
-           kit->Add(DataPath(kSceneTablePath), BuildSceneTables(), error) && AddArenaTables(arenaModels, kit, error);
+           kit->Add(DataPath(kSceneTablePath), BuildSceneTables(), error) && AddArenaFiles(arenaModels, kit, error);
 }
 
 std::string Number(float v) {

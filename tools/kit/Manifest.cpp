@@ -300,7 +300,7 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
         if (!problem.empty()) problems->push_back(path + ": " + problem);
     }
     city::ValidateCity(files, problems);
-    ValidateArenaTables(files, problems);
+    ValidateArenaFiles(files, problems);
     return problems->empty();
 }
 
