@@ -17,6 +17,7 @@
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
 #include "game/world/WorldSound.h"
+#include "game/world/citylife/Roadside.h"
 #include "game/world/hud/HudMessages.h"
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/RaceHud.h"
@@ -366,6 +367,11 @@ void initBoxGame() {
     s.checkpointBanner = -1;
     s.rankingRow = -1;
     s.betweenGoalTimer = 0;
+
+    // The roadside targets and the knocked flag outlive a race: a run that starts with the
+    // last run's flag up or its targets down would be judged on them at once.
+    resetTargets();
+    clearKnockedFlag();
 
     switch (game) {
     case 0: s.overlay |= kBoxDistanceReadout; break;

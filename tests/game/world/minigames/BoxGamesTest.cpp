@@ -10,6 +10,7 @@
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
 #include "game/world/WorldSound.h"
+#include "game/world/citylife/Roadside.h"
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/Tips.h"
 #include "game/world/minigames/BoxGames.h"
@@ -173,6 +174,24 @@ TEST_F(BoxGamesTest, JudgingByGame) {
         EXPECT_EQ(g_CarWork.controlState == kCarControlHeld ? 1 : 0, c.held) << c.what;
         if (c.success) EXPECT_EQ(g_BoxRun.overlay & kBoxResultPanel, kBoxResultPanel) << c.what;
         if (c.failure) EXPECT_EQ(g_BoxRun.overlay & kBoxFailureBanner, kBoxFailureBanner) << c.what;
+    }
+}
+
+TEST_F(BoxGamesTest, ARunStartsWithTheTargetsStandingAndTheFlagDown) {
+    // What the last run left: the object knocked, targets down.
+    Start(1);
+    RoadsideKnockedFlag = 1;
+    Frame();
+    ASSERT_EQ(g_BoxRun.success, 1);
+    RoadsideTargetFlags[0] = 1;
+    RoadsideTargetsLeft = 0;
+    for (int game : {1, 3}) {
+        Start(game);
+        EXPECT_EQ(getKnockedFlag(), 0) << game;
+        EXPECT_EQ(getRemainingTargets(), kRoadsideTargets) << game;
+        EXPECT_EQ(isTargetBroken(1), 0) << game;
+        Frame();
+        EXPECT_EQ(g_BoxRun.finished, 0) << "game " << game << " is not won at its first frame";
     }
 }
 
