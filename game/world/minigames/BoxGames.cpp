@@ -345,7 +345,11 @@ void initBoxGame() {
     const float aspect = device.screenWidth > 0 && device.screenHeight > 0
                              ? float(device.screenWidth) / float(device.screenHeight)
                              : 4.0f / 3.0f;
+    // On the projection stack: loaded onto the model stack it would stand in for the model
+    // matrix of whatever is drawn next.
+    tlSelectMatrixStack(TL_MATRIX_PROJECTION);
     tlSetPerspective(7464, aspect, 3.0f, 15000.0f);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
     loadArenaTables();
     resetMessageRecords();
     resetPanelFrames(6);

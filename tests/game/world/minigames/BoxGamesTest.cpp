@@ -5,6 +5,7 @@
 
 #include "game/app/flow/FlowLinks.h"
 #include "game/app/flow/SaveData.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/Records.h"
 #include "game/world/CarWork.h"
@@ -175,6 +176,21 @@ TEST_F(BoxGamesTest, JudgingByGame) {
         if (c.success) EXPECT_EQ(g_BoxRun.overlay & kBoxResultPanel, kBoxResultPanel) << c.what;
         if (c.failure) EXPECT_EQ(g_BoxRun.overlay & kBoxFailureBanner, kBoxFailureBanner) << c.what;
     }
+}
+
+TEST_F(BoxGamesTest, TheSetUpsPerspectiveGoesOnTheProjectionStack) {
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    tlLoadIdentity();
+    Start(2);
+    TlMatrix model{}, projection{};
+    tlGetMatrix(&model);
+    tlSelectMatrixStack(TL_MATRIX_PROJECTION);
+    tlGetMatrix(&projection);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    const TlMatrix identity = TlMatrixIdentity();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(model.m[i], identity.m[i]) << "model matrix word " << i;
+    EXPECT_EQ(projection.m[11], -1.0f) << "a perspective";
+    EXPECT_LT(projection.m[10], 0.0f);
 }
 
 TEST_F(BoxGamesTest, ARunStartsWithTheTargetsStandingAndTheFlagDown) {
