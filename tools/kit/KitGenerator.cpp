@@ -18,6 +18,7 @@
 #include "tools/kit/KitMenuCatalogue.h"
 #include "tools/kit/KitPeople.h"
 #include "tools/kit/KitDemo.h"
+#include "tools/kit/KitArena.h"
 #include "tools/kit/KitRides.h"
 #include "tools/kit/KitTraffic.h"
 #include "tools/kit/KitPictureCatalogue.h"
@@ -348,7 +349,9 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     }
     Bytes commonModels, motions;
     std::vector<uint32_t> commonModelList;
-    if (!city::BuildCommonImages(&commonModels, &motions, &commonModelList, error)) return false;
+    std::vector<uint32_t> arenaModels;
+    if (!city::BuildCommonImages(&commonModels, &motions, &commonModelList, error, ArenaModels(), &arenaModels))
+        return false;
     if (!AddTrafficModels(&commonModels, kit, error)) return false;
     if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonModelImage), std::move(commonModels),
                   error) ||
@@ -424,7 +427,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
            kit->Add(DataPath(cat::kPrinterTablePath), BuildPrinterTableFile(ordered), error) &&
            kit->Add(DataPath(cat::kResultsTablePath), BuildResultsTableFile(), error) &&
            kit->Add(DataPath(cat::kMenuTablePath), BuildMenuTableFile(messagePictures), error) &&
-           kit->Add(DataPath(kSceneTablePath), BuildSceneTables(), error);
+           kit->Add(DataPath(kSceneTablePath), BuildSceneTables(), error) && AddArenaFiles(arenaModels, kit, error);
 }
 
 std::string Number(float v) {

@@ -7,17 +7,23 @@
 #include "game/app/flow/FlowLinks.h"
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
 #include "game/menus/Records.h"
 #include "game/world/CarWork.h"
 #include "game/world/CollisionBodies.h"
+#include "game/world/CourseCollision.h"
 #include "game/world/RaceWork.h"
+#include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
 #include "game/world/hud/HudDraw.h"
 #include "game/world/hud/Printer.h"
+#include "game/world/minigames/ArenaTables.h"
 #include "game/world/minigames/BoxGames.h"
+#include "game/world/people/Motion.h"
+#include "game/world/scene/GameCamera.h"
 #include "game/world/taxi/CarEffects.h"
 
 namespace {
@@ -56,6 +62,15 @@ struct BoxTarget {
     TlVector lastVelocity;
 };
 
+// Target colours by target number mod 10.
+const float kTargetColours[10][3] = {
+    {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f},
+    {0.0f, 0.7f, 0.0f}, {1.0f, 0.7f, 0.0f}, {1.0f, 0.7f, 0.7f}, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 1.0f},
+};
+constexpr float kTargetAlpha = 0.8f;
+constexpr float kTargetStandingScale = 2.4f;
+constexpr float kTargetHitScale = 4.8f;
+
 const float kTargetXZ[kBoxTargetCount][2] = {
     {-32, 488},   {427, -455}, {241, -378},  {-448, 159},  {375, -132},        {-269.7f, -273.5f}, {161, -7},
     {-309, -435}, {-29, -404}, {-288, -256}, {161, 17},    {143, -150},        {-477, 483},        {-334, -21},
@@ -67,6 +82,54 @@ TlVector Cross(const TlVector& a, const TlVector& b) {
 }
 
 float Length(const TlVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// v turned by a radians about the unit axis k.
+TlVector Turn(const TlVector& v, const TlVector& k, float a) {
+    const float c = std::cos(a), sn = std::sin(a);
+    const TlVector kxv = Cross(k, v);
+    const float kv = k.x * v.x + k.y * v.y + k.z * v.z;
+    return {v.x * c + kxv.x * sn + k.x * kv * (1.0f - c), v.y * c + kxv.y * sn + k.y * kv * (1.0f - c),
+            v.z * c + kxv.z * sn + k.z * kv * (1.0f - c)};
+}
+
+// A model at a position under a basis, scaled, tinted and at an alpha; the tint is undone
+// after (the next model of the frame keeps its own colour).
+void DrawModelAt(uint32_t model, const TlVector& position, const WorldBasis* basis, int32_t yaw, float scale,
+                 const float* tint, float alpha) {
+    if (model == 0) return;
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    tlPushIdentity();
+    if (basis != nullptr) {
+        loadBasisMatrix(basis, &position);
+    } else {
+        tlTranslate(position.x, position.y, position.z);
+        tlRotateY(TlAngle(yaw));
+    }
+    if (scale != 1.0f) tlScale(scale, scale, scale);
+    if (tint != nullptr) tlSetColor(tint[0], tint[1], tint[2]);
+    if (alpha < 1.0f)
+        tlDrawModelAlpha(uintptr_t(model), alpha);
+    else
+        tlDrawModel(uintptr_t(model), 1);
+    if (tint != nullptr) tlSetColor(1.0f, 1.0f, 1.0f);
+    tlPopMatrix(1);
+    tlUpdateModelView();
+}
+
+// The target turns about its spin axis by its spin rate every frame; drawn standing, or
+// after the hit as the hit model at twice the scale.
+void DrawTarget(BoxTarget* t) {
+    const float rate = Length(t->spin);
+    if (rate > 1.0e-6f) {
+        const TlVector k = {t->spin.x / rate, t->spin.y / rate, t->spin.z / rate};
+        t->basis.forward = Turn(t->basis.forward, k, rate);
+        t->basis.up = Turn(t->basis.up, k, rate);
+    }
+    const bool hit = t->hitFrames > 0;
+    const WorldBasis b{t->basis.forward, t->basis.up, {}};
+    DrawModelAt(boxTargetModel(hit ? 1 : 0), t->body.position, &b, 0, hit ? kTargetHitScale : kTargetStandingScale,
+                kTargetColours[t->index % 10], kTargetAlpha);
+}
 
 void TargetEvent(EventNode* node, void*) {
     auto* t = reinterpret_cast<BoxTarget*>(node);
@@ -115,7 +178,9 @@ void TargetEvent(EventNode* node, void*) {
     if (t->hitFrames >= 20) {
         unregisterCollisionBody(&t->body);
         kill_event(node);
+        return;
     }
+    DrawTarget(t);
 }
 
 // Mini-game 8's figures: two sets of five.
@@ -130,8 +195,71 @@ struct BoxMarker {
     uint16_t heading;
     int32_t walking;
     TlVector position;
+    float frame; // of the walking motion
 };
 BoxMarker* g_Markers[2][5] = {};
+
+constexpr float kMarkerFarDistance = 500.0f;
+constexpr float kMarkerWalkStep = 0.625f;
+
+float DistanceXYZ(const TlVector& a, const TlVector& b) {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Heading of the direction from one point toward another, in the yaw the models turn by.
+int32_t HeadingToward(const TlVector& from, const TlVector& to) {
+    TlVector d = {to.x - from.x, 0.0f, to.z - from.z};
+    if (d.x == 0.0f && d.z == 0.0f) return 0;
+    const TlVector origin{};
+    return angleBetweenXZ(&d, &origin) & 0xFFFF;
+}
+
+// Frames of a motion of either format (0 when the address holds none).
+int32_t MotionFrames(uint32_t motion) {
+    if (motion == 0) return 0;
+    const int32_t curve = curveMotionLength(motion);
+    return curve > 0 ? curve : bakedMotionLength(motion);
+}
+
+// A figure of a table row at a place: a person of its type playing its motion at a frame,
+// or (no person type, or a motion that does not draw) its model.
+void DrawFigure(const BoxFigureRecord* f, const TlVector& position, int32_t heading, uint32_t motion, float frame) {
+    if (f == nullptr) return;
+    if (f->personType >= 0 && motion != 0) {
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
+        tlPushIdentity();
+        tlTranslate(position.x, position.y, position.z);
+        tlRotateY(TlAngle(heading));
+        const int drawn = curveMotionLength(motion) > 0 ? drawPersonFromCurves(motion, f->personType, frame)
+                                                        : drawPersonPose(motion, f->personType, frame, 1);
+        tlPopMatrix(1);
+        tlUpdateModelView();
+        if (drawn) return;
+    }
+    DrawModelAt(f->model, position, nullptr, heading, 1.0f, nullptr, 1.0f);
+}
+
+void DrawMarker(BoxMarker* m) {
+    const BoxFigureRecord* f = boxFigure(m->set == 0 ? kBoxFigureStand : kBoxFigureWalker);
+    if (f == nullptr) return;
+    if (DistanceXYZ(m->position, g_CarWork.position) > kMarkerFarDistance) {
+        // Far: the single model, turned to the camera.
+        DrawModelAt(f->model, m->position, nullptr, HeadingToward(m->position, g_CameraWork.outEye), 1.0f, nullptr,
+                    1.0f);
+        return;
+    }
+    TlVector at = m->position;
+    const GroundInfo* g = getGroundInfo(&at, 5.0f);
+    if (g != nullptr && g->attribute != -1) at.y = g->height;
+    const uint32_t motion = m->walking ? f->motion[0] : f->motion[1];
+    float frame = 0.0f;
+    if (m->walking) {
+        const int32_t frames = MotionFrames(motion);
+        frame = frames > 0 ? std::fmod(m->frame, float(frames)) : 0.0f;
+    }
+    DrawFigure(f, at, m->heading, motion, frame);
+}
 
 void MarkerEvent(EventNode* node, void*) {
     auto* m = reinterpret_cast<BoxMarker*>(node);
@@ -142,11 +270,15 @@ void MarkerEvent(EventNode* node, void*) {
         const float d = std::sqrt(dx * dx + dz * dz);
         if (d <= 3.0f) {
             m->walking = 0;
+            m->heading = uint16_t(m->set == 0 ? 0x8000 : 0);
         } else {
-            m->position.x += dx / d * 0.625f;
-            m->position.z += dz / d * 0.625f;
+            m->position.x += dx / d * kMarkerWalkStep;
+            m->position.z += dz / d * kMarkerWalkStep;
+            m->heading = uint16_t(HeadingToward(m->position, s));
+            m->frame += 1.0f;
         }
     }
+    DrawMarker(m);
 }
 
 } // namespace
@@ -160,6 +292,8 @@ void spawnBoxTargets() {
         if (t == nullptr) return;
         t->body = CollisionObject{};
         t->basis = BodyBasis{};
+        t->basis.forward = {0.0f, 0.0f, 1.0f};
+        t->basis.up = {0.0f, 1.0f, 0.0f};
         t->body.basis = &t->basis;
         t->body.position = {kTargetXZ[i][0], 10.0f, kTargetXZ[i][1]};
         t->index = i;
@@ -196,6 +330,7 @@ void spawnBoxMarkers() {
             m->heading = uint16_t(set == 0 ? 0x8000 : 0);
             m->walking = 0;
             m->position = kStandPoints[i];
+            m->frame = 0.0f;
         }
     }
 }
@@ -207,8 +342,35 @@ void placeBoxMarker(int index, int set, const TlVector* position) {
     if (m != nullptr) {
         m->position = *position;
         m->walking = s;
+        m->frame = 0.0f;
+        m->heading = uint16_t(s == 0 ? 0x8000 : HeadingToward(*position, kStandPoints[index]));
     }
     g_BoxRun.markerMask[s] |= 1u << (4 * index);
+}
+
+namespace {
+
+const TlVector kGoalFigureFirst = {1323.8f, 0.0f, 8716.2f};
+const TlVector kGoalFigureSecond = {1304.6f, 0.0f, 8708.7f};
+const TlVector kGoalFigureRaised = {1338.1f - 3.0f, 0.0f, 8700.4f + 26.0f};
+constexpr int32_t kGoalFigureLastFrame = 64;
+
+} // namespace
+
+void drawBoxGoalFigures() {
+    const TlVector& car = g_CarWork.position;
+    const bool raised = (g_BoxRun.overlay & kBoxGoalFigure) != 0;
+    if (const BoxFigureRecord* f = boxFigure(kBoxFigureGoalFirst))
+        DrawFigure(f, kGoalFigureFirst, (HeadingToward(kGoalFigureFirst, car) + (raised ? 0 : 0xC000)) & 0xFFFF,
+                   f->motion[0], 0.0f);
+    if (const BoxFigureRecord* f = boxFigure(kBoxFigureGoalSecond))
+        DrawFigure(f, kGoalFigureSecond, HeadingToward(kGoalFigureSecond, car), f->motion[0], 0.0f);
+    if (!raised) return;
+    if (const BoxFigureRecord* f = boxFigure(kBoxFigureGoalRaise)) {
+        // Turned a quarter while the motion plays, half once it holds its last frame.
+        const int32_t frame = std::clamp(g_BoxRun.figureFrame, 0, kGoalFigureLastFrame);
+        DrawFigure(f, kGoalFigureRaised, frame < kGoalFigureLastFrame ? 0x4000 : 0x8000, f->motion[0], float(frame));
+    }
 }
 
 void drawBoxStartBanner(int countdownFrames) {

@@ -17,10 +17,12 @@
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
 #include "game/world/WorldSound.h"
+#include "game/world/citylife/Roadside.h"
 #include "game/world/hud/HudMessages.h"
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/RaceHud.h"
 #include "game/world/hud/Tips.h"
+#include "game/world/minigames/ArenaTables.h"
 #include "game/world/rides/Customers.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
@@ -343,7 +345,12 @@ void initBoxGame() {
     const float aspect = device.screenWidth > 0 && device.screenHeight > 0
                              ? float(device.screenWidth) / float(device.screenHeight)
                              : 4.0f / 3.0f;
+    // On the projection stack: loaded onto the model stack it would stand in for the model
+    // matrix of whatever is drawn next.
+    tlSelectMatrixStack(TL_MATRIX_PROJECTION);
     tlSetPerspective(7464, aspect, 3.0f, 15000.0f);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    loadArenaTables();
     resetMessageRecords();
     resetPanelFrames(6);
 
@@ -364,6 +371,11 @@ void initBoxGame() {
     s.checkpointBanner = -1;
     s.rankingRow = -1;
     s.betweenGoalTimer = 0;
+
+    // The roadside targets and the knocked flag outlive a race: a run that starts with the
+    // last run's flag up or its targets down would be judged on them at once.
+    resetTargets();
+    clearKnockedFlag();
 
     switch (game) {
     case 0: s.overlay |= kBoxDistanceReadout; break;
@@ -537,6 +549,7 @@ void updateBoxGame() {
     if (s.overlay & kBoxDistanceReadout) drawBoxDistance();
     if (InGame(8) || InGame(9) || InGame(10) || InGame(11) || InGame(14)) drawBoxGoalPanel();
     if (InGame(4) || InGame(12)) drawMaxCombo();
+    if (InGame(10)) drawBoxGoalFigures();
     drawBoxOverlays();
 }
 

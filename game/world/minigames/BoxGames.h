@@ -128,3 +128,5 @@ void spawnBoxTargets();
 void drawBoxTargetHud();
 void spawnBoxMarkers();
 void placeBoxMarker(int index, int set, const TlVector* position);
+// Mini-game 10's figures beside its last goal (the third while the goal figure is up).
+void drawBoxGoalFigures();

@@ -3,6 +3,7 @@
 // emitted bytes alone: ground and its attribute under every path point, no wall across a
 // lane, every path point inside an area quad, every guide node finding each drawn piece
 // exactly once among its candidate areas, the pinned sizes and rooms, and the start.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>

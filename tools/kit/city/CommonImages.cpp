@@ -203,6 +203,12 @@ Bytes BakedMotion(uint32_t address, int32_t frames) {
 }
 
 bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* modelList, std::string* error) {
+    std::vector<uint32_t> none;
+    return BuildCommonImages(models, motions, modelList, error, {}, &none);
+}
+
+bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* modelList, std::string* error,
+                       const std::vector<AppendedModel>& appended, std::vector<uint32_t>* appendedAt) {
     ConsoleImage image("polhx0.bin", kCommonModelAddress, kCommonModelRoom);
     const auto& pinned = PinnedCommonModels();
     for (size_t i = 0; i < pinned.size(); ++i) {
@@ -222,6 +228,16 @@ bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* mod
             return false;
         }
         modelList->push_back(p.address);
+    }
+    appendedAt->clear();
+    for (const AppendedModel& a : appended) {
+        const uint32_t at = image.Append(a.user, a.bytes);
+        if (at == 0) {
+            *error = image.Error();
+            return false;
+        }
+        appendedAt->push_back(at);
+        modelList->push_back(at);
     }
     const Bytes empty = ModelWriter::Empty();
     while (modelList->size() < size_t(kCommonModelCount)) {

@@ -56,7 +56,17 @@ inline constexpr uint32_t kBakedRecordBytes = (2 * kBakedNodes + 3) * 12;
 Bytes CurveMotion(int32_t length, uint32_t seed);
 Bytes BakedMotion(uint32_t address, int32_t frames);
 
+// A model no code names by address: appended after the named ones, in the place of one of
+// the list's empty models; the table that draws it is written with the address it got.
+struct AppendedModel {
+    std::string user;
+    Bytes bytes;
+};
+
 // Builds both images and the common model list; false with *error naming the clash.
 bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* modelList, std::string* error);
+// As above with appended models; *appendedAt receives their addresses in order.
+bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* modelList, std::string* error,
+                       const std::vector<AppendedModel>& appended, std::vector<uint32_t>* appendedAt);
 
 } // namespace zvkit::city

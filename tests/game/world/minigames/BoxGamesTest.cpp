@@ -5,11 +5,13 @@
 
 #include "game/app/flow/FlowLinks.h"
 #include "game/app/flow/SaveData.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/Records.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
 #include "game/world/WorldSound.h"
+#include "game/world/citylife/Roadside.h"
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/Tips.h"
 #include "game/world/minigames/BoxGames.h"
@@ -173,6 +175,39 @@ TEST_F(BoxGamesTest, JudgingByGame) {
         EXPECT_EQ(g_CarWork.controlState == kCarControlHeld ? 1 : 0, c.held) << c.what;
         if (c.success) EXPECT_EQ(g_BoxRun.overlay & kBoxResultPanel, kBoxResultPanel) << c.what;
         if (c.failure) EXPECT_EQ(g_BoxRun.overlay & kBoxFailureBanner, kBoxFailureBanner) << c.what;
+    }
+}
+
+TEST_F(BoxGamesTest, TheSetUpsPerspectiveGoesOnTheProjectionStack) {
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    tlLoadIdentity();
+    Start(2);
+    TlMatrix model{}, projection{};
+    tlGetMatrix(&model);
+    tlSelectMatrixStack(TL_MATRIX_PROJECTION);
+    tlGetMatrix(&projection);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    const TlMatrix identity = TlMatrixIdentity();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(model.m[i], identity.m[i]) << "model matrix word " << i;
+    EXPECT_EQ(projection.m[11], -1.0f) << "a perspective";
+    EXPECT_LT(projection.m[10], 0.0f);
+}
+
+TEST_F(BoxGamesTest, ARunStartsWithTheTargetsStandingAndTheFlagDown) {
+    // What the last run left: the object knocked, targets down.
+    Start(1);
+    RoadsideKnockedFlag = 1;
+    Frame();
+    ASSERT_EQ(g_BoxRun.success, 1);
+    RoadsideTargetFlags[0] = 1;
+    RoadsideTargetsLeft = 0;
+    for (int game : {1, 3}) {
+        Start(game);
+        EXPECT_EQ(getKnockedFlag(), 0) << game;
+        EXPECT_EQ(getRemainingTargets(), kRoadsideTargets) << game;
+        EXPECT_EQ(isTargetBroken(1), 0) << game;
+        Frame();
+        EXPECT_EQ(g_BoxRun.finished, 0) << "game " << game << " is not won at its first frame";
     }
 }
 

@@ -1,0 +1,101 @@
+#include "game/world/minigames/ArenaTables.h"
+
+#include <iterator>
+
+#include "game/app/flow/ProgramTables.h"
+#include "game/app/flow/StageLoaders.h"
+#include "game/emulation/memory/ConsoleBytes.h"
+#include "game/hostlink/ResourcePaths.h"
+
+namespace {
+
+using zv::emu::LoadLE32;
+
+// The rooms the common model image and the motion image are read into.
+constexpr uint32_t kModelImageEnd = kCourseModelAddress;
+constexpr uint32_t kMotionImageAddress = 0x0C880000u;
+constexpr uint32_t kMotionImageEnd = kStageImageAddress;
+// The smallest model the reader takes: header and end word.
+constexpr uint32_t kModelHeaderBytes = 24;
+
+struct ArenaTables {
+    bool loaded = false;
+    bool tried = false;
+    uint32_t targetModels[kBoxTargetModelRows] = {};
+    BoxFigureRecord figures[kBoxFigureRows] = {};
+};
+ArenaTables g_arena;
+
+const ProgramTableSpec kSpecs[] = {
+    {"BoxTargetModels", kBoxTargetModelRows, 4, 0},
+    {"BoxFigures", kBoxFigureRows, 16, 0},
+};
+
+bool ModelInImage(uint32_t a) {
+    return a == 0 || (a >= kCommonModelAddress && a % 4 == 0 && a <= kModelImageEnd - kModelHeaderBytes);
+}
+
+bool MotionInImage(uint32_t a) { return a == 0 || (a >= kMotionImageAddress && a % 4 == 0 && a < kMotionImageEnd - 4); }
+
+std::string Row(const char* tag, int row) { return std::string(tag) + ": row " + std::to_string(row); }
+
+} // namespace
+
+void clearArenaTables() { g_arena = ArenaTables{}; }
+bool arenaTablesLoaded() { return g_arena.loaded; }
+
+bool setArenaTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsOut) {
+    clearArenaTables();
+    g_arena.tried = true;
+    ProgramTableFile file;
+    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs))) {
+        if (errorsOut) *errorsOut = file.Errors();
+        return false;
+    }
+    ArenaTables t;
+    std::vector<std::string> errors;
+    const ProgramTable* models = file.Find("BoxTargetModels");
+    for (int r = 0; r < kBoxTargetModelRows; ++r) {
+        t.targetModels[r] = LoadLE32(models->Row(uint32_t(r)));
+        if (!ModelInImage(t.targetModels[r]))
+            errors.push_back(Row("BoxTargetModels", r) + " names a model outside the common model image");
+    }
+    const ProgramTable* figures = file.Find("BoxFigures");
+    for (int r = 0; r < kBoxFigureRows; ++r) {
+        const uint8_t* p = figures->Row(uint32_t(r));
+        BoxFigureRecord f{};
+        f.personType = int32_t(LoadLE32(p));
+        f.model = LoadLE32(p + 4);
+        f.motion[0] = LoadLE32(p + 8);
+        f.motion[1] = LoadLE32(p + 12);
+        if (f.personType < -1 || f.personType >= kBoxPersonTypes)
+            errors.push_back(Row("BoxFigures", r) + " has a person type out of range");
+        if (!ModelInImage(f.model))
+            errors.push_back(Row("BoxFigures", r) + " names a model outside the common model image");
+        if (!MotionInImage(f.motion[0]) || !MotionInImage(f.motion[1]))
+            errors.push_back(Row("BoxFigures", r) + " names a motion outside the motion image");
+        t.figures[r] = f;
+    }
+    if (!errors.empty()) {
+        if (errorsOut) *errorsOut = errors;
+        return false;
+    }
+    t.loaded = true;
+    t.tried = true;
+    g_arena = t;
+    return true;
+}
+
+bool loadArenaTables() {
+    if (g_arena.loaded || g_arena.tried) return g_arena.loaded;
+    if (LoadTableFile(kArenaTableFile, setArenaTables)) return true;
+    g_arena.tried = true;
+    return false;
+}
+
+uint32_t boxTargetModel(int hit) { return g_arena.loaded ? g_arena.targetModels[hit != 0 ? 1 : 0] : 0; }
+
+const BoxFigureRecord* boxFigure(int row) {
+    if (!g_arena.loaded || row < 0 || row >= kBoxFigureRows) return nullptr;
+    return &g_arena.figures[row];
+}
