@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/kit/KitCityLife.h"
 #include "tools/kit/ModelWriter.h"
 
 namespace zvkit::city {
@@ -223,6 +224,7 @@ bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* mod
         }
         modelList->push_back(p.address);
     }
+    if (!AppendCityLifeModels(&image, modelList, error)) return false;
     const Bytes empty = ModelWriter::Empty();
     while (modelList->size() < size_t(kCommonModelCount)) {
         const uint32_t at = image.Append("common model " + std::to_string(modelList->size()), empty);
@@ -244,6 +246,7 @@ bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* mod
             return false;
         }
     }
+    if (!AppendCityLifeMotions(&motion, error)) return false;
     *motions = motion.Build();
     return true;
 }
