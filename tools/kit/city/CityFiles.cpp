@@ -190,8 +190,10 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
         for (int k = 0; k < placed[i].count; ++k) {
             const Vec3 at = groupAt[size_t(i)];
             // Standing on the strip: the kinds' boxes are centred on their origin.
-            const float lift = zvkit::kRoadsideLooks[placed[i].kind].hy;
-            objects.F32(at.x + float(k) * 12.0f), objects.F32(at.y + lift), objects.F32(at.z);
+            // The first two groups' objects stand 12 apart; the others 30, clear of their
+            // neighbours' collision circles (up to radius 12), so none starts touched.
+            const float lift = zvkit::kRoadsideLooks[placed[i].kind].hy, spacing = i < 2 ? 12.0f : 30.0f;
+            objects.F32(at.x + float(k) * spacing), objects.F32(at.y + lift), objects.F32(at.z);
             objects.U32(0);
             // Glass panels take the variants in turn, so both piece counts stand in the city.
             const int variant = placed[i].variant + (placed[i].kind == 14 ? k : 0);
