@@ -13,6 +13,7 @@ namespace {
 
 std::unique_ptr<CityLifeTables> g_tables;
 bool g_tried = false;
+uint32_t g_generation = 1;
 
 uint32_t U32(const uint8_t* p) { return zv::emu::LoadLE32(p); }
 int32_t I32(const uint8_t* p) { return int32_t(zv::emu::LoadLE32(p)); }
@@ -218,6 +219,7 @@ bool setCityLifeTables(std::vector<uint8_t> bytes, std::vector<std::string>* err
     // The creature's curves point into the new tables: they go in before the old ones go.
     Apply(*t);
     g_tables = std::move(t);
+    ++g_generation;
     return true;
 }
 
@@ -235,7 +237,10 @@ void clearCityLifeTables() {
     Apply(CityLifeTables{});
     g_tables.reset();
     g_tried = false;
+    ++g_generation;
 }
+
+uint32_t cityLifeTablesGeneration() { return g_generation; }
 
 uint32_t roadsideModel(int kind, int variant) {
     if (g_tables == nullptr) return 0;

@@ -80,6 +80,9 @@ bool loadCityLifeTables();
 const CityLifeTables* cityLifeTables();
 // Forgets the tables (tests), so that the next load reads the file again.
 void clearCityLifeTables();
+// Counts the tables taken and forgotten (starts at 1), so users of derived records know
+// when to make them again.
+uint32_t cityLifeTablesGeneration();
 
 // The roadside lookups the kinds use: the model of a kind's variant (0 none), a part row
 // (null none), a piece place of a variant (null none), kind 14's piece count of a variant.

@@ -48,6 +48,7 @@ bool g_rebuild = true;
 // The records of the kinds' pieces and broken forms, one per part row of the tables, and
 // each kind without its break behaviour for a piece that has no row of its own.
 std::vector<RoadsideKind> g_partKinds;
+uint32_t g_partKindsFrom = 0; // the tables' generation they were made from
 RoadsideKind g_plainKinds[kRoadsideKinds];
 
 void FinishKind(RoadsideKind& k) {
@@ -86,6 +87,10 @@ void BuildKinds() {
         g_plainKinds[i] = k;
         g_plainKinds[i].breakBehaviour = kBreakNone;
     }
+    // Pieces of an earlier start may still point at these records: they are made again only
+    // for new tables.
+    if (cityLifeTablesGeneration() == g_partKindsFrom) return;
+    g_partKindsFrom = cityLifeTablesGeneration();
     g_partKinds.clear();
     if (t == nullptr) return;
     // A piece or broken form weighs and sounds as the kind it came from and never breaks.
