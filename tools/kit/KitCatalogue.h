@@ -35,12 +35,21 @@ struct EffectEntry {
     char kind;
     double hz; // the synthesised tone
 };
-// The menu's cursor, decide and page sounds and the boot sound.
+// The menu's cursor, decide and page sounds, the boot sound and the city life's sounds.
 inline constexpr EffectEntry kEffects[] = {
     {328873, 0, "se_change.adx", 'P', 880.0},
     {394665, 0, "se_decide.adx", 'P', 1320.0},
     {722089, 0, "se_page.adx", 'P', 660.0},
     {168, 1, "se_horn.adx", 'P', 440.0},
+    // Roadside objects knocked by the taxi (light, metal, heavy) and the targets' two hits.
+    {786601, 2, "se_obj_light.adx", 'P', 520.0},
+    {721065, 2, "se_obj_metal.adx", 'P', 740.0},
+    {852137, 2, "se_obj_heavy.adx", 'P', 180.0},
+    {4009, 2, "se_target_hit.adx", 'P', 990.0},
+    {200617, 2, "se_target_bump.adx", 'P', 620.0},
+    // The crowd's screams (the ids "tables/citylife.tbl" gives each person type).
+    {0x000E00A9, 3, "se_scream_high.adx", 'P', 1480.0},
+    {0x000F00A9, 3, "se_scream_low.adx", 'P', 1175.0},
 };
 
 // The vehicle loops' samples: read by path when the sound system starts, not through the

@@ -17,6 +17,7 @@
 #include "tools/kit/KitLooseCatalogue.h"
 #include "tools/kit/KitMenuCatalogue.h"
 #include "tools/kit/KitPeople.h"
+#include "tools/kit/KitCityLife.h"
 #include "tools/kit/KitDemo.h"
 #include "tools/kit/KitArena.h"
 #include "tools/kit/KitRides.h"
@@ -638,8 +639,8 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
     return AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
            AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
            AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) && AddPeopleTables(kit, error) &&
-           AddRideTables(kit, error) && AddDemoTables(kit, error) && AddLayouts(kit, error) &&
-           AddPictures(raster, kit, error);
+           AddCityLifeTables(kit, error) && AddRideTables(kit, error) && AddDemoTables(kit, error) &&
+           AddLayouts(kit, error) && AddPictures(raster, kit, error);
 }
 
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitCityLife.h"
 #include "tools/kit/TableFileWriter.h"
 
 namespace zvkit {
@@ -14,7 +15,14 @@ bool AddPeopleTables(KitFiles* kit, std::string* error) {
     for (const PeopleTableEntry& t : kPeopleTables) {
         w.Begin(t.tag, t.recordSize);
         const std::string tag = t.tag;
-        if (tag == "PersonKinds") {
+        if (tag == "PersonParts") {
+            // The crowd's and the swimmers' person types are boxes; the others draw nothing.
+            for (int i = 0; i < t.rows; ++i) {
+                Record r;
+                for (int slot = 0; slot < 18; ++slot) r.U32(CityLifePersonPart(i, slot));
+                w.Row(r);
+            }
+        } else if (tag == "PersonKinds") {
             // No walking motion, no face timing (-1), no texture offsets; the ordinary start
             // flags (voice type 0).
             for (int i = 0; i < t.rows; ++i)

@@ -13,6 +13,7 @@
 #include "tools/kit/KitArena.h"
 #include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitCityLife.h"
 #include "tools/kit/KitHudCatalogue.h"
 #include "tools/kit/PrinterFontWriter.h"
 #include "tools/kit/ResultsTableWriter.h"
@@ -250,6 +251,7 @@ std::string CheckFileFormat(const std::string& path, const Bytes& bytes, const s
     if (EndsWith(path, ".xml")) return CheckXml(bytes);
     if (EndsWith(path, "sedata_adx.dat")) return CheckEffectTable(bytes, all);
     if (EndsWith(path, catalogue::kPrinterTablePath)) return CheckPrinterTableFile(bytes);
+    if (EndsWith(path, kCityLifeTablePath)) return CheckCityLifeTableFile(bytes, all);
     if (EndsWith(path, catalogue::kResultsTablePath)) return CheckResultsTableFile(bytes, catalogue::kVoiceCount);
     return {};
 }

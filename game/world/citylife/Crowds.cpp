@@ -18,6 +18,7 @@
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
+#include "game/world/citylife/CityLifeTables.h"
 #include "game/world/people/Motion.h"
 #include "game/world/people/PeopleTables.h"
 #include "game/world/scene/CourseScenery.h"
@@ -49,6 +50,7 @@ constexpr float kRemoveBehind = 1200.0f;
 constexpr float kMemberGround = 16.5f;
 
 CrowdTables g_tables;
+CrowdLooks g_looks;
 bool g_tried = false;
 
 float F32(const uint8_t* p) {
@@ -157,28 +159,30 @@ bool TrySpawn(int index) {
 }
 
 uint32_t WalkMotion(const CrowdMember& m) {
-    return m.motionVariant >= 0 && m.motionVariant < kCrowdWalkVariants ? g_tables.walkMotions[m.motionVariant] : 0;
+    return m.motionVariant >= 0 && m.motionVariant < kCrowdWalkVariants ? g_looks.walkMotions[m.motionVariant] : 0;
 }
 
-float MotionFrames(uint32_t motion) { return float(bakedMotionLength(motion)); }
+// The last frame a baked motion plays: frames wrap modulo F - 1 past the unplayed first
+// record, so frame F - 1 would show the first pose again.
+float LastPlayedFrame(uint32_t motion) { return float(std::max(0, bakedMotionLength(motion) - 2)); }
 
 void Fling(CrowdMember& m) {
     const CarWork& car = g_CarWork;
     m.state = kCrowdMemberFlying;
     m.frame = 0.0f;
-    if (m.personType >= 0 && m.personType < kCrowdPersonTypes && g_tables.screams[m.personType] != 0)
-        requestSE(g_tables.screams[m.personType], 1);
+    if (m.personType >= 0 && m.personType < kCrowdPersonTypes && g_looks.screams[m.personType] != 0)
+        requestSE(g_looks.screams[m.personType], 1);
     m.flingHeading = car.yaw;
     if (m.flingMotion == 0) {
         // Thrown to the outside of the turn, as the car travels.
         const bool right = (car.steeringAngle >= 0) == (car.speed >= 0.0f);
         const int pick = (worldRand() & 1) * 2 + (right ? 1 : 0);
-        m.flingMotion = g_tables.flingMotions[pick];
+        m.flingMotion = g_looks.flingMotions[pick];
         m.flingOffset = right ? 0x4000 : 0xC000;
         const int32_t frames = bakedMotionLength(m.flingMotion);
         TlVector a{}, b{};
         if (frames > 0 && bakedRootPosition(m.flingMotion, 0.0f, &a) &&
-            bakedRootPosition(m.flingMotion, float(frames - 1), &b)) {
+            bakedRootPosition(m.flingMotion, LastPlayedFrame(m.flingMotion), &b)) {
             m.flingSpeed = Length(Sub(b, a)) / float(frames);
         } else {
             m.flingSpeed = 0.0f;
@@ -277,9 +281,11 @@ void StepMember(CrowdGroupEvent& e, CrowdMember& m) {
             m.frame = 0.0f;
         }
     } else {
-        const float last = std::max(0.0f, MotionFrames(m.flingMotion) - 1.0f);
+        // The last frame is drawn once before the member gets up.
+        const float last = LastPlayedFrame(m.flingMotion);
+        const bool ended = m.frame >= last;
         m.frame = std::min(m.frame + 2.0f, last);
-        if (m.frame >= last) {
+        if (ended) {
             // Stands up where it landed.
             m.state = kCrowdMemberWalking;
             m.frame = 0.0f;
@@ -355,12 +361,6 @@ bool setCrowdTables(const std::vector<uint8_t>& bytes, std::vector<std::string>*
             t.originalSectors.push_back(std::move(list));
         }
     }
-    if (const ProgramTable* p = Optional(&other, bytes, {"CrowdWalkMotions", kCrowdWalkVariants, 4, 0}))
-        for (uint32_t r = 0; r < p->rows; ++r) t.walkMotions[r] = zv::emu::LoadLE32(p->Row(r));
-    if (const ProgramTable* p = Optional(&other, bytes, {"CrowdFlingMotions", kCrowdFlingMotions, 4, 0}))
-        for (uint32_t r = 0; r < p->rows; ++r) t.flingMotions[r] = zv::emu::LoadLE32(p->Row(r));
-    if (const ProgramTable* p = Optional(&other, bytes, {"CrowdScreams", kCrowdPersonTypes, 4, 0}))
-        for (uint32_t r = 0; r < p->rows; ++r) t.screams[r] = int32_t(zv::emu::LoadLE32(p->Row(r)));
     g_tables = std::move(t);
     return true;
 }
@@ -371,6 +371,10 @@ void setCrowdTables(CrowdTables tables) {
 }
 
 const CrowdTables& crowdTables() { return g_tables; }
+
+void setCrowdLooks(const CrowdLooks& looks) { g_looks = looks; }
+
+const CrowdLooks& crowdLooks() { return g_looks; }
 
 bool loadCrowdTables() {
     if (g_tried) return !g_tables.arcade.empty();
@@ -397,6 +401,7 @@ TlVector toCrowdCarFrame(const TlVector& w) {
 
 void initCrowds(int limit) {
     loadCrowdTables();
+    loadCityLifeTables();
     CrowdLimit = limit;
     CrowdLive = 0;
     CrowdTypeCounter = 0;

@@ -86,14 +86,18 @@ extern int32_t CrowdSurfaceClass;
 extern int32_t CrowdLastAttribute;
 extern TlMatrix CrowdCarFrame;
 
-// The crowds' data of the kit ("tables/world.tbl"): the spawn points of each city, the
-// Original city's sector tables, the walking and fling motions and the screams by person
-// type. Tests hand them in directly.
+// The crowds' places of the kit ("tables/world.tbl"): the spawn points of each city and the
+// Original city's sector tables. Tests hand them in directly.
 struct CrowdTables {
     std::vector<CrowdPoint> arcade;
     std::vector<CrowdPoint> original;
     std::vector<int32_t> originalLast;                 // per course sector
     std::vector<std::vector<int32_t>> originalSectors; // per car sector, the candidate sectors
+};
+// What the members look and sound like ("tables/citylife.tbl"): the walking motions by
+// motion variant, the four fling motions and the scream (an effect id, 0 none) by person
+// type. Without them members are placed and hit but not drawn or heard.
+struct CrowdLooks {
     uint32_t walkMotions[kCrowdWalkVariants] = {};
     uint32_t flingMotions[kCrowdFlingMotions] = {};
     int32_t screams[kCrowdPersonTypes] = {};
@@ -102,6 +106,8 @@ bool loadCrowdTables();
 bool setCrowdTables(const std::vector<uint8_t>& bytes, std::vector<std::string>* errors = nullptr);
 void setCrowdTables(CrowdTables tables);
 const CrowdTables& crowdTables();
+void setCrowdLooks(const CrowdLooks& looks);
+const CrowdLooks& crowdLooks();
 
 void initCrowds(int limit);
 void updateCrowds();

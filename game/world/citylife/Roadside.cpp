@@ -15,6 +15,7 @@
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
+#include "game/world/citylife/CityLifeTables.h"
 #include "game/world/taxi/CarEffects.h"
 
 namespace {
@@ -38,11 +39,82 @@ constexpr KindRow kKindRows[kRoadsideKinds] = {
     {786601, 50, kBreakNone},
 };
 
-// The kinds' collision shapes are not part of the objects image: every kind stands on a
-// rounded foot below its centre until the kit provides shapes of its own.
+// The kinds' collision shapes come from the city life's tables; without them every kind
+// stands on a rounded foot below its centre.
 constexpr RoadsideKindPoint kDefaultFoot = {{0.0f, -3.0f, 0.0f}, 3, 3.0f};
 
 bool g_rebuild = true;
+
+// The records of the kinds' pieces and broken forms, one per part row of the tables, and
+// each kind without its break behaviour for a piece that has no row of its own.
+std::vector<RoadsideKind> g_partKinds;
+uint32_t g_partKindsFrom = 0; // the tables' generation they were made from
+RoadsideKind g_plainKinds[kRoadsideKinds];
+
+void FinishKind(RoadsideKind& k) {
+    float r = 0.0f;
+    for (int i = 0; i < k.pointCount; ++i) {
+        const TlVector& p = k.points[i].local;
+        float d = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        if (k.points[i].rounding > 0.0f) d += k.points[i].rounding;
+        r = std::max(r, d);
+    }
+    k.radius = r;
+    k.inverseRadius = r > 0.0f ? 2.5f / (r * r) : 0.0f;
+}
+
+void TakeShape(RoadsideKind& k, const RoadsideShape* shape) {
+    if (shape == nullptr) {
+        k.points[0] = kDefaultFoot;
+        k.pointCount = 1;
+    } else {
+        std::copy(std::begin(shape->points), std::end(shape->points), std::begin(k.points));
+        k.pointCount = shape->pointCount;
+    }
+    FinishKind(k);
+}
+
+void BuildKinds() {
+    const CityLifeTables* t = cityLifeTables();
+    for (int i = 0; i < kRoadsideKinds; ++i) {
+        RoadsideKind& k = RoadsideKinds[i];
+        k = RoadsideKind{};
+        k.pitch = i == 5 ? 16384 : 0;
+        k.breakBehaviour = kKindRows[i].behaviour;
+        k.sound = kKindRows[i].sound;
+        k.mass = kKindRows[i].mass;
+        TakeShape(k, t != nullptr ? &t->shapes[size_t(i)] : nullptr);
+        g_plainKinds[i] = k;
+        g_plainKinds[i].breakBehaviour = kBreakNone;
+    }
+    // Pieces of an earlier start may still point at these records: they are made again only
+    // for new tables.
+    if (cityLifeTablesGeneration() == g_partKindsFrom) return;
+    g_partKindsFrom = cityLifeTablesGeneration();
+    g_partKinds.clear();
+    if (t == nullptr) return;
+    // A piece or broken form weighs and sounds as the kind it came from and never breaks.
+    for (const RoadsidePartRow& p : t->parts) {
+        RoadsideKind k = g_plainKinds[p.kind];
+        TakeShape(k, &t->shapes[size_t(p.shape)]);
+        g_partKinds.push_back(k);
+    }
+}
+
+// The record and model a part of a breaking object takes: its row of the tables, or the
+// object's own kind (without its break) and model when the tables name none.
+struct PartLook {
+    const RoadsideKind* kind;
+    uint32_t model;
+};
+PartLook Part(const RoadsideObject* o, int role) {
+    const RoadsidePartRow* p = roadsidePart(o->kindIndex, o->variant, role);
+    const CityLifeTables* t = cityLifeTables();
+    if (p == nullptr || t == nullptr) return {&g_plainKinds[o->kindIndex], o->model};
+    const size_t row = size_t(p - t->parts.data());
+    if (row >= g_partKinds.size()) return {&g_plainKinds[o->kindIndex], o->model};
+    return {&g_partKinds[row], p->model};
+}
 
 struct GroupEvent {
     EventNode* node;
@@ -119,12 +191,6 @@ void CopyGroups() {
 
 RoadsideObject* Slot(RoadsideGroup& g, int i) { return g.live + i; }
 
-int DefaultModel(int kind, int variant) {
-    (void)kind;
-    (void)variant;
-    return 0;
-}
-
 void Orient(RoadsideObject* o, int32_t pitch, int32_t yaw) {
     WorldBasis b{};
     basisFromAngles(&b, pitch, yaw, 0);
@@ -141,7 +207,7 @@ void CreateObject(RoadsideObject* o, const ObjectRecord& r) {
     o->kind = &kind;
     o->kindIndex = r.kind;
     o->variant = r.variant;
-    o->model = uint32_t(DefaultModel(r.kind, r.variant));
+    o->model = roadsideModel(r.kind, r.variant);
     Orient(o, kind.pitch, r.yaw);
     const int k = r.kind;
     o->state = (k == 7 || k == 16 || k == 17 || k == 19 || k == 20) ? kRoadsideResting : kRoadsideMoving;
@@ -247,8 +313,9 @@ void Break(RoadsideObject* o) {
     o->state = kRoadsideBroken;
 }
 
-// A piece: a copy of the object as it was, offset along one of its axes.
-RoadsidePiece* Piece(const RoadsideObject* o, const TlVector& offset, EventCallback callback) {
+// A piece: a copy of the object as it was, offset along one of its axes, with the record
+// and model of its part.
+RoadsidePiece* Piece(const RoadsideObject* o, const TlVector& offset, EventCallback callback, int role) {
     EventNode* node = set_event(sizeof(EventNode) + sizeof(RoadsidePiece), callback);
     if (node == nullptr) return nullptr;
     auto* piece = new (node + 1) RoadsidePiece{};
@@ -258,7 +325,9 @@ RoadsidePiece* Piece(const RoadsideObject* o, const TlVector& offset, EventCallb
     p.body.slot = nullptr;
     p.body.basis = &p.basis;
     p.body.position = Add(o->body.position, offset);
-    p.kind = &RoadsidePieceKind;
+    const PartLook look = Part(o, role);
+    p.kind = look.kind;
+    p.model = look.model;
     p.state = kRoadsideMoving;
     registerCollisionBody(&p.body, 16);
     return piece;
@@ -282,17 +351,39 @@ void PieceStep(EventNode* node, bool resting) {
         setCollisionCategory(&o.body, kShapelessCategory);
 }
 
+// A place in the object's frame (across, up, along) as a world offset.
+TlVector InFrame(const RoadsideObject* o, const TlVector& local) {
+    const TlVector across = Cross(o->basis.up, o->basis.forward);
+    return Add(Add(Scale(across, local.x), Scale(o->basis.up, local.y)), Scale(o->basis.forward, local.z));
+}
+
+// Turns a piece about its own up axis.
+void TurnPiece(RoadsidePiece* p, int32_t yaw) {
+    if (p == nullptr || (yaw & 0xFFFF) == 0) return;
+    BodyBasis& b = p->object.basis;
+    b.forward = Turn(b.forward, b.up, float(yaw & 0xFFFF) * 6.2831853f / 65536.0f);
+}
+
+// Pieces placed and turned from the per-variant place table (kinds 8 and 14); a piece the
+// table has no place for starts at the object's centre.
 void Pieces(RoadsideObject* o, int count) {
     for (int i = 0; i < count; ++i) {
-        const float a = 6.2831853f * float(i) / float(std::max(count, 1));
-        Piece(o, {std::cos(a) * 2.0f, 0.0f, std::sin(a) * 2.0f}, restingPieceEvent);
+        const RoadsidePlace* place = roadsidePiecePlace(o->variant, i);
+        const TlVector offset = place != nullptr ? InFrame(o, place->offset) : TlVector{0.0f, 0.0f, 0.0f};
+        TurnPiece(Piece(o, offset, restingPieceEvent, i), place != nullptr ? place->yaw : 0);
     }
+}
+
+// The object takes a broken form: another record and model, kept in its slot.
+void TakeForm(RoadsideObject* o, int role) {
+    const PartLook look = Part(o, role);
+    o->kind = look.kind;
+    o->model = look.model;
 }
 
 } // namespace
 
 RoadsideKind RoadsideKinds[kRoadsideKinds];
-RoadsideKind RoadsidePieceKind;
 RoadsideGroup RoadsideGroups[kRoadsideGroups];
 float RoadsideActivation = 1800.0f;
 float RoadsideDeactivation = 2000.0f;
@@ -326,29 +417,8 @@ int roadsideCategory(int kind) {
 }
 
 void initRoadsideObjects() {
-    auto finish = [](RoadsideKind& k) {
-        float r = 0.0f;
-        for (int i = 0; i < k.pointCount; ++i) {
-            float d = Length(k.points[i].local);
-            if (k.points[i].rounding > 0.0f) d += k.points[i].rounding;
-            r = std::max(r, d);
-        }
-        k.radius = r;
-        k.inverseRadius = r > 0.0f ? 2.5f / (r * r) : 0.0f;
-    };
-    for (int i = 0; i < kRoadsideKinds; ++i) {
-        RoadsideKind& k = RoadsideKinds[i];
-        k = RoadsideKind{};
-        k.points[0] = kDefaultFoot;
-        k.pointCount = 1;
-        k.pitch = i == 5 ? 16384 : 0;
-        k.breakBehaviour = kKindRows[i].behaviour;
-        k.sound = kKindRows[i].sound;
-        k.mass = kKindRows[i].mass;
-        finish(k);
-    }
-    RoadsidePieceKind = RoadsideKinds[0];
-    RoadsidePieceKind.breakBehaviour = kBreakNone;
+    loadCityLifeTables();
+    BuildKinds();
     const bool arena = course_kind == COURSE_ARENA;
     const bool unlimited = arena && mini_game_number != 9;
     RoadsideActivation = unlimited ? 3.4e37f : 1800.0f;
@@ -480,9 +550,9 @@ void updateRoadsideObject(RoadsideObject* o) {
 
 void splitInTwo(RoadsideObject* o) {
     if (Hit(o)) {
-        const TlVector axis = Cross(o->basis.up, o->basis.forward);
-        Piece(o, Scale(axis, 1.8f), restingPieceEvent);
-        if (RoadsidePiece* p = Piece(o, Scale(axis, -1.8f), restingPieceEvent))
+        const TlVector axis = o->basis.forward;
+        Piece(o, Scale(axis, 1.8f), restingPieceEvent, 0);
+        if (RoadsidePiece* p = Piece(o, Scale(axis, -1.8f), restingPieceEvent, 1))
             p->object.basis.forward = Scale(p->object.basis.forward, -1.0f);
         Break(o);
         return;
@@ -498,9 +568,9 @@ void shatterByVariant(RoadsideObject* o) {
 
 void breakTop(RoadsideObject* o) {
     if (Hit(o) || Tilted(o)) {
-        Piece(o, Scale(o->basis.up, -8.0f), restingPieceEvent);
+        Piece(o, Scale(o->basis.up, -8.0f), restingPieceEvent, 0);
         o->body.position = Add(o->body.position, Scale(o->basis.up, 11.0f));
-        o->kind = &RoadsidePieceKind;
+        TakeForm(o, kRoadsideFormRole);
         o->previousVelocity = o->body.velocity;
         return;
     }
@@ -509,34 +579,35 @@ void breakTop(RoadsideObject* o) {
 
 void breakSide(RoadsideObject* o) {
     if (!Hit(o)) return;
-    Piece(o, Scale(o->basis.up, 12.0f), restingPieceEvent);
+    Piece(o, Scale(o->basis.up, 12.0f), restingPieceEvent, 0);
     const TlVector side = Cross(o->basis.up, o->basis.forward);
-    o->variant = Dot(Sub(o->body.velocity, o->previousVelocity), side) > 0.0f ? 1 : 0;
-    o->kind = &RoadsidePieceKind;
+    const bool fromLeft = Dot(Sub(o->body.velocity, o->previousVelocity), side) > 0.0f;
+    TakeForm(o, fromLeft ? kRoadsideFormRole : kRoadsideSecondFormRole);
     o->previousVelocity = o->body.velocity;
 }
 
 void shatterByTable(RoadsideObject* o) {
     if (!Touched(o)) return;
-    Pieces(o, std::clamp(o->variant + 2, 2, 8));
+    Pieces(o, roadsideShatterCount(o->variant));
     Break(o);
 }
 
 void splitOffPart(RoadsideObject* o) {
     if (!Hit(o)) return;
-    Piece(o, Scale(o->basis.up, 8.0f), restingPieceEvent);
+    Piece(o, Scale(o->basis.up, 8.0f), restingPieceEvent, 0);
     o->body.position = Add(o->body.position, Scale(o->basis.up, -8.0f));
-    o->kind = &RoadsidePieceKind;
+    TakeForm(o, kRoadsideFormRole);
     o->previousVelocity = o->body.velocity;
 }
 
 void burstIntoPieces(RoadsideObject* o) {
     if (!Hit(o)) return;
-    for (int i = 0; i < 8; ++i) {
-        const float a = 6.2831853f * float(i) / 8.0f;
-        RoadsidePiece* p = Piece(o, {std::cos(a) * 3.0f, float(i / 4) * 4.0f, std::sin(a) * 3.0f}, pieceEvent);
+    const CityLifeTables* t = cityLifeTables();
+    for (int i = 0; i < kRoadsidePieceSlots; ++i) {
+        const RoadsidePlace place = t != nullptr ? t->burst[i] : RoadsidePlace{};
+        RoadsidePiece* p = Piece(o, InFrame(o, place.offset), pieceEvent, i);
         if (p == nullptr) continue;
-        if (i >= 4) Orient(&p->object, 57527, int32_t(i) * 0x2000);
+        if (i >= 4) Orient(&p->object, 57527, place.yaw);
         TlVector& v = p->object.body.velocity;
         v.x += float(worldRand()) / 32768.0f - 0.5f;
         v.y += float(worldRand()) / 32768.0f - 0.5f;

@@ -50,8 +50,6 @@ struct RoadsideKind {
     float inverseRadius; // 2.5 / radius^2
 };
 extern RoadsideKind RoadsideKinds[kRoadsideKinds];
-// The kinds' pieces and broken forms share one record.
-extern RoadsideKind RoadsidePieceKind;
 
 struct RoadsideGroup {
     TlVector position;

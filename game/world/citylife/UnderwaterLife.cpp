@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/memory/ConsoleBytes.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
+#include "game/world/citylife/CityLifeTables.h"
 #include "game/world/people/Motion.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
@@ -30,6 +34,45 @@ KeyCurve SeaCreatureCurves[kCreatureCurveCount] = {};
 namespace {
 
 int32_t g_nextFishModel = 0;
+
+// The creature's model bytes, and for each face corner the vertex it shows and the byte
+// offset of its record.
+constexpr size_t kModelHeaderBytes = 24, kMaterialBytes = 80, kVertexBytes = 32;
+std::vector<uint8_t> g_creatureBytes;
+struct CornerSlot {
+    uint16_t vertex;
+    uint32_t offset;
+};
+std::vector<CornerSlot> g_creatureCorners;
+
+void PutF32(size_t at, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    zv::emu::StoreLE32(g_creatureBytes.data() + at, bits);
+}
+void PutU32(size_t at, uint32_t v) { zv::emu::StoreLE32(g_creatureBytes.data() + at, v); }
+
+// Positions and flat normals of every face from the current vertices; the cached copy of
+// the graphics layer is dropped so the next draw reads the new shape.
+void WriteCreatureVertices() {
+    if (g_creatureBytes.empty()) return;
+    for (size_t c = 0; c + 2 < g_creatureCorners.size(); c += 3) {
+        const TlVector& a = SeaCreatureVertices[g_creatureCorners[c].vertex];
+        const TlVector& b = SeaCreatureVertices[g_creatureCorners[c + 1].vertex];
+        const TlVector& d = SeaCreatureVertices[g_creatureCorners[c + 2].vertex];
+        const TlVector e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{d.x - a.x, d.y - a.y, d.z - a.z};
+        TlVector n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        n = len > 0.0f ? TlVector{n.x / len, n.y / len, n.z / len} : TlVector{0.0f, 1.0f, 0.0f};
+        for (size_t k = 0; k < 3; ++k) {
+            const CornerSlot& s = g_creatureCorners[c + k];
+            const TlVector& v = SeaCreatureVertices[s.vertex];
+            const float xyz[6] = {v.x, v.y, v.z, n.x, n.y, n.z};
+            for (int i = 0; i < 6; ++i) PutF32(s.offset + 4 * size_t(i), xyz[i]);
+        }
+    }
+    tlReleaseModel(SeaCreatureModel);
+}
 
 float Sin(int32_t a) {
     float s = 0.0f, c = 0.0f;
@@ -132,6 +175,7 @@ void PoseSegments() {
     }
     tlPopMatrix(1);
     tlUpdateModelView();
+    WriteCreatureVertices();
 }
 
 } // namespace
@@ -220,7 +264,9 @@ void resetSeaCreature() {
     c.position = {10430.0f, -1251.0f, 13740.0f};
     c.speed = 0.0f;
     c.rate = 0.4f;
+    loadCityLifeTables();
     for (int v = 0; v < kCreatureVertices; ++v) SeaCreatureVertices[v] = SeaCreatureRestVertices[v];
+    WriteCreatureVertices();
 }
 
 void updateSeaCreature() {
@@ -273,6 +319,68 @@ void updateSeaCreature() {
     applySceneColors();
     tlPopMatrix(1);
     tlUpdateModelView();
+}
+
+void buildSeaCreatureModel(const SeaCreatureFace* faces, int count) {
+    if (SeaCreatureModel != 0) tlReleaseModel(SeaCreatureModel);
+    SeaCreatureModel = 0;
+    g_creatureBytes.clear();
+    g_creatureCorners.clear();
+    if (faces == nullptr || count <= 0) return;
+    // Bounding sphere of the rest pose, with room for the joints' swing.
+    TlVector lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const TlVector& v : SeaCreatureRestVertices) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    const TlVector centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    float radius = 0.0f;
+    for (const TlVector& v : SeaCreatureRestVertices)
+        radius = std::max(radius, std::sqrt((v.x - centre.x) * (v.x - centre.x) + (v.y - centre.y) * (v.y - centre.y) +
+                                            (v.z - centre.z) * (v.z - centre.z)));
+    radius *= 1.5f;
+    // One material per colour, each with one triangle-list strip.
+    std::vector<uint32_t> colours;
+    for (int f = 0; f < count; ++f)
+        if (std::find(colours.begin(), colours.end(), faces[f].colour) == colours.end())
+            colours.push_back(faces[f].colour);
+    size_t size = kModelHeaderBytes + 4;
+    for (uint32_t colour : colours) {
+        size_t n = 0;
+        for (int f = 0; f < count; ++f) n += faces[f].colour == colour ? 1 : 0;
+        size += kMaterialBytes + 8 + n * 3 * kVertexBytes;
+    }
+    g_creatureBytes.assign(size, 0);
+    const float sphere[4] = {centre.x, centre.y, centre.z, radius};
+    for (int i = 0; i < 4; ++i) PutF32(8 + 4 * size_t(i), sphere[i]);
+    size_t at = kModelHeaderBytes;
+    for (uint32_t colour : colours) {
+        uint32_t n = 0;
+        for (int f = 0; f < count; ++f) n += faces[f].colour == colour ? 1 : 0;
+        PutU32(at, 0x80000000u); // a material record, depth writes on, no blending
+        for (int i = 0; i < 4; ++i) PutF32(at + 16 + 4 * size_t(i), sphere[i]);
+        PutU32(at + 32, 0xFFFFFFFFu); // untextured
+        PutF32(at + 40, 1.0f);
+        PutF32(at + 44, 1.0f);
+        PutF32(at + 48, float((colour >> 16) & 0xFF) / 255.0f);
+        PutF32(at + 52, float((colour >> 8) & 0xFF) / 255.0f);
+        PutF32(at + 56, float(colour & 0xFF) / 255.0f);
+        PutU32(at + 76, uint32_t(8 + size_t(n) * 3 * kVertexBytes));
+        at += kMaterialBytes;
+        PutU32(at, 0x48); // a triangle list, culling off
+        PutU32(at + 4, n);
+        at += 8;
+        for (int f = 0; f < count; ++f) {
+            if (faces[f].colour != colour) continue;
+            for (uint16_t v : faces[f].v) {
+                g_creatureCorners.push_back({uint16_t(v < kCreatureVertices ? v : 0), uint32_t(at)});
+                at += kVertexBytes;
+            }
+        }
+    }
+    SeaCreatureModel = reinterpret_cast<uintptr_t>(g_creatureBytes.data());
+    for (int v = 0; v < kCreatureVertices; ++v) SeaCreatureVertices[v] = SeaCreatureRestVertices[v];
+    WriteCreatureVertices();
 }
 
 float evalKeyCurve(const KeyCurveKey* keys, int count, float time) {

@@ -87,6 +87,16 @@ extern TlVector SeaCreaturePivots[kCreatureSegments];
 extern uintptr_t SeaCreatureModel;
 extern KeyCurve SeaCreatureCurves[kCreatureCurveCount];
 
+// One face of the creature's mesh: three vertex indices and a colour (0xRRGGBB).
+struct SeaCreatureFace {
+    uint16_t v[3];
+    uint32_t colour;
+};
+// Builds the creature's model (a console-format model in program memory) from the rest
+// vertices and the faces; the posed vertices are written into it whenever the joints move.
+// No faces: no model, nothing drawn.
+void buildSeaCreatureModel(const SeaCreatureFace* faces, int count);
+
 void updateUnderwaterObjects(const void* ground, float waterLevel);
 void resetSwimmers();
 void updateSwimmers();

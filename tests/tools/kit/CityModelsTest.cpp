@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "tests/game/emulation/graphics/ModelTestUtil.h"
+#include "tools/kit/KitCityLife.h"
 #include "tools/kit/Manifest.h"
 #include "tools/kit/ModelWriter.h"
 #include "tools/kit/city/CityFiles.h"
@@ -70,11 +72,20 @@ TEST_F(CityModelsTest, EveryPieceAndNamedModelParsesToItsShape) {
         EXPECT_EQ(Triangles(parsed), triangles.at(m.shape));
         if (m.shape == ModelShape::Chip) { EXPECT_LT(int32_t(Le32(common, m.address - kCommonModelAddress + 24)), 0); }
     }
-    // The rest of the common list is empty models that parse to nothing.
-    for (size_t i = PinnedCommonModels().size(); i < list.size(); i += 97) {
+    // The rest of the common list: the city life's appended models, which draw, then empty
+    // models that parse to nothing.
+    const zvkit::CityLifeAddresses& life = zvkit::CityLifeKitAddresses();
+    std::set<uint32_t> appended(life.kindModels.begin(), life.kindModels.end());
+    for (const auto* more : {&life.partModels, &life.fishModels, &life.personNodes, &life.swimmerNodes})
+        appended.insert(more->begin(), more->end());
+    for (size_t i = PinnedCommonModels().size(); i < list.size(); i += i < 200 ? 1 : 97) {
         const TevraModel* parsed = mgr->ParseModel(list[i], 1);
         ASSERT_NE(parsed, nullptr) << i;
-        EXPECT_EQ(Triangles(parsed), 0);
+        if (appended.count(list[i]) != 0) {
+            EXPECT_GE(Triangles(parsed), 2) << i;
+        } else {
+            EXPECT_EQ(Triangles(parsed), 0) << i;
+        }
     }
 }
 

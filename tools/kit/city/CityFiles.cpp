@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 #include "tools/afs/AfsWriter.h"
 #include "tools/collision/CollisionImageWriter.h"
 #include "tools/kit/ConsoleImage.h"
 #include "tools/kit/ConsoleTextures.h"
+#include "tools/kit/KitCityLife.h"
 #include "tools/kit/ModelWriter.h"
 #include "tools/kit/TableFileWriter.h"
 
@@ -152,15 +154,20 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
     // No course textures: the pieces are coloured, so the list is its end entry alone.
     if (!kit->Add(Image("texhx1.bin"), EncodeTextureDesc({0, 0, 0, kTextureListEnd}), error)) return false;
 
-    // Roadside object groups: a row of three cones (kind 0) and a sign post (kind 10) on the
-    // strip beside the ring road by two crowd points; the other groups empty at the far pad.
+    // Roadside object groups on the strip beside the ring road, each by a crowd point: a row
+    // of three cones (kind 0), a sign post (kind 10), and by the start a group of each kind
+    // that breaks (with the variants that choose their pieces) and a few plain ones; the
+    // other groups empty at the far pad.
     struct Placed {
         int crowdPoint;
         int kind;
         int count;
+        int variant;
     };
-    const Placed placed[] = {{20, 0, 3}, {40, 10, 1}};
-    constexpr int kPlacedGroups = 2;
+    const Placed placed[] = {{20, 0, 3, 0},   {40, 10, 1, 0},  {190, 6, 2, 0},  {193, 8, 1, 3},
+                             {196, 11, 2, 0}, {199, 14, 2, 0}, {202, 16, 1, 0}, {205, 15, 1, 0},
+                             {208, 2, 3, 0},  {211, 9, 4, 0},  {214, 12, 1, 0}, {217, 4, 2, 0}};
+    constexpr int kPlacedGroups = int(std::size(placed));
     constexpr uint32_t kObjectListOffset = 0x800;
     constexpr uint32_t kObjectRecordBytes = 24;
     std::vector<Vec3> groupAt;
@@ -184,9 +191,15 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
     for (int i = 0; i < kPlacedGroups; ++i) {
         for (int k = 0; k < placed[i].count; ++k) {
             const Vec3 at = groupAt[size_t(i)];
-            objects.F32(at.x + float(k) * 12.0f), objects.F32(at.y + 3.0f), objects.F32(at.z);
+            // Standing on the strip: the kinds' boxes are centred on their origin.
+            // The first two groups' objects stand 12 apart; the others 30, clear of their
+            // neighbours' collision circles (up to radius 12), so none starts touched.
+            const float lift = zvkit::kRoadsideLooks[placed[i].kind].hy, spacing = i < 2 ? 12.0f : 30.0f;
+            objects.F32(at.x + float(k) * spacing), objects.F32(at.y + lift), objects.F32(at.z);
             objects.U32(0);
-            objects.I16(int16_t(placed[i].kind)), objects.I16(0);
+            // Glass panels take the variants in turn, so both piece counts stand in the city.
+            const int variant = placed[i].variant + (placed[i].kind == 14 ? k : 0);
+            objects.I16(int16_t(placed[i].kind)), objects.I16(int16_t(variant));
             record += kObjectRecordBytes;
             objects.U32(k + 1 < placed[i].count ? kObjectsAddress + record : 0);
         }

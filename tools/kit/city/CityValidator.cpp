@@ -261,6 +261,7 @@ void ValidateCommonImages(const std::map<std::string, Bytes>& files, std::vector
     std::vector<PinnedMotion> pinned = PinnedMotions();
     std::sort(pinned.begin(), pinned.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
     std::map<uint32_t, int32_t> lengths;
+    uint64_t pinnedEnd = kMotionAddress; // where the named motions' bytes end
     for (size_t i = 0; i < pinned.size(); ++i) {
         const uint32_t at = pinned[i].address;
         const uint64_t next =
@@ -278,6 +279,8 @@ void ValidateCommonImages(const std::map<std::string, Bytes>& files, std::vector
             if (length < 1 || int32_t(mo.U32(at + 4)) != kBakedNodes ||
                 !inside(data, uint64_t(length) * kBakedRecordBytes))
                 problem(name + ": a baked motion whose frames leave its room");
+            else
+                pinnedEnd = std::max(pinnedEnd, uint64_t(data) + uint64_t(length) * kBakedRecordBytes);
             continue;
         }
         if (length < 2 || !inside(at, 4 * (1 + kCurveChannels))) {
@@ -299,8 +302,27 @@ void ValidateCommonImages(const std::map<std::string, Bytes>& files, std::vector
                 const int32_t last = int32_t(mo.U32(curve + 4 + 16 * uint32_t(keys - 1)));
                 if (last != length - 1) problem(name + ": channel " + std::to_string(c) + " ends before the motion");
                 curve += 4 + 16 * uint32_t(keys);
+                pinnedEnd = std::max(pinnedEnd, uint64_t(curve));
             }
         }
+    }
+    // After the named motions the image holds the appended ones (the crowd's), whole baked
+    // motions one after the other up to its end.
+    const uint64_t imageEnd = uint64_t(kMotionAddress) + motions->size();
+    for (uint64_t at = (pinnedEnd + 3) / 4 * 4; at < imageEnd;) {
+        const std::string name = "appended motion " + HexAddress(at);
+        if (!mo.Has(uint32_t(at), 12)) {
+            problem(name + ": cut short");
+            break;
+        }
+        const int32_t frames = int32_t(mo.U32(uint32_t(at)));
+        const uint64_t end = at + 12 + uint64_t(frames > 0 ? frames : 0) * kBakedRecordBytes;
+        if (frames < 1 || int32_t(mo.U32(uint32_t(at) + 4)) != kBakedNodes || mo.U32(uint32_t(at) + 8) != at + 12 ||
+            end > imageEnd) {
+            problem(name + ": not a whole baked motion");
+            break;
+        }
+        at = (end + 3) / 4 * 4;
     }
     for (const MotionNeed& n : kMotionNeeds) {
         auto it = lengths.find(n.address);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/kit/KitCityLife.h"
 #include "tools/kit/ModelWriter.h"
 
 namespace zvkit::city {
@@ -239,6 +240,7 @@ bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* mod
         appendedAt->push_back(at);
         modelList->push_back(at);
     }
+    if (!AppendCityLifeModels(&image, modelList, error)) return false;
     const Bytes empty = ModelWriter::Empty();
     while (modelList->size() < size_t(kCommonModelCount)) {
         const uint32_t at = image.Append("common model " + std::to_string(modelList->size()), empty);
@@ -260,6 +262,7 @@ bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* mod
             return false;
         }
     }
+    if (!AppendCityLifeMotions(&motion, error)) return false;
     *motions = motion.Build();
     return true;
 }

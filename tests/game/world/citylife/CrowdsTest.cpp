@@ -2,6 +2,8 @@
 // members placed by the first refill, a group scattered by the taxi and the group's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/app/flow/EventList.h"
@@ -9,7 +11,10 @@
 #include "game/world/CarWork.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
+#include "game/world/citylife/CityLifeTables.h"
 #include "game/world/citylife/Crowds.h"
+#include "game/world/people/Motion.h"
+#include "tests/game/world/citylife/CityLifeKit.h"
 #include "tools/kit/MotionWriter.h"
 #include "tests/game/world/CollisionFixture.h"
 
@@ -39,6 +44,7 @@ protected:
     }
     void TearDown() override {
         reset_event_heap();
+        setCrowdLooks(CrowdLooks{});
         CollisionImageTest::TearDown();
     }
     void PlacePoint(int index, float z, int members) {
@@ -110,10 +116,10 @@ TEST_F(CrowdsTest, GroupIsFilledScatteredAndRemoved) {
     constexpr uint32_t kFling = 0x0C880000u;
     const std::vector<uint8_t> fling = zvtools::WriteStandingBakedMotion(kFling, 20);
     std::memcpy(At(kFling), fling.data(), fling.size());
-    CrowdTables t = crowdTables();
-    for (uint32_t& m : t.flingMotions) m = kFling;
-    for (int32_t& id : t.screams) id = 5001;
-    setCrowdTables(t);
+    CrowdLooks looks;
+    for (uint32_t& m : looks.flingMotions) m = kFling;
+    for (int32_t& id : looks.screams) id = 5001;
+    setCrowdLooks(looks);
     game_mode = GAME_MODE_IN_GAME;
     initSERequests();
     const TlVector target = Group()->members[0].walk;
@@ -145,6 +151,63 @@ TEST_F(CrowdsTest, GroupIsFilledScatteredAndRemoved) {
     EXPECT_EQ(event_head, nullptr);
     EXPECT_EQ(CrowdLive, 0);
     EXPECT_EQ(isCrowdPointUsed(5), 0);
+}
+
+TEST_F(CrowdsTest, KitWalkThenFlingMotionArePlayedFromTheTables) {
+    ASSERT_FALSE(lifetest::Kit().tables.empty()) << lifetest::Kit().error;
+    lifetest::PlaceImages();
+    ASSERT_TRUE(setCityLifeTables(lifetest::Kit().tables));
+    const zvkit::CityLifeAddresses& kit = zvkit::CityLifeKitAddresses();
+    PlacePoint(5, -1200.0f, 3);
+    updateCrowds();
+    g_CarWork.position = {0.0f, 0.0f, -400.0f};
+    updateCrowds();
+    exec_events();
+    ASSERT_EQ(Count(kCrowdMemberWalking), 3);
+    CrowdMember& m = Group()->members[0];
+    // Walking: the motion of its variant, a baked motion the person drawing plays.
+    const uint32_t walk = crowdLooks().walkMotions[m.motionVariant];
+    EXPECT_EQ(walk, kit.walkMotions[size_t(m.motionVariant) % kit.walkMotions.size()]);
+    EXPECT_GE(bakedMotionLength(walk), 30);
+    EXPECT_EQ(drawPersonPose(walk, m.personType + 5, m.frame, 0), 1);
+    const float walked = m.frame;
+    exec_events();
+    EXPECT_EQ(m.frame, walked + 1.0f);
+
+    // Hit: one of the four fling motions, its speed from the root's way over the played
+    // frames, the person type's scream on queue 1.
+    game_mode = GAME_MODE_IN_GAME;
+    initSERequests();
+    g_CarWork.position = {m.walk.x, 0.0f, m.walk.z + 10.0f};
+    g_CarWork.speed = 3.0f;
+    updateCrowds();
+    exec_events();
+    ASSERT_EQ(m.state, kCrowdMemberFlying);
+    EXPECT_NE(std::find(kit.flingMotions.begin(), kit.flingMotions.end(), m.flingMotion), kit.flingMotions.end());
+    const int32_t frames = bakedMotionLength(m.flingMotion);
+    ASSERT_EQ(frames, 40);
+    TlVector first{}, last{};
+    ASSERT_EQ(bakedRootPosition(m.flingMotion, 0.0f, &first), 1);
+    ASSERT_EQ(bakedRootPosition(m.flingMotion, float(frames - 2), &last), 1);
+    EXPECT_GT(m.flingSpeed, 0.5f);
+    EXPECT_NEAR(m.flingSpeed, std::fabs(last.z - first.z) / float(frames), 0.05f);
+    EXPECT_EQ(g_SEQueues[1].ids[0], crowdLooks().screams[m.personType]);
+    EXPECT_NE(g_SEQueues[1].ids[0], 0);
+    EXPECT_EQ(drawPersonPose(m.flingMotion, m.personType + 5, m.frame, 0), 1);
+    // Played two frames a step and held at its last played frame (38), then it stands up.
+    game_mode = GAME_MODE_TITLE;
+    g_CarWork.speed = 0.0f;
+    g_CarWork.position = {0.0f, 0.0f, -400.0f};
+    float held = -1.0f;
+    for (int f = 0; f < 25 && m.state == kCrowdMemberFlying; ++f) {
+        held = m.frame;
+        updateCrowds();
+        exec_events();
+    }
+    EXPECT_EQ(held, 38.0f);
+    EXPECT_EQ(m.state, kCrowdMemberWalking);
+    EXPECT_EQ(m.frame, 0.0f);
+    clearCityLifeTables();
 }
 
 TEST_F(CrowdsTest, PushedMemberOffTheGroundDisappears) {

@@ -3,14 +3,19 @@
 // knocked over by the taxi (its body's category, its impact sound).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/app/flow/EventList.h"
 #include "game/app/flow/GameModes.h"
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/world/CarWork.h"
 #include "game/world/WorldSound.h"
+#include "game/world/citylife/CityLifeTables.h"
 #include "game/world/citylife/Roadside.h"
+#include "tests/game/world/citylife/CityLifeKit.h"
 #include "tests/game/world/CollisionFixture.h"
 
 namespace {
@@ -21,6 +26,11 @@ protected:
         CollisionImageTest::SetUp();
         Floor(-3000.0f, -3000.0f, 3000.0f, 3000.0f, 0.0f, 0);
         ASSERT_EQ(Load(), 1);
+        // Objects take their orientation from the matrix stack of a manager without renderer.
+        manager = new TevraManager(nullptr);
+        g_tevraManager = manager;
+        tlInitMatrix(nullptr, 0);
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
         reset_event_heap();
         initCollisionBodies(0);
         std::memset(&g_CarWork, 0, sizeof g_CarWork);
@@ -32,6 +42,8 @@ protected:
     void TearDown() override {
         reset_event_heap();
         game_mode = GAME_MODE_TITLE;
+        delete manager;
+        g_tevraManager = nullptr;
         CollisionImageTest::TearDown();
     }
     static void Put32(uint32_t address, uint32_t v) { zv::emu::StoreLE32(At(address), v); }
@@ -41,7 +53,7 @@ protected:
         Put32(address, b);
     }
     // Group g at (x, 0, z) with `count` objects of `kind` in a list after the group table.
-    static void WriteGroup(int g, float x, float z, int count, int kind) {
+    static void WriteGroup(int g, float x, float z, int count, int kind, int variant = 0) {
         const uint32_t rec = kRoadsideImageAddress + uint32_t(g) * 32;
         const uint32_t first = kRoadsideImageAddress + 0x1000 + uint32_t(g) * 0x200;
         PutF(rec, x);
@@ -58,11 +70,12 @@ protected:
             Put32(o + 12, 0);
             At(o + 16)[0] = uint8_t(kind);
             At(o + 16)[1] = 0;
-            At(o + 18)[0] = 0;
+            At(o + 18)[0] = uint8_t(variant);
             At(o + 18)[1] = 0;
             Put32(o + 20, i + 1 < count ? o + 24 : 0);
         }
     }
+    TevraManager* manager = nullptr;
     static int Created(int g) {
         int n = 0;
         for (int s = 0; s < RoadsideGroups[g].count; ++s) n += RoadsideGroups[g].live[s].state >= 0;
@@ -161,6 +174,129 @@ TEST_F(RoadsideTest, BrokenObjectStaysBrokenUntilItsGroupIsMadeAgain) {
     exec_events();
     ASSERT_NE(RoadsideGroups[0].live, nullptr);
     EXPECT_EQ(RoadsideGroups[0].live[0].state, kRoadsideMoving);
+}
+
+// The pieces alive in the event list: their models (pieces of one callback).
+std::vector<uint32_t> PieceModels(EventCallback callback) {
+    std::vector<uint32_t> models;
+    for (EventNode* n = event_head; n; n = n->next)
+        if (n->callback == callback) models.push_back(reinterpret_cast<RoadsidePiece*>(n + 1)->object.model);
+    return models;
+}
+
+TEST_F(RoadsideTest, KitKindsBreakIntoTheirTablesPartsWithTheirKnock) {
+    ASSERT_FALSE(lifetest::Kit().tables.empty()) << lifetest::Kit().error;
+    ASSERT_TRUE(setCityLifeTables(lifetest::Kit().tables));
+    const zvkit::CityLifeAddresses& kit = zvkit::CityLifeKitAddresses();
+    auto part = [](int kind, int variant, int role) {
+        const RoadsidePartRow* p = roadsidePart(kind, variant, role);
+        return p != nullptr ? p->model : 0u;
+    };
+    struct Case {
+        const char* name;
+        int kind, variant;
+        TlVector knock; // the velocity the taxi leaves it with
+        int32_t sound;  // queue 1
+        int pieces;     // resting pieces (kind 16: flying pieces)
+        uint32_t pieceModel;
+        int state;           // of the object afterwards
+        uint32_t modelAfter; // 0: unchanged
+    };
+    const Case cases[] = {
+        {"bench splits in two", 6, 0, {5, 0, 0}, 786601, 2, part(6, 0, 0), kRoadsideBroken, 0},
+        {"vending machine of variant 1: three shards",
+         8,
+         1,
+         {0.5f, 0, 0},
+         786601,
+         3,
+         part(8, 1, 0),
+         kRoadsideBroken,
+         0},
+        {"vending machine of variant 3: eight shards",
+         8,
+         3,
+         {0.5f, 0, 0},
+         786601,
+         8,
+         part(8, 3, 5),
+         kRoadsideBroken,
+         0},
+        {"sign post loses its top",
+         10,
+         0,
+         {5, 0, 0},
+         786601,
+         1,
+         part(10, 0, 0),
+         kRoadsideMoving,
+         part(10, 0, kRoadsideFormRole)},
+        // The two sides of a hit give the two broken forms.
+        {"barrier hit towards +x",
+         11,
+         0,
+         {5, 0, 0},
+         852137,
+         1,
+         part(11, 0, 0),
+         kRoadsideMoving,
+         part(11, 0, kRoadsideFormRole)},
+        {"barrier hit towards -x",
+         11,
+         0,
+         {-5, 0, 0},
+         852137,
+         1,
+         part(11, 0, 0),
+         kRoadsideMoving,
+         part(11, 0, kRoadsideSecondFormRole)},
+        {"glass panel of variant 1: six pieces", 14, 1, {0.5f, 0, 0}, 721065, 6, part(14, 1, 0), kRoadsideBroken, 0},
+        {"statue splits off its top",
+         15,
+         0,
+         {5, 0, 0},
+         721065,
+         1,
+         part(15, 0, 0),
+         kRoadsideMoving,
+         part(15, 0, kRoadsideFormRole)},
+        {"big crate bursts", 16, 0, {5, 0, 0}, 786601, 8, part(16, 0, 0), kRoadsideBroken, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_event_heap();
+        initCollisionBodies(0);
+        initSERequests();
+        WriteGroup(0, 0.0f, 0.0f, 1, c.kind, c.variant);
+        requestRoadsideRebuild();
+        initRoadsideObjects();
+        activateRoadsideObjects();
+        exec_events();
+        RoadsideObject& o = RoadsideGroups[0].live[0];
+        ASSERT_GE(o.state, 0);
+        EXPECT_EQ(o.model, kit.kindModels[size_t(c.kind)]);
+        EXPECT_EQ(o.kind->pointCount, 8); // the kit's box corners
+        // Knocked by the taxi's body: a touch with an impulse and a new velocity.
+        o.body.contactMask = 1u;
+        o.body.impactImpulse = 1.0f;
+        o.body.velocity = c.knock;
+        exec_events();
+        EXPECT_EQ(g_SEQueues[1].ids[0], c.sound);
+        const std::vector<uint32_t> pieces = PieceModels(c.kind == 16 ? pieceEvent : restingPieceEvent);
+        ASSERT_EQ(int(pieces.size()), c.pieces);
+        EXPECT_NE(c.pieceModel, 0u);
+        EXPECT_TRUE(std::count(pieces.begin(), pieces.end(), c.pieceModel) >= 1);
+        if (c.state == kRoadsideBroken) {
+            EXPECT_EQ(o.state, kRoadsideBroken);
+            EXPECT_EQ(o.body.slot, nullptr);
+        } else {
+            EXPECT_GE(o.state, 0);
+            EXPECT_NE(c.modelAfter, 0u);
+            EXPECT_EQ(o.model, c.modelAfter);
+            EXPECT_EQ(o.kind->breakBehaviour, kBreakNone); // a broken form does not break again
+        }
+    }
+    clearCityLifeTables();
 }
 
 TEST(RoadsideRules, CategoriesAndTargets) {
