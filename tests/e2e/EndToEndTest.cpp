@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,13 +70,14 @@ int Wait(pid_t pid) {
 
 std::string Describe(const e2e::RunSummary& s) {
     std::ostringstream o;
-    o << "boot ended at tick " << s.bootEndedAt << ", race from tick " << s.raceStartedAt << ": released at race frame "
-      << s.releasedAtRaceFrame << ", clock started " << s.clockStartedAtRaceFrame << ", first clock tick "
-      << s.firstClockTickAtRaceFrame << ", time up " << s.timeUpAtRaceFrame << ", results " << s.resultsAtRaceFrame
-      << "; " << s.raceFrames << " race frames, " << s.resultsFrames << " results frames, " << s.gameOverFrames
-      << " game-over frames, front end at tick " << s.frontEndAtTick << ", " << s.ticks << " ticks; money " << s.money
-      << " grade " << s.grade << " rank " << s.rank << " delivered " << s.deliveredCount << "; " << s.logicFrames
-      << " logic frames\n";
+    o << "boot ended at tick " << s.bootEndedAt << ", title at " << s.titleAt << ", front end " << s.frontEndEnteredAt
+      << ", saved " << s.savedAt << ", main menu " << s.mainMenuAt << ", race from tick " << s.raceStartedAt
+      << ": released at race frame " << s.releasedAtRaceFrame << ", clock started " << s.clockStartedAtRaceFrame
+      << ", first clock tick " << s.firstClockTickAtRaceFrame << ", time up " << s.timeUpAtRaceFrame << ", results "
+      << s.resultsAtRaceFrame << "; " << s.raceFrames << " race frames, " << s.resultsFrames << " results frames, "
+      << s.gameOverFrames << " game-over frames, front end at tick " << s.frontEndAtTick << ", " << s.ticks
+      << " ticks; money " << s.money << " grade " << s.grade << " rank " << s.rank << " delivered " << s.deliveredCount
+      << "; " << s.logicFrames << " logic frames\n";
     for (const e2e::RideRecord& r : s.rides) {
         o << "  ride: spot " << r.spot << " slot " << r.slot << " zone " << r.zone << " spawned " << r.spawnedAt
           << " picked up " << r.pickedUpAt << " dropped " << r.droppedAt << " counted " << r.countedAt << " trip "
@@ -103,6 +105,14 @@ TEST(EndToEndRun, OneWholeGame) {
     std::ofstream(std::string(dir) + "/summary.txt") << described;
     ASSERT_TRUE(ran) << error << "\n" << described;
     EXPECT_TRUE(summary.failures.empty()) << described;
+    // The road: the title, Yes to the first start's save question (the backup file is
+    // written), the first visit's notice, the main menu.
+    EXPECT_GE(summary.titleAt, 0) << described;
+    EXPECT_GE(summary.mainMenuAt, summary.titleAt) << described;
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(options.documentsDir + "/zipvane_sys", ec), 23u * 512u) << ec.message();
+    // After the game over the front end takes over again.
+    EXPECT_GE(summary.frontEndAtTick, 0) << described;
     // The start: the taxi is released when the countdown of 383 frames reaches 60, the
     // clock's phase changes on the countdown's last frame and the clock runs from the next.
     EXPECT_EQ(summary.releasedAtRaceFrame, 383 - 60) << described;

@@ -12,6 +12,7 @@
 
 #include "game/app/flow/DemoReplay.h"
 #include "game/app/flow/GameModes.h"
+#include "game/app/flow/TitleSequence.h"
 #include "game/app/host/Host.h"
 #include "game/app/host/HostOptions.h"
 #include "game/app/host/ScriptedInput.h"
@@ -20,6 +21,11 @@
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/pad/TlPad.h"
+#include "game/menus/BackupScreens.h"
+#include "game/menus/FrontEnd.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/OverlayMenus.h"
 #include "game/world/CarWork.h"
 #include "game/world/CustomerWork.h"
 #include "game/world/RaceWork.h"
@@ -62,20 +68,20 @@ const uint8_t* ReplayBuffer() { return static_cast<const uint8_t*>(tlToHostAddre
 
 class Run {
 public:
-    Run(const RunOptions& o, const CityManifest& m, std::vector<Point2> guide, RunSummary* s)
-        : options_(o), manifest_(m), pilot_(std::move(guide)), summary_(s) {}
+    Run(const RunOptions& o, const CityManifest& m, std::vector<Point2> guide, Point2 yes, RunSummary* s)
+        : options_(o), manifest_(m), pilot_(std::move(guide)), summary_(s), yes_(yes) {}
 
     void BeforeTick(uint64_t tick, zv::host::InputScript& script) {
         tick_ = tick;
-        if (summary_->bootEndedAt < 0 && tick > 0 && g_GameZV.m_bootLoader == nullptr) {
+        if (summary_->bootEndedAt < 0 && tick > 0 && g_GameZV.m_bootLoader == nullptr)
             summary_->bootEndedAt = int(tick);
-            StartRace(script);
-        }
+        FrontEnd(script);
         if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) {
             Drive(script);
         } else if (held_ != Controls{}) {
             Send(script, Controls{});
         }
+        LogRoad();
     }
 
     // Around every logic step of the game (a displayed frame may run several).
@@ -112,14 +118,21 @@ public:
 
     void AfterTick(zvp::Application& app, uint64_t tick) {
         // A few frames of the front end show it runs on; then the run ends.
-        if (summary_->frontEndAtTick >= 0 && tick >= uint64_t(summary_->frontEndAtTick + 30)) app.Quit(0);
+        if (summary_->frontEndAtTick >= 0 && tick >= uint64_t(summary_->frontEndAtTick + options_.framesAfterGame))
+            app.Quit(0);
         summary_->ticks = tick + 1;
         summary_->logicFrames = logicFrames_;
+        // A road that stops somewhere ends the run instead of running out the frame limit.
+        if (summary_->raceStartedAt < 0 && tick >= 3000) {
+            Fail("the road did not reach the race by tick 3000");
+            app.Quit(0);
+        }
     }
 
     const std::vector<TraceFrame>& Trace() const { return trace_; }
     const std::string& RecordedInput() const { return recorded_; }
     const std::string& DriveLog() const { return driveLog_; }
+    const std::string& RoadLog() const { return roadLog_; }
 
 private:
     void Fail(const std::string& what) {
@@ -147,6 +160,71 @@ private:
         g_PadSelectedJoystick = 0;
         SetGameMode(GAME_MODE_START_LOADING, 0);
         Add(script, "controller connect");
+    }
+
+    // A finger on a point of the 1136 x 640 layout, for three frames.
+    void Tap(zv::host::InputScript& script, float lx, float ly) {
+        const int x = int(lx * float(options_.width) / 1136.0f), y = int(ly * float(options_.height) / 640.0f);
+        const std::string at = std::to_string(x) + " " + std::to_string(y);
+        Add(script, "touch down 0 " + at);
+        std::string error;
+        const std::string up = std::to_string(tick_ + 3) + " touch up 0 " + at + "\n";
+        if (!script.Add(up, "player", &error)) Fail(error);
+        recorded_ += up;
+        nextTap_ = tick_ + 60;
+    }
+
+    // The road from the title to the race, by touch, as each screen asks; a tap that was
+    // not taken (the screen not ready yet) is repeated a second later.
+    void FrontEnd(zv::host::InputScript& script) {
+        const bool overlayReady = OverlayRoot != nullptr && (MenuPaths[kOverlayPath].flags & MENU_READY) != 0;
+        switch (road_) {
+        case Road::Title:
+            if (game_mode == GAME_MODE_FRONT_END) {
+                summary_->frontEndEnteredAt = int(tick_);
+                road_ = Road::SaveQuestion;
+            } else if (game_mode == GAME_MODE_TITLE && title_start_armed && game_sub_state == TITLE_RUN &&
+                       tick_ >= nextTap_) {
+                if (summary_->titleAt < 0) summary_->titleAt = int(tick_);
+                Tap(script, 568.0f, 320.0f);
+            }
+            break;
+        case Road::SaveQuestion:
+            if (SaveConfirm == 1 && overlayReady && tick_ >= nextTap_) {
+                Tap(script, yes_.x, yes_.z);
+                summary_->savedAt = int(tick_);
+            }
+            if (OverlayRoot == nullptr && tick_ > nextTap_) road_ = Road::Notice;
+            break;
+        case Road::Notice:
+            if (ShutdownNoticePending && tick_ >= nextTap_) Tap(script, 770.0f, 430.0f); // OK
+            if (!ShutdownNoticePending && OverlayRoot == nullptr && g_MenuType == 1) {
+                summary_->mainMenuAt = int(tick_);
+                road_ = Road::MainMenu;
+            }
+            break;
+        case Road::MainMenu:
+            if (tick_ >= uint64_t(summary_->mainMenuAt + 30)) {
+                StartRace(script);
+                road_ = Road::Race;
+            }
+            break;
+        case Road::Race: break;
+        }
+    }
+
+    void LogRoad() {
+        int overlay = 0;
+        for (int t = 1; t <= 16 && OverlayRoot != nullptr; ++t)
+            if (OverlayRoot == OverlayTreeRoot(t)) overlay = t;
+        const int key = game_mode * 100000 + game_sub_state * 1000 + overlay * 10 + (ShutdownNoticePending ? 1 : 0);
+        if (key == roadKey_) return;
+        roadKey_ = key;
+        char line[160];
+        std::snprintf(line, sizeof line, "tick %llu mode %d sub %d overlay %d menu %d notice %d save %d\n",
+                      (unsigned long long)tick_, int(game_mode), int(game_sub_state), overlay, int(g_MenuType),
+                      int(ShutdownNoticePending), int(SaveConfirm));
+        roadLog_ += line;
     }
 
     void Send(zv::host::InputScript& script, const Controls& c) {
@@ -430,6 +508,11 @@ private:
     std::vector<TraceFrame> trace_;
     std::string recorded_;
     std::string driveLog_;
+    std::string roadLog_;
+    int roadKey_ = -1;
+    enum class Road { Title, SaveQuestion, Notice, MainMenu, Race } road_ = Road::Title;
+    uint64_t nextTap_ = 0;
+    Point2 yes_{}; // the save question's Yes button
 };
 
 Run* g_run = nullptr;
@@ -465,10 +548,29 @@ bool RunWholeGame(const RunOptions& options, RunSummary* summary, std::string* e
     host.documentsDir = options.documentsDir;
     host.fixedStep = true;
     host.frames = options.frameLimit;
-    host.width = 480;
-    host.height = 270;
+    host.width = options.width;
+    host.height = options.height;
 
-    auto run = std::make_shared<Run>(options, manifest, guide, summary);
+    // The save question's Yes: the first button of its list in the kit's layout.
+    Point2 yes;
+    {
+        std::ifstream in(options.kitDir + "/data/xml_ui/scr16to9/iphone/eng/readyset.xml");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string xml = text.str();
+        const size_t at = xml.find("<ReadySetList>");
+        auto value = [&](const char* tag) {
+            const std::string open = std::string("<") + tag + ">";
+            const size_t p = at == std::string::npos ? at : xml.find(open, at);
+            return p == std::string::npos ? -1.0f : std::stof(xml.substr(p + open.size()));
+        };
+        yes = {value("x") + value("w") / 2, value("y") + value("h") / 2};
+        if (value("w") <= 0) {
+            *error = "the kit's readyset.xml has no ReadySetList button";
+            return false;
+        }
+    }
+    auto run = std::make_shared<Run>(options, manifest, guide, yes, summary);
     zv::host::RunHooks hooks;
     hooks.beforeTick = [run](zvp::Application&, uint64_t tick, zv::host::InputScript& script) {
         run->BeforeTick(tick, script);
@@ -488,6 +590,7 @@ bool RunWholeGame(const RunOptions& options, RunSummary* summary, std::string* e
     bool ok = WriteTrace(options.outDir + "/trace.bin", run->Trace());
     ok = WriteAll(options.outDir + "/input.txt", run->RecordedInput()) && ok;
     ok = WriteAll(options.outDir + "/drive.txt", run->DriveLog()) && ok;
+    ok = WriteAll(options.outDir + "/road.txt", run->RoadLog()) && ok;
     if (status != 0) {
         *error = "the host ended with status " + std::to_string(status);
         return false;

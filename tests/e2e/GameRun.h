@@ -36,7 +36,8 @@ struct RideRecord {
 };
 
 struct RunSummary {
-    int bootEndedAt = -1;         // tick
+    int bootEndedAt = -1; // tick
+    int titleAt = -1, frontEndEnteredAt = -1, savedAt = -1, mainMenuAt = -1;
     int raceStartedAt = -1;       // tick of the first race frame
     int releasedAtRaceFrame = -1; // race frame at which the taxi's control is released
     int clockStartedAtRaceFrame = -1;
@@ -60,8 +61,10 @@ struct RunSummary {
 struct RunOptions {
     std::string kitDir;
     std::string documentsDir;
-    std::string outDir; // trace, replay buffer, recorded input
-    int rides = 2;      // customers to carry before parking
+    std::string outDir;            // trace, replay buffer, recorded input
+    int rides = 2;                 // customers to carry before parking
+    int width = 480, height = 270; // the screen in pixels
+    int framesAfterGame = 30;      // frames of the front end after the game
     uint64_t frameLimit = 20000;
 };
 
