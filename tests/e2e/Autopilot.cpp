@@ -9,6 +9,9 @@ namespace {
 constexpr float kCruiseSpeed = 9.0f;   // units per frame on the open road
 constexpr float kDeceleration = 0.12f; // what the brakes are trusted to give, units per frame^2
 constexpr int kBlendNodes = 8;         // nodes over which the line moves toward a stop beside the road
+constexpr float kBendSpeed = 5.0f;     // through the ring's corners
+constexpr float kTurnSpeed = 3.0f;     // while far off the heading (turning round)
+constexpr int kTurnRoundNodes = 60;    // a stop at most this far behind is reached by turning round
 
 float Length(float x, float z) { return std::sqrt(x * x + z * z); }
 
@@ -65,6 +68,9 @@ Controls Autopilot::Step(const CarView& car) {
             if (d < bestD) bestD = d, near = i;
         }
     }
+    // Knocked off the road (a crash): find the path again from anywhere.
+    if (Length(guide_[size_t(near)].x - car.x, guide_[size_t(near)].z - car.z) > 150.0f)
+        near = NearestNode({car.x, car.z});
     lastNode_ = near;
 
     // The line: the guide path, moved toward the stop point over the nodes before it.
@@ -83,7 +89,8 @@ Controls Autopilot::Step(const CarView& car) {
     const float fl = std::max(1e-6f, Length(car.fx, car.fz));
     const float fx = car.fx / fl, fz = car.fz / fl;
 
-    // Distance left to the stop, along the path while far, straight when near.
+    // Distance left to the stop, along the path while far, straight when near. A stop a
+    // little behind is reached by turning round on the road; one far behind, the long way.
     float left = 1e9f;
     Point2 aim{};
     const float lookahead = 60.0f + 8.0f * std::fabs(car.speed);
@@ -91,32 +98,47 @@ Controls Autopilot::Step(const CarView& car) {
     if (mode_ == Mode::Stop) {
         const int nodesLeft = Wrap(stopNode_ - near);
         const float sx = stop_.x - car.x, sz = stop_.z - car.z;
-        if (nodesLeft > 3 && nodesLeft < n / 2) {
+        if (nodesLeft > 3 && nodesLeft < n - kTurnRoundNodes) {
             left = float(nodesLeft) * 37.5f;
+            aim = nodesLeft > aheadNodes ? linePoint(near + aheadNodes) : stop_;
+        } else if (nodesLeft >= n - kTurnRoundNodes) {
+            left = Length(sx, sz);
+            aim = stop_;
         } else {
             left = sx * fx + sz * fz; // negative once passed
+            aim = stop_;
         }
-        aim = nodesLeft > aheadNodes && nodesLeft < n / 2 ? linePoint(near + aheadNodes) : stop_;
         // Too close to steer at the stop point itself: hold the line's heading.
         if (Length(sx, sz) < 25.0f) aim = linePoint(stopNode_ + 3);
     } else {
         aim = linePoint(near + aheadNodes);
     }
+    const float ax = aim.x - car.x, az = aim.z - car.z;
+    const float error = std::atan2(fx * az - fz * ax, fx * ax + fz * az);
+
+    // Bends ahead: the turn of the path over the next nodes slows the car.
+    auto direction = [&](int i) {
+        const Point2 a = guide_[size_t(Wrap(i))], b = guide_[size_t(Wrap(i + 3))];
+        return std::atan2(b.z - a.z, b.x - a.x);
+    };
+    const float turn = 2.0f * float(M_PI);
+    const float bend = std::max(std::fabs(std::remainder(direction(near + 8) - direction(near), turn)),
+                                std::fabs(std::remainder(direction(near + 14) - direction(near + 4), turn)));
 
     Controls c;
-    // Speed: cruise, or what still stops in the distance left.
+    // Speed: cruise, slower in bends and while turning toward the aim, or what still stops
+    // in the distance left.
     float target = kCruiseSpeed;
+    if (bend > 0.35f) target = kBendSpeed;
+    if (std::fabs(error) > 0.8f) target = std::min(target, kTurnSpeed);
     if (mode_ == Mode::Park) target = 0.0f;
     if (mode_ == Mode::Stop)
-        target = left <= 4.0f ? 0.0f : std::min(kCruiseSpeed, std::sqrt(2.0f * kDeceleration * (left - 4.0f)));
+        target = left <= 4.0f ? 0.0f : std::min(target, std::sqrt(2.0f * kDeceleration * (left - 4.0f)));
     if (target > 0.0f && car.speed < target - 0.2f) c.accelerate = true;
     if (car.speed > target + 0.3f || (target == 0.0f && car.speed > 0.05f)) c.brake = true;
 
     // Steering: the heading error to the aim point, as a share of full lock, spread over the
     // frames by error diffusion (the pad's steering follows the buttons smoothly).
-    const float ax = aim.x - car.x, az = aim.z - car.z;
-    const float cross = fx * az - fz * ax, dot = fx * ax + fz * az;
-    const float error = std::atan2(cross, dot);
     float share = std::clamp(error * 2.0f, -1.0f, 1.0f);
     if (std::fabs(car.speed) < 0.05f && !c.accelerate) share = 0.0f;
     steerAcc_ += share;

@@ -90,6 +90,51 @@ std::string Describe(const e2e::RunSummary& s) {
     return o.str();
 }
 
+// The licence grade of a total and its reveal frame.
+struct Grade {
+    int code, reveal;
+};
+Grade LicenceGrade(int32_t total) {
+    if (total >= 600000) return {999, 325};
+    if (total >= 500000) return {99, 325};
+    if (total >= 350000) return {0, 325};
+    if (total >= 250000) return {1, 315};
+    if (total >= 200000) return {2, 305};
+    if (total >= 150000) return {3, 295};
+    if (total >= 100000) return {4, 285};
+    if (total <= 0) return {6, 265};
+    return {5, 275};
+}
+
+int32_t Le32(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// A row of a ranking table (1-based): its total and date word; the full rows also hold the
+// customers, driver and name.
+struct RankingRow {
+    int32_t total = 0, date = 0;
+    int customers = -1, driver = -1;
+    std::string name;
+};
+RankingRow RowOf(const std::vector<uint8_t>& table, int rank) {
+    RankingRow r;
+    if (table.size() != 960 || rank < 1 || rank > 100) return r;
+    if (rank <= 20) {
+        const uint8_t* p = table.data() + (rank - 1) * 16;
+        r.total = Le32(p);
+        r.customers = p[4];
+        r.driver = p[5];
+        r.name.assign(reinterpret_cast<const char*>(p + 6), 3);
+        r.date = Le32(p + 12);
+    } else {
+        const uint8_t* p = table.data() + 320 + (rank - 21) * 8;
+        r.total = Le32(p);
+        r.date = Le32(p + 4);
+    }
+    return r;
+}
+
 // One game, run only as the child of the test below.
 TEST(EndToEndRun, OneWholeGame) {
     const char* dir = std::getenv(kRunDirVariable);
@@ -111,8 +156,37 @@ TEST(EndToEndRun, OneWholeGame) {
     EXPECT_GE(summary.mainMenuAt, summary.titleAt) << described;
     std::error_code ec;
     EXPECT_EQ(std::filesystem::file_size(options.documentsDir + "/zipvane_sys", ec), 23u * 512u) << ec.message();
-    // After the game over the front end takes over again.
+    // After the game over the front end takes over again, with the records entry open.
     EXPECT_GE(summary.frontEndAtTick, 0) << described;
+    EXPECT_EQ(summary.recordsEntryOverlay, 10) << described;
+
+    // The results: the grade of the total, revealed at its frame; a grade below the top
+    // ones ends the results 390 frames after the reveal (the frame counter's last value),
+    // then one game-over frame and 121 of the game-over text.
+    const Grade grade = LicenceGrade(summary.money);
+    EXPECT_EQ(summary.grade, grade.code) << described;
+    ASSERT_NE(grade.code, 0) << "a top grade leads to the ending replay, which this run does not drive";
+    ASSERT_LT(grade.code, 99);
+    EXPECT_EQ(summary.resultsFrames, grade.reveal + 391) << described;
+    EXPECT_EQ(summary.gameOverFrames, 1 + 121) << described;
+    // The Arcade rule ranks the total: it is entered at its rank, the rows from there down
+    // moved one down and the last lost; a short row (ranks 21 to 100) has the date word 0.
+    ASSERT_GE(summary.rank, 1) << described;
+    ASSERT_LE(summary.rank, 99) << described;
+    const RankingRow row = RowOf(summary.rankingAfterResults, summary.rank);
+    EXPECT_EQ(row.total, summary.money);
+    EXPECT_EQ(row.date, 0);
+    if (summary.rank <= 20) {
+        EXPECT_EQ(row.customers, summary.deliveredCount);
+        EXPECT_EQ(row.driver, 0);
+        EXPECT_EQ(row.name, "***");
+    }
+    for (int k = 1; k < summary.rank; ++k)
+        EXPECT_EQ(RowOf(summary.rankingAfterResults, k).total, RowOf(summary.rankingBefore, k).total) << k;
+    for (int k = summary.rank; k < 100; ++k)
+        EXPECT_EQ(RowOf(summary.rankingAfterResults, k + 1).total, RowOf(summary.rankingBefore, k).total) << k;
+    if (summary.rank > 1) EXPECT_GE(RowOf(summary.rankingBefore, summary.rank - 1).total, summary.money);
+    EXPECT_LE(RowOf(summary.rankingBefore, summary.rank).total, summary.money);
     // The start: the taxi is released when the countdown of 383 frames reaches 60, the
     // clock's phase changes on the countdown's last frame and the clock runs from the next.
     EXPECT_EQ(summary.releasedAtRaceFrame, 383 - 60) << described;

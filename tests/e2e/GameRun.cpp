@@ -12,6 +12,7 @@
 
 #include "game/app/flow/DemoReplay.h"
 #include "game/app/flow/GameModes.h"
+#include "game/app/flow/SaveData.h"
 #include "game/app/flow/TitleSequence.h"
 #include "game/app/host/Host.h"
 #include "game/app/host/HostOptions.h"
@@ -105,6 +106,10 @@ public:
             summary_->deliveredCount = deliveredCount;
             SaveReplayBuffer();
         }
+        if (mode == GAME_MODE_IN_GAME && sub == 9 && summary_->rankingAfterResults.empty())
+            summary_->rankingAfterResults.assign(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize);
+        if (raceFrameNow_ && summary_->rankingBefore.empty())
+            summary_->rankingBefore.assign(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize);
         if (mode == GAME_MODE_IN_GAME && sub == 9 && summary_->grade < 0) {
             summary_->money = g_ResultsState.total;
             summary_->grade = g_ResultsState.grade;
@@ -113,6 +118,9 @@ public:
         if (mode == GAME_MODE_IN_GAME && (sub == 2 || sub == 3)) ++summary_->gameOverFrames;
         if (summary_->resultsAtRaceFrame >= 0 && mode == GAME_MODE_FRONT_END && summary_->frontEndAtTick < 0)
             summary_->frontEndAtTick = int(tick_);
+        if (summary_->frontEndAtTick >= 0 && summary_->recordsEntryOverlay == 0 && OverlayRoot != nullptr)
+            for (int t = 1; t <= 16; ++t)
+                if (OverlayRoot == OverlayTreeRoot(t)) summary_->recordsEntryOverlay = t;
         ++logicFrames_;
     }
 
@@ -267,12 +275,16 @@ private:
                 pilot_.StopAt({z.x, z.z}, 0.0f);
                 target_ = -100 - ride.zone;
             }
-        } else if (Delivered() >= options_.rides) {
+        } else if (Delivered() >= options_.rides || (!setOut_ && (before_.customerFrame / kSlotFrames) % 3 != 2)) {
+            // Done, or not yet out: the first customer is met while the destination slot is
+            // the third, whose trips are the short ones, so the game's clock stays short.
             if (target_ != -1) {
                 pilot_.Park();
                 target_ = -1;
             }
+            if (Delivered() < options_.rides) target_ = -3;
         } else {
+            setOut_ = true;
             // The waiting customer we go for: kept once chosen while it waits.
             int chosen = target_ >= 0 && g_Spots != nullptr && g_Spots[target_].state >= kSpotPresent &&
                                  g_Spots[target_].state <= kSpotBoarded
@@ -459,7 +471,11 @@ private:
 
         // The difficulty steps every 1200 of distance (a tenth of the units driven).
         const int step = running && a.distanceStep > 1200.0f ? 1 : 0;
-        if (b.thresholdIndex != a.thresholdIndex + step && b.deliveries == a.deliveries)
+        // A customer who gave up takes back the last step.
+        const bool gaveUp = a.customerAboard == 1 && b.customerAboard == 0 && b.deliveries == a.deliveries;
+        const int back = gaveUp && a.thresholdRaised != 0 && a.thresholdIndex + step > 0 ? 1 : 0;
+        if (gaveUp) ++summary_->gaveUp;
+        if (b.thresholdIndex != a.thresholdIndex + step - back && b.deliveries == a.deliveries)
             Fail("difficulty index " + std::to_string(a.thresholdIndex) + " -> " + std::to_string(b.thresholdIndex));
 
         // Time up: at a clock of 0, then the results 150 frames on.
@@ -512,7 +528,8 @@ private:
     int roadKey_ = -1;
     enum class Road { Title, SaveQuestion, Notice, MainMenu, Race } road_ = Road::Title;
     uint64_t nextTap_ = 0;
-    Point2 yes_{}; // the save question's Yes button
+    bool setOut_ = false; // the autopilot has left the start
+    Point2 yes_{};        // the save question's Yes button
 };
 
 Run* g_run = nullptr;

@@ -52,6 +52,12 @@ struct RunSummary {
     int32_t grade = -1;
     int32_t rank = -1;
     int32_t deliveredCount = 0;
+    int gaveUp = 0; // customers whose time ran out
+    // The ranking table of the Arcade city in the save record once the results have entered
+    // the total (960 bytes).
+    std::vector<uint8_t> rankingAfterResults;
+    std::vector<uint8_t> rankingBefore; // at the race's start
+    int recordsEntryOverlay = 0;        // the overlay the front end opened after the game
     std::vector<RideRecord> rides;
     std::vector<std::string> failures; // rule checks that did not hold, with their frame
     uint64_t ticks = 0;
@@ -62,7 +68,7 @@ struct RunOptions {
     std::string kitDir;
     std::string documentsDir;
     std::string outDir;            // trace, replay buffer, recorded input
-    int rides = 2;                 // customers to carry before parking
+    int rides = 1;                 // customers to carry before parking
     int width = 480, height = 270; // the screen in pixels
     int framesAfterGame = 30;      // frames of the front end after the game
     uint64_t frameLimit = 20000;
