@@ -49,6 +49,12 @@ constexpr float kSteerMove = 0.3f;
 constexpr float kPedalRelease = 0.2f;
 constexpr float kHeldLeftMargin = 0.1f;
 constexpr int kHowToPlayPages = kHowToPlayLastPage + 1;
+constexpr int kDriverFaceSlot = 128;
+constexpr float kFaceStep = 72.0f;
+// A layout Coord row gives the top of a text line; the face picture is centred a half line
+// lower, where its button is.
+constexpr float kFaceTextToCentre = 10.0f;
+constexpr float kFaceDepth = 50.0f;
 
 // The voice lines of the select scene: its greeting, and per driver the reaction and the
 // chosen line. Their numbers are entries of the voice archive.
@@ -158,9 +164,11 @@ void DrawChoosing() {
     const CarSelectWork& c = g_CarSelect;
     CoordRow face[1];
     if (LangFileDirData::GetCoordList(&g_UiData, "carselect|Face", face, 1) == 1) {
+        // The front end loaded each driver's two face pictures into slots 128-135: the
+        // plain one and, for the chosen driver, the highlighted one.
         for (int d = 0; d < 4; ++d) {
-            const uint32_t flags = d == c.driver ? 0x44u : 0x24u;
-            DrawDriverName(flags, d, face[0].x + 72.0f * float(d), face[0].y);
+            const int slot = kDriverFaceSlot + 2 * d + (d == Wrap4(c.driver) ? 1 : 0);
+            DrawSlotPicture(slot, face[0].x + kFaceStep * float(d), face[0].y + kFaceTextToCentre, kFaceDepth, 1.0f);
         }
     }
     CoordRow back[1];

@@ -463,7 +463,7 @@ std::string BuildLayout(const std::string& file) {
         XmlElement& control = controls.Child(c.control);
         XmlElement& buttons = control.Child("Button");
         const float top = c.top >= 0.0f ? c.top : 40.0f + float(band % 7) * 82.0f;
-        const float left = c.left >= 0.0f ? c.left : 68.0f + float(band / 7) * 40.0f;
+        const float left = c.left >= 0.0f ? c.left : cat::kBandLeft + float(band / 7) * 40.0f;
         ++band;
         switch (c.kind) {
         case cat::UiRows::Band: {
@@ -485,6 +485,14 @@ std::string BuildLayout(const std::string& file) {
             }
             break;
         case cat::UiRows::Step: AddButton(buttons, 0, 90.0f, 0, 0, "step"); break;
+        case cat::UiRows::Rects: {
+            int r = 0;
+            for (const cat::UiRect& rect : cat::kUiRects) {
+                if (file != rect.file || std::string(c.control) != rect.control) continue;
+                AddButton(buttons, rect.x, rect.y, rect.w, rect.h, std::string(c.control) + std::to_string(r++));
+            }
+            break;
+        }
         }
         // A control drawn as a list as well carries its coordinates in the same element.
         if (hasCoords(c.control)) {

@@ -19,13 +19,16 @@ inline constexpr uint32_t kLooseDefaultHeight = 64;
 
 // Pictures that keep their own size but must be painted smaller than the default to fit
 // where the game places them: the loading label sits at y 445 at scale 0.66, so it is at
-// most 53 pixels tall.
+// most 53 pixels tall; driver select draws the four faces 72 units apart, so each is 64
+// square.
 struct LoosePaintSize {
     const char* name;
     uint32_t width, height;
 };
 inline constexpr LoosePaintSize kLoosePaintSizes[] = {
-    {"newtexture/eng/load_text.png", 128, 48},
+    {"newtexture/eng/load_text.png", 128, 48}, {"newtexture/orvy01.dds", 64, 64},  {"newtexture/orvy02.dds", 64, 64},
+    {"newtexture/rkvan01.dds", 64, 64},        {"newtexture/rkvan02.dds", 64, 64}, {"newtexture/luma01.dds", 64, 64},
+    {"newtexture/luma02.dds", 64, 64},         {"newtexture/ned01.dds", 64, 64},   {"newtexture/ned02.dds", 64, 64},
 };
 
 inline constexpr LoosePicture kLoosePictures[] = {

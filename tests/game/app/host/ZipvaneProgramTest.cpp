@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/app/host/Host.h"
+#include "tests/game/app/host/KitScreen.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
 
@@ -244,54 +245,7 @@ TEST_F(ZipvaneProgramTest, TheScreenshotReplacesOnlyARegularFileAndTouchesNothin
 
 namespace {
 
-struct Rect {
-    float x = 0, y = 0, w = 0, h = 0;
-};
-
-// The first button of a control in a layout file of the kit: its <x>, <y>, <w>, <h>.
-bool LayoutButton(const std::string& xml, const std::string& control, Rect* out) {
-    const size_t at = xml.find("<" + control + ">");
-    if (at == std::string::npos) return false;
-    auto value = [&](const char* tag) {
-        const std::string open = std::string("<") + tag + ">";
-        const size_t p = xml.find(open, at);
-        return p == std::string::npos ? -1.0f : std::stof(xml.substr(p + open.size()));
-    };
-    *out = {value("x"), value("y"), value("w"), value("h")};
-    return out->w > 0 && out->h > 0;
-}
-
-bool Dark(uint32_t rgba) { return (rgba >> 24) < 80 && ((rgba >> 16) & 0xFF) < 80 && ((rgba >> 8) & 0xFF) < 80; }
-
-int DarkPixels(const zvp::RgbaImage& img, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) n += Dark(img.At(x, y)) ? 1 : 0;
-    return n;
-}
-
-bool Bright(uint32_t rgba) { return (rgba >> 24) > 200 && ((rgba >> 16) & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200; }
-bool Yellow(uint32_t rgba) { return (rgba >> 24) > 200 && ((rgba >> 16) & 0xFF) > 150 && ((rgba >> 8) & 0xFF) < 80; }
-
-int CountPixels(const zvp::RgbaImage& img, int x0, int y0, int x1, int y1, bool (*test)(uint32_t)) {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) n += test(img.At(x, y)) ? 1 : 0;
-    return n;
-}
-
-constexpr int kWidth = 1334, kHeight = 750;
-// Screen pixels of a point of the 1136 x 640 layout space of a 16:9 screen.
-constexpr float kLayoutX = float(kWidth) / 1136.0f, kLayoutY = float(kHeight) / 640.0f;
-
-std::string KitLayout(const char* file) {
-    return ReadFile(std::string(std::getenv("ZV_BUILD_DIR")) + "/kit/data/xml_ui/scr16to9/iphone/eng/" + file);
-}
-
-// The centre of the first button of a layout control, in screen pixels.
-std::string TapAt(const Rect& r) {
-    return std::to_string(int((r.x + r.w / 2) * kLayoutX)) + " " + std::to_string(int((r.y + r.h / 2) * kLayoutY));
-}
+using namespace kitscreen;
 
 } // namespace
 

@@ -1,0 +1,223 @@
+// The road from the title into a race on the kit, taken by touch as a player takes it: the
+// host runs the game in this process on the fixed-step clock with a script of touches (the
+// same script a `--script` run reads), and the test follows the game's own state frame by
+// frame and reads back the frames on which each screen stands still.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/app/flow/GameModes.h"
+#include "game/app/host/Host.h"
+#include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/menus/DriverSelect.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/MenuEngine.h"
+#include "game/world/CarWork.h"
+#include "game/world/RaceWork.h"
+#include "game/world/rides/GameClock.h"
+#include "platform/gl/ScreenCapture.h"
+#include "tests/game/app/host/KitScreen.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace kitscreen;
+
+// One tap of the road: the frame its finger goes down (it lifts 3 frames later, which is
+// when a button acts), the widget screen that must be built and taking input then, and the
+// layout rectangle it hits.
+struct Tap {
+    int frame;
+    const char* what;
+    int screen;
+    Rect at;
+};
+
+// The menus of the front end take input once their slide-in has ended.
+bool FrontEndReady() {
+    const MenuPath& p = MenuPaths[kFrontEndPath];
+    return game_mode == GAME_MODE_FRONT_END && (p.flags & MENU_READY) != 0;
+}
+
+// The frames each screen took, as the game's state showed them.
+struct Seen {
+    std::map<int, int> screenAtTap; // tap frame -> g_MenuType just before it
+    std::map<int, bool> readyAtTap; // tap frame -> the screen took input
+    std::map<int, zvp::RgbaImage> frames;
+    int launched = -1;     // the front end handed over to the loading mode
+    int driverSelect = -1; // driver select's first frame
+    int raceStart = -1;    // the first race frame
+    int released = -1;     // the race phase turned to driving (control released)
+    int clockRunning = -1; // the game clock started
+    bool leftRace = false; // the race left sub-state 1 once started
+};
+
+} // namespace
+
+TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectIntoARunningArcadeRace) {
+    const std::string mainMenu = KitLayout("mainmenunogamecenter.xml"), playGame = KitLayout("playgame.xml"),
+                      rules = KitLayout("arcade.xml"), carSelect = KitLayout("carselect.xml"),
+                      pages = KitLayout("loadinghowtoplay.xml");
+    Rect yes, play, arcade;
+    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
+    ASSERT_TRUE(LayoutButton(mainMenu, "PlayGame", &play));
+    ASSERT_TRUE(LayoutButton(playGame, "Arcade", &arcade));
+    const std::vector<Rect> ruleRows = LayoutButtons(rules, "ArcadeList"), faces = LayoutButtons(carSelect, "Face"),
+                            slider = LayoutButtons(carSelect, "Slider"), back = LayoutButtons(carSelect, "Back"),
+                            pageRows = LayoutButtons(pages, "LoadingHowToPlayList");
+    ASSERT_EQ(ruleRows.size(), 5u);
+    ASSERT_EQ(faces.size(), 4u);
+    ASSERT_EQ(slider.size(), 1u);
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_EQ(pageRows.size(), 4u);
+    // The whole screen is the title's button; the notice's OK is on the notice-dialog
+    // rectangle of a 16:9 screen.
+    const Rect title{0, 0, 1136, 640}, ok{680, 410, 180, 40};
+
+    // Each tap comes a frame or two after its screen has slid in: the road is as short as
+    // the game lets it be (the logos, the loading screen's minimum time and the start
+    // countdown make most of it).
+    const std::vector<Tap> taps = {
+        {545, "the title's start", 0, title},
+        {573, "Yes to the save question", 9, yes},
+        {660, "OK on the first visit's notice", 30, ok},
+        {707, "PLAY GAME", 1, play},
+        {754, "ARCADE", 2, arcade},
+        {801, "PLAY BY ARCADE RULES", 4, ruleRows[0]},
+        {1040, "driver 0's face", 15, faces[0]},
+        {1046, "the car row (confirms)", 15, slider[0]},
+        {1061, "ENTER on the how-to-play pages", 25, pageRows[0]},
+    };
+    constexpr int kFrames = 1450;
+
+    zvtest::TempDir dir;
+    std::ostringstream script;
+    for (const Tap& t : taps) {
+        script << t.frame << " touch down 0 " << TapAt(t.at) << "\n";
+        script << t.frame + 3 << " touch up 0 " << TapAt(t.at) << "\n";
+    }
+    zvtest::WriteFile(dir.Path() + "/road.txt", script.str());
+
+    Seen seen;
+    std::map<int, int> shotAt; // frame read back -> tap frame it stands for
+    for (const Tap& t : taps) shotAt[t.frame - 1] = t.frame;
+    shotAt[kFrames - 1] = kFrames;
+
+    zv::host::HostOptions options = zv::host::DefaultHostOptions();
+    options.documentsDir = dir.Path() + "/docs";
+    options.fixedStep = true;
+    options.frames = kFrames;
+    options.script = dir.Path() + "/road.txt";
+    options.afterFrame = [&](uint64_t tick) {
+        const int f = int(tick);
+        // Read back the frame just before each tap: the screen as the player sees it.
+        if (shotAt.count(f + 1) != 0) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
+        if (shotAt.count(f) != 0 && zvp::ScreenCapture::HasFrame())
+            seen.frames[shotAt[f]] = zvp::ScreenCapture::LastFrame();
+        for (const Tap& t : taps) {
+            if (t.frame != f + 1) continue;
+            seen.screenAtTap[t.frame] = g_MenuType;
+            const bool inGame = game_mode == GAME_MODE_IN_GAME && game_sub_state == 5;
+            seen.readyAtTap[t.frame] = t.screen == 0 || t.screen == 9 || t.screen == 30 ? true
+                                       : t.screen >= 15                                 ? inGame
+                                                                                        : FrontEndReady();
+        }
+        if (seen.launched < 0 && game_mode == GAME_MODE_LOADING) seen.launched = f;
+        if (seen.driverSelect < 0 && game_mode == GAME_MODE_IN_GAME && game_sub_state == 5) seen.driverSelect = f;
+        if (seen.raceStart < 0 && game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) seen.raceStart = f;
+        if (seen.raceStart >= 0) {
+            if (game_mode != GAME_MODE_IN_GAME || game_sub_state != 1) seen.leftRace = true;
+            if (seen.released < 0 && g_RaceWork.racePhase == kRacePhaseDriving) seen.released = f;
+            if (seen.clockRunning < 0 && g_RaceWork.clockPhase == kClockPhaseRunning) seen.clockRunning = f;
+        }
+    };
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = zv::host::RunHost(options, [](const zv::host::HostOptions&) {
+        return std::unique_ptr<zvp::ApplicationDelegate>(std::make_unique<ZipvaneAppDelegate>());
+    });
+    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0) << log;
+
+    // Every tap met its screen built and taking input.
+    for (const Tap& t : taps) {
+        EXPECT_EQ(seen.screenAtTap[t.frame], t.screen) << t.what << " at frame " << t.frame;
+        EXPECT_TRUE(seen.readyAtTap[t.frame]) << t.what << " at frame " << t.frame;
+    }
+    // Nothing the road reads from the kit was missing or unreadable (the save file of a
+    // first run is not there yet, which is no fault; the crowds' optional tables of walk and
+    // fling motions, screams and the Original city's points are not in the kit yet).
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(options.documentsDir) != std::string::npos) continue;
+        if (line.find("table \"Crowd") != std::string::npos) continue;
+        for (const char* fault : {"not exists", "not found", "not read", "missing", "does not decode", "damaged"})
+            EXPECT_EQ(line.find(fault), std::string::npos) << line;
+    }
+
+    // Each screen shows its labels on the buttons the layout puts them on: black text on the
+    // front end's yellow, white text on driver select's and the pages' black.
+    auto labelled = [&](int tap, const std::vector<Rect>& rects, bool (*ink)(uint32_t), const char* screen) {
+        ASSERT_EQ(seen.frames.count(tap), 1u) << screen;
+        const zvp::RgbaImage& img = seen.frames[tap];
+        ASSERT_EQ(img.width, kWidth);
+        for (size_t i = 0; i < rects.size(); ++i)
+            EXPECT_GT(CountInside(img, rects[i], ink), 100) << screen << " row " << i;
+    };
+    auto first = [&](const std::string& xml, std::initializer_list<const char*> controls) {
+        std::vector<Rect> rects;
+        for (const char* c : controls) {
+            Rect r;
+            EXPECT_TRUE(LayoutButton(xml, c, &r)) << c;
+            rects.push_back(r);
+        }
+        return rects;
+    };
+    labelled(707, first(mainMenu, {"PlayGame", "HelpOption", "MenuExit"}), Dark, "main menu");
+    labelled(754, first(playGame, {"Arcade", "Original", "ZorkyBox", "Records", "SaveAndLoad", "Exit"}), Dark,
+             "play game");
+    labelled(801, ruleRows, Dark, "rule select");
+    // The rule texts are wider than the play-game labels: they stand on their rows, none
+    // runs off to the screen's left edge.
+    for (const Rect& r : ruleRows)
+        EXPECT_EQ(
+            DarkPixels(seen.frames[801], 0, int(r.y * kLayoutY), int(r.x * kLayoutX) - 10, int((r.y + r.h) * kLayoutY)),
+            0);
+    // Driver select: the four face pictures on their buttons (painted, so not black), the
+    // back arrow on its button, and nothing drawn over the choice at the screen's top right.
+    auto notBlack = [](uint32_t rgba) { return (rgba >> 8) != 0; };
+    labelled(1040, faces, notBlack, "driver select's faces");
+    labelled(1040, back, Bright, "driver select's back button");
+    // The pages: ENTER on the enter button, no text on the arrows' buttons.
+    labelled(1061, {pageRows[0]}, Bright, "the pages' enter button");
+
+    // The road's mode words: the rule launched an Arcade game, driver select ran before the
+    // load's race initialisation, and the race runs with driver 0.
+    EXPECT_GE(seen.launched, 801);
+    EXPECT_GT(seen.driverSelect, seen.launched);
+    EXPECT_GT(seen.raceStart, seen.driverSelect);
+    EXPECT_FALSE(seen.leftRace);
+    EXPECT_EQ(game_mode, GAME_MODE_IN_GAME);
+    EXPECT_EQ(game_sub_state, 1);
+    EXPECT_EQ(play_mode, 0);
+    EXPECT_EQ(course_kind, 0);
+    EXPECT_EQ(GetMenuPathIndex(1), 0) << "Arcade";
+    EXPECT_EQ(GetMenuPathIndex(2), 0) << "the Arcade rule";
+    EXPECT_EQ(g_PlayerDriverIndex, 0);
+    // The start countdown: control is released when 60 of its frames are left and the
+    // clock starts when it runs out, counted from the first race frame.
+    EXPECT_EQ(seen.released - seen.raceStart, kCountdownFrames - 60 - 1);
+    EXPECT_EQ(seen.clockRunning - seen.raceStart, kCountdownFrames - 1);
+    EXPECT_EQ(g_RaceWork.clockPhase, kClockPhaseRunning);
+    EXPECT_EQ(g_RaceWork.racePhase, kRacePhaseDriving);
+    EXPECT_EQ(g_CarWork.controlState, kCarControlDriving);
+    // The last frame is the race: the city under its sky, not driver select's black.
+    ASSERT_EQ(seen.frames.count(kFrames), 1u);
+    const zvp::RgbaImage& race = seen.frames[kFrames];
+    auto sky = [](uint32_t rgba) { return (rgba >> 8 & 0xFF) > (rgba >> 24) + 40; };
+    EXPECT_GT(CountPixels(race, 0, 0, kWidth, kHeight / 3, sky), kWidth * kHeight / 12);
+}
