@@ -151,7 +151,8 @@ TEST(EndToEndRun, OneWholeGame) {
     ASSERT_TRUE(ran) << error << "\n" << described;
     EXPECT_TRUE(summary.failures.empty()) << described;
     // The road: the title, Yes to the first start's save question (the backup file is
-    // written), the first visit's notice, the main menu.
+    // written), the first visit's notice, the main menu, PLAY GAME, Arcade, the Arcade
+    // rule, driver 0 and the how-to-play pages' ENTER lead into the race.
     EXPECT_GE(summary.titleAt, 0) << described;
     EXPECT_GE(summary.mainMenuAt, summary.titleAt) << described;
     std::error_code ec;

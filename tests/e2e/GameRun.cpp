@@ -65,12 +65,44 @@ int32_t Allowance(float trip, int32_t framesPlayed) {
 
 const uint8_t* ReplayBuffer() { return static_cast<const uint8_t*>(tlToHostAddress(uintptr_t(kReplayBufferAddress))); }
 
+// ---- the road's buttons, from the kit's layouts (1136 x 640 layout units, z = y)
+
+struct RoadLayout {
+    Point2 title{568, 320}; // the whole screen is the title's button
+    Point2 yes, ok{770, 430}, playGame, arcade, arcadeRule, face0, carRow, enter;
+};
+
+// The centre of row `row` of a control's buttons in a layout file of the kit.
+bool LayoutCentre(const std::string& kitDir, const char* file, const char* control, size_t row, Point2* out,
+                  std::string* error) {
+    std::ifstream in(kitDir + "/data/xml_ui/scr16to9/iphone/eng/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    const size_t at = xml.find(std::string("<") + control + ">");
+    const size_t end = at == std::string::npos ? at : xml.find(std::string("</") + control + ">", at);
+    size_t p = at == std::string::npos ? at : xml.find("<ButtonDatas>", at);
+    for (size_t k = 0; k < row && p != std::string::npos; ++k) p = xml.find("<ButtonDatas>", p + 1);
+    auto value = [&](const char* tag) {
+        const std::string open = std::string("<") + tag + ">";
+        const size_t q = p == std::string::npos ? p : xml.find(open, p);
+        return q == std::string::npos || q > end ? -1.0f : std::stof(xml.substr(q + open.size()));
+    };
+    const float x = value("x"), y = value("y"), w = value("w"), h = value("h");
+    if (p == std::string::npos || p > end || w <= 0 || h <= 0) {
+        *error = std::string(file) + ": no button " + std::to_string(row) + " of " + control;
+        return false;
+    }
+    *out = {x + w / 2, y + h / 2};
+    return true;
+}
+
 // ---- the run
 
 class Run {
 public:
-    Run(const RunOptions& o, const CityManifest& m, std::vector<Point2> guide, Point2 yes, RunSummary* s)
-        : options_(o), manifest_(m), pilot_(std::move(guide)), summary_(s), yes_(yes) {}
+    Run(const RunOptions& o, const CityManifest& m, std::vector<Point2> guide, const RoadLayout& layout, RunSummary* s)
+        : options_(o), manifest_(m), pilot_(std::move(guide)), summary_(s), layout_(layout) {}
 
     void BeforeTick(uint64_t tick, zv::host::InputScript& script) {
         tick_ = tick;
@@ -156,20 +188,6 @@ private:
         recorded_ += text;
     }
 
-    // What the front end's launch does for an Arcade game with driver 0.
-    void StartRace(zv::host::InputScript& script) {
-        course_kind = 0;
-        play_mode = 0;
-        mini_game_number = 0;
-        replay_flag = 0;
-        game_sub_state = 0;
-        g_PlayerDriverIndex = 0;
-        // The title selects the touch pad's joystick; the race reads the controller through it.
-        g_PadSelectedJoystick = 0;
-        SetGameMode(GAME_MODE_START_LOADING, 0);
-        Add(script, "controller connect");
-    }
-
     // A finger on a point of the 1136 x 640 layout, for three frames.
     void Tap(zv::host::InputScript& script, float lx, float ly) {
         const int x = int(lx * float(options_.width) / 1136.0f), y = int(ly * float(options_.height) / 640.0f);
@@ -182,43 +200,60 @@ private:
         nextTap_ = tick_ + 60;
     }
 
-    // The road from the title to the race, by touch, as each screen asks; a tap that was
-    // not taken (the screen not ready yet) is repeated a second later.
+    // The road from the title into the race, by touch, as each screen asks: a screen is
+    // tapped once it has stood (taking input) for a few frames; a tap that was not taken is
+    // repeated after a while. Then the race, and after the game the front end again.
     void FrontEnd(zv::host::InputScript& script) {
-        const bool overlayReady = OverlayRoot != nullptr && (MenuPaths[kOverlayPath].flags & MENU_READY) != 0;
-        switch (road_) {
-        case Road::Title:
-            if (game_mode == GAME_MODE_FRONT_END) {
-                summary_->frontEndEnteredAt = int(tick_);
-                road_ = Road::SaveQuestion;
-            } else if (game_mode == GAME_MODE_TITLE && title_start_armed && game_sub_state == TITLE_RUN &&
-                       tick_ >= nextTap_) {
-                if (summary_->titleAt < 0) summary_->titleAt = int(tick_);
-                Tap(script, 568.0f, 320.0f);
-            }
-            break;
-        case Road::SaveQuestion:
-            if (SaveConfirm == 1 && overlayReady && tick_ >= nextTap_) {
-                Tap(script, yes_.x, yes_.z);
-                summary_->savedAt = int(tick_);
-            }
-            if (OverlayRoot == nullptr && tick_ > nextTap_) road_ = Road::Notice;
-            break;
-        case Road::Notice:
-            if (ShutdownNoticePending && tick_ >= nextTap_) Tap(script, 770.0f, 430.0f); // OK
-            if (!ShutdownNoticePending && OverlayRoot == nullptr && g_MenuType == 1) {
-                summary_->mainMenuAt = int(tick_);
-                road_ = Road::MainMenu;
-            }
-            break;
-        case Road::MainMenu:
-            if (tick_ >= uint64_t(summary_->mainMenuAt + 30)) {
-                StartRace(script);
-                road_ = Road::Race;
-            }
-            break;
-        case Road::Race: break;
+        if (road_ == Road::Race) return;
+        if (summary_->frontEndEnteredAt < 0 && game_mode == GAME_MODE_FRONT_END)
+            summary_->frontEndEnteredAt = int(tick_);
+        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) {
+            road_ = Road::Race;
+            return;
         }
+        const bool frontEndReady =
+            game_mode == GAME_MODE_FRONT_END && (MenuPaths[kFrontEndPath].flags & MENU_READY) != 0;
+        const bool overlayReady = OverlayRoot != nullptr && (MenuPaths[kOverlayPath].flags & MENU_READY) != 0;
+        const bool driverSelect = game_mode == GAME_MODE_IN_GAME && game_sub_state == 5;
+        int screen = -1; // a key for the screen that stands now
+        const Point2* at = nullptr;
+        if (game_mode == GAME_MODE_TITLE && title_start_armed && game_sub_state == TITLE_RUN) {
+            screen = 100;
+            at = &layout_.title;
+        } else if (g_MenuType == 9 && overlayReady) {
+            screen = 9;
+            at = &layout_.yes;
+        } else if (g_MenuType == 30 && game_mode == GAME_MODE_FRONT_END) {
+            screen = 30;
+            at = &layout_.ok;
+        } else if (g_MenuType == 1 && frontEndReady && OverlayRoot == nullptr) {
+            screen = 1;
+            at = &layout_.playGame;
+        } else if (g_MenuType == 2 && frontEndReady) {
+            screen = 2;
+            at = &layout_.arcade;
+        } else if (g_MenuType == 4 && frontEndReady) {
+            screen = 4;
+            at = &layout_.arcadeRule;
+        } else if (g_MenuType == 15 && driverSelect) {
+            // Driver 0's face, then the car row that confirms it.
+            screen = faceTapped_ ? 16 : 15;
+            at = faceTapped_ ? &layout_.carRow : &layout_.face0;
+        } else if (g_MenuType == 25 && driverSelect) {
+            screen = 25;
+            at = &layout_.enter;
+        }
+        if (screen != screen_) {
+            screen_ = screen;
+            screenSince_ = tick_;
+            nextTap_ = 0;
+        }
+        if (at == nullptr || tick_ < screenSince_ + kSettleTicks || tick_ < nextTap_) return;
+        if (summary_->titleAt < 0 && screen == 100) summary_->titleAt = int(tick_);
+        if (screen == 9) summary_->savedAt = int(tick_);
+        if (screen == 1 && summary_->mainMenuAt < 0) summary_->mainMenuAt = int(tick_);
+        if (screen == 15) faceTapped_ = true;
+        Tap(script, at->x, at->z);
     }
 
     void LogRoad() {
@@ -265,6 +300,11 @@ private:
     }
 
     void Drive(zv::host::InputScript& script) {
+        // The player takes a controller for the race.
+        if (!controller_) {
+            Add(script, "controller connect");
+            controller_ = true;
+        }
         const CarView car = Car();
         const int carNode = pilot_.NearestNode({car.x, car.z});
         const int n = pilot_.NodeCount();
@@ -526,10 +566,15 @@ private:
     std::string driveLog_;
     std::string roadLog_;
     int roadKey_ = -1;
-    enum class Road { Title, SaveQuestion, Notice, MainMenu, Race } road_ = Road::Title;
+    enum class Road { FrontEnd, Race } road_ = Road::FrontEnd;
+    static constexpr uint64_t kSettleTicks = 3;
+    int screen_ = -1;
+    uint64_t screenSince_ = 0;
+    bool faceTapped_ = false;
     uint64_t nextTap_ = 0;
-    bool setOut_ = false; // the autopilot has left the start
-    Point2 yes_{};        // the save question's Yes button
+    bool setOut_ = false;     // the autopilot has left the start
+    bool controller_ = false; // the controller is connected
+    RoadLayout layout_;       // where the road's buttons are
 };
 
 Run* g_run = nullptr;
@@ -568,26 +613,17 @@ bool RunWholeGame(const RunOptions& options, RunSummary* summary, std::string* e
     host.width = options.width;
     host.height = options.height;
 
-    // The save question's Yes: the first button of its list in the kit's layout.
-    Point2 yes;
-    {
-        std::ifstream in(options.kitDir + "/data/xml_ui/scr16to9/iphone/eng/readyset.xml");
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string xml = text.str();
-        const size_t at = xml.find("<ReadySetList>");
-        auto value = [&](const char* tag) {
-            const std::string open = std::string("<") + tag + ">";
-            const size_t p = at == std::string::npos ? at : xml.find(open, at);
-            return p == std::string::npos ? -1.0f : std::stof(xml.substr(p + open.size()));
-        };
-        yes = {value("x") + value("w") / 2, value("y") + value("h") / 2};
-        if (value("w") <= 0) {
-            *error = "the kit's readyset.xml has no ReadySetList button";
-            return false;
-        }
-    }
-    auto run = std::make_shared<Run>(options, manifest, guide, yes, summary);
+    RoadLayout layout;
+    const std::string& kit = options.kitDir;
+    if (!LayoutCentre(kit, "readyset.xml", "ReadySetList", 0, &layout.yes, error) ||
+        !LayoutCentre(kit, "mainmenunogamecenter.xml", "PlayGame", 0, &layout.playGame, error) ||
+        !LayoutCentre(kit, "playgame.xml", "Arcade", 0, &layout.arcade, error) ||
+        !LayoutCentre(kit, "arcade.xml", "ArcadeList", 0, &layout.arcadeRule, error) ||
+        !LayoutCentre(kit, "carselect.xml", "Face", 0, &layout.face0, error) ||
+        !LayoutCentre(kit, "carselect.xml", "Slider", 0, &layout.carRow, error) ||
+        !LayoutCentre(kit, "loadinghowtoplay.xml", "LoadingHowToPlayList", 0, &layout.enter, error))
+        return false;
+    auto run = std::make_shared<Run>(options, manifest, guide, layout, summary);
     zv::host::RunHooks hooks;
     hooks.beforeTick = [run](zvp::Application&, uint64_t tick, zv::host::InputScript& script) {
         run->BeforeTick(tick, script);

@@ -1,7 +1,8 @@
 #pragma once
 // One whole game on the sample kit in this process, driven as a player drives it: the host
-// runs the program's own delegate on the fixed-step clock; the race is started, and an
-// autopilot holds a controller's buttons from the taxi's state. Every frame the rules'
+// runs the program's own delegate on the fixed-step clock; touches take the road from the
+// title through the front end into an Arcade race, where an autopilot holds a controller's
+// buttons from the taxi's state. Every frame the rules'
 // record and the replay buffer are hashed into a trace; the checks of the rules are made
 // on the same frames.
 #include <cstdint>
