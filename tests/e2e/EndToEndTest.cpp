@@ -186,7 +186,7 @@ TEST(EndToEndRun, OneWholeGame) {
         EXPECT_EQ(RowOf(summary.rankingAfterResults, k).total, RowOf(summary.rankingBefore, k).total) << k;
     for (int k = summary.rank; k < 100; ++k)
         EXPECT_EQ(RowOf(summary.rankingAfterResults, k + 1).total, RowOf(summary.rankingBefore, k).total) << k;
-    if (summary.rank > 1) EXPECT_GE(RowOf(summary.rankingBefore, summary.rank - 1).total, summary.money);
+    if (summary.rank > 1) { EXPECT_GE(RowOf(summary.rankingBefore, summary.rank - 1).total, summary.money); }
     EXPECT_LE(RowOf(summary.rankingBefore, summary.rank).total, summary.money);
     // The start: the taxi is released when the countdown of 383 frames reaches 60, the
     // clock's phase changes on the countdown's last frame and the clock runs from the next.
