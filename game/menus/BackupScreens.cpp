@@ -276,6 +276,9 @@ void BackupSaveScreen() {
     }
     if (!(p.flags & MENU_SLIDE_OUT)) return;
     if (SaveConfirm == 0) {
+        // No transfer follows: the delay armed by the check must not keep running, or the
+        // front end's notice, which waits for it, would wait for ever.
+        BackupDelay = 0;
         SetOverlayMenu(9);
         return;
     }

@@ -7,6 +7,9 @@
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/GameSound.h"
 #include "game/app/flow/SaveData.h"
+#include "game/app/flow/StageLoaders.h"
+#include "game/app/flow/TitleSequence.h"
+#include "game/emulation/graphics/tlBackground.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
@@ -227,6 +230,12 @@ void FrontEndEnter() {
         stop_bgm();
         initSERequests();
     }
+    // Back from a game the race's banks hold the sprite slots: the menus take theirs back.
+    load_menu_sprites();
+    init_title_screen();
+    // The menus are drawn in black and yellow on the title's screen colour; the race and the
+    // game over text leave the screen black, which would hide every menu drawn after a game.
+    tlSetBackColor(kTitleScreenColour, kTitleScreenColour, kTitleScreenColour);
     resetPanelFrames(6);
     tlSetColor(1.0f, 1.0f, 1.0f);
     PreloadNewTexture(0, 0, GetTextLanguageIndex());

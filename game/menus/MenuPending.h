@@ -28,6 +28,5 @@ extern int32_t HowToPlayShowing;
 
 #include "game/menus/DriverSelect.h"
 
-// World: the player car record's ANOTHER DAY flag and driver index (the animated panel
-// frames are the mini-games'). The licence grade of a total is the results'.
-bool AnotherDayFlag();
+// World: the player car record's ANOTHER DAY flag (game/world/CarWork.h).
+#include "game/world/CarWork.h"

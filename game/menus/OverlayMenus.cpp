@@ -22,6 +22,7 @@
 #include "game/world/minigames/BoxGames.h"
 #include "game/menus/MenuTexts.h"
 #include "game/world/WorldSound.h"
+#include "game/world/hud/Printer.h"
 #include "framework/services/Ads.h"
 
 const MenuTreeNode* OverlayRoot = nullptr;
@@ -206,6 +207,9 @@ void RunOverlayMenu() {
     if (OverlayRoot == nullptr) return;
     MenuPath& p = Overlay();
     const MenuTreeNode* target = ResolveNode(p, OverlayRoot);
+    // The race's text depth: texts drawn at it come out at the fade quad's depth and, queued
+    // after it, in front of it, so an overlay stays bright over the menu it dims.
+    MenuDrawDepth = g_PrinterState.glyphDepth;
     if (target != &kPauseNode) tlSetColor(1.0f, 1.0f, 1.0f);
     WalkMenuTree(&p, OverlayRoot);
     const MenuNodeCallback ran = target != nullptr ? target->callback : nullptr;

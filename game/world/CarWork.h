@@ -128,6 +128,9 @@ struct CarSuspension {
 extern CarWork g_CarWork;
 extern int32_t g_PlayerDriverIndex; // 0..3 drivers (ORVY, R.K.VAN, LUMA, NED), above 3 the bike
 extern int32_t g_PlayerLayoutVariant;
+// The ANOTHER DAY special as driver select copies it into the car record (the alternate
+// city layout): the results of such a game are not recorded.
+bool AnotherDayFlag();
 extern int32_t g_PlayerGroundAttribute; // first wheel with ground, -1 when none
 extern int32_t g_PlayerLowAreaFlag;
 extern CarSuspension g_CarSuspension;

@@ -151,7 +151,10 @@ inline constexpr StageBankEntry kStageSpriteBanks[] = {
     {"sprcjap.bin", "sprcjap", "SprList_CJAP", 125, 4, 128, 64},
     {"sprceng.bin", "sprceng", "SprList_CENG", 150, 4, 128, 64},
     {"spradv.bin", "spradv", "SprList_ADV", 225, 4, 128, 64},
-    {"sprgame.bin", "sprgame", "SprList_GAME", 240, 4, 128, 64},
+    // The race's own sprites run from the HUD digits (240) through the results, the game
+    // over letters and the time-up message (420): every slot gets a small placeholder so
+    // the end of a game shows each sprite where it is drawn.
+    {"sprgame.bin", "sprgame", "SprList_GAME", 240, 181, 40, 20},
     {"sprgjap.bin", "sprgjap", "SprList_GJAP", 460, 4, 128, 64},
     {"sprgeng.bin", "sprgeng", "SprList_GENG", 470, 4, 128, 64},
     {"sprbox.bin", "sprbox", "SprList_BOX", 480, 4, 128, 64},
@@ -167,7 +170,6 @@ inline constexpr const char* kCommonModelImage = "polhx0.bin";
 inline constexpr const char* kMotionImage = "mothx.bin";
 inline constexpr uint32_t kCommonModelAddress = 0x0C390000;
 inline constexpr const char* kCommonTextureImage = "texhx0.bin";
-
 
 // The stage table file and the row counts of its fixed-length tables. Kinds in order:
 // Arcade city, Original city, arena.

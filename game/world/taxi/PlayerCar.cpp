@@ -269,6 +269,8 @@ void setPlayerDriverIndex(int driver) { g_PlayerDriverIndex = driver; }
 
 void setPlayerLayoutVariant(int variant) { g_PlayerLayoutVariant = variant; }
 
+bool AnotherDayFlag() { return g_PlayerLayoutVariant != 0; }
+
 void resetPlayerDriver() {
     g_PlayerDriverIndex = 0;
     g_PlayerLayoutVariant = 0;

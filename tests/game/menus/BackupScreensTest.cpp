@@ -108,6 +108,8 @@ TEST_F(BackupScreensTest, FirstStartAnsweredNoSkipsSavingUntilAskedAgain) {
     ASSERT_TRUE(RunUntil(0));
     EXPECT_EQ(BackupState, 0);
     EXPECT_EQ(g_Card.writes, 0);
+    // No transfer is pending: the front end's notice waits for this counter to run out.
+    EXPECT_EQ(BackupDelay, 0);
 
     // Given up: a settings change only updates the mirror ...
     g_SaveData.bytes[kSaveOptionsOffset + OPT_SE_VOLUME] = 1;
