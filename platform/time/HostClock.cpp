@@ -19,6 +19,8 @@ struct ClockState {
     double fixedDateOrigin = 1767225600.0; // 2026-01-01 00:00:00 UTC
     uint64_t fixedNanos = 0;
     uint64_t frame = 0;
+    uint64_t timeLine = 0;
+    double timeLineStart = 0.0;
 };
 
 ClockState& State() {
@@ -46,8 +48,20 @@ uint64_t FrameStartNanos(uint64_t frame) {
 void HostClock::SetFixedStep(bool fixed) {
     ClockState& s = State();
     std::lock_guard<std::mutex> g(s.lock);
+    const bool changed = s.fixed != fixed;
     s.fixed = fixed;
     s.fixedNanos = FrameStartNanos(s.frame);
+    if (changed) {
+        ++s.timeLine;
+        s.timeLineStart = fixed ? static_cast<double>(s.fixedNanos) * 1e-9
+                                : std::chrono::duration<double>(SteadyClock::now() - s.origin).count();
+    }
+}
+
+HostClock::TimeLine HostClock::CurrentTimeLine() {
+    ClockState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    return {s.timeLine, s.timeLineStart};
 }
 
 bool HostClock::IsFixedStep() {
@@ -124,6 +138,8 @@ void HostClock::Reset() {
     s.realDateAtOrigin = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     s.fixedNanos = 0;
     s.frame = 0;
+    ++s.timeLine;
+    s.timeLineStart = 0.0;
 }
 
 } // namespace zvp

@@ -39,6 +39,16 @@ public:
 
     // Back to real time at origin now, frame 0 (tests).
     static void Reset();
+
+    // The clock's time line: a number that changes whenever the time line is replaced (a
+    // switch between real time and fixed steps, a reset) and the time, on the new line, at
+    // which it began. A stopwatch started on an older line (one built before the host chose
+    // its clock) counts from that beginning, so it reads the same in every fixed-step run.
+    struct TimeLine {
+        uint64_t number;
+        double start;
+    };
+    static TimeLine CurrentTimeLine();
 };
 
 } // namespace zvp

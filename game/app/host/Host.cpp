@@ -194,7 +194,7 @@ std::unique_ptr<zvp::ApplicationDelegate> MakePlaceholderDelegate(const HostOpti
     return std::make_unique<PlaceholderDelegate>(options);
 }
 
-int RunHost(const HostOptions& options, const DelegateFactory& factory) {
+int RunHost(const HostOptions& options, const DelegateFactory& factory, const RunHooks& hooks) {
     if (options.documentsDir.empty()) {
         Complain("no Documents folder: set HOME or XDG_DATA_HOME, or pass --documents DIR");
         return kUsageExitStatus;
@@ -246,6 +246,8 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory) {
             Complain(why);
             return kUsageExitStatus;
         }
+    } else if (hooks.beforeTick) {
+        script = std::make_shared<InputScript>();
     }
 
     zvp::ApplicationRunOptions run;
@@ -295,9 +297,17 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory) {
     }
     if (script) {
         auto before = run.beforeTick;
-        run.beforeTick = [before, script](zvp::Application& app, uint64_t tick) {
+        run.beforeTick = [before, script, driver = hooks.beforeTick](zvp::Application& app, uint64_t tick) {
             if (before) before(app, tick);
+            if (driver) driver(app, tick, *script);
             script->RunFrame(tick);
+        };
+    }
+    if (hooks.afterTick) {
+        auto after = run.afterTick;
+        run.afterTick = [after, driver = hooks.afterTick](zvp::Application& app, uint64_t tick) {
+            if (after) after(app, tick);
+            driver(app, tick);
         };
     }
     if (options.afterFrame) {

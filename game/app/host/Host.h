@@ -15,10 +15,20 @@ namespace zv::host {
 // Makes the application delegate for a run; the default is the placeholder below.
 using DelegateFactory = std::function<std::unique_ptr<zvp::ApplicationDelegate>(const HostOptions&)>;
 
+class InputScript;
+
+// A driver of a run from inside the process (tests): called around every tick. beforeTick
+// runs before the tick's scripted input is fed and may add events to the run's script (an
+// empty one when the command line gave none) for this tick or later ones.
+struct RunHooks {
+    std::function<void(zvp::Application&, uint64_t tick, InputScript& script)> beforeTick;
+    std::function<void(zvp::Application&, uint64_t tick)> afterTick;
+};
+
 // Exit status: 0, 1 when the run failed (no GL, screenshot not written), 2 for a command
 // line the host cannot use (with a message on stderr).
 int RunHost(int argc, char** argv, const DelegateFactory& factory = nullptr);
-int RunHost(const HostOptions& options, const DelegateFactory& factory = nullptr);
+int RunHost(const HostOptions& options, const DelegateFactory& factory = nullptr, const RunHooks& hooks = {});
 
 // Until the game is hosted, each frame clears the screen to a colour that changes with
 // the frame number (RGBA bytes), so a run visibly works.

@@ -1,5 +1,6 @@
 #include "game/app/host/ScriptedInput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -168,7 +169,8 @@ bool InputScript::Load(const std::string& path, std::string* error) {
     return Parse(text, path, error);
 }
 
-bool InputScript::Parse(const std::string& text, const std::string& name, std::string* error) {
+bool InputScript::ParseLines(const std::string& text, const std::string& name, std::vector<ScriptEvent>* out,
+                             std::string* error) const {
     std::vector<ScriptEvent> events;
     std::istringstream lines(text);
     std::string line;
@@ -196,16 +198,40 @@ bool InputScript::Parse(const std::string& text, const std::string& name, std::s
         if (!why.empty()) return fail(why);
         events.push_back(std::move(e));
     }
+    // By frame, keeping the file's order within a frame, so a frame's events are found
+    // without walking the whole script.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    *out = std::move(events);
+    return true;
+}
+
+bool InputScript::Parse(const std::string& text, const std::string& name, std::string* error) {
+    std::vector<ScriptEvent> events;
+    if (!ParseLines(text, name, &events, error)) return false;
     events_ = std::move(events);
     devices_ = std::make_shared<Devices>();
+    return true;
+}
+
+bool InputScript::Add(const std::string& text, const std::string& name, std::string* error) {
+    std::vector<ScriptEvent> events;
+    if (!ParseLines(text, name, &events, error)) return false;
+    const size_t before = events_.size();
+    events_.insert(events_.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+    std::inplace_merge(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(before), events_.end(),
+                       [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
     return true;
 }
 
 void InputScript::RunFrame(uint64_t frame) {
     if (!devices_) devices_ = std::make_shared<Devices>();
     Devices& d = *devices_;
-    for (const ScriptEvent& e : events_) {
-        if (e.frame != frame) continue;
+    const auto first = std::lower_bound(events_.begin(), events_.end(), frame,
+                                        [](const ScriptEvent& e, uint64_t f) { return e.frame < f; });
+    for (size_t i = static_cast<size_t>(first - events_.begin()); i < events_.size() && events_[i].frame == frame;
+         ++i) {
+        const ScriptEvent& e = events_[i];
         const auto& w = e.words;
         if (e.command == "touch") {
             std::shared_ptr<zvp::Window> window = zvp::Window::KeyWindow();

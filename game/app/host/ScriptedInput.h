@@ -36,6 +36,10 @@ public:
     // False with "FILE:LINE: reason" (or the file's own error) in *error; nothing is kept.
     bool Load(const std::string& path, std::string* error);
     bool Parse(const std::string& text, const std::string& name, std::string* error);
+    // Adds the events of more lines to a running script (a driver that reacts to the game
+    // writes its input this way); the devices already connected stay. Events of frames
+    // already fed never run. False, with nothing added, as Parse.
+    bool Add(const std::string& text, const std::string& name, std::string* error);
 
     const std::vector<ScriptEvent>& Events() const { return events_; }
 
@@ -43,6 +47,8 @@ public:
     void RunFrame(uint64_t frame);
 
 private:
+    bool ParseLines(const std::string& text, const std::string& name, std::vector<ScriptEvent>* out,
+                    std::string* error) const;
     std::vector<ScriptEvent> events_;
     struct Devices;
     std::shared_ptr<Devices> devices_;

@@ -1,5 +1,7 @@
 #pragma once
 // Stopwatch and sleep on the host clock, so that fixed-step runs are deterministic.
+#include <cstdint>
+
 namespace Quelm::Base {
 
 class Timer {
@@ -13,7 +15,11 @@ public:
     double GetElapsedMs() const;
 
 private:
-    double start_;
+    // A timer started before the host chose its clock (a static one) restarts at the new
+    // clock's beginning when it is next read.
+    void FollowTimeLine() const;
+    mutable double start_;
+    mutable uint64_t timeLine_;
 };
 
 // Blocks the calling thread for milliseconds / 1000 seconds (in fixed-step mode the clock

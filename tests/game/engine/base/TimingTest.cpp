@@ -38,6 +38,27 @@ TEST_F(FixedClock, TimerAndSleepFollowTheHostClock) {
     EXPECT_DOUBLE_EQ(timer.GetElapsedMs(), 0.0);
 }
 
+// A stopwatch built before the host chose fixed steps (the game's static frame clock) reads
+// whole frames from the switch on, whatever real time passed before it; two runs then
+// measure the same minimum load times to the frame.
+TEST(TimerTimeLine, ATimerStartedOnRealTimeCountsFromTheSwitchToFixedSteps) {
+    zvp::HostClock::Reset();
+    const Timer early;
+    zvp::HostClock::Sleep(0.002); // real time before the host's choice
+    zvp::HostClock::SetFixedStep(true);
+    EXPECT_DOUBLE_EQ(early.GetElapsedMs(), 0.0);
+    for (int i = 0; i < 180; ++i) zvp::HostClock::BeginFrame();
+    EXPECT_DOUBLE_EQ(early.GetElapsedMs(), 3000.0);
+    // Started on the fixed clock, a timer is not moved by a later read.
+    const Timer later;
+    zvp::HostClock::BeginFrame();
+    EXPECT_NEAR(later.GetElapsedMs(), kFrameMs, 1e-5); // whole nanoseconds
+    // Setting the same mode again keeps the time line.
+    zvp::HostClock::SetFixedStep(true);
+    EXPECT_NEAR(early.GetElapsedMs(), 181 * kFrameMs, 1e-5);
+    zvp::HostClock::Reset();
+}
+
 TEST_F(FixedClock, FrameControllerWaits) {
     struct Case {
         const char* what;

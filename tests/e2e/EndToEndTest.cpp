@@ -1,0 +1,242 @@
+// The whole game on the sample kit, as a player plays it, in fresh processes: this program
+// runs itself once per game (the game keeps process-wide state), each run checking the
+// rules from the game's own state; then the two runs' traces and replay buffers must be
+// identical frame by frame.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/GameRun.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kRunDirVariable = "ZV_E2E_RUN_DIR";
+
+std::string KitDir() {
+    const char* build = std::getenv("ZV_BUILD_DIR");
+    return std::string(build != nullptr ? build : "build") + "/kit";
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// This program again, for one test, with the run folder in its environment; stdout and
+// stderr go to files there.
+pid_t SpawnSelf(const std::string& filter, const std::string& runDir) {
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + filter, "--gtest_brief=1"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind(std::string(kRunDirVariable) + "=", 0) != 0) env.push_back(*e);
+    env.push_back(std::string(kRunDirVariable) + "=" + runDir);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    const std::string out = runDir + "/stdout.txt", err = runDir + "/stderr.txt";
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+std::string Describe(const e2e::RunSummary& s) {
+    std::ostringstream o;
+    o << "boot ended at tick " << s.bootEndedAt << ", title at " << s.titleAt << ", front end " << s.frontEndEnteredAt
+      << ", saved " << s.savedAt << ", main menu " << s.mainMenuAt << ", race from tick " << s.raceStartedAt
+      << ": released at race frame " << s.releasedAtRaceFrame << ", clock started " << s.clockStartedAtRaceFrame
+      << ", first clock tick " << s.firstClockTickAtRaceFrame << ", time up " << s.timeUpAtRaceFrame << ", results "
+      << s.resultsAtRaceFrame << "; " << s.raceFrames << " race frames, " << s.resultsFrames << " results frames, "
+      << s.gameOverFrames << " game-over frames, front end at tick " << s.frontEndAtTick << ", " << s.ticks
+      << " ticks; money " << s.money << " grade " << s.grade << " rank " << s.rank << " delivered " << s.deliveredCount
+      << "; " << s.logicFrames << " logic frames\n";
+    for (const e2e::RideRecord& r : s.rides) {
+        o << "  ride: spot " << r.spot << " slot " << r.slot << " zone " << r.zone << " spawned " << r.spawnedAt
+          << " picked up " << r.pickedUpAt << " dropped " << r.droppedAt << " counted " << r.countedAt << " trip "
+          << r.tripDistance << " fare " << r.fare << " timer " << r.rideTimerAtPickup << " bonus " << r.rideTimeBonus
+          << " rating " << r.rating << " states";
+        for (int32_t st : r.spotStates) o << " " << st;
+        o << "\n";
+    }
+    for (const std::string& f : s.failures) o << "  FAILED: " << f << "\n";
+    return o.str();
+}
+
+// The licence grade of a total and its reveal frame.
+struct Grade {
+    int code, reveal;
+};
+Grade LicenceGrade(int32_t total) {
+    if (total >= 600000) return {999, 325};
+    if (total >= 500000) return {99, 325};
+    if (total >= 350000) return {0, 325};
+    if (total >= 250000) return {1, 315};
+    if (total >= 200000) return {2, 305};
+    if (total >= 150000) return {3, 295};
+    if (total >= 100000) return {4, 285};
+    if (total <= 0) return {6, 265};
+    return {5, 275};
+}
+
+int32_t Le32(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// A row of a ranking table (1-based): its total and date word; the full rows also hold the
+// customers, driver and name.
+struct RankingRow {
+    int32_t total = 0, date = 0;
+    int customers = -1, driver = -1;
+    std::string name;
+};
+RankingRow RowOf(const std::vector<uint8_t>& table, int rank) {
+    RankingRow r;
+    if (table.size() != 960 || rank < 1 || rank > 100) return r;
+    if (rank <= 20) {
+        const uint8_t* p = table.data() + (rank - 1) * 16;
+        r.total = Le32(p);
+        r.customers = p[4];
+        r.driver = p[5];
+        r.name.assign(reinterpret_cast<const char*>(p + 6), 3);
+        r.date = Le32(p + 12);
+    } else {
+        const uint8_t* p = table.data() + 320 + (rank - 21) * 8;
+        r.total = Le32(p);
+        r.date = Le32(p + 4);
+    }
+    return r;
+}
+
+// One game, run only as the child of the test below.
+TEST(EndToEndRun, OneWholeGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfTheWholeGameAreIdentical";
+    e2e::RunOptions options;
+    options.kitDir = KitDir();
+    options.documentsDir = std::string(dir) + "/Documents";
+    options.outDir = dir;
+    e2e::RunSummary summary;
+    std::string error;
+    const bool ran = e2e::RunWholeGame(options, &summary, &error);
+    const std::string described = Describe(summary);
+    std::ofstream(std::string(dir) + "/summary.txt") << described;
+    ASSERT_TRUE(ran) << error << "\n" << described;
+    EXPECT_TRUE(summary.failures.empty()) << described;
+    // The road: the title, Yes to the first start's save question (the backup file is
+    // written), the first visit's notice, the main menu, PLAY GAME, Arcade, the Arcade
+    // rule, driver 0 and the how-to-play pages' ENTER lead into the race.
+    EXPECT_GE(summary.titleAt, 0) << described;
+    EXPECT_GE(summary.mainMenuAt, summary.titleAt) << described;
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(options.documentsDir + "/zipvane_sys", ec), 23u * 512u) << ec.message();
+    // After the game over the front end takes over again, with the records entry open.
+    EXPECT_GE(summary.frontEndAtTick, 0) << described;
+    EXPECT_EQ(summary.recordsEntryOverlay, 10) << described;
+
+    // The results: the grade of the total, revealed at its frame; a grade below the top
+    // ones ends the results 390 frames after the reveal (the frame counter's last value),
+    // then one game-over frame and 121 of the game-over text.
+    const Grade grade = LicenceGrade(summary.money);
+    EXPECT_EQ(summary.grade, grade.code) << described;
+    ASSERT_NE(grade.code, 0) << "a top grade leads to the ending replay, which this run does not drive";
+    ASSERT_LT(grade.code, 99);
+    EXPECT_EQ(summary.resultsFrames, grade.reveal + 391) << described;
+    EXPECT_EQ(summary.gameOverFrames, 1 + 121) << described;
+    // The Arcade rule ranks the total: it is entered at its rank, the rows from there down
+    // moved one down and the last lost; a short row (ranks 21 to 100) has the date word 0.
+    ASSERT_GE(summary.rank, 1) << described;
+    ASSERT_LE(summary.rank, 99) << described;
+    const RankingRow row = RowOf(summary.rankingAfterResults, summary.rank);
+    EXPECT_EQ(row.total, summary.money);
+    EXPECT_EQ(row.date, 0);
+    if (summary.rank <= 20) {
+        EXPECT_EQ(row.customers, summary.deliveredCount);
+        EXPECT_EQ(row.driver, 0);
+        EXPECT_EQ(row.name, "***");
+    }
+    for (int k = 1; k < summary.rank; ++k)
+        EXPECT_EQ(RowOf(summary.rankingAfterResults, k).total, RowOf(summary.rankingBefore, k).total) << k;
+    for (int k = summary.rank; k < 100; ++k)
+        EXPECT_EQ(RowOf(summary.rankingAfterResults, k + 1).total, RowOf(summary.rankingBefore, k).total) << k;
+    if (summary.rank > 1) { EXPECT_GE(RowOf(summary.rankingBefore, summary.rank - 1).total, summary.money); }
+    EXPECT_LE(RowOf(summary.rankingBefore, summary.rank).total, summary.money);
+    // The start: the taxi is released when the countdown of 383 frames reaches 60, the
+    // clock's phase changes on the countdown's last frame and the clock runs from the next.
+    EXPECT_EQ(summary.releasedAtRaceFrame, 383 - 60) << described;
+    EXPECT_EQ(summary.clockStartedAtRaceFrame, 383) << described;
+    EXPECT_EQ(summary.firstClockTickAtRaceFrame, 384) << described;
+    EXPECT_GE(summary.timeUpAtRaceFrame, 383 + 3000) << described;
+    EXPECT_EQ(summary.resultsAtRaceFrame, summary.timeUpAtRaceFrame + 151) << described;
+    // Each ride: the spot goes free, customer present, boarding asked, riding (boarded and
+    // started in one frame), left, counted; the money holds every fare and time bonus.
+    int delivered = 0;
+    int32_t earned = 0;
+    const std::vector<int32_t> states = {0, 1, 3, 5, 6, 7};
+    for (const e2e::RideRecord& r : summary.rides) {
+        if (r.pickedUpAt < 0) continue; // a customer that showed up and was passed by
+        delivered += r.droppedAt >= 0 ? 1 : 0;
+        earned += r.fare + r.rideTimeBonus;
+        EXPECT_EQ(r.spotStates, states) << described;
+        EXPECT_GE(r.rating, 0) << described;
+    }
+    EXPECT_EQ(delivered, options.rides) << described;
+    EXPECT_EQ(summary.deliveredCount, delivered) << described;
+    // Tips for stunts are paid into the same tally; what is above the fares and time
+    // bonuses can only be those.
+    EXPECT_GE(summary.money, earned) << described;
+}
+
+TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    zvtest::TempDir dir;
+    const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
+    ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
+    // Both games at once: they share nothing but the kit, which they only read.
+    const pid_t pa = SpawnSelf("EndToEndRun.OneWholeGame", a);
+    const pid_t pb = SpawnSelf("EndToEndRun.OneWholeGame", b);
+    const int sa = Wait(pa), sb = Wait(pb);
+    ASSERT_EQ(sa, 0) << Slurp(a + "/stdout.txt") << Slurp(a + "/stderr.txt").substr(0, 4000);
+    ASSERT_EQ(sb, 0) << Slurp(b + "/stdout.txt") << Slurp(b + "/stderr.txt").substr(0, 4000);
+    std::printf("%s", Slurp(a + "/summary.txt").c_str());
+
+    std::vector<e2e::TraceFrame> ta, tb;
+    ASSERT_TRUE(e2e::ReadTrace(a + "/trace.bin", &ta));
+    ASSERT_TRUE(e2e::ReadTrace(b + "/trace.bin", &tb));
+    ASSERT_FALSE(ta.empty());
+    EXPECT_EQ(e2e::CompareTraces(ta, tb), "");
+    const std::string ra = Slurp(a + "/replay.bin"), rb = Slurp(b + "/replay.bin");
+    ASSERT_EQ(ra.size(), 0x1C000u);
+    EXPECT_TRUE(ra == rb) << "the replay buffers differ";
+    EXPECT_EQ(Slurp(a + "/input.txt"), Slurp(b + "/input.txt"));
+}
+
+} // namespace

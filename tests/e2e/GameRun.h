@@ -1,0 +1,89 @@
+#pragma once
+// One whole game on the sample kit in this process, driven as a player drives it: the host
+// runs the program's own delegate on the fixed-step clock; touches take the road from the
+// title through the front end into an Arcade race, where an autopilot holds a controller's
+// buttons from the taxi's state. Every frame the rules'
+// record and the replay buffer are hashed into a trace; the checks of the rules are made
+// on the same frames.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/world/RaceWork.h"
+
+namespace e2e {
+
+// One frame of the trace.
+struct TraceFrame {
+    uint64_t tick = 0;
+    uint64_t logicFrame = 0;
+    int32_t mode = 0, subState = 0;
+    uint64_t raceWorkHash = 0;
+    uint64_t replayHash = 0;
+    RaceWork raceWork{};
+};
+
+struct RideRecord {
+    int spot = -1;
+    int slot = -1;
+    int zone = -1;
+    int spawnedAt = -1, pickedUpAt = -1, droppedAt = -1, countedAt = -1; // race frames
+    std::vector<int32_t> spotStates;                                     // the spot's states as they changed
+    float tripDistance = 0;
+    int32_t rideTimerAtPickup = 0;
+    int32_t fare = 0;
+    int32_t rideTimeBonus = 0; // ride time left at the drop-off x 10
+    int rating = -1;
+};
+
+struct RunSummary {
+    int bootEndedAt = -1; // tick
+    int titleAt = -1, frontEndEnteredAt = -1, savedAt = -1, mainMenuAt = -1;
+    int raceStartedAt = -1;       // tick of the first race frame
+    int releasedAtRaceFrame = -1; // race frame at which the taxi's control is released
+    int clockStartedAtRaceFrame = -1;
+    int firstClockTickAtRaceFrame = -1;
+    int timeUpAtRaceFrame = -1;
+    int resultsAtRaceFrame = -1;
+    int raceFrames = 0;
+    int resultsFrames = 0;
+    int gameOverFrames = 0;
+    int frontEndAtTick = -1;
+    int32_t money = 0;
+    int32_t grade = -1;
+    int32_t rank = -1;
+    int32_t deliveredCount = 0;
+    int gaveUp = 0; // customers whose time ran out
+    // The ranking table of the Arcade city in the save record once the results have entered
+    // the total (960 bytes).
+    std::vector<uint8_t> rankingAfterResults;
+    std::vector<uint8_t> rankingBefore; // at the race's start
+    int recordsEntryOverlay = 0;        // the overlay the front end opened after the game
+    std::vector<RideRecord> rides;
+    std::vector<std::string> failures; // rule checks that did not hold, with their frame
+    uint64_t ticks = 0;
+    uint64_t logicFrames = 0;
+};
+
+struct RunOptions {
+    std::string kitDir;
+    std::string documentsDir;
+    std::string outDir;            // trace, replay buffer, recorded input
+    int rides = 1;                 // customers to carry before parking
+    int width = 480, height = 270; // the screen in pixels
+    int framesAfterGame = 30;      // frames of the front end after the game
+    uint64_t frameLimit = 20000;
+};
+
+// Runs the game; false when the host failed to run (the summary says how far it got).
+bool RunWholeGame(const RunOptions& options, RunSummary* summary, std::string* error);
+
+// Trace files.
+bool WriteTrace(const std::string& path, const std::vector<TraceFrame>& trace);
+bool ReadTrace(const std::string& path, std::vector<TraceFrame>* trace);
+// The first difference of two traces: "" when they are equal.
+std::string CompareTraces(const std::vector<TraceFrame>& a, const std::vector<TraceFrame>& b);
+// The name of the RaceWork field at a byte offset.
+std::string RaceWorkFieldAt(size_t offset);
+
+} // namespace e2e
