@@ -11,6 +11,7 @@
 // Timing is taken with steady_clock around the game's own steps; nothing here is a test.
 #include <GLES2/gl2.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gamecontroller/GameController.h"
+#include "platform/gl/ScreenCapture.h"
+#include "platform/image/PngWriter.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Screen.h"
 
@@ -70,11 +73,13 @@ double MicrosSince(Clock::time_point t0, Clock::time_point t1) {
 struct Options {
     std::string kit = ZV_BENCH_KIT_DIR;
     int width = 1136, height = 640;
-    int warmup = 420;   // race frames before timing: the countdown and the first customers
-    int frames = 1200;  // timed race frames
-    std::string only;   // "boot" or "race"; both when empty
-    bool trace = false; // the pad and the taxi every 60 frames of the race
-    bool quiet = true;  // the game's own log goes to /dev/null
+    int warmup = 420;        // race frames before timing: the countdown and the first customers
+    int frames = 1200;       // timed race frames
+    std::string only;        // "boot" or "race"; both when empty
+    bool trace = false;      // the pad and the taxi every 60 frames of the race
+    std::string screenshot;  // the race's last frame, read back after the timed ones
+    std::string perfControl; // perf record's control FIFO: sampling only over the timed frames
+    bool quiet = true;       // the game's own log goes to /dev/null
 };
 
 // ---- the simulated device, as the host sets it up for a command line of this size
@@ -128,7 +133,7 @@ Memory ReadMemory() {
 }
 
 struct Stats {
-    double median = 0, mean = 0, p95 = 0, max = 0, sum = 0;
+    double median = 0, mean = 0, p05 = 0, p95 = 0, max = 0, sum = 0;
 };
 Stats Summarise(std::vector<double> v) {
     Stats s;
@@ -137,6 +142,7 @@ Stats Summarise(std::vector<double> v) {
     s.mean = s.sum / double(v.size());
     std::sort(v.begin(), v.end());
     s.median = v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+    s.p05 = v[size_t(double(v.size()) * 0.05)];
     s.p95 = v[std::min(v.size() - 1, size_t(double(v.size()) * 0.95))];
     s.max = v.back();
     return s;
@@ -144,15 +150,33 @@ Stats Summarise(std::vector<double> v) {
 
 // ---- the logic step, timed where the game host calls it
 
+// The main thread's CPU time: on a loaded machine wall time counts the waits for a core too.
+double ThreadCpuMicros() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+// The whole process's CPU time (every thread: the rasteriser's too).
+double ProcessCpuMicros() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 double g_logicMicros = 0; // of the current tick
+double g_logicCpuMicros = 0;
 int g_logicSteps = 0;
 int g_modelsQueued = 0; // by the last logic step, for the drawing
 void (*g_gameFrame)() = nullptr;
 
 void TimedGameFrame() {
     const Clock::time_point t0 = Clock::now();
+    const double cpu0 = ThreadCpuMicros();
     g_gameFrame();
     g_logicMicros += MicrosSince(t0, Clock::now());
+    g_logicCpuMicros += ThreadCpuMicros() - cpu0;
     ++g_logicSteps;
     g_modelsQueued = tlGetModelCount();
 }
@@ -265,6 +289,15 @@ struct Autopilot {
     }
 };
 
+// `perf record -D -1 --control fifo:FIFO` samples only while enabled.
+void PerfControl(const Options& o, const char* command) {
+    if (o.perfControl.empty()) return;
+    if (FILE* f = std::fopen(o.perfControl.c_str(), "w")) {
+        std::fprintf(f, "%s\n", command);
+        std::fclose(f);
+    }
+}
+
 bool InRace() { return game_mode == GAME_MODE_IN_GAME && game_sub_state == 1; }
 
 int LiveEvents() {
@@ -279,13 +312,16 @@ int RunRace(const Options& o) {
     InstallLogicTimer();
     Autopilot autopilot;
     int startedAt = -1, inGameAt = -1, timedFrom = -1;
-    std::vector<double> logic, tick, models;
+    std::vector<double> logic, tick, models, logicCpu, tickCpu;
+    double tickCpuStart = 0;
     double carTravel = 0;
     float lastX = 0, lastZ = 0;
     int trafficMax = 0, crowdMax = 0, eventsMax = 0, drivingFrames = 0;
     std::string renderer;
     Clock::time_point tickStart;
     Memory memoryAtEnd;
+    bool screenshotNext = false;
+    double processCpuStart = 0, processCpu = 0;
 
     zvp::ApplicationRunOptions run;
     run.frameLimit = uint64_t(3000 + o.warmup + o.frames);
@@ -311,23 +347,41 @@ int RunRace(const Options& o) {
             zvp::HostClock::Advance(kCourseLoadMinimumMs / 1000.0);
         if (inGameAt >= 0) autopilot.Drive();
         g_logicMicros = 0;
+        g_logicCpuMicros = 0;
         g_logicSteps = 0;
         tickStart = Clock::now();
+        tickCpuStart = ThreadCpuMicros();
     };
     run.afterTick = [&](zvp::Application& app, uint64_t t) {
         const double tickMicros = MicrosSince(tickStart, Clock::now());
+        const double tickCpuMicros = ThreadCpuMicros() - tickCpuStart;
+        if (screenshotNext) {
+            std::string why;
+            if (!zvp::ScreenCapture::HasFrame() || !zvp::WritePng(o.screenshot, zvp::ScreenCapture::LastFrame(), &why))
+                std::fprintf(g_out, "race: no screenshot written %s\n", why.c_str());
+            app.Quit(0);
+            return;
+        }
         if (inGameAt < 0 && startedAt >= 0 && game_mode == GAME_MODE_IN_GAME) inGameAt = int(t);
         if (inGameAt < 0) return;
-        if (timedFrom < 0 && int(t) >= inGameAt + o.warmup) timedFrom = int(t);
+        if (timedFrom < 0 && int(t) >= inGameAt + o.warmup) {
+            timedFrom = int(t);
+            processCpuStart = ProcessCpuMicros();
+            PerfControl(o, "enable");
+        }
         if (timedFrom < 0) return;
         if (o.trace && t % 60 == 0)
-            std::fprintf(
-                g_out, "t %d mode %d/%d nogc %d mask %llx holdoff %d accel %.2f steer %.2f speed %.2f ctl %d\n", int(t),
-                game_mode, game_sub_state, NoGameControllerFlag, (unsigned long long)g_PadMenuButtonMask,
-                GuiControllerHoldOff, g_PadAccel, g_PadSteer, g_CarWork.speed, g_CarWork.controlState);
+            std::fprintf(g_out,
+                         "t %d models cached %zu mode %d/%d nogc %d mask %llx holdoff %d accel %.2f steer %.2f speed "
+                         "%.2f ctl %d\n",
+                         int(t), g_tevraModelMgr != nullptr ? g_tevraModelMgr->GetCacheSize() : size_t(0), game_mode,
+                         game_sub_state, NoGameControllerFlag, (unsigned long long)g_PadMenuButtonMask,
+                         GuiControllerHoldOff, g_PadAccel, g_PadSteer, g_CarWork.speed, g_CarWork.controlState);
         if (!InRace()) return; // a pause or the end of the race
         logic.push_back(g_logicMicros);
         tick.push_back(tickMicros);
+        logicCpu.push_back(g_logicCpuMicros);
+        tickCpu.push_back(tickCpuMicros);
         models.push_back(double(g_modelsQueued));
         drivingFrames += g_CarWork.controlState == kCarControlDriving ? 1 : 0;
         if (logic.size() > 1) carTravel += std::hypot(g_CarWork.position.x - lastX, g_CarWork.position.z - lastZ);
@@ -338,7 +392,15 @@ int RunRace(const Options& o) {
         if (logic.size() % 64 == 1) eventsMax = std::max(eventsMax, LiveEvents());
         if (int(logic.size()) >= o.frames) {
             memoryAtEnd = ReadMemory();
-            app.Quit(0);
+            processCpu = ProcessCpuMicros() - processCpuStart;
+            PerfControl(o, "disable");
+            // The picture is read back from one more frame, outside the timed ones.
+            if (o.screenshot.empty())
+                app.Quit(0);
+            else {
+                zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
+                screenshotNext = true;
+            }
         }
     };
     const int status = zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), run);
@@ -364,6 +426,13 @@ int RunRace(const Options& o) {
                  d.max);
     std::fprintf(g_out, "  logic alone %.0f steps/s, drawing alone %.0f frames/s\n", 1e6 * double(tick.size()) / l.sum,
                  1e6 * double(tick.size()) / d.sum);
+    const Stats lc = Summarise(logicCpu), fc = Summarise(tickCpu);
+    std::fprintf(g_out,
+                 "  main thread CPU: logic median %.1f us (5th percentile %.1f); whole frame median %.1f us (5th "
+                 "percentile %.1f)\n",
+                 lc.median, lc.p05, fc.median, fc.p05);
+    std::fprintf(g_out, "  process CPU (all threads) per frame %.1f us: %.2f cores busy on average\n",
+                 processCpu / double(tick.size()), processCpu / f.sum);
     std::fprintf(g_out, "  busy: models queued per frame %.0f (max %.0f), traffic cars up to %d, crowd up to %d,\n",
                  m.mean, m.max, trafficMax, crowdMax);
     std::fprintf(g_out,
@@ -379,10 +448,13 @@ int RunRace(const Options& o) {
 void Usage() {
     std::fputs(
         "usage: bench_game [--kit DIR] [--size WxH] [--warmup N] [--frames N] [--only boot|race]\n"
-        "                  [--quick] [--verbose] [--trace]\n"
+        "                  [--quick] [--verbose] [--trace] [--screenshot PNG]\n"
+        "                  [--perf-control FIFO]\n"
         "  --quick    one short iteration (a check that the program runs)\n"
         "  --verbose  keeps the game's own log\n"
-        "  --trace    prints the pad and the taxi every 60 frames of the race\n",
+        "  --trace    prints the pad and the taxi every 60 frames of the race\n"
+        "  --screenshot PNG  writes the race's last frame\n"
+        "  --perf-control FIFO  writes enable/disable for perf record --control over the timed frames\n",
         stderr);
 }
 
@@ -408,6 +480,10 @@ bool Parse(int argc, char** argv, Options* o) {
         } else if (a == "--quick") {
             o->warmup = 10;
             o->frames = 10;
+        } else if (a == "--perf-control" && hasValue) {
+            o->perfControl = argv[++i];
+        } else if (a == "--screenshot" && hasValue) {
+            o->screenshot = argv[++i];
         } else if (a == "--trace") {
             o->trace = true;
         } else if (a == "--verbose") {
