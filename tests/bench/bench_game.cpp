@@ -393,6 +393,11 @@ int RunRace(const Options& o) {
         if (int(logic.size()) >= o.frames) {
             memoryAtEnd = ReadMemory();
             processCpu = ProcessCpuMicros() - processCpuStart;
+            if (std::getenv("ZV_BENCH_SMAPS")) {
+                std::ifstream in("/proc/self/smaps");
+                std::ofstream out(std::getenv("ZV_BENCH_SMAPS"));
+                out << in.rdbuf();
+            }
             PerfControl(o, "disable");
             // The picture is read back from one more frame, outside the timed ones.
             if (o.screenshot.empty())
@@ -495,6 +500,21 @@ bool Parse(int argc, char** argv, Options* o) {
     return true;
 }
 
+// Runs one scenario in this process; its exit status.
+int InThisProcess(int (*scenario)(const Options&), const Options& o) {
+    if (o.quiet) {
+        std::fflush(stdout);
+        const int figures = ::dup(STDOUT_FILENO);
+        g_out = figures >= 0 ? ::fdopen(figures, "w") : nullptr;
+        if (g_out == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr ||
+            std::freopen("/dev/null", "w", stderr) == nullptr)
+            return 1;
+    }
+    const int status = scenario(o);
+    std::fflush(g_out);
+    return status;
+}
+
 // Runs one scenario in a child process; its exit status.
 int InChild(int (*scenario)(const Options&), const Options& o) {
     std::fflush(stdout);
@@ -503,18 +523,7 @@ int InChild(int (*scenario)(const Options&), const Options& o) {
         std::perror("fork");
         return 1;
     }
-    if (pid == 0) {
-        if (o.quiet) {
-            const int figures = ::dup(STDOUT_FILENO);
-            g_out = figures >= 0 ? ::fdopen(figures, "w") : nullptr;
-            if (g_out == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr ||
-                std::freopen("/dev/null", "w", stderr) == nullptr)
-                std::_Exit(1);
-        }
-        const int status = scenario(o);
-        std::fflush(g_out);
-        std::_Exit(status);
-    }
+    if (pid == 0) std::_Exit(InThisProcess(scenario, o));
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid) return 1;
     if (WIFSIGNALED(status)) {
@@ -549,7 +558,10 @@ int main(int argc, char** argv) {
     std::fprintf(g_out, "bench_game: %s, %ld processors online, load average %.1f; kit %s\n", cpu.c_str(),
                  ::sysconf(_SC_NPROCESSORS_ONLN), load[0], o.kit.c_str());
     int failures = 0;
-    if (o.only.empty() || o.only == "boot") failures += InChild(RunBoot, o) != 0;
-    if (o.only.empty() || o.only == "race") failures += InChild(RunRace, o) != 0;
+    // One scenario runs in this process (so that profilers see it), both in a child each.
+    if (o.only == "boot") return InThisProcess(RunBoot, o);
+    if (o.only == "race") return InThisProcess(RunRace, o);
+    failures += InChild(RunBoot, o) != 0;
+    failures += InChild(RunRace, o) != 0;
     return failures == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -198,12 +199,16 @@ private:
 
     void DrawList(TevraModelInstance* instance, int list, bool blended);
 
-    std::map<uintptr_t, TevraModel*> cache_;
+    // Looked up many times a frame (every model queued, drawn or animated) in a cache of
+    // thousands: hashed, not ordered.
+    std::unordered_map<uintptr_t, TevraModel*> cache_;
 
     std::vector<TevraModelInstance*> opaque_;
     std::vector<TevraModelInstance*> opaqueNoView_;
     std::vector<TevraModelInstance*> translucent_;
     std::vector<TevraModelInstance*> translucentNoView_;
+    // Instances of past frames, reused: every frame queues and drops as many.
+    std::vector<TevraModelInstance*> spare_;
     TlMatrix capturedView_;
 
     std::vector<TevraVertex> stagingVertices_;

@@ -123,6 +123,7 @@ TevraModelMgr::TevraModelMgr()
 
 TevraModelMgr::~TevraModelMgr() {
     ReleaseAll();
+    for (TevraModelInstance* instance : spare_) delete instance;
     delete[] scratch_;
     delete[] buildVertices_;
     delete[] buildIndices_;
