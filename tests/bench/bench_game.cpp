@@ -201,11 +201,19 @@ int RunBoot(const Options& o) {
     InstallLogicTimer();
     double launchMs = -1, titleMs = -1;
     uint64_t titleTick = 0;
-    int bootFrames = 0;
+    int bootFrames = 0, logoFrames = 0;
+    // Wall time of the frames by phase: the boot loader's, the logos', the title's set-up.
+    double loaderMs = 0, logoMs = 0, otherMs = 0;
+    bool inLoader = false, inLogos = false;
+    Clock::time_point tickStart;
     std::string renderer;
     zvp::ApplicationRunOptions run;
     run.frameLimit = 3000;
     run.beforeTick = [&](zvp::Application&, uint64_t tick) {
+        inLoader = g_GameZV.m_bootLoader != nullptr;
+        inLogos = !inLoader && game_mode == GAME_MODE_TITLE &&
+                  (game_sub_state == TITLE_LOGO_INIT || game_sub_state == TITLE_LOGO_RUN);
+        tickStart = Clock::now();
         if (tick == 0) {
             launchMs = MicrosSince(start, Clock::now()) / 1000.0;
             renderer = Renderer();
@@ -214,6 +222,9 @@ int RunBoot(const Options& o) {
         }
     };
     run.afterTick = [&](zvp::Application& app, uint64_t tick) {
+        const double ms = MicrosSince(tickStart, Clock::now()) / 1000.0;
+        (inLoader ? loaderMs : inLogos ? logoMs : otherMs) += ms;
+        logoFrames += inLogos ? 1 : 0;
         if (g_GameZV.m_bootLoader != nullptr) bootFrames = int(tick) + 1;
         if (titleMs < 0 && game_mode == GAME_MODE_TITLE && game_sub_state == TITLE_RUN) {
             titleMs = MicrosSince(start, Clock::now()) / 1000.0;
@@ -229,9 +240,14 @@ int RunBoot(const Options& o) {
     std::fprintf(g_out, "boot to title  renderer %s, %dx%d\n", renderer.c_str(), o.width, o.height);
     std::fprintf(g_out, "  boot to the first title frame     %8.1f ms wall  (aim < 1000 ms)\n", titleMs);
     std::fprintf(g_out, "    launch (GL context, shaders, game init) %6.1f ms\n", launchMs);
-    std::fprintf(g_out, "    %llu frames after it: %d of the boot loader, %llu of logos and title set-up\n",
-                 static_cast<unsigned long long>(titleTick), bootFrames,
-                 static_cast<unsigned long long>(titleTick) - static_cast<unsigned long long>(bootFrames));
+    std::fprintf(g_out,
+                 "    %llu frames after it: %d of the boot loader %.1f ms, %d of the logos %.1f ms (%.2f ms each),\n"
+                 "    %llu of the title's set-up %.1f ms\n",
+                 static_cast<unsigned long long>(titleTick), bootFrames, loaderMs, logoFrames, logoMs,
+                 logoFrames > 0 ? logoMs / logoFrames : 0.0,
+                 static_cast<unsigned long long>(titleTick) - static_cast<unsigned long long>(bootFrames + logoFrames),
+                 otherMs);
+    std::fprintf(g_out, "  boot to title without the logos' display frames %.1f ms\n", titleMs - logoMs);
     std::fprintf(g_out, "  peak resident memory at the title  %8.1f MiB\n", double(ReadMemory().hwmKiB) / 1024.0);
     return 0;
 }
