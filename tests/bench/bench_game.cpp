@@ -116,7 +116,7 @@ struct TempDocuments {
 };
 
 struct Memory {
-    long hwmKiB = -1, rssKiB = -1;
+    long hwmKiB = -1, rssKiB = -1, anonKiB = -1, fileKiB = -1;
 };
 Memory ReadMemory() {
     Memory m;
@@ -124,6 +124,8 @@ Memory ReadMemory() {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("VmHWM:", 0) == 0) m.hwmKiB = std::atol(line.c_str() + 6);
         if (line.rfind("VmRSS:", 0) == 0) m.rssKiB = std::atol(line.c_str() + 6);
+        if (line.rfind("RssAnon:", 0) == 0) m.anonKiB = std::atol(line.c_str() + 8);
+        if (line.rfind("RssFile:", 0) == 0) m.fileKiB = std::atol(line.c_str() + 8);
     }
     if (m.hwmKiB < 0) {
         rusage usage{};
@@ -409,11 +411,6 @@ int RunRace(const Options& o) {
         if (int(logic.size()) >= o.frames) {
             memoryAtEnd = ReadMemory();
             processCpu = ProcessCpuMicros() - processCpuStart;
-            if (std::getenv("ZV_BENCH_SMAPS")) {
-                std::ifstream in("/proc/self/smaps");
-                std::ofstream out(std::getenv("ZV_BENCH_SMAPS"));
-                out << in.rdbuf();
-            }
             PerfControl(o, "disable");
             // The picture is read back from one more frame, outside the timed ones.
             if (o.screenshot.empty())
@@ -459,8 +456,13 @@ int RunRace(const Options& o) {
     std::fprintf(g_out,
                  "        live events up to %d; the taxi driving %d of %zu frames, %.0f units, %d guide nodes on\n",
                  eventsMax, drivingFrames, tick.size(), carTravel, autopilot.advanced);
-    std::fprintf(g_out, "  peak resident memory (VmHWM)      %8.1f MiB   (aim < 128 MiB; VmRSS at the end %.1f MiB)\n",
-                 double(memoryAtEnd.hwmKiB) / 1024.0, double(memoryAtEnd.rssKiB) / 1024.0);
+    std::fprintf(g_out, "  peak resident memory (VmHWM)      %8.1f MiB   (aim < 128 MiB)\n",
+                 double(memoryAtEnd.hwmKiB) / 1024.0);
+    std::fprintf(g_out,
+                 "    at the end %.1f MiB: %.1f MiB anonymous (heap, GL objects), %.1f MiB mapped files "
+                 "(code: the GL driver and its compiler)\n",
+                 double(memoryAtEnd.rssKiB) / 1024.0, double(memoryAtEnd.anonKiB) / 1024.0,
+                 double(memoryAtEnd.fileKiB) / 1024.0);
     return 0;
 }
 
