@@ -364,6 +364,8 @@ void update_area_streaming() {
     // up, so the loop ends; the cap only guards against a table made inconsistent.
     for (int guard = 0; guard < 8 * kStreamBlockCount; ++guard) {
         int chosen = -1;
+        // One walk over the runs (the block table is large): each run's use count is read,
+        // then cleared for the next frame.
         for (int b = 0; b < kSentinel; b = NextRun(b)) {
             StreamBlock& blk = stream_blocks[b];
             if (blk.state == STREAM_WANTED) {
@@ -373,8 +375,8 @@ void update_area_streaming() {
                 if (blk.state == STREAM_RESIDENT) blk.state = STREAM_IDLE;
                 blk.wait += 1;
             }
+            blk.uses = 0;
         }
-        for (int b = 0; b < kSentinel; b = NextRun(b)) stream_blocks[b].uses = 0;
 
         if (stream_loading == 0) {
             if (chosen < 0) break;

@@ -48,7 +48,14 @@ void TevraModelMgr::SetLightIntensity(float v) { intensity_[0] = intensity_[1] =
 
 void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alpha) {
     if (model == nullptr) return;
-    auto* instance = new TevraModelInstance();
+    TevraModelInstance* instance = nullptr;
+    if (spare_.empty()) {
+        instance = new TevraModelInstance();
+    } else {
+        instance = spare_.back();
+        spare_.pop_back();
+        *instance = TevraModelInstance();
+    }
     instance->model = model;
     instance->modelMatrix = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ModelTop() : TlMatrixIdentity();
     instance->projection = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ProjectionTop() : TlMatrixIdentity();
@@ -240,7 +247,7 @@ void TevraModelMgr::Flush() {
 
 void TevraModelMgr::ClearInstances() {
     for (auto* instances : {&opaque_, &opaqueNoView_, &translucent_, &translucentNoView_}) {
-        for (TevraModelInstance* instance : *instances) delete instance;
+        spare_.insert(spare_.end(), instances->begin(), instances->end());
         instances->clear();
     }
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -198,12 +199,24 @@ private:
 
     void DrawList(TevraModelInstance* instance, int list, bool blended);
 
-    std::map<uintptr_t, TevraModel*> cache_;
+    // Looked up many times a frame (every model queued, drawn or animated) in a cache of
+    // thousands: hashed, not ordered, with the models of recent lookups in a small table in
+    // front of it (a frame draws the same few dozen models again and again).
+    std::unordered_map<uintptr_t, TevraModel*> cache_;
+    struct RecentModel {
+        uintptr_t address = 0;
+        TevraModel* model = nullptr;
+    };
+    static constexpr size_t kRecentModels = 64;
+    mutable RecentModel recent_[kRecentModels];
+    RecentModel& RecentSlot(uintptr_t address) const { return recent_[(address >> 4) % kRecentModels]; }
 
     std::vector<TevraModelInstance*> opaque_;
     std::vector<TevraModelInstance*> opaqueNoView_;
     std::vector<TevraModelInstance*> translucent_;
     std::vector<TevraModelInstance*> translucentNoView_;
+    // Instances of past frames, reused: every frame queues and drops as many.
+    std::vector<TevraModelInstance*> spare_;
     TlMatrix capturedView_;
 
     std::vector<TevraVertex> stagingVertices_;

@@ -123,14 +123,19 @@ TevraModelMgr::TevraModelMgr()
 
 TevraModelMgr::~TevraModelMgr() {
     ReleaseAll();
+    for (TevraModelInstance* instance : spare_) delete instance;
     delete[] scratch_;
     delete[] buildVertices_;
     delete[] buildIndices_;
 }
 
 TevraModel* TevraModelMgr::FindCached(uintptr_t address) const {
+    RecentModel& recent = RecentSlot(address);
+    if (recent.model != nullptr && recent.address == address) return recent.model;
     auto it = cache_.find(address);
-    return it != cache_.end() ? it->second : nullptr;
+    if (it == cache_.end()) return nullptr;
+    recent = {address, it->second};
+    return it->second;
 }
 
 TevraModel* TevraModelMgr::ParseModel(uintptr_t address, int /*translate*/) {
@@ -480,6 +485,8 @@ int TevraModelMgr::ReleaseModel(uintptr_t address) {
             }
         }
     }
+    RecentModel& recent = RecentSlot(address);
+    if (recent.address == address) recent = RecentModel();
     delete model;
     cache_.erase(it);
     return 1;
@@ -489,6 +496,7 @@ void TevraModelMgr::ReleaseAll() {
     ClearInstances();
     for (auto& [address, model] : cache_) delete model;
     cache_.clear();
+    for (RecentModel& recent : recent_) recent = RecentModel();
 }
 
 // ---------------------------------------------------------------- entry points

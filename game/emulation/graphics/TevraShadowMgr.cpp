@@ -137,7 +137,7 @@ int TevraShadowMgr::AddModel(uintptr_t address, int mode, int /*translate*/) {
         return 0;
     };
 
-    std::vector<TlVector> strip;
+    std::vector<TlVector>& strip = strip_;
     size_t offset = kHeaderSize;
     // Before the first material no strip region exists.
     size_t limit = kHeaderSize;

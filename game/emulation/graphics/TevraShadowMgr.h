@@ -68,6 +68,7 @@ private:
     Quelm::RenderCore::VertexBuffer* quad_ = nullptr;
     Quelm::RenderCore::VertexBuffer* positions_ = nullptr;
     std::vector<TlVector> staging_;
+    std::vector<TlVector> strip_; // one strip record's vertices, kept between models
     std::vector<TevraShadowVolume> volumes_;
     TlMatrix view_;
     TlShadowModelHook hook_ = nullptr;
