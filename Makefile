@@ -2,7 +2,13 @@
 BUILD     ?= build
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
-RUN_ARGS  ?= --frames 660 --screenshot $(BUILD)/screenshot.png
+# With no RUN_ARGS: a first game on the sample kit, headless on the fixed-step clock, taken
+# by scripts/play-arcade.txt from the title into a race, in a Documents folder of its own
+# that starts empty each time (so the game's first start asks its questions, which the
+# script answers); the race's frame ends in $(BUILD)/screenshot.png.
+RUN_DOCS  := $(BUILD)/run-documents
+RUN_ARGS  ?= --fixed-step --frames 1900 --size 1334x750 --documents $(RUN_DOCS) \
+             --script scripts/play-arcade.txt --screenshot $(BUILD)/screenshot.png
 
 .PHONY: run test configure deps
 
@@ -16,6 +22,7 @@ configure: deps
 # a dependency of the Zipvane target), no test program.
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target Zipvane
+	@rm -rf $(RUN_DOCS)
 	$(BUILD)/game/Zipvane $(RUN_ARGS)
 
 # Everything, then every test.

@@ -310,13 +310,6 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
             driver(app, tick);
         };
     }
-    if (options.afterFrame) {
-        auto after = run.afterTick;
-        run.afterTick = [after, hook = options.afterFrame](zvp::Application& app, uint64_t tick) {
-            if (after) after(app, tick);
-            hook(tick);
-        };
-    }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     int status = zvp::ApplicationMain(factory ? factory(options) : MakePlaceholderDelegate(options), run);

@@ -1,7 +1,6 @@
 #pragma once
 // The host's command line: the simulated device and how to run it, not the game.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +23,6 @@ struct HostOptions {
     std::string script;
     // Shows the screen in a desktop window that takes mouse, keyboard and controllers.
     bool window = false;
-    // Called after every frame with its number, for a program that embeds the host and
-    // follows the game's state (tests); no command-line option sets it.
-    std::function<void(uint64_t frame)> afterFrame;
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -21,31 +21,12 @@
 #include "tests/game/app/shell/ShellFixture.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/kit/KitRunFixture.h"
 #include "tests/tools/kit/SharedKit.h"
 
 namespace {
 
-class ArenaRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        zvtest::StartFixedStepHost();
-        zvtest::ForgetGameRegistration();
-        zvp::Paths::SetBundleResourceDir(kittest::SharedKit());
-        zvp::Paths::SetDocumentsDir(documents_.Path());
-        zvp::Device::Reset();
-        zvp::DeviceSettings device = zvp::Device::Settings();
-        device.screenWidth = 160;
-        device.screenHeight = 90;
-        zvp::Device::Set(device);
-        zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
-        WyxExtension::App::setNeedPlayKavoLogo(false);
-    }
-    void TearDown() override {
-        zvp::Device::Reset();
-        zvtest::EndFixedStepHost();
-    }
-    zvtest::TempDir documents_;
-};
+using ArenaRunTest = kittest::KitRunTest;
 
 TEST_F(ArenaRunTest, TheTargetCourseStandsOnTheKitsArenaData) {
     int startedAt = -1, inGameAt = -1, raceFrames = 0;

@@ -22,32 +22,15 @@
 #include "tests/game/app/shell/ShellFixture.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/kit/KitRunFixture.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/KitCityLife.h"
 
 namespace {
 
-class CityLifeRunTest : public ::testing::Test {
+class CityLifeRunTest : public kittest::KitRunTest {
 protected:
-    void SetUp() override {
-        zvtest::StartFixedStepHost();
-        zvtest::ForgetGameRegistration();
-        zvp::Paths::SetBundleResourceDir(kittest::SharedKit());
-        zvp::Paths::SetDocumentsDir(documents_.Path());
-        zvp::Device::Reset();
-        zvp::DeviceSettings device = zvp::Device::Settings();
-        device.screenWidth = 320;
-        device.screenHeight = 180;
-        zvp::Device::Set(device);
-        zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
-        WyxExtension::App::setNeedPlayKavoLogo(false);
-    }
-    void TearDown() override {
-        zvp::ScreenCapture::Reset();
-        zvp::Device::Reset();
-        zvtest::EndFixedStepHost();
-    }
-    zvtest::TempDir documents_;
+    CityLifeRunTest() : KitRunTest(320, 180) {}
 };
 
 TEST_F(CityLifeRunTest, RoadsideGroupsAndCrowdsOfTheKitTablesInARace) {

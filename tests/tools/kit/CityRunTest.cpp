@@ -34,6 +34,7 @@
 #include "tests/game/app/shell/ShellFixture.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/kit/KitRunFixture.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/city/CityFiles.h"
 #include "tools/kit/city/CityGeometry.h"
@@ -42,27 +43,7 @@ namespace {
 
 using namespace zvkit::city;
 
-class CityRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        zvtest::StartFixedStepHost();
-        zvtest::ForgetGameRegistration();
-        zvp::Paths::SetBundleResourceDir(kittest::SharedKit());
-        zvp::Paths::SetDocumentsDir(documents_.Path());
-        zvp::Device::Reset();
-        zvp::DeviceSettings device = zvp::Device::Settings();
-        device.screenWidth = 160;
-        device.screenHeight = 90;
-        zvp::Device::Set(device);
-        zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
-        WyxExtension::App::setNeedPlayKavoLogo(false);
-    }
-    void TearDown() override {
-        zvp::Device::Reset();
-        zvtest::EndFixedStepHost();
-    }
-    zvtest::TempDir documents_;
-};
+using CityRunTest = kittest::KitRunTest;
 
 bool HeapWhole() {
     return event_heap_walk([](void*, void*, int32_t, bool) {}, nullptr);

@@ -27,34 +27,13 @@
 #include "tests/game/app/shell/ShellFixture.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/kit/KitRunFixture.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/KitTraffic.h"
 
 namespace {
 
-class CityTrafficTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        zvtest::StartFixedStepHost();
-        zvtest::ForgetGameRegistration();
-        zvp::Paths::SetBundleResourceDir(kittest::SharedKit());
-        zvp::Paths::SetDocumentsDir(documents_.Path());
-        zvp::Device::Reset();
-        zvp::DeviceSettings device = zvp::Device::Settings();
-        device.screenWidth = 160;
-        device.screenHeight = 90;
-        zvp::Device::Set(device);
-        zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
-        WyxExtension::App::setNeedPlayKavoLogo(false);
-        zvp::ScreenCapture::Reset();
-    }
-    void TearDown() override {
-        zvp::ScreenCapture::Reset();
-        zvp::Device::Reset();
-        zvtest::EndFixedStepHost();
-    }
-    zvtest::TempDir documents_;
-};
+using CityTrafficTest = kittest::KitRunTest;
 
 // A lit face keeps its colour's proportions.
 bool SameHue(const uint8_t* p, uint32_t colour) {

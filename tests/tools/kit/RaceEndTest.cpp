@@ -45,6 +45,7 @@
 #include "tests/game/app/shell/ShellFixture.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/kit/KitRunFixture.h"
 #include "tests/tools/kit/SharedKit.h"
 
 namespace {
@@ -57,30 +58,15 @@ constexpr int32_t kShortClock = 120;
 constexpr int32_t kTotal = 123456;
 constexpr int kTotalRank = 37;
 
-class RaceEndTest : public ::testing::Test {
+class RaceEndTest : public kittest::KitRunTest {
 protected:
-    void SetUp() override {
-        zvtest::StartFixedStepHost();
-        zvtest::ForgetGameRegistration();
-        zvp::Paths::SetBundleResourceDir(kittest::SharedKit());
-        zvp::Paths::SetDocumentsDir(documents_.Path());
-        zvp::Device::Reset();
-        zvp::DeviceSettings device = zvp::Device::Settings();
-        device.screenWidth = kScreenWidth;
-        device.screenHeight = kScreenHeight;
-        zvp::Device::Set(device);
-        zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
-        WyxExtension::App::setNeedPlayKavoLogo(false);
-    }
+    RaceEndTest() : KitRunTest(kScreenWidth, kScreenHeight) {}
     void TearDown() override {
         FlowStepTrace = nullptr;
-        zvp::ScreenCapture::Reset();
-        zvp::Device::Reset();
-        zvtest::EndFixedStepHost();
+        KitRunTest::TearDown();
     }
     // The Documents folder keeps names in lower case.
     std::string BackupFile() const { return documents_.Path() + "/zipvane_sys"; }
-    zvtest::TempDir documents_;
 };
 
 // One press for the logic steps of this frame: the pad emulation writes port 0 again from

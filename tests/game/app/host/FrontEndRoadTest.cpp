@@ -111,7 +111,8 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
     options.fixedStep = true;
     options.frames = kFrames;
     options.script = dir.Path() + "/road.txt";
-    options.afterFrame = [&](uint64_t tick) {
+    zv::host::RunHooks hooks;
+    hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
         const int f = int(tick);
         // Read back the frame just before each tap: the screen as the player sees it.
         if (shotAt.count(f + 1) != 0) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
@@ -137,9 +138,12 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = zv::host::RunHost(options, [](const zv::host::HostOptions&) {
-        return std::unique_ptr<zvp::ApplicationDelegate>(std::make_unique<ZipvaneAppDelegate>());
-    });
+    const int status = zv::host::RunHost(
+        options,
+        [](const zv::host::HostOptions&) {
+            return std::unique_ptr<zvp::ApplicationDelegate>(std::make_unique<ZipvaneAppDelegate>());
+        },
+        hooks);
     const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     ASSERT_EQ(status, 0) << log;
 

@@ -1,0 +1,49 @@
+#pragma once
+// The whole program run on the kit inside the test process, on the fixed-step clock: a fresh
+// game registration, the kit as the bundle, a Documents folder of the test's own, a small
+// screen (drawing costs time, not coverage) and no maker's logo video.
+#include <gtest/gtest.h>
+
+#include "framework/core/App.h"
+#include "platform/device/Device.h"
+#include "platform/foundation/Paths.h"
+#include "platform/gl/ScreenCapture.h"
+#include "platform/uikit/Screen.h"
+#include "tests/game/app/shell/ShellFixture.h"
+#include "tests/support/FixedStepHost.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/kit/SharedKit.h"
+
+namespace kittest {
+
+class KitRunTest : public ::testing::Test {
+protected:
+    explicit KitRunTest(int screenWidth = 160, int screenHeight = 90)
+        : screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+    void SetUp() override {
+        zvtest::StartFixedStepHost();
+        zvtest::ForgetGameRegistration();
+        zvp::Paths::SetBundleResourceDir(SharedKit());
+        zvp::Paths::SetDocumentsDir(documents_.Path());
+        zvp::Device::Reset();
+        zvp::DeviceSettings device = zvp::Device::Settings();
+        device.screenWidth = screenWidth_;
+        device.screenHeight = screenHeight_;
+        zvp::Device::Set(device);
+        zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
+        WyxExtension::App::setNeedPlayKavoLogo(false);
+        zvp::ScreenCapture::Reset();
+    }
+    void TearDown() override {
+        zvp::ScreenCapture::Reset();
+        zvp::Device::Reset();
+        zvtest::EndFixedStepHost();
+    }
+    zvtest::TempDir documents_;
+
+private:
+    int screenWidth_;
+    int screenHeight_;
+};
+
+} // namespace kittest
