@@ -27,6 +27,8 @@
 #include "game/menus/Records.h"
 #include "game/menus/UiData.h"
 #include "game/world/WorldSound.h"
+#include "game/world/hud/RaceHud.h"
+#include "game/world/scene/SceneLight.h"
 
 int32_t CarSelectState = 0;
 int32_t DriverSelectVoiceFlag = 0;

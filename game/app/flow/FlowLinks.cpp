@@ -23,10 +23,8 @@ ZV_PENDING int32_t WorldOptionFlag = 0;
 // The rides module defines the game's RaceWork.
 // Hud: the printer's text background colour and the two expert flags.
 ZV_PENDING void setPrintBackColor(uint32_t) {}
-ZV_PENDING void setExpertFlags(int, int) {}
 // Taxi: the layout variant word after the driver index.
 // Fog: the distance at which the scene fog closes in.
-ZV_PENDING void setFogDistance(float) {}
 // People and motions: the driver-select scene (four drivers, their taxis, its camera).
 ZV_PENDING void initDriverSelectScene() {}
 ZV_PENDING void drawDriverSelectScene(int, int, int, int, int, float) {}

@@ -90,8 +90,6 @@ extern int32_t WorldOptionFlag;
 const char* getDestinationName(int playMode, int id);
 extern int32_t deliveredCount; // customers delivered this game
 void setPrintBackColor(uint32_t colour);
-void setExpertFlags(int first, int second);
-void setFogDistance(float distance);
 // The driver-select scene: the four drivers in their choosing or chosen motions, the row of
 // taxis (the bike in the fourth place while shown) slid by the given offset, and its camera.
 void initDriverSelectScene();

@@ -25,6 +25,11 @@ int32_t g_PublishedRank = kNoRank;
 int32_t NoArrowsOption = 0;
 int32_t NoDestMarkOption = 0;
 
+void setExpertFlags(int noArrows, int noDestMark) {
+    NoArrowsOption = noArrows;
+    NoDestMarkOption = noDestMark;
+}
+
 namespace {
 
 int32_t g_dummy = 0;

@@ -10,6 +10,8 @@
 // The world's two expert options chosen in driver select: no arrows, no destination mark.
 extern int32_t NoArrowsOption;
 extern int32_t NoDestMarkOption;
+// Driver select sets both: no arrows first, no destination mark second.
+void setExpertFlags(int noArrows, int noDestMark);
 
 void initHud();
 void resetHudState();

@@ -168,6 +168,8 @@ void setUnderwaterTint(int on) {
 
 // ---- fog
 
+void setFogDistance(float distance) { g_FogState.fogDistanceWord = distance; }
+
 void initFog() {
     for (int i = 0; i < 128; ++i) fogTable[i] = 1.0f - float(i) / 127.0f;
     tlLoadFogTable(fogTable);

@@ -58,6 +58,8 @@ const TlVector& getSceneLightDirection();
 
 // ---- fog
 void initFog();
+// The published fog distance word, as a scene that keeps its own fog sets it.
+void setFogDistance(float distance);
 void switchEnvironment(int environment);
 // The camera's ground of this frame (a copy, valid until the next call).
 const GroundInfo* updateFog();

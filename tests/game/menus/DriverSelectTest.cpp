@@ -6,6 +6,7 @@
 #include "game/menus/DriverSelect.h"
 #include "game/menus/HelpOptions.h"
 #include "game/world/CarWork.h"
+#include "game/world/hud/RaceHud.h"
 
 using menutest::MenuEngineFixture;
 
@@ -155,11 +156,16 @@ TEST_F(DriverSelectTest, SpecialSwitchesAndHeldButtonsSetTheFlags) {
     EXPECT_EQ(g_CarSelect.expert[0], 1);
     EXPECT_EQ(g_CarSelect.expert[1], 0);
     EXPECT_EQ(g_CarSelect.variant, 1);
+    // The race reads them as the HUD's options: no arrows, destination mark shown.
+    EXPECT_EQ(NoArrowsOption, 1);
+    EXPECT_EQ(NoDestMarkOption, 0);
     SpecialValues[1] = 1;
     g_PadState[0].held = kPadBitStart | kPadBitLeftShoulder;
     CarSelectInit();
     EXPECT_EQ(g_CarSelect.expert[0], 0);
     EXPECT_EQ(g_CarSelect.expert[1], 1);
+    EXPECT_EQ(NoArrowsOption, 0);
+    EXPECT_EQ(NoDestMarkOption, 1);
 }
 
 TEST_F(DriverSelectTest, LeavingReturnsToTheFrontEndAtDepthTwo) {
