@@ -203,15 +203,29 @@ int RunListMenu(int pathIndex, int count, uint32_t disabledMask, MenuNodeCallbac
     int step = 1;
     if (path.flags & MENU_READY) {
         ListScreen screen{};
-        if (FindListScreen(node, &screen)) {
-            RequestMenuScreen(screen.branch, screen.screen, node == PlayGameMenu ? int(disabledMask) : 0);
-        }
-        if (g_MenuInput.pressed & MENU_DECIDE || g_JoyNavigator.pressPending) {
+        const bool listed = FindListScreen(node, &screen);
+        if (listed) RequestMenuScreen(screen.branch, screen.screen, node == PlayGameMenu ? int(disabledMask) : 0);
+        // A controller's press belongs to the screen it was made on. Its touch-up comes two
+        // frames later from that screen's focus step; when the press itself opened the next
+        // menu (the records entry's new name opens the name entry), the flag is still set
+        // when that menu becomes ready, before its own screen is built, and would decide it
+        // unasked.
+        // On the name entry a press only picks a letter column (moving left or right onto one
+        // presses it); ENTER decides through its own click.
+        const bool joyPress =
+            g_JoyNavigator.pressPending && node != NameEntryMenu && (!listed || g_MenuType == screen.screen);
+        if (g_MenuInput.pressed & MENU_DECIDE || joyPress) {
             ChangeScreen(GetGuiScreenManager(), -2, 0);
             if (node == PauseMenu || node == RetryConfirmDialog) {
                 MenuBranch = -1;
                 g_MenuType = -1;
                 g_BackButtonFlag = 1;
+            } else if (IsYesNoDialog(node)) {
+                // The dialog's buttons went with its decide; its branch goes too, or a yes/no
+                // screen that follows at once (the save question after the name confirmation
+                // of the records entry) finds the branch current, asks for no buttons, and
+                // neither a touch nor a controller can answer it.
+                MenuBranch = -1;
             }
             PreloadMenuTextures(pathIndex, index);
             if (MenuCurrentChild(path) != nullptr) {

@@ -319,7 +319,8 @@ void NameEntryScreen(int active) {
 void NameEntryMenu() {
     OverlaySlideIn(20);
     const bool ready = OverlayReady();
-    const bool decide = ready && ((g_MenuInput.pressed & MENU_DECIDE) || g_JoyNavigator.pressPending);
+    // Decided as the list decides it: by ENTER, never by a controller's press on a column.
+    const bool decide = ready && (g_MenuInput.pressed & MENU_DECIDE);
     const bool cancel = ready && (g_MenuInput.pressed & MENU_CANCEL);
     RunListMenu(kOverlayPath, 1, 0, NameEntryMenu);
     if (ready) {

@@ -26,43 +26,56 @@
 
 namespace menutest {
 
+// The pad update between frames: no key held, every stamp clear.
+inline void ClearMenuPad() {
+    for (int i = 0; i < kPadTableCodeWords; ++i) g_PadButtonTable[i] = 0;
+    TlPadPort* port = tlPadGetPort(0);
+    std::memset(port->bytes + kTlPadHeldOffset, 0, 4);
+    std::memset(port->bytes + kTlPadPressedOffset, 0, 4);
+}
+
+// A fresh save record and every menu word back to its start (the pad ports must exist).
+inline void ResetMenuEngineWords() {
+    init_save_data();
+    for (MenuPath& p : MenuPaths) p = MenuPath();
+    SlideCounter[0] = SlideCounter[1] = 0;
+    PanelOffset = ItemOffset = 0;
+    MenuBranch = -1;
+    RacePausedFlag = 0;
+    ExitRequestFlag = 0;
+    DefaultToNoFlag = 0;
+    CurrentPlayer = 0;
+    BoxBikeOn = 0;
+    g_MenuType = -1;
+    g_MenuInput = MenuInput();
+    SetOverlayMenu(0);
+    OverlayShown = 0;
+    FollowUpOverlay = 0;
+    ReturnToBoxMenu = ReturnToPlayGame = 0;
+    FrontEndStarted = 0;
+    CarSelectState = 0;
+    DriverSelectVoiceFlag = 0;
+    ShutdownNoticePending = 0;
+    FadeCurrent = FadeTarget = 0.0f;
+    UnlockPending = GroupPending = 0;
+    for (int& s : UnlockPageState) s = 0;
+    game_mode = 0;
+    game_sub_state = 0;
+    play_mode = mini_game_number = course_kind = 0;
+    replay_flag = 0;
+    voices_enabled = 1;
+    initVoiceChannels();
+    ClearMenuPad();
+    // A card with the backup file on it: the front end's first load reads it quietly.
+    g_BackupDevice = {[](int, const char*) { return 0; }, [](int) { return 0; }, [](int) { return 0; }};
+}
+
 class MenuEngineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         zvtest::StartFixedStepHost();
         tlPadInit();
-        init_save_data();
-        for (MenuPath& p : MenuPaths) p = MenuPath();
-        SlideCounter[0] = SlideCounter[1] = 0;
-        PanelOffset = ItemOffset = 0;
-        MenuBranch = -1;
-        RacePausedFlag = 0;
-        ExitRequestFlag = 0;
-        DefaultToNoFlag = 0;
-        CurrentPlayer = 0;
-        BoxBikeOn = 0;
-        g_MenuType = -1;
-        g_MenuInput = MenuInput();
-        SetOverlayMenu(0);
-        OverlayShown = 0;
-        FollowUpOverlay = 0;
-        ReturnToBoxMenu = ReturnToPlayGame = 0;
-        FrontEndStarted = 0;
-        CarSelectState = 0;
-        DriverSelectVoiceFlag = 0;
-        ShutdownNoticePending = 0;
-        FadeCurrent = FadeTarget = 0.0f;
-        UnlockPending = GroupPending = 0;
-        for (int& s : UnlockPageState) s = 0;
-        game_mode = 0;
-        game_sub_state = 0;
-        play_mode = mini_game_number = course_kind = 0;
-        replay_flag = 0;
-        voices_enabled = 1;
-        initVoiceChannels();
-        ClearPad();
-        // A card with the backup file on it: the front end's first load reads it quietly.
-        g_BackupDevice = {[](int, const char*) { return 0; }, [](int) { return 0; }, [](int) { return 0; }};
+        ResetMenuEngineWords();
     }
 
     void TearDown() override {
@@ -73,13 +86,7 @@ protected:
         zvtest::EndFixedStepHost();
     }
 
-    // The pad update between frames: no key held, every stamp clear.
-    static void ClearPad() {
-        for (int i = 0; i < kPadTableCodeWords; ++i) g_PadButtonTable[i] = 0;
-        TlPadPort* port = tlPadGetPort(0);
-        std::memset(port->bytes + kTlPadHeldOffset, 0, 4);
-        std::memset(port->bytes + kTlPadPressedOffset, 0, 4);
-    }
+    static void ClearPad() { ClearMenuPad(); }
 
     // Writes the port's masks directly, as a held controller button leaves them.
     static void HoldPadBits(uint32_t pressed, uint32_t held) {
