@@ -1,7 +1,8 @@
 // The whole game on the sample kit, as a player plays it, in fresh processes: this program
 // runs itself once per game (the game keeps process-wide state), each run checking the
 // rules from the game's own state; then the two runs' traces and replay buffers must be
-// identical frame by frame.
+// identical frame by frame, and the result must be in the backup file the run left, as this
+// process (which never ran a game) reads it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -16,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "game/app/flow/EventList.h"
+#include "game/app/flow/SaveData.h"
+#include "game/menus/Records.h"
+#include "platform/foundation/Paths.h"
 #include "tests/e2e/GameRun.h"
 #include "tests/support/TempDir.h"
 
@@ -77,7 +82,8 @@ std::string Describe(const e2e::RunSummary& s) {
       << s.resultsAtRaceFrame << "; " << s.raceFrames << " race frames, " << s.resultsFrames << " results frames, "
       << s.gameOverFrames << " game-over frames, front end at tick " << s.frontEndAtTick << ", " << s.ticks
       << " ticks; money " << s.money << " grade " << s.grade << " rank " << s.rank << " delivered " << s.deliveredCount
-      << "; " << s.logicFrames << " logic frames\n";
+      << "; records entry steps " << s.recordsSteps << " left at tick " << s.recordsLeftAtTick << "; " << s.logicFrames
+      << " logic frames\n";
     for (const e2e::RideRecord& r : s.rides) {
         o << "  ride: spot " << r.spot << " slot " << r.slot << " zone " << r.zone << " spawned " << r.spawnedAt
           << " picked up " << r.pickedUpAt << " dropped " << r.droppedAt << " counted " << r.countedAt << " trip "
@@ -160,6 +166,11 @@ TEST(EndToEndRun, OneWholeGame) {
     // After the game over the front end takes over again, with the records entry open.
     EXPECT_GE(summary.frontEndAtTick, 0) << described;
     EXPECT_EQ(summary.recordsEntryOverlay, 10) << described;
+    // The player registered a new name for the result and saved it: the records entry, the
+    // name entry, the name's confirmation and the save question each took a press, and
+    // the main menu came back.
+    EXPECT_EQ(summary.recordsSteps, 0xF) << described;
+    EXPECT_GT(summary.recordsLeftAtTick, summary.frontEndAtTick) << described;
 
     // The results: the grade of the total, revealed at its frame; a grade below the top
     // ones ends the results 390 frames after the reveal (the frame counter's last value),
@@ -237,6 +248,34 @@ TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
     ASSERT_EQ(ra.size(), 0x1C000u);
     EXPECT_TRUE(ra == rb) << "the replay buffers differ";
     EXPECT_EQ(Slurp(a + "/input.txt"), Slurp(b + "/input.txt"));
+    const std::string fileA = Slurp(a + "/Documents/zipvane_sys"), fileB = Slurp(b + "/Documents/zipvane_sys");
+    EXPECT_TRUE(fileA == fileB) << "the backup files differ";
+
+    // The result as a fresh process finds it: this process never ran the game; it reads
+    // the first run's backup file with the save record's own reader.
+    const std::string summary = Slurp(a + "/summary.txt");
+    int32_t money = 0, grade = 0, rank = 0;
+    const size_t at = summary.find("; money ");
+    ASSERT_NE(at, std::string::npos) << summary;
+    ASSERT_EQ(std::sscanf(summary.c_str() + at, "; money %d grade %d rank %d", &money, &grade, &rank), 3) << summary;
+    const std::string savedDocuments = zvp::Paths::DocumentsDir();
+    zvp::Paths::SetDocumentsDir(a + "/Documents");
+    reset_event_heap();
+    init_save_data();
+    const int read = read_save_data(0);
+    zvp::Paths::SetDocumentsDir(savedDocuments);
+    ASSERT_EQ(read, 0) << "the backup file was not read";
+    const std::vector<uint8_t> ranking(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize);
+    EXPECT_EQ(RowOf(ranking, rank).total, money) << "the Arcade ranking's row " << rank;
+    if (rank > 1) { EXPECT_GE(RowOf(ranking, rank - 1).total, money); }
+    EXPECT_LE(RowOf(ranking, rank + 1).total, money);
+    // The name registered at the records entry holds the result as its Arcade record.
+    EXPECT_EQ(g_SaveData.option(OPT_NAME_COUNT), 1);
+    uint8_t* player = g_SaveData.playerBlock(0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(player), 3), "AAA");
+    const RecordRow best = ReadRecordRow(RuleRows(player, 0, 0));
+    EXPECT_EQ(best.value, money) << "the player's Arcade record";
+    EXPECT_EQ(best.driver, 0);
 }
 
 } // namespace

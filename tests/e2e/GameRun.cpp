@@ -25,7 +25,9 @@
 #include "game/menus/BackupScreens.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/GuiScreenManager.h"
+#include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuEngine.h"
+#include "game/menus/NameRegister.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/world/CarWork.h"
 #include "game/world/CustomerWork.h"
@@ -109,6 +111,7 @@ public:
         if (summary_->bootEndedAt < 0 && tick > 0 && g_GameZV.m_bootLoader == nullptr)
             summary_->bootEndedAt = int(tick);
         FrontEnd(script);
+        RecordsEntry(script);
         if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) {
             Drive(script);
         } else if (held_ != Controls{}) {
@@ -157,9 +160,14 @@ public:
     }
 
     void AfterTick(zvp::Application& app, uint64_t tick) {
-        // A few frames of the front end show it runs on; then the run ends.
-        if (summary_->frontEndAtTick >= 0 && tick >= uint64_t(summary_->frontEndAtTick + options_.framesAfterGame))
+        // A few frames of the front end after the records entry show it runs on; then the
+        // run ends.
+        const int left = summary_->recordsLeftAtTick;
+        if (left >= 0 && tick >= uint64_t(left + options_.framesAfterGame)) app.Quit(0);
+        if (left < 0 && summary_->frontEndAtTick >= 0 && tick >= uint64_t(summary_->frontEndAtTick + kRecordsTicks)) {
+            Fail("the records entry did not end within " + std::to_string(kRecordsTicks) + " ticks");
             app.Quit(0);
+        }
         summary_->ticks = tick + 1;
         summary_->logicFrames = logicFrames_;
         // A road that stops somewhere ends the run instead of running out the frame limit.
@@ -254,6 +262,60 @@ private:
         if (screen == 1 && summary_->mainMenuAt < 0) summary_->mainMenuAt = int(tick_);
         if (screen == 15) faceTapped_ = true;
         Tap(script, at->x, at->z);
+    }
+
+    // After the game: the records entry as a player with the controller in hand answers it.
+    // On each screen, once it takes input with its button laid out, a press every few
+    // frames: A shows the cursor where it is hidden, a direction moves it towards the
+    // button the player wants, A presses it. The name stays the entry's first, "AAA"; the
+    // result is registered to it and Yes saves it.
+    void RecordsEntry(zv::host::InputScript& script) {
+        if (summary_->frontEndAtTick < 0 || summary_->recordsLeftAtTick >= 0) return;
+        const MenuPath& path = MenuPaths[kOverlayPath];
+        if (OverlayRoot == nullptr) {
+            if (recordsOpen_) summary_->recordsLeftAtTick = int(tick_);
+            return;
+        }
+        recordsOpen_ = true;
+        struct Want {
+            MenuNodeCallback node;
+            int screen;
+            const char* button;
+            const char* move; // towards the button
+        };
+        static const Want kWants[] = {
+            {RecordsEntryMenu, 16, "EnterNewName", "down"},
+            {NameEntryMenu, 8, "Enter", "right"},
+            {ConfirmNameDialog, 9, "Yes", "right"},
+            {BackupSaveScreen, 9, "Yes", "right"},
+        };
+        const MenuNodeCallback node = path.current != nullptr ? path.current->callback : nullptr;
+        for (size_t k = 0; k < std::size(kWants); ++k) {
+            const Want& w = kWants[k];
+            if (w.node != node) continue;
+            const bool ready = (path.flags & MENU_READY) != 0 && g_MenuType == w.screen &&
+                               FindScreenButton(GetGuiScreenManager(), w.button) != nullptr;
+            if (!ready || tick_ < nextPress_) return;
+            summary_->recordsSteps |= 1 << k;
+            if (!JoyNavIsCursorShown(&g_JoyNavigator)) {
+                PressButton(script, "a");
+            } else if (JoyNavGetFocusName(&g_JoyNavigator) != w.button) {
+                PressButton(script, w.move);
+            } else {
+                PressButton(script, "a");
+            }
+            return;
+        }
+    }
+
+    // A controller button pressed for one frame.
+    void PressButton(zv::host::InputScript& script, const std::string& name) {
+        Add(script, "button " + name + " down");
+        const std::string up = std::to_string(tick_ + 1) + " button " + name + " up\n";
+        std::string error;
+        if (!script.Add(up, "player", &error)) Fail(error);
+        recorded_ += up;
+        nextPress_ = tick_ + kPressTicks;
     }
 
     void LogRoad() {
@@ -572,6 +634,13 @@ private:
     uint64_t screenSince_ = 0;
     bool faceTapped_ = false;
     uint64_t nextTap_ = 0;
+    // The records entry: open since the game's end; the next press no sooner than this.
+    bool recordsOpen_ = false;
+    uint64_t nextPress_ = 0;
+    static constexpr uint64_t kPressTicks = 8;
+    // Time enough for the records entry's screens, their slides, the name's registration
+    // and the save's transfer delay, with room for presses that miss.
+    static constexpr int kRecordsTicks = 1200;
     bool setOut_ = false;     // the autopilot has left the start
     bool controller_ = false; // the controller is connected
     RoadLayout layout_;       // where the road's buttons are

@@ -2,9 +2,9 @@
 // One whole game on the sample kit in this process, driven as a player drives it: the host
 // runs the program's own delegate on the fixed-step clock; touches take the road from the
 // title through the front end into an Arcade race, where an autopilot holds a controller's
-// buttons from the taxi's state. Every frame the rules'
-// record and the replay buffer are hashed into a trace; the checks of the rules are made
-// on the same frames.
+// buttons from the taxi's state; after the game the controller registers a new name at the
+// records entry and saves the result. Every frame the rules' record and the replay buffer
+// are hashed into a trace; the checks of the rules are made on the same frames.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +59,11 @@ struct RunSummary {
     std::vector<uint8_t> rankingAfterResults;
     std::vector<uint8_t> rankingBefore; // at the race's start
     int recordsEntryOverlay = 0;        // the overlay the front end opened after the game
+    // The records entry as the player answered it: the screens that took a press (bits 0-3:
+    // the entry, the name entry, the name's confirmation, the save question) and the tick
+    // at which the last of them closed with the main menu back.
+    int recordsSteps = 0;
+    int recordsLeftAtTick = -1;
     std::vector<RideRecord> rides;
     std::vector<std::string> failures; // rule checks that did not hold, with their frame
     uint64_t ticks = 0;
@@ -71,7 +76,7 @@ struct RunOptions {
     std::string outDir;            // trace, replay buffer, recorded input
     int rides = 1;                 // customers to carry before parking
     int width = 480, height = 270; // the screen in pixels
-    int framesAfterGame = 30;      // frames of the front end after the game
+    int framesAfterGame = 30;      // frames of the front end after the records entry
     uint64_t frameLimit = 20000;
 };
 
