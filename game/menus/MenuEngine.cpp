@@ -203,17 +203,15 @@ int RunListMenu(int pathIndex, int count, uint32_t disabledMask, MenuNodeCallbac
     int step = 1;
     if (path.flags & MENU_READY) {
         ListScreen screen{};
-        const bool listed = FindListScreen(node, &screen);
-        if (listed) RequestMenuScreen(screen.branch, screen.screen, node == PlayGameMenu ? int(disabledMask) : 0);
-        // A controller's press belongs to the screen it was made on. Its touch-up comes two
-        // frames later from that screen's focus step; when the press itself opened the next
-        // menu (the records entry's new name opens the name entry), the flag is still set
-        // when that menu becomes ready, before its own screen is built, and would decide it
-        // unasked.
-        // On the name entry a press only picks a letter column (moving left or right onto one
-        // presses it); ENTER decides through its own click.
-        const bool joyPress =
-            g_JoyNavigator.pressPending && node != NameEntryMenu && (!listed || g_MenuType == screen.screen);
+        if (FindListScreen(node, &screen)) {
+            RequestMenuScreen(screen.branch, screen.screen, node == PlayGameMenu ? int(disabledMask) : 0);
+        }
+        // On the name entry a controller's press only picks a letter column (moving left or
+        // right onto one presses it) and ENTER decides through its own click; the press of
+        // the records entry's "Register a new name.", whose touch-up never comes (the name
+        // entry replaces that screen at once), is still pending when the name entry becomes
+        // ready. Taken as a decide, either registered the name unasked.
+        const bool joyPress = g_JoyNavigator.pressPending && node != NameEntryMenu;
         if (g_MenuInput.pressed & MENU_DECIDE || joyPress) {
             ChangeScreen(GetGuiScreenManager(), -2, 0);
             if (node == PauseMenu || node == RetryConfirmDialog) {

@@ -1,8 +1,9 @@
-// The records entry after a game, answered on its widget screens as a player answers it: a
-// new name is registered, confirmed, and the save question that follows is answered, each
-// by a touch on its button or by a controller's A on the focused button. The dialogs run
-// on the real overlay menus over the real widget screens, frame by frame as the game runs
-// them (touches, the logic step, the widgets' update and drawing).
+// Roads through the overlay dialogs answered on their widget screens as a player answers
+// them, by a touch on a button or by a controller's A on the focused one: after a game a
+// new name is registered at the records entry, confirmed, and the save question that
+// follows is answered. The dialogs run on the real overlay menus over the real widget
+// screens, frame by frame as the game runs them (touches, the logic step, the widgets'
+// update and drawing).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,8 +21,9 @@ using menutest::ScreenFixture;
 namespace {
 
 int g_Writes = 0;
+constexpr int kA = 0, kRight = 35;
 
-class RecordsSaveTest : public ScreenFixture {
+class DialogRoadsTest : public ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
@@ -37,7 +39,9 @@ protected:
         JoyNavLoadData(&g_JoyNavigator);
         JoyNavInstallPadLinks(&backRequest_);
         StartKit();
-        // An Arcade game just ended, the backup file in use and no name registered yet.
+    }
+    // An Arcade game just ended, the backup file in use and no name registered yet.
+    static void GameEnded() {
         BackupState = 3;
         game_mode = GAME_MODE_IN_GAME;
         MenuPaths[kFrontEndPath].index[1] = 0;
@@ -77,8 +81,8 @@ protected:
         }
         std::string names;
         for (const std::string& n : ButtonNames()) names += n + ",";
-        ADD_FAILURE() << "at " << At(node) << " menu type " << g_MenuType << " buttons " << names << " overlay "
-                      << (OverlayRoot != nullptr) << " flags " << MenuPaths[kOverlayPath].flags;
+        ADD_FAILURE() << "after 300 frames: the node " << (At(node) ? "ready" : "not current or not ready")
+                      << ", widget screen " << g_MenuType << ", buttons " << names;
         return false;
     }
     // A tap on the button's centre.
@@ -98,11 +102,11 @@ protected:
     static void PressA(const char* button) {
         GameFrame(); // the focus step has taken the screen's buttons
         if (!JoyNavIsCursorShown(&g_JoyNavigator)) {
-            ControllerButton(0);
+            ControllerButton(kA);
             GameFrame();
         }
         ASSERT_EQ(JoyNavGetFocusName(&g_JoyNavigator), button);
-        ControllerButton(0);
+        ControllerButton(kA);
         for (int i = 0; i < 4; ++i) GameFrame();
     }
     static bool RunUntilClosed() {
@@ -118,7 +122,7 @@ struct Answer {
     bool controller;
 };
 
-TEST_F(RecordsSaveTest, ANewNameIsRegisteredAndTheSaveQuestionAfterItTakesATouchOrAController) {
+TEST_F(DialogRoadsTest, ANewNameIsRegisteredAndTheSaveQuestionAfterItTakesATouchOrAController) {
     for (const Answer& a : {Answer{"touches", false}, Answer{"a controller's A", true}}) {
         SCOPED_TRACE(a.what);
         if (a.controller) {
@@ -127,6 +131,7 @@ TEST_F(RecordsSaveTest, ANewNameIsRegisteredAndTheSaveQuestionAfterItTakesATouch
             g_MenuLinks.gameControllerConnected = [] { return true; };
         }
         const auto answer = [&](const char* button) { a.controller ? PressA(button) : Tap(button); };
+        GameEnded();
         OpenRecordsEntryMenu(0);
         ASSERT_TRUE(RunUntilShown(RecordsEntryMenu, 16, "EnterNewName"));
         answer("EnterNewName");
@@ -135,7 +140,7 @@ TEST_F(RecordsSaveTest, ANewNameIsRegisteredAndTheSaveQuestionAfterItTakesATouch
             // The cursor starts on a letter's column; ENTER is in the same row.
             GameFrame();
             for (int i = 0; i < 5 && JoyNavGetFocusName(&g_JoyNavigator) != "Enter"; ++i) {
-                ControllerButton(35);
+                ControllerButton(kRight);
                 for (int f = 0; f < 6; ++f) GameFrame();
             }
         }
