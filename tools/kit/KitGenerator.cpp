@@ -351,9 +351,12 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     Bytes commonModels, motions;
     std::vector<uint32_t> commonModelList;
     std::vector<uint32_t> arenaModels;
-    if (!city::BuildCommonImages(&commonModels, &motions, &commonModelList, error, ArenaModels(), &arenaModels))
+    Bytes trafficTable;
+    // Each owner of models no code names by address appends them here, in this order.
+    if (!city::BuildCommonImages(&commonModels, &motions, &commonModelList, error,
+                                 {ArenaAppend(&arenaModels), CityLifeAppend(), TrafficAppend(&trafficTable)}) ||
+        !kit->Add(DataPath(kTrafficTablePath), std::move(trafficTable), error))
         return false;
-    if (!AddTrafficModels(&commonModels, kit, error)) return false;
     if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonModelImage), std::move(commonModels),
                   error) ||
         !kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kMotionImage), std::move(motions), error) ||
