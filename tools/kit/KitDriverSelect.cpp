@@ -70,7 +70,7 @@ Bytes Baked(uint32_t address, int32_t frames, Pose pose) {
 
 // Arm nodes by side: pairs 2-4 and 5-7; the raise takes the arm out from the body.
 void RaiseArm(float* raise, int side, float amount) {
-    for (int n = 0; n < 3; ++n) raise[2 + 3 * side + n] = side == 0 ? -amount : amount;
+    for (int n = 0; n < 3; ++n) raise[2 + 3 * side + n] = side == 0 ? amount : -amount;
 }
 
 // Choosing: a loop of waiting, swaying a little and waving one arm, each driver at a pace
@@ -82,7 +82,7 @@ Bytes ChoosingMotion(uint32_t address, int driver) {
         const float phase = 2.0f * kPi * float(f) / float(frames - 1);
         root[0] = 0, root[1] = 8.5f + 0.2f * std::sin(phase), root[2] = 0;
         for (int n = 0; n < 16; ++n) swing[n] = Swing(n, phase, 0.15f);
-        RaiseArm(raise, wave, 2.3f + 0.4f * std::sin(2.0f * phase));
+        RaiseArm(raise, wave, 1.3f + 0.3f * std::sin(2.0f * phase));
         RaiseArm(raise, 1 - wave, 0.15f);
     });
 }
@@ -95,7 +95,7 @@ Bytes ChosenMotion(uint32_t address, int driver) {
         const float t = f == 0 ? 0.0f : float(f - 1) / float(frames - 2);
         root[0] = 0, root[1] = 8.5f + (t < 0.5f ? height * std::sin(2.0f * kPi * t) : 0.0f), root[2] = 0;
         for (int n = 0; n < 16; ++n) swing[n] = Swing(n, 6.0f * kPi * t, 0.3f);
-        const float up = 0.3f + 2.4f * std::fmin(1.0f, 3.0f * t);
+        const float up = 0.3f + 1.1f * std::fmin(1.0f, 3.0f * t);
         RaiseArm(raise, 0, up);
         RaiseArm(raise, 1, up);
     });
