@@ -1,4 +1,5 @@
 #include "game/menus/DriverSelect.h"
+#include "game/menus/DriverSelectScene.h"
 
 #include <algorithm>
 
@@ -206,7 +207,11 @@ void SetDriverColor() { setPrintBackColor(kDriverColors[Wrap4(g_CarSelect.driver
 void CarSelectInit() {
     const bool sized = ProfileScreenWidth > 0 && ProfileScreenHeight > 0;
     const float aspect = sized ? float(ProfileScreenWidth) / float(ProfileScreenHeight) : 4.0f / 3.0f;
+    // On the projection stack: loaded onto the model stack it would stand in for the model
+    // matrix of the scene's models.
+    tlSelectMatrixStack(TL_MATRIX_PROJECTION);
     tlSetPerspective(kSelectFov, aspect, kSelectNear, kSelectFar);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
     setLightMode(kSelectLightMode);
     initFog();
     // The select scene is lit plainly: a white fog that never closes in.
@@ -235,6 +240,10 @@ void CarSelectInit() {
 void CarSelectFrame(int) {
     CarSelectWork& c = g_CarSelect;
     c.poseCounter += 1;
+    // Each driver's choosing motion runs until the decision; the blend starts from where
+    // the chosen driver's had got.
+    if (CarSelectState <= 1)
+        for (int32_t& frame : c.motionFrames) frame += 1;
     switch (CarSelectState) {
     case 0:
         RequestMenuScreen(25, 15, 0);
@@ -284,8 +293,8 @@ void CarSelectFrame(int) {
     default: break;
     }
     if (CarSelectState <= 3) {
-        drawDriverSelectScene(Wrap4(c.driver), CarSelectState, c.poseCounter, c.blendFrames, c.bikeShown,
-                              float(c.carRowSlide));
+        drawDriverSelectScene(Wrap4(c.driver), CarSelectState, float(c.motionFrames[Wrap4(c.driver)]), c.poseCounter,
+                              c.blendFrames, c.bikeShown, float(c.carRowSlide));
     }
     StepSlides();
 }

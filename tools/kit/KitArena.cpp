@@ -35,9 +35,12 @@ uint32_t Le32(const Bytes& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-} // namespace
+struct ArenaModel {
+    const char* user;
+    Bytes bytes;
+};
 
-std::vector<city::AppendedModel> ArenaModels() {
+std::vector<ArenaModel> ArenaModels() {
     constexpr uint32_t kWhite = 0xFFFFFFu, kSkin = 0xE0B090u;
     return {
         {"mini-game target standing", Box(2.0f, 2.5f, 2.0f, kWhite)},
@@ -48,6 +51,20 @@ std::vector<city::AppendedModel> ArenaModels() {
         {"goal figure 2", Figure(0xE0E020u, kSkin)},
         {"goal figure raised", Figure(0xE02080u, kSkin)},
     };
+}
+
+} // namespace
+
+city::CommonAppend ArenaAppend(std::vector<uint32_t>* modelAddresses) {
+    return {"arena", true, [modelAddresses](city::CommonAppender& to, std::string*) {
+                modelAddresses->clear();
+                for (ArenaModel& m : ArenaModels()) {
+                    const uint32_t at = to.Model(m.user, std::move(m.bytes));
+                    if (at == 0) return false;
+                    modelAddresses->push_back(at);
+                }
+                return true;
+            }};
 }
 
 std::vector<uint8_t> BuildArenaTables(const std::vector<uint32_t>& at) {

@@ -27,8 +27,9 @@ inline constexpr int kArenaTargetModels = 2; // standing, hit
 inline constexpr int kArenaFigureRows = 5;   // mini-game 8 sets 0 and 1, mini-game 10's three figures
 inline constexpr int kArenaModelCount = kArenaTargetModels + kArenaFigureRows;
 
-// The models to append to the common model image, in the order the table names them.
-std::vector<city::AppendedModel> ArenaModels();
+// The step that appends the models to the common model image (listed), their addresses
+// in the order the table names them going to *modelAddresses.
+city::CommonAppend ArenaAppend(std::vector<uint32_t>* modelAddresses);
 // The file's bytes from the addresses the appended models got (kArenaModelCount of them).
 std::vector<uint8_t> BuildArenaTables(const std::vector<uint32_t>& modelAddresses);
 // The arena's objects image.

@@ -91,24 +91,6 @@ constexpr int kSwimmerType = 21;
 
 CityLifeAddresses g_addresses;
 
-uint32_t NextAddress(const ConsoleImage& image, uint32_t alignment) {
-    uint32_t end = image.Base();
-    for (const ConsoleImage::Piece& p : image.Pieces()) end = std::max(end, p.address + uint32_t(p.bytes.size()));
-    return (end + alignment - 1) / alignment * alignment;
-}
-
-bool Put(ConsoleImage* image, const std::string& user, Bytes bytes, std::vector<uint32_t>* list, uint32_t* out,
-         std::string* error) {
-    const uint32_t at = image->Append(user, std::move(bytes));
-    if (at == 0) {
-        *error = image->Error();
-        return false;
-    }
-    if (list != nullptr) list->push_back(at);
-    *out = at;
-    return true;
-}
-
 // The models share the common image's last room with every other appended model, so each
 // is two crossed cards (four triangles, seen from every side) rather than a box, and a look
 // used twice is placed once.
@@ -127,17 +109,14 @@ Bytes Diamond(float half, float length, uint32_t colour) {
 }
 
 struct Placer {
-    ConsoleImage* image;
-    std::vector<uint32_t>* list;
-    std::string* error;
+    city::CommonAppender* to;
     std::map<Bytes, uint32_t> placed;
     // The address of these bytes, appending them the first time.
     uint32_t operator()(const std::string& user, const Bytes& bytes) {
         auto it = placed.find(bytes);
         if (it != placed.end()) return it->second;
-        uint32_t at = 0;
-        if (!Put(image, user, bytes, list, &at, error)) return 0;
-        placed.emplace(bytes, at);
+        const uint32_t at = to->Model(user, bytes);
+        if (at != 0) placed.emplace(bytes, at);
         return at;
     }
 };
@@ -231,11 +210,13 @@ Creature MakeCreature() {
 
 const CityLifeAddresses& CityLifeKitAddresses() { return g_addresses; }
 
-bool AppendCityLifeModels(ConsoleImage* models, std::vector<uint32_t>* modelList, std::string* error) {
+namespace {
+
+bool AppendCityLifeModels(city::CommonAppender& to) {
     CityLifeAddresses& a = g_addresses;
     a.modelsPlaced = false;
     a.kindModels.clear(), a.partModels.clear(), a.fishModels.clear(), a.personNodes.clear(), a.swimmerNodes.clear();
-    Placer place{models, modelList, error, {}};
+    Placer place{&to, {}};
     for (int k = 0; k < kRoadsideKindCount; ++k) {
         const RoadsideLook& l = kRoadsideLooks[k];
         const uint32_t at = PlacedInCity(k)
@@ -277,7 +258,7 @@ bool AppendCityLifeModels(ConsoleImage* models, std::vector<uint32_t>* modelList
     return true;
 }
 
-bool AppendCityLifeMotions(ConsoleImage* motions, std::string* error) {
+bool AppendCityLifeMotions(city::CommonAppender& to, std::string* error) {
     CityLifeAddresses& a = g_addresses;
     a.motionsPlaced = false;
     a.walkMotions.clear(), a.flingMotions.clear();
@@ -286,14 +267,14 @@ bool AppendCityLifeMotions(ConsoleImage* motions, std::string* error) {
     for (int g = 0; g < 4; ++g) {
         const int32_t frames = 30 + 6 * g;
         const float amplitude = 0.35f + 0.1f * float(g);
-        const uint32_t address = NextAddress(*motions, 4);
+        const uint32_t address = to.NextMotion();
         const Bytes bytes = Baked(address, frames, [&](int32_t f, float* root, float* swing) {
             const float phase = 2.0f * kPi * float(f) / float(frames - 1);
             root[0] = 0, root[1] = 8.5f + 0.2f * std::fabs(std::sin(phase)), root[2] = 0;
             for (int n = 0; n < 16; ++n) swing[n] = Limb(n, phase, amplitude);
         });
-        uint32_t at = 0;
-        if (!Put(motions, "crowd walk " + std::to_string(g), bytes, nullptr, &at, error)) return false;
+        const uint32_t at = to.Motion("crowd walk " + std::to_string(g), bytes);
+        if (at == 0) return false;
         if (at != address) {
             *error = "crowd walk motion placed at an unexpected address";
             return false;
@@ -304,14 +285,14 @@ bool AppendCityLifeMotions(ConsoleImage* motions, std::string* error) {
     for (int k = 0; k < 4; ++k) {
         const int32_t frames = 40;
         const float reach = 30.0f + 6.0f * float(k);
-        const uint32_t address = NextAddress(*motions, 4);
+        const uint32_t address = to.NextMotion();
         const Bytes bytes = Baked(address, frames, [&](int32_t f, float* root, float* swing) {
             const float t = float(f) / float(frames - 1);
             root[0] = 0, root[1] = 8.5f + 20.0f * std::sin(kPi * t) - 6.0f * t, root[2] = reach * t;
             for (int n = 0; n < 16; ++n) swing[n] = (k % 2 == 0 ? 1.0f : -1.0f) * 2.0f * kPi * t + Limb(n, 8 * t, 0.8f);
         });
-        uint32_t at = 0;
-        if (!Put(motions, "crowd fling " + std::to_string(k), bytes, nullptr, &at, error)) return false;
+        const uint32_t at = to.Motion("crowd fling " + std::to_string(k), bytes);
+        if (at == 0) return false;
         if (at != address) {
             *error = "crowd fling motion placed at an unexpected address";
             return false;
@@ -320,6 +301,14 @@ bool AppendCityLifeMotions(ConsoleImage* motions, std::string* error) {
     }
     a.motionsPlaced = true;
     return true;
+}
+
+} // namespace
+
+city::CommonAppend CityLifeAppend() {
+    return {"city life", true, [](city::CommonAppender& to, std::string* error) {
+                return AppendCityLifeModels(to) && AppendCityLifeMotions(to, error);
+            }};
 }
 
 uint32_t CityLifePersonPart(int personType, int slot) {

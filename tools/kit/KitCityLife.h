@@ -12,6 +12,7 @@
 
 #include "tools/kit/ByteWriter.h"
 #include "tools/kit/ConsoleImage.h"
+#include "tools/kit/city/CommonImages.h"
 #include "tools/kit/Manifest.h"
 
 namespace zvkit {
@@ -46,10 +47,9 @@ struct CityLifeAddresses {
 };
 const CityLifeAddresses& CityLifeKitAddresses();
 
-// Appends the models after the named ones (each address also joins the common model
-// list) and the motions to the motion image. False with *error set when a room is full.
-bool AppendCityLifeModels(ConsoleImage* models, std::vector<uint32_t>* modelList, std::string* error);
-bool AppendCityLifeMotions(ConsoleImage* motions, std::string* error);
+// The step that appends the models (listed: each joins the common model list) and the
+// motions; CityLifeKitAddresses() then holds what they got.
+city::CommonAppend CityLifeAppend();
 
 // The node models of a person type in the people's part table (0 where the kit has none).
 uint32_t CityLifePersonPart(int personType, int slot);

@@ -19,6 +19,7 @@
 #include "tools/kit/KitPeople.h"
 #include "tools/kit/KitCityLife.h"
 #include "tools/kit/KitDemo.h"
+#include "tools/kit/KitDriverSelect.h"
 #include "tools/kit/KitArena.h"
 #include "tools/kit/KitRides.h"
 #include "tools/kit/KitTraffic.h"
@@ -351,9 +352,15 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     Bytes commonModels, motions;
     std::vector<uint32_t> commonModelList;
     std::vector<uint32_t> arenaModels;
-    if (!city::BuildCommonImages(&commonModels, &motions, &commonModelList, error, ArenaModels(), &arenaModels))
+    Bytes trafficTable;
+    DriverSelectKit driverSelect;
+    // Each owner of models no code names by address appends them here, in this order.
+    if (!city::BuildCommonImages(&commonModels, &motions, &commonModelList, error,
+                                 {ArenaAppend(&arenaModels), CityLifeAppend(), TrafficAppend(&trafficTable),
+                                  DriverSelectAppend(&driverSelect)}) ||
+        !kit->Add(DataPath(kTrafficTablePath), std::move(trafficTable), error) ||
+        !kit->Add(DataPath(kDriverSelectTablePath), BuildDriverSelectTables(driverSelect), error))
         return false;
-    if (!AddTrafficModels(&commonModels, kit, error)) return false;
     if (!kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kCommonModelImage), std::move(commonModels),
                   error) ||
         !kit->Add(DataPath(std::string(cat::kConsoleImageFolder) + cat::kMotionImage), std::move(motions), error) ||

@@ -131,16 +131,13 @@ uint32_t TrafficBodyColour(int kind) {
     return kBodies[Look(kind).body].colour;
 }
 
-bool BuildTrafficModels(Bytes* commonImage, uint32_t base, uint32_t room, Bytes* table, std::string* error) {
-    ConsoleImage image("polhx0.bin", base, room);
-    if (!image.Pin("common models", base, *commonImage)) {
-        *error = image.Error();
-        return false;
-    }
+namespace {
+
+bool AppendTrafficModels(city::CommonAppender& to, Bytes* table, std::string* error) {
     bool ok = true;
     auto add = [&](const std::string& user, Bytes bytes) -> uint32_t {
         if (!ok) return 0;
-        const uint32_t at = image.Append("traffic " + user, std::move(bytes));
+        const uint32_t at = to.Model("traffic " + user, std::move(bytes));
         if (at == 0) ok = false;
         return at;
     };
@@ -157,11 +154,7 @@ bool BuildTrafficModels(Bytes* commonImage, uint32_t base, uint32_t room, Bytes*
     const uint32_t adverts[4] = {add("advert 0", AdvertModel(0xFF40A0u)), add("advert 1", AdvertModel(0x40C0FFu)),
                                  add("advert 2", AdvertModel(0xFFE040u)), add("advert 3", AdvertModel(0xA0FF40u))};
     const uint32_t flare = add("flare", FlareModel());
-    if (!ok) {
-        *error = image.Error();
-        return false;
-    }
-    *commonImage = image.Build();
+    if (!ok) return false;
 
     using W = zvtools::TableFileWriter;
     W t;
@@ -197,11 +190,11 @@ bool BuildTrafficModels(Bytes* commonImage, uint32_t base, uint32_t room, Bytes*
     return true;
 }
 
-bool AddTrafficModels(Bytes* commonImage, KitFiles* kit, std::string* error) {
-    Bytes table;
-    if (!BuildTrafficModels(commonImage, city::kCommonModelAddress, city::kCommonModelRoom, &table, error))
-        return false;
-    return kit->Add(std::string(catalogue::kDataFolder) + kTrafficTablePath, std::move(table), error);
+} // namespace
+
+city::CommonAppend TrafficAppend(Bytes* table) {
+    return {"traffic", false,
+            [table](city::CommonAppender& to, std::string* error) { return AppendTrafficModels(to, table, error); }};
 }
 
 void ValidateTrafficModels(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {

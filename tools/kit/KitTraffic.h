@@ -10,6 +10,7 @@
 
 #include "tools/kit/ByteWriter.h"
 #include "tools/kit/Manifest.h"
+#include "tools/kit/city/CommonImages.h"
 
 namespace zvkit {
 
@@ -22,12 +23,9 @@ inline constexpr uint32_t kTrafficPaintBytes = 12;
 // bodies that their paint tints.
 uint32_t TrafficBodyColour(int kind);
 
-// Appends the models to the common model image (its bytes as built, loaded at base with
-// the given room) and returns the table file naming them; false with *error when the room
-// is full.
-bool BuildTrafficModels(Bytes* commonImage, uint32_t base, uint32_t room, Bytes* table, std::string* error);
-// The generator's step: appends to the image and adds the table file to the kit.
-bool AddTrafficModels(Bytes* commonImage, KitFiles* kit, std::string* error);
+// The step that appends the models to the common model image (after the common model
+// list's models, unlisted) and writes the table file naming them into *table.
+city::CommonAppend TrafficAppend(Bytes* table);
 
 // The validator's check of the table file against the common model image: every address
 // a whole model inside the image, every colour index a paint of the table.

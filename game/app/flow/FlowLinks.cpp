@@ -25,10 +25,6 @@ ZV_PENDING int32_t WorldOptionFlag = 0;
 ZV_PENDING void setPrintBackColor(uint32_t) {}
 // Taxi: the layout variant word after the driver index.
 // Fog: the distance at which the scene fog closes in.
-// People and motions: the driver-select scene (four drivers, their taxis, its camera).
-ZV_PENDING void initDriverSelectScene() {}
-ZV_PENDING void drawDriverSelectScene(int, int, int, int, int, float) {}
-ZV_PENDING int getDriverMotionFrames(int, int) { return 60; }
 // The taxi module defines the player car's layout-variant word.
 // The rides module defines the game's RaceWork.
 

@@ -90,13 +90,6 @@ extern int32_t WorldOptionFlag;
 const char* getDestinationName(int playMode, int id);
 extern int32_t deliveredCount; // customers delivered this game
 void setPrintBackColor(uint32_t colour);
-// The driver-select scene: the four drivers in their choosing or chosen motions, the row of
-// taxis (the bike in the fourth place while shown) slid by the given offset, and its camera.
-void initDriverSelectScene();
-void drawDriverSelectScene(int driver, int selectState, int poseFrame, int blendFrames, int bikeShown,
-                           float carRowOffset);
-// Frames of a driver's choosing (0) or chosen (1) motion.
-int getDriverMotionFrames(int driver, int chosen);
 
 // Menus (RacePausedFlag is the menu engine's).
 void RunRaceOverlayMenu();

@@ -118,7 +118,11 @@ void driver_select_frame() {
     TlVector eye{0.0f, 0.0f, 0.0f};
     const TlVector target{0.0f, 0.0f, 10.0f};
     const TlVector up{0.0f, 1.0f, 0.0f};
+    // The camera goes on the view stack: on the model stack the scene's models, each pushed
+    // from identity, would lose it.
+    tlSelectMatrixStack(TL_MATRIX_VIEW);
     tlLookAtUp(&eye, &target, &up);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
     if (CarSelectState == 4) {
         HowToPlayPagesFrame();
     } else if (CarSelectState != 5) {

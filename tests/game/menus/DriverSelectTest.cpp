@@ -4,6 +4,7 @@
 #include "tests/game/menus/MenuEngineKit.h"
 
 #include "game/menus/DriverSelect.h"
+#include "game/menus/DriverSelectScene.h"
 #include "game/menus/HelpOptions.h"
 #include "game/world/CarWork.h"
 #include "game/world/hud/RaceHud.h"
@@ -91,8 +92,9 @@ TEST_F(DriverSelectTest, StatesFromTheDecisionToTheRaceFollowEachDriver) {
         EXPECT_EQ(g_CarSelect.blendFrames, kDriverBlendFrames[driver]);
         EXPECT_EQ(FramesToNextState(), kDriverBlendFrames[driver]) << driver;
         ASSERT_EQ(CarSelectState, 3);
-        // The chosen motion (60 frames in the scene the tests run) holds its end for 19.
-        EXPECT_EQ(FramesToNextState(), 60 + kChosenMotionHold) << driver;
+        // The chosen motion plays its frames (none without the scene's table, as here) and
+        // holds its end for 19.
+        EXPECT_EQ(FramesToNextState(), getDriverMotionFrames(driver, 1) + kChosenMotionHold) << driver;
         EXPECT_EQ(CarSelectState, 4) << "the how-to-play pages follow";
         EXPECT_EQ(LoadingHowToPlayPage, 0);
         EXPECT_EQ(LoadingHowToPlayPageCount, kHowToPlayLastPage + 1);

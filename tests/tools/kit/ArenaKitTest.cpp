@@ -19,7 +19,7 @@ std::map<std::string, Bytes> ArenaKitFiles(std::vector<uint32_t>* appended) {
     Bytes models, motions;
     std::vector<uint32_t> list;
     std::string error;
-    EXPECT_TRUE(zvkit::city::BuildCommonImages(&models, &motions, &list, &error, zvkit::ArenaModels(), appended))
+    EXPECT_TRUE(zvkit::city::BuildCommonImages(&models, &motions, &list, &error, {zvkit::ArenaAppend(appended)}))
         << error;
     return {{"data/data_little/polhx0.bin", models},
             {"data/tables/arena.tbl", zvkit::BuildArenaTables(*appended)},

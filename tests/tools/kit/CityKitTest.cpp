@@ -18,6 +18,7 @@
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CourseCollision.h"
 #include "tools/kit/ConsoleImage.h"
+#include "tools/kit/KitCityLife.h"
 #include "tools/kit/Manifest.h"
 #include "tools/kit/ModelWriter.h"
 #include "tools/kit/TableFileWriter.h"
@@ -38,7 +39,8 @@ std::map<std::string, Bytes> CityFiles(const CityGeometry& g, std::string* error
     if (!AddArcadeCity(g, &kit, &rows, error)) return {};
     std::map<std::string, Bytes> files = kit.Files();
     std::vector<uint32_t> common;
-    if (!BuildCommonImages(&files["data/data_little/polhx0.bin"], &files["data/data_little/mothx.bin"], &common, error))
+    if (!BuildCommonImages(&files["data/data_little/polhx0.bin"], &files["data/data_little/mothx.bin"], &common, error,
+                           {zvkit::CityLifeAppend()}))
         return {};
     zvtools::TableFileWriter t;
     t.Begin("CourseTable_ARCADE", 20);

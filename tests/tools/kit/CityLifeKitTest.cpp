@@ -40,7 +40,9 @@ TEST(CityLifeKitTest, FileAgreesWithItsImagesAndDamageIsReported) {
     std::map<std::string, Bytes> good;
     std::vector<uint32_t> list;
     std::string error;
-    ASSERT_TRUE(zvkit::city::BuildCommonImages(&good[kModels], &good[kMotions], &list, &error)) << error;
+    ASSERT_TRUE(
+        zvkit::city::BuildCommonImages(&good[kModels], &good[kMotions], &list, &error, {zvkit::CityLifeAppend()}))
+        << error;
     good[kTables] = zvkit::BuildCityLifeTables(&error);
     ASSERT_FALSE(good[kTables].empty()) << error;
     EXPECT_EQ(zvkit::CheckCityLifeTableFile(good[kTables], good), "");

@@ -61,7 +61,7 @@ TEST_F(CityModelsTest, EveryPieceAndNamedModelParsesToItsShape) {
 
     zvkit::Bytes common, motions;
     std::vector<uint32_t> list;
-    ASSERT_TRUE(BuildCommonImages(&common, &motions, &list, &error)) << error;
+    ASSERT_TRUE(BuildCommonImages(&common, &motions, &list, &error, {zvkit::CityLifeAppend()})) << error;
     gfxtest::ModelImage::Place(kCommonModelAddress, common);
     const std::map<ModelShape, int> triangles = {
         {ModelShape::Empty, 0}, {ModelShape::Box, 10}, {ModelShape::Card, 2}, {ModelShape::Chip, 1}};

@@ -25,10 +25,10 @@ void Put32(Bytes* b, size_t at, uint32_t v) {
 class KitTrafficTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        image = zvkit::ModelWriter::Empty();
+        Bytes motions;
+        std::vector<uint32_t> list;
         std::string error;
-        ASSERT_TRUE(zvkit::BuildTrafficModels(&image, zvkit::city::kCommonModelAddress, zvkit::city::kCommonModelRoom,
-                                              &table, &error))
+        ASSERT_TRUE(zvkit::city::BuildCommonImages(&image, &motions, &list, &error, {zvkit::TrafficAppend(&table)}))
             << error;
         // The first directory entry is the model table.
         ASSERT_STREQ(reinterpret_cast<const char*>(&table[16]), "TrafficModels");

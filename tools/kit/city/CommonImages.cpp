@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/kit/KitCityLife.h"
 #include "tools/kit/ModelWriter.h"
 
 namespace zvkit::city {
@@ -203,13 +202,30 @@ Bytes BakedMotion(uint32_t address, int32_t frames) {
     return w.Take();
 }
 
-bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* modelList, std::string* error) {
-    std::vector<uint32_t> none;
-    return BuildCommonImages(models, motions, modelList, error, {}, &none);
+uint32_t CommonAppender::Model(const std::string& user, Bytes bytes) {
+    const uint32_t at = models_->Append(user, std::move(bytes));
+    if (at == 0) {
+        error_ = models_->Error();
+        return 0;
+    }
+    if (listed_) modelList_->push_back(at);
+    return at;
+}
+
+uint32_t CommonAppender::Motion(const std::string& user, Bytes bytes) {
+    const uint32_t at = motions_->Append(user, std::move(bytes));
+    if (at == 0) error_ = motions_->Error();
+    return at;
+}
+
+uint32_t CommonAppender::NextMotion() const {
+    uint32_t end = motions_->Base();
+    for (const ConsoleImage::Piece& p : motions_->Pieces()) end = std::max(end, p.address + uint32_t(p.bytes.size()));
+    return (end + 3u) / 4u * 4u;
 }
 
 bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* modelList, std::string* error,
-                       const std::vector<AppendedModel>& appended, std::vector<uint32_t>* appendedAt) {
+                       const std::vector<CommonAppend>& appends) {
     ConsoleImage image("polhx0.bin", kCommonModelAddress, kCommonModelRoom);
     const auto& pinned = PinnedCommonModels();
     for (size_t i = 0; i < pinned.size(); ++i) {
@@ -230,28 +246,6 @@ bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* mod
         }
         modelList->push_back(p.address);
     }
-    appendedAt->clear();
-    for (const AppendedModel& a : appended) {
-        const uint32_t at = image.Append(a.user, a.bytes);
-        if (at == 0) {
-            *error = image.Error();
-            return false;
-        }
-        appendedAt->push_back(at);
-        modelList->push_back(at);
-    }
-    if (!AppendCityLifeModels(&image, modelList, error)) return false;
-    const Bytes empty = ModelWriter::Empty();
-    while (modelList->size() < size_t(kCommonModelCount)) {
-        const uint32_t at = image.Append("common model " + std::to_string(modelList->size()), empty);
-        if (at == 0) {
-            *error = image.Error();
-            return false;
-        }
-        modelList->push_back(at);
-    }
-    *models = image.Build();
-
     ConsoleImage motion("mothx.bin", kMotionAddress, kMotionRoom);
     uint32_t seed = 0;
     for (const PinnedMotion& p : PinnedMotions()) {
@@ -262,7 +256,30 @@ bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* mod
             return false;
         }
     }
-    if (!AppendCityLifeMotions(&motion, error)) return false;
+    auto run = [&](bool listed) {
+        for (const CommonAppend& a : appends) {
+            if (a.listed != listed) continue;
+            CommonAppender to(&image, &motion, modelList, listed);
+            std::string own;
+            if (!a.run(to, &own)) {
+                *error = a.owner + ": " + (own.empty() ? to.Error() : own);
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!run(true)) return false;
+    const Bytes empty = ModelWriter::Empty();
+    while (modelList->size() < size_t(kCommonModelCount)) {
+        const uint32_t at = image.Append("common model " + std::to_string(modelList->size()), empty);
+        if (at == 0) {
+            *error = image.Error();
+            return false;
+        }
+        modelList->push_back(at);
+    }
+    if (!run(false)) return false;
+    *models = image.Build();
     *motions = motion.Build();
     return true;
 }

@@ -5,6 +5,7 @@
 // as long as the frames the game plays of it need. A model or motion that does not fit
 // before the next pinned address is an error naming both users: no address is moved.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,17 +57,41 @@ inline constexpr uint32_t kBakedRecordBytes = (2 * kBakedNodes + 3) * 12;
 Bytes CurveMotion(int32_t length, uint32_t seed);
 Bytes BakedMotion(uint32_t address, int32_t frames);
 
-// A model no code names by address: appended after the named ones, in the place of one of
-// the list's empty models; the table that draws it is written with the address it got.
-struct AppendedModel {
-    std::string user;
-    Bytes bytes;
+// Models and motions that no code names by address are appended after the pinned ones, each
+// owner through a step of its own (`CommonAppend`); the owner keeps the addresses its
+// appends got and writes them into its table file, which the game reads.
+class CommonAppender {
+public:
+    CommonAppender(ConsoleImage* models, ConsoleImage* motions, std::vector<uint32_t>* modelList, bool listed)
+        : models_(models), motions_(motions), modelList_(modelList), listed_(listed) {}
+    // The address the bytes got, or 0 with Error() set when the room is full.
+    uint32_t Model(const std::string& user, Bytes bytes);
+    uint32_t Motion(const std::string& user, Bytes bytes);
+    // The address the next motion will get (a baked motion names its frame data by address).
+    uint32_t NextMotion() const;
+    const std::string& Error() const { return error_; }
+
+private:
+    ConsoleImage* models_;
+    ConsoleImage* motions_;
+    std::vector<uint32_t>* modelList_;
+    bool listed_;
+    std::string error_;
 };
 
-// Builds both images and the common model list; false with *error naming the clash.
-bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* modelList, std::string* error);
-// As above with appended models; *appendedAt receives their addresses in order.
+struct CommonAppend {
+    std::string owner;
+    // Listed models join the common model list in the place of its empty models; the
+    // others follow the list's models in the image.
+    bool listed;
+    // False, with the appender's error or one of its own in *error, when a step fails.
+    std::function<bool(CommonAppender& to, std::string* error)> run;
+};
+
+// Builds both images and the common model list: the pinned pieces, the listed appends in
+// order, the list filled to its count with empty models, then the other appends in order.
+// False with *error naming the clash or the full room.
 bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* modelList, std::string* error,
-                       const std::vector<AppendedModel>& appended, std::vector<uint32_t>* appendedAt);
+                       const std::vector<CommonAppend>& appends = {});
 
 } // namespace zvkit::city

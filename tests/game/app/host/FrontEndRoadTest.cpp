@@ -4,6 +4,7 @@
 // frame and reads back the frames on which each screen stands still.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -55,6 +56,27 @@ struct Seen {
     bool leftRace = false; // the race left sub-state 1 once started
 };
 
+// Frames driver 0's chosen motion plays in the kit: its first record is never played.
+int KitChosenMotionFrames(int driver) {
+    const char* build = std::getenv("ZV_BUILD_DIR");
+    const std::string kit = std::string(build ? build : ".") + "/kit/data/";
+    const std::string table = zvtest::ReadFile(kit + "tables/carselect.tbl");
+    const std::string motions = zvtest::ReadFile(kit + "data_little/mothx.bin");
+    auto le32 = [](const std::string& b, size_t at) {
+        if (at + 4 > b.size()) return uint32_t(0);
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(b[at + size_t(i)]);
+        return v;
+    };
+    for (uint32_t i = 0; i < le32(table, 8); ++i) {
+        const size_t e = 16 + size_t(i) * 48;
+        if (table.compare(e, 13, std::string("DriverSelect\0", 13)) != 0) continue;
+        const uint32_t motion = le32(table, le32(table, e + 40) + size_t(driver) * le32(table, e + 36) + 8);
+        return int(le32(motions, motion - 0x0C880000u)) - 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectIntoARunningArcadeRace) {
@@ -79,7 +101,14 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
 
     // Each tap comes a frame or two after its screen has slid in: the road is as short as
     // the game lets it be (the logos, the loading screen's minimum time and the start
-    // countdown make most of it).
+    // countdown make most of it). After the car row confirms driver 0, the scene plays the
+    // reaction, the blend and the chosen motion (its length is the kit's) one step a frame
+    // before the pages come.
+    constexpr int kConfirm = 1046;
+    const int chosenFrames = KitChosenMotionFrames(0);
+    ASSERT_GT(chosenFrames, 0);
+    const int enter =
+        kConfirm + 3 + kDriverReactionWait[0] + kDriverBlendFrames[0] + chosenFrames + kChosenMotionHold + 2;
     const std::vector<Tap> taps = {
         {545, "the title's start", 0, title},
         {573, "Yes to the save question", 9, yes},
@@ -88,10 +117,11 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
         {754, "ARCADE", 2, arcade},
         {801, "PLAY BY ARCADE RULES", 4, ruleRows[0]},
         {1040, "driver 0's face", 15, faces[0]},
-        {1046, "the car row (confirms)", 15, slider[0]},
-        {1061, "ENTER on the how-to-play pages", 25, pageRows[0]},
+        {kConfirm, "the car row (confirms)", 15, slider[0]},
+        {enter, "ENTER on the how-to-play pages", 25, pageRows[0]},
     };
-    constexpr int kFrames = 1450;
+    // The race's loading and its start countdown after the pages.
+    const int kFrames = enter + 389;
 
     zvtest::TempDir dir;
     std::ostringstream script;
@@ -197,7 +227,7 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
     labelled(1040, faces, notBlack, "driver select's faces");
     labelled(1040, back, Bright, "driver select's back button");
     // The pages: ENTER on the enter button, no text on the arrows' buttons.
-    labelled(1061, {pageRows[0]}, Bright, "the pages' enter button");
+    labelled(enter, {pageRows[0]}, Bright, "the pages' enter button");
 
     // The road's mode words: the rule launched an Arcade game, driver select ran before the
     // load's race initialisation, and the race runs with driver 0.

@@ -23,7 +23,7 @@ inline const KitData& Kit() {
     static const KitData kit = [] {
         KitData k;
         std::vector<uint32_t> list;
-        if (zvkit::city::BuildCommonImages(&k.models, &k.motions, &list, &k.error))
+        if (zvkit::city::BuildCommonImages(&k.models, &k.motions, &list, &k.error, {zvkit::CityLifeAppend()}))
             k.tables = zvkit::BuildCityLifeTables(&k.error);
         return k;
     }();

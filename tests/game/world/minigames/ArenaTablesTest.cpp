@@ -46,7 +46,7 @@ TEST_F(ArenaTablesTest, TheKitsFileNamesTheModelsItAppended) {
     zvkit::Bytes models, motions;
     std::vector<uint32_t> list, appended;
     std::string error;
-    ASSERT_TRUE(zvkit::city::BuildCommonImages(&models, &motions, &list, &error, zvkit::ArenaModels(), &appended))
+    ASSERT_TRUE(zvkit::city::BuildCommonImages(&models, &motions, &list, &error, {zvkit::ArenaAppend(&appended)}))
         << error;
     ASSERT_EQ(appended.size(), size_t(zvkit::kArenaModelCount));
     EXPECT_EQ(list.size(), size_t(zvkit::city::kCommonModelCount)) << "the appended models take empty places";

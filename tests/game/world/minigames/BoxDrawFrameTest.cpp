@@ -56,7 +56,7 @@ protected:
         zvkit::Bytes models, motions;
         std::vector<uint32_t> list;
         std::string error;
-        ASSERT_TRUE(zvkit::city::BuildCommonImages(&models, &motions, &list, &error, zvkit::ArenaModels(), &appended))
+        ASSERT_TRUE(zvkit::city::BuildCommonImages(&models, &motions, &list, &error, {zvkit::ArenaAppend(&appended)}))
             << error;
         std::memcpy(tlToHostAddress(zvkit::city::kCommonModelAddress), models.data(), models.size());
         ASSERT_TRUE(setArenaTables(zvkit::BuildArenaTables(appended)));

@@ -72,10 +72,10 @@ protected:
         ASSERT_GL_OK();
 
         // The kit's traffic models in the common model image, loaded as the boot loads it.
-        zvkit::Bytes image = zvkit::ModelWriter::Empty(), table;
+        zvkit::Bytes image, motions, table;
+        std::vector<uint32_t> list;
         std::string error;
-        ASSERT_TRUE(
-            zvkit::BuildTrafficModels(&image, kCommonModelAddress, 0x0C5E0000u - kCommonModelAddress, &table, &error))
+        ASSERT_TRUE(zvkit::city::BuildCommonImages(&image, &motions, &list, &error, {zvkit::TrafficAppend(&table)}))
             << error;
         ASSERT_TRUE(zvkit::WriteFileBytes(folders.Data("data_little/polhx0.bin"), image));
         ASSERT_EQ(LoadGameFile(kCommonModelAddress, "polHX0.BIN", 0), 0);

@@ -39,10 +39,10 @@ protected:
         TrafficTest::SetUp();
         // The kit's common model image, grown by the traffic's models, loaded as the boot
         // loads it; the model table names addresses inside it.
-        zvkit::Bytes image = zvkit::ModelWriter::Empty();
+        zvkit::Bytes image, motions;
+        std::vector<uint32_t> list;
         std::string error;
-        ASSERT_TRUE(
-            zvkit::BuildTrafficModels(&image, kCommonModelAddress, 0x0C5E0000u - kCommonModelAddress, &table, &error))
+        ASSERT_TRUE(zvkit::city::BuildCommonImages(&image, &motions, &list, &error, {zvkit::TrafficAppend(&table)}))
             << error;
         imageBytes = uint32_t(image.size());
         ASSERT_TRUE(zvkit::WriteFileBytes(folders.Data("data_little/polhx0.bin"), image));
