@@ -10,6 +10,7 @@
 // exists), so that the boot starts cold and the peak memory is the race's alone.
 // Timing is taken with steady_clock around the game's own steps; nothing here is a test.
 #include <GLES2/gl2.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <sys/wait.h>
@@ -79,6 +80,7 @@ struct Options {
     bool trace = false;      // the pad and the taxi every 60 frames of the race
     std::string screenshot;  // the race's last frame, read back after the timed ones
     std::string perfControl; // perf record's control FIFO: sampling only over the timed frames
+    std::string smaps;       // a copy of /proc/self/smaps at the end of the timed race frames
     bool quiet = true;       // the game's own log goes to /dev/null
 };
 
@@ -117,9 +119,15 @@ struct TempDocuments {
 
 struct Memory {
     long hwmKiB = -1, rssKiB = -1, anonKiB = -1, fileKiB = -1;
+    // The allocator's view: bytes handed out, and bytes it holds free (main heap and arenas).
+    double mallocUsedMiB = 0, mallocFreeMiB = 0, mallocMappedMiB = 0;
 };
 Memory ReadMemory() {
     Memory m;
+    const struct mallinfo2 info = ::mallinfo2();
+    m.mallocUsedMiB = double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    m.mallocFreeMiB = double(info.fordblks) / (1024.0 * 1024.0);
+    m.mallocMappedMiB = double(info.hblkhd) / (1024.0 * 1024.0);
     std::ifstream in("/proc/self/status");
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("VmHWM:", 0) == 0) m.hwmKiB = std::atol(line.c_str() + 6);
@@ -198,6 +206,7 @@ std::string Renderer() {
 
 int RunBoot(const Options& o) {
     const Clock::time_point start = Clock::now();
+    const double startCpu = ProcessCpuMicros(), startThreadCpu = ThreadCpuMicros();
     TempDocuments documents;
     SetUpDevice(o, documents.path);
     InstallLogicTimer();
@@ -206,8 +215,12 @@ int RunBoot(const Options& o) {
     int bootFrames = 0, logoFrames = 0;
     // Wall time of the frames by phase: the boot loader's, the logos', the title's set-up.
     double loaderMs = 0, logoMs = 0, otherMs = 0;
+    // CPU time by phase: the main thread's, and the whole process's (llvmpipe's threads too).
+    double launchCpuMs = 0, launchThreadMs = 0, titleCpuMs = 0, titleThreadMs = 0;
+    double loaderCpuMs = 0, logoCpuMs = 0, loaderThreadMs = 0, logoThreadMs = 0;
     bool inLoader = false, inLogos = false;
     Clock::time_point tickStart;
+    double tickCpuStart = 0, tickThreadStart = 0;
     std::string renderer;
     zvp::ApplicationRunOptions run;
     run.frameLimit = 3000;
@@ -216,8 +229,12 @@ int RunBoot(const Options& o) {
         inLogos = !inLoader && game_mode == GAME_MODE_TITLE &&
                   (game_sub_state == TITLE_LOGO_INIT || game_sub_state == TITLE_LOGO_RUN);
         tickStart = Clock::now();
+        tickCpuStart = ProcessCpuMicros();
+        tickThreadStart = ThreadCpuMicros();
         if (tick == 0) {
             launchMs = MicrosSince(start, Clock::now()) / 1000.0;
+            launchCpuMs = (tickCpuStart - startCpu) / 1000.0;
+            launchThreadMs = (tickThreadStart - startThreadCpu) / 1000.0;
             renderer = Renderer();
             // The loading screen is held for a minimum time on the frame clock: skip it.
             zvp::HostClock::Advance(kLoadingBarFillMs / 1000.0);
@@ -226,10 +243,16 @@ int RunBoot(const Options& o) {
     run.afterTick = [&](zvp::Application& app, uint64_t tick) {
         const double ms = MicrosSince(tickStart, Clock::now()) / 1000.0;
         (inLoader ? loaderMs : inLogos ? logoMs : otherMs) += ms;
+        if (inLoader || inLogos) {
+            (inLoader ? loaderCpuMs : logoCpuMs) += (ProcessCpuMicros() - tickCpuStart) / 1000.0;
+            (inLoader ? loaderThreadMs : logoThreadMs) += (ThreadCpuMicros() - tickThreadStart) / 1000.0;
+        }
         logoFrames += inLogos ? 1 : 0;
         if (g_GameZV.m_bootLoader != nullptr) bootFrames = int(tick) + 1;
         if (titleMs < 0 && game_mode == GAME_MODE_TITLE && game_sub_state == TITLE_RUN) {
             titleMs = MicrosSince(start, Clock::now()) / 1000.0;
+            titleCpuMs = (ProcessCpuMicros() - startCpu) / 1000.0;
+            titleThreadMs = (ThreadCpuMicros() - startThreadCpu) / 1000.0;
             titleTick = tick + 1;
             app.Quit(0);
         }
@@ -250,6 +273,13 @@ int RunBoot(const Options& o) {
                  static_cast<unsigned long long>(titleTick) - static_cast<unsigned long long>(bootFrames + logoFrames),
                  otherMs);
     std::fprintf(g_out, "  boot to title without the logos' display frames %.1f ms\n", titleMs - logoMs);
+    // On a busy machine the wall time counts the waits for a core: the CPU time does not.
+    std::fprintf(g_out,
+                 "  CPU ms, main thread / whole process: to the title %.1f / %.1f; launch %.1f / %.1f;\n"
+                 "    boot loader %.1f / %.1f; logos %.1f / %.1f (%.2f / %.2f each)\n",
+                 titleThreadMs, titleCpuMs, launchThreadMs, launchCpuMs, loaderThreadMs, loaderCpuMs, logoThreadMs,
+                 logoCpuMs, logoFrames > 0 ? logoThreadMs / logoFrames : 0.0,
+                 logoFrames > 0 ? logoCpuMs / logoFrames : 0.0);
     std::fprintf(g_out, "  peak resident memory at the title  %8.1f MiB\n", double(ReadMemory().hwmKiB) / 1024.0);
     return 0;
 }
@@ -410,6 +440,13 @@ int RunRace(const Options& o) {
         if (logic.size() % 64 == 1) eventsMax = std::max(eventsMax, LiveEvents());
         if (int(logic.size()) >= o.frames) {
             memoryAtEnd = ReadMemory();
+            if (!o.smaps.empty()) {
+                // Read as a stream: the file's size in /proc is 0.
+                std::ifstream in("/proc/self/smaps");
+                std::ofstream out(o.smaps);
+                out << in.rdbuf();
+                if (!out) std::fprintf(g_out, "race: no copy of the memory map written to %s\n", o.smaps.c_str());
+            }
             processCpu = ProcessCpuMicros() - processCpuStart;
             PerfControl(o, "disable");
             // The picture is read back from one more frame, outside the timed ones.
@@ -463,6 +500,8 @@ int RunRace(const Options& o) {
                  "(code: the GL driver and its compiler)\n",
                  double(memoryAtEnd.rssKiB) / 1024.0, double(memoryAtEnd.anonKiB) / 1024.0,
                  double(memoryAtEnd.fileKiB) / 1024.0);
+    std::fprintf(g_out, "    malloc: %.1f MiB in use (%.1f MiB of it in blocks of their own), %.1f MiB held free\n",
+                 memoryAtEnd.mallocUsedMiB, memoryAtEnd.mallocMappedMiB, memoryAtEnd.mallocFreeMiB);
     return 0;
 }
 
@@ -472,12 +511,13 @@ void Usage() {
     std::fputs(
         "usage: bench_game [--kit DIR] [--size WxH] [--warmup N] [--frames N] [--only boot|race]\n"
         "                  [--quick] [--verbose] [--trace] [--screenshot PNG]\n"
-        "                  [--perf-control FIFO]\n"
+        "                  [--perf-control FIFO] [--smaps FILE]\n"
         "  --quick    one short iteration (a check that the program runs)\n"
         "  --verbose  keeps the game's own log\n"
         "  --trace    prints the pad and the taxi every 60 frames of the race\n"
         "  --screenshot PNG  writes the race's last frame\n"
-        "  --perf-control FIFO  writes enable/disable for perf record --control over the timed frames\n",
+        "  --perf-control FIFO  writes enable/disable for perf record --control over the timed frames\n"
+        "  --smaps FILE  copies the race's memory map (/proc/self/smaps) at the end of the timed frames\n",
         stderr);
 }
 
@@ -505,6 +545,8 @@ bool Parse(int argc, char** argv, Options* o) {
             o->frames = 10;
         } else if (a == "--perf-control" && hasValue) {
             o->perfControl = argv[++i];
+        } else if (a == "--smaps" && hasValue) {
+            o->smaps = argv[++i];
         } else if (a == "--screenshot" && hasValue) {
             o->screenshot = argv[++i];
         } else if (a == "--trace") {

@@ -72,15 +72,18 @@ bool SameVector(const TlVector4& a, const TlVector4& b) { return std::memcmp(&a,
 const SamplerState kClampLinear = {2, 2, 2, 2, 2, 2, 0};
 
 // Loads one shader file; null when it cannot be read or does not compile.
+// prefix (lines put before the file's text) builds a variant of it.
 template <typename Shader>
-Shader* LoadShader(const std::string& folder, const char* name) {
+Shader* LoadShader(const std::string& folder, const char* name, const char* prefix = nullptr) {
     if (name == nullptr) return nullptr;
     const std::string path = Quelm::Base::NormalizePath(folder + name);
     Quelm::Base::MemoryFile file;
     if (file.Load(path) != 1 || file.GetData() == nullptr || file.GetSize() == 0) return nullptr;
     auto* shader = new Shader();
     shader->SetName(Quelm::Base::GetFileName(path, true));
-    if (!shader->Create(reinterpret_cast<const char*>(file.GetData()), static_cast<int>(file.GetSize()), 0)) {
+    std::string text = prefix != nullptr ? prefix : "";
+    text.append(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+    if (!shader->Create(text.data(), static_cast<int>(text.size()), 0)) {
         delete shader;
         return nullptr;
     }
@@ -193,15 +196,19 @@ void TevraRenderImpl::DestroyTargets() {
     holderTexture_ = nullptr;
 }
 
+void TevraRenderImpl::DestroyProgram(Program& p) {
+    delete p.material;
+    delete p.vs;
+    delete p.ps;
+    p = Program{};
+}
+
 void TevraRenderImpl::DestroyPrograms() {
     if (programs_ != nullptr) {
-        for (int i = 0; i < programCount_; ++i) {
-            delete programs_[i].material;
-            delete programs_[i].vs;
-            delete programs_[i].ps;
-        }
+        for (int i = 0; i < programCount_; ++i) DestroyProgram(programs_[i]);
         delete[] programs_;
     }
+    DestroyProgram(plainSprites_);
     programs_ = nullptr;
     programCount_ = 0;
     currentProgram_ = TEVRA_PROG_NONE;
@@ -221,6 +228,20 @@ void TevraRenderImpl::LoadShaders(const TevraShaderFiles* table, const char* fol
         p.material->SetShaders(p.vs, p.ps, false);
         // Applied once so that the program is linked and its parameters resolved now,
         // not in the middle of the first frame.
+        p.material->Apply();
+        p.material->CommitParameters();
+        p.material->End();
+    }
+    if (count > TEVRA_PROG_UI && programs_[TEVRA_PROG_UI].vs != nullptr && programs_[TEVRA_PROG_UI].ps != nullptr) {
+        Program& p = plainSprites_;
+        p.vs = LoadShader<VertexShader>(base, table[TEVRA_PROG_UI].vertex);
+        p.ps = LoadShader<PixelShader>(base, table[TEVRA_PROG_UI].pixel, kTevraPlainSpriteDefine);
+        if (p.vs == nullptr || p.ps == nullptr) {
+            DestroyProgram(p);
+            return;
+        }
+        p.material = new Material();
+        p.material->SetShaders(p.vs, p.ps, false);
         p.material->Apply();
         p.material->CommitParameters();
         p.material->End();
@@ -260,16 +281,25 @@ void TevraRenderImpl::SetVertexFormat(int id) {
     UseProgram(ProgramOfFormat(id));
 }
 
+Material* TevraRenderImpl::MaterialOf(int index) const {
+    if (index == TEVRA_PROG_UI_PLAIN) return plainSprites_.material;
+    return index >= 0 && index < programCount_ ? programs_[index].material : nullptr;
+}
+
 void TevraRenderImpl::UseProgram(int index) {
-    if (index < TEVRA_PROG_NONE || index >= programCount_) index = TEVRA_PROG_NONE;
+    const bool plain = index == TEVRA_PROG_UI_PLAIN && plainSprites_.material != nullptr;
+    if (!plain && (index < TEVRA_PROG_NONE || index >= programCount_)) index = TEVRA_PROG_NONE;
     if (index == currentProgram_) return;
-    if (currentProgram_ != TEVRA_PROG_NONE && programs_[currentProgram_].material != nullptr)
-        programs_[currentProgram_].material->End();
+    if (Material* leaving = MaterialOf(currentProgram_)) leaving->End();
     currentProgram_ = index;
-    if (index != TEVRA_PROG_NONE && programs_[index].material != nullptr) {
-        programs_[index].material->Apply();
-        programs_[index].material->CommitParameters();
+    if (Material* entering = MaterialOf(index)) {
+        entering->Apply();
+        entering->CommitParameters();
     }
+}
+
+void TevraRenderImpl::UseSpriteProgram(bool offsetColours) {
+    UseProgram(offsetColours || plainSprites_.material == nullptr ? TEVRA_PROG_UI : TEVRA_PROG_UI_PLAIN);
 }
 
 void TevraRenderImpl::SetRenderState(int state, int value) {
@@ -422,6 +452,7 @@ void TevraRenderImpl::CommitConstants() {
     switch (currentProgram_) {
     case TEVRA_PROG_RT: UploadMatrix(TEVRA_C_BASE_SCREEN, ScreenMatrixForUpload(baseScreen_)); return;
     case TEVRA_PROG_UI:
+    case TEVRA_PROG_UI_PLAIN:
         if (vsDirty_[TEVRA_C_SCREEN] != 0) UploadMatrix(TEVRA_C_SCREEN, ScreenMatrixForUpload(screen_));
         UploadVector(kStagePixel, TEVRA_P_TEXTURE_PRESENT, p42_);
         return;

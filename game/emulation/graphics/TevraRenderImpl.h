@@ -36,7 +36,14 @@ enum TevraProgram : int {
     TEVRA_PROG_OBJ_VARIANT1 = 6,
     TEVRA_PROG_OBJ_VARIANT2 = 7,
     TEVRA_PROG_OBJ_UNTEXTURED = 8,
+    // Not in the pass table: the sprite pass's own files built without the offset colour,
+    // for sprite batches whose offset colours are all zero (they draw the same pixels for
+    // a fraction of the rasteriser's work).
+    TEVRA_PROG_UI_PLAIN = 100,
 };
+
+// What the sprite pass's pixel program is built with for TEVRA_PROG_UI_PLAIN.
+constexpr const char* kTevraPlainSpriteDefine = "#define ZV_UI_NO_OFFSET 1\n";
 
 struct TevraShaderFiles {
     const char* vertex;
@@ -95,6 +102,9 @@ public:
 
     void SetVertexFormat(int id);
     void UseProgram(int index);
+    // Sprite drawing: the plain sprite program when no vertex of the batch has an offset
+    // colour (and it was built), else the sprite pass's own.
+    void UseSpriteProgram(bool offsetColours);
     void SetShadingVariant(int variant) { shadingVariant_ = variant; }
     void SetRenderState(int state, int value);
 
@@ -175,7 +185,9 @@ private:
         Quelm::RenderCore::Material* material = nullptr;
     };
 
+    void DestroyProgram(Program& p);
     void DestroyPrograms();
+    Quelm::RenderCore::Material* MaterialOf(int index) const;
     void DestroyTargets();
     void MarkVertex(int reg) { vsDirty_[reg] = 1; }
     void MarkPixel(int reg) { psDirty_[reg] = 1; }
@@ -198,6 +210,7 @@ private:
 
     int programCount_ = 0;
     Program* programs_ = nullptr;
+    Program plainSprites_;
     int currentProgram_ = TEVRA_PROG_NONE;
 
     TlMatrix model_;

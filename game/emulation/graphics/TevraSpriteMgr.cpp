@@ -234,6 +234,8 @@ bool TevraSpriteMgr::BuildBatches() {
         for (int j = 0; j < count; ++j) {
             const TevraSpriteVertex& v = e[j];
             gpuVertices_.push_back({v.x, v.y, v.depth, v.colour, v.offset, v.u, v.v});
+            // The pixel program adds the offset's colour, never its alpha.
+            batch.offsetColours |= (v.offset & 0x00FFFFFFu) != 0;
             if (j < 2) continue;
             const auto d = static_cast<uint16_t>(gpuVertices_.size() - 1);
             if ((j & 1) == 0) {
@@ -299,7 +301,8 @@ void TevraSpriteMgr::Flush() {
     for (size_t i = 0; i < n;) {
         size_t j = i;
         while (j + 1 < n && batches_[j + 1].texture == batches_[i].texture &&
-               batches_[j + 1].sampler == batches_[i].sampler)
+               batches_[j + 1].sampler == batches_[i].sampler &&
+               batches_[j + 1].offsetColours == batches_[i].offsetColours)
             ++j;
         const int first = batches_[i].firstIndex;
         const int count = batches_[j].firstIndex + batches_[j].indexCount - first;
@@ -307,6 +310,7 @@ void TevraSpriteMgr::Flush() {
             State(render, RenderState::ZEnable, 0);
             depthTest = false;
         }
+        render->UseSpriteProgram(batches_[i].offsetColours);
         render->SetTexture(0, batches_[i].texture, batches_[i].sampler);
         if (count > 0) {
             if (HasBuffers()) {
@@ -319,6 +323,7 @@ void TevraSpriteMgr::Flush() {
         }
         i = j + 1;
     }
+    render->UseSpriteProgram(true);
     State(render, RenderState::ZEnable, 1);
     tlProfileSampleEnd(&sample);
 }

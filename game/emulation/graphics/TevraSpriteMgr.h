@@ -75,6 +75,7 @@ struct TevraSpriteBatch {
     int firstIndex = 0;
     int indexCount = 0;
     double sortKey = 0.0;
+    bool offsetColours = false; // any vertex adds an offset colour
 };
 
 class TevraSpriteMgr {

@@ -163,6 +163,60 @@ TEST_F(LayerFrameTest, GlyphsShowTheirRectangleOfTheFontImage) {
     EXPECT_EQ(ScreenPixel(8, 30), 0x00000000u);
 }
 
+// The sprite pass and its build without the offset colour give the same pixels for the same
+// vertices with no offset: a half-transparent textured quad with a colour per corner and an
+// untextured one over it, blended over a gradient.
+TEST_F(LayerFrameTest, PlainSpriteProgramDrawsWhatTheSpritePassDraws) {
+    constexpr TlConsoleAddress kMixed = 0x0C530000u;
+    constexpr int kMixedSlot = 13;
+    ConsoleMemory::Put16(kMixed, {0xF0F0, 0x8F00, 0x40FF, 0xCABC});
+    TlTextureDesc d;
+    d.width = d.height = 2;
+    d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
+    d.data = kMixed;
+    tlDispStripLoadTexture(kMixedSlot, &d);
+    Quelm::RenderCore::Texture* texture = g_tevraTextureSlots[kMixedSlot].texture;
+    ASSERT_NE(texture, nullptr);
+
+    using Quelm::RenderCore::RenderState;
+    auto draw = [&](int program) {
+        render->BeginFrame();
+        tlSetBackColor(0xFF204080u, 0xFF806020u, 0xFF10C010u);
+        tlDrawBackground();
+        render->SetVertexFormat(TEVRA_VF_SPRITE);
+        render->UseProgram(program);
+        render->SetRenderState(int(RenderState::ZEnable), 0);
+        render->SetRenderState(int(RenderState::CullMode), int(Quelm::RenderCore::CullNone));
+        render->SetRenderState(int(RenderState::AlphaBlendEnable), 1);
+        render->SetRenderState(int(RenderState::SrcBlend), int(Quelm::RenderCore::BlendFactor::SrcAlpha));
+        render->SetRenderState(int(RenderState::DestBlend), int(Quelm::RenderCore::BlendFactor::InvSrcAlpha));
+        const Quelm::RenderCore::SamplerState linear = {2, 2, 2, 2, 2, 2, 0};
+        auto quad = [&](float x0, float y0, float x1, float y1, const TlColor(&c)[4], Quelm::RenderCore::Texture* t) {
+            const TevraSpriteGpuVertex corner[4] = {{x0, y0, 0.5f, c[0], 0, 0.0f, 0.0f},
+                                                    {x0, y1, 0.5f, c[1], 0, 0.0f, 1.0f},
+                                                    {x1, y0, 0.5f, c[2], 0, 1.0f, 0.0f},
+                                                    {x1, y1, 0.5f, c[3], 0, 1.0f, 1.0f}};
+            const TevraSpriteGpuVertex list[6] = {corner[0], corner[1], corner[2], corner[2], corner[1], corner[3]};
+            render->SetTexture(0, t, linear);
+            render->DrawUser(Quelm::RenderCore::PrimitiveType::TriangleList, 2, list, sizeof(TevraSpriteGpuVertex));
+        };
+        quad(3.0f, 5.0f, 61.0f, 59.0f, {0xFFFFFFFFu, 0x80FF8040u, 0x40FFFFFFu, 0xC0204060u}, texture);
+        quad(10.0f, 20.0f, 40.0f, 50.0f, {0x60FF0000u, 0xA000FF00u, 0x300000FFu, 0xFF7F7F7Fu}, nullptr);
+        EXPECT_EQ(render->GetCurrentProgram(), program);
+        render->EndFrame();
+        EXPECT_GL_OK();
+        return gl.ReadPixels();
+    };
+    const std::vector<uint8_t> full = draw(TEVRA_PROG_UI);
+    const uint32_t background = ScreenPixel(1, 32), covered = ScreenPixel(32, 32);
+    const std::vector<uint8_t> plain = draw(TEVRA_PROG_UI_PLAIN);
+    EXPECT_NE(covered, background);
+    ASSERT_EQ(plain.size(), full.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < plain.size(); ++i) differing += plain[i] != full[i];
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(LayerFrameTest, GradientBackgroundHasItsCornerColours) {
     render->BeginFrame();
     tlSetBackColor(0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u);

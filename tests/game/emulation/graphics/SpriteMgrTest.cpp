@@ -60,7 +60,13 @@ protected:
         slot->height = h;
     }
     static const TevraSpriteVertex* Last() { return g_tevraSpriteMgr->GetEntry(g_tevraSpriteMgr->GetEntryCount() - 1); }
-    std::vector<Draw> SpriteDraws() const { return device->DrawsOf(TEVRA_PROG_UI); }
+    // Sprite draws under either sprite program, in drawing order.
+    std::vector<Draw> SpriteDraws() const {
+        std::vector<Draw> out;
+        for (const Draw& d : device->draws)
+            if (d.program == TEVRA_PROG_UI || d.program == TEVRA_PROG_UI_PLAIN) out.push_back(d);
+        return out;
+    }
 };
 
 TEST_F(SpriteMgrTest, TheAnchorPlacesTheQuad) {
@@ -259,6 +265,32 @@ TEST_F(SpriteMgrTest, NearestFilteringSplitsARun) {
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].sampler, (SamplerState{2, 2, 2, 2, 2, 2, 0}));
     EXPECT_EQ(draws[1].sampler, (SamplerState{0, 0, 2, 2, 2, 2, 0}));
+}
+
+TEST_F(SpriteMgrTest, OnlyRunsWithAnOffsetColourTakeTheSpritePassItself) {
+    // Three sprites of one texture: plain, an offset colour on one corner, an offset that
+    // holds alpha alone (the pixel program never adds it). Polygons have no offset.
+    TlSprite s = MakeSprite(kSlotA, 0.0f, 0.0f, 300.0f);
+    ASSERT_EQ(tlDrawSprite(&s), 1);
+    s.flags = TL_SPRITE_CORNER_COLOURS;
+    for (TlColor& c : s.cornerColours) c = 0xFFFFFFFFu;
+    s.cornerOffsets[2] = 0x00000100u;
+    ASSERT_EQ(tlDrawSprite(&s), 1);
+    s.cornerOffsets[2] = 0xFF000000u;
+    ASSERT_EQ(tlDrawSprite(&s), 1);
+    const TlPolygon2DVertex triangle[3] = {
+        {0, 0, 300.0f, 0xFF00FF00u}, {10, 0, 300.0f, 0xFF00FF00u}, {0, 10, 300.0f, 0xFF00FF00u}};
+    ASSERT_EQ(tlDrawPolygon2D(3, triangle), 3);
+    tlFlushSprites();
+    const auto draws = SpriteDraws();
+    ASSERT_EQ(draws.size(), 4u);
+    EXPECT_EQ(draws[0].program, TEVRA_PROG_UI_PLAIN);
+    EXPECT_EQ(draws[1].program, TEVRA_PROG_UI);
+    EXPECT_EQ(draws[2].program, TEVRA_PROG_UI_PLAIN);
+    EXPECT_EQ(draws[3].program, TEVRA_PROG_UI_PLAIN);
+    EXPECT_EQ(draws[3].texture, nullptr);
+    // Whatever draws next with the sprite format finds the sprite pass itself.
+    EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_UI);
 }
 
 TEST_F(SpriteMgrTest, WithoutGpuBuffersTheTrianglesAreDrawnFromMemory) {
