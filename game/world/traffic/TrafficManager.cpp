@@ -370,12 +370,46 @@ int trySpawnOnPath(int mode, int32_t path, int32_t node, int32_t classSpacing, i
     return 1;
 }
 
+namespace {
+
+// The range samples of every path (every kSampleStep-th node) packed together: the range
+// test of each frame reads a few cache lines rather than one per sample. Paths are course
+// data, fixed while a course is loaded; taken again at each start and whenever the path
+// table moves.
+struct RangeSamples {
+    const RoadPath* paths = nullptr;
+    int32_t count = -1;
+    std::vector<float> xyz;
+    std::vector<uint32_t> first; // per path, its first sample; one more entry for the end
+};
+RangeSamples g_samples;
+
+void takeRangeSamples(bool again) {
+    if (!again && g_samples.paths == g_RoadPaths && g_samples.count == g_RoadPathCount) return;
+    g_samples.paths = g_RoadPaths;
+    g_samples.count = g_RoadPathCount;
+    g_samples.xyz.clear();
+    g_samples.first.clear();
+    for (int32_t p = 0; p < std::max(g_RoadPathCount, 0); ++p) {
+        g_samples.first.push_back(uint32_t(g_samples.xyz.size() / 3));
+        const int32_t count = trafficPathCount(p);
+        for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
+            const float* at = trafficPathPoint(p, s * kSampleStep);
+            g_samples.xyz.insert(g_samples.xyz.end(), at, at + 3);
+        }
+    }
+    g_samples.first.push_back(uint32_t(g_samples.xyz.size() / 3));
+}
+
+} // namespace
+
 void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     int32_t first = 0, last = -1;
     trafficPathRange(&first, &last);
     const size_t paths = size_t(std::max(g_RoadPathCount, 0));
     for (auto& b : g_range)
         if (b.size() != paths * 3) b.assign(paths * 3, 0);
+    takeRangeSamples(flag == 0);
     if (flag == 0) {
         for (auto& b : g_range) std::fill(b.begin(), b.end(), 0u);
         comboCount = 0;
@@ -395,14 +429,18 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
         return (b[size_t(p) * 3 + size_t(s >> 5)] >> (s & 31)) & 1u;
     };
     for (int32_t p = first; p <= last; ++p) {
-        const int32_t count = trafficPathCount(p);
         uint32_t* w = &cur[size_t(p) * 3];
         w[0] = w[1] = w[2] = 0;
-        for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
-            if (dist3(*centre, trafficPathPoint(p, s * kSampleStep)) < range) w[s >> 5] |= 1u << (s & 31);
+        if (p < 0 || p >= g_samples.count) continue;
+        const float* at = g_samples.xyz.data() + size_t(g_samples.first[size_t(p)]) * 3;
+        const int samples = int(g_samples.first[size_t(p) + 1] - g_samples.first[size_t(p)]);
+        for (int s = 0; s < samples; ++s, at += 3) {
+            if (dist3(*centre, at) < range) w[s >> 5] |= 1u << (s & 31);
         }
     }
     for (int32_t p = first; p <= last; ++p) {
+        const uint32_t* w = &cur[size_t(p) * 3];
+        if ((w[0] | w[1] | w[2]) == 0) continue; // nothing of this path in range
         const int32_t count = trafficPathCount(p);
         const int32_t classSpacing = pathSpacing(p);
         for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
