@@ -56,6 +56,12 @@ std::vector<ParkingLot> g_lots; // the stage's slots, live copy
 // Occupancy bitsets and range samples, one entry per path of the course table.
 std::vector<uint32_t*> g_occupancy;
 std::vector<int32_t> g_occupancyWords;
+// The words marked since the last clear (each once: a word is listed when its first bit is
+// set), so the clear of every frame touches those few words rather than every path's bits;
+// and the paths that got no bits, each reported every frame.
+std::vector<uint32_t*> g_markedWords;
+std::vector<int32_t> g_pathsWithoutBits;
+bool g_occupancyClearAll = true;
 std::vector<uint32_t> g_range[2];
 
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(zv::emu::LoadLE32(p)); }
@@ -252,24 +258,38 @@ void clearPathOccupancy(int flag) {
             g_occupancy[p] = static_cast<uint32_t*>(event_heap_alloc(size_t(words) * 4));
             if (g_occupancy[p] != nullptr) g_occupancyWords[p] = words;
         }
+        g_occupancyClearAll = true;
     }
     if (g_occupancy.size() != paths) {
         g_occupancy.assign(paths, nullptr);
         g_occupancyWords.assign(paths, 0);
+        g_occupancyClearAll = true;
     }
-    for (size_t p = 0; p < paths; ++p) {
-        if (g_occupancy[p] == nullptr) {
-            tlPrintLocate(30, 35);
-            tlPrintf("StatusMemory error! No.%d \n", int(p));
-            continue;
+    if (g_occupancyClearAll) {
+        g_pathsWithoutBits.clear();
+        for (size_t p = 0; p < paths; ++p) {
+            if (g_occupancy[p] == nullptr) {
+                g_pathsWithoutBits.push_back(int32_t(p));
+                continue;
+            }
+            std::memset(g_occupancy[p], 0, size_t(g_occupancyWords[p]) * 4);
         }
-        std::memset(g_occupancy[p], 0, size_t(g_occupancyWords[p]) * 4);
+        g_occupancyClearAll = false;
+    } else {
+        for (uint32_t* word : g_markedWords) *word = 0;
+    }
+    g_markedWords.clear();
+    for (int32_t p : g_pathsWithoutBits) {
+        tlPrintLocate(30, 35);
+        tlPrintf("StatusMemory error! No.%d \n", int(p));
     }
 }
 
 void markPathNode(int32_t path, int32_t node) {
     if (!hasBits(path) || node < 0 || (node >> 5) >= g_occupancyWords[size_t(path)]) return;
-    g_occupancy[size_t(path)][node >> 5] |= 1u << (node & 31);
+    uint32_t& word = g_occupancy[size_t(path)][node >> 5];
+    if (word == 0) g_markedWords.push_back(&word);
+    word |= 1u << (node & 31);
 }
 
 uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_t count) {
