@@ -176,13 +176,20 @@ void AudioStreamDecoder::Rewind() {
     std::memset(history_, 0, sizeof(history_));
 }
 
-bool AudioStreamDecoder::DecodeAdxBlock(int64_t block) {
+bool AudioStreamDecoder::DecodeAdxBlock(int64_t block, bool decode) {
     const int channels = info_.numChannels;
     const uint64_t offset = uint64_t(info_.dataOffset) + uint64_t(block) * kAdxFrameBytes * channels;
     if (offset + kAdxFrameBytes * channels > size_) return false;
     if (info_.loop && !loopSnapshot_ && block == info_.loopStart / kAdxFrameSamples) {
         std::memcpy(loopHistory_, history_, sizeof(history_));
         loopSnapshot_ = true;
+    }
+    if (!decode) {
+        for (int c = 0; c < channels; ++c) {
+            if (Be16(bytes_ + offset + c * kAdxFrameBytes) & 0x8000) return false;
+        }
+        blockIndex_ = block;
+        return true;
     }
     for (int c = 0; c < channels; ++c) {
         if (!DecodeAdxFrame(bytes_ + offset + c * kAdxFrameBytes, coefficients_, history_[c], block_ + c, channels)) {
@@ -206,7 +213,7 @@ size_t AudioStreamDecoder::ReadAdx(int16_t* out, size_t maxFrames, bool honourLo
             } else {
                 std::memset(history_, 0, sizeof(history_));
             }
-            if (!DecodeAdxBlock(position_ / kAdxFrameSamples)) {
+            if (!DecodeAdxBlock(position_ / kAdxFrameSamples, out != nullptr)) {
                 ended_ = true;
                 break;
             }
@@ -219,7 +226,7 @@ size_t AudioStreamDecoder::ReadAdx(int16_t* out, size_t maxFrames, bool honourLo
         if (block != blockIndex_) {
             // Blocks are only ever decoded in order, so the history is always the one
             // the encoder saw.
-            if (block != blockIndex_ + 1 || !DecodeAdxBlock(block)) {
+            if (block != blockIndex_ + 1 || !DecodeAdxBlock(block, out != nullptr)) {
                 ended_ = true;
                 break;
             }
@@ -228,7 +235,7 @@ size_t AudioStreamDecoder::ReadAdx(int16_t* out, size_t maxFrames, bool honourLo
         if (looping) limit = std::min<int64_t>(limit, info_.loopEnd);
         const size_t n = size_t(std::min<int64_t>(limit - position_, int64_t(maxFrames - done)));
         const int64_t inBlock = position_ - block * kAdxFrameSamples;
-        std::memcpy(out + done * channels, block_ + inBlock * channels, n * channels * sizeof(int16_t));
+        if (out) std::memcpy(out + done * channels, block_ + inBlock * channels, n * channels * sizeof(int16_t));
         done += n;
         position_ += int64_t(n);
     }
@@ -240,7 +247,7 @@ size_t AudioStreamDecoder::ReadWav(int16_t* out, size_t maxFrames) {
     const int channels = info_.numChannels;
     const size_t n = size_t(std::min<int64_t>(playableSamples_ - position_, int64_t(maxFrames)));
     const uint8_t* src = bytes_ + info_.dataOffset;
-    for (size_t f = 0; f < n; ++f) {
+    for (size_t f = 0; out && f < n; ++f) {
         const int64_t frame = position_ + int64_t(f);
         for (int c = 0; c < channels; ++c) {
             const int64_t sample = frame * channels + c;
@@ -261,6 +268,12 @@ size_t AudioStreamDecoder::Read(int16_t* out, size_t maxFrames, bool honourLoop)
     if (!bytes_ || ended_ || maxFrames == 0) return 0;
     if (info_.codec == AudioCodec::Adx) return ReadAdx(out, maxFrames, honourLoop);
     return ReadWav(out, maxFrames);
+}
+
+size_t AudioStreamDecoder::Skip(size_t maxFrames, bool honourLoop) {
+    if (!bytes_ || ended_ || maxFrames == 0) return 0;
+    if (info_.codec == AudioCodec::Adx) return ReadAdx(nullptr, maxFrames, honourLoop);
+    return ReadWav(nullptr, maxFrames);
 }
 
 } // namespace zvp

@@ -56,6 +56,11 @@ public:
     // Up to maxFrames frames (numChannels samples each); 0 at the end of the stream. With
     // honourLoop, reaching the loop end continues at the loop start.
     size_t Read(int16_t* out, size_t maxFrames, bool honourLoop);
+    // Moves on exactly as Read would (the same frame count, loops and end, a bad block
+    // ending the stream alike) without producing the samples: for a playback nobody
+    // hears. The ADX prediction history is not kept up, so samples read after a skip
+    // start from a guessed history (an inaudible blip at most).
+    size_t Skip(size_t maxFrames, bool honourLoop);
     void Rewind();
     // Frames produced since Open/Rewind, counted through loops.
     int64_t FramesRead() const { return framesRead_; }
@@ -63,7 +68,9 @@ public:
     int64_t Position() const { return position_; }
 
 private:
-    bool DecodeAdxBlock(int64_t block);
+    // With decode false only checks that the block is there and not an end frame.
+    bool DecodeAdxBlock(int64_t block, bool decode);
+    // out null: skip.
     size_t ReadAdx(int16_t* out, size_t maxFrames, bool honourLoop);
     size_t ReadWav(int16_t* out, size_t maxFrames);
 

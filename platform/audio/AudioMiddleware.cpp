@@ -63,6 +63,7 @@ struct Player {
     int16_t dec[kDecodeFrames * kMaxDecodeChannels] = {};
     int decCount = 0;
     int decPos = 0;
+    bool decHeard = false; // dec holds decoded samples (not a skipped stretch)
     // format of the last opened playback, kept until the next start
     PlaybackId formatId = kInvalidPlaybackId;
     FormatInfo format;
@@ -145,6 +146,9 @@ bool OutputRunning() {
     return !lib.suspended && lib.sessionActive;
 }
 
+// Only a WAV file takes the samples; the null sink needs the playbacks' progress alone.
+bool Heard() { return Lib().wav.IsOpen(); }
+
 bool IsLivePlayer(PlayerHandle player) {
     Library& lib = Lib();
     if (!player || !lib.initialised) return false;
@@ -205,16 +209,23 @@ bool LoadFile(Player* p) {
     return ok;
 }
 
-bool NextFrame(Player* p, int16_t out[2]) {
-    const int channels = p->decoder.Info().numChannels;
+// The next source frame. Nobody hears the null sink, so there the decoder only moves on
+// (the same frames, loops and end as decoding) and the frames read are silence.
+bool NextFrame(Player* p, int16_t out[2], bool heard) {
     if (p->decPos >= p->decCount) {
-        p->decCount = int(p->decoder.Read(p->dec, kDecodeFrames, true));
+        p->decCount = int(heard ? p->decoder.Read(p->dec, kDecodeFrames, true) : p->decoder.Skip(kDecodeFrames, true));
+        p->decHeard = heard;
         p->decPos = 0;
         if (p->decCount == 0) return false;
     }
-    const int16_t* s = p->dec + p->decPos * channels;
-    out[0] = s[0];
-    out[1] = channels > 1 ? s[1] : s[0];
+    if (p->decHeard) {
+        const int channels = p->decoder.Info().numChannels;
+        const int16_t* s = p->dec + p->decPos * channels;
+        out[0] = s[0];
+        out[1] = channels > 1 ? s[1] : s[0];
+    } else {
+        out[0] = out[1] = 0;
+    }
     p->decPos++;
     return true;
 }
@@ -246,9 +257,10 @@ void Prepare(Player* p) {
     p->decCount = p->decPos = 0;
     p->dataEnded = false;
     p->cur[0] = p->cur[1] = p->next[0] = p->next[1] = 0;
-    if (!NextFrame(p, p->cur)) {
+    const bool heard = Heard();
+    if (!NextFrame(p, p->cur, heard)) {
         p->dataEnded = true;
-    } else if (!NextFrame(p, p->next)) {
+    } else if (!NextFrame(p, p->next, heard)) {
         p->next[0] = p->next[1] = 0;
         p->dataEnded = true;
     }
@@ -288,7 +300,7 @@ void MixPlayer(Player* p, float* acc, int n) {
             }
             p->cur[0] = p->next[0];
             p->cur[1] = p->next[1];
-            if (!NextFrame(p, p->next)) {
+            if (!NextFrame(p, p->next, true)) {
                 p->next[0] = p->next[1] = 0;
                 p->dataEnded = true;
             }
@@ -296,12 +308,75 @@ void MixPlayer(Player* p, float* acc, int n) {
     }
 }
 
+// Moves a playback nobody hears on by k source frames, as MixPlayer's steps would one by one:
+// each counts as played, the one after the data's end ends the playback.
+void ConsumeSilently(Player* p, int64_t k) {
+    while (k > 0) {
+        if (p->dataEnded) {
+            p->played++;
+            EndPlayback(p, kPlayerPlayEnd);
+            return;
+        }
+        const int64_t skipped = std::min<int64_t>(k, p->decCount - p->decPos);
+        if (skipped > 0) {
+            p->played += skipped;
+            p->decPos += int(skipped);
+            k -= skipped;
+            continue;
+        }
+        p->played++;
+        k--;
+        if (!NextFrame(p, p->next, false)) p->dataEnded = true;
+    }
+}
+
+// Whole multiples of 2^-20: sums of such steps and phases below 2^32 are exact in a double.
+bool OnFineGrid(double v) {
+    const double scaled = v * 1048576.0;
+    return scaled == std::floor(scaled) && std::fabs(v) < 4096.0;
+}
+
+// What MixPlayer does to a playback's position, clock and end, for n output frames nobody
+// hears. The resampling phase is a double sum, and the end must fall on the same output
+// frame as when mixed: where the rate ratio is a fine binary fraction (the same rate, half,
+// a quarter) every partial sum is exact and the n steps add up in one go; other ratios
+// take the steps one by one, as the mixer rounds them.
+void AdvancePlayer(Player* p, int n) {
+    if (OnFineGrid(p->step) && OnFineGrid(p->frac)) {
+        const double total = p->frac + double(n) * p->step;
+        const double consumed = std::floor(total);
+        p->frac = total - consumed;
+        ConsumeSilently(p, int64_t(consumed));
+    } else {
+        for (int i = 0; i < n && p->opened; ++i) {
+            p->frac += p->step;
+            int64_t k = 0;
+            while (p->frac >= 1.0) {
+                p->frac -= 1.0;
+                k++;
+            }
+            ConsumeSilently(p, k);
+        }
+    }
+    p->cur[0] = p->cur[1] = p->next[0] = p->next[1] = 0;
+}
+
 void MixFrames(uint64_t frames) {
     Library& lib = Lib();
     const int bufferFrames =
         std::clamp(int(std::lround(lib.bufferSeconds * lib.config.outputSamplingRate)), 64, kMaxMixFrames);
+    const bool heard = Heard();
     while (frames > 0) {
         const int n = int(std::min<uint64_t>(frames, uint64_t(bufferFrames)));
+        if (!heard) {
+            for (int i = 0; i < lib.config.maxPlayers; ++i) {
+                Player* p = lib.players[i];
+                if (p && p->opened && p->status == kPlayerPlaying && !p->paused) AdvancePlayer(p, n);
+            }
+            lib.mixedFrames += uint64_t(n);
+            frames -= uint64_t(n);
+            continue;
+        }
         std::fill(lib.mix, lib.mix + 2 * n, 0.0f);
         for (int i = 0; i < lib.config.maxPlayers; ++i) {
             Player* p = lib.players[i];
@@ -312,7 +387,7 @@ void MixFrames(uint64_t frames) {
             lib.pcm[i] = int16_t(s);
             lib.peak = std::max(lib.peak, std::abs(s));
         }
-        if (lib.wav.IsOpen()) lib.wav.Append(lib.pcm, uint32_t(n));
+        lib.wav.Append(lib.pcm, uint32_t(n));
         lib.mixedFrames += uint64_t(n);
         frames -= uint64_t(n);
     }

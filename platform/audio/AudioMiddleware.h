@@ -6,7 +6,9 @@
 //
 // Playbacks decode ADX and WAV for real (positions, durations and loops come from the data)
 // and are mixed to 2 channels at the output rate. The output is a null sink, or a 16-bit
-// WAV file when one is asked for. The middleware itself runs on the thread that calls the
+// WAV file when one is asked for. Nobody hears the null sink: there the playbacks move on
+// through their data exactly as when mixed (same clocks, loops and ends) but no sample is
+// decoded or mixed. The middleware itself runs on the thread that calls the
 // server step; its allocation hooks may be called from any call below.
 #include <cstddef>
 #include <cstdint>
@@ -123,7 +125,8 @@ bool IsAudioSessionActive();
 bool SetOutputWavFile(const char* path);
 void CloseOutputWavFile();
 uint64_t GetMixedFrameCount();
-// Largest absolute sample the mixer produced since the last reset (tests).
+// Largest absolute sample the mixer produced since the last reset, while a WAV file takes
+// the output (tests).
 int32_t GetOutputPeak();
 void ResetOutputPeak();
 // The output's buffer duration in seconds; the mixer renders in buffers of this length.

@@ -47,9 +47,26 @@ int LevelDb(int v) { return game_mode == GAME_MODE_IN_GAME ? bgm_volume_to_db(v)
 
 } // namespace
 
+namespace {
+
+int LevelToDb(int v) { return int(200.0f * std::log10(float(v) / 127.0f)); }
+
+// The music level is set every race frame from a level of 0-127: the logarithms of those
+// levels are worked out once (the same expression, so the same values).
+struct LevelDbTable {
+    int db[128];
+    LevelDbTable() {
+        for (int v = 1; v < 128; ++v) db[v] = LevelToDb(v);
+        db[0] = kSilentDb;
+    }
+};
+
+} // namespace
+
 int volume_to_db(int v) {
     if (v == 0) return kSilentDb;
-    return int(200.0f * std::log10(float(v) / 127.0f));
+    static const LevelDbTable table;
+    return v > 0 && v < 128 ? table.db[v] : LevelToDb(v);
 }
 
 int bgm_volume_to_db(int v) {

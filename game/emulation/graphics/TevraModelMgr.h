@@ -207,9 +207,14 @@ private:
         uintptr_t address = 0;
         TevraModel* model = nullptr;
     };
-    static constexpr size_t kRecentModels = 64;
+    // Model images sit at aligned addresses, often whole kilobytes apart: the address is
+    // mixed (Fibonacci hashing) so that a frame's hundred-odd models spread over the table.
+    static constexpr size_t kRecentModelBits = 10;
+    static constexpr size_t kRecentModels = size_t(1) << kRecentModelBits;
     mutable RecentModel recent_[kRecentModels];
-    RecentModel& RecentSlot(uintptr_t address) const { return recent_[(address >> 4) % kRecentModels]; }
+    RecentModel& RecentSlot(uintptr_t address) const {
+        return recent_[(uint64_t(address) * 0x9E3779B97F4A7C15ull) >> (64 - kRecentModelBits)];
+    }
 
     std::vector<TevraModelInstance*> opaque_;
     std::vector<TevraModelInstance*> opaqueNoView_;

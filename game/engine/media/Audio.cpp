@@ -1,5 +1,7 @@
 #include "game/engine/media/Audio.h"
 
+#include <algorithm>
+
 #include "game/engine/media/AudioCRI.h"
 #include "game/engine/media/AudioFFmpeg.h"
 #include "game/engine/media/AudioNull.h"
@@ -16,10 +18,27 @@ AudioRegistry::~AudioRegistry() {
     sounds_.clear();
 }
 
+std::vector<AudioRegistry::Entry>::iterator AudioRegistry::Find(OC_Audio* audio) {
+    auto it = std::lower_bound(sounds_.begin(), sounds_.end(), audio,
+                               [](const Entry& e, OC_Audio* a) { return std::less<OC_Audio*>()(e.first, a); });
+    return it != sounds_.end() && it->first == audio ? it : sounds_.end();
+}
+
+// Kept once, in identity order, as the walk of Update has always gone.
+void AudioRegistry::Insert(OC_Audio* audio) {
+    auto it = std::lower_bound(sounds_.begin(), sounds_.end(), audio,
+                               [](const Entry& e, OC_Audio* a) { return std::less<OC_Audio*>()(e.first, a); });
+    if (it == sounds_.end() || it->first != audio) sounds_.insert(it, Entry{audio, false});
+}
+
+bool AudioRegistry::Contains(OC_Audio* audio) const {
+    return const_cast<AudioRegistry*>(this)->Find(audio) != sounds_.end();
+}
+
 OC_Audio* AudioRegistry::AddEmpty(OC_Audio* audio) {
     if (!audio) return nullptr;
     audio->Reset();
-    sounds_.emplace(audio, false);
+    Insert(audio);
     return audio;
 }
 
@@ -32,7 +51,7 @@ OC_Audio* AudioRegistry::AddOpenedFile(OC_Audio* audio, const char* path, const 
         delete audio;
         return nullptr;
     }
-    sounds_.emplace(audio, false);
+    Insert(audio);
     return audio;
 }
 
@@ -45,21 +64,22 @@ OC_Audio* AudioRegistry::AddOpenedMemory(OC_Audio* audio, const void* data, int3
         delete audio;
         return nullptr;
     }
-    sounds_.emplace(audio, false);
+    Insert(audio);
     return audio;
 }
 
 int32_t AudioRegistry::Release(OC_Audio* audio) {
-    auto it = sounds_.find(audio);
+    auto it = Find(audio);
     if (it == sounds_.end()) return 0;
     it->second = true;
     return 1;
 }
 
 void AudioRegistry::Update() {
-    for (auto it = sounds_.begin(); it != sounds_.end();) {
-        OC_Audio* audio = it->first;
-        bool remove = it->second;
+    size_t kept = 0;
+    for (size_t i = 0; i < sounds_.size(); ++i) {
+        OC_Audio* audio = sounds_[i].first;
+        bool remove = sounds_[i].second;
         if (!remove) {
             audio->Update();
             remove =
@@ -68,11 +88,11 @@ void AudioRegistry::Update() {
         if (remove) {
             audio->Close();
             delete audio;
-            it = sounds_.erase(it);
         } else {
-            ++it;
+            sounds_[kept++] = sounds_[i];
         }
     }
+    sounds_.resize(kept);
 }
 
 void AudioRegistry::Shutdown() {

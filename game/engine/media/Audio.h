@@ -2,7 +2,7 @@
 // The engine's audio interface: a back end (OC_AudioSystem) that creates, owns and updates
 // sounds (OC_Audio), chosen by a type code when it is created. Main thread only.
 #include <cstdint>
-#include <map>
+#include <vector>
 
 namespace Quelm::MEDIA {
 
@@ -104,14 +104,22 @@ public:
     int32_t Count() const { return int32_t(sounds_.size()); }
     void Update();
     void Shutdown();
-    bool Contains(OC_Audio* audio) const { return sounds_.count(audio) != 0; }
+    bool Contains(OC_Audio* audio) const;
     template <typename F>
     void ForEach(F&& f) {
         for (auto& entry : sounds_) f(entry.first);
     }
 
 private:
-    std::map<OC_Audio*, bool> sounds_; // sound -> released
+    struct Entry {
+        OC_Audio* first;
+        bool second; // released
+    };
+    // Sorted by identity. Walked every frame, changed only when a sound comes or goes: a
+    // flat array walks without chasing tree nodes.
+    std::vector<Entry> sounds_;
+    std::vector<Entry>::iterator Find(OC_Audio* audio);
+    void Insert(OC_Audio* audio);
 };
 
 // The caller owns the result; null for a type without a back end. Init is not called.

@@ -1,6 +1,7 @@
 // The player taxi's shadow volume: each shadow mesh of the vehicle becomes a console model
 // in a buffer of its own (the caps facing away from the light, and the silhouette edges
 // extruded along it), handed to the shadow layer.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -75,6 +76,35 @@ struct Edge {
     uint16_t a, b;
 };
 
+// Scratch of the volume builder, kept from frame to frame (no allocation per frame). An edge
+// id is open at most once at a time, so its place in the open list is a table lookup rather
+// than a scan of the list; the slots the last mesh used are cleared for the next.
+std::vector<Edge> open;
+std::vector<const ShadowTriangle*> caps;
+constexpr int32_t kNotOpen = -1;
+std::unique_ptr<int32_t[]> openAt;
+
+void forgetOpenEdges() {
+    for (const Edge& e : open) openAt[e.id] = kNotOpen;
+    open.clear();
+}
+
+// Opens the edge, or closes it when it is open already (shared by two lit triangles).
+void toggleEdge(uint16_t id, uint16_t a, uint16_t b) {
+    const int32_t j = openAt[id];
+    if (j == kNotOpen) {
+        openAt[id] = int32_t(open.size());
+        open.push_back({id, a, b});
+        return;
+    }
+    openAt[id] = kNotOpen;
+    if (size_t(j) + 1 != open.size()) {
+        open[size_t(j)] = open.back();
+        openAt[open[size_t(j)].id] = j;
+    }
+    open.pop_back();
+}
+
 } // namespace
 
 int shadowBufferTriangleCapacity() { return int((size_t(kShadowBufferBytes) - kTrianglesAt - 4) / (3 * kVertexBytes)); }
@@ -115,8 +145,10 @@ void drawPlayerShadow(int driverIndex) {
     allocate();
     if (meshes == nullptr) return;
     const int capacity = shadowBufferTriangleCapacity();
-    std::vector<Edge> open;
-    std::vector<const ShadowTriangle*> caps;
+    if (!openAt) {
+        openAt.reset(new int32_t[65536]);
+        std::fill(openAt.get(), openAt.get() + 65536, kNotOpen);
+    }
     for (int k = 0; meshes[k] != nullptr; ++k) {
         if (k >= kShadowBufferCount) {
             dropShadow("more shadow meshes than shadow buffers");
@@ -124,7 +156,7 @@ void drawPlayerShadow(int driverIndex) {
         }
         const ShadowMesh& mesh = *meshes[k];
         if (mesh.vertices == nullptr || mesh.triangles == nullptr || mesh.triangleCount <= 0) continue;
-        open.clear();
+        forgetOpenEdges();
         caps.clear();
         bool bad = false;
         for (int32_t t = 0; t < mesh.triangleCount && !bad; ++t) {
@@ -134,19 +166,7 @@ void drawPlayerShadow(int driverIndex) {
             for (uint16_t idx : tri.vertex)
                 if (idx >= mesh.vertexCount) bad = true;
             caps.push_back(&tri);
-            for (int e = 0; e < 3; ++e) {
-                const uint16_t id = tri.edge[e];
-                bool removed = false;
-                for (size_t j = 0; j < open.size(); ++j) {
-                    if (open[j].id == id) {
-                        open[j] = open.back();
-                        open.pop_back();
-                        removed = true;
-                        break;
-                    }
-                }
-                if (!removed) open.push_back({id, tri.vertex[e], tri.vertex[(e + 1) % 3]});
-            }
+            for (int e = 0; e < 3; ++e) toggleEdge(tri.edge[e], tri.vertex[e], tri.vertex[(e + 1) % 3]);
         }
         if (bad) {
             dropShadow("a shadow triangle names a vertex outside its mesh");

@@ -386,9 +386,11 @@ namespace {
 // One line list of a run of the ring: {n = 1, colour, two points} per spark, then n = 0.
 void drawSparkRun(int32_t first, int32_t count) {
     if (count <= 0) return;
-    std::vector<uint32_t> list;
+    // The line layer copies the list as it queues it, so one list serves every frame.
+    static std::vector<uint32_t> list;
+    list.clear();
     list.reserve(size_t(count) * 8 + 1);
-    auto put = [&list](float f) {
+    auto put = [](float f) {
         uint32_t u;
         std::memcpy(&u, &f, 4);
         list.push_back(u);

@@ -56,6 +56,12 @@ std::vector<ParkingLot> g_lots; // the stage's slots, live copy
 // Occupancy bitsets and range samples, one entry per path of the course table.
 std::vector<uint32_t*> g_occupancy;
 std::vector<int32_t> g_occupancyWords;
+// The words marked since the last clear (each once: a word is listed when its first bit is
+// set), so the clear of every frame touches those few words rather than every path's bits;
+// and the paths that got no bits, each reported every frame.
+std::vector<uint32_t*> g_markedWords;
+std::vector<int32_t> g_pathsWithoutBits;
+bool g_occupancyClearAll = true;
 std::vector<uint32_t> g_range[2];
 
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(zv::emu::LoadLE32(p)); }
@@ -252,24 +258,38 @@ void clearPathOccupancy(int flag) {
             g_occupancy[p] = static_cast<uint32_t*>(event_heap_alloc(size_t(words) * 4));
             if (g_occupancy[p] != nullptr) g_occupancyWords[p] = words;
         }
+        g_occupancyClearAll = true;
     }
     if (g_occupancy.size() != paths) {
         g_occupancy.assign(paths, nullptr);
         g_occupancyWords.assign(paths, 0);
+        g_occupancyClearAll = true;
     }
-    for (size_t p = 0; p < paths; ++p) {
-        if (g_occupancy[p] == nullptr) {
-            tlPrintLocate(30, 35);
-            tlPrintf("StatusMemory error! No.%d \n", int(p));
-            continue;
+    if (g_occupancyClearAll) {
+        g_pathsWithoutBits.clear();
+        for (size_t p = 0; p < paths; ++p) {
+            if (g_occupancy[p] == nullptr) {
+                g_pathsWithoutBits.push_back(int32_t(p));
+                continue;
+            }
+            std::memset(g_occupancy[p], 0, size_t(g_occupancyWords[p]) * 4);
         }
-        std::memset(g_occupancy[p], 0, size_t(g_occupancyWords[p]) * 4);
+        g_occupancyClearAll = false;
+    } else {
+        for (uint32_t* word : g_markedWords) *word = 0;
+    }
+    g_markedWords.clear();
+    for (int32_t p : g_pathsWithoutBits) {
+        tlPrintLocate(30, 35);
+        tlPrintf("StatusMemory error! No.%d \n", int(p));
     }
 }
 
 void markPathNode(int32_t path, int32_t node) {
     if (!hasBits(path) || node < 0 || (node >> 5) >= g_occupancyWords[size_t(path)]) return;
-    g_occupancy[size_t(path)][node >> 5] |= 1u << (node & 31);
+    uint32_t& word = g_occupancy[size_t(path)][node >> 5];
+    if (word == 0) g_markedWords.push_back(&word);
+    word |= 1u << (node & 31);
 }
 
 uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_t count) {
@@ -370,12 +390,46 @@ int trySpawnOnPath(int mode, int32_t path, int32_t node, int32_t classSpacing, i
     return 1;
 }
 
+namespace {
+
+// The range samples of every path (every kSampleStep-th node) packed together: the range
+// test of each frame reads a few cache lines rather than one per sample. Paths are course
+// data, fixed while a course is loaded; taken again at each start and whenever the path
+// table moves.
+struct RangeSamples {
+    const RoadPath* paths = nullptr;
+    int32_t count = -1;
+    std::vector<float> xyz;
+    std::vector<uint32_t> first; // per path, its first sample; one more entry for the end
+};
+RangeSamples g_samples;
+
+void takeRangeSamples(bool again) {
+    if (!again && g_samples.paths == g_RoadPaths && g_samples.count == g_RoadPathCount) return;
+    g_samples.paths = g_RoadPaths;
+    g_samples.count = g_RoadPathCount;
+    g_samples.xyz.clear();
+    g_samples.first.clear();
+    for (int32_t p = 0; p < std::max(g_RoadPathCount, 0); ++p) {
+        g_samples.first.push_back(uint32_t(g_samples.xyz.size() / 3));
+        const int32_t count = trafficPathCount(p);
+        for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
+            const float* at = trafficPathPoint(p, s * kSampleStep);
+            g_samples.xyz.insert(g_samples.xyz.end(), at, at + 3);
+        }
+    }
+    g_samples.first.push_back(uint32_t(g_samples.xyz.size() / 3));
+}
+
+} // namespace
+
 void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     int32_t first = 0, last = -1;
     trafficPathRange(&first, &last);
     const size_t paths = size_t(std::max(g_RoadPathCount, 0));
     for (auto& b : g_range)
         if (b.size() != paths * 3) b.assign(paths * 3, 0);
+    takeRangeSamples(flag == 0);
     if (flag == 0) {
         for (auto& b : g_range) std::fill(b.begin(), b.end(), 0u);
         comboCount = 0;
@@ -395,14 +449,18 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
         return (b[size_t(p) * 3 + size_t(s >> 5)] >> (s & 31)) & 1u;
     };
     for (int32_t p = first; p <= last; ++p) {
-        const int32_t count = trafficPathCount(p);
         uint32_t* w = &cur[size_t(p) * 3];
         w[0] = w[1] = w[2] = 0;
-        for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
-            if (dist3(*centre, trafficPathPoint(p, s * kSampleStep)) < range) w[s >> 5] |= 1u << (s & 31);
+        if (p < 0 || p >= g_samples.count) continue;
+        const float* at = g_samples.xyz.data() + size_t(g_samples.first[size_t(p)]) * 3;
+        const int samples = int(g_samples.first[size_t(p) + 1] - g_samples.first[size_t(p)]);
+        for (int s = 0; s < samples; ++s, at += 3) {
+            if (dist3(*centre, at) < range) w[s >> 5] |= 1u << (s & 31);
         }
     }
     for (int32_t p = first; p <= last; ++p) {
+        const uint32_t* w = &cur[size_t(p) * 3];
+        if ((w[0] | w[1] | w[2]) == 0) continue; // nothing of this path in range
         const int32_t count = trafficPathCount(p);
         const int32_t classSpacing = pathSpacing(p);
         for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {

@@ -33,6 +33,31 @@ std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& bytes, bool loop, siz
     return out;
 }
 
+// A small looping ADX image (6 blocks a channel, loop 40-150) of noise with small scales.
+std::vector<uint8_t> SmallAdx(int version, int channels) {
+    const uint32_t dataAt = 0x40;
+    std::vector<uint8_t> b(dataAt + 18 * size_t(channels) * 6, 0);
+    b[0] = 0x80;
+    b[3] = uint8_t(dataAt - 4);
+    b[4] = 3;
+    b[5] = 18;
+    b[6] = 4;
+    b[7] = uint8_t(channels);
+    zvtest::PutBe32(&b[8], 22050);
+    zvtest::PutBe32(&b[12], 32 * 6);
+    b[0x10] = 0x01;
+    b[0x11] = 0xF4;
+    b[0x12] = uint8_t(version);
+    const uint32_t loopAt = version == 3 ? 0x14 : 0x18 + (channels > 1 ? 4u * channels : 8u);
+    zvtest::PutBe32(&b[loopAt + 4], 1);
+    zvtest::PutBe32(&b[loopAt + 8], 40);
+    zvtest::PutBe32(&b[loopAt + 0x10], 150);
+    std::memcpy(&b[dataAt - 6], "(c)CRI", 6);
+    for (size_t i = dataAt; i < b.size(); ++i) b[i] = uint8_t(i * 37);
+    for (size_t f = dataAt; f < b.size(); f += 18) b[f] = 0x01; // small scales, no end frames
+    return b;
+}
+
 struct ToneCase {
     const char* name;
     int rate;
@@ -168,29 +193,7 @@ TEST(AudioHeader, BadInputIsRefusedOrEndsEarly) {
 // and decoding either refuse or stay inside the bytes (ASan checks the reads), and a
 // looping decode always produces frames or ends.
 TEST(AudioHeader, DamagedStreamsStayInsideTheirBytes) {
-    auto adx = [](int version, int channels) {
-        const uint32_t dataAt = 0x40;
-        std::vector<uint8_t> b(dataAt + 18 * size_t(channels) * 6, 0);
-        b[0] = 0x80;
-        b[3] = uint8_t(dataAt - 4);
-        b[4] = 3;
-        b[5] = 18;
-        b[6] = 4;
-        b[7] = uint8_t(channels);
-        zvtest::PutBe32(&b[8], 22050);
-        zvtest::PutBe32(&b[12], 32 * 6);
-        b[0x10] = 0x01;
-        b[0x11] = 0xF4;
-        b[0x12] = uint8_t(version);
-        const uint32_t loopAt = version == 3 ? 0x14 : 0x18 + (channels > 1 ? 4u * channels : 8u);
-        zvtest::PutBe32(&b[loopAt + 4], 1);
-        zvtest::PutBe32(&b[loopAt + 8], 40);
-        zvtest::PutBe32(&b[loopAt + 0x10], 150);
-        std::memcpy(&b[dataAt - 6], "(c)CRI", 6);
-        for (size_t i = dataAt; i < b.size(); ++i) b[i] = uint8_t(i * 37);
-        for (size_t f = dataAt; f < b.size(); f += 18) b[f] = 0x01; // small scales, no end frames
-        return b;
-    };
+    const auto adx = SmallAdx;
     std::vector<uint8_t> pcm(200);
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = uint8_t(i * 13);
     const std::vector<std::vector<uint8_t>> seeds = {adx(3, 1), adx(4, 2), adx(4, 1), zvtest::PcmWav(8000, 2, 16, pcm),
@@ -215,15 +218,22 @@ TEST(AudioHeader, DamagedStreamsStayInsideTheirBytes) {
         ++accepted;
         zvp::AudioStreamDecoder decoder;
         ASSERT_TRUE(decoder.Open(exact.get(), bytes.size()));
+        // A skipping decoder (nobody hears it) must move through the damage in step.
+        zvp::AudioStreamDecoder skipper;
+        ASSERT_TRUE(skipper.Open(exact.get(), bytes.size()));
         int16_t out[64 * zvp::kMaxDecodeChannels];
         size_t total = 0;
         for (int reads = 0; reads < 200; ++reads) {
-            const size_t n = decoder.Read(out, 64, true);
+            const size_t want = 1 + size_t(reads * 7) % 64;
+            const size_t n = decoder.Read(out, want, true);
+            ASSERT_EQ(skipper.Skip(want, true), n) << "round " << round << " read " << reads;
+            ASSERT_EQ(skipper.Position(), decoder.Position());
             if (n == 0) break;
-            ASSERT_LE(n, 64u);
+            ASSERT_LE(n, want);
             total += n;
         }
         EXPECT_LE(decoder.FramesRead(), int64_t(total));
+        EXPECT_EQ(skipper.FramesRead(), decoder.FramesRead());
     }
     EXPECT_GT(accepted, 300); // the damage left enough streams readable to exercise the decoder
 }
@@ -327,6 +337,46 @@ TEST_F(PlayerTest, StatusAndTimeFollowTheFixedStepClock) {
     audio::DestroyPlayer(p);
     EXPECT_EQ(audio::GetStatus(p), audio::kPlayerError); // a dead handle is reported, not used
     EXPECT_GT(gHooks.errors, 0);
+}
+
+// Nobody hears the null sink, so nothing is decoded or mixed there; the playbacks' clocks,
+// loops and ends must still fall on the frames they fall on when mixed into a file.
+TEST_F(PlayerTest, NullSinkPlaybacksKeepTheClocksAndEndsOfMixedOnes) {
+    std::vector<uint8_t> pcm(3001);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = uint8_t(i * 29);
+    std::vector<uint8_t> endsEarly = SmallAdx(4, 2);
+    endsEarly[0x40 + 3 * 36] = 0x80; // an end frame in block 3, inside the loop
+    const std::vector<std::vector<uint8_t>> sources = {zvtest::PcmWav(11025, 1, 16, pcm),
+                                                       zvtest::PcmWav(32000, 2, 8, pcm), SmallAdx(3, 1), endsEarly,
+                                                       zvtest::PcmWav(44100, 1, 16, pcm)};
+    TempDir tmp;
+    auto run = [&](bool heard) {
+        if (heard) { EXPECT_TRUE(audio::SetOutputWavFile((tmp / "out.wav").c_str())); }
+        std::vector<audio::PlayerHandle> players;
+        for (const std::vector<uint8_t>& s : sources) {
+            players.push_back(audio::CreatePlayer(audio::PlayerConfig(), nullptr, 0));
+            audio::SetData(players.back(), s.data(), int32_t(s.size()));
+            audio::Start(players.back());
+        }
+        std::vector<std::pair<int, int64_t>> seen;
+        for (int f = 0; f < 60; ++f) {
+            if (f == 7) audio::Start(players[0]); // a restart mid-run
+            if (f == 9) audio::Pause(players[4], true);
+            if (f == 12) audio::Resume(players[4]);
+            Frame();
+            for (audio::PlayerHandle p : players) seen.emplace_back(audio::GetStatus(p), audio::GetTime(p));
+        }
+        for (audio::PlayerHandle p : players) audio::DestroyPlayer(p);
+        audio::CloseOutputWavFile();
+        return seen;
+    };
+    const auto unheard = run(false);
+    const auto heard = run(true);
+    EXPECT_EQ(unheard, heard);
+    // The run covers both ends: the damaged stream ends at its end frame, the loop plays on.
+    EXPECT_EQ(heard[heard.size() - 2].first, audio::kPlayerPlayEnd);
+    EXPECT_EQ(heard[heard.size() - 3].first, audio::kPlayerPlaying);
+    EXPECT_GT(audio::GetOutputPeak(), 0);
 }
 
 TEST_F(PlayerTest, LoopingAdxNeverEndsAndTimeRunsOn) {
