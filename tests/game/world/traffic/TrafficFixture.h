@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,6 +158,27 @@ protected:
         for (const TlVector& p : pts) points[size_t(path)].insert(points[size_t(path)].end(), {p.x, p.y, p.z});
         counts[size_t(path)] = int32_t(pts.size());
         roads[size_t(path)].points = points[size_t(path)].data();
+    }
+
+    // Path 315 a closed circle of the given points and radius around the origin, speed class
+    // 3, on a square floor of the given half-width; the race started with the player at the
+    // centre. Gives the track's points.
+    std::vector<TlVector> ClosedTrack(int count, float radius, float floorHalf) {
+        Install({}, 319);
+        std::vector<TlVector> pts;
+        for (int i = 0; i < count; ++i) {
+            const float a = 6.2831853f * float(i) / float(count);
+            pts.push_back({radius * std::sin(a), 0.0f, radius * std::cos(a)});
+        }
+        SetPath(315, pts);
+        links[315] = {3, 0, 315, 0, 315, 0, 0, 0};
+        Floor(-floorHalf, -floorHalf, floorHalf, floorHalf, 0);
+        play_mode = 1;
+        g_CarWork.position = {0, 0, 0};
+        EXPECT_EQ(Load(), 1);
+        initCollisionBodies(0);
+        drawTrafficCars(0);
+        return pts;
     }
 
     void StartRace() {

@@ -298,20 +298,8 @@ TEST_F(TrafficFrameTest, HeadlightFlaresFaceTheCameraOnly) {
 
 TEST_F(TrafficFrameTest, TrainDrawnWithItsWagons) {
     // A closed track of radius 250 on flat ground, seen from high above its middle.
-    Install({}, 319);
-    std::vector<TlVector> pts;
-    for (int i = 0; i < 100; ++i) {
-        const float a = 6.2831853f * float(i) / 100.0f;
-        pts.push_back({250.0f * std::sin(a), 0.0f, 250.0f * std::cos(a)});
-    }
-    SetPath(315, pts);
-    links[315] = {3, 0, 315, 0, 315, 0, 0, 0};
-    Floor(-1000, -1000, 1000, 1000, 0);
-    play_mode = 1;
-    g_CarWork.position = {0, 0, 0};
-    ASSERT_EQ(Load(), 1);
-    initCollisionBodies(0);
-    drawTrafficCars(0);
+    ClosedTrack(100, 250.0f, 1000);
+    ASSERT_FALSE(HasFailure()) << "the collision image loads";
     g_Traffic.viewRange = 1200;
     TrainSwitch = 1;
     resetRailDwellCredits();
