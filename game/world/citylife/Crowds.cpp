@@ -337,8 +337,7 @@ bool setCrowdTables(const std::vector<uint8_t>& bytes, std::vector<std::string>*
     g_tried = true;
     ProgramTableFile file;
     const ProgramTableSpec arcade{"CrowdPoints_ARCADE", kArcadeCrowdPoints, kCrowdPointBytes, 0};
-    if (!file.Parse(bytes, &arcade, 1)) {
-        if (errors) *errors = file.Errors();
+    if (!file.Parse(bytes, &arcade, 1, errors)) {
         g_tables = CrowdTables{};
         return false;
     }
