@@ -12,18 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/GameModes.h"
-#include "game/emulation/graphics/TevraManager.h"
-#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/CarWork.h"
 #include "game/world/CollisionBodies.h"
-#include "game/world/RoadPaths.h"
-#include "game/world/WorldSound.h"
 #include "game/world/hud/Tips.h"
 #include "game/world/scene/SceneLight.h"
 #include "game/world/traffic/Traffic.h"
-#include "tests/game/world/CollisionFixture.h"
+#include "tests/game/world/RaceWorldFixture.h"
 #include "tools/kit/TableFileWriter.h"
 
 namespace traffictest {
@@ -34,22 +28,11 @@ struct PathSpec {
     uint16_t next0 = 0, next1 = 0, previous = 0, neighbour = 0;
 };
 
-class TrafficTest : public worldtest::CollisionImageTest {
+class TrafficTest : public worldtest::RaceWorldTest {
 protected:
     void SetUp() override {
-        CollisionImageTest::SetUp();
-        manager = new TevraManager(nullptr);
-        g_tevraManager = manager;
-        tlInitMatrix(nullptr, 0);
-        game_mode = GAME_MODE_IN_GAME;
-        game_sub_state = 1;
-        replay_flag = 0;
-        play_mode = 0;
-        mini_game_number = 0;
-        course_kind = COURSE_ARCADE;
+        RaceWorldTest::SetUp();
         frame_count = 0;
-        reset_event_heap();
-        initSERequests();
         setWorldSeed(1234);
         std::memset(&g_CarWork, 0, sizeof g_CarWork);
         g_CarWork.areaIndex = -1;
@@ -59,15 +42,8 @@ protected:
         set_traffic_tables(EmptyTables());
     }
     void TearDown() override {
-        kill_all_events();
-        g_RoadPaths = nullptr;
-        g_RoadPathCount = 0;
         clear_traffic_tables();
-        game_mode = 0;
-        game_sub_state = 0;
-        delete manager;
-        g_tevraManager = nullptr;
-        CollisionImageTest::TearDown();
+        RaceWorldTest::TearDown();
     }
 
     // Table file bytes with the given lots and junctions (the rest of the 16 / 34 rows empty
@@ -209,7 +185,6 @@ protected:
         return v;
     }
 
-    TevraManager* manager = nullptr;
     std::vector<std::vector<float>> points;
     std::vector<int32_t> counts;
     std::vector<std::array<uint16_t, 8>> links;
