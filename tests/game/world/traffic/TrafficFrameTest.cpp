@@ -16,7 +16,7 @@
 #include "game/world/scene/SceneLight.h"
 #include "game/world/traffic/TrafficModels.h"
 #include "platform/image/PngWriter.h"
-#include "tests/game/emulation/graphics/GraphicsTestUtil.h"
+#include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/world/traffic/TrafficFixture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/TempFolders.h"
@@ -56,17 +56,7 @@ protected:
         // The renderer on a headless screen instead of the fixture's bare manager.
         delete manager;
         g_tevraManager = nullptr;
-        ASSERT_TRUE(gl.Init(kSize, kSize)) << gl.Error();
-        g_tevraFirstFrameShown = true;
-        manager = tlCreateManager(nullptr);
-        render = manager->GetRender();
-        render->SetDirectScreenMatrix(1);
-        render->CreateDevice(gl.Layer().get(), kSize, kSize);
-        ASSERT_NE(render->GetDevice(), nullptr);
-        render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
-        TlSystemParams params{};
-        params.words[1] = 1;
-        tlSetSystemParams(&params);
+        ASSERT_NO_FATAL_FAILURE(gfxtest::OpenMesaRender(gl, kSize, kSize, true, manager, render));
         tlInitDrawBuffers(nullptr, 0, 0);
         FrameBufferWidth = FrameBufferHeight = kSize;
         ASSERT_GL_OK();
