@@ -18,14 +18,8 @@ namespace TL = Quelm::TextureLoader;
 
 const SamplerState kNearest{FilterPoint, FilterPoint, FilterPoint, AddressClamp, AddressClamp, AddressClamp, 0};
 
-class GLResourceTest : public GLDeviceTest {
+class GLResourceTest : public GLFlatDrawTest {
  protected:
-  void SetUp() override {
-    GLDeviceTest::SetUp();
-    device->SetRenderState(RenderState::CullMode, 0);
-    device->SetRenderState(RenderState::ZEnable, 0);
-    device->Clear(1, 0xFF000000u, 1.0f, 0);
-  }
   // The colour shaders bound at scale 1, with the colour constant set when one is given;
   // *pixelShader (when asked for) receives the pixel shader, for colours set by name.
   void BindColorShaders(const float* color, PixelShader** pixelShader = nullptr) {
