@@ -312,6 +312,28 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uns
     timer->release();
 }
 
+void Scheduler::removeTimerAt(_hashSelectorEntry* element, long index)
+{
+    auto* timer = dynamic_cast<Timer*>(element->timers->arr[index]);
+    // The update that is running this timer releases it once its update returns.
+    if (timer == element->currentTimer && !timer->isAborted()) {
+        timer->retain();
+        timer->setAborted();
+    }
+    nlArrayRemoveObjectAtIndex(element->timers, index, true);
+    // Keeps the running walk from skipping the timer that moved into this slot.
+    if (element->timerIndex >= index) {
+        element->timerIndex--;
+    }
+    if (element->timers->num == 0) {
+        if (_currentTarget == element) {
+            _currentTargetSalvaged = true;
+        } else {
+            removeHashElement(element);
+        }
+    }
+}
+
 void Scheduler::unschedule(const std::string& key, void* target)
 {
     if (target == nullptr || key.empty()) {
@@ -327,23 +349,7 @@ void Scheduler::unschedule(const std::string& key, void* target)
         if (timer == nullptr || key != timer->getKey()) {
             continue;
         }
-        // The update that is running this timer releases it once its update returns.
-        if (timer == element->currentTimer && !timer->isAborted()) {
-            timer->retain();
-            timer->setAborted();
-        }
-        nlArrayRemoveObjectAtIndex(element->timers, i, true);
-        // Keeps the running walk from skipping the timer that moved into this slot.
-        if (element->timerIndex >= i) {
-            element->timerIndex--;
-        }
-        if (element->timers->num == 0) {
-            if (_currentTarget == element) {
-                _currentTargetSalvaged = true;
-            } else {
-                removeHashElement(element);
-            }
-        }
+        removeTimerAt(element, i);
         return;
     }
 }
@@ -364,21 +370,7 @@ void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target)
         if (timer == nullptr || selector != timer->getSelector()) {
             continue;
         }
-        if (timer == element->currentTimer && !timer->isAborted()) {
-            timer->retain();
-            timer->setAborted();
-        }
-        nlArrayRemoveObjectAtIndex(element->timers, i, true);
-        if (element->timerIndex >= i) {
-            element->timerIndex--;
-        }
-        if (element->timers->num == 0) {
-            if (_currentTarget == element) {
-                _currentTargetSalvaged = true;
-            } else {
-                removeHashElement(element);
-            }
-        }
+        removeTimerAt(element, i);
         return;
     }
 }

@@ -166,6 +166,9 @@ public:
 
 private:
     void removeHashElement(_hashSelectorEntry* element);
+    // Takes the timer at the index out of the target's list (and the target out of the hash
+    // when it was its last timer), safely while the timer or the target is being run.
+    void removeTimerAt(_hashSelectorEntry* element, long index);
     void removeUpdateFromHash(_listEntry* entry);
     void priorityIn(_listEntry** list, const ccSchedulerFunc& callback, void* target, int priority, bool paused);
     void appendIn(_listEntry** list, const ccSchedulerFunc& callback, void* target, bool paused);

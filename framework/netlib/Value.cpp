@@ -460,16 +460,20 @@ Value& Value::operator=(const std::string& v)
     return *this;
 }
 
+template <class Container>
+Value& Value::holdContainer(Container*& slot, Type type, Container taken)
+{
+    reset(type);
+    slot->swap(taken);
+    return *this;
+}
+
 Value& Value::operator=(const ValueVector& v)
 {
     if (_vectorVal == &v) {
         return *this;
     }
-    // Copied before reset: the argument may be a container nested in this Value.
-    ValueVector copy(v);
-    reset(Type::VECTOR);
-    _vectorVal->swap(copy);
-    return *this;
+    return holdContainer(_vectorVal, Type::VECTOR, ValueVector(v));
 }
 
 Value& Value::operator=(ValueVector&& v)
@@ -477,12 +481,9 @@ Value& Value::operator=(ValueVector&& v)
     if (_vectorVal == &v) {
         return *this;
     }
-    // Taken over before reset, for the same reason.
     ValueVector taken(std::move(v));
     v.clear();
-    reset(Type::VECTOR);
-    _vectorVal->swap(taken);
-    return *this;
+    return holdContainer(_vectorVal, Type::VECTOR, std::move(taken));
 }
 
 Value& Value::operator=(const ValueMap& v)
@@ -490,11 +491,7 @@ Value& Value::operator=(const ValueMap& v)
     if (_mapVal == &v) {
         return *this;
     }
-    // Copied before reset: the argument may be a container nested in this Value.
-    ValueMap copy(v);
-    reset(Type::MAP);
-    _mapVal->swap(copy);
-    return *this;
+    return holdContainer(_mapVal, Type::MAP, ValueMap(v));
 }
 
 Value& Value::operator=(ValueMap&& v)
@@ -502,12 +499,9 @@ Value& Value::operator=(ValueMap&& v)
     if (_mapVal == &v) {
         return *this;
     }
-    // Taken over before reset, for the same reason.
     ValueMap taken(std::move(v));
     v.clear();
-    reset(Type::MAP);
-    _mapVal->swap(taken);
-    return *this;
+    return holdContainer(_mapVal, Type::MAP, std::move(taken));
 }
 
 Value& Value::operator=(const ValueMapIntKey& v)
@@ -515,11 +509,7 @@ Value& Value::operator=(const ValueMapIntKey& v)
     if (_intKeyMapVal == &v) {
         return *this;
     }
-    // Copied before reset: the argument may be a container nested in this Value.
-    ValueMapIntKey copy(v);
-    reset(Type::INT_KEY_MAP);
-    _intKeyMapVal->swap(copy);
-    return *this;
+    return holdContainer(_intKeyMapVal, Type::INT_KEY_MAP, ValueMapIntKey(v));
 }
 
 Value& Value::operator=(ValueMapIntKey&& v)
@@ -527,12 +517,9 @@ Value& Value::operator=(ValueMapIntKey&& v)
     if (_intKeyMapVal == &v) {
         return *this;
     }
-    // Taken over before reset, for the same reason.
     ValueMapIntKey taken(std::move(v));
     v.clear();
-    reset(Type::INT_KEY_MAP);
-    _intKeyMapVal->swap(taken);
-    return *this;
+    return holdContainer(_intKeyMapVal, Type::INT_KEY_MAP, std::move(taken));
 }
 
 void Value::reset(Type type)

@@ -119,6 +119,10 @@ private:
     void stealFrom(Value& other) noexcept;
     // Exchanges the contents of two containers of this Value's kind.
     void swapContainer(Value& other);
+    // Becomes a container of the kind holding what was taken: the container is made from the
+    // argument before the reset, since the argument may be a container nested in this Value.
+    template <class Container>
+    Value& holdContainer(Container*& slot, Type type, Container taken);
 
     // One slot per kind, not shared; only the current kind's slot is non-zero.
     unsigned char _byteVal;

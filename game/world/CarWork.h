@@ -141,3 +141,14 @@ extern float g_TurnRateScale;
 extern int32_t g_SinkCounter;
 
 inline bool isBikeDriver(int32_t driverIndex) { return driverIndex > 3; }
+
+// The taxi's body frame: its rotation rows with the taxi's position as translation.
+inline TlMatrix taxiBodyFrame() {
+    TlMatrix m = g_CarWork.bodyMatrix;
+    m.m[3] = m.m[7] = m.m[11] = 0.0f;
+    m.m[12] = g_CarWork.position.x;
+    m.m[13] = g_CarWork.position.y;
+    m.m[14] = g_CarWork.position.z;
+    m.m[15] = 1.0f;
+    return m;
+}

@@ -153,6 +153,16 @@ size_t LoopbackPeer::countLines(const std::string& prefix) {
     return n;
 }
 
+bool startSuitePeer(LoopbackPeer*& peer, const std::string& script, const std::vector<std::string>& args) {
+    peer = new LoopbackPeer();
+    return peer->start(script, args);
+}
+
+void stopSuitePeer(LoopbackPeer*& peer) {
+    delete peer;
+    peer = nullptr;
+}
+
 std::string peerScript(const std::string& name) {
     const char* source = std::getenv("ZV_SOURCE_DIR");
     std::string root = source != nullptr ? source : ".";

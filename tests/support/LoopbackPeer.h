@@ -56,6 +56,11 @@ private:
 // The path of a peer script.
 std::string peerScript(const std::string& name);
 
+// The peer that the tests of a suite share: made and started by the suite's set-up (false
+// when it does not start), stopped and dropped by its tear-down.
+bool startSuitePeer(LoopbackPeer*& peer, const std::string& script, const std::vector<std::string>& args = {});
+void stopSuitePeer(LoopbackPeer*& peer);
+
 // A port with nothing listening on 127.0.0.1 (bound, read and closed again).
 int unusedLoopbackPort();
 

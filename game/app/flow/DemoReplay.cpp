@@ -516,10 +516,7 @@ bool setDemoTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
     g_tables.tried = true;
     const std::vector<ProgramTableSpec> specs = Specs();
     ProgramTableFile file;
-    if (!file.Parse(std::move(bytes), specs.data(), specs.size())) {
-        if (errorsOut) *errorsOut = file.Errors();
-        return false;
-    }
+    if (!file.Parse(std::move(bytes), specs.data(), specs.size(), errorsOut)) return false;
     static const char* const kCity[kDemoSnapshotSets] = {"ARCADE", "HX"};
     DemoTables t;
     std::vector<std::string> errors;
@@ -551,22 +548,10 @@ bool setDemoTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
             t.prefetch[c].push_back({I32(p), I32(p + 4), I32(p + 8), f32From(le32(p + 12))});
         }
     }
-    if (!errors.empty()) {
-        if (errorsOut) *errorsOut = errors;
-        return false;
-    }
-    t.loaded = true;
-    t.tried = true;
-    g_tables = std::move(t);
-    return true;
+    return KeepTables(std::move(t), g_tables, errors, errorsOut);
 }
 
-bool loadDemoTables() {
-    if (g_tables.loaded || g_tables.tried) return g_tables.loaded;
-    if (LoadTableFile(kDemoTableFile, setDemoTables)) return true;
-    g_tables.tried = true;
-    return false;
-}
+bool loadDemoTables() { return LoadTablesOnce(g_tables.loaded, g_tables.tried, kDemoTableFile, setDemoTables); }
 
 // ---------------------------------------------------------------- timelines
 

@@ -13,29 +13,15 @@
 // The menus' drawing helpers have no banner yet: the title shows its colour and prompt.
 ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
 
+// World: the start flag that the race's reset clears has no owner yet.
 ZV_PENDING void clearWorldStartFlag() {}
-// Taxi: the engine-sound loops of the player car.
+// No part of the world says what a light mode changes; the flow names the modes it sets.
 ZV_PENDING void setLightMode(int) {}
+// No scene texture list: the stage loader and the first frame bind none.
 ZV_PENDING const void* SceneTextureList = nullptr;
+// The mini-games' overlay flag bits that the pad emulation writes.
 ZV_PENDING int32_t WorldOptionFlag = 0;
-// The HUD's calls into the title, passenger, rides, mini-games, customers and people.
-// The taxi module defines the player car's layout-variant word.
-// The rides module defines the game's RaceWork.
-// Hud: the printer's text background colour and the two expert flags.
+// Hud: the printer's text background colour.
 ZV_PENDING void setPrintBackColor(uint32_t) {}
-// Taxi: the layout variant word after the driver index.
-// Fog: the distance at which the scene fog closes in.
-// The taxi module defines the player car's layout-variant word.
-// The rides module defines the game's RaceWork.
-
-// Stand-ins for the player taxi's calls; the lead removes each when its module lands.
+// Traffic: its special objects near the player taxi.
 ZV_PENDING void checkSpecialObjects(int, const TlVector*) {} // traffic
-// The camera module's mode (0 chase) and eye.
-// The taxi module defines the player taxi's record.
-// The rides module defines the game's rules record.
-// The camera module's mode (0 chase) and eye.
-// The taxi module defines the player's car record.
-// The people module owns the person record and the door-action flags.
-// What the game clock calls of the HUD, the cameras and the mini-games.
-// What the customers and the seated passenger call of the HUD, the replay and the mini-games.
-// Roadside breakables' mini-game queries (citylife).

@@ -107,6 +107,13 @@ bool ProgramTableFile::Parse(std::vector<uint8_t> bytes, const ProgramTableSpec*
     return true;
 }
 
+bool ProgramTableFile::Parse(std::vector<uint8_t> bytes, const ProgramTableSpec* specs, size_t specCount,
+                             std::vector<std::string>* errorsOut) {
+    if (Parse(std::move(bytes), specs, specCount)) return true;
+    if (errorsOut) *errorsOut = errors_;
+    return false;
+}
+
 bool ProgramTableFile::Load(const std::string& resourceName, const ProgramTableSpec* specs, size_t specCount) {
     std::vector<uint8_t> bytes;
     if (!GameFileReadAll(resourceName, &bytes)) {
@@ -121,4 +128,11 @@ bool ProgramTableFile::Load(const std::string& resourceName, const ProgramTableS
 const ProgramTable* ProgramTableFile::Find(const std::string& tag) const {
     auto it = tables_.find(tag);
     return it != tables_.end() ? &it->second : nullptr;
+}
+
+bool LoadTablesOnce(const bool& loaded, bool& tried, const char* fileName, TableSetReader read) {
+    if (loaded || tried) return loaded;
+    if (LoadTableFile(fileName, read)) return true;
+    tried = true;
+    return false;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Row count of a table whose length the program does not fix.
@@ -37,6 +38,9 @@ public:
     // size; Errors() then names each fault. Tags no spec names are listed in Notices()
     // and ignored. On failure no table is available.
     bool Parse(std::vector<uint8_t> bytes, const ProgramTableSpec* specs, size_t specCount);
+    // As above; on failure the errors also go to *errorsOut (when given).
+    bool Parse(std::vector<uint8_t> bytes, const ProgramTableSpec* specs, size_t specCount,
+               std::vector<std::string>* errorsOut);
     // Reads the named file of the bundle (through the game's file wrappers) and parses it.
     bool Load(const std::string& resourceName, const ProgramTableSpec* specs, size_t specCount);
 
@@ -52,3 +56,27 @@ private:
     std::vector<std::string> errors_;
     std::vector<std::string> notices_;
 };
+
+// A table set's reader: takes a table file's bytes, keeps the tables it finds whole and
+// gives the faults of a file it refuses.
+using TableSetReader = bool (*)(std::vector<uint8_t> bytes, std::vector<std::string>* errors);
+
+// The end of a table set's reader: with errors found in the rows they go out (when asked
+// for) and the set held stays as the reader left it, tried and not loaded; without, the
+// tables read replace those held, loaded.
+template <class Tables>
+bool KeepTables(Tables&& read, Tables& held, const std::vector<std::string>& errors,
+                std::vector<std::string>* errorsOut) {
+    if (!errors.empty()) {
+        if (errorsOut) *errorsOut = errors;
+        return false;
+    }
+    read.loaded = true;
+    read.tried = true;
+    held = std::move(read);
+    return true;
+}
+
+// Reads a table set's file through its reader once: a set loaded or tried before answers as
+// it did, without reading the file again. A missing or refused file is logged by name.
+bool LoadTablesOnce(const bool& loaded, bool& tried, const char* fileName, TableSetReader read);

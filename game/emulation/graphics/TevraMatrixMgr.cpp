@@ -5,6 +5,7 @@
 
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
+#include "game/emulation/graphics/TlVectorOps.h"
 
 TevraMatrixMgr* g_tevraMatrixMgr = nullptr;
 TevraProjection* g_tevraProjection = nullptr;
@@ -20,13 +21,7 @@ void Premultiply(const TlMatrix& x) {
     if (TlMatrix* top = CurrentTop()) *top = TlMatrixProduct(x, *top);
 }
 
-float Length(const TlVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-TlVector Cross(const TlVector& a, const TlVector& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Dot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using tlvec::Cross, tlvec::Dot, tlvec::Length;
 
 // Zero when the length is at most the epsilon.
 TlVector NormalizedOrZero(const TlVector& v) {

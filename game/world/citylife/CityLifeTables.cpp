@@ -203,10 +203,7 @@ void Apply(const CityLifeTables& t) {
 bool setCityLifeTables(std::vector<uint8_t> bytes, std::vector<std::string>* errors) {
     g_tried = true;
     ProgramTableFile file;
-    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs))) {
-        if (errors) *errors = file.Errors();
-        return false;
-    }
+    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs), errors)) return false;
     auto t = std::make_unique<CityLifeTables>();
     Checker c;
     ReadRoadside(file, t.get(), &c);

@@ -11,6 +11,7 @@
 #include "game/app/shell/GameZV.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TlVectorOps.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
@@ -77,8 +78,7 @@ const ProgramTable* Optional(ProgramTableFile* file, const std::vector<uint8_t>&
     return file->Find(spec.tag);
 }
 
-TlVector Sub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float Length(const TlVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using tlvec::Length, tlvec::Sub;
 TlVector Direction(int32_t angle) {
     float s = 0.0f, c = 0.0f;
     tlSinCos(angle & 0xFFFF, &s, &c);
@@ -337,8 +337,7 @@ bool setCrowdTables(const std::vector<uint8_t>& bytes, std::vector<std::string>*
     g_tried = true;
     ProgramTableFile file;
     const ProgramTableSpec arcade{"CrowdPoints_ARCADE", kArcadeCrowdPoints, kCrowdPointBytes, 0};
-    if (!file.Parse(bytes, &arcade, 1)) {
-        if (errors) *errors = file.Errors();
+    if (!file.Parse(bytes, &arcade, 1, errors)) {
         g_tables = CrowdTables{};
         return false;
     }

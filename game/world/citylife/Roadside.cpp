@@ -8,6 +8,7 @@
 #include "game/app/flow/EventList.h"
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TlVectorOps.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/emulation/memory/MainMemory.h"
@@ -121,14 +122,7 @@ struct GroupEvent {
     int32_t group;
 };
 
-TlVector Sub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-TlVector Add(const TlVector& a, const TlVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-TlVector Scale(const TlVector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-TlVector Cross(const TlVector& a, const TlVector& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float Length(const TlVector& v) { return std::sqrt(Dot(v, v)); }
+using tlvec::Add, tlvec::Cross, tlvec::Dot, tlvec::Length, tlvec::Scale, tlvec::Sub;
 float DistanceToPlayer(const TlVector& p) { return Length(Sub(p, g_CarWork.position)); }
 
 // Rodrigues' turn of v about the unit axis k by angle a.

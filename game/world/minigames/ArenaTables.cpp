@@ -48,10 +48,7 @@ bool setArenaTables(std::vector<uint8_t> bytes, std::vector<std::string>* errors
     clearArenaTables();
     g_arena.tried = true;
     ProgramTableFile file;
-    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs))) {
-        if (errorsOut) *errorsOut = file.Errors();
-        return false;
-    }
+    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs), errorsOut)) return false;
     ArenaTables t;
     std::vector<std::string> errors;
     const ProgramTable* models = file.Find("BoxTargetModels");
@@ -76,22 +73,10 @@ bool setArenaTables(std::vector<uint8_t> bytes, std::vector<std::string>* errors
             errors.push_back(Row("BoxFigures", r) + " names a motion outside the motion image");
         t.figures[r] = f;
     }
-    if (!errors.empty()) {
-        if (errorsOut) *errorsOut = errors;
-        return false;
-    }
-    t.loaded = true;
-    t.tried = true;
-    g_arena = t;
-    return true;
+    return KeepTables(std::move(t), g_arena, errors, errorsOut);
 }
 
-bool loadArenaTables() {
-    if (g_arena.loaded || g_arena.tried) return g_arena.loaded;
-    if (LoadTableFile(kArenaTableFile, setArenaTables)) return true;
-    g_arena.tried = true;
-    return false;
-}
+bool loadArenaTables() { return LoadTablesOnce(g_arena.loaded, g_arena.tried, kArenaTableFile, setArenaTables); }
 
 uint32_t boxTargetModel(int hit) { return g_arena.loaded ? g_arena.targetModels[hit != 0 ? 1 : 0] : 0; }
 

@@ -8,6 +8,7 @@
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TlVectorOps.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
@@ -77,11 +78,7 @@ const float kTargetXZ[kBoxTargetCount][2] = {
     {-155, 282},  {415, 492},  {433, 121},   {-496, -227}, {-261.8f, -246.2f}, {183.9f, 8.7f},
 };
 
-TlVector Cross(const TlVector& a, const TlVector& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Length(const TlVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using tlvec::Cross, tlvec::Length;
 
 // v turned by a radians about the unit axis k.
 TlVector Turn(const TlVector& v, const TlVector& k, float a) {

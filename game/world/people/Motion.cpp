@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TlVectorOps.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/people/PeopleTables.h"
@@ -203,14 +204,7 @@ void EvaluateInto(const CurveMotion& m, MotionPose* pose, float frame) {
     }
 }
 
-TlVector Sub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-TlVector Add(const TlVector& a, const TlVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-TlVector Scale(const TlVector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-TlVector Cross(const TlVector& a, const TlVector& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float Length(const TlVector& a) { return std::sqrt(Dot(a, a)); }
+using tlvec::Add, tlvec::Cross, tlvec::Dot, tlvec::Length, tlvec::Scale, tlvec::Sub;
 
 TlVector RowOf(const TlMatrix& m, int r) { return {m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2]}; }
 void SetRow(TlMatrix* m, int r, const TlVector& v) {

@@ -71,17 +71,7 @@ float HorizontalDistance(const TlVector& a, const TlVector& b) {
 
 TlVector TaxiPosition() { return g_CarWork.position; }
 
-// The taxi's body frame: its rotation rows with the taxi's position as translation.
-TlMatrix TaxiFrame() {
-    TlMatrix m = g_CarWork.bodyMatrix;
-    m.m[3] = m.m[7] = m.m[11] = 0.0f;
-    m.m[12] = g_CarWork.position.x;
-    m.m[13] = g_CarWork.position.y;
-    m.m[14] = g_CarWork.position.z;
-    m.m[15] = 1.0f;
-    return m;
-}
-TlVector TaxiPoint(float x, float y, float z) { return TlTransformCoord({x, y, z}, TaxiFrame()); }
+TlVector TaxiPoint(float x, float y, float z) { return TlTransformCoord({x, y, z}, taxiBodyFrame()); }
 TlVector TaxiSideAxis() {
     const TlMatrix& m = g_CarWork.bodyMatrix;
     return {m.m[0], m.m[1], m.m[2]};
@@ -276,7 +266,7 @@ void DrawCurvePerson(PersonWork* p) {
     p->pose = *pose;
     tlPushIdentity();
     if (InTaxiFrame(p)) {
-        const TlMatrix frame = TaxiFrame();
+        const TlMatrix frame = taxiBodyFrame();
         tlMultMatrix(&frame);
         tlTranslate(SideSign(personDoorSide(p)) * kTaxiDoorX, 0.0f, kTaxiDoorZ);
         tlRotateY(0x8000);
@@ -680,7 +670,7 @@ void StepGetOut(PersonWork* p) {
                 p->position = at;
                 int16_t pitch = 0, yaw = 0, roll = 0;
                 tlPushIdentity();
-                const TlMatrix frame = TaxiFrame();
+                const TlMatrix frame = taxiBodyFrame();
                 tlMultMatrix(&frame);
                 anglesFromMatrix(&pitch, &yaw, &roll);
                 tlPopMatrix(1);

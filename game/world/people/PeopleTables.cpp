@@ -123,10 +123,7 @@ bool setPeopleTables(std::vector<uint8_t> bytes, std::vector<std::string>* error
     g_tables.tried = true;
     const std::vector<ProgramTableSpec>& specs = peopleTableSpecs();
     ProgramTableFile file;
-    if (!file.Parse(std::move(bytes), specs.data(), specs.size())) {
-        if (errors) *errors = file.Errors();
-        return false;
-    }
+    if (!file.Parse(std::move(bytes), specs.data(), specs.size(), errors)) return false;
     PeopleTables& t = g_tables;
     const ProgramTable* parts = file.Find("PersonParts");
     for (uint32_t r = 0; r < parts->rows; ++r) {

@@ -55,16 +55,6 @@ bool InReverse() { return g_CarWork.gear == 0; }
 
 int32_t Length(uintptr_t motion) { return curveMotionLength(motion); }
 
-TlMatrix TaxiFrame() {
-    TlMatrix m = g_CarWork.bodyMatrix;
-    m.m[3] = m.m[7] = m.m[11] = 0.0f;
-    m.m[12] = g_CarWork.position.x;
-    m.m[13] = g_CarWork.position.y;
-    m.m[14] = g_CarWork.position.z;
-    m.m[15] = 1.0f;
-    return m;
-}
-
 void Evaluate() { startMotion(g_DriverWork.motion, &g_DriverWork.pose, g_DriverWork.frame); }
 
 // Starts a motion: blended in from the current pose over `blend` frames, or at once.
@@ -125,7 +115,7 @@ void StartGetIn() {
     DriverWork& d = g_DriverWork;
     PersonWork* p = d.passenger;
     if (p == nullptr) return;
-    const TlMatrix frame = TaxiFrame();
+    const TlMatrix frame = taxiBodyFrame();
     const TlVector side{frame.m[0], frame.m[1], frame.m[2]};
     const TlVector forward{frame.m[8], frame.m[9], frame.m[10]};
     // The side the passenger stands on, when its door point has ground and room outward.
@@ -264,7 +254,7 @@ void StepGetIn() {
     case 1: {
         const int32_t length = Length(d.motion);
         if (p != nullptr && length > 1) {
-            const TlMatrix frame = TaxiFrame();
+            const TlMatrix frame = taxiBodyFrame();
             const TlVector forward{frame.m[8], frame.m[9], frame.m[10]};
             const TlVector to{p->position.x - g_CarWork.position.x, 0.0f, p->position.z - g_CarWork.position.z};
             const auto angle = static_cast<int16_t>(tlAtan2(to.x, to.z) - tlAtan2(forward.x, forward.z));
@@ -482,7 +472,7 @@ void StepHistory() {
     h.speed = std::sqrt(h.velocity.x * h.velocity.x + h.velocity.y * h.velocity.y + h.velocity.z * h.velocity.z);
     h.acceleration = {h.velocity.x - h.previousVelocity[0].x, h.velocity.y - h.previousVelocity[0].y,
                       h.velocity.z - h.previousVelocity[0].z};
-    const TlMatrix frame = TaxiFrame();
+    const TlMatrix frame = taxiBodyFrame();
     h.side = {frame.m[0], frame.m[1], frame.m[2]};
     h.up = {frame.m[4], frame.m[5], frame.m[6]};
     h.forward = {frame.m[8], frame.m[9], frame.m[10]};
@@ -561,7 +551,7 @@ void DrawDriver() {
         pose = &g_swayPose;
     }
     tlPushIdentity();
-    const TlMatrix frame = TaxiFrame();
+    const TlMatrix frame = taxiBodyFrame();
     tlMultMatrix(&frame);
     drawPersonFromPose(pose, d.driverKind);
     if (Rider()) {

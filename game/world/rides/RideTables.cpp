@@ -118,10 +118,7 @@ bool setRideTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
     const std::vector<ProgramTableSpec> specs = Specs();
     ProgramTableFile file;
     std::vector<std::string> errors;
-    if (!file.Parse(std::move(bytes), specs.data(), specs.size())) {
-        if (errorsOut) *errorsOut = file.Errors();
-        return false;
-    }
+    if (!file.Parse(std::move(bytes), specs.data(), specs.size(), errorsOut)) return false;
     RideTables t;
     // Zones first: the spots are checked against them.
     const ProgramTable* zones = file.Find("DestZones");
@@ -174,22 +171,10 @@ bool setRideTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
     }
     const ProgramTable* motions = file.Find("RideMotions");
     for (uint32_t r = 0; r < motions->rows; ++r) t.rideMotions.push_back(LoadLE32(motions->Row(r)));
-    if (!errors.empty()) {
-        if (errorsOut) *errorsOut = errors;
-        return false;
-    }
-    t.loaded = true;
-    t.tried = true;
-    g_tables = std::move(t);
-    return true;
+    return KeepTables(std::move(t), g_tables, errors, errorsOut);
 }
 
-bool loadRideTables() {
-    if (g_tables.loaded || g_tables.tried) return g_tables.loaded;
-    if (LoadTableFile(kRideTableFile, setRideTables)) return true;
-    g_tables.tried = true;
-    return false;
-}
+bool loadRideTables() { return LoadTablesOnce(g_tables.loaded, g_tables.tried, kRideTableFile, setRideTables); }
 
 const std::vector<CustomerSpot>* spotTable(int table) {
     if (table < 0 || table >= kSpotTableCount || !g_tables.loaded) return nullptr;

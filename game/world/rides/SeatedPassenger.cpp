@@ -105,16 +105,6 @@ int SectorOf(uint16_t heading) {
     return rel / 8192;
 }
 
-TlMatrix TaxiFrame() {
-    TlMatrix m = g_CarWork.bodyMatrix;
-    m.m[3] = m.m[7] = m.m[11] = 0.0f;
-    m.m[12] = g_CarWork.position.x;
-    m.m[13] = g_CarWork.position.y;
-    m.m[14] = g_CarWork.position.z;
-    m.m[15] = 1.0f;
-    return m;
-}
-
 float Dot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 const DestZone* DestOf(const PersonWork* p) { return p->owner != nullptr ? p->owner->destination : nullptr; }
@@ -129,7 +119,7 @@ float TaxiToDest(const PersonWork* p) {
 
 void DrawStraight(PersonWork* p) {
     tlPushIdentity();
-    const TlMatrix frame = TaxiFrame();
+    const TlMatrix frame = taxiBodyFrame();
     tlMultMatrix(&frame);
     g_PersonPanelPointsWanted = 1;
     drawPersonFromPose(&p->pose, p->kind);
@@ -498,7 +488,7 @@ void drawSeatedPerson(PersonWork* p, const MotionPose* pose, float k) {
     for (int i = 0; i < 5; ++i) s.pose.angles[springs[i].channel][springs[i].axis] = angles[i];
     (void)previous;
     tlPushIdentity();
-    const TlMatrix frame = TaxiFrame();
+    const TlMatrix frame = taxiBodyFrame();
     tlMultMatrix(&frame);
     g_PersonPanelPointsWanted = 1;
     drawPersonFromPose(&s.pose, p->kind);

@@ -137,10 +137,7 @@ bool set_traffic_models(std::vector<uint8_t> bytes, std::vector<std::string>* er
                                       {"TrafficPaints", kAnyRowCount, kTrafficPaintBytes, 1}};
     ProgramTableFile file;
     std::vector<std::string> faults;
-    if (!file.Parse(std::move(bytes), specs, 2)) {
-        if (errors) *errors = file.Errors();
-        return false;
-    }
+    if (!file.Parse(std::move(bytes), specs, 2, errors)) return false;
     ModelTables t;
     const ProgramTable& paints = *file.Find("TrafficPaints");
     for (uint32_t r = 0; r < paints.rows; ++r) {

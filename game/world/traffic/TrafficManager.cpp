@@ -219,10 +219,7 @@ bool set_traffic_tables(std::vector<uint8_t> bytes, std::vector<std::string>* er
     g_lots.clear();
     g_tables.tried = true;
     ProgramTableFile file;
-    if (!file.Parse(std::move(bytes), kTrafficSpecs, kTrafficSpecCount)) {
-        if (errors) *errors = file.Errors();
-        return false;
-    }
+    if (!file.Parse(std::move(bytes), kTrafficSpecs, kTrafficSpecCount, errors)) return false;
     fillTables(file);
     return true;
 }

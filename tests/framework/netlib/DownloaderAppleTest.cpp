@@ -116,16 +116,8 @@ std::vector<std::string> listFolder(const std::string& dir)
 
 class DownloaderAppleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = new zvtest::LoopbackPeer();
-        ASSERT_TRUE(peer->start("download_peer.py", {}));
-    }
-    static void TearDownTestSuite()
-    {
-        delete peer;
-        peer = nullptr;
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(zvtest::startSuitePeer(peer, "download_peer.py")); }
+    static void TearDownTestSuite() { zvtest::stopSuitePeer(peer); }
     void SetUp() override { netlib::network::setUrlLoadingExtraCaFile(""); }
 
     static std::string url(const std::string& path)

@@ -17,16 +17,8 @@ namespace {
 
 class HttpAsynConnectionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = new zvtest::LoopbackPeer();
-        ASSERT_TRUE(peer->start("download_peer.py", {}));
-    }
-    static void TearDownTestSuite()
-    {
-        delete peer;
-        peer = nullptr;
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(zvtest::startSuitePeer(peer, "download_peer.py")); }
+    static void TearDownTestSuite() { zvtest::stopSuitePeer(peer); }
 
     static UrlRequest get(const std::string& address)
     {

@@ -24,16 +24,8 @@ struct Calls {
 
 class NetHttpClientTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = new zvtest::LoopbackPeer();
-        ASSERT_TRUE(peer->start("http_peer.py", {}));
-    }
-    static void TearDownTestSuite()
-    {
-        delete peer;
-        peer = nullptr;
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(zvtest::startSuitePeer(peer, "http_peer.py")); }
+    static void TearDownTestSuite() { zvtest::stopSuitePeer(peer); }
     void SetUp() override
     {
         facade = NetworkMgr::getInstance()->getNetHttpClient();

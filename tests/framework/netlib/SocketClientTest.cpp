@@ -14,16 +14,8 @@ namespace {
 
 class SocketClientTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = new zvtest::LoopbackPeer();
-        ASSERT_TRUE(peer->start("ws_peer.py", {"--no-deflate"}));
-    }
-    static void TearDownTestSuite()
-    {
-        delete peer;
-        peer = nullptr;
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(zvtest::startSuitePeer(peer, "ws_peer.py", {"--no-deflate"})); }
+    static void TearDownTestSuite() { zvtest::stopSuitePeer(peer); }
 
     static std::string port() { return std::to_string(peer->port()); }
 

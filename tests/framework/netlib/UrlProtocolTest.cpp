@@ -86,16 +86,8 @@ void advance(double seconds)
 
 class UrlProtocolTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = new zvtest::LoopbackPeer();
-        ASSERT_TRUE(peer->start("download_peer.py", {}));
-    }
-    static void TearDownTestSuite()
-    {
-        delete peer;
-        peer = nullptr;
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(zvtest::startSuitePeer(peer, "download_peer.py")); }
+    static void TearDownTestSuite() { zvtest::stopSuitePeer(peer); }
     void TearDown() override
     {
         for (const auto& name : netlib::network::registeredUrlProtocolClasses()) {

@@ -272,13 +272,9 @@ TEST_F(LegalTest, EmbeddedCountryIndexIsUsedOnceForEachNewVersion) {
 class LegalFilesPeerTest : public LegalTest {
 protected:
     static void SetUpTestSuite() {
-        peer = new zvtest::LoopbackPeer();
-        ASSERT_TRUE(peer->start("../../framework/services/legal_rules_peer.py", {}));
+        ASSERT_TRUE(zvtest::startSuitePeer(peer, "../../framework/services/legal_rules_peer.py"));
     }
-    static void TearDownTestSuite() {
-        delete peer;
-        peer = nullptr;
-    }
+    static void TearDownTestSuite() { zvtest::stopSuitePeer(peer); }
     static std::string Url(const std::string& path) {
         return "http://127.0.0.1:" + std::to_string(peer->port()) + path;
     }

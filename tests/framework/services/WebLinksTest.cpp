@@ -296,14 +296,10 @@ TEST_F(WebLinksTest, ARunTimeOrSavedLinkStillWinsOverAnAnsweredDefault) {
 class LegalPagesPeerTest : public WebLinksTest {
 protected:
     static void SetUpTestSuite() {
-        peer = new zvtest::LoopbackPeer();
         // The peer lives beside this test, not among the shared peers.
-        ASSERT_TRUE(peer->start("../../framework/services/legal_pages_peer.py", {}));
+        ASSERT_TRUE(zvtest::startSuitePeer(peer, "../../framework/services/legal_pages_peer.py"));
     }
-    static void TearDownTestSuite() {
-        delete peer;
-        peer = nullptr;
-    }
+    static void TearDownTestSuite() { zvtest::stopSuitePeer(peer); }
 
     static std::string Url(const std::string& pathAndQuery) {
         return "http://127.0.0.1:" + std::to_string(peer->port()) + pathAndQuery;

@@ -8,25 +8,14 @@
 #include "game/menus/BackupScreens.h"
 #include "game/menus/HelpOptions.h"
 
-using menutest::MenuEngineFixture;
+using menutest::FrontEndMenusFixture;
 
 namespace {
 
-int g_Writes = 0;
-
-class HelpOptionsTest : public MenuEngineFixture {
+class HelpOptionsTest : public FrontEndMenusFixture {
 protected:
     void SetUp() override {
-        MenuEngineFixture::SetUp();
-        g_Writes = 0;
-        g_BackupDevice = {[](int, const char*) { return 0; }, [](int) { return 0; },
-                          [](int) {
-                              ++g_Writes;
-                              return 0;
-                          }};
-        game_mode = GAME_MODE_FRONT_END;
-        game_sub_state = 1;
-        BackupState = 3;
+        FrontEndMenusFixture::SetUp();
         ShutdownNoticePending = 0;
     }
     // The front end at a node: path indices from the main menu, ready.
@@ -92,7 +81,7 @@ TEST_F(HelpOptionsTest, LeavingTheSettingsSavesAndReturnsToHelp) {
     for (int i = 0; i < 60 && !(MenuPaths[kOverlayPath].flags & MENU_READY); ++i) Step();
     Press(PressDecide);
     for (int i = 0; i < 100 && OverlayRoot != nullptr; ++i) Step();
-    EXPECT_EQ(g_Writes, 1);
+    EXPECT_EQ(BackupWrites(), 1);
 }
 
 TEST_F(HelpOptionsTest, HowToPlayPagesStopAtTheirEnds) {
@@ -134,14 +123,14 @@ TEST_F(HelpOptionsTest, SpecialRowsFlipOnlyWhenOpenAndLeavingSaves) {
     EXPECT_EQ(SpecialValues[3], before);
     At({3, 3, 0});
     Press(PressCancel);
-    EXPECT_EQ(g_Writes, 1);
+    EXPECT_EQ(BackupWrites(), 1);
     EXPECT_TRUE(MenuPaths[kFrontEndPath].flags & MENU_SLIDE_OUT);
 
     // With the card given up nothing is written; the mirror keeps the change.
     BackupState = 0;
     At({3, 3, 0});
     Press(PressDecide);
-    EXPECT_EQ(g_Writes, 1);
+    EXPECT_EQ(BackupWrites(), 1);
     EXPECT_EQ(std::memcmp(g_SaveMirror.bytes, g_SaveData.bytes, kSaveDataSize), 0);
 }
 

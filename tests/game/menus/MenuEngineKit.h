@@ -116,4 +116,27 @@ protected:
     }
 };
 
+// The front end at its menus, its backup file read already, on a card that takes every write
+// and counts it.
+class FrontEndMenusFixture : public MenuEngineFixture {
+protected:
+    void SetUp() override {
+        MenuEngineFixture::SetUp();
+        BackupWrites() = 0;
+        g_BackupDevice = {[](int, const char*) { return 0; }, [](int) { return 0; },
+                          [](int) {
+                              ++BackupWrites();
+                              return 0;
+                          }};
+        game_mode = GAME_MODE_FRONT_END;
+        game_sub_state = 1;
+        BackupState = 3;
+    }
+    // The backup file writes since the set-up.
+    static int& BackupWrites() {
+        static int writes = 0;
+        return writes;
+    }
+};
+
 } // namespace menutest

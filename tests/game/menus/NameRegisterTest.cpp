@@ -10,25 +10,14 @@
 #include "game/menus/NameEntry.h"
 #include "game/menus/NameRegister.h"
 
-using menutest::MenuEngineFixture;
+using menutest::FrontEndMenusFixture;
 
 namespace {
 
-int g_Writes = 0;
-
-class NameRegisterTest : public MenuEngineFixture {
+class NameRegisterTest : public FrontEndMenusFixture {
 protected:
     void SetUp() override {
-        MenuEngineFixture::SetUp();
-        g_Writes = 0;
-        g_BackupDevice = {[](int, const char*) { return 0; }, [](int) { return 0; },
-                          [](int) {
-                              ++g_Writes;
-                              return 0;
-                          }};
-        game_mode = GAME_MODE_FRONT_END;
-        game_sub_state = 1;
-        BackupState = 3;
+        FrontEndMenusFixture::SetUp();
         SelectedNameSlot = 0;
         // The name register menu of the front end: play game, item 4.
         MenuPaths[kFrontEndPath].depth = 2;
@@ -190,7 +179,7 @@ TEST_F(NameRegisterTest, ANewNameFromTheRecordsEntryKeepsTheResultAndSaves) {
     ASSERT_TRUE(RunUntilClosed());
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(Name(1), "BAA");
-    EXPECT_EQ(g_Writes, 1);
+    EXPECT_EQ(BackupWrites(), 1);
     const RecordRow best = ReadRecordRow(RuleRows(g_SaveData.playerBlock(1), 0, 0));
     EXPECT_EQ(best.value, 12345);
     EXPECT_EQ(ReadRecordRow(RuleRows(g_SaveData.playerBlock(0), 0, 0)).value, kEmptyRecordValue);

@@ -62,11 +62,7 @@ TEST_F(CityTrafficTest, CarsOnTheCitysLanesDrawnInTheirColours) {
     options.beforeTick = [&](zvp::Application& app, uint64_t tick) {
         const int t = int(tick);
         if (startedAt < 0 && g_GameZV.m_bootLoader == nullptr && t > 0) {
-            course_kind = 0;
-            play_mode = 0;
-            mini_game_number = 0;
-            replay_flag = 0;
-            SetGameMode(GAME_MODE_START_LOADING, 0);
+            LaunchArcadeGame();
             startedAt = t;
         }
         if (inGameAt < 0 && startedAt >= 0 && game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) inGameAt = t;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/App.h"
+#include "game/app/flow/GameModes.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/ScreenCapture.h"
@@ -39,6 +40,16 @@ protected:
         zvp::Device::Reset();
         zvtest::EndFixedStepHost();
     }
+    // What the front end's launch does for an Arcade game: the Arcade city, no mini-game,
+    // no replay, and the staged load.
+    static void LaunchArcadeGame() {
+        course_kind = COURSE_ARCADE;
+        play_mode = 0;
+        mini_game_number = 0;
+        replay_flag = 0;
+        SetGameMode(GAME_MODE_START_LOADING, 0);
+    }
+
     zvtest::TempDir documents_;
 
 private:

@@ -22,6 +22,7 @@
 #include "platform/time/HostClock.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/game/app/flow/StageBundleFixture.h"
 #include "tools/afs/AfsWriter.h"
 #include "tools/kit/TableFileWriter.h"
 
@@ -195,29 +196,12 @@ std::vector<uint8_t> WriteStageTables(const std::string& tableToCut = "", int co
     return w.Build();
 }
 
-class StageLoadersTest : public ::testing::Test {
+class StageLoadersTest : public flowtest::StageBundleTest {
 protected:
-    void SetUp() override {
-        zvtest::StartFixedStepHost();
-        saved_ = zvp::Paths::BundleResourceDir();
-        zvp::Paths::SetBundleResourceDir(dir_.Path());
-        tlInitLibraryHX();
-        ADXF_FreeAllPartitions();
-        read_error_count = 0;
-        game_mode = GAME_MODE_IN_GAME;
-        course_kind = 0;
-        play_mode = 0;
-        mini_game_number = 0;
-    }
     void TearDown() override {
         set_stage_clock(nullptr);
-        clear_stage_tables();
-        ADXF_FreeAllPartitions();
-        zvp::Paths::SetBundleResourceDir(saved_);
-        zvtest::EndFixedStepHost();
+        StageBundleTest::TearDown();
     }
-    zvtest::TempDir dir_;
-    std::string saved_;
 };
 
 TEST_F(StageLoadersTest, StageTablesFromTheKitsWriterAreReadAndAShortOneIsNamed) {

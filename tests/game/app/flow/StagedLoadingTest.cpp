@@ -20,33 +20,17 @@
 #include "platform/time/HostClock.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/game/app/flow/StageBundleFixture.h"
 #include "tools/afs/AfsWriter.h"
 
 namespace {
 
-class StagedLoadingTest : public ::testing::Test {
+class StagedLoadingTest : public flowtest::StageBundleTest {
 protected:
     void SetUp() override {
-        zvtest::StartFixedStepHost();
-        saved_ = zvp::Paths::BundleResourceDir();
-        zvp::Paths::SetBundleResourceDir(dir_.Path());
-        tlInitLibraryHX();
-        ADXF_FreeAllPartitions();
-        game_mode = GAME_MODE_IN_GAME;
-        course_kind = 0;
-        play_mode = 0;
-        mini_game_number = 0;
-        read_error_count = 0;
+        StageBundleTest::SetUp();
         loaded_course_kind = kNoCourseLoaded;
     }
-    void TearDown() override {
-        clear_stage_tables();
-        ADXF_FreeAllPartitions();
-        zvp::Paths::SetBundleResourceDir(saved_);
-        zvtest::EndFixedStepHost();
-    }
-    zvtest::TempDir dir_;
-    std::string saved_;
 };
 
 TEST_F(StagedLoadingTest, ACourseLoadWaitsThreeSecondsAndThenForTheFullBar) {

@@ -14,25 +14,34 @@
 
 namespace gfxtest {
 
+// A new manager with its render front end on the headless screen, the nine shader passes
+// and the system parameters, on an initialised library. firstFrameShown false sends the
+// first frame through the scene texture; true draws straight to the screen (whose
+// framebuffer has the stencil the shadows need).
+inline void OpenMesaRender(zvt::HeadlessGL& gl, int width, int height, bool firstFrameShown, TevraManager*& manager,
+                           TevraRenderImpl*& render) {
+    ASSERT_TRUE(gl.Init(width, height)) << gl.Error();
+    g_tevraFirstFrameShown = firstFrameShown;
+    manager = tlCreateManager(nullptr);
+    render = manager->GetRender();
+    render->SetDirectScreenMatrix(1);
+    render->CreateDevice(gl.Layer().get(), width, height);
+    ASSERT_NE(render->GetDevice(), nullptr);
+    render->LoadShaders(kPassTable, ShaderFolder().c_str(), 9);
+    TlSystemParams params{};
+    params.words[1] = 1;
+    tlSetSystemParams(&params);
+}
+
 class MesaFrameFixture : public ::testing::Test {
 protected:
     static constexpr int kSize = 64;
 
-    // firstFrameShown false sends the first frame through the scene texture; true draws
-    // straight to the screen (whose framebuffer has the stencil the shadows need).
+    // The library and the render on the 64 x 64 screen (firstFrameShown: see OpenMesaRender).
     void StartFrame(bool firstFrameShown) {
         tlInitLibraryHX();
-        ASSERT_TRUE(gl.Init(kSize, kSize)) << gl.Error();
-        g_tevraFirstFrameShown = firstFrameShown;
-        TevraManager* manager = tlCreateManager(nullptr);
-        render = manager->GetRender();
-        render->SetDirectScreenMatrix(1);
-        render->CreateDevice(gl.Layer().get(), kSize, kSize);
-        ASSERT_NE(render->GetDevice(), nullptr);
-        render->LoadShaders(kPassTable, ShaderFolder().c_str(), 9);
-        TlSystemParams params{};
-        params.words[1] = 1;
-        tlSetSystemParams(&params);
+        TevraManager* manager = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenMesaRender(gl, kSize, kSize, firstFrameShown, manager, render));
         ASSERT_GL_OK();
     }
     void TearDown() override {

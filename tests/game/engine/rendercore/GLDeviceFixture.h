@@ -161,4 +161,15 @@ class GLDeviceTest : public ::testing::Test {
   std::vector<std::unique_ptr<Resource>> shaders;
 };
 
+// The device with both faces drawn, no depth test and the screen cleared to black.
+class GLFlatDrawTest : public GLDeviceTest {
+ protected:
+  void SetUp() override {
+    GLDeviceTest::SetUp();
+    device->SetRenderState(RenderState::CullMode, 0);
+    device->SetRenderState(RenderState::ZEnable, 0);
+    device->Clear(1, 0xFF000000u, 1.0f, 0);
+  }
+};
+
 }  // namespace rendertest

@@ -18,23 +18,23 @@ namespace TL = Quelm::TextureLoader;
 
 const SamplerState kNearest{FilterPoint, FilterPoint, FilterPoint, AddressClamp, AddressClamp, AddressClamp, 0};
 
-class GLResourceTest : public GLDeviceTest {
+class GLResourceTest : public GLFlatDrawTest {
  protected:
-  void SetUp() override {
-    GLDeviceTest::SetUp();
-    device->SetRenderState(RenderState::CullMode, 0);
-    device->SetRenderState(RenderState::ZEnable, 0);
-    device->Clear(1, 0xFF000000u, 1.0f, 0);
-  }
-  void BindColorShaders(const float* color) {
+  // The colour shaders bound at scale 1, with the colour constant set when one is given;
+  // *pixelShader (when asked for) receives the pixel shader, for colours set by name.
+  void BindColorShaders(const float* color, PixelShader** pixelShader = nullptr) {
     auto* vs = MakeShader<VertexShader>(kColorVS);
     auto* ps = MakeShader<PixelShader>(kConstantPS);
     ASSERT_TRUE(vs && ps);
     const float scale[4] = {1, 1, 0, 0};
     device->SetShaderConstantVector(0, 0, scale);
-    device->SetShaderConstantVector(1, 0, color);
+    if (color != nullptr) device->SetShaderConstantVector(1, 0, color);
     device->SetShaders(vs, ps);
+    if (pixelShader != nullptr) *pixelShader = ps;
   }
+  // The left and the right half of the screen as triangle strips.
+  static constexpr PosVertex kLeftHalf[4] = {{-1, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {0, -1, 0}};
+  static constexpr PosVertex kRightHalf[4] = {{0, 1, 0}, {0, -1, 0}, {1, 1, 0}, {1, -1, 0}};
   // A full-screen quad left in the batch, not drawn yet.
   void DrawQuadPending() {
     InputLayout* layout = device->GetInputLayout(kPosElements, 2);
@@ -151,11 +151,10 @@ TEST_F(GLResourceTest, BuffersRoundTripThroughOpenGL) {
   const float green[4] = {0, 1, 0, 1};
   BindColorShaders(green);
   // The left half of the screen as two indexed triangles.
-  const PosVertex left[4] = {{-1, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {0, -1, 0}};
   const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
   VertexBuffer vb;
   IndexBuffer ib;
-  ASSERT_TRUE(vb.Create(PrimitiveType::TriangleList, left, 4, sizeof(PosVertex), 0));
+  ASSERT_TRUE(vb.Create(PrimitiveType::TriangleList, kLeftHalf, 4, sizeof(PosVertex), 0));
   ASSERT_TRUE(ib.Create(indices, 6, 2, 0));
   auto* native = static_cast<GLBuffer*>(static_cast<GLResource*>(vb.GetNativeObject()));
   EXPECT_NE(native->GetCopy().Data(), nullptr);  // until the next present
@@ -178,8 +177,7 @@ TEST_F(GLResourceTest, BuffersRoundTripThroughOpenGL) {
   void* p = nullptr;
   ASSERT_TRUE(vb.Lock(&p, 0, 0, 1));
   EXPECT_EQ(native->GetCopy().Length(), 48);
-  const PosVertex right[4] = {{0, 1, 0}, {0, -1, 0}, {1, 1, 0}, {1, -1, 0}};
-  std::memcpy(p, right, sizeof(right));
+  std::memcpy(p, kRightHalf, sizeof(kRightHalf));
   ASSERT_TRUE(vb.Unlock());
   device->Clear(1, 0xFF000000u, 1.0f, 0);
   // Index count 0 draws the vertices as they stand.
@@ -193,13 +191,11 @@ TEST_F(GLResourceTest, BuffersRoundTripThroughOpenGL) {
 TEST_F(GLResourceTest, BufferDrawsAfterDrawsFromCallerMemorySetTheirPointersAgain) {
   const float green[4] = {0, 1, 0, 1};
   BindColorShaders(green);
-  const PosVertex left[4] = {{-1, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {0, -1, 0}};
-  const PosVertex right[4] = {{0, 1, 0}, {0, -1, 0}, {1, 1, 0}, {1, -1, 0}};
   VertexBuffer vb;
-  ASSERT_TRUE(vb.Create(PrimitiveType::TriangleStrip, left, 4, sizeof(PosVertex), 0));
+  ASSERT_TRUE(vb.Create(PrimitiveType::TriangleStrip, kLeftHalf, 4, sizeof(PosVertex), 0));
   InputLayout* layout = device->GetInputLayout(kPosElements, 2);
   device->DrawIndexedPrimitive(layout, &vb, 0, 4, nullptr, 0, 0);
-  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, right);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kRightHalf);
   const float red[4] = {1, 0, 0, 1};
   device->SetShaderConstantVector(1, 0, red);  // draws the batch in green
   device->DrawIndexedPrimitive(layout, &vb, 0, 4, nullptr, 0, 0);
@@ -615,14 +611,9 @@ TEST_F(GLResourceTest, TargetEdgeCases) {
 // ---------------------------------------------------------------- the batch and what it uses
 
 TEST_F(GLResourceTest, ChangingWhatAPendingBatchUsesDrawsItFirst) {
-  auto* vs = MakeShader<VertexShader>(kColorVS);
-  auto* ps = MakeShader<PixelShader>(kConstantPS);
-  ASSERT_TRUE(vs && ps);
-  const float scale[4] = {1, 1, 0, 0};
   const float white[4] = {1, 1, 1, 1};
-  device->SetShaderConstantVector(0, 0, scale);
-  device->SetShaderConstantVector(1, 0, white);
-  device->SetShaders(vs, ps);
+  PixelShader* ps = nullptr;
+  ASSERT_NO_FATAL_FAILURE(BindColorShaders(white, &ps));
   InputLayout* layout = device->GetInputLayout(kPosElements, 2);
 
   Texture texture, mipmapped, copy;
@@ -680,22 +671,16 @@ TEST_F(GLResourceTest, ChangingWhatAPendingBatchUsesDrawsItFirst) {
 }
 
 TEST_F(GLResourceTest, PendingDrawsKeepTheNamedValueTheyWereMadeWith) {
-  auto* vs = MakeShader<VertexShader>(kColorVS);
-  auto* ps = MakeShader<PixelShader>(kConstantPS);
-  ASSERT_TRUE(vs && ps);
-  const float scale[4] = {1, 1, 0, 0};
-  device->SetShaderConstantVector(0, 0, scale);
-  device->SetShaders(vs, ps);
+  PixelShader* ps = nullptr;
+  ASSERT_NO_FATAL_FAILURE(BindColorShaders(nullptr, &ps));
   InputLayout* layout = device->GetInputLayout(kPosElements, 2);
-  const PosVertex left[4] = {{-1, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {0, -1, 0}};
-  const PosVertex right[4] = {{0, 1, 0}, {0, -1, 0}, {1, 1, 0}, {1, -1, 0}};
   const float red[4] = {1, 0, 0, 1};
   const float blue[4] = {0, 0, 1, 1};
   int found = 0;
   device->SetUniformVector(ps, "u_color", red, &found);
-  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, left);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kLeftHalf);
   device->SetUniformVector(ps, "u_color", blue, &found);
-  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, right);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kRightHalf);
   device->Present();
   EXPECT_EQ(ScreenPixel(10, 10), Rgba(255, 0, 0));
   EXPECT_EQ(ScreenPixel(50, 10), Rgba(0, 0, 255));
@@ -712,23 +697,17 @@ TEST_F(GLResourceTest, PendingDrawsAreTheCurrentDevicesWhateverOtherDevicesExist
   std::unique_ptr<RenderDevice> other(CreateOpenGLRenderDevice(&desc));
   ASSERT_EQ(GetRenderDevice(), device);
 
-  auto* vs = MakeShader<VertexShader>(kColorVS);
-  auto* ps = MakeShader<PixelShader>(kConstantPS);
-  ASSERT_TRUE(vs && ps);
-  const float scale[4] = {1, 1, 0, 0};
-  device->SetShaderConstantVector(0, 0, scale);
-  device->SetShaders(vs, ps);
+  PixelShader* ps = nullptr;
+  ASSERT_NO_FATAL_FAILURE(BindColorShaders(nullptr, &ps));
   InputLayout* layout = device->GetInputLayout(kPosElements, 2);
-  const PosVertex left[4] = {{-1, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {0, -1, 0}};
-  const PosVertex right[4] = {{0, 1, 0}, {0, -1, 0}, {1, 1, 0}, {1, -1, 0}};
   const float red[4] = {1, 0, 0, 1};
   const float blue[4] = {0, 0, 1, 1};
   int found = 0;
   device->SetUniformVector(ps, "u_color", red, &found);
-  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, left);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kLeftHalf);
   device->SetUniformVector(ps, "u_color", blue, &found);
   EXPECT_EQ(device->GetBatchIndexCount(), 0);
-  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, right);
+  device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kRightHalf);
 
   // Gone again: the current device still flushes its own batch.
   other.reset();

@@ -108,15 +108,7 @@ TEST(GLRuntimeRegisters, OnlyChangedRegistersInRangeBecomeDirty) {
   EXPECT_EQ(runtime.GetStage(true).constantDirty[0], 0);
 }
 
-class GLShaderDeviceTest : public GLDeviceTest {
- protected:
-  void SetUp() override {
-    GLDeviceTest::SetUp();
-    device->SetRenderState(RenderState::CullMode, 0);
-    device->SetRenderState(RenderState::ZEnable, 0);
-    device->Clear(1, 0xFF000000u, 1.0f, 0);
-  }
-};
+using GLShaderDeviceTest = GLFlatDrawTest;
 
 TEST_F(GLShaderDeviceTest, ConstantsReachEveryProgramAcrossProgramSwitches) {
   auto* vs = MakeShader<VertexShader>(kColorVS);

@@ -18,7 +18,7 @@
 #include "game/world/WorldSound.h"
 #include "game/world/citylife/CityLifeTables.h"
 #include "game/world/scene/GameCamera.h"
-#include "tests/game/emulation/graphics/GraphicsTestUtil.h"
+#include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/world/CollisionFixture.h"
 #include "tests/game/world/citylife/CityLifeKit.h"
 #include "tests/support/HeadlessGL.h"
@@ -34,17 +34,8 @@ protected:
         CollisionImageTest::SetUp();
         Floor(-3000.0f, -3000.0f, 3000.0f, 3000.0f, 0.0f, 0);
         ASSERT_EQ(Load(), 1);
-        ASSERT_TRUE(gl.Init(kSize, kSize)) << gl.Error();
-        g_tevraFirstFrameShown = true;
-        TevraManager* manager = tlCreateManager(nullptr);
-        render = manager->GetRender();
-        render->SetDirectScreenMatrix(1);
-        render->CreateDevice(gl.Layer().get(), kSize, kSize);
-        ASSERT_NE(render->GetDevice(), nullptr);
-        render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
-        TlSystemParams params{};
-        params.words[1] = 1;
-        tlSetSystemParams(&params);
+        TevraManager* manager = nullptr;
+        ASSERT_NO_FATAL_FAILURE(gfxtest::OpenMesaRender(gl, kSize, kSize, true, manager, render));
         tlInitMatrix(nullptr, 0);
         tlSetModelClipping(0);
         // Unlit: a model shows its material colour.

@@ -17,7 +17,7 @@
 #include "game/menus/MenuEngine.h"
 #include "game/world/RaceWork.h"
 #include "game/world/hud/RaceHud.h"
-#include "tests/game/emulation/graphics/GraphicsTestUtil.h"
+#include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/world/hud/HudFixture.h"
 #include "tests/support/HeadlessGL.h"
 
@@ -30,17 +30,8 @@ class HudFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tlInitLibraryHX();
-        ASSERT_TRUE(gl.Init(kWidth, kHeight)) << gl.Error();
-        g_tevraFirstFrameShown = true;
-        TevraManager* manager = tlCreateManager(nullptr);
-        render = manager->GetRender();
-        render->SetDirectScreenMatrix(1);
-        render->CreateDevice(gl.Layer().get(), kWidth, kHeight);
-        ASSERT_NE(render->GetDevice(), nullptr);
-        render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
-        TlSystemParams params{};
-        params.words[1] = 1;
-        tlSetSystemParams(&params);
+        TevraManager* manager = nullptr;
+        ASSERT_NO_FATAL_FAILURE(gfxtest::OpenMesaRender(gl, kWidth, kHeight, true, manager, render));
         tlInitDrawBuffers(nullptr, 0, 0);
         tlInitShadow(128);
         tlSetModelClipping(0);

@@ -9,18 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/GameModes.h"
-#include "game/emulation/graphics/TevraManager.h"
-#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/CarWork.h"
 #include "game/world/CollisionBodies.h"
-#include "game/world/RoadPaths.h"
-#include "game/world/WorldSound.h"
 #include "game/world/taxi/CarEffects.h"
 #include "game/world/taxi/PlayerCar.h"
 #include "game/world/taxi/PlayerDrive.h"
-#include "tests/game/world/CollisionFixture.h"
+#include "tests/game/world/RaceWorldFixture.h"
 
 namespace taxitest {
 
@@ -37,21 +31,10 @@ struct Pad {
     bool reverse = false;
 };
 
-class TaxiTest : public worldtest::CollisionImageTest {
+class TaxiTest : public worldtest::RaceWorldTest {
 protected:
     void SetUp() override {
-        CollisionImageTest::SetUp();
-        manager = new TevraManager(nullptr);
-        g_tevraManager = manager;
-        tlInitMatrix(nullptr, 0);
-        game_mode = GAME_MODE_IN_GAME;
-        game_sub_state = 1;
-        replay_flag = 0;
-        play_mode = 0;
-        mini_game_number = 0;
-        course_kind = COURSE_ARCADE;
-        reset_event_heap();
-        initSERequests();
+        RaceWorldTest::SetUp();
         std::memset(g_PadState, 0, sizeof g_PadState);
         g_PadState[0].steering = 128;
         g_PadState[0].controllerType = 2;
@@ -73,15 +56,8 @@ protected:
         g_SnapRangeByPlayMode[0] = {0, 1};
     }
     void TearDown() override {
-        g_RoadPaths = nullptr;
-        g_RoadPathCount = 0;
         g_SnapRangeByPlayMode[0] = {0, 0};
-        game_mode = 0;
-        game_sub_state = 0;
-        kill_all_events();
-        delete manager;
-        g_tevraManager = nullptr;
-        CollisionImageTest::TearDown();
+        RaceWorldTest::TearDown();
     }
 
     // A flat road of the given attribute over [-1000, 1000] in x and z.
@@ -123,7 +99,6 @@ protected:
         return false;
     }
 
-    TevraManager* manager = nullptr;
     std::vector<float> path;
     int32_t pathCount = 0;
     uint16_t links[8] = {};

@@ -13,22 +13,10 @@ float Dist(const TlVector& a, const TlVector& b) {
 
 class RailTest : public TrafficTest {
 protected:
-    // Path 315 a closed circle of 100 points, radius 400, speed class 3.
+    // The track of 100 points, radius 400, in view, wagons on.
     void Loop() {
-        Install({}, 319);
-        std::vector<TlVector> pts;
-        for (int i = 0; i < kPoints; ++i) {
-            const float a = 6.2831853f * float(i) / float(kPoints);
-            pts.push_back({kRadius * std::sin(a), 0.0f, kRadius * std::cos(a)});
-        }
-        SetPath(315, pts);
-        links[315] = {3, 0, 315, 0, 315, 0, 0, 0};
-        Floor(-1000, -1000, 1000, 1000, 0);
-        play_mode = 1;
-        g_CarWork.position = {0, 0, 0};
-        ASSERT_EQ(Load(), 1);
-        initCollisionBodies(0);
-        drawTrafficCars(0);
+        ClosedTrack(kPoints, kRadius, 1000);
+        ASSERT_FALSE(HasFailure()) << "the collision image loads";
         g_Traffic.viewRange = 1200;
         g_Traffic.centre = {0, 0, 0};
         TrainSwitch = 1;
@@ -151,22 +139,8 @@ TEST_F(RailTest, FullEventHeapLeavesOtherNodesUntouched) {
 
 TEST_F(RailTest, StationDwellStopsTheTrainUntilTheCreditIsSpent) {
     // A longer loop so that the station 109-146 of path 315 lies on it.
-    Install({}, 319);
-    std::vector<TlVector> pts;
-    constexpr int kLong = 300;
-    const float r = 900.0f;
-    for (int i = 0; i < kLong; ++i) {
-        const float a = 6.2831853f * float(i) / float(kLong);
-        pts.push_back({r * std::sin(a), 0.0f, r * std::cos(a)});
-    }
-    SetPath(315, pts);
-    links[315] = {3, 0, 315, 0, 315, 0, 0, 0};
-    Floor(-1200, -1200, 1200, 1200, 0);
-    play_mode = 1;
-    g_CarWork.position = {0, 0, 0};
-    ASSERT_EQ(Load(), 1);
-    initCollisionBodies(0);
-    drawTrafficCars(0);
+    const std::vector<TlVector> pts = ClosedTrack(300, 900.0f, 1200);
+    ASSERT_FALSE(HasFailure()) << "the collision image loads";
     TrainSwitch = 0; // no wagons: the lead alone
     const TlVector at = {pts[60].x, 0, pts[60].z};
     TrafficCar* lead = spawnRailVehicle(16, 315, &at);

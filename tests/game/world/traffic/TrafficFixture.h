@@ -7,22 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/GameModes.h"
-#include "game/emulation/graphics/TevraManager.h"
-#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/CarWork.h"
 #include "game/world/CollisionBodies.h"
-#include "game/world/RoadPaths.h"
-#include "game/world/WorldSound.h"
 #include "game/world/hud/Tips.h"
 #include "game/world/scene/SceneLight.h"
 #include "game/world/traffic/Traffic.h"
-#include "tests/game/world/CollisionFixture.h"
+#include "tests/game/world/RaceWorldFixture.h"
 #include "tools/kit/TableFileWriter.h"
 
 namespace traffictest {
@@ -33,22 +28,11 @@ struct PathSpec {
     uint16_t next0 = 0, next1 = 0, previous = 0, neighbour = 0;
 };
 
-class TrafficTest : public worldtest::CollisionImageTest {
+class TrafficTest : public worldtest::RaceWorldTest {
 protected:
     void SetUp() override {
-        CollisionImageTest::SetUp();
-        manager = new TevraManager(nullptr);
-        g_tevraManager = manager;
-        tlInitMatrix(nullptr, 0);
-        game_mode = GAME_MODE_IN_GAME;
-        game_sub_state = 1;
-        replay_flag = 0;
-        play_mode = 0;
-        mini_game_number = 0;
-        course_kind = COURSE_ARCADE;
+        RaceWorldTest::SetUp();
         frame_count = 0;
-        reset_event_heap();
-        initSERequests();
         setWorldSeed(1234);
         std::memset(&g_CarWork, 0, sizeof g_CarWork);
         g_CarWork.areaIndex = -1;
@@ -58,15 +42,8 @@ protected:
         set_traffic_tables(EmptyTables());
     }
     void TearDown() override {
-        kill_all_events();
-        g_RoadPaths = nullptr;
-        g_RoadPathCount = 0;
         clear_traffic_tables();
-        game_mode = 0;
-        game_sub_state = 0;
-        delete manager;
-        g_tevraManager = nullptr;
-        CollisionImageTest::TearDown();
+        RaceWorldTest::TearDown();
     }
 
     // Table file bytes with the given lots and junctions (the rest of the 16 / 34 rows empty
@@ -159,6 +136,27 @@ protected:
         roads[size_t(path)].points = points[size_t(path)].data();
     }
 
+    // Path 315 a closed circle of the given points and radius around the origin, speed class
+    // 3, on a square floor of the given half-width; the race started with the player at the
+    // centre. Gives the track's points.
+    std::vector<TlVector> ClosedTrack(int count, float radius, float floorHalf) {
+        Install({}, 319);
+        std::vector<TlVector> pts;
+        for (int i = 0; i < count; ++i) {
+            const float a = 6.2831853f * float(i) / float(count);
+            pts.push_back({radius * std::sin(a), 0.0f, radius * std::cos(a)});
+        }
+        SetPath(315, pts);
+        links[315] = {3, 0, 315, 0, 315, 0, 0, 0};
+        Floor(-floorHalf, -floorHalf, floorHalf, floorHalf, 0);
+        play_mode = 1;
+        g_CarWork.position = {0, 0, 0};
+        EXPECT_EQ(Load(), 1);
+        initCollisionBodies(0);
+        drawTrafficCars(0);
+        return pts;
+    }
+
     void StartRace() {
         ASSERT_EQ(Load(), 1);
         initCollisionBodies(0);
@@ -187,7 +185,6 @@ protected:
         return v;
     }
 
-    TevraManager* manager = nullptr;
     std::vector<std::vector<float>> points;
     std::vector<int32_t> counts;
     std::vector<std::array<uint16_t, 8>> links;

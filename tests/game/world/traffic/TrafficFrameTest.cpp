@@ -16,7 +16,7 @@
 #include "game/world/scene/SceneLight.h"
 #include "game/world/traffic/TrafficModels.h"
 #include "platform/image/PngWriter.h"
-#include "tests/game/emulation/graphics/GraphicsTestUtil.h"
+#include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/world/traffic/TrafficFixture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/TempFolders.h"
@@ -56,17 +56,7 @@ protected:
         // The renderer on a headless screen instead of the fixture's bare manager.
         delete manager;
         g_tevraManager = nullptr;
-        ASSERT_TRUE(gl.Init(kSize, kSize)) << gl.Error();
-        g_tevraFirstFrameShown = true;
-        manager = tlCreateManager(nullptr);
-        render = manager->GetRender();
-        render->SetDirectScreenMatrix(1);
-        render->CreateDevice(gl.Layer().get(), kSize, kSize);
-        ASSERT_NE(render->GetDevice(), nullptr);
-        render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
-        TlSystemParams params{};
-        params.words[1] = 1;
-        tlSetSystemParams(&params);
+        ASSERT_NO_FATAL_FAILURE(gfxtest::OpenMesaRender(gl, kSize, kSize, true, manager, render));
         tlInitDrawBuffers(nullptr, 0, 0);
         FrameBufferWidth = FrameBufferHeight = kSize;
         ASSERT_GL_OK();
@@ -298,20 +288,8 @@ TEST_F(TrafficFrameTest, HeadlightFlaresFaceTheCameraOnly) {
 
 TEST_F(TrafficFrameTest, TrainDrawnWithItsWagons) {
     // A closed track of radius 250 on flat ground, seen from high above its middle.
-    Install({}, 319);
-    std::vector<TlVector> pts;
-    for (int i = 0; i < 100; ++i) {
-        const float a = 6.2831853f * float(i) / 100.0f;
-        pts.push_back({250.0f * std::sin(a), 0.0f, 250.0f * std::cos(a)});
-    }
-    SetPath(315, pts);
-    links[315] = {3, 0, 315, 0, 315, 0, 0, 0};
-    Floor(-1000, -1000, 1000, 1000, 0);
-    play_mode = 1;
-    g_CarWork.position = {0, 0, 0};
-    ASSERT_EQ(Load(), 1);
-    initCollisionBodies(0);
-    drawTrafficCars(0);
+    ClosedTrack(100, 250.0f, 1000);
+    ASSERT_FALSE(HasFailure()) << "the collision image loads";
     g_Traffic.viewRange = 1200;
     TrainSwitch = 1;
     resetRailDwellCredits();
