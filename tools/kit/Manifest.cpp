@@ -11,6 +11,7 @@
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitTraffic.h"
 #include "tools/kit/KitArena.h"
+#include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitCityLife.h"
@@ -305,6 +306,8 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
     city::ValidateCity(files, problems);
     ValidateTrafficModels(files, problems);
     ValidateArenaFiles(files, problems);
+    ValidateFrontEndArt(files, problems);
+    ValidateDeviceFonts(files, problems);
     return problems->empty();
 }
 

@@ -10,9 +10,6 @@
 // silently by the order the archive's objects happen to be pulled in.
 #define ZV_PENDING
 
-// The menus' drawing helpers have no banner yet: the title shows its colour and prompt.
-ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
-
 ZV_PENDING void clearWorldStartFlag() {}
 // Taxi: the engine-sound loops of the player car.
 ZV_PENDING void setLightMode(int) {}
