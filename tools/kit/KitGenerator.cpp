@@ -20,6 +20,7 @@
 #include "tools/kit/KitCityLife.h"
 #include "tools/kit/KitDemo.h"
 #include "tools/kit/KitFrontEndArt.h"
+#include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitArena.h"
 #include "tools/kit/KitRides.h"
 #include "tools/kit/KitTraffic.h"
@@ -342,10 +343,14 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
             holdsFonts = true;
         }
         if (AppendFrontEndArt(raster, b.tag, b.firstSlot, &pictures, &frontEndArt)) holdsFonts = true;
-        ConsoleImage image(b.file, cat::kStageImageAddress, cat::kStageImageRoom);
+        ConsoleImage image(b.file, cat::kStageImageAddress, StageBankRoom(b.tag));
         std::vector<ConsoleTextureDesc> descriptors;
+        std::vector<EncodedTexture> textures;
         // Glyph edges need more than one bit of alpha.
-        if (!BuildSpriteBank(pictures, holdsFonts ? kArgb4444 : kArgb1555, &image, &descriptors)) {
+        if (!EncodeStageBankTextures(raster, b.tag, b.firstSlot, pictures, holdsFonts ? kArgb4444 : kArgb1555,
+                                     &textures, error))
+            return false;
+        if (!BuildSpriteBankTextures(textures, &image, &descriptors)) {
             *error = image.Error();
             return false;
         }

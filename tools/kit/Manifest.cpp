@@ -12,6 +12,7 @@
 #include "tools/kit/KitTraffic.h"
 #include "tools/kit/KitArena.h"
 #include "tools/kit/KitFrontEndArt.h"
+#include "tools/kit/KitGradeArt.h"
 #include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitCityLife.h"
@@ -308,6 +309,7 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
     ValidateArenaFiles(files, problems);
     ValidateFrontEndArt(files, problems);
     ValidateDeviceFonts(files, problems);
+    ValidateGradeArt(files, problems);
     return problems->empty();
 }
 

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "game/emulation/texture/TextureConverter.h"
 #include "game/menus/MenuDraw.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitFrontEndArt.h"
+#include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitMenuCatalogue.h"
 
 namespace {
@@ -181,6 +183,69 @@ TEST(FrontEndArtKitTest, ThePicturesCoverWhatTheyMust) {
     EXPECT_EQ(band.width, cat::kBandTileSide);
     EXPECT_LT(band.At(3, 3) & 0xFF, 0xFFu);
     EXPECT_GT(band.At(3, 3) & 0xFF, 0x80u);
+}
+
+// The results draw grades 0 to 6 at a tenth of their picture's size: the race bank's grade
+// slots hold 512-texel squares, vector-quantised, that the game's converter decodes into
+// the letter (ink in the middle, clear corners), each at least 40 units tall when drawn.
+TEST(FrontEndArtKitTest, TheGradePicturesStandTallAtTheResultsScale) {
+    const std::map<std::string, Bytes> files = ArtFiles();
+    std::vector<std::string> problems;
+    zvkit::ValidateGradeArt(files, &problems);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    const cat::StageBankEntry* race = nullptr;
+    for (const cat::StageBankEntry& b : cat::kStageSpriteBanks)
+        if (std::string_view(b.tag) == "SprList_GAME") race = &b;
+    ASSERT_NE(race, nullptr);
+    const Bytes& image = files.at(std::string(cat::kDataFolder) + cat::kConsoleImageFolder + race->file);
+    for (const cat::GradePicture& g : cat::kGradePictures) {
+        SCOPED_TRACE(g.label);
+        const size_t d = size_t(g.slot - race->firstSlot) * 16;
+        const int w = image[d] | image[d + 1] << 8, h = image[d + 2] | image[d + 3] << 8;
+        const uint32_t format = Le32(image, d + 4), at = Le32(image, d + 8) - cat::kStageImageAddress;
+        ASSERT_EQ(w, cat::kGradePictureSide);
+        EXPECT_GE(float(h) * cat::kGradeDrawScale, 40.0f);
+        ASSERT_LT(at, image.size());
+        TevraTextureConverter converter;
+        ASSERT_TRUE(converter.Convert(image.data() + at, image.size() - at, w, h, format, 0, 0));
+        ASSERT_EQ(converter.outputPixels, size_t(w) * size_t(h));
+        EXPECT_EQ(converter.output[0] >> 24, 0u) << "a clear corner";
+        int inked = 0;
+        for (int y = h / 4; y < 3 * h / 4; ++y)
+            for (int x = w / 4; x < 3 * w / 4; ++x)
+                inked += (converter.output[size_t(y) * size_t(w) + size_t(x)] >> 24) == 0xFF;
+        EXPECT_GT(inked, w * h / 40) << "the letter's ink";
+    }
+}
+
+// The vector-quantised writer takes squares of a power of two with at most 256 different
+// 2 x 2 blocks; anything else it refuses rather than approximating.
+TEST(FrontEndArtKitTest, TheQuantisedWriterRefusesWhatItCannotHoldExactly) {
+    // 1,024 blocks of as many 16-bit colours.
+    zvkit::RgbaImage many(64, 64, 0);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t k = (y / 2) * 32 + x / 2;
+            many.Set(x, y, (k & 15) << 28 | (k >> 4 & 15) << 20 | (k >> 8) << 14 | 0xFF);
+        }
+    const struct {
+        const char* what;
+        zvkit::RgbaImage image;
+        size_t bytes;
+    } cases[] = {
+        {"one colour", zvkit::RgbaImage(8, 8, 0xFF0000FFu), 2048 + 16},
+        {"not square", zvkit::RgbaImage(8, 4, 0), 0},
+        {"not a power of two", zvkit::RgbaImage(12, 12, 0), 0},
+        {"more than 256 blocks", many, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zvkit::EncodeVqTexels(c.image, zvkit::kArgb4444).size(), c.bytes) << c.what;
+    // One colour: every index names codebook entry 0, which holds the colour four times.
+    const Bytes one = zvkit::EncodeVqTexels(zvkit::RgbaImage(8, 8, 0xFF0000FFu), zvkit::kArgb4444);
+    ASSERT_EQ(one.size(), 2048u + 16u);
+    EXPECT_EQ(one[0] | one[1] << 8, 0xFF00);
+    EXPECT_EQ(one[6] | one[7] << 8, 0xFF00);
+    EXPECT_EQ(one[8] | one[9] << 8, 0);
+    for (size_t i = 2048; i < one.size(); ++i) EXPECT_EQ(one[i], 0);
 }
 
 } // namespace
