@@ -18,7 +18,10 @@ ZV_PENDING int32_t WorldOptionFlag = 0;
 // The HUD's calls into the title, passenger, rides, mini-games, customers and people.
 // The taxi module defines the player car's layout-variant word.
 // The rides module defines the game's RaceWork.
-// Hud: the printer's text background colour and the two expert flags.
+// Driver select hands the chosen driver's colour on as the text's background colour, but
+// the printer keeps only a pen, a font, a scale, four corner colours and a depth: no
+// background colour word, and no text it draws has a background. The colour has nowhere to
+// go until the printer grows one.
 ZV_PENDING void setPrintBackColor(uint32_t) {}
 // Taxi: the layout variant word after the driver index.
 // Fog: the distance at which the scene fog closes in.
