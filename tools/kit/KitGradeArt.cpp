@@ -41,12 +41,13 @@ RgbaImage PaintGradePicture(const FontRaster& raster, const char* label) {
     constexpr int kOutline = 5;
     for (uint32_t j = 0; j < half; ++j) {
         for (uint32_t i = 0; i < half; ++i) {
-            float outline = 0.0f;
-            for (int dy = -kOutline; dy <= kOutline; ++dy)
+            const float fill = Step(fillAt(int(i), int(j)));
+            // Under a solid letter the outline does not show: no need to look round.
+            float outline = fill >= 1.0f ? 1.0f : 0.0f;
+            for (int dy = -kOutline; dy <= kOutline && outline < 1.0f; ++dy)
                 for (int dx = -kOutline; dx <= kOutline; ++dx)
                     if (dx * dx + dy * dy <= kOutline * kOutline)
                         outline = std::max(outline, fillAt(int(i) + dx, int(j) + dy));
-            const float fill = Step(fillAt(int(i), int(j)));
             outline = Step(outline);
             // Gold letters, lighter at the top in eight bands, in a dark red outline.
             const float t = std::floor(float(j) / float(half) * 8.0f) / 7.0f;
