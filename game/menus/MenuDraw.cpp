@@ -8,6 +8,7 @@
 #include "game/app/flow/FlowLinks.h"
 #include "game/app/flow/ProgramTables.h"
 #include "game/app/flow/SaveData.h"
+#include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/FontHelper.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
@@ -135,6 +136,9 @@ namespace {
 MessageRow s_LoadedMessages[kMessageRows * kMessageLanguages];
 constexpr uint32_t kMessageRecordSize = 12;
 constexpr uint32_t kMenuSpriteRecordSize = 32;
+constexpr uint32_t kTitleLogoRecordSize = 4;
+// The title logo's sprite ids per text language and layer (0 none).
+uint16_t s_TitleLogo[kTitleLogoLanguages][2];
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -154,8 +158,10 @@ bool SetMenuSpriteTables(std::vector<uint8_t> bytes) {
     static const ProgramTableSpec kSpecs[] = {
         {"MessageTable", kMessageRows * kMessageLanguages, kMessageRecordSize, 0},
         {"MenuSprites", kAnyRowCount, kMenuSpriteRecordSize, 0},
+        {"TitleLogo", kTitleLogoLanguages, kTitleLogoRecordSize, 0, true},
     };
     std::memset(s_LoadedMessages, 0, sizeof s_LoadedMessages);
+    std::memset(s_TitleLogo, 0, sizeof s_TitleLogo);
     SetMessageTable(nullptr);
     ProgramTableFile file;
     if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs))) {
@@ -194,6 +200,13 @@ bool SetMenuSpriteTables(std::vector<uint8_t> bytes) {
         s_LoadedMessages[i] = {uint16_t(r[0] | r[1] << 8), int32_t(Le32(r + 4)), int32_t(Le32(r + 8))};
     }
     SetMessageTable(s_LoadedMessages);
+    if (const ProgramTable* logo = file.Find("TitleLogo")) {
+        for (uint32_t i = 0; i < logo->rows; ++i) {
+            const uint8_t* r = logo->Row(i);
+            s_TitleLogo[i][0] = uint16_t(r[0] | r[1] << 8);
+            s_TitleLogo[i][1] = uint16_t(r[2] | r[3] << 8);
+        }
+    }
     return true;
 }
 
@@ -201,10 +214,30 @@ bool LoadMenuSpriteTables() {
     std::vector<uint8_t> bytes;
     if (!ReadTableFile(kMenuTableFile, &bytes)) {
         std::memset(s_LoadedMessages, 0, sizeof s_LoadedMessages);
+        std::memset(s_TitleLogo, 0, sizeof s_TitleLogo);
         SetMessageTable(nullptr);
         return false;
     }
     return SetMenuSpriteTables(std::move(bytes));
+}
+
+void DrawTitleBanner(TitleOverlay* record, float x) {
+    if (record == nullptr) return;
+    const int language = GetTextLanguageIndex();
+    if (language < 0 || language >= kTitleLogoLanguages) return;
+    static const float kLayerDepths[2] = {1.0f, 0.9f};
+    for (int layer = 0; layer < 2; ++layer) {
+        auto it = s_SpriteRecords.find(s_TitleLogo[language][layer]);
+        if (it == s_SpriteRecords.end()) continue;
+        TlSprite& s = record->logo[layer];
+        s = it->second;
+        s.x = x + 30.0f;
+        s.y = 40.0f;
+        s.depth = kLayerDepths[layer];
+        // The logo is a finished picture: whatever colour the scene left set must not tint it.
+        s.flags &= ~uint32_t(TL_SPRITE_MODEL_COLOUR);
+        tlDrawSprite(&s);
+    }
 }
 
 void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float y) {

@@ -51,12 +51,21 @@ void SetMessageTable(const MessageRow* rows);
 // The message table and the menu banks' sprite records are data of the sprite banks
 // ("tables/menus.tbl": "MessageTable", 200 rows of {u16 sprite, u16 reserved, i32 x, i32
 // append x}; "MenuSprites", any rows of {u16 sprite, u16 anchor, i32 texture slot, f32 u0,
-// v0, u1, v1, scale x, scale y}). On a fault the rows stay empty and no record is registered; false
-// names the fault in the log.
+// v0, u1, v1, scale x, scale y}; optionally "TitleLogo", 12 rows by text language of {u16
+// first layer's sprite, u16 second layer's sprite}, 0 for none). On a fault the rows stay
+// empty and no record is registered; false names the fault in the log.
 inline constexpr const char* kMenuTableFile = "tables/menus.tbl";
 bool LoadMenuSpriteTables();
 bool SetMenuSpriteTables(std::vector<uint8_t> bytes);
 void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float y);
+
+// The title banner: the two logo layers of the current text language at (x + 30, 40), the
+// first at depth 1.0 and the second in front of it at 0.9, in the pictures' own colours.
+// The layers' records are kept in the overlay record; a language without layers draws
+// nothing.
+struct TitleOverlay;
+constexpr int kTitleLogoLanguages = 12;
+void DrawTitleBanner(TitleOverlay* record, float x);
 
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
 // 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.

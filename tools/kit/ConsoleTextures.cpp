@@ -1,5 +1,8 @@
 #include "tools/kit/ConsoleTextures.h"
 
+#include <array>
+#include <map>
+
 namespace zvkit {
 
 Bytes EncodeTextureDesc(const ConsoleTextureDesc& desc) {
@@ -54,18 +57,59 @@ Bytes EncodeTwiddledTexels(const RgbaImage& image, ConsolePixelFormat format) {
     return out;
 }
 
+Bytes EncodeVqTexels(const RgbaImage& image, ConsolePixelFormat format) {
+    const uint32_t n = image.width;
+    if (n != image.height || n < 2 || n > 1024 || (n & (n - 1)) != 0) return {};
+    const uint32_t blocks = n / 2;
+    using Block = std::array<uint16_t, 4>;
+    std::map<Block, uint8_t> codes;
+    std::vector<Block> codebook;
+    Bytes indices(size_t(blocks) * blocks);
+    for (uint32_t by = 0; by < blocks; ++by) {
+        for (uint32_t bx = 0; bx < blocks; ++bx) {
+            const Block block = {Pack(image.At(2 * bx, 2 * by), format), Pack(image.At(2 * bx, 2 * by + 1), format),
+                                 Pack(image.At(2 * bx + 1, 2 * by), format),
+                                 Pack(image.At(2 * bx + 1, 2 * by + 1), format)};
+            auto found = codes.find(block);
+            if (found == codes.end()) {
+                if (codebook.size() == 256) return {};
+                found = codes.emplace(block, uint8_t(codebook.size())).first;
+                codebook.push_back(block);
+            }
+            indices[Spread(bx) | (Spread(by) >> 1)] = found->second;
+        }
+    }
+    ByteWriter out;
+    for (size_t i = 0; i < 256; ++i)
+        for (uint16_t texel : i < codebook.size() ? codebook[i] : Block{}) out.U16(texel);
+    out.Raw(indices);
+    return out.Take();
+}
+
+EncodedTexture RectangleTexture(const RgbaImage& image, ConsolePixelFormat format) {
+    return {uint16_t(image.width), uint16_t(image.height), uint32_t(format) | kRectangle << 8,
+            EncodeRectangleTexels(image, format)};
+}
+
 bool BuildSpriteBank(const std::vector<RgbaImage>& pictures, ConsolePixelFormat format, ConsoleImage* image,
                      std::vector<ConsoleTextureDesc>* descriptors) {
+    std::vector<EncodedTexture> textures;
+    for (const RgbaImage& p : pictures) textures.push_back(RectangleTexture(p, format));
+    return BuildSpriteBankTextures(textures, image, descriptors);
+}
+
+bool BuildSpriteBankTextures(const std::vector<EncodedTexture>& textures, ConsoleImage* image,
+                             std::vector<ConsoleTextureDesc>* descriptors) {
     descriptors->clear();
-    const uint32_t listBytes = uint32_t(pictures.size() + 1) * 16;
+    const uint32_t listBytes = uint32_t(textures.size() + 1) * 16;
     // The texels first go in after the room reserved for the list, so their addresses are
     // known when the list is pinned.
     if (!image->Pin("texture list", image->Base(), Bytes(listBytes, 0))) return false;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        const RgbaImage& p = pictures[i];
-        const uint32_t at = image->Append("texture " + std::to_string(i), EncodeRectangleTexels(p, format), 32);
+    for (size_t i = 0; i < textures.size(); ++i) {
+        const EncodedTexture& t = textures[i];
+        const uint32_t at = image->Append("texture " + std::to_string(i), t.texels, 32);
         if (at == 0) return false;
-        descriptors->push_back({uint16_t(p.width), uint16_t(p.height), uint32_t(format) | kRectangle << 8, at});
+        descriptors->push_back({t.width, t.height, t.format, at});
     }
     ConsoleImage rebuilt(image->Name(), image->Base(), image->Room());
     ByteWriter list;

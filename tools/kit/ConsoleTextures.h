@@ -16,7 +16,7 @@
 namespace zvkit {
 
 enum ConsolePixelFormat : uint32_t { kArgb1555 = 0, kRgb565 = 1, kArgb4444 = 2 };
-enum ConsoleStorageKind : uint32_t { kTwiddled = 1, kRectangle = 9 };
+enum ConsoleStorageKind : uint32_t { kTwiddled = 1, kVectorQuantised = 3, kRectangle = 9 };
 
 constexpr uint32_t kTextureListEnd = 0xFFFFFFFFu;
 
@@ -33,9 +33,27 @@ Bytes EncodeRectangleTexels(const RgbaImage& image, ConsolePixelFormat format);
 // The same texels in twiddled order (square sides, a power of two up to 1024).
 Bytes EncodeTwiddledTexels(const RgbaImage& image, ConsolePixelFormat format);
 
+// A vector-quantised square texture (side a power of two, 2 to 1024): a 2048-byte codebook
+// of 256 entries of four 16-bit texels (block texels (0, 0), (0, 1), (1, 0), (1, 1)), then
+// one index byte per 2 x 2 block in twiddled block order. Empty when the picture is not
+// such a square or has more than 256 different blocks (the writer does not approximate).
+Bytes EncodeVqTexels(const RgbaImage& image, ConsolePixelFormat format);
+
+// One texture of a bank, already encoded: its size, format word and texel data.
+struct EncodedTexture {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint32_t format = 0; // pixel format | storage kind << 8
+    Bytes texels;
+};
+EncodedTexture RectangleTexture(const RgbaImage& image, ConsolePixelFormat format);
+
 // Lays a sprite bank out in image: the list (descriptors and end entry) at its base, then
 // each picture's rectangle texels. False with image.Error() when the room is too small.
 bool BuildSpriteBank(const std::vector<RgbaImage>& pictures, ConsolePixelFormat format, ConsoleImage* image,
                      std::vector<ConsoleTextureDesc>* descriptors);
+// The same for textures of any kind.
+bool BuildSpriteBankTextures(const std::vector<EncodedTexture>& textures, ConsoleImage* image,
+                             std::vector<ConsoleTextureDesc>* descriptors);
 
 } // namespace zvkit

@@ -20,6 +20,8 @@
 #include "tools/kit/KitCityLife.h"
 #include "tools/kit/KitDemo.h"
 #include "tools/kit/KitDriverSelect.h"
+#include "tools/kit/KitFrontEndArt.h"
+#include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitArena.h"
 #include "tools/kit/KitRides.h"
 #include "tools/kit/KitTraffic.h"
@@ -228,7 +230,7 @@ struct MessagePicture {
 // The message table (rows without a picture are sprite 0) and one sprite record per
 // picture: the whole texture, top edge at v 1 as the sprite layer reads it, one design
 // unit per texel, anchored at its bottom-left corner.
-Bytes BuildMenuTableFile(const std::vector<MessagePicture> (&pictures)[2]) {
+Bytes BuildMenuTableFile(const std::vector<MessagePicture> (&pictures)[2], const FrontEndArt& art) {
     using zvtools::TableFileWriter;
     using Record = TableFileWriter::Record;
     TableFileWriter tables;
@@ -259,6 +261,12 @@ Bytes BuildMenuTableFile(const std::vector<MessagePicture> (&pictures)[2]) {
                            .F32(0)
                            .F32(1)
                            .F32(1));
+    for (const MenuSpriteRow& r : art.records)
+        tables.Row(
+            Record().U16(r.sprite).U16(r.anchor).I32(r.slot).F32(r.u0).F32(r.v0).F32(r.u1).F32(r.v1).F32(r.scaleX).F32(
+                r.scaleY));
+    tables.Begin(cat::kTitleLogoTag, cat::kTitleLogoRecordSize);
+    for (const Bytes& row : TitleLogoRows(art)) tables.Row(row);
     return tables.Build();
 }
 
@@ -304,6 +312,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     std::vector<std::vector<PrinterGlyph>> printerGlyphs;
     // Per sprite language, the slot and append offset of each message row's picture.
     std::vector<MessagePicture> messagePictures[2];
+    FrontEndArt frontEndArt;
     for (const cat::StageBankEntry& b : cat::kStageSpriteBanks) {
         std::vector<RgbaImage> pictures;
         bool holdsFonts = false;
@@ -334,10 +343,15 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
             }
             holdsFonts = true;
         }
-        ConsoleImage image(b.file, cat::kStageImageAddress, cat::kStageImageRoom);
+        if (AppendFrontEndArt(raster, b.tag, b.firstSlot, &pictures, &frontEndArt)) holdsFonts = true;
+        ConsoleImage image(b.file, cat::kStageImageAddress, StageBankRoom(b.tag));
         std::vector<ConsoleTextureDesc> descriptors;
+        std::vector<EncodedTexture> textures;
         // Glyph edges need more than one bit of alpha.
-        if (!BuildSpriteBank(pictures, holdsFonts ? kArgb4444 : kArgb1555, &image, &descriptors)) {
+        if (!EncodeStageBankTextures(raster, b.tag, b.firstSlot, pictures, holdsFonts ? kArgb4444 : kArgb1555,
+                                     &textures, error))
+            return false;
+        if (!BuildSpriteBankTextures(textures, &image, &descriptors)) {
             *error = image.Error();
             return false;
         }
@@ -434,7 +448,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     return kit->Add(DataPath(cat::kStageTablePath), tables.Build(), error) &&
            kit->Add(DataPath(cat::kPrinterTablePath), BuildPrinterTableFile(ordered), error) &&
            kit->Add(DataPath(cat::kResultsTablePath), BuildResultsTableFile(), error) &&
-           kit->Add(DataPath(cat::kMenuTablePath), BuildMenuTableFile(messagePictures), error) &&
+           kit->Add(DataPath(cat::kMenuTablePath), BuildMenuTableFile(messagePictures, frontEndArt), error) &&
            kit->Add(DataPath(kSceneTablePath), BuildSceneTables(), error) && AddArenaFiles(arenaModels, kit, error);
 }
 

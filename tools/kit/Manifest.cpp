@@ -12,6 +12,8 @@
 #include "tools/kit/KitTraffic.h"
 #include "tools/kit/KitArena.h"
 #include "tools/kit/KitDriverSelect.h"
+#include "tools/kit/KitFrontEndArt.h"
+#include "tools/kit/KitGradeArt.h"
 #include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitCityLife.h"
@@ -307,6 +309,9 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
     ValidateTrafficModels(files, problems);
     ValidateArenaFiles(files, problems);
     ValidateDriverSelectTables(files, problems);
+    ValidateFrontEndArt(files, problems);
+    ValidateDeviceFonts(files, problems);
+    ValidateGradeArt(files, problems);
     return problems->empty();
 }
 

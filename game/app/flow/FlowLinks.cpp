@@ -10,9 +10,6 @@
 // silently by the order the archive's objects happen to be pulled in.
 #define ZV_PENDING
 
-// The menus' drawing helpers have no banner yet: the title shows its colour and prompt.
-ZV_PENDING void DrawTitleBanner(const TitleOverlay*, float) {}
-
 // World: the start flag that the race's reset clears has no owner yet.
 ZV_PENDING void clearWorldStartFlag() {}
 // No part of the world says what a light mode changes; the flow names the modes it sets.
@@ -21,7 +18,10 @@ ZV_PENDING void setLightMode(int) {}
 ZV_PENDING const void* SceneTextureList = nullptr;
 // The mini-games' overlay flag bits that the pad emulation writes.
 ZV_PENDING int32_t WorldOptionFlag = 0;
-// Hud: the printer's text background colour.
+// Driver select hands the chosen driver's colour on as the text's background colour, but
+// the printer keeps only a pen, a font, a scale, four corner colours and a depth: no
+// background colour word, and no text it draws has a background. The colour has nowhere to
+// go until the printer grows one.
 ZV_PENDING void setPrintBackColor(uint32_t) {}
 // Traffic: its special objects near the player taxi.
 ZV_PENDING void checkSpecialObjects(int, const TlVector*) {} // traffic

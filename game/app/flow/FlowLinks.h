@@ -43,8 +43,6 @@
 #include "game/app/flow/DemoReplay.h"
 
 // bindBuiltinModelTextures: the collision bodies (game/world/CollisionBodies.h).
-// The title's two banner layers at (x + 30, 40), by the text language.
-void DrawTitleBanner(const TitleOverlay* record, float x);
 
 // World.
 void clearWorldStartFlag();

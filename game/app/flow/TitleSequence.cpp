@@ -31,7 +31,7 @@
 #include "game/menus/MenuEngine.h"
 #include "game/world/WorldSound.h"
 
-TitleOverlay g_TitleOverlay = {0, 0, 0, 0xFF000000, 0.0f};
+TitleOverlay g_TitleOverlay = {0, 0, 0, 0xFF000000, 0.0f, {}};
 
 int32_t title_logo_step = 0;
 int32_t title_motion_marker = -1;
@@ -339,6 +339,7 @@ void init_title_screen() {
     g_TitleOverlay.flag = 0;
     g_TitleOverlay.screenColour = kBlack;
     g_TitleOverlay.bannerX = 0.0f;
+    g_TitleOverlay.logo[0] = g_TitleOverlay.logo[1] = TlSprite{};
 }
 
 void show_title_screen(int variant, int flag) {

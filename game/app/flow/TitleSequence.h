@@ -5,6 +5,7 @@
 // style.
 #include <cstdint>
 
+#include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TlTypes.h"
 
 enum TitleState : int32_t {
@@ -32,6 +33,8 @@ struct TitleOverlay {
     TlColor screenColour;
     // Where the title banner's sprites sit (the banner draws at x + 30).
     float bannerX;
+    // The banner's two logo layers as last drawn (the text language's sprite records).
+    TlSprite logo[2];
 };
 extern TitleOverlay g_TitleOverlay;
 

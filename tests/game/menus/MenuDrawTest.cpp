@@ -12,6 +12,8 @@
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlBackground.h"
 #include "game/emulation/texture/TextureDesc.h"
+#include "game/app/flow/TitleSequence.h"
+#include "game/app/shell/WyxBridge.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/MenuTexts.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
@@ -335,6 +337,99 @@ TEST_F(MenuFrameTest, FadeDarkensTheMenuAtItsAlpha) {
     render->EndFrame();
     ASSERT_GL_OK();
     EXPECT_TRUE(gfxtest::Near(ScreenPixel(32, 32), 0x10101000u, 2)) << std::hex << ScreenPixel(32, 32);
+}
+
+// The title banner: the text language's two logo layers from the menus table at (x + 30,
+// 40), the second in front of the first, in the pictures' own colours whatever colour the
+// scene left set; a language without layers, or a table without logo rows, draws nothing.
+TEST_F(MenuFrameTest, TitleBannerDrawsTheLanguagesTwoLayers) {
+    constexpr int kBackSlot = 13;
+    constexpr uint16_t kBack = 700, kFront = 701;
+    // The back layer: an opaque red 2 x 2 texture; the front layer is the green tile.
+    gfxtest::ConsoleMemory::Put16(kTexels + 0x100, {0xFF00, 0xFF00, 0xFF00, 0xFF00});
+    TlTextureDesc d;
+    d.width = d.height = 2;
+    d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
+    d.data = kTexels + 0x100;
+    tlDispStripLoadTexture(kBackSlot, &d);
+    ASSERT_NE(g_tevraTextureSlots[kBackSlot].texture, nullptr);
+
+    // Back 80 x 80 units, front 40 x 40, both anchored top-left; text language 0 shows both,
+    // 2 only the back layer, the others none. Rows short of twelve refuse the file.
+    auto tableBytes = [&](int logoRows) {
+        using zvtools::TableFileWriter;
+        using Record = TableFileWriter::Record;
+        TableFileWriter w;
+        w.Begin("MessageTable", 12);
+        for (int i = 0; i < kMessageRows * kMessageLanguages; ++i) w.Row(Record().U16(0).U16(0).I32(0).I32(0));
+        w.Begin("MenuSprites", 32);
+        w.Row(Record().U16(kBack).U16(0).I32(kBackSlot).F32(0).F32(1).F32(1).F32(0).F32(40).F32(40));
+        w.Row(Record().U16(kFront).U16(0).I32(kPanelSlot).F32(0).F32(1).F32(1).F32(0).F32(20).F32(20));
+        if (logoRows > 0) {
+            w.Begin("TitleLogo", 4);
+            for (int language = 0; language < logoRows; ++language) {
+                const uint16_t back = language == 0 || language == 2 ? kBack : 0;
+                w.Row(Record().U16(back).U16(language == 0 ? kFront : 0));
+            }
+        }
+        return w.Build();
+    };
+    const uint32_t red = 0xFF000000u, green = 0x00FF0000u, background = 0x40404000u;
+    TitleOverlay overlay{};
+    auto drawBanner = [&](float x) {
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        tlSetColor(0.0f, 0.0f, 1.0f); // a colour some earlier drawing left set
+        DrawTitleBanner(&overlay, x);
+        tlSetColor(1.0f, 1.0f, 1.0f);
+        tlFlush();
+        render->EndFrame();
+    };
+    const int savedLanguage = GetTextLanguage();
+    ASSERT_TRUE(SetMenuSpriteTables(tableBytes(kTitleLogoLanguages)));
+
+    // The screen is 64 pixels for 640 x 480 units: the back layer spans pixels 3-10 across
+    // and 6-15 down, the front one 3-6 across and 6-10 down.
+    const struct {
+        int language;
+        float x;
+        uint32_t front, backOnly, beside;
+    } cases[] = {
+        {0, 0.0f, green, red, background},
+        {0, 100.0f, background, background, green}, // moved right by 10 pixels
+        {2, 0.0f, red, red, background},
+        {3, 0.0f, background, background, background},
+        {11, 0.0f, background, background, background},
+    };
+    for (const auto& c : cases) {
+        SetTextLanguage(c.language);
+        overlay = TitleOverlay{};
+        drawBanner(c.x);
+        ASSERT_GL_OK();
+        SCOPED_TRACE(testing::Message() << "language " << c.language << " x " << c.x);
+        EXPECT_EQ(ScreenPixel(5, 8), c.front);
+        EXPECT_EQ(ScreenPixel(9, 14), c.backOnly);
+        EXPECT_EQ(ScreenPixel(15, 8), c.beside);
+    }
+    SetTextLanguage(0);
+    drawBanner(0.0f);
+    EXPECT_EQ(overlay.logo[0].x, 30.0f);
+    EXPECT_EQ(overlay.logo[0].y, 40.0f);
+    EXPECT_EQ(overlay.logo[0].depth, 1.0f);
+    EXPECT_EQ(overlay.logo[1].depth, 0.9f);
+    EXPECT_EQ(overlay.logo[1].textureSlot, kPanelSlot);
+
+    // Without logo rows the menus table still serves; eleven rows refuse it.
+    ClearMenuSpriteRecords();
+    EXPECT_TRUE(SetMenuSpriteTables(tableBytes(0)));
+    drawBanner(0.0f);
+    EXPECT_EQ(ScreenPixel(5, 8), background);
+    EXPECT_FALSE(SetMenuSpriteTables(tableBytes(kTitleLogoLanguages - 1)));
+    EXPECT_NO_FATAL_FAILURE(DrawTitleBanner(nullptr, 0.0f));
+    SetTextLanguage(savedLanguage);
+    SetMessageTable(nullptr);
 }
 
 } // namespace

@@ -34,7 +34,9 @@
 #include "tools/kit/AdxEncoder.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitMenuCatalogue.h"
+#include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGenerator.h"
+#include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/Manifest.h"
@@ -327,10 +329,14 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
         Bytes image;
         ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/" + cat::kConsoleImageFolder + kit.file, &image));
         const std::vector<uint8_t>& list = g_StageTables.spriteLists[b];
-        // The sprite-language menu banks carry the message pictures after their placeholders.
+        // The sprite-language menu banks carry the message pictures after their placeholders,
+        // the common text banks the title logo's two layers, the menu bank the background
+        // and the band.
         int pictures = 0;
         for (const char* tag : cat::kMessageBankTags)
             if (std::string_view(tag) == kit.tag) pictures = int(std::size(cat::kMessageEntries));
+        for (const char* tag : {"SprList_CJAP", "SprList_CENG", "SprList_MENU"})
+            if (std::string_view(tag) == kit.tag) pictures = 2;
         ASSERT_EQ(list.size(), size_t(kit.textures + pictures + 1) * 16);
         ASSERT_GE(image.size(), list.size());
         EXPECT_TRUE(std::equal(list.begin(), list.end(), image.begin()));
@@ -338,14 +344,29 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
             const uint8_t* d = list.data() + 16 * t;
             const uint32_t w = d[0] | d[1] << 8, h = d[2] | d[3] << 8;
             const uint32_t address = uint32_t(d[8] | d[9] << 8 | d[10] << 16) | uint32_t(d[11]) << 24;
-            uint32_t wantW = kit.width, wantH = kit.height;
-            if (t >= kit.textures) wantW = cat::kMessagePictureWidth, wantH = cat::kMessagePictureHeight;
+            uint32_t wantW = kit.width, wantH = kit.height, bytes = 0;
+            const std::string_view tag = kit.tag;
+            if (t >= kit.textures) {
+                if (tag == "SprList_CJAP" || tag == "SprList_CENG") {
+                    wantW = cat::kTitleLogoWidth, wantH = cat::kTitleLogoHeight;
+                } else if (tag == "SprList_MENU") {
+                    wantW = wantH = t == kit.textures ? cat::kBackgroundSide : cat::kBandTileSide;
+                } else {
+                    wantW = cat::kMessagePictureWidth, wantH = cat::kMessagePictureHeight;
+                }
+            }
             for (const cat::PrinterFontEntry& f : cat::kPrinterFonts)
                 if (f.slot == kit.firstSlot + t) wantW = f.width, wantH = f.height;
+            // The grade pictures: vector-quantised squares (codebook, a byte per 2 x 2 block).
+            for (const cat::GradePicture& g : cat::kGradePictures)
+                if (tag == "SprList_GAME" && g.slot == kit.firstSlot + t) {
+                    wantW = wantH = cat::kGradePictureSide;
+                    bytes = 2048 + wantW * wantH / 4;
+                }
             EXPECT_EQ(w, wantW) << t;
             EXPECT_EQ(h, wantH) << t;
             ASSERT_GE(address, cat::kStageImageAddress + list.size());
-            EXPECT_LE(address - cat::kStageImageAddress + w * h * 2, image.size());
+            EXPECT_LE(address - cat::kStageImageAddress + (bytes != 0 ? bytes : w * h * 2), image.size());
         }
     }
     // The common model list points into the common model image, and names every model the

@@ -344,7 +344,8 @@ TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
     // question left behind.
     EXPECT_EQ(DarkPixels(img, right + 100, 0, kWidth, kHeight), 0);
     EXPECT_EQ(DarkPixels(img, 0, int(kHeight * 0.7f), kWidth, kHeight), 0) << "the title's prompt is gone";
-    EXPECT_EQ(CountPixels(img, right + 100, 0, kWidth, kHeight, Bright), 0) << "the question is gone";
+    // (The menu band, light, runs across the top 72 of the 480 design units.)
+    EXPECT_EQ(CountPixels(img, right + 100, kHeight * 80 / 480, kWidth, kHeight, Bright), 0) << "the question is gone";
 }
 
 // The same road with a game controller: its back button on the title opens the front end;

@@ -1,0 +1,251 @@
+// The front end's pictures in the kit (title logo, background, menu band), the menus table
+// that places them, the device fonts' glyph tables, and the validator's checks of both.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/emulation/texture/TextureConverter.h"
+#include "game/menus/MenuDraw.h"
+#include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitFrontEndArt.h"
+#include "tools/kit/KitGradeArt.h"
+#include "tools/kit/KitMenuCatalogue.h"
+
+namespace {
+
+namespace cat = zvkit::catalogue;
+using zvkit::Bytes;
+
+// The files the two validators read, from the shared kit, by their kit paths.
+std::map<std::string, Bytes> ArtFiles() {
+    std::vector<std::string> paths = {std::string(cat::kDataFolder) + cat::kMenuTablePath};
+    for (const cat::StageBankEntry& b : cat::kStageSpriteBanks)
+        paths.push_back(std::string(cat::kDataFolder) + cat::kConsoleImageFolder + b.file);
+    for (const cat::FontEntry& f : cat::kFonts)
+        if (f.table != nullptr) paths.push_back(std::string(cat::kDataFolder) + cat::kGlyphTableFolder + f.table);
+    std::map<std::string, Bytes> files;
+    for (const std::string& p : paths) EXPECT_TRUE(zvkit::ReadFileBytes(kittest::SharedKit() + "/" + p, &files[p]));
+    return files;
+}
+
+std::vector<std::string> Problems(const std::map<std::string, Bytes>& files) {
+    std::vector<std::string> problems;
+    zvkit::ValidateFrontEndArt(files, &problems);
+    zvkit::ValidateDeviceFonts(files, &problems);
+    return problems;
+}
+
+uint32_t Le32(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+void PutLe32(Bytes* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// Where a table's records start in a table file (the kit's own files are well formed).
+size_t TableOffset(const Bytes& b, const std::string& tag) {
+    for (uint32_t i = 0; i < Le32(b, 8); ++i) {
+        const size_t e = 16 + size_t(i) * 48;
+        if (tag == reinterpret_cast<const char*>(&b[e])) return Le32(b, e + 40);
+    }
+    ADD_FAILURE() << "no table " << tag;
+    return 0;
+}
+
+TEST(FrontEndArtKitTest, TheKitsArtValidatesAndTheGameTakesItsTable) {
+    const std::map<std::string, Bytes> files = ArtFiles();
+    EXPECT_TRUE(Problems(files).empty()) << ::testing::PrintToString(Problems(files));
+    EXPECT_TRUE(SetMenuSpriteTables(files.at(std::string(cat::kDataFolder) + cat::kMenuTablePath)));
+
+    // Every text language shows the English bank's two logo layers but Japanese, which shows
+    // the Japanese bank's.
+    const Bytes& table = files.at(std::string(cat::kDataFolder) + cat::kMenuTablePath);
+    const size_t logo = TableOffset(table, cat::kTitleLogoTag);
+    // The banks lie in the order of their first slots.
+    auto bankOf = [](int slot) -> std::string {
+        std::string tag;
+        for (const cat::StageBankEntry& b : cat::kStageSpriteBanks)
+            if (slot >= b.firstSlot) tag = b.tag;
+        return tag;
+    };
+    for (int language = 0; language < cat::kTitleLogoLanguages; ++language) {
+        const int back = table[logo + 4 * size_t(language)] | table[logo + 4 * size_t(language) + 1] << 8;
+        const int front = table[logo + 4 * size_t(language) + 2] | table[logo + 4 * size_t(language) + 3] << 8;
+        SCOPED_TRACE(language);
+        EXPECT_EQ(bankOf(back), language == 1 ? "SprList_CJAP" : "SprList_CENG");
+        EXPECT_EQ(front, back + 1);
+    }
+}
+
+TEST(FrontEndArtKitTest, TheValidatorNamesEachFault) {
+    const std::string menus = std::string(cat::kDataFolder) + cat::kMenuTablePath;
+    const std::string font3 = std::string(cat::kDataFolder) + cat::kGlyphTableFolder + "newfont3.gly";
+    struct Case {
+        const char* what;
+        void (*damage)(std::map<std::string, Bytes>& files, const std::string& menus, const std::string& font3);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a logo row naming a sprite without a record",
+         [](auto& f, const std::string& m, const std::string&) {
+             const size_t at = TableOffset(f[m], cat::kTitleLogoTag) + 4 * 3;
+             f[m][at] = 0x77;
+             f[m][at + 1] = 0x7;
+         },
+         "TitleLogo row 3 names sprite"},
+        {"text language 0 without a front layer",
+         [](auto& f, const std::string& m, const std::string&) {
+             const size_t at = TableOffset(f[m], cat::kTitleLogoTag) + 2;
+             f[m][at] = f[m][at + 1] = 0;
+         },
+         "text language 0 has no logo layer 1"},
+        {"a record on a slot no bank holds",
+         [](auto& f, const std::string& m, const std::string&) {
+             PutLe32(&f[m], TableOffset(f[m], cat::kMenuSpritesTag) + 4, 4000);
+         },
+         "which no sprite bank holds"},
+        {"no record for the band",
+         [](auto& f, const std::string& m, const std::string&) {
+             Bytes& b = f[m];
+             const size_t records = TableOffset(b, cat::kMenuSpritesTag);
+             for (size_t at = records; at + 32 <= b.size(); at += 32)
+                 if ((b[at] | b[at + 1] << 8) == cat::kMenuBandSprite) b[at] = 0x63; // sprite 99
+         },
+         "no record for sprite 98"},
+        {"a glyph code twice",
+         [](auto& f, const std::string&, const std::string& g) { PutLe32(&f[g], 20, Le32(f[g], 0)); }, "twice"},
+        {"a glyph wider than the fixed advance",
+         [](auto& f, const std::string&, const std::string& g) { PutLe32(&f[g], 20 * 5 + 12, 26); },
+         "wider than the font's fixed advance"},
+        {"a glyph past the image",
+         [](auto& f, const std::string&, const std::string& g) { PutLe32(&f[g], 20 * 5 + 8, 250); },
+         "outside the image"},
+        {"a glyph table one short",
+         [](auto& f, const std::string&, const std::string& g) { f[g].resize(f[g].size() - 20); }, "not 63 glyphs"},
+        {"the menus table gone", [](auto& f, const std::string& m, const std::string&) { f.erase(m); },
+         "menus.tbl: missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, Bytes> files = ArtFiles();
+        c.damage(files, menus, font3);
+        const std::vector<std::string> problems = Problems(files);
+        bool found = false;
+        for (const std::string& p : problems) found = found || p.find(c.problem) != std::string::npos;
+        EXPECT_TRUE(found) << ::testing::PrintToString(problems);
+    }
+}
+
+// Font 2 sets the dialogs' sentences and Yes / No: its 63 glyphs are the space, the digits
+// and both cases of the letters.
+TEST(FrontEndArtKitTest, FontTwoHoldsBothCases) {
+    const std::map<std::string, Bytes> files = ArtFiles();
+    const Bytes& table = files.at(std::string(cat::kDataFolder) + cat::kGlyphTableFolder + "newfont3.gly");
+    std::set<uint32_t> codes;
+    for (size_t at = 0; at + 20 <= table.size(); at += 20) codes.insert(Le32(table, at));
+    std::set<uint32_t> want = {' '};
+    for (char32_t c = '0'; c <= '9'; ++c) want.insert(c);
+    for (char32_t c = 'A'; c <= 'Z'; ++c) want.insert(c), want.insert(c - 'A' + 'a');
+    EXPECT_EQ(codes, want);
+}
+
+// The pictures: the logo's plate fills its middle and leaves its rounded corners clear, its
+// letters stand on the plate; the background is opaque everywhere (a hole would show the
+// title's colour through it); the band's tile is translucent.
+TEST(FrontEndArtKitTest, ThePicturesCoverWhatTheyMust) {
+    zvkit::FontRaster raster;
+    ASSERT_TRUE(raster.Load(kittest::Options().fontPath));
+    const zvkit::RgbaImage back = zvkit::PaintTitleLogoBack();
+    const zvkit::RgbaImage front = zvkit::PaintTitleLogoFront(raster);
+    ASSERT_EQ(back.width, cat::kTitleLogoWidth);
+    ASSERT_EQ(front.height, cat::kTitleLogoHeight);
+    EXPECT_EQ(back.At(0, 0) & 0xFF, 0u);
+    EXPECT_EQ(back.At(back.width - 1, back.height - 1) & 0xFF, 0u);
+    EXPECT_EQ(back.At(back.width / 2, back.height / 2) & 0xFF, 0xFFu);
+    int inked = 0;
+    for (uint32_t y = 0; y < front.height; ++y)
+        for (uint32_t x = 0; x < front.width; ++x) {
+            const bool ink = (front.At(x, y) & 0xFF) != 0;
+            inked += ink;
+            if (ink) { EXPECT_NE(back.At(x, y) & 0xFF, 0u) << x << "," << y << ": a letter off the plate"; }
+        }
+    EXPECT_GT(inked, int(front.width * front.height / 10));
+
+    const zvkit::RgbaImage background = zvkit::PaintFrontEndBackground();
+    for (uint32_t y = 0; y < background.height; ++y)
+        for (uint32_t x = 0; x < background.width; ++x) ASSERT_EQ(background.At(x, y) & 0xFF, 0xFFu) << x << "," << y;
+    const zvkit::RgbaImage band = zvkit::PaintMenuBandTile();
+    EXPECT_EQ(band.width, cat::kBandTileSide);
+    EXPECT_LT(band.At(3, 3) & 0xFF, 0xFFu);
+    EXPECT_GT(band.At(3, 3) & 0xFF, 0x80u);
+}
+
+// The results draw grades 0 to 6 at a tenth of their picture's size: the race bank's grade
+// slots hold 512-texel squares, vector-quantised, that the game's converter decodes into
+// the letter (ink in the middle, clear corners), each at least 40 units tall when drawn.
+TEST(FrontEndArtKitTest, TheGradePicturesStandTallAtTheResultsScale) {
+    const std::map<std::string, Bytes> files = ArtFiles();
+    std::vector<std::string> problems;
+    zvkit::ValidateGradeArt(files, &problems);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    const cat::StageBankEntry* race = nullptr;
+    for (const cat::StageBankEntry& b : cat::kStageSpriteBanks)
+        if (std::string_view(b.tag) == "SprList_GAME") race = &b;
+    ASSERT_NE(race, nullptr);
+    const Bytes& image = files.at(std::string(cat::kDataFolder) + cat::kConsoleImageFolder + race->file);
+    for (const cat::GradePicture& g : cat::kGradePictures) {
+        SCOPED_TRACE(g.label);
+        const size_t d = size_t(g.slot - race->firstSlot) * 16;
+        const int w = image[d] | image[d + 1] << 8, h = image[d + 2] | image[d + 3] << 8;
+        const uint32_t format = Le32(image, d + 4), at = Le32(image, d + 8) - cat::kStageImageAddress;
+        ASSERT_EQ(w, cat::kGradePictureSide);
+        EXPECT_GE(float(h) * cat::kGradeDrawScale, 40.0f);
+        ASSERT_LT(at, image.size());
+        TevraTextureConverter converter;
+        ASSERT_TRUE(converter.Convert(image.data() + at, image.size() - at, w, h, format, 0, 0));
+        ASSERT_EQ(converter.outputPixels, size_t(w) * size_t(h));
+        EXPECT_EQ(converter.output[0] >> 24, 0u) << "a clear corner";
+        int inked = 0;
+        for (int y = h / 4; y < 3 * h / 4; ++y)
+            for (int x = w / 4; x < 3 * w / 4; ++x)
+                inked += (converter.output[size_t(y) * size_t(w) + size_t(x)] >> 24) == 0xFF;
+        EXPECT_GT(inked, w * h / 40) << "the letter's ink";
+    }
+}
+
+// The vector-quantised writer takes squares of a power of two with at most 256 different
+// 2 x 2 blocks; anything else it refuses rather than approximating.
+TEST(FrontEndArtKitTest, TheQuantisedWriterRefusesWhatItCannotHoldExactly) {
+    // 1,024 blocks of as many 16-bit colours.
+    zvkit::RgbaImage many(64, 64, 0);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t k = (y / 2) * 32 + x / 2;
+            many.Set(x, y, (k & 15) << 28 | (k >> 4 & 15) << 20 | (k >> 8) << 14 | 0xFF);
+        }
+    const struct {
+        const char* what;
+        zvkit::RgbaImage image;
+        size_t bytes;
+    } cases[] = {
+        {"one colour", zvkit::RgbaImage(8, 8, 0xFF0000FFu), 2048 + 16},
+        {"not square", zvkit::RgbaImage(8, 4, 0), 0},
+        {"not a power of two", zvkit::RgbaImage(12, 12, 0), 0},
+        {"more than 256 blocks", many, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zvkit::EncodeVqTexels(c.image, zvkit::kArgb4444).size(), c.bytes) << c.what;
+    // One colour: every index names codebook entry 0, which holds the colour four times.
+    const Bytes one = zvkit::EncodeVqTexels(zvkit::RgbaImage(8, 8, 0xFF0000FFu), zvkit::kArgb4444);
+    ASSERT_EQ(one.size(), 2048u + 16u);
+    EXPECT_EQ(one[0] | one[1] << 8, 0xFF00);
+    EXPECT_EQ(one[6] | one[7] << 8, 0xFF00);
+    EXPECT_EQ(one[8] | one[9] << 8, 0);
+    for (size_t i = 2048; i < one.size(); ++i) EXPECT_EQ(one[i], 0);
+}
+
+} // namespace
