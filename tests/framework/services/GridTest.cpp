@@ -352,7 +352,9 @@ TEST_F(GridPeerTest, FailedAndUnusableLoadsEndInStates) {
     EXPECT_TRUE(Logged("[WYX GRID] : ERROR GRID_ADS_LOAD_RESPOND_FAILED [parser parseMetaData:content] : " +
                        std::to_string(secret.size()) + " bytes"));
     EXPECT_FALSE(LoggedContaining("body-marker"));
-    // An unusable document is not retried.
+    // An unusable document is not retried. The peer logs a request line on its own thread,
+    // so the second request must be seen before the absence of a third can be told.
+    ASSERT_TRUE(TickUntil([this] { return Requests("/info") == 2; }));
     Ads::refreshGridButtonWhenChangeNetwork(true);
     TickFor(std::chrono::milliseconds(200));
     EXPECT_EQ(Requests("/info"), 2u);
