@@ -157,11 +157,7 @@ bool setDriverSelectTables(std::vector<uint8_t> bytes, std::vector<std::string>*
 }
 
 bool loadDriverSelectTables() {
-    if (g_tried) return g_tables != nullptr;
-    g_tried = true;
-    return LoadTableFile(kDriverSelectTableFile, [](std::vector<uint8_t> b, std::vector<std::string>* e) {
-        return setDriverSelectTables(std::move(b), e);
-    });
+    return LoadTablesOnce(g_tables != nullptr, g_tried, kDriverSelectTableFile, setDriverSelectTables);
 }
 
 const DriverSelectTables* driverSelectTables() { return g_tables.get(); }

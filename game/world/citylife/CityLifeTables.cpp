@@ -221,11 +221,7 @@ bool setCityLifeTables(std::vector<uint8_t> bytes, std::vector<std::string>* err
 }
 
 bool loadCityLifeTables() {
-    if (g_tried) return g_tables != nullptr;
-    g_tried = true;
-    return LoadTableFile(kCityLifeTableFile, [](std::vector<uint8_t> b, std::vector<std::string>* e) {
-        return setCityLifeTables(std::move(b), e);
-    });
+    return LoadTablesOnce(g_tables != nullptr, g_tried, kCityLifeTableFile, setCityLifeTables);
 }
 
 const CityLifeTables* cityLifeTables() { return g_tables.get(); }
