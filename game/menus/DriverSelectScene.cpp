@@ -40,12 +40,7 @@ const ProgramTableSpec kSpecs[] = {
 
 uint32_t U32(const uint8_t* p) { return zv::emu::LoadLE32(p); }
 int32_t I32(const uint8_t* p) { return int32_t(zv::emu::LoadLE32(p)); }
-float F32(const uint8_t* p) {
-    const uint32_t bits = zv::emu::LoadLE32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
 TlVector Vec(const uint8_t* p) { return {F32(p), F32(p + 4), F32(p + 8)}; }
 bool Finite(const TlVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 

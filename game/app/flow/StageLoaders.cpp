@@ -16,6 +16,7 @@
 #include "game/menus/MenuDraw.h"
 #include "game/world/RoadPaths.h"
 #include "platform/time/HostClock.h"
+#include "game/emulation/memory/ConsoleBytes.h"
 
 int32_t sprite_bank_state = SPRITE_BANKS_NONE;
 StageTables g_StageTables;
@@ -81,12 +82,7 @@ uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-float F32(const uint8_t* p) {
-    const uint32_t bits = Le32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
 
 std::vector<uint32_t> Words(const ProgramTable& t) {
     std::vector<uint32_t> out(t.rows);

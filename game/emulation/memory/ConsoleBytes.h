@@ -3,6 +3,7 @@
 // written through these, by offset, so the host's struct layout never decides a format.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zv::emu {
 
@@ -15,6 +16,13 @@ inline uint32_t LoadLE32(const void* p) {
     const auto* b = static_cast<const uint8_t*>(p);
     return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
            (static_cast<uint32_t>(b[3]) << 24);
+}
+
+inline float LoadLEFloat(const void* p) {
+    const uint32_t bits = LoadLE32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
 }
 
 inline void StoreLE16(void* p, uint16_t v) {

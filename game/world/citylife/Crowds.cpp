@@ -54,12 +54,7 @@ CrowdTables g_tables;
 CrowdLooks g_looks;
 bool g_tried = false;
 
-float F32(const uint8_t* p) {
-    const uint32_t bits = zv::emu::LoadLE32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 std::vector<CrowdPoint> ReadPoints(const ProgramTable& t) {

@@ -10,6 +10,7 @@
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/engine/base/Log.h"
+#include "game/emulation/memory/ConsoleBytes.h"
 
 const PrinterFontInfo kPrinterFontInfo[kPrinterFonts] = {
     {3, 1.0f / 128.0f, 16.0f, -0.005f},
@@ -59,12 +60,7 @@ void ClearGlyphs() {
 
 const bool g_glyphsCleared = (ClearGlyphs(), true);
 
-float F32(const uint8_t* p) {
-    const uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
 
 void DeriveLineHeight() {
     PrinterState& p = g_PrinterState;

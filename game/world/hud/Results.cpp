@@ -21,6 +21,7 @@
 #include "game/world/hud/HudDraw.h"
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/RaceHud.h"
+#include "game/emulation/memory/ConsoleBytes.h"
 
 ResultsState g_ResultsState = {};
 
@@ -62,12 +63,7 @@ struct Bar {
 VoiceScriptEntry g_voices[kResultsVoiceRows][2];
 std::vector<Bar> g_bars[2];
 
-float F32(const uint8_t* p) {
-    const uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
 int32_t I32(const uint8_t* p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }

@@ -71,12 +71,7 @@ struct PeopleTables {
 };
 PeopleTables g_tables;
 
-float F32(const uint8_t* p) {
-    const uint32_t bits = LoadLE32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(LoadLE32(p)); }
 
 std::vector<ProgramTableSpec> MakeSpecs() {

@@ -13,12 +13,7 @@ namespace {
 using zv::emu::LoadLE32;
 
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(LoadLE32(p)); }
-float F32(const uint8_t* p) {
-    const uint32_t bits = LoadLE32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
 
 struct SpotTableInfo {
     const char* tag;

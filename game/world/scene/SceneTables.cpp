@@ -9,6 +9,7 @@
 #include "game/world/scene/CutSceneCamera.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
+#include "game/emulation/memory/ConsoleBytes.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ uint32_t U32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 int16_t I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
-float F32(const uint8_t* p) {
-    const uint32_t bits = U32(p);
-    float f = 0.0f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
 
 std::vector<float> Floats(const ProgramTable& t) {
     std::vector<float> out;

@@ -24,12 +24,7 @@ struct ModelTables {
 };
 ModelTables g_models;
 
-float F32(const uint8_t* p) {
-    const uint32_t bits = zv::emu::LoadLE32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
 uint32_t U32(const uint8_t* p) { return zv::emu::LoadLE32(p); }
 
 struct ImageExtent {

@@ -65,12 +65,7 @@ bool g_occupancyClearAll = true;
 std::vector<uint32_t> g_range[2];
 
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(zv::emu::LoadLE32(p)); }
-float F32(const uint8_t* p) {
-    const uint32_t bits = zv::emu::LoadLE32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
 
 bool inGameTop() { return game_mode == GAME_MODE_IN_GAME && replay_flag == 0; }
 
