@@ -77,8 +77,9 @@ float FitScale(float scale, const wchar_t* text, int font) {
 }
 
 void DrawQuad(float x0, float y0, float x1, float y1, float depth, TlColor colour) {
+    // A triangle strip, as the 2D layer joins a polygon's vertices.
     const TlPolygon2DVertex quad[4] = {
-        {x0, y0, depth, colour}, {x1, y0, depth, colour}, {x1, y1, depth, colour}, {x0, y1, depth, colour}};
+        {x0, y0, depth, colour}, {x0, y1, depth, colour}, {x1, y0, depth, colour}, {x1, y1, depth, colour}};
     tlDrawPolygon2D(4, quad);
 }
 
@@ -95,8 +96,9 @@ void DrawItemFrame(uint32_t flags, float left, float right, float top, float bot
         left -= margin;
         right += margin;
     }
-    top -= 5.0f;
-    bottom += 5.0f;
+    // The device fonts draw their capitals from a little above the row's y.
+    top -= 8.0f;
+    bottom += 4.0f;
     // Released items are a pale panel the black text stands on, the selected one is lit
     // (brighter while a finger holds a button), a disabled one greyed.
     static constexpr TlColor kFill[4] = {0xD0F4EEDCu, 0xFFFFC500u, 0xA0808080u, 0xFFFFE680u};
@@ -109,13 +111,14 @@ void DrawItemFrame(uint32_t flags, float left, float right, float top, float bot
 // The cleared mark of a Zorky Box grid item: a green tick in front of its text.
 void DrawClearedMark(float x, float y, float depth) {
     constexpr TlColor kGreen = 0xFF20C040u;
-    const TlPolygon2DVertex shortStroke[4] = {
-        {x, y + 8.0f, depth, kGreen}, {x + 4.0f, y + 4.0f, depth, kGreen}, {x + 10.0f, y + 10.0f, depth, kGreen},
-        {x + 6.0f, y + 14.0f, depth, kGreen}};
+    const TlPolygon2DVertex shortStroke[4] = {{x, y + 8.0f, depth, kGreen},
+                                              {x + 4.0f, y + 4.0f, depth, kGreen},
+                                              {x + 6.0f, y + 14.0f, depth, kGreen},
+                                              {x + 10.0f, y + 10.0f, depth, kGreen}};
     const TlPolygon2DVertex longStroke[4] = {{x + 6.0f, y + 14.0f, depth, kGreen},
+                                             {x + 10.0f, y + 10.0f, depth, kGreen},
                                              {x + 20.0f, y - 4.0f, depth, kGreen},
-                                             {x + 24.0f, y, depth, kGreen},
-                                             {x + 10.0f, y + 10.0f + 8.0f, depth, kGreen}};
+                                             {x + 24.0f, y, depth, kGreen}};
     tlDrawPolygon2D(4, shortStroke);
     tlDrawPolygon2D(4, longStroke);
 }
@@ -128,7 +131,7 @@ uint32_t ClearedMiniGames(int player) {
 }
 
 // The device fonts' line height at scale 1, in design units: frames span it.
-constexpr float kListLineHeight = 28.0f;
+constexpr float kListLineHeight = 24.0f;
 
 void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
                    const MenuTextTable& texts, float fontSize, int font) {
