@@ -343,7 +343,7 @@ TlColor MenuFlagColour(uint32_t flags, TlColor none) {
     return none;
 }
 
-void DrawMenuText(uint32_t flags, const wchar_t* text, float x, float y, float size) {
+void DrawMenuText(uint32_t flags, const wchar_t* text, float x, float y, float size, TlColor colour) {
     if (text == nullptr || text[0] == 0) return;
     const int font = int(flags & 3);
     float scale = size > 0.0f ? size / kMenuTextFullSize : 1.0f;
@@ -351,7 +351,8 @@ void DrawMenuText(uint32_t flags, const wchar_t* text, float x, float y, float s
     const int width = tlMeasureString(text, font, scale);
     if (flags & 0x4) x -= float(width) / 2.0f;
     if (flags & 0x8) x -= float(width);
-    tlDrawString(int(x), int(y), text, 0, font, MenuFlagColour(flags, kWhite), MenuDrawDepth, scale);
+    tlDrawString(int(x), int(y), text, 0, font, colour != 0 ? colour : MenuFlagColour(flags, kWhite), MenuDrawDepth,
+                 scale);
 }
 
 void DrawMenuTextSpaced(uint32_t flags, const wchar_t* text, float x, float y, float advance, float size) {
@@ -431,7 +432,7 @@ int MiniGameValueType(int game) {
     return 2;
 }
 
-void DrawDriverName(uint32_t flags, int driver, float x, float y) {
+void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour) {
     if (driver < 0) {
         DrawMenuText(flags, L"- - - -", x, y, 0.0f);
         return;
@@ -439,7 +440,7 @@ void DrawDriverName(uint32_t flags, int driver, float x, float y) {
     // Driver bytes come from stored rows: 4-7 are the bike, anything past 7 has no name.
     if (driver > 7) return;
     if (driver >= 4 && (flags & 0x20)) flags = (flags & ~0xF0u) | 0x40;
-    DrawMenuText(flags, kDriverNames[driver & 3], x, y, 0.0f);
+    DrawMenuText(flags, kDriverNames[driver & 3], x, y, 0.0f, colour);
 }
 
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
