@@ -102,7 +102,7 @@ void DrawItemFrame(uint32_t flags, float left, float right, float top, float bot
     // Released items are a pale panel the black text stands on, the selected one is lit
     // (brighter while a finger holds a button), a disabled one greyed.
     static constexpr TlColor kFill[4] = {0xD0F4EEDCu, 0xFFFFC500u, 0xA0808080u, 0xFFFFE680u};
-    static constexpr TlColor kBorder[4] = {0xFF504030u, 0xFFFFFFFFu, 0xFF505050u, 0xFFFFFFFFu};
+    static constexpr TlColor kBorder[4] = {0xFF504030u, 0xFF8A5A00u, 0xFF505050u, 0xFF8A5A00u};
     const float depth = MenuDrawDepth + 0.01f;
     DrawQuad(left, top, right, bottom, depth + 0.005f, kBorder[state]);
     DrawQuad(left + 3.0f, top + 3.0f, right - 3.0f, bottom - 3.0f, depth, kFill[state]);
