@@ -154,9 +154,9 @@ void CreditsRollDrawText(CreditsRoll* roll) {
             if (visible) {
                 const std::wstring text = Multibyte(line.text);
                 if (line.kind == CREDITS_TITLE) {
-                    DrawMenuText(69, text.c_str(), 320.0f, y + 20.0f, 0.8f * 18.0f);
+                    DrawMenuText(69, text.c_str(), 320.0f, y + 20.0f, 0.8f * kMenuTextFullSize);
                 } else {
-                    DrawMenuText(70, text.c_str(), 320.0f, y + 20.0f, 0.6f * 18.0f);
+                    DrawMenuText(70, text.c_str(), 320.0f, y + 20.0f, 0.6f * kMenuTextFullSize);
                 }
             }
             y += 35.0f;
@@ -164,7 +164,7 @@ void CreditsRollDrawText(CreditsRoll* roll) {
         }
         case CREDITS_NAME:
         case CREDITS_SPACER:
-            if (visible && line.kind == CREDITS_NAME) DrawMenuText(36, line.text, 320.0f, y + 10.0f, 0.75f * 18.0f);
+            if (visible && line.kind == CREDITS_NAME) DrawMenuText(36, line.text, 320.0f, y + 10.0f, 0.75f * kMenuTextFullSize);
             y += 20.0f;
             break;
         case CREDITS_END:

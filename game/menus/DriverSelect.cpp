@@ -183,7 +183,8 @@ void DrawChoosing() {
         DrawFontText(0x24, MenuText(kBikeTexts, c.bikeShown ? 1 : 0), 1, 0, bike[0].x, bike[0].y, 1.0f);
     }
     SetDriverColor();
-    DrawDriverName(0x24, c.driver, 320.0f, 420.0f);
+    // The printer keeps no background colour: the name itself takes the driver's colour.
+    DrawDriverName(0x24, c.driver, 320.0f, 420.0f, kDriverColors[Wrap4(c.driver)]);
 }
 
 void StepSlides() {

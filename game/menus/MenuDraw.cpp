@@ -18,6 +18,7 @@
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/menus/GuiScreenManager.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
 #include "game/world/minigames/BoxGames.h"
@@ -75,21 +76,98 @@ float FitScale(float scale, const wchar_t* text, int font) {
     return width > 0 ? std::min(288.0f / float(width), 1.0f) : 1.0f;
 }
 
+void DrawQuad(float x0, float y0, float x1, float y1, float depth, TlColor colour) {
+    // A triangle strip, as the 2D layer joins a polygon's vertices.
+    const TlPolygon2DVertex quad[4] = {
+        {x0, y0, depth, colour}, {x0, y1, depth, colour}, {x1, y0, depth, colour}, {x1, y1, depth, colour}};
+    tlDrawPolygon2D(4, quad);
+}
+
+// The frame behind a list item: a filled box with a border, just behind the text. The
+// three frame flags differ in width: 0x100 hugs the text, 0x400 leaves a wider margin and
+// 0x800 (the menus' big buttons) is as wide as the widest label the lists fit (288 units).
+void DrawItemFrame(uint32_t flags, float left, float right, float top, float bottom, int state) {
+    if (flags & 0x800) {
+        const float centre = (left + right) / 2.0f;
+        left = std::min(left, centre - 150.0f);
+        right = std::max(right, centre + 150.0f);
+    } else {
+        const float margin = (flags & 0x400) ? 18.0f : 8.0f;
+        left -= margin;
+        right += margin;
+    }
+    // The device fonts draw their capitals from a little above the row's y.
+    top -= 8.0f;
+    bottom += 4.0f;
+    // Released items are a pale panel the black text stands on, the selected one is lit
+    // (brighter while a finger holds a button), a disabled one greyed.
+    static constexpr TlColor kFill[4] = {0xD0F4EEDCu, 0xFFFFC500u, 0xA0808080u, 0xFFFFE680u};
+    static constexpr TlColor kBorder[4] = {0xFF504030u, 0xFF8A5A00u, 0xFF505050u, 0xFF8A5A00u};
+    const float depth = MenuDrawDepth + 0.01f;
+    DrawQuad(left, top, right, bottom, depth + 0.005f, kBorder[state]);
+    DrawQuad(left + 3.0f, top + 3.0f, right - 3.0f, bottom - 3.0f, depth, kFill[state]);
+}
+
+// The cleared mark of a Zorky Box grid item: a green tick in front of its text.
+void DrawClearedMark(float x, float y, float depth) {
+    constexpr TlColor kGreen = 0xFF20C040u;
+    const TlPolygon2DVertex shortStroke[4] = {{x, y + 8.0f, depth, kGreen},
+                                              {x + 4.0f, y + 4.0f, depth, kGreen},
+                                              {x + 6.0f, y + 14.0f, depth, kGreen},
+                                              {x + 10.0f, y + 10.0f, depth, kGreen}};
+    const TlPolygon2DVertex longStroke[4] = {{x + 6.0f, y + 14.0f, depth, kGreen},
+                                             {x + 10.0f, y + 10.0f, depth, kGreen},
+                                             {x + 20.0f, y - 4.0f, depth, kGreen},
+                                             {x + 24.0f, y, depth, kGreen}};
+    tlDrawPolygon2D(4, shortStroke);
+    tlDrawPolygon2D(4, longStroke);
+}
+
+uint32_t ClearedMiniGames(int player) {
+    const uint8_t* block = PlayerBlock(player);
+    if (block == nullptr) return 0;
+    const uint8_t* p = block + kPlayerBlockClearedOffset;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The device fonts' line height at scale 1, in design units: frames span it.
+constexpr float kListLineHeight = 24.0f;
+
 void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
                    const MenuTextTable& texts, float fontSize, int font) {
     CoordRow rows[32];
     const int n = std::min(CoordRows(coords, rows, 32), count);
     const int lang = int(GameLanguageIndex);
+    // The Zorky Box grid: items 2..17 are the sixteen mini-games.
+    const bool grid = (flags & 0x1000) != 0;
+    const uint32_t locked = grid ? GetLockedMiniGames(CurrentPlayer) : 0;
+    const uint32_t cleared = grid ? ClearedMiniGames(CurrentPlayer) : 0;
     for (int i = 0; i < n; ++i) {
+        const int game = i - 2;
+        const bool isGame = grid && game >= 0 && game < kMiniGameCount;
+        if (isGame && ((locked >> game) & 1u)) continue;
         const wchar_t* text = MenuText(texts, i);
+        const bool isDisabled = ((disabled >> (i & 31)) & 1u) != 0;
         TlColor colour = kBlack;
-        if (flags & 0x20) colour = i == selected ? kYellow : ((disabled >> (i & 31)) & 1u) ? kGrey : kWhite;
+        if (flags & 0x20) colour = i == selected ? kYellow : isDisabled ? kGrey : kWhite;
         float x = rows[i].x;
         if (!(flags & 0x2000) && i != n - 1) x += (i % 2 == 0) ? -float(ItemOffset) : float(ItemOffset);
-        float scale = FitScale(rows[i].scale, text, font) * (fontSize > 0.0f ? fontSize / 18.0f : 1.0f);
+        float scale = FitScale(rows[i].scale, text, font) * (fontSize > 0.0f ? fontSize / kMenuTextFullSize : 1.0f);
         if ((flags & 0x200) || i == n - 1) {
             if (lang == 2 || lang == 3) scale *= 0.85f;
             if (lang == 5) scale *= 0.8f;
+        }
+        const bool framed = (flags & 0xD00) != 0 && !((flags & 0x4000000) && i != selected);
+        if (framed) {
+            const float width = float(FontHelper::GetTextWidth(text, font, scale));
+            const float left = (flags & 0x4) ? x - width / 2.0f : (flags & 0x8) ? x - width : x;
+            const int state = i == selected ? (ButtonHighlight != 0 ? 3 : 1) : isDisabled ? 2 : 0;
+            DrawItemFrame(flags, left, left + width, rows[i].y, rows[i].y + kListLineHeight * scale, state);
+        }
+        if (isGame && ((cleared >> game) & 1u)) {
+            const float width = float(FontHelper::GetTextWidth(text, font, scale));
+            const float left = (flags & 0x4) ? x - width / 2.0f : (flags & 0x8) ? x - width : x;
+            DrawClearedMark(left - 28.0f, rows[i].y + 4.0f, MenuDrawDepth - 0.01f);
         }
         DrawFontText(flags & ~0xF0u, text, font, colour, x, rows[i].y, scale);
     }
@@ -265,15 +343,16 @@ TlColor MenuFlagColour(uint32_t flags, TlColor none) {
     return none;
 }
 
-void DrawMenuText(uint32_t flags, const wchar_t* text, float x, float y, float size) {
+void DrawMenuText(uint32_t flags, const wchar_t* text, float x, float y, float size, TlColor colour) {
     if (text == nullptr || text[0] == 0) return;
     const int font = int(flags & 3);
-    float scale = size > 0.0f ? size / 16.0f : 1.0f;
+    float scale = size > 0.0f ? size / kMenuTextFullSize : 1.0f;
     if (flags & 0x20000) scale *= 1.5f;
     const int width = tlMeasureString(text, font, scale);
     if (flags & 0x4) x -= float(width) / 2.0f;
     if (flags & 0x8) x -= float(width);
-    tlDrawString(int(x), int(y), text, 0, font, MenuFlagColour(flags, kWhite), MenuDrawDepth, scale);
+    tlDrawString(int(x), int(y), text, 0, font, colour != 0 ? colour : MenuFlagColour(flags, kWhite), MenuDrawDepth,
+                 scale);
 }
 
 void DrawMenuTextSpaced(uint32_t flags, const wchar_t* text, float x, float y, float advance, float size) {
@@ -353,7 +432,7 @@ int MiniGameValueType(int game) {
     return 2;
 }
 
-void DrawDriverName(uint32_t flags, int driver, float x, float y) {
+void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour) {
     if (driver < 0) {
         DrawMenuText(flags, L"- - - -", x, y, 0.0f);
         return;
@@ -361,7 +440,7 @@ void DrawDriverName(uint32_t flags, int driver, float x, float y) {
     // Driver bytes come from stored rows: 4-7 are the bike, anything past 7 has no name.
     if (driver > 7) return;
     if (driver >= 4 && (flags & 0x20)) flags = (flags & ~0xF0u) | 0x40;
-    DrawMenuText(flags, kDriverNames[driver & 3], x, y, 0.0f);
+    DrawMenuText(flags, kDriverNames[driver & 3], x, y, 0.0f, colour);
 }
 
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
@@ -506,8 +585,11 @@ int DrawPadSprite(float x, float y, float scaleX, float scaleY, float texX, floa
     s.x = x;
     s.y = y;
     s.depth = 0.04f;
-    s.scaleX = scaleX;
-    s.scaleY = scaleY;
+    // The quad is the window, not the sheet: the sprite layer sizes a sprite by its whole
+    // texture. The sheet is drawn for the double-density screens, two texels a unit, so
+    // that the buttons fit the touch areas of the pad and the bottom of the screen.
+    s.scaleX = scaleX * texW / (2.0f * kPadSheetSide);
+    s.scaleY = scaleY * texH / (2.0f * kPadSheetSide);
     s.u0 = texX / 512.0f;
     s.u1 = (texX + texW) / 512.0f;
     // The sheet is stored bottom row first.

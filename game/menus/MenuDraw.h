@@ -67,10 +67,16 @@ struct TitleOverlay;
 constexpr int kTitleLogoLanguages = 12;
 void DrawTitleBanner(TitleOverlay* record, float x);
 
+// The text size every menu drawer reads as the font's full height: the records' rows pass
+// 18 for full, 14 and 12 for the smaller ones, the list drawers 18 as their default, and a
+// caller with a scale passes scale x kMenuTextFullSize.
+inline constexpr float kMenuTextFullSize = 18.0f;
+
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
 // 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.
 TlColor MenuFlagColour(uint32_t flags, TlColor none);
-void DrawMenuText(uint32_t flags, const wchar_t* text, float x, float y, float size);
+// colour: 0 takes the flags' colour.
+void DrawMenuText(uint32_t flags, const wchar_t* text, float x, float y, float size, TlColor colour = 0);
 void DrawMenuTextSpaced(uint32_t flags, const wchar_t* text, float x, float y, float advance, float size);
 void DrawFontText(uint32_t flags, const wchar_t* text, int font, TlColor colour, float x, float y, float scale);
 
@@ -83,7 +89,8 @@ void FormatRecordNumber(uint32_t flags, int32_t value, int digits, int type, flo
 int MiniGameValueType(int game);
 // Player -1 draws the rankings; kinds 0-3 Arcade rules, 4-7 Original rules, 8 + n game n.
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y);
-void DrawDriverName(uint32_t flags, int driver, float x, float y);
+// colour: 0 takes the flags' colour (driver select passes the driver's text colour).
+void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour = 0);
 int DrawPanelBox(int kind, float x, float y);
 
 // The list family: item i at row i of a layout id's coordinates; texts i of the table.
@@ -98,6 +105,7 @@ void DrawTabRow(uint32_t flags, const char* coords, int count, int selected, con
 // One quad of the touch-pad sprite sheet (texture 16652, 512 x 512): texture position and
 // size in sheet pixels.
 constexpr int kPadSpriteTexture = 16652;
+constexpr float kPadSheetSide = 512.0f;
 int DrawPadSprite(float x, float y, float scaleX, float scaleY, float texX, float texY, float texW, float texH);
 // A whole picture of the replacement-texture slots (how-to-play pages, the staff roll's end
 // picture) centred at (x, y), upright.

@@ -107,6 +107,10 @@ bool BuildSpriteBankTextures(const std::vector<EncodedTexture>& textures, Consol
     if (!image->Pin("texture list", image->Base(), Bytes(listBytes, 0))) return false;
     for (size_t i = 0; i < textures.size(); ++i) {
         const EncodedTexture& t = textures[i];
+        if (t.externalAddress != 0) {
+            descriptors->push_back({t.width, t.height, t.format, t.externalAddress});
+            continue;
+        }
         const uint32_t at = image->Append("texture " + std::to_string(i), t.texels, 32);
         if (at == 0) return false;
         descriptors->push_back({t.width, t.height, t.format, at});

@@ -45,6 +45,9 @@ struct EncodedTexture {
     uint16_t height = 0;
     uint32_t format = 0; // pixel format | storage kind << 8
     Bytes texels;
+    // Non-zero: the texels are not in the bank; the descriptor names this address, where
+    // the game puts them itself (a streamed picture).
+    uint32_t externalAddress = 0;
 };
 EncodedTexture RectangleTexture(const RgbaImage& image, ConsolePixelFormat format);
 

@@ -36,6 +36,13 @@ void RgbaImage::FillRect(int x, int y, int w, int h, uint32_t rgba) {
 
 namespace {
 
+// 32-bit texels as the game's loaders read them: blue, green, red, alpha.
+Bytes BgraPixels(const RgbaImage& image) {
+    Bytes out = image.pixels;
+    for (size_t i = 0; i + 3 < out.size(); i += 4) std::swap(out[i], out[i + 2]);
+    return out;
+}
+
 void PngChunk(ByteWriter& out, const char type[4], const Bytes& data) {
     out.U32Be(uint32_t(data.size()));
     Bytes typed(type, type + 4);
@@ -91,16 +98,18 @@ Bytes EncodeDds(const RgbaImage& image) {
     out.U32(0x40 | 0x1);                     // RGB with alpha
     out.U32(0);                              // no FourCC
     out.U32(32);
-    out.U32(0x000000FF); // red, first byte in memory
+    // The little-endian word 0xAARRGGBB: bytes blue, green, red, alpha in memory, the
+    // order the game's loaders read.
+    out.U32(0x00FF0000); // red
     out.U32(0x0000FF00);
-    out.U32(0x00FF0000);
+    out.U32(0x000000FF);
     out.U32(0xFF000000);
     out.U32(0x1000); // caps: texture
     out.U32(0);
     out.U32(0);
     out.U32(0);
     out.U32(0);
-    out.Raw(image.pixels);
+    out.Raw(BgraPixels(image));
     return out.Take();
 }
 
@@ -149,13 +158,13 @@ Bytes EncodePvr2(const RgbaImage& image) {
     out.U32(0x12 | 0x8000); // RGBA 8888, alpha
     out.U32(image.width * image.height * 4);
     out.U32(32);
-    out.U32(0x000000FF); // masks of a little-endian word read from R G B A bytes
+    out.U32(0x00FF0000); // masks of the little-endian word 0xAARRGGBB (bytes B G R A)
     out.U32(0x0000FF00);
-    out.U32(0x00FF0000);
+    out.U32(0x000000FF);
     out.U32(0xFF000000);
     out.Raw("PVR!", 4);
     out.U32(1);
-    out.Raw(image.pixels);
+    out.Raw(BgraPixels(image));
     return out.Take();
 }
 

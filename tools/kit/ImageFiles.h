@@ -1,7 +1,8 @@
 #pragma once
 // Picture files of the kit from RGBA pixels: PNG (8-bit RGBA, one IDAT compressed with zlib
 // at a fixed level so the bytes are the same every run), DDS (uncompressed 32-bit with
-// channel masks) and PVR version 2 (uncompressed RGBA 8888, pixel type 0x12).
+// channel masks) and PVR version 2 (uncompressed 8888, pixel type 0x12); the 32-bit texels
+// of both are stored blue, green, red, alpha, as the game's loaders read them.
 #include <cstdint>
 #include <string>
 

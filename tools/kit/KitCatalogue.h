@@ -157,16 +157,17 @@ struct StageBankEntry {
     uint16_t width, height;
 };
 inline constexpr StageBankEntry kStageSpriteBanks[] = {
-    // The common bank also carries the printer's fonts (KitPrinterCatalogue.h): it reaches
-    // slot 118, with small placeholders around the fonts to fit its room.
-    {"sprcomm.bin", "sprcomm", "SprList_COMM", 0, 119, 32, 16},
+    // The common bank also carries the printer's fonts (KitPrinterCatalogue.h) and reaches
+    // the land picture's slot 122 (KitHudArt.h), with small placeholders around them; the
+    // English text bank reaches the read-error notice (167, 168).
+    {"sprcomm.bin", "sprcomm", "SprList_COMM", 0, 123, 32, 16},
     {"sprcjap.bin", "sprcjap", "SprList_CJAP", 125, 4, 128, 64},
-    {"sprceng.bin", "sprceng", "SprList_CENG", 150, 4, 128, 64},
+    {"sprceng.bin", "sprceng", "SprList_CENG", 150, 19, 128, 64},
     {"spradv.bin", "spradv", "SprList_ADV", 225, 4, 128, 64},
-    // The race's own sprites run from the HUD digits (240) through the results, the game
-    // over letters and the time-up message (420): every slot gets a small placeholder so
-    // the end of a game shows each sprite where it is drawn.
-    {"sprgame.bin", "sprgame", "SprList_GAME", 240, 181, 40, 20},
+    // The race's own sprites run from the results' digits (240) through the results, the
+    // game over letters, the time-up message and the money counter (445): every slot the
+    // kit paints no picture for (KitHudArt.h) gets a small placeholder.
+    {"sprgame.bin", "sprgame", "SprList_GAME", 240, 220, 40, 20},
     {"sprgjap.bin", "sprgjap", "SprList_GJAP", 460, 4, 128, 64},
     {"sprgeng.bin", "sprgeng", "SprList_GENG", 470, 4, 128, 64},
     {"sprbox.bin", "sprbox", "SprList_BOX", 480, 4, 128, 64},

@@ -22,6 +22,7 @@
 #include "tools/kit/KitDriverSelect.h"
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGradeArt.h"
+#include "tools/kit/KitHudArt.h"
 #include "tools/kit/KitArena.h"
 #include "tools/kit/KitRides.h"
 #include "tools/kit/KitTraffic.h"
@@ -321,6 +322,11 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
             for (const cat::PrinterFontEntry& f : cat::kPrinterFonts)
                 if (f.slot == b.firstSlot + i) font = &f;
             if (font == nullptr) {
+                if (const cat::HudArt* art = FindHudArt(b.firstSlot + i)) {
+                    pictures.push_back(PaintHudArt(raster, *art));
+                    holdsFonts = true;
+                    continue;
+                }
                 pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i));
                 continue;
             }
@@ -351,6 +357,10 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
         if (!EncodeStageBankTextures(raster, b.tag, b.firstSlot, pictures, holdsFonts ? kArgb4444 : kArgb1555,
                                      &textures, error))
             return false;
+        const int land = cat::kLandPictureSlot - b.firstSlot;
+        if (land >= 0 && land < int(textures.size()))
+            textures[size_t(land)] = {cat::kLandPictureSide, cat::kLandPictureSide, kArgb1555 | kRectangle << 8, {},
+                                      cat::kLandStagingAddress};
         if (!BuildSpriteBankTextures(textures, &image, &descriptors)) {
             *error = image.Error();
             return false;
@@ -605,6 +615,10 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
         for (const cat::LoosePaintSize& paint : cat::kLoosePaintSizes) {
             if (std::string_view(paint.name) == p.name) w = paint.width, h = paint.height;
         }
+        if (name == cat::kPadSheetName) {
+            if (!kit->Add(DataPath(name), EncodeDds(PaintPadSheet(raster)), error)) return false;
+            continue;
+        }
         const RgbaImage image = PaintPlaceholder(raster, w, h, name.substr(name.rfind('/') + 1), p.id);
         const Bytes bytes = EndsWithText(name, ".dds") ? EncodeDdsDxt1(image) : EncodeByName(name, image);
         if (!kit->Add(DataPath(name), bytes, error)) return false;
@@ -623,14 +637,17 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
 std::string BuildFocusMap() {
     XmlElement joy("AllJoyData");
     XmlElement& screens = joy.Child("Vector");
+    // Neighbours are 1-based numbers in the screen's list; where a button has none in a
+    // direction it names itself, so a move that way keeps the focus where it is.
     auto entry = [](XmlElement& entries, const cat::JoyButton& b, int id) {
+        auto to = [id](int n) { return n > 0 ? n : id; };
         entries.Child("JoyDataNode")
             .Value("name", b.name)
             .Value("id", id)
-            .Value("up", b.up)
-            .Value("down", b.down)
-            .Value("left", b.left)
-            .Value("right", b.right);
+            .Value("up", to(b.up))
+            .Value("down", to(b.down))
+            .Value("left", to(b.left))
+            .Value("right", to(b.right));
     };
     for (const cat::JoyColumn& s : cat::kJoyColumns) {
         XmlElement& entries = screens.Child(s.screen).Child("Vector");

@@ -90,7 +90,10 @@ bool EncodeStageBankTextures(const FontRaster& raster, std::string_view bankTag,
 }
 
 uint32_t StageBankRoom(std::string_view bankTag) {
-    return bankTag == kRaceBankTag ? cat::kRaceBankRoom : cat::kStageImageRoom;
+    // The common bank and the English text bank grow too, by the painted HUD sprites and
+    // the read-error notice (KitHudArt.h).
+    return bankTag == kRaceBankTag || bankTag == "SprList_COMM" || bankTag == "SprList_CENG" ? cat::kRaceBankRoom
+                                                                                             : cat::kStageImageRoom;
 }
 
 void ValidateGradeArt(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {

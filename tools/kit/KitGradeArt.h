@@ -25,8 +25,9 @@ inline constexpr GradePicture kGradePictures[] = {{327, "S"}, {309, "A"}, {315, 
                                                   {324, "D"}, {325, "E"}, {345, "NON"}};
 inline constexpr uint16_t kGradePictureSide = 512;
 inline constexpr float kGradeDrawScale = 0.1f;
-// The race bank grows past the other banks' room by the grade pictures.
-inline constexpr uint32_t kRaceBankRoom = 0x100000;
+// The race bank grows past the other banks' room by the grade pictures and the HUD art
+// (KitHudArt.h); it still ends well before the next pinned image (0x0CE90000).
+inline constexpr uint32_t kRaceBankRoom = 0x200000;
 
 } // namespace catalogue
 

@@ -14,6 +14,7 @@
 #include "tools/kit/KitDriverSelect.h"
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGradeArt.h"
+#include "tools/kit/KitHudArt.h"
 #include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitCityLife.h"
@@ -312,6 +313,7 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
     ValidateFrontEndArt(files, problems);
     ValidateDeviceFonts(files, problems);
     ValidateGradeArt(files, problems);
+    ValidateHudArt(files, problems);
     return problems->empty();
 }
 

@@ -92,6 +92,10 @@ constexpr const wchar_t* kButtonPrompts[kPromptLanguages] = {
 constexpr uint32_t kStyleHeading = 'E';
 constexpr uint32_t kStyleRole = '$';
 constexpr uint32_t kStyleName = 'F';
+// The staff lines' sizes in the font's full height: headings, roles and names.
+constexpr float kEndingHeadingScale = 0.8f;
+constexpr float kEndingRoleScale = 1.0f;
+constexpr float kEndingNameScale = 0.6f;
 
 int framework_language() { return std::clamp(GetTextLanguage(), 0, kPromptLanguages - 1); }
 
@@ -409,11 +413,11 @@ void run_ending_roll() {
         const wchar_t* line = kStaffLines[i];
         if (line == nullptr || line[0] == L'\0') continue;
         if (std::wcscmp(line, L"ORIGINAL DEVELOPMENT STAFF") == 0 || std::wcscmp(line, L"GAME MUSIC") == 0) {
-            DrawMenuText(kStyleHeading, line, 320.0f, y, 0.8f);
+            DrawMenuText(kStyleHeading, line, 320.0f, y, kEndingHeadingScale * kMenuTextFullSize);
         } else if (line[0] == L' ') {
-            DrawMenuText(kStyleRole, line, 320.0f, y + 5.0f, 1.0f);
+            DrawMenuText(kStyleRole, line, 320.0f, y + 5.0f, kEndingRoleScale * kMenuTextFullSize);
         } else {
-            DrawMenuText(kStyleName, line, 320.0f, y, 0.6f);
+            DrawMenuText(kStyleName, line, 320.0f, y, kEndingNameScale * kMenuTextFullSize);
         }
     }
     const int picture = kReplacementSlotBase + (language != 0 ? 225 : 25);

@@ -228,13 +228,24 @@ TEST_F(MenuEngineTest, OverlaySlideOfZeroSwitchesInTheSameFrame) {
 }
 
 TEST_F(MenuEngineTest, MenuBranchLogsTheCrossPromotionHookOnlyFromZero) {
+    const std::string line = "mopub setMenuBranch check show cross ads";
+    auto logged = [&](auto step) {
+        testing::internal::CaptureStdout();
+        step();
+        const std::string out = testing::internal::GetCapturedStdout();
+        size_t n = 0;
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+        return n;
+    };
     MenuBranch = 0;
-    SetMenuBranch(1);
+    EXPECT_EQ(logged([] { SetMenuBranch(1); }), 1u) << "0 to 1 logs the hook";
     EXPECT_EQ(MenuBranch, 1);
-    RequestMenuScreen(1, 1, 0);
+    EXPECT_EQ(logged([] { RequestMenuScreen(1, 1, 0); }), 0u) << "the same branch: nothing";
     EXPECT_EQ(MenuBranch, 1);
-    RequestMenuScreen(2, 2, 0);
+    EXPECT_EQ(logged([] { RequestMenuScreen(2, 2, 0); }), 0u) << "1 to 2 is not from 0";
     EXPECT_EQ(MenuBranch, 2);
+    MenuBranch = 2;
+    EXPECT_EQ(logged([] { SetMenuBranch(1); }), 0u) << "2 to 1 is not from 0";
 }
 
 } // namespace

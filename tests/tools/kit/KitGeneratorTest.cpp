@@ -37,6 +37,7 @@
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGenerator.h"
 #include "tools/kit/KitGradeArt.h"
+#include "tools/kit/KitHudArt.h"
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/Manifest.h"
@@ -357,6 +358,16 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
             }
             for (const cat::PrinterFontEntry& f : cat::kPrinterFonts)
                 if (f.slot == kit.firstSlot + t) wantW = f.width, wantH = f.height;
+            // The painted HUD sprites at their own sizes; the land picture's slot names the
+            // land staging area, where the streamed pictures arrive.
+            if (const cat::HudArt* art = zvkit::FindHudArt(kit.firstSlot + t); art != nullptr && t < kit.textures)
+                wantW = art->width, wantH = art->height;
+            if (tag == "SprList_COMM" && kit.firstSlot + t == cat::kLandPictureSlot) {
+                EXPECT_EQ(w, cat::kLandPictureSide);
+                EXPECT_EQ(h, cat::kLandPictureSide);
+                EXPECT_EQ(address, cat::kLandStagingAddress);
+                continue;
+            }
             // The grade pictures: vector-quantised squares (codebook, a byte per 2 x 2 block).
             for (const cat::GradePicture& g : cat::kGradePictures)
                 if (tag == "SprList_GAME" && g.slot == kit.firstSlot + t) {
@@ -505,8 +516,10 @@ TEST(KitGeneratorTest, TheMenusFindEveryControlTheirBuildersAskFor) {
         for (const JoyDataNode* e : screen->entries) {
             EXPECT_EQ(e->name.Get(), expected[s].second[size_t(i)]);
             EXPECT_EQ(e->id.Get(), i + 1);
+            // Neighbours are 1-based numbers of the list; a button with none that way names
+            // itself (0 is no number of the list).
             for (int n : {e->up.Get(), e->down.Get(), e->left.Get(), e->right.Get()})
-                EXPECT_TRUE(n >= 0 && n <= count && n != i + 1) << e->name.Get() << " -> " << n;
+                EXPECT_TRUE(n >= 1 && n <= count) << e->name.Get() << " -> " << n;
             ++i;
         }
         ++s;

@@ -153,10 +153,15 @@ TEST(KitImageTest, DdsAndPvrDecodeInTheEngineToTheSamePixels) {
         EXPECT_EQ(texture->GetWidth(), 16u);
         EXPECT_EQ(texture->GetHeight(), 8u);
         EXPECT_EQ(texture->GetFormat(), Quelm::TextureLoader::TEXFMT_ARGB8888);
-        // Both formats are copied as stored.
+        // Both formats are copied as stored, and the engine's ARGB8888 is the word
+        // 0xAARRGGBB: the picture's red must land in the third byte, its blue in the first.
         const uint8_t* p = texture->GetPixelPtr(0, 0, 0, 0, 0);
         ASSERT_NE(p, nullptr);
-        EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), p));
+        Bytes bgra = image.pixels;
+        for (size_t i = 0; i < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+        EXPECT_TRUE(std::equal(bgra.begin(), bgra.end(), p));
+        EXPECT_EQ(p[2], 0xAA);
+        EXPECT_EQ(p[0], 0xCC);
         loader->Release(texture);
     }
 }

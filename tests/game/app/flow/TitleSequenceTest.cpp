@@ -18,6 +18,7 @@
 #include "game/app/flow/RaceMode.h"
 #include "game/app/flow/SaveData.h"
 #include "game/app/flow/TitleSequence.h"
+#include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/pad/TlPad.h"
@@ -443,6 +444,75 @@ TEST_F(EndingRollTest, StartPressEndsItTheFrameAfter) {
     EXPECT_EQ(game_sub_state, INGAME_GAME_OVER);
     EXPECT_EQ(ending_roll_counter, kEndingRollSkipped);
     EXPECT_EQ(ending_voice_stage, 2) << "the ending voice is not started by a skip";
+}
+
+// The staff lines' sizes: every glyph the roll queues stands on a visible line at that
+// line's scale of the glyph the same font draws at full size (headings 0.8, roles 1.0,
+// names 0.6).
+TEST_F(EndingRollTest, StaffLinesDrawAtTheirScalesOfTheFullSize) {
+    RollFrame();
+    ASSERT_EQ(game_sub_state, INGAME_ENDING);
+    // The height a font's glyph is queued at, at scale 1 (0 when the font draws nothing).
+    auto fullHeight = [](int font) {
+        tlClearSprites(0, 0);
+        tlDrawString(0, 0, L"A", 0, font, 0xFFFFFFFFu, 1.0f, 1.0f);
+        float h = 0.0f;
+        if (g_tevraSpriteMgr->GetEntryCount() > 0) {
+            const TevraSpriteVertex* v = g_tevraSpriteMgr->GetEntry(0);
+            float y0 = v[0].y, y1 = v[0].y;
+            for (int k = 1; k < v[0].vertexCount; ++k) y0 = std::min(y0, v[k].y), y1 = std::max(y1, v[k].y);
+            h = y1 - y0;
+        }
+        tlClearSprites(0, 0);
+        return h;
+    };
+    struct Style {
+        int font;
+        float scale;
+    };
+    // Headings 'E' (font 1), roles '$' (font 0), names 'F' (font 2).
+    const Style heading{'E' & 3, 0.8f}, role{'$' & 3, 1.0f}, name{'F' & 3, 0.6f};
+    auto styleOf = [&](const wchar_t* line) {
+        const std::wstring text = line;
+        if (text == L"ORIGINAL DEVELOPMENT STAFF" || text == L"GAME MUSIC") return heading;
+        return line[0] == L' ' ? role : name;
+    };
+    int checked[3] = {0, 0, 0};
+    for (int step = 0; step < 1500; step += 50) {
+        ending_roll_counter = float(step);
+        run_ending_roll();
+        const float c = ending_roll_counter;
+        std::vector<std::vector<float>> glyphs; // height of each queued glyph quad
+        for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i) {
+            const TevraSpriteVertex* v = g_tevraSpriteMgr->GetEntry(i);
+            if (v[0].textureSlot == 0x4000 + 25) continue;
+            float y0 = v[0].y, y1 = v[0].y;
+            for (int k = 1; k < v[0].vertexCount; ++k) y0 = std::min(y0, v[k].y), y1 = std::max(y1, v[k].y);
+            glyphs.push_back({y0, y1 - y0});
+        }
+        tlClearSprites(0, 0);
+        const float sy = g_tevraSpriteMgr->GetScaleY();
+        for (const auto& g : glyphs) {
+            // The visible line this glyph stands on: the one whose expected height it has
+            // and whose text top lies nearest.
+            bool matched = false;
+            for (int line = 0; line < kStaffLineCount && !matched; ++line) {
+                const float y = staff_line_y(line, c);
+                if (!(y > -24.0f && y < 480.0f) || kStaffLines[line][0] == 0) continue;
+                const Style st = styleOf(kStaffLines[line]);
+                const float full = fullHeight(st.font);
+                const float top = (y + (kStaffLines[line][0] == L' ' ? 5.0f : 0.0f)) * sy;
+                if (full <= 0.0f || std::fabs(g[0] - top) > 24.0f * sy) continue;
+                if (std::fabs(g[1] - full * st.scale) <= 0.02f * full + 0.01f) {
+                    matched = true;
+                    ++checked[st.scale == 0.8f ? 0 : st.scale == 1.0f ? 1 : 2];
+                }
+            }
+            EXPECT_TRUE(matched) << "a glyph " << g[1] << " high at y " << g[0] << " (roll " << c << ")";
+        }
+    }
+    // The fixture's font draws the roles; any glyph at all shows the scales were read.
+    EXPECT_GT(checked[0] + checked[1] + checked[2], 0);
 }
 
 TEST(StaffTable, LinesScrollInOrderAndHoldTheHeadings) {

@@ -54,6 +54,7 @@ struct Seen {
     int released = -1;     // the race phase turned to driving (control released)
     int clockRunning = -1; // the game clock started
     bool leftRace = false; // the race left sub-state 1 once started
+    int mainMenuSelected = -1; // the main menu's selected row on the frame read before PLAY GAME
 };
 
 // Frames driver 0's chosen motion plays in the kit: its first record is never played.
@@ -148,6 +149,7 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
         if (shotAt.count(f + 1) != 0) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
         if (shotAt.count(f) != 0 && zvp::ScreenCapture::HasFrame())
             seen.frames[shotAt[f]] = zvp::ScreenCapture::LastFrame();
+        if (f == 706) seen.mainMenuSelected = MenuPaths[kFrontEndPath].index[0];
         for (const Tap& t : taps) {
             if (t.frame != f + 1) continue;
             seen.screenAtTap[t.frame] = g_MenuType;
@@ -212,6 +214,29 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
         return rects;
     };
     labelled(707, first(mainMenu, {"PlayGame", "HelpOption", "MenuExit"}), Dark, "main menu");
+    // The main menu's rows stand on frames: the selected one lit (its yellow fill), the
+    // others on pale panels with a dark border, so a controller's selection shows.
+    {
+        const std::vector<Rect> rows = first(mainMenu, {"PlayGame", "HelpOption", "MenuExit"});
+        ASSERT_GE(seen.mainMenuSelected, 0);
+        ASSERT_LT(seen.mainMenuSelected, 3);
+        auto lit = [](uint32_t c) {
+            return (c >> 24) > 247 && std::abs(int(c >> 16 & 0xFF) - 197) < 8 && (c >> 8 & 0xFF) < 10;
+        };
+        auto border = [](uint32_t c) {
+            return std::abs(int(c >> 24) - 80) < 8 && std::abs(int(c >> 16 & 0xFF) - 64) < 8 &&
+                   std::abs(int(c >> 8 & 0xFF) - 48) < 8;
+        };
+        for (int i = 0; i < 3; ++i) {
+            const zvp::RgbaImage& img = seen.frames[707];
+            if (i == seen.mainMenuSelected) {
+                EXPECT_GT(CountInside(img, rows[size_t(i)], lit), 1000) << "selected row " << i;
+            } else {
+                EXPECT_EQ(CountInside(img, rows[size_t(i)], lit), 0) << "row " << i;
+                EXPECT_GT(CountInside(img, rows[size_t(i)], border), 100) << "row " << i;
+            }
+        }
+    }
     labelled(754, first(playGame, {"Arcade", "Original", "ZorkyBox", "Records", "SaveAndLoad", "Exit"}), Dark,
              "play game");
     labelled(801, ruleRows, Dark, "rule select");

@@ -403,6 +403,11 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     // Driver select: the first driver's name under the scene.
     ASSERT_TRUE(zvt::ReadPng(select, &img));
     ASSERT_EQ(img.width, 667);
-    EXPECT_GT(CountPixels(img, 667 * 2 / 5, 375 * 4 / 5, 667 * 3 / 5, 375 * 19 / 20, Bright), 50)
-        << "the driver's name";
+    // Driver 0's text colour is 0xE64023.
+    auto driverColour = [](uint32_t rgba) {
+        return (rgba >> 24) > 190 && ((rgba >> 16) & 0xFF) > 30 && ((rgba >> 16) & 0xFF) < 110 &&
+               ((rgba >> 8) & 0xFF) < 80;
+    };
+    EXPECT_GT(CountPixels(img, 667 * 2 / 5, 375 * 4 / 5, 667 * 3 / 5, 375 * 19 / 20, driverColour), 50)
+        << "the driver's name in the driver's colour";
 }

@@ -1,0 +1,213 @@
+// The race HUD read as a player reads it: the whole program on the kit, an Arcade race with
+// its clock running, one frame read back, and the clock's digits found in the frame's top
+// left and matched against the kit's own clock glyphs (the pictures of the common sprite
+// bank). The number read must be the game clock's seconds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/RaceMode.h"
+#include "game/app/shell/GameZV.h"
+#include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/menus/BackupScreens.h"
+#include "game/menus/FrontEnd.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/OverlayMenus.h"
+#include "game/world/RaceWork.h"
+#include "platform/app/Application.h"
+#include "platform/gl/ScreenCapture.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/kit/KitRunFixture.h"
+#include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/KitCatalogue.h"
+#include "tools/kit/KitHudArt.h"
+
+// A namespace of its own: the folder's tests build as one unit.
+namespace hudclockread {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 360;
+constexpr int kClockDigitSlot = 5; // the clock's digit 0; 1..9 follow
+constexpr int kGrid = 16;          // ink masks are compared on a 16 x 16 grid
+
+using Mask = std::array<uint8_t, kGrid * kGrid>;
+
+// A glyph's or a drawn digit's ink on the grid, from its ink's bounding box, and the box's
+// aspect (width / height), which tells a "1" from the rest.
+struct Ink {
+    Mask mask{};
+    float aspect = 0.0f;
+};
+
+template <typename InkAt>
+Ink InkOf(int left, int top, int right, int bottom, InkAt inkAt) {
+    Ink ink;
+    const int w = right - left + 1, h = bottom - top + 1;
+    ink.aspect = float(w) / float(h);
+    for (int j = 0; j < kGrid; ++j)
+        for (int i = 0; i < kGrid; ++i) {
+            const int x = left + (2 * i + 1) * w / (2 * kGrid), y = top + (2 * j + 1) * h / (2 * kGrid);
+            ink.mask[size_t(j * kGrid + i)] = inkAt(x, y) ? 1 : 0;
+        }
+    return ink;
+}
+
+// The ten clock glyphs as the kit stores them: ARGB4444 rectangles listed at the common
+// bank's start; the glyph's ink is its light fill inside the dark outline.
+std::vector<Ink> KitClockGlyphs() {
+    const std::string bank =
+        zvtest::ReadFile(kittest::SharedKit() + "/data/" + zvkit::catalogue::kConsoleImageFolder + "sprcomm.bin");
+    auto u16 = [&](size_t at) { return at + 2 <= bank.size() ? uint32_t(uint8_t(bank[at]) | uint8_t(bank[at + 1]) << 8) : 0u; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    std::vector<Ink> glyphs;
+    for (int digit = 0; digit < 10; ++digit) {
+        const size_t d = size_t(kClockDigitSlot + digit) * 16;
+        const int w = int(u16(d)), h = int(u16(d + 2));
+        const uint32_t format = u32(d + 4), at = u32(d + 8) - zvkit::catalogue::kStageImageAddress;
+        EXPECT_EQ(format & 0xFF, 2u) << "ARGB4444";
+        auto texel = [&](int x, int y) { return u16(at + size_t(y * w + x) * 2); };
+        auto ink = [&](int x, int y) {
+            const uint32_t t = texel(x, y);
+            return (t >> 12) >= 8 && ((t >> 8) & 0xF) >= 12;
+        };
+        int left = w, top = h, right = -1, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (ink(x, y)) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        EXPECT_GE(right, left) << "glyph " << digit << " has no ink";
+        glyphs.push_back(InkOf(left, top, right, bottom, ink));
+    }
+    return glyphs;
+}
+
+// The clock is tinted yellow: its fill reads as (1, 1, 0) times the white glyph.
+bool ClockInk(uint32_t rgba) { return (rgba >> 24) > 170 && ((rgba >> 16) & 0xFF) > 170 && ((rgba >> 8) & 0xFF) < 110; }
+
+// Reads the clock from the frame's top-left quarter: columns with yellow ink, grouped
+// into digits, each matched to the nearest glyph. -1 when nothing reads as digits.
+int ReadClock(const zvp::RgbaImage& frame, const std::vector<Ink>& glyphs, std::string* trace) {
+    const int x1 = frame.width / 2, y1 = frame.height / 3;
+    std::vector<int> columns(size_t(x1), 0);
+    for (int x = 0; x < x1; ++x)
+        for (int y = 0; y < y1; ++y) columns[size_t(x)] += ClockInk(frame.At(x, y)) ? 1 : 0;
+    int value = -1;
+    for (int x = 0; x < x1;) {
+        // A digit: a run of columns with ink at least a few pixels tall (the frame's rule
+        // under the digits is thinner).
+        if (columns[size_t(x)] < 3) {
+            ++x;
+            continue;
+        }
+        const int left = x;
+        while (x < x1 && columns[size_t(x)] >= 3) ++x;
+        const int right = x - 1;
+        int top = y1, bottom = -1;
+        for (int yy = 0; yy < y1; ++yy)
+            for (int xx = left; xx <= right; ++xx)
+                if (ClockInk(frame.At(xx, yy))) top = std::min(top, yy), bottom = std::max(bottom, yy);
+        if (bottom - top < 8) continue;
+        const Ink drawn = InkOf(left, top, right, bottom, [&](int px, int py) { return ClockInk(frame.At(px, py)); });
+        int best = -1, bestScore = kGrid * kGrid + 1;
+        for (int digit = 0; digit < 10; ++digit) {
+            const Ink& g = glyphs[size_t(digit)];
+            if (std::abs(g.aspect - drawn.aspect) > 0.25f) continue;
+            int score = 0;
+            for (size_t i = 0; i < drawn.mask.size(); ++i) score += drawn.mask[i] != g.mask[i];
+            if (score < bestScore) best = digit, bestScore = score;
+        }
+        *trace += "digit at x " + std::to_string(left) + ".." + std::to_string(right) + " reads " +
+                  std::to_string(best) + " (" + std::to_string(bestScore) + " cells differ)\n";
+        if (best < 0 || bestScore > kGrid * kGrid / 5) return -1;
+        value = (value < 0 ? 0 : value * 10) + best;
+    }
+    return value;
+}
+
+void PressPad(uint32_t bits) {
+    TlPadPort* port = tlPadGetPort(0);
+    if (port == nullptr) return;
+    for (size_t offset : {kTlPadHeldOffset, kTlPadPressedOffset}) {
+        const uint32_t v = TlPadReadU32(port, offset) | bits;
+        for (size_t i = 0; i < 4; ++i) port->bytes[offset + i] = uint8_t(v >> (8 * i));
+    }
+}
+
+bool NoOverlay() { return OverlayRoot == nullptr; }
+
+class HudClockReadTest : public kittest::KitRunTest {
+protected:
+    HudClockReadTest() : KitRunTest(kScreenWidth, kScreenHeight) {}
+};
+
+TEST_F(HudClockReadTest, TheClockDrawnInARaceReadsAsTheGameClocksSeconds) {
+    const std::vector<Ink> glyphs = KitClockGlyphs();
+    ASSERT_EQ(glyphs.size(), 10u);
+    FrontEndStarted = 0;
+    bool launched = false, countdownShortened = false;
+    int clockRunningAt = -1, captureAt = -1;
+    int32_t clockDrawn = -1;
+    zvp::RgbaImage frame;
+    zvp::ApplicationRunOptions run;
+    run.frameLimit = 1400;
+    run.beforeTick = [&](zvp::Application& app, uint64_t tick) {
+        const int t = int(tick);
+        if (captureAt >= 0 && t == captureAt + 1 && zvp::ScreenCapture::HasFrame()) {
+            frame = zvp::ScreenCapture::LastFrame();
+            // The clock the frame drew: the last step's value.
+            clockDrawn = g_RaceWork.gameClock;
+            app.Quit(0);
+            return;
+        }
+        const bool frontEnd = game_mode == GAME_MODE_FRONT_END;
+        if (game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr && t % 20 == 0) PressPad(kPadBitStart);
+        if (!launched && frontEnd && !NoOverlay() && (MenuPaths[kOverlayPath].flags & MENU_READY) && t % 10 == 0)
+            PressPad(kPadBitB);
+        if (frontEnd && NoOverlay() && ShutdownNoticePending && t % 30 == 0) PressPad(kPadBitA);
+        if (!launched && frontEnd && NoOverlay() && !ShutdownNoticePending && g_MenuType == 1 && BackupState != 2) {
+            course_kind = COURSE_ARCADE;
+            play_mode = 0;
+            mini_game_number = 0;
+            replay_flag = 0;
+            SetGameMode(GAME_MODE_START_LOADING, 0);
+            game_sub_state = INGAME_INIT_RACE;
+            launched = true;
+        }
+        if (game_mode != GAME_MODE_IN_GAME || game_sub_state != INGAME_RACE) return;
+        if (!countdownShortened && g_RaceWork.clockPhase == 0 && g_RaceWork.countdown > 61) {
+            g_RaceWork.countdown = 61;
+            countdownShortened = true;
+        }
+        if (clockRunningAt < 0 && g_RaceWork.clockPhase == 1) clockRunningAt = t;
+        // Past the clock panel's intro, away from a second's turn and from the last ten
+        // seconds' blinking.
+        const int32_t c = g_RaceWork.gameClock;
+        if (clockRunningAt >= 0 && captureAt < 0 && t > clockRunningAt + 40 && c > 11 * 60 && c % 60 >= 15 &&
+            c % 60 <= 45) {
+            captureAt = t;
+            zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
+        }
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), run), 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(launched);
+    ASSERT_GE(captureAt, 0) << "the race's clock never ran";
+    ASSERT_TRUE(frame.Valid());
+    std::string trace;
+    const int read = ReadClock(frame, glyphs, &trace);
+    EXPECT_EQ(read, clockDrawn / 60) << trace << "game clock " << clockDrawn << " frames";
+    EXPECT_GE(read, 10) << "two digits on screen";
+}
+
+} // namespace hudclockread

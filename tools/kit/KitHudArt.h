@@ -1,0 +1,177 @@
+#pragma once
+// The painted sprites a player must read on the road from the boot to the records entry:
+// the race HUD's digits, signs and words, the start countdown and the time-up letters, the
+// results' letters, digits and labels, the read-error notice, and the touch pad's sheet of
+// buttons. Each is painted from the kit's own font rasteriser and shapes at the size the
+// game draws it (one design unit per texel at scale 1); every other slot of the banks stays
+// a placeholder carrying its name and number.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/kit/ByteWriter.h"
+#include "tools/kit/FontRaster.h"
+#include "tools/kit/ImageFiles.h"
+
+namespace zvkit {
+
+namespace catalogue {
+
+enum class HudArtKind : uint8_t {
+    Text,    // the text in its colour, in a dark outline, centred
+    Sign,    // a sign beside digits ("$", ",", "."): like Text, placed as on a digit's line
+    Digit,   // a digit: like Text, sized by "8" so that every digit of a set has one height
+    Blank,   // nothing (a blank digit or separator)
+    Bar,     // a solid bar of the colour
+    Panel,   // a rounded panel: translucent dark fill, a border of the colour
+    Outline, // a rounded border of the colour, empty inside
+    Prime,   // the minute mark: a short slanted stroke
+    Rule,    // a line of the colour along the picture's bottom (the clock's frame)
+};
+
+struct HudArt {
+    int slot;
+    uint16_t width, height;
+    HudArtKind kind;
+    const char* text;
+    uint32_t rgba; // 0xRRGGBBAA
+};
+
+// Colours: white where the game tints the sprite (its tint multiplies), the game's own
+// colours elsewhere.
+inline constexpr uint32_t kInkWhite = 0xFFFFFFFFu;
+inline constexpr uint32_t kInkGold = 0xFFD84AFFu;
+inline constexpr uint32_t kInkMoney = 0xFFF4B0FFu;
+inline constexpr uint32_t kInkRide = 0xB8FF8CFFu;
+
+#define ZV_HUD_DIGITS(first, w, h, ink)                                                                              \
+    {first + 0, w, h, HudArtKind::Digit, "0", ink}, {first + 1, w, h, HudArtKind::Digit, "1", ink},                \
+        {first + 2, w, h, HudArtKind::Digit, "2", ink}, {first + 3, w, h, HudArtKind::Digit, "3", ink},            \
+        {first + 4, w, h, HudArtKind::Digit, "4", ink}, {first + 5, w, h, HudArtKind::Digit, "5", ink},            \
+        {first + 6, w, h, HudArtKind::Digit, "6", ink}, {first + 7, w, h, HudArtKind::Digit, "7", ink},            \
+        {first + 8, w, h, HudArtKind::Digit, "8", ink}, {first + 9, w, h, HudArtKind::Digit, "9", ink}
+
+inline constexpr HudArt kHudArt[] = {
+    // Common bank: the clock's digits (tinted yellow or red), its frame and minute mark.
+    ZV_HUD_DIGITS(5, 40, 48, kInkWhite),
+    {15, 300, 30, HudArtKind::Rule, nullptr, 0xFFE060C0u},
+    {16, 14, 26, HudArtKind::Prime, nullptr, kInkWhite},
+    // The results' rank label, no-rank mark and rank digits.
+    {62, 96, 32, HudArtKind::Text, "RANK", kInkWhite},
+    {64, 160, 40, HudArtKind::Text, "NO RANK", kInkWhite},
+    ZV_HUD_DIGITS(65, 34, 44, kInkGold),
+    // The trick label's combo digits (tinted).
+    ZV_HUD_DIGITS(80, 24, 32, kInkWhite),
+    // The results' separator rows and the start countdown's last word (tinted).
+    {93, 400, 2, HudArtKind::Bar, nullptr, 0xFFFFFF60u},
+    {99, 220, 110, HudArtKind::Text, "GO!", kInkWhite},
+    // Race bank: the results' digits.
+    ZV_HUD_DIGITS(240, 34, 44, kInkGold),
+    // The ride panel: blank digit, blank separator, lamps, end cap, digits and signs.
+    {253, 16, 32, HudArtKind::Blank, nullptr, 0},
+    {254, 12, 32, HudArtKind::Blank, nullptr, 0},
+    {255, 176, 44, HudArtKind::Outline, nullptr, 0x60A040A0u},
+    {256, 176, 44, HudArtKind::Outline, nullptr, 0x90E070E0u},
+    {257, 176, 44, HudArtKind::Outline, nullptr, 0xD0FFB0FFu},
+    {258, 6, 32, HudArtKind::Bar, nullptr, 0xFFC830FFu},
+    ZV_HUD_DIGITS(259, 16, 30, kInkRide),
+    {269, 12, 32, HudArtKind::Sign, ",", kInkRide},
+    {270, 16, 32, HudArtKind::Sign, "$", kInkRide},
+    {271, 10, 32, HudArtKind::Sign, ".", kInkRide},
+    ZV_HUD_DIGITS(272, 14, 26, kInkRide),
+    // "GAME OVER": G A M E O V E R from 284, 282, 285, 283, 286, 288, 283, 287.
+    {282, 64, 72, HudArtKind::Text, "A", kInkGold},
+    {283, 64, 72, HudArtKind::Text, "E", kInkGold},
+    {284, 64, 72, HudArtKind::Text, "G", kInkGold},
+    {285, 64, 72, HudArtKind::Text, "M", kInkGold},
+    {286, 64, 72, HudArtKind::Text, "O", kInkGold},
+    {287, 64, 72, HudArtKind::Text, "R", kInkGold},
+    {288, 64, 72, HudArtKind::Text, "V", kInkGold},
+    // The rating marks of ratings -1, 1, 0 and 2 (drawn black, then tinted).
+    {289, 200, 56, HudArtKind::Text, "LATE", kInkWhite},
+    {290, 200, 56, HudArtKind::Text, "GOOD", kInkWhite},
+    {291, 200, 56, HudArtKind::Text, "OK", kInkWhite},
+    {292, 200, 56, HudArtKind::Text, "GREAT!", kInkWhite},
+    // The panel background (stretched 9 x 2 in the ride panel).
+    {296, 18, 20, HudArtKind::Bar, nullptr, 0x10183050u},
+    // The results: driver names, the customers label and its plural part, the header
+    // letters R E S U L T (305, 303, 306, 308, 304, 307).
+    {297, 160, 32, HudArtKind::Text, "ORVY", kInkWhite},
+    {298, 160, 32, HudArtKind::Text, "R.K.VAN", kInkWhite},
+    {299, 192, 32, HudArtKind::Text, "CUSTOMER", kInkWhite},
+    {300, 160, 32, HudArtKind::Text, "LUMA", kInkWhite},
+    {301, 160, 32, HudArtKind::Text, "NED", kInkWhite},
+    {302, 24, 32, HudArtKind::Text, "S", kInkWhite},
+    {303, 56, 64, HudArtKind::Text, "E", kInkGold},
+    {304, 56, 64, HudArtKind::Text, "L", kInkGold},
+    {305, 56, 64, HudArtKind::Text, "R", kInkGold},
+    {306, 56, 64, HudArtKind::Text, "S", kInkGold},
+    {307, 56, 64, HudArtKind::Text, "T", kInkGold},
+    {308, 56, 64, HudArtKind::Text, "U", kInkGold},
+    // The live rank: digits, ordinal suffixes and the blinking label.
+    ZV_HUD_DIGITS(328, 28, 36, kInkWhite),
+    {339, 32, 24, HudArtKind::Text, "nd", kInkWhite},
+    {340, 32, 24, HudArtKind::Text, "rd", kInkWhite},
+    {341, 32, 24, HudArtKind::Text, "st", kInkWhite},
+    {342, 32, 24, HudArtKind::Text, "th", kInkWhite},
+    {343, 64, 20, HudArtKind::Text, "RANK", kInkWhite},
+    {344, 64, 20, HudArtKind::Text, "RANK", kInkGold},
+    // The start countdown's first two words (tinted orange).
+    {410, 280, 80, HudArtKind::Text, "ARE YOU", kInkWhite},
+    {411, 280, 80, HudArtKind::Text, "READY?", kInkWhite},
+    // The time-bonus message (tinted): its digit is a clock digit.
+    {412, 220, 28, HudArtKind::Text, "TIME BONUS", kInkWhite},
+    {413, 40, 28, HudArtKind::Text, "+", kInkWhite},
+    {414, 64, 24, HudArtKind::Text, "SEC", kInkWhite},
+    // The money counter's lamps, the ride panel's rail and the time-up letters.
+    {415, 176, 44, HudArtKind::Panel, nullptr, 0x806020A0u},
+    {416, 176, 44, HudArtKind::Panel, nullptr, 0xC09030E0u},
+    {417, 176, 44, HudArtKind::Panel, nullptr, 0xFFD040FFu},
+    {418, 150, 3, HudArtKind::Bar, nullptr, 0xFFC830FFu},
+    {419, 224, 80, HudArtKind::Text, "TIME", kInkWhite},
+    {420, 120, 80, HudArtKind::Text, "UP", kInkWhite},
+    // The money counter: dollar digits, separators and cent digits.
+    ZV_HUD_DIGITS(421, 16, 30, kInkMoney),
+    {431, 12, 32, HudArtKind::Sign, ",", kInkMoney},
+    {432, 20, 32, HudArtKind::Sign, "$", kInkMoney},
+    {433, 10, 32, HudArtKind::Sign, ".", kInkMoney},
+    ZV_HUD_DIGITS(434, 14, 26, kInkMoney),
+    {444, 16, 32, HudArtKind::Blank, nullptr, 0},
+    {445, 12, 32, HudArtKind::Blank, nullptr, 0},
+    // English race texts: the pick-up hint, the customer hints and the destination sign
+    // (tinted red).
+    {470, 420, 40, HudArtKind::Text, "STOP BY A CUSTOMER!", kInkWhite},
+    {471, 420, 40, HudArtKind::Text, "FOLLOW THE ARROW!", kInkWhite},
+    {472, 320, 56, HudArtKind::Text, "DESTINATION", kInkWhite},
+    {473, 320, 56, HudArtKind::Text, "HERE!", kInkWhite},
+    // English common texts: the read-error notice's two lines.
+    {167, 300, 28, HudArtKind::Text, "The disc could not be read.", kInkWhite},
+    {168, 300, 28, HudArtKind::Text, "Please wait...", kInkWhite},
+};
+
+#undef ZV_HUD_DIGITS
+
+// The destination panel's land picture: a slot of the common bank whose texture is read
+// from the land staging area, where each streamed land picture (128 x 128 ARGB1555
+// rectangle) arrives.
+inline constexpr int kLandPictureSlot = 122;
+inline constexpr uint32_t kLandStagingAddress = 0x0CE98000u;
+inline constexpr uint16_t kLandPictureSide = 128;
+
+// The touch pad's sprite sheet, a loose replacement picture.
+inline constexpr const char* kPadSheetName = "newtexture/game_ui.dds";
+inline constexpr uint32_t kPadSheetSide = 512;
+
+} // namespace catalogue
+
+// The art of a slot, or null when the slot keeps its placeholder.
+const catalogue::HudArt* FindHudArt(int slot);
+RgbaImage PaintHudArt(const FontRaster& raster, const catalogue::HudArt& art);
+RgbaImage PaintPadSheet(const FontRaster& raster);
+
+// Checks that every painted slot of the catalogue lies in a bank of the kit and has the
+// catalogue's size there. Faults are appended.
+void ValidateHudArt(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems);
+
+} // namespace zvkit
