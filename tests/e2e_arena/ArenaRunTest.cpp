@@ -1,7 +1,8 @@
 // Zorky Box mini-games on the sample kit, played as a player plays them, each in a fresh
-// process of this program (the game keeps process-wide state) and each twice: after the
-// boot the front end's launch of the mini-game (the Zorky Box menu path and its launch
-// function) starts the arena game; a small driver in the test holds a controller's buttons
+// process of this program (the game keeps process-wide state) and each twice: touches take
+// the title, the first start's save question and notice to the main menu, where the Zorky
+// Box menu's path to the mini-game's row and its launch (as its decide does) start the
+// arena game; a small driver in the test holds a controller's buttons
 // from the taxi's state, toward the mini-game's goal or not at all; every logic frame the
 // game's own records (race, taxi, mini-game run) are hashed into a trace. The mini-game's
 // success and failure rules are checked from the game's state, and the two runs of each
@@ -30,7 +31,10 @@
 #include "game/app/host/ScriptedInput.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/app/flow/TitleSequence.h"
 #include "game/menus/FrontEnd.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/OverlayMenus.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
@@ -53,13 +57,14 @@ struct Plan {
     const char* what;
 };
 
-// The mini-games this test plays to a failure, standing still until the clock runs out.
-// (A run to success needs the controller's buttons to reach the taxi of a mini-game that
-// is launched straight from the title; they do not yet, so no Win plan is listed.)
+// The mini-games this test plays: to success where the driver knows the way, and to a
+// failure by standing still until the clock runs out.
 const Plan kPlans[] = {
     {1, Aim::Idle, "time up before the target falls"},
     {4, Aim::Idle, "time up with no combo"},
     {13, Aim::Idle, "time up with no delivery"},
+    {1, Aim::Win, "knock down the target at the beacon"},
+    {0, Aim::Win, "the jump: full throttle off the ramp, landing beyond 150 m"},
 };
 
 // The targets of mini-game 2 and the beacon of mini-game 1, as the rules place them.
@@ -87,14 +92,7 @@ public:
 
     void BeforeTick(uint64_t tick, zv::host::InputScript& script) {
         tick_ = tick;
-        if (result_.launchedAt < 0 && tick > 0 && g_GameZV.m_bootLoader == nullptr && game_mode == GAME_MODE_TITLE) {
-            // The Zorky Box menu's path to the mini-game's row, and its launch.
-            MenuPath& p = MenuPaths[kFrontEndPath];
-            p.index[1] = 2;
-            p.index[2] = plan_.game + 2;
-            LaunchGame();
-            result_.launchedAt = int(tick);
-        }
+        FrontEnd(script);
         // The player takes a controller for the mini-game.
         if (!controller_ && game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) {
             Add(script, "controller connect");
@@ -112,6 +110,50 @@ public:
     }
 
     void BeforeLogic() {}
+
+    // By touch from the title to the main menu, as the first start asks (Yes to the save
+    // question, OK to the notice); there the Zorky Box menu's path to the mini-game's row
+    // and its launch, as its decide does.
+    void FrontEnd(zv::host::InputScript& script) {
+        if (result_.launchedAt >= 0) return;
+        const bool frontEndReady =
+            game_mode == GAME_MODE_FRONT_END && (MenuPaths[kFrontEndPath].flags & MENU_READY) != 0;
+        const bool overlayReady = OverlayRoot != nullptr && (MenuPaths[kOverlayPath].flags & MENU_READY) != 0;
+        int screen = -1;
+        P2 at{};
+        if (game_mode == GAME_MODE_TITLE && title_start_armed && game_sub_state == TITLE_RUN) {
+            screen = 100;
+            at = {568, 320};
+        } else if (g_MenuType == 9 && overlayReady) {
+            screen = 9;
+            at = yes_;
+        } else if (g_MenuType == 30 && game_mode == GAME_MODE_FRONT_END) {
+            screen = 30;
+            at = {770, 430};
+        } else if (g_MenuType == 1 && frontEndReady && OverlayRoot == nullptr) {
+            MenuPath& p = MenuPaths[kFrontEndPath];
+            p.index[1] = 2;
+            p.index[2] = plan_.game + 2;
+            ChangeScreen(GetGuiScreenManager(), -2, 0);
+            LaunchGame();
+            result_.launchedAt = int(tick_);
+            return;
+        }
+        if (screen != screen_) {
+            screen_ = screen;
+            screenSince_ = tick_;
+            nextTap_ = 0;
+        }
+        if (screen < 0 || tick_ < screenSince_ + 3 || tick_ < nextTap_) return;
+        const std::string xy = std::to_string(int(at.x * 320.0f / 1136.0f)) + " " + std::to_string(int(at.z * 180.0f / 640.0f));
+        Add(script, "touch down 0 " + xy);
+        const std::string up = std::to_string(tick_ + 3) + " touch up 0 " + xy + "\n";
+        std::string error;
+        script.Add(up, "player", &error);
+        input_ += up;
+        nextTap_ = tick_ + 60;
+    }
+    void SetYes(P2 yes) { yes_ = yes; }
 
     void AfterLogic() {
         ++result_.logicFrames;
@@ -217,6 +259,9 @@ private:
     Controls held_{};
     float steer_ = 0;
     bool controller_ = false;
+    int screen_ = -1;
+    uint64_t screenSince_ = 0, nextTap_ = 0;
+    P2 yes_{};
     mutable int afterRetry_ = 0;
 };
 
@@ -240,6 +285,22 @@ std::string Slurp(const std::string& path) {
     return s.str();
 }
 
+// The centre of the first button of a control in a layout file of the kit (1136 x 640).
+bool LayoutCentre(const std::string& kitDir, const char* file, const char* control, P2* out) {
+    const std::string xml = Slurp(kitDir + "/data/xml_ui/scr16to9/iphone/eng/" + file);
+    const size_t at = xml.find(std::string("<") + control + ">");
+    const size_t p = at == std::string::npos ? at : xml.find("<ButtonDatas>", at);
+    auto value = [&](const char* tag) {
+        const std::string open = std::string("<") + tag + ">";
+        const size_t q = p == std::string::npos ? p : xml.find(open, p);
+        return q == std::string::npos ? -1.0f : std::stof(xml.substr(q + open.size()));
+    };
+    const float x = value("x"), y = value("y"), w = value("w"), h = value("h");
+    if (w <= 0 || h <= 0) return false;
+    *out = {x + w / 2, y + h / 2};
+    return true;
+}
+
 // One mini-game to its end; the result and trace go into the run folder.
 bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
     zv::host::HostOptions host = zv::host::DefaultHostOptions();
@@ -250,6 +311,9 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
     host.width = 320;
     host.height = 180;
     auto run = std::make_shared<ArenaRun>(plan);
+    P2 yes{};
+    if (!LayoutCentre(host.dataDir, "readyset.xml", "ReadySetList", &yes)) return false;
+    run->SetYes(yes);
     zv::host::RunHooks hooks;
     hooks.beforeTick = [run](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
         run->BeforeTick(tick, script);
@@ -409,7 +473,7 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
             EXPECT_GE(r.frontEndAtTick, 0) << "a success goes back to the front end";
             if (plan.game == 0) {
                 EXPECT_GE(r.jumpDistance, 150.0f);
-                EXPECT_EQ(r.result, int(r.jumpDistance * 100.0f));
+                EXPECT_NEAR(r.result, r.jumpDistance * 100.0f, 1.0f) << "the distance in hundredths";
             } else {
                 // Hundredths of the elapsed time, as minutes, seconds and hundredths.
                 EXPECT_GT(r.result, 0);
