@@ -11,6 +11,7 @@
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CollisionBodies.h"
+#include "game/world/minigames/ArenaTables.h"
 
 using zv::emu::LoadLE16;
 using zv::emu::LoadLE32;
@@ -40,11 +41,7 @@ const uint32_t kArenaWallCells[kArenaMiniGames] = {
 const int32_t kArenaPolygonHeaderIndex[kArenaMiniGames] = {4, 13, 7, 6, 12, 5, 2, 0, 8, 1, 3, 0, 10, 11, 9};
 const int32_t kArenaWallHeaderIndex[kArenaMiniGames] = {18, 27, 21, 20, 26, 19, 16, 14, 22, 15, 17, 14, 24, 25, 23};
 
-CollisionGridHeader ArenaGridHeaders[kArenaGridHeaders] = {
-    {-20, -20, 20, 19, 41, 40, 1640, 200.0f},
-    {-40, -15, 40, 15, 81, 31, 2511, 200.0f},
-    {-38, -33, 37, 32, 76, 66, 5016, 200.0f},
-};
+CollisionGridHeader ArenaGridHeaders[kArenaGridHeaders] = {};
 
 GroundInfo g_GroundInfo = {0, 0, 0, {0, 1, 0}, 0, -1};
 SweepResult g_SweepResult = {};
@@ -381,6 +378,7 @@ int initCourseCollision() {
         break;
     case COURSE_ARENA:
         if (mini_game_number < 0 || mini_game_number >= kArenaMiniGames) return 0;
+        loadArenaTables();
         ph = ArenaGridHeaders[kArenaPolygonHeaderIndex[mini_game_number]];
         wh = ArenaGridHeaders[kArenaWallHeaderIndex[mini_game_number]];
         polygonTable = kArenaPolygonCells[mini_game_number];

@@ -47,8 +47,8 @@ extern const uint32_t kArenaPolygonCells[kArenaMiniGames];
 extern const uint32_t kArenaWallCells[kArenaMiniGames];
 extern const int32_t kArenaPolygonHeaderIndex[kArenaMiniGames];
 extern const int32_t kArenaWallHeaderIndex[kArenaMiniGames];
-// The arena's headers (cell size 200). The course tables fill the ones the program data
-// holds; a header with no cells refuses its mini-game.
+// The arena's headers, filled from the mini-games' table file ("tables/arena.tbl", read
+// when an arena course is first set up); a header with no cells refuses its mini-game.
 extern CollisionGridHeader ArenaGridHeaders[kArenaGridHeaders];
 
 // Record sizes of the image.

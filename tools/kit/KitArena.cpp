@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/kit/KitArenaCourse.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/ModelWriter.h"
 #include "tools/kit/TableFileWriter.h"
@@ -75,6 +76,10 @@ std::vector<uint8_t> BuildArenaTables(const std::vector<uint32_t>& at) {
     w.Begin("BoxFigures", 16);
     for (int i = 0; i < kArenaFigureRows; ++i)
         w.Row(Record().I32(-1).U32(model(size_t(kArenaTargetModels + i))).U32(0).U32(0));
+    w.Begin("ArenaGridHeaders", 32);
+    for (const ArenaGridHeader& h : ArenaGridHeaders())
+        w.Row(Record().I32(h.minX).I32(h.minZ).I32(h.maxX).I32(h.maxZ).I32(h.width).I32(h.height).I32(h.count).F32(
+            h.cellSize));
     return w.Build();
 }
 
@@ -155,7 +160,8 @@ bool AddArenaFiles(const std::vector<uint32_t>& modelAddresses, KitFiles* kit, s
         return false;
     }
     return kit->Add(std::string(catalogue::kDataFolder) + kArenaTablePath, BuildArenaTables(modelAddresses), error) &&
-           kit->Add(kArenaObjectsPath, BuildArenaObjects(), error);
+           kit->Add(kArenaObjectsPath, BuildArenaObjects(), error) &&
+           kit->Add(kArenaCollisionPath, BuildArenaCollision(), error);
 }
 
 namespace {
@@ -231,7 +237,10 @@ void ValidateArenaFiles(const std::map<std::string, Bytes>& files, std::vector<s
     struct Want {
         const char* tag;
         uint32_t rows, size, modelAt;
-    } const wants[] = {{"BoxTargetModels", kArenaTargetModels, 4, 0}, {"BoxFigures", kArenaFigureRows, 16, 4}};
+    } const wants[] = {{"BoxTargetModels", kArenaTargetModels, 4, 0},
+                       {"BoxFigures", kArenaFigureRows, 16, 4},
+                       {"ArenaGridHeaders", kArenaHeaderCount, 32, ~0u}};
+    std::vector<ArenaGridHeader> headers;
     for (const Want& want : wants) {
         bool found = false;
         for (uint32_t i = 0; i < n && !found; ++i) {
@@ -243,7 +252,18 @@ void ValidateArenaFiles(const std::map<std::string, Bytes>& files, std::vector<s
                 problems->push_back(path + ": " + want.tag + " has the wrong shape");
                 break;
             }
-            for (uint32_t r = 0; r < rows; ++r) {
+            for (uint32_t r = 0; r < rows && want.modelAt == ~0u; ++r) {
+                const size_t at = offset + size_t(r) * size;
+                ArenaGridHeader h{};
+                h.minX = int32_t(Le32(b, at)), h.minZ = int32_t(Le32(b, at + 4));
+                h.maxX = int32_t(Le32(b, at + 8)), h.maxZ = int32_t(Le32(b, at + 12));
+                h.width = int32_t(Le32(b, at + 16)), h.height = int32_t(Le32(b, at + 20));
+                h.count = int32_t(Le32(b, at + 24));
+                const uint32_t size32 = Le32(b, at + 28);
+                std::memcpy(&h.cellSize, &size32, 4);
+                headers.push_back(h);
+            }
+            for (uint32_t r = 0; r < rows && want.modelAt != ~0u; ++r) {
                 const uint32_t address = Le32(b, offset + size_t(r) * size + want.modelAt);
                 if (address != 0 && city::ModelExtentIn(image->second, city::kCommonModelAddress, address) == 0)
                     problems->push_back(path + ": " + want.tag + " row " + std::to_string(r) +
@@ -252,6 +272,11 @@ void ValidateArenaFiles(const std::map<std::string, Bytes>& files, std::vector<s
         }
         if (!found) problems->push_back(path + ": no table " + want.tag);
     }
+    auto collision = files.find(kArenaCollisionPath);
+    if (collision == files.end())
+        problems->push_back(std::string(kArenaCollisionPath) + ": missing");
+    else if (headers.size() == size_t(kArenaHeaderCount))
+        ValidateArenaCollision(collision->second, headers, problems);
 }
 
 } // namespace zvkit

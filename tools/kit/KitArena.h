@@ -1,6 +1,7 @@
 #pragma once
 // The mini-games' table file of the kit ("tables/arena.tbl"): the models mini-game 2's
-// targets are drawn with (standing and hit) and the figures of mini-games 8 and 10. The
+// targets are drawn with (standing and hit), the figures of mini-games 8 and 10 and the
+// arena's 28 collision grid headers (KitArenaCourse.h, which also writes "colhx3.bin"). The
 // models are appended to the common model image after the named ones; the table names the
 // addresses they got there. The kit has no person parts, so its figures are drawn as their
 // models (person type -1, no motion).
@@ -34,7 +35,7 @@ city::CommonAppend ArenaAppend(std::vector<uint32_t>* modelAddresses);
 std::vector<uint8_t> BuildArenaTables(const std::vector<uint32_t>& modelAddresses);
 // The arena's objects image.
 Bytes BuildArenaObjects();
-// Both files.
+// The three files.
 bool AddArenaFiles(const std::vector<uint32_t>& modelAddresses, KitFiles* kit, std::string* error);
 // Checks "tables/arena.tbl" of a kit against its common model image (every model it names
 // is a whole model inside "polhx0.bin") and the objects image (the seventy targets once

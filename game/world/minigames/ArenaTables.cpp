@@ -1,11 +1,14 @@
 #include "game/world/minigames/ArenaTables.h"
 
+#include <algorithm>
+#include <bit>
 #include <iterator>
 
 #include "game/app/flow/ProgramTables.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/hostlink/ResourcePaths.h"
+#include "game/world/CourseCollision.h"
 
 namespace {
 
@@ -23,12 +26,16 @@ struct ArenaTables {
     bool tried = false;
     uint32_t targetModels[kBoxTargetModelRows] = {};
     BoxFigureRecord figures[kBoxFigureRows] = {};
+    CollisionGridHeader grids[kArenaGridHeaders] = {};
 };
 ArenaTables g_arena;
 
 const ProgramTableSpec kSpecs[] = {
     {"BoxTargetModels", kBoxTargetModelRows, 4, 0},
     {"BoxFigures", kBoxFigureRows, 16, 0},
+    // A file that only draws the targets and figures (a test's) may leave the grids out:
+    // the arena's collision then refuses its mini-games.
+    {"ArenaGridHeaders", kArenaGridHeaders, 32, 0, true},
 };
 
 bool ModelInImage(uint32_t a) {
@@ -41,7 +48,10 @@ std::string Row(const char* tag, int row) { return std::string(tag) + ": row " +
 
 } // namespace
 
-void clearArenaTables() { g_arena = ArenaTables{}; }
+void clearArenaTables() {
+    g_arena = ArenaTables{};
+    std::fill(std::begin(ArenaGridHeaders), std::end(ArenaGridHeaders), CollisionGridHeader{});
+}
 bool arenaTablesLoaded() { return g_arena.loaded; }
 
 bool setArenaTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsOut) {
@@ -73,7 +83,23 @@ bool setArenaTables(std::vector<uint8_t> bytes, std::vector<std::string>* errors
             errors.push_back(Row("BoxFigures", r) + " names a motion outside the motion image");
         t.figures[r] = f;
     }
-    return KeepTables(std::move(t), g_arena, errors, errorsOut);
+    const ProgramTable* grids = file.Find("ArenaGridHeaders");
+    for (int r = 0; grids != nullptr && r < kArenaGridHeaders; ++r) {
+        const uint8_t* p = grids->Row(uint32_t(r));
+        CollisionGridHeader& h = t.grids[r];
+        h.minX = int32_t(LoadLE32(p)), h.minZ = int32_t(LoadLE32(p + 4));
+        h.maxX = int32_t(LoadLE32(p + 8)), h.maxZ = int32_t(LoadLE32(p + 12));
+        h.width = int32_t(LoadLE32(p + 16)), h.height = int32_t(LoadLE32(p + 20));
+        h.count = int32_t(LoadLE32(p + 24));
+        h.cellSize = std::bit_cast<float>(LoadLE32(p + 28));
+        // A grid whose sizes disagree would index cells past its own table.
+        if (h.width != int64_t(h.maxX) - h.minX + 1 || h.height != int64_t(h.maxZ) - h.minZ + 1 || h.width <= 0 ||
+            h.height <= 0 || int64_t(h.count) != int64_t(h.width) * h.height || !(h.cellSize > 0.0f))
+            errors.push_back(Row("ArenaGridHeaders", r) + " is not a grid");
+    }
+    if (!KeepTables(std::move(t), g_arena, errors, errorsOut)) return false;
+    std::copy(std::begin(g_arena.grids), std::end(g_arena.grids), std::begin(ArenaGridHeaders));
+    return true;
 }
 
 bool loadArenaTables() { return LoadTablesOnce(g_arena.loaded, g_arena.tried, kArenaTableFile, setArenaTables); }

@@ -1,6 +1,7 @@
 #pragma once
 // The mini-games' own table file ("tables/arena.tbl"): the models mini-game 2's targets are
-// drawn with and the figures of mini-games 8 and 10 (person type, model, motions). The
+// drawn with, the figures of mini-games 8 and 10 (person type, model, motions) and the 28
+// collision grid headers the arena's mini-games select (copied into `ArenaGridHeaders`). The
 // file is read once; a malformed file, or a row naming a model outside the common model
 // image or a motion outside the motion image, is refused whole and nothing of it is used
 // (targets and figures are then not drawn; the games are judged all the same).

@@ -308,7 +308,8 @@ TEST_F(CollisionImageTest, CourseKinds) {
 
 TEST_F(CollisionImageTest, ArenaMiniGameSeven) {
     // Mini-game 7 reads polygon header 0 and wall header 14 at 0x0CB47D38 / 0x0CC8A8C8.
-    const CollisionGridHeader saved = ArenaGridHeaders[14];
+    const CollisionGridHeader saved0 = ArenaGridHeaders[0], saved = ArenaGridHeaders[14];
+    ArenaGridHeaders[0] = {-20, -20, 20, 19, 41, 40, 1640, 200.0f};
     ArenaGridHeaders[14] = {-10, -10, 9, 9, 20, 20, 400, 200.0f};
     zvtools::CollisionImageWriter arena;
     arena.SetPolygonGrid(0x0CB47D38u, {-20, -20, 20, 19, 41, 40, 1640, 200.0f});
@@ -326,6 +327,7 @@ TEST_F(CollisionImageTest, ArenaMiniGameSeven) {
     EXPECT_EQ(pushOutOfWalls(&w, 5), 1);
     EXPECT_FLOAT_EQ(w.z, 45.0f);
     mini_game_number = 0;
+    ArenaGridHeaders[0] = saved0;
     ArenaGridHeaders[14] = saved;
 }
 
@@ -392,7 +394,6 @@ TEST(SurfaceTableTest, NamesAndRestitution) {
     EXPECT_EQ(kOriginalWallGrid.count, 40110);
     EXPECT_EQ(kArenaWallHeaderIndex[14], 23);
     EXPECT_EQ(kArenaPolygonCells[11], 0x0CB47D38u);
-    EXPECT_EQ(ArenaGridHeaders[2].count, 5016);
 }
 
 } // namespace

@@ -1,14 +1,25 @@
 // The kit's mini-game files checked from their bytes: the arena table's models are whole
 // models of the common model image, and the objects image holds the seventy numbered
-// targets once each and the knocked-flag object; damage of each kind is named.
+// targets once each and the knocked-flag object, the collision image a grid for each
+// mini-game with the headers the table gives; damage of each kind is named. Every mini-game
+// of the arena finds its ground and walls through the game's own collision set-up.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <cstring>
+
+#include "game/app/flow/GameModes.h"
+#include "game/emulation/memory/MainMemory.h"
+#include "game/world/CourseCollision.h"
+#include "game/world/minigames/ArenaTables.h"
+#include "game/world/minigames/BoxGames.h"
 #include "tools/kit/ByteWriter.h"
 #include "tools/kit/KitArena.h"
+#include "tools/kit/KitArenaCourse.h"
 #include "tools/kit/city/CommonImages.h"
 
 namespace {
@@ -23,7 +34,34 @@ std::map<std::string, Bytes> ArenaKitFiles(std::vector<uint32_t>* appended) {
         << error;
     return {{"data/data_little/polhx0.bin", models},
             {"data/tables/arena.tbl", zvkit::BuildArenaTables(*appended)},
-            {zvkit::kArenaObjectsPath, zvkit::BuildArenaObjects()}};
+            {zvkit::kArenaObjectsPath, zvkit::BuildArenaObjects()},
+            {zvkit::kArenaCollisionPath, zvkit::BuildArenaCollision()}};
+}
+
+uint32_t Get32(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The offset of a table's records in a table file.
+size_t TableAt(const Bytes& b, const char* tag) {
+    for (uint32_t i = 0; i < Get32(b, 8); ++i)
+        if (std::strncmp(reinterpret_cast<const char*>(&b[16 + 48 * i]), tag, 32) == 0) return Get32(b, 16 + 48 * i + 40);
+    return 0;
+}
+
+// The image offset of the first cell that a header's cell table names.
+size_t FirstCell(const Bytes& image, int header) {
+    const std::vector<zvkit::ArenaGridHeader> h = zvkit::ArenaGridHeaders();
+    uint32_t table = 0;
+    for (int g = 0; g < zvkit::kArenaGames; ++g) {
+        if (zvkit::kArenaPolygonHeaderOf[g] == header) table = zvkit::kArenaPolygonCellTables[g];
+        if (zvkit::kArenaWallHeaderOf[g] == header) table = zvkit::kArenaWallCellTables[g];
+    }
+    for (int32_t c = 0; c < h[size_t(header)].count; ++c) {
+        const uint32_t cell = Get32(image, table - zvkit::kArenaCollisionAddress + 4 * size_t(c));
+        if (cell != 0) return cell - zvkit::kArenaCollisionAddress;
+    }
+    return 0;
 }
 
 void Put32(Bytes* b, size_t at, uint32_t v) {
@@ -86,6 +124,41 @@ TEST(ArenaKitTest, TheKitsArenaFilesPassAndDamageIsNamed) {
              b[32 + 16] = 0; // group 1's count
          },
          "group 1 is not the one knocked-flag object"},
+        {"no collision image", [](auto& f, const auto&) { f.erase(zvkit::kArenaCollisionPath); }, "colhx3.bin: missing"},
+        {"a collision image cut before its last cell table",
+         [](auto& f, const auto&) { f[zvkit::kArenaCollisionPath].resize(0x0CCFC0D4u - 0x0CB40000u + 8); },
+         "header 27: its cell table lies outside the image"},
+        {"a grid header whose count is not its cells",
+         [](auto& f, const auto&) {
+             Bytes& b = f["data/tables/arena.tbl"];
+             const size_t row = TableAt(b, "ArenaGridHeaders") + 5 * 32;
+             Put32(&b, row + 24, Get32(b, row + 24) + 1);
+         },
+         "header 5 is not a grid"},
+        {"a polygon cell pointing past the image",
+         [](auto& f, const auto&) {
+             Bytes& b = f[zvkit::kArenaCollisionPath];
+             Put32(&b, 0x0CB47D38u - 0x0CB40000u + 4 * 100, 0x0CE80000u); // mini-game 7's grid, cell 100
+         },
+         "header 0: cell 100 lies outside the image"},
+        {"a polygon of an unknown surface",
+         [](auto& f, const auto&) {
+             Bytes& b = f[zvkit::kArenaCollisionPath];
+             Put32(&b, Get32(b, FirstCell(b, 4) + 12) - 0x0CB40000u + 68, 99);
+         },
+         "header 4: cell"},
+        {"more ground polygons than polygons",
+         [](auto& f, const auto&) {
+             Bytes& b = f[zvkit::kArenaCollisionPath];
+             b[FirstCell(b, 9) + 10] = 0x7F;
+         },
+         "header 9: cell"},
+        {"a wall cell listing past the image",
+         [](auto& f, const auto&) {
+             Bytes& b = f[zvkit::kArenaCollisionPath];
+             b[FirstCell(b, 21) + 1] = 0x70; // segment count
+         },
+         "header 21: cell"},
     };
     for (const auto& c : cases) {
         auto files = good;
@@ -94,6 +167,45 @@ TEST(ArenaKitTest, TheKitsArenaFilesPassAndDamageIsNamed) {
         zvkit::ValidateArenaFiles(files, &found);
         EXPECT_NE(Joined(found).find(c.problem), std::string::npos) << c.what << ":\n" << Joined(found);
     }
+}
+
+// Each mini-game of the arena through the game's own set-up, as the race's initialisation
+// runs it: the kit's table file gives the headers, the image stands at its console address;
+// the start of the mini-game is on road, and the course is closed by walls.
+TEST(ArenaKitTest, EveryMiniGameStartsOnTheKitsGround) {
+    std::vector<uint32_t> appended;
+    const std::map<std::string, Bytes> files = ArenaKitFiles(&appended);
+    tlInitLibraryHX();
+    const Bytes& image = files.at(zvkit::kArenaCollisionPath);
+    std::memcpy(tlToHostAddress(kCollisionImageAddress), image.data(), image.size());
+    CollisionImageBytes = uint32_t(image.size());
+    std::vector<std::string> errors;
+    ASSERT_TRUE(setArenaTables(files.at("data/tables/arena.tbl"), &errors)) << Joined(errors);
+    course_kind = COURSE_ARENA;
+    for (int m = 0; m < kArenaMiniGames; ++m) {
+        mini_game_number = m;
+        ASSERT_EQ(initCourseCollision(), 1) << "mini-game " << m;
+        const TlVector start{kBoxStarts[m].position.x, kBoxStarts[m].position.y + 10.0f, kBoxStarts[m].position.z};
+        const GroundInfo* g = getGroundInfo(&start, 20.0f);
+        EXPECT_EQ(g->attribute, 0) << "mini-game " << m;
+        EXPECT_NEAR(g->height, kBoxStarts[m].position.y, m == 8 ? 32.0f : 0.5f) << "mini-game " << m;
+        // Straight on from the start, the car is stopped by a wall while there is ground.
+        const float heading = float(kBoxStarts[m].heading) * float(2.0 * M_PI / 65536.0);
+        bool walled = false;
+        for (float d = 0; d < 20000.0f && !walled; d += 5.0f) {
+            TlVector q{start.x + d * std::sin(heading), start.y, start.z + d * std::cos(heading)};
+            if (getGroundInfo(&q, 20.0f)->attribute < 0) break;
+            walled = pushOutOfWalls(&q, 10.0f) != 0;
+        }
+        EXPECT_TRUE(walled) << "mini-game " << m << ": no wall ahead of the start";
+    }
+    mini_game_number = 0;
+    course_kind = -1;
+    initCourseCollision();
+    course_kind = 0;
+    CollisionImageBytes = 0;
+    clearArenaTables();
+    tlShutdownLibrary();
 }
 
 } // namespace

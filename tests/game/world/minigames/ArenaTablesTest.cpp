@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/world/CourseCollision.h"
 #include "game/world/minigames/ArenaTables.h"
 #include "tools/kit/KitArena.h"
 #include "tools/kit/TableFileWriter.h"
@@ -20,13 +21,30 @@ struct FigureRow {
     uint32_t model, motion0, motion1;
 };
 
-// A file of the two tables with the given rows.
-std::vector<uint8_t> ArenaFile(const std::vector<uint32_t>& targets, const std::vector<FigureRow>& figures) {
+// A small grid of cell size 200 for every one of the 28 headers but `damaged`, which gets
+// `bad` instead.
+struct HeaderRow {
+    int32_t minX, minZ, maxX, maxZ, width, height, count;
+    float size;
+};
+constexpr HeaderRow kGoodHeader = {-2, -3, 2, 3, 5, 7, 35, 200.0f};
+
+// A file of the three tables with the given rows.
+std::vector<uint8_t> ArenaFile(const std::vector<uint32_t>& targets, const std::vector<FigureRow>& figures,
+                               int damaged = -1, HeaderRow bad = kGoodHeader) {
     zvtools::TableFileWriter w;
     w.Begin("BoxTargetModels", 4);
     for (uint32_t m : targets) w.Row(Record().U32(m));
     w.Begin("BoxFigures", 16);
     for (const FigureRow& f : figures) w.Row(Record().I32(f.type).U32(f.model).U32(f.motion0).U32(f.motion1));
+    w.Begin("ArenaGridHeaders", 32);
+    for (int i = 0; i < kArenaGridHeaders; ++i) {
+        const HeaderRow h = i == damaged ? bad : HeaderRow{kGoodHeader.minX - i, kGoodHeader.minZ, kGoodHeader.maxX,
+                                                            kGoodHeader.maxZ, kGoodHeader.width + i,
+                                                            kGoodHeader.height, (kGoodHeader.width + i) * 7, 200.0f};
+        w.Row(Record().I32(h.minX).I32(h.minZ).I32(h.maxX).I32(h.maxZ).I32(h.width).I32(h.height).I32(h.count).F32(
+            h.size));
+    }
     return w.Build();
 }
 
@@ -69,6 +87,21 @@ TEST_F(ArenaTablesTest, TheKitsFileNamesTheModelsItAppended) {
     }
     EXPECT_EQ(boxFigure(kBoxFigureRows), nullptr);
     EXPECT_EQ(boxFigure(-1), nullptr);
+    // The grid headers the collision takes: the three the arena's data is known by, and a
+    // grid for every other one.
+    const CollisionGridHeader given[3] = {{-20, -20, 20, 19, 41, 40, 1640, 200.0f},
+                                          {-40, -15, 40, 15, 81, 31, 2511, 200.0f},
+                                          {-38, -33, 37, 32, 76, 66, 5016, 200.0f}};
+    for (int h = 0; h < 3; ++h) {
+        EXPECT_EQ(ArenaGridHeaders[h].minX, given[h].minX) << h;
+        EXPECT_EQ(ArenaGridHeaders[h].maxZ, given[h].maxZ) << h;
+        EXPECT_EQ(ArenaGridHeaders[h].count, given[h].count) << h;
+        EXPECT_EQ(ArenaGridHeaders[h].cellSize, 200.0f) << h;
+    }
+    for (int h = 0; h < kArenaGridHeaders; ++h) {
+        EXPECT_GT(ArenaGridHeaders[h].count, 0) << h;
+        EXPECT_EQ(ArenaGridHeaders[h].cellSize, 200.0f) << h;
+    }
 }
 
 TEST_F(ArenaTablesTest, RowsAreReadFieldByField) {
@@ -83,6 +116,12 @@ TEST_F(ArenaTablesTest, RowsAreReadFieldByField) {
     EXPECT_EQ(f->motion[1], 0x0C9726F4u);
     EXPECT_EQ(boxFigure(kBoxFigureGoalSecond)->personType, 58);
     EXPECT_EQ(boxFigure(kBoxFigureGoalSecond)->model, 0u) << "0: no model";
+    EXPECT_EQ(ArenaGridHeaders[0].minX, -2);
+    EXPECT_EQ(ArenaGridHeaders[27].minX, -29);
+    EXPECT_EQ(ArenaGridHeaders[27].width, 32);
+    EXPECT_EQ(ArenaGridHeaders[27].count, 224);
+    EXPECT_EQ(ArenaGridHeaders[27].maxZ, 3);
+    EXPECT_EQ(ArenaGridHeaders[27].cellSize, 200.0f);
 }
 
 TEST_F(ArenaTablesTest, ADamagedFileIsRefusedWhole) {
@@ -127,6 +166,13 @@ TEST_F(ArenaTablesTest, ADamagedFileIsRefusedWhole) {
         {"a standing motion outside", ArenaFile(kTargets, figure(0, {3, 0, 0, 0x0CB40000u})), "motion"},
         {"a person type below -1", ArenaFile(kTargets, figure(1, {-2, 0, 0, 0})), "person type"},
         {"a person type past the last", ArenaFile(kTargets, figure(1, {59, 0, 0, 0})), "person type"},
+        {"a grid whose count is not width x height", ArenaFile(kTargets, kFigures, 9, {-2, -3, 2, 3, 5, 7, 36, 200}),
+         "ArenaGridHeaders"},
+        {"a grid whose width is not its cells", ArenaFile(kTargets, kFigures, 20, {-2, -3, 2, 3, 6, 7, 42, 200}),
+         "ArenaGridHeaders"},
+        {"a grid of no cell size", ArenaFile(kTargets, kFigures, 27, {-2, -3, 2, 3, 5, 7, 35, 0}), "ArenaGridHeaders"},
+        {"a grid turned inside out", ArenaFile(kTargets, kFigures, 4, {2, 3, -2, -3, -3, -5, 15, 200}),
+         "ArenaGridHeaders"},
     };
     for (const auto& c : cases) {
         // A good file first: a refused one must not leave its rows behind.
@@ -138,6 +184,7 @@ TEST_F(ArenaTablesTest, ADamagedFileIsRefusedWhole) {
         EXPECT_FALSE(arenaTablesLoaded()) << c.name;
         EXPECT_EQ(boxTargetModel(0), 0u) << c.name;
         EXPECT_EQ(boxTargetModel(1), 0u) << c.name;
+        EXPECT_EQ(ArenaGridHeaders[0].count, 0) << c.name << ": a refused file leaves no grid";
         for (int r = 0; r < kBoxFigureRows; ++r) EXPECT_EQ(boxFigure(r), nullptr) << c.name;
     }
 }

@@ -1,0 +1,486 @@
+// Zorky Box mini-games on the sample kit, played as a player plays them, each in a fresh
+// process of this program (the game keeps process-wide state) and each twice: touches take
+// the title, the first start's save question and notice to the main menu, where the Zorky
+// Box menu's path to the mini-game's row and its launch (as its decide does) start the
+// arena game; a small driver in the test holds a controller's buttons
+// from the taxi's state, toward the mini-game's goal or not at all; every logic frame the
+// game's own records (race, taxi, mini-game run) are hashed into a trace. The mini-game's
+// success and failure rules are checked from the game's state, and the two runs of each
+// mini-game must be identical frame by frame.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/app/flow/GameModes.h"
+#include "game/app/host/Host.h"
+#include "game/app/host/HostOptions.h"
+#include "game/app/host/ScriptedInput.h"
+#include "game/app/shell/GameZV.h"
+#include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/app/flow/TitleSequence.h"
+#include "game/menus/FrontEnd.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/OverlayMenus.h"
+#include "game/menus/MenuEngine.h"
+#include "game/world/CarWork.h"
+#include "game/world/RaceWork.h"
+#include "game/world/minigames/BoxGames.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kRunDirVariable = "ZV_ARENA_RUN_DIR";
+constexpr const char* kRunGameVariable = "ZV_ARENA_RUN_GAME";
+
+// What a run of one mini-game is out to do.
+enum class Aim { Win, Idle };
+
+struct Plan {
+    int game;
+    Aim aim;
+    const char* what;
+};
+
+// The mini-games this test plays: to success where the driver knows the way, and to a
+// failure by standing still until the clock runs out.
+const Plan kPlans[] = {
+    {1, Aim::Idle, "time up before the target falls"},
+    {4, Aim::Idle, "time up with no combo"},
+    {13, Aim::Idle, "time up with no delivery"},
+    {1, Aim::Win, "knock down the target at the beacon"},
+    {0, Aim::Win, "the jump: full throttle off the ramp, landing beyond 150 m"},
+};
+
+// The targets of mini-game 2 and the beacon of mini-game 1, as the rules place them.
+struct P2 {
+    float x, z;
+};
+
+// ---- one run, inside a child process
+
+struct RunResult {
+    int launchedAt = -1, raceStartedAt = -1, releasedAtRaceFrame = -1;
+    int finishedAtRaceFrame = -1, frontEndAtTick = -1;
+    int success = 0, failure = 0, reason = -1, result = 0;
+    int carHeldAtEnd = -1;
+    int clockAtEnd = -1;
+    float lowestY = 1e9f;
+    float jumpDistance = 0;
+    int raceFrames = 0;
+    uint64_t logicFrames = 0;
+};
+
+class ArenaRun {
+public:
+    explicit ArenaRun(Plan plan) : plan_(plan) {}
+
+    void BeforeTick(uint64_t tick, zv::host::InputScript& script) {
+        tick_ = tick;
+        FrontEnd(script);
+        // The player takes a controller for the mini-game.
+        if (!controller_ && game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) {
+            Add(script, "controller connect");
+            controller_ = true;
+        }
+        if (result_.launchedAt >= 0 && result_.frontEndAtTick < 0 && game_mode == GAME_MODE_FRONT_END &&
+            result_.finishedAtRaceFrame >= 0)
+            result_.frontEndAtTick = int(tick);
+        Controls want{};
+        // The player's hands go to the buttons once the taxi is theirs.
+        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && plan_.aim == Aim::Win && g_BoxRun.finished == 0 &&
+            g_CarWork.controlState == kCarControlDriving)
+            want = Drive();
+        Send(script, want);
+    }
+
+    void BeforeLogic() {}
+
+    // By touch from the title to the main menu, as the first start asks (Yes to the save
+    // question, OK to the notice); there the Zorky Box menu's path to the mini-game's row
+    // and its launch, as its decide does.
+    void FrontEnd(zv::host::InputScript& script) {
+        if (result_.launchedAt >= 0) return;
+        const bool frontEndReady =
+            game_mode == GAME_MODE_FRONT_END && (MenuPaths[kFrontEndPath].flags & MENU_READY) != 0;
+        const bool overlayReady = OverlayRoot != nullptr && (MenuPaths[kOverlayPath].flags & MENU_READY) != 0;
+        int screen = -1;
+        P2 at{};
+        if (game_mode == GAME_MODE_TITLE && title_start_armed && game_sub_state == TITLE_RUN) {
+            screen = 100;
+            at = {568, 320};
+        } else if (g_MenuType == 9 && overlayReady) {
+            screen = 9;
+            at = yes_;
+        } else if (g_MenuType == 30 && game_mode == GAME_MODE_FRONT_END) {
+            screen = 30;
+            at = {770, 430};
+        } else if (g_MenuType == 1 && frontEndReady && OverlayRoot == nullptr) {
+            MenuPath& p = MenuPaths[kFrontEndPath];
+            p.index[1] = 2;
+            p.index[2] = plan_.game + 2;
+            ChangeScreen(GetGuiScreenManager(), -2, 0);
+            LaunchGame();
+            result_.launchedAt = int(tick_);
+            return;
+        }
+        if (screen != screen_) {
+            screen_ = screen;
+            screenSince_ = tick_;
+            nextTap_ = 0;
+        }
+        if (screen < 0 || tick_ < screenSince_ + 3 || tick_ < nextTap_) return;
+        const std::string xy = std::to_string(int(at.x * 320.0f / 1136.0f)) + " " + std::to_string(int(at.z * 180.0f / 640.0f));
+        Add(script, "touch down 0 " + xy);
+        const std::string up = std::to_string(tick_ + 3) + " touch up 0 " + xy + "\n";
+        std::string error;
+        script.Add(up, "player", &error);
+        input_ += up;
+        nextTap_ = tick_ + 60;
+    }
+    void SetYes(P2 yes) { yes_ = yes; }
+
+    void AfterLogic() {
+        ++result_.logicFrames;
+        const bool racing = game_mode == GAME_MODE_IN_GAME && game_sub_state == 1;
+        if (racing) {
+            ++result_.raceFrames;
+            if (result_.raceStartedAt < 0) result_.raceStartedAt = int(tick_);
+            if (result_.releasedAtRaceFrame < 0 && g_CarWork.controlState == kCarControlDriving)
+                result_.releasedAtRaceFrame = result_.raceFrames;
+            result_.lowestY = std::min(result_.lowestY, g_CarWork.position.y);
+            if (result_.raceFrames % 60 == 0) {
+                char line[200];
+                std::snprintf(line, sizeof line, "race frame %d: car %.1f %.1f %.1f forward %.2f %.2f speed %.2f control %d clock %d accel %.2f gear %d\n",
+                              result_.raceFrames, double(g_CarWork.position.x), double(g_CarWork.position.y),
+                              double(g_CarWork.position.z), double(g_CarWork.basis.forward.x),
+                              double(g_CarWork.basis.forward.z), double(g_CarWork.speed), int(g_CarWork.controlState),
+                              int(g_RaceWork.gameClock), double(g_CarWork.accelerator), int(g_CarWork.gear));
+                driveLog_ += line;
+            }
+            if (result_.finishedAtRaceFrame < 0 && g_BoxRun.finished != 0) {
+                result_.finishedAtRaceFrame = result_.raceFrames;
+                result_.success = g_BoxRun.success;
+                result_.failure = g_BoxRun.failure;
+                result_.reason = g_BoxRun.failReason;
+                result_.clockAtEnd = g_RaceWork.gameClock;
+                result_.jumpDistance = g_BoxRun.jumpDistance;
+            }
+            if (g_BoxRun.finished != 0) {
+                result_.carHeldAtEnd = g_CarWork.controlState == 0 ? 1 : 0;
+                result_.result = g_BoxRun.resultValue;
+            }
+        }
+        uint64_t h = XXH64(&g_RaceWork, sizeof g_RaceWork, 0);
+        h = XXH64(&g_BoxRun, sizeof g_BoxRun, h);
+        h = XXH64(&g_CarWork.position, sizeof g_CarWork.position, h);
+        const int32_t words[2] = {game_mode, game_sub_state};
+        h = XXH64(words, sizeof words, h);
+        trace_.push_back(h);
+    }
+
+    const RunResult& Result() const { return result_; }
+    const std::vector<uint64_t>& Trace() const { return trace_; }
+    const std::string& Input() const { return input_; }
+    const std::string& DriveLog() const { return driveLog_; }
+    bool Done() const {
+        // A success returns to the front end; a failure waits in the retry menu.
+        if (result_.frontEndAtTick >= 0) return tick_ > uint64_t(result_.frontEndAtTick) + 30;
+        return result_.finishedAtRaceFrame >= 0 && g_BoxRun.retryOpened != 0 && ++afterRetry_ > 30;
+    }
+
+private:
+    struct Controls {
+        bool accelerate = false, brake = false, left = false, right = false;
+        bool operator==(const Controls&) const = default;
+    };
+
+    // Toward the mini-game's goal: a point to reach at speed.
+    Controls Drive() {
+        const float x = g_CarWork.position.x, z = g_CarWork.position.z;
+        float fx = g_CarWork.basis.forward.x, fz = g_CarWork.basis.forward.z;
+        const float fl = std::hypot(fx, fz);
+        if (fl > 0) fx /= fl, fz /= fl;
+        P2 aim{x + fx * 100.0f, z + fz * 100.0f};
+        if (plan_.game == 0) aim = {0.0f, z + 1000.0f};
+        if (plan_.game == 1) aim = {0.0f, 900.0f};
+        const float ax = aim.x - x, az = aim.z - z;
+        const float error = std::atan2(fx * az - fz * ax, fx * ax + fz * az);
+        Controls c;
+        c.accelerate = std::fabs(error) < 1.2f || g_CarWork.speed < 1.0f;
+        c.brake = std::fabs(error) >= 1.2f && g_CarWork.speed > 3.0f;
+        // Steering held in proportion to the error, spread over frames.
+        steer_ += std::clamp(std::fabs(error) * 2.0f, 0.0f, 1.0f);
+        const bool turn = steer_ >= 1.0f && std::fabs(error) > 0.03f;
+        if (turn) steer_ -= 1.0f;
+        if (turn) (error > 0 ? c.right : c.left) = true;
+        return c;
+    }
+
+    void Add(zv::host::InputScript& script, const std::string& event) {
+        const std::string line = std::to_string(tick_) + " " + event + "\n";
+        std::string error;
+        script.Add(line, "player", &error);
+        input_ += line;
+    }
+
+    void Send(zv::host::InputScript& script, const Controls& c) {
+        auto edge = [&](bool now, bool was, const char* name) {
+            if (now != was) Add(script, std::string("button ") + name + (now ? " down" : " up"));
+        };
+        edge(c.accelerate, held_.accelerate, "r1");
+        edge(c.brake, held_.brake, "l1");
+        edge(c.left, held_.left, "left");
+        edge(c.right, held_.right, "right");
+        held_ = c;
+    }
+
+    Plan plan_;
+    uint64_t tick_ = 0;
+    RunResult result_;
+    std::vector<uint64_t> trace_;
+    std::string input_;
+    std::string driveLog_;
+    Controls held_{};
+    float steer_ = 0;
+    bool controller_ = false;
+    int screen_ = -1;
+    uint64_t screenSince_ = 0, nextTap_ = 0;
+    P2 yes_{};
+    mutable int afterRetry_ = 0;
+};
+
+ArenaRun* g_run = nullptr;
+
+void ObservedGameFrame() {
+    g_run->BeforeLogic();
+    run_game_frame();
+    g_run->AfterLogic();
+}
+
+std::string KitDir() {
+    const char* build = std::getenv("ZV_BUILD_DIR");
+    return std::string(build != nullptr ? build : "build") + "/kit";
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The centre of the first button of a control in a layout file of the kit (1136 x 640).
+bool LayoutCentre(const std::string& kitDir, const char* file, const char* control, P2* out) {
+    const std::string xml = Slurp(kitDir + "/data/xml_ui/scr16to9/iphone/eng/" + file);
+    const size_t at = xml.find(std::string("<") + control + ">");
+    const size_t p = at == std::string::npos ? at : xml.find("<ButtonDatas>", at);
+    auto value = [&](const char* tag) {
+        const std::string open = std::string("<") + tag + ">";
+        const size_t q = p == std::string::npos ? p : xml.find(open, p);
+        return q == std::string::npos ? -1.0f : std::stof(xml.substr(q + open.size()));
+    };
+    const float x = value("x"), y = value("y"), w = value("w"), h = value("h");
+    if (w <= 0 || h <= 0) return false;
+    *out = {x + w / 2, y + h / 2};
+    return true;
+}
+
+// One mini-game to its end; the result and trace go into the run folder.
+bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
+    zv::host::HostOptions host = zv::host::DefaultHostOptions();
+    host.dataDir = KitDir();
+    host.documentsDir = dir + "/Documents";
+    host.fixedStep = true;
+    host.frames = 12000;
+    host.width = 320;
+    host.height = 180;
+    auto run = std::make_shared<ArenaRun>(plan);
+    P2 yes{};
+    if (!LayoutCentre(host.dataDir, "readyset.xml", "ReadySetList", &yes)) return false;
+    run->SetYes(yes);
+    zv::host::RunHooks hooks;
+    hooks.beforeTick = [run](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        run->BeforeTick(tick, script);
+        if (run->Done()) app.Quit(0);
+    };
+    g_run = run.get();
+    GetGameZVSteps().runGameFrame = ObservedGameFrame;
+    const int status = zv::host::RunHost(
+        host,
+        [](const zv::host::HostOptions&) {
+            return std::unique_ptr<zvp::ApplicationDelegate>(new ZipvaneAppDelegate());
+        },
+        hooks);
+    ResetGameZVSteps();
+    g_run = nullptr;
+    *out = run->Result();
+    std::ofstream trace(dir + "/trace.bin", std::ios::binary);
+    trace.write(reinterpret_cast<const char*>(run->Trace().data()), std::streamsize(run->Trace().size() * 8));
+    std::ofstream(dir + "/input.txt") << run->Input();
+    std::ofstream(dir + "/drive.txt") << run->DriveLog();
+    const RunResult& r = *out;
+    std::ofstream(dir + "/result.txt") << r.launchedAt << " " << r.raceStartedAt << " " << r.releasedAtRaceFrame << " "
+                                       << r.finishedAtRaceFrame << " " << r.frontEndAtTick << " " << r.success << " "
+                                       << r.failure << " " << r.reason << " " << r.result << " " << r.carHeldAtEnd
+                                       << " " << r.clockAtEnd << " " << r.lowestY << " " << r.jumpDistance << " "
+                                       << r.raceFrames << " " << r.logicFrames << "\n";
+    return status == 0;
+}
+
+bool ReadResult(const std::string& dir, RunResult* r) {
+    std::ifstream in(dir + "/result.txt");
+    return bool(in >> r->launchedAt >> r->raceStartedAt >> r->releasedAtRaceFrame >> r->finishedAtRaceFrame >>
+                r->frontEndAtTick >> r->success >> r->failure >> r->reason >> r->result >> r->carHeldAtEnd >>
+                r->clockAtEnd >> r->lowestY >> r->jumpDistance >> r->raceFrames >> r->logicFrames);
+}
+
+// This program again for one plan, with the run folder in its environment.
+pid_t SpawnRun(size_t plan, const std::string& runDir) {
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=ArenaRunChild.OneMiniGame", "--gtest_brief=1"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string v(*e);
+        if (v.rfind(std::string(kRunDirVariable) + "=", 0) != 0 && v.rfind(std::string(kRunGameVariable) + "=", 0) != 0)
+            env.push_back(v);
+    }
+    env.push_back(std::string(kRunDirVariable) + "=" + runDir);
+    env.push_back(std::string(kRunGameVariable) + "=" + std::to_string(plan));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    const std::string out = runDir + "/stdout.txt", err = runDir + "/stderr.txt";
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+TEST(ArenaRunChild, OneMiniGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    const char* plan = std::getenv(kRunGameVariable);
+    if (dir == nullptr || plan == nullptr) GTEST_SKIP() << "run by ArenaRuns.EachMiniGameTwiceToItsEnd";
+    RunResult r;
+    ASSERT_TRUE(RunMiniGame(kPlans[std::atoi(plan)], dir, &r));
+}
+
+TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    // Long whole-game runs: the release build plays them, the sanitizer build would double
+    // CI's time for no new code path.
+    if (Sanitized()) GTEST_SKIP() << "release build only";
+    const auto started = std::chrono::steady_clock::now();
+    zvtest::TempDir root;
+    const size_t plans = std::size(kPlans);
+    std::vector<std::string> dirs;
+    std::vector<pid_t> pids;
+    // Two runs of every plan, four processes at a time.
+    constexpr size_t kAtOnce = 4;
+    std::vector<int> statuses(plans * 2, -1);
+    for (size_t i = 0; i < plans * 2; ++i) {
+        const std::string d = root.Path() + "/run" + std::to_string(i);
+        ::mkdir(d.c_str(), 0755);
+        dirs.push_back(d);
+    }
+    for (size_t first = 0; first < plans * 2; first += kAtOnce) {
+        std::vector<pid_t> batch;
+        for (size_t i = first; i < std::min(first + kAtOnce, plans * 2); ++i) batch.push_back(SpawnRun(i / 2, dirs[i]));
+        for (size_t k = 0; k < batch.size(); ++k) statuses[first + k] = Wait(batch[k]);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("arena runs: %zu processes in %.1f s wall time\n", plans * 2, seconds);
+
+    for (size_t p = 0; p < plans; ++p) {
+        const Plan& plan = kPlans[p];
+        SCOPED_TRACE(std::string("mini-game ") + std::to_string(plan.game) + ": " + plan.what);
+        const std::string& a = dirs[2 * p];
+        const std::string& b = dirs[2 * p + 1];
+        ASSERT_EQ(statuses[2 * p], 0) << Slurp(a + "/stdout.txt") << Slurp(a + "/stderr.txt").substr(0, 3000);
+        ASSERT_EQ(statuses[2 * p + 1], 0) << Slurp(b + "/stdout.txt") << Slurp(b + "/stderr.txt").substr(0, 3000);
+        RunResult r, r2;
+        ASSERT_TRUE(ReadResult(a, &r));
+        ASSERT_TRUE(ReadResult(b, &r2));
+        std::printf("mini-game %d (%s): race from tick %d, released at race frame %d, finished at race frame %d, "
+                    "success %d failure %d reason %d result %d held %d clock %d lowest y %.1f jump %.1f\n",
+                    plan.game, plan.what, r.raceStartedAt, r.releasedAtRaceFrame, r.finishedAtRaceFrame, r.success,
+                    r.failure, r.reason, r.result, r.carHeldAtEnd, r.clockAtEnd, double(r.lowestY),
+                    double(r.jumpDistance));
+        // Determinism: the same frames, the same input.
+        const std::string ta = Slurp(a + "/trace.bin"), tb = Slurp(b + "/trace.bin");
+        ASSERT_FALSE(ta.empty());
+        EXPECT_EQ(ta.size(), tb.size());
+        size_t differ = 0;
+        while (differ < std::min(ta.size(), tb.size()) && ta[differ] == tb[differ]) ++differ;
+        EXPECT_EQ(differ, std::min(ta.size(), tb.size())) << "the runs part at logic frame " << differ / 8;
+        EXPECT_EQ(Slurp(a + "/input.txt"), Slurp(b + "/input.txt"));
+
+        // The arena holds the taxi up: it never fell through the ground.
+        ASSERT_GE(r.raceStartedAt, 0);
+        ASSERT_GE(r.finishedAtRaceFrame, 0) << "the mini-game never ended";
+        const float ground = kBoxStarts[plan.game].position.y;
+        EXPECT_GT(r.lowestY, (plan.game == 0 ? 100.0f : ground) - 5.0f);
+        EXPECT_NE(r.success, r.failure) << "one end, success or failure";
+        const int limit = kBoxStarts[plan.game].seconds * 60;
+        if (plan.aim == Aim::Idle) {
+            // Standing still, the clock runs out: time up fails with reason 1, except in the
+            // combo games, where time up judges the combo (none: reason 0); the taxi is held.
+            EXPECT_EQ(r.failure, 1);
+            EXPECT_EQ(r.reason, plan.game == 4 || plan.game == 12 ? 0 : 1);
+            EXPECT_EQ(r.clockAtEnd, 0);
+            EXPECT_EQ(r.carHeldAtEnd, 1);
+            // The clock of 60 x the limit runs from the frame the taxi is released.
+            EXPECT_EQ(r.finishedAtRaceFrame, r.releasedAtRaceFrame + limit);
+        } else {
+            EXPECT_EQ(r.success, 1);
+            EXPECT_LT(r.finishedAtRaceFrame, limit + 260);
+            EXPECT_GE(r.frontEndAtTick, 0) << "a success goes back to the front end";
+            if (plan.game == 0) {
+                EXPECT_GE(r.jumpDistance, 150.0f);
+                EXPECT_NEAR(r.result, r.jumpDistance * 100.0f, 1.0f) << "the distance in hundredths";
+            } else {
+                // Hundredths of the elapsed time, as minutes, seconds and hundredths.
+                EXPECT_GT(r.result, 0);
+                EXPECT_EQ(r.carHeldAtEnd, plan.game >= 4 ? 1 : 0);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// The arena's ground and walls ("colhx3.bin") and the 28 grid headers the mini-games select
+// (table "ArenaGridHeaders" of "tables/arena.tbl"). Each of mini-games 0-14 has a course of
+// its own: flat road (or, in mini-game 0, a run-up ramp high above a long landing road)
+// around its start, its goal points and targets, closed by walls. The cell tables stand at
+// the console addresses the game looks for them; the records and cells follow the last
+// table. Headers 0-2 are the ones the game's data names as examples; the others are sized
+// to each course and to the room before the next cell table.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/kit/Manifest.h"
+
+namespace zvkit {
+
+inline constexpr const char* kArenaCollisionPath = "data/data_little/colhx3.bin";
+inline constexpr uint32_t kArenaCollisionAddress = 0x0CB40000u;
+inline constexpr int kArenaGames = 15;
+inline constexpr int kArenaHeaderCount = 28;
+
+struct ArenaGridHeader {
+    int32_t minX, minZ, maxX, maxZ, width, height, count;
+    float cellSize;
+};
+
+// The cell-table addresses and header numbers each mini-game selects (polygon, wall).
+extern const uint32_t kArenaPolygonCellTables[kArenaGames];
+extern const uint32_t kArenaWallCellTables[kArenaGames];
+extern const int kArenaPolygonHeaderOf[kArenaGames];
+extern const int kArenaWallHeaderOf[kArenaGames];
+
+// The 28 headers, in header-number order.
+std::vector<ArenaGridHeader> ArenaGridHeaders();
+// The collision image.
+Bytes BuildArenaCollision();
+// Checks the image against the headers of the table file: every grid's cell table inside
+// the image, every cell and record it reaches inside the image and well formed, and ground
+// under every mini-game's course.
+void ValidateArenaCollision(const Bytes& image, const std::vector<ArenaGridHeader>& headers,
+                            std::vector<std::string>* problems);
+
+} // namespace zvkit
