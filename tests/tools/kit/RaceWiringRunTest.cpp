@@ -14,6 +14,7 @@
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/shell/GameZV.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/menus/HelpOptions.h"
 #include "game/world/CarWork.h"
@@ -48,6 +49,7 @@ struct RaceSnapshot {
     int speedometerOption = -1;
     int32_t speedometerFlag = -1;
     uintptr_t builtinModels[4] = {};
+    bool modelsParsed[4] = {};
     bool modelsAreTheTables = false;
     const void* builtinTextures = nullptr;
     TlVector carAtStart{};
@@ -65,7 +67,12 @@ RaceSnapshot Snapshot() {
         {"HUD gear word", h.gear, &g_CarWork.gear},
         {"built-in model texture list", BuiltinModelTextureList, g_StageTables.builtinModelTextures.data()},
     };
-    for (int i = 0; i < 4; ++i) s.builtinModels[i] = BuiltinModels[i];
+    for (int i = 0; i < 4; ++i) {
+        s.builtinModels[i] = BuiltinModels[i];
+        // Prepared by the stage loader: the model layer holds a parsed model to draw.
+        s.modelsParsed[i] = g_tevraModelMgr != nullptr && BuiltinModels[i] != 0 &&
+                            g_tevraModelMgr->FindCached(BuiltinModels[i]) != nullptr;
+    }
     s.modelsAreTheTables = true;
     for (int i = 0; i < 4; ++i)
         s.modelsAreTheTables =
@@ -122,7 +129,10 @@ TEST_F(RaceWiringRunTest, ARaceOnTheKitBindsEveryReadValueToTheGamesOwnVariable)
         EXPECT_EQ(b.bound, b.expected) << b.name;
     }
     EXPECT_NE(s.hudFlags & HUD_CLOCK, 0u);
-    for (int i = 0; i < 4; ++i) EXPECT_NE(s.builtinModels[i], 0u) << "built-in model " << i;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(s.builtinModels[i], 0u) << "built-in model " << i;
+        EXPECT_TRUE(s.modelsParsed[i]) << "built-in model " << i << " has nothing to draw";
+    }
     EXPECT_TRUE(s.modelsAreTheTables);
     // The grid reader is bounded by the Arcade city's collision file as it lies in the kit.
     const auto colFile = std::filesystem::path(kittest::SharedKit()) / "data/data_little/colhx1.bin";
