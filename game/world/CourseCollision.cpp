@@ -71,15 +71,13 @@ float loadF32(const uint8_t* p, uint32_t offset) { return std::bit_cast<float>(L
 int32_t loadS32(const uint8_t* p, uint32_t offset) { return static_cast<int32_t>(LoadLE32(p + offset)); }
 int16_t loadS16(const uint8_t* p, uint32_t offset) { return static_cast<int16_t>(LoadLE16(p + offset)); }
 
-// The host bytes of a console record when all of it lies inside the loaded image (or,
-// without a known size, inside emulated memory); else null. A damaged address or count
-// thus reads nothing rather than past the image.
+// The host bytes of a console record when all of it lies inside the loaded image; else
+// null. A damaged address or count, or no image at all, thus reads nothing rather than past
+// the image.
 const uint8_t* imageRecord(uint32_t address, uint64_t size) {
     if (address == 0 || size > 0xFFFFFFFFull) return nullptr;
-    if (CollisionImageBytes != 0) {
-        const uint64_t end = static_cast<uint64_t>(kCollisionImageAddress) + CollisionImageBytes;
-        if (address < kCollisionImageAddress || address + size > end) return nullptr;
-    }
+    const uint64_t end = static_cast<uint64_t>(kCollisionImageAddress) + CollisionImageBytes;
+    if (address < kCollisionImageAddress || address + size > end) return nullptr;
     return static_cast<const uint8_t*>(tlToHostAddressChecked(static_cast<uintptr_t>(address), size));
 }
 

@@ -11,8 +11,8 @@
 
 // The collision image is loaded here (the course's "colHX" file).
 constexpr uint32_t kCollisionImageAddress = 0x0CB40000u;
-// Bytes of the loaded image; every read stays inside them. 0: up to the end of emulated
-// memory. Set by the loader after reading the file.
+// Bytes of the loaded image; every read stays inside them, and 0 (no image) reads nothing.
+// Set by the stage loader from what the file gave.
 extern uint32_t CollisionImageBytes;
 
 constexpr int kSurfaceAttributeCount = 22;

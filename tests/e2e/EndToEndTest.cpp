@@ -217,7 +217,15 @@ TEST(EndToEndRun, OneWholeGame) {
         earned += r.fare + r.rideTimeBonus;
         EXPECT_EQ(r.spotStates, states) << described;
         EXPECT_GE(r.rating, 0) << described;
+        // The tally counted the seconds left at the drop-off down to nothing, two a frame.
+        EXPECT_EQ(r.tallyFrom, r.rideTimeBonus / 10 % 60 == 59 ? r.rideTimeBonus / 10
+                                                                 : (r.rideTimeBonus / 10 / 60 + 1) * 60 - 1)
+            << described;
+        EXPECT_GE(r.tallyFrom, 60) << "a delivery in time leaves seconds to count; " << described;
+        EXPECT_GE(r.tallyFrames, r.tallyFrom / 60 / 2 - 1) << described;
     }
+    // The HUD read the car's own gear word on every race frame but the first.
+    EXPECT_GE(summary.gearFollowedFrames, summary.raceFrames - 1) << described;
     EXPECT_EQ(delivered, options.rides) << described;
     EXPECT_EQ(summary.deliveredCount, delivered) << described;
     // Tips for stunts are paid into the same tally; what is above the fares and time

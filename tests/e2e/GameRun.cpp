@@ -32,6 +32,7 @@
 #include "game/world/CarWork.h"
 #include "game/world/CustomerWork.h"
 #include "game/world/RaceWork.h"
+#include "game/world/hud/HudState.h"
 #include "game/world/hud/Results.h"
 #include "game/world/rides/Customers.h"
 #include "tests/e2e/Autopilot.h"
@@ -564,8 +565,32 @@ private:
                 ride->droppedAt = r;
                 ride->rideTimeBonus = left * 10;
                 ride->rating = rating;
+                // The tally counts down the time that was left, rounded up to a whole
+                // second less one frame; its first step is taken in the drop-off's frame.
+                const int32_t from = left % 60 == 59 ? left : (left / 60 + 1) * 60 - 1;
+                ride->tallyFrom = from;
+                const HudState& h = g_HudState;
+                if (h.rideState != 3 && left >= 60) Fail("no tally after the drop-off");
+                if (h.rideFrozenTimer > from || h.rideFrozenTimer < from - 31)
+                    Fail("tally at " + std::to_string(h.rideFrozenTimer) + ", expected it to start from " +
+                         std::to_string(from));
+                if (b.rideTimer != 0) Fail("ride timer " + std::to_string(b.rideTimer) + " after the drop-off");
+                tallyRide_ = current_;
+                tallyLast_ = h.rideFrozenTimer;
             }
+        } else if (tallyRide_ >= 0) {
+            // The tally runs down two seconds a frame until nothing is left.
+            const HudState& h = g_HudState;
+            RideRecord& ride = summary_->rides[size_t(tallyRide_)];
+            ++ride.tallyFrames;
+            if (h.rideFrozenTimer >= tallyLast_ && tallyLast_ >= 1)
+                Fail("tally stands at " + std::to_string(h.rideFrozenTimer));
+            tallyLast_ = h.rideFrozenTimer;
+            if (tallyLast_ < 1 || h.rideState != 3) tallyRide_ = -1;
         }
+        // The HUD reads the player car's gear word (its click follows reverse).
+        if (g_HudState.gear == &g_CarWork.gear && g_HudState.lastGear == g_CarWork.gear) ++summary_->gearFollowedFrames;
+        if (g_CarWork.gear == 0) ++summary_->reverseFrames;
         if (b.gameClock + b.pendingBonus != expectSum)
             Fail("clock " + std::to_string(a.gameClock) + "+" + std::to_string(a.pendingBonus) + " -> " +
                  std::to_string(b.gameClock) + "+" + std::to_string(b.pendingBonus) + ", expected the sum " +
@@ -622,6 +647,8 @@ private:
     Controls held_{};
     int target_ = -3; // a spot, -100 - zone, -1 parked, -2 cruising, -3 none yet
     int current_ = -1;
+    int tallyRide_ = -1;  // the ride whose tally the HUD is counting down
+    int32_t tallyLast_ = 0;
     std::vector<int32_t> spotStates_;
     std::vector<TraceFrame> trace_;
     std::string recorded_;

@@ -34,6 +34,10 @@ struct RideRecord {
     int32_t fare = 0;
     int32_t rideTimeBonus = 0; // ride time left at the drop-off x 10
     int rating = -1;
+    // The HUD's tally of the ride: the seconds it counted down from (frames, rounded up to
+    // a whole second less one) and the frames it took to reach nothing.
+    int32_t tallyFrom = -1;
+    int tallyFrames = 0;
 };
 
 struct RunSummary {
@@ -65,6 +69,10 @@ struct RunSummary {
     int recordsSteps = 0;
     int recordsLeftAtTick = -1;
     std::vector<RideRecord> rides;
+    // Race frames on which the HUD read the player car's gear word (bound to it and seen
+    // with its value), and those on which the car was in reverse.
+    int gearFollowedFrames = 0;
+    int reverseFrames = 0;
     std::vector<std::string> failures; // rule checks that did not hold, with their frame
     uint64_t ticks = 0;
     uint64_t logicFrames = 0;

@@ -29,6 +29,7 @@
 #include "tools/kit/KitPictureCatalogue.h"
 #include "tools/kit/KitPrinterCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
+#include "tools/kit/ModelWriter.h"
 #include "tools/kit/PrinterFontWriter.h"
 #include "tools/kit/ResultsTableWriter.h"
 #include "tools/kit/KitHudCatalogue.h"
@@ -292,11 +293,38 @@ bool AddSpriteBanks(const FontRaster& raster, KitFiles* kit, std::string* error)
     return true;
 }
 
-// "No model": a model image whose header word is -1, which the model reader skips.
-Bytes NoModelImage() {
-    Bytes b(16, 0);
-    for (int i = 0; i < 4; ++i) b[size_t(i)] = 0xFF;
-    return b;
+// The four built-in models, white so that the game's tint gives them their colour:
+// 0 the customer marker near the camera, an arrow pointing down at the customer; 1 the
+// marker from afar, a larger arrow; 2 the marker's glow and the tip pop-up's base, a flat
+// square facing the viewer; 3 the tip pop-up's coin and the tally's sparkle, a flat
+// diamond. The flat ones are drawn on screen, where a unit is about 48 design units.
+Bytes BuiltinModelImage(int index) {
+    ModelWriter m;
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    // Both sides of every face: the markers spin and the coin turns edge-on.
+    auto face = [&m](const ModelVertex& a, const ModelVertex& b, const ModelVertex& c) {
+        m.AddTriangle(a, b, c, kWhite);
+        m.AddTriangle(a, c, b, kWhite);
+    };
+    auto arrow = [&face](float half, float height) {
+        const ModelVertex tip{0.0f, 0.0f, 0.0f};
+        const ModelVertex c[4] = {{-half, height, -half}, {half, height, -half}, {half, height, half},
+                                  {-half, height, half}};
+        for (int i = 0; i < 4; ++i) face(tip, c[(i + 1) % 4], c[i]);
+        face(c[0], c[1], c[2]);
+        face(c[0], c[2], c[3]);
+    };
+    auto flat = [&face](const ModelVertex (&q)[4]) {
+        face(q[0], q[1], q[2]);
+        face(q[0], q[2], q[3]);
+    };
+    switch (index) {
+    case 0: arrow(6.0f, 14.0f); break;
+    case 1: arrow(12.0f, 28.0f); break;
+    case 2: flat({{-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}}); break;
+    default: flat({{0.0f, -0.4f, 0.0f}, {0.4f, 0.0f, 0.0f}, {0.0f, 0.4f, 0.0f}, {-0.4f, 0.0f, 0.0f}}); break;
+    }
+    return m.Build();
 }
 
 // The stage-image banks and the boot's common images, then the stage table file whose
@@ -422,7 +450,9 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
                          std::vector<uint32_t>(cat::kSceneryRows[k][l], 0));
     }
     tables.Words("CommonModels", commonModelList);
-    for (int i = 0; i < cat::kBuiltinModels; ++i) tables.Blob("BuiltinModel" + std::to_string(i), NoModelImage());
+    for (int i = 0; i < cat::kBuiltinModels; ++i) tables.Blob("BuiltinModel" + std::to_string(i), BuiltinModelImage(i));
+    // The built-in models are untextured: their texture list holds only its end entry.
+    tables.Begin("BuiltinModelTex", 16);
     for (int i = 0; i < cat::kModelSets; ++i) tables.Words("ModelSet" + std::to_string(i), {});
     tables.Begin("Palettes", 2);
     for (int i = 0; i < cat::kPaletteEntries; ++i) tables.Row(Record().U16(0));

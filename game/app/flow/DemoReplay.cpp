@@ -660,6 +660,7 @@ void init_demo_race(int, int lightPreset) {
     restoreLight();
     setLightDirection(0x2200, 0x2900);
     setLightMode(lightPreset != 0 ? lightPreset : 5);
+    PlayerStartMode = kStartModeDemo;
     initDemoWorld();
     // As at a race start: with the replay flag set (or on the title) the recorder turns to
     // playback from frame 0, instead of recording over the race's entries.

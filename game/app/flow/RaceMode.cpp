@@ -15,7 +15,10 @@
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/hostlink/ResourcePaths.h"
+#include "game/menus/HelpOptions.h"
+#include "game/world/CarWork.h"
 #include "game/world/WorldSound.h"
+#include "game/world/taxi/PlayerCar.h"
 
 const void* race_ground = nullptr;
 
@@ -250,6 +253,14 @@ void run_game_mode() {
     handler.run();
 }
 
+// What the front end chose, handed to the car set-up: "Another Day" starts the Arcade city
+// beside the alternate start, any other race at the standard start (the demo starts at its
+// own point), and the SPECIAL menu's "DISPLAY SPEED" switch shows the speedometer.
+static void takePlayerStartOptions() {
+    PlayerStartMode = g_PlayerLayoutVariant == 1 ? kStartModeAlternate : kStartModeStandard;
+    SpeedometerOptionByte = SpecialValues[0] != 0 ? 1 : 0;
+}
+
 const RaceFrameStep kInitRaceSteps[kInitRaceStepCount] = {
     {"setCameraStartCounter", false, nullptr,
      [] {
@@ -277,7 +288,11 @@ const RaceFrameStep kInitRaceSteps[kInitRaceStepCount] = {
      }},
     {"initCrowds", false, [] { return !in_arena(); }, [] { initCrowds(course_kind == COURSE_ORIGINAL ? 50 : 70); }},
     {"setCrowdGroundKind", false, in_arena, [] { setCrowdGroundKind(0); }},
-    {"initPlayerCar", false, nullptr, initPlayerCar},
+    {"initPlayerCar", false, nullptr,
+     [] {
+         takePlayerStartOptions();
+         initPlayerCar();
+     }},
     {"initBoxGame", false, in_box_challenge, initBoxGame},
     {"initGameCamera", false, nullptr, [] { initGameCamera(0); }},
     {"initStartCamera", false, [] { return !in_box_challenge(); }, initStartCamera},

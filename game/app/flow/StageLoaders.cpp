@@ -14,6 +14,8 @@
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/menus/MenuDraw.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/CourseCollision.h"
 #include "game/world/RoadPaths.h"
 #include "platform/time/HostClock.h"
 #include "game/emulation/memory/ConsoleBytes.h"
@@ -64,6 +66,7 @@ std::vector<ProgramTableSpec> BuildSpecs() {
     }
     specs.push_back({"CommonModels", kCommonModelCount, 4, 0});
     for (int i = 0; i < 4; ++i) specs.push_back({tag("BuiltinModel" + std::to_string(i)), kAnyRowCount, 1, 4});
+    specs.push_back({"BuiltinModelTex", kAnyRowCount, kDescriptorSize, 0});
     for (int i = 0; i < 6; ++i) specs.push_back({tag("ModelSet" + std::to_string(i)), kAnyRowCount, 4, 0});
     specs.push_back({"Palettes", kPaletteEntries, 2, 0});
     for (const SpriteBankInfo& bank : kSpriteBanks) specs.push_back({bank.tag, kAnyRowCount, kDescriptorSize, 0});
@@ -103,6 +106,18 @@ std::vector<uint8_t> EmptyDescriptorList() {
     std::vector<uint8_t> out(kDescriptorSize, 0);
     std::memset(out.data() + 8, 0xFF, 4);
     return out;
+}
+
+// The markers, tip pop-ups and tally sparkles draw the built-in models straight from the
+// table's bytes (host memory), with their own texture list; nothing is bound while the
+// tables are empty.
+void BindBuiltinModels() {
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<uint8_t>& model = g_StageTables.builtinModels[i];
+        BuiltinModels[i] = model.size() >= 4 ? reinterpret_cast<uintptr_t>(model.data()) : 0;
+    }
+    BuiltinModelTextureList =
+        g_StageTables.builtinModelTextures.empty() ? nullptr : g_StageTables.builtinModelTextures.data();
 }
 
 double HostClockMs() { return zvp::HostClock::Now() * 1000.0; }
@@ -173,6 +188,7 @@ void clear_stage_tables() {
     for (RoadPathRange& r : g_SnapRangeByMiniGame) r = {0, 0};
     for (auto& list : g_StageTables.spriteLists) list = EmptyDescriptorList();
     for (auto& kind : g_StageTables.kinds) kind.textureList = EmptyDescriptorList();
+    BindBuiltinModels();
     invalidate_course_tables();
 }
 
@@ -222,6 +238,8 @@ bool set_stage_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) {
         const ProgramTable* t = file.Find("BuiltinModel" + std::to_string(i));
         s.builtinModels[i].assign(t->Row(0), t->Row(0) + t->rows);
     }
+    s.builtinModelTextures = DescriptorList(*file.Find("BuiltinModelTex"));
+    BindBuiltinModels();
     for (int i = 0; i < 6; ++i) s.modelSets[i] = Words(*file.Find("ModelSet" + std::to_string(i)));
     const ProgramTable* palettes = file.Find("Palettes");
     for (uint32_t i = 0; i < palettes->rows; ++i) s.palettes.push_back(Le16(palettes->Row(i)));
@@ -416,7 +434,7 @@ int load_course_data(int kind) {
         for (int l = 0; l < c.sceneryLists; ++l)
             for (uint32_t address : c.scenery[l])
                 tlLoadModelTextures(reinterpret_cast<const void*>(uintptr_t(address)), c.textureList.data(), 1);
-        LoadGameFile(kStageImageAddress, KindFile("colHX", kind, ".BIN").c_str(), 0);
+        load_collision_image(KindFile("colHX", kind, ".BIN").c_str());
         LoadGameFile(kRoadsideObjectsAddress, KindFile("objHX", kind, ".BIN").c_str(), kRoadsideObjectsBytes);
         LoadGameFile(kSplineAddress, KindFile("splHX", kind, ".bin").c_str(), 0);
     }
@@ -425,8 +443,17 @@ int load_course_data(int kind) {
     return 1;
 }
 
+// The grid reader stays inside the bytes the collision file really gave: a missing file
+// leaves no image (the reader then builds no grid), a short one bounds it, so neither lets
+// it parse whatever an earlier image left in memory behind it.
+void load_collision_image(const char* file) {
+    static_assert(kCollisionImageAddress == kStageImageAddress);
+    const bool read = LoadGameFile(kStageImageAddress, file, 0) == 0;
+    CollisionImageBytes = read ? GetLoadedGameFileBytes(kStageImageAddress) : 0;
+}
+
 void load_box_collision() {
-    LoadGameFile(kStageImageAddress, "colHX3.BIN", 0);
+    load_collision_image("colHX3.BIN");
     LoadGameFile(kRoadsideObjectsAddress, "objHX3.BIN", kRoadsideObjectsBytes);
 }
 

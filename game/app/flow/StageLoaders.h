@@ -106,6 +106,7 @@ struct StageTables {
     CourseKindTables kinds[3];
     std::vector<uint32_t> commonModels;
     std::vector<uint8_t> builtinModels[4];
+    std::vector<uint8_t> builtinModelTextures; // descriptors and the end entry
     std::vector<uint32_t> modelSets[6];
     std::vector<uint16_t> palettes;
     std::vector<uint8_t> spriteLists[kSpriteBankCount]; // descriptors and the end entry
@@ -125,6 +126,9 @@ inline constexpr const char* kStageTableFile = "tables/stage.tbl";
 // Reads and checks "tables/stage.tbl"; on any fault the tables stay empty (the loaders then
 // have nothing to prepare) and the faults are logged by table name.
 bool load_stage_tables();
+// Reads a course's collision file at its address and bounds the grid reader to the bytes it
+// gave (none when the file is missing).
+void load_collision_image(const char* file);
 // The same from the file's bytes; false with the faults in *table.Errors().
 bool set_stage_tables(std::vector<uint8_t> bytes, ProgramTableFile* table = nullptr);
 void clear_stage_tables();

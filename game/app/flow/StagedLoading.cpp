@@ -203,7 +203,7 @@ void load_stage_files() {
     if (k == 2) LoadGameFile(kStageImageAddress, "sprBOX.BIN", 0);
     LoadGameFile(kCourseModelAddress, kModels[k], 0);
     LoadGameFile(kStageImageAddress, kTextures[k], 0);
-    LoadGameFile(kStageImageAddress, kCollision[k], 0);
+    load_collision_image(kCollision[k]);
     LoadGameFile(kRoadsideObjectsAddress, kObjects[k], kRoadsideObjectsBytes);
     LoadGameFile(kSplineAddress, kSplines[k], 0);
     load_replay_image(kEnding[k]);

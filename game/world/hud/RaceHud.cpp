@@ -1,6 +1,7 @@
 #include "game/world/hud/RaceHud.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "game/app/flow/FlowLinks.h"
@@ -42,6 +43,7 @@ constexpr int32_t kSePanelDrop = 591273;
 constexpr int32_t kSeTimerTick = 1193;
 constexpr int32_t kSeClockBlink = 329129;
 constexpr int32_t kSeGearClick = 2985;
+constexpr int32_t kGearNotSeen = INT32_MIN;
 constexpr int32_t kSeSparkle = 1449;
 
 constexpr int kClockDigit0 = 5;
@@ -737,7 +739,9 @@ void bindClockHud(int32_t* clock, int32_t* pendingBonus, int32_t* money, int32_t
     h.money = Bound(money);
     h.rideEarnings = Bound(rideEarnings);
     h.gear = Bound(gear);
-    h.lastGear = *h.gear;
+    // The race binds the gear before the car set-up puts it in first: the first frame only
+    // takes the gear, so a race never starts with a click.
+    h.lastGear = kGearNotSeen;
     h.flags |= HUD_CLOCK;
     h.introState = 0;
     h.introCounter = 0;
@@ -883,7 +887,7 @@ void drawHud() {
             PausedRollSound(1);
         }
         const int32_t gear = *h.gear;
-        if ((gear == 0) != (h.lastGear == 0)) Se(kSeGearClick);
+        if (h.lastGear != kGearNotSeen && (gear == 0) != (h.lastGear == 0)) Se(kSeGearClick);
         h.lastGear = gear;
     }
     drawHintsAndTimeUp();

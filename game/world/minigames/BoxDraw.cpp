@@ -30,6 +30,8 @@
 namespace {
 
 constexpr uint32_t kRightAnchored = 11;
+constexpr uint32_t kAnchorRightMiddle = 11; // x from -width to 0, y centred
+constexpr uint32_t kAnchorLeftMiddle = 9;   // x from 0 to width, y centred
 
 void DrawSprite(int slot, float x, float y, float r, float g, float b, uint32_t anchor = 10, float scale = 1.0f,
                 float alpha = 1.0f) {
@@ -370,6 +372,24 @@ void drawBoxGoalFigures() {
     }
 }
 
+namespace {
+
+// One half of the start banner (sprite 117): the left half ends at x and the right half
+// begins there, so the halves meet as the whole picture once both offsets reach 0.
+void DrawBannerHalf(int half, float x, float alpha) {
+    constexpr int kBannerSprite = 117;
+    if (!isHudSlot(kBannerSprite)) return;
+    TlSprite sprite = makeHudSprite(kBannerSprite, x, 240.0f);
+    sprite.flags = half == 0 ? kAnchorRightMiddle : kAnchorLeftMiddle;
+    sprite.scaleX = 0.5f;
+    sprite.u0 = half == 0 ? 0.0f : 0.5f;
+    sprite.u1 = half == 0 ? 0.5f : 1.0f;
+    sprite.alpha = alpha;
+    drawTintedSprite(sprite, 1.0f, 0.643f, 0.161f);
+}
+
+} // namespace
+
 void drawBoxStartBanner(int countdownFrames) {
     BoxRunState& s = g_BoxRun;
     const int n = ++s.startFrames;
@@ -383,8 +403,8 @@ void drawBoxStartBanner(int countdownFrames) {
         s.startOffsetA = float(int(s.startOffsetA * 0.9f));
         s.startOffsetB = float(int(s.startOffsetB * 0.9f));
         const float alpha = s.startOffsetA < -6.0f ? 0.5f : 1.0f;
-        DrawSprite(117, 320.0f + s.startOffsetA, 240.0f, 1.0f, 0.643f, 0.161f, 10, 1.0f, alpha);
-        DrawSprite(117, 320.0f + s.startOffsetB, 240.0f, 1.0f, 0.643f, 0.161f, 10, 1.0f, alpha);
+        DrawBannerHalf(0, 320.0f + s.startOffsetA, alpha);
+        DrawBannerHalf(1, 320.0f + s.startOffsetB, alpha);
     }
     if (n == 141) {
         stopVoice(0);

@@ -219,10 +219,13 @@ void FailInWater(float level) {
 // Games 10 and 11: each delivery moves the beacon on to the next goal point.
 void StepGoalBeacon(const TlVector* goals, int count) {
     BoxRunState& s = g_BoxRun;
-    if (deliveredCount > s.goalIndex && s.goalIndex < count - 1) {
+    // The last delivery takes the last goal left; the beacon then stays at the last point.
+    if (deliveredCount > s.goalIndex && s.goalsLeft > 0) {
         --s.goalsLeft;
-        ++s.goalIndex;
-        startDestBeacon(&goals[s.goalIndex]);
+        if (s.goalIndex < count - 1) {
+            ++s.goalIndex;
+            startDestBeacon(&goals[s.goalIndex]);
+        }
         PlayGoalsLeft(s.goalsLeft);
     }
     const float d = Distance(g_CarWork.position, goals[std::clamp(s.goalIndex, 0, count - 1)]);

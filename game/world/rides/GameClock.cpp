@@ -108,7 +108,7 @@ void initGameClock() {
     r.pickups = 0;
     r.hintInterval = kFirstHintInterval;
     r.hintCounter = 0;
-    bindClockHud(&r.gameClock, &r.pendingBonus, &r.money, &r.rideEarnings, nullptr);
+    bindClockHud(&r.gameClock, &r.pendingBonus, &r.money, &r.rideEarnings, &g_CarWork.gear);
     SelectGuidePath();
 }
 
@@ -228,8 +228,10 @@ int finishRide(CustomerEvent*) {
     r.customerAboard = 0;
     r.rideTimeBonus = r.rideTimer * 10;
     ++r.deliveries;
-    r.rideTimer = 0;
+    // The tally freezes the seconds left at the drop-off and counts them down on screen, so
+    // it takes them before the ride timer is cleared.
     startRideTally();
+    r.rideTimer = 0;
     showRideRating(rating);
     r.hintInterval = kFirstHintInterval;
     r.hintCounter = 0;
@@ -257,12 +259,28 @@ namespace {
 
 bool g_WaterModelsPrepared = false;
 
-void PrepareWaterModels() {
+// Emulated memory is always there, loaded or not: a model lies there only when its header
+// is not the no-model word and a material record (first word negative) follows it.
+bool WaterModelLoaded(const uint8_t* model) {
     using namespace TlModelLayout;
+    int32_t header, material;
+    std::memcpy(&header, model + kHeaderWord, 4);
+    std::memcpy(&material, model + kBuiltMaterial, 4);
+    return header != kNoModel && material < 0;
+}
+
+// True when all five models were there to mark. Marking is idempotent, so a set-up that
+// found the effect image missing simply tries again at the next race.
+bool PrepareWaterModels() {
+    using namespace TlModelLayout;
+    bool all = true;
     for (int i = 0; i < kWaterEffectModels; ++i) {
         const uint32_t address = kWaterEffectModel + kWaterEffectModelStep * static_cast<uint32_t>(i);
         auto* model = static_cast<uint8_t*>(tlToHostAddressChecked(address, kBuiltMaterial + kMaterialSize));
-        if (model == nullptr) continue; // no effect image loaded: nothing to mark
+        if (model == nullptr || !WaterModelLoaded(model)) {
+            all = false; // no effect image loaded: nothing to mark
+            continue;
+        }
         uint8_t* depthWord = model + kBuiltMaterial + kMatDepthWord;
         uint8_t* modeWord = model + kBuiltMaterial + kMatModeWord;
         uint32_t w;
@@ -273,15 +291,13 @@ void PrepareWaterModels() {
         w = (w & 0x3Fu) | 0x941604C0u;
         std::memcpy(modeWord, &w, 4);
     }
+    return all;
 }
 
 } // namespace
 
 void init_water_level() {
-    if (!g_WaterModelsPrepared) {
-        PrepareWaterModels();
-        g_WaterModelsPrepared = true;
-    }
+    if (!g_WaterModelsPrepared) g_WaterModelsPrepared = PrepareWaterModels();
     g_WaterEffect = {};
     g_WaterEffect.timers[0] = g_WaterEffect.timers[1] = 30;
     g_WaterEffect.flags[0] = g_WaterEffect.flags[1] = 1;

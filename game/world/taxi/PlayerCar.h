@@ -42,10 +42,13 @@ extern const CarSuspension kBikeSuspensionSet;
 // takes driver 0's set rather than reading before the tables.
 int handlingSetOf(int32_t driverIndex);
 
-// Words the set-up reads that their owners do not define: the speedometer option and the
-// Arcade city's start mode (0 race start, 1 the alternate starts, 2 the demo start).
+// Words the set-up reads, written by the race and demo set-ups from the front end's choices:
+// the speedometer option and the Arcade city's start mode.
 extern uint8_t SpeedometerOptionByte;
 extern int32_t PlayerStartMode;
+constexpr int32_t kStartModeStandard = 0;  // road-path point 100
+constexpr int32_t kStartModeAlternate = 1; // "Another Day": beside point 2 (else the last point)
+constexpr int32_t kStartModeDemo = 2;      // the demo set's start point
 
 // Race set-up of the car (race, demo and replay set-up).
 void initPlayerCar();

@@ -179,6 +179,9 @@ int32_t trafficPathLink(int32_t path, int word); // word 0/1 successors, 2 prede
 
 // ---- cars
 TrafficCar* spawnTrafficCar(int kind, int32_t path, const TlVector* point);
+// The ground under both axles of a long vehicle (distance ahead and behind along its
+// heading) into its ground height and normal; false when neither axle has ground.
+bool sampleAxleGround(TrafficCar* car, float distance);
 TrafficCar* spawnParkedCar(int kind, int32_t path, const TlVector* point);
 TrafficCar* spawnLotCar(int kind, int slot, int32_t path, int place, int32_t heading);
 void setupTrafficCar(TrafficCar* car);

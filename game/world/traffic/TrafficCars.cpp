@@ -31,6 +31,7 @@ const float kPathSpeeds[kPathSpeedClasses] = {0.8333f, 1.1574f, 1.8519f, 4.1667f
 namespace {
 
 constexpr float kGravity = 0.0735f;
+constexpr int32_t kTrafficBus = 10; // "P_Bus"
 constexpr float kRadToAngle = 65536.0f / 6.2831853f;
 const int32_t kImpactSounds[7] = {458921, 655529, 589993, 524457, 917673, 196777, 262313};
 
@@ -76,6 +77,49 @@ bool groundUnder(TrafficCar* car, float step) {
     car->groundHeight = g->height;
     return true;
 }
+
+} // namespace
+
+// The bus and the rail vehicles are too long for one ground point: the ground is sampled
+// under both axles (the kind's axle distance ahead of and behind the centre, along the
+// heading), the height is their mean and the normal is tilted to the line between them, so
+// the vehicle lies along a crest or a ramp instead of pivoting on its middle. One axle
+// alone on ground gives that axle's ground.
+bool sampleAxleGround(TrafficCar* car, float distance) {
+    WorldBasis b{};
+    basisFromAngles(&b, 0, int16_t(car->yaw), 0);
+    const TlVector front = {car->position.x + b.forward.x * distance, car->position.y,
+                            car->position.z + b.forward.z * distance};
+    const TlVector rear = {car->position.x - b.forward.x * distance, car->position.y,
+                           car->position.z - b.forward.z * distance};
+    GroundInfo f{}, r{};
+    const GroundInfo* g = getGroundInfo(&front, 30.0f);
+    const bool hasFront = g != nullptr && g->attribute >= 0;
+    if (hasFront) f = *g;
+    g = getGroundInfo(&rear, 30.0f);
+    const bool hasRear = g != nullptr && g->attribute >= 0;
+    if (hasRear) r = *g;
+    if (!hasFront && !hasRear) return false;
+    if (!hasFront || !hasRear) {
+        const GroundInfo& one = hasFront ? f : r;
+        car->groundNormal = one.normal;
+        car->groundHeight = one.height;
+        return true;
+    }
+    car->groundHeight = 0.5f * (f.height + r.height);
+    const TlVector axis = {front.x - rear.x, f.height - r.height, front.z - rear.z};
+    TlVector n = {f.normal.x + r.normal.x, f.normal.y + r.normal.y, f.normal.z + r.normal.z};
+    const float aa = dot3(axis, axis);
+    if (aa > 0.0f) {
+        const float k = dot3(n, axis) / aa;
+        n = {n.x - k * axis.x, n.y - k * axis.y, n.z - k * axis.z};
+    }
+    const float ln = len3(n);
+    car->groundNormal = ln > 0.0f && n.y > 0.0f ? TlVector{n.x / ln, n.y / ln, n.z / ln} : f.normal;
+    return true;
+}
+
+namespace {
 
 void attitudeFromGround(TrafficCar* car) {
     const TlVector& n = car->groundNormal;
@@ -508,7 +552,10 @@ void carPhysics(TrafficCar* car, int rail, float liftFactor) {
     car->position.x += car->velocity.x;
     car->position.y += car->velocity.y;
     car->position.z += car->velocity.z;
-    if (!groundUnder(car, 30.0f)) {
+    const bool twoAxles = rail != 0 || car->kind == kTrafficBus;
+    const bool onGround =
+        twoAxles ? sampleAxleGround(car, kTrafficKindTable[car->kind].axleZ) : groundUnder(car, 30.0f);
+    if (!onGround) {
         if (!rail && car->position.y < -35000.0f) { car->flags &= ~kTcInRange; }
     } else if (car->position.y < car->groundHeight) {
         car->position.y = car->groundHeight;
@@ -729,17 +776,21 @@ void trafficCarEvent(EventNode* node, void*) {
     car->phase = 0;
     const int32_t angle =
         int16_t(uint16_t(angleOf(car->target.x - car->position.x, car->target.z - car->position.z)) - car->yaw);
+    const bool waiting = (car->flags & kTcWaiting) != 0;
+    // The cool-down, like the near and scan rules, is not a waiting car's: it keeps driving
+    // its lane change. While the cool-down runs the car coasts and stays silent.
     bool coast = false;
-    if (hit) car->hitCooldown = 180;
-    if (car->hitCooldown > 0) {
-        car->hitCooldown -= 1;
-        car->throttle = car->brake = 0;
-        coast = true;
+    if (!waiting) {
+        if (hit) car->hitCooldown = 180;
+        if (car->hitCooldown > 0) {
+            car->hitCooldown -= 1;
+            car->throttle = car->brake = 0;
+            coast = true;
+        }
     }
     const int kindScan = car->kind >= 10 ? 9 : 7;
     const uint32_t ahead = scanPathOccupancy(car->path, car->node, column, kindScan) & ~1u;
     const uint32_t nearBits = car->kind >= 10 ? 0x1Eu : 0x0Eu;
-    const bool waiting = (car->flags & kTcWaiting) != 0;
     if (!waiting && (car->body.nearMask & 0xE001u)) {
         car->phase = 5, car->flags |= kTcObstacle, car->stuckTimer = 0;
     } else if (!waiting && (ahead & nearBits)) {
@@ -789,7 +840,7 @@ void trafficCarEvent(EventNode* node, void*) {
     }
     if (!coast) speedControl(car, b, 0.6944f, 1.3889f);
     // Horn.
-    if (distTo(car->position, g_CarWork.position) < 800.0f) {
+    if (!coast && distTo(car->position, g_CarWork.position) < 800.0f) {
         if (b != 0) {
             car->hornCounter = 0;
         } else if (++car->hornCounter == 120) {

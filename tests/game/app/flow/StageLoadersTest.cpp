@@ -17,6 +17,8 @@
 #include "game/app/flow/StagedLoading.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/CourseCollision.h"
 #include "game/world/RoadPaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
@@ -25,6 +27,7 @@
 #include "tests/game/app/flow/StageBundleFixture.h"
 #include "tools/afs/AfsWriter.h"
 #include "tools/kit/TableFileWriter.h"
+#include "tests/game/world/CollisionFixture.h"
 
 namespace {
 
@@ -136,6 +139,9 @@ TEST(ProgramTableFileTest, MalformedFilesAreRefusedWithoutReadingPastTheirEnd) {
 // A whole "tables/stage.tbl" as the kit writes it; model and area values are
 // distinguishable per table. Rows of tableToCut get one row fewer.
 // snap: the first rows of "SnapRanges" (first path, count); the others are (0, 0).
+// A built-in model's bytes in the stage tables, of a size of its own.
+std::vector<uint8_t> builtinModel(int i) { return std::vector<uint8_t>(size_t(16 + 4 * i), uint8_t(0x10 + i)); }
+
 std::vector<uint8_t> WriteStageTables(const std::string& tableToCut = "", int courseTextures = 3,
                                       const std::vector<std::pair<int, int>>& snap = {{0, 2}}) {
     TableFileWriter w;
@@ -177,7 +183,9 @@ std::vector<uint8_t> WriteStageTables(const std::string& tableToCut = "", int co
         }
     }
     w.Words("CommonModels", std::vector<uint32_t>(size_t(rows("CommonModels", 1563)), 0x0C390000u));
-    for (int i = 0; i < 4; ++i) w.Blob("BuiltinModel" + std::to_string(i), {0xFF, 0xFF, 0xFF, 0xFF});
+    for (int i = 0; i < 4; ++i) w.Blob("BuiltinModel" + std::to_string(i), builtinModel(i));
+    w.Begin("BuiltinModelTex", 16);
+    w.Row(TableFileWriter::Record().U16(8).U16(8).U32(0x0100).U32(0x0CB40000u).U32(0));
     for (int i = 0; i < 6; ++i) w.Words("ModelSet" + std::to_string(i), {0x0C390000u});
     w.Begin("Palettes", 2);
     for (int i = 0; i < rows("Palettes", 800); ++i) w.Row(TableFileWriter::Record().U16(uint16_t(i)));
@@ -393,6 +401,64 @@ TEST_F(StageLoadersTest, StageImagesLandAtTheirConsoleAddressesWithinTheirRoom) 
     // read only up to their 0x8000 bytes.
     EXPECT_EQ(0xEE, *static_cast<const uint8_t*>(tlToHostAddress(uintptr_t(0x0CB40000u + 0x2000u))));
     EXPECT_EQ(0x55, *static_cast<const uint8_t*>(tlToHostAddress(uintptr_t(0x0CE90000u + 0x8000u))));
+}
+
+// The built-in models of the stage tables are what the markers, tip pop-ups and tally
+// sparkles draw, with the tables' own texture list; dropping the tables unbinds them.
+TEST_F(StageLoadersTest, TheBuiltInModelsAndTheirTextureListAreBoundFromTheStageTables) {
+    ASSERT_TRUE(set_stage_tables(WriteStageTables()));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(g_StageTables.builtinModels[i].size(), builtinModel(i).size()) << i;
+        EXPECT_EQ(BuiltinModels[i], reinterpret_cast<uintptr_t>(g_StageTables.builtinModels[i].data())) << i;
+    }
+    ASSERT_NE(BuiltinModelTextureList, nullptr);
+    EXPECT_EQ(BuiltinModelTextureList, g_StageTables.builtinModelTextures.data());
+    EXPECT_EQ(g_StageTables.builtinModelTextures.size(), 2u * 16u) << "one descriptor and the end entry";
+    clear_stage_tables();
+    for (uintptr_t model : BuiltinModels) EXPECT_EQ(model, 0u);
+    EXPECT_EQ(BuiltinModelTextureList, nullptr);
+}
+
+// The race's stage load bounds the collision grid reader to the bytes the course's file
+// gave: a whole file is read whole, a short or missing one never lets the reader build a
+// grid from what an earlier image left in memory.
+TEST_F(StageLoadersTest, TheCollisionFileBoundsTheGridReader) {
+    using namespace worldtest;
+    zvtools::CollisionImageWriter writer;
+    writer.SetPolygonGrid(kArcadePolyCells, kArcadePoly);
+    writer.SetWallGrid(worldtest::kArcadeWallCells, kArcadeWall);
+    writer.AddPolygon({{0, 5, 0}, {0, 5, 200}, {200, 5, 200}, {200, 5, 0}}, 0, true);
+    const std::vector<uint8_t> image = writer.Build();
+    const auto file = dir_ / "data/data_little/colhx1.bin";
+    const TlVector above = {100.0f, 20.0f, 100.0f};
+    struct Case {
+        const char* what;
+        size_t fileBytes; // 0: no file
+        uint32_t bound;
+        bool ground;
+    };
+    const Case cases[] = {
+        {"the whole file", image.size(), uint32_t(image.size()), true},
+        {"no file", 0, 0, false},
+        {"a file cut short of its grid", 4096, 4096, false},
+    };
+    for (const Case& c : cases) {
+        // What an earlier load left at the address: the whole image.
+        std::memcpy(tlToHostAddress(uintptr_t(kCollisionImageAddress)), image.data(), image.size());
+        std::filesystem::remove(file);
+        if (c.fileBytes != 0)
+            ASSERT_TRUE(zvtest::WriteBytes(file, std::vector<uint8_t>(image.begin(), image.begin() + long(c.fileBytes))));
+        course_kind = COURSE_ARCADE;
+        load_stage_files();
+        EXPECT_EQ(CollisionImageBytes, c.bound) << c.what;
+        initCourseCollision();
+        const GroundInfo* g = getGroundInfo(&above, 30.0f);
+        EXPECT_EQ(g != nullptr && g->attribute >= 0, c.ground) << c.what;
+    }
+    course_kind = -1;
+    initCourseCollision();
+    course_kind = 0;
+    CollisionImageBytes = 0;
 }
 
 TEST_F(StageLoadersTest, SpriteBankStatesLoadOnlyWhatChanges) {

@@ -366,6 +366,62 @@ TEST_F(BoxGamesTest, PanelFramesGrowThenHold) {
     EXPECT_EQ(drawPanelFrame(0, 0, 10, 3, 99), 1) << "an unknown slot draws nothing";
 }
 
+// The beacon games count their goals down to none: the last delivery takes the last goal,
+// and the beacon stays at the last point.
+TEST_F(BoxGamesTest, TheBeaconGamesLastDeliveryLeavesNoGoal) {
+    const struct {
+        int game;
+        int goals;
+    } cases[] = {{10, 8}, {11, 7}};
+    for (const auto& c : cases) {
+        Start(c.game);
+        deliveredCount = 0;
+        g_CarWork.position.y = 100.0f;
+        for (int d = 1; d <= c.goals; ++d) {
+            deliveredCount = d;
+            Frame();
+            Frame();
+            EXPECT_EQ(g_BoxRun.goalsLeft, c.goals - d) << "game " << c.game << " delivery " << d;
+        }
+        EXPECT_EQ(getBoxTarget(), c.goals - 1) << "game " << c.game;
+        for (int i = 0; i < 5; ++i) Frame();
+        EXPECT_EQ(g_BoxRun.goalsLeft, 0) << "game " << c.game << ": never below none";
+        deliveredCount = 0;
+    }
+}
+
+// The start banner's two halves of sprite 117 slide in from either side and meet as the
+// whole picture: the left half shows the left half of the image and ends at its x, the
+// right half begins there.
+TEST_F(BoxGamesTest, TheStartBannerDrawsTheTwoHalvesOfItsSprite) {
+    LoadTexture(117, 64, 32);
+    Start(5);
+    ClearSprites();
+    drawBoxStartBanner(260);
+    std::vector<Queued> halves = SpritesOf(117);
+    ASSERT_EQ(halves.size(), 2u);
+    const Queued& left = halves[0].c[0].x < halves[1].c[0].x ? halves[0] : halves[1];
+    const Queued& right = &left == &halves[0] ? halves[1] : halves[0];
+    EXPECT_FLOAT_EQ(left.c[2].x - left.c[0].x, 32.0f) << "half the sprite's width";
+    EXPECT_FLOAT_EQ(right.c[2].x - right.c[0].x, 32.0f);
+    EXPECT_FLOAT_EQ(left.c[0].u, 0.0f);
+    EXPECT_FLOAT_EQ(left.c[2].u, 0.5f);
+    EXPECT_FLOAT_EQ(right.c[0].u, 0.5f);
+    EXPECT_FLOAT_EQ(right.c[2].u, 1.0f);
+    EXPECT_GT(right.c[0].x - left.c[2].x, 300.0f) << "far apart on the first frame";
+    for (int i = 2; i <= 140; ++i) {
+        ClearSprites();
+        drawBoxStartBanner(261 - i);
+    }
+    halves = SpritesOf(117);
+    ASSERT_EQ(halves.size(), 2u);
+    const float meetA = halves[0].c[0].x < halves[1].c[0].x ? halves[0].c[2].x : halves[1].c[2].x;
+    const float meetB = halves[0].c[0].x < halves[1].c[0].x ? halves[1].c[0].x : halves[0].c[0].x;
+    EXPECT_NEAR(meetA, 320.0f, 1.0f) << "the halves meet in the middle";
+    EXPECT_NEAR(meetB, 320.0f, 1.0f);
+    ClearSprites();
+}
+
 TEST_F(BoxGamesTest, StartBannerVoices) {
     Start(5);
     stopVoice(0);

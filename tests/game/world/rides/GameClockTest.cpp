@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "game/app/flow/RaceMode.h"
+#include "game/emulation/graphics/TlModelData.h"
+#include "game/emulation/memory/MainMemory.h"
 #include "game/menus/Records.h"
 #include "game/world/CustomerWork.h"
 #include "tests/game/world/rides/RidesFixture.h"
@@ -348,6 +350,42 @@ TEST_F(RulesTest, WaterLevelByCourse) {
         EXPECT_EQ(g_WaterEffect.timers[1], 30);
         EXPECT_EQ(g_WaterEffect.flags[0], 1);
     }
+}
+
+// The effect models are marked only once they are in memory: a race started before the
+// common models were read leaves them to the next race's set-up.
+TEST_F(RulesTest, WaterModelsAreMarkedOnlyOnceTheirImageIsLoaded) {
+    testing::internal::CaptureStdout();
+    tlInitLibraryHX();
+    testing::internal::GetCapturedStdout();
+    std::memset(tlGetMainMemory(), 0, kTlMainMemorySize);
+    auto word = [](int model, size_t offset) {
+        const uint32_t address = kWaterEffectModel + kWaterEffectModelStep * uint32_t(model);
+        return static_cast<uint8_t*>(tlToHostAddress(address)) + TlModelLayout::kBuiltMaterial + offset;
+    };
+    auto load = [](uint8_t* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    };
+    UseGame({});
+    init_water_level();
+    for (int m = 0; m < kWaterEffectModels; ++m)
+        EXPECT_EQ(load(word(m, TlModelLayout::kMatDepthWord)), 0u) << "nothing written over memory without a model";
+
+    // The common models arrive: a header and a material record in each place.
+    for (int m = 0; m < kWaterEffectModels; ++m) {
+        const uint32_t material = 0x80000000u;
+        std::memcpy(word(m, 0), &material, 4);
+    }
+    init_water_level();
+    for (int m = 0; m < kWaterEffectModels; ++m) {
+        EXPECT_EQ(load(word(m, TlModelLayout::kMatDepthWord)) & TlModelLayout::kDepthWriteOff,
+                  TlModelLayout::kDepthWriteOff)
+            << m;
+        EXPECT_EQ(load(word(m, TlModelLayout::kMatModeWord)) & ~0x3Fu, 0x941604C0u & ~0x3Fu) << m;
+    }
+    tlShutdownLibrary();
 }
 
 } // namespace

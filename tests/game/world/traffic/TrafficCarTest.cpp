@@ -146,6 +146,62 @@ TEST_F(TrafficCarTest, HitEndsComboLowersDensityAndRespectsSoundCooldown) {
     EXPECT_EQ(comboCount, 2);
 }
 
+// A car held by its hit cool-down coasts in silence: the horn of a car standing near the
+// taxi waits for the cool-down to end. A waiting car is not held by a cool-down at all.
+TEST_F(TrafficCarTest, TheHornWaitsOutTheHitCoolDown) {
+    LTurn();
+    const float* p = trafficPathPoint(1, 10);
+    const TlVector at = {p[0], p[1], p[2]};
+    TrafficCar* car = spawnTrafficCar(1, 1, &at);
+    ASSERT_NE(car, nullptr);
+    g_CarWork.position = {at.x + 100.0f, at.y, at.z};
+    car->hitCooldown = 180;
+    int hornAt = -1;
+    for (int f = 0; f < 400 && hornAt < 0; ++f) {
+        initSERequests();
+        car->body.nearMask = 1; // the taxi stands in its way: target speed 0
+        CarFrame();
+        for (int i = 0; i < g_SEQueues[2].count; ++i)
+            if (g_SEQueues[2].ids[(g_SEQueues[2].read + i) % kSEQueueSize] == 65961) hornAt = f;
+    }
+    EXPECT_GE(hornAt, 180) << "no horn while the cool-down runs";
+    EXPECT_LT(hornAt, 180 + 130) << "the horn once the car stands";
+
+    car->flags |= kTcWaiting;
+    car->laneTimer = 360;
+    car->hitCooldown = 100;
+    for (int f = 0; f < 10; ++f) CarFrame();
+    EXPECT_EQ(car->hitCooldown, 100) << "a waiting car skips the cool-down rule";
+}
+
+// The bus stands on the ground under both its axles: across a step its height is the mean
+// of the two and its ground leans along its length; with one axle off the ground it takes
+// the other's.
+TEST_F(TrafficCarTest, TheBusSamplesTheGroundUnderBothAxles) {
+    Floor(-300, -300, 300, 0, 0.0f);
+    Floor(-300, 0, 300, 300, 10.0f);
+    ASSERT_EQ(Load(), 1);
+    TrafficCar bus{};
+    bus.kind = 10;
+    bus.yaw = 0;
+    bus.position = {0.0f, 30.0f, 0.0f};
+    const float axle = kTrafficKindTable[10].axleZ;
+    EXPECT_FLOAT_EQ(axle, 36.7f);
+    ASSERT_TRUE(sampleAxleGround(&bus, axle));
+    EXPECT_NEAR(bus.groundHeight, 5.0f, 0.01f);
+    EXPECT_GT(std::fabs(bus.groundNormal.z), 0.05f) << "leans along the step";
+    EXPECT_NEAR(bus.groundNormal.x, 0.0f, 1e-4f);
+    EXPECT_GT(bus.groundNormal.y, 0.9f);
+
+    bus.position = {0.0f, 30.0f, 300.0f - 10.0f}; // the front axle beyond the floor's edge
+    ASSERT_TRUE(sampleAxleGround(&bus, axle));
+    EXPECT_NEAR(bus.groundHeight, 10.0f, 0.01f);
+    EXPECT_NEAR(bus.groundNormal.y, 1.0f, 1e-4f);
+
+    bus.position = {5000.0f, 30.0f, 5000.0f};
+    EXPECT_FALSE(sampleAxleGround(&bus, axle)) << "no ground under either axle";
+}
+
 TEST_F(TrafficCarTest, ParkedCarNeedsGroundThatIsNotAttributeTwelve) {
     struct Case {
         bool floor;

@@ -1,0 +1,158 @@
+// The whole program on the kit: after the boot an Arcade game starts through the real front
+// end words, stage loaders and race set-up, and every value a HUD or drawing step reads, and
+// every word the set-up takes from the player's choices, is listed and checked against the
+// game's own variable.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/App.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/StageLoaders.h"
+#include "game/app/shell/GameZV.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/menus/HelpOptions.h"
+#include "game/world/CarWork.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/CourseCollision.h"
+#include "game/world/RaceWork.h"
+#include "game/world/hud/HudState.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "platform/app/Application.h"
+#include "tests/tools/kit/KitRunFixture.h"
+#include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/city/CityFiles.h"
+#include "tools/kit/city/CityGeometry.h"
+
+namespace {
+
+using RaceWiringRunTest = kittest::KitRunTest;
+
+struct Binding {
+    const char* name;
+    const void* bound;
+    const void* expected;
+};
+
+// What the race has bound once it runs, read on one frame of the race.
+struct RaceSnapshot {
+    bool taken = false;
+    std::vector<Binding> bindings;
+    uint32_t hudFlags = 0;
+    uint32_t collisionBytes = 0;
+    int32_t startMode = -1;
+    int speedometerOption = -1;
+    int32_t speedometerFlag = -1;
+    uintptr_t builtinModels[4] = {};
+    bool modelsParsed[4] = {};
+    bool modelsAreTheTables = false;
+    const void* builtinTextures = nullptr;
+    TlVector carAtStart{};
+};
+
+RaceSnapshot Snapshot() {
+    RaceSnapshot s;
+    s.taken = true;
+    const HudState& h = g_HudState;
+    s.bindings = {
+        {"HUD clock", h.clock, &g_RaceWork.gameClock},
+        {"HUD pending bonus", h.pendingBonus, &g_RaceWork.pendingBonus},
+        {"HUD money", h.money, &g_RaceWork.money},
+        {"HUD ride earnings", h.rideEarnings, &g_RaceWork.rideEarnings},
+        {"HUD gear word", h.gear, &g_CarWork.gear},
+        {"built-in model texture list", BuiltinModelTextureList, g_StageTables.builtinModelTextures.data()},
+    };
+    for (int i = 0; i < 4; ++i) {
+        s.builtinModels[i] = BuiltinModels[i];
+        // Prepared by the stage loader: the model layer holds a parsed model to draw.
+        s.modelsParsed[i] = g_tevraModelMgr != nullptr && BuiltinModels[i] != 0 &&
+                            g_tevraModelMgr->FindCached(BuiltinModels[i]) != nullptr;
+    }
+    s.modelsAreTheTables = true;
+    for (int i = 0; i < 4; ++i)
+        s.modelsAreTheTables =
+            s.modelsAreTheTables && BuiltinModels[i] == reinterpret_cast<uintptr_t>(g_StageTables.builtinModels[i].data());
+    s.builtinTextures = BuiltinModelTextureList;
+    s.hudFlags = h.flags;
+    s.collisionBytes = CollisionImageBytes;
+    s.startMode = PlayerStartMode;
+    s.speedometerOption = SpeedometerOptionByte;
+    s.speedometerFlag = g_SpeedometerFlag;
+    s.carAtStart = g_CarWork.position;
+    return s;
+}
+
+// Boots, starts an Arcade game with the given front-end choices and snapshots the race.
+RaceSnapshot RunRace(int displaySpeed, int anotherDay) {
+    RaceSnapshot snap;
+    int startedAt = -1, inGameAt = -1;
+    zvp::ApplicationRunOptions options;
+    options.frameLimit = 700;
+    options.beforeTick = [&](zvp::Application& app, uint64_t tick) {
+        const int t = int(tick);
+        if (startedAt < 0 && g_GameZV.m_bootLoader == nullptr && t > 0) {
+            // What the SPECIAL menu and driver select leave for the race.
+            SpecialValues[0] = displaySpeed;
+            SpecialValues[3] = anotherDay;
+            setPlayerLayoutVariant(anotherDay);
+            course_kind = COURSE_ARCADE;
+            play_mode = 0;
+            mini_game_number = 0;
+            replay_flag = 0;
+            SetGameMode(GAME_MODE_START_LOADING, 0);
+            startedAt = t;
+        }
+        if (inGameAt < 0 && startedAt >= 0 && game_mode == GAME_MODE_IN_GAME && game_sub_state == INGAME_RACE)
+            inGameAt = t;
+        if (inGameAt >= 0 && t == inGameAt + 30) {
+            snap = Snapshot();
+            app.Quit(0);
+        }
+    };
+    EXPECT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), options), 0);
+    SpecialValues[0] = 0;
+    SpecialValues[3] = 0;
+    setPlayerLayoutVariant(0);
+    return snap;
+}
+
+TEST_F(RaceWiringRunTest, ARaceOnTheKitBindsEveryReadValueToTheGamesOwnVariable) {
+    const RaceSnapshot s = RunRace(1, 0);
+    ASSERT_TRUE(s.taken) << "the race never ran";
+    for (const Binding& b : s.bindings) {
+        EXPECT_NE(b.bound, nullptr) << b.name;
+        EXPECT_EQ(b.bound, b.expected) << b.name;
+    }
+    EXPECT_NE(s.hudFlags & HUD_CLOCK, 0u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(s.builtinModels[i], 0u) << "built-in model " << i;
+        EXPECT_TRUE(s.modelsParsed[i]) << "built-in model " << i << " has nothing to draw";
+    }
+    EXPECT_TRUE(s.modelsAreTheTables);
+    // The grid reader is bounded by the Arcade city's collision file as it lies in the kit.
+    const auto colFile = std::filesystem::path(kittest::SharedKit()) / "data/data_little/colhx1.bin";
+    ASSERT_TRUE(std::filesystem::exists(colFile));
+    EXPECT_EQ(s.collisionBytes, uint32_t(std::filesystem::file_size(colFile)));
+    // The player's choices: the standard start, the speedometer switched on.
+    EXPECT_EQ(s.startMode, kStartModeStandard);
+    EXPECT_EQ(s.speedometerOption, 1);
+    EXPECT_EQ(s.speedometerFlag, 1);
+}
+
+TEST_F(RaceWiringRunTest, AnotherDayStartsBesideTheAlternateStartAndTheSpeedometerStaysOff) {
+    const RaceSnapshot s = RunRace(0, 1);
+    ASSERT_TRUE(s.taken) << "the race never ran";
+    EXPECT_EQ(s.startMode, kStartModeAlternate);
+    EXPECT_EQ(s.speedometerFlag, 0);
+    const zvkit::city::CityGeometry city = zvkit::city::BuildCity(zvkit::city::kArcadeCity);
+    const auto& guide = city.paths[zvkit::city::kGuidePath].points;
+    EXPECT_NEAR(s.carAtStart.x, guide[2].x, 2.0f);
+    EXPECT_NEAR(s.carAtStart.z, guide[2].z - 140.0f, 2.0f);
+}
+
+} // namespace
