@@ -42,6 +42,7 @@
 #include "game/engine/mgui/MMsgHandler.h"
 #include "game/engine/mgui/MWidget.h"
 #include "game/engine/rendercore/RenderDevice.h"
+#include "game/engine/rendercore/RenderDevice_OpenGL.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/menus/GuiCallbacks.h"
@@ -415,6 +416,51 @@ TEST_F(ShellRun, TouchPadLayoutFollowsTheScreenClassOfTheLaunch) {
             EXPECT_FLOAT_EQ(drive[i], c.drive[i]) << c.name << " drive [" << i << "]";
         }
     }
+}
+
+// The platform's layout pass reaches the GL view: a resized window lays its content out
+// again, and the view rebuilds its framebuffer from its layer at the new size; the game's
+// next frame is drawn into the rebuilt framebuffer and presented at that size.
+TEST_F(ShellRun, AResizedWindowRebuildsTheFramebufferAndTheGameDrawsIntoIt) {
+    g_drawRed = true;
+    zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
+    struct Seen {
+        int widthBefore = 0, widthAfter = 0, heightAfter = 0;
+        bool deviceOnView = false;
+        unsigned deviceFb = 0, viewFb = 0;
+    } seen;
+    ASSERT_EQ(Run(4,
+                  [&](zvp::Application&, uint64_t tick) {
+                      std::shared_ptr<EAGLView> view = g_CurrentViewController->glView();
+                      if (tick == 1) {
+                          seen.widthBefore = view->framebufferWidth();
+                          // A smaller screen, so that the game's viewport covers it whole.
+                          zvp::Window::KeyWindow()->Resize({200, 100});
+                          seen.widthAfter = view->framebufferWidth();
+                          seen.heightAfter = view->framebufferHeight();
+                      }
+                      if (tick == 3) {
+                          TevraRenderImpl* render = g_tevraManager ? g_tevraManager->GetRender() : nullptr;
+                          auto* device = render ? dynamic_cast<Quelm::RenderCore::RenderDevice_OpenGL*>(
+                                                      render->GetDevice())
+                                                : nullptr;
+                          seen.deviceOnView = device && device->GetDefaultFramebuffer() == view->defaultFramebuffer();
+                          seen.deviceFb = device ? device->GetDefaultFramebuffer() : 9999;
+                          seen.viewFb = view->defaultFramebuffer();
+                      }
+                  }),
+              0);
+    EXPECT_EQ(seen.widthBefore, 1334);
+    EXPECT_EQ(seen.widthAfter, 400) << "200 points at scale 2";
+    EXPECT_EQ(seen.heightAfter, 200);
+    EXPECT_TRUE(seen.deviceOnView) << "the render device draws into the view's framebuffer (" << seen.deviceFb
+                                   << ", " << seen.viewFb << ")";
+    ASSERT_TRUE(zvp::ScreenCapture::HasFrame());
+    const zvp::RgbaImage frame = zvp::ScreenCapture::LastFrame();
+    ASSERT_EQ(frame.width, 400);
+    ASSERT_EQ(frame.height, 200);
+    const uint32_t centre = frame.At(200, 100);
+    EXPECT_EQ(centre >> 8, 0xFF0000u) << std::hex << centre << ": the game's red quad";
 }
 
 TEST_F(ShellRun, RenderConfigFollowsTheProfile) {
