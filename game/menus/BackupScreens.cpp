@@ -10,6 +10,9 @@
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TlTypes.h"
 #include "game/emulation/storage/BackupMemory.h"
+#include "game/engine/base/Log.h"
+#include "game/engine/base/Path.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "game/hostlink/DeviceMemory.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
@@ -30,10 +33,29 @@ int32_t BackupDelay = 0;
 int32_t LastCheckResult = 0;
 int32_t SaveConfirm = 1;
 int32_t BlinkCounter = 0;
+int32_t RefusedFileInPlace = 0;
 
 const wchar_t* const kBackupSlotNameTexts[kBackupSlotNames] = {L"A1", L"A2", L"B1", L"B2", L"C1", L"C2", L"D1", L"D2"};
 
-BackupDevice DefaultBackupDevice() { return {tlBackupFileExists, read_save_data, write_save_data}; }
+namespace {
+
+// The player is told where the refused file went: it may hold records worth keeping.
+int KeepFileAside(int drive, const char* fileName) {
+    char kept[256] = {};
+    const int code = tlBackupKeepAside(drive, fileName, kept, sizeof kept);
+    if (code == TL_BACKUP_OK)
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "The save file %s could not be read; it is kept as %s.",
+                         GetDocumentPath(Quelm::Base::ToLower(fileName)).c_str(),
+                         GetDocumentPath(kept).c_str());
+    else
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "The save file %s could not be read nor moved aside (%d).",
+                         GetDocumentPath(Quelm::Base::ToLower(fileName)).c_str(), code);
+    return code;
+}
+
+} // namespace
+
+BackupDevice DefaultBackupDevice() { return {tlBackupFileExists, read_save_data, write_save_data, KeepFileAside}; }
 BackupDevice g_BackupDevice = DefaultBackupDevice();
 
 namespace {
@@ -56,6 +78,12 @@ int32_t s_SaveOverOverlay = 0;
 int32_t s_QuestionItem = 0;
 constexpr int kYesNoBranch = 8;
 constexpr int kYesNoScreen = 9;
+// The error screens are answered through a full-screen button that decides (the widget
+// screen of the name warning, with its focus map): a tap anywhere, the OK of a controller
+// or of the keyboard, as well as Start.
+constexpr int kAnswerBranch = 14;
+constexpr int kAnswerScreen = 14;
+constexpr const char* kAnswerFocus = "namewarning";
 
 MenuPath& Overlay() { return MenuPaths[kOverlayPath]; }
 
@@ -119,6 +147,15 @@ void ApplyLoadedOptions() {
 }
 
 } // namespace
+
+static bool KeepRefusedFileAside() {
+    if (g_BackupDevice.keepAside == nullptr) return false;
+    // A file that has gone meanwhile needs no protecting.
+    const int code = g_BackupDevice.keepAside(BackupSlot, kSaveFileName);
+    if (code != TL_BACKUP_OK && code != TL_BACKUP_ERR_NO_FILE) return false;
+    RefusedFileInPlace = 0;
+    return true;
+}
 
 void ResetBackupState() {
     SaveMode = -1;
@@ -208,6 +245,8 @@ void BackupLoadScreen() {
     const int code = g_BackupDevice.read(BackupSlot);
     unlock_memory_card_slot(0);
     ApplyLoadedOptions();
+    // The file is there (the check found it) but holds no save record.
+    if (code == kSaveReadWrongSize) RefusedFileInPlace = 1;
     if (code != 0) {
         OpenErrorScreenOf(code);
         return;
@@ -284,6 +323,12 @@ void BackupSaveScreen() {
         BackupDelay -= 1;
         return;
     }
+    // A refused file is never written over: it goes aside first, or nothing is written.
+    if (RefusedFileInPlace && !KeepRefusedFileAside()) {
+        unlock_memory_card_slot(1);
+        OpenBackupErrorMenu(TL_BACKUP_ERR_ACCESS);
+        return;
+    }
     const int code = g_BackupDevice.write(BackupSlot);
     unlock_memory_card_slot(1);
     if (code != 0) {
@@ -310,20 +355,42 @@ void BackupSaveScreen() {
 
 namespace {
 
+void DropAnswerScreen() {
+    if (MenuBranch != kAnswerBranch) return;
+    ChangeScreen(GetGuiScreenManager(), -2, 0);
+    MenuBranch = -1;
+}
+
 // The three error screens share their ending: a new check goes back to the load or save
-// screen, Start gives the card up.
+// screen; an answer (a touch, a controller's or the keyboard's OK, Start) gives the card up.
+// A load that refused the file (not a save record) instead moves it aside and goes on as
+// for a missing file: the save question offers a fresh record in its place.
 void ErrorScreenStep() {
     StepSlideIn(kBackupSlideFrames);
     MenuPath& p = Overlay();
     if (p.flags & MENU_READY) {
         if (BackupState == 1) {
+            DropAnswerScreen();
             BackupState = 2;
             SetOverlayMenu(SaveMode == 1 ? 5 : 4);
             return;
         }
-        if (g_MenuInput.pressed & MENU_START) StartSlideOut();
+        RequestMenuScreen(kAnswerBranch, kAnswerScreen, 0);
+        JoyNavFocusStep(kAnswerFocus, kAnswerScreen);
+        if (g_MenuInput.pressed & (MENU_START | MENU_DECIDE | MENU_CANCEL)) {
+            DropAnswerScreen();
+            StartSlideOut();
+        }
     }
     if (StepSlideOut(kBackupSlideFrames)) {
+        if (SaveMode == 0 && RefusedFileInPlace && KeepRefusedFileAside()) {
+            SetOverlayMenu(0);
+            SetGameMode(ReturnMode, 0);
+            game_sub_state = ReturnSubState;
+            RequestSave(0);
+            SaveMode = 0;
+            return;
+        }
         BackupState = 0;
         SetOverlayMenu(9);
     }

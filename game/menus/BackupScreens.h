@@ -25,14 +25,20 @@ extern const wchar_t* const kBackupSlotNameTexts[kBackupSlotNames];
 constexpr const wchar_t* kBackupBlocksText = L"23";
 
 // The card as the screens see it: the file check, the read and the write of the save
-// record. The game's own backup layer by default; tests script a device here.
+// record, and the move of a file the game refused out of the way (0 when moved; none means
+// it cannot be moved). The game's own backup layer by default; tests script a device here.
 struct BackupDevice {
     int (*fileExists)(int slot, const char* fileName);
     int (*read)(int drive);
     int (*write)(int drive);
+    int (*keepAside)(int drive, const char* fileName) = nullptr;
 };
 extern BackupDevice g_BackupDevice;
 BackupDevice DefaultBackupDevice();
+
+// Set while a backup file the load refused (not a save record: the wrong size) is still in
+// its place. No save is written over it: it is moved aside first.
+extern int32_t RefusedFileInPlace;
 
 void ResetBackupState();
 void OpenBackupLoadMenu(int flag);

@@ -34,7 +34,19 @@ void View::SetFrame(const Rect& frame) {
     // With a non-identity transform the platform leaves the frame undefined; this keeps
     // the centre meaningful and sizes the bounds from the frame as given.
     center_ = {frame.MidX(), frame.MidY()};
-    bounds_.size = {std::fabs(frame.size.width), std::fabs(frame.size.height)};
+    const Size size{std::fabs(frame.size.width), std::fabs(frame.size.height)};
+    if (size.width != bounds_.size.width || size.height != bounds_.size.height) needsLayout_ = true;
+    bounds_.size = size;
+}
+
+void View::LayoutIfNeeded() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        LayoutSubviews();
+    }
+    // A copy: a layout may add or remove subviews.
+    const std::vector<std::shared_ptr<View>> children = subviews_;
+    for (const std::shared_ptr<View>& child : children) child->LayoutIfNeeded();
 }
 
 void View::DetachFromSuperview() {
@@ -265,6 +277,18 @@ void Window::CancelAllTouches() {
         auto it = touches_.find(id);
         if (it != touches_.end()) SendTouch(id, TouchPhase::Cancelled, it->second->location_);
     }
+}
+
+void Window::Resize(const Size& size) {
+    const Point origin = Frame().origin;
+    SetFrame(Rect(origin.x, origin.y, size.width, size.height));
+    if (root_ && root_->IsViewLoaded()) {
+        const std::shared_ptr<View> content = root_->GetView();
+        content->SetFrame(Rect(0, 0, size.width, size.height));
+        // The content is laid out after any change of the window, also at the same size.
+        content->SetNeedsLayout();
+    }
+    LayoutIfNeeded();
 }
 
 void Window::SetRootViewController(const std::shared_ptr<ViewController>& vc) {

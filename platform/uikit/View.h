@@ -41,13 +41,20 @@ class Window;
 class View : public Object {
 public:
     View() = default;
-    explicit View(const Rect& frame) { SetFrame(frame); }
+    // A new view is laid out by whoever shows it; only later size changes ask for layout.
+    explicit View(const Rect& frame) {
+        SetFrame(frame);
+        needsLayout_ = false;
+    }
 
     // Geometry.
     Rect Frame() const;
     void SetFrame(const Rect& frame);
     Rect Bounds() const { return bounds_; }
-    void SetBounds(const Rect& bounds) { bounds_ = bounds; }
+    void SetBounds(const Rect& bounds) {
+        if (bounds.size.width != bounds_.size.width || bounds.size.height != bounds_.size.height) needsLayout_ = true;
+        bounds_ = bounds;
+    }
     Point Center() const { return center_; }
     void SetCenter(Point p) { center_ = p; }
     AffineTransform Transform() const { return transform_; }
@@ -105,6 +112,14 @@ public:
     // Called after the view is added to or removed from a superview (for subclasses).
     virtual void DidMoveToSuperview() {}
 
+    // Layout, as the platform runs it: a change of the view's size (or a request) marks it,
+    // and the next layout pass calls LayoutSubviews on every marked view, parents before
+    // their subviews. Subclasses lay out their contents (a GL view rebuilds its drawable).
+    virtual void LayoutSubviews() {}
+    void SetNeedsLayout() { needsLayout_ = true; }
+    bool NeedsLayout() const { return needsLayout_; }
+    void LayoutIfNeeded();
+
     // Points from and to the coordinate space of the window at the root of the hierarchy
     // (or of the topmost superview when there is no window).
     Point ConvertFromWindow(Point p) const;
@@ -131,6 +146,7 @@ private:
     bool multipleTouch_ = false;
     int tag_ = 0;
     double contentScale_ = 1;
+    bool needsLayout_ = false;
     std::vector<std::shared_ptr<View>> subviews_;
     std::weak_ptr<View> superview_;
     std::weak_ptr<ViewController> owner_;
@@ -166,6 +182,9 @@ public:
     std::shared_ptr<ViewController> RootViewController() const { return root_; }
     // Installs the controller's view as the window's content, filling the window.
     void SetRootViewController(const std::shared_ptr<ViewController>& vc);
+    // The host resized the window (points): the content view follows it and is laid out
+    // again (also when its size stays), at once, before the next frame is drawn.
+    void Resize(const Size& size);
 
     // The application's windows, in creation order, and the key window.
     void MakeKeyAndVisible();

@@ -228,6 +228,11 @@ void DesktopWindow::PumpEvents() {
                 if (Application* app = Application::Shared()) app->ResignActive();
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                 if (Application* app = Application::Shared()) app->BecomeActive();
+            } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                // The desktop window only shows the phone's screen, scaled to fit: the screen
+                // keeps its points (the game fixes its pixels at launch), and its content is
+                // laid out again, so the GL view rebuilds its framebuffer from its layer.
+                if (auto key = Window::KeyWindow()) key->Resize(key->Bounds().size);
             }
             break;
         case SDL_MOUSEBUTTONDOWN:

@@ -49,6 +49,9 @@ struct ReplayWork {
     int32_t hold = 0;
     int32_t markedCustomer = -1;
     int32_t highlightFlag = 0;
+    // Set when a playback ran out of entries (frame 5400, or an entry that is not one): the
+    // car gets no input until the next start or cut, rather than the live pad's.
+    int32_t exhausted = 0;
     float lookAtHeight = 0.0f;
     CarWork savedCar{};
 };
@@ -213,24 +216,28 @@ void demoOverrides(int32_t f) {
     if (f >= 4469 && f <= 4608) g_PadSteer = 0.0f;
 }
 
-void endPlayback() {
+// A playback that has run out holds the car's input at rest. It stays a playback: the
+// demo car must never fall to the live pad, which read_pads fills afresh every frame.
+void holdInputAtRest() {
     g_PadSteer = g_PadAccel = g_PadBrake = 0.0f;
+    g_PadSteerRaw = g_PadAccelRaw = g_PadBrakeRaw = 0.0f;
     PadState& pad = g_PadState[0];
     pad.buttons[0] = pad.buttons[1] = 0;
     pad.pressEdges[0] = pad.pressEdges[1] = 0;
-    g_replay.state = REPLAY_IDLE;
 }
 
 void playStep() {
-    if (g_replay.frame >= kReplayMaxFrames) {
-        endPlayback();
+    if (g_replay.exhausted || g_replay.frame >= kReplayMaxFrames) {
+        g_replay.exhausted = 1;
+        holdInputAtRest();
         return;
     }
     const uint8_t* at = entryBytes(g_replay.frame);
     ReplayEntry e{};
     if (at == nullptr || !decodeReplayEntry(at, &e)) {
         Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_2, "replay ends at frame %d: no valid entry", g_replay.frame);
-        endPlayback();
+        g_replay.exhausted = 1;
+        holdInputAtRest();
         return;
     }
     g_PadSteer = e.steering;
@@ -335,6 +342,10 @@ void spawnStepPerson(const DemoStep& s, int stepNumber) {
     spawnDemoPerson(kind, s.positionIndex, s.personA, s.personB);
 }
 
+// The title's attract demo, the staff roll's demo (run with the title's mode words) and the
+// ending replay play entries back; a race records them.
+bool playbackContext() { return game_mode == GAME_MODE_TITLE || replay_flag != 0; }
+
 void cutTo(int kind, const DemoStep& s) {
     g_replay.frame = s.frame;
     const int city = cityIndex();
@@ -345,6 +356,11 @@ void cutTo(int kind, const DemoStep& s) {
         g_PlayerDriverIndex = snap->driverIndex + (demo_start_variant == 2 ? 4 : 0);
     initDemoWorld();
     if (snap != nullptr) restoreSnapshot(*snap);
+    // Each cut starts a new playback at its step's frame, also after the last one ran out;
+    // the world re-initialisation reads no file and leaves the replay frame where it is.
+    g_replay.frame = s.frame;
+    g_replay.exhausted = 0;
+    if (playbackContext() && g_replay.state != REPLAY_PLAYBACK_CAR_ONLY) g_replay.state = REPLAY_PLAYBACK;
     resetGameCamera(0);
     if (const TlVector* p = positionAt(s.positionIndex)) {
         if (s.cameraType == -1) {
@@ -407,14 +423,18 @@ void start_replay(int flag) {
     setFadeLevel(0.5f);
     select_demo_set(kDemoKindRace);
     g_replay.frame = 0;
+    g_replay.exhausted = 0;
     g_replay.state = REPLAY_RESET;
     replay_control(5);
-    g_replay.state = (game_mode == GAME_MODE_TITLE || replay_flag != 0) ? REPLAY_PLAYBACK : REPLAY_RECORDING;
+    g_replay.state = playbackContext() ? REPLAY_PLAYBACK : REPLAY_RECORDING;
 }
 
 int replay_control(int command) {
     if (command == 0) return g_replay.state;
     if (command != 5) {
+        // A playback set anew reads entries again from the frame it stands at.
+        if (command == REPLAY_PLAYBACK || command == REPLAY_PLAYBACK_CAR_ONLY || command == REPLAY_RESET)
+            g_replay.exhausted = 0;
         g_replay.state = command;
         return g_replay.state;
     }

@@ -30,7 +30,6 @@
 #include "game/emulation/texpack/tlRenderFix.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/world/WorldSound.h"
-#include "platform/time/HostClock.h"
 
 int32_t state_frames = 0;
 int32_t course_kind = 0;
@@ -99,7 +98,6 @@ constexpr int kBootProjectionAngle = 7464;
 
 bool first_frame_done = false;
 float demo_time_accumulator = 0.0f;
-int64_t demo_clock_frames = 0;
 uint32_t applied_fog_color = 0;
 float applied_fog_density = 0.0f;
 
@@ -191,7 +189,6 @@ void boot_game() {
     std::srand(unsigned(std::time(nullptr)));
     // The demo clock's own count starts with the process, as the boot's other words do.
     demo_time_accumulator = 0.0f;
-    demo_clock_frames = 0;
     display_kind = 0;
     if (tlGetVideoOutputType() == 2) {
         display_kind = 2;
@@ -364,14 +361,10 @@ void sync_system_state() {
         tlSetFogDensity(fogDensity);
         applied_fog_density = fogDensity;
     }
-    if (display_kind == 2 && zvp::HostClock::IsFixedStep()) {
-        // A float sum of 1.2 steps truncates to one less every so often, and where it does
-        // depends on rounding, not on the frame. On the fixed step every call is one 1/60 s
-        // frame of the host clock, so the exact 6/5 of the frames counted puts a demo cut on
-        // the same frame in every run.
-        demo_clock_frames = demo_time == 0 ? 1 : demo_clock_frames + 1;
-        demo_time = int32_t(demo_clock_frames * 6 / 5);
-    } else if (display_kind == 2) {
+    if (display_kind == 2) {
+        // One rule on every clock: a float sum of 1.2 per frame, truncated. Float addition
+        // gives the same sum on every run, so the demo and ending cuts land on the same
+        // frames on the fixed step as in real time.
         demo_time_accumulator = demo_time == 0 ? 1.2f : demo_time_accumulator + 1.2f;
         demo_time = int32_t(demo_time_accumulator);
     } else {

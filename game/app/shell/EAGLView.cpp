@@ -7,6 +7,9 @@
 
 #include "framework/core/Exports.h"
 #include "game/app/shell/DeviceProfile.h"
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraRenderImpl.h"
+#include "game/engine/rendercore/RenderDevice_OpenGL.h"
 #include "platform/device/Device.h"
 #include "platform/uikit/Screen.h"
 
@@ -99,4 +102,11 @@ bool EAGLView::presentFramebuffer() {
 void EAGLView::layoutSubviews() {
     deleteFramebuffer();
     createFramebuffer();
+    // The render device returns to the screen's framebuffer by name after drawing into a
+    // texture; the re-created one has a new name, which it must take, or it would draw
+    // into a deleted framebuffer from then on.
+    TevraRenderImpl* render = g_tevraManager != nullptr ? g_tevraManager->GetRender() : nullptr;
+    auto* device = render != nullptr ? dynamic_cast<Quelm::RenderCore::RenderDevice_OpenGL*>(render->GetDevice())
+                                     : nullptr;
+    if (device != nullptr && defaultFramebuffer_ != 0) device->SetDefaultFramebuffer(defaultFramebuffer_);
 }

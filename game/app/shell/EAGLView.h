@@ -32,6 +32,8 @@ public:
     bool presentFramebuffer();
     // Re-creates the framebuffer for the view's current size.
     void layoutSubviews();
+    // The platform's layout pass (a resized window) comes here.
+    void LayoutSubviews() override { layoutSubviews(); }
 
     const std::shared_ptr<zvp::EAGLLayer>& layer() const { return layer_; }
     unsigned defaultFramebuffer() const { return defaultFramebuffer_; }

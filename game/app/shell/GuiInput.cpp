@@ -72,17 +72,16 @@ void ScreenSize(int* w, int* h) {
     *h = ProfileScreenHeight > 0 ? ProfileScreenHeight : FrameBufferHeight;
 }
 
-bool IsFourByThree(int w, int h) { return w > 0 && h > 0 && w * 3 == h * 4; }
-
 bool RaceRunning() { return game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && RacePausedFlag == 0; }
 
 bool BoxControlsLocked() { return course_kind == 2 && (getBoxOverlayFlags() & 0x20u) != 0; }
 
 } // namespace
 
-void GuiInputButtonRect(int button, int screenW, int screenH, int designW, int designH, float out[4]) {
+void GuiInputButtonRect(int button, int screenClass, int screenW, int screenH, int designW, int designH,
+                        float out[4]) {
     if (button < 0 || button >= GuiInput::kButtonCount) return;
-    if (IsFourByThree(screenW, screenH) || screenW <= 0 || screenH <= 0) {
+    if (screenClass == SCREEN_CLASS_4TO3 || screenW <= 0 || screenH <= 0) {
         for (int i = 0; i < 4; ++i) out[i] = kSquare[button][i];
         return;
     }
@@ -173,7 +172,7 @@ void GuiInput::Init(int /*a*/, int /*b*/) {
 
     for (int i = 0; i < kButtonCount; ++i) {
         ZVButton* b = new ZVButton(m_panel, kListed[i]);
-        GuiInputButtonRect(i, w, h, GuiDesignWidth, GuiDesignHeight, b->m_rect);
+        GuiInputButtonRect(i, GetDeviceProfile().screenClass, w, h, GuiDesignWidth, GuiDesignHeight, b->m_rect);
         b->SetAlignment(kCorner[i]);
         b->SetGeometryRect(b->m_rect);
         b->SetTextAlignment(0x33);
@@ -362,7 +361,7 @@ void GuiInput::DrawControls() {
     int w = 0, h = 0;
     ScreenSize(&w, &h);
     if (w <= 0 || h <= 0) return;
-    const bool square = IsFourByThree(w, h);
+    const bool square = IsScreen4to3();
     const int D = w * 480 / h;
     const int E = (640 - D) / 2;
     auto visible = [this](int i) { return m_buttons[i] != nullptr && m_buttons[i]->IsVisible(); };
@@ -410,7 +409,7 @@ void GuiInput::CreateResumeButton(GuiInput* input, Quelm::MGui::MWidget* panel) 
     int w = 0, h = 0;
     ScreenSize(&w, &h);
     ZVButton* b = new ZVButton(panel, false);
-    GuiInputButtonRect(kPause, w, h, GuiDesignWidth, GuiDesignHeight, b->m_rect);
+    GuiInputButtonRect(kPause, GetDeviceProfile().screenClass, w, h, GuiDesignWidth, GuiDesignHeight, b->m_rect);
     b->SetAlignment(kAlignTopLeft);
     b->SetGeometryRect(b->m_rect);
     b->SetTextAlignment(0x33);

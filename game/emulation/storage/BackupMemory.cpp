@@ -1,5 +1,6 @@
 #include "game/emulation/storage/BackupMemory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kPackOverhead = 2176;
 constexpr const char* kTemporarySuffix = ".tmp";
+constexpr const char* kDamagedSuffix = ".damaged";
+constexpr int kMaxKeptCopies = 999;
 
 // The path SaveFileOpen resolves a name to, for the rename that SaveFileOpen cannot do.
 std::string DocumentPathOf(const std::string& name) {
@@ -124,6 +127,35 @@ int tlBackupFileExists(int /*drive*/, const char* fileName) {
     if (!OpenForReading(&file, fileName)) return TL_BACKUP_ERR_NO_FILE;
     file.Close();
     return TL_BACKUP_OK;
+}
+
+int tlBackupKeepAside(int /*drive*/, const char* fileName, char* keptName, size_t keptNameSize) {
+    if (fileName == nullptr || *fileName == '\0') return TL_BACKUP_ERR_NO_FILE;
+    const std::string path = DocumentPathOf(fileName);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return TL_BACKUP_ERR_NO_FILE;
+    const std::string base = Quelm::Base::ToLower(fileName) + kDamagedSuffix;
+    for (int n = 1; n <= kMaxKeptCopies; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        const std::string target = DocumentPathOf(name);
+        // The kernel refuses to replace an existing name; where the file system cannot
+        // promise that, a name that exists is passed over before the plain rename.
+        int moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EEXIST) continue;
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            struct stat taken {};
+            if (::lstat(target.c_str(), &taken) == 0) continue;
+            moved = std::rename(path.c_str(), target.c_str());
+        }
+        if (moved != 0) return TL_BACKUP_ERR_ACCESS;
+        SyncDirectoryOf(target);
+        if (keptName != nullptr && keptNameSize > 0) {
+            std::strncpy(keptName, name.c_str(), keptNameSize - 1);
+            keptName[keptNameSize - 1] = '\0';
+        }
+        return TL_BACKUP_OK;
+    }
+    return TL_BACKUP_ERR_ACCESS;
 }
 
 int tlBackupGetFileBlocks(int /*drive*/, const char* fileName) {

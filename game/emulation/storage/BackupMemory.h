@@ -52,6 +52,11 @@ int tlBackupLoad(int drive, const char* fileName, void* buffer, int blockCount);
 int tlBackupSave(int drive, const char* fileName, const void* data, int blockCount);
 // 0 when the file can be opened for reading, else -251.
 int tlBackupFileExists(int drive, const char* fileName);
+// Moves a file the game cannot use out of the way, beside it under a name that says so:
+// "<name>.damaged", or "<name>.damaged-2", "-3" ... when that is taken (an earlier backup is
+// never replaced). 0 with the new name in keptName (when given); -251 when there is no such
+// file; -252 when it cannot be moved.
+int tlBackupKeepAside(int drive, const char* fileName, char* keptName, size_t keptNameSize);
 // The file size / 512, or -251.
 int tlBackupGetFileBlocks(int drive, const char* fileName);
 // 0 with the record filled, or -251 with the record untouched.

@@ -62,6 +62,8 @@ class RenderDevice_OpenGL : public RenderDevice {
   const std::string& GetExtensions() const { return extensions_; }
 
   GLuint GetDefaultFramebuffer() const { return defaultFramebuffer_; }
+  // The screen's framebuffer was re-created (a new GL name): targets are left for it.
+  void SetDefaultFramebuffer(GLuint name) { defaultFramebuffer_ = name; }
   GLFrameBuffer* GetEngineFramebuffer() const { return frameBuffer_; }
   GLRenderBuffer* GetDepthStencilBuffer() const { return depthStencilBuffer_; }
   GLRenderBuffer* GetDepthBuffer() const { return depthBuffer_; }

@@ -5,6 +5,7 @@
 #include "tests/game/menus/MenuEngineKit.h"
 
 #include <deque>
+#include <filesystem>
 #include <string>
 
 #include "game/app/flow/EventList.h"
@@ -55,6 +56,7 @@ protected:
         g_BackupDevice = {ScriptedCheck, ScriptedRead, ScriptedWrite};
         game_mode = GAME_MODE_FRONT_END;
         game_sub_state = 1;
+        RefusedFileInPlace = 0;
         ResetBackupState();
     }
     static void Step() {
@@ -122,7 +124,9 @@ TEST_F(BackupScreensTest, FirstStartAnsweredNoSkipsSavingUntilAskedAgain) {
     EXPECT_TRUE(Showing(5));
 }
 
-TEST_F(BackupScreensTest, DeviceErrorsOpenTheirScreensAndStartGivesUp) {
+// Every error screen is answered by a tap anywhere or a controller's or the keyboard's OK
+// (the full-screen button decides), by Start, or by a cancel; the answer gives the card up.
+TEST_F(BackupScreensTest, DeviceErrorsOpenTheirScreensAndAnyAnswerGivesUp) {
     struct Case {
         const char* name;
         int check, read;
@@ -136,22 +140,51 @@ TEST_F(BackupScreensTest, DeviceErrorsOpenTheirScreensAndStartGivesUp) {
         {"read access", 0, TL_BACKUP_ERR_ACCESS, 8},
         {"read wrong size", 0, kSaveReadWrongSize, 6},
     };
+    struct Answer {
+        const char* name;
+        void (*press)();
+    } answers[] = {{"decide", PressDecide}, {"start", PressStart}, {"cancel", PressCancel}};
     for (const Case& c : cases) {
-        SetUp();
-        g_Card.checkDefault = c.check;
-        g_Card.readCode = c.read;
-        OpenBackupLoadMenu(1);
-        ASSERT_TRUE(RunUntil(c.screen)) << c.name;
-        EXPECT_EQ(g_Card.reads, c.check == 0 ? 1 : 0) << c.name;
-        ASSERT_TRUE(RunUntilReady()) << c.name;
-        for (int i = 0; i < 5; ++i) Step();
-        EXPECT_TRUE(Showing(c.screen)) << c.name << ": only Start leaves";
-        PressStart();
-        ASSERT_TRUE(RunUntil(9)) << c.name;
-        ASSERT_TRUE(RunUntil(0)) << c.name;
-        EXPECT_EQ(BackupState, 0) << c.name;
-        TearDown();
+        for (const Answer& a : answers) {
+            SetUp();
+            g_Card.checkDefault = c.check;
+            g_Card.readCode = c.read;
+            OpenBackupLoadMenu(1);
+            ASSERT_TRUE(RunUntil(c.screen)) << c.name;
+            EXPECT_EQ(g_Card.reads, c.check == 0 ? 1 : 0) << c.name;
+            ASSERT_TRUE(RunUntilReady()) << c.name;
+            for (int i = 0; i < 5; ++i) Step();
+            EXPECT_TRUE(Showing(c.screen)) << c.name << ": the screen waits for an answer";
+            EXPECT_EQ(MenuBranch, 14) << c.name << ": the full-screen answer button is asked for";
+            a.press();
+            ASSERT_TRUE(RunUntil(9)) << c.name << ", " << a.name;
+            EXPECT_EQ(MenuBranch, -1) << c.name << ", " << a.name << ": the answer button went with the screen";
+            ASSERT_TRUE(RunUntil(0)) << c.name << ", " << a.name;
+            EXPECT_EQ(BackupState, 0) << c.name << ", " << a.name;
+            EXPECT_EQ(g_Card.writes, 0) << c.name << ", " << a.name;
+            TearDown();
+        }
     }
+}
+
+// A refused file (the wrong size) that cannot be moved aside is never written over: the
+// answer gives the card up, and a later save that would replace the file opens the access
+// error instead of writing.
+TEST_F(BackupScreensTest, ARefusedFileThatCannotBeMovedIsNeverWrittenOver) {
+    g_BackupDevice.keepAside = [](int, const char*) { return TL_BACKUP_ERR_ACCESS; };
+    g_Card.readCode = kSaveReadWrongSize;
+    OpenBackupLoadMenu(1);
+    ASSERT_TRUE(RunUntil(6));
+    ASSERT_TRUE(RunUntilReady());
+    PressDecide();
+    ASSERT_TRUE(RunUntil(9));
+    ASSERT_TRUE(RunUntil(0));
+    EXPECT_EQ(BackupState, 0);
+    EXPECT_EQ(RefusedFileInPlace, 1);
+    RequestSave(0); // the name register asks for a save
+    ASSERT_TRUE(RunUntil(8)) << "the file is in the way: an error, not a write";
+    EXPECT_EQ(g_Card.writes, 0);
+    RefusedFileInPlace = 0;
 }
 
 TEST_F(BackupScreensTest, AnErrorScreenRetriesWhenANewCheckIsAsked) {
@@ -305,6 +338,43 @@ TEST_F(BackupFileTest, MissingFileAsksToCreateIt) {
     ASSERT_TRUE(RunUntil(0));
     EXPECT_EQ(tlBackupGetFileBlocks(0, kSaveFileName), kSaveFileBlocks);
     EXPECT_EQ(BackupState, 3);
+}
+
+// A damaged backup file (not a save record: the wrong size) shows the load error; the
+// player's answer moves it aside under a name that says so, and the save question offers a
+// fresh record in its place. An earlier kept file is never replaced.
+TEST_F(BackupFileTest, ADamagedFileIsKeptAsideAndAFreshRecordSaved) {
+    struct Case {
+        int blocks;
+        const char* keptAs;
+    } cases[] = {{22, "zipvane_sys.damaged"}, {24, "zipvane_sys.damaged-2"}, {1, "zipvane_sys.damaged-3"}};
+    std::vector<std::string> kept;
+    for (const Case& c : cases) {
+        BackupScreensTest::SetUp();
+        g_BackupDevice = DefaultBackupDevice();
+        std::string damaged(size_t(c.blocks) * 512, char('A' + c.blocks % 26));
+        dir_.Write("zipvane_sys", damaged);
+        kept.push_back(damaged);
+        OpenBackupLoadMenu(1);
+        ASSERT_TRUE(RunUntil(6)) << c.blocks;
+        ASSERT_TRUE(RunUntilReady()) << c.blocks;
+        EXPECT_EQ(dir_.Read(dir_.Path() + "/zipvane_sys"), damaged) << "nothing moves before the answer";
+        PressDecide();
+        ASSERT_TRUE(RunUntil(5)) << c.blocks << ": the save question follows";
+        EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "/zipvane_sys")) << c.blocks;
+        EXPECT_EQ(dir_.Read(dir_.Path() + "/" + c.keptAs), damaged) << c.blocks;
+        ASSERT_TRUE(RunUntilReady()) << c.blocks;
+        PressDecide(); // Yes
+        ASSERT_TRUE(RunUntil(0)) << c.blocks;
+        EXPECT_EQ(tlBackupGetFileBlocks(0, kSaveFileName), kSaveFileBlocks) << c.blocks;
+        EXPECT_EQ(BackupState, 3) << c.blocks;
+        EXPECT_EQ(RefusedFileInPlace, 0) << c.blocks;
+        BackupScreensTest::TearDown();
+    }
+    // Every kept file still holds what it held.
+    EXPECT_EQ(dir_.Read(dir_.Path() + "/zipvane_sys.damaged"), kept[0]);
+    EXPECT_EQ(dir_.Read(dir_.Path() + "/zipvane_sys.damaged-2"), kept[1]);
+    EXPECT_EQ(dir_.Read(dir_.Path() + "/zipvane_sys.damaged-3"), kept[2]);
 }
 
 // The music-on byte is a flag as the settings write it: "on" plays at full level (as the

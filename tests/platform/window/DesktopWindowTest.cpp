@@ -12,6 +12,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/gamecontroller/GameController.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/ViewController.h"
 #include "platform/window/DesktopWindow.h"
 #include "tests/support/FixedStepHost.h"
 
@@ -36,6 +37,14 @@ public:
         for (const auto& touch : t)
             seen.push_back({phase, touch->LocationInView(nullptr).x, touch->LocationInView(nullptr).y});
     }
+};
+
+// A content view that counts the layout passes it is given, with its size at each.
+class LayoutRecorder : public zvp::View {
+public:
+    using View::View;
+    std::vector<zvp::Size> layouts;
+    void LayoutSubviews() override { layouts.push_back(Bounds().size); }
 };
 
 class DesktopWindowTest : public ::testing::Test {
@@ -99,6 +108,32 @@ TEST_F(DesktopWindowTest, ShowsThePresentedFrame) {
     ASSERT_TRUE(shown.Valid());
     EXPECT_EQ(shown.At(shown.width / 4, shown.height / 2), 0xFF0000FFu);
     EXPECT_EQ(shown.At(shown.width * 3 / 4, shown.height / 2), 0x0000FFFFu);
+}
+
+// Resizing the desktop window lays the screen's content out again (a GL view rebuilds its
+// framebuffer there); the phone's screen keeps its points, the window scales the picture.
+TEST_F(DesktopWindowTest, AResizeLaysTheKeyWindowsContentOutAgain) {
+    auto key = zvp::Window::Create(zvp::Rect(0, 0, 320, 180));
+    auto content = std::make_shared<LayoutRecorder>(zvp::Rect(0, 0, 320, 180));
+    auto controller = std::make_shared<zvp::ViewController>();
+    controller->SetView(content);
+    key->SetRootViewController(controller);
+    key->MakeKeyAndVisible();
+    window_->PumpEvents();
+    EXPECT_TRUE(content->layouts.empty()) << "no layout before a resize";
+    SDL_SetWindowSize(SDL_GetWindowFromID(window_->WindowId()), 500, 300);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window_->WindowId();
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.data1 = 500;
+    e.window.data2 = 300;
+    Push(e);
+    window_->PumpEvents();
+    ASSERT_GE(content->layouts.size(), 1u);
+    EXPECT_EQ(content->layouts.back().width, 320);
+    EXPECT_EQ(content->layouts.back().height, 180);
+    EXPECT_EQ(key->Bounds().size.width, 320);
 }
 
 TEST_F(DesktopWindowTest, MouseButtonsAreTouchesOnTheKeyWindow) {

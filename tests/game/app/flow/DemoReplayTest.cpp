@@ -142,24 +142,33 @@ TEST_F(DemoReplayTest, PlaybackStopsCleanlyAtADamagedOrMissingEntry) {
     encodeReplayEntry({0.3f, 0.7f, 0.0f, kReplayShift2Held, 5}, bytes);
     for (int f = 0; f < 50; ++f) std::memcpy(Entry(f), bytes, kReplayEntryBytes);
     std::memset(Entry(50), 0xFF, kReplayEntryBytes); // as a short image leaves the rest
+    encodeReplayEntry({-0.9f, 1.0f, 0.0f, kReplayShift2Held, 5}, bytes);
+    std::memcpy(Entry(51), bytes, kReplayEntryBytes); // a good entry after the damage
     BeginReplay(REPLAY_PLAYBACK);
     for (int f = 0; f < 50; ++f) replay_control(5);
     EXPECT_EQ(g_PadSteer, 0.3f);
     EXPECT_EQ(g_PadState[0].buttons[1], 1);
-    EXPECT_EQ(replay_control(5), REPLAY_IDLE);
-    EXPECT_EQ(getReplayFrame(), 50);
-    EXPECT_EQ(g_PadSteer, 0.0f);
-    EXPECT_EQ(g_PadAccel, 0.0f);
-    EXPECT_EQ(g_PadState[0].buttons[1], 0);
-    EXPECT_EQ(isReplayPlayback(), 0);
-    replay_control(5); // idle: nothing more happens
-    EXPECT_EQ(getReplayFrame(), 50);
+    // The damaged entry ends the playback: the input rests, and it stays a playback, so the
+    // live pad (read afresh every frame) never reaches the car.
+    for (int f = 0; f < 3; ++f) {
+        g_PadSteer = -1.0f; // what read_pads leaves from a live pad held left
+        g_PadAccel = 1.0f;
+        g_PadState[0].buttons[1] = 1;
+        EXPECT_EQ(replay_control(5), REPLAY_PLAYBACK);
+        EXPECT_EQ(g_PadSteer, 0.0f);
+        EXPECT_EQ(g_PadAccel, 0.0f);
+        EXPECT_EQ(g_PadState[0].buttons[1], 0);
+        EXPECT_EQ(isReplayPlayback(), 1);
+        EXPECT_EQ(getReplayFrame(), 50) << "nothing past the damage is read";
+    }
 
     // A replay image that is not there leaves nothing playable.
     std::memset(Buffer(), 0, kReplayBufferBytes);
     EXPECT_EQ(load_replay_image("recNoSuch.BIN"), 1);
     BeginReplay(REPLAY_PLAYBACK);
-    EXPECT_EQ(replay_control(5), REPLAY_IDLE);
+    g_PadSteer = 1.0f;
+    EXPECT_EQ(replay_control(5), REPLAY_PLAYBACK);
+    EXPECT_EQ(g_PadSteer, 0.0f);
     EXPECT_EQ(getReplayFrame(), 0);
 }
 
@@ -171,8 +180,69 @@ TEST_F(DemoReplayTest, RandomReplayImagesNeverReadPastTheBuffer) {
         BeginReplay(REPLAY_PLAYBACK_CAR_ONLY);
         for (int f = 0; f < kReplayMaxFrames + 10; ++f) replay_control(5);
         EXPECT_LE(getReplayFrame(), kReplayMaxFrames);
-        EXPECT_EQ(replay_control(0), REPLAY_IDLE);
+        EXPECT_EQ(replay_control(0), REPLAY_PLAYBACK_CAR_ONLY);
+        EXPECT_EQ(g_PadSteer, 0.0f);
     }
+}
+
+// The ending as the race mode runs it: the demo world with the replay flag set, one cut per
+// highlight. A playback that ran out (a damaged entry here) holds the car's input at rest
+// until the next cut, which plays its highlight's entries back again; the live pad, held
+// hard left with the accelerator down all along, never drives the car.
+TEST_F(DemoReplayTest, EachEndingCutPlaysBackAfterARunOutPlayback) {
+    FlatRoad();
+    StartRace();
+    std::memset(Buffer(), 0, kReplayBufferBytes);
+    BeginReplay(REPLAY_RECORDING);
+    Pad recorded;
+    recorded.steer = 0.25f;
+    recorded.accel = 0.5f;
+    recorded.drive = true;
+    auto takeHighlightOf = [&](int customer) {
+        const int32_t before = getHighlightCount();
+        set_replay_customer(customer);
+        g_CustomerAboardFlag = 1;
+        for (int guard = 0; guard < 400 && getHighlightCount() == before; ++guard) Frame(recorded);
+        g_CustomerAboardFlag = 0;
+        ASSERT_EQ(getHighlightCount(), before + 1);
+    };
+    Frames(179, recorded);
+    takeHighlightOf(5);
+    Frames(299, recorded);
+    takeHighlightOf(6);
+    Frames(100, recorded);
+    const std::vector<DemoStep> steps = getDemoTimeline(kDemoKindEnding);
+    const int32_t first = steps[0].frame, second = steps[1].frame;
+    ASSERT_GT(second, first + 100);
+    const int32_t damaged = first + 40;
+    std::memset(Entry(damaged), 0xFF, kReplayEntryBytes);
+
+    replay_flag = 1;
+    run_demo_timeline(-1);
+    init_demo_race(0, 0);
+    select_demo_set(kDemoKindEnding);
+    Pad live;
+    live.steer = -1.0f;
+    live.accel = 1.0f;
+    live.drive = true;
+    int cuts = 0;
+    for (int f = 0; f <= second + 30; ++f) {
+        demo_time = f;
+        if (run_demo_timeline(kDemoKindEnding) == 1) {
+            ++cuts;
+            continue;
+        }
+        const int32_t playing = getReplayFrame();
+        Frame(live);
+        ASSERT_EQ(isReplayPlayback(), 1) << "demo time " << f;
+        if (cuts == 0) continue;
+        const bool restingAfterDamage = cuts == 1 && playing >= damaged;
+        ASSERT_EQ(g_PadSteer, restingAfterDamage ? 0.0f : 0.25f) << "demo time " << f << ", cut " << cuts;
+        ASSERT_EQ(g_PadAccel, restingAfterDamage ? 0.0f : 0.5f) << "demo time " << f << ", cut " << cuts;
+    }
+    EXPECT_EQ(cuts, 2);
+    EXPECT_GT(getReplayFrame(), second + 20) << "the second cut read its highlight's entries";
+    replay_flag = 0;
 }
 
 TEST_F(DemoReplayTest, RecordingStopsWritingAtFrame5400) {
@@ -460,26 +530,35 @@ TEST_F(DemoReplayTest, TheEndingCutsToEachHighlight) {
     replay_flag = 0;
 }
 
-// On the fixed step the demo clock runs at exactly 6/5 of the frames, so a timeline step
-// fires on the same frame of every run however long the demo has been going.
-TEST(DemoClockTest, FixedStepDemoTimeIsExactSixFifthsOfTheFrames) {
-    zvtest::StartFixedStepHost();
-    tlPadInit();
+// The demo clock is one float sum of 1.2 per frame on the fixed step and on the real
+// clock alike, so a timeline step fires on the same frame either way. The sum drifts off
+// the exact 6/5 of the frames (it truncates one short now and then), which is the count a
+// step of the shipped timelines was timed against.
+TEST(DemoClockTest, DemoTimeIsTheFloatSumOfSixFifthsOnEveryClock) {
     const int32_t savedKind = display_kind;
-    display_kind = 2;
-    demo_time = 0;
-    for (int64_t n = 1; n <= 2 * kReplayMaxFrames; ++n) {
+    for (const bool fixed : {true, false}) {
+        if (fixed) zvtest::StartFixedStepHost();
+        tlPadInit();
+        display_kind = 2;
+        demo_time = 0;
+        float sum = 0.0f;
+        int differs = 0;
+        for (int64_t n = 1; n <= 2 * kReplayMaxFrames; ++n) {
+            sync_system_state();
+            if (fixed) zvp::HostClock::BeginFrame();
+            sum = n == 1 ? 1.2f : sum + 1.2f;
+            ASSERT_EQ(demo_time, int32_t(sum)) << (fixed ? "fixed step, frame " : "real time, frame ") << n;
+            if (demo_time != int32_t(n * 6 / 5)) ++differs;
+        }
+        EXPECT_GT(differs, 0) << "the float sum never left 6/5 of the frames: the case shows nothing";
+        demo_time = 0; // rewound by a timeline: counting starts over
         sync_system_state();
-        zvp::HostClock::BeginFrame();
-        ASSERT_EQ(demo_time, int32_t(n * 6 / 5)) << n;
+        EXPECT_EQ(demo_time, 1);
+        demo_time = 0;
+        tlPadFree();
+        if (fixed) zvtest::EndFixedStepHost();
     }
-    demo_time = 0; // rewound by a timeline: counting starts over
-    sync_system_state();
-    EXPECT_EQ(demo_time, 1);
     display_kind = savedKind;
-    demo_time = 0;
-    tlPadFree();
-    zvtest::EndFixedStepHost();
 }
 
 } // namespace

@@ -348,6 +348,52 @@ TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
     EXPECT_EQ(CountPixels(img, right + 100, kHeight * 80 / 480, kWidth, kHeight, Bright), 0) << "the question is gone";
 }
 
+// A damaged save file in the Documents folder (not a save record: the wrong size) on the
+// kit: the front end's load shows its error screen, which the player answers by touch (on
+// the OK under it), by a controller's pause button or by the keyboard's Return; the file
+// is moved aside as "zipvane_sys.damaged", byte for byte, and Yes to the save question
+// that follows writes a fresh record in its place.
+TEST_F(ZipvaneProgramTest, ADamagedSaveFileIsAnsweredAndKeptAsideOnTheKit) {
+    Rect yes;
+    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
+    // A 667 x 375 screen of the 16:9 class: half the pixels of the layout's 1334 x 750.
+    auto half = [](float x, float y) {
+        return std::to_string(int(x * kLayoutX / 2)) + " " + std::to_string(int(y * kLayoutY / 2));
+    };
+    const std::string yesAt = half(yes.x + yes.w / 2, yes.y + yes.h / 2);
+    const std::string okAt = half(680 + 90, 410 + 20); // the OK label under the error screen
+    struct Road {
+        const char* name;
+        std::string script;
+    } roads[] = {
+        {"touch",
+         "620 touch down 0 333 187\n623 touch up 0 333 187\n780 touch down 0 " + okAt + "\n783 touch up 0 " + okAt +
+             "\n900 touch down 0 " + yesAt + "\n903 touch up 0 " + yesAt + "\n"},
+        {"controller", "10 controller connect\n620 button b down\n623 button b up\n780 pause\n"
+                       "900 button a down\n903 button a up\n"},
+        {"keyboard", "10 key return up\n620 key escape down\n623 key escape up\n780 key return down\n"
+                     "783 key return up\n900 key return down\n903 key return up\n"},
+    };
+    std::string damaged(5000, '\0');
+    for (size_t i = 0; i < damaged.size(); ++i) damaged[i] = char((i * 131 + 7) & 0xFF);
+    for (const Road& r : roads) {
+        const std::string docs = dir + "/docs-" + r.name;
+        zvtest::WriteFile(docs + "/zipvane_sys", damaged);
+        const std::string script = dir + "/" + r.name + ".txt";
+        zvtest::WriteFile(script, r.script);
+        Outcome o = Run({"--fixed-step", "--frames", "1000", "--size", "667x375", "--documents", docs, "--script",
+                         script});
+        ASSERT_EQ(o.status, 0) << r.name << ": " << o.err;
+        EXPECT_EQ(ReadFile(docs + "/zipvane_sys.damaged"), damaged) << r.name << ": the damaged file is kept";
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::file_size(docs + "/zipvane_sys", ec), 23u * 512u)
+            << r.name << ": a fresh record is saved (" << ec.message() << ")";
+        EXPECT_NE(ReadFile(docs + "/zipvane_sys"), damaged) << r.name;
+        EXPECT_NE((o.out + o.err).find("it is kept as " + docs + "/zipvane_sys.damaged"), std::string::npos)
+            << r.name << ": the player is told where the file went";
+    }
+}
+
 // The same road with a game controller: its back button on the title opens the front end;
 // the save question's cursor starts on Yes and the A button presses it, so the backup file
 // is written; the first visit's notice shows (its two labels in white) and A presses its

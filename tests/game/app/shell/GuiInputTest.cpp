@@ -35,6 +35,8 @@ protected:
     void SetUp() override {
         ProfileScreenWidth = FrameBufferWidth = kScreenW;
         ProfileScreenHeight = FrameBufferHeight = kScreenH;
+        savedClass_ = GetDeviceProfile().screenClass;
+        SetScreenClass(SCREEN_CLASS_16TO9);
         ASSERT_EQ(CreateGuiController(nullptr, kDesignW, kDesignH), 1);
         game_mode = GAME_MODE_IN_GAME;
         game_sub_state = 1;
@@ -58,7 +60,9 @@ protected:
         game_mode = 0;
         game_sub_state = 0;
         ProfileScreenWidth = FrameBufferWidth = ProfileScreenHeight = FrameBufferHeight = 0;
+        SetScreenClass(savedClass_);
     }
+    int savedClass_ = SCREEN_CLASS_4TO3;
 
     // A touch at the centre of a button's hit area, in screen pixels, as the view
     // controller posts it.
@@ -95,22 +99,24 @@ protected:
 TEST(TouchPadLayout, ButtonRectanglesByScreenShape) {
     struct Case {
         const char* name;
-        int button, w, h, dw, dh;
+        int button, screenClass, w, h, dw, dh;
         float rect[4];
     };
     // 16:9: sx = (750 / 640) x 1136 / 1334, sy = 1.
     const float sx = (750.0f / 640.0f) * 1136.0f / 1334.0f;
     const Case cases[] = {
-        {"left 4:3", GuiInput::kLeft, 1024, 768, 1024, 768, {0, 0, 135, 268}},
-        {"drive 4:3", GuiInput::kDrive, 1024, 768, 1024, 768, {0, -139, 316, 239}},
-        {"tilt brake 4:3", GuiInput::kTiltBrake, 2048, 1536, 1024, 768, {0, 0, 300, 270}},
-        {"right wide", GuiInput::kRight, 1334, 750, 1136, 640, {150 * sx, 0, 252 * sx, 268}},
-        {"drive wide", GuiInput::kDrive, 1334, 750, 1136, 640, {0, -124, 300 * sx, 224}},
-        {"pause wide", GuiInput::kPause, 1334, 750, 1136, 640, {0, 0, 198 * sx, 185}},
+        {"left 4:3", GuiInput::kLeft, SCREEN_CLASS_4TO3, 1024, 768, 1024, 768, {0, 0, 135, 268}},
+        {"drive 4:3", GuiInput::kDrive, SCREEN_CLASS_4TO3, 1024, 768, 1024, 768, {0, -139, 316, 239}},
+        {"tilt brake 4:3", GuiInput::kTiltBrake, SCREEN_CLASS_4TO3, 2048, 1536, 1024, 768, {0, 0, 300, 270}},
+        // Not exactly 4:3 in pixels, but a 4:3 class screen.
+        {"drive 4:3 class", GuiInput::kDrive, SCREEN_CLASS_4TO3, 2732, 2048, 1024, 768, {0, -139, 316, 239}},
+        {"right wide", GuiInput::kRight, SCREEN_CLASS_16TO9, 1334, 750, 1136, 640, {150 * sx, 0, 252 * sx, 268}},
+        {"drive wide", GuiInput::kDrive, SCREEN_CLASS_16TO9, 1334, 750, 1136, 640, {0, -124, 300 * sx, 224}},
+        {"pause wide", GuiInput::kPause, SCREEN_CLASS_16TO9, 1334, 750, 1136, 640, {0, 0, 198 * sx, 185}},
     };
     for (const Case& c : cases) {
         float r[4] = {};
-        GuiInputButtonRect(c.button, c.w, c.h, c.dw, c.dh, r);
+        GuiInputButtonRect(c.button, c.screenClass, c.w, c.h, c.dw, c.dh, r);
         for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(r[i], c.rect[i]) << c.name << " [" << i << "]";
     }
 }

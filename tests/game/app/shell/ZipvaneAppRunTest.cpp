@@ -26,6 +26,7 @@
 #include "game/app/shell/EAGLView.h"
 #include "game/app/shell/GameHost.h"
 #include "game/app/shell/GameZV.h"
+#include "game/app/shell/GuiInput.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/app/shell/ZipvaneViewController.h"
 #include "game/emulation/graphics/TevraManager.h"
@@ -41,6 +42,7 @@
 #include "game/engine/mgui/MMsgHandler.h"
 #include "game/engine/mgui/MWidget.h"
 #include "game/engine/rendercore/RenderDevice.h"
+#include "game/engine/rendercore/RenderDevice_OpenGL.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/menus/GuiCallbacks.h"
@@ -365,6 +367,100 @@ TEST_F(ShellRun, LaunchBuildsTheGameStackInOrder) {
     // A second teardown finds nothing left to free.
     GameHostShutdown();
     EXPECT_EQ(g_tevraManager, nullptr);
+}
+
+// The touch pad takes its layout from the screen class the launch gives the device, so a
+// tablet whose pixels are not exactly 4:3 (2732 x 2048) still gets the 4:3 buttons.
+TEST_F(ShellRun, TouchPadLayoutFollowsTheScreenClassOfTheLaunch) {
+    struct Case {
+        const char* name;
+        int pointsW, pointsH;
+        int screenClass;
+        float left[4], drive[4];
+    };
+    const Case cases[] = {
+        {"2732 x 2048 tablet", 1366, 1024, SCREEN_CLASS_4TO3, {0, 0, 135, 268}, {0, -139, 316, 239}},
+        {"2048 x 1536 tablet", 1024, 768, SCREEN_CLASS_4TO3, {0, 0, 135, 268}, {0, -139, 316, 239}},
+        // 16:9 at design 1136 x 640: sx = (750 / 640) x 1136 / 1334, sy = 1.
+        {"1334 x 750 phone",
+         667,
+         375,
+         SCREEN_CLASS_16TO9,
+         {0, 0, 152 * (750.0f / 640.0f) * 1136.0f / 1334.0f, 268},
+         {0, -124, 300 * (750.0f / 640.0f) * 1136.0f / 1334.0f, 224}},
+    };
+    for (const Case& c : cases) {
+        zvp::DeviceSettings device = zvp::Device::Settings();
+        device.screenWidth = c.pointsW;
+        device.screenHeight = c.pointsH;
+        device.scale = 2;
+        zvp::Device::Set(device);
+        zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
+        int seenClass = -1;
+        float left[4] = {}, drive[4] = {};
+        ASSERT_EQ(Run(1,
+                      [&](zvp::Application&, uint64_t tick) {
+                          if (tick != 0 || !GuiInput::Exists()) return;
+                          seenClass = GetDeviceProfile().screenClass;
+                          const GuiInput* pad = GuiInput::Instance();
+                          for (int i = 0; i < 4; ++i) {
+                              left[i] = pad->m_buttons[GuiInput::kLeft]->m_rect[i];
+                              drive[i] = pad->m_buttons[GuiInput::kDrive]->m_rect[i];
+                          }
+                      }),
+                  0)
+            << c.name;
+        EXPECT_EQ(seenClass, c.screenClass) << c.name;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(left[i], c.left[i]) << c.name << " left [" << i << "]";
+            EXPECT_FLOAT_EQ(drive[i], c.drive[i]) << c.name << " drive [" << i << "]";
+        }
+    }
+}
+
+// The platform's layout pass reaches the GL view: a resized window lays its content out
+// again, and the view rebuilds its framebuffer from its layer at the new size; the game's
+// next frame is drawn into the rebuilt framebuffer and presented at that size.
+TEST_F(ShellRun, AResizedWindowRebuildsTheFramebufferAndTheGameDrawsIntoIt) {
+    g_drawRed = true;
+    zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
+    struct Seen {
+        int widthBefore = 0, widthAfter = 0, heightAfter = 0;
+        bool deviceOnView = false;
+        unsigned deviceFb = 0, viewFb = 0;
+    } seen;
+    ASSERT_EQ(Run(4,
+                  [&](zvp::Application&, uint64_t tick) {
+                      std::shared_ptr<EAGLView> view = g_CurrentViewController->glView();
+                      if (tick == 1) {
+                          seen.widthBefore = view->framebufferWidth();
+                          // A smaller screen, so that the game's viewport covers it whole.
+                          zvp::Window::KeyWindow()->Resize({200, 100});
+                          seen.widthAfter = view->framebufferWidth();
+                          seen.heightAfter = view->framebufferHeight();
+                      }
+                      if (tick == 3) {
+                          TevraRenderImpl* render = g_tevraManager ? g_tevraManager->GetRender() : nullptr;
+                          auto* device = render ? dynamic_cast<Quelm::RenderCore::RenderDevice_OpenGL*>(
+                                                      render->GetDevice())
+                                                : nullptr;
+                          seen.deviceOnView = device && device->GetDefaultFramebuffer() == view->defaultFramebuffer();
+                          seen.deviceFb = device ? device->GetDefaultFramebuffer() : 9999;
+                          seen.viewFb = view->defaultFramebuffer();
+                      }
+                  }),
+              0);
+    EXPECT_EQ(seen.widthBefore, 1334);
+    EXPECT_EQ(seen.widthAfter, 400) << "200 points at scale 2";
+    EXPECT_EQ(seen.heightAfter, 200);
+    EXPECT_TRUE(seen.deviceOnView) << "the render device draws into the view's framebuffer (" << seen.deviceFb
+                                   << ", " << seen.viewFb << ")";
+    ASSERT_TRUE(zvp::ScreenCapture::HasFrame());
+    const zvp::RgbaImage frame = zvp::ScreenCapture::LastFrame();
+    ASSERT_EQ(frame.width, 400);
+    ASSERT_EQ(frame.height, 200);
+    const uint32_t centre = frame.At(200, 100);
+    EXPECT_EQ(centre >> 8, 0xFF0000u) << std::hex << centre << ": the game's red quad";
 }
 
 TEST_F(ShellRun, RenderConfigFollowsTheProfile) {
