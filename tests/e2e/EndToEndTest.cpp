@@ -141,14 +141,15 @@ RankingRow RowOf(const std::vector<uint8_t>& table, int rank) {
     return r;
 }
 
-// One game, run only as the child of the test below.
-TEST(EndToEndRun, OneWholeGame) {
-    const char* dir = std::getenv(kRunDirVariable);
-    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfTheWholeGameAreIdentical";
+// One game, run only as the child of the tests below: the Arcade rule in the Arcade city or
+// the Original rule (its first rule, which ranks and grades as the Arcade rule does) in the
+// Original city.
+void OneWholeGame(const char* dir, bool original) {
     e2e::RunOptions options;
     options.kitDir = KitDir();
     options.documentsDir = std::string(dir) + "/Documents";
     options.outDir = dir;
+    options.original = original;
     e2e::RunSummary summary;
     std::string error;
     const bool ran = e2e::RunWholeGame(options, &summary, &error);
@@ -157,8 +158,8 @@ TEST(EndToEndRun, OneWholeGame) {
     ASSERT_TRUE(ran) << error << "\n" << described;
     EXPECT_TRUE(summary.failures.empty()) << described;
     // The road: the title, Yes to the first start's save question (the backup file is
-    // written), the first visit's notice, the main menu, PLAY GAME, Arcade, the Arcade
-    // rule, driver 0 and the how-to-play pages' ENTER lead into the race.
+    // written), the first visit's notice, the main menu, PLAY GAME, Arcade (or Original),
+    // its first rule, driver 0 and the how-to-play pages' ENTER lead into the race.
     EXPECT_GE(summary.titleAt, 0) << described;
     EXPECT_GE(summary.mainMenuAt, summary.titleAt) << described;
     std::error_code ec;
@@ -181,7 +182,7 @@ TEST(EndToEndRun, OneWholeGame) {
     ASSERT_LT(grade.code, 99);
     EXPECT_EQ(summary.resultsFrames, grade.reveal + 391) << described;
     EXPECT_EQ(summary.gameOverFrames, 1 + 121) << described;
-    // The Arcade rule ranks the total: it is entered at its rank, the rows from there down
+    // The first rule ranks the total in the city's ranking: it is entered at its rank, the rows from there down
     // moved one down and the last lost; a short row (ranks 21 to 100) has the date word 0.
     ASSERT_GE(summary.rank, 1) << described;
     ASSERT_LE(summary.rank, 99) << described;
@@ -217,6 +218,9 @@ TEST(EndToEndRun, OneWholeGame) {
         earned += r.fare + r.rideTimeBonus;
         EXPECT_EQ(r.spotStates, states) << described;
         EXPECT_GE(r.rating, 0) << described;
+        // The fare is the trip's distance (the Original city's by its route finder) at 2.5
+        // a unit.
+        EXPECT_GT(r.tripDistance, 0.0f) << described;
     }
     EXPECT_EQ(delivered, options.rides) << described;
     EXPECT_EQ(summary.deliveredCount, delivered) << described;
@@ -225,15 +229,29 @@ TEST(EndToEndRun, OneWholeGame) {
     EXPECT_GE(summary.money, earned) << described;
 }
 
-TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
-    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+TEST(EndToEndRun, OneWholeGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfTheWholeGameAreIdentical";
+    OneWholeGame(dir, false);
+}
+
+TEST(EndToEndRun, OneOriginalGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfAnOriginalGameAreIdentical";
+    OneWholeGame(dir, true);
+}
+
+// Runs the child test twice at once, compares the two runs frame by frame and reads the
+// first run's backup file in this process: the result stands in the city's ranking (play
+// mode 0 or 1) and in the new name's records of that city's first rule.
+void TwoRunsAreIdentical(const std::string& child, int playMode) {
     zvtest::TempDir dir;
     const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
     ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
     // Both games at once: they share nothing but the kit, which they only read.
-    const pid_t pa = SpawnSelf("EndToEndRun.OneWholeGame", a);
-    const pid_t pb = SpawnSelf("EndToEndRun.OneWholeGame", b);
+    const pid_t pa = SpawnSelf(child, a);
+    const pid_t pb = SpawnSelf(child, b);
     const int sa = Wait(pa), sb = Wait(pb);
     ASSERT_EQ(sa, 0) << Slurp(a + "/stdout.txt") << Slurp(a + "/stderr.txt").substr(0, 4000);
     ASSERT_EQ(sb, 0) << Slurp(b + "/stdout.txt") << Slurp(b + "/stderr.txt").substr(0, 4000);
@@ -265,17 +283,27 @@ TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
     const int read = read_save_data(0);
     zvp::Paths::SetDocumentsDir(savedDocuments);
     ASSERT_EQ(read, 0) << "the backup file was not read";
-    const std::vector<uint8_t> ranking(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize);
-    EXPECT_EQ(RowOf(ranking, rank).total, money) << "the Arcade ranking's row " << rank;
+    const std::vector<uint8_t> ranking(g_SaveData.ranking(playMode), g_SaveData.ranking(playMode) + kSaveRankingSize);
+    EXPECT_EQ(RowOf(ranking, rank).total, money) << "the ranking's row " << rank;
     if (rank > 1) { EXPECT_GE(RowOf(ranking, rank - 1).total, money); }
     EXPECT_LE(RowOf(ranking, rank + 1).total, money);
-    // The name registered at the records entry holds the result as its Arcade record.
+    // The name registered at the records entry holds the result as its record.
     EXPECT_EQ(g_SaveData.option(OPT_NAME_COUNT), 1);
     uint8_t* player = g_SaveData.playerBlock(0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(player), 3), "AAA");
-    const RecordRow best = ReadRecordRow(RuleRows(player, 0, 0));
-    EXPECT_EQ(best.value, money) << "the player's Arcade record";
+    const RecordRow best = ReadRecordRow(RuleRows(player, playMode, 0));
+    EXPECT_EQ(best.value, money) << "the player's record of the city's first rule";
     EXPECT_EQ(best.driver, 0);
+}
+
+TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    TwoRunsAreIdentical("EndToEndRun.OneWholeGame", 0);
+}
+
+TEST(EndToEnd, TwoRunsOfAnOriginalGameAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    TwoRunsAreIdentical("EndToEndRun.OneOriginalGame", 1);
 }
 
 } // namespace

@@ -141,10 +141,11 @@ public:
             summary_->deliveredCount = deliveredCount;
             SaveReplayBuffer();
         }
+        const int table = options_.original ? 1 : 0;
         if (mode == GAME_MODE_IN_GAME && sub == 9 && summary_->rankingAfterResults.empty())
-            summary_->rankingAfterResults.assign(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize);
+            summary_->rankingAfterResults.assign(g_SaveData.ranking(table), g_SaveData.ranking(table) + kSaveRankingSize);
         if (raceFrameNow_ && summary_->rankingBefore.empty())
-            summary_->rankingBefore.assign(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize);
+            summary_->rankingBefore.assign(g_SaveData.ranking(table), g_SaveData.ranking(table) + kSaveRankingSize);
         if (mode == GAME_MODE_IN_GAME && sub == 9 && summary_->grade < 0) {
             summary_->money = g_ResultsState.total;
             summary_->grade = g_ResultsState.grade;
@@ -358,7 +359,10 @@ private:
         const RideRecord* r = RideOf(spot);
         const ManifestSpot& s = manifest_.spots.at(spot);
         const int slot = r != nullptr ? r->slot : 0;
-        return std::clamp(float((double(s.route[slot]) - 2000.0) / 17000.0), 0.0f, 1.0f);
+        // The Original city's trips are measured by its route finder when the spot is set
+        // up: the game's own figure, as the player sees it in the customer's colour.
+        const float route = options_.original && g_Spots != nullptr ? g_Spots[spot].routeDistance[slot] : s.route[slot];
+        return std::clamp(float((double(route) - 2000.0) / 17000.0), 0.0f, 1.0f);
     }
 
     void Drive(zv::host::InputScript& script) {
@@ -470,7 +474,10 @@ private:
                 r->spawnedAt = raceFrame_;
                 r->slot = ((g_RaceWork.customerFrame - 1) / kSlotFrames) % 3;
                 int zone = manifest_.spots.at(i).dest[r->slot];
-                if (zone == 11) zone = 10;
+                // The game sends a customer for zone 11 of the Arcade city to zone 10, for
+                // zone 2 of the Original city to zone 3.
+                if (!options_.original && zone == 11) zone = 10;
+                if (options_.original && zone == 2) zone = 3;
                 r->zone = zone;
                 r->spotStates = {was};
             }
@@ -530,7 +537,9 @@ private:
                 ride->tripDistance = b.tripDistance;
                 ride->rideTimerAtPickup = b.rideTimer;
                 const ManifestSpot& s = manifest_.spots.at(ride->spot);
-                if (std::fabs(b.tripDistance - s.route[ride->slot]) > 0.01f)
+                // The Original city's route finder measures its trips; the manifest gives the
+                // Arcade city's rule alone.
+                if (!options_.original && std::fabs(b.tripDistance - s.route[ride->slot]) > 0.01f)
                     Fail("trip distance " + std::to_string(b.tripDistance) + ", the manifest's " +
                          std::to_string(s.route[ride->slot]) + " (spot " + std::to_string(ride->spot) + " slot " +
                          std::to_string(ride->slot) + ")");
@@ -664,8 +673,10 @@ bool WriteAll(const std::string& path, const std::string& text) {
 
 bool RunWholeGame(const RunOptions& options, RunSummary* summary, std::string* error) {
     CityManifest manifest;
-    if (!ReadCityManifest(options.kitDir + "/" + zvkit::city::kCityManifestPath, &manifest, error)) return false;
-    const zvkit::city::CityGeometry city = zvkit::city::BuildCity(zvkit::city::kArcadeCity);
+    const char* manifestPath = options.original ? zvkit::city::kOriginalManifestPath : zvkit::city::kCityManifestPath;
+    if (!ReadCityManifest(options.kitDir + "/" + manifestPath, &manifest, error)) return false;
+    const zvkit::city::CityGeometry city =
+        zvkit::city::BuildCity(options.original ? zvkit::city::kOriginalCity : zvkit::city::kArcadeCity);
     std::vector<Point2> guide;
     for (const zvkit::city::Vec3& p : city.paths[zvkit::city::kGuidePath].points) guide.push_back({p.x, p.z});
     if (int(guide.size()) != manifest.guidePoints) {
@@ -686,7 +697,7 @@ bool RunWholeGame(const RunOptions& options, RunSummary* summary, std::string* e
     const std::string& kit = options.kitDir;
     if (!LayoutCentre(kit, "readyset.xml", "ReadySetList", 0, &layout.yes, error) ||
         !LayoutCentre(kit, "mainmenunogamecenter.xml", "PlayGame", 0, &layout.playGame, error) ||
-        !LayoutCentre(kit, "playgame.xml", "Arcade", 0, &layout.arcade, error) ||
+        !LayoutCentre(kit, "playgame.xml", options.original ? "Original" : "Arcade", 0, &layout.arcade, error) ||
         !LayoutCentre(kit, "arcade.xml", "ArcadeList", 0, &layout.arcadeRule, error) ||
         !LayoutCentre(kit, "carselect.xml", "Face", 0, &layout.face0, error) ||
         !LayoutCentre(kit, "carselect.xml", "Slider", 0, &layout.carRow, error) ||

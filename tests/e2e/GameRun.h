@@ -54,7 +54,7 @@ struct RunSummary {
     int32_t rank = -1;
     int32_t deliveredCount = 0;
     int gaveUp = 0; // customers whose time ran out
-    // The ranking table of the Arcade city in the save record once the results have entered
+    // The ranking table of the game's city in the save record once the results have entered
     // the total (960 bytes).
     std::vector<uint8_t> rankingAfterResults;
     std::vector<uint8_t> rankingBefore; // at the race's start
@@ -78,6 +78,9 @@ struct RunOptions {
     int width = 480, height = 270; // the screen in pixels
     int framesAfterGame = 30;      // frames of the front end after the records entry
     uint64_t frameLimit = 20000;
+    // The Original rule's game: ORIGINAL on the play-game menu, its first rule, the
+    // Original city (its manifest and guide path) and its ranking.
+    bool original = false;
 };
 
 // Runs the game; false when the host failed to run (the summary says how far it got).
