@@ -80,7 +80,7 @@ std::string Describe(const e2e::RunSummary& s) {
       << ": released at race frame " << s.releasedAtRaceFrame << ", clock started " << s.clockStartedAtRaceFrame
       << ", first clock tick " << s.firstClockTickAtRaceFrame << ", time up " << s.timeUpAtRaceFrame << ", results "
       << s.resultsAtRaceFrame << "; " << s.raceFrames << " race frames, " << s.resultsFrames << " results frames, "
-      << s.gameOverFrames << " game-over frames, front end at tick " << s.frontEndAtTick << ", " << s.ticks
+      << s.gameOverFrames << " game-over frames, " << s.endingFrames << " ending frames (roll at " << s.rollAtEnd << "), front end at tick " << s.frontEndAtTick << ", " << s.ticks
       << " ticks; money " << s.money << " grade " << s.grade << " rank " << s.rank << " delivered " << s.deliveredCount
       << "; records entry steps " << s.recordsSteps << " left at tick " << s.recordsLeftAtTick << "; " << s.logicFrames
       << " logic frames\n";
@@ -144,12 +144,13 @@ RankingRow RowOf(const std::vector<uint8_t>& table, int rank) {
 // One game, run only as the child of the tests below: the Arcade rule in the Arcade city or
 // the Original rule (its first rule, which ranks and grades as the Arcade rule does) in the
 // Original city.
-void OneWholeGame(const char* dir, bool original) {
+void OneWholeGame(const char* dir, bool original, bool topGrade = false) {
     e2e::RunOptions options;
     options.kitDir = KitDir();
     options.documentsDir = std::string(dir) + "/Documents";
     options.outDir = dir;
     options.original = original;
+    options.topGrade = topGrade;
     e2e::RunSummary summary;
     std::string error;
     const bool ran = e2e::RunWholeGame(options, &summary, &error);
@@ -178,9 +179,22 @@ void OneWholeGame(const char* dir, bool original) {
     // then one game-over frame and 121 of the game-over text.
     const Grade grade = LicenceGrade(summary.money);
     EXPECT_EQ(summary.grade, grade.code) << described;
-    ASSERT_NE(grade.code, 0) << "a top grade leads to the ending replay, which this run does not drive";
     ASSERT_LT(grade.code, 99);
-    EXPECT_EQ(summary.resultsFrames, grade.reveal + 391) << described;
+    if (topGrade) {
+        // A top grade under the first rule: the results end 510 frames after the reveal
+        // and hand over to the ending replay, which sets itself up in one frame with the
+        // replay flag set; the staff roll then runs until its counter reaches 2880, whose
+        // frame hands over to the game over as after any game.
+        ASSERT_EQ(grade.code, 0) << described;
+        EXPECT_EQ(summary.resultsFrames, grade.reveal + 511) << described;
+        EXPECT_EQ(summary.endingFrames, 1 + 1 + 2879) << described;
+        EXPECT_EQ(summary.rollAtEnd, 2879.0f) << described;
+        EXPECT_EQ(summary.replayFlagInEnding, 1) << described;
+    } else {
+        ASSERT_NE(grade.code, 0) << "a top grade leads to the ending replay";
+        EXPECT_EQ(summary.resultsFrames, grade.reveal + 391) << described;
+        EXPECT_EQ(summary.endingFrames, 0) << described;
+    }
     EXPECT_EQ(summary.gameOverFrames, 1 + 121) << described;
     // The first rule ranks the total in the city's ranking: it is entered at its rank, the rows from there down
     // moved one down and the last lost; a short row (ranks 21 to 100) has the date word 0.
@@ -233,6 +247,12 @@ TEST(EndToEndRun, OneWholeGame) {
     const char* dir = std::getenv(kRunDirVariable);
     if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfTheWholeGameAreIdentical";
     OneWholeGame(dir, false);
+}
+
+TEST(EndToEndRun, OneTopGradeGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfATopGradeGameAreIdentical";
+    OneWholeGame(dir, false, true);
 }
 
 TEST(EndToEndRun, OneOriginalGame) {
@@ -304,6 +324,11 @@ TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
 TEST(EndToEnd, TwoRunsOfAnOriginalGameAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
     TwoRunsAreIdentical("EndToEndRun.OneOriginalGame", 1);
+}
+
+TEST(EndToEnd, TwoRunsOfATopGradeGameAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    TwoRunsAreIdentical("EndToEndRun.OneTopGradeGame", 0);
 }
 
 } // namespace

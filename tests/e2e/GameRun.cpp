@@ -126,6 +126,10 @@ public:
         if (raceFrameNow_) {
             ++raceFrame_;
             if (summary_->raceStartedAt < 0) summary_->raceStartedAt = int(tick_);
+            if (options_.topGrade && !topGradeGiven_ && g_RaceWork.clockPhase == kClockPhaseRunning) {
+                g_RaceWork.money += kTopGradeGift;
+                topGradeGiven_ = true;
+            }
             before_ = g_RaceWork;
         }
     }
@@ -152,6 +156,12 @@ public:
             summary_->rank = g_ResultsState.rank;
         }
         if (mode == GAME_MODE_IN_GAME && (sub == 2 || sub == 3)) ++summary_->gameOverFrames;
+        if (mode == GAME_MODE_IN_GAME && (sub == 12 || sub == 13)) {
+            if (summary_->endingAtTick < 0) summary_->endingAtTick = int(tick_);
+            ++summary_->endingFrames;
+            summary_->rollAtEnd = ending_roll_counter;
+            if (sub == 13 && summary_->replayFlagInEnding < 0) summary_->replayFlagInEnding = replay_flag;
+        }
         if (summary_->resultsAtRaceFrame >= 0 && mode == GAME_MODE_FRONT_END && summary_->frontEndAtTick < 0)
             summary_->frontEndAtTick = int(tick_);
         if (summary_->frontEndAtTick >= 0 && summary_->recordsEntryOverlay == 0 && OverlayRoot != nullptr)
@@ -454,7 +464,8 @@ private:
     // Spot states as they change; a spot that shows a customer starts a ride record (kept
     // only if the customer boards).
     void WatchSpots() {
-        if (g_Spots == nullptr || game_mode != GAME_MODE_IN_GAME) return;
+        // The game's spots only: the ending's replay runs a world of its own after the results.
+        if (g_Spots == nullptr || game_mode != GAME_MODE_IN_GAME || summary_->resultsAtRaceFrame >= 0) return;
         if (spotStates_.size() != size_t(g_SpotCount)) spotStates_.assign(size_t(g_SpotCount), kSpotFree);
         for (int i = 0; i < g_SpotCount; ++i) {
             const int32_t now = g_Spots[i].state, was = spotStates_[size_t(i)];
@@ -650,6 +661,8 @@ private:
     // Time enough for the records entry's screens, their slides, the name's registration
     // and the save's transfer delay, with room for presses that miss.
     static constexpr int kRecordsTicks = 1200;
+    static constexpr int32_t kTopGradeGift = 350000;
+    bool topGradeGiven_ = false;
     bool setOut_ = false;     // the autopilot has left the start
     bool controller_ = false; // the controller is connected
     RoadLayout layout_;       // where the road's buttons are

@@ -49,6 +49,12 @@ struct RunSummary {
     int resultsFrames = 0;
     int gameOverFrames = 0;
     int frontEndAtTick = -1;
+    // The ending (a top grade): the tick of its first frame, its frames and the staff roll's
+    // counter at its last frame, the replay flag while it ran.
+    int endingAtTick = -1;
+    int endingFrames = 0;
+    float rollAtEnd = 0;
+    int replayFlagInEnding = -1;
     int32_t money = 0;
     int32_t grade = -1;
     int32_t rank = -1;
@@ -81,6 +87,11 @@ struct RunOptions {
     // The Original rule's game: ORIGINAL on the play-game menu, its first rule, the
     // Original city (its manifest and guide path) and its ranking.
     bool original = false;
+    // A top grade: on the clock's first running frame the test adds $3,500.00 to the race's
+    // money (what the autopilot cannot earn in the kit's small city), so that the HUD's
+    // ranking, the game's own time up, results and grade lead into the ending replay and the
+    // staff roll.
+    bool topGrade = false;
 };
 
 // Runs the game; false when the host failed to run (the summary says how far it got).
