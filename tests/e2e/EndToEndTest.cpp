@@ -80,7 +80,7 @@ std::string Describe(const e2e::RunSummary& s) {
       << ": released at race frame " << s.releasedAtRaceFrame << ", clock started " << s.clockStartedAtRaceFrame
       << ", first clock tick " << s.firstClockTickAtRaceFrame << ", time up " << s.timeUpAtRaceFrame << ", results "
       << s.resultsAtRaceFrame << "; " << s.raceFrames << " race frames, " << s.resultsFrames << " results frames, "
-      << s.gameOverFrames << " game-over frames, " << s.endingFrames << " ending frames (roll at " << s.rollAtEnd << "), front end at tick " << s.frontEndAtTick << ", " << s.ticks
+      << s.gameOverFrames << " game-over frames, pause " << s.pausePressedAtTick << "/" << s.pauseMenuAtTick << "/" << s.resumedAtTick << " clock " << s.framesPlayedAtPause << "/" << s.framesPlayedAtResume << ", " << s.endingFrames << " ending frames (roll at " << s.rollAtEnd << "), front end at tick " << s.frontEndAtTick << ", " << s.ticks
       << " ticks; money " << s.money << " grade " << s.grade << " rank " << s.rank << " delivered " << s.deliveredCount
       << "; records entry steps " << s.recordsSteps << " left at tick " << s.recordsLeftAtTick << "; " << s.logicFrames
       << " logic frames\n";
@@ -144,8 +144,9 @@ RankingRow RowOf(const std::vector<uint8_t>& table, int rank) {
 // One game, run only as the child of the tests below: the Arcade rule in the Arcade city or
 // the Original rule (its first rule, which ranks and grades as the Arcade rule does) in the
 // Original city.
-void OneWholeGame(const char* dir, bool original, bool topGrade = false) {
+void OneWholeGame(const char* dir, bool original, bool topGrade = false, int pauseAt = -1) {
     e2e::RunOptions options;
+    options.pauseAtRaceFrame = pauseAt;
     options.kitDir = KitDir();
     options.documentsDir = std::string(dir) + "/Documents";
     options.outDir = dir;
@@ -174,6 +175,16 @@ void OneWholeGame(const char* dir, bool original, bool topGrade = false) {
     EXPECT_EQ(summary.recordsSteps, 0xF) << described;
     EXPECT_GT(summary.recordsLeftAtTick, summary.frontEndAtTick) << described;
 
+    if (pauseAt >= 0) {
+        // The pause: the pause button opened the pause menu, RESUME GAME closed it and the
+        // race went on from where it stood: neither the clock nor the taxi moved meanwhile.
+        EXPECT_GT(summary.pauseMenuAtTick, summary.pausePressedAtTick) << described;
+        EXPECT_GT(summary.resumedAtTick, summary.pauseMenuAtTick) << described;
+        EXPECT_GE(summary.pauseSteps, 2) << described;
+        EXPECT_GE(summary.framesPlayedAtPause, pauseAt - 384) << described;
+        EXPECT_EQ(summary.framesPlayedAtResume, summary.framesPlayedAtPause) << described;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(summary.carAtResume[k], summary.carAtPause[k], 0.01f) << k;
+    }
     // The results: the grade of the total, revealed at its frame; a grade below the top
     // ones ends the results 390 frames after the reveal (the frame counter's last value),
     // then one game-over frame and 121 of the game-over text.
@@ -255,6 +266,12 @@ TEST(EndToEndRun, OneTopGradeGame) {
     OneWholeGame(dir, false, true);
 }
 
+TEST(EndToEndRun, OnePausedGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfAPausedGameAreIdentical";
+    OneWholeGame(dir, false, false, 600);
+}
+
 TEST(EndToEndRun, OneOriginalGame) {
     const char* dir = std::getenv(kRunDirVariable);
     if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfAnOriginalGameAreIdentical";
@@ -329,6 +346,11 @@ TEST(EndToEnd, TwoRunsOfAnOriginalGameAreIdentical) {
 TEST(EndToEnd, TwoRunsOfATopGradeGameAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
     TwoRunsAreIdentical("EndToEndRun.OneTopGradeGame", 0);
+}
+
+TEST(EndToEnd, TwoRunsOfAPausedGameAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    TwoRunsAreIdentical("EndToEndRun.OnePausedGame", 0);
 }
 
 } // namespace

@@ -112,7 +112,8 @@ public:
             summary_->bootEndedAt = int(tick);
         FrontEnd(script);
         RecordsEntry(script);
-        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) {
+        Pause(script);
+        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && OverlayRoot == nullptr) {
             Drive(script);
         } else if (held_ != Controls{}) {
             Send(script, Controls{});
@@ -123,6 +124,8 @@ public:
     // Around every logic step of the game (a displayed frame may run several).
     void BeforeLogic() {
         raceFrameNow_ = game_mode == GAME_MODE_IN_GAME && game_sub_state == 1;
+        overlayBefore_ = OverlayRoot != nullptr;
+        if (raceFrameNow_ && paused_) ++summary_->raceFramesWhilePaused;
         if (raceFrameNow_) {
             ++raceFrame_;
             if (summary_->raceStartedAt < 0) summary_->raceStartedAt = int(tick_);
@@ -136,7 +139,9 @@ public:
 
     void AfterLogic() {
         Record();
-        if (raceFrameNow_) CheckRaceFrame();
+        // The rules' frame-by-frame checks hold while the race runs; a frame that opened or
+        // closed the pause menu is checked by the pause's own figures instead.
+        if (raceFrameNow_ && !overlayBefore_ && OverlayRoot == nullptr) CheckRaceFrame();
         WatchSpots();
         const int mode = game_mode, sub = game_sub_state;
         if (mode == GAME_MODE_IN_GAME && sub == 9) ++summary_->resultsFrames;
@@ -317,6 +322,54 @@ private:
             }
             return;
         }
+    }
+
+    // The pause: the pause button at the chosen race frame; on the pause menu, once it takes
+    // input with its buttons laid out, A shows the cursor, up moves it to RESUME GAME (the
+    // first row, the button "Resume") and A chooses it.
+    void Pause(zv::host::InputScript& script) {
+        if (options_.pauseAtRaceFrame < 0 || summary_->resumedAtTick >= 0) return;
+        const bool inRace = game_mode == GAME_MODE_IN_GAME && game_sub_state == 1;
+        if (summary_->pausePressedAtTick < 0) {
+            if (inRace && raceFrame_ >= options_.pauseAtRaceFrame) {
+                if (held_ != Controls{}) Send(script, Controls{});
+                Add(script, "pause");
+                summary_->pausePressedAtTick = int(tick_);
+            }
+            return;
+        }
+        if (OverlayRoot == nullptr) {
+            if (paused_ && inRace) {
+                summary_->resumedAtTick = int(tick_);
+                summary_->framesPlayedAtResume = g_RaceWork.framesPlayed;
+                summary_->carAtResume[0] = g_CarWork.position.x;
+                summary_->carAtResume[1] = g_CarWork.position.y;
+                summary_->carAtResume[2] = g_CarWork.position.z;
+                paused_ = false;
+            }
+            return;
+        }
+        const MenuPath& path = MenuPaths[kOverlayPath];
+        const MenuNodeCallback node = path.current != nullptr ? path.current->callback : nullptr;
+        if (!paused_ && OverlayRoot == OverlayTreeRoot(1)) {
+            paused_ = true;
+            summary_->framesPlayedAtPause = g_RaceWork.framesPlayed;
+            summary_->carAtPause[0] = g_CarWork.position.x;
+            summary_->carAtPause[1] = g_CarWork.position.y;
+            summary_->carAtPause[2] = g_CarWork.position.z;
+        }
+        const char* resume = "Resume";
+        const bool ready = node == PauseMenu && (path.flags & MENU_READY) != 0 &&
+                           FindScreenButton(GetGuiScreenManager(), resume) != nullptr;
+        if (!ready || tick_ < nextPress_) return;
+        if (summary_->pauseMenuAtTick < 0) summary_->pauseMenuAtTick = int(tick_);
+        ++summary_->pauseSteps;
+        if (!JoyNavIsCursorShown(&g_JoyNavigator))
+            PressButton(script, "a");
+        else if (JoyNavGetFocusName(&g_JoyNavigator) != resume)
+            PressButton(script, "up");
+        else
+            PressButton(script, "a");
     }
 
     // A controller button pressed for one frame.
@@ -662,6 +715,8 @@ private:
     // and the save's transfer delay, with room for presses that miss.
     static constexpr int kRecordsTicks = 1200;
     static constexpr int32_t kTopGradeGift = 350000;
+    bool paused_ = false;       // the pause menu is open
+    bool overlayBefore_ = false; // an overlay menu was open before this logic step
     bool topGradeGiven_ = false;
     bool setOut_ = false;     // the autopilot has left the start
     bool controller_ = false; // the controller is connected

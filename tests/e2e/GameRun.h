@@ -55,6 +55,14 @@ struct RunSummary {
     int endingFrames = 0;
     float rollAtEnd = 0;
     int replayFlagInEnding = -1;
+    // The pause: the ticks at which the pause was pressed, the pause menu took input and
+    // the race ran again; the race's record and the taxi's position as the menu opened and
+    // as the race went on (they must not have moved), and the race frames run meanwhile.
+    int pausePressedAtTick = -1, pauseMenuAtTick = -1, resumedAtTick = -1;
+    int32_t framesPlayedAtPause = -1, framesPlayedAtResume = -1;
+    float carAtPause[3] = {0, 0, 0}, carAtResume[3] = {0, 0, 0};
+    int raceFramesWhilePaused = 0;
+    int pauseSteps = 0; // presses the pause menu took
     int32_t money = 0;
     int32_t grade = -1;
     int32_t rank = -1;
@@ -92,6 +100,9 @@ struct RunOptions {
     // ranking, the game's own time up, results and grade lead into the ending replay and the
     // staff roll.
     bool topGrade = false;
+    // Pause: at this race frame the controller's pause button opens the pause menu, where
+    // the controller chooses RESUME GAME (-1: no pause).
+    int pauseAtRaceFrame = -1;
 };
 
 // Runs the game; false when the host failed to run (the summary says how far it got).
