@@ -353,4 +353,55 @@ TEST(EndToEnd, TwoRunsOfAPausedGameAreIdentical) {
     TwoRunsAreIdentical("EndToEndRun.OnePausedGame", 0);
 }
 
+// The title left standing for 1200 frames (longer than its 900-frame hold), then a touch.
+// The attract demos keep their places in the title's states but nothing enters them: the
+// title stays in its waiting state with the replay idle, and the touch opens the front end.
+TEST(EndToEndRun, TitleLeftStanding) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfTheStandingTitleAreIdentical";
+    e2e::RunOptions options;
+    options.kitDir = KitDir();
+    options.documentsDir = std::string(dir) + "/Documents";
+    options.outDir = dir;
+    options.titleWaitTicks = 1200;
+    options.stopAtMainMenu = true;
+    e2e::RunSummary summary;
+    std::string error;
+    const bool ran = e2e::RunWholeGame(options, &summary, &error);
+    const std::string described = Describe(summary) + "title: " + std::to_string(summary.titleTicks) +
+                                  " ticks, sub-states " + std::to_string(summary.titleSubStates) + ", replay state " +
+                                  std::to_string(summary.titleReplayState) + "\n";
+    std::ofstream(std::string(dir) + "/summary.txt") << described;
+    ASSERT_TRUE(ran) << error << "\n" << described;
+    EXPECT_TRUE(summary.failures.empty()) << described;
+    EXPECT_GE(summary.titleTicks, 1200) << described;
+    EXPECT_EQ(summary.titleSubStates & 0x3Cu, 0u) << "an attract demo state ran: " << described;
+    EXPECT_NE(summary.titleSubStates & (1u << 7), 0u) << described;
+    EXPECT_EQ(summary.titleReplayState, 0) << described;
+    EXPECT_EQ(summary.raceStartedAt, -1) << described;
+    // The touch after the wait leaves the title for the front end and its main menu.
+    EXPECT_GE(summary.frontEndEnteredAt, summary.titleAt + 1200) << described;
+    EXPECT_GT(summary.mainMenuAt, summary.frontEndEnteredAt) << described;
+}
+
+TEST(EndToEnd, TwoRunsOfTheStandingTitleAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    zvtest::TempDir dir;
+    const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
+    ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
+    const pid_t pa = SpawnSelf("EndToEndRun.TitleLeftStanding", a);
+    const pid_t pb = SpawnSelf("EndToEndRun.TitleLeftStanding", b);
+    const int sa = Wait(pa), sb = Wait(pb);
+    ASSERT_EQ(sa, 0) << Slurp(a + "/stdout.txt") << Slurp(a + "/stderr.txt").substr(0, 4000);
+    ASSERT_EQ(sb, 0) << Slurp(b + "/stdout.txt") << Slurp(b + "/stderr.txt").substr(0, 4000);
+    std::printf("%s", Slurp(a + "/summary.txt").c_str());
+    std::vector<e2e::TraceFrame> ta, tb;
+    ASSERT_TRUE(e2e::ReadTrace(a + "/trace.bin", &ta));
+    ASSERT_TRUE(e2e::ReadTrace(b + "/trace.bin", &tb));
+    ASSERT_FALSE(ta.empty());
+    EXPECT_EQ(e2e::CompareTraces(ta, tb), "");
+    EXPECT_EQ(Slurp(a + "/input.txt"), Slurp(b + "/input.txt"));
+}
+
 } // namespace

@@ -172,12 +172,24 @@ public:
         if (summary_->frontEndAtTick >= 0 && summary_->recordsEntryOverlay == 0 && OverlayRoot != nullptr)
             for (int t = 1; t <= 16; ++t)
                 if (OverlayRoot == OverlayTreeRoot(t)) summary_->recordsEntryOverlay = t;
+        if (mode == GAME_MODE_TITLE && summary_->titleAt >= 0 && summary_->frontEndEnteredAt < 0) {
+            ++summary_->titleTicks;
+            if (game_sub_state >= 0 && game_sub_state < 32) summary_->titleSubStates |= 1u << game_sub_state;
+            summary_->titleReplayState = std::max(summary_->titleReplayState, replay_control(0));
+            summary_->titleDemoTime = std::max(summary_->titleDemoTime, demo_time);
+        }
         ++logicFrames_;
     }
 
     void AfterTick(zvp::Application& app, uint64_t tick) {
         // A few frames of the front end after the records entry show it runs on; then the
         // run ends.
+        if (options_.stopAtMainMenu && summary_->mainMenuAt >= 0 && tick >= uint64_t(summary_->mainMenuAt + 30)) {
+            summary_->ticks = tick + 1;
+            summary_->logicFrames = logicFrames_;
+            app.Quit(0);
+            return;
+        }
         const int left = summary_->recordsLeftAtTick;
         if (left >= 0 && tick >= uint64_t(left + options_.framesAfterGame)) app.Quit(0);
         if (left < 0 && summary_->frontEndAtTick >= 0 && tick >= uint64_t(summary_->frontEndAtTick + kRecordsTicks)) {
@@ -274,6 +286,7 @@ private:
         }
         if (at == nullptr || tick_ < screenSince_ + kSettleTicks || tick_ < nextTap_) return;
         if (summary_->titleAt < 0 && screen == 100) summary_->titleAt = int(tick_);
+        if (screen == 100 && tick_ < uint64_t(summary_->titleAt + options_.titleWaitTicks)) return;
         if (screen == 9) summary_->savedAt = int(tick_);
         if (screen == 1 && summary_->mainMenuAt < 0) summary_->mainMenuAt = int(tick_);
         if (screen == 15) faceTapped_ = true;

@@ -63,6 +63,12 @@ struct RunSummary {
     float carAtPause[3] = {0, 0, 0}, carAtResume[3] = {0, 0, 0};
     int raceFramesWhilePaused = 0;
     int pauseSteps = 0; // presses the pause menu took
+    // The title while it stood: its ticks, the title sub-states seen (bit n: sub-state n),
+    // the replay state's highest value and whether demo_time ran past the logos.
+    int titleTicks = 0;
+    uint32_t titleSubStates = 0;
+    int titleReplayState = 0;
+    int32_t titleDemoTime = 0;
     int32_t money = 0;
     int32_t grade = -1;
     int32_t rank = -1;
@@ -103,6 +109,11 @@ struct RunOptions {
     // Pause: at this race frame the controller's pause button opens the pause menu, where
     // the controller chooses RESUME GAME (-1: no pause).
     int pauseAtRaceFrame = -1;
+    // The title left standing: the touch that opens the front end comes this many ticks
+    // after the title first takes it; with stopAtMainMenu the run ends a few frames after
+    // the main menu first takes input.
+    int titleWaitTicks = 0;
+    bool stopAtMainMenu = false;
 };
 
 // Runs the game; false when the host failed to run (the summary says how far it got).
