@@ -30,6 +30,15 @@ namespace {
 
 constexpr const char* kRunDirVariable = "ZV_E2E_RUN_DIR";
 
+// The runs of the other modes (Original, ending, pause, the standing title) are release
+// only: under the sanitizers each game takes minutes, and the Arcade game below already
+// takes the shared road there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 std::string KitDir() {
     const char* build = std::getenv("ZV_BUILD_DIR");
     return std::string(build != nullptr ? build : "build") + "/kit";
@@ -340,16 +349,19 @@ TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
 
 TEST(EndToEnd, TwoRunsOfAnOriginalGameAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    if (kSanitized) GTEST_SKIP() << "release only";
     TwoRunsAreIdentical("EndToEndRun.OneOriginalGame", 1);
 }
 
 TEST(EndToEnd, TwoRunsOfATopGradeGameAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    if (kSanitized) GTEST_SKIP() << "release only";
     TwoRunsAreIdentical("EndToEndRun.OneTopGradeGame", 0);
 }
 
 TEST(EndToEnd, TwoRunsOfAPausedGameAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    if (kSanitized) GTEST_SKIP() << "release only";
     TwoRunsAreIdentical("EndToEndRun.OnePausedGame", 0);
 }
 
@@ -386,6 +398,7 @@ TEST(EndToEndRun, TitleLeftStanding) {
 
 TEST(EndToEnd, TwoRunsOfTheStandingTitleAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    if (kSanitized) GTEST_SKIP() << "release only";
     zvtest::TempDir dir;
     const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
     ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
