@@ -30,6 +30,15 @@ namespace {
 
 constexpr const char* kRunDirVariable = "ZV_E2E_RUN_DIR";
 
+// The runs of the other modes (Original, ending, pause, the standing title) are release
+// only: under the sanitizers each game takes minutes, and the Arcade game below already
+// takes the shared road there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 std::string KitDir() {
     const char* build = std::getenv("ZV_BUILD_DIR");
     return std::string(build != nullptr ? build : "build") + "/kit";
@@ -80,7 +89,7 @@ std::string Describe(const e2e::RunSummary& s) {
       << ": released at race frame " << s.releasedAtRaceFrame << ", clock started " << s.clockStartedAtRaceFrame
       << ", first clock tick " << s.firstClockTickAtRaceFrame << ", time up " << s.timeUpAtRaceFrame << ", results "
       << s.resultsAtRaceFrame << "; " << s.raceFrames << " race frames, " << s.resultsFrames << " results frames, "
-      << s.gameOverFrames << " game-over frames, front end at tick " << s.frontEndAtTick << ", " << s.ticks
+      << s.gameOverFrames << " game-over frames, pause " << s.pausePressedAtTick << "/" << s.pauseMenuAtTick << "/" << s.resumedAtTick << " clock " << s.framesPlayedAtPause << "/" << s.framesPlayedAtResume << ", " << s.endingFrames << " ending frames (roll at " << s.rollAtEnd << "), front end at tick " << s.frontEndAtTick << ", " << s.ticks
       << " ticks; money " << s.money << " grade " << s.grade << " rank " << s.rank << " delivered " << s.deliveredCount
       << "; records entry steps " << s.recordsSteps << " left at tick " << s.recordsLeftAtTick << "; " << s.logicFrames
       << " logic frames\n";
@@ -141,14 +150,17 @@ RankingRow RowOf(const std::vector<uint8_t>& table, int rank) {
     return r;
 }
 
-// One game, run only as the child of the test below.
-TEST(EndToEndRun, OneWholeGame) {
-    const char* dir = std::getenv(kRunDirVariable);
-    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfTheWholeGameAreIdentical";
+// One game, run only as the child of the tests below: the Arcade rule in the Arcade city or
+// the Original rule (its first rule, which ranks and grades as the Arcade rule does) in the
+// Original city.
+void OneWholeGame(const char* dir, bool original, bool topGrade = false, int pauseAt = -1) {
     e2e::RunOptions options;
+    options.pauseAtRaceFrame = pauseAt;
     options.kitDir = KitDir();
     options.documentsDir = std::string(dir) + "/Documents";
     options.outDir = dir;
+    options.original = original;
+    options.topGrade = topGrade;
     e2e::RunSummary summary;
     std::string error;
     const bool ran = e2e::RunWholeGame(options, &summary, &error);
@@ -157,8 +169,8 @@ TEST(EndToEndRun, OneWholeGame) {
     ASSERT_TRUE(ran) << error << "\n" << described;
     EXPECT_TRUE(summary.failures.empty()) << described;
     // The road: the title, Yes to the first start's save question (the backup file is
-    // written), the first visit's notice, the main menu, PLAY GAME, Arcade, the Arcade
-    // rule, driver 0 and the how-to-play pages' ENTER lead into the race.
+    // written), the first visit's notice, the main menu, PLAY GAME, Arcade (or Original),
+    // its first rule, driver 0 and the how-to-play pages' ENTER lead into the race.
     EXPECT_GE(summary.titleAt, 0) << described;
     EXPECT_GE(summary.mainMenuAt, summary.titleAt) << described;
     std::error_code ec;
@@ -172,16 +184,39 @@ TEST(EndToEndRun, OneWholeGame) {
     EXPECT_EQ(summary.recordsSteps, 0xF) << described;
     EXPECT_GT(summary.recordsLeftAtTick, summary.frontEndAtTick) << described;
 
+    if (pauseAt >= 0) {
+        // The pause: the pause button opened the pause menu, RESUME GAME closed it and the
+        // race went on from where it stood: neither the clock nor the taxi moved meanwhile.
+        EXPECT_GT(summary.pauseMenuAtTick, summary.pausePressedAtTick) << described;
+        EXPECT_GT(summary.resumedAtTick, summary.pauseMenuAtTick) << described;
+        EXPECT_GE(summary.pauseSteps, 2) << described;
+        EXPECT_GE(summary.framesPlayedAtPause, pauseAt - 384) << described;
+        EXPECT_EQ(summary.framesPlayedAtResume, summary.framesPlayedAtPause) << described;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(summary.carAtResume[k], summary.carAtPause[k], 0.01f) << k;
+    }
     // The results: the grade of the total, revealed at its frame; a grade below the top
     // ones ends the results 390 frames after the reveal (the frame counter's last value),
     // then one game-over frame and 121 of the game-over text.
     const Grade grade = LicenceGrade(summary.money);
     EXPECT_EQ(summary.grade, grade.code) << described;
-    ASSERT_NE(grade.code, 0) << "a top grade leads to the ending replay, which this run does not drive";
     ASSERT_LT(grade.code, 99);
-    EXPECT_EQ(summary.resultsFrames, grade.reveal + 391) << described;
+    if (topGrade) {
+        // A top grade under the first rule: the results end 510 frames after the reveal
+        // and hand over to the ending replay, which sets itself up in one frame with the
+        // replay flag set; the staff roll then runs until its counter reaches 2880, whose
+        // frame hands over to the game over as after any game.
+        ASSERT_EQ(grade.code, 0) << described;
+        EXPECT_EQ(summary.resultsFrames, grade.reveal + 511) << described;
+        EXPECT_EQ(summary.endingFrames, 1 + 1 + 2879) << described;
+        EXPECT_EQ(summary.rollAtEnd, 2879.0f) << described;
+        EXPECT_EQ(summary.replayFlagInEnding, 1) << described;
+    } else {
+        ASSERT_NE(grade.code, 0) << "a top grade leads to the ending replay";
+        EXPECT_EQ(summary.resultsFrames, grade.reveal + 391) << described;
+        EXPECT_EQ(summary.endingFrames, 0) << described;
+    }
     EXPECT_EQ(summary.gameOverFrames, 1 + 121) << described;
-    // The Arcade rule ranks the total: it is entered at its rank, the rows from there down
+    // The first rule ranks the total in the city's ranking: it is entered at its rank, the rows from there down
     // moved one down and the last lost; a short row (ranks 21 to 100) has the date word 0.
     ASSERT_GE(summary.rank, 1) << described;
     ASSERT_LE(summary.rank, 99) << described;
@@ -223,6 +258,9 @@ TEST(EndToEndRun, OneWholeGame) {
             << described;
         EXPECT_GE(r.tallyFrom, 60) << "a delivery in time leaves seconds to count; " << described;
         EXPECT_GE(r.tallyFrames, r.tallyFrom / 60 / 2 - 1) << described;
+        // The fare is the trip's distance (the Original city's by its route finder) at 2.5
+        // a unit.
+        EXPECT_GT(r.tripDistance, 0.0f) << described;
     }
     // The HUD read the car's own gear word on every race frame but the first.
     EXPECT_GE(summary.gearFollowedFrames, summary.raceFrames - 1) << described;
@@ -233,15 +271,41 @@ TEST(EndToEndRun, OneWholeGame) {
     EXPECT_GE(summary.money, earned) << described;
 }
 
-TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
-    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+TEST(EndToEndRun, OneWholeGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfTheWholeGameAreIdentical";
+    OneWholeGame(dir, false);
+}
+
+TEST(EndToEndRun, OneTopGradeGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfATopGradeGameAreIdentical";
+    OneWholeGame(dir, false, true);
+}
+
+TEST(EndToEndRun, OnePausedGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfAPausedGameAreIdentical";
+    OneWholeGame(dir, false, false, 600);
+}
+
+TEST(EndToEndRun, OneOriginalGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfAnOriginalGameAreIdentical";
+    OneWholeGame(dir, true);
+}
+
+// Runs the child test twice at once, compares the two runs frame by frame and reads the
+// first run's backup file in this process: the result stands in the city's ranking (play
+// mode 0 or 1) and in the new name's records of that city's first rule.
+void TwoRunsAreIdentical(const std::string& child, int playMode) {
     zvtest::TempDir dir;
     const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
     ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
     // Both games at once: they share nothing but the kit, which they only read.
-    const pid_t pa = SpawnSelf("EndToEndRun.OneWholeGame", a);
-    const pid_t pb = SpawnSelf("EndToEndRun.OneWholeGame", b);
+    const pid_t pa = SpawnSelf(child, a);
+    const pid_t pb = SpawnSelf(child, b);
     const int sa = Wait(pa), sb = Wait(pb);
     ASSERT_EQ(sa, 0) << Slurp(a + "/stdout.txt") << Slurp(a + "/stderr.txt").substr(0, 4000);
     ASSERT_EQ(sb, 0) << Slurp(b + "/stdout.txt") << Slurp(b + "/stderr.txt").substr(0, 4000);
@@ -273,17 +337,92 @@ TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
     const int read = read_save_data(0);
     zvp::Paths::SetDocumentsDir(savedDocuments);
     ASSERT_EQ(read, 0) << "the backup file was not read";
-    const std::vector<uint8_t> ranking(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize);
-    EXPECT_EQ(RowOf(ranking, rank).total, money) << "the Arcade ranking's row " << rank;
+    const std::vector<uint8_t> ranking(g_SaveData.ranking(playMode), g_SaveData.ranking(playMode) + kSaveRankingSize);
+    EXPECT_EQ(RowOf(ranking, rank).total, money) << "the ranking's row " << rank;
     if (rank > 1) { EXPECT_GE(RowOf(ranking, rank - 1).total, money); }
     EXPECT_LE(RowOf(ranking, rank + 1).total, money);
-    // The name registered at the records entry holds the result as its Arcade record.
+    // The name registered at the records entry holds the result as its record.
     EXPECT_EQ(g_SaveData.option(OPT_NAME_COUNT), 1);
     uint8_t* player = g_SaveData.playerBlock(0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(player), 3), "AAA");
-    const RecordRow best = ReadRecordRow(RuleRows(player, 0, 0));
-    EXPECT_EQ(best.value, money) << "the player's Arcade record";
+    const RecordRow best = ReadRecordRow(RuleRows(player, playMode, 0));
+    EXPECT_EQ(best.value, money) << "the player's record of the city's first rule";
     EXPECT_EQ(best.driver, 0);
+}
+
+TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    TwoRunsAreIdentical("EndToEndRun.OneWholeGame", 0);
+}
+
+TEST(EndToEnd, TwoRunsOfAnOriginalGameAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    if (kSanitized) GTEST_SKIP() << "release only";
+    TwoRunsAreIdentical("EndToEndRun.OneOriginalGame", 1);
+}
+
+TEST(EndToEnd, TwoRunsOfATopGradeGameAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    if (kSanitized) GTEST_SKIP() << "release only";
+    TwoRunsAreIdentical("EndToEndRun.OneTopGradeGame", 0);
+}
+
+TEST(EndToEnd, TwoRunsOfAPausedGameAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    if (kSanitized) GTEST_SKIP() << "release only";
+    TwoRunsAreIdentical("EndToEndRun.OnePausedGame", 0);
+}
+
+// The title left standing for 1200 frames (longer than its 900-frame hold), then a touch.
+// The attract demos keep their places in the title's states but nothing enters them: the
+// title stays in its waiting state with the replay idle, and the touch opens the front end.
+TEST(EndToEndRun, TitleLeftStanding) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfTheStandingTitleAreIdentical";
+    e2e::RunOptions options;
+    options.kitDir = KitDir();
+    options.documentsDir = std::string(dir) + "/Documents";
+    options.outDir = dir;
+    options.titleWaitTicks = 1200;
+    options.stopAtMainMenu = true;
+    e2e::RunSummary summary;
+    std::string error;
+    const bool ran = e2e::RunWholeGame(options, &summary, &error);
+    const std::string described = Describe(summary) + "title: " + std::to_string(summary.titleTicks) +
+                                  " ticks, sub-states " + std::to_string(summary.titleSubStates) + ", replay state " +
+                                  std::to_string(summary.titleReplayState) + "\n";
+    std::ofstream(std::string(dir) + "/summary.txt") << described;
+    ASSERT_TRUE(ran) << error << "\n" << described;
+    EXPECT_TRUE(summary.failures.empty()) << described;
+    EXPECT_GE(summary.titleTicks, 1200) << described;
+    EXPECT_EQ(summary.titleSubStates & 0x3Cu, 0u) << "an attract demo state ran: " << described;
+    EXPECT_NE(summary.titleSubStates & (1u << 7), 0u) << described;
+    EXPECT_EQ(summary.titleReplayState, 0) << described;
+    EXPECT_EQ(summary.raceStartedAt, -1) << described;
+    // The touch after the wait leaves the title for the front end and its main menu.
+    EXPECT_GE(summary.frontEndEnteredAt, summary.titleAt + 1200) << described;
+    EXPECT_GT(summary.mainMenuAt, summary.frontEndEnteredAt) << described;
+}
+
+TEST(EndToEnd, TwoRunsOfTheStandingTitleAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    if (kSanitized) GTEST_SKIP() << "release only";
+    zvtest::TempDir dir;
+    const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
+    ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
+    const pid_t pa = SpawnSelf("EndToEndRun.TitleLeftStanding", a);
+    const pid_t pb = SpawnSelf("EndToEndRun.TitleLeftStanding", b);
+    const int sa = Wait(pa), sb = Wait(pb);
+    ASSERT_EQ(sa, 0) << Slurp(a + "/stdout.txt") << Slurp(a + "/stderr.txt").substr(0, 4000);
+    ASSERT_EQ(sb, 0) << Slurp(b + "/stdout.txt") << Slurp(b + "/stderr.txt").substr(0, 4000);
+    std::printf("%s", Slurp(a + "/summary.txt").c_str());
+    std::vector<e2e::TraceFrame> ta, tb;
+    ASSERT_TRUE(e2e::ReadTrace(a + "/trace.bin", &ta));
+    ASSERT_TRUE(e2e::ReadTrace(b + "/trace.bin", &tb));
+    ASSERT_FALSE(ta.empty());
+    EXPECT_EQ(e2e::CompareTraces(ta, tb), "");
+    EXPECT_EQ(Slurp(a + "/input.txt"), Slurp(b + "/input.txt"));
 }
 
 } // namespace

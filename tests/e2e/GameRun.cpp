@@ -113,7 +113,8 @@ public:
             summary_->bootEndedAt = int(tick);
         FrontEnd(script);
         RecordsEntry(script);
-        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) {
+        Pause(script);
+        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && OverlayRoot == nullptr) {
             Drive(script);
         } else if (held_ != Controls{}) {
             Send(script, Controls{});
@@ -124,16 +125,24 @@ public:
     // Around every logic step of the game (a displayed frame may run several).
     void BeforeLogic() {
         raceFrameNow_ = game_mode == GAME_MODE_IN_GAME && game_sub_state == 1;
+        overlayBefore_ = OverlayRoot != nullptr;
+        if (raceFrameNow_ && paused_) ++summary_->raceFramesWhilePaused;
         if (raceFrameNow_) {
             ++raceFrame_;
             if (summary_->raceStartedAt < 0) summary_->raceStartedAt = int(tick_);
+            if (options_.topGrade && !topGradeGiven_ && g_RaceWork.clockPhase == kClockPhaseRunning) {
+                g_RaceWork.money += kTopGradeGift;
+                topGradeGiven_ = true;
+            }
             before_ = g_RaceWork;
         }
     }
 
     void AfterLogic() {
         Record();
-        if (raceFrameNow_) CheckRaceFrame();
+        // The rules' frame-by-frame checks hold while the race runs; a frame that opened or
+        // closed the pause menu is checked by the pause's own figures instead.
+        if (raceFrameNow_ && !overlayBefore_ && OverlayRoot == nullptr) CheckRaceFrame();
         WatchSpots();
         const int mode = game_mode, sub = game_sub_state;
         if (mode == GAME_MODE_IN_GAME && sub == 9) ++summary_->resultsFrames;
@@ -142,27 +151,46 @@ public:
             summary_->deliveredCount = deliveredCount;
             SaveReplayBuffer();
         }
+        const int table = options_.original ? 1 : 0;
         if (mode == GAME_MODE_IN_GAME && sub == 9 && summary_->rankingAfterResults.empty())
-            summary_->rankingAfterResults.assign(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize);
+            summary_->rankingAfterResults.assign(g_SaveData.ranking(table), g_SaveData.ranking(table) + kSaveRankingSize);
         if (raceFrameNow_ && summary_->rankingBefore.empty())
-            summary_->rankingBefore.assign(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize);
+            summary_->rankingBefore.assign(g_SaveData.ranking(table), g_SaveData.ranking(table) + kSaveRankingSize);
         if (mode == GAME_MODE_IN_GAME && sub == 9 && summary_->grade < 0) {
             summary_->money = g_ResultsState.total;
             summary_->grade = g_ResultsState.grade;
             summary_->rank = g_ResultsState.rank;
         }
         if (mode == GAME_MODE_IN_GAME && (sub == 2 || sub == 3)) ++summary_->gameOverFrames;
+        if (mode == GAME_MODE_IN_GAME && (sub == 12 || sub == 13)) {
+            if (summary_->endingAtTick < 0) summary_->endingAtTick = int(tick_);
+            ++summary_->endingFrames;
+            summary_->rollAtEnd = ending_roll_counter;
+            if (sub == 13 && summary_->replayFlagInEnding < 0) summary_->replayFlagInEnding = replay_flag;
+        }
         if (summary_->resultsAtRaceFrame >= 0 && mode == GAME_MODE_FRONT_END && summary_->frontEndAtTick < 0)
             summary_->frontEndAtTick = int(tick_);
         if (summary_->frontEndAtTick >= 0 && summary_->recordsEntryOverlay == 0 && OverlayRoot != nullptr)
             for (int t = 1; t <= 16; ++t)
                 if (OverlayRoot == OverlayTreeRoot(t)) summary_->recordsEntryOverlay = t;
+        if (mode == GAME_MODE_TITLE && summary_->titleAt >= 0 && summary_->frontEndEnteredAt < 0) {
+            ++summary_->titleTicks;
+            if (game_sub_state >= 0 && game_sub_state < 32) summary_->titleSubStates |= 1u << game_sub_state;
+            summary_->titleReplayState = std::max(summary_->titleReplayState, replay_control(0));
+            summary_->titleDemoTime = std::max(summary_->titleDemoTime, demo_time);
+        }
         ++logicFrames_;
     }
 
     void AfterTick(zvp::Application& app, uint64_t tick) {
         // A few frames of the front end after the records entry show it runs on; then the
         // run ends.
+        if (options_.stopAtMainMenu && summary_->mainMenuAt >= 0 && tick >= uint64_t(summary_->mainMenuAt + 30)) {
+            summary_->ticks = tick + 1;
+            summary_->logicFrames = logicFrames_;
+            app.Quit(0);
+            return;
+        }
         const int left = summary_->recordsLeftAtTick;
         if (left >= 0 && tick >= uint64_t(left + options_.framesAfterGame)) app.Quit(0);
         if (left < 0 && summary_->frontEndAtTick >= 0 && tick >= uint64_t(summary_->frontEndAtTick + kRecordsTicks)) {
@@ -259,6 +287,7 @@ private:
         }
         if (at == nullptr || tick_ < screenSince_ + kSettleTicks || tick_ < nextTap_) return;
         if (summary_->titleAt < 0 && screen == 100) summary_->titleAt = int(tick_);
+        if (screen == 100 && tick_ < uint64_t(summary_->titleAt + options_.titleWaitTicks)) return;
         if (screen == 9) summary_->savedAt = int(tick_);
         if (screen == 1 && summary_->mainMenuAt < 0) summary_->mainMenuAt = int(tick_);
         if (screen == 15) faceTapped_ = true;
@@ -307,6 +336,54 @@ private:
             }
             return;
         }
+    }
+
+    // The pause: the pause button at the chosen race frame; on the pause menu, once it takes
+    // input with its buttons laid out, A shows the cursor, up moves it to RESUME GAME (the
+    // first row, the button "Resume") and A chooses it.
+    void Pause(zv::host::InputScript& script) {
+        if (options_.pauseAtRaceFrame < 0 || summary_->resumedAtTick >= 0) return;
+        const bool inRace = game_mode == GAME_MODE_IN_GAME && game_sub_state == 1;
+        if (summary_->pausePressedAtTick < 0) {
+            if (inRace && raceFrame_ >= options_.pauseAtRaceFrame) {
+                if (held_ != Controls{}) Send(script, Controls{});
+                Add(script, "pause");
+                summary_->pausePressedAtTick = int(tick_);
+            }
+            return;
+        }
+        if (OverlayRoot == nullptr) {
+            if (paused_ && inRace) {
+                summary_->resumedAtTick = int(tick_);
+                summary_->framesPlayedAtResume = g_RaceWork.framesPlayed;
+                summary_->carAtResume[0] = g_CarWork.position.x;
+                summary_->carAtResume[1] = g_CarWork.position.y;
+                summary_->carAtResume[2] = g_CarWork.position.z;
+                paused_ = false;
+            }
+            return;
+        }
+        const MenuPath& path = MenuPaths[kOverlayPath];
+        const MenuNodeCallback node = path.current != nullptr ? path.current->callback : nullptr;
+        if (!paused_ && OverlayRoot == OverlayTreeRoot(1)) {
+            paused_ = true;
+            summary_->framesPlayedAtPause = g_RaceWork.framesPlayed;
+            summary_->carAtPause[0] = g_CarWork.position.x;
+            summary_->carAtPause[1] = g_CarWork.position.y;
+            summary_->carAtPause[2] = g_CarWork.position.z;
+        }
+        const char* resume = "Resume";
+        const bool ready = node == PauseMenu && (path.flags & MENU_READY) != 0 &&
+                           FindScreenButton(GetGuiScreenManager(), resume) != nullptr;
+        if (!ready || tick_ < nextPress_) return;
+        if (summary_->pauseMenuAtTick < 0) summary_->pauseMenuAtTick = int(tick_);
+        ++summary_->pauseSteps;
+        if (!JoyNavIsCursorShown(&g_JoyNavigator))
+            PressButton(script, "a");
+        else if (JoyNavGetFocusName(&g_JoyNavigator) != resume)
+            PressButton(script, "up");
+        else
+            PressButton(script, "a");
     }
 
     // A controller button pressed for one frame.
@@ -359,7 +436,10 @@ private:
         const RideRecord* r = RideOf(spot);
         const ManifestSpot& s = manifest_.spots.at(spot);
         const int slot = r != nullptr ? r->slot : 0;
-        return std::clamp(float((double(s.route[slot]) - 2000.0) / 17000.0), 0.0f, 1.0f);
+        // The Original city's trips are measured by its route finder when the spot is set
+        // up: the game's own figure, as the player sees it in the customer's colour.
+        const float route = options_.original && g_Spots != nullptr ? g_Spots[spot].routeDistance[slot] : s.route[slot];
+        return std::clamp(float((double(route) - 2000.0) / 17000.0), 0.0f, 1.0f);
     }
 
     void Drive(zv::host::InputScript& script) {
@@ -451,7 +531,8 @@ private:
     // Spot states as they change; a spot that shows a customer starts a ride record (kept
     // only if the customer boards).
     void WatchSpots() {
-        if (g_Spots == nullptr || game_mode != GAME_MODE_IN_GAME) return;
+        // The game's spots only: the ending's replay runs a world of its own after the results.
+        if (g_Spots == nullptr || game_mode != GAME_MODE_IN_GAME || summary_->resultsAtRaceFrame >= 0) return;
         if (spotStates_.size() != size_t(g_SpotCount)) spotStates_.assign(size_t(g_SpotCount), kSpotFree);
         for (int i = 0; i < g_SpotCount; ++i) {
             const int32_t now = g_Spots[i].state, was = spotStates_[size_t(i)];
@@ -471,7 +552,10 @@ private:
                 r->spawnedAt = raceFrame_;
                 r->slot = ((g_RaceWork.customerFrame - 1) / kSlotFrames) % 3;
                 int zone = manifest_.spots.at(i).dest[r->slot];
-                if (zone == 11) zone = 10;
+                // The game sends a customer for zone 11 of the Arcade city to zone 10, for
+                // zone 2 of the Original city to zone 3.
+                if (!options_.original && zone == 11) zone = 10;
+                if (options_.original && zone == 2) zone = 3;
                 r->zone = zone;
                 r->spotStates = {was};
             }
@@ -531,7 +615,9 @@ private:
                 ride->tripDistance = b.tripDistance;
                 ride->rideTimerAtPickup = b.rideTimer;
                 const ManifestSpot& s = manifest_.spots.at(ride->spot);
-                if (std::fabs(b.tripDistance - s.route[ride->slot]) > 0.01f)
+                // The Original city's route finder measures its trips; the manifest gives the
+                // Arcade city's rule alone.
+                if (!options_.original && std::fabs(b.tripDistance - s.route[ride->slot]) > 0.01f)
                     Fail("trip distance " + std::to_string(b.tripDistance) + ", the manifest's " +
                          std::to_string(s.route[ride->slot]) + " (spot " + std::to_string(ride->spot) + " slot " +
                          std::to_string(ride->slot) + ")");
@@ -668,6 +754,10 @@ private:
     // Time enough for the records entry's screens, their slides, the name's registration
     // and the save's transfer delay, with room for presses that miss.
     static constexpr int kRecordsTicks = 1200;
+    static constexpr int32_t kTopGradeGift = 350000;
+    bool paused_ = false;       // the pause menu is open
+    bool overlayBefore_ = false; // an overlay menu was open before this logic step
+    bool topGradeGiven_ = false;
     bool setOut_ = false;     // the autopilot has left the start
     bool controller_ = false; // the controller is connected
     RoadLayout layout_;       // where the road's buttons are
@@ -691,8 +781,10 @@ bool WriteAll(const std::string& path, const std::string& text) {
 
 bool RunWholeGame(const RunOptions& options, RunSummary* summary, std::string* error) {
     CityManifest manifest;
-    if (!ReadCityManifest(options.kitDir + "/" + zvkit::city::kCityManifestPath, &manifest, error)) return false;
-    const zvkit::city::CityGeometry city = zvkit::city::BuildCity(zvkit::city::kArcadeCity);
+    const char* manifestPath = options.original ? zvkit::city::kOriginalManifestPath : zvkit::city::kCityManifestPath;
+    if (!ReadCityManifest(options.kitDir + "/" + manifestPath, &manifest, error)) return false;
+    const zvkit::city::CityGeometry city =
+        zvkit::city::BuildCity(options.original ? zvkit::city::kOriginalCity : zvkit::city::kArcadeCity);
     std::vector<Point2> guide;
     for (const zvkit::city::Vec3& p : city.paths[zvkit::city::kGuidePath].points) guide.push_back({p.x, p.z});
     if (int(guide.size()) != manifest.guidePoints) {
@@ -713,7 +805,7 @@ bool RunWholeGame(const RunOptions& options, RunSummary* summary, std::string* e
     const std::string& kit = options.kitDir;
     if (!LayoutCentre(kit, "readyset.xml", "ReadySetList", 0, &layout.yes, error) ||
         !LayoutCentre(kit, "mainmenunogamecenter.xml", "PlayGame", 0, &layout.playGame, error) ||
-        !LayoutCentre(kit, "playgame.xml", "Arcade", 0, &layout.arcade, error) ||
+        !LayoutCentre(kit, "playgame.xml", options.original ? "Original" : "Arcade", 0, &layout.arcade, error) ||
         !LayoutCentre(kit, "arcade.xml", "ArcadeList", 0, &layout.arcadeRule, error) ||
         !LayoutCentre(kit, "carselect.xml", "Face", 0, &layout.face0, error) ||
         !LayoutCentre(kit, "carselect.xml", "Slider", 0, &layout.carRow, error) ||

@@ -53,12 +53,32 @@ struct RunSummary {
     int resultsFrames = 0;
     int gameOverFrames = 0;
     int frontEndAtTick = -1;
+    // The ending (a top grade): the tick of its first frame, its frames and the staff roll's
+    // counter at its last frame, the replay flag while it ran.
+    int endingAtTick = -1;
+    int endingFrames = 0;
+    float rollAtEnd = 0;
+    int replayFlagInEnding = -1;
+    // The pause: the ticks at which the pause was pressed, the pause menu took input and
+    // the race ran again; the race's record and the taxi's position as the menu opened and
+    // as the race went on (they must not have moved), and the race frames run meanwhile.
+    int pausePressedAtTick = -1, pauseMenuAtTick = -1, resumedAtTick = -1;
+    int32_t framesPlayedAtPause = -1, framesPlayedAtResume = -1;
+    float carAtPause[3] = {0, 0, 0}, carAtResume[3] = {0, 0, 0};
+    int raceFramesWhilePaused = 0;
+    int pauseSteps = 0; // presses the pause menu took
+    // The title while it stood: its ticks, the title sub-states seen (bit n: sub-state n),
+    // the replay state's highest value and whether demo_time ran past the logos.
+    int titleTicks = 0;
+    uint32_t titleSubStates = 0;
+    int titleReplayState = 0;
+    int32_t titleDemoTime = 0;
     int32_t money = 0;
     int32_t grade = -1;
     int32_t rank = -1;
     int32_t deliveredCount = 0;
     int gaveUp = 0; // customers whose time ran out
-    // The ranking table of the Arcade city in the save record once the results have entered
+    // The ranking table of the game's city in the save record once the results have entered
     // the total (960 bytes).
     std::vector<uint8_t> rankingAfterResults;
     std::vector<uint8_t> rankingBefore; // at the race's start
@@ -86,6 +106,22 @@ struct RunOptions {
     int width = 480, height = 270; // the screen in pixels
     int framesAfterGame = 30;      // frames of the front end after the records entry
     uint64_t frameLimit = 20000;
+    // The Original rule's game: ORIGINAL on the play-game menu, its first rule, the
+    // Original city (its manifest and guide path) and its ranking.
+    bool original = false;
+    // A top grade: on the clock's first running frame the test adds $3,500.00 to the race's
+    // money (what the autopilot cannot earn in the kit's small city), so that the HUD's
+    // ranking, the game's own time up, results and grade lead into the ending replay and the
+    // staff roll.
+    bool topGrade = false;
+    // Pause: at this race frame the controller's pause button opens the pause menu, where
+    // the controller chooses RESUME GAME (-1: no pause).
+    int pauseAtRaceFrame = -1;
+    // The title left standing: the touch that opens the front end comes this many ticks
+    // after the title first takes it; with stopAtMainMenu the run ends a few frames after
+    // the main menu first takes input.
+    int titleWaitTicks = 0;
+    bool stopAtMainMenu = false;
 };
 
 // Runs the game; false when the host failed to run (the summary says how far it got).

@@ -335,8 +335,11 @@ Bytes BuiltinModelImage(int index) {
 bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) {
     using zvtools::TableFileWriter;
     TableFileWriter tables;
-    city::CityStageRows arcade;
-    if (!city::AddArcadeCity(city::BuildCity(city::kArcadeCity), kit, &arcade, error)) return false;
+    city::CityStageRows arcade, original;
+    const city::CityGeometry originalCity = city::BuildCity(city::kOriginalCity);
+    if (!city::AddArcadeCity(city::BuildCity(city::kArcadeCity), kit, &arcade, error, &originalCity) ||
+        !city::AddOriginalCity(originalCity, kit, &original, error))
+        return false;
     std::vector<std::pair<std::string, std::vector<ConsoleTextureDesc>>> lists;
     std::vector<std::vector<PrinterGlyph>> printerGlyphs;
     // Per sprite language, the slot and append offset of each message row's picture.
@@ -422,15 +425,17 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     using Record = TableFileWriter::Record;
     for (int k = 0; k < 3; ++k) {
         const std::string kind = cat::kCourseKinds[k];
-        if (k == 0) {
+        if (k < 2) {
+            const city::CityStageRows& rows = k == 0 ? arcade : original;
             tables.Begin("CourseTable_" + kind, 20);
-            for (const Bytes& row : arcade.paths) tables.Row(row);
+            for (const Bytes& row : rows.paths) tables.Row(row);
             for (int l = 0; l < 2; ++l) {
                 tables.Begin("AreaList_" + kind + "_" + std::to_string(l), 24);
-                for (const Bytes& row : arcade.areas[l]) tables.Row(row);
+                for (const Bytes& row : rows.areas[l]) tables.Row(row);
             }
             tables.Begin("CourseTex_" + kind, 16);
-            for (int l = 0; l < 2; ++l) tables.Words("Scenery_" + kind + "_" + std::to_string(l), arcade.scenery[l]);
+            for (int l = 0; l < cat::kSceneryLists[k]; ++l)
+                tables.Words("Scenery_" + kind + "_" + std::to_string(l), rows.scenery[l]);
             continue;
         }
         // No road: no points, no attributes, no links.
@@ -462,13 +467,17 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     }
     tables.Begin("BoxAreaRange", 8);
     for (int i = 0; i < cat::kBoxChallenges; ++i) tables.Row(Record().I32(0).I32(0));
+    // The Original city's start variants: the taxi's start (0) and the other one (1), whose
+    // areas the load asks for first.
     tables.Begin("StartPoints_HX", 12);
-    tables.Row(Record().F32(0).F32(0).F32(0));
-    // Where a car off the road is put back: the Arcade city's guide path and lanes; the
-    // Original city and the arena have no road yet.
+    tables.Row(Record().F32(288.46f).F32(2304.12f).F32(4535.49f));
+    tables.Row(Record().F32(-1087.71f).F32(102.08f).F32(-6556.46f));
+    // Where a car off the road is put back: each city's guide path and lanes; the arena has
+    // no road yet.
     tables.Begin("SnapRanges", 8);
     tables.Row(Record().I32(arcade.snapFirst).I32(arcade.snapCount));
-    for (int i = 1; i < cat::kSnapRangeRows; ++i) tables.Row(Record().I32(0).I32(0));
+    tables.Row(Record().I32(original.snapFirst).I32(original.snapCount));
+    for (int i = 2; i < cat::kSnapRangeRows; ++i) tables.Row(Record().I32(0).I32(0));
     if (!tables.Ok()) {
         *error = std::string(cat::kStageTablePath) + ": a row of the wrong size";
         return false;

@@ -60,23 +60,6 @@ using Record = TableFileWriter::Record;
 
 constexpr float kTwoPi = 6.2831853f;
 
-// Spots on a ring, each with three destinations spread over the zones (none when the game
-// has no zones).
-void WriteSpots(TableFileWriter& w, const char* tag, int count, int zones, float radius) {
-    w.Begin(tag, 24);
-    for (int i = 0; i < count; ++i) {
-        const float a = kTwoPi * static_cast<float>(i) / static_cast<float>(count);
-        Record r;
-        r.I32(i % 36).F32(radius * std::sin(a)).F32(0.0f).F32(radius * std::cos(a));
-        for (int k = 0; k < 3; ++k) {
-            const int id = zones > 0 ? (i + k * 11) % zones : -1;
-            r.U8(static_cast<uint8_t>(static_cast<int8_t>(id)));
-        }
-        r.U8(0);
-        w.Row(r);
-    }
-}
-
 void WriteSpotRows(TableFileWriter& w, int count, int zones, float radius) {
     for (int i = 0; i < count; ++i) {
         const float a = kTwoPi * static_cast<float>(i) / static_cast<float>(count);
@@ -108,15 +91,16 @@ void AddZone(TableFileWriter& w, std::vector<std::array<float, 3>>& vertices, co
 } // namespace
 
 std::vector<uint8_t> BuildRideTables() {
-    // The games played in the Arcade city (the Arcade rule and mini-game 15) take their spots
-    // and zones from the city itself, so customers wait on its sidewalks and destinations lie
-    // on its roads; the other games keep the sample rings.
+    // The games played in the two cities (the Arcade and Original rules and mini-game 15)
+    // take their spots and zones from the city itself, so customers wait on its sidewalks and
+    // destinations lie on its roads; the arena's games keep the sample rings.
     const city::CityGeometry arcade = city::BuildCity(city::kArcadeCity);
     TableFileWriter w;
     WriteCitySpots(w, "Spots_ARCADE", arcade.spots[0]);
     WriteCitySpots(w, "Spots_ARCADE_ALT", arcade.spots[1]);
-    WriteSpots(w, "Spots_HX", 246, kRideZoneCounts[1], 2500.0f);
-    WriteSpots(w, "Spots_HX_ALT", 246, kRideZoneCounts[1], 2500.0f);
+    const city::CityGeometry original = city::BuildCity(city::kOriginalCity);
+    WriteCitySpots(w, "Spots_HX", original.spots[0]);
+    WriteCitySpots(w, "Spots_HX_ALT", original.spots[1]);
     WriteCitySpots(w, "Spots_BOX15", {arcade.miniGameSpot});
     w.Begin("Spots_BOX", 24);
     for (int m = 0; m < 12; ++m) WriteSpotRows(w, kRideBoxSpotCounts[m], kRideZoneCounts[2 + 3 + m], 800.0f);
@@ -125,8 +109,8 @@ std::vector<uint8_t> BuildRideTables() {
     w.Begin("DestZones", 8);
     for (int row = 0; row < kRideZoneRows; ++row) {
         const int n = kRideZoneCounts[row];
-        if (row == 0) {
-            for (const city::Zone& z : arcade.zones) AddZone(w, vertices, z);
+        if (row == 0 || row == 1) {
+            for (const city::Zone& z : (row == 0 ? arcade : original).zones) AddZone(w, vertices, z);
             continue;
         }
         if (row == 17) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tools/kit/TableFileWriter.h"
+#include "tools/kit/city/CityGeometry.h"
 
 namespace zvkit {
 
@@ -38,10 +39,16 @@ std::vector<uint8_t> BuildSceneTables() {
         const float side = (i % 2 == 0) ? 30.0f : 20.0f;
         t.Row(Record().F32(side).F32(8.0f + float(i % 4)).F32(-20.0f + 5.0f * float(i % 3)).F32(0).F32(5).F32(0));
     }
+    // The Original city's pieces stand in the first rows of its area list 0, and every
+    // camera sector sees the whole small city.
+    const city::CityGeometry original = city::BuildCity(city::kOriginalCity);
     t.Begin("SectorAreas_HX", 128);
     for (int i = 0; i < 96; ++i) {
         std::vector<uint8_t> row(128, 0xFE);
-        row[0] = 0xFF;
+        size_t at = 0;
+        for (const city::Piece& p : original.pieces)
+            for (int area : p.area0Rows) row[at++] = uint8_t(area);
+        row[at] = 0xFF;
         t.Row(row);
     }
     t.Begin("DrawRange_ARCADE", 32);

@@ -307,6 +307,7 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
         if (!problem.empty()) problems->push_back(path + ": " + problem);
     }
     city::ValidateCity(files, problems);
+    city::ValidateOriginalCity(files, problems);
     ValidateTrafficModels(files, problems);
     ValidateArenaFiles(files, problems);
     ValidateDriverSelectTables(files, problems);

@@ -21,6 +21,7 @@ struct Tables {
     std::vector<int32_t> visibility[2];
     int32_t visibilityRows[2] = {};
     std::vector<float> areaQuads; // the Arcade city's, kArcadeAreaCount x 8
+    std::vector<float> originalAreaQuads; // the Original city's, kOriginalAreaCount x 8 (none: no areas)
     std::vector<uint8_t> sectors;
     std::vector<DrawRangeRule> rules;
     std::vector<SceneSign> signs;
@@ -128,6 +129,8 @@ void FillCity(const ProgramTableFile& file) {
     Tables& t = g_tables;
     t.cameraPoints[0] = Floats(*file.Find(kCameraPointTags[0]));
     t.areaQuads = Floats(*file.Find("AreaQuads_ARCADE"));
+    const ProgramTable* original = file.Find("AreaQuads_HX");
+    t.originalAreaQuads = original != nullptr ? Floats(*original) : std::vector<float>();
     for (int l = 0; l < 2; ++l) {
         const ProgramTable& v = *file.Find(l == 0 ? "Visibility_ARCADE_0" : "Visibility_ARCADE_1");
         t.visibility[l].clear();
@@ -173,6 +176,7 @@ const std::vector<ProgramTableSpec>& visibility_table_specs() {
         {"Visibility_ARCADE_1", kAnyRowCount, 4 * kVisibilityListLength, 0},
         {"AreaQuads_ARCADE", kArcadeAreaCount, 32, 0},
         {"CameraPoints_ARCADE", 11, 12, 0},
+        {"AreaQuads_HX", kOriginalAreaCount, 32, 0, true},
     };
     return specs;
 }
@@ -187,7 +191,9 @@ bool set_visibility_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) 
     }
     g_tables.cameraPoints[0].clear();
     if (AreaQuadsArcade == g_tables.areaQuads.data()) AreaQuadsArcade = nullptr;
+    if (AreaQuadsOriginal == g_tables.originalAreaQuads.data()) AreaQuadsOriginal = nullptr;
     g_tables.areaQuads.clear();
+    g_tables.originalAreaQuads.clear();
     if (!file.Parse(std::move(bytes), specs.data(), specs.size())) return false;
     FillCity(file);
     return true;
@@ -231,6 +237,7 @@ bool load_scene_tables() {
 void clear_scene_tables() {
     for (int v = 0; v < 5; ++v) setVehicleShadowMeshes(v, nullptr);
     if (AreaQuadsArcade == g_tables.areaQuads.data()) AreaQuadsArcade = nullptr;
+    if (AreaQuadsOriginal == g_tables.originalAreaQuads.data()) AreaQuadsOriginal = nullptr;
     g_tables = Tables{};
 }
 
@@ -252,6 +259,7 @@ void apply_scene_tables(int courseKind) {
     const bool arcade = courseKind == 0;
     const bool original = courseKind == 1;
     if (arcade) AreaQuadsArcade = t.areaQuads.empty() ? nullptr : t.areaQuads.data();
+    if (original) AreaQuadsOriginal = t.originalAreaQuads.empty() ? nullptr : t.originalAreaQuads.data();
     for (int l = 0; l < 2; ++l)
         setVisibilityLists(l, arcade && !t.visibility[l].empty() ? t.visibility[l].data() : nullptr,
                            arcade ? t.visibilityRows[l] : 0);

@@ -17,6 +17,7 @@
 #include "game/app/flow/ProgramTables.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CourseCollision.h"
+#include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/ConsoleImage.h"
 #include "tools/kit/KitCityLife.h"
 #include "tools/kit/Manifest.h"
@@ -421,6 +422,90 @@ TEST(CityKitTest, TheWorldTablesReadAtTheirCountsAndTheManifestAgrees) {
     }
     EXPECT_EQ(spotLines, real);
     EXPECT_GT(real, 0);
+}
+
+// The Original city's files as the generator wrote them pass; a damaged copy of each kind is
+// named.
+TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
+    const std::string& root = kittest::SharedKit();
+    const char* paths[] = {"data/tables/stage.tbl",          "data/tables/world.tbl",
+                           "data/tables/rides.tbl",          "data/data_little/splhx2.bin",
+                           "data/data_little/colhx2.bin",    "data/binc2.afs",
+                           "data/landhx2.afs",               "data/data_little/polhx2.bin",
+                           "data/data_little/objhx2.bin",    "data/data_little/recendhx.bin",
+                           "data/data_little/recadvhx.bin", "data/data_little/texhx2.bin"};
+    std::map<std::string, Bytes> good;
+    for (const char* p : paths) ASSERT_TRUE(zvkit::ReadFileBytes(root + "/" + p, &good[p])) << p;
+    std::vector<std::string> clean;
+    ValidateOriginalCity(good, &clean);
+    EXPECT_TRUE(clean.empty()) << Joined(clean);
+
+    const CityGeometry city = BuildCity(kOriginalCity);
+    struct Case {
+        const char* name;
+        std::function<void(std::map<std::string, Bytes>&)> harm;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"the collision image gone", [](auto& f) { f.erase("data/data_little/colhx2.bin"); },
+         "colhx2.bin: missing"},
+        {"the collision image cut before its cell tables",
+         [](auto& f) { f["data/data_little/colhx2.bin"].resize(0x1000); }, "its cell tables do not fit"},
+        {"the spline image cut short", [](auto& f) { f["data/data_little/splhx2.bin"].resize(8); },
+         "Original path 0: attribute list outside the spline image"},
+        {"the objects image short", [](auto& f) { f["data/data_little/objhx2.bin"].resize(0x7FFF); },
+         "objhx2.bin: 32767 bytes"},
+        {"the ending replay too long", [](auto& f) { f["data/data_little/recendhx.bin"].resize(0x1C004); },
+         "recendhx.bin: 114692 bytes"},
+        {"the land archive garbled", [](auto& f) { f["data/landhx2.afs"].resize(16); },
+         "landhx2.afs: not an archive of 41 entries"},
+        {"the course archive garbled", [](auto& f) { f["data/binc2.afs"].resize(4); },
+         "binc2.afs: not an archive"},
+        {"a special path of another length",
+         [&](auto& f) {
+             // The point count of special path 320 (10 points) in its attribute word.
+             Bytes& stage = f["data/tables/stage.tbl"];
+             std::map<std::string, uint32_t> at;
+             const uint32_t n = uint32_t(stage[8] | stage[9] << 8 | stage[10] << 16 | uint32_t(stage[11]) << 24);
+             for (uint32_t i = 0; i < n; ++i) {
+                 const size_t e = 16 + size_t(i) * 48;
+                 const std::string tag(reinterpret_cast<const char*>(&stage[e]));
+                 at[tag] = uint32_t(stage[e + 40] | stage[e + 41] << 8 | stage[e + 42] << 16 |
+                                    uint32_t(stage[e + 43]) << 24);
+             }
+             const size_t row = at["CourseTable_HX"] + 320 * 20 + 4;
+             const uint32_t attrs =
+                 uint32_t(stage[row] | stage[row + 1] << 8 | stage[row + 2] << 16 | uint32_t(stage[row + 3]) << 24);
+             f["data/data_little/splhx2.bin"][attrs - kSplineAddress] = 11;
+         },
+         "Original path 320: 11 points, the route finder counts 10"},
+        {"a path off the road",
+         [&](auto& f) {
+             // The guide path's first point (the first bytes of the spline image) moved into
+             // a block.
+             Bytes& spl = f["data/data_little/splhx2.bin"];
+             const float x = (city.buildings[0].x0 + city.buildings[0].x1) / 2;
+             uint32_t u;
+             std::memcpy(&u, &x, 4);
+             for (int i = 0; i < 4; ++i) spl[size_t(i)] = uint8_t(u >> (8 * i));
+         },
+         "Original path 0 point 0: not on road"},
+        {"the area quads gone",
+         [](auto& f) {
+             Bytes& w = f["data/tables/world.tbl"];
+             const size_t at = std::string(w.begin(), w.end()).find("AreaQuads_HX");
+             if (at != std::string::npos) w[at] = 'X';
+         },
+         "AreaQuads_HX: missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto files = good;
+        c.harm(files);
+        std::vector<std::string> problems;
+        ValidateOriginalCity(files, &problems);
+        EXPECT_NE(Joined(problems).find(c.problem), std::string::npos) << Joined(problems);
+    }
 }
 
 } // namespace

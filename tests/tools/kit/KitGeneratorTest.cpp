@@ -381,7 +381,8 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
         }
     }
     // The common model list points into the common model image, and names every model the
-    // game's code names by address; the Original city has one start point.
+    // game's code names by address; the Original city has two start points (the taxi's
+    // start and the other layout's), whose areas the load asks for first.
     Bytes common;
     ASSERT_TRUE(zvkit::ReadFileBytes(root + "/data/data_little/polhx0.bin", &common));
     std::set<uint32_t> listed(g_StageTables.commonModels.begin(), g_StageTables.commonModels.end());
@@ -391,7 +392,7 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
         EXPECT_LE(m + 28, cat::kCommonModelAddress + common.size());
     }
     for (const auto& p : zvkit::city::PinnedCommonModels()) EXPECT_EQ(listed.count(p.address), 1u) << p.user;
-    EXPECT_EQ(g_StageTables.startPointsHX.size(), 1u);
+    EXPECT_EQ(g_StageTables.startPointsHX.size(), 2u);
     clear_stage_tables();
 }
 

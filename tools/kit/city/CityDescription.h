@@ -27,8 +27,40 @@ struct CityDescription {
     float padX = 12000.0f;
     float padZ = 11000.0f;
     float padSize = 400.0f;
+    // The rows of the tables the game reads at fixed counts for this city.
+    int pathRows = 290;
+    int areaRows[2] = {255, 240};
+    int areaQuads = 25;
+    int zoneRows = 33;
+    int spotRowsAlternate = 202;
+    // The Original city: its drawn pieces stand in the first rows of area list 0 (the
+    // drawing takes them by camera sector, not by guide node), and it has the recovery
+    // paths and the nine special paths of its route finder.
+    bool original = false;
 };
 
 inline constexpr CityDescription kArcadeCity{};
+
+// The Original city: the same grid moved so that guide node 100 lies under the taxi's
+// fixed start (288.46, 2304.12, 4535.49) and the ground 20 below it, with the pad inside
+// the city's collision grid and the Original city's row counts.
+constexpr CityDescription MakeOriginalCity() {
+    CityDescription d;
+    d.firstRoadX = -1755.44f;
+    d.firstRoadZ = 4460.49f;
+    d.groundY = 2284.12f;
+    d.padX = 9000.0f;
+    d.padZ = 9000.0f;
+    d.padSize = 1200.0f;
+    d.pathRows = 328;
+    d.areaRows[0] = 236;
+    d.areaRows[1] = 164;
+    d.areaQuads = 96;
+    d.zoneRows = 29;
+    d.spotRowsAlternate = 246;
+    d.original = true;
+    return d;
+}
+inline constexpr CityDescription kOriginalCity = MakeOriginalCity();
 
 } // namespace zvkit::city

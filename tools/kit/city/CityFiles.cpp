@@ -28,12 +28,64 @@ bool Fail(std::string* error, const std::string& what) {
     return false;
 }
 
+// What the two cities' files differ in: their names, the collision grids the game's code
+// gives for the city and the course models it names.
+struct CityFileNames {
+    int number; // 1 the Arcade city's files, 2 the Original city's
+    const char* endReplay;
+    const char* demoReplay;
+    const char* land;
+    const char* kind; // the tag suffix of the city's tables
+    uint32_t polygonCells, wallCells;
+    zvtools::ColGridHeader polygonGrid, wallGrid;
+    const PinnedModel* pinned;
+    size_t pinnedCount;
+    int sceneryLists;
+    int sceneryRows;
+};
+
+std::string Numbered(const char* stem, int number, const char* ext) {
+    return std::string(stem) + std::to_string(number) + ext;
+}
+
+const CityFileNames& NamesOf(const CityGeometry& g) {
+    static const CityFileNames arcade{1,
+                                      "recendac.bin",
+                                      "recadvac.bin",
+                                      "data/landhx1.afs",
+                                      "ARCADE",
+                                      kArcadePolygonCells,
+                                      kArcadeWallCells,
+                                      {-157, -142, 164, 140, 322, 283, 91126, 100.0f},
+                                      {-157, -142, 164, 138, 322, 281, 90482, 100.0f},
+                                      kArcadeCourseModels,
+                                      std::size(kArcadeCourseModels),
+                                      2,
+                                      kSceneryRows};
+    static const CityFileNames original{2,
+                                        "recendhx.bin",
+                                        "recadvhx.bin",
+                                        "data/landhx2.afs",
+                                        "HX",
+                                        kOriginalPolygonCells,
+                                        kOriginalWallCells,
+                                        {-58, -53, 82, 73, 141, 127, 17907, 150.0f},
+                                        {-86, -80, 123, 110, 210, 191, 40110, 100.0f},
+                                        kOriginalCourseModels,
+                                        std::size(kOriginalCourseModels),
+                                        1,
+                                        kOriginalSceneryRows};
+    return g.d.original ? original : arcade;
+}
+
 } // namespace
 
 bool BuildCollisionImage(const CityGeometry& g, Bytes* out, std::string* error) {
+    const CityFileNames& n = NamesOf(g);
+    const std::string file = Numbered("colhx", n.number, ".bin");
     zvtools::CollisionImageWriter w(kCollisionAddress);
-    w.SetPolygonGrid(kArcadePolygonCells, {-157, -142, 164, 140, 322, 283, 91126, 100.0f});
-    w.SetWallGrid(kArcadeWallCells, {-157, -142, 164, 138, 322, 281, 90482, 100.0f});
+    w.SetPolygonGrid(n.polygonCells, n.polygonGrid);
+    w.SetWallGrid(n.wallCells, n.wallGrid);
     const float y = g.d.groundY;
     for (const GroundRect& r : g.ground)
         w.AddPolygon({{r.x0, y, r.z0}, {r.x0, y, r.z1}, {r.x1, y, r.z1}, {r.x1, y, r.z0}}, r.attribute, true);
@@ -46,21 +98,21 @@ bool BuildCollisionImage(const CityGeometry& g, Bytes* out, std::string* error) 
     try {
         *out = w.Build();
     } catch (const std::exception& e) {
-        return Fail(error, std::string("colhx1.bin: the collision records reach the polygon cell table at ") +
-                               HexAddress(kArcadePolygonCells) + " (" + e.what() + ")");
+        return Fail(error, file + ": the collision records reach the polygon cell table at " +
+                               HexAddress(n.polygonCells) + " (" + e.what() + ")");
     }
     // The records and cells lie below the polygon cell table; the wall cell table follows
     // it and the image must end before the roadside objects.
     if (kCollisionAddress + out->size() > kObjectsAddress)
-        return Fail(error,
-                    "colhx1.bin: the wall cell table runs into the roadside objects at " + HexAddress(kObjectsAddress));
+        return Fail(error, file + ": the wall cell table runs into the roadside objects at " + HexAddress(kObjectsAddress));
     return true;
 }
 
 namespace {
 
 bool AddSplines(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error) {
-    ConsoleImage image("splhx1.bin", kSplineAddress, kSplineRoom);
+    const std::string file = Numbered("splhx", NamesOf(g).number, ".bin");
+    ConsoleImage image(file, kSplineAddress, kSplineRoom);
     std::vector<uint32_t> pointsAt(g.paths.size()), countAt(g.paths.size());
     for (size_t i = 0; i < g.paths.size(); ++i) {
         const RoadPathRow& p = g.paths[i];
@@ -92,7 +144,7 @@ bool AddSplines(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::
     }
     rows->snapFirst = 0;
     rows->snapCount = 1 + g.lanePaths;
-    return kit->Add(Image("splhx1.bin"), image.Build(), error);
+    return kit->Add(Image(file.c_str()), image.Build(), error);
 }
 
 Bytes PieceModel(const CityGeometry& g, int piece) {
@@ -132,27 +184,32 @@ bool AddCourseArchive(const CityGeometry& g, KitFiles* kit, CityStageRows* rows,
                                          .bytes());
         }
     }
-    return kit->Add("data/binc1.afs", afs.Build(), error);
+    return kit->Add(Numbered("data/binc", NamesOf(g).number, ".afs"), afs.Build(), error);
 }
 
-bool AddCourseModels(KitFiles* kit, CityStageRows* rows, std::string* error) {
-    ConsoleImage image("polhx1.bin", kCourseModelAddress, kCourseModelRoom);
+bool AddCourseModels(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error) {
+    const CityFileNames& n = NamesOf(g);
+    const std::string file = Numbered("polhx", n.number, ".bin");
+    ConsoleImage image(file, kCourseModelAddress, kCourseModelRoom);
     const Bytes empty = ModelWriter::Empty();
-    for (const PinnedModel& m : kArcadeCourseModels)
-        if (!image.Pin(m.user, m.address, empty)) return Fail(error, image.Error());
-    for (int l = 0; l < 2; ++l) {
-        for (int i = 0; i < kSceneryRows; ++i) {
+    for (size_t k = 0; k < n.pinnedCount; ++k)
+        if (!image.Pin(n.pinned[k].user, n.pinned[k].address, empty)) return Fail(error, image.Error());
+    for (int l = 0; l < n.sceneryLists; ++l) {
+        for (int i = 0; i < n.sceneryRows; ++i) {
             const uint32_t at = image.Append("scenery " + std::to_string(l) + "/" + std::to_string(i), empty);
             if (at == 0) return Fail(error, image.Error());
             rows->scenery[l].push_back(at);
         }
     }
-    return kit->Add(Image("polhx1.bin"), image.Build(), error);
+    return kit->Add(Image(file.c_str()), image.Build(), error);
 }
 
 bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
     // No course textures: the pieces are coloured, so the list is its end entry alone.
-    if (!kit->Add(Image("texhx1.bin"), EncodeTextureDesc({0, 0, 0, kTextureListEnd}), error)) return false;
+    const CityFileNames& n = NamesOf(g);
+    if (!kit->Add(Image(Numbered("texhx", n.number, ".bin").c_str()), EncodeTextureDesc({0, 0, 0, kTextureListEnd}),
+                  error))
+        return false;
 
     // Roadside object groups on the strip beside the ring road, each by a crowd point: a row
     // of three cones (kind 0), a sign post (kind 10), and by the start a group of each kind
@@ -167,7 +224,8 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
     const Placed placed[] = {{20, 0, 3, 0},   {40, 10, 1, 0},  {190, 6, 2, 0},  {193, 8, 1, 3},
                              {196, 11, 2, 0}, {199, 14, 2, 0}, {202, 16, 1, 0}, {205, 15, 1, 0},
                              {208, 2, 3, 0},  {211, 9, 4, 0},  {214, 12, 1, 0}, {217, 4, 2, 0}};
-    constexpr int kPlacedGroups = int(std::size(placed));
+    // The Original city sets out nothing yet: every group empty on the pad.
+    const int placedGroups = g.d.original ? 0 : int(std::size(placed));
     constexpr uint32_t kObjectListOffset = 0x800;
     constexpr uint32_t kObjectRecordBytes = 24;
     std::vector<Vec3> groupAt;
@@ -177,7 +235,7 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
     ByteWriter objects;
     uint32_t nextRecord = kObjectListOffset;
     for (int i = 0; i < kObjectGroups; ++i) {
-        const bool real = i < kPlacedGroups;
+        const bool real = i < placedGroups;
         const Vec3 at = real ? groupAt[size_t(i)] : Vec3{g.d.padX, g.d.groundY, g.d.padZ};
         objects.F32(at.x), objects.F32(at.y), objects.F32(at.z);
         objects.U32(0);
@@ -188,7 +246,7 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
     }
     objects.PadTo(kObjectListOffset);
     uint32_t record = kObjectListOffset;
-    for (int i = 0; i < kPlacedGroups; ++i) {
+    for (int i = 0; i < placedGroups; ++i) {
         for (int k = 0; k < placed[i].count; ++k) {
             const Vec3 at = groupAt[size_t(i)];
             // Standing on the strip: the kinds' boxes are centred on their origin.
@@ -205,7 +263,7 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
         }
     }
     objects.PadTo(kObjectsBytes);
-    if (!kit->Add(Image("objhx1.bin"), objects.Take(), error)) return false;
+    if (!kit->Add(Image(Numbered("objhx", n.number, ".bin").c_str()), objects.Take(), error)) return false;
 
     // The ending replay and the title's demo replay of the city: the whole room of entries
     // with no input, each with the world generator's next value as a recording holds it.
@@ -217,12 +275,11 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
         replay.I32(int32_t((seed >> 16) & 0x7FFF));
     }
     replay.PadTo(kReplayBytes);
-    if (!kit->Add(Image("recendac.bin"), replay.Data(), error) ||
-        !kit->Add(Image("recadvac.bin"), replay.Take(), error))
+    if (!kit->Add(Image(n.endReplay), replay.Data(), error) || !kit->Add(Image(n.demoReplay), replay.Take(), error))
         return false;
 
     // The taxi's sound bank: nothing reads its contents; one silent sector holds its place.
-    if (!kit->Add(Image("sndhx3.bin"), Bytes(2048, 0), error)) return false;
+    if (!g.d.original && !kit->Add(Image("sndhx3.bin"), Bytes(2048, 0), error)) return false;
 
     // Land pictures: one 128 x 128 16-bit picture per entry, a colour of its own.
     zvtools::AfsWriter land;
@@ -232,17 +289,21 @@ bool AddSmallImages(const CityGeometry& g, KitFiles* kit, std::string* error) {
         for (uint32_t i = 0; i < kLandEntryBytes / 2; ++i) px.U16(c);
         land.Add(px.Take());
     }
-    return kit->Add("data/landhx1.afs", land.Build(), error);
+    return kit->Add(n.land, land.Build(), error);
 }
 
-bool AddCityTables(const CityGeometry& g, KitFiles* kit, std::string* error) {
+bool AddCityTables(const CityGeometry& g, const CityGeometry* original, KitFiles* kit, std::string* error) {
     zvtools::TableFileWriter t;
-    t.Begin("AreaQuads_ARCADE", 32);
-    for (const auto& q : g.areaQuads) {
-        Record r;
-        for (float f : q) r.F32(f);
-        t.Row(r);
-    }
+    auto quads = [&](const std::string& tag, const CityGeometry& city) {
+        t.Begin(tag, 32);
+        for (const auto& q : city.areaQuads) {
+            Record r;
+            for (float f : q) r.F32(f);
+            t.Row(r);
+        }
+    };
+    quads("AreaQuads_ARCADE", g);
+    if (original != nullptr) quads("AreaQuads_HX", *original);
     for (int l = 0; l < 2; ++l) {
         t.Begin("Visibility_ARCADE_" + std::to_string(l), 4 * kVisibilityEntries);
         for (const auto& list : BuildVisibilityLists(g, l)) {
@@ -323,21 +384,28 @@ std::string Num(float v) {
     return text;
 }
 
-bool AddCityManifest(const CityGeometry& g, KitFiles* kit, std::string* error) {
+bool AddCityManifest(const CityGeometry& g, KitFiles* kit, std::string* error, const char* path = kCityManifestPath) {
     const std::vector<Vec3>& guide = g.paths[kGuidePath].points;
     float length = 0;
     for (size_t i = 1; i < guide.size(); ++i)
         length += std::hypot(guide[i].x - guide[i - 1].x, guide[i].z - guide[i - 1].z);
     const Vec3 s = guide[100];
     std::string text =
-        "# The Arcade city of the kit: the start, the guide path, the destination zones and the customer\n"
-        "# spots with the route distance to each destination (300 per guide node between the two nearest\n"
-        "# nodes, plus the spot's and the zone centre's distances from their nodes).\n";
-    text += "start " + Num(s.x) + " " + Num(s.y + 20.0f) + " " + Num(s.z) + " yaw 16384 node 100\n";
+        g.d.original
+            ? "# The Original city of the kit: the start (fixed by the game), the guide path, the destination\n"
+              "# zones and the customer spots (route 0: the city's route finder measures the trips).\n"
+            : "# The Arcade city of the kit: the start, the guide path, the destination zones and the customer\n"
+              "# spots with the route distance to each destination (300 per guide node between the two nearest\n"
+              "# nodes, plus the spot's and the zone centre's distances from their nodes).\n";
+    if (g.d.original)
+        text += "start 288.460 2304.320 4535.490 yaw 13471 node " +
+                std::to_string(NearestGuideNode(g, {288.46f, 2304.32f, 4535.49f})) + "\n";
+    else
+        text += "start " + Num(s.x) + " " + Num(s.y + 20.0f) + " " + Num(s.z) + " yaw 16384 node 100\n";
     text += "guide points " + std::to_string(guide.size()) + " length " + Num(length) + "\n";
     text += "city " + Num(g.minX) + " " + Num(g.minZ) + " " + Num(g.maxX) + " " + Num(g.maxZ) + "\n";
-    for (int k = 0; k < kZoneRows; ++k) {
-        const Zone& z = g.zones[size_t(k)];
+    for (size_t k = 0; k < g.zones.size(); ++k) {
+        const Zone& z = g.zones[k];
         if (!z.real) continue;
         const Vec3 c = ZoneCentre(z);
         text += "zone " + std::to_string(k) + " centre " + Num(c.x) + " " + Num(c.y) + " " + Num(c.z) + " radius " +
@@ -352,21 +420,33 @@ bool AddCityManifest(const CityGeometry& g, KitFiles* kit, std::string* error) {
                     Num(s.position.z) + " node " + std::to_string(NearestGuideNode(g, s.position));
             for (int8_t d : s.dest)
                 text += " dest " + std::to_string(d) + " route " +
-                        (d < 0 ? std::string("0") : Num(RouteDistance(g, s.position, g.zones[size_t(d)])));
+                        (d < 0 || g.d.original ? std::string("0")
+                                               : Num(RouteDistance(g, s.position, g.zones[size_t(d)])));
             text += "\n";
         }
     }
-    return kit->Add(kCityManifestPath, Bytes(text.begin(), text.end()), error);
+    return kit->Add(path, Bytes(text.begin(), text.end()), error);
 }
 
 } // namespace
 
-bool AddArcadeCity(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error) {
+bool AddArcadeCity(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error,
+                   const CityGeometry* original) {
     Bytes collision;
     return BuildCollisionImage(g, &collision, error) && kit->Add(Image("colhx1.bin"), std::move(collision), error) &&
            AddSplines(g, kit, rows, error) && AddCourseArchive(g, kit, rows, error) &&
-           AddCourseModels(kit, rows, error) && AddSmallImages(g, kit, error) && AddCityTables(g, kit, error) &&
-           AddCityManifest(g, kit, error);
+           AddCourseModels(g, kit, rows, error) && AddSmallImages(g, kit, error) &&
+           AddCityTables(g, original, kit, error) && AddCityManifest(g, kit, error);
+}
+
+bool AddOriginalCity(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error) {
+    Bytes collision;
+    if (!g.d.original) return Fail(error, "the Original city's files from another city's description");
+    if (!BuildCollisionImage(g, &collision, error) || !kit->Add(Image("colhx2.bin"), std::move(collision), error) ||
+        !AddSplines(g, kit, rows, error) || !AddCourseArchive(g, kit, rows, error) ||
+        !AddCourseModels(g, kit, rows, error) || !AddSmallImages(g, kit, error))
+        return false;
+    return AddCityManifest(g, kit, error, kOriginalManifestPath);
 }
 
 } // namespace zvkit::city

@@ -61,11 +61,28 @@ inline constexpr PinnedModel kArcadeCourseModels[] = {
     {0x0C629978u, "flyer rotor"},       {0x0C62A1E8u, "cable-car turntable"},
 };
 
+// The Original city's: its collision cell tables, the course models the game's code names
+// and its one scenery list.
+inline constexpr uint32_t kOriginalPolygonCells = 0x0CDC1EC8u;
+inline constexpr uint32_t kOriginalWallCells = 0x0CE36B90u;
+inline constexpr PinnedModel kOriginalCourseModels[] = {
+    {0x0C5E0000u, "first animated object"},
+    {0x0C5ECBB0u, "second animated object"},
+};
+inline constexpr int kOriginalSceneryRows = 81;
+
 // The file names (under data/) the city writes.
 inline constexpr const char* kWorldTablePath = "tables/world.tbl";
 inline constexpr const char* kCityManifestPath = "city.txt";
+inline constexpr const char* kOriginalManifestPath = "city-original.txt";
 
-bool AddArcadeCity(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error);
+// The Arcade city's files and the world table file; given the Original city, the world
+// table file also holds its area quads ("AreaQuads_HX").
+bool AddArcadeCity(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error,
+                   const CityGeometry* original = nullptr);
+// The Original city's course files (the "2" images, archive and land pictures, its replays)
+// and its manifest; its spots and zones go to the ride tables, its rows to the stage table.
+bool AddOriginalCity(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error);
 
 // The geometry's collision image, built alone (tests read it through the game's queries).
 bool BuildCollisionImage(const CityGeometry& g, Bytes* out, std::string* error);

@@ -142,7 +142,7 @@ CityGeometry BuildCity(const CityDescription& d) {
     }
 
     // ---- road paths
-    g.paths.assign(kPathRows, {});
+    g.paths.assign(size_t(d.pathRows), {});
     // The guide path: the inner lane of the ring road, once round, from the middle of the
     // west side; node 100 lies on the south side heading +x.
     {
@@ -213,7 +213,8 @@ CityGeometry BuildCity(const CityDescription& d) {
     // Rows the city does not use: two points on the far pad, each its own successor and
     // predecessor so that no walk leaves it, all sharing one point list.
     const int firstDummy = g.lanePaths + 1;
-    for (int i = firstDummy; i < kPathRows; ++i) {
+    for (int i = firstDummy; i < d.pathRows; ++i) {
+        if (d.original && i >= kRecoveryPaths) break;
         RoadPathRow& row = g.paths[i];
         row.dummy = true;
         row.points = {{d.padX - d.padSize / 4, d.groundY, d.padZ}, {d.padX + d.padSize / 4, d.groundY, d.padZ}};
@@ -223,6 +224,30 @@ CityGeometry BuildCity(const CityDescription& d) {
     }
     g.ground.push_back(
         {d.padX - d.padSize / 2, d.padZ - d.padSize / 2, d.padX + d.padSize / 2, d.padZ + d.padSize / 2, kRoad, -1});
+    if (d.original) {
+        // The recovery paths, on which the city's trains (315, 316) and cable cars (317, 318)
+        // also run: two rings on the pad, each once round each way.
+        for (int k = 0; k < 4; ++k) {
+            RoadPathRow& row = g.paths[size_t(kRecoveryPaths + k)];
+            const float radius = k < 2 ? 400.0f : 200.0f;
+            const int count = int(2 * kPi * radius / d.pointSpacing);
+            for (int i = 0; i < count; ++i) {
+                const float a = 2 * kPi * float(k % 2 == 0 ? i : count - i) / float(count);
+                row.points.push_back({d.padX + radius * std::cos(a), d.groundY, d.padZ + radius * std::sin(a)});
+            }
+            row.flags = 1;
+            row.next[0] = row.next[1] = row.previous = uint16_t(kRecoveryPaths + k);
+        }
+        // The route finder's special paths: runs of every second guide node in the guide's
+        // order, one after the other round the loop, at the point counts the finder counts.
+        const std::vector<Vec3>& guide = g.paths[kGuidePath].points;
+        size_t node = 0;
+        for (int k = 0; k < kSpecialPathCount; ++k) {
+            RoadPathRow& row = g.paths[size_t(kFirstSpecialPath + k)];
+            for (int i = 0; i < kSpecialPathPoints[k]; ++i, node += 2) row.points.push_back(guide[node % guide.size()]);
+            row.next[0] = row.next[1] = row.previous = uint16_t(kFirstSpecialPath + k);
+        }
+    }
 
     // ---- pieces and area rows
     for (int t = 0; t < g.tilesX * g.tilesX; ++t) {
@@ -239,15 +264,17 @@ CityGeometry BuildCity(const CityDescription& d) {
     // Copies of each piece in list 0 at rows chosen so that every sector range the drawing
     // uses holds exactly one of them (see VisibilityRules): seven pieces at {42, 71, 243} +
     // p, the rest at {19, 49, 91, 250} + q.
+    // The Original city draws the areas its camera sector lists name: one row per piece.
     for (size_t p = 0; p < g.pieces.size(); ++p) {
         const int q = int(p) - 7;
-        g.pieces[p].area0Rows = p < 7 ? std::vector<int>{42 + int(p), 71 + int(p), 243 + int(p)}
-                                      : std::vector<int>{19 + q, 49 + q, 91 + q, 250 + q};
+        g.pieces[p].area0Rows = d.original ? std::vector<int>{int(p)}
+                                : p < 7    ? std::vector<int>{42 + int(p), 71 + int(p), 243 + int(p)}
+                                           : std::vector<int>{19 + q, 49 + q, 91 + q, 250 + q};
     }
     for (int l = 0; l < 2; ++l) {
         AreaRow dummy;
         dummy.centre = {d.padX, d.groundY, d.padZ};
-        g.areas[l].assign(l == 0 ? kAreaRows0 : kAreaRows1, dummy);
+        g.areas[l].assign(size_t(d.areaRows[l]), dummy);
     }
     for (size_t p = 0; p < g.pieces.size(); ++p) {
         for (int row : g.pieces[p].area0Rows) {
@@ -270,7 +297,7 @@ CityGeometry BuildCity(const CityDescription& d) {
     g.cityQuads = int(g.areaQuads.size());
     g.areaQuads.push_back(
         quad(d.padX - d.padSize / 2, d.padZ - d.padSize / 2, d.padX + d.padSize / 2, d.padZ + d.padSize / 2));
-    for (int i = 0; g.areaQuads.size() < size_t(kAreaQuads); ++i) {
+    for (int i = 0; g.areaQuads.size() < size_t(d.areaQuads); ++i) {
         const float x = d.padX + d.padSize + 100.0f * float(i);
         g.areaQuads.push_back(quad(x, d.padZ, x + 50.0f, d.padZ + 50.0f));
     }

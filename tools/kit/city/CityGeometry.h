@@ -40,6 +40,12 @@ struct Building {
 };
 
 constexpr int kPathRows = 290;
+// The Original city's recovery paths (315-318) and the nine special paths of its route
+// finder (319-327) with the point counts the finder counts.
+constexpr int kRecoveryPaths = 315;
+constexpr int kFirstSpecialPath = 319;
+constexpr int kSpecialPathCount = 9;
+constexpr int kSpecialPathPoints[kSpecialPathCount] = {42, 10, 9, 20, 9, 22, 32, 26, 10};
 constexpr int kGuidePath = 0;
 constexpr int kLinkNone = 0;
 

@@ -116,7 +116,7 @@ void BuildPlaces(CityGeometry* gp, const std::vector<float>& rx, const std::vect
     // sidewalk a few nodes on from each zone (the alternate table three nodes further).
     const std::vector<int> zoneNodes = {28, 62, 92, 126, 160, 190, 222, 258, 286, 320, 355, 382};
     const std::vector<int> spotNodes = {36, 70, 102, 133, 168, 200, 230, 266, 296, 328, 363, 6};
-    for (int k = 0; k < kZoneRows; ++k) {
+    for (int k = 0; k < g.d.zoneRows; ++k) {
         Zone z;
         if (k < int(zoneNodes.size())) {
             const Frame f = GuideFrame(g, zoneNodes[size_t(k)]);
@@ -140,7 +140,7 @@ void BuildPlaces(CityGeometry* gp, const std::vector<float>& rx, const std::vect
     // Each spot sends its customers to zones elsewhere on the loop.
     const int realZones = int(zoneNodes.size());
     for (int t = 0; t < 2; ++t) {
-        const int rows = t == 0 ? kSpotRows : kSpotRowsAlternate;
+        const int rows = t == 0 ? kSpotRows : g.d.spotRowsAlternate;
         for (int i = 0; i < rows; ++i) {
             Spot s;
             const int node = i < int(spotNodes.size()) ? (spotNodes[size_t(i)] + 3 * t) % nodes : 0;

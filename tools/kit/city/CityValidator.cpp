@@ -67,13 +67,15 @@ struct Grid {
 };
 constexpr Grid kPolyGrid{-157, -142, 322, 283, 91126, 100.0f, kArcadePolygonCells};
 constexpr Grid kWallGrid{-157, -142, 322, 281, 90482, 100.0f, kArcadeWallCells};
+constexpr Grid kOriginalPolyGrid{-58, -53, 141, 127, 17907, 150.0f, kOriginalPolygonCells};
+constexpr Grid kOriginalWallGrid{-86, -80, 210, 191, 40110, 100.0f, kOriginalWallCells};
 
 // The attribute of the highest ground polygon under (x, z) at or below y (-1: none, -2: the
 // image cannot be read there).
-int GroundAttribute(const Memory& m, float x, float y, float z) {
-    const int64_t c = kPolyGrid.Cell(x, z);
+int GroundAttribute(const Memory& m, float x, float y, float z, const Grid& grid = kPolyGrid) {
+    const int64_t c = grid.Cell(x, z);
     if (c < 0) return -1;
-    const uint32_t slot = kPolyGrid.table + uint32_t(c) * 4;
+    const uint32_t slot = grid.table + uint32_t(c) * 4;
     if (!m.Has(slot, 4)) return -2;
     const uint32_t cell = m.U32(slot);
     if (cell == 0) return -1;
@@ -176,7 +178,7 @@ const Bytes* Find(const std::map<std::string, Bytes>& files, const std::string& 
                   std::vector<std::string>* problems) {
     auto it = files.find(path);
     if (it == files.end()) {
-        problems->push_back(path + ": missing (the Arcade city needs it)");
+        problems->push_back(path + ": missing (a city needs it)");
         return nullptr;
     }
     return &it->second;
@@ -632,6 +634,168 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
                     break;
                 }
             }
+        }
+    }
+}
+
+void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
+    auto problem = [&](const std::string& s) { problems->push_back(s); };
+    const Bytes* stage = Find(files, "data/tables/stage.tbl", problems);
+    const Bytes* world = Find(files, std::string("data/") + kWorldTablePath, problems);
+    const Bytes* rides = Find(files, "data/tables/rides.tbl", problems);
+    const Bytes* splines = Find(files, "data/data_little/splhx2.bin", problems);
+    const Bytes* collision = Find(files, "data/data_little/colhx2.bin", problems);
+    const Bytes* archive = Find(files, "data/binc2.afs", problems);
+    const Bytes* land = Find(files, "data/landhx2.afs", problems);
+    const Bytes* models = Find(files, "data/data_little/polhx2.bin", problems);
+    struct Sized {
+        const char* path;
+        uint64_t min, max;
+    };
+    const Sized sized[] = {
+        {"data/data_little/objhx2.bin", kObjectsBytes, kObjectsBytes},
+        {"data/data_little/recendhx.bin", kReplayBytes, kReplayBytes},
+        {"data/data_little/recadvhx.bin", kReplayBytes, kReplayBytes},
+        {"data/data_little/splhx2.bin", 1, kSplineRoom},
+        {"data/data_little/polhx2.bin", 24, kCourseModelRoom},
+        {"data/data_little/colhx2.bin", 1, kCollisionRoom},
+        {"data/data_little/texhx2.bin", 16, 0x0CE90000u - 0x0CB40000u},
+    };
+    for (const Sized& s : sized) {
+        const Bytes* b = Find(files, s.path, problems);
+        if (b && (b->size() < s.min || b->size() > s.max))
+            problem(std::string(s.path) + ": " + std::to_string(b->size()) + " bytes, its room holds " +
+                    std::to_string(s.min) + " to " + std::to_string(s.max));
+    }
+    if (!stage || !world || !rides || !splines || !collision || !archive || !land || !models) return;
+    Afs landAfs, courseAfs;
+    if (!ReadAfs(*land, &landAfs) || landAfs.entries.size() != kLandEntries)
+        problem("data/landhx2.afs: not an archive of " + std::to_string(kLandEntries) + " entries");
+    for (size_t i = 0; i < landAfs.entries.size(); ++i)
+        if (landAfs.entries[i].second > kLandEntryBytes)
+            problem("data/landhx2.afs: entry " + std::to_string(i) + " is larger than the staging area");
+    if (!ReadAfs(*archive, &courseAfs) || courseAfs.entries.size() > 505)
+        problem("data/binc2.afs: not an archive of at most 505 entries");
+    std::map<std::string, Table> st, wt, rt;
+    if (!ReadTables(*stage, &st) || !ReadTables(*world, &wt) || !ReadTables(*rides, &rt)) {
+        problem("table files of the Original city are malformed");
+        return;
+    }
+    auto need = [&](std::map<std::string, Table>& m, const std::string& tag, uint32_t rows,
+                    uint32_t size) -> const Table* {
+        auto it = m.find(tag);
+        if (it == m.end() || it->second.size != size || (rows != 0 && it->second.rows != rows)) {
+            problem(tag + ": missing, or not " + std::to_string(rows) + " rows of " + std::to_string(size) + " bytes");
+            return nullptr;
+        }
+        return &it->second;
+    };
+    const CityDescription& d = kOriginalCity;
+    const Table* paths = need(st, "CourseTable_HX", uint32_t(d.pathRows), 20);
+    const Table* quads = need(wt, "AreaQuads_HX", uint32_t(d.areaQuads), 32);
+    const Table* areaLists[2] = {need(st, "AreaList_HX_0", uint32_t(d.areaRows[0]), 24),
+                                 need(st, "AreaList_HX_1", uint32_t(d.areaRows[1]), 24)};
+    const Table* starts = need(st, "StartPoints_HX", 0, 12);
+    if (!paths || !quads || !areaLists[0] || !areaLists[1] || !starts) return;
+    const Memory spl{splines, kSplineAddress}, col{collision, kCollisionAddress};
+    if (!col.Has(kOriginalPolyGrid.table, uint64_t(kOriginalPolyGrid.count) * 4) ||
+        !col.Has(kOriginalWallGrid.table, uint64_t(kOriginalWallGrid.count) * 4))
+        problem("data/data_little/colhx2.bin: its cell tables do not fit in the image");
+    auto ground = [&](const Vec3& p, float above) {
+        return GroundAttribute(col, p.x, p.y + above, p.z, kOriginalPolyGrid);
+    };
+    const Memory course{models, kCourseModelAddress};
+    std::vector<std::pair<uint32_t, const char*>> courseModels;
+    for (const PinnedModel& m : kOriginalCourseModels) courseModels.push_back({m.address, m.user});
+    if (const Table* t = need(st, "Scenery_HX_0", kOriginalSceneryRows, 4))
+        for (uint32_t i = 0; i < t->rows; ++i) courseModels.push_back({Le32(*stage, t->offset + 4 * size_t(i)), "scenery model"});
+    for (const auto& [address, user] : courseModels)
+        if (ModelExtent(course, address) == 0)
+            problem(std::string("data/data_little/polhx2.bin: ") + user + " at " + HexAddress(address) +
+                    " is not a whole model");
+    for (int l = 0; l < 2; ++l)
+        for (uint32_t r = 0; r < areaLists[l]->rows; ++r) {
+            const int32_t entry = int32_t(Le32(*stage, areaLists[l]->offset + size_t(r) * 24 + 20));
+            if (entry < 0 || size_t(entry) >= courseAfs.entries.size()) {
+                problem("Original area " + std::to_string(l) + "/" + std::to_string(r) + ": no archive entry " +
+                        std::to_string(entry));
+                break;
+            }
+        }
+    std::vector<float> q;
+    for (uint32_t i = 0; i < quads->rows * 8; ++i) q.push_back(LeF(*world, quads->offset + 4 * i));
+    for (uint32_t r = 0; r < paths->rows; ++r) {
+        const size_t at = paths->offset + size_t(r) * 20;
+        const uint32_t pts = Le32(*stage, at), attrs = Le32(*stage, at + 4);
+        const std::string name = "Original path " + std::to_string(r);
+        if (!spl.Has(attrs, 4)) {
+            problem(name + ": attribute list outside the spline image");
+            continue;
+        }
+        const int32_t count = int32_t(spl.U32(attrs));
+        if (count < 2 || !spl.Has(pts, uint64_t(count) * 12)) {
+            problem(name + ": " + std::to_string(count) + " points, or points outside the spline image");
+            continue;
+        }
+        if (r >= uint32_t(kFirstSpecialPath) && r < uint32_t(kFirstSpecialPath + kSpecialPathCount) &&
+            count != kSpecialPathPoints[r - uint32_t(kFirstSpecialPath)])
+            problem(name + ": " + std::to_string(count) + " points, the route finder counts " +
+                    std::to_string(kSpecialPathPoints[r - uint32_t(kFirstSpecialPath)]));
+        // The rail vehicles start ten points before a recovery path's end.
+        if (r >= uint32_t(kRecoveryPaths) && r < uint32_t(kFirstSpecialPath) && count <= 10)
+            problem(name + ": " + std::to_string(count) + " points, too few for a rail vehicle's start");
+        for (int32_t i = 0; i < count; ++i) {
+            const Vec3 p{spl.F(pts + 12 * uint32_t(i)), spl.F(pts + 12 * uint32_t(i) + 4),
+                         spl.F(pts + 12 * uint32_t(i) + 8)};
+            if (ground(p, 1.0f) != kRoad) {
+                problem(name + " point " + std::to_string(i) + ": not on road");
+                break;
+            }
+            bool inArea = false;
+            for (uint32_t k = 0; k < quads->rows && !inArea; ++k) inArea = InQuad(q.data() + 8 * k, p.x, p.z);
+            if (!inArea) {
+                problem(name + " point " + std::to_string(i) + ": in no area quad");
+                break;
+            }
+        }
+    }
+    // The taxi's start, fixed in the game, stands on road.
+    if (starts->rows < 1 || ground({LeF(*stage, starts->offset), LeF(*stage, starts->offset + 4),
+                                    LeF(*stage, starts->offset + 8)},
+                                   0.5f) != kRoad)
+        problem("Original city start: no road under it");
+    // Spots wait on the sidewalk; the zones they name lie on the road. The Original city's
+    // zones are the second row of the ride tables' zone lists (after the Arcade city's).
+    const Table* spots = need(rt, "Spots_HX", 246, 24);
+    const Table* zones = need(rt, "DestZones", 0, 8);
+    const Table* vertices = need(rt, "DestZoneVertices", 0, 12);
+    if (!spots || !zones || !vertices) return;
+    const uint32_t firstZone = uint32_t(kZoneRows);
+    for (uint32_t i = 0; i < spots->rows; ++i) {
+        const size_t at = spots->offset + size_t(i) * 24;
+        if (int32_t(Le32(*rides, at)) < 0) continue;
+        const std::string name = "Spots_HX " + std::to_string(i);
+        if (ground({LeF(*rides, at + 4), LeF(*rides, at + 8), LeF(*rides, at + 12)}, 1.0f) != kSidewalk)
+            problem(name + ": not on the sidewalk");
+        for (int k = 0; k < 3; ++k) {
+            const int8_t z = int8_t((*rides)[at + 16 + size_t(k)]);
+            if (z < 0) continue;
+            if (z >= d.zoneRows || firstZone + uint32_t(z) >= zones->rows) {
+                problem(name + ": destination " + std::to_string(z));
+                continue;
+            }
+            const size_t zr = zones->offset + size_t(firstZone + uint32_t(z)) * 8;
+            const uint32_t n = Le32(*rides, zr), first = Le32(*rides, zr + 4);
+            if (n != 4 || uint64_t(first) + 4 > vertices->rows) {
+                problem(name + ": zone " + std::to_string(z) + " is not a quad of the vertex list");
+                continue;
+            }
+            Vec3 c;
+            for (uint32_t v = 0; v < 4; ++v) {
+                const size_t va = vertices->offset + size_t(first + v) * 12;
+                c.x += LeF(*rides, va) / 4, c.y += LeF(*rides, va + 4) / 4, c.z += LeF(*rides, va + 8) / 4;
+            }
+            if (ground(c, 1.0f) != kRoad) problem(name + ": zone " + std::to_string(z) + " is not on road");
         }
     }
 }
