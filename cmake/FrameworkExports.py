@@ -2,7 +2,8 @@
 interface are global, everything else is local, so the library exports its interface only.
 
 The interface: the functions and process-wide values of the WyxExtension namespaces (and of
-the application service class WyxExtension::App), the
+the application service class WyxExtension::App), the notification controller the game may
+replace, the runtime value type, the
 plain-function entry points (global names), the view-controller base classes and the file
 utilities class. Test-only switches (INTERNAL_..._reset..., ...ForTests) are left out, so
 that no caller of the shipped library can reach them.
@@ -13,7 +14,8 @@ import re
 import subprocess
 import sys
 
-CLASSES = ("Wyx_iOS_Main_VC", "Wyx_iOS_Main_GLKVC", "netlib::FileUtils", "WyxExtension::App")
+CLASSES = ("Wyx_iOS_Main_VC", "Wyx_iOS_Main_GLKVC", "netlib::FileUtils", "netlib::Value", "WyxExtension::App",
+           "WyxExtension::Notification::notificationController")
 TEST_ONLY = re.compile(r"^INTERNAL_\w*[Rr]eset|ForTests$")
 
 
@@ -80,7 +82,7 @@ def exported(demangled, kind, spaces):
         for prefix in ("typeinfo for ", "typeinfo name for ", "vtable for ", "non-virtual thunk to "):
             if demangled == prefix + cls:
                 return True
-        if demangled.startswith(cls + "::") and "(" in demangled:
+        if demangled.startswith(cls + "::") and (kind not in "wWvV" or "(" in demangled):
             return True
     if kind in "wWvV":
         return False  # inline and template copies belong to whoever uses them

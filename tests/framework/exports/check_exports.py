@@ -8,7 +8,8 @@ import re
 import subprocess
 import sys
 
-ALLOWED_CLASSES = ("Wyx_iOS_Main_VC", "Wyx_iOS_Main_GLKVC", "netlib::FileUtils", "WyxExtension::App")
+ALLOWED_CLASSES = ("Wyx_iOS_Main_VC", "Wyx_iOS_Main_GLKVC", "netlib::FileUtils", "netlib::Value", "WyxExtension::App",
+                   "WyxExtension::Notification::notificationController")
 REQUIRED = [
     "__wyx_c_ios_init", "__c_wyx_ios_sync_gl_thread", "__c_wyx_ios_set_render_buffer_id",
     "UIHelper_IsTablet", "UIHelper_IsCountdown", "UIHelper_removeCountdownOverlay",

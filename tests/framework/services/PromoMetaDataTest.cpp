@@ -392,7 +392,7 @@ TEST_F(PromoPeerTest, OversizedBodiesAreRefusedByLengthAndByBytesReceived) {
     zvtest::WriteFile(root + "/big.png", std::string(PromoImageCache::kMaxEncodedBytes + 1, 'p'));
     Recorder rec;
     AdServerCommunicator comm(&rec);
-    for (const std::string path : {"/big-doc", "/stream/" + std::to_string(kPromoMaxDocumentBytes + 4096)}) {
+    for (const std::string& path : {std::string("/big-doc"), "/stream/" + std::to_string(kPromoMaxDocumentBytes + 4096)}) {
         SCOPED_TRACE(path);
         const int before = rec.failures;
         comm.loadURL(Url(path));
@@ -406,7 +406,8 @@ TEST_F(PromoPeerTest, OversizedBodiesAreRefusedByLengthAndByBytesReceived) {
     ASSERT_TRUE(TickUntil([&] { return rec.responses > 0; }));
     EXPECT_EQ(rec.text, std::string(100, 'x'));
 
-    for (const std::string path : {"/big.png", "/stream/" + std::to_string(PromoImageCache::kMaxEncodedBytes + 4096)}) {
+    for (const std::string& path :
+         {std::string("/big.png"), "/stream/" + std::to_string(PromoImageCache::kMaxEncodedBytes + 4096)}) {
         SCOPED_TRACE(path);
         int calls = 0;
         int64_t code = 0;
