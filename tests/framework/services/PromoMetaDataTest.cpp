@@ -294,6 +294,17 @@ TEST_F(PromoPeerTest, FetchSendsTheUserAgentAndReportsTheText) {
     EXPECT_FALSE(LoggedContaining("GRID WKWebView"));
 }
 
+TEST_F(PromoPeerTest, CookiesSetByTheServerComeBackWithTheNextRequest) {
+    Recorder rec;
+    AdServerCommunicator comm(&rec);
+    comm.loadURL(Url("/set-cookie"));
+    ASSERT_TRUE(TickUntil([&] { return rec.responses > 0; }));
+    comm.loadURL(Url("/info"));
+    ASSERT_TRUE(TickUntil([&] { return rec.responses > 1; }));
+    EXPECT_TRUE(peer.waitForLine([](const std::string& l) { return l == "HDR /set-cookie cookie=- cache=-"; }));
+    EXPECT_TRUE(peer.waitForLine([](const std::string& l) { return l == "HDR /info cookie=zv_grid=42 cache=-"; }));
+}
+
 TEST_F(PromoPeerTest, StatusOf400OrMoreIsAnErrorAndTransportErrorsPassThrough) {
     Recorder rec;
     AdServerCommunicator comm(&rec);

@@ -2,8 +2,9 @@
 
 Usage: promo_peer.py --root DIR
 Serves the files below DIR (a missing file answers 404); "/stream/N" answers N bytes with
-no length, ended by closing the connection. Prints "PORT n", then for every
-request "REQ <path> UA=<user agent>". Ends when its standard input closes or after two
+no length, ended by closing the connection; "/set-cookie" sets a cookie. Prints "PORT n",
+then for every request "REQ <path> UA=<user agent>" and "HDR <path> cookie=<Cookie>
+cache=<Cache-Control>" ("-" for a header not sent). Ends when its standard input closes or after two
 minutes."""
 import os
 import sys
@@ -19,6 +20,11 @@ class Handler(QuietHandler):
 
     def do_GET(self):
         say("REQ %s UA=%s" % (self.path, self.headers.get("User-Agent") or ""))
+        say("HDR %s cookie=%s cache=%s" % (self.path, self.headers.get("Cookie") or "-",
+                                          self.headers.get("Cache-Control") or "-"))
+        if self.path == "/set-cookie":
+            self.reply(200, "{}", [("Set-Cookie", "zv_grid=42; Path=/")])
+            return
         if self.path.startswith("/stream/"):
             self.stream(int(self.path.split("/")[2]))
             return
