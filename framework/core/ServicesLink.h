@@ -14,8 +14,8 @@ namespace WyxExtension {
 
 struct ServicesLinks {
     // Banner pause and resume on a change of the pause mask.
-    void (*pauseBanner)(App::REASON_PAUSE reason) = nullptr;
-    void (*resumeBanner)(App::REASON_PAUSE reason) = nullptr;
+    bool (*pauseBanner)(App::REASON_PAUSE reason) = nullptr;
+    bool (*resumeBanner)(App::REASON_PAUSE reason) = nullptr;
     // The grid interstitial covering the game and going away: the grid callback and the
     // banners; the core hides and shows the game view itself.
     void (*gridInterstitialShown)() = nullptr;

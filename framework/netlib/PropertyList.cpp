@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <tinyxml2.h>
@@ -202,10 +203,72 @@ private:
     Budget _budget;
 };
 
+// The XML parser drops text made only of whitespace, but a string or key of a property list
+// keeps it (" " and "\t" are strings of their own, and two such keys are two keys). Such text
+// is spelled as character references before parsing, which the parser keeps and resolves.
+// Line ends are folded as XML folds them. Comments and CDATA sections are left alone.
+std::string keepWhitespaceOnlyText(const char* bytes, size_t size)
+{
+    const std::string_view in(bytes, size);
+    std::string out;
+    out.reserve(size);
+    size_t i = 0;
+    auto skipPast = [&](const char* end) {
+        const size_t e = in.find(end, i);
+        const size_t stop = e == std::string_view::npos ? in.size() : e + std::strlen(end);
+        out.append(in.substr(i, stop - i));
+        i = stop;
+    };
+    while (i < in.size()) {
+        if (in.compare(i, 4, "<!--") == 0) {
+            skipPast("-->");
+            continue;
+        }
+        if (in.compare(i, 9, "<![CDATA[") == 0) {
+            skipPast("]]>");
+            continue;
+        }
+        const char* close = nullptr;
+        size_t open = 0;
+        if (in.compare(i, 8, "<string>") == 0) {
+            close = "</string>";
+            open = 8;
+        } else if (in.compare(i, 5, "<key>") == 0) {
+            close = "</key>";
+            open = 5;
+        }
+        if (close == nullptr) {
+            out += in[i++];
+            continue;
+        }
+        out.append(in.substr(i, open));
+        i += open;
+        size_t k = i;
+        while (k < in.size() && (in[k] == ' ' || in[k] == '\t' || in[k] == '\n' || in[k] == '\r')) {
+            ++k;
+        }
+        if (k == i || in.compare(k, std::strlen(close), close) != 0) {
+            continue;
+        }
+        for (; i < k; ++i) {
+            if (in[i] == '\r') {
+                if (i + 1 < k && in[i + 1] == '\n') {
+                    ++i;
+                }
+                out += "&#10;";
+            } else {
+                out += in[i] == ' ' ? "&#32;" : in[i] == '\t' ? "&#9;" : "&#10;";
+            }
+        }
+    }
+    return out;
+}
+
 bool parseXml(const char* bytes, size_t size, Value* root)
 {
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(bytes, size) != tinyxml2::XML_SUCCESS) {
+    const std::string text = keepWhitespaceOnlyText(bytes, size);
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
         return false;
     }
     const tinyxml2::XMLElement* top = doc.RootElement();

@@ -157,6 +157,48 @@ std::vector<std::string> registeredUrlProtocolClasses()
     return names;
 }
 
+namespace {
+
+// The process's cookie store, shared by the transfers that handle cookies; libcurl asks
+// for the lock around every use, from whichever worker thread runs.
+struct CookieStore {
+    CURLSH* share = nullptr;
+    std::mutex mutex;
+    CookieStore()
+    {
+        share = curl_share_init();
+        if (share != nullptr) {
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+            curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &lock);
+            curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlock);
+            curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+        }
+    }
+    static void lock(CURL*, curl_lock_data, curl_lock_access, void* user)
+    {
+        static_cast<CookieStore*>(user)->mutex.lock();
+    }
+    static void unlock(CURL*, curl_lock_data, void* user) { static_cast<CookieStore*>(user)->mutex.unlock(); }
+};
+
+CURLSH* sharedCookies()
+{
+    // Never destroyed: a worker may still hold it while the process ends.
+    static CookieStore* store = new CookieStore();
+    return store->share;
+}
+
+UrlError bodyTooLargeError()
+{
+    UrlError error;
+    error.domain = kUrlErrorDomain;
+    error.code = kUrlErrorDataLengthExceedsMaximum;
+    error.localizedDescription = "The resource exceeds the maximum size.";
+    return error;
+}
+
+} // namespace
+
 // The worker's side of one transfer: libcurl's callbacks land here.
 struct UrlTransferWorker {
     UrlTransfer* transfer;
@@ -168,6 +210,8 @@ struct UrlTransferWorker {
     UrlResponse response;
     CURL* curl = nullptr;
     bool writeFailed = false;
+    bool tooLarge = false;
+    int64_t received = 0;
 
     void postResponse()
     {
@@ -231,6 +275,12 @@ struct UrlTransferWorker {
         const size_t n = size * count;
         self->postResponse();
         if (self->transfer->_file.empty()) {
+            const int64_t bound = self->transfer->_request.maxBodyBytes;
+            self->received += static_cast<int64_t>(n);
+            if (bound > 0 && (self->received > bound || self->response.expectedContentLength > bound)) {
+                self->tooLarge = true;
+                return 0;
+            }
             std::vector<uint8_t> chunk(reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + n);
             self->transfer->post(
                 [c = std::move(chunk)](UrlTransferListener* l) mutable { l->transferDidReceiveData(std::move(c)); });
@@ -409,6 +459,14 @@ void UrlTransfer::run()
                      static_cast<long>(_request.timeoutSeconds ? _request.timeoutSeconds : 60));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (_request.maxBodyBytes > 0 && _file.empty()) {
+        // Refuses an announced length beyond the bound before any byte of the body.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_request.maxBodyBytes));
+    }
+    if (_request.handleCookies && sharedCookies() != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(curl, CURLOPT_SHARE, sharedCookies());
+    }
     if (!_pinnedDer.empty()) {
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &pinAnchor);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&_pinnedDer));
@@ -442,7 +500,8 @@ void UrlTransfer::run()
     if (code == CURLE_OK && !worker.writeFailed) {
         post([](UrlTransferListener* l) { l->transferDidComplete(nullptr); });
     } else {
-        UrlError error = worker.writeFailed && (code == CURLE_OK || code == CURLE_WRITE_ERROR)
+        UrlError error = worker.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? bodyTooLargeError()
+                         : worker.writeFailed && (code == CURLE_OK || code == CURLE_WRITE_ERROR)
                              ? urlErrorFromCurl(CURLE_WRITE_ERROR, "The file could not be written.")
                              : urlErrorFromCurl(code, errorBuffer);
         if (!_cancelled.load()) {

@@ -42,6 +42,7 @@ enum UrlErrorCode : int {
     kUrlErrorNetworkConnectionLost = -1005,
     kUrlErrorTooManyRedirects = -1007,
     kUrlErrorBadServerResponse = -1011,
+    kUrlErrorDataLengthExceedsMaximum = -1103,
     kUrlErrorSecureConnectionFailed = -1200,
     kUrlErrorServerCertificateUntrusted = -1202,
     kUrlErrorCannotCreateFile = -3000,
@@ -62,6 +63,12 @@ struct UrlRequest {
     std::vector<std::string> headers; // complete lines, "Name: value"
     std::string body;
     unsigned timeoutSeconds = 0; // 0: the layer's default
+    // Memory transfers: a body announced or grown beyond this many bytes ends the transfer
+    // with kUrlErrorDataLengthExceedsMaximum; 0 for no bound.
+    int64_t maxBodyBytes = 0;
+    // Cookies set by answers are kept for the process and sent with later requests that
+    // handle cookies too (the shared loader's cookie store).
+    bool handleCookies = false;
 };
 
 struct UrlResponse {

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exports.h"
 #include "framework/core/WyxLog.h"
+#include "framework/services/KwqPromoDataParser.h"
 #include "platform/uikit/View.h"
 #include "platform/webkit/WebView.h"
 
@@ -107,9 +108,12 @@ void AdServerCommunicator::adRequestForURL(
         request.url = url;
         request.method = "GET";
         request.headers.push_back("User-Agent: " + agent);
-        // The document is always fetched fresh: the loader keeps no cache of its own.
-        request.headers.push_back("Cache-Control: no-cache");
+        // The loader keeps no cache, so every request reaches the server, as a reload that
+        // ignores local data does.
+        request.handleCookies = true;
         request.timeoutSeconds = 10;
+        // A body the parser would refuse is not worth receiving.
+        request.maxBodyBytes = static_cast<int64_t>(kPromoMaxDocumentBytes);
         handler(&request, error);
     });
 }

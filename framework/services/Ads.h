@@ -16,8 +16,8 @@ class ViewController;
 namespace WyxExtension::Ads {
 
 // Pause and resume the shown banners; in this edition neither has an effect (Banner.cpp).
-void pauseBanner(App::REASON_PAUSE reason);
-void resumeBanner(App::REASON_PAUSE reason);
+bool pauseBanner(App::REASON_PAUSE reason);
+bool resumeBanner(App::REASON_PAUSE reason);
 
 // The pause-banner and resume-banner hooks (nothing happens without an adapter).
 void INERNAL_WYX_IOS_pauseBanner();

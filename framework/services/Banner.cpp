@@ -165,8 +165,9 @@ std::unique_ptr<int[]> INTERNAL_WYX_callBackBannerTye(int type) {
     return std::unique_ptr<int[]>(__wyx_func_banner_get_info(type));
 }
 
-void pauseBanner(App::REASON_PAUSE) {}
-void resumeBanner(App::REASON_PAUSE) {}
+// The banners have no pause of their own: the callers go on whatever the answer.
+bool pauseBanner(App::REASON_PAUSE) { return false; }
+bool resumeBanner(App::REASON_PAUSE) { return false; }
 bool isBannerForcePause(int) { return false; }
 
 void setBannerCallBack(const BannerInfoFunc& info, const BannerStateFunc& state) {

@@ -1,6 +1,8 @@
 #include "framework/services/KwqPromoDataParser.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <cctype>
 #include <cinttypes>
@@ -50,11 +52,31 @@ struct WrongKind : std::runtime_error {
 
 const Json& AsJson(const void* p) { return *static_cast<const Json*>(p); }
 
-const Json* Member(const Json& object, const char* key) {
-    if (!object.IsObject()) throw WrongKind(std::string("not an object where \"") + key + "\" is looked up");
-    auto it = object.FindMember(key);
+// Keys are looked up by their whole length: a key holding a NUL must not match (or miss)
+// by the text before it.
+const Json* Member(const Json& object, const std::string& key) {
+    if (!object.IsObject()) throw WrongKind("not an object where \"" + key + "\" is looked up");
+    const Json name(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size())));
+    auto it = object.FindMember(name);
     return it == object.MemberEnd() ? nullptr : &it->value;
 }
+
+// Walks the text once without building anything and refuses nesting deeper than the
+// document's shape could need, so a hostile answer exhausts neither stack nor memory.
+struct DepthGuard : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DepthGuard> {
+    bool Default() { return true; }
+    bool StartObject() { return ++depth <= kPromoMaxDepth; }
+    bool EndObject(rapidjson::SizeType) {
+        --depth;
+        return true;
+    }
+    bool StartArray() { return ++depth <= kPromoMaxDepth; }
+    bool EndArray(rapidjson::SizeType) {
+        --depth;
+        return true;
+    }
+    int depth = 0;
+};
 
 std::string Text(const Json& v, const char* what) {
     if (!v.IsString()) throw WrongKind(std::string(what) + " is not a text");
@@ -156,12 +178,26 @@ int KwqPromoCompareVersions(const std::string& a, const std::string& b) {
 
 std::shared_ptr<KwqPromoMetaData> KwqPromoDataParser::parseMetaData(const std::string* content) {
     if (content == nullptr) return nullptr;
+    if (content->size() > kPromoMaxDocumentBytes) {
+        KwqPromoDebugLog(std::string(kParseMeta) + " document of " + std::to_string(content->size()) +
+                         " bytes is too large");
+        return nullptr;
+    }
+    {
+        rapidjson::MemoryStream stream(content->data(), content->size());
+        rapidjson::Reader reader;
+        DepthGuard guard;
+        if (!reader.Parse<rapidjson::kParseIterativeFlag>(stream, guard)) {
+            if (guard.depth > kPromoMaxDepth) KwqPromoDebugLog(std::string(kParseMeta) + " nested too deeply");
+            return nullptr;
+        }
+    }
     rapidjson::Document doc;
-    doc.Parse(content->c_str(), content->size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(content->data(), content->size());
     if (doc.HasParseError()) return nullptr;
     const std::string routerName = KwqPromoConfig::routerPropertyName();
     try {
-        const Json* router = Member(doc, routerName.c_str());
+        const Json* router = Member(doc, routerName);
         if (router == nullptr) {
             KwqPromoDebugLog(std::string(kParseMeta) + " missing " + routerName);
             return nullptr;
@@ -171,8 +207,10 @@ std::shared_ptr<KwqPromoMetaData> KwqPromoDataParser::parseMetaData(const std::s
             KwqPromoDebugLog(std::string(kParseMeta) + " missing metaRoot specified from " + routerName);
             return nullptr;
         }
-        const std::string rootName = Text(*Member(*router, version.c_str()), "the meta root name");
-        const Json* metaRoot = Member(doc, rootName.c_str());
+        const Json* rootEntry = Member(*router, version);
+        if (rootEntry == nullptr) throw WrongKind("the chosen version has no meta root name");
+        const std::string rootName = Text(*rootEntry, "the meta root name");
+        const Json* metaRoot = Member(doc, rootName);
         if (metaRoot == nullptr) {
             KwqPromoDebugLog(std::string(kParseMeta) + " missing metaRoot " + rootName);
             return nullptr;
@@ -189,7 +227,7 @@ std::shared_ptr<KwqPromoMetaData> KwqPromoDataParser::parseMetaData(const std::s
         if (const Json* first = Member(*metaRoot, "FirstAd")) meta->firstAd = Text(*first, "\"FirstAd\"");
         for (const Json& entry : ads->GetArray()) {
             const std::string name = Text(entry, "an ad name");
-            const Json* record = Member(doc, name.c_str());
+            const Json* record = Member(doc, name);
             if (record == nullptr) {
                 KwqPromoDebugLog(std::string(kParseMeta) + " missing ad " + name);
                 continue;
@@ -206,7 +244,7 @@ std::shared_ptr<KwqPromoMetaData> KwqPromoDataParser::parseMetaData(const std::s
 std::string KwqPromoDataParser::findPressToPlayString(const void* rootPtr, const std::string& languageID) {
     const Json* table = Member(AsJson(rootPtr), "PressToPlayString");
     if (table == nullptr) return "";
-    if (const Json* entry = Member(*table, languageID.c_str())) return Text(*entry, "a press-to-play text");
+    if (const Json* entry = Member(*table, languageID)) return Text(*entry, "a press-to-play text");
     if (const Json* entry = Member(*table, "default")) return Text(*entry, "a press-to-play text");
     return "";
 }
@@ -227,7 +265,7 @@ std::string KwqPromoDataParser::parseVersionRouter(const void* routerPtr) {
         if (chosen.empty() || KwqPromoCompareVersions(key, chosen) > 0) chosen = key;
     }
     if (!chosen.empty()) {
-        const Json& target = router[chosen.c_str()];
+        const Json& target = *Member(router, chosen);
         const std::string name = target.IsString() ? std::string(target.GetString(), target.GetStringLength()) : "";
         KwqPromoDebugLog("KwqPromoMetaData:parseVersionRouter: versiontoUsed:" + chosen + " which equal to: " + name);
     }

@@ -63,6 +63,10 @@ std::string KwqPromoCacheKey(const std::string& urlText);
 // Writes "%@" with the text to the log (the promotion object's class log).
 void KwqPromoDebugLog(const std::string& text);
 
+// A metadata document larger or nested deeper than these is refused unread.
+inline constexpr size_t kPromoMaxDocumentBytes = 4u << 20;
+inline constexpr int kPromoMaxDepth = 32;
+
 class KwqPromoDataParser {
 public:
     // Null for a document that cannot be used; every failure is logged.

@@ -1,6 +1,7 @@
 #include "framework/services/LegalDialogs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 
 #include "framework/core/App.h"
@@ -12,6 +13,7 @@
 #include "framework/services/Legal.h"
 #include "framework/services/SdkHooks.h"
 #include "framework/services/WebLinks.h"
+#include "platform/time/HostClock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 
@@ -683,7 +685,7 @@ void IOS_AgeLegal_modifyUserAge(int) {}
 } // namespace WyxExtension::Age
 
 time_t NSDate_yearsAgo(unsigned years) {
-    const time_t now = std::time(nullptr);
+    const time_t now = static_cast<time_t>(std::floor(zvp::HostClock::UnixTime()));
     std::tm parts{};
     gmtime_r(&now, &parts);
     parts.tm_year -= static_cast<int>(years);

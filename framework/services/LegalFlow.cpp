@@ -19,7 +19,7 @@ namespace Legal {
 
 namespace {
 
-constexpr const char* kServiceBase = "https://www.kavogames.com/wp-admin/admin-ajax.php?action=";
+constexpr const char* kServiceBase = "https://kavo-service.example.com/wp-admin/admin-ajax.php?action=";
 constexpr const char* kStorageBase = "https://legal-files.example.com";
 constexpr const char* kTestGameId = "zipvane-test";
 

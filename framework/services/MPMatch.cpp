@@ -128,10 +128,30 @@ void ChangeAsPlayer(ROOM_MP& room, const std::string& key, const std::string& va
 
 } // namespace
 
+namespace {
+// An id is a JSON key of the start text: quotes, backslashes and control characters are
+// escaped so that no id can end the key early or add members of its own.
+std::string JsonKey(const std::string& id) {
+    std::string out;
+    for (unsigned char c : id) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+} // namespace
+
 std::string INTERNAL_formStartText(const std::string& first, const std::string& second) {
-    // The ids are copied as they are, like the room service expects them; they are not
-    // parsed back here.
-    return "{\"" + first + "\":\"\",\"" + second + "\":\"\"}";
+    return "{\"" + JsonKey(first) + "\":\"\",\"" + JsonKey(second) + "\":\"\"}";
 }
 
 void INTERNAL_setRandomSource(std::function<int(int, int, int)> source) { g_randomSource = std::move(source); }

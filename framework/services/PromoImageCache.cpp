@@ -1,5 +1,6 @@
 #include "framework/services/PromoImageCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,8 @@ PromoImage PromoDecodeImage(const uint8_t* bytes, size_t size) {
     const int len = static_cast<int>(size);
     if (!stbi_info_from_memory(bytes, len, &w, &h, &comp)) return nullptr;
     if (w <= 0 || h <= 0 || w > PromoImageCache::kMaxSide || h > PromoImageCache::kMaxSide) return nullptr;
+    // The decoded size is bounded before any pixel is decoded.
+    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > PromoImageCache::kMaxPixels) return nullptr;
     stbi_uc* pixels = stbi_load_from_memory(bytes, len, &w, &h, &comp, 4);
     if (pixels == nullptr) return nullptr;
     auto image = std::make_shared<zvp::Image>();
@@ -59,26 +62,99 @@ std::string PromoImageCache::diskPathForKey(const std::string& key) const {
     return (fs::path(zvp::Paths::CachesDir()) / "com.zipvane.promo.images" / key).string();
 }
 
+namespace {
+size_t ImageBytes(const PromoImage& image) { return image ? image->rgba.size() + sizeof(zvp::Image) : 0; }
+bool SafeKey(const std::string& key) {
+    return !key.empty() && key.find('/') == std::string::npos && key != "." && key != "..";
+}
+} // namespace
+
 PromoImage PromoImageCache::imageFromMemoryCacheForKey(const std::string& key) const {
     auto it = memory_.find(key);
-    return it == memory_.end() ? nullptr : it->second;
+    if (it == memory_.end()) return nullptr;
+    it->second.lastUse = ++useClock_;
+    return it->second.image;
+}
+
+void PromoImageCache::putInMemory(const std::string& key, const PromoImage& image) {
+    auto it = memory_.find(key);
+    if (it != memory_.end()) {
+        memoryBytes_ -= ImageBytes(it->second.image);
+        memory_.erase(it);
+    }
+    memory_[key] = Entry{image, ++useClock_};
+    memoryBytes_ += ImageBytes(image);
+    // The least recently used pictures go first; the one just stored always stays.
+    while ((memoryBytes_ > kMaxMemoryBytes || memory_.size() > kMaxMemoryImages) && memory_.size() > 1) {
+        auto oldest = memory_.end();
+        for (auto e = memory_.begin(); e != memory_.end(); ++e)
+            if (e->first != key && (oldest == memory_.end() || e->second.lastUse < oldest->second.lastUse)) oldest = e;
+        memoryBytes_ -= ImageBytes(oldest->second.image);
+        memory_.erase(oldest);
+    }
+}
+
+void PromoImageCache::trimDisk(const std::string& keep) {
+    const fs::path folder = fs::path(zvp::Paths::CachesDir()) / "com.zipvane.promo.images";
+    std::error_code ec;
+    struct File {
+        fs::path path;
+        fs::file_time_type time;
+        uintmax_t size;
+    };
+    std::vector<File> files;
+    uintmax_t total = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        if (!it->is_regular_file(e2)) continue;
+        const uintmax_t size = it->file_size(e2);
+        if (e2) continue;
+        files.push_back(File{it->path(), it->last_write_time(e2), size});
+        total += size;
+    }
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.time < b.time; });
+    size_t count = files.size();
+    for (const File& f : files) {
+        if (total <= kMaxDiskBytes && count <= kMaxDiskImages) break;
+        if (f.path.filename() == keep) continue;
+        std::error_code e3;
+        if (fs::remove(f.path, e3)) {
+            total -= f.size;
+            --count;
+        }
+    }
 }
 
 PromoImage PromoImageCache::imageFromCacheForKey(const std::string& key) {
-    if (key.empty() || key.find('/') != std::string::npos || key == "." || key == "..") return nullptr;
+    if (!SafeKey(key)) return nullptr;
     if (auto image = imageFromMemoryCacheForKey(key)) return image;
-    std::ifstream in(diskPathForKey(key), std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!readDiskBytes(key, &bytes)) return nullptr;
     auto image = PromoDecodeImage(bytes.data(), bytes.size());
-    if (image) memory_[key] = image;
+    if (image) putInMemory(key, image);
     return image;
+}
+
+bool PromoImageCache::readDiskBytes(const std::string& key, std::vector<uint8_t>* bytes) const {
+    bytes->clear();
+    if (!SafeKey(key)) return false;
+    std::error_code ec;
+    const fs::path path = diskPathForKey(key);
+    const uintmax_t size = fs::file_size(path, ec);
+    // A file larger than any download the loader accepts was not written by it.
+    if (ec || size > kMaxEncodedBytes) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
+    bytes->resize(static_cast<size_t>(in.gcount()));
+    return true;
 }
 
 bool PromoImageCache::storeImage(const PromoImage& image, const std::vector<uint8_t>& encoded, const std::string& key) {
     // Keys are file names in the cache folder: never a path.
-    if (!image || key.empty() || key.find('/') != std::string::npos || key == "." || key == "..") return false;
-    memory_[key] = image;
+    if (!image || !SafeKey(key)) return false;
+    putInMemory(key, image);
     // Without the encoded bytes only the memory copy is kept: an empty file would spoil
     // the disk copy.
     if (encoded.empty()) return true;
@@ -88,10 +164,15 @@ bool PromoImageCache::storeImage(const PromoImage& image, const std::vector<uint
     // The runtime's writer: a unique temporary file beside the target, renamed over it.
     netlib::Data bytes;
     bytes.copy(encoded.data(), static_cast<ssize_t>(encoded.size()));
-    return netlib::FileUtils::getInstance()->writeDataToFile(bytes, target.string());
+    if (!netlib::FileUtils::getInstance()->writeDataToFile(bytes, target.string())) return false;
+    trimDisk(key);
+    return true;
 }
 
-void PromoImageCache::clearMemory() { memory_.clear(); }
+void PromoImageCache::clearMemory() {
+    memory_.clear();
+    memoryBytes_ = 0;
+}
 
 void PromoImageCache::clearDisk() {
     std::error_code ec;
@@ -157,8 +238,7 @@ void PromoImageLoader::loadImageWithURL(const std::string& url, Completion compl
     }
     if (cached) {
         std::vector<uint8_t> bytes;
-        std::ifstream in(cache.diskPathForKey(key), std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        cache.readDiskBytes(key, &bytes);
         zvp::MainQueue::Async([completion = std::move(completion), cached, bytes = std::move(bytes), type] {
             if (completion) completion(cached, bytes, nullptr, type);
         });
@@ -171,6 +251,7 @@ void PromoImageLoader::loadImageWithURL(const std::string& url, Completion compl
     netlib::network::UrlRequest request;
     request.url = url;
     request.timeoutSeconds = 15;
+    request.maxBodyBytes = static_cast<int64_t>(PromoImageCache::kMaxEncodedBytes);
     download->transfer = std::make_unique<netlib::network::UrlTransfer>(request, download.get());
     Download* raw = download.get();
     running_[raw] = std::move(download);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 
 #include "framework/core/App.h"
 #include "framework/core/Exports.h"
@@ -14,6 +16,7 @@
 #include "framework/services/AdsProvider.h"
 #include "framework/services/Banner.h"
 #include "framework/services/GridLaunchButton.h"
+#include "framework/services/PromoImageCache.h"
 #include "framework/services/Tracking.h"
 #include "framework/services/WebLinks.h"
 #include "platform/device/Device.h"
@@ -58,6 +61,19 @@ bool InHierarchy(zvp::ViewController& vc) {
 
 void NoInternetDialog(int buttonText, const std::function<void(int)>& callback) {
     showSystemDialog(GetString8(0), GetString8(7), GetString8(buttonText), "", callback, 0, 0);
+}
+
+// A picture of the framework's bundle, null when it is missing or unreadable.
+std::shared_ptr<const zvp::Image> BundleImage(const std::string& name) {
+    std::ifstream in(IOS_getFullPathFileBundle(name), std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<uint8_t> bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+        if (bytes.size() > PromoImageCache::kMaxEncodedBytes) return nullptr;
+    }
+    return PromoDecodeImage(bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -200,8 +216,10 @@ void VuzAvuViewController::setupWebView() {
         if (inset == 0) frame.origin.y = navigationBar->Frame().size.height;
         viewWebView->SetFrame(frame);
     }
-    wkWebView = std::make_shared<zvp::WebView>(zvp::Rect(0, 0, frame.size.width, frame.size.height));
+    wkWebView = std::make_shared<zvp::WebView>(zvp::Rect(0, 0, frame.size.width, frame.size.height), setJS());
+    wkWebView->SetUIDelegate(this);
     wkWebView->SetNavigationDelegate(this);
+    wkWebView->SetAllowsBackForwardNavigationGestures(true);
     viewWebView->AddSubview(wkWebView);
 }
 
@@ -215,8 +233,15 @@ void VuzAvuViewController::openLocalHTML(const std::string& text, bool isHTTPURL
     setHTMLLocal(text, isHTTPURL);
 }
 
+zvp::WebViewConfiguration VuzAvuViewController::setJS() {
+    zvp::WebViewConfiguration configuration;
+    configuration.userScripts.push_back(zvp::WebUserScript{"", true, true});
+    configuration.scriptMessageHandlers["callbackHandler"] = this;
+    return configuration;
+}
+
 void VuzAvuViewController::setURL(const std::string& url) {
-    if (wkWebView) wkWebView->LoadURL(url);
+    if (wkWebView) wkWebView->LoadRequest(url, 5.0);
 }
 
 void VuzAvuViewController::setHTMLLocal(const std::string& text, bool isHTTPUrl) {
@@ -302,6 +327,66 @@ void VuzAvuViewController::didReceiveScriptMessage(const std::string& name, cons
     if (name == "callbackHandler") Log(body);
 }
 
+zvp::WebView* VuzAvuViewController::CreateWebView(zvp::WebView&, const std::string& url, bool targetIsMainFrame) {
+    createWebViewForNavigation(url, targetIsMainFrame);
+    return nullptr; // never a second web view
+}
+
+void VuzAvuViewController::RunJavaScriptAlertPanel(zvp::WebView&, const std::string& message,
+                                                   std::function<void()> done) {
+    runJavaScriptAlertPanel(message, done);
+}
+
+void VuzAvuViewController::RunJavaScriptConfirmPanel(zvp::WebView&, const std::string& message,
+                                                     std::function<void(bool)> done) {
+    runJavaScriptConfirmPanel(message, done);
+}
+
+void VuzAvuViewController::RunJavaScriptTextInputPanel(zvp::WebView&, const std::string& prompt,
+                                                       const std::string& defaultText,
+                                                       std::function<void(const std::string*)> done) {
+    runJavaScriptTextInputPanel(prompt, defaultText, done);
+}
+
+void VuzAvuViewController::ContextMenuConfigurationForElement(zvp::WebView&, const std::string& element,
+                                                              std::function<void(bool)> done) {
+    Log("iOS_VuzAvu : webView : contextMenuConfigurationForElement : " + element +
+        " completionHandler:completionHandler");
+    if (done) done(false); // no menu
+}
+
+void VuzAvuViewController::ContextMenuWillPresentForElement(zvp::WebView&, const std::string& element) {
+    Log("iOS_VuzAvu : webView : contextMenuWillPresentForElement : " + element);
+}
+
+void VuzAvuViewController::ContextMenuForElementWillCommit(zvp::WebView&, const std::string& element,
+                                                           const std::string& animator) {
+    Log("iOS_VuzAvu : webView : contextMenuForElement : " + element + " willCommitWithAnimator:" + animator);
+}
+
+void VuzAvuViewController::ContextMenuDidEndForElement(zvp::WebView&, const std::string& element) {
+    Log("iOS_VuzAvu : webView : contextMenuDidEndForElement : " + element);
+}
+
+bool VuzAvuViewController::ShouldPreviewElement(zvp::WebView&, const std::string&) {
+    Log("webView:shouldPreviewElement");
+    return true;
+}
+
+std::shared_ptr<zvp::View> VuzAvuViewController::PreviewingViewControllerForElement(zvp::WebView&,
+                                                                                    const std::string&) {
+    Log("(UIViewController*)webView:previewingViewControllerForElement:defaultActions");
+    return nullptr;
+}
+
+void VuzAvuViewController::CommitPreviewingViewController(zvp::WebView&, const std::shared_ptr<zvp::View>&) {
+    Log("webView:commitPreviewingViewController");
+}
+
+void VuzAvuViewController::DidReceiveScriptMessage(zvp::WebView&, const std::string& name, const std::string& body) {
+    didReceiveScriptMessage(name, body);
+}
+
 void VuzAvuViewController::runJavaScriptAlertPanel(const std::string&, const std::function<void()>& completion) {
     Log("webView:runJavaScriptAlertPanelWithMessage:initiatedByFrame:completionHandler");
     if (completion) completion();
@@ -337,7 +422,7 @@ void iOS_VuzAvu::initDetailView() {
     else if (longer >= 1 && longer <= 1400)
         s = static_cast<double>(0.6f);
     _btn_VuzAvu = std::make_shared<zvp::Button>(zvp::Rect(0, 0, 100, 100));
-    _btn_VuzAvu->SetBackgroundImage(nullptr); // "icon_vuzavu.png" of the framework's bundle
+    _btn_VuzAvu->SetBackgroundImage(BundleImage("icon_vuzavu.png"));
     _btn_VuzAvu->AddAction(zvp::kControlEventTouchUpInside, [] { Ads::IOS_openVuzAvuView(); });
     _btn_VuzAvu->SetTransform(_btn_VuzAvu->Transform().Concat(zvp::AffineTransform::MakeScale(s, s)));
     const double h = 50 * s;
@@ -418,8 +503,25 @@ int closeVuzAvuView() { return IOS_closeVuzAvuView(); }
 void setRuleBannerVuzAvu(RULE_VUZAVU_BANNER rule) { __wyx_rule_banner_vuzavu = rule; }
 
 namespace {
+// The id is a query value: everything but the unreserved characters is percent-encoded, so
+// an id cannot add parameters or end the query.
+std::string EncodeQueryValue(const std::string& text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::string BuildFeedURL() {
-    return std::string("https://") + kVuzAvuFeedHost + "/?feedId=" + __wyx_vuzavu_video_feed_id +
+    return std::string("https://") + kVuzAvuFeedHost + "/?feedId=" + EncodeQueryValue(__wyx_vuzavu_video_feed_id) +
            "&allowFollowing=true";
 }
 } // namespace

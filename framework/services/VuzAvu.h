@@ -18,7 +18,10 @@ extern bool __wyx_is_vuzavu_view_visible;
 
 namespace WyxExtension {
 
-class VuzAvuViewController : public zvp::ViewController, public zvp::WebNavigationDelegate {
+class VuzAvuViewController : public zvp::ViewController,
+                             public zvp::WebNavigationDelegate,
+                             public zvp::WebUIDelegate,
+                             public zvp::WebScriptMessageHandler {
 public:
     // The interface file by device: the pad one, the notched one or the one without notch.
     static std::string interfaceFileName();
@@ -51,6 +54,25 @@ public:
     void DidFailNavigation(zvp::WebView& view, const std::string& url, const std::string& error) override;
     // A request for a new window loads in the same web view.
     void createWebViewForNavigation(const std::string& url, bool targetIsMainFrame);
+    // The web view's UI delegate and script-message handler.
+    zvp::WebView* CreateWebView(zvp::WebView& view, const std::string& url, bool targetIsMainFrame) override;
+    void RunJavaScriptAlertPanel(zvp::WebView&, const std::string& message, std::function<void()> done) override;
+    void RunJavaScriptConfirmPanel(zvp::WebView&, const std::string& message, std::function<void(bool)> done) override;
+    void RunJavaScriptTextInputPanel(zvp::WebView&, const std::string& prompt, const std::string& defaultText,
+                                     std::function<void(const std::string*)> done) override;
+    void ContextMenuConfigurationForElement(zvp::WebView&, const std::string& element,
+                                            std::function<void(bool)> done) override;
+    void ContextMenuWillPresentForElement(zvp::WebView&, const std::string& element) override;
+    void ContextMenuForElementWillCommit(zvp::WebView&, const std::string& element,
+                                         const std::string& animator) override;
+    void ContextMenuDidEndForElement(zvp::WebView&, const std::string& element) override;
+    bool ShouldPreviewElement(zvp::WebView&, const std::string& element) override;
+    std::shared_ptr<zvp::View> PreviewingViewControllerForElement(zvp::WebView&, const std::string& element) override;
+    void CommitPreviewingViewController(zvp::WebView&, const std::shared_ptr<zvp::View>& preview) override;
+    void DidReceiveScriptMessage(zvp::WebView&, const std::string& name, const std::string& body) override;
+    // The web view's configuration: an empty user script at document end and the
+    // "callbackHandler" script-message handler.
+    zvp::WebViewConfiguration setJS();
     // The page's script bridge ("callbackHandler") and panels: logged, no panel shown.
     void didReceiveScriptMessage(const std::string& name, const std::string& body);
     void runJavaScriptAlertPanel(const std::string& message, const std::function<void()>& completion);

@@ -123,7 +123,101 @@ bool WebView::FollowLink(const std::string& href) {
     return Navigate(FileURLOf(target.string()) + fragment, Kind::New);
 }
 
-bool WebView::LoadURL(const std::string& url) { return Navigate(url, Kind::New); }
+namespace {
+std::string& UnansweredHost() {
+    static std::string host;
+    return host;
+}
+
+std::string HostOf(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return "";
+    const size_t start = scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (const size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+    if (const size_t colon = host.find(':'); colon != std::string::npos) host.erase(colon);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
+}
+} // namespace
+
+WebView::~WebView() { *alive_ = false; }
+
+void WebView::SetUnansweredHost(const std::string& host) { UnansweredHost() = host; }
+
+bool WebView::LoadURL(const std::string& url) { return LoadRequest(url, kDefaultTimeoutSeconds); }
+
+bool WebView::LoadRequest(const std::string& url, double timeoutSeconds) {
+    lastTimeout_ = timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds;
+    const unsigned load = ++loads_;
+    pending_ = 0;
+    if (UnansweredHost().empty() || HostOf(url) != UnansweredHost()) return Navigate(url, Kind::New);
+    log_.push_back(url);
+    if (delegate_ != nullptr && !delegate_->DecidePolicyForNavigation(*this, url)) return false;
+    if (delegate_ != nullptr) delegate_->DidStartNavigation(*this);
+    pending_ = load;
+    std::weak_ptr<bool> alive = alive_;
+    MainQueue::AsyncAfter(lastTimeout_, [this, alive, load, url] {
+        if (alive.expired() || pending_ != load) return;
+        pending_ = 0;
+        if (delegate_ != nullptr) delegate_->DidFailNavigation(*this, url, kTimedOutError);
+    });
+    return false;
+}
+
+bool WebView::PostScriptMessage(const std::string& name, const std::string& body) {
+    const auto it = configuration_.scriptMessageHandlers.find(name);
+    if (it == configuration_.scriptMessageHandlers.end() || it->second == nullptr) return false;
+    it->second->DidReceiveScriptMessage(*this, name, body);
+    return true;
+}
+
+bool WebView::RequestNewWindow(const std::string& url, bool targetIsMainFrame) {
+    if (uiDelegate_ == nullptr) return false;
+    const size_t before = log_.size();
+    WebView* other = uiDelegate_->CreateWebView(*this, url, targetIsMainFrame);
+    if (other != nullptr) return other->LoadURL(url);
+    return log_.size() > before && URL() == url;
+}
+
+void WebView::RequestAlert(const std::string& message, std::function<void()> done) {
+    WebUIDelegate fallback;
+    (uiDelegate_ ? uiDelegate_ : &fallback)->RunJavaScriptAlertPanel(*this, message, std::move(done));
+}
+
+void WebView::RequestConfirm(const std::string& message, std::function<void(bool)> done) {
+    WebUIDelegate fallback;
+    (uiDelegate_ ? uiDelegate_ : &fallback)->RunJavaScriptConfirmPanel(*this, message, std::move(done));
+}
+
+void WebView::RequestTextInput(const std::string& prompt, const std::string& defaultText,
+                               std::function<void(const std::string*)> done) {
+    WebUIDelegate fallback;
+    (uiDelegate_ ? uiDelegate_ : &fallback)->RunJavaScriptTextInputPanel(*this, prompt, defaultText, std::move(done));
+}
+
+bool WebView::LongPressElement(const std::string& element) {
+    WebUIDelegate fallback;
+    WebUIDelegate* ui = uiDelegate_ ? uiDelegate_ : &fallback;
+    bool hasMenu = false;
+    ui->ContextMenuConfigurationForElement(*this, element, [&hasMenu](bool menu) { hasMenu = menu; });
+    if (!hasMenu) return false;
+    ui->ContextMenuWillPresentForElement(*this, element);
+    ui->ContextMenuForElementWillCommit(*this, element, "preview");
+    ui->ContextMenuDidEndForElement(*this, element);
+    return true;
+}
+
+bool WebView::PeekElement(const std::string& element) {
+    WebUIDelegate fallback;
+    WebUIDelegate* ui = uiDelegate_ ? uiDelegate_ : &fallback;
+    if (!ui->ShouldPreviewElement(*this, element)) return false;
+    auto preview = ui->PreviewingViewControllerForElement(*this, element);
+    if (preview == nullptr) return false;
+    ui->CommitPreviewingViewController(*this, preview);
+    return true;
+}
 
 const char* WebView::DefaultUserAgent() {
     return "Mozilla/5.0 (Linux; Zipvane) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148";

@@ -179,6 +179,33 @@ TEST_F(PropertyListTest, TextXmlCannotCarryIsRefusedAndTheRestRoundTrips)
     EXPECT_EQ(back.at("key\r\n").asString(), kept);
 }
 
+TEST_F(PropertyListTest, WhitespaceOnlyStringsAndKeysRoundTrip)
+{
+    const std::string path = documents / "blank.plist";
+    const ValueMap map{{" ", Value(" ")}, {"\t", Value("\t")}, {"", Value("")}, {"a", Value(" \t\n ")},
+                       {"list", Value(ValueVector{Value(" "), Value("\t"), Value(" x ")})}};
+    ASSERT_TRUE(fu->writeValueMapToFile(map, path));
+    const ValueMap back = fu->getValueMapFromFile(path);
+    ASSERT_EQ(back.size(), map.size());
+    EXPECT_EQ(back.at(" ").asString(), " ");
+    EXPECT_EQ(back.at("\t").asString(), "\t");
+    EXPECT_EQ(back.at("").asString(), "");
+    EXPECT_EQ(back.at("a").asString(), " \t\n ");
+    const ValueVector& list = back.at("list").asValueVector();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].asString(), " ");
+    EXPECT_EQ(list[1].asString(), "\t");
+    EXPECT_EQ(list[2].asString(), " x ");
+
+    // Written by hand: literal line ends fold as XML folds them; a comment or CDATA that
+    // looks like a string is left as it is.
+    const ValueMap hand = fromText(xmlPlist("<dict><key> </key><string>\r\n</string><key>\t</key><string>"
+                                            "<![CDATA[<string> </string>]]></string><!-- <key> </key> --></dict>"));
+    ASSERT_EQ(hand.size(), 2u);
+    EXPECT_EQ(hand.at(" ").asString(), "\n");
+    EXPECT_EQ(hand.at("\t").asString(), "<string> </string>");
+}
+
 TEST_F(PropertyListTest, XmlFilesReadByTheirRootAndObjects)
 {
     const std::string root = xmlPlist(

@@ -62,8 +62,8 @@ TEST_F(AdsTest, ShippedRuleRefusesEveryShowAndChangesNothing) {
     EXPECT_FALSE(INTERNAL_WYX_bannerRuleAdmits(3));
 
     // Pausing and resuming banners has no effect in this edition.
-    pauseBanner(App::PAUSE_INTERSTITIAL);
-    resumeBanner(App::PAUSE_INTERSTITIAL);
+    EXPECT_FALSE(pauseBanner(App::PAUSE_INTERSTITIAL));
+    EXPECT_FALSE(resumeBanner(App::PAUSE_INTERSTITIAL));
     EXPECT_FALSE(isBannerForcePause(3));
     EXPECT_EQ(INTERNAL_resumeBanner_temp(), RESULT_NOT_POSSIBLE);
     EXPECT_EQ(INTERNAL_pauseBanner_temp(), RESULT_NOT_POSSIBLE); // no banner displayed

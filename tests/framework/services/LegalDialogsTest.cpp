@@ -7,6 +7,7 @@
 
 #include "framework/core/UserData.h"
 #include "platform/uikit/Application.h"
+#include "platform/time/HostClock.h"
 #include "tests/framework/services/LegalTestSupport.h"
 
 namespace {
@@ -236,14 +237,18 @@ TEST_F(LegalTest, TcfConsentNeedsOurWholeVendorIdAndThePurposes) {
     EXPECT_FALSE(Wyx_IOS_Age_Legal::hasAttribute("1", 0));
 }
 
-TEST_F(LegalTest, YearsAgoCountsCalendarYears) {
-    const time_t now = std::time(nullptr);
-    EXPECT_LE(std::labs(static_cast<long>(NSDate_yearsAgo(0) - now)), 1);
+TEST_F(LegalTest, YearsAgoCountsCalendarYearsOnTheHostClock) {
+    zvp::HostClock::SetFixedStep(true);
+    zvp::HostClock::SetDateOrigin(1700000000.0); // 2023-11-14 22:13:20 UTC
+    const time_t now = static_cast<time_t>(zvp::HostClock::UnixTime());
+    EXPECT_EQ(NSDate_yearsAgo(0), now);
+    EXPECT_EQ(NSDate_yearsAgo(13), now - static_cast<time_t>(4748) * 86400); // 13 years, 3 leap days (2012, 2016, 2020)
     std::tm a{}, b{};
     const time_t then = NSDate_yearsAgo(13);
     gmtime_r(&now, &a);
     gmtime_r(&then, &b);
     EXPECT_EQ(a.tm_year - b.tm_year, 13);
+    zvp::HostClock::Reset();
 }
 
 } // namespace

@@ -30,11 +30,11 @@ TEST_F(LegalTest, AddressesFollowTheUrlKindAndTheRegionWord) {
         SCOPED_TRACE(r.region);
         SetRegion(r.region);
         EXPECT_EQ(INTERNAL_getURLByType(URL_GDPR_LEGALS),
-                  std::string("https://www.kavogames.com/wp-admin/admin-ajax.php?action=legals&t=") + r.word +
+                  std::string("https://kavo-service.example.com/wp-admin/admin-ajax.php?action=legals&t=") + r.word +
                       "&game=zipvane-test");
     }
     EXPECT_EQ(INTERNAL_getURLByType(URL_GDPR_COUNTRY_IDX),
-              "https://www.kavogames.com/wp-admin/admin-ajax.php?action=agegate&game=zipvane-test");
+              "https://kavo-service.example.com/wp-admin/admin-ajax.php?action=agegate&game=zipvane-test");
 
     __wyx_legal_use_of_gdpr_type = 2;
     EXPECT_EQ(INTERNAL_getURLByType(URL_GDPR_LEGALS2), "https://legal-files.example.com/test/gdpr/update_legals.json");

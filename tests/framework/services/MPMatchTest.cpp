@@ -2,6 +2,7 @@
 // service reports inside a room for host and player; the keep-alive; the error toasts; and
 // whole matches scripted as the transport would report them, checked by what the game hears
 // and the toasts the player sees.
+#include <rapidjson/document.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -175,6 +176,14 @@ TEST_F(MPMatchTest, StartingChecksInOrder) {
     EXPECT_EQ(getCurrentRoom()->status, ROOM_PLAYING);
     EXPECT_TRUE(Logged("[Multiplayer] : INTERNAL_WYX_onStartMatch : INTERNAL_SERVER_onStartMatch : start the match"));
     EXPECT_EQ(INTERNAL_formStartText("P-ME", "P-2"), R"({"P-ME":"","P-2":""})");
+    // An id cannot break out of its key: the text stays one object of two members.
+    const std::string text = INTERNAL_formStartText("a\",\"evil\":\"x", std::string("b\\\n\x01", 4));
+    EXPECT_EQ(text, R"({"a\",\"evil\":\"x":"","b\\\u000a\u0001":""})");
+    rapidjson::Document doc;
+    doc.Parse(text.c_str());
+    ASSERT_FALSE(doc.HasParseError());
+    ASSERT_EQ(doc.MemberCount(), 2u);
+    EXPECT_STREQ(doc.MemberBegin()->name.GetString(), "a\",\"evil\":\"x");
 }
 
 TEST_F(MPMatchTest, KickingEmptiesTheRoomOnlyForItsHost) {

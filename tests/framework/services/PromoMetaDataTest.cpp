@@ -134,6 +134,37 @@ TEST_F(PromoParserTest, BadDocumentsGiveNothingAndALine) {
     EXPECT_EQ(KwqPromoDataParser().parseMetaData(nullptr), nullptr);
 }
 
+// Hostile answers of the grid server: deep nesting, a huge body, keys holding a NUL.
+TEST_F(PromoParserTest, DeepLargeAndNulKeyedDocumentsAreRefusedOrReadByWholeKey) {
+    // About 140,000 nested brackets used to exhaust the stack.
+    const std::string deep = "{\"router\":" + std::string(140000, '[') + std::string(140000, ']') + "}";
+    log.clear();
+    EXPECT_EQ(Parse(deep), nullptr);
+    EXPECT_TRUE(LoggedContaining("nested too deeply"));
+    EXPECT_EQ(Parse(std::string(200000, '[')), nullptr); // unterminated as well
+
+    std::string big = "{\"router\":{\"1.0\":\"m\"},\"m\":{\"Ads\":[]},\"pad\":\"";
+    big += std::string(kPromoMaxDocumentBytes, 'x') + "\"}";
+    log.clear();
+    EXPECT_EQ(Parse(big), nullptr);
+    EXPECT_TRUE(LoggedContaining("too large"));
+
+    // A router key with a NUL inside: the chosen key is looked up whole, so neither the
+    // text before the NUL nor a null member is used.
+    KwqPromoConfig::setAppVersion("2");
+    EXPECT_EQ(Parse("{\"router\":{\"1\\u0000\":0}}"), nullptr);
+    auto meta = Parse("{\"router\":{\"1\\u0000x\":\"m\\u0000n\",\"1\":\"wrong\"},"
+                      "\"m\\u0000n\":{\"Ads\":[\"A\"]},\"m\":{\"Ads\":[]},\"wrong\":{\"Ads\":[]}," +
+                      Ad("A") + "}");
+    ASSERT_NE(meta, nullptr);
+    ASSERT_EQ(meta->allAds.size(), 1u);
+    EXPECT_EQ(meta->allAds[0]->adName, "A");
+    // The same document nested within the bound still reads.
+    const std::string nested = "{\"router\":{\"1\":\"m\"},\"m\":{\"Ads\":[],\"x\":" +
+                               std::string(20, '[') + std::string(20, ']') + "}}";
+    EXPECT_NE(Parse(nested), nullptr);
+}
+
 TEST_F(PromoParserTest, PressToPlayFallsBackToDefaultThenEmpty) {
     const std::string lang = NSLocaleLanguage::currentLanguageCode();
     rapidjson::Document d;
@@ -263,6 +294,17 @@ TEST_F(PromoPeerTest, FetchSendsTheUserAgentAndReportsTheText) {
     EXPECT_FALSE(LoggedContaining("GRID WKWebView"));
 }
 
+TEST_F(PromoPeerTest, CookiesSetByTheServerComeBackWithTheNextRequest) {
+    Recorder rec;
+    AdServerCommunicator comm(&rec);
+    comm.loadURL(Url("/set-cookie"));
+    ASSERT_TRUE(TickUntil([&] { return rec.responses > 0; }));
+    comm.loadURL(Url("/info"));
+    ASSERT_TRUE(TickUntil([&] { return rec.responses > 1; }));
+    EXPECT_TRUE(peer.waitForLine([](const std::string& l) { return l == "HDR /set-cookie cookie=- cache=-"; }));
+    EXPECT_TRUE(peer.waitForLine([](const std::string& l) { return l == "HDR /info cookie=zv_grid=42 cache=-"; }));
+}
+
 TEST_F(PromoPeerTest, StatusOf400OrMoreIsAnErrorAndTransportErrorsPassThrough) {
     Recorder rec;
     AdServerCommunicator comm(&rec);
@@ -353,6 +395,85 @@ TEST_F(PromoPeerTest, ImagesDownloadDecodeAndComeFromTheCacheTheSecondTime) {
     }
     EXPECT_EQ(aAgain, 0u);
     EXPECT_EQ(missingAgain, 1u);
+}
+
+// Bodies beyond the bounds end as errors, whether the server announces their length or not.
+TEST_F(PromoPeerTest, OversizedBodiesAreRefusedByLengthAndByBytesReceived) {
+    zvtest::WriteFile(root + "/big-doc", std::string(kPromoMaxDocumentBytes + 1, ' '));
+    zvtest::WriteFile(root + "/big.png", std::string(PromoImageCache::kMaxEncodedBytes + 1, 'p'));
+    Recorder rec;
+    AdServerCommunicator comm(&rec);
+    for (const std::string& path : {std::string("/big-doc"), "/stream/" + std::to_string(kPromoMaxDocumentBytes + 4096)}) {
+        SCOPED_TRACE(path);
+        const int before = rec.failures;
+        comm.loadURL(Url(path));
+        ASSERT_TRUE(TickUntil([&] { return rec.responses + rec.failures > before; }));
+        EXPECT_EQ(rec.failures, before + 1);
+        EXPECT_EQ(rec.error.code, netlib::network::kUrlErrorDataLengthExceedsMaximum);
+        EXPECT_FALSE(comm.loading);
+    }
+    EXPECT_EQ(rec.responses, 0);
+    comm.loadURL(Url("/stream/100")); // within the bound, no length: read to the close
+    ASSERT_TRUE(TickUntil([&] { return rec.responses > 0; }));
+    EXPECT_EQ(rec.text, std::string(100, 'x'));
+
+    for (const std::string& path :
+         {std::string("/big.png"), "/stream/" + std::to_string(PromoImageCache::kMaxEncodedBytes + 4096)}) {
+        SCOPED_TRACE(path);
+        int calls = 0;
+        int64_t code = 0;
+        PromoImageLoader::sharedLoader().loadImageWithURL(
+            Url(path), [&](const PromoImage& image, const std::vector<uint8_t>&, const PromoError* e, PromoImageCacheType) {
+                ++calls;
+                EXPECT_EQ(image, nullptr);
+                code = e ? e->code : 0;
+            });
+        ASSERT_TRUE(TickUntil([&] { return calls > 0; }));
+        EXPECT_EQ(code, netlib::network::kUrlErrorDataLengthExceedsMaximum);
+    }
+}
+
+using PromoImageCacheBounds = zvtest::PromoTest;
+
+TEST_F(PromoImageCacheBounds, LeastRecentlyUsedPicturesLeaveMemoryAndOldestFilesLeaveDisk) {
+    auto& cache = PromoImageCache::sharedImageCache();
+    cache.clearMemory();
+    cache.clearDisk();
+    auto image = std::make_shared<zvp::Image>();
+    image->pixelWidth = image->pixelHeight = 1;
+    image->rgba.assign(4, 0);
+    const std::vector<uint8_t> encoded(16, 1);
+    const size_t n = std::max(PromoImageCache::kMaxMemoryImages, PromoImageCache::kMaxDiskImages) + 10;
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_TRUE(cache.storeImage(image, encoded, "k" + std::to_string(i)));
+        if (i > 0) EXPECT_NE(cache.imageFromMemoryCacheForKey("k0"), nullptr) << i; // kept in use
+    }
+    EXPECT_EQ(cache.memoryCount(), PromoImageCache::kMaxMemoryImages);
+    EXPECT_EQ(cache.imageFromMemoryCacheForKey("k1"), nullptr);
+    EXPECT_NE(cache.imageFromMemoryCacheForKey("k" + std::to_string(n - 1)), nullptr);
+    size_t files = 0;
+    for (auto it = std::filesystem::directory_iterator(std::filesystem::path(cache.diskPathForKey("k0")).parent_path());
+         it != std::filesystem::directory_iterator(); ++it)
+        ++files;
+    EXPECT_EQ(files, PromoImageCache::kMaxDiskImages);
+    EXPECT_TRUE(std::filesystem::exists(cache.diskPathForKey("k" + std::to_string(n - 1))));
+
+    // A big picture pushes out others by bytes.
+    auto big = std::make_shared<zvp::Image>();
+    big->pixelWidth = 2048;
+    big->pixelHeight = 2048;
+    big->rgba.assign(size_t(2048) * 2048 * 4, 0);
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(cache.storeImage(big, {}, "big" + std::to_string(i)));
+    EXPECT_LE(cache.memoryBytes(), PromoImageCache::kMaxMemoryBytes);
+    EXPECT_NE(cache.imageFromMemoryCacheForKey("big7"), nullptr);
+    EXPECT_EQ(cache.imageFromMemoryCacheForKey("big0"), nullptr);
+    cache.clearMemory();
+    cache.clearDisk();
+
+    // A picture of many pixels is refused from its header alone, below the side bound.
+    const uint8_t wide[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                            0,    0x10, 0, 0,   0,    0x10, 0,   8,    6, 0, 0, 0,  0,   0,   0,   0};
+    EXPECT_EQ(PromoDecodeImage(wide, sizeof wide), nullptr);
 }
 
 TEST(PromoImageDecode, BadBytesAndUnsafeKeysAreRefused) {

@@ -4,6 +4,11 @@
 #include "framework/services/SdkHooks.h"
 #include "framework/services/Tracking.h"
 #include "framework/services/VuzAvu.h"
+#include "framework/core/PlatformUtils.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/image/PngWriter.h"
+#include "platform/time/HostClock.h"
 #include "platform/uikit/Application.h"
 #include "tests/framework/services/PromoTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -147,10 +152,87 @@ TEST_F(VuzAvuTest, NavigationDecisionsKeepTheFeedAndHandDeepLinksOut) {
     EXPECT_TRUE(Logged("hello"));
 }
 
+TEST_F(VuzAvuTest, WebViewHandlersAndTheLoadTimeOut) {
+    ASSERT_EQ(Ads::openVuzAvuView(), 0);
+    auto vc = Ads::get_IOS_VuzAvuViewController();
+    ASSERT_NE(vc->wkWebView, nullptr);
+    zvp::WebView& web = *vc->wkWebView;
+    EXPECT_EQ(web.UIDelegate(), vc.get());
+    EXPECT_EQ(web.NavigationDelegate(), vc.get());
+    EXPECT_TRUE(web.AllowsBackForwardNavigationGestures());
+    ASSERT_EQ(web.Configuration().userScripts.size(), 1u);
+    EXPECT_EQ(web.Configuration().userScripts[0].source, "");
+    EXPECT_TRUE(web.Configuration().userScripts[0].atDocumentEnd);
+    EXPECT_TRUE(web.Configuration().userScripts[0].forMainFrameOnly);
+
+    // The page's messages to "callbackHandler" reach the log; other names have no handler.
+    EXPECT_TRUE(web.PostScriptMessage("callbackHandler", "from-the-page"));
+    EXPECT_TRUE(Logged("from-the-page"));
+    EXPECT_FALSE(web.PostScriptMessage("other", "x"));
+
+    // No context menu and no preview; every event leaves its line.
+    EXPECT_FALSE(web.LongPressElement("https://feed.example.com/v/1"));
+    EXPECT_TRUE(Logged("iOS_VuzAvu : webView : contextMenuConfigurationForElement : https://feed.example.com/v/1 "
+                       "completionHandler:completionHandler"));
+    EXPECT_FALSE(web.PeekElement("https://feed.example.com/v/1"));
+    EXPECT_TRUE(Logged("webView:shouldPreviewElement"));
+    EXPECT_TRUE(Logged("(UIViewController*)webView:previewingViewControllerForElement:defaultActions"));
+    vc->ContextMenuDidEndForElement(web, "e");
+    EXPECT_TRUE(Logged("iOS_VuzAvu : webView : contextMenuDidEndForElement : e"));
+
+    // Panels through the UI delegate: answered at once, nothing shown.
+    bool alerted = false, confirmed = true;
+    web.RequestAlert("hi", [&] { alerted = true; });
+    web.RequestConfirm("sure?", [&](bool ok) { confirmed = ok; });
+    EXPECT_TRUE(alerted);
+    EXPECT_FALSE(confirmed);
+    EXPECT_TRUE(Logged("webView:runJavaScriptAlertPanelWithMessage:initiatedByFrame:completionHandler"));
+
+    // A new window for another frame loads in the same view.
+    const std::string pages = dir + "/pages";
+    zvtest::WriteFile(pages + "/a.html", "<html><body>a</body></html>");
+    ASSERT_TRUE(web.LoadFileURL(zvp::WebView::FileURLOf(pages + "/a.html"), pages));
+    zvtest::WriteFile(pages + "/b.html", "<html><body>b</body></html>");
+    EXPECT_TRUE(web.RequestNewWindow(zvp::WebView::FileURLOf(pages + "/b.html"), false));
+    EXPECT_EQ(web.URL(), zvp::WebView::FileURLOf(pages + "/b.html"));
+
+    // A page that never answers ends after 5 seconds on the host clock.
+    zvp::WebView::SetUnansweredHost("stall.example.com");
+    log.clear();
+    vc->openURL("https://stall.example.com/feed");
+    EXPECT_EQ(web.LastRequestTimeout(), 5.0);
+    EXPECT_EQ(Ads::__wyx_ios_vuzavu_load_state, 1);
+    EXPECT_TRUE(vc->loadingIndicatorAnimating);
+    zvp::HostClock::Advance(4.9);
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(Ads::__wyx_ios_vuzavu_load_state, 1);
+    zvp::HostClock::Advance(0.2);
+    zvp::MainQueue::Drain();
+    zvp::WebView::SetUnansweredHost("");
+    EXPECT_EQ(Ads::__wyx_ios_vuzavu_load_state, 2);
+    EXPECT_FALSE(vc->loadingIndicatorAnimating);
+    EXPECT_TRUE(LoggedContaining(zvp::WebView::kTimedOutError));
+}
+
 TEST_F(VuzAvuTest, FeedUrlAndDefaultButton) {
     EXPECT_EQ(Ads::INTERNAL_WYX_getVuzAvuVideoFeedURL(), "https://feed.example.com/?feedId=&allowFollowing=true");
     Ads::setVuzAvuVideoFeedId("abc");
     EXPECT_EQ(Ads::INTERNAL_WYX_getVuzAvuVideoFeedURL(), "https://feed.example.com/?feedId=abc&allowFollowing=true");
+    // The id is one query value, whatever it holds.
+    Ads::setVuzAvuVideoFeedId("a b&allowFollowing=false#x/\xC3\xA9");
+    EXPECT_EQ(Ads::INTERNAL_WYX_getVuzAvuVideoFeedURL(),
+              "https://feed.example.com/?feedId=a%20b%26allowFollowing%3Dfalse%23x%2F%C3%A9&allowFollowing=true");
+
+    // The default button's picture comes from the framework's bundle.
+    const std::string bundle = dir + "/bundle";
+    const std::string saved = zvp::Paths::BundleResourceDir();
+    zvp::Paths::SetBundleResourceDir(bundle);
+    std::filesystem::create_directories(bundle + "/" + kFrameworkBundleDir);
+    zvp::RgbaImage icon;
+    icon.width = 3;
+    icon.height = 2;
+    icon.pixels.assign(24, 0x7f);
+    ASSERT_TRUE(zvp::WritePng(bundle + "/" + kFrameworkBundleDir + "/icon_vuzavu.png", icon));
 
     // Default position -2 and a player of age: no button, nothing reported.
     EXPECT_EQ(Ads::IOS_setVisibleVuzAvuButton(true), 2);
@@ -166,6 +248,10 @@ TEST_F(VuzAvuTest, FeedUrlAndDefaultButton) {
     EXPECT_NEAR(button->_btn_VuzAvu->Center().x, 335, 1e-4);
     EXPECT_NEAR(button->_btn_VuzAvu->Center().y, 40, 1e-4);
     EXPECT_EQ(button->setVisibleVuzAvuDefaultBtn(true), 2); // the age rule keeps it away
+    ASSERT_NE(button->_btn_VuzAvu->BackgroundImage(), nullptr);
+    EXPECT_EQ(button->_btn_VuzAvu->BackgroundImage()->pixelWidth, 3);
+    EXPECT_EQ(button->_btn_VuzAvu->BackgroundImage()->pixelHeight, 2);
+    zvp::Paths::SetBundleResourceDir(saved);
 }
 
 } // namespace
