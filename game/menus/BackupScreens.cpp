@@ -186,7 +186,7 @@ void RequestSave(int flag) {
     if (OverlayRoot == nullptr) {
         ReturnMode = game_mode;
         // The all-mini-games announcement runs from the front end's first step.
-        ReturnSubState = (UnlockPending & 0x20) ? 0 : game_sub_state;
+        ReturnSubState = (UnlockPending & 0x1) ? 0 : game_sub_state;
         if (game_mode != GAME_MODE_FRONT_END) {
             SetGameMode(GAME_MODE_FRONT_END, 0);
             game_sub_state = 0;

@@ -630,6 +630,8 @@ void guidePoint(TlVector* out) {
     copyPoint(out, pathN, route.dir[1] > 0 ? k - 1 : pathCount(pathN) - k);
 }
 
+// `pathOfB` names b's path by its number among the special paths (0-8, road path 319 + it), as the
+// customer set-up passes 1 for the destination that lies off its nearest special path.
 float routeDistance(const TlVector* a, const TlVector* b, int32_t pathOfB) {
     int32_t pathA = kFirstSpecialPath;
     int32_t ia = 0;
@@ -637,8 +639,8 @@ float routeDistance(const TlVector* a, const TlVector* b, int32_t pathOfB) {
     int32_t pathB = kFirstSpecialPath;
     int32_t ib = 0;
     float db;
-    if (pathOfB >= kFirstSpecialPath && pathOfB < kFirstSpecialPath + kSpecialPathCount) {
-        pathB = pathOfB;
+    if (pathOfB >= 0 && pathOfB < kSpecialPathCount) {
+        pathB = kFirstSpecialPath + pathOfB;
         db = nearestPathPointOfPath(0, pathB, &ib, b);
     } else {
         db = nearestSpecial(b, kSpecialPathCount, &pathB, &ib);

@@ -110,4 +110,5 @@ extern SpecialPathLocation TargetSpecialLocation;
 void findNearestSpecialPath(const TlVector* point, int32_t area);
 void locateOnSpecialPaths(const TlVector* point, int32_t path);
 void guidePoint(TlVector* out);
+// pathOfB: the special path (0-8) b is measured on, or -1 for b's nearest one.
 float routeDistance(const TlVector* a, const TlVector* b, int32_t pathOfB);

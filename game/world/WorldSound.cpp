@@ -87,11 +87,16 @@ void updateVoiceChannels() {
         if (!ch.script) continue;
         const VoiceScriptEntry& e = *ch.script;
         if (ch.frames == e.startFrame) {
-            play_voice_stream(channel, e.voice);
+            // A line takes the volume in force when it starts: set after the start, it would
+            // only reach the next line.
             set_voice_stream_volume(channel, ch.volume);
+            play_voice_stream(channel, e.voice);
         } else if (ch.frames > e.startFrame) {
             if (is_voice_stream_playing(channel)) {
-                if (get_voice_stream_frames(channel) >= e.length) stop_voice_stream(channel);
+                // Stopping a stream stops every voice stream, so a line is cut at its length
+                // only while no other channel's line sounds; otherwise it plays to its end.
+                if (get_voice_stream_frames(channel) >= e.length && voice_streams_playing() <= 1)
+                    stop_voice_stream(channel);
             } else {
                 // The next entry counts its start frame from 0, this step's count included,
                 // so an entry starting at frame 0 plays on the next step.

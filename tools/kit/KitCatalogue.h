@@ -50,7 +50,17 @@ inline constexpr EffectEntry kEffects[] = {
     // The crowd's screams (the ids "tables/citylife.tbl" gives each person type).
     {0x000E00A9, 3, "se_scream_high.adx", 'P', 1480.0},
     {0x000F00A9, 3, "se_scream_low.adx", 'P', 1175.0},
+    // The cable-car turntables: the turning loop and the stop that ends it (one sample).
+    {4521, 4, "se_turntable.adx", 'L', 98.0},
+    {70057, 4, "se_turntable.adx", 'O', 98.0},
+    // A waiting customer's call (the ids "tables/people.tbl" gives each voice type).
+    {0x001000A9, 5, "se_call_high.adx", 'P', 1568.0},
+    {0x001100A9, 5, "se_call_low.adx", 'P', 1047.0},
 };
+// The effects the world asks for by number whose sounds the kit carries: each must be a row of
+// the effect table.
+inline constexpr uint32_t kTurntableEffects[] = {4521, 70057};
+inline constexpr uint32_t kPersonCallEffectIds[2] = {0x001000A9, 0x001100A9};
 
 // The vehicle loops' samples: read by path when the sound system starts, not through the
 // effect table; they loop over their whole length.

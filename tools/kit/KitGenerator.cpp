@@ -2,6 +2,7 @@
 #include "tools/kit/KitSceneTables.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -87,6 +88,7 @@ bool AddShaders(const KitOptions& options, KitFiles* kit, std::string* error) {
 
 bool AddSounds(KitFiles* kit, std::string* error) {
     std::vector<EffectRow> rows;
+    std::set<std::string> samples;
     for (const cat::EffectEntry& e : cat::kEffects) {
         EffectRow row;
         row.id = e.id;
@@ -94,6 +96,8 @@ bool AddSounds(KitFiles* kit, std::string* error) {
         row.sample = e.sample;
         row.kind = e.kind;
         rows.push_back(row);
+        // A loop and the stop that ends it share their sample.
+        if (!samples.insert(e.sample).second) continue;
         AdxOptions adx;
         adx.sampleRate = cat::kEffectSampleRate;
         adx.loop = e.kind == 'L';

@@ -18,6 +18,7 @@
 #include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitCityLife.h"
+#include "tools/kit/KitPeople.h"
 #include "tools/kit/KitHudCatalogue.h"
 #include "tools/kit/PrinterFontWriter.h"
 #include "tools/kit/ResultsTableWriter.h"
@@ -236,6 +237,11 @@ std::string CheckEffectTable(const Bytes& b, const std::map<std::string, Bytes>&
         const std::string sample = std::string(catalogue::kDataFolder) + catalogue::kEffectSampleFolder + r.sample;
         if (!all.count(sample)) return "effect table names a missing sample " + sample;
     }
+    // The effects the world asks for by number.
+    for (uint32_t id : catalogue::kTurntableEffects) {
+        if (std::none_of(rows.begin(), rows.end(), [id](const EffectRow& r) { return r.id == id; }))
+            return "effect table lacks the turntable's effect " + std::to_string(id);
+    }
     // The vehicle loops are read by path: their samples must be there too.
     for (const catalogue::LoopSample& l : catalogue::kLoopSamples) {
         const std::string sample = std::string(catalogue::kDataFolder) + catalogue::kEffectSampleFolder + l.sample;
@@ -256,6 +262,7 @@ std::string CheckFileFormat(const std::string& path, const Bytes& bytes, const s
     if (EndsWith(path, "sedata_adx.dat")) return CheckEffectTable(bytes, all);
     if (EndsWith(path, catalogue::kPrinterTablePath)) return CheckPrinterTableFile(bytes);
     if (EndsWith(path, kCityLifeTablePath)) return CheckCityLifeTableFile(bytes, all);
+    if (EndsWith(path, kPeopleTablePath)) return CheckPeopleTableFile(bytes, all);
     if (EndsWith(path, catalogue::kResultsTablePath)) return CheckResultsTableFile(bytes, catalogue::kVoiceCount);
     return {};
 }

@@ -241,6 +241,8 @@ int get_voice_stream_frames(int channel) {
     return 0;
 }
 
+int voice_streams_playing() { return g_tlsndStreamHandler ? int(g_tlsndStreamHandler->PlayingCount()) : 0; }
+
 void set_voice_stream_volume(int channel, int v) {
     if (channel < 0 || channel >= kVoiceChannelCount || !g_VoiceHandles[channel]) return;
     const int scaled = int(float(v) * float(g_SaveData.option(OPT_SE_VOLUME)) * 0.25f);

@@ -60,6 +60,8 @@ void stop_voice_stream(int channel);
 void stop_voice_streams();
 int is_voice_stream_playing(int channel);
 int get_voice_stream_frames(int channel);
+// How many voice lines are sounding now, on every channel together.
+int voice_streams_playing();
 void set_voice_stream_volume(int channel, int v);
 void set_voice_stream_pan(int channel);
 

@@ -640,6 +640,7 @@ void pieceEvent(EventNode* node, void*) { PieceStep(node, false); }
 void resetTargets() {
     std::fill(std::begin(RoadsideTargetFlags), std::end(RoadsideTargetFlags), 0);
     RoadsideTargetsLeft = kRoadsideTargets;
+    RoadsideTargetFreeze = 0;
 }
 int getRemainingTargets() { return RoadsideTargetsLeft; }
 int isTargetBroken(int target) {

@@ -2,6 +2,7 @@
 
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/world/scene/SceneLight.h"
 
 bool isHudSlot(int slot) { return slot >= 0 && slot < kTevraTextureSlots; }
 
@@ -43,7 +44,9 @@ void drawCommonSprite(int sprite, float x, float y) {
     if (isHudSlot(sprite)) tlDrawSprite(&s);
 }
 
-void restoreSceneColors() { tlSetColor(1.0f, 1.0f, 1.0f); }
+// The HUD's models run before the course is drawn: putting back white instead of the scene's
+// own colours would strip the under-water tint from the course for as long as one lives.
+void restoreSceneColors() { applySceneColors(); }
 
 void splitDigits(int32_t* out, int32_t value, int count) {
     uint32_t v = value < 0 ? 0u - uint32_t(value) : uint32_t(value);

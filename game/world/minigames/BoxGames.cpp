@@ -161,6 +161,11 @@ void JudgeKnockDown() {
 }
 
 // Game 3: the group index only rises; each rise judges the ten targets just passed.
+// A target knocked over after the target course's run ended no longer counts.
+void FreezeTargets() {
+    if (InGame(3)) RoadsideTargetFreeze = 1;
+}
+
 void JudgeTargetCourse() {
     BoxRunState& s = g_BoxRun;
     const TlVector& p = g_CarWork.position;
@@ -194,6 +199,9 @@ void JudgeTargetCourse() {
     }
     if (s.groupBanner[0] < 120) ++s.groupBanner[0];
     if (s.groupBanner[1] < 120) ++s.groupBanner[1];
+    // The course ends with its clock as well as with its last target: whatever falls after
+    // that no longer counts.
+    if (TimeUp()) FreezeTargets();
     if (s.finished) return;
     if (getRemainingTargets() <= 0) boxSucceed();
 }
@@ -325,6 +333,7 @@ void boxSucceed() {
     s.overlay |= kBoxSuccessBanner;
     if (g_RaceWork.gameClock > 0) s.clockHold = 1;
     stopVoice(0);
+    FreezeTargets();
     if (Game() >= 4 && Game() <= 14) HoldCar();
 }
 
@@ -339,6 +348,7 @@ void boxFail(int reason) {
     s.overlay |= kBoxFailureBanner;
     if (g_RaceWork.gameClock > 0) s.clockHold = 1;
     stopVoice(0);
+    FreezeTargets();
     // A time-up end holds the car whatever the reason it is judged under.
     if (TimeUp()) HoldCar();
 }

@@ -15,6 +15,7 @@
 #include "game/world/RaceWork.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
+#include "game/world/hud/Vibration.h"
 #include "game/world/people/PeopleTables.h"
 #include "game/world/people/PersonWork.h"
 #include "game/world/people/Reactions.h"
@@ -629,7 +630,7 @@ void StepGetIn(PersonWork* p) {
                 p->flags |= kPersonReady;
                 g_TaxiDoorIndex = 0;
                 g_DoorActionFlags &= ~kDoorActionGetIn;
-                if (p->kind == 32) requestVibration(0, 2, 0);
+                if (p->kind == 32) requestVibration(g_PadState[0].controllerType, kVibrationGetIn, 0);
             }
         }
         break;

@@ -110,7 +110,9 @@ extern int32_t g_PeopleFrameCounter;
 extern int32_t g_AnnouncedDestination;
 extern float g_PersonFullDetailDistance;
 extern float g_PersonWaveDistance[3];
-// The face texture offsets of the person drawn last (eye u, v, mouth u, v).
+// The face texture offsets of the person drawn last (eye u, v, mouth u, v). Kept as the game
+// keeps them: the model layer's texture-coordinate overrides are never filled, so no drawing
+// step applies them.
 extern float g_PersonFaceOffsets[4];
 
 // Door points of the taxi in its body frame (x mirrored by side).

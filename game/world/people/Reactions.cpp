@@ -45,7 +45,7 @@ constexpr int kRiderStartFaceSet = kDriverSetRiderFace;
 // The driver's get-in turn covers this angle (16-bit) toward each side.
 constexpr float kGetInTurnAngle[2] = {16384.0f, 16384.0f};
 
-bool InArena() { return play_mode == 2; }
+bool InArena() { return course_kind == COURSE_ARENA; }
 bool RealGame() { return game_mode == GAME_MODE_IN_GAME; }
 bool Rider() { return (g_DriverWork.flags & kDriverRider) != 0; }
 bool Blending() { return (g_DriverWork.flags & kDriverBlending) != 0; }

@@ -121,7 +121,8 @@ struct CrowdLook {
 };
 extern MotionPose g_CrowdPoses[kCrowdPoses];
 extern CrowdLook g_CrowdLooks[kCrowdPoses];
-// The driver kind's face texture offsets (eye u, v, mouth u, v).
+// The driver kind's face texture offsets (eye u, v, mouth u, v); like the people's, read by no
+// drawing step (the model layer's texture-coordinate overrides are never filled).
 extern float g_DriverFaceOffsets[4];
 
 // The two random draws of the frame, the voices' random bits and draws.

@@ -75,11 +75,11 @@ void voiceDestination(PersonWork* person, int destinationId) {
     const int vt = VoiceType(person);
     bool passengerSpeaks = true;
     int set = -1, index = 0;
-    if (play_mode == 2) {
+    if (course_kind == COURSE_ARENA) {
         set = kVoiceSetDestArena;
         index = vt * 5 + arenaCycle;
         arenaCycle = (arenaCycle + 1) % 5;
-    } else if (play_mode == 1) {
+    } else if (course_kind == COURSE_ORIGINAL) {
         set = kVoiceSetDestOriginal;
         index = destinationId * kVoiceTypes + vt;
         passengerSpeaks = !(destinationId >= 1 && destinationId <= 5);

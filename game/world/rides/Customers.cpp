@@ -233,7 +233,7 @@ void SpawnCustomer(CustomerSpot* spot, int index) {
     const int id = spot->destination[slot];
     const DestZone* dest = ZoneRecord(id);
     // "Shoe Rack" is never a ride's destination: the neighbouring shop stands in.
-    const int replaced = play_mode == 0 && id == 11 ? 10 : play_mode == 1 && id == 2 ? 3 : -1;
+    const int replaced = InArcade() && id == 11 ? 10 : InOriginal() && id == 2 ? 3 : -1;
     if (replaced >= 0) {
         for (int r = 1; r < kDestZoneRecords; ++r) {
             if (g_RaceWork.destZones[r].id == replaced) {
@@ -838,7 +838,7 @@ void drawDestArrow(uint16_t heading, int inZone, float distance) {
     drawDestBeacon(inZone, distance);
     if (inZone) {
         const int32_t frame = g_RaceWork.customerFrame;
-        if ((frame & 31) < 27) drawDestinationSign((frame & 127) < 64 ? 0 : 1, non_japanese_flag == 0 ? 1 : 0);
+        if ((frame & 31) < 27) drawDestinationSign((frame & 127) > 62 ? 1 : 0, non_japanese_flag == 0 ? 1 : 0);
         return;
     }
     int16_t pitch = 0, yaw = 0, roll = 0;

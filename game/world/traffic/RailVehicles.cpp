@@ -45,6 +45,7 @@ struct Turntable {
     uint16_t angle;
     uint16_t target;
     TrafficCar* carried;
+    int32_t turning; // 1 while the turning sound was the last one asked for
 };
 
 // Moves a wrapping node search around a closed track.
@@ -188,12 +189,11 @@ void turntableEvent(EventNode* node, void*) {
     drawTurntable(t->centre, t->angle);
     if (scanPathOccupancy(t->path, std::max(n - 17, 0), 0, 23) != 0) markPathNode(t->path, n - 18);
     if (t->path == 289 && scanPathOccupancy(289, 7, 0, 14) != 0) markPathNode(14, trafficPathCount(14) - 2);
-    if (distTo(t->centre, g_CarWork.position) < 800.0f) {
-        if (t->state == 1 || t->state == 4)
-            requestSE(4521, 0);
-        else
-            requestSE(70057, 0);
-    }
+    // Each request restarts its sample: the turning sound is asked for once when the table starts
+    // to turn and the stop once when it halts, as the cable cars' start/stop pair is.
+    const int32_t turning = (t->state == 1 || t->state == 4) ? 1 : 0;
+    if (distTo(t->centre, g_CarWork.position) < 800.0f && turning != t->turning) requestSE(turning ? 4521 : 70057, 0);
+    t->turning = turning;
 }
 
 void createTurntables() {
@@ -212,6 +212,7 @@ void createTurntables() {
         t->angle = kAngles[k];
         t->target = kAngles[k];
         t->carried = nullptr;
+        t->turning = 0;
         const int32_t n = trafficPathCount(path);
         const TlVector a = pointOf(path, n - 10), b = pointOf(path, n - 160);
         spawnRailVehicle(15, path, &a);
@@ -575,8 +576,10 @@ void trailerEvent(EventNode* node, void*) {
         const int32_t turn = excess > 0 ? excess - 0x3000 : excess + 0x3000;
         const float a = float(turn) / kRadToAngle;
         const float rx = t->position.x - c.x, rz = t->position.z - c.z;
-        t->position.x = c.x + rx * std::cos(a) + rz * std::sin(a);
-        t->position.z = c.z - rx * std::sin(a) + rz * std::cos(a);
+        // The yaw is atan2(x, z) of the coupling point seen from the trailer: taking `turn` off the
+        // yaw turns the trailer's offset the same way, or the fold would grow every frame.
+        t->position.x = c.x + rx * std::cos(a) - rz * std::sin(a);
+        t->position.z = c.z + rx * std::sin(a) + rz * std::cos(a);
         t->yaw = uint16_t(t->yaw - turn);
     }
     t->roll = rollOnGround(t->groundNormal, t->pitch, t->yaw);

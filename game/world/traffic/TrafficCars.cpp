@@ -301,7 +301,7 @@ TrafficCar* spawnLotCar(int kind, int slot, int32_t path, int place, int32_t hea
 // ---- per-frame steps
 
 void updateCarContact(TrafficCar* car) {
-    if (play_mode == 2 && mini_game_number != 9 && mini_game_number != 12) return;
+    if (course_kind == COURSE_ARENA && mini_game_number != 9 && mini_game_number != 12) return;
     const float cosine = car->basis.impactCosine;
     if (car->body.contactMask & 1u) {
         if (cosine > 0.05f || cosine < -0.1f) {
@@ -314,7 +314,7 @@ void updateCarContact(TrafficCar* car) {
             }
             g_Traffic.impactCooldown = 5;
         } else {
-            requestVibration(0, 0x1000000u, 0);
+            requestVibration(g_PadState[0].controllerType, kVibrationWallScrape, 0);
         }
     }
     if (car->basis.nearPlayer != 0) {
@@ -468,7 +468,7 @@ void updateCarAttitude(TrafficCar* car, const TlVector* dv) {
         car->flags |= kTcTipped;
     else
         car->flags &= ~kTcTipped;
-    car->roll = uint16_t(car->roll + int32_t(car->rollRate * 50.0f * kRadToAngle / kRadToAngle * 1.0f));
+    car->roll = uint16_t(car->roll + int32_t(car->rollRate * 50.0f * kRadToAngle));
     // The lowest corner of the box under the new attitude decides contact with the ground.
     WorldBasis b{};
     forwardOf(car, &b);

@@ -14,6 +14,8 @@
 #include "game/emulation/storage/BackupMemory.h"
 #include "game/menus/BackupScreens.h"
 #include "game/menus/GuiCallbacks.h"
+#include "game/menus/OverlayMenus.h"
+#include "game/menus/Records.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TempDir.h"
 
@@ -185,6 +187,27 @@ TEST_F(BackupScreensTest, ARefusedFileThatCannotBeMovedIsNeverWrittenOver) {
     ASSERT_TRUE(RunUntil(8)) << "the file is in the way: an error, not a write";
     EXPECT_EQ(g_Card.writes, 0);
     RefusedFileInPlace = 0;
+}
+
+// A save asked for from a game returns to the front end's first step when the all-mini-games
+// announcement (unlock bit 0x1) waits, so the front end shows it; other unlocks keep the step.
+TEST_F(BackupScreensTest, SaveFromAGameReturnsToTheAnnouncementWhenItWaits) {
+    struct Case {
+        uint8_t pending;
+        int32_t returnSubState;
+    } cases[] = {{0x1, 0}, {0x20, 7}, {0x0, 7}, {0x21, 0}};
+    for (const Case& c : cases) {
+        SetUp();
+        BackupState = 0;
+        game_mode = GAME_MODE_IN_GAME;
+        game_sub_state = 7;
+        UnlockPending = c.pending;
+        RequestSave(1);
+        EXPECT_EQ(ReturnMode, GAME_MODE_IN_GAME) << int(c.pending);
+        EXPECT_EQ(ReturnSubState, c.returnSubState) << int(c.pending);
+        UnlockPending = 0;
+        TearDown();
+    }
 }
 
 TEST_F(BackupScreensTest, AnErrorScreenRetriesWhenANewCheckIsAsked) {

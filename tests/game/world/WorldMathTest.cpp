@@ -382,7 +382,13 @@ TEST(WorldRouteTest, GuidePointAndRouteDistance) {
     const TlVector a2 = SpecialFixture::At(2, 1), b2 = SpecialFixture::At(2, 8);
     EXPECT_FLOAT_EQ(routeDistance(&a2, &b2, -1), 7 * 500.0f);
     const TlVector off{10.0f * 3, 4, 3};
-    EXPECT_FLOAT_EQ(routeDistance(&off, &a, kFirstSpecialPath), 37 * 500.0f + 5.0f);
+    EXPECT_FLOAT_EQ(routeDistance(&off, &a, 0), 37 * 500.0f + 5.0f);
+    // The customers' set-up measures one destination on special path 1 (its argument is the
+    // special path's number): a point of path 0 is then 9,950 from its point on path 1.
+    const TlVector onZero = SpecialFixture::At(0, 5);
+    EXPECT_FLOAT_EQ(routeDistance(&a, &onZero, -1), 35 * 500.0f);
+    const TlVector startOfOne = SpecialFixture::At(1, 0);
+    EXPECT_FLOAT_EQ(routeDistance(&a, &onZero, 1), routeDistance(&a, &startOfOne, -1) + 9950.0f);
     // Areas 44 and 55 leave out the last two paths.
     const TlVector onSeven = SpecialFixture::At(7, 2);
     findNearestSpecialPath(&onSeven, 44);

@@ -69,6 +69,45 @@ TEST_F(WorldVoiceTest, AVoiceIsCutAtItsEntrysLengthAndTheScriptMovesOn) {
     EXPECT_EQ(0u, g_tlsndStreamHandler->PlayingCount());
 }
 
+// Channels share the stream layer, whose stop ends every voice: a line that reaches its
+// length while another channel's line sounds plays on rather than cut the other short.
+TEST_F(WorldVoiceTest, ALineAtItsLengthLeavesOtherChannelsSounding) {
+    PutVoices({{5, zvtest::ToneWav(22050, 22050)}, {7, zvtest::ToneWav(22050, 22050)}});
+    static const VoiceScriptEntry shortLine[] = {{5, 0, 6}, {0, 0, 0}};
+    static const VoiceScriptEntry longLine[] = {{7, 0, 600}, {0, 0, 0}};
+    requestVoice(shortLine, 1, 100, 0);
+    requestVoice(longLine, 2, 100, 0);
+    updateVoiceChannels();
+    for (int frame = 0; frame < 20; ++frame) Step();
+    EXPECT_EQ(2u, g_tlsndStreamHandler->PlayingCount()) << "the long line still sounds";
+    EXPECT_GE(get_voice_stream_frames(2), 15);
+}
+
+// Each line starts at its own channel's volume, not at the volume the line before it set.
+TEST_F(WorldVoiceTest, ALineStartsAtItsChannelsVolume) {
+    PutVoices({{5, zvtest::ToneWav(2205, 22050)}, {6, zvtest::ToneWav(2205, 22050)}});
+    static const VoiceScriptEntry first[] = {{5, 0, 600}, {0, 0, 0}};
+    static const VoiceScriptEntry second[] = {{6, 0, 600}, {0, 0, 0}};
+    struct Case {
+        const VoiceScriptEntry* script;
+        int volume;
+    } cases[] = {{first, 127}, {second, 20}};
+    for (const Case& c : cases) {
+        requestVoice(c.script, 0, c.volume, 0);
+        set_voice_stream_volume(0, c.volume);
+        const float want = tlsndVolumeToGain(g_tlsndVoiceVolume, 1.0f);
+        set_voice_stream_volume(0, 75);
+        updateVoiceChannels();
+        Step();
+        ASSERT_EQ(1u, g_tlsndStreamHandler->PlayingCount()) << c.volume;
+        const CAudio* audio = g_tlsndStreamHandler->Playing().front()->GetAudio();
+        ASSERT_NE(audio, nullptr);
+        ASSERT_NE(audio->GetSource(), nullptr);
+        EXPECT_FLOAT_EQ(audio->GetSource()->volume, want) << c.volume;
+        while (g_VoiceChannels[0].script != nullptr) Step();
+    }
+}
+
 TEST_F(WorldVoiceTest, StoppingTheMusicSilencesEveryVoice) {
     PutVoices({{5, zvtest::ToneWav(22050, 22050)}, {7, zvtest::ToneWav(22050, 22050)}});
     play_voice_stream(0, 5);

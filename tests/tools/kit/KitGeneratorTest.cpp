@@ -455,7 +455,10 @@ TEST(KitGeneratorTest, TheSoundSystemBuildsItsEffectsAndLoopsFromTheKit) {
     ASSERT_EQ(tlsndCreateSystem(), 0);
     ASSERT_EQ(InitSE(g_tlsndAudioSystem), 0);
     const std::vector<CSample*>& samples = GetSESamples();
-    ASSERT_EQ(samples.size(), std::size(cat::kEffects));
+    // One sample per file: a loop and the stop that ends it share theirs.
+    std::set<std::string> files;
+    for (const cat::EffectEntry& e : cat::kEffects) files.insert(e.sample);
+    ASSERT_EQ(samples.size(), files.size());
     for (const CSample* sample : samples) EXPECT_TRUE(sample->IsLoaded()) << sample->GetPath();
     for (const cat::EffectEntry& e : cat::kEffects) {
         ASSERT_NE(g_sePlayer.Find(int(e.id)), nullptr) << e.id;

@@ -238,6 +238,8 @@ constexpr MotionNeed kMotionNeeds[] = {
     {0x0C8EAF88, 22, "started at frame 20"},
     {0x0C8D2EEC, 22, "started at frame 20"},
     {0x0C9726F4, 2, "started at frame 0"},
+    {kPersonGetInMotion, 49, "the door step at frame 48"},
+    {kPersonStepAwayMotion, 13, "the taxi rocks at frame 12"},
 };
 
 void ValidateCommonImages(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {

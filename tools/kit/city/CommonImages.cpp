@@ -140,6 +140,10 @@ std::vector<PinnedMotion> MakeMotions() {
         {0x0C9F173C, "landmark figure 15", K, 61},
         {0x0CADB018, "person run", MotionKind::Baked, 8},
         {0x0CADBCA8, "balcony figure", K, 61},
+        // The customers' way into the taxi (door step at frame 48) and out of it.
+        {kPersonGetInMotion, "person get in", K, kPersonDoorMotionFrames},
+        {kPersonClimbOutMotion, "person climb out", K, kPersonDoorMotionFrames},
+        {kPersonStepAwayMotion, "person step away", K, kPersonDoorMotionFrames},
     };
     return m;
 }

@@ -19,6 +19,12 @@ inline constexpr uint32_t kCommonModelRoom = 0x0C5E0000u - kCommonModelAddress;
 inline constexpr uint32_t kMotionAddress = 0x0C880000u;
 inline constexpr uint32_t kMotionRoom = 0x0CB40000u - kMotionAddress;
 inline constexpr int kCommonModelCount = 1563;
+// Motions of the people's get-in and get-out that no code names by address: the people's table
+// ("tables/people.tbl") points every row of those sets at one of them.
+inline constexpr uint32_t kPersonGetInMotion = 0x0CADC41Cu;
+inline constexpr uint32_t kPersonClimbOutMotion = 0x0CADCB90u;
+inline constexpr uint32_t kPersonStepAwayMotion = 0x0CADD304u;
+inline constexpr int32_t kPersonDoorMotionFrames = 61;
 
 enum class ModelShape {
     Empty, // nothing to draw

@@ -7,6 +7,8 @@
 #include "game/world/hud/HudMessages.h"
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/RaceHud.h"
+#include "game/world/RaceWork.h"
+#include "game/world/rides/Customers.h"
 #include "tests/game/world/hud/HudFixture.h"
 
 namespace {
@@ -180,6 +182,27 @@ TEST_F(MessagesTest, CountdownWordsAndGameOverLetters) {
     }
     EXPECT_EQ(g_GameOverText.letters[3].textureSlot, 283);
     EXPECT_EQ(g_GameOverText.letters[6].textureSlot, 283);
+}
+
+// In the destination zone the customer's arrow blinks the sign: drawn 27 of every 32 frames,
+// its second picture (phase 1) while the frame counter mod 128 is above 62 (frame 63 itself
+// falls among the hidden frames).
+TEST_F(MessagesTest, DestinationSignPhaseFollowsTheFrameCounter) {
+    non_japanese_flag = 1;
+    for (int slot : {472, 473}) LoadTexture(slot, 16, 16);
+    const struct {
+        int32_t frame;
+        int slot; // -1 none
+    } cases[] = {{0, 473}, {26, 473}, {27, -1}, {31, -1}, {62, -1}, {63, -1}, {64, 472}, {90, 472},
+                 {127, -1}, {128, 473}, {200, 472}};
+    for (const auto& c : cases) {
+        ClearSprites();
+        g_RaceWork.customerFrame = c.frame;
+        drawDestArrow(0, 1, 100.0f);
+        const bool on = !SpritesOf(472).empty(), off = !SpritesOf(473).empty();
+        EXPECT_EQ(on, c.slot == 472) << c.frame;
+        EXPECT_EQ(off, c.slot == 473) << c.frame;
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/RaceHud.h"
 #include "game/world/hud/Tips.h"
+#include "game/world/scene/SceneLight.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
 #include "tests/game/world/hud/HudFixture.h"
 
 namespace {
@@ -53,6 +55,31 @@ TEST_F(TipsTest, APopUpPaysOnItsTwentySixthFrame) {
     Frame();
     // Level 3 at combos 1 and 2: 75 and 150 cents.
     EXPECT_EQ(g_RaceWork.tipTotal, 225);
+}
+
+// The pop-ups, the trick label and the tally's sparkles run before the course is drawn: each
+// gives back the scene's own colours, so the under-water tint survives them.
+TEST_F(TipsTest, HudModelsKeepTheUnderWaterTint) {
+    ASSERT_NE(g_tevraModelMgr, nullptr);
+    setUnderwaterTint(1);
+    awardTip(TRICK_JUMP, 3);
+    auto* sparkle = reinterpret_cast<TallySparkle*>(set_event(sizeof(TallySparkle), tallySparkleEvent));
+    ASSERT_NE(sparkle, nullptr);
+    sparkle->x = 320.0f;
+    sparkle->y = 240.0f;
+    sparkle->vx = sparkle->vy = 1.0f;
+    for (int frame = 0; frame < 3; ++frame) {
+        Frame();
+        const float* c = g_tevraModelMgr->GetColor();
+        const float* o = g_tevraModelMgr->GetColorOffset();
+        EXPECT_FLOAT_EQ(c[0], 0.5f) << frame;
+        EXPECT_FLOAT_EQ(c[1], 0.6f) << frame;
+        EXPECT_FLOAT_EQ(c[2], 1.0f) << frame;
+        EXPECT_FLOAT_EQ(o[0], 0.3f) << frame;
+        EXPECT_FLOAT_EQ(o[1], 0.4f) << frame;
+        EXPECT_FLOAT_EQ(o[2], 0.5f) << frame;
+    }
+    setUnderwaterTint(0);
 }
 
 TEST_F(TipsTest, AmountsByLevelAndCombo) {

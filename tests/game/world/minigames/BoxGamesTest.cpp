@@ -211,6 +211,31 @@ TEST_F(BoxGamesTest, ARunStartsWithTheTargetsStandingAndTheFlagDown) {
     }
 }
 
+// Once the target course's run has ended, targets knocked over no longer count; the next run
+// counts them again.
+TEST_F(BoxGamesTest, TheTargetCourseFreezesItsTargetsWhenTheRunEnds) {
+    struct Case {
+        const char* what;
+        int game;
+        bool timeUp, allDown;
+        bool frozen;
+    } cases[] = {{"course, clock out", 3, true, false, true},
+                 {"course, last target down", 3, false, true, true},
+                 {"course running", 3, false, false, false},
+                 {"targets game, clock out", 2, true, false, false}};
+    for (const Case& c : cases) {
+        Start(c.game);
+        EXPECT_EQ(RoadsideTargetFreeze, 0) << c.what;
+        if (c.timeUp) g_RaceWork.gameClock = 1;
+        if (c.allDown) RoadsideTargetsLeft = 0;
+        for (int f = 0; f < 3; ++f) Frame();
+        if (c.allDown) EXPECT_EQ(g_BoxRun.success, 1) << c.what;
+        EXPECT_EQ(RoadsideTargetFreeze != 0, c.frozen) << c.what;
+    }
+    Start(3);
+    EXPECT_EQ(RoadsideTargetFreeze, 0) << "a new run counts its targets";
+}
+
 TEST_F(BoxGamesTest, TheFirstEndWinsAndHoldsTheClock) {
     Start(7);
     g_RaceWork.gameClock = 600;

@@ -2,9 +2,15 @@
 // own file read back, and faulty files refused whole.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "game/app/flow/ProgramTables.h"
 #include "tests/game/world/people/PeopleFixture.h"
+#include "tools/kit/EffectTableWriter.h"
+#include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitPeople.h"
+#include "tools/kit/city/CommonImages.h"
 
 using namespace peopletest;
 
@@ -25,6 +31,64 @@ TEST(PeopleTablesTest, KitCatalogueMatchesTheGame) {
     ASSERT_TRUE(setPeopleTables(kit.Files().at("data/tables/people.tbl"), &errors)) << errors[0];
     EXPECT_EQ(peopleMotion(kMotionSetIdlePlain, 0), 0u);
     EXPECT_EQ(voiceLine(kVoiceSetHurry, 0), nullptr);
+    clearPeopleTables();
+}
+
+// The kit carries the customers' way into and out of the taxi and their call effects: read
+// through the game's own loader, every row of those sets names a curve motion of the motion
+// image long enough for the frames the game plays, and every call is an effect the kit lists.
+TEST(PeopleTablesTest, KitGivesTheGetInAndGetOutMotionsAndTheCalls) {
+    zvkit::KitFiles kit;
+    std::string error;
+    ASSERT_TRUE(zvkit::AddPeopleTables(&kit, &error)) << error;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(setPeopleTables(kit.Files().at("data/tables/people.tbl"), &errors)) << errors[0];
+    struct Case {
+        PeopleMotionSet set;
+        int32_t frames; // the last frame the game plays of it, plus one
+    } cases[] = {{kMotionSetGetIn, 49},        {kMotionSetGetInKind35, 49}, {kMotionSetClimbSpecial, 2},
+                 {kMotionSetClimbOrdinary, 2}, {kMotionSetClimbBox11, 2},   {kMotionSetClimbBox14, 2},
+                 {kMotionSetClimbBox10, 2},    {kMotionSetStepAway, 13}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(peopleMotionSetIsCurve(c.set)) << c.set;
+        for (int i = 0; i < peopleMotionSetCount(c.set); ++i) {
+            const uint32_t m = peopleMotion(c.set, i);
+            bool found = false;
+            for (const zvkit::city::PinnedMotion& p : zvkit::city::PinnedMotions()) {
+                if (p.address != m) continue;
+                found = true;
+                EXPECT_EQ(p.kind, zvkit::city::MotionKind::Curve) << c.set << " " << i;
+                EXPECT_GE(p.length, c.frames) << c.set << " " << i;
+            }
+            EXPECT_TRUE(found) << "set " << c.set << " row " << i << " names no motion of the image";
+        }
+    }
+    std::set<uint32_t> effects;
+    for (const zvkit::catalogue::EffectEntry& e : zvkit::catalogue::kEffects) effects.insert(e.id);
+    for (int v = 0; v < kVoiceTypes; ++v) {
+        const int32_t id = personCallEffect(v);
+        EXPECT_NE(id, 0) << v;
+        EXPECT_TRUE(effects.count(uint32_t(id))) << v;
+    }
+    for (uint32_t id : {4521u, 70057u}) EXPECT_TRUE(effects.count(id)) << "turntable " << id;
+    // The validator's check agrees, and catches a table that lost them.
+    std::map<std::string, zvkit::Bytes> all = kit.Files();
+    std::vector<zvkit::EffectRow> rows;
+    for (const zvkit::catalogue::EffectEntry& e : zvkit::catalogue::kEffects) {
+        zvkit::EffectRow r;
+        r.id = e.id;
+        r.channel = e.channel;
+        r.sample = e.sample;
+        r.kind = e.kind;
+        rows.push_back(r);
+    }
+    std::string table;
+    ASSERT_TRUE(zvkit::BuildEffectTable(rows, &table, &error)) << error;
+    all["data/sounddata/sedata_adx.dat"] = zvkit::Bytes(table.begin(), table.end());
+    EXPECT_EQ(zvkit::CheckPeopleTableFile(all.at("data/tables/people.tbl"), all), "");
+    PeopleTableContent none;
+    zvkit::Bytes stripped = none.Build();
+    EXPECT_NE(zvkit::CheckPeopleTableFile(stripped, all), "");
     clearPeopleTables();
 }
 

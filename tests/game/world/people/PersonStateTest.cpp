@@ -13,6 +13,7 @@
 #include "game/world/RaceWork.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
+#include "game/world/hud/Vibration.h"
 #include "game/world/people/PersonWork.h"
 #include "game/world/people/Reactions.h"
 #include "tests/game/world/people/PeopleFixture.h"
@@ -312,6 +313,32 @@ TEST_F(PersonStateTest, GettingInStepByStep) {
     Frame(20);
     EXPECT_TRUE(P().flags & kPersonReady);
     EXPECT_EQ(g_TaxiDoorIndex, 0);
+}
+
+// The customer of kind 32 rocks the taxi getting in and ends it with the get-in vibration,
+// at the level the vibration sender serves.
+TEST_F(PersonStateTest, KindThirtyTwoEndsItsGetInWithTheGetInVibration) {
+    const int32_t subState = game_sub_state;
+    game_sub_state = 1;
+    initVibration();
+    initPerson(&customer.person, 32, 3);
+    spot.personType = 32 - 23;
+    customer.state = 0;
+    Frame(1000);
+    customer.state = 1;
+    spot.state = kSpotRiding;
+    g_CarWork.position = {20, 0, -100};
+    int frames = 0;
+    while (!(P().flags & kPersonReady) && frames < 2000) {
+        Frame(20);
+        ++frames;
+    }
+    ASSERT_TRUE(P().flags & kPersonReady);
+    EXPECT_EQ(g_VibrationState.pending, kVibrationGetIn);
+    sendVibration(g_PadState[0].controllerType);
+    EXPECT_EQ(g_VibrationState.activeLevel, int32_t(kVibrationGetIn)) << "the sender serves it";
+    initVibration();
+    game_sub_state = subState;
 }
 
 TEST_F(PersonStateTest, WithoutAFreeSlotAPersonStaysOnItsIdle) {

@@ -84,23 +84,25 @@ TEST_F(ReactionTest, ResetStartsTheRestReaction) {
 TEST_F(ReactionTest, HurryAtExactly600And300) {
     struct Case {
         int32_t clock;
-        int arena;
+        int playMode, courseKind;
         bool passenger;
         bool fires;
     } cases[] = {
-        {600, 0, false, true},  {300, 0, false, true},  {601, 0, false, false},
-        {599, 0, false, false}, {600, 2, false, false}, // never in the arena
-        {300, 0, true, false},                          // never while a passenger sits
+        {600, 0, 0, false, true},  {300, 0, 0, false, true},  {601, 0, 0, false, false},
+        {599, 0, 0, false, false}, {600, 2, 2, false, false}, // never in the arena
+        {600, 2, 0, false, true},                             // Zorky Box 15 is in the Arcade city
+        {300, 0, 0, true, false},                             // never while a passenger sits
     };
     for (const Case& c : cases) {
         resetDriver();
         initVoiceChannels();
-        play_mode = c.arena;
+        play_mode = c.playMode;
+        course_kind = c.courseKind;
         if (c.passenger) g_DriverWork.flags |= kDriverPassengerAboard;
         g_RaceWork.gameClock = c.clock;
         updateDriverAndLandmarks();
-        EXPECT_EQ(g_DriverWork.reaction == kReactionHurry, c.fires) << c.clock << " " << c.arena;
-        EXPECT_EQ(g_VoiceChannels[1].script != nullptr, c.fires) << c.clock << " " << c.arena;
+        EXPECT_EQ(g_DriverWork.reaction == kReactionHurry, c.fires) << c.clock << " " << c.courseKind;
+        EXPECT_EQ(g_VoiceChannels[1].script != nullptr, c.fires) << c.clock << " " << c.courseKind;
         if (c.fires) {
             EXPECT_EQ(g_DriverWork.passenger, &g_MarkerPassenger);
             EXPECT_EQ(g_DriverWork.targetMotion, kDriverHurryMarkerMotion);
@@ -108,6 +110,7 @@ TEST_F(ReactionTest, HurryAtExactly600And300) {
         }
     }
     play_mode = 0;
+    course_kind = 0;
     // The HUD's call from 601 frames on, without a passenger: the other motion.
     resetDriver();
     g_RaceWork.gameClock = 601;
@@ -324,10 +327,17 @@ TEST_F(ReactionTest, InitRaceWorldStartsTheRace) {
     EXPECT_EQ(g_DoorActionFlags, 0);
     EXPECT_EQ(g_PeopleFrameCounter, 0);
     for (const PersonSlot& s : g_PersonSlots) EXPECT_EQ(s.person, nullptr);
+    // The arena's challenges start at rest; Zorky Box 15, in the Arcade city, as a city race.
     play_mode = 2;
+    course_kind = 2;
     initRaceWorld();
     EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
+    course_kind = 0;
+    mini_game_number = 15;
+    initRaceWorld();
+    EXPECT_EQ(g_DriverWork.reaction, kReactionRaceStart);
     play_mode = 0;
+    mini_game_number = 0;
     // Outside a real game the people's generator starts from 12345.
     game_mode = 0;
     initRaceWorld();
@@ -389,19 +399,25 @@ TEST_F(ReactionTest, DestinationVoiceByCity) {
     UseTables(tables);
     PersonWork p;
     initPerson(&p, 30, 1);
+    // The city's lines follow the course: Zorky Box 15 (play mode 2, Arcade city) names its
+    // destinations with the Arcade city's lines; the arena's lines (none in these tables) only
+    // in the arena.
     struct Case {
-        int playMode, id;
+        int playMode, courseKind, id;
         bool passenger;
-    } cases[] = {{0, 0, true}, {0, 8, false}, {0, 11, false}, {0, 14, false}, {0, 15, true}, {0, 32, true},
-                 {1, 0, true}, {1, 1, false}, {1, 5, false},  {1, 6, true},   {1, 27, true}};
+    } cases[] = {{0, 0, 0, true},  {0, 0, 8, false}, {0, 0, 11, false}, {0, 0, 14, false}, {0, 0, 15, true},
+                 {0, 0, 32, true}, {1, 1, 0, true},  {1, 1, 1, false},  {1, 1, 5, false},  {1, 1, 6, true},
+                 {1, 1, 27, true}, {2, 0, 0, true},  {2, 0, 8, false},  {2, 2, 0, false}};
     for (const Case& c : cases) {
         initVoiceChannels();
         play_mode = c.playMode;
+        course_kind = c.courseKind;
         voiceDestination(&p, c.id);
         EXPECT_NE(g_VoiceChannels[1].script, nullptr) << c.playMode << " " << c.id; // the driver's reply
-        EXPECT_EQ(g_VoiceChannels[2].script != nullptr, c.passenger) << c.playMode << " " << c.id;
+        EXPECT_EQ(g_VoiceChannels[2].script != nullptr, c.passenger) << c.playMode << " " << c.courseKind << " " << c.id;
     }
     play_mode = 0;
+    course_kind = 0;
 }
 
 TEST_F(ReactionTest, StreetVoicesByVoiceType) {

@@ -1,7 +1,9 @@
 // Rail vehicles: a train looping a closed track with its wagons, wagons that exist only
 // near the player, a full event heap, trucks and their trailers.
+#include <algorithm>
 #include <cmath>
 
+#include "game/world/WorldSound.h"
 #include "tests/game/world/traffic/TrafficFixture.h"
 
 namespace traffictest {
@@ -181,8 +183,14 @@ TEST_F(RailTest, CableCarWaitsAtThePathEndUntilItsTurntableReachesStateSix) {
     std::vector<int> states;
     bool movedBeforeSix = false;
     int arrivedAt = -1;
+    // The table's sounds: each request restarts its sample, so the turning sound is asked
+    // for once per turn (the player stands within 800 of the table) and the stop once after.
+    std::vector<int32_t> tableSounds;
     for (int f = 0; f < 2000 && TurntableStates[1] != 6; ++f) {
         RailFrame();
+        for (int32_t id : g_SEQueues[0].ids)
+            if (id == 4521 || id == 70057) tableSounds.push_back(id);
+        g_SEQueues[0] = SERequestQueue{};
         if (states.empty() || states.back() != TurntableStates[1]) states.push_back(TurntableStates[1]);
         if (first->node >= 317 && arrivedAt < 0) arrivedAt = f;
         if (arrivedAt >= 0 && f > arrivedAt + 60 && std::fabs(first->speed) > 0.05f) movedBeforeSix = true;
@@ -190,6 +198,7 @@ TEST_F(RailTest, CableCarWaitsAtThePathEndUntilItsTurntableReachesStateSix) {
     EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << "a car at the end starts the turn";
     EXPECT_GE(arrivedAt, 0);
     EXPECT_FALSE(movedBeforeSix) << "the car stands at the end while the table turns";
+    EXPECT_EQ(tableSounds, (std::vector<int32_t>{4521, 70057, 4521, 70057})) << "states 1 and 4 each turn it once";
     // Outside sectors 0-5 the cable cars neither move nor queue themselves.
     g_CarWork.areaIndex = 9;
     const TlVector at = first->position;
@@ -198,6 +207,59 @@ TEST_F(RailTest, CableCarWaitsAtThePathEndUntilItsTurntableReachesStateSix) {
     EXPECT_EQ(first->position.x, at.x);
     EXPECT_EQ(first->position.z, at.z);
     EXPECT_EQ(g_Traffic.drawCount, 0);
+}
+
+// A trailer folded past 67.5 degrees against its truck is turned back about the coupling
+// point to the limit, and from there it keeps folding back toward its truck's heading.
+TEST_F(RailTest, FoldedTrailerTurnsBackToItsTruck) {
+    PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 3u};
+    Install({lane});
+    Floor(-400, -400, 400, 1400, 0);
+    g_CarWork.position = {-5000, 0, -5000};
+    ASSERT_EQ(Load(), 1);
+    initCollisionBodies(0);
+    drawTrafficCars(0);
+    g_Traffic.viewRange = 3000;
+    g_Traffic.centre = {0, 0, 600};
+    const float* p = trafficPathPoint(1, 20);
+    const TlVector at = {p[0], p[1], p[2]};
+    TrafficCar* truck = nullptr;
+    for (int i = 0; i < 20 && truck == nullptr; ++i) {
+        TrafficCar* c = spawnTrafficCar(11, 1, &at);
+        if (c != nullptr && c->kind == 11)
+            truck = c;
+        else if (c != nullptr)
+            removeTrafficCar(c);
+    }
+    ASSERT_NE(truck, nullptr);
+    TrafficCar* trailer = truck->trailer;
+    ASSERT_NE(trailer, nullptr);
+    for (int f = 0; f < 30; ++f) {
+        drawTrafficCars(1);
+        exec_events();
+        checkCollisions();
+    }
+    // Fold it 84 degrees to either side: its body stands 100 from the coupling point, off the
+    // truck's heading by that angle.
+    for (const float side : {1.0f, -1.0f}) {
+        const float heading = float(int16_t(truck->yaw)) * 6.2831853f / 65536.0f;
+        const float fold = side * 84.0f * 3.14159265f / 180.0f;
+        const TlVector c = {truck->position.x - std::sin(heading) * 32.0f, trailer->position.y,
+                            truck->position.z - std::cos(heading) * 32.0f};
+        trailer->body.position = {c.x - std::sin(heading + fold) * 100.0f, trailer->position.y,
+                                  c.z - std::cos(heading + fold) * 100.0f};
+        trailer->body.velocity = {0, 0, 0};
+        int worst = 0;
+        for (int f = 0; f < 4; ++f) {
+            drawTrafficCars(1);
+            exec_events();
+            checkCollisions();
+            const int coupling = std::abs(int(int16_t(uint16_t(trailer->yaw - truck->yaw))));
+            worst = std::max(worst, coupling);
+        }
+        EXPECT_LE(worst, 0x3000 + 64) << "side " << side << ": the fold is held at 67.5 degrees";
+        EXPECT_NEAR(Dist(trailer->position, truck->position), 132.0f, 40.0f) << "side " << side;
+    }
 }
 
 TEST_F(RailTest, TruckRemovedTakesItsTrailerOnTheNextFrame) {

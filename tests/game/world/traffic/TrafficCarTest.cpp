@@ -1,4 +1,5 @@
 // Traffic cars: a car driving a lane through a junction curve, near misses and hits.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/game/world/traffic/TrafficFixture.h"
@@ -102,6 +103,80 @@ TEST_F(TrafficCarTest, NearMissPaysOnlyAFastPassWithACustomer) {
         EXPECT_TRUE(passBy) << k.what;
         initSERequests();
     }
+}
+
+// Near misses count in the cities and, of the arena's challenges, only in 9 and 12; Zorky Box
+// 15 runs in the Arcade city and counts them as a city game does.
+TEST_F(TrafficCarTest, NearMissCountsByCourseNotByPlayMode) {
+    LTurn();
+    const float* p = trafficPathPoint(1, 10);
+    const TlVector at = {p[0], p[1], p[2]};
+    struct Case {
+        const char* what;
+        int playMode, courseKind, game;
+        int combo;
+    } cases[] = {
+        {"Arcade city", 0, 0, 0, 1},
+        {"Zorky Box 15 in the Arcade city", 2, 0, 15, 1},
+        {"arena challenge 12", 2, 2, 12, 1},
+        {"arena challenge 5", 2, 2, 5, 0},
+    };
+    for (const Case& k : cases) {
+        kill_all_events();
+        reset_event_heap();
+        drawTrafficCars(0);
+        play_mode = k.playMode;
+        course_kind = k.courseKind;
+        mini_game_number = k.game;
+        comboCount = 0;
+        g_CarWork.countingFlag = 1;
+        TrafficCar* car = spawnTrafficCar(1, 1, &at);
+        ASSERT_NE(car, nullptr);
+        for (float c : {6.0f, 6.0f}) {
+            car->basis.nearPlayer = 1;
+            car->basis.closingSpeed = c;
+            updateCarContact(car);
+        }
+        car->basis.nearPlayer = 0;
+        updateCarContact(car);
+        EXPECT_EQ(comboCount, k.combo) << k.what;
+        initSERequests();
+    }
+    play_mode = course_kind = mini_game_number = 0;
+}
+
+// A car tipped hard enough rolls over: the roll advances by 50 times its rate each frame
+// until it lies on its side or roof.
+TEST_F(TrafficCarTest, RollingCarTurnsOver) {
+    LTurn();
+    const float* p = trafficPathPoint(1, 10);
+    const TlVector at = {p[0], p[1] + 20.0f, p[2]};
+    TrafficCar* car = spawnTrafficCar(1, 1, &at);
+    ASSERT_NE(car, nullptr);
+    car->flags |= kTcRolling;
+    car->rollRate = 0.01f;
+    const uint16_t before = car->roll;
+    const TlVector still = {0, 0, 0};
+    updateCarAttitude(car, &still);
+    // 0.01 x 50 radians in 16-bit units.
+    EXPECT_NEAR(int(int16_t(uint16_t(car->roll - before))), 5215, 2);
+    // Through the car's own frames: a hard spin about its forward axis turns it over.
+    kill_all_events();
+    reset_event_heap();
+    drawTrafficCars(0);
+    car = spawnTrafficCar(1, 1, &at);
+    ASSERT_NE(car, nullptr);
+    int most = 0;
+    for (int f = 0; f < 120; ++f) {
+        if (f == 0) {
+            car->rollRate = 0.05f;
+            car->basis.angularVelocity = {car->basis.forward.x * 0.05f, car->basis.forward.y * 0.05f,
+                                          car->basis.forward.z * 0.05f};
+        }
+        CarFrame();
+        most = std::max(most, std::abs(int(int16_t(car->roll))));
+    }
+    EXPECT_GT(most, 0x3000) << "the car turned past 67.5 degrees";
 }
 
 TEST_F(TrafficCarTest, HitEndsComboLowersDensityAndRespectsSoundCooldown) {
