@@ -262,8 +262,9 @@ void OneWholeGame(const char* dir, bool original, bool topGrade = false, int pau
         // a unit.
         EXPECT_GT(r.tripDistance, 0.0f) << described;
     }
-    // The HUD read the car's own gear word on every race frame but the first.
-    EXPECT_GE(summary.gearFollowedFrames, summary.raceFrames - 1) << described;
+    // The HUD read the car's own gear word on every race frame but the first; a paused race
+    // does not step the HUD.
+    EXPECT_GE(summary.gearFollowedFrames, summary.raceFrames - 1 - summary.raceFramesWhilePaused) << described;
     EXPECT_EQ(delivered, options.rides) << described;
     EXPECT_EQ(summary.deliveredCount, delivered) << described;
     // Tips for stunts are paid into the same tally; what is above the fares and time
