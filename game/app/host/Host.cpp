@@ -276,7 +276,7 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
         wo.screenHeight = shortSide;
         std::unique_ptr<zvp::DesktopWindow> opened = zvp::DesktopWindow::Open(wo, &why);
         if (!opened) {
-            Complain(why);
+            Complain("--window: " + why);
             return 1;
         }
         window = std::move(opened);

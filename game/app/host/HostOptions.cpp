@@ -117,7 +117,8 @@ std::string HostUsage() {
            "  --script FILE       feed the input events of FILE at their frames (touches,\n"
            "                      controller, keys, life cycle, tilt); a bad line stops the run\n"
            "  --window            show the screen in a window: mouse and fingers touch, keys\n"
-           "                      and game controllers play, closing the window quits\n"
+           "                      and game controllers play, closing the window quits; needs a\n"
+           "                      display (DISPLAY or WAYLAND_DISPLAY), else the run fails\n"
            "  --help              show this text\n";
 }
 

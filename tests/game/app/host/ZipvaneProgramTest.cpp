@@ -63,11 +63,24 @@ protected:
         }
     }
 
-    Outcome Run(std::vector<std::string> args) {
+    // env: variables to set (a value) or to remove (null) for this run.
+    Outcome Run(std::vector<std::string> args, const std::vector<std::pair<std::string, const char*>>& env = {}) {
         args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> vars;
+        for (char** e = environ; *e; ++e) {
+            const std::string var = *e;
+            const std::string name = var.substr(0, var.find('='));
+            if (std::none_of(env.begin(), env.end(), [&](const auto& kv) { return kv.first == name; }))
+                vars.push_back(var);
+        }
+        for (const auto& [name, value] : env)
+            if (value) vars.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& v : vars) envp.push_back(v.data());
+        envp.push_back(nullptr);
         const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
@@ -75,7 +88,7 @@ protected:
         posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
         Outcome o;
-        if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+        if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
             int st = 0;
             if (waitpid(pid, &st, 0) == pid && WIFEXITED(st)) o.status = WEXITSTATUS(st);
         }
@@ -147,6 +160,31 @@ TEST_F(ZipvaneProgramTest, BadCommandLinesExitWithStatusTwoAndSayWhy) {
         EXPECT_EQ(o.status, 2) << c.says;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
         EXPECT_NE(o.err.find("--help"), std::string::npos) << o.err;
+    }
+}
+
+// A window with nothing to show it on is a failed run, not an invisible one: with no
+// display SDL would fall back to a driver that draws into memory.
+TEST_F(ZipvaneProgramTest, WindowWithoutADisplayFailsWithOneLine) {
+    struct Case {
+        const char* name;
+        const char* driver; // SDL_VIDEODRIVER, null for SDL's own choice
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no display, SDL's choice", nullptr, "no display to open the window on; neither DISPLAY nor WAYLAND_DISPLAY"},
+        {"offscreen driver", "offscreen", "video driver 'offscreen' shows nothing"},
+        {"dummy driver", "dummy", "video driver 'dummy' shows nothing"},
+        {"evdev driver", "evdev", "video driver 'evdev' shows nothing"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run({"--window", "--fixed-step", "--frames", "5", "--size", "8x8", "--documents", dir + "/docs"},
+                        {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", c.driver}});
+        EXPECT_EQ(o.status, 1) << c.name << ": " << o.err;
+        EXPECT_EQ(o.err.rfind("Zipvane: --window: ", 0), 0u) << c.name << ": " << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << c.name << ": " << o.err;
+        EXPECT_NE(o.err.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.name << ": one line\n" << o.err;
     }
 }
 
