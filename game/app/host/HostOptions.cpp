@@ -90,9 +90,11 @@ std::string DefaultDocumentsDir(const char* xdgDataHome, const char* home) {
     return "";
 }
 
+std::string DefaultDataDir() { return ZV_DEFAULT_BUNDLE_DIR; }
+
 HostOptions DefaultHostOptions() {
     HostOptions o;
-    o.dataDir = ZV_DEFAULT_BUNDLE_DIR;
+    o.dataDir = DefaultDataDir();
     o.documentsDir = DefaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     return o;
 }
@@ -101,8 +103,10 @@ std::string HostUsage() {
     return "Usage: Zipvane [options]\n"
            "Runs the game on a simulated phone, headless (OpenGL ES 2 on Mesa).\n"
            "\n"
-           "  --data DIR          the bundle's resource folder (default: the generated sample kit)\n"
-           "  --documents DIR     the Documents folder, created when missing\n"
+           "  --data DIR          the data kit: the bundle's resource folder, the one holding\n"
+           "                      data/ (default: the sample kit the build generates)\n"
+           "  --documents DIR     the Documents folder, created when missing; it must take\n"
+           "                      new files, and one run at a time uses it\n"
            "                      (default: $XDG_DATA_HOME/zipvane/Documents or\n"
            "                      ~/.local/share/zipvane/Documents)\n"
            "  --size WxH          screen size in pixels, landscape (default 1334x750)\n"

@@ -2,6 +2,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "game/app/host/Folders.h"
 #include "game/app/host/Host.h"
+#include "game/app/shell/BootFiles.h"
 #include "tests/game/app/host/KitScreen.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
@@ -186,6 +191,112 @@ TEST_F(ZipvaneProgramTest, WindowWithoutADisplayFailsWithOneLine) {
         EXPECT_NE(o.err.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << o.err;
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.name << ": one line\n" << o.err;
     }
+}
+
+// A folder that is not the kit (its data/ folder, say) would run black; it is refused
+// before anything starts, naming a file the boot reads that it lacks.
+TEST_F(ZipvaneProgramTest, ADataFolderThatIsNotAKitIsRefusedNamingAFile) {
+    const std::string kit = std::string(std::getenv("ZV_BUILD_DIR")) + "/kit";
+    const std::string empty = dir + "/empty";
+    ASSERT_EQ(::mkdir(empty.c_str(), 0755), 0);
+    // Every file the boot reads but the last one, as empty files.
+    const std::string almost = dir + "/almost";
+    for (size_t i = 0; i + 1 < kBootDataFiles.size(); ++i) {
+        const std::filesystem::path file = almost + "/" + kBootDataFiles[i];
+        std::filesystem::create_directories(file.parent_path());
+        zvtest::WriteFile(file.string(), "");
+    }
+    // A folder where a file should be.
+    const std::string folded = dir + "/folded";
+    std::filesystem::create_directories(folded + "/" + kBootDataFiles[0]);
+    struct Case {
+        std::string data;
+        std::string says;
+    };
+    const Case cases[] = {
+        {kit + "/data", "the data folder " + kit + "/data is not a data kit: it has no " + kBootDataFiles[0] +
+                            "; the kit is its parent folder, " + kit},
+        {empty, "the data folder " + empty + " is not a data kit: it has no " + kBootDataFiles[0]},
+        {almost, "it has no " + std::string(kBootDataFiles.back())},
+        {folded, "it has no " + std::string(kBootDataFiles[0])},
+    };
+    for (const Case& c : cases) {
+        const std::string docs = dir + "/docs";
+        Outcome o = Run({"--fixed-step", "--frames", "5", "--data", c.data, "--documents", docs});
+        EXPECT_EQ(o.status, 2) << c.data << ": " << o.err;
+        EXPECT_EQ(o.err.rfind("Zipvane: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(o.out, "") << "nothing started";
+        EXPECT_FALSE(std::filesystem::exists(docs)) << "nothing was created";
+    }
+}
+
+// A Documents folder that exists but takes no file: the game would run on and fail at its
+// first save. Root is not stopped by permission bits, so the folders are ones no user can
+// write in: /proc, /sys, and a read-only file system mounted for the run where the
+// machine allows it.
+TEST_F(ZipvaneProgramTest, ADocumentsFolderThatTakesNoFileIsRefused) {
+    for (const char* folder : {"/proc", "/sys"}) {
+        Outcome o = Run({"--fixed-step", "--frames", "5", "--documents", folder});
+        EXPECT_EQ(o.status, 2) << folder << ": " << o.err;
+        EXPECT_EQ(o.err.rfind(std::string("Zipvane: the Documents folder ") + folder + " cannot be written (", 0), 0u)
+            << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(o.out, "") << "nothing started";
+    }
+
+    const std::string readOnly = dir + "/read-only";
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0755), 0);
+    std::vector<std::string> args = {program, "--fixed-step", "--frames", "5", "--documents", readOnly};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string errPath = dir + "/stderr";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A mount of this child's own: nothing outside it sees the read-only folder.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("zv-read-only", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
+            _exit(77);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (err < 0 || null < 0 || ::dup2(err, 2) < 0 || ::dup2(null, 1) < 0) _exit(78);
+        ::execve(program.c_str(), argv.data(), environ);
+        _exit(79);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts here (needs CAP_SYS_ADMIN)";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string err = ReadFile(errPath);
+    EXPECT_EQ(err, "Zipvane: the Documents folder " + readOnly +
+                       " cannot be written (Read-only file system); the game could not save there\n");
+}
+
+// One game per Documents folder: a second run on a folder another holds says so and
+// stops before its first frame; once the first is gone, the folder is free again.
+TEST_F(ZipvaneProgramTest, ASecondRunOnOneDocumentsFolderIsRefused) {
+    const std::string docs = dir + "/docs";
+    ASSERT_EQ(::mkdir(docs.c_str(), 0755), 0);
+    // This process stands for the first run: it holds the lock as the program does.
+    const std::string lockPath = docs + "/" + zv::host::kDocumentsLockName;
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const std::string pid = std::to_string(::getpid());
+    ASSERT_EQ(::write(fd, (pid + "\n").data(), pid.size() + 1), static_cast<ssize_t>(pid.size() + 1));
+    Outcome o = Run({"--fixed-step", "--frames", "5", "--documents", docs});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.err, "Zipvane: another Zipvane (process " + pid + ") is running on the Documents folder " + docs +
+                         "; one game at a time saves there (close it, or give another --documents)\n");
+    EXPECT_EQ(o.out, "") << "nothing started";
+    ::close(fd);
+
+    o = Run({"--fixed-step", "--frames", "5", "--documents", docs});
+    EXPECT_EQ(o.status, 0) << o.err;
 }
 
 TEST_F(ZipvaneProgramTest, HelpListsEveryOption) {
