@@ -15,9 +15,11 @@
 #include "framework/core/Exports.h"
 #include "game/app/host/Folders.h"
 #include "game/app/host/Screenshot.h"
+#include "game/engine/base/Log.h"
 #include "game/app/host/ScriptedInput.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLErrors.h"
 #include "platform/gl/ScreenCapture.h"
@@ -340,6 +342,10 @@ int RunHost(int argc, char** argv, const DelegateFactory& factory, const std::ve
         return kUsageExitStatus;
     case ParseResult::Run: break;
     }
+    // What a user sees by default is what needs acting on; the game's own lines keep their
+    // texts and levels, and --verbose shows all of them.
+    Quelm::Base::SetLogThreshold(options.verbose ? Quelm::Base::LOG_TRACE : Quelm::Base::LOG_ERROR);
+    zvp::SetSystemLogShown(options.verbose);
     return RunHost(options, factory);
 }
 

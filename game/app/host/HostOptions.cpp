@@ -123,6 +123,9 @@ std::string HostUsage() {
            "  --window            show the screen in a window: mouse and fingers touch, keys\n"
            "                      and game controllers play, closing the window quits; needs a\n"
            "                      display (DISPLAY or WAYLAND_DISPLAY), else the run fails\n"
+           "  --verbose           show every log line (default: the game's errors only, on\n"
+           "                      standard output; the host's own messages, on standard error,\n"
+           "                      start with 'Zipvane: ')\n"
            "  --help              show this text\n";
 }
 
@@ -224,9 +227,11 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* 
         } else {
             return fail("unexpected argument '" + arg + "'");
         }
-        if (name == "--help" || name == "--fixed-step" || name == "--open-urls" || name == "--window") {
+        if (name == "--help" || name == "--fixed-step" || name == "--open-urls" || name == "--window" ||
+            name == "--verbose") {
             if (inlineValue) return fail(name + " takes no value");
             if (name == "--help") return ParseResult::Help;
+            if (name == "--verbose") o.verbose = true;
             if (name == "--fixed-step") o.fixedStep = true;
             if (name == "--open-urls") o.openURLs = true;
             if (name == "--window") o.window = true;

@@ -23,6 +23,9 @@ struct HostOptions {
     std::string script;
     // Shows the screen in a desktop window that takes mouse, keyboard and controllers.
     bool window = false;
+    // Every log line (the game's log from Trace up and the application's debug lines);
+    // without it the program shows the game's Error lines only.
+    bool verbose = false;
     // Not from the command line: files (below dataDir) the program cannot start without,
     // checked before the run; empty for a run that needs no data.
     std::vector<std::string> neededDataFiles;

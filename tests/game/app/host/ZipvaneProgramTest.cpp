@@ -299,11 +299,45 @@ TEST_F(ZipvaneProgramTest, ASecondRunOnOneDocumentsFolderIsRefused) {
     EXPECT_EQ(o.status, 0) << o.err;
 }
 
+// A default run shows what a user must act on: the game's Error lines, and nothing of the
+// application's debug lines on standard error (there, every line is the host's, with its
+// prefix). --verbose shows every line, texts and levels as the game writes them. The
+// first start has no save file yet, which is no error.
+TEST_F(ZipvaneProgramTest, TheDefaultLogShowsErrorsAndVerboseShowsEverything) {
+    const std::string script = dir + "/title.txt";
+    zvtest::WriteFile(script, "620 touch down 0 667 375\n623 touch up 0 667 375\n");
+    for (const bool verbose : {false, true}) {
+        const std::string docs = dir + (verbose ? "/verbose" : "/quiet");
+        std::vector<std::string> args = {"--fixed-step", "--frames", "700",      "--size", "667x375",
+                                         "--documents",  docs,       "--script", script};
+        if (verbose) args.push_back("--verbose");
+        Outcome o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        std::istringstream out(o.out);
+        int lines = 0;
+        bool missingSaveIsNoError = false;
+        for (std::string line; std::getline(out, line); ++lines) {
+            if (!verbose) EXPECT_NE(line.find("][Error]"), std::string::npos) << line;
+            if (line.find(docs + "/zipvane_sys not exists.") != std::string::npos)
+                missingSaveIsNoError = line.find("][Warning_1]") != std::string::npos;
+        }
+        if (verbose) {
+            EXPECT_TRUE(missingSaveIsNoError) << "the first start looks for the save file\n" << o.out;
+            EXPECT_NE(o.out.find("[Trace]Init title!"), std::string::npos) << o.out;
+            EXPECT_NE(o.err.find("applicationDidBecomeActive:application\n"), std::string::npos) << o.err;
+        } else {
+            EXPECT_GT(lines, 0);
+            EXPECT_EQ(o.out.find("zipvane_sys"), std::string::npos) << o.out;
+            EXPECT_EQ(o.err, "");
+        }
+    }
+}
+
 TEST_F(ZipvaneProgramTest, HelpListsEveryOption) {
     Outcome o = Run({"--help"});
     EXPECT_EQ(o.status, 0);
     for (const char* opt : {"--data", "--documents", "--size", "--model", "--lang", "--fixed-step", "--frames",
-                            "--screenshot", "--open-urls", "--help"}) {
+                            "--screenshot", "--open-urls", "--script", "--window", "--verbose", "--help"}) {
         EXPECT_NE(o.out.find(opt), std::string::npos) << opt;
     }
 }
@@ -458,7 +492,7 @@ TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
     const std::string shot = dir + "/menu.png";
     const std::string docs = dir + "/docs";
     Outcome o = Run({"--fixed-step", "--frames", "1000", "--size", "1334x750", "--documents", docs, "--script", script,
-                     "--screenshot", shot});
+                     "--screenshot", shot, "--verbose"});
     ASSERT_EQ(o.status, 0) << o.err;
 
     // The road passed the title, and nothing of the kit was missing or unreadable (the save
@@ -539,7 +573,7 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     zvtest::WriteFile(script, road + onward);
     const std::string select = dir + "/select.png";
     o = Run({"--fixed-step", "--frames", "1800", "--size", "667x375", "--documents", dir + "/docs2", "--script", script,
-             "--screenshot", select});
+             "--screenshot", select, "--verbose"});
     ASSERT_EQ(o.status, 0) << o.err;
     // The back button is logged with the screen it met: the title's, then the help menu's;
     // the course's load starts once the rule is chosen.
