@@ -17,9 +17,9 @@ const std::vector<std::string> kPackageFiles;
 
 std::string ResolveName(const std::string& name) { return Quelm::Base::NormalizePath(Quelm::Base::ToLower(name)); }
 
-bool OpenLogged(Quelm::Base::File* file, const std::string& path, int mode) {
+bool OpenLogged(Quelm::Base::File* file, const std::string& path, int mode, int level = Quelm::Base::LOG_ERROR) {
     if (file && file->Open(path, mode)) return true;
-    Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "File %s not exists.", path.c_str());
+    Quelm::Base::Log("ZV", level, "File %s not exists.", path.c_str());
     return false;
 }
 
@@ -84,7 +84,10 @@ bool GameFileReadAll(const std::string& name, std::vector<uint8_t>* out) {
 }
 
 bool SaveFileOpen(Quelm::Base::File* file, const std::string& name, int mode) {
-    return OpenLogged(file, GetDocumentPath(ResolveName(name)), mode);
+    // A save file that is not there yet (every first start looks) is no error; one that
+    // cannot be created or written is.
+    const int level = mode == Quelm::Base::FILE_MODE_READ ? Quelm::Base::LOG_WARNING_1 : Quelm::Base::LOG_ERROR;
+    return OpenLogged(file, GetDocumentPath(ResolveName(name)), mode, level);
 }
 
 void SaveFileRelease(Quelm::Base::File* file) { GameFileRelease(file); }

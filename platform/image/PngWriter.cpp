@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/foundation/TemporaryFile.h"
+
 namespace zvp {
 namespace {
 
@@ -28,24 +30,6 @@ void OnPngError(png_structp png, png_const_charp msg) {
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
-
-// Read from the kernel rather than set and reset with umask(), which would race with
-// files other threads create meanwhile.
-mode_t CurrentUmask() {
-    mode_t mask = 022;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = static_cast<mode_t>(value & 0777);
-                break;
-            }
-        }
-        std::fclose(f);
-    }
-    return mask;
-}
 
 // Kept apart from WritePng so that no C++ object with a destructor lives in the frame
 // that libpng may longjmp out of.
@@ -89,18 +73,9 @@ bool WritePng(const std::string& path, const RgbaImage& image, std::string* erro
         SetError(error, path.empty() ? "empty file name" : "not a file name: " + path);
         return false;
     }
-    // A unique name in the target's folder (so the rename stays on one file system) made
-    // with O_EXCL: whatever the user keeps beside the target, "NAME.tmp" included, is never
-    // opened, let alone truncated.
-    const size_t slash = path.rfind('/');
-    std::string tmp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".png-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        SetError(error, "cannot create a temporary file beside " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    // mkstemp makes the file private; the picture gets the mode a new file would have.
-    ::fchmod(fd, 0666 & ~CurrentUmask());
+    std::string tmp;
+    const int fd = CreateTemporaryBeside(path, &tmp, error);
+    if (fd < 0) return false;
     FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         SetError(error, "cannot write " + tmp + ": " + std::strerror(errno));

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -40,6 +41,30 @@ void SetDirection(ControllerDirectionPad& d, int which, bool down) {
     default: break;
     }
     d.SetValue(x, y);
+}
+
+// SDL's drivers that have no screen behind them ("evdev" is the dummy one with input).
+bool IsOffscreenVideoDriver(const char* name) {
+    for (const char* none : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(name, none) == 0) return true;
+    return false;
+}
+
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Which display the failure concerns, as the user set it.
+std::string NoDisplayHint() {
+    std::string set;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        if (!IsSet(variable)) continue;
+        set += (set.empty() ? " (" : ", ") + std::string(variable) + "=" + std::getenv(variable);
+    }
+    if (set.empty() || set.find("DISPLAY=") == std::string::npos)
+        return set + (set.empty() ? "" : ")") + "; neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return set + ")";
 }
 
 } // namespace
@@ -179,8 +204,31 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const Options& options, std::
     // GL stack beside the game's EGL one and takes its context away.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Without a desktop SDL would probe every driver (the Wayland library complaining on
+    // stderr on the way) and end on one that draws into memory. A driver named by the user
+    // (a console's kmsdrm, say) is still tried.
+    if (!IsSet("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        if (IsSet("DISPLAY")) drivers = "x11";
+        if (IsSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty()) {
+            if (error) *error = "no display to open the window on" + NoDisplayHint();
+            return nullptr;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) {
-        if (error) *error = std::string("no window: ") + SDL_GetError();
+        if (error) *error = std::string("no window: ") + SDL_GetError() + NoDisplayHint();
+        return nullptr;
+    }
+    // With no display SDL falls back to a driver that draws into memory: the window would
+    // "open", show nothing and leave the player looking at no game at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || IsOffscreenVideoDriver(driver)) {
+        if (error)
+            *error = std::string("no display to open the window on: SDL's video driver '") +
+                     (driver ? driver : "none") + "' shows nothing" + NoDisplayHint();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
         return nullptr;
     }
     auto s = std::make_unique<State>();

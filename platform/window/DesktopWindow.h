@@ -23,7 +23,10 @@ public:
         int screenHeight = 750;
     };
 
-    // Null with the reason when no window can be opened (no display, no video driver).
+    // Null with the reason when no window can be opened: no display (neither DISPLAY nor
+    // WAYLAND_DISPLAY set, unless SDL_VIDEODRIVER names a driver), an unreachable one, or a
+    // video driver that draws off-screen ("offscreen", "dummy", "evdev"), which would show
+    // nothing.
     static std::unique_ptr<DesktopWindow> Open(const Options& options, std::string* error);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "framework/core/Exports.h"
+#include "game/app/host/Folders.h"
 #include "game/app/host/Screenshot.h"
+#include "game/engine/base/Log.h"
 #include "game/app/host/ScriptedInput.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLErrors.h"
 #include "platform/gl/ScreenCapture.h"
@@ -33,29 +36,6 @@ namespace {
 constexpr double kScreenScale = 2.0;
 
 void Complain(const std::string& message) { std::fprintf(stderr, "Zipvane: %s\n", message.c_str()); }
-
-// mkdir -p; false with errno's text in *why.
-bool MakeFolders(const std::string& path, std::string* why) {
-    std::string partial;
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        size_t slash = path.find('/', pos);
-        if (slash == std::string::npos) slash = path.size();
-        partial = path.substr(0, slash);
-        pos = slash + 1;
-        if (partial.empty()) continue;
-        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-            *why = partial + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *why = path + ": not a folder";
-        return false;
-    }
-    return true;
-}
 
 void OnSignal(int) { zvp::Application::QuitFromSignal(); }
 
@@ -200,14 +180,30 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
         return kUsageExitStatus;
     }
     std::string why;
+    if (!options.neededDataFiles.empty()) {
+        if (!CheckDataKit(options.dataDir, options.neededDataFiles, options.dataDir == DefaultDataDir(), &why)) {
+            Complain(why);
+            return kUsageExitStatus;
+        }
+    } else {
+        struct stat st;
+        // The host's own placeholder needs no data.
+        if (::stat(options.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            Complain("warning: no data folder at " + options.dataDir);
+    }
     if (!MakeFolders(options.documentsDir, &why)) {
         Complain("cannot create the Documents folder " + why);
         return kUsageExitStatus;
     }
-    struct stat st;
-    if (::stat(options.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        // The sample data kit may not have been generated yet; the host itself needs none.
-        Complain("warning: no data folder at " + options.dataDir);
+    // A folder that takes no file would let the game run on and fail at its first save.
+    if (!CheckDocumentsWritable(options.documentsDir, &why)) {
+        Complain(why);
+        return kUsageExitStatus;
+    }
+    DocumentsLock lock;
+    if (!lock.Take(options.documentsDir, &why)) {
+        Complain(why);
+        return kUsageExitStatus;
     }
     zvp::Paths::SetBundleResourceDir(options.dataDir);
     zvp::Paths::SetDocumentsDir(options.documentsDir);
@@ -276,7 +272,7 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
         wo.screenHeight = shortSide;
         std::unique_ptr<zvp::DesktopWindow> opened = zvp::DesktopWindow::Open(wo, &why);
         if (!opened) {
-            Complain(why);
+            Complain("--window: " + why);
             return 1;
         }
         window = std::move(opened);
@@ -332,10 +328,11 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
     return status;
 }
 
-int RunHost(int argc, char** argv, const DelegateFactory& factory) {
+int RunHost(int argc, char** argv, const DelegateFactory& factory, const std::vector<std::string>& neededDataFiles) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     HostOptions options = DefaultHostOptions();
+    options.neededDataFiles = neededDataFiles;
     std::string error;
     switch (ParseHostOptions(args, &options, &error)) {
     case ParseResult::Help: std::fputs(HostUsage().c_str(), stdout); return 0;
@@ -345,6 +342,10 @@ int RunHost(int argc, char** argv, const DelegateFactory& factory) {
         return kUsageExitStatus;
     case ParseResult::Run: break;
     }
+    // What a user sees by default is what needs acting on; the game's own lines keep their
+    // texts and levels, and --verbose shows all of them.
+    Quelm::Base::SetLogThreshold(options.verbose ? Quelm::Base::LOG_TRACE : Quelm::Base::LOG_ERROR);
+    zvp::SetSystemLogShown(options.verbose);
     return RunHost(options, factory);
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "game/app/host/HostOptions.h"
 #include "platform/app/Application.h"
@@ -25,9 +27,11 @@ struct RunHooks {
     std::function<void(zvp::Application&, uint64_t tick)> afterTick;
 };
 
-// Exit status: 0, 1 when the run failed (no GL, screenshot not written), 2 for a command
-// line the host cannot use (with a message on stderr).
-int RunHost(int argc, char** argv, const DelegateFactory& factory = nullptr);
+// Exit status: 0, 1 when the run failed (no GL, no display for the window, screenshot not
+// written), 2 for a command line or folders the host cannot use (with a message on
+// stderr). neededDataFiles: what the program's data folder must hold (see HostOptions).
+int RunHost(int argc, char** argv, const DelegateFactory& factory = nullptr,
+            const std::vector<std::string>& neededDataFiles = {});
 int RunHost(const HostOptions& options, const DelegateFactory& factory = nullptr, const RunHooks& hooks = {});
 
 // Until the game is hosted, each frame clears the screen to a colour that changes with

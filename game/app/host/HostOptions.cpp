@@ -90,9 +90,11 @@ std::string DefaultDocumentsDir(const char* xdgDataHome, const char* home) {
     return "";
 }
 
+std::string DefaultDataDir() { return ZV_DEFAULT_BUNDLE_DIR; }
+
 HostOptions DefaultHostOptions() {
     HostOptions o;
-    o.dataDir = ZV_DEFAULT_BUNDLE_DIR;
+    o.dataDir = DefaultDataDir();
     o.documentsDir = DefaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     return o;
 }
@@ -101,8 +103,10 @@ std::string HostUsage() {
     return "Usage: Zipvane [options]\n"
            "Runs the game on a simulated phone, headless (OpenGL ES 2 on Mesa).\n"
            "\n"
-           "  --data DIR          the bundle's resource folder (default: the generated sample kit)\n"
-           "  --documents DIR     the Documents folder, created when missing\n"
+           "  --data DIR          the data kit: the bundle's resource folder, the one holding\n"
+           "                      data/ (default: the sample kit the build generates)\n"
+           "  --documents DIR     the Documents folder, created when missing; it must take\n"
+           "                      new files, and one run at a time uses it\n"
            "                      (default: $XDG_DATA_HOME/zipvane/Documents or\n"
            "                      ~/.local/share/zipvane/Documents)\n"
            "  --size WxH          screen size in pixels, landscape (default 1334x750)\n"
@@ -117,7 +121,11 @@ std::string HostUsage() {
            "  --script FILE       feed the input events of FILE at their frames (touches,\n"
            "                      controller, keys, life cycle, tilt); a bad line stops the run\n"
            "  --window            show the screen in a window: mouse and fingers touch, keys\n"
-           "                      and game controllers play, closing the window quits\n"
+           "                      and game controllers play, closing the window quits; needs a\n"
+           "                      display (DISPLAY or WAYLAND_DISPLAY), else the run fails\n"
+           "  --verbose           show every log line (default: the game's errors only, on\n"
+           "                      standard output; the host's own messages, on standard error,\n"
+           "                      start with 'Zipvane: ')\n"
            "  --help              show this text\n";
 }
 
@@ -219,9 +227,11 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* 
         } else {
             return fail("unexpected argument '" + arg + "'");
         }
-        if (name == "--help" || name == "--fixed-step" || name == "--open-urls" || name == "--window") {
+        if (name == "--help" || name == "--fixed-step" || name == "--open-urls" || name == "--window" ||
+            name == "--verbose") {
             if (inlineValue) return fail(name + " takes no value");
             if (name == "--help") return ParseResult::Help;
+            if (name == "--verbose") o.verbose = true;
             if (name == "--fixed-step") o.fixedStep = true;
             if (name == "--open-urls") o.openURLs = true;
             if (name == "--window") o.window = true;

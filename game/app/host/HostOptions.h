@@ -23,6 +23,12 @@ struct HostOptions {
     std::string script;
     // Shows the screen in a desktop window that takes mouse, keyboard and controllers.
     bool window = false;
+    // Every log line (the game's log from Trace up and the application's debug lines);
+    // without it the program shows the game's Error lines only.
+    bool verbose = false;
+    // Not from the command line: files (below dataDir) the program cannot start without,
+    // checked before the run; empty for a run that needs no data.
+    std::vector<std::string> neededDataFiles;
 };
 
 enum class ParseResult { Run, Help, Error };
@@ -36,6 +42,9 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* 
 
 // The defaults: data from the compiled-in bundle folder, Documents from the environment.
 HostOptions DefaultHostOptions();
+
+// The compiled-in bundle folder: the sample data kit the build generates.
+std::string DefaultDataDir();
 
 // "<XDG_DATA_HOME>/zipvane/Documents" when that variable holds an absolute path, else
 // "<HOME>/.local/share/zipvane/Documents"; empty when neither is usable.

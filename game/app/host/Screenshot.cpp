@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/foundation/TemporaryFile.h"
 #include "platform/image/PngWriter.h"
 
 namespace zv::host {
@@ -26,20 +27,6 @@ const char* KindOf(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISSOCK(mode)) return "a socket";
     return "not a regular file";
-}
-
-// Creates and removes a file in the folder, the only answer that holds for every user and
-// file system.
-bool FolderTakesNewFiles(const std::string& folder, std::string* why) {
-    std::string probe = folder + "/.zipvane-probe-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) {
-        *why = "cannot write in the folder " + folder + ": " + std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
 }
 
 } // namespace
@@ -61,7 +48,7 @@ bool ResolveScreenshotTarget(const std::string& path, bool probeFolder, std::str
             *why = "no such folder: " + folder;
             return false;
         }
-        if (probeFolder && !FolderTakesNewFiles(folder, why)) return false;
+        if (probeFolder && !zvp::FolderTakesNewFiles(folder, why)) return false;
         *target = path;
         return true;
     }
@@ -86,7 +73,7 @@ bool ResolveScreenshotTarget(const std::string& path, bool probeFolder, std::str
                "; only a regular file is replaced by the screenshot";
         return false;
     }
-    if (probeFolder && !FolderTakesNewFiles(FolderOf(resolved), why)) return false;
+    if (probeFolder && !zvp::FolderTakesNewFiles(FolderOf(resolved), why)) return false;
     *target = resolved;
     return true;
 }

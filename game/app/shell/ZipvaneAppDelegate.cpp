@@ -7,13 +7,14 @@
 #include "framework/core/Exports.h"
 #include "game/app/shell/GameHost.h"
 #include "game/app/shell/ZipvaneViewController.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/ViewController.h"
 
 namespace {
-void DelegateLog(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void DelegateLog(const char* text) { zvp::SystemLog(text); }
 } // namespace
 
 ZipvaneAppDelegate::~ZipvaneAppDelegate() {

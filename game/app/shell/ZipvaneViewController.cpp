@@ -15,6 +15,7 @@
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/GuiCallbacks.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/device/Device.h"
 #include "platform/gamecontroller/GameController.h"
 #include "platform/time/HostClock.h"
@@ -47,7 +48,7 @@ constexpr LanguageRow kLanguageRows[] = {
     {"pt", "pt", "por", {6, 6}}, {"ru", "ru", "rus", {11, 11}}, {"ko", "ko", "kor", {10, 10}},
 };
 
-void ShellLog(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void ShellLog(const char* text) { zvp::SystemLog(text); }
 
 } // namespace
 

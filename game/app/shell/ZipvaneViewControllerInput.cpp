@@ -15,6 +15,7 @@
 #include "game/engine/mgui/MMsgHandler.h"
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiController.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/audio/AudioMiddleware.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/gamecontroller/GameController.h"
@@ -28,7 +29,7 @@ int32_t MusicPickerAvailability = -1;
 
 namespace {
 
-void InputLog(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void InputLog(const char* text) { zvp::SystemLog(text); }
 
 // The status bar's orientation when the device's right side is down.
 constexpr int kLandscapeRight = 3;

@@ -11,7 +11,9 @@
 
 #include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/memory/ConsoleBytes.h"
+#include "game/engine/base/Log.h"
 #include "game/engine/base/Path.h"
+#include "platform/foundation/TemporaryFile.h"
 
 using zv::emu::StoreLE16;
 using zv::emu::StoreLE32;
@@ -19,7 +21,6 @@ using zv::emu::StoreLE32;
 namespace {
 
 constexpr int kPackOverhead = 2176;
-constexpr const char* kTemporarySuffix = ".tmp";
 constexpr const char* kDamagedSuffix = ".damaged";
 constexpr int kMaxKeptCopies = 999;
 
@@ -28,15 +29,16 @@ std::string DocumentPathOf(const std::string& name) {
     return GetDocumentPath(Quelm::Base::NormalizePath(Quelm::Base::ToLower(name)));
 }
 
-// Writes the data through, so that the rename never puts a file in place whose blocks are
-// still only in memory; true when the file holds exactly size bytes.
-bool SyncAndCheck(const std::string& path, long long size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool ok = ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size == size;
-    ::close(fd);
-    return ok;
+// write() until every byte is out; false on an error (a full device, a file-size limit).
+bool WriteWhole(int fd, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, bytes, size);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        bytes += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+    return true;
 }
 
 void SyncDirectoryOf(const std::string& path) {
@@ -87,34 +89,31 @@ int tlBackupLoad(int /*drive*/, const char* fileName, void* buffer, int blockCou
 
 int tlBackupSave(int /*drive*/, const char* fileName, const void* data, int blockCount) {
     if (!fileName || blockCount < 0 || (blockCount > 0 && !data)) return TL_BACKUP_ERR_ACCESS;
-    const std::string temporaryName = std::string(fileName) + kTemporarySuffix;
-    const std::string temporaryPath = DocumentPathOf(temporaryName);
-
-    Quelm::Base::File file;
-    if (!SaveFileOpen(&file, temporaryName, Quelm::Base::FILE_MODE_WRITE)) {
-        if (!SaveFileOpen(&file, temporaryName, Quelm::Base::FILE_MODE_CREATE)) return TL_BACKUP_ERR_ACCESS;
-        file.Close();
-        if (!SaveFileOpen(&file, temporaryName, Quelm::Base::FILE_MODE_WRITE)) {
-            std::remove(temporaryPath.c_str());
-            return TL_BACKUP_ERR_ACCESS;
-        }
+    const std::string path = DocumentPathOf(fileName);
+    // A temporary name of its own: two writers of one save (two runs, or a run and a
+    // test) each fill a whole file, and the renames leave one of them, never a mix.
+    std::string temporaryPath, error;
+    const int fd = zvp::CreateTemporaryBeside(path, &temporaryPath, &error);
+    if (fd < 0) {
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: %s", path.c_str(), error.c_str());
+        return TL_BACKUP_ERR_ACCESS;
     }
     const auto* from = static_cast<const uint8_t*>(data);
-    bool complete = true;
-    for (int block = 0; block < blockCount && complete; ++block) {
-        int written = 0;
-        file.Write(from + static_cast<size_t>(block) * kTlBackupBlockSize, kTlBackupBlockSize, &written);
-        complete = written == kTlBackupBlockSize;
-    }
-    file.Close();
+    const size_t total = static_cast<size_t>(blockCount) * kTlBackupBlockSize;
+    bool complete = WriteWhole(fd, from, total);
     // A full device may only show when the buffered blocks are flushed: the size on disk
     // tells whether all of them arrived.
-    if (!complete || !SyncAndCheck(temporaryPath, static_cast<long long>(blockCount) * kTlBackupBlockSize)) {
+    struct stat st {};
+    complete = complete && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size == static_cast<off_t>(total);
+    complete = ::close(fd) == 0 && complete;
+    if (!complete) {
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: the device is full", path.c_str());
         std::remove(temporaryPath.c_str());
         return TL_BACKUP_ERR_NO_SPACE;
     }
-    const std::string path = DocumentPathOf(fileName);
     if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: %s", path.c_str(),
+                         std::strerror(errno));
         std::remove(temporaryPath.c_str());
         return TL_BACKUP_ERR_ACCESS;
     }

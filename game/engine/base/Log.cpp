@@ -10,7 +10,7 @@ constexpr size_t kLineBufferSize = 1024;
 constexpr const char* kPlatformName = "IOS";
 constexpr const char* kLevelNames[] = {"Trace", "Warning_1", "Warning_2", "Warning_3", "Warning_4", "Error"};
 
-// Nothing raises it: every line is written.
+// The game never raises it; the program's host may.
 int32_t g_logThreshold = 0;
 
 // The device build has no wall-clock source for the log prefix; the fields print as 00.
@@ -36,6 +36,10 @@ int FormatLogPrefix(char* buffer, const char* module, unsigned level) {
                           level <= static_cast<unsigned>(LOG_ERROR) ? kLevelNames[level] : "");
     return Clamp(n, kLineBufferSize);
 }
+
+void SetLogThreshold(LogLevel level) { g_logThreshold = level; }
+
+LogLevel GetLogThreshold() { return g_logThreshold; }
 
 void Log(const char* module, int level, const char* format, ...) {
     if (level < g_logThreshold) return;

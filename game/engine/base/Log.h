@@ -22,7 +22,12 @@ const char* LogLevelName(LogLevel level);
 // characters written (a longer prefix is cut to 1,023).
 int FormatLogPrefix(char* buffer, const char* module, unsigned level);
 
-// Writes one line when level >= the process-wide threshold (0, never raised).
+// Writes one line when level >= the process-wide threshold (0: every line).
 void Log(const char* module, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// The threshold. The game never changes it; the program's host raises it so that a user
+// sees only the lines at that level and above unless asked for every line.
+void SetLogThreshold(LogLevel level);
+LogLevel GetLogThreshold();
 
 } // namespace Quelm::Base

@@ -156,7 +156,7 @@ TEST_F(FilesTest, SaveFilesLiveInDocuments) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(SaveFileOpen(file, "BACKUP.BIN", Quelm::Base::FILE_MODE_READ));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "[00:00:00][ZV.IOS][Error]File " + Doc("backup.bin") + " not exists.\n");
+              "[00:00:00][ZV.IOS][Warning_1]File " + Doc("backup.bin") + " not exists.\n");
 
     ASSERT_TRUE(SaveFileOpen(file, "BACKUP.BIN", Quelm::Base::FILE_MODE_CREATE));
     int written = 0;

@@ -2,6 +2,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "game/app/host/Folders.h"
 #include "game/app/host/Host.h"
+#include "game/app/shell/BootFiles.h"
 #include "tests/game/app/host/KitScreen.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
@@ -63,11 +68,24 @@ protected:
         }
     }
 
-    Outcome Run(std::vector<std::string> args) {
+    // env: variables to set (a value) or to remove (null) for this run.
+    Outcome Run(std::vector<std::string> args, const std::vector<std::pair<std::string, const char*>>& env = {}) {
         args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> vars;
+        for (char** e = environ; *e; ++e) {
+            const std::string var = *e;
+            const std::string name = var.substr(0, var.find('='));
+            if (std::none_of(env.begin(), env.end(), [&](const auto& kv) { return kv.first == name; }))
+                vars.push_back(var);
+        }
+        for (const auto& [name, value] : env)
+            if (value) vars.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& v : vars) envp.push_back(v.data());
+        envp.push_back(nullptr);
         const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
@@ -75,7 +93,7 @@ protected:
         posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
         Outcome o;
-        if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+        if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
             int st = 0;
             if (waitpid(pid, &st, 0) == pid && WIFEXITED(st)) o.status = WEXITSTATUS(st);
         }
@@ -150,11 +168,176 @@ TEST_F(ZipvaneProgramTest, BadCommandLinesExitWithStatusTwoAndSayWhy) {
     }
 }
 
+// A window with nothing to show it on is a failed run, not an invisible one: with no
+// display SDL would fall back to a driver that draws into memory.
+TEST_F(ZipvaneProgramTest, WindowWithoutADisplayFailsWithOneLine) {
+    struct Case {
+        const char* name;
+        const char* driver; // SDL_VIDEODRIVER, null for SDL's own choice
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no display, SDL's choice", nullptr, "no display to open the window on; neither DISPLAY nor WAYLAND_DISPLAY"},
+        {"offscreen driver", "offscreen", "video driver 'offscreen' shows nothing"},
+        {"dummy driver", "dummy", "video driver 'dummy' shows nothing"},
+        {"evdev driver", "evdev", "video driver 'evdev' shows nothing"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run({"--window", "--fixed-step", "--frames", "5", "--size", "8x8", "--documents", dir + "/docs"},
+                        {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", c.driver}});
+        EXPECT_EQ(o.status, 1) << c.name << ": " << o.err;
+        EXPECT_EQ(o.err.rfind("Zipvane: --window: ", 0), 0u) << c.name << ": " << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << c.name << ": " << o.err;
+        EXPECT_NE(o.err.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.name << ": one line\n" << o.err;
+    }
+}
+
+// A folder that is not the kit (its data/ folder, say) would run black; it is refused
+// before anything starts, naming a file the boot reads that it lacks.
+TEST_F(ZipvaneProgramTest, ADataFolderThatIsNotAKitIsRefusedNamingAFile) {
+    const std::string kit = std::string(std::getenv("ZV_BUILD_DIR")) + "/kit";
+    const std::string empty = dir + "/empty";
+    ASSERT_EQ(::mkdir(empty.c_str(), 0755), 0);
+    // Every file the boot reads but the last one, as empty files.
+    const std::string almost = dir + "/almost";
+    for (size_t i = 0; i + 1 < kBootDataFiles.size(); ++i) {
+        const std::filesystem::path file = almost + "/" + kBootDataFiles[i];
+        std::filesystem::create_directories(file.parent_path());
+        zvtest::WriteFile(file.string(), "");
+    }
+    // A folder where a file should be.
+    const std::string folded = dir + "/folded";
+    std::filesystem::create_directories(folded + "/" + kBootDataFiles[0]);
+    struct Case {
+        std::string data;
+        std::string says;
+    };
+    const Case cases[] = {
+        {kit + "/data", "the data folder " + kit + "/data is not a data kit: it has no " + kBootDataFiles[0] +
+                            "; the kit is its parent folder, " + kit},
+        {empty, "the data folder " + empty + " is not a data kit: it has no " + kBootDataFiles[0]},
+        {almost, "it has no " + std::string(kBootDataFiles.back())},
+        {folded, "it has no " + std::string(kBootDataFiles[0])},
+    };
+    for (const Case& c : cases) {
+        const std::string docs = dir + "/docs";
+        Outcome o = Run({"--fixed-step", "--frames", "5", "--data", c.data, "--documents", docs});
+        EXPECT_EQ(o.status, 2) << c.data << ": " << o.err;
+        EXPECT_EQ(o.err.rfind("Zipvane: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(o.out, "") << "nothing started";
+        EXPECT_FALSE(std::filesystem::exists(docs)) << "nothing was created";
+    }
+}
+
+// A Documents folder that exists but takes no file: the game would run on and fail at its
+// first save. Root is not stopped by permission bits, so the folders are ones no user can
+// write in: /proc, /sys, and a read-only file system mounted for the run where the
+// machine allows it.
+TEST_F(ZipvaneProgramTest, ADocumentsFolderThatTakesNoFileIsRefused) {
+    for (const char* folder : {"/proc", "/sys"}) {
+        Outcome o = Run({"--fixed-step", "--frames", "5", "--documents", folder});
+        EXPECT_EQ(o.status, 2) << folder << ": " << o.err;
+        EXPECT_EQ(o.err.rfind(std::string("Zipvane: the Documents folder ") + folder + " cannot be written (", 0), 0u)
+            << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(o.out, "") << "nothing started";
+    }
+
+    const std::string readOnly = dir + "/read-only";
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0755), 0);
+    std::vector<std::string> args = {program, "--fixed-step", "--frames", "5", "--documents", readOnly};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string errPath = dir + "/stderr";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A mount of this child's own: nothing outside it sees the read-only folder.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("zv-read-only", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
+            _exit(77);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (err < 0 || null < 0 || ::dup2(err, 2) < 0 || ::dup2(null, 1) < 0) _exit(78);
+        ::execve(program.c_str(), argv.data(), environ);
+        _exit(79);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts here (needs CAP_SYS_ADMIN)";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string err = ReadFile(errPath);
+    EXPECT_EQ(err, "Zipvane: the Documents folder " + readOnly +
+                       " cannot be written (Read-only file system); the game could not save there\n");
+}
+
+// One game per Documents folder: a second run on a folder another holds says so and
+// stops before its first frame; once the first is gone, the folder is free again.
+TEST_F(ZipvaneProgramTest, ASecondRunOnOneDocumentsFolderIsRefused) {
+    const std::string docs = dir + "/docs";
+    ASSERT_EQ(::mkdir(docs.c_str(), 0755), 0);
+    // This process stands for the first run: it holds the lock as the program does.
+    const std::string lockPath = docs + "/" + zv::host::kDocumentsLockName;
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const std::string pid = std::to_string(::getpid());
+    ASSERT_EQ(::write(fd, (pid + "\n").data(), pid.size() + 1), static_cast<ssize_t>(pid.size() + 1));
+    Outcome o = Run({"--fixed-step", "--frames", "5", "--documents", docs});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.err, "Zipvane: another Zipvane (process " + pid + ") is running on the Documents folder " + docs +
+                         "; one game at a time saves there (close it, or give another --documents)\n");
+    EXPECT_EQ(o.out, "") << "nothing started";
+    ::close(fd);
+
+    o = Run({"--fixed-step", "--frames", "5", "--documents", docs});
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
+// A default run shows what a user must act on: the game's Error lines, and nothing of the
+// application's debug lines on standard error (there, every line is the host's, with its
+// prefix). --verbose shows every line, texts and levels as the game writes them. The
+// first start has no save file yet, which is no error.
+TEST_F(ZipvaneProgramTest, TheDefaultLogShowsErrorsAndVerboseShowsEverything) {
+    const std::string script = dir + "/title.txt";
+    zvtest::WriteFile(script, "620 touch down 0 667 375\n623 touch up 0 667 375\n");
+    for (const bool verbose : {false, true}) {
+        const std::string docs = dir + (verbose ? "/verbose" : "/quiet");
+        std::vector<std::string> args = {"--fixed-step", "--frames", "700",      "--size", "667x375",
+                                         "--documents",  docs,       "--script", script};
+        if (verbose) args.push_back("--verbose");
+        Outcome o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        std::istringstream out(o.out);
+        int lines = 0;
+        bool missingSaveIsNoError = false;
+        for (std::string line; std::getline(out, line); ++lines) {
+            if (!verbose) EXPECT_NE(line.find("][Error]"), std::string::npos) << line;
+            if (line.find(docs + "/zipvane_sys not exists.") != std::string::npos)
+                missingSaveIsNoError = line.find("][Warning_1]") != std::string::npos;
+        }
+        if (verbose) {
+            EXPECT_TRUE(missingSaveIsNoError) << "the first start looks for the save file\n" << o.out;
+            EXPECT_NE(o.out.find("[Trace]Init title!"), std::string::npos) << o.out;
+            EXPECT_NE(o.err.find("applicationDidBecomeActive:application\n"), std::string::npos) << o.err;
+        } else {
+            EXPECT_GT(lines, 0);
+            EXPECT_EQ(o.out.find("zipvane_sys"), std::string::npos) << o.out;
+            EXPECT_EQ(o.err, "");
+        }
+    }
+}
+
 TEST_F(ZipvaneProgramTest, HelpListsEveryOption) {
     Outcome o = Run({"--help"});
     EXPECT_EQ(o.status, 0);
     for (const char* opt : {"--data", "--documents", "--size", "--model", "--lang", "--fixed-step", "--frames",
-                            "--screenshot", "--open-urls", "--help"}) {
+                            "--screenshot", "--open-urls", "--script", "--window", "--verbose", "--help"}) {
         EXPECT_NE(o.out.find(opt), std::string::npos) << opt;
     }
 }
@@ -309,7 +492,7 @@ TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
     const std::string shot = dir + "/menu.png";
     const std::string docs = dir + "/docs";
     Outcome o = Run({"--fixed-step", "--frames", "1000", "--size", "1334x750", "--documents", docs, "--script", script,
-                     "--screenshot", shot});
+                     "--screenshot", shot, "--verbose"});
     ASSERT_EQ(o.status, 0) << o.err;
 
     // The road passed the title, and nothing of the kit was missing or unreadable (the save
@@ -436,7 +619,7 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     zvtest::WriteFile(script, road + onward);
     const std::string select = dir + "/select.png";
     o = Run({"--fixed-step", "--frames", "1800", "--size", "667x375", "--documents", dir + "/docs2", "--script", script,
-             "--screenshot", select});
+             "--screenshot", select, "--verbose"});
     ASSERT_EQ(o.status, 0) << o.err;
     // The back button is logged with the screen it met: the title's, then the help menu's;
     // the course's load starts once the rule is chosen.

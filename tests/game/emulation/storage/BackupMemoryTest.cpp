@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,14 @@ using zvtest::Quietly;
 constexpr const char* kSaveName = "ZIPVANE_SYS"; // stored as "zipvane_sys"
 constexpr int kSaveBlocks = 23;
 constexpr size_t kSaveBytes = 11776;
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class BackupMemoryTest : public ::testing::Test {
 protected:
@@ -169,7 +178,7 @@ TEST_F(BackupMemoryTest, SaveIntoAFolderThatCannotHoldFilesFails) {
     zvp::Paths::SetDocumentsDir(notAFolder);
     const auto data = Pattern(512, 6);
     std::string log = Quietly([&] { EXPECT_EQ(tlBackupSave(0, kSaveName, data.data(), 1), TL_BACKUP_ERR_ACCESS); });
-    EXPECT_NE(log.find("not exists."), std::string::npos);
+    EXPECT_NE(log.find("plain_file/zipvane_sys not written: cannot create a temporary file"), std::string::npos) << log;
     Quietly([] { EXPECT_EQ(tlBackupFileExists(0, kSaveName), TL_BACKUP_ERR_NO_FILE); });
     EXPECT_EQ(zvtest::ReadBytes(notAFolder), (std::vector<uint8_t>{1, 2, 3}));
 }
@@ -196,7 +205,7 @@ TEST_F(BackupMemoryTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
             return r;
         }();
         if (result != TL_BACKUP_ERR_ACCESS) failures |= 1;
-        if (log.find("zipvane_sys.tmp not exists.") == std::string::npos) failures |= 2;
+        if (log.find("zipvane_sys not written: cannot create a temporary file") == std::string::npos) failures |= 2;
         _exit(failures);
     }
     int status = 0;
@@ -245,7 +254,54 @@ TEST_F(BackupMemoryTest, ShortWriteKeepsTheOldFile) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys")), old);
-    EXPECT_FALSE(std::filesystem::exists(folders_.Documents("zipvane_sys.tmp")));
+    EXPECT_EQ(Names(folders_.Documents()), std::vector<std::string>{"zipvane_sys"}) << "no temporary file is left";
+}
+
+// The save goes through a temporary file of its own name: what the user keeps beside the
+// save ("zipvane_sys.tmp" included) is never opened, and nothing is left behind.
+TEST_F(BackupMemoryTest, SaveLeavesTheFilesBesideItAlone) {
+    const std::vector<uint8_t> users = {'m', 'i', 'n', 'e'};
+    zvtest::WriteBytes(folders_.Documents("zipvane_sys.tmp"), users);
+    const auto data = Pattern(kSaveBytes, 13);
+    ASSERT_EQ(tlBackupSave(0, kSaveName, data.data(), kSaveBlocks), TL_BACKUP_OK);
+    EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys")), data);
+    EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys.tmp")), users);
+    EXPECT_EQ(Names(folders_.Documents()), (std::vector<std::string>{"zipvane_sys", "zipvane_sys.tmp"}));
+    // The saved file has the mode of a new file, not the temporary file's private one.
+    struct stat st;
+    ASSERT_EQ(::stat(folders_.Documents("zipvane_sys").c_str(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// Writers in several processes saving one file at once: each save is whole, so the file
+// holds one writer's blocks, never a mix, and no temporary file is left.
+TEST_F(BackupMemoryTest, ConcurrentSavesLeaveOneWholeFile) {
+    constexpr int kWriters = 4;
+    constexpr int kSaves = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const auto data = Pattern(kSaveBytes, static_cast<uint8_t>(20 + w));
+            int failed = 0;
+            for (int n = 0; n < kSaves; ++n) failed += tlBackupSave(0, kSaveName, data.data(), kSaveBlocks) != 0;
+            _exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save succeeds";
+    }
+    const auto saved = zvtest::ReadBytes(folders_.Documents("zipvane_sys"));
+    bool whole = false;
+    for (int w = 0; w < kWriters; ++w) whole = whole || saved == Pattern(kSaveBytes, static_cast<uint8_t>(20 + w));
+    EXPECT_TRUE(whole) << "the file is one writer's save";
+    EXPECT_EQ(Names(folders_.Documents()), std::vector<std::string>{"zipvane_sys"});
 }
 
 // Writes in this process, reads in a fresh one (this test program again, with a filter).
