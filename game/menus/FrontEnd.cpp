@@ -1,5 +1,6 @@
 #include "game/menus/FrontEnd.h"
 
+#include <cmath>
 #include <string>
 
 #include "game/app/flow/EventList.h"
@@ -281,8 +282,19 @@ void FrontEndEnter() {
         }
     }
     game_sub_state = 1;
+    KeepSceneTextureForPause();
+}
+
+void KeepSceneTextureForPause() {
     if (g_tevraRender != nullptr && g_tevraTextureSlots != nullptr) {
-        g_tevraTextureSlots[kTevraSceneTextureSlot].texture = g_tevraRender->GetSceneTexture();
+        TevraTextureSlot& scene = g_tevraTextureSlots[kTevraSceneTextureSlot];
+        scene.texture = g_tevraRender->GetSceneTexture();
+        // The picture covers the 640 x 480 design screen; the pause overlay widens its
+        // sprite by 3w / 4h, so the slot's width is the design width narrowed by as much.
+        const int w = ProfileScreenWidth > 0 ? ProfileScreenWidth : 4;
+        const int h = ProfileScreenHeight > 0 ? ProfileScreenHeight : 3;
+        scene.width = int32_t(std::lround(640.0 * 4.0 * h / (3.0 * w)));
+        scene.height = 480;
     }
 }
 
