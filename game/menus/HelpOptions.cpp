@@ -599,6 +599,10 @@ void RecordTableMenu() {
     MenuSlideIn();
     if (sliding && !(p.flags & MENU_SLIDE_IN)) RecordPage = 0;
     if (RunListMenu(kFrontEndPath, 3, 0, RecordTableMenu)) RecordPage = 0;
+    // The shown tab is the chosen table, whether keys or the tab buttons chose it; the tab
+    // buttons compare their own against it.
+    const int chosen = p.depth >= 0 && p.depth < kMenuPathLevels ? p.index[p.depth] : 0;
+    if (chosen >= 0 && chosen < 3) RecordTab = chosen;
     DrawMenuPanel();
     const int player = GetMenuPathIndex(2) - 1;
     const int lang = int(GameLanguageIndex);
@@ -626,6 +630,12 @@ int RecordBoxPages(uint32_t lockedMask, int pages[8]) {
     return n;
 }
 
+// The tables' left edges: each table centred on the 640-unit screen (a rule table runs
+// about 590 units to the end of its date column, a mini-game table about 300 to the end of
+// the name), so both stay inside the 4:3 area and so on every wider screen.
+constexpr float kRuleTableX = 26.0f;
+constexpr float kMiniGameTableX = 170.0f;
+
 void RecordTableRows(int32_t isSelected, int32_t index) {
     if (!isSelected) return;
     const int player = GetMenuPathIndex(2) - 1;
@@ -639,7 +649,7 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
         if (ready) CycleWithLeftRight(&RecordRule, ruleCount);
         const float scale = lang == GAME_LANGUAGE_RUS ? (index == 0 ? 0.7f : 0.9f) : 1.0f;
         DrawFontText(0x24, MenuText(kRuleNames, RecordRule), 1, 0, 320.0f, 100.0f, scale);
-        DrawRecordTable(36, player, RecordRule + 4 * index, 0, 9, 2, 320.0f, 128.0f);
+        DrawRecordTable(36, player, RecordRule + 4 * index, 0, 9, 2, kRuleTableX, 128.0f);
     } else if (index == 2) {
         uint32_t locked = 0;
         if (player >= 0) {
@@ -664,7 +674,7 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
                                      L")  " + MenuText(kMiniGameNames, game);
                 DrawFontText(0x20, label.c_str(), 1, 0, row[0].x, row[0].y, 0.8f);
             }
-            DrawRecordTable(36, player, 8 + game, 0, 4, 1, 320.0f, y);
+            DrawRecordTable(36, player, 8 + game, 0, 4, 1, kMiniGameTableX, y);
         }
     }
     JoyNavFocusStep("putrecords", 12);
