@@ -1,6 +1,5 @@
 #include "game/menus/FrontEnd.h"
 
-#include <cmath>
 #include <string>
 
 #include "game/app/flow/EventList.h"
@@ -289,11 +288,9 @@ void KeepSceneTextureForPause() {
     if (g_tevraRender != nullptr && g_tevraTextureSlots != nullptr) {
         TevraTextureSlot& scene = g_tevraTextureSlots[kTevraSceneTextureSlot];
         scene.texture = g_tevraRender->GetSceneTexture();
-        // The picture covers the 640 x 480 design screen; the pause overlay widens its
-        // sprite by 3w / 4h, so the slot's width is the design width narrowed by as much.
-        const int w = ProfileScreenWidth > 0 ? ProfileScreenWidth : 4;
-        const int h = ProfileScreenHeight > 0 ? ProfileScreenHeight : 3;
-        scene.width = int32_t(std::lround(640.0 * 4.0 * h / (3.0 * w)));
+        // The picture is the 640 x 480 design screen; the pause overlay widens its sprite
+        // by 3w / 4h to the screen's whole design width.
+        scene.width = 640;
         scene.height = 480;
     }
 }
