@@ -25,6 +25,12 @@ protected:
             AddLayout("scr16to9", "iphone", "eng", file, zvkit::BuildLayout(file));
         StartScreen(1136, 640, 3, 1136, 640);
     }
+    void TearDown() override {
+        // The next tests find no layouts of the kit left loaded.
+        dir_.Write("data/xml_ui/filename.xml", menutest::FileListXml({}));
+        LangFileDirData::LoadUI(&g_UiData, "xml_ui");
+        ScreenFixture::TearDown();
+    }
     static int Rows(const char* id, CoordRow* rows, size_t capacity) {
         return LangFileDirData::GetCoordList(&g_UiData, id, rows, capacity);
     }
