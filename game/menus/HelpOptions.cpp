@@ -279,6 +279,9 @@ int RunHelpOptionList(int path, int count) {
     return 0;
 }
 
+// The list drawers' flag that keeps items off the front end's item offset.
+constexpr uint32_t kItemsStill = 0x2000;
+
 void HelpAndOptionMenu() {
     const int path = NodePath(HelpAndOptionMenu);
     MenuPath& p = MenuPaths[path];
@@ -294,7 +297,10 @@ void HelpAndOptionMenu() {
         DrawLabelledList(2071, "helpandoption|HelpAndOptionList", 7, Cursor(p), 0, kHelpTexts, 0.0f, 1);
         DrawLabelledList(0x4000017, "helpandoption|LegalLine", 1, -1, 0, kLegalTexts, 0.0f, 2);
     } else {
-        DrawLabelledList(2071, "pausehelpandoption|PauseHandOList", 5, Cursor(p), 0, kPauseHelpTexts, 0.0f, 1);
+        // Over a race the front end's item offset is still where its last slide-out left
+        // it (off the screen): the pause copy's items stand still.
+        DrawLabelledList(2071 | kItemsStill, "pausehelpandoption|PauseHandOList", 5, Cursor(p), 0, kPauseHelpTexts,
+                         0.0f, 1);
     }
     JoyNavFocusStep("helpandoptionsandroid", path == kFrontEndPath ? 3 : 19);
     if (path == kOverlayPath) {
@@ -321,7 +327,8 @@ void SettingsMenu() {
     const int lang = int(GameLanguageIndex);
     const float labelScale = (lang == GAME_LANGUAGE_RUS || lang == GAME_LANGUAGE_GER) ? 0.9f : 0.0f;
     const MenuTextTable& rows = CanVibrate() ? kSettingsRows : kSettingsRowsNoVib;
-    DrawLabelledList(0x4000013, "settings|LeftScrLetter", rows.count, -1, 0, rows, labelScale * 18.0f, 1);
+    DrawLabelledList(0x4000013 | (path == kOverlayPath ? kItemsStill : 0u), "settings|LeftScrLetter", rows.count, -1,
+                     0, rows, labelScale * 18.0f, 1);
     DrawButtonList(0x4000013, "settings|Back", 1, Cursor(p) >= rows.count ? 0 : -1, 0, kExitTexts, 0.0f, 1);
     JoyNavFocusStep("settings", path == kFrontEndPath ? 10 : 20);
     SetButtonEnabled("Controls", g_MenuLinks.noGameController == nullptr || g_MenuLinks.noGameController());
