@@ -4,6 +4,7 @@
 
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/GameSound.h"
+#include "game/app/flow/StageLoaders.h"
 #include "game/app/flow/SaveData.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -281,6 +282,9 @@ void BackupSaveScreen() {
             }
             SaveConfirm = 1;
             s_QuestionItem = 0;
+            // Asked over the pause menu, the question's message rows need the menu text
+            // bank, which the race does not hold.
+            load_message_sprites();
             BackupDelay = kTransferDelay;
         }
         StepSlideIn(kBackupSlideFrames);

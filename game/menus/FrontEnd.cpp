@@ -281,8 +281,17 @@ void FrontEndEnter() {
         }
     }
     game_sub_state = 1;
+    KeepSceneTextureForPause();
+}
+
+void KeepSceneTextureForPause() {
     if (g_tevraRender != nullptr && g_tevraTextureSlots != nullptr) {
-        g_tevraTextureSlots[kTevraSceneTextureSlot].texture = g_tevraRender->GetSceneTexture();
+        TevraTextureSlot& scene = g_tevraTextureSlots[kTevraSceneTextureSlot];
+        scene.texture = g_tevraRender->GetSceneTexture();
+        // The picture is the 640 x 480 design screen; the pause overlay widens its sprite
+        // by 3w / 4h to the screen's whole design width.
+        scene.width = 640;
+        scene.height = 480;
     }
 }
 

@@ -25,6 +25,9 @@ void EnterFrontEnd();
 void FrontEndFrame();
 void FrontEndReset();
 void FrontEndEnter();
+// Puts the renderer's scene texture in slot 0x3FFD, sized for the pause overlay's frozen
+// race picture (the front end's entry does this).
+void KeepSceneTextureForPause();
 void RunFrontEndMenu();
 
 void MainMenu();

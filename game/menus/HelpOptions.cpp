@@ -279,6 +279,9 @@ int RunHelpOptionList(int path, int count) {
     return 0;
 }
 
+// The list drawers' flag that keeps items off the front end's item offset.
+constexpr uint32_t kItemsStill = 0x2000;
+
 void HelpAndOptionMenu() {
     const int path = NodePath(HelpAndOptionMenu);
     MenuPath& p = MenuPaths[path];
@@ -294,7 +297,10 @@ void HelpAndOptionMenu() {
         DrawLabelledList(2071, "helpandoption|HelpAndOptionList", 7, Cursor(p), 0, kHelpTexts, 0.0f, 1);
         DrawLabelledList(0x4000017, "helpandoption|LegalLine", 1, -1, 0, kLegalTexts, 0.0f, 2);
     } else {
-        DrawLabelledList(2071, "pausehelpandoption|PauseHandOList", 5, Cursor(p), 0, kPauseHelpTexts, 0.0f, 1);
+        // Over a race the front end's item offset is still where its last slide-out left
+        // it (off the screen): the pause copy's items stand still.
+        DrawLabelledList(2071 | kItemsStill, "pausehelpandoption|PauseHandOList", 5, Cursor(p), 0, kPauseHelpTexts,
+                         0.0f, 1);
     }
     JoyNavFocusStep("helpandoptionsandroid", path == kFrontEndPath ? 3 : 19);
     if (path == kOverlayPath) {
@@ -321,7 +327,8 @@ void SettingsMenu() {
     const int lang = int(GameLanguageIndex);
     const float labelScale = (lang == GAME_LANGUAGE_RUS || lang == GAME_LANGUAGE_GER) ? 0.9f : 0.0f;
     const MenuTextTable& rows = CanVibrate() ? kSettingsRows : kSettingsRowsNoVib;
-    DrawLabelledList(0x4000013, "settings|LeftScrLetter", rows.count, -1, 0, rows, labelScale * 18.0f, 1);
+    DrawLabelledList(0x4000013 | (path == kOverlayPath ? kItemsStill : 0u), "settings|LeftScrLetter", rows.count, -1,
+                     0, rows, labelScale * 18.0f, 1);
     DrawButtonList(0x4000013, "settings|Back", 1, Cursor(p) >= rows.count ? 0 : -1, 0, kExitTexts, 0.0f, 1);
     JoyNavFocusStep("settings", path == kFrontEndPath ? 10 : 20);
     SetButtonEnabled("Controls", g_MenuLinks.noGameController == nullptr || g_MenuLinks.noGameController());
@@ -599,6 +606,10 @@ void RecordTableMenu() {
     MenuSlideIn();
     if (sliding && !(p.flags & MENU_SLIDE_IN)) RecordPage = 0;
     if (RunListMenu(kFrontEndPath, 3, 0, RecordTableMenu)) RecordPage = 0;
+    // The shown tab is the chosen table, whether keys or the tab buttons chose it; the tab
+    // buttons compare their own against it.
+    const int chosen = p.depth >= 0 && p.depth < kMenuPathLevels ? p.index[p.depth] : 0;
+    if (chosen >= 0 && chosen < 3) RecordTab = chosen;
     DrawMenuPanel();
     const int player = GetMenuPathIndex(2) - 1;
     const int lang = int(GameLanguageIndex);
@@ -626,6 +637,12 @@ int RecordBoxPages(uint32_t lockedMask, int pages[8]) {
     return n;
 }
 
+// The tables' left edges: each table centred on the 640-unit screen (a rule table runs
+// about 590 units to the end of its date column, a mini-game table about 300 to the end of
+// the name), so both stay inside the 4:3 area and so on every wider screen.
+constexpr float kRuleTableX = 26.0f;
+constexpr float kMiniGameTableX = 170.0f;
+
 void RecordTableRows(int32_t isSelected, int32_t index) {
     if (!isSelected) return;
     const int player = GetMenuPathIndex(2) - 1;
@@ -639,7 +656,7 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
         if (ready) CycleWithLeftRight(&RecordRule, ruleCount);
         const float scale = lang == GAME_LANGUAGE_RUS ? (index == 0 ? 0.7f : 0.9f) : 1.0f;
         DrawFontText(0x24, MenuText(kRuleNames, RecordRule), 1, 0, 320.0f, 100.0f, scale);
-        DrawRecordTable(36, player, RecordRule + 4 * index, 0, 9, 2, 320.0f, 128.0f);
+        DrawRecordTable(36, player, RecordRule + 4 * index, 0, 9, 2, kRuleTableX, 128.0f);
     } else if (index == 2) {
         uint32_t locked = 0;
         if (player >= 0) {
@@ -664,7 +681,7 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
                                      L")  " + MenuText(kMiniGameNames, game);
                 DrawFontText(0x20, label.c_str(), 1, 0, row[0].x, row[0].y, 0.8f);
             }
-            DrawRecordTable(36, player, 8 + game, 0, 4, 1, 320.0f, y);
+            DrawRecordTable(36, player, 8 + game, 0, 4, 1, kMiniGameTableX, y);
         }
     }
     JoyNavFocusStep("putrecords", 12);

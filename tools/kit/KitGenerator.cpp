@@ -520,6 +520,8 @@ void AddButton(XmlElement& list, float x, float y, float w, float h, const std::
         .Value("m_name", name);
 }
 
+} // namespace
+
 // One layout file: every control of the catalogue for it, in a band per control.
 std::string BuildLayout(const std::string& file) {
     XmlElement root("InterfaceData");
@@ -593,6 +595,8 @@ std::string BuildLayout(const std::string& file) {
         }
     return root.ToDocument();
 }
+
+namespace {
 
 bool AddLayouts(KitFiles* kit, std::string* error) {
     XmlElement list("LangFileDirData");

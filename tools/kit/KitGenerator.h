@@ -17,6 +17,9 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error);
 // The focus map "xml_ui/joydata.xml" of the kit's screens, as the kit writes it.
 std::string BuildFocusMap();
 
+// One layout file of "xml_ui" (a name of the catalogue's list), as the kit writes it.
+std::string BuildLayout(const std::string& file);
+
 // Generates into root (removing the data of an earlier kit there first) and writes the
 // manifest last, so an interrupted run leaves no manifest that looks complete.
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error);

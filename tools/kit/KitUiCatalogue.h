@@ -88,8 +88,8 @@ inline constexpr UiControl kUiControls[] = {
     {"helpandoption.xml", "TermsOfUse", 1, UiRows::Band},
     {"helpandoption.xml", "Exit", 1, UiRows::Band},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 4, UiRows::Rects},
-    {"mainhowtoplay.xml", "LeftAndRight", 3, UiRows::Band},
-    {"mainhowtoplay.xml", "Exit", 1, UiRows::Band},
+    {"mainhowtoplay.xml", "LeftAndRight", 3, UiRows::Rects},
+    {"mainhowtoplay.xml", "Exit", 1, UiRows::Band, 886.0f, 556.0f},
     {"mainmenu.xml", "PlayGame", 1, UiRows::Band},
     {"mainmenu.xml", "HelpOption", 1, UiRows::Band},
     {"mainmenu.xml", "MenuExit", 1, UiRows::Band},
@@ -106,10 +106,10 @@ inline constexpr UiControl kUiControls[] = {
     {"nameenter.xml", "ExitAndEnter", 2, UiRows::Band},
     {"namesaveload.xml", "SaveLoadList", 4, UiRows::Band},
     {"namesaveload.xml", "NameList", 5, UiRows::Band},
-    {"pausehelpandoption.xml", "PauseHandOList", 5, UiRows::Band},
-    {"pausehelpandoptionnopp.xml", "PauseHandOList", 5, UiRows::Band},
-    {"pauseongame.xml", "PauseOnGameList", 4, UiRows::Band},
-    {"pauseongameads.xml", "PauseOnGameList", 4, UiRows::Band},
+    {"pausehelpandoption.xml", "PauseHandOList", 5, UiRows::Rects},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", 5, UiRows::Rects},
+    {"pauseongame.xml", "PauseOnGameList", 4, UiRows::Rects},
+    {"pauseongameads.xml", "PauseOnGameList", 4, UiRows::Rects},
     {"playgame.xml", "Arcade", 1, UiRows::Band},
     {"playgame.xml", "Original", 1, UiRows::Band},
     {"playgame.xml", "ZorkyBox", 1, UiRows::Band},
@@ -123,22 +123,22 @@ inline constexpr UiControl kUiControls[] = {
     {"playgameads.xml", "SaveAndLoad", 1, UiRows::Band},
     {"playgameads.xml", "Exit", 1, UiRows::Band},
     {"putrecord.xml", "G1", 1, UiRows::Band},
-    {"putrecord.xml", "PutRecordList", 3, UiRows::Band},
-    {"putrecord.xml", "Sign", 2, UiRows::Band},
-    {"putrecord.xml", "Exit", 1, UiRows::Band},
+    {"putrecord.xml", "PutRecordList", 3, UiRows::Band, 300.0f, 556.0f},
+    {"putrecord.xml", "Sign", 2, UiRows::Band, 700.0f, 20.0f},
+    {"putrecord.xml", "Exit", 1, UiRows::Band, 40.0f, 556.0f},
     {"readyset.xml", "ReadySetList", 2, UiRows::Band, kYesNoLeft, kYesNoTop},
     {"readyset.xml", "RecordsEntry", 10, UiRows::RectAndStep},
-    {"record.xml", "RecordList", 6, UiRows::Band},
-    {"settings_ios_noselect_music.xml", "Back", 1, UiRows::Band},
-    {"settings_ios_noselect_music.xml", "BGMSelect", 1, UiRows::Band},
-    {"settings_ios_noselect_music.xml", "BGMMute", 1, UiRows::Band},
-    {"settings_ios_noselect_music.xml", "SEVolumeLevel", 2, UiRows::Band},
-    {"settings_ios_noselect_music.xml", "Control", 1, UiRows::Band},
-    {"settings_ios_noselect_music.xml", "Vibration", 1, UiRows::Band},
-    {"settings_ios_noselect_music.xml", "AgeGate", 1, UiRows::Band},
+    {"record.xml", "RecordList", 6, UiRows::Rects},
+    {"settings_ios_noselect_music.xml", "Back", 1, UiRows::Band, 40.0f, 556.0f},
+    {"settings_ios_noselect_music.xml", "BGMSelect", 1, UiRows::Rects},
+    {"settings_ios_noselect_music.xml", "BGMMute", 1, UiRows::Rects},
+    {"settings_ios_noselect_music.xml", "SEVolumeLevel", 2, UiRows::Rects},
+    {"settings_ios_noselect_music.xml", "Control", 1, UiRows::Rects},
+    {"settings_ios_noselect_music.xml", "Vibration", 1, UiRows::Rects},
+    {"settings_ios_noselect_music.xml", "AgeGate", 1, UiRows::Rects},
     {"special.xml", "SpecialList", 1, UiRows::Band},
     {"special.xml", "Offset", 1, UiRows::Step},
-    {"special.xml", "Exit", 1, UiRows::Band},
+    {"special.xml", "Exit", 1, UiRows::Band, 40.0f, 556.0f},
 };
 
 // The rectangles of the Rects controls, in row order (1136 x 640 layout units).
@@ -186,6 +186,46 @@ inline constexpr UiRect kUiRects[] = {
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 20, 270, 100, 100},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 1016, 270, 100, 100},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 140, 30, 856, 500},
+    // The how-to-play pages from the help menu: the page arrows and the slider (Exit is a
+    // band at the bottom right).
+    {"mainhowtoplay.xml", "LeftAndRight", 20, 270, 100, 100},
+    {"mainhowtoplay.xml", "LeftAndRight", 1016, 270, 100, 100},
+    {"mainhowtoplay.xml", "LeftAndRight", 140, 30, 856, 500},
+    // The pause lists: one column in the middle of the screen, under the heading.
+    {"pauseongame.xml", "PauseOnGameList", 418, 150, 300, 64},
+    {"pauseongame.xml", "PauseOnGameList", 418, 240, 300, 64},
+    {"pauseongame.xml", "PauseOnGameList", 418, 330, 300, 64},
+    {"pauseongame.xml", "PauseOnGameList", 418, 420, 300, 64},
+    {"pauseongameads.xml", "PauseOnGameList", 418, 150, 300, 64},
+    {"pauseongameads.xml", "PauseOnGameList", 418, 240, 300, 64},
+    {"pauseongameads.xml", "PauseOnGameList", 418, 330, 300, 64},
+    {"pauseongameads.xml", "PauseOnGameList", 418, 420, 300, 64},
+    {"pausehelpandoption.xml", "PauseHandOList", 418, 120, 300, 64},
+    {"pausehelpandoption.xml", "PauseHandOList", 418, 210, 300, 64},
+    {"pausehelpandoption.xml", "PauseHandOList", 418, 300, 300, 64},
+    {"pausehelpandoption.xml", "PauseHandOList", 418, 390, 300, 64},
+    {"pausehelpandoption.xml", "PauseHandOList", 418, 480, 300, 64},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", 418, 120, 300, 64},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", 418, 210, 300, 64},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", 418, 300, 300, 64},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", 418, 390, 300, 64},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", 418, 480, 300, 64},
+    // The records menu: one column of six rows.
+    {"record.xml", "RecordList", kBandLeft, 40, 300, 64},
+    {"record.xml", "RecordList", kBandLeft, 122, 300, 64},
+    {"record.xml", "RecordList", kBandLeft, 204, 300, 64},
+    {"record.xml", "RecordList", kBandLeft, 286, 300, 64},
+    {"record.xml", "RecordList", kBandLeft, 368, 300, 64},
+    {"record.xml", "RecordList", kBandLeft, 450, 300, 64},
+    // Settings: the value buttons right of the labels (music choice hidden: this layout
+    // has no music select), the volume's two arrows either side of its value.
+    {"settings_ios_noselect_music.xml", "BGMSelect", 600, 88, 0, 0},
+    {"settings_ios_noselect_music.xml", "BGMMute", 600, 88, 200, 64},
+    {"settings_ios_noselect_music.xml", "SEVolumeLevel", 510, 170, 110, 64},
+    {"settings_ios_noselect_music.xml", "SEVolumeLevel", 780, 170, 110, 64},
+    {"settings_ios_noselect_music.xml", "Control", 600, 252, 200, 64},
+    {"settings_ios_noselect_music.xml", "Vibration", 600, 334, 200, 64},
+    {"settings_ios_noselect_music.xml", "AgeGate", 600, 416, 200, 64},
 };
 
 // Coordinate lists of the menu engine's drawn lists (x in the 16:9 class's 852-unit design
@@ -199,6 +239,9 @@ struct UiCoord {
     const char* name;
     float x, y, scale;
 };
+// A point of the 1136 x 640 layout in those units (y: a text line's half height above).
+inline constexpr float TextX(float x) { return x * 0.75f - 106.0f; }
+inline constexpr float TextY(float y) { return y * 0.75f - 10.0f; }
 inline constexpr float kMenuListX = (kBandLeft + 105.0f) * 0.75f - 106.0f;
 inline constexpr float kRuleListX = (kBandLeft + kRuleRowW / 2) * 0.75f - 106.0f;
 inline constexpr UiCoord kUiCoords[] = {
@@ -266,6 +309,84 @@ inline constexpr UiCoord kUiCoords[] = {
     {"nameenter.xml", "NameEnterList", "Letters", 320.0f, 230.0f, 1.0f},
     {"nameenter.xml", "ExitAndEnter", "Enter", 173.0f * 0.75f - 106.0f, 154.0f * 0.75f - 10.0f, 1.0f},
     {"nameenter.xml", "ExitAndEnter", "Exit", 393.0f * 0.75f - 106.0f, 154.0f * 0.75f - 10.0f, 1.0f},
+    // The help menus' lists on their buttons, and the legal line at the bottom right.
+    {"helpandoption.xml", "HelpAndOptionList", "HowToPlay", kMenuListX, TextY(72), 0.0f},
+    {"helpandoption.xml", "HelpAndOptionList", "Settings", kMenuListX, TextY(154), 0.0f},
+    {"helpandoption.xml", "HelpAndOptionList", "Credits", kMenuListX, TextY(236), 0.0f},
+    {"helpandoption.xml", "HelpAndOptionList", "Special", kMenuListX, TextY(318), 0.0f},
+    {"helpandoption.xml", "HelpAndOptionList", "PrivacyPolicy", kMenuListX, TextY(400), 0.0f},
+    {"helpandoption.xml", "HelpAndOptionList", "TermsOfUse", kMenuListX, TextY(482), 0.0f},
+    {"helpandoption.xml", "HelpAndOptionList", "Exit", kMenuListX, TextY(564), 0.0f},
+    {"helpandoption.xml", "LegalLine", "Legal", TextX(800), TextY(600), 0.0f},
+    {"pausehelpandoption.xml", "PauseHandOList", "HowToPlay", TextX(568), TextY(152), 0.0f},
+    {"pausehelpandoption.xml", "PauseHandOList", "Settings", TextX(568), TextY(242), 0.0f},
+    {"pausehelpandoption.xml", "PauseHandOList", "PrivacyPolicy", TextX(568), TextY(332), 0.0f},
+    {"pausehelpandoption.xml", "PauseHandOList", "TermsOfUse", TextX(568), TextY(422), 0.0f},
+    {"pausehelpandoption.xml", "PauseHandOList", "Exit", TextX(568), TextY(512), 0.0f},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", "HowToPlay", TextX(568), TextY(152), 0.0f},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", "Settings", TextX(568), TextY(242), 0.0f},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", "PrivacyPolicy", TextX(568), TextY(332), 0.0f},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", "TermsOfUse", TextX(568), TextY(422), 0.0f},
+    {"pausehelpandoptionnopp.xml", "PauseHandOList", "Exit", TextX(568), TextY(512), 0.0f},
+    // The pause list on its column.
+    {"pauseongame.xml", "PauseOnGameList", "Resume", TextX(568), TextY(182), 0.0f},
+    {"pauseongame.xml", "PauseOnGameList", "HelpAndOption", TextX(568), TextY(272), 0.0f},
+    {"pauseongame.xml", "PauseOnGameList", "MainMenu", TextX(568), TextY(362), 0.0f},
+    {"pauseongame.xml", "PauseOnGameList", "Retry", TextX(568), TextY(452), 0.0f},
+    {"pauseongameads.xml", "PauseOnGameList", "Resume", TextX(568), TextY(182), 0.0f},
+    {"pauseongameads.xml", "PauseOnGameList", "HelpAndOption", TextX(568), TextY(272), 0.0f},
+    {"pauseongameads.xml", "PauseOnGameList", "MainMenu", TextX(568), TextY(362), 0.0f},
+    {"pauseongameads.xml", "PauseOnGameList", "Retry", TextX(568), TextY(452), 0.0f},
+    // The pause's questions: their message lines above the yes/no pair.
+    {"readyset.xml", "GoBackMenu", "Line0", 320.0f, 180.0f, 0.0f},
+    {"readyset.xml", "GoBackMenu", "Line1", 320.0f, 215.0f, 0.0f},
+    {"readyset.xml", "Retry", "Line0", 320.0f, 180.0f, 0.0f},
+    {"readyset.xml", "Retry", "Line1", 320.0f, 215.0f, 0.0f},
+    {"readyset.xml", "PauseRetry", "Line", 320.0f, 200.0f, 0.0f},
+    // Settings: the row labels on the left, each value centred between its arrows on the
+    // right (the volume's value sits 102 units right of its row, the others at it).
+    {"settings_ios_noselect_music.xml", "LeftScrLetter", "BGM", TextX(300), TextY(120), 0.0f},
+    {"settings_ios_noselect_music.xml", "LeftScrLetter", "SEVolume", TextX(300), TextY(202), 0.0f},
+    {"settings_ios_noselect_music.xml", "LeftScrLetter", "Controls", TextX(300), TextY(284), 0.0f},
+    {"settings_ios_noselect_music.xml", "LeftScrLetter", "Vibration", TextX(300), TextY(366), 0.0f},
+    {"settings_ios_noselect_music.xml", "LeftScrLetter", "AgeGate", TextX(300), TextY(448), 0.0f},
+    {"settings_ios_noselect_music.xml", "Back", "Back", TextX(145), TextY(588), 0.0f},
+    {"settings_ios_noselect_music.xml", "BGMMute", "BGMMute", TextX(700), TextY(120), 1.0f},
+    {"settings_ios_noselect_music.xml", "SEVolumeLevel", "SEVolume", TextX(700) - 102.0f, TextY(202), 1.0f},
+    {"settings_ios_noselect_music.xml", "Control", "Control", TextX(700), TextY(284), 1.0f},
+    {"settings_ios_noselect_music.xml", "Vibration", "Vibration", TextX(700), TextY(366), 1.0f},
+    // The special menu: each switch's name on its row (the rows step 90 down from the
+    // list's button), its value to the right, Exit at the bottom left.
+    {"special.xml", "SpecialList", "DisplaySpeed", kMenuListX, TextY(72), 0.0f},
+    {"special.xml", "SpecialList", "Arrow", kMenuListX, TextY(162), 0.0f},
+    {"special.xml", "SpecialList", "DestinationMark", kMenuListX, TextY(252), 0.0f},
+    {"special.xml", "SpecialList", "AnotherDay", kMenuListX, TextY(342), 0.0f},
+    {"special.xml", "Offset", "DisplaySpeed", TextX(650), TextY(72), 0.0f},
+    {"special.xml", "Offset", "Arrow", TextX(650), TextY(162), 0.0f},
+    {"special.xml", "Offset", "DestinationMark", TextX(650), TextY(252), 0.0f},
+    {"special.xml", "Offset", "AnotherDay", TextX(650), TextY(342), 0.0f},
+    {"special.xml", "Exit", "Exit", TextX(145), TextY(588), 0.0f},
+    // The records menu's column, and the record tables: the course tabs along the
+    // bottom, the rule and mini-game names over their tables, Exit at the bottom left.
+    {"record.xml", "RecordList", "Total", TextX(278), TextY(72), 0.0f},
+    {"record.xml", "RecordList", "1Record", TextX(278), TextY(154), 0.0f},
+    {"record.xml", "RecordList", "2Record", TextX(278), TextY(236), 0.0f},
+    {"record.xml", "RecordList", "3Record", TextX(278), TextY(318), 0.0f},
+    {"record.xml", "RecordList", "4Record", TextX(278), TextY(400), 0.0f},
+    {"record.xml", "RecordList", "Exit", TextX(278), TextY(482), 0.0f},
+    {"putrecord.xml", "PutRecordList", "AR", TextX(405), TextY(588), 0.0f},
+    {"putrecord.xml", "PutRecordList", "OR", TextX(625), TextY(588), 0.0f},
+    {"putrecord.xml", "PutRecordList", "ZR", TextX(845), TextY(588), 0.0f},
+    {"putrecord.xml", "Exit", "Exit", TextX(145), TextY(588), 0.0f},
+    {"putrecord.xml", "SelectRule", "Arcade", 320.0f, 100.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "3Minutes", 320.0f, 100.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "5Minutes", 320.0f, 100.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "10Minutes", 320.0f, 100.0f, 0.0f},
+    {"putrecord.xml", "ZorkyBoxName1", "Name", 170.0f, 108.0f, 0.0f},
+    {"putrecord.xml", "ZorkyBoxName2", "Name", 170.0f, 265.0f, 0.0f},
+    // The how-to-play pages: the page number between its arrows, Exit on its button.
+    {"mainhowtoplay.xml", "LeftAndRight", "Page", 320.0f, TextY(588), 1.0f},
+    {"mainhowtoplay.xml", "Exit", "Exit", TextX(991), TextY(588), 0.0f},
 };
 
 // The focus map "xml_ui/joydata.xml": per focus screen (the name a menu asks for), its

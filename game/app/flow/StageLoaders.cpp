@@ -1,5 +1,6 @@
 #include "game/app/flow/StageLoaders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -501,6 +502,19 @@ void load_menu_sprites() {
     tlSetTextureBase(0);
     sprite_bank_state = SPRITE_BANKS_MENU;
     loaded_course_kind = kNoCourseLoaded;
+}
+
+void load_message_sprites() {
+    if (sprite_bank_state != SPRITE_BANKS_RACE) return;
+    // The bank's file passes through the stage image area, where the race keeps its
+    // collision and roadside data: that is put aside and back around the load. The bank's
+    // own slots are free in a race (it loads no menu text bank), so no race sprite is lost.
+    auto* area = static_cast<uint8_t*>(tlToHostAddressChecked(uintptr_t(kStageImageAddress), 1));
+    if (area == nullptr) return;
+    const std::vector<uint8_t> kept(area, area + tlHostBytesAvailable(area));
+    LoadBank(IsOriginalJapanese() ? BANK_MJAP : BANK_MENG);
+    std::copy(kept.begin(), kept.end(), area);
+    tlSetTextureBase(0);
 }
 
 void load_game_sprites() {

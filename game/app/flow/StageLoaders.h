@@ -154,6 +154,9 @@ void release_course_textures();
 void load_common_sprites();
 void load_menu_sprites();
 void load_game_sprites();
+// In a race: the menu text bank again (its message rows, for the save question asked from
+// the pause menu), the race's banks and stage data left as they are. Nothing elsewhere.
+void load_message_sprites();
 void load_box_sprites();
 void load_attract_sprites();
 void release_menu_sprites();

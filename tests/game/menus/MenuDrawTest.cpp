@@ -15,7 +15,9 @@
 #include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/hostlink/GameGlobals.h"
+#include "game/menus/FrontEnd.h"
 #include "game/menus/MenuTexts.h"
+#include "game/menus/OverlayMenus.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/menus/MenuEngineKit.h"
@@ -219,6 +221,38 @@ TEST_F(MenuFrameTest, MessageRowsDrawTheirSpriteLanguagesRow) {
     }
     GameLanguageIndex = saved;
     SetMessageTable(nullptr);
+}
+
+// The pause overlay over a race at 16:9: the front end's scene slot, the frame after Start
+// rendered into it, and the frozen picture drawn behind the overlay across the whole screen.
+TEST_F(MenuFrameTest, PausePictureCoversTheScreen) {
+    ProfileScreenWidth = 1136;
+    ProfileScreenHeight = 640;
+    KeepSceneTextureForPause();
+    game_mode = GAME_MODE_IN_GAME;
+    SetOverlayMenu(1);
+    const auto frame = [&](uint32_t colour, bool overlay) {
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(colour, colour, colour);
+        tlDrawBackground();
+        if (overlay) RunRaceOverlayMenu();
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
+    };
+    frame(0xFF404040u, true);  // binds the snapshot
+    frame(0xFF0000FFu, false); // the race frame that goes into it
+    frame(0xFF404040u, true);  // paused: the picture behind the overlay
+    EXPECT_EQ(RacePausedFlag, 1);
+    const uint32_t frozen = ScreenPixel(32, 60);
+    EXPECT_NE(frozen, 0x40404000u) << "the frozen picture is drawn";
+    for (int x : {0, 32, 63}) {
+        for (int y : {0, 32, 63}) EXPECT_EQ(ScreenPixel(x, y), frozen) << x << "," << y;
+    }
+    SetOverlayMenu(0);
+    RacePausedFlag = 0;
+    ProfileScreenWidth = ProfileScreenHeight = 0;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "game/menus/HelpOptions.h"
+#include "game/menus/MenuEngine.h"
 #include "tests/game/menus/ScreenKit.h"
 
 using menutest::Control;
@@ -242,6 +244,40 @@ TEST_F(ScreenTest, ScreenButtonsInTheWideLayoutSpace) {
     EXPECT_EQ(list[0].index, 1);
     EXPECT_EQ(list[2].index, 3);
     EXPECT_EQ(list[0].state, 0);
+}
+
+// The record table's tabs: a tap on a tab chooses its table, and the next tap on another
+// tab (the first one included) chooses that one, however the table was chosen before.
+TEST_F(ScreenTest, RecordTabsFollowEveryTap) {
+    StartKit();
+    Show(12);
+    MenuPath& p = MenuPaths[kFrontEndPath];
+    p.depth = 3;
+    p.index[2] = 0;
+    p.index[3] = 0;
+    p.flags = MENU_READY;
+    const auto tap = [](const char* name) {
+        float px = 0, py = 0;
+        ASSERT_TRUE(CentrePixels(name, &px, &py)) << name;
+        Touch(0, px, py);
+        Frame();
+        Touch(2, px, py);
+        Frame();
+        RecordTableMenu();
+    };
+    const struct {
+        const char* tab;
+        int table;
+    } taps[] = {{"OR", 1}, {"AC", 0}, {"ZB", 2}, {"OR", 1}, {"AC", 0}};
+    for (const auto& t : taps) {
+        tap(t.tab);
+        EXPECT_EQ(p.index[3], t.table) << t.tab;
+        EXPECT_EQ(RecordTab, t.table) << t.tab << ": the drawn tab";
+    }
+    p.index[3] = 2; // the keys moved to the Zorky Box table
+    RecordTableMenu();
+    tap("AC");
+    EXPECT_EQ(p.index[3], 0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "game/app/flow/CourseTables.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/ProgramTables.h"
+#include "game/app/shell/GameFiles.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/flow/StagedLoading.h"
 #include "game/emulation/memory/MainMemory.h"
@@ -487,6 +488,28 @@ TEST_F(StageLoadersTest, SpriteBankStatesLoadOnlyWhatChanges) {
         EXPECT_EQ(c.after, sprite_bank_state) << c.before;
         EXPECT_EQ(c.resetsCourse ? kNoCourseLoaded : 1, loaded_course_kind) << c.before << "->" << c.after;
     }
+}
+
+// The save question over the pause menu: in a race the menu text bank is read again, and
+// the race's collision image in the stage area, which the bank's file passes through,
+// comes back as it was. Elsewhere the banks in place are left alone.
+TEST_F(StageLoadersTest, MessageBankReloadsInARaceKeepingTheStageImage) {
+    set_stage_tables(WriteStageTables());
+    ASSERT_TRUE(zvtest::WriteBytes(dir_ / "data/data_little/sprmeng.bin", std::vector<uint8_t>(0x3000, 0xAB)));
+    ASSERT_TRUE(zvtest::WriteBytes(dir_ / "data/data_little/colhx0.bin", std::vector<uint8_t>(0x2000, 0x11)));
+    auto* stage = static_cast<uint8_t*>(tlToHostAddress(uintptr_t(0x0CB40000u)));
+    load_common_sprites();
+    load_message_sprites();
+    EXPECT_EQ(SPRITE_BANKS_MENU, sprite_bank_state);
+    load_game_sprites();
+    ASSERT_EQ(0, LoadGameFile(0x0CB40000u, "colHX0.BIN", 0));
+    std::memset(stage + 0x2000, 0x22, 0x1000);
+    const int errors = GetGameFileReadErrors();
+    load_message_sprites();
+    EXPECT_EQ(errors, GetGameFileReadErrors()) << "the bank's file was read";
+    EXPECT_EQ(0x3000u, GetLoadedGameFileBytes(0x0CB40000u));
+    EXPECT_EQ(SPRITE_BANKS_RACE, sprite_bank_state);
+    for (uint32_t at : {0u, 0x1FFFu, 0x2FFFu}) EXPECT_EQ(at < 0x2000u ? 0x11 : 0x22, stage[at]) << at;
 }
 
 } // namespace
