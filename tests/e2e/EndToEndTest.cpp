@@ -5,7 +5,6 @@
 // process (which never ran a game) reads it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,9 +21,8 @@
 #include "game/menus/Records.h"
 #include "platform/foundation/Paths.h"
 #include "tests/e2e/GameRun.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -44,43 +42,14 @@ std::string KitDir() {
     return std::string(build != nullptr ? build : "build") + "/kit";
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Slurp(const std::string& path) { return zvtest::ReadFile(path); }
 
-// This program again, for one test, with the run folder in its environment; stdout and
-// stderr go to files there.
+// This program again, for one test, with the run folder in its environment.
 pid_t SpawnSelf(const std::string& filter, const std::string& runDir) {
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + filter, "--gtest_brief=1"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string(*e).rfind(std::string(kRunDirVariable) + "=", 0) != 0) env.push_back(*e);
-    env.push_back(std::string(kRunDirVariable) + "=" + runDir);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    const std::string out = runDir + "/stdout.txt", err = runDir + "/stderr.txt";
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    return zvtest::SpawnSelfTest(filter, runDir, {{kRunDirVariable, runDir}});
 }
 
-int Wait(pid_t pid) {
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
+int Wait(pid_t pid) { return zvtest::WaitChild(pid); }
 
 std::string Describe(const e2e::RunSummary& s) {
     std::ostringstream o;

@@ -9,7 +9,6 @@
 // mini-game must be identical frame by frame.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,9 +38,9 @@
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
 #include "game/world/minigames/BoxGames.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/TempDir.h"
 
-extern char** environ;
 
 namespace {
 
@@ -278,12 +277,7 @@ std::string KitDir() {
     return std::string(build != nullptr ? build : "build") + "/kit";
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Slurp(const std::string& path) { return zvtest::ReadFile(path); }
 
 // The centre of the first button of a control in a layout file of the kit (1136 x 640).
 bool LayoutCentre(const std::string& kitDir, const char* file, const char* control, P2* out) {
@@ -352,37 +346,11 @@ bool ReadResult(const std::string& dir, RunResult* r) {
 
 // This program again for one plan, with the run folder in its environment.
 pid_t SpawnRun(size_t plan, const std::string& runDir) {
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=ArenaRunChild.OneMiniGame", "--gtest_brief=1"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string v(*e);
-        if (v.rfind(std::string(kRunDirVariable) + "=", 0) != 0 && v.rfind(std::string(kRunGameVariable) + "=", 0) != 0)
-            env.push_back(v);
-    }
-    env.push_back(std::string(kRunDirVariable) + "=" + runDir);
-    env.push_back(std::string(kRunGameVariable) + "=" + std::to_string(plan));
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    const std::string out = runDir + "/stdout.txt", err = runDir + "/stderr.txt";
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    return zvtest::SpawnSelfTest("ArenaRunChild.OneMiniGame", runDir,
+                                 {{kRunDirVariable, runDir}, {kRunGameVariable, std::to_string(plan)}});
 }
 
-int Wait(pid_t pid) {
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
+int Wait(pid_t pid) { return zvtest::WaitChild(pid); }
 
 bool Sanitized() {
 #if defined(__SANITIZE_ADDRESS__)
