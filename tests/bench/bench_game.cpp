@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -521,25 +522,39 @@ void Usage() {
         stderr);
 }
 
-bool Parse(int argc, char** argv, Options* o) {
+// A whole number from lo to hi, nothing else in the word.
+bool WholeNumber(const char* s, int lo, int hi, int* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || errno != 0 || v < lo || v > hi) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// False with the reason in *why.
+bool Parse(int argc, char** argv, Options* o, std::string* why) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
+        auto bad = [&](const std::string& reason) {
+            *why = a + " " + argv[i] + ": " + reason;
+            return false;
+        };
         if (a == "--kit" && hasValue) {
             o->kit = argv[++i];
         } else if (a == "--size" && hasValue) {
-            if (std::sscanf(argv[++i], "%dx%d", &o->width, &o->height) != 2 || o->width < 64 || o->height < 64 ||
-                o->width > 8192 || o->height > 8192)
-                return false;
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%dx%d%c", &o->width, &o->height, &tail) != 2 || o->width < 64 ||
+                o->height < 64 || o->width > 8192 || o->height > 8192)
+                return bad("expected WxH, each from 64 to 8192");
         } else if (a == "--warmup" && hasValue) {
-            o->warmup = std::atoi(argv[++i]);
-            if (o->warmup < 0 || o->warmup > 100000) return false;
+            if (!WholeNumber(argv[++i], 0, 100000, &o->warmup)) return bad("expected a whole number from 0 to 100000");
         } else if (a == "--frames" && hasValue) {
-            o->frames = std::atoi(argv[++i]);
-            if (o->frames < 1 || o->frames > 1000000) return false;
+            if (!WholeNumber(argv[++i], 1, 1000000, &o->frames)) return bad("expected a whole number from 1 to 1000000");
         } else if (a == "--only" && hasValue) {
             o->only = argv[++i];
-            if (o->only != "boot" && o->only != "race") return false;
+            if (o->only != "boot" && o->only != "race") return bad("expected boot or race");
         } else if (a == "--quick") {
             o->warmup = 10;
             o->frames = 10;
@@ -553,7 +568,12 @@ bool Parse(int argc, char** argv, Options* o) {
             o->trace = true;
         } else if (a == "--verbose") {
             o->quiet = false;
+        } else if (a == "--kit" || a == "--size" || a == "--warmup" || a == "--frames" || a == "--only" ||
+                   a == "--perf-control" || a == "--smaps" || a == "--screenshot") {
+            *why = a + " needs a value";
+            return false;
         } else {
+            *why = "unknown argument '" + a + "'";
             return false;
         }
     }
@@ -597,7 +617,9 @@ int InChild(int (*scenario)(const Options&), const Options& o) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (!Parse(argc, argv, &o)) {
+    std::string why;
+    if (!Parse(argc, argv, &o, &why)) {
+        std::fprintf(stderr, "bench_game: %s\n", why.c_str());
         Usage();
         return 2;
     }
