@@ -34,13 +34,14 @@ struct MessageEntry {
     int appendGap; // design units between the text's end and appended text; -1 none
 };
 
-// The wording of each row, as the backup screens use it: 0-2 no free space (2 is followed
+// The wording of each row, as the backup screens use it (row 1 also follows row 10 on the
+// no-file screen, so it reads on after either): 0-2 no free space (2 is followed
 // by the blocks a save needs), 3-4 how to go on, 7 the slot, 9-10 no file (10 is followed
 // by the slot), 13 and 19 device errors on save and load, 36-37 the save question, 39 the
 // skip notice.
 inline constexpr MessageEntry kMessageEntries[] = {
     {0, "THERE IS NOT ENOUGH FREE SPACE", -1},
-    {1, "ON THE MEMORY CARD. A SAVE NEEDS", -1},
+    {1, "A SAVE ON THE MEMORY CARD NEEDS", -1},
     {2, "FREE BLOCKS:", 24},
     {3, "PRESS START TO CONTINUE", -1},
     {4, "WITHOUT SAVING.", -1},
