@@ -129,6 +129,10 @@ struct DesktopWindow::State {
             case SDLK_BACKSPACE: pad.ButtonB().SetValue(v); break;
             case SDLK_x: pad.ButtonX().SetValue(v); break;
             case SDLK_y: pad.ButtonY().SetValue(v); break;
+            // The keyboard counts as a connected controller, which takes the race's driving
+            // from the touch pad: without shoulders it could steer but never move the taxi.
+            case SDLK_a: pad.RightShoulder().SetValue(v); break;
+            case SDLK_z: pad.LeftShoulder().SetValue(v); break;
             default: break;
             }
         });

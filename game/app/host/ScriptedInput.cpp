@@ -84,9 +84,10 @@ std::string Check(ScriptEvent& e) {
         return "";
     }
     if (e.command == "key") {
-        if (!count(2) || !OneOf(w[0], {"up", "down", "left", "right", "return", "escape", "x", "y", "space"}) ||
+        if (!count(2) ||
+            !OneOf(w[0], {"up", "down", "left", "right", "return", "escape", "x", "y", "a", "z", "space"}) ||
             !OneOf(w[1], {"down", "up"}))
-            return "expected 'key up|down|left|right|return|escape|x|y|space down|up'";
+            return "expected 'key up|down|left|right|return|escape|x|y|a|z|space down|up'";
         return "";
     }
     if (e.command == "app") {
@@ -269,7 +270,9 @@ void InputScript::RunFrame(uint64_t frame) {
             if (w[0] == "space") {
                 if (w[1] == "down") d.keyboard->PressPause();
             } else {
-                PressElement(*d.keyboard, w[0], w[1] == "down");
+                // The window's keys: A and Z are the shoulders (drive, brake), Return is A.
+                const std::string element = w[0] == "a" ? "r1" : w[0] == "z" ? "l1" : w[0];
+                PressElement(*d.keyboard, element, w[1] == "down");
             }
         } else if (e.command == "app") {
             zvp::Application* app = zvp::Application::Shared();

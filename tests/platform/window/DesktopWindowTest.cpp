@@ -218,9 +218,11 @@ TEST_F(DesktopWindowTest, KeysAreAControllerFocusIsActivityAndClosingQuits) {
         e.window.event = what;
         Push(e);
     };
-    bool aSeen = false;
+    bool aSeen = false, shouldersSeen = false;
     run.beforeTick = [&](zvp::Application& app, uint64_t tick) {
         if (tick == 1) key(SDLK_RETURN, true);
+        if (tick == 1) key(SDLK_a, true);
+        if (tick == 1) key(SDLK_z, true);
         if (tick == 3) windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
         if (tick == 4) windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
         if (tick == 6) windowEvent(SDL_WINDOWEVENT_CLOSE);
@@ -229,11 +231,14 @@ TEST_F(DesktopWindowTest, KeysAreAControllerFocusIsActivityAndClosingQuits) {
             auto all = zvp::GameController::Controllers();
             aSeen = !all.empty() && all.front()->VendorName() == "Keyboard" &&
                     all.front()->GetExtendedGamepad()->ButtonA().IsPressed();
+            shouldersSeen = !all.empty() && all.front()->GetExtendedGamepad()->RightShoulder().IsPressed() &&
+                            all.front()->GetExtendedGamepad()->LeftShoulder().IsPressed();
         }
         states.push_back(app.State());
     };
     EXPECT_EQ(zvp::ApplicationMain(std::make_unique<Delegate>(), run), 0);
     EXPECT_TRUE(aSeen) << "Return is the keyboard controller's A";
+    EXPECT_TRUE(shouldersSeen) << "A and Z are the keyboard controller's right and left shoulders (drive, brake)";
     ASSERT_GE(states.size(), 7u);
     EXPECT_LT(states.size(), 10u) << "closing the window ended the run";
     EXPECT_EQ(states[3], zvp::ApplicationState::Inactive);

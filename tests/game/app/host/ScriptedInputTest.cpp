@@ -148,21 +148,9 @@ public:
     }
 };
 
-TEST(InputScript, ScriptedFingersReachPadPortZero) {
-    zvtest::TempDir dir;
-    // Buttons on a 1334 x 750 screen (GUI design 1136 x 640): drive and reverse at the
-    // right edge, one above the other; left and right steering at the bottom left.
-    const std::string path = dir.Write("drive.txt",
-                                       "10 touch down 0 1158 473\n" // drive
-                                       "20 touch move 0 900 200\n"  // off the button: held
-                                       "30 touch up 0 900 200\n"    // released
-                                       "40 touch down 0 89 593\n"   // left ...
-                                       "40 touch down 1 1158 473\n" // ... and drive together
-                                       "50 touch up 0 89 593\n"     // left lifted, drive held
-                                       "55 touch up 1 1158 473\n"
-                                       "60 touch down 2 1158 473\n" // drive, then the ignore
-                                       "70 touch move 2 1158 677\n" // window closes (tick 65):
-                                       "80 touch up 2 1158 677\n"); // the finger is forgotten
+// The host's whole road with a script, over the race frames above; the port is sampled
+// every frame into g_port.
+int RunRaceScript(const zvtest::TempDir& dir, const std::string& path) {
     zv::host::HostOptions options = zv::host::DefaultHostOptions();
     options.documentsDir = dir / "docs";
     options.fixedStep = true;
@@ -184,10 +172,29 @@ TEST(InputScript, ScriptedFingersReachPadPortZero) {
     });
     ResetGameZVSteps();
     zvp::Window::RemoveAllWindows();
+    zvp::GameController::RemoveAllForTests();
     game_mode = 0;
     game_sub_state = 0;
     g_PadSelectedJoystick = -1;
-    ASSERT_EQ(status, 0);
+    return status;
+}
+
+TEST(InputScript, ScriptedFingersReachPadPortZero) {
+    zvtest::TempDir dir;
+    // Buttons on a 1334 x 750 screen (GUI design 1136 x 640): drive and reverse at the
+    // right edge, one above the other; left and right steering at the bottom left.
+    const std::string path = dir.Write("drive.txt",
+                                       "10 touch down 0 1158 473\n" // drive
+                                       "20 touch move 0 900 200\n"  // off the button: held
+                                       "30 touch up 0 900 200\n"    // released
+                                       "40 touch down 0 89 593\n"   // left ...
+                                       "40 touch down 1 1158 473\n" // ... and drive together
+                                       "50 touch up 0 89 593\n"     // left lifted, drive held
+                                       "55 touch up 1 1158 473\n"
+                                       "60 touch down 2 1158 473\n" // drive, then the ignore
+                                       "70 touch move 2 1158 677\n" // window closes (tick 65):
+                                       "80 touch up 2 1158 677\n"); // the finger is forgotten
+    ASSERT_EQ(RunRaceScript(dir, path), 0);
 
     constexpr uint32_t kAccel = kPadBitRightShoulder;
     constexpr uint32_t kLeftBits = kPadBitLeft | kPadBitLeftHeld;
@@ -212,6 +219,30 @@ TEST(InputScript, ScriptedFingersReachPadPortZero) {
         ASSERT_TRUE(g_port.count(e.tick)) << e.tick;
         EXPECT_EQ(g_port[e.tick].held, e.held) << e.what;
         EXPECT_EQ(g_port[e.tick].triggerA, e.triggerA) << e.what;
+    }
+}
+
+// The keyboard is a controller of its own, which takes the race's driving from the touch
+// pad: its A and Z are the shoulders, so keys alone can drive and brake.
+TEST(InputScript, KeysAAndZDriveAndBrake) {
+    zvtest::TempDir dir;
+    // The keyboard connects at its first key; the game takes a controller's changes from
+    // the frame after it saw the controller connect.
+    const std::string path = dir.Write("keys.txt",
+                                       "5 key x down\n"
+                                       "6 key x up\n"
+                                       "10 key a down\n"
+                                       "20 key a up\n"
+                                       "30 key z down\n"
+                                       "40 key z up\n");
+    ASSERT_EQ(RunRaceScript(dir, path), 0);
+    const struct {
+        uint64_t tick;
+        uint32_t held;
+    } expected[] = {{9, 0}, {12, kPadBitRightShoulder}, {22, 0}, {32, kPadBitLeftShoulder}, {42, 0}};
+    for (const auto& e : expected) {
+        ASSERT_TRUE(g_port.count(e.tick)) << e.tick;
+        EXPECT_EQ(g_port[e.tick].held & (kPadBitRightShoulder | kPadBitLeftShoulder), e.held) << e.tick;
     }
 }
 
