@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/app/Application.h"
 #include "platform/gamecontroller/GameController.h"
@@ -84,6 +86,10 @@ struct DesktopWindow::State {
     };
     std::map<SDL_JoystickID, Pad> pads;
     std::shared_ptr<GameController> keyboard;
+    // Keys pressed in the event pump that connected the keyboard: the game hears of the
+    // connection on the main queue after the pump and binds its handlers then, so these
+    // reach the controller at the next pump instead of being lost.
+    std::vector<std::pair<SDL_Keycode, bool>> keysAfterConnect;
 
     // Window coordinates to the key window's points.
     Point ToPoints(double x, double y) const {
@@ -108,7 +114,15 @@ struct DesktopWindow::State {
         return -1;
     }
     void Key(SDL_Keycode key, bool down) {
-        if (!keyboard) keyboard = GameController::Connect(GameController::Profile::ExtendedGamepad, "Keyboard");
+        if (!keyboard) {
+            keyboard = GameController::Connect(GameController::Profile::ExtendedGamepad, "Keyboard");
+            keysAfterConnect.emplace_back(key, down);
+            return;
+        }
+        if (!keysAfterConnect.empty()) { // still the pump that connected it: keep the order
+            keysAfterConnect.emplace_back(key, down);
+            return;
+        }
         GameController& k = *keyboard;
         switch (key) {
         case SDLK_SPACE:
@@ -267,6 +281,11 @@ DesktopWindow::~DesktopWindow() {
 
 void DesktopWindow::PumpEvents() {
     State& s = *s_;
+    if (!s.keysAfterConnect.empty()) {
+        std::vector<std::pair<SDL_Keycode, bool>> keys;
+        keys.swap(s.keysAfterConnect);
+        for (const auto& [key, down] : keys) s.Key(key, down);
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {

@@ -111,6 +111,11 @@ std::string Check(ScriptEvent& e) {
 struct InputScript::Devices {
     std::shared_ptr<zvp::GameController> controller;
     std::shared_ptr<zvp::GameController> keyboard;
+    // Keys of the frame that connected the keyboard: the game binds a new controller's
+    // handlers when the main queue tells it of the connection, after this frame's input,
+    // so they reach the controller on the next frame instead of being lost (as the window's
+    // keys do).
+    std::vector<std::vector<std::string>> keysAfterConnect;
 };
 
 namespace {
@@ -144,6 +149,17 @@ void PressElement(zvp::GameController& c, const std::string& name, bool down) {
         apply(*ext);
     else if (auto pad = c.GetGamepad())
         apply(*pad);
+}
+
+// A key of the keyboard controller: the window's keys, where A and Z are the shoulders
+// (drive, brake), Return is A, Escape is B and Space is pause.
+void PressKey(zvp::GameController& keyboard, const std::vector<std::string>& w) {
+    if (w[0] == "space") {
+        if (w[1] == "down") keyboard.PressPause();
+        return;
+    }
+    const std::string element = w[0] == "a" ? "r1" : w[0] == "z" ? "l1" : w[0];
+    PressElement(keyboard, element, w[1] == "down");
 }
 
 } // namespace
@@ -228,6 +244,8 @@ bool InputScript::Add(const std::string& text, const std::string& name, std::str
 void InputScript::RunFrame(uint64_t frame) {
     if (!devices_) devices_ = std::make_shared<Devices>();
     Devices& d = *devices_;
+    for (const std::vector<std::string>& w : d.keysAfterConnect) PressKey(*d.keyboard, w);
+    d.keysAfterConnect.clear();
     const auto first = std::lower_bound(events_.begin(), events_.end(), frame,
                                         [](const ScriptEvent& e, uint64_t f) { return e.frame < f; });
     for (size_t i = static_cast<size_t>(first - events_.begin()); i < events_.size() && events_[i].frame == frame;
@@ -265,14 +283,13 @@ void InputScript::RunFrame(uint64_t frame) {
                 stick.SetValue(static_cast<float>(e.numbers[0]), static_cast<float>(e.numbers[1]));
             }
         } else if (e.command == "key") {
-            if (!d.keyboard)
+            if (!d.keyboard) {
                 d.keyboard = zvp::GameController::Connect(zvp::GameController::Profile::ExtendedGamepad, "Keyboard");
-            if (w[0] == "space") {
-                if (w[1] == "down") d.keyboard->PressPause();
+                d.keysAfterConnect.push_back(w);
+            } else if (!d.keysAfterConnect.empty()) { // the frame that connected it: keep the order
+                d.keysAfterConnect.push_back(w);
             } else {
-                // The window's keys: A and Z are the shoulders (drive, brake), Return is A.
-                const std::string element = w[0] == "a" ? "r1" : w[0] == "z" ? "l1" : w[0];
-                PressElement(*d.keyboard, element, w[1] == "down");
+                PressKey(*d.keyboard, w);
             }
         } else if (e.command == "app") {
             zvp::Application* app = zvp::Application::Shared();

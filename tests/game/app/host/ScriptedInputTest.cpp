@@ -167,6 +167,7 @@ int RunRaceScript(const zvtest::TempDir& dir, const std::string& path) {
     steps.runGameFrame = RaceFrame;
     steps.syncSystemState = EndOfFrame;
     g_port.clear();
+    zvp::GameController::RemoveAllForTests(); // the game binds the first controller it finds
     const int status = zv::host::RunHost(options, [](const zv::host::HostOptions&) {
         return std::unique_ptr<zvp::ApplicationDelegate>(new NoBootDelegate());
     });
@@ -226,20 +227,19 @@ TEST(InputScript, ScriptedFingersReachPadPortZero) {
 // pad: its A and Z are the shoulders, so keys alone can drive and brake.
 TEST(InputScript, KeysAAndZDriveAndBrake) {
     zvtest::TempDir dir;
-    // The keyboard connects at its first key; the game takes a controller's changes from
-    // the frame after it saw the controller connect.
+    // The keyboard connects at its first key (X here); A and Z come later.
     const std::string path = dir.Write("keys.txt",
-                                       "5 key x down\n"
-                                       "6 key x up\n"
-                                       "10 key a down\n"
-                                       "20 key a up\n"
-                                       "30 key z down\n"
-                                       "40 key z up\n");
+                                       "40 key x down\n"
+                                       "41 key x up\n"
+                                       "50 key a down\n"
+                                       "60 key a up\n"
+                                       "70 key z down\n"
+                                       "80 key z up\n");
     ASSERT_EQ(RunRaceScript(dir, path), 0);
     const struct {
         uint64_t tick;
         uint32_t held;
-    } expected[] = {{9, 0}, {12, kPadBitRightShoulder}, {22, 0}, {32, kPadBitLeftShoulder}, {42, 0}};
+    } expected[] = {{49, 0}, {52, kPadBitRightShoulder}, {62, 0}, {72, kPadBitLeftShoulder}, {82, 0}};
     for (const auto& e : expected) {
         ASSERT_TRUE(g_port.count(e.tick)) << e.tick;
         EXPECT_EQ(g_port[e.tick].held & (kPadBitRightShoulder | kPadBitLeftShoulder), e.held) << e.tick;
