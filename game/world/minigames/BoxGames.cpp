@@ -107,12 +107,6 @@ void StepPulse() {
     if (s.pulseAmplitude < 0.1f) s.pulseAmplitude = 0.0f;
 }
 
-float PulseScale() {
-    const BoxRunState& s = g_BoxRun;
-    const float a = float(s.pulseAngle) * (6.2831853f / 65536.0f);
-    return s.pulseAmplitude * std::sin(-a);
-}
-
 void PlayGoalsLeft(int left) {
     if (left >= 0 && left < 9) playBoxVoice(kGoalsLeftVoices[left]);
 }
