@@ -265,12 +265,9 @@ TEST(EndToEndRun, OneOriginalGame) {
     OneWholeGame(dir, true);
 }
 
-// Runs the child test twice at once, compares the two runs frame by frame and reads the
-// first run's backup file in this process: the result stands in the city's ranking (play
-// mode 0 or 1) and in the new name's records of that city's first rule.
-void TwoRunsAreIdentical(const std::string& child, int playMode) {
-    zvtest::TempDir dir;
-    const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
+// Runs the child test twice at once in the folders a and b (made here) and compares the
+// two runs frame by frame and by the input they were given.
+void RunTwiceAndCompare(const std::string& child, const std::string& a, const std::string& b) {
     ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
     // Both games at once: they share nothing but the kit, which they only read.
@@ -280,16 +277,25 @@ void TwoRunsAreIdentical(const std::string& child, int playMode) {
     ASSERT_EQ(sa, 0) << Slurp(a + "/stdout.txt") << Slurp(a + "/stderr.txt").substr(0, 4000);
     ASSERT_EQ(sb, 0) << Slurp(b + "/stdout.txt") << Slurp(b + "/stderr.txt").substr(0, 4000);
     std::printf("%s", Slurp(a + "/summary.txt").c_str());
-
     std::vector<e2e::TraceFrame> ta, tb;
     ASSERT_TRUE(e2e::ReadTrace(a + "/trace.bin", &ta));
     ASSERT_TRUE(e2e::ReadTrace(b + "/trace.bin", &tb));
     ASSERT_FALSE(ta.empty());
     EXPECT_EQ(e2e::CompareTraces(ta, tb), "");
+    EXPECT_EQ(Slurp(a + "/input.txt"), Slurp(b + "/input.txt"));
+}
+
+// Runs the child test twice, compares the runs, their replay buffers and backup files, and
+// reads the first run's backup file in this process: the result stands in the city's
+// ranking (play mode 0 or 1) and in the new name's records of that city's first rule.
+void TwoRunsAreIdentical(const std::string& child, int playMode) {
+    zvtest::TempDir dir;
+    const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
+    RunTwiceAndCompare(child, a, b);
+    if (::testing::Test::HasFatalFailure()) return;
     const std::string ra = Slurp(a + "/replay.bin"), rb = Slurp(b + "/replay.bin");
     ASSERT_EQ(ra.size(), 0x1C000u);
     EXPECT_TRUE(ra == rb) << "the replay buffers differ";
-    EXPECT_EQ(Slurp(a + "/input.txt"), Slurp(b + "/input.txt"));
     const std::string fileA = Slurp(a + "/Documents/zipvane_sys"), fileB = Slurp(b + "/Documents/zipvane_sys");
     EXPECT_TRUE(fileA == fileB) << "the backup files differ";
 
@@ -378,21 +384,7 @@ TEST(EndToEnd, TwoRunsOfTheStandingTitleAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
     if (kSanitized) GTEST_SKIP() << "release only";
     zvtest::TempDir dir;
-    const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
-    ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
-    const pid_t pa = SpawnSelf("EndToEndRun.TitleLeftStanding", a);
-    const pid_t pb = SpawnSelf("EndToEndRun.TitleLeftStanding", b);
-    const int sa = Wait(pa), sb = Wait(pb);
-    ASSERT_EQ(sa, 0) << Slurp(a + "/stdout.txt") << Slurp(a + "/stderr.txt").substr(0, 4000);
-    ASSERT_EQ(sb, 0) << Slurp(b + "/stdout.txt") << Slurp(b + "/stderr.txt").substr(0, 4000);
-    std::printf("%s", Slurp(a + "/summary.txt").c_str());
-    std::vector<e2e::TraceFrame> ta, tb;
-    ASSERT_TRUE(e2e::ReadTrace(a + "/trace.bin", &ta));
-    ASSERT_TRUE(e2e::ReadTrace(b + "/trace.bin", &tb));
-    ASSERT_FALSE(ta.empty());
-    EXPECT_EQ(e2e::CompareTraces(ta, tb), "");
-    EXPECT_EQ(Slurp(a + "/input.txt"), Slurp(b + "/input.txt"));
+    RunTwiceAndCompare("EndToEndRun.TitleLeftStanding", dir.Path() + "/a", dir.Path() + "/b");
 }
 
 } // namespace

@@ -4,25 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/core/WyxLog.h"
 #include "framework/services/InAppUpdate.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/foundation/Paths.h"
-#include "platform/time/HostClock.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/ServicesFuzzSupport.h"
 
 using namespace WyxExtension;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool once = [] {
-        INTERNAL_WYX_setLogObserver([](const std::string&) {});
-        zvp::HostClock::SetFixedStep(true);
-        zvp::Paths::SetDocumentsDir(zvfuzz::ScratchFolder());
-        zvp::UserDefaults::SetSettingsDir(zvfuzz::ScratchFolder());
-        zvp::UserDefaults::Reload();
-        return true;
-    }();
-    (void)once;
+    zvfuzz::StartServicesOnce();
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     IAU::INTERNAL_onReceiveIAUJSONConfig((data[0] & 1) != 0, text);

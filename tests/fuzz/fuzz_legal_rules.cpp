@@ -5,26 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/WyxLog.h"
 #include "framework/services/LegalFlow.h"
 #include "framework/services/WebLinks.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/foundation/Paths.h"
-#include "platform/time/HostClock.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/ServicesFuzzSupport.h"
 
 using namespace WyxExtension;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool once = [] {
-        INTERNAL_WYX_setLogObserver([](const std::string&) {});
-        zvp::HostClock::SetFixedStep(true);
-        zvp::Paths::SetDocumentsDir(zvfuzz::ScratchFolder());
-        zvp::UserDefaults::SetSettingsDir(zvfuzz::ScratchFolder());
-        zvp::UserDefaults::Reload();
-        return true;
-    }();
-    (void)once;
+    zvfuzz::StartServicesOnce();
     if (size == 0) return 0;
     const char* text = reinterpret_cast<const char*>(data) + 1;
     const unsigned length = static_cast<unsigned>(size - 1);

@@ -8,9 +8,7 @@
 #include "framework/services/MPMatch.h"
 #include "framework/services/MPRoom.h"
 #include "framework/services/MPRoomList.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/time/HostClock.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/ServicesFuzzSupport.h"
 
 using namespace WyxExtension::Play::MP;
 
@@ -26,10 +24,7 @@ std::string Field(const uint8_t*& p, const uint8_t* end) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool once = [] {
-        WyxExtension::INTERNAL_WYX_setLogObserver([](const std::string&) {});
-        zvp::HostClock::SetFixedStep(true);
-        zvp::UserDefaults::SetSettingsDir(zvfuzz::ScratchFolder());
-        zvp::UserDefaults::Reload();
+        zvfuzz::StartServicesOnce();
         INTERNAL_WYX_setUserIDParam(USER_ID_PARAMS_PLAYER_ID, "P-ME");
         return true;
     }();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 
 #include "tools/kit/city/CityFiles.h"
@@ -219,6 +220,51 @@ uint64_t ModelExtentIn(const Bytes& image, uint32_t base, uint32_t address) {
 }
 
 namespace {
+
+// A file whose size must lie in [min, max]: a pinned size or the room its image has.
+struct SizedFile {
+    const char* path;
+    uint64_t min, max;
+};
+
+void CheckSizes(const std::map<std::string, Bytes>& files, std::initializer_list<SizedFile> sized,
+                std::vector<std::string>* problems) {
+    for (const SizedFile& s : sized) {
+        const Bytes* b = Find(files, s.path, problems);
+        if (b && (b->size() < s.min || b->size() > s.max))
+            problems->push_back(std::string(s.path) + ": " + std::to_string(b->size()) + " bytes, its room holds " +
+                                std::to_string(s.min) + " to " + std::to_string(s.max));
+    }
+}
+
+// A city's land archive (a fixed count of pictures, each fitting the staging area) and its
+// course archive; false when either is not an archive at all.
+void CheckCityArchives(const Bytes& land, const char* landPath, const Bytes& archive, const char* archivePath,
+                       Afs* courseAfs, std::vector<std::string>* problems) {
+    Afs landAfs;
+    if (!ReadAfs(land, &landAfs) || landAfs.entries.size() != kLandEntries)
+        problems->push_back(std::string(landPath) + ": not an archive of " + std::to_string(kLandEntries) +
+                            " entries");
+    for (size_t i = 0; i < landAfs.entries.size(); ++i)
+        if (landAfs.entries[i].second > kLandEntryBytes)
+            problems->push_back(std::string(landPath) + ": entry " + std::to_string(i) +
+                                " is larger than the staging area");
+    if (!ReadAfs(archive, courseAfs) || courseAfs->entries.size() > 505)
+        problems->push_back(std::string(archivePath) + ": not an archive of at most 505 entries");
+}
+
+// The table of that tag with that row size (and row count, unless 0); null, with the
+// problem said, when it is missing or of another shape.
+const Table* NeedTable(const std::map<std::string, Table>& m, const std::string& tag, uint32_t rows, uint32_t size,
+                       std::vector<std::string>* problems) {
+    auto it = m.find(tag);
+    if (it == m.end() || it->second.size != size || (rows != 0 && it->second.rows != rows)) {
+        problems->push_back(tag + ": missing, or not " + std::to_string(rows) + " rows of " + std::to_string(size) +
+                            " bytes");
+        return nullptr;
+    }
+    return &it->second;
+}
 
 // The frames the game plays of its named motions: each motion must be at least this long.
 struct MotionNeed {
@@ -450,49 +496,26 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
     if (!stage || !cityTables || !splines || !collision || !archive || !land || !models) return;
 
     // Pinned sizes and rooms.
-    struct Sized {
-        const char* path;
-        uint64_t min, max;
-    };
-    const Sized sized[] = {
-        {"data/data_little/objhx1.bin", kObjectsBytes, kObjectsBytes},
-        {"data/data_little/recendac.bin", kReplayBytes, kReplayBytes},
-        {"data/data_little/recadvac.bin", kReplayBytes, kReplayBytes},
-        {"data/data_little/splhx1.bin", 1, kSplineRoom},
-        {"data/data_little/polhx1.bin", 24, kCourseModelRoom},
-        {"data/data_little/colhx1.bin", 1, kCollisionRoom},
-        {"data/data_little/sndhx3.bin", 1, 0x0C880000u - kTaxiSoundAddress},
-        {"data/data_little/texhx1.bin", 16, 0x0CE90000u - 0x0CB40000u},
-    };
-    for (const Sized& s : sized) {
-        const Bytes* b = Find(files, s.path, problems);
-        if (b && (b->size() < s.min || b->size() > s.max))
-            problem(std::string(s.path) + ": " + std::to_string(b->size()) + " bytes, its room holds " +
-                    std::to_string(s.min) + " to " + std::to_string(s.max));
-    }
-    Afs landAfs, courseAfs;
-    if (!ReadAfs(*land, &landAfs) || landAfs.entries.size() != kLandEntries)
-        problem("data/landhx1.afs: not an archive of " + std::to_string(kLandEntries) + " entries");
-    for (size_t i = 0; i < landAfs.entries.size(); ++i)
-        if (landAfs.entries[i].second > kLandEntryBytes)
-            problem("data/landhx1.afs: entry " + std::to_string(i) + " is larger than the staging area");
-    if (!ReadAfs(*archive, &courseAfs) || courseAfs.entries.size() > 505)
-        problem("data/binc1.afs: not an archive of at most 505 entries");
+    CheckSizes(files,
+               {{"data/data_little/objhx1.bin", kObjectsBytes, kObjectsBytes},
+                {"data/data_little/recendac.bin", kReplayBytes, kReplayBytes},
+                {"data/data_little/recadvac.bin", kReplayBytes, kReplayBytes},
+                {"data/data_little/splhx1.bin", 1, kSplineRoom},
+                {"data/data_little/polhx1.bin", 24, kCourseModelRoom},
+                {"data/data_little/colhx1.bin", 1, kCollisionRoom},
+                {"data/data_little/sndhx3.bin", 1, 0x0C880000u - kTaxiSoundAddress},
+                {"data/data_little/texhx1.bin", 16, 0x0CE90000u - 0x0CB40000u}},
+               problems);
+    Afs courseAfs;
+    CheckCityArchives(*land, "data/landhx1.afs", *archive, "data/binc1.afs", &courseAfs, problems);
 
     std::map<std::string, Table> st, ct;
     if (!ReadTables(*stage, &st) || !ReadTables(*cityTables, &ct)) {
         problem("table files of the city are malformed");
         return;
     }
-    auto need = [&](std::map<std::string, Table>& m, const std::string& tag, uint32_t rows,
-                    uint32_t size) -> const Table* {
-        auto it = m.find(tag);
-        if (it == m.end() || it->second.size != size || (rows != 0 && it->second.rows != rows)) {
-            problem(tag + ": missing, or not " + std::to_string(rows) + " rows of " + std::to_string(size) + " bytes");
-            return nullptr;
-        }
-        return &it->second;
-    };
+    auto need = [&](const std::map<std::string, Table>& m, const std::string& tag, uint32_t rows,
+                    uint32_t size) { return NeedTable(m, tag, rows, size, problems); };
     const Table* paths = need(st, "CourseTable_ARCADE", kPathRows, 20);
     const Table* areaLists[2] = {need(st, "AreaList_ARCADE_0", kAreaRows0, 24),
                                  need(st, "AreaList_ARCADE_1", kAreaRows1, 24)};
@@ -650,48 +673,25 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
     const Bytes* archive = Find(files, "data/binc2.afs", problems);
     const Bytes* land = Find(files, "data/landhx2.afs", problems);
     const Bytes* models = Find(files, "data/data_little/polhx2.bin", problems);
-    struct Sized {
-        const char* path;
-        uint64_t min, max;
-    };
-    const Sized sized[] = {
-        {"data/data_little/objhx2.bin", kObjectsBytes, kObjectsBytes},
-        {"data/data_little/recendhx.bin", kReplayBytes, kReplayBytes},
-        {"data/data_little/recadvhx.bin", kReplayBytes, kReplayBytes},
-        {"data/data_little/splhx2.bin", 1, kSplineRoom},
-        {"data/data_little/polhx2.bin", 24, kCourseModelRoom},
-        {"data/data_little/colhx2.bin", 1, kCollisionRoom},
-        {"data/data_little/texhx2.bin", 16, 0x0CE90000u - 0x0CB40000u},
-    };
-    for (const Sized& s : sized) {
-        const Bytes* b = Find(files, s.path, problems);
-        if (b && (b->size() < s.min || b->size() > s.max))
-            problem(std::string(s.path) + ": " + std::to_string(b->size()) + " bytes, its room holds " +
-                    std::to_string(s.min) + " to " + std::to_string(s.max));
-    }
+    CheckSizes(files,
+               {{"data/data_little/objhx2.bin", kObjectsBytes, kObjectsBytes},
+                {"data/data_little/recendhx.bin", kReplayBytes, kReplayBytes},
+                {"data/data_little/recadvhx.bin", kReplayBytes, kReplayBytes},
+                {"data/data_little/splhx2.bin", 1, kSplineRoom},
+                {"data/data_little/polhx2.bin", 24, kCourseModelRoom},
+                {"data/data_little/colhx2.bin", 1, kCollisionRoom},
+                {"data/data_little/texhx2.bin", 16, 0x0CE90000u - 0x0CB40000u}},
+               problems);
     if (!stage || !world || !rides || !splines || !collision || !archive || !land || !models) return;
-    Afs landAfs, courseAfs;
-    if (!ReadAfs(*land, &landAfs) || landAfs.entries.size() != kLandEntries)
-        problem("data/landhx2.afs: not an archive of " + std::to_string(kLandEntries) + " entries");
-    for (size_t i = 0; i < landAfs.entries.size(); ++i)
-        if (landAfs.entries[i].second > kLandEntryBytes)
-            problem("data/landhx2.afs: entry " + std::to_string(i) + " is larger than the staging area");
-    if (!ReadAfs(*archive, &courseAfs) || courseAfs.entries.size() > 505)
-        problem("data/binc2.afs: not an archive of at most 505 entries");
+    Afs courseAfs;
+    CheckCityArchives(*land, "data/landhx2.afs", *archive, "data/binc2.afs", &courseAfs, problems);
     std::map<std::string, Table> st, wt, rt;
     if (!ReadTables(*stage, &st) || !ReadTables(*world, &wt) || !ReadTables(*rides, &rt)) {
         problem("table files of the Original city are malformed");
         return;
     }
-    auto need = [&](std::map<std::string, Table>& m, const std::string& tag, uint32_t rows,
-                    uint32_t size) -> const Table* {
-        auto it = m.find(tag);
-        if (it == m.end() || it->second.size != size || (rows != 0 && it->second.rows != rows)) {
-            problem(tag + ": missing, or not " + std::to_string(rows) + " rows of " + std::to_string(size) + " bytes");
-            return nullptr;
-        }
-        return &it->second;
-    };
+    auto need = [&](const std::map<std::string, Table>& m, const std::string& tag, uint32_t rows,
+                    uint32_t size) { return NeedTable(m, tag, rows, size, problems); };
     const CityDescription& d = kOriginalCity;
     const Table* paths = need(st, "CourseTable_HX", uint32_t(d.pathRows), 20);
     const Table* quads = need(wt, "AreaQuads_HX", uint32_t(d.areaQuads), 32);

@@ -31,6 +31,28 @@ protected:
         frame_count += 1;
     }
     static float OffTrack(const TlVector& p) { return std::fabs(std::sqrt(p.x * p.x + p.z * p.z) - kRadius); }
+    // A truck (kind 11, with its trailer) on a straight lane in view, the taxi far away; the
+    // lane's kind mix may offer other kinds first. Null when the course did not load or no
+    // truck came.
+    TrafficCar* SpawnTruck() {
+        PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 3u};
+        Install({lane});
+        Floor(-400, -400, 400, 1400, 0);
+        g_CarWork.position = {-5000, 0, -5000};
+        if (Load() != 1) return nullptr;
+        initCollisionBodies(0);
+        drawTrafficCars(0);
+        g_Traffic.viewRange = 3000;
+        g_Traffic.centre = {0, 0, 600};
+        const float* p = trafficPathPoint(1, 20);
+        const TlVector at = {p[0], p[1], p[2]};
+        for (int i = 0; i < 20; ++i) {
+            TrafficCar* c = spawnTrafficCar(11, 1, &at);
+            if (c != nullptr && c->kind == 11) return c;
+            if (c != nullptr) removeTrafficCar(c);
+        }
+        return nullptr;
+    }
     static constexpr int kPoints = 100;
     static constexpr float kRadius = 400.0f;
 };
@@ -212,25 +234,7 @@ TEST_F(RailTest, CableCarWaitsAtThePathEndUntilItsTurntableReachesStateSix) {
 // A trailer folded past 67.5 degrees against its truck is turned back about the coupling
 // point to the limit, and from there it keeps folding back toward its truck's heading.
 TEST_F(RailTest, FoldedTrailerTurnsBackToItsTruck) {
-    PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 3u};
-    Install({lane});
-    Floor(-400, -400, 400, 1400, 0);
-    g_CarWork.position = {-5000, 0, -5000};
-    ASSERT_EQ(Load(), 1);
-    initCollisionBodies(0);
-    drawTrafficCars(0);
-    g_Traffic.viewRange = 3000;
-    g_Traffic.centre = {0, 0, 600};
-    const float* p = trafficPathPoint(1, 20);
-    const TlVector at = {p[0], p[1], p[2]};
-    TrafficCar* truck = nullptr;
-    for (int i = 0; i < 20 && truck == nullptr; ++i) {
-        TrafficCar* c = spawnTrafficCar(11, 1, &at);
-        if (c != nullptr && c->kind == 11)
-            truck = c;
-        else if (c != nullptr)
-            removeTrafficCar(c);
-    }
+    TrafficCar* truck = SpawnTruck();
     ASSERT_NE(truck, nullptr);
     TrafficCar* trailer = truck->trailer;
     ASSERT_NE(trailer, nullptr);
@@ -263,25 +267,7 @@ TEST_F(RailTest, FoldedTrailerTurnsBackToItsTruck) {
 }
 
 TEST_F(RailTest, TruckRemovedTakesItsTrailerOnTheNextFrame) {
-    PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 3u};
-    Install({lane});
-    Floor(-400, -400, 400, 1400, 0);
-    g_CarWork.position = {-5000, 0, -5000};
-    ASSERT_EQ(Load(), 1);
-    initCollisionBodies(0);
-    drawTrafficCars(0);
-    g_Traffic.viewRange = 3000;
-    g_Traffic.centre = {0, 0, 600};
-    const float* p = trafficPathPoint(1, 20);
-    const TlVector at = {p[0], p[1], p[2]};
-    TrafficCar* truck = nullptr;
-    for (int i = 0; i < 20 && truck == nullptr; ++i) {
-        TrafficCar* c = spawnTrafficCar(11, 1, &at);
-        if (c != nullptr && c->kind == 11)
-            truck = c;
-        else if (c != nullptr)
-            removeTrafficCar(c);
-    }
+    TrafficCar* truck = SpawnTruck();
     ASSERT_NE(truck, nullptr);
     ASSERT_NE(truck->trailer, nullptr);
     TrafficCar* trailer = truck->trailer;
