@@ -446,7 +446,7 @@ TEST_F(PromoImageCacheBounds, LeastRecentlyUsedPicturesLeaveMemoryAndOldestFiles
     const size_t n = std::max(PromoImageCache::kMaxMemoryImages, PromoImageCache::kMaxDiskImages) + 10;
     for (size_t i = 0; i < n; ++i) {
         ASSERT_TRUE(cache.storeImage(image, encoded, "k" + std::to_string(i)));
-        if (i > 0) EXPECT_NE(cache.imageFromMemoryCacheForKey("k0"), nullptr) << i; // kept in use
+        if (i > 0) { EXPECT_NE(cache.imageFromMemoryCacheForKey("k0"), nullptr) << i; } // kept in use
     }
     EXPECT_EQ(cache.memoryCount(), PromoImageCache::kMaxMemoryImages);
     EXPECT_EQ(cache.imageFromMemoryCacheForKey("k1"), nullptr);

@@ -68,7 +68,7 @@ TEST_F(KitScreensTest, EveryListOfTheScreensHasARowPerItem) {
             points.insert({rows[i].x, rows[i].y});
         }
         // Only the rule list (read for its count; one name drawn) shares one point.
-        if (std::string(id) != "putrecord|SelectRule") EXPECT_EQ(int(points.size()), n) << "items overlap";
+        if (std::string(id) != "putrecord|SelectRule") { EXPECT_EQ(int(points.size()), n) << "items overlap"; }
     }
 }
 

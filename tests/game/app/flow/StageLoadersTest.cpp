@@ -284,8 +284,8 @@ TEST_F(StageLoadersTest, SnapRangesAreReadPerCourseAndRowsOutsideTheirPathTableR
         const RoadPathRange got = c.row < 2 ? g_SnapRangeByPlayMode[c.row] : g_SnapRangeByMiniGame[c.row - 2];
         EXPECT_EQ(got.first, c.kept ? c.first : 0);
         EXPECT_EQ(got.count, c.kept ? c.count : 0);
-        if (c.row != 0) EXPECT_EQ(g_SnapRangeByPlayMode[0].count, 3) << "another row is untouched";
-        if (c.row != 1) EXPECT_EQ(g_SnapRangeByPlayMode[1].count, c.row == 0 ? 0 : 5);
+        if (c.row != 0) { EXPECT_EQ(g_SnapRangeByPlayMode[0].count, 3) << "another row is untouched"; }
+        if (c.row != 1) { EXPECT_EQ(g_SnapRangeByPlayMode[1].count, c.row == 0 ? 0 : 5); }
     }
     clear_stage_tables();
     EXPECT_EQ(g_SnapRangeByPlayMode[0].count, 0) << "cleared with the tables";
@@ -447,8 +447,9 @@ TEST_F(StageLoadersTest, TheCollisionFileBoundsTheGridReader) {
         // What an earlier load left at the address: the whole image.
         std::memcpy(tlToHostAddress(uintptr_t(kCollisionImageAddress)), image.data(), image.size());
         std::filesystem::remove(file);
-        if (c.fileBytes != 0)
+        if (c.fileBytes != 0) {
             ASSERT_TRUE(zvtest::WriteBytes(file, std::vector<uint8_t>(image.begin(), image.begin() + long(c.fileBytes))));
+        }
         course_kind = COURSE_ARCADE;
         load_stage_files();
         EXPECT_EQ(CollisionImageBytes, c.bound) << c.what;

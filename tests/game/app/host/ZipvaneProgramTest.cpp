@@ -317,7 +317,7 @@ TEST_F(ZipvaneProgramTest, TheDefaultLogShowsErrorsAndVerboseShowsEverything) {
         int lines = 0;
         bool missingSaveIsNoError = false;
         for (std::string line; std::getline(out, line); ++lines) {
-            if (!verbose) EXPECT_NE(line.find("][Error]"), std::string::npos) << line;
+            if (!verbose) { EXPECT_NE(line.find("][Error]"), std::string::npos) << line; }
             if (line.find(docs + "/zipvane_sys not exists.") != std::string::npos)
                 missingSaveIsNoError = line.find("][Warning_1]") != std::string::npos;
         }

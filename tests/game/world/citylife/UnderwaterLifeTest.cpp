@@ -76,7 +76,7 @@ TEST_F(UnderwaterTest, FishLeavingTheViewBoxFreesItsSlotAndHeightIsKeptInTheWate
     g_CarWork.speed = 2.0f;
     updateUnderwaterObjects(nullptr, -100.0f);
     for (const SmallFish& f : SmallFishSlots)
-        if (f.model != 0) EXPECT_LE(f.position.y, -100.0f);
+        if (f.model != 0) { EXPECT_LE(f.position.y, -100.0f); }
     SmallFishSlots[0].position = {0.0f, 0.0f, -400.0f};
     SmallFishSlots[1].position = {600.0f, 0.0f, -100.0f};
     std::memset(FishModels, 0, sizeof FishModels); // no refill

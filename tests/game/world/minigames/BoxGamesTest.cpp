@@ -171,10 +171,10 @@ TEST_F(BoxGamesTest, JudgingByGame) {
         for (int i = 0; i < frames && !g_BoxRun.finished; ++i) Frame();
         EXPECT_EQ(g_BoxRun.success, c.success) << c.what;
         EXPECT_EQ(g_BoxRun.failure, c.failure) << c.what;
-        if (c.failure) EXPECT_EQ(g_BoxRun.failReason, c.reason) << c.what;
+        if (c.failure) { EXPECT_EQ(g_BoxRun.failReason, c.reason) << c.what; }
         EXPECT_EQ(g_CarWork.controlState == kCarControlHeld ? 1 : 0, c.held) << c.what;
-        if (c.success) EXPECT_EQ(g_BoxRun.overlay & kBoxResultPanel, kBoxResultPanel) << c.what;
-        if (c.failure) EXPECT_EQ(g_BoxRun.overlay & kBoxFailureBanner, kBoxFailureBanner) << c.what;
+        if (c.success) { EXPECT_EQ(g_BoxRun.overlay & kBoxResultPanel, kBoxResultPanel) << c.what; }
+        if (c.failure) { EXPECT_EQ(g_BoxRun.overlay & kBoxFailureBanner, kBoxFailureBanner) << c.what; }
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(BoxGamesTest, TheTargetCourseFreezesItsTargetsWhenTheRunEnds) {
         if (c.timeUp) g_RaceWork.gameClock = 1;
         if (c.allDown) RoadsideTargetsLeft = 0;
         for (int f = 0; f < 3; ++f) Frame();
-        if (c.allDown) EXPECT_EQ(g_BoxRun.success, 1) << c.what;
+        if (c.allDown) { EXPECT_EQ(g_BoxRun.success, 1) << c.what; }
         EXPECT_EQ(RoadsideTargetFreeze != 0, c.frozen) << c.what;
     }
     Start(3);
@@ -368,7 +368,6 @@ TEST_F(BoxGamesTest, TargetCourseGroupsRiseOnlyForward) {
     EXPECT_FLOAT_EQ(p.z, -3000.0f);
     const struct {
         float x, z;
-        int group;
     } path[] = {{0, -2849}, {0, -2849},    {0, -1549},    {0, -5000},  {0, -102},
                 {0, 700},   {-1400, 1700}, {-1400, 2400}, {-100, 5710}};
     const int expect[] = {1, 1, 2, 2, 3, 4, 5, 6, 7};
