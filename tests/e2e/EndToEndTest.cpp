@@ -150,6 +150,7 @@ void OneWholeGame(const char* dir, bool original, bool topGrade = false, int pau
         EXPECT_EQ(summary.speedometerFlag, 0) << described;
         EXPECT_EQ(summary.speedometerFrames, 0) << described;
         EXPECT_EQ(summary.layoutVariant, 0) << described;
+        EXPECT_EQ(summary.arrowEnabled, 1) << described;
     }
     // The how-to-play pages' ENTER holds the controller off the touch pad for five of its
     // updates, which run once the autopilot's controller is connected in the race.
@@ -428,30 +429,32 @@ TEST(EndToEnd, TwoRunsOfTheStandingTitleAreIdentical) {
 }
 
 // The options: from a save with the SPECIAL groups open, the player switches DISPLAY SPEED
-// on by touch (HELP & OPTIONS, SPECIAL, the row, EXIT, EXIT) before the Arcade game; the race
-// set up after it carries the speedometer flag on every frame, and the game is otherwise the
-// whole game above, to its records entry and save.
-TEST(EndToEndRun, OneGameWithTheSpeedometer) {
+// on and ARROW off by touch (HELP & OPTIONS, SPECIAL, the two rows, EXIT, EXIT) before the
+// Arcade game; the race set up after it carries the speedometer flag on every frame and
+// its customers show no direction arrow, and the game is otherwise the whole game above, to
+// its records entry and save.
+TEST(EndToEndRun, OneGameWithChangedOptions) {
     const char* dir = std::getenv(kRunDirVariable);
-    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfAGameWithTheSpeedometerAreIdentical";
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfAGameWithChangedOptionsAreIdentical";
     e2e::RunSummary s;
-    OneWholeGame(dir, false, false, -1, {0}, &s);
+    OneWholeGame(dir, false, false, -1, {0, 1}, &s);
     if (::testing::Test::HasFatalFailure()) return;
     const std::string described = Describe(s);
     EXPECT_GT(s.specialAt, s.mainMenuAt) << described;
     EXPECT_LT(s.specialLeftAt, s.raceStartedAt) << described;
-    EXPECT_EQ(s.specialSwitched, 1u) << "DISPLAY SPEED alone switched; " << described;
-    EXPECT_EQ(s.specialValues[0], 1) << described;
-    EXPECT_EQ(s.specialValues[3], 0) << described;
+    EXPECT_EQ(s.specialSwitched, 3u) << "DISPLAY SPEED and ARROW alone switched; " << described;
+    const int values[4] = {1, 0, 1, 0};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(s.specialValues[r], values[r]) << "row " << r << "; " << described;
     EXPECT_EQ(s.speedometerFlag, 1) << described;
     EXPECT_EQ(s.speedometerFrames, s.raceFrames) << described;
+    EXPECT_EQ(s.arrowEnabled, 0) << described;
     EXPECT_EQ(s.layoutVariant, 0) << described;
 }
 
-TEST(EndToEnd, TwoRunsOfAGameWithTheSpeedometerAreIdentical) {
+TEST(EndToEnd, TwoRunsOfAGameWithChangedOptionsAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
     if (kSanitized) GTEST_SKIP() << "release only";
-    TwoRunsAreIdentical("EndToEndRun.OneGameWithTheSpeedometer", 0, true);
+    TwoRunsAreIdentical("EndToEndRun.OneGameWithChangedOptions", 0, true);
 }
 
 // "Another Day": the player switches it on in the SPECIAL menu; the Arcade race starts at the

@@ -165,6 +165,7 @@ public:
                 summary_->speedometerFlag = g_SpeedometerFlag;
                 summary_->layoutVariant = g_PlayerLayoutVariant;
                 summary_->spotRows = g_SpotCount;
+                summary_->arrowEnabled = g_ArrowEnabled;
                 summary_->startAt[0] = g_CarWork.position.x;
                 summary_->startAt[1] = g_CarWork.position.y;
                 summary_->startAt[2] = g_CarWork.position.z;

@@ -95,12 +95,13 @@ struct RunSummary {
     int reverseFrames = 0;
     // The SPECIAL menu: the tick it first took a tap, the rows it switched (bit r) and its
     // four values as the player left it; the race's first frame: the speedometer flag, the
-    // layout variant, the rows of the customer spot table, the taxi's position and yaw. The
+    // layout variant, the rows of the customer spot table, whether the customers' direction
+    // arrow is enabled, the taxi's position and yaw. The
     // race frames on which the speedometer flag was set.
     int specialAt = -1, specialLeftAt = -1;
     uint32_t specialSwitched = 0;
     int specialValues[4] = {-1, -1, -1, -1};
-    int speedometerFlag = -1, layoutVariant = -1, spotRows = -1;
+    int speedometerFlag = -1, layoutVariant = -1, spotRows = -1, arrowEnabled = -1;
     float startAt[3] = {0, 0, 0};
     int startYaw = -1;
     int speedometerFrames = 0;
