@@ -135,7 +135,7 @@ void ZipvaneViewController::observeControllers() {
     // controller flag saying whether one is connected. A host that runs the game again in the
     // same process would otherwise hand the new run the last one's held buttons (whose
     // first press then changes nothing and is lost) and its flag.
-    g_PadMenuButtonMask = 0;
+    tlPadMenuReset();
     GuiControllerHoldOff = 0;
     ControllerPausePress = 0;
     NoGameControllerFlag = zvp::GameController::Controllers().empty() ? 1 : 0;

@@ -249,17 +249,19 @@ TEST(InputScript, KeysAAndZDriveAndBrake) {
 }
 
 // Two runs in one process, the second taking the process as the first left it: a
-// controller and the keyboard connected, a key still held when the run ended. The second
-// run's first key, a press of that same key, reaches the pad port: the first run's
-// devices left with it and the held button did not outlive it.
+// controller and the keyboard connected, the controller's drive shoulder still held when
+// the run ended. The second run's first key, the keyboard's drive, reaches the pad port:
+// the first run's devices left with it and the held shoulder did not outlive it.
 TEST(InputScript, TheFirstKeyOfASecondRunInOneProcessIsHeard) {
     zvtest::TempDir dir;
     const std::string first = dir.Write("first.txt",
                                         "5 controller connect\n"
                                         "20 key x down\n"
                                         "21 key x up\n"
-                                        "30 key a down\n"); // never released
+                                        "30 button r1 down\n"); // never released
     ASSERT_EQ(RunRaceScript(dir, first, false), 0);
+    ASSERT_TRUE(g_port.count(kRunFrames - 1));
+    EXPECT_EQ(g_port[kRunFrames - 1].held & kPadBitRightShoulder, kPadBitRightShoulder) << "held to the end";
     EXPECT_TRUE(zvp::GameController::Controllers().empty()) << "the first run's devices outlived it";
     const std::string second = dir.Write("second.txt",
                                          "40 key a down\n"
