@@ -28,14 +28,14 @@ bool ReadCityManifest(const std::string& path, CityManifest* out, std::string* e
             ManifestZone z;
             ok = bool(w >> id >> word >> z.x >> z.y >> z.z >> word >> z.radius >> word >> z.node);
             if (ok) m.zones[id] = z;
-        } else if (kind == "spot") {
+        } else if (kind == "spot" || kind == "spot-alternate") {
             ManifestSpot s;
             ok = bool(w >> s.row >> word >> s.type >> word >> s.x >> s.y >> s.z >> word >> s.node);
             for (int k = 0; ok && k < 3; ++k) {
                 std::string d, r;
                 ok = bool(w >> d >> s.dest[k] >> r >> s.route[k]) && d == "dest" && r == "route";
             }
-            if (ok) m.spots[s.row] = s;
+            if (ok) (kind == "spot" ? m.spots : m.spotsAlternate)[s.row] = s;
         }
         if (!ok) {
             *error = path + ":" + std::to_string(number) + ": does not read: " + line;

@@ -28,6 +28,7 @@ struct CityManifest {
     int guidePoints = 0;
     std::map<int, ManifestZone> zones;
     std::map<int, ManifestSpot> spots; // the standard table, by row
+    std::map<int, ManifestSpot> spotsAlternate; // the alternate table ("Another Day"), by row
 };
 
 // False with the line in *error when the file is missing or a line does not read.

@@ -21,6 +21,7 @@
 #include "game/menus/Records.h"
 #include "platform/foundation/Paths.h"
 #include "tests/e2e/GameRun.h"
+#include "tools/kit/city/CityGeometry.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/TempDir.h"
 
@@ -122,8 +123,13 @@ RankingRow RowOf(const std::vector<uint8_t>& table, int rank) {
 // One game, run only as the child of the tests below: the Arcade rule in the Arcade city or
 // the Original rule (its first rule, which ranks and grades as the Arcade rule does) in the
 // Original city.
-void OneWholeGame(const char* dir, bool original, bool topGrade = false, int pauseAt = -1) {
+// With special rows the player first switches them on the SPECIAL menu (their groups opened
+// in the save record the run starts from); the summary is handed back for the mode's own
+// checks.
+void OneWholeGame(const char* dir, bool original, bool topGrade = false, int pauseAt = -1,
+                  const std::vector<int>& specialRows = {}, e2e::RunSummary* out = nullptr) {
     e2e::RunOptions options;
+    options.specialRows = specialRows;
     options.pauseAtRaceFrame = pauseAt;
     options.kitDir = KitDir();
     options.documentsDir = std::string(dir) + "/Documents";
@@ -135,8 +141,21 @@ void OneWholeGame(const char* dir, bool original, bool topGrade = false, int pau
     const bool ran = e2e::RunWholeGame(options, &summary, &error);
     const std::string described = Describe(summary);
     std::ofstream(std::string(dir) + "/summary.txt") << described;
+    if (out != nullptr) *out = summary;
     ASSERT_TRUE(ran) << error << "\n" << described;
     EXPECT_TRUE(summary.failures.empty()) << described;
+    // The SPECIAL menu's defaults (speedometer off) and the standard start, unless the
+    // player switched them.
+    if (specialRows.empty()) {
+        EXPECT_EQ(summary.speedometerFlag, 0) << described;
+        EXPECT_EQ(summary.speedometerFrames, 0) << described;
+        EXPECT_EQ(summary.layoutVariant, 0) << described;
+        EXPECT_EQ(summary.arrowEnabled, 1) << described;
+    }
+    // The how-to-play pages' ENTER holds the controller off the touch pad for five of its
+    // updates, which run once the autopilot's controller is connected in the race.
+    EXPECT_EQ(summary.holdOffAtPagesEnd, 5) << described;
+    EXPECT_GT(summary.holdOffOutAtTick, summary.raceStartedAt) << described;
     // The road: the title, Yes to the first start's save question (the backup file is
     // written), the first visit's notice, the main menu, PLAY GAME, Arcade (or Original),
     // its first rule, driver 0 and the how-to-play pages' ENTER lead into the race.
@@ -265,11 +284,33 @@ TEST(EndToEndRun, OneOriginalGame) {
     OneWholeGame(dir, true);
 }
 
+// A fresh save record with the SPECIAL menu's three groups open (DISPLAY SPEED; ARROW and
+// DESTINATION MARK; ANOTHER DAY), written with the save record's own writer into a new
+// Documents folder. This process never runs a game.
+bool WriteSaveWithOpenSpecials(const std::string& documents) {
+    if (::mkdir(documents.c_str(), 0755) != 0) return false;
+    const std::string savedDocuments = zvp::Paths::DocumentsDir();
+    zvp::Paths::SetDocumentsDir(documents);
+    reset_event_heap();
+    init_save_data();
+    set_option_bits(0x10 | 0x20 | 0x40, 1);
+    const int written = write_save_data(0);
+    zvp::Paths::SetDocumentsDir(savedDocuments);
+    return written == 0;
+}
+
 // Runs the child test twice at once in the folders a and b (made here) and compares the
 // two runs frame by frame and by the input they were given.
-void RunTwiceAndCompare(const std::string& child, const std::string& a, const std::string& b) {
+// With openSpecials each run starts from a save record whose three SPECIAL groups are open,
+// as after clearing the Zorky Box games that open them.
+void RunTwiceAndCompare(const std::string& child, const std::string& a, const std::string& b,
+                        bool openSpecials = false) {
     ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
+    if (openSpecials) {
+        ASSERT_TRUE(WriteSaveWithOpenSpecials(a + "/Documents"));
+        ASSERT_TRUE(WriteSaveWithOpenSpecials(b + "/Documents"));
+    }
     // Both games at once: they share nothing but the kit, which they only read.
     const pid_t pa = SpawnSelf(child, a);
     const pid_t pb = SpawnSelf(child, b);
@@ -288,10 +329,10 @@ void RunTwiceAndCompare(const std::string& child, const std::string& a, const st
 // Runs the child test twice, compares the runs, their replay buffers and backup files, and
 // reads the first run's backup file in this process: the result stands in the city's
 // ranking (play mode 0 or 1) and in the new name's records of that city's first rule.
-void TwoRunsAreIdentical(const std::string& child, int playMode) {
+void TwoRunsAreIdentical(const std::string& child, int playMode, bool openSpecials = false) {
     zvtest::TempDir dir;
     const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
-    RunTwiceAndCompare(child, a, b);
+    RunTwiceAndCompare(child, a, b, openSpecials);
     if (::testing::Test::HasFatalFailure()) return;
     const std::string ra = Slurp(a + "/replay.bin"), rb = Slurp(b + "/replay.bin");
     ASSERT_EQ(ra.size(), 0x1C000u);
@@ -385,6 +426,110 @@ TEST(EndToEnd, TwoRunsOfTheStandingTitleAreIdentical) {
     if (kSanitized) GTEST_SKIP() << "release only";
     zvtest::TempDir dir;
     RunTwiceAndCompare("EndToEndRun.TitleLeftStanding", dir.Path() + "/a", dir.Path() + "/b");
+}
+
+// The options: from a save with the SPECIAL groups open, the player switches DISPLAY SPEED
+// on and ARROW off by touch (HELP & OPTIONS, SPECIAL, the two rows, EXIT, EXIT) before the
+// Arcade game; the race set up after it carries the speedometer flag on every frame and
+// its customers show no direction arrow, and the game is otherwise the whole game above, to
+// its records entry and save.
+TEST(EndToEndRun, OneGameWithChangedOptions) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfAGameWithChangedOptionsAreIdentical";
+    e2e::RunSummary s;
+    OneWholeGame(dir, false, false, -1, {0, 1}, &s);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string described = Describe(s);
+    EXPECT_GT(s.specialAt, s.mainMenuAt) << described;
+    EXPECT_LT(s.specialLeftAt, s.raceStartedAt) << described;
+    EXPECT_EQ(s.specialSwitched, 3u) << "DISPLAY SPEED and ARROW alone switched; " << described;
+    const int values[4] = {1, 0, 1, 0};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(s.specialValues[r], values[r]) << "row " << r << "; " << described;
+    EXPECT_EQ(s.speedometerFlag, 1) << described;
+    EXPECT_EQ(s.speedometerFrames, s.raceFrames) << described;
+    EXPECT_EQ(s.arrowEnabled, 0) << described;
+    EXPECT_EQ(s.layoutVariant, 0) << described;
+}
+
+TEST(EndToEnd, TwoRunsOfAGameWithChangedOptionsAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    if (kSanitized) GTEST_SKIP() << "release only";
+    TwoRunsAreIdentical("EndToEndRun.OneGameWithChangedOptions", 0, true);
+}
+
+// "Another Day": the player switches it on in the SPECIAL menu; the Arcade race starts at the
+// city's alternate start (beside the guide path's third point, facing 0xD000) with the
+// alternate table of customer spots, where the autopilot carries a customer; the results
+// are shown but not recorded: the ranking keeps its rows and the front end comes back
+// without the records entry.
+TEST(EndToEndRun, OneAnotherDayGame) {
+    const char* dir = std::getenv(kRunDirVariable);
+    if (dir == nullptr) GTEST_SKIP() << "run by EndToEnd.TwoRunsOfAnAnotherDayGameAreIdentical";
+    e2e::RunOptions options;
+    options.kitDir = KitDir();
+    options.documentsDir = std::string(dir) + "/Documents";
+    options.outDir = dir;
+    options.specialRows = {3};
+    options.anotherDay = true;
+    e2e::RunSummary s;
+    std::string error;
+    const bool ran = e2e::RunWholeGame(options, &s, &error);
+    const std::string described = Describe(s) + "start " + std::to_string(s.startAt[0]) + " " +
+                                  std::to_string(s.startAt[1]) + " " + std::to_string(s.startAt[2]) + " yaw " +
+                                  std::to_string(s.startYaw) + ", spots " + std::to_string(s.spotRows) + "\n";
+    std::ofstream(std::string(dir) + "/summary.txt") << described;
+    ASSERT_TRUE(ran) << error << "\n" << described;
+    EXPECT_TRUE(s.failures.empty()) << described;
+    EXPECT_EQ(s.specialSwitched, 8u) << "ANOTHER DAY alone switched; " << described;
+    EXPECT_EQ(s.specialValues[3], 1) << described;
+    EXPECT_EQ(s.layoutVariant, 1) << described;
+    EXPECT_EQ(s.speedometerFlag, 0) << described;
+    // The alternate start and spots.
+    const zvkit::city::CityGeometry city = zvkit::city::BuildCity(zvkit::city::kArcadeCity);
+    const zvkit::city::Vec3 p = city.paths[zvkit::city::kGuidePath].points.at(2);
+    EXPECT_NEAR(s.startAt[0], p.x, 0.01f) << described;
+    EXPECT_NEAR(s.startAt[2], p.z - 140.0f, 0.01f) << described;
+    EXPECT_EQ(s.startYaw, 0xD000) << described;
+    EXPECT_EQ(s.spotRows, int(city.spots[1].size())) << described;
+    // The race runs by the same rules: the start, the clock, a ride and the results.
+    EXPECT_EQ(s.releasedAtRaceFrame, 383 - 60) << described;
+    EXPECT_EQ(s.clockStartedAtRaceFrame, 383) << described;
+    EXPECT_EQ(s.resultsAtRaceFrame, s.timeUpAtRaceFrame + 151) << described;
+    EXPECT_EQ(s.deliveredCount, 1) << described;
+    EXPECT_GE(s.grade, 0) << described;
+    // Not recorded: the ranking after the results is the ranking the race started with, and
+    // the game over leads to the front end with no records entry.
+    ASSERT_EQ(s.rankingBefore.size(), 960u) << described;
+    EXPECT_TRUE(s.rankingAfterResults == s.rankingBefore) << described;
+    EXPECT_EQ(s.gameOverFrames, 1 + 121) << described;
+    EXPECT_GE(s.frontEndAtTick, 0) << described;
+    EXPECT_EQ(s.recordsEntryOverlay, 0) << described;
+    EXPECT_EQ(s.recordsSteps, 0) << described;
+}
+
+TEST(EndToEnd, TwoRunsOfAnAnotherDayGameAreIdentical) {
+    if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
+    if (kSanitized) GTEST_SKIP() << "release only";
+    zvtest::TempDir dir;
+    const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
+    RunTwiceAndCompare("EndToEndRun.OneAnotherDayGame", a, b, true);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_TRUE(Slurp(a + "/replay.bin") == Slurp(b + "/replay.bin")) << "the replay buffers differ";
+    EXPECT_TRUE(Slurp(a + "/Documents/zipvane_sys") == Slurp(b + "/Documents/zipvane_sys"))
+        << "the backup files differ";
+    // The backup file as a fresh process reads it: the Arcade ranking is the default one and
+    // no name was registered.
+    reset_event_heap();
+    init_save_data();
+    const std::vector<uint8_t> fresh(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize);
+    const std::string savedDocuments = zvp::Paths::DocumentsDir();
+    zvp::Paths::SetDocumentsDir(a + "/Documents");
+    const int read = read_save_data(0);
+    zvp::Paths::SetDocumentsDir(savedDocuments);
+    ASSERT_EQ(read, 0) << "the backup file was not read";
+    EXPECT_TRUE(std::vector<uint8_t>(g_SaveData.ranking(0), g_SaveData.ranking(0) + kSaveRankingSize) == fresh)
+        << "the Arcade ranking took the result";
+    EXPECT_EQ(g_SaveData.option(OPT_NAME_COUNT), 0);
 }
 
 } // namespace

@@ -22,9 +22,12 @@
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/pad/TlPad.h"
+#include "game/app/shell/GuiInput.h"
 #include "game/menus/BackupScreens.h"
+#include "game/menus/DriverSelect.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/GuiScreenManager.h"
+#include "game/menus/HelpOptions.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/NameRegister.h"
@@ -73,6 +76,10 @@ const uint8_t* ReplayBuffer() { return static_cast<const uint8_t*>(tlToHostAddre
 struct RoadLayout {
     Point2 title{568, 320}; // the whole screen is the title's button
     Point2 yes, ok{770, 430}, playGame, arcade, arcadeRule, face0, carRow, enter;
+    // HELP & OPTIONS on the main menu, its SPECIAL and EXIT; the SPECIAL menu's first row
+    // (the others lie a row step below each other) and its EXIT.
+    Point2 helpOption, helpSpecial, helpExit, specialRow, specialExit;
+    float specialStep = 0;
 };
 
 // The centre of row `row` of a control's buttons in a layout file of the kit.
@@ -97,6 +104,24 @@ bool LayoutCentre(const std::string& kitDir, const char* file, const char* contr
         return false;
     }
     *out = {x + w / 2, y + h / 2};
+    return true;
+}
+
+// The first value of a tag inside a control of a layout file of the kit.
+bool LayoutValue(const std::string& kitDir, const char* file, const char* control, const char* tag, float* out,
+                 std::string* error) {
+    std::ifstream in(kitDir + "/data/xml_ui/scr16to9/iphone/eng/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    const size_t at = xml.find(std::string("<") + control + ">");
+    const std::string open = std::string("<") + tag + ">";
+    const size_t q = at == std::string::npos ? at : xml.find(open, at);
+    if (q == std::string::npos) {
+        *error = std::string(file) + ": no " + tag + " in " + control;
+        return false;
+    }
+    *out = std::stof(xml.substr(q + open.size()));
     return true;
 }
 
@@ -135,6 +160,18 @@ public:
                 topGradeGiven_ = true;
             }
             before_ = g_RaceWork;
+            if (raceFrame_ == 1) {
+                // The race as its set-up left it, before its first step.
+                summary_->speedometerFlag = g_SpeedometerFlag;
+                summary_->layoutVariant = g_PlayerLayoutVariant;
+                summary_->spotRows = g_SpotCount;
+                summary_->arrowEnabled = g_ArrowEnabled;
+                summary_->startAt[0] = g_CarWork.position.x;
+                summary_->startAt[1] = g_CarWork.position.y;
+                summary_->startAt[2] = g_CarWork.position.z;
+                summary_->startYaw = g_CarWork.yaw;
+            }
+            if (g_SpeedometerFlag != 0) ++summary_->speedometerFrames;
         }
     }
 
@@ -179,6 +216,15 @@ public:
             summary_->titleReplayState = std::max(summary_->titleReplayState, replay_control(0));
             summary_->titleDemoTime = std::max(summary_->titleDemoTime, demo_time);
         }
+        // The how-to-play pages' ENTER holds the controller off the touch pad for its next
+        // updates; they count only while a controller is connected.
+        if (CarSelectState == 4) pagesShown_ = true;
+        if (pagesShown_ && CarSelectState == 5 && summary_->pagesEndedAtTick < 0) {
+            summary_->pagesEndedAtTick = int(tick_);
+            summary_->holdOffAtPagesEnd = GuiControllerHoldOff;
+        }
+        if (summary_->pagesEndedAtTick >= 0 && summary_->holdOffOutAtTick < 0 && GuiControllerHoldOff == 0)
+            summary_->holdOffOutAtTick = int(tick_);
         ++logicFrames_;
     }
 
@@ -186,6 +232,14 @@ public:
         // A few frames of the front end after the records entry show it runs on; then the
         // run ends.
         if (options_.stopAtMainMenu && summary_->mainMenuAt >= 0 && tick >= uint64_t(summary_->mainMenuAt + 30)) {
+            summary_->ticks = tick + 1;
+            summary_->logicFrames = logicFrames_;
+            app.Quit(0);
+            return;
+        }
+        // "Another Day" records nothing: the front end comes back without the records entry.
+        if (options_.anotherDay && summary_->frontEndAtTick >= 0 &&
+            tick >= uint64_t(summary_->frontEndAtTick + options_.framesAfterGame + 60)) {
             summary_->ticks = tick + 1;
             summary_->logicFrames = logicFrames_;
             app.Quit(0);
@@ -265,7 +319,23 @@ private:
             at = &layout_.ok;
         } else if (g_MenuType == 1 && frontEndReady && OverlayRoot == nullptr) {
             screen = 1;
-            at = &layout_.playGame;
+            at = SpecialPending() ? &layout_.helpOption : &layout_.playGame;
+        } else if (g_MenuType == 3 && frontEndReady) {
+            screen = 3;
+            at = SpecialPending() ? &layout_.helpSpecial : &layout_.helpExit;
+        } else if (g_MenuType == 24 && frontEndReady) {
+            // A row still to switch, then EXIT; each tap once the last one has shown.
+            screen = 24;
+            specialRowAt_ = layout_.specialRow;
+            at = &layout_.specialExit;
+            if (summary_->specialAt < 0) {
+                summary_->specialAt = int(tick_);
+                std::copy(SpecialValues, SpecialValues + kSpecialRowCount, specialBefore_);
+            }
+            if (specialTaps_ < int(options_.specialRows.size())) {
+                specialRowAt_.z += layout_.specialStep * float(options_.specialRows[size_t(specialTaps_)]);
+                at = &specialRowAt_;
+            }
         } else if (g_MenuType == 2 && frontEndReady) {
             screen = 2;
             at = &layout_.arcade;
@@ -291,8 +361,23 @@ private:
         if (screen == 9) summary_->savedAt = int(tick_);
         if (screen == 1 && summary_->mainMenuAt < 0) summary_->mainMenuAt = int(tick_);
         if (screen == 15) faceTapped_ = true;
+        if (screen == 24) {
+            if (specialTaps_ < int(options_.specialRows.size())) {
+                ++specialTaps_;
+            } else {
+                specialDone_ = true;
+                summary_->specialLeftAt = int(tick_);
+                for (int r = 0; r < kSpecialRowCount; ++r) {
+                    summary_->specialValues[r] = SpecialValues[r];
+                    if (SpecialValues[r] != specialBefore_[r]) summary_->specialSwitched |= 1u << r;
+                }
+            }
+        }
         Tap(script, at->x, at->z);
     }
+
+    // The SPECIAL menu is still to visit.
+    bool SpecialPending() const { return !options_.specialRows.empty() && !specialDone_; }
 
     // After the game: the records entry as a player with the controller in hand answers it.
     // On each screen, once it takes input with its button laid out, a press every few
@@ -747,6 +832,11 @@ private:
     uint64_t screenSince_ = 0;
     bool faceTapped_ = false;
     uint64_t nextTap_ = 0;
+    int specialTaps_ = 0;      // rows of the SPECIAL menu tapped
+    bool specialDone_ = false; // its EXIT tapped
+    Point2 specialRowAt_{};
+    int32_t specialBefore_[kSpecialRowCount] = {};
+    bool pagesShown_ = false;
     // The records entry: open since the game's end; the next press no sooner than this.
     bool recordsOpen_ = false;
     uint64_t nextPress_ = 0;
@@ -787,6 +877,7 @@ bool RunWholeGame(const RunOptions& options, RunSummary* summary, std::string* e
         zvkit::city::BuildCity(options.original ? zvkit::city::kOriginalCity : zvkit::city::kArcadeCity);
     std::vector<Point2> guide;
     for (const zvkit::city::Vec3& p : city.paths[zvkit::city::kGuidePath].points) guide.push_back({p.x, p.z});
+    if (options.anotherDay) manifest.spots = manifest.spotsAlternate;
     if (int(guide.size()) != manifest.guidePoints) {
         *error = "the kit's guide path has " + std::to_string(manifest.guidePoints) + " points, the geometry " +
                  std::to_string(guide.size());
@@ -809,8 +900,16 @@ bool RunWholeGame(const RunOptions& options, RunSummary* summary, std::string* e
         !LayoutCentre(kit, "arcade.xml", "ArcadeList", 0, &layout.arcadeRule, error) ||
         !LayoutCentre(kit, "carselect.xml", "Face", 0, &layout.face0, error) ||
         !LayoutCentre(kit, "carselect.xml", "Slider", 0, &layout.carRow, error) ||
-        !LayoutCentre(kit, "loadinghowtoplay.xml", "LoadingHowToPlayList", 0, &layout.enter, error))
+        !LayoutCentre(kit, "loadinghowtoplay.xml", "LoadingHowToPlayList", 0, &layout.enter, error) ||
+        !LayoutCentre(kit, "mainmenunogamecenter.xml", "HelpOption", 0, &layout.helpOption, error) ||
+        !LayoutCentre(kit, "helpandoption.xml", "Special", 0, &layout.helpSpecial, error) ||
+        !LayoutCentre(kit, "helpandoption.xml", "Exit", 0, &layout.helpExit, error) ||
+        !LayoutCentre(kit, "special.xml", "SpecialList", 0, &layout.specialRow, error) ||
+        !LayoutCentre(kit, "special.xml", "Exit", 0, &layout.specialExit, error))
         return false;
+    // The SPECIAL rows lie the y of the "Offset" control's first (empty) button below each
+    // other.
+    if (!LayoutValue(kit, "special.xml", "Offset", "y", &layout.specialStep, error)) return false;
     auto run = std::make_shared<Run>(options, manifest, guide, layout, summary);
     zv::host::RunHooks hooks;
     hooks.beforeTick = [run](zvp::Application&, uint64_t tick, zv::host::InputScript& script) {

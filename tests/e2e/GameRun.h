@@ -93,6 +93,21 @@ struct RunSummary {
     // with its value), and those on which the car was in reverse.
     int gearFollowedFrames = 0;
     int reverseFrames = 0;
+    // The SPECIAL menu: the tick it first took a tap, the rows it switched (bit r) and its
+    // four values as the player left it; the race's first frame: the speedometer flag, the
+    // layout variant, the rows of the customer spot table, whether the customers' direction
+    // arrow is enabled, the taxi's position and yaw. The
+    // race frames on which the speedometer flag was set.
+    int specialAt = -1, specialLeftAt = -1;
+    uint32_t specialSwitched = 0;
+    int specialValues[4] = {-1, -1, -1, -1};
+    int speedometerFlag = -1, layoutVariant = -1, spotRows = -1, arrowEnabled = -1;
+    float startAt[3] = {0, 0, 0};
+    int startYaw = -1;
+    int speedometerFrames = 0;
+    // The touch pad's controller hold-off: its value on the frame the how-to-play pages
+    // ended, and the frame on which it ran out (ticks).
+    int holdOffAtPagesEnd = -1, holdOffOutAtTick = -1, pagesEndedAtTick = -1;
     std::vector<std::string> failures; // rule checks that did not hold, with their frame
     uint64_t ticks = 0;
     uint64_t logicFrames = 0;
@@ -122,6 +137,14 @@ struct RunOptions {
     // the main menu first takes input.
     int titleWaitTicks = 0;
     bool stopAtMainMenu = false;
+    // The SPECIAL menu before the game: on the main menu HELP & OPTIONS, then SPECIAL, where
+    // the player taps each of these rows once (0 DISPLAY SPEED, 1 ARROW, 2 DESTINATION MARK,
+    // 3 ANOTHER DAY) and then EXIT, and EXIT again back to the main menu and on to the game.
+    // A row switches only when its group is open in the save record the run starts from.
+    // With ANOTHER DAY switched on the race starts at the city's alternate start with the
+    // alternate customer spots, and its result is not recorded: no records entry follows.
+    std::vector<int> specialRows;
+    bool anotherDay = false;
 };
 
 // Runs the game; false when the host failed to run (the summary says how far it got).

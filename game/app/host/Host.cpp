@@ -18,6 +18,7 @@
 #include "game/engine/base/Log.h"
 #include "game/app/host/ScriptedInput.h"
 #include "platform/device/Device.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/gl/EAGLContext.h"
@@ -293,10 +294,14 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
     }
     if (script) {
         auto before = run.beforeTick;
-        run.beforeTick = [before, script, driver = hooks.beforeTick](zvp::Application& app, uint64_t tick) {
+        run.beforeTick = [before, script, driver = hooks.beforeTick,
+                          shot = !options.screenshot.empty()](zvp::Application& app, uint64_t tick) {
             if (before) before(app, tick);
             if (driver) driver(app, tick, *script);
             script->RunFrame(tick);
+            // A script that quits before the frame limit ends the run after this frame:
+            // that frame is the run's last, so it is the one the screenshot keeps.
+            if (shot && app.IsQuitting()) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
         };
     }
     if (hooks.afterTick) {
@@ -312,6 +317,11 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
 
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    // The run's scripted devices go with it; nobody observes their leaving any more.
+    if (script) {
+        script->DisconnectDevices();
+        zvp::MainQueue::Drain();
+    }
 
     if (status == 0 && !options.screenshot.empty()) {
         zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::Off);

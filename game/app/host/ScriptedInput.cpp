@@ -241,6 +241,15 @@ bool InputScript::Add(const std::string& text, const std::string& name, std::str
     return true;
 }
 
+void InputScript::DisconnectDevices() {
+    if (!devices_) return;
+    for (std::shared_ptr<zvp::GameController>* c : {&devices_->controller, &devices_->keyboard}) {
+        if (*c) (*c)->Disconnect();
+        c->reset();
+    }
+    devices_->keysAfterConnect.clear();
+}
+
 void InputScript::RunFrame(uint64_t frame) {
     if (!devices_) devices_ = std::make_shared<Devices>();
     Devices& d = *devices_;

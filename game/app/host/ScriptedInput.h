@@ -45,6 +45,9 @@ public:
 
     // Feeds the events of one frame, in file order.
     void RunFrame(uint64_t frame);
+    // The end of the run: the script's controller and keyboard leave (on the next turn of
+    // the main queue), so they do not outlive the run that connected them.
+    void DisconnectDevices();
 
 private:
     bool ParseLines(const std::string& text, const std::string& name, std::vector<ScriptEvent>* out,

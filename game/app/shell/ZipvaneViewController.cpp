@@ -10,6 +10,7 @@
 #include "game/app/flow/GameModes.h"
 #include "game/app/shell/EAGLView.h"
 #include "game/app/shell/GameHost.h"
+#include "game/app/shell/GuiInput.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
@@ -126,6 +127,18 @@ void ZipvaneViewController::ViewDidLoad() {
     disableTouchEvent();
     GetView()->SetBackgroundColor(zvp::Color{0, 0, 0, 1});
 
+    observeControllers();
+}
+
+void ZipvaneViewController::observeControllers() {
+    // The input words start as a first start has them: no button held, no hold-off, and the
+    // controller flag saying whether one is connected. A host that runs the game again in the
+    // same process would otherwise hand the new run the last one's held buttons (whose
+    // first press then changes nothing and is lost) and its flag.
+    tlPadMenuReset();
+    GuiControllerHoldOff = 0;
+    ControllerPausePress = 0;
+    NoGameControllerFlag = zvp::GameController::Controllers().empty() ? 1 : 0;
     std::weak_ptr<ZipvaneViewController> weak = SharedAs<ZipvaneViewController>();
     zvp::GameController::ObserveFirstAndLast(
         [weak] {
@@ -135,6 +148,18 @@ void ZipvaneViewController::ViewDidLoad() {
             if (auto self = weak.lock()) self->joystickDisconnected();
         },
         &connectObserver, &disconnectObserver);
+    // The game listens to the first connected controller only. When that one goes while
+    // another stays connected, the flag still says a controller is there, so the touch pad
+    // stays off; without a new binding the player would be left with no input at all. The
+    // first of those still connected takes its place, as it would at a new start.
+    replaceObserver = zvp::NotificationCenter::Default().AddObserver(
+        zvp::kControllerDidDisconnectNotification, nullptr, zvp::DeliveryQueue::Main, [weak](const zvp::Notification&) {
+            auto self = weak.lock();
+            if (!self || zvp::GameController::Controllers().empty()) return;
+            if (self->controller && self->controller->IsAttached()) return;
+            ShellLog("toggleHardwareController");
+            self->toggleHardwareController(1);
+        });
     if (!zvp::GameController::Controllers().empty()) {
         ShellLog("toggleHardwareController");
         toggleHardwareController(1);
@@ -225,7 +250,8 @@ void ZipvaneViewController::dealloc() {
     zvp::Accelerometer::Shared().SetDelegate(nullptr);
     if (connectObserver != 0) centre.RemoveObserver(connectObserver);
     if (disconnectObserver != 0) centre.RemoveObserver(disconnectObserver);
-    connectObserver = disconnectObserver = 0;
+    if (replaceObserver != 0) centre.RemoveObserver(replaceObserver);
+    connectObserver = disconnectObserver = replaceObserver = 0;
 
     if (m_gl_context) zvp::EAGLContext::SetCurrentContext(m_gl_context);
     GameHostShutdown();

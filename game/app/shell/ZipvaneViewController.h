@@ -78,6 +78,10 @@ public:
     void toggleHardwareController(int flag);
     void joystickConnected();
     void joystickDisconnected();
+    // The view load's watch of the controllers: arrival of the first, loss of the last, and
+    // loss of the one the game listens to while others stay (the first of them takes over),
+    // then the binding of one already connected.
+    void observeControllers();
 
     void showMusicPicker();
     void internalShowMusicPicker();
@@ -116,6 +120,7 @@ public:
     std::shared_ptr<zvp::GameController> controller;
     zvp::NotificationCenter::Token connectObserver = 0;
     zvp::NotificationCenter::Token disconnectObserver = 0;
+    zvp::NotificationCenter::Token replaceObserver = 0;
 
 private:
     void handleTouches(const zvp::TouchSet& touches, int phase, int slotType);

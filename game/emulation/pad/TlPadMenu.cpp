@@ -240,3 +240,9 @@ void tlPadMenuRightShoulder(float value) {
     if ((value - 0.5f) * (previous - 0.5f) <= 0.0f) tlPadMenuButton(5, value > previous);
     s_rightShoulder = value;
 }
+
+void tlPadMenuReset() {
+    g_PadMenuButtonMask = 0;
+    s_stickX = s_stickY = 0.0f;
+    s_leftShoulder = s_rightShoulder = 0.0f;
+}

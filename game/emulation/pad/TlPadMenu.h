@@ -47,3 +47,6 @@ void tlPadMenuStick(int ignored, int ignored2, float x, float y);
 // Crossings of 0.5 become presses and releases of code 4 (left) or 5 (right).
 void tlPadMenuLeftShoulder(float value);
 void tlPadMenuRightShoulder(float value);
+// Nothing held: the buttons, the stick and the shoulders as before any input (a new start
+// of the game, whose controller's first press must be an edge).
+void tlPadMenuReset();

@@ -231,6 +231,38 @@ TEST_F(RunHostTest, AFrameLimitPresentsThatManyFramesAndReadsBackOnlyTheLast) {
     }
 }
 
+// A script's `app quit` ends the run after its frame, before the frame limit: that frame
+// is the last presented and the screenshot keeps it (status 0); a quit in the first frame,
+// which the placeholder draws too, ends at once.
+TEST_F(RunHostTest, AScriptThatQuitsBeforeTheFrameLimitSavesItsLastFrame) {
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    const struct {
+        const char* script;
+        uint64_t lastFrame;
+    } cases[] = {{"7 app quit\n", 7}, {"0 app quit\n", 0}, {"3 app resign\n5 app quit\n9 app quit\n", 5}};
+    for (const auto& c : cases) {
+        HostOptions o;
+        o.dataDir = temp.Path();
+        o.documentsDir = temp / "Documents";
+        o.width = 8;
+        o.height = 8;
+        o.fixedStep = true;
+        o.frames = 100;
+        o.script = temp.Write("quit.txt", c.script);
+        o.screenshot = temp / "shot.png";
+        ASSERT_EQ(zv::host::RunHost(o), 0) << c.script;
+        EXPECT_EQ(zvp::ScreenCapture::CapturedCount(), 1u) << c.script << ": only the last frame is read back";
+        zvp::RgbaImage img;
+        ASSERT_TRUE(zvt::ReadPng(o.screenshot, &img)) << c.script;
+        const auto color = zv::host::PlaceholderFrameColor(c.lastFrame);
+        EXPECT_EQ(img.At(0, 0),
+                  (uint32_t(color[0]) << 24) | (uint32_t(color[1]) << 16) | (uint32_t(color[2]) << 8) | color[3])
+            << c.script;
+        zvp::ScreenCapture::Reset();
+    }
+}
+
 // Raises SIGINT from its own frame timer in the given tick, as Ctrl-C would.
 class Interrupter : public zvp::ApplicationDelegate {
 public:

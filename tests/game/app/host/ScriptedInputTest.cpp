@@ -150,7 +150,9 @@ public:
 
 // The host's whole road with a script, over the race frames above; the port is sampled
 // every frame into g_port.
-int RunRaceScript(const zvtest::TempDir& dir, const std::string& path) {
+// With tidy, the controllers and the pad words are cleared before and after, so one test's
+// devices cannot reach the next; without, the run takes the process as the last left it.
+int RunRaceScript(const zvtest::TempDir& dir, const std::string& path, bool tidy = true) {
     zv::host::HostOptions options = zv::host::DefaultHostOptions();
     options.documentsDir = dir / "docs";
     options.fixedStep = true;
@@ -167,13 +169,13 @@ int RunRaceScript(const zvtest::TempDir& dir, const std::string& path) {
     steps.runGameFrame = RaceFrame;
     steps.syncSystemState = EndOfFrame;
     g_port.clear();
-    zvp::GameController::RemoveAllForTests(); // the game binds the first controller it finds
+    if (tidy) zvp::GameController::RemoveAllForTests(); // the game binds the first controller it finds
     const int status = zv::host::RunHost(options, [](const zv::host::HostOptions&) {
         return std::unique_ptr<zvp::ApplicationDelegate>(new NoBootDelegate());
     });
     ResetGameZVSteps();
     zvp::Window::RemoveAllWindows();
-    zvp::GameController::RemoveAllForTests();
+    if (tidy) zvp::GameController::RemoveAllForTests();
     game_mode = 0;
     game_sub_state = 0;
     g_PadSelectedJoystick = -1;
@@ -244,6 +246,36 @@ TEST(InputScript, KeysAAndZDriveAndBrake) {
         ASSERT_TRUE(g_port.count(e.tick)) << e.tick;
         EXPECT_EQ(g_port[e.tick].held & (kPadBitRightShoulder | kPadBitLeftShoulder), e.held) << e.tick;
     }
+}
+
+// Two runs in one process, the second taking the process as the first left it: a
+// controller and the keyboard connected, the controller's drive shoulder still held when
+// the run ended. The second run's first key, the keyboard's drive, reaches the pad port:
+// the first run's devices left with it and the held shoulder did not outlive it.
+TEST(InputScript, TheFirstKeyOfASecondRunInOneProcessIsHeard) {
+    zvtest::TempDir dir;
+    const std::string first = dir.Write("first.txt",
+                                        "5 controller connect\n"
+                                        "20 key x down\n"
+                                        "21 key x up\n"
+                                        "30 button r1 down\n"); // never released
+    ASSERT_EQ(RunRaceScript(dir, first, false), 0);
+    ASSERT_TRUE(g_port.count(kRunFrames - 1));
+    EXPECT_EQ(g_port[kRunFrames - 1].held & kPadBitRightShoulder, kPadBitRightShoulder) << "held to the end";
+    EXPECT_TRUE(zvp::GameController::Controllers().empty()) << "the first run's devices outlived it";
+    const std::string second = dir.Write("second.txt",
+                                         "40 key a down\n"
+                                         "50 key a up\n");
+    ASSERT_EQ(RunRaceScript(dir, second, false), 0);
+    const struct {
+        uint64_t tick;
+        uint32_t held;
+    } expected[] = {{39, 0}, {43, kPadBitRightShoulder}, {49, kPadBitRightShoulder}, {53, 0}};
+    for (const auto& e : expected) {
+        ASSERT_TRUE(g_port.count(e.tick)) << e.tick;
+        EXPECT_EQ(g_port[e.tick].held & kPadBitRightShoulder, e.held) << e.tick;
+    }
+    zvp::GameController::RemoveAllForTests();
 }
 
 } // namespace

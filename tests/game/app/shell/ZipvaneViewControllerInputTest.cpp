@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/app/flow/GameModes.h"
 #include "game/app/shell/GameHost.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/app/shell/WyxBridge.h"
@@ -173,6 +174,58 @@ TEST_F(ViewControllerTouches, ControllerElementsReachTheMenuButtons) {
     pad->PressPause();
     EXPECT_EQ(ControllerPausePress, 2);
     ControllerPausePress = 0;
+    zvp::GameController::RemoveAllForTests();
+}
+
+// The game listens to the first connected controller: a second one is not heard. When the
+// first goes while the second stays, the second takes its place (the touch pad stays off, so
+// without it nothing would be heard); when the last goes, the game is told none is left.
+TEST_F(ViewControllerTouches, TheFirstControllerIsHeardAndTheNextTakesOverWhenItGoes) {
+    zvp::GameController::RemoveAllForTests();
+    NoGameControllerFlag = 1;
+    vc_->observeControllers();
+    using Profile = zvp::GameController::Profile;
+    auto first = zvp::GameController::Connect(Profile::ExtendedGamepad, "first");
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(NoGameControllerFlag, 0);
+    auto second = zvp::GameController::Connect(Profile::Gamepad, "second");
+    zvp::MainQueue::Drain();
+    g_PadMenuButtonMask = 0;
+    const struct {
+        zvp::GameController* pad;
+        uint64_t heard;
+        const char* what;
+    } presses[] = {{second.get(), 0, "the second is not heard"}, {first.get(), 1, "the first is heard"}};
+    for (const auto& p : presses) {
+        p.pad->GetGamepad()->ButtonA().Press();
+        EXPECT_EQ(g_PadMenuButtonMask, p.heard) << p.what;
+        p.pad->GetGamepad()->ButtonA().Release();
+    }
+    first->Disconnect();
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(NoGameControllerFlag, 0) << "a controller is still connected";
+    second->GetGamepad()->ButtonA().Press();
+    EXPECT_EQ(g_PadMenuButtonMask, 1u) << "the second took the first's place";
+    second->GetGamepad()->ButtonA().Release();
+    ControllerPausePress = 0;
+    second->PressPause();
+    EXPECT_EQ(ControllerPausePress, 2);
+    ControllerPausePress = 0;
+    // A third arriving now is not heard either; the last to go leaves the flag set.
+    auto third = zvp::GameController::Connect(Profile::Gamepad, "third");
+    zvp::MainQueue::Drain();
+    third->GetGamepad()->ButtonB().Press();
+    EXPECT_EQ(g_PadMenuButtonMask, 0u);
+    third->GetGamepad()->ButtonB().Release();
+    second->Disconnect();
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(NoGameControllerFlag, 0);
+    third->GetGamepad()->ButtonB().Press();
+    EXPECT_NE(g_PadMenuButtonMask, 0u) << "the third took over";
+    third->GetGamepad()->ButtonB().Release();
+    third->Disconnect();
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(NoGameControllerFlag, 1);
     zvp::GameController::RemoveAllForTests();
 }
 
