@@ -462,6 +462,9 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     for (int i = 0; i < cat::kBuiltinModels; ++i) tables.Blob("BuiltinModel" + std::to_string(i), BuiltinModelImage(i));
     // The built-in models are untextured: their texture list holds only its end entry.
     tables.Begin("BuiltinModelTex", 16);
+    // The shared scene texture list: the common texture image's own list, which holds only
+    // its end entry while the kit's scene models are untextured.
+    tables.Begin("SceneTextures", 16);
     for (int i = 0; i < cat::kModelSets; ++i) tables.Words("ModelSet" + std::to_string(i), {});
     tables.Begin("Palettes", 2);
     for (int i = 0; i < cat::kPaletteEntries; ++i) tables.Row(Record().U16(0));
