@@ -21,6 +21,7 @@
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/menus/MenuEngineKit.h"
+#include "tests/game/menus/MenuFixture.h"
 #include "tools/kit/TableFileWriter.h"
 
 namespace {
@@ -464,6 +465,124 @@ TEST_F(MenuFrameTest, TitleBannerDrawsTheLanguagesTwoLayers) {
     EXPECT_NO_FATAL_FAILURE(DrawTitleBanner(nullptr, 0.0f));
     SetTextLanguage(savedLanguage);
     SetMessageTable(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The list drawers on a 320 x 240 Mesa screen (two design units a pixel) with a layout of
+// their own: rows read back by their frames and marks.
+class MenuListFrameTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 320, kH = 240;
+    static constexpr uint32_t kBackground = 0x40404000u;
+
+    void SetUp() override {
+        zvtest::StartFixedStepHost();
+        savedBundle_ = zvp::Paths::BundleResourceDir();
+        zvp::Paths::SetBundleResourceDir(dir_.Path());
+        tlInitLibraryHX();
+        TevraManager* manager = nullptr;
+        ASSERT_NO_FATAL_FAILURE(gfxtest::OpenMesaRender(gl_, kW, kH, true, manager, render_));
+        init_save_data();
+        CurrentPlayer = 0;
+        ItemOffset = 0;
+        MenuDrawDepth = 2.0f;
+        ProfileScreenWidth = ProfileScreenHeight = 0;
+    }
+    void TearDown() override {
+        dir_.Write("data/xml_ui/filename.xml", menutest::FileListXml({}));
+        LangFileDirData::LoadUI(&g_UiData, "xml_ui");
+        tlShutdownLibrary();
+        zvp::Paths::SetBundleResourceDir(savedBundle_);
+        zvtest::EndFixedStepHost();
+    }
+    // One layout file holding one control's coordinate rows, loaded as the game loads it.
+    void Layout(const std::string& file, const std::string& control, const std::vector<menutest::Anchor>& rows) {
+        const std::string listed = "xml_ui\\scr16to9\\0com\\0com\\" + file;
+        dir_.Write("data/xml_ui/scr16to9/0com/0com/" + file, menutest::LayoutXml(1136, 640, {{control, {}, rows}}));
+        dir_.Write("data/xml_ui/filename.xml", menutest::FileListXml({listed}));
+        LangFileDirData::SetFolders(&g_UiData, 1, 3, "iphone");
+        LangFileDirData::LoadUI(&g_UiData, "xml_ui");
+    }
+    template <typename Draw>
+    void DrawFrame(Draw draw) {
+        render_->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        draw();
+        tlFlush();
+        render_->EndFrame();
+        ASSERT_GL_OK();
+    }
+    uint32_t Pixel(int x, int y) const { return gl_.PixelAt(x, kH - 1 - y) & 0xFFFFFF00u; }
+    // Pixels inside a design-space box that pass a test.
+    int Count(float x0, float y0, float x1, float y1, bool (*test)(uint32_t)) const {
+        int n = 0;
+        for (int y = int(y0 / 2); y < int(y1 / 2); ++y)
+            for (int x = int(x0 / 2); x < int(x1 / 2); ++x)
+                if (x >= 0 && y >= 0 && x < kW && y < kH) n += test(Pixel(x, y)) ? 1 : 0;
+        return n;
+    }
+    static bool Green(uint32_t p) { return (p >> 16 & 0xFF) > 150 && (p >> 24) < 100 && (p >> 8 & 0xFF) < 120; }
+    static bool Drawn(uint32_t p) { return p != kBackground; }
+
+    zvtest::TempDir dir_;
+    std::string savedBundle_;
+    zvt::HeadlessGL gl_;
+    TevraRenderImpl* render_ = nullptr;
+};
+
+// The Zorky Box grid: game 0 cleared, game 1 open, game 3 (1-S) still locked. The list
+// skips the locked game altogether, frames the open ones and marks the cleared one.
+TEST_F(MenuListFrameTest, TheZorkyBoxGridSkipsLockedGamesAndMarksClearedOnes) {
+    std::vector<menutest::Anchor> rows(18, {"", -2000.0f, 0.0f, 0.0f});
+    rows[2] = {"g0", 200.0f, 80.0f, 0.0f};  // game 0: cleared
+    rows[3] = {"g1", 200.0f, 300.0f, 0.0f}; // game 1: open
+    rows[5] = {"g3", 480.0f, 190.0f, 0.0f}; // game 3: locked until 0-2 are cleared
+    Layout("zorkybox.xml", "Grid", rows);
+    save_write_s32(g_SaveData.playerBlock(0) + kPlayerBlockClearedOffset, 0x1);
+    ASSERT_NE(GetLockedMiniGames(0) & 0x8u, 0u);
+    DrawFrame([] { DrawLabelledList(0x1000 | 0x800 | 0x2000, "zorkybox|Grid", 18, -1, 0, kBoxRowTexts, 0.0f, 1); });
+    struct Case {
+        const char* name;
+        float x, y;
+        bool framed, marked;
+    } cases[] = {{"cleared", 200, 80, true, true}, {"open", 200, 300, true, false}, {"locked", 480, 190, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The frame spans 150 units either side of the item and its line; the cleared mark
+        // stands just left of the text.
+        EXPECT_EQ(Count(c.x - 140, c.y - 4, c.x + 140, c.y + 24, Drawn) > 200, c.framed);
+        EXPECT_EQ(Count(c.x - 30, c.y, c.x, c.y + 20, Green) > 4, c.marked);
+    }
+    // The same game cleared on another player's block marks nothing for this one.
+    save_write_s32(g_SaveData.playerBlock(0) + kPlayerBlockClearedOffset, 0x0);
+    save_write_s32(g_SaveData.playerBlock(1) + kPlayerBlockClearedOffset, 0x1);
+    DrawFrame([] { DrawLabelledList(0x1000 | 0x800 | 0x2000, "zorkybox|Grid", 18, -1, 0, kBoxRowTexts, 0.0f, 1); });
+    EXPECT_EQ(Count(170, 80, 200, 100, Green), 0);
+}
+
+// The record tables' column option 2: a header band and a stripe behind every other row,
+// the rows of the table shifted in under them.
+TEST_F(MenuListFrameTest, RecordTablesWithTheBandDrawItAndStripeTheirRows) {
+    std::memset(RankingBlock, 0xFF, sizeof RankingBlock);
+    DrawFrame([] { DrawRecordTable(0x21, -1, 0, 0, 3, 2, 40.0f, 100.0f); });
+    auto near = [this](float x, float y, TlColor argb) {
+        const uint32_t p = Pixel(int(x / 2), int(y / 2));
+        // 80 % over the grey background.
+        auto mix = [](uint32_t c) { return uint32_t(0.8f * float(c) + 0.2f * 64.0f + 0.5f); };
+        const uint32_t want = (mix(argb >> 16 & 0xFF) << 24) | (mix(argb >> 8 & 0xFF) << 16) | (mix(argb & 0xFF) << 8);
+        return gfxtest::Near(p, want, 6);
+    };
+    EXPECT_TRUE(near(500, 107, kRecordHeaderColour)) << std::hex << Pixel(250, 53);
+    EXPECT_TRUE(near(500, 126, kRecordStripeColours[0])) << std::hex << Pixel(250, 63);
+    EXPECT_TRUE(near(500, 146, kRecordStripeColours[1])) << std::hex << Pixel(250, 73);
+    EXPECT_TRUE(near(500, 166, kRecordStripeColours[0])) << std::hex << Pixel(250, 83);
+    EXPECT_EQ(Pixel(250, 100), kBackground) << "below the last of the four rows";
+    EXPECT_EQ(Pixel(300, 60), kBackground) << "right of the table";
 }
 
 } // namespace
