@@ -690,9 +690,60 @@ int GetTextLanguageIndex() { return GetTextLanguage(); }
 
 void PreloadNewTexture(int id, int row, int offset) { tlLoadNewTexture(id, row, offset); }
 
-// Which replacement pictures each menu preloads is data of the replacement-texture table;
-// none are named for the list menus, so nothing is loaded ahead here.
-void PreloadMenuTextures(int, int) {}
+namespace {
+
+struct MenuPreload {
+    uint8_t path, depth, item, languageOffset;
+    int32_t id, row;
+};
+std::vector<MenuPreload> s_MenuPreloads;
+constexpr uint32_t kMenuPreloadRecordSize = 12;
+
+} // namespace
+
+bool SetMenuPreloadTable(std::vector<uint8_t> bytes) {
+    static const ProgramTableSpec kSpecs[] = {{"MenuPreloads", kAnyRowCount, kMenuPreloadRecordSize, 0}};
+    s_MenuPreloads.clear();
+    ProgramTableFile file;
+    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs))) {
+        for (const std::string& e : file.Errors())
+            Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: %s", kMenuPreloadFile, e.c_str());
+        return false;
+    }
+    const ProgramTable* rows = file.Find("MenuPreloads");
+    for (uint32_t i = 0; i < rows->rows; ++i) {
+        const uint8_t* r = rows->Row(i);
+        const MenuPreload p{r[0], r[1], r[2], r[3], int32_t(Le32(r + 4)), int32_t(Le32(r + 8))};
+        if (p.path >= kMenuPathCount || p.depth >= kMenuPathLevels || p.languageOffset > 1) {
+            Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: preload row %u unusable", kMenuPreloadFile,
+                             unsigned(i));
+            continue;
+        }
+        s_MenuPreloads.push_back(p);
+    }
+    return true;
+}
+
+bool LoadMenuPreloadTable() {
+    std::vector<uint8_t> bytes;
+    if (!ReadTableFile(kMenuPreloadFile, &bytes)) {
+        s_MenuPreloads.clear();
+        return false;
+    }
+    return SetMenuPreloadTable(std::move(bytes));
+}
+
+// The pictures of the menu about to open, by the menu the choice is made in (its path and
+// depth) and the item chosen: rows of the replacement-texture table, some of them per text
+// language.
+void PreloadMenuTextures(int path, int item) {
+    if (path < 0 || path >= kMenuPathCount) return;
+    const int depth = MenuPaths[path].depth;
+    for (const MenuPreload& p : s_MenuPreloads) {
+        if (p.path != path || p.depth != depth || p.item != item) continue;
+        PreloadNewTexture(p.id, p.row, p.languageOffset ? GetTextLanguageIndex() : 0);
+    }
+}
 
 void DrawSlotPicture(int slot, float x, float y, float depth, float scale) {
     TlSprite s{};

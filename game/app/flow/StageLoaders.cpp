@@ -490,6 +490,7 @@ void load_common_sprites() {
     sprite_bank_state = SPRITE_BANKS_MENU;
     // The menu banks' sprite records and message table come with the banks.
     LoadMenuSpriteTables();
+    LoadMenuPreloadTable();
 }
 
 void release_menu_sprites() {

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlBackground.h"
+#include "game/emulation/texpack/tlNewTexture.h"
 #include "game/emulation/texture/TextureDesc.h"
 #include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/WyxBridge.h"
@@ -583,6 +585,36 @@ TEST_F(MenuListFrameTest, RecordTablesWithTheBandDrawItAndStripeTheirRows) {
     EXPECT_TRUE(near(500, 166, kRecordStripeColours[0])) << std::hex << Pixel(250, 83);
     EXPECT_EQ(Pixel(250, 100), kBackground) << "below the last of the four rows";
     EXPECT_EQ(Pixel(300, 60), kBackground) << "right of the table";
+}
+
+// The kit's preload table, read as the game reads it: choosing ZORKY BOX in play game loads
+// the unlock notices' pictures ahead; the same item one menu deeper loads nothing.
+TEST_F(MenuListFrameTest, ChoosingZorkyBoxPreloadsTheUnlockPicturesOfTheKit) {
+    const char* build = std::getenv("ZV_BUILD_DIR");
+    const std::string file = zvtest::ReadFile(std::string(build ? build : ".") + "/kit/data/tables/menupreloads.tbl");
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(SetMenuPreloadTable(std::vector<uint8_t>(file.begin(), file.end())));
+    const int ids[4] = {213, 210, 211, 212};
+    for (int id : ids) tlFreeNewTexture(id);
+    MenuPaths[kFrontEndPath].depth = 2;
+    PreloadMenuTextures(kFrontEndPath, 2);
+    for (int id : ids) EXPECT_EQ(tlGetLoadedNewTextures().count(id), 0u) << id;
+    MenuPaths[kFrontEndPath].depth = 1;
+    PreloadMenuTextures(kFrontEndPath, 2);
+    const int rows[4] = {1200, 1197, 1198, 1199};
+    for (int i = 0; i < 4; ++i) {
+        const auto it = tlGetLoadedNewTextures().find(ids[i]);
+        ASSERT_NE(it, tlGetLoadedNewTextures().end()) << ids[i];
+        EXPECT_EQ(it->second.row, rows[i]) << ids[i];
+        tlFreeNewTexture(ids[i]);
+    }
+    MenuPaths[kFrontEndPath].depth = 0;
+    // A table that is not one loads nothing and says so.
+    EXPECT_FALSE(SetMenuPreloadTable({1, 2, 3}));
+    MenuPaths[kFrontEndPath].depth = 1;
+    PreloadMenuTextures(kFrontEndPath, 2);
+    for (int id : ids) EXPECT_EQ(tlGetLoadedNewTextures().count(id), 0u) << id;
+    MenuPaths[kFrontEndPath].depth = 0;
 }
 
 } // namespace
