@@ -19,6 +19,7 @@
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/MenuTexts.h"
+#include "game/menus/NameRegister.h"
 #include "game/menus/OverlayMenus.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
@@ -615,6 +616,27 @@ TEST_F(MenuListFrameTest, ChoosingZorkyBoxPreloadsTheUnlockPicturesOfTheKit) {
     PreloadMenuTextures(kFrontEndPath, 2);
     for (int id : ids) EXPECT_EQ(tlGetLoadedNewTextures().count(id), 0u) << id;
     MenuPaths[kFrontEndPath].depth = 0;
+}
+
+// The name entry's cursor is a frame around the current letter (white, yellow while the
+// controller's cursor shows); the other letters get a dash below them.
+TEST_F(MenuListFrameTest, TheNameEntryCursorFramesTheCurrentLetter) {
+    Layout("nameenter.xml", "NameEnterList", {{"", 160.0f, 200.0f, 0.0f}});
+    g_MenuInput = MenuInput();
+    GameLanguageIndex = GAME_LANGUAGE_JAP; // no heading or buttons: only the letters' row
+    NameEntryScreen(0);
+    for (int cursor = 0; cursor < 3; ++cursor) {
+        SCOPED_TRACE(cursor);
+        NameCursor = cursor;
+        DrawFrame([] { NameEntryScreen(1); });
+        for (int letter = 0; letter < 3; ++letter) {
+            // The frame's edges: 56 units square from 8 above the letter's line.
+            const float x = 160.0f + 70.0f * float(letter);
+            const bool white = Pixel(int((x - 27.0f) / 2), int((200.0f + 20.0f) / 2)) == 0xFFFFFF00u;
+            EXPECT_EQ(white, letter == cursor) << letter;
+        }
+    }
+    GameLanguageIndex = GAME_LANGUAGE_ENG;
 }
 
 } // namespace
