@@ -639,4 +639,29 @@ TEST_F(MenuListFrameTest, TheNameEntryCursorFramesTheCurrentLetter) {
     GameLanguageIndex = GAME_LANGUAGE_ENG;
 }
 
+// Over a race the settings page has no frozen picture behind it and draws black texts: it
+// stands on the front end's ground, the title's screen colour, from edge to edge; the help
+// and options page before it keeps the dim over the race.
+TEST_F(MenuListFrameTest, SettingsOverARaceStandOnTheFrontEndsGround) {
+    const uint32_t ground = (kTitleScreenColour & 0x00FFFFFFu) << 8;
+    struct Case {
+        const char* name;
+        int depth;
+        bool ground;
+    } cases[] = {{"settings", 2, true}, {"help and options", 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetOverlayMenu(1);
+        MenuPath& p = MenuPaths[kOverlayPath];
+        p.depth = c.depth;
+        p.index[0] = 1; // HELP & OPTIONS
+        p.index[1] = 1; // SETTINGS
+        p.flags = MENU_READY;
+        DrawFrame([] { RunOverlayMenu(); });
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{kW - 1, kH - 1}, std::pair{kW / 2, kH / 2}})
+            EXPECT_EQ(gfxtest::Near(Pixel(x, y), ground, 4), c.ground) << x << "," << y << " " << std::hex << Pixel(x, y);
+    }
+    SetOverlayMenu(0);
+}
+
 } // namespace
