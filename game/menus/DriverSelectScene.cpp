@@ -215,16 +215,23 @@ void drawUnlockNoticeBike(int32_t yaw, int32_t swing, float offset) {
     if (t == nullptr || t->bikeModel == 0) return;
     const bool sized = ProfileScreenWidth > 0 && ProfileScreenHeight > 0;
     const float aspect = sized ? float(ProfileScreenWidth) / float(ProfileScreenHeight) : 4.0f / 3.0f;
-    // The notice's own camera, as driver select's: the front end has none for models.
+    // The notice's own camera, as driver select's: at the origin looking along +z (the
+    // front end keeps no camera for models).
     tlSelectMatrixStack(TL_MATRIX_PROJECTION);
     tlSetPerspective(kUnlockBikeFov, aspect, 3.0f, 15000.0f);
+    tlSelectMatrixStack(TL_MATRIX_VIEW);
+    TlVector eye{0.0f, 0.0f, 0.0f};
+    const TlVector target{0.0f, 0.0f, 10.0f}, up{0.0f, 1.0f, 0.0f};
+    tlLookAtUp(&eye, &target, &up);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
-    // In front of the camera, a little below the middle, farther while it is still spinning.
-    const TlVector at = {0.0f, -3.0f - 0.2f * offset, -kUnlockBikeDistance - offset};
+    tlUpdateModelView();
+    // In front of the camera at the car row's height, farther while it is still spinning.
+    const TlVector at = {0.0f, -1.2f, kUnlockBikeDistance + offset};
     tlPushIdentity();
     tlTranslate(at.x, at.y, at.z);
     tlRotateX(TlAngle(swing));
-    DrawCar(t->bikeModel, kBikeHandlingSet, {0.0f, 0.0f, 0.0f}, yaw, true);
+    // Settled it stands broadside, as the cars of driver select's row.
+    DrawCar(t->bikeModel, kBikeHandlingSet, {0.0f, 0.0f, 0.0f}, t->carHeading + yaw, true);
     tlPopMatrix(1);
     tlUpdateModelView();
 }
