@@ -28,6 +28,7 @@
 #include "game/menus/Records.h"
 #include "game/menus/UiData.h"
 #include "game/world/WorldSound.h"
+#include "game/world/hud/Printer.h"
 #include "game/world/hud/RaceHud.h"
 #include "game/world/scene/SceneLight.h"
 
@@ -50,6 +51,8 @@ constexpr int kInitialPoseCounter = 959;
 constexpr int kCarRowSlide = 480;
 constexpr float kSteerMove = 0.3f;
 constexpr float kPedalRelease = 0.2f;
+// A pedal pushed past half its travel decides, as A does: a cabinet or a wheel has no A.
+constexpr float kPedalPress = 0.5f;
 constexpr float kHeldLeftMargin = 0.1f;
 constexpr int kHowToPlayPages = kHowToPlayLastPage + 1;
 constexpr int kDriverFaceSlot = 128;
@@ -160,7 +163,10 @@ void ChoosingStep() {
         }
     }
     const bool hidden = HiddenSequenceDone(pad);
-    if ((pad.pressed & kPadBitA) || hidden) Confirm();
+    // Only once both were let go: a pedal still held from the race or the menus before must
+    // not decide the moment the scene opens.
+    const bool pedal = c.pedalsReleased && (g_PadAccel >= kPedalPress || g_PadBrake >= kPedalPress);
+    if ((pad.pressed & kPadBitA) || hidden || pedal) Confirm();
 }
 
 void DrawChoosing() {
@@ -182,9 +188,9 @@ void DrawChoosing() {
     if (IsBikeUnlockState() && LangFileDirData::GetCoordList(&g_UiData, "carselect|Bike", bike, 1) == 1) {
         DrawFontText(0x24, MenuText(kBikeTexts, c.bikeShown ? 1 : 0), 1, 0, bike[0].x, bike[0].y, 1.0f);
     }
+    // The name is printed in the colour the printer was handed for the chosen driver.
     SetDriverColor();
-    // The printer keeps no background colour: the name itself takes the driver's colour.
-    DrawDriverName(0x24, c.driver, 320.0f, 420.0f, kDriverColors[Wrap4(c.driver)]);
+    DrawDriverName(0x24, c.driver, 320.0f, 420.0f, getPrintBackColor());
 }
 
 void StepSlides() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "game/app/flow/ProgramTables.h"
+#include "game/hostlink/GameHostWords.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/memory/ConsoleBytes.h"
@@ -75,11 +76,15 @@ void DrawModel(uint32_t model, const TlVector& at, int32_t heading) {
 // A car of the row as the race draws it standing: the body lowered on its springs, the
 // wheels of its handling set at their mounts, each at the set's rest length (the bike's
 // two wheels on its centre line).
-void DrawCar(uint32_t body, int set, const TlVector& at, int32_t heading) {
+void DrawCar(uint32_t body, int set, const TlVector& at, int32_t heading, bool onCurrentMatrix = false) {
     const bool bike = set == kBikeHandlingSet;
     const float bodyDrop = bike ? -1.2f : -2.3f;
     const float wheelY = bike ? 3.6f - 2.3f - 0.7f : 2.87f - 3.5f - 0.7f;
-    tlPushIdentity();
+    if (onCurrentMatrix) {
+        tlPushMatrix(nullptr);
+    } else {
+        tlPushIdentity();
+    }
     tlTranslate(at.x, at.y, at.z);
     tlRotateY(TlAngle(heading));
     if (body != 0) {
@@ -200,6 +205,33 @@ void drawDriverSelectScene(int driver, int selectState, float choosingFrame, int
         const int last = std::max(0, PlayedFrames(d.chosenMotion) - 1);
         drawPersonPose(d.chosenMotion, d.personType, float(std::min(poseFrame, last)), 1);
     }
+    tlPopMatrix(1);
+    tlUpdateModelView();
+}
+
+void drawUnlockNoticeBike(int32_t yaw, int32_t swing, float offset) {
+    loadDriverSelectTables();
+    const DriverSelectTables* t = g_tables.get();
+    if (t == nullptr || t->bikeModel == 0) return;
+    const bool sized = ProfileScreenWidth > 0 && ProfileScreenHeight > 0;
+    const float aspect = sized ? float(ProfileScreenWidth) / float(ProfileScreenHeight) : 4.0f / 3.0f;
+    // The notice's own camera, as driver select's: at the origin looking along +z (the
+    // front end keeps no camera for models).
+    tlSelectMatrixStack(TL_MATRIX_PROJECTION);
+    tlSetPerspective(kUnlockBikeFov, aspect, 3.0f, 15000.0f);
+    tlSelectMatrixStack(TL_MATRIX_VIEW);
+    TlVector eye{0.0f, 0.0f, 0.0f};
+    const TlVector target{0.0f, 0.0f, 10.0f}, up{0.0f, 1.0f, 0.0f};
+    tlLookAtUp(&eye, &target, &up);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    tlUpdateModelView();
+    // In front of the camera at the car row's height, farther while it is still spinning.
+    const TlVector at = {0.0f, -1.2f, kUnlockBikeDistance + offset};
+    tlPushIdentity();
+    tlTranslate(at.x, at.y, at.z);
+    tlRotateX(TlAngle(swing));
+    // Settled it stands broadside, as the cars of driver select's row.
+    DrawCar(t->bikeModel, kBikeHandlingSet, {0.0f, 0.0f, 0.0f}, t->carHeading + yaw, true);
     tlPopMatrix(1);
     tlUpdateModelView();
 }

@@ -49,3 +49,9 @@ void drawDriverSelectScene(int driver, int selectState, float choosingFrame, int
                            int bikeShown, float carRowOffset);
 // Frames a driver's choosing (0) or chosen (1) motion plays; 0 without a motion.
 int getDriverMotionFrames(int driver, int chosen);
+
+// The unlock notice's bike in front of its own camera: turned by yaw about its up axis and
+// tipped by swing (16-bit angles), pushed back by offset scene units from where it settles.
+inline constexpr int32_t kUnlockBikeFov = 7464;
+inline constexpr float kUnlockBikeDistance = 18.0f;
+void drawUnlockNoticeBike(int32_t yaw, int32_t swing, float offset);

@@ -385,8 +385,10 @@ void RuleSelectMenu() {
     RunListMenu(kFrontEndPath, 3, 0, RuleSelectMenu);
     if (decide && chosen <= 3) RequestMenuVoice(kRuleVoices[chosen]);
     DrawMenuPanel();
+    // The Russian rule names are the longest: drawn smaller, the banner layout's a little less.
+    const float scale = GameLanguageIndex != GAME_LANGUAGE_RUS ? 0.0f : g_PlainLayoutFlag ? 0.75f : 0.8f;
     DrawLabelledList(262167, g_PlainLayoutFlag ? "arcade|ArcadeList" : "arcade|ArcadeListAds", 5, Selected(), 0,
-                     kRuleSelectTexts, 0.0f, 1);
+                     kRuleSelectTexts, scale * kMenuTextFullSize, 1);
     JoyNavFocusStep("arcade", 4);
     MenuSlideOut();
 }

@@ -9,6 +9,7 @@
 #include "game/app/flow/GameSound.h"
 #include "game/app/flow/SaveData.h"
 #include "game/app/flow/StageLoaders.h"
+#include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -170,6 +171,24 @@ void OverlayDim(int path) {
     MenuDrawDepth = saved;
 }
 
+// Over a race the settings page stands alone (the frozen race picture is not drawn behind
+// it) and its labels and values are black, as on the front end: they get the front end's
+// ground, the title's screen colour, across the whole design width.
+void OverlayPageGround(int path) {
+    if (path != kOverlayPath) return;
+    const float w = float(MenuDesignWidth());
+    // A unit beyond each edge: the design width rounds to whole units of the screen.
+    const float x0 = -(w - 640.0f) / 2.0f - 1.0f;
+    const float x1 = x0 + w + 2.0f;
+    constexpr float kDepth = 500.0f;
+    const TlPolygon2DVertex quad[4] = {{x0, 0.0f, kDepth, kTitleScreenColour},
+                                       {x0, 480.0f, kDepth, kTitleScreenColour},
+                                       {x1, 0.0f, kDepth, kTitleScreenColour},
+                                       {x1, 480.0f, kDepth, kTitleScreenColour}};
+    tlDrawPolygon2D(4, quad);
+    tlSetColor(1.0f, 1.0f, 1.0f);
+}
+
 // The five page pictures of the how-to-play pages, in the slots of the device class.
 void LoadHowToPlayPictures() {
     for (int page = 0; page <= kHowToPlayLastPage; ++page) {
@@ -321,7 +340,7 @@ void SettingsMenu() {
         DrawMenuPanel();
     } else {
         OverlaySlideIn(1);
-        OverlayDim(path);
+        OverlayPageGround(path);
         RunSettingsList(kOverlayPath, 6);
     }
     const int lang = int(GameLanguageIndex);
@@ -361,7 +380,8 @@ void SeVolumeRow(int32_t isSelected, int32_t) {
             OptionByte(OPT_SE_VOLUME) = uint8_t(value);
         }
     }
-    DrawChoiceRow(0x2008017, "settings|SEVolumeLevel", 3, std::clamp<int32_t>(value, 0, 2), &kSeVolumeTexts, 102.0f);
+    DrawChoiceRow(0x2008017, "settings|SEVolumeLevel", 3, std::clamp<int32_t>(value, 0, 2), &kSeVolumeTexts, 102.0f,
+                  isSelected != 0);
 }
 
 void SettingsOptionRows(int32_t isSelected, int32_t) {
@@ -394,7 +414,9 @@ void SettingsOptionRows(int32_t isSelected, int32_t) {
     const bool narrow = lang == 0 || lang == 1 || lang == 8 || lang == 9 || lang == 10;
     const uint32_t flags = narrow ? 0x200017 : 0x40017;
     const float dx = narrow ? 0.0f : 52.0f;
-    if (CanVibrate()) DrawChoiceRow(flags, "settings|Vibration", 2, GetVibration() == 0 ? 0 : 1, &kOnOffTexts, dx);
+    const bool focused = isSelected != 0;
+    if (CanVibrate())
+        DrawChoiceRow(flags, "settings|Vibration", 2, GetVibration() == 0 ? 0 : 1, &kOnOffTexts, dx, focused);
     const bool controller = g_MenuLinks.noGameController != nullptr && !g_MenuLinks.noGameController();
     if (controller) {
         DrawChoiceRow(flags, "settings|Control", 3, 2, &kControlTexts, lang == GAME_LANGUAGE_RUS ? 76.0f : 52.0f);

@@ -9,6 +9,7 @@
 #include "game/app/flow/ProgramTables.h"
 #include "game/app/flow/SaveData.h"
 #include "game/app/flow/TitleSequence.h"
+#include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/FontHelper.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
@@ -107,6 +108,24 @@ void DrawItemFrame(uint32_t flags, float left, float right, float top, float bot
     DrawQuad(left, top, right, bottom, depth + 0.005f, kBorder[state]);
     DrawQuad(left + 3.0f, top + 3.0f, right - 3.0f, bottom - 3.0f, depth, kFill[state]);
 }
+
+} // namespace
+
+void DrawCursorFrame(float centreX, float top, float width, float height, int state) {
+    // Idle white, focused by the controller yellow, pressed yellow and filled.
+    static constexpr TlColor kEdge[3] = {0xFFFFFFFFu, 0xFFFFC500u, 0xFFFFC500u};
+    const TlColor edge = kEdge[std::clamp(state, 0, 2)];
+    const float depth = MenuDrawDepth + 0.01f;
+    const float l = centreX - width / 2.0f, r = centreX + width / 2.0f, b = top + height;
+    constexpr float kLine = 3.0f;
+    DrawQuad(l, top, r, top + kLine, depth, edge);
+    DrawQuad(l, b - kLine, r, b, depth, edge);
+    DrawQuad(l, top, l + kLine, b, depth, edge);
+    DrawQuad(r - kLine, top, r, b, depth, edge);
+    if (state == 2) DrawQuad(l + kLine, top + kLine, r - kLine, b - kLine, depth + 0.005f, 0x60FFC500u);
+}
+
+namespace {
 
 // The cleared mark of a Zorky Box grid item: a green tick in front of its text.
 void DrawClearedMark(float x, float y, float depth) {
@@ -448,11 +467,16 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
     uint8_t* block = player < 0 ? RankingBlock : PlayerBlock(player);
     if (block == nullptr || kind < 0 || kind >= 8 + kMiniGameCount) return;
     if (columns & 2) {
-        const float saved = MenuSpriteAlpha;
-        MenuSpriteAlpha = 0.8f;
-        for (int r = first; r <= last; ++r)
-            DrawMenuSprite(kMenuPanelSprite, x, y + 16.0f + 20.0f * float(r - first), MenuDrawDepth + 0.02f);
-        MenuSpriteAlpha = saved;
+        // The header band across the table and a stripe behind every other row, 20 units
+        // apart from 16 below the top, behind the texts and see-through at 0.8.
+        const float depth = MenuDrawDepth + 0.02f;
+        const auto shade = [](TlColor rgb) { return (rgb & 0x00FFFFFFu) | (uint32_t(0.8f * 255.0f) << 24); };
+        DrawQuad(x, y - 2.0f, x + kRecordTableWidth, y + 16.0f, depth, shade(kRecordHeaderColour));
+        for (int r = first; r <= last; ++r) {
+            const float top = y + 16.0f + 20.0f * float(r - first);
+            const TlColor stripe = ((r - first) & 1) ? kRecordStripeColours[1] : kRecordStripeColours[0];
+            DrawQuad(x, top, x + kRecordTableWidth, top + 20.0f, depth, shade(stripe));
+        }
         y += 19.0f;
         x += 40.0f;
     }
@@ -521,17 +545,36 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
 }
 
 int DrawPanelBox(int kind, float x, float y) {
-    const float saved = MenuSpriteAlpha;
-    int done;
+    // A panel's size counts 32-unit columns across and 10-unit rows down from its top-left
+    // corner: the Zorky Box side panel (10 x 38) then spans the right of the design screen
+    // from y 72 to 452, around its rule lines, picture and records.
+    constexpr float kColumn = 32.0f, kRow = 10.0f;
+    float left, top, columns, rows;
+    int slot;
     if ((kind >= 0 && kind <= 2) || kind == 4) {
-        done = drawPanelFrame(x + 160.0f, y + 72.0f, 6, 3, kind);
+        left = x + 160.0f;
+        top = y + 72.0f;
+        columns = 8.0f;
+        rows = 19.0f;
+        slot = kind;
+        if (GetTextLanguageIndex() == 6) {
+            // This language's notices run a line longer.
+            const bool narrow = IsScreen3to2() || IsScreen4to3();
+            rows = IsScreen3to2() ? 21.0f : IsScreen4to3() ? 19.1f : 22.0f;
+            if (narrow) left -= 5.0f;
+        }
     } else if (kind == 3 || kind == 5) {
-        done = drawPanelFrame(x + 312.0f, y + 72.0f, 6, 3, 3);
+        left = x + 312.0f;
+        top = y + 72.0f;
+        columns = kind == 3 ? 8.0f : 10.0f;
+        rows = 38.0f;
+        slot = 3;
     } else {
         return -1;
     }
-    MenuSpriteAlpha = saved;
-    return done ? 1 : 0;
+    const float halfW = columns * kColumn / 2.0f, halfH = rows * kRow / 2.0f;
+    return drawPanelFrameSized(left + halfW, top + halfH, halfW, halfH, 6, 3, slot, 0.8f, MenuDrawDepth + 0.02f) ? 1
+                                                                                                                : 0;
 }
 
 void DrawLabelledList(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
@@ -544,17 +587,37 @@ void DrawButtonList(uint32_t flags, const char* coords, int count, int selected,
     DrawListTexts(flags | 0x2000, coords, count, selected, disabled, texts, fontSize, font);
 }
 
+namespace {
+// The arrow of the choice rows that was used last: -1 left, 1 right, 0 none yet.
+int s_LastChoiceArrow = 0;
+} // namespace
+
 void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts,
-                   float xOffset) {
+                   float xOffset, bool focused) {
     CoordRow rows[4];
     if (CoordRows(coords, rows, 4) < 1) return;
     const float x = rows[0].x + xOffset;
     const float y = rows[0].y;
     std::wstring text = texts != nullptr ? MenuText(*texts, value) : std::to_wstring(value);
     DrawFontText(flags | 0x4, text.c_str(), 1, 0, x, y, 1.0f);
+    if (focused) {
+        if (g_MenuInput.pressed & MENU_LEFT) s_LastChoiceArrow = -1;
+        if (g_MenuInput.pressed & MENU_RIGHT) s_LastChoiceArrow = 1;
+    }
+    // The arrows stand clear of the value: a long value pushes them out.
+    const float half = float(FontHelper::GetTextWidth(text.c_str(), 1, 1.0f)) / 2.0f;
+    const float offset = std::max(kChoiceArrowOffset, half + 24.0f);
     const bool both = (flags & 0x2000000) != 0;
-    if (!(flags & 0x800000) && (both || value > 0)) DrawFontText(flags | 0x4, L"<", 1, 0, x - 100.0f, y, 1.0f);
-    if (!(flags & 0x1000000) && (both || value < count - 1)) DrawFontText(flags | 0x4, L">", 1, 0, x + 100.0f, y, 1.0f);
+    auto arrow = [&](const wchar_t* glyph, float ax, int side) {
+        if (focused && s_LastChoiceArrow == side) {
+            // Pressed: lit and pushed in a little.
+            DrawFontText((flags & ~0xF0u) | 0x4, glyph, 1, kChoiceArrowPressed, ax + 2.0f, y + 2.0f, 1.0f);
+        } else {
+            DrawFontText(flags | 0x4, glyph, 1, 0, ax, y, 1.0f);
+        }
+    };
+    if (!(flags & 0x800000) && (both || value > 0)) arrow(L"<", x - offset, -1);
+    if (!(flags & 0x1000000) && (both || value < count - 1)) arrow(L">", x + offset, 1);
 }
 
 void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale) {
@@ -627,9 +690,60 @@ int GetTextLanguageIndex() { return GetTextLanguage(); }
 
 void PreloadNewTexture(int id, int row, int offset) { tlLoadNewTexture(id, row, offset); }
 
-// Which replacement pictures each menu preloads is data of the replacement-texture table;
-// none are named for the list menus, so nothing is loaded ahead here.
-void PreloadMenuTextures(int, int) {}
+namespace {
+
+struct MenuPreload {
+    uint8_t path, depth, item, languageOffset;
+    int32_t id, row;
+};
+std::vector<MenuPreload> s_MenuPreloads;
+constexpr uint32_t kMenuPreloadRecordSize = 12;
+
+} // namespace
+
+bool SetMenuPreloadTable(std::vector<uint8_t> bytes) {
+    static const ProgramTableSpec kSpecs[] = {{"MenuPreloads", kAnyRowCount, kMenuPreloadRecordSize, 0}};
+    s_MenuPreloads.clear();
+    ProgramTableFile file;
+    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs))) {
+        for (const std::string& e : file.Errors())
+            Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: %s", kMenuPreloadFile, e.c_str());
+        return false;
+    }
+    const ProgramTable* rows = file.Find("MenuPreloads");
+    for (uint32_t i = 0; i < rows->rows; ++i) {
+        const uint8_t* r = rows->Row(i);
+        const MenuPreload p{r[0], r[1], r[2], r[3], int32_t(Le32(r + 4)), int32_t(Le32(r + 8))};
+        if (p.path >= kMenuPathCount || p.depth >= kMenuPathLevels || p.languageOffset > 1) {
+            Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: preload row %u unusable", kMenuPreloadFile,
+                             unsigned(i));
+            continue;
+        }
+        s_MenuPreloads.push_back(p);
+    }
+    return true;
+}
+
+bool LoadMenuPreloadTable() {
+    std::vector<uint8_t> bytes;
+    if (!ReadTableFile(kMenuPreloadFile, &bytes)) {
+        s_MenuPreloads.clear();
+        return false;
+    }
+    return SetMenuPreloadTable(std::move(bytes));
+}
+
+// The pictures of the menu about to open, by the menu the choice is made in (its path and
+// depth) and the item chosen: rows of the replacement-texture table, some of them per text
+// language.
+void PreloadMenuTextures(int path, int item) {
+    if (path < 0 || path >= kMenuPathCount) return;
+    const int depth = MenuPaths[path].depth;
+    for (const MenuPreload& p : s_MenuPreloads) {
+        if (p.path != path || p.depth != depth || p.item != item) continue;
+        PreloadNewTexture(p.id, p.row, p.languageOffset ? GetTextLanguageIndex() : 0);
+    }
+}
 
 void DrawSlotPicture(int slot, float x, float y, float depth, float scale) {
     TlSprite s{};

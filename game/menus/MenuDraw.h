@@ -87,6 +87,11 @@ void FormatRecordNumber(uint32_t flags, int32_t value, int digits, int type, flo
                         float size);
 // The display type of a mini-game's values.
 int MiniGameValueType(int game);
+// The record tables' band and stripes (column option 2): their width from the table's x,
+// the header band's colour and the two stripes' colours.
+inline constexpr float kRecordTableWidth = 520.0f;
+inline constexpr TlColor kRecordHeaderColour = 0xFF1A3A6Au;
+inline constexpr TlColor kRecordStripeColours[2] = {0xFF303030u, 0xFF4A4A4Au};
 // Player -1 draws the rankings; kinds 0-3 Arcade rules, 4-7 Original rules, 8 + n game n.
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y);
 // colour: 0 takes the flags' colour (driver select passes the driver's text colour).
@@ -98,8 +103,15 @@ void DrawLabelledList(uint32_t flags, const char* coords, int count, int selecte
                       const MenuTextTable& texts, float fontSize, int font);
 void DrawButtonList(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
                     const MenuTextTable& texts, float fontSize, int font);
-void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts, float xOffset);
+// The arrows stand kChoiceArrowOffset units either side of the value (further for a long
+// value); while the row is focused the arrow used last is drawn pressed.
+inline constexpr float kChoiceArrowOffset = 100.0f;
+inline constexpr TlColor kChoiceArrowPressed = 0xFFFFC500u;
+void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts, float xOffset,
+                   bool focused = false);
 void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale);
+// A letter cursor's frame: state 0 idle, 1 focused by the controller, 2 pressed.
+void DrawCursorFrame(float centreX, float top, float width, float height, int state);
 void DrawYesNoPair(const char* pairLayout, int selected);
 void DrawTabRow(uint32_t flags, const char* coords, int count, int selected, const MenuTextTable& texts);
 // One quad of the touch-pad sprite sheet (texture 16652, 512 x 512): texture position and
@@ -119,4 +131,10 @@ int GetTextLanguageIndex();
 
 // Replacement textures of the menu about to open (texture slot 0x4000 + id).
 void PreloadNewTexture(int id, int row, int offset);
+// The preloads of each menu choice ("tables/menupreloads.tbl", "MenuPreloads": any rows of
+// {u8 path, u8 depth, u8 item, u8 text-language offset 0/1, i32 id, i32 table row}); on a
+// fault nothing is preloaded and false names the fault in the log.
+inline constexpr const char* kMenuPreloadFile = "tables/menupreloads.tbl";
+bool LoadMenuPreloadTable();
+bool SetMenuPreloadTable(std::vector<uint8_t> bytes);
 void PreloadMenuTextures(int path, int item);

@@ -64,6 +64,42 @@ constexpr const wchar_t* kMiniGameRulesEn[] = {
 #undef ZV_RULE_SEA
 #undef ZV_RULE_ALL
 
+// Six lines of advice per mini-game (6 n .. 6 n + 5), shown over the Zorky Box menu.
+constexpr const wchar_t* kMiniGameAdviceEn[] = {
+    L"Build up speed on the run-up",   L"and keep the taxi straight.",   L"A ZORKY DASH just before the",
+    L"ramp carries you further.",      L"",                              L"",
+    L"Keep your eyes on the flag.",    L"Turn round quickly with a",     L"ZORKY DRIFT and run it over",
+    L"before the clock runs out.",     L"",                              L"",
+    L"Plan a route that passes",       L"every balloon once.",           L"Short hops and tight turns",
+    L"save precious seconds.",         L"",                              L"",
+    L"Hit the pins at speed so they",  L"all fall at once.",             L"Then head straight for the",
+    L"goal.",                          L"",                              L"",
+    L"Start a ZORKY DRIFT, then",      L"chain the next one before the", L"taxi straightens up.",
+    L"Each drift in a row adds one",   L"to the COMBO.",                 L"",
+    L"Turn sharply with a ZORKY",      L"DRIFT and watch the arrow.",    L"The fastest way is rarely",
+    L"the straightest one.",           L"",                              L"",
+    L"Watch the edges: a bounce",      L"too far sends the taxi into",   L"the sea.",
+    L"Keep your speed down on the",    L"narrow parts.",                 L"",
+    L"Steer early through the zigzag", L"and never brake hard near the", L"edge.",
+    L"Falling into the sea ends the",  L"game at once.",                 L"",
+    L"Every second counts.",           L"Pick up the next customer",     L"close to the last stop and",
+    L"use ZORKY DASH on straight",     L"roads.",                        L"",
+    L"The streets are packed.",        L"Weave through the traffic",     L"and use the pavement when",
+    L"the road is blocked.",           L"",                              L"",
+    L"Some customers stand on roofs",  L"and poles.",                    L"Jump to them and land",
+    L"softly to keep your time.",      L"",                              L"",
+    L"The second zigzag is tighter.",  L"Slow down before each turn",    L"and keep the taxi on the",
+    L"road.",                          L"",                              L"",
+    L"Squeeze between the cars with",  L"a ZORKY THROUGH: each one in",  L"a row adds to the COMBO.",
+    L"Stay close, but don't touch.",   L"",                              L"",
+    L"Stop right inside the parking",  L"space.",                        L"Brake gently on the way in:",
+    L"sliding out costs time.",        L"",                              L"",
+    L"Seven customers, one taxi.",     L"Pick them all up before you",   L"drive to the destination.",
+    L"Plan the order of pick-ups.",    L"",                              L"",
+    L"Remember the whole course.",     L"Use every trick you have",      L"learnt: ZORKY DASH, ZORKY",
+    L"DRIFT and the short cuts.",      L"",                              L"",
+};
+
 constexpr const wchar_t* kPauseEn[] = {L"RESUME GAME", L"HELP & OPTIONS", L"MAIN MENU", L"RETRY", L"PAUSE"};
 constexpr const wchar_t* kYesNoEn[] = {L"Yes", L"No"};
 constexpr const wchar_t* kQuitConfirmEn[] = {L"Are you sure you want to quit?", L"Any progress will be lost."};
@@ -92,6 +128,7 @@ constexpr MenuTextStore kExitConfirmStore(kExitConfirmEn);
 constexpr MenuTextStore kShutdownButtonStore(kShutdownButtonEn);
 constexpr MenuTextStore kMiniGameNameStore(kMiniGameNamesEn);
 constexpr MenuTextStore kMiniGameRuleStore(kMiniGameRulesEn);
+constexpr MenuTextStore kMiniGameAdviceStore(kMiniGameAdviceEn);
 constexpr MenuTextStore kPauseStore(kPauseEn);
 constexpr MenuTextStore kYesNoStore(kYesNoEn);
 constexpr MenuTextStore kQuitConfirmStore(kQuitConfirmEn);
@@ -113,6 +150,7 @@ const MenuTextTable kExitConfirmTexts = kExitConfirmStore.table();
 const MenuTextTable kShutdownButtonTexts = kShutdownButtonStore.table();
 const MenuTextTable kMiniGameNames = kMiniGameNameStore.table();
 const MenuTextTable kMiniGameRules = kMiniGameRuleStore.table();
+const MenuTextTable kMiniGameAdvice = kMiniGameAdviceStore.table();
 const MenuTextTable kPauseTexts = kPauseStore.table();
 const MenuTextTable kYesNoTexts = kYesNoStore.table();
 const MenuTextTable kQuitConfirmLines = kQuitConfirmStore.table();

@@ -41,6 +41,8 @@ extern const MenuTextTable kShutdownButtonTexts;
 extern const MenuTextTable kMiniGameNames;
 // Three lines per mini-game (3 n .. 3 n + 2), empty lines as "".
 extern const MenuTextTable kMiniGameRules;
+// Six lines of advice per mini-game (6 n .. 6 n + 5), empty lines as "".
+extern const MenuTextTable kMiniGameAdvice;
 extern const MenuTextTable kPauseTexts;
 extern const MenuTextTable kYesNoTexts;
 extern const MenuTextTable kQuitConfirmLines;

@@ -1,5 +1,7 @@
 #include "game/menus/OverlayMenus.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/app/flow/CourseTables.h"
@@ -15,12 +17,14 @@
 #include "game/hostlink/GameHostWords.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/BackupScreens.h"
+#include "game/menus/DriverSelectScene.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuPending.h"
 #include "game/world/minigames/BoxGames.h"
 #include "game/menus/MenuTexts.h"
+#include "game/menus/Records.h"
 #include "game/world/WorldSound.h"
 #include "game/world/hud/Printer.h"
 #include "framework/services/Ads.h"
@@ -40,6 +44,8 @@ int32_t ReturnToBoxMenu = 0;
 int32_t ReturnToPlayGame = 0;
 int32_t AdviceVoiceIndex = 0;
 int32_t UnlockNoticeCounter = 0;
+int32_t UnlockBikeYaw = 0;
+float UnlockBikeOffset = 0.0f;
 TlSprite SnapshotSprite = {};
 
 namespace {
@@ -511,9 +517,28 @@ void AdviceNotice() {
         RequestMenuScreen(24, 26, 0);
         if (g_MenuInput.pressed & (MENU_START | MENU_DECIDE)) p.flags |= MENU_SLIDE_OUT;
     }
-    // The advice pages themselves are pictures and lines of the game's data; the frame
-    // they sit in is drawn here.
-    drawPanelFrame(8.0f, 264.0f, 6, 3, 5);
+    // The advice panel spans the lower part of the screen from its top-left corner.
+    constexpr float kLeft = 8.0f, kTop = 264.0f, kHalfWidth = 312.0f, kHalfHeight = 84.0f;
+    const float saved = MenuDrawDepth;
+    MenuDrawDepth = 10.0f;
+    if (drawPanelFrameSized(kLeft + kHalfWidth, kTop + kHalfHeight, kHalfWidth, kHalfHeight, 6, 3, 5, 0.8f,
+                            MenuDrawDepth + 0.02f)) {
+        // The Zorky Box menu's item 2 + n is mini-game n.
+        const int game = MenuPaths[kFrontEndPath].index[2] - 2;
+        if (game >= 0 && game < kMiniGameCount) {
+            const int lang = int(GameLanguageIndex);
+            const float scale = (lang >= 2 && lang <= 5)   ? 0.8f
+                                : (lang >= 8 && lang <= 10) ? 0.6f
+                                : lang == 11                ? 0.7f
+                                                            : 0.85f;
+            const float x = GetTextLanguageIndex() == 0 ? 35.0f : 20.0f;
+            for (int line = 0; line < 6; ++line) {
+                DrawFontText(0x20, MenuText(kMiniGameAdvice, game * 6 + line), 1, 0, x, 265.0f + 25.0f * float(line),
+                             scale);
+            }
+        }
+    }
+    MenuDrawDepth = saved;
     OverlaySlideOut(20);
 }
 
@@ -523,10 +548,22 @@ void UnlockNotice() {
     if (!s_UnlockNoticeStarted) {
         s_UnlockNoticeStarted = 1;
         UnlockNoticeCounter = 240;
+        UnlockBikeYaw = 0;
+        UnlockBikeOffset = kUnlockBikeStartOffset;
         RequestMenuVoice(698);
     }
     if ((p.flags & MENU_READY) && UnlockNoticeCounter > 0) {
         UnlockNoticeCounter -= 1;
+        if (UnlockNoticeCounter > 30) {
+            UnlockBikeYaw = int16_t(UnlockBikeYaw + 256);
+        } else {
+            // Settling: the distance shrinks by its share of the frames left and the turn
+            // winds back to face the player by 256 a frame.
+            const int left = UnlockNoticeCounter + 1;
+            UnlockBikeOffset -= UnlockBikeOffset / float(left);
+            if (UnlockBikeYaw > 0) UnlockBikeYaw = std::max(0, UnlockBikeYaw - 256);
+            if (UnlockBikeYaw < 0) UnlockBikeYaw = std::min(0, UnlockBikeYaw + 256);
+        }
         if (UnlockNoticeCounter == 60) tlsndPlaySE(265129);
         if (UnlockNoticeCounter == 10) tlsndPlaySE(656553);
         if (UnlockNoticeCounter == 0) {
@@ -537,6 +574,11 @@ void UnlockNotice() {
             s_UnlockNoticeStarted = 0;
         }
     }
+    // The swing: a slow nod while it spins, gone once it has settled.
+    const float phase = float(UnlockNoticeCounter) * 0.1f;
+    const int32_t swing =
+        UnlockNoticeCounter > 30 ? int32_t(1024.0f * std::sin(phase)) : int32_t(1024.0f * std::sin(phase) * float(UnlockNoticeCounter) / 30.0f);
+    drawUnlockNoticeBike(UnlockBikeYaw, swing, UnlockBikeOffset);
     if (UnlockNoticeCounter > 30) {
         DrawFontText(0x24, MenuText(kUnlockNoticeTexts, 0), 1, 0, 320.0f, 380.0f, 2.0f);
     } else {

@@ -28,6 +28,10 @@ extern int32_t ReturnToPlayGame;
 extern int32_t AdviceVoiceIndex;
 // The unlock notice's frame counter (240 down to 0).
 extern int32_t UnlockNoticeCounter;
+// The unlock notice's bike: its turn (16-bit angle) and how far behind its settled place.
+extern int32_t UnlockBikeYaw;
+extern float UnlockBikeOffset;
+inline constexpr float kUnlockBikeStartOffset = 12.0f;
 // The frozen race picture behind the pause overlays (texture slot 0x3FFD).
 extern TlSprite SnapshotSprite;
 

@@ -298,23 +298,29 @@ bool IsBikeUnlockState() { return (UnlockByte() & 0x1) != 0; }
 void UnlockContentScreen() {
     const float saved = MenuDrawDepth;
     MenuDrawDepth = 0.8f;
+    // The notice's panel stands in the middle of the design screen; its lines start 42 or 52
+    // units below the panel's top.
+    constexpr float kX = 32.0f;
+    constexpr float kY = 120.0f;
+    constexpr float kPanelTop = kY + 72.0f;
     for (int page = 0; page < 4; ++page) {
         if (UnlockPageState[page] != 2) continue;
-        constexpr float kX = 160.0f;
-        constexpr float kY = 120.0f;
-        if (DrawPanelBox(4, kX, kY) != 1) continue;
         if (GameLanguageIndex == GAME_LANGUAGE_JAP) {
+            // The Japanese notices are finished pictures of the replacement textures.
             static constexpr int kTextures[4] = {213, 210, 211, 212};
             static constexpr int kRows[4] = {1200, 1197, 1198, 1199};
             PreloadNewTexture(kTextures[page], kRows[page], 0);
+            if (DrawPanelBox(4, kX, kY) != 1) continue;
+            DrawSlotPicture(kTextures[page], 310.0f, kPanelTop + 95.0f, MenuDrawDepth, 1.0f);
             continue;
         }
+        if (DrawPanelBox(4, kX, kY) != 1) continue;
         const int lang = int(GameLanguageIndex);
         const float scale = (lang >= 8 && lang <= 10) ? 0.6f : 0.75f;
         const float first = (GetTextLanguageIndex() == 0) ? 42.0f : 52.0f;
         for (int line = 0; line < 4; ++line) {
-            DrawFontText(0x20, MenuText(kUnlockPageLines, page * 4 + line), 1, 0, kX + 160.0f,
-                         kY + first + 25.0f * float(line), scale);
+            DrawFontText(0x20, MenuText(kUnlockPageLines, page * 4 + line), 1, 0, kX + 160.0f, kPanelTop + first + 25.0f * float(line),
+                         scale);
         }
     }
     if (UnlockPageState[0] == 2 || UnlockPageState[1] == 2 || UnlockPageState[2] == 2 || UnlockPageState[3] == 2) {

@@ -276,6 +276,18 @@ Bytes BuildMenuTableFile(const std::vector<MessagePicture> (&pictures)[2], const
     return tables.Build();
 }
 
+// The pictures each menu choice loads ahead: choosing ZORKY BOX in play game (front-end
+// path, depth 1, item 2) loads the four unlock notices' Japanese pictures.
+Bytes BuildMenuPreloadFile() {
+    using zvtools::TableFileWriter;
+    using Record = TableFileWriter::Record;
+    TableFileWriter tables;
+    tables.Begin("MenuPreloads", 12);
+    static constexpr int kUnlockPictures[4][2] = {{213, 1200}, {210, 1197}, {211, 1198}, {212, 1199}};
+    for (const auto& [id, row] : kUnlockPictures) tables.Row(Record().U8(0).U8(1).U8(2).U8(0).I32(id).I32(row));
+    return tables.Build();
+}
+
 bool AddSpriteBanks(const FontRaster& raster, KitFiles* kit, std::string* error) {
     ConsoleMemoryMap memory;
     for (const cat::SpriteBankEntry& b : cat::kSpriteBanks) {
@@ -462,6 +474,9 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     for (int i = 0; i < cat::kBuiltinModels; ++i) tables.Blob("BuiltinModel" + std::to_string(i), BuiltinModelImage(i));
     // The built-in models are untextured: their texture list holds only its end entry.
     tables.Begin("BuiltinModelTex", 16);
+    // The shared scene texture list: the common texture image's own list, which holds only
+    // its end entry while the kit's scene models are untextured.
+    tables.Begin("SceneTextures", 16);
     for (int i = 0; i < cat::kModelSets; ++i) tables.Words("ModelSet" + std::to_string(i), {});
     tables.Begin("Palettes", 2);
     for (int i = 0; i < cat::kPaletteEntries; ++i) tables.Row(Record().U16(0));
@@ -502,6 +517,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
            kit->Add(DataPath(cat::kPrinterTablePath), BuildPrinterTableFile(ordered), error) &&
            kit->Add(DataPath(cat::kResultsTablePath), BuildResultsTableFile(), error) &&
            kit->Add(DataPath(cat::kMenuTablePath), BuildMenuTableFile(messagePictures, frontEndArt), error) &&
+           kit->Add(DataPath("tables/menupreloads.tbl"), BuildMenuPreloadFile(), error) &&
            kit->Add(DataPath(kSceneTablePath), BuildSceneTables(), error) && AddArenaFiles(arenaModels, kit, error);
 }
 

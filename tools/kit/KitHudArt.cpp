@@ -155,6 +155,16 @@ RgbaImage PaintHudArt(const FontRaster& raster, const cat::HudArt& art) {
     case cat::HudArtKind::Bar:
         image.FillRect(0, 0, w, h, art.rgba);
         break;
+    case cat::HudArtKind::Soft:
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // Full strength over the middle half, falling to nothing at the edges.
+                auto ramp = [](float t) { return std::clamp(std::min(t, 1.0f - t) * 4.0f, 0.0f, 1.0f); };
+                const float f = ramp((float(x) + 0.5f) / float(w)) * ramp((float(y) + 0.5f) / float(h));
+                const uint32_t a = uint32_t(float(art.rgba & 0xFFu) * f + 0.5f);
+                image.Set(uint32_t(x), uint32_t(y), (art.rgba & 0xFFFFFF00u) | a);
+            }
+        break;
     case cat::HudArtKind::Panel:
         PaintHudRounded(&image, 0, 0, w, h, std::min(w, h) / 4, 3, 0x10183090u, art.rgba);
         break;

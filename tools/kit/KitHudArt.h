@@ -24,6 +24,7 @@ enum class HudArtKind : uint8_t {
     Digit,   // a digit: like Text, sized by "8" so that every digit of a set has one height
     Blank,   // nothing (a blank digit or separator)
     Bar,     // a solid bar of the colour
+    Soft,    // the colour fading out towards every edge: reads at its size and stretched
     Panel,   // a rounded panel: translucent dark fill, a border of the colour
     Outline, // a rounded border of the colour, empty inside
     Prime,   // the minute mark: a short slanted stroke
@@ -93,8 +94,9 @@ inline constexpr HudArt kHudArt[] = {
     {290, 200, 56, HudArtKind::Text, "GOOD", kInkWhite},
     {291, 200, 56, HudArtKind::Text, "OK", kInkWhite},
     {292, 200, 56, HudArtKind::Text, "GREAT!", kInkWhite},
-    // The panel background (stretched 9 x 2 in the ride panel).
-    {296, 18, 20, HudArtKind::Bar, nullptr, 0x10183050u},
+    // The panel background: stretched 9 x 2 behind the ride money and at its own size behind
+    // the money counter's middle, so it has no edge to show at either size.
+    {296, 18, 20, HudArtKind::Soft, nullptr, 0x10183060u},
     // The results: driver names, the customers label and its plural part, the header
     // letters R E S U L T (305, 303, 306, 308, 304, 307).
     {297, 160, 32, HudArtKind::Text, "ORVY", kInkWhite},

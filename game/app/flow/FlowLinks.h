@@ -53,7 +53,6 @@ void drawTrafficCars(int flag);
 void updateTraffic(int flag);
 // No part of the world says what a light mode changes; the flow names the modes it sets.
 void setLightMode(int mode);
-extern const void* SceneTextureList;
 // The camera words the pad emulation writes, the clock's countdown word (the start
 // countdown until the clock runs) and the mini-games' overlay flag bits.
 void updateArcadeUnderwater();
@@ -87,7 +86,6 @@ extern int32_t WorldOptionFlag;
 // customers (destination names, the delivered count) and the people (the call-out).
 const char* getDestinationName(int playMode, int id);
 extern int32_t deliveredCount; // customers delivered this game
-void setPrintBackColor(uint32_t colour);
 
 // Menus (RacePausedFlag is the menu engine's).
 void RunRaceOverlayMenu();

@@ -13,6 +13,7 @@
 #include "game/app/flow/GameSound.h"
 #include "game/app/flow/RaceMode.h"
 #include "game/app/flow/SaveData.h"
+#include "game/app/flow/StageLoaders.h"
 #include "game/app/flow/StagedLoading.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"

@@ -22,6 +22,7 @@
 #include "game/emulation/memory/ConsoleBytes.h"
 
 int32_t sprite_bank_state = SPRITE_BANKS_NONE;
+const void* SceneTextureList = nullptr;
 StageTables g_StageTables;
 
 const SpriteBankInfo kSpriteBanks[kSpriteBankCount] = {
@@ -68,6 +69,8 @@ std::vector<ProgramTableSpec> BuildSpecs() {
     specs.push_back({"CommonModels", kCommonModelCount, 4, 0});
     for (int i = 0; i < 4; ++i) specs.push_back({tag("BuiltinModel" + std::to_string(i)), kAnyRowCount, 1, 4});
     specs.push_back({"BuiltinModelTex", kAnyRowCount, kDescriptorSize, 0});
+    // Optional: a kit without it binds no scene textures, as before it existed.
+    specs.push_back({"SceneTextures", kAnyRowCount, kDescriptorSize, 0, true});
     for (int i = 0; i < 6; ++i) specs.push_back({tag("ModelSet" + std::to_string(i)), kAnyRowCount, 4, 0});
     specs.push_back({"Palettes", kPaletteEntries, 2, 0});
     for (const SpriteBankInfo& bank : kSpriteBanks) specs.push_back({bank.tag, kAnyRowCount, kDescriptorSize, 0});
@@ -119,6 +122,7 @@ void BindBuiltinModels() {
     }
     BuiltinModelTextureList =
         g_StageTables.builtinModelTextures.empty() ? nullptr : g_StageTables.builtinModelTextures.data();
+    SceneTextureList = g_StageTables.sceneTextures.empty() ? nullptr : g_StageTables.sceneTextures.data();
 }
 
 double HostClockMs() { return zvp::HostClock::Now() * 1000.0; }
@@ -240,6 +244,7 @@ bool set_stage_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) {
         s.builtinModels[i].assign(t->Row(0), t->Row(0) + t->rows);
     }
     s.builtinModelTextures = DescriptorList(*file.Find("BuiltinModelTex"));
+    if (const ProgramTable* scene = file.Find("SceneTextures")) s.sceneTextures = DescriptorList(*scene);
     BindBuiltinModels();
     for (int i = 0; i < 6; ++i) s.modelSets[i] = Words(*file.Find("ModelSet" + std::to_string(i)));
     const ProgramTable* palettes = file.Find("Palettes");
@@ -485,6 +490,7 @@ void load_common_sprites() {
     sprite_bank_state = SPRITE_BANKS_MENU;
     // The menu banks' sprite records and message table come with the banks.
     LoadMenuSpriteTables();
+    LoadMenuPreloadTable();
 }
 
 void release_menu_sprites() {

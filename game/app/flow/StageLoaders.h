@@ -107,6 +107,9 @@ struct StageTables {
     std::vector<uint32_t> commonModels;
     std::vector<uint8_t> builtinModels[4];
     std::vector<uint8_t> builtinModelTextures; // descriptors and the end entry
+    // The shared scene texture list ("SceneTextures"): descriptors into the common texture
+    // image and the end entry; empty when the file has none.
+    std::vector<uint8_t> sceneTextures;
     std::vector<uint32_t> modelSets[6];
     std::vector<uint16_t> palettes;
     std::vector<uint8_t> spriteLists[kSpriteBankCount]; // descriptors and the end entry
@@ -118,6 +121,9 @@ struct StageTables {
 // 2 + n mini-game n; each row is checked against its course's path table.
 constexpr int kSnapRangeRows = 2 + kBoxChallengeCount;
 extern StageTables g_StageTables;
+// The shared scene texture list the boot binds to the built-in model sets and the race's
+// first frame to the sea creatures: the stage tables' "SceneTextures"; null without one.
+extern const void* SceneTextureList;
 
 // The tables "tables/stage.tbl" must hold, with their row counts and record sizes.
 const std::vector<ProgramTableSpec>& stage_table_specs();

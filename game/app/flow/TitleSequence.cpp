@@ -27,6 +27,7 @@
 #include "game/hostlink/GameHostWords.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/GuiCallbacks.h"
+#include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/WorldSound.h"
@@ -321,6 +322,9 @@ int check_title_start(int flag) {
     // Before the boot has armed it nothing starts the game: a start is always a press.
     if (!title_start_armed) return 0;
     if (GameInput == nullptr) return 0;
+    // The title has no buttons to focus: a cursor or a pending press left from the screen
+    // before must not carry into the front end the start opens.
+    JoyNavReset(&g_JoyNavigator);
     // The touch pad is joystick 0: selecting it routes its start button (and, later, the
     // race controls) into pad port 0.
     g_PadSelectedJoystick = 0;

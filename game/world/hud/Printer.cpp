@@ -177,6 +177,9 @@ void setFontColors(TlColor c0, TlColor c1, TlColor c2, TlColor c3) {
     c[3] = c3;
 }
 
+void setPrintBackColor(TlColor colour) { g_PrinterState.backColour = colour; }
+TlColor getPrintBackColor() { return g_PrinterState.backColour; }
+
 float getTextWidth(const char* text) {
     const PrinterState& p = g_PrinterState;
     float width = 0.0f;

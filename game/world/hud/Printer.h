@@ -40,6 +40,8 @@ struct PrinterState {
     float penX, penY;
     TlColor colours[4];
     float glyphDepth;
+    // The colour driver select hands over for the chosen driver's name (0 until set).
+    TlColor backColour;
     char buffer[kPrintBufferSize];
     size_t cursor;
     char digits[10];
@@ -63,6 +65,9 @@ void setPrintPos(float x, float y);
 void setPrintDepth(float depth);
 void setFontColors(TlColor c0, TlColor c1, TlColor c2, TlColor c3);
 float getTextWidth(const char* text);
+// The text colour of the chosen driver: driver select sets it and prints the name in it.
+void setPrintBackColor(TlColor colour);
+TlColor getPrintBackColor();
 
 void clearPrintBuffer();
 void appendPrintChar(char ch);

@@ -582,15 +582,22 @@ void resetPanelFrames(int slot) {
 }
 
 int drawPanelFrame(float x, float y, int growFrames, int holdFrames, int slot) {
+    return drawPanelFrameSized(x, y, kPanelHalfWidth, kPanelHalfHeight, growFrames, holdFrames, slot, 1.0f, 1.0f);
+}
+
+int drawPanelFrameSized(float x, float y, float halfWidth, float halfHeight, int growFrames, int holdFrames, int slot,
+                        float alpha, float depth) {
     if (slot < 0 || slot >= kPanelSlots) return 1;
     int32_t& n = g_PanelFrames[slot];
     const float t = growFrames > 0 ? std::min(1.0f, float(n) / float(growFrames)) : 1.0f;
-    const float w = kPanelHalfWidth * t, h = kPanelHalfHeight * t;
+    const float w = halfWidth * t, h = halfHeight * t;
     if (isHudSlot(119)) {
         const float corners[4][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
         for (int i = 0; i < 4; ++i) {
             TlSprite s = makeHudSprite(119, x + corners[i][0], y + corners[i][1]);
             s.angle = TlAngle(0x4000 * i);
+            s.alpha = alpha;
+            s.depth = depth;
             drawTintedSprite(s, 0.9f, 0.9f, 0.9f);
         }
         const float edges[4][4] = {
@@ -600,6 +607,8 @@ int drawPanelFrame(float x, float y, int growFrames, int holdFrames, int slot) {
             s.scaleX = edges[i][2];
             s.scaleY = edges[i][3];
             s.angle = TlAngle(0x4000 * i);
+            s.alpha = alpha;
+            s.depth = depth;
             drawTintedSprite(s, 0.9f, 0.9f, 0.9f);
         }
     }

@@ -118,6 +118,9 @@ void drawBoxDistance();
 // frame has grown and held.
 void resetPanelFrames(int slot);
 int drawPanelFrame(float x, float y, int growFrames, int holdFrames, int slot);
+// The same frame centred at (x, y) with its own half size, alpha and depth (the menus' panels).
+int drawPanelFrameSized(float x, float y, float halfWidth, float halfHeight, int growFrames, int holdFrames, int slot,
+                        float alpha, float depth);
 // Banners, result panel and the per-game labels.
 void drawBoxOverlays();
 

@@ -132,6 +132,34 @@ protected:
     }
 };
 
+// The unlock notice's bike before its own camera: drawn in the middle of the screen,
+// smaller while it is still pushed back, and turned by its yaw.
+TEST_F(DriverSceneTest, TheUnlockNoticeShowsTheBikeBeforeItsOwnCamera) {
+    auto frame = [this](int32_t yaw, float offset) {
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF202020u, 0xFF202020u, 0xFF202020u);
+        tlDrawBackground();
+        drawUnlockNoticeBike(yaw, 0, offset);
+        tlFlush();
+        render->EndFrame();
+        EXPECT_GL_OK();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) pixels.push_back(ScreenPixel(x, y));
+        return pixels;
+    };
+    auto drawn = [](const std::vector<uint32_t>& px) {
+        int n = 0;
+        for (uint32_t p : px) n += p != kBackground;
+        return n;
+    };
+    const std::vector<uint32_t> settled = frame(0, 0.0f);
+    EXPECT_GT(drawn(settled), 40) << "the bike faces the player";
+    EXPECT_LT(drawn(frame(0, kUnlockBikeStartOffset)), drawn(settled)) << "farther while spinning";
+    EXPECT_NE(frame(0x4000, 0.0f), settled) << "turned a quarter";
+}
+
 TEST_F(DriverSceneTest, TheDriverStandsBeforeTheRowOfTaxisAndTheBikeTakesTheFourthPlace) {
     const std::vector<uint32_t> taxis = Frame(0, 0, 10.0f, 0, 0);
     EXPECT_GT(queued, 20) << "floor, four bodies and their wheels, the driver's sixteen parts";

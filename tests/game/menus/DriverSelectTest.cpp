@@ -7,6 +7,7 @@
 #include "game/menus/DriverSelectScene.h"
 #include "game/menus/HelpOptions.h"
 #include "game/world/CarWork.h"
+#include "game/world/hud/Printer.h"
 #include "game/world/hud/RaceHud.h"
 
 using menutest::MenuEngineFixture;
@@ -168,6 +169,43 @@ TEST_F(DriverSelectTest, SpecialSwitchesAndHeldButtonsSetTheFlags) {
     EXPECT_EQ(g_CarSelect.expert[1], 1);
     EXPECT_EQ(NoArrowsOption, 0);
     EXPECT_EQ(NoDestMarkOption, 1);
+}
+
+// The pedals as the pad read gives them: the controller's trigger bytes through read_pads.
+TEST_F(DriverSelectTest, APedalDecidesOnlyOnceBothWereLetGo) {
+    const struct {
+        const char* name;
+        size_t trigger;
+    } cases[] = {{"accelerator", kTlPadTriggerAOffset}, {"brake", kTlPadTriggerBOffset}};
+    for (const auto& c : cases) {
+        SetUp();
+        TlPadPort* port = tlPadGetPort(0);
+        auto pedal = [&](uint8_t value) {
+            port->bytes[c.trigger] = value;
+            port->bytes[c.trigger + 1] = 0;
+        };
+        // Held down from before the scene opened: it decides nothing, however long.
+        pedal(255);
+        for (int i = 0; i < 30; ++i) Frame([] { CarSelectFrame(0); });
+        EXPECT_EQ(CarSelectState, 0) << c.name;
+        pedal(0);
+        Frame([] { CarSelectFrame(0); });
+        EXPECT_EQ(CarSelectState, 0) << c.name;
+        pedal(255);
+        Frame([] { CarSelectFrame(0); });
+        EXPECT_EQ(CarSelectState, 1) << c.name << " pressed after the release decides";
+        pedal(0);
+        TearDown();
+    }
+}
+
+TEST_F(DriverSelectTest, TheNameTakesTheChosenDriversColourThroughThePrinter) {
+    for (int driver = 0; driver < 4; ++driver) {
+        ChooseDriver(driver);
+        Tick();
+        EXPECT_EQ(getPrintBackColor(), kDriverColors[driver]) << driver;
+    }
+    EXPECT_EQ(getPrintBackColor(), 0xFFF3A028u);
 }
 
 TEST_F(DriverSelectTest, LeavingReturnsToTheFrontEndAtDepthTwo) {

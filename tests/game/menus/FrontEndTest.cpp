@@ -80,6 +80,60 @@ TEST_F(FrontEndTest, FromTheTitleToAGameOnScriptedPresses) {
     EXPECT_EQ(GetMenuPathIndex(2), 2) << "the rule stays in the path for the race rules";
 }
 
+// The name register's EXIT is a back step at depth 3: it pops to play game and writes the
+// names to the backup file; backing out of the other menus at that depth writes nothing.
+TEST_F(FrontEndTest, BackingOutOfTheNameRegisterAtDepthThreeSaves) {
+    static int writes;
+    writes = 0;
+    g_BackupDevice = {[](int, const char*) { return 0; }, [](int) { return 0; },
+                      [](int) {
+                          ++writes;
+                          return 0;
+                      }};
+    EnterFromTitle();
+    struct Case {
+        const char* name;
+        int playItem; // play game's item
+        int backItem; // the item of that menu whose leaf is the back step
+        int saves;
+    } cases[] = {{"name register", 4, 3, 1}, {"records", 3, 5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writes = 0;
+        PressDecide(); // PLAY GAME
+        Frames(42);
+        ASSERT_EQ(MenuPaths[0].depth, 1);
+        for (int i = 0; i < c.playItem; ++i) {
+            PressDown();
+            Frames(20);
+        }
+        ASSERT_EQ(MenuPaths[0].index[1], c.playItem);
+        PressDecide();
+        Frames(42);
+        ASSERT_EQ(MenuPaths[0].depth, 2);
+        for (int i = 0; i < 8 && MenuPaths[0].index[2] != c.backItem; ++i) {
+            PressUp();
+            Frames(20);
+        }
+        ASSERT_EQ(MenuPaths[0].index[2], c.backItem);
+        PressDecide();
+        Frames(45);
+        EXPECT_EQ(OverlayRoot != nullptr && OverlayRoot == OverlayTreeRoot(5), c.saves == 1) << "the save screen";
+        // The save screen asks first; Yes writes the file.
+        for (int i = 0; i < 300 && OverlayRoot != nullptr; ++i) {
+            if (MenuPaths[kOverlayPath].flags & MENU_READY) PressDecide();
+            Frames(1);
+        }
+        EXPECT_EQ(MenuPaths[0].depth, 1) << "back in play game";
+        EXPECT_EQ(writes, c.saves);
+        // Back to the main menu for the next case.
+        Frames(42);
+        PressCancel();
+        Frames(42);
+        ASSERT_EQ(MenuPaths[0].depth, 0);
+    }
+}
+
 TEST_F(FrontEndTest, LaterEntriesFromTheTitleGreetThePlayer) {
     // The first visit's reset forgets where it came from; later starts from the title's
     // sub-states 7 and 9 greet.

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,16 +12,19 @@
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlBackground.h"
+#include "game/emulation/texpack/tlNewTexture.h"
 #include "game/emulation/texture/TextureDesc.h"
 #include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/WyxBridge.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/MenuTexts.h"
+#include "game/menus/NameRegister.h"
 #include "game/menus/OverlayMenus.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/menus/MenuEngineKit.h"
+#include "tests/game/menus/MenuFixture.h"
 #include "tools/kit/TableFileWriter.h"
 
 namespace {
@@ -464,6 +468,200 @@ TEST_F(MenuFrameTest, TitleBannerDrawsTheLanguagesTwoLayers) {
     EXPECT_NO_FATAL_FAILURE(DrawTitleBanner(nullptr, 0.0f));
     SetTextLanguage(savedLanguage);
     SetMessageTable(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The list drawers on a 320 x 240 Mesa screen (two design units a pixel) with a layout of
+// their own: rows read back by their frames and marks.
+class MenuListFrameTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 320, kH = 240;
+    static constexpr uint32_t kBackground = 0x40404000u;
+
+    void SetUp() override {
+        zvtest::StartFixedStepHost();
+        savedBundle_ = zvp::Paths::BundleResourceDir();
+        zvp::Paths::SetBundleResourceDir(dir_.Path());
+        tlInitLibraryHX();
+        TevraManager* manager = nullptr;
+        ASSERT_NO_FATAL_FAILURE(gfxtest::OpenMesaRender(gl_, kW, kH, true, manager, render_));
+        init_save_data();
+        CurrentPlayer = 0;
+        ItemOffset = 0;
+        MenuDrawDepth = 2.0f;
+        ProfileScreenWidth = ProfileScreenHeight = 0;
+    }
+    void TearDown() override {
+        dir_.Write("data/xml_ui/filename.xml", menutest::FileListXml({}));
+        LangFileDirData::LoadUI(&g_UiData, "xml_ui");
+        tlShutdownLibrary();
+        zvp::Paths::SetBundleResourceDir(savedBundle_);
+        zvtest::EndFixedStepHost();
+    }
+    // One layout file holding one control's coordinate rows, loaded as the game loads it.
+    void Layout(const std::string& file, const std::string& control, const std::vector<menutest::Anchor>& rows) {
+        const std::string listed = "xml_ui\\scr16to9\\0com\\0com\\" + file;
+        dir_.Write("data/xml_ui/scr16to9/0com/0com/" + file, menutest::LayoutXml(1136, 640, {{control, {}, rows}}));
+        dir_.Write("data/xml_ui/filename.xml", menutest::FileListXml({listed}));
+        LangFileDirData::SetFolders(&g_UiData, 1, 3, "iphone");
+        LangFileDirData::LoadUI(&g_UiData, "xml_ui");
+    }
+    template <typename Draw>
+    void DrawFrame(Draw draw) {
+        render_->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        draw();
+        tlFlush();
+        render_->EndFrame();
+        ASSERT_GL_OK();
+    }
+    uint32_t Pixel(int x, int y) const { return gl_.PixelAt(x, kH - 1 - y) & 0xFFFFFF00u; }
+    // Pixels inside a design-space box that pass a test.
+    int Count(float x0, float y0, float x1, float y1, bool (*test)(uint32_t)) const {
+        int n = 0;
+        for (int y = int(y0 / 2); y < int(y1 / 2); ++y)
+            for (int x = int(x0 / 2); x < int(x1 / 2); ++x)
+                if (x >= 0 && y >= 0 && x < kW && y < kH) n += test(Pixel(x, y)) ? 1 : 0;
+        return n;
+    }
+    static bool Green(uint32_t p) { return (p >> 16 & 0xFF) > 150 && (p >> 24) < 100 && (p >> 8 & 0xFF) < 120; }
+    static bool Drawn(uint32_t p) { return p != kBackground; }
+
+    zvtest::TempDir dir_;
+    std::string savedBundle_;
+    zvt::HeadlessGL gl_;
+    TevraRenderImpl* render_ = nullptr;
+};
+
+// The Zorky Box grid: game 0 cleared, game 1 open, game 3 (1-S) still locked. The list
+// skips the locked game altogether, frames the open ones and marks the cleared one.
+TEST_F(MenuListFrameTest, TheZorkyBoxGridSkipsLockedGamesAndMarksClearedOnes) {
+    std::vector<menutest::Anchor> rows(18, {"", -2000.0f, 0.0f, 0.0f});
+    rows[2] = {"g0", 200.0f, 80.0f, 0.0f};  // game 0: cleared
+    rows[3] = {"g1", 200.0f, 300.0f, 0.0f}; // game 1: open
+    rows[5] = {"g3", 480.0f, 190.0f, 0.0f}; // game 3: locked until 0-2 are cleared
+    Layout("zorkybox.xml", "Grid", rows);
+    save_write_s32(g_SaveData.playerBlock(0) + kPlayerBlockClearedOffset, 0x1);
+    ASSERT_NE(GetLockedMiniGames(0) & 0x8u, 0u);
+    DrawFrame([] { DrawLabelledList(0x1000 | 0x800 | 0x2000, "zorkybox|Grid", 18, -1, 0, kBoxRowTexts, 0.0f, 1); });
+    struct Case {
+        const char* name;
+        float x, y;
+        bool framed, marked;
+    } cases[] = {{"cleared", 200, 80, true, true}, {"open", 200, 300, true, false}, {"locked", 480, 190, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The frame spans 150 units either side of the item and its line; the cleared mark
+        // stands just left of the text.
+        EXPECT_EQ(Count(c.x - 140, c.y - 4, c.x + 140, c.y + 24, Drawn) > 200, c.framed);
+        EXPECT_EQ(Count(c.x - 30, c.y, c.x, c.y + 20, Green) > 4, c.marked);
+    }
+    // The same game cleared on another player's block marks nothing for this one.
+    save_write_s32(g_SaveData.playerBlock(0) + kPlayerBlockClearedOffset, 0x0);
+    save_write_s32(g_SaveData.playerBlock(1) + kPlayerBlockClearedOffset, 0x1);
+    DrawFrame([] { DrawLabelledList(0x1000 | 0x800 | 0x2000, "zorkybox|Grid", 18, -1, 0, kBoxRowTexts, 0.0f, 1); });
+    EXPECT_EQ(Count(170, 80, 200, 100, Green), 0);
+}
+
+// The record tables' column option 2: a header band and a stripe behind every other row,
+// the rows of the table shifted in under them.
+TEST_F(MenuListFrameTest, RecordTablesWithTheBandDrawItAndStripeTheirRows) {
+    std::memset(RankingBlock, 0xFF, sizeof RankingBlock);
+    DrawFrame([] { DrawRecordTable(0x21, -1, 0, 0, 3, 2, 40.0f, 100.0f); });
+    auto near = [this](float x, float y, TlColor argb) {
+        const uint32_t p = Pixel(int(x / 2), int(y / 2));
+        // 80 % over the grey background.
+        auto mix = [](uint32_t c) { return uint32_t(0.8f * float(c) + 0.2f * 64.0f + 0.5f); };
+        const uint32_t want = (mix(argb >> 16 & 0xFF) << 24) | (mix(argb >> 8 & 0xFF) << 16) | (mix(argb & 0xFF) << 8);
+        return gfxtest::Near(p, want, 6);
+    };
+    EXPECT_TRUE(near(500, 107, kRecordHeaderColour)) << std::hex << Pixel(250, 53);
+    EXPECT_TRUE(near(500, 126, kRecordStripeColours[0])) << std::hex << Pixel(250, 63);
+    EXPECT_TRUE(near(500, 146, kRecordStripeColours[1])) << std::hex << Pixel(250, 73);
+    EXPECT_TRUE(near(500, 166, kRecordStripeColours[0])) << std::hex << Pixel(250, 83);
+    EXPECT_EQ(Pixel(250, 100), kBackground) << "below the last of the four rows";
+    EXPECT_EQ(Pixel(300, 60), kBackground) << "right of the table";
+}
+
+// The kit's preload table, read as the game reads it: choosing ZORKY BOX in play game loads
+// the unlock notices' pictures ahead; the same item one menu deeper loads nothing.
+TEST_F(MenuListFrameTest, ChoosingZorkyBoxPreloadsTheUnlockPicturesOfTheKit) {
+    const char* build = std::getenv("ZV_BUILD_DIR");
+    const std::string file = zvtest::ReadFile(std::string(build ? build : ".") + "/kit/data/tables/menupreloads.tbl");
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(SetMenuPreloadTable(std::vector<uint8_t>(file.begin(), file.end())));
+    const int ids[4] = {213, 210, 211, 212};
+    for (int id : ids) tlFreeNewTexture(id);
+    MenuPaths[kFrontEndPath].depth = 2;
+    PreloadMenuTextures(kFrontEndPath, 2);
+    for (int id : ids) EXPECT_EQ(tlGetLoadedNewTextures().count(id), 0u) << id;
+    MenuPaths[kFrontEndPath].depth = 1;
+    PreloadMenuTextures(kFrontEndPath, 2);
+    const int rows[4] = {1200, 1197, 1198, 1199};
+    for (int i = 0; i < 4; ++i) {
+        const auto it = tlGetLoadedNewTextures().find(ids[i]);
+        ASSERT_NE(it, tlGetLoadedNewTextures().end()) << ids[i];
+        EXPECT_EQ(it->second.row, rows[i]) << ids[i];
+        tlFreeNewTexture(ids[i]);
+    }
+    MenuPaths[kFrontEndPath].depth = 0;
+    // A table that is not one loads nothing and says so.
+    EXPECT_FALSE(SetMenuPreloadTable({1, 2, 3}));
+    MenuPaths[kFrontEndPath].depth = 1;
+    PreloadMenuTextures(kFrontEndPath, 2);
+    for (int id : ids) EXPECT_EQ(tlGetLoadedNewTextures().count(id), 0u) << id;
+    MenuPaths[kFrontEndPath].depth = 0;
+}
+
+// The name entry's cursor is a frame around the current letter (white, yellow while the
+// controller's cursor shows); the other letters get a dash below them.
+TEST_F(MenuListFrameTest, TheNameEntryCursorFramesTheCurrentLetter) {
+    Layout("nameenter.xml", "NameEnterList", {{"", 160.0f, 200.0f, 0.0f}});
+    g_MenuInput = MenuInput();
+    GameLanguageIndex = GAME_LANGUAGE_JAP; // no heading or buttons: only the letters' row
+    NameEntryScreen(0);
+    for (int cursor = 0; cursor < 3; ++cursor) {
+        SCOPED_TRACE(cursor);
+        NameCursor = cursor;
+        DrawFrame([] { NameEntryScreen(1); });
+        for (int letter = 0; letter < 3; ++letter) {
+            // The frame's edges: 56 units square from 8 above the letter's line.
+            const float x = 160.0f + 70.0f * float(letter);
+            const bool white = Pixel(int((x - 27.0f) / 2), int((200.0f + 20.0f) / 2)) == 0xFFFFFF00u;
+            EXPECT_EQ(white, letter == cursor) << letter;
+        }
+    }
+    GameLanguageIndex = GAME_LANGUAGE_ENG;
+}
+
+// Over a race the settings page has no frozen picture behind it and draws black texts: it
+// stands on the front end's ground, the title's screen colour, from edge to edge; the help
+// and options page before it keeps the dim over the race.
+TEST_F(MenuListFrameTest, SettingsOverARaceStandOnTheFrontEndsGround) {
+    const uint32_t ground = (kTitleScreenColour & 0x00FFFFFFu) << 8;
+    struct Case {
+        const char* name;
+        int depth;
+        bool ground;
+    } cases[] = {{"settings", 2, true}, {"help and options", 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetOverlayMenu(1);
+        MenuPath& p = MenuPaths[kOverlayPath];
+        p.depth = c.depth;
+        p.index[0] = 1; // HELP & OPTIONS
+        p.index[1] = 1; // SETTINGS
+        p.flags = MENU_READY;
+        DrawFrame([] { RunOverlayMenu(); });
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{kW - 1, kH - 1}, std::pair{kW / 2, kH / 2}})
+            EXPECT_EQ(gfxtest::Near(Pixel(x, y), ground, 4), c.ground) << x << "," << y << " " << std::hex << Pixel(x, y);
+    }
+    SetOverlayMenu(0);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "game/app/flow/StagedLoading.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
+#include "game/emulation/texture/TextureDesc.h"
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/RoadPaths.h"
@@ -187,6 +188,9 @@ std::vector<uint8_t> WriteStageTables(const std::string& tableToCut = "", int co
     for (int i = 0; i < 4; ++i) w.Blob("BuiltinModel" + std::to_string(i), builtinModel(i));
     w.Begin("BuiltinModelTex", 16);
     w.Row(TableFileWriter::Record().U16(8).U16(8).U32(0x0100).U32(0x0CB40000u).U32(0));
+    w.Begin("SceneTextures", 16);
+    for (uint32_t i = 0; i < 2; ++i)
+        w.Row(TableFileWriter::Record().U16(16).U16(16).U32(0x0100).U32(0x0CB40000u + 512u * i).U32(0));
     for (int i = 0; i < 6; ++i) w.Words("ModelSet" + std::to_string(i), {0x0C390000u});
     w.Begin("Palettes", 2);
     for (int i = 0; i < rows("Palettes", 800); ++i) w.Row(TableFileWriter::Record().U16(uint16_t(i)));
@@ -415,9 +419,18 @@ TEST_F(StageLoadersTest, TheBuiltInModelsAndTheirTextureListAreBoundFromTheStage
     ASSERT_NE(BuiltinModelTextureList, nullptr);
     EXPECT_EQ(BuiltinModelTextureList, g_StageTables.builtinModelTextures.data());
     EXPECT_EQ(g_StageTables.builtinModelTextures.size(), 2u * 16u) << "one descriptor and the end entry";
+    // The shared scene texture list the boot binds to the model sets comes with them.
+    ASSERT_NE(SceneTextureList, nullptr);
+    EXPECT_EQ(SceneTextureList, g_StageTables.sceneTextures.data());
+    ASSERT_EQ(g_StageTables.sceneTextures.size(), 3u * 16u) << "two descriptors and the end entry";
+    TlTextureDesc second;
+    ASSERT_TRUE(tlReadTextureListEntry(SceneTextureList, g_StageTables.sceneTextures.size(), 1, &second));
+    EXPECT_EQ(second.data, 0x0CB40200u);
+    EXPECT_EQ(second.width, 16);
     clear_stage_tables();
     for (uintptr_t model : BuiltinModels) EXPECT_EQ(model, 0u);
     EXPECT_EQ(BuiltinModelTextureList, nullptr);
+    EXPECT_EQ(SceneTextureList, nullptr);
 }
 
 // The race's stage load bounds the collision grid reader to the bytes the course's file

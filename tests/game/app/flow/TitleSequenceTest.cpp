@@ -18,6 +18,7 @@
 #include "game/app/flow/RaceMode.h"
 #include "game/app/flow/SaveData.h"
 #include "game/app/flow/TitleSequence.h"
+#include "game/menus/JoyNavigator.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -326,6 +327,23 @@ TEST_F(TitleTest, ControllerStartReachesPadPortZeroOnceTheTitleSelectsItsJoystic
     EXPECT_NE(Port0Held() & kPadBitStart, 0u);
     Frame();
     EXPECT_EQ(game_mode, GAME_MODE_FRONT_END);
+}
+
+TEST_F(TitleTest, AStartLeavesNoControllerFocusBehind) {
+    RunToTitle();
+    for (int i = 0; i < 6; ++i) Frame();
+    // A focus left by the screen before: a shown cursor on a button with a press waiting.
+    g_JoyNavigator.buttons.push_back(ScreenButtonInfo{});
+    g_JoyNavigator.cursorShown = true;
+    g_JoyNavigator.pressPending = true;
+    g_JoyNavigator.screenId = 3;
+    PressStart();
+    Frame();
+    ASSERT_EQ(game_mode, GAME_MODE_FRONT_END);
+    EXPECT_FALSE(JoyNavIsCursorShown(&g_JoyNavigator));
+    EXPECT_FALSE(g_JoyNavigator.pressPending);
+    EXPECT_TRUE(g_JoyNavigator.buttons.empty());
+    EXPECT_EQ(g_JoyNavigator.screenId, -1);
 }
 
 TEST_F(TitleTest, NoStartWithoutInputOrBeforeTheBootArmedIt) {
