@@ -36,7 +36,11 @@
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/CarWork.h"
+#include "game/world/CustomerWork.h"
 #include "game/world/RaceWork.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/hud/HudState.h"
+#include "game/world/rides/Customers.h"
 #include "game/world/minigames/BoxGames.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/TempDir.h"
@@ -64,6 +68,12 @@ const Plan kPlans[] = {
     {13, Aim::Idle, "time up with no delivery"},
     {1, Aim::Win, "knock down the target at the beacon"},
     {0, Aim::Win, "the jump: full throttle off the ramp, landing beyond 150 m"},
+    {2, Aim::Win, "knock down all twenty targets"},
+    {5, Aim::Win, "one customer delivered"},
+    {6, Aim::Win, "one customer delivered"},
+    {7, Aim::Win, "one customer delivered"},
+    {9, Aim::Win, "three customers delivered"},
+    {13, Aim::Win, "one customer delivered onto the deck above"},
 };
 
 // The targets of mini-game 2 and the beacon of mini-game 1, as the rules place them.
@@ -83,6 +93,10 @@ struct RunResult {
     float jumpDistance = 0;
     int raceFrames = 0;
     uint64_t logicFrames = 0;
+    // The game's own counts when the run ended: customers delivered, targets standing (game 2
+    // and game 3), the highest combo, the goal index.
+    int delivered = -1, targetsLeft = -1, courseTargetsLeft = -1, maxCombo = -1, goalIndex = -1;
+    int stoppedAtEnd = -1;
 };
 
 class ArenaRun {
@@ -163,13 +177,19 @@ public:
             if (result_.releasedAtRaceFrame < 0 && g_CarWork.controlState == kCarControlDriving)
                 result_.releasedAtRaceFrame = result_.raceFrames;
             result_.lowestY = std::min(result_.lowestY, g_CarWork.position.y);
-            if (result_.raceFrames % 60 == 0) {
+            if (result_.raceFrames % 30 == 0) {
                 char line[200];
-                std::snprintf(line, sizeof line, "race frame %d: car %.1f %.1f %.1f forward %.2f %.2f speed %.2f control %d clock %d accel %.2f gear %d\n",
+                std::snprintf(line, sizeof line,
+                              "race frame %d: car %.1f %.1f %.1f forward %.2f %.2f speed %.2f control %d clock %d "
+                              "accel %.2f gear %d delivered %d targets %d combo %d spots",
                               result_.raceFrames, double(g_CarWork.position.x), double(g_CarWork.position.y),
                               double(g_CarWork.position.z), double(g_CarWork.basis.forward.x),
                               double(g_CarWork.basis.forward.z), double(g_CarWork.speed), int(g_CarWork.controlState),
-                              int(g_RaceWork.gameClock), double(g_CarWork.accelerator), int(g_CarWork.gear));
+                              int(g_RaceWork.gameClock), double(g_CarWork.accelerator), int(g_CarWork.gear),
+                              int(deliveredCount), int(g_BoxTargetsLeft), int(g_HudState.maxCombo));
+                driveLog_ += line;
+                for (int i = 0; i < g_SpotCount && i < 10; ++i) driveLog_ += " " + std::to_string(g_Spots[i].state);
+                std::snprintf(line, sizeof line, "\n");
                 driveLog_ += line;
             }
             if (result_.finishedAtRaceFrame < 0 && g_BoxRun.finished != 0) {
@@ -179,6 +199,13 @@ public:
                 result_.reason = g_BoxRun.failReason;
                 result_.clockAtEnd = g_RaceWork.gameClock;
                 result_.jumpDistance = g_BoxRun.jumpDistance;
+                result_.delivered = deliveredCount;
+                result_.targetsLeft = g_BoxTargetsLeft;
+                result_.courseTargetsLeft = plan_.game == 3 ? getRemainingTargets() : -1;
+                result_.maxCombo = g_HudState.maxCombo;
+                result_.goalIndex = g_BoxRun.goalIndex;
+                result_.stoppedAtEnd =
+                    std::fabs(g_CarWork.speed) < 0.15f && std::abs(int(g_CarWork.yawRate)) < 16 ? 1 : 0;
             }
             if (g_BoxRun.finished != 0) {
                 result_.carHeldAtEnd = g_CarWork.controlState == 0 ? 1 : 0;
@@ -209,20 +236,124 @@ private:
         bool operator==(const Controls&) const = default;
     };
 
-    // Toward the mini-game's goal: a point to reach at speed.
+    // Where the driver heads: a point to pass at speed, or one to stop at (within `within`).
+    struct Goal {
+        P2 at{};
+        bool stop = false;
+        float within = 60.0f;
+        bool none = false; // nothing to do: hands off
+    };
+
+    Goal GoalOf() {
+        const float x = g_CarWork.position.x, z = g_CarWork.position.z;
+        switch (plan_.game) {
+        case 0: return {{0.0f, z + 1000.0f}};
+        case 1: return {{0.0f, 900.0f}};
+        case 2: return TargetTour();
+        default: return Delivery(x, z);
+        }
+    }
+
+    // Mini-game 2: the twenty targets in a fixed round, each passed through; a target counts
+    // as down once the count falls while the taxi is at it, so a missed one is come back to.
+    Goal TargetTour() {
+        static const P2 kTargets[kBoxTargetCount] = {
+            {-32, 488},   {427, -455}, {241, -378},  {-448, 159},  {375, -132},        {-269.7f, -273.5f}, {161, -7},
+            {-309, -435}, {-29, -404}, {-288, -256}, {161, 17},    {143, -150},        {-477, 483},        {-334, -21},
+            {-155, 282},  {415, 492},  {433, 121},   {-496, -227}, {-261.8f, -246.2f}, {183.9f, 8.7f},
+        };
+        const P2 car{g_CarWork.position.x, g_CarWork.position.z};
+        if (g_BoxTargetsLeft < targetsLeft_) {
+            // The nearest standing target is the one just hit.
+            int best = -1;
+            float bestD = 1e9f;
+            for (int i = 0; i < kBoxTargetCount; ++i) {
+                const float d = std::hypot(kTargets[i].x - car.x, kTargets[i].z - car.z);
+                if (!down_[i] && d < bestD) best = i, bestD = d;
+            }
+            if (best >= 0) down_[best] = true;
+            targetsLeft_ = g_BoxTargetsLeft;
+        }
+        // The nearest standing target ahead of the taxi counts double its distance behind.
+        float fx = g_CarWork.basis.forward.x, fz = g_CarWork.basis.forward.z;
+        const float fl = std::hypot(fx, fz);
+        if (fl > 0) fx /= fl, fz /= fl;
+        int best = -1;
+        float bestCost = 1e9f;
+        for (int i = 0; i < kBoxTargetCount; ++i) {
+            if (down_[i]) continue;
+            const float dx = kTargets[i].x - car.x, dz = kTargets[i].z - car.z, d = std::hypot(dx, dz);
+            const float ahead = d > 0 ? (dx * fx + dz * fz) / d : 1.0f;
+            const float cost = d * (2.0f - ahead);
+            if (cost < bestCost) best = i, bestCost = cost;
+        }
+        if (best < 0) return {{car.x + fx * 100.0f, car.z + fz * 100.0f}};
+        return {kTargets[best]};
+    }
+
+    // The customers' games: to the waiting customer that comes next, stop beside them; once
+    // they ride, to their destination zone, stop in it.
+    Goal Delivery(float x, float z) {
+        Goal g;
+        int riding = -1, waiting = -1;
+        float nearest = 1e9f;
+        for (int i = 0; i < g_SpotCount; ++i) {
+            const CustomerSpot& s = g_Spots[i];
+            if (s.state == kSpotBoardingRequested || s.state == kSpotBoarded) return {{}, false, 0, true};
+            if (s.state == kSpotRiding) riding = i;
+            const bool open = s.state == kSpotFree || s.state == kSpotPresent;
+            const float d = std::hypot(s.x - x, s.z - z);
+            if (open && d < nearest && Wanted(s)) waiting = i, nearest = d;
+        }
+        if (riding >= 0) {
+            const DestZone& zone = g_RaceWork.destZones[g_Spots[riding].destination[0] + 1];
+            return {{zone.centreX, zone.centreZ}, true, 80.0f};
+        }
+        if (waiting >= 0) {
+            const CustomerSpot& s = g_Spots[waiting];
+            // Beside the customer rather than onto them.
+            return {{s.x - 40.0f, s.z}, true, 50.0f};
+        }
+        g.none = true;
+        return g;
+    }
+
+    // The customer the game's rule takes next.
+    bool Wanted(const CustomerSpot& s) const {
+        switch (plan_.game) {
+        case 8: return s.personType == 3 || s.personType == 9 || s.personType == 10 || s.personType == 15 ||
+                       s.personType == 29;
+        case 10:
+        case 11: return s.destination[0] == g_BoxRun.goalIndex;
+        default: return true;
+        }
+    }
+
     Controls Drive() {
+        const Goal goal = GoalOf();
+        Controls c;
+        if (goal.none) return c;
         const float x = g_CarWork.position.x, z = g_CarWork.position.z;
         float fx = g_CarWork.basis.forward.x, fz = g_CarWork.basis.forward.z;
         const float fl = std::hypot(fx, fz);
         if (fl > 0) fx /= fl, fz /= fl;
-        P2 aim{x + fx * 100.0f, z + fz * 100.0f};
-        if (plan_.game == 0) aim = {0.0f, z + 1000.0f};
-        if (plan_.game == 1) aim = {0.0f, 900.0f};
-        const float ax = aim.x - x, az = aim.z - z;
+        const float ax = goal.at.x - x, az = goal.at.z - z;
+        const float distance = std::hypot(ax, az);
         const float error = std::atan2(fx * az - fz * ax, fx * ax + fz * az);
-        Controls c;
-        c.accelerate = std::fabs(error) < 1.2f || g_CarWork.speed < 1.0f;
-        c.brake = std::fabs(error) >= 1.2f && g_CarWork.speed > 3.0f;
+        const float speed = g_CarWork.speed;
+        if (goal.stop) {
+            // The speed that still stops in time, braking at about 0.1 a frame.
+            const float room = std::max(0.0f, distance - goal.within * 0.5f);
+            float want = std::min(9.0f, std::sqrt(2.0f * 0.08f * room));
+            if (std::fabs(error) > 1.0f) want = std::min(want, 2.5f);
+            if (distance < goal.within) want = 0.0f;
+            c.accelerate = speed < want - 0.2f && (std::fabs(error) < 1.2f || speed < 1.0f);
+            c.brake = speed > want + 0.4f || (want == 0.0f && speed > 0.05f);
+        } else {
+            c.accelerate = std::fabs(error) < 1.2f || g_CarWork.speed < 1.0f;
+            c.brake = std::fabs(error) >= 1.2f && g_CarWork.speed > 3.0f;
+        }
+        if (goal.stop && distance < goal.within) return c;
         // Steering held in proportion to the error, spread over frames.
         steer_ += std::clamp(std::fabs(error) * 2.0f, 0.0f, 1.0f);
         const bool turn = steer_ >= 1.0f && std::fabs(error) > 0.03f;
@@ -257,6 +388,8 @@ private:
     std::string driveLog_;
     Controls held_{};
     float steer_ = 0;
+    bool down_[kBoxTargetCount] = {};
+    int targetsLeft_ = kBoxTargetCount;
     bool controller_ = false;
     int screen_ = -1;
     uint64_t screenSince_ = 0, nextTap_ = 0;
@@ -333,7 +466,9 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
                                        << r.finishedAtRaceFrame << " " << r.frontEndAtTick << " " << r.success << " "
                                        << r.failure << " " << r.reason << " " << r.result << " " << r.carHeldAtEnd
                                        << " " << r.clockAtEnd << " " << r.lowestY << " " << r.jumpDistance << " "
-                                       << r.raceFrames << " " << r.logicFrames << "\n";
+                                       << r.raceFrames << " " << r.logicFrames << " " << r.delivered << " "
+                                       << r.targetsLeft << " " << r.courseTargetsLeft << " " << r.maxCombo << " "
+                                       << r.goalIndex << " " << r.stoppedAtEnd << "\n";
     return status == 0;
 }
 
@@ -341,7 +476,8 @@ bool ReadResult(const std::string& dir, RunResult* r) {
     std::ifstream in(dir + "/result.txt");
     return bool(in >> r->launchedAt >> r->raceStartedAt >> r->releasedAtRaceFrame >> r->finishedAtRaceFrame >>
                 r->frontEndAtTick >> r->success >> r->failure >> r->reason >> r->result >> r->carHeldAtEnd >>
-                r->clockAtEnd >> r->lowestY >> r->jumpDistance >> r->raceFrames >> r->logicFrames);
+                r->clockAtEnd >> r->lowestY >> r->jumpDistance >> r->raceFrames >> r->logicFrames >> r->delivered >>
+                r->targetsLeft >> r->courseTargetsLeft >> r->maxCombo >> r->goalIndex >> r->stoppedAtEnd);
 }
 
 // This program again for one plan, with the run folder in its environment.
@@ -422,7 +558,8 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
         // The arena holds the taxi up: it never fell through the ground.
         ASSERT_GE(r.raceStartedAt, 0);
         ASSERT_GE(r.finishedAtRaceFrame, 0) << "the mini-game never ended";
-        const float ground = kBoxStarts[plan.game].position.y;
+        // Mini-game 8's taxi starts just above its floor at 0.
+        const float ground = plan.game == 8 ? 0.0f : kBoxStarts[plan.game].position.y;
         EXPECT_GT(r.lowestY, (plan.game == 0 ? 100.0f : ground) - 5.0f);
         EXPECT_NE(r.success, r.failure) << "one end, success or failure";
         const int limit = kBoxStarts[plan.game].seconds * 60;
@@ -442,10 +579,36 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
             if (plan.game == 0) {
                 EXPECT_GE(r.jumpDistance, 150.0f);
                 EXPECT_NEAR(r.result, r.jumpDistance * 100.0f, 1.0f) << "the distance in hundredths";
+            } else if (plan.game == 4 || plan.game == 12) {
+                // The combo games are judged at time up: the highest combo is the result.
+                EXPECT_EQ(r.clockAtEnd, 0);
+                EXPECT_GE(r.maxCombo, plan.game == 4 ? 10 : 20);
+                EXPECT_EQ(r.result, r.maxCombo);
+                EXPECT_EQ(r.carHeldAtEnd, 1);
             } else {
                 // Hundredths of the elapsed time, as minutes, seconds and hundredths.
                 EXPECT_GT(r.result, 0);
+                EXPECT_GT(r.clockAtEnd, 0);
                 EXPECT_EQ(r.carHeldAtEnd, plan.game >= 4 ? 1 : 0);
+            }
+            // Each game's own goal, from the game's counts when it ended.
+            switch (plan.game) {
+            case 2: EXPECT_EQ(r.targetsLeft, 0) << "all twenty targets down"; break;
+            case 3: EXPECT_EQ(r.courseTargetsLeft, 0) << "all seventy targets down"; break;
+            case 5:
+            case 6:
+            case 7:
+            case 13: EXPECT_GE(r.delivered, 1); break;
+            case 8: EXPECT_GE(r.delivered, 5); break;
+            case 9: EXPECT_EQ(r.delivered, 3); break;
+            case 10: EXPECT_EQ(r.delivered, 8); break;
+            case 11:
+                EXPECT_GE(r.delivered, 7);
+                EXPECT_EQ(r.goalIndex, 6);
+                EXPECT_EQ(r.stoppedAtEnd, 1);
+                break;
+            case 14: EXPECT_EQ(r.delivered, 7); break;
+            default: break;
             }
         }
     }
