@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,7 +46,6 @@
 #include "tests/support/ChildRun.h"
 #include "tests/support/TempDir.h"
 
-
 namespace {
 
 constexpr const char* kRunDirVariable = "ZV_ARENA_RUN_DIR";
@@ -74,6 +74,8 @@ const Plan kPlans[] = {
     {7, Aim::Win, "one customer delivered"},
     {9, Aim::Win, "three customers delivered"},
     {13, Aim::Win, "one customer delivered onto the deck above"},
+    {8, Aim::Win, "five special customers delivered"},
+    {14, Aim::Win, "seven customers aboard, delivered at the beacon"},
 };
 
 // The targets of mini-game 2 and the beacon of mini-game 1, as the rules place them.
@@ -232,7 +234,7 @@ public:
 
 private:
     struct Controls {
-        bool accelerate = false, brake = false, left = false, right = false;
+        bool accelerate = false, brake = false, left = false, right = false, drift = false, dash = false;
         bool operator==(const Controls&) const = default;
     };
 
@@ -250,6 +252,7 @@ private:
         case 0: return {{0.0f, z + 1000.0f}};
         case 1: return {{0.0f, 900.0f}};
         case 2: return TargetTour();
+        case 3: return TargetCourse(x, z);
         default: return Delivery(x, z);
         }
     }
@@ -291,6 +294,31 @@ private:
         return {kTargets[best]};
     }
 
+    // Mini-game 3: along the course through each group's file of targets: into the file from
+    // behind it, on past the group point until the group counts.
+    Goal TargetCourse(float x, float z) {
+        static const P2 kPoints[7] = {{300.0f, -3000.0f},    {-400.0f, -1700.0f}, {-110.7f, -252.1f},
+                                      {-1293.3f, 536.2f},    {-1015.0f, 1930.0f}, {-2408.7f, 2208.2f},
+                                      {-55.5f, 5658.1f}};
+        if (waypoints_.empty()) {
+            P2 from{0.0f, -4501.22f};
+            for (const P2& p : kPoints) {
+                float dx = p.x - from.x, dz = p.z - from.z;
+                const float d = std::hypot(dx, dz);
+                dx /= d, dz /= d;
+                waypoints_.push_back({p.x - dx * 400.0f, p.z - dz * 400.0f});
+                waypoints_.push_back({p.x + dx * 160.0f, p.z + dz * 160.0f});
+                from = p;
+            }
+        }
+        while (waypoint_ + 1 < waypoints_.size()) {
+            const P2& w = waypoints_[waypoint_];
+            if (std::hypot(w.x - x, w.z - z) > 60.0f) break;
+            ++waypoint_;
+        }
+        return {waypoints_[waypoint_]};
+    }
+
     // The customers' games: to the waiting customer that comes next, stop beside them; once
     // they ride, to their destination zone, stop in it.
     Goal Delivery(float x, float z) {
@@ -305,6 +333,8 @@ private:
             const float d = std::hypot(s.x - x, s.z - z);
             if (open && d < nearest && Wanted(s)) waiting = i, nearest = d;
         }
+        // Mini-game 14 takes all seven aboard before its one zone opens.
+        if (plan_.game == 14 && waiting >= 0) riding = -1;
         if (riding >= 0) {
             const DestZone& zone = g_RaceWork.destZones[g_Spots[riding].destination[0] + 1];
             return {{zone.centreX, zone.centreZ}, true, 80.0f};
@@ -330,6 +360,14 @@ private:
     }
 
     Controls Drive() {
+        // Mini-game 4: with the customer seated, drift in circles; every drift step counts.
+        if (plan_.game == 4 && g_CarWork.countingFlag == 1) {
+            Controls c;
+            c.accelerate = true;
+            c.drift = g_CarWork.speed > 2.0f;
+            c.right = true;
+            return c;
+        }
         const Goal goal = GoalOf();
         Controls c;
         if (goal.none) return c;
@@ -354,6 +392,8 @@ private:
             c.brake = std::fabs(error) >= 1.2f && g_CarWork.speed > 3.0f;
         }
         if (goal.stop && distance < goal.within) return c;
+        // A long straight way: a dash (the right trigger, tapped) gets there sooner.
+        c.dash = !held_.dash && c.accelerate && std::fabs(error) < 0.1f && distance > 1500.0f && speed > 3.0f;
         // Steering held in proportion to the error, spread over frames.
         steer_ += std::clamp(std::fabs(error) * 2.0f, 0.0f, 1.0f);
         const bool turn = steer_ >= 1.0f && std::fabs(error) > 0.03f;
@@ -377,6 +417,8 @@ private:
         edge(c.brake, held_.brake, "l1");
         edge(c.left, held_.left, "left");
         edge(c.right, held_.right, "right");
+        edge(c.drift, held_.drift, "l2");
+        edge(c.dash, held_.dash, "r2");
         held_ = c;
     }
 
@@ -389,6 +431,8 @@ private:
     Controls held_{};
     float steer_ = 0;
     bool down_[kBoxTargetCount] = {};
+    std::vector<P2> waypoints_;
+    size_t waypoint_ = 0;
     int targetsLeft_ = kBoxTargetCount;
     bool controller_ = false;
     int screen_ = -1;
@@ -486,8 +530,6 @@ pid_t SpawnRun(size_t plan, const std::string& runDir) {
                                  {{kRunDirVariable, runDir}, {kRunGameVariable, std::to_string(plan)}});
 }
 
-int Wait(pid_t pid) { return zvtest::WaitChild(pid); }
-
 bool Sanitized() {
 #if defined(__SANITIZE_ADDRESS__)
     return true;
@@ -514,18 +556,37 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
     const size_t plans = std::size(kPlans);
     std::vector<std::string> dirs;
     std::vector<pid_t> pids;
-    // Two runs of every plan, four processes at a time.
-    constexpr size_t kAtOnce = 4;
+    // Two runs of every plan, eight processes at a time, the longest games first so that the
+    // short ones fill in behind them.
+    constexpr size_t kAtOnce = 8;
     std::vector<int> statuses(plans * 2, -1);
     for (size_t i = 0; i < plans * 2; ++i) {
         const std::string d = root.Path() + "/run" + std::to_string(i);
         ::mkdir(d.c_str(), 0755);
         dirs.push_back(d);
     }
-    for (size_t first = 0; first < plans * 2; first += kAtOnce) {
-        std::vector<pid_t> batch;
-        for (size_t i = first; i < std::min(first + kAtOnce, plans * 2); ++i) batch.push_back(SpawnRun(i / 2, dirs[i]));
-        for (size_t k = 0; k < batch.size(); ++k) statuses[first + k] = Wait(batch[k]);
+    std::vector<size_t> order(plans * 2);
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [](size_t a, size_t b) {
+        return kBoxStarts[kPlans[a / 2].game].seconds > kBoxStarts[kPlans[b / 2].game].seconds;
+    });
+    std::vector<std::pair<pid_t, size_t>> running;
+    size_t next = 0;
+    while (next < order.size() || !running.empty()) {
+        while (next < order.size() && running.size() < kAtOnce) {
+            const size_t i = order[next++];
+            running.push_back({SpawnRun(i / 2, dirs[i]), i});
+        }
+        int status = 0;
+        const pid_t done = ::waitpid(-1, &status, 0);
+        if (done < 0) break;
+        for (size_t k = 0; k < running.size(); ++k) {
+            if (running[k].first != done) continue;
+            statuses[running[k].second] =
+                WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            running.erase(running.begin() + std::ptrdiff_t(k));
+            break;
+        }
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -85,9 +85,6 @@ const Zone kGame10Goals[8] = {{1300, 0, 1300}, {0, 0, 2600},    {1360, 0, 3983},
                               {-400, 0, 6600}, {3200, 0, 6650}, {1400, 0, 6800}, {1400, 0, 8700}};
 const Zone kGame11Goals[7] = {{1, 50, -915.5f},      {-1688, 50, -979.2f}, {-1579, 50, 488.6f}, {523.7f, 50, 577},
                               {-571.6f, 50, 1781.1f}, {821.1f, 50, 2077.4f}, {-217.5f, 50, 2003.1f}};
-// The stand points of mini-game 8's figures, which its special customers ride to.
-const Zone kGame8Stands[5] = {{0, 0, -1500}, {1426.6f, 0, -463.5f}, {881.7f, 0, 1213.5f}, {-881.7f, 0, 1213.5f},
-                              {-1426.6f, 0, -463.5f}};
 
 ArenaGridHeader HeaderAround(const Course& c) {
     ArenaGridHeader h{};
@@ -228,15 +225,16 @@ ArenaRides ArenaRidesOf(int game) {
         r.zones = {{0, 50, -900}};
         for (int k = 1; k < 7; ++k) r.zones.push_back(kGame11Goals[k]);
         break;
-    case 8: { // the five special customers (types 3, 9, 10, 15, 29) ride to the figures' stands
+    case 8: { // the five special customers (types 3, 9, 10, 15, 29) one after another down the
+              // course from the start, each riding a short way on; the others wait aside
         const int32_t special[5] = {3, 9, 10, 15, 29};
-        const float ring = 700.0f;
-        for (int k = 0; k < 5; ++k) {
-            const float a = 6.2831853f * float(k) / 5.0f;
-            spot(special[k], ring * std::sin(a), 0, ring * std::cos(a), k);
+        for (int k = 0; k < 4; ++k) {
+            spot(special[k], 36, 0, 500.0f - 650.0f * float(k), k);
+            r.zones.push_back({36, 0, 150.0f - 650.0f * float(k)});
         }
-        for (int k = 0; k < 5; ++k) spot(k, 1800.0f - 300.0f * float(k), 0, -1800, k);
-        for (const Zone& z : kGame8Stands) r.zones.push_back(z);
+        spot(special[4], 700, 0, -1700, 4);
+        r.zones.push_back({700, 0, -1050});
+        for (int k = 0; k < 5; ++k) spot(k, -1800.0f + 300.0f * float(k), 0, 1800, k);
         break;
     }
     case 9: // three rides in a row up the course

@@ -599,7 +599,10 @@ int getBoxTarget() {
     switch (Game()) {
     case 10:
     case 11: return g_BoxRun.goalIndex;
-    case 14: return g_BoxRun.deliveries;
+    // Mini-game 14's customers all ride to its one zone, at the beacon: it opens once the
+    // seventh has boarded, as the beacon shows (a target that follows the boarding count would
+    // name zones the game does not have, and no one could ever get out).
+    case 14: return g_BoxRun.deliveries >= 7 ? 0 : -1;
     case 15: return g_BoxRun.checkpoint;
     default: return -1;
     }
