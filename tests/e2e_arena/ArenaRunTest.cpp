@@ -6,7 +6,10 @@
 // from the taxi's state, toward the mini-game's goal or not at all; every logic frame the
 // game's own records (race, taxi, mini-game run) are hashed into a trace. The mini-game's
 // success and failure rules are checked from the game's state, and the two runs of each
-// mini-game must be identical frame by frame.
+// mini-game must be identical frame by frame. The driver steers to the game's targets, picks
+// customers up and sets them down in their zones. One run starts from a save with a
+// registered name and every other mini-game cleared: it taps the game's row in the Zorky Box
+// list, plays it, answers the save question, and the unlock is read back from the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "game/app/flow/GameModes.h"
+#include "game/app/flow/SaveData.h"
 #include "game/app/host/Host.h"
 #include "game/app/host/HostOptions.h"
 #include "game/app/host/ScriptedInput.h"
@@ -36,6 +41,8 @@
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/MenuEngine.h"
+#include "game/menus/GuiCallbacks.h"
+#include "game/menus/Records.h"
 #include "game/world/CarWork.h"
 #include "game/world/CustomerWork.h"
 #include "game/world/RaceWork.h"
@@ -50,9 +57,13 @@ namespace {
 
 constexpr const char* kRunDirVariable = "ZV_ARENA_RUN_DIR";
 constexpr const char* kRunGameVariable = "ZV_ARENA_RUN_GAME";
+// The backup file in the Documents folder, as the game names it there.
+constexpr const char* kListSaveFile = "zipvane_sys";
 
-// What a run of one mini-game is out to do.
-enum class Aim { Win, Idle };
+// What a run of one mini-game is out to do. ListWin: a player with a registered name, whose
+// save has every other mini-game cleared, taps the mini-game's row in the Zorky Box list and
+// plays it to success.
+enum class Aim { Win, Idle, ListWin };
 
 struct Plan {
     int game;
@@ -76,6 +87,7 @@ const Plan kPlans[] = {
     {13, Aim::Win, "one customer delivered onto the deck above"},
     {8, Aim::Win, "five special customers delivered"},
     {14, Aim::Win, "seven customers aboard, delivered at the beacon"},
+    {1, Aim::ListWin, "tapped in the Zorky Box list, the last game to clear"},
 };
 
 // The targets of mini-game 2 and the beacon of mini-game 1, as the rules place them.
@@ -99,6 +111,9 @@ struct RunResult {
     // and game 3), the highest combo, the goal index.
     int delivered = -1, targetsLeft = -1, courseTargetsLeft = -1, maxCombo = -1, goalIndex = -1;
     int stoppedAtEnd = -1;
+    // The list run: the Zorky Box list's disabled rows while it stood, and the game the tap
+    // started.
+    int listMask = -1, listGame = -1;
 };
 
 class ArenaRun {
@@ -107,6 +122,13 @@ public:
 
     void BeforeTick(uint64_t tick, zv::host::InputScript& script) {
         tick_ = tick;
+        const int screenNow = game_mode * 10000 + game_sub_state * 100 + g_MenuType + (OverlayRoot ? 5000000 : 0);
+        if (screenNow != lastScreen_) {
+            lastScreen_ = screenNow;
+            driveLog_ += "tick " + std::to_string(tick) + ": mode " + std::to_string(game_mode) + " sub " +
+                         std::to_string(game_sub_state) + " menu " + std::to_string(g_MenuType) + " overlay " +
+                         std::to_string(OverlayRoot != nullptr) + "\n";
+        }
         FrontEnd(script);
         // The player takes a controller for the mini-game.
         if (!controller_ && game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) {
@@ -118,7 +140,7 @@ public:
             result_.frontEndAtTick = int(tick);
         Controls want{};
         // The player's hands go to the buttons once the taxi is theirs.
-        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && plan_.aim == Aim::Win && g_BoxRun.finished == 0 &&
+        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && plan_.aim != Aim::Idle && g_BoxRun.finished == 0 &&
             g_CarWork.controlState == kCarControlDriving)
             want = Drive();
         Send(script, want);
@@ -130,7 +152,9 @@ public:
     // question, OK to the notice); there the Zorky Box menu's path to the mini-game's row
     // and its launch, as its decide does.
     void FrontEnd(zv::host::InputScript& script) {
-        if (result_.launchedAt >= 0) return;
+        // After the list run's game the front end asks whether to save: Yes.
+        const bool afterGame = plan_.aim == Aim::ListWin && result_.frontEndAtTick >= 0;
+        if (result_.launchedAt >= 0 && !afterGame) return;
         const bool frontEndReady =
             game_mode == GAME_MODE_FRONT_END && (MenuPaths[kFrontEndPath].flags & MENU_READY) != 0;
         const bool overlayReady = OverlayRoot != nullptr && (MenuPaths[kOverlayPath].flags & MENU_READY) != 0;
@@ -142,9 +166,28 @@ public:
         } else if (g_MenuType == 9 && overlayReady) {
             screen = 9;
             at = yes_;
+            if (afterGame && savedAt_ < 0) savedAt_ = int(tick_);
+        } else if (afterGame) {
+            screen = -1;
         } else if (g_MenuType == 30 && game_mode == GAME_MODE_FRONT_END) {
             screen = 30;
             at = {770, 430};
+        } else if (plan_.aim == Aim::ListWin && g_MenuType == 1 && frontEndReady && OverlayRoot == nullptr) {
+            screen = 1;
+            at = layout_.playGame;
+        } else if (plan_.aim == Aim::ListWin && g_MenuType == 2 && frontEndReady) {
+            screen = 2;
+            at = layout_.zorkyBox;
+        } else if (plan_.aim == Aim::ListWin && g_MenuType == 13 && frontEndReady) {
+            // The mini-game's row, then the enter button once the row is the selection.
+            result_.listMask = int(GetLockedBoxMask());
+            const bool chosen = ZorkyBoxSelection == plan_.game + 2;
+            screen = chosen ? 14 : 13;
+            at = chosen ? layout_.enter : layout_.Cell(plan_.game);
+        } else if (plan_.aim == Aim::ListWin && game_mode == GAME_MODE_IN_GAME) {
+            result_.launchedAt = int(tick_);
+            result_.listGame = mini_game_number;
+            return;
         } else if (g_MenuType == 1 && frontEndReady && OverlayRoot == nullptr) {
             MenuPath& p = MenuPaths[kFrontEndPath];
             p.index[1] = 2;
@@ -168,7 +211,20 @@ public:
         input_ += up;
         nextTap_ = tick_ + 60;
     }
-    void SetYes(P2 yes) { yes_ = yes; }
+    // Where the screens' buttons stand (1136 x 640).
+    struct Layout {
+        P2 yes, playGame, zorkyBox, enter;
+        P2 gridOrigin, gridStep, gridCell;
+        // Mini-game k's row in the list's grid: its column is k / 4, its row k mod 4.
+        P2 Cell(int k) const {
+            return {gridOrigin.x + float(k / 4) * gridStep.x + gridCell.x / 2,
+                    gridOrigin.z + float(k % 4) * gridStep.z + gridCell.z / 2};
+        }
+    };
+    void SetLayout(const Layout& layout) {
+        layout_ = layout;
+        yes_ = layout.yes;
+    }
 
     void AfterLogic() {
         ++result_.logicFrames;
@@ -228,6 +284,9 @@ public:
     const std::string& DriveLog() const { return driveLog_; }
     bool Done() const {
         // A success returns to the front end; a failure waits in the retry menu.
+        // The list run waits for the save the return to the front end writes.
+        if (result_.frontEndAtTick >= 0 && plan_.aim == Aim::ListWin)
+            return savedAt_ >= 0 && OverlayRoot == nullptr && tick_ > uint64_t(savedAt_) + 60;
         if (result_.frontEndAtTick >= 0) return tick_ > uint64_t(result_.frontEndAtTick) + 30;
         return result_.finishedAtRaceFrame >= 0 && g_BoxRun.retryOpened != 0 && ++afterRetry_ > 30;
     }
@@ -438,7 +497,10 @@ private:
     int screen_ = -1;
     uint64_t screenSince_ = 0, nextTap_ = 0;
     P2 yes_{};
+    Layout layout_{};
     mutable int afterRetry_ = 0;
+    int lastScreen_ = -1;
+    int savedAt_ = -1;
 };
 
 ArenaRun* g_run = nullptr;
@@ -456,20 +518,55 @@ std::string KitDir() {
 
 std::string Slurp(const std::string& path) { return zvtest::ReadFile(path); }
 
-// The centre of the first button of a control in a layout file of the kit (1136 x 640).
-bool LayoutCentre(const std::string& kitDir, const char* file, const char* control, P2* out) {
+// Row `row` of a control's buttons in a layout file of the kit (1136 x 640): x, y, w, h.
+bool LayoutRow(const std::string& kitDir, const char* file, const char* control, int row, float (&out)[4]) {
     const std::string xml = Slurp(kitDir + "/data/xml_ui/scr16to9/iphone/eng/" + file);
     const size_t at = xml.find(std::string("<") + control + ">");
-    const size_t p = at == std::string::npos ? at : xml.find("<ButtonDatas>", at);
-    auto value = [&](const char* tag) {
-        const std::string open = std::string("<") + tag + ">";
-        const size_t q = p == std::string::npos ? p : xml.find(open, p);
-        return q == std::string::npos ? -1.0f : std::stof(xml.substr(q + open.size()));
-    };
-    const float x = value("x"), y = value("y"), w = value("w"), h = value("h");
-    if (w <= 0 || h <= 0) return false;
-    *out = {x + w / 2, y + h / 2};
+    const size_t end = at == std::string::npos ? at : xml.find(std::string("</") + control + ">", at);
+    size_t p = at == std::string::npos ? at : xml.find("<ButtonDatas>", at);
+    for (int k = 0; k < row && p != std::string::npos; ++k) p = xml.find("<ButtonDatas>", p + 1);
+    if (p == std::string::npos || p > end) return false;
+    const char* tags[4] = {"x", "y", "w", "h"};
+    for (int k = 0; k < 4; ++k) {
+        const std::string open = std::string("<") + tags[k] + ">";
+        const size_t q = xml.find(open, p);
+        if (q == std::string::npos || q > end) return false;
+        out[k] = std::stof(xml.substr(q + open.size()));
+    }
     return true;
+}
+
+// The centre of the first button of a control.
+bool LayoutCentre(const std::string& kitDir, const char* file, const char* control, P2* out) {
+    float r[4];
+    if (!LayoutRow(kitDir, file, control, 0, r) || r[2] <= 0 || r[3] <= 0) return false;
+    *out = {r[0] + r[2] / 2, r[1] + r[3] / 2};
+    return true;
+}
+
+// The list run's save: one registered name, "ARN", whose block has a record in every
+// mini-game but `open` and the cleared bits that go with them; the backup file the game
+// reads at its start, in the Documents folder.
+void WriteListRunSave(const std::string& documents, int open) {
+    init_save_data();
+    g_SaveData.bytes[kSaveOptionsOffset + OPT_NAME_COUNT] = 1;
+    uint8_t* block = g_SaveData.playerBlock(0);
+    std::memcpy(block, "ARN", 4);
+    uint32_t cleared = 0;
+    for (int g = 0; g < kMiniGameCount; ++g) {
+        if (g == open) continue;
+        RecordRow row;
+        row.value = kMiniGameReferenceRows[g][2];
+        row.date = PackRecordDate(2026, 1, 2, 3, 4, 8);
+        row.driver = 0;
+        WriteRecordRow(MiniGameRows(block, g), row);
+        cleared |= 1u << g;
+    }
+    save_write_s32(block + kPlayerBlockClearedOffset, int32_t(cleared));
+    std::string file(kSaveFileSize, '\0');
+    std::memcpy(file.data(), g_SaveData.bytes, kSaveDataSize);
+    ::mkdir(documents.c_str(), 0755);
+    std::ofstream(documents + "/" + kListSaveFile, std::ios::binary) << file;
 }
 
 // One mini-game to its end; the result and trace go into the run folder.
@@ -482,9 +579,21 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
     host.width = 320;
     host.height = 180;
     auto run = std::make_shared<ArenaRun>(plan);
-    P2 yes{};
-    if (!LayoutCentre(host.dataDir, "readyset.xml", "ReadySetList", &yes)) return false;
-    run->SetYes(yes);
+    ArenaRun::Layout layout{};
+    float origin[4], step[4], cell[4];
+    if (!LayoutCentre(host.dataDir, "readyset.xml", "ReadySetList", &layout.yes) ||
+        !LayoutCentre(host.dataDir, "mainmenunogamecenter.xml", "PlayGame", &layout.playGame) ||
+        !LayoutCentre(host.dataDir, "playgame.xml", "ZorkyBox", &layout.zorkyBox) ||
+        !LayoutCentre(host.dataDir, "zorkybox.xml", "Enter", &layout.enter) ||
+        !LayoutRow(host.dataDir, "zorkybox.xml", "SelectMiniGame", 0, origin) ||
+        !LayoutRow(host.dataDir, "zorkybox.xml", "SelectMiniGame", 1, step) ||
+        !LayoutRow(host.dataDir, "zorkybox.xml", "SelectMiniGame", 2, cell))
+        return false;
+    layout.gridOrigin = {origin[0], origin[1]};
+    layout.gridStep = {step[0], step[1]};
+    layout.gridCell = {cell[0], cell[1]};
+    run->SetLayout(layout);
+    if (plan.aim == Aim::ListWin) WriteListRunSave(host.documentsDir, plan.game);
     zv::host::RunHooks hooks;
     hooks.beforeTick = [run](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
         run->BeforeTick(tick, script);
@@ -512,7 +621,8 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
                                        << " " << r.clockAtEnd << " " << r.lowestY << " " << r.jumpDistance << " "
                                        << r.raceFrames << " " << r.logicFrames << " " << r.delivered << " "
                                        << r.targetsLeft << " " << r.courseTargetsLeft << " " << r.maxCombo << " "
-                                       << r.goalIndex << " " << r.stoppedAtEnd << "\n";
+                                       << r.goalIndex << " " << r.stoppedAtEnd << " " << r.listMask << " "
+                                       << r.listGame << "\n";
     return status == 0;
 }
 
@@ -521,7 +631,8 @@ bool ReadResult(const std::string& dir, RunResult* r) {
     return bool(in >> r->launchedAt >> r->raceStartedAt >> r->releasedAtRaceFrame >> r->finishedAtRaceFrame >>
                 r->frontEndAtTick >> r->success >> r->failure >> r->reason >> r->result >> r->carHeldAtEnd >>
                 r->clockAtEnd >> r->lowestY >> r->jumpDistance >> r->raceFrames >> r->logicFrames >> r->delivered >>
-                r->targetsLeft >> r->courseTargetsLeft >> r->maxCombo >> r->goalIndex >> r->stoppedAtEnd);
+                r->targetsLeft >> r->courseTargetsLeft >> r->maxCombo >> r->goalIndex >> r->stoppedAtEnd >>
+                r->listMask >> r->listGame);
 }
 
 // This program again for one plan, with the run folder in its environment.
@@ -651,6 +762,25 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
                 EXPECT_GT(r.result, 0);
                 EXPECT_GT(r.clockAtEnd, 0);
                 EXPECT_EQ(r.carHeldAtEnd, plan.game >= 4 ? 1 : 0);
+            }
+            if (plan.aim == Aim::ListWin) {
+                // The tap on the list's row started that mini-game: with a registered name the
+                // rows are enabled (none is, without one), the row tapped among them.
+                EXPECT_EQ(r.listGame, plan.game);
+                ASSERT_GE(r.listMask, 0) << "the Zorky Box list never stood";
+                EXPECT_NE(r.listMask, 0x3FFFE);
+                EXPECT_EQ(r.listMask & (1 << (plan.game + 2)), 0);
+                // Clearing the last mini-game unlocks the bike, in the save file the game wrote.
+                for (const std::string* d : {&a, &b}) {
+                    const std::string save = Slurp(*d + "/Documents/" + kListSaveFile);
+                    ASSERT_EQ(save.size(), kSaveFileSize);
+                    const auto* bytes = reinterpret_cast<const uint8_t*>(save.data());
+                    EXPECT_EQ(bytes[kSaveOptionsOffset + OPT_UNLOCK] & 0x1, 0x1) << "the all-cleared unlock bit";
+                    const uint8_t* block = bytes + kSavePlayerBlocksOffset;
+                    EXPECT_EQ(save_read_s32(block + kPlayerBlockClearedOffset) & 0xFFFF, 0xFFFF);
+                    const RecordRow row = ReadRecordRow(block + kPlayerBlockMiniGameOffset + size_t(plan.game) * kMiniGameRows * kRecordRowSize);
+                    EXPECT_EQ(row.value, r.result) << "the run's time is the game's best record";
+                }
             }
             // Each game's own goal, from the game's counts when it ended.
             switch (plan.game) {
