@@ -87,6 +87,8 @@ const Plan kPlans[] = {
     {13, Aim::Win, "one customer delivered onto the deck above"},
     {8, Aim::Win, "five special customers delivered"},
     {14, Aim::Win, "seven customers aboard, delivered at the beacon"},
+    {3, Aim::Win, "all seventy targets of the course down"},
+    {3, Aim::Idle, "time up with the targets standing"},
     {1, Aim::ListWin, "tapped in the Zorky Box list, the last game to clear"},
 };
 
@@ -244,7 +246,8 @@ public:
                               double(g_CarWork.position.z), double(g_CarWork.basis.forward.x),
                               double(g_CarWork.basis.forward.z), double(g_CarWork.speed), int(g_CarWork.controlState),
                               int(g_RaceWork.gameClock), double(g_CarWork.accelerator), int(g_CarWork.gear),
-                              int(deliveredCount), int(g_BoxTargetsLeft), int(g_HudState.maxCombo));
+                              int(deliveredCount), plan_.game == 3 ? getRemainingTargets() : int(g_BoxTargetsLeft),
+                              int(g_HudState.maxCombo));
                 driveLog_ += line;
                 for (int i = 0; i < g_SpotCount && i < 10; ++i) driveLog_ += " " + std::to_string(g_Spots[i].state);
                 std::snprintf(line, sizeof line, "\n");
@@ -302,7 +305,8 @@ private:
         P2 at{};
         bool stop = false;
         float within = 60.0f;
-        bool none = false; // nothing to do: hands off
+        bool none = false;     // nothing to do: hands off
+        bool turnSlow = false; // slow down into sharp turns, to take them tight
     };
 
     Goal GoalOf() {
@@ -365,17 +369,32 @@ private:
                 float dx = p.x - from.x, dz = p.z - from.z;
                 const float d = std::hypot(dx, dz);
                 dx /= d, dz /= d;
-                waypoints_.push_back({p.x - dx * 400.0f, p.z - dz * 400.0f});
-                waypoints_.push_back({p.x + dx * 160.0f, p.z + dz * 160.0f});
+                // Onto the file's line well before its first target, then straight through it.
+                waypoints_.push_back({p.x - dx * 560.0f, p.z - dz * 560.0f, dx, dz});
+                waypoints_.push_back({p.x + dx * 40.0f, p.z + dz * 40.0f, dx, dz});
                 from = p;
             }
         }
+        // A waypoint is done when reached or passed along its line.
         while (waypoint_ + 1 < waypoints_.size()) {
-            const P2& w = waypoints_[waypoint_];
-            if (std::hypot(w.x - x, w.z - z) > 60.0f) break;
+            const Waypoint& w = waypoints_[waypoint_];
+            const bool passed = (x - w.x) * w.dx + (z - w.z) * w.dz > 0.0f;
+            if (std::hypot(w.x - x, w.z - z) > 60.0f && !passed) break;
             ++waypoint_;
         }
-        return {waypoints_[waypoint_]};
+        const Waypoint& w = waypoints_[waypoint_];
+        Goal g{{w.x, w.z}};
+        g.turnSlow = true;
+        // Close to the file's line, follow the line itself: a point on it a little ahead of
+        // the taxi, so the taxi comes onto the line and stays on it through the targets.
+        const float along = (x - w.x) * w.dx + (z - w.z) * w.dz;
+        const float across = std::fabs((x - w.x) * w.dz - (z - w.z) * w.dx);
+        if (across < 400.0f && along > -700.0f) {
+            const float t = std::min(along + 120.0f, 0.0f);
+            g.at = {w.x + w.dx * t, w.z + w.dz * t};
+            if (waypoint_ % 2 == 1) g.at = {w.x + w.dx * (along + 120.0f), w.z + w.dz * (along + 120.0f)};
+        }
+        return g;
     }
 
     // The customers' games: to the waiting customer that comes next, stop beside them; once
@@ -446,6 +465,10 @@ private:
             if (distance < goal.within) want = 0.0f;
             c.accelerate = speed < want - 0.2f && (std::fabs(error) < 1.2f || speed < 1.0f);
             c.brake = speed > want + 0.4f || (want == 0.0f && speed > 0.05f);
+        } else if (goal.turnSlow) {
+            const float want = std::fabs(error) > 0.5f ? 3.5f : 12.0f;
+            c.accelerate = speed < want;
+            c.brake = speed > want + 1.0f;
         } else {
             c.accelerate = std::fabs(error) < 1.2f || g_CarWork.speed < 1.0f;
             c.brake = std::fabs(error) >= 1.2f && g_CarWork.speed > 3.0f;
@@ -490,7 +513,10 @@ private:
     Controls held_{};
     float steer_ = 0;
     bool down_[kBoxTargetCount] = {};
-    std::vector<P2> waypoints_;
+    struct Waypoint {
+        float x, z, dx, dz;
+    };
+    std::vector<Waypoint> waypoints_;
     size_t waypoint_ = 0;
     int targetsLeft_ = kBoxTargetCount;
     bool controller_ = false;

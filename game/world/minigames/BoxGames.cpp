@@ -197,7 +197,14 @@ void JudgeTargetCourse() {
     // that no longer counts.
     if (TimeUp()) FreezeTargets();
     if (s.finished) return;
-    if (getRemainingTargets() <= 0) boxSucceed();
+    if (getRemainingTargets() <= 0) {
+        boxSucceed();
+        return;
+    }
+    // Without this the course would never end once its clock ran out: the taxi would drive
+    // on at 0 with no banner and no way back to the menu. Time up fails it as it fails the
+    // other target game.
+    JudgeTimeUpFail();
 }
 
 void JudgeCombo() {

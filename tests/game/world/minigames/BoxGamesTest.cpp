@@ -230,6 +230,11 @@ TEST_F(BoxGamesTest, TheTargetCourseFreezesItsTargetsWhenTheRunEnds) {
         if (c.allDown) RoadsideTargetsLeft = 0;
         for (int f = 0; f < 3; ++f) Frame();
         if (c.allDown) EXPECT_EQ(g_BoxRun.success, 1) << c.what;
+        if (c.timeUp && c.game == 3) {
+            // The course ends at time up like any other game: a failure by time.
+            EXPECT_EQ(g_BoxRun.failure, 1) << c.what;
+            EXPECT_EQ(g_BoxRun.failReason, kBoxFailTimeUp) << c.what;
+        }
         EXPECT_EQ(RoadsideTargetFreeze != 0, c.frozen) << c.what;
     }
     Start(3);
