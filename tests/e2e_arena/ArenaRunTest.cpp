@@ -90,6 +90,7 @@ const Plan kPlans[] = {
     {3, Aim::Win, "all seventy targets of the course down"},
     {3, Aim::Idle, "time up with the targets standing"},
     {1, Aim::ListWin, "tapped in the Zorky Box list, the last game to clear"},
+    {4, Aim::Win, "a combo of ten drifts with a customer aboard"},
 };
 
 // The targets of mini-game 2 and the beacon of mini-game 1, as the rules place them.
@@ -241,13 +242,14 @@ public:
                 char line[200];
                 std::snprintf(line, sizeof line,
                               "race frame %d: car %.1f %.1f %.1f forward %.2f %.2f speed %.2f control %d clock %d "
-                              "accel %.2f gear %d delivered %d targets %d combo %d spots",
+                              "accel %.2f gear %d delivered %d targets %d combo %d slip %d count %d spots",
                               result_.raceFrames, double(g_CarWork.position.x), double(g_CarWork.position.y),
                               double(g_CarWork.position.z), double(g_CarWork.basis.forward.x),
                               double(g_CarWork.basis.forward.z), double(g_CarWork.speed), int(g_CarWork.controlState),
                               int(g_RaceWork.gameClock), double(g_CarWork.accelerator), int(g_CarWork.gear),
                               int(deliveredCount), plan_.game == 3 ? getRemainingTargets() : int(g_BoxTargetsLeft),
-                              int(g_HudState.maxCombo));
+                              int(g_HudState.maxCombo), int(int16_t(uint16_t(g_CarWork.yaw - g_CarWork.travelHeading))),
+                              int(g_CarWork.countingFlag));
                 driveLog_ += line;
                 for (int i = 0; i < g_SpotCount && i < 10; ++i) driveLog_ += " " + std::to_string(g_Spots[i].state);
                 std::snprintf(line, sizeof line, "\n");
@@ -440,13 +442,32 @@ private:
     Controls Drive() {
         // Mini-game 4: with the customer seated, drift in circles; every drift step counts.
         if (plan_.game == 4 && g_CarWork.countingFlag == 1) {
+            // Up to speed heading for the middle of the course, then into a hard right turn
+            // with the drift held until the taxi has slowed; again.
             Controls c;
-            c.accelerate = true;
-            c.drift = g_CarWork.speed > 2.0f;
-            c.right = true;
-            return c;
+            const float speed = g_CarWork.speed;
+            if (drifting_ && speed < 2.5f) drifting_ = false;
+            if (!drifting_ && speed > 5.5f) drifting_ = true;
+            if (drifting_) {
+                // The slide held near 50 degrees: steer into the turn below, against it above.
+                // (A right turn slides the heading to negative angles from the travel.)
+                const int slide = -int16_t(uint16_t(g_CarWork.yaw - g_CarWork.travelHeading));
+                c.accelerate = true;
+                c.drift = true;
+                c.right = slide < 8000;
+                c.left = slide > 10500;
+                return c;
+            }
+            Goal g{{0.0f, 0.0f}};
+            if (std::hypot(g_CarWork.position.x, g_CarWork.position.z) < 600.0f)
+                g.at = {g_CarWork.position.x + g_CarWork.basis.forward.x * 500.0f,
+                        g_CarWork.position.z + g_CarWork.basis.forward.z * 500.0f};
+            return Steer(g);
         }
-        const Goal goal = GoalOf();
+        return Steer(GoalOf());
+    }
+
+    Controls Steer(const Goal& goal) {
         Controls c;
         if (goal.none) return c;
         const float x = g_CarWork.position.x, z = g_CarWork.position.z;
@@ -518,6 +539,7 @@ private:
     };
     std::vector<Waypoint> waypoints_;
     size_t waypoint_ = 0;
+    bool drifting_ = false;
     int targetsLeft_ = kBoxTargetCount;
     bool controller_ = false;
     int screen_ = -1;
