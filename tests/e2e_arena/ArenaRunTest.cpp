@@ -72,7 +72,11 @@ struct Plan {
 };
 
 // The mini-games this test plays: to success where the driver knows the way, and to a
-// failure by standing still until the clock runs out.
+// failure by standing still until the clock runs out. Not played to success: 10 and 11,
+// whose goal points are fixed far apart and whose every customer costs some 300 frames of
+// boarding and getting out (the kit's taxi tops out near 9 units a frame, too slow for
+// their clocks), and 12, whose combo needs near misses with traffic the kit's arena has not
+// got.
 const Plan kPlans[] = {
     {1, Aim::Idle, "time up before the target falls"},
     {4, Aim::Idle, "time up with no combo"},
