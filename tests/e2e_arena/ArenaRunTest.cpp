@@ -6,7 +6,10 @@
 // from the taxi's state, toward the mini-game's goal or not at all; every logic frame the
 // game's own records (race, taxi, mini-game run) are hashed into a trace. The mini-game's
 // success and failure rules are checked from the game's state, and the two runs of each
-// mini-game must be identical frame by frame.
+// mini-game must be identical frame by frame. The driver steers to the game's targets, picks
+// customers up and sets them down in their zones. One run starts from a save with a
+// registered name and every other mini-game cleared: it taps the game's row in the Zorky Box
+// list, plays it, answers the save question, and the unlock is read back from the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,10 +17,12 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "game/app/flow/GameModes.h"
+#include "game/app/flow/SaveData.h"
 #include "game/app/host/Host.h"
 #include "game/app/host/HostOptions.h"
 #include "game/app/host/ScriptedInput.h"
@@ -35,20 +41,29 @@
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/MenuEngine.h"
+#include "game/menus/GuiCallbacks.h"
+#include "game/menus/Records.h"
 #include "game/world/CarWork.h"
+#include "game/world/CustomerWork.h"
 #include "game/world/RaceWork.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/hud/HudState.h"
+#include "game/world/rides/Customers.h"
 #include "game/world/minigames/BoxGames.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/TempDir.h"
-
 
 namespace {
 
 constexpr const char* kRunDirVariable = "ZV_ARENA_RUN_DIR";
 constexpr const char* kRunGameVariable = "ZV_ARENA_RUN_GAME";
+// The backup file in the Documents folder, as the game names it there.
+constexpr const char* kListSaveFile = "zipvane_sys";
 
-// What a run of one mini-game is out to do.
-enum class Aim { Win, Idle };
+// What a run of one mini-game is out to do. ListWin: a player with a registered name, whose
+// save has every other mini-game cleared, taps the mini-game's row in the Zorky Box list and
+// plays it to success.
+enum class Aim { Win, Idle, ListWin };
 
 struct Plan {
     int game;
@@ -57,13 +72,29 @@ struct Plan {
 };
 
 // The mini-games this test plays: to success where the driver knows the way, and to a
-// failure by standing still until the clock runs out.
+// failure by standing still until the clock runs out. Not played to success: 10 and 11,
+// whose goal points are fixed far apart and whose every customer costs some 300 frames of
+// boarding and getting out (the kit's taxi tops out near 9 units a frame, too slow for
+// their clocks), and 12, whose combo needs near misses with traffic the kit's arena has not
+// got.
 const Plan kPlans[] = {
     {1, Aim::Idle, "time up before the target falls"},
     {4, Aim::Idle, "time up with no combo"},
     {13, Aim::Idle, "time up with no delivery"},
     {1, Aim::Win, "knock down the target at the beacon"},
     {0, Aim::Win, "the jump: full throttle off the ramp, landing beyond 150 m"},
+    {2, Aim::Win, "knock down all twenty targets"},
+    {5, Aim::Win, "one customer delivered"},
+    {6, Aim::Win, "one customer delivered"},
+    {7, Aim::Win, "one customer delivered"},
+    {9, Aim::Win, "three customers delivered"},
+    {13, Aim::Win, "one customer delivered onto the deck above"},
+    {8, Aim::Win, "five special customers delivered"},
+    {14, Aim::Win, "seven customers aboard, delivered at the beacon"},
+    {3, Aim::Win, "all seventy targets of the course down"},
+    {3, Aim::Idle, "time up with the targets standing"},
+    {1, Aim::ListWin, "tapped in the Zorky Box list, the last game to clear"},
+    {4, Aim::Win, "a combo of ten drifts with a customer aboard"},
 };
 
 // The targets of mini-game 2 and the beacon of mini-game 1, as the rules place them.
@@ -83,6 +114,13 @@ struct RunResult {
     float jumpDistance = 0;
     int raceFrames = 0;
     uint64_t logicFrames = 0;
+    // The game's own counts when the run ended: customers delivered, targets standing (game 2
+    // and game 3), the highest combo, the goal index.
+    int delivered = -1, targetsLeft = -1, courseTargetsLeft = -1, maxCombo = -1, goalIndex = -1;
+    int stoppedAtEnd = -1;
+    // The list run: the Zorky Box list's disabled rows while it stood, and the game the tap
+    // started.
+    int listMask = -1, listGame = -1;
 };
 
 class ArenaRun {
@@ -91,6 +129,13 @@ public:
 
     void BeforeTick(uint64_t tick, zv::host::InputScript& script) {
         tick_ = tick;
+        const int screenNow = game_mode * 10000 + game_sub_state * 100 + g_MenuType + (OverlayRoot ? 5000000 : 0);
+        if (screenNow != lastScreen_) {
+            lastScreen_ = screenNow;
+            driveLog_ += "tick " + std::to_string(tick) + ": mode " + std::to_string(game_mode) + " sub " +
+                         std::to_string(game_sub_state) + " menu " + std::to_string(g_MenuType) + " overlay " +
+                         std::to_string(OverlayRoot != nullptr) + "\n";
+        }
         FrontEnd(script);
         // The player takes a controller for the mini-game.
         if (!controller_ && game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) {
@@ -102,7 +147,7 @@ public:
             result_.frontEndAtTick = int(tick);
         Controls want{};
         // The player's hands go to the buttons once the taxi is theirs.
-        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && plan_.aim == Aim::Win && g_BoxRun.finished == 0 &&
+        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && plan_.aim != Aim::Idle && g_BoxRun.finished == 0 &&
             g_CarWork.controlState == kCarControlDriving)
             want = Drive();
         Send(script, want);
@@ -114,7 +159,9 @@ public:
     // question, OK to the notice); there the Zorky Box menu's path to the mini-game's row
     // and its launch, as its decide does.
     void FrontEnd(zv::host::InputScript& script) {
-        if (result_.launchedAt >= 0) return;
+        // After the list run's game the front end asks whether to save: Yes.
+        const bool afterGame = plan_.aim == Aim::ListWin && result_.frontEndAtTick >= 0;
+        if (result_.launchedAt >= 0 && !afterGame) return;
         const bool frontEndReady =
             game_mode == GAME_MODE_FRONT_END && (MenuPaths[kFrontEndPath].flags & MENU_READY) != 0;
         const bool overlayReady = OverlayRoot != nullptr && (MenuPaths[kOverlayPath].flags & MENU_READY) != 0;
@@ -126,9 +173,28 @@ public:
         } else if (g_MenuType == 9 && overlayReady) {
             screen = 9;
             at = yes_;
+            if (afterGame && savedAt_ < 0) savedAt_ = int(tick_);
+        } else if (afterGame) {
+            screen = -1;
         } else if (g_MenuType == 30 && game_mode == GAME_MODE_FRONT_END) {
             screen = 30;
             at = {770, 430};
+        } else if (plan_.aim == Aim::ListWin && g_MenuType == 1 && frontEndReady && OverlayRoot == nullptr) {
+            screen = 1;
+            at = layout_.playGame;
+        } else if (plan_.aim == Aim::ListWin && g_MenuType == 2 && frontEndReady) {
+            screen = 2;
+            at = layout_.zorkyBox;
+        } else if (plan_.aim == Aim::ListWin && g_MenuType == 13 && frontEndReady) {
+            // The mini-game's row, then the enter button once the row is the selection.
+            result_.listMask = int(GetLockedBoxMask());
+            const bool chosen = ZorkyBoxSelection == plan_.game + 2;
+            screen = chosen ? 14 : 13;
+            at = chosen ? layout_.enter : layout_.Cell(plan_.game);
+        } else if (plan_.aim == Aim::ListWin && game_mode == GAME_MODE_IN_GAME) {
+            result_.launchedAt = int(tick_);
+            result_.listGame = mini_game_number;
+            return;
         } else if (g_MenuType == 1 && frontEndReady && OverlayRoot == nullptr) {
             MenuPath& p = MenuPaths[kFrontEndPath];
             p.index[1] = 2;
@@ -152,7 +218,20 @@ public:
         input_ += up;
         nextTap_ = tick_ + 60;
     }
-    void SetYes(P2 yes) { yes_ = yes; }
+    // Where the screens' buttons stand (1136 x 640).
+    struct Layout {
+        P2 yes, playGame, zorkyBox, enter;
+        P2 gridOrigin, gridStep, gridCell;
+        // Mini-game k's row in the list's grid: its column is k / 4, its row k mod 4.
+        P2 Cell(int k) const {
+            return {gridOrigin.x + float(k / 4) * gridStep.x + gridCell.x / 2,
+                    gridOrigin.z + float(k % 4) * gridStep.z + gridCell.z / 2};
+        }
+    };
+    void SetLayout(const Layout& layout) {
+        layout_ = layout;
+        yes_ = layout.yes;
+    }
 
     void AfterLogic() {
         ++result_.logicFrames;
@@ -163,13 +242,21 @@ public:
             if (result_.releasedAtRaceFrame < 0 && g_CarWork.controlState == kCarControlDriving)
                 result_.releasedAtRaceFrame = result_.raceFrames;
             result_.lowestY = std::min(result_.lowestY, g_CarWork.position.y);
-            if (result_.raceFrames % 60 == 0) {
+            if (result_.raceFrames % 30 == 0) {
                 char line[200];
-                std::snprintf(line, sizeof line, "race frame %d: car %.1f %.1f %.1f forward %.2f %.2f speed %.2f control %d clock %d accel %.2f gear %d\n",
+                std::snprintf(line, sizeof line,
+                              "race frame %d: car %.1f %.1f %.1f forward %.2f %.2f speed %.2f control %d clock %d "
+                              "accel %.2f gear %d delivered %d targets %d combo %d slip %d count %d spots",
                               result_.raceFrames, double(g_CarWork.position.x), double(g_CarWork.position.y),
                               double(g_CarWork.position.z), double(g_CarWork.basis.forward.x),
                               double(g_CarWork.basis.forward.z), double(g_CarWork.speed), int(g_CarWork.controlState),
-                              int(g_RaceWork.gameClock), double(g_CarWork.accelerator), int(g_CarWork.gear));
+                              int(g_RaceWork.gameClock), double(g_CarWork.accelerator), int(g_CarWork.gear),
+                              int(deliveredCount), plan_.game == 3 ? getRemainingTargets() : int(g_BoxTargetsLeft),
+                              int(g_HudState.maxCombo), int(int16_t(uint16_t(g_CarWork.yaw - g_CarWork.travelHeading))),
+                              int(g_CarWork.countingFlag));
+                driveLog_ += line;
+                for (int i = 0; i < g_SpotCount && i < 10; ++i) driveLog_ += " " + std::to_string(g_Spots[i].state);
+                std::snprintf(line, sizeof line, "\n");
                 driveLog_ += line;
             }
             if (result_.finishedAtRaceFrame < 0 && g_BoxRun.finished != 0) {
@@ -179,6 +266,13 @@ public:
                 result_.reason = g_BoxRun.failReason;
                 result_.clockAtEnd = g_RaceWork.gameClock;
                 result_.jumpDistance = g_BoxRun.jumpDistance;
+                result_.delivered = deliveredCount;
+                result_.targetsLeft = g_BoxTargetsLeft;
+                result_.courseTargetsLeft = plan_.game == 3 ? getRemainingTargets() : -1;
+                result_.maxCombo = g_HudState.maxCombo;
+                result_.goalIndex = g_BoxRun.goalIndex;
+                result_.stoppedAtEnd =
+                    std::fabs(g_CarWork.speed) < 0.15f && std::abs(int(g_CarWork.yawRate)) < 16 ? 1 : 0;
             }
             if (g_BoxRun.finished != 0) {
                 result_.carHeldAtEnd = g_CarWork.controlState == 0 ? 1 : 0;
@@ -199,30 +293,214 @@ public:
     const std::string& DriveLog() const { return driveLog_; }
     bool Done() const {
         // A success returns to the front end; a failure waits in the retry menu.
+        // The list run waits for the save the return to the front end writes.
+        if (result_.frontEndAtTick >= 0 && plan_.aim == Aim::ListWin)
+            return savedAt_ >= 0 && OverlayRoot == nullptr && tick_ > uint64_t(savedAt_) + 60;
         if (result_.frontEndAtTick >= 0) return tick_ > uint64_t(result_.frontEndAtTick) + 30;
         return result_.finishedAtRaceFrame >= 0 && g_BoxRun.retryOpened != 0 && ++afterRetry_ > 30;
     }
 
 private:
     struct Controls {
-        bool accelerate = false, brake = false, left = false, right = false;
+        bool accelerate = false, brake = false, left = false, right = false, drift = false, dash = false;
         bool operator==(const Controls&) const = default;
     };
 
-    // Toward the mini-game's goal: a point to reach at speed.
+    // Where the driver heads: a point to pass at speed, or one to stop at (within `within`).
+    struct Goal {
+        P2 at{};
+        bool stop = false;
+        float within = 60.0f;
+        bool none = false;     // nothing to do: hands off
+        bool turnSlow = false; // slow down into sharp turns, to take them tight
+    };
+
+    Goal GoalOf() {
+        const float x = g_CarWork.position.x, z = g_CarWork.position.z;
+        switch (plan_.game) {
+        case 0: return {{0.0f, z + 1000.0f}};
+        case 1: return {{0.0f, 900.0f}};
+        case 2: return TargetTour();
+        case 3: return TargetCourse(x, z);
+        default: return Delivery(x, z);
+        }
+    }
+
+    // Mini-game 2: the twenty targets in a fixed round, each passed through; a target counts
+    // as down once the count falls while the taxi is at it, so a missed one is come back to.
+    Goal TargetTour() {
+        static const P2 kTargets[kBoxTargetCount] = {
+            {-32, 488},   {427, -455}, {241, -378},  {-448, 159},  {375, -132},        {-269.7f, -273.5f}, {161, -7},
+            {-309, -435}, {-29, -404}, {-288, -256}, {161, 17},    {143, -150},        {-477, 483},        {-334, -21},
+            {-155, 282},  {415, 492},  {433, 121},   {-496, -227}, {-261.8f, -246.2f}, {183.9f, 8.7f},
+        };
+        const P2 car{g_CarWork.position.x, g_CarWork.position.z};
+        if (g_BoxTargetsLeft < targetsLeft_) {
+            // The nearest standing target is the one just hit.
+            int best = -1;
+            float bestD = 1e9f;
+            for (int i = 0; i < kBoxTargetCount; ++i) {
+                const float d = std::hypot(kTargets[i].x - car.x, kTargets[i].z - car.z);
+                if (!down_[i] && d < bestD) best = i, bestD = d;
+            }
+            if (best >= 0) down_[best] = true;
+            targetsLeft_ = g_BoxTargetsLeft;
+        }
+        // The nearest standing target ahead of the taxi counts double its distance behind.
+        float fx = g_CarWork.basis.forward.x, fz = g_CarWork.basis.forward.z;
+        const float fl = std::hypot(fx, fz);
+        if (fl > 0) fx /= fl, fz /= fl;
+        int best = -1;
+        float bestCost = 1e9f;
+        for (int i = 0; i < kBoxTargetCount; ++i) {
+            if (down_[i]) continue;
+            const float dx = kTargets[i].x - car.x, dz = kTargets[i].z - car.z, d = std::hypot(dx, dz);
+            const float ahead = d > 0 ? (dx * fx + dz * fz) / d : 1.0f;
+            const float cost = d * (2.0f - ahead);
+            if (cost < bestCost) best = i, bestCost = cost;
+        }
+        if (best < 0) return {{car.x + fx * 100.0f, car.z + fz * 100.0f}};
+        return {kTargets[best]};
+    }
+
+    // Mini-game 3: along the course through each group's file of targets: into the file from
+    // behind it, on past the group point until the group counts.
+    Goal TargetCourse(float x, float z) {
+        static const P2 kPoints[7] = {{300.0f, -3000.0f},    {-400.0f, -1700.0f}, {-110.7f, -252.1f},
+                                      {-1293.3f, 536.2f},    {-1015.0f, 1930.0f}, {-2408.7f, 2208.2f},
+                                      {-55.5f, 5658.1f}};
+        if (waypoints_.empty()) {
+            P2 from{0.0f, -4501.22f};
+            for (const P2& p : kPoints) {
+                float dx = p.x - from.x, dz = p.z - from.z;
+                const float d = std::hypot(dx, dz);
+                dx /= d, dz /= d;
+                // Onto the file's line well before its first target, then straight through it.
+                waypoints_.push_back({p.x - dx * 560.0f, p.z - dz * 560.0f, dx, dz});
+                waypoints_.push_back({p.x + dx * 40.0f, p.z + dz * 40.0f, dx, dz});
+                from = p;
+            }
+        }
+        // A waypoint is done when reached or passed along its line.
+        while (waypoint_ + 1 < waypoints_.size()) {
+            const Waypoint& w = waypoints_[waypoint_];
+            const bool passed = (x - w.x) * w.dx + (z - w.z) * w.dz > 0.0f;
+            if (std::hypot(w.x - x, w.z - z) > 60.0f && !passed) break;
+            ++waypoint_;
+        }
+        const Waypoint& w = waypoints_[waypoint_];
+        Goal g{{w.x, w.z}};
+        g.turnSlow = true;
+        // Close to the file's line, follow the line itself: a point on it a little ahead of
+        // the taxi, so the taxi comes onto the line and stays on it through the targets.
+        const float along = (x - w.x) * w.dx + (z - w.z) * w.dz;
+        const float across = std::fabs((x - w.x) * w.dz - (z - w.z) * w.dx);
+        if (across < 400.0f && along > -700.0f) {
+            const float t = std::min(along + 120.0f, 0.0f);
+            g.at = {w.x + w.dx * t, w.z + w.dz * t};
+            if (waypoint_ % 2 == 1) g.at = {w.x + w.dx * (along + 120.0f), w.z + w.dz * (along + 120.0f)};
+        }
+        return g;
+    }
+
+    // The customers' games: to the waiting customer that comes next, stop beside them; once
+    // they ride, to their destination zone, stop in it.
+    Goal Delivery(float x, float z) {
+        Goal g;
+        int riding = -1, waiting = -1;
+        float nearest = 1e9f;
+        for (int i = 0; i < g_SpotCount; ++i) {
+            const CustomerSpot& s = g_Spots[i];
+            if (s.state == kSpotBoardingRequested || s.state == kSpotBoarded) return {{}, false, 0, true};
+            if (s.state == kSpotRiding) riding = i;
+            const bool open = s.state == kSpotFree || s.state == kSpotPresent;
+            const float d = std::hypot(s.x - x, s.z - z);
+            if (open && d < nearest && Wanted(s)) waiting = i, nearest = d;
+        }
+        // Mini-game 14 takes all seven aboard before its one zone opens.
+        if (plan_.game == 14 && waiting >= 0) riding = -1;
+        if (riding >= 0) {
+            const DestZone& zone = g_RaceWork.destZones[g_Spots[riding].destination[0] + 1];
+            return {{zone.centreX, zone.centreZ}, true, 80.0f};
+        }
+        if (waiting >= 0) {
+            const CustomerSpot& s = g_Spots[waiting];
+            // Beside the customer rather than onto them.
+            return {{s.x - 40.0f, s.z}, true, 50.0f};
+        }
+        g.none = true;
+        return g;
+    }
+
+    // The customer the game's rule takes next.
+    bool Wanted(const CustomerSpot& s) const {
+        switch (plan_.game) {
+        case 8: return s.personType == 3 || s.personType == 9 || s.personType == 10 || s.personType == 15 ||
+                       s.personType == 29;
+        case 10:
+        case 11: return s.destination[0] == g_BoxRun.goalIndex;
+        default: return true;
+        }
+    }
+
     Controls Drive() {
+        // Mini-game 4: with the customer seated, drift in circles; every drift step counts.
+        if (plan_.game == 4 && g_CarWork.countingFlag == 1) {
+            // Up to speed heading for the middle of the course, then into a hard right turn
+            // with the drift held until the taxi has slowed; again.
+            Controls c;
+            const float speed = g_CarWork.speed;
+            if (drifting_ && speed < 2.5f) drifting_ = false;
+            if (!drifting_ && speed > 5.5f) drifting_ = true;
+            if (drifting_) {
+                // The slide held near 50 degrees: steer into the turn below, against it above.
+                // (A right turn slides the heading to negative angles from the travel.)
+                const int slide = -int16_t(uint16_t(g_CarWork.yaw - g_CarWork.travelHeading));
+                c.accelerate = true;
+                c.drift = true;
+                c.right = slide < 8000;
+                c.left = slide > 10500;
+                return c;
+            }
+            Goal g{{0.0f, 0.0f}};
+            if (std::hypot(g_CarWork.position.x, g_CarWork.position.z) < 600.0f)
+                g.at = {g_CarWork.position.x + g_CarWork.basis.forward.x * 500.0f,
+                        g_CarWork.position.z + g_CarWork.basis.forward.z * 500.0f};
+            return Steer(g);
+        }
+        return Steer(GoalOf());
+    }
+
+    Controls Steer(const Goal& goal) {
+        Controls c;
+        if (goal.none) return c;
         const float x = g_CarWork.position.x, z = g_CarWork.position.z;
         float fx = g_CarWork.basis.forward.x, fz = g_CarWork.basis.forward.z;
         const float fl = std::hypot(fx, fz);
         if (fl > 0) fx /= fl, fz /= fl;
-        P2 aim{x + fx * 100.0f, z + fz * 100.0f};
-        if (plan_.game == 0) aim = {0.0f, z + 1000.0f};
-        if (plan_.game == 1) aim = {0.0f, 900.0f};
-        const float ax = aim.x - x, az = aim.z - z;
+        const float ax = goal.at.x - x, az = goal.at.z - z;
+        const float distance = std::hypot(ax, az);
         const float error = std::atan2(fx * az - fz * ax, fx * ax + fz * az);
-        Controls c;
-        c.accelerate = std::fabs(error) < 1.2f || g_CarWork.speed < 1.0f;
-        c.brake = std::fabs(error) >= 1.2f && g_CarWork.speed > 3.0f;
+        const float speed = g_CarWork.speed;
+        if (goal.stop) {
+            // The speed that still stops in time, braking at about 0.1 a frame.
+            const float room = std::max(0.0f, distance - goal.within * 0.5f);
+            float want = std::min(9.0f, std::sqrt(2.0f * 0.08f * room));
+            if (std::fabs(error) > 1.0f) want = std::min(want, 2.5f);
+            if (distance < goal.within) want = 0.0f;
+            c.accelerate = speed < want - 0.2f && (std::fabs(error) < 1.2f || speed < 1.0f);
+            c.brake = speed > want + 0.4f || (want == 0.0f && speed > 0.05f);
+        } else if (goal.turnSlow) {
+            const float want = std::fabs(error) > 0.5f ? 3.5f : 12.0f;
+            c.accelerate = speed < want;
+            c.brake = speed > want + 1.0f;
+        } else {
+            c.accelerate = std::fabs(error) < 1.2f || g_CarWork.speed < 1.0f;
+            c.brake = std::fabs(error) >= 1.2f && g_CarWork.speed > 3.0f;
+        }
+        if (goal.stop && distance < goal.within) return c;
+        // A long straight way: a dash (the right trigger, tapped) gets there sooner.
+        c.dash = !held_.dash && c.accelerate && std::fabs(error) < 0.1f && distance > 1500.0f && speed > 3.0f;
         // Steering held in proportion to the error, spread over frames.
         steer_ += std::clamp(std::fabs(error) * 2.0f, 0.0f, 1.0f);
         const bool turn = steer_ >= 1.0f && std::fabs(error) > 0.03f;
@@ -246,6 +524,8 @@ private:
         edge(c.brake, held_.brake, "l1");
         edge(c.left, held_.left, "left");
         edge(c.right, held_.right, "right");
+        edge(c.drift, held_.drift, "l2");
+        edge(c.dash, held_.dash, "r2");
         held_ = c;
     }
 
@@ -257,11 +537,22 @@ private:
     std::string driveLog_;
     Controls held_{};
     float steer_ = 0;
+    bool down_[kBoxTargetCount] = {};
+    struct Waypoint {
+        float x, z, dx, dz;
+    };
+    std::vector<Waypoint> waypoints_;
+    size_t waypoint_ = 0;
+    bool drifting_ = false;
+    int targetsLeft_ = kBoxTargetCount;
     bool controller_ = false;
     int screen_ = -1;
     uint64_t screenSince_ = 0, nextTap_ = 0;
     P2 yes_{};
+    Layout layout_{};
     mutable int afterRetry_ = 0;
+    int lastScreen_ = -1;
+    int savedAt_ = -1;
 };
 
 ArenaRun* g_run = nullptr;
@@ -279,20 +570,55 @@ std::string KitDir() {
 
 std::string Slurp(const std::string& path) { return zvtest::ReadFile(path); }
 
-// The centre of the first button of a control in a layout file of the kit (1136 x 640).
-bool LayoutCentre(const std::string& kitDir, const char* file, const char* control, P2* out) {
+// Row `row` of a control's buttons in a layout file of the kit (1136 x 640): x, y, w, h.
+bool LayoutRow(const std::string& kitDir, const char* file, const char* control, int row, float (&out)[4]) {
     const std::string xml = Slurp(kitDir + "/data/xml_ui/scr16to9/iphone/eng/" + file);
     const size_t at = xml.find(std::string("<") + control + ">");
-    const size_t p = at == std::string::npos ? at : xml.find("<ButtonDatas>", at);
-    auto value = [&](const char* tag) {
-        const std::string open = std::string("<") + tag + ">";
-        const size_t q = p == std::string::npos ? p : xml.find(open, p);
-        return q == std::string::npos ? -1.0f : std::stof(xml.substr(q + open.size()));
-    };
-    const float x = value("x"), y = value("y"), w = value("w"), h = value("h");
-    if (w <= 0 || h <= 0) return false;
-    *out = {x + w / 2, y + h / 2};
+    const size_t end = at == std::string::npos ? at : xml.find(std::string("</") + control + ">", at);
+    size_t p = at == std::string::npos ? at : xml.find("<ButtonDatas>", at);
+    for (int k = 0; k < row && p != std::string::npos; ++k) p = xml.find("<ButtonDatas>", p + 1);
+    if (p == std::string::npos || p > end) return false;
+    const char* tags[4] = {"x", "y", "w", "h"};
+    for (int k = 0; k < 4; ++k) {
+        const std::string open = std::string("<") + tags[k] + ">";
+        const size_t q = xml.find(open, p);
+        if (q == std::string::npos || q > end) return false;
+        out[k] = std::stof(xml.substr(q + open.size()));
+    }
     return true;
+}
+
+// The centre of the first button of a control.
+bool LayoutCentre(const std::string& kitDir, const char* file, const char* control, P2* out) {
+    float r[4];
+    if (!LayoutRow(kitDir, file, control, 0, r) || r[2] <= 0 || r[3] <= 0) return false;
+    *out = {r[0] + r[2] / 2, r[1] + r[3] / 2};
+    return true;
+}
+
+// The list run's save: one registered name, "ARN", whose block has a record in every
+// mini-game but `open` and the cleared bits that go with them; the backup file the game
+// reads at its start, in the Documents folder.
+void WriteListRunSave(const std::string& documents, int open) {
+    init_save_data();
+    g_SaveData.bytes[kSaveOptionsOffset + OPT_NAME_COUNT] = 1;
+    uint8_t* block = g_SaveData.playerBlock(0);
+    std::memcpy(block, "ARN", 4);
+    uint32_t cleared = 0;
+    for (int g = 0; g < kMiniGameCount; ++g) {
+        if (g == open) continue;
+        RecordRow row;
+        row.value = kMiniGameReferenceRows[g][2];
+        row.date = PackRecordDate(2026, 1, 2, 3, 4, 8);
+        row.driver = 0;
+        WriteRecordRow(MiniGameRows(block, g), row);
+        cleared |= 1u << g;
+    }
+    save_write_s32(block + kPlayerBlockClearedOffset, int32_t(cleared));
+    std::string file(kSaveFileSize, '\0');
+    std::memcpy(file.data(), g_SaveData.bytes, kSaveDataSize);
+    ::mkdir(documents.c_str(), 0755);
+    std::ofstream(documents + "/" + kListSaveFile, std::ios::binary) << file;
 }
 
 // One mini-game to its end; the result and trace go into the run folder.
@@ -305,9 +631,21 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
     host.width = 320;
     host.height = 180;
     auto run = std::make_shared<ArenaRun>(plan);
-    P2 yes{};
-    if (!LayoutCentre(host.dataDir, "readyset.xml", "ReadySetList", &yes)) return false;
-    run->SetYes(yes);
+    ArenaRun::Layout layout{};
+    float origin[4], step[4], cell[4];
+    if (!LayoutCentre(host.dataDir, "readyset.xml", "ReadySetList", &layout.yes) ||
+        !LayoutCentre(host.dataDir, "mainmenunogamecenter.xml", "PlayGame", &layout.playGame) ||
+        !LayoutCentre(host.dataDir, "playgame.xml", "ZorkyBox", &layout.zorkyBox) ||
+        !LayoutCentre(host.dataDir, "zorkybox.xml", "Enter", &layout.enter) ||
+        !LayoutRow(host.dataDir, "zorkybox.xml", "SelectMiniGame", 0, origin) ||
+        !LayoutRow(host.dataDir, "zorkybox.xml", "SelectMiniGame", 1, step) ||
+        !LayoutRow(host.dataDir, "zorkybox.xml", "SelectMiniGame", 2, cell))
+        return false;
+    layout.gridOrigin = {origin[0], origin[1]};
+    layout.gridStep = {step[0], step[1]};
+    layout.gridCell = {cell[0], cell[1]};
+    run->SetLayout(layout);
+    if (plan.aim == Aim::ListWin) WriteListRunSave(host.documentsDir, plan.game);
     zv::host::RunHooks hooks;
     hooks.beforeTick = [run](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
         run->BeforeTick(tick, script);
@@ -333,7 +671,10 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
                                        << r.finishedAtRaceFrame << " " << r.frontEndAtTick << " " << r.success << " "
                                        << r.failure << " " << r.reason << " " << r.result << " " << r.carHeldAtEnd
                                        << " " << r.clockAtEnd << " " << r.lowestY << " " << r.jumpDistance << " "
-                                       << r.raceFrames << " " << r.logicFrames << "\n";
+                                       << r.raceFrames << " " << r.logicFrames << " " << r.delivered << " "
+                                       << r.targetsLeft << " " << r.courseTargetsLeft << " " << r.maxCombo << " "
+                                       << r.goalIndex << " " << r.stoppedAtEnd << " " << r.listMask << " "
+                                       << r.listGame << "\n";
     return status == 0;
 }
 
@@ -341,7 +682,9 @@ bool ReadResult(const std::string& dir, RunResult* r) {
     std::ifstream in(dir + "/result.txt");
     return bool(in >> r->launchedAt >> r->raceStartedAt >> r->releasedAtRaceFrame >> r->finishedAtRaceFrame >>
                 r->frontEndAtTick >> r->success >> r->failure >> r->reason >> r->result >> r->carHeldAtEnd >>
-                r->clockAtEnd >> r->lowestY >> r->jumpDistance >> r->raceFrames >> r->logicFrames);
+                r->clockAtEnd >> r->lowestY >> r->jumpDistance >> r->raceFrames >> r->logicFrames >> r->delivered >>
+                r->targetsLeft >> r->courseTargetsLeft >> r->maxCombo >> r->goalIndex >> r->stoppedAtEnd >>
+                r->listMask >> r->listGame);
 }
 
 // This program again for one plan, with the run folder in its environment.
@@ -349,8 +692,6 @@ pid_t SpawnRun(size_t plan, const std::string& runDir) {
     return zvtest::SpawnSelfTest("ArenaRunChild.OneMiniGame", runDir,
                                  {{kRunDirVariable, runDir}, {kRunGameVariable, std::to_string(plan)}});
 }
-
-int Wait(pid_t pid) { return zvtest::WaitChild(pid); }
 
 bool Sanitized() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -378,18 +719,37 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
     const size_t plans = std::size(kPlans);
     std::vector<std::string> dirs;
     std::vector<pid_t> pids;
-    // Two runs of every plan, four processes at a time.
-    constexpr size_t kAtOnce = 4;
+    // Two runs of every plan, eight processes at a time, the longest games first so that the
+    // short ones fill in behind them.
+    constexpr size_t kAtOnce = 8;
     std::vector<int> statuses(plans * 2, -1);
     for (size_t i = 0; i < plans * 2; ++i) {
         const std::string d = root.Path() + "/run" + std::to_string(i);
         ::mkdir(d.c_str(), 0755);
         dirs.push_back(d);
     }
-    for (size_t first = 0; first < plans * 2; first += kAtOnce) {
-        std::vector<pid_t> batch;
-        for (size_t i = first; i < std::min(first + kAtOnce, plans * 2); ++i) batch.push_back(SpawnRun(i / 2, dirs[i]));
-        for (size_t k = 0; k < batch.size(); ++k) statuses[first + k] = Wait(batch[k]);
+    std::vector<size_t> order(plans * 2);
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [](size_t a, size_t b) {
+        return kBoxStarts[kPlans[a / 2].game].seconds > kBoxStarts[kPlans[b / 2].game].seconds;
+    });
+    std::vector<std::pair<pid_t, size_t>> running;
+    size_t next = 0;
+    while (next < order.size() || !running.empty()) {
+        while (next < order.size() && running.size() < kAtOnce) {
+            const size_t i = order[next++];
+            running.push_back({SpawnRun(i / 2, dirs[i]), i});
+        }
+        int status = 0;
+        const pid_t done = ::waitpid(-1, &status, 0);
+        if (done < 0) break;
+        for (size_t k = 0; k < running.size(); ++k) {
+            if (running[k].first != done) continue;
+            statuses[running[k].second] =
+                WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            running.erase(running.begin() + std::ptrdiff_t(k));
+            break;
+        }
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -422,7 +782,8 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
         // The arena holds the taxi up: it never fell through the ground.
         ASSERT_GE(r.raceStartedAt, 0);
         ASSERT_GE(r.finishedAtRaceFrame, 0) << "the mini-game never ended";
-        const float ground = kBoxStarts[plan.game].position.y;
+        // Mini-game 8's taxi starts just above its floor at 0.
+        const float ground = plan.game == 8 ? 0.0f : kBoxStarts[plan.game].position.y;
         EXPECT_GT(r.lowestY, (plan.game == 0 ? 100.0f : ground) - 5.0f);
         EXPECT_NE(r.success, r.failure) << "one end, success or failure";
         const int limit = kBoxStarts[plan.game].seconds * 60;
@@ -442,10 +803,55 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
             if (plan.game == 0) {
                 EXPECT_GE(r.jumpDistance, 150.0f);
                 EXPECT_NEAR(r.result, r.jumpDistance * 100.0f, 1.0f) << "the distance in hundredths";
+            } else if (plan.game == 4 || plan.game == 12) {
+                // The combo games are judged at time up: the highest combo is the result.
+                EXPECT_EQ(r.clockAtEnd, 0);
+                EXPECT_GE(r.maxCombo, plan.game == 4 ? 10 : 20);
+                EXPECT_EQ(r.result, r.maxCombo);
+                EXPECT_EQ(r.carHeldAtEnd, 1);
             } else {
                 // Hundredths of the elapsed time, as minutes, seconds and hundredths.
                 EXPECT_GT(r.result, 0);
+                EXPECT_GT(r.clockAtEnd, 0);
                 EXPECT_EQ(r.carHeldAtEnd, plan.game >= 4 ? 1 : 0);
+            }
+            if (plan.aim == Aim::ListWin) {
+                // The tap on the list's row started that mini-game: with a registered name the
+                // rows are enabled (none is, without one), the row tapped among them.
+                EXPECT_EQ(r.listGame, plan.game);
+                ASSERT_GE(r.listMask, 0) << "the Zorky Box list never stood";
+                EXPECT_NE(r.listMask, 0x3FFFE);
+                EXPECT_EQ(r.listMask & (1 << (plan.game + 2)), 0);
+                // Clearing the last mini-game unlocks the bike, in the save file the game wrote.
+                for (const std::string* d : {&a, &b}) {
+                    const std::string save = Slurp(*d + "/Documents/" + kListSaveFile);
+                    ASSERT_EQ(save.size(), kSaveFileSize);
+                    const auto* bytes = reinterpret_cast<const uint8_t*>(save.data());
+                    EXPECT_EQ(bytes[kSaveOptionsOffset + OPT_UNLOCK] & 0x1, 0x1) << "the all-cleared unlock bit";
+                    const uint8_t* block = bytes + kSavePlayerBlocksOffset;
+                    EXPECT_EQ(save_read_s32(block + kPlayerBlockClearedOffset) & 0xFFFF, 0xFFFF);
+                    const RecordRow row = ReadRecordRow(block + kPlayerBlockMiniGameOffset + size_t(plan.game) * kMiniGameRows * kRecordRowSize);
+                    EXPECT_EQ(row.value, r.result) << "the run's time is the game's best record";
+                }
+            }
+            // Each game's own goal, from the game's counts when it ended.
+            switch (plan.game) {
+            case 2: EXPECT_EQ(r.targetsLeft, 0) << "all twenty targets down"; break;
+            case 3: EXPECT_EQ(r.courseTargetsLeft, 0) << "all seventy targets down"; break;
+            case 5:
+            case 6:
+            case 7:
+            case 13: EXPECT_GE(r.delivered, 1); break;
+            case 8: EXPECT_GE(r.delivered, 5); break;
+            case 9: EXPECT_EQ(r.delivered, 3); break;
+            case 10: EXPECT_EQ(r.delivered, 8); break;
+            case 11:
+                EXPECT_GE(r.delivered, 7);
+                EXPECT_EQ(r.goalIndex, 6);
+                EXPECT_EQ(r.stoppedAtEnd, 1);
+                break;
+            case 14: EXPECT_EQ(r.delivered, 7); break;
+            default: break;
             }
         }
     }

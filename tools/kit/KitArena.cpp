@@ -98,7 +98,7 @@ constexpr Point kGroupPoints[7] = {{300.0f, 5.0f, -3000.0f}, {-400.0f, 5.0f, -17
                                    {-1293.3f, 5.0f, 536.2f}, {-1015.0f, 5.0f, 1930.0f}, {-2408.7f, 5.0f, 2208.2f},
                                    {-55.5f, 5.0f, 5658.1f}};
 constexpr Point kKnockPoint = {0.0f, 5.0f, 900.0f};
-constexpr float kTargetSpacing = 12.0f;
+constexpr float kTargetSpacing = 30.0f;
 
 struct ObjectRow {
     Point at;
@@ -108,7 +108,8 @@ struct ObjectRow {
 } // namespace
 
 Bytes BuildArenaObjects() {
-    // Each group's row stands across the way from the previous group point to its own.
+    // Each group's ten stand in a file along the way from the previous group point to its own,
+    // the last at the point, so a taxi driving the course can take all ten in one pass.
     std::vector<ObjectRow> targets;
     Point from = kCourseStart;
     for (int k = 0; k < 7; ++k) {
@@ -117,8 +118,8 @@ Bytes BuildArenaObjects() {
         const float len = std::sqrt(dx * dx + dz * dz);
         dx /= len, dz /= len;
         for (int i = 0; i < 10; ++i) {
-            const float across = (float(i) - 4.5f) * kTargetSpacing;
-            targets.push_back({{p.x - dz * across, p.y, p.z + dx * across}, kTargetKind, int16_t(10 * k + i + 1)});
+            const float back = float(9 - i) * kTargetSpacing;
+            targets.push_back({{p.x - dx * back, p.y, p.z - dz * back}, kTargetKind, int16_t(10 * k + i + 1)});
         }
         from = p;
     }

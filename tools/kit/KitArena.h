@@ -7,7 +7,7 @@
 // models (person type -1, no motion).
 //
 // The arena's objects image ("objhx3.bin") holds the roadside objects the mini-games count:
-// mini-game 3's seventy numbered targets, ten in a row across the course at each of its
+// mini-game 3's seventy numbered targets, ten in a file along the course up to each of its
 // seven group points (group 0), and mini-game 1's object that raises the knocked flag
 // where its beacon stands (group 1).
 #include <cstdint>

@@ -70,10 +70,21 @@ Course CourseOf(int game) {
     case 9: return {3000, 7000, -2900, 3000, -200, 400, {Flat(3000, 7000, -2900, 3000, 0)}};
     case 10: return {-1200, 3800, -800, 9400, -200, 400, {Flat(-1200, 3800, -800, 9400, 0)}};
     case 12: return {-3000, 1000, -5600, -1600, -200, 400, {Flat(-3000, 1000, -5600, -1600, 0)}};
-    case 13: return {-1000, 2000, -2000, 2000, -275, 325, {Flat(-1000, 2000, -2000, 2000, -75)}};
+    case 13: // the low floor of the start, a ramp up and the deck above y 130 the ride ends on
+        return {-1000, 2000, -2400, 2000, -275, 450,
+                {Flat(-1000, 2000, -200, 2000, -75), {-1000, 2000, -1400, -200, 160, -75},
+                 Flat(-1000, 2000, -2400, -1400, 160)}};
     default: return {-1000, 1000, 0, 9800, -200, 400, {Flat(-1000, 1000, 0, 9800, 0)}};
     }
 }
+
+using Zone = std::array<float, 3>;
+
+// Mini-games 10 and 11 ride to the goal points their rules name, in order.
+const Zone kGame10Goals[8] = {{1300, 0, 1300}, {0, 0, 2600},    {1360, 0, 3983}, {-400, 0, 4700},
+                              {-400, 0, 6600}, {3200, 0, 6650}, {1400, 0, 6800}, {1400, 0, 8700}};
+const Zone kGame11Goals[7] = {{1, 50, -915.5f},      {-1688, 50, -979.2f}, {-1579, 50, 488.6f}, {523.7f, 50, 577},
+                              {-571.6f, 50, 1781.1f}, {821.1f, 50, 2077.4f}, {-217.5f, 50, 2003.1f}};
 
 ArenaGridHeader HeaderAround(const Course& c) {
     ArenaGridHeader h{};
@@ -186,6 +197,82 @@ uint32_t AddSegment(Image& img, float ax, float az, float bx, float bz, float bo
 } // namespace arenacourse
 
 using namespace arenacourse;
+
+ArenaRides ArenaRidesOf(int game) {
+    ArenaRides r;
+    auto spot = [&r](int32_t type, float x, float y, float z, int dest) {
+        r.spots.push_back({type, x, y, z, int8_t(dest)});
+    };
+    switch (game) {
+    case 3: // no customers run here; the table still has its row
+        spot(0, 0, 0, -4000, 0);
+        r.zones = {{0, 0, -3000}};
+        break;
+    case 4: // a ride across the course keeps a customer seated while the taxi drifts
+        spot(0, 0, 0, -1300, 0);
+        r.zones = {{-1700, 0, 2100}};
+        break;
+    case 5: // ahead of the start (facing -x), the zone beyond
+        spot(0, 500, 400, -1650, 0);
+        r.zones = {{-600, 400, -1650}};
+        break;
+    case 6: // facing +x
+        spot(0, -3900, 200, -1500, 0);
+        r.zones = {{-2800, 200, -1500}};
+        break;
+    case 7: // the first of seven zones straight ahead; the others stand at mini-game 11's goals
+        spot(0, 0, 50, -2000, 0);
+        r.zones = {{0, 50, -900}};
+        for (int k = 1; k < 7; ++k) r.zones.push_back(kGame11Goals[k]);
+        break;
+    case 8: { // the five special customers (types 3, 9, 10, 15, 29) one after another down the
+              // course from the start, each riding a short way on; the others wait aside
+        const int32_t special[5] = {3, 9, 10, 15, 29};
+        for (int k = 0; k < 4; ++k) {
+            spot(special[k], 36, 0, 500.0f - 650.0f * float(k), k);
+            r.zones.push_back({36, 0, 150.0f - 650.0f * float(k)});
+        }
+        spot(special[4], 700, 0, -1700, 4);
+        r.zones.push_back({700, 0, -1050});
+        for (int k = 0; k < 5; ++k) spot(k, -1800.0f + 300.0f * float(k), 0, 1800, k);
+        break;
+    }
+    case 9: // three rides in a row up the course
+        spot(0, 5000, 0, -2200, 0);
+        spot(1, 5000, 0, -700, 1);
+        spot(2, 5000, 0, 800, 2);
+        r.zones = {{5000, 0, -1100}, {5000, 0, 400}, {5000, 0, 2000}};
+        break;
+    case 10: // a customer beside each goal, riding to it
+        for (int k = 0; k < 8; ++k) spot(k % 36, kGame10Goals[k][0] + 100, 0, kGame10Goals[k][2], k);
+        for (const Zone& z : kGame10Goals) r.zones.push_back(z);
+        break;
+    case 11: // the first customer ahead of the start, each next one a little past the last goal
+        spot(0, 0, 50, -2000, 0);
+        for (int k = 1; k < 7; ++k) {
+            const Zone& a = kGame11Goals[k - 1];
+            const Zone& b = kGame11Goals[k];
+            const float dx = b[0] - a[0], dz = b[2] - a[2], d = std::hypot(dx, dz);
+            spot(k, a[0] + 250.0f * dx / d, 50, a[2] + 250.0f * dz / d, k);
+        }
+        for (const Zone& z : kGame11Goals) r.zones.push_back(z);
+        break;
+    case 12: // facing -x
+        spot(0, -400, 0, -5080, 0);
+        r.zones = {{-2500, 0, -2000}};
+        break;
+    case 13: // on the low floor; the ride ends on the deck above
+        spot(0, 650, -75, 600, 0);
+        r.zones = {{650, 160, -1900}};
+        break;
+    case 14: // customers along the road, the ride's end at the beacon
+        for (int k = 0; k < 7; ++k) spot(k, k % 2 == 0 ? 250.0f : -250.0f, 0, 1800.0f + 1100.0f * float(k), 0);
+        r.zones = {{-57.4f, 0, 9342.7f}};
+        break;
+    default: break;
+    }
+    return r;
+}
 
 std::vector<ArenaGridHeader> ArenaGridHeaders() {
     std::vector<ArenaGridHeader> headers(kArenaHeaderCount);

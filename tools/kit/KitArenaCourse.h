@@ -6,6 +6,7 @@
 // the console addresses the game looks for them; the records and cells follow the last
 // table. Headers 0-2 are the ones the game's data names as examples; the others are sized
 // to each course and to the room before the next cell table.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,6 +31,21 @@ extern const uint32_t kArenaPolygonCellTables[kArenaGames];
 extern const uint32_t kArenaWallCellTables[kArenaGames];
 extern const int kArenaPolygonHeaderOf[kArenaGames];
 extern const int kArenaWallHeaderOf[kArenaGames];
+
+// Where the customers of a mini-game (3-14) wait and where they ride to, on its course: each
+// spot with its person type and its destination zone (every slot the same), each zone a
+// square of side 2 x kArenaZoneHalf around its centre, in the order of the game's zone ids.
+struct ArenaSpot {
+    int32_t personType;
+    float x, y, z;
+    int8_t destination;
+};
+struct ArenaRides {
+    std::vector<ArenaSpot> spots;
+    std::vector<std::array<float, 3>> zones;
+};
+inline constexpr float kArenaZoneHalf = 200.0f;
+ArenaRides ArenaRidesOf(int game);
 
 // The 28 headers, in header-number order.
 std::vector<ArenaGridHeader> ArenaGridHeaders();

@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
+#include "tools/kit/KitArenaCourse.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/TableFileWriter.h"
 #include "tools/kit/city/CityGeometry.h"
@@ -58,19 +60,6 @@ namespace {
 using zvtools::TableFileWriter;
 using Record = TableFileWriter::Record;
 
-constexpr float kTwoPi = 6.2831853f;
-
-void WriteSpotRows(TableFileWriter& w, int count, int zones, float radius) {
-    for (int i = 0; i < count; ++i) {
-        const float a = kTwoPi * static_cast<float>(i) / static_cast<float>(count);
-        Record r;
-        r.I32(i % 36).F32(radius * std::sin(a)).F32(0.0f).F32(radius * std::cos(a));
-        for (int k = 0; k < 3; ++k) r.U8(static_cast<uint8_t>(static_cast<int8_t>(zones > 0 ? (i + k) % zones : -1)));
-        r.U8(0);
-        w.Row(r);
-    }
-}
-
 // The Arcade city's spots, as the city places them on its sidewalks.
 void WriteCitySpots(TableFileWriter& w, const char* tag, const std::vector<city::Spot>& spots) {
     w.Begin(tag, 24);
@@ -93,7 +82,7 @@ void AddZone(TableFileWriter& w, std::vector<std::array<float, 3>>& vertices, co
 std::vector<uint8_t> BuildRideTables() {
     // The games played in the two cities (the Arcade and Original rules and mini-game 15)
     // take their spots and zones from the city itself, so customers wait on its sidewalks and
-    // destinations lie on its roads; the arena's games keep the sample rings.
+    // destinations lie on its roads.
     const city::CityGeometry arcade = city::BuildCity(city::kArcadeCity);
     TableFileWriter w;
     WriteCitySpots(w, "Spots_ARCADE", arcade.spots[0]);
@@ -102,9 +91,20 @@ std::vector<uint8_t> BuildRideTables() {
     WriteCitySpots(w, "Spots_HX", original.spots[0]);
     WriteCitySpots(w, "Spots_HX_ALT", original.spots[1]);
     WriteCitySpots(w, "Spots_BOX15", {arcade.miniGameSpot});
+    // The arena's games take their spots and zones from the course of each mini-game.
     w.Begin("Spots_BOX", 24);
-    for (int m = 0; m < 12; ++m) WriteSpotRows(w, kRideBoxSpotCounts[m], kRideZoneCounts[2 + 3 + m], 800.0f);
-    // Square zones of side 240 on a ring, one ring per game.
+    for (int m = 0; m < 12; ++m) {
+        const ArenaRides rides = ArenaRidesOf(3 + m);
+        if (rides.spots.size() != size_t(kRideBoxSpotCounts[m]) || rides.zones.size() != size_t(kRideZoneCounts[5 + m]))
+            throw std::logic_error("arena rides of mini-game " + std::to_string(3 + m) + " do not fit its table");
+        for (const ArenaSpot& s : rides.spots) {
+            Record r;
+            r.I32(s.personType).F32(s.x).F32(s.y).F32(s.z);
+            for (int k = 0; k < 3; ++k) r.U8(static_cast<uint8_t>(s.destination));
+            r.U8(0);
+            w.Row(r);
+        }
+    }
     std::vector<std::array<float, 3>> vertices;
     w.Begin("DestZones", 8);
     for (int row = 0; row < kRideZoneRows; ++row) {
@@ -117,14 +117,15 @@ std::vector<uint8_t> BuildRideTables() {
             for (int k : arcade.miniGameZones) AddZone(w, vertices, arcade.zones[static_cast<size_t>(k)]);
             continue;
         }
-        for (int k = 0; k < n; ++k) {
-            const float a = kTwoPi * (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
-            const float cx = 5000.0f * std::sin(a), cz = 5000.0f * std::cos(a);
+        const std::vector<std::array<float, 3>> zones = ArenaRidesOf(row - 2).zones;
+        for (int k = 0; k < n && size_t(k) < zones.size(); ++k) {
+            const float cx = zones[size_t(k)][0], cy = zones[size_t(k)][1], cz = zones[size_t(k)][2];
+            const float h = kArenaZoneHalf;
             w.Row(Record().I32(4).I32(static_cast<int32_t>(vertices.size())));
-            vertices.push_back({cx - 120.0f, 0.0f, cz - 120.0f});
-            vertices.push_back({cx + 120.0f, 0.0f, cz - 120.0f});
-            vertices.push_back({cx + 120.0f, 0.0f, cz + 120.0f});
-            vertices.push_back({cx - 120.0f, 0.0f, cz + 120.0f});
+            vertices.push_back({cx - h, cy, cz - h});
+            vertices.push_back({cx + h, cy, cz - h});
+            vertices.push_back({cx + h, cy, cz + h});
+            vertices.push_back({cx - h, cy, cz + h});
         }
     }
     w.Begin("DestZoneVertices", 12);

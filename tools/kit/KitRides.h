@@ -1,8 +1,9 @@
 #pragma once
 // The customers' table file of the kit ("tables/rides.tbl"): the spot tables of both cities
 // and the arena, the destination-zone polygons of every game, the destination names and the
-// seated passenger's ride motions. Sample content: spots on a ring round the middle of the
-// map, square zones on a wider ring, no motions (the kit has no motion image).
+// seated passenger's ride motions. The cities' spots and zones come from the cities, the
+// arena's from each mini-game's course (KitArenaCourse.h); no motions (the kit has no motion
+// image).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -197,7 +197,14 @@ void JudgeTargetCourse() {
     // that no longer counts.
     if (TimeUp()) FreezeTargets();
     if (s.finished) return;
-    if (getRemainingTargets() <= 0) boxSucceed();
+    if (getRemainingTargets() <= 0) {
+        boxSucceed();
+        return;
+    }
+    // Without this the course would never end once its clock ran out: the taxi would drive
+    // on at 0 with no banner and no way back to the menu. Time up fails it as it fails the
+    // other target game.
+    JudgeTimeUpFail();
 }
 
 void JudgeCombo() {
@@ -599,7 +606,10 @@ int getBoxTarget() {
     switch (Game()) {
     case 10:
     case 11: return g_BoxRun.goalIndex;
-    case 14: return g_BoxRun.deliveries;
+    // Mini-game 14's customers all ride to its one zone, at the beacon: it opens once the
+    // seventh has boarded, as the beacon shows (a target that follows the boarding count would
+    // name zones the game does not have, and no one could ever get out).
+    case 14: return g_BoxRun.deliveries >= 7 ? 0 : -1;
     case 15: return g_BoxRun.checkpoint;
     default: return -1;
     }

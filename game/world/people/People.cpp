@@ -619,7 +619,10 @@ void StepGetIn(PersonWork* p) {
         if (frame >= static_cast<float>(kDoorStepFrame)) {
             SetDoorStep(p);
             g_DoorActionFlags &= ~kDoorActionGetIn;
-            if (InMiniGame(8)) g_CarWork.controlState = kCarControlReleaseRequested;
+            // Mini-games 8 and 11 keep the taxi held through boarding (the customer's seat step
+            // does not release it there); without this release a seated customer of 11 would
+            // hold it for good and no goal could be reached.
+            if (InMiniGame(8) || InMiniGame(11)) g_CarWork.controlState = kCarControlReleaseRequested;
         }
         // At the end the person holds its last frame in the seat until the ride takes over.
         if (AtEnd(p)) {

@@ -79,7 +79,7 @@ protected:
     }
 };
 
-TEST_F(ArenaObjectsTest, SeventyTargetsStandInRowsAtTheGroupPoints) {
+TEST_F(ArenaObjectsTest, SeventyTargetsStandInFilesUpToTheGroupPoints) {
     g_CarWork.position = {0.0f, 0.0f, -4501.22f};
     Start(3, 35);
     EXPECT_EQ(Live(0).size(), 35u) << "one a frame in a game";
@@ -93,7 +93,7 @@ TEST_F(ArenaObjectsTest, SeventyTargetsStandInRowsAtTheGroupPoints) {
         numbers.insert(o->variant);
         const TlVector& p = kGroupPoints[(o->variant - 1) / 10];
         const float d = std::hypot(o->body.position.x - p.x, o->body.position.z - p.z);
-        EXPECT_LT(d, 60.0f) << "target " << o->variant << " stands by its group point";
+        EXPECT_LT(d, 280.0f) << "target " << o->variant << " stands in the file up to its group point";
     }
     EXPECT_EQ(numbers.size(), size_t(kRoadsideTargets));
     EXPECT_EQ(*numbers.begin(), 1);

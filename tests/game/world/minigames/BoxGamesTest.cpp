@@ -230,6 +230,11 @@ TEST_F(BoxGamesTest, TheTargetCourseFreezesItsTargetsWhenTheRunEnds) {
         if (c.allDown) RoadsideTargetsLeft = 0;
         for (int f = 0; f < 3; ++f) Frame();
         if (c.allDown) { EXPECT_EQ(g_BoxRun.success, 1) << c.what; }
+        if (c.timeUp && c.game == 3) {
+            // The course ends at time up like any other game: a failure by time.
+            EXPECT_EQ(g_BoxRun.failure, 1) << c.what;
+            EXPECT_EQ(g_BoxRun.failReason, kBoxFailTimeUp) << c.what;
+        }
         EXPECT_EQ(RoadsideTargetFreeze != 0, c.frozen) << c.what;
     }
     Start(3);
@@ -270,15 +275,19 @@ TEST_F(BoxGamesTest, GoalsStepWithTheDeliveries) {
     EXPECT_EQ(getBoxTarget(), 1);
     Start(14);
     EXPECT_EQ(isBoxPhaseReady(), 1);
+    EXPECT_EQ(getBoxTarget(), -1) << "no zone open before anyone boards";
     EXPECT_EQ(countBoxDelivery(), 1);
     EXPECT_EQ(getBoxDeliveries(), 1);
     EXPECT_EQ(g_BoxRun.goalsLeft, 6);
+    EXPECT_EQ(getBoxTarget(), -1);
     EXPECT_EQ(isBoxPhaseReady(), 0) << "a fresh delivery waits out the between-goal timer";
     for (int i = 0; i < 120; ++i) Frame();
     EXPECT_EQ(isBoxPhaseReady(), 1);
     g_CarWork.position = {0.0f, -11.0f, 4000.0f};
     Frame();
     EXPECT_EQ(g_BoxRun.failReason, kBoxFailLeftCourse);
+    for (int k = 2; k <= 7; ++k) countBoxDelivery();
+    EXPECT_EQ(getBoxTarget(), 0) << "the one zone opens with the seventh aboard";
 }
 
 TEST_F(BoxGamesTest, TheResultPanelWritesTheRecordIntoTheSaveRecord) {
