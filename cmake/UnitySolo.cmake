@@ -78,8 +78,11 @@ set(ZV_UNITY_SOLO
 )
 list(TRANSFORM ZV_UNITY_SOLO PREPEND ${CMAKE_SOURCE_DIR}/)
 # Source properties belong to the directory that makes the target.
-set(ZV_UNITY_TARGET_DIRS tools platform framework game game/engine game/emulation game/hostlink tests
-    tests/fuzz)
+set(ZV_UNITY_TARGET_DIRS tools platform framework game game/engine game/emulation game/hostlink)
+# The tests' folders exist in the build only when the tests are built.
+if(ZV_BUILD_TESTS)
+  list(APPEND ZV_UNITY_TARGET_DIRS tests tests/fuzz)
+endif()
 list(TRANSFORM ZV_UNITY_TARGET_DIRS PREPEND ${CMAKE_SOURCE_DIR}/)
 set_source_files_properties(${ZV_UNITY_SOLO} DIRECTORY ${ZV_UNITY_TARGET_DIRS}
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

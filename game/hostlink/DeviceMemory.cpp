@@ -13,7 +13,7 @@ int CheckDeviceMemory() {
     Quelm::Base::MemoryStatus status{};
     Quelm::Base::GetMemoryStatus(&status);
     g_lowMemory = status.physicalMB < kLowMemoryThresholdMB ? 1 : 0;
-    Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Memory: %d", static_cast<int>(status.physicalMB));
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "Memory: %d", static_cast<int>(status.physicalMB));
     return g_lowMemory;
 }
 

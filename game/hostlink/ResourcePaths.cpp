@@ -84,9 +84,9 @@ bool GameFileReadAll(const std::string& name, std::vector<uint8_t>* out) {
 }
 
 bool SaveFileOpen(Quelm::Base::File* file, const std::string& name, int mode) {
-    // A save file that is not there yet (every first start looks) is no error; one that
-    // cannot be created or written is.
-    const int level = mode == Quelm::Base::FILE_MODE_READ ? Quelm::Base::LOG_WARNING_1 : Quelm::Base::LOG_ERROR;
+    // A save file that is not there yet (every first start looks) is nothing wrong; one that
+    // cannot be created or written is an error.
+    const int level = mode == Quelm::Base::FILE_MODE_READ ? Quelm::Base::LOG_TRACE : Quelm::Base::LOG_ERROR;
     return OpenLogged(file, GetDocumentPath(ResolveName(name)), mode, level);
 }
 

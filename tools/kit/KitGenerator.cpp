@@ -617,12 +617,14 @@ namespace {
 bool AddLayouts(KitFiles* kit, std::string* error) {
     XmlElement list("LangFileDirData");
     XmlElement& files = list.Child("Vector");
-    const std::string folder = std::string(cat::kUiFolder) + "\\" + cat::kUiVariant + "\\";
-    for (const char* file : cat::kLayoutFiles) {
-        files.Value("File", folder + file);
-        std::string path = std::string(cat::kUiFolder) + "/" + cat::kUiVariant + "/" + file;
-        std::replace(path.begin(), path.end(), '\\', '/');
-        if (!kit->Add(DataPath(path), ToBytes(BuildLayout(file)), error)) return false;
+    for (const char* variant : {cat::kUiVariant, cat::kUiAnyLanguageVariant}) {
+        const std::string folder = std::string(cat::kUiFolder) + "\\" + variant + "\\";
+        for (const char* file : cat::kLayoutFiles) {
+            files.Value("File", folder + file);
+            std::string path = std::string(cat::kUiFolder) + "/" + variant + "/" + file;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            if (!kit->Add(DataPath(path), ToBytes(BuildLayout(file)), error)) return false;
+        }
     }
     if (!kit->Add(DataPath(std::string(cat::kUiFolder) + "/filename.xml"), ToBytes(list.ToDocument()), error))
         return false;
@@ -659,10 +661,31 @@ bool AddPack(const FontRaster& raster, const char* path, const cat::PackPicture*
     return kit->Add(DataPath(path), pak.Build(), error);
 }
 
+// Another language's pack: the English pack's pictures under the language's member names.
+bool AddLanguagePack(const FontRaster& raster, const cat::PictureLanguage& language, KitFiles* kit,
+                     std::string* error) {
+    std::vector<cat::PackPicture> pictures(std::begin(cat::kEnglishPack), std::end(cat::kEnglishPack));
+    std::vector<std::string> names;
+    names.reserve(pictures.size());
+    for (cat::PackPicture& p : pictures) {
+        std::string name = p.name;
+        const size_t dot = name.rfind('.');
+        names.push_back(name.substr(0, dot) + language.suffix + name.substr(dot));
+        p.name = names.back().c_str();
+        if (!language.widerHeadings) continue;
+        for (const cat::PackPicture& wide : cat::kWiderHeadings)
+            if (wide.id == p.id) p.width = wide.width, p.height = wide.height;
+    }
+    return AddPack(raster, (std::string(cat::kPackFolder) + language.pack).c_str(), pictures.data(), pictures.size(),
+                   kit, error);
+}
+
 bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
     if (!AddPack(raster, cat::kCommonPackPath, cat::kCommonPack, std::size(cat::kCommonPack), kit, error) ||
         !AddPack(raster, cat::kEnglishPackPath, cat::kEnglishPack, std::size(cat::kEnglishPack), kit, error))
         return false;
+    for (const cat::PictureLanguage& language : cat::kOtherLanguages)
+        if (!AddLanguagePack(raster, language, kit, error)) return false;
     int id = 0;
     for (const cat::LogoPicture& logo : cat::kLogos) {
         const std::string name = logo.path;
@@ -685,6 +708,13 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
         const RgbaImage image = PaintPlaceholder(raster, w, h, name.substr(name.rfind('/') + 1), p.id);
         const Bytes bytes = EndsWithText(name, ".dds") ? EncodeDdsDxt1(image) : EncodeByName(name, image);
         if (!kit->Add(DataPath(name), bytes, error)) return false;
+        // English's own pictures stand in for the other languages' under their folders.
+        const std::string english = cat::kEnglishFolder;
+        if (name.compare(0, english.size(), english) != 0) continue;
+        for (const cat::PictureLanguage& language : cat::kOtherLanguages) {
+            const std::string localised = "newtexture/" + std::string(language.folder) + "/" + name.substr(english.size());
+            if (!kit->Add(DataPath(localised), bytes, error)) return false;
+        }
     }
     for (const char* page : cat::kHtmlPages) {
         const std::string html = std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + page +

@@ -1,9 +1,9 @@
 #pragma once
 // The loose replacement pictures of the English game: every file the replacement table names
-// that an English run can load (the plain names and the "eng" folder; the other languages'
-// variants are left out), with the id of its first row and the size the table gives (0 when
-// the picture keeps its own size; the kit then paints it 128 x 64). A test holds this list
-// against the game's table.
+// that an English run can load (the plain names and the "eng" folder; the generator copies the
+// "eng" folder's pictures into the other languages' folders), with the id of its first row and
+// the size the table gives (0 when the picture keeps its own size; the kit then paints it
+// 128 x 64). A test holds this list against the game's table.
 #include <cstdint>
 
 namespace zvkit::catalogue {

@@ -1,7 +1,8 @@
 #pragma once
 // The replacement textures the kit packs: the members of the common pack and of the English
 // pack (ids, names and sizes as the game's replacement table lists them; a test holds the
-// two lists against the game's table), the start-up logos and the bundle's HTML pages.
+// two lists against the game's table), the other languages' packs and picture folders, the
+// start-up logos and the bundle's HTML pages.
 #include <cstdint>
 
 namespace zvkit::catalogue {
@@ -78,6 +79,25 @@ inline constexpr PackPicture kEnglishPack[] = {
     {76, "score.dds", 64, 32},      {99, "boxicon.dds", 128, 64},     {100, "cleared.dds", 256, 128},
     {101, "failed.dds", 256, 128},  {102, "newrecord.dds", 256, 128},
 };
+
+// The languages the game offers besides English, each as the game runs it (Japanese, Korean
+// and Chinese run in English): the folder of its own loose pictures ("newtexture/eng/" is
+// English's) and its language pack, whose members carry the language's suffix before the
+// extension. The kit's pictures for them are the English placeholders under the language's
+// names; Russian's pack has the second set of sizes, two of its headings being wider.
+struct PictureLanguage {
+    const char* folder;
+    const char* pack;
+    const char* suffix;
+    bool widerHeadings;
+};
+inline constexpr const char* kEnglishFolder = "newtexture/eng/";
+inline constexpr const char* kPackFolder = "newtexture/little_endian/";
+inline constexpr PictureLanguage kOtherLanguages[] = {
+    {"ger", "ger.pak", "_g", false}, {"fre", "fre.pak", "_f", false}, {"spa", "spa.pak", "_s", false},
+    {"ita", "ita.pak", "_i", false}, {"por", "por.pak", "_p", false}, {"rus", "rus.pak", "_r", true},
+};
+inline constexpr PackPicture kWiderHeadings[] = {{23, "HELP.dds", 880, 128}, {54, "total.dds", 800, 128}};
 
 // Start-up logos: the middleware logo as PVR v2 (uncompressed RGBA), the maker logos as PNG.
 struct LogoPicture {

@@ -2,8 +2,8 @@
 // The front end's layouts in the kit: the 26 layout files, the controls the screen
 // builders look up in each ("screen|control"), how many rectangles each control holds and
 // how they are laid out, and the focus map's button names per screen. The generator writes
-// "xml_ui/filename.xml", the layouts for the 16:9 phone class in English and
-// "xml_ui/joydata.xml" from these rows.
+// "xml_ui/filename.xml", the layouts for the 16:9 phone class (in English and for any other
+// language) and "xml_ui/joydata.xml" from these rows.
 #include <cstdint>
 
 namespace zvkit::catalogue {
@@ -11,6 +11,9 @@ namespace zvkit::catalogue {
 inline constexpr const char* kUiFolder = "xml_ui";
 // The layout variant of the host's default device: 16:9 class, phone, English.
 inline constexpr const char* kUiVariant = "scr16to9\\iphone\\eng";
+// The same layouts for every other language: the loader falls back to the "0com" language
+// folder of the phone's class when its own language has no folder of its own.
+inline constexpr const char* kUiAnyLanguageVariant = "scr16to9\\iphone\\0com";
 inline constexpr int kUiDesignWidth = 1136;
 inline constexpr int kUiDesignHeight = 640;
 

@@ -25,7 +25,22 @@ std::string Format(const char* fmt, const std::string& tag, uint64_t a, uint64_t
     return text;
 }
 
+std::set<std::string>& Claims() {
+    static std::set<std::string> claims;
+    return claims;
+}
+
 } // namespace
+
+TableClaim::TableClaim(const ProgramTableSpec* specs, size_t count) {
+    for (size_t i = 0; i < count; ++i) Claims().insert(specs[i].tag);
+}
+
+TableClaim::TableClaim(std::initializer_list<const char*> tags) {
+    for (const char* tag : tags) Claims().insert(tag);
+}
+
+bool TableClaim::Claimed(const std::string& tag) { return Claims().count(tag) != 0; }
 
 void ProgramTableFile::Clear() {
     bytes_.clear();
@@ -95,7 +110,8 @@ bool ProgramTableFile::Parse(std::vector<uint8_t> bytes, const ProgramTableSpec*
                 }
                 found.erase(it);
             }
-            for (const auto& [tag, t] : found) notices_.push_back("table \"" + tag + "\" unknown, ignored");
+            for (const auto& [tag, t] : found)
+                if (!TableClaim::Claimed(tag)) notices_.push_back("table \"" + tag + "\" unknown, ignored");
         }
     }
     for (const std::string& n : notices_) Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "%s", n.c_str());

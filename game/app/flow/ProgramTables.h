@@ -6,7 +6,9 @@
 // being read past its end.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,8 +37,8 @@ class ProgramTableFile {
 public:
     // Parses the file's bytes and checks them against the specs. False when the file is
     // malformed or any expected table is missing, short, oversized or of another record
-    // size; Errors() then names each fault. Tags no spec names are listed in Notices()
-    // and ignored. On failure no table is available.
+    // size; Errors() then names each fault. Tags neither a spec nor another reader's
+    // claim (TableClaim) names are listed in Notices() and ignored. On failure no table is available.
     bool Parse(std::vector<uint8_t> bytes, const ProgramTableSpec* specs, size_t specCount);
     // As above; on failure the errors also go to *errorsOut (when given).
     bool Parse(std::vector<uint8_t> bytes, const ProgramTableSpec* specs, size_t specCount,
@@ -55,6 +57,17 @@ private:
     std::map<std::string, ProgramTable> tables_;
     std::vector<std::string> errors_;
     std::vector<std::string> notices_;
+};
+
+// A table file that several readers share (the world's file): each of its readers claims its
+// tables once at start-up with a static TableClaim, so that a reader meets the others' tables
+// as known and warns only of a table no reader of the program takes.
+class TableClaim {
+public:
+    TableClaim(const ProgramTableSpec* specs, size_t count);
+    TableClaim(std::initializer_list<const char*> tags);
+    // True when some reader claimed the tag.
+    static bool Claimed(const std::string& tag);
 };
 
 // A table set's reader: takes a table file's bytes, keeps the tables it finds whole and

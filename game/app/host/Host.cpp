@@ -352,9 +352,9 @@ int RunHost(int argc, char** argv, const DelegateFactory& factory, const std::ve
         return kUsageExitStatus;
     case ParseResult::Run: break;
     }
-    // What a user sees by default is what needs acting on; the game's own lines keep their
-    // texts and levels, and --verbose shows all of them.
-    Quelm::Base::SetLogThreshold(options.verbose ? Quelm::Base::LOG_TRACE : Quelm::Base::LOG_ERROR);
+    // What a user sees by default is what needs acting on: something wrong (a warning) or
+    // an error; the game's own lines keep their texts, and --verbose shows all of them.
+    Quelm::Base::SetLogThreshold(options.verbose ? Quelm::Base::LOG_TRACE : Quelm::Base::LOG_WARNING_1);
     zvp::SetSystemLogShown(options.verbose);
     return RunHost(options, factory);
 }

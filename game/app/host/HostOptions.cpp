@@ -111,7 +111,10 @@ std::string HostUsage() {
            "                      ~/.local/share/zipvane/Documents)\n"
            "  --size WxH          screen size in pixels, landscape (default 1334x750)\n"
            "  --model NAME        device model identifier (default iPhone10,4)\n"
-           "  --lang CODE         preferred language, e.g. en, ja, de, zh-Hans (default en-US)\n"
+           "  --lang CODE         preferred language (default en-US): the game runs in\n"
+           "                      en English, de German, fr French, es Spanish, it Italian,\n"
+           "                      pt Portuguese or ru Russian; ja, ko, zh-Hans and zh-Hant\n"
+           "                      run it in English; a region may follow (en-GB, pt-BR)\n"
            "  --fixed-step        run on a fixed 1/60 s clock instead of real time\n"
            "  --frames N          run N frames, then quit (default: until interrupted)\n"
            "  --screenshot FILE   write the last frame as a PNG when the run ends (a regular\n"
@@ -123,9 +126,9 @@ std::string HostUsage() {
            "  --window            show the screen in a window: mouse and fingers touch, keys\n"
            "                      and game controllers play, closing the window quits; needs a\n"
            "                      display (DISPLAY or WAYLAND_DISPLAY), else the run fails\n"
-           "  --verbose           show every log line (default: the game's errors only, on\n"
-           "                      standard output; the host's own messages, on standard error,\n"
-           "                      start with 'Zipvane: ')\n"
+           "  --verbose           show every log line (default: the game's warnings and\n"
+           "                      errors only, on standard output; the host's own messages,\n"
+           "                      on standard error, start with 'Zipvane: ')\n"
            "  --help              show this text\n";
 }
 

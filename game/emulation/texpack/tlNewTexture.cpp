@@ -37,6 +37,19 @@ bool LoadsLooseFile(int id, int offset) {
     return id == 73 && offset == 1;
 }
 
+// A pack member can map to the id: some common row or language row (of either set) names it.
+bool AnyPackRowNames(int id) {
+    const TlNewTextureInfo* table = tlGetNewTextureTable();
+    for (int i = 0; table != nullptr && i < kTlNewTextureCommonRows; ++i)
+        if (table[kTlNewTextureLooseRows + i].id == id) return true;
+    for (int language : {int(GAME_LANGUAGE_ENG), int(GAME_LANGUAGE_RUS)}) {
+        const TlNewTextureLanguageRow* rows = tlGetLanguageRows(language);
+        for (int i = 0; i < kTlNewTextureLanguageRows; ++i)
+            if (rows[i].id == id) return true;
+    }
+    return false;
+}
+
 bool HasPvrSubstitute(int id, int row) { return (id == 49 && row != 514) || (id >= 128 && id <= 136) || id == 268; }
 
 // Every pack member whose name holds one of the names maps to that name's id: the first
@@ -162,7 +175,10 @@ void tlLoadNewTexture(int id, int row, int offset) {
         slot->hasAlpha = info.hasAlpha;
     } else {
         const TlNewTexturePackImage& image = g_packMap[id];
-        TexPackCreateFromBytes(slot->texture, image.data, image.size, tlGetNewTextureFormat(), 1, 512, id);
+        // The title asks for an id (275) that no pack row names: no data can carry it, so
+        // its empty texture is the game's own and no sign of a missing picture.
+        if (image.size != 0 || AnyPackRowNames(id))
+            TexPackCreateFromBytes(slot->texture, image.data, image.size, tlGetNewTextureFormat(), 1, 512, id);
         slot->hasAlpha = image.hasAlpha == 1 ? 1 : 0;
         slot->width = slot->texture->GetWidth();
         slot->height = slot->texture->GetHeight();

@@ -2,6 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
+
+#include "platform/time/HostClock.h"
 
 namespace Quelm::Base {
 namespace {
@@ -13,10 +16,14 @@ constexpr const char* kLevelNames[] = {"Trace", "Warning_1", "Warning_2", "Warni
 // The game never raises it; the program's host may.
 int32_t g_logThreshold = 0;
 
-// The device build has no wall-clock source for the log prefix; the fields print as 00.
-int LogHour() { return 0; }
-int LogMinute() { return 0; }
-int LogSecond() { return 0; }
+// The prefix's time of day is the host clock's date in the device's time zone, so a
+// fixed-step run stamps the same times on every run.
+struct tm LogTime() {
+    const time_t now = static_cast<time_t>(zvp::HostClock::UnixTime());
+    struct tm local {};
+    if (localtime_r(&now, &local) == nullptr) local = {};
+    return local;
+}
 
 int Clamp(int written, size_t size) {
     if (written < 0) return 0;
@@ -31,7 +38,8 @@ const char* LogLevelName(LogLevel level) {
 }
 
 int FormatLogPrefix(char* buffer, const char* module, unsigned level) {
-    int n = std::snprintf(buffer, kLineBufferSize, "[%02d:%02d:%02d][%s.%s][%s]", LogHour(), LogMinute(), LogSecond(),
+    const struct tm time = LogTime();
+    int n = std::snprintf(buffer, kLineBufferSize, "[%02d:%02d:%02d][%s.%s][%s]", time.tm_hour, time.tm_min, time.tm_sec,
                           module ? module : "", kPlatformName,
                           level <= static_cast<unsigned>(LOG_ERROR) ? kLevelNames[level] : "");
     return Clamp(n, kLineBufferSize);

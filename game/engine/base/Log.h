@@ -1,8 +1,8 @@
 #pragma once
 // The engine's log line writer. Every line goes to standard output as one printf:
-// "[hh:mm:ss][module.IOS][Level]message\n". The clock fields are always 00 on this
-// platform, and the platform text stays "IOS" so that logs compare line for line with
-// the device's.
+// "[hh:mm:ss][module.IOS][Level]message\n": the host clock's time of day in the device's
+// time zone, and the platform text "IOS" so that logs compare line for line with the
+// device's.
 #include <cstdint>
 
 namespace Quelm::Base {

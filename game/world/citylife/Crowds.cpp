@@ -67,7 +67,8 @@ std::vector<CrowdPoint> ReadPoints(const ProgramTable& t) {
 }
 
 // A table the crowds can go without (the other city's points, motions, screams) is read
-// on its own, so its absence never costs the tables that are there.
+// on its own, so its absence never costs the tables that are there; its spec marks it
+// optional, so its absence is nothing wrong either.
 const ProgramTable* Optional(ProgramTableFile* file, const std::vector<uint8_t>& bytes, const ProgramTableSpec& spec) {
     if (!file->Parse(bytes, &spec, 1)) return nullptr;
     return file->Find(spec.tag);
@@ -326,6 +327,9 @@ bool PlaceMember(CrowdGroupEvent& e, CrowdMember& m) {
     return true;
 }
 
+// The world's file holds the scene's and the traffic's tables too.
+const TableClaim kCrowdTableClaim{"CrowdPoints_ARCADE", "CrowdPoints_HX", "CrowdLast_HX", "CrowdSectors_HX"};
+
 } // namespace
 
 bool setCrowdTables(const std::vector<uint8_t>& bytes, std::vector<std::string>* errors) {
@@ -339,12 +343,12 @@ bool setCrowdTables(const std::vector<uint8_t>& bytes, std::vector<std::string>*
     CrowdTables t;
     t.arcade = ReadPoints(*file.Find(arcade.tag));
     ProgramTableFile other;
-    if (const ProgramTable* p = Optional(&other, bytes, {"CrowdPoints_HX", kOriginalCrowdPoints, kCrowdPointBytes, 0}))
+    if (const ProgramTable* p = Optional(&other, bytes, {"CrowdPoints_HX", kOriginalCrowdPoints, kCrowdPointBytes, 0, true}))
         t.original = ReadPoints(*p);
-    if (const ProgramTable* p = Optional(&other, bytes, {"CrowdLast_HX", kOriginalCrowdSectors, 4, 0}))
+    if (const ProgramTable* p = Optional(&other, bytes, {"CrowdLast_HX", kOriginalCrowdSectors, 4, 0, true}))
         for (uint32_t r = 0; r < p->rows; ++r) t.originalLast.push_back(int32_t(zv::emu::LoadLE32(p->Row(r))));
     if (const ProgramTable* p =
-            Optional(&other, bytes, {"CrowdSectors_HX", kOriginalCrowdSectors, 4 * kOriginalCrowdListLength, 0})) {
+            Optional(&other, bytes, {"CrowdSectors_HX", kOriginalCrowdSectors, 4 * kOriginalCrowdListLength, 0, true})) {
         for (uint32_t r = 0; r < p->rows; ++r) {
             std::vector<int32_t> list;
             for (int k = 0; k < kOriginalCrowdListLength; ++k) {

@@ -181,6 +181,9 @@ const std::vector<ProgramTableSpec>& visibility_table_specs() {
     return specs;
 }
 
+// The world's file holds the traffic's and the crowds' tables too.
+const TableClaim kCityTableClaim(visibility_table_specs().data(), visibility_table_specs().size());
+
 bool set_visibility_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) {
     ProgramTableFile local;
     ProgramTableFile& file = table != nullptr ? *table : local;

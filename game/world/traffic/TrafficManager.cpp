@@ -163,6 +163,8 @@ const ProgramTableSpec kTrafficSpecs[] = {{"ParkingLots_ARCADE", kArcadeLots, kL
                                           {"ParkingLots_BOX13", kBox13Lots, kLotBytes, 0, true},
                                           {"ParkingLots_BOX14", kBox14Lots, kLotBytes, 0, true}};
 constexpr size_t kTrafficSpecCount = sizeof kTrafficSpecs / sizeof kTrafficSpecs[0];
+// The world's file holds the scene's and the crowds' tables too.
+const TableClaim kTrafficTableClaim(kTrafficSpecs, kTrafficSpecCount);
 
 std::vector<ParkingLot> readLots(const ProgramTable* lots) {
     std::vector<ParkingLot> out;

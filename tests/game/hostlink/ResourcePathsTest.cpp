@@ -20,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A log line without its time of day ("[hh:mm:ss]", the host clock's).
+std::string WithoutTime(const std::string& line) { return line.size() > 10 && line[0] == '[' ? line.substr(10) : line; }
+
 // A bundle with a data folder and a Documents folder under one temporary root.
 class FilesTest : public testing::Test {
 protected:
@@ -114,8 +117,8 @@ TEST_F(FilesTest, MissingGameFileIsLogged) {
     GameFileCreate(file);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(GameFileOpen(file, "SoundData\\Missing.ADX", Quelm::Base::FILE_MODE_READ));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "[00:00:00][ZV.IOS][Error]File " + Data("sounddata/missing.adx") + " not exists.\n");
+    EXPECT_EQ(WithoutTime(testing::internal::GetCapturedStdout()),
+              "[ZV.IOS][Error]File " + Data("sounddata/missing.adx") + " not exists.\n");
     EXPECT_FALSE(file->IsOpen());
     uint32_t count = 9;
     char b;
@@ -155,8 +158,9 @@ TEST_F(FilesTest, SaveFilesLiveInDocuments) {
     GameFileCreate(file);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(SaveFileOpen(file, "BACKUP.BIN", Quelm::Base::FILE_MODE_READ));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "[00:00:00][ZV.IOS][Warning_1]File " + Doc("backup.bin") + " not exists.\n");
+    // Not there yet, as on every first start: nothing wrong.
+    EXPECT_EQ(WithoutTime(testing::internal::GetCapturedStdout()),
+              "[ZV.IOS][Trace]File " + Doc("backup.bin") + " not exists.\n");
 
     ASSERT_TRUE(SaveFileOpen(file, "BACKUP.BIN", Quelm::Base::FILE_MODE_CREATE));
     int written = 0;
@@ -220,8 +224,8 @@ TEST(DeviceMemory, LowMemoryFollowsPhysicalMemory) {
     EXPECT_EQ(IsLowMemory(), 0);
     testing::internal::CaptureStdout();
     const int low = CheckDeviceMemory();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "[00:00:00][ZV.IOS][Error]Memory: " + std::to_string(static_cast<int>(mb)) + "\n");
+    EXPECT_EQ(WithoutTime(testing::internal::GetCapturedStdout()),
+              "[ZV.IOS][Trace]Memory: " + std::to_string(static_cast<int>(mb)) + "\n");
     EXPECT_EQ(low, mb < 320 ? 1 : 0);
     EXPECT_EQ(IsLowMemory(), low);
 }

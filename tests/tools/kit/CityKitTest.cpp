@@ -211,6 +211,7 @@ TEST(CityKitTest, DamagedFilesAreReportedWithoutReadingPastThem) {
     // size, or the manifest by checksum).
     const std::set<std::string> structured = {"data/tables/stage.tbl",
                                               "data/tables/world.tbl",
+                                              kCityPlacesPath,
                                               "data/data_little/splhx1.bin",
                                               "data/data_little/colhx1.bin",
                                               "data/binc1.afs",
@@ -367,18 +368,25 @@ TEST(CityKitTest, TheWorldTablesReadAtTheirCountsAndTheManifestAgrees) {
         {"AreaQuads_ARCADE", kAreaQuads, 32, 0},
         {"Visibility_ARCADE_0", kAnyRowCount, 4 * kVisibilityEntries, 1},
         {"Visibility_ARCADE_1", kAnyRowCount, 4 * kVisibilityEntries, 1},
-        {"Spots_ARCADE", kSpotRows, kSpotBytes, 0},
-        {"SpotsAlt_ARCADE", kSpotRowsAlternate, kSpotBytes, 0},
-        {"Spots_ARCADE_15", 1, kSpotBytes, 0},
-        {"Zones_ARCADE", kZoneRows, kZoneBytes, 0},
-        {"Zones_ARCADE_15", kMiniGame15Zones, kZoneBytes, 0},
         {"ParkingLots_ARCADE", kParkingLots, kParkingLotBytes, 0},
         {"Junctions_ARCADE", kJunctionRows, kJunctionBytes, 0},
         {"CrowdPoints_ARCADE", kCrowdPoints, kCrowdPointBytes, 0},
         {"CameraPoints_ARCADE", kCameraPoints, 12, 0},
     };
+    ProgramTableFile world;
+    ASSERT_TRUE(world.Parse(files[std::string("data/") + kWorldTablePath], specs, std::size(specs)))
+        << (world.Errors().empty() ? "" : world.Errors()[0]);
+    EXPECT_TRUE(world.Notices().empty()) << world.Notices()[0];
+    // The city's spots and zones lie beside the manifest, out of the game's data.
+    const ProgramTableSpec placeSpecs[] = {
+        {"Spots_ARCADE", kSpotRows, kSpotBytes, 0},
+        {"SpotsAlt_ARCADE", kSpotRowsAlternate, kSpotBytes, 0},
+        {"Spots_ARCADE_15", 1, kSpotBytes, 0},
+        {"Zones_ARCADE", kZoneRows, kZoneBytes, 0},
+        {"Zones_ARCADE_15", kMiniGame15Zones, kZoneBytes, 0},
+    };
     ProgramTableFile table;
-    ASSERT_TRUE(table.Parse(files[std::string("data/") + kWorldTablePath], specs, std::size(specs)))
+    ASSERT_TRUE(table.Parse(files[kCityPlacesPath], placeSpecs, std::size(placeSpecs)))
         << (table.Errors().empty() ? "" : table.Errors()[0]);
     EXPECT_TRUE(table.Notices().empty()) << table.Notices()[0];
 

@@ -630,6 +630,56 @@ TEST(KitGeneratorTest, PicturesMatchTheReplacementTableAndDecode) {
         EXPECT_TRUE(fs::exists(SharedKit() + "/data/html/" + page + ".html")) << page;
 }
 
+// Every other language the game offers: its pack is the one the game opens for it, with the
+// member names the game looks for (the language's suffix, Russian's wider headings), and the
+// game maps all of its pictures; its picture folder holds every picture the English folder does.
+TEST(KitGeneratorTest, EveryLanguageHasItsPackAndPictureFolder) {
+    struct Case {
+        GameLanguage game;
+        const char* folder;
+    };
+    const Case cases[] = {{GAME_LANGUAGE_GER, "ger"}, {GAME_LANGUAGE_FRE, "fre"}, {GAME_LANGUAGE_SPA, "spa"},
+                          {GAME_LANGUAGE_ITA, "ita"}, {GAME_LANGUAGE_POR, "por"}, {GAME_LANGUAGE_RUS, "rus"}};
+    ASSERT_EQ(std::size(cat::kOtherLanguages), std::size(cases));
+    zvp::Paths::SetBundleResourceDir(SharedKit());
+    const GameLanguage saved = GameLanguageIndex;
+    Quelm::TextureLoader::TextureLoaderManager decoders;
+    std::vector<std::string> englishFolder;
+    for (const cat::LoosePicture& p : cat::kLoosePictures) {
+        std::string name = p.name;
+        if (name.rfind(cat::kEnglishFolder, 0) == 0) englishFolder.push_back(name.substr(std::strlen(cat::kEnglishFolder)));
+    }
+    ASSERT_FALSE(englishFolder.empty());
+    for (size_t l = 0; l < std::size(cases); ++l) {
+        const cat::PictureLanguage& language = cat::kOtherLanguages[l];
+        SCOPED_TRACE(language.pack);
+        EXPECT_STREQ(language.folder, cases[l].folder);
+        EXPECT_STREQ(tlGetLanguagePackName(cases[l].game), language.pack);
+        EXPECT_STREQ(tlGetLanguageSuffix(cases[l].game), language.suffix);
+        GameLanguageIndex = cases[l].game;
+        tlLoadNewTexturePacks();
+        const TlNewTexturePackMap& map = tlGetNewTexturePackMap();
+        EXPECT_EQ(map.size(), std::size(cat::kCommonPack) + std::size(cat::kEnglishPack));
+        const TlNewTextureLanguageRow* rows = tlGetLanguageRows(cases[l].game);
+        for (int i = 0; i < kTlNewTextureLanguageRows; ++i) {
+            SCOPED_TRACE(rows[i].baseName);
+            auto found = map.find(rows[i].id);
+            ASSERT_NE(found, map.end());
+            auto* loader = decoders.GetLoader(found->second.data, found->second.size);
+            ASSERT_NE(loader, nullptr);
+            auto* texture = loader->Load(found->second.data, found->second.size, 1, false);
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetWidth(), uint32_t(rows[i].width));
+            EXPECT_EQ(texture->GetHeight(), uint32_t(rows[i].height));
+            loader->Release(texture);
+        }
+        tlReleaseNewTexturePacks();
+        for (const std::string& file : englishFolder)
+            EXPECT_TRUE(fs::exists(SharedKit() + "/data/newtexture/" + language.folder + "/" + LowerCase(file))) << file;
+    }
+    GameLanguageIndex = saved;
+}
+
 TEST(KitGeneratorTest, PythonParsesEveryXmlFileOfTheKit) {
     zvtest::TempDir dir;
     const std::string& root = SharedKit();
@@ -645,8 +695,8 @@ TEST(KitGeneratorTest, PythonParsesEveryXmlFileOfTheKit) {
     char out[256] = {};
     const size_t n = fread(out, 1, sizeof out - 1, pipe);
     EXPECT_EQ(pclose(pipe), 0) << out;
-    // devicedata, filename, joydata and the 26 layouts.
-    EXPECT_EQ(std::string(out, n), std::to_string(3 + std::size(cat::kLayoutFiles)) + "\n");
+    // devicedata, filename, joydata and the 26 layouts, in English and for any language.
+    EXPECT_EQ(std::string(out, n), std::to_string(3 + 2 * std::size(cat::kLayoutFiles)) + "\n");
 }
 
 } // namespace

@@ -313,8 +313,9 @@ bool AddCityTables(const CityGeometry& g, const CityGeometry* original, KitFiles
         }
     }
     auto vec = [](Record& r, const Vec3& v) { r.F32(v.x).F32(v.y).F32(v.z); };
+    zvtools::TableFileWriter places;
     auto spots = [&](const std::string& tag, const std::vector<Spot>& rows) {
-        t.Begin(tag, kSpotBytes);
+        places.Begin(tag, kSpotBytes);
         for (const Spot& s : rows) {
             Record r;
             r.I32(s.personType < 0 ? -1 : 0).I32(s.personType);
@@ -322,19 +323,19 @@ bool AddCityTables(const CityGeometry& g, const CityGeometry* original, KitFiles
             r.I32(0);
             for (int8_t d : s.dest) r.U8(uint8_t(d));
             r.U8(0).F32(0).F32(0).F32(0);
-            t.Row(r);
+            places.Row(r);
         }
     };
     spots("Spots_ARCADE", g.spots[0]);
     spots("SpotsAlt_ARCADE", g.spots[1]);
     spots("Spots_ARCADE_15", {g.miniGameSpot});
     auto zones = [&](const std::string& tag, const std::vector<int>& which) {
-        t.Begin(tag, kZoneBytes);
+        places.Begin(tag, kZoneBytes);
         for (int k : which) {
             Record r;
             r.I32(4);
             for (const Vec3& v : g.zones[size_t(k)].corners) vec(r, v);
-            t.Row(r);
+            places.Row(r);
         }
     };
     std::vector<int> all;
@@ -375,7 +376,9 @@ bool AddCityTables(const CityGeometry& g, const CityGeometry* original, KitFiles
         t.Row(r);
     }
     if (!t.Ok()) return Fail(error, std::string(kWorldTablePath) + ": a row of the wrong size");
-    return kit->Add(std::string("data/") + kWorldTablePath, t.Build(), error);
+    if (!places.Ok()) return Fail(error, std::string(kCityPlacesPath) + ": a row of the wrong size");
+    return kit->Add(std::string("data/") + kWorldTablePath, t.Build(), error) &&
+           kit->Add(kCityPlacesPath, places.Build(), error);
 }
 
 std::string Num(float v) {

@@ -73,6 +73,10 @@ inline constexpr int kOriginalSceneryRows = 81;
 
 // The file names (under data/) the city writes.
 inline constexpr const char* kWorldTablePath = "tables/world.tbl";
+// The Arcade city's spots and zones as the city lays them out, beside the manifest: the
+// validator checks them against the ground, and the game reads its own spots and zones from
+// the rides' table file, so they stay out of the game's data.
+inline constexpr const char* kCityPlacesPath = "cityplaces.tbl";
 inline constexpr const char* kCityManifestPath = "city.txt";
 inline constexpr const char* kOriginalManifestPath = "city-original.txt";
 

@@ -384,29 +384,35 @@ void ValidateCommonImages(const std::map<std::string, Bytes>& files, std::vector
 
 // The world's places: customers wait on sidewalk and ride to zones over road, parked cars,
 // crowds and roadside cameras stand on ground, junction entries are lanes that end there.
-void ValidatePlaces(const Bytes& wt, std::map<std::string, Table>& ct, const Memory& col,
-                    const std::vector<std::vector<Vec3>>& paths, std::vector<std::string>* problems) {
+// wt and ct: the world's table file; pb and pt: the city's places (spots and zones).
+void ValidatePlaces(const Bytes& wt, std::map<std::string, Table>& ct, const Bytes& pb,
+                    std::map<std::string, Table>& pt, const Memory& col, const std::vector<std::vector<Vec3>>& paths,
+                    std::vector<std::string>* problems) {
     auto problem = [&](const std::string& s) { problems->push_back(s); };
-    auto table = [&](const char* tag, uint32_t rows, uint32_t size) -> const Table* {
-        auto it = ct.find(tag);
-        if (it == ct.end() || it->second.rows != rows || it->second.size != size) {
+    auto tableOf = [&](std::map<std::string, Table>& m, const char* tag, uint32_t rows,
+                       uint32_t size) -> const Table* {
+        auto it = m.find(tag);
+        if (it == m.end() || it->second.rows != rows || it->second.size != size) {
             problem(std::string(tag) + ": missing, or not " + std::to_string(rows) + " rows of " +
                     std::to_string(size) + " bytes");
             return nullptr;
         }
         return &it->second;
     };
+    auto table = [&](const char* tag, uint32_t rows, uint32_t size) { return tableOf(ct, tag, rows, size); };
+    auto placeTable = [&](const char* tag, uint32_t rows, uint32_t size) { return tableOf(pt, tag, rows, size); };
     auto vec = [&](size_t at) { return Vec3{LeF(wt, at), LeF(wt, at + 4), LeF(wt, at + 8)}; };
+    auto placeVec = [&](size_t at) { return Vec3{LeF(pb, at), LeF(pb, at + 4), LeF(pb, at + 8)}; };
     auto ground = [&](const Vec3& p) { return GroundAttribute(col, p.x, p.y + 1.0f, p.z); };
-    const Table* zones = table("Zones_ARCADE", kZoneRows, kZoneBytes);
-    const Table* zones15 = table("Zones_ARCADE_15", kMiniGame15Zones, kZoneBytes);
+    const Table* zones = placeTable("Zones_ARCADE", kZoneRows, kZoneBytes);
+    const Table* zones15 = placeTable("Zones_ARCADE_15", kMiniGame15Zones, kZoneBytes);
     auto checkZone = [&](const Table* t, uint32_t k, const std::string& name) {
         const size_t at = t->offset + size_t(k) * kZoneBytes;
-        if (int32_t(Le32(wt, at)) != 4) return problem(name + ": not a quad");
+        if (int32_t(Le32(pb, at)) != 4) return problem(name + ": not a quad");
         float q[8];
         Vec3 c;
         for (int i = 0; i < 4; ++i) {
-            const Vec3 v = vec(at + 4 + 12 * size_t(i));
+            const Vec3 v = placeVec(at + 4 + 12 * size_t(i));
             q[2 * i] = v.x, q[2 * i + 1] = v.z;
             c.x += v.x / 4, c.y += v.y / 4, c.z += v.z / 4;
             if (ground(v) < 0) problem(name + ": a corner over no ground");
@@ -418,17 +424,17 @@ void ValidatePlaces(const Bytes& wt, std::map<std::string, Table>& ct, const Mem
     const char* spotTags[3] = {"Spots_ARCADE", "SpotsAlt_ARCADE", "Spots_ARCADE_15"};
     const uint32_t spotRows[3] = {kSpotRows, kSpotRowsAlternate, 1};
     for (int t = 0; t < 3; ++t) {
-        const Table* spots = table(spotTags[t], spotRows[t], kSpotBytes);
+        const Table* spots = placeTable(spotTags[t], spotRows[t], kSpotBytes);
         if (!spots) continue;
         for (uint32_t i = 0; i < spots->rows; ++i) {
             const size_t at = spots->offset + size_t(i) * kSpotBytes;
-            const int32_t type = int32_t(Le32(wt, at + 4));
+            const int32_t type = int32_t(Le32(pb, at + 4));
             if (type < 0) continue;
             const std::string name = std::string(spotTags[t]) + " " + std::to_string(i);
             if (type > 35) problem(name + ": person type " + std::to_string(type));
-            if (ground(vec(at + 8)) != kSidewalk) problem(name + ": not on the sidewalk");
+            if (ground(placeVec(at + 8)) != kSidewalk) problem(name + ": not on the sidewalk");
             for (int k = 0; k < 3; ++k) {
-                const int8_t d = int8_t(wt[at + 24 + size_t(k)]);
+                const int8_t d = int8_t(pb[at + 24 + size_t(k)]);
                 if (d < -1 || d >= (t == 2 ? kMiniGame15Zones : kZoneRows))
                     problem(name + ": destination " + std::to_string(d));
                 else if (d >= 0)
@@ -488,12 +494,13 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
     ValidateCommonImages(files, problems);
     const Bytes* stage = Find(files, "data/tables/stage.tbl", problems);
     const Bytes* cityTables = Find(files, std::string("data/") + kWorldTablePath, problems);
+    const Bytes* cityPlaces = Find(files, kCityPlacesPath, problems);
     const Bytes* splines = Find(files, "data/data_little/splhx1.bin", problems);
     const Bytes* collision = Find(files, "data/data_little/colhx1.bin", problems);
     const Bytes* archive = Find(files, "data/binc1.afs", problems);
     const Bytes* land = Find(files, "data/landhx1.afs", problems);
     const Bytes* models = Find(files, "data/data_little/polhx1.bin", problems);
-    if (!stage || !cityTables || !splines || !collision || !archive || !land || !models) return;
+    if (!stage || !cityTables || !cityPlaces || !splines || !collision || !archive || !land || !models) return;
 
     // Pinned sizes and rooms.
     CheckSizes(files,
@@ -509,8 +516,8 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
     Afs courseAfs;
     CheckCityArchives(*land, "data/landhx1.afs", *archive, "data/binc1.afs", &courseAfs, problems);
 
-    std::map<std::string, Table> st, ct;
-    if (!ReadTables(*stage, &st) || !ReadTables(*cityTables, &ct)) {
+    std::map<std::string, Table> st, ct, pt;
+    if (!ReadTables(*stage, &st) || !ReadTables(*cityTables, &ct) || !ReadTables(*cityPlaces, &pt)) {
         problem("table files of the city are malformed");
         return;
     }
@@ -609,7 +616,7 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
             if (GroundAttribute(col, starts[s].x, starts[s].y + 20.0f, starts[s].z) != kRoad)
                 problem(std::string(names[s]) + ": no road under it");
     }
-    ValidatePlaces(*cityTables, ct, col, points, problems);
+    ValidatePlaces(*cityTables, ct, *cityPlaces, pt, col, points, problems);
 
     // Every guide node meets each drawn piece exactly once among its candidate areas. A
     // piece is told by its model's bytes: its copies are archive entries of equal bytes.

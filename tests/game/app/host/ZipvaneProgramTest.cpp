@@ -299,11 +299,13 @@ TEST_F(ZipvaneProgramTest, ASecondRunOnOneDocumentsFolderIsRefused) {
     EXPECT_EQ(o.status, 0) << o.err;
 }
 
-// A default run shows what a user must act on: the game's Error lines, and nothing of the
-// application's debug lines on standard error (there, every line is the host's, with its
-// prefix). --verbose shows every line, texts and levels as the game writes them. The
-// first start has no save file yet, which is no error.
-TEST_F(ZipvaneProgramTest, TheDefaultLogShowsErrorsAndVerboseShowsEverything) {
+// A default run shows what a user must act on: the game's warnings and errors, and nothing
+// of the application's debug lines on standard error (there, every line is the host's, with
+// its prefix); a first start on the kit has none of either (its save file is not there yet,
+// which is nothing wrong). --verbose shows every line, each stamped with the host clock's
+// time of day: on the fixed-step clock the run starts at midnight and the stamps follow the
+// frames.
+TEST_F(ZipvaneProgramTest, TheDefaultLogShowsWhatIsWrongAndVerboseShowsEverything) {
     const std::string script = dir + "/title.txt";
     zvtest::WriteFile(script, "620 touch down 0 667 375\n623 touch up 0 667 375\n");
     for (const bool verbose : {false, true}) {
@@ -311,25 +313,54 @@ TEST_F(ZipvaneProgramTest, TheDefaultLogShowsErrorsAndVerboseShowsEverything) {
         std::vector<std::string> args = {"--fixed-step", "--frames", "700",      "--size", "667x375",
                                          "--documents",  docs,       "--script", script};
         if (verbose) args.push_back("--verbose");
-        Outcome o = Run(args);
+        Outcome o = Run(args, {{"TZ", "UTC"}});
         ASSERT_EQ(o.status, 0) << o.err;
-        std::istringstream out(o.out);
-        int lines = 0;
-        bool missingSaveIsNoError = false;
-        for (std::string line; std::getline(out, line); ++lines) {
-            if (!verbose) { EXPECT_NE(line.find("][Error]"), std::string::npos) << line; }
-            if (line.find(docs + "/zipvane_sys not exists.") != std::string::npos)
-                missingSaveIsNoError = line.find("][Warning_1]") != std::string::npos;
-        }
-        if (verbose) {
-            EXPECT_TRUE(missingSaveIsNoError) << "the first start looks for the save file\n" << o.out;
-            EXPECT_NE(o.out.find("[Trace]Init title!"), std::string::npos) << o.out;
-            EXPECT_NE(o.err.find("applicationDidBecomeActive:application\n"), std::string::npos) << o.err;
-        } else {
-            EXPECT_GT(lines, 0);
-            EXPECT_EQ(o.out.find("zipvane_sys"), std::string::npos) << o.out;
+        if (!verbose) {
+            EXPECT_EQ(o.out, "");
             EXPECT_EQ(o.err, "");
+            continue;
         }
+        std::istringstream out(o.out);
+        bool missingSaveIsNothingWrong = false;
+        std::string firstStamp, lastStamp;
+        for (std::string line; std::getline(out, line);) {
+            if (line.empty() || line == "\r") continue; // a line's own "\r\n" ends
+            ASSERT_GE(line.size(), 10u) << line;
+            const std::string stamp = line.substr(0, 10);
+            if (firstStamp.empty()) firstStamp = stamp;
+            EXPECT_GE(stamp, lastStamp) << line;
+            lastStamp = stamp;
+            if (line.find(docs + "/zipvane_sys not exists.") != std::string::npos)
+                missingSaveIsNothingWrong = line.find("][Trace]") != std::string::npos;
+        }
+        EXPECT_TRUE(missingSaveIsNothingWrong) << "the first start looks for the save file\n" << o.out;
+        EXPECT_NE(o.out.find("[Trace]Init title!"), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find("[Trace]GPU: "), std::string::npos) << o.out;
+        EXPECT_EQ(firstStamp, "[00:00:00]");
+        // The title comes several seconds in.
+        EXPECT_GE(lastStamp, "[00:00:05]");
+        EXPECT_NE(o.err.find("applicationDidBecomeActive:application\n"), std::string::npos) << o.err;
+    }
+}
+
+// `make run`'s own run (its arguments, the kit and the script into a race) logs nothing at a
+// warning's or an error's level: a warning means something is wrong, and nothing is. Every
+// table reader meets the other readers' tables of a shared file as known.
+TEST_F(ZipvaneProgramTest, ANormalRunLogsNoWarningAndNoError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a run into the race takes minutes under the sanitizers; the release build runs it";
+#endif
+    const char* source = std::getenv("ZV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    Outcome o = Run({"--fixed-step", "--frames", "1900", "--size", "1334x750", "--documents", dir + "/docs", "--script",
+                     std::string(source) + "/scripts/play-arcade.txt", "--screenshot", dir + "/race.png",
+                     "--verbose"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("ghx_CourseTexLoad"), std::string::npos) << "the race was loaded";
+    std::istringstream out(o.out);
+    for (std::string line; std::getline(out, line);) {
+        EXPECT_EQ(line.find("][Warning_"), std::string::npos) << line;
+        EXPECT_EQ(line.find("][Error]"), std::string::npos) << line;
     }
 }
 
@@ -340,6 +371,9 @@ TEST_F(ZipvaneProgramTest, HelpListsEveryOption) {
                             "--screenshot", "--open-urls", "--script", "--window", "--verbose", "--help"}) {
         EXPECT_NE(o.out.find(opt), std::string::npos) << opt;
     }
+    // Every language the game offers.
+    for (const char* code : {" en ", " de ", " fr ", " es ", " it ", " pt ", " ru ", " ja,", " ko,", " zh-Hans ", " zh-Hant"})
+        EXPECT_NE(o.out.find(code), std::string::npos) << code;
 }
 
 TEST_F(ZipvaneProgramTest, TheFirstTickBelongsToTheSplashVideo) {

@@ -1,12 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "game/engine/base/Log.h"
+#include "platform/time/HostClock.h"
 
 using namespace Quelm::Base;
 
-TEST(Log, LinesAreByteExactForEveryLevel) {
+namespace {
+
+// The host clock on fixed steps from a date's midnight in UTC, so that the prefix's time of
+// day is known.
+class LogClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        zvp::HostClock::SetFixedStep(true);
+        zvp::HostClock::SetDateOrigin(1767225600.0 - zvp::HostClock::Now()); // 2026-01-01 00:00:00 UTC
+    }
+    void TearDown() override { zvp::HostClock::Reset(); }
+};
+
+} // namespace
+
+TEST_F(LogClock, LinesAreByteExactForEveryLevel) {
     struct Case {
         int level;
         const char* expected;
@@ -23,14 +43,42 @@ TEST(Log, LinesAreByteExactForEveryLevel) {
     }
 }
 
-TEST(Log, PrefixReportsItsLengthAndCarriesTheModule) {
+// The time of day is the host clock's, in the device's time zone.
+TEST_F(LogClock, TheTimeIsTheHostClocksTimeOfDay) {
+    struct Case {
+        double after;
+        const char* zone;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0.0, "UTC", "[00:00:00][ZV.IOS][Error]"},
+        {13 * 3600 + 45 * 60 + 9.5, "UTC", "[13:45:09][ZV.IOS][Error]"},
+        {13 * 3600 + 45 * 60 + 9.5, "Europe/Berlin", "[14:45:09][ZV.IOS][Error]"},
+        {86400 + 61, "UTC", "[00:01:01][ZV.IOS][Error]"},
+    };
+    for (const Case& c : cases) {
+        zvp::HostClock::Reset();
+        zvp::HostClock::SetFixedStep(true);
+        zvp::HostClock::SetDateOrigin(1767225600.0 - zvp::HostClock::Now());
+        zvp::HostClock::Advance(c.after);
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        char buffer[1024];
+        FormatLogPrefix(buffer, "ZV", 5);
+        EXPECT_STREQ(buffer, c.expected) << c.after << " s in " << c.zone;
+    }
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+}
+
+TEST_F(LogClock, PrefixReportsItsLengthAndCarriesTheModule) {
     char buffer[1024];
     const int n = FormatLogPrefix(buffer, "Zipvane", 5);
     EXPECT_STREQ(buffer, "[00:00:00][Zipvane.IOS][Error]");
     EXPECT_EQ(n, static_cast<int>(std::string(buffer).size()));
 }
 
-TEST(Log, OverlongMessageIsCutNotOverrun) {
+TEST_F(LogClock, OverlongMessageIsCutNotOverrun) {
     const std::string longText(3000, 'x');
     testing::internal::CaptureStdout();
     Log("ZV", 0, "%s", longText.c_str());
