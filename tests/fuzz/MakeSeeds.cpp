@@ -450,6 +450,83 @@ void Motions() {
     Put("motions", "seed-baked", bakedFirst);
 }
 
+// The rows of one table of a kit table file.
+Bytes KitTableRows(const std::string& file, const std::string& tag, uint32_t firstRow, uint32_t rowCount) {
+    const Bytes b = ReadFile(g_kit / "tables" / file);
+    for (uint32_t i = 0, n = Le32At(b, 8); i < n; ++i) {
+        const size_t e = 16 + 48 * size_t(i);
+        if (tag != reinterpret_cast<const char*>(&b[e])) continue;
+        const uint32_t rows = Le32At(b, e + 32), size = Le32At(b, e + 36), offset = Le32At(b, e + 40);
+        const uint32_t last = std::min(rows, firstRow + rowCount);
+        return Bytes(b.begin() + std::ptrdiff_t(offset + firstRow * size), b.begin() + std::ptrdiff_t(offset + last * size));
+    }
+    std::fprintf(stderr, "table %s of %s missing\n", tag.c_str(), file.c_str());
+    std::exit(1);
+}
+
+Bytes WithoutTrailingZeros(Bytes b) {
+    while (!b.empty() && b.back() == 0) b.pop_back();
+    return b;
+}
+
+void FontGlyphs() {
+    const std::string text = "Zipvane 1234 caf\xC3\xA9 \xD0\x96!";
+    Bytes latin = {0, 2, 0xFF, 0};
+    const Bytes table1 = ReadFile(g_kit / "tables" / "newfont1.gly");
+    latin.insert(latin.end(), table1.begin(), table1.end());
+    latin.insert(latin.end(), text.begin(), text.end());
+    Put("font_glyphs", "seed-newfont1", latin);
+    Bytes digits = {2 + 5 * 3, 0, 0, 25};
+    const Bytes table3 = ReadFile(g_kit / "tables" / "newfont3.gly");
+    digits.insert(digits.end(), table3.begin(), table3.end());
+    digits.insert(digits.end(), text.begin(), text.end());
+    Put("font_glyphs", "seed-newfont3-fixed-advance", digits);
+    Bytes russian = {4 + 5 * 11, 0xFE, 0xFF, 0};
+    const Bytes table12 = ReadFile(g_kit / "tables" / "newfont12.gly");
+    russian.insert(russian.end(), table12.begin(), table12.end());
+    russian.insert(russian.end(), text.begin(), text.end());
+    Put("font_glyphs", "seed-newfont12", russian);
+}
+
+// A bank's list from the stage tables and its image, as the harness takes them.
+void SpriteBank(const char* name, uint8_t bank, const char* tag, const char* file) {
+    const Bytes list = KitTableRows("stage.tbl", tag, 0, 64);
+    const uint16_t count = uint16_t(list.size() / 16);
+    Bytes seed = {bank, uint8_t(count), uint8_t(count >> 8)};
+    seed.insert(seed.end(), list.begin(), list.end());
+    const Bytes image = WithoutTrailingZeros(ReadFile(g_kit / "data_little" / file));
+    seed.insert(seed.end(), image.begin(), image.end());
+    Put("sprite_banks", name, seed);
+}
+
+void SpriteBanks() {
+    SpriteBank("seed-adv", 3, "SprList_ADV", "spradv.bin");
+    SpriteBank("seed-box", 7, "SprList_BOX", "sprbox.bin");
+    SpriteBank("seed-gjap", 5, "SprList_GJAP", "sprgjap.bin");
+}
+
+void StageImages() {
+    // The first 300 frames of the Arcade city's attract recording, then the Original city's.
+    Put("stage_images", "seed-recording-arcade", Prefixed(0, Prefixed(0, Cut(ReadFile(g_kit / "data_little" / "recadvac.bin"), 300 * 20))));
+    Put("stage_images", "seed-recording-original", Prefixed(1, Prefixed(0, Cut(ReadFile(g_kit / "data_little" / "recadvhx.bin"), 120 * 20))));
+    Put("stage_images", "seed-roadside-arcade", Prefixed(3, Prefixed(0, WithoutTrailingZeros(ReadFile(g_kit / "data_little" / "objhx1.bin")))));
+    Put("stage_images", "seed-roadside-arena-9", Prefixed(5, Prefixed(9, WithoutTrailingZeros(ReadFile(g_kit / "data_little" / "objhx3.bin")))));
+    // Each of the arena's 106 paths: a count word and up to 5 points in its 64 bytes.
+    Bytes splines;
+    for (int path = 0; path < 106; ++path) {
+        const int count = 1 + path % 5;
+        PutLe32(splines, uint32_t(count));
+        for (int i = 0; i < 5; ++i)
+            for (float v : {float(path * 10 + i), 0.5f * float(i), float(-path)}) {
+                uint32_t bits;
+                std::memcpy(&bits, &v, 4);
+                PutLe32(splines, bits);
+            }
+    }
+    Put("stage_images", "seed-splines-arena", Prefixed(8, Prefixed(0, splines)));
+    Put("stage_images", "seed-demo-car", Prefixed(9, Prefixed(0, KitTableRows("demo.tbl", "DemoCars_ARCADE", 0, 1))));
+}
+
 void GameFiles() {
     Motions();
     BackupSave();
@@ -458,6 +535,9 @@ void GameFiles() {
     if (g_kit.empty()) return;
     TableFiles();
     UiLayouts();
+    FontGlyphs();
+    SpriteBanks();
+    StageImages();
 }
 
 } // namespace
