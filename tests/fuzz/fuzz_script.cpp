@@ -7,6 +7,8 @@
 #include <string>
 
 #include "game/app/host/ScriptedInput.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/gamecontroller/GameController.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using zv::host::InputScript;
@@ -49,5 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZV_FUZZ_CHECK(script.Add(text, path, &error));
     ZV_FUZZ_CHECK(script.Events().size() == 2 * count);
     CheckSorted(script);
+    // The connections the frames made take effect on the main queue, as in the host; then
+    // the next input starts with none.
+    zvp::MainQueue::Drain();
+    zvp::GameController::RemoveAllForTests();
     return 0;
 }
