@@ -281,10 +281,11 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     const float length = std::sqrt(dot(v, v));
     if (length == 0.0f || polygonCells.empty()) return result;
     // The cell walk turns coordinates into cell numbers: a position or movement far off any
-    // grid (or not a number) crosses no cell.
+    // grid (or not a number) crosses no cell, and neither does one whose cell number would
+    // not fit, as under a grid of very small cells.
     constexpr float kReach = 1e9f;
     for (float c : {s.x, s.z, s.x + v.x, s.z + v.z}) {
-        if (!(std::fabs(c) < kReach)) return result;
+        if (!(std::fabs(c) < kReach) || !(std::fabs(c / polygonHeader.cellSize) < kReach)) return result;
     }
     const TlVector f = {v.x / length, v.y / length, v.z / length};
     const TlVector helper = std::fabs(f.y) > 0.9f ? TlVector{0, 0, 1} : TlVector{0, 1, 0};

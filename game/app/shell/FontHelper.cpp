@@ -61,15 +61,10 @@ void LoadGlyphTable(GlyphTable* table) {
     std::vector<uint8_t> bytes;
     table->loaded = 0;
     if (!GameFileReadAll(table->file, &bytes)) return; // logged by the open
-    if (bytes.size() != static_cast<size_t>(table->count) * kGlyphRecordBytes) {
+    if (!ReadGlyphTable(bytes, table->count, table->glyphs)) {
         Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Glyph table %s: %zu bytes, expected %d glyphs", table->file,
                          bytes.size(), table->count);
         return;
-    }
-    for (int i = 0; i < table->count; ++i) {
-        const uint8_t* p = bytes.data() + static_cast<size_t>(i) * kGlyphRecordBytes;
-        table->glyphs[i] =
-            TlFontGlyph{ReadLe32(p), ReadLe32(p + 4), ReadLe32(p + 8), ReadLe32(p + 12), ReadLe32(p + 16)};
     }
     table->loaded = table->count;
 }
@@ -104,6 +99,15 @@ void Substitute(int* font, float* scale) {
 }
 
 } // namespace
+
+bool ReadGlyphTable(const std::vector<uint8_t>& bytes, int count, TlFontGlyph* glyphs) {
+    if (count < 0 || bytes.size() != static_cast<size_t>(count) * kGlyphRecordBytes) return false;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* p = bytes.data() + static_cast<size_t>(i) * kGlyphRecordBytes;
+        glyphs[i] = TlFontGlyph{ReadLe32(p), ReadLe32(p + 4), ReadLe32(p + 8), ReadLe32(p + 12), ReadLe32(p + 16)};
+    }
+    return true;
+}
 
 FontHelper::FontHelper() { RegisterFonts(); }
 

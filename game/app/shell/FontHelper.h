@@ -3,8 +3,12 @@
 // emulation layer's font manager, and measures and draws text with the per-language font
 // substitutions (Russian has faces of its own).
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "game/emulation/graphics/TlTypes.h"
+
+struct TlFontGlyph;
 
 class FontHelper {
 public:
@@ -21,6 +25,11 @@ public:
     // Replaces the first "%s" of out (length wide characters with the terminator) by text.
     static void ToWideString(wchar_t* out, const char* text, int length);
 };
+
+// A glyph table file's bytes ("tables/newfont<n>.gly"): exactly count 20-byte records of
+// code, x, y, width and height (32-bit little-endian) into glyphs; false, with nothing
+// written, for a file of any other size.
+bool ReadGlyphTable(const std::vector<uint8_t>& bytes, int count, TlFontGlyph* glyphs);
 
 size_t TextMbsToWcs(const char* source, wchar_t* destination, size_t max);
 size_t TextWcsToMbs(char* destination, const wchar_t* source, size_t max);

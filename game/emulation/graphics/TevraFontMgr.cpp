@@ -93,8 +93,9 @@ void TevraFontMgr::DrawGlyph(const Font& f, const TlFontGlyph& glyph, TlColor co
     s.scaleY = scale;
     s.u0 = static_cast<float>(glyph.x) / tw;
     s.v0 = 1.0f - static_cast<float>(glyph.y) / th;
-    s.u1 = static_cast<float>(glyph.x + glyph.width) / tw;
-    s.v1 = 1.0f - static_cast<float>(glyph.y + glyph.height) / th;
+    // The far edges in 64 bits: a glyph table is data, and its sums need not fit an int.
+    s.u1 = static_cast<float>(int64_t{glyph.x} + glyph.width) / tw;
+    s.v1 = 1.0f - static_cast<float>(int64_t{glyph.y} + glyph.height) / th;
     s.angle = 0;
     s.alpha = 1.0f;
     s.reserved = -1;

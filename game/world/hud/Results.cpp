@@ -68,7 +68,7 @@ int32_t I32(const uint8_t* p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
-void LoadResultsTables() {
+bool ReadResultsTables(std::vector<uint8_t> bytes, bool fromFile) {
     for (auto& v : g_voices) v[0] = v[1] = {0, 0, 0};
     g_bars[0].clear();
     g_bars[1].clear();
@@ -78,10 +78,11 @@ void LoadResultsTables() {
         {"ResultsBars1", kAnyRowCount, 24, 0},
     };
     ProgramTableFile file;
-    if (!file.Load(kResultsTableFile, kSpecs, 3)) {
+    const bool read = fromFile ? file.Load(kResultsTableFile, kSpecs, 3) : file.Parse(std::move(bytes), kSpecs, 3);
+    if (!read) {
         for (const std::string& e : file.Errors())
             Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: %s", kResultsTableFile, e.c_str());
-        return;
+        return false;
     }
     const ProgramTable* voices = file.Find("ResultsVoices");
     for (int i = 0; i < kResultsVoiceRows; ++i) {
@@ -97,7 +98,10 @@ void LoadResultsTables() {
             g_bars[s].push_back({F32(r), F32(r + 4), F32(r + 8), F32(r + 12), F32(r + 16), F32(r + 20)});
         }
     }
+    return true;
 }
+
+void LoadResultsTables() { ReadResultsTables({}, true); }
 
 int GradeRow(int grade) {
     switch (grade) {
@@ -162,6 +166,8 @@ struct RankRow {
 };
 
 } // namespace
+
+bool setResultsTables(std::vector<uint8_t> bytes) { return ReadResultsTables(std::move(bytes), false); }
 
 int getLicenseGrade(int32_t total) {
     if (total >= 600000) return 999;

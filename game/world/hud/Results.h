@@ -4,6 +4,7 @@
 // is shown and written into the save record's ranking table. Ends to the game over or,
 // after a top grade in the Arcade rule, to the ending.
 #include <cstdint>
+#include <vector>
 
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 
@@ -49,6 +50,10 @@ int licenseRollBase(int grade);
 // row the live rank's list left out makes the room. Returns false (table unchanged) for a
 // rank outside 1..99.
 bool insertRankingRow(uint8_t* table, int rank, int32_t total, int customers, int driver);
+
+// Reads the results screen's table file from bytes already read (tests, the fuzz harness),
+// as the results screen does from "tables/results.tbl"; false names the fault in the log.
+bool setResultsTables(std::vector<uint8_t> bytes);
 
 void initResults(int driverIndex);
 void updateResults();

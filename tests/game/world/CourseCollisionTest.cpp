@@ -331,6 +331,30 @@ TEST_F(CollisionImageTest, ArenaMiniGameSeven) {
     ArenaGridHeaders[14] = saved;
 }
 
+TEST_F(CollisionImageTest, ArenaGridOfVerySmallCellsCastsNoRay) {
+    // The mini-games' table only asks a cell size above 0: at 1e-30 an ordinary position is
+    // a cell number no integer holds, so a ray cast over such a grid crosses no cell.
+    const CollisionGridHeader saved0 = ArenaGridHeaders[0], saved = ArenaGridHeaders[14];
+    const zvtools::ColGridHeader tiny = {-2, -2, 1, 1, 4, 4, 16, 1e-30f};
+    ArenaGridHeaders[0] = {-2, -2, 1, 1, 4, 4, 16, 1e-30f};
+    ArenaGridHeaders[14] = {-2, -2, 1, 1, 4, 4, 16, 1e-30f};
+    zvtools::CollisionImageWriter arena;
+    arena.SetPolygonGrid(0x0CB47D38u, tiny);
+    arena.SetWallGrid(0x0CC8A8C8u, tiny);
+    arena.AddPolygon({{-1e-30f, 0, -1e-30f}, {-1e-30f, 0, 1e-30f}, {1e-30f, 0, 1e-30f}, {1e-30f, 0, -1e-30f}}, 3, true);
+    writer = arena;
+    mini_game_number = 7;
+    ASSERT_EQ(Load(COURSE_ARENA), 1);
+    const TlVector s{10, 20, 10}, v{30, -50, -20};
+    EXPECT_EQ(intersectGround(&s, &v, 1.5f)->attribute, -1);
+    TlVector moving = s, movement = {25, 0, 5};
+    EXPECT_EQ(sweepWalls(&moving, &movement, 0.5f, 2.0f)->firstAttribute, -1);
+    EXPECT_EQ(moving.x, 35.0f);
+    mini_game_number = 0;
+    ArenaGridHeaders[0] = saved0;
+    ArenaGridHeaders[14] = saved;
+}
+
 TEST_F(CollisionImageTest, DamagedImagesGiveNoGround) {
     const uint32_t poly = Floor(0, 0, 100, 100, 0);
     writer.AddSegment(0, 0, 100, 0, 0, 50, false, false, 10);

@@ -125,6 +125,26 @@ TEST_F(FontHelperTest, AGlyphTableOfTheWrongSizeLeavesItsFontWithoutGlyphs) {
     }
 }
 
+TEST(GlyphTableReader, ReadsExactlyTheCountOfRecordsOrNothing) {
+    const std::string text = zvtools::WriteGlyphTable({{'A', 1, 2, 3, 4}, {0x416, -5, 70000, 0x7FFFFFFF, -1}});
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    TlFontGlyph glyphs[3] = {};
+    ASSERT_TRUE(ReadGlyphTable(bytes, 2, glyphs));
+    EXPECT_EQ(glyphs[0].code, 'A');
+    EXPECT_EQ(glyphs[0].height, 4);
+    EXPECT_EQ(glyphs[1].code, 0x416);
+    EXPECT_EQ(glyphs[1].x, -5);
+    EXPECT_EQ(glyphs[1].y, 70000);
+    EXPECT_EQ(glyphs[1].width, 0x7FFFFFFF);
+    EXPECT_EQ(glyphs[1].height, -1);
+    TlFontGlyph untouched[3] = {{7, 7, 7, 7, 7}};
+    for (int count : {1, 3, -1}) {
+        EXPECT_FALSE(ReadGlyphTable(bytes, count, untouched)) << count;
+        EXPECT_EQ(untouched[0].code, 7) << count;
+    }
+    EXPECT_FALSE(ReadGlyphTable(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), 2, untouched));
+}
+
 TEST_F(FontHelperTest, RussianSubstitutesFontsAndOffsetsEveryLine) {
     GameLanguageIndex = GAME_LANGUAGE_ENG;
     FontHelper::RegisterFonts();

@@ -124,6 +124,17 @@ TEST_F(FontTest, GlyphsAreSpritesAndThePenAdvancesByWidthTimesScalePlusSpacing) 
     EXPECT_EQ(g_tevraTextureMgr->GetSlot(kFontSlot)->height, 16);
 }
 
+TEST_F(FontTest, AGlyphWhoseFarEdgeOverflowsAnIntIsDrawnWithItsEdgeInSixtyFourBits) {
+    // From a damaged glyph table: x + width and y + height lie past the int range.
+    static const TlFontGlyph kFar[] = {{'Z', 0x7FFFFFF0, 0x7FFFFFF0, 0x20, 0x40}};
+    tlLoadFont(kFontSlotN, 2, imagePath.c_str(), 64, 32, 1, kFar, 1);
+    tlDrawString(0, 0, L"Z", 0, 2, 0xFFFFFFFFu, 1.0f, 1.0f);
+    const auto q = Queued();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_FLOAT_EQ(q[0][3].u, float(int64_t{0x7FFFFFF0} + 0x20) / 64.0f);
+    EXPECT_FLOAT_EQ(q[0][3].v, float(int64_t{0x7FFFFFF0} + 0x40) / 32.0f);
+}
+
 TEST_F(FontTest, MeasuringAndAdvances) {
     LoadFont();
     struct Case {

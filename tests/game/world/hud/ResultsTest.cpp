@@ -11,10 +11,20 @@
 #include "game/world/hud/RaceHud.h"
 #include "game/world/hud/Results.h"
 #include "tests/game/world/hud/HudFixture.h"
+#include "tools/kit/ResultsTableWriter.h"
 
 namespace {
 
 using namespace hudtest;
+
+TEST(ResultsTables, TheKitsFileIsTakenFromBytesAndACutOrForeignOneRefused) {
+    const std::vector<uint8_t> file = zvkit::BuildResultsTableFile();
+    EXPECT_TRUE(setResultsTables(file));
+    EXPECT_FALSE(setResultsTables(std::vector<uint8_t>(file.begin(), file.begin() + 40)));
+    EXPECT_FALSE(setResultsTables({}));
+    EXPECT_FALSE(setResultsTables(std::vector<uint8_t>(64, 0xA5)));
+    EXPECT_TRUE(setResultsTables(file));
+}
 
 TEST(LicenseGrade, ByTotal) {
     const struct {
