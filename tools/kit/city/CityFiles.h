@@ -77,7 +77,8 @@ inline constexpr const char* kCityManifestPath = "city.txt";
 inline constexpr const char* kOriginalManifestPath = "city-original.txt";
 
 // The Arcade city's files and the world table file; given the Original city, the world
-// table file also holds its area quads ("AreaQuads_HX").
+// table file also holds its area quads ("AreaQuads_HX"), parking lots, junction lights and
+// crowd points.
 bool AddArcadeCity(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error,
                    const CityGeometry* original = nullptr);
 // The Original city's course files (the "2" images, archive and land pictures, its replays)
