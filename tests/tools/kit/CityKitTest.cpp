@@ -510,6 +510,18 @@ TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
              if (at != std::string::npos) w[at] = 'X';
          },
          "AreaQuads_HX: missing"},
+        {"the ending replay steering past full lock",
+         [](auto& f) { SetF(&f["data/data_little/recendhx.bin"], 20 * 100, 1.5f); },
+         "recendhx.bin: entry 100 is no pad input"},
+        {"the ending replay with a button no pad has",
+         [](auto& f) { SetI(&f["data/data_little/recendhx.bin"], 20 * 5399 + 12, 0x40); },
+         "recendhx.bin: entry 5399 is no pad input"},
+        {"the ending replay's random value past 15 bits",
+         [](auto& f) { SetI(&f["data/data_little/recendhx.bin"], 16, 0x8000); },
+         "recendhx.bin: entry 0 is no pad input"},
+        {"the demo replay's brake not a number",
+         [](auto& f) { SetI(&f["data/data_little/recadvhx.bin"], 20 * 7 + 8, 0x7FC00000); },
+         "recadvhx.bin: entry 7 is no pad input"},
         {"the crowd points gone",
          [](auto& f) {
              Bytes& w = f["data/tables/world.tbl"];

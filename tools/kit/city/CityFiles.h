@@ -37,6 +37,7 @@ inline constexpr uint32_t kObjectsAddress = 0x0CE90000u;
 inline constexpr uint32_t kObjectsBytes = 0x8000u;
 inline constexpr uint32_t kReplayAddress = 0x0C30C000u;
 inline constexpr uint32_t kReplayBytes = 0x1C000u;
+inline constexpr uint32_t kReplayPlayedFrames = 5400; // the entries the game plays of the room
 inline constexpr uint32_t kTaxiSoundAddress = 0x0C870000u;
 inline constexpr uint32_t kLandEntries = 41;
 inline constexpr uint32_t kLandEntryBytes = 16 * 2048;

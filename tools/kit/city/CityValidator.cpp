@@ -237,6 +237,28 @@ void CheckSizes(const std::map<std::string, Bytes>& files, std::initializer_list
     }
 }
 
+// A replay image: every entry the game plays (frames below 5,400) holds input a pad can give
+// (steering -1..1, pedals 0..1, only the shift buttons' bits) and a 15-bit random value; the
+// game ends a replay at the first entry that does not.
+void CheckReplayImage(const std::map<std::string, Bytes>& files, const std::string& path,
+                      std::vector<std::string>* problems) {
+    auto it = files.find(path);
+    if (it == files.end() || it->second.size() < uint64_t(kReplayPlayedFrames) * 20) return; // the size check says
+    const Bytes& b = it->second;
+    constexpr uint32_t kButtons = 0x200000u | 0x100000u | 0x20u | 0x10u;
+    for (uint32_t f = 0; f < kReplayPlayedFrames; ++f) {
+        const size_t at = size_t(f) * 20;
+        const float steering = LeF(b, at), accelerator = LeF(b, at + 4), brake = LeF(b, at + 8);
+        const uint32_t buttons = Le32(b, at + 12);
+        const int32_t random = int32_t(Le32(b, at + 16));
+        if (!(steering >= -1.0f && steering <= 1.0f) || !(accelerator >= 0.0f && accelerator <= 1.0f) ||
+            !(brake >= 0.0f && brake <= 1.0f) || (buttons & ~kButtons) != 0 || random < 0 || random > 0x7FFF) {
+            problems->push_back(path + ": entry " + std::to_string(f) + " is no pad input (the replay would end there)");
+            return;
+        }
+    }
+}
+
 // A city's land archive (a fixed count of pictures, each fitting the staging area) and its
 // course archive; false when either is not an archive at all.
 void CheckCityArchives(const Bytes& land, const char* landPath, const Bytes& archive, const char* archivePath,
@@ -584,6 +606,8 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
                problems);
     Afs courseAfs;
     CheckCityArchives(*land, "data/landhx1.afs", *archive, "data/binc1.afs", &courseAfs, problems);
+    for (const char* replay : {"data/data_little/recendac.bin", "data/data_little/recadvac.bin"})
+        CheckReplayImage(files, replay, problems);
 
     std::map<std::string, Table> st, ct;
     if (!ReadTables(*stage, &st) || !ReadTables(*cityTables, &ct)) {
@@ -761,6 +785,8 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
     if (!stage || !world || !rides || !splines || !collision || !archive || !land || !models) return;
     Afs courseAfs;
     CheckCityArchives(*land, "data/landhx2.afs", *archive, "data/binc2.afs", &courseAfs, problems);
+    for (const char* replay : {"data/data_little/recendhx.bin", "data/data_little/recadvhx.bin"})
+        CheckReplayImage(files, replay, problems);
     std::map<std::string, Table> st, wt, rt;
     if (!ReadTables(*stage, &st) || !ReadTables(*world, &wt) || !ReadTables(*rides, &rt)) {
         problem("table files of the Original city are malformed");
