@@ -83,7 +83,7 @@ struct Area {
     float radius = 0;
 };
 
-// The course cut into `count` runs across its longer side: the quads ordered by their
+// The course cut into `count` runs along its longer side: the quads ordered by their
 // middles along it (then across), and cut into runs of as equal a number of quads as can be,
 // so that no area is empty. Each run's sphere holds every vertex of its quads.
 std::vector<Area> CourseAreas(int game, int count) {

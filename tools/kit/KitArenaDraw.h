@@ -6,7 +6,7 @@
 // Original city's ("landhx2.afs"), which the arena shares.
 //
 // Each mini-game draws a fixed range of area list 0; its course (KitArenaCourse.h) is cut
-// into that many slices across its long side, and each slice's ground tiles and wall panels
+// into that many runs along its longer side, and each run's ground squares and wall panels
 // are one area's model, so that what is drawn is the ground and the walls the car meets.
 // Mini-games 7 and 11 share a range and a course.
 #include <cstdint>
