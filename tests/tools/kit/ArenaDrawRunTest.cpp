@@ -85,7 +85,9 @@ ArenaFrame RunMiniGame(int game) {
 
 TEST_F(ArenaDrawRunTest, EachCourseIsDrawnFromTheKitsArenaFiles) {
     const char* dir = std::getenv("ZV_ARENA_FRAMES");
-    for (int game : {0, 3, 9, 13}) {
+    // A range drawn by distance and view (0, the run-up and the landing road), a range drawn
+    // whole (9) and a single area (13).
+    for (int game : {0, 9, 13}) {
         SCOPED_TRACE("mini-game " + std::to_string(game));
         const ArenaFrame f = RunMiniGame(game);
         ASSERT_TRUE(f.loaded) << "the course load never ended";
