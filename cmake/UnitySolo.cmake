@@ -69,6 +69,7 @@ set(ZV_UNITY_SOLO
   tests/tools/kit/CityTrafficTest.cpp
   tests/tools/kit/FrontEndArtKitTest.cpp
   tests/tools/kit/KitTrafficTest.cpp
+  tests/tools/kit/OriginalCityLifeRunTest.cpp
   tools/kit/KitCityLife.cpp
   tools/kit/KitDemo.cpp
   tools/kit/KitDriverSelect.cpp

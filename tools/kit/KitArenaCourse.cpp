@@ -25,7 +25,7 @@ const int kArenaWallHeaderOf[kArenaGames] = {18, 27, 21, 20, 26, 19, 16, 14, 22,
 namespace arenacourse {
 
 constexpr float kCell = 200.0f;
-constexpr float kTile = 400.0f;
+constexpr float kTile = kArenaTile;
 // Records and cells follow the last cell table (wall header 27, mini-game 1).
 constexpr uint32_t kRecordsAddress = 0x0CD00000u;
 constexpr uint32_t kPolygonBytes = 76, kSegmentBytes = 32;
@@ -38,21 +38,18 @@ constexpr ArenaGridHeader kGivenHeaders[3] = {
     {-38, -33, 37, 32, 76, 66, 5016, 200.0f},
 };
 
-// Ground, flat across x, its height running linearly from y0 at z0 to y1 at z1.
-struct Strip {
-    float x0, x1, z0, z1, y0, y1;
-};
-struct Course {
-    float x0, x1, z0, z1;     // inside the walls
-    float wallBottom, wallTop; // the walls' extent
-    std::vector<Strip> ground;
-};
+using Strip = ArenaStrip;
+using Course = ArenaCourse;
 
 Strip Flat(float x0, float x1, float z0, float z1, float y) { return {x0, x1, z0, z1, y, y}; }
 
+} // namespace arenacourse
+
+using namespace arenacourse;
+
 // Each course holds the mini-game's start (its heading room to get going), its goal points,
 // targets and stand points, with a margin.
-Course CourseOf(int game) {
+ArenaCourse ArenaCourseOf(int game) {
     switch (game) {
     case 0: // a run-up sloping down to the take-off line at z = 0, the landing road far below
         return {-1000, 1000, -3200, 8000, -200, 6000,
@@ -77,6 +74,8 @@ Course CourseOf(int game) {
     default: return {-1000, 1000, 0, 9800, -200, 400, {Flat(-1000, 1000, 0, 9800, 0)}};
     }
 }
+
+namespace arenacourse {
 
 using Zone = std::array<float, 3>;
 
@@ -278,7 +277,7 @@ std::vector<ArenaGridHeader> ArenaGridHeaders() {
     std::vector<ArenaGridHeader> headers(kArenaHeaderCount);
     for (int h = 0; h < kArenaHeaderCount; ++h) {
         const int game = GameOfHeader(h);
-        headers[size_t(h)] = h < 3 ? kGivenHeaders[h] : HeaderAround(CourseOf(game));
+        headers[size_t(h)] = h < 3 ? kGivenHeaders[h] : HeaderAround(ArenaCourseOf(game));
     }
     return headers;
 }
@@ -301,7 +300,7 @@ Bytes BuildArenaCollision() {
     for (int game = 0; game < kArenaGames; ++game) {
         const int ph = kArenaPolygonHeaderOf[game], wh = kArenaWallHeaderOf[game];
         if (!built.insert(ph).second) continue; // mini-game 11 drives mini-game 7's course
-        const Course c = CourseOf(game);
+        const Course c = ArenaCourseOf(game);
         const ArenaGridHeader& P = headers[size_t(ph)];
         const ArenaGridHeader& W = headers[size_t(wh)];
         std::vector<PolygonCell> pcells(size_t(P.count));

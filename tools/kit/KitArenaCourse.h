@@ -21,6 +21,21 @@ inline constexpr uint32_t kArenaCollisionAddress = 0x0CB40000u;
 inline constexpr int kArenaGames = 15;
 inline constexpr int kArenaHeaderCount = 28;
 
+// A mini-game's course: ground strips, flat across x, each rising linearly from y0 at z0 to
+// y1 at z1, and four walls round the rectangle inside which the ground lies. The collision
+// image and the drawn areas ("binc3.afs") are both written from it.
+struct ArenaStrip {
+    float x0, x1, z0, z1, y0, y1;
+};
+struct ArenaCourse {
+    float x0, x1, z0, z1;      // inside the walls
+    float wallBottom, wallTop; // the walls' extent
+    std::vector<ArenaStrip> ground;
+};
+ArenaCourse ArenaCourseOf(int game);
+// The side of the square tiles the ground is cut into (the collision's and the drawing's).
+inline constexpr float kArenaTile = 400.0f;
+
 struct ArenaGridHeader {
     int32_t minX, minZ, maxX, maxZ, width, height, count;
     float cellSize;

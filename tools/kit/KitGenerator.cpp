@@ -25,6 +25,7 @@
 #include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitHudArt.h"
 #include "tools/kit/KitArena.h"
+#include "tools/kit/KitArenaDraw.h"
 #include "tools/kit/KitRides.h"
 #include "tools/kit/KitTraffic.h"
 #include "tools/kit/KitPictureCatalogue.h"
@@ -344,17 +345,16 @@ Bytes BuiltinModelImage(int index) {
 }
 
 // The stage-image banks and the boot's common images, then the stage table file whose
-// sprite lists describe those banks. The Arcade city's rows come from the city; the other
-// courses have no road, areas, scenery or models: their tables hold zero rows where any
-// count is allowed and, where the program fixes the count, rows that stand for nothing
-// (null addresses, empty areas, empty ranges).
+// sprite lists describe those banks. The cities' rows come from the cities, the arena's
+// from its drawing (KitArenaDraw.h).
 bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) {
     using zvtools::TableFileWriter;
     TableFileWriter tables;
     city::CityStageRows arcade, original;
+    ArenaStageRows arena;
     const city::CityGeometry originalCity = city::BuildCity(city::kOriginalCity);
     if (!city::AddArcadeCity(city::BuildCity(city::kArcadeCity), kit, &arcade, error, &originalCity) ||
-        !city::AddOriginalCity(originalCity, kit, &original, error))
+        !city::AddOriginalCity(originalCity, kit, &original, error) || !AddArenaDrawing(kit, &arena, error))
         return false;
     std::vector<std::pair<std::string, std::vector<ConsoleTextureDesc>>> lists;
     std::vector<std::vector<PrinterGlyph>> printerGlyphs;
@@ -454,21 +454,14 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
                 tables.Words("Scenery_" + kind + "_" + std::to_string(l), rows.scenery[l]);
             continue;
         }
-        // No road: no points, no attributes, no links.
+        // The arena: its path rows name an empty path, its areas are the mini-games' courses.
         tables.Begin("CourseTable_" + kind, 20);
-        for (int i = 0; i < cat::kCoursePathRows[k]; ++i) tables.Row(Bytes(20, 0));
-        // Empty areas of no blocks; each keeps its own archive entry number, so two areas
-        // never share a stream key.
-        int entry = 0;
-        for (int l = 0; l < 2; ++l) {
-            tables.Begin("AreaList_" + kind + "_" + std::to_string(l), 24);
-            for (int i = 0; i < cat::kAreaRows[k][l]; ++i)
-                tables.Row(Record().F32(0).F32(0).F32(0).F32(0).I32(0).I32(entry++));
-        }
+        for (const Bytes& row : arena.paths) tables.Row(row);
+        tables.Begin("AreaList_" + kind + "_0", 24);
+        for (const Bytes& row : arena.areas) tables.Row(row);
+        tables.Begin("AreaList_" + kind + "_1", 24);
         tables.Begin("CourseTex_" + kind, 16);
-        for (int l = 0; l < cat::kSceneryLists[k]; ++l)
-            tables.Words("Scenery_" + kind + "_" + std::to_string(l),
-                         std::vector<uint32_t>(cat::kSceneryRows[k][l], 0));
+        tables.Words("Scenery_" + kind + "_0", arena.scenery);
     }
     tables.Words("CommonModels", commonModelList);
     for (int i = 0; i < cat::kBuiltinModels; ++i) tables.Blob("BuiltinModel" + std::to_string(i), BuiltinModelImage(i));
@@ -485,7 +478,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
         for (const ConsoleTextureDesc& d : descriptors) tables.Row(EncodeTextureDesc(d));
     }
     tables.Begin("BoxAreaRange", 8);
-    for (int i = 0; i < cat::kBoxChallenges; ++i) tables.Row(Record().I32(0).I32(0));
+    for (const Bytes& row : arena.ranges) tables.Row(row);
     // The Original city's start variants: the taxi's start (0) and the other one (1), whose
     // areas the load asks for first.
     tables.Begin("StartPoints_HX", 12);

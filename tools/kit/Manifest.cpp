@@ -11,6 +11,7 @@
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitTraffic.h"
 #include "tools/kit/KitArena.h"
+#include "tools/kit/KitArenaDraw.h"
 #include "tools/kit/KitDriverSelect.h"
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGradeArt.h"
@@ -317,6 +318,7 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
     city::ValidateOriginalCity(files, problems);
     ValidateTrafficModels(files, problems);
     ValidateArenaFiles(files, problems);
+    ValidateArenaDrawing(files, problems);
     ValidateDriverSelectTables(files, problems);
     ValidateFrontEndArt(files, problems);
     ValidateDeviceFonts(files, problems);

@@ -139,6 +139,8 @@ int trySpawnOnPath(int mode, int32_t path, int32_t node, int32_t classSpacing, i
 void spawnAlongPaths(int flag, const TlVector* centre, float range);
 void updateParkingLots(int flag);
 void setJunctionLights(int course, int junction);
+// A junction's lights, one event each (set up by setJunctionLights).
+void junctionLightsEvent(EventNode* node, void*);
 int pathSpacing(int32_t path);
 
 // ---- tables of the world file ("tables/world.tbl"); the kinds' models come from

@@ -56,6 +56,19 @@ std::map<std::string, Bytes> CityFiles(const CityGeometry& g, std::string* error
     return files;
 }
 
+// The offset of a table's records in a table file.
+size_t WorldTableAt(const Bytes& b, const char* tag) {
+    auto word = [&](size_t at) {
+        return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+    };
+    for (uint32_t i = 0; i < word(8); ++i)
+        if (std::strncmp(reinterpret_cast<const char*>(&b[16 + 48 * i]), tag, 32) == 0) return word(16 + 48 * i + 40);
+    ADD_FAILURE() << "no table " << tag;
+    return 0;
+}
+void SetI(Bytes* b, size_t at, int32_t v) { std::memcpy(&(*b)[at], &v, 4); }
+void SetF(Bytes* b, size_t at, float v) { std::memcpy(&(*b)[at], &v, 4); }
+
 std::string Joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
@@ -505,6 +518,68 @@ TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
              if (at != std::string::npos) w[at] = 'X';
          },
          "AreaQuads_HX: missing"},
+        {"the ending replay steering past full lock",
+         [](auto& f) { SetF(&f["data/data_little/recendhx.bin"], 20 * 100, 1.5f); },
+         "recendhx.bin: entry 100 is no pad input"},
+        {"the ending replay with a button no pad has",
+         [](auto& f) { SetI(&f["data/data_little/recendhx.bin"], 20 * 5399 + 12, 0x40); },
+         "recendhx.bin: entry 5399 is no pad input"},
+        {"the ending replay's random value past 15 bits",
+         [](auto& f) { SetI(&f["data/data_little/recendhx.bin"], 16, 0x8000); },
+         "recendhx.bin: entry 0 is no pad input"},
+        {"the demo replay's brake not a number",
+         [](auto& f) { SetI(&f["data/data_little/recadvhx.bin"], 20 * 7 + 8, 0x7FC00000); },
+         "recadvhx.bin: entry 7 is no pad input"},
+        {"the crowd points gone",
+         [](auto& f) {
+             Bytes& w = f["data/tables/world.tbl"];
+             w[std::string(w.begin(), w.end()).find("CrowdPoints_HX")] = 'X';
+         },
+         "CrowdPoints_HX: missing"},
+        {"a crowd point on the road",
+         [](auto& f) {
+             Bytes& w = f["data/tables/world.tbl"];
+             const size_t at = WorldTableAt(w, "CrowdPoints_HX");
+             SetF(&w, at, 288.46f), SetF(&w, at + 4, 2284.12f), SetF(&w, at + 8, 4535.49f);
+         },
+         "CrowdPoints_HX 0: not on the sidewalk"},
+        {"a sector's run taking the next sector's points",
+         [](auto& f) {
+             Bytes& w = f["data/tables/world.tbl"];
+             SetI(&w, WorldTableAt(w, "CrowdLast_HX"), 40);
+         },
+         "outside the area quad of its sector 0"},
+        {"the runs stopping short",
+         [](auto& f) {
+             Bytes& w = f["data/tables/world.tbl"];
+             SetI(&w, WorldTableAt(w, "CrowdLast_HX") + 4 * 95, 800);
+         },
+         "CrowdLast_HX 95: run 846 to 800"},
+        {"a candidate list without its end",
+         [](auto& f) {
+             Bytes& w = f["data/tables/world.tbl"];
+             for (int e = 0; e < kOriginalCrowdListLength; ++e) SetI(&w, WorldTableAt(w, "CrowdSectors_HX") + 4 * size_t(e), 0);
+         },
+         "CrowdSectors_HX 0: the list does not end"},
+        {"a junction's lane ending at another junction",
+         [](auto& f) {
+             Bytes& w = f["data/tables/world.tbl"];
+             const size_t at = WorldTableAt(w, "Junctions_HX");
+             std::memcpy(&w[at + 12], &w[at + kJunctionBytes + 12], 4);
+         },
+         "Junctions_HX 0 entry 0: its lane ends elsewhere"},
+        {"a junction naming no path",
+         [](auto& f) {
+             Bytes& w = f["data/tables/world.tbl"];
+             SetI(&w, WorldTableAt(w, "Junctions_HX") + 12, 400);
+         },
+         "Junctions_HX 0 entry 0: names path 400"},
+        {"a parked car off the ground",
+         [](auto& f) {
+             Bytes& w = f["data/tables/world.tbl"];
+             SetF(&w, WorldTableAt(w, "ParkingLots_HX") + 32, 50000.0f);
+         },
+         "ParkingLots_HX 0 place 0: no ground"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

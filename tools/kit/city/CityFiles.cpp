@@ -342,32 +342,48 @@ bool AddCityTables(const CityGeometry& g, const CityGeometry* original, KitFiles
     for (int k = 0; k < kZoneRows; ++k) all.push_back(k);
     zones("Zones_ARCADE", all);
     zones("Zones_ARCADE_15", g.miniGameZones);
-    t.Begin("ParkingLots_ARCADE", kParkingLotBytes);
-    for (const ParkingLot& l : g.lots) {
-        Record r;
-        r.I32(0).I32(l.fillRule).I32(int32_t(l.places.size()));
-        vec(r, l.centre);
-        r.F32(l.radius).I32(0);
-        for (int p = 0; p < kParkingPlaces; ++p) {
-            const auto place = p < int(l.places.size()) ? l.places[size_t(p)] : std::pair<Vec3, int32_t>{l.centre, 0};
-            vec(r, place.first);
-            r.I32(place.second);
+    // The city life of a city: its parking lots, junction lights and crowd points.
+    auto cityLife = [&](const CityGeometry& city, const std::string& kind) {
+        t.Begin("ParkingLots_" + kind, kParkingLotBytes);
+        for (const ParkingLot& l : city.lots) {
+            Record r;
+            r.I32(0).I32(l.fillRule).I32(int32_t(l.places.size()));
+            vec(r, l.centre);
+            r.F32(l.radius).I32(0);
+            for (int p = 0; p < kParkingPlaces; ++p) {
+                const auto place =
+                    p < int(l.places.size()) ? l.places[size_t(p)] : std::pair<Vec3, int32_t>{l.centre, 0};
+                vec(r, place.first);
+                r.I32(place.second);
+            }
+            t.Row(r);
         }
-        t.Row(r);
-    }
-    t.Begin("Junctions_ARCADE", kJunctionBytes);
-    for (const Junction& j : g.junctions) {
-        Record r;
-        vec(r, j.centre);
-        for (int32_t e : j.entries) r.I32(e);
-        t.Row(r);
-    }
-    t.Begin("CrowdPoints_ARCADE", kCrowdPointBytes);
-    for (const CrowdPoint& c : g.crowd) {
-        Record r;
-        vec(r, c.position);
-        r.U16(c.heading).U16(c.radius).U16(c.members).U16(0);
-        t.Row(r);
+        t.Begin("Junctions_" + kind, kJunctionBytes);
+        for (const Junction& j : city.junctions) {
+            Record r;
+            vec(r, j.centre);
+            for (int32_t e : j.entries) r.I32(e);
+            t.Row(r);
+        }
+        t.Begin("CrowdPoints_" + kind, kCrowdPointBytes);
+        for (const CrowdPoint& c : city.crowd) {
+            Record r;
+            vec(r, c.position);
+            r.U16(c.heading).U16(c.radius).U16(c.members).U16(0);
+            t.Row(r);
+        }
+    };
+    cityLife(g, "ARCADE");
+    if (original != nullptr) {
+        cityLife(*original, "HX");
+        t.Begin("CrowdLast_HX", 4);
+        for (int32_t last : original->crowdLast) t.Row(Record().I32(last));
+        t.Begin("CrowdSectors_HX", 4 * kOriginalCrowdListLength);
+        for (const std::vector<int32_t>& list : original->crowdSectors) {
+            Record r;
+            for (int k = 0; k < kOriginalCrowdListLength; ++k) r.I32(k < int(list.size()) ? list[size_t(k)] : -1);
+            t.Row(r);
+        }
     }
     t.Begin("CameraPoints_ARCADE", 12);
     for (const Vec3& c : g.cameraPoints) {

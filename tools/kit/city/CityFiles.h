@@ -37,6 +37,7 @@ inline constexpr uint32_t kObjectsAddress = 0x0CE90000u;
 inline constexpr uint32_t kObjectsBytes = 0x8000u;
 inline constexpr uint32_t kReplayAddress = 0x0C30C000u;
 inline constexpr uint32_t kReplayBytes = 0x1C000u;
+inline constexpr uint32_t kReplayPlayedFrames = 5400; // the entries the game plays of the room
 inline constexpr uint32_t kTaxiSoundAddress = 0x0C870000u;
 inline constexpr uint32_t kLandEntries = 41;
 inline constexpr uint32_t kLandEntryBytes = 16 * 2048;
@@ -81,7 +82,8 @@ inline constexpr const char* kCityManifestPath = "city.txt";
 inline constexpr const char* kOriginalManifestPath = "city-original.txt";
 
 // The Arcade city's files and the world table file; given the Original city, the world
-// table file also holds its area quads ("AreaQuads_HX").
+// table file also holds its area quads ("AreaQuads_HX"), parking lots, junction lights and
+// crowd points.
 bool AddArcadeCity(const CityGeometry& g, KitFiles* kit, CityStageRows* rows, std::string* error,
                    const CityGeometry* original = nullptr);
 // The Original city's course files (the "2" images, archive and land pictures, its replays)

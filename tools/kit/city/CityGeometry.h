@@ -107,7 +107,15 @@ struct Junction {
     Vec3 centre;
     int32_t entries[kJunctionEntries] = {};
 };
+constexpr int kOriginalParkingLots = 10;
+constexpr int kOriginalJunctionRows = 44;
 constexpr int kCrowdPoints = 572;
+// The Original city's crowd points run sector by sector through its area quads (the course
+// sectors the taxi is found in); per sector, the last point of its run and the sectors whose
+// points are candidates while the taxi is in it (ended by -1).
+constexpr int kOriginalCrowdPoints = 846;
+constexpr int kOriginalCrowdSectors = 96;
+constexpr int kOriginalCrowdListLength = 50;
 struct CrowdPoint {
     Vec3 position;
     uint16_t heading = 0, radius = 30, members = 3;
@@ -138,6 +146,8 @@ struct CityGeometry {
     std::vector<ParkingLot> lots;
     std::vector<Junction> junctions;
     std::vector<CrowdPoint> crowd;
+    std::vector<int32_t> crowdLast;                   // the Original city: per sector
+    std::vector<std::vector<int32_t>> crowdSectors;   // the Original city: per sector, ended by -1
     std::vector<Vec3> cameraPoints;
 };
 

@@ -54,6 +54,18 @@ Vec3 OnOuterStrip(const CityGeometry& g, const Vec3& p) {
 
 Vec3 Far(const CityGeometry& g, float dx = 0) { return {g.d.padX + dx, g.d.groundY, g.d.padZ}; }
 
+// Whether (x, z) lies in an area quad, its corners taken in the order the game's test takes
+// them (the inside on the left of each edge).
+bool InAreaQuad(const std::array<float, 8>& q, float x, float z) {
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const float ux = q[size_t(2 * i)] - x, uz = q[size_t(2 * i + 1)] - z;
+        const float vx = q[size_t(2 * j)] - x, vz = q[size_t(2 * j + 1)] - z;
+        if (uz * vx - ux * vz < 0.0f) return false;
+    }
+    return true;
+}
+
 constexpr int kCrowdSectorStarts[33] = {9,   25,  40,  58,  69,  84,  99,  112, 126, 137, 147,
                                         157, 169, 183, 193, 229, 232, 241, 248, 254, 261, 268,
                                         275, 280, 288, 301, 313, 324, 335, 346, 357, 372, 385};
@@ -161,7 +173,8 @@ void BuildPlaces(CityGeometry* gp, const std::vector<float>& rx, const std::vect
 
     // Parking lots: four along the outer strip, six places each facing the way of the road;
     // the other rows never activate.
-    for (int l = 0; l < kParkingLots; ++l) {
+    const int lotRows = g.d.original ? kOriginalParkingLots : kParkingLots;
+    for (int l = 0; l < lotRows; ++l) {
         ParkingLot lot;
         if (l < 4) {
             const int first = 50 + 100 * l;
@@ -196,15 +209,51 @@ void BuildPlaces(CityGeometry* gp, const std::vector<float>& rx, const std::vect
             g.junctions.push_back(jn);
         }
     }
-    while (g.junctions.size() < size_t(kJunctionRows)) {
+    while (g.junctions.size() < size_t(g.d.original ? kOriginalJunctionRows : kJunctionRows)) {
         Junction jn;
         jn.centre = Far(g);
         g.junctions.push_back(jn);
     }
 
     // Crowd spawn points: each run of the crowd's guide sectors spread over its nodes, on
-    // the strip outside the ring road.
-    for (int k = 0; k < 33; ++k) {
+    // the strip outside the ring road. The Original city's go by the area quad they stand
+    // in: a point beside every second guide node, the runs in sector order, and the rows the
+    // city does not use off the ground beside the pad.
+    if (g.d.original) {
+        std::vector<std::vector<CrowdPoint>> bySector(static_cast<size_t>(kOriginalCrowdSectors));
+        for (int node = 0; node < nodes; node += 2) {
+            const Frame f = GuideFrame(g, node);
+            CrowdPoint c;
+            c.position = OnOuterStrip(g, f.at);
+            c.heading = HeadingOf(f);
+            for (int k = 0; k < g.cityQuads && k < kOriginalCrowdSectors; ++k)
+                if (InAreaQuad(g.areaQuads[size_t(k)], c.position.x, c.position.z)) {
+                    bySector[size_t(k)].push_back(c);
+                    break;
+                }
+        }
+        // The spare rows stand off the ground in the first small quad beside the pad.
+        const int spare = g.cityQuads + 1;
+        std::vector<int32_t> inCity;
+        for (int k = 0; k < kOriginalCrowdSectors; ++k) {
+            if (k == spare) {
+                CrowdPoint far;
+                far.position = {g.d.padX + g.d.padSize + 25.0f, g.d.groundY, g.d.padZ + 25.0f};
+                while (g.crowd.size() < size_t(kOriginalCrowdPoints)) g.crowd.push_back(far);
+            } else {
+                g.crowd.insert(g.crowd.end(), bySector[size_t(k)].begin(), bySector[size_t(k)].end());
+            }
+            if (k < g.cityQuads && !bySector[size_t(k)].empty()) inCity.push_back(k);
+            g.crowdLast.push_back(int32_t(g.crowd.size()) - 1);
+        }
+        for (int k = 0; k < kOriginalCrowdSectors; ++k) {
+            std::vector<int32_t> list = k < g.cityQuads ? inCity : std::vector<int32_t>{};
+            list.resize(std::min(list.size(), size_t(kOriginalCrowdListLength - 1)));
+            list.push_back(-1);
+            g.crowdSectors.push_back(std::move(list));
+        }
+    }
+    for (int k = 0; k < 33 && !g.d.original; ++k) {
         const int first = k == 0 ? 0 : kCrowdSectorLast[k - 1] + 1, last = kCrowdSectorLast[k];
         const int from = kCrowdSectorStarts[k], to = k + 1 < 33 ? kCrowdSectorStarts[k + 1] : nodes;
         for (int i = first; i <= last; ++i) {

@@ -237,6 +237,28 @@ void CheckSizes(const std::map<std::string, Bytes>& files, std::initializer_list
     }
 }
 
+// A replay image: every entry the game plays (frames below 5,400) holds input a pad can give
+// (steering -1..1, pedals 0..1, only the shift buttons' bits) and a 15-bit random value; the
+// game ends a replay at the first entry that does not.
+void CheckReplayImage(const std::map<std::string, Bytes>& files, const std::string& path,
+                      std::vector<std::string>* problems) {
+    auto it = files.find(path);
+    if (it == files.end() || it->second.size() < uint64_t(kReplayPlayedFrames) * 20) return; // the size check says
+    const Bytes& b = it->second;
+    constexpr uint32_t kButtons = 0x200000u | 0x100000u | 0x20u | 0x10u;
+    for (uint32_t f = 0; f < kReplayPlayedFrames; ++f) {
+        const size_t at = size_t(f) * 20;
+        const float steering = LeF(b, at), accelerator = LeF(b, at + 4), brake = LeF(b, at + 8);
+        const uint32_t buttons = Le32(b, at + 12);
+        const int32_t random = int32_t(Le32(b, at + 16));
+        if (!(steering >= -1.0f && steering <= 1.0f) || !(accelerator >= 0.0f && accelerator <= 1.0f) ||
+            !(brake >= 0.0f && brake <= 1.0f) || (buttons & ~kButtons) != 0 || random < 0 || random > 0x7FFF) {
+            problems->push_back(path + ": entry " + std::to_string(f) + " is no pad input (the replay would end there)");
+            return;
+        }
+    }
+}
+
 // A city's land archive (a fixed count of pictures, each fitting the staging area) and its
 // course archive; false when either is not an archive at all.
 void CheckCityArchives(const Bytes& land, const char* landPath, const Bytes& archive, const char* archivePath,
@@ -487,6 +509,82 @@ void ValidatePlaces(const Bytes& wt, std::map<std::string, Table>& ct, const Byt
                 problem("CameraPoints_ARCADE " + std::to_string(i) + ": over no ground");
 }
 
+// The Original city's life: parked cars on ground, junction entries lanes that end at their
+// junction, crowd points in the sector whose run holds them (those on ground on the
+// sidewalk), and the sectors' candidate lists.
+template <class Ground>
+void ValidateOriginalCityLife(const Bytes& wt, const std::map<std::string, Table>& tables, const std::vector<float>& quads,
+                              const std::vector<std::pair<bool, Vec3>>& pathEnds, const Ground& ground,
+                              std::vector<std::string>* problems) {
+    auto problem = [&](const std::string& s) { problems->push_back(s); };
+    auto vec = [&](size_t at) { return Vec3{LeF(wt, at), LeF(wt, at + 4), LeF(wt, at + 8)}; };
+    if (const Table* lots = NeedTable(tables, "ParkingLots_HX", kOriginalParkingLots, kParkingLotBytes, problems)) {
+        for (uint32_t l = 0; l < lots->rows; ++l) {
+            const size_t at = lots->offset + size_t(l) * kParkingLotBytes;
+            const int32_t places = int32_t(Le32(wt, at + 8));
+            const std::string name = "ParkingLots_HX " + std::to_string(l);
+            if (places < 0 || places > kParkingPlaces) problem(name + ": " + std::to_string(places) + " places");
+            if (!(LeF(wt, at + 24) >= 0)) continue;
+            for (int32_t p = 0; p < places && p < kParkingPlaces; ++p)
+                if (ground(vec(at + 32 + 16 * size_t(p)), 1.0f) < 0)
+                    problem(name + " place " + std::to_string(p) + ": no ground");
+        }
+    }
+    if (const Table* junctions = NeedTable(tables, "Junctions_HX", kOriginalJunctionRows, kJunctionBytes, problems)) {
+        for (uint32_t j = 0; j < junctions->rows; ++j) {
+            const size_t at = junctions->offset + size_t(j) * kJunctionBytes;
+            const Vec3 c = vec(at);
+            for (int e = 0; e < kJunctionEntries; ++e) {
+                const int32_t path = int32_t(Le32(wt, at + 12 + 4 * size_t(e)));
+                if (path == 0) continue;
+                const std::string name = "Junctions_HX " + std::to_string(j) + " entry " + std::to_string(e);
+                if (path < 0 || size_t(path) >= pathEnds.size() || !pathEnds[size_t(path)].first) {
+                    problem(name + ": names path " + std::to_string(path));
+                    continue;
+                }
+                const Vec3& end = pathEnds[size_t(path)].second;
+                if (!(std::hypot(end.x - c.x, end.z - c.z) <= 250.0f)) problem(name + ": its lane ends elsewhere");
+            }
+        }
+    }
+    const Table* crowd = NeedTable(tables, "CrowdPoints_HX", kOriginalCrowdPoints, kCrowdPointBytes, problems);
+    const Table* last = NeedTable(tables, "CrowdLast_HX", kOriginalCrowdSectors, 4, problems);
+    const Table* lists = NeedTable(tables, "CrowdSectors_HX", kOriginalCrowdSectors, 4 * kOriginalCrowdListLength, problems);
+    if (!crowd || !last || !lists) return;
+    int32_t first = 0, standing = 0;
+    for (int k = 0; k < kOriginalCrowdSectors; ++k) {
+        const int32_t end = int32_t(Le32(wt, last->offset + 4 * size_t(k)));
+        const std::string name = "CrowdLast_HX " + std::to_string(k);
+        if (end < first - 1 || end >= kOriginalCrowdPoints) {
+            problem(name + ": run " + std::to_string(first) + " to " + std::to_string(end));
+            return;
+        }
+        for (int32_t i = first; i <= end; ++i) {
+            const Vec3 p = vec(crowd->offset + size_t(i) * kCrowdPointBytes);
+            const int attribute = ground(p, 1.0f);
+            if (attribute < 0) continue; // a row the city does not use, off the ground
+            ++standing;
+            const std::string point = "CrowdPoints_HX " + std::to_string(i);
+            if (attribute != kSidewalk) problem(point + ": not on the sidewalk");
+            if (size_t(k) * 8 + 8 > quads.size() || !InQuad(quads.data() + 8 * size_t(k), p.x, p.z))
+                problem(point + ": outside the area quad of its sector " + std::to_string(k));
+        }
+        first = end + 1;
+        bool ended = false;
+        for (int e = 0; e < kOriginalCrowdListLength && !ended; ++e) {
+            const int32_t s = int32_t(Le32(wt, lists->offset + size_t(k) * 4 * kOriginalCrowdListLength + 4 * size_t(e)));
+            ended = s == -1;
+            if (!ended && (s < 0 || s >= kOriginalCrowdSectors)) {
+                problem("CrowdSectors_HX " + std::to_string(k) + ": names sector " + std::to_string(s));
+                break;
+            }
+        }
+        if (!ended) problem("CrowdSectors_HX " + std::to_string(k) + ": the list does not end");
+    }
+    if (first != kOriginalCrowdPoints) problem("CrowdLast_HX: the runs end at point " + std::to_string(first - 1));
+    if (standing == 0) problem("CrowdPoints_HX: no point stands in the city");
+}
+
 } // namespace
 
 void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
@@ -515,6 +613,8 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
                problems);
     Afs courseAfs;
     CheckCityArchives(*land, "data/landhx1.afs", *archive, "data/binc1.afs", &courseAfs, problems);
+    for (const char* replay : {"data/data_little/recendac.bin", "data/data_little/recadvac.bin"})
+        CheckReplayImage(files, replay, problems);
 
     std::map<std::string, Table> st, ct, pt;
     if (!ReadTables(*stage, &st) || !ReadTables(*cityTables, &ct) || !ReadTables(*cityPlaces, &pt)) {
@@ -692,6 +792,8 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
     if (!stage || !world || !rides || !splines || !collision || !archive || !land || !models) return;
     Afs courseAfs;
     CheckCityArchives(*land, "data/landhx2.afs", *archive, "data/binc2.afs", &courseAfs, problems);
+    for (const char* replay : {"data/data_little/recendhx.bin", "data/data_little/recadvhx.bin"})
+        CheckReplayImage(files, replay, problems);
     std::map<std::string, Table> st, wt, rt;
     if (!ReadTables(*stage, &st) || !ReadTables(*world, &wt) || !ReadTables(*rides, &rt)) {
         problem("table files of the Original city are malformed");
@@ -733,6 +835,7 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
         }
     std::vector<float> q;
     for (uint32_t i = 0; i < quads->rows * 8; ++i) q.push_back(LeF(*world, quads->offset + 4 * i));
+    std::vector<std::pair<bool, Vec3>> pathEnds(paths->rows, {false, Vec3{}}); // the junctions' lanes end there
     for (uint32_t r = 0; r < paths->rows; ++r) {
         const size_t at = paths->offset + size_t(r) * 20;
         const uint32_t pts = Le32(*stage, at), attrs = Le32(*stage, at + 4);
@@ -753,6 +856,8 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
         // The rail vehicles start ten points before a recovery path's end.
         if (r >= uint32_t(kRecoveryPaths) && r < uint32_t(kFirstSpecialPath) && count <= 10)
             problem(name + ": " + std::to_string(count) + " points, too few for a rail vehicle's start");
+        pathEnds[r] = {true, Vec3{spl.F(pts + 12 * uint32_t(count - 1)), spl.F(pts + 12 * uint32_t(count - 1) + 4),
+                                  spl.F(pts + 12 * uint32_t(count - 1) + 8)}};
         for (int32_t i = 0; i < count; ++i) {
             const Vec3 p{spl.F(pts + 12 * uint32_t(i)), spl.F(pts + 12 * uint32_t(i) + 4),
                          spl.F(pts + 12 * uint32_t(i) + 8)};
@@ -773,6 +878,7 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
                                     LeF(*stage, starts->offset + 8)},
                                    0.5f) != kRoad)
         problem("Original city start: no road under it");
+    ValidateOriginalCityLife(*world, wt, q, pathEnds, ground, problems);
     // Spots wait on the sidewalk; the zones they name lie on the road. The Original city's
     // zones are the second row of the ride tables' zone lists (after the Arcade city's).
     const Table* spots = need(rt, "Spots_HX", 246, 24);

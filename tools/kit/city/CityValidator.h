@@ -15,7 +15,9 @@ namespace zvkit::city {
 // files: the kit's files by path under its root. Each problem found is one line.
 void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems);
 // The Original city's files: rooms, paths on road and in its area quads, the route finder's
-// special paths, the start, spots on the sidewalk and the zones they name on road.
+// special paths, the start, spots on the sidewalk and the zones they name on road, parked
+// cars on ground, junction entries lanes that end there, crowd points in their sectors on
+// the sidewalk.
 void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems);
 
 // The byte extent of the model at a console address of an image loaded at base (header,

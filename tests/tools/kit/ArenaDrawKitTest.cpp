@@ -1,0 +1,141 @@
+// The arena's drawing files as the generator wrote them pass the kit's check; a damaged copy
+// of each kind is named: the archive and its models, the areas' spheres, what a mini-game
+// draws against its collision course, its area range, the scenery, the texture list and the
+// path rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/KitArenaCourse.h"
+#include "tools/kit/KitArenaDraw.h"
+#include "tools/kit/Manifest.h"
+
+namespace arenadrawkit {
+
+using zvkit::Bytes;
+
+uint32_t Get32(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void Put32(Bytes* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+void PutF(Bytes* b, size_t at, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    Put32(b, at, u);
+}
+float GetF(const Bytes& b, size_t at) {
+    const uint32_t u = Get32(b, at);
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+}
+
+// The offset of a table's records in a table file.
+size_t TableAt(const Bytes& b, const char* tag) {
+    for (uint32_t i = 0; i < Get32(b, 8); ++i)
+        if (std::strncmp(reinterpret_cast<const char*>(&b[16 + 48 * i]), tag, 32) == 0) return Get32(b, 16 + 48 * i + 40);
+    return 0;
+}
+
+// The offset of an archive entry's bytes.
+size_t EntryAt(const Bytes& afs, uint32_t entry) { return Get32(afs, 8 + 8 * size_t(entry)); }
+
+std::string Joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (const std::string& p : v) s += p + "\n";
+    return s;
+}
+
+TEST(ArenaDrawKitTest, TheKitsArenaDrawingPassesAndDamageIsNamed) {
+    const std::string& root = kittest::SharedKit();
+    const char* paths[] = {zvkit::kArenaArchivePath,       zvkit::kArenaCourseModelsPath, zvkit::kArenaCourseTexturesPath,
+                           zvkit::kArenaSplinesPath,       "data/tables/stage.tbl",      "data/tables/arena.tbl",
+                           zvkit::kArenaCollisionPath,     "data/landhx2.afs"};
+    std::map<std::string, Bytes> good;
+    for (const char* p : paths) ASSERT_TRUE(zvkit::ReadFileBytes(root + "/" + p, &good[p])) << p;
+    std::vector<std::string> clean;
+    zvkit::ValidateArenaDrawing(good, &clean);
+    EXPECT_TRUE(clean.empty()) << Joined(clean);
+
+    // Each area of the range is the ground and walls of its stretch of the course: every
+    // mini-game's areas hold geometry.
+    const Bytes& stage = good.at("data/tables/stage.tbl");
+    for (int g = 0; g < zvkit::kArenaGames; ++g)
+        for (int a = zvkit::kArenaDrawRanges[g].first; a < zvkit::kArenaDrawRanges[g].first + zvkit::kArenaDrawRanges[g].count; ++a)
+            EXPECT_GT(GetF(stage, TableAt(stage, "AreaList_BOX_0") + 24 * size_t(a)), 0.0f) << "area " << a;
+
+    const std::string stagePath = "data/tables/stage.tbl";
+    struct Case {
+        const char* name;
+        std::function<void(std::map<std::string, Bytes>&)> harm;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"no archive", [](auto& f) { f.erase(zvkit::kArenaArchivePath); }, "binc3.afs: missing"},
+        {"the archive garbled", [](auto& f) { f[zvkit::kArenaArchivePath].resize(4); },
+         "binc3.afs: not an archive"},
+        {"an area's model whose strip runs past its entry",
+         [](auto& f) {
+             Bytes& afs = f[zvkit::kArenaArchivePath];
+             Put32(&afs, EntryAt(afs, 0) + 24 + 80 + 4, 1000); // the first strip's triangle count
+         },
+         "area 0: archive entry 0 is not a whole model"},
+        {"an area's sphere too small for its model",
+         [&](auto& f) {
+             Bytes& s = f[stagePath];
+             PutF(&s, TableAt(s, "AreaList_BOX_0") + 24 * 21, 100.0f);
+         },
+         "area 21: its model reaches outside its sphere"},
+        {"a drawn square lifted off the ground",
+         [](auto& f) {
+             Bytes& afs = f[zvkit::kArenaArchivePath];
+             const size_t y = EntryAt(afs, 20) + 24 + 80 + 8 + 4; // mini-game 1's area: first vertex's y
+             PutF(&afs, y, GetF(afs, y) + 100.0f);
+         },
+         "mini-game 1: a drawn triangle at"},
+        {"an area row naming another course's model",
+         [&](auto& f) {
+             Bytes& s = f[stagePath];
+             Put32(&s, TableAt(s, "AreaList_BOX_0") + 24 * 124 + 20, 20); // mini-game 13 draws mini-game 1's
+             PutF(&s, TableAt(s, "AreaList_BOX_0") + 24 * 124, 1e5f);
+         },
+         "mini-game 13: "},
+        {"an area row past the archive",
+         [&](auto& f) {
+             Bytes& s = f[stagePath];
+             Put32(&s, TableAt(s, "AreaList_BOX_0") + 24 * 7 + 20, 900);
+         },
+         "area 7: no archive entry 900"},
+        {"a mini-game's range moved",
+         [&](auto& f) {
+             Bytes& s = f[stagePath];
+             Put32(&s, TableAt(s, "BoxAreaRange") + 8 * 5, 39);
+         },
+         "BoxAreaRange row 5: not the areas mini-game 5 draws"},
+        {"the spline image cut", [](auto& f) { f[zvkit::kArenaSplinesPath].resize(2); },
+         "CourseTable_BOX row 0: attribute list outside"},
+        {"the course model image cut", [](auto& f) { f[zvkit::kArenaCourseModelsPath].resize(150); },
+         "polhx3.bin: scenery model 5 is not a whole model"},
+        {"the texture list without its end",
+         [](auto& f) { Put32(&f[zvkit::kArenaCourseTexturesPath], 8, 0); },
+         "texhx3.bin: its texture list does not end"},
+        {"no land pictures", [](auto& f) { f.erase("data/landhx2.afs"); }, "landhx2.afs: missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto files = good;
+        c.harm(files);
+        std::vector<std::string> problems;
+        zvkit::ValidateArenaDrawing(files, &problems);
+        EXPECT_NE(Joined(problems).find(c.problem), std::string::npos) << Joined(problems);
+    }
+}
+
+} // namespace arenadrawkit
