@@ -11,6 +11,7 @@
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
 #include "game/menus/MenuTexts.h"
+#include "game/menus/UiData.h"
 #include "game/hostlink/GameGlobals.h"
 
 uint8_t RankingBlock[kPlayerBlockSize];
@@ -298,10 +299,13 @@ bool IsBikeUnlockState() { return (UnlockByte() & 0x1) != 0; }
 void UnlockContentScreen() {
     const float saved = MenuDrawDepth;
     MenuDrawDepth = 0.8f;
+    // The notices' place on the Zorky Box screen comes from its layout.
+    CoordRow at{};
+    const bool placed = LangFileDirData::GetCoordList(&g_UiData, "zorkybox|UnlockContent", &at, 1) >= 1;
     for (int page = 0; page < 4; ++page) {
-        if (UnlockPageState[page] != 2) continue;
-        constexpr float kX = 160.0f;
-        constexpr float kY = 120.0f;
+        if (UnlockPageState[page] != 2 || !placed) continue;
+        const float kX = at.x;
+        const float kY = at.y;
         if (DrawPanelBox(4, kX, kY) != 1) continue;
         if (GameLanguageIndex == GAME_LANGUAGE_JAP) {
             static constexpr int kTextures[4] = {213, 210, 211, 212};

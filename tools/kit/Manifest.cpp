@@ -15,6 +15,7 @@
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitHudArt.h"
+#include "tools/kit/KitMenuArt.h"
 #include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitCityLife.h"
@@ -319,6 +320,7 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
     ValidateArenaFiles(files, problems);
     ValidateDriverSelectTables(files, problems);
     ValidateFrontEndArt(files, problems);
+    ValidateMenuArt(files, problems);
     ValidateDeviceFonts(files, problems);
     ValidateGradeArt(files, problems);
     ValidateHudArt(files, problems);
