@@ -89,51 +89,51 @@ RgbaImage PaintBigLetterSheet(const FontRaster& raster, std::vector<float>* glyp
     RgbaImage sheet(cat::kBigSheetWidth, cat::kBigSheetHeight, 0xFFFFFF00u);
     glyphWidths->assign(cat::kBigCells, 0.0f);
     // The game draws the sheet squeezed to 640 / 1024 of its width: each letter is painted
-    // that much wider, into a picture of 80 texels a cell that is then narrowed to 50.
+    // in a box that much narrower and stretched back over its cell.
     constexpr float kStretch = 1024.0f / 640.0f;
-    const int wideCell = int(std::lround(cat::kBigCellWidth * kStretch));
+    const int narrowCell = int(float(cat::kBigCellWidth) / kStretch);
     for (int cell = 0; cell < cat::kBigCells; ++cell) {
         const std::string letter = cat::kBigCellLetters[cell];
         if (letter.empty()) continue;
-        // É's cell is 1.075 times as tall, reaching up into the row above: its accent
-        // stands there, its letter on the line of the others.
-        const int cellHeight = cell == 40 ? int(std::lround(cat::kBigCellHeight * 1.075f)) : cat::kBigCellHeight;
-        RgbaImage wide(uint32_t(wideCell), uint32_t(cellHeight), 0xFFFFFF00u);
-        // Letters in gold over a dark outline, 8 texels below the cell's top.
-        const int top = cell == 40 ? 2 : 8;
-        RgbaImage glyph = PaintHudArt(raster, {0, uint16_t(wideCell), uint16_t(cellHeight - top - 4),
-                                               cat::HudArtKind::Text, letter.c_str(), 0xFFD040FFu});
-        for (uint32_t y = 0; y < glyph.height; ++y)
-            for (uint32_t x = 0; x < glyph.width; ++x) wide.Set(x, y + uint32_t(top), glyph.At(x, y));
+        // Letters in gold over a dark outline, 36 texels high from 8 below the cell's top
+        // (a heading at y 40 clears the row below it). É's cell is 1.075 times as tall,
+        // reaching up into the row above: its accent stands there.
+        const int extra = cell == 40 ? int(std::lround(cat::kBigCellHeight * 0.075f)) : 0;
+        const int top = 8, height = 36 + extra;
+        const RgbaImage glyph = PaintHudArt(
+            raster, {0, uint16_t(narrowCell), uint16_t(height), cat::HudArtKind::Text, letter.c_str(), 0xFFD040FFu});
         // The ink's extent, so the letter starts at the cell's left edge and the table
         // gives its width.
-        int left = wideCell, right = -1;
-        for (uint32_t y = 0; y < wide.height; ++y)
-            for (int x = 0; x < wideCell; ++x)
-                if ((wide.At(uint32_t(x), y) & 0xFF) != 0) {
+        int left = narrowCell, right = -1;
+        for (uint32_t y = 0; y < glyph.height; ++y)
+            for (int x = 0; x < narrowCell; ++x)
+                if ((glyph.At(uint32_t(x), y) & 0xFF) != 0) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
         if (right < left) continue;
-        const int inkWide = right - left + 1;
-        const int ink = std::min(cat::kBigCellWidth, int(std::ceil(float(inkWide) / kStretch)));
+        const int ink = std::min(cat::kBigCellWidth, int(std::ceil(float(right - left + 1) * kStretch)));
         const int cx = (cell % cat::kBigColumns) * cat::kBigCellWidth;
-        const int cy = (cell / cat::kBigColumns) * cat::kBigCellHeight - (cellHeight - cat::kBigCellHeight);
-        for (int y = 0; y < int(wide.height); ++y) {
+        const int cy = (cell / cat::kBigColumns) * cat::kBigCellHeight + top - extra;
+        for (int y = 0; y < int(glyph.height); ++y) {
             for (int x = 0; x < ink; ++x) {
-                // The narrowed texel takes the mean of the wide ones it covers.
+                // Linear between the two narrow texels the stretched one falls between,
+                // weighted by their coverage.
+                const float at = (float(x) + 0.5f) / kStretch - 0.5f + float(left);
+                const int k0 = int(std::floor(at));
+                const float t = at - float(k0);
                 float sum[4] = {};
-                int n = 0;
-                for (int k = int(std::floor(float(x) * kStretch)); k < int(std::ceil(float(x + 1) * kStretch)); ++k) {
-                    if (k >= inkWide) break;
-                    const uint32_t c = wide.At(uint32_t(left + k), uint32_t(y));
-                    const float a = float(c & 0xFF);
+                for (int k = 0; k < 2; ++k) {
+                    const int sx = k0 + k;
+                    if (sx < 0 || sx >= narrowCell) continue;
+                    const float w = k == 0 ? 1.0f - t : t;
+                    const uint32_t c = glyph.At(uint32_t(sx), uint32_t(y));
+                    const float a = float(c & 0xFF) * w;
                     for (int ch = 0; ch < 3; ++ch) sum[ch] += float((c >> (24 - 8 * ch)) & 0xFF) * a;
                     sum[3] += a;
-                    ++n;
                 }
-                if (n == 0 || sum[3] <= 0.0f) continue;
-                uint32_t out = uint32_t(std::lround(sum[3] / float(n)));
+                if (sum[3] <= 0.0f) continue;
+                uint32_t out = uint32_t(std::lround(std::min(sum[3], 255.0f)));
                 for (int ch = 0; ch < 3; ++ch) out |= uint32_t(std::lround(sum[ch] / sum[3])) << (24 - 8 * ch);
                 const int py = cy + y;
                 if (py >= 0 && py < int(sheet.height)) sheet.Set(uint32_t(cx + x), uint32_t(py), out);

@@ -1,6 +1,6 @@
-// The menus' art on the kit, as a player meets it on the first visit: the end-of-service
-// notice with its heading, lines and button labels; the main menu's and the play-game
-// menu's titles and the main menu's footer strip; the Zorky Box menu's side panel (the
+// The menus' art on the kit, as a player meets it on the first visit (the end-of-service
+// notice, shown once per process, is read in the program's own run, ZipvaneProgramTest):
+// the main menu's and the play-game menu's titles and the main menu's footer strip; the Zorky Box menu's side panel (the
 // ENTRY slot, the driver profile while CABBIE is chosen, the mini-game's rule caption and
 // picture) and the bike switch's text. The host runs the game in this process on the
 // fixed-step clock with a script of touches; between frames the test registers a name and
@@ -16,6 +16,7 @@
 #include "game/app/flow/SaveData.h"
 #include "game/app/host/Host.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/menus/FrontEnd.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/Records.h"
 #include "platform/gl/ScreenCapture.h"
@@ -54,7 +55,7 @@ bool GroupBlue(uint32_t c) {
 
 } // namespace
 
-TEST(MenuArtRoadTest, NoticeTitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) {
+TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) {
     Rect yes, play, box;
     ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
     ASSERT_TRUE(LayoutButton(KitLayout("mainmenunogamecenter.xml"), "PlayGame", &play));
@@ -66,11 +67,11 @@ TEST(MenuArtRoadTest, NoticeTitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScr
     };
     // The first visit's road as the road test takes it, up to the Zorky Box menu.
     const std::vector<Tap> taps = {{545, title}, {573, yes}, {660, ok}, {707, play}, {754, box}};
-    // Frames read back: the notice, the main menu, the play-game menu, then the Zorky Box
-    // menu with the name row (no name yet), with CABBIE (a name registered) and with the
-    // first mini-game chosen (the bike unlocked), each after its panel frame has grown.
-    constexpr int kNotice = 659, kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870;
-    const int shots[] = {kNotice, kMainMenu, kPlayGame, kNameRow, kCabbie, kMiniGame};
+    // Frames read back: the main menu, the play-game menu, then the Zorky Box menu with the
+    // name row (no name yet), with CABBIE (a name registered) and with the first mini-game
+    // chosen (the bike unlocked), each after its panel frame has grown.
+    constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870;
+    const int shots[] = {kMainMenu, kPlayGame, kNameRow, kCabbie, kMiniGame};
 
     zvtest::TempDir dir;
     std::ostringstream script;
@@ -111,6 +112,9 @@ TEST(MenuArtRoadTest, NoticeTitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScr
             p.index[2] = 2;
         }
     };
+    // The run is the process's first visit of the front end, as the road expects, whichever
+    // runs of this program's tests came before it.
+    FrontEndStarted = 0;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = zv::host::RunHost(
@@ -125,16 +129,6 @@ TEST(MenuArtRoadTest, NoticeTitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScr
     for (int s : shots) ASSERT_EQ(frames.count(s), 1u) << "frame " << s;
     ASSERT_EQ(modeAt[kMiniGame], GAME_MODE_FRONT_END);
     ASSERT_EQ(MenuPaths[kFrontEndPath].depth, 2);
-
-    // The notice: its heading over the four lines, black and centred on the screen, and the
-    // two labels on their buttons.
-    const zvp::RgbaImage& notice = frames[kNotice];
-    EXPECT_GT(Count(notice, {200, 70, 440, 110}, Dark), 150) << "heading";
-    for (int line = 0; line < 4; ++line)
-        EXPECT_GT(Count(notice, {100, 140.0f + 30.0f * float(line), 540, 164.0f + 30.0f * float(line)}, Dark), 150)
-            << "line " << line;
-    EXPECT_GT(CountInside(notice, {200, 410, 380, 40}, Dark), 100) << "MORE INFO";
-    EXPECT_GT(CountInside(notice, {680, 410, 180, 40}, Dark), 50) << "OK";
 
     // The titles on the band, right of the lists; the main menu's footer strip of checker
     // tiles across the whole width (each tile advanced by its width, so dark and light
