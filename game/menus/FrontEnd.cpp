@@ -482,8 +482,8 @@ namespace {
 constexpr float kSidePanelX = 330.0f;
 constexpr float kSidePanelY = 96.0f;
 
-// While CABBIE is chosen: the driver's name and profile, the weight of LUMA (driver 2)
-// kept back until every record row counts her enough.
+// While CABBIE is chosen: the driver's name and profile; LUMA's (driver 2) weight stays
+// hidden until her rows in the records have unlocked it.
 void DrawDriverProfile(int driver) {
     if (DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
     DrawDriverName(0x20, driver, kSidePanelX, kSidePanelY);
@@ -524,9 +524,8 @@ void BoxMiniGameRow(int32_t isSelected, int32_t index) {
         DrawFontText(0x20, MenuText(kMiniGameRules, game * 3 + line), 1, 0, kSidePanelX,
                      kSidePanelY + 30.0f + 25.0f * float(line), 0.75f);
     }
-    // The game's picture at the panel's right, beside its name.
+    // The game's picture under its rule, at the panel's right.
     DrawMenuSprite(MiniGamePictureSprite(game), kSidePanelX + 180.0f, kSidePanelY + 110.0f, MenuDrawDepth);
-    DrawFontText(0x20, MenuText(kMiniGameNames, game), 1, 0, kSidePanelX, kSidePanelY + 125.0f, 0.75f);
     if (g_PadState[0].buttons[PAD_BUTTON_Y]) {
         DrawFontText(0x40, MenuText(kBoxCaptionTexts, 2), 1, 0, kSidePanelX, 260.0f, 0.8f);
         DrawRecordTable(0x21, -1, 8 + game, 0, 4, 1, kSidePanelX, 290.0f);
