@@ -21,6 +21,7 @@
 #include "game/menus/DriverSelect.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuArt.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuLinks.h"
 #include "game/menus/MenuPending.h"
@@ -29,6 +30,7 @@
 #include "game/menus/NameEntry.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
+#include "game/menus/UiData.h"
 #include "game/world/WorldSound.h"
 
 int32_t FrontEndStarted = 0;
@@ -106,6 +108,12 @@ void ArmFrontEndPath() {
     PanelOffset = ItemOffset = w + 1;
     SlideCounter[0] = SlideCounter[1] = 0;
 }
+
+// The menus' titles and footers slide with their band.
+void DrawBandSprites(int list) { DrawSpriteList(GetMenuSpriteList(list), float(PanelOffset), 0.0f); }
+
+// The first coordinate row of a layout id; false (row untouched) when the layouts have none.
+bool LayoutPoint(const char* id, CoordRow* row) { return LangFileDirData::GetCoordList(&g_UiData, id, row, 1) >= 1; }
 
 uint32_t BoxDisabledMask() {
     if (RegisteredNameCount() == 0) return 0x3FFFEu;
@@ -330,6 +338,8 @@ void MainMenu() {
     MenuPath& p = FrontPath();
     MenuSlideIn();
     DrawMenuPanel();
+    DrawBandSprites(kMainMenuTitleList);
+    DrawBandSprites(kMainMenuFooterList);
     if (Ready()) {
         RequestMenuScreen(1, 1, 0);
         const int f = p.index[0];
@@ -372,6 +382,7 @@ void PlayGameMenu() {
     MenuSlideIn();
     RunListMenu(kFrontEndPath, 6, 0, PlayGameMenu);
     DrawMenuPanel();
+    DrawBandSprites(kPlayGameTitleList);
     DrawLabelledList(2071, g_PlainLayoutFlag ? "playgame|PlayGameList" : "playgameads|PlayGameList", 6, Selected(), 0,
                      kPlayGameTexts, 0.0f, 1);
     JoyNavFocusStep("playgame", 2);
@@ -385,6 +396,7 @@ void RuleSelectMenu() {
     RunListMenu(kFrontEndPath, 3, 0, RuleSelectMenu);
     if (decide && chosen <= 3) RequestMenuVoice(kRuleVoices[chosen]);
     DrawMenuPanel();
+    DrawBandSprites(FrontPath().index[1] == 1 ? kOriginalTitleList : kArcadeTitleList);
     // The Russian rule names are the longest: drawn smaller, the banner layout's a little less.
     const float scale = GameLanguageIndex != GAME_LANGUAGE_RUS ? 0.0f : g_PlainLayoutFlag ? 0.75f : 0.8f;
     DrawLabelledList(262167, g_PlainLayoutFlag ? "arcade|ArcadeList" : "arcade|ArcadeListAds", 5, Selected(), 0,
@@ -422,8 +434,11 @@ void ZorkyBoxMenu() {
     if (Selected() != f) tlsndPlaySE(kSeMenuCursor);
     DrawMenuPanel();
     DrawLabelledList(4119, "zorkybox|SelectMiniGame", 19, Selected(), mask, kBoxRowTexts, 0.0f, 1);
+    CoordRow bike;
     if (IsBikeUnlockState() && f >= 2 && f <= 17) {
-        DrawFontText(0x24, MenuText(kBoxCaptionTexts, BoxBikeOn ? 4 : 5), 1, 0, 540.0f, 400.0f, 0.8f);
+        if (LayoutPoint("zorkybox|ZbBikeCon", &bike))
+            DrawFontText(0x24, MenuText(kBoxCaptionTexts, BoxBikeOn ? 4 : 5), 1, 0, bike.x, bike.y,
+                         bike.scale != 0.0f ? bike.scale : 0.8f);
         ZorkyBoxEnterEnableRequest = 1;
     }
     for (int i = 0; i < 4; ++i) {
@@ -444,37 +459,81 @@ void BoxNameRow(int32_t isSelected, int32_t) {
         CycleWithLeftRight(&CurrentPlayer, slots);
         if ((g_MenuInput.pressed & MENU_DECIDE) && CurrentPlayer >= names) OpenNameEntryMenu();
     }
+    // The arrows show while there is another slot to cycle to.
+    CoordRow arrows[2];
+    if (slots > 1 && LangFileDirData::GetCoordList(&g_UiData, "zorkybox|SelectName", arrows, 2) >= 2) {
+        DrawFontText(0x24, L"<", 1, 0, arrows[0].x, arrows[0].y, arrows[0].scale != 0.0f ? arrows[0].scale : 1.0f);
+        DrawFontText(0x24, L">", 1, 0, arrows[1].x, arrows[1].y, arrows[1].scale != 0.0f ? arrows[1].scale : 1.0f);
+    }
+    CoordRow at;
     if (CurrentPlayer < names) {
         const uint8_t* b = PlayerBlock(CurrentPlayer);
         std::wstring name;
         for (int i = 0; i < 3 && b != nullptr && b[i] != 0; ++i) name += wchar_t(b[i]);
-        DrawMenuTextSpaced(0x24, name.c_str(), 480.0f, 200.0f, 24.0f, 18.0f);
-    } else {
-        DrawFontText(0x24, MenuText(kBoxCaptionTexts, 3), 1, 0, 480.0f, 200.0f, 1.0f);
+        if (LayoutPoint("zorkybox|EnterName", &at))
+            DrawMenuTextSpaced(0x24, name.c_str(), at.x, at.y, 24.0f, (at.scale != 0.0f ? at.scale : 1.0f) * 18.0f);
+    } else if (LayoutPoint("zorkybox|NewEnter", &at)) {
+        DrawFontText(0x24, MenuText(kBoxCaptionTexts, 3), 1, 0, at.x, at.y, at.scale != 0.0f ? at.scale : 1.0f);
     }
 }
+
+namespace {
+
+// The side panel beside the grid: the frame grows in slot 3 at (312, 72) and the texts
+// stand inside it from (330, 96).
+constexpr float kSidePanelX = 330.0f;
+constexpr float kSidePanelY = 96.0f;
+
+// While CABBIE is chosen: the driver's name and profile; LUMA's (driver 2) weight stays
+// hidden until her rows in the records have unlocked it.
+void DrawDriverProfile(int driver) {
+    if (DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
+    DrawDriverName(0x20, driver, kSidePanelX, kSidePanelY);
+    for (int row = 0; row < kDriverProfileRows; ++row) {
+        const float y = kSidePanelY + 40.0f + 28.0f * float(row);
+        DrawFontText(0x20, MenuText(kDriverProfileLabels, row), 1, 0, kSidePanelX, y, 0.75f);
+        std::wstring value = DriverProfileValue(driver, row);
+        if (driver == 2 && row == 3 && !(g_SaveData.option(OPT_UNLOCK) & 0x20))
+            value = value.find(L"lbs") != std::wstring::npos ? L": ???lbs" : L": ??kg";
+        DrawFontText(0x20, value.c_str(), 1, 0, kSidePanelX + 130.0f, y, 0.75f);
+    }
+}
+
+const MenuTextTable& DriverNameTable() {
+    static const MenuTextStore<4> store(kDriverNames);
+    static const MenuTextTable table = store.table();
+    return table;
+}
+
+} // namespace
 
 void BoxDriverRow(int32_t isSelected, int32_t) {
     if (BoxDriver > 3) BoxDriver = 0;
     if (isSelected && Ready()) CycleWithLeftRight(&BoxDriver, 4);
     setPlayerDriverIndex(BoxDriver + (BoxBikeOn ? 4 : 0));
-    if (isSelected) DrawDriverName(0x24, BoxDriver, 480.0f, 240.0f);
+    if (!isSelected) return;
+    // The names wrap both ways, so both arrows always show.
+    DrawChoiceRow(0x2000024, "zorkybox|SelectChara", 4, BoxDriver, &DriverNameTable(), 0.0f);
+    DrawDriverProfile(BoxDriver);
 }
 
 void BoxMiniGameRow(int32_t isSelected, int32_t index) {
     if (!isSelected) return;
     const int game = index - 2;
     if (DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
+    DrawFontText(0x40, MenuText(kBoxCaptionTexts, 0), 1, 0, kSidePanelX, kSidePanelY, 0.8f);
     for (int line = 0; line < 3; ++line) {
-        DrawFontText(0x20, MenuText(kMiniGameRules, game * 3 + line), 1, 0, 330.0f, 110.0f + 25.0f * float(line),
-                     0.75f);
+        DrawFontText(0x20, MenuText(kMiniGameRules, game * 3 + line), 1, 0, kSidePanelX,
+                     kSidePanelY + 30.0f + 25.0f * float(line), 0.75f);
     }
+    // The game's picture under its rule, at the panel's right.
+    DrawMenuSprite(MiniGamePictureSprite(game), kSidePanelX + 180.0f, kSidePanelY + 110.0f, MenuDrawDepth);
     if (g_PadState[0].buttons[PAD_BUTTON_Y]) {
-        DrawFontText(0x20, MenuText(kBoxCaptionTexts, 2), 1, 0, 330.0f, 260.0f, 0.8f);
-        DrawRecordTable(0x21, -1, 8 + game, 0, 4, 1, 330.0f, 290.0f);
+        DrawFontText(0x40, MenuText(kBoxCaptionTexts, 2), 1, 0, kSidePanelX, 260.0f, 0.8f);
+        DrawRecordTable(0x21, -1, 8 + game, 0, 4, 1, kSidePanelX, 290.0f);
     } else {
-        DrawFontText(0x20, MenuText(kBoxCaptionTexts, 1), 1, 0, 330.0f, 260.0f, 0.8f);
-        DrawRecordTable(0x21, CurrentPlayer, 8 + game, 0, 4, 1, 330.0f, 290.0f);
+        DrawFontText(0x40, MenuText(kBoxCaptionTexts, 1), 1, 0, kSidePanelX, 260.0f, 0.8f);
+        DrawRecordTable(0x21, CurrentPlayer, 8 + game, 0, 4, 1, kSidePanelX, 290.0f);
     }
 }
 
@@ -538,10 +597,18 @@ void ShutdownNoticeMenu() {
     MenuSlideIn();
     DrawMenuPanel();
     if (BackupDelay > 0) return;
+    const NoticeLayoutRow* rows = GetNoticeLayout(g_UiData.aspectIndex);
+    const float x = float(ItemOffset);
     for (int i = 0; i < 2; ++i) {
-        DrawFontText(0x24, MenuText(kShutdownButtonTexts, i), 1, 0, 220.0f + 200.0f * float(i), 400.0f, 1.0f);
+        const NoticeLayoutRow& r = rows[kNoticeMoreInfoRow + i];
+        DrawFontText(0x14, MenuText(kShutdownButtonTexts, i), 1, 0, x + r.x, r.y, r.scale);
     }
-    // The notice's own lines belong to the end-of-service text, which comes with the data.
+    const NoticeLayoutRow& heading = rows[kNoticeHeadingRow];
+    DrawFontText(0x14, NoticeText(0), 1, 0, x + heading.x, heading.y, heading.scale);
+    const wchar_t* const lines[4] = {NoticeText(1), NoticeText(2), NoticeText(3), NoticeText(4)};
+    NoticeLayoutRow first = rows[kNoticeLinesRow];
+    first.x += x;
+    DrawNoticeLines(first, lines, 0);
     if (Ready()) {
         RequestMenuScreen(29, 30, 0);
         if (g_MenuInput.pressed & MENU_DECIDE) {
@@ -554,9 +621,10 @@ void ShutdownNoticeMenu() {
     MenuSlideOut();
 }
 
-void DrawNoticeLines(float x, float y, const wchar_t* const lines[4], uint32_t colour) {
+void DrawNoticeLines(const NoticeLayoutRow& row, const wchar_t* const lines[4], uint32_t colour) {
     if (lines == nullptr) return;
-    for (int line = 0; line < 4; ++line) DrawFontText(23, lines[line], 1, colour, x, y + 30.0f * float(line), 1.0f);
+    for (int line = 0; line < 4; ++line)
+        DrawFontText(23, lines[line], 1, colour, row.x, row.y + 30.0f * float(line), row.scale);
 }
 
 void DrawFrontEndBackground() {
@@ -564,7 +632,7 @@ void DrawFrontEndBackground() {
     const float alpha = MenuSpriteAlpha;
     MenuDrawDepth = 500.0f;
     MenuSpriteAlpha = NoticeDimmed ? 0.15f : 0.5f;
-    if (!HowToPlayShowing) DrawMenuSprite(kFrontEndBackgroundSprite, 368.0f, 208.0f, 500.0f);
+    if (!HowToPlayShowing) DrawSpriteList(GetMenuSpriteList(kFrontEndBackgroundList), 368.0f, 208.0f);
     MenuSpriteAlpha = 1.0f;
     MenuDrawDepth = depth;
     (void)alpha;

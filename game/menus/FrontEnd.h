@@ -46,6 +46,9 @@ int MainMenuVariant();
 const char* MainMenuLayoutPath(int item);
 const struct MenuTextTable& GetMainMenuTexts();
 // Four lines of a notice 30 design units apart from (x, y).
-void DrawNoticeLines(float x, float y, const wchar_t* const lines[4], uint32_t colour);
+struct NoticeLayoutRow;
+// Four lines of a notice 30 design units apart from the row's point, centred, black unless
+// a colour is given.
+void DrawNoticeLines(const NoticeLayoutRow& row, const wchar_t* const lines[4], uint32_t colour);
 // Left/right step a value over count entries (wrapping); true when it moved.
 bool CycleWithLeftRight(int32_t* value, int count);

@@ -27,6 +27,7 @@
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuArt.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuLinks.h"
@@ -553,6 +554,12 @@ void SpecialMenu() {
         }
     }
     DrawMenuPanel();
+    {
+        // The heading sits 20 units further left in Spanish and 40 further right in Russian.
+        const int lang = int(GameLanguageIndex);
+        const float shift = lang == GAME_LANGUAGE_SPA ? -20.0f : lang == 11 ? 40.0f : 0.0f;
+        DrawSpriteList(GetMenuSpriteList(kSpecialHeadingList), float(PanelOffset) + shift, 0.0f);
+    }
     RuntimeTexts<kSpecialRowCount> names;
     RuntimeTexts<kSpecialRowCount> values;
     for (int r = 0; r < kSpecialRowCount; ++r) {
@@ -605,6 +612,7 @@ void RecordsMenu() {
     if (PathReady(kFrontEndPath) && MenuBranch != 10) RecordTab = 0;
     RunListMenu(kFrontEndPath, 6, mask, RecordsMenu);
     DrawMenuPanel();
+    DrawSpriteList(GetMenuSpriteList(kRecordsHeadingList), float(PanelOffset), 0.0f);
     DrawLabelledList(2071, "record|RecordList", 6, Cursor(p), mask, kRecordsTexts, 0.0f, 1);
     CoordRow rows[6];
     const int count = LangFileDirData::GetCoordList(&g_UiData, "record|RecordList", rows, 6);
@@ -642,8 +650,7 @@ void RecordTableMenu() {
         for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
         heading = name + L" " + MenuText(kRecordsTexts, 1);
     }
-    DrawFontText(0x20, heading.c_str(), 1, 0, lang == GAME_LANGUAGE_SPA ? 27.0f : 33.0f, 40.0f,
-                 lang == GAME_LANGUAGE_SPA ? 0.8f : 1.0f);
+    DrawBigName(heading.c_str(), lang == GAME_LANGUAGE_SPA ? 27.0f : 33.0f, 40.0f, lang == GAME_LANGUAGE_SPA ? 0.8f : 1.0f);
     DrawTabRow(0x20, "putrecord|PutRecordList", 3, RecordTab, kTabTexts);
     DrawButtonList(0x4000013, "putrecord|Exit", 1, 0, 0, kExitTexts, 0.0f, 1);
     MenuSlideOut();

@@ -20,8 +20,10 @@
 #include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/menus/GuiScreenManager.h"
+#include "game/menus/MenuArt.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
+#include "game/menus/NameEntry.h"
 #include "game/world/minigames/BoxGames.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/Records.h"
@@ -216,14 +218,75 @@ void DrawSpriteList(const MenuSpriteEntry* list, float x, float y) {
         float px = x + float(e->x) - (e->kind == 20 ? 50.0f : 0.0f);
         auto kc = s_KindColours.find(e->kind);
         ApplyColourMode(kc != s_KindColours.end() ? kc->second : 1);
-        auto rec = s_SpriteRecords.find(e->sprite);
-        const float advance = rec != s_SpriteRecords.end() ? rec->second.scaleX * 16.0f : 16.0f;
+        const float advance = MenuSpriteWidth(e->sprite);
         for (int i = 0; i < std::max<int>(e->count, 1); ++i) {
             DrawMenuSprite(e->sprite, px, y + float(e->y), MenuDrawDepth);
             px += advance;
         }
         tlSetColor(1.0f, 1.0f, 1.0f);
     }
+}
+
+void DrawSpriteListAt(const MenuSpriteRecordAt* list, float x, float y) {
+    if (list == nullptr || g_tevraTextureSlots == nullptr) return;
+    for (const MenuSpriteRecordAt* r = list; r->textureSlot >= 0; ++r) {
+        if (r->textureSlot >= kTevraTextureSlots) continue;
+        const TevraTextureSlot& slot = g_tevraTextureSlots[r->textureSlot];
+        if (slot.texture == nullptr || slot.width <= 0 || slot.height <= 0) continue;
+        TlSprite s{};
+        s.textureSlot = r->textureSlot;
+        s.x = x + float(r->x);
+        s.y = y + float(r->y);
+        s.depth = MenuDrawDepth;
+        // The sprite layer spans the whole texture at scale 1: the rectangle is sized by
+        // the share of it that the record shows.
+        s.scaleX = r->width / float(slot.width);
+        s.scaleY = r->height / float(slot.height);
+        s.u0 = r->u0;
+        s.v0 = r->v0;
+        s.u1 = r->u1;
+        s.v1 = r->v1;
+        s.alpha = MenuSpriteAlpha;
+        tlDrawSprite(&s);
+    }
+}
+
+void DrawBigName(const wchar_t* text, float x, float y, float scale) {
+    const int sheet = BigNameSheetSlot();
+    if (text == nullptr || sheet < 0) return;
+    const float scaleX = scale * 640.0f / 1024.0f;
+    std::vector<MenuSpriteRecordAt> glyphs;
+    float pen = 0.0f;
+    for (const wchar_t* c = text; *c != 0; ++c) {
+        const int cell = *c >= 0 && *c <= 0xFF ? NameCharIndexOf(uint8_t(*c)) : kNameUnknownIndex;
+        const BigNameGlyph& g = GetBigNameGlyph(cell);
+        if (g.width > 0.0f) {
+            const float left = float(cell % kBigNameColumns) * kBigNameCellWidth;
+            float top = float(cell / kBigNameColumns) * kBigNameCellHeight;
+            float height = kBigNameCellHeight;
+            // The accent stands above the cell: its cell reaches up into the row above.
+            if (cell == kNameEAcuteIndex) {
+                height *= 1.075f;
+                top -= height - kBigNameCellHeight;
+            }
+            MenuSpriteRecordAt r{};
+            r.x = int16_t(std::lround(pen));
+            r.y = int16_t(std::lround((top - float(cell / kBigNameColumns) * kBigNameCellHeight) * scale));
+            r.textureSlot = sheet;
+            r.u0 = left / kBigNameSheetWidth;
+            r.u1 = (left + g.width) / kBigNameSheetWidth;
+            r.v0 = 1.0f - top / kBigNameSheetHeight;
+            r.v1 = 1.0f - (top + height) / kBigNameSheetHeight;
+            r.width = g.width * scaleX;
+            r.height = height * scale;
+            glyphs.push_back(r);
+        }
+        pen += g.advance * scaleX;
+    }
+    MenuSpriteRecordAt end{};
+    end.textureSlot = -1;
+    glyphs.push_back(end);
+    DrawSpriteListAt(glyphs.data(), x, y);
 }
 
 void SetMessageTable(const MessageRow* rows) { s_MessageTable = rows; }

@@ -34,7 +34,22 @@ struct MenuSpriteEntry {
 };
 // Colour modes of the sprite kinds (1 white, 2 black, 3 half grey, 4 orange, 5 blue).
 void SetMenuSpriteKindColour(int kind, int colourMode);
+// Repeated sprites advance by their widths from the glyph-width tables (MenuArt.h).
 void DrawSpriteList(const MenuSpriteEntry* list, float x, float y);
+// A sprite record carrying its own texture rectangle (32 bytes, as the frames and the big
+// letters are kept): its top-left corner at the list position plus (x, y), width x height
+// design units; a negative texture slot ends a list.
+struct MenuSpriteRecordAt {
+    int16_t x, y;
+    int32_t textureSlot;
+    float u0, v0, u1, v1; // v measured from the texture's bottom, as the sprite layer reads it
+    float width, height;
+};
+static_assert(sizeof(MenuSpriteRecordAt) == 32, "a sprite record of the lists is 32 bytes");
+void DrawSpriteListAt(const MenuSpriteRecordAt* list, float x, float y);
+// A text in the big letter sheet (MenuArt.h), its first letter's top-left corner at (x, y);
+// letters are scale x 640 / 1024 wide per texel and scale high.
+void DrawBigName(const wchar_t* text, float x, float y, float scale);
 
 // The original message table: 40 rows x 5 sprite languages (only 0 Japanese and 1 English
 // are used); a row is a sprite and the x offsets of the sprite and of appended text.

@@ -11,6 +11,7 @@
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
 #include "game/menus/MenuTexts.h"
+#include "game/menus/UiData.h"
 #include "game/hostlink/GameGlobals.h"
 
 uint8_t RankingBlock[kPlayerBlockSize];
@@ -298,13 +299,15 @@ bool IsBikeUnlockState() { return (UnlockByte() & 0x1) != 0; }
 void UnlockContentScreen() {
     const float saved = MenuDrawDepth;
     MenuDrawDepth = 0.8f;
-    // The notice's panel stands in the middle of the design screen; its lines start 42 or 52
-    // units below the panel's top.
-    constexpr float kX = 32.0f;
-    constexpr float kY = 120.0f;
-    constexpr float kPanelTop = kY + 72.0f;
+    // The notices' place on the Zorky Box screen comes from its layout; the lines start 42 or
+    // 52 units below the panel's top.
+    CoordRow at{};
+    const bool placed = LangFileDirData::GetCoordList(&g_UiData, "zorkybox|UnlockContent", &at, 1) >= 1;
     for (int page = 0; page < 4; ++page) {
-        if (UnlockPageState[page] != 2) continue;
+        if (UnlockPageState[page] != 2 || !placed) continue;
+        const float kX = at.x;
+        const float kY = at.y;
+        const float kPanelTop = kY + 72.0f;
         if (GameLanguageIndex == GAME_LANGUAGE_JAP) {
             // The Japanese notices are finished pictures of the replacement textures.
             static constexpr int kTextures[4] = {213, 210, 211, 212};

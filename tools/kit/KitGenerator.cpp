@@ -24,6 +24,7 @@
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitHudArt.h"
+#include "tools/kit/KitMenuArt.h"
 #include "tools/kit/KitArena.h"
 #include "tools/kit/KitArenaDraw.h"
 #include "tools/kit/KitRides.h"
@@ -361,6 +362,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     // Per sprite language, the slot and append offset of each message row's picture.
     std::vector<MessagePicture> messagePictures[2];
     FrontEndArt frontEndArt;
+    MenuArtKit menuArt;
     for (const cat::StageBankEntry& b : cat::kStageSpriteBanks) {
         std::vector<RgbaImage> pictures;
         bool holdsFonts = false;
@@ -397,6 +399,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
             holdsFonts = true;
         }
         if (AppendFrontEndArt(raster, b.tag, b.firstSlot, &pictures, &frontEndArt)) holdsFonts = true;
+        if (AppendMenuArt(raster, b.tag, b.firstSlot, &pictures, &frontEndArt, &menuArt)) holdsFonts = true;
         ConsoleImage image(b.file, cat::kStageImageAddress, StageBankRoom(b.tag));
         std::vector<ConsoleTextureDesc> descriptors;
         std::vector<EncodedTexture> textures;
@@ -511,6 +514,7 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
            kit->Add(DataPath(cat::kResultsTablePath), BuildResultsTableFile(), error) &&
            kit->Add(DataPath(cat::kMenuTablePath), BuildMenuTableFile(messagePictures, frontEndArt), error) &&
            kit->Add(DataPath("tables/menupreloads.tbl"), BuildMenuPreloadFile(), error) &&
+           kit->Add(DataPath(cat::kMenuArtTablePath), BuildMenuArtTableFile(menuArt), error) &&
            kit->Add(DataPath(kSceneTablePath), BuildSceneTables(), error) && AddArenaFiles(arenaModels, kit, error);
 }
 
@@ -570,9 +574,9 @@ std::string BuildLayout(const std::string& file) {
             break;
         }
         case cat::UiRows::Grid: // origin, step, cell size
-            AddButton(buttons, 300.0f, 120.0f, 0, 0, "origin");
-            AddButton(buttons, 110.0f, 90.0f, 0, 0, "step");
-            AddButton(buttons, 100.0f, 80.0f, 0, 0, "cell");
+            AddButton(buttons, cat::kBoxGridLeft, cat::kBoxGridTop, 0, 0, "origin");
+            AddButton(buttons, cat::kBoxGridStepX, cat::kBoxGridStepY, 0, 0, "step");
+            AddButton(buttons, cat::kBoxCellW, cat::kBoxCellH, 0, 0, "cell");
             break;
         case cat::UiRows::RectAndStep: // per name count 0-4: the first rectangle, the step
             for (int n = 0; n < c.rows / 2; ++n) {

@@ -91,9 +91,12 @@ bool EncodeStageBankTextures(const FontRaster& raster, std::string_view bankTag,
 
 uint32_t StageBankRoom(std::string_view bankTag) {
     // The common bank and the English text bank grow too, by the painted HUD sprites and
-    // the read-error notice (KitHudArt.h).
-    return bankTag == kRaceBankTag || bankTag == "SprList_COMM" || bankTag == "SprList_CENG" ? cat::kRaceBankRoom
-                                                                                             : cat::kStageImageRoom;
+    // the read-error notice (KitHudArt.h), and the menu bank by the menus' art
+    // (KitMenuArt.h).
+    return bankTag == kRaceBankTag || bankTag == "SprList_COMM" || bankTag == "SprList_CENG" ||
+                   bankTag == "SprList_MENU"
+               ? cat::kRaceBankRoom
+               : cat::kStageImageRoom;
 }
 
 void ValidateGradeArt(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {

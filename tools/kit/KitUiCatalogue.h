@@ -78,11 +78,11 @@ inline constexpr UiControl kUiControls[] = {
     {"carselect.xml", "Arrow", 2, UiRows::Rects},
     {"carselect.xml", "Back", 1, UiRows::Rects},
     {"carselect.xml", "Bike", 1, UiRows::Rects},
-    {"zorkybox.xml", "StartRule", 1, UiRows::Band},
+    {"zorkybox.xml", "StartRule", 1, UiRows::Rects},
     {"zorkybox.xml", "SelectMiniGame", 3, UiRows::Grid},
-    {"zorkybox.xml", "Choose", 7, UiRows::Band},
-    {"zorkybox.xml", "Enter", 1, UiRows::Band},
-    {"zorkybox.xml", "ZbBikeCon", 1, UiRows::Band},
+    {"zorkybox.xml", "Choose", 7, UiRows::Rects},
+    {"zorkybox.xml", "Enter", 1, UiRows::Rects},
+    {"zorkybox.xml", "ZbBikeCon", 1, UiRows::Rects},
     {"helpandoption.xml", "HowToPlay", 1, UiRows::Band},
     {"helpandoption.xml", "Settings", 1, UiRows::Band},
     {"helpandoption.xml", "Credits", 1, UiRows::Band},
@@ -144,6 +144,14 @@ inline constexpr UiControl kUiControls[] = {
     {"special.xml", "Exit", 1, UiRows::Band, 40.0f, 556.0f},
 };
 
+// The Zorky Box screen: the name row and the driver row at the top left (a label, then the
+// arrows either side of the choice), the 4 x 4 grid of mini-games under them, Exit, the bike
+// switch, Rule Start and Enter along the bottom, and the side panel (drawn by the menu in
+// the 640-unit area from x 312) right of the grid.
+inline constexpr float kBoxGridLeft = 40.0f, kBoxGridTop = 200.0f;
+inline constexpr float kBoxGridStepX = 110.0f, kBoxGridStepY = 88.0f;
+inline constexpr float kBoxCellW = 100.0f, kBoxCellH = 78.0f;
+
 // The rectangles of the Rects controls, in row order (1136 x 640 layout units).
 struct UiRect {
     const char* file;
@@ -171,6 +179,16 @@ inline constexpr UiRect kUiRects[] = {
     {"arcade.xml", "ArcadeListAds", kBandLeft, 204, kRuleRowW, 64},
     {"arcade.xml", "ArcadeListAds", kBandLeft, 286, kRuleRowW, 64},
     {"arcade.xml", "ArcadeListAds", kBandLeft, 368, kRuleRowW, 64},
+    {"zorkybox.xml", "StartRule", 700, 556, 200, 64},
+    {"zorkybox.xml", "Choose", 40, 40, 490, 144},  // the group of the two rows
+    {"zorkybox.xml", "Choose", 270, 40, 50, 64},   // Name Left
+    {"zorkybox.xml", "Choose", 480, 40, 50, 64},   // Name Right
+    {"zorkybox.xml", "Choose", 325, 40, 150, 64},  // Name
+    {"zorkybox.xml", "Choose", 270, 120, 50, 64},  // Chara left
+    {"zorkybox.xml", "Choose", 480, 120, 50, 64},  // Chara Right
+    {"zorkybox.xml", "Choose", 40, 556, 210, 64},  // Exit
+    {"zorkybox.xml", "Enter", 920, 556, 200, 64},
+    {"zorkybox.xml", "ZbBikeCon", 480, 556, 200, 64},
     {"carselect.xml", "Slider", 318, 180, 500, 280},
     {"carselect.xml", "Face", kFaceCentreX - kFaceSize / 2, kFaceCentreY - kFaceSize / 2, kFaceSize, kFaceSize},
     {"carselect.xml", "Face", kFaceCentreX + kFaceStep - kFaceSize / 2, kFaceCentreY - kFaceSize / 2, kFaceSize,
@@ -387,6 +405,36 @@ inline constexpr UiCoord kUiCoords[] = {
     {"putrecord.xml", "SelectRule", "10Minutes", 320.0f, 100.0f, 0.0f},
     {"putrecord.xml", "ZorkyBoxName1", "Name", 170.0f, 108.0f, 0.0f},
     {"putrecord.xml", "ZorkyBoxName2", "Name", 170.0f, 265.0f, 0.0f},
+    // The Zorky Box list: the two rows' labels left of their choices, each mini-game on its
+    // grid cell, Exit on its button; the name row's arrows, the name or ENTRY and the
+    // driver's name between the arrows; the bike switch's text on its button; the unlock
+    // notices' place.
+    {"zorkybox.xml", "SelectMiniGame", "YourName", TextX(150), TextY(72), 0.7f},
+    {"zorkybox.xml", "SelectMiniGame", "Cabbie", TextX(150), TextY(152), 0.7f},
+    {"zorkybox.xml", "SelectMiniGame", "1-1", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "1-2", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "1-3", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "1-S", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "2-1", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "2-2", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "2-3", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "2-S", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "3-1", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "3-2", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "3-3", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "3-S", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "S-1", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "S-2", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "S-3", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "S-S", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "Exit", TextX(145), TextY(588), 0.0f},
+    {"zorkybox.xml", "SelectName", "Left", TextX(295), TextY(72), 1.0f},
+    {"zorkybox.xml", "SelectName", "Right", TextX(505), TextY(72), 1.0f},
+    {"zorkybox.xml", "EnterName", "Name", TextX(400), TextY(72), 1.0f},
+    {"zorkybox.xml", "NewEnter", "Entry", TextX(400), TextY(72), 0.8f},
+    {"zorkybox.xml", "SelectChara", "Chara", TextX(400), TextY(152), 0.8f},
+    {"zorkybox.xml", "ZbBikeCon", "Bike", TextX(580), TextY(588), 0.8f},
+    {"zorkybox.xml", "UnlockContent", "Notice", 32.0f, 120.0f, 0.0f},
     // The how-to-play pages: the page number between its arrows, Exit on its button.
     {"mainhowtoplay.xml", "LeftAndRight", "Page", 320.0f, TextY(588), 1.0f},
     {"mainhowtoplay.xml", "Exit", "Exit", TextX(991), TextY(588), 0.0f},

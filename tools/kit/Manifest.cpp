@@ -16,6 +16,7 @@
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitHudArt.h"
+#include "tools/kit/KitMenuArt.h"
 #include "tools/kit/city/CityValidator.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitCityLife.h"
@@ -321,6 +322,7 @@ bool ValidateKit(const std::string& root, std::vector<std::string>* problems) {
     ValidateArenaDrawing(files, problems);
     ValidateDriverSelectTables(files, problems);
     ValidateFrontEndArt(files, problems);
+    ValidateMenuArt(files, problems);
     ValidateDeviceFonts(files, problems);
     ValidateGradeArt(files, problems);
     ValidateHudArt(files, problems);

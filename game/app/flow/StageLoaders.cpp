@@ -14,6 +14,7 @@
 #include "game/emulation/storage/Adxf.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
+#include "game/menus/MenuArt.h"
 #include "game/menus/MenuDraw.h"
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
@@ -488,9 +489,10 @@ void load_common_sprites() {
     LoadBank(japanese ? BANK_MJAP : BANK_MENG);
     tlSetTextureBase(0);
     sprite_bank_state = SPRITE_BANKS_MENU;
-    // The menu banks' sprite records and message table come with the banks.
+    // The menu banks' sprite records, message table and art tables come with the banks.
     LoadMenuSpriteTables();
     LoadMenuPreloadTable();
+    LoadMenuArtTables();
 }
 
 void release_menu_sprites() {

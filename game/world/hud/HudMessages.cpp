@@ -84,7 +84,7 @@ void DrawSmallPanel() {
     printTextAt(p.x + 94.0f - m - getTextWidth(text.c_str()), 274.0f, text.c_str());
 }
 
-void DrawBigName() {
+void DrawBigDestinationName() {
     const DestinationPanel& p = g_DestinationPanel;
     setFont(2);
     setFontScale(1.0f, 1.0f);
@@ -217,7 +217,7 @@ void drawDestinationPanel(int destinationId) {
     case 4:
         p.x = std::min(320.0f, p.x + 48.0f);
         if (p.request == 3) p.state = 5;
-        DrawBigName();
+        DrawBigDestinationName();
         break;
     case 5:
         p.x -= 48.0f;
@@ -226,7 +226,7 @@ void drawDestinationPanel(int destinationId) {
             p.state = -1;
             drawSmall = true;
         } else {
-            DrawBigName();
+            DrawBigDestinationName();
         }
         break;
     default: break;

@@ -36,6 +36,7 @@
 #include "tools/kit/KitMenuCatalogue.h"
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGenerator.h"
+#include "tools/kit/KitMenuArt.h"
 #include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitHudArt.h"
 #include "tools/kit/KitPictureCatalogue.h"
@@ -332,12 +333,13 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
         const std::vector<uint8_t>& list = g_StageTables.spriteLists[b];
         // The sprite-language menu banks carry the message pictures after their placeholders,
         // the common text banks the title logo's two layers, the menu bank the background
-        // and the band.
+        // and the band, and then the menus' art.
         int pictures = 0;
         for (const char* tag : cat::kMessageBankTags)
             if (std::string_view(tag) == kit.tag) pictures = int(std::size(cat::kMessageEntries));
         for (const char* tag : {"SprList_CJAP", "SprList_CENG", "SprList_MENU"})
             if (std::string_view(tag) == kit.tag) pictures = 2;
+        if (std::string_view(kit.tag) == "SprList_MENU") pictures += cat::kMenuArtPictures;
         ASSERT_EQ(list.size(), size_t(kit.textures + pictures + 1) * 16);
         ASSERT_GE(image.size(), list.size());
         EXPECT_TRUE(std::equal(list.begin(), list.end(), image.begin()));
@@ -352,6 +354,14 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
                     wantW = cat::kTitleLogoWidth, wantH = cat::kTitleLogoHeight;
                 } else if (tag == "SprList_MENU") {
                     wantW = wantH = t == kit.textures ? cat::kBackgroundSide : cat::kBandTileSide;
+                    // Then the menus' art: the titles, the footer's tile, the mini-games'
+                    // pictures and the big letter sheet.
+                    const int art = t - kit.textures - 2;
+                    constexpr int kTitles = int(std::size(cat::kMenuTitles));
+                    if (art >= 0 && art < kTitles) wantW = cat::kTitleWidth, wantH = cat::kTitleHeight;
+                    if (art > kTitles && art <= kTitles + 16)
+                        wantW = cat::kMiniGamePictureWidth, wantH = cat::kMiniGamePictureHeight;
+                    if (art == kTitles + 17) wantW = cat::kBigSheetWidth, wantH = cat::kBigSheetHeight;
                 } else {
                     wantW = cat::kMessagePictureWidth, wantH = cat::kMessagePictureHeight;
                 }

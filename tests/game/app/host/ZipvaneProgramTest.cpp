@@ -557,12 +557,13 @@ TEST_F(ZipvaneProgramTest, TouchOnTheTitleReachesTheMainMenuOnTheKit) {
         EXPECT_GT(DarkPixels(img, x0, y0, x1, y1), 100) << control;
         right = std::max(right, x1);
     }
-    // Nothing else on the screen: no label right of the buttons, no title prompt, no
-    // question left behind.
-    EXPECT_EQ(DarkPixels(img, right + 100, 0, kWidth, kHeight), 0);
-    EXPECT_EQ(DarkPixels(img, 0, int(kHeight * 0.7f), kWidth, kHeight), 0) << "the title's prompt is gone";
-    // (The menu band, light, runs across the top 72 of the 480 design units.)
-    EXPECT_EQ(CountPixels(img, right + 100, kHeight * 80 / 480, kWidth, kHeight, Bright), 0) << "the question is gone";
+    // Nothing else on the screen between the band (its title on the top 72 of the 480
+    // design units) and the footer's strip (from 456): no label right of the buttons, no
+    // title prompt, no question left behind.
+    const int bandBottom = kHeight * 80 / 480, footerTop = kHeight * 450 / 480;
+    EXPECT_EQ(DarkPixels(img, right + 100, bandBottom, kWidth, footerTop), 0);
+    EXPECT_EQ(DarkPixels(img, 0, int(kHeight * 0.7f), kWidth, footerTop), 0) << "the title's prompt is gone";
+    EXPECT_EQ(CountPixels(img, right + 100, bandBottom, kWidth, footerTop, Bright), 0) << "the question is gone";
 }
 
 // A damaged save file in the Documents folder (not a save record: the wrong size) on the
@@ -613,7 +614,8 @@ TEST_F(ZipvaneProgramTest, ADamagedSaveFileIsAnsweredAndKeptAsideOnTheKit) {
 
 // The same road with a game controller: its back button on the title opens the front end;
 // the save question's cursor starts on Yes and the A button presses it, so the backup file
-// is written; the first visit's notice shows (its two labels in white) and A presses its
+// is written; the first visit's notice shows (its heading, four lines and two labels in
+// black) and A presses its
 // OK; on the main menu down and A open the help and options menu, and B there leads back to
 // the main menu, where A on PLAY GAME, A on Arcade and A on the first rule lead on to
 // driver select and the course's load.
@@ -642,10 +644,17 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     ASSERT_TRUE(zvt::ReadPng(shot, &img));
     ASSERT_EQ(img.height, kHeight);
     EXPECT_EQ(DarkPixels(img, 0, 525, kWidth, kHeight), 0) << "the title's prompt is gone";
-    int white = 0;
-    for (int y = 600; y < 670; ++y)
-        for (int x = 760; x < 880; ++x) white += (img.At(x, y) >> 8) == 0xFFFFFFu ? 1 : 0;
-    EXPECT_GT(white, 50) << "the notice's OK label";
+    // The notice's rows of the 16:9 class: the heading at y 96 of the 480 design units and
+    // the lines 30 apart from 156, centred; the labels on the two buttons (layout units).
+    auto rows = [&](int top, int bottom) {
+        return DarkPixels(img, kWidth / 4, top * kHeight / 480, kWidth * 3 / 4, bottom * kHeight / 480);
+    };
+    EXPECT_GT(rows(84, 116), 150) << "the notice's heading";
+    for (int line = 0; line < 4; ++line) EXPECT_GT(rows(150 + 30 * line, 172 + 30 * line), 150) << "line " << line;
+    EXPECT_GT(DarkPixels(img, int(200 * kLayoutX), int(410 * kLayoutY), int(580 * kLayoutX), int(450 * kLayoutY)), 100)
+        << "the notice's MORE INFO label";
+    EXPECT_GT(DarkPixels(img, int(680 * kLayoutX), int(410 * kLayoutY), int(860 * kLayoutX), int(450 * kLayoutY)), 50)
+        << "the notice's OK label";
 
     // On through the notice, the main menu and the help menu, back to the main menu and on
     // to driver select (a smaller screen of the same class: no pixel of the layout is

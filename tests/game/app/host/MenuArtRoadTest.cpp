@@ -1,0 +1,159 @@
+// The menus' art on the kit, as a player meets it on the first visit (the end-of-service
+// notice, shown once per process, is read in the program's own run, ZipvaneProgramTest):
+// the main menu's and the play-game menu's titles and the main menu's footer strip; the Zorky Box menu's side panel (the
+// ENTRY slot, the driver profile while CABBIE is chosen, the mini-game's rule caption and
+// picture) and the bike switch's text. The host runs the game in this process on the
+// fixed-step clock with a script of touches; between frames the test registers a name and
+// moves the Zorky Box cursor as the screen's buttons would.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/app/flow/GameModes.h"
+#include "game/app/flow/SaveData.h"
+#include "game/app/host/Host.h"
+#include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/menus/FrontEnd.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/Records.h"
+#include "platform/gl/ScreenCapture.h"
+#include "tests/game/app/host/KitScreen.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace kitscreen;
+
+// A rectangle of the 640 x 480 design space (the 16:9 class runs from x -106 to 746) in
+// screen pixels of the 1334 x 750 run.
+struct DesignRect {
+    float x0, y0, x1, y1;
+};
+int Count(const zvp::RgbaImage& img, const DesignRect& r, bool (*test)(uint32_t)) {
+    auto sx = [](float x) { return int((x + 106.0f) * float(kWidth) / 852.0f); };
+    auto sy = [](float y) { return int(y * float(kHeight) / 480.0f); };
+    return CountPixels(img, sx(r.x0), sy(r.y0), sx(r.x1), sy(r.y1), test);
+}
+
+// Pure white: the text cores (the band's cream has less blue).
+bool White(uint32_t c) { return (c >> 24) >= 250 && ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250; }
+// The titles' orange (the kind's 1.0, 0.77, 0 on white letters).
+bool Orange(uint32_t c) {
+    return (c >> 24) > 220 && std::abs(int((c >> 16) & 0xFF) - 196) < 24 && ((c >> 8) & 0xFF) < 60;
+}
+// The rule caption's yellow (0xFFC500).
+bool CaptionYellow(uint32_t c) {
+    return (c >> 24) > 240 && std::abs(int((c >> 16) & 0xFF) - 197) < 12 && ((c >> 8) & 0xFF) < 40;
+}
+// The first group's picture colour (0x40C0FF).
+bool GroupBlue(uint32_t c) {
+    return std::abs(int(c >> 24) - 0x40) < 24 && std::abs(int((c >> 16) & 0xFF) - 0xC0) < 24 && ((c >> 8) & 0xFF) > 220;
+}
+
+} // namespace
+
+TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) {
+    Rect yes, play, box;
+    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
+    ASSERT_TRUE(LayoutButton(KitLayout("mainmenunogamecenter.xml"), "PlayGame", &play));
+    ASSERT_TRUE(LayoutButton(KitLayout("playgame.xml"), "ZorkyBox", &box));
+    const Rect title{0, 0, 1136, 640}, ok{680, 410, 180, 40};
+    struct Tap {
+        int frame;
+        Rect at;
+    };
+    // The first visit's road as the road test takes it, up to the Zorky Box menu.
+    const std::vector<Tap> taps = {{545, title}, {573, yes}, {660, ok}, {707, play}, {754, box}};
+    // Frames read back: the main menu, the play-game menu, then the Zorky Box menu with the
+    // name row (no name yet), with CABBIE (a name registered) and with the first mini-game
+    // chosen (the bike unlocked), each after its panel frame has grown.
+    constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870;
+    const int shots[] = {kMainMenu, kPlayGame, kNameRow, kCabbie, kMiniGame};
+
+    zvtest::TempDir dir;
+    std::ostringstream script;
+    for (const Tap& t : taps) {
+        script << t.frame << " touch down 0 " << TapAt(t.at) << "\n";
+        script << t.frame + 3 << " touch up 0 " << TapAt(t.at) << "\n";
+    }
+    zvtest::WriteFile(dir.Path() + "/road.txt", script.str());
+
+    std::map<int, zvp::RgbaImage> frames;
+    std::map<int, int> modeAt;
+    zv::host::HostOptions options = zv::host::DefaultHostOptions();
+    options.documentsDir = dir.Path() + "/docs";
+    options.fixedStep = true;
+    options.frames = kMiniGame + 1;
+    options.script = dir.Path() + "/road.txt";
+    zv::host::RunHooks hooks;
+    hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
+        const int f = int(tick);
+        for (int s : shots) {
+            if (f + 1 == s) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
+            if (f == s && zvp::ScreenCapture::HasFrame()) frames[s] = zvp::ScreenCapture::LastFrame();
+        }
+        modeAt[f] = game_mode;
+        MenuPath& p = MenuPaths[kFrontEndPath];
+        if (f == kNameRow) {
+            // A registered name "ABC", and the cursor on CABBIE.
+            g_SaveData.bytes[kSaveOptionsOffset + OPT_NAME_COUNT] = 1;
+            uint8_t* b = PlayerBlock(0);
+            b[0] = 'A';
+            b[1] = 'B';
+            b[2] = 'C';
+            b[3] = 0;
+            p.index[2] = 1;
+        }
+        if (f == kCabbie) {
+            g_SaveData.bytes[kSaveOptionsOffset + OPT_UNLOCK] |= 0x1;
+            p.index[2] = 2;
+        }
+    };
+    // The run is the process's first visit of the front end, as the road expects, whichever
+    // runs of this program's tests came before it.
+    FrontEndStarted = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = zv::host::RunHost(
+        options,
+        [](const zv::host::HostOptions&) {
+            return std::unique_ptr<zvp::ApplicationDelegate>(std::make_unique<ZipvaneAppDelegate>());
+        },
+        hooks);
+    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_EQ(log.find("menuart.tbl"), std::string::npos) << log;
+    for (int s : shots) ASSERT_EQ(frames.count(s), 1u) << "frame " << s;
+    ASSERT_EQ(modeAt[kMiniGame], GAME_MODE_FRONT_END);
+    ASSERT_EQ(MenuPaths[kFrontEndPath].depth, 2);
+
+    // The titles on the band, right of the lists; the main menu's footer strip of checker
+    // tiles across the whole width (each tile advanced by its width, so dark and light
+    // halve the strip).
+    EXPECT_GT(Count(frames[kMainMenu], {384, 16, 640, 64}, Orange), 400) << "MAIN MENU";
+    EXPECT_GT(Count(frames[kPlayGame], {384, 16, 640, 64}, Orange), 400) << "PLAY GAME";
+    const int strip = Count(frames[kMainMenu], {-106, 457, 746, 471}, Dark);
+    const int stripArea = kWidth * int(14.0f * float(kHeight) / 480.0f);
+    EXPECT_GT(strip, stripArea * 35 / 100);
+    EXPECT_LT(strip, stripArea * 65 / 100);
+    EXPECT_LT(Count(frames[kPlayGame], {-106, 457, 746, 471}, Dark), stripArea / 10) << "only the main menu's";
+
+    // The Zorky Box menu: ENTRY in the name row while no name is registered; with CABBIE
+    // chosen the driver's name between the arrows and the profile in the side panel; with a
+    // mini-game, the yellow RULE caption, the game's picture and the bike switch's text.
+    const zvp::RgbaImage& nameRow = frames[kNameRow];
+    const DesignRect name{140, 30, 250, 62}, panel{320, 80, 620, 260}, picture{510, 206, 638, 270};
+    EXPECT_GT(Count(nameRow, name, White), 40) << "ENTRY";
+    EXPECT_LT(Count(nameRow, panel, White), 40) << "no panel for the name row";
+    const zvp::RgbaImage& cabbie = frames[kCabbie];
+    EXPECT_GT(Count(cabbie, {140, 90, 250, 122}, White), 30) << "the driver's name";
+    EXPECT_GT(Count(cabbie, panel, White), 400) << "the profile";
+    const zvp::RgbaImage& game = frames[kMiniGame];
+    EXPECT_GT(Count(game, {325, 90, 420, 120}, CaptionYellow), 40) << "RULE";
+    EXPECT_GT(Count(game, picture, GroupBlue), 500) << "the picture";
+    EXPECT_EQ(Count(cabbie, picture, GroupBlue), 0);
+    EXPECT_GT(Count(game, {270, 420, 390, 450}, White), 40) << "BIKE OFF";
+}
