@@ -89,7 +89,7 @@ TEST(MenuArtTables, TheKitsFileGivesEveryListAndTheRowsTheMenusRead) {
         EXPECT_NE(list->sprite, 0) << id;
         // A repeated sprite advances by its width, or its copies would pile up.
         for (const MenuSpriteEntry* e = list; e->sprite != 0; ++e)
-            if (e->count > 1) EXPECT_GT(MenuSpriteWidth(e->sprite), 0.0f) << id;
+            if (e->count > 1) { EXPECT_GT(MenuSpriteWidth(e->sprite), 0.0f) << id; }
     }
     EXPECT_EQ(GetMenuSpriteList(kFrontEndBackgroundList)->sprite, kFrontEndBackgroundSprite);
     EXPECT_GE(BigNameSheetSlot(), 0);
