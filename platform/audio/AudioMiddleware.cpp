@@ -63,6 +63,9 @@ struct Player {
     // the volume the mix is at: it follows appliedVolume over kVolumeRampFrames, so a
     // volume set at once does not click
     float mixVolume = 1.0f;
+    // what the playback added to the mix's last frame: a playback cut short fades out from
+    // there instead of stopping dead
+    float lastOut[2] = {0.0f, 0.0f};
     double step = 1.0;
     double frac = 0.0;
     int16_t cur[2] = {0, 0};
@@ -106,6 +109,9 @@ struct Library {
     float bufferSeconds = 0.010666667f;
     float* mix = nullptr;
     int16_t* pcm = nullptr;
+    // the fading remains of playbacks cut short (stopped, paused, restarted)
+    float release[2] = {0.0f, 0.0f};
+    int releaseLeft = 0;
     int32_t peak = 0;
     WavFileWriter wav;
 };
@@ -244,8 +250,22 @@ PlayerHandle Checked(PlayerHandle player) {
     return nullptr;
 }
 
+// A playback that stops while heard leaves its last value to fade out in the mix.
+void FadeOutCut(Player* p) {
+    Library& lib = Lib();
+    if (!p->opened || (p->lastOut[0] == 0.0f && p->lastOut[1] == 0.0f)) return;
+    const float left = float(lib.releaseLeft) / float(kVolumeRampFrames);
+    for (int c = 0; c < 2; ++c) {
+        lib.release[c] = lib.release[c] * left + p->lastOut[c];
+        p->lastOut[c] = 0.0f;
+    }
+    lib.releaseLeft = kVolumeRampFrames;
+}
+
 void EndPlayback(Player* p, PlayerStatus status) {
     Library& lib = Lib();
+    // A playback that reaches its end ends as its data does.
+    if (status != kPlayerPlayEnd) FadeOutCut(p);
     if (p->pool >= 0 && p->pool < kMaxPools && lib.pools[p->pool].used) lib.pools[p->pool].inUse--;
     p->pool = -1;
     Release(p->fileBytes);
@@ -336,6 +356,7 @@ void Prepare(Player* p) {
     p->decCount = p->decPos = 0;
     p->dataEnded = false;
     p->cur[0] = p->cur[1] = p->next[0] = p->next[1] = 0;
+    p->lastOut[0] = p->lastOut[1] = 0.0f;
     const bool heard = Heard();
     if (!NextFrame(p, p->cur, heard)) {
         p->dataEnded = true;
@@ -373,8 +394,10 @@ void MixPlayer(Player* p, float* acc, int n) {
         const float f = float(p->frac);
         const float l = float(p->cur[0]) + (float(p->next[0]) - float(p->cur[0])) * f;
         const float r = float(p->cur[1]) + (float(p->next[1]) - float(p->cur[1])) * f;
-        acc[2 * i] += l * gl;
-        acc[2 * i + 1] += r * gr;
+        p->lastOut[0] = l * gl;
+        p->lastOut[1] = r * gr;
+        acc[2 * i] += p->lastOut[0];
+        acc[2 * i + 1] += p->lastOut[1];
         p->frac += p->step;
         while (p->frac >= 1.0) {
             p->frac -= 1.0;
@@ -445,6 +468,7 @@ void AdvancePlayer(Player* p, int n) {
     }
     p->cur[0] = p->cur[1] = p->next[0] = p->next[1] = 0;
     p->mixVolume = p->appliedVolume;
+    p->lastOut[0] = p->lastOut[1] = 0.0f;
 }
 
 void MixFrames(uint64_t frames) {
@@ -468,6 +492,11 @@ void MixFrames(uint64_t frames) {
         for (int i = 0; i < lib.config.maxPlayers; ++i) {
             Player* p = lib.players[i];
             if (p && p->opened && p->status == kPlayerPlaying && !p->paused) MixPlayer(p, lib.mix, n);
+        }
+        for (int i = 0; i < n && lib.releaseLeft > 0; ++i) {
+            const float g = float(--lib.releaseLeft) / float(kVolumeRampFrames);
+            lib.mix[2 * i] += lib.release[0] * g;
+            lib.mix[2 * i + 1] += lib.release[1] * g;
         }
         Speaker& spk = Spk();
         for (int i = 0; i < 2 * n; ++i) {
@@ -580,6 +609,8 @@ bool InitializeLibrary(const LibraryConfig& config, void* /*work*/, int32_t /*wo
         lib.poolHandles[i].index = i;
     }
     lib.steps = 0;
+    lib.release[0] = lib.release[1] = 0.0f;
+    lib.releaseLeft = 0;
     lib.mixedFrames = 0;
     lib.peak = 0;
     lib.suspended = false;
@@ -761,13 +792,17 @@ void Stop(PlayerHandle player) {
     player->paused = false;
 }
 
+// A paused playback fades out from where it stood and, resumed, fades in from silence.
 void Pause(PlayerHandle player, bool on) {
     if (!Checked(player)) return;
+    if (on && !player->paused) FadeOutCut(player);
+    if (!on && player->paused) player->mixVolume = 0.0f;
     player->paused = on;
 }
 
 void Resume(PlayerHandle player) {
     if (!Checked(player)) return;
+    if (player->paused) player->mixVolume = 0.0f;
     player->paused = false;
 }
 

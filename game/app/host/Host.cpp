@@ -347,14 +347,6 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
         zvp::audio::DetachOutputSink(speaker.get());
         speaker->Close();
     }
-    if (soundFile) {
-        if (status != 0) {
-            soundFile->Discard();
-        } else if (!soundFile->Finish(&why)) {
-            Complain("--wav: " + why);
-            return 1;
-        }
-    }
 
     if (status == 0 && !options.screenshot.empty()) {
         zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::Off);
@@ -367,6 +359,11 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
             Complain(why);
             return 1;
         }
+    }
+    // Last, so a run that failed leaves the old sound file (the destructor discards it).
+    if (soundFile && status == 0 && !soundFile->Finish(&why)) {
+        Complain("--wav: " + why);
+        return 1;
     }
     return status;
 }
