@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/audio/WavFileWriter.h"
 #include "platform/time/HostClock.h"
@@ -19,6 +20,11 @@ constexpr int kDecodeFrames = 256;
 constexpr int kMaxMixFrames = 4096;
 // A stall longer than this is not caught up: the output simply skips the time.
 constexpr double kMaxCatchUpSeconds = 5.0;
+// The output stopping and starting again ramps over this many frames (about 6 ms): short
+// enough not to be heard as a fade, long enough not to be heard as a click.
+constexpr int kOutputFadeFrames = 256;
+constexpr int kSilenceChunkFrames = 1024;
+constexpr int kVolumeRampFrames = 256;
 constexpr uint32_t kMaxFileBytes = 256u << 20;
 
 struct VoicePoolState {
@@ -54,6 +60,12 @@ struct Player {
     AudioStreamDecoder decoder;
     float appliedVolume = 1.0f;
     float appliedPan = 0.0f;
+    // the volume the mix is at: it follows appliedVolume over kVolumeRampFrames, so a
+    // volume set at once does not click
+    float mixVolume = 1.0f;
+    // what the playback added to the mix's last frame: a playback cut short fades out from
+    // there instead of stopping dead
+    float lastOut[2] = {0.0f, 0.0f};
     double step = 1.0;
     double frac = 0.0;
     int16_t cur[2] = {0, 0};
@@ -83,6 +95,8 @@ struct Library {
     void* liveObject = nullptr;
     ErrorCallback error = nullptr;
     void* errorUser = nullptr;
+    StartObserver startObserver = nullptr;
+    void* startObserverUser = nullptr;
     Player** players = nullptr;
     VoicePoolState pools[kMaxPools];
     VoicePool poolHandles[kMaxPools];
@@ -91,11 +105,13 @@ struct Library {
     // output
     bool suspended = false;
     bool sessionActive = true;
-    double origin = 0.0;
     uint64_t mixedFrames = 0;
     float bufferSeconds = 0.010666667f;
     float* mix = nullptr;
     int16_t* pcm = nullptr;
+    // the fading remains of playbacks cut short (stopped, paused, restarted)
+    float release[2] = {0.0f, 0.0f};
+    int releaseLeft = 0;
     int32_t peak = 0;
     WavFileWriter wav;
 };
@@ -103,6 +119,72 @@ struct Library {
 Library& Lib() {
     static Library library;
     return library;
+}
+
+// The speaker's stream outlives the library: it starts with the process's clock.
+struct Speaker {
+    std::vector<OutputSink*> sinks;
+    uint64_t frames = 0;
+    // whether the last stretch of the stream was the mix (else silence)
+    bool mixing = false;
+    int16_t last[2] = {0, 0};
+    int fadeIn = 0;
+    int tail = 0;
+    int16_t tailFrom[2] = {0, 0};
+    int16_t chunk[2 * kSilenceChunkFrames] = {};
+};
+
+Speaker& Spk() {
+    static Speaker speaker;
+    return speaker;
+}
+
+uint64_t HostFrame(double now) {
+    const double frames = std::floor(now * double(kSpeakerSamplingRate) + 1e-6);
+    return frames > 0.0 ? uint64_t(frames) : 0;
+}
+
+void SendToSinks(const int16_t* frames, uint32_t count) {
+    Speaker& spk = Spk();
+    for (OutputSink* sink : spk.sinks) sink->Write(frames, count);
+    spk.frames += count;
+    if (count > 0) {
+        spk.last[0] = frames[2 * (count - 1)];
+        spk.last[1] = frames[2 * (count - 1) + 1];
+    }
+}
+
+// n frames of the stream without the mix: the fading tail of what played last, then zeros.
+void PadSilence(uint64_t n) {
+    Speaker& spk = Spk();
+    if (spk.mixing) {
+        spk.mixing = false;
+        spk.tail = kOutputFadeFrames;
+        spk.tailFrom[0] = spk.last[0];
+        spk.tailFrom[1] = spk.last[1];
+    }
+    if (spk.sinks.empty()) {
+        spk.frames += n;
+        spk.tail = 0;
+        spk.last[0] = spk.last[1] = 0;
+        return;
+    }
+    while (n > 0) {
+        const uint32_t count = uint32_t(std::min<uint64_t>(n, kSilenceChunkFrames));
+        for (uint32_t i = 0; i < count; ++i) {
+            int16_t l = 0, r = 0;
+            if (spk.tail > 0) {
+                const float g = float(spk.tail - 1) / float(kOutputFadeFrames);
+                l = int16_t(std::lround(spk.tailFrom[0] * g));
+                r = int16_t(std::lround(spk.tailFrom[1] * g));
+                spk.tail--;
+            }
+            spk.chunk[2 * i] = l;
+            spk.chunk[2 * i + 1] = r;
+        }
+        SendToSinks(spk.chunk, count);
+        n -= count;
+    }
 }
 
 void Report(const char* format, int32_t a1 = 0, int32_t a2 = 0) {
@@ -146,8 +228,11 @@ bool OutputRunning() {
     return !lib.suspended && lib.sessionActive;
 }
 
-// Only a WAV file takes the samples; the null sink needs the playbacks' progress alone.
-bool Heard() { return Lib().wav.IsOpen(); }
+bool SinksTakeTheMix() { return !Spk().sinks.empty() && Lib().config.outputSamplingRate == kSpeakerSamplingRate; }
+
+// Only a WAV file or a sink takes the samples; the null sink needs the playbacks' progress
+// alone.
+bool Heard() { return Lib().wav.IsOpen() || SinksTakeTheMix(); }
 
 bool IsLivePlayer(PlayerHandle player) {
     Library& lib = Lib();
@@ -165,8 +250,22 @@ PlayerHandle Checked(PlayerHandle player) {
     return nullptr;
 }
 
+// A playback that stops while heard leaves its last value to fade out in the mix.
+void FadeOutCut(Player* p) {
+    Library& lib = Lib();
+    if (!p->opened || (p->lastOut[0] == 0.0f && p->lastOut[1] == 0.0f)) return;
+    const float left = float(lib.releaseLeft) / float(kVolumeRampFrames);
+    for (int c = 0; c < 2; ++c) {
+        lib.release[c] = lib.release[c] * left + p->lastOut[c];
+        p->lastOut[c] = 0.0f;
+    }
+    lib.releaseLeft = kVolumeRampFrames;
+}
+
 void EndPlayback(Player* p, PlayerStatus status) {
     Library& lib = Lib();
+    // A playback that reaches its end ends as its data does.
+    if (status != kPlayerPlayEnd) FadeOutCut(p);
     if (p->pool >= 0 && p->pool < kMaxPools && lib.pools[p->pool].used) lib.pools[p->pool].inUse--;
     p->pool = -1;
     Release(p->fileBytes);
@@ -257,6 +356,7 @@ void Prepare(Player* p) {
     p->decCount = p->decPos = 0;
     p->dataEnded = false;
     p->cur[0] = p->cur[1] = p->next[0] = p->next[1] = 0;
+    p->lastOut[0] = p->lastOut[1] = 0.0f;
     const bool heard = Heard();
     if (!NextFrame(p, p->cur, heard)) {
         p->dataEnded = true;
@@ -283,13 +383,21 @@ void Gains(float volume, float pan, float* left, float* right) {
 // Mixes n output frames of one playback into the accumulator.
 void MixPlayer(Player* p, float* acc, int n) {
     float gl, gr;
-    Gains(p->appliedVolume, p->appliedPan, &gl, &gr);
+    Gains(p->mixVolume, p->appliedPan, &gl, &gr);
+    const float rampStep = 1.0f / float(kVolumeRampFrames);
     for (int i = 0; i < n; ++i) {
+        if (p->mixVolume != p->appliedVolume) {
+            const float d = p->appliedVolume - p->mixVolume;
+            p->mixVolume = std::fabs(d) <= rampStep ? p->appliedVolume : p->mixVolume + (d > 0 ? rampStep : -rampStep);
+            Gains(p->mixVolume, p->appliedPan, &gl, &gr);
+        }
         const float f = float(p->frac);
         const float l = float(p->cur[0]) + (float(p->next[0]) - float(p->cur[0])) * f;
         const float r = float(p->cur[1]) + (float(p->next[1]) - float(p->cur[1])) * f;
-        acc[2 * i] += l * gl;
-        acc[2 * i + 1] += r * gr;
+        p->lastOut[0] = l * gl;
+        p->lastOut[1] = r * gr;
+        acc[2 * i] += p->lastOut[0];
+        acc[2 * i + 1] += p->lastOut[1];
         p->frac += p->step;
         while (p->frac >= 1.0) {
             p->frac -= 1.0;
@@ -359,6 +467,8 @@ void AdvancePlayer(Player* p, int n) {
         }
     }
     p->cur[0] = p->cur[1] = p->next[0] = p->next[1] = 0;
+    p->mixVolume = p->appliedVolume;
+    p->lastOut[0] = p->lastOut[1] = 0.0f;
 }
 
 void MixFrames(uint64_t frames) {
@@ -374,6 +484,7 @@ void MixFrames(uint64_t frames) {
                 if (p && p->opened && p->status == kPlayerPlaying && !p->paused) AdvancePlayer(p, n);
             }
             lib.mixedFrames += uint64_t(n);
+            Spk().frames += uint64_t(n);
             frames -= uint64_t(n);
             continue;
         }
@@ -382,15 +493,61 @@ void MixFrames(uint64_t frames) {
             Player* p = lib.players[i];
             if (p && p->opened && p->status == kPlayerPlaying && !p->paused) MixPlayer(p, lib.mix, n);
         }
+        for (int i = 0; i < n && lib.releaseLeft > 0; ++i) {
+            const float g = float(--lib.releaseLeft) / float(kVolumeRampFrames);
+            lib.mix[2 * i] += lib.release[0] * g;
+            lib.mix[2 * i + 1] += lib.release[1] * g;
+        }
+        Speaker& spk = Spk();
         for (int i = 0; i < 2 * n; ++i) {
-            const int32_t s = int32_t(std::clamp(std::lround(lib.mix[i]), -32768L, 32767L));
+            float v = lib.mix[i];
+            if (spk.fadeIn > 0) {
+                v *= float(kOutputFadeFrames - spk.fadeIn) / float(kOutputFadeFrames);
+                if (i % 2 == 1) spk.fadeIn--;
+            }
+            const int32_t s = int32_t(std::clamp(std::lround(v), -32768L, 32767L));
             lib.pcm[i] = int16_t(s);
             lib.peak = std::max(lib.peak, std::abs(s));
         }
         lib.wav.Append(lib.pcm, uint32_t(n));
+        if (SinksTakeTheMix()) {
+            SendToSinks(lib.pcm, uint32_t(n));
+        } else {
+            spk.frames += uint64_t(n);
+        }
         lib.mixedFrames += uint64_t(n);
         frames -= uint64_t(n);
     }
+}
+
+// Brings the stream up to now: the mix while the output runs, else silence. Time the mix
+// cannot catch up (a stall past kMaxCatchUpSeconds) is skipped as silence.
+void AdvanceOutput(double now) {
+    Library& lib = Lib();
+    Speaker& spk = Spk();
+    const uint64_t target = HostFrame(now);
+    if (target <= spk.frames) {
+        // A clock that went back (a test resetting it) starts the stream again, unless
+        // someone listens.
+        if (spk.sinks.empty()) spk.frames = target;
+        return;
+    }
+    uint64_t frames = target - spk.frames;
+    if (!lib.initialised || !OutputRunning()) {
+        PadSilence(frames);
+        return;
+    }
+    const uint64_t cap = uint64_t(kMaxCatchUpSeconds * lib.config.outputSamplingRate);
+    if (frames > cap) {
+        PadSilence(frames - cap);
+        frames = cap;
+    }
+    if (!spk.mixing) {
+        spk.mixing = true;
+        spk.tail = 0;
+        spk.fadeIn = kOutputFadeFrames;
+    }
+    MixFrames(frames);
 }
 
 } // namespace
@@ -452,10 +609,13 @@ bool InitializeLibrary(const LibraryConfig& config, void* /*work*/, int32_t /*wo
         lib.poolHandles[i].index = i;
     }
     lib.steps = 0;
+    lib.release[0] = lib.release[1] = 0.0f;
+    lib.releaseLeft = 0;
     lib.mixedFrames = 0;
     lib.peak = 0;
     lib.suspended = false;
-    lib.origin = HostClock::Now();
+    // Until now the speaker heard nothing; the mix starts from here.
+    AdvanceOutput(HostClock::Now());
     lib.initialised = true;
     return true;
 }
@@ -463,6 +623,7 @@ bool InitializeLibrary(const LibraryConfig& config, void* /*work*/, int32_t /*wo
 void FinalizeLibrary() {
     Library& lib = Lib();
     if (!lib.initialised) return;
+    AdvanceOutput(HostClock::Now());
     for (int i = 0; i < lib.config.maxPlayers; ++i) {
         if (lib.players[i]) {
             EndPlayback(lib.players[i], kPlayerStop);
@@ -530,18 +691,7 @@ void ExecuteServer() {
     Library& lib = Lib();
     if (!lib.initialised) return;
     lib.steps++;
-    const double rate = lib.config.outputSamplingRate;
-    const double now = HostClock::Now();
-    if (OutputRunning()) {
-        int64_t target = int64_t(std::floor((now - lib.origin) * rate));
-        int64_t frames = target - int64_t(lib.mixedFrames);
-        const int64_t cap = int64_t(kMaxCatchUpSeconds * rate);
-        if (frames > cap) {
-            lib.origin += double(frames - cap) / rate;
-            frames = cap;
-        }
-        if (frames > 0) MixFrames(uint64_t(frames));
-    }
+    AdvanceOutput(HostClock::Now());
     // Playbacks started since the previous step open now and sound from the next one.
     for (int i = 0; i < lib.config.maxPlayers; ++i) {
         Player* p = lib.players[i];
@@ -628,6 +778,11 @@ PlaybackId Start(PlayerHandle player) {
     player->status = kPlayerPrep;
     player->appliedVolume = player->volume;
     player->appliedPan = player->pan;
+    player->mixVolume = player->volume;
+    if (lib.startObserver) {
+        lib.startObserver(player->hasFile ? nullptr : player->data, player->hasFile ? 0 : player->dataSize,
+                          player->hasFile ? player->path : nullptr, lib.startObserverUser);
+    }
     return player->id;
 }
 
@@ -637,13 +792,17 @@ void Stop(PlayerHandle player) {
     player->paused = false;
 }
 
+// A paused playback fades out from where it stood and, resumed, fades in from silence.
 void Pause(PlayerHandle player, bool on) {
     if (!Checked(player)) return;
+    if (on && !player->paused) FadeOutCut(player);
+    if (!on && player->paused) player->mixVolume = 0.0f;
     player->paused = on;
 }
 
 void Resume(PlayerHandle player) {
     if (!Checked(player)) return;
+    if (player->paused) player->mixVolume = 0.0f;
     player->paused = false;
 }
 
@@ -711,24 +870,20 @@ void UpdateAll(PlayerHandle player) {
 
 float GetPlaybackVolume(PlayerHandle player) { return IsLivePlayer(player) ? player->appliedVolume : 0.0f; }
 
-namespace {
-
-// Time spent with the output stopped is not caught up: the output clock restarts from now.
-void RestartOutputClock() {
+// The output stops and starts at the moment asked: the stream is brought up to now first
+// (the mix up to a stop, silence up to a start), so time spent stopped is never mixed.
+void SuspendOutput() {
     Library& lib = Lib();
-    const double rate = lib.config.outputSamplingRate > 0 ? lib.config.outputSamplingRate : 44100;
-    lib.origin = HostClock::Now() - double(lib.mixedFrames) / rate;
+    if (lib.suspended) return;
+    AdvanceOutput(HostClock::Now());
+    lib.suspended = true;
 }
-
-} // namespace
-
-void SuspendOutput() { Lib().suspended = true; }
 
 void ResumeOutput() {
     Library& lib = Lib();
     if (!lib.suspended) return;
+    AdvanceOutput(HostClock::Now());
     lib.suspended = false;
-    if (OutputRunning()) RestartOutputClock();
 }
 
 bool IsOutputSuspended() { return Lib().suspended; }
@@ -736,8 +891,8 @@ bool IsOutputSuspended() { return Lib().suspended; }
 void SetAudioSessionActive(bool active) {
     Library& lib = Lib();
     if (lib.sessionActive == active) return;
+    AdvanceOutput(HostClock::Now());
     lib.sessionActive = active;
-    if (OutputRunning()) RestartOutputClock();
 }
 
 bool IsAudioSessionActive() { return Lib().sessionActive; }
@@ -759,6 +914,28 @@ void CloseOutputWavFile() { Lib().wav.Close(); }
 uint64_t GetMixedFrameCount() { return Lib().mixedFrames; }
 int32_t GetOutputPeak() { return Lib().peak; }
 void ResetOutputPeak() { Lib().peak = 0; }
+
+void AttachOutputSink(OutputSink* sink) {
+    Speaker& spk = Spk();
+    // The first listener finds the stream where the clock is (a clock reset by a test may
+    // have gone back).
+    if (spk.sinks.empty()) spk.frames = std::min(spk.frames, HostFrame(HostClock::Now()));
+    if (sink && std::find(spk.sinks.begin(), spk.sinks.end(), sink) == spk.sinks.end()) spk.sinks.push_back(sink);
+}
+
+void DetachOutputSink(OutputSink* sink) {
+    Speaker& spk = Spk();
+    spk.sinks.erase(std::remove(spk.sinks.begin(), spk.sinks.end(), sink), spk.sinks.end());
+}
+
+void FlushOutput() { AdvanceOutput(HostClock::Now()); }
+
+uint64_t GetSpeakerFrameCount() { return Spk().frames; }
+
+void SetStartObserver(StartObserver observer, void* user) {
+    Lib().startObserver = observer;
+    Lib().startObserverUser = user;
+}
 
 void SetOutputBufferDuration(float seconds) {
     if (std::isfinite(seconds) && seconds > 0.0f && seconds < 1.0f) Lib().bufferSeconds = seconds;

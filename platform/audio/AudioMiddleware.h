@@ -5,8 +5,9 @@
 // header analysis, volume and pan, and suspend and resume of the sound output.
 //
 // Playbacks decode ADX and WAV for real (positions, durations and loops come from the data)
-// and are mixed to 2 channels at the output rate. The output is a null sink, or a 16-bit
-// WAV file when one is asked for. Nobody hears the null sink: there the playbacks move on
+// and are mixed to 2 channels at the output rate. The mix goes to the speaker: the output
+// sinks the host attaches (a sound device, a WAV file of the run), and a 16-bit WAV file
+// when a test asks for one. With neither, nobody hears it: the playbacks then move on
 // through their data exactly as when mixed (same clocks, loops and ends) but no sample is
 // decoded or mixed. The middleware itself runs on the thread that calls the
 // server step; its allocation hooks may be called from any call below.
@@ -132,5 +133,33 @@ void ResetOutputPeak();
 // The output's buffer duration in seconds; the mixer renders in buffers of this length.
 void SetOutputBufferDuration(float seconds);
 float GetOutputBufferDuration();
+
+// The speaker: what a listener hears, as one stream of 16-bit stereo frames at
+// kSpeakerSamplingRate that starts at host-clock time 0 and stays in step with it, frame
+// n sounding at n / rate seconds. Time without output (before the library starts, while
+// the output is suspended or the session inactive, after it ends) is silence in it, so
+// the stream never drifts from the clock; the output stopping fades the last sample out
+// and its restart fades the mix in, so neither clicks.
+constexpr int32_t kSpeakerSamplingRate = 44100;
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    // The next frames of the stream (interleaved left, right), in order, on the thread that
+    // runs the server step.
+    virtual void Write(const int16_t* frames, uint32_t count) = 0;
+};
+// An attached sink takes the stream from the current position on.
+void AttachOutputSink(OutputSink* sink);
+void DetachOutputSink(OutputSink* sink);
+// Brings the stream up to the host clock's now: mixed while the output runs, silence
+// otherwise (the host calls it at the end of a run; the server step does it every step).
+void FlushOutput();
+// Frames of the stream so far.
+uint64_t GetSpeakerFrameCount();
+
+// Tests: told of every playback started, with its source (the bytes set, or the path of the
+// file), at the moment it starts.
+using StartObserver = void (*)(const void* data, int32_t size, const char* path, void* user);
+void SetStartObserver(StartObserver observer, void* user);
 
 } // namespace zvp::audio

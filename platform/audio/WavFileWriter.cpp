@@ -1,7 +1,11 @@
 #include "platform/audio/WavFileWriter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+
+#include "platform/foundation/TemporaryFile.h"
 
 namespace zvp {
 
@@ -36,9 +40,16 @@ void WriteWavHeader(uint8_t h[44], int rate, int channels, uint32_t dataBytes) {
 bool WavFileWriter::Open(const std::string& path, int samplingRate, int channels) {
     Close();
     if (path.empty() || samplingRate <= 0 || channels < 1 || channels > 8) return false;
-    tempPath_ = path + ".part";
-    file_ = std::fopen(tempPath_.c_str(), "wb");
-    if (!file_) return false;
+    // A new file of its own beside the target: nothing already there is opened or truncated.
+    std::string error;
+    const int fd = CreateTemporaryBeside(path, &tempPath_, &error);
+    if (fd < 0) return false;
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        ::close(fd);
+        std::remove(tempPath_.c_str());
+        return false;
+    }
     path_ = path;
     rate_ = samplingRate;
     channels_ = channels;
@@ -69,6 +80,13 @@ bool WavFileWriter::Append(const int16_t* samples, uint32_t frames) {
     }
     frames_ += frames;
     return true;
+}
+
+void WavFileWriter::Discard() {
+    if (!file_) return;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::remove(tempPath_.c_str());
 }
 
 bool WavFileWriter::Close() {

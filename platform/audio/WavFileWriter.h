@@ -1,7 +1,7 @@
 #pragma once
 // A 16-bit PCM WAV file written as frames arrive; the sizes in the header are filled in
-// when it is closed, and the file appears under its name only then (written beside it and
-// renamed), so a reader never sees a half-written header.
+// when it is closed, and the file appears under its name only then (written to a new
+// temporary file beside it and renamed), so a reader never sees a half-written header.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,6 +22,8 @@ public:
     // frames of interleaved samples, channels each
     bool Append(const int16_t* samples, uint32_t frames);
     bool Close();
+    // Removes what was written; the target is left as it was.
+    void Discard();
     bool IsOpen() const { return file_ != nullptr; }
     uint64_t Frames() const { return frames_; }
 

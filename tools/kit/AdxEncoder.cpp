@@ -127,4 +127,28 @@ std::vector<int16_t> SynthTone(uint32_t sampleRate, double seconds, double hz, d
     return out;
 }
 
+std::vector<int16_t> SynthHarmonics(uint32_t sampleRate, double seconds, double hz, double amplitude,
+                                    const std::vector<double>& levels, double pulseHz, double pulseDepth,
+                                    bool seamless) {
+    const size_t count = size_t(seconds * sampleRate);
+    std::vector<int16_t> out(count);
+    double total = 0;
+    for (double l : levels) total += std::fabs(l);
+    if (total <= 0) return out;
+    const double attack = 0.01 * sampleRate;
+    for (size_t i = 0; i < count; ++i) {
+        const double t = double(i) / sampleRate;
+        double v = 0;
+        for (size_t k = 0; k < levels.size(); ++k) v += levels[k] * std::sin(2.0 * M_PI * hz * double(k + 1) * t);
+        v /= total;
+        if (pulseHz > 0) v *= 1.0 - pulseDepth * (0.5 - 0.5 * std::cos(2.0 * M_PI * pulseHz * t));
+        if (!seamless) {
+            const double envelope = std::min({1.0, double(i) / attack, double(count - i) / attack});
+            v *= envelope;
+        }
+        out[i] = int16_t(std::lrint(amplitude * 32767.0 * v));
+    }
+    return out;
+}
+
 } // namespace zvkit

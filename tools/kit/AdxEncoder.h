@@ -29,4 +29,12 @@ void AdxPredictionCoefficients(uint32_t cutoff, uint32_t rate, int32_t out[2]);
 // decay, optionally warbled so two sounds are told apart by ear.
 std::vector<int16_t> SynthTone(uint32_t sampleRate, double seconds, double hz, double amplitude, double warbleHz = 0);
 
+// A tone of harmonics (levels[k] is the level of harmonic k + 1) whose loudness pulses at
+// pulseHz by pulseDepth (0 none, 1 down to silence). Seamless: no attack or decay, for a
+// sound that loops over its whole length (whole numbers of cycles of hz and pulseHz per
+// second then join without a click); otherwise the attack and decay of SynthTone.
+std::vector<int16_t> SynthHarmonics(uint32_t sampleRate, double seconds, double hz, double amplitude,
+                                    const std::vector<double>& levels, double pulseHz, double pulseDepth,
+                                    bool seamless);
+
 } // namespace zvkit

@@ -28,19 +28,41 @@ inline constexpr const char* kDeviceTablePath = "xml_ui/devicedata.xml";
 inline constexpr const char* kEffectTablePath = "sounddata/sedata_adx.dat";
 inline constexpr const char* kEffectSampleFolder = "sounddata/adx/";
 inline constexpr uint32_t kEffectSampleRate = 22050;
+// How a synthesised sound is made, so that a player tells the kinds apart by ear.
+enum class Tone {
+    Blip,   // a short sine note: the menus, knocks, calls
+    Horn,   // two square-ish notes at once, held: a car horn
+    Engine, // a low buzz of many harmonics pulsing like cylinders firing, looping seamlessly
+    Whine,  // a steady sine, looping seamlessly: brakes, skids, pedals, machines
+};
 struct EffectEntry {
     uint32_t id;
     int channel;
     const char* sample;
     char kind;
-    double hz; // the synthesised tone
+    double hz; // the synthesised tone (a horn's lower note)
+    Tone tone = Tone::Blip;
 };
 // The menu's cursor, decide and page sounds, the boot sound and the city life's sounds.
 inline constexpr EffectEntry kEffects[] = {
     {328873, 0, "se_change.adx", 'P', 880.0},
     {394665, 0, "se_decide.adx", 'P', 1320.0},
     {722089, 0, "se_page.adx", 'P', 660.0},
-    {168, 1, "se_horn.adx", 'P', 440.0},
+    // The rest of the menus' sounds: list cursor, name-entry cursor, the bike's bell (driver
+    // select) and the two the menus play elsewhere.
+    {263337, 0, "se_cursor.adx", 'P', 1047.0},
+    {525481, 0, "se_name_cursor.adx", 'P', 1397.0},
+    {198825, 0, "se_bell.adx", 'P', 1760.0},
+    {265129, 0, "se_select.adx", 'P', 932.0},
+    {656553, 0, "se_unlock.adx", 'P', 1568.0},
+    {168, 1, "se_boot.adx", 'P', 440.0},
+    // Horns: the taxi's (by driver kind) and the traffic's four kinds.
+    {328105, 1, "se_taxi_horn_a.adx", 'P', 370.0, Tone::Horn},
+    {262569, 1, "se_taxi_horn_b.adx", 'P', 330.0, Tone::Horn},
+    {425, 2, "se_car_horn_0.adx", 'P', 415.0, Tone::Horn},
+    {65961, 2, "se_car_horn_1.adx", 'P', 349.0, Tone::Horn},
+    {197033, 2, "se_car_horn_2.adx", 'P', 311.0, Tone::Horn},
+    {131497, 2, "se_car_horn_3.adx", 'P', 277.0, Tone::Horn},
     // Roadside objects knocked by the taxi (light, metal, heavy) and the targets' two hits.
     {786601, 2, "se_obj_light.adx", 'P', 520.0},
     {721065, 2, "se_obj_metal.adx", 'P', 740.0},
@@ -51,8 +73,8 @@ inline constexpr EffectEntry kEffects[] = {
     {0x000E00A9, 3, "se_scream_high.adx", 'P', 1480.0},
     {0x000F00A9, 3, "se_scream_low.adx", 'P', 1175.0},
     // The cable-car turntables: the turning loop and the stop that ends it (one sample).
-    {4521, 4, "se_turntable.adx", 'L', 98.0},
-    {70057, 4, "se_turntable.adx", 'O', 98.0},
+    {4521, 4, "se_turntable.adx", 'L', 98.0, Tone::Whine},
+    {70057, 4, "se_turntable.adx", 'O', 98.0, Tone::Whine},
     // A waiting customer's call (the ids "tables/people.tbl" gives each voice type).
     {0x001000A9, 5, "se_call_high.adx", 'P', 1568.0},
     {0x001100A9, 5, "se_call_low.adx", 'P', 1047.0},
@@ -61,16 +83,26 @@ inline constexpr EffectEntry kEffects[] = {
 // the effect table.
 inline constexpr uint32_t kTurntableEffects[] = {4521, 70057};
 inline constexpr uint32_t kPersonCallEffectIds[2] = {0x001000A9, 0x001100A9};
+// Every effect the menus play, and the horns of the taxi and the traffic.
+inline constexpr uint32_t kMenuEffectIds[] = {198825, 263337, 265129, 328873, 394665, 525481, 656553, 722089};
+inline constexpr uint32_t kHornEffectIds[] = {328105, 262569, 425, 65961, 197033, 131497};
 
 // The vehicle loops' samples: read by path when the sound system starts, not through the
-// effect table; they loop over their whole length.
+// effect table; they loop over their whole length. The taxi's engine is the three "boat"
+// loops (idle, mid, high).
 struct LoopSample {
     const char* sample;
     double hz;
+    Tone tone = Tone::Whine;
 };
 inline constexpr LoopSample kLoopSamples[] = {
-    {"boat05_01.adx", 110.0},  {"boat03_02_01.adx", 130.0}, {"bicycle01.adx", 220.0},    {"bicycle02.adx", 247.0},
-    {"bra_loop21.adx", 330.0}, {"bra_loop20.adx", 349.0},   {"slide_loop01.adx", 392.0},
+    {"boat05_01.adx", 55.0, Tone::Engine},
+    {"boat03_02_01.adx", 73.0, Tone::Engine},
+    {"bicycle01.adx", 220.0},
+    {"bicycle02.adx", 247.0},
+    {"bra_loop21.adx", 1319.0},
+    {"bra_loop20.adx", 1397.0},
+    {"slide_loop01.adx", 1175.0},
 };
 
 // Voices: one archive whose entry i is the audio of voice i.

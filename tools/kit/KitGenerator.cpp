@@ -88,6 +88,28 @@ bool AddShaders(const KitOptions& options, KitFiles* kit, std::string* error) {
     return true;
 }
 
+// The kit's sounds by kind (see catalogue::Tone).
+std::vector<int16_t> SynthKind(cat::Tone tone, double hz, bool loop) {
+    const uint32_t rate = cat::kEffectSampleRate;
+    switch (tone) {
+    case cat::Tone::Horn: {
+        // Two square-ish notes a major third apart, held for a honk.
+        const std::vector<double> square = {1.0, 0.0, 1.0 / 3, 0.0, 1.0 / 5, 0.0, 1.0 / 7};
+        auto low = SynthHarmonics(rate, 0.45, hz, 0.3, square, 0, 0, false);
+        const auto high = SynthHarmonics(rate, 0.45, hz * 1.26, 0.3, square, 0, 0, false);
+        for (size_t i = 0; i < low.size(); ++i) low[i] = int16_t(low[i] + high[i]);
+        return low;
+    }
+    case cat::Tone::Engine:
+        // A sawtooth-like buzz pulsing 25 times a second.
+        return SynthHarmonics(rate, 1.0, hz, 0.6, {1.0, 0.5, 1.0 / 3, 0.25, 0.2, 1.0 / 6, 1.0 / 7, 0.125}, 25.0, 0.6,
+                              true);
+    case cat::Tone::Whine: return SynthHarmonics(rate, loop ? 1.0 : 0.25, hz, 0.4, {1.0}, 0, 0, loop);
+    case cat::Tone::Blip: break;
+    }
+    return SynthTone(rate, loop ? 1.0 : 0.25, hz, 0.5, loop ? 3.0 : 0.0);
+}
+
 bool AddSounds(KitFiles* kit, std::string* error) {
     std::vector<EffectRow> rows;
     std::set<std::string> samples;
@@ -103,8 +125,7 @@ bool AddSounds(KitFiles* kit, std::string* error) {
         AdxOptions adx;
         adx.sampleRate = cat::kEffectSampleRate;
         adx.loop = e.kind == 'L';
-        const double seconds = adx.loop ? 1.0 : 0.25;
-        const auto pcm = SynthTone(adx.sampleRate, seconds, e.hz, 0.5, adx.loop ? 3.0 : 0.0);
+        const auto pcm = SynthKind(e.tone, e.hz, adx.loop);
         if (!kit->Add(DataPath(std::string(cat::kEffectSampleFolder) + e.sample), EncodeAdx(pcm, 1, adx), error))
             return false;
     }
@@ -112,8 +133,8 @@ bool AddSounds(KitFiles* kit, std::string* error) {
         AdxOptions adx;
         adx.sampleRate = cat::kEffectSampleRate;
         adx.loop = true;
-        const auto pcm = SynthTone(adx.sampleRate, 1.0, l.hz, 0.5, 3.0);
-        if (!kit->Add(DataPath(std::string(cat::kEffectSampleFolder) + l.sample), EncodeAdx(pcm, 1, adx), error))
+        if (!kit->Add(DataPath(std::string(cat::kEffectSampleFolder) + l.sample),
+                      EncodeAdx(SynthKind(l.tone, l.hz, true), 1, adx), error))
             return false;
     }
     std::string table;
@@ -136,12 +157,18 @@ bool AddVoices(KitFiles* kit, std::string* error) {
 bool AddMusic(KitFiles* kit, std::string* error) {
     int track = 0;
     for (const cat::MusicEntry& m : cat::kMusic) {
-        // A short tune per track: four notes of a scale starting on a note of its own.
+        // A short tune per track: a rising and falling arpeggio from a note of its own, each
+        // note a soft triangle-like tone over the root an octave down, so that it is heard as
+        // music, not as an engine or a horn.
         std::vector<int16_t> pcm;
-        static const int kSteps[4] = {0, 4, 7, 12};
-        for (int n = 0; n < 8; ++n) {
-            const double hz = 220.0 * std::pow(2.0, double(track + kSteps[n % 4]) / 12.0);
-            const auto note = SynthTone(cat::kMusicSampleRate, 0.25, hz, 0.3);
+        static const int kSteps[8] = {0, 4, 7, 12, 16, 12, 7, 4};
+        const double root = 220.0 * std::pow(2.0, double(track) / 12.0);
+        for (int n = 0; n < 16; ++n) {
+            const double hz = root * std::pow(2.0, double(kSteps[n % 8]) / 12.0);
+            auto note = SynthHarmonics(cat::kMusicSampleRate, 0.25, hz, 0.25, {1.0, 0.0, 1.0 / 9, 0.0, 1.0 / 25}, 0, 0,
+                                       false);
+            const auto bass = SynthHarmonics(cat::kMusicSampleRate, 0.25, root / 2, 0.12, {1.0}, 0, 0, false);
+            for (size_t i = 0; i < note.size(); ++i) note[i] = int16_t(note[i] + bass[i]);
             pcm.insert(pcm.end(), note.begin(), note.end());
         }
         AdxOptions adx;

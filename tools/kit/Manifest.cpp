@@ -244,6 +244,14 @@ std::string CheckEffectTable(const Bytes& b, const std::map<std::string, Bytes>&
         if (std::none_of(rows.begin(), rows.end(), [id](const EffectRow& r) { return r.id == id; }))
             return "effect table lacks the turntable's effect " + std::to_string(id);
     }
+    for (uint32_t id : catalogue::kMenuEffectIds) {
+        if (std::none_of(rows.begin(), rows.end(), [id](const EffectRow& r) { return r.id == id; }))
+            return "effect table lacks the menus' effect " + std::to_string(id);
+    }
+    for (uint32_t id : catalogue::kHornEffectIds) {
+        if (std::none_of(rows.begin(), rows.end(), [id](const EffectRow& r) { return r.id == id; }))
+            return "effect table lacks the horn " + std::to_string(id);
+    }
     // The vehicle loops are read by path: their samples must be there too.
     for (const catalogue::LoopSample& l : catalogue::kLoopSamples) {
         const std::string sample = std::string(catalogue::kDataFolder) + catalogue::kEffectSampleFolder + l.sample;

@@ -222,6 +222,11 @@ void title_init() {
     if (g_SaveData.option(OPT_MUSIC) == 0) {
         tlsndSetMusicVolumeScale(0, 0.0f);
         SetMusicState(0);
+    } else if (GetMusicState() != 2) {
+        // Music on is the game's music (unless the device's own plays): nothing else ever
+        // lifts the music scale from its silent start, so a new game was never heard.
+        tlsndSetMusicVolumeScale(0, 1.0f);
+        if (GetMusicState() != 1) SetMusicState(1);
     }
     ApplySeVolume();
     initEngineSound();

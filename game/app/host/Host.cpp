@@ -15,6 +15,7 @@
 #include "framework/core/Exports.h"
 #include "game/app/host/Folders.h"
 #include "game/app/host/Screenshot.h"
+#include "game/app/host/SoundFile.h"
 #include "game/engine/base/Log.h"
 #include "game/app/host/ScriptedInput.h"
 #include "platform/device/Device.h"
@@ -28,6 +29,8 @@
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
+#include "platform/audio/AudioMiddleware.h"
+#include "platform/window/DesktopSpeaker.h"
 #include "platform/window/DesktopWindow.h"
 
 namespace zv::host {
@@ -266,6 +269,16 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
             };
         }
     }
+    // The speaker's stream starts at the clock's origin, so what hears it is there first.
+    std::unique_ptr<SoundFile> soundFile;
+    if (!options.wav.empty()) {
+        soundFile = SoundFile::Open(options.wav, &why);
+        if (!soundFile) {
+            Complain("--wav: " + why);
+            return kUsageExitStatus;
+        }
+    }
+    std::unique_ptr<zvp::DesktopSpeaker> speaker;
     std::shared_ptr<zvp::DesktopWindow> window;
     if (options.window) {
         zvp::DesktopWindow::Options wo;
@@ -277,6 +290,13 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
             return 1;
         }
         window = std::move(opened);
+        // The fixed-step clock's time is the game's: the device plays it as it comes.
+        speaker = zvp::DesktopSpeaker::Open(options.fixedStep, &why);
+        if (speaker) {
+            zvp::audio::AttachOutputSink(speaker.get());
+        } else {
+            Complain("--window: no sound device (" + why + "); the game plays on silent");
+        }
         // Every presented frame is read back for the window (and the screenshot with it).
         zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
         auto before = run.beforeTick;
@@ -304,6 +324,14 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
             if (shot && app.IsQuitting()) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
         };
     }
+    if (speaker || soundFile) {
+        // What listens hears each tick as it ends, whatever the game's own sound steps did.
+        auto after = run.afterTick;
+        run.afterTick = [after](zvp::Application& app, uint64_t tick) {
+            if (after) after(app, tick);
+            zvp::audio::FlushOutput();
+        };
+    }
     if (hooks.afterTick) {
         auto after = run.afterTick;
         run.afterTick = [after, driver = hooks.afterTick](zvp::Application& app, uint64_t tick) {
@@ -323,6 +351,13 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
         zvp::MainQueue::Drain();
     }
 
+    // The stream runs to the clock's end of the run.
+    zvp::audio::FlushOutput();
+    if (speaker) {
+        zvp::audio::DetachOutputSink(speaker.get());
+        speaker->Close();
+    }
+
     if (status == 0 && !options.screenshot.empty()) {
         zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::Off);
         if (!zvp::ScreenCapture::HasFrame()) {
@@ -334,6 +369,11 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
             Complain(why);
             return 1;
         }
+    }
+    // Last, so a run that failed leaves the old sound file (the destructor discards it).
+    if (soundFile && status == 0 && !soundFile->Finish(&why)) {
+        Complain("--wav: " + why);
+        return 1;
     }
     return status;
 }

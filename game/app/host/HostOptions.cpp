@@ -119,16 +119,22 @@ std::string HostUsage() {
            "  --frames N          run N frames, then quit (default: until interrupted)\n"
            "  --screenshot FILE   write the last frame as a PNG when the run ends (a regular\n"
            "                      file or a new one; a symlink is followed)\n"
+           "  --wav FILE          write the run's sound, what the speaker plays from the first\n"
+           "                      frame to the last, as a 16-bit stereo WAV file at 44100 Hz\n"
+           "                      when the run ends (a regular file or a new one, as with\n"
+           "                      --screenshot); headless runs too\n"
            "  --open-urls         open the game's https links in the desktop's browser\n"
            "                      (default: links are only recorded)\n"
            "  --script FILE       feed the input events of FILE at their frames (touches,\n"
            "                      controller, keys, life cycle, tilt); a bad line stops the run\n"
            "  --window            show the screen in a window: mouse and fingers touch, keys\n"
            "                      and game controllers play, closing the window quits; needs a\n"
-           "                      display (DISPLAY or WAYLAND_DISPLAY), else the run fails\n"
-           "  --verbose           show every log line (default: the game's warnings and\n"
-           "                      errors only, on standard output; the host's own messages,\n"
-           "                      on standard error, start with 'Zipvane: ')\n"
+            "                      display (DISPLAY or WAYLAND_DISPLAY), else the run fails;\n"
+            "                      the sound plays on SDL's audio device (none: one line, and\n"
+            "                      the game plays on silent)\n"
+            "  --verbose           show every log line (default: the game's warnings and\n"
+            "                      errors only, on standard output; the host's own messages,\n"
+            "                      on standard error, start with 'Zipvane: ')\n"
            "  --help              show this text\n";
 }
 
@@ -212,6 +218,13 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* 
              std::string target;
              if (!ResolveScreenshotTarget(v, true, &target, why)) return false;
              o.screenshot = v;
+             return true;
+         }},
+        {"--wav",
+         [&](const std::string& v, std::string* why) {
+             std::string target;
+             if (!ResolveOutputFileTarget(v, "the sound file", true, &target, why)) return false;
+             o.wav = v;
              return true;
          }},
     };

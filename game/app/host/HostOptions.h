@@ -16,6 +16,8 @@ struct HostOptions {
     bool fixedStep = false;
     uint64_t frames = 0; // 0: until interrupted
     std::string screenshot;
+    // The run's sound (what the speaker plays) as a 16-bit stereo WAV file; empty for none.
+    std::string wav;
     // Web links the game opens go to the desktop's browser (https only); off, they are
     // only recorded.
     bool openURLs = false;

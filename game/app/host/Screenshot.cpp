@@ -32,6 +32,11 @@ const char* KindOf(mode_t mode) {
 } // namespace
 
 bool ResolveScreenshotTarget(const std::string& path, bool probeFolder, std::string* target, std::string* why) {
+    return ResolveOutputFileTarget(path, "the screenshot", probeFolder, target, why);
+}
+
+bool ResolveOutputFileTarget(const std::string& path, const char* what, bool probeFolder, std::string* target,
+                             std::string* why) {
     if (path.empty() || path.back() == '/') {
         *why = "expected a file name, got '" + path + "'";
         return false;
@@ -70,7 +75,7 @@ bool ResolveScreenshotTarget(const std::string& path, bool probeFolder, std::str
     }
     if (!S_ISREG(st.st_mode)) {
         *why = path + (resolved == path ? "" : " (" + resolved + ")") + " is " + KindOf(st.st_mode) +
-               "; only a regular file is replaced by the screenshot";
+               "; only a regular file is replaced by " + what;
         return false;
     }
     if (probeFolder && !zvp::FolderTakesNewFiles(FolderOf(resolved), why)) return false;

@@ -14,6 +14,10 @@ namespace zv::host {
 // new file (tried for real: the permission bits do not say it for root or for /proc).
 bool ResolveScreenshotTarget(const std::string& path, bool probeFolder, std::string* target, std::string* why);
 
+// The same for any file the run writes at its end (`what` names it in the reason).
+bool ResolveOutputFileTarget(const std::string& path, const char* what, bool probeFolder, std::string* target,
+                             std::string* why);
+
 // Resolves `path` again (it may have changed during the run) and writes the picture
 // through a new temporary file in the target's folder, renamed over the target.
 bool WriteScreenshot(const std::string& path, const zvp::RgbaImage& image, std::string* why);

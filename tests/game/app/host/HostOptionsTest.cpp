@@ -166,6 +166,18 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
          nullptr,
          "cannot write in the folder /proc"},
         {"one frame", {"--frames", "1"}, ParseResult::Run, [](const HostOptions& o) { EXPECT_EQ(o.frames, 1u); }},
+        // The sound file is put in place as the screenshot is.
+        {"sound file over an existing regular file",
+         {"--wav", oldShot},
+         ParseResult::Run,
+         [&](const HostOptions& o) { EXPECT_EQ(o.wav, oldShot); }},
+        {"sound file is a device", {"--wav", "/dev/null"}, ParseResult::Error, nullptr, "replaced by the sound file"},
+        {"sound file through a symlink to a FIFO", {"--wav", linkToFifo}, ParseResult::Error, nullptr, "is a FIFO"},
+        {"sound file in a missing folder",
+         {"--wav", tmpDir + "/no/such/run.wav"},
+         ParseResult::Error,
+         nullptr,
+         "--wav: no such folder"},
     };
     for (const Case& c : cases) {
         HostOptions o = zv::host::DefaultHostOptions();

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -341,3 +344,50 @@ TEST_F(RunHostTest, AScreenshotThatCannotBeSavedAtTheEndFailsTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+// The sample frames a run's sound file holds (0 when it is no 16-bit stereo WAV file).
+uint64_t WavFrames(const std::string& bytes) {
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return 0;
+    auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+        return v;
+    };
+    if (le(22, 2) != 2 || le(24, 4) != 44100 || le(34, 2) != 16 || le(40, 4) != bytes.size() - 44) return 0;
+    return (bytes.size() - 44) / 4;
+}
+
+} // namespace
+
+TEST_F(RunHostTest, AHeadlessRunWritesItsSoundInStepWithTheClockAndReplacesTheOldFileWhole) {
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string wav = temp / "run.wav";
+    zvtest::WriteFile(wav, "an older take");
+    HostOptions o;
+    o.dataDir = temp.Path();
+    o.documentsDir = temp / "Documents";
+    o.width = 8;
+    o.height = 8;
+    o.fixedStep = true;
+    o.frames = 30;
+    o.wav = wav;
+    ASSERT_EQ(zv::host::RunHost(o), 0);
+    // Nothing sounds in the placeholder: the file is the run's silence, from the clock's
+    // origin to the run's end, and nothing else was left beside it.
+    const std::string bytes = zvtest::ReadFile(wav);
+    EXPECT_EQ(WavFrames(bytes), uint64_t(std::floor(zvp::HostClock::Now() * 44100 + 1e-6)));
+    EXPECT_GE(WavFrames(bytes), 29u * 735u);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(temp.Path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Documents", "run.wav"}));
+
+    // A run that fails leaves the old file as it was.
+    zvtest::WriteFile(wav, "an older take");
+    o.screenshot = "/proc/zv_shot.png";
+    EXPECT_EQ(zv::host::RunHost(o), 1);
+    EXPECT_EQ(zvtest::ReadFile(wav), "an older take");
+}

@@ -439,6 +439,11 @@ TEST_F(PlayerTest, VolumeReachesARunningPlaybackOnlyThroughUpdate) {
     EXPECT_FLOAT_EQ(audio::GetPlaybackVolume(p), 0.5f);
     audio::Update(p, id);
     EXPECT_FLOAT_EQ(audio::GetPlaybackVolume(p), 0.25f);
+    // The mix glides to the new volume over a few milliseconds (a step would click), and
+    // stays there.
+    audio::ResetOutputPeak();
+    Frame();
+    EXPECT_NEAR(audio::GetOutputPeak(), 8000, 100);
     audio::ResetOutputPeak();
     Frame();
     EXPECT_NEAR(audio::GetOutputPeak(), 4000, 2);
