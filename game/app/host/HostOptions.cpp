@@ -129,12 +129,12 @@ std::string HostUsage() {
            "                      controller, keys, life cycle, tilt); a bad line stops the run\n"
            "  --window            show the screen in a window: mouse and fingers touch, keys\n"
            "                      and game controllers play, closing the window quits; needs a\n"
-            "                      display (DISPLAY or WAYLAND_DISPLAY), else the run fails;\n"
-            "                      the sound plays on SDL's audio device (none: one line, and\n"
-            "                      the game plays on silent)\n"
-            "  --verbose           show every log line (default: the game's warnings and\n"
-            "                      errors only, on standard output; the host's own messages,\n"
-            "                      on standard error, start with 'Zipvane: ')\n"
+           "                      display (DISPLAY or WAYLAND_DISPLAY), else the run fails;\n"
+           "                      the sound plays on SDL's audio device (none: one line, and\n"
+           "                      the game plays on silent)\n"
+           "  --verbose           show every log line (default: the game's warnings and\n"
+           "                      errors only, on standard output; the host's own messages,\n"
+           "                      on standard error, start with 'Zipvane: ')\n"
            "  --help              show this text\n";
 }
 
