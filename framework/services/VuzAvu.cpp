@@ -373,8 +373,7 @@ bool VuzAvuViewController::ShouldPreviewElement(zvp::WebView&, const std::string
     return true;
 }
 
-std::shared_ptr<zvp::View> VuzAvuViewController::PreviewingViewControllerForElement(zvp::WebView&,
-                                                                                    const std::string&) {
+std::shared_ptr<zvp::View> VuzAvuViewController::PreviewingViewControllerForElement(zvp::WebView&, const std::string&) {
     Log("(UIViewController*)webView:previewingViewControllerForElement:defaultActions");
     return nullptr;
 }

@@ -46,8 +46,7 @@ int KeepFileAside(int drive, const char* fileName) {
     const int code = tlBackupKeepAside(drive, fileName, kept, sizeof kept);
     if (code == TL_BACKUP_OK)
         Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "The save file %s could not be read; it is kept as %s.",
-                         GetDocumentPath(Quelm::Base::ToLower(fileName)).c_str(),
-                         GetDocumentPath(kept).c_str());
+                         GetDocumentPath(Quelm::Base::ToLower(fileName)).c_str(), GetDocumentPath(kept).c_str());
     else
         Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "The save file %s could not be read nor moved aside (%d).",
                          GetDocumentPath(Quelm::Base::ToLower(fileName)).c_str(), code);

@@ -164,7 +164,8 @@ void CreditsRollDrawText(CreditsRoll* roll) {
         }
         case CREDITS_NAME:
         case CREDITS_SPACER:
-            if (visible && line.kind == CREDITS_NAME) DrawMenuText(36, line.text, 320.0f, y + 10.0f, 0.75f * kMenuTextFullSize);
+            if (visible && line.kind == CREDITS_NAME)
+                DrawMenuText(36, line.text, 320.0f, y + 10.0f, 0.75f * kMenuTextFullSize);
             y += 20.0f;
             break;
         case CREDITS_END:

@@ -347,8 +347,8 @@ void SettingsMenu() {
     const int lang = int(GameLanguageIndex);
     const float labelScale = (lang == GAME_LANGUAGE_RUS || lang == GAME_LANGUAGE_GER) ? 0.9f : 0.0f;
     const MenuTextTable& rows = CanVibrate() ? kSettingsRows : kSettingsRowsNoVib;
-    DrawLabelledList(0x4000013 | (path == kOverlayPath ? kItemsStill : 0u), "settings|LeftScrLetter", rows.count, -1,
-                     0, rows, labelScale * 18.0f, 1);
+    DrawLabelledList(0x4000013 | (path == kOverlayPath ? kItemsStill : 0u), "settings|LeftScrLetter", rows.count, -1, 0,
+                     rows, labelScale * 18.0f, 1);
     DrawButtonList(0x4000013, "settings|Back", 1, Cursor(p) >= rows.count ? 0 : -1, 0, kExitTexts, 0.0f, 1);
     JoyNavFocusStep("settings", path == kFrontEndPath ? 10 : 20);
     SetButtonEnabled("Controls", g_MenuLinks.noGameController == nullptr || g_MenuLinks.noGameController());
@@ -650,7 +650,8 @@ void RecordTableMenu() {
         for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
         heading = name + L" " + MenuText(kRecordsTexts, 1);
     }
-    DrawBigName(heading.c_str(), lang == GAME_LANGUAGE_SPA ? 27.0f : 33.0f, 40.0f, lang == GAME_LANGUAGE_SPA ? 0.8f : 1.0f);
+    DrawBigName(heading.c_str(), lang == GAME_LANGUAGE_SPA ? 27.0f : 33.0f, 40.0f,
+                lang == GAME_LANGUAGE_SPA ? 0.8f : 1.0f);
     DrawTabRow(0x20, "putrecord|PutRecordList", 3, RecordTab, kTabTexts);
     DrawButtonList(0x4000013, "putrecord|Exit", 1, 0, 0, kExitTexts, 0.0f, 1);
     MenuSlideOut();

@@ -199,7 +199,8 @@ const MenuSpriteEntry* GetMenuSpriteList(int id) {
 
 float MenuSpriteWidth(int sprite) {
     for (const ArtWidthRange& r : s_Art.ranges) {
-        if (sprite >= r.first && sprite < r.first + r.count) return s_Art.widths[size_t(r.firstWidth + sprite - r.first)];
+        if (sprite >= r.first && sprite < r.first + r.count)
+            return s_Art.widths[size_t(r.firstWidth + sprite - r.first)];
     }
     return 0.0f;
 }

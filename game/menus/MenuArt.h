@@ -67,7 +67,13 @@ const BigNameGlyph& GetBigNameGlyph(int cell);
 struct NoticeLayoutRow {
     float x, y, scale;
 };
-enum NoticeLayoutRowId : int { kNoticeHeadingRow, kNoticeLinesRow, kNoticeMoreInfoRow, kNoticeOkRow, kNoticeLayoutRows };
+enum NoticeLayoutRowId : int {
+    kNoticeHeadingRow,
+    kNoticeLinesRow,
+    kNoticeMoreInfoRow,
+    kNoticeOkRow,
+    kNoticeLayoutRows
+};
 const NoticeLayoutRow* GetNoticeLayout(int screenClass);
 // Line 0 is the heading, 1-4 the notice's lines, in the current game language.
 inline constexpr int kNoticeTextLines = 5;

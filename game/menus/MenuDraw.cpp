@@ -637,7 +637,7 @@ int DrawPanelBox(int kind, float x, float y) {
     }
     const float halfW = columns * kColumn / 2.0f, halfH = rows * kRow / 2.0f;
     return drawPanelFrameSized(left + halfW, top + halfH, halfW, halfH, 6, 3, slot, 0.8f, MenuDrawDepth + 0.02f) ? 1
-                                                                                                                : 0;
+                                                                                                                 : 0;
 }
 
 void DrawLabelledList(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
@@ -655,8 +655,8 @@ namespace {
 int s_LastChoiceArrow = 0;
 } // namespace
 
-void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts,
-                   float xOffset, bool focused) {
+void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts, float xOffset,
+                   bool focused) {
     CoordRow rows[4];
     if (CoordRows(coords, rows, 4) < 1) return;
     const float x = rows[0].x + xOffset;

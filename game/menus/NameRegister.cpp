@@ -303,9 +303,9 @@ void NameEntryScreen(int active) {
         for (int i = 0; i < 3; ++i) {
             const float x = letters[0].x + 70.0f * float(i);
             if (i == NameCursor) {
-                const int state = (g_MenuInput.held & (MENU_UP | MENU_DOWN))  ? 2
-                                  : JoyNavIsCursorShown(&g_JoyNavigator) ? 1
-                                                                         : 0;
+                const int state = (g_MenuInput.held & (MENU_UP | MENU_DOWN)) ? 2
+                                  : JoyNavIsCursorShown(&g_JoyNavigator)     ? 1
+                                                                             : 0;
                 DrawCursorFrame(x, letters[0].y - 8.0f, 56.0f, 56.0f, state);
             } else {
                 DrawFontText(0x24, L"-", 1, 0, x, letters[0].y + 40.0f, 1.0f);

@@ -527,7 +527,7 @@ void AdviceNotice() {
         const int game = MenuPaths[kFrontEndPath].index[2] - 2;
         if (game >= 0 && game < kMiniGameCount) {
             const int lang = int(GameLanguageIndex);
-            const float scale = (lang >= 2 && lang <= 5)   ? 0.8f
+            const float scale = (lang >= 2 && lang <= 5)    ? 0.8f
                                 : (lang >= 8 && lang <= 10) ? 0.6f
                                 : lang == 11                ? 0.7f
                                                             : 0.85f;
@@ -576,8 +576,9 @@ void UnlockNotice() {
     }
     // The swing: a slow nod while it spins, gone once it has settled.
     const float phase = float(UnlockNoticeCounter) * 0.1f;
-    const int32_t swing =
-        UnlockNoticeCounter > 30 ? int32_t(1024.0f * std::sin(phase)) : int32_t(1024.0f * std::sin(phase) * float(UnlockNoticeCounter) / 30.0f);
+    const int32_t swing = UnlockNoticeCounter > 30
+                              ? int32_t(1024.0f * std::sin(phase))
+                              : int32_t(1024.0f * std::sin(phase) * float(UnlockNoticeCounter) / 30.0f);
     drawUnlockNoticeBike(UnlockBikeYaw, swing, UnlockBikeOffset);
     if (UnlockNoticeCounter > 30) {
         DrawFontText(0x24, MenuText(kUnlockNoticeTexts, 0), 1, 0, 320.0f, 380.0f, 2.0f);

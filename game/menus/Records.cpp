@@ -322,8 +322,8 @@ void UnlockContentScreen() {
         const float scale = (lang >= 8 && lang <= 10) ? 0.6f : 0.75f;
         const float first = (GetTextLanguageIndex() == 0) ? 42.0f : 52.0f;
         for (int line = 0; line < 4; ++line) {
-            DrawFontText(0x20, MenuText(kUnlockPageLines, page * 4 + line), 1, 0, kX + 160.0f, kPanelTop + first + 25.0f * float(line),
-                         scale);
+            DrawFontText(0x20, MenuText(kUnlockPageLines, page * 4 + line), 1, 0, kX + 160.0f,
+                         kPanelTop + first + 25.0f * float(line), scale);
         }
     }
     if (UnlockPageState[0] == 2 || UnlockPageState[1] == 2 || UnlockPageState[2] == 2 || UnlockPageState[3] == 2) {

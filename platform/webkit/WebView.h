@@ -87,8 +87,11 @@ public:
         (void)view, (void)element;
         if (done) done(true);
     }
-    virtual void ContextMenuWillPresentForElement(WebView& view, const std::string& element) { (void)view, (void)element; }
-    virtual void ContextMenuForElementWillCommit(WebView& view, const std::string& element, const std::string& animator) {
+    virtual void ContextMenuWillPresentForElement(WebView& view, const std::string& element) {
+        (void)view, (void)element;
+    }
+    virtual void ContextMenuForElementWillCommit(WebView& view, const std::string& element,
+                                                 const std::string& animator) {
         (void)view, (void)element, (void)animator;
     }
     virtual void ContextMenuDidEndForElement(WebView& view, const std::string& element) { (void)view, (void)element; }

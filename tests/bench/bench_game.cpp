@@ -551,7 +551,8 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
         } else if (a == "--warmup" && hasValue) {
             if (!WholeNumber(argv[++i], 0, 100000, &o->warmup)) return bad("expected a whole number from 0 to 100000");
         } else if (a == "--frames" && hasValue) {
-            if (!WholeNumber(argv[++i], 1, 1000000, &o->frames)) return bad("expected a whole number from 1 to 1000000");
+            if (!WholeNumber(argv[++i], 1, 1000000, &o->frames))
+                return bad("expected a whole number from 1 to 1000000");
         } else if (a == "--only" && hasValue) {
             o->only = argv[++i];
             if (o->only != "boot" && o->only != "race") return bad("expected boot or race");

@@ -27,7 +27,7 @@ struct CityManifest {
     int startYaw = 0, startNode = -1;
     int guidePoints = 0;
     std::map<int, ManifestZone> zones;
-    std::map<int, ManifestSpot> spots; // the standard table, by row
+    std::map<int, ManifestSpot> spots;          // the standard table, by row
     std::map<int, ManifestSpot> spotsAlternate; // the alternate table ("Another Day"), by row
 };
 

@@ -59,10 +59,12 @@ std::string Describe(const e2e::RunSummary& s) {
       << ": released at race frame " << s.releasedAtRaceFrame << ", clock started " << s.clockStartedAtRaceFrame
       << ", first clock tick " << s.firstClockTickAtRaceFrame << ", time up " << s.timeUpAtRaceFrame << ", results "
       << s.resultsAtRaceFrame << "; " << s.raceFrames << " race frames, " << s.resultsFrames << " results frames, "
-      << s.gameOverFrames << " game-over frames, pause " << s.pausePressedAtTick << "/" << s.pauseMenuAtTick << "/" << s.resumedAtTick << " clock " << s.framesPlayedAtPause << "/" << s.framesPlayedAtResume << ", " << s.endingFrames << " ending frames (roll at " << s.rollAtEnd << "), front end at tick " << s.frontEndAtTick << ", " << s.ticks
-      << " ticks; money " << s.money << " grade " << s.grade << " rank " << s.rank << " delivered " << s.deliveredCount
-      << "; records entry steps " << s.recordsSteps << " left at tick " << s.recordsLeftAtTick << "; " << s.logicFrames
-      << " logic frames\n";
+      << s.gameOverFrames << " game-over frames, pause " << s.pausePressedAtTick << "/" << s.pauseMenuAtTick << "/"
+      << s.resumedAtTick << " clock " << s.framesPlayedAtPause << "/" << s.framesPlayedAtResume << ", "
+      << s.endingFrames << " ending frames (roll at " << s.rollAtEnd << "), front end at tick " << s.frontEndAtTick
+      << ", " << s.ticks << " ticks; money " << s.money << " grade " << s.grade << " rank " << s.rank << " delivered "
+      << s.deliveredCount << "; records entry steps " << s.recordsSteps << " left at tick " << s.recordsLeftAtTick
+      << "; " << s.logicFrames << " logic frames\n";
     for (const e2e::RideRecord& r : s.rides) {
         o << "  ride: spot " << r.spot << " slot " << r.slot << " zone " << r.zone << " spawned " << r.spawnedAt
           << " picked up " << r.pickedUpAt << " dropped " << r.droppedAt << " counted " << r.countedAt << " trip "
@@ -241,8 +243,8 @@ void OneWholeGame(const char* dir, bool original, bool topGrade = false, int pau
         EXPECT_EQ(r.spotStates, states) << described;
         EXPECT_GE(r.rating, 0) << described;
         // The tally counted the seconds left at the drop-off down to nothing, two a frame.
-        EXPECT_EQ(r.tallyFrom, r.rideTimeBonus / 10 % 60 == 59 ? r.rideTimeBonus / 10
-                                                                 : (r.rideTimeBonus / 10 / 60 + 1) * 60 - 1)
+        EXPECT_EQ(r.tallyFrom,
+                  r.rideTimeBonus / 10 % 60 == 59 ? r.rideTimeBonus / 10 : (r.rideTimeBonus / 10 / 60 + 1) * 60 - 1)
             << described;
         EXPECT_GE(r.tallyFrom, 60) << "a delivery in time leaves seconds to count; " << described;
         EXPECT_GE(r.tallyFrames, r.tallyFrom / 60 / 2 - 1) << described;

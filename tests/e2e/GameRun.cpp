@@ -190,7 +190,8 @@ public:
         }
         const int table = options_.original ? 1 : 0;
         if (mode == GAME_MODE_IN_GAME && sub == 9 && summary_->rankingAfterResults.empty())
-            summary_->rankingAfterResults.assign(g_SaveData.ranking(table), g_SaveData.ranking(table) + kSaveRankingSize);
+            summary_->rankingAfterResults.assign(g_SaveData.ranking(table),
+                                                 g_SaveData.ranking(table) + kSaveRankingSize);
         if (raceFrameNow_ && summary_->rankingBefore.empty())
             summary_->rankingBefore.assign(g_SaveData.ranking(table), g_SaveData.ranking(table) + kSaveRankingSize);
         if (mode == GAME_MODE_IN_GAME && sub == 9 && summary_->grade < 0) {
@@ -818,7 +819,7 @@ private:
     Controls held_{};
     int target_ = -3; // a spot, -100 - zone, -1 parked, -2 cruising, -3 none yet
     int current_ = -1;
-    int tallyRide_ = -1;  // the ride whose tally the HUD is counting down
+    int tallyRide_ = -1; // the ride whose tally the HUD is counting down
     int32_t tallyLast_ = 0;
     std::vector<int32_t> spotStates_;
     std::vector<TraceFrame> trace_;
@@ -845,7 +846,7 @@ private:
     // and the save's transfer delay, with room for presses that miss.
     static constexpr int kRecordsTicks = 1200;
     static constexpr int32_t kTopGradeGift = 350000;
-    bool paused_ = false;       // the pause menu is open
+    bool paused_ = false;        // the pause menu is open
     bool overlayBefore_ = false; // an overlay menu was open before this logic step
     bool topGradeGiven_ = false;
     bool setOut_ = false;     // the autopilot has left the start

@@ -210,7 +210,8 @@ public:
             nextTap_ = 0;
         }
         if (screen < 0 || tick_ < screenSince_ + 3 || tick_ < nextTap_) return;
-        const std::string xy = std::to_string(int(at.x * 320.0f / 1136.0f)) + " " + std::to_string(int(at.z * 180.0f / 640.0f));
+        const std::string xy =
+            std::to_string(int(at.x * 320.0f / 1136.0f)) + " " + std::to_string(int(at.z * 180.0f / 640.0f));
         Add(script, "touch down 0 " + xy);
         const std::string up = std::to_string(tick_ + 3) + " touch up 0 " + xy + "\n";
         std::string error;
@@ -366,9 +367,8 @@ private:
     // Mini-game 3: along the course through each group's file of targets: into the file from
     // behind it, on past the group point until the group counts.
     Goal TargetCourse(float x, float z) {
-        static const P2 kPoints[7] = {{300.0f, -3000.0f},    {-400.0f, -1700.0f}, {-110.7f, -252.1f},
-                                      {-1293.3f, 536.2f},    {-1015.0f, 1930.0f}, {-2408.7f, 2208.2f},
-                                      {-55.5f, 5658.1f}};
+        static const P2 kPoints[7] = {{300.0f, -3000.0f},  {-400.0f, -1700.0f}, {-110.7f, -252.1f}, {-1293.3f, 536.2f},
+                                      {-1015.0f, 1930.0f}, {-2408.7f, 2208.2f}, {-55.5f, 5658.1f}};
         if (waypoints_.empty()) {
             P2 from{0.0f, -4501.22f};
             for (const P2& p : kPoints) {
@@ -435,8 +435,9 @@ private:
     // The customer the game's rule takes next.
     bool Wanted(const CustomerSpot& s) const {
         switch (plan_.game) {
-        case 8: return s.personType == 3 || s.personType == 9 || s.personType == 10 || s.personType == 15 ||
-                       s.personType == 29;
+        case 8:
+            return s.personType == 3 || s.personType == 9 || s.personType == 10 || s.personType == 15 ||
+                   s.personType == 29;
         case 10:
         case 11: return s.destination[0] == g_BoxRun.goalIndex;
         default: return true;
@@ -673,8 +674,8 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
                                        << " " << r.clockAtEnd << " " << r.lowestY << " " << r.jumpDistance << " "
                                        << r.raceFrames << " " << r.logicFrames << " " << r.delivered << " "
                                        << r.targetsLeft << " " << r.courseTargetsLeft << " " << r.maxCombo << " "
-                                       << r.goalIndex << " " << r.stoppedAtEnd << " " << r.listMask << " "
-                                       << r.listGame << "\n";
+                                       << r.goalIndex << " " << r.stoppedAtEnd << " " << r.listMask << " " << r.listGame
+                                       << "\n";
     return status == 0;
 }
 
@@ -751,8 +752,7 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
             break;
         }
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("arena runs: %zu processes in %.1f s wall time\n", plans * 2, seconds);
 
     for (size_t p = 0; p < plans; ++p) {
@@ -765,11 +765,11 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
         RunResult r, r2;
         ASSERT_TRUE(ReadResult(a, &r));
         ASSERT_TRUE(ReadResult(b, &r2));
-        std::printf("mini-game %d (%s): race from tick %d, released at race frame %d, finished at race frame %d, "
-                    "success %d failure %d reason %d result %d held %d clock %d lowest y %.1f jump %.1f\n",
-                    plan.game, plan.what, r.raceStartedAt, r.releasedAtRaceFrame, r.finishedAtRaceFrame, r.success,
-                    r.failure, r.reason, r.result, r.carHeldAtEnd, r.clockAtEnd, double(r.lowestY),
-                    double(r.jumpDistance));
+        std::printf(
+            "mini-game %d (%s): race from tick %d, released at race frame %d, finished at race frame %d, "
+            "success %d failure %d reason %d result %d held %d clock %d lowest y %.1f jump %.1f\n",
+            plan.game, plan.what, r.raceStartedAt, r.releasedAtRaceFrame, r.finishedAtRaceFrame, r.success, r.failure,
+            r.reason, r.result, r.carHeldAtEnd, r.clockAtEnd, double(r.lowestY), double(r.jumpDistance));
         // Determinism: the same frames, the same input.
         const std::string ta = Slurp(a + "/trace.bin"), tb = Slurp(b + "/trace.bin");
         ASSERT_FALSE(ta.empty());
@@ -830,7 +830,8 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
                     EXPECT_EQ(bytes[kSaveOptionsOffset + OPT_UNLOCK] & 0x1, 0x1) << "the all-cleared unlock bit";
                     const uint8_t* block = bytes + kSavePlayerBlocksOffset;
                     EXPECT_EQ(save_read_s32(block + kPlayerBlockClearedOffset) & 0xFFFF, 0xFFFF);
-                    const RecordRow row = ReadRecordRow(block + kPlayerBlockMiniGameOffset + size_t(plan.game) * kMiniGameRows * kRecordRowSize);
+                    const RecordRow row = ReadRecordRow(block + kPlayerBlockMiniGameOffset +
+                                                        size_t(plan.game) * kMiniGameRows * kRecordRowSize);
                     EXPECT_EQ(row.value, r.result) << "the run's time is the game's best record";
                 }
             }

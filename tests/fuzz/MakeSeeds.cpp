@@ -277,7 +277,6 @@ void Uri() {
     Put("uri", "seed-relative", "mailto:someone@example.com");
 }
 
-
 // ---- the game's own files
 
 fs::path g_kit;
@@ -331,7 +330,8 @@ void TableFiles() {
         {"menus", "menus.tbl", {}},
     };
     for (size_t i = 0; i < std::size(readers); ++i)
-        Put("table_files", std::string("seed-") + readers[i].name, Prefixed(uint8_t(i), KitTables(readers[i].file, readers[i].tags)));
+        Put("table_files", std::string("seed-") + readers[i].name,
+            Prefixed(uint8_t(i), KitTables(readers[i].file, readers[i].tags)));
 }
 
 // The kit's menu XML files, the first byte the file in fuzz_ui_layouts.cpp, the second the
@@ -403,7 +403,8 @@ void CollisionImages() {
     const size_t polyAt = kPolyCells - kImage, wallAt = kWallCells - kImage;
     Bytes records(image.begin(), image.begin() + std::ptrdiff_t(std::min(polyAt, image.size())));
     while (!records.empty() && records.back() == 0) records.pop_back();
-    const Bytes polyPart(image.begin() + std::ptrdiff_t(polyAt), image.begin() + std::ptrdiff_t(polyAt + 4 * poly.count));
+    const Bytes polyPart(image.begin() + std::ptrdiff_t(polyAt),
+                         image.begin() + std::ptrdiff_t(polyAt + 4 * poly.count));
     const Bytes wallPart(image.begin() + std::ptrdiff_t(wallAt), image.end());
     Bytes seed = {7};
     header(seed, poly);
@@ -458,7 +459,8 @@ Bytes KitTableRows(const std::string& file, const std::string& tag, uint32_t fir
         if (tag != reinterpret_cast<const char*>(&b[e])) continue;
         const uint32_t rows = Le32At(b, e + 32), size = Le32At(b, e + 36), offset = Le32At(b, e + 40);
         const uint32_t last = std::min(rows, firstRow + rowCount);
-        return Bytes(b.begin() + std::ptrdiff_t(offset + firstRow * size), b.begin() + std::ptrdiff_t(offset + last * size));
+        return Bytes(b.begin() + std::ptrdiff_t(offset + firstRow * size),
+                     b.begin() + std::ptrdiff_t(offset + last * size));
     }
     std::fprintf(stderr, "table %s of %s missing\n", tag.c_str(), file.c_str());
     std::exit(1);
@@ -507,10 +509,14 @@ void SpriteBanks() {
 
 void StageImages() {
     // The first 300 frames of the Arcade city's attract recording, then the Original city's.
-    Put("stage_images", "seed-recording-arcade", Prefixed(0, Prefixed(0, Cut(ReadFile(g_kit / "data_little" / "recadvac.bin"), 300 * 20))));
-    Put("stage_images", "seed-recording-original", Prefixed(1, Prefixed(0, Cut(ReadFile(g_kit / "data_little" / "recadvhx.bin"), 120 * 20))));
-    Put("stage_images", "seed-roadside-arcade", Prefixed(3, Prefixed(0, WithoutTrailingZeros(ReadFile(g_kit / "data_little" / "objhx1.bin")))));
-    Put("stage_images", "seed-roadside-arena-9", Prefixed(5, Prefixed(9, WithoutTrailingZeros(ReadFile(g_kit / "data_little" / "objhx3.bin")))));
+    Put("stage_images", "seed-recording-arcade",
+        Prefixed(0, Prefixed(0, Cut(ReadFile(g_kit / "data_little" / "recadvac.bin"), 300 * 20))));
+    Put("stage_images", "seed-recording-original",
+        Prefixed(1, Prefixed(0, Cut(ReadFile(g_kit / "data_little" / "recadvhx.bin"), 120 * 20))));
+    Put("stage_images", "seed-roadside-arcade",
+        Prefixed(3, Prefixed(0, WithoutTrailingZeros(ReadFile(g_kit / "data_little" / "objhx1.bin")))));
+    Put("stage_images", "seed-roadside-arena-9",
+        Prefixed(5, Prefixed(9, WithoutTrailingZeros(ReadFile(g_kit / "data_little" / "objhx3.bin")))));
     // Each of the arena's 106 paths: a count word and up to 5 points in its 64 bytes.
     Bytes splines;
     for (int path = 0; path < 106; ++path) {

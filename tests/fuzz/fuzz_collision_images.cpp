@@ -138,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < stepsX; ++i)
             for (int j = 0; j < stepsZ; ++j) {
                 const float x = (float(g.minX) + float(i - 1) * float(g.width + 2) / float(stepsX) + 0.5f) * g.cellSize;
-                const float z = (float(g.minZ) + float(j - 1) * float(g.height + 2) / float(stepsZ) + 0.5f) * g.cellSize;
+                const float z =
+                    (float(g.minZ) + float(j - 1) * float(g.height + 2) / float(stepsZ) + 0.5f) * g.cellSize;
                 Ask(x, 10.0f, z, g.cellSize, -g.cellSize, 2.0f);
             }
     }

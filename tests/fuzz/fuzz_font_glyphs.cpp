@@ -19,8 +19,8 @@
 namespace {
 
 // A 2 x 2 uncompressed 32-bit TGA: the font's image, so that glyphs are drawn.
-const uint8_t kImage[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28,
-                          255, 255, 255, 255, 255, 255, 255, 0, 255, 255, 255, 128, 255, 255, 255, 255};
+const uint8_t kImage[] = {0,    0,   2,   0,   0,   0,   0,   0,   0, 0,   0,   0,   2,   0,   2,   0,   32,
+                          0x28, 255, 255, 255, 255, 255, 255, 255, 0, 255, 255, 255, 128, 255, 255, 255, 255};
 
 const std::string& ImagePath() {
     static const std::string path = [] {

@@ -30,8 +30,18 @@ void Play(uintptr_t motion, uintptr_t other, int type, float shift) {
     TlVector root{};
     // A dozen frames across the motion and past both its ends (each costs the motion's keys,
     // which the image bounds, as one person's frame does in the game).
-    const float frames[] = {-1.0f, 0.0f, shift, 1.0f, length * 0.25f + shift, length * 0.5f, length - 1.0f - shift,
-                            length - 1.0f, length, length + 1.5f, 1e9f, -3e38f};
+    const float frames[] = {-1.0f,
+                            0.0f,
+                            shift,
+                            1.0f,
+                            length * 0.25f + shift,
+                            length * 0.5f,
+                            length - 1.0f - shift,
+                            length - 1.0f,
+                            length,
+                            length + 1.5f,
+                            1e9f,
+                            -3e38f};
     for (float frame : frames) {
         (void)startMotion(motion, &pose, frame);
         (void)bakedRootPosition(motion, frame, &root);

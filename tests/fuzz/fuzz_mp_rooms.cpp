@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* p = data;
     const uint8_t* end = data + size;
     // A room record on its own first, as the list reads each one.
-    { auto room = INTERNAL_createRoomFromJson(Field(p, end)); (void)room; }
+    {
+        auto room = INTERNAL_createRoomFromJson(Field(p, end));
+        (void)room;
+    }
     for (int events = 0; p < end && events < 64; ++events) {
         const auto kind = static_cast<STATE_CHANGE_ROOM>(*p++ % 17);
         if (kind == STATE_CHANGE_ROOM_START_MP_SERVICE || kind == STATE_CHANGE_ROOM_STOP_MP_SERVICE) continue;

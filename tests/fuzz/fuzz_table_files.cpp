@@ -30,21 +30,21 @@
 namespace {
 
 enum Reader : uint8_t {
-    kStage,        // tables/stage.tbl
-    kPeople,       // tables/people.tbl
-    kCityLife,     // tables/citylife.tbl
-    kCrowds,       // tables/world.tbl, the crowds' places
-    kTraffic,      // tables/world.tbl, the traffic's paths and lots
+    kStage,         // tables/stage.tbl
+    kPeople,        // tables/people.tbl
+    kCityLife,      // tables/citylife.tbl
+    kCrowds,        // tables/world.tbl, the crowds' places
+    kTraffic,       // tables/world.tbl, the traffic's paths and lots
     kTrafficModels, // tables/traffic.tbl
-    kRides,        // tables/rides.tbl
-    kArena,        // tables/arena.tbl
-    kDemo,         // tables/demo.tbl
-    kDriverSelect, // tables/carselect.tbl
-    kScene,        // tables/scene.tbl
-    kVisibility,   // tables/world.tbl, the scene's visibility
-    kPrinter,      // tables/printer.tbl, the printer's glyph tables
-    kResults,      // tables/results.tbl
-    kMenus,        // tables/menus.tbl
+    kRides,         // tables/rides.tbl
+    kArena,         // tables/arena.tbl
+    kDemo,          // tables/demo.tbl
+    kDriverSelect,  // tables/carselect.tbl
+    kScene,         // tables/scene.tbl
+    kVisibility,    // tables/world.tbl, the scene's visibility
+    kPrinter,       // tables/printer.tbl, the printer's glyph tables
+    kResults,       // tables/results.tbl
+    kMenus,         // tables/menus.tbl
     kReaderCount
 };
 
@@ -63,8 +63,7 @@ void WalkPeople() {
         for (int i = -1; i <= voiceLineSetCount(set); ++i) (void)voiceLine(set, i);
     for (int which = 0; which < 8; ++which) (void)riderMotion(which);
     int32_t row = 0, end = 0;
-    for (int i = -1; i < 4096 && (i < 0 || faceTiming(i, &row, &end)); ++i) {
-    }
+    for (int i = -1; i < 4096 && (i < 0 || faceTiming(i, &row, &end)); ++i) {}
     for (int v = -1; v <= kVoiceTypes; ++v) (void)personCallEffect(v);
     for (int i = -1; i <= kTaxiOutlineRows; ++i) (void)taxiOutlinePoint(i);
 }
@@ -153,9 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setPrinterGlyphTables(std::move(bytes));
         WalkPrinter();
         break;
-    case kResults:
-        setResultsTables(std::move(bytes));
-        break;
+    case kResults: setResultsTables(std::move(bytes)); break;
     case kMenus:
         SetMenuSpriteTables(std::move(bytes));
         SetMenuSpriteTables({});

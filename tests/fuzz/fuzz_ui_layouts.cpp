@@ -29,10 +29,11 @@ const std::string& Data() {
     return data;
 }
 
-constexpr char kFileList[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LangFileDirData><Vector>"
-                             "<File>xml_ui\\scr16to9\\0com\\0com\\mainmenu.xml</File>"
-                             "<File>xml_ui\\scr16to9\\iphone\\eng\\mainmenu.xml</File>"
-                             "</Vector></LangFileDirData>\n";
+constexpr char kFileList[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LangFileDirData><Vector>"
+    "<File>xml_ui\\scr16to9\\0com\\0com\\mainmenu.xml</File>"
+    "<File>xml_ui\\scr16to9\\iphone\\eng\\mainmenu.xml</File>"
+    "</Vector></LangFileDirData>\n";
 
 void LookUpEverything(UiData* ui) {
     for (int i = 0; i < ui->root.GetChildCount(); ++i) {
@@ -99,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const int file = data[0] % 4;
     const int screen = data[1] % 4;
-    static const int kScreens[4][4] = {{1334, 750, 1136, 640}, {2048, 1536, 1024, 768}, {0, 0, 0, 0}, {750, 1334, 1136, 0}};
+    static const int kScreens[4][4] = {
+        {1334, 750, 1136, 640}, {2048, 1536, 1024, 768}, {0, 0, 0, 0}, {750, 1334, 1136, 0}};
     ProfileScreenWidth = kScreens[screen][0];
     ProfileScreenHeight = kScreens[screen][1];
     GuiDesignWidth = kScreens[screen][2];

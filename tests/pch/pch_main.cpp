@@ -1,4 +1,2 @@
 // Only carries the tests' shared precompiled header; never run.
-int main() {
-    return 0;
-}
+int main() { return 0; }

@@ -52,8 +52,14 @@ using namespace arenacourse;
 ArenaCourse ArenaCourseOf(int game) {
     switch (game) {
     case 0: // a run-up sloping down to the take-off line at z = 0, the landing road far below
-        return {-1000, 1000, -3200, 8000, -200, 6000,
-                {Flat(-1000, 1000, -3200, -2600, 5650), {-1000, 1000, -2600, 0, 5650, 5000},
+        return {-1000,
+                1000,
+                -3200,
+                8000,
+                -200,
+                6000,
+                {Flat(-1000, 1000, -3200, -2600, 5650),
+                 {-1000, 1000, -2600, 0, 5650, 5000},
                  Flat(-1000, 1000, 0, 8000, 100)}};
     case 1: return {-1000, 1000, -2400, 1600, -200, 400, {Flat(-1000, 1000, -2400, 1600, 0)}};
     case 2: return {-1000, 1000, -1000, 1000, -200, 400, {Flat(-1000, 1000, -1000, 1000, 0)}};
@@ -68,8 +74,14 @@ ArenaCourse ArenaCourseOf(int game) {
     case 10: return {-1200, 3800, -800, 9400, -200, 400, {Flat(-1200, 3800, -800, 9400, 0)}};
     case 12: return {-3000, 1000, -5600, -1600, -200, 400, {Flat(-3000, 1000, -5600, -1600, 0)}};
     case 13: // the low floor of the start, a ramp up and the deck above y 130 the ride ends on
-        return {-1000, 2000, -2400, 2000, -275, 450,
-                {Flat(-1000, 2000, -200, 2000, -75), {-1000, 2000, -1400, -200, 160, -75},
+        return {-1000,
+                2000,
+                -2400,
+                2000,
+                -275,
+                450,
+                {Flat(-1000, 2000, -200, 2000, -75),
+                 {-1000, 2000, -1400, -200, 160, -75},
                  Flat(-1000, 2000, -2400, -1400, 160)}};
     default: return {-1000, 1000, 0, 9800, -200, 400, {Flat(-1000, 1000, 0, 9800, 0)}};
     }
@@ -82,7 +94,7 @@ using Zone = std::array<float, 3>;
 // Mini-games 10 and 11 ride to the goal points their rules name, in order.
 const Zone kGame10Goals[8] = {{1300, 0, 1300}, {0, 0, 2600},    {1360, 0, 3983}, {-400, 0, 4700},
                               {-400, 0, 6600}, {3200, 0, 6650}, {1400, 0, 6800}, {1400, 0, 8700}};
-const Zone kGame11Goals[7] = {{1, 50, -915.5f},      {-1688, 50, -979.2f}, {-1579, 50, 488.6f}, {523.7f, 50, 577},
+const Zone kGame11Goals[7] = {{1, 50, -915.5f},       {-1688, 50, -979.2f},  {-1579, 50, 488.6f},   {523.7f, 50, 577},
                               {-571.6f, 50, 1781.1f}, {821.1f, 50, 2077.4f}, {-217.5f, 50, 2003.1f}};
 
 ArenaGridHeader HeaderAround(const Course& c) {
@@ -137,7 +149,8 @@ struct V3 {
 };
 
 // The cells of a header that a rectangle (XZ) touches.
-template <class F> void ForCells(const ArenaGridHeader& h, float x0, float z0, float x1, float z1, F f) {
+template <class F>
+void ForCells(const ArenaGridHeader& h, float x0, float z0, float x1, float z1, F f) {
     const int32_t cx0 = std::max(h.minX, int32_t(std::floor(x0 / h.cellSize)));
     const int32_t cx1 = std::min(h.maxX, int32_t(std::floor(x1 / h.cellSize)));
     const int32_t cz0 = std::max(h.minZ, int32_t(std::floor(z0 / h.cellSize)));
@@ -328,8 +341,8 @@ Bytes BuildArenaCollision() {
                 const float d1 = std::min(len, d + step);
                 const float px = ax + (bx - ax) * d / len, pz = az + (bz - az) * d / len;
                 const float qx = ax + (bx - ax) * d1 / len, qz = az + (bz - az) * d1 / len;
-                const V3 v[4] = {{px, c.wallBottom, pz}, {px, c.wallTop, pz}, {qx, c.wallTop, qz},
-                                 {qx, c.wallBottom, qz}};
+                const V3 v[4] = {
+                    {px, c.wallBottom, pz}, {px, c.wallTop, pz}, {qx, c.wallTop, qz}, {qx, c.wallBottom, qz}};
                 const uint32_t poly = AddQuad(img, v, kWall);
                 ForCells(P, std::min(px, qx) - 1, std::min(pz, qz) - 1, std::max(px, qx) + 1, std::max(pz, qz) + 1,
                          [&](size_t i) { pcells[i].walls.push_back(poly); });
@@ -412,8 +425,10 @@ void ValidateArenaCollision(const Bytes& image, const std::vector<ArenaGridHeade
                 const size_t o = inside(cell, 12);
                 const int total = o == std::string::npos ? -1 : ColLe16(image, o + 8);
                 const int ground = o == std::string::npos ? -1 : ColLe16(image, o + 10);
-                if (total < 0 || ground < 0 || ground > total || inside(cell, 12 + 4 * uint64_t(total)) == std::string::npos) {
-                    problems->push_back(what + ": cell " + std::to_string(c) + " lies outside the image or is malformed");
+                if (total < 0 || ground < 0 || ground > total ||
+                    inside(cell, 12 + 4 * uint64_t(total)) == std::string::npos) {
+                    problems->push_back(what + ": cell " + std::to_string(c) +
+                                        " lies outside the image or is malformed");
                     bad = true;
                     break;
                 }
@@ -434,7 +449,8 @@ void ValidateArenaCollision(const Bytes& image, const std::vector<ArenaGridHeade
                 const int posts = o == std::string::npos ? -1 : ColLe16(image, o + 2);
                 if (segments < 0 || posts < 0 ||
                     inside(cell, 4 + 4 * uint64_t(segments + posts)) == std::string::npos) {
-                    problems->push_back(what + ": cell " + std::to_string(c) + " lies outside the image or is malformed");
+                    problems->push_back(what + ": cell " + std::to_string(c) +
+                                        " lies outside the image or is malformed");
                     bad = true;
                     break;
                 }

@@ -19,7 +19,7 @@
 namespace zvkit {
 
 const ArenaDrawRange kArenaDrawRanges[kArenaChallenges] = {
-    {0, 20}, {20, 1}, {21, 5},  {26, 7}, {33, 5},  {38, 17},  {55, 1},  {56, 6},
+    {0, 20}, {20, 1},  {21, 5}, {26, 7}, {33, 5},  {38, 17}, {55, 1},  {56, 6},
     {62, 5}, {67, 17}, {84, 9}, {56, 6}, {93, 31}, {124, 1}, {125, 5}, {253, 1},
 };
 
@@ -104,8 +104,9 @@ std::vector<Area> CourseAreas(int game, int count) {
     for (size_t i = 0; i < quads.size(); ++i) {
         const Quad& q = quads[i];
         const int slice = int(i * size_t(count) / quads.size());
-        const uint32_t colour =
-            q.wall ? kWallColour[q.parity] : q.sloped ? kSlopeColour[q.parity] : kGroundColour[q.parity];
+        const uint32_t colour = q.wall     ? kWallColour[q.parity]
+                                : q.sloped ? kSlopeColour[q.parity]
+                                           : kGroundColour[q.parity];
         writers[size_t(slice)].AddQuad(q.v[0], q.v[1], q.v[2], q.v[3], colour);
         points[size_t(slice)].insert(points[size_t(slice)].end(), q.v, q.v + 4);
     }
@@ -133,8 +134,7 @@ std::vector<Area> CourseAreas(int game, int count) {
 // The mini-game whose course an area of the arena draws (the first one that names it).
 int GameOfArea(int area) {
     for (int g = 0; g < kArenaGames; ++g)
-        if (area >= kArenaDrawRanges[g].first && area < kArenaDrawRanges[g].first + kArenaDrawRanges[g].count)
-            return g;
+        if (area >= kArenaDrawRanges[g].first && area < kArenaDrawRanges[g].first + kArenaDrawRanges[g].count) return g;
     return -1;
 }
 
@@ -294,7 +294,9 @@ bool OnTriangle(const Tri& t, V p, float slack) {
     return true;
 }
 
-V Centroid(const Tri& t) { return {(t.a.x + t.b.x + t.c.x) / 3, (t.a.y + t.b.y + t.c.y) / 3, (t.a.z + t.b.z + t.c.z) / 3}; }
+V Centroid(const Tri& t) {
+    return {(t.a.x + t.b.x + t.c.x) / 3, (t.a.y + t.b.y + t.c.y) / 3, (t.a.z + t.b.z + t.c.z) / 3};
+}
 
 // Triangles found by where they lie in XZ: each cell of the index lists the triangles whose
 // XZ bounds (with the slack) reach it.
@@ -398,8 +400,10 @@ void ValidateArenaDrawing(const std::map<std::string, Bytes>& files, std::vector
     // The course texture list ends within its image.
     if (textures != nullptr) {
         bool ended = false;
-        for (size_t at = 0; at + 16 <= textures->size() && !ended; at += 16) ended = Rd32(*textures, at + 8) == kTextureListEnd;
-        if (!ended || textures->size() > city::kCollisionRoom) problem(std::string(kArenaCourseTexturesPath) + ": its texture list does not end");
+        for (size_t at = 0; at + 16 <= textures->size() && !ended; at += 16)
+            ended = Rd32(*textures, at + 8) == kTextureListEnd;
+        if (!ended || textures->size() > city::kCollisionRoom)
+            problem(std::string(kArenaCourseTexturesPath) + ": its texture list does not end");
     }
     if (stage == nullptr) return;
     // The paths and the scenery lie inside their images.
@@ -429,9 +433,11 @@ void ValidateArenaDrawing(const std::map<std::string, Bytes>& files, std::vector
     if (!scenery.found || scenery.rows != uint32_t(kArenaSceneryRows) || scenery.size != 4) {
         problem("Scenery_BOX_0: missing, or not " + std::to_string(kArenaSceneryRows) + " rows of 4 bytes");
     } else if (models != nullptr) {
-        if (models->size() > city::kCourseModelRoom) problem(std::string(kArenaCourseModelsPath) + ": larger than its room");
+        if (models->size() > city::kCourseModelRoom)
+            problem(std::string(kArenaCourseModelsPath) + ": larger than its room");
         for (uint32_t r = 0; r < scenery.rows; ++r)
-            if (city::ModelExtentIn(*models, city::kCourseModelAddress, Rd32(*stage, scenery.offset + 4 * size_t(r))) == 0)
+            if (city::ModelExtentIn(*models, city::kCourseModelAddress, Rd32(*stage, scenery.offset + 4 * size_t(r))) ==
+                0)
                 problem(std::string(kArenaCourseModelsPath) + ": scenery model " + std::to_string(r) +
                         " is not a whole model");
     }
@@ -502,7 +508,8 @@ void ValidateArenaDrawing(const std::map<std::string, Bytes>& files, std::vector
     // What each mini-game draws is its collision course.
     if (collision == nullptr || arenaTables == nullptr) return;
     const TableAt headers = FindTable(*arenaTables, "ArenaGridHeaders");
-    if (!headers.found || headers.rows != uint32_t(kArenaHeaderCount) || headers.size != 32) return; // the arena's own check says
+    if (!headers.found || headers.rows != uint32_t(kArenaHeaderCount) || headers.size != 32)
+        return; // the arena's own check says
     std::set<int> done;
     for (int g = 0; g < kArenaGames; ++g) {
         const ArenaDrawRange r = kArenaDrawRanges[g];

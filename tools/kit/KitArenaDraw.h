@@ -36,10 +36,10 @@ extern const ArenaDrawRange kArenaDrawRanges[kArenaChallenges];
 
 // The arena's rows of "tables/stage.tbl", in the table's record layouts.
 struct ArenaStageRows {
-    std::vector<Bytes> paths;     // 106 rows of 20 bytes
-    std::vector<Bytes> areas;     // 130 rows of 24 bytes (list 1 is empty)
+    std::vector<Bytes> paths;      // 106 rows of 20 bytes
+    std::vector<Bytes> areas;      // 130 rows of 24 bytes (list 1 is empty)
     std::vector<uint32_t> scenery; // 6 model addresses
-    std::vector<Bytes> ranges;    // "BoxAreaRange": 16 rows of 8 bytes
+    std::vector<Bytes> ranges;     // "BoxAreaRange": 16 rows of 8 bytes
 };
 
 // Adds the four files and fills the rows.

@@ -165,8 +165,8 @@ bool AddMusic(KitFiles* kit, std::string* error) {
         const double root = 220.0 * std::pow(2.0, double(track) / 12.0);
         for (int n = 0; n < 16; ++n) {
             const double hz = root * std::pow(2.0, double(kSteps[n % 8]) / 12.0);
-            auto note = SynthHarmonics(cat::kMusicSampleRate, 0.25, hz, 0.25, {1.0, 0.0, 1.0 / 9, 0.0, 1.0 / 25}, 0, 0,
-                                       false);
+            auto note =
+                SynthHarmonics(cat::kMusicSampleRate, 0.25, hz, 0.25, {1.0, 0.0, 1.0 / 9, 0.0, 1.0 / 25}, 0, 0, false);
             const auto bass = SynthHarmonics(cat::kMusicSampleRate, 0.25, root / 2, 0.12, {1.0}, 0, 0, false);
             for (size_t i = 0; i < note.size(); ++i) note[i] = int16_t(note[i] + bass[i]);
             pcm.insert(pcm.end(), note.begin(), note.end());
@@ -353,13 +353,13 @@ Bytes BuiltinModelImage(int index) {
     };
     auto arrow = [&face](float half, float height) {
         const ModelVertex tip{0.0f, 0.0f, 0.0f};
-        const ModelVertex c[4] = {{-half, height, -half}, {half, height, -half}, {half, height, half},
-                                  {-half, height, half}};
+        const ModelVertex c[4] = {
+            {-half, height, -half}, {half, height, -half}, {half, height, half}, {-half, height, half}};
         for (int i = 0; i < 4; ++i) face(tip, c[(i + 1) % 4], c[i]);
         face(c[0], c[1], c[2]);
         face(c[0], c[2], c[3]);
     };
-    auto flat = [&face](const ModelVertex (&q)[4]) {
+    auto flat = [&face](const ModelVertex(&q)[4]) {
         face(q[0], q[1], q[2]);
         face(q[0], q[2], q[3]);
     };
@@ -436,7 +436,10 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
             return false;
         const int land = cat::kLandPictureSlot - b.firstSlot;
         if (land >= 0 && land < int(textures.size()))
-            textures[size_t(land)] = {cat::kLandPictureSide, cat::kLandPictureSide, kArgb1555 | kRectangle << 8, {},
+            textures[size_t(land)] = {cat::kLandPictureSide,
+                                      cat::kLandPictureSide,
+                                      kArgb1555 | kRectangle << 8,
+                                      {},
                                       cat::kLandStagingAddress};
         if (!BuildSpriteBankTextures(textures, &image, &descriptors)) {
             *error = image.Error();
@@ -736,7 +739,8 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
         const std::string english = cat::kEnglishFolder;
         if (name.compare(0, english.size(), english) != 0) continue;
         for (const cat::PictureLanguage& language : cat::kOtherLanguages) {
-            const std::string localised = "newtexture/" + std::string(language.folder) + "/" + name.substr(english.size());
+            const std::string localised =
+                "newtexture/" + std::string(language.folder) + "/" + name.substr(english.size());
             if (!kit->Add(DataPath(localised), bytes, error)) return false;
         }
     }

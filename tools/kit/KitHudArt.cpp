@@ -52,7 +52,7 @@ uint32_t HudMix(uint32_t under, uint32_t over, float t) {
 // is found from the reference text (so all digits of a set share one height), its ink
 // kept inside the picture less the outline.
 void PaintHudText(const FontRaster& raster, RgbaImage* image, const std::string& text, const std::string& reference,
-               uint32_t rgba) {
+                  uint32_t rgba) {
     const int outline = std::max(1, int(std::min(image->width, image->height)) / 16);
     const int roomW = int(image->width) - 2 * outline - 2, roomH = int(image->height) - 2 * outline - 2;
     if (roomW <= 0 || roomH <= 0) return;
@@ -98,7 +98,7 @@ void PaintHudText(const FontRaster& raster, RgbaImage* image, const std::string&
 
 // A rounded rectangle: inside fill, a border of the given width in its colour.
 void PaintHudRounded(RgbaImage* image, int x0, int y0, int w, int h, int radius, int border, uint32_t fill,
-                  uint32_t edge) {
+                     uint32_t edge) {
     for (int y = y0; y < y0 + h; ++y) {
         for (int x = x0; x < x0 + w; ++x) {
             // Distance outside the rounded rectangle's inner corner box.
@@ -140,21 +140,12 @@ RgbaImage PaintHudArt(const FontRaster& raster, const cat::HudArt& art) {
     RgbaImage image(art.width, art.height, 0xFFFFFF00u);
     const int w = art.width, h = art.height;
     switch (art.kind) {
-    case cat::HudArtKind::Text:
-        PaintHudText(raster, &image, art.text, art.text, art.rgba);
-        break;
+    case cat::HudArtKind::Text: PaintHudText(raster, &image, art.text, art.text, art.rgba); break;
     case cat::HudArtKind::Digit:
-    case cat::HudArtKind::Sign:
-        PaintHudText(raster, &image, art.text, "8", art.rgba);
-        break;
-    case cat::HudArtKind::Rule:
-        image.FillRect(0, h - 6, w, 3, art.rgba);
-        break;
-    case cat::HudArtKind::Blank:
-        break;
-    case cat::HudArtKind::Bar:
-        image.FillRect(0, 0, w, h, art.rgba);
-        break;
+    case cat::HudArtKind::Sign: PaintHudText(raster, &image, art.text, "8", art.rgba); break;
+    case cat::HudArtKind::Rule: image.FillRect(0, h - 6, w, 3, art.rgba); break;
+    case cat::HudArtKind::Blank: break;
+    case cat::HudArtKind::Bar: image.FillRect(0, 0, w, h, art.rgba); break;
     case cat::HudArtKind::Soft:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -168,9 +159,7 @@ RgbaImage PaintHudArt(const FontRaster& raster, const cat::HudArt& art) {
     case cat::HudArtKind::Panel:
         PaintHudRounded(&image, 0, 0, w, h, std::min(w, h) / 4, 3, 0x10183090u, art.rgba);
         break;
-    case cat::HudArtKind::Outline:
-        PaintHudRounded(&image, 0, 0, w, h, std::min(w, h) / 4, 3, 0, art.rgba);
-        break;
+    case cat::HudArtKind::Outline: PaintHudRounded(&image, 0, 0, w, h, std::min(w, h) / 4, 3, 0, art.rgba); break;
     case cat::HudArtKind::Prime:
         PaintHudTriangle(&image, float(w) * 0.45f, 0.0f, float(w), 0.0f, float(w) * 0.25f, float(h), art.rgba);
         break;
@@ -192,7 +181,9 @@ RgbaImage PaintPadSheet(const FontRaster& raster) {
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i) {
                 const uint32_t c = part.At(uint32_t(i), uint32_t(j));
-                if ((c & 0xFF) > 0) sheet.Set(uint32_t(x + i), uint32_t(y + j), HudMix(sheet.At(uint32_t(x + i), uint32_t(y + j)), c | 0xFFu, float(c & 0xFF) / 255.0f));
+                if ((c & 0xFF) > 0)
+                    sheet.Set(uint32_t(x + i), uint32_t(y + j),
+                              HudMix(sheet.At(uint32_t(x + i), uint32_t(y + j)), c | 0xFFu, float(c & 0xFF) / 255.0f));
             }
     };
     auto arrow = [&](int x, int y, int w, int h, bool right, bool lit) {

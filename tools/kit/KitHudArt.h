@@ -46,12 +46,14 @@ inline constexpr uint32_t kInkGold = 0xFFD84AFFu;
 inline constexpr uint32_t kInkMoney = 0xFFF4B0FFu;
 inline constexpr uint32_t kInkRide = 0xB8FF8CFFu;
 
-#define ZV_HUD_DIGITS(first, w, h, ink)                                                                              \
-    {first + 0, w, h, HudArtKind::Digit, "0", ink}, {first + 1, w, h, HudArtKind::Digit, "1", ink},                \
-        {first + 2, w, h, HudArtKind::Digit, "2", ink}, {first + 3, w, h, HudArtKind::Digit, "3", ink},            \
-        {first + 4, w, h, HudArtKind::Digit, "4", ink}, {first + 5, w, h, HudArtKind::Digit, "5", ink},            \
-        {first + 6, w, h, HudArtKind::Digit, "6", ink}, {first + 7, w, h, HudArtKind::Digit, "7", ink},            \
-        {first + 8, w, h, HudArtKind::Digit, "8", ink}, {first + 9, w, h, HudArtKind::Digit, "9", ink}
+#define ZV_HUD_DIGITS(first, w, h, ink)                                                                 \
+    {first + 0, w, h, HudArtKind::Digit, "0", ink}, {first + 1, w, h, HudArtKind::Digit, "1", ink},     \
+        {first + 2, w, h, HudArtKind::Digit, "2", ink}, {first + 3, w, h, HudArtKind::Digit, "3", ink}, \
+        {first + 4, w, h, HudArtKind::Digit, "4", ink}, {first + 5, w, h, HudArtKind::Digit, "5", ink}, \
+        {first + 6, w, h, HudArtKind::Digit, "6", ink}, {first + 7, w, h, HudArtKind::Digit, "7", ink}, \
+        {first + 8, w, h, HudArtKind::Digit, "8", ink}, {                                               \
+        first + 9, w, h, HudArtKind::Digit, "9", ink                                                    \
+    }
 
 inline constexpr HudArt kHudArt[] = {
     // Common bank: the clock's digits (tinted yellow or red), its frame and minute mark.

@@ -55,7 +55,8 @@ RgbaImage PaintMiniGamePicture(const FontRaster& raster, int game) {
     static constexpr uint32_t kGroupColours[4] = {0x40C0FFFFu, 0x60E060FFu, 0xFF9040FFu, 0xE060E0FFu};
     const uint16_t w = cat::kMiniGamePictureWidth, h = cat::kMiniGamePictureHeight;
     RgbaImage picture = PaintHudArt(raster, {0, w, h, cat::HudArtKind::Panel, nullptr, kGroupColours[game / 4]});
-    ComposeMenuArt(&picture, PaintHudArt(raster, {0, w, h, cat::HudArtKind::Text, cat::kMiniGameGrid[game], 0xFFFFFFFFu}));
+    ComposeMenuArt(&picture,
+                   PaintHudArt(raster, {0, w, h, cat::HudArtKind::Text, cat::kMiniGameGrid[game], 0xFFFFFFFFu}));
     return picture;
 }
 
@@ -73,7 +74,9 @@ constexpr MenuNoticeClass kMenuNoticeClasses[cat::kNoticeScreenClasses] = {
     {640.0f, 852.0f, {200, 410, 380, 40}, {680, 410, 180, 40}},
 };
 
-float NoticeDesignX(const MenuNoticeClass& c, float x) { return x * 480.0f / c.guiHeight - (c.designWidth - 640.0f) / 2.0f; }
+float NoticeDesignX(const MenuNoticeClass& c, float x) {
+    return x * 480.0f / c.guiHeight - (c.designWidth - 640.0f) / 2.0f;
+}
 float NoticeDesignY(const MenuNoticeClass& c, float y) { return y * 480.0f / c.guiHeight; }
 
 Record MenuArtUtf8Row(const std::string& text, uint32_t size) {
@@ -144,16 +147,15 @@ RgbaImage PaintBigLetterSheet(const FontRaster& raster, std::vector<float>* glyp
     return sheet;
 }
 
-bool AppendMenuArt(const FontRaster& raster, std::string_view bankTag, int firstSlot,
-                   std::vector<RgbaImage>* pictures, FrontEndArt* art, MenuArtKit* kit) {
+bool AppendMenuArt(const FontRaster& raster, std::string_view bankTag, int firstSlot, std::vector<RgbaImage>* pictures,
+                   FrontEndArt* art, MenuArtKit* kit) {
     if (bankTag != cat::kMenuArtBankTag) return false;
     auto add = [&](RgbaImage image, float scaleX, float scaleY) {
         const float width = float(image.width) * scaleX;
         pictures->push_back(std::move(image));
         const int slot = firstSlot + int(pictures->size()) - 1;
         // The whole texture, its top edge at v 1 as the sprite layer reads it.
-        art->records.push_back(
-            {uint16_t(slot), cat::kAnchorTopLeft, slot, 0.0f, 1.0f, 1.0f, 0.0f, scaleX, scaleY});
+        art->records.push_back({uint16_t(slot), cat::kAnchorTopLeft, slot, 0.0f, 1.0f, 1.0f, 0.0f, scaleX, scaleY});
         kit->widths[uint16_t(slot)] = width;
         return uint16_t(slot);
     };
@@ -235,8 +237,9 @@ Bytes BuildMenuArtTableFile(const MenuArtKit& kit) {
     for (int driver = 0; driver < 4; ++driver)
         for (int row = 0; row < 5; ++row)
             for (int language = 0; language < 12; ++language)
-                tables.Row(MenuArtUtf8Row(language == 1 ? cat::kProfilesImperial[driver][row] : cat::kProfilesMetric[driver][row],
-                                   cat::kProfileRecordSize));
+                tables.Row(MenuArtUtf8Row(
+                    language == 1 ? cat::kProfilesImperial[driver][row] : cat::kProfilesMetric[driver][row],
+                    cat::kProfileRecordSize));
     tables.Begin("MiniGamePictures", 4);
     for (uint16_t p : kit.pictures) tables.Row(Record().U16(p).U16(0));
     return tables.Build();
@@ -304,12 +307,17 @@ void ValidateMenuArt(const std::map<std::string, Bytes>& files, std::vector<std:
         const char* tag;
         int rows; // -1 any
         uint32_t size;
-    } kShapes[] = {{"MenuSpriteKinds", -1, 4},          {"MenuSpriteLists", -1, 8},
+    } kShapes[] = {{"MenuSpriteKinds", -1, 4},
+                   {"MenuSpriteLists", -1, 8},
                    {"MenuSpriteListIndex", cat::kMenuArtLists, 4},
-                   {"SpriteWidthRanges", 13, 8},        {"SpriteWidths", -1, 4},
-                   {"BigNameSheet", 1, 4},              {"BigNameGlyphs", cat::kBigCells, 8},
-                   {"NoticeLayout", 16, 12},            {"NoticeText", 60, cat::kNoticeTextRecordSize},
-                   {"DriverProfiles", 240, cat::kProfileRecordSize}, {"MiniGamePictures", 16, 4}};
+                   {"SpriteWidthRanges", 13, 8},
+                   {"SpriteWidths", -1, 4},
+                   {"BigNameSheet", 1, 4},
+                   {"BigNameGlyphs", cat::kBigCells, 8},
+                   {"NoticeLayout", 16, 12},
+                   {"NoticeText", 60, cat::kNoticeTextRecordSize},
+                   {"DriverProfiles", 240, cat::kProfileRecordSize},
+                   {"MiniGamePictures", 16, 4}};
     std::map<std::string, MenuArtTable> t;
     for (const auto& s : kShapes) {
         t[s.tag] = FindMenuArtTable(b, s.tag);
@@ -350,7 +358,8 @@ void ValidateMenuArt(const std::map<std::string, Bytes>& files, std::vector<std:
                 ended = true;
                 continue;
             }
-            if (slotOf.count(sprite) == 0) problems->push_back(where + " names sprite " + std::to_string(sprite) + ", which has no record");
+            if (slotOf.count(sprite) == 0)
+                problems->push_back(where + " names sprite " + std::to_string(sprite) + ", which has no record");
             if (count > 1 && widthOf[sprite] <= 0.0f)
                 problems->push_back(where + " repeats sprite " + std::to_string(sprite) + ", which has no width");
         }
@@ -358,8 +367,7 @@ void ValidateMenuArt(const std::map<std::string, Bytes>& files, std::vector<std:
     }
     // The big sheet: a 360 x 480 texture, every glyph inside its cell.
     const int sheet = int32_t(r.U32(t["BigNameSheet"].offset));
-    if (textures.count(sheet) == 0 ||
-        textures[sheet] != std::pair<int, int>(cat::kBigSheetWidth, cat::kBigSheetHeight))
+    if (textures.count(sheet) == 0 || textures[sheet] != std::pair<int, int>(cat::kBigSheetWidth, cat::kBigSheetHeight))
         problems->push_back(path + ": the big letter sheet is not a 360 x 480 texture of a bank");
     for (int cell = 0; cell < cat::kBigCells; ++cell) {
         const float w = MenuArtF32(b, t["BigNameGlyphs"].offset + size_t(cell) * 8 + 4);

@@ -46,8 +46,8 @@ struct MenuTitleArt {
 };
 inline constexpr uint16_t kTitleWidth = 256, kTitleHeight = 48;
 inline constexpr MenuTitleArt kMenuTitles[] = {
-    {kListMainTitle, "MAIN MENU", 384, 16},  {kListPlayGameTitle, "PLAY GAME", 384, 16},
-    {kListArcadeTitle, "ARCADE", 384, 16},   {kListOriginalTitle, "ORIGINAL", 384, 16},
+    {kListMainTitle, "MAIN MENU", 384, 16},    {kListPlayGameTitle, "PLAY GAME", 384, 16},
+    {kListArcadeTitle, "ARCADE", 384, 16},     {kListOriginalTitle, "ORIGINAL", 384, 16},
     {kListRecordsHeading, "RECORDS", 384, 16}, {kListSpecialHeading, "SPECIAL", 384, 16},
 };
 // The main menu's footer: a taxi's checker strip, one 16 x 16 tile repeated along the
@@ -66,7 +66,7 @@ inline constexpr uint16_t kMenuSpriteKinds[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4
 inline constexpr uint16_t kBigSheetWidth = 360, kBigSheetHeight = 480;
 inline constexpr int kBigCells = 42, kBigColumns = 7, kBigCellWidth = 50, kBigCellHeight = 80;
 inline constexpr const char* kBigCellLetters[kBigCells] = {
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U",
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",      "U",
     "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "&", "!", "?", "\u00C9", ""};
 // The blank's advance in texels.
 inline constexpr float kBigBlankAdvance = 24.0f;
@@ -75,9 +75,8 @@ inline constexpr float kBigBlankAdvance = 24.0f;
 // four lines (30 units apart from the first), and its two labels on the notice-dialog
 // buttons of the class.
 inline constexpr int kNoticeScreenClasses = 4;
-inline constexpr const char* kNoticeEnglish[5] = {
-    "NOTICE", "The online services of this game", "have come to an end.", "The game itself stays playable.",
-    "Tap MORE INFO for the details."};
+inline constexpr const char* kNoticeEnglish[5] = {"NOTICE", "The online services of this game", "have come to an end.",
+                                                  "The game itself stays playable.", "Tap MORE INFO for the details."};
 inline constexpr uint32_t kNoticeTextRecordSize = 96;
 
 // The drivers' profiles: age, sex, height, weight, blood type; game language 1 (US English)
@@ -122,8 +121,8 @@ struct MenuArtKit {
 // Appends the pictures to the menu bank's (when bankTag is it), whose first texture has
 // texture slot firstSlot, and their sprite records to art. True when pictures were
 // appended.
-bool AppendMenuArt(const FontRaster& raster, std::string_view bankTag, int firstSlot,
-                   std::vector<RgbaImage>* pictures, FrontEndArt* art, MenuArtKit* kit);
+bool AppendMenuArt(const FontRaster& raster, std::string_view bankTag, int firstSlot, std::vector<RgbaImage>* pictures,
+                   FrontEndArt* art, MenuArtKit* kit);
 
 // The table file.
 Bytes BuildMenuArtTableFile(const MenuArtKit& kit);

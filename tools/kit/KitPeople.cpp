@@ -94,7 +94,8 @@ std::string CheckPeopleTableFile(const Bytes& b, const std::map<std::string, Byt
                 std::memcmp(&b[e], want, std::strlen(want)) != 0)
                 continue;
             const uint64_t offset = PeopleLe32(b, e + 40);
-            if (PeopleLe32(b, e + 32) != rows || PeopleLe32(b, e + 36) != size || offset + uint64_t(rows) * size > b.size())
+            if (PeopleLe32(b, e + 32) != rows || PeopleLe32(b, e + 36) != size ||
+                offset + uint64_t(rows) * size > b.size())
                 return nullptr;
             return &b[size_t(offset)];
         }
@@ -110,7 +111,8 @@ std::string CheckPeopleTableFile(const Bytes& b, const std::map<std::string, Byt
             for (const city::PinnedMotion& p : city::PinnedMotions())
                 pinned = pinned || (p.address == m && p.kind == city::MotionKind::Curve);
             if (!pinned)
-                return "PeopleMotions row " + std::to_string(row) + " (" + r.what + "): not a curve motion of the motion image";
+                return "PeopleMotions row " + std::to_string(row) + " (" + r.what +
+                       "): not a curve motion of the motion image";
         }
     }
     const uint8_t* calls = table("PersonCallEffects", 8, 4);

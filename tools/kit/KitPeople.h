@@ -38,8 +38,8 @@ struct PeopleMotionRows {
     const char* what;
 };
 inline constexpr PeopleMotionRows kPeopleDoorMotionRows[] = {
-    {54, 10, city::kPersonGetInMotion, "getting in"},               // by door and side; kind 35's pair
-    {64, 28, city::kPersonClimbOutMotion, "climbing out"},          // special, ordinary, games 11, 14, 10
+    {54, 10, city::kPersonGetInMotion, "getting in"},                     // by door and side; kind 35's pair
+    {64, 28, city::kPersonClimbOutMotion, "climbing out"},                // special, ordinary, games 11, 14, 10
     {92, 64, city::kPersonStepAwayMotion, "stepping away from the taxi"}, // variant x code x side x driver
 };
 

@@ -180,13 +180,13 @@ inline constexpr UiRect kUiRects[] = {
     {"arcade.xml", "ArcadeListAds", kBandLeft, 286, kRuleRowW, 64},
     {"arcade.xml", "ArcadeListAds", kBandLeft, 368, kRuleRowW, 64},
     {"zorkybox.xml", "StartRule", 700, 556, 200, 64},
-    {"zorkybox.xml", "Choose", 40, 40, 490, 144},  // the group of the two rows
-    {"zorkybox.xml", "Choose", 270, 40, 50, 64},   // Name Left
-    {"zorkybox.xml", "Choose", 480, 40, 50, 64},   // Name Right
-    {"zorkybox.xml", "Choose", 325, 40, 150, 64},  // Name
-    {"zorkybox.xml", "Choose", 270, 120, 50, 64},  // Chara left
-    {"zorkybox.xml", "Choose", 480, 120, 50, 64},  // Chara Right
-    {"zorkybox.xml", "Choose", 40, 556, 210, 64},  // Exit
+    {"zorkybox.xml", "Choose", 40, 40, 490, 144}, // the group of the two rows
+    {"zorkybox.xml", "Choose", 270, 40, 50, 64},  // Name Left
+    {"zorkybox.xml", "Choose", 480, 40, 50, 64},  // Name Right
+    {"zorkybox.xml", "Choose", 325, 40, 150, 64}, // Name
+    {"zorkybox.xml", "Choose", 270, 120, 50, 64}, // Chara left
+    {"zorkybox.xml", "Choose", 480, 120, 50, 64}, // Chara Right
+    {"zorkybox.xml", "Choose", 40, 556, 210, 64}, // Exit
     {"zorkybox.xml", "Enter", 920, 556, 200, 64},
     {"zorkybox.xml", "ZbBikeCon", 480, 556, 200, 64},
     {"carselect.xml", "Slider", 318, 180, 500, 280},
@@ -411,22 +411,38 @@ inline constexpr UiCoord kUiCoords[] = {
     // notices' place.
     {"zorkybox.xml", "SelectMiniGame", "YourName", TextX(150), TextY(72), 0.7f},
     {"zorkybox.xml", "SelectMiniGame", "Cabbie", TextX(150), TextY(152), 0.7f},
-    {"zorkybox.xml", "SelectMiniGame", "1-1", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "1-2", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "1-3", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "1-S", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "2-1", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "2-2", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "2-3", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "2-S", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "3-1", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "3-2", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "3-3", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "3-S", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "S-1", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "S-2", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "S-3", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
-    {"zorkybox.xml", "SelectMiniGame", "S-S", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2), TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "1-1", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "1-2", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "1-3", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "1-S", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "2-1", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "2-2", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "2-3", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "2-S", TextX(kBoxGridLeft + 1 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "3-1", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "3-2", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "3-3", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "3-S", TextX(kBoxGridLeft + 2 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "S-1", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 0 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "S-2", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 1 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "S-3", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 2 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
+    {"zorkybox.xml", "SelectMiniGame", "S-S", TextX(kBoxGridLeft + 3 * kBoxGridStepX + kBoxCellW / 2),
+     TextY(kBoxGridTop + 3 * kBoxGridStepY + kBoxCellH / 2), 0.0f},
     {"zorkybox.xml", "SelectMiniGame", "Exit", TextX(145), TextY(588), 0.0f},
     {"zorkybox.xml", "SelectName", "Left", TextX(295), TextY(72), 1.0f},
     {"zorkybox.xml", "SelectName", "Right", TextX(505), TextY(72), 1.0f},

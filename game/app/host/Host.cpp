@@ -314,8 +314,8 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
     }
     if (script) {
         auto before = run.beforeTick;
-        run.beforeTick = [before, script, driver = hooks.beforeTick,
-                          shot = !options.screenshot.empty()](zvp::Application& app, uint64_t tick) {
+        run.beforeTick = [before, script, driver = hooks.beforeTick, shot = !options.screenshot.empty()](
+                             zvp::Application& app, uint64_t tick) {
             if (before) before(app, tick);
             if (driver) driver(app, tick, *script);
             script->RunFrame(tick);

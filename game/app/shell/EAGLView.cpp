@@ -106,7 +106,7 @@ void EAGLView::layoutSubviews() {
     // texture; the re-created one has a new name, which it must take, or it would draw
     // into a deleted framebuffer from then on.
     TevraRenderImpl* render = g_tevraManager != nullptr ? g_tevraManager->GetRender() : nullptr;
-    auto* device = render != nullptr ? dynamic_cast<Quelm::RenderCore::RenderDevice_OpenGL*>(render->GetDevice())
-                                     : nullptr;
+    auto* device =
+        render != nullptr ? dynamic_cast<Quelm::RenderCore::RenderDevice_OpenGL*>(render->GetDevice()) : nullptr;
     if (device != nullptr && defaultFramebuffer_ != 0) device->SetDefaultFramebuffer(defaultFramebuffer_);
 }

@@ -78,8 +78,7 @@ bool BoxControlsLocked() { return course_kind == 2 && (getBoxOverlayFlags() & 0x
 
 } // namespace
 
-void GuiInputButtonRect(int button, int screenClass, int screenW, int screenH, int designW, int designH,
-                        float out[4]) {
+void GuiInputButtonRect(int button, int screenClass, int screenW, int screenH, int designW, int designH, float out[4]) {
     if (button < 0 || button >= GuiInput::kButtonCount) return;
     if (screenClass == SCREEN_CLASS_4TO3 || screenW <= 0 || screenH <= 0) {
         for (int i = 0; i < 4; ++i) out[i] = kSquare[button][i];

@@ -107,8 +107,7 @@ private:
 // button, for a screen of the given class (the device profile's), w x h pixels and the GUI
 // design size of its class. The class, not the exact ratio, picks the 4:3 layout: a tablet
 // of 2732 x 2048 is a 4:3 screen though its ratio is not exactly 4 / 3.
-void GuiInputButtonRect(int button, int screenClass, int screenW, int screenH, int designW, int designH,
-                        float out[4]);
+void GuiInputButtonRect(int button, int screenClass, int screenW, int screenH, int designW, int designH, float out[4]);
 
 // Frames the touch pad ignores a game controller for (the menus set it when a screen
 // closes, so the press that closed it does not reach the race).

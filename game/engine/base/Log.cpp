@@ -39,8 +39,8 @@ const char* LogLevelName(LogLevel level) {
 
 int FormatLogPrefix(char* buffer, const char* module, unsigned level) {
     const struct tm time = LogTime();
-    int n = std::snprintf(buffer, kLineBufferSize, "[%02d:%02d:%02d][%s.%s][%s]", time.tm_hour, time.tm_min, time.tm_sec,
-                          module ? module : "", kPlatformName,
+    int n = std::snprintf(buffer, kLineBufferSize, "[%02d:%02d:%02d][%s.%s][%s]", time.tm_hour, time.tm_min,
+                          time.tm_sec, module ? module : "", kPlatformName,
                           level <= static_cast<unsigned>(LOG_ERROR) ? kLevelNames[level] : "");
     return Clamp(n, kLineBufferSize);
 }

@@ -8,25 +8,87 @@
 
 #include <cstdint>
 
-#define ZV_GL_FUNCTIONS(X)                                                                                             \
-  X(ActiveTexture)                                                                                                     \
-  X(AttachShader)                                                                                                      \
-  X(BindAttribLocation) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindTexture) X(BlendFunc) X(BufferData) \
-      X(BufferSubData) X(CheckFramebufferStatus) X(Clear) X(ClearColor) X(ClearDepthf) X(ClearStencil) X(ColorMask)    \
-          X(CompileShader) X(CompressedTexImage2D) X(CopyTexImage2D) X(CreateProgram) X(CreateShader) X(CullFace)      \
-              X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram) X(DeleteRenderbuffers) X(DeleteShader)           \
-                  X(DeleteTextures) X(DepthFunc) X(DepthMask) X(Disable) X(DisableVertexAttribArray) X(DrawArrays)     \
-                      X(DrawElements) X(Enable) X(EnableVertexAttribArray) X(FramebufferRenderbuffer)                  \
-                          X(FramebufferTexture2D) X(GenBuffers) X(GenFramebuffers) X(GenRenderbuffers) X(GenTextures)  \
-                              X(GenerateMipmap) X(GetFramebufferAttachmentParameteriv) X(GetIntegerv)                  \
-                                  X(GetProgramInfoLog) X(GetProgramiv) X(GetShaderInfoLog) X(GetShaderiv) X(GetString) \
-                                      X(GetUniformLocation) X(LinkProgram) X(PixelStorei) X(RenderbufferStorage)       \
-                                          X(Scissor) X(ShaderSource) X(StencilFunc) X(StencilMask) X(StencilOp)        \
-                                              X(TexImage2D) X(TexParameteri) X(TexSubImage2D) X(Uniform1fv)            \
-                                                  X(Uniform1i) X(Uniform1iv) X(Uniform2fv) X(Uniform2iv) X(Uniform3fv) \
-                                                      X(Uniform3iv) X(Uniform4fv) X(Uniform4iv) X(UniformMatrix2fv)    \
-                                                          X(UniformMatrix3fv) X(UniformMatrix4fv) X(UseProgram)        \
-                                                              X(VertexAttribPointer) X(Viewport)
+// One entry a line: the formatter would stagger a list of macro calls.
+// clang-format off
+#define ZV_GL_FUNCTIONS(X)                \
+  X(ActiveTexture)                        \
+  X(AttachShader)                         \
+  X(BindAttribLocation)                   \
+  X(BindBuffer)                           \
+  X(BindFramebuffer)                      \
+  X(BindRenderbuffer)                     \
+  X(BindTexture)                          \
+  X(BlendFunc)                            \
+  X(BufferData)                           \
+  X(BufferSubData)                        \
+  X(CheckFramebufferStatus)               \
+  X(Clear)                                \
+  X(ClearColor)                           \
+  X(ClearDepthf)                          \
+  X(ClearStencil)                         \
+  X(ColorMask)                            \
+  X(CompileShader)                        \
+  X(CompressedTexImage2D)                 \
+  X(CopyTexImage2D)                       \
+  X(CreateProgram)                        \
+  X(CreateShader)                         \
+  X(CullFace)                             \
+  X(DeleteBuffers)                        \
+  X(DeleteFramebuffers)                   \
+  X(DeleteProgram)                        \
+  X(DeleteRenderbuffers)                  \
+  X(DeleteShader)                         \
+  X(DeleteTextures)                       \
+  X(DepthFunc)                            \
+  X(DepthMask)                            \
+  X(Disable)                              \
+  X(DisableVertexAttribArray)             \
+  X(DrawArrays)                           \
+  X(DrawElements)                         \
+  X(Enable)                               \
+  X(EnableVertexAttribArray)              \
+  X(FramebufferRenderbuffer)              \
+  X(FramebufferTexture2D)                 \
+  X(GenBuffers)                           \
+  X(GenFramebuffers)                      \
+  X(GenRenderbuffers)                     \
+  X(GenTextures)                          \
+  X(GenerateMipmap)                       \
+  X(GetFramebufferAttachmentParameteriv)  \
+  X(GetIntegerv)                          \
+  X(GetProgramInfoLog)                    \
+  X(GetProgramiv)                         \
+  X(GetShaderInfoLog)                     \
+  X(GetShaderiv)                          \
+  X(GetString)                            \
+  X(GetUniformLocation)                   \
+  X(LinkProgram)                          \
+  X(PixelStorei)                          \
+  X(RenderbufferStorage)                  \
+  X(Scissor)                              \
+  X(ShaderSource)                         \
+  X(StencilFunc)                          \
+  X(StencilMask)                          \
+  X(StencilOp)                            \
+  X(TexImage2D)                           \
+  X(TexParameteri)                        \
+  X(TexSubImage2D)                        \
+  X(Uniform1fv)                           \
+  X(Uniform1i)                            \
+  X(Uniform1iv)                           \
+  X(Uniform2fv)                           \
+  X(Uniform2iv)                           \
+  X(Uniform3fv)                           \
+  X(Uniform3iv)                           \
+  X(Uniform4fv)                           \
+  X(Uniform4iv)                           \
+  X(UniformMatrix2fv)                     \
+  X(UniformMatrix3fv)                     \
+  X(UniformMatrix4fv)                     \
+  X(UseProgram)                           \
+  X(VertexAttribPointer)                  \
+  X(Viewport)
+// clang-format on
 
 namespace Quelm::RenderCore::GL {
 

@@ -343,12 +343,13 @@ bool setCrowdTables(const std::vector<uint8_t>& bytes, std::vector<std::string>*
     CrowdTables t;
     t.arcade = ReadPoints(*file.Find(arcade.tag));
     ProgramTableFile other;
-    if (const ProgramTable* p = Optional(&other, bytes, {"CrowdPoints_HX", kOriginalCrowdPoints, kCrowdPointBytes, 0, true}))
+    if (const ProgramTable* p =
+            Optional(&other, bytes, {"CrowdPoints_HX", kOriginalCrowdPoints, kCrowdPointBytes, 0, true}))
         t.original = ReadPoints(*p);
     if (const ProgramTable* p = Optional(&other, bytes, {"CrowdLast_HX", kOriginalCrowdSectors, 4, 0, true}))
         for (uint32_t r = 0; r < p->rows; ++r) t.originalLast.push_back(int32_t(zv::emu::LoadLE32(p->Row(r))));
-    if (const ProgramTable* p =
-            Optional(&other, bytes, {"CrowdSectors_HX", kOriginalCrowdSectors, 4 * kOriginalCrowdListLength, 0, true})) {
+    if (const ProgramTable* p = Optional(
+            &other, bytes, {"CrowdSectors_HX", kOriginalCrowdSectors, 4 * kOriginalCrowdListLength, 0, true})) {
         for (uint32_t r = 0; r < p->rows; ++r) {
             std::vector<int32_t> list;
             for (int k = 0; k < kOriginalCrowdListLength; ++k) {

@@ -20,7 +20,7 @@ struct Tables {
     std::vector<float> waypoints;
     std::vector<int32_t> visibility[2];
     int32_t visibilityRows[2] = {};
-    std::vector<float> areaQuads; // the Arcade city's, kArcadeAreaCount x 8
+    std::vector<float> areaQuads;         // the Arcade city's, kArcadeAreaCount x 8
     std::vector<float> originalAreaQuads; // the Original city's, kOriginalAreaCount x 8 (none: no areas)
     std::vector<uint8_t> sectors;
     std::vector<DrawRangeRule> rules;

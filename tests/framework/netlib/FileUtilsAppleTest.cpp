@@ -182,7 +182,10 @@ TEST_F(PropertyListTest, TextXmlCannotCarryIsRefusedAndTheRestRoundTrips)
 TEST_F(PropertyListTest, WhitespaceOnlyStringsAndKeysRoundTrip)
 {
     const std::string path = documents / "blank.plist";
-    const ValueMap map{{" ", Value(" ")}, {"\t", Value("\t")}, {"", Value("")}, {"a", Value(" \t\n ")},
+    const ValueMap map{{" ", Value(" ")},
+                       {"\t", Value("\t")},
+                       {"", Value("")},
+                       {"a", Value(" \t\n ")},
                        {"list", Value(ValueVector{Value(" "), Value("\t"), Value(" x ")})}};
     ASSERT_TRUE(fu->writeValueMapToFile(map, path));
     const ValueMap back = fu->getValueMapFromFile(path);
@@ -199,8 +202,9 @@ TEST_F(PropertyListTest, WhitespaceOnlyStringsAndKeysRoundTrip)
 
     // Written by hand: literal line ends fold as XML folds them; a comment or CDATA that
     // looks like a string is left as it is.
-    const ValueMap hand = fromText(xmlPlist("<dict><key> </key><string>\r\n</string><key>\t</key><string>"
-                                            "<![CDATA[<string> </string>]]></string><!-- <key> </key> --></dict>"));
+    const ValueMap hand =
+        fromText(xmlPlist("<dict><key> </key><string>\r\n</string><key>\t</key><string>"
+                          "<![CDATA[<string> </string>]]></string><!-- <key> </key> --></dict>"));
     ASSERT_EQ(hand.size(), 2u);
     EXPECT_EQ(hand.at(" ").asString(), "\n");
     EXPECT_EQ(hand.at("\t").asString(), "<string> </string>");

@@ -153,15 +153,16 @@ TEST_F(PromoParserTest, DeepLargeAndNulKeyedDocumentsAreRefusedOrReadByWholeKey)
     // text before the NUL nor a null member is used.
     KwqPromoConfig::setAppVersion("2");
     EXPECT_EQ(Parse("{\"router\":{\"1\\u0000\":0}}"), nullptr);
-    auto meta = Parse("{\"router\":{\"1\\u0000x\":\"m\\u0000n\",\"1\":\"wrong\"},"
-                      "\"m\\u0000n\":{\"Ads\":[\"A\"]},\"m\":{\"Ads\":[]},\"wrong\":{\"Ads\":[]}," +
-                      Ad("A") + "}");
+    auto meta = Parse(
+        "{\"router\":{\"1\\u0000x\":\"m\\u0000n\",\"1\":\"wrong\"},"
+        "\"m\\u0000n\":{\"Ads\":[\"A\"]},\"m\":{\"Ads\":[]},\"wrong\":{\"Ads\":[]}," +
+        Ad("A") + "}");
     ASSERT_NE(meta, nullptr);
     ASSERT_EQ(meta->allAds.size(), 1u);
     EXPECT_EQ(meta->allAds[0]->adName, "A");
     // The same document nested within the bound still reads.
-    const std::string nested = "{\"router\":{\"1\":\"m\"},\"m\":{\"Ads\":[],\"x\":" +
-                               std::string(20, '[') + std::string(20, ']') + "}}";
+    const std::string nested =
+        "{\"router\":{\"1\":\"m\"},\"m\":{\"Ads\":[],\"x\":" + std::string(20, '[') + std::string(20, ']') + "}}";
     EXPECT_NE(Parse(nested), nullptr);
 }
 
@@ -403,7 +404,8 @@ TEST_F(PromoPeerTest, OversizedBodiesAreRefusedByLengthAndByBytesReceived) {
     zvtest::WriteFile(root + "/big.png", std::string(PromoImageCache::kMaxEncodedBytes + 1, 'p'));
     Recorder rec;
     AdServerCommunicator comm(&rec);
-    for (const std::string& path : {std::string("/big-doc"), "/stream/" + std::to_string(kPromoMaxDocumentBytes + 4096)}) {
+    for (const std::string& path :
+         {std::string("/big-doc"), "/stream/" + std::to_string(kPromoMaxDocumentBytes + 4096)}) {
         SCOPED_TRACE(path);
         const int before = rec.failures;
         comm.loadURL(Url(path));
@@ -423,7 +425,8 @@ TEST_F(PromoPeerTest, OversizedBodiesAreRefusedByLengthAndByBytesReceived) {
         int calls = 0;
         int64_t code = 0;
         PromoImageLoader::sharedLoader().loadImageWithURL(
-            Url(path), [&](const PromoImage& image, const std::vector<uint8_t>&, const PromoError* e, PromoImageCacheType) {
+            Url(path),
+            [&](const PromoImage& image, const std::vector<uint8_t>&, const PromoError* e, PromoImageCacheType) {
                 ++calls;
                 EXPECT_EQ(image, nullptr);
                 code = e ? e->code : 0;
@@ -471,8 +474,8 @@ TEST_F(PromoImageCacheBounds, LeastRecentlyUsedPicturesLeaveMemoryAndOldestFiles
     cache.clearDisk();
 
     // A picture of many pixels is refused from its header alone, below the side bound.
-    const uint8_t wide[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
-                            0,    0x10, 0, 0,   0,    0x10, 0,   8,    6, 0, 0, 0,  0,   0,   0,   0};
+    const uint8_t wide[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                            0,    0x10, 0,   0,   0,    0x10, 0,    8,    6, 0, 0, 0,  0,   0,   0,   0};
     EXPECT_EQ(PromoDecodeImage(wide, sizeof wide), nullptr);
 }
 

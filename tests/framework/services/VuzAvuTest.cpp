@@ -172,8 +172,9 @@ TEST_F(VuzAvuTest, WebViewHandlersAndTheLoadTimeOut) {
 
     // No context menu and no preview; every event leaves its line.
     EXPECT_FALSE(web.LongPressElement("https://feed.example.com/v/1"));
-    EXPECT_TRUE(Logged("iOS_VuzAvu : webView : contextMenuConfigurationForElement : https://feed.example.com/v/1 "
-                       "completionHandler:completionHandler"));
+    EXPECT_TRUE(
+        Logged("iOS_VuzAvu : webView : contextMenuConfigurationForElement : https://feed.example.com/v/1 "
+               "completionHandler:completionHandler"));
     EXPECT_FALSE(web.PeekElement("https://feed.example.com/v/1"));
     EXPECT_TRUE(Logged("webView:shouldPreviewElement"));
     EXPECT_TRUE(Logged("(UIViewController*)webView:previewingViewControllerForElement:defaultActions"));

@@ -248,9 +248,9 @@ TEST_F(MenuArtFrameTest, BigNamesDrawTheSheetsCellsAtTheirAdvances) {
         uint32_t colour;
     };
     const Case cases[] = {
-        {L"AB", 0, 6, 20, kArtRed},          {L"AB", 0, 18, 20, kArtBlue},          {L"AB", 0, 30, 20, kArtBackground},
-        {L"AB", 0, 6, 45, kArtBackground},   {L"~B", 0, 6, 20, kArtBackground},     {L"~B", 0, 18, 20, kArtBlue},
-        {L"\u00C9", 100, 6, 12, kArtGreen},  {L"\u00C9", 100, 6, 50, kArtGreen},    {L"A", 100, 6, 12, kArtBackground},
+        {L"AB", 0, 6, 20, kArtRed},         {L"AB", 0, 18, 20, kArtBlue},       {L"AB", 0, 30, 20, kArtBackground},
+        {L"AB", 0, 6, 45, kArtBackground},  {L"~B", 0, 6, 20, kArtBackground},  {L"~B", 0, 18, 20, kArtBlue},
+        {L"\u00C9", 100, 6, 12, kArtGreen}, {L"\u00C9", 100, 6, 50, kArtGreen}, {L"A", 100, 6, 12, kArtBackground},
         {L"A", 100, 6, 20, kArtRed},
     };
     for (const Case& c : cases) {

@@ -659,7 +659,8 @@ TEST_F(MenuListFrameTest, SettingsOverARaceStandOnTheFrontEndsGround) {
         p.flags = MENU_READY;
         DrawFrame([] { RunOverlayMenu(); });
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{kW - 1, kH - 1}, std::pair{kW / 2, kH / 2}})
-            EXPECT_EQ(gfxtest::Near(Pixel(x, y), ground, 4), c.ground) << x << "," << y << " " << std::hex << Pixel(x, y);
+            EXPECT_EQ(gfxtest::Near(Pixel(x, y), ground, 4), c.ground)
+                << x << "," << y << " " << std::hex << Pixel(x, y);
     }
     SetOverlayMenu(0);
 }

@@ -40,7 +40,8 @@ float GetF(const Bytes& b, size_t at) {
 // The offset of a table's records in a table file.
 size_t TableAt(const Bytes& b, const char* tag) {
     for (uint32_t i = 0; i < Get32(b, 8); ++i)
-        if (std::strncmp(reinterpret_cast<const char*>(&b[16 + 48 * i]), tag, 32) == 0) return Get32(b, 16 + 48 * i + 40);
+        if (std::strncmp(reinterpret_cast<const char*>(&b[16 + 48 * i]), tag, 32) == 0)
+            return Get32(b, 16 + 48 * i + 40);
     return 0;
 }
 
@@ -55,9 +56,10 @@ std::string Joined(const std::vector<std::string>& v) {
 
 TEST(ArenaDrawKitTest, TheKitsArenaDrawingPassesAndDamageIsNamed) {
     const std::string& root = kittest::SharedKit();
-    const char* paths[] = {zvkit::kArenaArchivePath,       zvkit::kArenaCourseModelsPath, zvkit::kArenaCourseTexturesPath,
-                           zvkit::kArenaSplinesPath,       "data/tables/stage.tbl",      "data/tables/arena.tbl",
-                           zvkit::kArenaCollisionPath,     "data/landhx2.afs"};
+    const char* paths[] = {zvkit::kArenaArchivePath,        zvkit::kArenaCourseModelsPath,
+                           zvkit::kArenaCourseTexturesPath, zvkit::kArenaSplinesPath,
+                           "data/tables/stage.tbl",         "data/tables/arena.tbl",
+                           zvkit::kArenaCollisionPath,      "data/landhx2.afs"};
     std::map<std::string, Bytes> good;
     for (const char* p : paths) ASSERT_TRUE(zvkit::ReadFileBytes(root + "/" + p, &good[p])) << p;
     std::vector<std::string> clean;
@@ -68,7 +70,8 @@ TEST(ArenaDrawKitTest, TheKitsArenaDrawingPassesAndDamageIsNamed) {
     // mini-game's areas hold geometry.
     const Bytes& stage = good.at("data/tables/stage.tbl");
     for (int g = 0; g < zvkit::kArenaGames; ++g)
-        for (int a = zvkit::kArenaDrawRanges[g].first; a < zvkit::kArenaDrawRanges[g].first + zvkit::kArenaDrawRanges[g].count; ++a)
+        for (int a = zvkit::kArenaDrawRanges[g].first;
+             a < zvkit::kArenaDrawRanges[g].first + zvkit::kArenaDrawRanges[g].count; ++a)
             EXPECT_GT(GetF(stage, TableAt(stage, "AreaList_BOX_0") + 24 * size_t(a)), 0.0f) << "area " << a;
 
     const std::string stagePath = "data/tables/stage.tbl";
@@ -79,8 +82,7 @@ TEST(ArenaDrawKitTest, TheKitsArenaDrawingPassesAndDamageIsNamed) {
     };
     const Case cases[] = {
         {"no archive", [](auto& f) { f.erase(zvkit::kArenaArchivePath); }, "binc3.afs: missing"},
-        {"the archive garbled", [](auto& f) { f[zvkit::kArenaArchivePath].resize(4); },
-         "binc3.afs: not an archive"},
+        {"the archive garbled", [](auto& f) { f[zvkit::kArenaArchivePath].resize(4); }, "binc3.afs: not an archive"},
         {"an area's model whose strip runs past its entry",
          [](auto& f) {
              Bytes& afs = f[zvkit::kArenaArchivePath];
@@ -123,8 +125,7 @@ TEST(ArenaDrawKitTest, TheKitsArenaDrawingPassesAndDamageIsNamed) {
          "CourseTable_BOX row 0: attribute list outside"},
         {"the course model image cut", [](auto& f) { f[zvkit::kArenaCourseModelsPath].resize(150); },
          "polhx3.bin: scenery model 5 is not a whole model"},
-        {"the texture list without its end",
-         [](auto& f) { Put32(&f[zvkit::kArenaCourseTexturesPath], 8, 0); },
+        {"the texture list without its end", [](auto& f) { Put32(&f[zvkit::kArenaCourseTexturesPath], 8, 0); },
          "texhx3.bin: its texture list does not end"},
         {"no land pictures", [](auto& f) { f.erase("data/landhx2.afs"); }, "landhx2.afs: missing"},
     };

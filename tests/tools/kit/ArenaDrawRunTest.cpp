@@ -91,8 +91,7 @@ TEST_F(ArenaDrawRunTest, EachCourseIsDrawnFromTheKitsArenaFiles) {
         SCOPED_TRACE("mini-game " + std::to_string(game));
         const ArenaFrame f = RunMiniGame(game);
         ASSERT_TRUE(f.loaded) << "the course load never ended";
-        if (dir != nullptr)
-            zvp::WritePng(std::string(dir) + "/arena-" + std::to_string(game) + ".png", f.frame);
+        if (dir != nullptr) zvp::WritePng(std::string(dir) + "/arena-" + std::to_string(game) + ".png", f.frame);
         EXPECT_EQ(f.resident, zvkit::kArenaDrawRanges[game].count) << "the range's areas did not all stream in";
         ASSERT_TRUE(f.frame.Valid());
         // The ground beside the taxi (grey-blue, lit) and the brick-red walls ahead: nothing
@@ -100,8 +99,8 @@ TEST_F(ArenaDrawRunTest, EachCourseIsDrawnFromTheKitsArenaFiles) {
         const int w = int(f.frame.width), h = int(f.frame.height);
         for (int x : {w / 20, w - w / 20}) {
             const Rgb p = At(f.frame, x, h - h / 20);
-            EXPECT_TRUE(p.b >= p.r && p.b > 40) << "no ground at the bottom, x " << x << ": " << p.r << " " << p.g
-                                                << " " << p.b;
+            EXPECT_TRUE(p.b >= p.r && p.b > 40)
+                << "no ground at the bottom, x " << x << ": " << p.r << " " << p.g << " " << p.b;
         }
         int wall = 0;
         for (int y = 0; y < h; ++y)

@@ -45,7 +45,8 @@ uint32_t Get32(const Bytes& b, size_t at) {
 // The offset of a table's records in a table file.
 size_t TableAt(const Bytes& b, const char* tag) {
     for (uint32_t i = 0; i < Get32(b, 8); ++i)
-        if (std::strncmp(reinterpret_cast<const char*>(&b[16 + 48 * i]), tag, 32) == 0) return Get32(b, 16 + 48 * i + 40);
+        if (std::strncmp(reinterpret_cast<const char*>(&b[16 + 48 * i]), tag, 32) == 0)
+            return Get32(b, 16 + 48 * i + 40);
     return 0;
 }
 
@@ -124,7 +125,8 @@ TEST(ArenaKitTest, TheKitsArenaFilesPassAndDamageIsNamed) {
              b[32 + 16] = 0; // group 1's count
          },
          "group 1 is not the one knocked-flag object"},
-        {"no collision image", [](auto& f, const auto&) { f.erase(zvkit::kArenaCollisionPath); }, "colhx3.bin: missing"},
+        {"no collision image", [](auto& f, const auto&) { f.erase(zvkit::kArenaCollisionPath); },
+         "colhx3.bin: missing"},
         {"a collision image cut before its last cell table",
          [](auto& f, const auto&) { f[zvkit::kArenaCollisionPath].resize(0x0CCFC0D4u - 0x0CB40000u + 8); },
          "header 27: its cell table lies outside the image"},

@@ -449,12 +449,18 @@ TEST(CityKitTest, TheWorldTablesReadAtTheirCountsAndTheManifestAgrees) {
 // named.
 TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
     const std::string& root = kittest::SharedKit();
-    const char* paths[] = {"data/tables/stage.tbl",          "data/tables/world.tbl",
-                           "data/tables/rides.tbl",          "data/data_little/splhx2.bin",
-                           "data/data_little/colhx2.bin",    "data/binc2.afs",
-                           "data/landhx2.afs",               "data/data_little/polhx2.bin",
-                           "data/data_little/objhx2.bin",    "data/data_little/recendhx.bin",
-                           "data/data_little/recadvhx.bin", "data/data_little/texhx2.bin"};
+    const char* paths[] = {"data/tables/stage.tbl",
+                           "data/tables/world.tbl",
+                           "data/tables/rides.tbl",
+                           "data/data_little/splhx2.bin",
+                           "data/data_little/colhx2.bin",
+                           "data/binc2.afs",
+                           "data/landhx2.afs",
+                           "data/data_little/polhx2.bin",
+                           "data/data_little/objhx2.bin",
+                           "data/data_little/recendhx.bin",
+                           "data/data_little/recadvhx.bin",
+                           "data/data_little/texhx2.bin"};
     std::map<std::string, Bytes> good;
     for (const char* p : paths) ASSERT_TRUE(zvkit::ReadFileBytes(root + "/" + p, &good[p])) << p;
     std::vector<std::string> clean;
@@ -468,8 +474,7 @@ TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
         const char* problem;
     };
     const Case cases[] = {
-        {"the collision image gone", [](auto& f) { f.erase("data/data_little/colhx2.bin"); },
-         "colhx2.bin: missing"},
+        {"the collision image gone", [](auto& f) { f.erase("data/data_little/colhx2.bin"); }, "colhx2.bin: missing"},
         {"the collision image cut before its cell tables",
          [](auto& f) { f["data/data_little/colhx2.bin"].resize(0x1000); }, "its cell tables do not fit"},
         {"the spline image cut short", [](auto& f) { f["data/data_little/splhx2.bin"].resize(8); },
@@ -480,8 +485,7 @@ TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
          "recendhx.bin: 114692 bytes"},
         {"the land archive garbled", [](auto& f) { f["data/landhx2.afs"].resize(16); },
          "landhx2.afs: not an archive of 41 entries"},
-        {"the course archive garbled", [](auto& f) { f["data/binc2.afs"].resize(4); },
-         "binc2.afs: not an archive"},
+        {"the course archive garbled", [](auto& f) { f["data/binc2.afs"].resize(4); }, "binc2.afs: not an archive"},
         {"a special path of another length",
          [&](auto& f) {
              // The point count of special path 320 (10 points) in its attribute word.
@@ -491,8 +495,8 @@ TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
              for (uint32_t i = 0; i < n; ++i) {
                  const size_t e = 16 + size_t(i) * 48;
                  const std::string tag(reinterpret_cast<const char*>(&stage[e]));
-                 at[tag] = uint32_t(stage[e + 40] | stage[e + 41] << 8 | stage[e + 42] << 16 |
-                                    uint32_t(stage[e + 43]) << 24);
+                 at[tag] =
+                     uint32_t(stage[e + 40] | stage[e + 41] << 8 | stage[e + 42] << 16 | uint32_t(stage[e + 43]) << 24);
              }
              const size_t row = at["CourseTable_HX"] + 320 * 20 + 4;
              const uint32_t attrs =
@@ -558,7 +562,8 @@ TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
         {"a candidate list without its end",
          [](auto& f) {
              Bytes& w = f["data/tables/world.tbl"];
-             for (int e = 0; e < kOriginalCrowdListLength; ++e) SetI(&w, WorldTableAt(w, "CrowdSectors_HX") + 4 * size_t(e), 0);
+             for (int e = 0; e < kOriginalCrowdListLength; ++e)
+                 SetI(&w, WorldTableAt(w, "CrowdSectors_HX") + 4 * size_t(e), 0);
          },
          "CrowdSectors_HX 0: the list does not end"},
         {"a junction's lane ending at another junction",

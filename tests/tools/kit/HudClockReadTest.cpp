@@ -65,7 +65,9 @@ Ink InkOf(int left, int top, int right, int bottom, InkAt inkAt) {
 std::vector<Ink> KitClockGlyphs() {
     const std::string bank =
         zvtest::ReadFile(kittest::SharedKit() + "/data/" + zvkit::catalogue::kConsoleImageFolder + "sprcomm.bin");
-    auto u16 = [&](size_t at) { return at + 2 <= bank.size() ? uint32_t(uint8_t(bank[at]) | uint8_t(bank[at + 1]) << 8) : 0u; };
+    auto u16 = [&](size_t at) {
+        return at + 2 <= bank.size() ? uint32_t(uint8_t(bank[at]) | uint8_t(bank[at + 1]) << 8) : 0u;
+    };
     auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
     std::vector<Ink> glyphs;
     for (int digit = 0; digit < 10; ++digit) {

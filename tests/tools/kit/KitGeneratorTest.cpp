@@ -657,7 +657,8 @@ TEST(KitGeneratorTest, EveryLanguageHasItsPackAndPictureFolder) {
     std::vector<std::string> englishFolder;
     for (const cat::LoosePicture& p : cat::kLoosePictures) {
         std::string name = p.name;
-        if (name.rfind(cat::kEnglishFolder, 0) == 0) englishFolder.push_back(name.substr(std::strlen(cat::kEnglishFolder)));
+        if (name.rfind(cat::kEnglishFolder, 0) == 0)
+            englishFolder.push_back(name.substr(std::strlen(cat::kEnglishFolder)));
     }
     ASSERT_FALSE(englishFolder.empty());
     for (size_t l = 0; l < std::size(cases); ++l) {
@@ -685,7 +686,8 @@ TEST(KitGeneratorTest, EveryLanguageHasItsPackAndPictureFolder) {
         }
         tlReleaseNewTexturePacks();
         for (const std::string& file : englishFolder)
-            EXPECT_TRUE(fs::exists(SharedKit() + "/data/newtexture/" + language.folder + "/" + LowerCase(file))) << file;
+            EXPECT_TRUE(fs::exists(SharedKit() + "/data/newtexture/" + language.folder + "/" + LowerCase(file)))
+                << file;
     }
     GameLanguageIndex = saved;
 }

@@ -75,8 +75,8 @@ RaceSnapshot Snapshot() {
     }
     s.modelsAreTheTables = true;
     for (int i = 0; i < 4; ++i)
-        s.modelsAreTheTables =
-            s.modelsAreTheTables && BuiltinModels[i] == reinterpret_cast<uintptr_t>(g_StageTables.builtinModels[i].data());
+        s.modelsAreTheTables = s.modelsAreTheTables &&
+                               BuiltinModels[i] == reinterpret_cast<uintptr_t>(g_StageTables.builtinModels[i].data());
     s.builtinTextures = BuiltinModelTextureList;
     s.hudFlags = h.flags;
     s.collisionBytes = CollisionImageBytes;

@@ -104,7 +104,8 @@ bool BuildCollisionImage(const CityGeometry& g, Bytes* out, std::string* error) 
     // The records and cells lie below the polygon cell table; the wall cell table follows
     // it and the image must end before the roadside objects.
     if (kCollisionAddress + out->size() > kObjectsAddress)
-        return Fail(error, file + ": the wall cell table runs into the roadside objects at " + HexAddress(kObjectsAddress));
+        return Fail(error,
+                    file + ": the wall cell table runs into the roadside objects at " + HexAddress(kObjectsAddress));
     return true;
 }
 
@@ -438,9 +439,9 @@ bool AddCityManifest(const CityGeometry& g, KitFiles* kit, std::string* error, c
                     std::to_string(s.personType) + " at " + Num(s.position.x) + " " + Num(s.position.y) + " " +
                     Num(s.position.z) + " node " + std::to_string(NearestGuideNode(g, s.position));
             for (int8_t d : s.dest)
-                text += " dest " + std::to_string(d) + " route " +
-                        (d < 0 || g.d.original ? std::string("0")
-                                               : Num(RouteDistance(g, s.position, g.zones[size_t(d)])));
+                text +=
+                    " dest " + std::to_string(d) + " route " +
+                    (d < 0 || g.d.original ? std::string("0") : Num(RouteDistance(g, s.position, g.zones[size_t(d)])));
             text += "\n";
         }
     }

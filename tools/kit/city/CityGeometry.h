@@ -146,8 +146,8 @@ struct CityGeometry {
     std::vector<ParkingLot> lots;
     std::vector<Junction> junctions;
     std::vector<CrowdPoint> crowd;
-    std::vector<int32_t> crowdLast;                   // the Original city: per sector
-    std::vector<std::vector<int32_t>> crowdSectors;   // the Original city: per sector, ended by -1
+    std::vector<int32_t> crowdLast;                 // the Original city: per sector
+    std::vector<std::vector<int32_t>> crowdSectors; // the Original city: per sector, ended by -1
     std::vector<Vec3> cameraPoints;
 };
 

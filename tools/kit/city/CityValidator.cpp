@@ -253,7 +253,8 @@ void CheckReplayImage(const std::map<std::string, Bytes>& files, const std::stri
         const int32_t random = int32_t(Le32(b, at + 16));
         if (!(steering >= -1.0f && steering <= 1.0f) || !(accelerator >= 0.0f && accelerator <= 1.0f) ||
             !(brake >= 0.0f && brake <= 1.0f) || (buttons & ~kButtons) != 0 || random < 0 || random > 0x7FFF) {
-            problems->push_back(path + ": entry " + std::to_string(f) + " is no pad input (the replay would end there)");
+            problems->push_back(path + ": entry " + std::to_string(f) +
+                                " is no pad input (the replay would end there)");
             return;
         }
     }
@@ -265,8 +266,7 @@ void CheckCityArchives(const Bytes& land, const char* landPath, const Bytes& arc
                        Afs* courseAfs, std::vector<std::string>* problems) {
     Afs landAfs;
     if (!ReadAfs(land, &landAfs) || landAfs.entries.size() != kLandEntries)
-        problems->push_back(std::string(landPath) + ": not an archive of " + std::to_string(kLandEntries) +
-                            " entries");
+        problems->push_back(std::string(landPath) + ": not an archive of " + std::to_string(kLandEntries) + " entries");
     for (size_t i = 0; i < landAfs.entries.size(); ++i)
         if (landAfs.entries[i].second > kLandEntryBytes)
             problems->push_back(std::string(landPath) + ": entry " + std::to_string(i) +
@@ -411,8 +411,7 @@ void ValidatePlaces(const Bytes& wt, std::map<std::string, Table>& ct, const Byt
                     std::map<std::string, Table>& pt, const Memory& col, const std::vector<std::vector<Vec3>>& paths,
                     std::vector<std::string>* problems) {
     auto problem = [&](const std::string& s) { problems->push_back(s); };
-    auto tableOf = [&](std::map<std::string, Table>& m, const char* tag, uint32_t rows,
-                       uint32_t size) -> const Table* {
+    auto tableOf = [&](std::map<std::string, Table>& m, const char* tag, uint32_t rows, uint32_t size) -> const Table* {
         auto it = m.find(tag);
         if (it == m.end() || it->second.rows != rows || it->second.size != size) {
             problem(std::string(tag) + ": missing, or not " + std::to_string(rows) + " rows of " +
@@ -513,9 +512,9 @@ void ValidatePlaces(const Bytes& wt, std::map<std::string, Table>& ct, const Byt
 // junction, crowd points in the sector whose run holds them (those on ground on the
 // sidewalk), and the sectors' candidate lists.
 template <class Ground>
-void ValidateOriginalCityLife(const Bytes& wt, const std::map<std::string, Table>& tables, const std::vector<float>& quads,
-                              const std::vector<std::pair<bool, Vec3>>& pathEnds, const Ground& ground,
-                              std::vector<std::string>* problems) {
+void ValidateOriginalCityLife(const Bytes& wt, const std::map<std::string, Table>& tables,
+                              const std::vector<float>& quads, const std::vector<std::pair<bool, Vec3>>& pathEnds,
+                              const Ground& ground, std::vector<std::string>* problems) {
     auto problem = [&](const std::string& s) { problems->push_back(s); };
     auto vec = [&](size_t at) { return Vec3{LeF(wt, at), LeF(wt, at + 4), LeF(wt, at + 8)}; };
     if (const Table* lots = NeedTable(tables, "ParkingLots_HX", kOriginalParkingLots, kParkingLotBytes, problems)) {
@@ -549,7 +548,8 @@ void ValidateOriginalCityLife(const Bytes& wt, const std::map<std::string, Table
     }
     const Table* crowd = NeedTable(tables, "CrowdPoints_HX", kOriginalCrowdPoints, kCrowdPointBytes, problems);
     const Table* last = NeedTable(tables, "CrowdLast_HX", kOriginalCrowdSectors, 4, problems);
-    const Table* lists = NeedTable(tables, "CrowdSectors_HX", kOriginalCrowdSectors, 4 * kOriginalCrowdListLength, problems);
+    const Table* lists =
+        NeedTable(tables, "CrowdSectors_HX", kOriginalCrowdSectors, 4 * kOriginalCrowdListLength, problems);
     if (!crowd || !last || !lists) return;
     int32_t first = 0, standing = 0;
     for (int k = 0; k < kOriginalCrowdSectors; ++k) {
@@ -572,7 +572,8 @@ void ValidateOriginalCityLife(const Bytes& wt, const std::map<std::string, Table
         first = end + 1;
         bool ended = false;
         for (int e = 0; e < kOriginalCrowdListLength && !ended; ++e) {
-            const int32_t s = int32_t(Le32(wt, lists->offset + size_t(k) * 4 * kOriginalCrowdListLength + 4 * size_t(e)));
+            const int32_t s =
+                int32_t(Le32(wt, lists->offset + size_t(k) * 4 * kOriginalCrowdListLength + 4 * size_t(e)));
             ended = s == -1;
             if (!ended && (s < 0 || s >= kOriginalCrowdSectors)) {
                 problem("CrowdSectors_HX " + std::to_string(k) + ": names sector " + std::to_string(s));
@@ -621,8 +622,9 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
         problem("table files of the city are malformed");
         return;
     }
-    auto need = [&](const std::map<std::string, Table>& m, const std::string& tag, uint32_t rows,
-                    uint32_t size) { return NeedTable(m, tag, rows, size, problems); };
+    auto need = [&](const std::map<std::string, Table>& m, const std::string& tag, uint32_t rows, uint32_t size) {
+        return NeedTable(m, tag, rows, size, problems);
+    };
     const Table* paths = need(st, "CourseTable_ARCADE", kPathRows, 20);
     const Table* areaLists[2] = {need(st, "AreaList_ARCADE_0", kAreaRows0, 24),
                                  need(st, "AreaList_ARCADE_1", kAreaRows1, 24)};
@@ -799,8 +801,9 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
         problem("table files of the Original city are malformed");
         return;
     }
-    auto need = [&](const std::map<std::string, Table>& m, const std::string& tag, uint32_t rows,
-                    uint32_t size) { return NeedTable(m, tag, rows, size, problems); };
+    auto need = [&](const std::map<std::string, Table>& m, const std::string& tag, uint32_t rows, uint32_t size) {
+        return NeedTable(m, tag, rows, size, problems);
+    };
     const CityDescription& d = kOriginalCity;
     const Table* paths = need(st, "CourseTable_HX", uint32_t(d.pathRows), 20);
     const Table* quads = need(wt, "AreaQuads_HX", uint32_t(d.areaQuads), 32);
@@ -819,7 +822,8 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
     std::vector<std::pair<uint32_t, const char*>> courseModels;
     for (const PinnedModel& m : kOriginalCourseModels) courseModels.push_back({m.address, m.user});
     if (const Table* t = need(st, "Scenery_HX_0", kOriginalSceneryRows, 4))
-        for (uint32_t i = 0; i < t->rows; ++i) courseModels.push_back({Le32(*stage, t->offset + 4 * size_t(i)), "scenery model"});
+        for (uint32_t i = 0; i < t->rows; ++i)
+            courseModels.push_back({Le32(*stage, t->offset + 4 * size_t(i)), "scenery model"});
     for (const auto& [address, user] : courseModels)
         if (ModelExtent(course, address) == 0)
             problem(std::string("data/data_little/polhx2.bin: ") + user + " at " + HexAddress(address) +
@@ -874,9 +878,9 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
         }
     }
     // The taxi's start, fixed in the game, stands on road.
-    if (starts->rows < 1 || ground({LeF(*stage, starts->offset), LeF(*stage, starts->offset + 4),
-                                    LeF(*stage, starts->offset + 8)},
-                                   0.5f) != kRoad)
+    if (starts->rows < 1 ||
+        ground({LeF(*stage, starts->offset), LeF(*stage, starts->offset + 4), LeF(*stage, starts->offset + 8)}, 0.5f) !=
+            kRoad)
         problem("Original city start: no road under it");
     ValidateOriginalCityLife(*world, wt, q, pathEnds, ground, problems);
     // Spots wait on the sidewalk; the zones they name lie on the road. The Original city's

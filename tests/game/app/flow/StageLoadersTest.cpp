@@ -461,7 +461,8 @@ TEST_F(StageLoadersTest, TheCollisionFileBoundsTheGridReader) {
         std::memcpy(tlToHostAddress(uintptr_t(kCollisionImageAddress)), image.data(), image.size());
         std::filesystem::remove(file);
         if (c.fileBytes != 0) {
-            ASSERT_TRUE(zvtest::WriteBytes(file, std::vector<uint8_t>(image.begin(), image.begin() + long(c.fileBytes))));
+            ASSERT_TRUE(
+                zvtest::WriteBytes(file, std::vector<uint8_t>(image.begin(), image.begin() + long(c.fileBytes))));
         }
         course_kind = COURSE_ARCADE;
         load_stage_files();

@@ -48,12 +48,12 @@ struct Seen {
     std::map<int, int> screenAtTap; // tap frame -> g_MenuType just before it
     std::map<int, bool> readyAtTap; // tap frame -> the screen took input
     std::map<int, zvp::RgbaImage> frames;
-    int launched = -1;     // the front end handed over to the loading mode
-    int driverSelect = -1; // driver select's first frame
-    int raceStart = -1;    // the first race frame
-    int released = -1;     // the race phase turned to driving (control released)
-    int clockRunning = -1; // the game clock started
-    bool leftRace = false; // the race left sub-state 1 once started
+    int launched = -1;         // the front end handed over to the loading mode
+    int driverSelect = -1;     // driver select's first frame
+    int raceStart = -1;        // the first race frame
+    int released = -1;         // the race phase turned to driving (control released)
+    int clockRunning = -1;     // the game clock started
+    bool leftRace = false;     // the race left sub-state 1 once started
     int mainMenuSelected = -1; // the main menu's selected row on the frame read before PLAY GAME
 };
 

@@ -37,9 +37,10 @@ struct Language {
     GameLanguage game;
 };
 constexpr Language kLanguages[] = {
-    {"en", GAME_LANGUAGE_ENG},      {"ja", GAME_LANGUAGE_ENG}, {"de", GAME_LANGUAGE_GER}, {"fr", GAME_LANGUAGE_FRE},
-    {"es", GAME_LANGUAGE_SPA},      {"it", GAME_LANGUAGE_ITA}, {"pt", GAME_LANGUAGE_POR}, {"ru", GAME_LANGUAGE_RUS},
-    {"ko", GAME_LANGUAGE_ENG},      {"zh-Hans", GAME_LANGUAGE_ENG}, {"zh-Hant", GAME_LANGUAGE_ENG},
+    {"en", GAME_LANGUAGE_ENG},      {"ja", GAME_LANGUAGE_ENG},      {"de", GAME_LANGUAGE_GER},
+    {"fr", GAME_LANGUAGE_FRE},      {"es", GAME_LANGUAGE_SPA},      {"it", GAME_LANGUAGE_ITA},
+    {"pt", GAME_LANGUAGE_POR},      {"ru", GAME_LANGUAGE_RUS},      {"ko", GAME_LANGUAGE_ENG},
+    {"zh-Hans", GAME_LANGUAGE_ENG}, {"zh-Hant", GAME_LANGUAGE_ENG},
 };
 
 // The taps of the road (the frame the finger goes down; it lifts 3 frames later), each a

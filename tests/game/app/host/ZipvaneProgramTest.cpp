@@ -353,8 +353,7 @@ TEST_F(ZipvaneProgramTest, ANormalRunLogsNoWarningAndNoError) {
     const char* source = std::getenv("ZV_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     Outcome o = Run({"--fixed-step", "--frames", "1900", "--size", "1334x750", "--documents", dir + "/docs", "--script",
-                     std::string(source) + "/scripts/play-arcade.txt", "--screenshot", dir + "/race.png",
-                     "--verbose"});
+                     std::string(source) + "/scripts/play-arcade.txt", "--screenshot", dir + "/race.png", "--verbose"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("ghx_CourseTexLoad"), std::string::npos) << "the race was loaded";
     std::istringstream out(o.out);
@@ -372,7 +371,8 @@ TEST_F(ZipvaneProgramTest, HelpListsEveryOption) {
         EXPECT_NE(o.out.find(opt), std::string::npos) << opt;
     }
     // Every language the game offers.
-    for (const char* code : {" en ", " de ", " fr ", " es ", " it ", " pt ", " ru ", " ja,", " ko,", " zh-Hans ", " zh-Hant"})
+    for (const char* code :
+         {" en ", " de ", " fr ", " es ", " it ", " pt ", " ru ", " ja,", " ko,", " zh-Hans ", " zh-Hant"})
         EXPECT_NE(o.out.find(code), std::string::npos) << code;
 }
 
@@ -584,13 +584,14 @@ TEST_F(ZipvaneProgramTest, ADamagedSaveFileIsAnsweredAndKeptAsideOnTheKit) {
         const char* name;
         std::string script;
     } roads[] = {
-        {"touch",
-         "620 touch down 0 333 187\n623 touch up 0 333 187\n780 touch down 0 " + okAt + "\n783 touch up 0 " + okAt +
-             "\n900 touch down 0 " + yesAt + "\n903 touch up 0 " + yesAt + "\n"},
-        {"controller", "10 controller connect\n620 button b down\n623 button b up\n780 pause\n"
-                       "900 button a down\n903 button a up\n"},
-        {"keyboard", "10 key return up\n620 key escape down\n623 key escape up\n780 key return down\n"
-                     "783 key return up\n900 key return down\n903 key return up\n"},
+        {"touch", "620 touch down 0 333 187\n623 touch up 0 333 187\n780 touch down 0 " + okAt + "\n783 touch up 0 " +
+                      okAt + "\n900 touch down 0 " + yesAt + "\n903 touch up 0 " + yesAt + "\n"},
+        {"controller",
+         "10 controller connect\n620 button b down\n623 button b up\n780 pause\n"
+         "900 button a down\n903 button a up\n"},
+        {"keyboard",
+         "10 key return up\n620 key escape down\n623 key escape up\n780 key return down\n"
+         "783 key return up\n900 key return down\n903 key return up\n"},
     };
     std::string damaged(5000, '\0');
     for (size_t i = 0; i < damaged.size(); ++i) damaged[i] = char((i * 131 + 7) & 0xFF);
@@ -599,8 +600,8 @@ TEST_F(ZipvaneProgramTest, ADamagedSaveFileIsAnsweredAndKeptAsideOnTheKit) {
         zvtest::WriteFile(docs + "/zipvane_sys", damaged);
         const std::string script = dir + "/" + r.name + ".txt";
         zvtest::WriteFile(script, r.script);
-        Outcome o = Run({"--fixed-step", "--frames", "1000", "--size", "667x375", "--documents", docs, "--script",
-                         script});
+        Outcome o =
+            Run({"--fixed-step", "--frames", "1000", "--size", "667x375", "--documents", docs, "--script", script});
         ASSERT_EQ(o.status, 0) << r.name << ": " << o.err;
         EXPECT_EQ(ReadFile(docs + "/zipvane_sys.damaged"), damaged) << r.name << ": the damaged file is kept";
         std::error_code ec;

@@ -217,7 +217,8 @@ void ExpectTheDeviceHeardTheRunInStep(const WindowRun& run, int frames) {
     EXPECT_EQ(int64_t(n), int64_t(std::floor(run.end * zvp::audio::kSpeakerSamplingRate + 1e-6)));
     EXPECT_GE(n, size_t(frames - 1) * kFrameSamples);
     ASSERT_GE(run.heard.size(), run.stream.size());
-    EXPECT_TRUE(std::equal(run.stream.begin(), run.stream.end(), run.heard.begin())) << "the device heard another stream";
+    EXPECT_TRUE(std::equal(run.stream.begin(), run.stream.end(), run.heard.begin()))
+        << "the device heard another stream";
     EXPECT_LE(run.heard.size() - run.stream.size(), size_t(2 * 4 * 1024));
     EXPECT_EQ(Peak(run.heard, n + 64, run.heard.size() / 2), 0);
     EXPECT_EQ(run.worstDrift, 0);
@@ -242,8 +243,8 @@ TEST(WindowSoundTest, TheDeviceHearsTheGameInStepWithTheHostClock) {
     const std::string engine = KitFile("sounddata/adx/boat05_01.adx");
     const std::string voices = KitFile("voice01.afs");
     std::vector<std::string> horns;
-    for (const char* h : {"se_taxi_horn_a", "se_taxi_horn_b", "se_car_horn_0", "se_car_horn_1", "se_car_horn_2",
-                          "se_car_horn_3"})
+    for (const char* h :
+         {"se_taxi_horn_a", "se_taxi_horn_b", "se_car_horn_0", "se_car_horn_1", "se_car_horn_2", "se_car_horn_3"})
         horns.push_back(KitFile(std::string("sounddata/adx/") + h + ".adx"));
     ASSERT_FALSE(engine.empty());
     ASSERT_FALSE(voices.empty());

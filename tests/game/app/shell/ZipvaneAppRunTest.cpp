@@ -441,9 +441,9 @@ TEST_F(ShellRun, AResizedWindowRebuildsTheFramebufferAndTheGameDrawsIntoIt) {
                       }
                       if (tick == 3) {
                           TevraRenderImpl* render = g_tevraManager ? g_tevraManager->GetRender() : nullptr;
-                          auto* device = render ? dynamic_cast<Quelm::RenderCore::RenderDevice_OpenGL*>(
-                                                      render->GetDevice())
-                                                : nullptr;
+                          auto* device =
+                              render ? dynamic_cast<Quelm::RenderCore::RenderDevice_OpenGL*>(render->GetDevice())
+                                     : nullptr;
                           seen.deviceOnView = device && device->GetDefaultFramebuffer() == view->defaultFramebuffer();
                           seen.deviceFb = device ? device->GetDefaultFramebuffer() : 9999;
                           seen.viewFb = view->defaultFramebuffer();
@@ -453,8 +453,8 @@ TEST_F(ShellRun, AResizedWindowRebuildsTheFramebufferAndTheGameDrawsIntoIt) {
     EXPECT_EQ(seen.widthBefore, 1334);
     EXPECT_EQ(seen.widthAfter, 400) << "200 points at scale 2";
     EXPECT_EQ(seen.heightAfter, 200);
-    EXPECT_TRUE(seen.deviceOnView) << "the render device draws into the view's framebuffer (" << seen.deviceFb
-                                   << ", " << seen.viewFb << ")";
+    EXPECT_TRUE(seen.deviceOnView) << "the render device draws into the view's framebuffer (" << seen.deviceFb << ", "
+                                   << seen.viewFb << ")";
     ASSERT_TRUE(zvp::ScreenCapture::HasFrame());
     const zvp::RgbaImage frame = zvp::ScreenCapture::LastFrame();
     ASSERT_EQ(frame.width, 400);

@@ -193,8 +193,8 @@ TEST_F(MessagesTest, DestinationSignPhaseFollowsTheFrameCounter) {
     const struct {
         int32_t frame;
         int slot; // -1 none
-    } cases[] = {{0, 473}, {26, 473}, {27, -1}, {31, -1}, {62, -1}, {63, -1}, {64, 472}, {90, 472},
-                 {127, -1}, {128, 473}, {200, 472}};
+    } cases[] = {{0, 473},  {26, 473}, {27, -1},  {31, -1},   {62, -1},  {63, -1},
+                 {64, 472}, {90, 472}, {127, -1}, {128, 473}, {200, 472}};
     for (const auto& c : cases) {
         ClearSprites();
         g_RaceWork.customerFrame = c.frame;

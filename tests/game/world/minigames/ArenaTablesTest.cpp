@@ -39,9 +39,15 @@ std::vector<uint8_t> ArenaFile(const std::vector<uint32_t>& targets, const std::
     for (const FigureRow& f : figures) w.Row(Record().I32(f.type).U32(f.model).U32(f.motion0).U32(f.motion1));
     w.Begin("ArenaGridHeaders", 32);
     for (int i = 0; i < kArenaGridHeaders; ++i) {
-        const HeaderRow h = i == damaged ? bad : HeaderRow{kGoodHeader.minX - i, kGoodHeader.minZ, kGoodHeader.maxX,
-                                                            kGoodHeader.maxZ, kGoodHeader.width + i,
-                                                            kGoodHeader.height, (kGoodHeader.width + i) * 7, 200.0f};
+        const HeaderRow h = i == damaged ? bad
+                                         : HeaderRow{kGoodHeader.minX - i,
+                                                     kGoodHeader.minZ,
+                                                     kGoodHeader.maxX,
+                                                     kGoodHeader.maxZ,
+                                                     kGoodHeader.width + i,
+                                                     kGoodHeader.height,
+                                                     (kGoodHeader.width + i) * 7,
+                                                     200.0f};
         w.Row(Record().I32(h.minX).I32(h.minZ).I32(h.maxX).I32(h.maxZ).I32(h.width).I32(h.height).I32(h.count).F32(
             h.size));
     }

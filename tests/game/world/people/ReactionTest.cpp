@@ -414,7 +414,8 @@ TEST_F(ReactionTest, DestinationVoiceByCity) {
         course_kind = c.courseKind;
         voiceDestination(&p, c.id);
         EXPECT_NE(g_VoiceChannels[1].script, nullptr) << c.playMode << " " << c.id; // the driver's reply
-        EXPECT_EQ(g_VoiceChannels[2].script != nullptr, c.passenger) << c.playMode << " " << c.courseKind << " " << c.id;
+        EXPECT_EQ(g_VoiceChannels[2].script != nullptr, c.passenger)
+            << c.playMode << " " << c.courseKind << " " << c.id;
     }
     play_mode = 0;
     course_kind = 0;

@@ -117,12 +117,8 @@ TEST_F(TaxiTest, LoadTransferLimits) {
         EXPECT_NEAR(car.wheels[3].gripLoad, q + 1.5f * c.lz + 0.4f * c.lx, 1e-3f) << c.what;
         EXPECT_NEAR(car.wheels[1].suspensionLoad, q - 0.89f * c.lz + 0.1f * c.lx, 1e-3f) << c.what;
         EXPECT_EQ(car.previousVelocity.z, car.velocity.z) << c.what;
-        if (c.lz < 0.0f) {
-            EXPECT_NEAR(car.loadShift, std::fmax(15.5f * c.lz / car.mass, -0.55f * 15.5f), 1e-4f);
-        }
-        if (c.lz > 0.0f) {
-            EXPECT_NEAR(car.loadShift, std::fmin(17.5f * c.lz / car.mass, 0.55f * 17.5f), 1e-4f);
-        }
+        if (c.lz < 0.0f) { EXPECT_NEAR(car.loadShift, std::fmax(15.5f * c.lz / car.mass, -0.55f * 15.5f), 1e-4f); }
+        if (c.lz > 0.0f) { EXPECT_NEAR(car.loadShift, std::fmin(17.5f * c.lz / car.mass, 0.55f * 17.5f), 1e-4f); }
     }
 }
 
