@@ -225,6 +225,11 @@ void ExpectTheDeviceHeardTheRunInStep(const WindowRun& run, int frames) {
 }
 
 TEST(WindowSoundTest, TheDeviceHearsTheGameInStepWithTheHostClock) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A whole game into a race takes minutes under the sanitizers (and the desktop's sound
+    // stack leaks on its own there); the mixer's own tests run in that build.
+    GTEST_SKIP() << "a run into the race takes minutes under the sanitizers; the release build runs it";
+#endif
     zvtest::TempDir dir;
     const std::string documents = dir.Path() + "/docs";
     const char* source = std::getenv("ZV_SOURCE_DIR");
