@@ -82,13 +82,18 @@ struct RoadLayout {
     float specialStep = 0;
 };
 
-// The centre of row `row` of a control's buttons in a layout file of the kit.
-bool LayoutCentre(const std::string& kitDir, const char* file, const char* control, size_t row, Point2* out,
-                  std::string* error) {
+// A layout file of the kit's 16:9 phone screens in English; empty when it cannot be read.
+std::string KitLayoutText(const std::string& kitDir, const char* file) {
     std::ifstream in(kitDir + "/data/xml_ui/scr16to9/iphone/eng/" + file);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string xml = text.str();
+    return text.str();
+}
+
+// The centre of row `row` of a control's buttons in a layout file of the kit.
+bool LayoutCentre(const std::string& kitDir, const char* file, const char* control, size_t row, Point2* out,
+                  std::string* error) {
+    const std::string xml = KitLayoutText(kitDir, file);
     const size_t at = xml.find(std::string("<") + control + ">");
     const size_t end = at == std::string::npos ? at : xml.find(std::string("</") + control + ">", at);
     size_t p = at == std::string::npos ? at : xml.find("<ButtonDatas>", at);
@@ -110,10 +115,7 @@ bool LayoutCentre(const std::string& kitDir, const char* file, const char* contr
 // The first value of a tag inside a control of a layout file of the kit.
 bool LayoutValue(const std::string& kitDir, const char* file, const char* control, const char* tag, float* out,
                  std::string* error) {
-    std::ifstream in(kitDir + "/data/xml_ui/scr16to9/iphone/eng/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string xml = text.str();
+    const std::string xml = KitLayoutText(kitDir, file);
     const size_t at = xml.find(std::string("<") + control + ">");
     const std::string open = std::string("<") + tag + ">";
     const size_t q = at == std::string::npos ? at : xml.find(open, at);

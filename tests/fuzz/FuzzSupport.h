@@ -1,13 +1,16 @@
 #pragma once
 // What the fuzz harnesses share: a check that aborts with a message (libFuzzer and the
-// replay both report an abort as a found fault), a scratch folder for the parsers that
-// read files, and little-endian reads of the input.
+// replay both report an abort as a found fault), a set-up run once per process, a scratch
+// folder for the parsers that read files (and a bundle in it), and little-endian reads of
+// the input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "platform/foundation/Paths.h"
 
 #define ZV_FUZZ_CHECK(condition)                                                                    \
     do {                                                                                            \
@@ -18,6 +21,14 @@
     } while (0)
 
 namespace zvfuzz {
+
+// Calls start on the first input only, for the set-up the whole run shares (each harness's
+// lambda is a type of its own, so each call site keeps its own flag).
+template <typename Start>
+void Once(Start start) {
+    static const bool started = (start(), true);
+    (void)started;
+}
 
 // A folder of this process for the whole run, removed at exit.
 inline const std::string& ScratchFolder() {
@@ -34,6 +45,17 @@ inline const std::string& ScratchFolder() {
         }
     } folder;
     return folder.path;
+}
+
+// The data folder ("<bundle>/data/") of a bundle in the scratch folder, made the program's
+// bundle on the first call.
+inline const std::string& BundleDataFolder() {
+    static const std::string data = [] {
+        const std::string bundle = ScratchFolder() + "/bundle";
+        zvp::Paths::SetBundleResourceDir(bundle);
+        return bundle + "/data/";
+    }();
+    return data;
 }
 
 // Writes the input as the whole file at path (folders above it made first).

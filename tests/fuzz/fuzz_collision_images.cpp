@@ -71,11 +71,7 @@ float F32(const uint8_t* p) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = [] {
-        tlInitLibraryHX();
-        return true;
-    }();
-    (void)started;
+    zvfuzz::Once([] { tlInitLibraryHX(); });
     if (size < 1) return 0;
     const int course = data[0] % 17;
     ++data;

@@ -61,11 +61,7 @@ void Play(uintptr_t motion, uintptr_t other, int type, float shift) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = [] {
-        tlInitLibraryHX();
-        return true;
-    }();
-    (void)started;
+    zvfuzz::Once([] { tlInitLibraryHX(); });
     if (size < 5) return 0;
     const int type = data[0] % 60;
     const float shift = float(data[0] / 60) * 0.25f;

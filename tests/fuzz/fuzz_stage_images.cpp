@@ -32,17 +32,8 @@
 
 namespace {
 
-const std::string& Data() {
-    static const std::string data = [] {
-        const std::string bundle = zvfuzz::ScratchFolder() + "/bundle";
-        zvp::Paths::SetBundleResourceDir(bundle);
-        return bundle + "/data/";
-    }();
-    return data;
-}
-
 void Recording(int kind, const uint8_t* data, size_t size) {
-    zvfuzz::WriteInput(Data() + "data_little/recfuzz.bin", data, size);
+    zvfuzz::WriteInput(zvfuzz::BundleDataFolder() + "data_little/recfuzz.bin", data, size);
     course_kind = kind;
     load_replay_image("recFUZZ.BIN");
     replay_control(REPLAY_PLAYBACK);
@@ -131,7 +122,7 @@ void Splines(int kind, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zvfuzz::SetUpConsole();
-    (void)Data();
+    (void)zvfuzz::BundleDataFolder();
     if (size < 2) return 0;
     const int image = data[0] % 10;
     const int miniGame = data[1] % 16;

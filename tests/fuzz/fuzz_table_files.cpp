@@ -85,11 +85,7 @@ void WalkPrinter() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = [] {
-        tlInitLibraryHX();
-        return true;
-    }();
-    (void)started;
+    zvfuzz::Once([] { tlInitLibraryHX(); });
     if (size < 1) return 0;
     const Reader reader = Reader(data[0] % kReaderCount);
     std::vector<uint8_t> bytes(data + 1, data + size);

@@ -20,15 +20,6 @@
 
 namespace {
 
-const std::string& Data() {
-    static const std::string data = [] {
-        const std::string bundle = zvfuzz::ScratchFolder() + "/bundle";
-        zvp::Paths::SetBundleResourceDir(bundle);
-        return bundle + "/data/";
-    }();
-    return data;
-}
-
 constexpr char kFileList[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LangFileDirData><Vector>"
     "<File>xml_ui\\scr16to9\\0com\\0com\\mainmenu.xml</File>"
@@ -96,7 +87,7 @@ void Navigate(JoyNavigator* nav) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& folder = Data();
+    const std::string& folder = zvfuzz::BundleDataFolder();
     if (size < 2) return 0;
     const int file = data[0] % 4;
     const int screen = data[1] % 4;

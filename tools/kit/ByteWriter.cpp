@@ -7,6 +7,23 @@
 
 namespace zvkit {
 
+TableEntry FindTableEntry(const Bytes& b, const char* tag) {
+    ByteReader r(b);
+    if (b.size() < 16 || std::memcmp(b.data(), "ZVTB", 4) != 0) return {};
+    const uint64_t count = r.U32(8);
+    if (16 + count * 48 > b.size()) return {};
+    for (uint64_t i = 0; i < count; ++i) {
+        const size_t e = size_t(16 + i * 48);
+        if (std::string_view(reinterpret_cast<const char*>(&b[e]), strnlen(reinterpret_cast<const char*>(&b[e]), 32)) !=
+            tag)
+            continue;
+        TableEntry t{r.U32(e + 32), r.U32(e + 36), r.U32(e + 40), true};
+        if (t.size == 0 || uint64_t(t.offset) + uint64_t(t.rows) * t.size > b.size()) return {};
+        return t;
+    }
+    return {};
+}
+
 void ByteWriter::F32(float v) {
     uint32_t bits = 0;
     std::memcpy(&bits, &v, 4);

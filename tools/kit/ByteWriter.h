@@ -62,6 +62,16 @@ private:
     mutable bool ok_ = true;
 };
 
+// One table of a program table file (tools/kit/README.md), as the kit's checks read it back.
+struct TableEntry {
+    uint32_t rows = 0, size = 0, offset = 0;
+    bool found = false;
+};
+
+// A table by its tag; not found when the file or the table is malformed (records of no
+// size, or records that leave the file).
+TableEntry FindTableEntry(const Bytes& b, const char* tag);
+
 // Writes a whole file, creating its folders; false (with nothing half-written left under
 // the name) when the file system refuses.
 bool WriteFileBytes(const std::string& path, const Bytes& bytes);

@@ -223,33 +223,6 @@ std::vector<Bytes> TitleLogoRows(const FrontEndArt& art) {
     return rows;
 }
 
-namespace {
-
-struct TableEntry {
-    uint32_t rows = 0, size = 0, offset = 0;
-    bool found = false;
-};
-
-// A table of a table file by its tag; not found when the file or the table is malformed.
-TableEntry FindTable(const Bytes& b, const char* tag) {
-    ByteReader r(b);
-    if (b.size() < 16 || std::string_view(reinterpret_cast<const char*>(b.data()), 4) != "ZVTB") return {};
-    const uint64_t count = r.U32(8);
-    if (16 + count * 48 > b.size()) return {};
-    for (uint64_t i = 0; i < count; ++i) {
-        const size_t e = size_t(16 + i * 48);
-        if (std::string_view(reinterpret_cast<const char*>(&b[e]), strnlen(reinterpret_cast<const char*>(&b[e]), 32)) !=
-            tag)
-            continue;
-        TableEntry t{r.U32(e + 32), r.U32(e + 36), r.U32(e + 40), true};
-        if (t.size == 0 || uint64_t(t.offset) + uint64_t(t.rows) * t.size > b.size()) return {};
-        return t;
-    }
-    return {};
-}
-
-} // namespace
-
 void ValidateFrontEndArt(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
     const std::string path = std::string(cat::kDataFolder) + cat::kMenuTablePath;
     auto table = files.find(path);
@@ -268,8 +241,8 @@ void ValidateFrontEndArt(const std::map<std::string, Bytes>& files, std::vector<
     }
     const Bytes& b = table->second;
     ByteReader r(b);
-    const TableEntry sprites = FindTable(b, cat::kMenuSpritesTag);
-    const TableEntry logo = FindTable(b, cat::kTitleLogoTag);
+    const TableEntry sprites = FindTableEntry(b, cat::kMenuSpritesTag);
+    const TableEntry logo = FindTableEntry(b, cat::kTitleLogoTag);
     if (!sprites.found || sprites.size != cat::kMenuSpriteRecordSize) {
         problems->push_back(path + ": no sprite records of 32 bytes");
         return;

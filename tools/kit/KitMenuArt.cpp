@@ -247,28 +247,6 @@ Bytes BuildMenuArtTableFile(const MenuArtKit& kit) {
 
 namespace {
 
-struct MenuArtTable {
-    uint32_t rows = 0, size = 0, offset = 0;
-    bool found = false;
-};
-
-MenuArtTable FindMenuArtTable(const Bytes& b, const char* tag) {
-    ByteReader r(b);
-    if (b.size() < 16 || std::memcmp(b.data(), "ZVTB", 4) != 0) return {};
-    const uint64_t count = r.U32(8);
-    if (16 + count * 48 > b.size()) return {};
-    for (uint64_t i = 0; i < count; ++i) {
-        const size_t e = size_t(16 + i * 48);
-        if (std::string_view(reinterpret_cast<const char*>(&b[e]), strnlen(reinterpret_cast<const char*>(&b[e]), 32)) !=
-            tag)
-            continue;
-        MenuArtTable t{r.U32(e + 32), r.U32(e + 36), r.U32(e + 40), true};
-        if (t.size == 0 || uint64_t(t.offset) + uint64_t(t.rows) * t.size > b.size()) return {};
-        return t;
-    }
-    return {};
-}
-
 float MenuArtF32(const Bytes& b, size_t at) {
     const uint32_t bits = ByteReader(b).U32(at);
     float f;
@@ -290,7 +268,7 @@ void ValidateMenuArt(const std::map<std::string, Bytes>& files, std::vector<std:
     ByteReader r(b);
     // The sprite records of the menus table, and the textures of every stage bank.
     std::map<int, int> slotOf;
-    const MenuArtTable records = FindMenuArtTable(menus->second, cat::kMenuSpritesTag);
+    const TableEntry records = FindTableEntry(menus->second, cat::kMenuSpritesTag);
     for (uint32_t i = 0; records.found && i < records.rows; ++i) {
         const size_t at = records.offset + size_t(i) * records.size;
         slotOf[ByteReader(menus->second).U16(at)] = int32_t(ByteReader(menus->second).U32(at + 4));
@@ -318,10 +296,10 @@ void ValidateMenuArt(const std::map<std::string, Bytes>& files, std::vector<std:
                    {"NoticeText", 60, cat::kNoticeTextRecordSize},
                    {"DriverProfiles", 240, cat::kProfileRecordSize},
                    {"MiniGamePictures", 16, 4}};
-    std::map<std::string, MenuArtTable> t;
+    std::map<std::string, TableEntry> t;
     for (const auto& s : kShapes) {
-        t[s.tag] = FindMenuArtTable(b, s.tag);
-        const MenuArtTable& x = t[s.tag];
+        t[s.tag] = FindTableEntry(b, s.tag);
+        const TableEntry& x = t[s.tag];
         if (!x.found || x.size != s.size || (s.rows >= 0 && x.rows != uint32_t(s.rows))) {
             problems->push_back(path + ": no table \"" + s.tag + "\" of its shape");
             return;
@@ -329,8 +307,8 @@ void ValidateMenuArt(const std::map<std::string, Bytes>& files, std::vector<std:
     }
     // The widths by sprite, from the ranges.
     std::map<int, float> widthOf;
-    const MenuArtTable& ranges = t["SpriteWidthRanges"];
-    const MenuArtTable& widths = t["SpriteWidths"];
+    const TableEntry& ranges = t["SpriteWidthRanges"];
+    const TableEntry& widths = t["SpriteWidths"];
     for (uint32_t i = 0; i < ranges.rows; ++i) {
         const size_t at = ranges.offset + size_t(i) * 8;
         const int first = r.U16(at), count = r.U16(at + 2), firstWidth = int32_t(r.U32(at + 4));
@@ -341,8 +319,8 @@ void ValidateMenuArt(const std::map<std::string, Bytes>& files, std::vector<std:
         for (int k = 0; k < count; ++k) widthOf[first + k] = MenuArtF32(b, widths.offset + size_t(firstWidth + k) * 4);
     }
     // Every list ends, names sprites with records, and a repeated sprite has a width.
-    const MenuArtTable& lists = t["MenuSpriteLists"];
-    const MenuArtTable& index = t["MenuSpriteListIndex"];
+    const TableEntry& lists = t["MenuSpriteLists"];
+    const TableEntry& index = t["MenuSpriteListIndex"];
     for (uint32_t i = 0; i < index.rows; ++i) {
         const int32_t first = int32_t(r.U32(index.offset + size_t(i) * 4));
         const std::string where = path + ": sprite list " + std::to_string(i);

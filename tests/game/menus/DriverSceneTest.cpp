@@ -101,10 +101,7 @@ protected:
     // One frame of the scene as driver select sets up its camera; the pixels read back.
     std::vector<uint32_t> Frame(int driver, int state, float choosing, int pose, int blend, int bike = 0,
                                 float slide = 0.0f) {
-        render->BeginFrame();
-        tlBeginScene(0, 0);
-        tlSetBackColor(0xFF202020u, 0xFF202020u, 0xFF202020u); // kBackground
-        tlDrawBackground();
+        BeginSceneFrame();
         tlSelectMatrixStack(TL_MATRIX_PROJECTION);
         tlSetPerspective(7464, 1.0f, 3.0f, 15000.0f);
         tlSelectMatrixStack(TL_MATRIX_VIEW);
@@ -115,6 +112,16 @@ protected:
         tlUpdateModelView();
         drawDriverSelectScene(driver, state, choosing, pose, blend, bike, slide);
         queued = tlGetModelCount();
+        return EndSceneFrame();
+    }
+    // A frame on the scene's background; what was drawn in it, read back row by row.
+    void BeginSceneFrame() {
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF202020u, 0xFF202020u, 0xFF202020u); // kBackground
+        tlDrawBackground();
+    }
+    std::vector<uint32_t> EndSceneFrame() {
         tlFlush();
         render->EndFrame();
         EXPECT_GL_OK();
@@ -136,18 +143,9 @@ protected:
 // smaller while it is still pushed back, and turned by its yaw.
 TEST_F(DriverSceneTest, TheUnlockNoticeShowsTheBikeBeforeItsOwnCamera) {
     auto frame = [this](int32_t yaw, float offset) {
-        render->BeginFrame();
-        tlBeginScene(0, 0);
-        tlSetBackColor(0xFF202020u, 0xFF202020u, 0xFF202020u);
-        tlDrawBackground();
+        BeginSceneFrame();
         drawUnlockNoticeBike(yaw, 0, offset);
-        tlFlush();
-        render->EndFrame();
-        EXPECT_GL_OK();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) pixels.push_back(ScreenPixel(x, y));
-        return pixels;
+        return EndSceneFrame();
     };
     auto drawn = [](const std::vector<uint32_t>& px) {
         int n = 0;

@@ -159,12 +159,8 @@ constexpr uint32_t kArtGreen = 0x00FF0000u, kArtRed = 0xFF000000u, kArtBlue = 0x
 class MenuArtFrameTest : public gfxtest::MesaFrameFixture {
 protected:
     void SetUp() override {
-        StartFrame(true);
+        StartSpriteFrame();
         if (HasFatalFailure()) return;
-        tlInitDrawBuffers(nullptr, 0, 0);
-        tlInitShadow(128);
-        tlSetModelClipping(0);
-        tlSelectMatrixStack(TL_MATRIX_MODEL);
         // The tile: an opaque green 2 x 2 texture drawn 80 x 80 units (ARGB4444).
         gfxtest::ConsoleMemory::Put16(kArtTileTexels, {0xF0F0, 0xF0F0, 0xF0F0, 0xF0F0});
         Load(kArtTileSlot, 2, 2, kArtTileTexels);

@@ -129,12 +129,8 @@ constexpr int kPanelSlot = 12;
 class MenuFrameTest : public gfxtest::MesaFrameFixture {
 protected:
     void SetUp() override {
-        StartFrame(true);
+        StartSpriteFrame();
         if (HasFatalFailure()) return;
-        tlInitDrawBuffers(nullptr, 0, 0);
-        tlInitShadow(128);
-        tlSetModelClipping(0);
-        tlSelectMatrixStack(TL_MATRIX_MODEL);
         // The panel band's tile: an opaque green 2 x 2 texture (ARGB4444).
         gfxtest::ConsoleMemory::Put16(kTexels, {0xF0F0, 0xF0F0, 0xF0F0, 0xF0F0});
         TlTextureDesc d;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/kit/KitBytes.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/KitArenaCourse.h"
 #include "tools/kit/KitArenaDraw.h"
@@ -19,34 +20,21 @@ namespace arenadrawkit {
 
 using zvkit::Bytes;
 
-uint32_t Get32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-void Put32(Bytes* b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) (*b)[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-void PutF(Bytes* b, size_t at, float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    Put32(b, at, u);
-}
-float GetF(const Bytes& b, size_t at) {
-    const uint32_t u = Get32(b, at);
-    float v;
-    std::memcpy(&v, &u, 4);
-    return v;
-}
+using kittest::F32;
+using kittest::Le32;
+using kittest::PutF32;
+using kittest::PutLe32;
 
 // The offset of a table's records in a table file.
 size_t TableAt(const Bytes& b, const char* tag) {
-    for (uint32_t i = 0; i < Get32(b, 8); ++i)
+    for (uint32_t i = 0; i < Le32(b, 8); ++i)
         if (std::strncmp(reinterpret_cast<const char*>(&b[16 + 48 * i]), tag, 32) == 0)
-            return Get32(b, 16 + 48 * i + 40);
+            return Le32(b, 16 + 48 * i + 40);
     return 0;
 }
 
 // The offset of an archive entry's bytes.
-size_t EntryAt(const Bytes& afs, uint32_t entry) { return Get32(afs, 8 + 8 * size_t(entry)); }
+size_t EntryAt(const Bytes& afs, uint32_t entry) { return Le32(afs, 8 + 8 * size_t(entry)); }
 
 std::string Joined(const std::vector<std::string>& v) {
     std::string s;
@@ -72,7 +60,7 @@ TEST(ArenaDrawKitTest, TheKitsArenaDrawingPassesAndDamageIsNamed) {
     for (int g = 0; g < zvkit::kArenaGames; ++g)
         for (int a = zvkit::kArenaDrawRanges[g].first;
              a < zvkit::kArenaDrawRanges[g].first + zvkit::kArenaDrawRanges[g].count; ++a)
-            EXPECT_GT(GetF(stage, TableAt(stage, "AreaList_BOX_0") + 24 * size_t(a)), 0.0f) << "area " << a;
+            EXPECT_GT(F32(stage, TableAt(stage, "AreaList_BOX_0") + 24 * size_t(a)), 0.0f) << "area " << a;
 
     const std::string stagePath = "data/tables/stage.tbl";
     struct Case {
@@ -86,46 +74,46 @@ TEST(ArenaDrawKitTest, TheKitsArenaDrawingPassesAndDamageIsNamed) {
         {"an area's model whose strip runs past its entry",
          [](auto& f) {
              Bytes& afs = f[zvkit::kArenaArchivePath];
-             Put32(&afs, EntryAt(afs, 0) + 24 + 80 + 4, 1000); // the first strip's triangle count
+             PutLe32(&afs, EntryAt(afs, 0) + 24 + 80 + 4, 1000); // the first strip's triangle count
          },
          "area 0: archive entry 0 is not a whole model"},
         {"an area's sphere too small for its model",
          [&](auto& f) {
              Bytes& s = f[stagePath];
-             PutF(&s, TableAt(s, "AreaList_BOX_0") + 24 * 21, 100.0f);
+             PutF32(&s, TableAt(s, "AreaList_BOX_0") + 24 * 21, 100.0f);
          },
          "area 21: its model reaches outside its sphere"},
         {"a drawn square lifted off the ground",
          [](auto& f) {
              Bytes& afs = f[zvkit::kArenaArchivePath];
              const size_t y = EntryAt(afs, 20) + 24 + 80 + 8 + 4; // mini-game 1's area: first vertex's y
-             PutF(&afs, y, GetF(afs, y) + 100.0f);
+             PutF32(&afs, y, F32(afs, y) + 100.0f);
          },
          "mini-game 1: a drawn triangle at"},
         {"an area row naming another course's model",
          [&](auto& f) {
              Bytes& s = f[stagePath];
-             Put32(&s, TableAt(s, "AreaList_BOX_0") + 24 * 124 + 20, 20); // mini-game 13 draws mini-game 1's
-             PutF(&s, TableAt(s, "AreaList_BOX_0") + 24 * 124, 1e5f);
+             PutLe32(&s, TableAt(s, "AreaList_BOX_0") + 24 * 124 + 20, 20); // mini-game 13 draws mini-game 1's
+             PutF32(&s, TableAt(s, "AreaList_BOX_0") + 24 * 124, 1e5f);
          },
          "mini-game 13: "},
         {"an area row past the archive",
          [&](auto& f) {
              Bytes& s = f[stagePath];
-             Put32(&s, TableAt(s, "AreaList_BOX_0") + 24 * 7 + 20, 900);
+             PutLe32(&s, TableAt(s, "AreaList_BOX_0") + 24 * 7 + 20, 900);
          },
          "area 7: no archive entry 900"},
         {"a mini-game's range moved",
          [&](auto& f) {
              Bytes& s = f[stagePath];
-             Put32(&s, TableAt(s, "BoxAreaRange") + 8 * 5, 39);
+             PutLe32(&s, TableAt(s, "BoxAreaRange") + 8 * 5, 39);
          },
          "BoxAreaRange row 5: not the areas mini-game 5 draws"},
         {"the spline image cut", [](auto& f) { f[zvkit::kArenaSplinesPath].resize(2); },
          "CourseTable_BOX row 0: attribute list outside"},
         {"the course model image cut", [](auto& f) { f[zvkit::kArenaCourseModelsPath].resize(150); },
          "polhx3.bin: scenery model 5 is not a whole model"},
-        {"the texture list without its end", [](auto& f) { Put32(&f[zvkit::kArenaCourseTexturesPath], 8, 0); },
+        {"the texture list without its end", [](auto& f) { PutLe32(&f[zvkit::kArenaCourseTexturesPath], 8, 0); },
          "texhx3.bin: its texture list does not end"},
         {"no land pictures", [](auto& f) { f.erase("data/landhx2.afs"); }, "landhx2.afs: missing"},
     };

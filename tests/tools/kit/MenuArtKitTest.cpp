@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/kit/KitBytes.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitMenuArt.h"
@@ -28,24 +29,13 @@ std::map<std::string, Bytes> MenuArtFiles() {
     return files;
 }
 
-uint32_t ArtKitLe32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-void ArtKitPutLe32(Bytes* b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) (*b)[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-void ArtKitPutF32(Bytes* b, size_t at, float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    ArtKitPutLe32(b, at, v);
-}
 // A table's first record and row count in a table file.
 size_t ArtKitRecords(const Bytes& b, const std::string& tag, uint32_t* rows = nullptr) {
-    for (uint32_t i = 0; i < ArtKitLe32(b, 8); ++i) {
+    for (uint32_t i = 0; i < kittest::Le32(b, 8); ++i) {
         const size_t e = 16 + size_t(i) * 48;
         if (tag != reinterpret_cast<const char*>(&b[e])) continue;
-        if (rows != nullptr) *rows = ArtKitLe32(b, e + 32);
-        return ArtKitLe32(b, e + 40);
+        if (rows != nullptr) *rows = kittest::Le32(b, e + 32);
+        return kittest::Le32(b, e + 40);
     }
     ADD_FAILURE() << "no table " << tag;
     return 0;
@@ -73,11 +63,12 @@ TEST(MenuArtKitTest, TheKitsArtValidatesAndEachDamageIsNamed) {
          },
          "does not end"},
         {"the footer's tile has no width",
-         [](Bytes* b) { ArtKitPutLe32(b, ArtKitRecords(*b, "SpriteWidthRanges") + 2, 0); }, "which has no width"},
+         [](Bytes* b) { kittest::PutLe32(b, ArtKitRecords(*b, "SpriteWidthRanges") + 2, 0); }, "which has no width"},
         {"a big letter wider than its cell",
-         [](Bytes* b) { ArtKitPutF32(b, ArtKitRecords(*b, "BigNameGlyphs") + 4, 60.0f); }, "wider than its cell"},
+         [](Bytes* b) { kittest::PutF32(b, ArtKitRecords(*b, "BigNameGlyphs") + 4, 60.0f); }, "wider than its cell"},
         {"a notice label below the screen",
-         [](Bytes* b) { ArtKitPutF32(b, ArtKitRecords(*b, "NoticeLayout") + 12 * 3 + 4, 600.0f); }, "off its screen"},
+         [](Bytes* b) { kittest::PutF32(b, ArtKitRecords(*b, "NoticeLayout") + 12 * 3 + 4, 600.0f); },
+         "off its screen"},
         {"a list naming a sprite without a record",
          [](Bytes* b) {
              const size_t lists = ArtKitRecords(*b, "MenuSpriteLists");

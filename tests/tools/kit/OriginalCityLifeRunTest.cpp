@@ -29,17 +29,13 @@ namespace originalcitylife {
 
 using OriginalCityLifeRunTest = kittest::KitRunTest;
 
-TEST_F(OriginalCityLifeRunTest, CrowdsLotsAndJunctionLightsOfTheKitRunInTheOriginalCity) {
+// Launches an Original-city game once the boot is over, as the front end's launch does for
+// one, and notes the tick its race begins.
+struct OriginalRace {
     int startedAt = -1, inGameAt = -1;
-    int lights = 0, lotCars = 0, mostCrowdGroups = 0;
-    size_t crowdPoints = 0;
-
-    zvp::ApplicationRunOptions options;
-    options.frameLimit = 1100;
-    options.beforeTick = [&](zvp::Application& app, uint64_t tick) {
-        const int t = int(tick);
+    // True from the race's first tick on.
+    bool Running(int t) {
         if (startedAt < 0 && g_GameZV.m_bootLoader == nullptr && t > 0) {
-            // What the front end's launch does for an Original game.
             course_kind = COURSE_ORIGINAL;
             play_mode = 1;
             mini_game_number = 0;
@@ -48,7 +44,20 @@ TEST_F(OriginalCityLifeRunTest, CrowdsLotsAndJunctionLightsOfTheKitRunInTheOrigi
             startedAt = t;
         }
         if (inGameAt < 0 && startedAt >= 0 && game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) inGameAt = t;
-        if (inGameAt < 0) return;
+        return inGameAt >= 0;
+    }
+};
+
+TEST_F(OriginalCityLifeRunTest, CrowdsLotsAndJunctionLightsOfTheKitRunInTheOriginalCity) {
+    OriginalRace race;
+    int lights = 0, lotCars = 0, mostCrowdGroups = 0;
+    size_t crowdPoints = 0;
+
+    zvp::ApplicationRunOptions options;
+    options.frameLimit = 1100;
+    options.beforeTick = [&](zvp::Application& app, uint64_t tick) {
+        const int t = int(tick);
+        if (!race.Running(t)) return;
         int groups = 0, l = 0, cars = 0;
         for (EventNode* n = event_head; n != nullptr; n = n->next) {
             groups += n->callback == crowdGroupEvent;
@@ -59,11 +68,11 @@ TEST_F(OriginalCityLifeRunTest, CrowdsLotsAndJunctionLightsOfTheKitRunInTheOrigi
         lotCars = std::max(lotCars, cars);
         mostCrowdGroups = std::max(mostCrowdGroups, groups);
         crowdPoints = crowdTables().original.size();
-        if (t > inGameAt + 300) app.Quit(0);
+        if (t > race.inGameAt + 300) app.Quit(0);
     };
     ASSERT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), options), 0);
 
-    ASSERT_GE(inGameAt, 0) << "the race never started";
+    ASSERT_GE(race.inGameAt, 0) << "the race never started";
     EXPECT_EQ(crowdPoints, 846u) << "the Original city's crowd points were not read";
     EXPECT_EQ(lights, 44) << "one light per junction row";
     EXPECT_GT(lotCars, 0) << "no parked car in the lots near the start";
@@ -75,7 +84,8 @@ TEST_F(OriginalCityLifeRunTest, CrowdsLotsAndJunctionLightsOfTheKitRunInTheOrigi
 // "recendhx.bin" where the race recorded nothing, and the ending plays it entry by entry
 // without running out. ZV_FRAME_PNG=<folder> keeps a frame of it.
 TEST_F(OriginalCityLifeRunTest, TheOriginalCitysEndingPlaysTheKitsReplay) {
-    int startedAt = -1, inGameAt = -1, endingAt = -1, endingFrames = 0, playbackFrames = 0;
+    OriginalRace race;
+    int endingAt = -1, endingFrames = 0, playbackFrames = 0;
     int32_t lastReplayFrame = -1;
     bool advancedEveryFrame = true;
     zvp::RgbaImage frame;
@@ -85,18 +95,9 @@ TEST_F(OriginalCityLifeRunTest, TheOriginalCitysEndingPlaysTheKitsReplay) {
     options.frameLimit = 1400;
     options.beforeTick = [&](zvp::Application& app, uint64_t tick) {
         const int t = int(tick);
-        if (startedAt < 0 && g_GameZV.m_bootLoader == nullptr && t > 0) {
-            course_kind = COURSE_ORIGINAL;
-            play_mode = 1;
-            mini_game_number = 0;
-            replay_flag = 0;
-            SetGameMode(GAME_MODE_START_LOADING, 0);
-            startedAt = t;
-        }
-        if (inGameAt < 0 && startedAt >= 0 && game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) inGameAt = t;
-        if (inGameAt < 0) return;
+        if (!race.Running(t)) return;
         // What the results do after a top grade of the city's first rule.
-        if (t == inGameAt + 30) {
+        if (t == race.inGameAt + 30) {
             game_sub_state = 12;
             endingAt = t;
         }
@@ -120,7 +121,7 @@ TEST_F(OriginalCityLifeRunTest, TheOriginalCitysEndingPlaysTheKitsReplay) {
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0);
 
-    ASSERT_GE(inGameAt, 0) << "the race never started";
+    ASSERT_GE(race.inGameAt, 0) << "the race never started";
     EXPECT_GT(endingFrames, 250) << "the ending did not run";
     EXPECT_GT(playbackFrames, 250) << "the ending did not play the replay back";
     EXPECT_TRUE(advancedEveryFrame);

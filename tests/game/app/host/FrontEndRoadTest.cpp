@@ -21,6 +21,7 @@
 #include "game/world/rides/GameClock.h"
 #include "platform/gl/ScreenCapture.h"
 #include "tests/game/app/host/KitScreen.h"
+#include "tests/game/app/host/ScriptedGameRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -125,23 +126,14 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
     const int kFrames = enter + 389;
 
     zvtest::TempDir dir;
-    std::ostringstream script;
-    for (const Tap& t : taps) {
-        script << t.frame << " touch down 0 " << TapAt(t.at) << "\n";
-        script << t.frame + 3 << " touch up 0 " << TapAt(t.at) << "\n";
-    }
-    zvtest::WriteFile(dir.Path() + "/road.txt", script.str());
+    WriteTapScript(dir.Path(), taps);
 
     Seen seen;
     std::map<int, int> shotAt; // frame read back -> tap frame it stands for
     for (const Tap& t : taps) shotAt[t.frame - 1] = t.frame;
     shotAt[kFrames - 1] = kFrames;
 
-    zv::host::HostOptions options = zv::host::DefaultHostOptions();
-    options.documentsDir = dir.Path() + "/docs";
-    options.fixedStep = true;
-    options.frames = kFrames;
-    options.script = dir.Path() + "/road.txt";
+    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kFrames);
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
         const int f = int(tick);
@@ -168,15 +160,8 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
         }
     };
 
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = zv::host::RunHost(
-        options,
-        [](const zv::host::HostOptions&) {
-            return std::unique_ptr<zvp::ApplicationDelegate>(std::make_unique<ZipvaneAppDelegate>());
-        },
-        hooks);
-    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    std::string log;
+    const int status = RunGameLogged(options, hooks, &log);
     ASSERT_EQ(status, 0) << log;
 
     // Every tap met its screen built and taking input.

@@ -21,6 +21,7 @@
 #include "game/menus/Records.h"
 #include "platform/gl/ScreenCapture.h"
 #include "tests/game/app/host/KitScreen.h"
+#include "tests/game/app/host/ScriptedGameRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -74,20 +75,11 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     const int shots[] = {kMainMenu, kPlayGame, kNameRow, kCabbie, kMiniGame};
 
     zvtest::TempDir dir;
-    std::ostringstream script;
-    for (const Tap& t : taps) {
-        script << t.frame << " touch down 0 " << TapAt(t.at) << "\n";
-        script << t.frame + 3 << " touch up 0 " << TapAt(t.at) << "\n";
-    }
-    zvtest::WriteFile(dir.Path() + "/road.txt", script.str());
+    WriteTapScript(dir.Path(), taps);
 
     std::map<int, zvp::RgbaImage> frames;
     std::map<int, int> modeAt;
-    zv::host::HostOptions options = zv::host::DefaultHostOptions();
-    options.documentsDir = dir.Path() + "/docs";
-    options.fixedStep = true;
-    options.frames = kMiniGame + 1;
-    options.script = dir.Path() + "/road.txt";
+    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kMiniGame + 1);
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
         const int f = int(tick);
@@ -115,15 +107,8 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     // The run is the process's first visit of the front end, as the road expects, whichever
     // runs of this program's tests came before it.
     FrontEndStarted = 0;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = zv::host::RunHost(
-        options,
-        [](const zv::host::HostOptions&) {
-            return std::unique_ptr<zvp::ApplicationDelegate>(std::make_unique<ZipvaneAppDelegate>());
-        },
-        hooks);
-    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    std::string log;
+    const int status = RunGameLogged(options, hooks, &log);
     ASSERT_EQ(status, 0) << log;
     EXPECT_EQ(log.find("menuart.tbl"), std::string::npos) << log;
     for (int s : shots) ASSERT_EQ(frames.count(s), 1u) << "frame " << s;

@@ -62,6 +62,25 @@ private:
     Seen* seen_;
 };
 
+// A headless, fixed-step run of the given frames on an 8x8 screen, its data and
+// documents in the temporary folder.
+HostOptions TempRun(const zvtest::TempDir& temp, uint64_t frames) {
+    HostOptions o;
+    o.dataDir = temp.Path();
+    o.documentsDir = temp / "Documents";
+    o.width = 8;
+    o.height = 8;
+    o.fixedStep = true;
+    o.frames = frames;
+    return o;
+}
+
+// The placeholder's colour for a frame, as the screenshot's RGBA pixel reads.
+uint32_t PlaceholderPixel(uint64_t frame) {
+    const auto color = zv::host::PlaceholderFrameColor(frame);
+    return (uint32_t(color[0]) << 24) | (uint32_t(color[1]) << 16) | (uint32_t(color[2]) << 8) | color[3];
+}
+
 class RunHostTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -213,13 +232,8 @@ TEST_F(RunHostTest, AFrameLimitPresentsThatManyFramesAndReadsBackOnlyTheLast) {
     };
     const Case cases[] = {{"one frame", 1}, {"five frames", 5}};
     for (const Case& c : cases) {
-        HostOptions o;
-        o.dataDir = temp.Path();
-        o.documentsDir = temp / "Documents";
+        HostOptions o = TempRun(temp, c.frames);
         o.width = 16;
-        o.height = 8;
-        o.fixedStep = true;
-        o.frames = c.frames;
         o.screenshot = temp / "shot.png";
         ASSERT_EQ(zv::host::RunHost(o), 0) << c.name;
         EXPECT_EQ(zvp::ScreenCapture::CapturedCount(), 1u) << c.name << ": only the saved frame is read back";
@@ -227,10 +241,7 @@ TEST_F(RunHostTest, AFrameLimitPresentsThatManyFramesAndReadsBackOnlyTheLast) {
         std::string err;
         ASSERT_TRUE(zvt::ReadPng(o.screenshot, &img, &err)) << c.name << ": " << err;
         // One frame per tick from the first on, so the last tick shows frame N - 1.
-        const auto color = zv::host::PlaceholderFrameColor(c.frames - 1);
-        EXPECT_EQ(img.At(0, 0),
-                  (uint32_t(color[0]) << 24) | (uint32_t(color[1]) << 16) | (uint32_t(color[2]) << 8) | color[3])
-            << c.name;
+        EXPECT_EQ(img.At(0, 0), PlaceholderPixel(c.frames - 1)) << c.name;
     }
 }
 
@@ -245,23 +256,14 @@ TEST_F(RunHostTest, AScriptThatQuitsBeforeTheFrameLimitSavesItsLastFrame) {
         uint64_t lastFrame;
     } cases[] = {{"7 app quit\n", 7}, {"0 app quit\n", 0}, {"3 app resign\n5 app quit\n9 app quit\n", 5}};
     for (const auto& c : cases) {
-        HostOptions o;
-        o.dataDir = temp.Path();
-        o.documentsDir = temp / "Documents";
-        o.width = 8;
-        o.height = 8;
-        o.fixedStep = true;
-        o.frames = 100;
+        HostOptions o = TempRun(temp, 100);
         o.script = temp.Write("quit.txt", c.script);
         o.screenshot = temp / "shot.png";
         ASSERT_EQ(zv::host::RunHost(o), 0) << c.script;
         EXPECT_EQ(zvp::ScreenCapture::CapturedCount(), 1u) << c.script << ": only the last frame is read back";
         zvp::RgbaImage img;
         ASSERT_TRUE(zvt::ReadPng(o.screenshot, &img)) << c.script;
-        const auto color = zv::host::PlaceholderFrameColor(c.lastFrame);
-        EXPECT_EQ(img.At(0, 0),
-                  (uint32_t(color[0]) << 24) | (uint32_t(color[1]) << 16) | (uint32_t(color[2]) << 8) | color[3])
-            << c.script;
+        EXPECT_EQ(img.At(0, 0), PlaceholderPixel(c.lastFrame)) << c.script;
         zvp::ScreenCapture::Reset();
     }
 }
@@ -290,13 +292,7 @@ private:
 TEST_F(RunHostTest, AnInterruptedRunSavesTheFrameAfterTheSignal) {
     zvtest::TempDir temp;
     ASSERT_FALSE(temp.Path().empty());
-    HostOptions o;
-    o.dataDir = temp.Path();
-    o.documentsDir = temp / "Documents";
-    o.width = 8;
-    o.height = 8;
-    o.fixedStep = true;
-    o.frames = 1000;
+    HostOptions o = TempRun(temp, 1000);
     o.screenshot = temp / "shot.png";
     const int status = zv::host::RunHost(o, [](const HostOptions& options) {
         return std::make_unique<Interrupter>(zv::host::MakePlaceholderDelegate(options), 2);
@@ -306,9 +302,7 @@ TEST_F(RunHostTest, AnInterruptedRunSavesTheFrameAfterTheSignal) {
     zvp::RgbaImage img;
     ASSERT_TRUE(zvt::ReadPng(o.screenshot, &img));
     // The signal arrives in tick 2; tick 3 is read back and is the last.
-    const auto color = zv::host::PlaceholderFrameColor(3);
-    EXPECT_EQ(img.At(0, 0),
-              (uint32_t(color[0]) << 24) | (uint32_t(color[1]) << 16) | (uint32_t(color[2]) << 8) | color[3]);
+    EXPECT_EQ(img.At(0, 0), PlaceholderPixel(3));
 }
 
 TEST_F(RunHostTest, AScreenshotThatCannotBeSavedAtTheEndFailsTheRun) {
@@ -326,13 +320,7 @@ TEST_F(RunHostTest, AScreenshotThatCannotBeSavedAtTheEndFailsTheRun) {
         {"the folder takes no file", true, "/proc/zv_shot.png"},
     };
     for (const Case& c : cases) {
-        HostOptions o;
-        o.dataDir = temp.Path();
-        o.documentsDir = temp / "Documents";
-        o.width = 8;
-        o.height = 8;
-        o.fixedStep = true;
-        o.frames = 2;
+        HostOptions o = TempRun(temp, 2);
         o.screenshot = c.screenshot;
         const int status = zv::host::RunHost(o, [&](const HostOptions& options) {
             return c.draws ? zv::host::MakePlaceholderDelegate(options) : std::make_unique<zvp::ApplicationDelegate>();
@@ -366,13 +354,7 @@ TEST_F(RunHostTest, AHeadlessRunWritesItsSoundInStepWithTheClockAndReplacesTheOl
     ASSERT_FALSE(temp.Path().empty());
     const std::string wav = temp / "run.wav";
     zvtest::WriteFile(wav, "an older take");
-    HostOptions o;
-    o.dataDir = temp.Path();
-    o.documentsDir = temp / "Documents";
-    o.width = 8;
-    o.height = 8;
-    o.fixedStep = true;
-    o.frames = 30;
+    HostOptions o = TempRun(temp, 30);
     o.wav = wav;
     ASSERT_EQ(zv::host::RunHost(o), 0);
     // Nothing sounds in the placeholder: the file is the run's silence, from the clock's

@@ -41,12 +41,8 @@ class LayerFrameTest : public gfxtest::MesaFrameFixture {
 protected:
     void SetUp() override {
         // Straight to the screen, whose framebuffer has the stencil the shadows need.
-        StartFrame(true);
+        StartSpriteFrame();
         if (HasFatalFailure()) return;
-        tlInitDrawBuffers(nullptr, 0, 0);
-        tlInitShadow(128);
-        tlSetModelClipping(0);
-        tlSelectMatrixStack(TL_MATRIX_MODEL);
 
         // An opaque green 2 x 2 texture (ARGB4444, rows top first).
         ConsoleMemory::Put16(kTexels, {0xF0F0, 0xF0F0, 0xF0F0, 0xF0F0});

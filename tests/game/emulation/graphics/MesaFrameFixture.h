@@ -7,6 +7,10 @@
 #include <cstdint>
 
 #include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraShadowMgr.h"
+#include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "tests/game/emulation/graphics/GraphicsTestUtil.h"
@@ -43,6 +47,19 @@ protected:
         TevraManager* manager = nullptr;
         ASSERT_NO_FATAL_FAILURE(OpenMesaRender(gl, kSize, kSize, firstFrameShown, manager, render));
         ASSERT_GL_OK();
+    }
+    // A frame straight to the screen with the sprite draw buffers and the shadows ready.
+    void StartDrawFrame() {
+        ASSERT_NO_FATAL_FAILURE(StartFrame(true));
+        tlInitDrawBuffers(nullptr, 0, 0);
+        tlInitShadow(128);
+    }
+    // StartDrawFrame with the model matrix stack selected and no model clipping, as sprites
+    // and layers are drawn.
+    void StartSpriteFrame() {
+        ASSERT_NO_FATAL_FAILURE(StartDrawFrame());
+        tlSetModelClipping(0);
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
     }
     void TearDown() override {
         tlShutdownLibrary();

@@ -80,10 +80,8 @@ void Put(uint32_t address, const std::vector<uint8_t>& bytes) {
 class CourseFrameTest : public gfxtest::MesaFrameFixture {
 protected:
     void SetUp() override {
-        StartFrame(true);
+        StartDrawFrame();
         if (HasFatalFailure()) return;
-        tlInitDrawBuffers(nullptr, 0, 0);
-        tlInitShadow(128);
         FrameBufferWidth = FrameBufferHeight = kSize;
         course_kind = COURSE_ARCADE;
         game_mode = GAME_MODE_IN_GAME;
