@@ -151,6 +151,29 @@ bool WallAcross(const Memory& m, float ax, float az, float bx, float bz, float y
     return false;
 }
 
+// The points of the path row whose point and attribute addresses are given, read from the
+// spline image; empty, with the reason told, when the attribute list or the points lie
+// outside the image or the path has fewer than two points.
+template <typename Problem>
+std::vector<Vec3> ReadPathPoints(const Memory& spl, uint32_t pts, uint32_t attrs, const std::string& name,
+                                 const Problem& problem) {
+    std::vector<Vec3> points;
+    if (!spl.Has(attrs, 4)) {
+        problem(name + ": attribute list outside the spline image");
+        return points;
+    }
+    const int32_t count = int32_t(spl.U32(attrs));
+    if (count < 2 || !spl.Has(pts, uint64_t(count) * 12)) {
+        problem(name + ": " + std::to_string(count) + " points, or points outside the spline image");
+        return points;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t p = pts + 12 * uint32_t(i);
+        points.push_back({spl.F(p), spl.F(p + 4), spl.F(p + 8)});
+    }
+    return points;
+}
+
 bool InQuad(const float* q, float x, float z) {
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) % 4;
@@ -667,18 +690,8 @@ void ValidateCity(const std::map<std::string, Bytes>& files, std::vector<std::st
         const size_t at = paths->offset + size_t(r) * 20;
         const uint32_t pts = Le32(*stage, at), attrs = Le32(*stage, at + 4);
         const std::string name = "path " + std::to_string(r);
-        if (!spl.Has(attrs, 4)) {
-            problem(name + ": attribute list outside the spline image");
-            continue;
-        }
-        const int32_t count = int32_t(spl.U32(attrs));
-        if (count < 2 || !spl.Has(pts, uint64_t(count) * 12)) {
-            problem(name + ": " + std::to_string(count) + " points, or points outside the spline image");
-            continue;
-        }
-        for (int32_t i = 0; i < count; ++i)
-            points[r].push_back(
-                {spl.F(pts + 12 * uint32_t(i)), spl.F(pts + 12 * uint32_t(i) + 4), spl.F(pts + 12 * uint32_t(i) + 8)});
+        points[r] = ReadPathPoints(spl, pts, attrs, name, problem);
+        if (points[r].empty()) continue;
         for (int k = 0; k < 4; ++k) {
             const uint16_t link = uint16_t((*stage)[at + 12 + 2 * k] | (*stage)[at + 13 + 2 * k] << 8);
             if (link >= kPathRows)
@@ -844,15 +857,9 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
         const size_t at = paths->offset + size_t(r) * 20;
         const uint32_t pts = Le32(*stage, at), attrs = Le32(*stage, at + 4);
         const std::string name = "Original path " + std::to_string(r);
-        if (!spl.Has(attrs, 4)) {
-            problem(name + ": attribute list outside the spline image");
-            continue;
-        }
-        const int32_t count = int32_t(spl.U32(attrs));
-        if (count < 2 || !spl.Has(pts, uint64_t(count) * 12)) {
-            problem(name + ": " + std::to_string(count) + " points, or points outside the spline image");
-            continue;
-        }
+        const std::vector<Vec3> rowPoints = ReadPathPoints(spl, pts, attrs, name, problem);
+        if (rowPoints.empty()) continue;
+        const int32_t count = int32_t(rowPoints.size());
         if (r >= uint32_t(kFirstSpecialPath) && r < uint32_t(kFirstSpecialPath + kSpecialPathCount) &&
             count != kSpecialPathPoints[r - uint32_t(kFirstSpecialPath)])
             problem(name + ": " + std::to_string(count) + " points, the route finder counts " +
@@ -860,11 +867,9 @@ void ValidateOriginalCity(const std::map<std::string, Bytes>& files, std::vector
         // The rail vehicles start ten points before a recovery path's end.
         if (r >= uint32_t(kRecoveryPaths) && r < uint32_t(kFirstSpecialPath) && count <= 10)
             problem(name + ": " + std::to_string(count) + " points, too few for a rail vehicle's start");
-        pathEnds[r] = {true, Vec3{spl.F(pts + 12 * uint32_t(count - 1)), spl.F(pts + 12 * uint32_t(count - 1) + 4),
-                                  spl.F(pts + 12 * uint32_t(count - 1) + 8)}};
+        pathEnds[r] = {true, rowPoints.back()};
         for (int32_t i = 0; i < count; ++i) {
-            const Vec3 p{spl.F(pts + 12 * uint32_t(i)), spl.F(pts + 12 * uint32_t(i) + 4),
-                         spl.F(pts + 12 * uint32_t(i) + 8)};
+            const Vec3& p = rowPoints[size_t(i)];
             if (ground(p, 1.0f) != kRoad) {
                 problem(name + " point " + std::to_string(i) + ": not on road");
                 break;

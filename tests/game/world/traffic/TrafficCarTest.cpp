@@ -35,6 +35,16 @@ protected:
         checkCollisions();
         frame_count += 1;
     }
+    // The car passes the player at each closing speed in turn, then draws away.
+    static void PassPlayer(TrafficCar* car, const std::vector<float>& closing) {
+        for (float c : closing) {
+            car->basis.nearPlayer = 1;
+            car->basis.closingSpeed = c;
+            updateCarContact(car);
+        }
+        car->basis.nearPlayer = 0;
+        updateCarContact(car);
+    }
 };
 
 TEST_F(TrafficCarTest, CarFollowsItsLaneThroughAJunctionCurve) {
@@ -86,13 +96,7 @@ TEST_F(TrafficCarTest, NearMissPaysOnlyAFastPassWithACustomer) {
         g_CarWork.countingFlag = k.counting;
         TrafficCar* car = spawnTrafficCar(1, 1, &at);
         ASSERT_NE(car, nullptr);
-        for (float c : k.closing) {
-            car->basis.nearPlayer = 1;
-            car->basis.closingSpeed = c;
-            updateCarContact(car);
-        }
-        car->basis.nearPlayer = 0;
-        updateCarContact(car);
+        PassPlayer(car, k.closing);
         EXPECT_EQ(comboCount, k.combo) << k.what;
         if (k.level > 0) { EXPECT_EQ(TipPopups(k.level), 1) << k.what; }
         EXPECT_EQ(car->nearMissState, 0) << k.what;
@@ -132,13 +136,7 @@ TEST_F(TrafficCarTest, NearMissCountsByCourseNotByPlayMode) {
         g_CarWork.countingFlag = 1;
         TrafficCar* car = spawnTrafficCar(1, 1, &at);
         ASSERT_NE(car, nullptr);
-        for (float c : {6.0f, 6.0f}) {
-            car->basis.nearPlayer = 1;
-            car->basis.closingSpeed = c;
-            updateCarContact(car);
-        }
-        car->basis.nearPlayer = 0;
-        updateCarContact(car);
+        PassPlayer(car, {6.0f, 6.0f});
         EXPECT_EQ(comboCount, k.combo) << k.what;
         initSERequests();
     }
