@@ -46,8 +46,10 @@
 #include "game/world/CarWork.h"
 #include "game/world/CustomerWork.h"
 #include "game/world/RaceWork.h"
+#include "game/world/RoadPaths.h"
 #include "game/world/citylife/Roadside.h"
 #include "game/world/hud/HudState.h"
+#include "game/world/hud/Tips.h"
 #include "game/world/rides/Customers.h"
 #include "game/world/minigames/BoxGames.h"
 #include "tests/support/ChildRun.h"
@@ -71,12 +73,8 @@ struct Plan {
     const char* what;
 };
 
-// The mini-games this test plays: to success where the driver knows the way, and to a
-// failure by standing still until the clock runs out. Not played to success: 10 and 11,
-// whose goal points are fixed far apart and whose every customer costs some 300 frames of
-// boarding and getting out (the kit's taxi tops out near 9 units a frame, too slow for
-// their clocks), and 12, whose combo needs near misses with traffic the kit's arena has not
-// got.
+// The mini-games this test plays: to success, and to a failure by standing still until the
+// clock runs out.
 const Plan kPlans[] = {
     {1, Aim::Idle, "time up before the target falls"},
     {4, Aim::Idle, "time up with no combo"},
@@ -95,6 +93,9 @@ const Plan kPlans[] = {
     {3, Aim::Idle, "time up with the targets standing"},
     {1, Aim::ListWin, "tapped in the Zorky Box list, the last game to clear"},
     {4, Aim::Win, "a combo of ten drifts with a customer aboard"},
+    {10, Aim::Win, "eight customers delivered, one at each goal in turn"},
+    {11, Aim::Win, "seven customers delivered, one at each goal in turn, stopped at the last"},
+    {12, Aim::Win, "a combo of twenty near misses with the traffic, a customer aboard"},
 };
 
 // The targets of mini-game 2 and the beacon of mini-game 1, as the rules place them.
@@ -118,6 +119,10 @@ struct RunResult {
     // and game 3), the highest combo, the goal index.
     int delivered = -1, targetsLeft = -1, courseTargetsLeft = -1, maxCombo = -1, goalIndex = -1;
     int stoppedAtEnd = -1;
+    // Near misses awarded (the trick labels of type 0 shown).
+    int nearMisses = 0;
+    // Race frames after the release in which the clock stood (a drop-off holds it).
+    int clockHeldFrames = 0;
     // The list run: the Zorky Box list's disabled rows while it stood, and the game the tap
     // started.
     int listMask = -1, listGame = -1;
@@ -244,22 +249,30 @@ public:
                 result_.releasedAtRaceFrame = result_.raceFrames;
             result_.lowestY = std::min(result_.lowestY, g_CarWork.position.y);
             if (result_.raceFrames % 30 == 0) {
-                char line[200];
+                char line[300];
                 std::snprintf(line, sizeof line,
                               "race frame %d: car %.1f %.1f %.1f forward %.2f %.2f speed %.2f control %d clock %d "
-                              "accel %.2f gear %d delivered %d targets %d combo %d slip %d count %d spots",
+                              "accel %.2f gear %d delivered %d targets %d combo %d near %d slip %d count %d spots",
                               result_.raceFrames, double(g_CarWork.position.x), double(g_CarWork.position.y),
                               double(g_CarWork.position.z), double(g_CarWork.basis.forward.x),
                               double(g_CarWork.basis.forward.z), double(g_CarWork.speed), int(g_CarWork.controlState),
                               int(g_RaceWork.gameClock), double(g_CarWork.accelerator), int(g_CarWork.gear),
                               int(deliveredCount), plan_.game == 3 ? getRemainingTargets() : int(g_BoxTargetsLeft),
-                              int(g_HudState.maxCombo), int(int16_t(uint16_t(g_CarWork.yaw - g_CarWork.travelHeading))),
+                              int(g_HudState.maxCombo), result_.nearMisses,
+                              int(int16_t(uint16_t(g_CarWork.yaw - g_CarWork.travelHeading))),
                               int(g_CarWork.countingFlag));
                 driveLog_ += line;
                 for (int i = 0; i < g_SpotCount && i < 10; ++i) driveLog_ += " " + std::to_string(g_Spots[i].state);
                 std::snprintf(line, sizeof line, "\n");
                 driveLog_ += line;
             }
+            if (result_.releasedAtRaceFrame >= 0 && g_BoxRun.finished == 0 && g_RaceWork.gameClock == lastClock_)
+                ++result_.clockHeldFrames;
+            lastClock_ = g_RaceWork.gameClock;
+            // A trick label on its first frame: in mini-game 12 only near misses show one.
+            if (TrickTextShown != 0 && TrickTextEvent != nullptr && TrickTextEvent->frames == 1 &&
+                TrickTextEvent->type == TRICK_THROUGH && g_BoxRun.finished == 0)
+                ++result_.nearMisses;
             if (result_.finishedAtRaceFrame < 0 && g_BoxRun.finished != 0) {
                 result_.finishedAtRaceFrame = result_.raceFrames;
                 result_.success = g_BoxRun.success;
@@ -314,6 +327,7 @@ private:
         float within = 60.0f;
         bool none = false;     // nothing to do: hands off
         bool turnSlow = false; // slow down into sharp turns, to take them tight
+        float speed = 0.0f;    // an even speed to hold, when not 0
     };
 
     Goal GoalOf() {
@@ -409,10 +423,12 @@ private:
         Goal g;
         int riding = -1, waiting = -1;
         float nearest = 1e9f;
+        // Mini-games 10 and 11 carry several at once: the one whose goal is next rides to it.
+        const bool inOrder = plan_.game == 10 || plan_.game == 11;
         for (int i = 0; i < g_SpotCount; ++i) {
             const CustomerSpot& s = g_Spots[i];
             if (s.state == kSpotBoardingRequested || s.state == kSpotBoarded) return {{}, false, 0, true};
-            if (s.state == kSpotRiding) riding = i;
+            if (s.state == kSpotRiding && (!inOrder || s.destination[0] == g_BoxRun.goalIndex)) riding = i;
             const bool open = s.state == kSpotFree || s.state == kSpotPresent;
             const float d = std::hypot(s.x - x, s.z - z);
             if (open && d < nearest && Wanted(s)) waiting = i, nearest = d;
@@ -421,7 +437,14 @@ private:
         if (plan_.game == 14 && waiting >= 0) riding = -1;
         if (riding >= 0) {
             const DestZone& zone = g_RaceWork.destZones[g_Spots[riding].destination[0] + 1];
-            return {{zone.centreX, zone.centreZ}, true, 80.0f};
+            // Stopped on the goal point itself, the next customer waiting beside it gets in.
+            return {{zone.centreX, zone.centreZ}, true, inOrder ? 40.0f : 80.0f};
+        }
+        if (waiting >= 0 && plan_.game == 10) {
+            // Mini-game 10's customers get in only with the taxi stopped in the goal's zone:
+            // the first one waits at the first goal.
+            const DestZone& zone = g_RaceWork.destZones[g_BoxRun.goalIndex + 1];
+            return {{zone.centreX, zone.centreZ}, true, 40.0f};
         }
         if (waiting >= 0) {
             const CustomerSpot& s = g_Spots[waiting];
@@ -469,7 +492,50 @@ private:
                         g_CarWork.position.z + g_CarWork.basis.forward.z * 500.0f};
             return Steer(g);
         }
+        // Mini-game 12: with the customer seated, along the traffic's loop road a little
+        // outside it, overtaking its cars one after another close by.
+        if (plan_.game == 12 && g_CarWork.countingFlag == 1) return Steer(AlongTraffic());
         return Steer(GoalOf());
+    }
+
+    // A point on the line that runs kAside outside mini-game 12's loop road (the game's own
+    // path 76), some way ahead of the taxi, at an even speed.
+    Goal AlongTraffic() const {
+        constexpr int kLoop = 76;
+        // Outside the cars' line by more than a taxi's and a car's half widths together,
+        // within the near-miss distance of their centres; fast enough past the slow traffic
+        // for every frame of a pass to count.
+        constexpr float kAside = 34.0f;
+        constexpr int kAhead = 4;
+        constexpr float kStraightSpeed = 6.0f, kCornerSpeed = 5.0f;
+        Goal g;
+        if (g_RoadPaths == nullptr || g_RoadPathCount <= kLoop || g_RoadPaths[kLoop].count == nullptr ||
+            *g_RoadPaths[kLoop].count < 3) {
+            g.none = true;
+            return g;
+        }
+        const float* p = g_RoadPaths[kLoop].points;
+        const int n = *g_RoadPaths[kLoop].count;
+        const float x = g_CarWork.position.x, z = g_CarWork.position.z;
+        int nearest = 0;
+        float best = 1e18f;
+        for (int i = 0; i < n; ++i) {
+            const float d = (p[3 * i] - x) * (p[3 * i] - x) + (p[3 * i + 2] - z) * (p[3 * i + 2] - z);
+            if (d < best) best = d, nearest = i;
+        }
+        // The road runs round with its outside on the right of its heading.
+        auto heading = [&](int i) {
+            const int a = (i + n - 1) % n, b = (i + 1) % n;
+            return std::atan2(p[3 * b] - p[3 * a], p[3 * b + 2] - p[3 * a + 2]);
+        };
+        const int i = (nearest + kAhead) % n;
+        const float h = heading(i);
+        g.at = {p[3 * i] + std::cos(h) * kAside, p[3 * i + 2] - std::sin(h) * kAside};
+        // Slower where the road bends ahead.
+        float bend = std::fabs(heading((nearest + 10) % n) - heading(nearest));
+        if (bend > 3.14159265f) bend = 2 * 3.14159265f - bend;
+        g.speed = bend > 0.2f ? kCornerSpeed : kStraightSpeed;
+        return g;
     }
 
     Controls Steer(const Goal& goal) {
@@ -491,6 +557,9 @@ private:
             if (distance < goal.within) want = 0.0f;
             c.accelerate = speed < want - 0.2f && (std::fabs(error) < 1.2f || speed < 1.0f);
             c.brake = speed > want + 0.4f || (want == 0.0f && speed > 0.05f);
+        } else if (goal.speed > 0.0f) {
+            c.accelerate = speed < goal.speed;
+            c.brake = speed > goal.speed + 1.0f;
         } else if (goal.turnSlow) {
             const float want = std::fabs(error) > 0.5f ? 3.5f : 12.0f;
             c.accelerate = speed < want;
@@ -501,7 +570,12 @@ private:
         }
         if (goal.stop && distance < goal.within) return c;
         // A long straight way: a dash (the right trigger, tapped) gets there sooner.
-        c.dash = !held_.dash && c.accelerate && std::fabs(error) < 0.1f && distance > 1500.0f && speed > 3.0f;
+        // Mini-games 10 and 11, from stop to stop against their clocks: a dash also to get
+        // away from each stop (a dash keeps the gearbox below its top gear, so it slows a taxi
+        // already near its top speed).
+        const bool getAway = (plan_.game == 10 || plan_.game == 11) && distance > 400.0f && speed < 5.0f;
+        c.dash =
+            !held_.dash && c.accelerate && std::fabs(error) < 0.1f && ((distance > 1500.0f && speed > 3.0f) || getAway);
         // Steering held in proportion to the error, spread over frames.
         steer_ += std::clamp(std::fabs(error) * 2.0f, 0.0f, 1.0f);
         const bool turn = steer_ >= 1.0f && std::fabs(error) > 0.03f;
@@ -554,6 +628,7 @@ private:
     mutable int afterRetry_ = 0;
     int lastScreen_ = -1;
     int savedAt_ = -1;
+    int lastClock_ = -1;
 };
 
 ArenaRun* g_run = nullptr;
@@ -675,7 +750,7 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
                                        << r.raceFrames << " " << r.logicFrames << " " << r.delivered << " "
                                        << r.targetsLeft << " " << r.courseTargetsLeft << " " << r.maxCombo << " "
                                        << r.goalIndex << " " << r.stoppedAtEnd << " " << r.listMask << " " << r.listGame
-                                       << "\n";
+                                       << " " << r.nearMisses << " " << r.clockHeldFrames << "\n";
     return status == 0;
 }
 
@@ -685,7 +760,7 @@ bool ReadResult(const std::string& dir, RunResult* r) {
                 r->frontEndAtTick >> r->success >> r->failure >> r->reason >> r->result >> r->carHeldAtEnd >>
                 r->clockAtEnd >> r->lowestY >> r->jumpDistance >> r->raceFrames >> r->logicFrames >> r->delivered >>
                 r->targetsLeft >> r->courseTargetsLeft >> r->maxCombo >> r->goalIndex >> r->stoppedAtEnd >>
-                r->listMask >> r->listGame);
+                r->listMask >> r->listGame >> r->nearMisses >> r->clockHeldFrames);
 }
 
 // This program again for one plan, with the run folder in its environment.
@@ -767,9 +842,11 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
         ASSERT_TRUE(ReadResult(b, &r2));
         std::printf(
             "mini-game %d (%s): race from tick %d, released at race frame %d, finished at race frame %d, "
-            "success %d failure %d reason %d result %d held %d clock %d lowest y %.1f jump %.1f\n",
+            "success %d failure %d reason %d result %d held %d clock %d lowest y %.1f jump %.1f combo %d near "
+            "misses %d\n",
             plan.game, plan.what, r.raceStartedAt, r.releasedAtRaceFrame, r.finishedAtRaceFrame, r.success, r.failure,
-            r.reason, r.result, r.carHeldAtEnd, r.clockAtEnd, double(r.lowestY), double(r.jumpDistance));
+            r.reason, r.result, r.carHeldAtEnd, r.clockAtEnd, double(r.lowestY), double(r.jumpDistance), r.maxCombo,
+            r.nearMisses);
         // Determinism: the same frames, the same input.
         const std::string ta = Slurp(a + "/trace.bin"), tb = Slurp(b + "/trace.bin");
         ASSERT_FALSE(ta.empty());
@@ -798,7 +875,8 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
             EXPECT_EQ(r.finishedAtRaceFrame, r.releasedAtRaceFrame + limit);
         } else {
             EXPECT_EQ(r.success, 1);
-            EXPECT_LT(r.finishedAtRaceFrame, limit + 260);
+            // Within the clock (which stands while a customer gets out).
+            EXPECT_LT(r.finishedAtRaceFrame - r.clockHeldFrames, limit + 260);
             EXPECT_GE(r.frontEndAtTick, 0) << "a success goes back to the front end";
             if (plan.game == 0) {
                 EXPECT_GE(r.jumpDistance, 150.0f);
@@ -807,6 +885,8 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
                 // The combo games are judged at time up: the highest combo is the result.
                 EXPECT_EQ(r.clockAtEnd, 0);
                 EXPECT_GE(r.maxCombo, plan.game == 4 ? 10 : 20);
+                // Mini-game 12's combo is earned by passing the traffic close by.
+                if (plan.game == 12) { EXPECT_GE(r.nearMisses, 20); }
                 EXPECT_EQ(r.result, r.maxCombo);
                 EXPECT_EQ(r.carHeldAtEnd, 1);
             } else {

@@ -97,6 +97,13 @@ const Zone kGame10Goals[8] = {{1300, 0, 1300}, {0, 0, 2600},    {1360, 0, 3983},
 const Zone kGame11Goals[7] = {{1, 50, -915.5f},       {-1688, 50, -979.2f},  {-1579, 50, 488.6f},   {523.7f, 50, 577},
                               {-571.6f, 50, 1781.1f}, {821.1f, 50, 2077.4f}, {-217.5f, 50, 2003.1f}};
 
+// Where a customer waits at goal `from` for the ride to goal `to`: beside the goal point, on
+// its side toward `to`, close enough to a taxi stopped on the point to get in.
+std::array<float, 3> WaitingAt(const Zone& from, const Zone& to) {
+    const float dx = to[0] - from[0], dz = to[2] - from[2], d = std::hypot(dx, dz);
+    return {from[0] + kArenaWaitAside * dx / d, from[1], from[2] + kArenaWaitAside * dz / d};
+}
+
 ArenaGridHeader HeaderAround(const Course& c) {
     ArenaGridHeader h{};
     h.minX = int32_t(std::floor(c.x0 / kCell)) - 1;
@@ -255,17 +262,22 @@ ArenaRides ArenaRidesOf(int game) {
         spot(2, 5000, 0, 800, 2);
         r.zones = {{5000, 0, -1100}, {5000, 0, 400}, {5000, 0, 2000}};
         break;
-    case 10: // a customer beside each goal, riding to it
-        for (int k = 0; k < 8; ++k) spot(k % 36, kGame10Goals[k][0] + 100, 0, kGame10Goals[k][2], k);
+    case 10: // the first customer waits beside the taxi's start and gets in before the off;
+             // each next one waits at the goal before their own, on its side toward theirs,
+             // and gets in while the one before gets out
+        spot(0, 50, 0, -40, 0);
+        for (int k = 1; k < 8; ++k) {
+            const std::array<float, 3> at = WaitingAt(kGame10Goals[k - 1], kGame10Goals[k]);
+            spot(k % 36, at[0], 0, at[2], k);
+        }
         for (const Zone& z : kGame10Goals) r.zones.push_back(z);
         break;
-    case 11: // the first customer ahead of the start, each next one a little past the last goal
-        spot(0, 0, 50, -2000, 0);
+    case 11: // as mini-game 10: the first customer beside the start, each next one at the goal
+             // before their own
+        spot(0, 60, 50, -2400, 0);
         for (int k = 1; k < 7; ++k) {
-            const Zone& a = kGame11Goals[k - 1];
-            const Zone& b = kGame11Goals[k];
-            const float dx = b[0] - a[0], dz = b[2] - a[2], d = std::hypot(dx, dz);
-            spot(k, a[0] + 250.0f * dx / d, 50, a[2] + 250.0f * dz / d, k);
+            const std::array<float, 3> at = WaitingAt(kGame11Goals[k - 1], kGame11Goals[k]);
+            spot(k, at[0], 50, at[2], k);
         }
         for (const Zone& z : kGame11Goals) r.zones.push_back(z);
         break;

@@ -60,6 +60,8 @@ struct ArenaRides {
     std::vector<std::array<float, 3>> zones;
 };
 inline constexpr float kArenaZoneHalf = 200.0f;
+// How far from a goal point of mini-games 10 and 11 the next customer waits.
+inline constexpr float kArenaWaitAside = 60.0f;
 ArenaRides ArenaRidesOf(int game);
 
 // The 28 headers, in header-number order.

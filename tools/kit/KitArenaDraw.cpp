@@ -23,6 +23,58 @@ const ArenaDrawRange kArenaDrawRanges[kArenaChallenges] = {
     {62, 5}, {67, 17}, {84, 9}, {56, 6}, {93, 31}, {124, 1}, {125, 5}, {253, 1},
 };
 
+const ArenaTrafficRange kArenaTrafficRanges[3] = {{9, 16, 75}, {12, 76, 79}, {13, 80, 94}};
+
+std::vector<ArenaTrafficPath> ArenaTrafficPaths() {
+    // A rounded rectangle round the middle of mini-game 12's course, clear of its start,
+    // its customer and its drop-off zone, driven along its south side toward +x, then north
+    // up its east side; its nodes about 37.5 apart as in the cities, its end leading into
+    // its own start.
+    constexpr float x0 = -2400, x1 = 400, z0 = -4700, z1 = -2700, r = 300, kPi = 3.14159265f;
+    const float straightX = (x1 - x0) - 2 * r, straightZ = (z1 - z0) - 2 * r;
+    const float total = 2 * straightX + 2 * straightZ + 2 * kPi * r;
+    const int count = int(total / 37.5f);
+    ArenaTrafficPath loop;
+    loop.row = 76;
+    // Speed class 2 (slow traffic, for a taxi to pass close by), kind mix 1 (cars and vans
+    // only), spacing class 5.
+    loop.flags = 2 | 1 << 4 | 5 << 8;
+    loop.next[0] = loop.next[1] = loop.previous = 76;
+    loop.neighbour = 0;
+    for (int i = 0; i < count; ++i) {
+        float d = total * float(i) / float(count);
+        // From the middle of the south side (z0) eastward: south, east corner, east side ...
+        auto arc = [&](float cx, float cz, float from, float t) {
+            const float a = from + t / r;
+            return std::array<float, 3>{cx + r * std::cos(a), 0.0f, cz + r * std::sin(a)};
+        };
+        const float half = straightX / 2;
+        std::array<float, 3> p{};
+        if (d < half) {
+            p = {x0 + r + half + d, 0, z0};
+        } else if ((d -= half) < kPi / 2 * r) {
+            p = arc(x1 - r, z0 + r, -kPi / 2, d);
+        } else if ((d -= kPi / 2 * r) < straightZ) {
+            p = {x1, 0, z0 + r + d};
+        } else if ((d -= straightZ) < kPi / 2 * r) {
+            p = arc(x1 - r, z1 - r, 0, d);
+        } else if ((d -= kPi / 2 * r) < straightX) {
+            p = {x1 - r - d, 0, z1};
+        } else if ((d -= straightX) < kPi / 2 * r) {
+            p = arc(x0 + r, z1 - r, kPi / 2, d);
+        } else if ((d -= kPi / 2 * r) < straightZ) {
+            p = {x0, 0, z1 - r - d};
+        } else if ((d -= straightZ) < kPi / 2 * r) {
+            p = arc(x0 + r, z0 + r, kPi, d);
+        } else {
+            d -= kPi / 2 * r;
+            p = {x0 + r + d, 0, z0};
+        }
+        loop.points.push_back(p);
+    }
+    return {loop};
+}
+
 // Named, not anonymous: the kit's sources are built in unity batches.
 namespace arenadraw {
 
@@ -185,8 +237,8 @@ bool AddArenaDrawing(KitFiles* kit, ArenaStageRows* rows, std::string* error) {
         rows->scenery.push_back(at);
     }
 
-    // The spline image: the arena has no road, so every path row names the one empty
-    // attribute list (no points) of the image.
+    // The spline image: the arena has no road but mini-game 12's traffic loop, so every
+    // other path row names the one empty attribute list (no points) of the image.
     ByteWriter splines;
     splines.I32(0);
     splines.F32(0), splines.F32(0), splines.F32(0);
@@ -194,6 +246,21 @@ bool AddArenaDrawing(KitFiles* kit, ArenaStageRows* rows, std::string* error) {
     rows->paths.clear();
     for (int i = 0; i < kArenaPathRows; ++i)
         rows->paths.push_back(Record().U32(points).U32(attributes).U32(0).U16(0).U16(0).U16(0).U16(0).bytes());
+    for (const ArenaTrafficPath& path : ArenaTrafficPaths()) {
+        const uint32_t at = city::kSplineAddress + uint32_t(splines.Size());
+        for (const auto& p : path.points) splines.F32(p[0]), splines.F32(p[1]), splines.F32(p[2]);
+        const uint32_t count = city::kSplineAddress + uint32_t(splines.Size());
+        splines.I32(int32_t(path.points.size()));
+        rows->paths[size_t(path.row)] = Record()
+                                            .U32(at)
+                                            .U32(count)
+                                            .U32(path.flags)
+                                            .U16(path.next[0])
+                                            .U16(path.next[1])
+                                            .U16(path.previous)
+                                            .U16(path.neighbour)
+                                            .bytes();
+    }
 
     // The areas are coloured, so the course texture list is its end entry alone.
     return kit->Add(kArenaArchivePath, afs.Build(), error) && kit->Add(kArenaCourseModelsPath, models.Build(), error) &&
@@ -375,6 +442,44 @@ bool CoursePolygons(const Bytes& col, uint32_t table, int32_t cells, std::vector
     return true;
 }
 
+const ArenaTrafficRange* TrafficRangeOf(int row) {
+    for (const ArenaTrafficRange& t : kArenaTrafficRanges)
+        if (row >= t.first && row <= t.last) return &t;
+    return nullptr;
+}
+
+// A path row with points is a traffic road of a mini-game that has traffic, with its nodes
+// on that mini-game's ground inside its walls and no more than a car's length apart.
+template <class Problem>
+void CheckTrafficRow(const Bytes& splines, size_t points, uint32_t r, int32_t count, Problem problem) {
+    const std::string what = "CourseTable_BOX row " + std::to_string(r);
+    const ArenaTrafficRange* range = TrafficRangeOf(int(r));
+    if (range == nullptr) {
+        problem(what + ": has road but no mini-game's traffic runs on it");
+        return;
+    }
+    const ArenaCourse c = ArenaCourseOf(range->game);
+    float px = 0, pz = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t at = points + 12 * size_t(i);
+        const float x = RdF(splines, at), y = RdF(splines, at + 4), z = RdF(splines, at + 8);
+        bool onGround = false;
+        for (const ArenaStrip& g : c.ground)
+            onGround = onGround || (x >= g.x0 && x <= g.x1 && z >= g.z0 && z <= g.z1 &&
+                                    std::fabs(y - (g.y0 + (g.y1 - g.y0) * (z - g.z0) / (g.z1 - g.z0))) < 1.0f);
+        if (!onGround) {
+            problem(what + ": node " + std::to_string(i) + " is off mini-game " + std::to_string(range->game) +
+                    "'s ground");
+            return;
+        }
+        if (i > 0 && !(std::hypot(x - px, z - pz) <= 60.0f)) {
+            problem(what + ": nodes " + std::to_string(i - 1) + " and " + std::to_string(i) + " lie too far apart");
+            return;
+        }
+        px = x, pz = z;
+    }
+}
+
 } // namespace arenadraw
 
 void ValidateArenaDrawing(const std::map<std::string, Bytes>& files, std::vector<std::string>* problems) {
@@ -411,6 +516,7 @@ void ValidateArenaDrawing(const std::map<std::string, Bytes>& files, std::vector
     if (!paths.found || paths.rows != uint32_t(kArenaPathRows) || paths.size != 20) {
         problem("CourseTable_BOX: missing, or not " + std::to_string(kArenaPathRows) + " rows of 20 bytes");
     } else if (splines != nullptr) {
+        std::vector<int32_t> counts(size_t(kArenaPathRows), 0);
         auto inImage = [&](uint32_t address, uint64_t size) {
             return address >= city::kSplineAddress &&
                    uint64_t(address - city::kSplineAddress) + size <= splines->size();
@@ -427,7 +533,26 @@ void ValidateArenaDrawing(const std::map<std::string, Bytes>& files, std::vector
                 problem("CourseTable_BOX row " + std::to_string(r) + ": its points lie outside " + kArenaSplinesPath);
                 break;
             }
+            counts[r] = count;
+            if (count > 0) CheckTrafficRow(*splines, pts - city::kSplineAddress, r, count, problem);
         }
+        // A traffic row leads only into rows of its own mini-game's traffic that have road.
+        for (uint32_t r = 0; r < paths.rows && r < counts.size(); ++r) {
+            if (counts[r] <= 0) continue;
+            const ArenaTrafficRange* range = TrafficRangeOf(int(r));
+            for (int word = 0; word < 4 && range != nullptr; ++word) {
+                const int link = Rd16(*stage, paths.offset + size_t(r) * 20 + 12 + 2 * size_t(word));
+                if (link == 0) continue;
+                if (link < range->first || link > range->last || counts[size_t(link)] <= 0) {
+                    problem("CourseTable_BOX row " + std::to_string(r) + ": links to row " + std::to_string(link) +
+                            ", not a road of mini-game " + std::to_string(range->game) + "'s traffic");
+                    break;
+                }
+            }
+        }
+        int loops = 0;
+        for (int r = 76; r <= 79; ++r) loops += counts[size_t(r)] > 0;
+        if (loops == 0) problem("CourseTable_BOX: mini-game 12 has no traffic road (rows 76-79)");
     }
     const TableAt scenery = FindTable(*stage, "Scenery_BOX_0");
     if (!scenery.found || scenery.rows != uint32_t(kArenaSceneryRows) || scenery.size != 4) {

@@ -9,6 +9,7 @@
 // into that many runs along its longer side, and each run's ground squares and wall panels
 // are one area's model, so that what is drawn is the ground and the walls the car meets.
 // Mini-games 7 and 11 share a range and a course.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -33,6 +34,21 @@ struct ArenaDrawRange {
     int32_t first, count;
 };
 extern const ArenaDrawRange kArenaDrawRanges[kArenaChallenges];
+
+// The arena's road paths that carry traffic: the rows each mini-game's traffic runs on
+// (first to last), and the paths the kit fills, mini-game 12's loop road; every other row
+// has no points.
+struct ArenaTrafficRange {
+    int game, first, last;
+};
+extern const ArenaTrafficRange kArenaTrafficRanges[3];
+struct ArenaTrafficPath {
+    int row = 0;
+    uint32_t flags = 0; // speed class, kind mix and spacing class
+    uint16_t next[2] = {}, previous = 0, neighbour = 0;
+    std::vector<std::array<float, 3>> points;
+};
+std::vector<ArenaTrafficPath> ArenaTrafficPaths();
 
 // The arena's rows of "tables/stage.tbl", in the table's record layouts.
 struct ArenaStageRows {

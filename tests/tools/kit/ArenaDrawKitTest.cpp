@@ -1,7 +1,8 @@
 // The arena's drawing files as the generator wrote them pass the kit's check; a damaged copy
 // of each kind is named: the archive and its models, the areas' spheres, what a mini-game
 // draws against its collision course, its area range, the scenery, the texture list and the
-// path rows.
+// path rows, and mini-game 12's traffic road: its nodes on its ground, its links within its
+// rows, and the road there at all.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "tools/kit/KitArenaCourse.h"
 #include "tools/kit/KitArenaDraw.h"
 #include "tools/kit/Manifest.h"
+#include "tools/kit/city/CityFiles.h"
 
 namespace arenadrawkit {
 
@@ -35,6 +37,12 @@ size_t TableAt(const Bytes& b, const char* tag) {
 
 // The offset of an archive entry's bytes.
 size_t EntryAt(const Bytes& afs, uint32_t entry) { return Le32(afs, 8 + 8 * size_t(entry)); }
+
+// Where the nodes of mini-game 12's traffic loop (path row 76) start in the spline image.
+size_t LoopPoints(const std::map<std::string, Bytes>& files) {
+    const Bytes& stage = files.at("data/tables/stage.tbl");
+    return Le32(stage, TableAt(stage, "CourseTable_BOX") + 20 * 76) - zvkit::city::kSplineAddress;
+}
 
 std::string Joined(const std::vector<std::string>& v) {
     std::string s;
@@ -111,6 +119,40 @@ TEST(ArenaDrawKitTest, TheKitsArenaDrawingPassesAndDamageIsNamed) {
          "BoxAreaRange row 5: not the areas mini-game 5 draws"},
         {"the spline image cut", [](auto& f) { f[zvkit::kArenaSplinesPath].resize(2); },
          "CourseTable_BOX row 0: attribute list outside"},
+        {"a traffic node moved off mini-game 12's ground",
+         [](auto& f) {
+             Bytes& spl = f[zvkit::kArenaSplinesPath];
+             PutF32(&spl, LoopPoints(f) + 12 * 40, -5000.0f); // x: beyond the course's west wall
+         },
+         "CourseTable_BOX row 76: node 40 is off mini-game 12's ground"},
+        {"two traffic nodes far apart",
+         [](auto& f) {
+             Bytes& spl = f[zvkit::kArenaSplinesPath];
+             const size_t x = LoopPoints(f) + 12 * 41;
+             PutF32(&spl, x, F32(spl, x) + 200.0f);
+         },
+         "CourseTable_BOX row 76: nodes 40 and 41 lie too far apart"},
+        {"the traffic loop leading out of its mini-game's rows",
+         [&](auto& f) {
+             Bytes& s = f[stagePath];
+             const size_t row = TableAt(s, "CourseTable_BOX") + 20 * 76;
+             s[row + 12] = 16, s[row + 13] = 0; // into mini-game 9's rows
+         },
+         "CourseTable_BOX row 76: links to row 16, not a road of mini-game 12's traffic"},
+        {"road on a row no traffic runs on",
+         [&](auto& f) {
+             Bytes& s = f[stagePath];
+             const size_t base = TableAt(s, "CourseTable_BOX");
+             std::memcpy(&s[base + 20 * 3], &s[base + 20 * 76], 8); // row 3 takes the loop's points
+         },
+         "CourseTable_BOX row 3: has road but no mini-game's traffic runs on it"},
+        {"mini-game 12 without traffic",
+         [&](auto& f) {
+             Bytes& s = f[stagePath];
+             const size_t base = TableAt(s, "CourseTable_BOX");
+             std::memcpy(&s[base + 20 * 76], &s[base + 20 * 77], 20); // the loop's row emptied
+         },
+         "CourseTable_BOX: mini-game 12 has no traffic road"},
         {"the course model image cut", [](auto& f) { f[zvkit::kArenaCourseModelsPath].resize(150); },
          "polhx3.bin: scenery model 5 is not a whole model"},
         {"the texture list without its end", [](auto& f) { PutLe32(&f[zvkit::kArenaCourseTexturesPath], 8, 0); },
