@@ -210,4 +210,27 @@ TEST(ArenaKitTest, EveryMiniGameStartsOnTheKitsGround) {
     tlShutdownLibrary();
 }
 
+// Mini-games 10 and 11 hand over at each goal: the customer for goal k waits where a taxi
+// stopped on goal k - 1 lets them in (within the smallest boarding reach a ring can ask,
+// and inside that goal's zone), the first beside the start; each rides to their own goal.
+TEST(ArenaKitTest, MiniGames10And11SeatTheNextCustomerAtTheGoalBefore) {
+    constexpr float kNearestReach = 70.0f;
+    for (int m : {10, 11}) {
+        SCOPED_TRACE("mini-game " + std::to_string(m));
+        const zvkit::ArenaRides rides = zvkit::ArenaRidesOf(m);
+        ASSERT_EQ(rides.spots.size(), rides.zones.size());
+        const TlVector start = kBoxStarts[m].position;
+        for (size_t k = 0; k < rides.spots.size(); ++k) {
+            const zvkit::ArenaSpot& s = rides.spots[k];
+            EXPECT_EQ(s.destination, int(k));
+            const float ax = k == 0 ? start.x : rides.zones[k - 1][0], az = k == 0 ? start.z : rides.zones[k - 1][2];
+            EXPECT_LE(std::hypot(s.x - ax, s.z - az), kNearestReach) << "customer " << k;
+            if (k > 0) {
+                EXPECT_LE(std::fabs(s.x - ax), zvkit::kArenaZoneHalf) << "customer " << k;
+                EXPECT_LE(std::fabs(s.z - az), zvkit::kArenaZoneHalf) << "customer " << k;
+            }
+        }
+    }
+}
+
 } // namespace
