@@ -440,12 +440,6 @@ private:
             // Stopped on the goal point itself, the next customer waiting beside it gets in.
             return {{zone.centreX, zone.centreZ}, true, inOrder ? 40.0f : 80.0f};
         }
-        if (waiting >= 0 && plan_.game == 10) {
-            // Mini-game 10's customers get in only with the taxi stopped in the goal's zone:
-            // the first one waits at the first goal.
-            const DestZone& zone = g_RaceWork.destZones[g_BoxRun.goalIndex + 1];
-            return {{zone.centreX, zone.centreZ}, true, 40.0f};
-        }
         if (waiting >= 0) {
             const CustomerSpot& s = g_Spots[waiting];
             // Beside the customer rather than onto them.
