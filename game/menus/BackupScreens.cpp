@@ -451,6 +451,12 @@ void BackupSkipNotice() {
         FadeTarget = 0.0f;
         SetOverlayMenu(0);
         BackupState = 0;
+        // A No to the save question ends here instead of in the closing that restores the
+        // front end's entry step, so the entry that starts the title track would never come:
+        // the menus would stay silent until the first game. The front end's entry runs again,
+        // as it does after a Yes.
+        if (game_mode == GAME_MODE_FRONT_END && ReturnMode == GAME_MODE_FRONT_END && ReturnSubState == 0)
+            game_sub_state = 0;
     }
 }
 

@@ -252,7 +252,11 @@ void FrontEndEnter() {
     if (OverlayRoot == OverlayTreeRoot(1)) SetOverlayMenu(0);
     UpdateMenuInput(0);
     set_bgm_volume(127);
-    const bool fromElsewhere = ReturnMode != GAME_MODE_FRONT_END;
+    // Entered from elsewhere as the backup load screen means it: a return point other than the
+    // cleared one. The front end's own return point (3, 0) counts: the backup screens and the
+    // records entry close by restoring it, and that is the entry that first finds no overlay
+    // open, so the title track starts once the save question or the load is over.
+    const bool fromElsewhere = ReturnMode != 0 || ReturnSubState != 0;
     if ((!is_loop_bgm_playing(0) && OverlayRoot == nullptr && fromElsewhere) || AnotherDayFlag()) play_bgm(0);
     if (ReturnMode == GAME_MODE_TITLE && (ReturnSubState == 7 || ReturnSubState == 9)) {
         if (!DriverSelectVoiceFlag) RequestMenuVoice(672);

@@ -126,6 +126,34 @@ TEST_F(BackupScreensTest, FirstStartAnsweredNoSkipsSavingUntilAskedAgain) {
     EXPECT_TRUE(Showing(5));
 }
 
+// The question of a first start comes over the front end's entry step; whichever the answer,
+// the front end goes back to that step (which starts the title track) once it is over.
+TEST_F(BackupScreensTest, EitherAnswerToTheFirstStartsQuestionReturnsToTheFrontEndsEntry) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        g_Card = CardScript();
+        g_Card.checkDefault = TL_BACKUP_ERR_NO_FILE;
+        ResetBackupState();
+        game_mode = GAME_MODE_FRONT_END;
+        game_sub_state = 0;
+        OpenBackupLoadMenu(1);
+        game_sub_state = 1; // the entry step ran under the load screen
+        ASSERT_TRUE(RunUntil(5));
+        game_sub_state = 1; // and again under the question
+        ASSERT_TRUE(RunUntilReady());
+        if (!yes) {
+            PressDown();
+            Step();
+        }
+        PressDecide();
+        if (!yes) { ASSERT_TRUE(RunUntil(9)) << "No shows the skip notice"; }
+        ASSERT_TRUE(RunUntil(0));
+        EXPECT_EQ(game_mode, GAME_MODE_FRONT_END);
+        EXPECT_EQ(game_sub_state, 0);
+        EXPECT_EQ(g_Card.writes, yes ? 1 : 0);
+    }
+}
+
 // Every error screen is answered by a tap anywhere or a controller's or the keyboard's OK
 // (the full-screen button decides), by Start, or by a cancel; the answer gives the card up.
 TEST_F(BackupScreensTest, DeviceErrorsOpenTheirScreensAndAnyAnswerGivesUp) {

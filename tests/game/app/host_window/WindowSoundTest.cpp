@@ -4,8 +4,15 @@
 // into a race on the fixed-step clock (the same taps as scripts/play-arcade.txt), presses
 // the horn, leaves the application inactive for a while and comes back, and also writes
 // its sound with --wav. The device's samples are then compared with the middleware's own
-// decode of the kit's sounds, with the host clock and with the WAV file.
+// decode of the kit's sounds, with the host clock and with the WAV file. The music of the
+// road is followed by the same decode: the title track in the front end (after the first
+// start's save question, on a later start and back from a race), stopped by the course load,
+// driver select's track and the race's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app/flow/GameModes.h"
 #include "game/app/host/Host.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "platform/audio/AudioCodec.h"
@@ -122,10 +130,13 @@ struct WindowRun {
     std::vector<int16_t> stream; // the WAV file's samples
     std::vector<int16_t> heard;  // the device's
     std::vector<Start> starts;
+    std::vector<std::pair<int, int>> modes; // game_mode and game_sub_state after each tick
 };
 
-// One window run of the program on the kit with the device's samples written to a file.
-WindowRun RunInWindow(const std::string& dir, const std::string& documents, const std::string& script, int frames) {
+// One window run of the program on the kit with the device's samples written to a file
+// (headless with window false: the WAV file only, `heard` left empty).
+WindowRun RunInWindow(const std::string& dir, const std::string& documents, const std::string& script, int frames,
+                      bool window = true) {
     WindowRun run;
     const std::string device = dir + "/device.raw";
     const std::string wav = dir + "/run.wav";
@@ -141,13 +152,14 @@ WindowRun RunInWindow(const std::string& dir, const std::string& documents, cons
     options.fixedStep = true;
     options.frames = uint64_t(frames);
     options.script = dir + "/road.txt";
-    options.window = true;
+    options.window = window;
     options.wav = wav;
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t) {
         const int64_t clock = int64_t(std::floor(zvp::HostClock::Now() * zvp::audio::kSpeakerSamplingRate + 1e-6));
         const int64_t drift = std::llabs(int64_t(zvp::audio::GetSpeakerFrameCount()) - clock);
         run.worstDrift = std::max(run.worstDrift, drift);
+        run.modes.emplace_back(game_mode, game_sub_state);
     };
     gStarts.clear();
     zvp::audio::SetStartObserver(&OnStart, nullptr);
@@ -166,16 +178,8 @@ WindowRun RunInWindow(const std::string& dir, const std::string& documents, cons
     run.starts = gStarts;
     const std::string wavBytes = zvtest::ReadFile(wav);
     if (wavBytes.size() > 44 && wavBytes.compare(0, 4, "RIFF") == 0) run.stream = Samples(wavBytes, 44);
-    run.heard = Samples(zvtest::ReadFile(device), 0);
+    if (window) run.heard = Samples(zvtest::ReadFile(device), 0);
     return run;
-}
-
-// The first start whose file has this name.
-const Start* FileStart(const std::vector<Start>& starts, const std::string& name) {
-    for (const Start& s : starts)
-        if (s.path.size() >= name.size() && s.path.compare(s.path.size() - name.size(), name.size(), name) == 0)
-            return &s;
-    return nullptr;
 }
 
 // The sound of a start sounds from the frame the game asked for it, within that frame's
@@ -184,7 +188,8 @@ const Start* FileStart(const std::vector<Start>& starts, const std::string& name
 // (a looping sound still silent at its start is heard later, in its phase), and that start
 // lies within the request's frame. `least`: how clearly it must stand out of the other
 // sounds playing.
-void ExpectOnsetInItsFrame(const char* what, const std::vector<int16_t>& heard, const Start& s, long listen,
+// Returns the sample the sound's decode begins at in the stream (-1 when it is not there).
+long ExpectOnsetInItsFrame(const char* what, const std::vector<int16_t>& heard, const Start& s, long listen,
                            size_t length, double least) {
     const std::string bytes = s.bytes.empty() ? zvtest::ReadFile(s.path) : s.bytes;
     const long asked = long(s.frame) * kFrameSamples;
@@ -192,7 +197,8 @@ void ExpectOnsetInItsFrame(const char* what, const std::vector<int16_t>& heard, 
     const long to = asked + 3 * kFrameSamples;
     const long at = asked + listen;
     const std::vector<float> ref = Reference(bytes, size_t(at - from) + length);
-    ASSERT_EQ(ref.size(), size_t(at - from) + length) << what;
+    EXPECT_EQ(ref.size(), size_t(at - from) + length) << what;
+    if (ref.size() != size_t(at - from) + length) return -1;
     long best = -1;
     double bestValue = least;
     for (long o = from; o <= to; ++o) {
@@ -202,9 +208,75 @@ void ExpectOnsetInItsFrame(const char* what, const std::vector<int16_t>& heard, 
             best = o;
         }
     }
-    ASSERT_GE(best, 0) << what << " asked for at frame " << s.frame << " is not in the device's stream";
-    EXPECT_LE(std::labs(best - asked), kFrameSamples) << what;
+    EXPECT_GE(best, 0) << what << " asked for at frame " << s.frame << " is not in the device's stream";
+    if (best >= 0) { EXPECT_LE(std::labs(best - asked), kFrameSamples) << what; }
+    return best;
 }
+
+// How clearly a sound that began at stream sample `onset` is what the stream holds for
+// `frames` frames from frame `at`: the correlation with its decode at that phase (0 for a
+// silent stream).
+double HeardAt(const std::vector<int16_t>& heard, const Start& s, long onset, int at, int frames) {
+    const std::string bytes = s.bytes.empty() ? zvtest::ReadFile(s.path) : s.bytes;
+    const long from = long(at) * kFrameSamples - onset;
+    if (onset < 0 || from < 0) return 0;
+    const size_t length = size_t(frames) * kFrameSamples;
+    return Correlation(heard, size_t(at) * kFrameSamples, Reference(bytes, size_t(from) + length), size_t(from),
+                       length);
+}
+
+// The first tick after `from` on which the game stood in this mode (and sub-state, unless -1).
+int FirstTickIn(const WindowRun& run, int mode, int subState = -1, int from = 0) {
+    for (size_t t = size_t(std::max(from, 0)); t < run.modes.size(); ++t)
+        if (run.modes[t].first == mode && (subState < 0 || run.modes[t].second == subState)) return int(t);
+    return -1;
+}
+
+// The first start of one of these files at or after a frame.
+const Start* FileStartAfter(const std::vector<Start>& starts, const std::vector<std::string>& names, int frame) {
+    for (const Start& s : starts) {
+        if (s.frame < frame) continue;
+        for (const std::string& name : names)
+            if (s.path.size() >= name.size() && s.path.compare(s.path.size() - name.size(), name.size(), name) == 0)
+                return &s;
+    }
+    return nullptr;
+}
+
+// A road of its own runs in a child process of this test program (a start of the game in a
+// fresh process, as a player's next start is), with its Documents folder in this variable.
+constexpr const char* kChildDocuments = "ZV_SOUND_ROAD_DOCUMENTS";
+
+void ExpectChildRoadPasses(const std::string& test, const std::string& documents, const std::string& log) {
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=" + test,
+                disabled = "--gtest_also_run_disabled_tests";
+    std::vector<char*> argv = {self.data(), filter.data(), disabled.data(), nullptr};
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) vars.push_back(*e);
+    vars.push_back(std::string(kChildDocuments) + "=" + documents);
+    std::vector<char*> envp;
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    ASSERT_EQ(spawned, 0) << test;
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    const std::string out = zvtest::ReadFile(log);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << test << ":\n" << out;
+    // A child that ran no test (a filter that matched nothing) proves nothing.
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << test << ":\n" << out;
+}
+
+const std::vector<std::string> kTitleTrack = {"zipvane_theme.adx"};
+const std::vector<std::string> kRaceTracks = {"song07.adx", "song05.adx", "song06.adx", "song04.adx"};
+constexpr double kHeard = 0.9;
+constexpr double kGone = 0.3;
 
 // The WAV file is the device's stream: the same samples from the first on, the device
 // only adding its closing fade and the silence of its last buffers (no frame dropped, no
@@ -222,6 +294,54 @@ void ExpectTheDeviceHeardTheRunInStep(const WindowRun& run, int frames) {
     EXPECT_LE(run.heard.size() - run.stream.size(), size_t(2 * 4 * 1024));
     EXPECT_EQ(Peak(run.heard, n + 64, run.heard.size() / 2), 0);
     EXPECT_EQ(run.worstDrift, 0);
+}
+
+// The music of a road from the front end into a race, as the game orders it: the title
+// track starts in the front end between `titleAfter` and `titleBefore` and is heard in its
+// menus until the course load begins, which stops it; driver select starts its own track,
+// whose fade and stop leave the race's start silent of it; the race clock's start plays the
+// race track of the rotation. Returns the race track's start and where it lies in the stream.
+struct RaceMusic {
+    const Start* track = nullptr;
+    long onset = -1;
+};
+RaceMusic ExpectTheRoadsMusic(const char* road, const WindowRun& run, const std::vector<int16_t>& heard, int titleAfter,
+                              int titleBefore) {
+    SCOPED_TRACE(road);
+    RaceMusic race;
+    const Start* title = FileStartAfter(run.starts, kTitleTrack, titleAfter);
+    EXPECT_NE(title, nullptr) << "the title track never started in the front end";
+    if (title == nullptr) return race;
+    EXPECT_LT(title->frame, titleBefore) << "the title track started late";
+    EXPECT_EQ(run.modes[size_t(title->frame)].first, GAME_MODE_FRONT_END);
+    const long onset = ExpectOnsetInItsFrame("the title track", heard, *title, 5 * kFrameSamples, 8000, kHeard);
+    const int loading = FirstTickIn(run, GAME_MODE_LOADING, -1, title->frame);
+    EXPECT_GT(loading, title->frame) << "no course load followed";
+    if (loading < 0) return race;
+    // Heard in the menus between the taps, still playing when the load begins, gone once
+    // the load's first step has stopped it.
+    EXPECT_GT(HeardAt(heard, *title, onset, loading - 45, 12), kHeard);
+    EXPECT_LT(HeardAt(heard, *title, onset, loading + 4, 60), kGone) << "the load did not stop the title track";
+    const Start* restart = FileStartAfter(run.starts, kTitleTrack, title->frame + 1);
+    EXPECT_TRUE(restart == nullptr || restart->frame > loading) << "the title track started again in the menus";
+
+    const int select = FirstTickIn(run, GAME_MODE_IN_GAME, 5, loading);
+    const Start* selectTrack = FileStartAfter(run.starts, {"song02.adx"}, loading);
+    EXPECT_NE(selectTrack, nullptr) << "driver select's music never started";
+    const int running = FirstTickIn(run, GAME_MODE_IN_GAME, 1, select);
+    EXPECT_GT(running, select) << "the race never ran";
+    if (selectTrack == nullptr || running < 0) return race;
+    EXPECT_LE(std::abs(selectTrack->frame - select), 1) << "driver select's music is not its first frame's";
+    const long selectOnset =
+        ExpectOnsetInItsFrame("driver select's music", heard, *selectTrack, 23 * kFrameSamples, 14000, kHeard);
+    EXPECT_LT(HeardAt(heard, *selectTrack, selectOnset, running, 60), kGone) << "driver select's music in the race";
+
+    race.track = FileStartAfter(run.starts, kRaceTracks, running);
+    EXPECT_NE(race.track, nullptr) << "the race's music never started";
+    if (race.track == nullptr) return race;
+    EXPECT_EQ(run.modes[size_t(race.track->frame)], std::make_pair(int(GAME_MODE_IN_GAME), 1));
+    race.onset = ExpectOnsetInItsFrame("the race's music", heard, *race.track, 5 * kFrameSamples, 8000, 0.5);
+    return race;
 }
 
 TEST(WindowSoundTest, TheDeviceHearsTheGameInStepWithTheHostClock) {
@@ -280,11 +400,80 @@ TEST(WindowSoundTest, TheDeviceHearsTheGameInStepWithTheHostClock) {
     EXPECT_LE(Jump(heard, size_t(kResign - 2) * kFrameSamples, size_t(kResign + 2) * kFrameSamples), own);
     EXPECT_LE(Jump(heard, size_t(kActive - 2) * kFrameSamples, size_t(kActive + 2) * kFrameSamples), own);
 
-    // The music the run plays (driver select's track) is the kit's track as the middleware
-    // decodes it: a third of a second of it between driver select's voices.
-    const Start* music = FileStart(race.starts, "song02.adx");
-    ASSERT_NE(music, nullptr) << "driver select's music never started";
-    ExpectOnsetInItsFrame("driver select's music", heard, *music, 23 * kFrameSamples, 14000, 0.9);
+    // The music: on this first start the save question holds the title track off until it is
+    // answered (Yes, frame 579 of the road), and the menus play it until PLAY GAME's course
+    // load; then driver select's track and the race's.
+    ExpectTheRoadsMusic("first start", race, heard, 582, 666);
+
+    // A later start, on the save the first one wrote, in a process of its own as a player's
+    // next start is (the game's globals start afresh).
+    ExpectChildRoadPasses("WindowSoundTest.DISABLED_LaterStartRoad", documents, dir.Path() + "/later.log");
+}
+
+// A later start, on the save a first start wrote: the title track once the load has read it;
+// into the race again, then MAIN MENU from the pause menu: the race's music stops and the
+// title track plays in the front end again. Run as a child of the test above.
+TEST(WindowSoundTest, DISABLED_LaterStartRoad) {
+    const char* documents = std::getenv(kChildDocuments);
+    ASSERT_NE(documents, nullptr);
+    zvtest::TempDir dir;
+    const char* source = std::getenv("ZV_SOURCE_DIR");
+    const std::string road = zvtest::ReadFile(std::string(source ? source : ".") + "/scripts/play-arcade.txt");
+    ASSERT_FALSE(road.empty());
+    ASSERT_FALSE(zvtest::ReadFile(std::string(documents) + "/zipvane_sys").empty()) << "no save to start from";
+    std::ostringstream later;
+    std::istringstream lines(road);
+    // No save question on this start: the road's Yes is left out.
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("579 ", 0) != 0 && line.rfind("582 ", 0) != 0) later << line << "\n";
+    constexpr int kPause = 1650, kMainMenu = 1690, kYes = 1730;
+    later << kPause << " touch down 0 43 37\n" << kPause + 3 << " touch up 0 43 37\n";
+    later << kMainMenu << " touch down 0 667 415\n" << kMainMenu + 3 << " touch up 0 667 415\n";
+    later << kYes << " touch down 0 537 437\n" << kYes + 3 << " touch up 0 537 437\n";
+    const WindowRun run = RunInWindow(dir.Path(), documents, later.str(), kFrames, false);
+    ASSERT_EQ(run.status, 0) << run.log;
+    const RaceMusic music = ExpectTheRoadsMusic("later start", run, run.stream, 554, 666);
+    ASSERT_NE(music.track, nullptr);
+    const int back = FirstTickIn(run, GAME_MODE_FRONT_END, -1, music.track->frame);
+    ASSERT_GT(back, kYes) << "the quit never reached the front end";
+    EXPECT_GT(HeardAt(run.stream, *music.track, music.onset, back - 40, 20), 0.5) << "the race's music before the quit";
+    EXPECT_LT(HeardAt(run.stream, *music.track, music.onset, back + 2, 60), kGone) << "the race's music after the quit";
+    const Start* title = FileStartAfter(run.starts, kTitleTrack, music.track->frame);
+    ASSERT_NE(title, nullptr) << "no title track back from the race";
+    // The overlay leaves for the front end; the front end's entry step starts the track on
+    // the frame after.
+    EXPECT_LE(std::abs(title->frame - back), 2);
+    const long onset = ExpectOnsetInItsFrame("the title track back from the race", run.stream, *title,
+                                             5 * kFrameSamples, 8000, kHeard);
+    EXPECT_GT(HeardAt(run.stream, *title, onset, kFrames - 40, 30), kHeard) << "the title track in the menus";
+}
+
+// A No to the first start's save question: the skip notice closes back to the front end's
+// entry, which starts the title track, and no save file is written.
+TEST(WindowSoundTest, TheTitleTrackPlaysAfterANoToSaving) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a whole-game run; the release build runs it";
+#endif
+    zvtest::TempDir dir;
+    ExpectChildRoadPasses("WindowSoundTest.DISABLED_NoToSavingRoad", dir.Path() + "/docs", dir.Path() + "/no.log");
+}
+
+TEST(WindowSoundTest, DISABLED_NoToSavingRoad) {
+    const char* documents = std::getenv(kChildDocuments);
+    ASSERT_NE(documents, nullptr);
+    zvtest::TempDir dir;
+    // The title's start, then No (the right-hand button of the question).
+    const std::string road =
+        "551 touch down 0 667 375\n554 touch up 0 667 375\n"
+        "579 touch down 0 797 437\n582 touch up 0 797 437\n";
+    const WindowRun run = RunInWindow(dir.Path(), documents, road, 800, false);
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(zvtest::ReadFile(std::string(documents) + "/zipvane_sys").empty()) << "a No wrote the save file";
+    const Start* title = FileStartAfter(run.starts, kTitleTrack, 582);
+    ASSERT_NE(title, nullptr) << "the front end stayed silent after the No";
+    EXPECT_EQ(run.modes[size_t(title->frame)].first, GAME_MODE_FRONT_END);
+    const long onset = ExpectOnsetInItsFrame("the title track", run.stream, *title, 5 * kFrameSamples, 8000, kHeard);
+    EXPECT_GT(HeardAt(run.stream, *title, onset, 760, 30), kHeard) << "the title track is not heard in the menus";
 }
 
 } // namespace
