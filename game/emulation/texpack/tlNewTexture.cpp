@@ -10,6 +10,7 @@
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/texpack/tlTexPackLoad.h"
+#include "game/engine/base/File.h"
 #include "game/engine/base/Log.h"
 #include "game/engine/base/Path.h"
 #include "game/engine/packer/Packer.h"
@@ -18,14 +19,8 @@ using Quelm::RenderCore::Texture;
 
 namespace {
 
-struct PackerDeleter {
-    void operator()(Quelm::Packer::PackerImpl* p) const { Quelm::Packer::DestroyPacker(p); }
-};
-using PackerHandle = std::unique_ptr<Quelm::Packer::PackerImpl, PackerDeleter>;
-
-// The map's entries point into these packers' loaded bytes, so they outlive it.
-PackerHandle g_commonPacker;
-PackerHandle g_languagePacker;
+// The pack files whose members the map names, by the map's pack number.
+std::string g_packPaths[2];
 TlNewTexturePackMap g_packMap;
 std::map<int, TlNewTextureLoaded> g_loaded;
 TlLowMemoryQuery g_lowMemoryQuery = &IsLowMemory;
@@ -52,46 +47,45 @@ bool AnyPackRowNames(int id) {
 
 bool HasPvrSubstitute(int id, int row) { return (id == 49 && row != 514) || (id >= 128 && id <= 136) || id == 268; }
 
-// Every pack member whose name holds one of the names maps to that name's id: the first
-// name found decides.
+// Every member of the pack whose name holds one of the names maps to that name's id: the
+// first name found decides. The pack is read for its table only (each member's offset in
+// the file); the bytes are read when the texture is made.
 template <typename NameOf>
-void MapMembers(Quelm::Packer::PakFile* pak, const char* packName, int count, NameOf nameOf) {
-    if (pak == nullptr) return;
+void MapPack(int pack, const std::string& name, int count, NameOf nameOf) {
+    const std::string path = GetResourcePath(Quelm::Base::NormalizePath(Quelm::Base::ToLower(name)));
+    std::unique_ptr<Quelm::Packer::PackerImpl, void (*)(Quelm::Packer::PackerImpl*)> packer(
+        Quelm::Packer::CreatePacker(), &Quelm::Packer::DestroyPacker);
+    packer->SetLoadMode(Quelm::Packer::PAK_LOAD_STREAMED);
+    const Quelm::Packer::PakFile* pak = packer->OpenPak(path.c_str());
     std::list<std::string> members;
-    pak->ListNames(&members);
+    if (pak != nullptr) pak->ListNames(&members);
     if (members.empty()) {
-        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s is missing or damaged.", packName);
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s is missing or damaged.", name.c_str());
         return;
     }
+    g_packPaths[pack] = path;
     for (const std::string& member : members) {
         Quelm::Packer::PakEntryInfo entry;
         if (!pak->FindEntry(member.c_str(), &entry)) continue;
         for (int i = 0; i < count; ++i) {
             const TlNewTextureLanguageRow row = nameOf(i);
             if (member.find(Quelm::Base::ToLower(row.baseName)) == std::string::npos) continue;
-            // A member must hold the bytes it claims; a whole-mode open keeps them all.
-            if (entry.data == nullptr || entry.size == 0 || entry.size > entry.stored || entry.size > INT_MAX) {
-                Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s: member %s is empty.", packName,
-                                 member.c_str());
+            // The streamed open has checked that every member lies inside the file.
+            if (entry.size == 0 || entry.size > INT_MAX) {
+                Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s: member %s is empty.",
+                                 name.c_str(), member.c_str());
                 break;
             }
             TlNewTexturePackImage& image = g_packMap[row.id];
             image.size = entry.size;
-            image.data = entry.data;
+            image.offset = entry.stored;
+            image.pack = static_cast<uint8_t>(pack);
             image.width = row.width;
             image.height = row.height;
             image.hasAlpha = row.hasAlpha;
             break;
         }
     }
-}
-
-PackerHandle OpenPack(const std::string& name) {
-    PackerHandle packer(Quelm::Packer::CreatePacker());
-    packer->SetLoadMode(Quelm::Packer::PAK_LOAD_WHOLE);
-    const std::string path = GetResourcePath(Quelm::Base::NormalizePath(Quelm::Base::ToLower(name)));
-    packer->OpenPak(path.c_str());
-    return packer;
 }
 
 TevraTextureSlot* NewTextureSlot(int id) {
@@ -108,19 +102,34 @@ int tlGetNewTextureFormat() { return tlKeepTextures32() ? 2 : 7; }
 
 void tlReleaseNewTexturePacks() {
     g_packMap.clear();
-    g_languagePacker.reset();
-    g_commonPacker.reset();
+    for (std::string& path : g_packPaths) path.clear();
+}
+
+bool tlReadNewTexturePackImage(const TlNewTexturePackImage& image, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    if (image.size == 0 || image.pack > 1 || g_packPaths[image.pack].empty()) return false;
+    Quelm::Base::File file;
+    if (!file.Open(g_packPaths[image.pack], Quelm::Base::FILE_MODE_READ)) return false;
+    // A pack changed since it was mapped may have become shorter: only whole members count.
+    const long end = file.GetSize();
+    if (end < 0 || uint64_t(image.offset) + image.size > uint64_t(end)) return false;
+    file.Seek(long(image.offset), 0);
+    if (file.Tell() != long(image.offset)) return false;
+    bytes->resize(image.size);
+    uint32_t read = 0;
+    if (!file.Read(bytes->data(), image.size, &read) || read != image.size) {
+        bytes->clear();
+        return false;
+    }
+    return true;
 }
 
 void tlLoadNewTexturePacks() {
-    // A second call must not leave the map pointing into packs it closes.
-    g_packMap.clear();
-    g_languagePacker.reset();
-    g_commonPacker.reset();
+    // A second call maps the packs afresh.
+    tlReleaseNewTexturePacks();
 
     const TlNewTextureInfo* table = tlGetNewTextureTable();
-    g_commonPacker = OpenPack(kTlCommonPackName);
-    MapMembers(g_commonPacker->GetPak(), kTlCommonPackName, kTlNewTextureCommonRows, [table](int i) {
+    MapPack(0, kTlCommonPackName, kTlNewTextureCommonRows, [table](int i) {
         const TlNewTextureInfo& r = table[kTlNewTextureLooseRows + i];
         return TlNewTextureLanguageRow{r.id, r.name, r.width, r.height, r.hasAlpha};
     });
@@ -132,7 +141,6 @@ void tlLoadNewTexturePacks() {
         return;
     }
     const std::string languagePack = std::string(kTlPackFolder) + packName;
-    g_languagePacker = OpenPack(languagePack);
     const TlNewTextureLanguageRow* rows = tlGetLanguageRows(language);
     const std::string suffix = tlGetLanguageSuffix(language);
     std::vector<std::string> names(kTlNewTextureLanguageRows);
@@ -141,7 +149,7 @@ void tlLoadNewTexturePacks() {
         const size_t dot = base.rfind('.');
         names[size_t(i)] = dot == std::string::npos ? base + suffix : base.substr(0, dot) + suffix + base.substr(dot);
     }
-    MapMembers(g_languagePacker->GetPak(), languagePack.c_str(), kTlNewTextureLanguageRows, [&](int i) {
+    MapPack(1, languagePack, kTlNewTextureLanguageRows, [&](int i) {
         TlNewTextureLanguageRow r = rows[i];
         r.baseName = names[size_t(i)].c_str();
         return r;
@@ -177,8 +185,12 @@ void tlLoadNewTexture(int id, int row, int offset) {
         const TlNewTexturePackImage& image = g_packMap[id];
         // The title asks for an id (275) that no pack row names: no data can carry it, so
         // its empty texture is the game's own and no sign of a missing picture.
-        if (image.size != 0 || AnyPackRowNames(id))
-            TexPackCreateFromBytes(slot->texture, image.data, image.size, tlGetNewTextureFormat(), 1, 512, id);
+        if (image.size != 0 || AnyPackRowNames(id)) {
+            std::vector<uint8_t> bytes;
+            tlReadNewTexturePackImage(image, &bytes);
+            TexPackCreateFromBytes(slot->texture, bytes.data(), uint32_t(bytes.size()), tlGetNewTextureFormat(), 1, 512,
+                                   id);
+        }
         slot->hasAlpha = image.hasAlpha == 1 ? 1 : 0;
         slot->width = slot->texture->GetWidth();
         slot->height = slot->texture->GetHeight();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "game/hostlink/GameGlobals.h"
 
@@ -39,10 +40,13 @@ struct TlNewTextureLanguageRow {
     uint8_t hasAlpha;
 };
 
-// Pack image map entry: the bytes point into a pack that stays open for the process.
+// Pack image map entry: where the member's bytes lie in its pack file. The packs are read
+// for their tables only; a member's bytes are read when its texture is made, so that the
+// pictures are held once, by the device, and not a second time in memory for the process.
 struct TlNewTexturePackImage {
     uint32_t size = 0;
-    const uint8_t* data = nullptr;
+    uint32_t offset = 0; // from the start of the pack file
+    uint8_t pack = 0;    // 0 the common pack, 1 the language pack
     int32_t width = 0;
     int32_t height = 0;
     uint8_t hasAlpha = 0;
@@ -78,8 +82,11 @@ int tlGetNewTextureFormat();
 // Opens the common pack and the pack of GameLanguageIndex and maps their images by id.
 // A second call closes the packs of the first.
 void tlLoadNewTexturePacks();
-// Destroys the two pack readers and forgets the images mapped into them (teardown).
+// Forgets the two packs and the images mapped into them (teardown).
 void tlReleaseNewTexturePacks();
+// The bytes of a mapped pack image, read from its pack; false (and no bytes) when the entry
+// is empty or the pack no longer holds them.
+bool tlReadNewTexturePackImage(const TlNewTexturePackImage& image, std::vector<uint8_t>* bytes);
 void tlLoadNewTexture(int id, int row, int offset);
 void tlLoadNewTextureEx(int id, int row, int offset);
 int tlFreeNewTexture(int id);

@@ -65,10 +65,11 @@ bool Contains(const T (&list)[N], T value) {
 // Replaces the slot's texture by the pack image of id; the console texture stays when there
 // is no image or it does not decode.
 void ReplaceFromPack(TevraTextureSlot* slot, int id, int levels, int flags) {
-    const TlNewTexturePackImage& image = tlGetNewTexturePackMap()[id];
-    if (image.size == 0 || image.data == nullptr) return;
+    std::vector<uint8_t> bytes;
+    if (!tlReadNewTexturePackImage(tlGetNewTexturePackMap()[id], &bytes)) return;
     auto* texture = new Quelm::RenderCore::Texture();
-    if (!TexPackCreateFromBytes(texture, image.data, image.size, tlGetNewTextureFormat(), levels, flags, id)) {
+    if (!TexPackCreateFromBytes(texture, bytes.data(), uint32_t(bytes.size()), tlGetNewTextureFormat(), levels, flags,
+                                id)) {
         delete texture;
         return;
     }

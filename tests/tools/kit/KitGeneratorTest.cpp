@@ -572,8 +572,10 @@ TEST(KitGeneratorTest, PicturesMatchTheReplacementTableAndDecode) {
         SCOPED_TRACE(p.name);
         auto found = map.find(p.id);
         ASSERT_NE(found, map.end());
-        auto* loader = decoders.GetLoader(found->second.data, found->second.size);
-        auto* texture = loader->Load(found->second.data, found->second.size, 1, false);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(tlReadNewTexturePackImage(found->second, &bytes));
+        auto* loader = decoders.GetLoader(bytes.data(), bytes.size());
+        auto* texture = loader->Load(bytes.data(), bytes.size(), 1, false);
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->GetWidth(), p.width);
         EXPECT_EQ(texture->GetHeight(), p.height);
@@ -676,9 +678,11 @@ TEST(KitGeneratorTest, EveryLanguageHasItsPackAndPictureFolder) {
             SCOPED_TRACE(rows[i].baseName);
             auto found = map.find(rows[i].id);
             ASSERT_NE(found, map.end());
-            auto* loader = decoders.GetLoader(found->second.data, found->second.size);
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(tlReadNewTexturePackImage(found->second, &bytes));
+            auto* loader = decoders.GetLoader(bytes.data(), bytes.size());
             ASSERT_NE(loader, nullptr);
-            auto* texture = loader->Load(found->second.data, found->second.size, 1, false);
+            auto* texture = loader->Load(bytes.data(), bytes.size(), 1, false);
             ASSERT_NE(texture, nullptr);
             EXPECT_EQ(texture->GetWidth(), uint32_t(rows[i].width));
             EXPECT_EQ(texture->GetHeight(), uint32_t(rows[i].height));

@@ -61,13 +61,51 @@ TEST_F(NewTexturePackTest, MembersMapToTheFirstNameTheyHold) {
         ASSERT_EQ(map.count(c.id), 1u) << c.id;
         const TlNewTexturePackImage& image = map[c.id];
         EXPECT_GT(image.size, 0u) << c.id;
-        EXPECT_NE(image.data, nullptr) << c.id;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(tlReadNewTexturePackImage(image, &bytes)) << c.id;
+        EXPECT_EQ(bytes.size(), image.size) << c.id;
         EXPECT_EQ(image.width, c.width) << c.id;
         EXPECT_EQ(image.height, c.height) << c.id;
         EXPECT_EQ(image.hasAlpha, c.alpha) << c.id;
     }
     EXPECT_EQ(map.size(), std::size(cases)); // the unrelated member is not mapped
     EXPECT_EQ(map[106].size, Png(8, 8, 0x13, 0, 0).size());
+    // The bytes are read from the packs when asked for, each member's own.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(tlReadNewTexturePackImage(map[106], &bytes));
+    EXPECT_EQ(bytes, Png(8, 8, 0x13, 0, 0));
+    ASSERT_TRUE(tlReadNewTexturePackImage(map[13], &bytes));
+    EXPECT_EQ(bytes, Png(2, 2, 0, 0, 13));
+}
+
+TEST_F(NewTexturePackTest, APackCutShortAfterTheBootGivesNoPicture) {
+    // The packs are mapped at boot and read when a texture is made: a pack that has since
+    // lost its last member must not be read past its end, and its earlier members still load.
+    zvtools::PakWriter pak;
+    pak.Add("copyright.dds", "copyright.dds", Dds(4, 2, 0xFF112233));
+    pak.Add("bar.dds", "bar.dds", Png(16, 2, 0x20, 0, 0));
+    WritePack("common.pak", pak);
+    tlLoadNewTexturePacks();
+    std::vector<uint8_t> whole = pak.Build();
+    whole.resize(whole.size() - 5);
+    WriteData("newtexture/little_endian/common.pak", whole);
+
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(tlReadNewTexturePackImage(tlGetNewTexturePackMap()[20], &bytes));
+    EXPECT_TRUE(bytes.empty());
+    tlLoadNewTexture(20, 0, 0);
+    const TevraTextureSlot* bar = Slot(kSlotBase + 20);
+    ASSERT_NE(bar->texture, nullptr);
+    EXPECT_FALSE(bar->texture->IsCreated());
+    EXPECT_EQ(tlGetLoadedNewTextures().count(20), 1u);
+
+    ASSERT_TRUE(tlReadNewTexturePackImage(tlGetNewTexturePackMap()[6], &bytes));
+    EXPECT_EQ(bytes, Dds(4, 2, 0xFF112233));
+
+    // After the teardown nothing is mapped and nothing is read.
+    const TlNewTexturePackImage copy = tlGetNewTexturePackMap()[6];
+    tlReleaseNewTexturePacks();
+    EXPECT_FALSE(tlReadNewTexturePackImage(copy, &bytes));
 }
 
 TEST_F(NewTexturePackTest, LanguagePackFollowsTheGameLanguage) {
