@@ -19,6 +19,7 @@ set(ZV_UNITY_SOLO
   game/menus/OverlayMenus.cpp
   game/world/CourseCollision.cpp
   game/world/citylife/CityLifeTables.cpp
+  game/world/citylife/Crowds.cpp
   game/world/citylife/Roadside.cpp
   game/world/hud/Printer.cpp
   game/world/hud/RaceHud.cpp
@@ -28,6 +29,7 @@ set(ZV_UNITY_SOLO
   game/world/people/Motion.cpp
   game/world/people/Reactions.cpp
   game/world/people/Voices.cpp
+  game/world/scene/PlayerShadow.cpp
   game/world/rides/Customers.cpp
   game/world/rides/RideTables.cpp
   game/world/rides/SeatedPassenger.cpp

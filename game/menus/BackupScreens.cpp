@@ -2,11 +2,12 @@
 
 #include <vector>
 
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
-#include "game/app/flow/StageLoaders.h"
-#include "game/app/flow/SaveData.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/GameLinks.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSound.h"
+#include "game/core/StageTables.h"
+#include "game/core/SaveData.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TlTypes.h"
@@ -234,7 +235,7 @@ void BackupLoadScreen() {
     }
     if (RegisteredNameCount() > 0) CurrentPlayer = 0;
     if (ReturnMode != 0 || ReturnSubState != 0) DrawWaitText(0);
-    lock_memory_card_slot(BackupSlot, 0);
+    g_GameLinks.lock_memory_card_slot(BackupSlot, 0);
     if (BackupDelay > 0) {
         BackupDelay -= 1;
         return;
@@ -243,7 +244,7 @@ void BackupLoadScreen() {
     // about 18 dB too quiet after every load.
     set_bgm_volume(g_SaveData.option(OPT_MUSIC) != 0 ? 127 : 0);
     const int code = g_BackupDevice.read(BackupSlot);
-    unlock_memory_card_slot(0);
+    g_GameLinks.unlock_memory_card_slot(0);
     ApplyLoadedOptions();
     // The file is there (the check found it) but holds no save record.
     if (code == kSaveReadWrongSize) RefusedFileInPlace = 1;
@@ -283,7 +284,7 @@ void BackupSaveScreen() {
             s_QuestionItem = 0;
             // Asked over the pause menu, the question's message rows need the menu text
             // bank, which the race does not hold.
-            load_message_sprites();
+            g_GameLinks.load_message_sprites();
             BackupDelay = kTransferDelay;
         }
         StepSlideIn(kBackupSlideFrames);
@@ -321,19 +322,19 @@ void BackupSaveScreen() {
         return;
     }
     if (LastCheckResult == 0) DrawWaitText(1);
-    lock_memory_card_slot(BackupSlot, 1);
+    g_GameLinks.lock_memory_card_slot(BackupSlot, 1);
     if (BackupDelay > 0) {
         BackupDelay -= 1;
         return;
     }
     // A refused file is never written over: it goes aside first, or nothing is written.
     if (RefusedFileInPlace && !KeepRefusedFileAside()) {
-        unlock_memory_card_slot(1);
+        g_GameLinks.unlock_memory_card_slot(1);
         OpenBackupErrorMenu(TL_BACKUP_ERR_ACCESS);
         return;
     }
     const int code = g_BackupDevice.write(BackupSlot);
-    unlock_memory_card_slot(1);
+    g_GameLinks.unlock_memory_card_slot(1);
     if (code != 0) {
         OpenBackupErrorMenu(code);
         return;

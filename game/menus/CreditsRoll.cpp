@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/StagedLoading.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/GameState.h"
+#include "game/core/GameLinks.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
@@ -60,7 +59,7 @@ void SetState(CreditsRoll* roll, int state) {
 double PhaseMs(const CreditsRoll* roll) { return double(roll->frameCount - roll->phaseStart) * kFrameMs; }
 
 void DeleteLoader(CreditsRoll* roll) {
-    delete roll->loader;
+    g_GameLinks.deleteGameLoader(roll->loader);
     roll->loader = nullptr;
 }
 
@@ -99,8 +98,7 @@ void CreditsRollStep(CreditsRoll* roll) {
     case 0:
         tlsndPauseMusic();
         DeleteLoader(roll);
-        roll->loader = new GameLoadWrapper();
-        roll->loader->SetStopMusic(0);
+        roll->loader = g_GameLinks.newGameLoader(0);
         SetState(roll, 1);
         break;
     case 1: {
@@ -110,9 +108,7 @@ void CreditsRollStep(CreditsRoll* roll) {
                 done = true;
                 return;
             }
-            roll->loader->Step();
-            roll->loader->Draw();
-            done = roll->loader->IsDone();
+            done = g_GameLinks.stepGameLoader(roll->loader) != 0;
         });
         if (!done) break;
         DeleteLoader(roll);
@@ -121,11 +117,11 @@ void CreditsRollStep(CreditsRoll* roll) {
         SetState(roll, 2);
         WithDemoModeWords(roll, [] {
             tlSetBackColor(kBlackBackground, kBlackBackground, kBlackBackground);
-            run_demo_timeline(-1);
-            init_demo_race(0, 0);
-            select_demo_set(1);
-            run_demo_timeline(1);
-            run_demo_race_frame(0);
+            g_GameLinks.run_demo_timeline(-1);
+            g_GameLinks.init_demo_race(0, 0);
+            g_GameLinks.select_demo_set(1);
+            g_GameLinks.run_demo_timeline(1);
+            g_GameLinks.run_demo_race_frame(0);
         });
         break;
     }
@@ -189,7 +185,7 @@ bool CreditsRollFrame(CreditsRoll* roll) {
     if (roll == nullptr) return false;
     if (roll->state == 4 || roll->state == 5) {
         WithDemoModeWords(roll, [] {
-            if (run_demo_timeline(1) == 0) run_demo_race_frame(0);
+            if (g_GameLinks.run_demo_timeline(1) == 0) g_GameLinks.run_demo_race_frame(0);
         });
         if (roll->scrolling) roll->scroll -= CreditsScrollStep(ProfileScreenHeight);
         roll->scrolling = 1;

@@ -3,13 +3,14 @@
 
 #include <algorithm>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
-#include "game/app/flow/SaveData.h"
-#include "game/app/shell/DeviceProfile.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/EventList.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "game/menus/FrontEnd.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSound.h"
+#include "game/core/SaveData.h"
+#include "game/core/DeviceProfile.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"

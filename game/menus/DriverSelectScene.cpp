@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "game/app/flow/ProgramTables.h"
+#include "game/core/ProgramTables.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"

@@ -2,15 +2,17 @@
 
 #include <string>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
-#include "game/app/flow/SaveData.h"
-#include "game/app/flow/StageLoaders.h"
-#include "game/app/flow/TitleSequence.h"
+#include "game/core/GameLinks.h"
+#include "game/core/EventList.h"
+#include "game/menus/MenuEngine.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "game/menus/HelpOptions.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSound.h"
+#include "game/core/SaveData.h"
+#include "game/core/StageTables.h"
 #include "game/emulation/graphics/tlBackground.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -191,9 +193,9 @@ void FrontEndFrame() {
     StepScreenFade();
     RunOverlayMenu();
     if (OverlayRoot != nullptr) {
-        pause_expansion_scan();
+        g_GameLinks.pause_expansion_scan();
     } else {
-        resume_expansion_scan();
+        g_GameLinks.resume_expansion_scan();
     }
 }
 
@@ -239,8 +241,8 @@ void FrontEndEnter() {
         initSERequests();
     }
     // Back from a game the race's banks hold the sprite slots: the menus take theirs back.
-    load_menu_sprites();
-    init_title_screen();
+    g_GameLinks.load_menu_sprites();
+    g_GameLinks.init_title_screen();
     // The menus are drawn in black and yellow on the title's screen colour; the race and the
     // game over text leave the screen black, which would hide every menu drawn after a game.
     tlSetBackColor(kTitleScreenColour, kTitleScreenColour, kTitleScreenColour);
@@ -567,7 +569,7 @@ void LaunchGame() {
     LastGameScore = 0;
     if (IsControllerConnected()) tlPadSetVibrationEnabled(g_SaveData.option(OPT_VIBRATION) != 0 ? 1 : 0);
     SetScreenFade(0);
-    hide_title_screen();
+    g_GameLinks.hide_title_screen();
 }
 
 void ExitConfirmMenu() {

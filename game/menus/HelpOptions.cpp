@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
-#include "game/app/flow/SaveData.h"
-#include "game/app/flow/StageLoaders.h"
-#include "game/app/flow/TitleSequence.h"
-#include "game/app/shell/DeviceProfile.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/GameLinks.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSound.h"
+#include "game/core/SaveData.h"
+#include "game/core/StageTables.h"
+#include "game/core/DeviceProfile.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TlTypes.h"
@@ -159,9 +159,9 @@ void WriteBackupFile() {
         sync_save_mirror();
         return;
     }
-    lock_memory_card_slot(BackupSlot, 1);
+    g_GameLinks.lock_memory_card_slot(BackupSlot, 1);
     g_BackupDevice.write(BackupSlot);
-    unlock_memory_card_slot(1);
+    g_GameLinks.unlock_memory_card_slot(1);
 }
 
 void OverlayDim(int path) {
@@ -549,7 +549,7 @@ void SpecialMenu() {
             DeleteCreditsRoll();
             p.flags |= MENU_SLIDE_OUT | MENU_BACK;
             tlsndPlaySE(kSeMenuBack);
-            load_menu_sprites();
+            g_GameLinks.load_menu_sprites();
             WriteBackupFile();
         }
     }
@@ -591,7 +591,7 @@ void CreditsMenu() {
         DeleteCreditsRoll();
         p.flags |= MENU_SLIDE_OUT | MENU_BACK;
         tlsndPlaySE(kSeMenuBack);
-        load_menu_sprites();
+        g_GameLinks.load_menu_sprites();
     }
     if (path == kOverlayPath) {
         OverlaySlideOut(20);

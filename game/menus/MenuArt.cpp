@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/app/flow/ProgramTables.h"
+#include "game/core/ProgramTables.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/GameGlobals.h"

@@ -5,13 +5,15 @@
 #include <cstring>
 #include <map>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/ProgramTables.h"
-#include "game/app/flow/SaveData.h"
-#include "game/app/flow/TitleSequence.h"
-#include "game/app/shell/DeviceProfile.h"
-#include "game/app/shell/FontHelper.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/world/hud/Results.h"
+#include "game/menus/FrontEnd.h"
+#include "game/menus/DriverSelect.h"
+#include "game/core/ProgramTables.h"
+#include "game/core/SaveData.h"
+#include "game/core/GameState.h"
+#include "game/core/DeviceProfile.h"
+#include "game/core/FontHelper.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/texpack/tlNewTexture.h"

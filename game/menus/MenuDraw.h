@@ -78,7 +78,18 @@ void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float
 // first at depth 1.0 and the second in front of it at 0.9, in the pictures' own colours.
 // The layers' records are kept in the overlay record; a language without layers draws
 // nothing.
-struct TitleOverlay;
+// The title overlay record (the title sequence keeps it, g_TitleOverlay): drawn over mode 0
+// while visible.
+struct TitleOverlay {
+    int32_t visible;
+    int32_t variant;
+    int32_t flag;
+    TlColor screenColour;
+    // Where the title banner's sprites sit (the banner draws at x + 30).
+    float bannerX;
+    // The banner's two logo layers as last drawn (the text language's sprite records).
+    TlSprite logo[2];
+};
 constexpr int kTitleLogoLanguages = 12;
 void DrawTitleBanner(TitleOverlay* record, float x);
 

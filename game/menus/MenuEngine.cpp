@@ -4,8 +4,9 @@
 #include <array>
 #include <map>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
+#include "game/menus/BackupScreens.h"
+#include "game/menus/HelpOptions.h"
+#include "game/core/GameState.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/engine/base/Log.h"
@@ -24,7 +25,6 @@ int32_t SlideCounter[kMenuPathCount] = {};
 int32_t PanelOffset = 0;
 int32_t ItemOffset = 0;
 int32_t MenuBranch = -1;
-int32_t RacePausedFlag = 0;
 int32_t ExitRequestFlag = 0;
 int32_t DefaultToNoFlag = 0;
 int32_t BackToTitleRequested = 0;

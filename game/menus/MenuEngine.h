@@ -5,6 +5,8 @@
 // pad presses, and the engine acts on them at its next step.
 #include <cstdint>
 
+#include "game/core/GameState.h"
+
 struct MenuTreeNode;
 using MenuNodeCallback = void (*)();
 using MenuItemDrawCallback = void (*)(int32_t isSelected, int32_t index);
@@ -75,8 +77,7 @@ extern int32_t PanelOffset;
 extern int32_t ItemOffset;
 // Id of the menu state that last asked for a widget screen; -1 when none.
 extern int32_t MenuBranch;
-// Raised while an overlay menu holds the race.
-extern int32_t RacePausedFlag;
+// RacePausedFlag (raised while an overlay menu holds the race): game/core/GameState.h.
 // Set by MenuBack at the root of the front end; the host may end the program on it.
 extern int32_t ExitRequestFlag;
 // The next yes/no dialog opens with No selected.

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/SaveData.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/GameState.h"
+#include "game/core/SaveData.h"
+#include "game/core/DeviceProfile.h"
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/engine/mgui/MManager.h"
 #include "game/engine/mgui/MMsgHandler.h"

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/app/flow/CourseTables.h"
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
+#include "game/core/CourseTables.h"
+#include "game/core/WyxBridge.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/HelpOptions.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSound.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"

@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/SaveData.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "game/menus/DriverSelect.h"
+#include "game/core/SaveData.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/DeviceProfile.h"
 #include "game/engine/datastream/DVector.h"
 #include "game/engine/datastream/DataNode.h"
 
@@ -20,12 +21,7 @@ public:
     Quelm::DataStream::DInt vibrate;
 };
 
-struct DeviceRecord {
-    std::string name;
-    int32_t fps = 0;
-    bool shadow = false;
-    bool vibrate = false;
-};
+// DeviceRecord: game/core/DeviceProfile.h, whose profile is built from these records.
 
 class DeviceAll : public Quelm::DataStream::DataNode {
 public:

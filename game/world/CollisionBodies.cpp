@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "game/app/flow/FlowLinks.h"
+#include "game/menus/MenuEngine.h"
+#include "game/world/taxi/CarEffects.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/world/CourseCollision.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "game/app/flow/GameModes.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/emulation/memory/MainMemory.h"

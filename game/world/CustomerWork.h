@@ -4,7 +4,7 @@
 // which fills them; the fields are in the console's order.
 #include <cstdint>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
 #include "game/world/people/PersonWork.h"

@@ -4,14 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "game/app/flow/GameModes.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
-#include "game/world/RoadPaths.h"
-
-const RoadPath* g_RoadPaths = nullptr;
-int32_t g_RoadPathCount = 0;
-RoadPathRange g_SnapRangeByPlayMode[2] = {};
-RoadPathRange g_SnapRangeByMiniGame[kSnapMiniGames] = {};
+#include "game/core/RoadPaths.h"
 
 int32_t ReplayStartedFlag = 0;
 float FrustumInvSin = 1.0f;

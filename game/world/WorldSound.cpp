@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
+#include "game/menus/HelpOptions.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSound.h"
 #include "game/emulation/sound/SoundEffects.h"
 
 SERequestQueue g_SEQueues[kSEQueueCount];

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StagedLoading.h"
 #include "game/app/flow/TitleSequence.h"
@@ -38,13 +38,13 @@
 #include "game/app/shell/GuiInput.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/citylife/Crowds.h"
 #include "game/world/traffic/Traffic.h"
 #include "platform/app/Application.h"

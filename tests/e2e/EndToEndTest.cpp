@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/EventList.h"
+#include "game/core/SaveData.h"
 #include "game/menus/Records.h"
 #include "platform/foundation/Paths.h"
 #include "tests/e2e/GameRun.h"

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/app/host/Host.h"
 #include "game/app/host/HostOptions.h"
 #include "game/app/host/ScriptedInput.h"

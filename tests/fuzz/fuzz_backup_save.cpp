@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/EventList.h"
+#include "game/core/SaveData.h"
 #include "game/emulation/storage/BackupMemory.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/Records.h"

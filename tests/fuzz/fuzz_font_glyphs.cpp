@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/shell/FontHelper.h"
+#include "game/core/FontHelper.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "tests/fuzz/ConsoleMemory.h"
 #include "tests/fuzz/FuzzSupport.h"

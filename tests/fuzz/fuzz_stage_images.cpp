@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/CourseTables.h"
+#include "game/core/CourseTables.h"
 #include "game/app/flow/DemoReplay.h"
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CarWork.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/citylife/Roadside.h"
 #include "platform/foundation/Paths.h"
 #include "tests/fuzz/ConsoleMemory.h"

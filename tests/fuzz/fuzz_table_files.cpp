@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/app/flow/DemoReplay.h"
-#include "game/app/flow/ProgramTables.h"
+#include "game/core/ProgramTables.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/menus/DriverSelectScene.h"

@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/app/flow/CourseTables.h"
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/FlowLinks.h"
+#include "game/core/CourseTables.h"
+#include "game/core/EventList.h"
+#include "game/app/flow/TitleSequence.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/hud/HudMessages.h"
+#include "game/world/rides/RideTables.h"
+#include "game/world/traffic/Traffic.h"
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/ProgramTables.h"
-#include "game/app/shell/GameFiles.h"
+#include "game/core/ProgramTables.h"
+#include "game/core/GameFiles.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
@@ -28,8 +33,6 @@
 #include "game/world/taxi/CarEffects.h"
 #include "game/world/taxi/PlayerCar.h"
 #include "game/world/taxi/PlayerDrive.h"
-
-int32_t demo_start_variant = 0;
 
 namespace {
 

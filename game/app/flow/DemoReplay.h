@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TlTypes.h"
 #include "game/world/CarWork.h"
 #include "game/world/taxi/CarSnapshot.h"
@@ -133,4 +134,4 @@ void request_demo_start_areas();
 void init_demo_race(int unused, int lightPreset);
 void run_demo_race_frame(int cameraType);
 
-extern int32_t demo_start_variant;
+// demo_start_variant (the start spot of the demo race): game/core/GameState.h.

@@ -7,12 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/CourseTables.h"
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameSound.h"
+#include "game/app/flow/GameLinksSetup.h"
+#include "game/core/CourseTables.h"
+#include "game/core/EventList.h"
+#include "game/app/flow/TitleSequence.h"
+#include "game/core/WyxBridge.h"
+#include "game/menus/MenuEngine.h"
+#include "game/world/citylife/UnderwaterLife.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "game/world/hud/Vibration.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
+#include "game/menus/FrontEnd.h"
+#include "game/menus/HelpOptions.h"
+#include "game/core/GameSound.h"
 #include "game/app/flow/RaceMode.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/flow/StagedLoading.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
@@ -31,35 +41,6 @@
 #include "game/emulation/texpack/tlRenderFix.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/world/WorldSound.h"
-
-int32_t state_frames = 0;
-int32_t course_kind = 0;
-int32_t play_mode = 0;
-int32_t mini_game_number = 0;
-int32_t replay_flag = 0;
-int32_t frame_count = 0;
-int32_t demo_time = 0;
-int32_t display_kind = 0;
-int32_t read_error_count = 0;
-int32_t voices_enabled = 0;
-int32_t non_japanese_flag = 0;
-uint8_t NoGameControllerFlag = 1;
-
-const PadState kPadStateDefault = [] {
-    PadState pad{};
-    pad.steering = 128;
-    pad.controllerType = 2;
-    return pad;
-}();
-PadState g_PadState[kPadStateCount] = {kPadStateDefault, kPadStateDefault, kPadStateDefault};
-
-PadCalibration g_PadCalibration = {0.0f, 255.0f, 0.0f, 255.0f, 128.0f, 128.0f, 127.0f};
-float g_PadSteer = 0.0f;
-float g_PadAccel = 0.0f;
-float g_PadBrake = 0.0f;
-float g_PadSteerRaw = 0.0f;
-float g_PadAccelRaw = 0.0f;
-float g_PadBrakeRaw = 0.0f;
 
 uint8_t g_SystemRecord[kSystemRecordSize];
 
@@ -187,6 +168,9 @@ void graphics_setup() {
 // ---- Boot
 
 void boot_game() {
+    // The floors below the flow call up through its links; the shell has installed them
+    // already, a tool or test that boots alone has them here.
+    InstallGameLinks();
     std::srand(unsigned(std::time(nullptr)));
     // The demo clock's own count starts with the process, as the boot's other words do.
     demo_time_accumulator = 0.0f;

@@ -4,11 +4,38 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/CourseTables.h"
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/FlowLinks.h"
+#include "game/core/CourseTables.h"
+#include "game/core/EventList.h"
+#include "game/app/flow/TitleSequence.h"
+#include "game/core/WyxBridge.h"
+#include "game/menus/MenuEngine.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/CourseCollision.h"
+#include "game/world/WorldMath.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/citylife/UnderwaterLife.h"
+#include "game/world/taxi/CarEffects.h"
+#include "game/world/taxi/PlayerDrive.h"
+#include "game/world/hud/HudMessages.h"
+#include "game/world/hud/Printer.h"
+#include "game/world/hud/RaceHud.h"
+#include "game/world/hud/Results.h"
+#include "game/world/hud/ScreenFade.h"
+#include "game/world/rides/Customers.h"
+#include "game/world/rides/GameClock.h"
+#include "game/world/scene/CourseScenery.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
+#include "game/world/minigames/BoxGames.h"
+#include "game/world/traffic/Traffic.h"
+#include "game/app/flow/DemoReplay.h"
+#include "game/menus/OverlayMenus.h"
+#include "game/menus/BackupScreens.h"
+#include "game/menus/Records.h"
+#include "game/menus/DriverSelect.h"
 #include "game/world/people/Reactions.h"
-#include "game/app/flow/GameSound.h"
+#include "game/core/GameSound.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/tlBackground.h"
@@ -19,8 +46,6 @@
 #include "game/world/CarWork.h"
 #include "game/world/WorldSound.h"
 #include "game/world/taxi/PlayerCar.h"
-
-const void* race_ground = nullptr;
 
 namespace {
 
@@ -356,3 +381,6 @@ void reset_race_globals() {
     tlSeedRand(12345);
     replay_flag = 0;
 }
+
+// The race's reset clears a world start flag byte, but nothing in the game reads or sets it.
+void clearWorldStartFlag() {}

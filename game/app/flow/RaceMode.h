@@ -6,29 +6,8 @@
 
 #include "game/app/flow/GameModes.h"
 
-enum InGameStateValue : int32_t {
-    INGAME_INIT_RACE = 0,
-    INGAME_RACE = 1,
-    INGAME_GAME_OVER = 2,
-    INGAME_GAME_OVER_TEXT = 3,
-    INGAME_DRIVER_SELECT_START = 4,
-    INGAME_DRIVER_SELECT = 5,
-    INGAME_DEMO_INIT = 6,
-    INGAME_DEMO_FRAME = 7,
-    INGAME_RESULTS_START = 8,
-    INGAME_RESULTS = 9,
-    INGAME_END_START = 10,
-    INGAME_END = 11,
-    INGAME_ENDING_START = 12,
-    INGAME_ENDING = 13,
-    INGAME_NAME_ENTRY_START = 14,
-    INGAME_NAME_ENTRY = 15,
-};
-
 constexpr int kInGameStateCount = 16;
 extern const FlowHandler kInGameHandlers[kInGameStateCount];
-// The ground record of this frame's fog update (the camera's ground).
-extern const void* race_ground;
 
 // One step of the race frame: world steps are skipped while an overlay menu holds the race;
 // a step runs only when its condition (if any) holds.
@@ -55,3 +34,5 @@ void run_game_mode();
 void init_race();
 void run_race_frame();
 void reset_race_globals();
+// The world start flag byte that reset_race_globals clears.
+void clearWorldStartFlag();

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "game/app/flow/CourseTables.h"
+#include "game/core/CourseTables.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StagedLoading.h"
-#include "game/app/shell/GameFiles.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/GameFiles.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/storage/Adxf.h"
@@ -18,13 +18,11 @@
 #include "game/menus/MenuDraw.h"
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "platform/time/HostClock.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 
 int32_t sprite_bank_state = SPRITE_BANKS_NONE;
-const void* SceneTextureList = nullptr;
-StageTables g_StageTables;
 
 const SpriteBankInfo kSpriteBanks[kSpriteBankCount] = {
     {0, "sprCOMM.BIN", "sprcomm", "SprList_COMM"},   {125, "sprCJAP.BIN", "sprcjap", "SprList_CJAP"},

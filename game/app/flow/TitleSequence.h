@@ -7,6 +7,8 @@
 
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TlTypes.h"
+#include "game/menus/MenuDraw.h" // TitleOverlay, whose banner the menus draw
+#include "game/core/GameState.h"
 
 enum TitleState : int32_t {
     TITLE_LOGO_INIT = 0,
@@ -25,17 +27,6 @@ struct TitleHandler {
 };
 extern const TitleHandler kTitleHandlers[kTitleStateCount];
 
-// The title overlay: drawn over mode 0 while visible.
-struct TitleOverlay {
-    int32_t visible;
-    int32_t variant;
-    int32_t flag;
-    TlColor screenColour;
-    // Where the title banner's sprites sit (the banner draws at x + 30).
-    float bannerX;
-    // The banner's two logo layers as last drawn (the text language's sprite records).
-    TlSprite logo[2];
-};
 extern TitleOverlay g_TitleOverlay;
 
 // Title words.
@@ -53,7 +44,6 @@ extern uint8_t title_active;
 constexpr int32_t kTitleHoldFrames = 900;
 constexpr int kTitlePromptX = 320;
 constexpr int kTitlePromptY = 378;
-constexpr TlColor kTitleScreenColour = 0xFFFFC500;
 constexpr uint32_t kTitleMotionAddress = 0x0C880000;
 
 // Ending roll words.

@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "framework/core/Exports.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/app/flow/GameLinksSetup.h"
+#include "game/core/DeviceProfile.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/engine/rendercore/RenderDevice_OpenGL.h"
@@ -15,6 +16,8 @@
 
 EAGLView::EAGLView(const zvp::Rect& frame) : zvp::View(frame) {
     SetMultipleTouchEnabled(true);
+    // The profile reads the menus' device table through the flow's links.
+    InstallGameLinks();
     // The kernel's machine name of the device ("iPhone10,4").
     InitDeviceProfile(zvp::Device::Model());
     // Tablets keep a factor of 1, so their framebuffer has the point size of the screen.

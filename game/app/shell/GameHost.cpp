@@ -1,10 +1,10 @@
 #include "game/app/shell/GameHost.h"
 
 #include "framework/core/App.h"
-#include "game/app/shell/FontHelper.h"
+#include "game/core/FontHelper.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/GuiInput.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/app/shell/ZipvaneViewController.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/pad/TlPad.h"

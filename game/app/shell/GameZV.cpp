@@ -3,11 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "game/app/flow/GameLinksSetup.h"
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/app/flow/StagedLoading.h"
-#include "game/app/shell/DeviceProfile.h"
-#include "game/app/shell/FontHelper.h"
+#include "game/core/DeviceProfile.h"
+#include "game/core/FontHelper.h"
 #include "game/app/shell/GameHost.h"
 #include "game/app/shell/GuiInput.h"
 #include "game/app/shell/MenuLinksSetup.h"
@@ -36,9 +37,6 @@ Quelm::Base::FrameCounter g_GameFrameCounter;
 Quelm::Base::FrameController g_GameFrameController(0.0);
 LensFlareManager* g_LensFlareManager = nullptr;
 FontHelper* g_FontHelper = nullptr;
-
-float g_ViewDistanceScale = 1.0f;
-float g_NearDistanceScale = 1.0f;
 
 const TevraShaderFiles kShaderPassTable[kShaderPassCount] = {
     {"zv_rt.wvu", "zv_rt.wpu"},
@@ -267,6 +265,7 @@ void GameZV::Init(GameZV* game, void* layer, int width, int height) {
     LangFileDirData::SetFolders(&g_UiData, GameLanguageIndex, folders.aspect, folders.baseFolder);
     LangFileDirData::LoadUI(&g_UiData, "xml_ui");
     JoyNavLoadData(&g_JoyNavigator);
+    InstallGameLinks();
     InstallMenuLinks();
     // The controller's back press comes to the frame driver as its back-button request.
     JoyNavInstallPadLinks(&BackButtonRequest);

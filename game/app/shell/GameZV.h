@@ -6,6 +6,7 @@
 // profiles, so that the logic always advances 60 steps per second.
 #include <cstdint>
 
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 
 namespace Quelm::Base {
@@ -56,10 +57,7 @@ constexpr int kShaderPassCount = 9;
 extern const TevraShaderFiles kShaderPassTable[kShaderPassCount];
 inline constexpr const char* kShaderFolder = "shader/glsl/";
 
-// View-distance and near-distance scales of course drawing, traffic and the staged loader:
-// 0.95 and 0.85 on the 20 frames-per-second profile, else 1.
-extern float g_ViewDistanceScale;
-extern float g_NearDistanceScale;
+// The view-distance and near-distance scales it sets: game/core/GameState.h.
 
 // The design sizes of the touch widgets by screen class (4:3, 3:2, 5:3, 16:9).
 struct GuiDesignSize {

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "game/app/flow/FlowLinks.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "game/world/rides/GameClock.h"
+#include "game/world/minigames/BoxGames.h"
 #include "game/app/flow/GameModes.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/DeviceProfile.h"
 #include "game/app/shell/GameHost.h"
 #include "game/app/shell/ZVButton.h"
 #include "game/app/shell/ZipvaneViewController.h"

@@ -1,7 +1,7 @@
 #include "game/app/shell/HtmlPageScreen.h"
 
 #include "framework/core/Utilities.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/engine/base/Log.h"
 #include "game/engine/base/Path.h"
 #include "game/hostlink/GameGlobals.h"

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/app/flow/TitleSequence.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/DeviceProfile.h"
 #include "game/app/shell/HtmlPageScreen.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/MenuLinks.h"
 #include "platform/gamecontroller/GameController.h"

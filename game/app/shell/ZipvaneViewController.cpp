@@ -11,7 +11,7 @@
 #include "game/app/shell/EAGLView.h"
 #include "game/app/shell/GameHost.h"
 #include "game/app/shell/GuiInput.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/hostlink/GameGlobals.h"

@@ -4,7 +4,7 @@
 
 #include "game/app/shell/EAGLView.h"
 #include "game/app/shell/GameHost.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/app/shell/ZipvaneViewController.h"
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/pad/TlPad.h"

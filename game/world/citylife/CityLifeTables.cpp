@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "game/app/flow/ProgramTables.h"
+#include "game/core/ProgramTables.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/hostlink/ResourcePaths.h"
 

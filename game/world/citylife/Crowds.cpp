@@ -5,10 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/ProgramTables.h"
-#include "game/app/shell/GameZV.h"
+#include "game/core/EventList.h"
+#include "game/core/GameState.h"
+#include "game/core/ProgramTables.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TlVectorOps.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/GameModes.h"
+#include "game/core/EventList.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TlVectorOps.h"
 #include "game/emulation/graphics/TevraModelMgr.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/app/flow/CourseTables.h"
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
+#include "game/core/CourseTables.h"
+#include "game/world/rides/RideTables.h"
+#include "game/core/GameState.h"
 #include "game/world/people/Reactions.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/DeviceProfile.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/tlBackground.h"
 #include "game/hostlink/GameGlobals.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "game/app/flow/ProgramTables.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/ProgramTables.h"
+#include "game/core/DeviceProfile.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"

@@ -4,10 +4,17 @@
 #include <climits>
 #include <cmath>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/SaveData.h"
-#include "game/app/shell/FontHelper.h"
+#include "game/core/GameLinks.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/rides/Customers.h"
+#include "game/world/rides/GameClock.h"
+#include "game/world/minigames/BoxGames.h"
+#include "game/menus/Records.h"
+#include "game/core/GameState.h"
+#include "game/core/SaveData.h"
+#include "game/core/FontHelper.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -843,8 +850,8 @@ void clearHudFlag0(int argument) {
 void tallySparkleEvent(EventNode* node, void*) {
     auto* s = reinterpret_cast<TallySparkle*>(node);
     tlSetColor(1.0f, 1.0f, 0.0f);
-    draw_model_on_screen(s->x, s->y, uint64_t(s->angle) << 16,
-                         reinterpret_cast<const void*>(BuiltinModels[kSparkleModel]), 1.2f);
+    g_GameLinks.draw_model_on_screen(s->x, s->y, uint64_t(s->angle) << 16,
+                                     reinterpret_cast<const void*>(BuiltinModels[kSparkleModel]), 1.2f);
     restoreSceneColors();
     s->x += s->vx;
     s->y += s->vy;

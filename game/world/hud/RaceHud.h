@@ -4,7 +4,7 @@
 // among the stored results. Drawn once per race frame on top of the world.
 #include <cstdint>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/world/hud/HudState.h"
 
 // The world's two expert options chosen in driver select: no arrows, no destination mark.

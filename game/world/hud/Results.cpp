@@ -5,11 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/ProgramTables.h"
-#include "game/app/flow/SaveData.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/world/rides/Customers.h"
+#include "game/menus/Records.h"
+#include "game/menus/DriverSelect.h"
+#include "game/core/GameState.h"
+#include "game/core/ProgramTables.h"
+#include "game/core/SaveData.h"
+#include "game/core/DeviceProfile.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/engine/base/Log.h"

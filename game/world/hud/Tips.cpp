@@ -2,8 +2,13 @@
 
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
+#include "game/core/GameLinks.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/rides/Customers.h"
+#include "game/world/rides/SeatedPassenger.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/world/RaceWork.h"
@@ -122,9 +127,10 @@ void tipPopupEvent(EventNode* node, void*) {
     const int pushed = tlPushMatrix(nullptr);
     const float x = tip->level == 4 ? tip->x - 12.0f * tip->scale : tip->x;
     const uint16_t spin = uint16_t(int32_t(tip->vy * tip->vy) * 2048) & 0xF800u;
-    draw_model_on_screen(x, tip->y, uint64_t(spin) << 16, reinterpret_cast<const void*>(BuiltinModels[kTipModel]),
-                         tip->scale);
-    draw_model_on_screen(x, tip->y, 0, reinterpret_cast<const void*>(BuiltinModels[kTipBaseModel]), tip->scale);
+    g_GameLinks.draw_model_on_screen(x, tip->y, uint64_t(spin) << 16,
+                                     reinterpret_cast<const void*>(BuiltinModels[kTipModel]), tip->scale);
+    g_GameLinks.draw_model_on_screen(x, tip->y, 0, reinterpret_cast<const void*>(BuiltinModels[kTipBaseModel]),
+                                     tip->scale);
     if (pushed != 0) tlPopMatrix(1);
     restoreSceneColors();
 

@@ -4,7 +4,7 @@
 // race's tips when it ends, and a trick label with the combo slides in at the right.
 #include <cstdint>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 
 enum TrickType : int32_t {
     TRICK_COMBO_BREAK = -1,

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game/app/flow/GameModes.h"
+#include "game/core/GameState.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/menus/MenuEngine.h"
 

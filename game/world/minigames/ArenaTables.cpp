@@ -4,8 +4,8 @@
 #include <bit>
 #include <iterator>
 
-#include "game/app/flow/ProgramTables.h"
-#include "game/app/flow/StageLoaders.h"
+#include "game/core/ProgramTables.h"
+#include "game/core/StageTables.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/world/CourseCollision.h"

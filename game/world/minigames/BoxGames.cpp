@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/GameState.h"
+#include "game/core/DeviceProfile.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/tlSystem.h"

@@ -1,10 +1,24 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
+#include "game/core/EventList.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "game/world/hud/HudMessages.h"
+#include "game/world/rides/Customers.h"
+#include "game/world/rides/GameClock.h"
+#include "game/world/rides/RideTables.h"
+#include "game/world/rides/SeatedPassenger.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
+#include "game/world/minigames/BoxGames.h"
+#include "game/world/people/PersonLinks.h"
+#include "game/world/people/Motion.h"
+#include "game/menus/DriverSelect.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/memory/MainMemory.h"

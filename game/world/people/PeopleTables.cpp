@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "game/app/flow/ProgramTables.h"
+#include "game/core/ProgramTables.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"

@@ -1,6 +1,5 @@
-// What the cameras and the course drawing read of the people and the driver: narrow
-// accessors, so those modules need not know the person block's layout.
-#include "game/app/flow/FlowLinks.h"
+#include "game/world/people/PersonLinks.h"
+
 #include "game/world/people/PersonWork.h"
 #include "game/world/people/Reactions.h"
 

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/RaceMode.h"
+#include "game/world/citylife/UnderwaterLife.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "game/world/rides/SeatedPassenger.h"
+#include "game/world/scene/CourseScenery.h"
+#include "game/world/people/PersonLinks.h"
+#include "game/world/people/Motion.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CarWork.h"

@@ -2,8 +2,8 @@
 // uses and asks for a voice script on it. Lines come from the people's table file.
 #include <algorithm>
 
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSound.h"
 #include "game/world/WorldSound.h"
 #include "game/world/people/PeopleTables.h"
 #include "game/world/people/PersonWork.h"

@@ -4,9 +4,16 @@
 #include <cstring>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
+#include "game/core/GameLinks.h"
+#include "game/core/EventList.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/hud/HudMessages.h"
+#include "game/world/hud/RaceHud.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/minigames/BoxGames.h"
+#include "game/world/people/PersonLinks.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -340,7 +347,7 @@ void StateWaitAndBoard(CustomerEvent* c, float e) {
             g_CarWork.countingFlag = 1;
             g_WrongWayCounter = 0;
             p->flags |= 1ull << 25;
-            set_replay_customer(id);
+            g_GameLinks.set_replay_customer(id);
         }
         if (p->subState > 1) DrawArrowIfEnabled(c, 0, e);
         if ((p->flags & kPersonReady) && (p->flags & (1ull << 25))) {
@@ -380,7 +387,7 @@ void StateRide(CustomerEvent* c, float e) {
             g_WrongWayCounter = 0;
             if (!InBox()) HideHints();
             const TlVector centre = DestCentre(c);
-            add_replay_destination(p->kind, p->stopId, code, getPersonSeed(), &centre);
+            g_GameLinks.add_replay_destination(p->kind, p->stopId, code, getPersonSeed(), &centre);
         } else {
             DrawArrowIfEnabled(c, 1, e);
         }

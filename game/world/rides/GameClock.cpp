@@ -2,11 +2,16 @@
 
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
-#include "game/app/flow/CourseTables.h"
-#include "game/app/flow/RaceMode.h"
+#include "game/menus/MenuEngine.h"
+#include "game/world/WorldMath.h"
+#include "game/world/hud/HudMessages.h"
+#include "game/world/hud/RaceHud.h"
+#include "game/world/rides/SeatedPassenger.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/minigames/BoxGames.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSound.h"
+#include "game/core/CourseTables.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/graphics/TlModelData.h"
 #include "game/menus/Records.h"

@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
+#include "game/world/hud/HudMessages.h"
+#include "game/world/hud/RaceHud.h"
+#include "game/world/minigames/BoxGames.h"
+#include "game/world/people/PersonLinks.h"
+#include "game/world/people/Motion.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/CarWork.h"
 #include "game/world/CustomerWork.h"

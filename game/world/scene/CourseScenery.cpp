@@ -4,18 +4,19 @@
 #include <cmath>
 #include <vector>
 
-#include "game/app/flow/CourseTables.h"
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/StageLoaders.h"
-#include "game/app/shell/GameZV.h"
+#include "game/core/GameLinks.h"
+#include "game/core/CourseTables.h"
+#include "game/world/WorldMath.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/core/GameState.h"
+#include "game/core/StageTables.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/WorldSound.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
@@ -94,7 +95,7 @@ float distanceTo(const TlVector& a, const TlVector& b) {
 
 const AreaRecord* areaRecord(int list, int area) {
     if (list < 0 || list > 1 || area < 0) return nullptr;
-    const std::vector<AreaRecord>& areas = current_course_tables().areas[list];
+    const std::vector<AreaRecord>& areas = g_GameLinks.current_course_tables().areas[list];
     if (area >= get_stream_area_count(list) || size_t(area) >= areas.size()) return nullptr;
     return &areas[size_t(area)];
 }
@@ -113,7 +114,7 @@ void drawArea(int area, int list, float distance) {
 
 float scale() { return g_ViewDistanceScale > 0.0f ? g_ViewDistanceScale : 1.0f; }
 
-const std::vector<uint32_t>& sceneryTable(int list) { return current_course_tables().scenery[list]; }
+const std::vector<uint32_t>& sceneryTable(int list) { return g_GameLinks.current_course_tables().scenery[list]; }
 // The scenery table as one run: list 0, then list 1.
 uint32_t sceneryModel(int index) {
     const std::vector<uint32_t>& a = sceneryTable(0);

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "game/app/flow/FlowLinks.h"
+#include "game/world/rides/SeatedPassenger.h"
+#include "game/world/people/PersonLinks.h"
+#include "game/world/people/Reactions.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/CarWork.h"
 #include "game/world/WorldMath.h"

@@ -4,18 +4,24 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
+#include "game/menus/MenuEngine.h"
+#include "game/world/WorldMath.h"
+#include "game/world/taxi/CarEffects.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "game/menus/Records.h"
+#include "game/menus/DriverSelect.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/scene/CutSceneCamera.h"
 
 CameraWork g_CameraWork;
 int32_t CameraViewRequest = 0;
 int32_t CameraViewRequestPosted = 0;
+int32_t WorldOptionFlag = 0;
 
 const int kCameraPointCounts[kCameraPointSetCount] = {11, 11, 28, 10, 9};
 

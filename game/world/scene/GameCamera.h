@@ -63,6 +63,9 @@ extern CameraWork g_CameraWork;
 // whenever it finds it set.
 extern int32_t CameraViewRequest;
 extern int32_t CameraViewRequestPosted;
+// A word of the game world that the pad emulation's camera rule toggles between 0 and 1
+// (through the links the boot gives it); no rule of the world reads it.
+extern int32_t WorldOptionFlag;
 
 void initGameCamera(int carIndex);
 void resetGameCamera(int carIndex);

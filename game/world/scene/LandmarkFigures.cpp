@@ -3,7 +3,10 @@
 // for one destination's passenger.
 #include <cmath>
 
-#include "game/app/flow/FlowLinks.h"
+#include "game/world/rides/SeatedPassenger.h"
+#include "game/world/people/PersonLinks.h"
+#include "game/world/people/Reactions.h"
+#include "game/world/people/Motion.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/WorldMath.h"
 #include "game/world/scene/CourseScenery.h"

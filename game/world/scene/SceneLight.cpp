@@ -3,8 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
+#include "game/world/CourseCollision.h"
+#include "game/world/WorldMath.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/taxi/CarEffects.h"
+#include "game/world/traffic/Traffic.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
@@ -311,3 +315,7 @@ void setTrainSectorBits(const uint8_t* bits32) {
 
 uint32_t getEnvFogColor() { return g_FogState.fogColourWord; }
 float getEnvFogDensity() { return g_FogState.fogDistanceWord; }
+
+// The callers name their light modes, but no rule of the scene light says what a mode
+// changes: the light stays as the direction and ambient calls set it.
+void setLightMode(int) {}

@@ -49,6 +49,9 @@ extern uint8_t TrainSwitch;
 void setLightDirection(int a, int b);
 void setAmbientLight(float value);
 void restoreLight();
+// The light mode the race start, the title, the demo and driver select name; no rule says
+// what a mode changes.
+void setLightMode(int mode);
 void setBaseLightColor(float r, float g, float b);
 void setOffsetLightColor(float r, float g, float b);
 void applySceneColors();

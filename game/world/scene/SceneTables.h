@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/app/flow/ProgramTables.h"
+#include "game/core/ProgramTables.h"
 
 inline constexpr const char* kSceneTableFile = "tables/scene.tbl";
 // The Arcade city's table file: its visibility lists, area quads and camera points.

@@ -5,10 +5,16 @@
 #include <initializer_list>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/FlowLinks.h"
+#include "game/core/EventList.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/rides/Customers.h"
+#include "game/world/rides/GameClock.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
+#include "game/menus/DriverSelect.h"
 #include "game/world/hud/Vibration.h"
-#include "game/app/flow/GameModes.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"

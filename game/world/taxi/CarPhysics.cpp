@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/app/flow/GameModes.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"

@@ -1,12 +1,17 @@
 #include "game/world/taxi/PlayerCar.h"
 #include <cmath>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/GameLinks.h"
+#include "game/world/rides/GameClock.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/minigames/BoxGames.h"
+#include "game/menus/Records.h"
+#include "game/menus/DriverSelect.h"
+#include "game/core/GameState.h"
+#include "game/core/SaveData.h"
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/world/CollisionBodies.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/WorldSound.h"
 #include "game/world/taxi/CarEffects.h"
 #include "game/world/taxi/PlayerDrive.h"
@@ -128,7 +133,7 @@ void placeAtStart(bool bike) {
             }
             break;
         case 2:
-            if (const TlVector* demo = get_demo_start_position()) p = *demo;
+            if (const TlVector* demo = g_GameLinks.get_demo_start_position()) p = *demo;
             p.y += 20.0f;
             car.yaw = 0x4000;
             break;

@@ -4,17 +4,24 @@
 #include <cstdio>
 #include <numbers>
 
-#include "game/app/flow/CourseTables.h"
-#include "game/app/flow/FlowLinks.h"
+#include "game/core/GameLinks.h"
+#include "game/core/CourseTables.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/hud/Printer.h"
+#include "game/world/rides/GameClock.h"
+#include "game/world/scene/CourseScenery.h"
+#include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
+#include "game/world/traffic/Traffic.h"
 #include "game/world/hud/Vibration.h"
-#include "game/app/flow/GameModes.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
 #include "game/world/taxi/CarEffects.h"
@@ -619,7 +626,7 @@ void requestAreasAhead() {
         tlSinCos(heading, &s, &c);
         request_areas_in_view(car.position.x + s * distance, car.position.y, car.position.z + c * distance, margin);
     };
-    if (!inAttractDemo() && !isReplayPlayback()) {
+    if (!inAttractDemo() && !g_GameLinks.isReplayPlayback()) {
         if (course_kind != COURSE_ARENA) ahead(600.0f, car.travelHeading, 1800.0f);
         return;
     }
@@ -678,7 +685,7 @@ void updatePlayerCar() {
     if (wheelsWithoutGround == kCarWheels) recoverOffCourse();
     capSpeeds();
     drawCar();
-    replay_control(5);
+    g_GameLinks.replay_control(5);
 
     const DriveInput in = readInput();
     car.steeringAngle = steeringAngleFromInput(g_PadSteer);
@@ -718,7 +725,7 @@ void updatePlayerCar() {
     car.startRoll = car.roll;
     addDrivenDistance(tlVecLength(&car.body.velocity));
 
-    if (game_mode == GAME_MODE_IN_GAME && !isReplayPlayback()) sendEngineSounds();
+    if (game_mode == GAME_MODE_IN_GAME && !g_GameLinks.isReplayPlayback()) sendEngineSounds();
     updateCarSurfaceEffects(car.wheels, &car.velocity);
     updateSparks();
     requestAreasAhead();

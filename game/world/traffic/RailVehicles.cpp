@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/app/flow/GameModes.h"
+#include "game/core/GameState.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
 #include "game/world/scene/SceneLight.h"

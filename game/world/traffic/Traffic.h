@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/emulation/graphics/TlTypes.h"
 #include "game/world/CollisionBodies.h"
 
@@ -128,6 +128,8 @@ void trafficPathRange(int32_t* first, int32_t* last);
 
 void updateTraffic(int flag);
 void drawTrafficCars(int flag);
+// The special-object check near a point that the player taxi calls every frame.
+void checkSpecialObjects(int flag, const TlVector* position);
 void queueTrafficDraw(TrafficCar* car);
 void clearPathOccupancy(int flag);
 void markPathNode(int32_t path, int32_t node);

@@ -1,11 +1,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/rides/Customers.h"
+#include "game/menus/Records.h"
+#include "game/core/GameState.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
 #include "game/world/hud/Tips.h"

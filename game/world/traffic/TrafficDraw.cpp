@@ -2,10 +2,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/ProgramTables.h"
-#include "game/app/flow/StageLoaders.h"
-#include "game/app/shell/GameFiles.h"
+#include "game/core/GameState.h"
+#include "game/core/ProgramTables.h"
+#include "game/core/StageTables.h"
+#include "game/core/GameFiles.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/memory/ConsoleBytes.h"

@@ -2,17 +2,20 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/ProgramTables.h"
-#include "game/app/shell/GameZV.h"
+#include "game/world/CollisionBodies.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/citylife/Roadside.h"
+#include "game/world/rides/Customers.h"
+#include "game/world/rides/RideTables.h"
+#include "game/core/GameState.h"
+#include "game/core/ProgramTables.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/tlPrint.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/engine/base/Log.h"
 #include "game/world/CarWork.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/WorldMath.h"
 #include "game/world/hud/Tips.h"
 #include "game/world/scene/GameCamera.h"
@@ -775,3 +778,7 @@ void drawTrafficCars(int flag) {
     }
     t.drawCount = 0;
 }
+
+// The taxi calls the traffic's special-object check every frame, but no rule of the traffic
+// cars gives its objects or what it does near them.
+void checkSpecialObjects(int, const TlVector*) {}

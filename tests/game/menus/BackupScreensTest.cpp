@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/GameSound.h"
+#include "game/core/EventList.h"
+#include "game/core/GameSound.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/storage/BackupMemory.h"
 #include "game/menus/BackupScreens.h"

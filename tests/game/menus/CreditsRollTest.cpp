@@ -3,6 +3,7 @@
 // the end picture that comes to rest at the top, the music paused and resumed.
 #include "tests/game/menus/MenuEngineKit.h"
 
+#include "game/app/flow/GameLinksSetup.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/menus/CreditsRoll.h"
 
@@ -14,6 +15,8 @@ class CreditsRollTest : public MenuEngineFixture {
 protected:
     void SetUp() override {
         MenuEngineFixture::SetUp();
+        // The roll loads the city and runs the demo through the flow's links.
+        InstallGameLinks();
         ProfileScreenWidth = 1136;
         ProfileScreenHeight = 640;
         game_mode = GAME_MODE_FRONT_END;

@@ -15,7 +15,7 @@
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/emulation/texture/TextureDesc.h"
 #include "game/app/flow/TitleSequence.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/MenuTexts.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/menus/BackupScreens.h"
 #include "game/menus/DriverSelect.h"

@@ -3,11 +3,11 @@
 // a renderer, the game in a race of the Arcade city (no replay, no mini-game), a fresh event
 // heap and sound requests. Each fixture adds its course and its frame; the road paths it
 // installs are dropped after the test.
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/WorldSound.h"
 #include "tests/game/world/CollisionFixture.h"
 

@@ -8,7 +8,7 @@
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/WorldMath.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
+#include "game/core/GameSound.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/sound/StreamHandler.h"
 #include "game/world/WorldSound.h"

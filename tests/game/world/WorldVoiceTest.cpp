@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/GameSound.h"
+#include "game/core/SaveData.h"
 #include "game/world/WorldSound.h"
 #include "tests/game/emulation/sound/SoundFixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/core/App.h"
-#include "game/app/flow/CourseTables.h"
+#include "game/core/CourseTables.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"

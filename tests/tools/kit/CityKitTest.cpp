@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/ProgramTables.h"
+#include "game/core/ProgramTables.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CourseCollision.h"
 #include "tests/tools/kit/SharedKit.h"

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "framework/core/App.h"
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/app/flow/GameModes.h"
-#include "game/app/shell/GameFiles.h"
+#include "game/core/GameFiles.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/world/CarWork.h"

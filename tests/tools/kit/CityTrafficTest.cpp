@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/core/App.h"
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/app/flow/ProgramTables.h"
+#include "game/core/ProgramTables.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/emulation/sound/AudioSystem.h"
 #include "game/emulation/sound/Sound.h"

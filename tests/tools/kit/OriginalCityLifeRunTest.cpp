@@ -13,7 +13,7 @@
 
 #include "framework/core/App.h"
 #include "game/app/flow/DemoReplay.h"
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"

@@ -22,7 +22,7 @@
 #include "framework/core/App.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/RaceMode.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"

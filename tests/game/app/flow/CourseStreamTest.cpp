@@ -5,9 +5,10 @@
 
 #include <vector>
 
-#include "game/app/flow/CourseTables.h"
+#include "game/app/flow/StageLoaders.h"
+#include "game/core/CourseTables.h"
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/FlowLinks.h"
+#include "game/app/flow/DemoReplay.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
 #include "platform/foundation/Paths.h"

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "game/app/flow/DemoReplay.h"
+#include "game/app/flow/GameLinksSetup.h"
 #include "game/world/WorldMath.h"
 #include "game/world/rides/Customers.h"
 #include "tests/game/world/taxi/TaxiFixture.h"
@@ -40,6 +41,8 @@ protected:
     void SetUp() override {
         savedNoController_ = NoGameControllerFlag;
         TaxiTest::SetUp();
+        // The taxi records and replays its drive through the flow's links.
+        InstallGameLinks();
         clearDemoTables();
         replay_control(REPLAY_IDLE);
         g_CustomerAboardFlag = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 
 namespace {
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/FlowLinks.h"
+#include "game/core/EventList.h"
+#include "game/app/flow/TitleSequence.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/DriverSelect.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/RaceMode.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/emulation/pad/TlPad.h"
 #include "platform/time/HostClock.h"
 #include "tests/support/FixedStepHost.h"

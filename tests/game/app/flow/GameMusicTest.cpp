@@ -2,9 +2,9 @@
 // track query, the time left, and the race music handing over to the next track.
 #include <gtest/gtest.h>
 
-#include "game/app/flow/FlowLinks.h"
+#include "game/menus/MenuEngine.h"
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
+#include "game/core/GameSound.h"
 #include "tests/game/emulation/sound/SoundFixture.h"
 
 namespace {

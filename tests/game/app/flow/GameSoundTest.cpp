@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "game/app/flow/FlowLinks.h"
+#include "game/menus/MenuEngine.h"
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/GameSound.h"
+#include "game/core/SaveData.h"
 #include "game/emulation/sound/Sound.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/app/flow/StagedLoading.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/DeviceProfile.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/tlBackground.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/EventList.h"
+#include "game/core/SaveData.h"
 #include "tests/support/SaveRecordWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempFolders.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "game/app/flow/CourseTables.h"
+#include "game/core/CourseTables.h"
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/ProgramTables.h"
-#include "game/app/shell/GameFiles.h"
+#include "game/core/ProgramTables.h"
+#include "game/core/GameFiles.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/flow/StagedLoading.h"
 #include "game/emulation/memory/MainMemory.h"
@@ -21,7 +21,7 @@
 #include "game/emulation/texture/TextureDesc.h"
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
 #include "tests/support/FixedStepHost.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/CourseTables.h"
+#include "game/core/CourseTables.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/flow/StagedLoading.h"
-#include "game/app/shell/DeviceProfile.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/DeviceProfile.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/memory/MainMemory.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
-#include "game/app/flow/FlowLinks.h"
+#include "game/core/EventList.h"
+#include "game/app/flow/DemoReplay.h"
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/GameSound.h"
+#include "game/core/GameSound.h"
 #include "game/app/flow/RaceMode.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/app/flow/TitleSequence.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
@@ -29,7 +29,7 @@
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/WorldSound.h"
-#include "game/app/shell/FontHelper.h"
+#include "game/core/FontHelper.h"
 #include "platform/image/PngWriter.h"
 #include "platform/image/RgbaImage.h"
 #include "platform/time/HostClock.h"

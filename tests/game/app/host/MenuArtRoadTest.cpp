@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/app/host/Host.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/menus/FrontEnd.h"

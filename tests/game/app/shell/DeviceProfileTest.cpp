@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "game/app/shell/DeviceProfile.h"
+#include "game/app/flow/GameLinksSetup.h"
+#include "game/core/DeviceProfile.h"
 #include "game/menus/UiData.h"
 #include "game/hostlink/GameHostWords.h"
 #include "tests/support/TempFolders.h"
@@ -32,6 +33,8 @@ struct ProfileCase {
 
 void ExpectProfile(const ProfileCase& c) {
     SCOPED_TRACE(c.what);
+    // The profile reads the menus' device table through the flow's links.
+    InstallGameLinks();
     InitDeviceProfile(c.model);
     EXPECT_EQ(GetDeviceProfile().model, c.model);
     EXPECT_EQ(GetDeviceProfile().frameRateType, c.fps);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/shell/FontHelper.h"
+#include "game/core/FontHelper.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"

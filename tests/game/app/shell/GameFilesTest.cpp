@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/shell/GameFiles.h"
+#include "game/core/GameFiles.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "tests/support/TempFolders.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/app/flow/GameModes.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/DeviceProfile.h"
 #include "game/app/shell/GameHost.h"
 #include "game/app/shell/GuiInput.h"
 #include "game/app/shell/ZVButton.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/app/shell/HtmlPageScreen.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/hostlink/GameGlobals.h"
 #include "tests/framework/core/FrameworkFixture.h"
 #include "tests/support/TempFolders.h"

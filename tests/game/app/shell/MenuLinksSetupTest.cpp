@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "game/app/flow/GameModes.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/app/flow/TitleSequence.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/DeviceProfile.h"
 #include "game/app/shell/HtmlPageScreen.h"
 #include "game/app/shell/MenuLinksSetup.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"

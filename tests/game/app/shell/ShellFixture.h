@@ -3,7 +3,7 @@
 // launch the program, or register by hand, many times in one process and in any order; each
 // starts from the framework, its save file and the game's bridge as a fresh process has them.
 #include "framework/core/SaveFile.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "tests/framework/core/FrameworkFixture.h"
 
 namespace zvtest {

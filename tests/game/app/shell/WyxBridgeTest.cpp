@@ -11,7 +11,7 @@
 
 #include "framework/core/Texts.h"
 #include "framework/services/Notification.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
 #include "platform/device/Device.h"

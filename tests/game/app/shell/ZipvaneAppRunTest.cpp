@@ -22,7 +22,7 @@
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StagedLoading.h"
 #include "game/app/flow/TitleSequence.h"
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/DeviceProfile.h"
 #include "game/app/shell/EAGLView.h"
 #include "game/app/shell/GameHost.h"
 #include "game/app/shell/GameZV.h"

@@ -9,7 +9,7 @@
 #include "game/app/flow/GameModes.h"
 #include "game/app/shell/GameHost.h"
 #include "game/hostlink/GameHostWords.h"
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 #include "game/app/shell/ZipvaneViewController.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/engine/mgui/MManager.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"

@@ -89,7 +89,7 @@ struct GlyphTables {
 
 #include <cstring>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/app/flow/GameModes.h"
 #include "game/world/WorldSound.h"
 

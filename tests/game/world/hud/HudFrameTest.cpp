@@ -3,7 +3,7 @@
 // row the right way up.
 #include <GLES2/gl2.h>
 
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/DeviceProfile.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"

@@ -3,7 +3,7 @@
 // texts, the hints' rules, time up, the start countdown's words and the game-over letters.
 #include <cmath>
 
-#include "game/app/flow/CourseTables.h"
+#include "game/core/CourseTables.h"
 #include "game/world/hud/HudMessages.h"
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/RaceHud.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/DeviceProfile.h"
 #include "game/world/hud/Printer.h"
 #include "game/world/hud/ScreenFade.h"
 #include "tests/game/world/hud/HudFixture.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/RaceWork.h"

@@ -3,8 +3,10 @@
 // end by rule and grade, a skip, and the customer count's cap.
 #include <vector>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/SaveData.h"
+#include "game/world/rides/Customers.h"
+#include "game/menus/Records.h"
+#include "game/menus/DriverSelect.h"
+#include "game/core/SaveData.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/app/flow/GameModes.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"

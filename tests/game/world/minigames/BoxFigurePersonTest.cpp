@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/app/flow/GameModes.h"
 #include "game/world/CarWork.h"
 #include "game/world/CollisionBodies.h"

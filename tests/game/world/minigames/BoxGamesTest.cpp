@@ -3,8 +3,10 @@
 // and mini-game 15, played in the city, against the arena-only rules.
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/SaveData.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/world/rides/Customers.h"
+#include "game/world/rides/RideTables.h"
+#include "game/core/SaveData.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/Records.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "game/app/flow/ProgramTables.h"
+#include "game/core/ProgramTables.h"
 #include "tests/game/world/people/PeopleFixture.h"
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitCatalogue.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/memory/MainMemory.h"

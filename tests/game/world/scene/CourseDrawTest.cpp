@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "game/app/flow/CourseTables.h"
+#include "game/core/CourseTables.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/shell/GameZV.h"
@@ -17,7 +17,7 @@
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"

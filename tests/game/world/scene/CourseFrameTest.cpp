@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/app/flow/CourseTables.h"
+#include "game/core/CourseTables.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
@@ -20,7 +20,7 @@
 #include "game/emulation/graphics/tlFog.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CarWork.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"

@@ -7,7 +7,7 @@
 
 #include "game/app/flow/GameModes.h"
 #include "game/world/CarWork.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/scene/GameCamera.h"
 #include "game/world/scene/SceneLight.h"
 #include "tests/game/world/CollisionFixture.h"

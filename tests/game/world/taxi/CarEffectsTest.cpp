@@ -3,7 +3,7 @@
 // surface, and the flyer's arrival and departure.
 #include <gtest/gtest.h>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "tests/game/world/taxi/TaxiFixture.h"
 
 namespace taxitest {

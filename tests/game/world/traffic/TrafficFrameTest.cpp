@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/app/flow/StageLoaders.h"
-#include "game/app/shell/GameFiles.h"
+#include "game/core/GameFiles.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/tlBackground.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/app/flow/StageLoaders.h"
-#include "game/app/shell/GameFiles.h"
+#include "game/core/GameFiles.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/world/traffic/TrafficModels.h"
 #include "tests/game/world/traffic/TrafficFixture.h"

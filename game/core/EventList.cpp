@@ -1,4 +1,4 @@
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,6 +3,7 @@
 // frames per second), shadows, vibration and low memory; from the game host, the screen
 // class (aspect) and the screen size. Process-wide values, set at start-up and read by
 // the whole game.
+#include <cstdint>
 #include <string>
 
 #include "game/hostlink/DeviceMemory.h" // IsLowMemory belongs to the profile too
@@ -13,6 +14,14 @@ enum ScreenClass : int {
     SCREEN_CLASS_3TO2 = 1,
     SCREEN_CLASS_5TO3 = 2,
     SCREEN_CLASS_16TO9 = 3,
+};
+
+// One entry of the device table ("devicedata.xml").
+struct DeviceRecord {
+    std::string name;
+    int32_t fps = 0;
+    bool shadow = false;
+    bool vibrate = false;
 };
 
 struct DeviceProfile {

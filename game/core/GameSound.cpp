@@ -1,12 +1,13 @@
-#include "game/app/flow/GameSound.h"
+#include "game/core/GameSound.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
-#include "game/app/flow/SaveData.h"
+#include "game/core/GameLinks.h"
+#include "game/core/GameState.h"
+#include "game/core/WyxBridge.h"
+#include "game/core/SaveData.h"
 #include "game/emulation/sound/AudioSystem.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/sound/StreamHandler.h"
@@ -254,10 +255,10 @@ void set_voice_stream_pan(int /*channel*/) {}
 void draw_read_error_notice() {
     if (game_mode == GAME_MODE_TITLE && game_sub_state == 1) return;
     if (GetOriginalGameLanguage() == 0) {
-        drawCommonSprite(142, 370.0f, 335.0f);
-        drawCommonSprite(143, 400.0f, 360.0f);
+        g_GameLinks.drawCommonSprite(142, 370.0f, 335.0f);
+        g_GameLinks.drawCommonSprite(143, 400.0f, 360.0f);
     } else {
-        drawCommonSprite(167, 355.0f, 335.0f);
-        drawCommonSprite(168, 385.0f, 360.0f);
+        g_GameLinks.drawCommonSprite(167, 355.0f, 335.0f);
+        g_GameLinks.drawCommonSprite(168, 385.0f, 360.0f);
     }
 }

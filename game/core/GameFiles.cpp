@@ -1,4 +1,4 @@
-#include "game/app/shell/GameFiles.h"
+#include "game/core/GameFiles.h"
 
 #include <map>
 #include <new>

@@ -1,17 +1,22 @@
-#include "game/app/flow/CourseTables.h"
+#include "game/core/CourseTables.h"
 
 #include <cmath>
 #include <set>
 #include <vector>
 
-#include "game/app/flow/FlowLinks.h"
-#include "game/app/flow/GameModes.h"
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/storage/Adxf.h"
 #include "game/engine/base/Log.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
+
+// The road paths the course tables publish to the world.
+const RoadPath* g_RoadPaths = nullptr;
+int32_t g_RoadPathCount = 0;
+RoadPathRange g_SnapRangeByPlayMode[2] = {};
+RoadPathRange g_SnapRangeByMiniGame[kSnapMiniGames] = {};
 
 StreamBlock stream_blocks[kStreamBlockCount + 1];
 int32_t stream_enabled = 0;

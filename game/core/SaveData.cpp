@@ -1,8 +1,8 @@
-#include "game/app/flow/SaveData.h"
+#include "game/core/SaveData.h"
 
 #include <cstring>
 
-#include "game/app/flow/EventList.h"
+#include "game/core/EventList.h"
 #include "game/emulation/storage/BackupMemory.h"
 
 const char kSaveFileName[] = "ZIPVANE_SYS";

@@ -1,4 +1,4 @@
-#include "game/app/flow/ProgramTables.h"
+#include "game/core/ProgramTables.h"
 
 #include <cstdio>
 #include <cstring>

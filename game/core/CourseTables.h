@@ -5,7 +5,7 @@
 // land-picture stream into texture slot 122.
 #include <cstdint>
 
-#include "game/app/flow/StageLoaders.h"
+#include "game/core/StageTables.h"
 
 struct AdxfFileHandle;
 

@@ -1,11 +1,11 @@
-#include "game/app/shell/DeviceProfile.h"
+#include "game/core/DeviceProfile.h"
 
 #include <vector>
 
 #include "game/engine/base/Log.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/hostlink/ResourcePaths.h"
-#include "game/menus/UiData.h"
+#include "game/core/GameLinks.h"
 
 namespace {
 
@@ -25,9 +25,8 @@ void InitDeviceProfile(const std::string& model) {
     g_deviceProfile.model = model;
     MountPackages();
 
-    LangFileDirData::LoadDeviceData(&g_UiData, "xml_ui");
     std::vector<DeviceRecord> devices;
-    g_UiData.deviceTable.GetDevices(&devices);
+    g_GameLinks.readDeviceTable(&devices);
 
     const DeviceRecord* match = nullptr;
     for (const DeviceRecord& device : devices) {

@@ -1,4 +1,4 @@
-#include "game/app/shell/WyxBridge.h"
+#include "game/core/WyxBridge.h"
 
 #include <ctime>
 #include <map>

@@ -1,4 +1,4 @@
-#include "game/app/shell/FontHelper.h"
+#include "game/core/FontHelper.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,0 +1,4 @@
+#include "game/core/StageTables.h"
+
+const void* SceneTextureList = nullptr;
+StageTables g_StageTables;
