@@ -46,7 +46,7 @@
 #include "game/world/CarWork.h"
 #include "game/world/CustomerWork.h"
 #include "game/world/RaceWork.h"
-#include "game/world/RoadPaths.h"
+#include "game/core/RoadPaths.h"
 #include "game/world/citylife/Roadside.h"
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/Tips.h"
