@@ -42,6 +42,7 @@
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
+#include "game/engine/rendercore/GLApi.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
 #include "game/core/RoadPaths.h"
@@ -371,6 +372,8 @@ int RunRace(const Options& o) {
     Memory memoryAtEnd;
     bool screenshotNext = false;
     double processCpuStart = 0, processCpu = 0;
+    // The device's GL calls over the timed frames (paused frames too), by function.
+    std::vector<uint64_t> glCalls(size_t(Quelm::RenderCore::GL::Fn::Count));
 
     zvp::ApplicationRunOptions run;
     run.frameLimit = uint64_t(3000 + o.warmup + o.frames);
@@ -416,6 +419,7 @@ int RunRace(const Options& o) {
         if (timedFrom < 0 && int(t) >= inGameAt + o.warmup) {
             timedFrom = int(t);
             processCpuStart = ProcessCpuMicros();
+            Quelm::RenderCore::GL::ResetCallCounts();
             PerfControl(o, "enable");
         }
         if (timedFrom < 0) return;
@@ -450,6 +454,8 @@ int RunRace(const Options& o) {
             }
             processCpu = ProcessCpuMicros() - processCpuStart;
             PerfControl(o, "disable");
+            for (int i = 0; i < int(Quelm::RenderCore::GL::Fn::Count); ++i)
+                glCalls[size_t(i)] = Quelm::RenderCore::GL::g_callCounts[i];
             // The picture is read back from one more frame, outside the timed ones.
             if (o.screenshot.empty())
                 app.Quit(0);
@@ -494,6 +500,25 @@ int RunRace(const Options& o) {
     std::fprintf(g_out,
                  "        live events up to %d; the taxi driving %d of %zu frames, %.0f units, %d guide nodes on\n",
                  eventsMax, drivingFrames, tick.size(), carTravel, autopilot.advanced);
+    {
+        using namespace Quelm::RenderCore;
+        const double n = double(tick.size());
+        const uint64_t total = std::accumulate(glCalls.begin(), glCalls.end(), uint64_t(0));
+        const uint64_t draws = glCalls[size_t(GL::Fn::DrawElements)] + glCalls[size_t(GL::Fn::DrawArrays)];
+        std::fprintf(g_out, "  GL calls per frame %.1f, of them draws %.1f; by function:\n   ", double(total) / n,
+                     double(draws) / n);
+        std::vector<int> order(glCalls.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return glCalls[size_t(a)] > glCalls[size_t(b)]; });
+        int shown = 0;
+        for (int i : order) {
+            if (glCalls[size_t(i)] == 0) break;
+            std::fprintf(g_out, " %s %.1f%s", GL::FnName(GL::Fn(i)), double(glCalls[size_t(i)]) / n,
+                         ++shown % 6 == 0 ? "\n   " : "");
+        }
+        std::fprintf(g_out, "\n");
+    }
     std::fprintf(g_out, "  peak resident memory (VmHWM)      %8.1f MiB   (aim < 128 MiB)\n",
                  double(memoryAtEnd.hwmKiB) / 1024.0);
     std::fprintf(g_out,

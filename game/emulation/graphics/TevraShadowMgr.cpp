@@ -1,6 +1,7 @@
 #include "game/emulation/graphics/TevraShadowMgr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/emulation/graphics/TevraDataView.h"
@@ -18,6 +19,24 @@ TevraShadowMgr* g_tevraShadowMgr = nullptr;
 namespace {
 
 const SamplerState kNoTextureSampler = {2, 2, 2, 2, 2, 2, 0};
+
+constexpr TevraClipBox kWholeScreen{};
+constexpr TevraClipBox kEmptyBox{1.0f, 1.0f, -1.0f, -1.0f};
+
+// A position as the volume program places it: the position as a row times the matrix.
+struct ClipPoint {
+    float x, y, z, w;
+};
+
+ClipPoint ToClip(const TlVector& p, const TlMatrix& m) {
+    const float* e = m.m;
+    return {p.x * e[0] + p.y * e[4] + p.z * e[8] + e[12], p.x * e[1] + p.y * e[5] + p.z * e[9] + e[13],
+            p.x * e[2] + p.y * e[6] + p.z * e[10] + e[14], p.x * e[3] + p.y * e[7] + p.z * e[11] + e[15]};
+}
+
+ClipPoint Between(const ClipPoint& a, const ClipPoint& b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+}
 
 constexpr float kQuad[4][3] = {{-1.0f, 1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}};
 
@@ -199,7 +218,80 @@ void TevraShadowMgr::Upload() {
         if (positions_->Lock(&out, 0, n * 12, 0) && out != nullptr) std::memcpy(out, staging_.data(), size_t(n) * 12);
         positions_->Unlock();
     }
-    staging_.clear();
+}
+
+void TevraShadowMgr::StencilCleared() { stencilBox_ = kEmptyBox; }
+
+void TevraShadowMgr::AddToStencilBox(const TlMatrix& wvp, int first, int count) {
+    if (stencilBox_ == kWholeScreen) return;
+    TevraClipBox box = kEmptyBox;
+    // False for a point the screen cannot hold (behind the eye).
+    auto add = [&box](const ClipPoint& p) {
+        if (!(p.w > 0.0f)) return false;
+        const float x = p.x / p.w, y = p.y / p.w;
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        box.x0 = std::min(box.x0, x);
+        box.y0 = std::min(box.y0, y);
+        box.x1 = std::max(box.x1, x);
+        box.y1 = std::max(box.y1, y);
+        return true;
+    };
+    const int end = std::min(first + count, static_cast<int>(staging_.size()));
+    for (int i = std::max(first, 0); i + 2 < end; i += 3) {
+        const ClipPoint corner[3] = {ToClip(staging_[size_t(i)], wvp), ToClip(staging_[size_t(i) + 1], wvp),
+                                     ToClip(staging_[size_t(i) + 2], wvp)};
+        // The part of the triangle in front of the near plane (the program's depth is z * 2 - w,
+        // so the plane is z = 0): what the rasteriser is given.
+        for (int k = 0; k < 3; ++k) {
+            const ClipPoint& a = corner[k];
+            const ClipPoint& b = corner[(k + 1) % 3];
+            if (a.z >= 0.0f && !add(a)) {
+                stencilBox_ = kWholeScreen;
+                return;
+            }
+            if ((a.z >= 0.0f) != (b.z >= 0.0f) && !add(Between(a, b, a.z / (a.z - b.z)))) {
+                stencilBox_ = kWholeScreen;
+                return;
+            }
+        }
+    }
+    if (box.Empty()) return;
+    // Out to whole pixels of the viewport and one pixel more on every side, so that the
+    // rasteriser's own arithmetic and its rule for edges through pixel centres cannot
+    // leave a counted pixel outside.
+    const float* viewport = nullptr;
+    if (TevraRenderImpl* render = g_tevraRender; render != nullptr && render->GetDevice() != nullptr)
+        viewport = render->GetDevice()->GetViewport();
+    const float width = viewport != nullptr && viewport[2] > 0.0f ? viewport[2] : 2.0f;
+    const float height = viewport != nullptr && viewport[3] > 0.0f ? viewport[3] : 2.0f;
+    auto widen = [](float* low, float* high, float pixels) {
+        const float a = std::floor((*low + 1.0f) * 0.5f * pixels) - 1.0f;
+        const float b = std::ceil((*high + 1.0f) * 0.5f * pixels) + 1.0f;
+        *low = a <= 0.0f ? -1.0f : std::min(a * 2.0f / pixels - 1.0f, 1.0f);
+        *high = b >= pixels ? 1.0f : std::max(b * 2.0f / pixels - 1.0f, -1.0f);
+    };
+    widen(&box.x0, &box.x1, width);
+    widen(&box.y0, &box.y1, height);
+    if (stencilBox_.Empty()) {
+        stencilBox_ = box;
+        return;
+    }
+    stencilBox_.x0 = std::min(stencilBox_.x0, box.x0);
+    stencilBox_.y0 = std::min(stencilBox_.y0, box.y0);
+    stencilBox_.x1 = std::max(stencilBox_.x1, box.x1);
+    stencilBox_.y1 = std::max(stencilBox_.y1, box.y1);
+}
+
+void TevraShadowMgr::PlaceQuad() {
+    if (quadBox_ == stencilBox_ || quad_ == nullptr) return;
+    const TevraClipBox& b = stencilBox_;
+    const float corners[4][3] = {{b.x0, b.y1, 0.0f}, {b.x0, b.y0, 0.0f}, {b.x1, b.y1, 0.0f}, {b.x1, b.y0, 0.0f}};
+    void* out = nullptr;
+    if (quad_->Lock(&out, 0, sizeof(corners), 0) && out != nullptr) {
+        std::memcpy(out, corners, sizeof(corners));
+        quadBox_ = b;
+    }
+    quad_->Unlock();
 }
 
 void TevraShadowMgr::Draw() {
@@ -254,6 +346,7 @@ void TevraShadowMgr::Draw() {
         if (i + 1 < volumeCount && SameBatch(v, volumes_[i + 1])) continue;
         render->SetModelMatrix(v.model);
         render->SetProjectionMatrix(v.projection);
+        AddToStencilBox(TlMatrixProduct(TlMatrixProduct(v.model, view_), v.projection), batchStart, batchCount);
         State(render, RenderState::ZFunc,
               static_cast<int>(v.depthMode != 0 ? CompareFunc::Greater : CompareFunc::LessEqual));
         const int c = v.invert != 0 ? 3 - v.cull : v.cull;
@@ -278,7 +371,11 @@ void TevraShadowMgr::Draw() {
     State(render, RenderState::StencilFunc, static_cast<int>(CompareFunc::LessEqual));
     State(render, RenderState::StencilPass, static_cast<int>(StencilOp::Keep));
     render->SetMaterialColor(tlMakeColor(0.0f, 0.0f, 0.0f, static_cast<float>(darkness_) / 255.0f));
-    render->DrawIndexed(quad_, 0, 4, nullptr, 0, 0);
+    // Outside the box the stencil test fails everywhere: the quad would only cost time there.
+    if (!stencilBox_.Empty()) {
+        PlaceQuad();
+        render->DrawIndexed(quad_, 0, 4, nullptr, 0, 0);
+    }
 
     State(render, RenderState::ZEnable, 1);
     State(render, RenderState::StencilEnable, 0);

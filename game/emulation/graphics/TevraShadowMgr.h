@@ -25,6 +25,13 @@ struct TevraShadowVolume {
     int count = 0;
 };
 
+// A rectangle of the screen in clip coordinates; empty while x0 > x1.
+struct TevraClipBox {
+    float x0 = -1.0f, y0 = -1.0f, x1 = 1.0f, y1 = 1.0f;
+    bool Empty() const { return x0 > x1; }
+    bool operator==(const TevraClipBox&) const = default;
+};
+
 class TevraShadowMgr {
 public:
     static constexpr int kMaxPositions = 5000;
@@ -45,6 +52,8 @@ public:
     int AddModel(uintptr_t address, int mode, int translate);
     void Draw();
     void ClearVolumes();
+    // The stencil buffer was cleared: no volume has left counts anywhere on the screen.
+    void StencilCleared();
 
     void SetEnabled(int flag) { enabled_ = flag; }
     int IsEnabled() const { return enabled_; }
@@ -55,6 +64,9 @@ public:
 
     const std::vector<TevraShadowVolume>& GetVolumes() const { return volumes_; }
     const std::vector<TlVector>& GetStaging() const { return staging_; }
+    // Where the volumes drawn since the stencil was last cleared may have left counts, in
+    // clip coordinates; the darkening quad covers this box only.
+    const TevraClipBox& GetStencilBox() const { return stencilBox_; }
     bool HasBuffers() const { return quad_ != nullptr; }
     Quelm::RenderCore::VertexBuffer* GetQuadBuffer() const { return quad_; }
     Quelm::RenderCore::VertexBuffer* GetPositionBuffer() const { return positions_; }
@@ -62,6 +74,11 @@ public:
 private:
     void Upload();
     void DestroyBuffers();
+    // Grows the stencil box by the screen rectangle of staged positions [first, first+count)
+    // under the matrix the volume program is given.
+    void AddToStencilBox(const TlMatrix& wvp, int first, int count);
+    // Moves the darkening quad's corners to the stencil box.
+    void PlaceQuad();
 
     int enabled_ = 1;
     int darkness_ = 0;
@@ -72,6 +89,9 @@ private:
     std::vector<TevraShadowVolume> volumes_;
     TlMatrix view_;
     TlShadowModelHook hook_ = nullptr;
+    // Until the first clear the stencil's contents are unknown: the whole screen.
+    TevraClipBox stencilBox_;
+    TevraClipBox quadBox_; // where the quad buffer's corners stand
 };
 
 // Published by the graphics manager (null without one).

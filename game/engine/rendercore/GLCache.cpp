@@ -77,7 +77,8 @@ void GLCacheEnvironment::SetClearStencil(int stencil) {
 
 void GLCacheEnvironment::UseProgram(GLuint program) {
   if (program == program_) return;
-  SetEnabledAttributes(nullptr, 0);
+  // The enabled arrays are left as they are: they belong to the context, not the program,
+  // and the next draw sets them to its own layout's locations in any case.
   GL::UseProgram(program);
   program_ = program;
   currentTable_ = nullptr;

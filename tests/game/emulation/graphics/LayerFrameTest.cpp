@@ -1,4 +1,5 @@
-// One frame on real Mesa through tlFlush: a shadow volume darkens the stencilled corner, a
+// One frame on real Mesa through tlFlush: a shadow volume darkens the stencilled corner (and
+// the darkening quad covers the volumes' box, counts left by an earlier flush included), a
 // thickened line strip and a sprite land where their matrices and the 640 x 480 design
 // space put them, glyphs of a font image decoded by the device show their own rectangles,
 // and a gradient background comes out with its corner colours.
@@ -224,6 +225,76 @@ TEST_F(LayerFrameTest, GradientBackgroundHasItsCornerColours) {
     EXPECT_TRUE(Near(ScreenPixel(63, 0), 0x0000FF00u, 8)) << std::hex << ScreenPixel(63, 0);
     EXPECT_TRUE(Near(ScreenPixel(0, 63), 0x00FF0000u, 8)) << std::hex << ScreenPixel(0, 63);
     EXPECT_TRUE(Near(ScreenPixel(63, 63), 0x00FF0000u, 8)) << std::hex << ScreenPixel(63, 63);
+}
+
+// A flat shadow model at `at`: one listed triangle at the given clip corners.
+void PutFlatVolume(TlConsoleAddress at, const float (&tri)[3][2]) {
+    ConsoleWriter s(at);
+    s.I32(0).U32(0).F32(0).F32(0).F32(0).F32(10.0f);
+    s.U32(0x80000000u).Zeros(18).I32(8 + 3 * 32);
+    s.U32(0x108u).I32(1);
+    for (const auto& p : tri) s.F32(Marked(p[0])).F32(p[1]).F32(0.0f).Zeros(5);
+    s.I32(0);
+}
+
+constexpr float kTopLeft[3][2] = {{-1.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}};
+constexpr float kBottomRight[3][2] = {{1.0f, -1.0f}, {0.0f, -1.0f}, {1.0f, 0.0f}};
+constexpr TlConsoleAddress kShadowB = 0x0C511000u;
+
+TEST_F(LayerFrameTest, TheDarkeningQuadCoversTheVolumesBoxAndTheStencilDecidesTheRest) {
+    PutFlatVolume(kShadow, kTopLeft);
+    render->BeginFrame();
+    tlBeginScene(0, 0);
+    tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+    tlDrawBackground();
+    tlDrawShadow(layertest::Addr(kShadow), 0, 1);
+    tlFlush();
+    render->EndFrame();
+    ASSERT_GL_OK();
+
+    // The triangle's box on the 64 x 64 screen, one pixel wider on the sides inside it.
+    const TevraClipBox box = g_tevraShadowMgr->GetStencilBox();
+    EXPECT_EQ(box, (TevraClipBox{-1.0f, -1.0f / 32.0f, 1.0f / 32.0f, 1.0f}));
+    // Every pixel: dark inside the triangle, the background outside; the hypotenuse's own
+    // pixels go either way.
+    const uint32_t background = 0x40404000u, dark = 0x20202000u;
+    int wrong = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const int side = x + y + 1 - 32;
+            const uint32_t got = ScreenPixel(x, y);
+            if (side < 0 && !Near(got, dark, 2)) ++wrong;
+            if (side > 0 && got != background) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(LayerFrameTest, ASecondFlushDarkensWhatTheFirstLeftInTheStencil) {
+    // Counts stay in the stencil until it is cleared: the second flush's quad darkens the
+    // first volume's pixels again, as a quad over the whole screen would.
+    PutFlatVolume(kShadow, kTopLeft);
+    PutFlatVolume(kShadowB, kBottomRight);
+    render->BeginFrame();
+    tlBeginScene(0, 0);
+    tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+    tlDrawBackground();
+    tlDrawShadow(layertest::Addr(kShadow), 0, 1);
+    tlFlush();
+    tlDrawShadow(layertest::Addr(kShadowB), 0, 1);
+    tlFlush();
+    render->EndFrame();
+    ASSERT_GL_OK();
+    EXPECT_EQ(g_tevraShadowMgr->GetStencilBox(), (TevraClipBox{-1.0f, -1.0f, 1.0f, 1.0f}));
+    EXPECT_TRUE(Near(ScreenPixel(4, 4), 0x10101000u, 2)) << std::hex << ScreenPixel(4, 4);
+    EXPECT_TRUE(Near(ScreenPixel(59, 59), 0x20202000u, 2)) << std::hex << ScreenPixel(59, 59);
+    EXPECT_EQ(ScreenPixel(59, 4), 0x40404000u);
+    EXPECT_EQ(ScreenPixel(4, 59), 0x40404000u);
+
+    // The next clear forgets both.
+    render->BeginFrame();
+    tlDrawBackground();
+    EXPECT_TRUE(g_tevraShadowMgr->GetStencilBox().Empty());
+    render->EndFrame();
 }
 
 } // namespace

@@ -165,6 +165,40 @@ TEST_F(GLShaderDeviceTest, AnUnchangedConstantIsNotUploadedAgain) {
   EXPECT_GL_OK();
 }
 
+TEST_F(GLShaderDeviceTest, AProgramGetsOnlyTheConstantsItDoesNotHoldAlready) {
+  auto* vs = MakeShader<VertexShader>(kColorVS);
+  auto* ps = MakeShader<PixelShader>(kConstantPS);
+  auto* other = MakeShader<PixelShader>(kConstantPS);
+  ASSERT_TRUE(vs && ps && other);
+  const float scale[4] = {1, 1, 0, 0};
+  const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+  device->SetShaderConstantVector(0, 0, scale);
+  device->SetShaderConstantVector(1, 0, red);
+  device->SetShaders(vs, ps);
+  DrawQuad();
+  device->SetShaders(vs, other);
+  DrawQuad();
+  EXPECT_EQ(ScreenPixel(32, 16), Rgba(255, 0, 0));
+  // Back and forth with the same values: each program keeps what it was given.
+  const uint64_t uploads = GL::CallCount(Fn::Uniform4fv);
+  device->SetShaders(vs, ps);
+  DrawQuad();
+  device->SetShaders(vs, other);
+  DrawQuad();
+  EXPECT_EQ(GL::CallCount(Fn::Uniform4fv), uploads);
+  EXPECT_EQ(ScreenPixel(32, 16), Rgba(255, 0, 0));
+  // A new colour reaches the program in use, and the other one when it is used again.
+  device->SetShaderConstantVector(1, 0, blue);
+  DrawQuad();
+  EXPECT_EQ(GL::CallCount(Fn::Uniform4fv), uploads + 1);
+  EXPECT_EQ(ScreenPixel(32, 16), Rgba(0, 0, 255));
+  device->SetShaders(vs, ps);
+  DrawQuad();
+  EXPECT_EQ(GL::CallCount(Fn::Uniform4fv), uploads + 2);
+  EXPECT_EQ(ScreenPixel(32, 16), Rgba(0, 0, 255));
+  EXPECT_GL_OK();
+}
+
 TEST_F(GLShaderDeviceTest, IntegerAndBooleanUniformsAreSetWithTheIntegerCalls) {
   auto* vs = MakeShader<VertexShader>(kColorVS);
   auto* ps = MakeShader<PixelShader>(kIntPS);
