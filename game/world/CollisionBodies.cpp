@@ -504,6 +504,7 @@ void checkCollisions() {
     if (CollisionLists[0].count > 0) {
         CollisionObject* player = CollisionLists[0].head->owner;
         for (int32_t i = 1; i < kCollisionCategories; ++i) {
+            if (CollisionLists[i].head == nullptr) continue;
             if ((CollisionCategories[i].mask & CollisionCategories[0].mask) == 0) continue;
             const PairParams k = paramsOf(0, i);
             for (CollisionBodySlot* s = CollisionLists[i].head; s != nullptr; s = s->next) {
@@ -516,8 +517,12 @@ void checkCollisions() {
             s->owner->playerDistance = length(sub(player->position, s->owner->position));
         }
     }
+    // Most categories are empty in a frame: their pairs are passed over before their
+    // parameters are worked out.
     for (int32_t i = 1; i < kCollisionCategories; ++i) {
+        if (CollisionLists[i].head == nullptr) continue;
         for (int32_t j = i + 1; j < kCollisionCategories; ++j) {
+            if (CollisionLists[j].head == nullptr) continue;
             if ((CollisionCategories[i].mask & CollisionCategories[j].mask) == 0) continue;
             const PairParams k = paramsOf(i, j);
             for (CollisionBodySlot* s = CollisionLists[i].head; s != nullptr; s = s->next) {

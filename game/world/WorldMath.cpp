@@ -173,13 +173,34 @@ void storeBasis(WorldBasis* out) {
     out->up = {m.m[4], m.m[5], m.m[6]};
 }
 
+namespace {
+// A basis depends on its three angles alone, and the traffic asks for the same few
+// attitudes many times a frame: the recent ones are kept by their angles.
+struct CachedBasis {
+    bool valid = false;
+    int32_t pitch = 0, yaw = 0, roll = 0;
+    TlVector forward{}, up{};
+};
+constexpr int kCachedBases = 64;
+CachedBasis g_cachedBases[kCachedBases];
+} // namespace
+
 void basisFromAngles(WorldBasis* out, int32_t pitch, int32_t yaw, int32_t roll) {
-    tlPushIdentity();
-    tlRotateY(yaw);
-    tlRotateX(pitch);
-    tlRotateZ(roll);
-    storeBasis(out);
-    tlPopMatrix(1);
+    // Without a matrix stack nothing is worked out, and nothing written.
+    if (tlGetMatrix(nullptr) == nullptr) return;
+    CachedBasis& c = g_cachedBases[uint32_t(yaw ^ (pitch * 7) ^ (roll * 13)) % kCachedBases];
+    if (!c.valid || c.pitch != pitch || c.yaw != yaw || c.roll != roll) {
+        if (!tlPushIdentity()) return;
+        tlRotateY(yaw);
+        tlRotateX(pitch);
+        tlRotateZ(roll);
+        WorldBasis b{};
+        storeBasis(&b);
+        tlPopMatrix(1);
+        c = {true, pitch, yaw, roll, b.forward, b.up};
+    }
+    out->forward = c.forward;
+    out->up = c.up;
 }
 
 void downhillFromNormal(TlVector* out, const TlVector* n) {

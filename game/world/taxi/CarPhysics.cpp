@@ -156,9 +156,21 @@ float loadCurve(float w) {
 }
 
 TlMatrix rotationYXZ(int32_t yaw, int32_t pitch, int32_t roll) {
-    TlMatrix m = TlRotationY(TlAngleToRadians(yaw));
-    m = TlMatrixProduct(TlRotationX(TlAngleToRadians(pitch)), m);
-    return TlMatrixProduct(TlRotationZ(TlAngleToRadians(roll)), m);
+    // The taxi's passes ask for the same few attitudes many times a frame: the recent ones
+    // are kept by their angles (the matrix depends on nothing else).
+    struct Kept {
+        bool valid = false;
+        int32_t yaw = 0, pitch = 0, roll = 0;
+        TlMatrix m{};
+    };
+    static Kept kept[16];
+    Kept& k = kept[uint32_t(yaw ^ (pitch * 7) ^ (roll * 13)) % 16];
+    if (!k.valid || k.yaw != yaw || k.pitch != pitch || k.roll != roll) {
+        TlMatrix m = TlRotationY(TlAngleToRadians(yaw));
+        m = TlMatrixProduct(TlRotationX(TlAngleToRadians(pitch)), m);
+        k = {true, yaw, pitch, roll, TlMatrixProduct(TlRotationZ(TlAngleToRadians(roll)), m)};
+    }
+    return k.m;
 }
 
 TlVector turnVector(const TlVector& v, const TlMatrix& m) {

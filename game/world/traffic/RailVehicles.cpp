@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/core/GameState.h"
 #include "game/world/CarWork.h"
@@ -47,6 +48,18 @@ struct Turntable {
     TrafficCar* carried;
     int32_t turning; // 1 while the turning sound was the last one asked for
 };
+
+// The live cable cars in event-list order, so that a waiting turntable need not walk the
+// whole list every frame. A cable car joins at the list's tail when spawned and leaves
+// through removeTrafficCar; createTurntables takes the list afresh (a wiped event list
+// takes its turntables with it, so no turntable reads a stale entry).
+std::vector<TrafficCar*> g_cableCars;
+
+void collectCableCars() {
+    g_cableCars.clear();
+    for (EventNode* e = event_head; e != nullptr; e = e->next)
+        if (e->callback == cableCarEvent) g_cableCars.push_back(reinterpret_cast<TrafficCar*>(e));
+}
 
 // Moves a wrapping node search around a closed track.
 int32_t trackNode(const TrafficCar* car) {
@@ -107,6 +120,7 @@ TrafficCar* spawnRailVehicle(int kind, int32_t path, const TlVector* point) {
     auto* car =
         reinterpret_cast<TrafficCar*>(set_event(sizeof(TrafficCar), kind == 15 ? cableCarEvent : railVehicleEvent));
     if (car == nullptr) return nullptr;
+    if (kind == 15) g_cableCars.push_back(car);
     const EventNode header = car->event;
     *car = TrafficCar{};
     car->event = header;
@@ -149,12 +163,10 @@ void turntableEvent(EventNode* node, void*) {
         break;
     case 2: {
         t->carried = nullptr;
-        // The table runs before the cars of this frame, so it looks for them in the list.
-        for (EventNode* e = event_head; e != nullptr; e = e->next) {
-            if (e->callback != cableCarEvent) continue;
-            TrafficCar* c = reinterpret_cast<TrafficCar*>(e);
+        // The table runs before the cars of this frame; the last car in list order that
+        // stands at its end is the one it takes.
+        for (TrafficCar* c : g_cableCars)
             if (c->path == t->path && c->node > 290 && std::fabs(c->speed) < 0.002f) t->carried = c;
-        }
         if (t->carried != nullptr) {
             const TlVector a = pointOf(t->path, 0), b = pointOf(t->path, 1);
             t->target = uint16_t(angleOf(b.x - a.x, b.z - a.z));
@@ -196,7 +208,20 @@ void turntableEvent(EventNode* node, void*) {
     t->turning = turning;
 }
 
+void forgetCableCar(TrafficCar* car) {
+    const auto at = std::find(g_cableCars.begin(), g_cableCars.end(), car);
+    if (at == g_cableCars.end()) return;
+    g_cableCars.erase(at);
+    // A table carrying the car would otherwise turn freed memory on its next frames.
+    for (EventNode* e = event_head; e != nullptr; e = e->next) {
+        if (e->callback != turntableEvent) continue;
+        Turntable* t = reinterpret_cast<Turntable*>(e);
+        if (t->carried == car) t->carried = nullptr;
+    }
+}
+
 void createTurntables() {
+    collectCableCars();
     static const int32_t kPaths[2] = {289, 288};
     static const TlVector kCentres[2] = {{5300.0f, 1370.2f, 3100.0f}, {5150.0f, -1049.8f, 11530.0f}};
     static const uint16_t kAngles[2] = {0, 0x6000};

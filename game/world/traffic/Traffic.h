@@ -212,6 +212,8 @@ extern TlVector TrafficBoxCorners[kBoxCategories][8];
 
 // ---- rail vehicles, cable cars, trailers
 void createTurntables();
+// Takes a cable car out of the turntables' view before its event is killed.
+void forgetCableCar(TrafficCar* car);
 void createOriginalRailLines();
 TrafficCar* spawnRailVehicle(int kind, int32_t path, const TlVector* point);
 TrafficCar* spawnWagon(TrafficCar* lead, int n);

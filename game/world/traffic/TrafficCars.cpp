@@ -213,6 +213,7 @@ void removeTrafficCar(TrafficCar* car) {
             w->flags &= ~kTcInRange;
         }
     unregisterCollisionBody(&car->body);
+    forgetCableCar(car);
     kill_event(&car->event);
     g_Traffic.carCount -= 1;
 }

@@ -401,6 +401,82 @@ struct RangeSamples {
 };
 RangeSamples g_samples;
 
+// The same samples by place: a square grid over the city, each cell listing its samples
+// (path and sample number), so that the range test of a frame reads only the cells near the
+// centre instead of every sample of every path. A sample with no place (not a number, or
+// infinite) is never within range and is left out.
+struct SampleGrid {
+    double cell = 512.0; // wider over a very large city, so the grid stays small
+    double minX = 0, minZ = 0;
+    int32_t width = 0, depth = 0;
+    std::vector<uint32_t> cellFirst; // per cell its first entry; one more for the end
+    std::vector<uint32_t> entries;   // path * kRangeSamples + sample
+};
+SampleGrid g_sampleGrid;
+
+void placeRangeSamples() {
+    SampleGrid& g = g_sampleGrid;
+    g = SampleGrid{};
+    double maxX = 0, maxZ = 0;
+    bool any = false;
+    const size_t total = g_samples.xyz.size() / 3;
+    auto placed = [](const float* at) { return std::isfinite(at[0]) && std::isfinite(at[1]) && std::isfinite(at[2]); };
+    for (size_t i = 0; i < total; ++i) {
+        const float* at = &g_samples.xyz[i * 3];
+        if (!placed(at)) continue;
+        g.minX = any ? std::min(g.minX, double(at[0])) : at[0];
+        g.minZ = any ? std::min(g.minZ, double(at[2])) : at[2];
+        maxX = any ? std::max(maxX, double(at[0])) : at[0];
+        maxZ = any ? std::max(maxZ, double(at[2])) : at[2];
+        any = true;
+    }
+    if (!any) return;
+    g.cell = std::max({g.cell, (maxX - g.minX) / 256.0, (maxZ - g.minZ) / 256.0});
+    g.width = int32_t((maxX - g.minX) / g.cell) + 1;
+    g.depth = int32_t((maxZ - g.minZ) / g.cell) + 1;
+    auto cellOf = [&g](const float* at) {
+        return size_t(std::min(int32_t((at[2] - g.minZ) / g.cell), g.depth - 1)) * size_t(g.width) +
+               size_t(std::min(int32_t((at[0] - g.minX) / g.cell), g.width - 1));
+    };
+    g.cellFirst.assign(size_t(g.width) * size_t(g.depth) + 1, 0);
+    for (size_t i = 0; i < total; ++i)
+        if (placed(&g_samples.xyz[i * 3])) ++g.cellFirst[cellOf(&g_samples.xyz[i * 3]) + 1];
+    for (size_t c = 1; c < g.cellFirst.size(); ++c) g.cellFirst[c] += g.cellFirst[c - 1];
+    g.entries.resize(g.cellFirst.back());
+    std::vector<uint32_t> next(g.cellFirst.begin(), g.cellFirst.end() - 1);
+    for (int32_t p = 0; p < g_samples.count; ++p) {
+        for (uint32_t i = g_samples.first[size_t(p)]; i < g_samples.first[size_t(p) + 1]; ++i) {
+            const float* at = &g_samples.xyz[size_t(i) * 3];
+            if (placed(at))
+                g.entries[next[cellOf(at)]++] = uint32_t(p) * kRangeSamples + (i - g_samples.first[size_t(p)]);
+        }
+    }
+}
+
+// Calls visit(path, sample, point) for every sample of the grid's cells that a square of
+// the range about the centre touches, one cell wider on each side against rounding: every
+// sample within the range is among them.
+template <typename Visit>
+void forSamplesNear(const TlVector& centre, float range, Visit visit) {
+    const SampleGrid& g = g_sampleGrid;
+    if (g.width == 0 || !(range > 0.0f) || !std::isfinite(centre.x) || !std::isfinite(centre.z)) return;
+    auto span = [&g](double from, double to, int32_t cells, int32_t* lo, int32_t* hi) {
+        *lo = int32_t(std::clamp(std::floor(from / g.cell) - 1.0, 0.0, double(cells - 1)));
+        *hi = int32_t(std::clamp(std::floor(to / g.cell) + 1.0, 0.0, double(cells - 1)));
+    };
+    int32_t x0, x1, z0, z1;
+    span(double(centre.x) - range - g.minX, double(centre.x) + range - g.minX, g.width, &x0, &x1);
+    span(double(centre.z) - range - g.minZ, double(centre.z) + range - g.minZ, g.depth, &z0, &z1);
+    for (int32_t z = z0; z <= z1; ++z) {
+        const size_t row = size_t(z) * size_t(g.width);
+        for (uint32_t e = g.cellFirst[row + size_t(x0)]; e < g.cellFirst[row + size_t(x1) + 1]; ++e) {
+            const int32_t p = int32_t(g.entries[e] / kRangeSamples);
+            const int s = int(g.entries[e] % kRangeSamples);
+            visit(p, s, &g_samples.xyz[(size_t(g_samples.first[size_t(p)]) + size_t(s)) * 3]);
+        }
+    }
+}
+
 void takeRangeSamples(bool again) {
     if (!again && g_samples.paths == g_RoadPaths && g_samples.count == g_RoadPathCount) return;
     g_samples.paths = g_RoadPaths;
@@ -416,6 +492,7 @@ void takeRangeSamples(bool again) {
         }
     }
     g_samples.first.push_back(uint32_t(g_samples.xyz.size() / 3));
+    placeRangeSamples();
 }
 
 } // namespace
@@ -448,13 +525,11 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     for (int32_t p = first; p <= last; ++p) {
         uint32_t* w = &cur[size_t(p) * 3];
         w[0] = w[1] = w[2] = 0;
-        if (p < 0 || p >= g_samples.count) continue;
-        const float* at = g_samples.xyz.data() + size_t(g_samples.first[size_t(p)]) * 3;
-        const int samples = int(g_samples.first[size_t(p) + 1] - g_samples.first[size_t(p)]);
-        for (int s = 0; s < samples; ++s, at += 3) {
-            if (dist3(*centre, at) < range) w[s >> 5] |= 1u << (s & 31);
-        }
     }
+    forSamplesNear(*centre, range, [&](int32_t p, int s, const float* at) {
+        if (p < first || p > last) return;
+        if (dist3(*centre, at) < range) cur[size_t(p) * 3 + size_t(s >> 5)] |= 1u << (s & 31);
+    });
     for (int32_t p = first; p <= last; ++p) {
         const uint32_t* w = &cur[size_t(p) * 3];
         if ((w[0] | w[1] | w[2]) == 0) continue; // nothing of this path in range

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <cstring>
 #include <vector>
 
 #include "game/app/flow/GameModes.h"
@@ -133,6 +135,49 @@ TEST_F(WorldMatrixTest, BasisFromAnglesReadsBack) {
     const TlMatrix* m = tlGetMatrix(nullptr);
     EXPECT_NEAR(m->m[8], -0.8f, 1e-6f);
     EXPECT_NEAR(m->m[10], 0.6f, 1e-6f);
+}
+
+// Bases are kept by their angles between calls: asked again in any order, and with angles
+// that share a place in the keep, each comes out bit for bit as the rotations on the matrix
+// stack make it, and the caller's matrix is left as it was.
+TEST_F(WorldMatrixTest, KeptBasesMatchTheStackRotations) {
+    const int32_t cases[][3] = {{0, 0, 0},
+                                {0, 0x4000, 0},
+                                {0x800, 0x2000, 0},
+                                {0, 0x2000, 0},
+                                {0x800, 0x2000, 1},
+                                {0, 64, 0},
+                                {0, 128, 0},
+                                {-0x1000, 0x6000, 0x0C00},
+                                {0x0400, -0x3000, -0x0800},
+                                {7, 0, 0},
+                                {0, 0, 0}};
+    auto byStack = [](const int32_t* a) {
+        tlPushIdentity();
+        tlRotateY(a[1]);
+        tlRotateX(a[0]);
+        tlRotateZ(a[2]);
+        WorldBasis b{};
+        storeBasis(&b);
+        tlPopMatrix(1);
+        return b;
+    };
+    const TlVector pos{1, 2, 3};
+    const WorldBasis callers{{0, 0, 1}, {0, 1, 0}, {}};
+    loadBasisMatrix(&callers, &pos);
+    const TlMatrix before = *tlGetMatrix(nullptr);
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const int32_t* a = cases[round == 1 ? std::size(cases) - 1 - i : i];
+            const WorldBasis want = byStack(a);
+            WorldBasis got{};
+            basisFromAngles(&got, a[0], a[1], a[2]);
+            EXPECT_EQ(std::memcmp(&got.forward, &want.forward, sizeof(TlVector)), 0)
+                << a[0] << " " << a[1] << " " << a[2];
+            EXPECT_EQ(std::memcmp(&got.up, &want.up, sizeof(TlVector)), 0) << a[0] << " " << a[1] << " " << a[2];
+        }
+    }
+    EXPECT_EQ(std::memcmp(tlGetMatrix(nullptr), &before, sizeof(TlMatrix)), 0);
 }
 
 TEST(WorldDownhillTest, SlopesFlatAndVertical) {

@@ -231,6 +231,52 @@ TEST_F(RailTest, CableCarWaitsAtThePathEndUntilItsTurntableReachesStateSix) {
     EXPECT_EQ(g_Traffic.drawCount, 0);
 }
 
+// The turntables keep the live cable cars in an index of their own: a car removed while its
+// table carries it leaves the table's hold and the index, and the table turns on without it
+// (its freed block, taken by another event, is not moved), then takes the other car in turn.
+TEST_F(RailTest, CableCarRemovedWhileItsTurntableCarriesItIsLeftAlone) {
+    Install({}, 290);
+    SetPath(289, Line({5300, 1370.2f, -100}, {0, 0, 10}, 320));
+    links[289] = {3, 0, 289, 0, 289, 0, 0, 0};
+    Floor(5000, -300, 5600, 3400, 1370.2f);
+    play_mode = 0;
+    g_CarWork.position = {5300, 1370.2f, 2900};
+    g_CarWork.areaIndex = 0;
+    ASSERT_EQ(Load(), 1);
+    initCollisionBodies(0);
+    drawTrafficCars(0);
+    g_Traffic.viewRange = 1200;
+    createTurntables();
+    std::vector<TrafficCar*> cars = Cars();
+    ASSERT_EQ(cars.size(), 2u);
+    TrafficCar* first = cars[0]->node > cars[1]->node ? cars[0] : cars[1];
+    TrafficCar* second = first == cars[0] ? cars[1] : cars[0];
+    for (int f = 0; f < 2000 && TurntableStates[1] != 3; ++f) RailFrame();
+    ASSERT_EQ(TurntableStates[1], 3) << "the table holds the first car";
+
+    removeTrafficCar(first);
+    auto* stand = reinterpret_cast<uint8_t*>(set_event(sizeof(TrafficCar), nullptr));
+    ASSERT_EQ(stand, reinterpret_cast<uint8_t*>(first)) << "the freed block is taken again";
+    std::vector<uint8_t> filled(sizeof(TrafficCar) - sizeof(EventNode), 0x5A);
+    std::copy(filled.begin(), filled.end(), stand + sizeof(EventNode));
+    std::vector<int> states;
+    for (int f = 0; f < 2000 && TurntableStates[1] != 6; ++f) {
+        RailFrame();
+        if (states.empty() || states.back() != TurntableStates[1]) states.push_back(TurntableStates[1]);
+    }
+    EXPECT_EQ(states, (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_TRUE(std::equal(filled.begin(), filled.end(), stand + sizeof(EventNode))) << "the table moved freed memory";
+    EXPECT_EQ(Cars(), (std::vector<TrafficCar*>{second}));
+
+    // The next turn is for the other car once it reaches the end.
+    bool carriedSecond = false;
+    for (int f = 0; f < 4000 && !carriedSecond; ++f) {
+        RailFrame();
+        carriedSecond = TurntableStates[1] == 3 && second->node > 290;
+    }
+    EXPECT_TRUE(carriedSecond);
+}
+
 // A trailer folded past 67.5 degrees against its truck is turned back about the coupling
 // point to the limit, and from there it keeps folding back toward its truck's heading.
 TEST_F(RailTest, FoldedTrailerTurnsBackToItsTruck) {

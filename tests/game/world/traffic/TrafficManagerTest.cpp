@@ -203,5 +203,40 @@ TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
     EXPECT_EQ(g_Traffic.carCount, 0);
 }
 
+// The spawner finds the road samples near its centre by place. A race started on another
+// city (the same paths moved far off, the path table refilled) places them again: traffic
+// comes along the new roads, also at the far edge of the city, and none where the old
+// ones lay.
+TEST_F(TrafficTest, TrafficFollowsTheRoadsOfEachNewRace) {
+    struct Place {
+        float x, z;
+    } places[] = {{0, -3000}, {52000, 41000}, {-60000, 70000}};
+    for (const Place& at : places) {
+        std::vector<PathSpec> specs;
+        for (int i = 0; i < 4; ++i) {
+            PathSpec s{Line({at.x, 0, at.z + 1500.0f * float(i)}, {0, 0, 15}, 100)};
+            s.flags = 3u | 1u << 4 | 5u << 8;
+            s.next0 = uint16_t(i + 2 <= 4 ? i + 2 : 0);
+            s.previous = uint16_t(i >= 1 ? i : 0);
+            specs.push_back(s);
+        }
+        // A far road keeps the city wide, so the samples spread over many places.
+        specs.push_back({Line({-80000, 0, -80000}, {0, 0, 15}, 100)});
+        Install(specs);
+        Floor(at.x - 300, at.z - 300, at.x + 300, at.z + 6300, 0);
+        g_CarWork.position = {at.x, 0, at.z + 200};
+        g_CarWork.yaw = 0;
+        StartRace();
+        Frames(60);
+        const std::vector<TrafficCar*> cars = Cars();
+        EXPECT_FALSE(cars.empty()) << at.x << " " << at.z;
+        for (TrafficCar* c : cars) {
+            EXPECT_NEAR(c->position.x, at.x, 60.0f) << at.x << " " << at.z;
+            EXPECT_GT(c->position.z, at.z - 100.0f) << at.x << " " << at.z;
+        }
+        kill_all_events();
+    }
+}
+
 } // namespace
 } // namespace traffictest
