@@ -20,6 +20,7 @@
 #include "game/menus/DriverSelectScene.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuArt.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuPending.h"
 #include "game/world/minigames/BoxGames.h"
@@ -532,6 +533,10 @@ void AdviceNotice() {
                                 : lang == 11                ? 0.7f
                                                             : 0.85f;
             const float x = GetTextLanguageIndex() == 0 ? 35.0f : 20.0f;
+            // The picture stands with the notice's texts: the printer draws a text at 1 / depth,
+            // the fade quad's depth, and queued after the quad that comes out in front of it; a
+            // sprite at the draw depth itself would sink under the fade with the menu behind.
+            DrawMenuSprite(MiniGamePictureSprite(game), 64.0f, 304.0f, 1.0f / MenuDrawDepth);
             for (int line = 0; line < 6; ++line) {
                 DrawFontText(0x20, MenuText(kMiniGameAdvice, game * 6 + line), 1, 0, x, 265.0f + 25.0f * float(line),
                              scale);

@@ -18,6 +18,7 @@
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/MenuEngine.h"
+#include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
 #include "platform/gl/ScreenCapture.h"
 #include "tests/game/app/host/KitScreen.h"
@@ -71,15 +72,17 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     // Frames read back: the main menu, the play-game menu, then the Zorky Box menu with the
     // name row (no name yet), with CABBIE (a name registered) and with the first mini-game
     // chosen (the bike unlocked), each after its panel frame has grown.
-    constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870;
-    const int shots[] = {kMainMenu, kPlayGame, kNameRow, kCabbie, kMiniGame};
+    // Then Start on the mini-game opens its advice notice over the menu, read once the fade
+    // has reached its 0.75 and the notice's panel has grown.
+    constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870, kAdvice = 930;
+    const int shots[] = {kMainMenu, kPlayGame, kNameRow, kCabbie, kMiniGame, kAdvice};
 
     zvtest::TempDir dir;
     WriteTapScript(dir.Path(), taps);
 
     std::map<int, zvp::RgbaImage> frames;
     std::map<int, int> modeAt;
-    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kMiniGame + 1);
+    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kAdvice + 1);
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
         const int f = int(tick);
@@ -103,6 +106,7 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
             g_SaveData.bytes[kSaveOptionsOffset + OPT_UNLOCK] |= 0x1;
             p.index[2] = 2;
         }
+        if (f == kMiniGame) OpenAdviceNotice();
     };
     // The run is the process's first visit of the front end, as the road expects, whichever
     // runs of this program's tests came before it.
@@ -114,6 +118,7 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     for (int s : shots) ASSERT_EQ(frames.count(s), 1u) << "frame " << s;
     ASSERT_EQ(modeAt[kMiniGame], GAME_MODE_FRONT_END);
     ASSERT_EQ(MenuPaths[kFrontEndPath].depth, 2);
+    ASSERT_EQ(OverlayRoot, OverlayTreeRoot(15)) << "the advice notice is open";
 
     // The titles on the band, right of the lists; the main menu's footer strip of checker
     // tiles across the whole width (each tile advanced by its width, so dark and light
@@ -141,4 +146,13 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_GT(Count(game, picture, GroupBlue), 500) << "the picture";
     EXPECT_EQ(Count(cabbie, picture, GroupBlue), 0);
     EXPECT_GT(Count(game, {270, 420, 390, 450}, White), 40) << "BIKE OFF";
+
+    // The advice notice: its picture at (64, 304) in its own colours (the group's blue
+    // border), in front of the fade that dims the menu behind, where the side panel's
+    // picture of the same game has no blue left.
+    const zvp::RgbaImage& advice = frames[kAdvice];
+    const DesignRect noticePicture{64, 304, 192, 368};
+    EXPECT_GT(Count(advice, noticePicture, GroupBlue), 800) << "the notice's picture, undimmed";
+    EXPECT_EQ(Count(advice, picture, GroupBlue), 0) << "the menu's picture, dimmed";
+    EXPECT_GT(Count(advice, {20, 265, 620, 420}, White), 400) << "the advice lines";
 }
