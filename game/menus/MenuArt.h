@@ -37,6 +37,12 @@ enum MenuSpriteListId : int {
     kOriginalTitleList,
     kRecordsHeadingList,
     kSpecialHeadingList,
+    // The record tables' header bands (`DrawRecordTable`'s column option 2), by course and
+    // table.
+    kRecordHeaderArcadeRankingList,
+    kRecordHeaderArcadePlayerList,
+    kRecordHeaderOriginalRankingList,
+    kRecordHeaderOriginalPlayerList,
     kMenuSpriteListCount
 };
 // Null when the data has no such list.

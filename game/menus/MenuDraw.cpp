@@ -535,6 +535,12 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
         const float depth = MenuDrawDepth + 0.02f;
         const auto shade = [](TlColor rgb) { return (rgb & 0x00FFFFFFu) | (uint32_t(0.8f * 255.0f) << 24); };
         DrawQuad(x, y - 2.0f, x + kRecordTableWidth, y + 16.0f, depth, shade(kRecordHeaderColour));
+        // The band's labels name the columns of the course's table, the rankings' or the
+        // player's own; they stand on the band at the draw depth.
+        if (kind < 8) {
+            const int course = kind < 4 ? 0 : 1, table = player < 0 ? 0 : 1;
+            DrawSpriteList(GetMenuSpriteList(kRecordHeaderArcadeRankingList + 2 * course + table), x, y);
+        }
         for (int r = first; r <= last; ++r) {
             const float top = y + 16.0f + 20.0f * float(r - first);
             const TlColor stripe = ((r - first) & 1) ? kRecordStripeColours[1] : kRecordStripeColours[0];

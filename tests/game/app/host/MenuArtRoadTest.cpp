@@ -2,7 +2,8 @@
 // notice, shown once per process, is read in the program's own run, ZipvaneProgramTest):
 // the main menu's and the play-game menu's titles and the main menu's footer strip; the Zorky Box menu's side panel (the
 // ENTRY slot, the driver profile while CABBIE is chosen, the mini-game's rule caption and
-// picture) and the bike switch's text. The host runs the game in this process on the
+// picture) and the bike switch's text; the advice notice's picture in front of its fade; the
+// record table's labelled header band. The host runs the game in this process on the
 // fixed-step clock with a script of touches; between frames the test registers a name and
 // moves the Zorky Box cursor as the screen's buttons would.
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ int Count(const zvp::RgbaImage& img, const DesignRect& r, bool (*test)(uint32_t)
 
 // Pure white: the text cores (the band's cream has less blue).
 bool White(uint32_t c) { return (c >> 24) >= 250 && ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250; }
+// The header labels' white, smoothed at their small size.
+bool Light(uint32_t c) { return (c >> 24) >= 200 && ((c >> 16) & 0xFF) >= 200 && ((c >> 8) & 0xFF) >= 200; }
 // The titles' orange (the kind's 1.0, 0.77, 0 on white letters).
 bool Orange(uint32_t c) {
     return (c >> 24) > 220 && std::abs(int((c >> 16) & 0xFF) - 196) < 24 && ((c >> 8) & 0xFF) < 60;
@@ -74,15 +77,18 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     // chosen (the bike unlocked), each after its panel frame has grown.
     // Then Start on the mini-game opens its advice notice over the menu, read once the fade
     // has reached its 0.75 and the notice's panel has grown.
-    constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870, kAdvice = 930;
-    const int shots[] = {kMainMenu, kPlayGame, kNameRow, kCabbie, kMiniGame, kAdvice};
+    // Last, the merged rankings' Arcade table, its header band labelled.
+    constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870, kAdvice = 930,
+                  kRecordTable = 990;
+    const int shots[] = {kMainMenu, kPlayGame, kNameRow, kCabbie, kMiniGame, kAdvice, kRecordTable};
 
     zvtest::TempDir dir;
     WriteTapScript(dir.Path(), taps);
 
     std::map<int, zvp::RgbaImage> frames;
     std::map<int, int> modeAt;
-    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kAdvice + 1);
+    bool adviceOpen = false;
+    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kRecordTable + 1);
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
         const int f = int(tick);
@@ -107,6 +113,17 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
             p.index[2] = 2;
         }
         if (f == kMiniGame) OpenAdviceNotice();
+        if (f == kAdvice) {
+            adviceOpen = OverlayRoot == OverlayTreeRoot(15);
+            // The notice closed, then RECORDS, TOTAL RECORDS and the Arcade tab as the
+            // records menus' buttons would set the path.
+            CloseOverlayMenu();
+            p.depth = 3;
+            p.index[1] = 3;
+            p.index[2] = 0;
+            p.index[3] = 0;
+            p.flags = MENU_SLIDE_IN;
+        }
     };
     // The run is the process's first visit of the front end, as the road expects, whichever
     // runs of this program's tests came before it.
@@ -117,8 +134,8 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_EQ(log.find("menuart.tbl"), std::string::npos) << log;
     for (int s : shots) ASSERT_EQ(frames.count(s), 1u) << "frame " << s;
     ASSERT_EQ(modeAt[kMiniGame], GAME_MODE_FRONT_END);
-    ASSERT_EQ(MenuPaths[kFrontEndPath].depth, 2);
-    ASSERT_EQ(OverlayRoot, OverlayTreeRoot(15)) << "the advice notice is open";
+    ASSERT_EQ(MenuPaths[kFrontEndPath].depth, 3);
+    ASSERT_TRUE(adviceOpen) << "the advice notice is open";
 
     // The titles on the band, right of the lists; the main menu's footer strip of checker
     // tiles across the whole width (each tile advanced by its width, so dark and light
@@ -155,4 +172,15 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_GT(Count(advice, noticePicture, GroupBlue), 800) << "the notice's picture, undimmed";
     EXPECT_EQ(Count(advice, picture, GroupBlue), 0) << "the menu's picture, dimmed";
     EXPECT_GT(Count(advice, {20, 265, 620, 420}, White), 400) << "the advice lines";
+
+    // The record table's header band (from x 26, y 126 to 144) names its columns in white,
+    // each over the centre of its rows' column: the grade, the money, the driver and the
+    // player's name.
+    const zvp::RgbaImage& table = frames[kRecordTable];
+    const float columns[4] = {82, 210, 350, 466};
+    for (float x : columns) {
+        EXPECT_GT(Count(table, {x - 20, 127, x + 20, 141}, Light), 30) << "the label over " << x;
+    }
+    EXPECT_EQ(Count(table, {26, 127, 50, 141}, Light), 0) << "left of the first label";
+    EXPECT_EQ(Count(table, {250, 127, 300, 141}, Light), 0) << "between the money and the driver";
 }
