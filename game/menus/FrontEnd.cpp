@@ -599,9 +599,11 @@ void ShutdownNoticeMenu() {
     if (BackupDelay > 0) return;
     const NoticeLayoutRow* rows = GetNoticeLayout(g_UiData.aspectIndex);
     const float x = float(ItemOffset);
+    // The Chinese and Korean labels each take their row's scale; every other language
+    // writes them at the font's own size.
     for (int i = 0; i < 2; ++i) {
         const NoticeLayoutRow& r = rows[kNoticeMoreInfoRow + i];
-        DrawFontText(0x14, MenuText(kShutdownButtonTexts, i), 1, 0, x + r.x, r.y, r.scale);
+        DrawFontText(0x14, MenuText(kShutdownButtonTexts, i), 1, 0, x + r.x, r.y, IsCjkLanguage() ? r.scale : 1.0f);
     }
     const NoticeLayoutRow& heading = rows[kNoticeHeadingRow];
     DrawFontText(0x14, NoticeText(0), 1, 0, x + heading.x, heading.y, heading.scale);

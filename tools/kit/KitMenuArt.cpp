@@ -235,12 +235,13 @@ Bytes BuildMenuArtTableFile(const MenuArtKit& kit) {
         tables.Row(Record().F32(320.0f).F32(96.0f).F32(1.4f));
         tables.Row(Record().F32(320.0f).F32(156.0f).F32(0.8f));
         // The 5:3 class's rectangles lie below its 480-unit GUI height: there the labels
-        // stay on the screen's bottom line.
+        // stay on the screen's bottom line. Their scale serves the Chinese and Korean
+        // labels, whose glyphs run wider than the font's own size fits on the buttons.
         for (const float* r : {c.moreInfo, c.ok})
             tables.Row(Record()
                            .F32(NoticeDesignX(c, r[0] + r[2] / 2.0f))
                            .F32(std::min(NoticeDesignY(c, r[1] + r[3] / 2.0f) - 10.0f, 450.0f))
-                           .F32(1.0f));
+                           .F32(cat::kNoticeCjkLabelScale));
     }
     tables.Begin("NoticeText", cat::kNoticeTextRecordSize);
     for (const char* line : cat::kNoticeEnglish)

@@ -105,6 +105,8 @@ inline constexpr int kNoticeScreenClasses = 4;
 inline constexpr const char* kNoticeEnglish[5] = {"NOTICE", "The online services of this game", "have come to an end.",
                                                   "The game itself stays playable.", "Tap MORE INFO for the details."};
 inline constexpr uint32_t kNoticeTextRecordSize = 96;
+// The labels' scale in the Chinese and Korean languages (the others draw them at 1).
+inline constexpr float kNoticeCjkLabelScale = 0.8f;
 
 // The drivers' profiles: age, sex, height, weight, blood type; game language 1 (US English)
 // shows feet and pounds, every other language centimetres and kilograms.

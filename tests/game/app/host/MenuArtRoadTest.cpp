@@ -1,6 +1,6 @@
 // The menus' art on the kit, as a player meets it on the first visit (the end-of-service
-// notice, shown once per process, is read in the program's own run, ZipvaneProgramTest):
-// the main menu's and the play-game menu's titles and the main menu's footer strip; the Zorky Box menu's side panel (the
+// notice, shown once per process, is read in the program's own run, ZipvaneProgramTest;
+// here only its button labels' scale in English and in Chinese): the main menu's and the play-game menu's titles and the main menu's footer strip; the Zorky Box menu's side panel (the
 // ENTRY slot, the driver profile while CABBIE is chosen, the mini-game's rule caption and
 // picture) and the bike switch's text; the advice notice's picture in front of its fade; the
 // record table's labelled header band. The host runs the game in this process on the
@@ -41,10 +41,22 @@ int Count(const zvp::RgbaImage& img, const DesignRect& r, bool (*test)(uint32_t)
     return CountPixels(img, sx(r.x0), sy(r.y0), sx(r.x1), sy(r.y1), test);
 }
 
+// The first and the last screen column of a rectangle with dark ink in it.
+std::pair<int, int> InkColumns(const zvp::RgbaImage& img, const DesignRect& r) {
+    auto sx = [](float x) { return int((x + 106.0f) * float(kWidth) / 852.0f); };
+    auto sy = [](float y) { return int(y * float(kHeight) / 480.0f); };
+    int left = kWidth, right = -1;
+    for (int x = sx(r.x0); x < sx(r.x1); ++x)
+        for (int y = sy(r.y0); y < sy(r.y1); ++y)
+            if (Dark(img.At(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
 // Pure white: the text cores (the band's cream has less blue).
 bool White(uint32_t c) { return (c >> 24) >= 250 && ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250; }
-// The header labels' white, smoothed at their small size.
-bool Light(uint32_t c) { return (c >> 24) >= 200 && ((c >> 16) & 0xFF) >= 200 && ((c >> 8) & 0xFF) >= 200; }
 // The titles' orange (the kind's 1.0, 0.77, 0 on white letters).
 bool Orange(uint32_t c) {
     return (c >> 24) > 220 && std::abs(int((c >> 16) & 0xFF) - 196) < 24 && ((c >> 8) & 0xFF) < 60;
@@ -78,9 +90,12 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     // Then Start on the mini-game opens its advice notice over the menu, read once the fade
     // has reached its 0.75 and the notice's panel has grown.
     // Last, the merged rankings' Arcade table, its header band labelled.
+    // Before them, the first visit's notice in English and, a frame later, in Chinese.
+    constexpr int kNotice = 657, kNoticeCjk = 658;
     constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870, kAdvice = 930,
                   kRecordTable = 990;
-    const int shots[] = {kMainMenu, kPlayGame, kNameRow, kCabbie, kMiniGame, kAdvice, kRecordTable};
+    const int shots[] = {kNotice, kNoticeCjk, kMainMenu, kPlayGame,   kNameRow,
+                         kCabbie, kMiniGame,  kAdvice,   kRecordTable};
 
     zvtest::TempDir dir;
     WriteTapScript(dir.Path(), taps);
@@ -97,6 +112,8 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
             if (f == s && zvp::ScreenCapture::HasFrame()) frames[s] = zvp::ScreenCapture::LastFrame();
         }
         modeAt[f] = game_mode;
+        if (f == kNotice) GameLanguageIndex = GameLanguage(8);
+        if (f == kNoticeCjk) GameLanguageIndex = GAME_LANGUAGE_ENG;
         MenuPath& p = MenuPaths[kFrontEndPath];
         if (f == kNameRow) {
             // A registered name "ABC", and the cursor on CABBIE.
@@ -137,6 +154,14 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     ASSERT_EQ(MenuPaths[kFrontEndPath].depth, 3);
     ASSERT_TRUE(adviceOpen) << "the advice notice is open";
 
+    // The notice's MORE INFO label: at the font's own size in English, at its layout row's
+    // 0.8 in Chinese; the label stays centred on its button.
+    const DesignRect moreInfo{40, 300, 340, 335};
+    const auto [enLeft, enRight] = InkColumns(frames[kNotice], moreInfo);
+    const auto [cjkLeft, cjkRight] = InkColumns(frames[kNoticeCjk], moreInfo);
+    ASSERT_GT(enRight - enLeft, 100) << "MORE INFO in English";
+    EXPECT_NEAR(double(cjkRight - cjkLeft) / double(enRight - enLeft), 0.8, 0.05);
+    EXPECT_NEAR(cjkLeft + cjkRight, enLeft + enRight, 6);
     // The titles on the band, right of the lists; the main menu's footer strip of checker
     // tiles across the whole width (each tile advanced by its width, so dark and light
     // halve the strip).
@@ -179,8 +204,8 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     const zvp::RgbaImage& table = frames[kRecordTable];
     const float columns[4] = {82, 210, 350, 466};
     for (float x : columns) {
-        EXPECT_GT(Count(table, {x - 20, 127, x + 20, 141}, Light), 30) << "the label over " << x;
+        EXPECT_GT(Count(table, {x - 20, 127, x + 20, 141}, Bright), 30) << "the label over " << x;
     }
-    EXPECT_EQ(Count(table, {26, 127, 50, 141}, Light), 0) << "left of the first label";
-    EXPECT_EQ(Count(table, {250, 127, 300, 141}, Light), 0) << "between the money and the driver";
+    EXPECT_EQ(Count(table, {26, 127, 50, 141}, Bright), 0) << "left of the first label";
+    EXPECT_EQ(Count(table, {250, 127, 300, 141}, Bright), 0) << "between the money and the driver";
 }
