@@ -783,7 +783,8 @@ bool SetMenuPreloadTable(std::vector<uint8_t> bytes) {
     for (uint32_t i = 0; i < rows->rows; ++i) {
         const uint8_t* r = rows->Row(i);
         const MenuPreload p{r[0], r[1], r[2], r[3], int32_t(Le32(r + 4)), int32_t(Le32(r + 8))};
-        if (p.path >= kMenuPathCount || p.depth >= kMenuPathLevels || p.languageOffset > 1) {
+        if (p.path >= kMenuPathCount || (p.depth >= kMenuPathLevels && p.depth != kAnyMenuPreload) ||
+            p.languageOffset > 1) {
             Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: preload row %u unusable", kMenuPreloadFile,
                              unsigned(i));
             continue;
@@ -804,12 +805,14 @@ bool LoadMenuPreloadTable() {
 
 // The pictures of the menu about to open, by the menu the choice is made in (its path and
 // depth) and the item chosen: rows of the replacement-texture table, some of them per text
-// language.
+// language. A row whose depth and item are both kAnyMenuPreload serves every choice on its
+// path: the overlay's background texture, which every page of an overlay stands on.
 void PreloadMenuTextures(int path, int item) {
     if (path < 0 || path >= kMenuPathCount) return;
     const int depth = MenuPaths[path].depth;
     for (const MenuPreload& p : s_MenuPreloads) {
-        if (p.path != path || p.depth != depth || p.item != item) continue;
+        const bool any = p.depth == kAnyMenuPreload && p.item == kAnyMenuPreload;
+        if (p.path != path || (!any && (p.depth != depth || p.item != item))) continue;
         PreloadNewTexture(p.id, p.row, p.languageOffset ? GetTextLanguageIndex() : 0);
     }
 }
