@@ -117,14 +117,17 @@ void DrawCursorFrame(float centreX, float top, float width, float height, int st
     // Idle white, focused by the controller yellow, pressed yellow and filled.
     static constexpr TlColor kEdge[3] = {0xFFFFFFFFu, 0xFFFFC500u, 0xFFFFC500u};
     const TlColor edge = kEdge[std::clamp(state, 0, 2)];
-    const float depth = MenuDrawDepth + 0.01f;
+    // The frame stands with the name entry's letters at the depth the printer gives a text
+    // (1 / depth), in front of the fade of the overlay it opens in; at the draw depth itself
+    // it would sink under the fade with the menu behind. The fill goes first, under the edges.
+    const float depth = 1.0f / MenuDrawDepth;
     const float l = centreX - width / 2.0f, r = centreX + width / 2.0f, b = top + height;
     constexpr float kLine = 3.0f;
+    if (state == 2) DrawQuad(l + kLine, top + kLine, r - kLine, b - kLine, depth, 0x60FFC500u);
     DrawQuad(l, top, r, top + kLine, depth, edge);
     DrawQuad(l, b - kLine, r, b, depth, edge);
     DrawQuad(l, top, l + kLine, b, depth, edge);
     DrawQuad(r - kLine, top, r, b, depth, edge);
-    if (state == 2) DrawQuad(l + kLine, top + kLine, r - kLine, b - kLine, depth + 0.005f, 0x60FFC500u);
 }
 
 namespace {

@@ -640,8 +640,9 @@ TEST_F(MenuListFrameTest, TheNameEntryCursorFramesTheCurrentLetter) {
         NameCursor = cursor;
         DrawFrame([] { NameEntryScreen(1); });
         for (int letter = 0; letter < 3; ++letter) {
-            // The frame's edges: 56 units square from 8 above the letter's line.
-            const float x = 160.0f + 70.0f * float(letter);
+            // The frame's edges: 56 units square from 8 above the letter's line; the three
+            // letters stand centred on the row's x, 70 apart.
+            const float x = 160.0f + 70.0f * float(letter - 1);
             const bool white = Pixel(int((x - 27.0f) / 2), int((200.0f + 20.0f) / 2)) == 0xFFFFFF00u;
             EXPECT_EQ(white, letter == cursor) << letter;
         }
