@@ -1,11 +1,13 @@
 // The menus' art on the kit, as a player meets it on the first visit (the end-of-service
 // notice, shown once per process, is read in the program's own run, ZipvaneProgramTest;
-// here only its button labels' scale in English and in Chinese): the main menu's and the play-game menu's titles and the main menu's footer strip; the Zorky Box menu's side panel (the
-// ENTRY slot, the driver profile while CABBIE is chosen, the mini-game's rule caption and
-// picture) and the bike switch's text; the advice notice's picture in front of its fade; the
-// record table's labelled header band. The host runs the game in this process on the
-// fixed-step clock with a script of touches; between frames the test registers a name and
-// moves the Zorky Box cursor as the screen's buttons would.
+// here only its button labels' scale in English and in Chinese): the main menu's and the
+// play-game menu's titles and the main menu's footer strip; the Zorky Box menu's side
+// panel (the ENTRY slot, the driver profile while CABBIE is chosen, the mini-game's rule
+// caption and picture, inside its frame) and the bike switch's text; the advice notice's
+// picture in front of its fade; the record table's labelled header band. The host runs
+// the game in this process on the fixed-step clock with a script of touches; between
+// frames the test registers a name and moves the Zorky Box cursor as the screen's buttons
+// would.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -57,6 +59,8 @@ std::pair<int, int> InkColumns(const zvp::RgbaImage& img, const DesignRect& r) {
 
 // Pure white: the text cores (the band's cream has less blue).
 bool White(uint32_t c) { return (c >> 24) >= 250 && ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250; }
+// The panel frames' white, tinted and see-through over the orange ground.
+bool Pale(uint32_t c) { return (c >> 24) > 150 && ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 150; }
 // The titles' orange (the kind's 1.0, 0.77, 0 on white letters).
 bool Orange(uint32_t c) {
     return (c >> 24) > 220 && std::abs(int((c >> 16) & 0xFF) - 196) < 24 && ((c >> 8) & 0xFF) < 60;
@@ -188,6 +192,10 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_GT(Count(game, picture, GroupBlue), 500) << "the picture";
     EXPECT_EQ(Count(cabbie, picture, GroupBlue), 0);
     EXPECT_GT(Count(game, {270, 420, 390, 450}, White), 40) << "BIKE OFF";
+    // The side panel's frame: pale lines along its sides (the left one near x 308), and
+    // nothing of it beyond them (its side edges run down, not across the screen).
+    EXPECT_GT(Count(game, {300, 150, 316, 400}, Pale), 100) << "the frame's left side";
+    EXPECT_EQ(Count(game, {645, 240, 746, 262}, Pale), 0) << "right of the frame";
 
     // The advice notice: its picture at (64, 304) in its own colours (the group's blue
     // border), in front of the fade that dims the menu behind, where the side panel's
