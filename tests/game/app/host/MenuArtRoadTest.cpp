@@ -189,6 +189,9 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_GT(Count(cabbie, panel, White), 400) << "the profile";
     const zvp::RgbaImage& game = frames[kMiniGame];
     EXPECT_GT(Count(game, {325, 90, 420, 120}, CaptionYellow), 40) << "RULE";
+    // With a mini-game chosen, the name and driver rows still name the player and driver.
+    EXPECT_GT(Count(game, name, White), 30) << "ABC";
+    EXPECT_GT(Count(game, {140, 90, 250, 122}, White), 30) << "the driver's name";
     EXPECT_GT(Count(game, picture, GroupBlue), 500) << "the picture";
     EXPECT_EQ(Count(cabbie, picture, GroupBlue), 0);
     EXPECT_GT(Count(game, {270, 420, 390, 450}, White), 40) << "BIKE OFF";
