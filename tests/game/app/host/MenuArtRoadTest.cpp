@@ -116,6 +116,9 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
             if (f == s && zvp::ScreenCapture::HasFrame()) frames[s] = zvp::ScreenCapture::LastFrame();
         }
         modeAt[f] = game_mode;
+        // The notice shows once per install: runs of this program's tests that came before
+        // have had it; this road expects it, as the first run of all does.
+        if (f == 573) ShutdownNoticePending = 1;
         if (f == kNotice) GameLanguageIndex = GameLanguage(8);
         if (f == kNoticeCjk) GameLanguageIndex = GAME_LANGUAGE_ENG;
         MenuPath& p = MenuPaths[kFrontEndPath];
@@ -207,6 +210,7 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     const DesignRect noticePicture{64, 304, 192, 368};
     EXPECT_GT(Count(advice, noticePicture, GroupBlue), 800) << "the notice's picture, undimmed";
     EXPECT_EQ(Count(advice, picture, GroupBlue), 0) << "the menu's picture, dimmed";
+    EXPECT_GT(Count(advice, {4, 300, 12, 400}, Pale), 100) << "the notice's frame, undimmed";
     EXPECT_GT(Count(advice, {20, 265, 620, 420}, White), 400) << "the advice lines";
 
     // The record table's header band (from x 26, y 126 to 144) names its columns in white,
