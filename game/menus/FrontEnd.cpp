@@ -460,14 +460,15 @@ void BoxNameRow(int32_t isSelected, int32_t) {
     const int slots = names < 4 ? names + 1 : 4;
     // Index `names` is the ENTRY slot; past the slots (a name was deleted) is name 0.
     if (names >= 1 && CurrentPlayer >= slots) CurrentPlayer = 0;
-    if (!isSelected) return;
-    if (Ready()) {
+    if (isSelected && Ready()) {
         CycleWithLeftRight(&CurrentPlayer, slots);
         if ((g_MenuInput.pressed & MENU_DECIDE) && CurrentPlayer >= names) OpenNameEntryMenu();
     }
-    // The arrows show while there is another slot to cycle to.
+    // The arrows show on the chosen row while there is another slot to cycle to; the name
+    // (or ENTRY) stays in its row while another row is chosen, so the player still sees
+    // whose records the grid shows.
     CoordRow arrows[2];
-    if (slots > 1 && LangFileDirData::GetCoordList(&g_UiData, "zorkybox|SelectName", arrows, 2) >= 2) {
+    if (isSelected && slots > 1 && LangFileDirData::GetCoordList(&g_UiData, "zorkybox|SelectName", arrows, 2) >= 2) {
         DrawFontText(0x24, L"<", 1, 0, arrows[0].x, arrows[0].y, arrows[0].scale != 0.0f ? arrows[0].scale : 1.0f);
         DrawFontText(0x24, L">", 1, 0, arrows[1].x, arrows[1].y, arrows[1].scale != 0.0f ? arrows[1].scale : 1.0f);
     }
@@ -517,8 +518,13 @@ void BoxDriverRow(int32_t isSelected, int32_t) {
     if (BoxDriver > 3) BoxDriver = 0;
     if (isSelected && Ready()) CycleWithLeftRight(&BoxDriver, 4);
     setPlayerDriverIndex(BoxDriver + (BoxBikeOn ? 4 : 0));
-    if (!isSelected) return;
-    // The names wrap both ways, so both arrows always show.
+    // The driver stays named in the row while another row is chosen, without the arrows
+    // that only the chosen row answers; chosen, the names wrap both ways, so both arrows
+    // always show.
+    if (!isSelected) {
+        DrawChoiceRow(0x1800024, "zorkybox|SelectChara", 4, BoxDriver, &DriverNameTable(), 0.0f);
+        return;
+    }
     DrawChoiceRow(0x2000024, "zorkybox|SelectChara", 4, BoxDriver, &DriverNameTable(), 0.0f);
     DrawDriverProfile(BoxDriver);
 }
@@ -605,9 +611,11 @@ void ShutdownNoticeMenu() {
     if (BackupDelay > 0) return;
     const NoticeLayoutRow* rows = GetNoticeLayout(g_UiData.aspectIndex);
     const float x = float(ItemOffset);
+    // The Chinese and Korean labels each take their row's scale; every other language
+    // writes them at the font's own size.
     for (int i = 0; i < 2; ++i) {
         const NoticeLayoutRow& r = rows[kNoticeMoreInfoRow + i];
-        DrawFontText(0x14, MenuText(kShutdownButtonTexts, i), 1, 0, x + r.x, r.y, r.scale);
+        DrawFontText(0x14, MenuText(kShutdownButtonTexts, i), 1, 0, x + r.x, r.y, IsCjkLanguage() ? r.scale : 1.0f);
     }
     const NoticeLayoutRow& heading = rows[kNoticeHeadingRow];
     DrawFontText(0x14, NoticeText(0), 1, 0, x + heading.x, heading.y, heading.scale);

@@ -37,6 +37,12 @@ enum MenuSpriteListId : int {
     kOriginalTitleList,
     kRecordsHeadingList,
     kSpecialHeadingList,
+    // The record tables' header bands (`DrawRecordTable`'s column option 2), by course and
+    // table.
+    kRecordHeaderArcadeRankingList,
+    kRecordHeaderArcadePlayerList,
+    kRecordHeaderOriginalRankingList,
+    kRecordHeaderOriginalPlayerList,
     kMenuSpriteListCount
 };
 // Null when the data has no such list.
@@ -63,7 +69,8 @@ const BigNameGlyph& GetBigNameGlyph(int cell);
 
 // The shutdown notice's rows of a screen class (0 4:3, 1 3:2, 2 5:3, 3 16:9; others as
 // 3:2): the heading, the first of the four lines, the "MORE INFO" and the "OK" labels, in
-// design units.
+// design units. The labels' scale is that of game languages 8-10; the others write the
+// labels at scale 1.
 struct NoticeLayoutRow {
     float x, y, scale;
 };

@@ -119,14 +119,17 @@ void DrawCursorFrame(float centreX, float top, float width, float height, int st
     // Idle white, focused by the controller yellow, pressed yellow and filled.
     static constexpr TlColor kEdge[3] = {0xFFFFFFFFu, 0xFFFFC500u, 0xFFFFC500u};
     const TlColor edge = kEdge[std::clamp(state, 0, 2)];
-    const float depth = MenuDrawDepth + 0.01f;
+    // The frame stands with the name entry's letters at the depth the printer gives a text
+    // (1 / depth), in front of the fade of the overlay it opens in; at the draw depth itself
+    // it would sink under the fade with the menu behind. The fill goes first, under the edges.
+    const float depth = 1.0f / MenuDrawDepth;
     const float l = centreX - width / 2.0f, r = centreX + width / 2.0f, b = top + height;
     constexpr float kLine = 3.0f;
+    if (state == 2) DrawQuad(l + kLine, top + kLine, r - kLine, b - kLine, depth, 0x60FFC500u);
     DrawQuad(l, top, r, top + kLine, depth, edge);
     DrawQuad(l, b - kLine, r, b, depth, edge);
     DrawQuad(l, top, l + kLine, b, depth, edge);
     DrawQuad(r - kLine, top, r, b, depth, edge);
-    if (state == 2) DrawQuad(l + kLine, top + kLine, r - kLine, b - kLine, depth + 0.005f, 0x60FFC500u);
 }
 
 namespace {
@@ -537,6 +540,12 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
         const float depth = MenuDrawDepth + 0.02f;
         const auto shade = [](TlColor rgb) { return (rgb & 0x00FFFFFFu) | (uint32_t(0.8f * 255.0f) << 24); };
         DrawQuad(x, y - 2.0f, x + kRecordTableWidth, y + 16.0f, depth, shade(kRecordHeaderColour));
+        // The band's labels name the columns of the course's table, the rankings' or the
+        // player's own; they stand on the band at the draw depth.
+        if (kind < 8) {
+            const int course = kind < 4 ? 0 : 1, table = player < 0 ? 0 : 1;
+            DrawSpriteList(GetMenuSpriteList(kRecordHeaderArcadeRankingList + 2 * course + table), x, y);
+        }
         for (int r = first; r <= last; ++r) {
             const float top = y + 16.0f + 20.0f * float(r - first);
             const TlColor stripe = ((r - first) & 1) ? kRecordStripeColours[1] : kRecordStripeColours[0];
@@ -779,7 +788,8 @@ bool SetMenuPreloadTable(std::vector<uint8_t> bytes) {
     for (uint32_t i = 0; i < rows->rows; ++i) {
         const uint8_t* r = rows->Row(i);
         const MenuPreload p{r[0], r[1], r[2], r[3], int32_t(Le32(r + 4)), int32_t(Le32(r + 8))};
-        if (p.path >= kMenuPathCount || p.depth >= kMenuPathLevels || p.languageOffset > 1) {
+        if (p.path >= kMenuPathCount || (p.depth >= kMenuPathLevels && p.depth != kAnyMenuPreload) ||
+            p.languageOffset > 1) {
             Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: preload row %u unusable", kMenuPreloadFile,
                              unsigned(i));
             continue;
@@ -800,12 +810,14 @@ bool LoadMenuPreloadTable() {
 
 // The pictures of the menu about to open, by the menu the choice is made in (its path and
 // depth) and the item chosen: rows of the replacement-texture table, some of them per text
-// language.
+// language. A row whose depth and item are both kAnyMenuPreload serves every choice on its
+// path: the overlay's background texture, which every page of an overlay stands on.
 void PreloadMenuTextures(int path, int item) {
     if (path < 0 || path >= kMenuPathCount) return;
     const int depth = MenuPaths[path].depth;
     for (const MenuPreload& p : s_MenuPreloads) {
-        if (p.path != path || p.depth != depth || p.item != item) continue;
+        const bool any = p.depth == kAnyMenuPreload && p.item == kAnyMenuPreload;
+        if (p.path != path || (!any && (p.depth != depth || p.item != item))) continue;
         PreloadNewTexture(p.id, p.row, p.languageOffset ? GetTextLanguageIndex() : 0);
     }
 }

@@ -158,8 +158,10 @@ int GetTextLanguageIndex();
 // Replacement textures of the menu about to open (texture slot 0x4000 + id).
 void PreloadNewTexture(int id, int row, int offset);
 // The preloads of each menu choice ("tables/menupreloads.tbl", "MenuPreloads": any rows of
-// {u8 path, u8 depth, u8 item, u8 text-language offset 0/1, i32 id, i32 table row}); on a
-// fault nothing is preloaded and false names the fault in the log.
+// {u8 path, u8 depth, u8 item, u8 text-language offset 0/1, i32 id, i32 table row}; depth
+// and item kAnyMenuPreload: every choice on the path); on a fault nothing is preloaded and
+// false names the fault in the log.
+inline constexpr uint8_t kAnyMenuPreload = 0xFF;
 inline constexpr const char* kMenuPreloadFile = "tables/menupreloads.tbl";
 bool LoadMenuPreloadTable();
 bool SetMenuPreloadTable(std::vector<uint8_t> bytes);

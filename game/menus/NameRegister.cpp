@@ -45,7 +45,8 @@ constexpr MenuTextTable kSkipLines = kSkipStore.table();
 constexpr const wchar_t* kNameEntryEnglish[] = {L"Please enter your name.", L"ENTER", L"EXIT"};
 constexpr MenuTextStore kNameEntryStore(kNameEntryEnglish);
 constexpr MenuTextTable kNameEntryTexts = kNameEntryStore.table();
-constexpr const wchar_t* kEnterExitEnglish[] = {L"EXIT", L"ENTER"};
+// In the order of the name entry's two buttons: "Enter" (row 0), then "Exit".
+constexpr const wchar_t* kEnterExitEnglish[] = {L"ENTER", L"EXIT"};
 constexpr MenuTextStore kEnterExitStore(kEnterExitEnglish);
 constexpr MenuTextTable kEnterExitTexts = kEnterExitStore.table();
 constexpr const wchar_t* kConfirmEnglish[] = {L"Change from %s to %s?", L"Register as %s?", L"Register data to %s?"};
@@ -298,10 +299,11 @@ void NameEntryScreen(int active) {
     }
     CoordRow letters[1];
     if (LangFileDirData::GetCoordList(&g_UiData, "nameenter|NameEnterList", letters, 1) == 1) {
+        // The letters are centred on the row's x (flag 0x4): the frame and the dashes go where
+        // they stand, one advance either side of it. The frame goes first, under its letter.
         const std::wstring name = NameText(EditName);
-        DrawMenuTextSpaced(38, name.c_str(), letters[0].x, letters[0].y, 70.0f, 0.0f);
         for (int i = 0; i < 3; ++i) {
-            const float x = letters[0].x + 70.0f * float(i);
+            const float x = letters[0].x + 70.0f * float(i - 1);
             if (i == NameCursor) {
                 const int state = (g_MenuInput.held & (MENU_UP | MENU_DOWN)) ? 2
                                   : JoyNavIsCursorShown(&g_JoyNavigator)     ? 1
@@ -311,6 +313,7 @@ void NameEntryScreen(int active) {
                 DrawFontText(0x24, L"-", 1, 0, x, letters[0].y + 40.0f, 1.0f);
             }
         }
+        DrawMenuTextSpaced(38, name.c_str(), letters[0].x, letters[0].y, 70.0f, 0.0f);
     }
     JoyNavFocusStep("nameenter", 8);
     if (g_MenuType == 8 && (g_MenuInput.pressed & (MENU_UP | MENU_DOWN))) {

@@ -22,6 +22,7 @@
 #include "game/menus/DriverSelectScene.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuArt.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuPending.h"
 #include "game/world/minigames/BoxGames.h"
@@ -523,8 +524,12 @@ void AdviceNotice() {
     constexpr float kLeft = 8.0f, kTop = 264.0f, kHalfWidth = 312.0f, kHalfHeight = 84.0f;
     const float saved = MenuDrawDepth;
     MenuDrawDepth = 10.0f;
-    if (drawPanelFrameSized(kLeft + kHalfWidth, kTop + kHalfHeight, kHalfWidth, kHalfHeight, 6, 3, 5, 0.8f,
-                            MenuDrawDepth + 0.02f)) {
+    // The frame, its picture and its texts all stand at the depth the printer gives a text
+    // (1 / depth): that is the fade quad's, and queued after the quad they come out in front
+    // of it, in the order drawn; a sprite at the draw depth itself would sink under the fade
+    // with the menu behind.
+    const float front = 1.0f / MenuDrawDepth;
+    if (drawPanelFrameSized(kLeft + kHalfWidth, kTop + kHalfHeight, kHalfWidth, kHalfHeight, 6, 3, 5, 0.8f, front)) {
         // The Zorky Box menu's item 2 + n is mini-game n.
         const int game = MenuPaths[kFrontEndPath].index[2] - 2;
         if (game >= 0 && game < kMiniGameCount) {
@@ -534,6 +539,7 @@ void AdviceNotice() {
                                 : lang == 11                ? 0.7f
                                                             : 0.85f;
             const float x = GetTextLanguageIndex() == 0 ? 35.0f : 20.0f;
+            DrawMenuSprite(MiniGamePictureSprite(game), 64.0f, 304.0f, front);
             for (int line = 0; line < 6; ++line) {
                 DrawFontText(0x20, MenuText(kMiniGameAdvice, game * 6 + line), 1, 0, x, 265.0f + 25.0f * float(line),
                              scale);

@@ -306,7 +306,9 @@ Bytes BuildMenuTableFile(const std::vector<MessagePicture> (&pictures)[2], const
 }
 
 // The pictures each menu choice loads ahead: choosing ZORKY BOX in play game (front-end
-// path, depth 1, item 2) loads the four unlock notices' Japanese pictures.
+// path, depth 1, item 2) loads the four unlock notices' Japanese pictures; every choice in
+// an overlay (path 1, any depth and item: 255) loads the overlay's background, the common
+// pack's zvBack.png (id 21, table row 243).
 Bytes BuildMenuPreloadFile() {
     using zvtools::TableFileWriter;
     using Record = TableFileWriter::Record;
@@ -314,6 +316,7 @@ Bytes BuildMenuPreloadFile() {
     tables.Begin("MenuPreloads", 12);
     static constexpr int kUnlockPictures[4][2] = {{213, 1200}, {210, 1197}, {211, 1198}, {212, 1199}};
     for (const auto& [id, row] : kUnlockPictures) tables.Row(Record().U8(0).U8(1).U8(2).U8(0).I32(id).I32(row));
+    tables.Row(Record().U8(1).U8(255).U8(255).U8(0).I32(21).I32(243));
     return tables.Build();
 }
 

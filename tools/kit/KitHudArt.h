@@ -60,6 +60,9 @@ inline constexpr HudArt kHudArt[] = {
     ZV_HUD_DIGITS(5, 40, 48, kInkWhite),
     {15, 300, 30, HudArtKind::Rule, nullptr, 0xFFE060C0u},
     {16, 14, 26, HudArtKind::Prime, nullptr, kInkWhite},
+    // The panel frames' piece: 16 units square, its line along one side, turned and
+    // stretched into the corners and edges of the growing frames (tinted 0.9).
+    {119, 16, 16, HudArtKind::Rule, nullptr, kInkWhite},
     // The results' rank label, no-rank mark and rank digits.
     {62, 96, 32, HudArtKind::Text, "RANK", kInkWhite},
     {64, 160, 40, HudArtKind::Text, "NO RANK", kInkWhite},

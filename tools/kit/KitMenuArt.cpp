@@ -164,6 +164,11 @@ bool AppendMenuArt(const FontRaster& raster, std::string_view bankTag, int first
     kit->footerTile = add(PaintFooterTile(), 1.0f, 1.0f);
     for (int game = 0; game < 16; ++game) kit->pictures[game] = add(PaintMiniGamePicture(raster, game), 1.0f, 1.0f);
     kit->bigSheet = add(PaintBigLetterSheet(raster, &kit->bigGlyphWidths), 1.0f, 1.0f);
+    // White, so that the list's kind gives the words their colour.
+    for (int i = 0; i < cat::kHeaderLabels; ++i)
+        kit->headerLabels[i] = add(PaintHudArt(raster, {0, cat::kHeaderLabelWidth, cat::kHeaderLabelHeight,
+                                                        cat::HudArtKind::Text, cat::kHeaderLabelTexts[i], 0xFFFFFFFFu}),
+                                   1.0f, 1.0f);
     return true;
 }
 
@@ -184,6 +189,13 @@ Bytes BuildMenuArtTableFile(const MenuArtKit& kit) {
         const cat::MenuTitleArt& t = cat::kMenuTitles[i];
         first[t.list] = int32_t(rows.size());
         entry(kit.titles[i], cat::kKindOrange, 1, t.x, t.y);
+        entry(0, 0, 0, 0, 0);
+    }
+    for (const cat::RecordHeaderArt& h : cat::kRecordHeaders) {
+        first[h.list] = int32_t(rows.size());
+        for (int column = 0; column < 3; ++column)
+            entry(kit.headerLabels[column], cat::kKindWhite, 1, cat::kHeaderLabelX[column], cat::kHeaderLabelY);
+        entry(kit.headerLabels[h.last], cat::kKindWhite, 1, h.lastX, cat::kHeaderLabelY);
         entry(0, 0, 0, 0, 0);
     }
     first[cat::kListMainFooter] = int32_t(rows.size());
@@ -223,12 +235,13 @@ Bytes BuildMenuArtTableFile(const MenuArtKit& kit) {
         tables.Row(Record().F32(320.0f).F32(96.0f).F32(1.4f));
         tables.Row(Record().F32(320.0f).F32(156.0f).F32(0.8f));
         // The 5:3 class's rectangles lie below its 480-unit GUI height: there the labels
-        // stay on the screen's bottom line.
+        // stay on the screen's bottom line. Their scale serves the Chinese and Korean
+        // labels, whose glyphs run wider than the font's own size fits on the buttons.
         for (const float* r : {c.moreInfo, c.ok})
             tables.Row(Record()
                            .F32(NoticeDesignX(c, r[0] + r[2] / 2.0f))
                            .F32(std::min(NoticeDesignY(c, r[1] + r[3] / 2.0f) - 10.0f, 450.0f))
-                           .F32(1.0f));
+                           .F32(cat::kNoticeCjkLabelScale));
     }
     tables.Begin("NoticeText", cat::kNoticeTextRecordSize);
     for (const char* line : cat::kNoticeEnglish)

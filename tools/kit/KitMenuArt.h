@@ -34,6 +34,12 @@ enum MenuArtList : int {
     kListOriginalTitle,
     kListRecordsHeading,
     kListSpecialHeading,
+    // The record tables' header bands, by course (Arcade, Original) and table (the merged
+    // rankings, a player's own).
+    kListRecordHeaderArcadeRanking,
+    kListRecordHeaderArcadePlayer,
+    kListRecordHeaderOriginalRanking,
+    kListRecordHeaderOriginalPlayer,
     kMenuArtLists
 };
 
@@ -55,6 +61,27 @@ inline constexpr MenuTitleArt kMenuTitles[] = {
 inline constexpr uint16_t kFooterTileSide = 16;
 inline constexpr int16_t kFooterX = -112, kFooterY = 456;
 inline constexpr uint8_t kFooterTiles = 55;
+
+// The record tables' header labels: white words on the band over the columns of an Arcade
+// or Original table (grade, money, driver, then the player's name in the rankings or the
+// date in a player's own table), each centred over its column as the rows centre theirs; x
+// from the band's left edge, which lies 40 units left of the rows.
+inline constexpr uint16_t kHeaderLabelWidth = 80, kHeaderLabelHeight = 16;
+enum RecordHeaderLabel : int { kLabelLicense, kLabelScore, kLabelCabbie, kLabelName, kLabelDate, kHeaderLabels };
+inline constexpr const char* kHeaderLabelTexts[kHeaderLabels] = {"LICENSE", "SCORE", "CABBIE", "NAME", "DATE"};
+struct RecordHeaderArt {
+    MenuArtList list;
+    RecordHeaderLabel last; // the name or the date column
+    int16_t lastX;
+};
+inline constexpr int16_t kHeaderLabelX[3] = {16, 144, 284};
+inline constexpr int16_t kHeaderLabelY = -2;
+inline constexpr RecordHeaderArt kRecordHeaders[] = {
+    {kListRecordHeaderArcadeRanking, kLabelName, 400},
+    {kListRecordHeaderArcadePlayer, kLabelDate, 392},
+    {kListRecordHeaderOriginalRanking, kLabelName, 400},
+    {kListRecordHeaderOriginalPlayer, kLabelDate, 392},
+};
 
 // Sprite kinds and their colour modes (1 white, 2 black, 3 half grey, 4 orange, 5 blue):
 // 1 and 4 for the lists, 7, 8 and 10 the message rows' white, black and yellow.
@@ -78,6 +105,8 @@ inline constexpr int kNoticeScreenClasses = 4;
 inline constexpr const char* kNoticeEnglish[5] = {"NOTICE", "The online services of this game", "have come to an end.",
                                                   "The game itself stays playable.", "Tap MORE INFO for the details."};
 inline constexpr uint32_t kNoticeTextRecordSize = 96;
+// The labels' scale in the Chinese and Korean languages (the others draw them at 1).
+inline constexpr float kNoticeCjkLabelScale = 0.8f;
 
 // The drivers' profiles: age, sex, height, weight, blood type; game language 1 (US English)
 // shows feet and pounds, every other language centimetres and kilograms.
@@ -101,8 +130,8 @@ inline constexpr const char* kMiniGameGrid[16] = {"1-1", "1-2", "1-3", "1-S", "2
                                                   "3-1", "3-2", "3-3", "3-S", "S-1", "S-2", "S-3", "S-S"};
 
 // How many pictures the menu bank gets: the titles, the footer's tile, the mini-games'
-// pictures and the big letter sheet.
-inline constexpr int kMenuArtPictures = int(std::size(kMenuTitles)) + 1 + 16 + 1;
+// pictures, the big letter sheet and the record tables' header labels.
+inline constexpr int kMenuArtPictures = int(std::size(kMenuTitles)) + 1 + 16 + 1 + kHeaderLabels;
 
 } // namespace catalogue
 
@@ -112,6 +141,7 @@ struct MenuArtKit {
     uint16_t footerTile = 0;
     uint16_t bigSheet = 0;
     uint16_t pictures[16] = {};
+    uint16_t headerLabels[catalogue::kHeaderLabels] = {};
     // Each picture's width in design units, by sprite id.
     std::map<uint16_t, float> widths;
     // The big sheet's glyph widths in texels, by cell.

@@ -602,8 +602,10 @@ int drawPanelFrameSized(float x, float y, float halfWidth, float halfHeight, int
             s.depth = depth;
             drawTintedSprite(s, 0.9f, 0.9f, 0.9f);
         }
+        // Each edge is the 16-unit piece stretched along its length before it is turned: the
+        // side edges, a quarter turn round, are stretched by the panel's height in x.
         const float edges[4][4] = {
-            {0, -h, 2 * w / 16.0f, 1}, {w, 0, 1, 2 * h / 16.0f}, {0, h, 2 * w / 16.0f, 1}, {-w, 0, 1, 2 * h / 16.0f}};
+            {0, -h, 2 * w / 16.0f, 1}, {w, 0, 2 * h / 16.0f, 1}, {0, h, 2 * w / 16.0f, 1}, {-w, 0, 2 * h / 16.0f, 1}};
         for (int i = 0; i < 4; ++i) {
             TlSprite s = makeHudSprite(119, x + edges[i][0], y + edges[i][1]);
             s.scaleX = edges[i][2];

@@ -585,8 +585,10 @@ TEST_F(MenuListFrameTest, RecordTablesWithTheBandDrawItAndStripeTheirRows) {
 }
 
 // The kit's preload table, read as the game reads it: choosing ZORKY BOX in play game loads
-// the unlock notices' pictures ahead; the same item one menu deeper loads nothing.
+// the unlock notices' pictures ahead; the same item one menu deeper loads nothing; every
+// choice in an overlay loads the overlay's background (the common pack's id 21).
 TEST_F(MenuListFrameTest, ChoosingZorkyBoxPreloadsTheUnlockPicturesOfTheKit) {
+    constexpr int kOverlayBackground = 21;
     const char* build = std::getenv("ZV_BUILD_DIR");
     const std::string file = zvtest::ReadFile(std::string(build ? build : ".") + "/kit/data/tables/menupreloads.tbl");
     ASSERT_FALSE(file.empty());
@@ -605,7 +607,19 @@ TEST_F(MenuListFrameTest, ChoosingZorkyBoxPreloadsTheUnlockPicturesOfTheKit) {
         EXPECT_EQ(it->second.row, rows[i]) << ids[i];
         tlFreeNewTexture(ids[i]);
     }
+    EXPECT_EQ(tlGetLoadedNewTextures().count(kOverlayBackground), 0u) << "no front-end choice loads it";
     MenuPaths[kFrontEndPath].depth = 0;
+    // Every choice in an overlay, at any depth, also loads the overlay's background.
+    for (const auto& [depth, item] : {std::pair{0, 1}, {1, 0}, {2, 3}}) {
+        tlFreeNewTexture(kOverlayBackground);
+        MenuPaths[kOverlayPath].depth = depth;
+        PreloadMenuTextures(kOverlayPath, item);
+        const auto it = tlGetLoadedNewTextures().find(kOverlayBackground);
+        ASSERT_NE(it, tlGetLoadedNewTextures().end()) << depth << " " << item;
+        EXPECT_EQ(it->second.row, 243);
+    }
+    tlFreeNewTexture(kOverlayBackground);
+    MenuPaths[kOverlayPath].depth = 0;
     // A table that is not one loads nothing and says so.
     EXPECT_FALSE(SetMenuPreloadTable({1, 2, 3}));
     MenuPaths[kFrontEndPath].depth = 1;
@@ -626,8 +640,9 @@ TEST_F(MenuListFrameTest, TheNameEntryCursorFramesTheCurrentLetter) {
         NameCursor = cursor;
         DrawFrame([] { NameEntryScreen(1); });
         for (int letter = 0; letter < 3; ++letter) {
-            // The frame's edges: 56 units square from 8 above the letter's line.
-            const float x = 160.0f + 70.0f * float(letter);
+            // The frame's edges: 56 units square from 8 above the letter's line; the three
+            // letters stand centred on the row's x, 70 apart.
+            const float x = 160.0f + 70.0f * float(letter - 1);
             const bool white = Pixel(int((x - 27.0f) / 2), int((200.0f + 20.0f) / 2)) == 0xFFFFFF00u;
             EXPECT_EQ(white, letter == cursor) << letter;
         }

@@ -355,13 +355,14 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
                 } else if (tag == "SprList_MENU") {
                     wantW = wantH = t == kit.textures ? cat::kBackgroundSide : cat::kBandTileSide;
                     // Then the menus' art: the titles, the footer's tile, the mini-games'
-                    // pictures and the big letter sheet.
+                    // pictures, the big letter sheet and the record tables' header labels.
                     const int art = t - kit.textures - 2;
                     constexpr int kTitles = int(std::size(cat::kMenuTitles));
                     if (art >= 0 && art < kTitles) wantW = cat::kTitleWidth, wantH = cat::kTitleHeight;
                     if (art > kTitles && art <= kTitles + 16)
                         wantW = cat::kMiniGamePictureWidth, wantH = cat::kMiniGamePictureHeight;
                     if (art == kTitles + 17) wantW = cat::kBigSheetWidth, wantH = cat::kBigSheetHeight;
+                    if (art > kTitles + 17) wantW = cat::kHeaderLabelWidth, wantH = cat::kHeaderLabelHeight;
                 } else {
                     wantW = cat::kMessagePictureWidth, wantH = cat::kMessagePictureHeight;
                 }

@@ -1,10 +1,13 @@
 // The menus' art on the kit, as a player meets it on the first visit (the end-of-service
-// notice, shown once per process, is read in the program's own run, ZipvaneProgramTest):
-// the main menu's and the play-game menu's titles and the main menu's footer strip; the Zorky Box menu's side panel (the
-// ENTRY slot, the driver profile while CABBIE is chosen, the mini-game's rule caption and
-// picture) and the bike switch's text. The host runs the game in this process on the
-// fixed-step clock with a script of touches; between frames the test registers a name and
-// moves the Zorky Box cursor as the screen's buttons would.
+// notice, shown once per process, is read in the program's own run, ZipvaneProgramTest;
+// here only its button labels' scale in English and in Chinese): the main menu's and the
+// play-game menu's titles and the main menu's footer strip; the Zorky Box menu's side
+// panel (the ENTRY slot, the driver profile while CABBIE is chosen, the mini-game's rule
+// caption and picture, inside its frame) and the bike switch's text; the advice notice's
+// picture in front of its fade; the record table's labelled header band. The host runs
+// the game in this process on the fixed-step clock with a script of touches; between
+// frames the test registers a name and moves the Zorky Box cursor as the screen's buttons
+// would.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,6 +21,7 @@
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/MenuEngine.h"
+#include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
 #include "platform/gl/ScreenCapture.h"
 #include "tests/game/app/host/KitScreen.h"
@@ -39,8 +43,24 @@ int Count(const zvp::RgbaImage& img, const DesignRect& r, bool (*test)(uint32_t)
     return CountPixels(img, sx(r.x0), sy(r.y0), sx(r.x1), sy(r.y1), test);
 }
 
+// The first and the last screen column of a rectangle with dark ink in it.
+std::pair<int, int> InkColumns(const zvp::RgbaImage& img, const DesignRect& r) {
+    auto sx = [](float x) { return int((x + 106.0f) * float(kWidth) / 852.0f); };
+    auto sy = [](float y) { return int(y * float(kHeight) / 480.0f); };
+    int left = kWidth, right = -1;
+    for (int x = sx(r.x0); x < sx(r.x1); ++x)
+        for (int y = sy(r.y0); y < sy(r.y1); ++y)
+            if (Dark(img.At(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
 // Pure white: the text cores (the band's cream has less blue).
 bool White(uint32_t c) { return (c >> 24) >= 250 && ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250; }
+// The panel frames' white, tinted and see-through over the orange ground.
+bool Pale(uint32_t c) { return (c >> 24) > 150 && ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 150; }
 // The titles' orange (the kind's 1.0, 0.77, 0 on white letters).
 bool Orange(uint32_t c) {
     return (c >> 24) > 220 && std::abs(int((c >> 16) & 0xFF) - 196) < 24 && ((c >> 8) & 0xFF) < 60;
@@ -71,15 +91,23 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     // Frames read back: the main menu, the play-game menu, then the Zorky Box menu with the
     // name row (no name yet), with CABBIE (a name registered) and with the first mini-game
     // chosen (the bike unlocked), each after its panel frame has grown.
-    constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870;
-    const int shots[] = {kMainMenu, kPlayGame, kNameRow, kCabbie, kMiniGame};
+    // Then Start on the mini-game opens its advice notice over the menu, read once the fade
+    // has reached its 0.75 and the notice's panel has grown.
+    // Last, the merged rankings' Arcade table, its header band labelled.
+    // Before them, the first visit's notice in English and, a frame later, in Chinese.
+    constexpr int kNotice = 657, kNoticeCjk = 658;
+    constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870, kAdvice = 930,
+                  kRecordTable = 990;
+    const int shots[] = {kNotice, kNoticeCjk, kMainMenu, kPlayGame,   kNameRow,
+                         kCabbie, kMiniGame,  kAdvice,   kRecordTable};
 
     zvtest::TempDir dir;
     WriteTapScript(dir.Path(), taps);
 
     std::map<int, zvp::RgbaImage> frames;
     std::map<int, int> modeAt;
-    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kMiniGame + 1);
+    bool adviceOpen = false;
+    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kRecordTable + 1);
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
         const int f = int(tick);
@@ -88,6 +116,11 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
             if (f == s && zvp::ScreenCapture::HasFrame()) frames[s] = zvp::ScreenCapture::LastFrame();
         }
         modeAt[f] = game_mode;
+        // The notice shows once per install: runs of this program's tests that came before
+        // have had it; this road expects it, as the first run of all does.
+        if (f == 573) ShutdownNoticePending = 1;
+        if (f == kNotice) GameLanguageIndex = GameLanguage(8);
+        if (f == kNoticeCjk) GameLanguageIndex = GAME_LANGUAGE_ENG;
         MenuPath& p = MenuPaths[kFrontEndPath];
         if (f == kNameRow) {
             // A registered name "ABC", and the cursor on CABBIE.
@@ -103,6 +136,18 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
             g_SaveData.bytes[kSaveOptionsOffset + OPT_UNLOCK] |= 0x1;
             p.index[2] = 2;
         }
+        if (f == kMiniGame) OpenAdviceNotice();
+        if (f == kAdvice) {
+            adviceOpen = OverlayRoot == OverlayTreeRoot(15);
+            // The notice closed, then RECORDS, TOTAL RECORDS and the Arcade tab as the
+            // records menus' buttons would set the path.
+            CloseOverlayMenu();
+            p.depth = 3;
+            p.index[1] = 3;
+            p.index[2] = 0;
+            p.index[3] = 0;
+            p.flags = MENU_SLIDE_IN;
+        }
     };
     // The run is the process's first visit of the front end, as the road expects, whichever
     // runs of this program's tests came before it.
@@ -113,8 +158,17 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_EQ(log.find("menuart.tbl"), std::string::npos) << log;
     for (int s : shots) ASSERT_EQ(frames.count(s), 1u) << "frame " << s;
     ASSERT_EQ(modeAt[kMiniGame], GAME_MODE_FRONT_END);
-    ASSERT_EQ(MenuPaths[kFrontEndPath].depth, 2);
+    ASSERT_EQ(MenuPaths[kFrontEndPath].depth, 3);
+    ASSERT_TRUE(adviceOpen) << "the advice notice is open";
 
+    // The notice's MORE INFO label: at the font's own size in English, at its layout row's
+    // 0.8 in Chinese; the label stays centred on its button.
+    const DesignRect moreInfo{40, 300, 340, 335};
+    const auto [enLeft, enRight] = InkColumns(frames[kNotice], moreInfo);
+    const auto [cjkLeft, cjkRight] = InkColumns(frames[kNoticeCjk], moreInfo);
+    ASSERT_GT(enRight - enLeft, 100) << "MORE INFO in English";
+    EXPECT_NEAR(double(cjkRight - cjkLeft) / double(enRight - enLeft), 0.8, 0.05);
+    EXPECT_NEAR(cjkLeft + cjkRight, enLeft + enRight, 6);
     // The titles on the band, right of the lists; the main menu's footer strip of checker
     // tiles across the whole width (each tile advanced by its width, so dark and light
     // halve the strip).
@@ -138,7 +192,35 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_GT(Count(cabbie, panel, White), 400) << "the profile";
     const zvp::RgbaImage& game = frames[kMiniGame];
     EXPECT_GT(Count(game, {325, 90, 420, 120}, CaptionYellow), 40) << "RULE";
+    // With a mini-game chosen, the name and driver rows still name the player and driver.
+    EXPECT_GT(Count(game, name, White), 30) << "ABC";
+    EXPECT_GT(Count(game, {140, 90, 250, 122}, White), 30) << "the driver's name";
     EXPECT_GT(Count(game, picture, GroupBlue), 500) << "the picture";
     EXPECT_EQ(Count(cabbie, picture, GroupBlue), 0);
     EXPECT_GT(Count(game, {270, 420, 390, 450}, White), 40) << "BIKE OFF";
+    // The side panel's frame: pale lines along its sides (the left one near x 308), and
+    // nothing of it beyond them (its side edges run down, not across the screen).
+    EXPECT_GT(Count(game, {300, 150, 316, 400}, Pale), 100) << "the frame's left side";
+    EXPECT_EQ(Count(game, {645, 240, 746, 262}, Pale), 0) << "right of the frame";
+
+    // The advice notice: its picture at (64, 304) in its own colours (the group's blue
+    // border), in front of the fade that dims the menu behind, where the side panel's
+    // picture of the same game has no blue left.
+    const zvp::RgbaImage& advice = frames[kAdvice];
+    const DesignRect noticePicture{64, 304, 192, 368};
+    EXPECT_GT(Count(advice, noticePicture, GroupBlue), 800) << "the notice's picture, undimmed";
+    EXPECT_EQ(Count(advice, picture, GroupBlue), 0) << "the menu's picture, dimmed";
+    EXPECT_GT(Count(advice, {4, 300, 12, 400}, Pale), 100) << "the notice's frame, undimmed";
+    EXPECT_GT(Count(advice, {20, 265, 620, 420}, White), 400) << "the advice lines";
+
+    // The record table's header band (from x 26, y 126 to 144) names its columns in white,
+    // each over the centre of its rows' column: the grade, the money, the driver and the
+    // player's name.
+    const zvp::RgbaImage& table = frames[kRecordTable];
+    const float columns[4] = {82, 210, 350, 466};
+    for (float x : columns) {
+        EXPECT_GT(Count(table, {x - 20, 127, x + 20, 141}, Bright), 30) << "the label over " << x;
+    }
+    EXPECT_EQ(Count(table, {26, 127, 50, 141}, Bright), 0) << "left of the first label";
+    EXPECT_EQ(Count(table, {250, 127, 300, 141}, Bright), 0) << "between the money and the driver";
 }
