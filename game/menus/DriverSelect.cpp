@@ -289,10 +289,7 @@ void CarSelectFrame(int) {
                 LoadingHowToPlayPage = LoadingHowToPlayPreviousPage = 0;
                 LoadingHowToPlayPageCount = kHowToPlayPages;
                 LoadingHowToPlaySlideOffset = 0;
-                const int rows = IsDeviceIPad() ? kLoadingPageRowsIPad : kLoadingPageRowsOther;
-                for (int page = 0; page < kHowToPlayPages; ++page) {
-                    PreloadNewTexture(HowToPlayPageSlot(page), rows + 12 * page, GetTextLanguageIndex());
-                }
+                LoadHowToPlayPictures();
                 ChangeScreen(GetGuiScreenManager(), 25, 0);
                 SetState(4);
             }

@@ -17,6 +17,7 @@
 #include "game/emulation/graphics/TlTypes.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/sound/SoundEffects.h"
+#include "game/emulation/texpack/tlNewTexture.h"
 #include "game/engine/base/Timer.h"
 #include "game/engine/mgui/MWidget.h"
 #include "game/hostlink/GameGlobals.h"
@@ -190,17 +191,31 @@ void OverlayPageGround(int path) {
     tlSetColor(1.0f, 1.0f, 1.0f);
 }
 
-// The five page pictures of the how-to-play pages, in the slots of the device class.
-void LoadHowToPlayPictures() {
-    for (int page = 0; page <= kHowToPlayLastPage; ++page) {
-        PreloadNewTexture(HowToPlayPageSlot(page), kHowToPlayPageRows + 12 * page, GetTextLanguageIndex());
-    }
-}
-
 // The page picture of the how-to-play pages, per device class.
 } // namespace
 
-void DrawHowToPlayPage(int page, float x) { DrawSlotPicture(HowToPlayPageSlot(page), x + 320.0f, 240.0f, 50.0f, 1.0f); }
+namespace {
+
+// A page's picture into its slot; nothing when it is there already.
+void LoadHowToPlayPicture(int page) {
+    const int rows = IsDeviceIPad() ? kHowToPlayPageRowsIPad : kHowToPlayPageRowsOther;
+    PreloadNewTexture(HowToPlayPageSlot(page), rows + 12 * page, GetTextLanguageIndex());
+}
+
+} // namespace
+
+void LoadHowToPlayPictures() {
+    for (int page = 0; page <= kHowToPlayLastPage; ++page) LoadHowToPlayPicture(page);
+}
+
+void FreeHowToPlayPictures() {
+    for (int page = 0; page <= kHowToPlayLastPage; ++page) tlFreeNewTexture(HowToPlayPageSlot(page));
+}
+
+void DrawHowToPlayPage(int page, float x) {
+    LoadHowToPlayPicture(page);
+    DrawSlotPicture(HowToPlayPageSlot(page), x + 320.0f, 240.0f, 50.0f, 1.0f);
+}
 
 int HowToPlayPageSlot(int page) { return (IsDeviceIPad() ? kHowToPlayPageSlotIPad : kHowToPlayPageSlotOther) + page; }
 

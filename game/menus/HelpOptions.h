@@ -16,15 +16,19 @@ extern int32_t HowToPlayPage;
 extern int32_t HowToPlayPreviousPage;
 extern int32_t HowToPlaySlideX;
 extern int32_t HowToPlayTurnState;
-// Replacement-texture slots of the page pictures (iPad and the other devices) and the rows
-// of the menus' and of driver select's pictures (12 language rows each).
+// Replacement-texture slots of the page pictures and their rows (12 language rows each), for
+// the iPad and the other devices: the pictures the boot loads.
 constexpr int kHowToPlayPageSlotIPad = 185;
 constexpr int kHowToPlayPageSlotOther = 190;
-constexpr int kHowToPlayPageRows = 813;
-constexpr int kLoadingPageRowsIPad = 933;
-constexpr int kLoadingPageRowsOther = 1017;
+constexpr int kHowToPlayPageRowsIPad = 813;
+constexpr int kHowToPlayPageRowsOther = 873;
 int HowToPlayPageSlot(int page);
-// One how-to-play page, slid x design units from the centre.
+// The page pictures are five full screens of texels that a race never shows unless it is
+// paused on them: a race releases them and the pages load them again when they are shown.
+void LoadHowToPlayPictures();
+void FreeHowToPlayPictures();
+// One how-to-play page, slid x design units from the centre (its picture loaded first when
+// it was released).
 void DrawHowToPlayPage(int page, float x);
 
 // Special values (0 off, 1 on) by row: display speed, arrow, destination mark, another

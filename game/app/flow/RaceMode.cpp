@@ -357,6 +357,9 @@ const RaceFrameStep kInitRaceSteps[kInitRaceStepCount] = {
 };
 
 void init_race() {
+    // The how-to-play pages (driver select's, the front end's) are not drawn again until the
+    // race is paused on them, which loads them back.
+    FreeHowToPlayPictures();
     for (const RaceFrameStep& step : kInitRaceSteps) {
         if (step.when && !step.when()) continue;
         flow_trace(step.name);

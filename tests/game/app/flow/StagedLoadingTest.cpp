@@ -3,6 +3,7 @@
 // the same course still loaded; the boot's pictures in the player's language.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
+#include "game/menus/HelpOptions.h"
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
 #include "tests/support/FixedStepHost.h"
@@ -142,4 +144,37 @@ TEST_F(StagedLoadingTest, BootPicturesComeFromThePlayersLanguageFolder) {
     }
     for (int id : ids) tlFreeNewTexture(id);
     tlShutdownLibrary();
+}
+
+TEST_F(StagedLoadingTest, HowToPlayPagesReleasedForARaceComeBackAsTheBootLoadedThem) {
+    const int language = GetTextLanguage();
+    SetTextLanguage(3); // French: the pictures of a language folder
+    tlCreateManager(nullptr);
+    BootLoader boot;
+    for (int frame = 0; frame < 20; ++frame) boot.Step();
+    std::map<int, TlNewTextureLoaded> booted;
+    for (int page = 0; page <= kHowToPlayLastPage; ++page) {
+        const int id = HowToPlayPageSlot(page);
+        ASSERT_EQ(1u, tlGetLoadedNewTextures().count(id)) << id;
+        booted[id] = tlGetLoadedNewTextures().at(id);
+    }
+    const auto sameAsBoot = [&](int id) {
+        const auto it = tlGetLoadedNewTextures().find(id);
+        ASSERT_NE(it, tlGetLoadedNewTextures().end()) << id;
+        EXPECT_EQ(booted[id].row, it->second.row) << id;
+        EXPECT_EQ(booted[id].offset, it->second.offset) << id;
+    };
+
+    FreeHowToPlayPictures();
+    for (const auto& [id, loaded] : booted) EXPECT_EQ(0u, tlGetLoadedNewTextures().count(id)) << id;
+    // A page drawn (the pause menu's pages) loads its own picture; opening the pages loads all.
+    DrawHowToPlayPage(2, 0.0f);
+    sameAsBoot(HowToPlayPageSlot(2));
+    EXPECT_EQ(0u, tlGetLoadedNewTextures().count(HowToPlayPageSlot(3)));
+    LoadHowToPlayPictures();
+    for (const auto& [id, loaded] : booted) sameAsBoot(id);
+
+    for (const auto& [id, loaded] : booted) tlFreeNewTexture(id);
+    tlShutdownLibrary();
+    SetTextLanguage(language);
 }
