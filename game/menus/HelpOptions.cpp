@@ -619,7 +619,7 @@ void RecordsMenu() {
     for (int i = 1; i <= 4 && i < count; ++i) {
         std::wstring name = MenuText(kRecordsTexts, 6);
         if (i - 1 < n) {
-            const uint8_t* b = PlayerBlock(i - 1);
+            const uint8_t* b = PlayerRecordBlock(i - 1);
             name.clear();
             for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
         }
@@ -645,7 +645,7 @@ void RecordTableMenu() {
     const int lang = int(GameLanguageIndex);
     std::wstring heading = MenuText(kRecordsTexts, 0);
     if (player >= 0) {
-        const uint8_t* b = PlayerBlock(player);
+        const uint8_t* b = PlayerRecordBlock(player);
         std::wstring name;
         for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
         heading = name + L" " + MenuText(kRecordsTexts, 1);

@@ -145,7 +145,7 @@ void DrawClearedMark(float x, float y, float depth) {
 }
 
 uint32_t ClearedMiniGames(int player) {
-    const uint8_t* block = PlayerBlock(player);
+    const uint8_t* block = PlayerRecordBlock(player);
     if (block == nullptr) return 0;
     const uint8_t* p = block + kPlayerBlockClearedOffset;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -527,7 +527,7 @@ void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour
 
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
     const float size = (flags & 1) ? 14.0f : (flags & 2) ? 18.0f : 12.0f;
-    uint8_t* block = player < 0 ? RankingBlock : PlayerBlock(player);
+    uint8_t* block = player < 0 ? RankingBlock : PlayerRecordBlock(player);
     if (block == nullptr || kind < 0 || kind >= 8 + kMiniGameCount) return;
     if (columns & 2) {
         // The header band across the table and a stripe behind every other row, 20 units
@@ -545,7 +545,7 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
     }
     const float advance = size * 1.3f;
     auto playerName = [](uint8_t extra) -> std::wstring {
-        const uint8_t* b = PlayerBlock(extra);
+        const uint8_t* b = PlayerRecordBlock(extra);
         if (b == nullptr) return L"---";
         std::wstring name;
         for (int i = 0; i < 3 && b[i] != 0; ++i) name += wchar_t(b[i]);

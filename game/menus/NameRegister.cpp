@@ -102,7 +102,7 @@ void CopyName(char* to, const uint8_t* from) {
 }
 
 void BlockName(int player, char* out) {
-    const uint8_t* b = PlayerBlock(player);
+    const uint8_t* b = PlayerRecordBlock(player);
     if (b == nullptr) {
         std::memcpy(out, kEmptyName, 4);
         return;
@@ -168,7 +168,7 @@ bool LeafSlideOutDone() {
 const wchar_t* PlayerNameText(int player) {
     static std::wstring text;
     text.clear();
-    const uint8_t* b = PlayerBlock(player);
+    const uint8_t* b = PlayerRecordBlock(player);
     for (int i = 0; i < 3 && b != nullptr && b[i] != 0; ++i) text += wchar_t(b[i]);
     return text.c_str();
 }
@@ -333,7 +333,7 @@ void NameEntryMenu() {
             filter_name(EditName);
             SyncLetterIndices();
             for (int b = 0; b < 4; ++b) {
-                const uint8_t* block = PlayerBlock(b);
+                const uint8_t* block = PlayerRecordBlock(b);
                 if (block != nullptr && std::memcmp(block, EditName, 3) == 0) FollowUpOverlay = 14;
             }
             SelectNameColumn(NameCursor);
@@ -381,7 +381,7 @@ void RegisterNameStep() {
                 CurrentPlayer = n - 1;
             }
         }
-        if (uint8_t* block = PlayerBlock(CurrentPlayer)) std::memcpy(block, EditName, 3);
+        if (uint8_t* block = PlayerRecordBlock(CurrentPlayer)) std::memcpy(block, EditName, 3);
         p.flags = MENU_SLIDE_OUT;
     }
     if (fromRegister && added) {
@@ -436,9 +436,9 @@ void DeleteNameStep() {
         const int n = std::clamp<int>(NameCount(), 0, 4);
         if (CurrentPlayer >= 0 && CurrentPlayer < n) {
             for (int b = CurrentPlayer; b + 1 < n; ++b) {
-                std::memcpy(PlayerBlock(b), PlayerBlock(b + 1), kPlayerBlockSize);
+                std::memcpy(PlayerRecordBlock(b), PlayerRecordBlock(b + 1), kPlayerBlockSize);
             }
-            clear_player_block(PlayerBlock(n - 1));
+            clear_player_block(PlayerRecordBlock(n - 1));
             NameCount() = uint8_t(n - 1);
         }
         SelectedNameSlot = 0;

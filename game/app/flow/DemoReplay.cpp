@@ -318,7 +318,7 @@ void initDemoWorld() {
 
 void restoreSnapshot(const DemoSnapshot& snapshot) {
     WorldBasis* basis = g_CarWork.body.basis;
-    CollisionBodySlot* slot = g_CarWork.body.slot;
+    CollisionBody* slot = g_CarWork.body.slot;
     g_CarWork = snapshot.car;
     g_CarWork.body.basis = basis != nullptr ? basis : &g_CarWork.basis;
     g_CarWork.body.slot = slot;

@@ -130,7 +130,9 @@ void DrawTarget(BoxTarget* t) {
                 kTargetColours[t->index % 10], kTargetAlpha);
 }
 
-void TargetEvent(EventNode* node, void*) {
+} // namespace
+
+void boxTargetEvent(EventNode* node, void*) {
     auto* t = reinterpret_cast<BoxTarget*>(node);
     TlVector& v = t->body.velocity;
     TlVector& p = t->body.position;
@@ -181,6 +183,8 @@ void TargetEvent(EventNode* node, void*) {
     }
     DrawTarget(t);
 }
+
+namespace {
 
 // Mini-game 8's figures: two sets of five.
 const TlVector kStandPoints[5] = {
@@ -260,7 +264,9 @@ void DrawMarker(BoxMarker* m) {
     DrawFigure(f, at, m->heading, motion, frame);
 }
 
-void MarkerEvent(EventNode* node, void*) {
+} // namespace
+
+void boxMarkerEvent(EventNode* node, void*) {
     auto* m = reinterpret_cast<BoxMarker*>(node);
     if (!(g_BoxRun.markerMask[m->set] & (1u << (4 * m->index)))) return;
     if (m->walking) {
@@ -280,14 +286,12 @@ void MarkerEvent(EventNode* node, void*) {
     DrawMarker(m);
 }
 
-} // namespace
-
 int32_t g_BoxTargetsLeft = 0;
 
 void spawnBoxTargets() {
     g_BoxTargetsLeft = kBoxTargetCount;
     for (int i = 0; i < kBoxTargetCount; ++i) {
-        auto* t = reinterpret_cast<BoxTarget*>(set_event(sizeof(BoxTarget), TargetEvent));
+        auto* t = reinterpret_cast<BoxTarget*>(set_event(sizeof(BoxTarget), boxTargetEvent));
         if (t == nullptr) return;
         t->body = CollisionObject{};
         t->basis = BodyBasis{};
@@ -321,7 +325,7 @@ void drawBoxTargetHud() {
 void spawnBoxMarkers() {
     for (int set = 0; set < 2; ++set) {
         for (int i = 0; i < 5; ++i) {
-            auto* m = reinterpret_cast<BoxMarker*>(set_event(sizeof(BoxMarker), MarkerEvent));
+            auto* m = reinterpret_cast<BoxMarker*>(set_event(sizeof(BoxMarker), boxMarkerEvent));
             g_Markers[set][i] = m;
             if (m == nullptr) continue;
             m->index = i;
@@ -512,7 +516,7 @@ void DrawResultPanel() {
     PrintAt(172.0f - slide, 324.0f, "ranking", 0xFFFFFFFFu, 0xFFFFFFFFu, false);
     PrintAt(320.0f - slide, 324.0f, "record", 0xFFFFFFFFu, 0xFFFFFFFFu, true);
     PrintAt(420.0f - slide, 324.0f, "name", 0xFFFFFFFFu, 0xFFFFFFFFu, false);
-    const uint8_t* block = PlayerBlock(CurrentPlayer);
+    const uint8_t* block = PlayerRecordBlock(CurrentPlayer);
     std::wstring name;
     for (int i = 0; i < 3 && block != nullptr && block[i] != 0; ++i) name += wchar_t(block[i]);
     DrawMenuTextSpaced(0, name.c_str(), 320.0f, 164.0f, 32.0f, 0.0f);
