@@ -12,6 +12,7 @@
 #include "game/app/shell/DeviceProfile.h"
 #include "game/app/shell/FontHelper.h"
 #include "game/app/shell/WyxBridge.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/texpack/tlNewTexture.h"
@@ -300,15 +301,7 @@ constexpr uint32_t kTitleLogoRecordSize = 4;
 // The title logo's sprite ids per text language and layer (0 none).
 uint16_t s_TitleLogo[kTitleLogoLanguages][2];
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-float LeF32(const uint8_t* p) {
-    const uint32_t bits = Le32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+using namespace TableBytes;
 
 void TableFault(const char* what) { Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: %s", kMenuTableFile, what); }
 
@@ -334,13 +327,13 @@ bool SetMenuSpriteTables(std::vector<uint8_t> bytes) {
         const uint32_t id = uint32_t(r[0] | r[1] << 8);
         const uint32_t anchor = uint32_t(r[2] | r[3] << 8);
         TlSprite s{};
-        s.textureSlot = int32_t(Le32(r + 4));
-        s.u0 = LeF32(r + 8);
-        s.v0 = LeF32(r + 12);
-        s.u1 = LeF32(r + 16);
-        s.v1 = LeF32(r + 20);
-        s.scaleX = LeF32(r + 24);
-        s.scaleY = LeF32(r + 28);
+        s.textureSlot = int32_t(U32(r + 4));
+        s.u0 = F32(r + 8);
+        s.v0 = F32(r + 12);
+        s.u1 = F32(r + 16);
+        s.v1 = F32(r + 20);
+        s.scaleX = F32(r + 24);
+        s.scaleY = F32(r + 28);
         s.alpha = 1.0f;
         // Tinted by the kind's colour, as the lists and rows draw them.
         s.flags = (anchor & TL_SPRITE_ANCHOR_MASK) | TL_SPRITE_MODEL_COLOUR;
@@ -357,7 +350,7 @@ bool SetMenuSpriteTables(std::vector<uint8_t> bytes) {
     const ProgramTable* messages = file.Find("MessageTable");
     for (uint32_t i = 0; i < messages->rows; ++i) {
         const uint8_t* r = messages->Row(i);
-        s_LoadedMessages[i] = {uint16_t(r[0] | r[1] << 8), int32_t(Le32(r + 4)), int32_t(Le32(r + 8))};
+        s_LoadedMessages[i] = {uint16_t(r[0] | r[1] << 8), int32_t(U32(r + 4)), int32_t(U32(r + 8))};
     }
     SetMessageTable(s_LoadedMessages);
     if (const ProgramTable* logo = file.Find("TitleLogo")) {
@@ -776,7 +769,7 @@ bool SetMenuPreloadTable(std::vector<uint8_t> bytes) {
     const ProgramTable* rows = file.Find("MenuPreloads");
     for (uint32_t i = 0; i < rows->rows; ++i) {
         const uint8_t* r = rows->Row(i);
-        const MenuPreload p{r[0], r[1], r[2], r[3], int32_t(Le32(r + 4)), int32_t(Le32(r + 8))};
+        const MenuPreload p{r[0], r[1], r[2], r[3], int32_t(U32(r + 4)), int32_t(U32(r + 8))};
         if (p.path >= kMenuPathCount || p.depth >= kMenuPathLevels || p.languageOffset > 1) {
             Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: preload row %u unusable", kMenuPreloadFile,
                              unsigned(i));
