@@ -71,9 +71,9 @@ char s_MessageOld[4] = {};
 char s_MessageNew[4] = {};
 int32_t s_StepWritten = 0;
 
-MenuPath& Overlay() { return MenuPaths[kOverlayPath]; }
-bool OverlayReady() { return (Overlay().flags & MENU_READY) != 0; }
-int OverlayCursor() { return Overlay().index[std::clamp(Overlay().depth, 0, kMenuPathLevels - 1)]; }
+MenuPath& NameOverlay() { return MenuPaths[kOverlayPath]; }
+bool OverlayReady() { return (NameOverlay().flags & MENU_READY) != 0; }
+int OverlayCursor() { return NameOverlay().index[std::clamp(NameOverlay().depth, 0, kMenuPathLevels - 1)]; }
 
 std::wstring NameText(const char* name) {
     std::wstring s;
@@ -156,7 +156,7 @@ void TapColumnArrow(bool up) {
 
 // The leaves close their overlay once their slide-out has run.
 bool LeafSlideOutDone() {
-    MenuPath& p = Overlay();
+    MenuPath& p = NameOverlay();
     if (!(p.flags & MENU_SLIDE_OUT)) return false;
     p.flags = 0;
     SlideCounter[kOverlayPath] = 0;
@@ -345,7 +345,7 @@ void NameEntryMenu() {
 // ---- confirmations and steps
 
 void ConfirmNameDialog() {
-    if (Overlay().flags & MENU_SLIDE_IN) BlockName(CurrentPlayer, OldName);
+    if (NameOverlay().flags & MENU_SLIDE_IN) BlockName(CurrentPlayer, OldName);
     OverlaySlideIn(10);
     RunListMenu(kOverlayPath, 2, 0, ConfirmNameDialog);
     const std::wstring oldName = NameText(OldName);
@@ -364,7 +364,7 @@ void ConfirmNameDialog() {
 }
 
 void RegisterNameStep() {
-    MenuPath& p = Overlay();
+    MenuPath& p = NameOverlay();
     if (p.flags & MENU_SLIDE_IN) s_StepWritten = 0;
     OverlaySlideIn(60);
     const bool fromRegister = !FromGameResult();
@@ -409,7 +409,7 @@ void RegisterNameStep() {
 }
 
 void DeleteNameDialog() {
-    MenuPath& p = Overlay();
+    MenuPath& p = NameOverlay();
     if (p.flags & MENU_SLIDE_IN) p.index[std::clamp(p.depth, 0, kMenuPathLevels - 1)] = 1;
     OverlaySlideIn(0);
     RunListMenu(kOverlayPath, 2, 0, DeleteNameDialog);
@@ -423,7 +423,7 @@ void DeleteNameDialog() {
 }
 
 void DeleteNameStep() {
-    MenuPath& p = Overlay();
+    MenuPath& p = NameOverlay();
     if (p.flags & MENU_SLIDE_IN) {
         BlockName(CurrentPlayer, s_MessageOld);
         s_StepWritten = 0;
@@ -448,7 +448,7 @@ void DeleteNameStep() {
 }
 
 void NameExistsNotice() {
-    MenuPath& p = Overlay();
+    MenuPath& p = NameOverlay();
     OverlaySlideIn(20);
     if (OverlayReady()) {
         RequestMenuScreen(14, 14, 0);
@@ -506,7 +506,7 @@ void RecordsEntryMenu() {
 void SkipEntryDialog() {
     OverlaySlideIn(1);
     if (DefaultToNoFlag) {
-        MenuPath& p = Overlay();
+        MenuPath& p = NameOverlay();
         p.index[std::clamp(p.depth, 0, kMenuPathLevels - 1)] = 1;
         DefaultToNoFlag = 0;
     }

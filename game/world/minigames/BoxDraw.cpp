@@ -83,7 +83,7 @@ const float kTargetXZ[kBoxTargetCount][2] = {
 using tlvec::Cross, tlvec::Length;
 
 // v turned by a radians about the unit axis k.
-TlVector Turn(const TlVector& v, const TlVector& k, float a) {
+TlVector boxTurn(const TlVector& v, const TlVector& k, float a) {
     const float c = std::cos(a), sn = std::sin(a);
     const TlVector kxv = Cross(k, v);
     const float kv = k.x * v.x + k.y * v.y + k.z * v.z;
@@ -121,8 +121,8 @@ void DrawTarget(BoxTarget* t) {
     const float rate = Length(t->spin);
     if (rate > 1.0e-6f) {
         const TlVector k = {t->spin.x / rate, t->spin.y / rate, t->spin.z / rate};
-        t->basis.forward = Turn(t->basis.forward, k, rate);
-        t->basis.up = Turn(t->basis.up, k, rate);
+        t->basis.forward = boxTurn(t->basis.forward, k, rate);
+        t->basis.up = boxTurn(t->basis.up, k, rate);
     }
     const bool hit = t->hitFrames > 0;
     const WorldBasis b{t->basis.forward, t->basis.up, {}};

@@ -46,7 +46,7 @@ constexpr int kRiderStartFaceSet = kDriverSetRiderFace;
 constexpr float kGetInTurnAngle[2] = {16384.0f, 16384.0f};
 
 bool InArena() { return course_kind == COURSE_ARENA; }
-bool RealGame() { return game_mode == GAME_MODE_IN_GAME; }
+bool ReactionRealGame() { return game_mode == GAME_MODE_IN_GAME; }
 bool Rider() { return (g_DriverWork.flags & kDriverRider) != 0; }
 bool Blending() { return (g_DriverWork.flags & kDriverBlending) != 0; }
 int KindIndex() { return std::clamp(g_DriverWork.driverKind, 1, 4) - 1; }
@@ -77,7 +77,7 @@ void PlayMotion(uintptr_t motion, float frame, float blend) {
 }
 
 // The frame the handlers move: the target's while a blend runs.
-float& Frame() { return Blending() ? g_DriverWork.targetFrame : g_DriverWork.frame; }
+float& ReactionFrame() { return Blending() ? g_DriverWork.targetFrame : g_DriverWork.frame; }
 uintptr_t Motion() { return Blending() ? g_DriverWork.targetMotion : g_DriverWork.motion; }
 
 void SetFace(int32_t eye, int32_t mouth) {
@@ -221,7 +221,7 @@ void StartHorn() { PlayMotion(kDriverHornMotion, 14.0f, 2.0f); }
 
 void StepRest() {
     g_DriverWork.flags |= kDriverRested;
-    Frame() = steeringFrame(g_CarWork.steeringAngle);
+    ReactionFrame() = steeringFrame(g_CarWork.steeringAngle);
     if (!Blending()) Evaluate();
     if (InReverse() && g_CarWork.speed < 0.1f) {
         startDriverReaction(kReactionLookBack, nullptr, 0);
@@ -231,7 +231,7 @@ void StepRest() {
 }
 
 void StepLookBack() {
-    Frame() = lookBackFrame(g_CarWork.steeringAngle);
+    ReactionFrame() = lookBackFrame(g_CarWork.steeringAngle);
     if (!Blending()) Evaluate();
     if (!InReverse() && g_CarWork.speed > -0.1f) startDriverReaction(kReactionRest, nullptr, 0);
 }
@@ -373,7 +373,7 @@ void StartRiderStart() {
 float RiderAdvance() { return std::min(std::max(g_TaxiHistory.speed, 0.0f), 10.0f) * 2.5f / 10.0f; }
 
 void AdvanceWrapped(float step) {
-    float& f = Frame();
+    float& f = ReactionFrame();
     const int32_t length = Length(Motion());
     f += step;
     if (length > 1 && f >= static_cast<float>(length - 1)) f -= static_cast<float>(length - 1);
@@ -395,7 +395,7 @@ void StepRiding() {
     }
     if (next != d.subState) {
         d.subState = next;
-        PlayMotion(riderMotion(kRiderRide0 + next), Frame(), 15.0f);
+        PlayMotion(riderMotion(kRiderRide0 + next), ReactionFrame(), 15.0f);
     }
     if (InReverse() && g_CarWork.speed < 0.1f) {
         startDriverReaction(kReactionLookBack, nullptr, 0);
@@ -653,9 +653,9 @@ void stepDriver() {
 
 void initRaceWorld() {
     loadPeopleTables();
-    setPersonSeed(RealGame() ? static_cast<uint32_t>(worldRand() + 1) : 12345u);
+    setPersonSeed(ReactionRealGame() ? static_cast<uint32_t>(worldRand() + 1) : 12345u);
     resetDriver();
-    if (RealGame()) {
+    if (ReactionRealGame()) {
         if (InArena()) {
             startDriverReaction(kReactionRest, nullptr, 0);
         } else {
