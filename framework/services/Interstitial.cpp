@@ -14,7 +14,7 @@ bool __wyx_is_interstitial_visible = false;
 int __wyx_interstial_extras = 0;
 
 namespace {
-[[maybe_unused]] const bool g_classRegistered = [] {
+[[maybe_unused]] const bool g_interstitialRegistered = [] {
     zvp::ClassRegistry::Register<iOS_Interstitial>("iOS_Interstitial");
     return true;
 }();

@@ -46,7 +46,7 @@ const char* RegionWord(int region) {
 
 // Walks the text once without building anything and refuses nesting deeper than a rule
 // file's shape needs, so a hostile file can neither exhaust the stack nor the memory.
-struct DepthGuard : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DepthGuard> {
+struct LegalDepthGuard : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LegalDepthGuard> {
     bool Default() { return true; }
     bool StartObject() { return ++depth <= kLegalFileMaxDepth; }
     bool EndObject(rapidjson::SizeType) {
@@ -67,7 +67,7 @@ std::string ParseRuleFile(const char* data, unsigned size, rapidjson::Document& 
     {
         rapidjson::MemoryStream stream(data, size);
         rapidjson::Reader reader;
-        DepthGuard guard;
+        LegalDepthGuard guard;
         if (!reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag>(stream, guard))
             return guard.depth > kLegalFileMaxDepth ? "nested too deeply" : "malformed";
     }

@@ -49,7 +49,7 @@ namespace {
 
 void Log(const std::string& line) { WyxLog(line.c_str()); }
 
-std::string Lower(std::string s) {
+std::string VuzLower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
@@ -80,8 +80,8 @@ std::shared_ptr<const zvp::Image> BundleImage(const std::string& name) {
 
 bool INTERNAL_WYX_isVuzAvuDeepLink(const std::string& url) {
     netlib::network::Uri uri = netlib::network::Uri::parse(url);
-    if (!uri.isValid() || Lower(uri.getScheme()) != "https") return false;
-    if (Lower(uri.getHostName()) != Ads::kVuzAvuSdkHost) return false;
+    if (!uri.isValid() || VuzLower(uri.getScheme()) != "https") return false;
+    if (VuzLower(uri.getHostName()) != Ads::kVuzAvuSdkHost) return false;
     const std::string& path = uri.getPath();
     return path == "/deeplink" || path.rfind("/deeplink/", 0) == 0;
 }

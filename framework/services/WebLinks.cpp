@@ -35,7 +35,7 @@ bool IsStoredKind(int kind) { return kind >= KAVO_WEBSITES_TERM && kind <= KAVO_
 // Checks the answer's shape before anything is built from it: a nesting deeper than a
 // list of flat records could need is refused, so a hostile answer cannot make the parse
 // or the value's destruction recurse without bound.
-class DepthGuard : public nlohmann::json_sax<nlohmann::json> {
+class LinkDepthGuard : public nlohmann::json_sax<nlohmann::json> {
 public:
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
@@ -162,7 +162,7 @@ void INTERNAL_WYX_onKavoPagesLoaded(char* data, uint32_t size) {
     std::string text = data != nullptr ? std::string(data, size) : std::string();
     if (hasEnding(text, "%")) text.pop_back();
 
-    DepthGuard guard;
+    LinkDepthGuard guard;
     if (!nlohmann::json::sax_parse(text, &guard)) {
         INTERNAL_WYX_logError("legal pages: answer refused: %s", guard.error.c_str());
         return;

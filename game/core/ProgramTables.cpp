@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/core/TableBytes.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
 
@@ -14,9 +15,7 @@ constexpr size_t kHeaderSize = 16;
 constexpr size_t kTagSize = 32;
 constexpr size_t kEntrySize = 48;
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using namespace TableBytes;
 
 std::string Format(const char* fmt, const std::string& tag, uint64_t a, uint64_t b) {
     char text[160];
@@ -54,12 +53,12 @@ bool ProgramTableFile::Parse(std::vector<uint8_t> bytes, const ProgramTableSpec*
     bytes_ = std::move(bytes);
     const size_t size = bytes_.size();
     const uint8_t* b = bytes_.data();
-    if (size < kHeaderSize || Le32(b) != kMagic) {
+    if (size < kHeaderSize || U32(b) != kMagic) {
         errors_.push_back("not a table file");
-    } else if (Le32(b + 4) != kVersion) {
-        errors_.push_back("table file version " + std::to_string(Le32(b + 4)) + ", 1 expected");
+    } else if (U32(b + 4) != kVersion) {
+        errors_.push_back("table file version " + std::to_string(U32(b + 4)) + ", 1 expected");
     } else {
-        const uint64_t count = Le32(b + 8);
+        const uint64_t count = U32(b + 8);
         const uint64_t directoryEnd = kHeaderSize + count * kEntrySize;
         if (directoryEnd > size) {
             errors_.push_back("table directory of " + std::to_string(count) + " entries runs past the file's end");
@@ -69,9 +68,9 @@ bool ProgramTableFile::Parse(std::vector<uint8_t> bytes, const ProgramTableSpec*
                 const uint8_t* e = b + kHeaderSize + i * kEntrySize;
                 const std::string tag(reinterpret_cast<const char*>(e),
                                       strnlen(reinterpret_cast<const char*>(e), kTagSize));
-                const uint64_t rows = Le32(e + 32);
-                const uint64_t recordSize = Le32(e + 36);
-                const uint64_t offset = Le32(e + 40);
+                const uint64_t rows = U32(e + 32);
+                const uint64_t recordSize = U32(e + 36);
+                const uint64_t offset = U32(e + 40);
                 const uint64_t length = rows * recordSize;
                 if (tag.empty() || tag.size() == kTagSize) {
                     errors_.push_back("table entry " + std::to_string(i) + " has no valid tag");

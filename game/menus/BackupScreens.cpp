@@ -86,20 +86,20 @@ constexpr int kAnswerBranch = 14;
 constexpr int kAnswerScreen = 14;
 constexpr const char* kAnswerFocus = "namewarning";
 
-MenuPath& Overlay() { return MenuPaths[kOverlayPath]; }
+MenuPath& BackupOverlay() { return MenuPaths[kOverlayPath]; }
 
 const wchar_t* SlotName() {
     return BackupSlot >= 0 && BackupSlot < kBackupSlotNames ? kBackupSlotNameTexts[BackupSlot] : L"";
 }
 
 void RestartSlideIn() {
-    Overlay().flags = (Overlay().flags & ~0xF) | MENU_SLIDE_IN;
+    BackupOverlay().flags = (BackupOverlay().flags & ~0xF) | MENU_SLIDE_IN;
     SlideCounter[kOverlayPath] = 0;
 }
 
 // One frame of a slide-in of the given length; true once the screen is ready.
 bool StepSlideIn(int frames) {
-    MenuPath& p = Overlay();
+    MenuPath& p = BackupOverlay();
     if (!(p.flags & MENU_SLIDE_IN)) return (p.flags & MENU_READY) != 0;
     int32_t& c = SlideCounter[kOverlayPath];
     c = c <= 0 ? frames : c - 1;
@@ -111,13 +111,13 @@ bool StepSlideIn(int frames) {
 }
 
 void StartSlideOut() {
-    Overlay().flags = MENU_SLIDE_OUT;
+    BackupOverlay().flags = MENU_SLIDE_OUT;
     SlideCounter[kOverlayPath] = 0;
 }
 
 // One frame of a slide-out of the given length; true on the frame it ends.
 bool StepSlideOut(int frames) {
-    MenuPath& p = Overlay();
+    MenuPath& p = BackupOverlay();
     if (!(p.flags & MENU_SLIDE_OUT)) return false;
     int32_t& c = SlideCounter[kOverlayPath];
     c = c <= 0 ? frames : c - 1;
@@ -215,7 +215,7 @@ void BackupLoadScreen() {
         RestartSlideIn();
         return;
     }
-    if (Overlay().flags & MENU_SLIDE_IN) {
+    if (BackupOverlay().flags & MENU_SLIDE_IN) {
         StepSlideIn(kBackupSlideFrames);
         const int code = g_BackupDevice.fileExists(BackupSlot, kSaveFileName);
         if (code == TL_BACKUP_OK) {
@@ -262,7 +262,7 @@ void BackupLoadScreen() {
 void BackupSaveScreen() {
     if (OverlayRunning) DrawDimBackground();
     if (BackupChanged) return;
-    MenuPath& p = Overlay();
+    MenuPath& p = BackupOverlay();
     if (BackupState == 1) {
         BackupState = 2;
         RestartSlideIn();
@@ -344,7 +344,7 @@ void BackupSaveScreen() {
         // Back on the pause menu's help and options page the save was asked from.
         const SavedOverlayPathWords saved = SavedOverlayPath;
         SetOverlayMenu(1);
-        MenuPath& now = Overlay();
+        MenuPath& now = BackupOverlay();
         now.depth = saved.depth;
         now.index[0] = saved.index0;
         now.index[1] = saved.index1;
@@ -371,7 +371,7 @@ void DropAnswerScreen() {
 // for a missing file: the save question offers a fresh record in its place.
 void ErrorScreenStep() {
     StepSlideIn(kBackupSlideFrames);
-    MenuPath& p = Overlay();
+    MenuPath& p = BackupOverlay();
     if (p.flags & MENU_READY) {
         if (BackupState == 1) {
             DropAnswerScreen();
@@ -438,7 +438,7 @@ void BackupNoFileScreen() {
 void BackupSkipNotice() {
     DrawDimBackground();
     DrawMessageRow(0x24, 39, nullptr, 209.0f, 240.0f);
-    MenuPath& p = Overlay();
+    MenuPath& p = BackupOverlay();
     if (p.flags & MENU_SLIDE_IN) {
         int32_t& c = SlideCounter[kOverlayPath];
         c = c <= 0 ? 60 : c - 1;

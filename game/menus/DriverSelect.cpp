@@ -153,7 +153,14 @@ void ChoosingStep() {
         c.repeatCounter = 0;
     }
     c.lastSteer = steer;
+    CarSelectDecide();
+}
 
+} // namespace
+
+void CarSelectDecide() {
+    CarSelectWork& c = g_CarSelect;
+    const PadState& pad = g_PadState[0];
     if (IsBikeUnlockState() && c.carRowSlide == 0) {
         if ((pad.pressed & kPadBitUp) && !c.bikeShown) {
             c.bikeShown = 1;
@@ -169,6 +176,8 @@ void ChoosingStep() {
     const bool pedal = c.pedalsReleased && (g_PadAccel >= kPedalPress || g_PadBrake >= kPedalPress);
     if ((pad.pressed & kPadBitA) || hidden || pedal) Confirm();
 }
+
+namespace {
 
 void DrawChoosing() {
     const CarSelectWork& c = g_CarSelect;

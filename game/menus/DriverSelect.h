@@ -44,6 +44,9 @@ constexpr int kSteerRepeatNext = 35;
 
 void CarSelectInit();
 void CarSelectFrame(int driverIndex);
+// The choosing state's decision on this frame's pad: the bike offered or taken back once
+// unlocked, and the choice confirmed by A, the hidden shoulder sequence or a pedal.
+void CarSelectDecide();
 void HowToPlayPagesFrame();
 void SetDriverColor();
 // The widget links: a face or car touched, the back button, the bike toggle.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "game/core/ProgramTables.h"
+#include "game/core/TableBytes.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-std::unique_ptr<DriverSelectTables> g_tables;
-bool g_tried = false;
+std::unique_ptr<DriverSelectTables> g_selectTables;
+bool g_selectTried = false;
 
 // Where the rows' addresses may point: models into the common or the course model image,
 // motions into the motion image.
@@ -34,24 +35,14 @@ constexpr float kSceneAmbient = 0.6f;
 
 constexpr uint32_t kDriverRowBytes = 36;
 constexpr uint32_t kSceneRowBytes = 36;
-const ProgramTableSpec kSpecs[] = {
+const ProgramTableSpec kSelectSpecs[] = {
     {"DriverSelect", 4, kDriverRowBytes, 0},
     {"DriverSelectScene", 1, kSceneRowBytes, 0},
 };
 
-uint32_t U32(const uint8_t* p) { return zv::emu::LoadLE32(p); }
-int32_t I32(const uint8_t* p) { return int32_t(zv::emu::LoadLE32(p)); }
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
-TlVector Vec(const uint8_t* p) { return {F32(p), F32(p + 4), F32(p + 8)}; }
-bool Finite(const TlVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using namespace TableBytes;
 
-std::string Hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", v);
-    return text;
-}
-
-struct Checker {
+struct SelectChecker {
     std::vector<std::string> errors;
     void Fail(const char* tag, int row, const std::string& why) {
         errors.push_back(std::string(tag) + " row " + std::to_string(row) + ": " + why);
@@ -116,14 +107,14 @@ int PlayedFrames(uint32_t motion) {
 } // namespace
 
 bool setDriverSelectTables(std::vector<uint8_t> bytes, std::vector<std::string>* errors) {
-    g_tried = true;
+    g_selectTried = true;
     ProgramTableFile file;
-    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs))) {
+    if (!file.Parse(std::move(bytes), kSelectSpecs, std::size(kSelectSpecs))) {
         if (errors) *errors = file.Errors();
         return false;
     }
     auto t = std::make_unique<DriverSelectTables>();
-    Checker c;
+    SelectChecker c;
     const ProgramTable& drivers = *file.Find("DriverSelect");
     for (int d = 0; d < 4; ++d) {
         const uint8_t* p = drivers.Row(uint32_t(d));
@@ -152,19 +143,19 @@ bool setDriverSelectTables(std::vector<uint8_t> bytes, std::vector<std::string>*
         if (errors) *errors = c.errors;
         return false;
     }
-    g_tables = std::move(t);
+    g_selectTables = std::move(t);
     return true;
 }
 
 bool loadDriverSelectTables() {
-    return LoadTablesOnce(g_tables != nullptr, g_tried, kDriverSelectTableFile, setDriverSelectTables);
+    return LoadTablesOnce(g_selectTables != nullptr, g_selectTried, kDriverSelectTableFile, setDriverSelectTables);
 }
 
-const DriverSelectTables* driverSelectTables() { return g_tables.get(); }
+const DriverSelectTables* driverSelectTables() { return g_selectTables.get(); }
 
 void clearDriverSelectTables() {
-    g_tables.reset();
-    g_tried = false;
+    g_selectTables.reset();
+    g_selectTried = false;
 }
 
 void initDriverSelectScene() {
@@ -179,7 +170,7 @@ void initDriverSelectScene() {
 
 void drawDriverSelectScene(int driver, int selectState, float choosingFrame, int poseFrame, int blendFrames,
                            int bikeShown, float carRowOffset) {
-    const DriverSelectTables* t = g_tables.get();
+    const DriverSelectTables* t = g_selectTables.get();
     if (t == nullptr || driver < 0 || driver > 3) return;
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     DrawModel(t->floorModel, t->floorPlace, 0);
@@ -211,7 +202,7 @@ void drawDriverSelectScene(int driver, int selectState, float choosingFrame, int
 
 void drawUnlockNoticeBike(int32_t yaw, int32_t swing, float offset) {
     loadDriverSelectTables();
-    const DriverSelectTables* t = g_tables.get();
+    const DriverSelectTables* t = g_selectTables.get();
     if (t == nullptr || t->bikeModel == 0) return;
     const bool sized = ProfileScreenWidth > 0 && ProfileScreenHeight > 0;
     const float aspect = sized ? float(ProfileScreenWidth) / float(ProfileScreenHeight) : 4.0f / 3.0f;
@@ -237,7 +228,7 @@ void drawUnlockNoticeBike(int32_t yaw, int32_t swing, float offset) {
 }
 
 int getDriverMotionFrames(int driver, int chosen) {
-    const DriverSelectTables* t = g_tables.get();
+    const DriverSelectTables* t = g_selectTables.get();
     if (t == nullptr || driver < 0 || driver > 3) return 0;
     const DriverSelectDriver& d = t->drivers[driver];
     return PlayedFrames(chosen ? d.chosenMotion : d.choosingMotion);

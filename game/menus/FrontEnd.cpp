@@ -474,7 +474,7 @@ void BoxNameRow(int32_t isSelected, int32_t) {
     }
     CoordRow at;
     if (CurrentPlayer < names) {
-        const uint8_t* b = PlayerBlock(CurrentPlayer);
+        const uint8_t* b = PlayerRecordBlock(CurrentPlayer);
         std::wstring name;
         for (int i = 0; i < 3 && b != nullptr && b[i] != 0; ++i) name += wchar_t(b[i]);
         if (LayoutPoint("zorkybox|EnterName", &at))

@@ -524,12 +524,12 @@ void GuiScreenManager::PutRecordClicked(MWidget* w) {
 }
 
 namespace {
-const char* const kMiniGameNames[16] = {"1-1", "1-2", "1-3", "1-S", "2-1", "2-2", "2-3", "2-S",
-                                        "3-1", "3-2", "3-3", "3-S", "S-1", "S-2", "S-3", "S-S"};
+const char* const kMiniGameCellNames[16] = {"1-1", "1-2", "1-3", "1-S", "2-1", "2-2", "2-3", "2-S",
+                                            "3-1", "3-2", "3-3", "3-S", "S-1", "S-2", "S-3", "S-S"};
 }
 
 void GuiScreenManager::ZorkyBoxTouch(MWidget* w) {
-    const int k = NameIndex(w, kMiniGameNames, 16);
+    const int k = NameIndex(w, kMiniGameCellNames, 16);
     if (k >= 0) {
         const int item = k + 2;
         SelectBoxItem(item);
@@ -553,7 +553,7 @@ void GuiScreenManager::ZorkyBoxTouch(MWidget* w) {
 }
 
 void GuiScreenManager::ZorkyBoxClicked(MWidget* w) {
-    const int k = NameIndex(w, kMiniGameNames, 16);
+    const int k = NameIndex(w, kMiniGameCellNames, 16);
     if (k >= 0) {
         ZorkyBoxSelection = k + 2;
         return;

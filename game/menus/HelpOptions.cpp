@@ -134,11 +134,11 @@ int Cursor(const MenuPath& p) { return p.index[Level(p)]; }
 bool PathReady(int path) {
     return (MenuPaths[path].flags & MENU_READY) != 0 && !(path == kFrontEndPath && OverlayRunning);
 }
-int Wrap(int index, int count) { return count <= 0 ? 0 : ((index % count) + count) % count; }
+int HelpWrap(int index, int count) { return count <= 0 ? 0 : ((index % count) + count) % count; }
 
 int PageWidth() { return IsScreen4to3() ? 640 : MenuDesignWidth(); }
 
-void SetButtonEnabled(const char* name, bool enabled) {
+void HelpButtonEnabled(const char* name, bool enabled) {
     GuiScreenManager* m = GetGuiScreenManager();
     if (m == nullptr) return;
     if (Quelm::MGui::MWidget* w = FindScreenButton(m, name)) w->SetEnabled(enabled);
@@ -301,9 +301,9 @@ int RunHelpOptionList(int path, int count) {
                 tlsndPlaySE(kSeMenuBack);
             }
         } else if (MenuDirection(MENU_UP)) {
-            index = Wrap(index - 1, count);
+            index = HelpWrap(index - 1, count);
         } else if (MenuDirection(MENU_DOWN)) {
-            index = Wrap(index + 1, count);
+            index = HelpWrap(index + 1, count);
         }
     }
     p.index[level] = index;
@@ -366,7 +366,7 @@ void SettingsMenu() {
                      rows, labelScale * 18.0f, 1);
     DrawButtonList(0x4000013, "settings|Back", 1, Cursor(p) >= rows.count ? 0 : -1, 0, kExitTexts, 0.0f, 1);
     JoyNavFocusStep("settings", path == kFrontEndPath ? 10 : 20);
-    SetButtonEnabled("Controls", g_MenuLinks.noGameController == nullptr || g_MenuLinks.noGameController());
+    HelpButtonEnabled("Controls", g_MenuLinks.noGameController == nullptr || g_MenuLinks.noGameController());
 
     // Leaving the settings writes the options to the backup file.
     const bool leaving = (p.flags & MENU_SLIDE_OUT) && (p.flags & MENU_BACK);
@@ -516,8 +516,8 @@ void HowToPlayMenu() {
         DrawHowToPlayPage(HowToPlayPreviousPage, beside);
     }
     if (!(p.flags & MENU_SLIDE_OUT)) {
-        SetButtonEnabled("Left", HowToPlayPage != 0);
-        SetButtonEnabled("Right", HowToPlayPage != kHowToPlayLastPage);
+        HelpButtonEnabled("Left", HowToPlayPage != 0);
+        HelpButtonEnabled("Right", HowToPlayPage != kHowToPlayLastPage);
         const uint32_t arrowFlags = HowToPlayPage == 0                    ? 0x800000u
                                     : HowToPlayPage == kHowToPlayLastPage ? 0x1000000u
                                                                           : 0u;
@@ -634,7 +634,7 @@ void RecordsMenu() {
     for (int i = 1; i <= 4 && i < count; ++i) {
         std::wstring name = MenuText(kRecordsTexts, 6);
         if (i - 1 < n) {
-            const uint8_t* b = PlayerBlock(i - 1);
+            const uint8_t* b = PlayerRecordBlock(i - 1);
             name.clear();
             for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
         }
@@ -660,7 +660,7 @@ void RecordTableMenu() {
     const int lang = int(GameLanguageIndex);
     std::wstring heading = MenuText(kRecordsTexts, 0);
     if (player >= 0) {
-        const uint8_t* b = PlayerBlock(player);
+        const uint8_t* b = PlayerRecordBlock(player);
         std::wstring name;
         for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
         heading = name + L" " + MenuText(kRecordsTexts, 1);

@@ -15,9 +15,9 @@ JoyNavigator g_JoyNavigator;
 
 namespace {
 
-enum Direction { kUp, kDown, kLeft, kRight };
+enum NavDirection { kUp, kDown, kLeft, kRight };
 
-int32_t Neighbour(const JoyNavFocusEntry& e, Direction d) {
+int32_t Neighbour(const JoyNavFocusEntry& e, NavDirection d) {
     switch (d) {
     case kUp: return e.up;
     case kDown: return e.down;
@@ -65,7 +65,7 @@ bool StaysAfterPress(int screen) {
     }
 }
 
-void Move(JoyNavigator* nav, Direction d) {
+void Move(JoyNavigator* nav, NavDirection d) {
     if (nav->focusList.empty() || nav->moving) return;
     nav->moving = true;
     nav->movePhase1 = true;

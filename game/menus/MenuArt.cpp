@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/core/ProgramTables.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/GameGlobals.h"
@@ -20,7 +21,7 @@ constexpr uint32_t kIndexRecordSize = 4;
 constexpr uint32_t kRangeRecordSize = 8;
 constexpr uint32_t kWidthRecordSize = 4;
 constexpr uint32_t kSheetRecordSize = 4;
-constexpr uint32_t kGlyphRecordSize = 8;
+constexpr uint32_t kArtGlyphRecordSize = 8;
 constexpr uint32_t kNoticeLayoutRecordSize = 12;
 constexpr int kNoticeScreenClasses = 4;
 constexpr uint32_t kNoticeTextRecordSize = 96;
@@ -50,16 +51,7 @@ struct MenuArtData {
 
 MenuArtData s_Art;
 
-uint16_t ArtLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t ArtLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-float ArtLeF32(const uint8_t* p) {
-    const uint32_t bits = ArtLe32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+using namespace TableBytes;
 
 // A NUL-padded UTF-8 field; a broken sequence reads as U+FFFD and the field never reads
 // past its end.
@@ -105,7 +97,7 @@ bool SetMenuArtTables(std::vector<uint8_t> bytes) {
         {"SpriteWidthRanges", kSpriteWidthRanges, kRangeRecordSize, 0},
         {"SpriteWidths", kAnyRowCount, kWidthRecordSize, 0},
         {"BigNameSheet", 1, kSheetRecordSize, 0},
-        {"BigNameGlyphs", kBigNameCells, kGlyphRecordSize, 0},
+        {"BigNameGlyphs", kBigNameCells, kArtGlyphRecordSize, 0},
         {"NoticeLayout", kNoticeScreenClasses * kNoticeLayoutRows, kNoticeLayoutRecordSize, 0},
         {"NoticeText", kNoticeTextLines * kMenuTextLanguages, kNoticeTextRecordSize, 0},
         {"DriverProfiles", kProfileDrivers * kDriverProfileRows * kMenuTextLanguages, kProfileRecordSize, 0},
@@ -121,11 +113,11 @@ bool SetMenuArtTables(std::vector<uint8_t> bytes) {
     const ProgramTable* lists = file.Find("MenuSpriteLists");
     for (uint32_t i = 0; i < lists->rows; ++i) {
         const uint8_t* r = lists->Row(i);
-        art.lists.push_back({ArtLe16(r), r[2], r[3], int16_t(ArtLe16(r + 4)), int16_t(ArtLe16(r + 6))});
+        art.lists.push_back({U16(r), r[2], r[3], int16_t(U16(r + 4)), int16_t(U16(r + 6))});
     }
     const ProgramTable* index = file.Find("MenuSpriteListIndex");
     for (uint32_t i = 0; i < index->rows; ++i) {
-        const int32_t first = int32_t(ArtLe32(index->Row(i)));
+        const int32_t first = int32_t(U32(index->Row(i)));
         if (first < 0) continue;
         // A list must end inside the table: a first row past it, or no sprite-0 row after
         // it, would walk off the end.
@@ -139,13 +131,13 @@ bool SetMenuArtTables(std::vector<uint8_t> bytes) {
     }
     const ProgramTable* widths = file.Find("SpriteWidths");
     for (uint32_t i = 0; i < widths->rows; ++i) {
-        const float w = ArtLeF32(widths->Row(i));
+        const float w = F32(widths->Row(i));
         art.widths.push_back(std::isfinite(w) ? w : 0.0f);
     }
     const ProgramTable* ranges = file.Find("SpriteWidthRanges");
     for (uint32_t i = 0; i < ranges->rows; ++i) {
         const uint8_t* r = ranges->Row(i);
-        ArtWidthRange range{ArtLe16(r), ArtLe16(r + 2), int32_t(ArtLe32(r + 4))};
+        ArtWidthRange range{U16(r), U16(r + 2), int32_t(U32(r + 4))};
         if (range.count > 0 &&
             (range.firstWidth < 0 || size_t(range.firstWidth) + size_t(range.count) > art.widths.size())) {
             ArtFault("width range " + std::to_string(i) + " reaches past \"SpriteWidths\"");
@@ -153,12 +145,12 @@ bool SetMenuArtTables(std::vector<uint8_t> bytes) {
         }
         art.ranges[i] = range;
     }
-    art.sheetSlot = int32_t(ArtLe32(file.Find("BigNameSheet")->Row(0)));
+    art.sheetSlot = int32_t(U32(file.Find("BigNameSheet")->Row(0)));
     if (art.sheetSlot < 0 || art.sheetSlot >= kTevraTextureSlots) art.sheetSlot = -1;
     const ProgramTable* glyphs = file.Find("BigNameGlyphs");
     for (uint32_t i = 0; i < glyphs->rows; ++i) {
         const uint8_t* r = glyphs->Row(i);
-        const float advance = ArtLeF32(r), width = ArtLeF32(r + 4);
+        const float advance = F32(r), width = F32(r + 4);
         // A glyph wider than its cell would show its neighbour.
         art.glyphs[i] = {std::isfinite(advance) ? advance : 0.0f,
                          std::isfinite(width) ? std::fmin(std::fmax(width, 0.0f), kBigNameCellWidth) : 0.0f};
@@ -166,18 +158,18 @@ bool SetMenuArtTables(std::vector<uint8_t> bytes) {
     const ProgramTable* notice = file.Find("NoticeLayout");
     for (uint32_t i = 0; i < notice->rows; ++i) {
         const uint8_t* r = notice->Row(i);
-        art.notice[i] = {ArtLeF32(r), ArtLeF32(r + 4), ArtLeF32(r + 8)};
+        art.notice[i] = {F32(r), F32(r + 4), F32(r + 8)};
     }
     const ProgramTable* text = file.Find("NoticeText");
     for (uint32_t i = 0; i < text->rows; ++i) art.noticeText[i] = ArtUtf8Field(text->Row(i), kNoticeTextRecordSize);
     const ProgramTable* profiles = file.Find("DriverProfiles");
     for (uint32_t i = 0; i < profiles->rows; ++i) art.profiles[i] = ArtUtf8Field(profiles->Row(i), kProfileRecordSize);
     const ProgramTable* pictures = file.Find("MiniGamePictures");
-    for (uint32_t i = 0; i < pictures->rows; ++i) art.pictures[i] = ArtLe16(pictures->Row(i));
+    for (uint32_t i = 0; i < pictures->rows; ++i) art.pictures[i] = U16(pictures->Row(i));
     const ProgramTable* kinds = file.Find("MenuSpriteKinds");
     for (uint32_t i = 0; i < kinds->rows; ++i) {
         const uint8_t* r = kinds->Row(i);
-        SetMenuSpriteKindColour(ArtLe16(r), ArtLe16(r + 2));
+        SetMenuSpriteKindColour(U16(r), U16(r + 2));
     }
     s_Art = std::move(art);
     return true;

@@ -14,6 +14,7 @@
 #include "game/core/DeviceProfile.h"
 #include "game/core/FontHelper.h"
 #include "game/core/WyxBridge.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/texpack/tlNewTexture.h"
@@ -150,7 +151,7 @@ void DrawClearedMark(float x, float y, float depth) {
 }
 
 uint32_t ClearedMiniGames(int player) {
-    const uint8_t* block = PlayerBlock(player);
+    const uint8_t* block = PlayerRecordBlock(player);
     if (block == nullptr) return 0;
     const uint8_t* p = block + kPlayerBlockClearedOffset;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -305,15 +306,7 @@ constexpr uint32_t kTitleLogoRecordSize = 4;
 // The title logo's sprite ids per text language and layer (0 none).
 uint16_t s_TitleLogo[kTitleLogoLanguages][2];
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-float LeF32(const uint8_t* p) {
-    const uint32_t bits = Le32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+using namespace TableBytes;
 
 void TableFault(const char* what) { Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: %s", kMenuTableFile, what); }
 
@@ -339,13 +332,13 @@ bool SetMenuSpriteTables(std::vector<uint8_t> bytes) {
         const uint32_t id = uint32_t(r[0] | r[1] << 8);
         const uint32_t anchor = uint32_t(r[2] | r[3] << 8);
         TlSprite s{};
-        s.textureSlot = int32_t(Le32(r + 4));
-        s.u0 = LeF32(r + 8);
-        s.v0 = LeF32(r + 12);
-        s.u1 = LeF32(r + 16);
-        s.v1 = LeF32(r + 20);
-        s.scaleX = LeF32(r + 24);
-        s.scaleY = LeF32(r + 28);
+        s.textureSlot = int32_t(U32(r + 4));
+        s.u0 = F32(r + 8);
+        s.v0 = F32(r + 12);
+        s.u1 = F32(r + 16);
+        s.v1 = F32(r + 20);
+        s.scaleX = F32(r + 24);
+        s.scaleY = F32(r + 28);
         s.alpha = 1.0f;
         // Tinted by the kind's colour, as the lists and rows draw them.
         s.flags = (anchor & TL_SPRITE_ANCHOR_MASK) | TL_SPRITE_MODEL_COLOUR;
@@ -362,7 +355,7 @@ bool SetMenuSpriteTables(std::vector<uint8_t> bytes) {
     const ProgramTable* messages = file.Find("MessageTable");
     for (uint32_t i = 0; i < messages->rows; ++i) {
         const uint8_t* r = messages->Row(i);
-        s_LoadedMessages[i] = {uint16_t(r[0] | r[1] << 8), int32_t(Le32(r + 4)), int32_t(Le32(r + 8))};
+        s_LoadedMessages[i] = {uint16_t(r[0] | r[1] << 8), int32_t(U32(r + 4)), int32_t(U32(r + 8))};
     }
     SetMessageTable(s_LoadedMessages);
     if (const ProgramTable* logo = file.Find("TitleLogo")) {
@@ -532,7 +525,7 @@ void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour
 
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
     const float size = (flags & 1) ? 14.0f : (flags & 2) ? 18.0f : 12.0f;
-    uint8_t* block = player < 0 ? RankingBlock : PlayerBlock(player);
+    uint8_t* block = player < 0 ? RankingBlock : PlayerRecordBlock(player);
     if (block == nullptr || kind < 0 || kind >= 8 + kMiniGameCount) return;
     if (columns & 2) {
         // The header band across the table and a stripe behind every other row, 20 units
@@ -556,7 +549,7 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
     }
     const float advance = size * 1.3f;
     auto playerName = [](uint8_t extra) -> std::wstring {
-        const uint8_t* b = PlayerBlock(extra);
+        const uint8_t* b = PlayerRecordBlock(extra);
         if (b == nullptr) return L"---";
         std::wstring name;
         for (int i = 0; i < 3 && b[i] != 0; ++i) name += wchar_t(b[i]);
@@ -787,7 +780,7 @@ bool SetMenuPreloadTable(std::vector<uint8_t> bytes) {
     const ProgramTable* rows = file.Find("MenuPreloads");
     for (uint32_t i = 0; i < rows->rows; ++i) {
         const uint8_t* r = rows->Row(i);
-        const MenuPreload p{r[0], r[1], r[2], r[3], int32_t(Le32(r + 4)), int32_t(Le32(r + 8))};
+        const MenuPreload p{r[0], r[1], r[2], r[3], int32_t(U32(r + 4)), int32_t(U32(r + 8))};
         if (p.path >= kMenuPathCount || (p.depth >= kMenuPathLevels && p.depth != kAnyMenuPreload) ||
             p.languageOffset > 1) {
             Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: preload row %u unusable", kMenuPreloadFile,

@@ -72,9 +72,9 @@ char s_MessageOld[4] = {};
 char s_MessageNew[4] = {};
 int32_t s_StepWritten = 0;
 
-MenuPath& Overlay() { return MenuPaths[kOverlayPath]; }
-bool OverlayReady() { return (Overlay().flags & MENU_READY) != 0; }
-int OverlayCursor() { return Overlay().index[std::clamp(Overlay().depth, 0, kMenuPathLevels - 1)]; }
+MenuPath& NameOverlay() { return MenuPaths[kOverlayPath]; }
+bool OverlayReady() { return (NameOverlay().flags & MENU_READY) != 0; }
+int OverlayCursor() { return NameOverlay().index[std::clamp(NameOverlay().depth, 0, kMenuPathLevels - 1)]; }
 
 std::wstring NameText(const char* name) {
     std::wstring s;
@@ -103,7 +103,7 @@ void CopyName(char* to, const uint8_t* from) {
 }
 
 void BlockName(int player, char* out) {
-    const uint8_t* b = PlayerBlock(player);
+    const uint8_t* b = PlayerRecordBlock(player);
     if (b == nullptr) {
         std::memcpy(out, kEmptyName, 4);
         return;
@@ -157,7 +157,7 @@ void TapColumnArrow(bool up) {
 
 // The leaves close their overlay once their slide-out has run.
 bool LeafSlideOutDone() {
-    MenuPath& p = Overlay();
+    MenuPath& p = NameOverlay();
     if (!(p.flags & MENU_SLIDE_OUT)) return false;
     p.flags = 0;
     SlideCounter[kOverlayPath] = 0;
@@ -169,7 +169,7 @@ bool LeafSlideOutDone() {
 const wchar_t* PlayerNameText(int player) {
     static std::wstring text;
     text.clear();
-    const uint8_t* b = PlayerBlock(player);
+    const uint8_t* b = PlayerRecordBlock(player);
     for (int i = 0; i < 3 && b != nullptr && b[i] != 0; ++i) text += wchar_t(b[i]);
     return text.c_str();
 }
@@ -336,7 +336,7 @@ void NameEntryMenu() {
             filter_name(EditName);
             SyncLetterIndices();
             for (int b = 0; b < 4; ++b) {
-                const uint8_t* block = PlayerBlock(b);
+                const uint8_t* block = PlayerRecordBlock(b);
                 if (block != nullptr && std::memcmp(block, EditName, 3) == 0) FollowUpOverlay = 14;
             }
             SelectNameColumn(NameCursor);
@@ -348,7 +348,7 @@ void NameEntryMenu() {
 // ---- confirmations and steps
 
 void ConfirmNameDialog() {
-    if (Overlay().flags & MENU_SLIDE_IN) BlockName(CurrentPlayer, OldName);
+    if (NameOverlay().flags & MENU_SLIDE_IN) BlockName(CurrentPlayer, OldName);
     OverlaySlideIn(10);
     RunListMenu(kOverlayPath, 2, 0, ConfirmNameDialog);
     const std::wstring oldName = NameText(OldName);
@@ -367,7 +367,7 @@ void ConfirmNameDialog() {
 }
 
 void RegisterNameStep() {
-    MenuPath& p = Overlay();
+    MenuPath& p = NameOverlay();
     if (p.flags & MENU_SLIDE_IN) s_StepWritten = 0;
     OverlaySlideIn(60);
     const bool fromRegister = !FromGameResult();
@@ -384,7 +384,7 @@ void RegisterNameStep() {
                 CurrentPlayer = n - 1;
             }
         }
-        if (uint8_t* block = PlayerBlock(CurrentPlayer)) std::memcpy(block, EditName, 3);
+        if (uint8_t* block = PlayerRecordBlock(CurrentPlayer)) std::memcpy(block, EditName, 3);
         p.flags = MENU_SLIDE_OUT;
     }
     if (fromRegister && added) {
@@ -412,7 +412,7 @@ void RegisterNameStep() {
 }
 
 void DeleteNameDialog() {
-    MenuPath& p = Overlay();
+    MenuPath& p = NameOverlay();
     if (p.flags & MENU_SLIDE_IN) p.index[std::clamp(p.depth, 0, kMenuPathLevels - 1)] = 1;
     OverlaySlideIn(0);
     RunListMenu(kOverlayPath, 2, 0, DeleteNameDialog);
@@ -426,7 +426,7 @@ void DeleteNameDialog() {
 }
 
 void DeleteNameStep() {
-    MenuPath& p = Overlay();
+    MenuPath& p = NameOverlay();
     if (p.flags & MENU_SLIDE_IN) {
         BlockName(CurrentPlayer, s_MessageOld);
         s_StepWritten = 0;
@@ -439,9 +439,9 @@ void DeleteNameStep() {
         const int n = std::clamp<int>(NameCount(), 0, 4);
         if (CurrentPlayer >= 0 && CurrentPlayer < n) {
             for (int b = CurrentPlayer; b + 1 < n; ++b) {
-                std::memcpy(PlayerBlock(b), PlayerBlock(b + 1), kPlayerBlockSize);
+                std::memcpy(PlayerRecordBlock(b), PlayerRecordBlock(b + 1), kPlayerBlockSize);
             }
-            clear_player_block(PlayerBlock(n - 1));
+            clear_player_block(PlayerRecordBlock(n - 1));
             NameCount() = uint8_t(n - 1);
         }
         SelectedNameSlot = 0;
@@ -451,7 +451,7 @@ void DeleteNameStep() {
 }
 
 void NameExistsNotice() {
-    MenuPath& p = Overlay();
+    MenuPath& p = NameOverlay();
     OverlaySlideIn(20);
     if (OverlayReady()) {
         RequestMenuScreen(14, 14, 0);
@@ -509,7 +509,7 @@ void RecordsEntryMenu() {
 void SkipEntryDialog() {
     OverlaySlideIn(1);
     if (DefaultToNoFlag) {
-        MenuPath& p = Overlay();
+        MenuPath& p = NameOverlay();
         p.index[std::clamp(p.depth, 0, kMenuPathLevels - 1)] = 1;
         DefaultToNoFlag = 0;
     }

@@ -85,7 +85,7 @@ int RegisteredNameCount() {
     return n > kSavePlayerBlockCount ? kSavePlayerBlockCount : n;
 }
 
-uint8_t* PlayerBlock(int player) {
+uint8_t* PlayerRecordBlock(int player) {
     if (player < 0 || player >= kSavePlayerBlockCount) return nullptr;
     return g_SaveData.playerBlock(player);
 }
@@ -125,7 +125,7 @@ int32_t InsertRecord(const int32_t* value) {
     r.date = PackRecordDate(year, now.bytes[2], now.bytes[3], now.bytes[4], now.bytes[5], now.bytes[6]);
     r.driver = uint8_t(getPlayerDriverIndex() & 0xFF);
     r.extra = kNoRankingPlayer;
-    uint8_t* block = PlayerBlock(CurrentPlayer);
+    uint8_t* block = PlayerRecordBlock(CurrentPlayer);
     if (block == nullptr) return -1;
     const int choice = GetMenuPathIndex(1);
     const int item = GetMenuPathIndex(2);
@@ -204,7 +204,7 @@ void RebuildRankings() {
 
 int32_t FindRankingRow(int player, int kind, int row) {
     if (player < 0 || row < 0) return -1;
-    uint8_t* block = PlayerBlock(player);
+    uint8_t* block = PlayerRecordBlock(player);
     if (block == nullptr) return -1;
     const uint8_t* mine;
     const uint8_t* ranking;
@@ -232,7 +232,7 @@ int32_t FindRankingRow(int player, int kind, int row) {
 }
 
 uint32_t GetLockedMiniGames(int player) {
-    const uint8_t* block = PlayerBlock(player);
+    const uint8_t* block = PlayerRecordBlock(player);
     const uint32_t c = block != nullptr ? ReadU32(block + kPlayerBlockClearedOffset) : 0;
     auto cleared = [c](int n) { return (c >> n) & 1u; };
     uint32_t locked = (1u << 3) | (1u << 7) | (1u << 11) | (1u << 12) | (1u << 13) | (1u << 14) | (1u << 15);
@@ -274,7 +274,7 @@ void UpdateUnlockFlags() {
             UnlockPending |= 0x20;
         }
     }
-    const uint8_t* block = PlayerBlock(CurrentPlayer);
+    const uint8_t* block = PlayerRecordBlock(CurrentPlayer);
     const uint32_t cleared = block != nullptr ? ReadU32(block + kPlayerBlockClearedOffset) : 0;
     if (!(unlock & 0x1) && (cleared & 0xFFFFu) == 0xFFFFu) {
         unlock |= 0x1;

@@ -66,5 +66,6 @@ bool IsBikeUnlockState();
 void UnlockContentScreen();
 // The registered-name count of the save record (0-4).
 int RegisteredNameCount();
-// Block p of the save record (0-3); null outside.
-uint8_t* PlayerBlock(int player);
+// Player p's record block in the save record (0-3): name, cleared bits and record rows;
+// null outside.
+uint8_t* PlayerRecordBlock(int player);

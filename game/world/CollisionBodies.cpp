@@ -8,7 +8,7 @@
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/world/CourseCollision.h"
 
-CollisionBodySlot CollisionBodyPool[kCollisionSlots];
+CollisionBody CollisionBodyPool[kCollisionSlots];
 CollisionCategoryList CollisionLists[kCollisionLists];
 int32_t CollisionBodyTotal = 0;
 CollisionBox CollisionBoxes[kBoxCategories];
@@ -380,7 +380,7 @@ void buildHandlersOnce() {
     builtOnce = true;
 }
 
-void unlink(CollisionBodySlot* s) {
+void unlink(CollisionBody* s) {
     CollisionCategoryList& list = CollisionLists[s->category];
     if (s->prev != nullptr)
         s->prev->next = s->next;
@@ -394,7 +394,7 @@ void unlink(CollisionBodySlot* s) {
     s->prev = s->next = nullptr;
 }
 
-void linkTail(CollisionBodySlot* s, int32_t category) {
+void linkTail(CollisionBody* s, int32_t category) {
     CollisionCategoryList& list = CollisionLists[category];
     s->category = category;
     s->prev = list.tail;
@@ -474,7 +474,7 @@ int registerCollisionBody(CollisionObject* owner, int32_t category) {
 
 void unregisterCollisionBody(CollisionObject* owner) {
     if (owner == nullptr) return;
-    CollisionBodySlot* s = owner->slot;
+    CollisionBody* s = owner->slot;
     if (s != nullptr && s->owner == owner && s->category >= 0) {
         unlink(s);
         s->owner = nullptr;
@@ -486,7 +486,7 @@ void unregisterCollisionBody(CollisionObject* owner) {
 
 void setCollisionCategory(CollisionObject* owner, int32_t category) {
     if (owner == nullptr || owner->slot == nullptr || category < 0 || category >= kCollisionLists) return;
-    CollisionBodySlot* s = owner->slot;
+    CollisionBody* s = owner->slot;
     if (s->category == category) return;
     unlink(s);
     linkTail(s, category);
@@ -496,7 +496,7 @@ void setCollisionCategory(CollisionObject* owner, int32_t category) {
 
 void checkCollisions() {
     for (auto& list : CollisionLists) {
-        for (CollisionBodySlot* s = list.head; s != nullptr; s = s->next) {
+        for (CollisionBody* s = list.head; s != nullptr; s = s->next) {
             s->owner->contactMask = 0;
             s->owner->nearMask = 0;
         }
@@ -507,13 +507,13 @@ void checkCollisions() {
             if (CollisionLists[i].head == nullptr) continue;
             if ((CollisionCategories[i].mask & CollisionCategories[0].mask) == 0) continue;
             const PairParams k = paramsOf(0, i);
-            for (CollisionBodySlot* s = CollisionLists[i].head; s != nullptr; s = s->next) {
+            for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
                 const float d = length(sub(player->position, s->owner->position));
                 if (d < k.test) handlers[0][i](player, 0, s->owner, i, d, k);
                 s->owner->playerDistance = d;
             }
         }
-        for (CollisionBodySlot* s = CollisionLists[kShapelessCategory].head; s != nullptr; s = s->next) {
+        for (CollisionBody* s = CollisionLists[kShapelessCategory].head; s != nullptr; s = s->next) {
             s->owner->playerDistance = length(sub(player->position, s->owner->position));
         }
     }
@@ -525,8 +525,8 @@ void checkCollisions() {
             if (CollisionLists[j].head == nullptr) continue;
             if ((CollisionCategories[i].mask & CollisionCategories[j].mask) == 0) continue;
             const PairParams k = paramsOf(i, j);
-            for (CollisionBodySlot* s = CollisionLists[i].head; s != nullptr; s = s->next) {
-                for (CollisionBodySlot* t = CollisionLists[j].head; t != nullptr; t = t->next) {
+            for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
+                for (CollisionBody* t = CollisionLists[j].head; t != nullptr; t = t->next) {
                     runPair(s->owner, i, t->owner, j, k);
                 }
             }
@@ -539,12 +539,12 @@ void checkCollisions() {
         k.nearA = k.nearB = CollisionCategories[i].nearRadius + CollisionCategories[i].boundingRadius;
         k.test = k.contact > k.nearA ? k.contact : k.nearA;
         k.q = 0.5f;
-        for (CollisionBodySlot* s = CollisionLists[i].head; s != nullptr; s = s->next) {
-            for (CollisionBodySlot* t = s->next; t != nullptr; t = t->next) runPair(s->owner, i, t->owner, i, k);
+        for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
+            for (CollisionBody* t = s->next; t != nullptr; t = t->next) runPair(s->owner, i, t->owner, i, k);
         }
     }
     for (int32_t i = 0; i < kBoxCategories; ++i) {
-        for (CollisionBodySlot* s = CollisionLists[i].head; s != nullptr; s = s->next) {
+        for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
             if (collideBodyWalls(s->owner, i)) s->owner->contactMask |= kWallContactBit;
         }
     }

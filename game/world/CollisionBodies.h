@@ -9,7 +9,7 @@
 #include "game/emulation/graphics/TlTypes.h"
 #include "game/world/WorldMath.h"
 
-struct CollisionBodySlot;
+struct CollisionBody;
 
 // The basis record of a body other than the player: the axes, then what the box handler
 // writes about the player.
@@ -31,7 +31,7 @@ struct CollisionObject {
     uint32_t contactMask; // bit n: touched category n this frame; bit 31: a wall
     uint32_t nearMask;    // bit n: a body of category n came near
     WorldBasis* basis;    // a `BodyBasis` for every body but the player
-    CollisionBodySlot* slot;
+    CollisionBody* slot;
 };
 
 constexpr int kCollisionSlots = 256;
@@ -40,18 +40,18 @@ constexpr int kCollisionLists = 22;
 constexpr int kBoxCategories = 15;
 constexpr int32_t kShapelessCategory = 21;
 
-struct CollisionBodySlot {
+struct CollisionBody {
     CollisionObject* owner;
     int32_t category; // -1 = free
-    CollisionBodySlot* prev;
-    CollisionBodySlot* next;
+    CollisionBody* prev;
+    CollisionBody* next;
 };
 struct CollisionCategoryList {
-    CollisionBodySlot* head;
-    CollisionBodySlot* tail;
+    CollisionBody* head;
+    CollisionBody* tail;
     int32_t count;
 };
-extern CollisionBodySlot CollisionBodyPool[kCollisionSlots];
+extern CollisionBody CollisionBodyPool[kCollisionSlots];
 extern CollisionCategoryList CollisionLists[kCollisionLists];
 extern int32_t CollisionBodyTotal;
 

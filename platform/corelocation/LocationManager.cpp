@@ -16,40 +16,40 @@ struct LocationState {
     int requests = 0;
     std::vector<LocationManager*> live;
 };
-LocationState& State() {
+LocationState& LocationStore() {
     static LocationState s;
     return s;
 }
 } // namespace
 
-LocationManager::LocationManager() { State().live.push_back(this); }
+LocationManager::LocationManager() { LocationStore().live.push_back(this); }
 
 LocationManager::~LocationManager() {
-    auto& live = State().live;
+    auto& live = LocationStore().live;
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
-bool LocationManager::LocationServicesEnabled() { return State().servicesEnabled; }
-void LocationManager::SetLocationServicesEnabled(bool enabled) { State().servicesEnabled = enabled; }
-AuthorizationStatus LocationManager::GetAuthorizationStatus() { return State().status; }
+bool LocationManager::LocationServicesEnabled() { return LocationStore().servicesEnabled; }
+void LocationManager::SetLocationServicesEnabled(bool enabled) { LocationStore().servicesEnabled = enabled; }
+AuthorizationStatus LocationManager::GetAuthorizationStatus() { return LocationStore().status; }
 
 void LocationManager::SetAuthorizationStatus(AuthorizationStatus status) {
-    if (State().status == status) return;
-    State().status = status;
+    if (LocationStore().status == status) return;
+    LocationStore().status = status;
     NotifyAll(status);
 }
 
-void LocationManager::SetRequestAnswer(std::optional<AuthorizationStatus> answer) { State().answer = answer; }
+void LocationManager::SetRequestAnswer(std::optional<AuthorizationStatus> answer) { LocationStore().answer = answer; }
 
 void LocationManager::RequestWhenInUseAuthorization() {
-    ++State().requests;
-    if (State().status != AuthorizationStatus::NotDetermined || !State().answer) return;
-    SetAuthorizationStatus(*State().answer);
+    ++LocationStore().requests;
+    if (LocationStore().status != AuthorizationStatus::NotDetermined || !LocationStore().answer) return;
+    SetAuthorizationStatus(*LocationStore().answer);
 }
 
 void LocationManager::NotifyAll(AuthorizationStatus status) {
     // Managers may be gone by the time the queue runs; hold each by a weak reference.
-    for (LocationManager* m : State().live) {
+    for (LocationManager* m : LocationStore().live) {
         std::weak_ptr<Object> weak = m->weak_from_this();
         MainQueue::Async([weak, status] {
             auto manager = std::dynamic_pointer_cast<LocationManager>(weak.lock());
@@ -59,14 +59,14 @@ void LocationManager::NotifyAll(AuthorizationStatus status) {
     }
 }
 
-int LocationManager::WhenInUseRequestCount() { return State().requests; }
-int LocationManager::LiveCount() { return static_cast<int>(State().live.size()); }
+int LocationManager::WhenInUseRequestCount() { return LocationStore().requests; }
+int LocationManager::LiveCount() { return static_cast<int>(LocationStore().live.size()); }
 
 void LocationManager::Reset() {
-    State().servicesEnabled = true;
-    State().status = AuthorizationStatus::NotDetermined;
-    State().answer.reset();
-    State().requests = 0;
+    LocationStore().servicesEnabled = true;
+    LocationStore().status = AuthorizationStatus::NotDetermined;
+    LocationStore().answer.reset();
+    LocationStore().requests = 0;
 }
 
 } // namespace zvp

@@ -14,7 +14,7 @@ struct Settings {
     LocaleSettings locale;
 };
 
-Settings& State() {
+Settings& DeviceStore() {
     static Settings* s = new Settings();
     return *s;
 }
@@ -36,13 +36,13 @@ bool IsRegionSubtag(const std::string& s) {
 } // namespace
 
 DeviceSettings Device::Settings() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().device;
+    std::lock_guard<std::mutex> g(DeviceStore().lock);
+    return DeviceStore().device;
 }
 
 void Device::Set(const DeviceSettings& settings) {
-    std::lock_guard<std::mutex> g(State().lock);
-    DeviceSettings& d = State().device;
+    std::lock_guard<std::mutex> g(DeviceStore().lock);
+    DeviceSettings& d = DeviceStore().device;
     d.model = settings.model;
     d.systemVersion = settings.systemVersion;
     if (Positive(settings.screenWidth)) d.screenWidth = settings.screenWidth;
@@ -51,8 +51,8 @@ void Device::Set(const DeviceSettings& settings) {
 }
 
 void Device::Reset() {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().device = DeviceSettings();
+    std::lock_guard<std::mutex> g(DeviceStore().lock);
+    DeviceStore().device = DeviceSettings();
 }
 
 std::string Device::Model() { return Settings().model; }
@@ -63,21 +63,21 @@ double Device::ScreenHeight() { return Settings().screenHeight; }
 double Device::Scale() { return Settings().scale; }
 
 LocaleSettings Locale::Settings() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().locale;
+    std::lock_guard<std::mutex> g(DeviceStore().lock);
+    return DeviceStore().locale;
 }
 
 void Locale::Set(const LocaleSettings& settings) {
-    std::lock_guard<std::mutex> g(State().lock);
-    LocaleSettings& l = State().locale;
+    std::lock_guard<std::mutex> g(DeviceStore().lock);
+    LocaleSettings& l = DeviceStore().locale;
     if (!settings.preferredLanguages.empty()) l.preferredLanguages = settings.preferredLanguages;
     l.regionCode = settings.regionCode;
     l.timeZone = settings.timeZone;
 }
 
 void Locale::Reset() {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().locale = LocaleSettings();
+    std::lock_guard<std::mutex> g(DeviceStore().lock);
+    DeviceStore().locale = LocaleSettings();
 }
 
 std::vector<std::string> Locale::PreferredLanguages() { return Settings().preferredLanguages; }

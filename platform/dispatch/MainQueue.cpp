@@ -31,7 +31,7 @@ struct QueueState {
     std::thread::id mainId;
 };
 
-QueueState& State() {
+QueueState& QueueStore() {
     static QueueState* s = new QueueState();
     return *s;
 }
@@ -40,7 +40,7 @@ QueueState& State() {
 
 void MainQueue::Async(Block block) {
     if (!block) return;
-    QueueState& s = State();
+    QueueState& s = QueueStore();
     std::lock_guard<std::mutex> g(s.lock);
     s.ready.push_back(std::move(block));
 }
@@ -48,7 +48,7 @@ void MainQueue::Async(Block block) {
 void MainQueue::AsyncAfter(double seconds, Block block) {
     if (!block) return;
     const double due = HostClock::Now() + (seconds > 0.0 ? seconds : 0.0);
-    QueueState& s = State();
+    QueueState& s = QueueStore();
     std::lock_guard<std::mutex> g(s.lock);
     s.delayed.push_back(Delayed{due, s.nextOrder++, std::move(block)});
 }
@@ -73,26 +73,26 @@ void MainQueue::Sync(const Block& block) {
 }
 
 void MainQueue::BindMainThread() {
-    QueueState& s = State();
+    QueueState& s = QueueStore();
     std::lock_guard<std::mutex> g(s.lock);
     s.haveMain = true;
     s.mainId = std::this_thread::get_id();
 }
 
 bool MainQueue::IsMainThread() {
-    QueueState& s = State();
+    QueueState& s = QueueStore();
     std::lock_guard<std::mutex> g(s.lock);
     return s.haveMain && s.mainId == std::this_thread::get_id();
 }
 
 bool MainQueue::IsOtherThread() {
-    QueueState& s = State();
+    QueueState& s = QueueStore();
     std::lock_guard<std::mutex> g(s.lock);
     return s.haveMain && s.mainId != std::this_thread::get_id();
 }
 
 size_t MainQueue::Drain() {
-    QueueState& s = State();
+    QueueState& s = QueueStore();
     const double now = HostClock::Now() + kDueSlackSeconds;
     std::deque<Block> batch;
     {
@@ -130,13 +130,13 @@ size_t MainQueue::Drain() {
 }
 
 size_t MainQueue::PendingCount() {
-    QueueState& s = State();
+    QueueState& s = QueueStore();
     std::lock_guard<std::mutex> g(s.lock);
     return s.ready.size() + s.delayed.size();
 }
 
 double MainQueue::NextDelayedTime() {
-    QueueState& s = State();
+    QueueState& s = QueueStore();
     std::lock_guard<std::mutex> g(s.lock);
     double best = -1.0;
     for (const Delayed& d : s.delayed) {
@@ -149,7 +149,7 @@ void MainQueue::Reset() {
     std::deque<Block> ready;
     std::vector<Delayed> delayed;
     {
-        QueueState& s = State();
+        QueueState& s = QueueStore();
         std::lock_guard<std::mutex> g(s.lock);
         ready.swap(s.ready);
         delayed.swap(s.delayed);

@@ -13,7 +13,7 @@ struct PathState {
     std::string caches;
 };
 
-PathState& State() {
+PathState& PathStore() {
     static PathState* s = new PathState();
     return *s;
 }
@@ -26,35 +26,35 @@ std::string WithoutTrailingSlash(std::string dir) {
 } // namespace
 
 std::string Paths::BundleResourceDir() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().bundle;
+    std::lock_guard<std::mutex> g(PathStore().lock);
+    return PathStore().bundle;
 }
 
 void Paths::SetBundleResourceDir(const std::string& dir) {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().bundle = WithoutTrailingSlash(dir);
+    std::lock_guard<std::mutex> g(PathStore().lock);
+    PathStore().bundle = WithoutTrailingSlash(dir);
 }
 
 std::string Paths::DocumentsDir() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().documents;
+    std::lock_guard<std::mutex> g(PathStore().lock);
+    return PathStore().documents;
 }
 
 void Paths::SetDocumentsDir(const std::string& dir) {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().documents = WithoutTrailingSlash(dir);
+    std::lock_guard<std::mutex> g(PathStore().lock);
+    PathStore().documents = WithoutTrailingSlash(dir);
 }
 
 std::string Paths::CachesDir() {
-    std::lock_guard<std::mutex> g(State().lock);
-    if (!State().caches.empty()) return State().caches;
-    const std::filesystem::path parent = std::filesystem::path(State().documents).parent_path();
+    std::lock_guard<std::mutex> g(PathStore().lock);
+    if (!PathStore().caches.empty()) return PathStore().caches;
+    const std::filesystem::path parent = std::filesystem::path(PathStore().documents).parent_path();
     return (parent / "Library" / "Caches").string();
 }
 
 void Paths::SetCachesDir(const std::string& dir) {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().caches = dir.empty() ? dir : WithoutTrailingSlash(dir);
+    std::lock_guard<std::mutex> g(PathStore().lock);
+    PathStore().caches = dir.empty() ? dir : WithoutTrailingSlash(dir);
 }
 
 } // namespace zvp

@@ -12,7 +12,7 @@ struct CaptureState {
     uint64_t count = 0;
 };
 
-CaptureState& State() {
+CaptureState& CaptureStore() {
     static CaptureState* s = new CaptureState();
     return *s;
 }
@@ -20,45 +20,45 @@ CaptureState& State() {
 } // namespace
 
 void ScreenCapture::SetMode(Mode mode) {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().mode = mode;
+    std::lock_guard<std::mutex> g(CaptureStore().lock);
+    CaptureStore().mode = mode;
 }
 
 ScreenCapture::Mode ScreenCapture::GetMode() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().mode;
+    std::lock_guard<std::mutex> g(CaptureStore().lock);
+    return CaptureStore().mode;
 }
 
 RgbaImage ScreenCapture::LastFrame() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().last;
+    std::lock_guard<std::mutex> g(CaptureStore().lock);
+    return CaptureStore().last;
 }
 
 bool ScreenCapture::HasFrame() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().last.Valid();
+    std::lock_guard<std::mutex> g(CaptureStore().lock);
+    return CaptureStore().last.Valid();
 }
 
 uint64_t ScreenCapture::CapturedCount() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().count;
+    std::lock_guard<std::mutex> g(CaptureStore().lock);
+    return CaptureStore().count;
 }
 
 void ScreenCapture::Reset() {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().mode = Mode::Off;
-    State().last = RgbaImage();
-    State().count = 0;
+    std::lock_guard<std::mutex> g(CaptureStore().lock);
+    CaptureStore().mode = Mode::Off;
+    CaptureStore().last = RgbaImage();
+    CaptureStore().count = 0;
 }
 
 bool ScreenCapture::Wanted() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().mode != Mode::Off;
+    std::lock_guard<std::mutex> g(CaptureStore().lock);
+    return CaptureStore().mode != Mode::Off;
 }
 
 void ScreenCapture::Store(RgbaImage&& frame) {
-    std::lock_guard<std::mutex> g(State().lock);
-    CaptureState& s = State();
+    std::lock_guard<std::mutex> g(CaptureStore().lock);
+    CaptureState& s = CaptureStore();
     s.last = std::move(frame);
     ++s.count;
     if (s.mode == Mode::NextPresent) s.mode = Mode::Off;

@@ -14,31 +14,31 @@ struct MailState {
     std::optional<MailComposeResult> automatic;
     std::vector<MailComposeViewController::Record> finished;
 };
-MailState& State() {
+MailState& MailStore() {
     static MailState s;
     return s;
 }
 } // namespace
 
 bool MailComposeViewController::CanSendMail() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().canSend;
+    std::lock_guard<std::mutex> g(MailStore().lock);
+    return MailStore().canSend;
 }
 void MailComposeViewController::SetCanSendMail(bool can) {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().canSend = can;
+    std::lock_guard<std::mutex> g(MailStore().lock);
+    MailStore().canSend = can;
 }
 void MailComposeViewController::SetAutomaticResult(std::optional<MailComposeResult> result) {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().automatic = result;
+    std::lock_guard<std::mutex> g(MailStore().lock);
+    MailStore().automatic = result;
 }
 
 bool MailComposeViewController::Finish(MailComposeResult result, const std::string& error) {
     if (finished_) return false;
     finished_ = true;
     {
-        std::lock_guard<std::mutex> g(State().lock);
-        State().finished.push_back({message_, result, error});
+        std::lock_guard<std::mutex> g(MailStore().lock);
+        MailStore().finished.push_back({message_, result, error});
     }
     // The delegate may dismiss and drop this controller; keep it alive for the call.
     auto self = SharedAs<MailComposeViewController>();
@@ -50,8 +50,8 @@ void MailComposeViewController::ViewDidAppear(bool animated) {
     ViewController::ViewDidAppear(animated);
     std::optional<MailComposeResult> automatic;
     {
-        std::lock_guard<std::mutex> g(State().lock);
-        automatic = State().automatic;
+        std::lock_guard<std::mutex> g(MailStore().lock);
+        automatic = MailStore().automatic;
     }
     if (!automatic) return;
     std::weak_ptr<MailComposeViewController> weak = SharedAs<MailComposeViewController>();
@@ -62,25 +62,25 @@ void MailComposeViewController::ViewDidAppear(bool animated) {
 }
 
 std::vector<MailComposeViewController::Record> MailComposeViewController::FinishedMessages() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().finished;
+    std::lock_guard<std::mutex> g(MailStore().lock);
+    return MailStore().finished;
 }
 
 void MailComposeViewController::Reset() {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().canSend = false;
-    State().linkHandler = true;
-    State().automatic.reset();
-    State().finished.clear();
+    std::lock_guard<std::mutex> g(MailStore().lock);
+    MailStore().canSend = false;
+    MailStore().linkHandler = true;
+    MailStore().automatic.reset();
+    MailStore().finished.clear();
 }
 
 bool MailLinkHandler::IsInstalled() {
-    std::lock_guard<std::mutex> g(State().lock);
-    return State().linkHandler;
+    std::lock_guard<std::mutex> g(MailStore().lock);
+    return MailStore().linkHandler;
 }
 void MailLinkHandler::SetInstalled(bool installed) {
-    std::lock_guard<std::mutex> g(State().lock);
-    State().linkHandler = installed;
+    std::lock_guard<std::mutex> g(MailStore().lock);
+    MailStore().linkHandler = installed;
 }
 
 } // namespace zvp

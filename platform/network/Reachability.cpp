@@ -9,13 +9,13 @@
 namespace zvp {
 
 namespace {
-struct SystemState {
+struct ReachSystemState {
     std::mutex mutex;
     ReachabilityStatus status = ReachabilityStatus::NotReachable;
     std::vector<std::weak_ptr<Reachability>> notifying;
 };
-SystemState& System() {
-    static SystemState* s = new SystemState;
+ReachSystemState& ReachSystem() {
+    static ReachSystemState* s = new ReachSystemState;
     return *s;
 }
 } // namespace
@@ -27,24 +27,24 @@ std::shared_ptr<Reachability> Reachability::ForInternetConnection() {
 Reachability::~Reachability() { StopNotifier(); }
 
 ReachabilityStatus Reachability::CurrentStatus() const {
-    std::lock_guard lock(System().mutex);
-    return System().status;
+    std::lock_guard lock(ReachSystem().mutex);
+    return ReachSystem().status;
 }
 
 bool Reachability::StartNotifier() {
-    std::lock_guard sys(System().mutex);
+    std::lock_guard sys(ReachSystem().mutex);
     std::lock_guard lock(mutex_);
     if (notifying_) return false;
     notifying_ = true;
-    System().notifying.push_back(weak_from_this());
+    ReachSystem().notifying.push_back(weak_from_this());
     return true;
 }
 
 void Reachability::StopNotifier() {
-    std::lock_guard sys(System().mutex);
+    std::lock_guard sys(ReachSystem().mutex);
     std::lock_guard lock(mutex_);
     notifying_ = false;
-    auto& list = System().notifying;
+    auto& list = ReachSystem().notifying;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [this](const std::weak_ptr<Reachability>& w) {
                                   auto p = w.lock();
@@ -61,10 +61,10 @@ bool Reachability::IsNotifying() const {
 void Reachability::SetSystemStatus(ReachabilityStatus status) {
     std::vector<std::weak_ptr<Reachability>> targets;
     {
-        std::lock_guard lock(System().mutex);
-        if (System().status == status) return; // the system reports changes only
-        System().status = status;
-        targets = System().notifying;
+        std::lock_guard lock(ReachSystem().mutex);
+        if (ReachSystem().status == status) return; // the system reports changes only
+        ReachSystem().status = status;
+        targets = ReachSystem().notifying;
     }
     for (auto& w : targets) {
         MainQueue::Async([w] {
@@ -76,8 +76,8 @@ void Reachability::SetSystemStatus(ReachabilityStatus status) {
 }
 
 void Reachability::ResetSystemStatus() {
-    std::lock_guard lock(System().mutex);
-    System().status = ReachabilityStatus::NotReachable;
+    std::lock_guard lock(ReachSystem().mutex);
+    ReachSystem().status = ReachabilityStatus::NotReachable;
 }
 
 } // namespace zvp

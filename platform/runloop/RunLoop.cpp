@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kMinInterval = 0.0001;
 // See the main queue: an instant that falls on a fixed-step frame is due in that frame.
-constexpr double kDueSlackSeconds = 1e-6;
+constexpr double kRunLoopDueSlack = 1e-6;
 
 } // namespace
 
@@ -60,7 +60,7 @@ void RunLoop::AddTimer(const std::shared_ptr<Timer>& timer) {
 
 size_t RunLoop::RunOnce() {
     size_t ran = MainQueue::Drain();
-    const double now = HostClock::Now() + kDueSlackSeconds;
+    const double now = HostClock::Now() + kRunLoopDueSlack;
 
     // Timers added by callbacks wait for the next tick.
     std::vector<std::shared_ptr<Timer>> due;

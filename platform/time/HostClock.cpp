@@ -23,7 +23,7 @@ struct ClockState {
     double timeLineStart = 0.0;
 };
 
-ClockState& State() {
+ClockState& ClockStore() {
     static ClockState* s = [] {
         auto* st = new ClockState();
         st->realDateAtOrigin =
@@ -46,7 +46,7 @@ uint64_t FrameStartNanos(uint64_t frame) {
 } // namespace
 
 void HostClock::SetFixedStep(bool fixed) {
-    ClockState& s = State();
+    ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     const bool changed = s.fixed != fixed;
     s.fixed = fixed;
@@ -59,19 +59,19 @@ void HostClock::SetFixedStep(bool fixed) {
 }
 
 HostClock::TimeLine HostClock::CurrentTimeLine() {
-    ClockState& s = State();
+    ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     return {s.timeLine, s.timeLineStart};
 }
 
 bool HostClock::IsFixedStep() {
-    ClockState& s = State();
+    ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     return s.fixed;
 }
 
 uint64_t HostClock::NowNanos() {
-    ClockState& s = State();
+    ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     if (s.fixed) return s.fixedNanos;
     return static_cast<uint64_t>(
@@ -82,19 +82,19 @@ double HostClock::Now() { return static_cast<double>(NowNanos()) * 1e-9; }
 
 double HostClock::UnixTime() {
     double now = Now();
-    ClockState& s = State();
+    ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     return (s.fixed ? s.fixedDateOrigin : s.realDateAtOrigin) + now;
 }
 
 void HostClock::SetDateOrigin(double unixSeconds) {
-    ClockState& s = State();
+    ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     s.fixedDateOrigin = unixSeconds;
 }
 
 void HostClock::BeginFrame() {
-    ClockState& s = State();
+    ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     ++s.frame;
     if (s.fixed) {
@@ -104,7 +104,7 @@ void HostClock::BeginFrame() {
 }
 
 uint64_t HostClock::FrameIndex() {
-    ClockState& s = State();
+    ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     return s.frame;
 }
@@ -112,7 +112,7 @@ uint64_t HostClock::FrameIndex() {
 void HostClock::Sleep(double seconds) {
     if (!(seconds > 0.0)) return;
     {
-        ClockState& s = State();
+        ClockState& s = ClockStore();
         std::lock_guard<std::mutex> g(s.lock);
         if (s.fixed) {
             s.fixedNanos += SecondsToNanos(seconds);
@@ -123,13 +123,13 @@ void HostClock::Sleep(double seconds) {
 }
 
 void HostClock::Advance(double seconds) {
-    ClockState& s = State();
+    ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     if (s.fixed) s.fixedNanos += SecondsToNanos(seconds);
 }
 
 void HostClock::Reset() {
-    ClockState& s = State();
+    ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     s.fixed = false;
     s.origin = SteadyClock::now();

@@ -39,7 +39,7 @@ struct Pending {
     std::optional<double> next;
 };
 
-struct State {
+struct NotificationState {
     std::mutex mutex;
     UNAuthorizationStatus status = UNAuthorizationStatus::NotDetermined;
     unsigned authorizedOptions = 0;
@@ -50,13 +50,13 @@ struct State {
     std::vector<UNNotification> delivered; // oldest first
 };
 
-State& S() {
-    static State state;
+NotificationState& Center() {
+    static NotificationState state;
     return state;
 }
 
 // Caller holds the lock.
-size_t DeliverDueLocked(State& s) {
+size_t DeliverDueLocked(NotificationState& s) {
     const double now = HostClock::UnixTime();
     std::vector<std::pair<double, UNNotificationRequest>> due;
     for (auto it = s.pending.begin(); it != s.pending.end();) {
@@ -159,7 +159,7 @@ UNUserNotificationCenter& UNUserNotificationCenter::currentNotificationCenter() 
 }
 
 void UNUserNotificationCenter::requestAuthorization(unsigned options, AuthorizationCompletion completion) {
-    State& s = S();
+    NotificationState& s = Center();
     bool granted;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -178,7 +178,7 @@ void UNUserNotificationCenter::requestAuthorization(unsigned options, Authorizat
 }
 
 void UNUserNotificationCenter::addNotificationRequest(const UNNotificationRequest& request, AddCompletion completion) {
-    State& s = S();
+    NotificationState& s = Center();
     std::optional<Error> error;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -210,65 +210,65 @@ void UNUserNotificationCenter::getDeliveredNotifications(std::function<void(std:
 }
 
 void UNUserNotificationCenter::removePendingNotificationRequests(const std::vector<std::string>& identifiers) {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     DeliverDueLocked(s);
     RemoveIdentifiers(identifiers, s.pending, [](const Pending& p) { return p.request.identifier; });
 }
 
 void UNUserNotificationCenter::removeAllPendingNotificationRequests() {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     DeliverDueLocked(s);
     s.pending.clear();
 }
 
 void UNUserNotificationCenter::removeDeliveredNotifications(const std::vector<std::string>& identifiers) {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     DeliverDueLocked(s);
     RemoveIdentifiers(identifiers, s.delivered, [](const UNNotification& n) { return n.request.identifier; });
 }
 
 void UNUserNotificationCenter::removeAllDeliveredNotifications() {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     DeliverDueLocked(s);
     s.delivered.clear();
 }
 
 void UNUserNotificationCenter::setPromptAnswer(bool allow) {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.promptAnswer = allow;
 }
 
 UNAuthorizationStatus UNUserNotificationCenter::authorizationStatus() const {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.status;
 }
 
 unsigned UNUserNotificationCenter::authorizedOptions() const {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.authorizedOptions;
 }
 
 int UNUserNotificationCenter::promptCount() const {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.promptCount;
 }
 
 unsigned UNUserNotificationCenter::lastRequestedOptions() const {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.lastRequestedOptions;
 }
 
 std::vector<UNNotificationRequest> UNUserNotificationCenter::pendingRequests() {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     DeliverDueLocked(s);
     std::vector<UNNotificationRequest> list;
@@ -278,14 +278,14 @@ std::vector<UNNotificationRequest> UNUserNotificationCenter::pendingRequests() {
 }
 
 std::vector<UNNotification> UNUserNotificationCenter::deliveredNotifications() {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     DeliverDueLocked(s);
     return s.delivered;
 }
 
 std::optional<double> UNUserNotificationCenter::nextTriggerDate(const std::string& identifier) {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     DeliverDueLocked(s);
     for (const Pending& p : s.pending) {
@@ -295,13 +295,13 @@ std::optional<double> UNUserNotificationCenter::nextTriggerDate(const std::strin
 }
 
 size_t UNUserNotificationCenter::deliverDueRequests() {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     return DeliverDueLocked(s);
 }
 
 void UNUserNotificationCenter::reset() {
-    State& s = S();
+    NotificationState& s = Center();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.status = UNAuthorizationStatus::NotDetermined;
     s.authorizedOptions = 0;

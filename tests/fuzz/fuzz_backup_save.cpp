@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZV_FUZZ_CHECK(RegisteredNameCount() >= 0 && RegisteredNameCount() <= kSavePlayerBlockCount);
     for (int p = 0; p < kSavePlayerBlockCount; ++p) {
         // Names are printed as C strings.
-        ZV_FUZZ_CHECK(std::memchr(PlayerBlock(p), 0, kSavePlayerNameSize) != nullptr);
+        ZV_FUZZ_CHECK(std::memchr(PlayerRecordBlock(p), 0, kSavePlayerNameSize) != nullptr);
     }
     for (int p = -1; p <= kSavePlayerBlockCount; ++p) {
         CurrentPlayer = p;

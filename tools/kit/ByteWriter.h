@@ -44,6 +44,12 @@ private:
     Bytes bytes_;
 };
 
+// A 32-bit little-endian field of bytes already written, at an offset the caller knows is
+// inside them (a writer reading back its own header or table).
+inline uint32_t Le32(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
 // Reads back what ByteWriter wrote; out-of-range reads give 0 and clear ok().
 class ByteReader {
 public:

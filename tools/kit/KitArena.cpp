@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/kit/KitArenaCourse.h"
+#include "tools/kit/ByteWriter.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/ModelWriter.h"
 #include "tools/kit/TableFileWriter.h"
@@ -30,10 +31,6 @@ Bytes Figure(uint32_t body, uint32_t head) {
     m.AddBox(-2.0f, 0.0f, -1.2f, 2.0f, 12.0f, 1.2f, body);
     m.AddBox(-1.2f, 12.0f, -1.2f, 1.2f, 15.0f, 1.2f, head);
     return m.Build();
-}
-
-uint32_t Le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
 struct ArenaModel {

@@ -19,19 +19,19 @@ constexpr uint32_t kWheelMountTable = 0x8C0F0000u;
 constexpr uint32_t kContactPointTable = 0x8C0F0100u;
 constexpr uint32_t kModelListTable = 0x8C0F0200u;
 
-struct Point {
+struct DemoPoint {
     float x, y, z;
 };
 
 // Points along the first road running along x, one block apart.
-Point RoadPoint(int k) {
+DemoPoint RoadPoint(int k) {
     const city::CityDescription d;
     return {d.firstRoadX + d.roadPitch * float(k % (d.roads - 1)) + d.roadPitch * 0.5f, 0.0f, d.firstRoadZ};
 }
 
 // A console car record with what a parked car needs to be found again: driver, place,
 // heading basis and the handling tables of set 0; the rest of the record is zero.
-std::vector<uint8_t> CarRecord(int driver, const Point& p, uint32_t closing) {
+std::vector<uint8_t> CarRecord(int driver, const DemoPoint& p, uint32_t closing) {
     Record r;
     std::vector<uint32_t> words(240, 0);
     auto f = [](float v) {
@@ -59,7 +59,7 @@ void WriteCity(TableFileWriter& w, const char* city) {
         w.Row(Record().I32(s * kStepFrames).I32(0).I32(s).I32(s % 2 == 0 ? -1 : 0).I32(0).I32(s).I32(0).I32(12345));
     w.Begin("DemoPositions_" + suffix, 12);
     for (int s = 0; s < kSampleSteps; ++s) {
-        const Point p = RoadPoint(s);
+        const DemoPoint p = RoadPoint(s);
         w.Row(Record().F32(p.x).F32(p.y).F32(p.z));
     }
     w.Begin("DemoPrefetch_" + suffix, 16);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/kit/ByteWriter.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/ModelWriter.h"
 #include "tools/kit/TableFileWriter.h"
@@ -13,7 +14,7 @@ namespace zvkit {
 namespace {
 
 using Record = zvtools::TableFileWriter::Record;
-constexpr float kPi = 3.14159265f;
+constexpr float kDriverPi = 3.14159265f;
 
 // The crowd's person types, whose parts the kit has: one per driver.
 constexpr int32_t kDriverPersonTypes[4] = {5, 6, 7, 8};
@@ -48,7 +49,7 @@ float Swing(int pair, float phase, float amplitude) {
 // `pose` gives the root and, per node, a swing about the body's side axis (x) and a raise
 // about its forward axis (z), applied in that order.
 template <typename Pose>
-Bytes Baked(uint32_t address, int32_t frames, Pose pose) {
+Bytes DriverBaked(uint32_t address, int32_t frames, Pose pose) {
     ByteWriter w;
     w.I32(frames);
     w.I32(15);
@@ -78,8 +79,8 @@ void RaiseArm(float* raise, int side, float amount) {
 Bytes ChoosingMotion(uint32_t address, int driver) {
     const int32_t frames = kKitChoosingRecords[driver];
     const int wave = driver % 2;
-    return Baked(address, frames, [&](int32_t f, float* root, float* swing, float* raise) {
-        const float phase = 2.0f * kPi * float(f) / float(frames - 1);
+    return DriverBaked(address, frames, [&](int32_t f, float* root, float* swing, float* raise) {
+        const float phase = 2.0f * kDriverPi * float(f) / float(frames - 1);
         root[0] = 0, root[1] = 8.5f + 0.2f * std::sin(phase), root[2] = 0;
         for (int n = 0; n < 16; ++n) swing[n] = Swing(n, phase, 0.15f);
         RaiseArm(raise, wave, 1.3f + 0.3f * std::sin(2.0f * phase));
@@ -91,10 +92,10 @@ Bytes ChoosingMotion(uint32_t address, int driver) {
 Bytes ChosenMotion(uint32_t address, int driver) {
     const int32_t frames = kKitChosenRecords[driver];
     const float height = 3.0f + float(driver);
-    return Baked(address, frames, [&](int32_t f, float* root, float* swing, float* raise) {
+    return DriverBaked(address, frames, [&](int32_t f, float* root, float* swing, float* raise) {
         const float t = f == 0 ? 0.0f : float(f - 1) / float(frames - 2);
-        root[0] = 0, root[1] = 8.5f + (t < 0.5f ? height * std::sin(2.0f * kPi * t) : 0.0f), root[2] = 0;
-        for (int n = 0; n < 16; ++n) swing[n] = Swing(n, 6.0f * kPi * t, 0.3f);
+        root[0] = 0, root[1] = 8.5f + (t < 0.5f ? height * std::sin(2.0f * kDriverPi * t) : 0.0f), root[2] = 0;
+        for (int n = 0; n < 16; ++n) swing[n] = Swing(n, 6.0f * kDriverPi * t, 0.3f);
         const float up = 0.3f + 1.1f * std::fmin(1.0f, 3.0f * t);
         RaiseArm(raise, 0, up);
         RaiseArm(raise, 1, up);
@@ -105,10 +106,6 @@ Bytes FloorModel() {
     ModelWriter m;
     m.AddQuad({-150, 0, 260}, {150, 0, 260}, {150, 0, 20}, {-150, 0, 20}, 0x384058u);
     return m.Build();
-}
-
-uint32_t Le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
 } // namespace

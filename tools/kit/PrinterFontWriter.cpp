@@ -17,10 +17,6 @@ bool IsMissing(const cat::PrinterFontEntry& font, int ch) {
 
 PrinterGlyph MissingGlyph(const cat::PrinterFontEntry& font) { return {-1.0f, float(font.spaceAdvance + 1), 0}; }
 
-uint32_t Le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
 float F32(const Bytes& b, size_t at) {
     const uint32_t bits = Le32(b, at);
     float f;

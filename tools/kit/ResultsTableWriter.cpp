@@ -10,13 +10,7 @@ namespace zvkit {
 
 namespace cat = catalogue;
 
-namespace {
-
-uint32_t Le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-} // namespace
+namespace {} // namespace
 
 Bytes BuildResultsTableFile() {
     using Record = zvtools::TableFileWriter::Record;

@@ -15,6 +15,7 @@
 #include "game/app/flow/GameModes.h"
 #include "game/core/ProgramTables.h"
 #include "game/core/GameFiles.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
@@ -68,7 +69,7 @@ struct DemoTables {
     std::vector<DemoPrefetch> prefetch[kDemoSnapshotSets];
     std::vector<std::vector<uint8_t>> snapshotBytes[kDemoSnapshotSets]; // console records, read once
 };
-DemoTables g_tables;
+DemoTables g_demoTables;
 
 DemoSnapshot g_snapshots[kDemoSnapshotSets][kDemoSnapshots];
 bool g_snapshotsConverted = false;
@@ -84,9 +85,7 @@ int32_t g_demoWorldCity = -1;
 
 int cityIndex() { return course_kind == COURSE_ORIGINAL ? 1 : 0; }
 
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using namespace TableBytes;
 void put32(uint8_t* p, uint32_t v) {
     for (int b = 0; b < 4; ++b) p[b] = uint8_t(v >> (8 * b));
 }
@@ -256,9 +255,7 @@ void playStep() {
     g_replay.frame += 1;
 }
 
-int32_t I32(const uint8_t* p) { return int32_t(le32(p)); }
-
-std::vector<ProgramTableSpec> Specs() {
+std::vector<ProgramTableSpec> DemoSpecs() {
     return {
         {"DemoCars_ARCADE", kDemoSnapshots, kCarSnapshotWords * 4, 0},
         {"DemoCars_HX", kDemoSnapshots, kCarSnapshotWords * 4, 0},
@@ -275,7 +272,7 @@ void convertSnapshots() {
     if (g_snapshotsConverted) return;
     g_snapshotsConverted = true;
     for (int c = 0; c < kDemoSnapshotSets; ++c) {
-        const std::vector<std::vector<uint8_t>>& records = g_tables.snapshotBytes[c];
+        const std::vector<std::vector<uint8_t>>& records = g_demoTables.snapshotBytes[c];
         for (int s = 0; s < kDemoSnapshots; ++s) {
             DemoSnapshot& slot = g_snapshots[c][s];
             if (slot.valid) continue; // a highlight already taken into the slot
@@ -288,7 +285,7 @@ void convertSnapshots() {
 
 const std::vector<TlVector>& positionsOf(int kind, int city) {
     ensureEnding();
-    if (kind == kDemoKindArcade || kind == kDemoKindOriginal) return g_tables.positions[city];
+    if (kind == kDemoKindArcade || kind == kDemoKindOriginal) return g_demoTables.positions[city];
     return g_endingPositions[city];
 }
 
@@ -321,7 +318,7 @@ void initDemoWorld() {
 
 void restoreSnapshot(const DemoSnapshot& snapshot) {
     WorldBasis* basis = g_CarWork.body.basis;
-    CollisionBodySlot* slot = g_CarWork.body.slot;
+    CollisionBody* slot = g_CarWork.body.slot;
     g_CarWork = snapshot.car;
     g_CarWork.body.basis = basis != nullptr ? basis : &g_CarWork.basis;
     g_CarWork.body.slot = slot;
@@ -393,11 +390,11 @@ void encodeReplayEntry(const ReplayEntry& e, uint8_t (&bytes)[kReplayEntryBytes]
 
 bool decodeReplayEntry(const uint8_t* bytes, ReplayEntry* out) {
     ReplayEntry e;
-    e.steering = f32From(le32(bytes));
-    e.accelerator = f32From(le32(bytes + 4));
-    e.brake = f32From(le32(bytes + 8));
-    e.buttons = le32(bytes + 12);
-    e.random = int32_t(le32(bytes + 16));
+    e.steering = f32From(U32(bytes));
+    e.accelerator = f32From(U32(bytes + 4));
+    e.brake = f32From(U32(bytes + 8));
+    e.buttons = U32(bytes + 12);
+    e.random = int32_t(U32(bytes + 16));
     // The comparisons are false for a NaN, so a NaN fails them too.
     if (!(e.steering >= -1.0f && e.steering <= 1.0f)) return false;
     if (!(e.accelerator >= 0.0f && e.accelerator <= 1.0f)) return false;
@@ -490,7 +487,7 @@ void add_replay_destination(int, int stopId, int deliveryCode, uint32_t seed, co
 CarSnapshotStatus demoSnapshotFromBytes(const uint8_t* bytes, size_t size, DemoSnapshot* out) {
     if (bytes == nullptr || size < size_t(kCarSnapshotWords) * 4) return kCarSnapshotTooShort;
     uint32_t words[kCarSnapshotWords];
-    for (int i = 0; i < kCarSnapshotWords; ++i) words[i] = le32(bytes + 4 * i);
+    for (int i = 0; i < kCarSnapshotWords; ++i) words[i] = U32(bytes + 4 * i);
     DemoSnapshot s{};
     const CarSnapshotStatus status =
         carWorkFromSnapshot(words, kCarSnapshotWords, &s.car, &s.driverIndex, &s.closingWord);
@@ -527,7 +524,7 @@ int get_demo_snapshot(int kind, int step, DemoSnapshotPoint* out) {
 // ---------------------------------------------------------------- tables
 
 void clearDemoTables() {
-    g_tables = DemoTables{};
+    g_demoTables = DemoTables{};
     for (auto& set : g_snapshots)
         for (DemoSnapshot& s : set) s = DemoSnapshot{};
     g_snapshotsConverted = false;
@@ -536,8 +533,8 @@ void clearDemoTables() {
 
 bool setDemoTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsOut) {
     clearDemoTables();
-    g_tables.tried = true;
-    const std::vector<ProgramTableSpec> specs = Specs();
+    g_demoTables.tried = true;
+    const std::vector<ProgramTableSpec> specs = DemoSpecs();
     ProgramTableFile file;
     if (!file.Parse(std::move(bytes), specs.data(), specs.size(), errorsOut)) return false;
     static const char* const kCity[kDemoSnapshotSets] = {"ARCADE", "HX"};
@@ -550,7 +547,7 @@ bool setDemoTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
         const ProgramTable* positions = file.Find(std::string("DemoPositions_") + kCity[c]);
         for (uint32_t r = 0; r < positions->rows; ++r) {
             const uint8_t* p = positions->Row(r);
-            t.positions[c].push_back({f32From(le32(p)), f32From(le32(p + 4)), f32From(le32(p + 8))});
+            t.positions[c].push_back({f32From(U32(p)), f32From(U32(p + 4)), f32From(U32(p + 8))});
         }
         const ProgramTable* steps = file.Find(std::string("DemoSteps_") + kCity[c]);
         for (uint32_t r = 0; r < steps->rows; ++r) {
@@ -568,13 +565,13 @@ bool setDemoTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
         const ProgramTable* prefetch = file.Find(std::string("DemoPrefetch_") + kCity[c]);
         for (uint32_t r = 0; r < prefetch->rows; ++r) {
             const uint8_t* p = prefetch->Row(r);
-            t.prefetch[c].push_back({I32(p), I32(p + 4), I32(p + 8), f32From(le32(p + 12))});
+            t.prefetch[c].push_back({I32(p), I32(p + 4), I32(p + 8), f32From(U32(p + 12))});
         }
     }
-    return KeepTables(std::move(t), g_tables, errors, errorsOut);
+    return KeepTables(std::move(t), g_demoTables, errors, errorsOut);
 }
 
-bool loadDemoTables() { return LoadTablesOnce(g_tables.loaded, g_tables.tried, kDemoTableFile, setDemoTables); }
+bool loadDemoTables() { return LoadTablesOnce(g_demoTables.loaded, g_demoTables.tried, kDemoTableFile, setDemoTables); }
 
 // ---------------------------------------------------------------- timelines
 
@@ -589,8 +586,8 @@ int getDemoSet() { return g_demoSet; }
 
 const std::vector<DemoStep>& getDemoTimeline(int kind) {
     static std::vector<DemoStep> ending;
-    if (kind == kDemoKindArcade) return g_tables.timelines[0];
-    if (kind == kDemoKindOriginal) return g_tables.timelines[1];
+    if (kind == kDemoKindArcade) return g_demoTables.timelines[0];
+    if (kind == kDemoKindOriginal) return g_demoTables.timelines[1];
     ensureEnding();
     const auto& e = g_ending[cityIndex()];
     ending.assign(e.begin(), e.end());
@@ -608,7 +605,7 @@ int getDemoStepNumber() { return g_stepNumber; }
 
 void prefetch_demo_areas(int kind, const DemoStep* step, int stepNumber) {
     if (step == nullptr || (kind != kDemoKindArcade && kind != kDemoKindOriginal)) return;
-    for (const DemoPrefetch& p : g_tables.prefetch[kind == kDemoKindOriginal ? 1 : 0])
+    for (const DemoPrefetch& p : g_demoTables.prefetch[kind == kDemoKindOriginal ? 1 : 0])
         if (p.step == stepNumber && crossed(step->frame - p.leadFrames)) request_stream_area(p.area, 0, p.distance);
 }
 

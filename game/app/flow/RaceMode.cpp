@@ -49,7 +49,7 @@
 
 namespace {
 
-constexpr TlColor kBlack = 0xFF000000;
+constexpr TlColor kRaceBlack = 0xFF000000;
 
 bool in_box_challenge() { return play_mode == 2; }
 bool in_arena() { return course_kind == COURSE_ARENA; }
@@ -202,7 +202,7 @@ void ending_replay_start() {
     setPrintDepth(1000.0f);
     initSERequests();
     stop_bgm();
-    tlSetBackColor(kBlack, kBlack, kBlack);
+    tlSetBackColor(kRaceBlack, kRaceBlack, kRaceBlack);
     replay_flag = 1;
     run_demo_timeline(-1);
     init_demo_race(0, 0);
@@ -290,7 +290,7 @@ const RaceFrameStep kInitRaceSteps[kInitRaceStepCount] = {
     {"setCameraStartCounter", false, nullptr,
      [] {
          setCameraStartCounter(2);
-         tlSetBackColor(kBlack, kBlack, kBlack);
+         tlSetBackColor(kRaceBlack, kRaceBlack, kRaceBlack);
      }},
     {"request_start_areas", false, in_box_challenge, request_start_areas},
     {"load_all_stream_areas", false, nullptr, load_all_stream_areas},

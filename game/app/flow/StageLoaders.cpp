@@ -9,6 +9,7 @@
 #include "game/app/flow/StagedLoading.h"
 #include "game/core/GameFiles.h"
 #include "game/core/WyxBridge.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/storage/Adxf.h"
@@ -84,15 +85,11 @@ const std::vector<ProgramTableSpec>& Specs() {
     return specs;
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
+using namespace TableBytes;
 
 std::vector<uint32_t> Words(const ProgramTable& t) {
     std::vector<uint32_t> out(t.rows);
-    for (uint32_t i = 0; i < t.rows; ++i) out[i] = Le32(t.Row(i));
+    for (uint32_t i = 0; i < t.rows; ++i) out[i] = U32(t.Row(i));
     return out;
 }
 
@@ -159,8 +156,8 @@ void ReleaseRaceBanks() {
 void SetSnapRanges(const ProgramTable& t) {
     static_assert(kSnapRangeRows == 2 + kSnapMiniGames, "a row per city and per mini-game");
     for (int row = 0; row < kSnapRangeRows; ++row) {
-        const int32_t first = int32_t(Le32(t.Row(uint32_t(row))));
-        const int32_t count = int32_t(Le32(t.Row(uint32_t(row)) + 4));
+        const int32_t first = int32_t(U32(t.Row(uint32_t(row))));
+        const int32_t count = int32_t(U32(t.Row(uint32_t(row)) + 4));
         const int kind = row == 0 ? 0 : row == 1 ? 1 : 2;
         const int64_t paths = int64_t(g_StageTables.kinds[kind].paths.size());
         RoadPathRange range = {first, count};
@@ -211,13 +208,13 @@ bool set_stage_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) {
         for (uint32_t i = 0; i < paths->rows; ++i) {
             const uint8_t* r = paths->Row(i);
             CoursePathSource p;
-            p.points = Le32(r);
-            p.attributes = Le32(r + 4);
-            p.link.flags = Le32(r + 8);
-            p.link.next[0] = Le16(r + 12);
-            p.link.next[1] = Le16(r + 14);
-            p.link.previous = Le16(r + 16);
-            p.link.neighbour = Le16(r + 18);
+            p.points = U32(r);
+            p.attributes = U32(r + 4);
+            p.link.flags = U32(r + 8);
+            p.link.next[0] = U16(r + 12);
+            p.link.next[1] = U16(r + 14);
+            p.link.previous = U16(r + 16);
+            p.link.neighbour = U16(r + 18);
             c.paths.push_back(p);
         }
         for (int l = 0; l < 2; ++l) {
@@ -227,9 +224,9 @@ bool set_stage_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) {
                 AreaRecord a;
                 a.radius = F32(r);
                 for (int j = 0; j < 3; ++j) a.centre[j] = F32(r + 4 + 4 * j);
-                a.blocks = int32_t(Le32(r + 16));
+                a.blocks = int32_t(U32(r + 16));
                 c.areas[l].push_back(a);
-                c.areaEntries[l].push_back(int32_t(Le32(r + 20)));
+                c.areaEntries[l].push_back(int32_t(U32(r + 20)));
             }
         }
         c.textureList = DescriptorList(*file.Find("CourseTex_" + kind));
@@ -247,11 +244,11 @@ bool set_stage_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) {
     BindBuiltinModels();
     for (int i = 0; i < 6; ++i) s.modelSets[i] = Words(*file.Find("ModelSet" + std::to_string(i)));
     const ProgramTable* palettes = file.Find("Palettes");
-    for (uint32_t i = 0; i < palettes->rows; ++i) s.palettes.push_back(Le16(palettes->Row(i)));
+    for (uint32_t i = 0; i < palettes->rows; ++i) s.palettes.push_back(U16(palettes->Row(i)));
     for (int b = 0; b < kSpriteBankCount; ++b) s.spriteLists[b] = DescriptorList(*file.Find(kSpriteBanks[b].tag));
     const ProgramTable* box = file.Find("BoxAreaRange");
     for (uint32_t i = 0; i < box->rows; ++i)
-        s.boxAreaRange[i] = {int32_t(Le32(box->Row(i))), int32_t(Le32(box->Row(i) + 4))};
+        s.boxAreaRange[i] = {int32_t(U32(box->Row(i))), int32_t(U32(box->Row(i) + 4))};
     const ProgramTable* starts = file.Find("StartPoints_HX");
     for (uint32_t i = 0; i < starts->rows; ++i)
         s.startPointsHX.push_back({F32(starts->Row(i)), F32(starts->Row(i) + 4), F32(starts->Row(i) + 8)});

@@ -54,9 +54,9 @@ int32_t ending_voice_stage = 2;
 
 namespace {
 
-constexpr TlColor kBlack = 0xFF000000;
+constexpr TlColor kTitleBlack = 0xFF000000;
 constexpr int kReplacementSlotBase = 0x4000;
-constexpr TlColor kWhite = 0xFFFFFFFF;
+constexpr TlColor kTitleWhite = 0xFFFFFFFF;
 constexpr int kLogoProjectionAngle = 7464;
 constexpr int32_t kMakerLogoFirstFrame = 120;
 constexpr int32_t kMakerLogoLastFrame = 270;
@@ -166,9 +166,9 @@ void logo_init() {
     tlSelectMatrixStack(TL_MATRIX_PROJECTION);
     tlSetPerspective(kLogoProjectionAngle, aspect, 3.0f, 15000.0f);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
-    tlSetFogColor(kWhite);
-    tlSetFogColorA(kWhite);
-    tlSetFogColorB(kWhite);
+    tlSetFogColor(kTitleWhite);
+    tlSetFogColorA(kTitleWhite);
+    tlSetFogColorB(kTitleWhite);
     tlSetFogTable(kNoFogTable);
     setLightMode(1);
     SetAdvState(0);
@@ -190,7 +190,7 @@ void logo_run() {
         state_frames = kMakerLogoFirstFrame;
         break;
     case 2:
-        tlSetBackColor(kBlack, kBlack, kBlack);
+        tlSetBackColor(kTitleBlack, kTitleBlack, kTitleBlack);
         tlDrawMakerLogo(state_frames);
         if (state_frames == kDemoClockStartFrame) demo_time = 0;
         if (state_frames >= kMakerLogoLastFrame) {
@@ -282,7 +282,7 @@ void draw_title_prompt() {
     const wchar_t* text = title_prompt_text();
     if (!title_prompt_visible(title_prompt_counter)) return;
     const int width = FontHelper::GetTextWidth(text, 0, 1.0f);
-    FontHelper::DrawText(kTitlePromptX - width / 2, kTitlePromptY, text, 0, 0, kBlack, 1.0f, 1.0f);
+    FontHelper::DrawText(kTitlePromptX - width / 2, kTitlePromptY, text, 0, 0, kTitleBlack, 1.0f, 1.0f);
 }
 
 } // namespace
@@ -355,7 +355,7 @@ void init_title_screen() {
     g_TitleOverlay.visible = 0;
     g_TitleOverlay.variant = 0;
     g_TitleOverlay.flag = 0;
-    g_TitleOverlay.screenColour = kBlack;
+    g_TitleOverlay.screenColour = kTitleBlack;
     g_TitleOverlay.bannerX = 0.0f;
     g_TitleOverlay.logo[0] = g_TitleOverlay.logo[1] = TlSprite{};
 }
@@ -371,8 +371,8 @@ void show_title_screen(int variant, int flag) {
 
 void hide_title_screen() {
     g_TitleOverlay.visible = 0;
-    g_TitleOverlay.screenColour = kBlack;
-    tlSetBackColor(kBlack, kBlack, kBlack);
+    g_TitleOverlay.screenColour = kTitleBlack;
+    tlSetBackColor(kTitleBlack, kTitleBlack, kTitleBlack);
 }
 
 void draw_title_screen() {
@@ -402,7 +402,7 @@ void draw_model_on_screen(float x, float y, uint64_t packedAngles, const void* m
 // ---- Ending roll
 
 void init_ending_roll() {
-    tlSetBackColor(kBlack, kBlack, kBlack);
+    tlSetBackColor(kTitleBlack, kTitleBlack, kTitleBlack);
     setFont(0);
     setFontScale(1.0f, 1.0f);
     play_bgm(3);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/engine/base/MemoryFile.h"
@@ -20,10 +21,7 @@ namespace {
 // font code set them.
 constexpr uint32_t kGlyphFlags = 0x21009u;
 
-TevraTextureSlot* SlotOf(int index) {
-    TevraTextureMgr* textures = g_tevraTextureMgr;
-    return textures != nullptr ? textures->GetSlot(index) : nullptr;
-}
+using namespace TevraDraw;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/emulation/graphics/TevraDataView.h"
+#include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/tlSystem.h"
@@ -13,9 +14,7 @@ TevraLineMgr* g_tevraLineMgr = nullptr;
 
 namespace {
 
-const SamplerState kNoTextureSampler = {2, 2, 2, 2, 2, 2, 0};
-
-TlMatrix TopOr(TlMatrix* top) { return top != nullptr ? *top : TlMatrixIdentity(); }
+using namespace TevraDraw;
 
 // int(width x 4), truncated; a width too small (or not a number) gives no copy, and one
 // too large is held below the staging capacity before it can overflow the conversion.

@@ -1,6 +1,7 @@
 // Model instances: queuing with the state of the moment, culling, and the flush in the
 // console's pass order.
 #include "game/emulation/graphics/TevraLineMgr.h"
+#include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -16,7 +17,7 @@ namespace {
 
 const SamplerState kUntexturedSampler = {2, 2, 2, 2, 2, 2, 0};
 
-void State(TevraRenderImpl* r, RenderState state, int value) { r->SetRenderState(static_cast<int>(state), value); }
+using namespace TevraDraw;
 
 bool Suspended() { return g_tevraManager != nullptr && g_tevraManager->suspend != 0; }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/emulation/graphics/TevraDataView.h"
+#include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/tlSystem.h"
@@ -18,7 +19,7 @@ TevraShadowMgr* g_tevraShadowMgr = nullptr;
 
 namespace {
 
-const SamplerState kNoTextureSampler = {2, 2, 2, 2, 2, 2, 0};
+using namespace TevraDraw;
 
 constexpr TevraClipBox kWholeScreen{};
 constexpr TevraClipBox kEmptyBox{1.0f, 1.0f, -1.0f, -1.0f};
@@ -41,10 +42,10 @@ ClipPoint Between(const ClipPoint& a, const ClipPoint& b, float t) {
 constexpr float kQuad[4][3] = {{-1.0f, 1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}};
 
 // Offsets of the model image (little-endian words).
-constexpr size_t kHeaderSize = 24;
+constexpr size_t kShadowHeaderSize = 24;
 constexpr size_t kSphereCentre = 8;
 constexpr size_t kSphereRadius = 20;
-constexpr size_t kMaterialSize = 80;
+constexpr size_t kShadowMaterialSize = 80;
 constexpr size_t kMaterialStripBytes = 76; // w19
 constexpr size_t kInlineVertexSize = 32;
 constexpr size_t kReferenceSize = 8;
@@ -52,12 +53,6 @@ constexpr size_t kReferenceSize = 8;
 TlClippingFlagReader g_clippingReader = nullptr;
 
 int ClippingFlag() { return g_clippingReader != nullptr ? g_clippingReader() : 1; }
-
-TlMatrix TopOr(TlMatrix* top) { return top != nullptr ? *top : TlMatrixIdentity(); }
-
-void State(TevraRenderImpl* render, RenderState state, int value) {
-    render->SetRenderState(static_cast<int>(state), value);
-}
 
 bool SameBatch(const TevraShadowVolume& a, const TevraShadowVolume& b) {
     return std::memcmp(&a.model, &b.model, sizeof(TlMatrix)) == 0 &&
@@ -80,7 +75,7 @@ bool ReadEntry(const TevraDataView& data, size_t* offset, TlVector* out) {
         if (!data.Has(at, kReferenceSize)) return false;
         const int64_t target = static_cast<int64_t>(at + kReferenceSize) + data.I32(at + 4);
         // Only an earlier vertex of this model: anything else would read outside it.
-        if (target < static_cast<int64_t>(kHeaderSize) || static_cast<uint64_t>(target) + 12 > at) return false;
+        if (target < static_cast<int64_t>(kShadowHeaderSize) || static_cast<uint64_t>(target) + 12 > at) return false;
         vertex = static_cast<size_t>(target);
         *offset = at + kReferenceSize;
     }
@@ -131,7 +126,7 @@ int TevraShadowMgr::AddModel(uintptr_t address, int mode, int /*translate*/) {
     // as a wild pointer, so it is translated whatever the flag says.
     const void* header = tlMapConsoleAddress(address);
     const TevraDataView data = TevraDataView::Of(header);
-    if (!data.Has(0, kHeaderSize) || data.I32(0) == -1) return 0;
+    if (!data.Has(0, kShadowHeaderSize) || data.I32(0) == -1) return 0;
 
     TevraMatrixMgr* matrices = g_tevraMatrixMgr;
     const TlMatrix model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
@@ -157,18 +152,18 @@ int TevraShadowMgr::AddModel(uintptr_t address, int mode, int /*translate*/) {
     };
 
     std::vector<TlVector>& strip = strip_;
-    size_t offset = kHeaderSize;
+    size_t offset = kShadowHeaderSize;
     // Before the first material no strip region exists.
-    size_t limit = kHeaderSize;
+    size_t limit = kShadowHeaderSize;
     int cull = 0;
     for (;;) {
         if (!data.Has(offset, 4)) return fail();
         const int32_t w0 = data.I32(offset);
         if (w0 == 0) break;
         if (w0 < 0) {
-            if (!data.Has(offset, kMaterialSize)) return fail();
-            limit = offset + kMaterialSize + (data.U32(offset + kMaterialStripBytes) & ~3u);
-            offset += kMaterialSize;
+            if (!data.Has(offset, kShadowMaterialSize)) return fail();
+            limit = offset + kShadowMaterialSize + (data.U32(offset + kMaterialStripBytes) & ~3u);
+            offset += kShadowMaterialSize;
             continue;
         }
         if (offset >= limit || !data.Has(offset, 8)) return fail();

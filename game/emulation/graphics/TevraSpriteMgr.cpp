@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
@@ -39,18 +40,11 @@ void Range(int kind, float size, float* low, float* high) {
     }
 }
 
-TevraTextureSlot* SlotOf(int index) {
-    TevraTextureMgr* textures = g_tevraTextureMgr;
-    return textures != nullptr ? textures->GetSlot(index) : nullptr;
-}
+using namespace TevraDraw;
 
 Texture* TextureOf(int index) {
     TevraTextureSlot* slot = SlotOf(index);
     return slot != nullptr ? slot->texture : nullptr;
-}
-
-void State(TevraRenderImpl* render, RenderState state, int value) {
-    render->SetRenderState(static_cast<int>(state), value);
 }
 
 int TrianglesOf(int vertexCount) { return vertexCount >= 3 ? vertexCount - 2 : 0; }

@@ -1,5 +1,6 @@
 #include "game/emulation/graphics/tlBackground.h"
 
+#include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
 
@@ -9,11 +10,7 @@ namespace {
 
 TlColor g_backColors[3] = {0, 0, 0};
 
-const SamplerState kNoTextureSampler = {2, 2, 2, 2, 2, 2, 0};
-
-void State(TevraRenderImpl* render, RenderState state, int value) {
-    render->SetRenderState(static_cast<int>(state), value);
-}
+using namespace TevraDraw;
 
 } // namespace
 

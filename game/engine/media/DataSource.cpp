@@ -8,8 +8,8 @@ namespace Quelm::MEDIA {
 
 namespace {
 
-uint32_t Le16(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-uint32_t Le32(const unsigned char* p) { return Le16(p) | (Le16(p + 2) << 16); }
+uint32_t SourceLe16(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+uint32_t SourceLe32(const unsigned char* p) { return SourceLe16(p) | (SourceLe16(p + 2) << 16); }
 
 // Resolves a seek request to an absolute offset in [0, length]; false outside.
 bool ResolveSeek(long offset, int whence, long current, long length, long* target) {
@@ -90,10 +90,10 @@ bool ParseWavHeader(const void* bytes, uint32_t size, WavHeader* header) {
         return false;
     }
     WavHeader h;
-    h.channels = uint16_t(Le16(b + 22));
-    h.sampleRate = int32_t(Le32(b + 24));
-    h.bitsPerSample = uint16_t(Le16(b + 34));
-    h.dataBytes = Le32(b + 40);
+    h.channels = uint16_t(SourceLe16(b + 22));
+    h.sampleRate = int32_t(SourceLe32(b + 24));
+    h.bitsPerSample = uint16_t(SourceLe16(b + 34));
+    h.dataBytes = SourceLe32(b + 40);
     const double bitsPerSecond = double(h.channels) * double(h.sampleRate) * double(h.bitsPerSample);
     // A header without channels, rate or sample size describes no playable audio.
     if (!(bitsPerSecond > 0.0)) return false;

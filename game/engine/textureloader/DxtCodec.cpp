@@ -17,7 +17,7 @@ struct Bgra {
     uint8_t b, g, r, a;
 };
 
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t DxtLoad16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 Bgra ExpandRGB565(uint16_t v) {
     Bgra c;
@@ -30,7 +30,7 @@ Bgra ExpandRGB565(uint16_t v) {
 
 // The four colours of a colour block; fourColours forces the opaque mode (DXT3, DXT5).
 void ColourPalette(const uint8_t* block, bool fourColours, Bgra out[4]) {
-    const uint16_t c0 = Load16(block), c1 = Load16(block + 2);
+    const uint16_t c0 = DxtLoad16(block), c1 = DxtLoad16(block + 2);
     out[0] = ExpandRGB565(c0);
     out[1] = ExpandRGB565(c1);
     auto mix = [&](int w0, int w1, int div) {

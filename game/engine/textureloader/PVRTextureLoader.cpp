@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kFlagMipMaps = 0x100;
 constexpr uint32_t kFlagTwiddled = 0x200;
 constexpr uint32_t kFlagCubeMap = 0x1000;
-constexpr uint32_t kFlagAlpha = 0x8000;
+constexpr uint32_t kPvrFlagAlpha = 0x8000;
 
 struct PvrType {
     uint32_t pixelType;
@@ -66,7 +66,7 @@ CommonTexture* PVRTextureLoader::Decode(const uint8_t* data, size_t length, uint
     }
     if (type == nullptr) return nullptr;
     if ((flags & kFlagTwiddled) && pixelType != 0x18 && pixelType != 0x19) return nullptr;
-    const CommonTextureFormat format = (flags & kFlagAlpha) ? type->withAlpha : type->opaque;
+    const CommonTextureFormat format = (flags & kPvrFlagAlpha) ? type->withAlpha : type->opaque;
     if (!HoldsPromisedData(TopLevelBytes(format, width, height, 1, cube), length, headerSize)) return nullptr;
 
     CommonTexture* texture = CreateTexture(format, width, height, 1, wantedLevels, cube);

@@ -6,29 +6,19 @@
 #include <memory>
 
 #include "game/core/ProgramTables.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/hostlink/ResourcePaths.h"
 
 namespace {
 
-std::unique_ptr<CityLifeTables> g_tables;
-bool g_tried = false;
-uint32_t g_generation = 1;
+std::unique_ptr<CityLifeTables> g_lifeTables;
+bool g_lifeTried = false;
+uint32_t g_lifeGeneration = 1;
 
-uint32_t U32(const uint8_t* p) { return zv::emu::LoadLE32(p); }
-int32_t I32(const uint8_t* p) { return int32_t(zv::emu::LoadLE32(p)); }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
-TlVector Vec(const uint8_t* p) { return {F32(p), F32(p + 4), F32(p + 8)}; }
-bool Finite(const TlVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using namespace TableBytes;
 
-std::string Hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", v);
-    return text;
-}
-
-const ProgramTableSpec kSpecs[] = {
+const ProgramTableSpec kLifeSpecs[] = {
     {"RoadsideShapes", kAnyRowCount, kRoadsideShapeBytes, kRoadsideKinds},
     {"RoadsideModels", kAnyRowCount, 12, 0},
     {"RoadsideParts", kAnyRowCount, 20, 0},
@@ -46,7 +36,7 @@ const ProgramTableSpec kSpecs[] = {
 };
 
 // Collects the faults of one file; every row is checked so the log names the first one.
-struct Checker {
+struct LifeChecker {
     std::vector<std::string> errors;
     void Fail(const char* tag, uint32_t row, const std::string& why) {
         errors.push_back(std::string(tag) + " row " + std::to_string(row) + ": " + why);
@@ -64,7 +54,7 @@ struct Checker {
     }
 };
 
-void ReadRoadside(const ProgramTableFile& file, CityLifeTables* t, Checker* c) {
+void ReadRoadside(const ProgramTableFile& file, CityLifeTables* t, LifeChecker* c) {
     const ProgramTable& shapes = *file.Find("RoadsideShapes");
     for (uint32_t r = 0; r < shapes.rows; ++r) {
         const uint8_t* p = shapes.Row(r);
@@ -124,7 +114,7 @@ void ReadRoadside(const ProgramTableFile& file, CityLifeTables* t, Checker* c) {
     }
 }
 
-void ReadCrowdsAndFish(const ProgramTableFile& file, CityLifeTables* t, Checker* c) {
+void ReadCrowdsAndFish(const ProgramTableFile& file, CityLifeTables* t, LifeChecker* c) {
     const ProgramTable& walk = *file.Find("CrowdWalkMotions");
     for (uint32_t r = 0; r < walk.rows; ++r) {
         t->crowd.walkMotions[r] = U32(walk.Row(r));
@@ -147,7 +137,7 @@ void ReadCrowdsAndFish(const ProgramTableFile& file, CityLifeTables* t, Checker*
     }
 }
 
-void ReadCreature(const ProgramTableFile& file, CityLifeTables* t, Checker* c) {
+void ReadCreature(const ProgramTableFile& file, CityLifeTables* t, LifeChecker* c) {
     const ProgramTable& vertices = *file.Find("CreatureVertices");
     for (uint32_t r = 0; r < vertices.rows; ++r) {
         t->creatureVertices[r] = Vec(vertices.Row(r));
@@ -196,11 +186,11 @@ void Apply(const CityLifeTables& t) {
 } // namespace
 
 bool setCityLifeTables(std::vector<uint8_t> bytes, std::vector<std::string>* errors) {
-    g_tried = true;
+    g_lifeTried = true;
     ProgramTableFile file;
-    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs), errors)) return false;
+    if (!file.Parse(std::move(bytes), kLifeSpecs, std::size(kLifeSpecs), errors)) return false;
     auto t = std::make_unique<CityLifeTables>();
-    Checker c;
+    LifeChecker c;
     ReadRoadside(file, t.get(), &c);
     ReadCrowdsAndFish(file, t.get(), &c);
     ReadCreature(file, t.get(), &c);
@@ -210,30 +200,30 @@ bool setCityLifeTables(std::vector<uint8_t> bytes, std::vector<std::string>* err
     }
     // The creature's curves point into the new tables: they go in before the old ones go.
     Apply(*t);
-    g_tables = std::move(t);
-    ++g_generation;
+    g_lifeTables = std::move(t);
+    ++g_lifeGeneration;
     return true;
 }
 
 bool loadCityLifeTables() {
-    return LoadTablesOnce(g_tables != nullptr, g_tried, kCityLifeTableFile, setCityLifeTables);
+    return LoadTablesOnce(g_lifeTables != nullptr, g_lifeTried, kCityLifeTableFile, setCityLifeTables);
 }
 
-const CityLifeTables* cityLifeTables() { return g_tables.get(); }
+const CityLifeTables* cityLifeTables() { return g_lifeTables.get(); }
 
 void clearCityLifeTables() {
     Apply(CityLifeTables{});
-    g_tables.reset();
-    g_tried = false;
-    ++g_generation;
+    g_lifeTables.reset();
+    g_lifeTried = false;
+    ++g_lifeGeneration;
 }
 
-uint32_t cityLifeTablesGeneration() { return g_generation; }
+uint32_t cityLifeTablesGeneration() { return g_lifeGeneration; }
 
 uint32_t roadsideModel(int kind, int variant) {
-    if (g_tables == nullptr) return 0;
+    if (g_lifeTables == nullptr) return 0;
     const RoadsideModelRow* any = nullptr;
-    for (const RoadsideModelRow& m : g_tables->models) {
+    for (const RoadsideModelRow& m : g_lifeTables->models) {
         if (m.kind != kind) continue;
         if (m.variant == variant) return m.model;
         if (m.variant == -1 && any == nullptr) any = &m;
@@ -242,9 +232,9 @@ uint32_t roadsideModel(int kind, int variant) {
 }
 
 const RoadsidePartRow* roadsidePart(int kind, int variant, int role) {
-    if (g_tables == nullptr) return nullptr;
+    if (g_lifeTables == nullptr) return nullptr;
     const RoadsidePartRow* any = nullptr;
-    for (const RoadsidePartRow& p : g_tables->parts) {
+    for (const RoadsidePartRow& p : g_lifeTables->parts) {
         if (p.kind != kind || p.role != role) continue;
         if (p.variant == variant) return &p;
         if (p.variant == -1 && any == nullptr) any = &p;
@@ -253,15 +243,15 @@ const RoadsidePartRow* roadsidePart(int kind, int variant, int role) {
 }
 
 const RoadsidePlace* roadsidePiecePlace(int variant, int piece) {
-    if (g_tables == nullptr) return nullptr;
-    for (const RoadsidePlaceRow& p : g_tables->places)
+    if (g_lifeTables == nullptr) return nullptr;
+    for (const RoadsidePlaceRow& p : g_lifeTables->places)
         if (p.variant == variant && p.piece == piece) return &p.place;
     return nullptr;
 }
 
 int roadsideShatterCount(int variant) {
-    if (g_tables == nullptr) return 0;
-    for (const auto& [v, count] : g_tables->shatters)
+    if (g_lifeTables == nullptr) return 0;
+    for (const auto& [v, count] : g_lifeTables->shatters)
         if (v == variant) return count;
     return 0;
 }

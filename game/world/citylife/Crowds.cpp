@@ -8,6 +8,7 @@
 #include "game/core/EventList.h"
 #include "game/core/GameState.h"
 #include "game/core/ProgramTables.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TlVectorOps.h"
@@ -43,18 +44,17 @@ TlMatrix CrowdCarFrame = {};
 
 namespace {
 
-constexpr const char* kWorldTableFile = "tables/world.tbl";
+constexpr const char* kCrowdWorldTableFile = "tables/world.tbl";
 constexpr float kSpawnNear = 1000.0f;
 constexpr float kSpawnFar = 1500.0f;
 constexpr float kRemoveBehind = 1200.0f;
 constexpr float kMemberGround = 16.5f;
 
-CrowdTables g_tables;
+CrowdTables g_crowdTables;
 CrowdLooks g_looks;
-bool g_tried = false;
+bool g_crowdTried = false;
 
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+using namespace TableBytes;
 
 std::vector<CrowdPoint> ReadPoints(const ProgramTable& t) {
     std::vector<CrowdPoint> out;
@@ -80,7 +80,9 @@ TlVector Direction(int32_t angle) {
     return {s, 0.0f, c};
 }
 
-const std::vector<CrowdPoint>& Points() { return course_kind == COURSE_ORIGINAL ? g_tables.original : g_tables.arcade; }
+const std::vector<CrowdPoint>& Points() {
+    return course_kind == COURSE_ORIGINAL ? g_crowdTables.original : g_crowdTables.arcade;
+}
 
 // The used bit of point j is bit (j mod 32) - 1 of word j / 32, so every 32nd point has
 // none: it counts as used for good instead of shifting by -1.
@@ -332,11 +334,11 @@ const TableClaim kCrowdTableClaim{"CrowdPoints_ARCADE", "CrowdPoints_HX", "Crowd
 } // namespace
 
 bool setCrowdTables(const std::vector<uint8_t>& bytes, std::vector<std::string>* errors) {
-    g_tried = true;
+    g_crowdTried = true;
     ProgramTableFile file;
     const ProgramTableSpec arcade{"CrowdPoints_ARCADE", kArcadeCrowdPoints, kCrowdPointBytes, 0};
     if (!file.Parse(bytes, &arcade, 1, errors)) {
-        g_tables = CrowdTables{};
+        g_crowdTables = CrowdTables{};
         return false;
     }
     CrowdTables t;
@@ -359,32 +361,32 @@ bool setCrowdTables(const std::vector<uint8_t>& bytes, std::vector<std::string>*
             t.originalSectors.push_back(std::move(list));
         }
     }
-    g_tables = std::move(t);
+    g_crowdTables = std::move(t);
     return true;
 }
 
 void setCrowdTables(CrowdTables tables) {
-    g_tried = true;
-    g_tables = std::move(tables);
+    g_crowdTried = true;
+    g_crowdTables = std::move(tables);
 }
 
-const CrowdTables& crowdTables() { return g_tables; }
+const CrowdTables& crowdTables() { return g_crowdTables; }
 
 void setCrowdLooks(const CrowdLooks& looks) { g_looks = looks; }
 
 const CrowdLooks& crowdLooks() { return g_looks; }
 
 bool loadCrowdTables() {
-    if (g_tried) return !g_tables.arcade.empty();
-    g_tried = true;
+    if (g_crowdTried) return !g_crowdTables.arcade.empty();
+    g_crowdTried = true;
     std::vector<uint8_t> bytes;
-    if (!GameFileReadAll(kWorldTableFile, &bytes)) {
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\" missing: no crowds", kWorldTableFile);
+    if (!GameFileReadAll(kCrowdWorldTableFile, &bytes)) {
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\" missing: no crowds", kCrowdWorldTableFile);
         return false;
     }
     std::vector<std::string> errors;
     if (!setCrowdTables(bytes, &errors)) {
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\": %s", kWorldTableFile,
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "table file \"%s\": %s", kCrowdWorldTableFile,
                          errors.empty() ? "unreadable" : errors[0].c_str());
         return false;
     }
@@ -515,11 +517,11 @@ void updateCrowds() {
     };
     if (course_kind == COURSE_ORIGINAL) {
         const int s = g_CarWork.areaIndex;
-        if (size_t(s) >= g_tables.originalSectors.size()) return;
-        for (int32_t k : g_tables.originalSectors[size_t(s)]) {
-            if (size_t(k) >= g_tables.originalLast.size()) continue;
-            const int first = k == 0 ? 0 : g_tables.originalLast[size_t(k) - 1] + 1;
-            for (int j = first; j <= g_tables.originalLast[size_t(k)] && budget >= 1; ++j)
+        if (size_t(s) >= g_crowdTables.originalSectors.size()) return;
+        for (int32_t k : g_crowdTables.originalSectors[size_t(s)]) {
+            if (size_t(k) >= g_crowdTables.originalLast.size()) continue;
+            const int first = k == 0 ? 0 : g_crowdTables.originalLast[size_t(k) - 1] + 1;
+            for (int j = first; j <= g_crowdTables.originalLast[size_t(k)] && budget >= 1; ++j)
                 if (j >= 0 && size_t(j) < points.size()) consider(j);
         }
         return;

@@ -6,6 +6,7 @@
 
 #include "game/core/ProgramTables.h"
 #include "game/core/DeviceProfile.h"
+#include "game/core/TableBytes.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -60,7 +61,7 @@ void ClearGlyphs() {
 
 const bool g_glyphsCleared = (ClearGlyphs(), true);
 
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
+using namespace TableBytes;
 
 void DeriveLineHeight() {
     PrinterState& p = g_PrinterState;

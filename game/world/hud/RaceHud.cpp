@@ -68,14 +68,14 @@ const float kRideDigitX[kRideMoneyDigits] = {576, 560, 536, 520, 504, 480, 464};
 const float kMoneyDigitX[kMoneyDigits] = {584, 568, 544, 528, 504, 480, 472, 464};
 
 // Rating colours of the ride timer and the rating mark, for ratings -1..2.
-const float kRatingColour[4][3] = {
+const float kHudRatingColour[4][3] = {
     {0.686f, 0.098f, 0.561f}, {0.988f, 0.0f, 0.0f}, {1.0f, 0.902f, 0.0f}, {0.0f, 1.0f, 0.0f}};
 
 void Se(int32_t id) { requestSE(id, 0); }
 
 int32_t* Bound(int32_t* p) { return p != nullptr ? p : &g_dummy; }
 
-float Margin() { return float(getSideMargin()); }
+float HudMargin() { return float(getSideMargin()); }
 
 bool Arcade() { return GetMenuPathIndex(2) == 0; }
 
@@ -231,7 +231,7 @@ void DrawRideTimer(int32_t shown, int rating) {
     const bool hundreds = shown >= 6000;
     if (hundreds) seconds %= 100;
     const float sx = std::min(h.rideTimerScaleX, 0.8f), sy = std::min(h.rideTimerScaleY, 0.8f);
-    const float* c = kRatingColour[std::clamp(rating, -1, 2) + 1];
+    const float* c = kHudRatingColour[std::clamp(rating, -1, 2) + 1];
     const float x = h.rideTimerX, y = h.rideTimerY;
     const int digitHundreds = (shown >= 60000 ? 999 : shown / 60) / 100 % 10;
     auto draw = [&](int digit, float at, float depth) {
@@ -351,7 +351,7 @@ void StepRidePanel() {
 
 void DrawRidePanel() {
     HudState& h = g_HudState;
-    const float m = Margin();
+    const float m = HudMargin();
     const float off = float(h.rideOffset);
     const bool hangDown = h.rideState == 1 || h.rideState == 6;
     for (int i = 0; i < kRideMoneyDigits; ++i) {
@@ -411,7 +411,7 @@ void DrawClockDigit(int digit, float x, float y, float scale, bool red) {
 }
 
 void DrawClockFrame() {
-    TlSprite s = makeHudSprite(15, 188.0f - Margin(), 106.0f);
+    TlSprite s = makeHudSprite(15, 188.0f - HudMargin(), 106.0f);
     s.alpha = IntroAlpha();
     if (isHudSlot(15)) tlDrawSprite(&s);
 }
@@ -440,7 +440,7 @@ void SecondsClock() {
             h.blinkCounter = 0;
         }
     }
-    const float m = Margin();
+    const float m = HudMargin();
     if (visible && clock >= 0) {
         if (clock >= 6000) DrawClockDigit(seconds / 100 % 10, 62.0f - m, 94.0f, 1.0f, red);
         if (clock >= 6000 || seconds >= 10) DrawClockDigit(seconds / 10 % 10, 104.0f - m, 94.0f, 1.0f, red);
@@ -466,7 +466,7 @@ void MinuteClock() {
     const int32_t part = d % 60;
     const int tenths = part / 6;
     const int hundredths = part * 100 / 60 % 10;
-    const float m = Margin();
+    const float m = HudMargin();
     if (minutes > 0) {
         const float shift = minutes >= 10 ? 36.0f : 0.0f;
         if (minutes >= 10) DrawClockDigit(minutes / 10 % 10, 62.0f - m, 94.0f, 1.0f, red);
@@ -516,7 +516,7 @@ void MoneyCounter() {
         Se(kSeRollEnd);
         h.moneyRolling = 0;
     }
-    const float m = Margin();
+    const float m = HudMargin();
     const float alpha = IntroAlpha();
     // Dimmed from the start of a ride until the money transfer lights it again.
     const bool dim = h.moneyFlashFrame >= 48 && h.moneyFlash == 0 && h.rideFlashFrame > 1;
@@ -605,7 +605,7 @@ void RankDisplay() {
         break;
     default: break;
     }
-    const float m = Margin();
+    const float m = HudMargin();
     const float alpha = std::clamp(h.rankFade / 2.0f, 0.0f, 1.0f);
     const float slide = (2.0f - std::clamp(h.rankFade, 0.0f, 2.0f)) * 32.0f;
     const int tens = 9 - h.rankDigits[0], units = 9 - h.rankDigits[1];

@@ -12,6 +12,7 @@
 #include "game/core/ProgramTables.h"
 #include "game/core/SaveData.h"
 #include "game/core/DeviceProfile.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/engine/base/Log.h"
@@ -65,10 +66,7 @@ struct Bar {
 VoiceScriptEntry g_voices[kResultsVoiceRows][2];
 std::vector<Bar> g_bars[2];
 
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
-int32_t I32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
+using namespace TableBytes;
 
 bool ReadResultsTables(std::vector<uint8_t> bytes, bool fromFile) {
     for (auto& v : g_voices) v[0] = v[1] = {0, 0, 0};

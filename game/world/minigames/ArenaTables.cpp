@@ -19,7 +19,7 @@ constexpr uint32_t kModelImageEnd = kCourseModelAddress;
 constexpr uint32_t kMotionImageAddress = 0x0C880000u;
 constexpr uint32_t kMotionImageEnd = kStageImageAddress;
 // The smallest model the reader takes: header and end word.
-constexpr uint32_t kModelHeaderBytes = 24;
+constexpr uint32_t kArenaModelHeaderBytes = 24;
 
 struct ArenaTables {
     bool loaded = false;
@@ -30,7 +30,7 @@ struct ArenaTables {
 };
 ArenaTables g_arena;
 
-const ProgramTableSpec kSpecs[] = {
+const ProgramTableSpec kArenaSpecs[] = {
     {"BoxTargetModels", kBoxTargetModelRows, 4, 0},
     {"BoxFigures", kBoxFigureRows, 16, 0},
     // A file that only draws the targets and figures (a test's) may leave the grids out:
@@ -39,7 +39,7 @@ const ProgramTableSpec kSpecs[] = {
 };
 
 bool ModelInImage(uint32_t a) {
-    return a == 0 || (a >= kCommonModelAddress && a % 4 == 0 && a <= kModelImageEnd - kModelHeaderBytes);
+    return a == 0 || (a >= kCommonModelAddress && a % 4 == 0 && a <= kModelImageEnd - kArenaModelHeaderBytes);
 }
 
 bool MotionInImage(uint32_t a) { return a == 0 || (a >= kMotionImageAddress && a % 4 == 0 && a < kMotionImageEnd - 4); }
@@ -58,7 +58,7 @@ bool setArenaTables(std::vector<uint8_t> bytes, std::vector<std::string>* errors
     clearArenaTables();
     g_arena.tried = true;
     ProgramTableFile file;
-    if (!file.Parse(std::move(bytes), kSpecs, std::size(kSpecs), errorsOut)) return false;
+    if (!file.Parse(std::move(bytes), kArenaSpecs, std::size(kArenaSpecs), errorsOut)) return false;
     ArenaTables t;
     std::vector<std::string> errors;
     const ProgramTable* models = file.Find("BoxTargetModels");

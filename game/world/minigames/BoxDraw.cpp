@@ -85,7 +85,7 @@ const float kTargetXZ[kBoxTargetCount][2] = {
 using tlvec::Cross, tlvec::Length;
 
 // v turned by a radians about the unit axis k.
-TlVector Turn(const TlVector& v, const TlVector& k, float a) {
+TlVector boxTurn(const TlVector& v, const TlVector& k, float a) {
     const float c = std::cos(a), sn = std::sin(a);
     const TlVector kxv = Cross(k, v);
     const float kv = k.x * v.x + k.y * v.y + k.z * v.z;
@@ -123,8 +123,8 @@ void DrawTarget(BoxTarget* t) {
     const float rate = Length(t->spin);
     if (rate > 1.0e-6f) {
         const TlVector k = {t->spin.x / rate, t->spin.y / rate, t->spin.z / rate};
-        t->basis.forward = Turn(t->basis.forward, k, rate);
-        t->basis.up = Turn(t->basis.up, k, rate);
+        t->basis.forward = boxTurn(t->basis.forward, k, rate);
+        t->basis.up = boxTurn(t->basis.up, k, rate);
     }
     const bool hit = t->hitFrames > 0;
     const WorldBasis b{t->basis.forward, t->basis.up, {}};
@@ -132,7 +132,9 @@ void DrawTarget(BoxTarget* t) {
                 kTargetColours[t->index % 10], kTargetAlpha);
 }
 
-void TargetEvent(EventNode* node, void*) {
+} // namespace
+
+void boxTargetEvent(EventNode* node, void*) {
     auto* t = reinterpret_cast<BoxTarget*>(node);
     TlVector& v = t->body.velocity;
     TlVector& p = t->body.position;
@@ -183,6 +185,8 @@ void TargetEvent(EventNode* node, void*) {
     }
     DrawTarget(t);
 }
+
+namespace {
 
 // Mini-game 8's figures: two sets of five.
 const TlVector kStandPoints[5] = {
@@ -262,7 +266,9 @@ void DrawMarker(BoxMarker* m) {
     DrawFigure(f, at, m->heading, motion, frame);
 }
 
-void MarkerEvent(EventNode* node, void*) {
+} // namespace
+
+void boxMarkerEvent(EventNode* node, void*) {
     auto* m = reinterpret_cast<BoxMarker*>(node);
     if (!(g_BoxRun.markerMask[m->set] & (1u << (4 * m->index)))) return;
     if (m->walking) {
@@ -282,14 +288,12 @@ void MarkerEvent(EventNode* node, void*) {
     DrawMarker(m);
 }
 
-} // namespace
-
 int32_t g_BoxTargetsLeft = 0;
 
 void spawnBoxTargets() {
     g_BoxTargetsLeft = kBoxTargetCount;
     for (int i = 0; i < kBoxTargetCount; ++i) {
-        auto* t = reinterpret_cast<BoxTarget*>(set_event(sizeof(BoxTarget), TargetEvent));
+        auto* t = reinterpret_cast<BoxTarget*>(set_event(sizeof(BoxTarget), boxTargetEvent));
         if (t == nullptr) return;
         t->body = CollisionObject{};
         t->basis = BodyBasis{};
@@ -323,7 +327,7 @@ void drawBoxTargetHud() {
 void spawnBoxMarkers() {
     for (int set = 0; set < 2; ++set) {
         for (int i = 0; i < 5; ++i) {
-            auto* m = reinterpret_cast<BoxMarker*>(set_event(sizeof(BoxMarker), MarkerEvent));
+            auto* m = reinterpret_cast<BoxMarker*>(set_event(sizeof(BoxMarker), boxMarkerEvent));
             g_Markers[set][i] = m;
             if (m == nullptr) continue;
             m->index = i;
@@ -514,7 +518,7 @@ void DrawResultPanel() {
     PrintAt(172.0f - slide, 324.0f, "ranking", 0xFFFFFFFFu, 0xFFFFFFFFu, false);
     PrintAt(320.0f - slide, 324.0f, "record", 0xFFFFFFFFu, 0xFFFFFFFFu, true);
     PrintAt(420.0f - slide, 324.0f, "name", 0xFFFFFFFFu, 0xFFFFFFFFu, false);
-    const uint8_t* block = PlayerBlock(CurrentPlayer);
+    const uint8_t* block = PlayerRecordBlock(CurrentPlayer);
     std::wstring name;
     for (int i = 0; i < 3 && block != nullptr && block[i] != 0; ++i) name += wchar_t(block[i]);
     DrawMenuTextSpaced(0, name.c_str(), 320.0f, 164.0f, 32.0f, 0.0f);

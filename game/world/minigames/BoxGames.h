@@ -6,6 +6,8 @@
 
 #include "game/emulation/graphics/TlTypes.h"
 
+struct EventNode;
+
 constexpr int kBoxGameCount = 16;
 
 enum BoxOverlayBits : uint32_t {
@@ -128,8 +130,11 @@ void drawBoxOverlays();
 constexpr int kBoxTargetCount = 20;
 extern int32_t g_BoxTargetsLeft;
 void spawnBoxTargets();
+// A target's and a figure's event: each frame's motion, hit and drawing.
+void boxTargetEvent(EventNode* node, void*);
 void drawBoxTargetHud();
 void spawnBoxMarkers();
 void placeBoxMarker(int index, int set, const TlVector* position);
+void boxMarkerEvent(EventNode* node, void*);
 // Mini-game 10's figures beside its last goal (the third while the goal figure is up).
 void drawBoxGoalFigures();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/core/TableBytes.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TlVectorOps.h"
 #include "game/emulation/memory/ConsoleBytes.h"
@@ -30,13 +31,7 @@ struct HostRange {
 };
 std::vector<HostRange> g_programMotionData;
 
-float LoadF32(const uint8_t* p) {
-    const uint32_t bits = LoadLE32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-int32_t LoadI32(const uint8_t* p) { return static_cast<int32_t>(LoadLE32(p)); }
+using namespace TableBytes;
 
 // Saturating float-to-int conversion: a malformed curve must not reach the undefined
 // conversion of an out-of-range or NaN value.
@@ -69,7 +64,7 @@ const uint8_t* ResolveBytes(uintptr_t address, size_t* avail) {
 // Bytes of one curve at p (int32 count n, then n keys of four words); 0 when malformed.
 size_t CurveBytes(const uint8_t* p, size_t avail) {
     if (avail < 4) return 0;
-    const int32_t n = LoadI32(p);
+    const int32_t n = I32(p);
     if (n < 0 || static_cast<uint64_t>(n) > (avail - 4) / 16) return 0;
     return 4 + static_cast<size_t>(n) * 16;
 }
@@ -100,7 +95,7 @@ bool OpenCurveMotion(uintptr_t address, CurveMotion* out) {
     size_t avail = 0;
     const uint8_t* base = ResolveBytes(address, &avail);
     if (base == nullptr || avail < kCurveHeaderWords * 4) return false;
-    const int32_t length = LoadI32(base);
+    const int32_t length = I32(base);
     if (length < 1) return false;
     out->base = base;
     out->length = length;
@@ -127,8 +122,8 @@ bool OpenBakedMotion(uintptr_t address, BakedMotion* out) {
     size_t avail = 0;
     const uint8_t* header = ResolveBytes(address, &avail);
     if (header == nullptr || avail < kBakedHeaderBytes) return false;
-    const int32_t frames = LoadI32(header);
-    const int32_t nodes = LoadI32(header + 4);
+    const int32_t frames = I32(header);
+    const int32_t nodes = I32(header + 4);
     if (frames < 1 || nodes != kBakedNodeCount) return false;
     size_t dataAvail = 0;
     const uint8_t* data = ResolveBytes(LoadLE32(header + 8), &dataAvail);
@@ -151,14 +146,14 @@ float WrapCurveTime(int32_t length, float frame) {
 // One curve at time x; false leaves the output unchanged. Keys are {frame, value, in, out}.
 template <typename Read>
 bool EvalCurve(const uint8_t* curve, float x, Read read, float* out) {
-    const int32_t n = LoadI32(curve);
+    const int32_t n = I32(curve);
     if (n < 2) return false;
     const uint8_t* keys = curve + 4;
     for (int32_t k = 0; k + 1 < n; ++k) {
         const uint8_t* a = keys + 16 * k;
         const uint8_t* b = a + 16;
-        const float f0 = static_cast<float>(LoadI32(a));
-        const float f1 = static_cast<float>(LoadI32(b));
+        const float f0 = static_cast<float>(I32(a));
+        const float f1 = static_cast<float>(I32(b));
         if (!(f0 <= x && x <= f1)) continue;
         if (x == f1) {
             *out = read(b + 4);
@@ -177,18 +172,18 @@ void EvalVectorBlock(const uint8_t* block, float out[3], float frame) {
     const uint8_t* curve = block;
     for (int i = 0; i < 3; ++i) {
         float v;
-        if (EvalCurve(curve, frame, LoadF32, &v)) out[i] = v;
-        curve += 4 + 16 * static_cast<size_t>(LoadI32(curve));
+        if (EvalCurve(curve, frame, F32, &v)) out[i] = v;
+        curve += 4 + 16 * static_cast<size_t>(I32(curve));
     }
 }
 
 void EvalAngleBlock(const uint8_t* block, int32_t out[3], float frame) {
     const uint8_t* curve = block;
-    auto readInt = [](const uint8_t* p) { return static_cast<float>(LoadI32(p)); };
+    auto readInt = [](const uint8_t* p) { return static_cast<float>(I32(p)); };
     for (int i = 0; i < 3; ++i) {
         float v;
         if (EvalCurve(curve, frame, readInt, &v)) out[i] = TruncToInt(v);
-        curve += 4 + 16 * static_cast<size_t>(LoadI32(curve));
+        curve += 4 + 16 * static_cast<size_t>(I32(curve));
     }
 }
 
@@ -359,7 +354,7 @@ void DrawBakedVectors(const TlVector* v, int type, int ground) {
 
 void ReadRecord(const uint8_t* record, TlVector* out) {
     for (int i = 0; i < kBakedVectors; ++i) {
-        out[i] = {LoadF32(record + 12 * i), LoadF32(record + 12 * i + 4), LoadF32(record + 12 * i + 8)};
+        out[i] = {F32(record + 12 * i), F32(record + 12 * i + 4), F32(record + 12 * i + 8)};
     }
 }
 
@@ -404,7 +399,7 @@ int bakedRootPosition(uintptr_t motion, float frame, TlVector* out) {
     BakedMotion m;
     if (!OpenBakedMotion(motion, &m)) return 0;
     const uint8_t* r = m.records + static_cast<size_t>(bakedRecordIndex(m.frames, frame)) * kBakedRecordBytes;
-    *out = {LoadF32(r), LoadF32(r + 4), LoadF32(r + 8)};
+    *out = {F32(r), F32(r + 4), F32(r + 8)};
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/core/ProgramTables.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
@@ -69,10 +70,9 @@ struct PeopleTables {
     std::vector<int32_t> callEffects;
     std::vector<TlVector> outline;
 };
-PeopleTables g_tables;
+PeopleTables g_peopleTables;
 
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(LoadLE32(p)); }
+using namespace TableBytes;
 
 std::vector<ProgramTableSpec> MakeSpecs() {
     return {
@@ -107,19 +107,19 @@ int driverMotionRows() { return Total(kDriverSets, CountOfInt); }
 int voiceLineRows() { return Total(kVoiceSets, CountOfInt); }
 
 void clearPeopleTables() {
-    if (!g_tables.riderBlob.empty()) registerProgramMotionData(g_tables.riderBlob.data(), 0);
-    g_tables = PeopleTables{};
+    if (!g_peopleTables.riderBlob.empty()) registerProgramMotionData(g_peopleTables.riderBlob.data(), 0);
+    g_peopleTables = PeopleTables{};
 }
 
-bool peopleTablesLoaded() { return g_tables.loaded; }
+bool peopleTablesLoaded() { return g_peopleTables.loaded; }
 
 bool setPeopleTables(std::vector<uint8_t> bytes, std::vector<std::string>* errors) {
     clearPeopleTables();
-    g_tables.tried = true;
+    g_peopleTables.tried = true;
     const std::vector<ProgramTableSpec>& specs = peopleTableSpecs();
     ProgramTableFile file;
     if (!file.Parse(std::move(bytes), specs.data(), specs.size(), errors)) return false;
-    PeopleTables& t = g_tables;
+    PeopleTables& t = g_peopleTables;
     const ProgramTable* parts = file.Find("PersonParts");
     for (uint32_t r = 0; r < parts->rows; ++r) {
         PersonPartRecord rec{};
@@ -173,25 +173,25 @@ bool setPeopleTables(std::vector<uint8_t> bytes, std::vector<std::string>* error
 }
 
 bool loadPeopleTables() {
-    if (g_tables.loaded || g_tables.tried) return g_tables.loaded;
+    if (g_peopleTables.loaded || g_peopleTables.tried) return g_peopleTables.loaded;
     std::vector<uint8_t> bytes;
     if (!ReadTableFile(kPeopleTableFile, &bytes)) {
-        g_tables.tried = true;
+        g_peopleTables.tried = true;
         return false;
     }
     return setPeopleTables(std::move(bytes));
 }
 
 const PersonPartRecord* personParts(int type) {
-    return type >= 0 && static_cast<size_t>(type) < g_tables.parts.size() ? &g_tables.parts[type] : nullptr;
+    return type >= 0 && static_cast<size_t>(type) < g_peopleTables.parts.size() ? &g_peopleTables.parts[type] : nullptr;
 }
 
 const PersonKindRecord* personKind(int kind) {
-    return kind >= 0 && static_cast<size_t>(kind) < g_tables.kinds.size() ? &g_tables.kinds[kind] : nullptr;
+    return kind >= 0 && static_cast<size_t>(kind) < g_peopleTables.kinds.size() ? &g_peopleTables.kinds[kind] : nullptr;
 }
 
 void forEachPersonExtraModel(int type, int node, void (*draw)(uint32_t model)) {
-    for (const ExtraModel& e : g_tables.extras) {
+    for (const ExtraModel& e : g_peopleTables.extras) {
         if (e.type == type && e.node == node && e.model != 0) draw(e.model);
     }
 }
@@ -199,44 +199,45 @@ void forEachPersonExtraModel(int type, int node, void (*draw)(uint32_t model)) {
 uint32_t peopleMotion(int set, int index) {
     if (set < 0 || set >= kPeopleMotionSetCount || index < 0 || index >= kMotionSets[set].count) return 0;
     const size_t row = static_cast<size_t>(SetStart(kMotionSets, set, CountOf) + index);
-    return row < g_tables.motions.size() ? g_tables.motions[row] : 0;
+    return row < g_peopleTables.motions.size() ? g_peopleTables.motions[row] : 0;
 }
 
 DriverMotionRecord driverMotion(int set, int index) {
     if (set < 0 || set >= kDriverMotionSetCount || index < 0 || index >= kDriverSets[set]) return {0, 0, -1, -1};
     const size_t row = static_cast<size_t>(SetStart(kDriverSets, set, CountOfInt) + index);
-    return row < g_tables.driver.size() ? g_tables.driver[row] : DriverMotionRecord{0, 0, -1, -1};
+    return row < g_peopleTables.driver.size() ? g_peopleTables.driver[row] : DriverMotionRecord{0, 0, -1, -1};
 }
 
 uintptr_t riderMotion(int which) {
-    if (which < 0 || which >= kRiderMotionCount || g_tables.riderOffset[which] >= g_tables.riderBlob.size()) return 0;
-    return reinterpret_cast<uintptr_t>(g_tables.riderBlob.data() + g_tables.riderOffset[which]);
+    if (which < 0 || which >= kRiderMotionCount || g_peopleTables.riderOffset[which] >= g_peopleTables.riderBlob.size())
+        return 0;
+    return reinterpret_cast<uintptr_t>(g_peopleTables.riderBlob.data() + g_peopleTables.riderOffset[which]);
 }
 
 bool faceTiming(int index, int32_t* row, int32_t* endFrame) {
-    if (index < 0 || static_cast<size_t>(index) >= g_tables.faces.size()) return false;
-    *row = g_tables.faces[index][0];
-    *endFrame = g_tables.faces[index][1];
+    if (index < 0 || static_cast<size_t>(index) >= g_peopleTables.faces.size()) return false;
+    *row = g_peopleTables.faces[index][0];
+    *endFrame = g_peopleTables.faces[index][1];
     return true;
 }
 
 const VoiceScriptEntry* voiceLine(int set, int index) {
     if (set < 0 || set >= kVoiceLineSetCount || index < 0 || index >= kVoiceSets[set]) return nullptr;
     const size_t row = static_cast<size_t>(SetStart(kVoiceSets, set, CountOfInt) + index);
-    if (row >= g_tables.lines.size()) return nullptr;
-    const int32_t first = g_tables.lines[row];
+    if (row >= g_peopleTables.lines.size()) return nullptr;
+    const int32_t first = g_peopleTables.lines[row];
     // The last script entry is the terminator added on load: a line never starts on it.
-    if (first < 0 || static_cast<size_t>(first) + 1 >= g_tables.scripts.size()) return nullptr;
-    return &g_tables.scripts[static_cast<size_t>(first)];
+    if (first < 0 || static_cast<size_t>(first) + 1 >= g_peopleTables.scripts.size()) return nullptr;
+    return &g_peopleTables.scripts[static_cast<size_t>(first)];
 }
 
 int32_t personCallEffect(int voiceType) {
-    return voiceType >= 0 && static_cast<size_t>(voiceType) < g_tables.callEffects.size()
-               ? g_tables.callEffects[voiceType]
+    return voiceType >= 0 && static_cast<size_t>(voiceType) < g_peopleTables.callEffects.size()
+               ? g_peopleTables.callEffects[voiceType]
                : 0;
 }
 
 TlVector taxiOutlinePoint(int index) {
-    return index >= 0 && static_cast<size_t>(index) < g_tables.outline.size() ? g_tables.outline[index]
-                                                                              : TlVector{0.0f, 0.0f, 0.0f};
+    return index >= 0 && static_cast<size_t>(index) < g_peopleTables.outline.size() ? g_peopleTables.outline[index]
+                                                                                    : TlVector{0.0f, 0.0f, 0.0f};
 }

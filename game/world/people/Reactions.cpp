@@ -12,6 +12,7 @@
 #include "game/world/people/Motion.h"
 #include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TlVectorOps.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
@@ -50,7 +51,7 @@ constexpr int kRiderStartFaceSet = kDriverSetRiderFace;
 constexpr float kGetInTurnAngle[2] = {16384.0f, 16384.0f};
 
 bool InArena() { return course_kind == COURSE_ARENA; }
-bool RealGame() { return game_mode == GAME_MODE_IN_GAME; }
+bool ReactionRealGame() { return game_mode == GAME_MODE_IN_GAME; }
 bool Rider() { return (g_DriverWork.flags & kDriverRider) != 0; }
 bool Blending() { return (g_DriverWork.flags & kDriverBlending) != 0; }
 int KindIndex() { return std::clamp(g_DriverWork.driverKind, 1, 4) - 1; }
@@ -81,7 +82,7 @@ void PlayMotion(uintptr_t motion, float frame, float blend) {
 }
 
 // The frame the handlers move: the target's while a blend runs.
-float& Frame() { return Blending() ? g_DriverWork.targetFrame : g_DriverWork.frame; }
+float& ReactionFrame() { return Blending() ? g_DriverWork.targetFrame : g_DriverWork.frame; }
 uintptr_t Motion() { return Blending() ? g_DriverWork.targetMotion : g_DriverWork.motion; }
 
 void SetFace(int32_t eye, int32_t mouth) {
@@ -225,7 +226,7 @@ void StartHorn() { PlayMotion(kDriverHornMotion, 14.0f, 2.0f); }
 
 void StepRest() {
     g_DriverWork.flags |= kDriverRested;
-    Frame() = steeringFrame(g_CarWork.steeringAngle);
+    ReactionFrame() = steeringFrame(g_CarWork.steeringAngle);
     if (!Blending()) Evaluate();
     if (InReverse() && g_CarWork.speed < 0.1f) {
         startDriverReaction(kReactionLookBack, nullptr, 0);
@@ -235,7 +236,7 @@ void StepRest() {
 }
 
 void StepLookBack() {
-    Frame() = lookBackFrame(g_CarWork.steeringAngle);
+    ReactionFrame() = lookBackFrame(g_CarWork.steeringAngle);
     if (!Blending()) Evaluate();
     if (!InReverse() && g_CarWork.speed > -0.1f) startDriverReaction(kReactionRest, nullptr, 0);
 }
@@ -377,7 +378,7 @@ void StartRiderStart() {
 float RiderAdvance() { return std::min(std::max(g_TaxiHistory.speed, 0.0f), 10.0f) * 2.5f / 10.0f; }
 
 void AdvanceWrapped(float step) {
-    float& f = Frame();
+    float& f = ReactionFrame();
     const int32_t length = Length(Motion());
     f += step;
     if (length > 1 && f >= static_cast<float>(length - 1)) f -= static_cast<float>(length - 1);
@@ -399,7 +400,7 @@ void StepRiding() {
     }
     if (next != d.subState) {
         d.subState = next;
-        PlayMotion(riderMotion(kRiderRide0 + next), Frame(), 15.0f);
+        PlayMotion(riderMotion(kRiderRide0 + next), ReactionFrame(), 15.0f);
     }
     if (InReverse() && g_CarWork.speed < 0.1f) {
         startDriverReaction(kReactionLookBack, nullptr, 0);
@@ -486,8 +487,6 @@ void StepHistory() {
         g_TaxiOutline[i] = now;
     }
 }
-
-float Dot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The driver's body follows its motion as springs driven by the taxi's acceleration.
 void StepSway() {
@@ -657,9 +656,9 @@ void stepDriver() {
 
 void initRaceWorld() {
     loadPeopleTables();
-    setPersonSeed(RealGame() ? static_cast<uint32_t>(worldRand() + 1) : 12345u);
+    setPersonSeed(ReactionRealGame() ? static_cast<uint32_t>(worldRand() + 1) : 12345u);
     resetDriver();
-    if (RealGame()) {
+    if (ReactionRealGame()) {
         if (InArena()) {
             startDriverReaction(kReactionRest, nullptr, 0);
         } else {

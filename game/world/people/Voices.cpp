@@ -21,7 +21,7 @@ int Kind() { return std::clamp(g_DriverWork.driverKind, 1, 4) - 1; }
 int Bit() { return g_PeopleRandom[0] & 1; }
 int Draw(int n) { return n > 0 ? (g_PeopleRandom[1] % n + n) % n : 0; }
 int VoiceType(const PersonWork* p) { return p ? personVoiceType(p) : 0; }
-bool PassengerSits() { return (g_DriverWork.flags & kDriverPassengerAboard) != 0; }
+bool VoicePassengerSits() { return (g_DriverWork.flags & kDriverPassengerAboard) != 0; }
 
 void Say(int set, int index, int channel, int volume, int user = 0) {
     const VoiceScriptEntry* line = voiceLine(set, index);
@@ -111,12 +111,12 @@ void voiceJumpOut(PersonWork* person) {
 }
 
 void voiceHurry() {
-    if (PassengerSits()) return;
+    if (VoicePassengerSits()) return;
     Say(kVoiceSetHurry, Kind(), kDriverChannel, 110);
 }
 
 void sePersonCall(PersonWork* person) {
-    if (PassengerSits()) return;
+    if (VoicePassengerSits()) return;
     const int32_t effect = personCallEffect(VoiceType(person));
     if (effect != 0) requestSE(effect, 1);
 }
@@ -126,6 +126,6 @@ void voiceWave(PersonWork* person) {
 }
 
 void voiceWalk(PersonWork* person) {
-    if (PassengerSits()) return;
+    if (VoicePassengerSits()) return;
     SayInStreet(person, kVoiceSetWalk, VoiceType(person), StreetVolume(person));
 }

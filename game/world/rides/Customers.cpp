@@ -57,14 +57,14 @@ WallOutline g_WallOutline;
 uint16_t g_ArrowPulse = 0;
 bool g_HeapFullLogged = false;
 
-bool InBox() { return play_mode == 2; }
+bool CustomerInBox() { return play_mode == 2; }
 bool InMini(int n) { return play_mode == 2 && mini_game_number == n; }
-bool InArena() { return course_kind == COURSE_ARENA; }
+bool CustomerInArena() { return course_kind == COURSE_ARENA; }
 bool InArcade() { return course_kind == COURSE_ARCADE; }
 bool InOriginal() { return course_kind == COURSE_ORIGINAL; }
-bool RealGame() { return game_mode == GAME_MODE_IN_GAME; }
+bool CustomerRealGame() { return game_mode == GAME_MODE_IN_GAME; }
 
-float HorizontalDistance(const TlVector& a, const TlVector& b) {
+float CustomerHorizontalDistance(const TlVector& a, const TlVector& b) {
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
     return std::sqrt(dx * dx + dz * dz);
@@ -297,7 +297,7 @@ void WrongWayStep(CustomerEvent* c, float e) {
     if (isDrivingAway(g_CarWork.speed, g_CarWork.yaw, c->heading)) {
         ++g_WrongWayCounter;
         const int32_t n = g_WrongWayCounter;
-        if (!InBox() && (n == 150 || (n > 150 && (n - 149) % 360 == 0))) {
+        if (!CustomerInBox() && (n == 150 || (n > 150 && (n - 149) % 360 == 0))) {
             const int32_t count = guidePath.count;
             const int32_t d1 = wrappedPathDifference(g_CarWork.roadPathIndex, c->destination->pathPoint, count);
             const int32_t d2 = wrappedPathDifference(c->spot->pathPoint, c->destination->pathPoint, count);
@@ -377,7 +377,7 @@ void StateRide(CustomerEvent* c, float e) {
             g_CarWork.countingFlag = 0;
             g_RaceWork.racePhase = kRacePhaseDropOff;
             int code;
-            if (!InBox())
+            if (!CustomerInBox())
                 code = 2 - finishRide(c);
             else
                 code = g_RaceWork.gameClock > 0 ? 0 : 2;
@@ -385,7 +385,7 @@ void StateRide(CustomerEvent* c, float e) {
             requestSE(isBikeDriver(g_PlayerDriverIndex) ? kBikeDropOffSE : kCustomerBoardSE, 0);
             c->state = 4;
             g_WrongWayCounter = 0;
-            if (!InBox()) HideHints();
+            if (!CustomerInBox()) HideHints();
             const TlVector centre = DestCentre(c);
             g_GameLinks.add_replay_destination(p->kind, p->stopId, code, getPersonSeed(), &centre);
         } else {
@@ -394,7 +394,7 @@ void StateRide(CustomerEvent* c, float e) {
     }
     const int cam = getCameraMode();
     if (cam >= 0 && cam <= 2 && e < 2000.0f && WallShown(c)) DrawDestWall(c);
-    if (RealGame()) {
+    if (CustomerRealGame()) {
         WrongWayStep(c, e);
         setRemainingDistance(e - radius);
     }
@@ -411,7 +411,7 @@ void StateGiveUp(CustomerEvent* c, float e) {
         g_CarWork.countingFlag = 0;
         g_RaceWork.racePhase = kRacePhaseDriving;
         g_WrongWayCounter = 0;
-        if (!InBox()) HideHints();
+        if (!CustomerInBox()) HideHints();
         releaseDestWallModel();
     }
 }
@@ -546,7 +546,7 @@ void updateCustomers() {
                 break;
             }
             const float limit = InMini(8) ? 1500.0f : g_SpawnDistance;
-            if (HorizontalDistance({s->x, s->y, s->z}, taxi) < limit) {
+            if (CustomerHorizontalDistance({s->x, s->y, s->z}, taxi) < limit) {
                 s->state = kSpotPresent;
                 SpawnCustomer(s, i);
             }
@@ -587,7 +587,7 @@ void customerRoutingTarget(const CustomerEvent* c, TlVector* out) {
         guidePoint(out);
         return;
     }
-    if (InArena()) {
+    if (CustomerInArena()) {
         if (mini_game_number == 6) {
             const int32_t k = n + 60;
             *out = GuidePoint(k >= guidePath.count ? guidePath.count - 1 : k);
@@ -658,7 +658,7 @@ void customerEvent(EventNode* node, void*) {
         g_PassengerRecord.heading = c->heading;
         t = {c->destination->centreX, 0.0f, c->destination->centreZ};
     }
-    const float e = HorizontalDistance(t, p);
+    const float e = CustomerHorizontalDistance(t, p);
     if (spot->state != kSpotUnused) {
         if (c->state == 2) ridingStep(c);
         updateCustomerPerson(c, &p, e);
@@ -769,9 +769,9 @@ void drawDestBeacon(int inZone, float distance) {
         bool raise = inZone != 0;
         if (!raise) {
             const bool anyDistance =
-                InArena() && (mini_game_number == 1 || mini_game_number == 3 || mini_game_number == 10 ||
-                              mini_game_number == 11 || mini_game_number == 13);
-            const float near = InArena() ? 1000.0f : 1200.0f;
+                CustomerInArena() && (mini_game_number == 1 || mini_game_number == 3 || mini_game_number == 10 ||
+                                      mini_game_number == 11 || mini_game_number == 13);
+            const float near = CustomerInArena() ? 1000.0f : 1200.0f;
             raise = (anyDistance || distance < near) && inFrustumWorld(&b.destination, -25.0f) && areasAllow;
         }
         if (raise) {
@@ -782,7 +782,7 @@ void drawDestBeacon(int inZone, float distance) {
             b.curve[1] = {start.x, start.y + 200.0f, start.z};
             b.curve[2] = {b.destination.x, b.destination.y + 400.0f, b.destination.z};
             b.curve[3] = {b.destination.x, b.destination.y + 150.0f, b.destination.z};
-            if (!InArena() || (mini_game_number >= 5 && mini_game_number <= 9) || mini_game_number == 13)
+            if (!CustomerInArena() || (mini_game_number >= 5 && mini_game_number <= 9) || mini_game_number == 13)
                 requestSE(kBeaconSE, 0);
         }
     } else if (!inZone && b.state != kBeaconReturning && (!areasAllow || !inFrustumWorld(&b.destination, 0.0f))) {

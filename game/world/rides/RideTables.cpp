@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/core/ProgramTables.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
@@ -12,8 +13,7 @@ namespace {
 
 using zv::emu::LoadLE32;
 
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(LoadLE32(p)); }
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
+using namespace TableBytes;
 
 struct SpotTableInfo {
     const char* tag;
@@ -38,9 +38,9 @@ struct RideTables {
     std::vector<std::string> names[2];
     std::vector<uint32_t> rideMotions;
 };
-RideTables g_tables;
+RideTables g_rideTables;
 
-std::vector<ProgramTableSpec> Specs() {
+std::vector<ProgramTableSpec> RideSpecs() {
     std::vector<ProgramTableSpec> s;
     for (const SpotTableInfo& t : SpotTables()) s.push_back({t.tag, t.rows, kSpotRecordBytes, 0});
     s.push_back({"Spots_BOX", totalBoxSpots(), kSpotRecordBytes, 0});
@@ -104,13 +104,13 @@ int totalBoxSpots() {
     return n;
 }
 
-void clearRideTables() { g_tables = RideTables{}; }
-bool rideTablesLoaded() { return g_tables.loaded; }
+void clearRideTables() { g_rideTables = RideTables{}; }
+bool rideTablesLoaded() { return g_rideTables.loaded; }
 
 bool setRideTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsOut) {
     clearRideTables();
-    g_tables.tried = true;
-    const std::vector<ProgramTableSpec> specs = Specs();
+    g_rideTables.tried = true;
+    const std::vector<ProgramTableSpec> specs = RideSpecs();
     ProgramTableFile file;
     std::vector<std::string> errors;
     if (!file.Parse(std::move(bytes), specs.data(), specs.size(), errorsOut)) return false;
@@ -166,26 +166,27 @@ bool setRideTables(std::vector<uint8_t> bytes, std::vector<std::string>* errorsO
     }
     const ProgramTable* motions = file.Find("RideMotions");
     for (uint32_t r = 0; r < motions->rows; ++r) t.rideMotions.push_back(LoadLE32(motions->Row(r)));
-    return KeepTables(std::move(t), g_tables, errors, errorsOut);
+    return KeepTables(std::move(t), g_rideTables, errors, errorsOut);
 }
 
-bool loadRideTables() { return LoadTablesOnce(g_tables.loaded, g_tables.tried, kRideTableFile, setRideTables); }
+bool loadRideTables() { return LoadTablesOnce(g_rideTables.loaded, g_rideTables.tried, kRideTableFile, setRideTables); }
 
 const std::vector<CustomerSpot>* spotTable(int table) {
-    if (table < 0 || table >= kSpotTableCount || !g_tables.loaded) return nullptr;
-    return &g_tables.spots[table];
+    if (table < 0 || table >= kSpotTableCount || !g_rideTables.loaded) return nullptr;
+    return &g_rideTables.spots[table];
 }
 
 const std::vector<ZonePolygon>& zoneRow(int row) {
     static const std::vector<ZonePolygon> none;
-    return row >= 0 && row < kZoneRows ? g_tables.zones[row] : none;
+    return row >= 0 && row < kZoneRows ? g_rideTables.zones[row] : none;
 }
 
 const char* getDestinationName(int playMode, int id) {
-    if (playMode < 0 || playMode > 1 || id < 0 || static_cast<size_t>(id) >= g_tables.names[playMode].size()) return "";
-    return g_tables.names[playMode][static_cast<size_t>(id)].c_str();
+    if (playMode < 0 || playMode > 1 || id < 0 || static_cast<size_t>(id) >= g_rideTables.names[playMode].size())
+        return "";
+    return g_rideTables.names[playMode][static_cast<size_t>(id)].c_str();
 }
 
 uint32_t rideMotionRow(int row) {
-    return row >= 0 && static_cast<size_t>(row) < g_tables.rideMotions.size() ? g_tables.rideMotions[row] : 0;
+    return row >= 0 && static_cast<size_t>(row) < g_rideTables.rideMotions.size() ? g_rideTables.rideMotions[row] : 0;
 }

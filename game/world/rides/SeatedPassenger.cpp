@@ -38,17 +38,17 @@ constexpr int kRideSetCounts[] = {
 int g_PointIndex = 0;
 int32_t g_LastDriverReaction = 0;
 
-bool RealGame() { return game_mode == GAME_MODE_IN_GAME; }
-bool InBox() { return play_mode == 2; }
-bool Blending(const PersonWork* p) { return (p->flags & kPersonBlending) != 0; }
+bool SeatRealGame() { return game_mode == GAME_MODE_IN_GAME; }
+bool SeatInBox() { return play_mode == 2; }
+bool SeatBlending(const PersonWork* p) { return (p->flags & kPersonBlending) != 0; }
 
-int Rand(int n) { return n > 0 ? personRand() % n : 0; }
+int SeatRand(int n) { return n > 0 ? personRand() % n : 0; }
 
-int32_t Length(uintptr_t motion) { return motion != 0 ? curveMotionLength(motion) : 0; }
-uintptr_t Active(const PersonWork* p) { return Blending(p) ? p->nextMotion : p->motion; }
-float& ActiveFrame(PersonWork* p) { return Blending(p) ? p->nextFrame : p->motionFrame; }
+int32_t SeatLength(uintptr_t motion) { return motion != 0 ? curveMotionLength(motion) : 0; }
+uintptr_t Active(const PersonWork* p) { return SeatBlending(p) ? p->nextMotion : p->motion; }
+float& SeatActiveFrame(PersonWork* p) { return SeatBlending(p) ? p->nextFrame : p->motionFrame; }
 
-void StartMotion(PersonWork* p, uintptr_t motion, float frame, float blend) {
+void SeatStartMotion(PersonWork* p, uintptr_t motion, float frame, float blend) {
     takePersonSlot(p);
     if (blend > 0.0f && p->motion != 0 && motion != 0) {
         p->nextMotion = motion;
@@ -82,7 +82,7 @@ void StepBlend(PersonWork* p) {
 
 // Plays toward the end frame; true once there.
 bool PlayTo(PersonWork* p, float end) {
-    float& f = ActiveFrame(p);
+    float& f = SeatActiveFrame(p);
     if (f < end) f += 1.0f;
     if (f >= end) {
         f = std::max(0.0f, end);
@@ -91,12 +91,12 @@ bool PlayTo(PersonWork* p, float end) {
     return false;
 }
 
-bool PlayToEnd(PersonWork* p) { return PlayTo(p, static_cast<float>(Length(Active(p)) - 1)); }
+bool PlayToEnd(PersonWork* p) { return PlayTo(p, static_cast<float>(SeatLength(Active(p)) - 1)); }
 
 void EvaluatePose(PersonWork* p) {
     if (p->slotPose == nullptr) return;
     startMotion(p->motion, p->slotPose, p->motionFrame);
-    if (Blending(p) && p->blendLength > 0.0f && p->nextMotion != 0) {
+    if (SeatBlending(p) && p->blendLength > 0.0f && p->nextMotion != 0) {
         MotionPose next = *p->slotPose;
         startMotion(p->nextMotion, &next, p->nextFrame);
         blendPose(p->slotPose, &next, p->blendFrame / p->blendLength);
@@ -109,7 +109,7 @@ int SectorOf(uint16_t heading) {
     return rel / 8192;
 }
 
-float Dot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float SeatDot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 const DestZone* DestOf(const PersonWork* p) { return p->owner != nullptr ? p->owner->destination : nullptr; }
 
@@ -144,7 +144,7 @@ void MoodStep(PersonWork* p) {
     if (reaction == kRideCrash || reaction == kRideBump) return;
     const uint32_t contacts = g_CarWork.body.contactMask;
     if (contacts & kCrashContactMask) {
-        const float impact = Dot(g_TaxiHistory.acceleration, g_TaxiHistory.forward);
+        const float impact = SeatDot(g_TaxiHistory.acceleration, g_TaxiHistory.forward);
         if (impact < -2.0f) {
             const int level = impact < -6.0f ? 2 : impact < -4.0f ? 1 : 0;
             if (level > 0) startRideReaction(p, kRideCrash);
@@ -160,7 +160,7 @@ void MoodStep(PersonWork* p) {
     } else {
         const bool busy = reaction == kRideTalk || reaction == kRideTalkHold || reaction == kRideTalkEnd ||
                           reaction == kRideLookBack || reaction == kRideCheer;
-        const bool pressed = g_PadState[0].pressEdges[2] != 0 && !InBox() && RealGame();
+        const bool pressed = g_PadState[0].pressEdges[2] != 0 && !SeatInBox() && SeatRealGame();
         const bool wantsTalk = (p->flags & kPersonFirstTalk) || p->talkCounter % 420 == 419 || pressed;
         if ((p->flags & kPersonReady) && !busy && !(p->flags & kPersonInZone) && wantsTalk) {
             if (TaxiToDest(p) < 1500.0f)
@@ -221,15 +221,15 @@ void ridingStep(CustomerEvent* c) {
         g_SeatSway[tag] = SeatSway{};
         setPersonState(p, kPersonRide, p->target, &g_PassengerRecord);
         requestDestinationPanel(1);
-        if (InBox() && mini_game_number == 14) playGoalsLeftVoice();
-        if (RealGame()) {
+        if (SeatInBox() && mini_game_number == 14) playGoalsLeftVoice();
+        if (SeatRealGame()) {
             g_RideTimerPanel = {0, 420.0f, 250.0f, 0.0f, 0.0f, 15.0f, 0.5f};
             setRideTimerScale(0.5f, 0.5f);
         }
         return;
     }
     if (p->state != kPersonRide) return;
-    if (RealGame()) stepRideTimerPanel(c);
+    if (SeatRealGame()) stepRideTimerPanel(c);
     if (g_RaceWork.rideTimer < 1) p->flags |= kPersonTimerOut;
     if (p->flags & kPersonTimerOut) {
         const DestZone* d = c->destination;
@@ -255,48 +255,49 @@ void startRideReaction(PersonWork* p, int reaction) {
     p->count = 0;
     switch (reaction) {
     case kRideIdle:
-        StartMotion(p, rideMotion(kRideSetSeatedIdle, static_cast<int>((p->flags >> kPersonPostureShift) & 3)), 0.0f,
-                    10.0f);
+        SeatStartMotion(p, rideMotion(kRideSetSeatedIdle, static_cast<int>((p->flags >> kPersonPostureShift) & 3)),
+                        0.0f, 10.0f);
         break;
     case kRideTalk: {
         const int sector = SectorOf(g_PassengerRecord.heading);
         const bool near = (p->flags & kPersonNearDest) != 0;
         g_PointIndex = (near ? 0 : 8) + sector;
-        StartMotion(p, rideMotion(near ? kRideSetPointNear : kRideSetPointChatter, sector), 0.0f, 10.0f);
+        SeatStartMotion(p, rideMotion(near ? kRideSetPointNear : kRideSetPointChatter, sector), 0.0f, 10.0f);
         if (p->flags & kPersonFirstTalk)
             voiceDestination(p, p->stopId);
         else
-            voiceRideReaction(p, Rand(9));
+            voiceRideReaction(p, SeatRand(9));
         break;
     }
     case kRideTalkHold: break;
-    case kRideTalkEnd: StartMotion(p, rideMotion(kRideSetPointFollow, g_PointIndex), 0.0f, 5.0f); break;
+    case kRideTalkEnd: SeatStartMotion(p, rideMotion(kRideSetPointFollow, g_PointIndex), 0.0f, 5.0f); break;
     case kRideWorried:
-        StartMotion(p, kWorriedMotion, 0.0f, 10.0f);
+        SeatStartMotion(p, kWorriedMotion, 0.0f, 10.0f);
         voiceJumpOut(p);
         break;
     case kRideScaredA:
     case kRideScaredB:
-        StartMotion(p, rideMotion(reaction == kRideScaredA ? kRideSetScaredA : kRideSetScaredB, Rand(2)), 0.0f, 10.0f);
+        SeatStartMotion(p, rideMotion(reaction == kRideScaredA ? kRideSetScaredA : kRideSetScaredB, SeatRand(2)), 0.0f,
+                        10.0f);
         voiceJumpOut(p);
         break;
-    case kRideFidgetA: StartMotion(p, kFidgetMotionA, 0.0f, 10.0f); break;
-    case kRideFidgetB: StartMotion(p, kFidgetMotionB, 0.0f, 10.0f); break;
+    case kRideFidgetA: SeatStartMotion(p, kFidgetMotionA, 0.0f, 10.0f); break;
+    case kRideFidgetB: SeatStartMotion(p, kFidgetMotionB, 0.0f, 10.0f); break;
     case kRideLook:
-        StartMotion(p, rideMotion(kRideSetLook, SectorOf(g_PassengerRecord.heading)), 0.0f, 10.0f);
+        SeatStartMotion(p, rideMotion(kRideSetLook, SectorOf(g_PassengerRecord.heading)), 0.0f, 10.0f);
         startDriverReaction(kReactionStrong, p, 0);
         voiceJumpOut(p);
         break;
     case kRideLeave:
-        StartMotion(p, rideMotion(kRideSetLeave, Rand(4)), 0.0f, 10.0f);
+        SeatStartMotion(p, rideMotion(kRideSetLeave, SeatRand(4)), 0.0f, 10.0f);
         voiceJumpOut(p);
         break;
-    case kRideLookBack: StartMotion(p, kLookBackMotion, 0.0f, 15.0f); break;
-    case kRideLookForward: StartMotion(p, kLookBackMotion, 73.0f, 0.0f); break;
-    case kRideCrash: StartMotion(p, rideMotion(kRideSetCrash, g_PeopleFrameCounter % 5), 0.0f, 15.0f); break;
-    case kRideBump: StartMotion(p, rideMotion(kRideSetBump, g_PeopleFrameCounter % 11), 0.0f, 5.0f); break;
+    case kRideLookBack: SeatStartMotion(p, kLookBackMotion, 0.0f, 15.0f); break;
+    case kRideLookForward: SeatStartMotion(p, kLookBackMotion, 73.0f, 0.0f); break;
+    case kRideCrash: SeatStartMotion(p, rideMotion(kRideSetCrash, g_PeopleFrameCounter % 5), 0.0f, 15.0f); break;
+    case kRideBump: SeatStartMotion(p, rideMotion(kRideSetBump, g_PeopleFrameCounter % 11), 0.0f, 5.0f); break;
     case kRideCheer:
-        StartMotion(p, rideMotion(kRideSetCheer, std::clamp(g_StuntCheerLevel, 0, 3)), 0.0f, 5.0f);
+        SeatStartMotion(p, rideMotion(kRideSetCheer, std::clamp(g_StuntCheerLevel, 0, 3)), 0.0f, 5.0f);
         if (g_StuntCheerLevel == 3) startDriverReaction(kReactionCheer, p, 0);
         voiceChatter(p);
         break;
@@ -308,7 +309,7 @@ void updateSeatedPerson(PersonWork* p) {
     if (p == nullptr) return;
     const int reaction = p->subState;
     const int32_t frames = p->count++;
-    const bool blending = Blending(p);
+    const bool blending = SeatBlending(p);
     if (blending) {
         StepBlend(p);
     } else {
@@ -321,7 +322,7 @@ void updateSeatedPerson(PersonWork* p) {
             }
             break;
         case kRideTalkHold:
-            p->motionFrame = std::max(0.0f, static_cast<float>(Length(p->motion) - 2));
+            p->motionFrame = std::max(0.0f, static_cast<float>(SeatLength(p->motion) - 2));
             if (frames >= 5) startRideReaction(p, kRideTalkEnd);
             break;
         case kRideTalkEnd:
@@ -373,7 +374,7 @@ void updateSeatedPerson(PersonWork* p) {
             if (frames == 120) startDriverReaction(kReactionStrong, p, 1);
             if (frames >= 150) p->flags |= kPersonFinished;
             break;
-        case kRideLookBack: PlayTo(p, static_cast<float>(Length(p->motion) - 2)); break;
+        case kRideLookBack: PlayTo(p, static_cast<float>(SeatLength(p->motion) - 2)); break;
         case kRideLookForward:
             p->motionFrame -= 1.5f;
             if (p->motionFrame <= 2.0f) startRideReaction(p, kRideIdle);
@@ -455,9 +456,9 @@ void drawSeatedPerson(PersonWork* p, const MotionPose* pose, float k) {
         s.pose = *pose;
         s.primed = 1;
     }
-    const float l = 0.25f * k * Dot(g_TaxiHistory.acceleration, g_TaxiHistory.side);
-    const float v = 0.5f * k * Dot(g_TaxiHistory.acceleration, g_TaxiHistory.up);
-    const float f = 0.5f * k * Dot(g_TaxiHistory.acceleration, g_TaxiHistory.forward);
+    const float l = 0.25f * k * SeatDot(g_TaxiHistory.acceleration, g_TaxiHistory.side);
+    const float v = 0.5f * k * SeatDot(g_TaxiHistory.acceleration, g_TaxiHistory.up);
+    const float f = 0.5f * k * SeatDot(g_TaxiHistory.acceleration, g_TaxiHistory.forward);
     // Height: a spring toward the reaction pose, soft when above it and stiff below.
     float& height = s.pose.vectors[kPoseRoot].y;
     const float gap = height - pose->vectors[kPoseRoot].y;

@@ -36,11 +36,11 @@ const CutScenePeopleLinks kPeopleModule = {getPersonPosition,     getPersonState
                                            getCustomerSideVector, getCustomerUpVector};
 CutScenePeopleLinks people = kPeopleModule;
 
-TlVector add(const TlVector& a, const TlVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-TlVector sub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-TlVector scale(const TlVector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const TlVector& a) { return std::sqrt(dot(a, a)); }
+TlVector cutAdd(const TlVector& a, const TlVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+TlVector cutSub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+TlVector cutScale(const TlVector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float cutDot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float cutLength(const TlVector& a) { return std::sqrt(cutDot(a, a)); }
 
 const CutSceneCamera& cs() { return g_CutSceneCamera; }
 PersonWork* person() { return g_CutSceneCamera.person; }
@@ -75,11 +75,11 @@ const TlVector& eyeNow() { return g_CameraWork.eye.position; }
 const TlVector& targetNow() { return g_CameraWork.target.position; }
 
 void easeEye(const TlVector& q, float r) {
-    const TlVector p = add(eyeNow(), scale(sub(q, eyeNow()), r));
+    const TlVector p = cutAdd(eyeNow(), cutScale(cutSub(q, eyeNow()), r));
     setCameraEye(&p, 1);
 }
 void easeTarget(const TlVector& q, float r) {
-    const TlVector p = add(targetNow(), scale(sub(q, targetNow()), r));
+    const TlVector p = cutAdd(targetNow(), cutScale(cutSub(q, targetNow()), r));
     setCameraTarget(&p, 1);
 }
 void easeBack(float r) {
@@ -105,14 +105,14 @@ TlVector waypointTarget(int pair) { return taxiPoint(waypoints[pair].target); }
 // The eye turned about the up vector around the target, its offset scaled by `grow` and
 // lowered by `sink`.
 void circleEye(int32_t turn, float grow, float sink) {
-    TlVector offset = sub(eyeNow(), targetNow());
+    TlVector offset = cutSub(eyeNow(), targetNow());
     const TlMatrix r = TlRotationAxis(upVector(), TlAngleToRadians(turn));
     offset = {offset.x * r.m[0] + offset.y * r.m[4] + offset.z * r.m[8],
               offset.x * r.m[1] + offset.y * r.m[5] + offset.z * r.m[9],
               offset.x * r.m[2] + offset.y * r.m[6] + offset.z * r.m[10]};
-    const float len = length(offset);
-    if (len > 0.0f && grow != 0.0f) offset = scale(offset, (len + grow) / len);
-    TlVector e = add(targetNow(), offset);
+    const float len = cutLength(offset);
+    if (len > 0.0f && grow != 0.0f) offset = cutScale(offset, (len + grow) / len);
+    TlVector e = cutAdd(targetNow(), offset);
     e.y -= sink;
     setCameraEye(&e, 0);
 }
@@ -128,23 +128,23 @@ void stepGettingIn() {
     const TlVector taxi = g_CarWork.position;
     const TlVector customer = personPosition();
     if (c.shot == 0) {
-        const float d = length(sub(customer, taxi));
+        const float d = cutLength(cutSub(customer, taxi));
         c.shot = d < 40.0f ? 1 : d < 80.0f ? 2 : 3;
     }
     const TlVector up = upVector();
     switch (c.shot) {
     case 1:
-        easeEye(add(add(c.savedEye, scale(sideVector(), 20.0f)), scale(up, 10.0f)), 0.1f);
-        easeTarget(add(customer, scale(up, 10.0f)), 0.3f);
+        easeEye(cutAdd(cutAdd(c.savedEye, cutScale(sideVector(), 20.0f)), cutScale(up, 10.0f)), 0.1f);
+        easeTarget(cutAdd(customer, cutScale(up, 10.0f)), 0.3f);
         break;
     case 2:
     case 3: {
-        TlVector u = sub(customer, taxi);
-        const float len = length(u);
-        u = len > 0.0f ? scale(u, 1.0f / len) : TlVector{0.0f, 0.0f, 1.0f};
-        const float lift = 15.0f - 10.0f * std::fmin(dot(sideVector(), u), 0.0f);
-        easeEye(add(sub(taxi, scale(u, 20.0f)), scale(up, lift)), 0.3f);
-        easeTarget(add(scale(add(taxi, customer), 0.5f), scale(up, 10.0f)), 0.3f);
+        TlVector u = cutSub(customer, taxi);
+        const float len = cutLength(u);
+        u = len > 0.0f ? cutScale(u, 1.0f / len) : TlVector{0.0f, 0.0f, 1.0f};
+        const float lift = 15.0f - 10.0f * std::fmin(cutDot(sideVector(), u), 0.0f);
+        easeEye(cutAdd(cutSub(taxi, cutScale(u, 20.0f)), cutScale(up, lift)), 0.3f);
+        easeTarget(cutAdd(cutScale(cutAdd(taxi, customer), 0.5f), cutScale(up, 10.0f)), 0.3f);
         break;
     }
     case 4:
@@ -251,8 +251,8 @@ void stepGettingOut() {
             TlVector pts[4];
             pts[0] = c.savedEye;
             pts[3] = taxiPoint(sided({17.0f, 2.0f, 32.0f}));
-            pts[1] = add(pts[0], taxiTurn(sided({0.0f, 50.0f, 5.0f})));
-            pts[2] = add(pts[3], taxiTurn(sided({50.0f, 50.0f, -5.0f})));
+            pts[1] = cutAdd(pts[0], taxiTurn(sided({0.0f, 50.0f, 5.0f})));
+            pts[2] = cutAdd(pts[3], taxiTurn(sided({50.0f, 50.0f, -5.0f})));
             TlVector q;
             bezier3(pts, &q, float(f - 7) / 72.0f);
             easeEye(q, 0.3f);

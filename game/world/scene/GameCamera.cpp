@@ -29,7 +29,7 @@ namespace {
 
 constexpr float kAspectBase = 1.3333334f;
 constexpr float kNear = 3.0f;
-constexpr float kFar = 15000.0f;
+constexpr float kCameraFar = 15000.0f;
 constexpr TlVector kArcadeHighPoint = {-162.935f, 1505.982f, 1838.117f};
 constexpr TlVector kOriginalHighPoint = {312.183f, 2311.377f, 4558.685f};
 
@@ -49,10 +49,10 @@ TlVector startOffset = {0.0f, 0.0f, 0.0f};
 const float* cameraPoints[kCameraPointSetCount] = {};
 int cameraPointCount[kCameraPointSetCount] = {};
 
-TlVector add(const TlVector& a, const TlVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-TlVector sub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+TlVector camAdd(const TlVector& a, const TlVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+TlVector camSub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 float dist(const TlVector& a, const TlVector& b) {
-    const TlVector d = sub(a, b);
+    const TlVector d = camSub(a, b);
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
@@ -154,7 +154,7 @@ void chaseStep() {
     // The eye never ends behind a wall: it is swept from the target toward where it wants
     // to be and stops at the first wall.
     TlVector p = targetGoal;
-    TlVector move = sub(eyeWanted, targetGoal);
+    TlVector move = camSub(eyeWanted, targetGoal);
     sweepWalls(&p, &move, 0.0f, 5.0f);
     c.eye.target = p;
     c.target.target = targetGoal;
@@ -344,7 +344,7 @@ void setProjection() {
     const int32_t fovAngle = int32_t(std::lround(c.fov * 65536.0f / 360.0f)) & 0xFFFF;
     const auto angle = TlAngle(aspect / c.aspectBase * float(fovAngle));
     tlSelectMatrixStack(TL_MATRIX_PROJECTION);
-    tlSetPerspectiveHFov(angle, aspect, kNear, kFar);
+    tlSetPerspectiveHFov(angle, aspect, kNear, kCameraFar);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
 }
 
@@ -356,7 +356,7 @@ void formView() {
         stepAngleSpring(&c.angles);
         const TlVector off =
             rotateLocal(c.angles.angle[0], c.angles.angle[1], c.angles.angle2, {0.0f, 0.0f, c.distance});
-        c.eye.target = add(c.target.position, off);
+        c.eye.target = camAdd(c.target.position, off);
         c.eye.position = c.eye.target;
         break;
     }
@@ -365,7 +365,7 @@ void formView() {
         stepAngleSpring(&c.angles);
         const TlVector off =
             rotateLocal(c.angles.angle[0], c.angles.angle[1], c.angles.angle2, {0.0f, 0.0f, -c.distance});
-        c.target.target = add(c.eye.position, off);
+        c.target.target = camAdd(c.eye.position, off);
         c.target.position = c.target.target;
         break;
     }
@@ -382,7 +382,7 @@ void formView() {
         break;
     }
     }
-    const TlVector d = sub(c.target.position, c.eye.position);
+    const TlVector d = camSub(c.target.position, c.eye.position);
     if (g_tevraRender != nullptr) g_tevraRender->SetViewDirection(d.x, d.y, d.z);
     setFrustumFov(screenAspect() / c.aspectBase * c.fov);
 }
@@ -390,7 +390,7 @@ void formView() {
 // ---- scripted camera steps
 void scriptCircling() {
     CameraWork& c = g_CameraWork;
-    const TlVector t = add(car().position, {0.0f, 5.0f, 0.0f});
+    const TlVector t = camAdd(car().position, {0.0f, 5.0f, 0.0f});
     if (scriptReinit != 0) {
         c.distance = 60.0f;
         setCameraTarget(&t, 0);
@@ -428,7 +428,7 @@ void scriptWander() {
             const TlVector off = {float(worldRand() % 69 - 34), float(worldRand() % 17 - 8),
                                   float(27 + worldRand() % 28)};
             TlVector p = k.position;
-            TlVector move = sub(carPoint(off), k.position);
+            TlVector move = camSub(carPoint(off), k.position);
             sweepWalls(&p, &move, 0.0f, 5.0f);
             setCameraEye(&p, 0);
             setEyeFactors(0.9f, 0.2f);
@@ -454,7 +454,7 @@ void scriptWander() {
         setRendererEye(p);
         break;
     }
-    const TlVector t = (scriptFlags & 2) != 0 ? carPoint({0.0f, 5.0f, 50.0f}) : add(k.position, {0.0f, 5.0f, 0.0f});
+    const TlVector t = (scriptFlags & 2) != 0 ? carPoint({0.0f, 5.0f, 50.0f}) : camAdd(k.position, {0.0f, 5.0f, 0.0f});
     setCameraTarget(&t, 2);
     c.angles.target2 = int16_t(c.angles.target2 + scriptRollDrift);
     if ((scriptFlags & 1) != 0) {
@@ -471,7 +471,7 @@ void scriptFixedPoint() {
         setTargetFactors(0.3f, 0.3f);
         c.style = CAMERA_STYLE_LOOK_AT;
     }
-    const TlVector t = add(car().position, {0.0f, 5.0f, 0.0f});
+    const TlVector t = camAdd(car().position, {0.0f, 5.0f, 0.0f});
     setCameraTarget(&t, 2);
     c.fov = 30.0f + 30.0f * std::max(0.0f, (400.0f - c.distance) / 800.0f);
 }
@@ -479,7 +479,7 @@ void scriptFixedPoint() {
 } // namespace
 
 TlVector carFramePoint(const TlVector& position, int32_t pitch, int32_t yaw, int32_t roll, const TlVector& local) {
-    return add(position, rotateLocal(pitch, yaw, roll, local));
+    return camAdd(position, rotateLocal(pitch, yaw, roll, local));
 }
 
 void setCameraPoints(int set, const float* points, int count) {
@@ -522,7 +522,7 @@ void initGameCamera(int carIndex) {
     setProjection();
     tlSelectMatrixStack(TL_MATRIX_VIEW);
     TlVector eye = c.eye.position;
-    TlVector target = add(c.target.position, {0.0f, 0.0f, 1.0f});
+    TlVector target = camAdd(c.target.position, {0.0f, 0.0f, 1.0f});
     tlLookAt(&eye, &target, 0);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlUpdateModelView();
@@ -708,7 +708,7 @@ void updateStartCamera() {
         startTimer = 120;
         [[fallthrough]];
     case 1: {
-        startOffset = add(startOffset, {0.2f, -0.01f, 0.0f});
+        startOffset = camAdd(startOffset, {0.2f, -0.01f, 0.0f});
         const TlVector e = carPoint(startOffset);
         setCameraEye(&e, 0);
         if (--startTimer <= 0) {

@@ -32,7 +32,7 @@ const ShadowMesh* const* vehicleMeshes[kVehicles] = {};
 int32_t dropCount = 0;
 bool dropLogged = false;
 
-void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+void shadowPut32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
 void putF(uint8_t* at, float f) { std::memcpy(at, &f, 4); }
 
 // The shadow layer reads a vertex as inline when the lowest bit of its first byte is set;
@@ -47,12 +47,12 @@ float marked(float f) {
 
 void writeTemplate(uint8_t* b) {
     std::memset(b, 0, kTrianglesAt);
-    put32(b + 0, 1);
+    shadowPut32(b + 0, 1);
     // The volume reaches the extrusion distance in every direction from the car.
     putF(b + 20, kExtrusion * 2.0f);
-    put32(b + kHeaderBytes, 0xFFFFFFFFu);
-    put32(b + kHeaderBytes + 76, uint32_t(kShadowBufferBytes - kHeaderBytes - kMaterialBytes));
-    put32(b + kHeaderBytes + kMaterialBytes, kListFlag);
+    shadowPut32(b + kHeaderBytes, 0xFFFFFFFFu);
+    shadowPut32(b + kHeaderBytes + 76, uint32_t(kShadowBufferBytes - kHeaderBytes - kMaterialBytes));
+    shadowPut32(b + kHeaderBytes + kMaterialBytes, kListFlag);
 }
 
 void allocate() {
@@ -178,7 +178,7 @@ void drawPlayerShadow(int driverIndex) {
             continue;
         }
         uint8_t* b = buffers[k];
-        put32(b + kHeaderBytes + kMaterialBytes + 4, uint32_t(count));
+        shadowPut32(b + kHeaderBytes + kMaterialBytes + 4, uint32_t(count));
         uint8_t* out = b + kTrianglesAt;
         auto vertex = [&](const TlVector& p) {
             std::memset(out, 0, kVertexBytes);
@@ -202,7 +202,7 @@ void drawPlayerShadow(int driverIndex) {
             vertex(c2);
             vertex(a2);
         }
-        put32(out, 0);
+        shadowPut32(out, 0);
         tlDrawShadow(uintptr_t(b), 0, 0);
     }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/core/TableBytes.h"
 #include "game/engine/base/Log.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/scene/CourseScenery.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-struct Tables {
+struct SceneTableSet {
     bool tried = false;
     bool loaded = false;
     std::vector<float> cameraPoints[kCameraPointSetCount];
@@ -35,16 +36,12 @@ struct Tables {
     ShadowMesh shadowMesh[5] = {};
     const ShadowMesh* shadowList[5][2] = {};
 };
-Tables g_tables;
+SceneTableSet g_sceneTables;
 
 const char* const kCameraPointTags[kCameraPointSetCount] = {
     "CameraPoints_ARCADE", "CameraPoints_HX_LOW", "CameraPoints_HX_UNDER", "CameraPoints_HX_HIGH", "CameraPoints_BOX3"};
 
-uint32_t U32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-int16_t I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
+using namespace TableBytes;
 
 std::vector<float> Floats(const ProgramTable& t) {
     std::vector<float> out;
@@ -54,7 +51,7 @@ std::vector<float> Floats(const ProgramTable& t) {
 }
 
 bool Fill(const ProgramTableFile& file) {
-    Tables& t = g_tables;
+    SceneTableSet& t = g_sceneTables;
     // The Arcade city's camera points are the city's own (its table file).
     for (int s = 1; s < kCameraPointSetCount; ++s) t.cameraPoints[s] = Floats(*file.Find(kCameraPointTags[s]));
     t.waypoints = Floats(*file.Find("CutOutWaypoints"));
@@ -126,7 +123,7 @@ bool Fill(const ProgramTableFile& file) {
 }
 
 void FillCity(const ProgramTableFile& file) {
-    Tables& t = g_tables;
+    SceneTableSet& t = g_sceneTables;
     t.cameraPoints[0] = Floats(*file.Find(kCameraPointTags[0]));
     t.areaQuads = Floats(*file.Find("AreaQuads_ARCADE"));
     const ProgramTable* original = file.Find("AreaQuads_HX");
@@ -189,14 +186,14 @@ bool set_visibility_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) 
     ProgramTableFile& file = table != nullptr ? *table : local;
     const auto& specs = visibility_table_specs();
     for (int l = 0; l < 2; ++l) {
-        g_tables.visibility[l].clear();
-        g_tables.visibilityRows[l] = 0;
+        g_sceneTables.visibility[l].clear();
+        g_sceneTables.visibilityRows[l] = 0;
     }
-    g_tables.cameraPoints[0].clear();
-    if (AreaQuadsArcade == g_tables.areaQuads.data()) AreaQuadsArcade = nullptr;
-    if (AreaQuadsOriginal == g_tables.originalAreaQuads.data()) AreaQuadsOriginal = nullptr;
-    g_tables.areaQuads.clear();
-    g_tables.originalAreaQuads.clear();
+    g_sceneTables.cameraPoints[0].clear();
+    if (AreaQuadsArcade == g_sceneTables.areaQuads.data()) AreaQuadsArcade = nullptr;
+    if (AreaQuadsOriginal == g_sceneTables.originalAreaQuads.data()) AreaQuadsOriginal = nullptr;
+    g_sceneTables.areaQuads.clear();
+    g_sceneTables.originalAreaQuads.clear();
     if (!file.Parse(std::move(bytes), specs.data(), specs.size())) return false;
     FillCity(file);
     return true;
@@ -206,17 +203,17 @@ bool set_scene_tables(std::vector<uint8_t> bytes, ProgramTableFile* table) {
     ProgramTableFile local;
     ProgramTableFile& file = table != nullptr ? *table : local;
     clear_scene_tables();
-    g_tables.tried = true;
+    g_sceneTables.tried = true;
     const auto& specs = scene_table_specs();
     if (!file.Parse(std::move(bytes), specs.data(), specs.size())) return false;
-    g_tables.loaded = Fill(file);
-    return g_tables.loaded;
+    g_sceneTables.loaded = Fill(file);
+    return g_sceneTables.loaded;
 }
 
 bool load_scene_tables() {
-    if (g_tables.tried) return g_tables.loaded;
+    if (g_sceneTables.tried) return g_sceneTables.loaded;
     clear_scene_tables();
-    g_tables.tried = true;
+    g_sceneTables.tried = true;
     ProgramTableFile file;
     const auto& specs = scene_table_specs();
     if (!file.Load(kSceneTableFile, specs.data(), specs.size())) {
@@ -224,7 +221,7 @@ bool load_scene_tables() {
             Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "%s: %s", kSceneTableFile, e.c_str());
         return false;
     }
-    g_tables.loaded = Fill(file);
+    g_sceneTables.loaded = Fill(file);
     // The Arcade city's visibility lists are course data of the city's own table file.
     ProgramTableFile city;
     const auto& visibility = visibility_table_specs();
@@ -234,18 +231,18 @@ bool load_scene_tables() {
         Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1,
                          "%s: no visibility lists, area quads or camera points of the city", kCityTableFile);
     }
-    return g_tables.loaded;
+    return g_sceneTables.loaded;
 }
 
 void clear_scene_tables() {
     for (int v = 0; v < 5; ++v) setVehicleShadowMeshes(v, nullptr);
-    if (AreaQuadsArcade == g_tables.areaQuads.data()) AreaQuadsArcade = nullptr;
-    if (AreaQuadsOriginal == g_tables.originalAreaQuads.data()) AreaQuadsOriginal = nullptr;
-    g_tables = Tables{};
+    if (AreaQuadsArcade == g_sceneTables.areaQuads.data()) AreaQuadsArcade = nullptr;
+    if (AreaQuadsOriginal == g_sceneTables.originalAreaQuads.data()) AreaQuadsOriginal = nullptr;
+    g_sceneTables = SceneTableSet{};
 }
 
 void apply_scene_tables(int courseKind) {
-    Tables& t = g_tables;
+    SceneTableSet& t = g_sceneTables;
     for (int v = 0; v < 5; ++v) {
         const bool some = !t.shadowTriangles[v].empty();
         t.shadowMesh[v] = {t.shadowVertices[v].data(), int32_t(t.shadowVertices[v].size()), t.shadowTriangles[v].data(),

@@ -87,7 +87,7 @@ constexpr uint32_t kScrapeVibrationLevel = 0x1000000;
 constexpr float kFlyerLift = 0.1666666f;
 constexpr TlVector kFlyerStart = {8860.0f, -200.0f, -3487.0f};
 
-float length(const TlVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float effectLength(const TlVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 bool inArena() { return course_kind == COURSE_ARENA; }
 
@@ -207,7 +207,7 @@ void spawnWheelPuff(const TlVector* point, const TlVector* velocity, int32_t kin
     if (kind == kPuffSplash) {
         p->velocity.x += tlRandFloat() - 0.5f;
         p->velocity.z += tlRandFloat() - 0.5f;
-        p->velocity.y += (length(*velocity) - 0.4f) * 0.1f + 0.3f + tlRandFloat();
+        p->velocity.y += (effectLength(*velocity) - 0.4f) * 0.1f + 0.3f + tlRandFloat();
         p->life = 20;
     } else if (kind == kPuffDust) {
         p->size *= 2.0f;
@@ -228,7 +228,7 @@ void spawnBubble(const TlVector* point, const TlVector* velocity) {
 
 void updateCarSurfaceEffects(CarWheel* wheels, const TlVector* velocity) {
     const CarWork& car = g_CarWork;
-    const float s = length(*velocity);
+    const float s = effectLength(*velocity);
     const uint16_t turn = uint16_t(car.yaw - car.travelHeading);
     const bool still =
         inArena() && (miniGameIn({5, 6, 7, 11}) || (miniGameIn({4, 12}) && uint16_t(car.roll + 0x7FF) > 0xFFE));
@@ -355,7 +355,7 @@ void initSparks() {
 
 void spawnSparks(const TlVector* point, const TlVector* v, int n) {
     if (point == nullptr || v == nullptr || n <= 0) return;
-    const float speed = length(*v);
+    const float speed = effectLength(*v);
     if (speed * 0.5f < 0.2f) return;
     if (n > kSparkCount) n = kSparkCount;
     const int32_t free = kSparkCount - g_SparkCount;
@@ -505,7 +505,7 @@ void flyerEvent(EventNode* node, void*) {
         f->lift -= 0.005f;
     f->lift += (kFlyerLift - f->lift) * 0.1f;
     if (f->lift < 0.0f) f->lift = 0.0f;
-    float distance = length(steer);
+    float distance = effectLength(steer);
     TlVector dir = {0.0f, 0.0f, 0.0f};
     if (distance > 0.0f) dir = {steer.x / distance, 0.0f, steer.z / distance};
     if (distance > 500.0f) {
@@ -519,7 +519,7 @@ void flyerEvent(EventNode* node, void*) {
                         dir.z * distance * 0.002f - b.up.z};
     TlVector axis{};
     tlVecCross(&b.up, &w, &axis);
-    const int32_t lean = int32_t(length(axis) * 50.0f);
+    const int32_t lean = int32_t(effectLength(axis) * 50.0f);
 
     // Lean the body about the world axis up x w, then draw it with its heading and the rotor
     // with its spin.

@@ -50,7 +50,7 @@ uint8_t s_previousRightTrigger = 0;
 uint8_t s_previousLeftTrigger = 0;
 
 bool inAttractDemo() { return game_mode == GAME_MODE_TITLE; }
-bool isBike() { return isBikeDriver(g_PlayerDriverIndex); }
+bool driveIsBike() { return isBikeDriver(g_PlayerDriverIndex); }
 
 struct DriveInput {
     bool driveHeld, reverseHeld, drivePress, reversePress;
@@ -221,7 +221,7 @@ void drawCar() {
     tlRotateX(car.bodyPitch);
     tlRotateZ(car.bodyRoll);
     const bool carrying = car.countingFlag != 0;
-    if (isBike()) {
+    if (driveIsBike()) {
         tlTranslate(0.0f, -1.2f, 0.0f);
         tlGetMatrix(&car.bodyMatrix);
         drawWheel(model(kBikeModelBody));
@@ -540,7 +540,7 @@ void sendEngineSounds() {
     const CarWork& car = g_CarWork;
     const bool paused = RacePausedFlag == 1;
     const bool odd = (g_EngineSoundCounter & 1) != 0;
-    if (isBike()) {
+    if (driveIsBike()) {
         if (car.controlState == kCarControlReleaseRequested || car.controlState == kCarControlDriving) {
             int value = int(std::fabs(car.engineSpeed * 0.015f) + 1.8f -
                             0.8f * std::sin(2.0f * std::numbers::pi_v<float> * float(frame_count & 7) / 8.0f));

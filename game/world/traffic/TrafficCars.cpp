@@ -36,21 +36,21 @@ namespace {
 
 constexpr float kGravity = 0.0735f;
 constexpr int32_t kTrafficBus = 10; // "P_Bus"
-constexpr float kRadToAngle = 65536.0f / 6.2831853f;
+constexpr float kCarRadToAngle = 65536.0f / 6.2831853f;
 const int32_t kImpactSounds[7] = {458921, 655529, 589993, 524457, 917673, 196777, 262313};
 
 float len3(const TlVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-float distTo(const TlVector& a, const TlVector& b) { return len3(TlVector{a.x - b.x, a.y - b.y, a.z - b.z}); }
+float carDistTo(const TlVector& a, const TlVector& b) { return len3(TlVector{a.x - b.x, a.y - b.y, a.z - b.z}); }
 float dot3(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 TlVector right3(const WorldBasis& b) {
     return {b.up.y * b.forward.z - b.up.z * b.forward.y, b.up.z * b.forward.x - b.up.x * b.forward.z,
             b.up.x * b.forward.y - b.up.y * b.forward.x};
 }
-TlVector pointOf(int32_t path, int32_t node) {
+TlVector carPointOf(int32_t path, int32_t node) {
     const float* p = trafficPathPoint(path, node);
     return p ? TlVector{p[0], p[1], p[2]} : TlVector{0, 0, 0};
 }
-int16_t angleOf(float x, float z) { return int16_t(int32_t(std::atan2(x, z) * kRadToAngle)); }
+int16_t carAngleOf(float x, float z) { return int16_t(int32_t(std::atan2(x, z) * kCarRadToAngle)); }
 
 float pathSpeedOf(int32_t path) {
     // 16 speed classes in the field, 7 speeds: higher classes take the fastest.
@@ -130,8 +130,8 @@ void attitudeFromGround(TrafficCar* car) {
     WorldBasis b{};
     basisFromAngles(&b, 0, int16_t(car->yaw), 0);
     const TlVector r = right3(b);
-    car->groundPitch = uint16_t(int32_t(-std::asin(std::clamp(dot3(n, b.forward), -1.0f, 1.0f)) * kRadToAngle));
-    car->groundRoll = uint16_t(int32_t(std::asin(std::clamp(dot3(n, r), -1.0f, 1.0f)) * kRadToAngle));
+    car->groundPitch = uint16_t(int32_t(-std::asin(std::clamp(dot3(n, b.forward), -1.0f, 1.0f)) * kCarRadToAngle));
+    car->groundRoll = uint16_t(int32_t(std::asin(std::clamp(dot3(n, r), -1.0f, 1.0f)) * kCarRadToAngle));
     car->groundYaw = car->yaw;
 }
 
@@ -171,8 +171,8 @@ void setupTrafficCar(TrafficCar* car) {
     if (count > 0) nearestPathPoint(0, g_RoadPaths[car->path].points, count, &car->node, &car->position);
     int32_t p = car->path, i = car->node + 3, col = 0;
     advanceOnPath(&p, &i, &col);
-    car->target = pointOf(p, i);
-    car->yaw = uint16_t(angleOf(car->target.x - car->position.x, car->target.z - car->position.z));
+    car->target = carPointOf(p, i);
+    car->yaw = uint16_t(carAngleOf(car->target.x - car->position.x, car->target.z - car->position.z));
 }
 
 void syncCarBody(TrafficCar* car, uint32_t oldFlags) {
@@ -227,7 +227,7 @@ TrafficCar* spawnTrafficCar(int kind, int32_t path, const TlVector* point) {
     TrafficCar* car = allocCar(trafficCarEvent, kind);
     if (car == nullptr) return nullptr;
     car->path = path;
-    car->position = point ? *point : pointOf(path, trafficPathCount(path) - 10);
+    car->position = point ? *point : carPointOf(path, trafficPathCount(path) - 10);
     setupTrafficCar(car);
     car->flags |= extra;
     car->baseAcceleration = 1000.0f / car->mass * 0.01f + 0.06f;
@@ -350,7 +350,7 @@ int isTrafficCarSettled(const TrafficCar* car) {
 
 void updateTrafficRange(TrafficCar* car) {
     const uint32_t old = car->flags;
-    if (distTo(car->position, g_Traffic.centre) < g_Traffic.viewRange + 30.0f) {
+    if (carDistTo(car->position, g_Traffic.centre) < g_Traffic.viewRange + 30.0f) {
         car->flags |= kTcInRange | kTcMoving | kTcBody;
     } else {
         car->flags &= ~(kTcInRange | kTcMoving | kTcBody);
@@ -366,7 +366,7 @@ void updateTrafficRange(TrafficCar* car) {
 
 void steerTowardTarget(TrafficCar* car) {
     const int32_t a =
-        int16_t(uint16_t(angleOf(car->target.x - car->position.x, car->target.z - car->position.z)) - car->yaw);
+        int16_t(uint16_t(carAngleOf(car->target.x - car->position.x, car->target.z - car->position.z)) - car->yaw);
     const int32_t desired = std::clamp(int32_t(0.6f * float(a)), -5120, 5120);
     car->steering += std::clamp(int32_t(0.4f * float(desired - car->steering)), -64, 64);
 }
@@ -374,12 +374,12 @@ void steerTowardTarget(TrafficCar* car) {
 void driveCar(TrafficCar* car) {
     if (car->steering != 0) {
         const float wheelbase = kTrafficKindTable[car->kind].wheelbase;
-        const float r = wheelbase / std::tan(float(car->steering) / kRadToAngle);
+        const float r = wheelbase / std::tan(float(car->steering) / kCarRadToAngle);
         const float h = std::sqrt(r * r + car->speed * car->speed);
         if (h > 0) {
             float turn = std::atan2(car->speed / h, std::fabs(r) / h);
             if (r < 0) turn = -turn;
-            car->yaw = uint16_t(car->yaw + int32_t(turn * kRadToAngle));
+            car->yaw = uint16_t(car->yaw + int32_t(turn * kCarRadToAngle));
         }
     }
     WorldBasis b{};
@@ -446,14 +446,14 @@ void updateCarAttitude(TrafficCar* car, const TlVector* dv) {
         if (std::abs(int16_t(car->groundPitch - car->pitch)) <= 12287) car->pitch = uint16_t(car->pitch + 64);
         if (!(car->flags & kTcRolling)) car->roll = toward(car->roll, car->groundRoll, 0.2f);
     }
-    car->yaw = uint16_t(car->yaw + int32_t(std::lround(8.0f * car->basis.angularVelocity.y * kRadToAngle)));
+    car->yaw = uint16_t(car->yaw + int32_t(std::lround(8.0f * car->basis.angularVelocity.y * kCarRadToAngle)));
     car->basis.angularVelocity.y *= 0.95f;
     if (!(car->flags & kTcRolling)) {
         WorldBasis b{};
         basisFromAngles(&b, 0, int16_t(car->yaw), 0);
         const TlVector r = right3(b);
-        int32_t roll = car->bodyRoll + int32_t(0.1f * dot3(*dv, r) * kRadToAngle);
-        int32_t pitch = car->bodyPitch - int32_t(0.02f * dot3(*dv, b.forward) * kRadToAngle);
+        int32_t roll = car->bodyRoll + int32_t(0.1f * dot3(*dv, r) * kCarRadToAngle);
+        int32_t pitch = car->bodyPitch - int32_t(0.02f * dot3(*dv, b.forward) * kCarRadToAngle);
         roll = int32_t(float(roll) * 0.85f);
         pitch = int32_t(float(pitch) * 0.85f);
         car->bodyRoll = int16_t(std::clamp(roll, -1024, 1024));
@@ -473,7 +473,7 @@ void updateCarAttitude(TrafficCar* car, const TlVector* dv) {
         car->flags |= kTcTipped;
     else
         car->flags &= ~kTcTipped;
-    car->roll = uint16_t(car->roll + int32_t(car->rollRate * 50.0f * kRadToAngle));
+    car->roll = uint16_t(car->roll + int32_t(car->rollRate * 50.0f * kCarRadToAngle));
     // The lowest corner of the box under the new attitude decides contact with the ground.
     WorldBasis b{};
     forwardOf(car, &b);
@@ -492,7 +492,7 @@ void updateCarAttitude(TrafficCar* car, const TlVector* dv) {
             car->rollRate = 0;
         } else {
             car->rollRate *= 0.3f;
-            if (distTo(car->position, g_CarWork.position) < 100.0f) {
+            if (carDistTo(car->position, g_CarWork.position) < 100.0f) {
                 const int i = int(std::fabs(car->rollRate) * 8000.0f);
                 requestSE(kImpactSounds[(i >= 0 && i <= 5) ? i : 6], 1);
             }
@@ -595,8 +595,8 @@ static void finishFrame(TrafficCar* car, float damping, float rollBefore) {
 
 void interpolateJunctionCurve(TrafficCar* car, int32_t nextPath, int32_t nextNode) {
     const int32_t count = trafficPathCount(car->path);
-    TlVector p[4] = {pointOf(car->path, count - 2), pointOf(car->path, count - 1), pointOf(nextPath, nextNode),
-                     pointOf(nextPath, nextNode + 1)};
+    TlVector p[4] = {carPointOf(car->path, count - 2), carPointOf(car->path, count - 1), carPointOf(nextPath, nextNode),
+                     carPointOf(nextPath, nextNode + 1)};
     auto curve = [&](float t) {
         // Lagrange weights through the parameters -1, 0, 1, 2.
         const float w0 = -t * (t - 1) * (t - 2) / 6.0f, w1 = (t + 1) * (t - 1) * (t - 2) / 2.0f,
@@ -608,7 +608,7 @@ void interpolateJunctionCurve(TrafficCar* car, int32_t nextPath, int32_t nextNod
     float best = 1e30f, bestT = 0.05f;
     for (int s = 1; s <= 20; ++s) {
         const float t = 0.05f * float(s);
-        const float d = distTo(curve(t), car->position);
+        const float d = carDistTo(curve(t), car->position);
         if (d < best) best = d, bestT = t;
     }
     car->target = curve(bestT + 0.2f);
@@ -745,7 +745,7 @@ void trafficCarEvent(EventNode* node, void*) {
     int32_t tp = car->path, ti = car->node + 3, tc = column;
     if ((car->flags & (kTcLane1 | kTcLane2)) && car->laneTimer <= 149) ti += car->laneTimer / 16;
     advanceOnPath(&tp, &ti, &tc);
-    TlVector point = pointOf(tp, ti);
+    TlVector point = carPointOf(tp, ti);
     if (car->following < 1 || car->stuckTimer < 0) {
         car->target = {0.7f * car->target.x + 0.3f * point.x, 0.7f * car->target.y + 0.3f * point.y,
                        0.7f * car->target.z + 0.3f * point.z};
@@ -780,7 +780,7 @@ void trafficCarEvent(EventNode* node, void*) {
     car->flags &= ~kTcObstacle;
     car->phase = 0;
     const int32_t angle =
-        int16_t(uint16_t(angleOf(car->target.x - car->position.x, car->target.z - car->position.z)) - car->yaw);
+        int16_t(uint16_t(carAngleOf(car->target.x - car->position.x, car->target.z - car->position.z)) - car->yaw);
     const bool waiting = (car->flags & kTcWaiting) != 0;
     // The cool-down, like the near and scan rules, is not a waiting car's: it keeps driving
     // its lane change. While the cool-down runs the car coasts and stays silent.
@@ -825,7 +825,7 @@ void trafficCarEvent(EventNode* node, void*) {
         else {
             int32_t fp = car->path, fi = car->node + 8, fc = column;
             advanceOnPath(&fp, &fi, &fc);
-            const TlVector far = pointOf(fp, fi);
+            const TlVector far = carPointOf(fp, fi);
             TlVector u = {car->target.x - car->position.x, 0, car->target.z - car->position.z};
             TlVector v = {far.x - car->target.x, 0, far.z - car->target.z};
             const float lu = len3(u), lv = len3(v);
@@ -845,7 +845,7 @@ void trafficCarEvent(EventNode* node, void*) {
     }
     if (!coast) speedControl(car, b, 0.6944f, 1.3889f);
     // Horn.
-    if (!coast && distTo(car->position, g_CarWork.position) < 800.0f) {
+    if (!coast && carDistTo(car->position, g_CarWork.position) < 800.0f) {
         if (b != 0) {
             car->hornCounter = 0;
         } else if (++car->hornCounter == 120) {

@@ -6,6 +6,7 @@
 #include "game/core/ProgramTables.h"
 #include "game/core/StageTables.h"
 #include "game/core/GameFiles.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/memory/ConsoleBytes.h"
@@ -24,8 +25,7 @@ struct ModelTables {
 };
 ModelTables g_models;
 
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
-uint32_t U32(const uint8_t* p) { return zv::emu::LoadLE32(p); }
+using namespace TableBytes;
 
 struct ImageExtent {
     uint32_t begin, end;

@@ -9,6 +9,7 @@
 #include "game/world/rides/RideTables.h"
 #include "game/core/GameState.h"
 #include "game/core/ProgramTables.h"
+#include "game/core/TableBytes.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/tlPrint.h"
@@ -53,7 +54,7 @@ struct TrafficTables {
     std::vector<ParkingLot> box13Lots;
     std::vector<ParkingLot> box14Lots;
 };
-TrafficTables g_tables;
+TrafficTables g_trafficTables;
 std::vector<ParkingLot> g_lots; // the stage's slots, live copy
 
 // Occupancy bitsets and range samples, one entry per path of the course table.
@@ -67,8 +68,7 @@ std::vector<int32_t> g_pathsWithoutBits;
 bool g_occupancyClearAll = true;
 std::vector<uint32_t> g_range[2];
 
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(zv::emu::LoadLE32(p)); }
-float F32(const uint8_t* p) { return zv::emu::LoadLEFloat(p); }
+using namespace TableBytes;
 
 bool inGameTop() { return game_mode == GAME_MODE_IN_GAME && replay_flag == 0; }
 
@@ -203,21 +203,21 @@ std::vector<JunctionRow> readJunctions(const ProgramTable* junctions) {
 }
 
 void fillTables(const ProgramTableFile& file) {
-    g_tables.arcadeLots = readLots(file.Find("ParkingLots_ARCADE"));
-    g_tables.arcadeJunctions = readJunctions(file.Find("Junctions_ARCADE"));
-    g_tables.originalLots = readLots(file.Find("ParkingLots_HX"));
-    g_tables.originalJunctions = readJunctions(file.Find("Junctions_HX"));
-    g_tables.box13Lots = readLots(file.Find("ParkingLots_BOX13"));
-    g_tables.box14Lots = readLots(file.Find("ParkingLots_BOX14"));
-    g_tables.loaded = true;
+    g_trafficTables.arcadeLots = readLots(file.Find("ParkingLots_ARCADE"));
+    g_trafficTables.arcadeJunctions = readJunctions(file.Find("Junctions_ARCADE"));
+    g_trafficTables.originalLots = readLots(file.Find("ParkingLots_HX"));
+    g_trafficTables.originalJunctions = readJunctions(file.Find("Junctions_HX"));
+    g_trafficTables.box13Lots = readLots(file.Find("ParkingLots_BOX13"));
+    g_trafficTables.box14Lots = readLots(file.Find("ParkingLots_BOX14"));
+    g_trafficTables.loaded = true;
 }
 
 } // namespace
 
 bool set_traffic_tables(std::vector<uint8_t> bytes, std::vector<std::string>* errors) {
-    g_tables = TrafficTables{};
+    g_trafficTables = TrafficTables{};
     g_lots.clear();
-    g_tables.tried = true;
+    g_trafficTables.tried = true;
     ProgramTableFile file;
     if (!file.Parse(std::move(bytes), kTrafficSpecs, kTrafficSpecCount, errors)) return false;
     fillTables(file);
@@ -227,16 +227,16 @@ bool set_traffic_tables(std::vector<uint8_t> bytes, std::vector<std::string>* er
 bool set_traffic_tables(std::vector<uint8_t> bytes) { return set_traffic_tables(std::move(bytes), nullptr); }
 
 bool load_traffic_tables() {
-    if (g_tables.tried) return g_tables.loaded;
+    if (g_trafficTables.tried) return g_trafficTables.loaded;
     // Each file on its own: traffic without its models still runs, undrawn.
     const bool loaded = LoadTableFile(kWorldTableFile, set_traffic_tables);
-    g_tables.tried = true;
+    g_trafficTables.tried = true;
     LoadTableFile(kModelTableFile, set_traffic_models);
     return loaded;
 }
 
 void clear_traffic_tables() {
-    g_tables = TrafficTables{};
+    g_trafficTables = TrafficTables{};
     g_lots.clear();
     clear_traffic_models();
 }
@@ -591,10 +591,10 @@ void updateParkingLots(int flag) {
     if (flag == 0) {
         load_traffic_tables();
         g_lots.clear();
-        if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) g_lots = g_tables.arcadeLots;
-        if (play_mode == 1) g_lots = g_tables.originalLots;
-        if (play_mode == 2 && mini_game_number == 13) g_lots = g_tables.box13Lots;
-        if (play_mode == 2 && mini_game_number == 14) g_lots = g_tables.box14Lots;
+        if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) g_lots = g_trafficTables.arcadeLots;
+        if (play_mode == 1) g_lots = g_trafficTables.originalLots;
+        if (play_mode == 2 && mini_game_number == 13) g_lots = g_trafficTables.box13Lots;
+        if (play_mode == 2 && mini_game_number == 14) g_lots = g_trafficTables.box14Lots;
         for (ParkingLot& l : g_lots) l.active = 0;
         return;
     }
@@ -700,8 +700,8 @@ void junctionLightsEvent(EventNode* node, void*) {
 }
 
 void setJunctionLights(int course, int junction) {
-    const std::vector<JunctionRow>* rows = course == 0   ? &g_tables.arcadeJunctions
-                                           : course == 1 ? &g_tables.originalJunctions
+    const std::vector<JunctionRow>* rows = course == 0   ? &g_trafficTables.arcadeJunctions
+                                           : course == 1 ? &g_trafficTables.originalJunctions
                                                          : nullptr;
     if (rows == nullptr || junction < 0 || size_t(junction) >= rows->size()) return;
     const JunctionRow& row = (*rows)[size_t(junction)];

@@ -16,13 +16,13 @@ using namespace WyxExtension::Backend;
 
 namespace {
 
-const char* kVertex =
+const char* kPipelineVertex =
     "attribute vec4 a_position;\n"
     "attribute vec4 a_color;\n"
     "uniform mat4 u_MVPMatrix;\n"
     "varying vec4 v_color;\n"
     "void main() { gl_Position = u_MVPMatrix * a_position; v_color = a_color; }\n";
-const char* kFragment =
+const char* kPipelineFragment =
     "#ifdef GL_ES\nprecision mediump float;\n#endif\n"
     "varying vec4 v_color;\n"
     "void main() { gl_FragColor = v_color; }\n";
@@ -33,7 +33,7 @@ struct PipelineFixture {
     RenderPipelineMTL* pipeline;
     PipelineFixture() {
         auto& b = zvt::metalBackend();
-        program = b.device->newProgram(kVertex, kFragment);
+        program = b.device->newProgram(kPipelineVertex, kPipelineFragment);
         state = new ProgramState(program);
         state->getVertexLayout()->setAttribute("a_position", 0, VertexFormat::FLOAT3, 0, false);
         state->getVertexLayout()->setAttribute("a_color", 1, VertexFormat::UBYTE4, 12, true);

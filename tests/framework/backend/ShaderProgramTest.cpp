@@ -13,7 +13,7 @@ using namespace WyxExtension::Backend;
 
 namespace {
 
-const char* kVertex =
+const char* kProgramVertex =
     "attribute vec4 a_position;\n"
     "attribute vec2 a_texCoord;\n"
     "attribute vec4 a_color;\n"
@@ -21,7 +21,7 @@ const char* kVertex =
     "uniform vec3 u_shared;\n"
     "varying vec4 v_color;\n"
     "void main() { gl_Position = u_MVPMatrix * a_position; v_color = a_color * vec4(u_shared, a_texCoord.x); }\n";
-const char* kFragment =
+const char* kProgramFragment =
     "#ifdef GL_ES\nprecision mediump float;\n#endif\n"
     "varying vec4 v_color;\n"
     "uniform vec3 u_shared;\n"
@@ -33,7 +33,7 @@ const char* kFragment =
 
 TEST(ShaderModule, ReflectsInputsUniformsTexturesAndBuiltinSlots) {
     auto gpu = zvt::metalBackend().gpu;
-    ShaderModuleMTL vs(gpu, ShaderStage::VERTEX, kVertex);
+    ShaderModuleMTL vs(gpu, ShaderStage::VERTEX, kProgramVertex);
     ASSERT_TRUE(vs.getMTLFunction());
     EXPECT_EQ(vs.getMTLFunction()->name(), "xlatMtlMain1");
     EXPECT_EQ(vs.getMTLFunction()->functionType(), zvp::MTLFunctionType::Vertex);
@@ -57,7 +57,7 @@ TEST(ShaderModule, ReflectsInputsUniformsTexturesAndBuiltinSlots) {
     EXPECT_EQ(vs.getMaxLocation(), 65);
     EXPECT_EQ(vs.getUniformLocation(Uniform::MVP_MATRIX), 0);
 
-    ShaderModuleMTL fs(gpu, ShaderStage::FRAGMENT, kFragment);
+    ShaderModuleMTL fs(gpu, ShaderStage::FRAGMENT, kProgramFragment);
     ASSERT_TRUE(fs.getMTLFunction());
     EXPECT_EQ(fs.getMTLFunction()->name(), "xlatMtlMain2");
     EXPECT_EQ(fs.getUniformLocation(Uniform::TEXTURE), 0) << "binding index";
@@ -74,41 +74,41 @@ TEST(ShaderModule, AShaderThatCannotBeTranslatedHasNoFunction) {
     auto gpu = zvt::metalBackend().gpu;
     ShaderModuleMTL broken(gpu, ShaderStage::VERTEX, "void main() { gl_Position = undefined_thing; }\n");
     EXPECT_FALSE(broken.getMTLFunction());
-    ShaderModuleMTL noDevice(nullptr, ShaderStage::VERTEX, kVertex);
+    ShaderModuleMTL noDevice(nullptr, ShaderStage::VERTEX, kProgramVertex);
     EXPECT_FALSE(noDevice.getMTLFunction());
     EXPECT_EQ(noDevice.getAttributeLocation("a_color"), 2) << "reflection stays";
 }
 
 TEST(ShaderCache, ModulesAreSharedByStageAndWholeText) {
     zvt::metalBackend();
-    ShaderModule* v1 = ShaderCache::newVertexShaderModule(kVertex);
-    ShaderModule* v2 = ShaderCache::newShaderModule(ShaderStage::VERTEX, kVertex);
+    ShaderModule* v1 = ShaderCache::newVertexShaderModule(kProgramVertex);
+    ShaderModule* v2 = ShaderCache::newShaderModule(ShaderStage::VERTEX, kProgramVertex);
     EXPECT_EQ(v1, v2);
     EXPECT_EQ(v1->getReferenceCount(), 1u) << "no reference added for the caller";
     EXPECT_NE(v1->getHashValue(), 0u);
     // The same text as the other stage is a module of its own.
-    ShaderModule* asFragment = ShaderCache::newFragmentShaderModule(kVertex);
+    ShaderModule* asFragment = ShaderCache::newFragmentShaderModule(kProgramVertex);
     EXPECT_NE(asFragment, v1);
     EXPECT_EQ(asFragment->getShaderStage(), ShaderStage::FRAGMENT);
     EXPECT_NE(asFragment->getHashValue(), v1->getHashValue());
 
     // Identical texts of a program still get two modules: the fragment text gets a prefix.
-    Program* same = zvt::metalBackend().device->newProgram(kFragment, kFragment);
+    Program* same = zvt::metalBackend().device->newProgram(kProgramFragment, kProgramFragment);
     EXPECT_NE(same->getVertexShader(), same->getFragmentShader());
     ShaderModule* prefixed = same->getFragmentShader();
     EXPECT_EQ(prefixed->getReferenceCount(), 2u);
 
     ShaderCache::removeUnusedShader();
     auto& cached = ShaderCache::getCachedShaders();
-    EXPECT_EQ(cached.count({ShaderStage::VERTEX, kVertex}), 0u) << "only the cache held it";
-    EXPECT_EQ(cached.count({ShaderStage::FRAGMENT, std::string("#define METAL\n") + kFragment}), 1u);
+    EXPECT_EQ(cached.count({ShaderStage::VERTEX, kProgramVertex}), 0u) << "only the cache held it";
+    EXPECT_EQ(cached.count({ShaderStage::FRAGMENT, std::string("#define METAL\n") + kProgramFragment}), 1u);
     same->release();
     ShaderCache::removeUnusedShader();
-    EXPECT_EQ(cached.count({ShaderStage::FRAGMENT, std::string("#define METAL\n") + kFragment}), 0u);
+    EXPECT_EQ(cached.count({ShaderStage::FRAGMENT, std::string("#define METAL\n") + kProgramFragment}), 0u);
 }
 
 TEST(Program, LocationsCombineBothStages) {
-    Program* p = zvt::metalBackend().device->newProgram(kVertex, kFragment);
+    Program* p = zvt::metalBackend().device->newProgram(kProgramVertex, kProgramFragment);
     struct Case {
         const char* name;
         int vertex, fragment;

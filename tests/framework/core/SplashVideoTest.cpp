@@ -26,11 +26,11 @@ namespace {
 using WyxExtension::App;
 namespace fs = std::filesystem;
 
-struct Asked {
+struct SplashAsked {
     bool active;
     uint32_t reason;
     bool changed;
-    bool operator==(const Asked&) const = default;
+    bool operator==(const SplashAsked&) const = default;
 };
 
 class SplashVideoTest : public zvtest::FrameworkTest {
@@ -88,7 +88,7 @@ protected:
     zvtest::TempDir temp_;
     fs::path bundle_, frameworkDir_;
     std::string oldBundle_;
-    std::vector<Asked> asked;
+    std::vector<SplashAsked> asked;
     std::vector<App::KAVO_WYX_STATE> states;
 };
 
@@ -153,7 +153,8 @@ TEST_F(SplashVideoTest, PlaysOnTheGameControllerWhileTheGameIsPausedThenLeaves) 
     EXPECT_TRUE(App::isGameDraw());
     EXPECT_EQ(states,
               (std::vector<App::KAVO_WYX_STATE>{App::KAVO_WYX_STATE_INTRO_PLAYING, App::KAVO_WYX_STATE_INTRO_ENDED}));
-    EXPECT_EQ(asked, (std::vector<Asked>{{false, App::PAUSE_INTRO_VIDEO, true}, {true, App::PAUSE_INTRO_VIDEO, true}}));
+    EXPECT_EQ(asked,
+              (std::vector<SplashAsked>{{false, App::PAUSE_INTRO_VIDEO, true}, {true, App::PAUSE_INTRO_VIDEO, true}}));
     EXPECT_EQ(game->PresentedViewController(), nullptr);
     EXPECT_EQ(intro->videoLayer->SuperlayerView(), nullptr);
     EXPECT_EQ(WyxExtension::observer, 0u);

@@ -63,13 +63,13 @@ struct Finish {
 };
 
 // A back end with its two callbacks recording into the fixture.
-struct Recorder {
+struct DownloadRecorder {
     std::unique_ptr<DownloaderApple> downloader;
     std::vector<Progress> progress;
     std::vector<Finish> finishes;
     std::vector<std::unique_ptr<IDownloadTask>> tasks;
 
-    explicit Recorder(const DownloaderHints& hints) : downloader(std::make_unique<DownloaderApple>(hints))
+    explicit DownloadRecorder(const DownloaderHints& hints) : downloader(std::make_unique<DownloaderApple>(hints))
     {
         downloader->onTaskProgress = [this](const DownloadTask&, int64_t received, int64_t total, int64_t expected,
                                             IDownloaderImpl::TransferDataToBuffer& transfer) {
@@ -189,7 +189,7 @@ TEST(DownloaderApplePathsTest, StoragePathsLandInDocumentsOrWhereTheySay)
 
 TEST_F(DownloaderAppleTest, DataTaskDeliversChunksWithProgressOnlyWhenTheTickRuns)
 {
-    Recorder r(hints());
+    DownloadRecorder r(hints());
     r.add(url("/chunked"));
     // The transfer ends on its own thread; nothing reaches the owner without a tick.
     ASSERT_TRUE(peer->waitForLine([](const std::string& l) { return l == "REQ /chunked -"; }));
@@ -216,7 +216,7 @@ TEST_F(DownloaderAppleTest, DataTaskDeliversChunksWithProgressOnlyWhenTheTickRun
 
 TEST_F(DownloaderAppleTest, BytesTakenDuringProgressAreNotDeliveredAgain)
 {
-    Recorder r(hints());
+    DownloadRecorder r(hints());
     std::vector<uint8_t> taken;
     r.downloader->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t, int64_t,
                                        IDownloaderImpl::TransferDataToBuffer& transfer) {
@@ -233,7 +233,7 @@ TEST_F(DownloaderAppleTest, BytesTakenDuringProgressAreNotDeliveredAgain)
 
 TEST_F(DownloaderAppleTest, FileTaskWritesTheFileWithProgressAndLeavesNoPartBehind)
 {
-    Recorder r(hints());
+    DownloadRecorder r(hints());
     fs::create_directories(folders.Documents("packs"));
     r.add(url("/file/300000"), "packs/city.pak");
     ASSERT_TRUE(r.waitForFinishes(1));
@@ -288,7 +288,7 @@ TEST_F(DownloaderAppleTest, FailuresReportTheirCodesAndKeepTheOldFile)
     };
     for (const auto& c : cases) {
         zvtest::WriteFile(folders.Documents("keep.bin"), "previous");
-        Recorder r(hints());
+        DownloadRecorder r(hints());
         r.add(c.address, c.storage);
         ASSERT_TRUE(r.waitForFinishes(1)) << c.name;
         nettest::tickFor(std::chrono::milliseconds(50));
@@ -310,7 +310,7 @@ TEST_F(DownloaderAppleTest, FailuresReportTheirCodesAndKeepTheOldFile)
 
 TEST_F(DownloaderAppleTest, DataTaskErrorPageArrivesAsData)
 {
-    Recorder r(hints());
+    DownloadRecorder r(hints());
     r.add(url("/status/404"));
     ASSERT_TRUE(r.waitForFinishes(1));
     EXPECT_EQ(r.finishes[0].code, 0);
@@ -320,7 +320,7 @@ TEST_F(DownloaderAppleTest, DataTaskErrorPageArrivesAsData)
 
 TEST_F(DownloaderAppleTest, AtMostTheAllowedCountRunsTheRestWaits)
 {
-    Recorder r(hints(2));
+    DownloadRecorder r(hints(2));
     const size_t before = peer->countLines("REQ /chunked");
     r.add(url("/chunked"));
     r.add(url("/chunked"));
@@ -350,7 +350,7 @@ TEST_F(DownloaderAppleTest, DestroyedFileTaskLeavesResumeDataAndTheNextOneResume
     const size_t size = 200000;
     std::string resumeLine;
     {
-        Recorder r(hints(4, ".tmp"));
+        DownloadRecorder r(hints(4, ".tmp"));
         r.add(url("/stall/200000"), "resumed.bin");
         ASSERT_TRUE(nettest::tickUntil([&] { return !r.progress.empty() && r.progress.back().total >= 100000; }));
         // The back end goes while the server still holds the rest.
@@ -359,7 +359,7 @@ TEST_F(DownloaderAppleTest, DestroyedFileTaskLeavesResumeDataAndTheNextOneResume
     ASSERT_EQ(resume.size(), size / 2);
     EXPECT_FALSE(fs::exists(folders.Documents("resumed.bin")));
 
-    Recorder r(hints(4, ".tmp"));
+    DownloadRecorder r(hints(4, ".tmp"));
     r.add(url("/file/200000"), "resumed.bin");
     ASSERT_TRUE(r.waitForFinishes(1));
     EXPECT_EQ(r.finishes[0].code, 0) << r.finishes[0].text;
@@ -376,7 +376,7 @@ TEST_F(DownloaderAppleTest, DestroyedFileTaskLeavesResumeDataAndTheNextOneResume
 TEST_F(DownloaderAppleTest, AServerThatIgnoresTheRangeStartsTheFileOver)
 {
     zvtest::WriteBytes(folders.Documents("over.bin.part"), std::vector<uint8_t>(5000, 0xAA));
-    Recorder r(hints(4, ".part"));
+    DownloadRecorder r(hints(4, ".part"));
     r.add(url("/norange/20000"), "over.bin");
     ASSERT_TRUE(r.waitForFinishes(1));
     EXPECT_EQ(r.finishes[0].code, 0);
@@ -388,7 +388,7 @@ TEST_F(DownloaderAppleTest, AServerThatIgnoresTheRangeStartsTheFileOver)
 TEST_F(DownloaderAppleTest, OwnerMayDestroyTheBackEndInItsFinishCallback)
 {
     for (const char* storage : {"", "gone.bin"}) {
-        auto r = std::make_unique<Recorder>(hints());
+        auto r = std::make_unique<DownloadRecorder>(hints());
         bool finished = false;
         r->downloader->onTaskFinish = [&](const DownloadTask&, int code, int, const std::string&,
                                           std::vector<unsigned char>&) {
@@ -435,7 +435,7 @@ TEST_F(DownloaderAppleHttpsTest, PeerAndHostNameAreVerified)
         netlib::network::setUrlLoadingExtraCaFile(c.caFile);
         for (const char* storage : {"", "secure.bin"}) {
             fs::remove(folders.Documents("secure.bin"));
-            Recorder r(hints());
+            DownloadRecorder r(hints());
             r.add(c.address, storage);
             ASSERT_TRUE(r.waitForFinishes(1)) << c.name;
             const Finish& f = r.finishes[0];

@@ -230,14 +230,14 @@ TEST(Data, SelfAssignmentAndTakeBuffer)
 namespace {
 
 // A small set of probes whose counts the array tests read.
-struct Probes {
-    explicit Probes(int n)
+struct RefProbes {
+    explicit RefProbes(int n)
     {
         for (int i = 0; i < n; ++i) {
             items.push_back(new Probe(&destroyed));
         }
     }
-    ~Probes()
+    ~RefProbes()
     {
         for (Probe* p : items) {
             p->release();
@@ -252,7 +252,7 @@ struct Probes {
 
 TEST(nlArray, GrowthAndShrink)
 {
-    Probes probes(1);
+    RefProbes probes(1);
     _nlArray* arr = nlArrayNew(0);
     EXPECT_EQ(7, arr->max);
     EXPECT_EQ(NL_INVALID_INDEX, nlArrayGetIndexOfObject(arr, probes[0]));
@@ -287,7 +287,7 @@ TEST(nlArray, GrowthAndShrink)
 
 TEST(nlArray, RemovalKeepsOrShiftsAsAsked)
 {
-    Probes probes(4);
+    RefProbes probes(4);
     Probe* a = probes[0];
     Probe* b = probes[1];
     Probe* c = probes[2];
@@ -328,7 +328,7 @@ TEST(nlArray, RemovalKeepsOrShiftsAsAsked)
 
 TEST(nlArray, RemoveArrayAndFullRemoveArray)
 {
-    Probes probes(2);
+    RefProbes probes(2);
     Probe* x = probes[0];
     Probe* y = probes[1];
     _nlArray* minus = nlArrayNew(1);

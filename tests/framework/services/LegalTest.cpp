@@ -217,15 +217,15 @@ TEST_F(LegalTest, AdsConsentAndRegionReachTheAdLayerHooks) {
 
 // ---- Whole flows through the dialogs ----------------------------------------------------
 
-struct Step {
+struct LegalStep {
     enum Kind { Show, TapButton, TickBox } kind;
     int dialog = 0;
     int action = 0;
     std::string title;
 };
-Step ShowDialog(int dialog, int action) { return {Step::Show, dialog, action, ""}; }
-Step TapOn(const std::string& title) { return {Step::TapButton, 0, 0, title}; }
-Step Tick(int tag) { return {Step::TickBox, 0, tag, ""}; }
+LegalStep ShowDialog(int dialog, int action) { return {LegalStep::Show, dialog, action, ""}; }
+LegalStep TapOn(const std::string& title) { return {LegalStep::TapButton, 0, 0, title}; }
+LegalStep Tick(int tag) { return {LegalStep::TickBox, 0, tag, ""}; }
 
 TEST_F(LegalTest, FlowsEndWithTheDialogsShownAndThePauseReasonsLeft) {
     const struct {
@@ -233,7 +233,7 @@ TEST_F(LegalTest, FlowsEndWithTheDialogsShownAndThePauseReasonsLeft) {
         int storedType;
         int age;
         int flow;
-        std::vector<Step> steps;
+        std::vector<LegalStep> steps;
         int onScreen;
         uint32_t paused;
         int choice;
@@ -336,16 +336,16 @@ TEST_F(LegalTest, FlowsEndWithTheDialogsShownAndThePauseReasonsLeft) {
         StoreRegionType(c.storedType);
         setUserDataInt(kSaveUserAgeKey, c.age);
         useConsentFlowType(c.flow);
-        for (const Step& s : c.steps) {
+        for (const LegalStep& s : c.steps) {
             switch (s.kind) {
-            case Step::Show:
+            case LegalStep::Show:
                 INTERNAL_ON_SHOW_LEGAL_DIALOG(static_cast<TYPE_LEGAL_DIALOG>(s.dialog),
                                               static_cast<TYPE_LEGAL_DIALOG_EVENT>(s.action));
                 Settle();
                 ASSERT_EQ(OnScreen(), s.dialog);
                 break;
-            case Step::TapButton: ASSERT_TRUE(Tap(s.title)) << s.title; break;
-            case Step::TickBox: {
+            case LegalStep::TapButton: ASSERT_TRUE(Tap(s.title)) << s.title; break;
+            case LegalStep::TickBox: {
                 auto box = Tagged<WyxCheckbox>(s.action);
                 ASSERT_NE(box, nullptr);
                 box->beginTrackingWithTouch();

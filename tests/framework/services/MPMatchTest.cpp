@@ -525,7 +525,7 @@ TEST_F(MPMatchTest, TransportHooksAreInert) {
 
 // One scripted match per side. Each step is what the player does or what the room service
 // reports through the hub; after it, the events the game heard and the toasts shown.
-struct Step {
+struct MatchStep {
     const char* what;
     std::function<void(MPMatchTest&)> run;
     std::vector<std::pair<int, std::string>> heard; // event and room id/key
@@ -535,7 +535,7 @@ struct Step {
 
 class MPScriptTest : public MPMatchTest {
 protected:
-    void Play(const std::vector<Step>& script) {
+    void Play(const std::vector<MatchStep>& script) {
         ListenAsGame();
         for (const auto& step : script) {
             heard.clear();

@@ -21,7 +21,7 @@ using menutest::ScreenFixture;
 namespace {
 
 int g_Writes = 0;
-constexpr int kA = 0, kRight = 35;
+constexpr int kDialogA = 0, kDialogRight = 35;
 
 class DialogRoadsTest : public ScreenFixture {
 protected:
@@ -102,11 +102,11 @@ protected:
     static void PressA(const char* button) {
         GameFrame(); // the focus step has taken the screen's buttons
         if (!JoyNavIsCursorShown(&g_JoyNavigator)) {
-            ControllerButton(kA);
+            ControllerButton(kDialogA);
             GameFrame();
         }
         ASSERT_EQ(JoyNavGetFocusName(&g_JoyNavigator), button);
-        ControllerButton(kA);
+        ControllerButton(kDialogA);
         for (int i = 0; i < 4; ++i) GameFrame();
     }
     static bool RunUntilClosed() {
@@ -140,7 +140,7 @@ TEST_F(DialogRoadsTest, ANewNameIsRegisteredAndTheSaveQuestionAfterItTakesATouch
             // The cursor starts on a letter's column; ENTER is in the same row.
             GameFrame();
             for (int i = 0; i < 5 && JoyNavGetFocusName(&g_JoyNavigator) != "Enter"; ++i) {
-                ControllerButton(kRight);
+                ControllerButton(kDialogRight);
                 for (int f = 0; f < 6; ++f) GameFrame();
             }
         }

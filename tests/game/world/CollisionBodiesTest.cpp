@@ -125,7 +125,7 @@ TEST_F(CollisionBodiesTest, PoolBookkeeping) {
     EXPECT_EQ(CollisionLists[17].tail->owner, &last);
     int walked = 0;
     for (const auto& list : CollisionLists) {
-        for (CollisionBodySlot* s = list.head; s != nullptr; s = s->next) ++walked;
+        for (CollisionBody* s = list.head; s != nullptr; s = s->next) ++walked;
     }
     EXPECT_EQ(walked, CollisionBodyTotal);
 }

@@ -28,7 +28,9 @@
 #include "tools/kit/city/CityValidator.h"
 #include "tools/kit/city/CommonImages.h"
 
-namespace {
+// A named namespace keeps the kit's city names to this file in a batched build, where
+// the game's own names of the same things follow.
+namespace citykittest {
 
 using namespace zvkit::city;
 using zvkit::Bytes;
@@ -69,7 +71,7 @@ size_t WorldTableAt(const Bytes& b, const char* tag) {
 void SetI(Bytes* b, size_t at, int32_t v) { std::memcpy(&(*b)[at], &v, 4); }
 void SetF(Bytes* b, size_t at, float v) { std::memcpy(&(*b)[at], &v, 4); }
 
-std::string Joined(const std::vector<std::string>& lines) {
+std::string JoinedLines(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
     return out;
@@ -126,9 +128,9 @@ TEST(CityKitTest, TheValidatorPassesTheCityAndFindsEachFault) {
         std::vector<std::string> problems;
         ValidateCity(files, &problems);
         if (*c.problem == 0) {
-            EXPECT_TRUE(problems.empty()) << Joined(problems);
+            EXPECT_TRUE(problems.empty()) << JoinedLines(problems);
         } else {
-            EXPECT_NE(Joined(problems).find(c.problem), std::string::npos) << Joined(problems);
+            EXPECT_NE(JoinedLines(problems).find(c.problem), std::string::npos) << JoinedLines(problems);
         }
     }
 }
@@ -158,7 +160,7 @@ TEST(CityKitTest, AFileMissingOrOutOfItsRoomIsNamed) {
             files[c.path].resize(c.size);
         std::vector<std::string> problems;
         ValidateCity(files, &problems);
-        EXPECT_NE(Joined(problems).find(c.problem), std::string::npos) << Joined(problems);
+        EXPECT_NE(JoinedLines(problems).find(c.problem), std::string::npos) << JoinedLines(problems);
     }
 }
 
@@ -186,9 +188,9 @@ TEST(CityKitTest, ModelsAndMotionsKeepTheirRoomsAndLengths) {
         {"a baked motion of another node count",
          [&](auto& f) { PutWord(&f[motions], kMotionAddress, 0x0CADB018 + 4, 16); }, "frames leave its room"},
         {"a driver card whose strip claims more than its material holds",
-         [&](auto& f) { PutWord(&f[models], kCommonModelAddress, 0x0C3DE328 + 24 + 80 + 4, 10); },
+         [&](auto& f) { PutWord(&f[models], zvkit::city::kCommonModelAddress, 0x0C3DE328 + 24 + 80 + 4, 10); },
          "model 0x0C3DE328: not a well-formed model"},
-        {"a model image cut short", [&](auto& f) { f[models].resize(0x0C3A0000 - kCommonModelAddress); },
+        {"a model image cut short", [&](auto& f) { f[models].resize(0x0C3A0000 - zvkit::city::kCommonModelAddress); },
          "model 0x0C3A15F0: not a well-formed model"},
     };
     for (const Case& c : cases) {
@@ -197,14 +199,14 @@ TEST(CityKitTest, ModelsAndMotionsKeepTheirRoomsAndLengths) {
         c.harm(files);
         std::vector<std::string> problems;
         ValidateCity(files, &problems);
-        EXPECT_NE(Joined(problems).find(c.problem), std::string::npos) << Joined(problems);
+        EXPECT_NE(JoinedLines(problems).find(c.problem), std::string::npos) << JoinedLines(problems);
     }
 }
 
 TEST(CityKitTest, AModelTooBigForItsRoomNamesBothUsers) {
     // The two driver cards of the second taxi lie 0x180 bytes apart: a box there would run
     // into the next one, and the image refuses it instead of moving either.
-    zvkit::ConsoleImage image("polhx0.bin", kCommonModelAddress, kCommonModelRoom);
+    zvkit::ConsoleImage image("polhx0.bin", zvkit::city::kCommonModelAddress, kCommonModelRoom);
     zvkit::ModelWriter box;
     box.AddBox(-1, -1, -1, 1, 1, 1, 0xFFFFFF);
     ASSERT_TRUE(image.Pin("taxi 1 driver", 0x0C3DE4A8, zvkit::ModelWriter::Empty()));
@@ -366,10 +368,6 @@ TEST_F(CityCollisionTest, BuildingsAndTheOuterWallPushBack) {
     EXPECT_EQ(getGroundInfo(&outside, 20.0f)->attribute, -1);
 }
 
-} // namespace
-
-namespace {
-
 // The world's table file through the game's table reader, at the counts the world's rules
 // loop over, and the manifest's spots and start against the bytes the game reads.
 TEST(CityKitTest, TheWorldTablesReadAtTheirCountsAndTheManifestAgrees) {
@@ -465,7 +463,7 @@ TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
     for (const char* p : paths) ASSERT_TRUE(zvkit::ReadFileBytes(root + "/" + p, &good[p])) << p;
     std::vector<std::string> clean;
     ValidateOriginalCity(good, &clean);
-    EXPECT_TRUE(clean.empty()) << Joined(clean);
+    EXPECT_TRUE(clean.empty()) << JoinedLines(clean);
 
     const CityGeometry city = BuildCity(kOriginalCity);
     struct Case {
@@ -501,7 +499,7 @@ TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
              const size_t row = at["CourseTable_HX"] + 320 * 20 + 4;
              const uint32_t attrs =
                  uint32_t(stage[row] | stage[row + 1] << 8 | stage[row + 2] << 16 | uint32_t(stage[row + 3]) << 24);
-             f["data/data_little/splhx2.bin"][attrs - kSplineAddress] = 11;
+             f["data/data_little/splhx2.bin"][attrs - zvkit::city::kSplineAddress] = 11;
          },
          "Original path 320: 11 points, the route finder counts 10"},
         {"a path off the road",
@@ -592,8 +590,8 @@ TEST(CityKitTest, TheOriginalCitysDamagedFilesAreNamed) {
         c.harm(files);
         std::vector<std::string> problems;
         ValidateOriginalCity(files, &problems);
-        EXPECT_NE(Joined(problems).find(c.problem), std::string::npos) << Joined(problems);
+        EXPECT_NE(JoinedLines(problems).find(c.problem), std::string::npos) << JoinedLines(problems);
     }
 }
 
-} // namespace
+} // namespace citykittest

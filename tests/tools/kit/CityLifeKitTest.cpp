@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "tools/kit/ByteWriter.h"
 #include "tools/kit/KitCityLife.h"
 #include "tools/kit/city/CommonImages.h"
 
@@ -19,9 +20,7 @@ constexpr const char* kModels = "data/data_little/polhx0.bin";
 constexpr const char* kMotions = "data/data_little/mothx.bin";
 constexpr const char* kTables = "data/tables/citylife.tbl";
 
-uint32_t Le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
+using zvkit::Le32;
 void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }

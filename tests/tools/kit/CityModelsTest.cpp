@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/game/emulation/graphics/ModelTestUtil.h"
+#include "tools/kit/ByteWriter.h"
 #include "tools/kit/KitCityLife.h"
 #include "tools/kit/Manifest.h"
 #include "tools/kit/ModelWriter.h"
@@ -15,7 +16,9 @@
 #include "tools/kit/city/CityGeometry.h"
 #include "tools/kit/city/CommonImages.h"
 
-namespace {
+// A named namespace keeps the kit's city names to this file in a batched build, where
+// the game's own names of the same things follow.
+namespace citymodelstest {
 
 using namespace zvkit::city;
 
@@ -28,9 +31,7 @@ int Triangles(const TevraModel* model) {
     return n;
 }
 
-uint32_t Le32(const zvkit::Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
+using zvkit::Le32;
 
 TEST_F(CityModelsTest, EveryPieceAndNamedModelParsesToItsShape) {
     const CityGeometry city = BuildCity(kArcadeCity);
@@ -62,7 +63,7 @@ TEST_F(CityModelsTest, EveryPieceAndNamedModelParsesToItsShape) {
     zvkit::Bytes common, motions;
     std::vector<uint32_t> list;
     ASSERT_TRUE(BuildCommonImages(&common, &motions, &list, &error, {zvkit::CityLifeAppend()})) << error;
-    gfxtest::ModelImage::Place(kCommonModelAddress, common);
+    gfxtest::ModelImage::Place(zvkit::city::kCommonModelAddress, common);
     const std::map<ModelShape, int> triangles = {
         {ModelShape::Empty, 0}, {ModelShape::Box, 10}, {ModelShape::Card, 2}, {ModelShape::Chip, 1}};
     for (const PinnedCommonModel& m : PinnedCommonModels()) {
@@ -70,7 +71,9 @@ TEST_F(CityModelsTest, EveryPieceAndNamedModelParsesToItsShape) {
         const TevraModel* parsed = mgr->ParseModel(m.address, 1);
         ASSERT_NE(parsed, nullptr);
         EXPECT_EQ(Triangles(parsed), triangles.at(m.shape));
-        if (m.shape == ModelShape::Chip) { EXPECT_LT(int32_t(Le32(common, m.address - kCommonModelAddress + 24)), 0); }
+        if (m.shape == ModelShape::Chip) {
+            EXPECT_LT(int32_t(Le32(common, m.address - zvkit::city::kCommonModelAddress + 24)), 0);
+        }
     }
     // The rest of the common list: the city life's appended models, which draw, then empty
     // models that parse to nothing.
@@ -89,4 +92,4 @@ TEST_F(CityModelsTest, EveryPieceAndNamedModelParsesToItsShape) {
     }
 }
 
-} // namespace
+} // namespace citymodelstest

@@ -39,7 +39,9 @@
 #include "tools/kit/city/CityFiles.h"
 #include "tools/kit/city/CityGeometry.h"
 
-namespace {
+// A named namespace keeps the kit's city names to this file in a batched build, where
+// the game's own names of the same things follow.
+namespace cityruntest {
 
 using namespace zvkit::city;
 
@@ -214,4 +216,4 @@ TEST_F(CityRunTest, ARaceLoadsTheCityAndStreamsItsAreas) {
     }
 }
 
-} // namespace
+} // namespace cityruntest

@@ -10,6 +10,7 @@
 #include "game/emulation/texture/TextureConverter.h"
 #include "game/menus/MenuDraw.h"
 #include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/ByteWriter.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGradeArt.h"
@@ -39,9 +40,7 @@ std::vector<std::string> Problems(const std::map<std::string, Bytes>& files) {
     return problems;
 }
 
-uint32_t Le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
+using zvkit::Le32;
 
 void PutLe32(Bytes* b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) (*b)[at + size_t(i)] = uint8_t(v >> (8 * i));

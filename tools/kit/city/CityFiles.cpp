@@ -21,7 +21,7 @@ using Record = zvtools::TableFileWriter::Record;
 
 std::string Image(const char* name) { return std::string("data/data_little/") + name; }
 
-uint32_t Colour(int32_t attribute) { return attribute == kRoad ? 0x404048u : 0xB0A890u; }
+uint32_t GroundColour(int32_t attribute) { return attribute == kRoad ? 0x404048u : 0xB0A890u; }
 
 bool Fail(std::string* error, const std::string& what) {
     *error = what;
@@ -153,7 +153,7 @@ Bytes PieceModel(const CityGeometry& g, int piece) {
     const float y = g.d.groundY;
     for (const GroundRect& r : g.ground)
         if (r.tile == piece)
-            m.AddQuad({r.x0, y, r.z0}, {r.x0, y, r.z1}, {r.x1, y, r.z1}, {r.x1, y, r.z0}, Colour(r.attribute));
+            m.AddQuad({r.x0, y, r.z0}, {r.x0, y, r.z1}, {r.x1, y, r.z1}, {r.x1, y, r.z0}, GroundColour(r.attribute));
     for (const Building& b : g.buildings)
         if (b.tile == piece) m.AddBox(b.x0, y, b.z0, b.x1, y + b.height, b.z1, 0x8090A8u);
     for (const WallFace& f : g.walls) {

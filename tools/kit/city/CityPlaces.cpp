@@ -10,7 +10,7 @@ namespace zvkit::city {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPlacesPi = 3.14159265358979f;
 
 struct Frame {
     Vec3 at;
@@ -33,7 +33,7 @@ Vec3 Beside(const Frame& f, float side) { return {f.at.x - f.hz * side, f.at.y, 
 uint16_t HeadingOf(const Frame& f) {
     // 16-bit angle of the heading, measured from +z toward +x.
     const float a = std::atan2(f.hx, f.hz);
-    return uint16_t(int32_t(std::lround(a / (2 * kPi) * 65536.0f)) & 0xFFFF);
+    return uint16_t(int32_t(std::lround(a / (2 * kPlacesPi) * 65536.0f)) & 0xFFFF);
 }
 
 // The nearest point of the strip between the ring road and the wall (its middle line): on

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -14,6 +15,7 @@
 #include "game/app/flow/GameModes.h"
 #include "game/core/ProgramTables.h"
 #include "game/core/GameFiles.h"
+#include "game/core/TableBytes.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/flow/StagedLoading.h"
 #include "game/emulation/memory/MainMemory.h"
@@ -39,6 +41,29 @@ bool HasError(const ProgramTableFile& f, const std::string& text) {
     for (const std::string& e : f.Errors())
         if (e.find(text) != std::string::npos) return true;
     return false;
+}
+
+// Every table reader takes its fields through these: little-endian at the offset, the
+// signed ones sign-extended, and a vector's three floats in x, y, z order.
+TEST(TableBytesTest, FieldsReadLittleEndianAtTheirOffsets) {
+    const uint8_t row[] = {0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00,
+                           0x00, 0xC0, 0x00, 0x00, 0x80, 0x7F, 0x34, 0x12, 0x00, 0x00};
+    EXPECT_EQ(TableBytes::U16(row), 0xFFFEu);
+    EXPECT_EQ(TableBytes::I16(row), -2);
+    EXPECT_EQ(TableBytes::U32(row), 0xFFFFFFFEu);
+    EXPECT_EQ(TableBytes::I32(row), -2);
+    EXPECT_EQ(TableBytes::U32(row + 16), 0x1234u);
+    EXPECT_EQ(TableBytes::F32(row + 4), 1.0f);
+    const TlVector v = TableBytes::Vec(row + 4);
+    EXPECT_EQ(v.x, 1.0f);
+    EXPECT_EQ(v.y, -2.0f);
+    EXPECT_TRUE(std::isinf(v.z));
+    // A row's position with an infinite or NaN part is refused by its reader, by name.
+    EXPECT_FALSE(TableBytes::Finite(v));
+    EXPECT_FALSE(TableBytes::Finite({1.0f, std::nanf(""), 0.0f}));
+    EXPECT_TRUE(TableBytes::Finite({1.0f, -2.0f, 0.0f}));
+    EXPECT_EQ(TableBytes::Hex(0x0C390000u), "0x0C390000");
+    EXPECT_EQ(TableBytes::Hex(0), "0x00000000");
 }
 
 TEST(ProgramTableFileTest, EachTableIsCheckedAgainstItsCountAndRecordSize) {

@@ -125,7 +125,7 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
         if (f == kNameRow) {
             // A registered name "ABC", and the cursor on CABBIE.
             g_SaveData.bytes[kSaveOptionsOffset + OPT_NAME_COUNT] = 1;
-            uint8_t* b = PlayerBlock(0);
+            uint8_t* b = PlayerRecordBlock(0);
             b[0] = 'A';
             b[1] = 'B';
             b[2] = 'C';

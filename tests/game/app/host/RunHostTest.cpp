@@ -27,7 +27,7 @@ namespace {
 using zv::host::HostOptions;
 
 // What the device looked like when the application launched.
-struct Seen {
+struct HostSeen {
     std::string model, bundle, documents, identifier, region;
     std::vector<std::string> languages;
     double width = 0, height = 0, scale = 0;
@@ -39,7 +39,7 @@ struct Seen {
 
 class RecordingDelegate : public zvp::ApplicationDelegate {
 public:
-    explicit RecordingDelegate(Seen* seen) : seen_(seen) {}
+    explicit RecordingDelegate(HostSeen* seen) : seen_(seen) {}
     bool DidFinishLaunching(zvp::Application& app) override {
         seen_->model = zvp::Device::Model();
         seen_->bundle = zvp::Paths::BundleResourceDir();
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    Seen* seen_;
+    HostSeen* seen_;
 };
 
 // A headless, fixed-step run of the given frames on an 8x8 screen, its data and
@@ -124,7 +124,7 @@ TEST_F(RunHostTest, TheOptionsBecomeTheSimulatedDevice) {
         o.height = c.h;
         o.fixedStep = true;
         o.openURLs = c.openURLs;
-        Seen seen;
+        HostSeen seen;
         const int status =
             zv::host::RunHost(o, [&](const HostOptions&) { return std::make_unique<RecordingDelegate>(&seen); });
         EXPECT_EQ(status, 0) << c.name;

@@ -189,7 +189,7 @@ struct MusicCall {
 };
 std::vector<MusicCall> g_music;
 int g_touchResets = 0;
-void RecordMusic(bool resume, int kind) { g_music.push_back({resume, kind}); }
+void RecordBridgeMusic(bool resume, int kind) { g_music.push_back({resume, kind}); }
 void RecordTouchReset() { ++g_touchResets; }
 
 // The notification service back to its start (the shipped library has no test switches:
@@ -222,7 +222,7 @@ protected:
         zvtest::FrameworkTest::SetUp();
         g_music.clear();
         g_touchResets = 0;
-        SetMusicPauseResumeBridge(&RecordMusic);
+        SetMusicPauseResumeBridge(&RecordBridgeMusic);
         SetResetTouchBridge(&RecordTouchReset);
         App::setActiveGameFunc(&OnActiveGame);
         App::setFuncPlaySound(&OnPlaySound);

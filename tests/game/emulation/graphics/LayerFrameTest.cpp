@@ -34,8 +34,8 @@ using gfxtest::Marked;
 using gfxtest::Near;
 
 constexpr TlConsoleAddress kTexels = 0x0C500000u;
-constexpr TlConsoleAddress kShadow = 0x0C510000u;
-constexpr TlConsoleAddress kLines = 0x0C520000u;
+constexpr TlConsoleAddress kLayerShadow = 0x0C510000u;
+constexpr TlConsoleAddress kLayerLines = 0x0C520000u;
 constexpr int kGreenSlot = 12;
 
 class LayerFrameTest : public gfxtest::MesaFrameFixture {
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(LayerFrameTest, ShadowLineAndSpriteInOneFlush) {
     // A flat volume over the top-left corner: clip (-1, 1), (-1, 0), (0, 1), as a list.
-    ConsoleWriter s(kShadow);
+    ConsoleWriter s(kLayerShadow);
     s.I32(0).U32(0).F32(0).F32(0).F32(0).F32(10.0f);
     s.U32(0x80000000u).Zeros(18).I32(8 + 3 * 32);
     s.U32(0x108u).I32(1);
@@ -69,16 +69,16 @@ TEST_F(LayerFrameTest, ShadowLineAndSpriteInOneFlush) {
 
     // A red strip across the top-right quadrant at clip y 0.5 (rows 15 and up after raising),
     // drawn with the game's default factors.
-    ConsoleWriter l(kLines);
+    ConsoleWriter l(kLayerLines);
     l.I32(1).U32(0xFFFF0000u).F32(0.05f).F32(0.5f).F32(0.0f).F32(1.0f).F32(0.5f).F32(0.0f).I32(0);
 
     render->BeginFrame();
     tlBeginScene(0, 0);
     tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
     tlDrawBackground();
-    tlDrawShadow(layertest::Addr(kShadow), 0, 1);
+    tlDrawShadow(layertest::Addr(kLayerShadow), 0, 1);
     tlSetLineWidth(2.0f);
-    ASSERT_EQ(tlDrawLineStripsNoView(ConsoleMemory::At(kLines)), 1);
+    ASSERT_EQ(tlDrawLineStripsNoView(ConsoleMemory::At(kLayerLines)), 1);
     // The bottom-left quadrant: 320 x 240 design units from (0, 240).
     TlSprite sprite{};
     sprite.textureSlot = kGreenSlot;

@@ -27,8 +27,8 @@ namespace {
 
 using gfxtest::Near;
 
-constexpr TlConsoleAddress kModel = 0x0C400000u;
-constexpr TlConsoleAddress kTexData = 0x0C500000u;
+constexpr TlConsoleAddress kFrameModel = 0x0C400000u;
+constexpr TlConsoleAddress kFrameTexData = 0x0C500000u;
 constexpr int kSlot = 7;
 
 class ModelFrameTest : public gfxtest::MesaFrameFixture {
@@ -39,11 +39,11 @@ protected:
         tlInitMatrix(nullptr, 0);
 
         // Red, green / blue, white; opaque ARGB4444, rows top first.
-        ConsoleMemory::Put16(kTexData, {0xFF00, 0xF0F0, 0xF00F, 0xFFFF});
+        ConsoleMemory::Put16(kFrameTexData, {0xFF00, 0xF0F0, 0xF00F, 0xFFFF});
         TlTextureDesc d;
         d.width = d.height = 2;
         d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
-        d.data = kTexData;
+        d.data = kFrameTexData;
         tlDispStripLoadTexture(kSlot, &d);
         ASSERT_NE(g_tevraTextureSlots[kSlot].texture, nullptr);
 
@@ -70,7 +70,7 @@ protected:
             return p;
         };
         image.Strip(0, {vertex(-1, 1, 0, 0), vertex(1, 1, 1, 0), vertex(-1, -1, 0, 1), vertex(1, -1, 1, 1)});
-        ModelImage::Place(kModel, image.Finish());
+        ModelImage::Place(kFrameModel, image.Finish());
         ASSERT_GL_OK();
     }
 };
@@ -99,7 +99,7 @@ TEST_F(ModelFrameTest, LitTexturedModel) {
         tlSetModelClipping(0);
         render->BeginFrame();
         render->GetDevice()->Clear(3, 0xFF404040u, 1.0f, 0);
-        tlDrawModel(kModel, 1);
+        tlDrawModel(kFrameModel, 1);
         EXPECT_EQ(tlGetModelCount(), 1);
         tlFlush();
         render->EndFrame();

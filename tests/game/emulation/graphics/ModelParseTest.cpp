@@ -19,8 +19,8 @@ using Quelm::RenderCore::SamplerState;
 
 namespace {
 
-constexpr TlConsoleAddress kModel = 0x0C400000u;
-constexpr TlConsoleAddress kTexData = 0x0C600000u;
+constexpr TlConsoleAddress kParseModel = 0x0C400000u;
+constexpr TlConsoleAddress kParseTexData = 0x0C600000u;
 constexpr int kOpaqueSlot = 3; // texture index 3 at base 0
 constexpr int kAlphaSlot = 4;
 constexpr int kEmptySlot = 5;
@@ -35,8 +35,8 @@ class ModelParseTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        LoadTexture(kOpaqueSlot, 0xFFFF, kTexData);
-        LoadTexture(kAlphaSlot, 0x8FFF, kTexData + 0x100);
+        LoadTexture(kOpaqueSlot, 0xFFFF, kParseTexData);
+        LoadTexture(kAlphaSlot, 0x8FFF, kParseTexData + 0x100);
         ASSERT_EQ(g_tevraTextureSlots[kAlphaSlot].hasAlpha, 1);
         ASSERT_EQ(g_tevraTextureSlots[kOpaqueSlot].hasAlpha, 0);
     }
@@ -90,7 +90,7 @@ TEST_F(ModelParseTest, StripAndListWindingAndCulling) {
         {"cull hook answering 0 changes nothing", 2, 3, 0, {{0, 1, 2}}, 2},
     };
     tlSetCullModeHook(&CullHook);
-    TlConsoleAddress at = kModel;
+    TlConsoleAddress at = kParseModel;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_cullHookAnswer = c.cullHook;
@@ -106,7 +106,7 @@ TEST_F(ModelParseTest, StripAndListWindingAndCulling) {
 }
 
 TEST_F(ModelParseTest, TwoVerticesStageWithoutTriangles) {
-    TevraModel* model = Parse(kModel, OneStrip(ImageMaterial{}, 0, 2));
+    TevraModel* model = Parse(kParseModel, OneStrip(ImageMaterial{}, 0, 2));
     ASSERT_NE(model, nullptr);
     ASSERT_NE(model->vertexBuffer, nullptr);
     EXPECT_EQ(model->vertexBuffer->GetVertexCount(), 2);
@@ -121,7 +121,7 @@ TEST_F(ModelParseTest, MeshListsAndMaterialState) {
         std::function<void(const TevraMeshState&)> check;
     };
     auto modeHook = [](TlConsoleAddress texture, int* mode, int* alphaRef) {
-        if (texture == kTexData) {
+        if (texture == kParseTexData) {
             *mode = 1;
             *alphaRef = 240;
         }
@@ -233,7 +233,7 @@ TEST_F(ModelParseTest, MeshListsAndMaterialState) {
              EXPECT_GE(s.sphere.radius, 9.0f);
          }},
     };
-    TlConsoleAddress at = kModel;
+    TlConsoleAddress at = kParseModel;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImageMaterial m;
@@ -268,7 +268,7 @@ TEST_F(ModelParseTest, EqualMaterialsShareOneMesh) {
         {"vertex kind", [](ImageMaterial& m) { m.kind = 0; }, false, 2},
         {"shading", [](ImageMaterial& m) { m.shading = 1; }, false, 2},
     };
-    TlConsoleAddress at = kModel;
+    TlConsoleAddress at = kParseModel;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImageMaterial a;
@@ -309,7 +309,7 @@ TEST_F(ModelParseTest, SphereThatHoldsTheOtherIsKept) {
     image.Strip(0, Numbered(3));
     image.Material(b);
     image.Strip(0, Numbered(3));
-    TevraModel* model = Parse(kModel, image.Finish());
+    TevraModel* model = Parse(kParseModel, image.Finish());
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->lists[TEVRA_MESH_UNTEXTURED].size(), 1u);
     const TevraSphere& s = model->lists[TEVRA_MESH_UNTEXTURED][0]->state.sphere;
@@ -334,7 +334,7 @@ TEST_F(ModelParseTest, VertexRecordsByKind) {
         {"lists keep their normals", 1, 8, {1, 2, 3}},
         {"kind -3 carries a colour and no normal", -3, 0, {0, 0, 0, 0}},
     };
-    TlConsoleAddress at = kModel;
+    TlConsoleAddress at = kParseModel;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImageMaterial m;
@@ -377,7 +377,7 @@ TEST_F(ModelParseTest, IndirectEntriesReferToEarlierVertices) {
     image.Reference(first);
     v.x = 12;
     image.Vertex(v, false, true);
-    TevraModel* model = Parse(kModel, image.Finish());
+    TevraModel* model = Parse(kParseModel, image.Finish());
     ASSERT_NE(model, nullptr);
     const TevraMesh* mesh = OnlyMesh(model);
     ASSERT_NE(mesh, nullptr);
@@ -418,11 +418,11 @@ void LightingHook(uintptr_t model, TlConsoleAddress, char* depthWrite) {
     g_hooks.models.push_back(model);
     *depthWrite = 0;
 }
-void ValueHook(TlConsoleAddress, uintptr_t, int* extra) {
+void ParseValueHook(TlConsoleAddress, uintptr_t, int* extra) {
     g_hooks.calls.push_back("value");
     *extra += 10;
 }
-bool ModeHook(TlConsoleAddress, int* mode, int*) {
+bool ParseModeHook(TlConsoleAddress, int* mode, int*) {
     g_hooks.calls.push_back("mode");
     EXPECT_EQ(*mode, 2);
     return false;
@@ -464,17 +464,17 @@ TEST_F(ModelHookTest, OrderArgumentsAndEffects) {
     tlSetMaterialFilterHook(&FilterHook);
     tlSetMaterialFlagsHook(&FlagsHook);
     tlSetLightingHook(&LightingHook);
-    tlSetMaterialValueHook(&ValueHook);
-    tlSetMaterialModeHook(&ModeHook);
-    TevraModel* model = Parse(kModel, ThreeMaterials(-1));
+    tlSetMaterialValueHook(&ParseValueHook);
+    tlSetMaterialModeHook(&ParseModeHook);
+    TevraModel* model = Parse(kParseModel, ThreeMaterials(-1));
     ASSERT_NE(model, nullptr);
     // The flags hook runs for the punch-through material only.
     EXPECT_EQ(g_hooks.calls,
               (std::vector<std::string>{"filter", "lighting", "value", "mode", "filter", "flags", "lighting", "value",
                                         "mode", "filter", "lighting", "value", "mode"}));
     EXPECT_EQ(g_hooks.values, (std::vector<float>{1065353216.0f, 1065353216.0f, 1065353216.0f}));
-    EXPECT_EQ(g_hooks.textures, (std::vector<TlConsoleAddress>{0, kTexData + 0x100, 0}));
-    for (uintptr_t m : g_hooks.models) EXPECT_EQ(m, uintptr_t(kModel));
+    EXPECT_EQ(g_hooks.textures, (std::vector<TlConsoleAddress>{0, kParseTexData + 0x100, 0}));
+    for (uintptr_t m : g_hooks.models) EXPECT_EQ(m, uintptr_t(kParseModel));
     // The flags hook turned punch-through off and set an alpha reference: alpha tested.
     ASSERT_EQ(model->lists[TEVRA_MESH_ALPHA_TESTED].size(), 1u);
     const TevraMeshState& s = model->lists[TEVRA_MESH_ALPHA_TESTED][0]->state;
@@ -487,7 +487,7 @@ TEST_F(ModelHookTest, OrderArgumentsAndEffects) {
 TEST_F(ModelHookTest, FilterSkipsOneMaterialAndItsStrips) {
     g_hooks.skipOn = 1;
     tlSetMaterialFilterHook(&FilterHook);
-    TevraModel* model = Parse(kModel, ThreeMaterials(-1));
+    TevraModel* model = Parse(kParseModel, ThreeMaterials(-1));
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(Reds(model), (std::vector<float>{1, 3}));
     EXPECT_EQ(model->vertexBuffer->GetVertexCount(), 6);
@@ -503,7 +503,7 @@ TEST_F(ModelHookTest, SkipRestDropsLaterMaterialsWithoutASlot) {
         {"untextured third material skipped", -1, {1, 2}},
         {"textured third material kept", kOpaqueSlot, {1, 2, 3}},
     };
-    TlConsoleAddress at = kModel;
+    TlConsoleAddress at = kParseModel;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_hooks = HookLog();
@@ -526,7 +526,7 @@ bool PatchingFilter(TlConsoleAddress, char*, int*, uint8_t* material, float) {
 
 TEST_F(ModelHookTest, FilterMayRewriteTheRecordAndItsStripsFirst) {
     tlSetMaterialFilterHook(&PatchingFilter);
-    TevraModel* model = Parse(kModel, OneStrip(ImageMaterial{}, 0, 3));
+    TevraModel* model = Parse(kParseModel, OneStrip(ImageMaterial{}, 0, 3));
     ASSERT_NE(model, nullptr);
     const TevraMesh* mesh = OnlyMesh(model);
     ASSERT_NE(mesh, nullptr);
@@ -539,7 +539,7 @@ TEST_F(ModelParseTest, TextureIndexesCountFromTheModelsBase) {
     constexpr TlConsoleAddress kList = 0x0C700000u;
     std::vector<TlTextureDesc> entries;
     for (int i = 0; i < 3; ++i) {
-        const TlConsoleAddress data = kTexData + 0x1000 + 0x100 * TlConsoleAddress(i);
+        const TlConsoleAddress data = kParseTexData + 0x1000 + 0x100 * TlConsoleAddress(i);
         ConsoleMemory::Put16(data, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
         TlTextureDesc d;
         d.width = d.height = 2;
@@ -550,12 +550,13 @@ TEST_F(ModelParseTest, TextureIndexesCountFromTheModelsBase) {
     ConsoleMemory::PutList(kList, entries);
     ImageMaterial m;
     m.texture = 2;
-    ModelImage::Place(kModel, OneStrip(m, 0, 3));
+    ModelImage::Place(kParseModel, OneStrip(m, 0, 3));
     tlSetTextureBase(100);
     // The model by its console address (the key the parse uses), the list by host pointer.
-    ASSERT_EQ(tlLoadModelTextures(reinterpret_cast<const void*>(uintptr_t(kModel)), ConsoleMemory::At(kList), 1), 1);
+    ASSERT_EQ(tlLoadModelTextures(reinterpret_cast<const void*>(uintptr_t(kParseModel)), ConsoleMemory::At(kList), 1),
+              1);
     tlSetTextureBase(0);
-    TevraModel* model = mgr->ParseModel(kModel, 1);
+    TevraModel* model = mgr->ParseModel(kParseModel, 1);
     ASSERT_NE(model, nullptr);
     const TevraMesh* mesh = OnlyMesh(model);
     ASSERT_NE(mesh, nullptr);
@@ -567,33 +568,33 @@ TEST_F(ModelParseTest, TextureIndexesCountFromTheModelsBase) {
 
 TEST_F(ModelParseTest, CacheKeysAndRelease) {
     std::vector<uint8_t> none = ModelImage(0, 0, 0, 1, -1).Finish();
-    EXPECT_EQ(Parse(kModel, none), nullptr);
+    EXPECT_EQ(Parse(kParseModel, none), nullptr);
     EXPECT_EQ(mgr->GetCacheSize(), 0u);
 
     const std::vector<uint8_t> image = OneStrip(ImageMaterial{}, 0, 3);
-    ModelImage::Place(kModel, image);
-    TevraModel* byAddress = mgr->ParseModel(kModel, 1);
-    void* host = tlToHostAddress(uintptr_t(kModel));
+    ModelImage::Place(kParseModel, image);
+    TevraModel* byAddress = mgr->ParseModel(kParseModel, 1);
+    void* host = tlToHostAddress(uintptr_t(kParseModel));
     TevraModel* byPointer = mgr->ParseModel(reinterpret_cast<uintptr_t>(host), 0);
     ASSERT_NE(byAddress, nullptr);
     ASSERT_NE(byPointer, nullptr);
     EXPECT_NE(byAddress, byPointer);
     EXPECT_EQ(mgr->GetCacheSize(), 2u);
-    EXPECT_EQ(mgr->ParseModel(kModel, 1), byAddress);
+    EXPECT_EQ(mgr->ParseModel(kParseModel, 1), byAddress);
 
-    EXPECT_EQ(tlReleaseModel(kModel + 4), 0);
+    EXPECT_EQ(tlReleaseModel(kParseModel + 4), 0);
     EXPECT_EQ(mgr->GetCacheSize(), 2u);
-    EXPECT_EQ(tlReleaseModel(kModel), 1);
+    EXPECT_EQ(tlReleaseModel(kParseModel), 1);
     EXPECT_EQ(mgr->GetCacheSize(), 1u);
-    EXPECT_EQ(tlReleaseModel(kModel), 0);
-    tlPreloadModel(kModel, 1);
+    EXPECT_EQ(tlReleaseModel(kParseModel), 0);
+    tlPreloadModel(kParseModel, 1);
     EXPECT_EQ(mgr->GetCacheSize(), 2u);
     tlReleaseModels();
     EXPECT_EQ(mgr->GetCacheSize(), 0u);
     EXPECT_TRUE(device->created.empty()); // every buffer destroyed
 
     // A console address without the translate flag is still read from the emulated memory.
-    TevraModel* untranslated = mgr->ParseModel(kModel, 0);
+    TevraModel* untranslated = mgr->ParseModel(kParseModel, 0);
     ASSERT_NE(untranslated, nullptr);
     EXPECT_TRUE(untranslated->HasMeshes());
 }
@@ -602,9 +603,9 @@ TEST_F(ModelParseTest, FailedParseStaysCachedAndEmpty) {
     // A strip record before any material.
     ModelImage image;
     image.Strip(0, Numbered(3));
-    EXPECT_EQ(Parse(kModel, image.Finish()), nullptr);
+    EXPECT_EQ(Parse(kParseModel, image.Finish()), nullptr);
     ASSERT_EQ(mgr->GetCacheSize(), 1u);
-    TevraModel* again = mgr->ParseModel(kModel, 1);
+    TevraModel* again = mgr->ParseModel(kParseModel, 1);
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->HasMeshes());
     EXPECT_EQ(again->vertexBuffer, nullptr);
@@ -613,10 +614,10 @@ TEST_F(ModelParseTest, FailedParseStaysCachedAndEmpty) {
 // ---------------------------------------------------------------- builder
 
 TEST_F(ModelParseTest, BuilderWritesAOneStripModel) {
-    uint8_t* buffer = ConsoleMemory::At(kModel);
-    void* target = reinterpret_cast<void*>(uintptr_t(kModel)); // a console address works too
-    ConsoleMemory::Put32(kModel + 32, 0x00000003u);            // w2 bits the builder must keep
-    ConsoleMemory::Put32(kModel + 104, 0x00010080u);           // strip flags: other bits kept
+    uint8_t* buffer = ConsoleMemory::At(kParseModel);
+    void* target = reinterpret_cast<void*>(uintptr_t(kParseModel)); // a console address works too
+    ConsoleMemory::Put32(kParseModel + 32, 0x00000003u);            // w2 bits the builder must keep
+    ConsoleMemory::Put32(kParseModel + 104, 0x00010080u);           // strip flags: other bits kept
     tlBuildModelStrip(target, 1, 1, -1, 1, 9, 9, 9, 0.5f, 0.75f, 0.1f, 0.2f, 0.3f, 5.0f, 6.0f, 7.0f, 0, 4);
     for (int i = 0; i < 4; ++i) tlBuildModelVertex(target, i, float(i), 0, 0, 0, 0, 1, 0.25f, 0.5f);
     tlBuildModelMaterialFloats(target, 0, 1.0f, 2.0f, 3.0f, 4.0f);
@@ -644,8 +645,8 @@ TEST_F(ModelParseTest, BuilderWritesAOneStripModel) {
     EXPECT_EQ(zv::emu::LoadLE32(buffer + 112 + 32 * 2 + 28), 0x3F000001u);
 
     // The game's header words; then the image parses as one blended flat-colour mesh.
-    ConsoleMemory::Put32(kModel, 0);
-    TevraModel* model = mgr->ParseModel(kModel, 1);
+    ConsoleMemory::Put32(kParseModel, 0);
+    TevraModel* model = mgr->ParseModel(kParseModel, 1);
     ASSERT_NE(model, nullptr);
     const TevraMesh* mesh = OnlyMesh(model);
     ASSERT_NE(mesh, nullptr);
@@ -657,7 +658,7 @@ TEST_F(ModelParseTest, BuilderWritesAOneStripModel) {
 }
 
 TEST_F(ModelParseTest, BuilderRefusesCountsThatWriteOutsideTheBuffer) {
-    uint8_t* buffer = ConsoleMemory::At(kModel);
+    uint8_t* buffer = ConsoleMemory::At(kParseModel);
     std::memset(buffer - 64, 0xAB, 64);
     tlBuildModelStrip(buffer, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
     tlBuildModelVertex(buffer, -1, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -784,7 +785,7 @@ TEST_F(ModelParseTest, ModelBeyondTheBufferLimitsGetsNoBuffers) {
         {"10,002 vertices do not", 5001, 2, false},
         {"three full strip records do not", 3, 3840, false},
     };
-    TlConsoleAddress at = kModel;
+    TlConsoleAddress at = kParseModel;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ModelImage image;
@@ -808,7 +809,7 @@ TEST_F(ModelParseTest, IndexLimit) {
         {"19,998 indices fit", 3335, true},     // 2 x 3,333 triangles
         {"20,010 indices do not", 3337, false}, // 2 x 3,335 triangles
     };
-    TlConsoleAddress at = kModel;
+    TlConsoleAddress at = kParseModel;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ModelImage image;

@@ -21,7 +21,7 @@ using layertest::Draw;
 
 namespace {
 
-constexpr TlConsoleAddress kModel = 0x0C600000u;
+constexpr TlConsoleAddress kShadowModel = 0x0C600000u;
 constexpr TlConsoleAddress kOther = 0x0C610000u;
 
 struct P {
@@ -118,8 +118,8 @@ TEST_F(ShadowMgrTest, TrianglesComeInTheOrderOfTheirStripOrList) {
     };
     for (const auto& c : cases) {
         g_tevraShadowMgr->ClearVolumes();
-        PutShadowModel(kModel, {Strip{c.flags, c.count, Numbered(c.entries)}});
-        tlDrawShadow(Addr(kModel), 0, 1);
+        PutShadowModel(kShadowModel, {Strip{c.flags, c.count, Numbered(c.entries)}});
+        tlDrawShadow(Addr(kShadowModel), 0, 1);
         ASSERT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u) << c.name;
         EXPECT_EQ(StagedOrder(), c.order) << c.name;
         const TevraShadowVolume& v = g_tevraShadowMgr->GetVolumes()[0];
@@ -135,8 +135,8 @@ TEST_F(ShadowMgrTest, ReferencedVerticesAndSeveralStripsMakeOneVolume) {
     std::vector<Entry> entries = Numbered(2);
     entries.push_back({{}, 2}); // vertex 0
     entries.push_back({{}, 2}); // vertex 1
-    PutShadowModel(kModel, {{0x0u, 4, entries}, {0xAu, 1, Numbered(3)}});
-    tlDrawShadow(Addr(kModel), 0, 1);
+    PutShadowModel(kShadowModel, {{0x0u, 4, entries}, {0xAu, 1, Numbered(3)}});
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     ASSERT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u);
     EXPECT_EQ(StagedOrder(), (std::vector<int>{0, 1, 0, 1, 1, 0, 0, 1, 2}));
     EXPECT_EQ(g_tevraShadowMgr->GetVolumes()[0].cull, 2);
@@ -150,11 +150,11 @@ TEST_F(ShadowMgrTest, ModelsThatQueueNoVolume) {
     const Case cases[] = {
         {"header word -1",
          [] {
-             PutShadowModel(kModel, {{0x0u, 3, Numbered(3)}}, -1);
+             PutShadowModel(kShadowModel, {{0x0u, 3, Numbered(3)}}, -1);
          }},
         {"strip before any material",
          [] {
-             ConsoleWriter w(kModel);
+             ConsoleWriter w(kShadowModel);
              w.I32(0).U32(0).Zeros(4);
              w.U32(0x100u).I32(3);
              for (int i = 0; i < 3; ++i) w.F32(Marked(1.0f)).Zeros(7);
@@ -162,28 +162,28 @@ TEST_F(ShadowMgrTest, ModelsThatQueueNoVolume) {
          }},
         {"strip outside its material's region",
          [] {
-             PutShadowModel(kModel, {{0x0u, 3, Numbered(3)}, {0x0u, 3, Numbered(3)}}, 0, -110);
+             PutShadowModel(kShadowModel, {{0x0u, 3, Numbered(3)}, {0x0u, 3, Numbered(3)}}, 0, -110);
          }},
         {"reference ahead of itself",
          [] {
              std::vector<Entry> e = Numbered(3);
-             PutShadowModel(kModel, {{0x0u, 3, e}});
+             PutShadowModel(kShadowModel, {{0x0u, 3, e}});
              // Turn the third entry into a reference to the bytes after it.
-             const TlConsoleAddress third = kModel + 24 + 80 + 8 + 64;
+             const TlConsoleAddress third = kShadowModel + 24 + 80 + 8 + 64;
              ConsoleWriter(third).U32(0).I32(16);
          }},
         {"reference before the model's records",
          [] {
-             PutShadowModel(kModel, {{0x0u, 3, Numbered(3)}});
-             ConsoleWriter(kModel + 24 + 80 + 8 + 64).U32(0).I32(-(24 + 80 + 8 + 64 + 8 + 4));
+             PutShadowModel(kShadowModel, {{0x0u, 3, Numbered(3)}});
+             ConsoleWriter(kShadowModel + 24 + 80 + 8 + 64).U32(0).I32(-(24 + 80 + 8 + 64 + 8 + 4));
          }},
         {"more vertices than a strip may hold",
          [] {
-             PutShadowModel(kModel, {{0x0u, 5001, Numbered(3)}});
+             PutShadowModel(kShadowModel, {{0x0u, 5001, Numbered(3)}});
          }},
         {"negative count",
          [] {
-             PutShadowModel(kModel, {{0x8u, -1, Numbered(3)}});
+             PutShadowModel(kShadowModel, {{0x8u, -1, Numbered(3)}});
          }},
     };
     for (const auto& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(ShadowMgrTest, ModelsThatQueueNoVolume) {
         PutShadowModel(kOther, {{0x0u, 3, Numbered(3)}});
         tlDrawShadow(Addr(kOther), 0, 1);
         c.write();
-        tlDrawShadow(Addr(kModel), 0, 1);
+        tlDrawShadow(Addr(kShadowModel), 0, 1);
         EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u) << c.name;
         EXPECT_EQ(g_tevraShadowMgr->GetStaging().size(), 3u) << c.name;
         g_tevraShadowMgr->ClearVolumes();
@@ -199,13 +199,13 @@ TEST_F(ShadowMgrTest, ModelsThatQueueNoVolume) {
 }
 
 TEST_F(ShadowMgrTest, ConsoleAndHostAddressesReachTheSameModel) {
-    PutShadowModel(kModel, {{0x2u, 3, Numbered(3)}});
-    tlDrawShadow(Addr(kModel), 0, 1);
+    PutShadowModel(kShadowModel, {{0x2u, 3, Numbered(3)}});
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     // A console address without the translate flag is still read from the emulated memory.
-    tlDrawShadow(Addr(kModel), 0, 0);
+    tlDrawShadow(Addr(kShadowModel), 0, 0);
     // The game's own buffers are host pointers.
-    std::vector<uint8_t> own(gfxtest::ConsoleMemory::At(kModel),
-                             gfxtest::ConsoleMemory::At(kModel) + 24 + 80 + 8 + 96 + 4);
+    std::vector<uint8_t> own(gfxtest::ConsoleMemory::At(kShadowModel),
+                             gfxtest::ConsoleMemory::At(kShadowModel) + 24 + 80 + 8 + 96 + 4);
     tlDrawShadow(reinterpret_cast<uintptr_t>(own.data()), 0, 0);
     ASSERT_EQ(g_tevraShadowMgr->GetVolumes().size(), 3u);
     EXPECT_EQ(StagedOrder(), (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
@@ -214,9 +214,10 @@ TEST_F(ShadowMgrTest, ConsoleAndHostAddressesReachTheSameModel) {
 TEST_F(ShadowMgrTest, ModelsCutOffByTheEndOfMemoryAreRefused) {
     // The same model moved so that the block ends inside it, at every record boundary and in
     // between: each build stops at the block's end (ASan sees any read beyond).
-    PutShadowModel(kModel, {{0x0u, 4, Numbered(4)}});
+    PutShadowModel(kShadowModel, {{0x0u, 4, Numbered(4)}});
     const size_t size = 24 + 80 + 8 + 4 * 32 + 4;
-    std::vector<uint8_t> image(gfxtest::ConsoleMemory::At(kModel), gfxtest::ConsoleMemory::At(kModel) + size);
+    std::vector<uint8_t> image(gfxtest::ConsoleMemory::At(kShadowModel),
+                               gfxtest::ConsoleMemory::At(kShadowModel) + size);
     uint8_t* end = tlGetMainMemory() + kTlMainMemorySize;
     for (size_t keep : {size_t(0), size_t(3), size_t(20), size_t(24), size_t(60), size_t(104), size_t(110), size_t(112),
                         size_t(150), size_t(240), size - 1}) {
@@ -231,11 +232,11 @@ TEST_F(ShadowMgrTest, ModelsCutOffByTheEndOfMemoryAreRefused) {
 }
 
 TEST_F(ShadowMgrTest, EqualNeighboursShareABatchOfTwoDraws) {
-    PutShadowModel(kModel, {{0x2u, 3, Numbered(3)}});
+    PutShadowModel(kShadowModel, {{0x2u, 3, Numbered(3)}});
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlLoadIdentity();
-    tlDrawShadow(Addr(kModel), 0, 1);
-    tlDrawShadow(Addr(kModel), 0, 1);
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     g_tevraShadowMgr->Draw();
     auto draws = ShadowDraws();
     // Increment, decrement, then the quad.
@@ -260,9 +261,9 @@ TEST_F(ShadowMgrTest, EqualNeighboursShareABatchOfTwoDraws) {
 
     // A different model matrix splits them: two batches, four draws.
     device->draws.clear();
-    tlDrawShadow(Addr(kModel), 0, 1);
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     tlTranslate(1.0f, 0.0f, 0.0f);
-    tlDrawShadow(Addr(kModel), 0, 1);
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     g_tevraShadowMgr->Draw();
     draws = ShadowDraws();
     ASSERT_EQ(draws.size(), 5u);
@@ -301,10 +302,10 @@ TEST_F(ShadowMgrTest, DepthModeAndTheHookChooseDepthFunctionAndFaces) {
     for (const auto& c : cases) {
         g_hookCalls = 0;
         tlSetShadowModelHook(c.hook ? &InvertingHook : nullptr);
-        PutShadowModel(kModel, {{c.flags, 3, Numbered(3)}});
-        tlDrawShadow(Addr(kModel), c.mode, 1);
+        PutShadowModel(kShadowModel, {{c.flags, 3, Numbered(3)}});
+        tlDrawShadow(Addr(kShadowModel), c.mode, 1);
         EXPECT_EQ(g_hookCalls, c.hook && c.mode != 0 ? 1 : 0) << c.name;
-        if (g_hookCalls != 0) { EXPECT_EQ(g_hookModel, Addr(kModel)) << c.name; }
+        if (g_hookCalls != 0) { EXPECT_EQ(g_hookModel, Addr(kShadowModel)) << c.name; }
         device->draws.clear();
         g_tevraShadowMgr->Draw();
         auto draws = ShadowDraws();
@@ -318,8 +319,8 @@ TEST_F(ShadowMgrTest, DepthModeAndTheHookChooseDepthFunctionAndFaces) {
 }
 
 TEST_F(ShadowMgrTest, TheQuadDarkensWhereTheStencilIsSet) {
-    PutShadowModel(kModel, {{0x2u, 3, Numbered(3)}});
-    tlDrawShadow(Addr(kModel), 0, 1);
+    PutShadowModel(kShadowModel, {{0x2u, 3, Numbered(3)}});
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     device->uploads.clear();
     g_tevraShadowMgr->Draw();
     const auto draws = ShadowDraws();
@@ -351,18 +352,18 @@ TEST_F(ShadowMgrTest, TheQuadDarkensWhereTheStencilIsSet) {
 }
 
 TEST_F(ShadowMgrTest, DisabledOrSuspendedShadowsQueueAndDrawNothing) {
-    PutShadowModel(kModel, {{0x2u, 3, Numbered(3)}});
+    PutShadowModel(kShadowModel, {{0x2u, 3, Numbered(3)}});
     tlSetShadowEnable(0);
-    tlDrawShadow(Addr(kModel), 0, 1);
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     EXPECT_TRUE(g_tevraShadowMgr->GetVolumes().empty());
     tlSetShadowEnable(1);
     tlSetSuspend(1);
-    tlDrawShadow(Addr(kModel), 0, 1);
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     tlSetSuspend(0);
     EXPECT_TRUE(g_tevraShadowMgr->GetVolumes().empty());
 
     // Queued, then switched off before the flush: no quad, and the volumes go with the frame.
-    tlDrawShadow(Addr(kModel), 0, 1);
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     tlSetShadowEnable(0);
     g_tevraShadowMgr->Draw();
     EXPECT_TRUE(ShadowDraws().empty());
@@ -372,9 +373,9 @@ TEST_F(ShadowMgrTest, DisabledOrSuspendedShadowsQueueAndDrawNothing) {
 
 TEST_F(ShadowMgrTest, VolumesBeyondTheBufferAreLoggedAndNotDrawn) {
     // 600 triangles a volume: 1800 positions; three volumes stage 5400.
-    PutShadowModel(kModel, {{0xAu, 600, Numbered(1800)}});
+    PutShadowModel(kShadowModel, {{0xAu, 600, Numbered(1800)}});
     // Three equal volumes make one batch that would end beyond 4999: none of it is drawn.
-    for (int i = 0; i < 3; ++i) tlDrawShadow(Addr(kModel), 0, 1);
+    for (int i = 0; i < 3; ++i) tlDrawShadow(Addr(kShadowModel), 0, 1);
     testing::internal::CaptureStdout();
     g_tevraShadowMgr->Draw();
     testing::internal::GetCapturedStdout();
@@ -383,7 +384,7 @@ TEST_F(ShadowMgrTest, VolumesBeyondTheBufferAreLoggedAndNotDrawn) {
 
     for (int i = 0; i < 3; ++i) {
         tlTranslate(1.0f, 0.0f, 0.0f); // separate batches
-        tlDrawShadow(Addr(kModel), 0, 1);
+        tlDrawShadow(Addr(kShadowModel), 0, 1);
     }
     ASSERT_EQ(g_tevraShadowMgr->GetStaging().size(), 5400u);
     testing::internal::CaptureStdout();
@@ -398,21 +399,21 @@ TEST_F(ShadowMgrTest, VolumesBeyondTheBufferAreLoggedAndNotDrawn) {
 }
 
 TEST_F(ShadowMgrTest, ClippingTestsTheModelSphereAgainstTheFrustum) {
-    PutShadowModel(kModel, {{0x2u, 3, Numbered(3)}});
+    PutShadowModel(kShadowModel, {{0x2u, 3, Numbered(3)}});
     tlSelectMatrixStack(TL_MATRIX_PROJECTION);
     tlSetPerspective(0x2000, 1.0f, 1.0f, 100.0f);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlSetModelClipping(1);
     tlLoadIdentity();
     tlTranslate(0.0f, 0.0f, -10.0f); // in front of the camera
-    tlDrawShadow(Addr(kModel), 0, 1);
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u);
     tlLoadIdentity();
     tlTranslate(0.0f, 0.0f, 10.0f); // behind it
-    tlDrawShadow(Addr(kModel), 0, 1);
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u);
     tlSetModelClipping(0);
-    tlDrawShadow(Addr(kModel), 0, 1);
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 2u);
 }
 
@@ -464,8 +465,8 @@ TEST_F(ShadowMgrTest, NothingIsDrawnBeforeTheBuffersExist) {
     tlShutdownLibrary();
     StartManager(640, 480);
     tlSetModelClipping(0);
-    PutShadowModel(kModel, {{0x2u, 3, Numbered(3)}});
-    tlDrawShadow(Addr(kModel), 0, 1);
+    PutShadowModel(kShadowModel, {{0x2u, 3, Numbered(3)}});
+    tlDrawShadow(Addr(kShadowModel), 0, 1);
     EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u);
     g_tevraShadowMgr->Draw();
     EXPECT_TRUE(ShadowDraws().empty());

@@ -19,10 +19,10 @@ using gfxtest::RecordingDevice;
 
 namespace {
 
-constexpr TlConsoleAddress kList = 0x0C400000u;
+constexpr TlConsoleAddress kTexMgrList = 0x0C400000u;
 constexpr TlConsoleAddress kModelList = 0x0C401000u;
-constexpr TlConsoleAddress kModel = 0x0C402000u;
-constexpr TlConsoleAddress kData = 0x0C500000u;
+constexpr TlConsoleAddress kTexMgrModel = 0x0C402000u;
+constexpr TlConsoleAddress kTexMgrData = 0x0C500000u;
 
 uint32_t RectWord(uint32_t pixelFormat) { return TlTextureFormatWord(TL_TEX_RECTANGLE, pixelFormat); }
 
@@ -42,10 +42,10 @@ TlTextureDesc Solid565(TlConsoleAddress data, uint16_t texel) {
 }
 
 int g_hookSlot = -1;
-int g_hookCalls = 0;
+int g_texMgrHookCalls = 0;
 void CountingHook(int slot) {
     g_hookSlot = slot;
-    ++g_hookCalls;
+    ++g_texMgrHookCalls;
 }
 int NoMipmaps(int, int, TlConsoleAddress) { return 0; }
 
@@ -61,7 +61,7 @@ protected:
         SetKeep32(1);
         tlSetTextureBase(0);
         g_hookSlot = -1;
-        g_hookCalls = 0;
+        g_texMgrHookCalls = 0;
     }
     void TearDown() override {
         tlShutdownLibrary(); // the manager, the palette table and the memory
@@ -101,16 +101,16 @@ protected:
 
 TEST_F(TextureMgrTest, ListsFillSlotsFromTheBase) {
     std::vector<TlTextureDesc> list;
-    for (int i = 0; i < 4; ++i) list.push_back(Solid565(kData + 0x100 * i, uint16_t(0x001F << i)));
-    ConsoleMemory::PutList(kList, list);
+    for (int i = 0; i < 4; ++i) list.push_back(Solid565(kTexMgrData + 0x100 * i, uint16_t(0x001F << i)));
+    ConsoleMemory::PutList(kTexMgrList, list);
     // Slot 524, just past the list, holds a texture of its own.
-    const TlTextureDesc other = Solid565(kData + 0x1000, 0xFFFF);
+    const TlTextureDesc other = Solid565(kTexMgrData + 0x1000, 0xFFFF);
     tlDispStripLoadTexture(524, &other);
 
     EXPECT_EQ(tlSetTextureBase(520), 520);
-    EXPECT_EQ(tlLoadTexList(ConsoleMemory::At(kList), nullptr), 1);
+    EXPECT_EQ(tlLoadTexList(ConsoleMemory::At(kTexMgrList), nullptr), 1);
     const TevraTextureSlot& s = g_tevraTextureSlots[523];
-    EXPECT_EQ(s.dataAddress, kData + 0x300);
+    EXPECT_EQ(s.dataAddress, kTexMgrData + 0x300);
     EXPECT_EQ(s.width, 2);
     EXPECT_EQ(s.format, RectWord(TL_PIX_RGB565));
     ASSERT_NE(s.texture, nullptr);
@@ -121,11 +121,11 @@ TEST_F(TextureMgrTest, ListsFillSlotsFromTheBase) {
 
     // The same list again converts nothing.
     const int creates = device->Count("CreateTexture");
-    tlLoadTexList(ConsoleMemory::At(kList), nullptr);
+    tlLoadTexList(ConsoleMemory::At(kTexMgrList), nullptr);
     EXPECT_EQ(device->Count("CreateTexture"), creates);
 
     // Released with the same base: exactly the list's slots.
-    tlReleaseTexList(ConsoleMemory::At(kList), 0);
+    tlReleaseTexList(ConsoleMemory::At(kTexMgrList), 0);
     for (int i = 520; i < 524; ++i) {
         EXPECT_EQ(g_tevraTextureSlots[i].texture, nullptr) << i;
         EXPECT_EQ(g_tevraTextureSlots[i].dataAddress, 0u) << i;
@@ -133,9 +133,9 @@ TEST_F(TextureMgrTest, ListsFillSlotsFromTheBase) {
     EXPECT_NE(g_tevraTextureSlots[524].texture, nullptr);
 
     // A list whose first entry is the terminator changes nothing.
-    ConsoleMemory::PutList(kList + 0x800, {});
+    ConsoleMemory::PutList(kTexMgrList + 0x800, {});
     const int before = device->Count("CreateTexture");
-    tlLoadTexList(ConsoleMemory::At(kList + 0x800), nullptr);
+    tlLoadTexList(ConsoleMemory::At(kTexMgrList + 0x800), nullptr);
     EXPECT_EQ(device->Count("CreateTexture"), before);
 }
 
@@ -159,8 +159,8 @@ TEST_F(TextureMgrTest, SixteenBitPacking) {
     int slot = 100;
     for (const auto& c : cases) {
         SetKeep32(c.keep32);
-        ConsoleMemory::Put16(kData, {c.texel, c.texel, c.texel, c.texel});
-        const TlTextureDesc d = Desc(2, 2, RectWord(c.pixelFormat), kData);
+        ConsoleMemory::Put16(kTexMgrData, {c.texel, c.texel, c.texel, c.texel});
+        const TlTextureDesc d = Desc(2, 2, RectWord(c.pixelFormat), kTexMgrData);
         tlDispStripLoadTexture(slot, &d);
         const TevraTextureSlot& s = g_tevraTextureSlots[slot];
         ASSERT_NE(s.texture, nullptr) << c.name;
@@ -189,23 +189,24 @@ TEST_F(TextureMgrTest, PaletteBanks) {
 
     // 8-bit palette texture, 2x2, every index 1; entries 565.
     const uint8_t indices[4] = {1, 1, 1, 1};
-    std::memcpy(ConsoleMemory::At(kData), indices, 4);
-    ConsoleMemory::PutList(kList, {Desc(2, 2, TlTextureFormatWord(TL_TEX_PALETTE8, TL_PIX_RGB565), kData),
-                                   Desc(2, 2, TlTextureFormatWord(TL_TEX_PALETTE8, TL_PIX_RGB565), kData + 16)});
-    std::memcpy(ConsoleMemory::At(kData + 16), indices, 4);
+    std::memcpy(ConsoleMemory::At(kTexMgrData), indices, 4);
+    ConsoleMemory::PutList(kTexMgrList,
+                           {Desc(2, 2, TlTextureFormatWord(TL_TEX_PALETTE8, TL_PIX_RGB565), kTexMgrData),
+                            Desc(2, 2, TlTextureFormatWord(TL_TEX_PALETTE8, TL_PIX_RGB565), kTexMgrData + 16)});
+    std::memcpy(ConsoleMemory::At(kTexMgrData + 16), indices, 4);
     const int32_t banks[2] = {0, 3};
     tlSetTextureBase(10);
-    tlLoadTexList(ConsoleMemory::At(kList), banks);
+    tlLoadTexList(ConsoleMemory::At(kTexMgrList), banks);
     EXPECT_EQ(Pixel32(10), 0xFFF80000u);
     EXPECT_EQ(Pixel32(11), 0xFF00FC00u);
     // Without banks both read bank 0.
     tlSetTextureBase(20);
-    tlLoadTexList(ConsoleMemory::At(kList), nullptr);
+    tlLoadTexList(ConsoleMemory::At(kTexMgrList), nullptr);
     EXPECT_EQ(Pixel32(21), 0xFFF80000u);
     // A bank beyond the table gives a cleared image, not a read after it.
     const int32_t far[2] = {1000, -5};
     tlSetTextureBase(30);
-    tlLoadTexList(ConsoleMemory::At(kList), far);
+    tlLoadTexList(ConsoleMemory::At(kTexMgrList), far);
     EXPECT_EQ(Pixel32(30), 0u);
     EXPECT_EQ(Pixel32(31), 0u);
 }
@@ -235,20 +236,20 @@ std::vector<TlConsoleAddress> PutModel(TlConsoleAddress at, const std::vector<Mo
 
 TEST_F(TextureMgrTest, ModelTexturesAndTheirBase) {
     std::vector<TlTextureDesc> list;
-    for (int i = 0; i < 6; ++i) list.push_back(Solid565(kData + 0x100 * i, uint16_t(0xF800)));
+    for (int i = 0; i < 6; ++i) list.push_back(Solid565(kTexMgrData + 0x100 * i, uint16_t(0xF800)));
     // Entry 2: twiddled with mip levels; the top level comes from the end of the chain.
-    ConsoleMemory::Put16(kData + 0x200, {0x001F, 0x0000, 0x07E0, 0x07E0, 0x07E0, 0x07E0});
-    list[2] = Desc(2, 2, TlTextureFormatWord(TL_TEX_TWIDDLED_MIPMAP, TL_PIX_RGB565), kData + 0x200);
+    ConsoleMemory::Put16(kTexMgrData + 0x200, {0x001F, 0x0000, 0x07E0, 0x07E0, 0x07E0, 0x07E0});
+    list[2] = Desc(2, 2, TlTextureFormatWord(TL_TEX_TWIDDLED_MIPMAP, TL_PIX_RGB565), kTexMgrData + 0x200);
     ConsoleMemory::PutList(kModelList, list);
-    const auto records = PutModel(kModel, {
-                                              {-1, 5, 0},      // slot base + 5
-                                              {-2, -1, 6},     // no texture; the next record 84 bytes on
-                                              {-1, 2, 0},      // the mipmapped entry
-                                              {-1, -7, 0},     // negative: names no slot
-                                              {-1, 0x4000, 0}, // past the table with base 2000
-                                              {-1, 9, 0},      // past the list's terminator
-                                          });
-    const void* model = ConsoleMemory::At(kModel);
+    const auto records = PutModel(kTexMgrModel, {
+                                                    {-1, 5, 0},      // slot base + 5
+                                                    {-2, -1, 6},     // no texture; the next record 84 bytes on
+                                                    {-1, 2, 0},      // the mipmapped entry
+                                                    {-1, -7, 0},     // negative: names no slot
+                                                    {-1, 0x4000, 0}, // past the table with base 2000
+                                                    {-1, 9, 0},      // past the list's terminator
+                                                });
+    const void* model = ConsoleMemory::At(kTexMgrModel);
     tlSetTextureBase(2000);
     const int creates = device->Count("CreateTexture");
     EXPECT_EQ(tlLoadModelTextures(model, ConsoleMemory::At(kModelList), 0), 1);
@@ -266,44 +267,46 @@ TEST_F(TextureMgrTest, ModelTexturesAndTheirBase) {
     EXPECT_EQ(mgr->FindModelSlot(ConsoleMemory::At(records[3]), model), nullptr);
     EXPECT_EQ(mgr->FindModelSlot(ConsoleMemory::At(records[4]), model), nullptr);
     // A model never loaded counts from base 0.
-    EXPECT_EQ(mgr->FindModelSlot(ConsoleMemory::At(records[0]), ConsoleMemory::At(kList)), &g_tevraTextureSlots[5]);
+    EXPECT_EQ(mgr->FindModelSlot(ConsoleMemory::At(records[0]), ConsoleMemory::At(kTexMgrList)),
+              &g_tevraTextureSlots[5]);
 
     // Loading again converts nothing; the console address form with translation works too.
     const int again = device->Count("CreateTexture");
     tlSetTextureBase(2000);
-    EXPECT_EQ(tlLoadModelTextures(reinterpret_cast<const void*>(uintptr_t(kModel)), ConsoleMemory::At(kModelList), 1),
-              1);
+    EXPECT_EQ(
+        tlLoadModelTextures(reinterpret_cast<const void*>(uintptr_t(kTexMgrModel)), ConsoleMemory::At(kModelList), 1),
+        1);
     EXPECT_EQ(device->Count("CreateTexture"), again);
-    EXPECT_EQ(mgr->GetModelBase(reinterpret_cast<const void*>(uintptr_t(kModel))), 2000);
+    EXPECT_EQ(mgr->GetModelBase(reinterpret_cast<const void*>(uintptr_t(kTexMgrModel))), 2000);
 
     // Data images name their lists by console address: the list is translated, never
     // followed as a host pointer.
     tlSetTextureBase(3000);
     EXPECT_EQ(tlLoadModelTextures(model, reinterpret_cast<const void*>(uintptr_t(kModelList)), 0), 1);
     ASSERT_NE(g_tevraTextureSlots[3005].texture, nullptr);
-    EXPECT_EQ(g_tevraTextureSlots[3005].dataAddress, kData + 0x500);
+    EXPECT_EQ(g_tevraTextureSlots[3005].dataAddress, kTexMgrData + 0x500);
     tlSetTextureBase(3100);
     EXPECT_EQ(tlLoadTexList(reinterpret_cast<const void*>(uintptr_t(kModelList)), nullptr), 1);
     EXPECT_NE(g_tevraTextureSlots[3100].texture, nullptr);
 
     // An empty model gives 0 and is not recorded.
-    ConsoleMemory::Put32(kModel + 0x800, 0xFFFFFFFFu);
-    EXPECT_EQ(tlLoadModelTextures(ConsoleMemory::At(kModel + 0x800), ConsoleMemory::At(kModelList), 0), 0);
-    EXPECT_EQ(mgr->GetModelBase(ConsoleMemory::At(kModel + 0x800)), -1);
+    ConsoleMemory::Put32(kTexMgrModel + 0x800, 0xFFFFFFFFu);
+    EXPECT_EQ(tlLoadModelTextures(ConsoleMemory::At(kTexMgrModel + 0x800), ConsoleMemory::At(kModelList), 0), 0);
+    EXPECT_EQ(mgr->GetModelBase(ConsoleMemory::At(kTexMgrModel + 0x800)), -1);
 }
 
 // A size word that makes the step to the next record a multiple of 2^32 (0 in 32 bits)
 // ends the walk at that record instead of visiting it again forever.
 TEST_F(TextureMgrTest, ModelWalkEndsAtASizeWordThatWrapsTheStep) {
-    ConsoleMemory::PutList(kModelList, {Solid565(kData, 0xF800), Solid565(kData + 0x100, 0x07E0)});
+    ConsoleMemory::PutList(kModelList, {Solid565(kTexMgrData, 0xF800), Solid565(kTexMgrData + 0x100, 0x07E0)});
     for (uint32_t sizeWord : {0xFFFFFFB0u, 0xFFFFFFB3u, 0xFFFFFFFCu}) {
         SCOPED_TRACE(sizeWord);
-        const auto records = PutModel(kModel, {{-1, 0, 0}, {-1, 1, sizeWord}});
+        const auto records = PutModel(kTexMgrModel, {{-1, 0, 0}, {-1, 1, sizeWord}});
         // The writer's own 32-bit step wrapped too and put the terminator over the record.
         ConsoleMemory::Put32(records[1], 0xFFFFFFFFu);
         tlSetTextureBase(100 + static_cast<int>(sizeWord & 0xFF));
-        EXPECT_EQ(tlLoadModelTextures(ConsoleMemory::At(kModel), ConsoleMemory::At(kModelList), 0), 1);
-        const int base = mgr->GetModelBase(ConsoleMemory::At(kModel));
+        EXPECT_EQ(tlLoadModelTextures(ConsoleMemory::At(kTexMgrModel), ConsoleMemory::At(kModelList), 0), 1);
+        const int base = mgr->GetModelBase(ConsoleMemory::At(kTexMgrModel));
         EXPECT_NE(g_tevraTextureSlots[base].texture, nullptr);
         EXPECT_NE(g_tevraTextureSlots[base + 1].texture, nullptr);
     }
@@ -311,23 +314,23 @@ TEST_F(TextureMgrTest, ModelWalkEndsAtASizeWordThatWrapsTheStep) {
 
 TEST_F(TextureMgrTest, IndexesOutsideTheTableTouchNothing) {
     std::vector<TlTextureDesc> list;
-    for (int i = 0; i < 5; ++i) list.push_back(Solid565(kData + 0x100 * i, 0xFFFF));
-    ConsoleMemory::PutList(kList, list);
+    for (int i = 0; i < 5; ++i) list.push_back(Solid565(kTexMgrData + 0x100 * i, 0xFFFF));
+    ConsoleMemory::PutList(kTexMgrList, list);
     // A base below 0: only the entries that land in the table are loaded.
     tlSetTextureBase(-3);
-    tlLoadTexList(ConsoleMemory::At(kList), nullptr);
-    EXPECT_EQ(g_tevraTextureSlots[0].dataAddress, kData + 0x300);
-    EXPECT_EQ(g_tevraTextureSlots[1].dataAddress, kData + 0x400);
-    tlReleaseTexList(ConsoleMemory::At(kList), 0);
+    tlLoadTexList(ConsoleMemory::At(kTexMgrList), nullptr);
+    EXPECT_EQ(g_tevraTextureSlots[0].dataAddress, kTexMgrData + 0x300);
+    EXPECT_EQ(g_tevraTextureSlots[1].dataAddress, kTexMgrData + 0x400);
+    tlReleaseTexList(ConsoleMemory::At(kTexMgrList), 0);
     EXPECT_EQ(g_tevraTextureSlots[1].texture, nullptr);
     // At the end of the table.
     tlSetTextureBase(kTevraTextureSlots - 2);
-    tlLoadTexList(ConsoleMemory::At(kList), nullptr);
+    tlLoadTexList(ConsoleMemory::At(kTexMgrList), nullptr);
     EXPECT_NE(g_tevraTextureSlots[kTevraTextureSlots - 1].texture, nullptr);
-    tlReleaseTexList(ConsoleMemory::At(kList), 0);
+    tlReleaseTexList(ConsoleMemory::At(kTexMgrList), 0);
     EXPECT_EQ(g_tevraTextureSlots[kTevraTextureSlots - 1].texture, nullptr);
 
-    const TlTextureDesc d = Solid565(kData, 0xFFFF);
+    const TlTextureDesc d = Solid565(kTexMgrData, 0xFFFF);
     for (int slot : {-1, kTevraTextureSlots, 0x7FFFFFFF}) {
         tlDispStripLoadTexture(slot, &d);
         EXPECT_EQ(tlReloadTexture(slot, 0), 0);
@@ -335,10 +338,10 @@ TEST_F(TextureMgrTest, IndexesOutsideTheTableTouchNothing) {
         EXPECT_EQ(mgr->GetSlot(slot), nullptr);
     }
     EXPECT_NE(mgr->GetSlot(kTevraTextureSlots - 1), nullptr);
-    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kList), nullptr, 3, 0x7FFFFFFF), 1);
-    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kList), nullptr, 7, 0), 1); // past the terminator
+    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kTexMgrList), nullptr, 3, 0x7FFFFFFF), 1);
+    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kTexMgrList), nullptr, 7, 0), 1); // past the terminator
     EXPECT_EQ(g_tevraTextureSlots[7].texture, nullptr);
-    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kList), nullptr, -1, 10), 1);
+    EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kTexMgrList), nullptr, -1, 10), 1);
     EXPECT_EQ(g_tevraTextureSlots[9].texture, nullptr);
     // A list at the very end of the memory, without its terminator: read up to the end only.
     uint8_t* end = ConsoleMemory::At(kTlConsoleMemoryBase) + kTlMainMemorySize - 32;
@@ -361,19 +364,20 @@ TEST_F(TextureMgrTest, TablesAtTheTopOfMemoryAreReadUpToItsEnd) {
 
     // Three 8-bit palette textures but room for one bank only.
     const uint8_t indices[4] = {1, 1, 1, 1};
-    std::memcpy(ConsoleMemory::At(kData), indices, 4);
+    std::memcpy(ConsoleMemory::At(kTexMgrData), indices, 4);
     const uint32_t pal8 = TlTextureFormatWord(TL_TEX_PALETTE8, TL_PIX_RGB565);
-    ConsoleMemory::PutList(kList, {Desc(2, 2, pal8, kData), Desc(2, 2, pal8, kData), Desc(2, 2, pal8, kData)});
+    ConsoleMemory::PutList(
+        kTexMgrList, {Desc(2, 2, pal8, kTexMgrData), Desc(2, 2, pal8, kTexMgrData), Desc(2, 2, pal8, kTexMgrData)});
     zv::emu::StoreLE32(top - 4, 1);
     const auto* banks = reinterpret_cast<const int32_t*>(top - 4);
     tlSetTextureBase(50);
-    tlLoadTexList(ConsoleMemory::At(kList), banks);
+    tlLoadTexList(ConsoleMemory::At(kTexMgrList), banks);
     EXPECT_EQ(Pixel32(50), 0xFF00FC00u); // bank 1 as given
     EXPECT_EQ(Pixel32(51), 0u);          // no bank left to read: a cleared image
     EXPECT_EQ(Pixel32(52), 0u);
     tlSetTextureBase(0);
     // The single-entry form reads its bank the same way.
-    mgr->LoadSlot(ConsoleMemory::At(kList), banks, 1, 60);
+    mgr->LoadSlot(ConsoleMemory::At(kTexMgrList), banks, 1, 60);
     EXPECT_EQ(Pixel32(61), 0u);
 
     // A palette source of two entries at the top: the rest of the count is not there.
@@ -394,7 +398,7 @@ TEST_F(TextureMgrTest, TablesAtTheTopOfMemoryAreReadUpToItsEnd) {
 
 TEST_F(TextureMgrTest, SingleEntriesReloadsAndHooks) {
     tlSetTextureLoadedHook(CountingHook);
-    const TlTextureDesc d = Solid565(kData, 0xF800);
+    const TlTextureDesc d = Solid565(kTexMgrData, 0xF800);
     tlDispStripLoadTexture(300, &d);
     EXPECT_EQ(g_hookSlot, 300);
     EXPECT_EQ(g_tevraTextureSlots[300].texture->GetLevelCount(), 2); // no hook: mip levels
@@ -402,20 +406,20 @@ TEST_F(TextureMgrTest, SingleEntriesReloadsAndHooks) {
     tlDispStripLoadTexture(301, &d);
     EXPECT_EQ(g_tevraTextureSlots[301].texture->GetLevelCount(), 1);
 
-    g_hookCalls = 0;
+    g_texMgrHookCalls = 0;
     tlSetTextureReloadedHook(CountingHook);
-    ConsoleMemory::Put16(kData, {0x001F, 0x001F, 0x001F, 0x001F});
+    ConsoleMemory::Put16(kTexMgrData, {0x001F, 0x001F, 0x001F, 0x001F});
     EXPECT_EQ(tlReloadTexture(300, 0), 1);
-    EXPECT_EQ(g_hookCalls, 1);
+    EXPECT_EQ(g_texMgrHookCalls, 1);
     EXPECT_EQ(Pixel32(300), 0xFF0000F8u); // converted again from memory
     tlReleaseTexture(300);
     EXPECT_EQ(g_tevraTextureSlots[300].texture, nullptr);
     EXPECT_EQ(tlReloadTexture(300, 0), 0);
-    EXPECT_EQ(g_hookCalls, 1);
+    EXPECT_EQ(g_texMgrHookCalls, 1);
 }
 
 TEST_F(TextureMgrTest, NamesAndFailures) {
-    const TlTextureDesc d = Solid565(kData, 0xF800);
+    const TlTextureDesc d = Solid565(kTexMgrData, 0xF800);
     EXPECT_STREQ(tlSetTextureName("sprmenu"), "sprmenu");
     tlDispStripLoadTexture(1, &d);
     EXPECT_STREQ(g_tevraTextureSlots[1].name, "sprmenu");
@@ -427,7 +431,7 @@ TEST_F(TextureMgrTest, NamesAndFailures) {
     EXPECT_STREQ(g_tevraTextureSlots[1].name, "sprmenu"); // an empty name keeps the earlier one
 
     // A size the converter refuses: no device texture, the failure logged.
-    const TlTextureDesc huge = Desc(5000, 5000, RectWord(TL_PIX_RGB565), kData);
+    const TlTextureDesc huge = Desc(5000, 5000, RectWord(TL_PIX_RGB565), kTexMgrData);
     testing::internal::CaptureStdout();
     tlDispStripLoadTexture(3, &huge);
     std::string out = testing::internal::GetCapturedStdout();

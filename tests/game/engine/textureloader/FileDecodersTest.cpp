@@ -21,7 +21,7 @@ TexturePtr DecodeWith(const Bytes& data, uint32_t levels = 1, bool decompress = 
     return TexturePtr(loader.Decode(data.data(), data.size(), levels));
 }
 
-uint32_t Pixel32(const CommonTexture& t, uint32_t x, uint32_t y) {
+uint32_t DecodedPixel32(const CommonTexture& t, uint32_t x, uint32_t y) {
     uint32_t v;
     std::memcpy(&v, t.GetPixelPtr(x, y, 0, 0, 0), 4);
     return v;
@@ -96,7 +96,7 @@ TEST(BmpDecoder, DepthsAndRowOrder) {
         const uint32_t w = t->GetWidth();
         ASSERT_EQ(static_cast<size_t>(w) * t->GetHeight(), c.expected.size());
         for (size_t i = 0; i < c.expected.size(); ++i) {
-            EXPECT_EQ(Pixel32(*t, i % w, i / w), c.expected[i]) << "pixel " << i;
+            EXPECT_EQ(DecodedPixel32(*t, i % w, i / w), c.expected[i]) << "pixel " << i;
         }
     }
 }
@@ -115,13 +115,13 @@ TEST(BmpDecoder, RefusalsAndShortData) {
     Bytes cut(good.begin(), good.end() - 8);
     TexturePtr t = DecodeWith<BMPTextureLoader>(cut);
     ASSERT_TRUE(t);
-    EXPECT_EQ(Pixel32(*t, 0, 1), 0xFF000001u);
-    EXPECT_EQ(Pixel32(*t, 0, 0), 0u);
+    EXPECT_EQ(DecodedPixel32(*t, 0, 1), 0xFF000001u);
+    EXPECT_EQ(DecodedPixel32(*t, 0, 0), 0u);
     // An unsupported depth keeps its size and leaves pixels unwritten.
     spec.bits = 4;
     TexturePtr four = DecodeWith<BMPTextureLoader>(zvtest::MakeBmp(spec, Bytes{0x12, 0x34}));
     ASSERT_TRUE(four);
-    EXPECT_EQ(Pixel32(*four, 1, 1), 0u);
+    EXPECT_EQ(DecodedPixel32(*four, 1, 1), 0u);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -168,7 +168,7 @@ TEST(TgaDecoder, TypesDepthsAndOrientation) {
                 EXPECT_EQ(t->GetFormat(), TEXFMT_A8);
                 EXPECT_EQ(*t->GetPixelPtr(i % w, i / w, 0, 0, 0), cs.expected[i]);
             } else {
-                EXPECT_EQ(Pixel32(*t, i % w, i / w), cs.expected[i]) << "pixel " << i;
+                EXPECT_EQ(DecodedPixel32(*t, i % w, i / w), cs.expected[i]) << "pixel " << i;
             }
         }
     }
@@ -251,7 +251,7 @@ TEST(DdsDecoder, Dxt5KeptOrDecodedByDeviceSupport) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->GetFormat(), TEXFMT_ARGB8888);
     for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(Pixel32(*decoded, x, y), 0x40FF0000u);
+        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(DecodedPixel32(*decoded, x, y), 0x40FF0000u);
 }
 
 TEST(DdsDecoder, LevelsCubeFacesAndMipCountZero) {
@@ -284,7 +284,7 @@ TEST(DdsDecoder, LevelsCubeFacesAndMipCountZero) {
     TexturePtr single = DecodeWith<DDSTextureLoader>(zvtest::MakeDds(spec, Bytes(64, 7)), 0);
     ASSERT_TRUE(single);
     EXPECT_EQ(single->GetValidLevelCount(), 1u);
-    EXPECT_EQ(Pixel32(*single, 3, 3), 0x07070707u);
+    EXPECT_EQ(DecodedPixel32(*single, 3, 3), 0x07070707u);
 
     // Data ending early: what is present is copied.
     spec.mipCount = 1;
@@ -311,7 +311,7 @@ TEST(DdsDecoder, DecompressedDxt1LevelsAdvanceByTheirBlockSize) {
     TexturePtr t = DecodeWith<DDSTextureLoader>(zvtest::MakeDds(spec, payload), 0, true);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->GetValidLevelCount(), 2u);
-    EXPECT_EQ(Pixel32(*t, 7, 7), 0xFF00FF00u);
+    EXPECT_EQ(DecodedPixel32(*t, 7, 7), 0xFF00FF00u);
     uint32_t v;
     std::memcpy(&v, t->GetPixelPtr(3, 3, 0, 1, 0), 4);
     EXPECT_EQ(v, 0xFF0000FFu);

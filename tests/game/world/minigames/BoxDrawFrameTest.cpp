@@ -139,7 +139,7 @@ protected:
     static TlVector Eye(const TlVector& at, float dx, float dy, float dz) { return {at.x + dx, at.y + dy, at.z + dz}; }
     // The target's body in the collision pool, found by its place.
     static CollisionObject* TargetBody(const TlVector& at) {
-        for (CollisionBodySlot* s = CollisionLists[17].head; s != nullptr; s = s->next) {
+        for (CollisionBody* s = CollisionLists[17].head; s != nullptr; s = s->next) {
             const TlVector& p = s->owner->position;
             if (std::abs(p.x - at.x) < 1.0f && std::abs(p.z - at.z) < 1.0f) return s->owner;
         }
@@ -237,7 +237,7 @@ TEST_F(BoxDrawFrameTest, TargetsAreNotDrawnWithoutTheTable) {
     EventFrame(Eye(kTarget2, 0.0f, 10.0f, -60.0f), Eye(kTarget2, 0.0f, 6.0f, 0.0f));
     EXPECT_EQ(Count(Drawn), 0);
     // Judged all the same: the last target down wins the game.
-    for (CollisionBodySlot* s = CollisionLists[17].head; s != nullptr; s = s->next) s->owner->contactMask = 1u;
+    for (CollisionBody* s = CollisionLists[17].head; s != nullptr; s = s->next) s->owner->contactMask = 1u;
     exec_events();
     EXPECT_EQ(g_BoxTargetsLeft, 0);
     drawBoxTargetHud();

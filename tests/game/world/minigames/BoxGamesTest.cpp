@@ -294,7 +294,7 @@ TEST_F(BoxGamesTest, GoalsStepWithTheDeliveries) {
 
 TEST_F(BoxGamesTest, TheResultPanelWritesTheRecordIntoTheSaveRecord) {
     CurrentPlayer = 0;
-    uint8_t* block = PlayerBlock(0);
+    uint8_t* block = PlayerRecordBlock(0);
     ASSERT_NE(block, nullptr);
     std::memset(MiniGameRows(block, 9), 0xFF, kMiniGameRows * kRecordRowSize);
     Start(9);

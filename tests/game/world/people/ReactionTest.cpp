@@ -15,7 +15,7 @@ using namespace peopletest;
 
 namespace {
 
-constexpr int32_t kCurveLength = 41;
+constexpr int32_t kReactionCurveLength = 41;
 
 class ReactionTest : public PeopleTest {
 protected:
@@ -45,7 +45,7 @@ protected:
         for (uint32_t at : {kDriverSteerMotion, kDriverResetMotion, kDriverLookBackMotion, kDriverTalkMotionA,
                             kDriverTalkMotionB, kDriverHurryMarkerMotion, kDriverHurryMotion, kDriverStrongMotion,
                             kDriverCheerMotion, kDriverHornMotion, kDriverStartMotions[0]}) {
-            Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kCurveLength, {}, {})));
+            Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kReactionCurveLength, {}, {})));
         }
         resetDriver();
     }
@@ -180,7 +180,7 @@ TEST_F(ReactionTest, GetInSequenceFollowsThePassenger) {
     tables.SetDriver(kDriverSetGetInWait, 1, {kWait, 0, -1, -1});
     UseTables(tables);
     for (uint32_t at : {kSector, kTurn, kWait, kDriverSeatedMotion}) {
-        Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kCurveLength, {}, {})));
+        Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kReactionCurveLength, {}, {})));
     }
     resetDriver();
     Step(15);
@@ -198,18 +198,18 @@ TEST_F(ReactionTest, GetInSequenceFollowsThePassenger) {
     EXPECT_EQ(g_DriverWork.subState, 1);
     Step(1);
     // 45 degrees off the forward axis out of the 90 the turn motion covers: half of it.
-    EXPECT_NEAR(g_DriverWork.frame, (kCurveLength - 1) * 0.5f, 0.05f);
+    EXPECT_NEAR(g_DriverWork.frame, (kReactionCurveLength - 1) * 0.5f, 0.05f);
     p.subState = 2;
     Step(1);
     EXPECT_EQ(g_DriverWork.subState, 2);
     EXPECT_EQ(g_DriverWork.motion, kWait);
     Step(40);
-    EXPECT_EQ(g_DriverWork.frame, static_cast<float>(kCurveLength - 2)); // held
+    EXPECT_EQ(g_DriverWork.frame, static_cast<float>(kReactionCurveLength - 2)); // held
     p.state = kPersonRide;
     Step(1);
     EXPECT_EQ(g_DriverWork.subState, 3);
     EXPECT_EQ(g_DriverWork.motion, kDriverSeatedMotion);
-    Step(kCurveLength - 1);
+    Step(kReactionCurveLength - 1);
     EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
 }
 
@@ -222,7 +222,7 @@ TEST_F(ReactionTest, DeliveryWaitsForThePassengerUnlessItLeapsOut) {
     tables.SetMotion(kMotionSetClimbSpecial, 3, kSpecial);
     UseTables(tables);
     for (uint32_t at : {kFirst, kSecond}) {
-        Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kCurveLength, {}, {})));
+        Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kReactionCurveLength, {}, {})));
     }
     for (bool special : {false, true}) {
         resetDriver();
@@ -234,18 +234,18 @@ TEST_F(ReactionTest, DeliveryWaitsForThePassengerUnlessItLeapsOut) {
         p.motion = special ? kSpecial : 0x0C840000u;
         startDriverReaction(kReactionDelivery, &p, 0);
         EXPECT_FALSE(g_DriverWork.flags & kDriverPassengerAboard);
-        Step(15 + kCurveLength + 5);
+        Step(15 + kReactionCurveLength + 5);
         if (special) {
             EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
             continue;
         }
         EXPECT_EQ(g_DriverWork.subState, 0);
-        EXPECT_EQ(g_DriverWork.frame, static_cast<float>(kCurveLength - 2));
+        EXPECT_EQ(g_DriverWork.frame, static_cast<float>(kReactionCurveLength - 2));
         p.subState = 1;
         Step(1);
         EXPECT_EQ(g_DriverWork.subState, 1);
         EXPECT_EQ(g_DriverWork.motion, kSecond);
-        Step(kCurveLength - 1);
+        Step(kReactionCurveLength - 1);
         EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
     }
 }
@@ -270,7 +270,7 @@ TEST_F(ReactionTest, ANewReactionRestartsTheBlend) {
     Step(15);
     EXPECT_FALSE(g_DriverWork.flags & kDriverBlending);
     EXPECT_EQ(g_DriverWork.motion, kDriverCheerMotion);
-    Step(kCurveLength - 2);
+    Step(kReactionCurveLength - 2);
     EXPECT_EQ(g_DriverWork.reaction, kReactionCheer);
     Step(1);
     EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
@@ -299,14 +299,14 @@ TEST_F(ReactionTest, RestLookBackAndHorn) {
     Step(2 + 8); // two frames of blend, then 14 -> 22
     EXPECT_EQ(g_SEQueues[0].count, 1);
     EXPECT_EQ(g_SEQueues[0].ids[0], 328105);
-    Step(kCurveLength);
+    Step(kReactionCurveLength);
     EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
 }
 
 TEST_F(ReactionTest, RaceStartWaitsForItsCount) {
     startDriverReaction(kReactionRaceStart, nullptr, 300);
     const uint32_t wait = g_DriverWork.flags >> kDriverWaitShift;
-    EXPECT_EQ(wait, static_cast<uint32_t>(kCurveLength + 120));
+    EXPECT_EQ(wait, static_cast<uint32_t>(kReactionCurveLength + 120));
     int frames = 0;
     while (g_DriverWork.subState == 0 && frames < 400) {
         Step(1);
@@ -314,7 +314,7 @@ TEST_F(ReactionTest, RaceStartWaitsForItsCount) {
     }
     EXPECT_EQ(frames, 300 - static_cast<int>(wait));
     EXPECT_EQ(g_DriverWork.targetMotion, kDriverStartMotions[0]);
-    Step(15 + kCurveLength - 1);
+    Step(15 + kReactionCurveLength - 1);
     EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
 }
 

@@ -7,7 +7,7 @@
 namespace traffictest {
 namespace {
 
-float Dist(const TlVector& a, const TlVector& b) {
+float CarDist(const TlVector& a, const TlVector& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
@@ -180,7 +180,7 @@ TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
     ASSERT_FALSE(cars.empty());
     EXPECT_EQ(g_Traffic.carCount, int32_t(cars.size()));
     for (TrafficCar* c : cars) {
-        EXPECT_LT(Dist(c->position, g_Traffic.centre), g_Traffic.viewRange + 30.0f + 10.0f);
+        EXPECT_LT(CarDist(c->position, g_Traffic.centre), g_Traffic.viewRange + 30.0f + 10.0f);
         EXPECT_GT(c->position.z, -10000.0f - g_Traffic.viewRange);
     }
     const TlVector oldCentre = g_Traffic.centre;
@@ -191,8 +191,8 @@ TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
     ASSERT_FALSE(cars.empty());
     EXPECT_EQ(g_Traffic.carCount, int32_t(cars.size()));
     for (TrafficCar* c : cars) {
-        EXPECT_GT(Dist(c->position, oldCentre), 1200.0f);
-        EXPECT_LT(Dist(c->position, g_Traffic.centre), g_Traffic.viewRange + 40.0f);
+        EXPECT_GT(CarDist(c->position, oldCentre), 1200.0f);
+        EXPECT_LT(CarDist(c->position, g_Traffic.centre), g_Traffic.viewRange + 40.0f);
     }
     // None of the cars was created within half the range of the taxi.
     for (TrafficCar* c : cars) EXPECT_GT(c->id, 0);
