@@ -43,7 +43,7 @@ constexpr int kLandPartition = 3;
 constexpr int kLandEntries = 41;
 constexpr int kLandSectors = 16;
 constexpr int kLandTextureSlot = 122;
-// Errors the Part lets pass before each further one is counted.
+// Errors let pass before each further one is counted.
 constexpr int kUncountedErrors = 10;
 
 struct AreaList {

@@ -30,7 +30,7 @@ enum RideReaction : int32_t {
     kRideReactions = 16,
 };
 
-// Motions the Part names by address.
+// Motions the game names by address.
 constexpr uint32_t kWorriedMotion = 0x0C945094u;
 constexpr uint32_t kFidgetMotionA = 0x0C91D170u;
 constexpr uint32_t kFidgetMotionB = 0x0C91C4BCu;
