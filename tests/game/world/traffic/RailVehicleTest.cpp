@@ -30,6 +30,24 @@ protected:
         checkCollisions();
         frame_count += 1;
     }
+    // Path 289 runs along +z to its turntable at (5300, 1370.2, 3100), with the player beside
+    // the table and two cable cars loaded on the path.
+    void TwoCableCarsBeforeTheirTurntable(std::vector<TrafficCar*>* out) {
+        Install({}, 290);
+        SetPath(289, Line({5300, 1370.2f, -100}, {0, 0, 10}, 320));
+        links[289] = {3, 0, 289, 0, 289, 0, 0, 0};
+        Floor(5000, -300, 5600, 3400, 1370.2f);
+        play_mode = 0;
+        g_CarWork.position = {5300, 1370.2f, 2900};
+        g_CarWork.areaIndex = 0;
+        ASSERT_EQ(Load(), 1);
+        initCollisionBodies(0);
+        drawTrafficCars(0);
+        g_Traffic.viewRange = 1200;
+        createTurntables();
+        *out = Cars();
+        ASSERT_EQ(out->size(), 2u);
+    }
     static float OffTrack(const TlVector& p) { return std::fabs(std::sqrt(p.x * p.x + p.z * p.z) - kRadius); }
     // A truck (kind 11, with its trailer) on a straight lane in view, the taxi far away; the
     // lane's kind mix may offer other kinds first. Null when the course did not load or no
@@ -186,21 +204,8 @@ TEST_F(RailTest, StationDwellStopsTheTrainUntilTheCreditIsSpent) {
 }
 
 TEST_F(RailTest, CableCarWaitsAtThePathEndUntilItsTurntableReachesStateSix) {
-    Install({}, 290);
-    // Path 289 runs along +z to its turntable at (5300, 1370.2, 3100).
-    SetPath(289, Line({5300, 1370.2f, -100}, {0, 0, 10}, 320));
-    links[289] = {3, 0, 289, 0, 289, 0, 0, 0};
-    Floor(5000, -300, 5600, 3400, 1370.2f);
-    play_mode = 0;
-    g_CarWork.position = {5300, 1370.2f, 2900};
-    g_CarWork.areaIndex = 0;
-    ASSERT_EQ(Load(), 1);
-    initCollisionBodies(0);
-    drawTrafficCars(0);
-    g_Traffic.viewRange = 1200;
-    createTurntables();
-    std::vector<TrafficCar*> cars = Cars();
-    ASSERT_EQ(cars.size(), 2u);
+    std::vector<TrafficCar*> cars;
+    ASSERT_NO_FATAL_FAILURE(TwoCableCarsBeforeTheirTurntable(&cars));
     TrafficCar* first = cars[0]->node > cars[1]->node ? cars[0] : cars[1];
     std::vector<int> states;
     bool movedBeforeSix = false;
@@ -235,20 +240,8 @@ TEST_F(RailTest, CableCarWaitsAtThePathEndUntilItsTurntableReachesStateSix) {
 // table carries it leaves the table's hold and the index, and the table turns on without it
 // (its freed block, taken by another event, is not moved), then takes the other car in turn.
 TEST_F(RailTest, CableCarRemovedWhileItsTurntableCarriesItIsLeftAlone) {
-    Install({}, 290);
-    SetPath(289, Line({5300, 1370.2f, -100}, {0, 0, 10}, 320));
-    links[289] = {3, 0, 289, 0, 289, 0, 0, 0};
-    Floor(5000, -300, 5600, 3400, 1370.2f);
-    play_mode = 0;
-    g_CarWork.position = {5300, 1370.2f, 2900};
-    g_CarWork.areaIndex = 0;
-    ASSERT_EQ(Load(), 1);
-    initCollisionBodies(0);
-    drawTrafficCars(0);
-    g_Traffic.viewRange = 1200;
-    createTurntables();
-    std::vector<TrafficCar*> cars = Cars();
-    ASSERT_EQ(cars.size(), 2u);
+    std::vector<TrafficCar*> cars;
+    ASSERT_NO_FATAL_FAILURE(TwoCableCarsBeforeTheirTurntable(&cars));
     TrafficCar* first = cars[0]->node > cars[1]->node ? cars[0] : cars[1];
     TrafficCar* second = first == cars[0] ? cars[1] : cars[0];
     for (int f = 0; f < 2000 && TurntableStates[1] != 3; ++f) RailFrame();
