@@ -12,6 +12,7 @@
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CollisionBodies.h"
 #include "game/world/minigames/ArenaTables.h"
+#include "game/emulation/graphics/TlVectorOps.h"
 
 using zv::emu::LoadLE16;
 using zv::emu::LoadLE32;
@@ -228,7 +229,6 @@ struct RayHit {
     Polygon poly{};
 };
 
-float courseDot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 TlVector courseCross(const TlVector& a, const TlVector& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -278,7 +278,7 @@ int walkCells(const TlVector& s, const TlVector& v, int32_t* cells, float* entry
 
 RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     RayHit result;
-    const float length = std::sqrt(courseDot(v, v));
+    const float length = std::sqrt(tlvec::Dot(v, v));
     if (length == 0.0f || polygonCells.empty()) return result;
     // The cell walk turns coordinates into cell numbers: a position or movement far off any
     // grid (or not a number) crosses no cell, and neither does one whose cell number would
@@ -290,13 +290,13 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     const TlVector f = {v.x / length, v.y / length, v.z / length};
     const TlVector helper = std::fabs(f.y) > 0.9f ? TlVector{0, 0, 1} : TlVector{0, 1, 0};
     TlVector right = courseCross(helper, f);
-    const float rl = std::sqrt(courseDot(right, right));
+    const float rl = std::sqrt(tlvec::Dot(right, right));
     right = {right.x / rl, right.y / rl, right.z / rl};
     const TlVector up = courseCross(f, right);
     auto project = [&](const TlVector& p, float* px, float* py) {
         const TlVector d = courseSub(p, s);
-        *px = courseDot(d, right);
-        *py = courseDot(d, up);
+        *px = tlvec::Dot(d, right);
+        *py = tlvec::Dot(d, up);
     };
 
     constexpr int kMaxCells = 10;
@@ -311,10 +311,10 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
         for (const uint8_t* raw : polygonCells[static_cast<size_t>(cells[c])].polygons) {
             const Polygon poly = readPolygon(raw);
             const TlVector toV0 = courseSub(*poly.first(), s);
-            if (!(std::sqrt(courseDot(toV0, toV0)) < reach + poly.radius)) continue;
-            const float b = courseDot(v, poly.normal);
+            if (!(std::sqrt(tlvec::Dot(toV0, toV0)) < reach + poly.radius)) continue;
+            const float b = tlvec::Dot(v, poly.normal);
             if (!(b < 0.0f)) continue;
-            const float t = -(courseDot(poly.normal, s) + poly.d - r) / b;
+            const float t = -(tlvec::Dot(poly.normal, s) + poly.d - r) / b;
             if (!(t < best) || t < r / b) continue;
             float qx = 0, qy = 0;
             project(*poly.first(), &qx, &qy);
@@ -493,7 +493,7 @@ const SweepResult* sweepWalls(TlVector* point, TlVector* move, float bounce, flo
         if (!hit.hit) break;
         p = {p.x + m.x * hit.t, p.y + m.y * hit.t, p.z + m.z * hit.t};
         const TlVector& n = hit.poly.normal;
-        const float b = courseDot(m, n);
+        const float b = tlvec::Dot(m, n);
         const float k = -(b * (1.0f + bounce * restitutionOf(hit.poly.attribute)));
         m = {m.x + k * n.x, m.y + k * n.y, m.z + k * n.z};
         if (hits == 0) {

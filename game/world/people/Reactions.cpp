@@ -493,9 +493,9 @@ void StepSway() {
     g_swayPose = g_DriverWork.pose;
     startMotion(g_DriverWork.motion, &g_swayPose, g_DriverWork.frame);
     const TaxiHistory& h = g_TaxiHistory;
-    const float l = 0.25f * Dot(h.acceleration, h.side);
-    const float v = 0.5f * Dot(h.acceleration, h.up);
-    const float f = 0.5f * Dot(h.acceleration, h.forward);
+    const float l = 0.25f * tlvec::Dot(h.acceleration, h.side);
+    const float v = 0.5f * tlvec::Dot(h.acceleration, h.up);
+    const float f = 0.5f * tlvec::Dot(h.acceleration, h.forward);
     SwaySpring& s = g_sway;
     const float targetHeight = g_swayPose.vectors[kPoseRoot].y;
     int32_t* angles = g_swayPose.angles[kAngleBody];

@@ -20,6 +20,7 @@
 #include "game/world/people/Reactions.h"
 #include "game/world/rides/GameClock.h"
 #include "game/world/rides/RideTables.h"
+#include "game/emulation/graphics/TlVectorOps.h"
 
 SeatSway g_SeatSway[kSwayTags];
 int32_t g_StuntCheerLevel = 0;
@@ -109,8 +110,6 @@ int SectorOf(uint16_t heading) {
     return rel / 8192;
 }
 
-float SeatDot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 const DestZone* DestOf(const PersonWork* p) { return p->owner != nullptr ? p->owner->destination : nullptr; }
 
 float TaxiToDest(const PersonWork* p) {
@@ -144,7 +143,7 @@ void MoodStep(PersonWork* p) {
     if (reaction == kRideCrash || reaction == kRideBump) return;
     const uint32_t contacts = g_CarWork.body.contactMask;
     if (contacts & kCrashContactMask) {
-        const float impact = SeatDot(g_TaxiHistory.acceleration, g_TaxiHistory.forward);
+        const float impact = tlvec::Dot(g_TaxiHistory.acceleration, g_TaxiHistory.forward);
         if (impact < -2.0f) {
             const int level = impact < -6.0f ? 2 : impact < -4.0f ? 1 : 0;
             if (level > 0) startRideReaction(p, kRideCrash);
@@ -456,9 +455,9 @@ void drawSeatedPerson(PersonWork* p, const MotionPose* pose, float k) {
         s.pose = *pose;
         s.primed = 1;
     }
-    const float l = 0.25f * k * SeatDot(g_TaxiHistory.acceleration, g_TaxiHistory.side);
-    const float v = 0.5f * k * SeatDot(g_TaxiHistory.acceleration, g_TaxiHistory.up);
-    const float f = 0.5f * k * SeatDot(g_TaxiHistory.acceleration, g_TaxiHistory.forward);
+    const float l = 0.25f * k * tlvec::Dot(g_TaxiHistory.acceleration, g_TaxiHistory.side);
+    const float v = 0.5f * k * tlvec::Dot(g_TaxiHistory.acceleration, g_TaxiHistory.up);
+    const float f = 0.5f * k * tlvec::Dot(g_TaxiHistory.acceleration, g_TaxiHistory.forward);
     // Height: a spring toward the reaction pose, soft when above it and stiff below.
     float& height = s.pose.vectors[kPoseRoot].y;
     const float gap = height - pose->vectors[kPoseRoot].y;

@@ -9,6 +9,7 @@
 #include "game/world/CarWork.h"
 #include "game/world/WorldMath.h"
 #include "game/world/scene/GameCamera.h"
+#include "game/emulation/graphics/TlVectorOps.h"
 
 CutSceneCamera g_CutSceneCamera;
 
@@ -39,8 +40,7 @@ CutScenePeopleLinks people = kPeopleModule;
 TlVector cutAdd(const TlVector& a, const TlVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 TlVector cutSub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 TlVector cutScale(const TlVector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float cutDot(const TlVector& a, const TlVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float cutLength(const TlVector& a) { return std::sqrt(cutDot(a, a)); }
+float cutLength(const TlVector& a) { return std::sqrt(tlvec::Dot(a, a)); }
 
 const CutSceneCamera& cs() { return g_CutSceneCamera; }
 PersonWork* person() { return g_CutSceneCamera.person; }
@@ -142,7 +142,7 @@ void stepGettingIn() {
         TlVector u = cutSub(customer, taxi);
         const float len = cutLength(u);
         u = len > 0.0f ? cutScale(u, 1.0f / len) : TlVector{0.0f, 0.0f, 1.0f};
-        const float lift = 15.0f - 10.0f * std::fmin(cutDot(sideVector(), u), 0.0f);
+        const float lift = 15.0f - 10.0f * std::fmin(tlvec::Dot(sideVector(), u), 0.0f);
         easeEye(cutAdd(cutSub(taxi, cutScale(u, 20.0f)), cutScale(up, lift)), 0.3f);
         easeTarget(cutAdd(cutScale(cutAdd(taxi, customer), 0.5f), cutScale(up, 10.0f)), 0.3f);
         break;
