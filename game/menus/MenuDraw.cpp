@@ -547,7 +547,10 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
         y += 19.0f;
         x += 40.0f;
     }
-    const float advance = size * 1.3f;
+    // Names are spaced 1.3 font sizes a letter; figures closer, at 0.9, so that the widest
+    // value of a column (an 8-digit distance with its point and " m") ends before the next
+    // column starts.
+    const float advance = size * 1.3f, figureAdvance = size * 0.9f;
     auto playerName = [](uint8_t extra) -> std::wstring {
         const uint8_t* b = PlayerRecordBlock(extra);
         if (b == nullptr) return L"---";
@@ -566,12 +569,12 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
             } else {
                 DrawMenuText(flags, GradeLabel(getLicenseGrade(row.value)), x + 16.0f, ry, size);
             }
-            FormatRecordNumber(flags, row.value, 8, 1, advance, x + 144.0f, ry, size);
+            FormatRecordNumber(flags, row.value, 8, 1, figureAdvance, x + 144.0f, ry, size);
             DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 284.0f, ry);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 400.0f, ry, advance, size);
             } else {
-                FormatRecordNumber(flags, int32_t(row.date), 2, 5, advance, x + 392.0f, ry, size);
+                FormatRecordNumber(flags, int32_t(row.date), 2, 5, figureAdvance, x + 392.0f, ry, size);
             }
         }
         return;
@@ -590,22 +593,22 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
         } else {
             rank = row.extra == kNoRankingPlayer ? -1 : row.extra;
         }
-        FormatRecordNumber(flags, rank, 3, 0, advance, x, ry, size);
+        FormatRecordNumber(flags, rank, 3, 0, figureAdvance, x, ry, size);
         const int type = MiniGameValueType(game);
         if (columns & 1) {
-            FormatRecordNumber(flags, row.value, 8, type, advance, x + 104.0f, ry, size);
+            FormatRecordNumber(flags, row.value, 8, type, figureAdvance, x + 104.0f, ry, size);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 252.0f, ry, advance, size);
             } else {
                 DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 252.0f, ry);
             }
         } else {
-            FormatRecordNumber(flags, row.value, 8, type, advance, x + 116.0f, ry, size);
+            FormatRecordNumber(flags, row.value, 8, type, figureAdvance, x + 116.0f, ry, size);
             DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 268.0f, ry);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 384.0f, ry, advance, size);
             } else {
-                FormatRecordNumber(flags, int32_t(row.date), 2, 5, advance, x + 376.0f, ry, size);
+                FormatRecordNumber(flags, int32_t(row.date), 2, 5, figureAdvance, x + 376.0f, ry, size);
             }
         }
     }

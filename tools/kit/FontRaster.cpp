@@ -96,7 +96,11 @@ bool FontRaster::PackFont(const std::vector<char32_t>& codes, uint32_t width, ui
         int ascent = 0, descent = 0, gap = 0;
         stbtt_GetFontVMetrics(&info_->font, &ascent, &descent, &gap);
         const int lineHeight = int(std::ceil((ascent - descent) * scale)) + 1;
-        // Shelf packing in the order given: one row of cells after another.
+        // Shelf packing in the order given: one row of cells after another, with an empty
+        // gutter round each cell, because a glyph scaled on screen is sampled with bilinear
+        // filtering and would otherwise pick up the edge of its neighbour (an 'I' showed a
+        // dot of the glyph below it).
+        constexpr int kGutter = 2;
         std::vector<zvtools::GlyphRecord> records;
         int x = 0, y = 0;
         bool fits = true;
@@ -106,14 +110,14 @@ bool FontRaster::PackFont(const std::vector<char32_t>& codes, uint32_t width, ui
             const int cell = std::max(1, int(std::ceil(advance * scale)) + 1);
             if (x + cell > int(width)) {
                 x = 0;
-                y += lineHeight;
+                y += lineHeight + kGutter;
             }
             if (y + lineHeight > int(height) || cell > int(width)) {
                 fits = false;
                 break;
             }
             records.push_back({int32_t(c), x, y, cell, lineHeight});
-            x += cell;
+            x += cell + kGutter;
         }
         if (!fits) continue;
         *image = RgbaImage(width, height, 0xFFFFFF00);
