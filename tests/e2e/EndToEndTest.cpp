@@ -24,6 +24,7 @@
 #include "tools/kit/city/CityGeometry.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ constexpr const char* kRunDirVariable = "ZV_E2E_RUN_DIR";
 // The runs of the other modes (Original, ending, pause, the standing title) are release
 // only: under the sanitizers each game takes minutes, and the Arcade game below already
 // takes the shared road there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 std::string KitDir() {
     const char* build = std::getenv("ZV_BUILD_DIR");
@@ -376,19 +372,19 @@ TEST(EndToEnd, TwoRunsOfTheWholeGameAreIdentical) {
 
 TEST(EndToEnd, TwoRunsOfAnOriginalGameAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
-    if (kSanitized) GTEST_SKIP() << "release only";
+    ZV_RELEASE_ONLY("a whole game takes minutes under the sanitizers");
     TwoRunsAreIdentical("EndToEndRun.OneOriginalGame", 1);
 }
 
 TEST(EndToEnd, TwoRunsOfATopGradeGameAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
-    if (kSanitized) GTEST_SKIP() << "release only";
+    ZV_RELEASE_ONLY("a whole game takes minutes under the sanitizers");
     TwoRunsAreIdentical("EndToEndRun.OneTopGradeGame", 0);
 }
 
 TEST(EndToEnd, TwoRunsOfAPausedGameAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
-    if (kSanitized) GTEST_SKIP() << "release only";
+    ZV_RELEASE_ONLY("a whole game takes minutes under the sanitizers");
     TwoRunsAreIdentical("EndToEndRun.OnePausedGame", 0);
 }
 
@@ -425,7 +421,7 @@ TEST(EndToEndRun, TitleLeftStanding) {
 
 TEST(EndToEnd, TwoRunsOfTheStandingTitleAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
-    if (kSanitized) GTEST_SKIP() << "release only";
+    ZV_RELEASE_ONLY("a whole game takes minutes under the sanitizers");
     zvtest::TempDir dir;
     RunTwiceAndCompare("EndToEndRun.TitleLeftStanding", dir.Path() + "/a", dir.Path() + "/b");
 }
@@ -455,7 +451,7 @@ TEST(EndToEndRun, OneGameWithChangedOptions) {
 
 TEST(EndToEnd, TwoRunsOfAGameWithChangedOptionsAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
-    if (kSanitized) GTEST_SKIP() << "release only";
+    ZV_RELEASE_ONLY("a whole game takes minutes under the sanitizers");
     TwoRunsAreIdentical("EndToEndRun.OneGameWithChangedOptions", 0, true);
 }
 
@@ -511,7 +507,7 @@ TEST(EndToEndRun, OneAnotherDayGame) {
 
 TEST(EndToEnd, TwoRunsOfAnAnotherDayGameAreIdentical) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
-    if (kSanitized) GTEST_SKIP() << "release only";
+    ZV_RELEASE_ONLY("a whole game takes minutes under the sanitizers");
     zvtest::TempDir dir;
     const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
     RunTwiceAndCompare("EndToEndRun.OneAnotherDayGame", a, b, true);

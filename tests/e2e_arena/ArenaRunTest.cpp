@@ -54,6 +54,7 @@
 #include "game/world/minigames/BoxGames.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -763,14 +764,6 @@ pid_t SpawnRun(size_t plan, const std::string& runDir) {
                                  {{kRunDirVariable, runDir}, {kRunGameVariable, std::to_string(plan)}});
 }
 
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
-    return false;
-#endif
-}
-
 TEST(ArenaRunChild, OneMiniGame) {
     const char* dir = std::getenv(kRunDirVariable);
     const char* plan = std::getenv(kRunGameVariable);
@@ -783,7 +776,7 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
     if (std::getenv(kRunDirVariable) != nullptr) GTEST_SKIP();
     // Long whole-game runs: the release build plays them, the sanitizer build would double
     // CI's time for no new code path.
-    if (Sanitized()) GTEST_SKIP() << "release build only";
+    if (zvtest::kUnderSanitizers) GTEST_SKIP() << "release build only";
     const auto started = std::chrono::steady_clock::now();
     zvtest::TempDir root;
     const size_t plans = std::size(kPlans);

@@ -29,6 +29,7 @@
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitHudArt.h"
+#include "tests/support/Sanitizers.h"
 
 // A namespace of its own: the folder's tests build as one unit.
 namespace hudclockread {
@@ -153,6 +154,7 @@ protected:
 };
 
 TEST_F(HudClockReadTest, TheClockDrawnInARaceReadsAsTheGameClocksSeconds) {
+    ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
     const std::vector<Ink> glyphs = KitClockGlyphs();
     ASSERT_EQ(glyphs.size(), 10u);
     FrontEndStarted = 0;

@@ -53,6 +53,7 @@
 #include "tools/kit/KitPrinterCatalogue.h"
 #include "tools/kit/PrinterFontWriter.h"
 #include "tools/kit/KitLooseCatalogue.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ std::string Slurp(const std::string& path) {
 }
 
 TEST(KitGeneratorTest, TwoRunsGiveTheSameKitAndItValidates) {
+    // The shared kit's own generation already takes every writer through the sanitizers.
+    ZV_RELEASE_ONLY("two more kits take a minute under the sanitizers");
     zvtest::TempDir dir;
     const std::string& a = SharedKit();
     const std::string b = Generate(dir, "b");

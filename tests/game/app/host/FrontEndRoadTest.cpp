@@ -23,6 +23,7 @@
 #include "tests/game/app/host/KitScreen.h"
 #include "tests/game/app/host/ScriptedGameRun.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ int KitChosenMotionFrames(int driver) {
 } // namespace
 
 TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectIntoARunningArcadeRace) {
+    // The end-to-end Arcade game takes the same road through the sanitizers.
+    ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
     const std::string mainMenu = KitLayout("mainmenunogamecenter.xml"), playGame = KitLayout("playgame.xml"),
                       rules = KitLayout("arcade.xml"), carSelect = KitLayout("carselect.xml"),
                       pages = KitLayout("loadinghowtoplay.xml");

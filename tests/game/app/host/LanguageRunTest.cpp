@@ -23,6 +23,7 @@
 #include "game/menus/UiData.h"
 #include "tests/game/app/host/KitScreen.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Sanitizers.h"
 
 extern char** environ;
 
@@ -49,17 +50,6 @@ constexpr int kTitleTap = 545, kYesTap = 573, kOkTap = 660, kMainMenuFrame = 706
 constexpr int kSaveQuestionScreen = 9, kNoticeScreen = 30, kMainMenuScreen = 1;
 
 constexpr const char* kChildVariable = "ZV_LANGUAGE_RUN";
-
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
 
 // The child: one run of the game in the language of the variable, checked from the game's
 // state on the frames of the taps and at the end.
@@ -143,7 +133,8 @@ TEST(LanguageRunTest, EveryLanguageReachesTheMainMenuOnAFirstStart) {
     // with its own suffixed pictures and one with its own fonts and wider headings.
     std::vector<std::string> codes;
     for (const Language& l : kLanguages)
-        if (!Sanitized() || std::string(l.code) == "de" || std::string(l.code) == "ru") codes.push_back(l.code);
+        if (!zvtest::kUnderSanitizers || std::string(l.code) == "de" || std::string(l.code) == "ru")
+            codes.push_back(l.code);
 
     struct Child {
         std::string code;

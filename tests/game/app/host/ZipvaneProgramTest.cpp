@@ -24,6 +24,7 @@
 #include "tests/game/app/host/KitScreen.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Sanitizers.h"
 
 extern char** environ;
 
@@ -347,9 +348,7 @@ TEST_F(ZipvaneProgramTest, TheDefaultLogShowsWhatIsWrongAndVerboseShowsEverythin
 // warning's or an error's level: a warning means something is wrong, and nothing is. Every
 // table reader meets the other readers' tables of a shared file as known.
 TEST_F(ZipvaneProgramTest, ANormalRunLogsNoWarningAndNoError) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a run into the race takes minutes under the sanitizers; the release build runs it";
-#endif
+    ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
     const char* source = std::getenv("ZV_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     Outcome o = Run({"--fixed-step", "--frames", "1900", "--size", "1334x750", "--documents", dir + "/docs", "--script",

@@ -27,6 +27,7 @@
 #include "platform/audio/AudioMiddleware.h"
 #include "platform/time/HostClock.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -345,11 +346,9 @@ RaceMusic ExpectTheRoadsMusic(const char* road, const WindowRun& run, const std:
 }
 
 TEST(WindowSoundTest, TheDeviceHearsTheGameInStepWithTheHostClock) {
-#if defined(__SANITIZE_ADDRESS__)
-    // A whole game into a race takes minutes under the sanitizers (and the desktop's sound
-    // stack leaks on its own there); the mixer's own tests run in that build.
-    GTEST_SKIP() << "a run into the race takes minutes under the sanitizers; the release build runs it";
-#endif
+    // The desktop's sound stack also leaks on its own under the sanitizers; the mixer's own
+    // tests run in that build.
+    ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
     zvtest::TempDir dir;
     const std::string documents = dir.Path() + "/docs";
     const char* source = std::getenv("ZV_SOURCE_DIR");
@@ -451,9 +450,7 @@ TEST(WindowSoundTest, DISABLED_LaterStartRoad) {
 // A No to the first start's save question: the skip notice closes back to the front end's
 // entry, which starts the title track, and no save file is written.
 TEST(WindowSoundTest, TheTitleTrackPlaysAfterANoToSaving) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a whole-game run; the release build runs it";
-#endif
+    ZV_RELEASE_ONLY("a whole-game run takes minutes under the sanitizers");
     zvtest::TempDir dir;
     ExpectChildRoadPasses("WindowSoundTest.DISABLED_NoToSavingRoad", dir.Path() + "/docs", dir.Path() + "/no.log");
 }
