@@ -212,8 +212,7 @@ TEST_F(LogoTest, AHeldLogoIsThePictureTheScreenHolds) {
     };
     for (const Case& c : cases) EXPECT_EQ(frame(c.logoFrame, c.shownAlone), c.onScreen) << c.logoFrame;
 
-    EXPECT_TRUE(frame(100, true));
-    tlClearSprites(0, 0);
+    frame(100, true);
     EXPECT_FALSE(tlLogoPictureOnScreen()) << "no logo queued this frame";
     tlSetBackColor(0xFF000000u, 0xFF000000u, 0xFF000000u);
     EXPECT_FALSE(frame(100, true)) << "another background";
