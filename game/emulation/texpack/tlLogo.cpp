@@ -89,6 +89,13 @@ void FreeLogo() {
     ++g_logoLoads;
 }
 
+// The queued logo on the background the frame draws now.
+std::optional<LogoPicture> QueuedPicture() {
+    std::optional<LogoPicture> picture = g_queuedPicture;
+    if (picture) tlGetBackColor(picture->back);
+    return picture;
+}
+
 } // namespace
 
 float tlMiddlewareLogoAlpha(int frame) {
@@ -102,13 +109,6 @@ float tlMakerLogoAlpha(int frame) {
     if (frame <= 135) return static_cast<float>(frame - 120) / 15.0f;
     if (frame >= 255) return static_cast<float>(270 - frame) / 15.0f;
     return 1.0f;
-}
-
-// The queued logo on the background the frame draws now.
-std::optional<LogoPicture> QueuedPicture() {
-    std::optional<LogoPicture> picture = g_queuedPicture;
-    if (picture) tlGetBackColor(picture->back);
-    return picture;
 }
 
 bool tlLogoPictureOnScreen() { return g_queuedPicture && QueuedPicture() == g_screenPicture; }
