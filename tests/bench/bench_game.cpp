@@ -204,6 +204,42 @@ std::string Renderer() {
     return r != nullptr ? reinterpret_cast<const char*>(r) : "?";
 }
 
+// ---- GL calls
+
+using GlCallCounts = std::vector<uint64_t>;
+
+GlCallCounts TakeGlCalls() {
+    using namespace Quelm::RenderCore;
+    GlCallCounts counts(GL::g_callCounts, GL::g_callCounts + int(GL::Fn::Count));
+    GL::ResetCallCounts();
+    return counts;
+}
+
+void AddGlCalls(GlCallCounts* sum, const GlCallCounts& more) {
+    if (sum->size() < more.size()) sum->resize(more.size());
+    for (size_t i = 0; i < more.size(); ++i) (*sum)[i] += more[i];
+}
+
+// The calls per frame (n frames), the draws apart, then by function, most called first.
+void PrintGlCalls(const char* title, const GlCallCounts& calls, double n) {
+    using namespace Quelm::RenderCore;
+    if (calls.size() < size_t(GL::Fn::Count) || n <= 0) return;
+    const uint64_t total = std::accumulate(calls.begin(), calls.end(), uint64_t(0));
+    const uint64_t draws = calls[size_t(GL::Fn::DrawElements)] + calls[size_t(GL::Fn::DrawArrays)];
+    std::fprintf(g_out, "  %s %.1f, of them draws %.1f; by function:\n   ", title, double(total) / n,
+                 double(draws) / n);
+    std::vector<int> order(calls.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return calls[size_t(a)] > calls[size_t(b)]; });
+    int shown = 0;
+    for (int i : order) {
+        if (calls[size_t(i)] == 0) break;
+        std::fprintf(g_out, " %s %.1f%s", GL::FnName(GL::Fn(i)), double(calls[size_t(i)]) / n,
+                     ++shown % 6 == 0 ? "\n   " : "");
+    }
+    std::fprintf(g_out, "\n");
+}
+
 // ---- boot to the first title frame
 
 int RunBoot(const Options& o) {
@@ -221,6 +257,8 @@ int RunBoot(const Options& o) {
     double launchCpuMs = 0, launchThreadMs = 0, titleCpuMs = 0, titleThreadMs = 0;
     double loaderCpuMs = 0, logoCpuMs = 0, loaderThreadMs = 0, logoThreadMs = 0;
     bool inLoader = false, inLogos = false;
+    // GL calls by phase: the launch's (shaders and the device), the boot loader's, the logos'.
+    GlCallCounts launchGl, loaderGl, logoGl;
     Clock::time_point tickStart;
     double tickCpuStart = 0, tickThreadStart = 0;
     std::string renderer;
@@ -237,6 +275,7 @@ int RunBoot(const Options& o) {
             launchMs = MicrosSince(start, Clock::now()) / 1000.0;
             launchCpuMs = (tickCpuStart - startCpu) / 1000.0;
             launchThreadMs = (tickThreadStart - startThreadCpu) / 1000.0;
+            launchGl = TakeGlCalls();
             renderer = Renderer();
             // The loading screen is held for a minimum time on the frame clock: skip it.
             zvp::HostClock::Advance(kLoadingBarFillMs / 1000.0);
@@ -248,6 +287,9 @@ int RunBoot(const Options& o) {
         if (inLoader || inLogos) {
             (inLoader ? loaderCpuMs : logoCpuMs) += (ProcessCpuMicros() - tickCpuStart) / 1000.0;
             (inLoader ? loaderThreadMs : logoThreadMs) += (ThreadCpuMicros() - tickThreadStart) / 1000.0;
+            AddGlCalls(inLoader ? &loaderGl : &logoGl, TakeGlCalls());
+        } else {
+            TakeGlCalls();
         }
         logoFrames += inLogos ? 1 : 0;
         if (g_GameZV.m_bootLoader != nullptr) bootFrames = int(tick) + 1;
@@ -282,6 +324,9 @@ int RunBoot(const Options& o) {
                  titleThreadMs, titleCpuMs, launchThreadMs, launchCpuMs, loaderThreadMs, loaderCpuMs, logoThreadMs,
                  logoCpuMs, logoFrames > 0 ? logoThreadMs / logoFrames : 0.0,
                  logoFrames > 0 ? logoCpuMs / logoFrames : 0.0);
+    PrintGlCalls("GL calls of the launch", launchGl, 1.0);
+    PrintGlCalls("GL calls per boot loader frame", loaderGl, double(bootFrames));
+    PrintGlCalls("GL calls per logo frame", logoGl, double(logoFrames));
     std::fprintf(g_out, "  peak resident memory at the title  %8.1f MiB\n", double(ReadMemory().hwmKiB) / 1024.0);
     return 0;
 }
@@ -373,7 +418,7 @@ int RunRace(const Options& o) {
     bool screenshotNext = false;
     double processCpuStart = 0, processCpu = 0;
     // The device's GL calls over the timed frames (paused frames too), by function.
-    std::vector<uint64_t> glCalls(size_t(Quelm::RenderCore::GL::Fn::Count));
+    GlCallCounts glCalls;
 
     zvp::ApplicationRunOptions run;
     run.frameLimit = uint64_t(3000 + o.warmup + o.frames);
@@ -454,8 +499,7 @@ int RunRace(const Options& o) {
             }
             processCpu = ProcessCpuMicros() - processCpuStart;
             PerfControl(o, "disable");
-            for (int i = 0; i < int(Quelm::RenderCore::GL::Fn::Count); ++i)
-                glCalls[size_t(i)] = Quelm::RenderCore::GL::g_callCounts[i];
+            glCalls = TakeGlCalls();
             // The picture is read back from one more frame, outside the timed ones.
             if (o.screenshot.empty())
                 app.Quit(0);
@@ -500,25 +544,7 @@ int RunRace(const Options& o) {
     std::fprintf(g_out,
                  "        live events up to %d; the taxi driving %d of %zu frames, %.0f units, %d guide nodes on\n",
                  eventsMax, drivingFrames, tick.size(), carTravel, autopilot.advanced);
-    {
-        using namespace Quelm::RenderCore;
-        const double n = double(tick.size());
-        const uint64_t total = std::accumulate(glCalls.begin(), glCalls.end(), uint64_t(0));
-        const uint64_t draws = glCalls[size_t(GL::Fn::DrawElements)] + glCalls[size_t(GL::Fn::DrawArrays)];
-        std::fprintf(g_out, "  GL calls per frame %.1f, of them draws %.1f; by function:\n   ", double(total) / n,
-                     double(draws) / n);
-        std::vector<int> order(glCalls.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return glCalls[size_t(a)] > glCalls[size_t(b)]; });
-        int shown = 0;
-        for (int i : order) {
-            if (glCalls[size_t(i)] == 0) break;
-            std::fprintf(g_out, " %s %.1f%s", GL::FnName(GL::Fn(i)), double(glCalls[size_t(i)]) / n,
-                         ++shown % 6 == 0 ? "\n   " : "");
-        }
-        std::fprintf(g_out, "\n");
-    }
+    PrintGlCalls("GL calls per frame", glCalls, double(tick.size()));
     std::fprintf(g_out, "  peak resident memory (VmHWM)      %8.1f MiB   (aim < 128 MiB)\n",
                  double(memoryAtEnd.hwmKiB) / 1024.0);
     std::fprintf(g_out,

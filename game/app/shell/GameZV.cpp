@@ -12,6 +12,7 @@
 #include "game/app/shell/GameHost.h"
 #include "game/app/shell/GuiInput.h"
 #include "game/app/shell/MenuLinksSetup.h"
+#include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
@@ -21,10 +22,12 @@
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/sound/SoundEffects.h"
+#include "game/emulation/texpack/tlLogo.h"
 #include "game/engine/base/FrameController.h"
 #include "game/engine/base/FrameCounter.h"
 #include "game/engine/base/Log.h"
 #include "game/engine/base/Timer.h"
+#include "game/engine/rendercore/GLApi.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/hostlink/ResourcePaths.h"
@@ -93,16 +96,40 @@ void RunSuspendedStep() {
 
 bool NothingQueuedToDraw() { return tlGetModelCount() == 0 && tlGetSpriteCount() == 0; }
 
+uint64_t DrawCallsSoFar() {
+    using namespace Quelm::RenderCore::GL;
+    return CallCount(Fn::DrawArrays) + CallCount(Fn::DrawElements);
+}
+
+// A frame that queued one logo and nothing else, to the screen.
+bool LogoAloneQueued(const TevraRenderImpl* render) {
+    return render != nullptr && g_tevraFirstFrameShown && render->GetCurrentTarget() == nullptr &&
+           tlGetSpriteCount() == 1 && tlGetModelCount() == 0 &&
+           (g_tevraLineMgr == nullptr || g_tevraLineMgr->GetStripCount() == 0) &&
+           (g_tevraShadowMgr == nullptr || g_tevraShadowMgr->GetVolumes().empty());
+}
+
 void DrawFrame() {
     TevraRenderImpl* render = Render();
+    // A logo held at full strength is the same picture frame after frame: the screen keeps
+    // it, and the rasteriser would spend milliseconds shading its pixels again. Such a frame
+    // runs as any other but for the background and the logo's draw.
+    const bool logoAlone = LogoAloneQueued(render);
+    const bool keep = logoAlone && tlLogoPictureOnScreen();
+    const uint64_t drawsBefore = DrawCallsSoFar();
     if (render != nullptr) render->BeginFrame();
-    tlDrawBackground();
+    if (keep)
+        tlClearSprites(0, 0);
+    else
+        tlDrawBackground();
     tlBeginScene(0, 0);
     tlFlush();
     // The widgets are updated and drawn over the game's picture, after its flush.
     GuiUpdate(kGuiFrameSeconds);
     GuiDraw();
     if (render != nullptr) render->EndFrame();
+    // The screen holds the logo alone when the only draw was the logo's (none when kept).
+    tlLogoFrameShown(logoAlone && DrawCallsSoFar() - drawsBefore == (keep ? 0u : 1u));
     UpdateAudioAndPresent();
 }
 
@@ -224,6 +251,7 @@ static void RunBootFrame(GameZV* game) {
         StartFramePacing();
     }
     TevraRenderImpl* render = Render();
+    tlLogoForgetScreen();
     if (render != nullptr) render->BeginFrame();
     tlFlushSprites();
     if (render != nullptr) render->EndFrame();

@@ -90,6 +90,20 @@ Shader* LoadShader(const std::string& folder, const char* name, const char* pref
     return shader;
 }
 
+// The shader of a file as loaded before (null when it did not load), else loaded now and
+// kept in `owned`.
+template <typename Shader>
+Shader* SharedShader(std::map<std::string, Shader*>& byFile, std::vector<std::unique_ptr<ShaderStage>>* owned,
+                     const std::string& folder, const char* name) {
+    if (name == nullptr) return nullptr;
+    auto [it, added] = byFile.try_emplace(name, nullptr);
+    if (added) {
+        it->second = LoadShader<Shader>(folder, name);
+        if (it->second != nullptr) owned->emplace_back(it->second);
+    }
+    return it->second;
+}
+
 } // namespace
 
 TevraRenderImpl::TevraRenderImpl()
@@ -197,9 +211,8 @@ void TevraRenderImpl::DestroyTargets() {
 }
 
 void TevraRenderImpl::DestroyProgram(Program& p) {
+    // The shaders belong to the shader list: programs share them.
     delete p.material;
-    delete p.vs;
-    delete p.ps;
     p = Program{};
 }
 
@@ -209,6 +222,7 @@ void TevraRenderImpl::DestroyPrograms() {
         delete[] programs_;
     }
     DestroyProgram(plainSprites_);
+    shaders_.clear();
     programs_ = nullptr;
     programCount_ = 0;
     currentProgram_ = TEVRA_PROG_NONE;
@@ -220,10 +234,11 @@ void TevraRenderImpl::LoadShaders(const TevraShaderFiles* table, const char* fol
     programCount_ = count;
     programs_ = new Program[count];
     const std::string base = folder != nullptr ? folder : "";
-    for (int i = 0; i < count; ++i) {
-        Program& p = programs_[i];
-        p.vs = LoadShader<VertexShader>(base, table[i].vertex);
-        p.ps = LoadShader<PixelShader>(base, table[i].pixel);
+    // Each file is read and compiled once, however many passes name it (the six object
+    // passes share one vertex file).
+    std::map<std::string, VertexShader*> vertexByFile;
+    std::map<std::string, PixelShader*> pixelByFile;
+    auto link = [](Program& p) {
         p.material = new Material();
         p.material->SetShaders(p.vs, p.ps, false);
         // Applied once so that the program is linked and its parameters resolved now,
@@ -231,20 +246,23 @@ void TevraRenderImpl::LoadShaders(const TevraShaderFiles* table, const char* fol
         p.material->Apply();
         p.material->CommitParameters();
         p.material->End();
+    };
+    for (int i = 0; i < count; ++i) {
+        Program& p = programs_[i];
+        p.vs = SharedShader(vertexByFile, &shaders_, base, table[i].vertex);
+        p.ps = SharedShader(pixelByFile, &shaders_, base, table[i].pixel);
+        link(p);
     }
     if (count > TEVRA_PROG_UI && programs_[TEVRA_PROG_UI].vs != nullptr && programs_[TEVRA_PROG_UI].ps != nullptr) {
         Program& p = plainSprites_;
-        p.vs = LoadShader<VertexShader>(base, table[TEVRA_PROG_UI].vertex);
+        p.vs = programs_[TEVRA_PROG_UI].vs;
         p.ps = LoadShader<PixelShader>(base, table[TEVRA_PROG_UI].pixel, kTevraPlainSpriteDefine);
-        if (p.vs == nullptr || p.ps == nullptr) {
-            DestroyProgram(p);
+        if (p.ps == nullptr) {
+            p = Program{};
             return;
         }
-        p.material = new Material();
-        p.material->SetShaders(p.vs, p.ps, false);
-        p.material->Apply();
-        p.material->CommitParameters();
-        p.material->End();
+        shaders_.emplace_back(p.ps);
+        link(p);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "game/emulation/graphics/TlTypes.h"
 #include "game/engine/rendercore/InputLayout.h"
@@ -211,6 +213,8 @@ private:
     int programCount_ = 0;
     Program* programs_ = nullptr;
     Program plainSprites_;
+    // Every shader of the programs, each compiled once; programs point into this list.
+    std::vector<std::unique_ptr<Quelm::RenderCore::ShaderStage>> shaders_;
     int currentProgram_ = TEVRA_PROG_NONE;
 
     TlMatrix model_;

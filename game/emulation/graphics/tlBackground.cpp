@@ -20,6 +20,10 @@ void tlSetBackColor(TlColor first, TlColor second, TlColor third) {
     g_backColors[2] = third;
 }
 
+void tlGetBackColor(TlColor out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = g_backColors[i];
+}
+
 void tlDrawBackground() { tlDrawBackGradient(g_backColors[0], g_backColors[2], g_backColors[1], g_backColors[2]); }
 
 void tlDrawBackGradient(TlColor c0, TlColor c1, TlColor c2, TlColor c3) {

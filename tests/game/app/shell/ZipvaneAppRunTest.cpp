@@ -41,6 +41,7 @@
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/engine/mgui/MMsgHandler.h"
 #include "game/engine/mgui/MWidget.h"
+#include "game/engine/rendercore/GLApi.h"
 #include "game/engine/rendercore/RenderDevice.h"
 #include "game/engine/rendercore/RenderDevice_OpenGL.h"
 #include "game/hostlink/GameGlobals.h"
@@ -55,6 +56,7 @@
 #include "platform/gamecontroller/GameController.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/ScreenCapture.h"
+#include "platform/image/PngWriter.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Screen.h"
@@ -788,6 +790,85 @@ TEST_F(ShellRun, LogoTimelineWaitsForTheFrameworkAndKeepsThePaceOfTheScreen) {
         EXPECT_EQ(makerFrames[i] - makerFrames[i - 1], held[i] ? 0 : 1) << "tick " << i;
     }
     EXPECT_EQ(tlGetMakerLogoSprite().alpha, 0.0f) << "no picture, nothing shown";
+}
+
+// The maker logo held at full strength is the picture the screen already holds: its frames
+// draw nothing and show what a frame drawn in full shows; its fades are drawn.
+TEST_F(ShellRun, AHeldLogoIsPresentedAsTheScreenHoldsIt) {
+    UseSmallScreen();
+    ResetGameZVSteps();
+    // A bundle of the test's own (the repo's shaders linked in) whose maker logo is a red
+    // picture with a green corner.
+    zvtest::TempDir bundle;
+    const std::string data = bundle.Path() + "/data";
+    std::filesystem::create_directories(data + "/newtexture");
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(std::filesystem::absolute(bundle_ + "/data/shader"), data + "/shader",
+                                              ec);
+    ASSERT_FALSE(ec) << ec.message();
+    zvp::RgbaImage logo;
+    logo.width = logo.height = 8;
+    logo.pixels.resize(8 * 8 * 4);
+    for (size_t i = 0; i < logo.pixels.size(); i += 4) {
+        const bool corner = i / 4 % 8 < 2 && i / 4 / 8 < 2;
+        logo.pixels[i + 0] = corner ? 0 : 220;
+        logo.pixels[i + 1] = corner ? 200 : 30;
+        logo.pixels[i + 3] = 255;
+    }
+    ASSERT_TRUE(zvp::WritePng(data + "/newtexture/kavologo_e.png", logo));
+    zvp::Paths::SetBundleResourceDir(bundle.Path());
+    zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
+
+    struct Frame {
+        bool maker = false;
+        float alpha = 0.0f;
+        uint64_t draws = 0;
+        zvp::RgbaImage picture;
+    };
+    std::vector<Frame> frames; // the maker logo's, as presented
+    constexpr uint64_t kForcedTick = 80;
+    uint64_t forcedFrame = 0;
+    uint64_t drawsBefore = 0;
+    auto draws = [] {
+        using namespace Quelm::RenderCore::GL;
+        return CallCount(Fn::DrawArrays) + CallCount(Fn::DrawElements);
+    };
+    ASSERT_EQ(Run(100,
+                  [&](zvp::Application&, uint64_t tick) {
+                      // The tick before: what it queued, drew and presented.
+                      if (tick > 0 && zvp::ScreenCapture::HasFrame())
+                          frames.push_back({game_mode == GAME_MODE_TITLE && title_logo_step == 2,
+                                            tlGetMakerLogoSprite().alpha, draws() - drawsBefore,
+                                            zvp::ScreenCapture::LastFrame()});
+                      drawsBefore = draws();
+                      if (tick == kForcedTick) {
+                          // As after a new framebuffer: this frame is drawn in full.
+                          tlLogoForgetScreen();
+                          forcedFrame = frames.size();
+                      }
+                  }),
+              0);
+    ASSERT_GT(forcedFrame, 0u);
+    ASSERT_LT(forcedFrame + 2, frames.size());
+    size_t held = 0;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        if (!f.maker || !frames[i - 1].maker) continue;
+        const bool holds = f.alpha == 1.0f && frames[i - 1].alpha == 1.0f && i != forcedFrame;
+        EXPECT_EQ(f.draws, holds ? 0u : 1u) << "frame " << i << " at strength " << f.alpha;
+        held += holds ? 1 : 0;
+    }
+    EXPECT_GT(held, 40u);
+    const Frame& drawn = frames[forcedFrame];
+    ASSERT_EQ(drawn.alpha, 1.0f);
+    ASSERT_EQ(frames[forcedFrame - 1].alpha, 1.0f);
+    ASSERT_EQ(frames[forcedFrame + 1].alpha, 1.0f);
+    EXPECT_EQ(drawn.picture.pixels, frames[forcedFrame - 1].picture.pixels) << "held before the full frame";
+    EXPECT_EQ(drawn.picture.pixels, frames[forcedFrame + 1].picture.pixels) << "held after it";
+    // The logo is on that picture: red in the middle, green near its top left corner.
+    const uint32_t centre = drawn.picture.At(drawn.picture.width / 2, drawn.picture.height / 2);
+    EXPECT_GT(centre >> 24, 200u) << std::hex << centre;
+    EXPECT_LT((centre >> 16) & 0xFF, 60u) << std::hex << centre;
 }
 
 TEST_F(ShellRun, LanguageOfTheDeviceSelectsTheGameLanguage) {

@@ -98,6 +98,32 @@ TEST_F(RenderImplTest, PipelineAndShaders) {
     EXPECT_EQ(render->GetCurrentProgram(), -1);
 }
 
+TEST_F(RenderImplTest, EachShaderFileIsCompiledOnceAndItsProgramsShareIt) {
+    // Loaded again on purpose: the old table's shared shaders must go exactly once.
+    render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
+    // Four vertex files; nine pixel files and the plain sprites' build of the sprite pass's.
+    EXPECT_EQ(device->Count("CreateVertexShader"), 4);
+    EXPECT_EQ(device->Count("CreatePixelShader"), 10);
+    VertexShader* objects = render->GetProgramMaterial(TEVRA_PROG_OBJ)->GetVertexShader();
+    for (int i = TEVRA_PROG_OBJ; i <= TEVRA_PROG_OBJ_UNTEXTURED; ++i) {
+        EXPECT_EQ(render->GetProgramMaterial(i)->GetVertexShader(), objects) << i;
+        EXPECT_EQ(render->GetProgramMaterial(i)->GetPixelShader()->GetName(), gfxtest::kPassTable[i].pixel) << i;
+    }
+    EXPECT_NE(render->GetProgramMaterial(TEVRA_PROG_UI)->GetVertexShader(), objects);
+
+    // A pixel file named twice is one shader too, and a missing file leaves only its own
+    // stage empty (without the sprite pass's pixel shader there is no plain build of it).
+    const TevraShaderFiles table[3] = {
+        {"zv_rt.wvu", "zv_rt.wpu"}, {"zv_shadow.wvu", "absent.wpu"}, {"zv_shadow.wvu", "zv_rt.wpu"}};
+    device->ClearCalls();
+    render->LoadShaders(table, gfxtest::ShaderFolder().c_str(), 3);
+    EXPECT_EQ(device->Count("CreateVertexShader"), 2);
+    EXPECT_EQ(device->Count("CreatePixelShader"), 1);
+    EXPECT_EQ(render->GetProgramMaterial(1)->GetPixelShader(), nullptr);
+    EXPECT_EQ(render->GetProgramMaterial(2)->GetVertexShader(), render->GetProgramMaterial(1)->GetVertexShader());
+    EXPECT_EQ(render->GetProgramMaterial(2)->GetPixelShader(), render->GetProgramMaterial(0)->GetPixelShader());
+}
+
 TEST_F(RenderImplTest, OnlyChangedRegistersAreUploaded) {
     render->SetVertexFormat(TEVRA_VF_LINE);
     // Everything starts marked: the first draw uploads every register of the program.
