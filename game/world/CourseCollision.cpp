@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "game/core/GameState.h"
@@ -53,19 +55,33 @@ const float* AreaQuadsOriginal = nullptr;
 
 namespace {
 
+// The grids are one list of records each, cut into cells by a table of where each cell's run
+// starts: a cell costs its run's start and nothing more, however many cells are empty.
+struct PolygonGrid {
+    std::vector<uint32_t> starts; // count + 1 entries: cell c holds [starts[c], starts[c + 1])
+    std::vector<uint16_t> ground; // how many of the cell's first polygons are ground polygons
+    std::vector<const uint8_t*> polygons;
+};
+struct WallGrid {
+    std::vector<uint32_t> starts;    // count + 1 entries, as above
+    std::vector<uint32_t> postsFrom; // the cell's segments run up to here, its posts on from it
+    std::vector<const uint8_t*> records;
+};
+
+// One cell as the queries read it.
 struct PolygonCell {
     int32_t ground = 0;
-    std::vector<const uint8_t*> polygons; // ground polygons first
+    std::span<const uint8_t* const> polygons; // ground polygons first
 };
 struct WallCell {
-    std::vector<const uint8_t*> segments;
-    std::vector<const uint8_t*> posts;
+    std::span<const uint8_t* const> segments;
+    std::span<const uint8_t* const> posts;
 };
 
 CollisionGridHeader polygonHeader = {};
 CollisionGridHeader wallHeader = {};
-std::vector<PolygonCell> polygonCells;
-std::vector<WallCell> wallCells;
+PolygonGrid polygonGrid;
+WallGrid wallGrid;
 bool outlinesDerived = false;
 
 float loadF32(const uint8_t* p, uint32_t offset) { return std::bit_cast<float>(LoadLE32(p + offset)); }
@@ -101,9 +117,12 @@ const uint8_t* mapRecord(AddressMap& seen, uint32_t address, uint32_t size) {
 void buildPolygonGrid(uint32_t cellsAddress) {
     const uint8_t* table = imageRecord(cellsAddress, static_cast<uint64_t>(polygonHeader.count) * 4);
     if (table == nullptr) return;
-    polygonCells.assign(static_cast<size_t>(polygonHeader.count), PolygonCell{});
+    const auto count = static_cast<size_t>(polygonHeader.count);
+    polygonGrid.starts.assign(count + 1, 0);
+    polygonGrid.ground.assign(count, 0);
     AddressMap seen;
-    for (int32_t c = 0; c < polygonHeader.count; ++c) {
+    for (size_t c = 0; c < count; ++c) {
+        polygonGrid.starts[c] = static_cast<uint32_t>(polygonGrid.polygons.size());
         const uint8_t* cell = imageRecord(LoadLE32(table + 4 * c), 12);
         if (cell == nullptr) continue;
         const int16_t total = loadS16(cell, 8);
@@ -111,52 +130,72 @@ void buildPolygonGrid(uint32_t cellsAddress) {
         if (total <= 0 || ground < 0 || ground > total) continue;
         const uint8_t* list = imageRecord(LoadLE32(table + 4 * c) + 12, static_cast<uint64_t>(total) * 4);
         if (list == nullptr) continue;
-        PolygonCell& out = polygonCells[c];
         for (int16_t i = 0; i < total; ++i) {
             const uint8_t* poly = mapRecord(seen, LoadLE32(list + 4 * i), kCollisionPolygonBytes);
             if (poly == nullptr) continue;
-            out.polygons.push_back(poly);
-            if (i < ground) ++out.ground;
+            polygonGrid.polygons.push_back(poly);
+            if (i < ground) ++polygonGrid.ground[c];
         }
     }
+    polygonGrid.starts[count] = static_cast<uint32_t>(polygonGrid.polygons.size());
+    polygonGrid.polygons.shrink_to_fit();
 }
 
 void buildWallGrid(uint32_t cellsAddress) {
     const uint8_t* table = imageRecord(cellsAddress, static_cast<uint64_t>(wallHeader.count) * 4);
     if (table == nullptr) return;
-    wallCells.assign(static_cast<size_t>(wallHeader.count), WallCell{});
+    const auto count = static_cast<size_t>(wallHeader.count);
+    wallGrid.starts.assign(count + 1, 0);
+    wallGrid.postsFrom.assign(count, 0);
     AddressMap seen;
-    for (int32_t c = 0; c < wallHeader.count; ++c) {
+    std::vector<const uint8_t*> posts;
+    for (size_t c = 0; c < count; ++c) {
+        wallGrid.starts[c] = static_cast<uint32_t>(wallGrid.records.size());
+        wallGrid.postsFrom[c] = wallGrid.starts[c];
         const uint32_t address = LoadLE32(table + 4 * c);
         const uint8_t* cell = imageRecord(address, 4);
         if (cell == nullptr) continue;
         const int16_t segments = loadS16(cell, 0);
-        const int16_t posts = loadS16(cell, 2);
-        if (segments < 0 || posts < 0) continue;
-        const uint8_t* list = imageRecord(address + 4, (static_cast<uint64_t>(segments) + posts) * 4);
+        const int16_t postCount = loadS16(cell, 2);
+        if (segments < 0 || postCount < 0) continue;
+        const uint8_t* list = imageRecord(address + 4, (static_cast<uint64_t>(segments) + postCount) * 4);
         if (list == nullptr) continue;
-        WallCell& out = wallCells[c];
-        for (int32_t i = 0; i < segments + posts; ++i) {
+        posts.clear();
+        for (int32_t i = 0; i < segments + postCount; ++i) {
             const bool isPost = i >= segments;
             const uint8_t* rec = mapRecord(seen, LoadLE32(list + 4 * i), isPost ? kWallPostBytes : kWallSegmentBytes);
             if (rec == nullptr) continue;
-            (isPost ? out.posts : out.segments).push_back(rec);
+            (isPost ? posts : wallGrid.records).push_back(rec);
         }
+        wallGrid.postsFrom[c] = static_cast<uint32_t>(wallGrid.records.size());
+        wallGrid.records.insert(wallGrid.records.end(), posts.begin(), posts.end());
     }
+    wallGrid.starts[count] = static_cast<uint32_t>(wallGrid.records.size());
+    wallGrid.records.shrink_to_fit();
 }
 
-const PolygonCell* polygonCellAt(float x, float z) {
-    if (polygonCells.empty()) return nullptr;
+PolygonCell polygonCellOf(size_t c) {
+    const std::span<const uint8_t* const> all(polygonGrid.polygons);
+    const uint32_t start = polygonGrid.starts[c], end = polygonGrid.starts[c + 1];
+    return PolygonCell{polygonGrid.ground[c], all.subspan(start, end - start)};
+}
+
+std::optional<PolygonCell> polygonCellAt(float x, float z) {
+    if (polygonGrid.starts.empty()) return std::nullopt;
     const int32_t i = collisionCellIndex(polygonHeader, x, z);
-    return i < 0 ? nullptr : &polygonCells[static_cast<size_t>(i)];
+    if (i < 0) return std::nullopt;
+    return polygonCellOf(static_cast<size_t>(i));
 }
 
-const WallCell* wallCellRecord(float x, float z) {
-    if (wallCells.empty()) return nullptr;
+std::optional<WallCell> wallCellRecord(float x, float z) {
+    if (wallGrid.starts.empty()) return std::nullopt;
     const int32_t i = collisionCellIndex(wallHeader, x, z);
-    return i < 0 ? nullptr : &wallCells[static_cast<size_t>(i)];
+    if (i < 0) return std::nullopt;
+    const auto c = static_cast<size_t>(i);
+    const std::span<const uint8_t* const> all(wallGrid.records);
+    const uint32_t start = wallGrid.starts[c], postsFrom = wallGrid.postsFrom[c], end = wallGrid.starts[c + 1];
+    return WallCell{all.subspan(start, postsFrom - start), all.subspan(postsFrom, end - postsFrom)};
 }
-
 struct Polygon {
     TlVector normal;
     float d;
@@ -279,7 +318,7 @@ int walkCells(const TlVector& s, const TlVector& v, int32_t* cells, float* entry
 RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     RayHit result;
     const float length = std::sqrt(tlvec::Dot(v, v));
-    if (length == 0.0f || polygonCells.empty()) return result;
+    if (length == 0.0f || polygonGrid.starts.empty()) return result;
     // The cell walk turns coordinates into cell numbers: a position or movement far off any
     // grid (or not a number) crosses no cell, and neither does one whose cell number would
     // not fit, as under a grid of very small cells.
@@ -308,7 +347,7 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     for (int c = 0; c < n; ++c) {
         if (c > 0 && !(best > limit * entry[c])) break;
         if (cells[c] < 0) continue;
-        for (const uint8_t* raw : polygonCells[static_cast<size_t>(cells[c])].polygons) {
+        for (const uint8_t* raw : polygonCellOf(static_cast<size_t>(cells[c])).polygons) {
             const Polygon poly = readPolygon(raw);
             const TlVector toV0 = courseSub(*poly.first(), s);
             if (!(std::sqrt(tlvec::Dot(toV0, toV0)) < reach + poly.radius)) continue;
@@ -355,8 +394,8 @@ int32_t collisionCellIndex(const CollisionGridHeader& h, float x, float z) {
 }
 
 int initCourseCollision() {
-    polygonCells.clear();
-    wallCells.clear();
+    polygonGrid = {};
+    wallGrid = {};
     polygonHeader = {};
     wallHeader = {};
     if (!outlinesDerived) {
@@ -400,8 +439,8 @@ int initCourseCollision() {
 
 const GroundInfo* getGroundInfo(const TlVector* p, float step) {
     g_GroundInfo.attribute = -1;
-    const PolygonCell* cell = polygonCellAt(p->x, p->z);
-    if (cell == nullptr || cell->ground == 0) return &g_GroundInfo;
+    const std::optional<PolygonCell> cell = polygonCellAt(p->x, p->z);
+    if (!cell || cell->ground == 0) return &g_GroundInfo;
 
     struct Kept {
         const uint8_t* poly;
@@ -529,29 +568,29 @@ const SweepResult* sweepWalls(TlVector* point, TlVector* move, float bounce, flo
 // ---------------------------------------------------------------- walls
 
 int wallCellAt(float x, float z, int32_t* segments, int32_t* posts) {
-    const WallCell* cell = wallCellRecord(x, z);
-    *segments = cell != nullptr ? static_cast<int32_t>(cell->segments.size()) : 0;
-    *posts = cell != nullptr ? static_cast<int32_t>(cell->posts.size()) : 0;
-    return cell != nullptr ? 1 : 0;
+    const std::optional<WallCell> cell = wallCellRecord(x, z);
+    *segments = cell ? static_cast<int32_t>(cell->segments.size()) : 0;
+    *posts = cell ? static_cast<int32_t>(cell->posts.size()) : 0;
+    return cell ? 1 : 0;
 }
 
 bool readWallSegment(float x, float z, int32_t i, WallSegment* out) {
-    const WallCell* cell = wallCellRecord(x, z);
-    if (cell == nullptr || i < 0 || static_cast<size_t>(i) >= cell->segments.size()) return false;
+    const std::optional<WallCell> cell = wallCellRecord(x, z);
+    if (!cell || i < 0 || static_cast<size_t>(i) >= cell->segments.size()) return false;
     *out = readSegment(cell->segments[static_cast<size_t>(i)]);
     return true;
 }
 
 bool readWallPost(float x, float z, int32_t i, WallPost* out) {
-    const WallCell* cell = wallCellRecord(x, z);
-    if (cell == nullptr || i < 0 || static_cast<size_t>(i) >= cell->posts.size()) return false;
+    const std::optional<WallCell> cell = wallCellRecord(x, z);
+    if (!cell || i < 0 || static_cast<size_t>(i) >= cell->posts.size()) return false;
     *out = readPost(cell->posts[static_cast<size_t>(i)]);
     return true;
 }
 
 int pushOutOfWalls(TlVector* p, float r) {
-    const WallCell* cell = wallCellRecord(p->x, p->z);
-    if (cell == nullptr) return 0;
+    const std::optional<WallCell> cell = wallCellRecord(p->x, p->z);
+    if (!cell) return 0;
     float frontDepth = 0.0f;
     TlVector frontNormal{};
     float backDepth = kFar;

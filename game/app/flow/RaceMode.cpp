@@ -6,6 +6,7 @@
 
 #include "game/core/CourseTables.h"
 #include "game/core/EventList.h"
+#include "game/app/flow/StagedLoading.h"
 #include "game/app/flow/TitleSequence.h"
 #include "game/core/WyxBridge.h"
 #include "game/menus/MenuEngine.h"
@@ -360,6 +361,7 @@ void init_race() {
     // The how-to-play pages (driver select's, the front end's) are not drawn again until the
     // race is paused on them, which loads them back.
     FreeHowToPlayPictures();
+    FreeLoadingScreenTextures();
     for (const RaceFrameStep& step : kInitRaceSteps) {
         if (step.when && !step.when()) continue;
         flow_trace(step.name);

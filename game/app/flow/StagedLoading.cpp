@@ -76,6 +76,8 @@ float loading_clock_ms() { return float(g_GameFrameCounter.GetTime()); }
 // ---- loading screen
 
 loading_display::loading_display(int noPicture) {
+    // What a race let go of; what is still there stays as it is.
+    RegisterBootTextures();
     if (noPicture != 0) {
         pictureId = -1;
         return;
@@ -124,9 +126,17 @@ void RegisterBootTextures() {
     tlLoadNewTexture(kLoadingBarTexture, 527, 0);
 }
 
+void FreeLoadingScreenTextures() {
+    tlFreeNewTexture(kLoadingBackdropTexture);
+    tlFreeNewTexture(kLoadingBarTexture);
+}
+
 // ---- course loader
 
-GameLoadWrapper::GameLoadWrapper() : display(0), startTime(loading_clock_ms()) {}
+GameLoadWrapper::GameLoadWrapper() : display(0), startTime(loading_clock_ms()) {
+    // The how-to-play pages are not drawn while a course loads: their memory goes to the load.
+    FreeHowToPlayPictures();
+}
 
 GameLoadWrapper::~GameLoadWrapper() {
     delete stageStep;

@@ -71,6 +71,9 @@ public:
 bool run_stage_loader(int32_t* step);
 void load_stage_files();
 void RegisterBootTextures();
+// The loading screen's backdrop and bar are drawn on loading screens only: a race lets them go,
+// and the next loading screen loads them again.
+void FreeLoadingScreenTextures();
 
 // The frame clock the loaders time themselves by (milliseconds).
 float loading_clock_ms();

@@ -217,7 +217,8 @@ TEST_F(CourseStreamTest, AfterTheArchiveIsReleasedARunKeepsThePointerItWasPrepar
     UseAreas(2, 2, {3, 4});
     AdxfFileHandle* h = ADXF_OpenFile(0, 3);
     ASSERT_NE(nullptr, h);
-    const void* prepared = h->data;
+    const void* prepared = ADXF_GetFileBytes(h);
+    ASSERT_NE(nullptr, prepared);
     ADXF_CloseFile(h);
     set_stream_prepared_model(3, prepared);
     ADXF_ReleasePartitionData(0);

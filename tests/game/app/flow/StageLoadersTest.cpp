@@ -392,7 +392,8 @@ TEST_F(StageLoadersTest, ArchivePreparationSkipsEntriesThatWillNotOpenAndAnEmpty
     EXPECT_EQ(8, loader.state);
     AdxfFileHandle* h = ADXF_OpenFile(0, 0);
     ASSERT_NE(nullptr, h);
-    EXPECT_EQ(nullptr, h->data);
+    EXPECT_FALSE(ADXF_FileHasBytes(h));
+    EXPECT_EQ(nullptr, ADXF_GetFileBytes(h));
     ADXF_CloseFile(h);
 }
 

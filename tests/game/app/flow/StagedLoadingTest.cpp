@@ -146,6 +146,35 @@ TEST_F(StagedLoadingTest, BootPicturesComeFromThePlayersLanguageFolder) {
     tlShutdownLibrary();
 }
 
+TEST_F(StagedLoadingTest, LoadingScreenTexturesReleasedForARaceComeBackWithTheNextLoadingScreen) {
+    tlCreateManager(nullptr);
+    BootLoader boot;
+    for (int frame = 0; frame < 20; ++frame) boot.Step();
+    const int ids[] = {kLoadingBackdropTexture, kLoadingLabelTexture, kLoadingBarTexture};
+    std::map<int, TlNewTextureLoaded> booted;
+    for (int id : ids) {
+        ASSERT_EQ(1u, tlGetLoadedNewTextures().count(id)) << id;
+        booted[id] = tlGetLoadedNewTextures().at(id);
+    }
+
+    FreeLoadingScreenTextures();
+    EXPECT_EQ(0u, tlGetLoadedNewTextures().count(kLoadingBackdropTexture));
+    EXPECT_EQ(0u, tlGetLoadedNewTextures().count(kLoadingBarTexture));
+    // The label is the player's language's: it stays as the boot loaded it.
+    EXPECT_EQ(1u, tlGetLoadedNewTextures().count(kLoadingLabelTexture));
+
+    { const loading_display next(1); }
+    for (int id : ids) {
+        const auto it = tlGetLoadedNewTextures().find(id);
+        ASSERT_NE(it, tlGetLoadedNewTextures().end()) << id;
+        EXPECT_EQ(booted[id].row, it->second.row) << id;
+        EXPECT_EQ(booted[id].offset, it->second.offset) << id;
+    }
+
+    for (int id : ids) tlFreeNewTexture(id);
+    tlShutdownLibrary();
+}
+
 TEST_F(StagedLoadingTest, HowToPlayPagesReleasedForARaceComeBackAsTheBootLoadedThem) {
     const int language = GetTextLanguage();
     SetTextLanguage(3); // French: the pictures of a language folder

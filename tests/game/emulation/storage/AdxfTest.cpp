@@ -111,7 +111,7 @@ TEST_F(AdxfTest, IndexesOutsideTheTableGiveNull) {
 
 TEST_F(AdxfTest, SameNameIsReadOnceUntilReleased) {
     ADXF_LoadPartition(3, "VOICE01.AFS", nullptr, 0);
-    // Change the archive on disk: a second registration of the same name keeps the bytes.
+    // Change the archive on disk: a second registration of the same name keeps the table.
     zvtools::AfsWriter other;
     other.Add(Pattern(100, 9));
     zvtest::WriteBytes(folders_.Data("voice01.afs"), other.Build());
@@ -123,7 +123,8 @@ TEST_F(AdxfTest, SameNameIsReadOnceUntilReleased) {
     EXPECT_EQ(ADXF_GetPartitionFileCount(3), 3);
     AdxfFileHandle* h = ADXF_OpenFile(3, 0);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->data, nullptr);
+    EXPECT_FALSE(ADXF_FileHasBytes(h));
+    EXPECT_EQ(ADXF_GetFileBytes(h), nullptr);
     std::vector<uint8_t> dest(2048, 0xCC);
     ADXF_ReadNw32(h, 1, dest.data(), 0);
     EXPECT_EQ(zv::emu::LoadLE32(dest.data()), 0xFFFFFFFFu);
@@ -143,6 +144,42 @@ TEST_F(AdxfTest, SameNameIsReadOnceUntilReleased) {
     zvtest::WriteBytes(folders_.Data("landhx2.afs"), archive_);
     ADXF_LoadPartition(3, "LandHX2.AFS", nullptr, 0);
     EXPECT_EQ(ADXF_GetPartitionFileCount(3), 3);
+}
+
+TEST_F(AdxfTest, FilesAreReadFromTheArchiveAndHeldOnlyWhenAskedFor) {
+    ADXF_LoadPartition(4, "VOICE01.AFS", nullptr, 0);
+    AdxfFileHandle* h = ADXF_OpenFile(4, 0);
+    ASSERT_NE(h, nullptr);
+    // A caller that keeps pointers into a file gets the whole file, the same each time.
+    const uint8_t* held = ADXF_GetFileBytes(h);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(held, held + 5000), file0_);
+    EXPECT_EQ(ADXF_GetFileBytes(h), held);
+    ADXF_CloseFile(h);
+
+    // Sector reads of another file come from the archive itself: an archive cut short since
+    // it was registered fails the read that reaches past its end, and only that one.
+    zvtest::WriteBytes(folders_.Data("voice01.afs"),
+                       std::vector<uint8_t>(archive_.begin(), archive_.begin() + 3 * 2048));
+    h = ADXF_OpenFile(4, 0);
+    std::vector<uint8_t> dest(2048, 0xCC);
+    ADXF_ReadNw32(h, 1, dest.data(), 0);
+    EXPECT_EQ(std::vector<uint8_t>(dest.begin(), dest.end()),
+              std::vector<uint8_t>(file0_.begin(), file0_.begin() + 2048))
+        << "a held file reads from memory";
+    ADXF_CloseFile(h);
+    h = ADXF_OpenFile(4, 1);
+    ADXF_ReadNw32(h, 0, dest.data(), 0);
+    EXPECT_EQ(zv::emu::LoadLE32(dest.data()), 0xFFFFFFFFu);
+    EXPECT_EQ(dest[4], file0_[4]) << "nothing but the failure word is written";
+    ADXF_CloseFile(h);
+
+    // Released, the held file goes and no file reads any more.
+    EXPECT_EQ(ADXF_ReleasePartitionData(4), 1);
+    h = ADXF_OpenFile(4, 0);
+    EXPECT_EQ(ADXF_GetFileBytes(h), nullptr);
+    EXPECT_FALSE(ADXF_FileHasBytes(h));
+    ADXF_CloseFile(h);
 }
 
 TEST_F(AdxfTest, MissingArchiveIsAnEmptyPartition) {
@@ -191,7 +228,7 @@ TEST_F(AdxfTest, CorruptTablesAreCheckedAgainstTheArchive) {
             ASSERT_NE(h, nullptr) << c.name;
             std::vector<uint8_t> dest(0x10000 + 4, 0xCC);
             ADXF_ReadNw32(h, 0, dest.data(), 0);
-            const bool failed = zv::emu::LoadLE32(dest.data()) == 0xFFFFFFFFu && h->data == nullptr;
+            const bool failed = zv::emu::LoadLE32(dest.data()) == 0xFFFFFFFFu && !ADXF_FileHasBytes(h);
             EXPECT_EQ(!failed, c.readable[i]) << c.name << " file " << i;
             ADXF_CloseFile(h);
         }
