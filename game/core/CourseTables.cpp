@@ -54,6 +54,120 @@ struct AreaList {
 };
 AreaList g_areaLists[2];
 
+// The areas of a list by place: a grid over each area's box, so that a request in view
+// tests only the areas whose boxes share a cell with the box of the view.
+struct AreaGrid {
+    float minX = 0.0f, minZ = 0.0f, cellSize = 1.0f;
+    int width = 0, height = 0;
+    std::vector<int32_t> cellStart; // width * height + 1 offsets into cellAreas
+    std::vector<int32_t> cellAreas;
+    std::vector<int32_t> unplaced; // areas whose box is not a finite one: tested always
+    std::vector<uint32_t> seenAt;  // per area: the query that last took it
+    uint32_t query = 0;
+};
+AreaGrid g_areaGrids[2];
+constexpr float kAreaCellSize = 1024.0f;
+constexpr int kMaxAreaGridSide = 64;
+
+// A box side widened past the rounding of the distance test: the area and the view are
+// both widened, so an area that the exact test would take always shares a cell with it.
+float BoxSlack(float centre, float reach) { return 1.0f + 1e-4f * (std::fabs(centre) + std::fabs(reach)); }
+
+void CellSpan(const AreaGrid& g, float lo, float hi, float min, int side, int* first, int* last) {
+    const float a = std::floor((lo - min) / g.cellSize), b = std::floor((hi - min) / g.cellSize);
+    *first = a < 0.0f ? 0 : (a >= float(side) ? side : int(a));
+    *last = b < 0.0f ? -1 : (b >= float(side) ? side - 1 : int(b));
+}
+
+void BuildAreaGrid(int list) {
+    AreaGrid& g = g_areaGrids[list];
+    g = AreaGrid();
+    const AreaList& l = g_areaLists[list];
+    g.seenAt.assign(size_t(l.count), 0);
+    struct Box {
+        float x0, x1, z0, z1;
+    };
+    std::vector<Box> boxes(size_t(l.count));
+    std::vector<bool> placed(size_t(l.count), false);
+    float x0 = 0.0f, x1 = 0.0f, z0 = 0.0f, z1 = 0.0f;
+    bool any = false;
+    for (int i = 0; i < l.count; ++i) {
+        const AreaRecord& a = l.areas[i];
+        const float sx = BoxSlack(a.centre[0], a.radius), sz = BoxSlack(a.centre[2], a.radius);
+        const Box b = {a.centre[0] - a.radius - sx, a.centre[0] + a.radius + sx, a.centre[2] - a.radius - sz,
+                       a.centre[2] + a.radius + sz};
+        if (!(std::isfinite(b.x0) && std::isfinite(b.x1) && std::isfinite(b.z0) && std::isfinite(b.z1)) ||
+            b.x1 < b.x0 || b.z1 < b.z0) {
+            g.unplaced.push_back(i);
+            continue;
+        }
+        boxes[size_t(i)] = b;
+        placed[size_t(i)] = true;
+        x0 = any ? std::fmin(x0, b.x0) : b.x0;
+        x1 = any ? std::fmax(x1, b.x1) : b.x1;
+        z0 = any ? std::fmin(z0, b.z0) : b.z0;
+        z1 = any ? std::fmax(z1, b.z1) : b.z1;
+        any = true;
+    }
+    if (!any) return;
+    const float extent = std::fmax(x1 - x0, z1 - z0);
+    g.cellSize = std::fmax(kAreaCellSize, extent / float(kMaxAreaGridSide));
+    g.minX = x0;
+    g.minZ = z0;
+    g.width = std::min(kMaxAreaGridSide, int((x1 - x0) / g.cellSize) + 1);
+    g.height = std::min(kMaxAreaGridSide, int((z1 - z0) / g.cellSize) + 1);
+    std::vector<std::vector<int32_t>> cells(size_t(g.width) * size_t(g.height));
+    for (int i = 0; i < l.count; ++i) {
+        if (!placed[size_t(i)]) continue;
+        const Box& b = boxes[size_t(i)];
+        int cx0 = 0, cx1 = 0, cz0 = 0, cz1 = 0;
+        CellSpan(g, b.x0, b.x1, g.minX, g.width, &cx0, &cx1);
+        CellSpan(g, b.z0, b.z1, g.minZ, g.height, &cz0, &cz1);
+        for (int cz = cz0; cz <= cz1; ++cz)
+            for (int cx = cx0; cx <= cx1; ++cx) cells[size_t(cz) * size_t(g.width) + size_t(cx)].push_back(i);
+    }
+    g.cellStart.reserve(cells.size() + 1);
+    g.cellStart.push_back(0);
+    for (const auto& c : cells) {
+        g.cellAreas.insert(g.cellAreas.end(), c.begin(), c.end());
+        g.cellStart.push_back(int32_t(g.cellAreas.size()));
+    }
+}
+
+// The areas of the list that may lie within margin of (x, z), in list order.
+void AreasNear(int list, float x, float z, float margin, std::vector<int32_t>* out) {
+    out->clear();
+    AreaGrid& g = g_areaGrids[list];
+    const int32_t count = g_areaLists[list].count;
+    if (!(std::isfinite(x) && std::isfinite(z) && std::isfinite(margin)) || int32_t(g.seenAt.size()) != count) {
+        for (int32_t i = 0; i < count; ++i) out->push_back(i);
+        return;
+    }
+    if (++g.query == 0) {
+        std::fill(g.seenAt.begin(), g.seenAt.end(), 0u);
+        g.query = 1;
+    }
+    auto take = [&](int32_t i) {
+        if (g.seenAt[size_t(i)] == g.query) return;
+        g.seenAt[size_t(i)] = g.query;
+        out->push_back(i);
+    };
+    for (const int32_t i : g.unplaced) take(i);
+    if (g.width > 0) {
+        const float sx = BoxSlack(x, margin), sz = BoxSlack(z, margin);
+        int cx0 = 0, cx1 = 0, cz0 = 0, cz1 = 0;
+        CellSpan(g, x - margin - sx, x + margin + sx, g.minX, g.width, &cx0, &cx1);
+        CellSpan(g, z - margin - sz, z + margin + sz, g.minZ, g.height, &cz0, &cz1);
+        for (int cz = cz0; cz <= cz1; ++cz) {
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                const size_t c = size_t(cz) * size_t(g.width) + size_t(cx);
+                for (int32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) take(g.cellAreas[size_t(k)]);
+            }
+        }
+    }
+    std::sort(out->begin(), out->end());
+}
+
 std::vector<CourseTableRow> g_rows[3];
 bool g_translated = false;
 
@@ -393,6 +507,7 @@ const CourseLink* get_course_path_link(int path) {
 void set_stream_area_list(int list, const AreaRecord* areas, const int32_t* entries, int32_t count) {
     if (list < 0 || list > 1) return;
     g_areaLists[list] = {areas, entries, areas != nullptr && entries != nullptr ? count : 0};
+    BuildAreaGrid(list);
 }
 
 int32_t get_stream_area_count(int list) { return list >= 0 && list <= 1 ? g_areaLists[list].count : 0; }
@@ -520,9 +635,11 @@ void load_all_stream_areas() {
 
 void request_areas_in_view(float x, float /*y*/, float z, float margin) {
     const bool skipTitleAreas = game_mode == GAME_MODE_TITLE && course_kind == 1;
+    static std::vector<int32_t> near;
     for (int list = 0; list < 2; ++list) {
         const AreaList& l = g_areaLists[list];
-        for (int i = 0; i < l.count; ++i) {
+        AreasNear(list, x, z, margin, &near);
+        for (const int32_t i : near) {
             if (list == 0 && skipTitleAreas && i >= 9 && i <= 28) continue;
             const float dx = l.areas[i].centre[0] - x;
             const float dz = l.areas[i].centre[2] - z;
