@@ -170,12 +170,6 @@ struct Polygon {
     int used() const { return count == 3 ? 3 : 4; }
 };
 
-// Polygon::first() of the record, read alone.
-TlVector firstVertex(const uint8_t* p) {
-    const uint32_t at = loadS32(p, 72) == 3 ? 32 : 20;
-    return {loadF32(p, at), loadF32(p, at + 4), loadF32(p, at + 8)};
-}
-
 Polygon readPolygon(const uint8_t* p) {
     Polygon out;
     out.normal = {loadF32(p, 0), loadF32(p, 4), loadF32(p, 8)};
@@ -315,11 +309,9 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
         if (c > 0 && !(best > limit * entry[c])) break;
         if (cells[c] < 0) continue;
         for (const uint8_t* raw : polygonCells[static_cast<size_t>(cells[c])].polygons) {
-            // Most polygons of a cell fail the reach test, which needs only the radius and
-            // the first vertex in use: the rest of the record is read for those that pass.
-            const TlVector toV0 = courseSub(firstVertex(raw), s);
-            if (!(std::sqrt(tlvec::Dot(toV0, toV0)) < reach + loadF32(raw, 16))) continue;
             const Polygon poly = readPolygon(raw);
+            const TlVector toV0 = courseSub(*poly.first(), s);
+            if (!(std::sqrt(tlvec::Dot(toV0, toV0)) < reach + poly.radius)) continue;
             const float b = tlvec::Dot(v, poly.normal);
             if (!(b < 0.0f)) continue;
             const float t = -(tlvec::Dot(poly.normal, s) + poly.d - r) / b;
@@ -420,15 +412,11 @@ const GroundInfo* getGroundInfo(const TlVector* p, float step) {
     int below = -1;
     int lowest = -1;
     for (int32_t i = 0; i < cell->ground; ++i) {
-        // As in the ray cast, the record is read whole only past the cheap tests.
-        const uint8_t* raw = cell->polygons[static_cast<size_t>(i)];
-        if (loadS32(raw, 68) == kSurfaceSlope) continue;
-        const TlVector v0 = firstVertex(raw);
-        const float dx = p->x - v0.x;
-        const float dz = p->z - v0.z;
-        const float radius = loadF32(raw, 16);
-        if (dx * dx + dz * dz > radius * radius) continue;
-        const Polygon poly = readPolygon(raw);
+        const Polygon poly = readPolygon(cell->polygons[static_cast<size_t>(i)]);
+        if (poly.attribute == kSurfaceSlope) continue;
+        const float dx = p->x - poly.first()->x;
+        const float dz = p->z - poly.first()->z;
+        if (dx * dx + dz * dz > poly.radius * poly.radius) continue;
         if (!insideXZ(poly, p->x, p->z)) continue;
         if (poly.normal.y == 0.0f) continue; // a vertical polygon has no height here
         const float h = -(poly.d + poly.normal.x * p->x + poly.normal.z * p->z) / poly.normal.y;
