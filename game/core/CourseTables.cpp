@@ -1,5 +1,6 @@
 #include "game/core/CourseTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -53,6 +54,120 @@ struct AreaList {
 };
 AreaList g_areaLists[2];
 
+// The areas of a list by place: a grid over each area's box, so that a request in view
+// tests only the areas whose boxes share a cell with the box of the view.
+struct AreaGrid {
+    float minX = 0.0f, minZ = 0.0f, cellSize = 1.0f;
+    int width = 0, height = 0;
+    std::vector<int32_t> cellStart; // width * height + 1 offsets into cellAreas
+    std::vector<int32_t> cellAreas;
+    std::vector<int32_t> unplaced; // areas whose box is not a finite one: tested always
+    std::vector<uint32_t> seenAt;  // per area: the query that last took it
+    uint32_t query = 0;
+};
+AreaGrid g_areaGrids[2];
+constexpr float kAreaCellSize = 1024.0f;
+constexpr int kMaxAreaGridSide = 64;
+
+// A box side widened past the rounding of the distance test: the area and the view are
+// both widened, so an area that the exact test would take always shares a cell with it.
+float BoxSlack(float centre, float reach) { return 1.0f + 1e-4f * (std::fabs(centre) + std::fabs(reach)); }
+
+void CellSpan(const AreaGrid& g, float lo, float hi, float min, int side, int* first, int* last) {
+    const float a = std::floor((lo - min) / g.cellSize), b = std::floor((hi - min) / g.cellSize);
+    *first = a < 0.0f ? 0 : (a >= float(side) ? side : int(a));
+    *last = b < 0.0f ? -1 : (b >= float(side) ? side - 1 : int(b));
+}
+
+void BuildAreaGrid(int list) {
+    AreaGrid& g = g_areaGrids[list];
+    g = AreaGrid();
+    const AreaList& l = g_areaLists[list];
+    g.seenAt.assign(size_t(l.count), 0);
+    struct Box {
+        float x0, x1, z0, z1;
+    };
+    std::vector<Box> boxes(size_t(l.count));
+    std::vector<bool> placed(size_t(l.count), false);
+    float x0 = 0.0f, x1 = 0.0f, z0 = 0.0f, z1 = 0.0f;
+    bool any = false;
+    for (int i = 0; i < l.count; ++i) {
+        const AreaRecord& a = l.areas[i];
+        const float sx = BoxSlack(a.centre[0], a.radius), sz = BoxSlack(a.centre[2], a.radius);
+        const Box b = {a.centre[0] - a.radius - sx, a.centre[0] + a.radius + sx, a.centre[2] - a.radius - sz,
+                       a.centre[2] + a.radius + sz};
+        if (!(std::isfinite(b.x0) && std::isfinite(b.x1) && std::isfinite(b.z0) && std::isfinite(b.z1)) ||
+            b.x1 < b.x0 || b.z1 < b.z0) {
+            g.unplaced.push_back(i);
+            continue;
+        }
+        boxes[size_t(i)] = b;
+        placed[size_t(i)] = true;
+        x0 = any ? std::fmin(x0, b.x0) : b.x0;
+        x1 = any ? std::fmax(x1, b.x1) : b.x1;
+        z0 = any ? std::fmin(z0, b.z0) : b.z0;
+        z1 = any ? std::fmax(z1, b.z1) : b.z1;
+        any = true;
+    }
+    if (!any) return;
+    const float extent = std::fmax(x1 - x0, z1 - z0);
+    g.cellSize = std::fmax(kAreaCellSize, extent / float(kMaxAreaGridSide));
+    g.minX = x0;
+    g.minZ = z0;
+    g.width = std::min(kMaxAreaGridSide, int((x1 - x0) / g.cellSize) + 1);
+    g.height = std::min(kMaxAreaGridSide, int((z1 - z0) / g.cellSize) + 1);
+    std::vector<std::vector<int32_t>> cells(size_t(g.width) * size_t(g.height));
+    for (int i = 0; i < l.count; ++i) {
+        if (!placed[size_t(i)]) continue;
+        const Box& b = boxes[size_t(i)];
+        int cx0 = 0, cx1 = 0, cz0 = 0, cz1 = 0;
+        CellSpan(g, b.x0, b.x1, g.minX, g.width, &cx0, &cx1);
+        CellSpan(g, b.z0, b.z1, g.minZ, g.height, &cz0, &cz1);
+        for (int cz = cz0; cz <= cz1; ++cz)
+            for (int cx = cx0; cx <= cx1; ++cx) cells[size_t(cz) * size_t(g.width) + size_t(cx)].push_back(i);
+    }
+    g.cellStart.reserve(cells.size() + 1);
+    g.cellStart.push_back(0);
+    for (const auto& c : cells) {
+        g.cellAreas.insert(g.cellAreas.end(), c.begin(), c.end());
+        g.cellStart.push_back(int32_t(g.cellAreas.size()));
+    }
+}
+
+// The areas of the list that may lie within margin of (x, z), in list order.
+void AreasNear(int list, float x, float z, float margin, std::vector<int32_t>* out) {
+    out->clear();
+    AreaGrid& g = g_areaGrids[list];
+    const int32_t count = g_areaLists[list].count;
+    if (!(std::isfinite(x) && std::isfinite(z) && std::isfinite(margin)) || int32_t(g.seenAt.size()) != count) {
+        for (int32_t i = 0; i < count; ++i) out->push_back(i);
+        return;
+    }
+    if (++g.query == 0) {
+        std::fill(g.seenAt.begin(), g.seenAt.end(), 0u);
+        g.query = 1;
+    }
+    auto take = [&](int32_t i) {
+        if (g.seenAt[size_t(i)] == g.query) return;
+        g.seenAt[size_t(i)] = g.query;
+        out->push_back(i);
+    };
+    for (const int32_t i : g.unplaced) take(i);
+    if (g.width > 0) {
+        const float sx = BoxSlack(x, margin), sz = BoxSlack(z, margin);
+        int cx0 = 0, cx1 = 0, cz0 = 0, cz1 = 0;
+        CellSpan(g, x - margin - sx, x + margin + sx, g.minX, g.width, &cx0, &cx1);
+        CellSpan(g, z - margin - sz, z + margin + sz, g.minZ, g.height, &cz0, &cz1);
+        for (int cz = cz0; cz <= cz1; ++cz) {
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                const size_t c = size_t(cz) * size_t(g.width) + size_t(cx);
+                for (int32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) take(g.cellAreas[size_t(k)]);
+            }
+        }
+    }
+    std::sort(out->begin(), out->end());
+}
+
 std::vector<CourseTableRow> g_rows[3];
 bool g_translated = false;
 
@@ -60,34 +175,133 @@ std::vector<const void*> g_prepared;
 int g_partitionReleased = 0;
 std::set<int32_t> g_failedEntries;
 
+// Every pass of the streaming update adds one to the wait of each run head, except a head
+// used since the last pass that is not waiting for a load. Almost all heads are free blocks
+// that only age, so the pass counts itself instead of walking the table: a head's wait is
+// its stored wait plus the passes since its stamp, and a pass touches only the heads that
+// were used, made resident or are wanted. A block inside a run does not age; it is stamped
+// afresh when its run lets it go.
+int32_t g_passes = 0;
+int32_t g_waitStamp[kStreamBlockCount + 1];
+std::vector<int> g_usedHeads;     // heads used since the last pass (use count 0 -> 1)
+std::vector<int> g_residentHeads; // heads made resident since the last pass, or kept by it
+std::vector<int> g_wantedHeads;   // heads waiting for a load
+std::vector<int32_t> g_runOfKey;  // archive entry -> head of its run (checked on use)
+
 int NextRun(int b) { return b + 1 + (stream_blocks[b].run > 0 ? stream_blocks[b].run : 0); }
 
-void FreeBlock(StreamBlock& blk) {
+// The wait of a run head as the per-pass count would have it.
+int32_t HeadWait(int b) { return stream_blocks[b].wait + (g_passes - g_waitStamp[b]); }
+
+void SetWait(int b, int32_t wait) {
+    stream_blocks[b].wait = wait;
+    g_waitStamp[b] = g_passes;
+}
+
+// The blocks a head's run held become heads again and start ageing from their held wait.
+void ReleaseTail(int b) {
+    const int run = stream_blocks[b].run;
+    for (int i = 1; i <= run && b + i < kSentinel; ++i) g_waitStamp[b + i] = g_passes;
+}
+
+void FreeBlock(int b) {
+    ReleaseTail(b);
+    StreamBlock& blk = stream_blocks[b];
     blk.state = STREAM_IDLE;
     blk.key = -1;
     blk.run = 0;
-    blk.wait = 1000;
     blk.data = nullptr;
+    SetWait(b, 1000);
+}
+
+void MarkUsed(int b) {
+    if (stream_blocks[b].uses++ == 0) g_usedHeads.push_back(b);
+}
+
+void MarkWanted(int b) {
+    if (std::find(g_wantedHeads.begin(), g_wantedHeads.end(), b) == g_wantedHeads.end()) g_wantedHeads.push_back(b);
 }
 
 void ResetBlocks() {
+    g_passes = 0;
     for (int b = 0; b < kStreamBlockCount; ++b) {
-        FreeBlock(stream_blocks[b]);
+        stream_blocks[b].run = 0;
+        FreeBlock(b);
         stream_blocks[b].uses = 0;
     }
     StreamBlock& sentinel = stream_blocks[kSentinel];
     sentinel = StreamBlock();
     sentinel.state = STREAM_RESIDENT;
+    g_waitStamp[kSentinel] = 0;
+    g_usedHeads.clear();
+    g_residentHeads.clear();
+    g_wantedHeads.clear();
+    g_runOfKey.clear();
 }
 
 const void* PreparedModel(int32_t entry) {
     return entry >= 0 && size_t(entry) < g_prepared.size() ? g_prepared[size_t(entry)] : nullptr;
 }
 
+// The first run in table order that holds the entry. A key is held by one run at most (a
+// run is placed only when none holds it), so the index answers; the walk is left for an
+// entry the index does not know, which is then placed and walks the table for room anyway.
 int FindRun(int32_t key) {
+    if (key >= 0 && size_t(key) < g_runOfKey.size()) {
+        const int b = g_runOfKey[size_t(key)];
+        if (b >= 0 && stream_blocks[b].key == key) return b;
+    }
     for (int b = 0; b < kSentinel; b = NextRun(b))
         if (stream_blocks[b].key == key) return b;
     return -1;
+}
+
+void IndexRun(int32_t key, int b) {
+    if (key < 0) return;
+    if (size_t(key) >= g_runOfKey.size()) g_runOfKey.resize(size_t(key) + 1, -1);
+    g_runOfKey[size_t(key)] = b;
+}
+
+// The wanted head that waited longest, the earlier one on a tie (as a walk in table order
+// would choose); with needPositiveWait only heads that waited at all.
+int ChooseWanted(bool needPositiveWait) {
+    int chosen = -1;
+    int32_t chosenWait = 0;
+    for (const int b : g_wantedHeads) {
+        if (stream_blocks[b].state != STREAM_WANTED) continue;
+        const int32_t wait = HeadWait(b);
+        if (needPositiveWait && wait <= 0) continue;
+        if (chosen < 0 || wait > chosenWait || (wait == chosenWait && b < chosen)) {
+            chosen = b;
+            chosenWait = wait;
+        }
+    }
+    return chosen;
+}
+
+void StartLoading(int b) {
+    stream_loading = 1;
+    stream_loading_block = b;
+    stream_blocks[b].state = STREAM_LOADING;
+    g_wantedHeads.erase(std::remove(g_wantedHeads.begin(), g_wantedHeads.end(), b), g_wantedHeads.end());
+}
+
+// One pass of the ageing: a used head that is not wanted keeps its wait, a resident head
+// not used since the last pass goes idle, and every use count starts again from zero.
+void AgePass() {
+    ++g_passes;
+    for (const int b : g_residentHeads) {
+        StreamBlock& blk = stream_blocks[b];
+        if (blk.state == STREAM_RESIDENT && blk.uses == 0) blk.state = STREAM_IDLE;
+    }
+    g_residentHeads.clear();
+    for (const int b : g_usedHeads) {
+        StreamBlock& blk = stream_blocks[b];
+        if (blk.state != STREAM_WANTED) ++g_waitStamp[b];
+        if (blk.state == STREAM_RESIDENT) g_residentHeads.push_back(b);
+        blk.uses = 0;
+    }
+    g_usedHeads.clear();
 }
 
 void DrawRun(const StreamBlock& blk) {
@@ -106,18 +320,21 @@ void DrawRun(const StreamBlock& blk) {
 void PlaceRun(int first, int need, int32_t key, int32_t wait) {
     for (int b = 0; b < first; b = NextRun(b)) {
         if (NextRun(b) > first) {
-            FreeBlock(stream_blocks[b]);
+            FreeBlock(b);
             break;
         }
     }
+    ReleaseTail(first);
     StreamBlock& head = stream_blocks[first];
     head.state = STREAM_WANTED;
-    head.wait = wait;
-    head.uses += 1;
+    SetWait(first, wait);
+    MarkUsed(first);
+    MarkWanted(first);
     head.key = key;
+    IndexRun(key, first);
     head.run = need - 1;
     head.data = nullptr;
-    for (int i = 1; i < need; ++i) FreeBlock(stream_blocks[first + i]);
+    for (int i = 1; i < need; ++i) FreeBlock(first + i);
 }
 
 void Want(int area, int list, float distance, bool draw) {
@@ -130,11 +347,11 @@ void Want(int area, int list, float distance, bool draw) {
         if (blk.state == STREAM_IDLE) {
             if (draw) DrawRun(blk);
             blk.state = STREAM_RESIDENT;
-            blk.wait = draw ? 0 : int32_t(std::fmax(0.0f, 90.0f - 0.2f * distance));
+            SetWait(found, draw ? 0 : int32_t(std::fmax(0.0f, 90.0f - 0.2f * distance)));
         } else if (blk.state == STREAM_RESIDENT && draw) {
             DrawRun(blk);
         }
-        blk.uses += 1;
+        MarkUsed(found);
         return;
     }
     int need = g_areaLists[list].areas[area].blocks;
@@ -150,7 +367,7 @@ void GiveUp(int b) {
     ++read_error_count;
     Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "course area %d cannot be read", blk.key);
     g_failedEntries.insert(blk.key);
-    FreeBlock(blk);
+    FreeBlock(b);
     if (stream_handle != nullptr) ADXF_CloseFile(stream_handle);
     stream_handle = nullptr;
     stream_loading = 0;
@@ -180,16 +397,6 @@ bool StartRead(int b) {
     blk.data = data;
     blk.state = STREAM_READING;
     return true;
-}
-
-int ChooseWanted(bool needPositiveWait) {
-    int chosen = -1;
-    for (int b = 0; b < kSentinel; b = NextRun(b)) {
-        const StreamBlock& blk = stream_blocks[b];
-        if (blk.state != STREAM_WANTED || (needPositiveWait && blk.wait <= 0)) continue;
-        if (chosen < 0 || blk.wait > stream_blocks[chosen].wait) chosen = b;
-    }
-    return chosen;
 }
 
 } // namespace
@@ -300,6 +507,7 @@ const CourseLink* get_course_path_link(int path) {
 void set_stream_area_list(int list, const AreaRecord* areas, const int32_t* entries, int32_t count) {
     if (list < 0 || list > 1) return;
     g_areaLists[list] = {areas, entries, areas != nullptr && entries != nullptr ? count : 0};
+    BuildAreaGrid(list);
 }
 
 int32_t get_stream_area_count(int list) { return list >= 0 && list <= 1 ? g_areaLists[list].count : 0; }
@@ -347,6 +555,7 @@ int find_area_blocks(int need, int /*list*/) {
         sum = 0;
     };
     int b = 0;
+    int innerEnd = 0; // blocks before it lie inside an idle run and do not age
     while (b < kSentinel) {
         const StreamBlock& blk = stream_blocks[b];
         if (blk.state != STREAM_IDLE) {
@@ -357,7 +566,12 @@ int find_area_blocks(int need, int /*list*/) {
         if (size >= need) close();
         if (size == 0) start = b;
         ++size;
-        sum += blk.wait;
+        if (b < innerEnd) {
+            sum += blk.wait;
+        } else {
+            sum += HeadWait(b);
+            innerEnd = NextRun(b);
+        }
         ++b;
     }
     close();
@@ -368,26 +582,11 @@ void update_area_streaming() {
     // Every pass either finishes a load, gives one up or counts an error towards giving it
     // up, so the loop ends; the cap only guards against a table made inconsistent.
     for (int guard = 0; guard < 8 * kStreamBlockCount; ++guard) {
-        int chosen = -1;
-        // One walk over the runs (the block table is large): each run's use count is read,
-        // then cleared for the next frame.
-        for (int b = 0; b < kSentinel; b = NextRun(b)) {
-            StreamBlock& blk = stream_blocks[b];
-            if (blk.state == STREAM_WANTED) {
-                blk.wait += 1;
-                if (stream_loading == 0 && (chosen < 0 || blk.wait > stream_blocks[chosen].wait)) chosen = b;
-            } else if (blk.uses == 0) {
-                if (blk.state == STREAM_RESIDENT) blk.state = STREAM_IDLE;
-                blk.wait += 1;
-            }
-            blk.uses = 0;
-        }
-
+        AgePass();
         if (stream_loading == 0) {
+            const int chosen = ChooseWanted(false);
             if (chosen < 0) break;
-            stream_loading = 1;
-            stream_loading_block = chosen;
-            stream_blocks[chosen].state = STREAM_LOADING;
+            StartLoading(chosen);
         }
         const int b = stream_loading_block;
         if (b < 0 || b >= kSentinel) {
@@ -410,15 +609,14 @@ void update_area_streaming() {
         }
         stream_error_count = 0;
         blk.state = STREAM_RESIDENT;
-        blk.wait = 0;
+        SetWait(b, 0);
+        g_residentHeads.push_back(b);
         stream_loading = 2;
         ADXF_CloseFile(stream_handle);
         stream_handle = nullptr;
         const int next = ChooseWanted(true);
         if (next >= 0) {
-            stream_loading = 1;
-            stream_loading_block = next;
-            stream_blocks[next].state = STREAM_LOADING;
+            StartLoading(next);
         } else {
             stream_loading = 0;
             stream_loading_block = -1;
@@ -437,9 +635,11 @@ void load_all_stream_areas() {
 
 void request_areas_in_view(float x, float /*y*/, float z, float margin) {
     const bool skipTitleAreas = game_mode == GAME_MODE_TITLE && course_kind == 1;
+    static std::vector<int32_t> near;
     for (int list = 0; list < 2; ++list) {
         const AreaList& l = g_areaLists[list];
-        for (int i = 0; i < l.count; ++i) {
+        AreasNear(list, x, z, margin, &near);
+        for (const int32_t i : near) {
             if (list == 0 && skipTitleAreas && i >= 9 && i <= 28) continue;
             const float dx = l.areas[i].centre[0] - x;
             const float dz = l.areas[i].centre[2] - z;
@@ -483,6 +683,7 @@ void stop_area_streaming() {
         if (stream_handle != nullptr) ADXF_CloseFile(stream_handle);
         stream_handle = nullptr;
         stream_blocks[stream_loading_block].state = STREAM_WANTED;
+        MarkWanted(stream_loading_block);
     }
     stream_loading = 0;
     stream_loading_block = -1;

@@ -65,7 +65,8 @@ const void* get_course_path_points(int path);
 int get_course_path_count(int path);
 const CourseLink* get_course_path_link(int path);
 
-// The area lists of the current course (set by select_course_archive).
+// The area lists of the current course (set by select_course_archive). The areas are
+// indexed by place when a list is set: a caller that moves them sets the list again.
 void set_stream_area_list(int list, const AreaRecord* areas, const int32_t* entries, int32_t count);
 int32_t get_stream_area_count(int list);
 

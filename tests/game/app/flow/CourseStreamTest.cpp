@@ -3,6 +3,7 @@
 // release of the archive's bytes and the bounded retries of entries that will not open.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game/app/flow/StageLoaders.h"
@@ -261,6 +262,52 @@ TEST_F(CourseStreamTest, StopAbandonsALoadAndInViewRequestsSkipTheTitleAreas) {
             const bool skipped = kind == 1 && i >= 9 && i <= 28;
             EXPECT_EQ(inRange && !skipped, RunOf(500 + i) >= 0) << kind << " " << i;
         }
+    }
+}
+
+TEST_F(CourseStreamTest, InViewRequestsTakeEveryAreaInReachInListOrder) {
+    // Areas scattered over the city with radii up to 3000, one on the far side of a grid
+    // cell's edge from the view by less than a unit, one without a finite box; requested
+    // in order, the n-th request takes block n.
+    constexpr int kAreas = 400;
+    UseAreas(kAreas, 1);
+    uint32_t seed = 12345;
+    auto next = [&seed](float range) {
+        seed = seed * 1103515245u + 12345u;
+        return float((seed >> 8) & 0xFFFF) / 65535.0f * range;
+    };
+    for (AreaRecord& a : areas_) {
+        a.centre[0] = next(40000.0f) - 20000.0f;
+        a.centre[2] = next(40000.0f) - 20000.0f;
+        a.radius = next(3000.0f);
+    }
+    areas_[7] = AreaRecord{10.0f, {1024.0f + 1810.0f - 0.001f, 0.0f, 1024.0f}, 1};
+    areas_[8] = AreaRecord{std::nanf(""), {0.0f, 0.0f, 0.0f}, 1};
+    areas_[9] = AreaRecord{1e30f, {0.0f, 0.0f, 0.0f}, 1};
+    set_stream_area_list(0, areas_.data(), entries_.data(), kAreas);
+    struct Case {
+        const char* name;
+        float x, z, margin;
+    };
+    const Case cases[] = {
+        {"the race's look-ahead", 1024.0f, 1024.0f, 1800.0f},
+        {"a short look-ahead", -7000.0f, 3000.0f, 50.0f},
+        {"a view outside every area", 90000.0f, -90000.0f, 1800.0f},
+        {"a margin over the whole city", 0.0f, 0.0f, 1e7f},
+        {"an unbounded margin", 0.0f, 0.0f, INFINITY},
+    };
+    for (const Case& c : cases) {
+        reset_area_streaming();
+        request_areas_in_view(c.x, 0.0f, c.z, c.margin);
+        int n = 0;
+        for (int i = 0; i < kAreas; ++i) {
+            const float dx = areas_[size_t(i)].centre[0] - c.x, dz = areas_[size_t(i)].centre[2] - c.z;
+            if (!(std::sqrt(dx * dx + dz * dz) < areas_[size_t(i)].radius + c.margin)) continue;
+            EXPECT_EQ(n, RunOf(i)) << c.name << ": area " << i;
+            ++n;
+        }
+        EXPECT_EQ(-1, stream_blocks[n].key) << c.name << ": no further area taken";
+        if (&c == &cases[0]) { EXPECT_GE(RunOf(7), 0) << "the area just past the cell's edge"; }
     }
 }
 
