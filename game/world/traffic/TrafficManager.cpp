@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -289,13 +290,38 @@ void markPathNode(int32_t path, int32_t node) {
     word |= 1u << (node & 31);
 }
 
+namespace {
+
+// Folds the marked nodes of one path's run into a scan's mask: the nodes from..to (either
+// order; `step` is the scan step of `from`, counting one per node towards `to`). The run is
+// read a word at a time and only its set bits are visited, so a clear road costs a word
+// rather than a node.
+void foldMarkedRun(int32_t path, int32_t from, int32_t to, int32_t step, int shift, uint32_t* mask) {
+    const int32_t lo = std::max(std::min(from, to), 0);
+    const int32_t hi = std::min(std::max(from, to), g_occupancyWords[size_t(path)] * 32 - 1);
+    const uint32_t* words = g_occupancy[size_t(path)];
+    for (int32_t w = lo >> 5; lo <= hi && w <= hi >> 5; ++w) {
+        uint32_t bits = words[w];
+        if (w == lo >> 5) bits &= ~0u << (lo & 31);
+        if (w == hi >> 5) bits &= ~0u >> (31 - (hi & 31));
+        for (; bits != 0; bits &= bits - 1) {
+            const int32_t marked = w * 32 + std::countr_zero(bits);
+            const int32_t k = step + (from <= to ? marked - from : from - marked);
+            *mask |= 1u << std::min(((k - 1) >> shift) + 1, 31);
+        }
+    }
+}
+
+} // namespace
+
 uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_t count) {
     if (!hasBits(path)) return 0;
     const int32_t n = count < 0 ? -count : count;
     const int shift = (n >> 5) & 31;
     uint32_t mask = occupied(path, node) ? 1u : 0u;
     int32_t p = path, i = node, d = direction;
-    for (int32_t k = 1; k <= n; ++k) {
+    // Step k reads one node; the steps that stay on one path are read as one run.
+    for (int32_t k = 1; k <= n;) {
         if (count > 0) {
             ++i;
             if (i >= pathCountOf(p)) {
@@ -312,6 +338,12 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
                 p = next;
                 i = 0;
             }
+            if (!hasBits(p)) break;
+            // A path of no nodes still has its node 0 read once on the way through.
+            const int32_t last = std::max(i, std::min(pathCountOf(p) - 1, i + (n - k)));
+            foldMarkedRun(p, i, last, k, shift, &mask);
+            k += last - i + 1;
+            i = last;
         } else {
             --i;
             if (i < 0) {
@@ -319,11 +351,11 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
                 if (p == 0) break;
                 i = pathCountOf(p) - 1;
             }
-        }
-        if (!hasBits(p)) break;
-        if (occupied(p, i)) {
-            const int bit = std::min(((k - 1) >> shift) + 1, 31);
-            mask |= 1u << bit;
+            if (!hasBits(p)) break;
+            const int32_t last = i < 0 ? i : std::max(0, i - (n - k));
+            foldMarkedRun(p, i, last, k, shift, &mask);
+            k += i - last + 1;
+            i = last;
         }
     }
     return mask;
