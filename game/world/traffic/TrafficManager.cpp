@@ -68,6 +68,9 @@ std::vector<uint32_t*> g_markedWords;
 std::vector<int32_t> g_pathsWithoutBits;
 bool g_occupancyClearAll = true;
 std::vector<uint32_t> g_range[2];
+// Per range buffer, one bit per path whose words hold a bit: the frame clears and walks only
+// those paths, in path order, rather than every path of the stage.
+std::vector<uint64_t> g_rangePaths[2];
 
 using namespace TableBytes;
 
@@ -533,11 +536,15 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     int32_t first = 0, last = -1;
     trafficPathRange(&first, &last);
     const size_t paths = size_t(std::max(g_RoadPathCount, 0));
-    for (auto& b : g_range)
-        if (b.size() != paths * 3) b.assign(paths * 3, 0);
+    for (int b = 0; b < 2; ++b) {
+        if (g_range[b].size() == paths * 3) continue;
+        g_range[b].assign(paths * 3, 0);
+        g_rangePaths[b].assign(paths / 64 + 1, 0);
+    }
     takeRangeSamples(flag == 0);
     if (flag == 0) {
         for (auto& b : g_range) std::fill(b.begin(), b.end(), 0u);
+        for (auto& b : g_rangePaths) std::fill(b.begin(), b.end(), 0u);
         comboCount = 0;
         if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) {
             for (int j = 0; j < 34; ++j) setJunctionLights(0, j);
@@ -554,17 +561,29 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     auto bit = [](const std::vector<uint32_t>& b, int32_t p, int s) {
         return (b[size_t(p) * 3 + size_t(s >> 5)] >> (s & 31)) & 1u;
     };
-    for (int32_t p = first; p <= last; ++p) {
+    std::vector<uint64_t>& curPaths = g_rangePaths[g_Traffic.bufferIndex];
+    // Calls visit(p) for the paths of curPaths in path order.
+    auto forListedPaths = [&curPaths](auto visit) {
+        for (size_t word = 0; word < curPaths.size(); ++word)
+            for (uint64_t bits = curPaths[word]; bits != 0; bits &= bits - 1)
+                visit(int32_t(word * 64 + size_t(std::countr_zero(bits))));
+    };
+    forListedPaths([&](int32_t p) {
+        if (p < first || p > last) return;
         uint32_t* w = &cur[size_t(p) * 3];
         w[0] = w[1] = w[2] = 0;
-    }
+        curPaths[size_t(p) / 64] &= ~(uint64_t(1) << (p % 64));
+    });
     forSamplesNear(*centre, range, [&](int32_t p, int s, const float* at) {
         if (p < first || p > last) return;
-        if (dist3(*centre, at) < range) cur[size_t(p) * 3 + size_t(s >> 5)] |= 1u << (s & 31);
+        if (dist3(*centre, at) < range) {
+            cur[size_t(p) * 3 + size_t(s >> 5)] |= 1u << (s & 31);
+            curPaths[size_t(p) / 64] |= uint64_t(1) << (p % 64);
+        }
     });
-    for (int32_t p = first; p <= last; ++p) {
-        const uint32_t* w = &cur[size_t(p) * 3];
-        if ((w[0] | w[1] | w[2]) == 0) continue; // nothing of this path in range
+    // Only paths with a sample in range are listed, each once, in path order.
+    forListedPaths([&](int32_t p) {
+        if (p < first || p > last) return;
         const int32_t count = trafficPathCount(p);
         const int32_t classSpacing = pathSpacing(p);
         for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
@@ -614,7 +633,7 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
                 }
             }
         }
-    }
+    });
 }
 
 // ---- parking lots
