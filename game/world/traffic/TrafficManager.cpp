@@ -323,11 +323,12 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
     const int shift = (n >> 5) & 31;
     uint32_t mask = occupied(path, node) ? 1u : 0u;
     int32_t p = path, i = node, d = direction;
+    int32_t nodes = pathCountOf(p); // of path p
     // Step k reads one node; the steps that stay on one path are read as one run.
     for (int32_t k = 1; k <= n;) {
         if (count > 0) {
             ++i;
-            if (i >= pathCountOf(p)) {
+            if (i >= nodes) {
                 // Only the two successors are read: a third direction would read the
                 // predecessor word as if it were a successor.
                 int col = d > 1 ? 1 : (d < 0 ? 0 : d);
@@ -339,11 +340,12 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
                 }
                 if (next == 0) break;
                 p = next;
+                nodes = pathCountOf(p);
                 i = 0;
             }
             if (!hasBits(p)) break;
             // A path of no nodes still has its node 0 read once on the way through.
-            const int32_t last = std::max(i, std::min(pathCountOf(p) - 1, i + (n - k)));
+            const int32_t last = std::max(i, std::min(nodes - 1, i + (n - k)));
             foldMarkedRun(p, i, last, k, shift, &mask);
             k += last - i + 1;
             i = last;
