@@ -152,6 +152,27 @@ PairParams paramsOf(int32_t a, int32_t b) {
     return k;
 }
 
+// A category against itself: the two bodies are alike, so the shares are equal.
+PairParams selfParamsOf(int32_t c) {
+    PairParams k = paramsOf(c, c);
+    k.contact = 2.0f * CollisionCategories[c].boundingRadius;
+    k.nearA = k.nearB = CollisionCategories[c].nearRadius + CollisionCategories[c].boundingRadius;
+    k.test = k.contact > k.nearA ? k.contact : k.nearA;
+    k.q = 0.5f;
+    return k;
+}
+
+// Every pair's parameters, worked out when the boxes are built (the player's box, and so
+// row 0, changes with the driver) rather than for each pair of categories every frame.
+PairParams pairParams[kCollisionCategories][kCollisionCategories];
+bool pairParamsBuilt = false;
+
+void buildPairParams() {
+    for (int32_t i = 0; i < kCollisionCategories; ++i)
+        for (int32_t j = 0; j < kCollisionCategories; ++j) pairParams[i][j] = i == j ? selfParamsOf(i) : paramsOf(i, j);
+    pairParamsBuilt = true;
+}
+
 // A's near bit for b when B lies ahead of A (within about 20 degrees of its forward axis).
 void aheadTest(CollisionObject* a, const CollisionObject* b, int32_t cb) {
     TlVector to = sub(b->position, a->position);
@@ -442,6 +463,7 @@ void initCollisionBodies(int driverIndex) {
     buildHandlersOnce();
     const int shape = driverIndex < 0 ? 0 : (driverIndex >= kPlayerShapes ? kPlayerShapes - 1 : driverIndex);
     buildBox(0, kPlayerBoxShapes[shape], -3.0f);
+    buildPairParams();
     for (auto& list : CollisionLists) list = {nullptr, nullptr, 0};
     for (auto& slot : CollisionBodyPool) slot = {nullptr, -1, nullptr, nullptr};
     CollisionBodyTotal = 0;
@@ -495,18 +517,25 @@ void setCollisionCategory(CollisionObject* owner, int32_t category) {
 }
 
 void checkCollisions() {
+    if (!pairParamsBuilt) buildPairParams();
     for (auto& list : CollisionLists) {
         for (CollisionBody* s = list.head; s != nullptr; s = s->next) {
             s->owner->contactMask = 0;
             s->owner->nearMask = 0;
         }
     }
+    // Most categories are empty in a frame, and no body joins or leaves during the pass: the
+    // pairs are taken over the categories that hold bodies, in category order.
+    int32_t live[kCollisionCategories];
+    int32_t liveCount = 0;
+    for (int32_t i = 1; i < kCollisionCategories; ++i)
+        if (CollisionLists[i].head != nullptr) live[liveCount++] = i;
     if (CollisionLists[0].count > 0) {
         CollisionObject* player = CollisionLists[0].head->owner;
-        for (int32_t i = 1; i < kCollisionCategories; ++i) {
-            if (CollisionLists[i].head == nullptr) continue;
+        for (int32_t n = 0; n < liveCount; ++n) {
+            const int32_t i = live[n];
             if ((CollisionCategories[i].mask & CollisionCategories[0].mask) == 0) continue;
-            const PairParams k = paramsOf(0, i);
+            const PairParams& k = pairParams[0][i];
             for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
                 const float d = length(sub(player->position, s->owner->position));
                 if (d < k.test) handlers[0][i](player, 0, s->owner, i, d, k);
@@ -517,14 +546,12 @@ void checkCollisions() {
             s->owner->playerDistance = length(sub(player->position, s->owner->position));
         }
     }
-    // Most categories are empty in a frame: their pairs are passed over before their
-    // parameters are worked out.
-    for (int32_t i = 1; i < kCollisionCategories; ++i) {
-        if (CollisionLists[i].head == nullptr) continue;
-        for (int32_t j = i + 1; j < kCollisionCategories; ++j) {
-            if (CollisionLists[j].head == nullptr) continue;
+    for (int32_t n = 0; n < liveCount; ++n) {
+        const int32_t i = live[n];
+        for (int32_t m = n + 1; m < liveCount; ++m) {
+            const int32_t j = live[m];
             if ((CollisionCategories[i].mask & CollisionCategories[j].mask) == 0) continue;
-            const PairParams k = paramsOf(i, j);
+            const PairParams& k = pairParams[i][j];
             for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
                 for (CollisionBody* t = CollisionLists[j].head; t != nullptr; t = t->next) {
                     runPair(s->owner, i, t->owner, j, k);
@@ -532,13 +559,10 @@ void checkCollisions() {
             }
         }
     }
-    for (int32_t i = 1; i < kCollisionCategories; ++i) {
+    for (int32_t n = 0; n < liveCount; ++n) {
+        const int32_t i = live[n];
         if (CollisionLists[i].count < 2 || CollisionCategories[i].noSelf != 0) continue;
-        PairParams k = paramsOf(i, i);
-        k.contact = 2.0f * CollisionCategories[i].boundingRadius;
-        k.nearA = k.nearB = CollisionCategories[i].nearRadius + CollisionCategories[i].boundingRadius;
-        k.test = k.contact > k.nearA ? k.contact : k.nearA;
-        k.q = 0.5f;
+        const PairParams& k = pairParams[i][i];
         for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
             for (CollisionBody* t = s->next; t != nullptr; t = t->next) runPair(s->owner, i, t->owner, i, k);
         }

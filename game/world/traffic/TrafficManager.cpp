@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -67,6 +68,9 @@ std::vector<uint32_t*> g_markedWords;
 std::vector<int32_t> g_pathsWithoutBits;
 bool g_occupancyClearAll = true;
 std::vector<uint32_t> g_range[2];
+// Per range buffer, one bit per path whose words hold a bit: the frame clears and walks only
+// those paths, in path order, rather than every path of the stage.
+std::vector<uint64_t> g_rangePaths[2];
 
 using namespace TableBytes;
 
@@ -289,16 +293,42 @@ void markPathNode(int32_t path, int32_t node) {
     word |= 1u << (node & 31);
 }
 
+namespace {
+
+// Folds the marked nodes of one path's run into a scan's mask: the nodes from..to (either
+// order; `step` is the scan step of `from`, counting one per node towards `to`). The run is
+// read a word at a time and only its set bits are visited, so a clear road costs a word
+// rather than a node.
+void foldMarkedRun(int32_t path, int32_t from, int32_t to, int32_t step, int shift, uint32_t* mask) {
+    const int32_t lo = std::max(std::min(from, to), 0);
+    const int32_t hi = std::min(std::max(from, to), g_occupancyWords[size_t(path)] * 32 - 1);
+    const uint32_t* words = g_occupancy[size_t(path)];
+    for (int32_t w = lo >> 5; lo <= hi && w <= hi >> 5; ++w) {
+        uint32_t bits = words[w];
+        if (w == lo >> 5) bits &= ~0u << (lo & 31);
+        if (w == hi >> 5) bits &= ~0u >> (31 - (hi & 31));
+        for (; bits != 0; bits &= bits - 1) {
+            const int32_t marked = w * 32 + std::countr_zero(bits);
+            const int32_t k = step + (from <= to ? marked - from : from - marked);
+            *mask |= 1u << std::min(((k - 1) >> shift) + 1, 31);
+        }
+    }
+}
+
+} // namespace
+
 uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_t count) {
     if (!hasBits(path)) return 0;
     const int32_t n = count < 0 ? -count : count;
     const int shift = (n >> 5) & 31;
     uint32_t mask = occupied(path, node) ? 1u : 0u;
     int32_t p = path, i = node, d = direction;
-    for (int32_t k = 1; k <= n; ++k) {
+    int32_t nodes = pathCountOf(p); // of path p
+    // Step k reads one node; the steps that stay on one path are read as one run.
+    for (int32_t k = 1; k <= n;) {
         if (count > 0) {
             ++i;
-            if (i >= pathCountOf(p)) {
+            if (i >= nodes) {
                 // Only the two successors are read: a third direction would read the
                 // predecessor word as if it were a successor.
                 int col = d > 1 ? 1 : (d < 0 ? 0 : d);
@@ -310,8 +340,15 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
                 }
                 if (next == 0) break;
                 p = next;
+                nodes = pathCountOf(p);
                 i = 0;
             }
+            if (!hasBits(p)) break;
+            // A path of no nodes still has its node 0 read once on the way through.
+            const int32_t last = std::max(i, std::min(nodes - 1, i + (n - k)));
+            foldMarkedRun(p, i, last, k, shift, &mask);
+            k += last - i + 1;
+            i = last;
         } else {
             --i;
             if (i < 0) {
@@ -319,11 +356,11 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
                 if (p == 0) break;
                 i = pathCountOf(p) - 1;
             }
-        }
-        if (!hasBits(p)) break;
-        if (occupied(p, i)) {
-            const int bit = std::min(((k - 1) >> shift) + 1, 31);
-            mask |= 1u << bit;
+            if (!hasBits(p)) break;
+            const int32_t last = i < 0 ? i : std::max(0, i - (n - k));
+            foldMarkedRun(p, i, last, k, shift, &mask);
+            k += i - last + 1;
+            i = last;
         }
     }
     return mask;
@@ -501,11 +538,15 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     int32_t first = 0, last = -1;
     trafficPathRange(&first, &last);
     const size_t paths = size_t(std::max(g_RoadPathCount, 0));
-    for (auto& b : g_range)
-        if (b.size() != paths * 3) b.assign(paths * 3, 0);
+    for (int b = 0; b < 2; ++b) {
+        if (g_range[b].size() == paths * 3) continue;
+        g_range[b].assign(paths * 3, 0);
+        g_rangePaths[b].assign(paths / 64 + 1, 0);
+    }
     takeRangeSamples(flag == 0);
     if (flag == 0) {
         for (auto& b : g_range) std::fill(b.begin(), b.end(), 0u);
+        for (auto& b : g_rangePaths) std::fill(b.begin(), b.end(), 0u);
         comboCount = 0;
         if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) {
             for (int j = 0; j < 34; ++j) setJunctionLights(0, j);
@@ -522,17 +563,29 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     auto bit = [](const std::vector<uint32_t>& b, int32_t p, int s) {
         return (b[size_t(p) * 3 + size_t(s >> 5)] >> (s & 31)) & 1u;
     };
-    for (int32_t p = first; p <= last; ++p) {
+    std::vector<uint64_t>& curPaths = g_rangePaths[g_Traffic.bufferIndex];
+    // Calls visit(p) for the paths of curPaths in path order.
+    auto forListedPaths = [&curPaths](auto visit) {
+        for (size_t word = 0; word < curPaths.size(); ++word)
+            for (uint64_t bits = curPaths[word]; bits != 0; bits &= bits - 1)
+                visit(int32_t(word * 64 + size_t(std::countr_zero(bits))));
+    };
+    forListedPaths([&](int32_t p) {
+        if (p < first || p > last) return;
         uint32_t* w = &cur[size_t(p) * 3];
         w[0] = w[1] = w[2] = 0;
-    }
+        curPaths[size_t(p) / 64] &= ~(uint64_t(1) << (p % 64));
+    });
     forSamplesNear(*centre, range, [&](int32_t p, int s, const float* at) {
         if (p < first || p > last) return;
-        if (dist3(*centre, at) < range) cur[size_t(p) * 3 + size_t(s >> 5)] |= 1u << (s & 31);
+        if (dist3(*centre, at) < range) {
+            cur[size_t(p) * 3 + size_t(s >> 5)] |= 1u << (s & 31);
+            curPaths[size_t(p) / 64] |= uint64_t(1) << (p % 64);
+        }
     });
-    for (int32_t p = first; p <= last; ++p) {
-        const uint32_t* w = &cur[size_t(p) * 3];
-        if ((w[0] | w[1] | w[2]) == 0) continue; // nothing of this path in range
+    // Only paths with a sample in range are listed, each once, in path order.
+    forListedPaths([&](int32_t p) {
+        if (p < first || p > last) return;
         const int32_t count = trafficPathCount(p);
         const int32_t classSpacing = pathSpacing(p);
         for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
@@ -582,7 +635,7 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
                 }
             }
         }
-    }
+    });
 }
 
 // ---- parking lots

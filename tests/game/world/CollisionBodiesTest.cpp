@@ -238,6 +238,23 @@ TEST_F(CollisionBodiesTest, CategoryMasksAndNoSelf) {
     EXPECT_EQ(player->obj.contactMask, 0u);
 }
 
+TEST_F(CollisionBodiesTest, ThePlayersReachFollowsTheDriverChosenAtEachInit) {
+    // A car 105 ahead of the player, facing it, notes the player within its near radius (80)
+    // plus the player's bounding radius: 110.2 with driver 0's box, 101.0 with the bike's.
+    struct Case {
+        int driver;
+        bool near;
+    } cases[] = {{0, true}, {7, false}, {0, true}};
+    for (const Case& c : cases) {
+        initCollisionBodies(c.driver);
+        bodies.clear();
+        Make(0, {0, 0, 0});
+        Body* car = Make(1, {0, 0, 105}, {0, 0, -1});
+        checkCollisions();
+        EXPECT_EQ(car->obj.nearMask, c.near ? 1u : 0u) << "driver " << c.driver;
+    }
+}
+
 class BodyWallTest : public worldtest::CollisionImageTest {
 protected:
     void SetUp() override {

@@ -47,6 +47,62 @@ TEST_F(TrafficTest, OccupancyScanFollowsLinksAndFoldsLongScans) {
     EXPECT_EQ(scanPathOccupancy(99, 0, 0, 9), 0u);
 }
 
+// The scan reads a path's marks a word at a time; it must give what a walk of one node per
+// step gives (the start node's bit read on its own), over word edges, long folded scans,
+// successor switches, a path of no nodes and both directions.
+TEST_F(TrafficTest, OccupancyScanReadsWhatANodeByNodeWalkReads) {
+    PathSpec a{Line({0, 0, 0}, {0, 0, 10}, 70), 0, 2, 3, 0, 0};
+    PathSpec b{Line({0, 0, 700}, {0, 0, 10}, 33), 0, 0, 4, 1, 0}; // no successor 0
+    PathSpec c{Line({50, 0, 700}, {0, 0, 10}, 5), 0, 1, 0, 1, 0}; // loops back to a
+    PathSpec d{Line({0, 0, 1100}, {0, 0, 10}, 96), 0, 5, 0, 2, 0};
+    PathSpec e{{}, 0, 0, 0, 0, 0}; // no nodes: its one word is still read
+    Install({a, b, c, d, e});
+    drawTrafficCars(0);
+    auto marked = [](int32_t path, int32_t node) { return (scanPathOccupancy(path, node, 0, 0) & 1u) != 0; };
+    auto walk = [&](int32_t path, int32_t node, int32_t direction, int32_t count) {
+        const int32_t n = std::abs(count);
+        const int shift = (n >> 5) & 31;
+        uint32_t mask = marked(path, node) ? 1u : 0u;
+        int32_t p = path, i = node, d = direction;
+        for (int32_t k = 1; k <= n; ++k) {
+            if (count > 0) {
+                if (++i >= trafficPathCount(p)) {
+                    int col = d > 1 ? 1 : (d < 0 ? 0 : d);
+                    int32_t next = trafficPathLink(p, col);
+                    if (next == 0) {
+                        col ^= 1;
+                        next = trafficPathLink(p, col);
+                        d += 1;
+                    }
+                    if (next == 0) break;
+                    p = next;
+                    i = 0;
+                }
+            } else if (--i < 0) {
+                p = trafficPathLink(p, 2);
+                if (p == 0) break;
+                i = trafficPathCount(p) - 1;
+            }
+            if (marked(p, i)) mask |= 1u << std::min(((k - 1) >> shift) + 1, 31);
+        }
+        return mask;
+    };
+    uint32_t seed = 77;
+    auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 40; ++round) {
+        clearPathOccupancy(1);
+        for (int m = 0; m < 1 + round % 9; ++m) markPathNode(1 + int32_t(next() % 4), int32_t(next() % 100));
+        for (int32_t path = 1; path <= 5; ++path) {
+            for (int32_t count : {1, 8, 31, 32, 33, 40, 64, 100, 250, -1, -16, -33, -64, -120}) {
+                const int32_t node = int32_t(next() % 110) - 5;
+                const int32_t direction = int32_t(next() % 4) - 1;
+                EXPECT_EQ(scanPathOccupancy(path, node, direction, count), walk(path, node, direction, count))
+                    << "round " << round << ", " << path << ":" << node << " dir " << direction << " count " << count;
+            }
+        }
+    }
+}
+
 TEST_F(TrafficTest, SpacingByClassAtFullDensityAndOutOfTableClasses) {
     std::vector<PathSpec> specs;
     for (uint32_t cls = 0; cls < 16; ++cls) specs.push_back({Line({0, 0, 0}, {0, 0, 10}, 10), cls << 8});
