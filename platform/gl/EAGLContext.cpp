@@ -27,6 +27,10 @@ struct Display {
     EGLConfig config = nullptr;
     bool surfaceless = false; // else every context makes current with a 1x1 pbuffer
     std::string error;
+    // Fences in the GL command stream; without them a present waits for its own frame.
+    PFNEGLCREATESYNCKHRPROC createSync = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC clientWaitSync = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroySync = nullptr;
 };
 
 bool HasExtension(const char* list, const char* name) {
@@ -61,7 +65,14 @@ Display OpenDisplay() {
         d.error = "EGL has no OpenGL ES (" + EglErrorText(eglGetError()) + ")";
         return d;
     }
-    d.surfaceless = HasExtension(eglQueryString(d.dpy, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    const char* displayExt = eglQueryString(d.dpy, EGL_EXTENSIONS);
+    d.surfaceless = HasExtension(displayExt, "EGL_KHR_surfaceless_context");
+    if (HasExtension(displayExt, "EGL_KHR_fence_sync")) {
+        d.createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        d.clientWaitSync = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+        d.destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        if (!d.createSync || !d.clientWaitSync || !d.destroySync) d.createSync = nullptr;
+    }
     const EGLint attrs[] = {EGL_RENDERABLE_TYPE,
                             EGL_OPENGL_ES2_BIT,
                             EGL_SURFACE_TYPE,
@@ -144,6 +155,39 @@ struct EAGLContext::Impl {
         GLint height = 0;
     };
     std::map<GLuint, DrawableStorage> drawables;
+    // The fence after the last frame presented without a capture, until it is waited for.
+    EGLSyncKHR frameInFlight = EGL_NO_SYNC_KHR;
+
+    // Queues the frame made since the last present and waits for the one before it: the
+    // driver draws one frame while the caller makes the next, and no more pile up (the
+    // driver would take every frame the caller can make, holding memory for each).
+    void QueueFrame() {
+        Display& d = TheDisplay();
+        EGLSyncKHR fence = d.createSync ? d.createSync(d.dpy, EGL_SYNC_FENCE_KHR, nullptr) : EGL_NO_SYNC_KHR;
+        if (fence == EGL_NO_SYNC_KHR) {
+            glFinish();
+            ForgetFrameInFlight();
+            return;
+        }
+        glFlush();
+        WaitForFrameInFlight();
+        frameInFlight = fence;
+    }
+
+    void WaitForFrameInFlight() {
+        if (frameInFlight == EGL_NO_SYNC_KHR) return;
+        Display& d = TheDisplay();
+        d.clientWaitSync(d.dpy, frameInFlight, 0, EGL_FOREVER_KHR);
+        ForgetFrameInFlight();
+    }
+
+    // Once every frame is known to be drawn (read back, or the context goes).
+    void ForgetFrameInFlight() {
+        if (frameInFlight == EGL_NO_SYNC_KHR) return;
+        Display& d = TheDisplay();
+        d.destroySync(d.dpy, frameInFlight);
+        frameInFlight = EGL_NO_SYNC_KHR;
+    }
 
     bool MakeCurrent() {
         Display& d = TheDisplay();
@@ -221,6 +265,7 @@ EAGLContext::~EAGLContext() {
     if (impl_->ctx != EGL_NO_CONTEXT && eglGetCurrentContext() == impl_->ctx) {
         eglMakeCurrent(d.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
+    impl_->ForgetFrameInFlight();
     if (impl_->pbuffer != EGL_NO_SURFACE) eglDestroySurface(d.dpy, impl_->pbuffer);
     if (impl_->ctx != EGL_NO_CONTEXT) eglDestroyContext(d.dpy, impl_->ctx);
 }
@@ -286,9 +331,9 @@ bool EAGLContext::PresentRenderbuffer(unsigned int target) {
         impl_->drawables.erase(it);
         return false;
     }
-    glFinish();
     std::shared_ptr<EAGLLayer> layer = it->second.layer.lock();
     if (ScreenCapture::Wanted()) {
+        // Reading the pixels back waits for this frame and every one before it.
         RgbaImage frame;
         if (Impl::ReadBack(rb, w, h, &frame)) {
             // An opaque layer shows its colours only, whatever the alpha channel holds (the
@@ -297,6 +342,11 @@ bool EAGLContext::PresentRenderbuffer(unsigned int target) {
                 for (size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 0xFF;
             ScreenCapture::Store(std::move(frame));
         }
+        impl_->WaitForFrameInFlight();
+    } else {
+        // Nothing reads this frame's pixels: waiting here for it to be drawn would keep the
+        // driver's threads and the caller from ever working at once.
+        impl_->QueueFrame();
     }
     if (layer) layer->CountPresent();
     return true;

@@ -40,10 +40,12 @@ public:
     // the implementation's limits; false otherwise.
     bool RenderbufferStorage(unsigned int target, const std::shared_ptr<EAGLLayer>& drawable);
 
-    // Presents the renderbuffer bound to target: finishes GL work and, when a screen
-    // capture is asked for, reads its pixels back (ScreenCapture). False when this context
-    // is not current or the bound renderbuffer has no drawable storage. Leaves bindings
-    // and the GL error state as it found them.
+    // Presents the renderbuffer bound to target: when a screen capture is asked for, waits
+    // for the frame and reads its pixels back (ScreenCapture); otherwise hands the frame to
+    // the driver and returns once the frame before it is drawn, as a swap chain of two
+    // buffers would, so that one frame is drawn while the next is made. False when this
+    // context is not current or the bound renderbuffer has no drawable storage. Leaves
+    // bindings and the GL error state as it found them.
     bool PresentRenderbuffer(unsigned int target);
 
 private:

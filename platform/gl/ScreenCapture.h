@@ -1,7 +1,7 @@
 #pragma once
 // What was last put on screen. Presenting a drawable-backed renderbuffer reads its pixels
-// back when a capture is asked for (screenshots, tests); with the mode off presenting costs
-// only the finish.
+// back when a capture is asked for (screenshots, tests), which waits for the frame to be
+// drawn; with the mode off presenting only hands the frame to the driver.
 #include <cstdint>
 
 #include "platform/image/RgbaImage.h"

@@ -119,6 +119,42 @@ TEST_F(EAGLContextTest, PresentReadsBackOnlyWhenAskedAndKeepsBindingsAndErrors) 
     EXPECT_GL_OK();
 }
 
+// A present without a capture does not wait for the frame: the driver may still be drawing
+// earlier frames when the next one is submitted. Each frame here paints one band over what
+// the frames before it left; the captured last frame must hold every band, in order.
+TEST_F(EAGLContextTest, FramesPresentedWithoutACaptureAreDrawnWholeAndInOrder) {
+    constexpr int kBands = 24;
+    zvt::HeadlessGL gl;
+    ASSERT_TRUE(gl.Init(96, 2 * kBands)) << gl.Error();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    for (int band = 0; band < kBands; ++band) {
+        // Every band is painted twice, the second time over the first and in its own frame.
+        for (float red : {1.0f, static_cast<float>(band) / 255.0f}) {
+            glScissor(0, 2 * band, 96, 2);
+            glClearColor(red, 1.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            const bool last = band + 1 == kBands && red < 1.0f;
+            if (last) ScreenCapture::SetMode(ScreenCapture::Mode::NextPresent);
+            glBindRenderbuffer(GL_RENDERBUFFER, gl.ColorRenderbuffer());
+            ASSERT_TRUE(gl.Context()->PresentRenderbuffer(GL_RENDERBUFFER));
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_EQ(ScreenCapture::CapturedCount(), 1u);
+    EXPECT_EQ(gl.Layer()->PresentedFrames(), 2u * kBands);
+    zvp::RgbaImage shot = ScreenCapture::LastFrame();
+    ASSERT_EQ(shot.height, 2 * kBands);
+    for (int band = 0; band < kBands; ++band) {
+        // Top row first in the image: band 0 is at the bottom.
+        const uint32_t want = (static_cast<uint32_t>(band) << 24) | 0x00ff00ffu;
+        EXPECT_EQ(shot.At(50, 2 * kBands - 1 - 2 * band), want) << "band " << band;
+        EXPECT_EQ(shot.At(3, 2 * kBands - 2 - 2 * band), want) << "band " << band;
+    }
+    EXPECT_GL_OK();
+}
+
 TEST_F(EAGLContextTest, AnOpaqueLayerIsCapturedOpaque) {
     for (bool opaque : {true, false}) {
         zvt::HeadlessGL gl;
