@@ -7,6 +7,7 @@
 
 #include "framework/core/Exports.h"
 #include "game/app/flow/GameLinksSetup.h"
+#include "game/app/shell/GameZV.h"
 #include "game/core/DeviceProfile.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
@@ -69,6 +70,7 @@ void EAGLView::createFramebuffer() {
     __c_wyx_ios_set_render_buffer_id(colorRenderbuffer_);
     // A new colour buffer holds no picture the game may present again.
     tlLogoForgetScreen();
+    ForgetBootScreen();
 }
 
 void EAGLView::deleteFramebuffer() {

@@ -1,6 +1,9 @@
 #include "game/app/shell/GameZV.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "game/app/flow/GameLinksSetup.h"
@@ -28,6 +31,7 @@
 #include "game/engine/base/Log.h"
 #include "game/engine/base/Timer.h"
 #include "game/engine/rendercore/GLApi.h"
+#include "game/engine/rendercore/RenderDevice.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/hostlink/ResourcePaths.h"
@@ -131,6 +135,47 @@ void DrawFrame() {
     // The screen holds the logo alone when the only draw was the logo's (none when kept).
     tlLogoFrameShown(logoAlone && DrawCallsSoFar() - drawsBefore == (keep ? 0u : 1u));
     UpdateAudioAndPresent();
+}
+
+// What the last boot frame drew, while the screen holds it and nothing else: its sprites and
+// the map of the 2D layer onto the screen.
+struct BootScreen {
+    TevraSpriteFrame sprites;
+    TlMatrix layerMap;
+    uint8_t direct;
+};
+std::optional<BootScreen> g_bootScreen;
+
+// The loading screen's frames differ by the growing bar alone. Where the screen holds the
+// last frame's sprites, and this frame queues the same ones with the same textures and map
+// but for some that moved, only the screen box of those sprites, as they were and as they
+// are, is drawn again: every sprite over that box is drawn there as in a whole frame, on the
+// same picture, and outside it the whole frame would draw the last frame's sprites once more
+// over themselves (the backdrop is opaque and covers the screen).
+void FlushBootSprites(TevraRenderImpl* render) {
+    std::optional<BootScreen> now;
+    if (render != nullptr && render->GetDevice() != nullptr && render->GetCurrentTarget() == nullptr &&
+        g_tevraSpriteMgr != nullptr)
+        now = BootScreen{g_tevraSpriteMgr->QueuedFrame(), render->GetScreenMatrix(), render->GetDirectScreenMatrix()};
+    float changed[4], box[4];
+    const bool part = now && g_bootScreen && g_bootScreen->direct == now->direct &&
+                      std::memcmp(&g_bootScreen->layerMap, &now->layerMap, sizeof(TlMatrix)) == 0 &&
+                      TevraChangedSpriteBox(g_bootScreen->sprites, now->sprites, changed) &&
+                      render->ScreenBoxOfLayerBox(changed, box);
+    if (!part) {
+        tlFlushSprites();
+    } else {
+        Quelm::RenderCore::RenderDevice* device = render->GetDevice();
+        // The device keeps its box bottom-up; handing it back turns it the same way again.
+        float whole[4];
+        std::copy(device->GetScissor(), device->GetScissor() + 4, whole);
+        device->SetScissor(box);
+        tlFlushSprites();
+        device->SetScissor(whole);
+    }
+    // A flush that could not draw its entries (one batch each) left the screen as it was.
+    if (now && g_tevraSpriteMgr->GetBatches().size() != now->sprites.textures.size()) now.reset();
+    g_bootScreen = std::move(now);
 }
 
 // Waits, a millisecond at a time, until the pacer's period for this frame is over.
@@ -253,10 +298,14 @@ static void RunBootFrame(GameZV* game) {
     TevraRenderImpl* render = Render();
     tlLogoForgetScreen();
     if (render != nullptr) render->BeginFrame();
-    tlFlushSprites();
+    FlushBootSprites(render);
     if (render != nullptr) render->EndFrame();
+    // The frames after the boot draw over the screen in other ways.
+    if (game->m_bootLoader == nullptr) ForgetBootScreen();
     UpdateAudioAndPresent();
 }
+
+void ForgetBootScreen() { g_bootScreen.reset(); }
 
 void StartFramePacing() {
     if (IsFrameRate20()) {
@@ -314,6 +363,7 @@ void GameZV::Init(GameZV* game, void* layer, int width, int height) {
         delete game->m_bootLoader;
         game->m_bootLoader = new BootLoader();
     }
+    ForgetBootScreen();
     RegisterBootTextures();
 }
 

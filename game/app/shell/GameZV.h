@@ -36,6 +36,10 @@ public:
 
 extern GameZV g_GameZV;
 
+// The next boot frame is drawn whole (the screen no longer holds the last one: a new colour
+// buffer).
+void ForgetBootScreen();
+
 // The frame clock (milliseconds since the program started) and the frame pacer of the 30
 // and 20 frames-per-second profiles (start time 0). Both live for the process.
 extern Quelm::Base::FrameCounter g_GameFrameCounter;

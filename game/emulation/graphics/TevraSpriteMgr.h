@@ -78,6 +78,19 @@ struct TevraSpriteBatch {
     bool offsetColours = false; // any vertex adds an offset colour
 };
 
+// What a frame's sprite layer drew: the queued entries' vertices in queue order and the
+// texture each entry drew with.
+struct TevraSpriteFrame {
+    std::vector<TevraSpriteVertex> vertices;
+    std::vector<const Quelm::RenderCore::Texture*> textures;
+};
+
+// When `now` queues the entries of `before` in the same order, with the same vertex counts and
+// textures, true with the box (left, top, right, bottom, in the layer's coordinates) that holds
+// every entry that changed, as it was and as it is (empty, right below left, when none
+// changed); otherwise false.
+bool TevraChangedSpriteBox(const TevraSpriteFrame& before, const TevraSpriteFrame& now, float box[4]);
+
 class TevraSpriteMgr {
 public:
     static constexpr int kMaxSprites = 1200;
@@ -109,6 +122,8 @@ public:
     int GetEntryCount() const { return static_cast<int>(entries_.size()); }
     int GetVertexCount() const { return vertexCount_; }
     const TevraSpriteVertex* GetEntry(int index) const;
+    // The entries queued so far, as a frame to compare with another.
+    TevraSpriteFrame QueuedFrame() const;
     bool HasBuffers() const { return vertexBuffer_ != nullptr && indexBuffer_ != nullptr; }
 
     // The last flush's batches and GPU-side arrays, for tests.
