@@ -1,8 +1,12 @@
 // World maths helpers: generators, angles, bases, frustum, springs and road-path searches.
 #include "game/world/WorldMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
@@ -373,6 +377,133 @@ float nearestPathPoint(int mode, const float* pts, int32_t count, int32_t* index
 float nearestPathPointOfPath(int mode, int32_t path, int32_t* index, const TlVector* point) {
     if (!validPath(path)) return kNoPathDistance;
     return nearestPathPoint(mode, g_RoadPaths[path].points, pathCount(path), index, point);
+}
+
+namespace {
+
+// The points of one path sorted into square cells in x and z, for mode 0's search without
+// walking every point. It keeps a copy of the points it was built from, because the path
+// records can be refilled in place between races (and by any caller that builds its own):
+// the same address and count do not mean the same points.
+struct PathPointGrid {
+    std::vector<float> source;
+    double minX = 0.0, minZ = 0.0, cell = 1.0;
+    double slack = 0.0;              // how far a cell edge or a point's cell can be off, by rounding
+    int32_t width = 0, depth = 0;    // 0: no point with finite x and z, search by the scan
+    std::vector<uint32_t> cellFirst; // width x depth + 1 offsets into `entries`, row by row in z
+    std::vector<int32_t> entries;    // point indices, cell by cell
+};
+PathPointGrid pathGrid;
+
+int32_t cellOf(double v, double min, double cell, int32_t cells) {
+    return int32_t(std::clamp(std::floor((v - min) / cell), 0.0, double(cells - 1)));
+}
+
+void buildPathGrid(PathPointGrid* g, const float* pts, int32_t count) {
+    g->source.assign(pts, pts + 3 * size_t(count));
+    g->width = g->depth = 0;
+    g->cellFirst.clear();
+    g->entries.clear();
+    // A point without a finite x and z is never nearer than the first distance the scan
+    // starts from, so it needs no cell.
+    auto placed = [pts](int32_t i) { return std::isfinite(pts[3 * i]) && std::isfinite(pts[3 * i + 2]); };
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double minX = kInf, maxX = -kInf, minZ = kInf, maxZ = -kInf;
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!placed(i)) continue;
+        minX = std::min(minX, double(pts[3 * i]));
+        maxX = std::max(maxX, double(pts[3 * i]));
+        minZ = std::min(minZ, double(pts[3 * i + 2]));
+        maxZ = std::max(maxZ, double(pts[3 * i + 2]));
+        ++n;
+    }
+    if (n == 0) return;
+    // About two points a cell; a path along a line gets a row of cells, not a square.
+    const double w = maxX - minX, h = maxZ - minZ, cells = std::max(1.0, double(n) / 2.0);
+    double cell = std::max(std::sqrt(w * h / cells), std::max(w, h) / cells);
+    if (!(cell > 0.0)) cell = 1.0;
+    g->minX = minX;
+    g->minZ = minZ;
+    g->cell = cell;
+    g->slack = 1e-3 + 1e-9 * std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minZ), std::fabs(maxZ)});
+    g->width = int32_t(w / cell) + 1;
+    g->depth = int32_t(h / cell) + 1;
+    std::vector<uint32_t> cellOfPoint(size_t(count), 0);
+    g->cellFirst.assign(size_t(g->width) * size_t(g->depth) + 1, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!placed(i)) continue;
+        const int32_t x = cellOf(pts[3 * i], minX, cell, g->width);
+        const int32_t z = cellOf(pts[3 * i + 2], minZ, cell, g->depth);
+        cellOfPoint[size_t(i)] = uint32_t(z) * uint32_t(g->width) + uint32_t(x);
+        ++g->cellFirst[cellOfPoint[size_t(i)] + 1];
+    }
+    for (size_t c = 1; c < g->cellFirst.size(); ++c) g->cellFirst[c] += g->cellFirst[c - 1];
+    g->entries.assign(size_t(n), 0);
+    std::vector<uint32_t> next(g->cellFirst.begin(), g->cellFirst.end() - 1);
+    for (int32_t i = 0; i < count; ++i)
+        if (placed(i)) g->entries[next[cellOfPoint[size_t(i)]]++] = i;
+}
+
+} // namespace
+
+float nearestPathPointIndexed(const float* pts, int32_t count, int32_t* index, const TlVector* p) {
+    if (pts == nullptr || count <= 0) return kNoPathDistance;
+    PathPointGrid& g = pathGrid;
+    const size_t floats = 3 * size_t(count);
+    if (g.source.size() != floats || std::memcmp(g.source.data(), pts, floats * sizeof(float)) != 0)
+        buildPathGrid(&g, pts, count);
+    if (g.width == 0 || !std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z))
+        return nearestPathPoint(0, pts, count, index, p);
+
+    // The scan's choice: its distance expression, strictly nearer than its starting
+    // distance, and among equals the first in path order.
+    float best = kNoPathDistance;
+    int32_t bestIndex = -1;
+    auto visit = [&](int32_t x, int32_t z) {
+        const size_t c = size_t(z) * size_t(g.width) + size_t(x);
+        for (uint32_t e = g.cellFirst[c]; e < g.cellFirst[c + 1]; ++e) {
+            const int32_t i = g.entries[e];
+            const float d = distance3(pts + 3 * i, p);
+            if (d < best || (d == best && bestIndex >= 0 && i < bestIndex)) {
+                best = d;
+                bestIndex = i;
+            }
+        }
+    };
+    const double qx = p->x, qz = p->z;
+    const int32_t cx = cellOf(qx, g.minX, g.cell, g.width), cz = cellOf(qz, g.minZ, g.cell, g.depth);
+    for (int32_t r = 0;; ++r) {
+        const int32_t x0 = cx - r, x1 = cx + r, z0 = cz - r, z1 = cz + r;
+        for (int32_t z = std::max(z0, 0); z <= std::min(z1, g.depth - 1); ++z) {
+            if (z == z0 || z == z1) {
+                for (int32_t x = std::max(x0, 0); x <= std::min(x1, g.width - 1); ++x) visit(x, z);
+            } else {
+                if (x0 >= 0) visit(x0, z);
+                if (x1 < g.width) visit(x1, z);
+            }
+        }
+        // A point not yet seen lies beyond a side of the square that has cells beyond it,
+        // so at least this far away in x or z. The margins cover the rounding of the
+        // distances (a few parts in ten million) and of the cell edges.
+        double reach = std::numeric_limits<double>::infinity();
+        if (x0 > 0) reach = std::min(reach, qx - (g.minX + double(x0) * g.cell));
+        if (x1 < g.width - 1) reach = std::min(reach, g.minX + double(x1 + 1) * g.cell - qx);
+        if (z0 > 0) reach = std::min(reach, qz - (g.minZ + double(z0) * g.cell));
+        if (z1 < g.depth - 1) reach = std::min(reach, g.minZ + double(z1 + 1) * g.cell - qz);
+        if (reach > double(best) * (1.0 + 1e-5) + g.slack) break;
+    }
+    if (bestIndex < 0) {
+        if (*index < 0 || *index >= count) *index = 0;
+        return kNoPathDistance;
+    }
+    *index = bestIndex;
+    return best;
+}
+
+float nearestPathPointOfPathIndexed(int32_t path, int32_t* index, const TlVector* point) {
+    if (!validPath(path)) return kNoPathDistance;
+    return nearestPathPointIndexed(g_RoadPaths[path].points, pathCount(path), index, point);
 }
 
 float walkPath(int mode, int32_t* column, int32_t* path, int32_t* index, const TlVector* point) {

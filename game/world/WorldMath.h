@@ -81,6 +81,11 @@ void bezier3(const TlVector* points, TlVector* out, float t);
 constexpr float kNoPathDistance = 1000000.0f;
 float nearestPathPoint(int mode, const float* points, int32_t count, int32_t* index, const TlVector* point);
 float nearestPathPointOfPath(int mode, int32_t path, int32_t* index, const TlVector* point);
+// Mode 0 (the nearest of all the points; among equals the first in path order) through a
+// grid over the points, built at the first call and again when the points change: the
+// same index and the same distance as the scan, to the bit.
+float nearestPathPointIndexed(const float* points, int32_t count, int32_t* index, const TlVector* point);
+float nearestPathPointOfPathIndexed(int32_t path, int32_t* index, const TlVector* point);
 float walkPath(int mode, int32_t* laneColumn, int32_t* path, int32_t* index, const TlVector* point);
 void advanceOnPath(int32_t* path, int32_t* index, int32_t* laneColumn);
 void snapToRoad(TlVector* point);

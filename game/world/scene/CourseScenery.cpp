@@ -157,7 +157,7 @@ void computeViewCone() {
 void findCameraGuideNode() {
     int32_t node = 0;
     const TlVector e = eye();
-    if (nearestPathPointOfPath(0, 0, &node, &e) >= kNoPathDistance) node = -1;
+    if (nearestPathPointOfPathIndexed(0, &node, &e) >= kNoPathDistance) node = -1;
     CameraGuideNode = node;
 }
 

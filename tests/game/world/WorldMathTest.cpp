@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iterator>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "game/app/flow/GameModes.h"
@@ -276,6 +278,86 @@ TEST(WorldPathTest, NearestPointModes) {
     i = 3;
     EXPECT_EQ(nearestPathPoint(2, ring.data(), 8, &i, &q), 62.0f);
     EXPECT_EQ(i, 3);
+}
+
+// The grid search against the scan it replaces, over paths shaped to trouble a grid: the
+// answer must be the scan's index and distance to the bit, ties and misses included.
+TEST(WorldPathTest, TheGridSearchChoosesWhatTheFullScanChooses) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::mt19937 rng(55);
+    auto uniform = [&rng](double lo, double hi) { return float(lo + (hi - lo) * (double(rng()) / 4294967296.0)); };
+
+    // Whole-numbered points, so that the midpoint of two is exactly as far from each.
+    std::vector<float> loop;
+    for (int i = 0; i < 400; ++i) {
+        const double a = 6.283185307179586 * i / 400.0;
+        loop.insert(loop.end(), {std::round(float(3000.0 * std::cos(a))), std::round(float(40.0 * std::sin(3.0 * a))),
+                                 std::round(float(2000.0 * std::sin(a)))});
+    }
+    std::vector<float> thereAndBack;
+    for (int i = 0; i < 60; ++i) thereAndBack.insert(thereAndBack.end(), {20.0f * i, 0.0f, (i % 2) * 30.0f});
+    for (int i = 59; i >= 0; --i) thereAndBack.insert(thereAndBack.end(), {20.0f * i, 0.0f, (i % 2) * 30.0f});
+    std::vector<float> line;
+    for (int i = 0; i < 50; ++i) line.insert(line.end(), {-500.0f + 24.0f * i, float(i % 7) * 3.0f, 800.0f});
+    std::vector<float> onePlace(3 * 9, 0.0f);
+    for (size_t k = 0; k < onePlace.size(); k += 3) onePlace[k] = 125.0f;
+    const std::vector<float> unplaced = {kNaN, 0, 0, 40, 0, 40, kInf, 0, 3, 10, kNaN, 10, 0, 0, -kInf, 44, 0, 38};
+    const std::vector<float> single = {12.0f, 5.0f, -7.0f};
+    struct Case {
+        const std::vector<float>* points;
+        const char* what;
+        bool midpointsTie; // the midpoint of i and i + 1 has no nearer point: i wins the tie
+    } cases[] = {
+        {&loop, "a loop like the guide path", true},
+        {&thereAndBack, "every point twice, there and back", false},
+        {&line, "points along one line", false},
+        {&onePlace, "every point at one place", false},
+        {&unplaced, "points without a finite place among others", false},
+        {&single, "a path of one point", false},
+    };
+    auto check = [&](const std::vector<float>& pts, const TlVector& q, const char* what, const char* query) {
+        const int32_t count = int32_t(pts.size() / 3);
+        const int32_t start = int32_t(rng() % uint32_t(count + 4)) - 2;
+        int32_t scanned = start, indexed = start;
+        const float want = nearestPathPoint(0, pts.data(), count, &scanned, &q);
+        const float got = nearestPathPointIndexed(pts.data(), count, &indexed, &q);
+        EXPECT_EQ(indexed, scanned) << what << ", " << query << " at " << q.x << " " << q.y << " " << q.z;
+        EXPECT_EQ(got, want) << what << ", " << query << " at " << q.x << " " << q.y << " " << q.z;
+        return indexed;
+    };
+    for (const Case& c : cases) {
+        const std::vector<float>& pts = *c.points;
+        const size_t n = pts.size() / 3;
+        for (int k = 0; k < 300; ++k) {
+            const float* at = &pts[3 * (rng() % n)];
+            const float x = std::isfinite(at[0]) ? at[0] : 0.0f, z = std::isfinite(at[2]) ? at[2] : 0.0f;
+            check(pts, {x + uniform(-60, 60), uniform(-60, 60), z + uniform(-60, 60)}, c.what, "near a point");
+        }
+        for (int k = 0; k < 100; ++k)
+            check(pts, {uniform(-2e5, 2e5), uniform(-2e3, 2e3), uniform(-2e5, 2e5)}, c.what, "far away");
+        for (size_t i = 0; i < n; ++i) check(pts, {pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]}, c.what, "on a point");
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const TlVector mid{(pts[3 * i] + pts[3 * i + 3]) / 2.0f, (pts[3 * i + 1] + pts[3 * i + 4]) / 2.0f,
+                               (pts[3 * i + 2] + pts[3 * i + 5]) / 2.0f};
+            const int32_t chosen = check(pts, mid, c.what, "between two points");
+            if (c.midpointsTie) { EXPECT_EQ(chosen, int32_t(i)) << c.what; }
+        }
+        const TlVector beyond[] = {{4e6f, 0, 0}, {0, 0, -3e6f}, {0, 2e6f, 0},
+                                   {kNaN, 0, 0}, {0, kInf, 0},  {0, 0, -kInf}};
+        for (const TlVector& q : beyond) check(pts, q, c.what, "no point within the scan's reach");
+    }
+
+    // Refilled in place (same address, same count) after a search: the grid follows the
+    // new points.
+    int32_t i = 0;
+    const TlVector centre{0, 0, 0};
+    nearestPathPointIndexed(loop.data(), 400, &i, &centre);
+    for (size_t k = 0; k < loop.size(); k += 3) loop[k] += 5000.0f;
+    for (int k = 0; k < 100; ++k) {
+        const float* at = &loop[3 * (rng() % 400)];
+        check(loop, {at[0] + uniform(-60, 60), at[1], at[2] + uniform(-60, 60)}, "the loop moved", "near a point");
+    }
 }
 
 TEST(WorldPathTest, WalksIntoSuccessorsAndPredecessors) {
