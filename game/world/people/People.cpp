@@ -781,16 +781,21 @@ void StepDodge(PersonWork* p) {
 // Segments swept by the taxi's outline points; a person they cover builds up the counter.
 void DodgeTest(PersonWork* p) {
     if (p->dodgeCounter > 0) p->dodgeCounter -= 2;
-    for (int i = 0; i < kTaxiOutlinePoints; ++i) {
-        const TlVector& o = g_TaxiOutline[i];
-        const TlVector& m = g_TaxiOutlineMove[i];
-        const float segLenSq = m.x * m.x + m.y * m.y + m.z * m.z;
-        if (!(segLenSq > kTlEpsilon)) continue;
-        const TlVector d{p->position.x - o.x, p->position.y - o.y, p->position.z - o.z};
-        const float segLen = std::sqrt(segLenSq);
-        const float proj = (d.x * m.x + d.y * m.y + d.z * m.z) / segLen;
-        if (proj < 0.0f || proj > segLen) continue;
-        if (d.x * d.x + d.y * d.y + d.z * d.z < 225.0f) p->dodgeCounter += 35 - i;
+    // Only an outline point within 15 of the person counts.
+    constexpr float kReach = 15.0f;
+    if (mayReachTaxiOutline(p->position, kReach)) {
+        const TaxiOutline& outline = taxiOutline();
+        for (int i = 0; i < kTaxiOutlinePoints; ++i) {
+            const TlVector& o = outline.points[i];
+            const TlVector& m = outline.moves[i];
+            const float segLenSq = m.x * m.x + m.y * m.y + m.z * m.z;
+            if (!(segLenSq > kTlEpsilon)) continue;
+            const TlVector d{p->position.x - o.x, p->position.y - o.y, p->position.z - o.z};
+            const float segLen = std::sqrt(segLenSq);
+            const float proj = (d.x * m.x + d.y * m.y + d.z * m.z) / segLen;
+            if (proj < 0.0f || proj > segLen) continue;
+            if (d.x * d.x + d.y * d.y + d.z * d.z < kReach * kReach) p->dodgeCounter += 35 - i;
+        }
     }
     if (p->dodgeCounter > 15) {
         p->dodgeCounter = 0;

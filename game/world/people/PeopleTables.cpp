@@ -1,6 +1,8 @@
 #include "game/world/people/PeopleTables.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "game/core/ProgramTables.h"
@@ -69,6 +71,7 @@ struct PeopleTables {
     std::vector<int32_t> lines;
     std::vector<int32_t> callEffects;
     std::vector<TlVector> outline;
+    TlVector outlineExtent{0.0f, 0.0f, 0.0f};
 };
 PeopleTables g_peopleTables;
 
@@ -165,7 +168,12 @@ bool setPeopleTables(std::vector<uint8_t> bytes, std::vector<std::string>* error
     const ProgramTable* outline = file.Find("TaxiOutline");
     for (uint32_t r = 0; r < outline->rows; ++r) {
         const uint8_t* p = outline->Row(r);
-        t.outline.push_back({F32(p), F32(p + 4), F32(p + 8)});
+        const TlVector o{F32(p), F32(p + 4), F32(p + 8)};
+        t.outline.push_back(o);
+        if (std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z)) {
+            t.outlineExtent = {std::max(t.outlineExtent.x, std::fabs(o.x)), std::max(t.outlineExtent.y, std::fabs(o.y)),
+                               std::max(t.outlineExtent.z, std::fabs(o.z))};
+        }
     }
     if (!t.riderBlob.empty()) registerProgramMotionData(t.riderBlob.data(), t.riderBlob.size());
     t.loaded = true;
@@ -241,3 +249,5 @@ TlVector taxiOutlinePoint(int index) {
     return index >= 0 && static_cast<size_t>(index) < g_peopleTables.outline.size() ? g_peopleTables.outline[index]
                                                                                     : TlVector{0.0f, 0.0f, 0.0f};
 }
+
+TlVector taxiOutlineExtent() { return g_peopleTables.outlineExtent; }

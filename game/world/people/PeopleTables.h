@@ -173,3 +173,5 @@ const struct VoiceScriptEntry* voiceLine(int set, int index);
 int32_t personCallEffect(int voiceType);
 // The taxi's outline point in its body frame (the origin without tables).
 TlVector taxiOutlinePoint(int index);
+// The largest |x|, |y| and |z| over the outline points with finite coordinates.
+TlVector taxiOutlineExtent();

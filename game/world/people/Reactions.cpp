@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "game/world/citylife/UnderwaterLife.h"
 #include "game/world/taxi/PlayerCar.h"
@@ -25,8 +24,6 @@
 DriverWork g_DriverWork{};
 PersonWork g_MarkerPassenger{};
 PassengerRecord g_PassengerRecord{};
-TlVector g_TaxiOutline[kTaxiOutlinePoints] = {};
-TlVector g_TaxiOutlineMove[kTaxiOutlinePoints] = {};
 TaxiHistory g_TaxiHistory{};
 int32_t g_PeopleRandom[2] = {};
 MotionPose g_CrowdPoses[kCrowdPoses] = {};
@@ -34,6 +31,16 @@ CrowdLook g_CrowdLooks[kCrowdPoses] = {};
 float g_DriverFaceOffsets[4] = {};
 
 namespace {
+
+// The body frames of the last two driver steps, from which the outline is worked out on demand.
+struct OutlineFrames {
+    TlMatrix frame[2];     // this step's, the step before's
+    int steps = 0;         // since the reset, counted up to 2
+    bool worked = false;   // `outline` holds this step's points
+    bool heldLast = false; // `outline.points` held the step before's when this step began
+    TaxiOutline outline{};
+};
+OutlineFrames g_outlineFrames;
 
 struct SwaySpring {
     bool primed = false;
@@ -481,11 +488,12 @@ void StepHistory() {
     h.side = {frame.m[0], frame.m[1], frame.m[2]};
     h.up = {frame.m[4], frame.m[5], frame.m[6]};
     h.forward = {frame.m[8], frame.m[9], frame.m[10]};
-    for (int i = 0; i < kTaxiOutlinePoints; ++i) {
-        const TlVector now = TlTransformCoord(taxiOutlinePoint(i), frame);
-        g_TaxiOutlineMove[i] = {now.x - g_TaxiOutline[i].x, now.y - g_TaxiOutline[i].y, now.z - g_TaxiOutline[i].z};
-        g_TaxiOutline[i] = now;
-    }
+    OutlineFrames& o = g_outlineFrames;
+    o.heldLast = o.worked;
+    o.worked = false;
+    o.frame[1] = o.frame[0];
+    o.frame[0] = frame;
+    o.steps = std::min(o.steps + 1, 2);
 }
 
 // The driver's body follows its motion as springs driven by the taxi's acceleration.
@@ -637,8 +645,44 @@ void resetDriver() {
     g_sway = SwaySpring{};
     startDriverReaction(kReactionRest, nullptr, 0);
     g_TaxiHistory = TaxiHistory{};
-    std::memset(g_TaxiOutline, 0, sizeof g_TaxiOutline);
-    std::memset(g_TaxiOutlineMove, 0, sizeof g_TaxiOutlineMove);
+    g_outlineFrames = OutlineFrames{};
+}
+
+const TaxiOutline& taxiOutline() {
+    OutlineFrames& o = g_outlineFrames;
+    if (o.worked || o.steps == 0) return o.outline;
+    // The points of the step before: zero for the first step after a reset, as the reset
+    // leaves them.
+    TlVector before[kTaxiOutlinePoints] = {};
+    if (o.steps == 2) {
+        for (int i = 0; i < kTaxiOutlinePoints; ++i)
+            before[i] = o.heldLast ? o.outline.points[i] : TlTransformCoord(taxiOutlinePoint(i), o.frame[1]);
+    }
+    for (int i = 0; i < kTaxiOutlinePoints; ++i) {
+        const TlVector now = TlTransformCoord(taxiOutlinePoint(i), o.frame[0]);
+        o.outline.moves[i] = {now.x - before[i].x, now.y - before[i].y, now.z - before[i].z};
+        o.outline.points[i] = now;
+    }
+    o.worked = true;
+    return o.outline;
+}
+
+bool mayReachTaxiOutline(const TlVector& p, float reach) {
+    const OutlineFrames& o = g_outlineFrames;
+    if (o.steps == 0) return false; // no point moves before the first step
+    // A point l of the outline lands at l.x * m[0] + l.y * m[4] + l.z * m[8] + m[12] in x (and
+    // likewise in y and z), so no farther from the taxi's position than the extent times the
+    // column's sizes. The margin covers the rounding of the transform and of the differences
+    // by a wide berth; a point with a non-finite coordinate never reaches anything.
+    const TlVector e = taxiOutlineExtent();
+    const float* m = o.frame[0].m;
+    auto near = [&](float at, float centre, float a, float b, float c) {
+        const float spread = e.x * std::fabs(a) + e.y * std::fabs(b) + e.z * std::fabs(c);
+        const float margin = 1.0f + 1e-5f * (std::fabs(centre) + spread);
+        return std::fabs(at - centre) < spread + reach + margin;
+    };
+    return near(p.x, m[12], m[0], m[4], m[8]) && near(p.y, m[13], m[1], m[5], m[9]) &&
+           near(p.z, m[14], m[2], m[6], m[10]);
 }
 
 void stepDriver() {

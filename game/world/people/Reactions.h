@@ -67,8 +67,19 @@ struct PassengerRecord {
 extern PassengerRecord g_PassengerRecord;
 
 constexpr int kTaxiOutlinePoints = 34;
-extern TlVector g_TaxiOutline[kTaxiOutlinePoints];     // world space, this frame
-extern TlVector g_TaxiOutlineMove[kTaxiOutlinePoints]; // displacement since the last frame
+// The taxi's outline in world space at the last driver step, and how far each point moved
+// since the step before (zero before the first step after a reset).
+struct TaxiOutline {
+    TlVector points[kTaxiOutlinePoints];
+    TlVector moves[kTaxiOutlinePoints];
+};
+// Only people standing near the taxi read the outline, so a step keeps the taxi's body
+// frame and the points are worked out the first time they are asked for after it.
+const TaxiOutline& taxiOutline();
+// False when no point of the outline that moved at the last step can lie within `reach` of
+// `p` (a bound from the taxi's position, its frame and the outline's extent, so it needs no
+// outline point).
+bool mayReachTaxiOutline(const TlVector& p, float reach);
 
 // The taxi's recent motion (positions, velocities, acceleration) and its body axes.
 struct TaxiHistory {

@@ -73,7 +73,7 @@ protected:
         initSERequests();
         reset_event_heap();
 
-        PeopleTableContent t;
+        PeopleTableContent& t = tables;
         for (int n = 0; n < kPersonPartSlots; ++n) t.parts[kKind].models[n] = kHeadModel + 0x10 * n;
         for (int i = 0; i < 10; ++i) t.SetMotion(kMotionSetIdleAlt, i, kIdleA);
         for (int i = 0; i < 6; ++i) t.SetMotion(kMotionSetIdlePlain, i, kIdleA);
@@ -105,7 +105,6 @@ protected:
         }
         resetPersonSlots();
         resetDriver();
-        for (int i = 0; i < kTaxiOutlinePoints; ++i) g_TaxiOutlineMove[i] = {0, 0, 0};
         g_DoorActionFlags = 0;
         g_CurrentPassenger = nullptr;
         g_GetInCutSceneFlags = 0;
@@ -147,11 +146,18 @@ protected:
         });
     }
     PersonWork& P() { return customer.person; }
+    // One driver step with the taxi at `at`: the step the outline's points and moves come from.
+    void DriverStep(TlVector at) {
+        g_CarWork.position = at;
+        stepDriver();
+        Drawn().clear();
+    }
     bool Blending() { return (P().flags & kPersonBlending) != 0; }
 
     CustomerSpot spot{};
     DestZone zone{};
     CustomerEvent customer{};
+    PeopleTableContent tables;
 };
 
 TEST_F(PersonStateTest, InitialisationByKind) {
@@ -424,18 +430,22 @@ TEST_F(PersonStateTest, SpecialDoorMotionAfterAFastRide) {
 }
 
 TEST_F(PersonStateTest, DodgingTheTaxi) {
-    // The taxi's outline sweeps across the person standing at (0, 0, -100).
+    // The driver's motions, so that the driver steps that move the outline can play them.
+    for (uint32_t at : {kDriverSteerMotion, kDriverResetMotion, kDriverLookBackMotion, kDriverHornMotion})
+        Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kCurveLength, {}, {})));
+    // The taxi's outline (a line along its length) sweeps across the person standing at
+    // (0, 0, -100): two driver steps with the taxi 10 apart.
+    for (int i = 0; i < kTaxiOutlinePoints; ++i) tables.outline[size_t(i)] = {0.0f, 0.0f, 0.1f * float(i)};
+    UseTables(tables);
+    resetDriver();
     P().position = {0, 0, -100};
-    for (int i = 0; i < kTaxiOutlinePoints; ++i) {
-        g_TaxiOutline[i] = {-5.0f, 0.0f, -100.0f + 0.1f * i};
-        g_TaxiOutlineMove[i] = {10.0f, 0.0f, 0.0f};
-    }
-    g_CarWork.position = {-30, 0, -100};
+    DriverStep({-15, 0, -100});
+    DriverStep({-5, 0, -100});
     Frame(30);
     ASSERT_EQ(P().state, kPersonDodge);
     EXPECT_EQ(P().dodgeCounter, 0);
     EXPECT_TRUE(P().flags & kPersonCameUp);
-    for (int i = 0; i < kTaxiOutlinePoints; ++i) g_TaxiOutlineMove[i] = {0, 0, 0};
+    DriverStep({-5, 0, -100}); // the taxi stands
     const float x0 = P().position.x;
     int frames = 0;
     while (P().state == kPersonDodge && frames < 100) {
@@ -447,10 +457,12 @@ TEST_F(PersonStateTest, DodgingTheTaxi) {
     }
     EXPECT_EQ(P().state, kPersonWait);
     EXPECT_GT(P().position.x, x0); // away from the taxi
-    // A slow sweep builds up less than the threshold.
-    for (int i = 0; i < kTaxiOutlinePoints; ++i) g_TaxiOutlineMove[i] = {0, 0, 0};
-    g_TaxiOutlineMove[33] = {30.0f, 0.0f, 0.0f};
-    g_TaxiOutline[33] = {P().position.x - 5.0f, 0.0f, P().position.z};
+    // A sweep of the last point alone (the others far off) builds up less than the threshold.
+    for (int i = 0; i < kTaxiOutlinePoints - 1; ++i) tables.outline[size_t(i)] = {0.0f, 0.0f, 1000.0f + float(i)};
+    tables.outline[kTaxiOutlinePoints - 1] = {0.0f, 0.0f, 0.0f};
+    UseTables(tables);
+    DriverStep({P().position.x - 35.0f, 0.0f, P().position.z});
+    DriverStep({P().position.x - 5.0f, 0.0f, P().position.z});
     Frame(300);
     EXPECT_EQ(P().state, kPersonWait);
     EXPECT_EQ(P().dodgeCounter, 2);

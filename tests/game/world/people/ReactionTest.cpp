@@ -3,6 +3,12 @@
 // start's wait, the horn, the rider's set and its pedalling, and the voices they choose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+
 #include "game/app/flow/GameModes.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
@@ -443,6 +449,117 @@ TEST_F(ReactionTest, StreetVoicesByVoiceType) {
     g_DriverWork.flags |= kDriverPassengerAboard;
     voiceWalk(&p);
     EXPECT_EQ(g_VoiceChannels[3].script, nullptr);
+}
+
+// A taxi body frame: yawed by `yaw` and rolled by `roll` (radians) about its position.
+TlMatrix BodyFrame(float yaw, float roll) {
+    const float cy = std::cos(yaw), sy = std::sin(yaw), cr = std::cos(roll), sr = std::sin(roll);
+    TlMatrix m = TlMatrixIdentity();
+    // rows: side, up, forward
+    m.m[0] = cy * cr;
+    m.m[1] = sr;
+    m.m[2] = -sy * cr;
+    m.m[4] = -cy * sr;
+    m.m[5] = cr;
+    m.m[6] = sy * sr;
+    m.m[8] = sy;
+    m.m[9] = 0.0f;
+    m.m[10] = cy;
+    return m;
+}
+
+bool SameBits(const TlVector& a, const TlVector& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class TaxiOutlineTest : public ReactionTest {
+protected:
+    void SetUp() override {
+        ReactionTest::SetUp();
+        // A long, uneven outline; one point without finite coordinates.
+        for (int i = 0; i < kTaxiOutlinePoints; ++i)
+            tables.outline[size_t(i)] = {-8.0f + 0.5f * float(i), 1.5f * float(i % 3), 22.0f - 1.3f * float(i)};
+        tables.outline[5] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f};
+        UseTables(tables);
+        resetDriver();
+    }
+    struct Pose {
+        TlVector at;
+        float yaw, roll;
+    };
+    void StepTo(const Pose& p) {
+        g_CarWork.position = p.at;
+        g_CarWork.bodyMatrix = BodyFrame(p.yaw, p.roll);
+        Step();
+    }
+};
+
+TEST_F(TaxiOutlineTest, PointsAndMovesAreThoseOfEachStepWhicheverStepsReadThem) {
+    const TaxiOutline& rest = taxiOutline();
+    for (int i = 0; i < kTaxiOutlinePoints; ++i) {
+        EXPECT_TRUE(SameBits(rest.points[i], {0, 0, 0}) && SameBits(rest.moves[i], {0, 0, 0})) << i;
+    }
+    const Pose poses[] = {{{100, 2, -300}, 0.0f, 0.0f},     {{103, 2, -299}, 0.1f, 0.0f},
+                          {{107, 2.5f, -297}, 0.3f, 0.05f}, {{112, 3, -294}, 0.6f, 0.1f},
+                          {{118, 3, -290}, 1.2f, 0.0f},     {{118, 3, -290}, 1.2f, 0.0f},
+                          {{9000, -40, 7000}, 3.0f, -0.2f}, {{9004, -40, 7001}, 3.1f, -0.2f}};
+    // Read on some steps only, twice on one: a step not read must still give the next its
+    // moves.
+    const bool read[] = {true, false, true, true, false, true, false, true};
+    TlVector before[kTaxiOutlinePoints] = {};
+    for (size_t k = 0; k < std::size(poses); ++k) {
+        StepTo(poses[k]);
+        TlVector now[kTaxiOutlinePoints];
+        for (int i = 0; i < kTaxiOutlinePoints; ++i)
+            now[i] = TlTransformCoord(tables.outline[size_t(i)], taxiBodyFrame());
+        for (int pass = 0; read[k] && pass < (k == 2 ? 2 : 1); ++pass) {
+            const TaxiOutline& o = taxiOutline();
+            for (int i = 0; i < kTaxiOutlinePoints; ++i) {
+                const TlVector move{now[i].x - before[i].x, now[i].y - before[i].y, now[i].z - before[i].z};
+                EXPECT_TRUE(SameBits(o.points[i], now[i])) << "step " << k << " point " << i;
+                EXPECT_TRUE(SameBits(o.moves[i], move)) << "step " << k << " point " << i;
+            }
+        }
+        std::copy(std::begin(now), std::end(now), std::begin(before));
+    }
+}
+
+TEST_F(TaxiOutlineTest, NoPositionAnOutlinePointReachesIsLeftOut) {
+    // Yawed a quarter turn the outline's length lies along x; rolled, its height leans.
+    const Pose poses[] = {{{0, 0, 0}, 0.0f, 0.0f},
+                          {{-250, 10, 40}, 1.5707964f, 0.0f},
+                          {{12000, -300, 8000}, 2.4f, 0.3f},
+                          {{-31000, 5, -27000}, -0.7f, -0.4f}};
+    constexpr float kReach = 15.0f;
+    for (const Pose& pose : poses) {
+        StepTo(pose);
+        const TaxiOutline& o = taxiOutline();
+        int reached = 0;
+        for (int i = 0; i < kTaxiOutlinePoints; ++i) {
+            if (i == 5) continue;
+            // Positions just inside the reach of the point, in 26 directions.
+            for (int dx = -1; dx <= 1; ++dx) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        if (dx == 0 && dy == 0 && dz == 0) continue;
+                        const float len = std::sqrt(float(dx * dx + dy * dy + dz * dz));
+                        const float r = 14.99f / len;
+                        const TlVector p{o.points[i].x + r * dx, o.points[i].y + r * dy, o.points[i].z + r * dz};
+                        const TlVector d{p.x - o.points[i].x, p.y - o.points[i].y, p.z - o.points[i].z};
+                        if (!(d.x * d.x + d.y * d.y + d.z * d.z < kReach * kReach)) continue;
+                        ++reached;
+                        EXPECT_TRUE(mayReachTaxiOutline(p, kReach))
+                            << "point " << i << " at " << p.x << ", " << p.y << ", " << p.z;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(reached, 30 * 20);
+        // Well away from the taxi nothing is reached, and a position without a value reaches nothing.
+        const TlVector c = pose.at;
+        for (const TlVector& far :
+             {TlVector{c.x + 80, c.y, c.z}, TlVector{c.x, c.y - 60, c.z}, TlVector{c.x, c.y, c.z - 90}})
+            EXPECT_FALSE(mayReachTaxiOutline(far, kReach));
+        EXPECT_FALSE(mayReachTaxiOutline({std::numeric_limits<float>::quiet_NaN(), c.y, c.z}, kReach));
+    }
 }
 
 } // namespace
