@@ -445,11 +445,11 @@ void buildPathGrid(PathPointGrid* g, const float* pts, int32_t count) {
         if (placed(i)) g->entries[next[cellOfPoint[size_t(i)]]++] = i;
 }
 
-} // namespace
+// Each road path searched by its number keeps a grid of its own, built at its first search.
+std::vector<PathPointGrid> roadPathGrids;
 
-float nearestPathPointIndexed(const float* pts, int32_t count, int32_t* index, const TlVector* p) {
+float nearestInGrid(PathPointGrid& g, const float* pts, int32_t count, int32_t* index, const TlVector* p) {
     if (pts == nullptr || count <= 0) return kNoPathDistance;
-    PathPointGrid& g = pathGrid;
     const size_t floats = 3 * size_t(count);
     if (g.source.size() != floats || std::memcmp(g.source.data(), pts, floats * sizeof(float)) != 0)
         buildPathGrid(&g, pts, count);
@@ -501,9 +501,16 @@ float nearestPathPointIndexed(const float* pts, int32_t count, int32_t* index, c
     return best;
 }
 
+} // namespace
+
+float nearestPathPointIndexed(const float* pts, int32_t count, int32_t* index, const TlVector* p) {
+    return nearestInGrid(pathGrid, pts, count, index, p);
+}
+
 float nearestPathPointOfPathIndexed(int32_t path, int32_t* index, const TlVector* point) {
     if (!validPath(path)) return kNoPathDistance;
-    return nearestPathPointIndexed(g_RoadPaths[path].points, pathCount(path), index, point);
+    if (roadPathGrids.size() <= size_t(path)) roadPathGrids.resize(size_t(path) + 1);
+    return nearestInGrid(roadPathGrids[size_t(path)], g_RoadPaths[path].points, pathCount(path), index, point);
 }
 
 float walkPath(int mode, int32_t* column, int32_t* path, int32_t* index, const TlVector* point) {
@@ -606,7 +613,7 @@ void snapToRoad(TlVector* point) {
         const int32_t path = range.first + k;
         if (!validPath(path)) continue;
         int32_t i = 0;
-        const float d = nearestPathPointOfPath(0, path, &i, point);
+        const float d = nearestPathPointOfPathIndexed(path, &i, point);
         if (d < best) {
             best = d;
             hit = g_RoadPaths[path].points + 3 * i;
@@ -664,12 +671,12 @@ const RouteTable& routeTable() {
     return table;
 }
 
-// The nearest point over special paths first..first+n-1 (full scans).
+// The nearest point over special paths first..first+n-1.
 float nearestSpecial(const TlVector* p, int n, int32_t* pathOut, int32_t* indexOut) {
     float best = kNoPathDistance;
     for (int k = 0; k < n; ++k) {
         int32_t i = 0;
-        const float d = nearestPathPointOfPath(0, kFirstSpecialPath + k, &i, p);
+        const float d = nearestPathPointOfPathIndexed(kFirstSpecialPath + k, &i, p);
         if (d < best) {
             best = d;
             *pathOut = kFirstSpecialPath + k;
@@ -734,7 +741,7 @@ void locateOnSpecialPaths(const TlVector* point, int32_t path) {
     TargetSpecialLocation.point = *point;
     if (path >= kFirstSpecialPath && path < kFirstSpecialPath + kSpecialPathCount) {
         int32_t i = 0;
-        nearestPathPointOfPath(0, path, &i, point);
+        nearestPathPointOfPathIndexed(path, &i, point);
         TargetSpecialLocation.path = path;
         TargetSpecialLocation.index = i;
     } else {
@@ -788,7 +795,7 @@ float routeDistance(const TlVector* a, const TlVector* b, int32_t pathOfB) {
     float db;
     if (pathOfB >= 0 && pathOfB < kSpecialPathCount) {
         pathB = kFirstSpecialPath + pathOfB;
-        db = nearestPathPointOfPath(0, pathB, &ib, b);
+        db = nearestPathPointOfPathIndexed(pathB, &ib, b);
     } else {
         db = nearestSpecial(b, kSpecialPathCount, &pathB, &ib);
     }

@@ -285,11 +285,12 @@ void updateTunnelEnvironment(int flag, const TlVector* position) {
 
     int32_t insidePath = 0;
     int32_t node = 0;
-    if (nearestPathPointOfPath(0, kFirstTunnelPath, &node, position) < 100.0f && inRanges(node, kFirstPathRanges)) {
+    if (nearestPathPointOfPathIndexed(kFirstTunnelPath, &node, position) < 100.0f && inRanges(node, kFirstPathRanges)) {
         insidePath = kFirstTunnelPath;
     }
     node = 0;
-    if (nearestPathPointOfPath(0, kSecondTunnelPath, &node, position) < 100.0f && inRanges(node, kSecondPathRanges)) {
+    if (nearestPathPointOfPathIndexed(kSecondTunnelPath, &node, position) < 100.0f &&
+        inRanges(node, kSecondPathRanges)) {
         insidePath = kSecondTunnelPath;
     }
     if (insidePath != 0 && TunnelState != 3) {

@@ -360,6 +360,40 @@ TEST(WorldPathTest, TheGridSearchChoosesWhatTheFullScanChooses) {
     }
 }
 
+// Searches by path number, several paths in turn as the tunnel, special path and snap
+// searches make them: each path is searched in its own grid and gives the scan's answer,
+// after its points are refilled in place and after the table is published again too.
+TEST(WorldPathTest, PathsSearchedByNumberInTurnGiveTheScansAnswers) {
+    std::mt19937 rng(7);
+    auto uniform = [&rng](double lo, double hi) { return float(lo + (hi - lo) * (double(rng()) / 4294967296.0)); };
+    PathFixture f;
+    f.Add(40, 0, 0, 0, 0, 0);
+    f.Add(25, 100, 50, 1, 1, 1);
+    f.Add(1, -30, -30, 2, 2, 2);
+    f.Add(60, -300, 15, 3, 3, 3);
+    f.Publish();
+    auto checkAll = [&](const char* when) {
+        for (int k = 0; k < 400; ++k) {
+            const int32_t path = int32_t(rng() % 5); // 4: no such path
+            const TlVector q{uniform(-400, 500), uniform(-20, 20), uniform(-80, 120)};
+            int32_t scanned = 0, indexed = 0;
+            const float want = nearestPathPointOfPath(0, path, &scanned, &q);
+            const float got = nearestPathPointOfPathIndexed(path, &indexed, &q);
+            EXPECT_EQ(indexed, scanned) << when << ", path " << path << " at " << q.x << " " << q.z;
+            EXPECT_EQ(got, want) << when << ", path " << path << " at " << q.x << " " << q.z;
+        }
+    };
+    checkAll("first searches");
+    for (size_t k = 0; k < f.points[3].size(); k += 3) f.points[3][k] = 900.0f - f.points[3][k];
+    checkAll("path 3 refilled in place");
+    f.points.resize(2);
+    f.counts.resize(2);
+    f.links.resize(2);
+    f.points[0].assign(f.points[0].size(), 0.0f);
+    f.Publish();
+    checkAll("a table of two paths, path 0 all at the origin");
+}
+
 TEST(WorldPathTest, WalksIntoSuccessorsAndPredecessors) {
     PathFixture f;
     f.Add(10, 0, 0, 1, 1, 0);   // 0: its own predecessor
