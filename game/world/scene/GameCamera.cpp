@@ -56,14 +56,27 @@ float dist(const TlVector& a, const TlVector& b) {
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
+// A step asks for the rotation of the same angles more than once (the target and the eye in
+// the car's frame), so the last one is kept.
+struct LastRotation {
+    bool held = false;
+    int32_t pitch = 0, yaw = 0, roll = 0;
+    TlMatrix r{};
+};
+LastRotation lastRotation;
+
 // Rotation of a car-frame direction: roll about z, then pitch about x, then yaw about y.
 TlVector rotateLocal(int32_t pitch, int32_t yaw, int32_t roll, const TlVector& v) {
-    TlMatrix r = TlRotationZ(TlAngleToRadians(roll));
-    const TlMatrix rx = TlRotationX(TlAngleToRadians(pitch));
-    const TlMatrix ry = TlRotationY(TlAngleToRadians(yaw));
-    TlMatrixMultiply(&r, &rx);
-    TlMatrixMultiply(&r, &ry);
-    const float* m = r.m;
+    LastRotation& last = lastRotation;
+    if (!last.held || last.pitch != pitch || last.yaw != yaw || last.roll != roll) {
+        TlMatrix r = TlRotationZ(TlAngleToRadians(roll));
+        const TlMatrix rx = TlRotationX(TlAngleToRadians(pitch));
+        const TlMatrix ry = TlRotationY(TlAngleToRadians(yaw));
+        TlMatrixMultiply(&r, &rx);
+        TlMatrixMultiply(&r, &ry);
+        last = {true, pitch, yaw, roll, r};
+    }
+    const float* m = last.r.m;
     return {v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
             v.x * m[2] + v.y * m[6] + v.z * m[10]};
 }
@@ -227,7 +240,7 @@ int nearestCameraPoint(int set, const TlVector& to, float limit, float factor) {
 
 void nearestOfPath(int32_t path, TlVector* p, float* best) {
     int32_t index = 0;
-    const float d = nearestPathPointOfPath(0, path, &index, p);
+    const float d = nearestPathPointOfPathIndexed(path, &index, p);
     if (d >= *best || d >= kNoPathDistance) return;
     const float* q = g_RoadPaths[path].points + 3 * index;
     *best = d;

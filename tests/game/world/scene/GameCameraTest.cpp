@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/graphics/TevraManager.h"
@@ -52,6 +55,25 @@ void ExpectNear(const TlVector& got, const TlVector& want, float tolerance, cons
     EXPECT_NEAR(got.x, want.x, tolerance) << what;
     EXPECT_NEAR(got.y, want.y, tolerance) << what;
     EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+// Points in the car's frame asked for one after another, each angle changing alone: each
+// must be the point those angles give when asked for after unrelated ones.
+TEST(CarFramePointTest, EachAngleChangingAloneGivesItsOwnPoint) {
+    const TlVector at{100, 5, -40}, local{1.5f, 5.0f, 17.0f};
+    struct Angles {
+        int32_t pitch, yaw, roll;
+    } order[] = {{0, 0, 0},       {0, 0, 900},       {0, 0, 900},    {0, 4000, 900}, {-700, 4000, 900},
+                 {-700, 4000, 0}, {-700, -12000, 0}, {0, -12000, 0}, {0, 0, 0},      {32767, 0, 0}};
+    std::vector<TlVector> alone;
+    for (const Angles& a : order) {
+        carFramePoint(at, a.pitch + 1, a.yaw + 1, a.roll + 1, local);
+        alone.push_back(carFramePoint(at, a.pitch, a.yaw, a.roll, local));
+    }
+    for (size_t k = 0; k < std::size(order); ++k) {
+        const TlVector p = carFramePoint(at, order[k].pitch, order[k].yaw, order[k].roll, local);
+        EXPECT_EQ(std::memcmp(&p, &alone[k], sizeof p), 0) << k;
+    }
 }
 
 TEST_F(GameCameraTest, ChaseSettlesBehindAStandingTaxiAfterTheSlowSpringsOfACut) {
