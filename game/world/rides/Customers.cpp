@@ -85,7 +85,7 @@ TlVector GuidePoint(int32_t index) {
 int32_t NearestGuidePoint(const TlVector& point) {
     int32_t index = 0;
     if (guidePath.points != nullptr && guidePath.count > 0)
-        nearestPathPointIndexed(guidePath.points, guidePath.count, &index, &point);
+        nearestPathPoint(0, guidePath.points, guidePath.count, &index, &point);
     return index;
 }
 
