@@ -146,8 +146,7 @@ bool modelCentre(uint32_t address, TlVector* out) {
 void drawModelAt(uint32_t model, const TlVector& at, int32_t pitch, int32_t yaw, float sx, float sy, float sz) {
     if (model == 0) return;
     tlSelectMatrixStack(TL_MATRIX_MODEL);
-    tlPushIdentity();
-    tlTranslate(at.x, at.y, at.z);
+    tlPushTranslation(at.x, at.y, at.z);
     if (yaw != 0) tlRotateY(yaw);
     if (pitch != 0) tlRotateX(pitch);
     if (sx != 1.0f || sy != 1.0f || sz != 1.0f) tlScale(sx, sy, sz);
@@ -177,8 +176,7 @@ void drawSky() {
     const TlVector e = eye();
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     for (int i = course_kind == COURSE_ARENA ? 1 : 0; i < 2; ++i) {
-        tlPushIdentity();
-        tlTranslate(e.x, e.y, e.z);
+        tlPushTranslation(e.x, e.y, e.z);
         tlScale(2.0f, 2.0f, 2.0f);
         tlSetScaleHint(2.0f);
         tlDrawModel(uintptr_t(kSkyModels[i]), 1);
