@@ -120,7 +120,7 @@ void TevraMatrixMgr::GetParent(TlMatrix* out) {
 
 TlMatrix* TevraMatrixMgr::Top() { return current_ != nullptr ? &current_->entries[current_->count - 1] : nullptr; }
 
-void TevraMatrixMgr::UpdateModelView() { modelView_ = TlMatrixProduct(*ModelTop(), *ViewTop()); }
+void TevraMatrixMgr::UpdateModelView() { modelView_ = CurrentModelView(); }
 
 void TevraMatrixMgr::MultViewProjection() {
     TlMatrix* top = Top();
@@ -216,6 +216,19 @@ int tlPushMatrix(const TlMatrix* matrix) { return g_tevraMatrixMgr != nullptr ? 
 int tlPushIdentity() {
     const TlMatrix identity = TlMatrixIdentity();
     return tlPushMatrix(&identity);
+}
+
+int tlPushTranslation(float tx, float ty, float tz) {
+    if (std::isfinite(tx) && std::isfinite(ty) && std::isfinite(tz)) {
+        // The translation times the identity, without the multiplication: for finite values
+        // the product gives each term back unchanged but a zero, whatever its sign, as +0.
+        const TlMatrix m = Translation(tx + 0.0f, ty + 0.0f, tz + 0.0f);
+        if (tlPushMatrix(&m) != 0) return 1;
+    }
+    // A full stack still translates its top, as the two calls do.
+    const int pushed = tlPushIdentity();
+    tlTranslate(tx, ty, tz);
+    return pushed;
 }
 
 int tlPopMatrix(int n) { return g_tevraMatrixMgr != nullptr ? g_tevraMatrixMgr->Pop(n) : (n <= 0 ? 1 : 0); }

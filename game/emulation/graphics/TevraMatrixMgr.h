@@ -50,6 +50,8 @@ public:
     // cached model-view = model top x view top.
     void UpdateModelView();
     const TlMatrix& GetModelView() const { return modelView_; }
+    // model top x view top now, whatever the cached model-view holds.
+    const TlMatrix& CurrentModelView() { return modelViewProduct_.Of(*ModelTop(), *ViewTop()); }
     // current top = current top x (view top x projection top).
     void MultViewProjection();
 
@@ -60,6 +62,7 @@ public:
 private:
     int selector_ = TL_MATRIX_MODEL;
     TlMatrix modelView_;
+    TlMatrixProductMemo modelViewProduct_;
     Stack* current_ = nullptr;
     Stack model_;
     Stack view_;
@@ -90,6 +93,8 @@ TlMatrix* tlInitMatrix(void* work, int depth);
 void tlSelectMatrixStack(int selector);
 int tlPushMatrix(const TlMatrix* matrix);
 int tlPushIdentity();
+// tlPushIdentity then tlTranslate, bit for bit.
+int tlPushTranslation(float tx, float ty, float tz);
 int tlPopMatrix(int n);
 void tlLoadMatrix(const TlMatrix* matrix);
 void tlLoadIdentity();

@@ -16,6 +16,7 @@ using Quelm::RenderCore::SamplerState;
 namespace {
 
 const SamplerState kUntexturedSampler = {2, 2, 2, 2, 2, 2, 0};
+constexpr TlVector4 kUnsetMaterial = {0.0f, 0.0f, 0.0f, 1.0f};
 
 using namespace TevraDraw;
 
@@ -55,17 +56,20 @@ void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alph
     } else {
         instance = spare_.back();
         spare_.pop_back();
-        *instance = TevraModelInstance();
     }
+    // Every field is written here, so a spare instance is not cleared first: the game queues
+    // some sixty instances a frame.
     instance->model = model;
     instance->modelMatrix = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ModelTop() : TlMatrixIdentity();
     instance->projection = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ProjectionTop() : TlMatrixIdentity();
+    instance->material[0] = instance->material[1] = kUnsetMaterial;
     instance->light.intensity = {intensity_[0], intensity_[1], intensity_[2], 0.0f};
     instance->light.direction = lightDirection_;
     instance->color[0] = color_[0];
     instance->color[1] = color_[1];
     instance->color[2] = color_[2];
     instance->clipping = clipping_;
+    instance->visible = 0;
     instance->alpha = alpha;
     if (alpha < 1.0f) {
         (withoutView != 0 ? translucentNoView_ : translucent_).push_back(instance);

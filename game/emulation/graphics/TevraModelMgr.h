@@ -120,6 +120,7 @@ private:
     std::map<std::pair<TlConsoleAddress, int>, Override> entries_;
 };
 
+// Instances are reused from frame to frame; QueueInstance writes every field of one.
 struct TevraModelInstance {
     TevraModel* model = nullptr;
     TlMatrix modelMatrix;

@@ -131,9 +131,10 @@ int TevraShadowMgr::AddModel(uintptr_t address, int mode, int /*translate*/) {
     TevraMatrixMgr* matrices = g_tevraMatrixMgr;
     const TlMatrix model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
     if (ClippingFlag() == 1) {
-        const TlMatrix view = TopOr(matrices != nullptr ? matrices->ViewTop() : nullptr);
+        const TlMatrix modelView =
+            matrices != nullptr ? matrices->CurrentModelView() : TlMatrixProduct(model, TopOr(nullptr));
         const TlVector centre = {data.F32(kSphereCentre), data.F32(kSphereCentre + 4), data.F32(kSphereCentre + 8)};
-        const TlVector c = TlTransformCoord(centre, TlMatrixProduct(model, view));
+        const TlVector c = TlTransformCoord(centre, modelView);
         if (tlIsSphereVisible(&c, data.F32(kSphereRadius)) == 0) return 0;
     }
 

@@ -1,6 +1,7 @@
 #include "game/emulation/graphics/TlTypes.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 TlMatrix TlMatrixIdentity() {
@@ -18,6 +19,17 @@ TlMatrix TlMatrixProduct(const TlMatrix& a, const TlMatrix& b) {
         }
     }
     return r;
+}
+
+const TlMatrix& TlMatrixProductMemo::Of(const TlMatrix& a, const TlMatrix& b) {
+    // Compared as bytes, not as floats: -0 and +0, or two NaNs, are different factors.
+    if (!valid_ || std::memcmp(&a, &a_, sizeof a) != 0 || std::memcmp(&b, &b_, sizeof b) != 0) {
+        a_ = a;
+        b_ = b;
+        product_ = TlMatrixProduct(a_, b_);
+        valid_ = true;
+    }
+    return product_;
 }
 
 void TlMatrixMultiply(TlMatrix* a, const TlMatrix* b) {

@@ -244,6 +244,15 @@ constexpr TlVector kShoulderOffset[2] = {{1.7f, 2.9f, 0.0f}, {-1.7f, 2.9f, 0.0f}
 constexpr TlVector kHipOffset[2] = {{0.9f, -0.6f, 0.0f}, {-0.9f, -0.6f, 0.0f}};
 constexpr TlVector kHipsOffset{0.0f, -0.4f, 0.0f};
 
+// A person whose nodes hold no model of their own and no extra one leaves nothing behind:
+// its matrices are pushed and popped in pairs and its limbs are solved only to place models.
+bool DrawsNothing(const uint32_t* models, int type) {
+    for (int slot = 0; slot < kPersonPartSlots; ++slot) {
+        if (models[slot] != 0) return false;
+    }
+    return !personHasExtraModels(type);
+}
+
 void DrawExtraModels(int type, int node) {
     forEachPersonExtraModel(type, node, [](uint32_t model) { DrawModel(model); });
 }
@@ -498,6 +507,7 @@ void drawPersonFromPose(const MotionPose* pose, int type) {
     const PersonPartRecord* parts = personParts(type);
     static const PersonPartRecord kNoParts{};
     const uint32_t* models = parts ? parts->models : kNoParts.models;
+    if (DrawsNothing(models, type)) return;
 
     // End effectors in the space of the matrix the person is drawn in.
     const TlMatrix start = CurrentMatrix();

@@ -204,6 +204,13 @@ void forEachPersonExtraModel(int type, int node, void (*draw)(uint32_t model)) {
     }
 }
 
+bool personHasExtraModels(int type) {
+    for (const ExtraModel& e : g_peopleTables.extras) {
+        if (e.type == type && e.model != 0) return true;
+    }
+    return false;
+}
+
 uint32_t peopleMotion(int set, int index) {
     if (set < 0 || set >= kPeopleMotionSetCount || index < 0 || index >= kMotionSets[set].count) return 0;
     const size_t row = static_cast<size_t>(SetStart(kMotionSets, set, CountOf) + index);

@@ -160,6 +160,8 @@ bool peopleTablesLoaded();
 const PersonPartRecord* personParts(int type);
 const PersonKindRecord* personKind(int kind);
 void forEachPersonExtraModel(int type, int node, void (*draw)(uint32_t model));
+// Whether any node of the type has an extra model.
+bool personHasExtraModels(int type);
 // 0 when the index lies outside the set or no tables are held.
 uint32_t peopleMotion(int set, int index);
 // A zero record when outside.

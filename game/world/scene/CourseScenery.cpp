@@ -93,12 +93,22 @@ float distanceTo(const TlVector& a, const TlVector& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-const AreaRecord* areaRecord(int list, int area) {
-    if (list < 0 || list > 1 || area < 0) return nullptr;
+// The areas of a list that the streaming knows: a list's candidates look their records up
+// here, found once for the list instead of once for each candidate.
+struct AreaTable {
+    const AreaRecord* records = nullptr;
+    int32_t count = 0;
+    const AreaRecord* at(int area) const { return area >= 0 && area < count ? records + area : nullptr; }
+};
+
+AreaTable areaTable(int list) {
+    if (list < 0 || list > 1) return {};
     const std::vector<AreaRecord>& areas = g_GameLinks.current_course_tables().areas[list];
-    if (area >= get_stream_area_count(list) || size_t(area) >= areas.size()) return nullptr;
-    return &areas[size_t(area)];
+    const int32_t count = std::clamp(get_stream_area_count(list), 0, int32_t(areas.size()));
+    return {areas.data(), count};
 }
+
+const AreaRecord* areaRecord(int list, int area) { return areaTable(list).at(area); }
 TlVector centreOf(const AreaRecord& a) { return {a.centre[0], a.centre[1], a.centre[2]}; }
 
 // Once per frame per area: a list naming an area twice, or two rules reaching the same
@@ -136,8 +146,7 @@ bool modelCentre(uint32_t address, TlVector* out) {
 void drawModelAt(uint32_t model, const TlVector& at, int32_t pitch, int32_t yaw, float sx, float sy, float sz) {
     if (model == 0) return;
     tlSelectMatrixStack(TL_MATRIX_MODEL);
-    tlPushIdentity();
-    tlTranslate(at.x, at.y, at.z);
+    tlPushTranslation(at.x, at.y, at.z);
     if (yaw != 0) tlRotateY(yaw);
     if (pitch != 0) tlRotateX(pitch);
     if (sx != 1.0f || sy != 1.0f || sz != 1.0f) tlScale(sx, sy, sz);
@@ -167,8 +176,7 @@ void drawSky() {
     const TlVector e = eye();
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     for (int i = course_kind == COURSE_ARENA ? 1 : 0; i < 2; ++i) {
-        tlPushIdentity();
-        tlTranslate(e.x, e.y, e.z);
+        tlPushTranslation(e.x, e.y, e.z);
         tlScale(2.0f, 2.0f, 2.0f);
         tlSetScaleHint(2.0f);
         tlDrawModel(uintptr_t(kSkyModels[i]), 1);
@@ -182,15 +190,16 @@ bool inAny(int32_t n, std::initializer_list<std::pair<int32_t, int32_t>> ranges)
     return false;
 }
 
-// An Arcade city candidate: in view and in range.
-void tryArcadeArea(int list, int area) {
-    const AreaRecord* a = areaRecord(list, area);
+// An Arcade city candidate: in view and in range. Most candidates lie outside the view, so
+// the view test, which needs the centre in view space, comes before the distance.
+void tryArcadeArea(const AreaTable& areas, int list, int area, const TlVector& e) {
+    const AreaRecord* a = areas.at(area);
     if (a == nullptr) return;
     const TlVector c = centreOf(*a);
-    const float d = distanceTo(c, eye());
-    if (inFrustumWorld(&c, a->radius) == 0) return;
     TlVector v = c;
     tlTransformToViewSpace(&c, &v);
+    if (inFrustumView(&v, a->radius) == 0) return;
+    const float d = distanceTo(c, e);
     if (isAreaInDrawRange(area, CameraGuideNode, list, d, v.x, a->radius) == 0) return;
     drawArea(area, list, d);
 }
@@ -202,7 +211,9 @@ void drawArcade() {
     if (c < 0) return;
     animateScenery();
     const int32_t carNode = g_CarWork.roadPathIndex;
+    const TlVector e = eye();
     for (int list = 0; list < 2; ++list) {
+        const AreaTable areas = areaTable(list);
         const bool useList = list == 0
                                  ? (carNode < 51 || inAny(carNode, {{58, 78}, {117, 122}, {138, 379}}))
                                  : (carNode < 53 || inAny(carNode, {{150, 155}, {159, 171}, {205, 300}, {332, 354}}));
@@ -212,7 +223,7 @@ void drawArcade() {
             for (int i = 0; i < kVisibilityListLength; ++i) {
                 const int32_t area = rows[rowAt + size_t(i)];
                 if (area < 0) break;
-                tryArcadeArea(list, area);
+                tryArcadeArea(areas, list, area, e);
             }
             continue;
         }
@@ -228,7 +239,7 @@ void drawArcade() {
                 if (carNode >= 143 && carNode <= 149 && area < 107) continue;
                 if (carNode >= 307 && carNode <= 316 && area >= 206) continue;
             }
-            tryArcadeArea(list, area);
+            tryArcadeArea(areas, list, area, e);
         }
     }
 }

@@ -51,8 +51,7 @@ void setLandmarkMotionPairs(const uint32_t* motions, int pairs) {
 void drawDancingFigure(const TlVector& position, int32_t heading, uint32_t motion, int type, float frame) {
     if (motion == 0) return;
     tlSelectMatrixStack(TL_MATRIX_MODEL);
-    tlPushIdentity();
-    tlTranslate(position.x, position.y, position.z);
+    tlPushTranslation(position.x, position.y, position.z);
     tlRotateY(heading);
     drawPersonFromCurves(uintptr_t(motion), type, frame);
     tlPopMatrix(1);

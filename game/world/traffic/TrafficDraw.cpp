@@ -51,8 +51,7 @@ int levelOf(int level) { return std::clamp(level, 0, kTrafficLevels - 1); }
 // The shadow at the ground point under the vehicle, turned by the ground's attitude.
 void drawShadow(const TrafficCar* car, uint32_t model) {
     if (model == 0) return;
-    tlPushIdentity();
-    tlTranslate(car->position.x, car->groundHeight, car->position.z);
+    tlPushTranslation(car->position.x, car->groundHeight, car->position.z);
     tlRotateY(car->groundYaw);
     tlRotateX(car->groundPitch);
     tlRotateZ(car->groundRoll);
@@ -271,8 +270,7 @@ void drawTurntable(const TlVector& centre, uint16_t angle) {
     // A course without its model image has nothing at that address.
     if (GetLoadedGameFileBytes(kCourseModelAddress) <= kTurntableModel - kCourseModelAddress) return;
     tlSelectMatrixStack(TL_MATRIX_MODEL);
-    tlPushIdentity();
-    tlTranslate(centre.x, centre.y, centre.z);
+    tlPushTranslation(centre.x, centre.y, centre.z);
     tlRotateY(angle);
     drawModel(kTurntableModel);
     tlPopMatrix(1);

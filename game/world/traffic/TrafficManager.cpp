@@ -889,8 +889,7 @@ void drawTrafficCars(int flag) {
         tlTransformToViewSpace(&car->position, &view);
         if (inFrustumView(&view, car->viewRadius) && view.z > -1800.0f) {
             car->flags |= kTcDrawn;
-            tlPushIdentity();
-            tlTranslate(car->position.x, car->position.y, car->position.z);
+            tlPushTranslation(car->position.x, car->position.y, car->position.z);
             tlRotateY(car->yaw);
             tlRotateX(car->pitch);
             tlRotateZ(car->roll);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
@@ -194,6 +195,93 @@ TEST_F(MatrixTest, StacksAreSelectedAndCombined) {
     // Any selector but 2 and 3 picks the model stack.
     tlSelectMatrixStack(7);
     EXPECT_EQ(tlGetMatrix(nullptr), g_tevraMatrixMgr->ModelTop());
+}
+
+// The model-view is kept with the factors it came from and only multiplied again when one
+// of them changed; every kind of change must still reach it, bit for bit, including a write
+// through the top's pointer and a change of the sign of a zero that the product keeps.
+TEST_F(MatrixTest, TheModelViewFollowsEveryChangeOfTheStacksBitForBit) {
+    TlMatrix negatedW = TlMatrixIdentity();
+    negatedW.m[15] = -1.0f;
+    negatedW.m[12] = negatedW.m[13] = negatedW.m[14] = -0.0f;
+    struct Step {
+        const char* name;
+        void (*change)(const TlMatrix& negatedW);
+    };
+    const Step steps[] = {
+        {"first use", [](const TlMatrix&) {}},
+        {"unchanged", [](const TlMatrix&) {}},
+        {"model translated", [](const TlMatrix&) { tlTranslate(1.0f, 2.0f, 3.0f); }},
+        {"model pushed and turned",
+         [](const TlMatrix&) {
+             tlPushMatrix(nullptr);
+             tlRotateY(0x2000);
+         }},
+        {"model popped back", [](const TlMatrix&) { tlPopMatrix(1); }},
+        {"model written through its pointer", [](const TlMatrix&) { tlGetMatrix(nullptr)->m[13] = 7.5f; }},
+        {"view moved",
+         [](const TlMatrix&) {
+             tlSelectMatrixStack(TL_MATRIX_VIEW);
+             tlTranslate(0.0f, 0.0f, -10.0f);
+             tlSelectMatrixStack(TL_MATRIX_MODEL);
+         }},
+        {"view reset, model with negative zeros",
+         [](const TlMatrix& m) {
+             tlSelectMatrixStack(TL_MATRIX_VIEW);
+             tlLoadIdentity();
+             tlSelectMatrixStack(TL_MATRIX_MODEL);
+             tlLoadMatrix(&m);
+         }},
+        {"the zeros made positive", [](const TlMatrix&) { tlGetMatrix(nullptr)->m[12] = 0.0f; }},
+        {"a NaN", [](const TlMatrix&) { tlGetMatrix(nullptr)->m[0] = std::nanf(""); }},
+        {"the NaN again", [](const TlMatrix&) {}},
+    };
+    for (const Step& step : steps) {
+        step.change(negatedW);
+        tlUpdateModelView();
+        const TlMatrix want = TlMatrixProduct(*g_tevraMatrixMgr->ModelTop(), *g_tevraMatrixMgr->ViewTop());
+        EXPECT_EQ(std::memcmp(&g_tevraMatrixMgr->GetModelView(), &want, sizeof want), 0) << step.name;
+    }
+    // The kept model-view itself changes only when asked to.
+    const TlMatrix kept = g_tevraMatrixMgr->GetModelView();
+    tlTranslate(5.0f, 0.0f, 0.0f);
+    EXPECT_EQ(std::memcmp(&g_tevraMatrixMgr->GetModelView(), &kept, sizeof kept), 0);
+}
+
+// A pushed translation skips the multiplication by the identity; the matrix must be the one
+// the two calls make, bit for bit, whatever the values and however deep the stack.
+TEST_F(MatrixTest, APushedTranslationIsTheIdentityTranslatedBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    struct Case {
+        const char* name;
+        float x, y, z;
+    } const cases[] = {
+        {"plain", 12.5f, -3.0f, 1e6f},           {"zeros", 0.0f, 0.0f, 0.0f},
+        {"negative zeros", -0.0f, -0.0f, -0.0f}, {"a negative zero among negatives", -5.0f, -0.0f, -2.0f},
+        {"tiny", 1e-40f, -1e-45f, 3e38f},        {"infinite", inf, 1.0f, -0.0f},
+        {"not a number", 1.0f, nan, 2.0f},
+    };
+    for (int depth : {1, TevraMatrixMgr::kStackDepth - 1, TevraMatrixMgr::kStackDepth}) {
+        for (const Case& c : cases) {
+            TlMatrix base = TlMatrixIdentity();
+            base.m[0] = -2.0f;
+            base.m[13] = -0.0f;
+            auto fill = [&] {
+                while (g_tevraMatrixMgr->GetDepth(TL_MATRIX_MODEL) > 1) tlPopMatrix(1);
+                tlLoadMatrix(&base);
+                while (g_tevraMatrixMgr->GetDepth(TL_MATRIX_MODEL) < depth) tlPushMatrix(nullptr);
+            };
+            fill();
+            const int wantPushed = tlPushIdentity();
+            tlTranslate(c.x, c.y, c.z);
+            const TlMatrix want = *tlGetMatrix(nullptr);
+            const int wantDepth = g_tevraMatrixMgr->GetDepth(TL_MATRIX_MODEL);
+            fill();
+            EXPECT_EQ(tlPushTranslation(c.x, c.y, c.z), wantPushed) << c.name << " at depth " << depth;
+            EXPECT_EQ(g_tevraMatrixMgr->GetDepth(TL_MATRIX_MODEL), wantDepth) << c.name << " at depth " << depth;
+            EXPECT_EQ(std::memcmp(tlGetMatrix(nullptr), &want, sizeof want), 0) << c.name << " at depth " << depth;
+        }
+    }
 }
 
 TEST_F(MatrixTest, LookAt) {

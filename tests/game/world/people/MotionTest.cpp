@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "game/world/people/Motion.h"
 #include "tests/game/world/people/PeopleFixture.h"
@@ -373,6 +374,63 @@ TEST_F(MotionTest, CurvePoseDrawsLimbsTowardTheirEffectors) {
             EXPECT_NEAR(d.matrix.m[14], e.at.z, 2e-3f) << std::hex << e.model;
         }
         EXPECT_TRUE(found) << std::hex << e.model;
+    }
+}
+
+// A person with nothing to draw is not posed at all; one model anywhere in it, its own or an
+// extra one, must still be drawn where the whole person would draw it.
+TEST_F(MotionTest, APoseDrawsItsOnlyModelWhereTheWholePersonWould) {
+    constexpr uint32_t kAccessory = 0x0C4FF000u;
+    MotionPose pose{};
+    pose.vectors[kPoseRoot] = {0, 10, 0};
+    pose.vectors[kPoseHandA] = {1.5f, 13, 0.5f};
+    pose.vectors[kPoseHandB] = {-1.5f, 13, 0.5f};
+    pose.vectors[kPoseFootA] = {1, 2, 0.5f};
+    pose.vectors[kPoseFootB] = {-1, 2, 0.5f};
+    pose.angles[kAngleHandB][1] = 0x1234;
+    auto draw = [&](const PeopleTableContent& tables) {
+        UseTables(tables);
+        Drawn().clear();
+        tlLoadIdentity();
+        tlTranslate(100, 0, 0);
+        drawPersonFromPose(&pose, 2);
+        EXPECT_EQ(g_tevraMatrixMgr->GetDepth(TL_MATRIX_MODEL), 1);
+        return Drawn();
+    };
+    PeopleTableContent whole;
+    for (int n = 0; n < kPersonPartSlots; ++n) whole.parts[2].models[n] = 0x0C400000u + 0x100u * n;
+    whole.extras.push_back({2, kNodeFootB, kAccessory});
+    const std::vector<DrawnModel> all = draw(whole);
+    ASSERT_EQ(all.size(), 18u);
+
+    struct Case {
+        const char* name;
+        int slot;          // own part slot, or -1
+        int extraType;     // type of the one extra model, or -1
+        uint32_t expected; // 0: nothing drawn
+    } const cases[] = {
+        {"no model", -1, -1, 0},
+        {"the second hand only", kNodeHandB, -1, 0x0C400000u + 0x100u * kNodeHandB},
+        {"the extra part only", kPersonNodes, -1, 0x0C400000u + 0x100u * kPersonNodes},
+        {"an accessory only", -1, 2, kAccessory},
+        {"another type's accessory only", -1, 3, 0},
+    };
+    for (const Case& c : cases) {
+        PeopleTableContent one;
+        if (c.slot >= 0) one.parts[2].models[c.slot] = whole.parts[2].models[c.slot];
+        if (c.extraType >= 0) one.extras.push_back({c.extraType, kNodeFootB, kAccessory});
+        const std::vector<DrawnModel> drawn = draw(one);
+        if (c.expected == 0) {
+            EXPECT_TRUE(drawn.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(drawn.size(), 1u) << c.name;
+        EXPECT_EQ(drawn[0].model, c.expected) << c.name;
+        bool same = false;
+        for (const DrawnModel& d : all) {
+            if (d.model == c.expected) same = std::memcmp(&d.matrix, &drawn[0].matrix, sizeof d.matrix) == 0;
+        }
+        EXPECT_TRUE(same) << c.name;
     }
 }
 
