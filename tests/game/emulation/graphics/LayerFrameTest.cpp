@@ -227,6 +227,16 @@ TEST_F(LayerFrameTest, GradientBackgroundHasItsCornerColours) {
     EXPECT_TRUE(Near(ScreenPixel(63, 63), 0x00FF0000u, 8)) << std::hex << ScreenPixel(63, 63);
 }
 
+// A shadow model at `at`: one listed triangle, its corners as given.
+void PutVolume(TlConsoleAddress at, const float (&tri)[3][3]) {
+    ConsoleWriter s(at);
+    s.I32(0).U32(0).F32(0).F32(0).F32(0).F32(1000.0f);
+    s.U32(0x80000000u).Zeros(18).I32(8 + 3 * 32);
+    s.U32(0x108u).I32(1);
+    for (const auto& p : tri) s.F32(Marked(p[0])).F32(p[1]).F32(p[2]).Zeros(5);
+    s.I32(0);
+}
+
 // A flat shadow model at `at`: one listed triangle at the given clip corners.
 void PutFlatVolume(TlConsoleAddress at, const float (&tri)[3][2]) {
     ConsoleWriter s(at);
@@ -295,6 +305,71 @@ TEST_F(LayerFrameTest, ASecondFlushDarkensWhatTheFirstLeftInTheStencil) {
     tlDrawBackground();
     EXPECT_TRUE(g_tevraShadowMgr->GetStencilBox().Empty());
     render->EndFrame();
+}
+
+TEST_F(LayerFrameTest, TheDarkeningOutlineDarkensWhatAWholeScreenQuadWould) {
+    // Volumes at clip corners: inside the screen, far past its sides, thin, and two at once. Each frame is drawn twice: once as the game
+    // draws it, the quad cut to the outline round the volumes, and once by a manager that
+    // never saw the stencil cleared and so covers the whole screen. The pixels must agree.
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> corners; // three per volume: clip x, y, z
+        bool outlined;                           // drawn with an outline of its own
+    };
+    const std::vector<Case> cases = {
+        {"inside", {{-0.3f, -0.2f, 0.0f}, {0.4f, -0.3f, 0.0f}, {0.1f, 0.5f, 0.0f}}, true},
+        {"far past the sides", {{-500.0f, -0.6f, 0.0f}, {500.0f, -0.7f, 0.0f}, {0.1f, 0.3f, 0.0f}}, true},
+        {"thin", {{-0.7f, 0.1f, 0.0f}, {0.7f, 0.1001f, 0.0f}, {0.7f, 0.13f, 0.0f}}, true},
+        {"two",
+         {{-0.9f, 0.6f, 0.0f},
+          {-0.5f, 0.7f, 0.0f},
+          {-0.8f, 0.9f, 0.0f},
+          {0.5f, -0.8f, 0.0f},
+          {0.9f, -0.6f, 0.0f},
+          {0.6f, -0.9f, 0.0f}},
+         true},
+    };
+    constexpr TlConsoleAddress kVolumes[2] = {kShadow, kShadowB};
+    auto frame = [&](const Case& c, TevraShadowMgr* counting) {
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        TevraShadowMgr* game = g_tevraShadowMgr;
+        if (counting != nullptr) g_tevraShadowMgr = counting;
+        for (size_t v = 0; v * 3 < c.corners.size(); ++v) {
+            float tri[3][3];
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 3; ++i) tri[k][i] = c.corners[v * 3 + size_t(k)][size_t(i)];
+            PutVolume(kVolumes[v], tri);
+            tlDrawShadow(layertest::Addr(kVolumes[v]), 0, 1);
+        }
+        tlFlush();
+        render->EndFrame();
+        std::vector<TevraClipPoint> corners = g_tevraShadowMgr->GetQuadCorners();
+        g_tevraShadowMgr = game;
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) pixels.push_back(ScreenPixel(x, y));
+        return std::make_pair(corners, pixels);
+    };
+    for (const Case& c : cases) {
+        const auto [outline, outlined] = frame(c, nullptr);
+        TevraShadowMgr whole;
+        whole.SetDarkness(g_tevraShadowMgr->GetDarkness());
+        whole.CreateBuffers();
+        const auto [box, covered] = frame(c, &whole);
+        ASSERT_GL_OK();
+        EXPECT_EQ(box.size(), 4u) << c.name;
+        if (c.outlined) { EXPECT_NE(outline.size(), 4u) << c.name; }
+        int dark = 0, differ = 0;
+        for (size_t i = 0; i < covered.size(); ++i) {
+            dark += covered[i] != 0x40404000u;
+            differ += outlined[i] != covered[i];
+        }
+        EXPECT_GT(dark, 0) << c.name;
+        EXPECT_EQ(differ, 0) << c.name;
+    }
 }
 
 } // namespace
