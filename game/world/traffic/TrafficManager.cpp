@@ -328,6 +328,23 @@ void foldMarkedRun(int32_t path, int32_t from, int32_t to, int32_t step, int shi
     }
 }
 
+// Folds the rest of a scan that has come round to the start of a path leading back onto
+// itself: from `step` to `steps` the walk goes round that path lap after lap, reading its
+// nodes from the first (forward) or from the last, so each marked node is read once a lap.
+void foldLaps(int32_t path, int32_t nodes, int32_t step, int32_t steps, bool forward, int shift, uint32_t* mask) {
+    const int32_t hi = std::min(nodes, g_occupancyWords[size_t(path)] * 32) - 1;
+    const uint32_t* words = g_occupancy[size_t(path)];
+    for (int32_t w = 0; w <= hi >> 5; ++w) {
+        uint32_t bits = words[w];
+        if (w == hi >> 5) bits &= ~0u >> (31 - (hi & 31));
+        for (; bits != 0; bits &= bits - 1) {
+            const int32_t marked = w * 32 + std::countr_zero(bits);
+            for (int32_t k = step + (forward ? marked : nodes - 1 - marked); k <= steps; k += nodes)
+                *mask |= 1u << std::min(((k - 1) >> shift) + 1, 31);
+        }
+    }
+}
+
 } // namespace
 
 uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_t count) {
@@ -353,7 +370,10 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
                 }
                 if (next == 0) break;
                 // A path that leads back onto itself keeps the rest of the scan on it.
-                if (next == p && !holdsMarks(p)) break;
+                if (next == p) {
+                    if (holdsMarks(p)) foldLaps(p, nodes, k, n, true, shift, &mask);
+                    break;
+                }
                 p = next;
                 nodes = pathCountOf(p);
                 i = 0;
@@ -368,7 +388,11 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
             --i;
             if (i < 0) {
                 const int32_t previous = trafficPathLink(p, 2);
-                if (previous == 0 || (previous == p && !holdsMarks(p))) break;
+                if (previous == 0) break;
+                if (previous == p) {
+                    if (holdsMarks(p)) foldLaps(p, pathCountOf(p), k, n, false, shift, &mask);
+                    break;
+                }
                 p = previous;
                 i = pathCountOf(p) - 1;
             }
