@@ -152,7 +152,7 @@ void anglesFromMatrix(int16_t* pitch, int16_t* yaw, int16_t* roll) {
 
 void cameraAnglesFromMatrix(int16_t* out) { anglesFromMatrix(&out[0], &out[1], &out[2]); }
 
-void loadBasisMatrix(const WorldBasis* basis, const TlVector* position) {
+TlMatrix basisMatrix(const WorldBasis* basis, const TlVector* position) {
     TlVector right;
     tlVecCross(&basis->up, &basis->forward, &right);
     TlMatrix m = TlMatrixIdentity();
@@ -167,7 +167,34 @@ void loadBasisMatrix(const WorldBasis* basis, const TlVector* position) {
         m.m[13] = position->y;
         m.m[14] = position->z;
     }
+    return m;
+}
+
+void loadBasisMatrix(const WorldBasis* basis, const TlVector* position) {
+    const TlMatrix m = basisMatrix(basis, position);
     tlLoadMatrix(&m);
+}
+
+namespace {
+// The move's product with the identity adds only zero terms: a finite entry comes out as
+// itself plus zero, so a -0 as +0, and so it is built here.
+TlMatrix placedMatrix(const TlVector* at) {
+    TlMatrix m = TlMatrixIdentity();
+    m.m[12] = at->x + 0.0f;
+    m.m[13] = at->y + 0.0f;
+    m.m[14] = at->z + 0.0f;
+    return m;
+}
+} // namespace
+
+void pushPlacedMatrix(const TlVector* at) {
+    const TlMatrix m = placedMatrix(at);
+    tlPushMatrix(&m);
+}
+
+void pushPlacedMatrix(const TlVector* at, TlAngle yaw) {
+    const TlMatrix m = TlMatrixProduct(TlRotationY(TlAngleToRadians(yaw)), placedMatrix(at));
+    tlPushMatrix(&m);
 }
 
 void storeBasis(WorldBasis* out) {

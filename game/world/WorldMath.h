@@ -39,7 +39,13 @@ void anglesFromMatrix(int16_t* pitch, int16_t* yaw, int16_t* roll);
 // out[0] pitch, out[1] yaw, out[2] roll.
 void cameraAnglesFromMatrix(int16_t* out);
 // Rows right = up x forward, up, forward; the translation row is position (origin when null).
+TlMatrix basisMatrix(const WorldBasis* basis, const TlVector* position);
+// Loads basisMatrix into the selected stack's top.
 void loadBasisMatrix(const WorldBasis* basis, const TlVector* position);
+// Push what a pushed identity holds after a move to `at` (and then a turn about y by `yaw`),
+// built at once rather than through the stack's products.
+void pushPlacedMatrix(const TlVector* at);
+void pushPlacedMatrix(const TlVector* at, TlAngle yaw);
 void storeBasis(WorldBasis* out);
 void basisFromAngles(WorldBasis* out, int32_t pitch, int32_t yaw, int32_t roll);
 void downhillFromNormal(TlVector* out, const TlVector* normal);

@@ -212,16 +212,13 @@ void DrawMember(const CrowdGroupEvent& e, const CrowdMember& m) {
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     if (Length(Sub(at, from)) < detail) {
         const bool flying = m.state == kCrowdMemberFlying;
-        tlPushIdentity();
-        tlTranslateVec(&at);
         int32_t heading = flying ? m.flingHeading + m.flingOffset : m.heading;
         if (!flying && m.direction < 0) heading += 0x8000;
-        tlRotateY(heading & 0xFFFF);
+        pushPlacedMatrix(&at, heading & 0xFFFF);
         drawPersonPose(flying ? m.flingMotion : WalkMotion(m), m.personType + 5, m.frame, 0);
         tlPopMatrix(1);
         tlUpdateModelView();
-        tlPushIdentity();
-        tlTranslateVec(&at);
+        pushPlacedMatrix(&at);
         tlDrawModelAt(kCrowdShadowModel);
         tlPopMatrix(1);
         tlUpdateModelView();
@@ -229,9 +226,7 @@ void DrawMember(const CrowdGroupEvent& e, const CrowdMember& m) {
     }
     const PersonPartRecord* parts = personParts(m.personType + 5);
     if (parts == nullptr || parts->farModel == 0) return;
-    tlPushIdentity();
-    tlTranslateVec(&at);
-    tlRotateY(tlAtan2(eye.x - at.x, eye.z - at.z));
+    pushPlacedMatrix(&at, tlAtan2(eye.x - at.x, eye.z - at.z));
     tlDrawModelAt(parts->farModel);
     tlPopMatrix(1);
     tlUpdateModelView();

@@ -211,9 +211,9 @@ void CreateObject(RoadsideObject* o, const ObjectRecord& r) {
 void Draw(const RoadsideObject* o) {
     if (o->model == 0) return;
     tlSelectMatrixStack(TL_MATRIX_MODEL);
-    tlPushIdentity();
-    WorldBasis b{o->basis.forward, o->basis.up, {}};
-    loadBasisMatrix(&b, &o->body.position);
+    const WorldBasis b{o->basis.forward, o->basis.up, {}};
+    const TlMatrix m = basisMatrix(&b, &o->body.position);
+    tlPushMatrix(&m);
     tlDrawModelAt(o->model);
     tlPopMatrix(1);
     tlUpdateModelView();

@@ -66,6 +66,10 @@ std::vector<int32_t> g_occupancyWords;
 // and the paths that got no bits, each reported every frame.
 std::vector<uint32_t*> g_markedWords;
 std::vector<int32_t> g_pathsWithoutBits;
+// Per path, whether any of its words was marked since the last clear, and the paths set so,
+// so that a scan passes over an unmarked path without reading its words.
+std::vector<uint8_t> g_pathMarked;
+std::vector<int32_t> g_markedPaths;
 bool g_occupancyClearAll = true;
 std::vector<uint32_t> g_range[2];
 // Per range buffer, one bit per path whose words hold a bit: the frame clears and walks only
@@ -95,6 +99,8 @@ bool occupied(int32_t path, int32_t node) {
 bool hasBits(int32_t path) {
     return path >= 0 && size_t(path) < g_occupancy.size() && g_occupancy[size_t(path)] != nullptr;
 }
+// Only for a path with bits.
+bool holdsMarks(int32_t path) { return g_pathMarked[size_t(path)] != 0; }
 
 void startPathNode() {
     int32_t start = 0;
@@ -275,11 +281,14 @@ void clearPathOccupancy(int flag) {
             }
             std::memset(g_occupancy[p], 0, size_t(g_occupancyWords[p]) * 4);
         }
+        g_pathMarked.assign(paths, 0);
         g_occupancyClearAll = false;
     } else {
         for (uint32_t* word : g_markedWords) *word = 0;
+        for (int32_t p : g_markedPaths) g_pathMarked[size_t(p)] = 0;
     }
     g_markedWords.clear();
+    g_markedPaths.clear();
     for (int32_t p : g_pathsWithoutBits) {
         tlPrintLocate(30, 35);
         tlPrintf("StatusMemory error! No.%d \n", int(p));
@@ -291,6 +300,10 @@ void markPathNode(int32_t path, int32_t node) {
     uint32_t& word = g_occupancy[size_t(path)][node >> 5];
     if (word == 0) g_markedWords.push_back(&word);
     word |= 1u << (node & 31);
+    if (g_pathMarked[size_t(path)] == 0) {
+        g_pathMarked[size_t(path)] = 1;
+        g_markedPaths.push_back(path);
+    }
 }
 
 namespace {
@@ -311,6 +324,23 @@ void foldMarkedRun(int32_t path, int32_t from, int32_t to, int32_t step, int shi
             const int32_t marked = w * 32 + std::countr_zero(bits);
             const int32_t k = step + (from <= to ? marked - from : from - marked);
             *mask |= 1u << std::min(((k - 1) >> shift) + 1, 31);
+        }
+    }
+}
+
+// Folds the rest of a scan that has come round to the start of a path leading back onto
+// itself: from `step` to `steps` the walk goes round that path lap after lap, reading its
+// nodes from the first (forward) or from the last, so each marked node is read once a lap.
+void foldLaps(int32_t path, int32_t nodes, int32_t step, int32_t steps, bool forward, int shift, uint32_t* mask) {
+    const int32_t hi = std::min(nodes, g_occupancyWords[size_t(path)] * 32) - 1;
+    const uint32_t* words = g_occupancy[size_t(path)];
+    for (int32_t w = 0; w <= hi >> 5; ++w) {
+        uint32_t bits = words[w];
+        if (w == hi >> 5) bits &= ~0u >> (31 - (hi & 31));
+        for (; bits != 0; bits &= bits - 1) {
+            const int32_t marked = w * 32 + std::countr_zero(bits);
+            for (int32_t k = step + (forward ? marked : nodes - 1 - marked); k <= steps; k += nodes)
+                *mask |= 1u << std::min(((k - 1) >> shift) + 1, 31);
         }
     }
 }
@@ -339,6 +369,11 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
                     d += 1;
                 }
                 if (next == 0) break;
+                // A path that leads back onto itself keeps the rest of the scan on it.
+                if (next == p) {
+                    if (holdsMarks(p)) foldLaps(p, nodes, k, n, true, shift, &mask);
+                    break;
+                }
                 p = next;
                 nodes = pathCountOf(p);
                 i = 0;
@@ -346,19 +381,24 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
             if (!hasBits(p)) break;
             // A path of no nodes still has its node 0 read once on the way through.
             const int32_t last = std::max(i, std::min(nodes - 1, i + (n - k)));
-            foldMarkedRun(p, i, last, k, shift, &mask);
+            if (holdsMarks(p)) foldMarkedRun(p, i, last, k, shift, &mask);
             k += last - i + 1;
             i = last;
         } else {
             --i;
             if (i < 0) {
-                p = trafficPathLink(p, 2);
-                if (p == 0) break;
+                const int32_t previous = trafficPathLink(p, 2);
+                if (previous == 0) break;
+                if (previous == p) {
+                    if (holdsMarks(p)) foldLaps(p, pathCountOf(p), k, n, false, shift, &mask);
+                    break;
+                }
+                p = previous;
                 i = pathCountOf(p) - 1;
             }
             if (!hasBits(p)) break;
             const int32_t last = i < 0 ? i : std::max(0, i - (n - k));
-            foldMarkedRun(p, i, last, k, shift, &mask);
+            if (holdsMarks(p)) foldMarkedRun(p, i, last, k, shift, &mask);
             k += i - last + 1;
             i = last;
         }
@@ -707,6 +747,8 @@ struct JunctionLights {
     int32_t counter;
     int32_t length;
     TlVector centre;
+    // The stop nodes of the two halves of the entries (0-5 and 6-11), each half's entries that
+    // have one packed at its start in table order and ended by a path of 0.
     int32_t entryPath[12];
     int32_t entryNode[12];
 };
@@ -744,11 +786,12 @@ void junctionLightsEvent(EventNode* node, void*) {
     }
     const int phase = int(j->state & 1);
     const bool allRed = (j->state & 0x10) != 0;
-    for (int e = 0; e < 12; ++e) {
-        if (j->entryPath[e] == 0 || j->entryNode[e] < 0) continue;
-        const bool green = (e < 6) == (phase == 0);
-        if (!green || allRed) markPathNode(j->entryPath[e], j->entryNode[e]);
-    }
+    // Phase 0 holds the second half at red, phase 1 the first; all red both, first half first.
+    auto holdAtRed = [j](int first) {
+        for (int e = first; e < first + 6 && j->entryPath[e] != 0; ++e) markPathNode(j->entryPath[e], j->entryNode[e]);
+    };
+    if (allRed || phase == 1) holdAtRed(0);
+    if (allRed || phase == 0) holdAtRed(6);
     j->counter -= 1;
 }
 
@@ -763,13 +806,24 @@ void setJunctionLights(int course, int junction) {
     j->state = (junction & 1) == 0 ? 0x1000u : 0u;
     j->counter = 600;
     j->length = 600;
-    for (int e = 0; e < 12; ++e) resolveEntry(e, row.entries[e], &j->entryPath[e], &j->entryNode[e]);
-    const float* a = j->entryPath[0] ? trafficPathPoint(j->entryPath[0], j->entryNode[0]) : nullptr;
-    const float* b = j->entryPath[6] ? trafficPathPoint(j->entryPath[6], j->entryNode[6]) : nullptr;
+    int32_t path[12], stop[12];
+    for (int e = 0; e < 12; ++e) resolveEntry(e, row.entries[e], &path[e], &stop[e]);
+    const float* a = path[0] ? trafficPathPoint(path[0], stop[0]) : nullptr;
+    const float* b = path[6] ? trafficPathPoint(path[6], stop[6]) : nullptr;
     if (a != nullptr && b != nullptr) {
         j->centre = {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f};
     } else {
         j->centre = row.centre;
+    }
+    for (int first : {0, 6}) {
+        int packed = first;
+        for (int e = first; e < first + 6; ++e) {
+            if (path[e] == 0 || stop[e] < 0) continue;
+            j->entryPath[packed] = path[e];
+            j->entryNode[packed] = stop[e];
+            ++packed;
+        }
+        for (; packed < first + 6; ++packed) j->entryPath[packed] = 0, j->entryNode[packed] = -1;
     }
 }
 

@@ -182,6 +182,40 @@ TEST_F(WorldMatrixTest, KeptBasesMatchTheStackRotations) {
     EXPECT_EQ(std::memcmp(tlGetMatrix(nullptr), &before, sizeof(TlMatrix)), 0);
 }
 
+// A placed matrix is pushed whole: it must hold, bit for bit, what a pushed identity moved to
+// the place (and turned) holds, zeros' signs too, and leave the caller's matrix as it was.
+TEST_F(WorldMatrixTest, PlacedMatricesAreWhatTheStackMakesOfAMoveAndATurn) {
+    const TlVector places[] = {{0.0f, 0.0f, 0.0f},     {-0.0f, -0.0f, -0.0f},         {-0.0f, 12.5f, -3.0f},
+                               {1234.5f, -0.0f, 0.0f}, {-4711.25f, 16.5f, 9000.125f}, {0.1f, -0.2f, 1.0e-30f}};
+    const TlAngle yaws[] = {0, 1, 0x1234, 0x4000, 0x8000, 0xC000, 0xFFFF};
+    auto top = []() { return *tlGetMatrix(nullptr); };
+    const TlVector pos{1, 2, 3};
+    const WorldBasis callers{{0, 0, 1}, {0, 1, 0}, {}};
+    loadBasisMatrix(&callers, &pos);
+    const TlMatrix before = top();
+    for (const TlVector& at : places) {
+        tlPushIdentity();
+        tlTranslateVec(&at);
+        const TlMatrix moved = top();
+        tlPopMatrix(1);
+        pushPlacedMatrix(&at);
+        EXPECT_EQ(std::memcmp(&moved, tlGetMatrix(nullptr), sizeof(TlMatrix)), 0) << at.x << " " << at.y << " " << at.z;
+        tlPopMatrix(1);
+        for (TlAngle yaw : yaws) {
+            tlPushIdentity();
+            tlTranslateVec(&at);
+            tlRotateY(yaw);
+            const TlMatrix turned = top();
+            tlPopMatrix(1);
+            pushPlacedMatrix(&at, yaw);
+            EXPECT_EQ(std::memcmp(&turned, tlGetMatrix(nullptr), sizeof(TlMatrix)), 0)
+                << at.x << " " << at.y << " " << at.z << " yaw " << yaw;
+            tlPopMatrix(1);
+        }
+    }
+    EXPECT_EQ(std::memcmp(tlGetMatrix(nullptr), &before, sizeof(TlMatrix)), 0);
+}
+
 TEST(WorldDownhillTest, SlopesFlatAndVertical) {
     TlVector out{};
     const TlVector flat{0, 1, 0};

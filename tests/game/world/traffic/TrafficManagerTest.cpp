@@ -47,9 +47,40 @@ TEST_F(TrafficTest, OccupancyScanFollowsLinksAndFoldsLongScans) {
     EXPECT_EQ(scanPathOccupancy(99, 0, 0, 9), 0u);
 }
 
+// What a scan gives when it reads one node per step (the start node's bit read on its own).
+uint32_t WalkScan(int32_t path, int32_t node, int32_t direction, int32_t count) {
+    auto marked = [](int32_t p, int32_t i) { return (scanPathOccupancy(p, i, 0, 0) & 1u) != 0; };
+    const int32_t n = std::abs(count);
+    const int shift = (n >> 5) & 31;
+    uint32_t mask = marked(path, node) ? 1u : 0u;
+    int32_t p = path, i = node, d = direction;
+    for (int32_t k = 1; k <= n; ++k) {
+        if (count > 0) {
+            if (++i >= trafficPathCount(p)) {
+                int col = d > 1 ? 1 : (d < 0 ? 0 : d);
+                int32_t next = trafficPathLink(p, col);
+                if (next == 0) {
+                    col ^= 1;
+                    next = trafficPathLink(p, col);
+                    d += 1;
+                }
+                if (next == 0) break;
+                p = next;
+                i = 0;
+            }
+        } else if (--i < 0) {
+            p = trafficPathLink(p, 2);
+            if (p == 0) break;
+            i = trafficPathCount(p) - 1;
+        }
+        if (marked(p, i)) mask |= 1u << std::min(((k - 1) >> shift) + 1, 31);
+    }
+    return mask;
+}
+
 // The scan reads a path's marks a word at a time; it must give what a walk of one node per
-// step gives (the start node's bit read on its own), over word edges, long folded scans,
-// successor switches, a path of no nodes and both directions.
+// step gives, over word edges, long folded scans, successor switches, a path of no nodes and
+// both directions.
 TEST_F(TrafficTest, OccupancyScanReadsWhatANodeByNodeWalkReads) {
     PathSpec a{Line({0, 0, 0}, {0, 0, 10}, 70), 0, 2, 3, 0, 0};
     PathSpec b{Line({0, 0, 700}, {0, 0, 10}, 33), 0, 0, 4, 1, 0}; // no successor 0
@@ -58,35 +89,6 @@ TEST_F(TrafficTest, OccupancyScanReadsWhatANodeByNodeWalkReads) {
     PathSpec e{{}, 0, 0, 0, 0, 0}; // no nodes: its one word is still read
     Install({a, b, c, d, e});
     drawTrafficCars(0);
-    auto marked = [](int32_t path, int32_t node) { return (scanPathOccupancy(path, node, 0, 0) & 1u) != 0; };
-    auto walk = [&](int32_t path, int32_t node, int32_t direction, int32_t count) {
-        const int32_t n = std::abs(count);
-        const int shift = (n >> 5) & 31;
-        uint32_t mask = marked(path, node) ? 1u : 0u;
-        int32_t p = path, i = node, d = direction;
-        for (int32_t k = 1; k <= n; ++k) {
-            if (count > 0) {
-                if (++i >= trafficPathCount(p)) {
-                    int col = d > 1 ? 1 : (d < 0 ? 0 : d);
-                    int32_t next = trafficPathLink(p, col);
-                    if (next == 0) {
-                        col ^= 1;
-                        next = trafficPathLink(p, col);
-                        d += 1;
-                    }
-                    if (next == 0) break;
-                    p = next;
-                    i = 0;
-                }
-            } else if (--i < 0) {
-                p = trafficPathLink(p, 2);
-                if (p == 0) break;
-                i = trafficPathCount(p) - 1;
-            }
-            if (marked(p, i)) mask |= 1u << std::min(((k - 1) >> shift) + 1, 31);
-        }
-        return mask;
-    };
     uint32_t seed = 77;
     auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (int round = 0; round < 40; ++round) {
@@ -96,9 +98,39 @@ TEST_F(TrafficTest, OccupancyScanReadsWhatANodeByNodeWalkReads) {
             for (int32_t count : {1, 8, 31, 32, 33, 40, 64, 100, 250, -1, -16, -33, -64, -120}) {
                 const int32_t node = int32_t(next() % 110) - 5;
                 const int32_t direction = int32_t(next() % 4) - 1;
-                EXPECT_EQ(scanPathOccupancy(path, node, direction, count), walk(path, node, direction, count))
+                EXPECT_EQ(scanPathOccupancy(path, node, direction, count), WalkScan(path, node, direction, count))
                     << "round " << round << ", " << path << ":" << node << " dir " << direction << " count " << count;
             }
+        }
+    }
+}
+
+// Short closed tracks that lead back onto themselves, alone or past another path: a scan goes
+// round them lap after lap, and a lap over a path with no mark must still count its steps
+// when a mark waits further on, while a clear loop reads nothing however long the scan.
+TEST_F(TrafficTest, OccupancyScanRoundTracksThatLeadBackOntoThemselves) {
+    PathSpec selfAhead{Line({0, 0, 0}, {0, 0, 10}, 2), 0, 1, 0, 1, 0};   // both ways onto itself
+    PathSpec selfOther{Line({0, 0, 100}, {0, 0, 10}, 3), 0, 0, 2, 2, 0}; // only successor 1
+    PathSpec intoLoop{Line({0, 0, 200}, {0, 0, 10}, 4), 0, 1, 1, 5, 0};  // onto the first loop
+    PathSpec pairA{Line({0, 0, 300}, {0, 0, 10}, 2), 0, 5, 5, 5, 0};     // two paths in a ring
+    PathSpec pairB{Line({0, 0, 400}, {0, 0, 10}, 1), 0, 4, 4, 4, 0};
+    Install({selfAhead, selfOther, intoLoop, pairA, pairB});
+    drawTrafficCars(0);
+    // Path and node of each mark.
+    const std::vector<std::vector<std::pair<int32_t, int32_t>>> markings = {
+        {}, {{1, 0}}, {{1, 1}}, {{2, 2}}, {{3, 3}}, {{3, 0}, {2, 1}}, {{4, 1}}, {{5, 0}}, {{1, 1}, {5, 0}},
+    };
+    for (size_t m = 0; m < markings.size(); ++m) {
+        clearPathOccupancy(1);
+        for (const auto& [path, node] : markings[m]) markPathNode(path, node);
+        for (int32_t path = 1; path <= 5; ++path) {
+            for (int32_t node : {0, 1, 3, 9})
+                for (int32_t count : {1, 5, 16, 23, 40, 200, -1, -7, -16, -40, -200})
+                    for (int32_t direction : {-1, 0, 1, 2})
+                        EXPECT_EQ(scanPathOccupancy(path, node, direction, count),
+                                  WalkScan(path, node, direction, count))
+                            << "marking " << m << ", " << path << ":" << node << " dir " << direction << " count "
+                            << count;
         }
     }
 }
@@ -211,6 +243,41 @@ TEST_F(TrafficTest, JunctionLightPhasesAndAllRed) {
     }
     EXPECT_TRUE(at(1023).red1 && at(1023).red2);
     EXPECT_FALSE(at(1204).red1) << "phase 0 again after 600 more frames";
+}
+
+// Entries scattered over both halves with gaps and a path too short for a stop node: each
+// phase holds every entry of its red half, and all red holds all of them.
+TEST_F(TrafficTest, JunctionLightsHoldEveryEntryOfTheRedHalf) {
+    std::vector<PathSpec> specs;
+    for (int k = 0; k < 5; ++k) specs.push_back({Line({float(k) * 400, 0, -300}, {0, 0, 15}, 20)});
+    specs.push_back({Line({0, 0, 900}, {0, 0, 15}, 1)}); // path 6: no stop node
+    Install(specs);
+    JunctionRow row{};
+    row.centre = {0, 0, 0};
+    row.entries[2] = 1;
+    row.entries[4] = 6;
+    row.entries[5] = 2;
+    row.entries[7] = 3;
+    row.entries[10] = 4;
+    row.entries[11] = 5;
+    ASSERT_TRUE(set_traffic_tables(Tables({}, {row})));
+    g_CarWork.position = {50000, 0, 50000};
+    g_Traffic.viewRange = 1200;
+    drawTrafficCars(0);
+    setJunctionLights(0, 0);
+    std::vector<std::vector<int32_t>> held; // per frame, the paths held at their stop node
+    for (int f = 1; f <= 800; ++f) {
+        drawTrafficCars(1);
+        exec_events();
+        std::vector<int32_t> paths;
+        for (int32_t p = 1; p <= 6; ++p)
+            if (scanPathOccupancy(p, std::max(trafficPathCount(p) - 2, 0), 0, 0) & 1u) paths.push_back(p);
+        held.push_back(paths);
+    }
+    const std::vector<int32_t> secondHalf{3, 4, 5}, all{1, 2, 3, 4, 5}, firstHalf{1, 2};
+    EXPECT_EQ(held[199], secondHalf);
+    EXPECT_EQ(held[499], all);
+    EXPECT_EQ(held[799], firstHalf);
 }
 
 TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
