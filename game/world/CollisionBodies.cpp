@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "game/menus/MenuEngine.h"
 #include "game/world/taxi/CarEffects.h"
@@ -262,43 +261,21 @@ struct CornerResult {
     float depth = 0.0f;
 };
 
-// A box body's corners and centre in the world. A body takes part in several pairs of a pass,
-// and a pair only moves a body by pushing its position (its axes stay as they are until the
-// next pass), so the corners placed for a body stay good while its position is still the
-// one they were placed at: they are placed again after a push, and in each new pass.
-struct PlacedBox {
-    uint32_t pass = 0;
-    TlVector at{};
-    TlVector corners[8];
-    TlVector centre{};
-};
-PlacedBox placedBoxes[kCollisionSlots];
-uint32_t collisionPass = 0;
-
-const PlacedBox& placedBox(const CollisionObject* o, int32_t category, const Frame& f) {
-    PlacedBox& p = placedBoxes[o->slot - CollisionBodyPool];
-    if (p.pass != collisionPass || std::memcmp(&p.at, &o->position, sizeof(TlVector)) != 0) {
-        const CollisionBox& box = CollisionBoxes[category];
-        p.pass = collisionPass;
-        p.at = o->position;
-        for (int i = 0; i < 8; ++i) p.corners[i] = f.toWorld(box.corners[i]);
-        p.centre = f.toWorld(box.offset);
-    }
-    return p;
-}
-
 // The other box's corners in this box: where they reach in, the contact point and the face
 // the push goes through.
-CornerResult cornerTest(const Frame& fs, int32_t cs, const PlacedBox& other) {
+CornerResult cornerTest(const CollisionObject* self, int32_t cs, const CollisionObject* other, int32_t co) {
     CornerResult r;
     const CollisionBox& box = CollisionBoxes[cs];
-    auto toBox = [&](const TlVector& world) { return sub(fs.toLocal(world), box.offset); };
+    const CollisionBox& ob = CollisionBoxes[co];
+    const Frame fs = frameOf(self);
+    const Frame fo = frameOf(other);
+    auto toBox = [&](const TlVector& localOther) { return sub(fs.toLocal(fo.toWorld(localOther)), box.offset); };
     TlVector pts[8];
     // The bounds are only compared, so std::min and std::max serve as well as fmin and fmax
     // (a NaN corner leaves a bound as it was) and cost no library call per corner.
     TlVector lo = {3.4e37f, 3.4e37f, 3.4e37f}, hi = {-3.4e37f, -3.4e37f, -3.4e37f};
     for (int i = 0; i < 8; ++i) {
-        pts[i] = toBox(other.corners[i]);
+        pts[i] = toBox(ob.corners[i]);
         lo = {std::min(lo.x, pts[i].x), std::min(lo.y, pts[i].y), std::min(lo.z, pts[i].z)};
         hi = {std::max(hi.x, pts[i].x), std::max(hi.y, pts[i].y), std::max(hi.z, pts[i].z)};
     }
@@ -318,7 +295,7 @@ CornerResult cornerTest(const Frame& fs, int32_t cs, const PlacedBox& other) {
         return r;
     }
     const TlVector c = scale(sum, 1.0f / static_cast<float>(inside));
-    const TlVector e = toBox(other.centre);
+    const TlVector e = toBox(ob.offset);
     const TlVector dv = sub(c, e);
     TlVector normal = {0, 0, 0};
     float s = -3.4e37f;
@@ -360,9 +337,8 @@ void boxBox(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, floa
     }
     CornerResult first, second;
     if (d < k.contact) {
-        const Frame fa = frameOf(a), fb = frameOf(b);
-        first = cornerTest(fa, ca, placedBox(b, cb, fb));
-        if (first.kind != 0) second = cornerTest(fb, cb, placedBox(a, ca, fa));
+        first = cornerTest(a, ca, b, cb);
+        if (first.kind != 0) second = cornerTest(b, cb, a, ca);
     }
     if (first.kind == 0 || second.kind == 0) {
         if (d < k.nearA) aheadTest(a, b, cb);
@@ -464,16 +440,7 @@ void clearOwner(CollisionObject* owner) {
     owner->nearMask = 0;
 }
 
-// Most pairs lie far apart along x or z. The distance is never shorter than either of those
-// sides (the rounded square root of a side's rounded square gives the side back, and adding
-// the other squares only grows it), so a pair a test distance apart along one of them would
-// fail the test anyway; a NaN side fails both ways.
-bool apartAlongXOrZ(const CollisionObject* a, const CollisionObject* b, float test) {
-    return !(std::fabs(a->position.x - b->position.x) < test) || !(std::fabs(a->position.z - b->position.z) < test);
-}
-
 void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, const PairParams& k) {
-    if (apartAlongXOrZ(a, b, k.test)) return;
     const float d = length(sub(a->position, b->position));
     if (d < k.test) handlers[ca][cb](a, ca, b, cb, d, k);
 }
@@ -556,10 +523,6 @@ void setCollisionCategory(CollisionObject* owner, int32_t category) {
 
 void checkCollisions() {
     if (!pairParamsBuilt) buildPairParams();
-    if (++collisionPass == 0) {
-        for (PlacedBox& p : placedBoxes) p.pass = 0;
-        collisionPass = 1;
-    }
     for (auto& list : CollisionLists) {
         for (CollisionBody* s = list.head; s != nullptr; s = s->next) {
             s->owner->contactMask = 0;

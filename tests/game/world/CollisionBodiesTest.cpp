@@ -261,7 +261,7 @@ TEST_F(CollisionBodiesTest, APairIsTestedRightUpToItsDistanceWhateverTheAxis) {
     // near radius plus the circle's, 86, and a circle ahead and nearer than that sets the
     // car's near bit. The circle is placed a few steps of rounding either side of 86 along
     // x, along z and slantwise, from a place where positions round; the bit must follow the
-    // plain distance between the stored positions, however the pair is found apart.
+    // plain distance between the stored positions.
     const CollisionCategory& car = CollisionCategories[1];
     const CollisionCategory& circle = CollisionCategories[16];
     const float reach = circle.boundingRadius + car.nearRadius;
