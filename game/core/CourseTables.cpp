@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "game/core/CellIndex.h"
 #include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -116,22 +117,16 @@ void BuildAreaGrid(int list) {
     g.minZ = z0;
     g.width = std::min(kMaxAreaGridSide, int((x1 - x0) / g.cellSize) + 1);
     g.height = std::min(kMaxAreaGridSide, int((z1 - z0) / g.cellSize) + 1);
-    std::vector<std::vector<int32_t>> cells(size_t(g.width) * size_t(g.height));
-    for (int i = 0; i < l.count; ++i) {
-        if (!placed[size_t(i)]) continue;
-        const Box& b = boxes[size_t(i)];
+    auto listArea = [&](size_t i, auto&& put) {
+        if (!placed[i]) return;
+        const Box& b = boxes[i];
         int cx0 = 0, cx1 = 0, cz0 = 0, cz1 = 0;
         CellSpan(g, b.x0, b.x1, g.minX, g.width, &cx0, &cx1);
         CellSpan(g, b.z0, b.z1, g.minZ, g.height, &cz0, &cz1);
         for (int cz = cz0; cz <= cz1; ++cz)
-            for (int cx = cx0; cx <= cx1; ++cx) cells[size_t(cz) * size_t(g.width) + size_t(cx)].push_back(i);
-    }
-    g.cellStart.reserve(cells.size() + 1);
-    g.cellStart.push_back(0);
-    for (const auto& c : cells) {
-        g.cellAreas.insert(g.cellAreas.end(), c.begin(), c.end());
-        g.cellStart.push_back(int32_t(g.cellAreas.size()));
-    }
+            for (int cx = cx0; cx <= cx1; ++cx) put(size_t(cz) * size_t(g.width) + size_t(cx), int32_t(i));
+    };
+    buildCellIndex(size_t(g.width) * size_t(g.height), size_t(l.count), listArea, &g.cellStart, &g.cellAreas);
 }
 
 // The areas of the list that may lie within margin of (x, z), in list order.

@@ -1,6 +1,7 @@
 // Collision bodies: the pool, the category pairs and the per-frame pass.
 #include "game/world/CollisionBodies.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/menus/MenuEngine.h"
@@ -270,11 +271,13 @@ CornerResult cornerTest(const CollisionObject* self, int32_t cs, const Collision
     const Frame fo = frameOf(other);
     auto toBox = [&](const TlVector& localOther) { return sub(fs.toLocal(fo.toWorld(localOther)), box.offset); };
     TlVector pts[8];
+    // The bounds are only compared, so std::min and std::max serve as well as fmin and fmax
+    // (a NaN corner leaves a bound as it was) and cost no library call per corner.
     TlVector lo = {3.4e37f, 3.4e37f, 3.4e37f}, hi = {-3.4e37f, -3.4e37f, -3.4e37f};
     for (int i = 0; i < 8; ++i) {
         pts[i] = toBox(ob.corners[i]);
-        lo = {std::fmin(lo.x, pts[i].x), std::fmin(lo.y, pts[i].y), std::fmin(lo.z, pts[i].z)};
-        hi = {std::fmax(hi.x, pts[i].x), std::fmax(hi.y, pts[i].y), std::fmax(hi.z, pts[i].z)};
+        lo = {std::min(lo.x, pts[i].x), std::min(lo.y, pts[i].y), std::min(lo.z, pts[i].z)};
+        hi = {std::max(hi.x, pts[i].x), std::max(hi.y, pts[i].y), std::max(hi.z, pts[i].z)};
     }
     const float w = box.half.x, h = box.half.y, l = box.half.z;
     if (hi.x < -w || lo.x > w || hi.y < 0.0f || lo.y > h || hi.z < -l || lo.z > l) return r;
@@ -282,7 +285,9 @@ CornerResult cornerTest(const CollisionObject* self, int32_t cs, const Collision
     int inside = 0;
     for (const TlVector& p : pts) {
         if (p.x < -w || p.x > w || p.z < -l || p.z > l) continue;
-        sum = add(sum, {p.x, std::fmin(std::fmax(p.y, 0.0f), h), p.z});
+        // The height clamped into the box, a NaN to the floor, as fmax then fmin would.
+        const float y = p.y > 0.0f ? std::min(p.y, h) : 0.0f;
+        sum = add(sum, {p.x, y, p.z});
         ++inside;
     }
     if (inside == 0) {
@@ -657,10 +662,15 @@ int collideBodyWalls(CollisionObject* body, int32_t category) {
     }
 
     int pushed = 0;
-    const Frame f = frameOf(body);
     const BodyWallOutline& outline = BodyWallOutlines[category];
-    const TlVector front = f.toWorld(outline.axleFront);
-    const TlVector rear = f.toWorld(outline.axleRear);
+    // Most bodies stand in cells with no post and reach no segment: the axle line and the
+    // corners are placed only for a cell that has something to meet them.
+    TlVector front{}, rear{};
+    if (posts > 0) {
+        const Frame f = frameOf(body);
+        front = f.toWorld(outline.axleFront);
+        rear = f.toWorld(outline.axleRear);
+    }
     for (int32_t i = 0; i < posts; ++i) {
         WallPost post;
         if (!readWallPost(body->position.x, body->position.z, i, &post)) continue;
@@ -688,6 +698,7 @@ int collideBodyWalls(CollisionObject* body, int32_t category) {
     float worst = 0.0f;
     int worstSegment = -1;
     TlVector worstPoint{};
+    if (keptCount == 0) return pushed;
     const Frame moved = frameOf(body);
     for (const TlVector& corner : outline.corners) {
         const TlVector p = moved.toWorld(corner);

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "game/core/CellIndex.h"
 #include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/memory/ConsoleBytes.h"
@@ -114,64 +115,64 @@ const uint8_t* mapRecord(AddressMap& seen, uint32_t address, uint32_t size) {
     return p;
 }
 
+// Each cell of the console's table is one item of the index, listing its own records in the
+// table's order; a record the image cannot hold is left out.
 void buildPolygonGrid(uint32_t cellsAddress) {
     const uint8_t* table = imageRecord(cellsAddress, static_cast<uint64_t>(polygonHeader.count) * 4);
     if (table == nullptr) return;
     const auto count = static_cast<size_t>(polygonHeader.count);
-    polygonGrid.starts.assign(count + 1, 0);
     polygonGrid.ground.assign(count, 0);
     AddressMap seen;
-    for (size_t c = 0; c < count; ++c) {
-        polygonGrid.starts[c] = static_cast<uint32_t>(polygonGrid.polygons.size());
+    auto listCell = [&](size_t c, auto&& put) {
         const uint8_t* cell = imageRecord(LoadLE32(table + 4 * c), 12);
-        if (cell == nullptr) continue;
+        if (cell == nullptr) return;
         const int16_t total = loadS16(cell, 8);
         const int16_t ground = loadS16(cell, 10);
-        if (total <= 0 || ground < 0 || ground > total) continue;
+        if (total <= 0 || ground < 0 || ground > total) return;
         const uint8_t* list = imageRecord(LoadLE32(table + 4 * c) + 12, static_cast<uint64_t>(total) * 4);
-        if (list == nullptr) continue;
+        if (list == nullptr) return;
+        uint16_t kept = 0;
         for (int16_t i = 0; i < total; ++i) {
             const uint8_t* poly = mapRecord(seen, LoadLE32(list + 4 * i), kCollisionPolygonBytes);
             if (poly == nullptr) continue;
-            polygonGrid.polygons.push_back(poly);
-            if (i < ground) ++polygonGrid.ground[c];
+            put(c, poly);
+            if (i < ground) ++kept;
         }
-    }
-    polygonGrid.starts[count] = static_cast<uint32_t>(polygonGrid.polygons.size());
-    polygonGrid.polygons.shrink_to_fit();
+        polygonGrid.ground[c] = kept;
+    };
+    buildCellIndex(count, count, listCell, &polygonGrid.starts, &polygonGrid.polygons);
 }
 
+// As the polygon grid; a cell's segments come first and its posts after them, as the table
+// lists them.
 void buildWallGrid(uint32_t cellsAddress) {
     const uint8_t* table = imageRecord(cellsAddress, static_cast<uint64_t>(wallHeader.count) * 4);
     if (table == nullptr) return;
     const auto count = static_cast<size_t>(wallHeader.count);
-    wallGrid.starts.assign(count + 1, 0);
-    wallGrid.postsFrom.assign(count, 0);
+    std::vector<uint32_t> segmentsKept(count, 0);
     AddressMap seen;
-    std::vector<const uint8_t*> posts;
-    for (size_t c = 0; c < count; ++c) {
-        wallGrid.starts[c] = static_cast<uint32_t>(wallGrid.records.size());
-        wallGrid.postsFrom[c] = wallGrid.starts[c];
+    auto listCell = [&](size_t c, auto&& put) {
         const uint32_t address = LoadLE32(table + 4 * c);
         const uint8_t* cell = imageRecord(address, 4);
-        if (cell == nullptr) continue;
+        if (cell == nullptr) return;
         const int16_t segments = loadS16(cell, 0);
         const int16_t postCount = loadS16(cell, 2);
-        if (segments < 0 || postCount < 0) continue;
+        if (segments < 0 || postCount < 0) return;
         const uint8_t* list = imageRecord(address + 4, (static_cast<uint64_t>(segments) + postCount) * 4);
-        if (list == nullptr) continue;
-        posts.clear();
+        if (list == nullptr) return;
+        uint32_t kept = 0;
         for (int32_t i = 0; i < segments + postCount; ++i) {
             const bool isPost = i >= segments;
             const uint8_t* rec = mapRecord(seen, LoadLE32(list + 4 * i), isPost ? kWallPostBytes : kWallSegmentBytes);
             if (rec == nullptr) continue;
-            (isPost ? posts : wallGrid.records).push_back(rec);
+            put(c, rec);
+            if (!isPost) ++kept;
         }
-        wallGrid.postsFrom[c] = static_cast<uint32_t>(wallGrid.records.size());
-        wallGrid.records.insert(wallGrid.records.end(), posts.begin(), posts.end());
-    }
-    wallGrid.starts[count] = static_cast<uint32_t>(wallGrid.records.size());
-    wallGrid.records.shrink_to_fit();
+        segmentsKept[c] = kept;
+    };
+    buildCellIndex(count, count, listCell, &wallGrid.starts, &wallGrid.records);
+    wallGrid.postsFrom.assign(count, 0);
+    for (size_t c = 0; c < count; ++c) wallGrid.postsFrom[c] = wallGrid.starts[c] + segmentsKept[c];
 }
 
 PolygonCell polygonCellOf(size_t c) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "game/core/CellIndex.h"
 #include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/core/RoadPaths.h"
@@ -456,20 +457,13 @@ void buildPathGrid(PathPointGrid* g, const float* pts, int32_t count) {
     g->slack = 1e-3 + 1e-9 * std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minZ), std::fabs(maxZ)});
     g->width = int32_t(w / cell) + 1;
     g->depth = int32_t(h / cell) + 1;
-    std::vector<uint32_t> cellOfPoint(size_t(count), 0);
-    g->cellFirst.assign(size_t(g->width) * size_t(g->depth) + 1, 0);
-    for (int32_t i = 0; i < count; ++i) {
-        if (!placed(i)) continue;
+    auto listPoint = [&](size_t i, auto&& put) {
+        if (!placed(int32_t(i))) return;
         const int32_t x = cellOf(pts[3 * i], minX, cell, g->width);
         const int32_t z = cellOf(pts[3 * i + 2], minZ, cell, g->depth);
-        cellOfPoint[size_t(i)] = uint32_t(z) * uint32_t(g->width) + uint32_t(x);
-        ++g->cellFirst[cellOfPoint[size_t(i)] + 1];
-    }
-    for (size_t c = 1; c < g->cellFirst.size(); ++c) g->cellFirst[c] += g->cellFirst[c - 1];
-    g->entries.assign(size_t(n), 0);
-    std::vector<uint32_t> next(g->cellFirst.begin(), g->cellFirst.end() - 1);
-    for (int32_t i = 0; i < count; ++i)
-        if (placed(i)) g->entries[next[cellOfPoint[size_t(i)]]++] = i;
+        put(size_t(z) * size_t(g->width) + size_t(x), int32_t(i));
+    };
+    buildCellIndex(size_t(g->width) * size_t(g->depth), size_t(count), listPoint, &g->cellFirst, &g->entries);
 }
 
 // Each road path searched by its number keeps a grid of its own, built at its first search.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -253,6 +254,123 @@ TEST_F(CollisionBodiesTest, ThePlayersReachFollowsTheDriverChosenAtEachInit) {
         checkCollisions();
         EXPECT_EQ(car->obj.nearMask, c.near ? 1u : 0u) << "driver " << c.driver;
     }
+}
+
+TEST_F(CollisionBodiesTest, APairIsTestedRightUpToItsDistanceWhateverTheAxis) {
+    // A car (category 1) facing a small circle (16): the pair's test distance is the car's
+    // near radius plus the circle's, 86, and a circle ahead and nearer than that sets the
+    // car's near bit. The circle is placed a few steps of rounding either side of 86 along
+    // x, along z and slantwise, from a place where positions round; the bit must follow the
+    // plain distance between the stored positions.
+    const CollisionCategory& car = CollisionCategories[1];
+    const CollisionCategory& circle = CollisionCategories[16];
+    const float reach = circle.boundingRadius + car.nearRadius;
+    ASSERT_EQ(reach, 86.0f);
+    ASSERT_GT(reach, car.boundingRadius + circle.boundingRadius);
+    ASSERT_GT(reach, circle.nearRadius + car.boundingRadius);
+
+    const TlVector from = {1234.56f, 7.0f, -987.65f};
+    struct Way {
+        const char* name;
+        TlVector dir; // unit, y 0
+        TlVector across;
+    } ways[] = {
+        {"+x", {1, 0, 0}, {0, 0, 0}},  {"-x", {-1, 0, 0}, {0, 0, 0}},         {"+z", {0, 0, 1}, {0, 0, 0}},
+        {"-z", {0, 0, -1}, {0, 0, 0}}, {"slant", {0.6f, 0, 0.8f}, {0, 0, 0}}, {"+x, 3 aside", {1, 0, 0}, {0, 0, 3}},
+    };
+    // Steps of one rounding unit of the stored position, outwards along the way.
+    auto stepped = [](float v, float dir, int steps) {
+        for (int k = 0; k < std::abs(steps); ++k) { v = std::nextafter(v, (dir > 0) == (steps > 0) ? 1e30f : -1e30f); }
+        return v;
+    };
+    int nearCount = 0, farCount = 0;
+    for (const Way& w : ways) {
+        const TlVector edge = {from.x + w.dir.x * reach + w.across.x, from.y, from.z + w.dir.z * reach + w.across.z};
+        for (int step = -4; step <= 4; ++step) {
+            const TlVector at = {w.dir.x != 0 ? stepped(edge.x, w.dir.x, step) : edge.x, edge.y,
+                                 w.dir.z != 0 ? stepped(edge.z, w.dir.z, step) : edge.z};
+            initCollisionBodies(0);
+            bodies.clear();
+            Body* a = Make(1, from, w.dir);
+            Make(16, at);
+            const float dx = from.x - at.x, dy = from.y - at.y, dz = from.z - at.z;
+            const bool near = std::sqrt(dx * dx + dy * dy + dz * dz) < reach;
+            (near ? nearCount : farCount) += 1;
+            checkCollisions();
+            EXPECT_EQ(a->obj.nearMask, near ? 1u << 16 : 0u) << w.name << ", step " << step;
+        }
+    }
+    EXPECT_GT(nearCount, 0);
+    EXPECT_GT(farCount, 0);
+}
+
+// Three cars side by side facing +z: A overlaps B, and C stands just past B's reach until A
+// pushes B towards it. Each pair sees its bodies where the pairs before it left them.
+TEST_F(CollisionBodiesTest, ABodyPushedByOnePairMeetsTheNextWhereThePushLeftIt) {
+    const TlVector a0 = {500, 0, 300}, b0 = {511, 0, 300}, c0 = {525.75f, 0, 300};
+    struct State {
+        TlVector position, velocity, spin;
+        uint32_t contact;
+    };
+    auto stateOf = [](const Body* b) {
+        return State{b->obj.position, b->obj.velocity, b->basis.angularVelocity, b->obj.contactMask};
+    };
+    auto same = [](const State& x, const State& y) {
+        return std::memcmp(&x.position, &y.position, sizeof(TlVector)) == 0 &&
+               std::memcmp(&x.velocity, &y.velocity, sizeof(TlVector)) == 0 &&
+               std::memcmp(&x.spin, &y.spin, sizeof(TlVector)) == 0;
+    };
+
+    // A and B alone: where A leaves B.
+    Body* a = Make(1, a0);
+    Body* b = Make(1, b0);
+    a->obj.velocity = {1.5f, 0, 0};
+    checkCollisions();
+    ASSERT_NE(b->obj.contactMask & 2u, 0u);
+    const State bPushed = stateOf(b);
+    ASSERT_GT(bPushed.position.x, b0.x);
+
+    // B where it started and C: apart.
+    initCollisionBodies(0);
+    bodies.clear();
+    Make(1, b0);
+    Body* c = Make(1, c0);
+    checkCollisions();
+    ASSERT_EQ(c->obj.contactMask, 0u);
+
+    // B where A left it and C: they meet.
+    initCollisionBodies(0);
+    bodies.clear();
+    b = Make(1, bPushed.position);
+    b->obj.velocity = bPushed.velocity;
+    b->basis.angularVelocity = bPushed.spin;
+    c = Make(1, c0);
+    checkCollisions();
+    const State cAlone = stateOf(c);
+    ASSERT_NE(cAlone.contact, 0u);
+
+    // All three in one pass: pairs A-B, A-C (apart), then B-C with B pushed.
+    initCollisionBodies(0);
+    bodies.clear();
+    a = Make(1, a0);
+    Make(1, b0);
+    c = Make(1, c0);
+    a->obj.velocity = {1.5f, 0, 0};
+    checkCollisions();
+    EXPECT_TRUE(same(stateOf(c), cAlone));
+    EXPECT_EQ(c->obj.contactMask, cAlone.contact);
+
+    // The next pass turns C about its place, so that it now reaches into B: it must be met
+    // with its new corners, not those of the pass before.
+    initCollisionBodies(0);
+    bodies.clear();
+    b = Make(1, b0);
+    c = Make(1, {b0.x + 24, 0, 300});
+    checkCollisions();
+    ASSERT_EQ(c->obj.contactMask, 0u);
+    c->basis.forward = {1, 0, 0};
+    checkCollisions();
+    EXPECT_NE(c->obj.contactMask, 0u);
 }
 
 class BodyWallTest : public worldtest::CollisionImageTest {
