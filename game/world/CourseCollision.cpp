@@ -220,6 +220,22 @@ Polygon readPolygon(const uint8_t* p) {
     return out;
 }
 
+// What the queries' first tests read of a polygon record: its bounding circle or sphere
+// about "vertex 0". Most polygons of a cell fail that test, so the rest of the record is
+// read only for those that pass.
+struct PolygonBound {
+    TlVector first;
+    float radius;
+};
+
+PolygonBound readBound(const uint8_t* p) {
+    const uint32_t at = loadS32(p, 72) == 3 ? 32 : 20; // a triangle's first vertex is slot 1
+    return {{loadF32(p, at), loadF32(p, at + 4), loadF32(p, at + 8)}, loadF32(p, 16)};
+}
+int32_t readAttribute(const uint8_t* p) { return loadS32(p, 68); }
+TlVector readNormal(const uint8_t* p) { return {loadF32(p, 0), loadF32(p, 4), loadF32(p, 8)}; }
+float readPlaneOffset(const uint8_t* p) { return loadF32(p, 12); }
+
 WallSegment readSegment(const uint8_t* p) {
     WallSegment s;
     s.nx = loadF32(p, 0);
@@ -264,8 +280,8 @@ constexpr float kFar = 3.4e37f;
 struct RayHit {
     bool hit = false;
     float t = 0.0f;
-    float b = 0.0f;
-    Polygon poly{};
+    TlVector normal{};
+    int32_t attribute = -1;
 };
 
 TlVector courseCross(const TlVector& a, const TlVector& b) {
@@ -326,13 +342,20 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     for (float c : {s.x, s.z, s.x + v.x, s.z + v.z}) {
         if (!(std::fabs(c) < kReach) || !(std::fabs(c / polygonHeader.cellSize) < kReach)) return result;
     }
-    const TlVector f = {v.x / length, v.y / length, v.z / length};
-    const TlVector helper = std::fabs(f.y) > 0.9f ? TlVector{0, 0, 1} : TlVector{0, 1, 0};
-    TlVector right = courseCross(helper, f);
-    const float rl = std::sqrt(tlvec::Dot(right, right));
-    right = {right.x / rl, right.y / rl, right.z / rl};
-    const TlVector up = courseCross(f, right);
+    // The plane across the ray, in which a polygon's outline is tested, is needed only once
+    // a polygon's plane is crossed ahead of the best hit so far: most rays never get there.
+    bool haveAcross = false;
+    TlVector right{}, up{};
     auto project = [&](const TlVector& p, float* px, float* py) {
+        if (!haveAcross) {
+            const TlVector f = {v.x / length, v.y / length, v.z / length};
+            const TlVector helper = std::fabs(f.y) > 0.9f ? TlVector{0, 0, 1} : TlVector{0, 1, 0};
+            right = courseCross(helper, f);
+            const float rl = std::sqrt(tlvec::Dot(right, right));
+            right = {right.x / rl, right.y / rl, right.z / rl};
+            up = courseCross(f, right);
+            haveAcross = true;
+        }
         const TlVector d = courseSub(p, s);
         *px = tlvec::Dot(d, right);
         *py = tlvec::Dot(d, up);
@@ -348,16 +371,18 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
         if (c > 0 && !(best > limit * entry[c])) break;
         if (cells[c] < 0) continue;
         for (const uint8_t* raw : polygonCellOf(static_cast<size_t>(cells[c])).polygons) {
-            const Polygon poly = readPolygon(raw);
-            const TlVector toV0 = courseSub(*poly.first(), s);
-            if (!(std::sqrt(tlvec::Dot(toV0, toV0)) < reach + poly.radius)) continue;
-            const float b = tlvec::Dot(v, poly.normal);
+            const PolygonBound bound = readBound(raw);
+            const TlVector toV0 = courseSub(bound.first, s);
+            if (!(std::sqrt(tlvec::Dot(toV0, toV0)) < reach + bound.radius)) continue;
+            const TlVector normal = readNormal(raw);
+            const float b = tlvec::Dot(v, normal);
             if (!(b < 0.0f)) continue;
-            const float t = -(tlvec::Dot(poly.normal, s) + poly.d - r) / b;
+            const float t = -(tlvec::Dot(normal, s) + readPlaneOffset(raw) - r) / b;
             if (!(t < best) || t < r / b) continue;
             float qx = 0, qy = 0;
-            project(*poly.first(), &qx, &qy);
-            if (qx * qx + qy * qy > poly.radius * poly.radius) continue;
+            project(bound.first, &qx, &qy);
+            if (qx * qx + qy * qy > bound.radius * bound.radius) continue;
+            const Polygon poly = readPolygon(raw);
             const TlVector* pv = poly.first();
             const int used = poly.used();
             bool inside = true;
@@ -369,7 +394,7 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
             }
             if (!inside) continue;
             best = t;
-            result = {true, t, b, poly};
+            result = {true, t, normal, poly.attribute};
             reach = length * t + r;
         }
     }
@@ -451,11 +476,13 @@ const GroundInfo* getGroundInfo(const TlVector* p, float step) {
     int below = -1;
     int lowest = -1;
     for (int32_t i = 0; i < cell->ground; ++i) {
-        const Polygon poly = readPolygon(cell->polygons[static_cast<size_t>(i)]);
-        if (poly.attribute == kSurfaceSlope) continue;
-        const float dx = p->x - poly.first()->x;
-        const float dz = p->z - poly.first()->z;
-        if (dx * dx + dz * dz > poly.radius * poly.radius) continue;
+        const uint8_t* raw = cell->polygons[static_cast<size_t>(i)];
+        if (readAttribute(raw) == kSurfaceSlope) continue;
+        const PolygonBound bound = readBound(raw);
+        const float dx = p->x - bound.first.x;
+        const float dz = p->z - bound.first.z;
+        if (dx * dx + dz * dz > bound.radius * bound.radius) continue;
+        const Polygon poly = readPolygon(raw);
         if (!insideXZ(poly, p->x, p->z)) continue;
         if (poly.normal.y == 0.0f) continue; // a vertical polygon has no height here
         const float h = -(poly.d + poly.normal.x * p->x + poly.normal.z * p->z) / poly.normal.y;
@@ -471,7 +498,7 @@ const GroundInfo* getGroundInfo(const TlVector* p, float step) {
             for (int k = far; k + 1 < kKeptGround; ++k) kept[k] = kept[k + 1];
             --keptCount;
         }
-        kept[keptCount++] = {cell->polygons[static_cast<size_t>(i)], h};
+        kept[keptCount++] = {raw, h};
         highestBelow = -kFar;
         below = -1;
         lowest = -1;
@@ -508,8 +535,7 @@ const SegmentHit* intersectGround(const TlVector* s, const TlVector* v, float r)
         g_SegmentHit.attribute = -1;
         return &g_SegmentHit;
     }
-    g_SegmentHit = {
-        {s->x + v->x * hit.t, s->y + v->y * hit.t, s->z + v->z * hit.t}, hit.poly.normal, hit.t, hit.poly.attribute};
+    g_SegmentHit = {{s->x + v->x * hit.t, s->y + v->y * hit.t, s->z + v->z * hit.t}, hit.normal, hit.t, hit.attribute};
     return &g_SegmentHit;
 }
 
@@ -531,22 +557,22 @@ const SweepResult* sweepWalls(TlVector* point, TlVector* move, float bounce, flo
         const RayHit hit = castRay(p, m, r, c);
         if (!hit.hit) break;
         p = {p.x + m.x * hit.t, p.y + m.y * hit.t, p.z + m.z * hit.t};
-        const TlVector& n = hit.poly.normal;
+        const TlVector& n = hit.normal;
         const float b = tlvec::Dot(m, n);
-        const float k = -(b * (1.0f + bounce * restitutionOf(hit.poly.attribute)));
+        const float k = -(b * (1.0f + bounce * restitutionOf(hit.attribute)));
         m = {m.x + k * n.x, m.y + k * n.y, m.z + k * n.z};
         if (hits == 0) {
             g_SweepResult.firstPoint = p;
             g_SweepResult.firstNormal = n;
             g_SweepResult.firstFraction = hit.t;
-            g_SweepResult.firstAttribute = hit.poly.attribute;
+            g_SweepResult.firstAttribute = hit.attribute;
         }
         ++hits;
         lastPoint = p;
         lastNormal = n;
-        lastAttribute = hit.poly.attribute;
+        lastAttribute = hit.attribute;
         c -= hit.t;
-        mask |= attributeBit(hit.poly.attribute);
+        mask |= attributeBit(hit.attribute);
     }
     if (hits > 0) {
         g_SweepResult.lastPoint = lastPoint;
