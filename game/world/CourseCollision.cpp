@@ -220,22 +220,6 @@ Polygon readPolygon(const uint8_t* p) {
     return out;
 }
 
-// What the queries' first tests read of a polygon record: its bounding circle or sphere
-// about "vertex 0". Most polygons of a cell fail that test, so the rest of the record is
-// read only for those that pass.
-struct PolygonBound {
-    TlVector first;
-    float radius;
-};
-
-PolygonBound readBound(const uint8_t* p) {
-    const uint32_t at = loadS32(p, 72) == 3 ? 32 : 20; // a triangle's first vertex is slot 1
-    return {{loadF32(p, at), loadF32(p, at + 4), loadF32(p, at + 8)}, loadF32(p, 16)};
-}
-int32_t readAttribute(const uint8_t* p) { return loadS32(p, 68); }
-TlVector readNormal(const uint8_t* p) { return {loadF32(p, 0), loadF32(p, 4), loadF32(p, 8)}; }
-float readPlaneOffset(const uint8_t* p) { return loadF32(p, 12); }
-
 WallSegment readSegment(const uint8_t* p) {
     WallSegment s;
     s.nx = loadF32(p, 0);
@@ -331,6 +315,21 @@ int walkCells(const TlVector& s, const TlVector& v, int32_t* cells, float* entry
     return n;
 }
 
+// The plane across a ray, in which a polygon's outline is tested: made only when a polygon's
+// plane is crossed ahead of the best hit so far, which most rays never reach.
+struct AcrossRay {
+    TlVector right, up;
+};
+
+AcrossRay acrossRay(const TlVector& v, float length) {
+    const TlVector f = {v.x / length, v.y / length, v.z / length};
+    const TlVector helper = std::fabs(f.y) > 0.9f ? TlVector{0, 0, 1} : TlVector{0, 1, 0};
+    TlVector right = courseCross(helper, f);
+    const float rl = std::sqrt(tlvec::Dot(right, right));
+    right = {right.x / rl, right.y / rl, right.z / rl};
+    return {right, courseCross(f, right)};
+}
+
 RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     RayHit result;
     const float length = std::sqrt(tlvec::Dot(v, v));
@@ -342,23 +341,13 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     for (float c : {s.x, s.z, s.x + v.x, s.z + v.z}) {
         if (!(std::fabs(c) < kReach) || !(std::fabs(c / polygonHeader.cellSize) < kReach)) return result;
     }
-    // The plane across the ray, in which a polygon's outline is tested, is needed only once
-    // a polygon's plane is crossed ahead of the best hit so far: most rays never get there.
-    bool haveAcross = false;
-    TlVector right{}, up{};
-    auto project = [&](const TlVector& p, float* px, float* py) {
-        if (!haveAcross) {
-            const TlVector f = {v.x / length, v.y / length, v.z / length};
-            const TlVector helper = std::fabs(f.y) > 0.9f ? TlVector{0, 0, 1} : TlVector{0, 1, 0};
-            right = courseCross(helper, f);
-            const float rl = std::sqrt(tlvec::Dot(right, right));
-            right = {right.x / rl, right.y / rl, right.z / rl};
-            up = courseCross(f, right);
-            haveAcross = true;
-        }
+    std::optional<AcrossRay> across;
+    struct Projected {
+        float x, y;
+    };
+    auto project = [&](const TlVector& p) {
         const TlVector d = courseSub(p, s);
-        *px = tlvec::Dot(d, right);
-        *py = tlvec::Dot(d, up);
+        return Projected{tlvec::Dot(d, across->right), tlvec::Dot(d, across->up)};
     };
 
     constexpr int kMaxCells = 10;
@@ -371,30 +360,30 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
         if (c > 0 && !(best > limit * entry[c])) break;
         if (cells[c] < 0) continue;
         for (const uint8_t* raw : polygonCellOf(static_cast<size_t>(cells[c])).polygons) {
-            const PolygonBound bound = readBound(raw);
-            const TlVector toV0 = courseSub(bound.first, s);
-            if (!(std::sqrt(tlvec::Dot(toV0, toV0)) < reach + bound.radius)) continue;
-            const TlVector normal = readNormal(raw);
-            const float b = tlvec::Dot(v, normal);
-            if (!(b < 0.0f)) continue;
-            const float t = -(tlvec::Dot(normal, s) + readPlaneOffset(raw) - r) / b;
-            if (!(t < best) || t < r / b) continue;
-            float qx = 0, qy = 0;
-            project(bound.first, &qx, &qy);
-            if (qx * qx + qy * qy > bound.radius * bound.radius) continue;
             const Polygon poly = readPolygon(raw);
+            const TlVector toV0 = courseSub(*poly.first(), s);
+            if (!(std::sqrt(tlvec::Dot(toV0, toV0)) < reach + poly.radius)) continue;
+            const float b = tlvec::Dot(v, poly.normal);
+            if (!(b < 0.0f)) continue;
+            const float t = -(tlvec::Dot(poly.normal, s) + poly.d - r) / b;
+            if (!(t < best) || t < r / b) continue;
+            if (!across) across = acrossRay(v, length);
             const TlVector* pv = poly.first();
             const int used = poly.used();
+            // Each corner is projected once; the edges then pair them round the outline.
+            Projected q[4] = {};
+            q[0] = project(pv[0]);
+            if (q[0].x * q[0].x + q[0].y * q[0].y > poly.radius * poly.radius) continue;
+            for (int i = 1; i < used; ++i) q[i] = project(pv[i]);
             bool inside = true;
             for (int i = 0; i < used && inside; ++i) {
-                float ax = 0, ay = 0, bx = 0, by = 0;
-                project(pv[i], &ax, &ay);
-                project(pv[(i + 1) % used], &bx, &by);
-                if (ax * by - ay * bx > 0.0f) inside = false;
+                const Projected& a = q[i];
+                const Projected& e = q[(i + 1) % used];
+                if (a.x * e.y - a.y * e.x > 0.0f) inside = false;
             }
             if (!inside) continue;
             best = t;
-            result = {true, t, normal, poly.attribute};
+            result = {true, t, poly.normal, poly.attribute};
             reach = length * t + r;
         }
     }
@@ -476,13 +465,11 @@ const GroundInfo* getGroundInfo(const TlVector* p, float step) {
     int below = -1;
     int lowest = -1;
     for (int32_t i = 0; i < cell->ground; ++i) {
-        const uint8_t* raw = cell->polygons[static_cast<size_t>(i)];
-        if (readAttribute(raw) == kSurfaceSlope) continue;
-        const PolygonBound bound = readBound(raw);
-        const float dx = p->x - bound.first.x;
-        const float dz = p->z - bound.first.z;
-        if (dx * dx + dz * dz > bound.radius * bound.radius) continue;
-        const Polygon poly = readPolygon(raw);
+        const Polygon poly = readPolygon(cell->polygons[static_cast<size_t>(i)]);
+        if (poly.attribute == kSurfaceSlope) continue;
+        const float dx = p->x - poly.first()->x;
+        const float dz = p->z - poly.first()->z;
+        if (dx * dx + dz * dz > poly.radius * poly.radius) continue;
         if (!insideXZ(poly, p->x, p->z)) continue;
         if (poly.normal.y == 0.0f) continue; // a vertical polygon has no height here
         const float h = -(poly.d + poly.normal.x * p->x + poly.normal.z * p->z) / poly.normal.y;
@@ -498,7 +485,7 @@ const GroundInfo* getGroundInfo(const TlVector* p, float step) {
             for (int k = far; k + 1 < kKeptGround; ++k) kept[k] = kept[k + 1];
             --keptCount;
         }
-        kept[keptCount++] = {raw, h};
+        kept[keptCount++] = {cell->polygons[static_cast<size_t>(i)], h};
         highestBelow = -kFar;
         below = -1;
         lowest = -1;
