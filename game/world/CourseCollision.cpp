@@ -273,13 +273,21 @@ TlVector courseCross(const TlVector& a, const TlVector& b) {
 }
 TlVector courseSub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
+// The XZ ends of a segment s..s+v (start x, start z, end x, end z), in world units and in
+// cells.
+struct SegmentEnds {
+    float world[4];
+    float cells[4];
+};
+
 // Cells crossed by the XZ segment s..s+v, each with the fraction at which the ray enters it.
-int walkCells(const TlVector& s, const TlVector& v, int32_t* cells, float* entry, int maxCells) {
+int walkCells(const TlVector& s, const TlVector& v, const SegmentEnds& ends, int32_t* cells, float* entry,
+              int maxCells) {
     const float size = polygonHeader.cellSize;
-    int64_t cx = static_cast<int64_t>(std::floor(s.x / size));
-    int64_t cz = static_cast<int64_t>(std::floor(s.z / size));
-    const int64_t ex = static_cast<int64_t>(std::floor((s.x + v.x) / size));
-    const int64_t ez = static_cast<int64_t>(std::floor((s.z + v.z) / size));
+    int64_t cx = static_cast<int64_t>(std::floor(ends.cells[0]));
+    int64_t cz = static_cast<int64_t>(std::floor(ends.cells[1]));
+    const int64_t ex = static_cast<int64_t>(std::floor(ends.cells[2]));
+    const int64_t ez = static_cast<int64_t>(std::floor(ends.cells[3]));
     const int stepX = v.x > 0 ? 1 : (v.x < 0 ? -1 : 0);
     const int stepZ = v.z > 0 ? 1 : (v.z < 0 ? -1 : 0);
     auto firstT = [&](float p, float d, int64_t c, int step) {
@@ -337,9 +345,13 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     // The cell walk turns coordinates into cell numbers: a position or movement far off any
     // grid (or not a number) crosses no cell, and neither does one whose cell number would
     // not fit, as under a grid of very small cells.
+    // The ends in cells are worked out once, for this check and the walk.
     constexpr float kReach = 1e9f;
-    for (float c : {s.x, s.z, s.x + v.x, s.z + v.z}) {
-        if (!(std::fabs(c) < kReach) || !(std::fabs(c / polygonHeader.cellSize) < kReach)) return result;
+    SegmentEnds ends = {{s.x, s.z, s.x + v.x, s.z + v.z}, {}};
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::fabs(ends.world[i]) < kReach)) return result;
+        ends.cells[i] = ends.world[i] / polygonHeader.cellSize;
+        if (!(std::fabs(ends.cells[i]) < kReach)) return result;
     }
     std::optional<AcrossRay> across;
     struct Projected {
@@ -353,7 +365,7 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     constexpr int kMaxCells = 10;
     int32_t cells[kMaxCells];
     float entry[kMaxCells];
-    const int n = walkCells(s, v, cells, entry, kMaxCells);
+    const int n = walkCells(s, v, ends, cells, entry, kMaxCells);
     float best = limit;
     float reach = length * limit + r;
     for (int c = 0; c < n; ++c) {
