@@ -295,10 +295,10 @@ int walkCells(const TlVector& s, const TlVector& v, const SegmentEnds& ends, int
         const float edge = static_cast<float>(step > 0 ? c + 1 : c) * size;
         return (edge - p) / d;
     };
-    float tX = firstT(s.x, v.x, cx, stepX);
-    float tZ = firstT(s.z, v.z, cz, stepZ);
-    const float dX = stepX != 0 ? size / std::fabs(v.x) : kFar;
-    const float dZ = stepZ != 0 ? size / std::fabs(v.z) : kFar;
+    // The steps to the next cell edge are worked out on the first step: most segments end in
+    // the cell they start in and never take one.
+    bool stepping = false;
+    float tX = 0.0f, tZ = 0.0f, dX = 0.0f, dZ = 0.0f;
     float t = 0.0f;
     int n = 0;
     while (n < maxCells) {
@@ -309,6 +309,13 @@ int walkCells(const TlVector& s, const TlVector& v, const SegmentEnds& ends, int
         entry[n] = t;
         ++n;
         if ((cx == ex && cz == ez) || !(t < 1.0f)) break;
+        if (!stepping) {
+            tX = firstT(s.x, v.x, cx, stepX);
+            tZ = firstT(s.z, v.z, cz, stepZ);
+            dX = stepX != 0 ? size / std::fabs(v.x) : kFar;
+            dZ = stepZ != 0 ? size / std::fabs(v.z) : kFar;
+            stepping = true;
+        }
         if (tX < tZ) {
             t = tX;
             tX += dX;
