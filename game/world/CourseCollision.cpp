@@ -265,8 +265,8 @@ constexpr float kFar = 3.4e37f;
 struct RayHit {
     bool hit = false;
     float t = 0.0f;
-    float b = 0.0f;
-    Polygon poly{};
+    TlVector normal{};
+    int32_t attribute = -1;
 };
 
 TlVector courseCross(const TlVector& a, const TlVector& b) {
@@ -274,13 +274,21 @@ TlVector courseCross(const TlVector& a, const TlVector& b) {
 }
 TlVector courseSub(const TlVector& a, const TlVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
+// The XZ ends of a segment s..s+v (start x, start z, end x, end z), in world units and in
+// cells.
+struct SegmentEnds {
+    float world[4];
+    float cells[4];
+};
+
 // Cells crossed by the XZ segment s..s+v, each with the fraction at which the ray enters it.
-int walkCells(const TlVector& s, const TlVector& v, int32_t* cells, float* entry, int maxCells) {
+int walkCells(const TlVector& s, const TlVector& v, const SegmentEnds& ends, int32_t* cells, float* entry,
+              int maxCells) {
     const float size = polygonHeader.cellSize;
-    int64_t cx = static_cast<int64_t>(std::floor(s.x / size));
-    int64_t cz = static_cast<int64_t>(std::floor(s.z / size));
-    const int64_t ex = static_cast<int64_t>(std::floor((s.x + v.x) / size));
-    const int64_t ez = static_cast<int64_t>(std::floor((s.z + v.z) / size));
+    int64_t cx = static_cast<int64_t>(std::floor(ends.cells[0]));
+    int64_t cz = static_cast<int64_t>(std::floor(ends.cells[1]));
+    const int64_t ex = static_cast<int64_t>(std::floor(ends.cells[2]));
+    const int64_t ez = static_cast<int64_t>(std::floor(ends.cells[3]));
     const int stepX = v.x > 0 ? 1 : (v.x < 0 ? -1 : 0);
     const int stepZ = v.z > 0 ? 1 : (v.z < 0 ? -1 : 0);
     auto firstT = [&](float p, float d, int64_t c, int step) {
@@ -288,10 +296,10 @@ int walkCells(const TlVector& s, const TlVector& v, int32_t* cells, float* entry
         const float edge = static_cast<float>(step > 0 ? c + 1 : c) * size;
         return (edge - p) / d;
     };
-    float tX = firstT(s.x, v.x, cx, stepX);
-    float tZ = firstT(s.z, v.z, cz, stepZ);
-    const float dX = stepX != 0 ? size / std::fabs(v.x) : kFar;
-    const float dZ = stepZ != 0 ? size / std::fabs(v.z) : kFar;
+    // The steps to the next cell edge are worked out on the first step: most segments end in
+    // the cell they start in and never take one.
+    bool stepping = false;
+    float tX = 0.0f, tZ = 0.0f, dX = 0.0f, dZ = 0.0f;
     float t = 0.0f;
     int n = 0;
     while (n < maxCells) {
@@ -302,6 +310,13 @@ int walkCells(const TlVector& s, const TlVector& v, int32_t* cells, float* entry
         entry[n] = t;
         ++n;
         if ((cx == ex && cz == ez) || !(t < 1.0f)) break;
+        if (!stepping) {
+            tX = firstT(s.x, v.x, cx, stepX);
+            tZ = firstT(s.z, v.z, cz, stepZ);
+            dX = stepX != 0 ? size / std::fabs(v.x) : kFar;
+            dZ = stepZ != 0 ? size / std::fabs(v.z) : kFar;
+            stepping = true;
+        }
         if (tX < tZ) {
             t = tX;
             tX += dX;
@@ -316,6 +331,21 @@ int walkCells(const TlVector& s, const TlVector& v, int32_t* cells, float* entry
     return n;
 }
 
+// The plane across a ray, in which a polygon's outline is tested: made only when a polygon's
+// plane is crossed ahead of the best hit so far, which most rays never reach.
+struct AcrossRay {
+    TlVector right, up;
+};
+
+AcrossRay acrossRay(const TlVector& v, float length) {
+    const TlVector f = {v.x / length, v.y / length, v.z / length};
+    const TlVector helper = std::fabs(f.y) > 0.9f ? TlVector{0, 0, 1} : TlVector{0, 1, 0};
+    TlVector right = courseCross(helper, f);
+    const float rl = std::sqrt(tlvec::Dot(right, right));
+    right = {right.x / rl, right.y / rl, right.z / rl};
+    return {right, courseCross(f, right)};
+}
+
 RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     RayHit result;
     const float length = std::sqrt(tlvec::Dot(v, v));
@@ -323,26 +353,27 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     // The cell walk turns coordinates into cell numbers: a position or movement far off any
     // grid (or not a number) crosses no cell, and neither does one whose cell number would
     // not fit, as under a grid of very small cells.
+    // The ends in cells are worked out once, for this check and the walk.
     constexpr float kReach = 1e9f;
-    for (float c : {s.x, s.z, s.x + v.x, s.z + v.z}) {
-        if (!(std::fabs(c) < kReach) || !(std::fabs(c / polygonHeader.cellSize) < kReach)) return result;
+    SegmentEnds ends = {{s.x, s.z, s.x + v.x, s.z + v.z}, {}};
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::fabs(ends.world[i]) < kReach)) return result;
+        ends.cells[i] = ends.world[i] / polygonHeader.cellSize;
+        if (!(std::fabs(ends.cells[i]) < kReach)) return result;
     }
-    const TlVector f = {v.x / length, v.y / length, v.z / length};
-    const TlVector helper = std::fabs(f.y) > 0.9f ? TlVector{0, 0, 1} : TlVector{0, 1, 0};
-    TlVector right = courseCross(helper, f);
-    const float rl = std::sqrt(tlvec::Dot(right, right));
-    right = {right.x / rl, right.y / rl, right.z / rl};
-    const TlVector up = courseCross(f, right);
-    auto project = [&](const TlVector& p, float* px, float* py) {
+    std::optional<AcrossRay> across;
+    struct Projected {
+        float x, y;
+    };
+    auto project = [&](const TlVector& p) {
         const TlVector d = courseSub(p, s);
-        *px = tlvec::Dot(d, right);
-        *py = tlvec::Dot(d, up);
+        return Projected{tlvec::Dot(d, across->right), tlvec::Dot(d, across->up)};
     };
 
     constexpr int kMaxCells = 10;
     int32_t cells[kMaxCells];
     float entry[kMaxCells];
-    const int n = walkCells(s, v, cells, entry, kMaxCells);
+    const int n = walkCells(s, v, ends, cells, entry, kMaxCells);
     float best = limit;
     float reach = length * limit + r;
     for (int c = 0; c < n; ++c) {
@@ -356,21 +387,23 @@ RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
             if (!(b < 0.0f)) continue;
             const float t = -(tlvec::Dot(poly.normal, s) + poly.d - r) / b;
             if (!(t < best) || t < r / b) continue;
-            float qx = 0, qy = 0;
-            project(*poly.first(), &qx, &qy);
-            if (qx * qx + qy * qy > poly.radius * poly.radius) continue;
+            if (!across) across = acrossRay(v, length);
             const TlVector* pv = poly.first();
             const int used = poly.used();
+            // Each corner is projected once; the edges then pair them round the outline.
+            Projected q[4] = {};
+            q[0] = project(pv[0]);
+            if (q[0].x * q[0].x + q[0].y * q[0].y > poly.radius * poly.radius) continue;
+            for (int i = 1; i < used; ++i) q[i] = project(pv[i]);
             bool inside = true;
             for (int i = 0; i < used && inside; ++i) {
-                float ax = 0, ay = 0, bx = 0, by = 0;
-                project(pv[i], &ax, &ay);
-                project(pv[(i + 1) % used], &bx, &by);
-                if (ax * by - ay * bx > 0.0f) inside = false;
+                const Projected& a = q[i];
+                const Projected& e = q[(i + 1) % used];
+                if (a.x * e.y - a.y * e.x > 0.0f) inside = false;
             }
             if (!inside) continue;
             best = t;
-            result = {true, t, b, poly};
+            result = {true, t, poly.normal, poly.attribute};
             reach = length * t + r;
         }
     }
@@ -509,8 +542,7 @@ const SegmentHit* intersectGround(const TlVector* s, const TlVector* v, float r)
         g_SegmentHit.attribute = -1;
         return &g_SegmentHit;
     }
-    g_SegmentHit = {
-        {s->x + v->x * hit.t, s->y + v->y * hit.t, s->z + v->z * hit.t}, hit.poly.normal, hit.t, hit.poly.attribute};
+    g_SegmentHit = {{s->x + v->x * hit.t, s->y + v->y * hit.t, s->z + v->z * hit.t}, hit.normal, hit.t, hit.attribute};
     return &g_SegmentHit;
 }
 
@@ -532,22 +564,22 @@ const SweepResult* sweepWalls(TlVector* point, TlVector* move, float bounce, flo
         const RayHit hit = castRay(p, m, r, c);
         if (!hit.hit) break;
         p = {p.x + m.x * hit.t, p.y + m.y * hit.t, p.z + m.z * hit.t};
-        const TlVector& n = hit.poly.normal;
+        const TlVector& n = hit.normal;
         const float b = tlvec::Dot(m, n);
-        const float k = -(b * (1.0f + bounce * restitutionOf(hit.poly.attribute)));
+        const float k = -(b * (1.0f + bounce * restitutionOf(hit.attribute)));
         m = {m.x + k * n.x, m.y + k * n.y, m.z + k * n.z};
         if (hits == 0) {
             g_SweepResult.firstPoint = p;
             g_SweepResult.firstNormal = n;
             g_SweepResult.firstFraction = hit.t;
-            g_SweepResult.firstAttribute = hit.poly.attribute;
+            g_SweepResult.firstAttribute = hit.attribute;
         }
         ++hits;
         lastPoint = p;
         lastNormal = n;
-        lastAttribute = hit.poly.attribute;
+        lastAttribute = hit.attribute;
         c -= hit.t;
-        mask |= attributeBit(hit.poly.attribute);
+        mask |= attributeBit(hit.attribute);
     }
     if (hits > 0) {
         g_SweepResult.lastPoint = lastPoint;

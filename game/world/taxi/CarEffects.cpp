@@ -393,25 +393,20 @@ namespace {
 void drawSparkRun(int32_t first, int32_t count) {
     if (count <= 0) return;
     // The line layer copies the list as it queues it, so one list serves every frame.
+    // Its size is known up front, so each spark's eight words are written in place.
     static std::vector<uint32_t> list;
-    list.clear();
-    list.reserve(size_t(count) * 8 + 1);
-    auto put = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, 4);
-        list.push_back(u);
-    };
+    constexpr size_t kWordsPerSpark = 8;
+    static_assert(2 + sizeof(SparkLine::ends) / 4 == kWordsPerSpark, "n, colour and two points");
+    list.resize(size_t(count) * kWordsPerSpark + 1);
+    uint32_t* at = list.data();
     for (int32_t k = 0; k < count; ++k) {
         const SparkLine& line = g_SparkLines[first + k];
-        list.push_back(1);
-        list.push_back(line.colour);
-        for (const TlVector& e : line.ends) {
-            put(e.x);
-            put(e.y);
-            put(e.z);
-        }
+        at[0] = 1;
+        at[1] = line.colour;
+        std::memcpy(at + 2, line.ends, sizeof line.ends);
+        at += kWordsPerSpark;
     }
-    list.push_back(0);
+    *at = 0;
     tlDrawLineStripsNoView(list.data());
 }
 

@@ -162,6 +162,28 @@ TEST_F(CollisionImageTest, RayCastAcrossCells) {
     EXPECT_FLOAT_EQ(h->fraction, 0.45f);
 }
 
+TEST_F(CollisionImageTest, RayCastOntoATriangle) {
+    // A triangle leaves its record's first vertex slot empty: its bounds are about the
+    // second, far from the origin the empty slot holds.
+    writer.AddPolygon({{500, 0, 0}, {500, 0, 100}, {600, 0, 0}}, 7, true);
+    ASSERT_EQ(Load(), 1);
+    const TlVector down{0, -20, 0};
+    struct Case {
+        TlVector s;
+        int32_t attribute;
+        const char* what;
+    } cases[] = {
+        {{510, 10, 10}, 7, "inside, near the first vertex"},
+        {{580, 10, 10}, 7, "inside, near the far corner"},
+        {{590, 10, 90}, -1, "beside the long edge"},
+    };
+    for (const Case& c : cases) {
+        const SegmentHit* h = intersectGround(&c.s, &down, 0);
+        EXPECT_EQ(h->attribute, c.attribute) << c.what;
+        if (c.attribute >= 0) { EXPECT_FLOAT_EQ(h->fraction, 0.5f) << c.what; }
+    }
+}
+
 TEST_F(CollisionImageTest, SweepReflects) {
     // A wall polygon at x = 200 facing -x: (0,0,100) x (0,100,100) = (-10000, 0, 0).
     writer.AddPolygon({{200, 0, 0}, {200, 0, 100}, {200, 100, 100}, {200, 100, 0}}, 2, false);

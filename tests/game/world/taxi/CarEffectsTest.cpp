@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/core/EventList.h"
+#include "game/emulation/graphics/TevraLineMgr.h"
 #include "tests/game/world/taxi/TaxiFixture.h"
 
 namespace taxitest {
@@ -60,6 +61,42 @@ TEST_F(TaxiTest, SparkRingOverflow) {
     EXPECT_EQ(g_SparkTrailsSuppressed, 1);
     updateSparks();
     EXPECT_EQ(g_SparkTrailsSuppressed, 0);
+}
+
+TEST_F(TaxiTest, SparkTrailsReachTheLineLayerOneStripASparkInRingOrder) {
+    ASSERT_EQ(Load(), 1);
+    ASSERT_NE(g_tevraLineMgr, nullptr);
+    // Six sparks that wrap the ring: slots 87, 88, 89, then 0, 1, 2 (two runs of the list).
+    initSparks();
+    const TlVector at = {1, 2, 3}, v = {1, 0, 0};
+    for (int i = 0; i < 87; ++i) spawnSparks(&at, &v, 1);
+    for (int i = 0; i < kSparkLife; ++i) updateSparks();
+    ASSERT_EQ(g_SparkCount, 0);
+    for (int i = 0; i < 6; ++i) {
+        const TlVector p = {float(10 * i), 2, 3};
+        spawnSparks(&p, &v, 1);
+    }
+    ASSERT_EQ(g_SparkOldest, 87);
+    g_tevraLineMgr->Reset();
+    updateSparks();
+    ASSERT_EQ(g_tevraLineMgr->GetStripCount(), 6);
+    for (int k = 0; k < 6; ++k) {
+        const int slot = (87 + k) % kSparkCount;
+        const TevraLineStrip* strip = g_tevraLineMgr->GetStrip(k);
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->segmentCount, 1) << k;
+        ASSERT_EQ(strip->pointCount, 2) << k;
+        for (int e = 0; e < 2; ++e) {
+            const TlVector& want = g_SparkLines[slot].ends[e];
+            EXPECT_EQ(strip->points[e].x, want.x) << k;
+            EXPECT_EQ(strip->points[e].y, want.y) << k;
+            EXPECT_EQ(strip->points[e].z, want.z) << k;
+            EXPECT_EQ(strip->points[e].colour, g_SparkLines[slot].colour) << k;
+        }
+    }
+    // The first spark's new end moved along its path; the other end is where it started.
+    EXPECT_NE(g_SparkLines[87].ends[0].x, g_SparkLines[87].ends[1].x);
+    g_tevraLineMgr->Reset();
 }
 
 class StuntTest : public TaxiTest {
