@@ -21,21 +21,30 @@ class ZeroedArray {
     static_assert(std::is_aggregate_v<T> || std::is_scalar_v<T>, "elements must be creatable from zero bytes");
 
 public:
-    explicit ZeroedArray(size_t count)
-        : data_(count != 0 ? static_cast<T*>(std::calloc(count, sizeof(T))) : nullptr), count_(count) {
-        if (count != 0 && data_ == nullptr) throw std::bad_alloc();
-    }
+    ZeroedArray() = default;
+    explicit ZeroedArray(size_t count) { reset(count); }
     ~ZeroedArray() { std::free(data_); }
     ZeroedArray(const ZeroedArray&) = delete;
     ZeroedArray& operator=(const ZeroedArray&) = delete;
+
+    // Drops the elements and takes count zeroed ones.
+    void reset(size_t count) {
+        std::free(data_);
+        data_ = nullptr;
+        count_ = 0;
+        if (count == 0) return;
+        data_ = static_cast<T*>(std::calloc(count, sizeof(T)));
+        if (data_ == nullptr) throw std::bad_alloc();
+        count_ = count;
+    }
 
     T* get() const { return data_; }
     size_t size() const { return count_; }
     T& operator[](size_t i) const { return data_[i]; }
 
 private:
-    T* data_;
-    size_t count_;
+    T* data_ = nullptr;
+    size_t count_ = 0;
 };
 
 } // namespace Quelm::Base
