@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -19,7 +20,7 @@ int __wyx_flag_type_pause_gl_view_img = 1;
 bool __wyx_is_gl_background_visible = false;
 bool __wyx_ios_is_visible_gl_background = false;
 std::shared_ptr<zvp::ImageView> __wyx_ios_gl_img;
-std::vector<uint8_t> m_data_gl_background;
+GLBackgroundPixels m_data_gl_background;
 
 namespace {
 
@@ -185,8 +186,13 @@ std::shared_ptr<zvp::Image> INTERNAL_createGLImageRef() {
     if (width <= 0 || height <= 0) getScreenSize(&width, &height);
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (m_data_gl_background.empty())
-        m_data_gl_background.assign(static_cast<size_t>(width) * 4 * static_cast<size_t>(height), 0);
+    if (m_data_gl_background.empty()) {
+        const size_t bytes = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
+        // At least one byte, so that an empty screen still counts as allocated.
+        m_data_gl_background.data = static_cast<uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1));
+        if (m_data_gl_background.data == nullptr) throw std::bad_alloc();
+        m_data_gl_background.size = bytes;
+    }
     // The picture shows those zero pixels; a later call of another size (nothing makes one)
     // gets zero pixels of its own size rather than reading past the first buffer.
     auto picture = std::make_shared<zvp::Image>();

@@ -7,6 +7,7 @@
 // Pictures made here from raw pixels are RGBA8, alpha premultiplied; GL hands rows bottom
 // first and the pictures are stored upright (top row first), as drawing them through an
 // image context does on the device.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,7 +27,14 @@ extern bool __wyx_is_gl_background_visible;
 extern bool __wyx_ios_is_visible_gl_background;
 extern std::shared_ptr<zvp::ImageView> __wyx_ios_gl_img;
 // The zero-filled pixels of the image view's first picture, allocated once for the process.
-extern std::vector<uint8_t> m_data_gl_background;
+// Taken with calloc: fresh from the system they are already zero, and nothing writes them, so
+// they take no memory (clearing them, as a vector would, takes a whole screen's worth).
+struct GLBackgroundPixels {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    bool empty() const { return data == nullptr; }
+};
+extern GLBackgroundPixels m_data_gl_background;
 
 void setTypeImgGlView(int kind);
 // Requests the visibility; true when the request changed it.

@@ -83,6 +83,7 @@ struct Options {
     std::string screenshot;  // the race's last frame, read back after the timed ones
     std::string perfControl; // perf record's control FIFO: sampling only over the timed frames
     std::string smaps;       // a copy of /proc/self/smaps at the end of the timed race frames
+    std::string memoryLog;   // the race run's resident memory, one line per frame
     bool quiet = true;       // the game's own log goes to /dev/null
 };
 
@@ -449,9 +450,22 @@ int RunRace(const Options& o) {
         tickStart = Clock::now();
         tickCpuStart = ThreadCpuMicros();
     };
+    std::unique_ptr<FILE, int (*)(FILE*)> memoryLog(nullptr, std::fclose);
+    if (!o.memoryLog.empty()) {
+        memoryLog.reset(std::fopen(o.memoryLog.c_str(), "w"));
+        if (memoryLog)
+            std::fprintf(memoryLog.get(),
+                         "frame mode sub rss_kib anon_kib file_kib hwm_kib malloc_used_mib malloc_free_mib\n");
+    }
     run.afterTick = [&](zvp::Application& app, uint64_t t) {
         const double tickMicros = MicrosSince(tickStart, Clock::now());
         const double tickCpuMicros = ThreadCpuMicros() - tickCpuStart;
+        if (memoryLog) {
+            const Memory m = ReadMemory();
+            std::fprintf(memoryLog.get(), "%d %d %d %ld %ld %ld %ld %.2f %.2f\n", int(t), int(game_mode),
+                         int(game_sub_state), m.rssKiB, m.anonKiB, m.fileKiB, m.hwmKiB, m.mallocUsedMiB,
+                         m.mallocFreeMiB);
+        }
         if (screenshotNext) {
             std::string why;
             if (!zvp::ScreenCapture::HasFrame() || !zvp::WritePng(o.screenshot, zvp::ScreenCapture::LastFrame(), &why))
@@ -563,13 +577,14 @@ void Usage() {
     std::fputs(
         "usage: bench_game [--kit DIR] [--size WxH] [--warmup N] [--frames N] [--only boot|race]\n"
         "                  [--quick] [--verbose] [--trace] [--screenshot PNG]\n"
-        "                  [--perf-control FIFO] [--smaps FILE]\n"
+        "                  [--perf-control FIFO] [--smaps FILE] [--memory-log FILE]\n"
         "  --quick    one short iteration (a check that the program runs)\n"
         "  --verbose  keeps the game's own log\n"
         "  --trace    prints the pad and the taxi every 60 frames of the race\n"
         "  --screenshot PNG  writes the race's last frame\n"
         "  --perf-control FIFO  writes enable/disable for perf record --control over the timed frames\n"
-        "  --smaps FILE  copies the race's memory map (/proc/self/smaps) at the end of the timed frames\n",
+        "  --smaps FILE  copies the race's memory map (/proc/self/smaps) at the end of the timed frames\n"
+        "  --memory-log FILE  writes the race run's resident memory after every frame, loading included\n",
         stderr);
 }
 
@@ -614,6 +629,8 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
             o->perfControl = argv[++i];
         } else if (a == "--smaps" && hasValue) {
             o->smaps = argv[++i];
+        } else if (a == "--memory-log" && hasValue) {
+            o->memoryLog = argv[++i];
         } else if (a == "--screenshot" && hasValue) {
             o->screenshot = argv[++i];
         } else if (a == "--trace") {
@@ -621,7 +638,7 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
         } else if (a == "--verbose") {
             o->quiet = false;
         } else if (a == "--kit" || a == "--size" || a == "--warmup" || a == "--frames" || a == "--only" ||
-                   a == "--perf-control" || a == "--smaps" || a == "--screenshot") {
+                   a == "--perf-control" || a == "--smaps" || a == "--memory-log" || a == "--screenshot") {
             *why = a + " needs a value";
             return false;
         } else {

@@ -52,7 +52,9 @@ int TrianglesOf(int vertexCount) { return vertexCount >= 3 ? vertexCount - 2 : 0
 
 } // namespace
 
-TevraSpriteMgr::TevraSpriteMgr() : staging_(new TevraSpriteVertex[kMaxVertices]()) { entries_.reserve(kMaxSprites); }
+// The staging table is sized for the fullest frame; a zeroed table takes memory only for the
+// vertices frames actually write.
+TevraSpriteMgr::TevraSpriteMgr() : staging_(kMaxVertices) { entries_.reserve(kMaxSprites); }
 
 TevraSpriteMgr::~TevraSpriteMgr() {
     delete vertexBuffer_;

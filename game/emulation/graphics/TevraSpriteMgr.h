@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/emulation/graphics/TlTypes.h"
+#include "game/engine/base/ZeroedArray.h"
 #include "game/engine/rendercore/RenderTypes.h"
 
 // Filled by the game for tlDrawSprite (88 bytes).
@@ -137,7 +138,7 @@ private:
     TevraSpriteVertex* Reserve(int count);
     double SortKey(float depth) const;
 
-    std::unique_ptr<TevraSpriteVertex[]> staging_;
+    Quelm::Base::ZeroedArray<TevraSpriteVertex> staging_;
     int vertexCount_ = 0;
     int indexCount_ = 0; // what the queued entries will need
     std::vector<TevraSpriteVertex*> entries_;

@@ -80,15 +80,14 @@ bool IsPaletteKind(uint32_t format) {
 
 } // namespace
 
-TevraTextureMgr::TevraTextureMgr() : slots_(new TevraTextureSlot[kTevraTextureSlots]()) {
-    g_tevraTextureSlots = slots_;
-}
+// Most of the 0x4400 slots are never filled in a session; a zeroed table leaves their pages
+// untaken until a slot is written.
+TevraTextureMgr::TevraTextureMgr() : slots_(kTevraTextureSlots) { g_tevraTextureSlots = slots_.get(); }
 
 TevraTextureMgr::~TevraTextureMgr() {
     for (int i = 0; i < kTevraTextureSlots; ++i) DestroySlotTexture(&slots_[i].texture);
     modelBases_.clear();
-    if (g_tevraTextureSlots == slots_) g_tevraTextureSlots = nullptr;
-    delete[] slots_;
+    if (g_tevraTextureSlots == slots_.get()) g_tevraTextureSlots = nullptr;
 }
 
 TevraTextureSlot* TevraTextureMgr::GetSlot(int index) { return ValidSlot(index) ? &slots_[index] : nullptr; }

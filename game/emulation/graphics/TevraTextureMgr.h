@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/emulation/memory/MainMemory.h"
+#include "game/engine/base/ZeroedArray.h"
 #include "game/emulation/texture/TextureDesc.h"
 #include "game/engine/rendercore/RenderResource.h"
 
@@ -83,7 +84,7 @@ private:
     // Converts and uploads one descriptor into a slot.
     void ConvertAndUpload(TevraTextureSlot& slot, int allLevels, int paletteOffset, int mipmap);
 
-    TevraTextureSlot* slots_;
+    Quelm::Base::ZeroedArray<TevraTextureSlot> slots_;
     int baseSlot_ = 0;
     std::map<uintptr_t, int> modelBases_;
     TlMipmapHook mipmapHook_ = nullptr;

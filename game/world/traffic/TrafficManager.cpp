@@ -16,6 +16,7 @@
 #include "game/emulation/graphics/tlPrint.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/engine/base/Log.h"
+#include "game/engine/base/ZeroedArray.h"
 #include "game/world/CarWork.h"
 #include "game/core/RoadPaths.h"
 #include "game/world/WorldMath.h"
@@ -71,7 +72,9 @@ std::vector<int32_t> g_pathsWithoutBits;
 std::vector<uint8_t> g_pathMarked;
 std::vector<int32_t> g_markedPaths;
 bool g_occupancyClearAll = true;
-std::vector<uint32_t> g_range[2];
+// Three words of sample bits per path. A frame writes only the paths near the taxi, so the
+// buffers are taken zeroed and the words of paths never near it take no memory.
+Quelm::Base::ZeroedArray<uint32_t> g_range[2];
 // Per range buffer, one bit per path whose words hold a bit: the frame clears and walks only
 // those paths, in path order, rather than every path of the stage.
 std::vector<uint64_t> g_rangePaths[2];
@@ -580,13 +583,21 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     const size_t paths = size_t(std::max(g_RoadPathCount, 0));
     for (int b = 0; b < 2; ++b) {
         if (g_range[b].size() == paths * 3) continue;
-        g_range[b].assign(paths * 3, 0);
+        g_range[b].reset(paths * 3);
         g_rangePaths[b].assign(paths / 64 + 1, 0);
     }
     takeRangeSamples(flag == 0);
     if (flag == 0) {
-        for (auto& b : g_range) std::fill(b.begin(), b.end(), 0u);
-        for (auto& b : g_rangePaths) std::fill(b.begin(), b.end(), 0u);
+        // Only listed paths hold bits (a bit is set together with its path's listing, and a
+        // path is unlisted when its words are cleared), so clearing those clears every word.
+        for (int b = 0; b < 2; ++b) {
+            for (size_t word = 0; word < g_rangePaths[b].size(); ++word)
+                for (uint64_t bits = g_rangePaths[b][word]; bits != 0; bits &= bits - 1) {
+                    uint32_t* w = &g_range[b][(word * 64 + size_t(std::countr_zero(bits))) * 3];
+                    w[0] = w[1] = w[2] = 0;
+                }
+            std::fill(g_rangePaths[b].begin(), g_rangePaths[b].end(), 0u);
+        }
         comboCount = 0;
         if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) {
             for (int j = 0; j < 34; ++j) setJunctionLights(0, j);
@@ -598,9 +609,9 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
         return;
     }
     g_Traffic.bufferIndex ^= 1;
-    std::vector<uint32_t>& cur = g_range[g_Traffic.bufferIndex];
-    const std::vector<uint32_t>& old = g_range[g_Traffic.bufferIndex ^ 1];
-    auto bit = [](const std::vector<uint32_t>& b, int32_t p, int s) {
+    Quelm::Base::ZeroedArray<uint32_t>& cur = g_range[g_Traffic.bufferIndex];
+    const Quelm::Base::ZeroedArray<uint32_t>& old = g_range[g_Traffic.bufferIndex ^ 1];
+    auto bit = [](const Quelm::Base::ZeroedArray<uint32_t>& b, int32_t p, int s) {
         return (b[size_t(p) * 3 + size_t(s >> 5)] >> (s & 31)) & 1u;
     };
     std::vector<uint64_t>& curPaths = g_rangePaths[g_Traffic.bufferIndex];

@@ -4,10 +4,13 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <memory>
 
 #include "framework/core/Exports.h"
+#include "framework/core/GLBackground.h"
 #include "framework/core/MainViewController.h"
 #include "platform/device/Device.h"
 #include "tests/framework/core/FrameworkFixture.h"
@@ -131,6 +134,10 @@ TEST_F(SnapshotTest, ImageViewIsSetUpHiddenWithALightBlur) {
         EXPECT_EQ(img->GetImage()->pixelHeight, 24);
         EXPECT_EQ(img->Bounds(), zvp::Rect(0, 0, 32, 24)); // sized to the picture, in points
         EXPECT_EQ(img->GetImage()->rgba, std::vector<uint8_t>(32 * 24 * 4, 0));
+        // The zero-filled buffer kept for the process (sized by the first picture it made).
+        const WyxExtension::GLBackgroundPixels& kept = WyxExtension::m_data_gl_background;
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(std::count(kept.data, kept.data + kept.size, 0), static_cast<std::ptrdiff_t>(kept.size));
         ASSERT_EQ(img->Subviews().size(), 1u);
         auto blur = std::dynamic_pointer_cast<zvp::VisualEffectView>(img->Subviews()[0]);
         ASSERT_TRUE(blur);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
@@ -351,6 +352,42 @@ TEST_F(TextureMgrTest, IndexesOutsideTheTableTouchNothing) {
     tlLoadTexList(end, nullptr);
     EXPECT_NE(g_tevraTextureSlots[41].texture, nullptr);
     EXPECT_EQ(g_tevraTextureSlots[42].texture, nullptr);
+}
+
+// The table is taken zeroed rather than built slot by slot: every slot of a new table must
+// read as an empty one, also when an earlier table held textures, names and addresses.
+TEST_F(TextureMgrTest, EverySlotOfANewTableIsEmpty) {
+    auto expectAllEmpty = [](const char* when) {
+        const TevraTextureSlot empty{};
+        int filled = 0;
+        for (int i = 0; i < kTevraTextureSlots; ++i) {
+            const TevraTextureSlot& s = g_tevraTextureSlots[i];
+            if (s.texture != empty.texture || s.format != empty.format || s.width != empty.width ||
+                s.height != empty.height || s.dataAddress != empty.dataAddress || s.hasAlpha != empty.hasAlpha ||
+                std::memcmp(s.name, empty.name, sizeof s.name) != 0)
+                ++filled;
+        }
+        EXPECT_EQ(filled, 0) << when;
+    };
+    expectAllEmpty("the first table");
+
+    std::vector<TlTextureDesc> list;
+    for (int i = 0; i < 3; ++i) list.push_back(Solid565(kTexMgrData + 0x100 * i, 0xF800));
+    ConsoleMemory::PutList(kTexMgrList, list);
+    tlSetTextureName("named");
+    for (int base : {0, kTevraSceneTextureSlot - 1, kTevraExtraTextureSlotBase, kTevraTextureSlots - 3}) {
+        tlSetTextureBase(base);
+        tlLoadTexList(ConsoleMemory::At(kTexMgrList), nullptr);
+        ASSERT_NE(g_tevraTextureSlots[base].texture, nullptr);
+    }
+    tlSetTextureName("");
+
+    // A second manager on the same library, after the first was deleted with its textures.
+    tlShutdownLibrary();
+    tlInitLibraryHX();
+    tlCreateManager(nullptr);
+    ASSERT_NE(g_tevraTextureSlots, nullptr);
+    expectAllEmpty("a table made after a filled one");
 }
 
 // Tables of the game that sit at the top of the emulated memory: the bank array of a list,

@@ -1,5 +1,6 @@
 // The manager: occupancy scans, spacing and density pacing, junction light phases, and
 // spawning and despawning around a viewpoint that moves along a long road.
+#include <array>
 #include <cmath>
 
 #include "tests/game/world/traffic/TrafficFixture.h"
@@ -324,6 +325,39 @@ TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
     Frames(5);
     EXPECT_TRUE(Cars().empty());
     EXPECT_EQ(g_Traffic.carCount, 0);
+}
+
+// A new race clears the spawner's record of the samples in range: a race started again where
+// the last one stood (so the record is full of the paths there) spawns the same traffic as
+// the first start did.
+TEST_F(TrafficTest, ARaceStartedAgainWhereTheLastOneStoodSpawnsAsTheFirst) {
+    std::vector<PathSpec> specs;
+    constexpr int kPaths = 16;
+    for (int i = 0; i < kPaths; ++i) {
+        PathSpec s{Line({0, 0, -12000.0f + 1500.0f * float(i)}, {0, 0, 15}, 100)};
+        s.flags = 3u | 1u << 4 | 5u << 8;
+        s.next0 = uint16_t(i + 2 <= kPaths ? i + 2 : 0);
+        s.previous = uint16_t(i >= 1 ? i : 0);
+        specs.push_back(s);
+    }
+    Install(specs);
+    Floor(-300, -12200, 300, 12200, 0);
+    auto race = [&] {
+        setWorldSeed(4242);
+        g_CarWork.position = {0, 0, -6000};
+        g_CarWork.yaw = 0;
+        StartRace();
+        Frames(30);
+        g_CarWork.position.z += 900.0f;
+        Frames(30);
+        std::vector<std::array<float, 3>> seen;
+        for (TrafficCar* c : Cars()) seen.push_back({c->position.x, c->position.z, float(c->id)});
+        kill_all_events();
+        return seen;
+    };
+    const auto first = race();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(race(), first);
 }
 
 // The spawner finds the road samples near its centre by place. A race started on another
