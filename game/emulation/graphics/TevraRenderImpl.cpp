@@ -183,8 +183,9 @@ void TevraRenderImpl::SetupPipeline() {
 
     DestroyTargets();
     holderTexture_ = new Texture();
+    // The scene target takes its storage when it is first drawn into (the first frame, a
+    // pause's snapshot), not here.
     sceneTexture_ = new Texture();
-    if (width_ > 0 && height_ > 0) sceneTexture_->CreateRenderTarget(width_, height_, 4, 1, false);
 
     // The game's 2D layer is laid out in 640 x 480.
     if (g_tevraSpriteMgr != nullptr)
@@ -203,6 +204,13 @@ void TevraRenderImpl::SetupPipeline() {
     screen.m[15] = 1.0f;
     SetScreenMatrix(screen);
     baseScreen_ = screen;
+}
+
+bool TevraRenderImpl::PrepareSceneTarget() {
+    if (sceneTexture_ == nullptr) return false;
+    if (!sceneTexture_->IsCreated() && width_ > 0 && height_ > 0)
+        sceneTexture_->CreateRenderTarget(width_, height_, 4, 1, false);
+    return sceneTexture_->IsCreated();
 }
 
 void TevraRenderImpl::DestroyTargets() {
@@ -241,14 +249,12 @@ void TevraRenderImpl::LoadShaders(const TevraShaderFiles* table, const char* fol
     // passes share one vertex file).
     std::map<std::string, VertexShader*> vertexByFile;
     std::map<std::string, PixelShader*> pixelByFile;
+    // A program is linked when it is first used: a race never uses some of them (the
+    // punch-through and variant passes), and the driver holds a linked program's code and
+    // its variants for as long as the program lives.
     auto link = [](Program& p) {
         p.material = new Material();
         p.material->SetShaders(p.vs, p.ps, false);
-        // Applied once so that the program is linked and its parameters resolved now,
-        // not in the middle of the first frame.
-        p.material->Apply();
-        p.material->CommitParameters();
-        p.material->End();
     };
     for (int i = 0; i < count; ++i) {
         Program& p = programs_[i];
@@ -578,8 +584,8 @@ void TevraRenderImpl::DrawUser(PrimitiveType type, int primitiveCount, const voi
 void TevraRenderImpl::BeginFrame() {
     if (device_ == nullptr) return;
     device_->BeginScene();
-    if (!g_tevraFirstFrameShown && sceneTexture_ != nullptr && sceneTexture_->IsCreated())
-        currentTarget_ = sceneTexture_;
+    if (!g_tevraFirstFrameShown && PrepareSceneTarget()) currentTarget_ = sceneTexture_;
+    if (currentTarget_ != nullptr && currentTarget_ == sceneTexture_) PrepareSceneTarget();
     if (currentTarget_ != nullptr) {
         device_->GetRenderTarget(0, holderTexture_);
         device_->SetRenderTarget(0, currentTarget_);
@@ -610,6 +616,9 @@ void TevraRenderImpl::EndFrame() {
             DrawUser(PrimitiveType::TriangleStrip, 2, quad, 20);
             SetRenderState(static_cast<int>(RenderState::ZFunc), static_cast<int>(CompareFunc::LessEqual));
             g_tevraFirstFrameShown = true;
+            // Until a pause takes a snapshot into it, nothing draws into the scene target or
+            // samples it again; the device forgets it in its sampler slots.
+            sceneTexture_->Destroy();
         }
         currentTarget_ = nullptr;
     }

@@ -196,6 +196,8 @@ private:
     void DestroyPrograms();
     Quelm::RenderCore::Material* MaterialOf(int index) const;
     void DestroyTargets();
+    // Gives the scene target its storage if it has none; false when it cannot have any.
+    bool PrepareSceneTarget();
     void MarkVertex(int reg) { vsDirty_[reg] = 1; }
     void MarkPixel(int reg) { psDirty_[reg] = 1; }
     int StoreMatrix(TlMatrix* stored, const TlMatrix& m);

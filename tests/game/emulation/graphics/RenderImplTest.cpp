@@ -68,9 +68,9 @@ TEST_F(RenderImplTest, VertexFormatsAndTheirPrograms) {
 TEST_F(RenderImplTest, PipelineAndShaders) {
     EXPECT_EQ(render->GetWidth(), 64);
     EXPECT_EQ(render->GetHeight(), 32);
+    // The scene target exists, but takes no storage until a frame draws into it.
     ASSERT_NE(render->GetSceneTexture(), nullptr);
-    EXPECT_EQ(render->GetSceneTexture()->GetFormat(), 4);
-    EXPECT_EQ(render->GetSceneTexture()->GetWidth(), 64);
+    EXPECT_FALSE(render->GetSceneTexture()->IsCreated());
     const TlMatrix& s = render->GetScreenMatrix();
     EXPECT_FLOAT_EQ(s.m[0], 2.0f / 64);
     EXPECT_FLOAT_EQ(s.m[5], -2.0f / 32);
@@ -358,15 +358,25 @@ TEST_F(RenderImplTest, TermsAndFog) {
 TEST_F(RenderImplTest, FramesAndRenderTargets) {
     g_tevraFirstFrameShown = false;
     render->SetDirectScreenMatrix(1);
-    // First frame: drawn into the scene texture, then copied to the screen.
+    Texture* scene = render->GetSceneTexture();
+    // First frame: drawn into the scene texture (made for it, at the screen's size), then
+    // copied to the screen.
     render->BeginFrame();
-    EXPECT_EQ(render->GetCurrentTarget(), render->GetSceneTexture());
+    EXPECT_EQ(render->GetCurrentTarget(), scene);
+    ASSERT_TRUE(scene->IsCreated());
+    EXPECT_EQ(scene->GetFormat(), 4);
+    EXPECT_EQ(scene->GetWidth(), 64);
+    EXPECT_EQ(scene->GetHeight(), 32);
     render->EndFrame();
-    const std::vector<std::string> first = {"BeginScene",     "GetRenderTarget",     "SetRenderTarget",
-                                            "SetRenderState", "ResolveRenderTarget", "RestoreRenderTarget"};
+    const std::vector<std::string> first = {
+        "BeginScene",     "CreateRenderTargetTexture", "GetRenderTarget",    "SetRenderTarget",
+        "SetRenderState", "ResolveRenderTarget",       "RestoreRenderTarget"};
     auto names = device->Names();
     ASSERT_GE(names.size(), first.size());
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6), first);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 7), first);
+    // The copy drew from it; after that it holds no storage until it is drawn into again.
+    EXPECT_FALSE(scene->IsCreated());
+    EXPECT_EQ(device->Count("DestroyTexture"), 1);
     EXPECT_EQ(device->Count("DrawPrimitiveUP"), 1);
     EXPECT_EQ(names.back(), "Present");
     EXPECT_TRUE(g_tevraFirstFrameShown);
@@ -401,6 +411,45 @@ TEST_F(RenderImplTest, FramesAndRenderTargets) {
     render->BeginFrame();
     render->EndFrame();
     EXPECT_EQ(device->Count("SetRenderTarget"), 0);
+
+    // A pause's snapshot into the scene texture makes it again, at the screen's size, and
+    // keeps it: the snapshot is drawn from it in the frames that follow.
+    render->SetRenderTarget(scene);
+    device->ClearCalls();
+    render->BeginFrame();
+    render->EndFrame();
+    EXPECT_EQ(device->Count("CreateRenderTargetTexture"), 1);
+    EXPECT_EQ(device->Count("SetRenderTarget"), 1);
+    EXPECT_EQ(device->Count("DrawPrimitiveUP"), 0);
+    EXPECT_TRUE(scene->IsCreated());
+    EXPECT_EQ(scene->GetWidth(), 64);
+    EXPECT_EQ(scene->GetHeight(), 32);
+    render->SetRenderTarget(scene);
+    device->ClearCalls();
+    render->BeginFrame();
+    render->EndFrame();
+    EXPECT_EQ(device->Count("CreateRenderTargetTexture"), 0);
+    EXPECT_EQ(device->Count("SetRenderTarget"), 1);
+}
+
+TEST_F(RenderImplTest, AProgramIsPutTogetherWhenFirstUsed) {
+    // Loading names each pass's shaders but applies no pair, so the device links nothing.
+    device->ClearCalls();
+    render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
+    EXPECT_EQ(device->Count("SetShaders"), 0);
+    // Using a pass applies its own pair.
+    for (int index : {TEVRA_PROG_SHADOW, TEVRA_PROG_OBJ_UNTEXTURED, TEVRA_PROG_RT}) {
+        device->ClearCalls();
+        render->UseProgram(index);
+        const Material* m = render->GetProgramMaterial(index);
+        std::vector<std::string> applied;
+        for (const auto& c : device->Calls())
+            if (c.name == "SetShaders") applied.push_back(c.args);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(applied,
+                  std::vector<std::string>{zvtest::fake_detail::FormatArgs(m->GetVertexShader(), m->GetPixelShader())})
+            << index;
+    }
 }
 
 TEST_F(RenderImplTest, FirstFrameCopyWithoutTheDirectFlag) {

@@ -567,6 +567,50 @@ TEST_F(GLResourceTest, OneFaceOfACubeTargetIsDrawnInto) {
   EXPECT_GL_OK();
 }
 
+TEST_F(GLResourceTest, TheTargetsDepthAndStencilHoldStorageOnlyWhileARenderTargetLives) {
+  GLRenderBuffer* depthStencil = device->GetDepthStencilBuffer();
+  ASSERT_NE(depthStencil, nullptr);
+  // What the driver holds, read from OpenGL itself.
+  auto stored = [&] {
+    GLint w = -1, h = -1;
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil->GetGLName());
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    return std::make_pair(w, h);
+  };
+  // Drawing into a target: the framebuffer is whole, with the target's own depth and stencil.
+  auto drawInto = [&](Texture& target) {
+    Texture holder;
+    device->GetRenderTarget(0, &holder);
+    device->SetRenderTarget(0, &target);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), unsigned(GL_FRAMEBUFFER_COMPLETE));
+    device->Clear(7, 0xFF0000FFu, 1.0f, 0);
+    uint8_t pixel[4] = {};
+    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(Rgba(pixel[0], pixel[1], pixel[2], pixel[3]), Rgba(0, 0, 255));
+    device->ResolveRenderTarget(0, &target);
+    device->RestoreRenderTarget(0, &holder);
+  };
+  EXPECT_EQ(stored(), std::make_pair(0, 0));
+  {
+    Texture a, b;
+    ASSERT_TRUE(a.CreateRenderTarget(32, 16, 2, 1, false));
+    ASSERT_TRUE(b.CreateRenderTarget(16, 8, 2, 1, false));
+    EXPECT_EQ(stored(), std::make_pair(0, 0));  // made, but not drawn into yet
+    drawInto(a);
+    EXPECT_EQ(stored(), std::make_pair(32, 16));
+    b.Destroy();  // a still lives
+    EXPECT_EQ(stored(), std::make_pair(32, 16));
+  }
+  EXPECT_EQ(stored(), std::make_pair(0, 0));
+  // The next target takes it again, at its own size.
+  Texture c;
+  ASSERT_TRUE(c.CreateRenderTarget(8, 8, 2, 1, false));
+  drawInto(c);
+  EXPECT_EQ(stored(), std::make_pair(8, 8));
+  EXPECT_GL_OK();
+}
+
 TEST_F(GLResourceTest, TargetEdgeCases) {
   // An uncreated texture changes nothing, not even the pending batch.
   const float white[4] = {1, 1, 1, 1};
