@@ -30,6 +30,17 @@ std::vector<uint8_t> ChannelBlock(int channel, const zvtools::MotionCurve& curve
     return std::vector<uint8_t>(motion.begin() + words * 4, motion.begin() + end);
 }
 
+// A person standing with the root at height 10, hands at 13 and feet at 2, each pair apart in x.
+MotionPose StandingPose() {
+    MotionPose pose{};
+    pose.vectors[kPoseRoot] = {0, 10, 0};
+    pose.vectors[kPoseHandA] = {1.5f, 13, 0.5f};
+    pose.vectors[kPoseHandB] = {-1.5f, 13, 0.5f};
+    pose.vectors[kPoseFootA] = {1, 2, 0.5f};
+    pose.vectors[kPoseFootB] = {-1, 2, 0.5f};
+    return pose;
+}
+
 class MotionTest : public PeopleTest {};
 
 TEST(MotionCurveTest, KeyInterpolation) {
@@ -343,12 +354,7 @@ TEST_F(MotionTest, CurvePoseDrawsLimbsTowardTheirEffectors) {
     PeopleTableContent tables;
     for (int n = 0; n < kPersonPartSlots; ++n) tables.parts[2].models[n] = 0x0C400000u + 0x100u * n;
     UseTables(tables);
-    MotionPose pose{};
-    pose.vectors[kPoseRoot] = {0, 10, 0};
-    pose.vectors[kPoseHandA] = {1.5f, 13, 0.5f};
-    pose.vectors[kPoseHandB] = {-1.5f, 13, 0.5f};
-    pose.vectors[kPoseFootA] = {1, 2, 0.5f};
-    pose.vectors[kPoseFootB] = {-1, 2, 0.5f};
+    MotionPose pose = StandingPose();
     tlLoadIdentity();
     tlTranslate(100, 0, 0);
     drawPersonFromPose(&pose, 2);
@@ -381,12 +387,7 @@ TEST_F(MotionTest, CurvePoseDrawsLimbsTowardTheirEffectors) {
 // extra one, must still be drawn where the whole person would draw it.
 TEST_F(MotionTest, APoseDrawsItsOnlyModelWhereTheWholePersonWould) {
     constexpr uint32_t kAccessory = 0x0C4FF000u;
-    MotionPose pose{};
-    pose.vectors[kPoseRoot] = {0, 10, 0};
-    pose.vectors[kPoseHandA] = {1.5f, 13, 0.5f};
-    pose.vectors[kPoseHandB] = {-1.5f, 13, 0.5f};
-    pose.vectors[kPoseFootA] = {1, 2, 0.5f};
-    pose.vectors[kPoseFootB] = {-1, 2, 0.5f};
+    MotionPose pose = StandingPose();
     pose.angles[kAngleHandB][1] = 0x1234;
     auto draw = [&](const PeopleTableContent& tables) {
         UseTables(tables);
