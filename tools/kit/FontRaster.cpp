@@ -99,8 +99,9 @@ bool FontRaster::PackFont(const std::vector<char32_t>& codes, uint32_t width, ui
         // Shelf packing in the order given: one row of cells after another, with an empty
         // gutter round each cell, because a glyph scaled on screen is sampled with bilinear
         // filtering and would otherwise pick up the edge of its neighbour (an 'I' showed a
-        // dot of the glyph below it).
-        constexpr int kGutter = 2;
+        // dot of the glyph below it). Text drawn smaller than its sheet reads the first
+        // mipmap level, where the gutter is half as wide, so it takes four texels.
+        constexpr int kGutter = 4;
         std::vector<zvtools::GlyphRecord> records;
         int x = 0, y = 0;
         bool fits = true;
