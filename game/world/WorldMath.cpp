@@ -176,26 +176,11 @@ void loadBasisMatrix(const WorldBasis* basis, const TlVector* position) {
     tlLoadMatrix(&m);
 }
 
-namespace {
-// The move's product with the identity adds only zero terms: a finite entry comes out as
-// itself plus zero, so a -0 as +0, and so it is built here.
-TlMatrix placedMatrix(const TlVector* at) {
-    TlMatrix m = TlMatrixIdentity();
-    m.m[12] = at->x + 0.0f;
-    m.m[13] = at->y + 0.0f;
-    m.m[14] = at->z + 0.0f;
-    return m;
-}
-} // namespace
-
-void pushPlacedMatrix(const TlVector* at) {
-    const TlMatrix m = placedMatrix(at);
-    tlPushMatrix(&m);
-}
+void pushPlacedMatrix(const TlVector* at) { tlPushTranslation(at->x, at->y, at->z); }
 
 void pushPlacedMatrix(const TlVector* at, TlAngle yaw) {
-    const TlMatrix m = TlMatrixProduct(TlRotationY(TlAngleToRadians(yaw)), placedMatrix(at));
-    tlPushMatrix(&m);
+    tlPushTranslation(at->x, at->y, at->z);
+    tlRotateY(yaw);
 }
 
 void storeBasis(WorldBasis* out) {

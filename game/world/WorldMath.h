@@ -43,7 +43,7 @@ TlMatrix basisMatrix(const WorldBasis* basis, const TlVector* position);
 // Loads basisMatrix into the selected stack's top.
 void loadBasisMatrix(const WorldBasis* basis, const TlVector* position);
 // Push what a pushed identity holds after a move to `at` (and then a turn about y by `yaw`),
-// built at once rather than through the stack's products.
+// without multiplying the identity in.
 void pushPlacedMatrix(const TlVector* at);
 void pushPlacedMatrix(const TlVector* at, TlAngle yaw);
 void storeBasis(WorldBasis* out);
