@@ -1,6 +1,9 @@
 #include "platform/app/Application.h"
 
 #include <csignal>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -25,6 +28,20 @@ Observers& TheObservers() {
 
 Application* gShared = nullptr;
 volatile std::sig_atomic_t gSignalQuit = 0;
+
+// Large blocks in mappings of their own, whatever size was freed before. Left to itself the
+// allocator raises its threshold to the largest mapped block freed so far (a texture's pixels
+// during loading), and from then on takes every block below it from the heap: the GL
+// driver's 1 MiB upload blocks, taken and freed all through a race, then leave the heap a
+// little larger each time, its free space resident for good. A freed mapping goes back to
+// the system at once. The heap's top is given back only beyond 1 MiB free, so that small
+// blocks taken and freed every frame do not move it up and down.
+void KeepLargeBlocksMapped() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+#endif
+}
 
 } // namespace
 
@@ -114,6 +131,7 @@ bool Application::IsQuitting() const { return quit_ || gSignalQuit != 0; }
 void Application::QuitFromSignal() { gSignalQuit = 1; }
 
 int ApplicationMain(std::unique_ptr<ApplicationDelegate> delegate, const ApplicationRunOptions& options) {
+    KeepLargeBlocksMapped();
     MainQueue::BindMainThread();
     gSignalQuit = 0;
     auto app = std::unique_ptr<Application>(new Application(std::move(delegate)));

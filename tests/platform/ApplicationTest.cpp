@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/app/Application.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/time/HostClock.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -183,6 +189,42 @@ TEST_F(ApplicationTest, ObserversMayRemoveThemselvesWhileBeingTold) {
     opts.frameLimit = 1;
     ApplicationMain(std::make_unique<ApplicationDelegate>(), opts);
     EXPECT_EQ(calls, 1);
+}
+
+} // namespace
+
+namespace {
+
+#if defined(__GLIBC__)
+// Blocks the allocator holds in mappings of their own.
+size_t MappedBlocks() { return ::mallinfo2().hblks; }
+#endif
+
+// A block the size of the GL driver's upload blocks, taken after a larger one was freed
+// (as the loading frees pixel buffers), must still get a mapping of its own: from the heap
+// it would leave its freed space resident for the rest of the run.
+TEST(ApplicationAllocatorTest, LargeBlocksKeepMappingsOfTheirOwnAfterALargerOneIsFreed) {
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "the allocator's thresholds are set only with the GNU C library";
+#else
+    ZV_RELEASE_ONLY("the sanitizers' allocator keeps no mappings per block");
+    ApplicationRunOptions opts;
+    opts.frameLimit = 1;
+    ApplicationMain(std::make_unique<ApplicationDelegate>(), opts);
+
+    for (size_t size : {size_t(8) << 20, size_t(1) << 20, size_t(256) << 10}) {
+        void* large = std::malloc(size_t(8) << 20);
+        ASSERT_NE(large, nullptr);
+        std::memset(large, 1, 4096);
+        std::free(large);
+        const size_t before = MappedBlocks();
+        void* block = std::malloc(size);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(MappedBlocks(), before + 1) << size;
+        std::free(block);
+        EXPECT_EQ(MappedBlocks(), before) << "a freed block goes back at once: " << size;
+    }
+#endif
 }
 
 } // namespace
