@@ -179,6 +179,19 @@ void loadBasisMatrix(const WorldBasis* basis, const TlVector* position) {
 void pushPlacedMatrix(const TlVector* at) { tlPushTranslation(at->x, at->y, at->z); }
 
 void pushPlacedMatrix(const TlVector* at, TlAngle yaw) {
+    // The turn times the pushed move, without the product: for a finite place every term the
+    // product adds is a zero, so the turn's entries come back as themselves (a zero sine as
+    // +0) above the move's own row. The crowds push one for each person they draw.
+    if (std::isfinite(at->x) && std::isfinite(at->y) && std::isfinite(at->z)) {
+        TlMatrix m = TlRotationY(TlAngleToRadians(yaw));
+        m.m[2] += 0.0f;
+        m.m[8] += 0.0f;
+        m.m[12] = at->x + 0.0f;
+        m.m[13] = at->y + 0.0f;
+        m.m[14] = at->z + 0.0f;
+        if (tlPushMatrix(&m) != 0) return;
+    }
+    // Anything else (a full stack, a place that is not finite) as the stack's own calls do it.
     tlPushTranslation(at->x, at->y, at->z);
     tlRotateY(yaw);
 }

@@ -127,6 +127,18 @@ void BuildCarFrame() {
     m.m[14] = -(m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z);
 }
 
+// The x of toCrowdCarFrame alone: how far right of the car's path a place lies.
+float AcrossCarFrame(const TlVector& w) {
+    const TlMatrix& m = CrowdCarFrame;
+    return m.m[0] * w.x + m.m[4] * w.y + m.m[8] * w.z + m.m[12];
+}
+
+// The z of toCrowdCarFrame alone: how far behind the car a place lies (ahead is negative).
+float BehindCarFrame(const TlVector& w) {
+    const TlMatrix& m = CrowdCarFrame;
+    return m.m[2] * w.x + m.m[6] * w.y + m.m[10] * w.z + m.m[14];
+}
+
 // The view tests read the graphics layer's model-view product, which a draw leaves holding
 // the drawn thing's matrix: every draw here hands it back as soon as it pops.
 bool InView(const TlVector& p, float radius) { return inFrustumWorld(&p, radius) != 0; }
@@ -139,16 +151,15 @@ void UpdateSurfaceClass() {
     CrowdSurfaceClass = CrowdLastAttribute == 21 ? 2 : CrowdLastAttribute > 16 ? 1 : 0;
 }
 
-bool TrySpawn(int index) {
-    const std::vector<CrowdPoint>& points = Points();
+bool TrySpawn(const std::vector<CrowdPoint>& points, int index) {
     if (index < 0 || size_t(index) >= points.size()) return false;
-    uint32_t* word = nullptr;
-    uint32_t mask = 0;
-    if (!UsedBit(index, &word, &mask) || (*word & mask) != 0) return false;
     const CrowdPoint& p = points[size_t(index)];
+    // The ring first: it turns away nearly every point of the window, and every test here
+    // only reads, so their order changes no answer.
     const float d = Length(Sub(p.position, g_CarWork.position));
     if (d <= kSpawnNear || d >= kSpawnFar) return false;
-    if (toCrowdCarFrame(p.position).z >= 0.0f) return false;
+    if (isCrowdPointUsed(index)) return false;
+    if (BehindCarFrame(p.position) >= 0.0f) return false;
     float radius = float(p.radius);
     if (course_kind != COURSE_ORIGINAL) radius *= ViewConeFactor;
     if (!InView(p.position, radius)) return false;
@@ -235,10 +246,12 @@ void DrawMember(const CrowdGroupEvent& e, const CrowdMember& m) {
 
 void StepMember(CrowdGroupEvent& e, CrowdMember& m) {
     const CarWork& car = g_CarWork;
-    const TlVector local = toCrowdCarFrame(m.state == kCrowdMemberFlying ? m.flying : m.walk);
-    const TlVector fromCar = Sub(m.state == kCrowdMemberFlying ? m.flying : m.walk, car.position);
+    const TlVector at = m.state == kCrowdMemberFlying ? m.flying : m.walk;
+    const TlVector fromCar = Sub(at, car.position);
     const float d = Length(fromCar);
-    if (m.state == kCrowdMemberWalking && std::fabs(local.x) < 20.0f && d < std::fabs(car.speed) * 15.0f + 50.0f)
+    // Where a member stands across the car's path matters only once it is near the car.
+    if (m.state == kCrowdMemberWalking && d < std::fabs(car.speed) * 15.0f + 50.0f &&
+        std::fabs(AcrossCarFrame(at)) < 20.0f)
         Fling(m);
     if (m.state == kCrowdMemberFlying) {
         const TlVector dir = Direction(m.flingHeading + m.flingOffset);
@@ -250,7 +263,7 @@ void StepMember(CrowdGroupEvent& e, CrowdMember& m) {
             return;
         }
         m.flying.y = m.height;
-    } else if (d < 25.0f && std::fabs(local.x) < 35.0f) {
+    } else if (d < 25.0f && std::fabs(AcrossCarFrame(at)) < 35.0f) {
         const float len = std::sqrt(fromCar.x * fromCar.x + fromCar.z * fromCar.z);
         const TlVector out =
             len > 0.0f ? TlVector{fromCar.x / len, 0.0f, fromCar.z / len} : TlVector{0.0f, 0.0f, -1.0f};
@@ -390,8 +403,7 @@ bool loadCrowdTables() {
 
 TlVector toCrowdCarFrame(const TlVector& w) {
     const TlMatrix& m = CrowdCarFrame;
-    return {m.m[0] * w.x + m.m[4] * w.y + m.m[8] * w.z + m.m[12], m.m[1] * w.x + m.m[5] * w.y + m.m[9] * w.z + m.m[13],
-            m.m[2] * w.x + m.m[6] * w.y + m.m[10] * w.z + m.m[14]};
+    return {AcrossCarFrame(w), m.m[1] * w.x + m.m[5] * w.y + m.m[9] * w.z + m.m[13], BehindCarFrame(w)};
 }
 
 void initCrowds(int limit) {
@@ -479,9 +491,9 @@ void crowdGroupEvent(EventNode* node, void*) {
             StepMember(*e, m);
         }
     }
-    const TlVector local = toCrowdCarFrame(e->point.position);
+    const float behind = BehindCarFrame(e->point.position);
     const float d = Length(Sub(e->point.position, g_CarWork.position));
-    if (empty > 0 && d < kSpawnNear && local.z < 0.0f) {
+    if (empty > 0 && d < kSpawnNear && behind < 0.0f) {
         int slot = 0;
         for (int tries = 0; tries < 5 && slot < e->memberCount; ++tries) {
             CrowdMember& m = *member(slot);
@@ -490,7 +502,7 @@ void crowdGroupEvent(EventNode* node, void*) {
             if (PlaceMember(*e, m)) ++slot;
         }
     }
-    if (local.z > kRemoveBehind) {
+    if (behind > kRemoveBehind) {
         SetUsed(e->pointIndex, false);
         CrowdLive -= e->liveCount;
         kill_event(node);
@@ -507,7 +519,7 @@ void updateCrowds() {
     const std::vector<CrowdPoint>& points = Points();
     if (points.empty()) return;
     auto consider = [&](int index) {
-        if (budget < 1 || !TrySpawn(index)) return;
+        if (budget < 1 || !TrySpawn(points, index)) return;
         budget -= spawnCrowdGroup(&points[size_t(index)], index);
     };
     if (course_kind == COURSE_ORIGINAL) {

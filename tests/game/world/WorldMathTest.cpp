@@ -185,8 +185,13 @@ TEST_F(WorldMatrixTest, KeptBasesMatchTheStackRotations) {
 // A placed matrix is pushed whole: it must hold, bit for bit, what a pushed identity moved to
 // the place (and turned) holds, zeros' signs too, and leave the caller's matrix as it was.
 TEST_F(WorldMatrixTest, PlacedMatricesAreWhatTheStackMakesOfAMoveAndATurn) {
-    const TlVector places[] = {{0.0f, 0.0f, 0.0f},     {-0.0f, -0.0f, -0.0f},         {-0.0f, 12.5f, -3.0f},
-                               {1234.5f, -0.0f, 0.0f}, {-4711.25f, 16.5f, 9000.125f}, {0.1f, -0.2f, 1.0e-30f}};
+    const TlVector places[] = {{0.0f, 0.0f, 0.0f},
+                               {-0.0f, -0.0f, -0.0f},
+                               {-0.0f, 12.5f, -3.0f},
+                               {1234.5f, -0.0f, 0.0f},
+                               {-4711.25f, 16.5f, 9000.125f},
+                               {0.1f, -0.2f, 1.0e-30f},
+                               {std::numeric_limits<float>::infinity(), 0.0f, -1.0f}};
     const TlAngle yaws[] = {0, 1, 0x1234, 0x4000, 0x8000, 0xC000, 0xFFFF};
     auto top = []() { return *tlGetMatrix(nullptr); };
     const TlVector pos{1, 2, 3};

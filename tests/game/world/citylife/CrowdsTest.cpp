@@ -101,6 +101,9 @@ TEST_F(CrowdsTest, GroupIsFilledScatteredAndRemoved) {
     ASSERT_NE(Group(), nullptr);
     EXPECT_EQ(Group()->memberCount, 12);
     EXPECT_EQ(Count(kCrowdMemberEmpty), 12);
+    // Still in the ring, but its point is taken: no second group there.
+    updateCrowds();
+    EXPECT_EQ(event_head->next, nullptr);
 
     // Nearer than 1000: the first refill places five members, later frames none.
     g_CarWork.position = {0.0f, 0.0f, -400.0f};
