@@ -1,5 +1,7 @@
 // Model instances: queuing with the state of the moment, culling, and the flush in the
 // console's pass order.
+#include <algorithm>
+
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraManager.h"
@@ -22,9 +24,9 @@ using namespace TevraDraw;
 
 bool Suspended() { return g_tevraManager != nullptr && g_tevraManager->suspend != 0; }
 
-void Queue(uintptr_t address, int translate, int withoutView, float alpha) {
+void Queue(uintptr_t address, int translate, int withoutView, float alpha, bool background = false) {
     if (g_tevraModelMgr == nullptr || Suspended()) return;
-    g_tevraModelMgr->QueueInstance(g_tevraModelMgr->ParseModel(address, translate), withoutView, alpha);
+    g_tevraModelMgr->QueueInstance(g_tevraModelMgr->ParseModel(address, translate), withoutView, alpha, background);
 }
 
 } // namespace
@@ -48,7 +50,7 @@ void TevraModelMgr::ClearColorOffsets() {
 
 void TevraModelMgr::SetLightIntensity(float v) { intensity_[0] = intensity_[1] = intensity_[2] = v; }
 
-void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alpha) {
+void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alpha, bool background) {
     if (model == nullptr) return;
     TevraModelInstance* instance = nullptr;
     if (spare_.empty()) {
@@ -70,6 +72,7 @@ void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alph
     instance->color[2] = color_[2];
     instance->clipping = clipping_;
     instance->visible = 0;
+    instance->background = background ? 1 : 0;
     instance->alpha = alpha;
     if (alpha < 1.0f) {
         (withoutView != 0 ? translucentNoView_ : translucent_).push_back(instance);
@@ -176,7 +179,7 @@ void TevraModelMgr::DrawOpaquePass(int list) {
     if (r == nullptr) return;
     auto pass = [this, r, list](const std::vector<TevraModelInstance*>& instances) {
         for (TevraModelInstance* instance : instances) {
-            if (instance->visible == 0 || instance->model->lists[list].empty()) continue;
+            if (instance->visible == 0 || instance->background != 0 || instance->model->lists[list].empty()) continue;
             r->SetModelMatrix(instance->modelMatrix);
             r->SetProjectionMatrix(instance->projection);
             DrawList(instance, list, false);
@@ -186,6 +189,40 @@ void TevraModelMgr::DrawOpaquePass(int list) {
     pass(opaque_);
     r->SetViewMatrix(TlMatrixIdentity());
     pass(opaqueNoView_);
+}
+
+void TevraModelMgr::DrawBackgroundPass() {
+    TevraRenderImpl* r = g_tevraRender;
+    if (r == nullptr) return;
+    auto backdrop = [](const TevraModelInstance* instance) {
+        return instance->background != 0 && instance->visible != 0;
+    };
+    if (std::none_of(opaque_.begin(), opaque_.end(), backdrop) &&
+        std::none_of(opaqueNoView_.begin(), opaqueNoView_.end(), backdrop))
+        return;
+    // Drawn in its queued place, the backdrop is shaded over the whole screen and then the
+    // road and the taxi are shaded again over it. Drawn last, its pixels behind them fail
+    // the depth test before shading. A strictly nearer test keeps each pixel's winner: in
+    // the queued order what came after the backdrop won a tie with it.
+    int depthTest = static_cast<int>(CompareFunc::LessEqual);
+    if (r->GetDevice() != nullptr) r->GetDevice()->GetRenderState(RenderState::ZFunc, &depthTest);
+    State(r, RenderState::ZFunc, static_cast<int>(CompareFunc::Less));
+    for (int list : {TEVRA_MESH_UNTEXTURED, TEVRA_MESH_TEXTURED, TEVRA_MESH_ALPHA_TESTED}) {
+        auto pass = [this, r, list](const std::vector<TevraModelInstance*>& instances) {
+            for (TevraModelInstance* instance : instances) {
+                if (instance->visible == 0 || instance->background == 0 || instance->model->lists[list].empty())
+                    continue;
+                r->SetModelMatrix(instance->modelMatrix);
+                r->SetProjectionMatrix(instance->projection);
+                DrawList(instance, list, false);
+            }
+        };
+        r->SetViewMatrix(capturedView_);
+        pass(opaque_);
+        r->SetViewMatrix(TlMatrixIdentity());
+        pass(opaqueNoView_);
+    }
+    State(r, RenderState::ZFunc, depthTest);
 }
 
 void TevraModelMgr::DrawBlendedPass() {
@@ -240,6 +277,7 @@ void TevraModelMgr::Flush() {
     DrawOpaquePass(TEVRA_MESH_UNTEXTURED);
     DrawOpaquePass(TEVRA_MESH_TEXTURED);
     DrawOpaquePass(TEVRA_MESH_ALPHA_TESTED);
+    DrawBackgroundPass();
     if (midFlushHook_ != nullptr) midFlushHook_(0);
     if (g_tevraShadowMgr != nullptr) g_tevraShadowMgr->Draw();
     if (g_tevraLineMgr != nullptr) g_tevraLineMgr->Draw(1);
@@ -265,6 +303,7 @@ int TevraModelMgr::GetInstanceCount() const {
 
 void tlDrawModel(uintptr_t model, int translate) { Queue(model, translate, 0, 1.0f); }
 void tlDrawModelNoView(uintptr_t model) { Queue(model, 1, 1, 1.0f); }
+void tlDrawBackgroundModel(uintptr_t model, int translate) { Queue(model, translate, 0, 1.0f, true); }
 void tlDrawModelAlpha(uintptr_t model, float alpha) { Queue(model, 1, 0, alpha); }
 void tlDrawModelNoViewAlpha(uintptr_t model, float alpha) { Queue(model, 1, 1, alpha); }
 

@@ -130,6 +130,9 @@ struct TevraModelInstance {
     float color[3] = {1.0f, 1.0f, 1.0f};
     uint8_t clipping = 1;
     uint8_t visible = 0;
+    // A backdrop round the camera (the sky box): its opaque meshes are drawn after every
+    // other opaque mesh, so that the depth test keeps it off what is already in front.
+    uint8_t background = 0;
     float alpha = 1.0f;
 };
 
@@ -160,9 +163,10 @@ public:
     void SetMidFlushHook(TlMidFlushHook hook) { midFlushHook_ = hook; }
 
     // ---- instances and the flush (TevraModelDraw.cpp)
-    void QueueInstance(TevraModel* model, int withoutView, float alpha);
+    void QueueInstance(TevraModel* model, int withoutView, float alpha, bool background = false);
     void Cull();
     void DrawOpaquePass(int list);
+    void DrawBackgroundPass();
     void DrawBlendedPass();
     void DrawTranslucent();
     void Flush();
@@ -261,6 +265,8 @@ inline void tlDrawModel(const void* model, int translate) {
     tlDrawModel(reinterpret_cast<uintptr_t>(model), translate);
 }
 void tlDrawModelNoView(uintptr_t model);
+// A model that encloses the camera and lies behind everything else drawn (the sky box).
+void tlDrawBackgroundModel(uintptr_t model, int translate);
 void tlDrawModelAlpha(uintptr_t model, float alpha);
 void tlDrawModelNoViewAlpha(uintptr_t model, float alpha);
 int tlGetModelCount();

@@ -179,7 +179,7 @@ void drawSky() {
         tlPushTranslation(e.x, e.y, e.z);
         tlScale(2.0f, 2.0f, 2.0f);
         tlSetScaleHint(2.0f);
-        tlDrawModel(uintptr_t(kSkyModels[i]), 1);
+        tlDrawBackgroundModel(uintptr_t(kSkyModels[i]), 1);
         tlPopMatrix(1);
     }
 }

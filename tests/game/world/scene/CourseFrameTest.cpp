@@ -36,6 +36,7 @@ constexpr uint32_t kSkyFirst = 0x0C462B70u;
 constexpr uint32_t kGround = 0x0C600000u;
 constexpr uint32_t kBuilding = 0x0C610000u;
 constexpr uint32_t kTaxi = 0x0C620000u;
+constexpr uint32_t kSkyTwin = 0x0C630000u; // half the sky's ceiling, in another colour
 
 // Unlit flat-coloured triangles (vertex kind -1), one material per model.
 std::vector<uint8_t> FlatModel(const std::vector<std::array<TlVector, 3>>& tris, float r, float g, float b) {
@@ -152,12 +153,28 @@ protected:
         MesaFrameFixture::TearDown();
     }
 
-    void DrawFrame() {
+    // The sky's placing as the course drawing makes it, for models drawn where it is.
+    static void AtTheSky(uint32_t model) {
+        const TlVector e = g_CameraWork.outEye;
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
+        tlPushTranslation(e.x, e.y, e.z);
+        tlScale(2.0f, 2.0f, 2.0f);
+        tlSetScaleHint(2.0f);
+        tlDrawModel(uintptr_t(model), 1);
+        tlPopMatrix(1);
+    }
+
+    // skyInPlace: the sky also queued first in the ordinary way, so that the picture is the
+    // one of the sky drawn in its queued place; tie: the twin drawn after the course, at the
+    // sky's very depths.
+    void DrawFrame(bool skyInPlace = false, bool tie = false) {
         render->BeginFrame();
         tlBeginScene(0, 0);
         tlSetBackColor(0xFF000000u, 0xFF000000u, 0xFF000000u);
         tlDrawBackground();
+        if (skyInPlace) AtTheSky(kSky);
         drawCourse();
+        if (tie) AtTheSky(kSkyTwin);
         // The taxi's drawing: its model and its shadow under the car's matrix.
         tlSelectMatrixStack(TL_MATRIX_MODEL);
         tlPushIdentity();
@@ -224,6 +241,42 @@ TEST_F(CourseFrameTest, GroundBuildingTaxiShadowAndSky) {
     // Open-air fog words reach the renderer: white, 850000.
     EXPECT_FLOAT_EQ(render->GetFogColor().x, 1.0f);
     EXPECT_FLOAT_EQ(render->GetFogDensity()[1], 850000.0f);
+}
+
+// The sky is drawn after the other opaque models: each pixel must still show what the sky
+// drawn first in the queue would leave there, a model drawn after it at its very depth
+// included, and the depth test must be left as it was.
+TEST_F(CourseFrameTest, TheSkyDrawnLastLeavesThePictureOfTheSkyDrawnFirst) {
+    std::vector<std::array<TlVector, 3>> twin;
+    Quad(&twin, {0, 400, -6000}, {6000, 400, -6000}, {6000, 400, 6000}, {0, 400, 6000});
+    Put(kSkyTwin, FlatModel(twin, 1.0f, 0.0f, 1.0f));
+    auto picture = [this] {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) pixels.push_back(ScreenPixel(x, y));
+        return pixels;
+    };
+    for (const bool tie : {false, true}) {
+        SCOPED_TRACE(tie ? "with a model at the sky's depth" : "the course alone");
+        int before = -1;
+        render->GetDevice()->GetRenderState(Quelm::RenderCore::RenderState::ZFunc, &before);
+        DrawFrame(false, tie);
+        ASSERT_GL_OK();
+        int after = -1;
+        render->GetDevice()->GetRenderState(Quelm::RenderCore::RenderState::ZFunc, &after);
+        EXPECT_EQ(after, before);
+        const std::vector<uint32_t> drawnLast = picture();
+        DrawFrame(true, tie);
+        ASSERT_GL_OK();
+        const std::vector<uint32_t> drawnFirst = picture();
+        int differ = 0;
+        for (size_t i = 0; i < drawnLast.size(); ++i) differ += drawnLast[i] != drawnFirst[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+        const uint32_t ceiling = tie ? 0xFF00FF00u : 0x3366FF00u;
+        // The twin covers the ceiling's left half on the screen.
+        EXPECT_TRUE(gfxtest::Near(drawnLast[2 * kSize + 4], ceiling, 3)) << std::hex << drawnLast[2 * kSize + 4];
+        EXPECT_TRUE(gfxtest::Near(drawnLast[2 * kSize + 60], 0x3366FF00u, 3)) << std::hex << drawnLast[2 * kSize + 60];
+    }
 }
 
 TEST_F(CourseFrameTest, TunnelFogWordsReachTheRenderer) {
