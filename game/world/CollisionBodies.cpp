@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/EventList.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/taxi/CarEffects.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -445,6 +446,19 @@ void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, con
     if (d < k.test) handlers[ca][cb](a, ca, b, cb, d, k);
 }
 
+// Every event ended at once (a race's end, the heap made again): the bodies whose owners
+// lived in event blocks go with them. Their owners' memory is free now, so only the slots
+// are touched; the player's car and any owner outside the heap stay listed.
+void dropBodiesOfEndedEvents() {
+    for (CollisionBody& slot : CollisionBodyPool) {
+        if (slot.category < 0 || !event_heap_owns(slot.owner)) continue;
+        unlink(&slot);
+        slot.owner = nullptr;
+        slot.category = -1;
+        --CollisionBodyTotal;
+    }
+}
+
 } // namespace
 
 void deriveBodyWallOutlines() {
@@ -466,6 +480,7 @@ void deriveBodyWallOutlines() {
 
 void initCollisionBodies(int driverIndex) {
     buildHandlersOnce();
+    set_all_events_killed_listener(dropBodiesOfEndedEvents);
     const int shape = driverIndex < 0 ? 0 : (driverIndex >= kPlayerShapes ? kPlayerShapes - 1 : driverIndex);
     buildBox(0, kPlayerBoxShapes[shape], -3.0f);
     buildPairParams();
