@@ -263,13 +263,12 @@ struct CornerResult {
 };
 
 // The other box's corners in this box: where they reach in, the contact point and the face
-// the push goes through.
-CornerResult cornerTest(const CollisionObject* self, int32_t cs, const CollisionObject* other, int32_t co) {
+// the push goes through. The frames are the two bodies' own, made once for both directions
+// of the pair.
+CornerResult cornerTest(const Frame& fs, int32_t cs, const Frame& fo, int32_t co) {
     CornerResult r;
     const CollisionBox& box = CollisionBoxes[cs];
     const CollisionBox& ob = CollisionBoxes[co];
-    const Frame fs = frameOf(self);
-    const Frame fo = frameOf(other);
     auto toBox = [&](const TlVector& localOther) { return sub(fs.toLocal(fo.toWorld(localOther)), box.offset); };
     TlVector pts[8];
     // The bounds are only compared, so std::min and std::max serve as well as fmin and fmax
@@ -338,8 +337,9 @@ void boxBox(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, floa
     }
     CornerResult first, second;
     if (d < k.contact) {
-        first = cornerTest(a, ca, b, cb);
-        if (first.kind != 0) second = cornerTest(b, cb, a, ca);
+        const Frame fa = frameOf(a), fb = frameOf(b);
+        first = cornerTest(fa, ca, fb, cb);
+        if (first.kind != 0) second = cornerTest(fb, cb, fa, ca);
     }
     if (first.kind == 0 || second.kind == 0) {
         if (d < k.nearA) aheadTest(a, b, cb);
@@ -439,6 +439,14 @@ void clearOwner(CollisionObject* owner) {
     owner->playerDistance = kUnregisteredDistance;
     owner->contactMask = 0;
     owner->nearMask = 0;
+}
+
+// A pair as far apart along x as its test distance is never handled: the distance, the
+// root of a rounded sum of squares that holds dx * dx, is no smaller than |dx| (rounding to
+// nearest, sqrt(dx * dx) is |dx| again and adding squares never lowers the sum). So the far
+// pairs, most of them, cost one difference, and every other pair is measured as before.
+bool farAlongX(const CollisionObject* a, const CollisionObject* b, float test) {
+    return std::fabs(a->position.x - b->position.x) >= test;
 }
 
 void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, const PairParams& k) {
@@ -574,7 +582,7 @@ void checkCollisions() {
             const PairParams& k = pairParams[i][j];
             for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
                 for (CollisionBody* t = CollisionLists[j].head; t != nullptr; t = t->next) {
-                    runPair(s->owner, i, t->owner, j, k);
+                    if (!farAlongX(s->owner, t->owner, k.test)) runPair(s->owner, i, t->owner, j, k);
                 }
             }
         }
@@ -584,7 +592,9 @@ void checkCollisions() {
         if (CollisionLists[i].count < 2 || CollisionCategories[i].noSelf != 0) continue;
         const PairParams& k = pairParams[i][i];
         for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
-            for (CollisionBody* t = s->next; t != nullptr; t = t->next) runPair(s->owner, i, t->owner, i, k);
+            for (CollisionBody* t = s->next; t != nullptr; t = t->next) {
+                if (!farAlongX(s->owner, t->owner, k.test)) runPair(s->owner, i, t->owner, i, k);
+            }
         }
     }
     for (int32_t i = 0; i < kBoxCategories; ++i) {
