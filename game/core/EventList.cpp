@@ -15,6 +15,7 @@ namespace {
 uint8_t* heap_start = nullptr;
 uint8_t* heap_end_marker = nullptr; // the last block's trailer
 uint8_t* free_head = nullptr;       // block start of the most recently freed block
+void (*all_killed_listener)() = nullptr;
 
 // Tags and links are read and written bytewise: the heap is raw storage.
 int32_t ReadTag(const uint8_t* p) {
@@ -210,6 +211,15 @@ void kill_all_events() {
         node = next;
     }
     event_head = event_tail = event_cursor = nullptr;
+    if (all_killed_listener) all_killed_listener();
+}
+
+void set_all_events_killed_listener(void (*listener)()) { all_killed_listener = listener; }
+
+bool event_heap_owns(const void* p) {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    return heap_start != nullptr && at >= reinterpret_cast<uintptr_t>(heap_start) &&
+           at < reinterpret_cast<uintptr_t>(heap_end_marker);
 }
 
 void exec_events() {

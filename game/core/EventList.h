@@ -41,6 +41,13 @@ void kill_event(EventNode* node);
 void kill_all_events();
 void exec_events();
 
+// Whatever keeps pointers into event blocks beyond the list (the collision pool) must drop
+// them when every event ends at once: kill_all_events calls this after freeing the blocks.
+// One listener; null for none.
+void set_all_events_killed_listener(void (*listener)());
+// True when p lies inside the heap's blocks.
+bool event_heap_owns(const void* p);
+
 // Makes the heap again over the game's buffer and empties the list.
 void reset_event_heap();
 

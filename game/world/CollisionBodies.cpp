@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/EventList.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/taxi/CarEffects.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -262,13 +263,12 @@ struct CornerResult {
 };
 
 // The other box's corners in this box: where they reach in, the contact point and the face
-// the push goes through.
-CornerResult cornerTest(const CollisionObject* self, int32_t cs, const CollisionObject* other, int32_t co) {
+// the push goes through. The frames are the two bodies' own, made once for both directions
+// of the pair.
+CornerResult cornerTest(const Frame& fs, int32_t cs, const Frame& fo, int32_t co) {
     CornerResult r;
     const CollisionBox& box = CollisionBoxes[cs];
     const CollisionBox& ob = CollisionBoxes[co];
-    const Frame fs = frameOf(self);
-    const Frame fo = frameOf(other);
     auto toBox = [&](const TlVector& localOther) { return sub(fs.toLocal(fo.toWorld(localOther)), box.offset); };
     TlVector pts[8];
     // The bounds are only compared, so std::min and std::max serve as well as fmin and fmax
@@ -337,8 +337,9 @@ void boxBox(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, floa
     }
     CornerResult first, second;
     if (d < k.contact) {
-        first = cornerTest(a, ca, b, cb);
-        if (first.kind != 0) second = cornerTest(b, cb, a, ca);
+        const Frame fa = frameOf(a), fb = frameOf(b);
+        first = cornerTest(fa, ca, fb, cb);
+        if (first.kind != 0) second = cornerTest(fb, cb, fa, ca);
     }
     if (first.kind == 0 || second.kind == 0) {
         if (d < k.nearA) aheadTest(a, b, cb);
@@ -440,9 +441,30 @@ void clearOwner(CollisionObject* owner) {
     owner->nearMask = 0;
 }
 
+// A pair as far apart along x as its test distance is never handled: the distance, the
+// root of a rounded sum of squares that holds dx * dx, is no smaller than |dx| (rounding to
+// nearest, sqrt(dx * dx) is |dx| again and adding squares never lowers the sum). So the far
+// pairs, most of them, cost one difference, and every other pair is measured as before.
+bool farAlongX(const CollisionObject* a, const CollisionObject* b, float test) {
+    return std::fabs(a->position.x - b->position.x) >= test;
+}
+
 void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, const PairParams& k) {
     const float d = length(sub(a->position, b->position));
     if (d < k.test) handlers[ca][cb](a, ca, b, cb, d, k);
+}
+
+// Every event ended at once (a race's end, the heap made again): the bodies whose owners
+// lived in event blocks go with them. Their owners' memory is free now, so only the slots
+// are touched; the player's car and any owner outside the heap stay listed.
+void dropBodiesOfEndedEvents() {
+    for (CollisionBody& slot : CollisionBodyPool) {
+        if (slot.category < 0 || !event_heap_owns(slot.owner)) continue;
+        unlink(&slot);
+        slot.owner = nullptr;
+        slot.category = -1;
+        --CollisionBodyTotal;
+    }
 }
 
 } // namespace
@@ -466,6 +488,7 @@ void deriveBodyWallOutlines() {
 
 void initCollisionBodies(int driverIndex) {
     buildHandlersOnce();
+    set_all_events_killed_listener(dropBodiesOfEndedEvents);
     const int shape = driverIndex < 0 ? 0 : (driverIndex >= kPlayerShapes ? kPlayerShapes - 1 : driverIndex);
     buildBox(0, kPlayerBoxShapes[shape], -3.0f);
     buildPairParams();
@@ -559,7 +582,7 @@ void checkCollisions() {
             const PairParams& k = pairParams[i][j];
             for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
                 for (CollisionBody* t = CollisionLists[j].head; t != nullptr; t = t->next) {
-                    runPair(s->owner, i, t->owner, j, k);
+                    if (!farAlongX(s->owner, t->owner, k.test)) runPair(s->owner, i, t->owner, j, k);
                 }
             }
         }
@@ -569,7 +592,9 @@ void checkCollisions() {
         if (CollisionLists[i].count < 2 || CollisionCategories[i].noSelf != 0) continue;
         const PairParams& k = pairParams[i][i];
         for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
-            for (CollisionBody* t = s->next; t != nullptr; t = t->next) runPair(s->owner, i, t->owner, i, k);
+            for (CollisionBody* t = s->next; t != nullptr; t = t->next) {
+                if (!farAlongX(s->owner, t->owner, k.test)) runPair(s->owner, i, t->owner, i, k);
+            }
         }
     }
     for (int32_t i = 0; i < kBoxCategories; ++i) {

@@ -92,6 +92,8 @@ struct BodyWallOutline {
 extern BodyWallOutline BodyWallOutlines[kBoxCategories];
 void deriveBodyWallOutlines();
 
+// Empties the pool; from then on, ending every event at once (kill_all_events) also takes
+// out the bodies whose owners lived in event blocks.
 void initCollisionBodies(int driverIndex);
 int registerCollisionBody(CollisionObject* owner, int32_t category);
 void unregisterCollisionBody(CollisionObject* owner);

@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -104,26 +103,26 @@ bool validHeader(const CollisionGridHeader& h) {
            h.cellSize > 0.0f && std::isfinite(h.cellSize);
 }
 
-// Every distinct console address becomes one host pointer, so cells that share a record
-// share its host copy.
-using AddressMap = std::map<uint32_t, const uint8_t*>;
-const uint8_t* mapRecord(AddressMap& seen, uint32_t address, uint32_t size) {
-    auto it = seen.find(address);
-    if (it != seen.end()) return it->second;
-    const uint8_t* p = imageRecord(address, size);
-    seen.emplace(address, p);
-    return p;
+// The cells to which the console's table gives a record list, in cell order. Most of a grid
+// is empty (a null address, which reads nothing), and an empty cell needs nothing but its
+// place in the index's runs: it is not visited once to count and again to place.
+std::vector<uint32_t> listedCells(const uint8_t* table, size_t count) {
+    std::vector<uint32_t> cells;
+    for (size_t c = 0; c < count; ++c)
+        if (LoadLE32(table + 4 * c) != 0) cells.push_back(static_cast<uint32_t>(c));
+    return cells;
 }
 
-// Each cell of the console's table is one item of the index, listing its own records in the
-// table's order; a record the image cannot hold is left out.
+// Each listed cell of the console's table is one item of the index, listing its own records
+// in the table's order; a record the image cannot hold is left out.
 void buildPolygonGrid(uint32_t cellsAddress) {
     const uint8_t* table = imageRecord(cellsAddress, static_cast<uint64_t>(polygonHeader.count) * 4);
     if (table == nullptr) return;
     const auto count = static_cast<size_t>(polygonHeader.count);
     polygonGrid.ground.assign(count, 0);
-    AddressMap seen;
-    auto listCell = [&](size_t c, auto&& put) {
+    const std::vector<uint32_t> listed = listedCells(table, count);
+    auto listCell = [&](size_t item, auto&& put) {
+        const size_t c = listed[item];
         const uint8_t* cell = imageRecord(LoadLE32(table + 4 * c), 12);
         if (cell == nullptr) return;
         const int16_t total = loadS16(cell, 8);
@@ -133,14 +132,16 @@ void buildPolygonGrid(uint32_t cellsAddress) {
         if (list == nullptr) return;
         uint16_t kept = 0;
         for (int16_t i = 0; i < total; ++i) {
-            const uint8_t* poly = mapRecord(seen, LoadLE32(list + 4 * i), kCollisionPolygonBytes);
+            // Cells that share a record share its host bytes: an address always maps to the
+            // same place in the image.
+            const uint8_t* poly = imageRecord(LoadLE32(list + 4 * i), kCollisionPolygonBytes);
             if (poly == nullptr) continue;
             put(c, poly);
             if (i < ground) ++kept;
         }
         polygonGrid.ground[c] = kept;
     };
-    buildCellIndex(count, count, listCell, &polygonGrid.starts, &polygonGrid.polygons);
+    buildCellIndex(count, listed.size(), listCell, &polygonGrid.starts, &polygonGrid.polygons);
 }
 
 // As the polygon grid; a cell's segments come first and its posts after them, as the table
@@ -149,9 +150,10 @@ void buildWallGrid(uint32_t cellsAddress) {
     const uint8_t* table = imageRecord(cellsAddress, static_cast<uint64_t>(wallHeader.count) * 4);
     if (table == nullptr) return;
     const auto count = static_cast<size_t>(wallHeader.count);
-    std::vector<uint32_t> segmentsKept(count, 0);
-    AddressMap seen;
-    auto listCell = [&](size_t c, auto&& put) {
+    const std::vector<uint32_t> listed = listedCells(table, count);
+    std::vector<uint32_t> segmentsKept(listed.size(), 0);
+    auto listCell = [&](size_t item, auto&& put) {
+        const size_t c = listed[item];
         const uint32_t address = LoadLE32(table + 4 * c);
         const uint8_t* cell = imageRecord(address, 4);
         if (cell == nullptr) return;
@@ -163,16 +165,17 @@ void buildWallGrid(uint32_t cellsAddress) {
         uint32_t kept = 0;
         for (int32_t i = 0; i < segments + postCount; ++i) {
             const bool isPost = i >= segments;
-            const uint8_t* rec = mapRecord(seen, LoadLE32(list + 4 * i), isPost ? kWallPostBytes : kWallSegmentBytes);
+            const uint8_t* rec = imageRecord(LoadLE32(list + 4 * i), isPost ? kWallPostBytes : kWallSegmentBytes);
             if (rec == nullptr) continue;
             put(c, rec);
             if (!isPost) ++kept;
         }
-        segmentsKept[c] = kept;
+        segmentsKept[item] = kept;
     };
-    buildCellIndex(count, count, listCell, &wallGrid.starts, &wallGrid.records);
-    wallGrid.postsFrom.assign(count, 0);
-    for (size_t c = 0; c < count; ++c) wallGrid.postsFrom[c] = wallGrid.starts[c] + segmentsKept[c];
+    buildCellIndex(count, listed.size(), listCell, &wallGrid.starts, &wallGrid.records);
+    // An empty cell's posts start where it does.
+    wallGrid.postsFrom.assign(wallGrid.starts.begin(), wallGrid.starts.end() - 1);
+    for (size_t item = 0; item < listed.size(); ++item) wallGrid.postsFrom[listed[item]] += segmentsKept[item];
 }
 
 PolygonCell polygonCellOf(size_t c) {

@@ -15,6 +15,7 @@
 
 #include "game/app/flow/GameModes.h"
 #include "game/core/ProgramTables.h"
+#include "game/emulation/memory/ConsoleBytes.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/world/CourseCollision.h"
 #include "tests/tools/kit/SharedKit.h"
@@ -343,6 +344,33 @@ TEST_F(CityCollisionTest, TheStartAndTheGuidePathStandOnRoadClearOfWalls) {
             EXPECT_LT(area, city.cityQuads);
         }
     }
+}
+
+// Read at each cell's middle, every wall cell holds the segments and posts its entry in the
+// console's table lists, and the empty cells between them hold none.
+TEST_F(CityCollisionTest, EveryWallCellHoldsWhatItsTableEntryLists) {
+    const CollisionGridHeader& h = ::kArcadeWallGrid;
+    const auto* table = static_cast<const uint8_t*>(tlToHostAddress(::kArcadeWallCells));
+    int listed = 0, segmentsSeen = 0;
+    for (int32_t c = 0; c < h.count; ++c) {
+        const uint32_t address = zv::emu::LoadLE32(table + 4 * c);
+        int32_t segments = 0, posts = 0;
+        if (address != 0) {
+            const auto* cell = static_cast<const uint8_t*>(tlToHostAddress(address));
+            segments = int16_t(zv::emu::LoadLE16(cell));
+            posts = int16_t(zv::emu::LoadLE16(cell + 2));
+            listed += 1;
+            segmentsSeen += segments;
+        }
+        const float x = (float(c % h.width + h.minX) + 0.5f) * h.cellSize;
+        const float z = (float(c / h.width + h.minZ) + 0.5f) * h.cellSize;
+        int32_t s = -1, p = -1;
+        ASSERT_EQ(wallCellAt(x, z, &s, &p), 1) << "cell " << c;
+        ASSERT_EQ(s, segments) << "cell " << c;
+        ASSERT_EQ(p, posts) << "cell " << c;
+    }
+    EXPECT_GT(listed, 0);
+    EXPECT_GT(segmentsSeen, 0);
 }
 
 TEST_F(CityCollisionTest, BuildingsAndTheOuterWallPushBack) {

@@ -355,23 +355,10 @@ TEST_F(RailTest, FollowersStandOnTheirGroundWithBogiesOnTheCurve) {
     }
     EXPECT_EQ(lead->groundYaw, lead->yaw);
 
+    // A truck on a lane whose road runs its whole length (the circle's floor ends at z 1000,
+    // and a trailer driven off it would fall).
     kill_all_events();
-    drawTrafficCars(0);
-    PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 3u};
-    Install({lane});
-    g_Traffic.centre = {0, 0, 600};
-    g_Traffic.viewRange = 3000;
-    g_CarWork.position = {-5000, 0, -5000};
-    const float* p = trafficPathPoint(1, 20);
-    const TlVector at = {p[0], p[1], p[2]};
-    TrafficCar* truck = nullptr;
-    for (int i = 0; i < 20 && truck == nullptr; ++i) {
-        TrafficCar* c = spawnTrafficCar(11, 1, &at);
-        if (c != nullptr && c->kind == 11)
-            truck = c;
-        else if (c != nullptr)
-            removeTrafficCar(c);
-    }
+    TrafficCar* truck = SpawnTruck();
     ASSERT_NE(truck, nullptr);
     TrafficCar* trailer = truck->trailer;
     ASSERT_NE(trailer, nullptr);

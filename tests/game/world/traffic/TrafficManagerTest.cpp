@@ -2,6 +2,7 @@
 // spawning and despawning around a viewpoint that moves along a long road.
 #include <array>
 #include <cmath>
+#include <set>
 
 #include "tests/game/world/traffic/TrafficFixture.h"
 
@@ -325,6 +326,58 @@ TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
     Frames(5);
     EXPECT_TRUE(Cars().empty());
     EXPECT_EQ(g_Traffic.carCount, 0);
+}
+
+// The pool's listed owners, the player's car or the bodies of live cars, never a car whose
+// event has ended (its block may already hold another).
+std::set<const CollisionObject*> ListedOwners() {
+    std::set<const CollisionObject*> owners;
+    for (const CollisionCategoryList& list : CollisionLists)
+        for (const CollisionBody* s = list.head; s != nullptr; s = s->next) owners.insert(s->owner);
+    return owners;
+}
+
+TEST_F(TrafficTest, EventsEndedAtOnceTakeTheirCarsOutOfTheCollisionPool) {
+    std::vector<PathSpec> specs;
+    for (int i = 0; i < 4; ++i) {
+        PathSpec s{Line({0, 0, -3000.0f + 1500.0f * float(i)}, {0, 0, 15}, 100)};
+        s.flags = 3u | 1u << 4 | 5u << 8;
+        s.next0 = uint16_t(i + 2 <= 4 ? i + 2 : 0);
+        s.previous = uint16_t(i >= 1 ? i : 0);
+        specs.push_back(s);
+    }
+    Install(specs);
+    Floor(-300, -3200, 300, 3200, 0);
+    g_CarWork.position = {0, 0, -2000};
+    g_CarWork.yaw = 0;
+    StartRace();
+    g_CarWork.body.basis = &g_CarWork.basis;
+    ASSERT_EQ(registerCollisionBody(&g_CarWork.body, 0), 1);
+    auto liveBodies = [] {
+        std::set<const CollisionObject*> owners = {&g_CarWork.body};
+        for (TrafficCar* c : Cars())
+            if (c->flags & kTcBody) owners.insert(&c->body);
+        return owners;
+    };
+    Frames(40);
+    ASSERT_GT(liveBodies().size(), 2u);
+    EXPECT_EQ(ListedOwners(), liveBodies());
+
+    // The race ends: every event goes, the player's car (not an event) stays listed.
+    kill_all_events();
+    EXPECT_EQ(ListedOwners(), std::set<const CollisionObject*>{&g_CarWork.body});
+    EXPECT_EQ(CollisionBodyTotal, 1);
+
+    // Traffic comes again before anything makes the pool anew: the new cars take the ended
+    // ones' blocks, and the pool lists each of them once and nothing else.
+    drawTrafficCars(0);
+    updateTraffic(0);
+    Frames(40);
+    ASSERT_GT(liveBodies().size(), 2u);
+    EXPECT_EQ(ListedOwners(), liveBodies());
+    EXPECT_EQ(CollisionBodyTotal, int32_t(liveBodies().size()));
+    kill_all_events();
+    unregisterCollisionBody(&g_CarWork.body);
 }
 
 // A new race clears the spawner's record of the samples in range: a race started again where
