@@ -231,8 +231,21 @@ void drawArcade() {
         const int32_t first = kSectorBoundaries[list][(c + kGuideSectorCount - 2) % kGuideSectorCount] + 1;
         const int32_t last = kSectorBoundaries[list][(c + 1) % kGuideSectorCount];
         const int32_t span = ((last - first) % count + count) % count + 1;
+        // Most candidates lie out of view, and neighbours in the list lie near each other:
+        // a run out of view as a whole is passed over without testing its areas one by one.
+        const AreaRuns runs = get_stream_area_runs(list);
+        const bool byRun = runs.runs != nullptr && runs.areas == areas.records && runs.count == areas.count;
+        int32_t runInView = -1;
         for (int32_t k = 0; k < span; ++k) {
             const int32_t area = (first + k) % count;
+            if (byRun && area < runs.count && area / kAreaRunLength != runInView) {
+                const int32_t run = area / kAreaRunLength;
+                if (!areaRunMayBeInView(runs.runs[run])) {
+                    k += std::min((run + 1) * kAreaRunLength, runs.count) - 1 - area;
+                    continue;
+                }
+                runInView = run;
+            }
             if (list == 0 && carNode >= 127 && carNode <= 134 && area >= 94) continue;
             if (list == 1) {
                 if (carNode >= 62 && carNode <= 76 && area < 40) continue;
@@ -431,6 +444,32 @@ int findGuideSector(const int32_t* starts, int count, int node) {
         }
     }
     return lo;
+}
+
+// An area passes when radius x a - z > |x| x b in view space (a = 1 / sin, b = 1 / tan of the
+// half cone). Under an affine model-view, x and z are dot products of the centre with two
+// columns of the linear part: an area whose centre lies within reach of the run's centre C
+// lies within reach x |column| of C's view x and z, so its test value is at most the run's
+// largest radius x a - z(C) - b |x(C)| + reach x (|z column| + |b| |x column|). When that,
+// widened by far more than the rounding of the areas' float tests, is below zero, every
+// area of the run fails.
+bool areaRunMayBeInView(const AreaRun& run) {
+    if (!run.bounded || g_tevraMatrixMgr == nullptr) return true;
+    const float* m = g_tevraMatrixMgr->GetModelView().m;
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m[i])) return true;
+    if (m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f) return true; // a division by w
+    const double a = FrustumInvSin, b = FrustumInvTan;
+    if (!(a >= 0.0) || !std::isfinite(a) || !std::isfinite(b)) return true;
+    auto length = [](double p, double q, double r) { return std::sqrt(p * p + q * q + r * r); };
+    const double sx = length(m[0], m[4], m[8]), sz = length(m[2], m[6], m[10]);
+    const double* C = run.centre;
+    const double x = C[0] * m[0] + C[1] * m[4] + C[2] * m[8] + m[12];
+    const double z = C[0] * m[2] + C[1] * m[6] + C[2] * m[10] + m[14];
+    const double widest = run.radius * a - z - b * std::fabs(x) + run.reach * (sz + std::fabs(b) * sx);
+    const double size = std::fabs(run.radius * a) + (sz + std::fabs(b) * sx) * (length(C[0], C[1], C[2]) + run.reach) +
+                        std::fabs(double(m[14])) + std::fabs(b) * std::fabs(double(m[12]));
+    return !(widest + 1e-4 * size + 1.0 < 0.0);
 }
 
 int isAreaInDrawRange(int area, int n, int list, float distance, float viewX, float radius) {
