@@ -528,15 +528,26 @@ void drawCourse() {
 void animateScenery() {
     if (course_kind == COURSE_ARENA) return;
     const TlVector e = eye();
+    // Each shadow is cast under an identity on the model stack, and nothing touches the
+    // stack between them: one identity serves them all. Only a full stack, where the push
+    // fails and each pop takes the caller's matrix, goes shadow by shadow.
+    bool underIdentity = false;
     for (int i = shadowFirst; i <= shadowEnd; ++i) {
         const uint32_t model = sceneryModel(i);
         TlVector c;
         if (!modelCentre(model, &c) || !(distanceTo(c, e) < 3000.0f)) continue;
-        tlSelectMatrixStack(TL_MATRIX_MODEL);
-        tlPushIdentity();
+        if (!underIdentity) {
+            tlSelectMatrixStack(TL_MATRIX_MODEL);
+            underIdentity = tlPushIdentity() != 0;
+            if (!underIdentity) {
+                tlDrawShadow(uintptr_t(model), 1, 1);
+                tlPopMatrix(1);
+                continue;
+            }
+        }
         tlDrawShadow(uintptr_t(model), 1, 1);
-        tlPopMatrix(1);
     }
+    if (underIdentity) tlPopMatrix(1);
     if (course_kind == COURSE_ORIGINAL) {
         animateObject(kAnimatedObjectA, 49, 0, true, 0, 3000.0f);
         animateObject(kAnimatedObjectB, 79, 1, false, 1, 3000.0f);
