@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "game/core/GameLinks.h"
@@ -446,6 +447,39 @@ int findGuideSector(const int32_t* starts, int count, int node) {
     return lo;
 }
 
+namespace {
+// What a run test needs of the model-view and the cone, worked out again only when either
+// differs byte for byte from the last one seen: within a frame's candidates they stay put.
+struct RunViewTerms {
+    TlMatrix modelView{};
+    float a = 0.0f, b = 0.0f;
+    bool known = false;
+    bool usable = false; // finite, affine, and a cone the bound holds for
+    double sx = 0.0, sz = 0.0;
+};
+RunViewTerms runViewTerms;
+
+const RunViewTerms& termsFor(const TlMatrix& modelView) {
+    RunViewTerms& t = runViewTerms;
+    if (t.known && std::memcmp(&t.modelView, &modelView, sizeof modelView) == 0 &&
+        std::memcmp(&t.a, &FrustumInvSin, sizeof(float)) == 0 && std::memcmp(&t.b, &FrustumInvTan, sizeof(float)) == 0)
+        return t;
+    t.known = true;
+    t.modelView = modelView;
+    t.a = FrustumInvSin;
+    t.b = FrustumInvTan;
+    const float* m = modelView.m;
+    t.usable = std::isfinite(t.a) && t.a >= 0.0f && std::isfinite(t.b);
+    for (int i = 0; i < 16; ++i) t.usable = t.usable && std::isfinite(m[i]);
+    // A projective model-view divides the areas' view points by w: not bounded here.
+    t.usable = t.usable && m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+    auto length = [](double p, double q, double r) { return std::sqrt(p * p + q * q + r * r); };
+    t.sx = length(m[0], m[4], m[8]);
+    t.sz = length(m[2], m[6], m[10]);
+    return t;
+}
+} // namespace
+
 // An area passes when radius x a - z > |x| x b in view space (a = 1 / sin, b = 1 / tan of the
 // half cone). Under an affine model-view, x and z are dot products of the centre with two
 // columns of the linear part: an area whose centre lies within reach of the run's centre C
@@ -455,20 +489,17 @@ int findGuideSector(const int32_t* starts, int count, int node) {
 // area of the run fails.
 bool areaRunMayBeInView(const AreaRun& run) {
     if (!run.bounded || g_tevraMatrixMgr == nullptr) return true;
-    const float* m = g_tevraMatrixMgr->GetModelView().m;
-    for (int i = 0; i < 16; ++i)
-        if (!std::isfinite(m[i])) return true;
-    if (m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f) return true; // a division by w
-    const double a = FrustumInvSin, b = FrustumInvTan;
-    if (!(a >= 0.0) || !std::isfinite(a) || !std::isfinite(b)) return true;
-    auto length = [](double p, double q, double r) { return std::sqrt(p * p + q * q + r * r); };
-    const double sx = length(m[0], m[4], m[8]), sz = length(m[2], m[6], m[10]);
+    const RunViewTerms& t = termsFor(g_tevraMatrixMgr->GetModelView());
+    if (!t.usable) return true;
+    const float* m = t.modelView.m;
+    const double a = t.a, b = std::fabs(double(t.b)), spread = t.sz + b * t.sx;
     const double* C = run.centre;
     const double x = C[0] * m[0] + C[1] * m[4] + C[2] * m[8] + m[12];
     const double z = C[0] * m[2] + C[1] * m[6] + C[2] * m[10] + m[14];
-    const double widest = run.radius * a - z - b * std::fabs(x) + run.reach * (sz + std::fabs(b) * sx);
-    const double size = std::fabs(run.radius * a) + (sz + std::fabs(b) * sx) * (length(C[0], C[1], C[2]) + run.reach) +
-                        std::fabs(double(m[14])) + std::fabs(b) * std::fabs(double(m[12]));
+    const double widest = run.radius * a - z - double(t.b) * std::fabs(x) + run.reach * spread;
+    const double size = std::fabs(run.radius * a) +
+                        spread * (std::fabs(C[0]) + std::fabs(C[1]) + std::fabs(C[2]) + run.reach) +
+                        std::fabs(double(m[14])) + b * std::fabs(double(m[12]));
     return !(widest + 1e-4 * size + 1.0 < 0.0);
 }
 
