@@ -1,6 +1,7 @@
 #include "game/core/CourseTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -63,8 +64,8 @@ struct AreaGrid {
     std::vector<int32_t> cellStart; // width * height + 1 offsets into cellAreas
     std::vector<int32_t> cellAreas;
     std::vector<int32_t> unplaced; // areas whose box is not a finite one: tested always
-    std::vector<uint32_t> seenAt;  // per area: the query that last took it
-    uint32_t query = 0;
+    int32_t areaCount = 0;         // the list's areas when the grid was built
+    std::vector<uint64_t> taken;   // a bit per area: taken by the query under way
 };
 AreaGrid g_areaGrids[2];
 constexpr float kAreaCellSize = 1024.0f;
@@ -84,7 +85,8 @@ void BuildAreaGrid(int list) {
     AreaGrid& g = g_areaGrids[list];
     g = AreaGrid();
     const AreaList& l = g_areaLists[list];
-    g.seenAt.assign(size_t(l.count), 0);
+    g.areaCount = l.count;
+    g.taken.assign((size_t(l.count) + 63) / 64, 0);
     struct Box {
         float x0, x1, z0, z1;
     };
@@ -134,19 +136,14 @@ void AreasNear(int list, float x, float z, float margin, std::vector<int32_t>* o
     out->clear();
     AreaGrid& g = g_areaGrids[list];
     const int32_t count = g_areaLists[list].count;
-    if (!(std::isfinite(x) && std::isfinite(z) && std::isfinite(margin)) || int32_t(g.seenAt.size()) != count) {
+    if (!(std::isfinite(x) && std::isfinite(z) && std::isfinite(margin)) || g.areaCount != count) {
         for (int32_t i = 0; i < count; ++i) out->push_back(i);
         return;
     }
-    if (++g.query == 0) {
-        std::fill(g.seenAt.begin(), g.seenAt.end(), 0u);
-        g.query = 1;
-    }
-    auto take = [&](int32_t i) {
-        if (g.seenAt[size_t(i)] == g.query) return;
-        g.seenAt[size_t(i)] = g.query;
-        out->push_back(i);
-    };
+    // Areas spanning several cells are met once per cell: a bit per area takes each once,
+    // and reading the bits in turn gives them in list order without a sort.
+    std::fill(g.taken.begin(), g.taken.end(), 0u);
+    auto take = [&](int32_t i) { g.taken[size_t(i) / 64] |= uint64_t(1) << (i % 64); };
     for (const int32_t i : g.unplaced) take(i);
     if (g.width > 0) {
         const float sx = BoxSlack(x, margin), sz = BoxSlack(z, margin);
@@ -160,7 +157,48 @@ void AreasNear(int list, float x, float z, float margin, std::vector<int32_t>* o
             }
         }
     }
-    std::sort(out->begin(), out->end());
+    for (size_t w = 0; w < g.taken.size(); ++w) {
+        for (uint64_t bits = g.taken[w]; bits != 0; bits &= bits - 1)
+            out->push_back(int32_t(w * 64 + size_t(std::countr_zero(bits))));
+    }
+}
+
+std::vector<AreaRun> g_areaRuns[2];
+
+void BuildAreaRuns(int list) {
+    const AreaList& l = g_areaLists[list];
+    std::vector<AreaRun>& runs = g_areaRuns[list];
+    runs.assign(size_t((l.count + kAreaRunLength - 1) / kAreaRunLength), AreaRun());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const int32_t first = int32_t(r) * kAreaRunLength, end = std::min(first + kAreaRunLength, l.count);
+        AreaRun& run = runs[r];
+        bool finite = true;
+        for (int32_t i = first; i < end; ++i) {
+            const AreaRecord& a = l.areas[i];
+            finite = finite && std::isfinite(a.radius) && std::isfinite(a.centre[0]) && std::isfinite(a.centre[1]) &&
+                     std::isfinite(a.centre[2]);
+        }
+        if (!finite) continue;
+        // The middle of the centres' box; the reach, worked out in double from it, is then
+        // widened by a part in a million so that no member lies outside it by rounding.
+        for (int k = 0; k < 3; ++k) {
+            double lo = l.areas[first].centre[k], hi = lo;
+            for (int32_t i = first; i < end; ++i) {
+                lo = std::min(lo, double(l.areas[i].centre[k]));
+                hi = std::max(hi, double(l.areas[i].centre[k]));
+            }
+            run.centre[k] = lo + (hi - lo) / 2.0;
+        }
+        run.radius = l.areas[first].radius;
+        for (int32_t i = first; i < end; ++i) {
+            const AreaRecord& a = l.areas[i];
+            const double dx = a.centre[0] - run.centre[0], dy = a.centre[1] - run.centre[1],
+                         dz = a.centre[2] - run.centre[2];
+            run.reach = std::max(run.reach, std::sqrt(dx * dx + dy * dy + dz * dz) * (1.0 + 1e-6));
+            run.radius = std::max(run.radius, double(a.radius));
+        }
+        run.bounded = std::isfinite(run.reach);
+    }
 }
 
 std::vector<CourseTableRow> g_rows[3];
@@ -503,9 +541,16 @@ void set_stream_area_list(int list, const AreaRecord* areas, const int32_t* entr
     if (list < 0 || list > 1) return;
     g_areaLists[list] = {areas, entries, areas != nullptr && entries != nullptr ? count : 0};
     BuildAreaGrid(list);
+    BuildAreaRuns(list);
 }
 
 int32_t get_stream_area_count(int list) { return list >= 0 && list <= 1 ? g_areaLists[list].count : 0; }
+
+AreaRuns get_stream_area_runs(int list) {
+    if (list < 0 || list > 1) return {};
+    const AreaList& l = g_areaLists[list];
+    return {l.areas, l.count, g_areaRuns[list].data()};
+}
 
 void set_stream_prepared_model(int entry, const void* data) {
     if (entry < 0) return;

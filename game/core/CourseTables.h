@@ -70,6 +70,23 @@ const CourseLink* get_course_path_link(int path);
 void set_stream_area_list(int list, const AreaRecord* areas, const int32_t* entries, int32_t count);
 int32_t get_stream_area_count(int list);
 
+// The areas of a list taken in runs of consecutive indices (0-7, 8-15 ...), each run with a
+// sphere round its areas' centres, taken when the list is set: a view test that turns the
+// whole run away is made once for the run instead of once for each of its areas.
+constexpr int kAreaRunLength = 8;
+struct AreaRun {
+    double centre[3] = {};
+    double reach = 0.0;   // from the centre to the furthest centre of the run's areas
+    double radius = 0.0;  // the largest radius of the run's areas
+    bool bounded = false; // every centre and radius of the run finite
+};
+struct AreaRuns {
+    const AreaRecord* areas = nullptr; // the records the runs were taken from
+    int32_t count = 0;                 // areas
+    const AreaRun* runs = nullptr;     // run r holds areas r x kAreaRunLength onwards
+};
+AreaRuns get_stream_area_runs(int list);
+
 void draw_stream_area(int area, int list, float distance);
 void request_stream_area(int area, int list, float distance);
 int find_area_blocks(int need, int list);

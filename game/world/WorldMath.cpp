@@ -217,17 +217,18 @@ CachedBasis g_cachedBases[kCachedBases];
 
 void basisFromAngles(WorldBasis* out, int32_t pitch, int32_t yaw, int32_t roll) {
     // Without a matrix stack nothing is worked out, and nothing written.
-    if (tlGetMatrix(nullptr) == nullptr) return;
+    if (g_tevraMatrixMgr == nullptr || !g_tevraMatrixMgr->HasCurrent()) return;
     CachedBasis& c = g_cachedBases[uint32_t(yaw ^ (pitch * 7) ^ (roll * 13)) % kCachedBases];
     if (!c.valid || c.pitch != pitch || c.yaw != yaw || c.roll != roll) {
-        if (!tlPushIdentity()) return;
-        tlRotateY(yaw);
-        tlRotateX(pitch);
-        tlRotateZ(roll);
-        WorldBasis b{};
-        storeBasis(&b);
-        tlPopMatrix(1);
-        c = {true, pitch, yaw, roll, b.forward, b.up};
+        // The stack's own steps (an identity pushed, then turned about y, x and z, each turn
+        // multiplied in front) made on a matrix of its own: the same products, bit for bit,
+        // without the push and the pop. A full stack, where the push would fail, still
+        // writes nothing.
+        if (!g_tevraMatrixMgr->CanPush()) return;
+        TlMatrix m = TlMatrixProduct(TlRotationY(TlAngleToRadians(yaw)), TlMatrixIdentity());
+        m = TlMatrixProduct(TlRotationX(TlAngleToRadians(pitch)), m);
+        m = TlMatrixProduct(TlRotationZ(TlAngleToRadians(roll)), m);
+        c = {true, pitch, yaw, roll, {m.m[8], m.m[9], m.m[10]}, {m.m[4], m.m[5], m.m[6]}};
     }
     out->forward = c.forward;
     out->up = c.up;

@@ -43,6 +43,9 @@ public:
 
     // Null while no stack is current (before Reset or Select).
     TlMatrix* Top();
+    // Whether a stack is current, and whether Push would find room on it.
+    bool HasCurrent() const { return current_ != nullptr; }
+    bool CanPush() const { return current_ != nullptr && current_->count < kStackDepth; }
     TlMatrix* ModelTop() { return &model_.entries[model_.count - 1]; }
     TlMatrix* ViewTop() { return &view_.entries[view_.count - 1]; }
     TlMatrix* ProjectionTop() { return &projection_.entries[projection_.count - 1]; }

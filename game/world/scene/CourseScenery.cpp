@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "game/core/GameLinks.h"
@@ -231,8 +232,21 @@ void drawArcade() {
         const int32_t first = kSectorBoundaries[list][(c + kGuideSectorCount - 2) % kGuideSectorCount] + 1;
         const int32_t last = kSectorBoundaries[list][(c + 1) % kGuideSectorCount];
         const int32_t span = ((last - first) % count + count) % count + 1;
+        // Most candidates lie out of view, and neighbours in the list lie near each other:
+        // a run out of view as a whole is passed over without testing its areas one by one.
+        const AreaRuns runs = get_stream_area_runs(list);
+        const bool byRun = runs.runs != nullptr && runs.areas == areas.records && runs.count == areas.count;
+        int32_t runInView = -1;
         for (int32_t k = 0; k < span; ++k) {
             const int32_t area = (first + k) % count;
+            if (byRun && area < runs.count && area / kAreaRunLength != runInView) {
+                const int32_t run = area / kAreaRunLength;
+                if (!areaRunMayBeInView(runs.runs[run])) {
+                    k += std::min((run + 1) * kAreaRunLength, runs.count) - 1 - area;
+                    continue;
+                }
+                runInView = run;
+            }
             if (list == 0 && carNode >= 127 && carNode <= 134 && area >= 94) continue;
             if (list == 1) {
                 if (carNode >= 62 && carNode <= 76 && area < 40) continue;
@@ -433,6 +447,62 @@ int findGuideSector(const int32_t* starts, int count, int node) {
     return lo;
 }
 
+namespace {
+// What a run test needs of the model-view and the cone, worked out again only when either
+// differs byte for byte from the last one seen: within a frame's candidates they stay put.
+struct RunViewTerms {
+    TlMatrix modelView{};
+    float a = 0.0f, b = 0.0f;
+    bool known = false;
+    bool usable = false; // finite, affine, and a cone the bound holds for
+    double sx = 0.0, sz = 0.0;
+};
+RunViewTerms runViewTerms;
+
+const RunViewTerms& termsFor(const TlMatrix& modelView) {
+    RunViewTerms& t = runViewTerms;
+    if (t.known && std::memcmp(&t.modelView, &modelView, sizeof modelView) == 0 &&
+        std::memcmp(&t.a, &FrustumInvSin, sizeof(float)) == 0 && std::memcmp(&t.b, &FrustumInvTan, sizeof(float)) == 0)
+        return t;
+    t.known = true;
+    t.modelView = modelView;
+    t.a = FrustumInvSin;
+    t.b = FrustumInvTan;
+    const float* m = modelView.m;
+    t.usable = std::isfinite(t.a) && t.a >= 0.0f && std::isfinite(t.b);
+    for (int i = 0; i < 16; ++i) t.usable = t.usable && std::isfinite(m[i]);
+    // A projective model-view divides the areas' view points by w: not bounded here.
+    t.usable = t.usable && m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+    auto length = [](double p, double q, double r) { return std::sqrt(p * p + q * q + r * r); };
+    t.sx = length(m[0], m[4], m[8]);
+    t.sz = length(m[2], m[6], m[10]);
+    return t;
+}
+} // namespace
+
+// An area passes when radius x a - z > |x| x b in view space (a = 1 / sin, b = 1 / tan of the
+// half cone). Under an affine model-view, x and z are dot products of the centre with two
+// columns of the linear part: an area whose centre lies within reach of the run's centre C
+// lies within reach x |column| of C's view x and z, so its test value is at most the run's
+// largest radius x a - z(C) - b |x(C)| + reach x (|z column| + |b| |x column|). When that,
+// widened by far more than the rounding of the areas' float tests, is below zero, every
+// area of the run fails.
+bool areaRunMayBeInView(const AreaRun& run) {
+    if (!run.bounded || g_tevraMatrixMgr == nullptr) return true;
+    const RunViewTerms& t = termsFor(g_tevraMatrixMgr->GetModelView());
+    if (!t.usable) return true;
+    const float* m = t.modelView.m;
+    const double a = t.a, b = std::fabs(double(t.b)), spread = t.sz + b * t.sx;
+    const double* C = run.centre;
+    const double x = C[0] * m[0] + C[1] * m[4] + C[2] * m[8] + m[12];
+    const double z = C[0] * m[2] + C[1] * m[6] + C[2] * m[10] + m[14];
+    const double widest = run.radius * a - z - double(t.b) * std::fabs(x) + run.reach * spread;
+    const double size = std::fabs(run.radius * a) +
+                        spread * (std::fabs(C[0]) + std::fabs(C[1]) + std::fabs(C[2]) + run.reach) +
+                        std::fabs(double(m[14])) + b * std::fabs(double(m[12]));
+    return !(widest + 1e-4 * size + 1.0 < 0.0);
+}
+
 int isAreaInDrawRange(int area, int n, int list, float distance, float viewX, float radius) {
     if (list < 0 || list > 1 || area < 0 || area >= get_stream_area_count(list)) return 0;
     const float d = distance / scale();
@@ -489,15 +559,26 @@ void drawCourse() {
 void animateScenery() {
     if (course_kind == COURSE_ARENA) return;
     const TlVector e = eye();
+    // Each shadow is cast under an identity on the model stack, and nothing touches the
+    // stack between them: one identity serves them all. Only a full stack, where the push
+    // fails and each pop takes the caller's matrix, goes shadow by shadow.
+    bool underIdentity = false;
     for (int i = shadowFirst; i <= shadowEnd; ++i) {
         const uint32_t model = sceneryModel(i);
         TlVector c;
         if (!modelCentre(model, &c) || !(distanceTo(c, e) < 3000.0f)) continue;
-        tlSelectMatrixStack(TL_MATRIX_MODEL);
-        tlPushIdentity();
+        if (!underIdentity) {
+            tlSelectMatrixStack(TL_MATRIX_MODEL);
+            underIdentity = tlPushIdentity() != 0;
+            if (!underIdentity) {
+                tlDrawShadow(uintptr_t(model), 1, 1);
+                tlPopMatrix(1);
+                continue;
+            }
+        }
         tlDrawShadow(uintptr_t(model), 1, 1);
-        tlPopMatrix(1);
     }
+    if (underIdentity) tlPopMatrix(1);
     if (course_kind == COURSE_ORIGINAL) {
         animateObject(kAnimatedObjectA, 49, 0, true, 0, 3000.0f);
         animateObject(kAnimatedObjectB, 79, 1, false, 1, 3000.0f);

@@ -66,6 +66,10 @@ void animateScenery();
 void blinkSigns();
 void drawSectorDecorations();
 int isAreaInDrawRange(int area, int cameraNode, int list, float distance, float viewX, float radius);
+// False only when no area of the run can pass the view test under the current model-view
+// and view cone, rounding included; true whenever it cannot tell.
+struct AreaRun;
+bool areaRunMayBeInView(const AreaRun& run);
 int findGuideSector(const int32_t* starts, int count, int node);
 void registerSceneModels();
 

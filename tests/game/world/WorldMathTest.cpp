@@ -182,6 +182,35 @@ TEST_F(WorldMatrixTest, KeptBasesMatchTheStackRotations) {
     EXPECT_EQ(std::memcmp(tlGetMatrix(nullptr), &before, sizeof(TlMatrix)), 0);
 }
 
+// With no stack current, or with the current one full (where the push of the stack's own
+// steps fails), a basis not yet kept is not worked out and nothing is written.
+TEST_F(WorldMatrixTest, NoBasisWithoutRoomOnTheStack) {
+    const WorldBasis untouched{{9, 9, 9}, {8, 8, 8}, {}};
+    auto sameAsUntouched = [&](const WorldBasis& b) {
+        return std::memcmp(&b.forward, &untouched.forward, sizeof(TlVector)) == 0 &&
+               std::memcmp(&b.up, &untouched.up, sizeof(TlVector)) == 0;
+    };
+    int pushed = 0;
+    while (tlPushIdentity() != 0) ++pushed;
+    WorldBasis b = untouched;
+    basisFromAngles(&b, 0x123, 0x4567, 0x89);
+    EXPECT_TRUE(sameAsUntouched(b)) << "a full stack";
+    tlPopMatrix(pushed);
+    basisFromAngles(&b, 0x123, 0x4567, 0x89);
+    EXPECT_FALSE(sameAsUntouched(b)) << "room again";
+
+    TevraMatrixMgr* const published = g_tevraMatrixMgr;
+    TevraMatrixMgr unselected;
+    g_tevraMatrixMgr = &unselected;
+    b = untouched;
+    basisFromAngles(&b, 0x123, 0x4567, 0x89);
+    EXPECT_TRUE(sameAsUntouched(b)) << "no stack current, even for a kept basis";
+    g_tevraMatrixMgr = nullptr;
+    basisFromAngles(&b, 0x124, 0x4567, 0x89);
+    EXPECT_TRUE(sameAsUntouched(b)) << "no stack at all";
+    g_tevraMatrixMgr = published;
+}
+
 // A placed matrix is pushed whole: it must hold, bit for bit, what a pushed identity moved to
 // the place (and turned) holds, zeros' signs too, and leave the caller's matrix as it was.
 TEST_F(WorldMatrixTest, PlacedMatricesAreWhatTheStackMakesOfAMoveAndATurn) {

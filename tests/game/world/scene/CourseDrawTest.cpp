@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
+#include "game/world/WorldMath.h"
 #include "game/core/RoadPaths.h"
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/GameCamera.h"
@@ -75,8 +78,17 @@ protected:
         g_CameraWork.outEye = {0.0f, 0.0f, 10.0f * float(cameraNode)};
         for (auto& list : g_StageTables.kinds[0].areas)
             for (AreaRecord& a : list) a.centre[2] = g_CameraWork.outEye.z;
+        Republish();
         g_CameraWork.fov = 60.0f;
         g_CarWork.roadPathIndex = carNode;
+        return Drawn(cameraNode);
+    }
+    // The areas are indexed by place when a list is set: moved areas are set again.
+    void Republish() {
+        for (int l = 0; l < 2; ++l)
+            set_stream_area_list(l, g_StageTables.kinds[0].areas[l].data(), entries[l].data(), kArcadeAreaCounts[l]);
+    }
+    std::set<int> Drawn(int cameraNode) {
         drawCourse();
         std::set<int> got;
         for (int b = 0; b < kStreamBlockCount; ++b) {
@@ -128,6 +140,148 @@ TEST_F(CourseDrawTest, SectorRangesWrapAndSkipByTheCarsNode) {
         // A node with no visibility row (none are loaded here) falls back to its range.
         EXPECT_EQ(Frame(c.cameraNode, c.carNode), c.want) << c.what;
     }
+}
+
+// A view along the ground from eye towards the heading (binary angle about y), loaded as the
+// view stack's top with the model stack's top the identity, as the race's camera leaves them.
+void LookFrom(const TlVector& eye, int32_t heading, float fov) {
+    float s = 0.0f, c = 0.0f;
+    tlSinCos(heading, &s, &c);
+    TlVector from = eye;
+    const TlVector to = {eye.x + 1000.0f * s, eye.y - 50.0f, eye.z + 1000.0f * c};
+    tlSelectMatrixStack(TL_MATRIX_VIEW);
+    tlLookAt(&from, &to, 0);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    tlLoadIdentity();
+    tlUpdateModelView();
+    setFrustumFov(fov);
+}
+
+// The per-area view test of the candidate loop, for the oracle.
+bool AreaPassesTheViewTest(const AreaRecord& a) {
+    const TlVector c = {a.centre[0], a.centre[1], a.centre[2]};
+    TlVector v = c;
+    tlTransformToViewSpace(&c, &v);
+    return inFrustumView(&v, a.radius) != 0;
+}
+
+TEST_F(CourseDrawTest, RunsOutOfViewLeaveOutOnlyAreasTheViewTestWouldRefuse) {
+    // Areas strewn over the city (neighbours in the list near each other, as a city's
+    // lists are made, with some runs spread wide and a few huge areas), the camera at
+    // several places looking several ways: the areas drawn are those the plain test of
+    // each candidate gives.
+    uint32_t seed = 12345u;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * float((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int l = 0; l < 2; ++l) {
+        std::vector<AreaRecord>& areas = g_StageTables.kinds[0].areas[l];
+        for (size_t i = 0; i < areas.size(); ++i) {
+            const float spread = i % 40 < 8 ? 6000.0f : 900.0f;
+            const float cx = float(int(i / 8) % 6) * 2500.0f - 6000.0f, cz = float(int(i / 48)) * 2500.0f - 6000.0f;
+            const float radius = i % 61 == 0 ? 5000.0f : next(20.0f, 700.0f);
+            areas[i] = {radius, {cx + next(-spread, spread), next(-30.0f, 80.0f), cz + next(-spread, spread)}, 1};
+        }
+    }
+    Republish();
+    g_CameraWork.fov = 60.0f;
+    g_CarWork.roadPathIndex = 100; // no list, no node filter
+    int drawnInAll = 0;
+    for (int node : {20, 100, 199, 300}) {
+        for (int32_t heading : {0, 0x2000, 0x5555, 0x8000, 0xC100}) {
+            for (float fov : {50.0f, 90.0f}) {
+                reset_area_streaming();
+                g_CameraWork.outEye = {float(node % 7) * 900.0f - 3000.0f, 60.0f, float(node) * 10.0f - 2000.0f};
+                // The guide node is the path point nearest the eye: the path runs along z.
+                points.assign(points.size(), 0.0f);
+                for (int i = 0; i < kNodes; ++i) {
+                    points[size_t(3 * i)] = g_CameraWork.outEye.x;
+                    points[size_t(3 * i + 2)] = g_CameraWork.outEye.z + 10.0f * float(i - node);
+                }
+                LookFrom(g_CameraWork.outEye, heading, fov);
+                const std::set<int> got = Drawn(node);
+                ASSERT_EQ(CameraGuideNode, node);
+                const int sector = findGuideSector(kGuideSectorStarts, kGuideSectorCount, node);
+                std::set<int> want;
+                for (int l = 0; l < 2; ++l) {
+                    const int count = kArcadeAreaCounts[l];
+                    const int first =
+                        (kSectorBoundaries[l][(sector + kGuideSectorCount - 2) % kGuideSectorCount] + 1) % count;
+                    const int last = kSectorBoundaries[l][(sector + 1) % kGuideSectorCount];
+                    for (int key : Range(l, first, last, count)) {
+                        const AreaRecord& a = g_StageTables.kinds[0].areas[l][size_t(key % 1000)];
+                        if (!AreaPassesTheViewTest(a)) continue;
+                        const float dx = a.centre[0] - g_CameraWork.outEye.x, dy = a.centre[1] - g_CameraWork.outEye.y,
+                                    dz = a.centre[2] - g_CameraWork.outEye.z;
+                        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+                        TlVector v;
+                        const TlVector c = {a.centre[0], a.centre[1], a.centre[2]};
+                        tlTransformToViewSpace(&c, &v);
+                        if (isAreaInDrawRange(key % 1000, node, l, d, v.x, a.radius) != 0) want.insert(key);
+                    }
+                }
+                EXPECT_EQ(got, want) << "node " << node << " heading " << heading << " fov " << fov;
+                drawnInAll += int(got.size());
+            }
+        }
+    }
+    EXPECT_GT(drawnInAll, 40) << "the views see something";
+}
+
+TEST_F(CourseDrawTest, ARunIsTurnedAwayOnlyWhenEachOfItsAreasIs) {
+    // Runs against views of every kind: when the run's test says "out", each of its areas
+    // fails its own test; runs well behind the eye are found out.
+    uint32_t seed = 777u;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * float((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    int turnedAway = 0, tried = 0;
+    std::vector<AreaRecord>& areas = g_StageTables.kinds[0].areas[0];
+    for (int view = 0; view < 40; ++view) {
+        const TlVector eye = {next(-5000.0f, 5000.0f), next(0.0f, 200.0f), next(-5000.0f, 5000.0f)};
+        LookFrom(eye, int32_t(next(0.0f, 65535.0f)), next(30.0f, 120.0f));
+        if (view % 4 == 3) { // a scaled model top: the stretch counts
+            tlScale(next(0.5f, 2.0f), next(0.5f, 2.0f), next(0.5f, 2.0f));
+            tlUpdateModelView();
+        }
+        float cx = 0.0f, cz = 0.0f, spread = 0.0f;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            if (i % kAreaRunLength == 0) {
+                cx = eye.x + next(-8000.0f, 8000.0f);
+                cz = eye.z + next(-8000.0f, 8000.0f);
+                spread = i % 32 < 8 ? next(1000.0f, 4000.0f) : next(1.0f, 600.0f);
+            }
+            areas[i] = {
+                next(1.0f, 800.0f), {cx + next(-spread, spread), next(-100.0f, 100.0f), cz + next(-spread, spread)}, 1};
+        }
+        Republish();
+        const AreaRuns runs = get_stream_area_runs(0);
+        ASSERT_EQ(runs.count, kArcadeAreaCounts[0]);
+        for (int r = 0; r * kAreaRunLength < runs.count; ++r) {
+            ++tried;
+            if (areaRunMayBeInView(runs.runs[r])) continue;
+            ++turnedAway;
+            for (int i = r * kAreaRunLength; i < std::min((r + 1) * kAreaRunLength, runs.count); ++i)
+                EXPECT_FALSE(AreaPassesTheViewTest(areas[size_t(i)])) << "view " << view << " area " << i;
+        }
+    }
+    EXPECT_GT(turnedAway, tried / 5) << "runs out of view are found";
+
+    // What the run test cannot vouch for is kept.
+    LookFrom({0.0f, 0.0f, 0.0f}, 0, 60.0f);
+    for (size_t i = 0; i < areas.size(); ++i) areas[i] = {10.0f, {0.0f, 0.0f, -5000.0f - float(i)}, 1};
+    areas[3].centre[1] = std::numeric_limits<float>::quiet_NaN();
+    Republish();
+    const AreaRuns runs = get_stream_area_runs(0);
+    EXPECT_FALSE(areaRunMayBeInView(runs.runs[1])) << "a run behind the eye";
+    EXPECT_TRUE(areaRunMayBeInView(runs.runs[0])) << "a run with a centre not a number";
+    TlMatrix projective = *tlGetMatrix(nullptr);
+    projective.m[11] = -1.0f;
+    tlLoadMatrix(&projective);
+    tlUpdateModelView();
+    EXPECT_TRUE(areaRunMayBeInView(runs.runs[1])) << "a model-view that divides by w";
 }
 
 TEST_F(CourseDrawTest, VisibilityListsReplaceTheRangeAndAreCheckedAgainstTheAreaCount) {
