@@ -41,6 +41,7 @@
 #include "game/core/WyxBridge.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/engine/rendercore/GLApi.h"
 #include "game/world/CarWork.h"
@@ -416,6 +417,7 @@ int RunRace(const Options& o) {
     std::string renderer;
     Clock::time_point tickStart;
     Memory memoryAtEnd;
+    int texturesUploaded = 0, texturesLoaded = 0;
     bool screenshotNext = false;
     double processCpuStart = 0, processCpu = 0;
     // The device's GL calls over the timed frames (paused frames too), by function.
@@ -504,6 +506,10 @@ int RunRace(const Options& o) {
         if (logic.size() % 64 == 1) eventsMax = std::max(eventsMax, LiveEvents());
         if (int(logic.size()) >= o.frames) {
             memoryAtEnd = ReadMemory();
+            if (g_tevraTextureMgr != nullptr) {
+                texturesUploaded = g_tevraTextureMgr->CountUploadedSlots();
+                texturesLoaded = g_tevraTextureMgr->CountLoadedSlots();
+            }
             if (!o.smaps.empty()) {
                 // Read as a stream: the file's size in /proc is 0.
                 std::ifstream in("/proc/self/smaps");
@@ -568,6 +574,8 @@ int RunRace(const Options& o) {
                  double(memoryAtEnd.fileKiB) / 1024.0);
     std::fprintf(g_out, "    malloc: %.1f MiB in use (%.1f MiB of it in blocks of their own), %.1f MiB held free\n",
                  memoryAtEnd.mallocUsedMiB, memoryAtEnd.mallocMappedMiB, memoryAtEnd.mallocFreeMiB);
+    std::fprintf(g_out, "    texture slots at the end: %d uploaded, %d loaded and never drawn\n", texturesUploaded,
+                 texturesLoaded);
     return 0;
 }
 

@@ -41,7 +41,7 @@ void TevraFontMgr::LoadFont(int n, int font, const char* path, int width, int he
     f.textureWidth = width;
     f.textureHeight = height;
     f.proportional = -1;
-    if (slot->texture != nullptr) return;
+    if (slot->HasTexture()) return;
 
     auto* texture = new Quelm::RenderCore::Texture();
     slot->texture = texture;

@@ -108,7 +108,7 @@ void TevraModelMgr::DrawList(TevraModelInstance* instance, int list, bool blende
     const TlMatrix m = TlMatrixProduct(instance->modelMatrix, r->GetViewMatrix());
     for (TevraMesh* mesh : model->lists[list]) {
         const TevraMeshState& s = mesh->state;
-        if (s.slot != nullptr && s.slot->texture == nullptr) continue;
+        if (s.slot != nullptr && !s.slot->HasTexture()) continue;
         if (instance->clipping == 1) {
             const TlVector c = TlTransformCoord(s.sphere.centre, m);
             if (tlIsSphereVisible(&c, s.sphere.radius) == 0) continue;
@@ -148,7 +148,7 @@ void TevraModelMgr::DrawList(TevraModelInstance* instance, int list, bool blende
 
         if (s.hasTexture != 0) {
             r->SetShadingVariant(s.shading);
-            r->SetTexture(0, s.slot->texture, s.sampler);
+            r->SetTexture(0, g_tevraTextureMgr->TextureForDraw(s.slot), s.sampler);
         } else {
             r->SetShadingVariant(99);
             r->SetTexture(0, nullptr, kUntexturedSampler);

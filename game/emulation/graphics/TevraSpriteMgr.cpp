@@ -44,8 +44,8 @@ void Range(int kind, float size, float* low, float* high) {
 using namespace TevraDraw;
 
 Texture* TextureOf(int index) {
-    TevraTextureSlot* slot = SlotOf(index);
-    return slot != nullptr ? slot->texture : nullptr;
+    TevraTextureMgr* textures = g_tevraTextureMgr;
+    return textures != nullptr ? textures->TextureForDraw(textures->GetSlot(index)) : nullptr;
 }
 
 int TrianglesOf(int vertexCount) { return vertexCount >= 3 ? vertexCount - 2 : 0; }
@@ -145,7 +145,7 @@ double TevraSpriteMgr::SortKey(float depth) const {
 
 int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
     TevraTextureSlot* slot = SlotOf(sprite.textureSlot);
-    if (slot == nullptr || slot->texture == nullptr) return 0;
+    if (slot == nullptr || !slot->HasTexture()) return 0;
     TevraSpriteVertex* v = Reserve(4);
     if (v == nullptr) return 0;
 

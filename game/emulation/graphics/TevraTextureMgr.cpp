@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/tlSystem.h"
@@ -78,14 +79,39 @@ bool IsPaletteKind(uint32_t format) {
     return kind == TL_TEX_PALETTE4 || kind == TL_TEX_PALETTE8;
 }
 
+// Palette entries a texture's indices reach from its offset.
+size_t PaletteSpan(uint32_t format) {
+    switch (TlTextureStorageKind(format)) {
+    case TL_TEX_PALETTE4:
+    case TL_TEX_PALETTE4_MIPMAP: return 16;
+    case TL_TEX_PALETTE8:
+    case TL_TEX_PALETTE8_MIPMAP: return 256;
+    default: return 0;
+    }
+}
+
 } // namespace
+
+struct TevraPendingUpload {
+    std::vector<uint8_t> source;
+    // The palette entries from the texture's offset on, as they stood at loading; the
+    // conversion reads them from offset 0 (-1: the offset reached no entry).
+    std::vector<uint16_t> palette;
+    int paletteOffset = 0;
+    int allLevels = 0;
+    int mipmap = 0;
+    int keep32 = 0;
+};
 
 // Most of the 0x4400 slots are never filled in a session; a zeroed table leaves their pages
 // untaken until a slot is written.
 TevraTextureMgr::TevraTextureMgr() : slots_(kTevraTextureSlots) { g_tevraTextureSlots = slots_.get(); }
 
 TevraTextureMgr::~TevraTextureMgr() {
-    for (int i = 0; i < kTevraTextureSlots; ++i) DestroySlotTexture(&slots_[i].texture);
+    for (int i = 0; i < kTevraTextureSlots; ++i) {
+        DropPending(slots_[i]);
+        DestroySlotTexture(&slots_[i].texture);
+    }
     modelBases_.clear();
     if (g_tevraTextureSlots == slots_.get()) g_tevraTextureSlots = nullptr;
 }
@@ -109,7 +135,83 @@ void TevraTextureMgr::TakeDescriptor(TevraTextureSlot& slot, const TlTextureDesc
     }
 }
 
+void TevraTextureMgr::DropPending(TevraTextureSlot& slot) {
+    delete slot.pending;
+    slot.pending = nullptr;
+}
+
+void TevraTextureMgr::LoadForDraw(TevraTextureSlot& slot, int allLevels, int paletteOffset, int mipmap) {
+    DropPending(slot);
+    DestroySlotTexture(&slot.texture);
+    slot.hasAlpha = 0;
+    if (!TevraTextureConverter::GivesPixels(slot.width, slot.height)) {
+        // A size the converter refuses never makes a device texture.
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_ERROR, "LoadTexture 0x%x failed.", slot.dataAddress);
+        return;
+    }
+    const auto* data = static_cast<const uint8_t*>(tlMapConsoleAddress(static_cast<uintptr_t>(slot.dataAddress)));
+    const size_t available = data != nullptr ? tlHostBytesAvailable(data) : 0;
+    auto* pending = new TevraPendingUpload();
+    const size_t bytes =
+        std::min(available, TevraTextureConverter::SourceBytes(slot.width, slot.height, slot.format, allLevels));
+    if (bytes > 0) pending->source.assign(data, data + bytes);
+    pending->paletteOffset = paletteOffset < 0 ? -1 : 0;
+    const size_t first = static_cast<size_t>(paletteOffset);
+    if (g_tevraPaletteTable != nullptr && paletteOffset >= 0 && first < kTevraPaletteEntries) {
+        const size_t count = std::min(PaletteSpan(slot.format), kTevraPaletteEntries - first);
+        pending->palette.assign(g_tevraPaletteTable->entries + first, g_tevraPaletteTable->entries + first + count);
+    }
+    pending->allLevels = allLevels;
+    pending->mipmap = mipmap;
+    pending->keep32 = tlKeepTextures32();
+    TevraTextureConverter converter(pending->palette.empty() ? nullptr : pending->palette.data(),
+                                    pending->palette.size());
+    converter.ScanAlpha(pending->source.data(), pending->source.size(), slot.width, slot.height, slot.format, allLevels,
+                        pending->paletteOffset);
+    slot.hasAlpha = converter.hasAlpha;
+    slot.pending = pending;
+}
+
+void TevraTextureMgr::UploadPending(TevraTextureSlot& slot) {
+    const TevraPendingUpload& p = *slot.pending;
+    TevraTextureConverter converter(p.palette.empty() ? nullptr : p.palette.data(), p.palette.size());
+    converter.Convert(p.source.data(), p.source.size(), slot.width, slot.height, slot.format, p.allLevels,
+                      p.paletteOffset);
+    const size_t top = static_cast<size_t>(slot.width) * static_cast<size_t>(slot.height);
+    const uint32_t* pixels = nullptr;
+    if (converter.output != nullptr && converter.outputPixels >= top)
+        pixels = converter.output + (converter.outputPixels - top);
+    UploadTexture(&slot.texture, pixels, slot.hasAlpha, slot.width, slot.height, p.mipmap, p.keep32, slot.dataAddress);
+    DropPending(slot);
+}
+
+Texture* TevraTextureMgr::TextureForDraw(TevraTextureSlot* slot) {
+    if (slot == nullptr) return nullptr;
+    if (slot->pending != nullptr) UploadPending(*slot);
+    return slot->texture;
+}
+
+void TevraTextureMgr::SetSlotTexture(TevraTextureSlot* slot, Texture* texture) {
+    if (slot == nullptr) return;
+    DropPending(*slot);
+    DestroySlotTexture(&slot->texture);
+    slot->texture = texture;
+}
+
+int TevraTextureMgr::CountLoadedSlots() const {
+    int n = 0;
+    for (int i = 0; i < kTevraTextureSlots; ++i) n += slots_[i].pending != nullptr ? 1 : 0;
+    return n;
+}
+
+int TevraTextureMgr::CountUploadedSlots() const {
+    int n = 0;
+    for (int i = 0; i < kTevraTextureSlots; ++i) n += slots_[i].texture != nullptr ? 1 : 0;
+    return n;
+}
+
 void TevraTextureMgr::ConvertAndUpload(TevraTextureSlot& slot, int allLevels, int paletteOffset, int mipmap) {
+    DropPending(slot);
     const void* data = tlMapConsoleAddress(static_cast<uintptr_t>(slot.dataAddress));
     TevraTextureConverter converter(g_tevraPaletteTable != nullptr ? g_tevraPaletteTable->entries : nullptr,
                                     kTevraPaletteEntries);
@@ -192,10 +294,10 @@ int TevraTextureMgr::LoadList(const void* list, const int32_t* banks) {
         if (desc.data == kTlTextureListEnd) break;
         if (slot < 0 || slot >= kTevraTextureSlots) continue;
         TevraTextureSlot& s = slots_[slot];
-        if (s.texture != nullptr && s.dataAddress == desc.data) continue;
+        if (s.HasTexture() && s.dataAddress == desc.data) continue;
         TakeDescriptor(s, desc);
         const int offset = IsPaletteKind(desc.format) ? BankOffset(banks, i) : 0;
-        ConvertAndUpload(s, 0, offset, 0);
+        LoadForDraw(s, 0, offset, 0);
     }
     return 1;
 }
@@ -210,7 +312,7 @@ int TevraTextureMgr::ReleaseList(const void* list) {
         if (desc.data == kTlTextureListEnd || slot >= kTevraTextureSlots) break;
         if (slot < 0) continue;
         slots_[slot].dataAddress = 0;
-        DestroySlotTexture(&slots_[slot].texture);
+        SetSlotTexture(&slots_[slot], nullptr);
     }
     return 1;
 }
@@ -249,7 +351,7 @@ int TevraTextureMgr::LoadSlot(const void* list, const int32_t* banks, int index,
     TlTextureDesc desc;
     if (!ListEntryBeforeTerminator(list, index, &desc)) return 1;
     TevraTextureSlot& s = slots_[slotIndex];
-    if (s.texture != nullptr && s.dataAddress == desc.data && s.format == desc.format) return 1;
+    if (s.HasTexture() && s.dataAddress == desc.data && s.format == desc.format) return 1;
     TakeDescriptor(s, desc);
     // The bank value as it stands (no bank scaling here); a bank past the end of the memory
     // reaches no palette entry.
@@ -258,7 +360,7 @@ int TevraTextureMgr::LoadSlot(const void* list, const int32_t* banks, int index,
         int32_t bank = 0;
         offset = ReadBank(banks, static_cast<size_t>(index), &bank) ? bank : -1;
     }
-    ConvertAndUpload(s, TlTextureKindHasMipmaps(TlTextureStorageKind(desc.format)) ? 1 : 0, offset, 1);
+    LoadForDraw(s, TlTextureKindHasMipmaps(TlTextureStorageKind(desc.format)) ? 1 : 0, offset, 1);
     return 1;
 }
 
@@ -279,7 +381,7 @@ int TevraTextureMgr::LoadEntry(int slot, const TlTextureDesc& desc) {
     TevraTextureSlot& s = slots_[slot];
     TakeDescriptor(s, desc);
     const int mipmap = mipmapHook_ != nullptr ? mipmapHook_(desc.width, desc.height, desc.data) : 1;
-    ConvertAndUpload(s, 0, 0, mipmap);
+    LoadForDraw(s, 0, 0, mipmap);
     if (afterLoadHook_ != nullptr) afterLoadHook_(slot);
     return 1;
 }
@@ -296,7 +398,7 @@ int TevraTextureMgr::ReloadSlot(int slot) {
 void TevraTextureMgr::ReleaseSlot(int slot) {
     if (!ValidSlot(slot)) return;
     slots_[slot].dataAddress = 0;
-    DestroySlotTexture(&slots_[slot].texture);
+    SetSlotTexture(&slots_[slot], nullptr);
 }
 
 // ---------------------------------------------------------------- entry points

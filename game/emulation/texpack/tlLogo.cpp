@@ -64,8 +64,7 @@ void LoadLogo(TlSprite* sprite, int side, const char* file, int format) {
     ++g_logoLoads;
     TevraTextureSlot* slot = LogoSlot();
     if (slot == nullptr) return;
-    g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
-    slot->texture = new Quelm::RenderCore::Texture();
+    g_tevraTextureMgr->SetSlotTexture(slot, new Quelm::RenderCore::Texture());
     slot->width = side;
     slot->height = side;
     *sprite = LogoSprite();
@@ -84,7 +83,7 @@ void DrawLogo(TlSprite* sprite, float alpha) {
 
 void FreeLogo() {
     TevraTextureSlot* slot = LogoSlot();
-    if (slot != nullptr) g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
+    if (slot != nullptr) g_tevraTextureMgr->SetSlotTexture(slot, nullptr);
     g_logoShown = false;
     ++g_logoLoads;
 }

@@ -73,8 +73,7 @@ void ReplaceFromPack(TevraTextureSlot* slot, int id, int levels, int flags) {
         delete texture;
         return;
     }
-    g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
-    slot->texture = texture;
+    g_tevraTextureMgr->SetSlotTexture(slot, texture);
 }
 
 } // namespace

@@ -71,11 +71,11 @@ void DeriveLineHeight() {
 
 // Texture pixels of the slot a font draws from; false while the slot holds no texture.
 bool FontTextureSize(int slot, float* width, float* height) {
-    if (g_tevraTextureSlots == nullptr) return false;
-    const TevraTextureSlot& s = g_tevraTextureSlots[slot];
-    if (s.texture == nullptr || s.texture->GetWidth() <= 0 || s.texture->GetHeight() <= 0) return false;
-    *width = float(s.texture->GetWidth());
-    *height = float(s.texture->GetHeight());
+    if (g_tevraTextureMgr == nullptr) return false;
+    const Quelm::RenderCore::Texture* t = g_tevraTextureMgr->TextureForDraw(g_tevraTextureMgr->GetSlot(slot));
+    if (t == nullptr || t->GetWidth() <= 0 || t->GetHeight() <= 0) return false;
+    *width = float(t->GetWidth());
+    *height = float(t->GetHeight());
     return true;
 }
 

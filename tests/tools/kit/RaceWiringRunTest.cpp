@@ -15,6 +15,8 @@
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/shell/GameZV.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/engine/rendercore/RenderResource.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/menus/HelpOptions.h"
 #include "game/world/CarWork.h"
@@ -53,7 +55,26 @@ struct RaceSnapshot {
     bool modelsAreTheTables = false;
     const void* builtinTextures = nullptr;
     TlVector carAtStart{};
+    int texturesLoaded = 0;
+    int texturesUploaded = 0;
+    std::vector<std::string> textureSlotFaults;
 };
+
+// Texture slots as a race leaves them: a slot is loaded-not-uploaded or uploaded, never both,
+// and an uploaded console texture is as large as its slot says.
+void CheckTextureSlots(RaceSnapshot* s) {
+    ASSERT_NE(g_tevraTextureMgr, nullptr);
+    s->texturesLoaded = g_tevraTextureMgr->CountLoadedSlots();
+    s->texturesUploaded = g_tevraTextureMgr->CountUploadedSlots();
+    for (int i = 0; i < kTevraSceneTextureSlot; ++i) {
+        const TevraTextureSlot& slot = *g_tevraTextureMgr->GetSlot(i);
+        if (slot.pending != nullptr && slot.texture != nullptr)
+            s->textureSlotFaults.push_back("slot " + std::to_string(i) + " both loaded and uploaded");
+        if (slot.texture != nullptr && slot.dataAddress != 0 &&
+            (slot.texture->GetWidth() != slot.width || slot.texture->GetHeight() != slot.height))
+            s->textureSlotFaults.push_back("slot " + std::to_string(i) + " uploaded at another size");
+    }
+}
 
 RaceSnapshot Snapshot() {
     RaceSnapshot s;
@@ -84,6 +105,7 @@ RaceSnapshot Snapshot() {
     s.speedometerOption = SpeedometerOptionByte;
     s.speedometerFlag = g_SpeedometerFlag;
     s.carAtStart = g_CarWork.position;
+    CheckTextureSlots(&s);
     return s;
 }
 
@@ -142,6 +164,11 @@ TEST_F(RaceWiringRunTest, ARaceOnTheKitBindsEveryReadValueToTheGamesOwnVariable)
     EXPECT_EQ(s.startMode, kStartModeStandard);
     EXPECT_EQ(s.speedometerOption, 1);
     EXPECT_EQ(s.speedometerFlag, 1);
+    // Textures are uploaded when first drawn: the race has drawn some of its own, and most of
+    // the sprites it loaded (results, messages, menus) wait undrawn.
+    EXPECT_GT(s.texturesUploaded, 0);
+    EXPECT_GT(s.texturesLoaded, 200);
+    EXPECT_TRUE(s.textureSlotFaults.empty()) << s.textureSlotFaults.front();
 }
 
 TEST_F(RaceWiringRunTest, AnotherDayStartsBesideTheAlternateStartAndTheSpeedometerStaysOff) {

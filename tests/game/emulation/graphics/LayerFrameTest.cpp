@@ -52,7 +52,7 @@ protected:
         d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
         d.data = kTexels;
         tlDispStripLoadTexture(kGreenSlot, &d);
-        ASSERT_NE(g_tevraTextureSlots[kGreenSlot].texture, nullptr);
+        ASSERT_TRUE(g_tevraTextureSlots[kGreenSlot].HasTexture());
         ASSERT_GL_OK();
     }
 };
@@ -172,7 +172,7 @@ TEST_F(LayerFrameTest, PlainSpriteProgramDrawsWhatTheSpritePassDraws) {
     d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
     d.data = kMixed;
     tlDispStripLoadTexture(kMixedSlot, &d);
-    Quelm::RenderCore::Texture* texture = g_tevraTextureSlots[kMixedSlot].texture;
+    Quelm::RenderCore::Texture* texture = g_tevraTextureMgr->TextureForDraw(g_tevraTextureMgr->GetSlot(kMixedSlot));
     ASSERT_NE(texture, nullptr);
 
     using Quelm::RenderCore::RenderState;
