@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "game/core/GameState.h"
 #include "game/core/ProgramTables.h"
@@ -48,13 +51,87 @@ void drawModel(uint32_t address) {
 
 int levelOf(int level) { return std::clamp(level, 0, kTrafficLevels - 1); }
 
+// ---- matrices kept between frames
+
+// A matrix the draw makes from a few values (and, for a part, from the vehicle's matrix under
+// it), kept with the bits of everything it was made from. A parked or stopped vehicle asks for
+// the same matrices frame after frame: while those bits are unchanged the kept matrix is pushed
+// instead of being made again. Everything it is made from is in the key, so a kept matrix is
+// right for whichever vehicle asks with the same key.
+constexpr int kMatrixKeyWords = 16 + 6; // the matrix under it, then up to six values
+using MatrixKey = std::array<uint32_t, kMatrixKeyWords>;
+
+struct KeptMatrix {
+    bool valid = false;
+    MatrixKey key{};
+    TlMatrix matrix{};
+};
+
+// A placement's key: its values alone (it is made from the identity, not on the top).
+MatrixKey placementKey(const TlVector& at, TlAngle yaw, TlAngle pitch, TlAngle roll) {
+    MatrixKey k{};
+    k[16] = std::bit_cast<uint32_t>(at.x);
+    k[17] = std::bit_cast<uint32_t>(at.y);
+    k[18] = std::bit_cast<uint32_t>(at.z);
+    k[19] = uint32_t(yaw);
+    k[20] = uint32_t(pitch);
+    k[21] = uint32_t(roll);
+    return k;
+}
+
+// A part's key: the top it is made on, then its values.
+MatrixKey partKey(std::initializer_list<uint32_t> values) {
+    MatrixKey k{};
+    if (const TlMatrix* top = tlGetMatrix(nullptr)) std::memcpy(k.data(), top->m, sizeof top->m);
+    size_t i = 16;
+    for (uint32_t v : values) k[i++] = v;
+    return k;
+}
+
+// Pushes the kept matrix when its key is this one; otherwise `make` pushes and builds it (and
+// returns whether the push was made), and what it built is kept. A full stack keeps nothing
+// and leaves `make` to do what it always did.
+template <typename Make>
+void pushKept(KeptMatrix& kept, const MatrixKey& key, Make make) {
+    if (kept.valid && kept.key == key && tlPushMatrix(&kept.matrix) != 0) return;
+    const bool pushed = make() != 0;
+    const TlMatrix* top = tlGetMatrix(nullptr);
+    kept.valid = pushed && top != nullptr;
+    if (!kept.valid) return;
+    kept.key = key;
+    kept.matrix = *top;
+}
+
+// The kept matrices of one vehicle: its placement, its shadow's, its body's and its axles'.
+struct KeptVehicle {
+    KeptMatrix placement, shadow, body;
+    KeptMatrix axles[kTrafficWheelModels];
+};
+// One slot per car number, taken on the first draw; two cars on one slot only make their
+// matrices again.
+constexpr uint32_t kKeptVehicles = 128;
+std::vector<KeptVehicle> g_keptVehicles;
+
+// The turntables' matrices, each found by its centre.
+std::array<KeptMatrix, 2> g_keptTurntables;
+size_t g_nextTurntableSlot = 0;
+
+KeptVehicle& keptFor(const TrafficCar* car) {
+    if (g_keptVehicles.empty()) g_keptVehicles.resize(kKeptVehicles);
+    return g_keptVehicles[uint32_t(car->id) % kKeptVehicles];
+}
+
 // The shadow at the ground point under the vehicle, turned by the ground's attitude.
 void drawShadow(const TrafficCar* car, uint32_t model) {
     if (model == 0) return;
-    tlPushTranslation(car->position.x, car->groundHeight, car->position.z);
-    tlRotateY(car->groundYaw);
-    tlRotateX(car->groundPitch);
-    tlRotateZ(car->groundRoll);
+    const TlVector at{car->position.x, car->groundHeight, car->position.z};
+    pushKept(keptFor(car).shadow, placementKey(at, car->groundYaw, car->groundPitch, car->groundRoll), [&] {
+        const int pushed = tlPushTranslation(at.x, at.y, at.z);
+        tlRotateY(car->groundYaw);
+        tlRotateX(car->groundPitch);
+        tlRotateZ(car->groundRoll);
+        return pushed;
+    });
     drawModel(model);
     tlPopMatrix(1);
 }
@@ -62,18 +139,29 @@ void drawShadow(const TrafficCar* car, uint32_t model) {
 // Pushes the body's matrix: lifted by suspension and roll-over, pitched and rolled by the
 // body angles. The caller pops it.
 void pushBody(const TrafficCar* car) {
-    tlPushMatrix(nullptr);
-    tlTranslate(0.0f, car->suspensionLift + car->rollLift, 0.0f);
-    tlRotateX(car->bodyPitch);
-    tlRotateZ(car->bodyRoll);
+    const float lift = car->suspensionLift + car->rollLift;
+    const MatrixKey key =
+        partKey({std::bit_cast<uint32_t>(lift), uint32_t(int32_t(car->bodyPitch)), uint32_t(int32_t(car->bodyRoll))});
+    pushKept(keptFor(car).body, key, [&] {
+        const int pushed = tlPushMatrix(nullptr);
+        tlTranslate(0.0f, lift, 0.0f);
+        tlRotateX(car->bodyPitch);
+        tlRotateZ(car->bodyRoll);
+        return pushed;
+    });
 }
 
-void drawAxle(const TrafficWheel& w, TlAngle steer, float spin) {
+void drawAxle(KeptMatrix& kept, const TrafficWheel& w, TlAngle steer, float spin) {
     if (w.model == 0) return;
-    tlPushMatrix(nullptr);
-    tlTranslate(w.axle.x, w.axle.y, w.axle.z);
-    if (steer != 0) tlRotateY(steer);
-    if (spin != 0.0f) tlRotateXRad(spin);
+    const MatrixKey key = partKey({std::bit_cast<uint32_t>(w.axle.x), std::bit_cast<uint32_t>(w.axle.y),
+                                   std::bit_cast<uint32_t>(w.axle.z), uint32_t(steer), std::bit_cast<uint32_t>(spin)});
+    pushKept(kept, key, [&] {
+        const int pushed = tlPushMatrix(nullptr);
+        tlTranslate(w.axle.x, w.axle.y, w.axle.z);
+        if (steer != 0) tlRotateY(steer);
+        if (spin != 0.0f) tlRotateXRad(spin);
+        return pushed;
+    });
     drawModel(w.model);
     tlPopMatrix(1);
 }
@@ -221,6 +309,16 @@ const TrafficPaint* trafficPaint(int colour) {
 
 // ---- drawing (under the vehicle's matrix: position, yaw, pitch, roll)
 
+void pushVehicleMatrix(const TrafficCar* car) {
+    pushKept(keptFor(car).placement, placementKey(car->position, car->yaw, car->pitch, car->roll), [&] {
+        const int pushed = tlPushTranslation(car->position.x, car->position.y, car->position.z);
+        tlRotateY(car->yaw);
+        tlRotateX(car->pitch);
+        tlRotateZ(car->roll);
+        return pushed;
+    });
+}
+
 void drawTrafficCar(TrafficCar* car, int level) {
     car->wheelSpin += car->speed * 0.2f;
     const TrafficKindModels* m = trafficKindModels(car->kind);
@@ -242,7 +340,9 @@ void drawTrafficCar(TrafficCar* car, int level) {
     if (side2 >= 0) drawModel(m->lamps[1][l][side2]);
     tlPopMatrix(1);
     if (l != 0) return;
-    for (int w = 0; w < kTrafficWheelModels; ++w) drawAxle(m->wheels[w], w == 0 ? car->steering : 0, car->wheelSpin);
+    KeptVehicle& kept = keptFor(car);
+    for (int w = 0; w < kTrafficWheelModels; ++w)
+        drawAxle(kept.axles[w], m->wheels[w], w == 0 ? car->steering : 0, car->wheelSpin);
 }
 
 void drawRailVehicle(TrafficCar* car, int level) {
@@ -262,16 +362,28 @@ void drawRailVehicle(TrafficCar* car, int level) {
     drawModel(m->part[l]);
     drawFlares(*m);
     tlPopMatrix(1);
-    drawAxle(m->wheels[0], TlAngle(int16_t(car->steering)), 0.0f);
-    drawAxle(m->wheels[1], TlAngle(int16_t(car->rearSteer)), 0.0f);
+    KeptVehicle& kept = keptFor(car);
+    drawAxle(kept.axles[0], m->wheels[0], TlAngle(int16_t(car->steering)), 0.0f);
+    drawAxle(kept.axles[1], m->wheels[1], TlAngle(int16_t(car->rearSteer)), 0.0f);
 }
 
 void drawTurntable(const TlVector& centre, uint16_t angle) {
     // A course without its model image has nothing at that address.
     if (GetLoadedGameFileBytes(kCourseModelAddress) <= kTurntableModel - kCourseModelAddress) return;
     tlSelectMatrixStack(TL_MATRIX_MODEL);
-    tlPushTranslation(centre.x, centre.y, centre.z);
-    tlRotateY(angle);
+    const MatrixKey key = placementKey(centre, angle, 0, 0);
+    KeptMatrix* kept = nullptr;
+    for (KeptMatrix& k : g_keptTurntables)
+        if (k.valid && std::equal(k.key.begin() + 16, k.key.begin() + 19, key.begin() + 16)) kept = &k;
+    if (kept == nullptr) {
+        kept = &g_keptTurntables[g_nextTurntableSlot];
+        g_nextTurntableSlot = (g_nextTurntableSlot + 1) % g_keptTurntables.size();
+    }
+    pushKept(*kept, key, [&] {
+        const int pushed = tlPushTranslation(centre.x, centre.y, centre.z);
+        tlRotateY(angle);
+        return pushed;
+    });
     drawModel(kTurntableModel);
     tlPopMatrix(1);
 }
