@@ -102,19 +102,15 @@ void pushKept(KeptMatrix& kept, const MatrixKey& key, Make make) {
     kept.matrix = *top;
 }
 
-// The kept matrices of one vehicle: its placement, its shadow's, its body's and its axles'.
+// The kept matrices of one vehicle: its placement, its shadow's and its body's. An axle is
+// one move (and a turn when it steers or spins): keeping it would cost more than making it.
 struct KeptVehicle {
     KeptMatrix placement, shadow, body;
-    KeptMatrix axles[kTrafficWheelModels];
 };
 // One slot per car number, taken on the first draw; two cars on one slot only make their
 // matrices again.
 constexpr uint32_t kKeptVehicles = 128;
 std::vector<KeptVehicle> g_keptVehicles;
-
-// The turntables' matrices, each found by its centre.
-std::array<KeptMatrix, 2> g_keptTurntables;
-size_t g_nextTurntableSlot = 0;
 
 KeptVehicle& keptFor(const TrafficCar* car) {
     if (g_keptVehicles.empty()) g_keptVehicles.resize(kKeptVehicles);
@@ -151,17 +147,12 @@ void pushBody(const TrafficCar* car) {
     });
 }
 
-void drawAxle(KeptMatrix& kept, const TrafficWheel& w, TlAngle steer, float spin) {
+void drawAxle(const TrafficWheel& w, TlAngle steer, float spin) {
     if (w.model == 0) return;
-    const MatrixKey key = partKey({std::bit_cast<uint32_t>(w.axle.x), std::bit_cast<uint32_t>(w.axle.y),
-                                   std::bit_cast<uint32_t>(w.axle.z), uint32_t(steer), std::bit_cast<uint32_t>(spin)});
-    pushKept(kept, key, [&] {
-        const int pushed = tlPushMatrix(nullptr);
-        tlTranslate(w.axle.x, w.axle.y, w.axle.z);
-        if (steer != 0) tlRotateY(steer);
-        if (spin != 0.0f) tlRotateXRad(spin);
-        return pushed;
-    });
+    tlPushMatrix(nullptr);
+    tlTranslate(w.axle.x, w.axle.y, w.axle.z);
+    if (steer != 0) tlRotateY(steer);
+    if (spin != 0.0f) tlRotateXRad(spin);
     drawModel(w.model);
     tlPopMatrix(1);
 }
@@ -340,9 +331,7 @@ void drawTrafficCar(TrafficCar* car, int level) {
     if (side2 >= 0) drawModel(m->lamps[1][l][side2]);
     tlPopMatrix(1);
     if (l != 0) return;
-    KeptVehicle& kept = keptFor(car);
-    for (int w = 0; w < kTrafficWheelModels; ++w)
-        drawAxle(kept.axles[w], m->wheels[w], w == 0 ? car->steering : 0, car->wheelSpin);
+    for (int w = 0; w < kTrafficWheelModels; ++w) drawAxle(m->wheels[w], w == 0 ? car->steering : 0, car->wheelSpin);
 }
 
 void drawRailVehicle(TrafficCar* car, int level) {
@@ -362,28 +351,16 @@ void drawRailVehicle(TrafficCar* car, int level) {
     drawModel(m->part[l]);
     drawFlares(*m);
     tlPopMatrix(1);
-    KeptVehicle& kept = keptFor(car);
-    drawAxle(kept.axles[0], m->wheels[0], TlAngle(int16_t(car->steering)), 0.0f);
-    drawAxle(kept.axles[1], m->wheels[1], TlAngle(int16_t(car->rearSteer)), 0.0f);
+    drawAxle(m->wheels[0], TlAngle(int16_t(car->steering)), 0.0f);
+    drawAxle(m->wheels[1], TlAngle(int16_t(car->rearSteer)), 0.0f);
 }
 
 void drawTurntable(const TlVector& centre, uint16_t angle) {
     // A course without its model image has nothing at that address.
     if (GetLoadedGameFileBytes(kCourseModelAddress) <= kTurntableModel - kCourseModelAddress) return;
     tlSelectMatrixStack(TL_MATRIX_MODEL);
-    const MatrixKey key = placementKey(centre, angle, 0, 0);
-    KeptMatrix* kept = nullptr;
-    for (KeptMatrix& k : g_keptTurntables)
-        if (k.valid && std::equal(k.key.begin() + 16, k.key.begin() + 19, key.begin() + 16)) kept = &k;
-    if (kept == nullptr) {
-        kept = &g_keptTurntables[g_nextTurntableSlot];
-        g_nextTurntableSlot = (g_nextTurntableSlot + 1) % g_keptTurntables.size();
-    }
-    pushKept(*kept, key, [&] {
-        const int pushed = tlPushTranslation(centre.x, centre.y, centre.z);
-        tlRotateY(angle);
-        return pushed;
-    });
+    tlPushTranslation(centre.x, centre.y, centre.z);
+    tlRotateY(angle);
     drawModel(kTurntableModel);
     tlPopMatrix(1);
 }
