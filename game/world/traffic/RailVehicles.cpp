@@ -80,15 +80,13 @@ void aimAhead(TrafficCar* car, int wrap) {
 }
 
 void railFinish(TrafficCar* car) {
-    WorldBasis b{};
-    basisFromAngles(&b, int16_t(car->pitch), int16_t(car->yaw), int16_t(car->roll));
-    car->speed = car->velocity.x * b.forward.x + car->velocity.y * b.forward.y + car->velocity.z * b.forward.z;
+    const TlVector f = updateCarBasis(car);
+    car->speed = car->velocity.x * f.x + car->velocity.y * f.y + car->velocity.z * f.z;
     queueTrafficDraw(car);
     car->body.position = car->position;
     car->body.velocity = car->velocity;
     car->basis.angularVelocity = {car->basis.angularVelocity.x * 0.9f, car->basis.angularVelocity.y * 0.9f,
                                   car->basis.angularVelocity.z * 0.9f};
-    basisFromAngles(&car->basis, int16_t(car->pitch), int16_t(car->yaw), int16_t(car->roll));
     car->basis.nearPlayer = 0;
 }
 

@@ -10,6 +10,7 @@
 #include "game/core/EventList.h"
 #include "game/emulation/graphics/TlTypes.h"
 #include "game/world/CollisionBodies.h"
+#include "game/world/CourseCollision.h"
 
 // ---- kinds
 struct TrafficKind {
@@ -89,6 +90,19 @@ struct TrafficCar {
     int32_t hornCounter;
     int32_t nearMissState;
     uint32_t extraModel;
+    // The attitude whose axes `basis` holds, so that an unchanged attitude (a parked car's,
+    // a stopped one's) is not worked out again every frame.
+    uint16_t basisPitch, basisYaw, basisRoll;
+    bool basisKnown;
+    // The axes of its yaw alone (level ground), kept the same way.
+    bool levelKnown;
+    uint16_t levelYaw;
+    TlVector levelForward, levelUp;
+    // Where both axles of a long vehicle last found ground, and that ground: a vehicle standing
+    // still samples the same points frame after frame, and the course's ground does not move.
+    bool axleGroundKnown;
+    TlVector axleAt[2]; // front, rear
+    GroundInfo axleGround[2];
     // Who follows whom is kept as pointers, so a vehicle only ever writes into the nodes
     // that really are its own wagons or trailer, whatever else the event list holds.
     TrafficCar* wagons[kRailWagons]; // a rail lead's wagons, nearest first; null when missing
@@ -196,6 +210,10 @@ void lotCarEvent(EventNode* node, void*);
 void updateCarContact(TrafficCar* car);
 void updateTrafficRange(TrafficCar* car);
 void syncCarBody(TrafficCar* car, uint32_t oldFlags);
+// Brings the car's body axes to its attitude, working them out only when the attitude has
+// changed since they last were; returns the forward axis. Without a matrix stack nothing is
+// worked out: the axes stay as they were and the forward axis returned is zero.
+TlVector updateCarBasis(TrafficCar* car);
 int isTrafficCarSettled(const TrafficCar* car);
 void steerTowardTarget(TrafficCar* car);
 void driveCar(TrafficCar* car);
@@ -204,6 +222,8 @@ void bounceOnGround(TrafficCar* car);
 void updateCarAttitude(TrafficCar* car, const TlVector* velocityChange);
 void tryPullOut(TrafficCar* car);
 void interpolateJunctionCurve(TrafficCar* car, int32_t nextPath, int32_t nextNode);
+// Pushes the vehicle's placed matrix: its position, turned by its yaw, pitch and roll.
+void pushVehicleMatrix(const TrafficCar* car);
 void drawTrafficCar(TrafficCar* car, int level);
 void speedControl(TrafficCar* car, float target, float halveBelow, float brakeAbove);
 // rail: 0 road car, 1 cable car, 2 rail vehicle; liftFactor: the suspension lift decay.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "game/world/CollisionBodies.h"
 #include "game/world/citylife/Crowds.h"
@@ -10,6 +11,7 @@
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
 #include "game/core/RoadPaths.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
 #include "game/world/hud/Tips.h"
@@ -74,6 +76,31 @@ void forwardOf(const TrafficCar* car, WorldBasis* b) {
     basisFromAngles(b, int16_t(car->pitch), int16_t(car->yaw), int16_t(car->roll));
 }
 
+// The car's level axes: those of its yaw alone, kept for the yaw they were worked out for
+// (zero without a matrix stack, as basisFromAngles leaves them).
+WorldBasis levelBasis(TrafficCar* car) {
+    WorldBasis b{};
+    if (tlGetMatrix(nullptr) == nullptr) return b;
+    if (car->levelKnown && car->levelYaw == car->yaw) {
+        b.forward = car->levelForward;
+        b.up = car->levelUp;
+        return b;
+    }
+    basisFromAngles(&b, 0, int16_t(car->yaw), 0);
+    if (b.forward.x == 0 && b.forward.y == 0 && b.forward.z == 0 && b.up.x == 0 && b.up.y == 0 && b.up.z == 0) return b;
+    car->levelKnown = true;
+    car->levelYaw = car->yaw;
+    car->levelForward = b.forward;
+    car->levelUp = b.up;
+    return b;
+}
+
+bool sameAttitude(const TrafficCar* car) {
+    return car->basisKnown && car->basisPitch == car->pitch && car->basisYaw == car->yaw && car->basisRoll == car->roll;
+}
+
+bool sameBits(const TlVector& a, const TlVector& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 bool groundUnder(TrafficCar* car, float step) {
     const GroundInfo* g = getGroundInfo(&car->position, step);
     if (g == nullptr || g->attribute < 0) return false;
@@ -90,19 +117,35 @@ bool groundUnder(TrafficCar* car, float step) {
 // the vehicle lies along a crest or a ramp instead of pivoting on its middle. One axle
 // alone on ground gives that axle's ground.
 bool sampleAxleGround(TrafficCar* car, float distance) {
-    WorldBasis b{};
-    basisFromAngles(&b, 0, int16_t(car->yaw), 0);
+    const WorldBasis b = levelBasis(car);
     const TlVector front = {car->position.x + b.forward.x * distance, car->position.y,
                             car->position.z + b.forward.z * distance};
     const TlVector rear = {car->position.x - b.forward.x * distance, car->position.y,
                            car->position.z - b.forward.z * distance};
     GroundInfo f{}, r{};
-    const GroundInfo* g = getGroundInfo(&front, 30.0f);
-    const bool hasFront = g != nullptr && g->attribute >= 0;
-    if (hasFront) f = *g;
-    g = getGroundInfo(&rear, 30.0f);
-    const bool hasRear = g != nullptr && g->attribute >= 0;
-    if (hasRear) r = *g;
+    bool hasFront = false, hasRear = false;
+    if (car->axleGroundKnown && sameBits(front, car->axleAt[0]) && sameBits(rear, car->axleAt[1])) {
+        // The points where both axles found ground before: the same ground. The query's own
+        // result is left as the rear axle's query leaves it.
+        f = car->axleGround[0];
+        r = car->axleGround[1];
+        hasFront = hasRear = true;
+        g_GroundInfo = r;
+    } else {
+        const GroundInfo* g = getGroundInfo(&front, 30.0f);
+        hasFront = g != nullptr && g->attribute >= 0;
+        if (hasFront) f = *g;
+        g = getGroundInfo(&rear, 30.0f);
+        hasRear = g != nullptr && g->attribute >= 0;
+        if (hasRear) r = *g;
+        // Only ground found under both is kept: a query that finds none leaves part of the
+        // query's result as it was, which a kept answer could not repeat.
+        car->axleGroundKnown = hasFront && hasRear;
+        car->axleAt[0] = front;
+        car->axleAt[1] = rear;
+        car->axleGround[0] = f;
+        car->axleGround[1] = r;
+    }
     if (!hasFront && !hasRear) return false;
     if (!hasFront || !hasRear) {
         const GroundInfo& one = hasFront ? f : r;
@@ -127,8 +170,7 @@ namespace {
 
 void attitudeFromGround(TrafficCar* car) {
     const TlVector& n = car->groundNormal;
-    WorldBasis b{};
-    basisFromAngles(&b, 0, int16_t(car->yaw), 0);
+    const WorldBasis b = levelBasis(car);
     const TlVector r = right3(b);
     car->groundPitch = uint16_t(int32_t(-std::asin(std::clamp(dot3(n, b.forward), -1.0f, 1.0f)) * kCarRadToAngle));
     car->groundRoll = uint16_t(int32_t(std::asin(std::clamp(dot3(n, r), -1.0f, 1.0f)) * kCarRadToAngle));
@@ -136,6 +178,23 @@ void attitudeFromGround(TrafficCar* car) {
 }
 
 } // namespace
+
+TlVector updateCarBasis(TrafficCar* car) {
+    if (tlGetMatrix(nullptr) == nullptr) return {0, 0, 0};
+    if (sameAttitude(car)) return car->basis.forward;
+    WorldBasis b{};
+    forwardOf(car, &b);
+    // Axes of zero were not worked out (no room on the stack): the car keeps its own.
+    if (b.forward.x == 0 && b.forward.y == 0 && b.forward.z == 0 && b.up.x == 0 && b.up.y == 0 && b.up.z == 0)
+        return b.forward;
+    car->basis.forward = b.forward;
+    car->basis.up = b.up;
+    car->basisPitch = car->pitch;
+    car->basisYaw = car->yaw;
+    car->basisRoll = car->roll;
+    car->basisKnown = true;
+    return b.forward;
+}
 
 // ---- set-up and removal
 
@@ -184,6 +243,7 @@ void syncCarBody(TrafficCar* car, uint32_t oldFlags) {
         car->body.position = car->position;
         car->body.velocity = car->velocity;
         car->basis.forward = {0, 0, 0};
+        car->basisKnown = false;
         car->basis.angularVelocity = {0, 0, 0};
         car->basis.nearPlayer = 0;
         car->basis.closingSpeed = 0;
@@ -382,16 +442,16 @@ void driveCar(TrafficCar* car) {
             car->yaw = uint16_t(car->yaw + int32_t(turn * kCarRadToAngle));
         }
     }
-    WorldBasis b{};
-    forwardOf(car, &b);
-    car->velocity.x += b.forward.x * car->throttle;
-    car->velocity.y += b.forward.y * car->throttle;
-    car->velocity.z += b.forward.z * car->throttle;
+    // The car's own axes are taken to the turned attitude now: nothing reads them before the
+    // frame's end brings them to its final attitude, which is most often this one.
+    const TlVector forward = updateCarBasis(car);
+    car->velocity.x += forward.x * car->throttle;
+    car->velocity.y += forward.y * car->throttle;
+    car->velocity.z += forward.z * car->throttle;
 }
 
 void applyTyreGrip(TrafficCar* car) {
-    WorldBasis b{};
-    basisFromAngles(&b, 0, int16_t(car->yaw), 0);
+    const WorldBasis b = levelBasis(car);
     const TlVector r = right3(b);
     float x = dot3(car->velocity, r), z = dot3(car->velocity, b.forward);
     const float planar = std::sqrt(x * x + z * z);
@@ -449,8 +509,7 @@ void updateCarAttitude(TrafficCar* car, const TlVector* dv) {
     car->yaw = uint16_t(car->yaw + int32_t(std::lround(8.0f * car->basis.angularVelocity.y * kCarRadToAngle)));
     car->basis.angularVelocity.y *= 0.95f;
     if (!(car->flags & kTcRolling)) {
-        WorldBasis b{};
-        basisFromAngles(&b, 0, int16_t(car->yaw), 0);
+        const WorldBasis b = levelBasis(car);
         const TlVector r = right3(b);
         int32_t roll = car->bodyRoll + int32_t(0.1f * dot3(*dv, r) * kCarRadToAngle);
         int32_t pitch = car->bodyPitch - int32_t(0.02f * dot3(*dv, b.forward) * kCarRadToAngle);
@@ -576,20 +635,18 @@ void carPhysics(TrafficCar* car, int rail, float liftFactor) {
 
 // Speed along the car, draw queue and body update at the end of a car's frame.
 static void finishFrame(TrafficCar* car, float damping, float rollBefore) {
-    WorldBasis b{};
-    forwardOf(car, &b);
-    car->speed = dot3(car->velocity, b.forward);
+    const TlVector forward = updateCarBasis(car);
+    car->speed = dot3(car->velocity, forward);
     queueTrafficDraw(car);
     car->body.position = car->position;
     car->body.velocity = car->velocity;
     const float dr = car->rollRate - rollBefore;
-    car->basis.angularVelocity.x += b.forward.x * dr;
-    car->basis.angularVelocity.y += b.forward.y * dr;
-    car->basis.angularVelocity.z += b.forward.z * dr;
+    car->basis.angularVelocity.x += forward.x * dr;
+    car->basis.angularVelocity.y += forward.y * dr;
+    car->basis.angularVelocity.z += forward.z * dr;
     car->basis.angularVelocity.x *= damping;
     car->basis.angularVelocity.y *= damping;
     car->basis.angularVelocity.z *= damping;
-    basisFromAngles(&car->basis, int16_t(car->pitch), int16_t(car->yaw), int16_t(car->roll));
     car->basis.nearPlayer = 0;
 }
 
@@ -752,8 +809,7 @@ void trafficCarEvent(EventNode* node, void*) {
     } else if (tp == car->path && ti > 2) {
         if (car->flags & kTcWaiting) {
             // A waiting car edges towards its lane side.
-            WorldBasis b{};
-            basisFromAngles(&b, 0, int16_t(car->yaw), 0);
+            const WorldBasis b = levelBasis(car);
             const TlVector r = right3(b);
             const float side = (pflags & 0x4000) ? 30.0f : -30.0f;
             point = {point.x + r.x * side, point.y, point.z + r.z * side};

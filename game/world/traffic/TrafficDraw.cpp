@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "game/core/GameState.h"
 #include "game/core/ProgramTables.h"
@@ -48,13 +51,83 @@ void drawModel(uint32_t address) {
 
 int levelOf(int level) { return std::clamp(level, 0, kTrafficLevels - 1); }
 
+// ---- matrices kept between frames
+
+// A matrix the draw makes from a few values (and, for a part, from the vehicle's matrix under
+// it), kept with the bits of everything it was made from. A parked or stopped vehicle asks for
+// the same matrices frame after frame: while those bits are unchanged the kept matrix is pushed
+// instead of being made again. Everything it is made from is in the key, so a kept matrix is
+// right for whichever vehicle asks with the same key.
+constexpr int kMatrixKeyWords = 16 + 6; // the matrix under it, then up to six values
+using MatrixKey = std::array<uint32_t, kMatrixKeyWords>;
+
+struct KeptMatrix {
+    bool valid = false;
+    MatrixKey key{};
+    TlMatrix matrix{};
+};
+
+// A placement's key: its values alone (it is made from the identity, not on the top).
+MatrixKey placementKey(const TlVector& at, TlAngle yaw, TlAngle pitch, TlAngle roll) {
+    MatrixKey k{};
+    k[16] = std::bit_cast<uint32_t>(at.x);
+    k[17] = std::bit_cast<uint32_t>(at.y);
+    k[18] = std::bit_cast<uint32_t>(at.z);
+    k[19] = uint32_t(yaw);
+    k[20] = uint32_t(pitch);
+    k[21] = uint32_t(roll);
+    return k;
+}
+
+// A part's key: the top it is made on, then its values.
+MatrixKey partKey(std::initializer_list<uint32_t> values) {
+    MatrixKey k{};
+    if (const TlMatrix* top = tlGetMatrix(nullptr)) std::memcpy(k.data(), top->m, sizeof top->m);
+    size_t i = 16;
+    for (uint32_t v : values) k[i++] = v;
+    return k;
+}
+
+// Pushes the kept matrix when its key is this one; otherwise `make` pushes and builds it (and
+// returns whether the push was made), and what it built is kept. A full stack keeps nothing
+// and leaves `make` to do what it always did.
+template <typename Make>
+void pushKept(KeptMatrix& kept, const MatrixKey& key, Make make) {
+    if (kept.valid && kept.key == key && tlPushMatrix(&kept.matrix) != 0) return;
+    const bool pushed = make() != 0;
+    const TlMatrix* top = tlGetMatrix(nullptr);
+    kept.valid = pushed && top != nullptr;
+    if (!kept.valid) return;
+    kept.key = key;
+    kept.matrix = *top;
+}
+
+// The kept matrices of one vehicle: its placement, its shadow's and its body's. An axle is
+// one move (and a turn when it steers or spins): keeping it would cost more than making it.
+struct KeptVehicle {
+    KeptMatrix placement, shadow, body;
+};
+// One slot per car number, taken on the first draw; two cars on one slot only make their
+// matrices again.
+constexpr uint32_t kKeptVehicles = 128;
+std::vector<KeptVehicle> g_keptVehicles;
+
+KeptVehicle& keptFor(const TrafficCar* car) {
+    if (g_keptVehicles.empty()) g_keptVehicles.resize(kKeptVehicles);
+    return g_keptVehicles[uint32_t(car->id) % kKeptVehicles];
+}
+
 // The shadow at the ground point under the vehicle, turned by the ground's attitude.
 void drawShadow(const TrafficCar* car, uint32_t model) {
     if (model == 0) return;
-    tlPushTranslation(car->position.x, car->groundHeight, car->position.z);
-    tlRotateY(car->groundYaw);
-    tlRotateX(car->groundPitch);
-    tlRotateZ(car->groundRoll);
+    const TlVector at{car->position.x, car->groundHeight, car->position.z};
+    pushKept(keptFor(car).shadow, placementKey(at, car->groundYaw, car->groundPitch, car->groundRoll), [&] {
+        const int pushed = tlPushTranslation(at.x, at.y, at.z);
+        tlRotateY(car->groundYaw);
+        tlRotateX(car->groundPitch);
+        tlRotateZ(car->groundRoll);
+        return pushed;
+    });
     drawModel(model);
     tlPopMatrix(1);
 }
@@ -62,10 +135,16 @@ void drawShadow(const TrafficCar* car, uint32_t model) {
 // Pushes the body's matrix: lifted by suspension and roll-over, pitched and rolled by the
 // body angles. The caller pops it.
 void pushBody(const TrafficCar* car) {
-    tlPushMatrix(nullptr);
-    tlTranslate(0.0f, car->suspensionLift + car->rollLift, 0.0f);
-    tlRotateX(car->bodyPitch);
-    tlRotateZ(car->bodyRoll);
+    const float lift = car->suspensionLift + car->rollLift;
+    const MatrixKey key =
+        partKey({std::bit_cast<uint32_t>(lift), uint32_t(int32_t(car->bodyPitch)), uint32_t(int32_t(car->bodyRoll))});
+    pushKept(keptFor(car).body, key, [&] {
+        const int pushed = tlPushMatrix(nullptr);
+        tlTranslate(0.0f, lift, 0.0f);
+        tlRotateX(car->bodyPitch);
+        tlRotateZ(car->bodyRoll);
+        return pushed;
+    });
 }
 
 void drawAxle(const TrafficWheel& w, TlAngle steer, float spin) {
@@ -220,6 +299,16 @@ const TrafficPaint* trafficPaint(int colour) {
 }
 
 // ---- drawing (under the vehicle's matrix: position, yaw, pitch, roll)
+
+void pushVehicleMatrix(const TrafficCar* car) {
+    pushKept(keptFor(car).placement, placementKey(car->position, car->yaw, car->pitch, car->roll), [&] {
+        const int pushed = tlPushTranslation(car->position.x, car->position.y, car->position.z);
+        tlRotateY(car->yaw);
+        tlRotateX(car->pitch);
+        tlRotateZ(car->roll);
+        return pushed;
+    });
+}
 
 void drawTrafficCar(TrafficCar* car, int level) {
     car->wheelSpin += car->speed * 0.2f;

@@ -954,10 +954,7 @@ void drawTrafficCars(int flag) {
         tlTransformToViewSpace(&car->position, &view);
         if (inFrustumView(&view, car->viewRadius) && view.z > -1800.0f) {
             car->flags |= kTcDrawn;
-            tlPushTranslation(car->position.x, car->position.y, car->position.z);
-            tlRotateY(car->yaw);
-            tlRotateX(car->pitch);
-            tlRotateZ(car->roll);
+            pushVehicleMatrix(car);
             if (car->kind > 15) {
                 drawRailVehicle(car, 0);
             } else {

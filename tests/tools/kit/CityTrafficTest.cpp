@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "game/app/flow/GameModes.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/world/WorldMath.h"
 #include "game/world/traffic/Traffic.h"
 #include "game/world/traffic/TrafficModels.h"
 #include "platform/app/Application.h"
@@ -54,6 +56,7 @@ TEST_F(CityTrafficTest, CarsOnTheCitysLanesDrawnInTheirColours) {
     int startedAt = -1, inGameAt = -1;
     bool modelsRead = false;
     int mostDrawn = 0, mostCars = 0, bestPixels = 0;
+    int axesChecked = 0, axesStale = 0;
     std::vector<int> lanesUsed;
     const char* keep = std::getenv("ZV_FRAME_PNG");
 
@@ -82,6 +85,21 @@ TEST_F(CityTrafficTest, CarsOnTheCitysLanesDrawnInTheirColours) {
                 auto ch = [](float v) { return uint32_t(std::clamp(v * 240.0f, 0.0f, 255.0f)); };
                 hues.push_back(ch(paint->r) << 16 | ch(paint->g) << 8 | ch(paint->b));
             }
+        }
+        // A car's axes are worked out again only when its attitude changes: whatever attitude
+        // they are kept for, they are that attitude's axes.
+        for (EventNode* e = event_head; e != nullptr; e = e->next) {
+            if (e->callback != trafficCarEvent && e->callback != parkedCarEvent && e->callback != lotCarEvent &&
+                e->callback != cableCarEvent)
+                continue;
+            const TrafficCar* car = reinterpret_cast<const TrafficCar*>(e);
+            if (!car->basisKnown) continue;
+            WorldBasis b{};
+            basisFromAngles(&b, int16_t(car->basisPitch), int16_t(car->basisYaw), int16_t(car->basisRoll));
+            ++axesChecked;
+            if (std::memcmp(&b.forward, &car->basis.forward, sizeof b.forward) != 0 ||
+                std::memcmp(&b.up, &car->basis.up, sizeof b.up) != 0)
+                ++axesStale;
         }
         int drawn = 0, cars = 0;
         for (EventNode* e = event_head; e != nullptr; e = e->next) {
@@ -119,6 +137,8 @@ TEST_F(CityTrafficTest, CarsOnTheCitysLanesDrawnInTheirColours) {
     EXPECT_GE(lanesUsed.size(), 1u);
     EXPECT_GE(mostDrawn, 1) << "a car in view";
     EXPECT_GT(bestPixels, 20) << "a car's body in a frame read back";
+    EXPECT_GT(axesChecked, 100);
+    EXPECT_EQ(axesStale, 0) << "of " << axesChecked << " cars' kept axes";
 }
 
 } // namespace

@@ -192,6 +192,61 @@ TEST_F(TrafficFrameTest, CarBoxWhereTheCameraSeesItInItsKindsColour) {
     EXPECT_EQ(Count(zvkit::TrafficBodyColour(0)), 0);
 }
 
+// The draw keeps each vehicle's matrices while what they are made from stays the same. A car
+// drawn once and then changed in one thing must look exactly like a car drawn for the first
+// time with that change: whatever a kept matrix is made from, changing it makes it again.
+TEST_F(TrafficFrameTest, ACarDrawnAgainAfterAnyChangeLooksAsIfDrawnAfresh) {
+    ASSERT_TRUE(set_traffic_models(tableBytes, nullptr));
+    drawTrafficCars(0);
+    // Low beside the car, so a turn, a tilt, a lift and the wheels all show.
+    Look({-90, 25, 10}, {0, 8, 60});
+    TrafficCar base = Standing(10, {0, 0, 60});
+    base.id = 5;
+    struct Case {
+        const char* what;
+        void (*change)(TrafficCar&);
+    };
+    const Case cases[] = {
+        {"moved", [](TrafficCar& c) { c.position.x += 6.0f; }},
+        {"raised", [](TrafficCar& c) { c.position.y += 5.0f; }},
+        {"turned", [](TrafficCar& c) { c.yaw = uint16_t(c.yaw + 0x0800); }},
+        {"pitched", [](TrafficCar& c) { c.pitch = uint16_t(c.pitch + 0x0400); }},
+        {"rolled", [](TrafficCar& c) { c.roll = uint16_t(c.roll + 0x0400); }},
+        {"body lifted", [](TrafficCar& c) { c.suspensionLift = 4.0f; }},
+        {"body rolled over", [](TrafficCar& c) { c.rollLift = 4.0f; }},
+        {"body pitched", [](TrafficCar& c) { c.bodyPitch = 500; }},
+        {"body rolled", [](TrafficCar& c) { c.bodyRoll = 900; }},
+        {"steered", [](TrafficCar& c) { c.steering = 5000; }},
+        {"wheels rolled", [](TrafficCar& c) { c.wheelSpin = 0.7f; }},
+        {"shadow lower", [](TrafficCar& c) { c.groundHeight -= 6.0f; }},
+        {"shadow turned", [](TrafficCar& c) { c.groundYaw = uint16_t(c.groundYaw + 0x1000); }},
+        {"shadow tilted", [](TrafficCar& c) { c.groundRoll = uint16_t(c.groundRoll + 0x0800); }},
+    };
+    auto draw = [&](TrafficCar& car) {
+        queueTrafficDraw(&car);
+        DrawFrame();
+        return gl.ReadImage().pixels;
+    };
+    TrafficCar first = base;
+    const std::vector<uint8_t> unchanged = draw(first);
+    int fresh = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same car (the same number) drawn as it was, twice, then changed.
+        TrafficCar car = base;
+        EXPECT_EQ(draw(car), unchanged);
+        EXPECT_EQ(draw(car), unchanged);
+        c.change(car);
+        const std::vector<uint8_t> again = draw(car);
+        // The same change on a car drawn for the first time.
+        TrafficCar other = base;
+        other.id = fresh++;
+        c.change(other);
+        EXPECT_EQ(again, draw(other));
+        EXPECT_NE(again, unchanged) << "the change shows in the picture";
+    }
+}
+
 TEST_F(TrafficFrameTest, LampsFollowTheSignalsTheBrakeAndTheBlinkClock) {
     ASSERT_TRUE(set_traffic_models(tableBytes, nullptr));
     drawTrafficCars(0);
