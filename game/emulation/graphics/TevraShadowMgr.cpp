@@ -274,14 +274,14 @@ void TevraShadowMgr::ReadShape(const void* header, TevraShadowShape* shape) {
 bool TevraShadowMgr::OpenVolume(const TlVector& centre, float radius, int mode, uintptr_t model,
                                 TevraShadowVolume* volume) const {
     TevraMatrixMgr* matrices = g_tevraMatrixMgr;
-    const TlMatrix modelTop = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
+    // Most volumes asked for are out of view: the test comes before any matrix is copied.
     if (ClippingFlag() == 1) {
-        const TlMatrix modelView =
-            matrices != nullptr ? matrices->CurrentModelView() : TlMatrixProduct(modelTop, TopOr(nullptr));
-        const TlVector c = TlTransformCoord(centre, modelView);
+        const TlVector c = matrices != nullptr
+                               ? TlTransformCoord(centre, matrices->CurrentModelView())
+                               : TlTransformCoord(centre, TlMatrixProduct(TopOr(nullptr), TopOr(nullptr)));
         if (tlIsSphereVisible(&c, radius) == 0) return false;
     }
-    volume->model = modelTop;
+    volume->model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
     volume->projection = TopOr(matrices != nullptr ? matrices->ProjectionTop() : nullptr);
     volume->depthMode = static_cast<uint8_t>(mode);
     volume->invert = 0;

@@ -159,9 +159,11 @@ void drawPlayerShadow(int driverIndex) {
             dropShadow("the shadow volume does not fit its 40000-byte buffer");
             continue;
         }
+        // Its length is known: the corners are written in place.
         std::vector<TlVector>& corners = shapes[k].corners;
-        corners.clear();
-        auto vertex = [&corners](const TlVector& p) { corners.push_back({marked(p.x), marked(p.y), marked(p.z)}); };
+        corners.resize(3 * count);
+        TlVector* out = corners.data();
+        auto vertex = [&out](const TlVector& p) { *out++ = {marked(p.x), marked(p.y), marked(p.z)}; };
         for (const ShadowTriangle* tri : caps) {
             for (int e = 2; e >= 0; --e) vertex(mesh.vertices[tri->vertex[e]]);
         }
