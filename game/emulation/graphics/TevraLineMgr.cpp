@@ -27,7 +27,7 @@ int CopiesOf(float width) {
 
 } // namespace
 
-TevraLineMgr::TevraLineMgr() : strips_(new TevraLineStrip[kMaxStrips]) {}
+TevraLineMgr::TevraLineMgr() : strips_(new TevraLineStrip[kMaxStrips]), matrices_(new TevraLineMatrices[kMaxStrips]) {}
 
 TevraLineMgr::~TevraLineMgr() = default;
 
@@ -41,6 +41,7 @@ void TevraLineMgr::ResetState() {
 
 void TevraLineMgr::Reset() {
     stripCount_ = 0;
+    matrixCount_ = 0;
     ResetState();
 }
 
@@ -50,17 +51,29 @@ const TevraLineStrip* TevraLineMgr::GetStrip(int index) const {
     return index >= 0 && index < stripCount_ ? &strips_[index] : nullptr;
 }
 
+int TevraLineMgr::TakeMatrices(int useView) {
+    if (stripCount_ >= kMaxStrips || matrixCount_ >= kMaxStrips) return -1;
+    TevraLineMatrices& m = matrices_[matrixCount_];
+    TevraMatrixMgr* matrices = g_tevraMatrixMgr;
+    m.model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
+    m.projection = TopOr(matrices != nullptr ? matrices->ProjectionTop() : nullptr);
+    m.useView = static_cast<uint8_t>(useView != 0 ? 1 : 0);
+    m.view = m.useView != 0 ? TopOr(matrices != nullptr ? matrices->ViewTop() : nullptr) : TlMatrixIdentity();
+    return matrixCount_++;
+}
+
 int TevraLineMgr::BeginStrip(int segmentCount, int useView, int pass) {
-    if (stripCount_ >= kMaxStrips) return -1;
+    return BeginStripWith(segmentCount, pass, TakeMatrices(useView));
+}
+
+int TevraLineMgr::BeginStripWith(int segmentCount, int pass, int matrices) {
+    if (stripCount_ >= kMaxStrips || matrices < 0 || matrices >= matrixCount_) return -1;
     TevraLineStrip& s = strips_[stripCount_++];
     s.width = width_;
     s.srcBlend = srcBlend_;
     s.destBlend = destBlend_;
-    TevraMatrixMgr* matrices = g_tevraMatrixMgr;
-    s.model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
-    s.projection = TopOr(matrices != nullptr ? matrices->ProjectionTop() : nullptr);
-    s.useView = static_cast<uint8_t>(useView != 0 ? 1 : 0);
-    s.view = s.useView != 0 ? TopOr(matrices != nullptr ? matrices->ViewTop() : nullptr) : TlMatrixIdentity();
+    s.matrices = matrices;
+    s.useView = matrices_[matrices].useView;
     s.pass = static_cast<uint8_t>(pass);
     s.pointCount = 0;
     s.segmentCount = segmentCount;
@@ -74,6 +87,18 @@ int TevraLineMgr::AddPoint(float x, float y, float z, TlColor colour) {
     TevraLineStrip& s = strips_[stripCount_ - 1];
     if (s.pointCount >= TevraLineStrip::kMaxPoints) return -1;
     s.points[s.pointCount++] = {x, y, z, colour};
+    return 1;
+}
+
+int TevraLineMgr::AddSegments(const TlLineSegment* segments, int count, int useView) {
+    // One set of matrices serves them all: the tops cannot change while they are queued.
+    int matrices = -1;
+    for (int k = 0; k < count; ++k) {
+        if (matrices < 0 && (matrices = TakeMatrices(useView)) < 0) return -1;
+        if (BeginStripWith(1, 1, matrices) < 0) return -1;
+        TevraLineStrip& s = strips_[stripCount_ - 1];
+        for (const TlVector& p : segments[k].ends) s.points[s.pointCount++] = {p.x, p.y, p.z, segments[k].colour};
+    }
     return 1;
 }
 
@@ -113,7 +138,6 @@ void TevraLineMgr::Draw(int pass) {
         render->SetTextureEnable(0);
         render->SetTexture(0, nullptr, kNoTextureSampler);
         render->SetAlpha(1.0f);
-        const TlMatrix identity = TlMatrixIdentity();
         for (int i = 0; i < stripCount_; ++i) {
             const TevraLineStrip& s = strips_[i];
             if (s.pass != pass) continue;
@@ -123,9 +147,10 @@ void TevraLineMgr::Draw(int pass) {
                 render->SetRenderState(static_cast<int>(RenderState::SrcBlend), s.srcBlend);
                 render->SetRenderState(static_cast<int>(RenderState::DestBlend), s.destBlend);
             }
-            render->SetModelMatrix(s.model);
-            render->SetProjectionMatrix(s.projection);
-            render->SetViewMatrix(s.useView != 0 ? s.view : identity);
+            const TevraLineMatrices& m = matrices_[s.matrices];
+            render->SetModelMatrix(m.model);
+            render->SetProjectionMatrix(m.projection);
+            render->SetViewMatrix(m.view);
             render->SetMaterialColor(s.points[0].colour);
             render->DrawUser(PrimitiveType::LineList, s.vertexCount / 2, staging_.data() + s.firstVertex,
                              static_cast<int>(sizeof(TevraLineVertex)));
@@ -144,13 +169,16 @@ int QueueLineList(const void* list, int useView) {
     if (lines == nullptr) return -1;
     const TevraDataView data = TevraDataView::Of(list);
     size_t offset = 0;
+    // Taken with the first strip: the tops cannot change while the list is queued.
+    int matrices = -1;
     for (;;) {
         if (!data.Has(offset, 4)) return -1;
         const int32_t n = data.I32(offset);
         if (n <= 0) return 1;
         if (!data.Has(offset + 4, 4)) return -1;
         const TlColor colour = data.U32(offset + 4);
-        if (lines->BeginStrip(n, useView, 1) < 0) return -1;
+        if (matrices < 0 && (matrices = lines->TakeMatrices(useView)) < 0) return -1;
+        if (lines->BeginStripWith(n, 1, matrices) < 0) return -1;
         offset += 8;
         // n + 1 points; the 49th fails before an n that overstates the list is read on.
         for (int64_t k = 0; k <= n; ++k) {
@@ -182,3 +210,10 @@ void tlResetLines(int, int) {
 int tlDrawLineStrips(const void* list) { return QueueLineList(list, 1); }
 
 int tlDrawLineStripsNoView(const void* list) { return QueueLineList(list, 0); }
+
+int tlDrawLineSegmentsNoView(const TlLineSegment* segments, int count) {
+    if (tlIsSuspended() != 0 || segments == nullptr) return 1;
+    TevraLineMgr* lines = g_tevraLineMgr;
+    if (lines == nullptr) return -1;
+    return lines->AddSegments(segments, count, 0);
+}

@@ -15,12 +15,25 @@ struct TevraLineVertex {
 };
 static_assert(sizeof(TevraLineVertex) == 16, "the stride of vertex format 2");
 
+// A line of two points in one colour, as a caller that keeps its lines whole hands them over.
+struct TlLineSegment {
+    TlColor colour;
+    TlVector ends[2];
+};
+
+// The matrices strips are drawn with, taken when a strip opens. Every strip of one line list
+// opens under the same tops, so the list's strips share one set.
+struct TevraLineMatrices {
+    TlMatrix view; // the identity for strips that do not use the view
+    TlMatrix model;
+    TlMatrix projection;
+    uint8_t useView = 0;
+};
+
 struct TevraLineStrip {
     static constexpr int kMaxPoints = 48;
 
-    TlMatrix view; // copied only when the strip uses the view
-    TlMatrix model;
-    TlMatrix projection;
+    int matrices = 0; // the line manager's set this strip is drawn with
     uint8_t useView = 0;
     uint8_t pass = 0;
     int pointCount = 0;
@@ -52,10 +65,18 @@ public:
     // Strip count 0 and the line state back to its defaults.
     void Reset();
     void CreateBuffers();
-    // 1, or -1 when all 256 strips are open.
+    // 1, or -1 when all 256 strips are open. Takes the matrices in force for this strip alone.
     int BeginStrip(int segmentCount, int useView, int pass);
+    // The same with a set that TakeMatrices returned since the last reset; the set says
+    // whether the strip uses the view.
+    int BeginStripWith(int segmentCount, int pass, int matrices);
+    // Keeps the matrix tops in force (the view's only when useView is set) for strips opened
+    // with them; the set's index, or -1 when no further strip could be opened.
+    int TakeMatrices(int useView);
     // Into the strip opened last: 1, or -1 without a strip or with 48 points already.
     int AddPoint(float x, float y, float z, TlColor colour);
+    // One strip of pass 1 for each segment, as a line list of one-segment entries queues them.
+    int AddSegments(const TlLineSegment* segments, int count, int useView);
     void Draw(int pass);
 
     void SetWidth(float width) { width_ = width; }
@@ -83,6 +104,9 @@ private:
     int capacity_ = kCapacity;
     int stripCount_ = 0;
     std::unique_ptr<TevraLineStrip[]> strips_;
+    // A set is taken only for a strip about to open, so there are never more sets than strips.
+    int matrixCount_ = 0;
+    std::unique_ptr<TevraLineMatrices[]> matrices_;
     float width_ = kDefaultWidth;
     float auxValue_ = kDefaultAuxValue;
     int srcBlend_ = kDefaultSrcBlend;
@@ -101,3 +125,5 @@ void tlSetLineAuxValue(float value);
 void tlResetLines(int, int);
 int tlDrawLineStrips(const void* list);
 int tlDrawLineStripsNoView(const void* list);
+// The strips a list of entries {n = 1, colour, the two ends} would queue, without the list.
+int tlDrawLineSegmentsNoView(const TlLineSegment* segments, int count);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "game/engine/rendercore/RenderTypes.h"
 
 struct TevraTextureSlot;
+struct TevraShadowShape;
 
 // ---- hooks the game registers (texture: the console address of the material's texture
 // data, 0 without a slot; model: the model address as the game passed it)
@@ -98,6 +100,10 @@ public:
     uintptr_t source = 0;
     std::vector<TevraMesh*> lists[kTevraMeshLists];
     TevraSphere sphere;
+    // The model's triangles as a shadow volume takes them, read when first drawn in view as
+    // one: the address's bytes are taken as fixed while the model is cached, as they are for
+    // drawing it.
+    std::unique_ptr<TevraShadowShape> shadow;
 
     bool HasMeshes() const;
     void DeleteMeshes();

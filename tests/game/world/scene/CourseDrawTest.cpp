@@ -1,6 +1,6 @@
 // Course drawing: which areas a frame asks for at each guide node of a synthetic course
 // (sector ranges, visibility lists, nothing twice, nothing outside the lists), the draw
-// ranges per node, and the player's shadow volume in its bounded buffers.
+// ranges per node, and the player's shadow volume, bounded per mesh, in the shadow layer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "game/app/shell/GameZV.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/world/CarWork.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/WorldMath.h"
@@ -458,10 +459,11 @@ TEST_F(CourseDrawTest, SignsBlinkOnlyWhileInRange) {
 
 using scenetest::BoxMesh;
 
-int32_t Word(const uint8_t* b, size_t at) {
-    int32_t w;
-    std::memcpy(&w, b + at, 4);
-    return w;
+// The triangles of the volumes the shadow layer holds for this frame, in queue order.
+std::vector<int> QueuedTriangles() {
+    std::vector<int> out;
+    for (const TevraShadowVolume& v : g_tevraShadowMgr->GetVolumes()) out.push_back(v.count / 3);
+    return out;
 }
 
 TEST_F(CourseDrawTest, ShadowVolumeOfABoxUnderTheSun) {
@@ -472,33 +474,43 @@ TEST_F(CourseDrawTest, ShadowVolumeOfABoxUnderTheSun) {
     setVehicleShadowMeshes(0, meshes);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlLoadIdentity();
+    g_tevraShadowMgr->ClearVolumes();
     drawPlayerShadow(0);
-    const uint8_t* b = getShadowBuffer(0);
-    ASSERT_NE(b, nullptr);
     // Caps: the 2 top and 2 back triangles; silhouette: their outline of 6 edges (the edge
     // they share and the two diagonals close).
-    ASSERT_EQ(Word(b, 108), 4 + 2 * 6);
-    const size_t end = 112 + size_t(16) * 3 * 32;
-    EXPECT_EQ(Word(b, end), 0) << "terminating word";
-    auto at = [&](size_t vertex) {
-        TlVector p;
-        std::memcpy(&p, b + 112 + vertex * 32, 12);
-        return p;
-    };
-    for (size_t v = 0; v < 48; ++v)
-        for (size_t c = 0; c < 12; c += 4) ASSERT_EQ(b[112 + v * 32 + c] & 1, 1) << "marked coordinate";
+    ASSERT_EQ(QueuedTriangles(), std::vector<int>{4 + 2 * 6});
+    const TevraShadowVolume& volume = g_tevraShadowMgr->GetVolumes()[0];
+    EXPECT_EQ(volume.first, 0);
+    EXPECT_EQ(volume.cull, 0);
+    EXPECT_EQ(volume.depthMode, 0);
+    EXPECT_EQ(volume.invert, 0);
+    const std::vector<TlVector>& staged = g_tevraShadowMgr->GetStaging();
+    ASSERT_EQ(staged.size(), 48u);
+    for (const TlVector& p : staged)
+        for (float f : {p.x, p.y, p.z}) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            ASSERT_EQ(bits & 1u, 1u) << "marked coordinate";
+        }
+    // The first cap is the top's first triangle, its vertices in reverse order: box corners
+    // 6, 7, 4.
+    EXPECT_NEAR(staged[0].x, 1.0f, 1e-6f);
+    EXPECT_NEAR(staged[0].z, 2.0f, 1e-6f);
+    EXPECT_NEAR(staged[2].x, -1.0f, 1e-6f);
+    EXPECT_NEAR(staged[2].z, -2.0f, 1e-6f);
     // The first side triangle (after 4 caps of 3 vertices) is (a, c, c + V): V is the
     // reversed light scaled to 20000.
-    const TlVector c = at(13), c2 = at(14);
+    const TlVector c = staged[13], c2 = staged[14];
     EXPECT_NEAR(c2.x - c.x, 0.0f, 0.01f);
     EXPECT_NEAR(c2.y - c.y, 20000.0f * 0.9238795f, 0.5f);
     EXPECT_NEAR(c2.z - c.z, -20000.0f * 0.3826834f, 0.5f);
+    g_tevraShadowMgr->ClearVolumes();
     setVehicleShadowMeshes(0, nullptr);
 }
 
 TEST_F(CourseDrawTest, OversizedShadowsAreDroppedAndLoggedOnce) {
     setLightDirection(-0x3000, 0);
-    // 200 separate up-facing triangles: 200 caps + 2 x 600 edges do not fit one buffer.
+    // 200 separate up-facing triangles: 200 caps + 2 x 600 edges do not fit one volume.
     std::vector<TlVector> v;
     std::vector<ShadowTriangle> t;
     for (int i = 0; i < 200; ++i) {
@@ -516,12 +528,13 @@ TEST_F(CourseDrawTest, OversizedShadowsAreDroppedAndLoggedOnce) {
     BoxMesh box;
     ASSERT_GT(200 + 2 * 600, shadowBufferTriangleCapacity());
     std::vector<const ShadowMesh*> meshes = {&big, &box.mesh};
-    for (int i = 0; i < 30; ++i) meshes.push_back(&box.mesh); // 32 meshes for 30 buffers
+    for (int i = 0; i < 30; ++i) meshes.push_back(&box.mesh); // 32 meshes for 30 volumes
     meshes.push_back(nullptr);
     setVehicleShadowMeshes(1, meshes.data());
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlLoadIdentity();
     const int32_t before = getShadowDropCount();
+    g_tevraShadowMgr->ClearVolumes();
     testing::internal::CaptureStdout();
     drawPlayerShadow(1);
     drawPlayerShadow(1);
@@ -532,7 +545,9 @@ TEST_F(CourseDrawTest, OversizedShadowsAreDroppedAndLoggedOnce) {
          at = log.find("player shadow dropped", at + 1))
         ++lines;
     EXPECT_LE(lines, 1u) << "logged once at most";
-    EXPECT_EQ(Word(getShadowBuffer(1), 108), 16) << "the meshes that fit are still written";
+    // The meshes that fit still cast theirs: the boxes of meshes 2 to 30, on both frames.
+    EXPECT_EQ(QueuedTriangles(), std::vector<int>(2 * 29, 16));
+    g_tevraShadowMgr->ClearVolumes();
     setVehicleShadowMeshes(1, nullptr);
 }
 

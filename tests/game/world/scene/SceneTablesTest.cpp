@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/world/CourseCollision.h"
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/SceneLight.h"
@@ -89,12 +91,17 @@ TEST(SceneTablesTest, EachVehicleCastsTheKitsBoxShadow) {
     setLightDirection(-0x3000, 0);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlLoadIdentity();
-    for (int driver : {0, 3, 4}) {
+    // The volumes the shadow layer was handed for one frame of a driver, in triangles.
+    auto frame = [](int driver) {
+        g_tevraShadowMgr->ClearVolumes();
         drawPlayerShadow(driver);
-        int32_t count = 0;
-        std::memcpy(&count, getShadowBuffer(0) + 108, 4);
-        EXPECT_EQ(count, 4 + 2 * 6) << "a closed box: 4 caps and an outline of 6 edges, driver " << driver;
-    }
+        std::vector<int> triangles;
+        for (const TevraShadowVolume& v : g_tevraShadowMgr->GetVolumes()) triangles.push_back(v.count / 3);
+        return triangles;
+    };
+    for (int driver : {0, 3, 4})
+        EXPECT_EQ(frame(driver), std::vector<int>{4 + 2 * 6})
+            << "a closed box: 4 caps and an outline of 6 edges, driver " << driver;
 
     // A triangle naming a ninth vertex of an eight-vertex mesh: that vehicle has no shadow.
     zvtools::TableFileWriter w;
@@ -112,15 +119,10 @@ TEST(SceneTablesTest, EachVehicleCastsTheKitsBoxShadow) {
     const int32_t before = getShadowDropCount();
     ASSERT_TRUE(set_scene_tables(w.Build()));
     apply_scene_tables(0);
-    std::memset(const_cast<uint8_t*>(getShadowBuffer(0)) + 108, 0, 4);
-    drawPlayerShadow(1);
-    int32_t count = 0;
-    std::memcpy(&count, getShadowBuffer(0) + 108, 4);
-    EXPECT_EQ(count, 0) << "nothing written for driver 1";
+    EXPECT_TRUE(frame(1).empty()) << "nothing handed over for driver 1";
     EXPECT_EQ(getShadowDropCount(), before);
-    drawPlayerShadow(2);
-    std::memcpy(&count, getShadowBuffer(0) + 108, 4);
-    EXPECT_EQ(count, 16) << "the other vehicles keep theirs";
+    EXPECT_EQ(frame(2), std::vector<int>{16}) << "the other vehicles keep theirs";
+    g_tevraShadowMgr->ClearVolumes();
     clear_scene_tables();
     g_tevraManager = nullptr;
 }
