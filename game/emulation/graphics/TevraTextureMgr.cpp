@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "game/emulation/graphics/TevraRenderImpl.h"
@@ -22,6 +23,14 @@ static_assert(sizeof(TevraPaletteTable::entries) / sizeof(uint16_t) == kTevraPal
               "the converter reads the table the manager allocates");
 
 namespace {
+
+struct SourceImage {
+    std::shared_ptr<const std::string> file; // null: no image
+    TlConsoleAddress address = 0;
+    uint32_t bytes = 0;
+    TlSourceFileReader reader = nullptr;
+};
+SourceImage g_sourceImage;
 
 constexpr int kDeviceFormatArgb8888 = 2;
 constexpr int kDeviceFormatRgb565 = 4;
@@ -94,6 +103,11 @@ size_t PaletteSpan(uint32_t format) {
 
 struct TevraPendingUpload {
     std::vector<uint8_t> source;
+    // Set instead of source when the bytes can be read again from the file they came from.
+    std::shared_ptr<const std::string> file;
+    uint32_t fileOffset = 0;
+    size_t fileBytes = 0;
+    TlSourceFileReader reader = nullptr;
     // The palette entries from the texture's offset on, as they stood at loading; the
     // conversion reads them from offset 0 (-1: the offset reached no entry).
     std::vector<uint16_t> palette;
@@ -154,7 +168,18 @@ void TevraTextureMgr::LoadForDraw(TevraTextureSlot& slot, int allLevels, int pal
     auto* pending = new TevraPendingUpload();
     const size_t bytes =
         std::min(available, TevraTextureConverter::SourceBytes(slot.width, slot.height, slot.format, allLevels));
-    if (bytes > 0) pending->source.assign(data, data + bytes);
+    const SourceImage& image = g_sourceImage;
+    const uint64_t end = uint64_t(slot.dataAddress) + bytes;
+    const bool inImage = image.file != nullptr && image.reader != nullptr && bytes > 0 &&
+                         slot.dataAddress >= image.address && end <= uint64_t(image.address) + image.bytes;
+    if (inImage) {
+        pending->file = image.file;
+        pending->fileOffset = slot.dataAddress - image.address;
+        pending->fileBytes = bytes;
+        pending->reader = image.reader;
+    } else if (bytes > 0) {
+        pending->source.assign(data, data + bytes);
+    }
     pending->paletteOffset = paletteOffset < 0 ? -1 : 0;
     const size_t first = static_cast<size_t>(paletteOffset);
     if (g_tevraPaletteTable != nullptr && paletteOffset >= 0 && first < kTevraPaletteEntries) {
@@ -166,14 +191,23 @@ void TevraTextureMgr::LoadForDraw(TevraTextureSlot& slot, int allLevels, int pal
     pending->keep32 = tlKeepTextures32();
     TevraTextureConverter converter(pending->palette.empty() ? nullptr : pending->palette.data(),
                                     pending->palette.size());
-    converter.ScanAlpha(pending->source.data(), pending->source.size(), slot.width, slot.height, slot.format, allLevels,
-                        pending->paletteOffset);
+    converter.ScanAlpha(inImage ? data : pending->source.data(), inImage ? bytes : pending->source.size(), slot.width,
+                        slot.height, slot.format, allLevels, pending->paletteOffset);
     slot.hasAlpha = converter.hasAlpha;
     slot.pending = pending;
 }
 
 void TevraTextureMgr::UploadPending(TevraTextureSlot& slot) {
-    const TevraPendingUpload& p = *slot.pending;
+    TevraPendingUpload& p = *slot.pending;
+    if (p.file != nullptr) {
+        // A file that no longer reads as it did gives no pixels rather than other bytes.
+        p.source.resize(p.fileBytes);
+        if (!p.reader(*p.file, p.fileOffset, p.fileBytes, p.source.data())) {
+            Quelm::Base::Log("Tevra", Quelm::Base::LOG_ERROR, "texture 0x%x: %s unreadable", slot.dataAddress,
+                             p.file->c_str());
+            p.source.clear();
+        }
+    }
     TevraTextureConverter converter(p.palette.empty() ? nullptr : p.palette.data(), p.palette.size());
     converter.Convert(p.source.data(), p.source.size(), slot.width, slot.height, slot.format, p.allLevels,
                       p.paletteOffset);
@@ -480,4 +514,12 @@ void tlSetTextureLoadedHook(TlTextureSlotHook hook) {
 
 void tlSetTextureReloadedHook(TlTextureSlotHook hook) {
     if (g_tevraTextureMgr != nullptr) g_tevraTextureMgr->SetAfterReloadHook(hook);
+}
+
+void tlSetTextureSourceImage(const char* file, TlConsoleAddress address, uint32_t bytes, TlSourceFileReader reader) {
+    if (file == nullptr || file[0] == '\0' || reader == nullptr) {
+        g_sourceImage = SourceImage{};
+        return;
+    }
+    g_sourceImage = SourceImage{std::make_shared<const std::string>(file), address, bytes, reader};
 }

@@ -151,3 +151,11 @@ void* tlInitTextureMemory(void* area, int size0, int size1);
 void tlSetMipmapHook(TlMipmapHook hook);
 void tlSetTextureLoadedHook(TlTextureSlotHook hook);
 void tlSetTextureReloadedHook(TlTextureSlotHook hook);
+
+// Reads bytes [offset, offset + bytes) of a data file into out; false when it cannot.
+using TlSourceFileReader = bool (*)(const std::string& file, uint32_t offset, size_t bytes, uint8_t* out);
+// The image lying at [address, address + bytes) is the data file `file` as read (null or
+// empty: no image). A texture loaded from inside it keeps where its bytes are in the file,
+// not a copy of them, and reads them through the reader when first drawn: most loaded
+// textures never are. Without a reader or an image, the loaded bytes are copied.
+void tlSetTextureSourceImage(const char* file, TlConsoleAddress address, uint32_t bytes, TlSourceFileReader reader);

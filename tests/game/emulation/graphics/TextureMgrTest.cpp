@@ -280,6 +280,55 @@ TEST_F(TextureMgrTest, ALoadedTextureIsUploadedWhenFirstDrawnAsItWasLoaded) {
     EXPECT_EQ(mgr->CountLoadedSlots(), 0);
 }
 
+// A bank's file as a texture loaded from its image reads it again when first drawn: the
+// bytes at the texture's offset in the file, whatever the stage area holds by then.
+std::vector<uint8_t> g_bankFile;
+std::vector<std::string> g_bankReads;
+bool ReadBank(const std::string& file, uint32_t offset, size_t bytes, uint8_t* out) {
+    g_bankReads.push_back(file + "@" + std::to_string(offset) + "+" + std::to_string(bytes));
+    if (file != "bank.bin" || offset + bytes > g_bankFile.size()) return false;
+    std::memcpy(out, g_bankFile.data() + offset, bytes);
+    return true;
+}
+
+TEST_F(TextureMgrTest, ATextureLoadedFromAFileImageReadsItsBytesFromTheFileWhenFirstDrawn) {
+    SetKeep32(0);
+    // The image: 0x200 bytes at kTexMgrData, two opaque 1555 textures at 0x40 and 0x100.
+    g_bankFile.assign(0x200, 0);
+    g_bankReads.clear();
+    for (size_t i = 0; i < 4; ++i) {
+        g_bankFile[0x40 + 2 * i] = 0x00, g_bankFile[0x41 + 2 * i] = 0xFC;   // red
+        g_bankFile[0x100 + 2 * i] = 0xE0, g_bankFile[0x101 + 2 * i] = 0x83; // green
+    }
+    std::memcpy(ConsoleMemory::At(kTexMgrData), g_bankFile.data(), g_bankFile.size());
+    ConsoleMemory::Put16(kTexMgrData + 0x300, {0x801F, 0x801F, 0x801F, 0x801F}); // blue, past the image
+    ConsoleMemory::PutList(kTexMgrList, {Desc(2, 2, RectWord(TL_PIX_ARGB1555), kTexMgrData + 0x40),
+                                         Desc(2, 2, RectWord(TL_PIX_ARGB1555), kTexMgrData + 0x100),
+                                         Desc(2, 2, RectWord(TL_PIX_ARGB1555), kTexMgrData + 0x300),
+                                         Desc(2, 2, RectWord(TL_PIX_ARGB1555), kTexMgrData + 0x1F8)});
+    tlSetTextureBase(60);
+    tlSetTextureSourceImage("bank.bin", kTexMgrData, 0x200, ReadBank);
+    tlLoadTexList(ConsoleMemory::At(kTexMgrList), nullptr);
+    tlSetTextureSourceImage(nullptr, 0, 0, nullptr);
+    EXPECT_TRUE(g_bankReads.empty()) << "nothing is read before a draw";
+    EXPECT_EQ(mgr->CountLoadedSlots(), 4);
+
+    // The stage area is reused before anything is drawn.
+    std::memset(ConsoleMemory::At(kTexMgrData), 0x55, 0x400);
+    EXPECT_EQ(Pixel16(60), 0xF800); // red, from the file
+    EXPECT_EQ(Pixel16(61), 0x07C0); // green, from the file
+    EXPECT_EQ(Pixel16(62), 0x001F); // outside the image: the copy taken at loading
+    EXPECT_EQ(g_bankReads, (std::vector<std::string>{"bank.bin@64+8", "bank.bin@256+8"}));
+    Drawn(60);
+    EXPECT_EQ(g_bankReads.size(), 2u) << "a texture is read once";
+
+    // A file that no longer holds the bytes gives an empty texture, not the stage's bytes.
+    g_bankFile.resize(0x100);
+    EXPECT_EQ(Pixel16(63), 0x0000);
+    EXPECT_EQ(g_bankReads.back(), "bank.bin@504+8");
+    EXPECT_EQ(mgr->CountLoadedSlots(), 0);
+}
+
 // A model: header word, then from byte 24 the material records (80 bytes plus the size
 // word at 76 rounded down to 4), ended by a 0.
 struct ModelMaterial {
