@@ -200,6 +200,72 @@ bool AudioStreamDecoder::DecodeAdxBlock(int64_t block, bool decode) {
     return true;
 }
 
+bool AudioStreamDecoder::AdxBlockFits(int64_t block) const {
+    const uint64_t offset = uint64_t(info_.dataOffset) + uint64_t(block) * kAdxFrameBytes * info_.numChannels;
+    return offset + kAdxFrameBytes * info_.numChannels <= size_;
+}
+
+bool AudioStreamDecoder::AdxBlockPlayable(int64_t block) const {
+    if (!AdxBlockFits(block)) return false;
+    const uint64_t offset = uint64_t(info_.dataOffset) + uint64_t(block) * kAdxFrameBytes * info_.numChannels;
+    for (int c = 0; c < info_.numChannels; ++c) {
+        if (Be16(bytes_ + offset + c * kAdxFrameBytes) & 0x8000) return false;
+    }
+    return true;
+}
+
+int64_t AudioStreamDecoder::FirstBadAdxBlock(int64_t from, int64_t to) {
+    while (firstBadBlock_ < 0 && scannedBlocks_ <= to) {
+        if (AdxBlockPlayable(scannedBlocks_)) {
+            scannedBlocks_++;
+        } else {
+            firstBadBlock_ = scannedBlocks_;
+        }
+    }
+    if (firstBadBlock_ < 0 || firstBadBlock_ > to) return to + 1;
+    if (firstBadBlock_ >= from) return firstBadBlock_;
+    // Past the first bad block (only a loop start can land there): block by block.
+    for (int64_t b = from; b <= to; ++b) {
+        if (!AdxBlockPlayable(b)) return b;
+    }
+    return to + 1;
+}
+
+int64_t AudioStreamDecoder::SkipAdxRun(int64_t end) {
+    const int64_t start = position_;
+    const int64_t current = start / kAdxFrameSamples;
+    // The blocks this run enters, in order: the first must follow the one last passed.
+    const int64_t first = current == blockIndex_ ? blockIndex_ + 1 : current;
+    const int64_t last = (end - 1) / kAdxFrameSamples;
+    if (last < first) {
+        position_ = end;
+        return end - start;
+    }
+    if (first != blockIndex_ + 1) {
+        ended_ = true;
+        return 0;
+    }
+    const int64_t bad = FirstBadAdxBlock(first, last);
+    if (info_.loop && !loopSnapshot_) {
+        // Taken where the block-by-block walk would pass the loop's first block (the history
+        // does not move while skipping, so only whether it is passed matters).
+        const int64_t loopBlock = info_.loopStart / kAdxFrameSamples;
+        if (loopBlock >= first && (loopBlock < bad || (loopBlock == bad && bad <= last && AdxBlockFits(bad)))) {
+            std::memcpy(loopHistory_, history_, sizeof(history_));
+            loopSnapshot_ = true;
+        }
+    }
+    if (bad <= last) {
+        ended_ = true;
+        if (bad > first) blockIndex_ = bad - 1;
+        position_ = std::max(start, bad * kAdxFrameSamples);
+        return position_ - start;
+    }
+    blockIndex_ = last;
+    position_ = end;
+    return end - start;
+}
+
 size_t AudioStreamDecoder::ReadAdx(int16_t* out, size_t maxFrames, bool honourLoop) {
     const int channels = info_.numChannels;
     size_t done = 0;
@@ -221,6 +287,12 @@ size_t AudioStreamDecoder::ReadAdx(int16_t* out, size_t maxFrames, bool honourLo
         if (position_ >= playableSamples_) {
             ended_ = true;
             break;
+        }
+        if (!out) {
+            int64_t limit = playableSamples_;
+            if (looping) limit = std::min<int64_t>(limit, info_.loopEnd);
+            done += size_t(SkipAdxRun(std::min<int64_t>(limit, position_ + int64_t(maxFrames - done))));
+            continue;
         }
         const int64_t block = position_ / kAdxFrameSamples;
         if (block != blockIndex_) {

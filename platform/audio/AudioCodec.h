@@ -70,8 +70,15 @@ public:
 private:
     // With decode false only checks that the block is there and not an end frame.
     bool DecodeAdxBlock(int64_t block, bool decode);
+    bool AdxBlockFits(int64_t block) const;
+    bool AdxBlockPlayable(int64_t block) const;
+    // The first block of [from, to] that is cut short or an end frame, else to + 1.
+    int64_t FirstBadAdxBlock(int64_t from, int64_t to);
     // out null: skip.
     size_t ReadAdx(int16_t* out, size_t maxFrames, bool honourLoop);
+    // Moves from position_ towards end (at most the end of the loop or the data) as ReadAdx
+    // would without decoding, but by whole runs of blocks: the frames it moved.
+    int64_t SkipAdxRun(int64_t end);
     size_t ReadWav(int16_t* out, size_t maxFrames);
 
     const uint8_t* bytes_ = nullptr;
@@ -90,6 +97,10 @@ private:
     int32_t history_[kMaxDecodeChannels][2] = {};
     bool loopSnapshot_ = false;
     int32_t loopHistory_[kMaxDecodeChannels][2] = {};
+    // Blocks [0, scannedBlocks_) are known playable; firstBadBlock_ is the first that is
+    // not, once found (-1 before). Loops and later skips then pass known blocks unread.
+    int64_t scannedBlocks_ = 0;
+    int64_t firstBadBlock_ = -1;
 };
 
 } // namespace zvp

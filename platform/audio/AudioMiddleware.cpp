@@ -98,6 +98,9 @@ struct Library {
     StartObserver startObserver = nullptr;
     void* startObserverUser = nullptr;
     Player** players = nullptr;
+    // Slots [0, playerSlots) have held a player; the ones past it never did, so the per-step
+    // walks stop there.
+    int32_t playerSlots = 0;
     VoicePoolState pools[kMaxPools];
     VoicePool poolHandles[kMaxPools];
     PlaybackId nextId = 0;
@@ -237,7 +240,7 @@ bool Heard() { return Lib().wav.IsOpen() || SinksTakeTheMix(); }
 bool IsLivePlayer(PlayerHandle player) {
     Library& lib = Lib();
     if (!player || !lib.initialised) return false;
-    for (int i = 0; i < lib.config.maxPlayers; ++i) {
+    for (int i = 0; i < lib.playerSlots; ++i) {
         if (lib.players[i] == player) return true;
     }
     return false;
@@ -479,7 +482,7 @@ void MixFrames(uint64_t frames) {
     while (frames > 0) {
         const int n = int(std::min<uint64_t>(frames, uint64_t(bufferFrames)));
         if (!heard) {
-            for (int i = 0; i < lib.config.maxPlayers; ++i) {
+            for (int i = 0; i < lib.playerSlots; ++i) {
                 Player* p = lib.players[i];
                 if (p && p->opened && p->status == kPlayerPlaying && !p->paused) AdvancePlayer(p, n);
             }
@@ -489,7 +492,7 @@ void MixFrames(uint64_t frames) {
             continue;
         }
         std::fill(lib.mix, lib.mix + 2 * n, 0.0f);
-        for (int i = 0; i < lib.config.maxPlayers; ++i) {
+        for (int i = 0; i < lib.playerSlots; ++i) {
             Player* p = lib.players[i];
             if (p && p->opened && p->status == kPlayerPlaying && !p->paused) MixPlayer(p, lib.mix, n);
         }
@@ -604,6 +607,7 @@ bool InitializeLibrary(const LibraryConfig& config, void* /*work*/, int32_t /*wo
         return false;
     }
     std::fill(lib.players, lib.players + config.maxPlayers, nullptr);
+    lib.playerSlots = 0;
     for (int i = 0; i < kMaxPools; ++i) {
         lib.pools[i] = VoicePoolState();
         lib.poolHandles[i].index = i;
@@ -637,6 +641,7 @@ void FinalizeLibrary() {
     Release(lib.mix);
     Release(lib.pcm);
     lib.players = nullptr;
+    lib.playerSlots = 0;
     lib.mix = nullptr;
     lib.pcm = nullptr;
     lib.initialised = false;
@@ -693,7 +698,7 @@ void ExecuteServer() {
     lib.steps++;
     AdvanceOutput(HostClock::Now());
     // Playbacks started since the previous step open now and sound from the next one.
-    for (int i = 0; i < lib.config.maxPlayers; ++i) {
+    for (int i = 0; i < lib.playerSlots; ++i) {
         Player* p = lib.players[i];
         if (p && p->status == kPlayerPrep) Prepare(p);
     }
@@ -717,6 +722,7 @@ PlayerHandle CreatePlayer(const PlayerConfig& config, void*, int32_t) {
         if (!p) return nullptr;
         p->config = config;
         lib.players[i] = p;
+        lib.playerSlots = std::max(lib.playerSlots, i + 1);
         return p;
     }
     Report("E2004: too many players (%d)", lib.config.maxPlayers);

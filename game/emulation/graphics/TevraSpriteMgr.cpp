@@ -180,7 +180,12 @@ int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
         std::copy(sprite.cornerColours, sprite.cornerColours + 4, colour);
         std::copy(sprite.cornerOffsets, sprite.cornerOffsets + 4, offset);
     } else {
-        std::fill(colour, colour + 4, tlMakeColor(1.0f, 1.0f, 1.0f, sprite.alpha));
+        // Most sprites of a frame share one alpha: its colour is made once for the run.
+        if (!(sprite.alpha == plainAlpha_)) {
+            plainAlpha_ = sprite.alpha;
+            plainColour_ = tlMakeColor(1.0f, 1.0f, 1.0f, sprite.alpha);
+        }
+        std::fill(colour, colour + 4, plainColour_);
     }
 
     const bool swapU = (flags & TL_SPRITE_SWAP_U) != 0;

@@ -144,6 +144,9 @@ private:
     std::vector<TevraSpriteVertex*> entries_;
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;
+    // The white of the last plain sprite's alpha (opaque white to begin with).
+    float plainAlpha_ = 1.0f;
+    TlColor plainColour_ = 0xFFFFFFFFu;
 
     std::vector<TevraSpriteGpuVertex> gpuVertices_;
     std::vector<uint16_t> indices_;

@@ -172,6 +172,32 @@ TEST_F(SpriteMgrTest, TextureCoordinatesAndColours) {
     }
 }
 
+// Plain sprites take white with their own alpha, whatever alpha the sprites before them had
+// (repeated, changed, a model-coloured sprite between, a NaN that must read as 0).
+TEST_F(SpriteMgrTest, EachPlainSpriteTakesItsOwnAlpha) {
+    struct Case {
+        float alpha;
+        uint32_t flags;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {1.0f, 0, 0xFFFFFFFFu},  {0.5f, 0, 0x80FFFFFFu}, {0.5f, 0, 0x80FFFFFFu},
+        {0.0f, 0, 0x00FFFFFFu},  {1.0f, 0, 0xFFFFFFFFu}, {0.25f, TL_SPRITE_MODEL_COLOUR, 0x40FF8000u},
+        {1.0f, 0, 0xFFFFFFFFu},  {NAN, 0, 0x00FFFFFFu},  {NAN, 0, 0x00FFFFFFu},
+        {0.25f, 0, 0x40FFFFFFu},
+    };
+    tlSetColor(1.0f, 0.5f, 0.0f);
+    int n = 0;
+    for (const Case& c : cases) {
+        TlSprite s = MakeSprite(kSlotA, 0.0f, 0.0f, 10.0f);
+        s.alpha = c.alpha;
+        s.flags = c.flags;
+        ASSERT_EQ(tlDrawSprite(&s), 1);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Last()[i].colour, c.colour) << "sprite " << n << " corner " << i;
+        ++n;
+    }
+}
+
 TEST_F(SpriteMgrTest, PolygonsAreTriangleStripsWithoutTexture) {
     const TlPolygon2DVertex quad[4] = {
         {0, 0, 20, 0xFF0000FFu}, {0, 10, 20, 0xFF00FF00u}, {10, 0, 20, 0xFFFF0000u}, {10, 10, 20, 0xFFFFFFFFu}};

@@ -238,6 +238,54 @@ TEST(AudioHeader, DamagedStreamsStayInsideTheirBytes) {
     EXPECT_GT(accepted, 300); // the damage left enough streams readable to exercise the decoder
 }
 
+// A skip over many blocks at once leaves the decoder exactly where skipping one frame at a
+// time (the block-by-block walk) does: the same counts, positions, loops and end, and the
+// same samples once it is heard again (the history and loop snapshot it carries).
+TEST(AudioHeader, LongSkipsLeaveTheDecoderAsFrameByFrameSkips) {
+    struct Image {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool loop;
+    };
+    std::vector<Image> images;
+    images.push_back({"looping mono", SmallAdx(4, 1), true});
+    images.push_back({"looping stereo", SmallAdx(4, 2), true});
+    images.push_back({"loop ignored", SmallAdx(3, 1), false});
+    std::vector<uint8_t> ended = SmallAdx(4, 2);
+    ended[0x40 + 18 * 2 * 3 + 18] = 0x80; // an end frame in the right channel of block 3
+    images.push_back({"end frame", ended, true});
+    std::vector<uint8_t> cut = SmallAdx(4, 1);
+    cut.resize(cut.size() - 20); // the last block is cut short
+    images.push_back({"cut short", cut, true});
+    std::vector<uint8_t> endBeforeLoop = SmallAdx(4, 1);
+    endBeforeLoop[0x40 + 18] = 0x80; // block 1 ends the stream before the loop's block
+    images.push_back({"end before loop", endBeforeLoop, true});
+
+    for (const Image& image : images) {
+        for (const size_t lead : {size_t(0), size_t(20), size_t(40), size_t(64)}) {
+            for (const size_t chunk : {size_t(7), size_t(32), size_t(150), size_t(1000)}) {
+                SCOPED_TRACE(std::string(image.name) + " lead " + std::to_string(lead) + " chunk " +
+                             std::to_string(chunk));
+                zvp::AudioStreamDecoder fast, slow;
+                ASSERT_TRUE(fast.Open(image.bytes.data(), image.bytes.size()));
+                ASSERT_TRUE(slow.Open(image.bytes.data(), image.bytes.size()));
+                const int ch = fast.Info().numChannels;
+                std::vector<int16_t> a(600 * ch), b(600 * ch);
+                ASSERT_EQ(fast.Read(a.data(), lead, image.loop), slow.Read(b.data(), lead, image.loop));
+                size_t fastSkipped = 0, slowSkipped = 0;
+                for (int round = 0; round < 3; ++round) fastSkipped += fast.Skip(chunk, image.loop);
+                for (size_t i = 0; i < 3 * chunk; ++i) slowSkipped += slow.Skip(1, image.loop);
+                EXPECT_EQ(fastSkipped, slowSkipped);
+                EXPECT_EQ(fast.Position(), slow.Position());
+                EXPECT_EQ(fast.FramesRead(), slow.FramesRead());
+                const size_t na = fast.Read(a.data(), 600, image.loop);
+                ASSERT_EQ(na, slow.Read(b.data(), 600, image.loop));
+                EXPECT_TRUE(std::equal(a.begin(), a.begin() + long(na * ch), b.begin()));
+            }
+        }
+    }
+}
+
 // Counts what goes through the allocation hooks.
 struct Hooks {
     int allocs = 0;
