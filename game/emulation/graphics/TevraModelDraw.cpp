@@ -177,9 +177,15 @@ void TevraModelMgr::DrawList(TevraModelInstance* instance, int list, bool blende
 void TevraModelMgr::DrawOpaquePass(int list) {
     TevraRenderImpl* r = g_tevraRender;
     if (r == nullptr) return;
-    auto pass = [this, r, list](const std::vector<TevraModelInstance*>& instances) {
+    DrawOpaqueInstances(r, list, false);
+}
+
+void TevraModelMgr::DrawOpaqueInstances(TevraRenderImpl* r, int list, bool background) {
+    auto pass = [this, r, list, background](const std::vector<TevraModelInstance*>& instances) {
         for (TevraModelInstance* instance : instances) {
-            if (instance->visible == 0 || instance->background != 0 || instance->model->lists[list].empty()) continue;
+            if (instance->visible == 0 || (instance->background != 0) != background ||
+                instance->model->lists[list].empty())
+                continue;
             r->SetModelMatrix(instance->modelMatrix);
             r->SetProjectionMatrix(instance->projection);
             DrawList(instance, list, false);
@@ -207,21 +213,8 @@ void TevraModelMgr::DrawBackgroundPass() {
     int depthTest = static_cast<int>(CompareFunc::LessEqual);
     if (r->GetDevice() != nullptr) r->GetDevice()->GetRenderState(RenderState::ZFunc, &depthTest);
     State(r, RenderState::ZFunc, static_cast<int>(CompareFunc::Less));
-    for (int list : {TEVRA_MESH_UNTEXTURED, TEVRA_MESH_TEXTURED, TEVRA_MESH_ALPHA_TESTED}) {
-        auto pass = [this, r, list](const std::vector<TevraModelInstance*>& instances) {
-            for (TevraModelInstance* instance : instances) {
-                if (instance->visible == 0 || instance->background == 0 || instance->model->lists[list].empty())
-                    continue;
-                r->SetModelMatrix(instance->modelMatrix);
-                r->SetProjectionMatrix(instance->projection);
-                DrawList(instance, list, false);
-            }
-        };
-        r->SetViewMatrix(capturedView_);
-        pass(opaque_);
-        r->SetViewMatrix(TlMatrixIdentity());
-        pass(opaqueNoView_);
-    }
+    for (int list : {TEVRA_MESH_UNTEXTURED, TEVRA_MESH_TEXTURED, TEVRA_MESH_ALPHA_TESTED})
+        DrawOpaqueInstances(r, list, true);
     State(r, RenderState::ZFunc, depthTest);
 }
 

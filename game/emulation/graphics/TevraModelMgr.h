@@ -209,6 +209,8 @@ private:
     void BuildModel(TevraModel* model);
 
     void DrawList(TevraModelInstance* instance, int list, bool blended);
+    // One opaque list of the queued instances: the backdrop's (background) or all the others'.
+    void DrawOpaqueInstances(TevraRenderImpl* r, int list, bool background);
 
     // Looked up many times a frame (every model queued, drawn or animated) in a cache of
     // thousands: hashed, not ordered, with the models of recent lookups in a small table in
