@@ -129,6 +129,19 @@ protected:
             v.push_back({a.x + step.x * float(i), a.y + step.y * float(i), a.z + step.z * float(i)});
         return v;
     }
+    // A straight road along +z from startZ: paths of 100 points 15 apart, each leading on to
+    // the next; speed class 3, passenger cars only, spacing class 5.
+    static std::vector<PathSpec> StraightRoad(int paths, float startZ) {
+        std::vector<PathSpec> specs;
+        for (int i = 0; i < paths; ++i) {
+            PathSpec s{Line({0, 0, startZ + 1500.0f * float(i)}, {0, 0, 15}, 100)};
+            s.flags = 3u | 1u << 4 | 5u << 8;
+            s.next0 = uint16_t(i + 2 <= paths ? i + 2 : 0);
+            s.previous = uint16_t(i >= 1 ? i : 0);
+            specs.push_back(s);
+        }
+        return specs;
+    }
     void SetPath(int32_t path, const std::vector<TlVector>& pts) {
         points[size_t(path)].clear();
         for (const TlVector& p : pts) points[size_t(path)].insert(points[size_t(path)].end(), {p.x, p.y, p.z});

@@ -284,16 +284,7 @@ TEST_F(TrafficTest, JunctionLightsHoldEveryEntryOfTheRedHalf) {
 
 TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
     // A long road along +z of sixteen paths of 100 points, 15 apart.
-    std::vector<PathSpec> specs;
-    constexpr int kPaths = 16;
-    for (int i = 0; i < kPaths; ++i) {
-        PathSpec s{Line({0, 0, -12000.0f + 1500.0f * float(i)}, {0, 0, 15}, 100)};
-        s.flags = 3u | 1u << 4 | 5u << 8; // speed class 3, passenger cars only, spacing class 5
-        s.next0 = uint16_t(i + 2 <= kPaths ? i + 2 : 0);
-        s.previous = uint16_t(i >= 1 ? i : 0);
-        specs.push_back(s);
-    }
-    Install(specs);
+    Install(StraightRoad(16, -12000.0f));
     Floor(-300, -12200, 300, 12200, 0);
     g_CarWork.position = {0, 0, -10000};
     g_CarWork.yaw = 0;
@@ -338,15 +329,7 @@ std::set<const CollisionObject*> ListedOwners() {
 }
 
 TEST_F(TrafficTest, EventsEndedAtOnceTakeTheirCarsOutOfTheCollisionPool) {
-    std::vector<PathSpec> specs;
-    for (int i = 0; i < 4; ++i) {
-        PathSpec s{Line({0, 0, -3000.0f + 1500.0f * float(i)}, {0, 0, 15}, 100)};
-        s.flags = 3u | 1u << 4 | 5u << 8;
-        s.next0 = uint16_t(i + 2 <= 4 ? i + 2 : 0);
-        s.previous = uint16_t(i >= 1 ? i : 0);
-        specs.push_back(s);
-    }
-    Install(specs);
+    Install(StraightRoad(4, -3000.0f));
     Floor(-300, -3200, 300, 3200, 0);
     g_CarWork.position = {0, 0, -2000};
     g_CarWork.yaw = 0;
