@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "game/core/EventList.h"
 #include "game/menus/MenuEngine.h"
@@ -315,6 +316,50 @@ CornerResult cornerTest(const Frame& fs, int32_t cs, const Frame& fo, int32_t co
     return r;
 }
 
+// The corner tests of a pair of boxes depend on nothing but the two frames and categories
+// (and the boxes, built before a race), and a pair that stands still, as a queue at a light
+// does, asks the same of them frame after frame: a pair's last answers are kept and given
+// again while both frames are bit for bit what they were.
+struct CornerPair {
+    const CollisionObject* a = nullptr;
+    const CollisionObject* b = nullptr;
+    int32_t ca = -1, cb = -1;
+    Frame fa{}, fb{};
+    CornerResult first, second; // second: only where first found the boxes' bounds overlap
+};
+// A pass meets few pairs close enough for the corner tests: each keeps its place, found by
+// its two slots, until more pairs than places have come and the oldest place is taken.
+constexpr int kCornerPairs = 32;
+CornerPair cornerPairs[kCornerPairs];
+uint32_t cornerPairSlots[kCornerPairs]; // 1 + slot of a * the pool's size + slot of b; 0: free
+int cornerPairNext = 0;
+
+void forgetCornerPairs() {
+    for (auto& pair : cornerPairs) pair = {};
+    for (auto& slots : cornerPairSlots) slots = 0;
+    cornerPairNext = 0;
+}
+
+bool sameFrame(const Frame& x, const Frame& y) { return std::memcmp(&x, &y, sizeof(Frame)) == 0; }
+
+const CornerPair& cornerTests(const CollisionObject* a, int32_t ca, const CollisionObject* b, int32_t cb) {
+    const Frame fa = frameOf(a), fb = frameOf(b);
+    const auto slots =
+        static_cast<uint32_t>(1 + (a->slot - CollisionBodyPool) * kCollisionSlots + (b->slot - CollisionBodyPool));
+    int place = 0;
+    while (place < kCornerPairs && cornerPairSlots[place] != slots) ++place;
+    if (place == kCornerPairs) {
+        place = cornerPairNext;
+        cornerPairNext = (cornerPairNext + 1) % kCornerPairs;
+        cornerPairSlots[place] = slots;
+    }
+    CornerPair& e = cornerPairs[place];
+    if (e.a == a && e.b == b && e.ca == ca && e.cb == cb && sameFrame(e.fa, fa) && sameFrame(e.fb, fb)) return e;
+    e = {a, b, ca, cb, fa, fb, cornerTest(fa, ca, fb, cb), {}};
+    if (e.first.kind != 0) e.second = cornerTest(fb, cb, fa, ca);
+    return e;
+}
+
 float spinShare(const TlVector& r, const TlVector& n, int32_t category) {
     const CollisionCategory& C = CollisionCategories[category];
     const float nr = dot(n, r);
@@ -337,9 +382,9 @@ void boxBox(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, floa
     }
     CornerResult first, second;
     if (d < k.contact) {
-        const Frame fa = frameOf(a), fb = frameOf(b);
-        first = cornerTest(fa, ca, fb, cb);
-        if (first.kind != 0) second = cornerTest(fb, cb, fa, ca);
+        const CornerPair& tests = cornerTests(a, ca, b, cb);
+        first = tests.first;
+        second = tests.second;
     }
     if (first.kind == 0 || second.kind == 0) {
         if (d < k.nearA) aheadTest(a, b, cb);
@@ -445,9 +490,7 @@ void clearOwner(CollisionObject* owner) {
 // root of a rounded sum of squares that holds dx * dx, is no smaller than |dx| (rounding to
 // nearest, sqrt(dx * dx) is |dx| again and adding squares never lowers the sum). So the far
 // pairs, most of them, cost one difference, and every other pair is measured as before.
-bool farAlongX(const CollisionObject* a, const CollisionObject* b, float test) {
-    return std::fabs(a->position.x - b->position.x) >= test;
-}
+bool farAlongX(float ax, float bx, float test) { return std::fabs(ax - bx) >= test; }
 
 void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, const PairParams& k) {
     const float d = length(sub(a->position, b->position));
@@ -492,6 +535,7 @@ void initCollisionBodies(int driverIndex) {
     const int shape = driverIndex < 0 ? 0 : (driverIndex >= kPlayerShapes ? kPlayerShapes - 1 : driverIndex);
     buildBox(0, kPlayerBoxShapes[shape], -3.0f);
     buildPairParams();
+    forgetCornerPairs(); // the player's box may have changed
     for (auto& list : CollisionLists) list = {nullptr, nullptr, 0};
     for (auto& slot : CollisionBodyPool) slot = {nullptr, -1, nullptr, nullptr};
     CollisionBodyTotal = 0;
@@ -574,28 +618,44 @@ void checkCollisions() {
             s->owner->playerDistance = length(sub(player->position, s->owner->position));
         }
     }
+    // The pair loops read the bodies from one array, category by category in list order, with
+    // each body's x beside its owner: the far test, most of the pass, touches neither the list
+    // nor the owners. A handled pair may move its two bodies, whose x is then read again, so
+    // every test sees the positions the bodies have at that moment.
+    CollisionObject* owners[kCollisionSlots];
+    float xs[kCollisionSlots];
+    int32_t from[kCollisionCategories + 1];
+    int32_t bodies = 0;
+    for (int32_t n = 0; n < liveCount; ++n) {
+        from[n] = bodies;
+        for (CollisionBody* s = CollisionLists[live[n]].head; s != nullptr; s = s->next) {
+            owners[bodies] = s->owner;
+            xs[bodies++] = s->owner->position.x;
+        }
+    }
+    from[liveCount] = bodies;
+    auto testPair = [&](int32_t p, int32_t i, int32_t q, int32_t j, const PairParams& k) {
+        if (farAlongX(xs[p], xs[q], k.test)) return;
+        runPair(owners[p], i, owners[q], j, k);
+        xs[p] = owners[p]->position.x;
+        xs[q] = owners[q]->position.x;
+    };
     for (int32_t n = 0; n < liveCount; ++n) {
         const int32_t i = live[n];
         for (int32_t m = n + 1; m < liveCount; ++m) {
             const int32_t j = live[m];
             if ((CollisionCategories[i].mask & CollisionCategories[j].mask) == 0) continue;
             const PairParams& k = pairParams[i][j];
-            for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
-                for (CollisionBody* t = CollisionLists[j].head; t != nullptr; t = t->next) {
-                    if (!farAlongX(s->owner, t->owner, k.test)) runPair(s->owner, i, t->owner, j, k);
-                }
-            }
+            for (int32_t p = from[n]; p < from[n + 1]; ++p)
+                for (int32_t q = from[m]; q < from[m + 1]; ++q) testPair(p, i, q, j, k);
         }
     }
     for (int32_t n = 0; n < liveCount; ++n) {
         const int32_t i = live[n];
         if (CollisionLists[i].count < 2 || CollisionCategories[i].noSelf != 0) continue;
         const PairParams& k = pairParams[i][i];
-        for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
-            for (CollisionBody* t = s->next; t != nullptr; t = t->next) {
-                if (!farAlongX(s->owner, t->owner, k.test)) runPair(s->owner, i, t->owner, i, k);
-            }
-        }
+        for (int32_t p = from[n]; p < from[n + 1]; ++p)
+            for (int32_t q = p + 1; q < from[n + 1]; ++q) testPair(p, i, q, i, k);
     }
     for (int32_t i = 0; i < kBoxCategories; ++i) {
         for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {

@@ -256,6 +256,29 @@ TEST_F(CollisionBodiesTest, ThePlayersReachFollowsTheDriverChosenAtEachInit) {
     }
 }
 
+TEST_F(CollisionBodiesTest, AStandingPairIsMetWithTheBoxOfTheDriverChosenSince) {
+    // A car 40 ahead of the player, both standing: driver 0's box (front at 23.5) reaches the
+    // car's rear corners (at 21.7), the bike's (front at 20) does not. The same two bodies in
+    // the same slots and places after each init: the player's box of that init decides.
+    Body player({0, 0, 0});
+    Body car({0, 0, 40});
+    struct Case {
+        int driver;
+        bool contact;
+    } cases[] = {{0, true}, {7, false}, {0, true}};
+    for (const Case& c : cases) {
+        initCollisionBodies(c.driver);
+        player.obj.position = {0, 0, 0};
+        car.obj.position = {0, 0, 40};
+        ASSERT_EQ(registerCollisionBody(&player.obj, 0), 1);
+        ASSERT_EQ(registerCollisionBody(&car.obj, 1), 1);
+        checkCollisions();
+        EXPECT_EQ(car.obj.contactMask != 0, c.contact) << "driver " << c.driver;
+        EXPECT_EQ(car.obj.position.z > 40.0f, c.contact) << "driver " << c.driver;
+    }
+    initCollisionBodies(0);
+}
+
 TEST_F(CollisionBodiesTest, APairIsTestedRightUpToItsDistanceWhateverTheAxis) {
     // A car (category 1) facing a small circle (16): the pair's test distance is the car's
     // near radius plus the circle's, 86, and a circle ahead and nearer than that sets the
