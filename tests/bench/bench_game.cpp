@@ -422,6 +422,7 @@ int RunRace(const Options& o) {
     double processCpuStart = 0, processCpu = 0;
     // The device's GL calls over the timed frames (paused frames too), by function.
     GlCallCounts glCalls;
+    uint64_t stateDraws = 0;
 
     zvp::ApplicationRunOptions run;
     run.frameLimit = uint64_t(3000 + o.warmup + o.frames);
@@ -519,6 +520,7 @@ int RunRace(const Options& o) {
             }
             processCpu = ProcessCpuMicros() - processCpuStart;
             PerfControl(o, "disable");
+            stateDraws = Quelm::RenderCore::GL::g_drawsAfterStateChange;
             glCalls = TakeGlCalls();
             // The picture is read back from one more frame, outside the timed ones.
             if (o.screenshot.empty())
@@ -565,6 +567,10 @@ int RunRace(const Options& o) {
                  "        live events up to %d; the taxi driving %d of %zu frames, %.0f units, %d guide nodes on\n",
                  eventsMax, drivingFrames, tick.size(), carTravel, autopilot.advanced);
     PrintGlCalls("GL calls per frame", glCalls, double(tick.size()));
+    if (!tick.empty())
+        std::fprintf(g_out,
+                     "  draws after a pixel-state change per frame %.1f (the driver keeps a state block for each)\n",
+                     double(stateDraws) / double(tick.size()));
     std::fprintf(g_out, "  peak resident memory (VmHWM)      %8.1f MiB   (aim < 128 MiB)\n",
                  double(memoryAtEnd.hwmKiB) / 1024.0);
     std::fprintf(g_out,

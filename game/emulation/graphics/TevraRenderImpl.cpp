@@ -237,6 +237,7 @@ void TevraRenderImpl::DestroyPrograms() {
     programs_ = nullptr;
     programCount_ = 0;
     currentProgram_ = TEVRA_PROG_NONE;
+    programApplied_ = false;
 }
 
 void TevraRenderImpl::LoadShaders(const TevraShaderFiles* table, const char* folder, int count) {
@@ -317,9 +318,21 @@ void TevraRenderImpl::UseProgram(int index) {
     const bool plain = index == TEVRA_PROG_UI_PLAIN && plainSprites_.material != nullptr;
     if (!plain && (index < TEVRA_PROG_NONE || index >= programCount_)) index = TEVRA_PROG_NONE;
     if (index == currentProgram_) return;
-    if (Material* leaving = MaterialOf(currentProgram_)) leaving->End();
+    if (programApplied_) {
+        if (Material* leaving = MaterialOf(currentProgram_)) leaving->End();
+    }
     currentProgram_ = index;
-    if (Material* entering = MaterialOf(index)) {
+    programApplied_ = false;
+}
+
+// A race chooses passes it never draws with: the object pass's base program before a
+// shading variant is picked, the sprite pass's offset-colour program after a run of plain
+// sprites. Applying a pair links it, and the driver keeps a linked program's compiled forms
+// for as long as it lives, so the pair waits for a draw.
+void TevraRenderImpl::ApplyProgram() {
+    if (programApplied_) return;
+    programApplied_ = true;
+    if (Material* entering = MaterialOf(currentProgram_)) {
         entering->Apply();
         entering->CommitParameters();
     }
@@ -510,13 +523,18 @@ bool TevraRenderImpl::ScreenBoxOfLayerBox(const float box[4], float out[4]) cons
 void TevraRenderImpl::CommitConstants() {
     if (device_ == nullptr) return;
     switch (currentProgram_) {
-    case TEVRA_PROG_RT: UploadMatrix(TEVRA_C_BASE_SCREEN, ScreenMatrixForUpload(baseScreen_)); return;
+    case TEVRA_PROG_RT:
+        ApplyProgram();
+        UploadMatrix(TEVRA_C_BASE_SCREEN, ScreenMatrixForUpload(baseScreen_));
+        return;
     case TEVRA_PROG_UI:
     case TEVRA_PROG_UI_PLAIN:
+        ApplyProgram();
         if (vsDirty_[TEVRA_C_SCREEN] != 0) UploadMatrix(TEVRA_C_SCREEN, ScreenMatrixForUpload(screen_));
         UploadVector(kStagePixel, TEVRA_P_TEXTURE_PRESENT, p42_);
         return;
     case TEVRA_PROG_SHADOW:
+        ApplyProgram();
         if (vsDirty_[TEVRA_C_WVP] != 0)
             UploadMatrix(TEVRA_C_WVP, TlMatrixProduct(TlMatrixProduct(model_, view_), projection_));
         if (vsDirty_[TEVRA_C_COLOR] != 0) UploadVector(kStageVertex, TEVRA_C_COLOR, vs_[TEVRA_C_COLOR]);
@@ -545,6 +563,7 @@ void TevraRenderImpl::CommitConstants() {
             }
         }
     }
+    ApplyProgram();
     if (vsDirty_[TEVRA_C_WVP] != 0)
         UploadMatrix(TEVRA_C_WVP, TlMatrixProduct(TlMatrixProduct(model_, view_), projection_));
     if (vsDirty_[TEVRA_C_MODEL] != 0) UploadMatrix(TEVRA_C_MODEL, model_);

@@ -103,6 +103,8 @@ public:
     void LoadShaders(const TevraShaderFiles* table, const char* folder, int count);
 
     void SetVertexFormat(int id);
+    // Chooses the pass whose program the next draw uses; the pair reaches the device with
+    // that draw (ApplyProgram), so a pass chosen and left without a draw is never linked.
     void UseProgram(int index);
     // Sprite drawing: the plain sprite program when no vertex of the batch has an offset
     // colour (and it was built), else the sprite pass's own.
@@ -138,6 +140,7 @@ public:
     }
     void ResetFog(int /*value*/) {}
 
+    void ApplyProgram();
     void CommitConstants();
     void DrawIndexed(Quelm::RenderCore::VertexBuffer* vb, int firstVertex, int vertexCount,
                      Quelm::RenderCore::IndexBuffer* ib, int firstIndex, int indexCount);
@@ -223,6 +226,7 @@ private:
     // Every shader of the programs, each compiled once; programs point into this list.
     std::vector<std::unique_ptr<Quelm::RenderCore::ShaderStage>> shaders_;
     int currentProgram_ = TEVRA_PROG_NONE;
+    bool programApplied_ = false; // currentProgram_'s pair is the device's
 
     TlMatrix model_;
     TlMatrix view_;

@@ -3,6 +3,9 @@
 namespace Quelm::RenderCore::GL {
 
 uint64_t g_callCounts[int(Fn::Count)] = {};
+// The first draw has no state of the frame's before it.
+bool g_pixelStateChanged = true;
+uint64_t g_drawsAfterStateChange = 0;
 
 const char* FnName(Fn fn) {
   static constexpr const char* kNames[] = {
@@ -22,6 +25,7 @@ uint64_t TotalCallCount() {
 
 void ResetCallCounts() {
   for (uint64_t& c : g_callCounts) c = 0;
+  g_drawsAfterStateChange = 0;
 }
 
 }  // namespace Quelm::RenderCore::GL

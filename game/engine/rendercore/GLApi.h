@@ -106,11 +106,46 @@ inline uint64_t CallCount(Fn fn) { return g_callCounts[int(fn)]; }
 uint64_t TotalCallCount();
 void ResetCallCounts();
 
-#define ZV_GL_WRAP(name)           \
-  template <typename... A>         \
-  inline auto name(A... args) {    \
-    ++g_callCounts[int(Fn::name)]; \
-    return ::gl##name(args...);    \
+// The calls that change what the rasteriser runs for each pixel: the program, a texture or
+// its sampling, blending, the depth, stencil and colour-mask states, the enables.
+// A software rasteriser that bins a whole frame keeps a copy of that state with the frame
+// for every draw made after such a change (Mesa's llvmpipe: about one 64 KiB block each), so the
+// draws counted below are a frame's driver memory as much as its cost. Uniforms are left
+// out: the wrapper cannot tell a pixel program's from a vertex program's.
+constexpr bool ChangesPixelState(Fn fn) {
+  switch (fn) {
+    case Fn::BindTexture:
+    case Fn::BlendFunc:
+    case Fn::ColorMask:
+    case Fn::DepthFunc:
+    case Fn::DepthMask:
+    case Fn::Disable:
+    case Fn::Enable:
+    case Fn::StencilFunc:
+    case Fn::StencilMask:
+    case Fn::StencilOp:
+    case Fn::TexParameteri:
+    case Fn::UseProgram:
+      return true;
+    default:
+      return false;
+  }
+}
+
+extern bool g_pixelStateChanged;
+// Draws made after a pixel-state change, since the last ResetCallCounts().
+extern uint64_t g_drawsAfterStateChange;
+
+#define ZV_GL_WRAP(name)                                                        \
+  template <typename... A>                                                      \
+  inline auto name(A... args) {                                                 \
+    ++g_callCounts[int(Fn::name)];                                              \
+    if constexpr (ChangesPixelState(Fn::name)) g_pixelStateChanged = true;      \
+    if constexpr (Fn::name == Fn::DrawArrays || Fn::name == Fn::DrawElements) { \
+      g_drawsAfterStateChange += g_pixelStateChanged ? 1 : 0;                   \
+      g_pixelStateChanged = false;                                              \
+    }                                                                           \
+    return ::gl##name(args...);                                                 \
   }
 ZV_GL_FUNCTIONS(ZV_GL_WRAP)
 #undef ZV_GL_WRAP

@@ -432,24 +432,47 @@ TEST_F(RenderImplTest, FramesAndRenderTargets) {
     EXPECT_EQ(device->Count("SetRenderTarget"), 1);
 }
 
-TEST_F(RenderImplTest, AProgramIsPutTogetherWhenFirstUsed) {
+TEST_F(RenderImplTest, AProgramIsPutTogetherWhenFirstDrawnWith) {
     // Loading names each pass's shaders but applies no pair, so the device links nothing.
     device->ClearCalls();
     render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
     EXPECT_EQ(device->Count("SetShaders"), 0);
-    // Using a pass applies its own pair.
-    for (int index : {TEVRA_PROG_SHADOW, TEVRA_PROG_OBJ_UNTEXTURED, TEVRA_PROG_RT}) {
-        device->ClearCalls();
-        render->UseProgram(index);
-        const Material* m = render->GetProgramMaterial(index);
-        std::vector<std::string> applied;
+    auto applied = [&] {
+        std::vector<std::string> pairs;
         for (const auto& c : device->Calls())
-            if (c.name == "SetShaders") applied.push_back(c.args);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(applied,
-                  std::vector<std::string>{zvtest::fake_detail::FormatArgs(m->GetVertexShader(), m->GetPixelShader())})
-            << index;
+            if (c.name == "SetShaders") pairs.push_back(c.args);
+        return pairs;
+    };
+    auto pairOf = [&](int index) {
+        const Material* m = render->GetProgramMaterial(index);
+        return m != nullptr ? zvtest::fake_detail::FormatArgs(m->GetVertexShader(), m->GetPixelShader()) : "";
+    };
+    // Choosing passes without drawing applies none of them.
+    for (int index : {TEVRA_PROG_SHADOW, TEVRA_PROG_OBJ_UNTEXTURED, TEVRA_PROG_RT}) render->UseProgram(index);
+    EXPECT_TRUE(applied().empty());
+    // A draw applies the pass it was chosen for, once.
+    const float line[2][4] = {};
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        render->SetVertexFormat(2);
+        render->DrawUser(PrimitiveType::LineList, 1, line, 16);
     }
+    EXPECT_EQ(applied(), std::vector<std::string>{pairOf(TEVRA_PROG_OBJ_UNTEXTURED)});
+    // A model draw applies the shading variant it picks, never the object pass's base pair
+    // that its vertex format chose first.
+    device->ClearCalls();
+    const float model[3][9] = {};
+    render->SetVertexFormat(TEVRA_VF_MODEL);
+    EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_OBJ);
+    render->SetShadingVariant(2);
+    render->DrawUser(PrimitiveType::TriangleList, 1, model, 36);
+    EXPECT_EQ(applied(), std::vector<std::string>{pairOf(TEVRA_PROG_OBJ_VARIANT2)});
+    // A pass left for another before any draw is not applied on the way.
+    device->ClearCalls();
+    render->UseProgram(TEVRA_PROG_SHADOW);
+    render->UseProgram(TEVRA_PROG_RT);
+    render->SetVertexFormat(2);
+    render->DrawUser(PrimitiveType::LineList, 1, line, 16);
+    EXPECT_EQ(applied(), std::vector<std::string>{pairOf(TEVRA_PROG_OBJ_UNTEXTURED)});
 }
 
 TEST_F(RenderImplTest, FirstFrameCopyWithoutTheDirectFlag) {

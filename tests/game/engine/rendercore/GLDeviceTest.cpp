@@ -303,6 +303,50 @@ TEST_F(GLDeviceTest, TheEnvironmentCacheKeepsRedundantBindingsAwayFromOpenGL) {
   EXPECT_GL_OK();
 }
 
+// Only a state change that reaches OpenGL before a draw counts: the device's caches keep a
+// repeated program or render state away from the driver, and so from its per-frame state
+// blocks.
+TEST_F(GLDeviceTest, DrawsAfterAPixelStateChangeCountOnlyChangesThatReachOpenGL) {
+  auto* vs = MakeShader<VertexShader>(kColorVS);
+  auto* constant = MakeShader<PixelShader>(kConstantPS);
+  auto* varying = MakeShader<PixelShader>(kVaryingPS);
+  ASSERT_NE(vs, nullptr);
+  ASSERT_NE(constant, nullptr);
+  ASSERT_NE(varying, nullptr);
+  const float scale[4] = {1, 1, 0, 0};
+  device->SetShaderConstantVector(0, 0, scale);
+  device->SetRenderState(RenderState::ZEnable, 0);
+  device->SetShaders(vs, constant);
+  DrawQuad();
+  GL::ResetCallCounts();
+
+  struct Step {
+    const char* what;
+    PixelShader* ps;
+    int zFunc;
+    uint64_t counted;
+  };
+  const Step steps[] = {
+      {"the same program and states again", constant, 4, 0},
+      {"another pixel program", varying, 4, 1},
+      {"that program kept", varying, 4, 1},
+      {"a new depth compare", varying, 2, 2},
+      {"the compare given again", varying, 2, 2},
+      {"back to the first program", constant, 2, 3},
+  };
+  device->SetRenderState(RenderState::ZFunc, 4);
+  DrawQuad();
+  GL::ResetCallCounts();
+  for (const Step& step : steps) {
+    device->SetShaders(vs, step.ps);
+    device->SetRenderState(RenderState::ZFunc, step.zFunc);
+    DrawQuad();
+    EXPECT_EQ(GL::g_drawsAfterStateChange, step.counted) << step.what;
+  }
+  EXPECT_GT(GL::CallCount(Fn::DrawArrays) + GL::CallCount(Fn::DrawElements), 5u);
+  EXPECT_GL_OK();
+}
+
 TEST(GLMemoryBlock, ResizeKeepsReplacesOrFrees) {
   GLMemory m;
   EXPECT_TRUE(m.Resize(16));
