@@ -249,6 +249,7 @@ void StepMember(CrowdGroupEvent& e, CrowdMember& m) {
     const TlVector at = m.state == kCrowdMemberFlying ? m.flying : m.walk;
     const TlVector fromCar = Sub(at, car.position);
     const float d = Length(fromCar);
+    bool pushedAside = false;
     // Where a member stands across the car's path matters only once it is near the car.
     if (m.state == kCrowdMemberWalking && d < std::fabs(car.speed) * 15.0f + 50.0f &&
         std::fabs(AcrossCarFrame(at)) < 20.0f)
@@ -264,6 +265,7 @@ void StepMember(CrowdGroupEvent& e, CrowdMember& m) {
         }
         m.flying.y = m.height;
     } else if (d < 25.0f && std::fabs(AcrossCarFrame(at)) < 35.0f) {
+        pushedAside = true;
         const float len = std::sqrt(fromCar.x * fromCar.x + fromCar.z * fromCar.z);
         const TlVector out =
             len > 0.0f ? TlVector{fromCar.x / len, 0.0f, fromCar.z / len} : TlVector{0.0f, 0.0f, -1.0f};
@@ -277,7 +279,8 @@ void StepMember(CrowdGroupEvent& e, CrowdMember& m) {
     DrawMember(e, m);
     if (m.state == kCrowdMemberWalking) {
         m.frame += 1.0f;
-        const float far = Length(Sub(m.walk, car.position));
+        // Still walking, it was walking where it stood at the start unless pushed aside.
+        const float far = pushedAside ? Length(Sub(m.walk, car.position)) : d;
         if (far > 1500.0f) {
             m.state = kCrowdMemberGone;
         } else if (far > 1200.0f) {

@@ -219,7 +219,9 @@ void Draw(const RoadsideObject* o) {
     tlUpdateModelView();
 }
 
-void Physics(RoadsideObject* o) {
+// `distance`: the object's distance from the player, taken this frame before anything moved
+// it (every test of the frame reads the same one).
+void Physics(RoadsideObject* o, float distance) {
     TlVector& w = o->basis.angularVelocity;
     const float spin = Length(w);
     if (spin > 0.001f) {
@@ -227,7 +229,7 @@ void Physics(RoadsideObject* o) {
         o->basis.forward = Turn(o->basis.forward, k, spin);
         o->basis.up = Turn(o->basis.up, k, spin);
     }
-    if (DistanceToPlayer(o->body.position) < 1000.0f) Draw(o);
+    if (distance < 1000.0f) Draw(o);
     if (o->state == kRoadsideResting) return;
     TlVector& v = o->body.velocity;
     v = Scale(v, 0.98f);
@@ -330,12 +332,13 @@ RoadsidePiece* Piece(const RoadsideObject* o, const TlVector& offset, EventCallb
 void PieceStep(EventNode* node, bool resting) {
     auto* piece = reinterpret_cast<RoadsidePiece*>(node + 1);
     RoadsideObject& o = piece->object;
-    if (DistanceToPlayer(o.body.position) > 1800.0f) {
+    const float distance = DistanceToPlayer(o.body.position);
+    if (distance > 1800.0f) {
         unregisterCollisionBody(&o.body);
         kill_event(node);
         return;
     }
-    Physics(&o);
+    Physics(&o, distance);
     if (o.state == kRoadsideSettling && Length(o.basis.angularVelocity) < 0.001f) {
         o.body.velocity = o.basis.angularVelocity = {0.0f, 0.0f, 0.0f};
         o.state = kRoadsideResting;
@@ -374,6 +377,9 @@ void TakeForm(RoadsideObject* o, int role) {
     o->kind = look.kind;
     o->model = look.model;
 }
+
+// updateRoadsideObject with the distance the group's step has taken already.
+void UpdateObject(RoadsideObject* o, float distance);
 
 } // namespace
 
@@ -486,12 +492,13 @@ void roadsideGroupEvent(EventNode* node, void*) {
     for (int s = 0; s < g.count; ++s) {
         RoadsideObject* o = Slot(g, s);
         if (o->state < 0) continue;
-        if (DistanceToPlayer(o->body.position) > RoadsideDeactivation) {
+        const float distance = DistanceToPlayer(o->body.position);
+        if (distance > RoadsideDeactivation) {
             unregisterCollisionBody(&o->body);
             o->state = kRoadsideFree;
             continue;
         }
-        updateRoadsideObject(o);
+        UpdateObject(o, distance);
         ++active;
     }
     const float d = DistanceToPlayer(g.position);
@@ -516,7 +523,11 @@ void roadsideGroupEvent(EventNode* node, void*) {
     }
 }
 
-void updateRoadsideObject(RoadsideObject* o) {
+void updateRoadsideObject(RoadsideObject* o) { UpdateObject(o, DistanceToPlayer(o->body.position)); }
+
+namespace {
+
+void UpdateObject(RoadsideObject* o, float distance) {
     if (o->body.contactMask != 0) {
         o->state = kRoadsideMoving;
         if ((o->body.contactMask & 1u) != 0 && o->model != kRoadsideQuietModel && o->body.impactImpulse > 0.01f)
@@ -526,8 +537,8 @@ void updateRoadsideObject(RoadsideObject* o) {
         o->body.velocity = o->basis.angularVelocity = {0.0f, 0.0f, 0.0f};
         o->state = kRoadsideResting;
     }
-    if (o->state == kRoadsideResting && DistanceToPlayer(o->body.position) > 1000.0f) return;
-    Physics(o);
+    if (o->state == kRoadsideResting && distance > 1000.0f) return;
+    Physics(o, distance);
     switch (o->kind->breakBehaviour) {
     case kBreakSplitInTwo: splitInTwo(o); break;
     case kBreakShatterByVariant: shatterByVariant(o); break;
@@ -541,6 +552,8 @@ void updateRoadsideObject(RoadsideObject* o) {
     default: break;
     }
 }
+
+} // namespace
 
 void splitInTwo(RoadsideObject* o) {
     if (Hit(o)) {

@@ -46,6 +46,28 @@ DestBeacon g_DestBeacon;
 namespace {
 
 std::vector<CustomerSpot> g_SpotWork;
+// The spots that can still take a customer, in table order. A spot out of use never comes
+// back into use (a customer appears only on a free spot, and only this walk frees one), so
+// the frame walks these few rather than every row of the table. Taken again whenever the
+// spots themselves are not those it was taken from.
+struct LiveSpots {
+    const CustomerSpot* spots = nullptr;
+    int32_t count = -1;
+    std::vector<int32_t> indices;
+};
+LiveSpots g_LiveSpots;
+
+const std::vector<int32_t>& LiveSpotIndices() {
+    LiveSpots& l = g_LiveSpots;
+    if (l.spots != g_Spots || l.count != g_SpotCount) {
+        l.spots = g_Spots;
+        l.count = g_SpotCount;
+        l.indices.clear();
+        for (int32_t i = 0; i < g_SpotCount; ++i)
+            if (g_Spots[i].state != kSpotUnused) l.indices.push_back(i);
+    }
+    return l.indices;
+}
 std::vector<uint8_t> g_WallModel;
 struct WallOutline {
     int32_t n;
@@ -517,6 +539,8 @@ void initCustomers() {
     }
     g_Spots = g_SpotWork.empty() ? nullptr : g_SpotWork.data();
     g_SpotCount = static_cast<int32_t>(g_SpotWork.size());
+    g_LiveSpots = LiveSpots{};
+    LiveSpotIndices();
     g_CustomerAboardFlag = 0;
     g_AlternationCounter = 0;
     deliveredCount = 0;
@@ -536,7 +560,7 @@ void initCustomers() {
 void updateCustomers() {
     RaceWork& r = g_RaceWork;
     const TlVector taxi = g_CarWork.position;
-    for (int32_t i = 0; i < g_SpotCount; ++i) {
+    for (const int32_t i : LiveSpotIndices()) {
         CustomerSpot* s = &g_Spots[i];
         switch (s->state) {
         case kSpotFree: {

@@ -103,6 +103,11 @@ struct TrafficCar {
     bool axleGroundKnown;
     TlVector axleAt[2]; // front, rear
     GroundInfo axleGround[2];
+    // The ground pitch and roll last worked out, with the ground normal and yaw they came
+    // from: on ground of one slope a car keeping its heading is not worked out again.
+    bool slopeKnown;
+    uint16_t slopeYaw, slopePitch, slopeRoll;
+    TlVector slopeNormal;
     // Who follows whom is kept as pointers, so a vehicle only ever writes into the nodes
     // that really are its own wagons or trailer, whatever else the event list holds.
     TrafficCar* wagons[kRailWagons]; // a rail lead's wagons, nearest first; null when missing

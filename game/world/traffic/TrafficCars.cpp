@@ -76,16 +76,15 @@ void forwardOf(const TrafficCar* car, WorldBasis* b) {
     basisFromAngles(b, int16_t(car->pitch), int16_t(car->yaw), int16_t(car->roll));
 }
 
+// Whether the graphics layer has a current matrix stack: without one no axes are worked out.
+bool hasMatrixStack() { return g_tevraMatrixMgr != nullptr && g_tevraMatrixMgr->HasCurrent(); }
+
 // The car's level axes: those of its yaw alone, kept for the yaw they were worked out for
 // (zero without a matrix stack, as basisFromAngles leaves them).
 WorldBasis levelBasis(TrafficCar* car) {
+    if (!hasMatrixStack()) return WorldBasis{};
+    if (car->levelKnown && car->levelYaw == car->yaw) return {car->levelForward, car->levelUp, {}};
     WorldBasis b{};
-    if (tlGetMatrix(nullptr) == nullptr) return b;
-    if (car->levelKnown && car->levelYaw == car->yaw) {
-        b.forward = car->levelForward;
-        b.up = car->levelUp;
-        return b;
-    }
     basisFromAngles(&b, 0, int16_t(car->yaw), 0);
     if (b.forward.x == 0 && b.forward.y == 0 && b.forward.z == 0 && b.up.x == 0 && b.up.y == 0 && b.up.z == 0) return b;
     car->levelKnown = true;
@@ -170,17 +169,31 @@ namespace {
 
 void attitudeFromGround(TrafficCar* car) {
     const TlVector& n = car->groundNormal;
+    car->groundYaw = car->yaw;
+    // The same normal under the same level axes (those of the yaw, already at hand) gives the
+    // same angles.
+    const bool levelAtHand = car->levelKnown && car->levelYaw == car->yaw && hasMatrixStack();
+    if (levelAtHand && car->slopeKnown && car->slopeYaw == car->yaw && sameBits(car->slopeNormal, n)) {
+        car->groundPitch = car->slopePitch;
+        car->groundRoll = car->slopeRoll;
+        return;
+    }
     const WorldBasis b = levelBasis(car);
     const TlVector r = right3(b);
     car->groundPitch = uint16_t(int32_t(-std::asin(std::clamp(dot3(n, b.forward), -1.0f, 1.0f)) * kCarRadToAngle));
     car->groundRoll = uint16_t(int32_t(std::asin(std::clamp(dot3(n, r), -1.0f, 1.0f)) * kCarRadToAngle));
-    car->groundYaw = car->yaw;
+    // Kept only when worked out from the yaw's real axes, not the zero ones of a missing stack.
+    car->slopeKnown = car->levelKnown && car->levelYaw == car->yaw && hasMatrixStack();
+    car->slopeYaw = car->yaw;
+    car->slopeNormal = n;
+    car->slopePitch = car->groundPitch;
+    car->slopeRoll = car->groundRoll;
 }
 
 } // namespace
 
 TlVector updateCarBasis(TrafficCar* car) {
-    if (tlGetMatrix(nullptr) == nullptr) return {0, 0, 0};
+    if (!hasMatrixStack()) return {0, 0, 0};
     if (sameAttitude(car)) return car->basis.forward;
     WorldBasis b{};
     forwardOf(car, &b);

@@ -231,6 +231,47 @@ TEST_F(CrowdsTest, PushedMemberOffTheGroundDisappears) {
     EXPECT_EQ(m.state, kCrowdMemberGone);
 }
 
+// A walking member left far behind walks back to its home past 1200 and goes past 1500, by
+// its distance from the car as it stands this frame.
+TEST_F(CrowdsTest, WalkingMemberFarFromTheCarGoesHomeOrGoes) {
+    struct Case {
+        const char* name;
+        float away;
+        int state;
+        bool home;
+    };
+    const Case cases[] = {
+        {"near enough to walk on", 1100.0f, kCrowdMemberWalking, false},
+        {"far: back at its home", 1300.0f, kCrowdMemberWalking, true},
+        {"too far: gone", 1600.0f, kCrowdMemberGone, false},
+    };
+    for (const Case& c : cases) {
+        reset_event_heap();
+        initCrowds(70);
+        g_CarWork.position = {0.0f, 0.0f, 0.0f};
+        PlacePoint(5, -1200.0f, 1);
+        updateCrowds();
+        g_CarWork.position = {0.0f, 0.0f, -400.0f};
+        updateCrowds();
+        exec_events();
+        ASSERT_EQ(Count(kCrowdMemberWalking), 1) << c.name;
+        CrowdMember& m = Group()->members[0];
+        m.walk = {m.home.x + 40.0f, m.home.y, m.home.z};
+        m.frame = 7.0f;
+        // The point ahead of the car (the group stays), `away` from where the member walks.
+        g_CarWork.position = {m.walk.x, 0.0f, m.walk.z + c.away};
+        CrowdLive = CrowdLimit;
+        updateCrowds();
+        exec_events();
+        ASSERT_NE(Group(), nullptr) << c.name;
+        EXPECT_EQ(m.state, c.state) << c.name;
+        if (c.state == kCrowdMemberWalking) {
+            EXPECT_EQ(m.walk.x == m.home.x, c.home) << c.name;
+            EXPECT_EQ(m.frame, c.home ? 0.0f : 8.0f) << c.name;
+        }
+    }
+}
+
 TEST_F(CrowdsTest, FullHeapCreatesNoGroupAndLeavesThePointFree) {
     PlacePoint(5, -1200.0f, 6);
     while (event_heap_alloc(1024) != nullptr) {}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -286,6 +287,50 @@ TEST_F(CourseTest, SpawnDespawnAndTheSlotClock) {
     RaceFrame();
     ASSERT_NE(FirstCustomer(), nullptr);
     EXPECT_EQ(FirstCustomer()->destination->id, 10);
+}
+
+// The frame walks only the spots the table gives a person: customers still appear on them
+// in table order, however far down the table they sit, and never on a row out of use, even
+// one that lies at the taxi's feet.
+TEST_F(CourseTest, CustomersAppearOnTheUsedSpotsInTableOrder) {
+    RideContent content;
+    content.zones[1] = {0.0f, 3000.0f, 200.0f};
+    content.arcade[200] = {0, 30.0f, 0.0f, 200.0f, {1, 1, 1}};
+    content.arcade[7] = {1, 30.0f, 0.0f, 400.0f, {1, 1, 1}};
+    content.arcade[3] = {2, 30.0f, 0.0f, 600.0f, {1, 1, 1}};
+    content.arcade[120] = {3, 30.0f, 0.0f, 5000.0f, {1, 1, 1}};
+    UseContent(content);
+    StartGame();
+    PlaceTaxi(0.0f, 0.0f);
+    auto customerSpots = [] {
+        std::vector<int> spots;
+        for (EventNode* n = event_head; n != nullptr; n = n->next)
+            if (n->callback == customerEvent) spots.push_back(int(reinterpret_cast<CustomerEvent*>(n)->spot - g_Spots));
+        return spots;
+    };
+    RaceFrame();
+    EXPECT_EQ(customerSpots(), (std::vector<int>{3, 7, 200}));
+    EXPECT_EQ(g_Spots[120].state, kSpotFree);
+    for (int i = 0; i < g_SpotCount; ++i) {
+        if (i != 3 && i != 7 && i != 120 && i != 200) { EXPECT_EQ(g_Spots[i].state, kSpotUnused) << i; }
+    }
+    PlaceTaxi(0.0f, 4600.0f);
+    RaceFrame();
+    const std::vector<int> spots = customerSpots();
+    EXPECT_NE(std::find(spots.begin(), spots.end(), 120), spots.end());
+    EXPECT_EQ(g_Spots[120].state, kSpotPresent);
+
+    // Spots handed in afresh (another table's copy) are walked, not the list of the old ones.
+    std::vector<CustomerSpot> other(2, g_Spots[120]);
+    other[0].state = kSpotUnused;
+    other[1].state = kSpotFree;
+    g_Spots = other.data();
+    g_SpotCount = 2;
+    updateCustomers();
+    EXPECT_EQ(other[0].state, kSpotUnused);
+    EXPECT_EQ(other[1].state, kSpotPresent);
+    reset_event_heap();
+    initCustomers();
 }
 
 TEST_F(CourseTest, FullHeapLeavesTheSpotWithoutACustomer) {

@@ -1,6 +1,8 @@
 // Traffic cars: a car driving a lane through a junction curve, near misses and hits.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "tests/game/world/traffic/TrafficFixture.h"
 
@@ -273,6 +275,48 @@ TEST_F(TrafficCarTest, TheBusSamplesTheGroundUnderBothAxles) {
 
     bus.position = {5000.0f, 30.0f, 5000.0f};
     EXPECT_FALSE(sampleAxleGround(&bus, axle)) << "no ground under either axle";
+}
+
+// A car keeps the ground angles it worked out while the normal under it and its heading stay
+// the same; any change of either gives what a car meeting that ground afresh works out.
+TEST_F(TrafficCarTest, GroundAnglesFollowEveryChangeOfNormalAndHeading) {
+    const float s = std::sin(0.2f), c = std::cos(0.2f);
+    struct Step {
+        const char* name;
+        uint16_t yaw;
+        TlVector normal;
+    };
+    const Step steps[] = {
+        {"flat", 0x2000, {0, 1, 0}},
+        {"uphill ahead", 0x2000, {0, c, -s}},
+        {"the same slope again", 0x2000, {0, c, -s}},
+        {"turned on the slope", 0x6000, {0, c, -s}},
+        {"the slope across", 0x6000, {s, c, 0}},
+        {"the slope across, steeper", 0x6000, {std::sin(0.3f), std::cos(0.3f), 0}},
+        {"flat again", 0x6000, {0, 1, 0}},
+    };
+    TrafficCar kept{};
+    const TlVector still{0, 0, 0};
+    std::vector<std::pair<uint16_t, uint16_t>> seen;
+    for (const Step& step : steps) {
+        kept.yaw = step.yaw;
+        kept.groundNormal = step.normal;
+        updateCarAttitude(&kept, &still);
+        TrafficCar fresh{};
+        fresh.yaw = step.yaw;
+        fresh.groundNormal = step.normal;
+        updateCarAttitude(&fresh, &still);
+        ASSERT_TRUE(fresh.levelKnown) << "the axes need the graphics layer's matrix stack";
+        EXPECT_EQ(kept.groundPitch, fresh.groundPitch) << step.name;
+        EXPECT_EQ(kept.groundRoll, fresh.groundRoll) << step.name;
+        EXPECT_EQ(kept.groundYaw, step.yaw) << step.name;
+        seen.emplace_back(kept.groundPitch, kept.groundRoll);
+    }
+    // The steps do tilt the car: a kept answer that ignored a change would show.
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[2], seen[3]);
+    EXPECT_NE(seen[3], seen[4]);
+    EXPECT_NE(seen[4], seen[5]);
 }
 
 TEST_F(TrafficCarTest, ParkedCarNeedsGroundThatIsNotAttributeTwelve) {
