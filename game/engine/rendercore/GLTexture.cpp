@@ -49,11 +49,13 @@ GLenum GreyStorageOf(const TextureLoader::CommonTexture* image, int levels) {
 
 // One level's RGBA words cut to their luminance (the red byte) and, with an alpha, the alpha.
 void PackGrey(const uint8_t* rgba, uint64_t bytes, bool withAlpha, std::vector<uint8_t>* out) {
-  out->clear();
-  out->reserve(size_t(bytes / 4 * (withAlpha ? 2 : 1)));
-  for (uint64_t i = 0; i + 4 <= bytes; i += 4) {
-    out->push_back(rgba[i]);
-    if (withAlpha) out->push_back(rgba[i + 3]);
+  const size_t pixels = size_t(bytes / 4);
+  const size_t step = withAlpha ? 2 : 1;
+  out->resize(pixels * step);
+  uint8_t* to = out->data();
+  for (size_t i = 0; i < pixels; ++i, rgba += 4, to += step) {
+    to[0] = rgba[0];
+    if (withAlpha) to[1] = rgba[3];
   }
 }
 
