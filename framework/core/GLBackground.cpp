@@ -98,6 +98,7 @@ public:
     }
 
 private:
+    // A clear picture (no bytes stored) leaves every pixel as it is, as its zeros would.
     static bool Drawable(const zvp::Image* picture) {
         return picture && picture->pixelWidth > 0 && picture->pixelHeight > 0 &&
                picture->rgba.size() >= static_cast<size_t>(picture->pixelWidth) * picture->pixelHeight * 4;
@@ -193,12 +194,12 @@ std::shared_ptr<zvp::Image> INTERNAL_createGLImageRef() {
         if (m_data_gl_background.data == nullptr) throw std::bad_alloc();
         m_data_gl_background.size = bytes;
     }
-    // The picture shows those zero pixels; a later call of another size (nothing makes one)
-    // gets zero pixels of its own size rather than reading past the first buffer.
+    // The picture shows those zero pixels: a clear picture of the size, whose bytes need not
+    // be stored again (the view is hidden, and a show puts a snapshot in). The buffer itself
+    // stays untouched, so neither takes memory until something draws.
     auto picture = std::make_shared<zvp::Image>();
     picture->pixelWidth = width;
     picture->pixelHeight = height;
-    picture->rgba.assign(static_cast<size_t>(width) * 4 * static_cast<size_t>(height), 0);
     return picture;
 }
 

@@ -19,7 +19,8 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
-// A picture: width x height pixels at a scale (pixels per point), RGBA8 rows top first.
+// A picture: width x height pixels at a scale (pixels per point), RGBA8 rows top first. With a
+// size and no bytes it is a clear picture (every byte zero) whose pixels are not stored.
 struct Image {
     int pixelWidth = 0;
     int pixelHeight = 0;

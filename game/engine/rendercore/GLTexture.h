@@ -89,6 +89,8 @@ class GLTexture : public GLResource {
   int GetHeight() const { return height_; }
   int GetLevelCount() const { return levels_; }
   bool IsLocked() const { return locked_; }
+  // A grey picture made from an image is kept as luminance (with its alpha) and cannot be locked.
+  bool IsGreyStored() const { return greyStored_; }
 
   // Some drivers forget the minification filter: give it on every sampler application.
   static bool s_alwaysSetMinFilter;
@@ -112,6 +114,7 @@ class GLTexture : public GLResource {
   int lockLevel_ = 0, lockX_ = 0, lockY_ = 0, lockWidth_ = 0, lockHeight_ = 0;
   std::vector<std::vector<GLMemory>> levelMemory_;  // [face][level]
   bool compressed_ = false;
+  bool greyStored_ = false;
 };
 
 // Byte-order fix-ups from the engine's pixel words (0xAARRGGBB, 16-bit ARGB) to OpenGL's.

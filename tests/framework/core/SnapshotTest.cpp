@@ -133,7 +133,8 @@ TEST_F(SnapshotTest, ImageViewIsSetUpHiddenWithALightBlur) {
         EXPECT_EQ(img->GetImage()->pixelWidth, 32);
         EXPECT_EQ(img->GetImage()->pixelHeight, 24);
         EXPECT_EQ(img->Bounds(), zvp::Rect(0, 0, 32, 24)); // sized to the picture, in points
-        EXPECT_EQ(img->GetImage()->rgba, std::vector<uint8_t>(32 * 24 * 4, 0));
+        // A clear picture: its zero pixels are not stored a second time.
+        EXPECT_TRUE(img->GetImage()->rgba.empty());
         // The zero-filled buffer kept for the process (sized by the first picture it made).
         const WyxExtension::GLBackgroundPixels& kept = WyxExtension::m_data_gl_background;
         ASSERT_FALSE(kept.empty());
@@ -230,6 +231,10 @@ TEST_F(SnapshotTest, ViewHierarchyPictureLeavesOutHiddenViewsAndTheSnapshotItsel
     auto imageView = std::make_shared<zvp::ImageView>(picture);
     imageView->SetFrame(zvp::Rect(5, 0, 5, 10));
     panel->AddSubview(imageView);
+    // The first, clear picture shown over the whole root leaves every pixel as it is.
+    auto clear = std::make_shared<zvp::ImageView>(WyxExtension::INTERNAL_createGLImageRef());
+    clear->SetFrame(root->Bounds());
+    root->AddSubview(clear);
     // The snapshot view sits on top already (set up at registration); bring it forward and
     // give it a white picture: hidden, it must not be in the result.
     auto img = WyxExtension::__wyx_ios_gl_img;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraManager.h"
@@ -23,7 +24,9 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
+#include "game/engine/rendercore/GLTexture.h"
 #include "tests/support/HeadlessGL.h"
+#include "tests/support/TempDir.h"
 
 using gfxtest::ConsoleMemory;
 using layertest::ConsoleWriter;
@@ -158,6 +161,66 @@ TEST_F(LayerFrameTest, GlyphsShowTheirRectangleOfTheFontImage) {
     EXPECT_EQ(ScreenPixel(25, 14), 0x0000FF00u);
     EXPECT_EQ(ScreenPixel(40, 14), 0x00000000u);
     EXPECT_EQ(ScreenPixel(8, 30), 0x00000000u);
+}
+
+// The kit's font images are grey with alpha and are stored as luminance-alpha. Text drawn
+// from that storage must match, pixel for pixel, the same picture kept in full colour: the
+// witness is a grey picture with one pixel tinted outside the glyph, which keeps it 32-bit.
+// The glyph is scaled, tinted and blended by its alpha, so filtering takes part too.
+TEST_F(LayerFrameTest, GreyFontStorageDrawsAsTheFullColourPicture) {
+    const char* build = std::getenv("ZV_BUILD_DIR");
+    const std::string kitFont = std::string(build ? build : ".") + "/kit/data/newtexture/newfont1.dds";
+    static const TlFontGlyph glyph[] = {{'A', 0, 0, 16, 16}};
+    tlLoadFont(6, 2, kitFont.c_str(), 512, 352, 1, glyph, 1);
+    auto storedGrey = [](int font) {
+        const TevraTextureSlot* slot = TevraDraw::SlotOf(g_tevraFontMgr->GetFont(font)->slot);
+        const auto* native = slot != nullptr && slot->texture != nullptr
+                                 ? static_cast<const Quelm::RenderCore::GLTexture*>(
+                                       static_cast<Quelm::RenderCore::GLResource*>(slot->texture->GetNativeObject()))
+                                 : nullptr;
+        return native != nullptr && native->IsGreyStored() && native->GetBytesPerPixel() == 2;
+    };
+    EXPECT_TRUE(storedGrey(2)) << kitFont;
+
+    // 32 x 16: grey levels across, alpha down; the glyph is the left half. The witness's last
+    // pixel, far from the glyph's edge and its filtering, is tinted.
+    std::vector<uint8_t> rgba(32 * 16 * 4);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = &rgba[size_t(y * 32 + x) * 4];
+            p[0] = p[1] = p[2] = uint8_t(x * 8);
+            p[3] = uint8_t(255 - y * 13);
+        }
+    }
+    for (int font = 0; font < 2; ++font) {
+        if (font == 1) rgba[rgba.size() - 3] = 7;
+        const std::string path = testing::TempDir() + "zv_layer_grey_font.png";
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 32;
+        image.height = 16;
+        image.format = PNG_FORMAT_RGBA;
+        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+        tlLoadFont(7 + font, font, path.c_str(), 32, 16, 1, glyph, 1);
+        std::remove(path.c_str());
+    }
+    EXPECT_TRUE(storedGrey(0));
+    EXPECT_FALSE(storedGrey(1));
+    ASSERT_GL_OK();
+
+    std::vector<uint8_t> shown[3];
+    for (int font = 0; font < 3; ++font) {
+        render->BeginFrame();
+        tlSetBackColor(0xFF000000u, 0xFF000000u, 0xFF000000u);
+        tlDrawBackground();
+        if (font < 2) tlDrawString(0, 120, L"A", 0, font, 0xFFFFD040u, 0.01f, 23.0f);
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
+        shown[font] = gl.ReadPixels();
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_NE(shown[0], shown[2]); // the glyph shows over the background
 }
 
 // The sprite pass and its build without the offset colour give the same pixels for the same
