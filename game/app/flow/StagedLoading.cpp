@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
-#include <vector>
 
 #include "game/core/CourseTables.h"
 #include "game/core/EventList.h"
@@ -61,24 +59,6 @@ void DrawLoadingSprite(int texture, float x, float y, float scaleX, float scaleY
     tlDrawSprite(&s);
 }
 
-// The loading screen's label and pictures a race let go of, each with the row and row offset
-// it was loaded from: the next loading screen to show one loads it as it was, whatever the
-// text language has become since, as if it had stayed.
-std::map<int, TlNewTextureLoaded> g_releasedForRace;
-
-void LoadAsBefore(int id, int row, int offset) {
-    const auto it = g_releasedForRace.find(id);
-    if (it != g_releasedForRace.end()) {
-        row = it->second.row;
-        offset = it->second.offset;
-        g_releasedForRace.erase(it);
-    }
-    tlLoadNewTexture(id, row, offset);
-}
-
-constexpr int kFirstLoadingPicture = 195;
-constexpr int kLastLoadingPicture = 208;
-
 // Language variants of a picture sit in consecutive table rows, so the text language is the
 // row offset that picks the player's variant.
 int TextLanguageRowOffset() { return GetTextLanguage(); }
@@ -113,7 +93,7 @@ loading_display::loading_display(int noPicture) {
         pictureId = 202 + i;
         row = (IsScreen3to2() ? 1017 : 1101) + 12 * i;
     }
-    LoadAsBefore(pictureId, row, TextLanguageRowOffset());
+    tlLoadNewTexture(pictureId, row, TextLanguageRowOffset());
 }
 
 loading_display::~loading_display() {
@@ -142,23 +122,13 @@ void loading_display::Draw(float progress) {
 
 void RegisterBootTextures() {
     tlLoadNewTexture(kLoadingBackdropTexture, IsScreen16to9() ? 514 : 513, 0);
-    LoadAsBefore(kLoadingLabelTexture, 515, TextLanguageRowOffset());
+    tlLoadNewTexture(kLoadingLabelTexture, 515, TextLanguageRowOffset());
     tlLoadNewTexture(kLoadingBarTexture, 527, 0);
 }
 
 void FreeLoadingScreenTextures() {
     tlFreeNewTexture(kLoadingBackdropTexture);
     tlFreeNewTexture(kLoadingBarTexture);
-    const std::map<int, TlNewTextureLoaded>& loaded = tlGetLoadedNewTextures();
-    std::vector<TlNewTextureLoaded> kept;
-    if (const auto label = loaded.find(kLoadingLabelTexture); label != loaded.end()) kept.push_back(label->second);
-    for (auto it = loaded.lower_bound(kFirstLoadingPicture); it != loaded.end() && it->first <= kLastLoadingPicture;
-         ++it)
-        kept.push_back(it->second);
-    for (const TlNewTextureLoaded& texture : kept) {
-        g_releasedForRace[texture.id] = texture;
-        tlFreeNewTexture(texture.id);
-    }
 }
 
 // ---- course loader

@@ -71,9 +71,8 @@ public:
 bool run_stage_loader(int32_t* step);
 void load_stage_files();
 void RegisterBootTextures();
-// The loading screen's textures (backdrop, label, bar and the pictures loaded so far) are drawn
-// on loading screens only: a race lets them go, and the next loading screen loads what it
-// shows again, the label and a picture from the rows they first came from.
+// The loading screen's backdrop and bar are drawn on loading screens only: a race lets them go,
+// and the next loading screen loads them again.
 void FreeLoadingScreenTextures();
 
 // The frame clock the loaders time themselves by (milliseconds).

@@ -147,44 +147,32 @@ TEST_F(StagedLoadingTest, BootPicturesComeFromThePlayersLanguageFolder) {
 }
 
 TEST_F(StagedLoadingTest, LoadingScreenTexturesReleasedForARaceComeBackWithTheNextLoadingScreen) {
-    const int language = GetTextLanguage();
-    SetTextLanguage(3);
     tlCreateManager(nullptr);
     BootLoader boot;
     for (int frame = 0; frame < 20; ++frame) boot.Step();
-    // A course load's screen adds its picture.
-    const int picture = loading_display(0).pictureId;
-    const int ids[] = {kLoadingBackdropTexture, kLoadingLabelTexture, kLoadingBarTexture, picture};
+    const int ids[] = {kLoadingBackdropTexture, kLoadingLabelTexture, kLoadingBarTexture};
     std::map<int, TlNewTextureLoaded> booted;
     for (int id : ids) {
         ASSERT_EQ(1u, tlGetLoadedNewTextures().count(id)) << id;
         booted[id] = tlGetLoadedNewTextures().at(id);
     }
-    const auto sameAsBefore = [&](int id) {
+
+    FreeLoadingScreenTextures();
+    EXPECT_EQ(0u, tlGetLoadedNewTextures().count(kLoadingBackdropTexture));
+    EXPECT_EQ(0u, tlGetLoadedNewTextures().count(kLoadingBarTexture));
+    // The label is the player's language's: it stays as the boot loaded it.
+    EXPECT_EQ(1u, tlGetLoadedNewTextures().count(kLoadingLabelTexture));
+
+    { const loading_display next(1); }
+    for (int id : ids) {
         const auto it = tlGetLoadedNewTextures().find(id);
         ASSERT_NE(it, tlGetLoadedNewTextures().end()) << id;
         EXPECT_EQ(booted[id].row, it->second.row) << id;
         EXPECT_EQ(booted[id].offset, it->second.offset) << id;
-    };
+    }
 
-    FreeLoadingScreenTextures();
-    for (int id : ids) EXPECT_EQ(0u, tlGetLoadedNewTextures().count(id)) << id;
-
-    // The text language changes while the race runs: the label and the picture still come
-    // back from the rows the boot and the first load took, as if they had stayed.
-    SetTextLanguage(1);
-    { const loading_display next(1); }
-    for (int id : {kLoadingBackdropTexture, kLoadingLabelTexture, kLoadingBarTexture}) sameAsBefore(id);
-    EXPECT_EQ(0u, tlGetLoadedNewTextures().count(picture)); // no picture on this screen
-    // Screens pick another picture each time; the first one comes back within a few.
-    bool shown = false;
-    for (int screen = 0; screen < 200 && !shown; ++screen) shown = loading_display(0).pictureId == picture;
-    ASSERT_TRUE(shown);
-    sameAsBefore(picture);
-
-    for (int id = 0; id <= 1023; ++id) tlFreeNewTexture(id);
+    for (int id : ids) tlFreeNewTexture(id);
     tlShutdownLibrary();
-    SetTextLanguage(language);
 }
 
 TEST_F(StagedLoadingTest, HowToPlayPagesReleasedForARaceComeBackAsTheBootLoadedThem) {
