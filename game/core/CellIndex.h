@@ -3,7 +3,9 @@
 // many cells stay empty, and the list is taken at its final size.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Fills `starts` with cellCount + 1 offsets (cell c holds entries [starts[c], starts[c + 1]))
@@ -27,3 +29,37 @@ void buildCellIndex(size_t cellCount, size_t itemCount, ListItem&& listItem, std
         });
     }
 }
+
+// The few listed cells of a large, mostly empty grid, each numbered by its place among them.
+// A bit per cell says whether it is listed, and a count per 64 cells of those listed before
+// them gives the number: a grid of 90,000 cells of which 2,000 hold something costs 17 KB
+// here, where a table of a number per cell is 350 KB made whole.
+class ListedCells {
+public:
+    // `listed`: the listed cells, ascending, each below cellCount.
+    void assign(size_t cellCount, const std::vector<uint32_t>& listed) {
+        cellCount_ = cellCount;
+        bits_.assign((cellCount + 63) / 64, 0);
+        before_.assign(bits_.size(), 0);
+        for (uint32_t c : listed) bits_[c / 64] |= uint64_t{1} << (c % 64);
+        uint32_t count = 0;
+        for (size_t w = 0; w < bits_.size(); ++w) {
+            before_[w] = count;
+            count += static_cast<uint32_t>(std::popcount(bits_[w]));
+        }
+    }
+    // The cell's number among the listed cells; -1 when it is not listed (or past the grid).
+    int64_t itemOf(size_t cell) const {
+        if (cell >= cellCount_) return -1;
+        const uint64_t word = bits_[cell / 64];
+        const uint64_t bit = uint64_t{1} << (cell % 64);
+        if ((word & bit) == 0) return -1;
+        return int64_t{before_[cell / 64]} + std::popcount(word & (bit - 1));
+    }
+    size_t cellCount() const { return cellCount_; }
+
+private:
+    size_t cellCount_ = 0;
+    std::vector<uint64_t> bits_;
+    std::vector<uint32_t> before_;
+};

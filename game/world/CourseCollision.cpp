@@ -55,16 +55,19 @@ const float* AreaQuadsOriginal = nullptr;
 
 namespace {
 
-// The grids are one list of records each, cut into cells by a table of where each cell's run
-// starts: a cell costs its run's start and nothing more, however many cells are empty.
+// The grids are one list of records each, cut into the cells the console's table lists by a
+// table of where each listed cell's run starts. Only a few cells in a hundred are listed, so
+// an empty cell costs a bit of `cells` and nothing more.
 struct PolygonGrid {
-    std::vector<uint32_t> starts; // count + 1 entries: cell c holds [starts[c], starts[c + 1])
-    std::vector<uint16_t> ground; // how many of the cell's first polygons are ground polygons
+    ListedCells cells;
+    std::vector<uint32_t> starts; // listed + 1 entries: listed cell i holds [starts[i], starts[i + 1])
+    std::vector<uint16_t> ground; // per listed cell: how many of its first polygons are ground polygons
     std::vector<const uint8_t*> polygons;
 };
 struct WallGrid {
-    std::vector<uint32_t> starts;    // count + 1 entries, as above
-    std::vector<uint32_t> postsFrom; // the cell's segments run up to here, its posts on from it
+    ListedCells cells;
+    std::vector<uint32_t> starts;    // listed + 1 entries, as above
+    std::vector<uint32_t> postsFrom; // per listed cell: its segments run up to here, its posts on from it
     std::vector<const uint8_t*> records;
 };
 
@@ -104,8 +107,7 @@ bool validHeader(const CollisionGridHeader& h) {
 }
 
 // The cells to which the console's table gives a record list, in cell order. Most of a grid
-// is empty (a null address, which reads nothing), and an empty cell needs nothing but its
-// place in the index's runs: it is not visited once to count and again to place.
+// is empty (a null address, which reads nothing); the index keeps runs for these cells only.
 std::vector<uint32_t> listedCells(const uint8_t* table, size_t count) {
     std::vector<uint32_t> cells;
     for (size_t c = 0; c < count; ++c)
@@ -119,8 +121,8 @@ void buildPolygonGrid(uint32_t cellsAddress) {
     const uint8_t* table = imageRecord(cellsAddress, static_cast<uint64_t>(polygonHeader.count) * 4);
     if (table == nullptr) return;
     const auto count = static_cast<size_t>(polygonHeader.count);
-    polygonGrid.ground.assign(count, 0);
     const std::vector<uint32_t> listed = listedCells(table, count);
+    polygonGrid.ground.assign(listed.size(), 0);
     auto listCell = [&](size_t item, auto&& put) {
         const size_t c = listed[item];
         const uint8_t* cell = imageRecord(LoadLE32(table + 4 * c), 12);
@@ -136,12 +138,13 @@ void buildPolygonGrid(uint32_t cellsAddress) {
             // same place in the image.
             const uint8_t* poly = imageRecord(LoadLE32(list + 4 * i), kCollisionPolygonBytes);
             if (poly == nullptr) continue;
-            put(c, poly);
+            put(item, poly);
             if (i < ground) ++kept;
         }
-        polygonGrid.ground[c] = kept;
+        polygonGrid.ground[item] = kept;
     };
-    buildCellIndex(count, listed.size(), listCell, &polygonGrid.starts, &polygonGrid.polygons);
+    buildCellIndex(listed.size(), listed.size(), listCell, &polygonGrid.starts, &polygonGrid.polygons);
+    polygonGrid.cells.assign(count, listed);
 }
 
 // As the polygon grid; a cell's segments come first and its posts after them, as the table
@@ -167,21 +170,25 @@ void buildWallGrid(uint32_t cellsAddress) {
             const bool isPost = i >= segments;
             const uint8_t* rec = imageRecord(LoadLE32(list + 4 * i), isPost ? kWallPostBytes : kWallSegmentBytes);
             if (rec == nullptr) continue;
-            put(c, rec);
+            put(item, rec);
             if (!isPost) ++kept;
         }
         segmentsKept[item] = kept;
     };
-    buildCellIndex(count, listed.size(), listCell, &wallGrid.starts, &wallGrid.records);
-    // An empty cell's posts start where it does.
-    wallGrid.postsFrom.assign(wallGrid.starts.begin(), wallGrid.starts.end() - 1);
-    for (size_t item = 0; item < listed.size(); ++item) wallGrid.postsFrom[listed[item]] += segmentsKept[item];
+    buildCellIndex(listed.size(), listed.size(), listCell, &wallGrid.starts, &wallGrid.records);
+    wallGrid.postsFrom.resize(listed.size());
+    for (size_t item = 0; item < listed.size(); ++item)
+        wallGrid.postsFrom[item] = wallGrid.starts[item] + segmentsKept[item];
+    wallGrid.cells.assign(count, listed);
 }
 
 PolygonCell polygonCellOf(size_t c) {
+    const int64_t item = polygonGrid.cells.itemOf(c);
+    if (item < 0) return PolygonCell{};
+    const auto i = static_cast<size_t>(item);
     const std::span<const uint8_t* const> all(polygonGrid.polygons);
-    const uint32_t start = polygonGrid.starts[c], end = polygonGrid.starts[c + 1];
-    return PolygonCell{polygonGrid.ground[c], all.subspan(start, end - start)};
+    const uint32_t start = polygonGrid.starts[i], end = polygonGrid.starts[i + 1];
+    return PolygonCell{polygonGrid.ground[i], all.subspan(start, end - start)};
 }
 
 std::optional<PolygonCell> polygonCellAt(float x, float z) {
@@ -195,7 +202,9 @@ std::optional<WallCell> wallCellRecord(float x, float z) {
     if (wallGrid.starts.empty()) return std::nullopt;
     const int32_t i = collisionCellIndex(wallHeader, x, z);
     if (i < 0) return std::nullopt;
-    const auto c = static_cast<size_t>(i);
+    const int64_t item = wallGrid.cells.itemOf(static_cast<size_t>(i));
+    if (item < 0) return WallCell{};
+    const auto c = static_cast<size_t>(item);
     const std::span<const uint8_t* const> all(wallGrid.records);
     const uint32_t start = wallGrid.starts[c], postsFrom = wallGrid.postsFrom[c], end = wallGrid.starts[c + 1];
     return WallCell{all.subspan(start, postsFrom - start), all.subspan(postsFrom, end - postsFrom)};

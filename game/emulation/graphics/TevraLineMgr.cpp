@@ -27,7 +27,10 @@ int CopiesOf(float width) {
 
 } // namespace
 
-TevraLineMgr::TevraLineMgr() : strips_(new TevraLineStrip[kMaxStrips]), matrices_(new TevraLineMatrices[kMaxStrips]) {}
+TevraLineMgr::TevraLineMgr() {
+    strips_.reserve(kMaxStrips);
+    matrices_.reserve(kMaxStrips);
+}
 
 TevraLineMgr::~TevraLineMgr() = default;
 
@@ -53,7 +56,8 @@ const TevraLineStrip* TevraLineMgr::GetStrip(int index) const {
 
 int TevraLineMgr::TakeMatrices(int useView) {
     if (stripCount_ >= kMaxStrips || matrixCount_ >= kMaxStrips) return -1;
-    TevraLineMatrices& m = matrices_[matrixCount_];
+    if (size_t(matrixCount_) == matrices_.size()) matrices_.emplace_back();
+    TevraLineMatrices& m = matrices_[size_t(matrixCount_)];
     TevraMatrixMgr* matrices = g_tevraMatrixMgr;
     m.model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
     m.projection = TopOr(matrices != nullptr ? matrices->ProjectionTop() : nullptr);
@@ -68,7 +72,8 @@ int TevraLineMgr::BeginStrip(int segmentCount, int useView, int pass) {
 
 int TevraLineMgr::BeginStripWith(int segmentCount, int pass, int matrices) {
     if (stripCount_ >= kMaxStrips || matrices < 0 || matrices >= matrixCount_) return -1;
-    TevraLineStrip& s = strips_[stripCount_++];
+    if (size_t(stripCount_) == strips_.size()) strips_.emplace_back();
+    TevraLineStrip& s = strips_[size_t(stripCount_++)];
     s.width = width_;
     s.srcBlend = srcBlend_;
     s.destBlend = destBlend_;

@@ -102,11 +102,14 @@ private:
 
     std::vector<TevraLineVertex> staging_;
     int capacity_ = kCapacity;
+    // Strips and sets are made when a frame first needs that many and kept for later frames;
+    // room for all 256 is reserved at once, so they never move, but a frame of a few strips
+    // leaves the rest untouched.
     int stripCount_ = 0;
-    std::unique_ptr<TevraLineStrip[]> strips_;
+    std::vector<TevraLineStrip> strips_;
     // A set is taken only for a strip about to open, so there are never more sets than strips.
     int matrixCount_ = 0;
-    std::unique_ptr<TevraLineMatrices[]> matrices_;
+    std::vector<TevraLineMatrices> matrices_;
     float width_ = kDefaultWidth;
     float auxValue_ = kDefaultAuxValue;
     int srcBlend_ = kDefaultSrcBlend;

@@ -24,6 +24,9 @@ constexpr int kVehicles = 5;
 
 std::unique_ptr<TevraShadowShape[]> shapes;
 const ShadowMesh* const* vehicleMeshes[kVehicles] = {};
+// One past the highest edge id among each vehicle's meshes: the open-edge table is made as
+// long as the meshes drawn need, not for every id an edge could have.
+size_t vehicleEdgeIds[kVehicles] = {};
 int32_t dropCount = 0;
 bool dropLogged = false;
 
@@ -68,7 +71,13 @@ struct Edge {
 std::vector<Edge> open;
 std::vector<const ShadowTriangle*> caps;
 constexpr int32_t kNotOpen = -1;
-std::unique_ptr<int32_t[]> openAt;
+std::vector<int32_t> openAt;
+
+// The meshes a vehicle draws: those before the list's end, up to one per shadow buffer.
+template <typename Visit>
+void forDrawnMeshes(const ShadowMesh* const* meshes, Visit&& visit) {
+    for (int k = 0; meshes != nullptr && meshes[k] != nullptr && k < kShadowBufferCount; ++k) visit(*meshes[k]);
+}
 
 void forgetOpenEdges() {
     for (const Edge& e : open) openAt[e.id] = kNotOpen;
@@ -104,7 +113,15 @@ const TevraShadowShape* getShadowShape(int index) {
 int32_t getShadowDropCount() { return dropCount; }
 
 void setVehicleShadowMeshes(int vehicle, const ShadowMesh* const* meshes) {
-    if (vehicle >= 0 && vehicle < kVehicles) vehicleMeshes[vehicle] = meshes;
+    if (vehicle < 0 || vehicle >= kVehicles) return;
+    vehicleMeshes[vehicle] = meshes;
+    size_t ids = 0;
+    forDrawnMeshes(meshes, [&ids](const ShadowMesh& mesh) {
+        if (mesh.triangles == nullptr) return;
+        for (int32_t t = 0; t < mesh.triangleCount; ++t)
+            for (uint16_t id : mesh.triangles[t].edge) ids = std::max(ids, size_t(id) + 1);
+    });
+    vehicleEdgeIds[vehicle] = ids;
 }
 
 void freeShadowBuffers() { shapes.reset(); }
@@ -127,10 +144,7 @@ void drawPlayerShadow(int driverIndex) {
     allocate();
     if (meshes == nullptr) return;
     const int capacity = shadowBufferTriangleCapacity();
-    if (!openAt) {
-        openAt.reset(new int32_t[65536]);
-        std::fill(openAt.get(), openAt.get() + 65536, kNotOpen);
-    }
+    if (openAt.size() < vehicleEdgeIds[vehicle]) openAt.resize(vehicleEdgeIds[vehicle], kNotOpen);
     for (int k = 0; meshes[k] != nullptr; ++k) {
         if (k >= kShadowBufferCount) {
             dropShadow("more shadow meshes than shadow buffers");

@@ -1,5 +1,6 @@
 // The cell index builder shared by the course collision grids, the in-view area grid and the
-// guide path's point grid: against the plain build of one growing list per cell.
+// guide path's point grid: against the plain build of one growing list per cell; and the
+// collision grids' numbering of their listed cells, against a table of a number per cell.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -70,6 +71,47 @@ TEST(CellIndexTest, ManyItemsOverlappingAtRandom) {
         for (uint32_t k = 0; k < span && first + k < cells; ++k) items[i].push_back({first + k, int32_t(i)});
     }
     expectSameAsListsPerCell(cells, items, "random spans");
+}
+
+// The listed cells' numbers against the plain table they replace: a number per cell, -1 for a
+// cell not listed. One object is assigned case after case, so a bit or count left over from a
+// larger grid shows too.
+TEST(CellIndexTest, ListedCellsNumberTheirCellsAsAPlainTableWould) {
+    uint32_t seed = 777;
+    auto sparse = [&seed](uint32_t cells, uint32_t oneIn) {
+        std::vector<uint32_t> listed;
+        for (uint32_t c = 0; c < cells; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            if ((seed >> 8) % oneIn == 0) listed.push_back(c);
+        }
+        return listed;
+    };
+    std::vector<uint32_t> all(130);
+    for (uint32_t c = 0; c < all.size(); ++c) all[c] = c;
+    struct Case {
+        const char* name;
+        size_t cells;
+        std::vector<uint32_t> listed;
+    } cases[] = {
+        {"a grid the size of a course's, few listed", 91126, sparse(91126, 45)},
+        {"every cell listed, over three words", 130, all},
+        {"the first and last cells of words", 200, {0, 63, 64, 127, 128, 191, 192, 199}},
+        {"a grid of one word, none listed", 64, {}},
+        {"a grid of one cell, listed", 1, {0}},
+        {"no cells", 0, {}},
+        {"a grid cut inside its last word", 70, {5, 69}},
+    };
+    ListedCells cells;
+    for (const Case& c : cases) {
+        cells.assign(c.cells, c.listed);
+        std::vector<int64_t> plain(c.cells, -1);
+        for (size_t i = 0; i < c.listed.size(); ++i) plain[c.listed[i]] = int64_t(i);
+        EXPECT_EQ(cells.cellCount(), c.cells) << c.name;
+        for (size_t cell = 0; cell < c.cells + 130; ++cell) {
+            const int64_t want = cell < c.cells ? plain[cell] : -1;
+            ASSERT_EQ(cells.itemOf(cell), want) << c.name << ", cell " << cell;
+        }
+    }
 }
 
 } // namespace

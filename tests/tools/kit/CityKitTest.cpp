@@ -373,6 +373,29 @@ TEST_F(CityCollisionTest, EveryWallCellHoldsWhatItsTableEntryLists) {
     EXPECT_GT(segmentsSeen, 0);
 }
 
+// The same over the polygon grid: ground is found at a cell's middle only where its entry in
+// the console's table lists ground polygons, and the city's road and sidewalk cells find it.
+TEST_F(CityCollisionTest, GroundIsFoundOnlyInCellsWhoseTableEntryListsGround) {
+    const CollisionGridHeader& h = ::kArcadePolygonGrid;
+    const auto* table = static_cast<const uint8_t*>(tlToHostAddress(::kArcadePolygonCells));
+    int withGround = 0, groundFound = 0;
+    for (int32_t c = 0; c < h.count; ++c) {
+        const uint32_t address = zv::emu::LoadLE32(table + 4 * c);
+        int32_t ground = 0;
+        if (address != 0)
+            ground = int16_t(zv::emu::LoadLE16(static_cast<const uint8_t*>(tlToHostAddress(address)) + 10));
+        withGround += ground > 0 ? 1 : 0;
+        const TlVector middle{(float(c % h.width + h.minX) + 0.5f) * h.cellSize, city.d.groundY + 5.0f,
+                              (float(c / h.width + h.minZ) + 0.5f) * h.cellSize};
+        if (getGroundInfo(&middle, 20.0f)->attribute < 0) continue;
+        groundFound += 1;
+        ASSERT_GT(ground, 0) << "cell " << c;
+    }
+    EXPECT_GT(withGround, 0);
+    // Ground polygons cover most of the middles of the cells that list them.
+    EXPECT_GT(groundFound, withGround / 2);
+}
+
 TEST_F(CityCollisionTest, BuildingsAndTheOuterWallPushBack) {
     const Building& b = city.buildings[4];
     // Just outside each face of the middle building, and just inside the outer wall.
