@@ -3,7 +3,7 @@
 // many cells stay empty, and the list is taken at its final size.
 #pragma once
 
-#include <bit>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,35 +31,43 @@ void buildCellIndex(size_t cellCount, size_t itemCount, ListItem&& listItem, std
 }
 
 // The few listed cells of a large, mostly empty grid, each numbered by its place among them.
-// A bit per cell says whether it is listed, and a count per 64 cells of those listed before
-// them gives the number: a grid of 90,000 cells of which 2,000 hold something costs 17 KB
-// here, where a table of a number per cell is 350 KB made whole.
+// A bit per cell says whether it is listed, and a count per 16 cells of those listed before
+// them gives the number: a grid of 90,000 cells of which 2,000 hold something costs 34 KB
+// here, where a table of a number per cell is 350 KB made whole. The bits below a cell in its
+// word are counted through a table of the 256 bytes, which every build has as plain code.
 class ListedCells {
 public:
     // `listed`: the listed cells, ascending, each below cellCount.
     void assign(size_t cellCount, const std::vector<uint32_t>& listed) {
         cellCount_ = cellCount;
-        bits_.assign((cellCount + 63) / 64, 0);
+        bits_.assign((cellCount + 15) / 16, 0);
         before_.assign(bits_.size(), 0);
-        for (uint32_t c : listed) bits_[c / 64] |= uint64_t{1} << (c % 64);
+        for (uint32_t c : listed) bits_[c / 16] |= static_cast<uint16_t>(1u << (c % 16));
         uint32_t count = 0;
         for (size_t w = 0; w < bits_.size(); ++w) {
             before_[w] = count;
-            count += static_cast<uint32_t>(std::popcount(bits_[w]));
+            count += BitsIn(bits_[w]);
         }
     }
     // The cell's number among the listed cells; -1 when it is not listed (or past the grid).
     int64_t itemOf(size_t cell) const {
         if (cell >= cellCount_) return -1;
-        const uint64_t word = bits_[cell / 64];
-        const uint64_t bit = uint64_t{1} << (cell % 64);
+        const uint32_t word = bits_[cell / 16];
+        const uint32_t bit = 1u << (cell % 16);
         if ((word & bit) == 0) return -1;
-        return int64_t{before_[cell / 64]} + std::popcount(word & (bit - 1));
+        return int64_t{before_[cell / 16]} + BitsIn(word & (bit - 1));
     }
     size_t cellCount() const { return cellCount_; }
 
 private:
+    static uint32_t BitsIn(uint32_t word16) { return kBitsInByte[word16 & 0xFFu] + kBitsInByte[word16 >> 8]; }
+    static constexpr auto kBitsInByte = [] {
+        std::array<uint8_t, 256> table{};
+        for (size_t b = 1; b < table.size(); ++b) table[b] = static_cast<uint8_t>(table[b / 2] + (b & 1));
+        return table;
+    }();
+
     size_t cellCount_ = 0;
-    std::vector<uint64_t> bits_;
+    std::vector<uint16_t> bits_;
     std::vector<uint32_t> before_;
 };
