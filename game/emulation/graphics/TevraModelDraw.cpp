@@ -67,8 +67,11 @@ void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alph
     const TevraQueuedState state = {
         g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ProjectionTop() : TlMatrixIdentity(),
         {{intensity_[0], intensity_[1], intensity_[2], 0.0f}, lightDirection_}};
-    // Compared as bytes: a state is shared only when drawing with it gives the same bits.
-    if (states_.empty() || std::memcmp(&states_.back(), &state, sizeof state) != 0) states_.push_back(state);
+    // Compared as bytes: a state is shared only when drawing with it gives the same bits. The
+    // two parts apart, each short enough to be compared in place.
+    if (states_.empty() || std::memcmp(&states_.back().light, &state.light, sizeof state.light) != 0 ||
+        std::memcmp(&states_.back().projection, &state.projection, sizeof state.projection) != 0)
+        states_.push_back(state);
     instance->state = static_cast<uint32_t>(states_.size() - 1);
     instance->color[0] = color_[0];
     instance->color[1] = color_[1];
