@@ -20,6 +20,7 @@ namespace {
 
 const SamplerState kUntexturedSampler = {2, 2, 2, 2, 2, 2, 0};
 constexpr TlVector4 kUnsetMaterial = {0.0f, 0.0f, 0.0f, 1.0f};
+const TlMatrix kIdentity = TlMatrixIdentity();
 
 using namespace TevraDraw;
 
@@ -64,14 +65,13 @@ void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alph
     // some sixty instances a frame.
     instance->model = model;
     instance->modelMatrix = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ModelTop() : TlMatrixIdentity();
-    const TevraQueuedState state = {
-        g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ProjectionTop() : TlMatrixIdentity(),
-        {{intensity_[0], intensity_[1], intensity_[2], 0.0f}, lightDirection_}};
+    const TlMatrix& projection = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ProjectionTop() : kIdentity;
+    const TevraLightParams light = {{intensity_[0], intensity_[1], intensity_[2], 0.0f}, lightDirection_};
     // Compared as bytes: a state is shared only when drawing with it gives the same bits. The
     // two parts apart, each short enough to be compared in place.
-    if (states_.empty() || std::memcmp(&states_.back().light, &state.light, sizeof state.light) != 0 ||
-        std::memcmp(&states_.back().projection, &state.projection, sizeof state.projection) != 0)
-        states_.push_back(state);
+    if (states_.empty() || std::memcmp(&states_.back().light, &light, sizeof light) != 0 ||
+        std::memcmp(&states_.back().projection, &projection, sizeof projection) != 0)
+        states_.push_back({projection, light});
     instance->state = static_cast<uint32_t>(states_.size() - 1);
     instance->color[0] = color_[0];
     instance->color[1] = color_[1];
