@@ -1,6 +1,7 @@
 // Model instances: queuing with the state of the moment, culling, and the flush in the
 // console's pass order.
 #include <algorithm>
+#include <cstring>
 
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraDrawHelpers.h"
@@ -19,6 +20,7 @@ namespace {
 
 const SamplerState kUntexturedSampler = {2, 2, 2, 2, 2, 2, 0};
 constexpr TlVector4 kUnsetMaterial = {0.0f, 0.0f, 0.0f, 1.0f};
+const TlMatrix kIdentity = TlMatrixIdentity();
 
 using namespace TevraDraw;
 
@@ -63,10 +65,14 @@ void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alph
     // some sixty instances a frame.
     instance->model = model;
     instance->modelMatrix = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ModelTop() : TlMatrixIdentity();
-    instance->projection = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ProjectionTop() : TlMatrixIdentity();
-    instance->material[0] = instance->material[1] = kUnsetMaterial;
-    instance->light.intensity = {intensity_[0], intensity_[1], intensity_[2], 0.0f};
-    instance->light.direction = lightDirection_;
+    const TlMatrix& projection = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ProjectionTop() : kIdentity;
+    const TevraLightParams light = {{intensity_[0], intensity_[1], intensity_[2], 0.0f}, lightDirection_};
+    // Compared as bytes: a state is shared only when drawing with it gives the same bits. The
+    // two parts apart, each short enough to be compared in place.
+    if (states_.empty() || std::memcmp(&states_.back().light, &light, sizeof light) != 0 ||
+        std::memcmp(&states_.back().projection, &projection, sizeof projection) != 0)
+        states_.push_back({projection, light});
+    instance->state = static_cast<uint32_t>(states_.size() - 1);
     instance->color[0] = color_[0];
     instance->color[1] = color_[1];
     instance->color[2] = color_[2];
@@ -106,6 +112,7 @@ void TevraModelMgr::DrawList(TevraModelInstance* instance, int list, bool blende
     TevraModel* model = instance->model;
     if (r == nullptr || model->vertexBuffer == nullptr) return;
     const TlMatrix m = TlMatrixProduct(instance->modelMatrix, r->GetViewMatrix());
+    TlVector4 material[2] = {kUnsetMaterial, kUnsetMaterial};
     for (TevraMesh* mesh : model->lists[list]) {
         const TevraMeshState& s = mesh->state;
         if (s.slot != nullptr && !s.slot->HasTexture()) continue;
@@ -137,12 +144,12 @@ void TevraModelMgr::DrawList(TevraModelInstance* instance, int list, bool blende
             r->SetTextureEnable(0);
             break;
         default:
-            instance->material[0] = colour;
-            instance->material[1] = {f[0] * colour.x, f[0] * colour.y, f[0] * colour.z, colour.w};
+            material[0] = colour;
+            material[1] = {f[0] * colour.x, f[0] * colour.y, f[0] * colour.z, colour.w};
             r->SetLightingEnable(s.vertexKind != TlModelLayout::kKindUnlit ? 1 : 0);
             r->SetTextureEnable(1);
-            r->SetMaterialParams(&instance->material[0], &instance->material[1]);
-            r->SetLightParams(&instance->light);
+            r->SetMaterialParams(&material[0], &material[1]);
+            r->SetLightParams(&StateOf(*instance).light);
             break;
         }
 
@@ -187,7 +194,7 @@ void TevraModelMgr::DrawOpaqueInstances(TevraRenderImpl* r, int list, bool backg
                 instance->model->lists[list].empty())
                 continue;
             r->SetModelMatrix(instance->modelMatrix);
-            r->SetProjectionMatrix(instance->projection);
+            r->SetProjectionMatrix(StateOf(*instance).projection);
             DrawList(instance, list, false);
         }
     };
@@ -227,7 +234,7 @@ void TevraModelMgr::DrawBlendedPass() {
             TevraModelInstance* instance = *it;
             if (instance->visible == 0 || instance->model->lists[TEVRA_MESH_BLENDED].empty()) continue;
             r->SetModelMatrix(instance->modelMatrix);
-            r->SetProjectionMatrix(instance->projection);
+            r->SetProjectionMatrix(StateOf(*instance).projection);
             DrawList(instance, TEVRA_MESH_BLENDED, true);
         }
     };
@@ -247,7 +254,7 @@ void TevraModelMgr::DrawTranslucent() {
         for (TevraModelInstance* instance : instances) {
             if (instance->visible == 0 || !instance->model->HasMeshes()) continue;
             r->SetModelMatrix(instance->modelMatrix);
-            r->SetProjectionMatrix(instance->projection);
+            r->SetProjectionMatrix(StateOf(*instance).projection);
             for (int list = 0; list < kTevraMeshLists; ++list) DrawList(instance, list, list == TEVRA_MESH_BLENDED);
         }
     };
@@ -286,6 +293,7 @@ void TevraModelMgr::ClearInstances() {
         spare_.insert(spare_.end(), instances->begin(), instances->end());
         instances->clear();
     }
+    states_.clear();
 }
 
 int TevraModelMgr::GetInstanceCount() const {

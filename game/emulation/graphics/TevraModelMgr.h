@@ -126,14 +126,22 @@ private:
     std::map<std::pair<TlConsoleAddress, int>, Override> entries_;
 };
 
-// Instances are reused from frame to frame; QueueInstance writes every field of one.
-struct TevraModelInstance {
+// The projection and light an instance was queued under. A frame queues most of its
+// instances under one or two of these, so each is kept once, not copied into every instance.
+struct TevraQueuedState {
+    TlMatrix projection;
+    TevraLightParams light;
+};
+static_assert(sizeof(TevraQueuedState) == 92, "no padding: states are compared as bytes");
+
+// Instances are reused from frame to frame; QueueInstance writes every field of one. A frame
+// writes some sixty of them just after the screen has passed through the caches, so each is
+// kept to two cache lines.
+struct alignas(64) TevraModelInstance {
     TevraModel* model = nullptr;
     TlMatrix modelMatrix;
-    TlMatrix projection;
-    TlVector4 material[2] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-    TevraLightParams light;
     float color[3] = {1.0f, 1.0f, 1.0f};
+    uint32_t state = 0; // the manager's queued state it was queued under
     uint8_t clipping = 1;
     uint8_t visible = 0;
     // A backdrop round the camera (the sky box): its opaque meshes are drawn after every
@@ -141,6 +149,7 @@ struct TevraModelInstance {
     uint8_t background = 0;
     float alpha = 1.0f;
 };
+static_assert(sizeof(TevraModelInstance) == 128, "an instance fills two cache lines");
 
 class TevraModelMgr {
 public:
@@ -197,6 +206,9 @@ public:
     const std::vector<TevraModelInstance*>& GetOpaqueNoView() const { return opaqueNoView_; }
     const std::vector<TevraModelInstance*>& GetTranslucent() const { return translucent_; }
     const std::vector<TevraModelInstance*>& GetTranslucentNoView() const { return translucentNoView_; }
+    // The projection and light a queued instance draws with.
+    const TevraQueuedState& StateOf(const TevraModelInstance& instance) const { return states_[instance.state]; }
+    size_t GetQueuedStateCount() const { return states_.size(); }
 
 private:
     struct Walk;
@@ -235,6 +247,8 @@ private:
     std::vector<TevraModelInstance*> translucentNoView_;
     // Instances of past frames, reused: every frame queues and drops as many.
     std::vector<TevraModelInstance*> spare_;
+    // The queued instances' states, a new one only when the projection or light changed.
+    std::vector<TevraQueuedState> states_;
     TlMatrix capturedView_;
 
     std::vector<TevraVertex> stagingVertices_;

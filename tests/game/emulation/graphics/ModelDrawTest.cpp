@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -563,6 +564,52 @@ TEST_F(ModelDrawTest, InstancesKeepTheStateOfTheirQueueTime) {
     EXPECT_FLOAT_EQ(mgr->GetColorOffset()[0], 0.0f);
     EXPECT_FLOAT_EQ(mgr->GetColorOffset()[1], 0.0f);
     EXPECT_FLOAT_EQ(mgr->GetColorOffset()[2], 3.0f);
+}
+
+TEST_F(ModelDrawTest, InstancesShareTheProjectionAndLightTheyWereQueuedUnder) {
+    Make(kModelA, {Untextured()});
+    auto perspective = [](TlAngle fov) {
+        tlSelectMatrixStack(TL_MATRIX_PROJECTION);
+        tlSetPerspective(fov, 1.0f, 1.0f, 1000.0f);
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
+        return *g_tevraMatrixMgr->ProjectionTop();
+    };
+    struct Queued {
+        TlMatrix projection;
+        float intensity;
+    };
+    std::vector<Queued> queued;
+    auto queue = [&](const TlMatrix& projection, float intensity) {
+        tlSetLightIntensity(intensity);
+        tlDrawModel(kModelA, 1);
+        queued.push_back({projection, intensity});
+    };
+    const TlMatrix wide = perspective(0x3000);
+    queue(wide, 0.5f);
+    queue(wide, 0.5f); // the same state: shared
+    const TlMatrix narrow = perspective(0x1000);
+    queue(narrow, 0.5f);
+    queue(narrow, 0.25f);
+    const TlMatrix wideAgain = perspective(0x3000);
+    queue(wideAgain, 0.25f); // back to an earlier projection: still drawn with it
+    EXPECT_EQ(mgr->GetQueuedStateCount(), 4u);
+
+    const auto& instances = mgr->GetOpaque();
+    ASSERT_EQ(instances.size(), queued.size());
+    for (size_t i = 0; i < queued.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TevraQueuedState& state = mgr->StateOf(*instances[i]);
+        EXPECT_EQ(std::memcmp(&state.projection, &queued[i].projection, sizeof(TlMatrix)), 0);
+        EXPECT_FLOAT_EQ(state.light.intensity.x, queued[i].intensity);
+    }
+    Flush();
+    ASSERT_EQ(device->draws.size(), queued.size());
+    for (size_t i = 0; i < queued.size(); ++i) {
+        const float v = queued[i].intensity;
+        EXPECT_TRUE(Near(device->draws[i].vs.at(TEVRA_C_LIGHT_INTENSITY), {v, v, v, 0})) << i;
+    }
+    // The flush drops the states with the instances.
+    EXPECT_EQ(mgr->GetQueuedStateCount(), 0u);
 }
 
 TEST_F(ModelDrawTest, CullingByTheModelAndMeshSpheres) {
