@@ -36,6 +36,16 @@ namespace {
 using gfxtest::Marked;
 using gfxtest::Near;
 
+// Writes a picture of 8-bit RGBA words as the PNG file a font is loaded from.
+bool WriteFontPicture(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+}
+
 constexpr TlConsoleAddress kTexels = 0x0C500000u;
 constexpr TlConsoleAddress kLayerShadow = 0x0C510000u;
 constexpr TlConsoleAddress kLayerLines = 0x0C520000u;
@@ -136,12 +146,7 @@ TEST_F(LayerFrameTest, GlyphsShowTheirRectangleOfTheFontImage) {
         }
     }
     const std::string path = testing::TempDir() + "zv_layer_font.png";
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 16;
-    image.height = 16;
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+    ASSERT_TRUE(WriteFontPicture(path, 16, 16, rgba));
     static const TlFontGlyph glyphs[] = {{'R', 0, 0, 16, 8}, {'B', 0, 8, 16, 8}};
     tlLoadFont(7, 0, path.c_str(), 16, 16, 1, glyphs, 2);
     std::remove(path.c_str());
@@ -195,12 +200,7 @@ TEST_F(LayerFrameTest, GreyFontStorageDrawsAsTheFullColourPicture) {
     for (int font = 0; font < 2; ++font) {
         if (font == 1) rgba[rgba.size() - 3] = 7;
         const std::string path = testing::TempDir() + "zv_layer_grey_font.png";
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 32;
-        image.height = 16;
-        image.format = PNG_FORMAT_RGBA;
-        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+        ASSERT_TRUE(WriteFontPicture(path, 32, 16, rgba));
         tlLoadFont(7 + font, font, path.c_str(), 32, 16, 1, glyph, 1);
         std::remove(path.c_str());
     }
