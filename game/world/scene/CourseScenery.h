@@ -110,8 +110,7 @@ struct ShadowMesh {
     const ShadowTriangle* triangles;
     int32_t triangleCount;
 };
-// The meshes of a driver's vehicle (0..3 drivers, 4 the bike), a list ended by null. They
-// must stay as they are while set: their edge ids are read here, once.
+// The meshes of a driver's vehicle (0..3 drivers, 4 the bike), a list ended by null.
 void setVehicleShadowMeshes(int vehicle, const ShadowMesh* const* meshes);
 void drawPlayerShadow(int driverIndex);
 void freeShadowBuffers();

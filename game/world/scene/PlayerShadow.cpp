@@ -24,9 +24,6 @@ constexpr int kVehicles = 5;
 
 std::unique_ptr<TevraShadowShape[]> shapes;
 const ShadowMesh* const* vehicleMeshes[kVehicles] = {};
-// One past the highest edge id among each vehicle's meshes: the open-edge table is made as
-// long as the meshes drawn need, not for every id an edge could have.
-size_t vehicleEdgeIds[kVehicles] = {};
 int32_t dropCount = 0;
 bool dropLogged = false;
 
@@ -71,13 +68,9 @@ struct Edge {
 std::vector<Edge> open;
 std::vector<const ShadowTriangle*> caps;
 constexpr int32_t kNotOpen = -1;
+// Where each edge id stands in `open`. It grows to the highest id met, not to every id an
+// edge could have: a vehicle's meshes use a few dozen.
 std::vector<int32_t> openAt;
-
-// The meshes a vehicle draws: those before the list's end, up to one per shadow buffer.
-template <typename Visit>
-void forDrawnMeshes(const ShadowMesh* const* meshes, Visit&& visit) {
-    for (int k = 0; meshes != nullptr && meshes[k] != nullptr && k < kShadowBufferCount; ++k) visit(*meshes[k]);
-}
 
 void forgetOpenEdges() {
     for (const Edge& e : open) openAt[e.id] = kNotOpen;
@@ -86,6 +79,7 @@ void forgetOpenEdges() {
 
 // Opens the edge, or closes it when it is open already (shared by two lit triangles).
 void toggleEdge(uint16_t id, uint16_t a, uint16_t b) {
+    if (id >= openAt.size()) openAt.resize(size_t(id) + 1, kNotOpen);
     const int32_t j = openAt[id];
     if (j == kNotOpen) {
         openAt[id] = int32_t(open.size());
@@ -113,15 +107,7 @@ const TevraShadowShape* getShadowShape(int index) {
 int32_t getShadowDropCount() { return dropCount; }
 
 void setVehicleShadowMeshes(int vehicle, const ShadowMesh* const* meshes) {
-    if (vehicle < 0 || vehicle >= kVehicles) return;
-    vehicleMeshes[vehicle] = meshes;
-    size_t ids = 0;
-    forDrawnMeshes(meshes, [&ids](const ShadowMesh& mesh) {
-        if (mesh.triangles == nullptr) return;
-        for (int32_t t = 0; t < mesh.triangleCount; ++t)
-            for (uint16_t id : mesh.triangles[t].edge) ids = std::max(ids, size_t(id) + 1);
-    });
-    vehicleEdgeIds[vehicle] = ids;
+    if (vehicle >= 0 && vehicle < kVehicles) vehicleMeshes[vehicle] = meshes;
 }
 
 void freeShadowBuffers() { shapes.reset(); }
@@ -144,7 +130,6 @@ void drawPlayerShadow(int driverIndex) {
     allocate();
     if (meshes == nullptr) return;
     const int capacity = shadowBufferTriangleCapacity();
-    if (openAt.size() < vehicleEdgeIds[vehicle]) openAt.resize(vehicleEdgeIds[vehicle], kNotOpen);
     for (int k = 0; meshes[k] != nullptr; ++k) {
         if (k >= kShadowBufferCount) {
             dropShadow("more shadow meshes than shadow buffers");
