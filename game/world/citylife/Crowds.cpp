@@ -485,25 +485,19 @@ void crowdGroupEvent(EventNode* node, void*) {
     auto member = [e](int i) {
         return reinterpret_cast<CrowdMember*>(reinterpret_cast<uint8_t*>(e->members) + size_t(i) * kCrowdMemberBytes);
     };
-    int empty = 0;
-    for (int i = 0; i < e->memberCount; ++i) {
+    for (int i = 0; i < e->placedCount; ++i) {
         CrowdMember& m = *member(i);
-        if (m.state == kCrowdMemberEmpty) {
-            ++empty;
-        } else if (m.state == kCrowdMemberWalking || m.state == kCrowdMemberFlying) {
-            StepMember(*e, m);
-        }
+        if (m.state == kCrowdMemberWalking || m.state == kCrowdMemberFlying) StepMember(*e, m);
     }
     const float behind = BehindCarFrame(e->point.position);
     const float d = Length(Sub(e->point.position, g_CarWork.position));
-    if (empty > 0 && d < kSpawnNear && behind < 0.0f) {
+    // Only a group none of whose members stands yet is filled: once the first slot is used
+    // the filling stops there for good.
+    if (e->placedCount == 0 && e->memberCount > 0 && d < kSpawnNear && behind < 0.0f) {
         int slot = 0;
-        for (int tries = 0; tries < 5 && slot < e->memberCount; ++tries) {
-            CrowdMember& m = *member(slot);
-            // A used slot stops the filling: used slots never empty again.
-            if (m.state != kCrowdMemberEmpty) break;
-            if (PlaceMember(*e, m)) ++slot;
-        }
+        for (int tries = 0; tries < 5 && slot < e->memberCount; ++tries)
+            if (PlaceMember(*e, *member(slot))) ++slot;
+        e->placedCount = slot;
     }
     if (behind > kRemoveBehind) {
         SetUsed(e->pointIndex, false);

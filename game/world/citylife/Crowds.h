@@ -44,35 +44,42 @@ enum CrowdMemberState : int32_t {
     kCrowdMemberFlying = 2,
 };
 
+// The fields a group's step reads for every standing member (state, where it walks, its
+// height, frame and look) come first, so a member far from the car costs one cache line
+// where it can.
 struct CrowdMember {
-    TlVector home;
+    int32_t state; // CrowdMemberState
     TlVector walk;
     float height;
-    int32_t homeHeading;
-    int32_t heading;
-    int32_t direction; // +1 forwards, -1 backwards
     float frame;
     int32_t personType; // 0-8 or 12-15
+    int32_t heading;
+    int32_t direction; // +1 forwards, -1 backwards
     int32_t motionVariant;
-    uint32_t flingMotion;
-    int32_t flingOffset;
-    float flingSpeed;
     TlVector flying;
-    float groundNormal;
-    int32_t state; // CrowdMemberState
-    int32_t enclosed;
     int32_t flingHeading;
+    int32_t flingOffset;
+    uint32_t flingMotion;
+    float flingSpeed;
+    TlVector home;
+    int32_t homeHeading;
+    float groundNormal;
+    int32_t enclosed;
     uint8_t spare[8];
 };
 static_assert(sizeof(CrowdMember) == kCrowdMemberBytes, "members are laid out at their record size");
 
+// What the step reads every frame sits next to the node's own fields.
 struct CrowdGroupEvent {
-    EventNode* node;
     CrowdMember* members;
+    int32_t memberCount;
+    // Members are placed from the first slot up and never empty again, so the ones placed
+    // are the first placedCount and the rest stay empty for good.
+    int32_t placedCount;
     CrowdPoint point;
     int32_t pointIndex;
-    int32_t memberCount;
     int32_t liveCount;
+    EventNode* node;
 };
 
 // Crowd state.

@@ -161,11 +161,16 @@ bool ReadObject(uint32_t address, ObjectRecord* out) {
     return true;
 }
 
+// The groups' places again, packed: the activation walk measures every group each frame
+// and reads a group's whole record only for one near enough to go live.
+TlVector g_groupPlaces[kRoadsideGroups];
+
 void CopyGroups() {
     const auto* base = static_cast<const uint8_t*>(tlToHostAddress(kRoadsideImageAddress));
     for (int g = 0; g < kRoadsideGroups; ++g) {
         RoadsideGroup& out = RoadsideGroups[g];
         out = RoadsideGroup{};
+        g_groupPlaces[g] = out.position;
         if (base == nullptr) continue;
         const uint8_t* p = base + size_t(g) * kRoadsideGroupFileBytes;
         float xyz[3];
@@ -174,6 +179,7 @@ void CopyGroups() {
             std::memcpy(&xyz[k], &b, 4);
         }
         out.position = {xyz[0], xyz[1], xyz[2]};
+        g_groupPlaces[g] = out.position;
         const int16_t count = int16_t(p[16] | p[17] << 8);
         const uint32_t first = zv::emu::LoadLE32(p + 20);
         // A group whose list starts outside the image is taken as empty.
@@ -462,9 +468,10 @@ void activateRoadsideObjects() {
         RoadsideDeactivation = enclosed ? 1200.0f : 2000.0f;
     }
     for (int i = RoadsideFirstGroup; i < RoadsideEndGroup && i < kRoadsideGroups; ++i) {
+        // Both tests only read: the distance first, from the packed places.
+        if (DistanceToPlayer(g_groupPlaces[i]) >= RoadsideActivation) continue;
         RoadsideGroup& g = RoadsideGroups[i];
         if (g.count <= 0 || g.live != nullptr) continue;
-        if (DistanceToPlayer(g.position) >= RoadsideActivation) continue;
         EventNode* node = set_event(sizeof(EventNode) + sizeof(GroupEvent), roadsideGroupEvent);
         if (node == nullptr) continue;
         void* block = event_heap_alloc(size_t(g.count) * sizeof(RoadsideObject) + 8);

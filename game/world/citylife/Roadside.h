@@ -68,13 +68,15 @@ enum RoadsideState : int32_t {
     kRoadsideSettling = 5,
 };
 
+// What the group's step reads of every live object each frame (state, model, kind, then
+// the body's place and the basis it is drawn with) comes first and together.
 struct RoadsideObject {
+    int32_t state; // RoadsideState; 2-4 bouncing
+    uint32_t model;
+    const RoadsideKind* kind;
     CollisionObject body;
     BodyBasis basis;
-    const RoadsideKind* kind;
     TlVector previousVelocity;
-    uint32_t model;
-    int32_t state; // RoadsideState; 2-4 bouncing
     int32_t variant;
     int32_t kindIndex;
 };

@@ -102,6 +102,31 @@ TEST_F(RoadsideTest, NewObjectsImageIsCopiedAgain) {
     EXPECT_EQ(RoadsideGroups[0].count, 0);
 }
 
+TEST_F(RoadsideTest, GroupsGoLiveNearWhereTheImageNowPutsThem) {
+    // Group 0 by the car first, then a new image moves it 2500 away and brings group 1 to
+    // the car: the activation follows the new places and goes in group order.
+    WriteGroup(0, 0.0f, 0.0f, 1, 0);
+    requestRoadsideRebuild();
+    initRoadsideObjects();
+    WriteGroup(0, 2500.0f, 0.0f, 1, 0);
+    WriteGroup(1, 0.0f, 100.0f, 1, 0);
+    WriteGroup(2, 0.0f, -100.0f, 1, 0);
+    requestRoadsideRebuild();
+    initRoadsideObjects();
+    activateRoadsideObjects();
+    EXPECT_EQ(RoadsideGroups[0].live, nullptr);
+    ASSERT_NE(RoadsideGroups[1].live, nullptr);
+    ASSERT_NE(RoadsideGroups[2].live, nullptr);
+    EXPECT_EQ(event_head, RoadsideGroups[1].event);
+    EXPECT_EQ(event_head->next, RoadsideGroups[2].event);
+    // A live group is not made again; the moved one goes live once the car is near it.
+    g_CarWork.position = {1000.0f, 0.0f, 0.0f};
+    activateRoadsideObjects();
+    ASSERT_NE(RoadsideGroups[0].live, nullptr);
+    EXPECT_EQ(event_tail, RoadsideGroups[0].event);
+    EXPECT_EQ(event_tail->previous, RoadsideGroups[2].event);
+}
+
 TEST_F(RoadsideTest, TenObjectsBuiltOverTenFramesInAGameAtOnceInADemo) {
     for (int demo = 0; demo < 2; ++demo) {
         SCOPED_TRACE(demo ? "demo" : "game");
