@@ -65,6 +65,26 @@ struct LastRotation {
 };
 LastRotation lastRotation;
 
+// The frustum's two factors change only with the field of view or the screen's shape, so the
+// view angle they were last made from is kept with them, and they are made again only when
+// it or they (set from elsewhere) differ.
+struct LastFrustum {
+    bool held = false;
+    float fov = 0.0f;
+    float invSin = 0.0f, invTan = 0.0f;
+};
+LastFrustum lastFrustum;
+
+void updateFrustum(float fov) {
+    LastFrustum& last = lastFrustum;
+    auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (last.held && sameBits(last.fov, fov) && sameBits(last.invSin, FrustumInvSin) &&
+        sameBits(last.invTan, FrustumInvTan))
+        return;
+    setFrustumFov(fov);
+    last = {true, fov, FrustumInvSin, FrustumInvTan};
+}
+
 // Rotation of a car-frame direction: roll about z, then pitch about x, then yaw about y.
 TlVector rotateLocal(int32_t pitch, int32_t yaw, int32_t roll, const TlVector& v) {
     LastRotation& last = lastRotation;
@@ -397,7 +417,7 @@ void formView() {
     }
     const TlVector d = camSub(c.target.position, c.eye.position);
     if (g_tevraRender != nullptr) g_tevraRender->SetViewDirection(d.x, d.y, d.z);
-    setFrustumFov(screenAspect() / c.aspectBase * c.fov);
+    updateFrustum(screenAspect() / c.aspectBase * c.fov);
 }
 
 // ---- scripted camera steps

@@ -79,7 +79,8 @@ void forgetOpenEdges() {
 
 // Opens the edge, or closes it when it is open already (shared by two lit triangles).
 void toggleEdge(uint16_t id, uint16_t a, uint16_t b) {
-    if (id >= openAt.size()) openAt.resize(size_t(id) + 1, kNotOpen);
+    if (id >= openAt.size()) [[unlikely]]
+        openAt.resize(size_t(id) + 1, kNotOpen);
     const int32_t j = openAt[id];
     if (j == kNotOpen) {
         openAt[id] = int32_t(open.size());
@@ -131,7 +132,7 @@ void drawPlayerShadow(int driverIndex) {
     if (meshes == nullptr) return;
     const int capacity = shadowBufferTriangleCapacity();
     for (int k = 0; meshes[k] != nullptr; ++k) {
-        if (k >= kShadowBufferCount) {
+        if (k >= kShadowBufferCount) [[unlikely]] {
             dropShadow("more shadow meshes than shadow buffers");
             break;
         }
@@ -149,12 +150,12 @@ void drawPlayerShadow(int driverIndex) {
             caps.push_back(&tri);
             for (int e = 0; e < 3; ++e) toggleEdge(tri.edge[e], tri.vertex[e], tri.vertex[(e + 1) % 3]);
         }
-        if (bad) {
+        if (bad) [[unlikely]] {
             dropShadow("a shadow triangle names a vertex outside its mesh");
             continue;
         }
         const size_t count = caps.size() + 2 * open.size();
-        if (count > size_t(capacity)) {
+        if (count > size_t(capacity)) [[unlikely]] {
             dropShadow("the shadow volume does not fit its 40000-byte buffer");
             continue;
         }

@@ -455,12 +455,12 @@ WallSweep sweepContactPoints() {
         TlVector point = from, swept = move;
         const SweepResult* sweep = sweepWalls(&point, &swept, 1.0f, 4.0f);
         int32_t mask = sweep->attributeMask;
-        if (sweep->firstAttribute >= 0 && sweep->firstFraction < 0.0f && !(mask & kSolidWallAttributes)) {
+        if (sweep->firstAttribute >= 0 && sweep->firstFraction < 0.0f && !(mask & kSolidWallAttributes)) [[unlikely]] {
             TlVector again = from, againMove = move;
             mask |= sweepWalls(&again, &againMove, 1.0f, 0.0f)->attributeMask;
         }
         const int kind = (mask & kHardContactAttributes) ? 0 : ((mask & kSoftContactAttributes) ? 1 : -1);
-        if (kind >= 0) {
+        if (kind >= 0) [[unlikely]] {
             const bool same = std::fabs(point.x - w.wallPoint.x) <= 1.0f &&
                               std::fabs(point.y - w.wallPoint.y) <= 1.0f && std::fabs(point.z - w.wallPoint.z) <= 1.0f;
             if (!same) wallScrape(&point, &car.velocity, kind);
@@ -497,10 +497,10 @@ void updateCarSuspension() {
         const float rate = i < 2 ? s.frontSpringRate : s.rearSpringRate;
         w.compression += w.suspensionSpeed;
         w.suspensionForce = 0.0f;
-        if (w.compression > s.maxCompression) {
+        if (w.compression > s.maxCompression) [[unlikely]] {
             w.compression = s.maxCompression;
             w.suspensionSpeed = -0.05f * w.suspensionSpeed;
-        } else if (w.compression < s.minCompression) {
+        } else if (w.compression < s.minCompression) [[unlikely]] {
             w.suspensionForce = 0.1f * (s.minCompression - w.compression) * rate;
             w.compression = s.minCompression;
             w.suspensionSpeed = -0.1f * w.suspensionSpeed;

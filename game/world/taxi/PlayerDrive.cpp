@@ -105,12 +105,14 @@ void sinkTest(int* wheelsWithoutGround) {
                                 car.wheelMounts[3 * i + 2]};
         const TlVector p = TlTransformCoord(mount, frame);
         const GroundInfo* g = getGroundInfo(&p, 20.0f);
-        if (g->attribute < 0) {
+        if (g->attribute < 0) [[unlikely]] {
             ++none;
             continue;
         }
         if (g_PlayerGroundAttribute == -1) g_PlayerGroundAttribute = g->attribute;
-        if (!(g->height > p.y)) continue;
+        // A wheel below the ground is the rare case: the per-frame path is the test alone.
+        if (!(g->height > p.y)) [[likely]]
+            continue;
         below = true;
         const float d = g->height - p.y;
         if (!(d > lift)) continue;
@@ -125,7 +127,7 @@ void sinkTest(int* wheelsWithoutGround) {
         g_SinkCounter = 0;
     }
     if (!below) g_SinkCounter = 0;
-    if (lift > 0.0f) {
+    if (lift > 0.0f) [[unlikely]] {
         g_SinkCounter = 0;
         car.position.y += lift;
         car.startPosition.y = car.position.y;
@@ -181,11 +183,11 @@ float capValue(float v) {
 // ---- 3. speed caps
 void capSpeeds() {
     CarWork& car = g_CarWork;
-    if (std::fabs(car.velocity.y) > 16.5f) {
+    if (std::fabs(car.velocity.y) > 16.5f) [[unlikely]] {
         car.velocity.y = capValue(car.velocity.y);
         car.previousVelocity.y = car.velocity.y;
     }
-    if (std::fabs(car.speed) > 14.5f) {
+    if (std::fabs(car.speed) > 14.5f) [[unlikely]] {
         car.speed = capValue(car.speed);
         rebuildVelocity();
         car.previousVelocity = car.velocity;
@@ -260,9 +262,10 @@ void drawCar() {
     } else {
         tlTranslate(0.0f, -2.3f, 0.0f);
         tlGetMatrix(&car.bodyMatrix);
-        drawWheel(model(chaseCameraSeesFront() ? kModelFrontBody : kModelBody));
-        drawWheel(model(car.brake > 0.0f ? kModelLightsOn : kModelLightsOff));
-        drawWheel(model(carrying ? kModelDriverCarrying : kModelDriverAlone));
+        const int bodyModels[] = {chaseCameraSeesFront() ? kModelFrontBody : kModelBody,
+                                  car.brake > 0.0f ? kModelLightsOn : kModelLightsOff,
+                                  carrying ? kModelDriverCarrying : kModelDriverAlone};
+        for (int slot : bodyModels) drawWheel(model(slot));
         drawPlayerShadow(g_PlayerDriverIndex);
         storeBasis(&car.basis);
         tlPopMatrix(1);
@@ -448,21 +451,21 @@ void integrateAngles() {
     int16_t roll = int16_t(car.roll + car.rollRate + car.rollImpulse);
     car.pitchImpulse = car.yawImpulse = car.rollImpulse = 0;
     bool rollHigh = false, rollLow = false;
-    if (pitch > 8448) {
+    if (pitch > 8448) [[unlikely]] {
         pitch = 8448;
         car.pitchRate = int16_t(-8 + int(-0.7f * float(std::abs(car.pitchRate))));
         car.pitchImpulse = -8;
-    } else if (pitch < -8448) {
+    } else if (pitch < -8448) [[unlikely]] {
         pitch = -8448;
         car.pitchRate = int16_t(8 + int(0.7f * float(std::abs(car.pitchRate))));
         car.pitchImpulse = 8;
     }
-    if (roll > 9984) {
+    if (roll > 9984) [[unlikely]] {
         roll = 9984;
         car.rollRate = int16_t(-8 + int(-0.65f * float(std::abs(car.rollRate))));
         car.rollImpulse = -8;
         rollHigh = true;
-    } else if (roll < -9984) {
+    } else if (roll < -9984) [[unlikely]] {
         roll = -9984;
         car.rollRate = int16_t(8 + int(0.65f * float(std::abs(car.rollRate))));
         car.rollImpulse = 8;
@@ -682,7 +685,8 @@ void updatePlayerCar() {
 
     int wheelsWithoutGround = 0;
     sinkTest(&wheelsWithoutGround);
-    if (wheelsWithoutGround == kCarWheels) recoverOffCourse();
+    if (wheelsWithoutGround == kCarWheels) [[unlikely]]
+        recoverOffCourse();
     capSpeeds();
     drawCar();
     g_GameLinks.replay_control(5);
@@ -712,7 +716,8 @@ void updatePlayerCar() {
     integrateAngles();
     turnTravelHeading();
     updateCarSuspension();
-    if (g_SpeedometerFlag) drawSpeedometer();
+    if (g_SpeedometerFlag) [[unlikely]]
+        drawSpeedometer();
     checkWaterEntry();
 
     car.body.position = car.position;

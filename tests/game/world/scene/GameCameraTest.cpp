@@ -13,6 +13,7 @@
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/CarWork.h"
+#include "game/world/WorldMath.h"
 #include "game/world/scene/CutSceneCamera.h"
 #include "game/world/scene/GameCamera.h"
 #include "tests/game/world/CollisionFixture.h"
@@ -206,6 +207,27 @@ TEST_F(GameCameraTest, WideScreenWidensTheHorizontalAngle) {
     tlGetMatrix(&want);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(got.m[i], want.m[i], 1e-4f) << i;
+}
+
+// The frustum factors are made again only when the view angle changes, so after every
+// frame they must be those of the frame's own angle: through screen shape changes, a repeat of
+// an earlier shape, and factors written over from elsewhere between frames.
+TEST_F(GameCameraTest, FrustumFactorsFollowTheViewAngleOfEveryFrame) {
+    struct Step {
+        int width, height;
+        bool overwritten;
+    } steps[] = {{640, 480, false}, {640, 480, false},   {1920, 1080, false}, {1920, 1080, true},
+                 {640, 480, false}, {1920, 1080, false}, {1920, 1080, true},  {800, 480, false}};
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        FrameBufferWidth = steps[k].width;
+        FrameBufferHeight = steps[k].height;
+        if (steps[k].overwritten) FrustumInvSin = FrustumInvTan = 7.0f;
+        updateGameCamera(0);
+        const float gotSin = FrustumInvSin, gotTan = FrustumInvTan;
+        setFrustumFov(float(steps[k].width) / float(steps[k].height) / g_CameraWork.aspectBase * g_CameraWork.fov);
+        EXPECT_EQ(std::memcmp(&gotSin, &FrustumInvSin, sizeof gotSin), 0) << k;
+        EXPECT_EQ(std::memcmp(&gotTan, &FrustumInvTan, sizeof gotTan), 0) << k;
+    }
 }
 
 TEST_F(GameCameraTest, StartFlyInEndsInTheChaseCamera) {
