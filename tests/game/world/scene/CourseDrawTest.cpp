@@ -47,6 +47,7 @@ protected:
         path = {points.data(), &count, links};
         g_RoadPaths = &path;
         g_RoadPathCount = 1;
+        ++g_RoadPathGeneration;
         // Every area sits at the camera and is huge: only the lists decide.
         for (int l = 0; l < 2; ++l) {
             CourseKindTables& k = g_StageTables.kinds[0];
