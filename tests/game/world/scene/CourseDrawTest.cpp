@@ -201,6 +201,7 @@ TEST_F(CourseDrawTest, RunsOutOfViewLeaveOutOnlyAreasTheViewTestWouldRefuse) {
                     points[size_t(3 * i)] = g_CameraWork.outEye.x;
                     points[size_t(3 * i + 2)] = g_CameraWork.outEye.z + 10.0f * float(i - node);
                 }
+                ++g_RoadPathGeneration; // refilled in place, as a course loaded again would be
                 LookFrom(g_CameraWork.outEye, heading, fov);
                 const std::set<int> got = Drawn(node);
                 ASSERT_EQ(CameraGuideNode, node);
