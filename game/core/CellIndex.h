@@ -33,33 +33,42 @@ void buildCellIndex(size_t cellCount, size_t itemCount, ListItem&& listItem, std
 // The few listed cells of a large, mostly empty grid, each numbered by its place among them.
 // A bit per cell says whether it is listed, and a count per 16 cells of those listed before
 // them gives the number: a grid of 90,000 cells of which 2,000 hold something costs 34 KB
-// here, where a table of a number per cell is 350 KB made whole. The bits below a cell in its
-// word are counted through a table of the 256 bytes, which every build has as plain code.
+// here, where a table of a number per cell is 350 KB made whole. A word's bits and its count
+// lie side by side, so a lookup reads one place. The bits below a cell in its word are
+// counted through a table of the 256 bytes, which every build has as plain code.
 class ListedCells {
 public:
     // `listed`: the listed cells, ascending, each below cellCount.
     void assign(size_t cellCount, const std::vector<uint32_t>& listed) {
         cellCount_ = cellCount;
-        bits_.assign((cellCount + 15) / 16, 0);
-        before_.assign(bits_.size(), 0);
-        for (uint32_t c : listed) bits_[c / 16] |= static_cast<uint16_t>(1u << (c % 16));
+        words_.assign((cellCount + 15) / 16, Word{});
+        for (uint32_t c : listed) words_[c / 16].bits |= static_cast<uint16_t>(1u << (c % 16));
         uint32_t count = 0;
-        for (size_t w = 0; w < bits_.size(); ++w) {
-            before_[w] = count;
-            count += BitsIn(bits_[w]);
+        for (Word& w : words_) {
+            w.beforeLow = static_cast<uint16_t>(count);
+            w.beforeHigh = static_cast<uint16_t>(count >> 16);
+            count += BitsIn(w.bits);
         }
     }
     // The cell's number among the listed cells; -1 when it is not listed (or past the grid).
     int64_t itemOf(size_t cell) const {
         if (cell >= cellCount_) return -1;
-        const uint32_t word = bits_[cell / 16];
+        const Word& w = words_[cell / 16];
         const uint32_t bit = 1u << (cell % 16);
-        if ((word & bit) == 0) return -1;
-        return int64_t{before_[cell / 16]} + BitsIn(word & (bit - 1));
+        if ((w.bits & bit) == 0) return -1;
+        const uint32_t before = uint32_t{w.beforeLow} | uint32_t{w.beforeHigh} << 16;
+        return int64_t{before} + BitsIn(w.bits & (bit - 1));
     }
     size_t cellCount() const { return cellCount_; }
 
 private:
+    // 16 cells: their bits, and the listed cells before them in two halves (six bytes, as
+    // the two tables it replaces took).
+    struct Word {
+        uint16_t bits = 0;
+        uint16_t beforeLow = 0;
+        uint16_t beforeHigh = 0;
+    };
     static uint32_t BitsIn(uint32_t word16) { return kBitsInByte[word16 & 0xFFu] + kBitsInByte[word16 >> 8]; }
     static constexpr auto kBitsInByte = [] {
         std::array<uint8_t, 256> table{};
@@ -68,6 +77,5 @@ private:
     }();
 
     size_t cellCount_ = 0;
-    std::vector<uint16_t> bits_;
-    std::vector<uint32_t> before_;
+    std::vector<Word> words_;
 };

@@ -18,6 +18,7 @@
 // The road paths the course tables publish to the world.
 const RoadPath* g_RoadPaths = nullptr;
 int32_t g_RoadPathCount = 0;
+uint32_t g_RoadPathGeneration = 0;
 RoadPathRange g_SnapRangeByPlayMode[2] = {};
 RoadPathRange g_SnapRangeByMiniGame[kSnapMiniGames] = {};
 
@@ -457,6 +458,7 @@ void PublishRoadPaths() {
     }
     g_RoadPaths = n > 0 ? g_roadPathView.data() : nullptr;
     g_RoadPathCount = n;
+    ++g_RoadPathGeneration;
 }
 
 void ForgetRoadPaths() {
@@ -464,6 +466,7 @@ void ForgetRoadPaths() {
         g_RoadPaths = nullptr;
         g_RoadPathCount = 0;
     }
+    ++g_RoadPathGeneration;
     g_roadPathView.clear();
     g_roadPathCounts.clear();
 }

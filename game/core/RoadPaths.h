@@ -14,6 +14,10 @@ struct RoadPath {
 // The current course's paths; null / 0 until a course table is selected.
 extern const RoadPath* g_RoadPaths;
 extern int32_t g_RoadPathCount;
+// Moves on whenever the paths above are set again or their points refilled (the course
+// tables bump it each time they publish): a search that keeps its own index of a path's
+// points builds it again when this moves, without reading the points to find out.
+extern uint32_t g_RoadPathGeneration;
 
 // First path and number of paths that `snapToRoad` scans, per play mode (0 Arcade city,
 // 1 Original city) and per Zorky Box mini-game (play mode 2). Filled from the course

@@ -170,9 +170,22 @@ PairParams selfParamsOf(int32_t c) {
 PairParams pairParams[kCollisionCategories][kCollisionCategories];
 bool pairParamsBuilt = false;
 
+// The pass over every pair reads only whether two categories meet and how near they are
+// tested: those are kept apart from the rest of the parameters, a row of floats per
+// category, so that the pass reads a line or two per live category instead of a line per
+// pair of them. A test distance is a sum of radii, never below 0.
+constexpr float kNeverTested = -1.0f; // the masks keep the categories apart, or a category its own
+float pairTests[kCollisionCategories][kCollisionCategories];
+
 void buildPairParams() {
-    for (int32_t i = 0; i < kCollisionCategories; ++i)
-        for (int32_t j = 0; j < kCollisionCategories; ++j) pairParams[i][j] = i == j ? selfParamsOf(i) : paramsOf(i, j);
+    for (int32_t i = 0; i < kCollisionCategories; ++i) {
+        for (int32_t j = 0; j < kCollisionCategories; ++j) {
+            pairParams[i][j] = i == j ? selfParamsOf(i) : paramsOf(i, j);
+            const bool tested = i == j ? CollisionCategories[i].noSelf == 0
+                                       : (CollisionCategories[i].mask & CollisionCategories[j].mask) != 0;
+            pairTests[i][j] = tested ? pairParams[i][j].test : kNeverTested;
+        }
+    }
     pairParamsBuilt = true;
 }
 
@@ -606,11 +619,11 @@ void checkCollisions() {
         CollisionObject* player = CollisionLists[0].head->owner;
         for (int32_t n = 0; n < liveCount; ++n) {
             const int32_t i = live[n];
-            if ((CollisionCategories[i].mask & CollisionCategories[0].mask) == 0) continue;
-            const PairParams& k = pairParams[0][i];
+            const float test = pairTests[0][i];
+            if (test == kNeverTested) continue;
             for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
                 const float d = length(sub(player->position, s->owner->position));
-                if (d < k.test) handlers[0][i](player, 0, s->owner, i, d, k);
+                if (d < test) handlers[0][i](player, 0, s->owner, i, d, pairParams[0][i]);
                 s->owner->playerDistance = d;
             }
         }
@@ -634,9 +647,9 @@ void checkCollisions() {
         }
     }
     from[liveCount] = bodies;
-    auto testPair = [&](int32_t p, int32_t i, int32_t q, int32_t j, const PairParams& k) {
-        if (farAlongX(xs[p], xs[q], k.test)) return;
-        runPair(owners[p], i, owners[q], j, k);
+    auto testPair = [&](int32_t p, int32_t i, int32_t q, int32_t j, float test) {
+        if (farAlongX(xs[p], xs[q], test)) return;
+        runPair(owners[p], i, owners[q], j, pairParams[i][j]);
         xs[p] = owners[p]->position.x;
         xs[q] = owners[q]->position.x;
     };
@@ -644,18 +657,18 @@ void checkCollisions() {
         const int32_t i = live[n];
         for (int32_t m = n + 1; m < liveCount; ++m) {
             const int32_t j = live[m];
-            if ((CollisionCategories[i].mask & CollisionCategories[j].mask) == 0) continue;
-            const PairParams& k = pairParams[i][j];
+            const float test = pairTests[i][j];
+            if (test == kNeverTested) continue;
             for (int32_t p = from[n]; p < from[n + 1]; ++p)
-                for (int32_t q = from[m]; q < from[m + 1]; ++q) testPair(p, i, q, j, k);
+                for (int32_t q = from[m]; q < from[m + 1]; ++q) testPair(p, i, q, j, test);
         }
     }
     for (int32_t n = 0; n < liveCount; ++n) {
         const int32_t i = live[n];
-        if (CollisionLists[i].count < 2 || CollisionCategories[i].noSelf != 0) continue;
-        const PairParams& k = pairParams[i][i];
+        const float test = pairTests[i][i];
+        if (from[n + 1] - from[n] < 2 || test == kNeverTested) continue;
         for (int32_t p = from[n]; p < from[n + 1]; ++p)
-            for (int32_t q = p + 1; q < from[n + 1]; ++q) testPair(p, i, q, i, k);
+            for (int32_t q = p + 1; q < from[n + 1]; ++q) testPair(p, i, q, i, test);
     }
     for (int32_t i = 0; i < kBoxCategories; ++i) {
         for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {

@@ -58,16 +58,24 @@ namespace {
 // The grids are one list of records each, cut into the cells the console's table lists by a
 // table of where each listed cell's run starts. Only a few cells in a hundred are listed, so
 // an empty cell costs a bit of `cells` and nothing more.
+// A listed cell's run is read with the next one's start, which ends it: the two sit side by
+// side with what else a query needs of the cell, so a lookup reads one place.
+struct PolygonRun {
+    uint32_t start = 0;
+    uint32_t ground = 0; // how many of its first polygons are ground polygons
+};
+struct WallRun {
+    uint32_t start = 0;
+    uint32_t postsFrom = 0; // its segments run up to here, its posts on from it
+};
 struct PolygonGrid {
     ListedCells cells;
-    std::vector<uint32_t> starts; // listed + 1 entries: listed cell i holds [starts[i], starts[i + 1])
-    std::vector<uint16_t> ground; // per listed cell: how many of its first polygons are ground polygons
+    std::vector<PolygonRun> runs; // listed + 1 entries: listed cell i holds [runs[i].start, runs[i + 1].start)
     std::vector<const uint8_t*> polygons;
 };
 struct WallGrid {
     ListedCells cells;
-    std::vector<uint32_t> starts;    // listed + 1 entries, as above
-    std::vector<uint32_t> postsFrom; // per listed cell: its segments run up to here, its posts on from it
+    std::vector<WallRun> runs; // listed + 1 entries, as above
     std::vector<const uint8_t*> records;
 };
 
@@ -122,7 +130,7 @@ void buildPolygonGrid(uint32_t cellsAddress) {
     if (table == nullptr) return;
     const auto count = static_cast<size_t>(polygonHeader.count);
     const std::vector<uint32_t> listed = listedCells(table, count);
-    polygonGrid.ground.assign(listed.size(), 0);
+    std::vector<uint16_t> groundKept(listed.size(), 0);
     auto listCell = [&](size_t item, auto&& put) {
         const size_t c = listed[item];
         const uint8_t* cell = imageRecord(LoadLE32(table + 4 * c), 12);
@@ -141,9 +149,13 @@ void buildPolygonGrid(uint32_t cellsAddress) {
             put(item, poly);
             if (i < ground) ++kept;
         }
-        polygonGrid.ground[item] = kept;
+        groundKept[item] = kept;
     };
-    buildCellIndex(listed.size(), listed.size(), listCell, &polygonGrid.starts, &polygonGrid.polygons);
+    std::vector<uint32_t> starts;
+    buildCellIndex(listed.size(), listed.size(), listCell, &starts, &polygonGrid.polygons);
+    polygonGrid.runs.resize(starts.size());
+    for (size_t item = 0; item < starts.size(); ++item)
+        polygonGrid.runs[item] = {starts[item], item < listed.size() ? groundKept[item] : 0u};
     polygonGrid.cells.assign(count, listed);
 }
 
@@ -175,10 +187,11 @@ void buildWallGrid(uint32_t cellsAddress) {
         }
         segmentsKept[item] = kept;
     };
-    buildCellIndex(listed.size(), listed.size(), listCell, &wallGrid.starts, &wallGrid.records);
-    wallGrid.postsFrom.resize(listed.size());
-    for (size_t item = 0; item < listed.size(); ++item)
-        wallGrid.postsFrom[item] = wallGrid.starts[item] + segmentsKept[item];
+    std::vector<uint32_t> starts;
+    buildCellIndex(listed.size(), listed.size(), listCell, &starts, &wallGrid.records);
+    wallGrid.runs.resize(starts.size());
+    for (size_t item = 0; item < starts.size(); ++item)
+        wallGrid.runs[item] = {starts[item], starts[item] + (item < listed.size() ? segmentsKept[item] : 0u)};
     wallGrid.cells.assign(count, listed);
 }
 
@@ -187,27 +200,29 @@ PolygonCell polygonCellOf(size_t c) {
     if (item < 0) return PolygonCell{};
     const auto i = static_cast<size_t>(item);
     const std::span<const uint8_t* const> all(polygonGrid.polygons);
-    const uint32_t start = polygonGrid.starts[i], end = polygonGrid.starts[i + 1];
-    return PolygonCell{polygonGrid.ground[i], all.subspan(start, end - start)};
+    const PolygonRun& run = polygonGrid.runs[i];
+    const uint32_t end = polygonGrid.runs[i + 1].start;
+    return PolygonCell{static_cast<int32_t>(run.ground), all.subspan(run.start, end - run.start)};
 }
 
 std::optional<PolygonCell> polygonCellAt(float x, float z) {
-    if (polygonGrid.starts.empty()) return std::nullopt;
+    if (polygonGrid.runs.empty()) return std::nullopt;
     const int32_t i = collisionCellIndex(polygonHeader, x, z);
     if (i < 0) return std::nullopt;
     return polygonCellOf(static_cast<size_t>(i));
 }
 
 std::optional<WallCell> wallCellRecord(float x, float z) {
-    if (wallGrid.starts.empty()) return std::nullopt;
+    if (wallGrid.runs.empty()) return std::nullopt;
     const int32_t i = collisionCellIndex(wallHeader, x, z);
     if (i < 0) return std::nullopt;
     const int64_t item = wallGrid.cells.itemOf(static_cast<size_t>(i));
     if (item < 0) return WallCell{};
     const auto c = static_cast<size_t>(item);
     const std::span<const uint8_t* const> all(wallGrid.records);
-    const uint32_t start = wallGrid.starts[c], postsFrom = wallGrid.postsFrom[c], end = wallGrid.starts[c + 1];
-    return WallCell{all.subspan(start, postsFrom - start), all.subspan(postsFrom, end - postsFrom)};
+    const WallRun& run = wallGrid.runs[c];
+    const uint32_t end = wallGrid.runs[c + 1].start;
+    return WallCell{all.subspan(run.start, run.postsFrom - run.start), all.subspan(run.postsFrom, end - run.postsFrom)};
 }
 struct Polygon {
     TlVector normal;
@@ -361,7 +376,7 @@ AcrossRay acrossRay(const TlVector& v, float length) {
 RayHit castRay(const TlVector& s, const TlVector& v, float r, float limit) {
     RayHit result;
     const float length = std::sqrt(tlvec::Dot(v, v));
-    if (length == 0.0f || polygonGrid.starts.empty()) return result;
+    if (length == 0.0f || polygonGrid.runs.empty()) return result;
     // The cell walk turns coordinates into cell numbers: a position or movement far off any
     // grid (or not a number) crosses no cell, and neither does one whose cell number would
     // not fit, as under a grid of very small cells.

@@ -409,16 +409,25 @@ float nearestPathPointOfPath(int mode, int32_t path, int32_t* index, const TlVec
 namespace {
 
 // The points of one path sorted into square cells in x and z, for mode 0's search without
-// walking every point. It keeps a copy of the points it was built from, because the path
-// records can be refilled in place between races (and by any caller that builds its own):
-// the same address and count do not mean the same points.
+// walking every point. Each cell's points are stored in it, place and path index side by
+// side, so a search reads a few packed lines and not the path's records.
 struct PathPointGrid {
-    std::vector<float> source;
+    struct Point {
+        float at[3];
+        int32_t index;
+    };
     double minX = 0.0, minZ = 0.0, cell = 1.0;
     double slack = 0.0;              // how far a cell edge or a point's cell can be off, by rounding
     int32_t width = 0, depth = 0;    // 0: no point with finite x and z, search by the scan
-    std::vector<uint32_t> cellFirst; // width x depth + 1 offsets into `entries`, row by row in z
-    std::vector<int32_t> entries;    // point indices, cell by cell
+    std::vector<uint32_t> cellFirst; // width x depth + 1 offsets into `points`, row by row in z
+    std::vector<Point> points;       // cell by cell
+    // What it was built from. Points can be refilled in place (the same address and count do
+    // not mean the same points): a caller's own points are kept and compared whole, a road
+    // path is known again by its address, count and the paths' generation.
+    std::vector<float> source;
+    const float* builtFrom = nullptr;
+    int32_t builtCount = -1;
+    uint32_t generation = 0;
 };
 PathPointGrid pathGrid;
 
@@ -427,10 +436,11 @@ int32_t cellOf(double v, double min, double cell, int32_t cells) {
 }
 
 void buildPathGrid(PathPointGrid* g, const float* pts, int32_t count) {
-    g->source.assign(pts, pts + 3 * size_t(count));
+    g->builtFrom = pts;
+    g->builtCount = count;
     g->width = g->depth = 0;
     g->cellFirst.clear();
-    g->entries.clear();
+    g->points.clear();
     // A point without a finite x and z is never nearer than the first distance the scan
     // starts from, so it needs no cell.
     auto placed = [pts](int32_t i) { return std::isfinite(pts[3 * i]) && std::isfinite(pts[3 * i + 2]); };
@@ -458,21 +468,18 @@ void buildPathGrid(PathPointGrid* g, const float* pts, int32_t count) {
     g->depth = int32_t(h / cell) + 1;
     auto listPoint = [&](size_t i, auto&& put) {
         if (!placed(int32_t(i))) return;
-        const int32_t x = cellOf(pts[3 * i], minX, cell, g->width);
-        const int32_t z = cellOf(pts[3 * i + 2], minZ, cell, g->depth);
-        put(size_t(z) * size_t(g->width) + size_t(x), int32_t(i));
+        const float* q = pts + 3 * i;
+        const int32_t x = cellOf(q[0], minX, cell, g->width);
+        const int32_t z = cellOf(q[2], minZ, cell, g->depth);
+        put(size_t(z) * size_t(g->width) + size_t(x), PathPointGrid::Point{{q[0], q[1], q[2]}, int32_t(i)});
     };
-    buildCellIndex(size_t(g->width) * size_t(g->depth), size_t(count), listPoint, &g->cellFirst, &g->entries);
+    buildCellIndex(size_t(g->width) * size_t(g->depth), size_t(count), listPoint, &g->cellFirst, &g->points);
 }
 
 // Each road path searched by its number keeps a grid of its own, built at its first search.
 std::vector<PathPointGrid> roadPathGrids;
 
-float nearestInGrid(PathPointGrid& g, const float* pts, int32_t count, int32_t* index, const TlVector* p) {
-    if (pts == nullptr || count <= 0) return kNoPathDistance;
-    const size_t floats = 3 * size_t(count);
-    if (g.source.size() != floats || std::memcmp(g.source.data(), pts, floats * sizeof(float)) != 0)
-        buildPathGrid(&g, pts, count);
+float searchGrid(const PathPointGrid& g, const float* pts, int32_t count, int32_t* index, const TlVector* p) {
     if (g.width == 0 || !std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z))
         return nearestPathPoint(0, pts, count, index, p);
 
@@ -483,11 +490,11 @@ float nearestInGrid(PathPointGrid& g, const float* pts, int32_t count, int32_t* 
     auto visit = [&](int32_t x, int32_t z) {
         const size_t c = size_t(z) * size_t(g.width) + size_t(x);
         for (uint32_t e = g.cellFirst[c]; e < g.cellFirst[c + 1]; ++e) {
-            const int32_t i = g.entries[e];
-            const float d = distance3(pts + 3 * i, p);
-            if (d < best || (d == best && bestIndex >= 0 && i < bestIndex)) {
+            const PathPointGrid::Point& q = g.points[e];
+            const float d = distance3(q.at, p);
+            if (d < best || (d == best && bestIndex >= 0 && q.index < bestIndex)) {
                 best = d;
-                bestIndex = i;
+                bestIndex = q.index;
             }
         }
     };
@@ -524,13 +531,28 @@ float nearestInGrid(PathPointGrid& g, const float* pts, int32_t count, int32_t* 
 } // namespace
 
 float nearestPathPointIndexed(const float* pts, int32_t count, int32_t* index, const TlVector* p) {
-    return nearestInGrid(pathGrid, pts, count, index, p);
+    if (pts == nullptr || count <= 0) return kNoPathDistance;
+    const size_t floats = 3 * size_t(count);
+    PathPointGrid& g = pathGrid;
+    if (g.source.size() != floats || std::memcmp(g.source.data(), pts, floats * sizeof(float)) != 0) {
+        g.source.assign(pts, pts + floats);
+        buildPathGrid(&g, pts, count);
+    }
+    return searchGrid(g, pts, count, index, p);
 }
 
 float nearestPathPointOfPathIndexed(int32_t path, int32_t* index, const TlVector* point) {
     if (!validPath(path)) return kNoPathDistance;
+    const float* pts = g_RoadPaths[path].points;
+    const int32_t count = pathCount(path);
+    if (count <= 0) return kNoPathDistance;
     if (roadPathGrids.size() <= size_t(path)) roadPathGrids.resize(size_t(path) + 1);
-    return nearestInGrid(roadPathGrids[size_t(path)], g_RoadPaths[path].points, pathCount(path), index, point);
+    PathPointGrid& g = roadPathGrids[size_t(path)];
+    if (g.builtFrom != pts || g.builtCount != count || g.generation != g_RoadPathGeneration) {
+        buildPathGrid(&g, pts, count);
+        g.generation = g_RoadPathGeneration;
+    }
+    return searchGrid(g, pts, count, index, point);
 }
 
 float walkPath(int mode, int32_t* column, int32_t* path, int32_t* index, const TlVector* point) {

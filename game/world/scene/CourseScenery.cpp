@@ -87,6 +87,7 @@ bool ruleConditionHolds(const DrawRangeRule& r) {
 
 // Areas drawn this frame, so that no area is asked for twice.
 std::vector<uint8_t> drawnThisFrame[2];
+std::vector<int32_t> drawnAreas[2]; // the areas marked above, unmarked at the next frame's start
 
 TlVector eye() { return g_CameraWork.outEye; }
 float distanceTo(const TlVector& a, const TlVector& b) {
@@ -120,6 +121,7 @@ void drawArea(int area, int list, float distance) {
     if (drawn.size() <= size_t(area)) drawn.resize(size_t(area) + 1, 0);
     if (drawn[size_t(area)] != 0) return;
     drawn[size_t(area)] = 1;
+    drawnAreas[list].push_back(area);
     draw_stream_area(area, list, distance);
 }
 
@@ -545,7 +547,11 @@ int isAreaInDrawRange(int area, int n, int list, float distance, float viewX, fl
 }
 
 void drawCourse() {
-    for (std::vector<uint8_t>& drawn : drawnThisFrame) std::fill(drawn.begin(), drawn.end(), 0);
+    // A frame draws a few areas of hundreds: only their marks are taken back.
+    for (int list = 0; list < 2; ++list) {
+        for (const int32_t area : drawnAreas[list]) drawnThisFrame[list][size_t(area)] = 0;
+        drawnAreas[list].clear();
+    }
     if (course_kind == COURSE_ARCADE) carSectorCache = findAreaArcade(&g_CarWork.position, carSectorCache);
     drawSky();
     switch (course_kind) {

@@ -100,6 +100,7 @@ TEST(CellIndexTest, ListedCellsNumberTheirCellsAsAPlainTableWould) {
         {"a grid of one cell, listed", 1, {0}},
         {"no cells", 0, {}},
         {"a grid cut inside its last word", 70, {5, 69}},
+        {"more cells listed before a word than 16 bits count", 200000, sparse(200000, 2)},
     };
     ListedCells cells;
     for (const Case& c : cases) {

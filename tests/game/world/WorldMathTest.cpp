@@ -305,6 +305,7 @@ struct PathFixture {
         for (size_t i = 0; i < points.size(); ++i) table.push_back({points[i].data(), &counts[i], links[i].data()});
         g_RoadPaths = table.data();
         g_RoadPathCount = static_cast<int32_t>(table.size());
+        ++g_RoadPathGeneration;
     }
     ~PathFixture() {
         g_RoadPaths = nullptr;
@@ -452,7 +453,10 @@ TEST(WorldPathTest, PathsSearchedByNumberInTurnGiveTheScansAnswers) {
         }
     };
     checkAll("first searches");
+    // Refilled in place, as a course's data are loaded again over the same memory: the
+    // paths' generation moves (the course tables publish again), and the grid follows it.
     for (size_t k = 0; k < f.points[3].size(); k += 3) f.points[3][k] = 900.0f - f.points[3][k];
+    ++g_RoadPathGeneration;
     checkAll("path 3 refilled in place");
     f.points.resize(2);
     f.counts.resize(2);

@@ -23,6 +23,7 @@
 #include "game/emulation/texture/TextureDesc.h"
 #include "game/world/CollisionBodies.h"
 #include "game/world/CourseCollision.h"
+#include "game/world/WorldMath.h"
 #include "game/core/RoadPaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
@@ -277,6 +278,34 @@ TEST_F(StageLoadersTest, StageTablesFromTheKitsWriterAreReadAndAShortOneIsNamed)
         EXPECT_TRUE(HasError(bad, std::string("table \"") + cut + "\" short")) << cut;
         EXPECT_FALSE(g_StageTables.loaded);
         EXPECT_TRUE(g_StageTables.commonModels.empty());
+    }
+}
+
+// A course's path points loaded again over the same memory, then published again: the
+// indexed nearest-point search, which keeps its own grid of a path's points, answers from
+// the new points and not from the grid of the old ones.
+TEST_F(StageLoadersTest, PathSearchFollowsPointsLoadedAgainAtTheSamePlace) {
+    ASSERT_TRUE(set_stage_tables(WriteStageTables()));
+    select_course_archive(1);
+    auto* points = static_cast<float*>(tlToHostAddress(uintptr_t(0x0C328000u + 16u * 3u)));
+    auto* attributes = static_cast<uint8_t*>(tlToHostAddress(uintptr_t(0x0C330000u + 12u)));
+    std::memset(attributes, 0, 4);
+    attributes[0] = 5;
+    auto load = [&](float x0) {
+        for (int i = 0; i < 5; ++i) {
+            points[3 * i] = x0 + 10.0f * float(i);
+            points[3 * i + 1] = 0.0f;
+            points[3 * i + 2] = 0.0f;
+        }
+        change_course_table(1);
+    };
+    const TlVector q{42.0f, 0.0f, 3.0f};
+    for (const auto& [x0, want] : {std::pair{0.0f, 4}, std::pair{30.0f, 1}, std::pair{0.0f, 4}}) {
+        load(x0);
+        int32_t indexed = -1, scanned = -1;
+        EXPECT_EQ(nearestPathPointOfPathIndexed(3, &indexed, &q), nearestPathPointOfPath(0, 3, &scanned, &q));
+        EXPECT_EQ(want, indexed) << "points from " << x0;
+        EXPECT_EQ(scanned, indexed) << "points from " << x0;
     }
 }
 

@@ -47,6 +47,7 @@ protected:
         path = {points.data(), &count, links};
         g_RoadPaths = &path;
         g_RoadPathCount = 1;
+        ++g_RoadPathGeneration;
         // Every area sits at the camera and is huge: only the lists decide.
         for (int l = 0; l < 2; ++l) {
             CourseKindTables& k = g_StageTables.kinds[0];
@@ -200,6 +201,7 @@ TEST_F(CourseDrawTest, RunsOutOfViewLeaveOutOnlyAreasTheViewTestWouldRefuse) {
                     points[size_t(3 * i)] = g_CameraWork.outEye.x;
                     points[size_t(3 * i + 2)] = g_CameraWork.outEye.z + 10.0f * float(i - node);
                 }
+                ++g_RoadPathGeneration; // refilled in place, as a course loaded again would be
                 LookFrom(g_CameraWork.outEye, heading, fov);
                 const std::set<int> got = Drawn(node);
                 ASSERT_EQ(CameraGuideNode, node);

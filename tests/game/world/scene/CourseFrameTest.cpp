@@ -105,6 +105,7 @@ protected:
         guide = {points.data(), &pointCount, links};
         g_RoadPaths = &guide;
         g_RoadPathCount = 1;
+        ++g_RoadPathGeneration;
         for (int l = 0; l < 2; ++l) {
             CourseKindTables& k = g_StageTables.kinds[0];
             k.areas[l].assign(size_t(kArcadeAreaCounts[l]), AreaRecord{10.0f, {0.0f, -100000.0f, 0.0f}, 1});

@@ -122,6 +122,7 @@ TEST_F(SceneFogTest, TunnelsOfTheOriginalCity) {
     paths[318] = {second.data(), &count, links};
     g_RoadPaths = paths.data();
     g_RoadPathCount = int32_t(paths.size());
+    ++g_RoadPathGeneration;
     course_kind = COURSE_ORIGINAL;
     g_CarWork = CarWork{};
     uint8_t trains[32] = {};

@@ -53,6 +53,7 @@ protected:
         road = {path.data(), &pathCount, links};
         g_RoadPaths = &road;
         g_RoadPathCount = 1;
+        ++g_RoadPathGeneration;
         g_SnapRangeByPlayMode[0] = {0, 1};
     }
     void TearDown() override {

@@ -121,6 +121,7 @@ protected:
         for (size_t i = 0; i < n; ++i) roads[i] = {points[i].data(), &counts[i], links[i].data()};
         g_RoadPaths = roads.data();
         g_RoadPathCount = int32_t(n);
+        ++g_RoadPathGeneration;
     }
     // A straight run of points from a along the step.
     static std::vector<TlVector> Line(TlVector a, TlVector step, int count) {
