@@ -29,6 +29,7 @@ int CopiesOf(float width) {
 
 TevraLineMgr::TevraLineMgr() {
     strips_.reserve(kMaxStrips);
+    built_.reserve(kMaxStrips);
     matrices_.reserve(kMaxStrips);
 }
 
@@ -82,8 +83,6 @@ int TevraLineMgr::BeginStripWith(int segmentCount, int pass, int matrices) {
     s.pass = static_cast<uint8_t>(pass);
     s.pointCount = 0;
     s.segmentCount = segmentCount;
-    s.firstVertex = 0;
-    s.vertexCount = 0;
     return 1;
 }
 
@@ -109,21 +108,23 @@ int TevraLineMgr::AddSegments(const TlLineSegment* segments, int count, int useV
 
 void TevraLineMgr::BuildGeometry() {
     staging_.clear();
+    built_.assign(size_t(stripCount_), BuiltStrip());
     bool full = false;
     for (int i = 0; i < stripCount_; ++i) {
         TevraLineStrip& s = strips_[i];
-        s.firstVertex = static_cast<int>(staging_.size());
+        BuiltStrip& b = built_[size_t(i)];
+        b.firstVertex = static_cast<int>(staging_.size());
         // A strip whose entry failed part-way holds fewer points than its n promises; its
         // segments end at the last point it has rather than reading past the record.
         const int segments = std::max(0, std::min(s.segmentCount, s.pointCount - 1));
         const int copies = CopiesOf(s.width);
         const int64_t count = int64_t{2} * segments * copies;
         if (full || static_cast<int64_t>(staging_.size()) + count > capacity_) {
-            s.vertexCount = 0;
+            b.vertexCount = 0;
             full = true;
             continue;
         }
-        s.vertexCount = static_cast<int>(count);
+        b.vertexCount = static_cast<int>(count);
         for (int r = 0; r < copies; ++r) {
             for (int j = 0; j < segments; ++j) {
                 staging_.push_back(s.points[j]);
@@ -145,9 +146,10 @@ void TevraLineMgr::Draw(int pass) {
         render->SetAlpha(1.0f);
         for (int i = 0; i < stripCount_; ++i) {
             const TevraLineStrip& s = strips_[i];
+            const BuiltStrip& b = built_[size_t(i)];
             if (s.pass != pass) continue;
-            if (s.firstVertex + s.vertexCount >= capacity_) break;
-            if (s.vertexCount == 0) continue;
+            if (b.firstVertex + b.vertexCount >= capacity_) break;
+            if (b.vertexCount == 0) continue;
             if (pass != 0) {
                 render->SetRenderState(static_cast<int>(RenderState::SrcBlend), s.srcBlend);
                 render->SetRenderState(static_cast<int>(RenderState::DestBlend), s.destBlend);
@@ -157,7 +159,7 @@ void TevraLineMgr::Draw(int pass) {
             render->SetProjectionMatrix(m.projection);
             render->SetViewMatrix(m.view);
             render->SetMaterialColor(s.points[0].colour);
-            render->DrawUser(PrimitiveType::LineList, s.vertexCount / 2, staging_.data() + s.firstVertex,
+            render->DrawUser(PrimitiveType::LineList, b.vertexCount / 2, staging_.data() + b.firstVertex,
                              static_cast<int>(sizeof(TevraLineVertex)));
         }
     }

@@ -2,6 +2,7 @@
 // Coloured line strips: queued during the frame with the matrices in force, drawn in the
 // model flush. The console drew lines one pixel wide, so a strip is thickened by drawing
 // it several times, each copy a little higher.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,7 +31,9 @@ struct TevraLineMatrices {
     uint8_t useView = 0;
 };
 
-struct TevraLineStrip {
+// A frame opens many strips of one segment (the sparks) just after the screen has passed
+// through the caches: a strip starts a cache line, and its fields and first two points share it.
+struct alignas(64) TevraLineStrip {
     static constexpr int kMaxPoints = 48;
 
     int matrices = 0; // the line manager's set this strip is drawn with
@@ -42,9 +45,9 @@ struct TevraLineStrip {
     int srcBlend = 1;
     int destBlend = 4;
     TevraLineVertex points[kMaxPoints];
-    int firstVertex = 0; // filled when the geometry is built
-    int vertexCount = 0;
 };
+static_assert(offsetof(TevraLineStrip, points) + 2 * sizeof(TevraLineVertex) <= 64,
+              "a strip of one segment fills one cache line");
 
 class TevraLineMgr {
 public:
@@ -101,6 +104,12 @@ private:
     void ResetState();
 
     std::vector<TevraLineVertex> staging_;
+    // Each strip's vertices in the staging array, filled when the geometry is built.
+    struct BuiltStrip {
+        int firstVertex = 0;
+        int vertexCount = 0;
+    };
+    std::vector<BuiltStrip> built_;
     int capacity_ = kCapacity;
     // Strips and sets are made when a frame first needs that many and kept for later frames;
     // room for all 256 is reserved at once, so they never move, but a frame of a few strips

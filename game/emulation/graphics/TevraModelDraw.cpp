@@ -52,16 +52,17 @@ void TevraModelMgr::ClearColorOffsets() {
 
 void TevraModelMgr::SetLightIntensity(float v) { intensity_[0] = intensity_[1] = intensity_[2] = v; }
 
+TevraModelInstance* TevraModelMgr::NextInstance() {
+    const size_t block = instancesUsed_ / kInstancesPerBlock;
+    if (block == instanceBlocks_.size())
+        instanceBlocks_.push_back(std::make_unique<TevraModelInstance[]>(kInstancesPerBlock));
+    return &instanceBlocks_[block][instancesUsed_++ % kInstancesPerBlock];
+}
+
 void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alpha, bool background) {
     if (model == nullptr) return;
-    TevraModelInstance* instance = nullptr;
-    if (spare_.empty()) {
-        instance = new TevraModelInstance();
-    } else {
-        instance = spare_.back();
-        spare_.pop_back();
-    }
-    // Every field is written here, so a spare instance is not cleared first: the game queues
+    TevraModelInstance* instance = NextInstance();
+    // Every field is written here, so a reused instance is not cleared first: the game queues
     // some sixty instances a frame.
     instance->model = model;
     instance->modelMatrix = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ModelTop() : TlMatrixIdentity();
@@ -289,10 +290,8 @@ void TevraModelMgr::Flush() {
 }
 
 void TevraModelMgr::ClearInstances() {
-    for (auto* instances : {&opaque_, &opaqueNoView_, &translucent_, &translucentNoView_}) {
-        spare_.insert(spare_.end(), instances->begin(), instances->end());
-        instances->clear();
-    }
+    for (auto* instances : {&opaque_, &opaqueNoView_, &translucent_, &translucentNoView_}) instances->clear();
+    instancesUsed_ = 0;
     states_.clear();
 }
 

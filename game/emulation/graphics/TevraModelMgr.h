@@ -135,9 +135,9 @@ struct TevraQueuedState {
 static_assert(sizeof(TevraQueuedState) == 92, "no padding: states are compared as bytes");
 
 // Instances are reused from frame to frame; QueueInstance writes every field of one. A frame
-// writes some sixty of them just after the screen has passed through the caches, so each is
-// kept to two cache lines.
-struct alignas(64) TevraModelInstance {
+// writes some sixty of them just after the screen has passed through the caches, so they are
+// kept small and written one after another (see the manager's instance blocks).
+struct TevraModelInstance {
     TevraModel* model = nullptr;
     TlMatrix modelMatrix;
     float color[3] = {1.0f, 1.0f, 1.0f};
@@ -149,7 +149,7 @@ struct alignas(64) TevraModelInstance {
     uint8_t background = 0;
     float alpha = 1.0f;
 };
-static_assert(sizeof(TevraModelInstance) == 128, "an instance fills two cache lines");
+static_assert(sizeof(TevraModelInstance) == 96, "an instance is a cache line and a half, with no padding to spare");
 
 class TevraModelMgr {
 public:
@@ -245,8 +245,14 @@ private:
     std::vector<TevraModelInstance*> opaqueNoView_;
     std::vector<TevraModelInstance*> translucent_;
     std::vector<TevraModelInstance*> translucentNoView_;
-    // Instances of past frames, reused: every frame queues and drops as many.
-    std::vector<TevraModelInstance*> spare_;
+    // The instances, handed out in queue order from blocks that are kept from frame to frame
+    // (every frame queues and drops as many): a frame's instances lie side by side, so writing
+    // them touches as few cache lines as they fill. Blocks never move, so the lists' pointers
+    // stay good until the flush.
+    static constexpr size_t kInstancesPerBlock = 64;
+    std::vector<std::unique_ptr<TevraModelInstance[]>> instanceBlocks_;
+    size_t instancesUsed_ = 0;
+    TevraModelInstance* NextInstance();
     // The queued instances' states, a new one only when the projection or light changed.
     std::vector<TevraQueuedState> states_;
     TlMatrix capturedView_;

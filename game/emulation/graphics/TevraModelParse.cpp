@@ -123,7 +123,6 @@ TevraModelMgr::TevraModelMgr()
 
 TevraModelMgr::~TevraModelMgr() {
     ReleaseAll();
-    for (TevraModelInstance* instance : spare_) delete instance;
     delete[] scratch_;
     delete[] buildVertices_;
     delete[] buildIndices_;
@@ -474,17 +473,12 @@ int TevraModelMgr::ReleaseModel(uintptr_t address) {
     auto it = cache_.find(address);
     if (it == cache_.end()) return 0;
     TevraModel* model = it->second;
-    // An instance queued this frame must not outlive its model.
-    for (auto* instances : {&opaque_, &opaqueNoView_, &translucent_, &translucentNoView_}) {
-        for (auto i = instances->begin(); i != instances->end();) {
-            if ((*i)->model == model) {
-                delete *i;
-                i = instances->erase(i);
-            } else {
-                ++i;
-            }
-        }
-    }
+    // An instance queued this frame must not outlive its model. Its place in the instance
+    // blocks stays taken until the flush.
+    for (auto* instances : {&opaque_, &opaqueNoView_, &translucent_, &translucentNoView_})
+        instances->erase(std::remove_if(instances->begin(), instances->end(),
+                                        [model](const TevraModelInstance* i) { return i->model == model; }),
+                         instances->end());
     RecentModel& recent = RecentSlot(address);
     if (recent.address == address) recent = RecentModel();
     delete model;

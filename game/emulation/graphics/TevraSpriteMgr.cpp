@@ -61,17 +61,30 @@ TevraSpriteMgr::~TevraSpriteMgr() {
     delete indexBuffer_;
 }
 
+TevraSpriteVertex TevraSpriteMgr::ShownVertex(const TevraSpriteEntry& entry, int index) const {
+    const TevraSpriteGpuVertex& v = staging_[size_t(entry.firstVertex + index)];
+    return {entry.textureSlot, v.x,         v.y,          v.z, v.colour, v.offset, v.u, v.v,
+            entry.vertexCount, entry.flags, entry.sortKey};
+}
+
 const TevraSpriteVertex* TevraSpriteMgr::GetEntry(int index) const {
-    return index >= 0 && index < GetEntryCount() ? entries_[static_cast<size_t>(index)] : nullptr;
+    if (index < 0 || index >= GetEntryCount()) return nullptr;
+    if (shownStale_) {
+        shown_.clear();
+        for (const TevraSpriteEntry& e : entries_)
+            for (int i = 0; i < e.vertexCount; ++i) shown_.push_back(ShownVertex(e, i));
+        shownStale_ = false;
+    }
+    return shown_.data() + entries_[size_t(index)].firstVertex;
 }
 
 TevraSpriteFrame TevraSpriteMgr::QueuedFrame() const {
     TevraSpriteFrame frame;
     frame.vertices.reserve(static_cast<size_t>(vertexCount_));
     frame.textures.reserve(entries_.size());
-    for (const TevraSpriteVertex* e : entries_) {
-        frame.vertices.insert(frame.vertices.end(), e, e + e->vertexCount);
-        frame.textures.push_back(TextureOf(e->textureSlot));
+    for (const TevraSpriteEntry& e : entries_) {
+        for (int i = 0; i < e.vertexCount; ++i) frame.vertices.push_back(ShownVertex(e, i));
+        frame.textures.push_back(TextureOf(e.textureSlot));
     }
     return frame;
 }
@@ -132,7 +145,7 @@ void TevraSpriteMgr::CreateBuffers() {
 
 // The staging room for one entry of count vertices, or null when the frame's queue is full:
 // its 4800 vertices, 1200 entries or the 7200 indices the GPU buffer holds.
-TevraSpriteVertex* TevraSpriteMgr::Reserve(int count) {
+TevraSpriteGpuVertex* TevraSpriteMgr::Reserve(int count) {
     if (count < 1 || count > kMaxVertices - vertexCount_) return nullptr;
     if (entries_.size() >= static_cast<size_t>(kMaxSprites)) return nullptr;
     if (3 * TrianglesOf(count) > kMaxIndices - indexCount_) return nullptr;
@@ -143,10 +156,17 @@ double TevraSpriteMgr::SortKey(float depth) const {
     return static_cast<double>(depth) - static_cast<double>(entries_.size()) / 100000000000.0;
 }
 
+void TevraSpriteMgr::Commit(int textureSlot, uint32_t flags, int count, double sortKey) {
+    entries_.push_back({sortKey, textureSlot, flags, vertexCount_, count});
+    vertexCount_ += count;
+    indexCount_ += 3 * TrianglesOf(count);
+    shownStale_ = true;
+}
+
 int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
     TevraTextureSlot* slot = SlotOf(sprite.textureSlot);
     if (slot == nullptr || !slot->HasTexture()) return 0;
-    TevraSpriteVertex* v = Reserve(4);
+    TevraSpriteGpuVertex* v = Reserve(4);
     if (v == nullptr) return 0;
 
     const uint32_t flags = sprite.flags;
@@ -205,48 +225,34 @@ int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
             ox = rx;
             oy = ry;
         }
-        TevraSpriteVertex& out = v[i];
-        out.textureSlot = sprite.textureSlot;
-        out.x = (sprite.x + ox - shift) * scaleX_;
-        out.y = (sprite.y + oy - shift) * scaleY_;
-        out.depth = depth;
-        out.colour = colour[i];
-        out.offset = offset[i];
-        out.u = cornerU[i];
-        out.v = cornerV[i];
-        out.vertexCount = 4;
-        out.flags = flags;
-        out.sortKey = key;
+        v[i] = {(sprite.x + ox - shift) * scaleX_,
+                (sprite.y + oy - shift) * scaleY_,
+                depth,
+                colour[i],
+                offset[i],
+                cornerU[i],
+                cornerV[i]};
     }
-    entries_.push_back(v);
-    vertexCount_ += 4;
-    indexCount_ += 6;
+    Commit(sprite.textureSlot, flags, 4, key);
     return 1;
 }
 
 int TevraSpriteMgr::AddPolygon(int count, const TlPolygon2DVertex* vertices) {
     if (vertices == nullptr) return 0;
-    TevraSpriteVertex* v = Reserve(count);
+    TevraSpriteGpuVertex* v = Reserve(count);
     if (v == nullptr) return 0;
     const float shift = tlGetSystemParams().offsetX;
     const double key = SortKey(vertices[0].depth / kDepthDivisor);
     for (int i = 0; i < count; ++i) {
-        TevraSpriteVertex& out = v[i];
-        out.textureSlot = -1;
-        out.x = (vertices[i].x - shift) * scaleX_;
-        out.y = (vertices[i].y - shift) * scaleY_;
-        out.depth = vertices[i].depth / kDepthDivisor;
-        out.colour = vertices[i].colour;
-        out.offset = 0;
-        out.u = 0.0f;
-        out.v = 0.0f;
-        out.vertexCount = count;
-        out.flags = 0;
-        out.sortKey = key;
+        v[i] = {(vertices[i].x - shift) * scaleX_,
+                (vertices[i].y - shift) * scaleY_,
+                vertices[i].depth / kDepthDivisor,
+                vertices[i].colour,
+                0,
+                0.0f,
+                0.0f};
     }
-    entries_.push_back(v);
-    vertexCount_ += count;
-    indexCount_ += 3 * TrianglesOf(count);
+    Commit(-1, 0, count, key);
     return count;
 }
 
@@ -254,6 +260,7 @@ void TevraSpriteMgr::Clear() {
     entries_.clear();
     vertexCount_ = 0;
     indexCount_ = 0;
+    shownStale_ = true;
 }
 
 bool TevraSpriteMgr::BuildBatches() {
@@ -264,11 +271,13 @@ bool TevraSpriteMgr::BuildBatches() {
     if (entries_.empty()) return true;
 
     // Farther entries first; of two at one depth the one queued first has the larger key.
-    std::vector<TevraSpriteVertex*> order(entries_);
+    std::vector<const TevraSpriteEntry*> order;
+    order.reserve(entries_.size());
+    for (const TevraSpriteEntry& e : entries_) order.push_back(&e);
     std::stable_sort(order.begin(), order.end(),
-                     [](const TevraSpriteVertex* a, const TevraSpriteVertex* b) { return a->sortKey > b->sortKey; });
+                     [](const TevraSpriteEntry* a, const TevraSpriteEntry* b) { return a->sortKey > b->sortKey; });
 
-    for (const TevraSpriteVertex* e : order) {
+    for (const TevraSpriteEntry* e : order) {
         const int count = e->vertexCount;
         TevraSpriteBatch batch;
         batch.texture = TextureOf(e->textureSlot);
@@ -276,9 +285,10 @@ bool TevraSpriteMgr::BuildBatches() {
         batch.sampler = {filter, filter, FilterLinear, AddressClamp, AddressClamp, AddressClamp, 0};
         batch.firstIndex = static_cast<int>(indices_.size());
         batch.sortKey = e->sortKey;
+        const TevraSpriteGpuVertex* queued = staging_.get() + e->firstVertex;
         for (int j = 0; j < count; ++j) {
-            const TevraSpriteVertex& v = e[j];
-            gpuVertices_.push_back({v.x, v.y, v.depth, v.colour, v.offset, v.u, v.v});
+            const TevraSpriteGpuVertex& v = queued[j];
+            gpuVertices_.push_back(v);
             // The pixel program adds the offset's colour, never its alpha.
             batch.offsetColours |= (v.offset & 0x00FFFFFFu) != 0;
             if (j < 2) continue;

@@ -273,7 +273,12 @@ void CICSSample::SetControl(int value) {
     lastX_ = x;
     audio->SetVolume(volume_.Evaluate(x) * groupVolume_);
     // 0.5 on the pitch curve is the recorded rate; each 1/120 either side is a factor 1.065.
-    audio->SetPitch(std::pow(1.065f, (pitch_.Evaluate(x) - 0.5f) * 120.0f));
+    const float point = pitch_.Evaluate(x);
+    if (!(point == pitchPoint_)) {
+        pitchPoint_ = point;
+        pitchFactor_ = std::pow(1.065f, (point - 0.5f) * 120.0f);
+    }
+    audio->SetPitch(pitchFactor_);
 }
 
 void CICSSample::SetVolume(float scale) {

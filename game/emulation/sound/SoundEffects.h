@@ -4,6 +4,7 @@
 // kind) and play with one of ten channel volumes (percent, 127 = full and a little more);
 // the loops follow piecewise-linear curves of a control value 0-127. Main thread only.
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <string>
@@ -132,6 +133,10 @@ private:
     float groupVolume_ = 1.0f;
     float lastX_ = 0.0f;
     float baseVolume_ = 1.0f;
+    // The engine sound is set every frame, mostly to a point of the pitch curve it was set
+    // to before: the factor is worked out again only when that point moves.
+    float pitchPoint_ = std::numeric_limits<float>::quiet_NaN();
+    float pitchFactor_ = 1.0f;
 };
 
 class CICS {

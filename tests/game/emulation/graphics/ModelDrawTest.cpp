@@ -676,6 +676,46 @@ TEST_F(ModelDrawTest, ShadowVolumesFollowTheModelClippingFlag) {
     }
 }
 
+TEST_F(ModelDrawTest, FramesOfManyInstancesKeepEachOnesMatrixColourAndAlpha) {
+    // Counts across the blocks instances are handed out from, growing and shrinking from frame
+    // to frame, with the opaque and translucent lists interleaved.
+    TevraModel* a = Make(kModelA, {Untextured()});
+    TevraModel* b = Make(kModelB, {Untextured()});
+    for (int count : {150, 70, 200, 1}) {
+        SCOPED_TRACE(count);
+        std::vector<TlMatrix> matrices;
+        for (int i = 0; i < count; ++i) {
+            tlPushTranslation(float(i), float(count), 0.0f);
+            matrices.push_back(*g_tevraMatrixMgr->ModelTop());
+            tlSetColor(float(i) / 256.0f, 1.0f, 0.0f);
+            if (i % 3 == 0) {
+                tlDrawModelAlpha(kModelB, 0.5f);
+            } else {
+                tlDrawModel(kModelA, 1);
+            }
+            tlPopMatrix(1);
+        }
+        ASSERT_EQ(tlGetModelCount(), count);
+        std::vector<const TevraModelInstance*> seen;
+        size_t opaque = 0, translucent = 0;
+        for (int i = 0; i < count; ++i) {
+            const bool blended = i % 3 == 0;
+            const TevraModelInstance* instance =
+                blended ? mgr->GetTranslucent().at(translucent++) : mgr->GetOpaque().at(opaque++);
+            EXPECT_EQ(instance->model, blended ? b : a) << i;
+            EXPECT_EQ(std::memcmp(&instance->modelMatrix, &matrices[size_t(i)], sizeof(TlMatrix)), 0) << i;
+            EXPECT_FLOAT_EQ(instance->color[0], float(i) / 256.0f) << i;
+            EXPECT_FLOAT_EQ(instance->alpha, blended ? 0.5f : 1.0f) << i;
+            seen.push_back(instance);
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "two queued draws share an instance";
+        Flush();
+        EXPECT_EQ(device->draws.size(), size_t(count));
+        EXPECT_EQ(tlGetModelCount(), 0);
+    }
+}
+
 TEST_F(ModelDrawTest, ReleasingAQueuedModelDropsItsInstances) {
     Make(kModelA, {Untextured()});
     TevraModel* b = Make(kModelB, {Untextured()});

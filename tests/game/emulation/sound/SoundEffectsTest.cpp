@@ -309,6 +309,12 @@ TEST_F(EffectsTest, VehicleLoopsFollowTheControlValue) {
     const float x = 59.0f / 127.0f;
     const float curve = 0.48f + x * 0.05f;
     EXPECT_NEAR(first->GetSource()->pitch, std::pow(1.065f, (curve - 0.5f) * 120.0f), 1e-4f);
+    // set again to the same value, moved and moved back: the pitch follows each value
+    for (int value : {59, 127, 1, 59, 59}) {
+        tlsndIcsControl(2, TLSND_ICS_CONTROL, value);
+        const float point = 0.48f + float(value) / 127.0f * 0.05f;
+        EXPECT_NEAR(first->GetSource()->pitch, std::pow(1.065f, (point - 0.5f) * 120.0f), 1e-4f) << value;
+    }
 
     // group volume: 0 silences without stopping, 127 restores the base volume
     tlsndIcsControl(2, TLSND_ICS_GROUP_VOLUME, 0);
