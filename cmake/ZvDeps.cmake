@@ -17,6 +17,21 @@ pkg_check_modules(WEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 
+# The run-time name of a library the program opens itself when it first needs it (the network's,
+# see framework/netlib/NetLibraries.h), read from the library the build would link.
+function(zv_soname var)
+  find_library(_zv_lib_${var} NAMES ${ARGN} REQUIRED)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${_zv_lib_${var}} OUTPUT_VARIABLE dump)
+  if(NOT dump MATCHES "SONAME +([^\n ]+)")
+    message(FATAL_ERROR "No run-time name in ${_zv_lib_${var}}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+zv_soname(ZV_CURL_SONAME curl)
+zv_soname(ZV_SSL_SONAME ssl)
+zv_soname(ZV_CRYPTO_SONAME crypto)
+zv_soname(ZV_WEBSOCKETS_SONAME websockets)
+
 # Header-only libraries.
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
 find_path(NLOHMANN_INCLUDE_DIR nlohmann/json.hpp REQUIRED)

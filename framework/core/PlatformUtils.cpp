@@ -7,11 +7,10 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <tinyxml2.h>
 
 #include "framework/core/TextUtils.h"
+#include "framework/netlib/NetLibraries.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/uikit/Screen.h"
@@ -292,9 +291,12 @@ std::string IOS_getDeviceUDID() {
     // the way systemd derives application-specific ids: HMAC-SHA256 keyed by the machine id
     // over the framework's own id, first half, marked as a random (version 4) UUID. It stays
     // the same for the machine, as a vendor identifier does for a device.
+    const netlib::network::CryptoLibrary* crypto = netlib::network::cryptoLibrary();
+    if (crypto == nullptr) return std::string();
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macLength = 0;
-    if (HMAC(EVP_sha256(), machine, sizeof machine, kVendorAppId, sizeof kVendorAppId, mac, &macLength) == nullptr ||
+    if (crypto->HMAC(crypto->EVP_sha256(), machine, sizeof machine, kVendorAppId, sizeof kVendorAppId, mac,
+                     &macLength) == nullptr ||
         macLength < 16)
         return std::string();
     mac[6] = static_cast<unsigned char>((mac[6] & 0x0F) | 0x40);

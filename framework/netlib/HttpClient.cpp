@@ -1,8 +1,5 @@
 #include "framework/netlib/HttpClient.h"
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -10,6 +7,7 @@
 #include <thread>
 
 #include "framework/netlib/FileUtils.h"
+#include "framework/netlib/NetLibraries.h"
 #include "framework/netlib/NetworkMgr.h"
 #include "framework/netlib/Scheduler.h"
 
@@ -29,7 +27,8 @@ CURLcode addCaFileToStore(CURL* /*curl*/, void* sslctx, void* parm)
 {
     const char* caFile = static_cast<const char*>(parm);
     SSL_CTX* ctx = static_cast<SSL_CTX*>(sslctx);
-    if (SSL_CTX_load_verify_locations(ctx, caFile, nullptr) != 1) {
+    const SslLibrary* ssl = sslLibrary();
+    if (ssl == nullptr || ssl->SSL_CTX_load_verify_locations(ctx, caFile, nullptr) != 1) {
         return CURLE_SSL_CACERT_BADFILE;
     }
     return CURLE_OK;
@@ -99,15 +98,15 @@ size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream)
 
 class CURLRaii {
 public:
-    CURLRaii() : _curl(curl_easy_init()), _headers(nullptr) {}
+    CURLRaii() : _lib(curlLibrary()), _curl(_lib != nullptr ? _lib->easy_init() : nullptr), _headers(nullptr) {}
 
     ~CURLRaii()
     {
         if (_curl != nullptr) {
-            curl_easy_cleanup(_curl);
+            _lib->easy_cleanup(_curl);
         }
         if (_headers != nullptr) {
-            curl_slist_free_all(_headers);
+            _lib->slist_free_all(_headers);
         }
     }
 
@@ -117,7 +116,7 @@ public:
     template <class T>
     bool setOption(CURLoption option, T data)
     {
-        return curl_easy_setopt(_curl, option, data) == CURLE_OK;
+        return _lib->easy_setopt(_curl, option, data) == CURLE_OK;
     }
 
     bool init(HttpClient* client, HttpRequest* request, write_callback callback, void* stream,
@@ -157,7 +156,7 @@ public:
         setOption(CURLOPT_ACCEPT_ENCODING, "");
 
         for (const auto& header : request->getHeaders()) {
-            curl_slist* appended = curl_slist_append(_headers, header.c_str());
+            curl_slist* appended = _lib->slist_append(_headers, header.c_str());
             if (appended == nullptr) {
                 return false;
             }
@@ -186,16 +185,17 @@ public:
     // whatever it is.
     bool perform(long* responseCode)
     {
-        if (curl_easy_perform(_curl) != CURLE_OK) {
+        if (_lib->easy_perform(_curl) != CURLE_OK) {
             return false;
         }
-        if (curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, responseCode) != CURLE_OK) {
+        if (_lib->easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, responseCode) != CURLE_OK) {
             return false;
         }
         return *responseCode >= 200 && *responseCode < 300;
     }
 
 private:
+    const CurlLibrary* _lib;
     CURL* _curl;
     curl_slist* _headers;
     std::string _caFile;
@@ -247,8 +247,6 @@ HttpClient::HttpClient()
       _scheduler(nullptr),
       _requestSentinel(new HttpRequest())
 {
-    static std::once_flag curlGlobal;
-    std::call_once(curlGlobal, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::memset(_responseMessage, 0, sizeof(_responseMessage));
     NetworkMgr* manager = NetworkMgr::getInstance();
     _scheduler = manager != nullptr ? manager->getScheduler() : nullptr;

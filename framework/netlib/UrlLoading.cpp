@@ -1,12 +1,9 @@
 #include "framework/netlib/UrlLoading.h"
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <cstdio>
 #include <functional>
 
+#include "framework/netlib/NetLibraries.h"
 #include "framework/netlib/NetworkMgr.h"
 #include "framework/netlib/Scheduler.h"
 
@@ -69,26 +66,33 @@ constexpr CurlToUrlError kCurlErrors[] = {
 CURLcode pinAnchor(CURL* /*curl*/, void* sslctx, void* parm)
 {
     const auto* der = static_cast<const std::vector<uint8_t>*>(parm);
+    const CryptoLibrary* crypto = cryptoLibrary();
+    const SslLibrary* ssl = sslLibrary();
+    if (crypto == nullptr || ssl == nullptr) {
+        return CURLE_SSL_CACERT_BADFILE;
+    }
     const unsigned char* p = der->data();
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der->size()));
+    X509* cert = crypto->d2i_X509(nullptr, &p, static_cast<long>(der->size()));
     if (cert == nullptr) {
         return CURLE_SSL_CACERT_BADFILE;
     }
-    X509_STORE* store = X509_STORE_new();
-    const bool added = store != nullptr && X509_STORE_add_cert(store, cert) == 1;
-    X509_free(cert);
+    X509_STORE* store = crypto->X509_STORE_new();
+    const bool added = store != nullptr && crypto->X509_STORE_add_cert(store, cert) == 1;
+    crypto->X509_free(cert);
     if (!added) {
-        X509_STORE_free(store);
+        crypto->X509_STORE_free(store);
         return CURLE_SSL_CACERT_BADFILE;
     }
-    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslctx), store);
+    ssl->SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslctx), store);
     return CURLE_OK;
 }
 
 CURLcode addExtraCa(CURL* /*curl*/, void* sslctx, void* parm)
 {
     const auto* caFile = static_cast<const std::string*>(parm);
-    if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslctx), caFile->c_str(), nullptr) != 1) {
+    const SslLibrary* ssl = sslLibrary();
+    if (ssl == nullptr ||
+        ssl->SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslctx), caFile->c_str(), nullptr) != 1) {
         return CURLE_SSL_CACERT_BADFILE;
     }
     return CURLE_OK;
@@ -107,7 +111,13 @@ UrlError urlErrorFromCurl(int curlCode, const std::string& message)
             break;
         }
     }
-    error.localizedDescription = message.empty() ? curl_easy_strerror(static_cast<CURLcode>(curlCode)) : message;
+    if (!message.empty()) {
+        error.localizedDescription = message;
+    } else if (const CurlLibrary* curl = curlLibrary()) {
+        error.localizedDescription = curl->easy_strerror(static_cast<CURLcode>(curlCode));
+    } else {
+        error.localizedDescription = "The network library could not be loaded.";
+    }
     return error;
 }
 
@@ -164,14 +174,14 @@ namespace {
 struct CookieStore {
     CURLSH* share = nullptr;
     std::mutex mutex;
-    CookieStore()
+    explicit CookieStore(const CurlLibrary& curl)
     {
-        share = curl_share_init();
+        share = curl.share_init();
         if (share != nullptr) {
-            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-            curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &lock);
-            curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlock);
-            curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+            curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+            curl.share_setopt(share, CURLSHOPT_LOCKFUNC, &lock);
+            curl.share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlock);
+            curl.share_setopt(share, CURLSHOPT_USERDATA, this);
         }
     }
     static void lock(CURL*, curl_lock_data, curl_lock_access, void* user)
@@ -181,10 +191,10 @@ struct CookieStore {
     static void unlock(CURL*, curl_lock_data, void* user) { static_cast<CookieStore*>(user)->mutex.unlock(); }
 };
 
-CURLSH* sharedCookies()
+CURLSH* sharedCookies(const CurlLibrary& curl)
 {
     // Never destroyed: a worker may still hold it while the process ends.
-    static CookieStore* store = new CookieStore();
+    static CookieStore* store = new CookieStore(curl);
     return store->share;
 }
 
@@ -208,6 +218,7 @@ struct UrlTransferWorker {
     int64_t written = 0;
     int64_t expected = -1;
     UrlResponse response;
+    const CurlLibrary* lib = nullptr;
     CURL* curl = nullptr;
     bool writeFailed = false;
     bool tooLarge = false;
@@ -220,9 +231,9 @@ struct UrlTransferWorker {
         }
         responsePosted = true;
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_off_t length = -1;
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        lib->easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         response.statusCode = status;
         response.expectedContentLength = length;
         const int64_t offset = transfer->_resumeOffset;
@@ -418,75 +429,77 @@ void UrlTransfer::run()
 {
     UrlTransferWorker worker;
     worker.transfer = this;
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = curlLibrary();
+    CURL* curl = lib != nullptr ? lib->easy_init() : nullptr;
     if (curl == nullptr) {
         UrlError error = urlErrorFromCurl(CURLE_FAILED_INIT, std::string());
         post([error](UrlTransferListener* l) { l->transferDidComplete(&error); });
         return;
     }
+    worker.lib = lib;
     worker.curl = curl;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     const std::string caFile = urlLoadingExtraCaFile();
     curl_slist* headers = nullptr;
     for (const auto& line : _request.headers) {
-        headers = curl_slist_append(headers, line.c_str());
+        headers = lib->slist_append(headers, line.c_str());
     }
     std::string range;
     if (!_file.empty() && _resumeOffset > 0) {
         range = std::to_string(_resumeOffset) + "-";
-        curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+        lib->easy_setopt(curl, CURLOPT_RANGE, range.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_URL, _request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &UrlTransferWorker::onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &worker);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &UrlTransferWorker::onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &worker);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &UrlTransferWorker::onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &worker);
+    lib->easy_setopt(curl, CURLOPT_URL, _request.url.c_str());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib->easy_setopt(curl, CURLOPT_HEADERFUNCTION, &UrlTransferWorker::onHeader);
+    lib->easy_setopt(curl, CURLOPT_HEADERDATA, &worker);
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &UrlTransferWorker::onBody);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &worker);
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &UrlTransferWorker::onProgress);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &worker);
     // The layer's default time-out: 60 s without a byte, as a request without its own has.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
                      static_cast<long>(_request.timeoutSeconds ? _request.timeoutSeconds : 60));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+    lib->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(_request.timeoutSeconds ? _request.timeoutSeconds : 60));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (_request.maxBodyBytes > 0 && _file.empty()) {
         // Refuses an announced length beyond the bound before any byte of the body.
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_request.maxBodyBytes));
+        lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_request.maxBodyBytes));
     }
-    if (_request.handleCookies && sharedCookies() != nullptr) {
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-        curl_easy_setopt(curl, CURLOPT_SHARE, sharedCookies());
+    if (_request.handleCookies && sharedCookies(*lib) != nullptr) {
+        lib->easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+        lib->easy_setopt(curl, CURLOPT_SHARE, sharedCookies(*lib));
     }
     if (!_pinnedDer.empty()) {
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &pinAnchor);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&_pinnedDer));
+        lib->easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &pinAnchor);
+        lib->easy_setopt(curl, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&_pinnedDer));
     } else if (!caFile.empty()) {
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, const_cast<void*>(static_cast<const void*>(&caFile)));
+        lib->easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa);
+        lib->easy_setopt(curl, CURLOPT_SSL_CTX_DATA, const_cast<void*>(static_cast<const void*>(&caFile)));
     }
     if (_request.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, _request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_request.body.size()));
+        lib->easy_setopt(curl, CURLOPT_POST, 1L);
+        lib->easy_setopt(curl, CURLOPT_POSTFIELDS, _request.body.data());
+        lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_request.body.size()));
     } else if (_request.method != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, _request.method.c_str());
+        lib->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, _request.method.c_str());
         if (!_request.body.empty()) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, _request.body.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_request.body.size()));
+            lib->easy_setopt(curl, CURLOPT_POSTFIELDS, _request.body.data());
+            lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_request.body.size()));
         }
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = lib->easy_perform(curl);
     if (code == CURLE_OK) {
         worker.postResponse();
         // An answer without a body still makes (or empties) the file.
@@ -508,8 +521,8 @@ void UrlTransfer::run()
             post([error](UrlTransferListener* l) { l->transferDidComplete(&error); });
         }
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib->slist_free_all(headers);
+    lib->easy_cleanup(curl);
 }
 
 } // namespace network

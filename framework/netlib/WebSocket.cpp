@@ -1,7 +1,6 @@
 #include "framework/netlib/WebSocket.h"
 
 #include <libwebsockets.h>
-#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "framework/netlib/FileUtils.h"
+#include "framework/netlib/NetLibraries.h"
 #include "framework/netlib/NetworkMgr.h"
 #include "framework/netlib/Scheduler.h"
 #include "framework/netlib/Uri.h"
@@ -42,6 +42,36 @@ std::vector<WebSocket*>* s_liveSockets = nullptr;
 // last socket goes.
 std::vector<struct lws*> s_orphanConnections;
 
+// libwebsockets is opened by the first socket (see NetLibraries.h); every call below is made
+// once a socket's set-up has found it.
+#define ZV_WEBSOCKETS_FUNCTIONS(X)                                                                        \
+    X(lws_set_log_level)                                                                                  \
+    X(lws_create_context) X(lws_context_destroy) X(lws_cancel_service) X(lws_service) X(lws_create_vhost) \
+        X(lws_client_connect_via_info) X(lws_callback_on_writable) X(lws_close_reason) X(lws_wsi_user)    \
+            X(lws_get_protocol) X(lws_write) X(lws_remaining_packet_payload) X(lws_is_final_fragment)     \
+                X(lws_frame_is_binary) X(lws_extension_callback_pm_deflate)
+
+struct WebSocketsLibrary {
+#define ZV_WEBSOCKETS_MEMBER(name) decltype(&::name) name = nullptr;
+    ZV_WEBSOCKETS_FUNCTIONS(ZV_WEBSOCKETS_MEMBER)
+#undef ZV_WEBSOCKETS_MEMBER
+};
+
+const WebSocketsLibrary* websocketsLibrary()
+{
+    static const WebSocketsLibrary* const opened = []() -> const WebSocketsLibrary* {
+        static WebSocketsLibrary table;
+        void* library = network::openNetLibrary(ZV_WEBSOCKETS_SONAME);
+#define ZV_BIND(name) network::bindNetLibraryFunction(library, #name, table.name)&&
+        return ZV_WEBSOCKETS_FUNCTIONS(ZV_BIND) true ? &table : nullptr;
+#undef ZV_BIND
+    }();
+    return opened;
+}
+
+// Set by the first socket's set-up, before the service thread starts.
+const WebSocketsLibrary* s_lws = nullptr;
+
 WsThreadHelper* s_helper = nullptr;
 
 // The context is made and destroyed by the service thread; the owner's thread only wakes
@@ -55,12 +85,16 @@ const unsigned int kServiceBufferSize = WebSocket::kMaxFramePayload + LWS_PRE;
 
 // The client gives up context takeover for what it sends: with it, the library's deflate
 // stage aborts the process on an empty message that follows another one.
-const struct lws_extension s_exts[] = {
-    {"permessage-deflate", lws_extension_callback_pm_deflate,
-     "permessage-deflate; client_no_context_takeover; client_max_window_bits"},
-    {"deflate-frame", lws_extension_callback_pm_deflate, "deflate_frame"},
-    {nullptr, nullptr, nullptr},
-};
+const struct lws_extension* clientExtensions()
+{
+    static const struct lws_extension extensions[] = {
+        {"permessage-deflate", s_lws->lws_extension_callback_pm_deflate,
+         "permessage-deflate; client_no_context_takeover; client_max_window_bits"},
+        {"deflate-frame", s_lws->lws_extension_callback_pm_deflate, "deflate_frame"},
+        {nullptr, nullptr, nullptr},
+    };
+    return extensions;
+}
 
 void printWebSocketLog(int /*level*/, const char* /*line*/) {}
 
@@ -68,7 +102,7 @@ void wakeServiceThread()
 {
     std::lock_guard<std::mutex> lock(s_contextMutex);
     if (s_context != nullptr) {
-        lws_cancel_service(s_context);
+        s_lws->lws_cancel_service(s_context);
     }
 }
 
@@ -258,7 +292,7 @@ private:
 
     void onSubThreadStarted()
     {
-        lws_set_log_level(911, printWebSocketLog);
+        s_lws->lws_set_log_level(911, printWebSocketLog);
 
         std::memset(s_defaultProtocols, 0, sizeof(s_defaultProtocols));
         s_defaultProtocols[0].name = "";
@@ -280,7 +314,7 @@ private:
         info.pt_serv_buf_size = kServiceBufferSize;
 
         std::lock_guard<std::mutex> lock(s_contextMutex);
-        s_context = lws_create_context(&info);
+        s_context = s_lws->lws_create_context(&info);
     }
 
     void onSubThreadLoop()
@@ -322,7 +356,7 @@ private:
 
         requestWritableWhereNeeded();
 
-        lws_service(context, 2);
+        s_lws->lws_service(context, 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
 
@@ -338,11 +372,11 @@ private:
         for (WebSocket* ws : *s_liveSockets) {
             if (ws->_wsInstance != nullptr &&
                 (ws->getReadyState() == WebSocket::State::CLOSING || hasMessagesFor(ws))) {
-                lws_callback_on_writable(ws->_wsInstance);
+                s_lws->lws_callback_on_writable(ws->_wsInstance);
             }
         }
         for (struct lws* orphan : s_orphanConnections) {
-            lws_callback_on_writable(orphan);
+            s_lws->lws_callback_on_writable(orphan);
         }
     }
 
@@ -362,7 +396,7 @@ private:
     {
         std::lock_guard<std::mutex> lock(s_contextMutex);
         if (s_context != nullptr) {
-            lws_context_destroy(s_context);
+            s_lws->lws_context_destroy(s_context);
             s_context = nullptr;
         }
         std::lock_guard<std::recursive_mutex> liveLock(s_liveSocketsMutex);
@@ -388,10 +422,11 @@ int WebSocketCallbackWrapper::onSocketCallback(struct lws* wsi, enum lws_callbac
     if (reason == LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS) {
         // The system store always; a configured CA file only adds to it.
         SSL_CTX* ctx = static_cast<SSL_CTX*>(user);
-        if (ctx != nullptr && t_vhostTrust != nullptr && t_vhostTrust->secure) {
-            SSL_CTX_set_default_verify_paths(ctx);
+        const network::SslLibrary* ssl = network::sslLibrary();
+        if (ctx != nullptr && ssl != nullptr && t_vhostTrust != nullptr && t_vhostTrust->secure) {
+            ssl->SSL_CTX_set_default_verify_paths(ctx);
             if (!t_vhostTrust->caFile->empty()) {
-                SSL_CTX_load_verify_locations(ctx, t_vhostTrust->caFile->c_str(), nullptr);
+                ssl->SSL_CTX_load_verify_locations(ctx, t_vhostTrust->caFile->c_str(), nullptr);
             }
         }
         return 0;
@@ -407,7 +442,7 @@ int WebSocketCallbackWrapper::onSocketCallback(struct lws* wsi, enum lws_callbac
         switch (reason) {
         case LWS_CALLBACK_CLIENT_WRITEABLE:
             // The socket that owned the connection is gone: close it as a client leaving.
-            lws_close_reason(wsi, LWS_CLOSE_STATUS_GOINGAWAY, nullptr, 0);
+            s_lws->lws_close_reason(wsi, LWS_CLOSE_STATUS_GOINGAWAY, nullptr, 0);
             return -1;
         case LWS_CALLBACK_CLIENT_ESTABLISHED:
             return -1;
@@ -419,7 +454,7 @@ int WebSocketCallbackWrapper::onSocketCallback(struct lws* wsi, enum lws_callbac
             return 0;
         }
     }
-    auto* ws = static_cast<WebSocket*>(lws_wsi_user(wsi));
+    auto* ws = static_cast<WebSocket*>(s_lws->lws_wsi_user(wsi));
     if (ws == nullptr || !isLive(ws)) {
         return 0;
     }
@@ -533,6 +568,12 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
 
     bool isWebSocketThreadCreated = true;
     if (s_helper == nullptr) {
+        if (s_lws == nullptr) {
+            s_lws = websocketsLibrary();
+        }
+        if (s_lws == nullptr) {
+            return false;
+        }
         s_helper = new (std::nothrow) WsThreadHelper();
         if (s_helper == nullptr) {
             return false;
@@ -768,7 +809,7 @@ struct lws_vhost* WebSocket::createVhost(struct lws_protocols* protocols, int& s
     info.gid = -1;
     info.uid = -1;
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
-    info.extensions = s_exts;
+    info.extensions = clientExtensions();
     if ((sslConnection & LCCSCF_USE_SSL) != 0 && isCAFileExist) {
         info.client_ssl_ca_filepath = _resolvedCaFile.c_str();
     }
@@ -776,7 +817,7 @@ struct lws_vhost* WebSocket::createVhost(struct lws_protocols* protocols, int& s
     // its own the connection trusts the system store only.
     const VhostTrust trust = {(sslConnection & LCCSCF_USE_SSL) != 0, &_resolvedCaFile};
     t_vhostTrust = &trust;
-    struct lws_vhost* vhost = lws_create_vhost(s_context, &info);
+    struct lws_vhost* vhost = s_lws->lws_create_vhost(s_context, &info);
     t_vhostTrust = nullptr;
     return vhost;
 }
@@ -832,7 +873,7 @@ void WebSocket::onClientOpenConnectionRequest()
     // it stores through pwsi is cleared then.
     connectInfo.pwsi = &_wsInstance;
 
-    _wsInstance = lws_client_connect_via_info(&connectInfo);
+    _wsInstance = s_lws->lws_client_connect_via_info(&connectInfo);
     if (_wsInstance == nullptr) {
         onConnectionError();
     }
@@ -869,9 +910,9 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, ssize_t l
 
 int WebSocket::onConnectionOpened()
 {
-    const struct lws_protocols* protocol = lws_get_protocol(_wsInstance);
+    const struct lws_protocols* protocol = s_lws->lws_get_protocol(_wsInstance);
     _selectedProtocol = protocol != nullptr && protocol->name != nullptr ? protocol->name : "";
-    lws_callback_on_writable(_wsInstance);
+    s_lws->lws_callback_on_writable(_wsInstance);
     {
         std::lock_guard<std::mutex> lock(_readyStateMutex);
         if (_readyState == State::CLOSING || _readyState == State::CLOSED) {
@@ -938,7 +979,7 @@ int WebSocket::onClientWritable()
         // A closing frame with a normal status, so the peer sees a closing hand-shake
         // rather than a dropped connection.
         if (_wsInstance != nullptr) {
-            lws_close_reason(_wsInstance, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+            s_lws->lws_close_reason(_wsInstance, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
         }
         return -1;
     }
@@ -995,8 +1036,8 @@ int WebSocket::onClientWritable()
                 }
 
                 const int bytesWrite =
-                    lws_write(_wsInstance, frame->getPayload(), static_cast<size_t>(frame->getPayloadLength()),
-                              static_cast<lws_write_protocol>(writeProtocol));
+                    s_lws->lws_write(_wsInstance, frame->getPayload(), static_cast<size_t>(frame->getPayloadLength()),
+                                     static_cast<lws_write_protocol>(writeProtocol));
                 if (bytesWrite < 0) {
                     drop = true;
                     closeAsync();
@@ -1029,7 +1070,7 @@ int WebSocket::onClientWritable()
     }
 
     if (_wsInstance != nullptr && (moreToWrite || getReadyState() == State::CLOSING)) {
-        lws_callback_on_writable(_wsInstance);
+        s_lws->lws_callback_on_writable(_wsInstance);
     }
     return 0;
 }
@@ -1041,14 +1082,14 @@ int WebSocket::onClientReceivedData(void* in, ssize_t len)
             _receivedData = std::vector<char>();
             _receivedData.reserve(4096);
             static const char reason[] = "message too large";
-            lws_close_reason(_wsInstance, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
-                             reinterpret_cast<unsigned char*>(const_cast<char*>(reason)), sizeof(reason) - 1);
+            s_lws->lws_close_reason(_wsInstance, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
+                                    reinterpret_cast<unsigned char*>(const_cast<char*>(reason)), sizeof(reason) - 1);
             return -1;
         }
         _receivedData.insert(_receivedData.end(), static_cast<char*>(in), static_cast<char*>(in) + len);
     }
 
-    if (lws_remaining_packet_payload(_wsInstance) > 0 || !lws_is_final_fragment(_wsInstance)) {
+    if (s_lws->lws_remaining_packet_payload(_wsInstance) > 0 || !s_lws->lws_is_final_fragment(_wsInstance)) {
         return 0;
     }
 
@@ -1056,7 +1097,7 @@ int WebSocket::onClientReceivedData(void* in, ssize_t len)
     _receivedData = std::vector<char>();
     _receivedData.reserve(4096);
 
-    const bool isBinary = lws_frame_is_binary(_wsInstance) != 0;
+    const bool isBinary = s_lws->lws_frame_is_binary(_wsInstance) != 0;
     const ssize_t length = static_cast<ssize_t>(message->size());
     if (!isBinary) {
         message->push_back('\0');

@@ -23,6 +23,7 @@
 #include "tests/e2e/GameRun.h"
 #include "tools/kit/city/CityGeometry.h"
 #include "tests/support/ChildRun.h"
+#include "tests/support/ProcessMaps.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Sanitizers.h"
 
@@ -142,6 +143,8 @@ void OneWholeGame(const char* dir, bool original, bool topGrade = false, int pau
     if (out != nullptr) *out = summary;
     ASSERT_TRUE(ran) << error << "\n" << described;
     EXPECT_TRUE(summary.failures.empty()) << described;
+    // A game that never goes online never opens the network's libraries.
+    for (const char* library : zvtest::kNetworkLibraries) EXPECT_FALSE(zvtest::LibraryIsMapped(library)) << library;
     // The SPECIAL menu's defaults (speedometer off) and the standard start, unless the
     // player switched them.
     if (specialRows.empty()) {
