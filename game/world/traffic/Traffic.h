@@ -56,6 +56,7 @@ struct TrafficCar {
     int32_t kind;
     int32_t colour;
     int32_t path;
+    int32_t node; // on path; beside it and the flags, which the frame's marking reads
     uint32_t flags;
     int32_t phase;
     TlVector position;
@@ -73,7 +74,6 @@ struct TrafficCar {
     float brake;
     float speed;
     float baseAcceleration;
-    int32_t node;
     int32_t lotSlot;
     int32_t reserved;
     TlVector target;

@@ -74,17 +74,17 @@ std::vector<LotReach> g_lotReach;
 struct PathBits {
     uint32_t* words = nullptr; // null: the path got no bits
     int32_t wordCount = 0;
-    int32_t marked = 0;
+    // Marked since the last clear when equal to g_markRound: a clear starts a new round
+    // rather than writing to every marked path's entry.
+    uint32_t markedIn = 0;
 };
 std::vector<PathBits> g_pathBits;
+uint32_t g_markRound = 1;
 // The words marked since the last clear (each once: a word is listed when its first bit is
 // set), so the clear of every frame touches those few words rather than every path's bits;
 // and the paths that got no bits, each reported every frame.
 std::vector<uint32_t*> g_markedWords;
 std::vector<int32_t> g_pathsWithoutBits;
-// The paths marked since the last clear, so that a scan passes over an unmarked path
-// without reading its words.
-std::vector<int32_t> g_markedPaths;
 bool g_occupancyClearAll = true;
 // Three words of sample bits per path. A frame writes only the paths near the taxi, so the
 // buffers are taken zeroed and the words of paths never near it take no memory.
@@ -118,7 +118,7 @@ bool occupied(int32_t path, int32_t node) {
     return (b.words[node >> 5] >> (node & 31) & 1) != 0;
 }
 // Only for a path with bits.
-bool holdsMarks(int32_t path) { return g_pathBits[size_t(path)].marked != 0; }
+bool holdsMarks(int32_t path) { return g_pathBits[size_t(path)].markedIn == g_markRound; }
 
 void startPathNode() {
     int32_t start = 0;
@@ -317,20 +317,24 @@ void clearPathOccupancy(int flag) {
         g_pathsWithoutBits.clear();
         for (size_t p = 0; p < paths; ++p) {
             PathBits& b = g_pathBits[p];
-            b.marked = 0;
+            b.markedIn = 0;
             if (b.words == nullptr) {
                 g_pathsWithoutBits.push_back(int32_t(p));
                 continue;
             }
             std::memset(b.words, 0, size_t(b.wordCount) * 4);
         }
+        g_markRound = 1;
         g_occupancyClearAll = false;
     } else {
         for (uint32_t* word : g_markedWords) *word = 0;
-        for (int32_t p : g_markedPaths) g_pathBits[size_t(p)].marked = 0;
+        // After the last round the entries' rounds are cleared once, so none reads as marked.
+        if (++g_markRound == 0) {
+            for (PathBits& b : g_pathBits) b.markedIn = 0;
+            g_markRound = 1;
+        }
     }
     g_markedWords.clear();
-    g_markedPaths.clear();
     if (!g_pathsWithoutBits.empty()) reportPathsWithoutBits();
 }
 
@@ -341,10 +345,7 @@ void markPathNode(int32_t path, int32_t node) {
     uint32_t& word = b.words[node >> 5];
     if (word == 0) g_markedWords.push_back(&word);
     word |= 1u << (node & 31);
-    if (b.marked == 0) {
-        b.marked = 1;
-        g_markedPaths.push_back(path);
-    }
+    b.markedIn = g_markRound;
 }
 
 namespace {
@@ -460,15 +461,21 @@ void bumpTrafficDensity(int delta) {
     g_Traffic.slowTimer = -180;
 }
 
-int pathSpacing(int32_t path) {
+namespace {
+
+// The spacing of a path of these flags at the present density.
+int spacingOfFlags(uint32_t f) {
     static const int kBase[8] = {50, 40, 30, 20, 15, 10, 7, 5};
-    const uint32_t f = trafficPathFlags(path);
     // The class field has 16 values for 8 entries: larger classes read the last one.
     int base = kBase[std::min<uint32_t>((f >> 8) & 15, 7)];
     if (base >= 9) base = std::max(base - g_Traffic.densityLevel, 8);
     if (f & 0x1000) base *= 2;
     return base;
 }
+
+} // namespace
+
+int pathSpacing(int32_t path) { return spacingOfFlags(trafficPathFlags(path)); }
 
 // ---- spawning
 
@@ -516,6 +523,14 @@ struct RangeSamples {
     int32_t count = -1;
     std::vector<float> xyz;
     std::vector<uint32_t> first; // per path, its first sample; one more entry for the end
+    // Per path what the spawn walk reads of it, side by side: the course's path records hold
+    // these behind two pointers each.
+    struct PathFacts {
+        int32_t count;
+        uint32_t flags;
+        int32_t predecessor;
+    };
+    std::vector<PathFacts> facts;
 };
 RangeSamples g_samples;
 
@@ -601,9 +616,11 @@ void takeRangeSamples(bool again) {
     g_samples.count = g_RoadPathCount;
     g_samples.xyz.clear();
     g_samples.first.clear();
+    g_samples.facts.clear();
     for (int32_t p = 0; p < std::max(g_RoadPathCount, 0); ++p) {
         g_samples.first.push_back(uint32_t(g_samples.xyz.size() / 3));
         const int32_t count = trafficPathCount(p);
+        g_samples.facts.push_back({count, trafficPathFlags(p), trafficPathLink(p, 2)});
         for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
             const float* at = trafficPathPoint(p, s * kSampleStep);
             g_samples.xyz.insert(g_samples.xyz.end(), at, at + 3);
@@ -675,16 +692,17 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     // Only paths with a sample in range are listed, each once, in path order.
     forListedPaths([&](int32_t p) {
         if (p < first || p > last) return;
-        const int32_t count = trafficPathCount(p);
-        const int32_t classSpacing = pathSpacing(p);
+        const RangeSamples::PathFacts& facts = g_samples.facts[size_t(p)];
+        const int32_t count = facts.count;
+        const int32_t classSpacing = spacingOfFlags(facts.flags);
         for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
             if (!bit(cur, p, s)) continue;
             uint32_t behind = 0;
             if (s > 0) {
                 behind = bit(cur, p, s - 1);
             } else {
-                const int32_t pred = trafficPathLink(p, 2);
-                const int32_t pc = trafficPathCount(pred);
+                const int32_t pred = facts.predecessor;
+                const int32_t pc = g_samples.facts[size_t(pred)].count;
                 if (pc > 0) behind = bit(cur, pred, std::min((pc - 1) / kSampleStep, kRangeSamples - 1));
             }
             const uint32_t was = bit(old, p, s);
