@@ -56,6 +56,7 @@ struct TrafficCar {
     int32_t kind;
     int32_t colour;
     int32_t path;
+    int32_t node; // on path; beside it and the flags, which the frame's marking reads
     uint32_t flags;
     int32_t phase;
     TlVector position;
@@ -73,7 +74,6 @@ struct TrafficCar {
     float brake;
     float speed;
     float baseAcceleration;
-    int32_t node;
     int32_t lotSlot;
     int32_t reserved;
     TlVector target;
@@ -160,8 +160,11 @@ int trySpawnOnPath(int mode, int32_t path, int32_t node, int32_t classSpacing, i
 void spawnAlongPaths(int flag, const TlVector* centre, float range);
 void updateParkingLots(int flag);
 void setJunctionLights(int course, int junction);
-// A junction's lights, one event each (set up by setJunctionLights).
+// The lights of junctions set one after another, one event for the run (set up by
+// setJunctionLights, which adds a junction to the group at the list's end or starts one).
 void junctionLightsEvent(EventNode* node, void*);
+// The junctions whose lights an event of junctionLightsEvent runs; 0 for any other event.
+int junctionLightCount(const EventNode* node);
 int pathSpacing(int32_t path);
 
 // ---- tables of the world file ("tables/world.tbl"); the kinds' models come from
@@ -170,8 +173,9 @@ struct ParkingPlace {
     TlVector position;
     int32_t heading;
 };
+// A lot as its table row gives it; whether a race has filled it (and, in mini-game 13, its
+// radius of the moment) is kept apart by the manager.
 struct ParkingLot {
-    int32_t active;
     int32_t rule;
     int32_t placeCount;
     TlVector centre;

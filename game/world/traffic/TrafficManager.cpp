@@ -58,19 +58,33 @@ struct TrafficTables {
 };
 TrafficTables g_trafficTables;
 std::vector<ParkingLot> g_lots; // the stage's slots, live copy
+// Per slot of g_lots, what the frame's range test reads and what it keeps: the lots' rows are
+// 352 bytes each, and the test of every frame reads from each only these.
+struct LotReach {
+    TlVector centre;
+    float radius;
+    int32_t active;
+};
+std::vector<LotReach> g_lotReach;
 
-// Occupancy bitsets and range samples, one entry per path of the course table.
-std::vector<uint32_t*> g_occupancy;
-std::vector<int32_t> g_occupancyWords;
+// Occupancy bitsets and range samples, one entry per path of the course table. A path's
+// words, their count and whether one of them was marked since the last clear sit together,
+// so a mark or a scan reads one entry; the words of all paths are one block where the heap
+// has room for it, so the few words a frame marks share cache lines.
+struct PathBits {
+    uint32_t* words = nullptr; // null: the path got no bits
+    int32_t wordCount = 0;
+    // Marked since the last clear when equal to g_markRound: a clear starts a new round
+    // rather than writing to every marked path's entry.
+    uint32_t markedIn = 0;
+};
+std::vector<PathBits> g_pathBits;
+uint32_t g_markRound = 1;
 // The words marked since the last clear (each once: a word is listed when its first bit is
 // set), so the clear of every frame touches those few words rather than every path's bits;
 // and the paths that got no bits, each reported every frame.
 std::vector<uint32_t*> g_markedWords;
 std::vector<int32_t> g_pathsWithoutBits;
-// Per path, whether any of its words was marked since the last clear, and the paths set so,
-// so that a scan passes over an unmarked path without reading its words.
-std::vector<uint8_t> g_pathMarked;
-std::vector<int32_t> g_markedPaths;
 bool g_occupancyClearAll = true;
 // Three words of sample bits per path. A frame writes only the paths near the taxi, so the
 // buffers are taken zeroed and the words of paths never near it take no memory.
@@ -94,16 +108,17 @@ float dist3(const TlVector& a, const TlVector& b) {
 
 int32_t pathCountOf(int32_t path) { return trafficPathCount(path); }
 
-bool occupied(int32_t path, int32_t node) {
-    if (path < 0 || size_t(path) >= g_occupancy.size() || g_occupancy[size_t(path)] == nullptr) return false;
-    if (node < 0 || (node >> 5) >= g_occupancyWords[size_t(path)]) return false;
-    return (g_occupancy[size_t(path)][node >> 5] >> (node & 31) & 1) != 0;
-}
 bool hasBits(int32_t path) {
-    return path >= 0 && size_t(path) < g_occupancy.size() && g_occupancy[size_t(path)] != nullptr;
+    return path >= 0 && size_t(path) < g_pathBits.size() && g_pathBits[size_t(path)].words != nullptr;
+}
+bool occupied(int32_t path, int32_t node) {
+    if (!hasBits(path)) return false;
+    const PathBits& b = g_pathBits[size_t(path)];
+    if (node < 0 || (node >> 5) >= b.wordCount) return false;
+    return (b.words[node >> 5] >> (node & 31) & 1) != 0;
 }
 // Only for a path with bits.
-bool holdsMarks(int32_t path) { return g_pathMarked[size_t(path)] != 0; }
+bool holdsMarks(int32_t path) { return g_pathBits[size_t(path)].markedIn == g_markRound; }
 
 void startPathNode() {
     int32_t start = 0;
@@ -187,7 +202,6 @@ std::vector<ParkingLot> readLots(const ProgramTable* lots) {
     for (uint32_t r = 0; lots != nullptr && r < lots->rows; ++r) {
         const uint8_t* p = lots->Row(r);
         ParkingLot lot{};
-        lot.active = 0;
         lot.rule = I32(p + 4);
         // A place count beyond the twenty places a slot holds reads only those twenty.
         lot.placeCount = std::clamp(I32(p + 8), 0, 20);
@@ -230,6 +244,7 @@ void fillTables(const ProgramTableFile& file) {
 bool set_traffic_tables(std::vector<uint8_t> bytes, std::vector<std::string>* errors) {
     g_trafficTables = TrafficTables{};
     g_lots.clear();
+    g_lotReach.clear();
     g_trafficTables.tried = true;
     ProgramTableFile file;
     if (!file.Parse(std::move(bytes), kTrafficSpecs, kTrafficSpecCount, errors)) return false;
@@ -251,6 +266,7 @@ bool load_traffic_tables() {
 void clear_traffic_tables() {
     g_trafficTables = TrafficTables{};
     g_lots.clear();
+    g_lotReach.clear();
     clear_traffic_models();
 }
 
@@ -258,55 +274,78 @@ std::vector<ParkingLot>& trafficLots() { return g_lots; }
 
 // ---- occupancy
 
-void clearPathOccupancy(int flag) {
-    const size_t paths = size_t(std::max(g_RoadPathCount, 0));
-    if (flag == 0) {
-        g_occupancy.assign(paths, nullptr);
-        g_occupancyWords.assign(paths, 0);
-        for (size_t p = 0; p < paths; ++p) {
-            const int32_t words = (trafficPathCount(int32_t(p)) >> 5) + 1;
-            g_occupancy[p] = static_cast<uint32_t*>(event_heap_alloc(size_t(words) * 4));
-            if (g_occupancy[p] != nullptr) g_occupancyWords[p] = words;
-        }
-        g_occupancyClearAll = true;
-    }
-    if (g_occupancy.size() != paths) {
-        g_occupancy.assign(paths, nullptr);
-        g_occupancyWords.assign(paths, 0);
-        g_occupancyClearAll = true;
-    }
-    if (g_occupancyClearAll) {
-        g_pathsWithoutBits.clear();
-        for (size_t p = 0; p < paths; ++p) {
-            if (g_occupancy[p] == nullptr) {
-                g_pathsWithoutBits.push_back(int32_t(p));
-                continue;
-            }
-            std::memset(g_occupancy[p], 0, size_t(g_occupancyWords[p]) * 4);
-        }
-        g_pathMarked.assign(paths, 0);
-        g_occupancyClearAll = false;
-    } else {
-        for (uint32_t* word : g_markedWords) *word = 0;
-        for (int32_t p : g_markedPaths) g_pathMarked[size_t(p)] = 0;
-    }
-    g_markedWords.clear();
-    g_markedPaths.clear();
+namespace {
+
+// Kept out of the per-frame clear: only a heap too full for the bits comes here.
+void reportPathsWithoutBits() {
     for (int32_t p : g_pathsWithoutBits) {
         tlPrintLocate(30, 35);
         tlPrintf("StatusMemory error! No.%d \n", int(p));
     }
 }
 
+// Gives every path its words from the event heap: one block for all when it fits, else a
+// block per path as far as the heap goes (a path left without is reported every frame).
+void allocatePathBits(size_t paths) {
+    g_pathBits.assign(paths, PathBits{});
+    size_t total = 0;
+    for (size_t p = 0; p < paths; ++p) total += size_t((trafficPathCount(int32_t(p)) >> 5) + 1);
+    uint32_t* block = static_cast<uint32_t*>(event_heap_alloc(total * 4));
+    for (size_t p = 0; p < paths; ++p) {
+        const int32_t words = (trafficPathCount(int32_t(p)) >> 5) + 1;
+        uint32_t* own = block != nullptr ? block : static_cast<uint32_t*>(event_heap_alloc(size_t(words) * 4));
+        if (own == nullptr) continue;
+        g_pathBits[p].words = own;
+        g_pathBits[p].wordCount = words;
+        if (block != nullptr) block += words;
+    }
+}
+
+} // namespace
+
+void clearPathOccupancy(int flag) {
+    const size_t paths = size_t(std::max(g_RoadPathCount, 0));
+    if (flag == 0) {
+        allocatePathBits(paths);
+        g_occupancyClearAll = true;
+    }
+    if (g_pathBits.size() != paths) {
+        g_pathBits.assign(paths, PathBits{});
+        g_occupancyClearAll = true;
+    }
+    if (g_occupancyClearAll) {
+        g_pathsWithoutBits.clear();
+        for (size_t p = 0; p < paths; ++p) {
+            PathBits& b = g_pathBits[p];
+            b.markedIn = 0;
+            if (b.words == nullptr) {
+                g_pathsWithoutBits.push_back(int32_t(p));
+                continue;
+            }
+            std::memset(b.words, 0, size_t(b.wordCount) * 4);
+        }
+        g_markRound = 1;
+        g_occupancyClearAll = false;
+    } else {
+        for (uint32_t* word : g_markedWords) *word = 0;
+        // After the last round the entries' rounds are cleared once, so none reads as marked.
+        if (++g_markRound == 0) {
+            for (PathBits& b : g_pathBits) b.markedIn = 0;
+            g_markRound = 1;
+        }
+    }
+    g_markedWords.clear();
+    if (!g_pathsWithoutBits.empty()) reportPathsWithoutBits();
+}
+
 void markPathNode(int32_t path, int32_t node) {
-    if (!hasBits(path) || node < 0 || (node >> 5) >= g_occupancyWords[size_t(path)]) return;
-    uint32_t& word = g_occupancy[size_t(path)][node >> 5];
+    if (!hasBits(path)) return;
+    PathBits& b = g_pathBits[size_t(path)];
+    if (node < 0 || (node >> 5) >= b.wordCount) return;
+    uint32_t& word = b.words[node >> 5];
     if (word == 0) g_markedWords.push_back(&word);
     word |= 1u << (node & 31);
-    if (g_pathMarked[size_t(path)] == 0) {
-        g_pathMarked[size_t(path)] = 1;
-        g_markedPaths.push_back(path);
-    }
+    b.markedIn = g_markRound;
 }
 
 namespace {
@@ -317,8 +356,8 @@ namespace {
 // rather than a node.
 void foldMarkedRun(int32_t path, int32_t from, int32_t to, int32_t step, int shift, uint32_t* mask) {
     const int32_t lo = std::max(std::min(from, to), 0);
-    const int32_t hi = std::min(std::max(from, to), g_occupancyWords[size_t(path)] * 32 - 1);
-    const uint32_t* words = g_occupancy[size_t(path)];
+    const int32_t hi = std::min(std::max(from, to), g_pathBits[size_t(path)].wordCount * 32 - 1);
+    const uint32_t* words = g_pathBits[size_t(path)].words;
     for (int32_t w = lo >> 5; lo <= hi && w <= hi >> 5; ++w) {
         uint32_t bits = words[w];
         if (w == lo >> 5) bits &= ~0u << (lo & 31);
@@ -335,8 +374,8 @@ void foldMarkedRun(int32_t path, int32_t from, int32_t to, int32_t step, int shi
 // itself: from `step` to `steps` the walk goes round that path lap after lap, reading its
 // nodes from the first (forward) or from the last, so each marked node is read once a lap.
 void foldLaps(int32_t path, int32_t nodes, int32_t step, int32_t steps, bool forward, int shift, uint32_t* mask) {
-    const int32_t hi = std::min(nodes, g_occupancyWords[size_t(path)] * 32) - 1;
-    const uint32_t* words = g_occupancy[size_t(path)];
+    const int32_t hi = std::min(nodes, g_pathBits[size_t(path)].wordCount * 32) - 1;
+    const uint32_t* words = g_pathBits[size_t(path)].words;
     for (int32_t w = 0; w <= hi >> 5; ++w) {
         uint32_t bits = words[w];
         if (w == hi >> 5) bits &= ~0u >> (31 - (hi & 31));
@@ -410,8 +449,8 @@ uint32_t scanPathOccupancy(int32_t path, int32_t node, int32_t direction, int32_
 }
 
 int isParkingLotActive(int slot) {
-    if (slot < 0 || size_t(slot) >= g_lots.size()) return 0;
-    return g_lots[size_t(slot)].active != 0 ? 1 : 0;
+    if (slot < 0 || size_t(slot) >= g_lotReach.size()) return 0;
+    return g_lotReach[size_t(slot)].active != 0 ? 1 : 0;
 }
 
 // ---- density
@@ -422,15 +461,21 @@ void bumpTrafficDensity(int delta) {
     g_Traffic.slowTimer = -180;
 }
 
-int pathSpacing(int32_t path) {
+namespace {
+
+// The spacing of a path of these flags at the present density.
+int spacingOfFlags(uint32_t f) {
     static const int kBase[8] = {50, 40, 30, 20, 15, 10, 7, 5};
-    const uint32_t f = trafficPathFlags(path);
     // The class field has 16 values for 8 entries: larger classes read the last one.
     int base = kBase[std::min<uint32_t>((f >> 8) & 15, 7)];
     if (base >= 9) base = std::max(base - g_Traffic.densityLevel, 8);
     if (f & 0x1000) base *= 2;
     return base;
 }
+
+} // namespace
+
+int pathSpacing(int32_t path) { return spacingOfFlags(trafficPathFlags(path)); }
 
 // ---- spawning
 
@@ -478,6 +523,14 @@ struct RangeSamples {
     int32_t count = -1;
     std::vector<float> xyz;
     std::vector<uint32_t> first; // per path, its first sample; one more entry for the end
+    // Per path what the spawn walk reads of it, side by side: the course's path records hold
+    // these behind two pointers each.
+    struct PathFacts {
+        int32_t count;
+        uint32_t flags;
+        int32_t predecessor;
+    };
+    std::vector<PathFacts> facts;
 };
 RangeSamples g_samples;
 
@@ -563,9 +616,11 @@ void takeRangeSamples(bool again) {
     g_samples.count = g_RoadPathCount;
     g_samples.xyz.clear();
     g_samples.first.clear();
+    g_samples.facts.clear();
     for (int32_t p = 0; p < std::max(g_RoadPathCount, 0); ++p) {
         g_samples.first.push_back(uint32_t(g_samples.xyz.size() / 3));
         const int32_t count = trafficPathCount(p);
+        g_samples.facts.push_back({count, trafficPathFlags(p), trafficPathLink(p, 2)});
         for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
             const float* at = trafficPathPoint(p, s * kSampleStep);
             g_samples.xyz.insert(g_samples.xyz.end(), at, at + 3);
@@ -637,16 +692,17 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     // Only paths with a sample in range are listed, each once, in path order.
     forListedPaths([&](int32_t p) {
         if (p < first || p > last) return;
-        const int32_t count = trafficPathCount(p);
-        const int32_t classSpacing = pathSpacing(p);
+        const RangeSamples::PathFacts& facts = g_samples.facts[size_t(p)];
+        const int32_t count = facts.count;
+        const int32_t classSpacing = spacingOfFlags(facts.flags);
         for (int s = 0; s < kRangeSamples && s * kSampleStep < count; ++s) {
             if (!bit(cur, p, s)) continue;
             uint32_t behind = 0;
             if (s > 0) {
                 behind = bit(cur, p, s - 1);
             } else {
-                const int32_t pred = trafficPathLink(p, 2);
-                const int32_t pc = trafficPathCount(pred);
+                const int32_t pred = facts.predecessor;
+                const int32_t pc = g_samples.facts[size_t(pred)].count;
                 if (pc > 0) behind = bit(cur, pred, std::min((pc - 1) / kSampleStep, kRangeSamples - 1));
             }
             const uint32_t was = bit(old, p, s);
@@ -691,6 +747,44 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
 
 // ---- parking lots
 
+namespace {
+
+// Puts the cars of a lot that has just come into range on its places.
+void fillParkingLot(size_t s) {
+    const ParkingLot& lot = g_lots[s];
+    for (int k = 0; k < lot.placeCount; ++k) {
+        const int32_t heading = lot.places[k].heading;
+        int kind = -1;
+        switch (lot.rule) {
+        case 1:
+            if ((worldRand() & 3) == 0) kind = randomKindOfGroup(0);
+            break;
+        case 2:
+            if ((worldRand() & 3) != 0) kind = randomKindOfGroup(0);
+            break;
+        case 3: kind = randomKindOfGroup(0); break;
+        case 4:
+            if ((worldRand() & 3) != 0) {
+                static const uint8_t kRow3[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+                kind = randomKindOfGroup(kRow3[worldRand() & 7]);
+            }
+            break;
+        case 5: kind = 0; break;
+        case 6: kind = 11; break;
+        case 7:
+            if (s == 0) kind = k <= 10 ? 4 : 5;
+            if (s == 1) kind = k <= 6 ? 5 : 6;
+            break;
+        default: break;
+        }
+        if (kind < 0) continue;
+        const int32_t h = lot.rule == 7 ? int32_t(uint32_t(heading) | 0x80000000u) : heading;
+        spawnLotCar(kind, int(s), lot.path, k, h);
+    }
+}
+
+} // namespace
+
 void updateParkingLots(int flag) {
     if (flag == 0) {
         load_traffic_tables();
@@ -699,52 +793,27 @@ void updateParkingLots(int flag) {
         if (play_mode == 1) g_lots = g_trafficTables.originalLots;
         if (play_mode == 2 && mini_game_number == 13) g_lots = g_trafficTables.box13Lots;
         if (play_mode == 2 && mini_game_number == 14) g_lots = g_trafficTables.box14Lots;
-        for (ParkingLot& l : g_lots) l.active = 0;
+        g_lotReach.clear();
+        for (const ParkingLot& l : g_lots) g_lotReach.push_back({l.centre, l.radius, 0});
         return;
     }
-    if (play_mode == 2 && mini_game_number == 13 && g_lots.size() >= 9) {
+    if (play_mode == 2 && mini_game_number == 13 && g_lotReach.size() >= 9) {
         const float y = g_Traffic.centre.y;
         const int level = y < 35.0f ? 0 : (y < 105.0f ? 1 : 2);
-        for (size_t s = 0; s < 9; ++s) g_lots[s].radius = int(s / 3) == level ? 500.0f : -(g_Traffic.viewRange + 30.0f);
+        for (size_t s = 0; s < 9; ++s)
+            g_lotReach[s].radius = int(s / 3) == level ? 500.0f : -(g_Traffic.viewRange + 30.0f);
     }
-    for (size_t s = 0; s < g_lots.size(); ++s) {
-        ParkingLot& lot = g_lots[s];
-        const bool in = dist3(g_Traffic.centre, lot.centre) < g_Traffic.viewRange + 30.0f + lot.radius;
+    const size_t slots = std::min(g_lotReach.size(), g_lots.size());
+    for (size_t s = 0; s < slots; ++s) {
+        LotReach& reach = g_lotReach[s];
+        const bool in = dist3(g_Traffic.centre, reach.centre) < g_Traffic.viewRange + 30.0f + reach.radius;
         if (!in) {
-            lot.active = 0;
+            reach.active = 0;
             continue;
         }
-        if (lot.active) continue;
-        lot.active = 1;
-        for (int k = 0; k < lot.placeCount; ++k) {
-            const int32_t heading = lot.places[k].heading;
-            int kind = -1;
-            switch (lot.rule) {
-            case 1:
-                if ((worldRand() & 3) == 0) kind = randomKindOfGroup(0);
-                break;
-            case 2:
-                if ((worldRand() & 3) != 0) kind = randomKindOfGroup(0);
-                break;
-            case 3: kind = randomKindOfGroup(0); break;
-            case 4:
-                if ((worldRand() & 3) != 0) {
-                    static const uint8_t kRow3[8] = {0, 0, 0, 0, 0, 0, 0, 1};
-                    kind = randomKindOfGroup(kRow3[worldRand() & 7]);
-                }
-                break;
-            case 5: kind = 0; break;
-            case 6: kind = 11; break;
-            case 7:
-                if (s == 0) kind = k <= 10 ? 4 : 5;
-                if (s == 1) kind = k <= 6 ? 5 : 6;
-                break;
-            default: break;
-            }
-            if (kind < 0) continue;
-            const int32_t h = lot.rule == 7 ? int32_t(uint32_t(heading) | 0x80000000u) : heading;
-            spawnLotCar(kind, int(s), lot.path, k, h);
-        }
+        if (reach.active) continue;
+        reach.active = 1;
+        fillParkingLot(s);
     }
 }
 
@@ -752,16 +821,29 @@ void updateParkingLots(int flag) {
 
 namespace {
 
-struct JunctionLights {
-    EventNode event;
+// One junction's lights. Its stop nodes are the group's stops[first[0]..first[1]) for the
+// first half of its entries (0-5) and stops[first[1]..first[2]) for the second (6-11).
+struct JunctionLight {
     uint32_t state;
     int32_t counter;
     int32_t length;
     TlVector centre;
-    // The stop nodes of the two halves of the entries (0-5 and 6-11), each half's entries that
-    // have one packed at its start in table order and ended by a path of 0.
-    int32_t entryPath[12];
-    int32_t entryNode[12];
+    uint16_t first[3];
+};
+struct JunctionStop {
+    int32_t path;
+    int32_t node;
+};
+constexpr int kJunctionsPerGroup = kOriginalJunctions;
+// The lights of junctions set one after another share one event: each frame walks their
+// small records in a row and their stops packed behind them, rather than a scattered event
+// of its own per junction.
+struct JunctionLightsGroup {
+    EventNode event;
+    int32_t count;
+    int32_t stopCount;
+    JunctionLight lights[kJunctionsPerGroup];
+    JunctionStop stops[kJunctionsPerGroup * 12];
 };
 
 void resolveEntry(int e, int32_t value, int32_t* path, int32_t* node) {
@@ -777,33 +859,42 @@ void resolveEntry(int e, int32_t value, int32_t* path, int32_t* node) {
     }
 }
 
+void stepJunctionLight(JunctionLight& j, const JunctionStop* stops) {
+    if (j.state & 0x1000) {
+        const float d = dist3(g_CarWork.position, j.centre);
+        if (d > g_Traffic.viewRange && d < g_Traffic.viewRange + 30.0f) {
+            j.counter = 9;
+            j.state = 0x1000 | 0x10;
+        }
+    }
+    if (j.counter < 0) {
+        j.state ^= 1;
+        j.state &= ~0x10u;
+        j.counter = j.length;
+    } else if (j.counter <= 179) {
+        j.state |= 0x10;
+    }
+    const int phase = int(j.state & 1);
+    const bool allRed = (j.state & 0x10) != 0;
+    // Phase 0 holds the second half at red, phase 1 the first; all red both, first half first.
+    auto holdAtRed = [stops](int from, int to) {
+        for (int e = from; e < to; ++e) markPathNode(stops[e].path, stops[e].node);
+    };
+    if (allRed || phase == 1) holdAtRed(j.first[0], j.first[1]);
+    if (allRed || phase == 0) holdAtRed(j.first[1], j.first[2]);
+    j.counter -= 1;
+}
+
 } // namespace
 
 void junctionLightsEvent(EventNode* node, void*) {
-    JunctionLights* j = reinterpret_cast<JunctionLights*>(node);
-    if (j->state & 0x1000) {
-        const float d = dist3(g_CarWork.position, j->centre);
-        if (d > g_Traffic.viewRange && d < g_Traffic.viewRange + 30.0f) {
-            j->counter = 9;
-            j->state = 0x1000 | 0x10;
-        }
-    }
-    if (j->counter < 0) {
-        j->state ^= 1;
-        j->state &= ~0x10u;
-        j->counter = j->length;
-    } else if (j->counter <= 179) {
-        j->state |= 0x10;
-    }
-    const int phase = int(j->state & 1);
-    const bool allRed = (j->state & 0x10) != 0;
-    // Phase 0 holds the second half at red, phase 1 the first; all red both, first half first.
-    auto holdAtRed = [j](int first) {
-        for (int e = first; e < first + 6 && j->entryPath[e] != 0; ++e) markPathNode(j->entryPath[e], j->entryNode[e]);
-    };
-    if (allRed || phase == 1) holdAtRed(0);
-    if (allRed || phase == 0) holdAtRed(6);
-    j->counter -= 1;
+    JunctionLightsGroup* g = reinterpret_cast<JunctionLightsGroup*>(node);
+    for (int i = 0; i < g->count; ++i) stepJunctionLight(g->lights[i], g->stops);
+}
+
+int junctionLightCount(const EventNode* node) {
+    if (node == nullptr || node->callback != junctionLightsEvent) return 0;
+    return reinterpret_cast<const JunctionLightsGroup*>(node)->count;
 }
 
 void setJunctionLights(int course, int junction) {
@@ -812,29 +903,37 @@ void setJunctionLights(int course, int junction) {
                                                          : nullptr;
     if (rows == nullptr || junction < 0 || size_t(junction) >= rows->size()) return;
     const JunctionRow& row = (*rows)[size_t(junction)];
-    auto* j = reinterpret_cast<JunctionLights*>(set_event(sizeof(JunctionLights), junctionLightsEvent));
-    if (j == nullptr) return;
-    j->state = (junction & 1) == 0 ? 0x1000u : 0u;
-    j->counter = 600;
-    j->length = 600;
+    // Joins the group at the list's end, so the lights still act in the order they were set
+    // among the other events.
+    JunctionLightsGroup* g = nullptr;
+    if (event_tail != nullptr && event_tail->callback == junctionLightsEvent)
+        g = reinterpret_cast<JunctionLightsGroup*>(event_tail);
+    if (g == nullptr || g->count == kJunctionsPerGroup) {
+        g = reinterpret_cast<JunctionLightsGroup*>(set_event(sizeof(JunctionLightsGroup), junctionLightsEvent));
+        if (g == nullptr) return;
+        g->count = 0;
+        g->stopCount = 0;
+    }
+    JunctionLight& j = g->lights[g->count++];
+    j.state = (junction & 1) == 0 ? 0x1000u : 0u;
+    j.counter = 600;
+    j.length = 600;
     int32_t path[12], stop[12];
     for (int e = 0; e < 12; ++e) resolveEntry(e, row.entries[e], &path[e], &stop[e]);
     const float* a = path[0] ? trafficPathPoint(path[0], stop[0]) : nullptr;
     const float* b = path[6] ? trafficPathPoint(path[6], stop[6]) : nullptr;
     if (a != nullptr && b != nullptr) {
-        j->centre = {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f};
+        j.centre = {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f};
     } else {
-        j->centre = row.centre;
+        j.centre = row.centre;
     }
-    for (int first : {0, 6}) {
-        int packed = first;
-        for (int e = first; e < first + 6; ++e) {
+    j.first[0] = uint16_t(g->stopCount);
+    for (int half = 0; half < 2; ++half) {
+        for (int e = 6 * half; e < 6 * half + 6; ++e) {
             if (path[e] == 0 || stop[e] < 0) continue;
-            j->entryPath[packed] = path[e];
-            j->entryNode[packed] = stop[e];
-            ++packed;
+            g->stops[g->stopCount++] = {path[e], stop[e]};
         }
-        for (; packed < first + 6; ++packed) j->entryPath[packed] = 0, j->entryNode[packed] = -1;
+        j.first[half + 1] = uint16_t(g->stopCount);
     }
 }
 

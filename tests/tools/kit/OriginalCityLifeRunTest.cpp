@@ -61,7 +61,7 @@ TEST_F(OriginalCityLifeRunTest, CrowdsLotsAndJunctionLightsOfTheKitRunInTheOrigi
         int groups = 0, l = 0, cars = 0;
         for (EventNode* n = event_head; n != nullptr; n = n->next) {
             groups += n->callback == crowdGroupEvent;
-            l += n->callback == junctionLightsEvent;
+            l += junctionLightCount(n);
             cars += n->callback == lotCarEvent;
         }
         lights = std::max(lights, l);

@@ -282,6 +282,50 @@ TEST_F(TrafficTest, JunctionLightsHoldEveryEntryOfTheRedHalf) {
     EXPECT_EQ(held[799], firstHalf);
 }
 
+// Lights set one after another run in one event, up to a group's size; another event in
+// between starts a new group. Every junction holds its own stops, whatever group it is in.
+TEST_F(TrafficTest, JunctionLightsSetInARowShareAnEventAndHoldTheirOwnStops) {
+    std::vector<PathSpec> specs;
+    for (int k = 0; k < 4; ++k) specs.push_back({Line({float(k) * 400, 0, -300}, {0, 0, 15}, 20)});
+    Install(specs);
+    JunctionRow a{}, b{};
+    a.entries[0] = 1;
+    a.entries[6] = 2;
+    b.entries[0] = 3;
+    b.entries[6] = 4;
+    ASSERT_TRUE(set_traffic_tables(Tables({}, {a, b})));
+    g_CarWork.position = {50000, 0, 50000};
+    g_Traffic.viewRange = 1200;
+    drawTrafficCars(0);
+    // 43 lights of junction a and one of b fill a group; b again starts the second, another
+    // event follows, then b once more.
+    for (int k = 0; k < 43; ++k) setJunctionLights(0, 0);
+    setJunctionLights(0, 1);
+    setJunctionLights(0, 1);
+    set_event(sizeof(EventNode), [](EventNode*, void*) {});
+    setJunctionLights(0, 1);
+    std::vector<int> groups;
+    for (EventNode* n = event_head; n != nullptr; n = n->next)
+        if (junctionLightCount(n) > 0) groups.push_back(junctionLightCount(n));
+    EXPECT_EQ(groups, (std::vector<int>{44, 1, 1}));
+
+    auto held = [] {
+        std::vector<int32_t> paths;
+        for (int32_t p = 1; p <= 4; ++p)
+            if (scanPathOccupancy(p, 18, 0, 0) & 1u) paths.push_back(p);
+        return paths;
+    };
+    std::vector<std::vector<int32_t>> seen;
+    for (int f = 1; f <= 800; ++f) {
+        drawTrafficCars(1);
+        exec_events();
+        seen.push_back(held());
+    }
+    EXPECT_EQ(seen[199], (std::vector<int32_t>{2, 4})) << "phase 0: the second halves";
+    EXPECT_EQ(seen[499], (std::vector<int32_t>{1, 2, 3, 4})) << "all red";
+    EXPECT_EQ(seen[799], (std::vector<int32_t>{1, 3})) << "phase 1: the first halves";
+}
+
 TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
     // A long road along +z of sixteen paths of 100 points, 15 apart.
     Install(StraightRoad(16, -12000.0f));
