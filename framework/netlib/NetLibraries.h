@@ -33,10 +33,18 @@ bool bindNetLibraryFunction(void* library, const char* name, Function*& entry)
 
 // libcurl's functions, named without their "curl_" prefix (curl's header makes some of the
 // full names function-like macros).
-#define ZV_CURL_FUNCTIONS(X)                                                                                       \
-    X(easy_init)                                                                                                   \
-    X(easy_cleanup) X(easy_setopt) X(easy_perform) X(easy_getinfo) X(easy_strerror) X(global_init) X(slist_append) \
-        X(slist_free_all) X(share_init) X(share_setopt)
+#define ZV_CURL_FUNCTIONS(X) \
+    X(easy_init)             \
+    X(easy_cleanup)          \
+    X(easy_setopt)           \
+    X(easy_perform)          \
+    X(easy_getinfo)          \
+    X(easy_strerror)         \
+    X(global_init)           \
+    X(slist_append)          \
+    X(slist_free_all)        \
+    X(share_init)            \
+    X(share_setopt)
 
 struct CurlLibrary {
 #define ZV_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
@@ -46,8 +54,10 @@ struct CurlLibrary {
 // Opened with the library's process-wide set-up done once.
 const CurlLibrary* curlLibrary();
 
-#define ZV_SSL_FUNCTIONS(X) \
-    X(SSL_CTX_load_verify_locations) X(SSL_CTX_set_default_verify_paths) X(SSL_CTX_set_cert_store)
+#define ZV_SSL_FUNCTIONS(X)             \
+    X(SSL_CTX_load_verify_locations)    \
+    X(SSL_CTX_set_default_verify_paths) \
+    X(SSL_CTX_set_cert_store)
 
 struct SslLibrary {
 #define ZV_SSL_MEMBER(name) decltype(&::name) name = nullptr;
@@ -57,7 +67,13 @@ struct SslLibrary {
 const SslLibrary* sslLibrary();
 
 #define ZV_CRYPTO_FUNCTIONS(X) \
-    X(d2i_X509) X(X509_free) X(X509_STORE_new) X(X509_STORE_add_cert) X(X509_STORE_free) X(HMAC) X(EVP_sha256)
+    X(d2i_X509)                \
+    X(X509_free)               \
+    X(X509_STORE_new)          \
+    X(X509_STORE_add_cert)     \
+    X(X509_STORE_free)         \
+    X(HMAC)                    \
+    X(EVP_sha256)
 
 struct CryptoLibrary {
 #define ZV_CRYPTO_MEMBER(name) decltype(&::name) name = nullptr;

@@ -44,12 +44,23 @@ std::vector<struct lws*> s_orphanConnections;
 
 // libwebsockets is opened by the first socket (see NetLibraries.h); every call below is made
 // once a socket's set-up has found it.
-#define ZV_WEBSOCKETS_FUNCTIONS(X)                                                                        \
-    X(lws_set_log_level)                                                                                  \
-    X(lws_create_context) X(lws_context_destroy) X(lws_cancel_service) X(lws_service) X(lws_create_vhost) \
-        X(lws_client_connect_via_info) X(lws_callback_on_writable) X(lws_close_reason) X(lws_wsi_user)    \
-            X(lws_get_protocol) X(lws_write) X(lws_remaining_packet_payload) X(lws_is_final_fragment)     \
-                X(lws_frame_is_binary) X(lws_extension_callback_pm_deflate)
+#define ZV_WEBSOCKETS_FUNCTIONS(X)  \
+    X(lws_set_log_level)            \
+    X(lws_create_context)           \
+    X(lws_context_destroy)          \
+    X(lws_cancel_service)           \
+    X(lws_service)                  \
+    X(lws_create_vhost)             \
+    X(lws_client_connect_via_info)  \
+    X(lws_callback_on_writable)     \
+    X(lws_close_reason)             \
+    X(lws_wsi_user)                 \
+    X(lws_get_protocol)             \
+    X(lws_write)                    \
+    X(lws_remaining_packet_payload) \
+    X(lws_is_final_fragment)        \
+    X(lws_frame_is_binary)          \
+    X(lws_extension_callback_pm_deflate)
 
 struct WebSocketsLibrary {
 #define ZV_WEBSOCKETS_MEMBER(name) decltype(&::name) name = nullptr;
