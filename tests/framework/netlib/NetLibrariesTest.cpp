@@ -15,20 +15,8 @@
 
 namespace {
 
-using netlib::network::UrlError;
 using netlib::network::UrlRequest;
-using netlib::network::UrlResponse;
 using netlib::network::UrlTransfer;
-using netlib::network::UrlTransferListener;
-
-struct Completion : UrlTransferListener {
-    std::vector<int64_t> codes; // 0 for success, else the error code
-    void transferDidReceiveResponse(const UrlResponse&) override {}
-    void transferDidReceiveData(std::vector<uint8_t>&&) override {}
-    void transferDidWriteData(int64_t, int64_t, int64_t) override {}
-    void transferDidResumeAtOffset(int64_t, int64_t) override {}
-    void transferDidComplete(const UrlError* error) override { codes.push_back(error ? error->code : 0); }
-};
 
 // Exits with 0 when every step holds, else names the first that did not.
 void FirstTransferOpensTheLibraries()
@@ -52,13 +40,13 @@ void FirstTransferOpensTheLibraries()
     // A port nobody listens on: the refusal is libcurl's own answer.
     UrlRequest request;
     request.url = "http://127.0.0.1:1/";
-    Completion listener;
+    nettest::RecordingListener listener;
     UrlTransfer transfer(request, &listener);
     if (!transfer.start())
         fail("not started", "");
-    if (!nettest::tickUntil([&] { return !listener.codes.empty(); }))
+    if (!nettest::tickUntil([&] { return !listener.completions.empty(); }))
         fail("no completion", "");
-    if (listener.codes[0] != netlib::network::kUrlErrorCannotConnectToHost)
+    if (listener.completions[0] != netlib::network::kUrlErrorCannotConnectToHost)
         fail("not refused", "");
     for (const char* library : {"libcurl.so", "libssl.so", "libcrypto.so"}) {
         if (!zvtest::LibraryIsMapped(library))

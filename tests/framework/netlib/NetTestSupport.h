@@ -3,10 +3,14 @@
 // network manager (one frame of the main thread each) until a condition holds or a real
 // time bound passes.
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "framework/netlib/NetworkMgr.h"
+#include "framework/netlib/UrlLoading.h"
 
 namespace nettest {
 
@@ -31,5 +35,28 @@ inline void tickFor(std::chrono::milliseconds span)
 {
     tickUntil([] { return false; }, span);
 }
+
+// What a URL transfer told its listener.
+struct RecordingListener : netlib::network::UrlTransferListener {
+    std::vector<long> statuses;
+    size_t bytes = 0;
+    std::vector<int64_t> completions; // 0 for success, else the error code
+    std::unique_ptr<netlib::network::UrlTransfer>* destroyOnCompletion = nullptr;
+
+    void transferDidReceiveResponse(const netlib::network::UrlResponse& r) override
+    {
+        statuses.push_back(r.statusCode);
+    }
+    void transferDidReceiveData(std::vector<uint8_t>&& chunk) override { bytes += chunk.size(); }
+    void transferDidWriteData(int64_t, int64_t, int64_t) override {}
+    void transferDidResumeAtOffset(int64_t, int64_t) override {}
+    void transferDidComplete(const netlib::network::UrlError* error) override
+    {
+        completions.push_back(error ? error->code : 0);
+        if (destroyOnCompletion != nullptr) {
+            destroyOnCompletion->reset();
+        }
+    }
+};
 
 } // namespace nettest

@@ -14,32 +14,12 @@
 
 namespace {
 
-using netlib::network::UrlError;
 using netlib::network::UrlProtocol;
 using netlib::network::UrlProtocolClass;
 using netlib::network::UrlRequest;
-using netlib::network::UrlResponse;
 using netlib::network::UrlTransfer;
-using netlib::network::UrlTransferListener;
 
-struct Recording : UrlTransferListener {
-    std::vector<long> statuses;
-    size_t bytes = 0;
-    std::vector<int64_t> completions; // 0 for success, else the error code
-    std::unique_ptr<UrlTransfer>* destroyOnCompletion = nullptr;
-
-    void transferDidReceiveResponse(const UrlResponse& r) override { statuses.push_back(r.statusCode); }
-    void transferDidReceiveData(std::vector<uint8_t>&& chunk) override { bytes += chunk.size(); }
-    void transferDidWriteData(int64_t, int64_t, int64_t) override {}
-    void transferDidResumeAtOffset(int64_t, int64_t) override {}
-    void transferDidComplete(const UrlError* error) override
-    {
-        completions.push_back(error ? error->code : 0);
-        if (destroyOnCompletion != nullptr) {
-            destroyOnCompletion->reset();
-        }
-    }
-};
+using Recording = nettest::RecordingListener;
 
 // What the instances of a test class saw.
 struct Seen {
