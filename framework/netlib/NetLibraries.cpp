@@ -18,22 +18,10 @@ bool bindNetLibraryFunction(void* library, const char* name, void** entry)
     return *entry != nullptr;
 }
 
-namespace {
-// A library's table, filled by bindAll from the opened library; null when the library or one
-// of its functions is missing. Each caller keeps the answer in a local static, so a table is
-// filled once, by whichever thread asks first, and kept for the process.
-template <class Table, class BindAll>
-const Table* openTable(const char* soname, BindAll bindAll)
-{
-    static Table table;
-    return bindAll(openNetLibrary(soname), table) ? &table : nullptr;
-}
-} // namespace
-
 const CurlLibrary* curlLibrary()
 {
     static const CurlLibrary* const opened =
-        openTable<CurlLibrary>(ZV_CURL_SONAME, [](void* library, CurlLibrary& table) {
+        openNetLibraryTable<CurlLibrary>(ZV_CURL_SONAME, [](void* library, CurlLibrary& table) {
 #define ZV_BIND(name) bindNetLibraryFunction(library, "curl_" #name, table.name)&&
             if (!(ZV_CURL_FUNCTIONS(ZV_BIND) true)) {
                 return false;
@@ -47,18 +35,19 @@ const CurlLibrary* curlLibrary()
 
 const SslLibrary* sslLibrary()
 {
-    static const SslLibrary* const opened = openTable<SslLibrary>(ZV_SSL_SONAME, [](void* library, SslLibrary& table) {
+    static const SslLibrary* const opened =
+        openNetLibraryTable<SslLibrary>(ZV_SSL_SONAME, [](void* library, SslLibrary& table) {
 #define ZV_BIND(name) bindNetLibraryFunction(library, #name, table.name)&&
-        return ZV_SSL_FUNCTIONS(ZV_BIND) true;
+            return ZV_SSL_FUNCTIONS(ZV_BIND) true;
 #undef ZV_BIND
-    });
+        });
     return opened;
 }
 
 const CryptoLibrary* cryptoLibrary()
 {
     static const CryptoLibrary* const opened =
-        openTable<CryptoLibrary>(ZV_CRYPTO_SONAME, [](void* library, CryptoLibrary& table) {
+        openNetLibraryTable<CryptoLibrary>(ZV_CRYPTO_SONAME, [](void* library, CryptoLibrary& table) {
 #define ZV_BIND(name) bindNetLibraryFunction(library, #name, table.name)&&
             return ZV_CRYPTO_FUNCTIONS(ZV_BIND) true;
 #undef ZV_BIND

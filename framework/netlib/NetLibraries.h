@@ -31,6 +31,16 @@ bool bindNetLibraryFunction(void* library, const char* name, Function*& entry)
     return true;
 }
 
+// A library's table, filled by bindAll(library, table) from the opened library; null when the
+// library or one of its functions is missing. Each caller keeps the answer in a local static,
+// so a table is filled once, by whichever thread asks first, and kept for the process.
+template <class Table, class BindAll>
+const Table* openNetLibraryTable(const char* soname, BindAll bindAll)
+{
+    static Table table;
+    return bindAll(openNetLibrary(soname), table) ? &table : nullptr;
+}
+
 // libcurl's functions, named without their "curl_" prefix (curl's header makes some of the
 // full names function-like macros).
 #define ZV_CURL_FUNCTIONS(X) \

@@ -70,13 +70,12 @@ struct WebSocketsLibrary {
 
 const WebSocketsLibrary* websocketsLibrary()
 {
-    static const WebSocketsLibrary* const opened = []() -> const WebSocketsLibrary* {
-        static WebSocketsLibrary table;
-        void* library = network::openNetLibrary(ZV_WEBSOCKETS_SONAME);
+    static const WebSocketsLibrary* const opened = network::openNetLibraryTable<WebSocketsLibrary>(
+        ZV_WEBSOCKETS_SONAME, [](void* library, WebSocketsLibrary& table) {
 #define ZV_BIND(name) network::bindNetLibraryFunction(library, #name, table.name)&&
-        return ZV_WEBSOCKETS_FUNCTIONS(ZV_BIND) true ? &table : nullptr;
+            return ZV_WEBSOCKETS_FUNCTIONS(ZV_BIND) true;
 #undef ZV_BIND
-    }();
+        });
     return opened;
 }
 
