@@ -22,3 +22,4 @@ check "bench_game: --frames 0: expected a whole number from 1 to 1000000" --fram
 check "bench_game: --warmup 5z: expected a whole number from 0 to 100000" --warmup 5z
 check "bench_game: --size 640x480x2: expected WxH, each from 64 to 8192" --size 640x480x2
 check "bench_game: --only racing: expected boot or race" --only racing
+check "bench_game: --cold-cache 2048: expected a whole number of MiB from 0 to 1024" --cold-cache 2048

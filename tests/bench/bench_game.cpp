@@ -85,6 +85,7 @@ struct Options {
     std::string perfControl; // perf record's control FIFO: sampling only over the timed frames
     std::string smaps;       // a copy of /proc/self/smaps at the end of the timed race frames
     std::string memoryLog;   // the race run's resident memory, one line per frame
+    int coldCacheMiB = 0;    // written over before every logic step, outside its timing
     bool quiet = true;       // the game's own log goes to /dev/null
 };
 
@@ -185,7 +186,23 @@ int g_logicSteps = 0;
 int g_modelsQueued = 0; // by the last logic step, for the drawing
 void (*g_gameFrame)() = nullptr;
 
+// On a machine of two cores the rasteriser's threads share the logic's cores and pass the
+// frame's screen buffers and textures through their caches between two logic steps, so the
+// step starts from cold caches; how cold depends on the other tenants of the last-level
+// cache, which makes that figure swing from run to run. Writing over a buffer larger than
+// the last-level cache before each step gives every step the same, coldest start, whatever
+// the cores and the other tenants leave: the logic's cost from memory.
+std::vector<unsigned char> g_coldCache;
+
+void ChillCaches() {
+    static unsigned char stamp = 0;
+    ++stamp;
+    volatile unsigned char* p = g_coldCache.data();
+    for (size_t i = 0; i < g_coldCache.size(); i += 64) p[i] = stamp;
+}
+
 void TimedGameFrame() {
+    if (!g_coldCache.empty()) ChillCaches();
     const Clock::time_point t0 = Clock::now();
     const double cpu0 = ThreadCpuMicros();
     g_gameFrame();
@@ -407,6 +424,7 @@ int RunRace(const Options& o) {
     TempDocuments documents;
     SetUpDevice(o, documents.path);
     InstallLogicTimer();
+    g_coldCache.assign(size_t(o.coldCacheMiB) << 20, 0);
     Autopilot autopilot;
     int startedAt = -1, inGameAt = -1, timedFrom = -1;
     std::vector<double> logic, tick, models, logicCpu, tickCpu;
@@ -544,6 +562,11 @@ int RunRace(const Options& o) {
     const Stats l = Summarise(logic), d = Summarise(draw), f = Summarise(tick), m = Summarise(models);
     std::fprintf(g_out, "race frame     renderer %s, %dx%d, %zu frames timed after %d\n", renderer.c_str(), o.width,
                  o.height, tick.size(), o.warmup);
+    if (o.coldCacheMiB > 0)
+        std::fprintf(g_out,
+                     "  every logic step from cold caches: %d MiB written over before it (the frame's figures and "
+                     "the peak memory count that too)\n",
+                     o.coldCacheMiB);
     std::fprintf(g_out, "  frames per second (whole frame)   %8.1f      (aim >= 300)\n",
                  1e6 * double(tick.size()) / f.sum);
     std::fprintf(g_out, "  frame     median %8.1f us  mean %8.1f  p95 %8.1f  max %8.1f\n", f.median, f.mean, f.p95,
@@ -598,7 +621,9 @@ void Usage() {
         "  --screenshot PNG  writes the race's last frame\n"
         "  --perf-control FIFO  writes enable/disable for perf record --control over the timed frames\n"
         "  --smaps FILE  copies the race's memory map (/proc/self/smaps) at the end of the timed frames\n"
-        "  --memory-log FILE  writes the race run's resident memory after every frame, loading included\n",
+        "  --memory-log FILE  writes the race run's resident memory after every frame, loading included\n"
+        "  --cold-cache MIB  writes over MIB mebibytes before every logic step, outside its timing, so\n"
+        "             each step starts from caches as cold as the rasteriser leaves them on 2 cores\n",
         stderr);
 }
 
@@ -645,6 +670,9 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
             o->smaps = argv[++i];
         } else if (a == "--memory-log" && hasValue) {
             o->memoryLog = argv[++i];
+        } else if (a == "--cold-cache" && hasValue) {
+            if (!WholeNumber(argv[++i], 0, 1024, &o->coldCacheMiB))
+                return bad("expected a whole number of MiB from 0 to 1024");
         } else if (a == "--screenshot" && hasValue) {
             o->screenshot = argv[++i];
         } else if (a == "--trace") {
@@ -652,7 +680,8 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
         } else if (a == "--verbose") {
             o->quiet = false;
         } else if (a == "--kit" || a == "--size" || a == "--warmup" || a == "--frames" || a == "--only" ||
-                   a == "--perf-control" || a == "--smaps" || a == "--memory-log" || a == "--screenshot") {
+                   a == "--perf-control" || a == "--smaps" || a == "--memory-log" || a == "--screenshot" ||
+                   a == "--cold-cache") {
             *why = a + " needs a value";
             return false;
         } else {
