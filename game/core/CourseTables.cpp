@@ -132,36 +132,98 @@ void BuildAreaGrid(int list) {
     buildCellIndex(size_t(g.width) * size_t(g.height), size_t(l.count), listArea, &g.cellStart, &g.cellAreas);
 }
 
-// The areas of the list that may lie within margin of (x, z), in list order.
-void AreasNear(int list, float x, float z, float margin, std::vector<int32_t>* out) {
+// The cells a query's box covers: empty (0, -1) on a grid without cells.
+struct CellBox {
+    int cx0 = 0, cx1 = -1, cz0 = 0, cz1 = -1;
+    bool operator==(const CellBox&) const = default;
+};
+
+CellBox QueryCells(const AreaGrid& g, float x, float z, float margin) {
+    CellBox box;
+    if (g.width > 0) {
+        const float sx = BoxSlack(x, margin), sz = BoxSlack(z, margin);
+        CellSpan(g, x - margin - sx, x + margin + sx, g.minX, g.width, &box.cx0, &box.cx1);
+        CellSpan(g, z - margin - sz, z + margin + sz, g.minZ, g.height, &box.cz0, &box.cz1);
+    }
+    return box;
+}
+
+// The areas of the list whose boxes share a cell with the box, and those without a box,
+// in list order.
+void AreasInCells(int list, const CellBox& box, std::vector<int32_t>* out) {
     out->clear();
     AreaGrid& g = g_areaGrids[list];
-    const int32_t count = g_areaLists[list].count;
-    if (!(std::isfinite(x) && std::isfinite(z) && std::isfinite(margin)) || g.areaCount != count) {
-        for (int32_t i = 0; i < count; ++i) out->push_back(i);
-        return;
-    }
     // Areas spanning several cells are met once per cell: a bit per area takes each once,
     // and reading the bits in turn gives them in list order without a sort.
     std::fill(g.taken.begin(), g.taken.end(), 0u);
     auto take = [&](int32_t i) { g.taken[size_t(i) / 64] |= uint64_t(1) << (i % 64); };
     for (const int32_t i : g.unplaced) take(i);
-    if (g.width > 0) {
-        const float sx = BoxSlack(x, margin), sz = BoxSlack(z, margin);
-        int cx0 = 0, cx1 = 0, cz0 = 0, cz1 = 0;
-        CellSpan(g, x - margin - sx, x + margin + sx, g.minX, g.width, &cx0, &cx1);
-        CellSpan(g, z - margin - sz, z + margin + sz, g.minZ, g.height, &cz0, &cz1);
-        for (int cz = cz0; cz <= cz1; ++cz) {
-            for (int cx = cx0; cx <= cx1; ++cx) {
-                const size_t c = size_t(cz) * size_t(g.width) + size_t(cx);
-                for (int32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) take(g.cellAreas[size_t(k)]);
-            }
+    for (int cz = box.cz0; cz <= box.cz1; ++cz) {
+        for (int cx = box.cx0; cx <= box.cx1; ++cx) {
+            const size_t c = size_t(cz) * size_t(g.width) + size_t(cx);
+            for (int32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) take(g.cellAreas[size_t(k)]);
         }
     }
     for (size_t w = 0; w < g.taken.size(); ++w) {
         for (uint64_t bits = g.taken[w]; bits != 0; bits &= bits - 1)
             out->push_back(int32_t(w * 64 + size_t(std::countr_zero(bits))));
     }
+}
+
+// What a request in view reads of a candidate area, copied from its record and entry.
+struct NearArea {
+    float x, z, radius;
+    int32_t area;
+    int32_t key;
+    int32_t head; // the run that held the entry at the last request, -1 before
+};
+
+// The candidates of each list's last query. The car's look-ahead box keeps covering the
+// same cells for dozens of steps, so a step reads this short array instead of the grid's
+// cells, the scattered records and the entries; the list's areas stay put until the list
+// is set again, which drops it.
+struct NearCache {
+    bool known = false;
+    CellBox box;
+    std::vector<NearArea> areas;
+};
+NearCache g_nearCaches[2];
+
+void CopyNearAreas(int list, const std::vector<int32_t>& indices, std::vector<NearArea>* out) {
+    const AreaList& l = g_areaLists[list];
+    out->clear();
+    for (const int32_t i : indices)
+        out->push_back({l.areas[i].centre[0], l.areas[i].centre[2], l.areas[i].radius, i, l.entries[i], -1});
+}
+
+[[gnu::noinline, gnu::cold]] void FillNearCache(int list, const CellBox& box) {
+    static std::vector<int32_t> indices;
+    AreasInCells(list, box, &indices);
+    NearCache& cache = g_nearCaches[list];
+    CopyNearAreas(list, indices, &cache.areas);
+    cache.box = box;
+    cache.known = true;
+}
+
+// A view without a finite place, or a grid out of step with its list: every area.
+[[gnu::noinline, gnu::cold]] std::vector<NearArea>& AllAreas(int list) {
+    static std::vector<int32_t> indices;
+    static std::vector<NearArea> all;
+    indices.clear();
+    for (int32_t i = 0; i < g_areaLists[list].count; ++i) indices.push_back(i);
+    CopyNearAreas(list, indices, &all);
+    return all;
+}
+
+// The areas of the list that may lie within margin of (x, z), in list order.
+std::vector<NearArea>& AreasNear(int list, float x, float z, float margin) {
+    const AreaGrid& g = g_areaGrids[list];
+    if (!(std::isfinite(x) && std::isfinite(z) && std::isfinite(margin)) || g.areaCount != g_areaLists[list].count)
+        return AllAreas(list);
+    const CellBox box = QueryCells(g, x, z, margin);
+    NearCache& cache = g_nearCaches[list];
+    if (!cache.known || !(cache.box == box)) FillNearCache(list, box);
+    return cache.areas;
 }
 
 std::vector<AreaRun> g_areaRuns[2];
@@ -277,17 +339,23 @@ const void* PreparedModel(int32_t entry) {
     return entry >= 0 && size_t(entry) < g_prepared.size() ? g_prepared[size_t(entry)] : nullptr;
 }
 
+[[gnu::noinline, gnu::cold]] int WalkForRun(int32_t key) {
+    for (int b = 0; b < kSentinel; b = NextRun(b))
+        if (stream_blocks[b].key == key) return b;
+    return -1;
+}
+
 // The first run in table order that holds the entry. A key is held by one run at most (a
-// run is placed only when none holds it), so the index answers; the walk is left for an
-// entry the index does not know, which is then placed and walks the table for room anyway.
-int FindRun(int32_t key) {
+// run is placed only when none holds it), so any head found holding it answers: the hint,
+// a head the caller saw holding it before, or else the index; the walk is left for an
+// entry neither knows, which is then placed and walks the table for room anyway.
+int FindRun(int32_t key, int hint = -1) {
+    if (key >= 0 && hint >= 0 && hint < kSentinel && stream_blocks[hint].key == key) return hint;
     if (key >= 0 && size_t(key) < g_runOfKey.size()) {
         const int b = g_runOfKey[size_t(key)];
         if (b >= 0 && stream_blocks[b].key == key) return b;
     }
-    for (int b = 0; b < kSentinel; b = NextRun(b))
-        if (stream_blocks[b].key == key) return b;
-    return -1;
+    return WalkForRun(key);
 }
 
 void IndexRun(int32_t key, int b) {
@@ -371,28 +439,43 @@ void PlaceRun(int first, int need, int32_t key, int32_t wait) {
     for (int i = 1; i < need; ++i) FreeBlock(first + i);
 }
 
-void Want(int area, int list, float distance, bool draw) {
-    if (list < 0 || list > 1 || area < 0 || area >= g_areaLists[list].count) return;
-    const int32_t key = g_areaLists[list].entries[area];
-    if (g_failedEntries.count(key) != 0) return;
-    const int found = FindRun(key);
-    if (found >= 0) {
-        StreamBlock& blk = stream_blocks[found];
-        if (blk.state == STREAM_IDLE) {
-            if (draw) DrawRun(blk);
-            blk.state = STREAM_RESIDENT;
-            SetWait(found, draw ? 0 : int32_t(std::fmax(0.0f, 90.0f - 0.2f * distance)));
-        } else if (blk.state == STREAM_RESIDENT && draw) {
-            DrawRun(blk);
-        }
-        MarkUsed(found);
-        return;
-    }
+// The areas asked for are mostly held resident already: an idle run taken back and a new
+// run placed are kept out of the common path.
+[[gnu::noinline, gnu::cold]] void TakeBackIdleRun(int b, float distance, bool draw) {
+    StreamBlock& blk = stream_blocks[b];
+    if (draw) DrawRun(blk);
+    blk.state = STREAM_RESIDENT;
+    SetWait(b, draw ? 0 : int32_t(std::fmax(0.0f, 90.0f - 0.2f * distance)));
+}
+
+[[gnu::noinline, gnu::cold]] int PlaceNewRun(int area, int list, int32_t key, float distance, bool draw) {
     int need = g_areaLists[list].areas[area].blocks;
     if (need < 1) need = 1;
     const int first = find_area_blocks(need, list);
-    if (first < 0) return;
+    if (first < 0) return -1;
     PlaceRun(first, need, key, draw ? int32_t(std::fmax(0.0f, 120.0f - 0.4f * distance) + 90.0f) : 0);
+    return first;
+}
+
+// An area of the list, key its entry; hint as FindRun takes it. The head of the run that
+// holds the entry afterwards, -1 for none.
+int WantEntry(int area, int list, int32_t key, float distance, bool draw, int hint = -1) {
+    if (g_failedEntries.count(key) != 0) return -1;
+    const int found = FindRun(key, hint);
+    if (found < 0) return PlaceNewRun(area, list, key, distance, draw);
+    StreamBlock& blk = stream_blocks[found];
+    if (blk.state == STREAM_IDLE) {
+        TakeBackIdleRun(found, distance, draw);
+    } else if (blk.state == STREAM_RESIDENT && draw) {
+        DrawRun(blk);
+    }
+    MarkUsed(found);
+    return found;
+}
+
+void Want(int area, int list, float distance, bool draw) {
+    if (list < 0 || list > 1 || area < 0 || area >= g_areaLists[list].count) return;
+    WantEntry(area, list, g_areaLists[list].entries[area], distance, draw);
 }
 
 // Gives up the run being loaded: counted once and not asked for again until the next reset.
@@ -544,6 +627,7 @@ void set_stream_area_list(int list, const AreaRecord* areas, const int32_t* entr
     if (list < 0 || list > 1) return;
     g_areaLists[list] = {areas, entries, areas != nullptr && entries != nullptr ? count : 0};
     BuildAreaGrid(list);
+    g_nearCaches[list].known = false;
     BuildAreaRuns(list);
 }
 
@@ -678,16 +762,13 @@ void load_all_stream_areas() {
 
 void request_areas_in_view(float x, float /*y*/, float z, float margin) {
     const bool skipTitleAreas = game_mode == GAME_MODE_TITLE && course_kind == 1;
-    static std::vector<int32_t> near;
     for (int list = 0; list < 2; ++list) {
-        const AreaList& l = g_areaLists[list];
-        AreasNear(list, x, z, margin, &near);
-        for (const int32_t i : near) {
-            if (list == 0 && skipTitleAreas && i >= 9 && i <= 28) continue;
-            const float dx = l.areas[i].centre[0] - x;
-            const float dz = l.areas[i].centre[2] - z;
+        for (NearArea& a : AreasNear(list, x, z, margin)) {
+            if (list == 0 && skipTitleAreas && a.area >= 9 && a.area <= 28) continue;
+            const float dx = a.x - x;
+            const float dz = a.z - z;
             const float d = std::sqrt(dx * dx + dz * dz);
-            if (d < l.areas[i].radius + margin) request_stream_area(i, list, d);
+            if (d < a.radius + margin) a.head = WantEntry(a.area, list, a.key, d, false, a.head);
         }
     }
 }

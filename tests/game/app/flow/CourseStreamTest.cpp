@@ -311,6 +311,37 @@ TEST_F(CourseStreamTest, InViewRequestsTakeEveryAreaInReachInListOrder) {
     }
 }
 
+TEST_F(CourseStreamTest, InViewRequestsFollowTheViewWithinACellAndAListSetAgain) {
+    // Areas 100 apart along x, radius 10, on a grid of 1024-unit cells: every view below
+    // covers only the first cell, so the later requests ask the same cells as the first.
+    UseAreas(40, 1);
+    struct Case {
+        const char* name;
+        float shift; // the areas moved in place along x, the list set again
+        float x;
+        int first, last; // the areas in reach
+    };
+    const Case cases[] = {
+        {"the first view", 0.0f, 0.0f, 0, 5},
+        {"the view moved within its cell", 0.0f, 200.0f, 0, 7},
+        {"the areas moved under the same view", 150.0f, 200.0f, 0, 5},
+        {"the areas moved back", 0.0f, 200.0f, 0, 7},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 40; ++i) {
+            areas_[size_t(i)].centre[0] = 100.0f * float(i) + c.shift;
+            entries_[size_t(i)] = i + (c.shift != 0.0f ? 100 : 0);
+        }
+        set_stream_area_list(0, areas_.data(), entries_.data(), 40);
+        reset_area_streaming();
+        request_areas_in_view(c.x, 0.0f, 0.0f, 500.0f);
+        const int32_t base = c.shift != 0.0f ? 100 : 0;
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(i >= c.first && i <= c.last, RunOf(base + i) >= 0) << c.name << ": area " << i;
+        EXPECT_EQ(-1, RunOf(base == 0 ? 100 : 0)) << c.name << ": no stale entry asked for";
+    }
+}
+
 TEST_F(CourseStreamTest, StartAreasFollowTheCourseKind) {
     UseAreas(30, 1);
     g_StageTables.boxAreaRange[3] = {4, 3};
