@@ -543,7 +543,13 @@ struct SampleGrid {
     double minX = 0, minZ = 0;
     int32_t width = 0, depth = 0;
     std::vector<uint32_t> cellFirst; // per cell its first entry; one more for the end
-    std::vector<uint32_t> entries;   // path * kRangeSamples + sample
+    // Each sample's point is kept beside its number: the cells of a frame are read in a row,
+    // where the points by path would be a line apart each.
+    struct Entry {
+        uint32_t id; // path * kRangeSamples + sample
+        float at[3];
+    };
+    std::vector<Entry> entries;
 };
 SampleGrid g_sampleGrid;
 
@@ -581,7 +587,8 @@ void placeRangeSamples() {
         for (uint32_t i = g_samples.first[size_t(p)]; i < g_samples.first[size_t(p) + 1]; ++i) {
             const float* at = &g_samples.xyz[size_t(i) * 3];
             if (placed(at))
-                g.entries[next[cellOf(at)]++] = uint32_t(p) * kRangeSamples + (i - g_samples.first[size_t(p)]);
+                g.entries[next[cellOf(at)]++] = {uint32_t(p) * kRangeSamples + (i - g_samples.first[size_t(p)]),
+                                                 {at[0], at[1], at[2]}};
         }
     }
 }
@@ -603,15 +610,17 @@ void forSamplesNear(const TlVector& centre, float range, Visit visit) {
     for (int32_t z = z0; z <= z1; ++z) {
         const size_t row = size_t(z) * size_t(g.width);
         for (uint32_t e = g.cellFirst[row + size_t(x0)]; e < g.cellFirst[row + size_t(x1) + 1]; ++e) {
-            const int32_t p = int32_t(g.entries[e] / kRangeSamples);
-            const int s = int(g.entries[e] % kRangeSamples);
-            visit(p, s, &g_samples.xyz[(size_t(g_samples.first[size_t(p)]) + size_t(s)) * 3]);
+            const SampleGrid::Entry& entry = g.entries[e];
+            visit(int32_t(entry.id / kRangeSamples), int(entry.id % kRangeSamples), entry.at);
         }
     }
 }
 
-void takeRangeSamples(bool again) {
-    if (!again && g_samples.paths == g_RoadPaths && g_samples.count == g_RoadPathCount) return;
+bool rangeSamplesCurrent() { return g_samples.paths == g_RoadPaths && g_samples.count == g_RoadPathCount; }
+
+// The set-up work of the spawner runs at a start or when the path table moves: kept out of
+// line, so the walk of every frame spans fewer lines of code.
+[[gnu::noinline, gnu::cold]] void takeRangeSamples() {
     g_samples.paths = g_RoadPaths;
     g_samples.count = g_RoadPathCount;
     g_samples.xyz.clear();
@@ -630,37 +639,45 @@ void takeRangeSamples(bool again) {
     placeRangeSamples();
 }
 
+[[gnu::noinline, gnu::cold]] void sizeRangeBuffers(size_t paths) {
+    for (int b = 0; b < 2; ++b) {
+        if (g_range[b].size() == paths * 3) continue;
+        g_range[b].reset(paths * 3);
+        g_rangePaths[b].assign(paths / 64 + 1, 0);
+    }
+}
+
+[[gnu::noinline, gnu::cold]] void startSpawning() {
+    // Only listed paths hold bits (a bit is set together with its path's listing, and a
+    // path is unlisted when its words are cleared), so clearing those clears every word.
+    for (int b = 0; b < 2; ++b) {
+        for (size_t word = 0; word < g_rangePaths[b].size(); ++word)
+            for (uint64_t bits = g_rangePaths[b][word]; bits != 0; bits &= bits - 1) {
+                uint32_t* w = &g_range[b][(word * 64 + size_t(std::countr_zero(bits))) * 3];
+                w[0] = w[1] = w[2] = 0;
+            }
+        std::fill(g_rangePaths[b].begin(), g_rangePaths[b].end(), 0u);
+    }
+    comboCount = 0;
+    if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) {
+        for (int j = 0; j < 34; ++j) setJunctionLights(0, j);
+        createTurntables();
+    } else if (play_mode == 1) {
+        for (int j = 0; j < kOriginalJunctions; ++j) setJunctionLights(1, j);
+        createOriginalRailLines();
+    }
+}
+
 } // namespace
 
 void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     int32_t first = 0, last = -1;
     trafficPathRange(&first, &last);
     const size_t paths = size_t(std::max(g_RoadPathCount, 0));
-    for (int b = 0; b < 2; ++b) {
-        if (g_range[b].size() == paths * 3) continue;
-        g_range[b].reset(paths * 3);
-        g_rangePaths[b].assign(paths / 64 + 1, 0);
-    }
-    takeRangeSamples(flag == 0);
+    if (g_range[0].size() != paths * 3 || g_range[1].size() != paths * 3) sizeRangeBuffers(paths);
+    if (flag == 0 || !rangeSamplesCurrent()) takeRangeSamples();
     if (flag == 0) {
-        // Only listed paths hold bits (a bit is set together with its path's listing, and a
-        // path is unlisted when its words are cleared), so clearing those clears every word.
-        for (int b = 0; b < 2; ++b) {
-            for (size_t word = 0; word < g_rangePaths[b].size(); ++word)
-                for (uint64_t bits = g_rangePaths[b][word]; bits != 0; bits &= bits - 1) {
-                    uint32_t* w = &g_range[b][(word * 64 + size_t(std::countr_zero(bits))) * 3];
-                    w[0] = w[1] = w[2] = 0;
-                }
-            std::fill(g_rangePaths[b].begin(), g_rangePaths[b].end(), 0u);
-        }
-        comboCount = 0;
-        if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) {
-            for (int j = 0; j < 34; ++j) setJunctionLights(0, j);
-            createTurntables();
-        } else if (play_mode == 1) {
-            for (int j = 0; j < kOriginalJunctions; ++j) setJunctionLights(1, j);
-            createOriginalRailLines();
-        }
+        startSpawning();
         return;
     }
     g_Traffic.bufferIndex ^= 1;
