@@ -838,15 +838,17 @@ void updateParkingLots(int flag) {
 
 namespace {
 
-// One junction's lights. Its stop nodes are the group's stops[first[0]..first[1]) for the
-// first half of its entries (0-5) and stops[first[1]..first[2]) for the second (6-11).
+// One junction's lights, kept small: a frame reads every junction's record. Its stop nodes
+// are the group's stops[first[0]..first[1]) for the first half of its entries (0-5) and
+// stops[first[1]..first[2]) for the second (6-11).
 struct JunctionLight {
-    uint32_t state;
-    int32_t counter;
-    int32_t length;
-    TlVector centre;
+    uint16_t state;
+    int16_t counter; // from kLightCycle down to -1
     uint16_t first[3];
 };
+constexpr int16_t kLightCycle = 600;
+// A junction of state 0x1000 watches the edge of the taxi's view range from its centre; the
+// bit is set with the junction and never changes, so only those junctions keep a centre.
 struct JunctionStop {
     int32_t path;
     int32_t node;
@@ -859,7 +861,9 @@ struct JunctionLightsGroup {
     EventNode event;
     int32_t count;
     int32_t stopCount;
+    int32_t watchingCount;
     JunctionLight lights[kJunctionsPerGroup];
+    TlVector watchingCentres[kJunctionsPerGroup]; // of the watching junctions, in order
     JunctionStop stops[kJunctionsPerGroup * 12];
 };
 
@@ -876,9 +880,10 @@ void resolveEntry(int e, int32_t value, int32_t* path, int32_t* node) {
     }
 }
 
-void stepJunctionLight(JunctionLight& j, const JunctionStop* stops) {
-    if (j.state & 0x1000) {
-        const float d = dist3(g_CarWork.position, j.centre);
+// `centre`: the junction's own when it watches, else null.
+void stepJunctionLight(JunctionLight& j, const TlVector* centre, const JunctionStop* stops) {
+    if (centre != nullptr) {
+        const float d = dist3(g_CarWork.position, *centre);
         if (d > g_Traffic.viewRange && d < g_Traffic.viewRange + 30.0f) {
             j.counter = 9;
             j.state = 0x1000 | 0x10;
@@ -887,7 +892,7 @@ void stepJunctionLight(JunctionLight& j, const JunctionStop* stops) {
     if (j.counter < 0) {
         j.state ^= 1;
         j.state &= ~0x10u;
-        j.counter = j.length;
+        j.counter = kLightCycle;
     } else if (j.counter <= 179) {
         j.state |= 0x10;
     }
@@ -906,7 +911,11 @@ void stepJunctionLight(JunctionLight& j, const JunctionStop* stops) {
 
 void junctionLightsEvent(EventNode* node, void*) {
     JunctionLightsGroup* g = reinterpret_cast<JunctionLightsGroup*>(node);
-    for (int i = 0; i < g->count; ++i) stepJunctionLight(g->lights[i], g->stops);
+    const TlVector* centre = g->watchingCentres;
+    for (int i = 0; i < g->count; ++i) {
+        JunctionLight& j = g->lights[i];
+        stepJunctionLight(j, (j.state & 0x1000) ? centre++ : nullptr, g->stops);
+    }
 }
 
 int junctionLightCount(const EventNode* node) {
@@ -930,19 +939,19 @@ void setJunctionLights(int course, int junction) {
         if (g == nullptr) return;
         g->count = 0;
         g->stopCount = 0;
+        g->watchingCount = 0;
     }
     JunctionLight& j = g->lights[g->count++];
     j.state = (junction & 1) == 0 ? 0x1000u : 0u;
-    j.counter = 600;
-    j.length = 600;
+    j.counter = kLightCycle;
     int32_t path[12], stop[12];
     for (int e = 0; e < 12; ++e) resolveEntry(e, row.entries[e], &path[e], &stop[e]);
     const float* a = path[0] ? trafficPathPoint(path[0], stop[0]) : nullptr;
     const float* b = path[6] ? trafficPathPoint(path[6], stop[6]) : nullptr;
-    if (a != nullptr && b != nullptr) {
-        j.centre = {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f};
-    } else {
-        j.centre = row.centre;
+    if (j.state & 0x1000) {
+        g->watchingCentres[g->watchingCount++] =
+            a != nullptr && b != nullptr ? TlVector{(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f}
+                                         : row.centre;
     }
     j.first[0] = uint16_t(g->stopCount);
     for (int half = 0; half < 2; ++half) {
