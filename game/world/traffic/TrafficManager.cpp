@@ -766,8 +766,9 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
 
 namespace {
 
-// Puts the cars of a lot that has just come into range on its places.
-void fillParkingLot(size_t s) {
+// Puts the cars of a lot that has just come into range on its places. Rare, as the set-up
+// below: kept out of the range test of every frame.
+[[gnu::noinline, gnu::cold]] void fillParkingLot(size_t s) {
     const ParkingLot& lot = g_lots[s];
     for (int k = 0; k < lot.placeCount; ++k) {
         const int32_t heading = lot.places[k].heading;
@@ -800,18 +801,22 @@ void fillParkingLot(size_t s) {
     }
 }
 
+[[gnu::noinline, gnu::cold]] void startParkingLots() {
+    load_traffic_tables();
+    g_lots.clear();
+    if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) g_lots = g_trafficTables.arcadeLots;
+    if (play_mode == 1) g_lots = g_trafficTables.originalLots;
+    if (play_mode == 2 && mini_game_number == 13) g_lots = g_trafficTables.box13Lots;
+    if (play_mode == 2 && mini_game_number == 14) g_lots = g_trafficTables.box14Lots;
+    g_lotReach.clear();
+    for (const ParkingLot& l : g_lots) g_lotReach.push_back({l.centre, l.radius, 0});
+}
+
 } // namespace
 
 void updateParkingLots(int flag) {
     if (flag == 0) {
-        load_traffic_tables();
-        g_lots.clear();
-        if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) g_lots = g_trafficTables.arcadeLots;
-        if (play_mode == 1) g_lots = g_trafficTables.originalLots;
-        if (play_mode == 2 && mini_game_number == 13) g_lots = g_trafficTables.box13Lots;
-        if (play_mode == 2 && mini_game_number == 14) g_lots = g_trafficTables.box14Lots;
-        g_lotReach.clear();
-        for (const ParkingLot& l : g_lots) g_lotReach.push_back({l.centre, l.radius, 0});
+        startParkingLots();
         return;
     }
     if (play_mode == 2 && mini_game_number == 13 && g_lotReach.size() >= 9) {
@@ -965,26 +970,36 @@ void setJunctionLights(int course, int junction) {
 
 // ---- manager
 
+namespace {
+
+// The race start's set-up, kept out of the code of every frame.
+[[gnu::noinline, gnu::cold]] void startTraffic() {
+    TrafficManager& t = g_Traffic;
+    t.nextCarId = 0;
+    t.impactCooldown = 0;
+    t.viewRange = (!inGameTop()) ? 1700.0f : 1200.0f;
+    t.centre = g_CarWork.position;
+    startPathNode();
+    t.minimumDensity = game_mode == GAME_MODE_TITLE ? 3 : 1;
+    t.densityLevel = t.minimumDensity;
+    t.bonusDensity = 0;
+    t.slowTimer = 0;
+    t.bonusTimer = 0;
+    t.slowStepOn = 1;
+    t.bonusStepOn = 1;
+    load_traffic_tables();
+    spawnAlongPaths(0, &t.centre, t.viewRange);
+    updateParkingLots(0);
+    tlInitShadow(80);
+    updateTunnelEnvironment(0, nullptr);
+}
+
+} // namespace
+
 void updateTraffic(int flag) {
     TrafficManager& t = g_Traffic;
     if (flag == 0) {
-        t.nextCarId = 0;
-        t.impactCooldown = 0;
-        t.viewRange = (!inGameTop()) ? 1700.0f : 1200.0f;
-        t.centre = g_CarWork.position;
-        startPathNode();
-        t.minimumDensity = game_mode == GAME_MODE_TITLE ? 3 : 1;
-        t.densityLevel = t.minimumDensity;
-        t.bonusDensity = 0;
-        t.slowTimer = 0;
-        t.bonusTimer = 0;
-        t.slowStepOn = 1;
-        t.bonusStepOn = 1;
-        load_traffic_tables();
-        spawnAlongPaths(0, &t.centre, t.viewRange);
-        updateParkingLots(0);
-        tlInitShadow(80);
-        updateTunnelEnvironment(0, nullptr);
+        startTraffic();
         return;
     }
     const float scale = g_ViewDistanceScale > 0.0f ? g_ViewDistanceScale : 1.0f;
