@@ -594,19 +594,22 @@ void placeRangeSamples() {
 }
 
 // Calls visit(path, sample, point) for every sample of the grid's cells that a square of
-// the range about the centre touches, one cell wider on each side against rounding: every
-// sample within the range is among them.
+// the range about the centre touches, made a little wider against rounding: a sample whose
+// distance comes out below the range lies no further than that along each axis, up to the
+// float error of the distance (far below the slack), so every sample within the range is
+// among them.
 template <typename Visit>
 void forSamplesNear(const TlVector& centre, float range, Visit visit) {
     const SampleGrid& g = g_sampleGrid;
     if (g.width == 0 || !(range > 0.0f) || !std::isfinite(centre.x) || !std::isfinite(centre.z)) return;
     auto span = [&g](double from, double to, int32_t cells, int32_t* lo, int32_t* hi) {
-        *lo = int32_t(std::clamp(std::floor(from / g.cell) - 1.0, 0.0, double(cells - 1)));
-        *hi = int32_t(std::clamp(std::floor(to / g.cell) + 1.0, 0.0, double(cells - 1)));
+        *lo = int32_t(std::clamp(std::floor(from / g.cell), 0.0, double(cells - 1)));
+        *hi = int32_t(std::clamp(std::floor(to / g.cell), 0.0, double(cells - 1)));
     };
+    const double reach = double(range) + 1.0 + 1e-3 * double(range);
     int32_t x0, x1, z0, z1;
-    span(double(centre.x) - range - g.minX, double(centre.x) + range - g.minX, g.width, &x0, &x1);
-    span(double(centre.z) - range - g.minZ, double(centre.z) + range - g.minZ, g.depth, &z0, &z1);
+    span(double(centre.x) - reach - g.minX, double(centre.x) + reach - g.minX, g.width, &x0, &x1);
+    span(double(centre.z) - reach - g.minZ, double(centre.z) + reach - g.minZ, g.depth, &z0, &z1);
     for (int32_t z = z0; z <= z1; ++z) {
         const size_t row = size_t(z) * size_t(g.width);
         for (uint32_t e = g.cellFirst[row + size_t(x0)]; e < g.cellFirst[row + size_t(x1) + 1]; ++e) {

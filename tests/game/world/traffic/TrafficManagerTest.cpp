@@ -372,6 +372,49 @@ TEST_F(TrafficTest, JunctionLightsWatchTheViewEdgeFromTheirOwnCentres) {
     }
 }
 
+// A road sample newly within the range brings traffic, on whichever side of the centre it
+// lies and however close to the edge; one just beyond the edge brings none. The sample sits
+// at the side of one of the spawner's grid cells that faces the centre (a second road at the
+// origin fixes the grid's origin; the cells are 512 wide), and its road leads away from the
+// centre so that no other sample comes nearer.
+TEST_F(TrafficTest, ASampleJustWithinTheRangeSpawnsOnEverySideOfTheCentre) {
+    const float range = 600;
+    struct Case {
+        const char* what;
+        TlVector sample;
+        TlVector away; // from the centre to the sample, a unit step
+        float distance;
+        bool spawns;
+    };
+    const Case cases[] = {
+        {"just inside, east", {2048, 0, 2048}, {1, 0, 0}, range - 0.25f, true},
+        {"just beyond, east", {2048, 0, 2048}, {1, 0, 0}, range + 0.25f, false},
+        {"just inside, west", {2047.5f, 0, 2047.5f}, {-1, 0, 0}, range - 0.25f, true},
+        {"just beyond, west", {2047.5f, 0, 2047.5f}, {-1, 0, 0}, range + 0.25f, false},
+        {"just inside, north", {2048, 0, 2048}, {0, 0, 1}, range - 0.25f, true},
+        {"just beyond, north", {2048, 0, 2048}, {0, 0, 1}, range + 0.25f, false},
+        {"just inside, south", {2047.5f, 0, 2047.5f}, {0, 0, -1}, range - 0.25f, true},
+        {"just beyond, south", {2047.5f, 0, 2047.5f}, {0, 0, -1}, range + 0.25f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kill_all_events();
+        // Class 7 roads keep a short spacing, so the first sample's run has room for a car.
+        Install({PathSpec{Line(c.sample, c.away, 40), 0x700u}, PathSpec{Line({0, 0, 0}, {1, 0, 0}, 40), 0x700u}});
+        Floor(-300, -300, 2800, 2800, 0);
+        ASSERT_EQ(Load(), 1);
+        play_mode = 0;
+        g_CarWork.position = {50000, 0, 50000};
+        g_Traffic.viewRange = 1200;
+        initCollisionBodies(0);
+        drawTrafficCars(0);
+        const TlVector centre = {c.sample.x - c.away.x * c.distance, 0, c.sample.z - c.away.z * c.distance};
+        spawnAlongPaths(0, &centre, range);
+        spawnAlongPaths(1, &centre, range);
+        EXPECT_EQ(!Cars().empty(), c.spawns);
+    }
+}
+
 TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
     // A long road along +z of sixteen paths of 100 points, 15 apart.
     Install(StraightRoad(16, -12000.0f));
