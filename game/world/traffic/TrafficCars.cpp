@@ -747,6 +747,62 @@ void lotCarEvent(EventNode* node, void*) {
     if (car->path != 0) tryPullOut(car);
 }
 
+namespace {
+
+// The turns of a traffic car's frame that few frames take are kept out of line, so the code
+// that every car runs every frame spans fewer lines.
+
+// Picks the way out at the path's end and the signal that shows it.
+[[gnu::noinline, gnu::cold]] void decideExit(TrafficCar* car, uint32_t pflags) {
+    car->flags |= kTcDecided;
+    car->flags &= ~(kTcLane1 | kTcLane2);
+    if (trafficPathLink(car->path, 1) != 0 && (worldRand() & 1)) car->flags |= kTcLeaveBy1;
+    const int dir = (car->flags & kTcLeaveBy1) ? 1 : 0;
+    const uint32_t sig = (pflags >> (16 + 2 * dir)) & 3;
+    if (sig == 1) car->flags |= kTcSignal1;
+    if (sig == 2) car->flags |= kTcSignal2;
+}
+
+// A lane change under way: the car moves onto the neighbour lane once its place there is clear.
+[[gnu::noinline, gnu::cold]] void keepChangingLane(TrafficCar* car, int32_t count, int32_t neighbour, bool rival) {
+    const int32_t t = car->laneTimer;
+    if (car->laneTimer > 0) car->laneTimer -= 1;
+    if (t <= 330 && t >= 152 && car->node > 23 && car->node < count - 23 && neighbour != 0) {
+        int32_t n = 0;
+        nearestPathPoint(0, g_RoadPaths[neighbour].points, trafficPathCount(neighbour), &n, &car->position);
+        if (scanPathOccupancy(neighbour, std::max(n - 2, 0), 0, 8) == 0) {
+            car->path = neighbour;
+            car->node = n;
+            car->laneTimer = 150;
+        }
+    } else if (t == 151) {
+        car->laneTimer = 0;
+    }
+    if (car->laneTimer == 0 || (!rival && std::fabs(car->speed) < 0.46296f)) car->flags &= ~(kTcLane1 | kTcLane2);
+}
+
+// A clear place on the neighbour lane starts a lane change; a taken one makes a rival wait.
+[[gnu::noinline, gnu::cold]] void lookAtNeighbourLane(TrafficCar* car, uint32_t pflags, int32_t neighbour, bool rival) {
+    int32_t n = 0;
+    nearestPathPoint(0, g_RoadPaths[neighbour].points, trafficPathCount(neighbour), &n, &car->position);
+    if (scanPathOccupancy(neighbour, std::max(n - 2, 0), 0, 8) != 0) {
+        if (rival) car->flags |= kTcWaiting, car->laneTimer = 360;
+    } else {
+        car->flags |= (pflags & 0x4000) ? kTcLane2 : kTcLane1;
+        car->laneTimer = rival ? 360 : 450;
+    }
+}
+
+// A waiting car edges towards its lane side.
+[[gnu::noinline]] TlVector besideLane(TrafficCar* car, const TlVector& point, uint32_t pflags) {
+    const WorldBasis b = levelBasis(car);
+    const TlVector r = right3(b);
+    const float side = (pflags & 0x4000) ? 30.0f : -30.0f;
+    return {point.x + r.x * side, point.y, point.z + r.z * side};
+}
+
+} // namespace
+
 void trafficCarEvent(EventNode* node, void*) {
     TrafficCar* car = reinterpret_cast<TrafficCar*>(node);
     const bool hit =
@@ -765,44 +821,17 @@ void trafficCarEvent(EventNode* node, void*) {
     if (!deciding) {
         car->flags &= ~(kTcLeaveBy1 | kTcDecided | kTcSignal1 | kTcSignal2);
     } else if (!(car->flags & kTcDecided)) {
-        car->flags |= kTcDecided;
-        car->flags &= ~(kTcLane1 | kTcLane2);
-        if (trafficPathLink(car->path, 1) != 0 && (worldRand() & 1)) car->flags |= kTcLeaveBy1;
-        const int dir = (car->flags & kTcLeaveBy1) ? 1 : 0;
-        const uint32_t sig = (pflags >> (16 + 2 * dir)) & 3;
-        if (sig == 1) car->flags |= kTcSignal1;
-        if (sig == 2) car->flags |= kTcSignal2;
+        decideExit(car, pflags);
     }
     const bool rival = (car->flags & kTcRival) != 0;
     // Lane changes.
     if (!deciding && !(car->flags & kTcWaiting)) {
         const int32_t neighbour = trafficPathLink(car->path, 3);
         if (car->flags & (kTcLane1 | kTcLane2)) {
-            const int32_t t = car->laneTimer;
-            if (car->laneTimer > 0) car->laneTimer -= 1;
-            if (t <= 330 && t >= 152 && car->node > 23 && car->node < count - 23 && neighbour != 0) {
-                int32_t n = 0;
-                nearestPathPoint(0, g_RoadPaths[neighbour].points, trafficPathCount(neighbour), &n, &car->position);
-                if (scanPathOccupancy(neighbour, std::max(n - 2, 0), 0, 8) == 0) {
-                    car->path = neighbour;
-                    car->node = n;
-                    car->laneTimer = 150;
-                }
-            } else if (t == 151) {
-                car->laneTimer = 0;
-            }
-            if (car->laneTimer == 0 || (!rival && std::fabs(car->speed) < 0.46296f))
-                car->flags &= ~(kTcLane1 | kTcLane2);
+            keepChangingLane(car, count, neighbour, rival);
         } else if (neighbour != 0 && (rival ? car->phase >= 3 && car->phase <= 4 : (worldRand() & 1023) == 0) &&
                    car->node > 23 && car->node < count - 23) {
-            int32_t n = 0;
-            nearestPathPoint(0, g_RoadPaths[neighbour].points, trafficPathCount(neighbour), &n, &car->position);
-            if (scanPathOccupancy(neighbour, std::max(n - 2, 0), 0, 8) != 0) {
-                if (rival) car->flags |= kTcWaiting, car->laneTimer = 360;
-            } else {
-                car->flags |= (pflags & 0x4000) ? kTcLane2 : kTcLane1;
-                car->laneTimer = rival ? 360 : 450;
-            }
+            lookAtNeighbourLane(car, pflags, neighbour, rival);
         } else if (neighbour == 0 && rival && car->phase >= 3 && car->phase <= 4) {
             car->flags |= kTcWaiting;
             car->laneTimer = 360;
@@ -820,13 +849,7 @@ void trafficCarEvent(EventNode* node, void*) {
         car->target = {0.7f * car->target.x + 0.3f * point.x, 0.7f * car->target.y + 0.3f * point.y,
                        0.7f * car->target.z + 0.3f * point.z};
     } else if (tp == car->path && ti > 2) {
-        if (car->flags & kTcWaiting) {
-            // A waiting car edges towards its lane side.
-            const WorldBasis b = levelBasis(car);
-            const TlVector r = right3(b);
-            const float side = (pflags & 0x4000) ? 30.0f : -30.0f;
-            point = {point.x + r.x * side, point.y, point.z + r.z * side};
-        }
+        if (car->flags & kTcWaiting) point = besideLane(car, point, pflags);
         car->target = {0.6f * car->target.x + 0.4f * point.x, 0.6f * car->target.y + 0.4f * point.y,
                        0.6f * car->target.z + 0.4f * point.z};
     } else if (tp != car->path) {

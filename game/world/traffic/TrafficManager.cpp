@@ -543,7 +543,13 @@ struct SampleGrid {
     double minX = 0, minZ = 0;
     int32_t width = 0, depth = 0;
     std::vector<uint32_t> cellFirst; // per cell its first entry; one more for the end
-    std::vector<uint32_t> entries;   // path * kRangeSamples + sample
+    // Each sample's point is kept beside its number: the cells of a frame are read in a row,
+    // where the points by path would be a line apart each.
+    struct Entry {
+        uint32_t id; // path * kRangeSamples + sample
+        float at[3];
+    };
+    std::vector<Entry> entries;
 };
 SampleGrid g_sampleGrid;
 
@@ -581,37 +587,43 @@ void placeRangeSamples() {
         for (uint32_t i = g_samples.first[size_t(p)]; i < g_samples.first[size_t(p) + 1]; ++i) {
             const float* at = &g_samples.xyz[size_t(i) * 3];
             if (placed(at))
-                g.entries[next[cellOf(at)]++] = uint32_t(p) * kRangeSamples + (i - g_samples.first[size_t(p)]);
+                g.entries[next[cellOf(at)]++] = {uint32_t(p) * kRangeSamples + (i - g_samples.first[size_t(p)]),
+                                                 {at[0], at[1], at[2]}};
         }
     }
 }
 
 // Calls visit(path, sample, point) for every sample of the grid's cells that a square of
-// the range about the centre touches, one cell wider on each side against rounding: every
-// sample within the range is among them.
+// the range about the centre touches, made a little wider against rounding: a sample whose
+// distance comes out below the range lies no further than that along each axis, up to the
+// float error of the distance (far below the slack), so every sample within the range is
+// among them.
 template <typename Visit>
 void forSamplesNear(const TlVector& centre, float range, Visit visit) {
     const SampleGrid& g = g_sampleGrid;
     if (g.width == 0 || !(range > 0.0f) || !std::isfinite(centre.x) || !std::isfinite(centre.z)) return;
     auto span = [&g](double from, double to, int32_t cells, int32_t* lo, int32_t* hi) {
-        *lo = int32_t(std::clamp(std::floor(from / g.cell) - 1.0, 0.0, double(cells - 1)));
-        *hi = int32_t(std::clamp(std::floor(to / g.cell) + 1.0, 0.0, double(cells - 1)));
+        *lo = int32_t(std::clamp(std::floor(from / g.cell), 0.0, double(cells - 1)));
+        *hi = int32_t(std::clamp(std::floor(to / g.cell), 0.0, double(cells - 1)));
     };
+    const double reach = double(range) + 1.0 + 1e-3 * double(range);
     int32_t x0, x1, z0, z1;
-    span(double(centre.x) - range - g.minX, double(centre.x) + range - g.minX, g.width, &x0, &x1);
-    span(double(centre.z) - range - g.minZ, double(centre.z) + range - g.minZ, g.depth, &z0, &z1);
+    span(double(centre.x) - reach - g.minX, double(centre.x) + reach - g.minX, g.width, &x0, &x1);
+    span(double(centre.z) - reach - g.minZ, double(centre.z) + reach - g.minZ, g.depth, &z0, &z1);
     for (int32_t z = z0; z <= z1; ++z) {
         const size_t row = size_t(z) * size_t(g.width);
         for (uint32_t e = g.cellFirst[row + size_t(x0)]; e < g.cellFirst[row + size_t(x1) + 1]; ++e) {
-            const int32_t p = int32_t(g.entries[e] / kRangeSamples);
-            const int s = int(g.entries[e] % kRangeSamples);
-            visit(p, s, &g_samples.xyz[(size_t(g_samples.first[size_t(p)]) + size_t(s)) * 3]);
+            const SampleGrid::Entry& entry = g.entries[e];
+            visit(int32_t(entry.id / kRangeSamples), int(entry.id % kRangeSamples), entry.at);
         }
     }
 }
 
-void takeRangeSamples(bool again) {
-    if (!again && g_samples.paths == g_RoadPaths && g_samples.count == g_RoadPathCount) return;
+bool rangeSamplesCurrent() { return g_samples.paths == g_RoadPaths && g_samples.count == g_RoadPathCount; }
+
+// The set-up work of the spawner runs at a start or when the path table moves: kept out of
+// line, so the walk of every frame spans fewer lines of code.
+[[gnu::noinline, gnu::cold]] void takeRangeSamples() {
     g_samples.paths = g_RoadPaths;
     g_samples.count = g_RoadPathCount;
     g_samples.xyz.clear();
@@ -630,37 +642,45 @@ void takeRangeSamples(bool again) {
     placeRangeSamples();
 }
 
+[[gnu::noinline, gnu::cold]] void sizeRangeBuffers(size_t paths) {
+    for (int b = 0; b < 2; ++b) {
+        if (g_range[b].size() == paths * 3) continue;
+        g_range[b].reset(paths * 3);
+        g_rangePaths[b].assign(paths / 64 + 1, 0);
+    }
+}
+
+[[gnu::noinline, gnu::cold]] void startSpawning() {
+    // Only listed paths hold bits (a bit is set together with its path's listing, and a
+    // path is unlisted when its words are cleared), so clearing those clears every word.
+    for (int b = 0; b < 2; ++b) {
+        for (size_t word = 0; word < g_rangePaths[b].size(); ++word)
+            for (uint64_t bits = g_rangePaths[b][word]; bits != 0; bits &= bits - 1) {
+                uint32_t* w = &g_range[b][(word * 64 + size_t(std::countr_zero(bits))) * 3];
+                w[0] = w[1] = w[2] = 0;
+            }
+        std::fill(g_rangePaths[b].begin(), g_rangePaths[b].end(), 0u);
+    }
+    comboCount = 0;
+    if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) {
+        for (int j = 0; j < 34; ++j) setJunctionLights(0, j);
+        createTurntables();
+    } else if (play_mode == 1) {
+        for (int j = 0; j < kOriginalJunctions; ++j) setJunctionLights(1, j);
+        createOriginalRailLines();
+    }
+}
+
 } // namespace
 
 void spawnAlongPaths(int flag, const TlVector* centre, float range) {
     int32_t first = 0, last = -1;
     trafficPathRange(&first, &last);
     const size_t paths = size_t(std::max(g_RoadPathCount, 0));
-    for (int b = 0; b < 2; ++b) {
-        if (g_range[b].size() == paths * 3) continue;
-        g_range[b].reset(paths * 3);
-        g_rangePaths[b].assign(paths / 64 + 1, 0);
-    }
-    takeRangeSamples(flag == 0);
+    if (g_range[0].size() != paths * 3 || g_range[1].size() != paths * 3) sizeRangeBuffers(paths);
+    if (flag == 0 || !rangeSamplesCurrent()) takeRangeSamples();
     if (flag == 0) {
-        // Only listed paths hold bits (a bit is set together with its path's listing, and a
-        // path is unlisted when its words are cleared), so clearing those clears every word.
-        for (int b = 0; b < 2; ++b) {
-            for (size_t word = 0; word < g_rangePaths[b].size(); ++word)
-                for (uint64_t bits = g_rangePaths[b][word]; bits != 0; bits &= bits - 1) {
-                    uint32_t* w = &g_range[b][(word * 64 + size_t(std::countr_zero(bits))) * 3];
-                    w[0] = w[1] = w[2] = 0;
-                }
-            std::fill(g_rangePaths[b].begin(), g_rangePaths[b].end(), 0u);
-        }
-        comboCount = 0;
-        if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) {
-            for (int j = 0; j < 34; ++j) setJunctionLights(0, j);
-            createTurntables();
-        } else if (play_mode == 1) {
-            for (int j = 0; j < kOriginalJunctions; ++j) setJunctionLights(1, j);
-            createOriginalRailLines();
-        }
+        startSpawning();
         return;
     }
     g_Traffic.bufferIndex ^= 1;
@@ -749,8 +769,9 @@ void spawnAlongPaths(int flag, const TlVector* centre, float range) {
 
 namespace {
 
-// Puts the cars of a lot that has just come into range on its places.
-void fillParkingLot(size_t s) {
+// Puts the cars of a lot that has just come into range on its places. Rare, as the set-up
+// below: kept out of the range test of every frame.
+[[gnu::noinline, gnu::cold]] void fillParkingLot(size_t s) {
     const ParkingLot& lot = g_lots[s];
     for (int k = 0; k < lot.placeCount; ++k) {
         const int32_t heading = lot.places[k].heading;
@@ -783,18 +804,22 @@ void fillParkingLot(size_t s) {
     }
 }
 
+[[gnu::noinline, gnu::cold]] void startParkingLots() {
+    load_traffic_tables();
+    g_lots.clear();
+    if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) g_lots = g_trafficTables.arcadeLots;
+    if (play_mode == 1) g_lots = g_trafficTables.originalLots;
+    if (play_mode == 2 && mini_game_number == 13) g_lots = g_trafficTables.box13Lots;
+    if (play_mode == 2 && mini_game_number == 14) g_lots = g_trafficTables.box14Lots;
+    g_lotReach.clear();
+    for (const ParkingLot& l : g_lots) g_lotReach.push_back({l.centre, l.radius, 0});
+}
+
 } // namespace
 
 void updateParkingLots(int flag) {
     if (flag == 0) {
-        load_traffic_tables();
-        g_lots.clear();
-        if (play_mode == 0 || (play_mode == 2 && mini_game_number == 15)) g_lots = g_trafficTables.arcadeLots;
-        if (play_mode == 1) g_lots = g_trafficTables.originalLots;
-        if (play_mode == 2 && mini_game_number == 13) g_lots = g_trafficTables.box13Lots;
-        if (play_mode == 2 && mini_game_number == 14) g_lots = g_trafficTables.box14Lots;
-        g_lotReach.clear();
-        for (const ParkingLot& l : g_lots) g_lotReach.push_back({l.centre, l.radius, 0});
+        startParkingLots();
         return;
     }
     if (play_mode == 2 && mini_game_number == 13 && g_lotReach.size() >= 9) {
@@ -821,15 +846,17 @@ void updateParkingLots(int flag) {
 
 namespace {
 
-// One junction's lights. Its stop nodes are the group's stops[first[0]..first[1]) for the
-// first half of its entries (0-5) and stops[first[1]..first[2]) for the second (6-11).
+// One junction's lights, kept small: a frame reads every junction's record. Its stop nodes
+// are the group's stops[first[0]..first[1]) for the first half of its entries (0-5) and
+// stops[first[1]..first[2]) for the second (6-11).
 struct JunctionLight {
-    uint32_t state;
-    int32_t counter;
-    int32_t length;
-    TlVector centre;
+    uint16_t state;
+    int16_t counter; // from kLightCycle down to -1
     uint16_t first[3];
 };
+constexpr int16_t kLightCycle = 600;
+// A junction of state 0x1000 watches the edge of the taxi's view range from its centre; the
+// bit is set with the junction and never changes, so only those junctions keep a centre.
 struct JunctionStop {
     int32_t path;
     int32_t node;
@@ -842,7 +869,9 @@ struct JunctionLightsGroup {
     EventNode event;
     int32_t count;
     int32_t stopCount;
+    int32_t watchingCount;
     JunctionLight lights[kJunctionsPerGroup];
+    TlVector watchingCentres[kJunctionsPerGroup]; // of the watching junctions, in order
     JunctionStop stops[kJunctionsPerGroup * 12];
 };
 
@@ -859,9 +888,10 @@ void resolveEntry(int e, int32_t value, int32_t* path, int32_t* node) {
     }
 }
 
-void stepJunctionLight(JunctionLight& j, const JunctionStop* stops) {
-    if (j.state & 0x1000) {
-        const float d = dist3(g_CarWork.position, j.centre);
+// `centre`: the junction's own when it watches, else null.
+void stepJunctionLight(JunctionLight& j, const TlVector* centre, const JunctionStop* stops) {
+    if (centre != nullptr) {
+        const float d = dist3(g_CarWork.position, *centre);
         if (d > g_Traffic.viewRange && d < g_Traffic.viewRange + 30.0f) {
             j.counter = 9;
             j.state = 0x1000 | 0x10;
@@ -870,7 +900,7 @@ void stepJunctionLight(JunctionLight& j, const JunctionStop* stops) {
     if (j.counter < 0) {
         j.state ^= 1;
         j.state &= ~0x10u;
-        j.counter = j.length;
+        j.counter = kLightCycle;
     } else if (j.counter <= 179) {
         j.state |= 0x10;
     }
@@ -889,7 +919,11 @@ void stepJunctionLight(JunctionLight& j, const JunctionStop* stops) {
 
 void junctionLightsEvent(EventNode* node, void*) {
     JunctionLightsGroup* g = reinterpret_cast<JunctionLightsGroup*>(node);
-    for (int i = 0; i < g->count; ++i) stepJunctionLight(g->lights[i], g->stops);
+    const TlVector* centre = g->watchingCentres;
+    for (int i = 0; i < g->count; ++i) {
+        JunctionLight& j = g->lights[i];
+        stepJunctionLight(j, (j.state & 0x1000) ? centre++ : nullptr, g->stops);
+    }
 }
 
 int junctionLightCount(const EventNode* node) {
@@ -913,19 +947,19 @@ void setJunctionLights(int course, int junction) {
         if (g == nullptr) return;
         g->count = 0;
         g->stopCount = 0;
+        g->watchingCount = 0;
     }
     JunctionLight& j = g->lights[g->count++];
     j.state = (junction & 1) == 0 ? 0x1000u : 0u;
-    j.counter = 600;
-    j.length = 600;
+    j.counter = kLightCycle;
     int32_t path[12], stop[12];
     for (int e = 0; e < 12; ++e) resolveEntry(e, row.entries[e], &path[e], &stop[e]);
     const float* a = path[0] ? trafficPathPoint(path[0], stop[0]) : nullptr;
     const float* b = path[6] ? trafficPathPoint(path[6], stop[6]) : nullptr;
-    if (a != nullptr && b != nullptr) {
-        j.centre = {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f};
-    } else {
-        j.centre = row.centre;
+    if (j.state & 0x1000) {
+        g->watchingCentres[g->watchingCount++] =
+            a != nullptr && b != nullptr ? TlVector{(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f}
+                                         : row.centre;
     }
     j.first[0] = uint16_t(g->stopCount);
     for (int half = 0; half < 2; ++half) {
@@ -939,26 +973,36 @@ void setJunctionLights(int course, int junction) {
 
 // ---- manager
 
+namespace {
+
+// The race start's set-up, kept out of the code of every frame.
+[[gnu::noinline, gnu::cold]] void startTraffic() {
+    TrafficManager& t = g_Traffic;
+    t.nextCarId = 0;
+    t.impactCooldown = 0;
+    t.viewRange = (!inGameTop()) ? 1700.0f : 1200.0f;
+    t.centre = g_CarWork.position;
+    startPathNode();
+    t.minimumDensity = game_mode == GAME_MODE_TITLE ? 3 : 1;
+    t.densityLevel = t.minimumDensity;
+    t.bonusDensity = 0;
+    t.slowTimer = 0;
+    t.bonusTimer = 0;
+    t.slowStepOn = 1;
+    t.bonusStepOn = 1;
+    load_traffic_tables();
+    spawnAlongPaths(0, &t.centre, t.viewRange);
+    updateParkingLots(0);
+    tlInitShadow(80);
+    updateTunnelEnvironment(0, nullptr);
+}
+
+} // namespace
+
 void updateTraffic(int flag) {
     TrafficManager& t = g_Traffic;
     if (flag == 0) {
-        t.nextCarId = 0;
-        t.impactCooldown = 0;
-        t.viewRange = (!inGameTop()) ? 1700.0f : 1200.0f;
-        t.centre = g_CarWork.position;
-        startPathNode();
-        t.minimumDensity = game_mode == GAME_MODE_TITLE ? 3 : 1;
-        t.densityLevel = t.minimumDensity;
-        t.bonusDensity = 0;
-        t.slowTimer = 0;
-        t.bonusTimer = 0;
-        t.slowStepOn = 1;
-        t.bonusStepOn = 1;
-        load_traffic_tables();
-        spawnAlongPaths(0, &t.centre, t.viewRange);
-        updateParkingLots(0);
-        tlInitShadow(80);
-        updateTunnelEnvironment(0, nullptr);
+        startTraffic();
         return;
     }
     const float scale = g_ViewDistanceScale > 0.0f ? g_ViewDistanceScale : 1.0f;

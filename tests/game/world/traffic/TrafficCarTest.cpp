@@ -1,6 +1,7 @@
 // Traffic cars: a car driving a lane through a junction curve, near misses and hits.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -275,6 +276,51 @@ TEST_F(TrafficCarTest, TheBusSamplesTheGroundUnderBothAxles) {
 
     bus.position = {5000.0f, 30.0f, 5000.0f};
     EXPECT_FALSE(sampleAxleGround(&bus, axle)) << "no ground under either axle";
+}
+
+// A bus that keeps what its axles found answers as a bus asking afresh, whether it stands,
+// moves on, stops again or turns: the kept ground is only used for the points it came from.
+TEST_F(TrafficCarTest, KeptAxleGroundAnswersAsAFreshQuery) {
+    Floor(-300, -300, 300, 0, 0.0f);
+    Floor(-300, 0, 300, 300, 10.0f);
+    ASSERT_EQ(Load(), 1);
+    const float axle = kTrafficKindTable[10].axleZ;
+    struct Step {
+        const char* name;
+        TlVector position;
+        uint16_t yaw;
+    };
+    const Step steps[] = {
+        {"first query", {0, 30, 0}, 0},
+        {"standing", {0, 30, 0}, 0},
+        {"standing again", {0, 30, 0}, 0},
+        {"moved along", {0, 30, 20}, 0},
+        {"moved on", {0, 30, 40}, 0},
+        {"stopped", {0, 30, 40}, 0},
+        {"stopped still", {0, 30, 40}, 0},
+        {"turned on the spot", {0, 30, 40}, 0x3000},
+        {"one axle off the floor", {0, 30, 290}, 0},
+        {"standing there", {0, 30, 290}, 0},
+        {"back on the step", {0, 30, 0}, 0},
+    };
+    TrafficCar kept{};
+    kept.kind = 10;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        kept.position = s.position;
+        kept.yaw = s.yaw;
+        const bool keptFound = sampleAxleGround(&kept, axle);
+        const GroundInfo keptQuery = g_GroundInfo;
+        TrafficCar fresh{};
+        fresh.kind = 10;
+        fresh.position = s.position;
+        fresh.yaw = s.yaw;
+        EXPECT_EQ(sampleAxleGround(&fresh, axle), keptFound);
+        EXPECT_EQ(std::memcmp(&fresh.groundHeight, &kept.groundHeight, sizeof kept.groundHeight), 0);
+        EXPECT_EQ(std::memcmp(&fresh.groundNormal, &kept.groundNormal, sizeof kept.groundNormal), 0);
+        EXPECT_EQ(g_GroundInfo.height, keptQuery.height);
+        EXPECT_EQ(g_GroundInfo.attribute, keptQuery.attribute);
+    }
 }
 
 // A car keeps the ground angles it worked out while the normal under it and its heading stay

@@ -326,6 +326,95 @@ TEST_F(TrafficTest, JunctionLightsSetInARowShareAnEventAndHoldTheirOwnStops) {
     EXPECT_EQ(seen[799], (std::vector<int32_t>{1, 3})) << "phase 1: the first halves";
 }
 
+// The even junctions watch the edge of the view range from their own centres (halfway
+// between their first stops): set among others in one group, each still goes all red when
+// the taxi stands at the edge from its own centre, and only then.
+TEST_F(TrafficTest, JunctionLightsWatchTheViewEdgeFromTheirOwnCentres) {
+    std::vector<PathSpec> specs;
+    for (int k = 0; k < 6; ++k) specs.push_back({Line({float(k) * 400, 0, -300}, {0, 0, 15}, 20)});
+    Install(specs);
+    JunctionRow rows[3]{};
+    for (int j = 0; j < 3; ++j) {
+        rows[j].entries[0] = 2 * j + 1;
+        rows[j].entries[6] = 2 * j + 2;
+    }
+    ASSERT_TRUE(set_traffic_tables(Tables({}, {rows[0], rows[1], rows[2]})));
+    g_Traffic.viewRange = 1200;
+    auto held = [] {
+        std::vector<int32_t> paths;
+        for (int32_t p = 1; p <= 6; ++p)
+            if (scanPathOccupancy(p, 18, 0, 0) & 1u) paths.push_back(p);
+        return paths;
+    };
+    // The stop nodes lie at z = -30; junction 0's centre is at x = 200, junction 2's at 1800.
+    struct Case {
+        const char* what;
+        TlVector taxi;
+        std::vector<int32_t> held;
+    };
+    const Case cases[] = {
+        {"far from all: phase 0 holds the second halves", {50000, 0, 50000}, {2, 4, 6}},
+        {"at the edge from junction 2", {1800, 0, -30 + 1215}, {2, 4, 5, 6}},
+        {"at the edge from junction 0", {200, 0, -30 - 1215}, {1, 2, 4, 6}},
+        {"inside the range of both", {1000, 0, -30}, {2, 4, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kill_all_events();
+        drawTrafficCars(0);
+        setJunctionLights(0, 1);
+        setJunctionLights(0, 0);
+        setJunctionLights(0, 2);
+        g_CarWork.position = c.taxi;
+        drawTrafficCars(1);
+        exec_events();
+        EXPECT_EQ(held(), c.held);
+    }
+}
+
+// A road sample newly within the range brings traffic, on whichever side of the centre it
+// lies and however close to the edge; one just beyond the edge brings none. The sample sits
+// at the side of one of the spawner's grid cells that faces the centre (a second road at the
+// origin fixes the grid's origin; the cells are 512 wide), and its road leads away from the
+// centre so that no other sample comes nearer.
+TEST_F(TrafficTest, ASampleJustWithinTheRangeSpawnsOnEverySideOfTheCentre) {
+    const float range = 600;
+    struct Case {
+        const char* what;
+        TlVector sample;
+        TlVector away; // from the centre to the sample, a unit step
+        float distance;
+        bool spawns;
+    };
+    const Case cases[] = {
+        {"just inside, east", {2048, 0, 2048}, {1, 0, 0}, range - 0.25f, true},
+        {"just beyond, east", {2048, 0, 2048}, {1, 0, 0}, range + 0.25f, false},
+        {"just inside, west", {2047.5f, 0, 2047.5f}, {-1, 0, 0}, range - 0.25f, true},
+        {"just beyond, west", {2047.5f, 0, 2047.5f}, {-1, 0, 0}, range + 0.25f, false},
+        {"just inside, north", {2048, 0, 2048}, {0, 0, 1}, range - 0.25f, true},
+        {"just beyond, north", {2048, 0, 2048}, {0, 0, 1}, range + 0.25f, false},
+        {"just inside, south", {2047.5f, 0, 2047.5f}, {0, 0, -1}, range - 0.25f, true},
+        {"just beyond, south", {2047.5f, 0, 2047.5f}, {0, 0, -1}, range + 0.25f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kill_all_events();
+        // Class 7 roads keep a short spacing, so the first sample's run has room for a car.
+        Install({PathSpec{Line(c.sample, c.away, 40), 0x700u}, PathSpec{Line({0, 0, 0}, {1, 0, 0}, 40), 0x700u}});
+        Floor(-300, -300, 2800, 2800, 0);
+        ASSERT_EQ(Load(), 1);
+        play_mode = 0;
+        g_CarWork.position = {50000, 0, 50000};
+        g_Traffic.viewRange = 1200;
+        initCollisionBodies(0);
+        drawTrafficCars(0);
+        const TlVector centre = {c.sample.x - c.away.x * c.distance, 0, c.sample.z - c.away.z * c.distance};
+        spawnAlongPaths(0, &centre, range);
+        spawnAlongPaths(1, &centre, range);
+        EXPECT_EQ(!Cars().empty(), c.spawns);
+    }
+}
+
 TEST_F(TrafficTest, TrafficAppearsAheadAndLeavesBehindAMovingViewpoint) {
     // A long road along +z of sixteen paths of 100 points, 15 apart.
     Install(StraightRoad(16, -12000.0f));
