@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "game/core/EventList.h"
 #include "game/menus/MenuEngine.h"
@@ -73,9 +74,6 @@ struct PairParams {
     float test;
     float q; // mass(b) / (mass(a) + mass(b))
 };
-using PairHandler = void (*)(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, float d,
-                             const PairParams& k);
-PairHandler handlers[kCollisionCategories][kCollisionCategories];
 bool builtOnce = false;
 
 const TlVector kZero = {0, 0, 0};
@@ -165,28 +163,51 @@ PairParams selfParamsOf(int32_t c) {
     return k;
 }
 
-// Every pair's parameters, worked out when the boxes are built (the player's box, and so
-// row 0, changes with the driver) rather than for each pair of categories every frame.
-PairParams pairParams[kCollisionCategories][kCollisionCategories];
-bool pairParamsBuilt = false;
-
 // The pass over every pair reads only whether two categories meet and how near they are
-// tested: those are kept apart from the rest of the parameters, a row of floats per
-// category, so that the pass reads a line or two per live category instead of a line per
-// pair of them. A test distance is a sum of radii, never below 0.
-constexpr float kNeverTested = -1.0f; // the masks keep the categories apart, or a category its own
-float pairTests[kCollisionCategories][kCollisionCategories];
+// tested. Those come from a few fields per category, kept together in a small array, so
+// that the pass touches a line or two in all rather than a row of a table per live
+// category; the rest of a pair's parameters is worked out only for the few pairs that come
+// near enough to be handled. Rebuilt with the boxes (the player's box changes with the
+// driver).
+struct BroadCategory {
+    float boundingRadius;
+    float nearRadius;
+    uint32_t meets; // bit j: its bodies are tested against those of category j
+};
+BroadCategory broadCategories[kCollisionCategories];
+bool broadBuilt = false;
 
-void buildPairParams() {
+void buildBroadPhase() {
     for (int32_t i = 0; i < kCollisionCategories; ++i) {
+        const CollisionCategory& c = CollisionCategories[i];
+        uint32_t meets = 0;
         for (int32_t j = 0; j < kCollisionCategories; ++j) {
-            pairParams[i][j] = i == j ? selfParamsOf(i) : paramsOf(i, j);
-            const bool tested = i == j ? CollisionCategories[i].noSelf == 0
-                                       : (CollisionCategories[i].mask & CollisionCategories[j].mask) != 0;
-            pairTests[i][j] = tested ? pairParams[i][j].test : kNeverTested;
+            const bool tested = i == j ? c.noSelf == 0 : (c.mask & CollisionCategories[j].mask) != 0;
+            if (tested) meets |= 1u << j;
         }
+        broadCategories[i] = {c.boundingRadius, c.nearRadius, meets};
     }
-    pairParamsBuilt = true;
+    broadBuilt = true;
+}
+
+bool pairTested(int32_t a, int32_t b) { return (broadCategories[a].meets >> b & 1u) != 0; }
+
+// The largest of the pair's contact and near distances, as `paramsOf` and `selfParamsOf`
+// work it out, operation for operation.
+float pairTest(int32_t a, int32_t b) {
+    const BroadCategory& A = broadCategories[a];
+    const BroadCategory& B = broadCategories[b];
+    if (a == b) {
+        const float contact = 2.0f * A.boundingRadius;
+        const float nearBoth = A.nearRadius + A.boundingRadius;
+        return contact > nearBoth ? contact : nearBoth;
+    }
+    float test = A.boundingRadius + B.boundingRadius;
+    const float nearA = B.boundingRadius + A.nearRadius;
+    const float nearB = B.nearRadius + A.boundingRadius;
+    if (nearA > test) test = nearA;
+    if (nearB > test) test = nearB;
+    return test;
 }
 
 // A's near bit for b when B lies ahead of A (within about 20 degrees of its forward axis).
@@ -453,19 +474,47 @@ void boxBox(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, floa
     b->contactMask |= bit(ca);
 }
 
-void buildHandlersOnce() {
+void buildTrafficBoxesOnce() {
     if (builtOnce) return;
     for (int i = 1; i < kBoxCategories; ++i) buildBox(i, kTrafficBoxShapes[i], 0.0f);
-    for (int i = 0; i < kCollisionCategories; ++i) {
-        for (int j = 0; j < kCollisionCategories; ++j) {
-            const bool boxI = i < kBoxCategories, boxJ = j < kBoxCategories;
-            handlers[i][j] = boxI && boxJ ? boxBox : (boxI || boxJ ? boxCircle : circleCircle);
-        }
-    }
     builtOnce = true;
 }
 
+// A pair near enough to be handled: its parameters, then the handler of its two shapes (a
+// box against a circle has the box first, as the pass takes categories in order). Kept out
+// of the pair loops, which most pairs leave without getting here.
+[[gnu::noinline]] void handlePair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, float d) {
+    const PairParams k = ca == cb ? selfParamsOf(ca) : paramsOf(ca, cb);
+    const bool boxA = ca < kBoxCategories, boxB = cb < kBoxCategories;
+    if (boxA && boxB)
+        boxBox(a, ca, b, cb, d, k);
+    else if (boxA || boxB)
+        boxCircle(a, ca, b, cb, d, k);
+    else
+        circleCircle(a, ca, b, cb, d, k);
+}
+
+// The listed bodies, category by category in list order, as the pass takes them. Bodies join
+// and leave a few times a race while the pass reads them every frame: it reads this short
+// array, made again after the lists change, rather than the lists and the pool's scattered
+// slots.
+CollisionObject* listedOwners[kCollisionSlots];
+int16_t listedFrom[kCollisionLists + 1]; // category c: listedOwners[listedFrom[c]] up to listedFrom[c + 1]
+bool listsChanged = true;
+
+void indexListedBodies() {
+    int32_t n = 0;
+    for (int32_t c = 0; c < kCollisionLists; ++c) {
+        listedFrom[c] = static_cast<int16_t>(n);
+        for (CollisionBody* s = CollisionLists[c].head; s != nullptr && n < kCollisionSlots; s = s->next)
+            listedOwners[n++] = s->owner;
+    }
+    listedFrom[kCollisionLists] = static_cast<int16_t>(n);
+    listsChanged = false;
+}
+
 void unlink(CollisionBody* s) {
+    listsChanged = true;
     CollisionCategoryList& list = CollisionLists[s->category];
     if (s->prev != nullptr)
         s->prev->next = s->next;
@@ -480,6 +529,7 @@ void unlink(CollisionBody* s) {
 }
 
 void linkTail(CollisionBody* s, int32_t category) {
+    listsChanged = true;
     CollisionCategoryList& list = CollisionLists[category];
     s->category = category;
     s->prev = list.tail;
@@ -505,9 +555,9 @@ void clearOwner(CollisionObject* owner) {
 // pairs, most of them, cost one difference, and every other pair is measured as before.
 bool farAlongX(float ax, float bx, float test) { return std::fabs(ax - bx) >= test; }
 
-void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, const PairParams& k) {
+void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, float test) {
     const float d = length(sub(a->position, b->position));
-    if (d < k.test) handlers[ca][cb](a, ca, b, cb, d, k);
+    if (d < test) handlePair(a, ca, b, cb, d);
 }
 
 // Every event ended at once (a race's end, the heap made again): the bodies whose owners
@@ -543,15 +593,16 @@ void deriveBodyWallOutlines() {
 }
 
 void initCollisionBodies(int driverIndex) {
-    buildHandlersOnce();
+    buildTrafficBoxesOnce();
     set_all_events_killed_listener(dropBodiesOfEndedEvents);
     const int shape = driverIndex < 0 ? 0 : (driverIndex >= kPlayerShapes ? kPlayerShapes - 1 : driverIndex);
     buildBox(0, kPlayerBoxShapes[shape], -3.0f);
-    buildPairParams();
+    buildBroadPhase();
     forgetCornerPairs(); // the player's box may have changed
     for (auto& list : CollisionLists) list = {nullptr, nullptr, 0};
     for (auto& slot : CollisionBodyPool) slot = {nullptr, -1, nullptr, nullptr};
     CollisionBodyTotal = 0;
+    listsChanged = true;
 }
 
 int registerCollisionBody(CollisionObject* owner, int32_t category) {
@@ -602,77 +653,67 @@ void setCollisionCategory(CollisionObject* owner, int32_t category) {
 }
 
 void checkCollisions() {
-    if (!pairParamsBuilt) buildPairParams();
-    for (auto& list : CollisionLists) {
-        for (CollisionBody* s = list.head; s != nullptr; s = s->next) {
-            s->owner->contactMask = 0;
-            s->owner->nearMask = 0;
-        }
+    if (!broadBuilt) buildBroadPhase();
+    if (listsChanged) indexListedBodies();
+    auto bodiesOf = [](int32_t c) { return std::span(listedOwners + listedFrom[c], listedOwners + listedFrom[c + 1]); };
+    for (CollisionObject* o : std::span(listedOwners, listedOwners + listedFrom[kCollisionLists])) {
+        o->contactMask = 0;
+        o->nearMask = 0;
     }
     // Most categories are empty in a frame, and no body joins or leaves during the pass: the
     // pairs are taken over the categories that hold bodies, in category order.
-    int32_t live[kCollisionCategories];
+    uint8_t live[kCollisionCategories];
     int32_t liveCount = 0;
     for (int32_t i = 1; i < kCollisionCategories; ++i)
-        if (CollisionLists[i].head != nullptr) live[liveCount++] = i;
-    if (CollisionLists[0].count > 0) {
-        CollisionObject* player = CollisionLists[0].head->owner;
+        if (listedFrom[i + 1] > listedFrom[i]) live[liveCount++] = static_cast<uint8_t>(i);
+    if (listedFrom[1] > listedFrom[0]) {
+        CollisionObject* player = listedOwners[listedFrom[0]];
         for (int32_t n = 0; n < liveCount; ++n) {
             const int32_t i = live[n];
-            const float test = pairTests[0][i];
-            if (test == kNeverTested) continue;
-            for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
-                const float d = length(sub(player->position, s->owner->position));
-                if (d < test) handlers[0][i](player, 0, s->owner, i, d, pairParams[0][i]);
-                s->owner->playerDistance = d;
+            if (!pairTested(0, i)) continue;
+            const float test = pairTest(0, i);
+            for (CollisionObject* o : bodiesOf(i)) {
+                const float d = length(sub(player->position, o->position));
+                if (d < test) handlePair(player, 0, o, i, d);
+                o->playerDistance = d;
             }
         }
-        for (CollisionBody* s = CollisionLists[kShapelessCategory].head; s != nullptr; s = s->next) {
-            s->owner->playerDistance = length(sub(player->position, s->owner->position));
-        }
+        for (CollisionObject* o : bodiesOf(kShapelessCategory))
+            o->playerDistance = length(sub(player->position, o->position));
     }
-    // The pair loops read the bodies from one array, category by category in list order, with
-    // each body's x beside its owner: the far test, most of the pass, touches neither the list
-    // nor the owners. A handled pair may move its two bodies, whose x is then read again, so
-    // every test sees the positions the bodies have at that moment.
-    CollisionObject* owners[kCollisionSlots];
+    // The pair loops read each body's x from an array beside the listed owners: the far test,
+    // most of the pass, touches no owner. A handled pair may move its two bodies, whose x is
+    // then read again, so every test sees the positions the bodies have at that moment.
     float xs[kCollisionSlots];
-    int32_t from[kCollisionCategories + 1];
-    int32_t bodies = 0;
-    for (int32_t n = 0; n < liveCount; ++n) {
-        from[n] = bodies;
-        for (CollisionBody* s = CollisionLists[live[n]].head; s != nullptr; s = s->next) {
-            owners[bodies] = s->owner;
-            xs[bodies++] = s->owner->position.x;
-        }
-    }
-    from[liveCount] = bodies;
+    for (int32_t p = listedFrom[1]; p < listedFrom[kShapelessCategory]; ++p) xs[p] = listedOwners[p]->position.x;
     auto testPair = [&](int32_t p, int32_t i, int32_t q, int32_t j, float test) {
         if (farAlongX(xs[p], xs[q], test)) return;
-        runPair(owners[p], i, owners[q], j, pairParams[i][j]);
-        xs[p] = owners[p]->position.x;
-        xs[q] = owners[q]->position.x;
+        CollisionObject* a = listedOwners[p];
+        CollisionObject* b = listedOwners[q];
+        runPair(a, i, b, j, test);
+        xs[p] = a->position.x;
+        xs[q] = b->position.x;
     };
     for (int32_t n = 0; n < liveCount; ++n) {
         const int32_t i = live[n];
         for (int32_t m = n + 1; m < liveCount; ++m) {
             const int32_t j = live[m];
-            const float test = pairTests[i][j];
-            if (test == kNeverTested) continue;
-            for (int32_t p = from[n]; p < from[n + 1]; ++p)
-                for (int32_t q = from[m]; q < from[m + 1]; ++q) testPair(p, i, q, j, test);
+            if (!pairTested(i, j)) continue;
+            const float test = pairTest(i, j);
+            for (int32_t p = listedFrom[i]; p < listedFrom[i + 1]; ++p)
+                for (int32_t q = listedFrom[j]; q < listedFrom[j + 1]; ++q) testPair(p, i, q, j, test);
         }
     }
     for (int32_t n = 0; n < liveCount; ++n) {
         const int32_t i = live[n];
-        const float test = pairTests[i][i];
-        if (from[n + 1] - from[n] < 2 || test == kNeverTested) continue;
-        for (int32_t p = from[n]; p < from[n + 1]; ++p)
-            for (int32_t q = p + 1; q < from[n + 1]; ++q) testPair(p, i, q, i, test);
+        if (listedFrom[i + 1] - listedFrom[i] < 2 || !pairTested(i, i)) continue;
+        const float test = pairTest(i, i);
+        for (int32_t p = listedFrom[i]; p < listedFrom[i + 1]; ++p)
+            for (int32_t q = p + 1; q < listedFrom[i + 1]; ++q) testPair(p, i, q, i, test);
     }
     for (int32_t i = 0; i < kBoxCategories; ++i) {
-        for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
-            if (collideBodyWalls(s->owner, i)) s->owner->contactMask |= kWallContactBit;
+        for (CollisionObject* o : bodiesOf(i)) {
+            if (collideBodyWalls(o, i)) o->contactMask |= kWallContactBit;
         }
     }
 }
