@@ -163,51 +163,61 @@ PairParams selfParamsOf(int32_t c) {
     return k;
 }
 
-// The pass over every pair reads only whether two categories meet and how near they are
-// tested. Those come from a few fields per category, kept together in a small array, so
-// that the pass touches a line or two in all rather than a row of a table per live
-// category; the rest of a pair's parameters is worked out only for the few pairs that come
-// near enough to be handled. Rebuilt with the boxes (the player's box changes with the
-// driver).
-struct BroadCategory {
-    float boundingRadius;
-    float nearRadius;
-    uint32_t meets; // bit j: its bodies are tested against those of category j
+// The listed bodies, category by category in list order, as the pass takes them, and the
+// pairs of categories it tests them by. Bodies join and leave a few times a race (never
+// during the pass) while the pass reads them every frame: it reads these short arrays, made
+// again after the lists or the boxes change, rather than the lists, the pool's scattered
+// slots and the category records.
+CollisionObject* listedOwners[kCollisionSlots];
+int16_t listedFrom[kCollisionLists + 1]; // category c: listedOwners[listedFrom[c]] up to listedFrom[c + 1]
+struct CategoryPair {
+    uint8_t a, b;
+    float test; // how near two of their bodies are handled
 };
-BroadCategory broadCategories[kCollisionCategories];
-bool broadBuilt = false;
+// The player's category with each other one that holds bodies, then every two of these in
+// category order, then each of these with itself where it holds two bodies or more: the
+// order the pass takes them in. The rest of a pair's parameters lies apart, read only for
+// the few pairs of bodies that come near enough to be handled.
+constexpr int kCategoryPairs = kCollisionCategories * (kCollisionCategories + 1) / 2;
+CategoryPair categoryPairs[kCategoryPairs];
+PairParams categoryPairParams[kCategoryPairs];
+int32_t playerPairsEnd = 0, otherPairsEnd = 0, selfPairsEnd = 0;
+bool indexStale = true;
 
-void buildBroadPhase() {
-    for (int32_t i = 0; i < kCollisionCategories; ++i) {
-        const CollisionCategory& c = CollisionCategories[i];
-        uint32_t meets = 0;
-        for (int32_t j = 0; j < kCollisionCategories; ++j) {
-            const bool tested = i == j ? c.noSelf == 0 : (c.mask & CollisionCategories[j].mask) != 0;
-            if (tested) meets |= 1u << j;
-        }
-        broadCategories[i] = {c.boundingRadius, c.nearRadius, meets};
-    }
-    broadBuilt = true;
+bool pairTested(int32_t a, int32_t b) {
+    const CollisionCategory& A = CollisionCategories[a];
+    return a == b ? A.noSelf == 0 : (A.mask & CollisionCategories[b].mask) != 0;
 }
 
-bool pairTested(int32_t a, int32_t b) { return (broadCategories[a].meets >> b & 1u) != 0; }
-
-// The largest of the pair's contact and near distances, as `paramsOf` and `selfParamsOf`
-// work it out, operation for operation.
-float pairTest(int32_t a, int32_t b) {
-    const BroadCategory& A = broadCategories[a];
-    const BroadCategory& B = broadCategories[b];
-    if (a == b) {
-        const float contact = 2.0f * A.boundingRadius;
-        const float nearBoth = A.nearRadius + A.boundingRadius;
-        return contact > nearBoth ? contact : nearBoth;
+void indexListedBodies() {
+    int32_t n = 0;
+    for (int32_t c = 0; c < kCollisionLists; ++c) {
+        listedFrom[c] = static_cast<int16_t>(n);
+        for (CollisionBody* s = CollisionLists[c].head; s != nullptr && n < kCollisionSlots; s = s->next)
+            listedOwners[n++] = s->owner;
     }
-    float test = A.boundingRadius + B.boundingRadius;
-    const float nearA = B.boundingRadius + A.nearRadius;
-    const float nearB = B.nearRadius + A.boundingRadius;
-    if (nearA > test) test = nearA;
-    if (nearB > test) test = nearB;
-    return test;
+    listedFrom[kCollisionLists] = static_cast<int16_t>(n);
+
+    int32_t live[kCollisionCategories];
+    int32_t liveCount = 0;
+    for (int32_t i = 1; i < kCollisionCategories; ++i)
+        if (listedFrom[i + 1] > listedFrom[i]) live[liveCount++] = i;
+    int32_t k = 0;
+    auto put = [&](int32_t a, int32_t b) {
+        if (!pairTested(a, b)) return;
+        categoryPairParams[k] = a == b ? selfParamsOf(a) : paramsOf(a, b);
+        categoryPairs[k] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), categoryPairParams[k].test};
+        ++k;
+    };
+    for (int32_t n1 = 0; n1 < liveCount; ++n1) put(0, live[n1]);
+    playerPairsEnd = k;
+    for (int32_t n1 = 0; n1 < liveCount; ++n1)
+        for (int32_t n2 = n1 + 1; n2 < liveCount; ++n2) put(live[n1], live[n2]);
+    otherPairsEnd = k;
+    for (int32_t n1 = 0; n1 < liveCount; ++n1)
+        if (listedFrom[live[n1] + 1] - listedFrom[live[n1]] >= 2) put(live[n1], live[n1]);
+    selfPairsEnd = k;
+    indexStale = false;
 }
 
 // A's near bit for b when B lies ahead of A (within about 20 degrees of its forward axis).
@@ -480,11 +490,11 @@ void buildTrafficBoxesOnce() {
     builtOnce = true;
 }
 
-// A pair near enough to be handled: its parameters, then the handler of its two shapes (a
-// box against a circle has the box first, as the pass takes categories in order). Kept out
-// of the pair loops, which most pairs leave without getting here.
-[[gnu::noinline]] void handlePair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, float d) {
-    const PairParams k = ca == cb ? selfParamsOf(ca) : paramsOf(ca, cb);
+// A pair near enough to be handled goes to the handler of its two shapes (a box against a
+// circle has the box first, as the pass takes categories in order). Kept out of the pair
+// loops, which most pairs leave without getting here.
+[[gnu::noinline]] void handlePair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, float d,
+                                  const PairParams& k) {
     const bool boxA = ca < kBoxCategories, boxB = cb < kBoxCategories;
     if (boxA && boxB)
         boxBox(a, ca, b, cb, d, k);
@@ -494,27 +504,8 @@ void buildTrafficBoxesOnce() {
         circleCircle(a, ca, b, cb, d, k);
 }
 
-// The listed bodies, category by category in list order, as the pass takes them. Bodies join
-// and leave a few times a race while the pass reads them every frame: it reads this short
-// array, made again after the lists change, rather than the lists and the pool's scattered
-// slots.
-CollisionObject* listedOwners[kCollisionSlots];
-int16_t listedFrom[kCollisionLists + 1]; // category c: listedOwners[listedFrom[c]] up to listedFrom[c + 1]
-bool listsChanged = true;
-
-void indexListedBodies() {
-    int32_t n = 0;
-    for (int32_t c = 0; c < kCollisionLists; ++c) {
-        listedFrom[c] = static_cast<int16_t>(n);
-        for (CollisionBody* s = CollisionLists[c].head; s != nullptr && n < kCollisionSlots; s = s->next)
-            listedOwners[n++] = s->owner;
-    }
-    listedFrom[kCollisionLists] = static_cast<int16_t>(n);
-    listsChanged = false;
-}
-
 void unlink(CollisionBody* s) {
-    listsChanged = true;
+    indexStale = true;
     CollisionCategoryList& list = CollisionLists[s->category];
     if (s->prev != nullptr)
         s->prev->next = s->next;
@@ -529,7 +520,7 @@ void unlink(CollisionBody* s) {
 }
 
 void linkTail(CollisionBody* s, int32_t category) {
-    listsChanged = true;
+    indexStale = true;
     CollisionCategoryList& list = CollisionLists[category];
     s->category = category;
     s->prev = list.tail;
@@ -555,9 +546,10 @@ void clearOwner(CollisionObject* owner) {
 // pairs, most of them, cost one difference, and every other pair is measured as before.
 bool farAlongX(float ax, float bx, float test) { return std::fabs(ax - bx) >= test; }
 
-void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, float test) {
+// The bodies of the index's pair `pair`, of categories ca and cb.
+void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, float test, int32_t pair) {
     const float d = length(sub(a->position, b->position));
-    if (d < test) handlePair(a, ca, b, cb, d);
+    if (d < test) handlePair(a, ca, b, cb, d, categoryPairParams[pair]);
 }
 
 // Every event ended at once (a race's end, the heap made again): the bodies whose owners
@@ -597,12 +589,11 @@ void initCollisionBodies(int driverIndex) {
     set_all_events_killed_listener(dropBodiesOfEndedEvents);
     const int shape = driverIndex < 0 ? 0 : (driverIndex >= kPlayerShapes ? kPlayerShapes - 1 : driverIndex);
     buildBox(0, kPlayerBoxShapes[shape], -3.0f);
-    buildBroadPhase();
     forgetCornerPairs(); // the player's box may have changed
     for (auto& list : CollisionLists) list = {nullptr, nullptr, 0};
     for (auto& slot : CollisionBodyPool) slot = {nullptr, -1, nullptr, nullptr};
     CollisionBodyTotal = 0;
-    listsChanged = true;
+    indexStale = true;
 }
 
 int registerCollisionBody(CollisionObject* owner, int32_t category) {
@@ -653,28 +644,20 @@ void setCollisionCategory(CollisionObject* owner, int32_t category) {
 }
 
 void checkCollisions() {
-    if (!broadBuilt) buildBroadPhase();
-    if (listsChanged) indexListedBodies();
+    if (indexStale) indexListedBodies();
     auto bodiesOf = [](int32_t c) { return std::span(listedOwners + listedFrom[c], listedOwners + listedFrom[c + 1]); };
     for (CollisionObject* o : std::span(listedOwners, listedOwners + listedFrom[kCollisionLists])) {
         o->contactMask = 0;
         o->nearMask = 0;
     }
-    // Most categories are empty in a frame, and no body joins or leaves during the pass: the
-    // pairs are taken over the categories that hold bodies, in category order.
-    uint8_t live[kCollisionCategories];
-    int32_t liveCount = 0;
-    for (int32_t i = 1; i < kCollisionCategories; ++i)
-        if (listedFrom[i + 1] > listedFrom[i]) live[liveCount++] = static_cast<uint8_t>(i);
     if (listedFrom[1] > listedFrom[0]) {
         CollisionObject* player = listedOwners[listedFrom[0]];
-        for (int32_t n = 0; n < liveCount; ++n) {
-            const int32_t i = live[n];
-            if (!pairTested(0, i)) continue;
-            const float test = pairTest(0, i);
+        for (int32_t k = 0; k < playerPairsEnd; ++k) {
+            const int32_t i = categoryPairs[k].b;
+            const float test = categoryPairs[k].test;
             for (CollisionObject* o : bodiesOf(i)) {
                 const float d = length(sub(player->position, o->position));
-                if (d < test) handlePair(player, 0, o, i, d);
+                if (d < test) handlePair(player, 0, o, i, d, categoryPairParams[k]);
                 o->playerDistance = d;
             }
         }
@@ -686,30 +669,25 @@ void checkCollisions() {
     // then read again, so every test sees the positions the bodies have at that moment.
     float xs[kCollisionSlots];
     for (int32_t p = listedFrom[1]; p < listedFrom[kShapelessCategory]; ++p) xs[p] = listedOwners[p]->position.x;
-    auto testPair = [&](int32_t p, int32_t i, int32_t q, int32_t j, float test) {
+    auto testPair = [&](int32_t p, int32_t i, int32_t q, int32_t j, float test, int32_t pair) {
         if (farAlongX(xs[p], xs[q], test)) return;
         CollisionObject* a = listedOwners[p];
         CollisionObject* b = listedOwners[q];
-        runPair(a, i, b, j, test);
+        runPair(a, i, b, j, test, pair);
         xs[p] = a->position.x;
         xs[q] = b->position.x;
     };
-    for (int32_t n = 0; n < liveCount; ++n) {
-        const int32_t i = live[n];
-        for (int32_t m = n + 1; m < liveCount; ++m) {
-            const int32_t j = live[m];
-            if (!pairTested(i, j)) continue;
-            const float test = pairTest(i, j);
-            for (int32_t p = listedFrom[i]; p < listedFrom[i + 1]; ++p)
-                for (int32_t q = listedFrom[j]; q < listedFrom[j + 1]; ++q) testPair(p, i, q, j, test);
-        }
-    }
-    for (int32_t n = 0; n < liveCount; ++n) {
-        const int32_t i = live[n];
-        if (listedFrom[i + 1] - listedFrom[i] < 2 || !pairTested(i, i)) continue;
-        const float test = pairTest(i, i);
+    for (int32_t k = playerPairsEnd; k < otherPairsEnd; ++k) {
+        const int32_t i = categoryPairs[k].a, j = categoryPairs[k].b;
+        const float test = categoryPairs[k].test;
         for (int32_t p = listedFrom[i]; p < listedFrom[i + 1]; ++p)
-            for (int32_t q = p + 1; q < listedFrom[i + 1]; ++q) testPair(p, i, q, i, test);
+            for (int32_t q = listedFrom[j]; q < listedFrom[j + 1]; ++q) testPair(p, i, q, j, test, k);
+    }
+    for (int32_t k = otherPairsEnd; k < selfPairsEnd; ++k) {
+        const int32_t i = categoryPairs[k].a;
+        const float test = categoryPairs[k].test;
+        for (int32_t p = listedFrom[i]; p < listedFrom[i + 1]; ++p)
+            for (int32_t q = p + 1; q < listedFrom[i + 1]; ++q) testPair(p, i, q, i, test, k);
     }
     for (int32_t i = 0; i < kBoxCategories; ++i) {
         for (CollisionObject* o : bodiesOf(i)) {

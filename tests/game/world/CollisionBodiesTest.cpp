@@ -430,6 +430,12 @@ TEST_F(CollisionBodiesTest, EachPassMeetsTheBodiesListedAtThatMoment) {
     const TlVector& cp = c->obj.position;
     EXPECT_FLOAT_EQ(c->obj.playerDistance, std::hypot(pp.x - cp.x, pp.y - cp.y, pp.z - cp.z));
     EXPECT_EQ(b->obj.playerDistance, kUnregisteredDistance);
+
+    // A second body in c's category: the two now meet each other too.
+    Body* e = Make(18, {cp.x + 5, cp.y, cp.z});
+    checkCollisions();
+    EXPECT_NE(e->obj.contactMask & (1u << 18), 0u);
+    EXPECT_NE(c->obj.contactMask & (1u << 18), 0u);
 }
 
 class BodyWallTest : public worldtest::CollisionImageTest {
