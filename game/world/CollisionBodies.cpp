@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "game/core/EventList.h"
 #include "game/menus/MenuEngine.h"
@@ -73,9 +74,6 @@ struct PairParams {
     float test;
     float q; // mass(b) / (mass(a) + mass(b))
 };
-using PairHandler = void (*)(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, float d,
-                             const PairParams& k);
-PairHandler handlers[kCollisionCategories][kCollisionCategories];
 bool builtOnce = false;
 
 const TlVector kZero = {0, 0, 0};
@@ -165,28 +163,61 @@ PairParams selfParamsOf(int32_t c) {
     return k;
 }
 
-// Every pair's parameters, worked out when the boxes are built (the player's box, and so
-// row 0, changes with the driver) rather than for each pair of categories every frame.
-PairParams pairParams[kCollisionCategories][kCollisionCategories];
-bool pairParamsBuilt = false;
+// The listed bodies, category by category in list order, as the pass takes them, and the
+// pairs of categories it tests them by. Bodies join and leave a few times a race (never
+// during the pass) while the pass reads them every frame: it reads these short arrays, made
+// again after the lists or the boxes change, rather than the lists, the pool's scattered
+// slots and the category records.
+CollisionObject* listedOwners[kCollisionSlots];
+int16_t listedFrom[kCollisionLists + 1]; // category c: listedOwners[listedFrom[c]] up to listedFrom[c + 1]
+struct CategoryPair {
+    uint8_t a, b;
+    float test; // how near two of their bodies are handled
+};
+// The player's category with each other one that holds bodies, then every two of these in
+// category order, then each of these with itself where it holds two bodies or more: the
+// order the pass takes them in. The rest of a pair's parameters lies apart, read only for
+// the few pairs of bodies that come near enough to be handled.
+constexpr int kCategoryPairs = kCollisionCategories * (kCollisionCategories + 1) / 2;
+CategoryPair categoryPairs[kCategoryPairs];
+PairParams categoryPairParams[kCategoryPairs];
+int32_t playerPairsEnd = 0, otherPairsEnd = 0, selfPairsEnd = 0;
+bool indexStale = true;
 
-// The pass over every pair reads only whether two categories meet and how near they are
-// tested: those are kept apart from the rest of the parameters, a row of floats per
-// category, so that the pass reads a line or two per live category instead of a line per
-// pair of them. A test distance is a sum of radii, never below 0.
-constexpr float kNeverTested = -1.0f; // the masks keep the categories apart, or a category its own
-float pairTests[kCollisionCategories][kCollisionCategories];
+bool pairTested(int32_t a, int32_t b) {
+    const CollisionCategory& A = CollisionCategories[a];
+    return a == b ? A.noSelf == 0 : (A.mask & CollisionCategories[b].mask) != 0;
+}
 
-void buildPairParams() {
-    for (int32_t i = 0; i < kCollisionCategories; ++i) {
-        for (int32_t j = 0; j < kCollisionCategories; ++j) {
-            pairParams[i][j] = i == j ? selfParamsOf(i) : paramsOf(i, j);
-            const bool tested = i == j ? CollisionCategories[i].noSelf == 0
-                                       : (CollisionCategories[i].mask & CollisionCategories[j].mask) != 0;
-            pairTests[i][j] = tested ? pairParams[i][j].test : kNeverTested;
-        }
+void indexListedBodies() {
+    int32_t n = 0;
+    for (int32_t c = 0; c < kCollisionLists; ++c) {
+        listedFrom[c] = static_cast<int16_t>(n);
+        for (CollisionBody* s = CollisionLists[c].head; s != nullptr && n < kCollisionSlots; s = s->next)
+            listedOwners[n++] = s->owner;
     }
-    pairParamsBuilt = true;
+    listedFrom[kCollisionLists] = static_cast<int16_t>(n);
+
+    int32_t live[kCollisionCategories];
+    int32_t liveCount = 0;
+    for (int32_t i = 1; i < kCollisionCategories; ++i)
+        if (listedFrom[i + 1] > listedFrom[i]) live[liveCount++] = i;
+    int32_t k = 0;
+    auto put = [&](int32_t a, int32_t b) {
+        if (!pairTested(a, b)) return;
+        categoryPairParams[k] = a == b ? selfParamsOf(a) : paramsOf(a, b);
+        categoryPairs[k] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), categoryPairParams[k].test};
+        ++k;
+    };
+    for (int32_t n1 = 0; n1 < liveCount; ++n1) put(0, live[n1]);
+    playerPairsEnd = k;
+    for (int32_t n1 = 0; n1 < liveCount; ++n1)
+        for (int32_t n2 = n1 + 1; n2 < liveCount; ++n2) put(live[n1], live[n2]);
+    otherPairsEnd = k;
+    for (int32_t n1 = 0; n1 < liveCount; ++n1)
+        if (listedFrom[live[n1] + 1] - listedFrom[live[n1]] >= 2) put(live[n1], live[n1]);
+    selfPairsEnd = k;
+    indexStale = false;
 }
 
 // A's near bit for b when B lies ahead of A (within about 20 degrees of its forward axis).
@@ -453,19 +484,28 @@ void boxBox(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, floa
     b->contactMask |= bit(ca);
 }
 
-void buildHandlersOnce() {
+void buildTrafficBoxesOnce() {
     if (builtOnce) return;
     for (int i = 1; i < kBoxCategories; ++i) buildBox(i, kTrafficBoxShapes[i], 0.0f);
-    for (int i = 0; i < kCollisionCategories; ++i) {
-        for (int j = 0; j < kCollisionCategories; ++j) {
-            const bool boxI = i < kBoxCategories, boxJ = j < kBoxCategories;
-            handlers[i][j] = boxI && boxJ ? boxBox : (boxI || boxJ ? boxCircle : circleCircle);
-        }
-    }
     builtOnce = true;
 }
 
+// A pair near enough to be handled goes to the handler of its two shapes (a box against a
+// circle has the box first, as the pass takes categories in order). Kept out of the pair
+// loops, which most pairs leave without getting here.
+[[gnu::noinline]] void handlePair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, float d,
+                                  const PairParams& k) {
+    const bool boxA = ca < kBoxCategories, boxB = cb < kBoxCategories;
+    if (boxA && boxB)
+        boxBox(a, ca, b, cb, d, k);
+    else if (boxA || boxB)
+        boxCircle(a, ca, b, cb, d, k);
+    else
+        circleCircle(a, ca, b, cb, d, k);
+}
+
 void unlink(CollisionBody* s) {
+    indexStale = true;
     CollisionCategoryList& list = CollisionLists[s->category];
     if (s->prev != nullptr)
         s->prev->next = s->next;
@@ -480,6 +520,7 @@ void unlink(CollisionBody* s) {
 }
 
 void linkTail(CollisionBody* s, int32_t category) {
+    indexStale = true;
     CollisionCategoryList& list = CollisionLists[category];
     s->category = category;
     s->prev = list.tail;
@@ -505,9 +546,10 @@ void clearOwner(CollisionObject* owner) {
 // pairs, most of them, cost one difference, and every other pair is measured as before.
 bool farAlongX(float ax, float bx, float test) { return std::fabs(ax - bx) >= test; }
 
-void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, const PairParams& k) {
+// The bodies of the index's pair `pair`, of categories ca and cb.
+void runPair(CollisionObject* a, int32_t ca, CollisionObject* b, int32_t cb, float test, int32_t pair) {
     const float d = length(sub(a->position, b->position));
-    if (d < k.test) handlers[ca][cb](a, ca, b, cb, d, k);
+    if (d < test) handlePair(a, ca, b, cb, d, categoryPairParams[pair]);
 }
 
 // Every event ended at once (a race's end, the heap made again): the bodies whose owners
@@ -543,15 +585,15 @@ void deriveBodyWallOutlines() {
 }
 
 void initCollisionBodies(int driverIndex) {
-    buildHandlersOnce();
+    buildTrafficBoxesOnce();
     set_all_events_killed_listener(dropBodiesOfEndedEvents);
     const int shape = driverIndex < 0 ? 0 : (driverIndex >= kPlayerShapes ? kPlayerShapes - 1 : driverIndex);
     buildBox(0, kPlayerBoxShapes[shape], -3.0f);
-    buildPairParams();
     forgetCornerPairs(); // the player's box may have changed
     for (auto& list : CollisionLists) list = {nullptr, nullptr, 0};
     for (auto& slot : CollisionBodyPool) slot = {nullptr, -1, nullptr, nullptr};
     CollisionBodyTotal = 0;
+    indexStale = true;
 }
 
 int registerCollisionBody(CollisionObject* owner, int32_t category) {
@@ -602,77 +644,54 @@ void setCollisionCategory(CollisionObject* owner, int32_t category) {
 }
 
 void checkCollisions() {
-    if (!pairParamsBuilt) buildPairParams();
-    for (auto& list : CollisionLists) {
-        for (CollisionBody* s = list.head; s != nullptr; s = s->next) {
-            s->owner->contactMask = 0;
-            s->owner->nearMask = 0;
-        }
+    if (indexStale) indexListedBodies();
+    auto bodiesOf = [](int32_t c) { return std::span(listedOwners + listedFrom[c], listedOwners + listedFrom[c + 1]); };
+    for (CollisionObject* o : std::span(listedOwners, listedOwners + listedFrom[kCollisionLists])) {
+        o->contactMask = 0;
+        o->nearMask = 0;
     }
-    // Most categories are empty in a frame, and no body joins or leaves during the pass: the
-    // pairs are taken over the categories that hold bodies, in category order.
-    int32_t live[kCollisionCategories];
-    int32_t liveCount = 0;
-    for (int32_t i = 1; i < kCollisionCategories; ++i)
-        if (CollisionLists[i].head != nullptr) live[liveCount++] = i;
-    if (CollisionLists[0].count > 0) {
-        CollisionObject* player = CollisionLists[0].head->owner;
-        for (int32_t n = 0; n < liveCount; ++n) {
-            const int32_t i = live[n];
-            const float test = pairTests[0][i];
-            if (test == kNeverTested) continue;
-            for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
-                const float d = length(sub(player->position, s->owner->position));
-                if (d < test) handlers[0][i](player, 0, s->owner, i, d, pairParams[0][i]);
-                s->owner->playerDistance = d;
+    if (listedFrom[1] > listedFrom[0]) {
+        CollisionObject* player = listedOwners[listedFrom[0]];
+        for (int32_t k = 0; k < playerPairsEnd; ++k) {
+            const int32_t i = categoryPairs[k].b;
+            const float test = categoryPairs[k].test;
+            for (CollisionObject* o : bodiesOf(i)) {
+                const float d = length(sub(player->position, o->position));
+                if (d < test) handlePair(player, 0, o, i, d, categoryPairParams[k]);
+                o->playerDistance = d;
             }
         }
-        for (CollisionBody* s = CollisionLists[kShapelessCategory].head; s != nullptr; s = s->next) {
-            s->owner->playerDistance = length(sub(player->position, s->owner->position));
-        }
+        for (CollisionObject* o : bodiesOf(kShapelessCategory))
+            o->playerDistance = length(sub(player->position, o->position));
     }
-    // The pair loops read the bodies from one array, category by category in list order, with
-    // each body's x beside its owner: the far test, most of the pass, touches neither the list
-    // nor the owners. A handled pair may move its two bodies, whose x is then read again, so
-    // every test sees the positions the bodies have at that moment.
-    CollisionObject* owners[kCollisionSlots];
+    // The pair loops read each body's x from an array beside the listed owners: the far test,
+    // most of the pass, touches no owner. A handled pair may move its two bodies, whose x is
+    // then read again, so every test sees the positions the bodies have at that moment.
     float xs[kCollisionSlots];
-    int32_t from[kCollisionCategories + 1];
-    int32_t bodies = 0;
-    for (int32_t n = 0; n < liveCount; ++n) {
-        from[n] = bodies;
-        for (CollisionBody* s = CollisionLists[live[n]].head; s != nullptr; s = s->next) {
-            owners[bodies] = s->owner;
-            xs[bodies++] = s->owner->position.x;
-        }
-    }
-    from[liveCount] = bodies;
-    auto testPair = [&](int32_t p, int32_t i, int32_t q, int32_t j, float test) {
+    for (int32_t p = listedFrom[1]; p < listedFrom[kShapelessCategory]; ++p) xs[p] = listedOwners[p]->position.x;
+    auto testPair = [&](int32_t p, int32_t i, int32_t q, int32_t j, float test, int32_t pair) {
         if (farAlongX(xs[p], xs[q], test)) return;
-        runPair(owners[p], i, owners[q], j, pairParams[i][j]);
-        xs[p] = owners[p]->position.x;
-        xs[q] = owners[q]->position.x;
+        CollisionObject* a = listedOwners[p];
+        CollisionObject* b = listedOwners[q];
+        runPair(a, i, b, j, test, pair);
+        xs[p] = a->position.x;
+        xs[q] = b->position.x;
     };
-    for (int32_t n = 0; n < liveCount; ++n) {
-        const int32_t i = live[n];
-        for (int32_t m = n + 1; m < liveCount; ++m) {
-            const int32_t j = live[m];
-            const float test = pairTests[i][j];
-            if (test == kNeverTested) continue;
-            for (int32_t p = from[n]; p < from[n + 1]; ++p)
-                for (int32_t q = from[m]; q < from[m + 1]; ++q) testPair(p, i, q, j, test);
-        }
+    for (int32_t k = playerPairsEnd; k < otherPairsEnd; ++k) {
+        const int32_t i = categoryPairs[k].a, j = categoryPairs[k].b;
+        const float test = categoryPairs[k].test;
+        for (int32_t p = listedFrom[i]; p < listedFrom[i + 1]; ++p)
+            for (int32_t q = listedFrom[j]; q < listedFrom[j + 1]; ++q) testPair(p, i, q, j, test, k);
     }
-    for (int32_t n = 0; n < liveCount; ++n) {
-        const int32_t i = live[n];
-        const float test = pairTests[i][i];
-        if (from[n + 1] - from[n] < 2 || test == kNeverTested) continue;
-        for (int32_t p = from[n]; p < from[n + 1]; ++p)
-            for (int32_t q = p + 1; q < from[n + 1]; ++q) testPair(p, i, q, i, test);
+    for (int32_t k = otherPairsEnd; k < selfPairsEnd; ++k) {
+        const int32_t i = categoryPairs[k].a;
+        const float test = categoryPairs[k].test;
+        for (int32_t p = listedFrom[i]; p < listedFrom[i + 1]; ++p)
+            for (int32_t q = p + 1; q < listedFrom[i + 1]; ++q) testPair(p, i, q, i, test, k);
     }
     for (int32_t i = 0; i < kBoxCategories; ++i) {
-        for (CollisionBody* s = CollisionLists[i].head; s != nullptr; s = s->next) {
-            if (collideBodyWalls(s->owner, i)) s->owner->contactMask |= kWallContactBit;
+        for (CollisionObject* o : bodiesOf(i)) {
+            if (collideBodyWalls(o, i)) o->contactMask |= kWallContactBit;
         }
     }
 }

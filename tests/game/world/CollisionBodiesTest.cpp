@@ -396,6 +396,48 @@ TEST_F(CollisionBodiesTest, ABodyPushedByOnePairMeetsTheNextWhereThePushLeftIt) 
     EXPECT_NE(c->obj.contactMask, 0u);
 }
 
+// Bodies join, leave and change category between passes: each pass meets the bodies listed
+// at that moment, in their categories of that moment, and leaves an owner no longer listed
+// alone.
+TEST_F(CollisionBodiesTest, EachPassMeetsTheBodiesListedAtThatMoment) {
+    Body* a = Make(17, {0, 0, 0});
+    Body* b = Make(17, {20, 0, 0});
+    checkCollisions();
+    ASSERT_EQ(a->obj.contactMask, 1u << 17);
+
+    unregisterCollisionBody(&b->obj);
+    b->obj.contactMask = 0xABCu; // what its owner now keeps there is its own
+    b->obj.position = a->obj.position;
+    const TlVector left = b->obj.position;
+    Body* c = Make(16, {10, 0, 0});
+    checkCollisions();
+    EXPECT_EQ(a->obj.contactMask, 1u << 16) << "the body that joined";
+    EXPECT_EQ(c->obj.contactMask, 1u << 17);
+    EXPECT_EQ(b->obj.contactMask, 0xABCu) << "the body that left";
+    EXPECT_EQ(b->obj.position.x, left.x);
+    EXPECT_EQ(b->obj.playerDistance, kUnregisteredDistance);
+
+    // c is pushed to 18 from a's centre; as a circle of 9 it still reaches a (21).
+    setCollisionCategory(&c->obj, 18);
+    checkCollisions();
+    EXPECT_EQ(a->obj.contactMask, 1u << 18) << "the body that changed category";
+    EXPECT_EQ(c->obj.contactMask, 1u << 17);
+
+    // A player joining last is met with every body, and sets their distances.
+    Body* player = Make(0, {0, 0, 400});
+    checkCollisions();
+    const TlVector& pp = player->obj.position;
+    const TlVector& cp = c->obj.position;
+    EXPECT_FLOAT_EQ(c->obj.playerDistance, std::hypot(pp.x - cp.x, pp.y - cp.y, pp.z - cp.z));
+    EXPECT_EQ(b->obj.playerDistance, kUnregisteredDistance);
+
+    // A second body in c's category: the two now meet each other too.
+    Body* e = Make(18, {cp.x + 5, cp.y, cp.z});
+    checkCollisions();
+    EXPECT_NE(e->obj.contactMask & (1u << 18), 0u);
+    EXPECT_NE(c->obj.contactMask & (1u << 18), 0u);
+}
+
 class BodyWallTest : public worldtest::CollisionImageTest {
 protected:
     void SetUp() override {
