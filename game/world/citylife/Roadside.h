@@ -76,6 +76,9 @@ struct RoadsideObject {
     const RoadsideKind* kind;
     CollisionObject body;
     BodyBasis basis;
+    // The kind's break behaviour, copied whenever the object takes a kind: the step reads it
+    // for every object it moves, and the kinds' long records would cost a line each.
+    int32_t breakBehaviour; // RoadsideBreak
     TlVector previousVelocity;
     int32_t variant;
     int32_t kindIndex;
