@@ -83,6 +83,9 @@ struct RoadsideObject {
     int32_t variant;
     int32_t kindIndex;
 };
+// The groups take their objects' blocks from the event heap at this size: a new field must
+// fit where the record had padding, or the heap's layout would change.
+static_assert(sizeof(RoadsideObject) == 144, "a roadside object keeps its record size");
 
 struct RoadsidePiece {
     EventNode* node;
