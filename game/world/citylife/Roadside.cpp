@@ -122,6 +122,11 @@ struct GroupEvent {
     int32_t group;
 };
 
+void TakeKind(RoadsideObject* o, const RoadsideKind* kind) {
+    o->kind = kind;
+    o->breakBehaviour = kind->breakBehaviour;
+}
+
 using tlvec::Add, tlvec::Cross, tlvec::Dot, tlvec::Length, tlvec::Scale, tlvec::Sub;
 float DistanceToPlayer(const TlVector& p) { return Length(Sub(p, g_CarWork.position)); }
 
@@ -164,6 +169,14 @@ bool ReadObject(uint32_t address, ObjectRecord* out) {
 // The groups' places again, packed: the activation walk measures every group each frame
 // and reads a group's whole record only for one near enough to go live.
 TlVector g_groupPlaces[kRoadsideGroups];
+// Per group, whether it has objects and none of them live: the one thing the activation
+// walk asks of a group's record besides its place, kept packed beside the places.
+bool g_groupWaiting[kRoadsideGroups];
+
+void MarkWaiting(int group) {
+    const RoadsideGroup& g = RoadsideGroups[group];
+    g_groupWaiting[group] = g.count > 0 && g.live == nullptr;
+}
 
 void CopyGroups() {
     const auto* base = static_cast<const uint8_t*>(tlToHostAddress(kRoadsideImageAddress));
@@ -204,7 +217,7 @@ void CreateObject(RoadsideObject* o, const ObjectRecord& r) {
     const RoadsideKind& kind = RoadsideKinds[r.kind];
     o->body.position = r.position;
     o->body.basis = &o->basis;
-    o->kind = &kind;
+    TakeKind(o, &kind);
     o->kindIndex = r.kind;
     o->variant = r.variant;
     o->model = roadsideModel(r.kind, r.variant);
@@ -328,7 +341,7 @@ RoadsidePiece* Piece(const RoadsideObject* o, const TlVector& offset, EventCallb
     p.body.basis = &p.basis;
     p.body.position = Add(o->body.position, offset);
     const PartLook look = Part(o, role);
-    p.kind = look.kind;
+    TakeKind(&p, look.kind);
     p.model = look.model;
     p.state = kRoadsideMoving;
     registerCollisionBody(&p.body, 16);
@@ -380,7 +393,7 @@ void Pieces(RoadsideObject* o, int count) {
 // The object takes a broken form: another record and model, kept in its slot.
 void TakeForm(RoadsideObject* o, int role) {
     const PartLook look = Part(o, role);
-    o->kind = look.kind;
+    TakeKind(o, look.kind);
     o->model = look.model;
 }
 
@@ -459,6 +472,7 @@ void initRoadsideObjects() {
                 RoadsideEndGroup = r.end;
             }
     }
+    for (int i = 0; i < kRoadsideGroups; ++i) MarkWaiting(i);
 }
 
 void activateRoadsideObjects() {
@@ -468,10 +482,10 @@ void activateRoadsideObjects() {
         RoadsideDeactivation = enclosed ? 1200.0f : 2000.0f;
     }
     for (int i = RoadsideFirstGroup; i < RoadsideEndGroup && i < kRoadsideGroups; ++i) {
-        // Both tests only read: the distance first, from the packed places.
-        if (DistanceToPlayer(g_groupPlaces[i]) >= RoadsideActivation) continue;
+        // Both tests only read, and both from packed arrays: whether the group waits first,
+        // which spares the places of the groups that are live.
+        if (!g_groupWaiting[i] || DistanceToPlayer(g_groupPlaces[i]) >= RoadsideActivation) continue;
         RoadsideGroup& g = RoadsideGroups[i];
-        if (g.count <= 0 || g.live != nullptr) continue;
         EventNode* node = set_event(sizeof(EventNode) + sizeof(GroupEvent), roadsideGroupEvent);
         if (node == nullptr) continue;
         void* block = event_heap_alloc(size_t(g.count) * sizeof(RoadsideObject) + 8);
@@ -485,6 +499,7 @@ void activateRoadsideObjects() {
         (void)e;
         g.live = reinterpret_cast<RoadsideObject*>(static_cast<uint8_t*>(block) + 8);
         g.event = node;
+        MarkWaiting(i);
         for (int s = 0; s < g.count; ++s) {
             RoadsideObject* o = new (Slot(g, s)) RoadsideObject{};
             o->state = kRoadsideFree;
@@ -526,11 +541,16 @@ void roadsideGroupEvent(EventNode* node, void*) {
     } else if (d >= RoadsideActivation && active == 0) {
         g.live = nullptr;
         g.event = nullptr;
+        MarkWaiting(e->group);
         kill_event(node);
     }
 }
 
-void updateRoadsideObject(RoadsideObject* o) { UpdateObject(o, DistanceToPlayer(o->body.position)); }
+void updateRoadsideObject(RoadsideObject* o) {
+    // An object filled in by hand may have had its kind set directly.
+    o->breakBehaviour = o->kind->breakBehaviour;
+    UpdateObject(o, DistanceToPlayer(o->body.position));
+}
 
 namespace {
 
@@ -546,7 +566,7 @@ void UpdateObject(RoadsideObject* o, float distance) {
     }
     if (o->state == kRoadsideResting && distance > 1000.0f) return;
     Physics(o, distance);
-    switch (o->kind->breakBehaviour) {
+    switch (o->breakBehaviour) {
     case kBreakSplitInTwo: splitInTwo(o); break;
     case kBreakShatterByVariant: shatterByVariant(o); break;
     case kBreakTop: breakTop(o); break;

@@ -76,10 +76,16 @@ struct RoadsideObject {
     const RoadsideKind* kind;
     CollisionObject body;
     BodyBasis basis;
+    // The kind's break behaviour, copied whenever the object takes a kind: the step reads it
+    // for every object it moves, and the kinds' long records would cost a line each.
+    int32_t breakBehaviour; // RoadsideBreak
     TlVector previousVelocity;
     int32_t variant;
     int32_t kindIndex;
 };
+// The groups take their objects' blocks from the event heap at this size: a new field must
+// fit where the record had padding, or the heap's layout would change.
+static_assert(sizeof(RoadsideObject) == 144, "a roadside object keeps its record size");
 
 struct RoadsidePiece {
     EventNode* node;

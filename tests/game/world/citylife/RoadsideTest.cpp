@@ -125,6 +125,14 @@ TEST_F(RoadsideTest, GroupsGoLiveNearWhereTheImageNowPutsThem) {
     ASSERT_NE(RoadsideGroups[0].live, nullptr);
     EXPECT_EQ(event_tail, RoadsideGroups[0].event);
     EXPECT_EQ(event_tail->previous, RoadsideGroups[2].event);
+    // The arcade course keeps group 24 empty, whatever the image holds for it.
+    reset_event_heap();
+    WriteGroup(24, 1000.0f, 50.0f, 1, 0);
+    requestRoadsideRebuild();
+    initRoadsideObjects();
+    activateRoadsideObjects();
+    EXPECT_EQ(RoadsideGroups[24].live, nullptr);
+    EXPECT_NE(RoadsideGroups[0].live, nullptr);
 }
 
 TEST_F(RoadsideTest, TenObjectsBuiltOverTenFramesInAGameAtOnceInADemo) {
@@ -319,6 +327,11 @@ TEST_F(RoadsideTest, KitKindsBreakIntoTheirTablesPartsWithTheirKnock) {
             EXPECT_NE(c.modelAfter, 0u);
             EXPECT_EQ(o.model, c.modelAfter);
             EXPECT_EQ(o.kind->breakBehaviour, kBreakNone); // a broken form does not break again
+            o.body.contactMask = 1u;
+            o.body.velocity = {-c.knock.x, -c.knock.y, -c.knock.z};
+            exec_events();
+            EXPECT_EQ(PieceModels(restingPieceEvent).size(), pieces.size());
+            EXPECT_EQ(o.model, c.modelAfter);
         }
     }
     clearCityLifeTables();
