@@ -5,10 +5,12 @@
 // The stream is made on the main thread in step with the host clock and played by SDL's
 // audio thread from a queue between them. Paced by the host clock (the fixed-step clock:
 // its time is the game's, not the wall's) the device takes exactly the stream, waiting for
-// each buffer, and a producer too far ahead waits for the device in turn. In real time
-// the queue keeps a small lead: when the game falls behind, the device fades out to
-// silence and fades back in once the lead is rebuilt; when the device falls behind, the
-// oldest queued frames are dropped with a short cross-fade, so delay never builds up.
+// each buffer, and a producer too far ahead waits for the device in turn (SDL opens the
+// device paused and plays silence until it runs, so on a busy machine the device may begin
+// with a buffer or two of silence before the stream). In real time the queue keeps a small
+// lead: when the game falls behind, the device fades out to silence and fades back in once
+// the lead is rebuilt; when the device falls behind, the oldest queued frames are dropped
+// with a short cross-fade, so delay never builds up.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -129,10 +129,26 @@ struct WindowRun {
     double end = 0;
     int64_t worstDrift = 0;
     std::vector<int16_t> stream; // the WAV file's samples
-    std::vector<int16_t> heard;  // the device's
+    std::vector<int16_t> heard;  // the device's, from the first buffer the game's stream filled
+    size_t deviceLead = 0;       // frames of silence the device played before it
     std::vector<Start> starts;
     std::vector<std::pair<int, int>> modes; // game_mode and game_sub_state after each tick
 };
+
+// The device buffer SDL was asked for.
+constexpr size_t kDeviceBufferFrames = 1024;
+
+// SDL opens a device paused and its thread plays silence while it is paused: when that
+// thread runs before the open returns (a busy machine), the device's file begins with whole
+// buffers of silence the game never made. Their frames: the least such lead after which the
+// device's samples are the stream's (0 when there is none).
+size_t DeviceLead(const std::vector<int16_t>& stream, const std::vector<int16_t>& heard) {
+    for (size_t lead = 0; 2 * lead + stream.size() <= heard.size(); lead += kDeviceBufferFrames) {
+        if (Peak(heard, 0, lead) != 0) break;
+        if (std::equal(stream.begin(), stream.end(), heard.begin() + std::ptrdiff_t(2 * lead))) return lead;
+    }
+    return 0;
+}
 
 // One window run of the program on the kit with the device's samples written to a file
 // (headless with window false: the WAV file only, `heard` left empty).
@@ -179,7 +195,11 @@ WindowRun RunInWindow(const std::string& dir, const std::string& documents, cons
     run.starts = gStarts;
     const std::string wavBytes = zvtest::ReadFile(wav);
     if (wavBytes.size() > 44 && wavBytes.compare(0, 4, "RIFF") == 0) run.stream = Samples(wavBytes, 44);
-    if (window) run.heard = Samples(zvtest::ReadFile(device), 0);
+    if (window) {
+        run.heard = Samples(zvtest::ReadFile(device), 0);
+        run.deviceLead = DeviceLead(run.stream, run.heard);
+        run.heard.erase(run.heard.begin(), run.heard.begin() + std::ptrdiff_t(2 * run.deviceLead));
+    }
     return run;
 }
 
@@ -282,7 +302,8 @@ constexpr double kGone = 0.3;
 // The WAV file is the device's stream: the same samples from the first on, the device
 // only adding its closing fade and the silence of its last buffers (no frame dropped, no
 // gap of an underrun), and both as long as the run on the host clock; frame by frame, the
-// stream stood where the clock did.
+// stream stood where the clock did. Before it, the device played at most a few buffers of
+// the silence of its opening.
 void ExpectTheDeviceHeardTheRunInStep(const WindowRun& run, int frames) {
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_EQ(run.log.find("no sound device"), std::string::npos) << run.log;
@@ -292,7 +313,8 @@ void ExpectTheDeviceHeardTheRunInStep(const WindowRun& run, int frames) {
     ASSERT_GE(run.heard.size(), run.stream.size());
     EXPECT_TRUE(std::equal(run.stream.begin(), run.stream.end(), run.heard.begin()))
         << "the device heard another stream";
-    EXPECT_LE(run.heard.size() - run.stream.size(), size_t(2 * 4 * 1024));
+    EXPECT_LE(run.heard.size() - run.stream.size(), size_t(2 * 4 * kDeviceBufferFrames));
+    EXPECT_LE(run.deviceLead, size_t(zvp::audio::kSpeakerSamplingRate)) << "the device was long silent at its start";
     EXPECT_EQ(Peak(run.heard, n + 64, run.heard.size() / 2), 0);
     EXPECT_EQ(run.worstDrift, 0);
 }
