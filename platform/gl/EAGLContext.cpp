@@ -5,11 +5,13 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "platform/gl/ScreenCapture.h"
+#include "platform/gl/ScreenOutput.h"
 
 namespace zvp {
 namespace {
@@ -125,6 +127,14 @@ struct ThreadCurrent {
 };
 thread_local ThreadCurrent tCurrent;
 
+// NV_pack_subimage's row length (the name of desktop GL's GL_PACK_ROW_LENGTH).
+constexpr GLenum kPackRowLength = 0x0D02;
+
+ScreenOutput*& TheScreenOutput() {
+    static ScreenOutput* output = nullptr;
+    return output;
+}
+
 struct GLBindingsGuard {
     GLint framebuffer = 0;
     GLint renderbuffer = 0;
@@ -140,6 +150,37 @@ struct GLBindingsGuard {
         glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
     }
 };
+
+// Pixel-pack extensions of the driver, read once per context: rows written top first, rows
+// placed `pitch` apart, and BGRA reads (the desktop's byte order).
+struct PackExtensions {
+    bool known = false;
+    bool reverseRows = false;
+    bool rowLength = false;
+    bool bgra = false;
+    void Learn() {
+        if (known) return;
+        known = true;
+        const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        reverseRows = HasExtension(list, "GL_ANGLE_pack_reverse_row_order");
+        rowLength = HasExtension(list, "GL_NV_pack_subimage");
+        bgra = HasExtension(list, "GL_EXT_read_format_bgra");
+    }
+};
+
+void SwapRows(uint8_t* pixels, size_t rowBytes, size_t pitch, int height) {
+    uint8_t row[4096];
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = pixels + pitch * static_cast<size_t>(top);
+        uint8_t* b = pixels + pitch * static_cast<size_t>(bottom);
+        for (size_t done = 0; done < rowBytes; done += sizeof row) {
+            const size_t n = std::min(sizeof row, rowBytes - done);
+            std::memcpy(row, a + done, n);
+            std::memcpy(a + done, b + done, n);
+            std::memcpy(b + done, row, n);
+        }
+    }
+}
 
 } // namespace
 
@@ -194,32 +235,56 @@ struct EAGLContext::Impl {
         return eglMakeCurrent(d.dpy, pbuffer, pbuffer, ctx) == EGL_TRUE;
     }
 
-    // Reads the renderbuffer back through a framebuffer of our own, so whatever the
-    // application has bound (and its pack alignment) is left alone. Rows come out top
-    // first, as image files want them; GL reads bottom-up.
-    static bool ReadBack(GLuint renderbuffer, GLint width, GLint height, RgbaImage* out) {
+    // A framebuffer of our own that reads go through, so whatever the application has bound
+    // (and its pack state) is left alone.
+    GLuint readFramebuffer = 0;
+    PackExtensions pack;
+
+    // Reads a renderbuffer into memory, rows top first (as image files and screens want
+    // them; GL reads bottom-up), `pitch` bytes apart.
+    bool ReadInto(GLuint renderbuffer, GLint width, GLint height, uint8_t* pixels, size_t pitch, PixelOrder order) {
+        if (width <= 0 || height <= 0 || pitch < static_cast<size_t>(width) * 4u || pitch % 4u != 0) return false;
+        pack.Learn();
         GLBindingsGuard keep;
-        GLuint fb = 0;
-        glGenFramebuffers(1, &fb);
-        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        if (readFramebuffer == 0) glGenFramebuffers(1, &readFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (ok) {
-            const size_t stride = static_cast<size_t>(width) * 4u;
-            std::vector<uint8_t> raw(stride * static_cast<size_t>(height));
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-            out->width = width;
-            out->height = height;
-            out->pixels.resize(raw.size());
-            for (GLint y = 0; y < height; ++y) {
-                std::memcpy(out->pixels.data() + stride * static_cast<size_t>(y),
-                            raw.data() + stride * static_cast<size_t>(height - 1 - y), stride);
+            const size_t rowBytes = static_cast<size_t>(width) * 4u;
+            const GLenum format = order == PixelOrder::BGRA && pack.bgra ? GL_BGRA_EXT : GL_RGBA;
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            if (pitch != rowBytes && !pack.rowLength) {
+                for (GLint y = 0; y < height; ++y)
+                    glReadPixels(0, height - 1 - y, width, 1, format, GL_UNSIGNED_BYTE,
+                                 pixels + pitch * static_cast<size_t>(y));
+            } else {
+                if (pitch != rowBytes) glPixelStorei(kPackRowLength, static_cast<GLint>(pitch / 4u));
+                if (pack.reverseRows) glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, 1);
+                glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+                if (pack.reverseRows)
+                    glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, 0);
+                else
+                    SwapRows(pixels, rowBytes, pitch, height);
+                if (pitch != rowBytes) glPixelStorei(kPackRowLength, 0);
+            }
+            if (order == PixelOrder::BGRA && format == GL_RGBA) {
+                for (GLint y = 0; y < height; ++y) {
+                    uint8_t* p = pixels + pitch * static_cast<size_t>(y);
+                    for (size_t i = 0; i < rowBytes; i += 4) std::swap(p[i], p[i + 2]);
+                }
             }
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &fb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
         return ok;
+    }
+
+    bool ReadBack(GLuint renderbuffer, GLint width, GLint height, RgbaImage* out) {
+        out->width = width;
+        out->height = height;
+        out->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+        return ReadInto(renderbuffer, width, height, out->pixels.data(), static_cast<size_t>(width) * 4u,
+                        PixelOrder::RGBA);
     }
 };
 
@@ -288,6 +353,10 @@ bool EAGLContext::SetCurrentContext(const std::shared_ptr<EAGLContext>& context)
 
 std::shared_ptr<EAGLContext> EAGLContext::CurrentContext() { return tCurrent.context; }
 
+void ScreenOutput::Set(ScreenOutput* output) { TheScreenOutput() = output; }
+
+ScreenOutput* ScreenOutput::Get() { return TheScreenOutput(); }
+
 bool EAGLContext::IsCurrent() const { return tCurrent.context.get() == this; }
 
 bool EAGLContext::RenderbufferStorage(unsigned int target, const std::shared_ptr<EAGLLayer>& drawable) {
@@ -332,16 +401,35 @@ bool EAGLContext::PresentRenderbuffer(unsigned int target) {
         return false;
     }
     std::shared_ptr<EAGLLayer> layer = it->second.layer.lock();
+    // Reading the pixels waits for this frame and every one before it.
+    bool drawn = false;
+    if (ScreenOutput* screen = TheScreenOutput()) {
+        struct Frame : PresentedFrame {
+            Impl* impl;
+            GLuint rb;
+            GLint w, h;
+            Frame(Impl* i, GLuint r, GLint fw, GLint fh) : impl(i), rb(r), w(fw), h(fh) {}
+            int Width() const override { return w; }
+            int Height() const override { return h; }
+            bool ReadInto(uint8_t* pixels, int pitch, PixelOrder order) const override {
+                return pitch > 0 && impl->ReadInto(rb, w, h, pixels, static_cast<size_t>(pitch), order);
+            }
+        };
+        screen->ShowFrame(Frame(impl_.get(), rb, w, h));
+        drawn = true;
+    }
     if (ScreenCapture::Wanted()) {
-        // Reading the pixels back waits for this frame and every one before it.
         RgbaImage frame;
-        if (Impl::ReadBack(rb, w, h, &frame)) {
+        if (impl_->ReadBack(rb, w, h, &frame)) {
             // An opaque layer shows its colours only, whatever the alpha channel holds (the
             // game writes no alpha at all).
             if (layer && layer->IsOpaque())
                 for (size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 0xFF;
             ScreenCapture::Store(std::move(frame));
         }
+        drawn = true;
+    }
+    if (drawn) {
         impl_->WaitForFrameInFlight();
     } else {
         // Nothing reads this frame's pixels: waiting here for it to be drawn would keep the

@@ -25,6 +25,8 @@ constexpr size_t kRealTimeStartLead = 2048;
 constexpr size_t kRealTimeMaxLead = kRealTimeStartLead + audio::kSpeakerSamplingRate / 10;
 // Ramps that keep a jump in the stream from clicking.
 constexpr int kRampFrames = 64;
+// The fade the stream ends with when the device closes (about 12 ms).
+constexpr int kCloseFadeFrames = 512;
 
 } // namespace
 
@@ -43,6 +45,7 @@ struct DesktopSpeaker::State {
     bool starved = true; // real time: silent until the start lead is queued
     int fadeIn = 0;
     int16_t last[2] = {0, 0};
+    int16_t pushedLast[2] = {0, 0};
     uint64_t played = 0;
     uint64_t underruns = 0;
     uint64_t dropped = 0;
@@ -73,6 +76,27 @@ struct DesktopSpeaker::State {
             slot[0] = frames[2 * i];
             slot[1] = frames[2 * i + 1];
             ++count;
+        }
+        if (n > 0) {
+            pushedLast[0] = frames[2 * (n - 1)];
+            pushedLast[1] = frames[2 * (n - 1) + 1];
+        }
+    }
+
+    // The stream's end: from its last frame down to silence, so that the device never stops
+    // on a sample far from zero.
+    void PushCloseFade() {
+        int16_t ramp[2 * 64];
+        const int16_t from[2] = {pushedLast[0], pushedLast[1]};
+        for (int done = 0; done < kCloseFadeFrames && count < kQueueFrames;) {
+            const int n = std::min({64, kCloseFadeFrames - done, int(kQueueFrames - count)});
+            for (int i = 0; i < n; ++i) {
+                const float g = float(kCloseFadeFrames - 1 - (done + i)) / float(kCloseFadeFrames);
+                ramp[2 * i] = int16_t(std::lround(from[0] * g));
+                ramp[2 * i + 1] = int16_t(std::lround(from[1] * g));
+            }
+            Push(ramp, size_t(n));
+            done += n;
         }
     }
 
@@ -196,14 +220,19 @@ void DesktopSpeaker::Close() {
     if (!s_ || s_->closed) return;
     {
         std::unique_lock<std::mutex> lock(s_->mutex);
-        // What is queued still plays (the device's thread takes it), within reason.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (s_->count > 0 && !s_->starved) {
-            if (s_->paced && s_->count < size_t(s_->bufferFrames)) break;
-            if (s_->changed.wait_until(lock, deadline) == std::cv_status::timeout) break;
+        if (!s_->paced && s_->starved) {
+            // The device has already faded out and waits for a lead that will not come.
+            s_->count = 0;
+        } else {
+            s_->PushCloseFade();
         }
+        // What is queued still plays (the device's thread takes it), within reason: the
+        // device takes the last part of a buffer now, and pads it with silence.
         s_->closing = true;
         s_->changed.notify_all();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (s_->count > 0)
+            if (s_->changed.wait_until(lock, deadline) == std::cv_status::timeout) break;
     }
     SDL_CloseAudioDevice(s_->device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -69,13 +69,55 @@ std::string NoDisplayHint() {
     return set + ")";
 }
 
+// The byte order of a 32-bit surface format, when it is one a GL read can fill.
+bool OrderOf(uint32_t format, PixelOrder* order) {
+    switch (format) {
+    case SDL_PIXELFORMAT_XRGB8888:
+    case SDL_PIXELFORMAT_ARGB8888: *order = PixelOrder::BGRA; return true;
+    case SDL_PIXELFORMAT_XBGR8888:
+    case SDL_PIXELFORMAT_ABGR8888: *order = PixelOrder::RGBA; return true;
+    default: return false;
+    }
+}
+
 } // namespace
+
+DesktopWindow::Area DesktopWindow::Letterbox(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
+    Area a;
+    if (screenWidth <= 0 || screenHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return a;
+    // Whichever side fills the window, the other follows the screen's aspect, rounded.
+    if (int64_t(windowWidth) * screenHeight <= int64_t(windowHeight) * screenWidth) {
+        a.width = windowWidth;
+        a.height = int((int64_t(windowWidth) * screenHeight * 2 + screenWidth) / (int64_t(screenWidth) * 2));
+    } else {
+        a.height = windowHeight;
+        a.width = int((int64_t(windowHeight) * screenWidth * 2 + screenHeight) / (int64_t(screenHeight) * 2));
+    }
+    a.width = std::clamp(a.width, 1, windowWidth);
+    a.height = std::clamp(a.height, 1, windowHeight);
+    a.x = (windowWidth - a.width) / 2;
+    a.y = (windowHeight - a.height) / 2;
+    return a;
+}
+
+void DesktopWindow::OpeningSize(int screenWidth, int screenHeight, int desktopWidth, int desktopHeight, int* width,
+                                int* height) {
+    *width = screenWidth;
+    *height = screenHeight;
+    if (desktopWidth <= 0 || desktopHeight <= 0 || (screenWidth <= desktopWidth && screenHeight <= desktopHeight))
+        return;
+    const Area a = Letterbox(screenWidth, screenHeight, desktopWidth, desktopHeight);
+    *width = a.width;
+    *height = a.height;
+}
 
 struct DesktopWindow::State {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureW = 0, textureH = 0;
+    // The window's surface (memory the X server shares where it can), valid until a resize.
+    SDL_Surface* surface = nullptr;
+    int surfaceW = 0, surfaceH = 0;
+    // A frame of another size than the picture is read here first, then scaled.
+    SDL_Surface* staging = nullptr;
     int screenW = 0, screenH = 0;
     uint64_t presented = 0;
     bool mouseDown = false;
@@ -91,13 +133,54 @@ struct DesktopWindow::State {
     // reach the controller at the next pump instead of being lost.
     std::vector<std::pair<SDL_Keycode, bool>> keysAfterConnect;
 
-    // Window coordinates to the key window's points.
-    Point ToPoints(double x, double y) const {
+    Area Picture() const {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
-        const double sx = w > 0 ? (screenW / 2.0) / w : 1.0;
-        const double sy = h > 0 ? (screenH / 2.0) / h : 1.0;
-        return Point{x * sx, y * sy};
+        return Letterbox(screenW, screenH, w, h);
+    }
+    // Window coordinates to the key window's points, held to the picture's edges; false when
+    // the point lies in a bar beside the picture.
+    bool ToPoints(double x, double y, Point* p) const {
+        const Area a = Picture();
+        if (a.width <= 0 || a.height <= 0) return false;
+        const double px = (x - a.x) / a.width, py = (y - a.y) / a.height;
+        *p = Point{std::clamp(px, 0.0, 1.0) * (screenW / 2.0), std::clamp(py, 0.0, 1.0) * (screenH / 2.0)};
+        return px >= 0.0 && px <= 1.0 && py >= 0.0 && py <= 1.0;
+    }
+    // The window's surface, made again after a resize with its bars black.
+    SDL_Surface* Surface() {
+        SDL_Surface* now = SDL_GetWindowSurface(window);
+        if (now == nullptr) return nullptr;
+        if (now != surface || now->w != surfaceW || now->h != surfaceH) {
+            surface = now;
+            surfaceW = now->w;
+            surfaceH = now->h;
+            SDL_FillRect(now, nullptr, SDL_MapRGB(now->format, 0, 0, 0));
+        }
+        return now;
+    }
+    // A surface for frames of this size in the window surface's format (or one GL can fill).
+    SDL_Surface* Staging(int w, int h, uint32_t format) {
+        PixelOrder order;
+        if (!OrderOf(format, &order)) format = SDL_PIXELFORMAT_ABGR8888;
+        if (staging != nullptr && staging->w == w && staging->h == h && staging->format->format == format)
+            return staging;
+        if (staging != nullptr) SDL_FreeSurface(staging);
+        staging = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+        return staging;
+    }
+    // Puts a staged frame into the surface's picture area.
+    void Scale(SDL_Surface* from, SDL_Surface* to, const Area& a) {
+        SDL_Rect dst{a.x, a.y, a.width, a.height};
+        if (from->w == a.width && from->h == a.height) {
+            SDL_BlitSurface(from, nullptr, to, &dst);
+        } else if (from->format->format != to->format->format || SDL_SoftStretchLinear(from, nullptr, to, &dst) != 0) {
+            SDL_BlitScaled(from, nullptr, to, &dst);
+        }
+    }
+    void Show() {
+        SDL_UpdateWindowSurface(window);
+        ++presented;
     }
     static void Touch(int finger, TouchPhase phase, Point p) {
         if (auto key = Window::KeyWindow()) key->SendTouch(finger, phase, p);
@@ -221,7 +304,6 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const Options& options, std::
     // The window's surface must not be made by a GL renderer of SDL's: that loads a second
     // GL stack beside the game's EGL one and takes its context away.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     // Without a desktop SDL would probe every driver (the Wayland library complaining on
     // stderr on the way) and end on one that draws into memory. A driver named by the user
     // (a console's kmsdrm, say) is still tried.
@@ -252,12 +334,15 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const Options& options, std::
     auto s = std::make_unique<State>();
     s->screenW = std::max(2, options.screenWidth);
     s->screenH = std::max(2, options.screenHeight);
-    s->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                 s->screenW / 2, s->screenH / 2, SDL_WINDOW_RESIZABLE);
-    // The game draws through its own GL context; the window only copies finished frames,
-    // so it keeps to SDL's software renderer and never touches the game's context.
-    if (s->window != nullptr) s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_SOFTWARE);
-    if (s->window == nullptr || s->renderer == nullptr) {
+    SDL_Rect desktop{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) desktop = SDL_Rect{0, 0, 0, 0};
+    int w = 0, h = 0;
+    OpeningSize(s->screenW, s->screenH, desktop.w, desktop.h, &w, &h);
+    s->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                 SDL_WINDOW_RESIZABLE);
+    // The game draws through its own GL context; the window takes finished frames into its
+    // surface (SDL's own memory, never a GL renderer) and never touches the game's context.
+    if (s->window == nullptr || SDL_GetWindowSurface(s->window) == nullptr) {
         if (error) *error = std::string("no window: ") + SDL_GetError();
         if (s->window != nullptr) SDL_DestroyWindow(s->window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
@@ -272,9 +357,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const Options& options, std::
 }
 
 DesktopWindow::~DesktopWindow() {
+    if (ScreenOutput::Get() == this) ScreenOutput::Set(nullptr);
     for (auto& [id, pad] : s_->pads) SDL_GameControllerClose(pad.sdl);
-    if (s_->texture != nullptr) SDL_DestroyTexture(s_->texture);
-    SDL_DestroyRenderer(s_->renderer);
+    if (s_->staging != nullptr) SDL_FreeSurface(s_->staging);
     SDL_DestroyWindow(s_->window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
 }
@@ -299,6 +384,10 @@ void DesktopWindow::PumpEvents() {
                 if (Application* app = Application::Shared()) app->ResignActive();
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                 if (Application* app = Application::Shared()) app->BecomeActive();
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                // The surface still holds the last frame: the X server is only shown it again.
+                if (s.surface != nullptr && SDL_GetWindowSurface(s.window) == s.surface)
+                    SDL_UpdateWindowSurface(s.window);
             } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 // The desktop window only shows the phone's screen, scaled to fit: the screen
                 // keeps its points (the game fixes its pixels at launch), and its content is
@@ -306,28 +395,40 @@ void DesktopWindow::PumpEvents() {
                 if (auto key = Window::KeyWindow()) key->Resize(key->Bounds().size);
             }
             break;
-        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONDOWN: {
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || s.mouseDown) break;
+            // A press on a bar beside the picture is not on the phone's screen.
+            Point p;
+            if (!s.ToPoints(e.button.x, e.button.y, &p)) break;
             s.mouseDown = true;
-            State::Touch(kMouseFinger, TouchPhase::Began, s.ToPoints(e.button.x, e.button.y));
+            State::Touch(kMouseFinger, TouchPhase::Began, p);
             break;
-        case SDL_MOUSEMOTION:
+        }
+        case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID || !s.mouseDown) break;
-            State::Touch(kMouseFinger, TouchPhase::Moved, s.ToPoints(e.motion.x, e.motion.y));
+            Point p;
+            s.ToPoints(e.motion.x, e.motion.y, &p);
+            State::Touch(kMouseFinger, TouchPhase::Moved, p);
             break;
-        case SDL_MOUSEBUTTONUP:
+        }
+        case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !s.mouseDown) break;
             s.mouseDown = false;
-            State::Touch(kMouseFinger, TouchPhase::Ended, s.ToPoints(e.button.x, e.button.y));
+            Point p;
+            s.ToPoints(e.button.x, e.button.y, &p);
+            State::Touch(kMouseFinger, TouchPhase::Ended, p);
             break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            const int finger = s.FingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-            if (finger < 0) break;
             int w = 0, h = 0;
             SDL_GetWindowSize(s.window, &w, &h);
-            const Point p = s.ToPoints(e.tfinger.x * w, e.tfinger.y * h);
+            Point p;
+            const bool onScreen = s.ToPoints(e.tfinger.x * w, e.tfinger.y * h, &p);
+            if (e.type == SDL_FINGERDOWN && !onScreen) break;
+            const int finger = s.FingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+            if (finger < 0) break;
             const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                                      : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                               : TouchPhase::Moved;
@@ -354,30 +455,48 @@ void DesktopWindow::PumpEvents() {
 void DesktopWindow::Present(const RgbaImage& frame) {
     State& s = *s_;
     if (!frame.Valid()) return;
-    if (s.texture == nullptr || s.textureW != frame.width || s.textureH != frame.height) {
-        if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                      frame.height);
-        s.textureW = frame.width;
-        s.textureH = frame.height;
-        if (s.texture == nullptr) return;
+    SDL_Surface* surface = s.Surface();
+    SDL_Surface* staging = surface ? s.Staging(frame.width, frame.height, surface->format->format) : nullptr;
+    if (staging == nullptr) return;
+    SDL_ConvertPixels(frame.width, frame.height, SDL_PIXELFORMAT_ABGR8888, frame.pixels.data(), frame.width * 4,
+                      staging->format->format, staging->pixels, staging->pitch);
+    s.Scale(staging, surface, Letterbox(s.screenW, s.screenH, surface->w, surface->h));
+    s.Show();
+}
+
+void DesktopWindow::ShowFrame(const PresentedFrame& frame) {
+    State& s = *s_;
+    SDL_Surface* surface = s.Surface();
+    if (surface == nullptr || frame.Width() <= 0 || frame.Height() <= 0) return;
+    const Area a = Letterbox(s.screenW, s.screenH, surface->w, surface->h);
+    PixelOrder order;
+    if (a.width == frame.Width() && a.height == frame.Height() && OrderOf(surface->format->format, &order) &&
+        !SDL_MUSTLOCK(surface)) {
+        // The picture's size: read straight into the window's memory.
+        auto* at = static_cast<uint8_t*>(surface->pixels) + size_t(a.y) * size_t(surface->pitch) + size_t(a.x) * 4u;
+        if (!frame.ReadInto(at, surface->pitch, order)) return;
+    } else {
+        SDL_Surface* staging = s.Staging(frame.Width(), frame.Height(), surface->format->format);
+        if (staging == nullptr || !OrderOf(staging->format->format, &order) ||
+            !frame.ReadInto(static_cast<uint8_t*>(staging->pixels), staging->pitch, order))
+            return;
+        s.Scale(staging, surface, a);
     }
-    SDL_UpdateTexture(s.texture, nullptr, frame.pixels.data(), frame.width * 4);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
-    ++s.presented;
+    s.Show();
 }
 
 RgbaImage DesktopWindow::Shown() const {
     RgbaImage image;
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(s_->renderer, &w, &h) != 0 || w <= 0 || h <= 0) return image;
-    image.width = w;
-    image.height = h;
-    image.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
-    if (SDL_RenderReadPixels(s_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), w * 4) != 0)
+    SDL_Surface* surface = s_->surface;
+    if (surface == nullptr || SDL_GetWindowSurface(s_->window) != surface) return image;
+    image.width = surface->w;
+    image.height = surface->h;
+    image.pixels.resize(size_t(surface->w) * size_t(surface->h) * 4u);
+    if (SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                          SDL_PIXELFORMAT_ABGR8888, image.pixels.data(), surface->w * 4) != 0)
         return RgbaImage{};
+    // The window shows no alpha: what is on screen is opaque.
+    for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 0xFF;
     return image;
 }
 
@@ -394,6 +513,8 @@ int DesktopWindow::Height() const {
     SDL_GetWindowSize(s_->window, &w, &h);
     return h;
 }
+
+DesktopWindow::Area DesktopWindow::Picture() const { return s_->Picture(); }
 
 uint32_t DesktopWindow::WindowId() const { return SDL_GetWindowID(s_->window); }
 

@@ -6,11 +6,18 @@
 //          the taxi driven round the city by pad input from a small autopilot while traffic,
 //          customers and crowds run: frames per second at the screen size, the logic step
 //          and the drawing timed apart, the median logic step, and the peak resident memory.
+//   window the same race shown in a desktop window (--window) on a virtual X server the bench
+//          starts (Xvfb, its screen larger than the game's, so the window opens at the game's
+//          size): the frame's CPU with the X server's, the frames presented to the window per
+//          second, and the ratio of the window frame's CPU to the headless race frame's.
 // Each scenario runs in a process of its own (forked before any thread or GL context
 // exists), so that the boot starts cold and the peak memory is the race's alone.
 // Timing is taken with steady_clock around the game's own steps; nothing here is a test.
 #include <GLES2/gl2.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <sys/wait.h>
@@ -27,6 +34,7 @@
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,9 +62,11 @@
 #include "platform/foundation/Paths.h"
 #include "platform/gamecontroller/GameController.h"
 #include "platform/gl/ScreenCapture.h"
+#include "platform/gl/ScreenOutput.h"
 #include "platform/image/PngWriter.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Screen.h"
+#include "platform/window/DesktopWindow.h"
 
 #ifndef ZV_BENCH_KIT_DIR
 #define ZV_BENCH_KIT_DIR ""
@@ -87,7 +97,32 @@ struct Options {
     std::string memoryLog;   // the race run's resident memory, one line per frame
     int coldCacheMiB = 0;    // written over before every logic step, outside its timing
     bool quiet = true;       // the game's own log goes to /dev/null
+    bool window = false;     // the race again in a window, on an X server of the bench's own
+    bool inWindow = false;   // (this run is that one)
 };
+
+// The virtual X server of the window scenario, and what the race runs leave for the parent.
+pid_t g_xserver = -1;
+struct Shared {
+    double frameCpuMicros[2] = {0, 0}; // headless, window (X server included)
+};
+Shared* g_shared = nullptr;
+
+// CPU time of another process (the X server), in microseconds.
+double OtherProcessCpuMicros(pid_t pid) {
+    if (pid <= 0) return 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && (fields >> field); ++i)
+        if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+    return ticks * 1e6 / double(::sysconf(_SC_CLK_TCK));
+}
 
 // ---- the simulated device, as the host sets it up for a command line of this size
 
@@ -423,6 +458,22 @@ int LiveEvents() {
 int RunRace(const Options& o) {
     TempDocuments documents;
     SetUpDevice(o, documents.path);
+    // The window as the host opens it for --window: every frame presented goes to it.
+    std::unique_ptr<zvp::DesktopWindow> window;
+    if (o.inWindow) {
+        zvp::DesktopWindow::Options wo;
+        wo.screenWidth = std::max(o.width, o.height);
+        wo.screenHeight = std::min(o.width, o.height);
+        std::string why;
+        window = zvp::DesktopWindow::Open(wo, &why);
+        if (!window) {
+            std::fprintf(g_out, "window: FAILED (%s)\n", why.c_str());
+            return 1;
+        }
+        zvp::ScreenOutput::Set(window.get());
+    }
+    double xserverCpuStart = 0, xserverCpu = 0;
+    uint64_t presentedStart = 0, presented = 0;
     InstallLogicTimer();
     g_coldCache.assign(size_t(o.coldCacheMiB) << 20, 0);
     Autopilot autopilot;
@@ -462,6 +513,7 @@ int RunRace(const Options& o) {
             startedAt = int(t);
             autopilot.pad = zvp::GameController::Connect(zvp::GameController::Profile::ExtendedGamepad, "Bench pad");
         }
+        if (window) window->PumpEvents();
         if (startedAt >= 0 && inGameAt < 0 && t == uint64_t(startedAt) + 2)
             zvp::HostClock::Advance(kCourseLoadMinimumMs / 1000.0);
         if (inGameAt >= 0) autopilot.Drive();
@@ -499,6 +551,8 @@ int RunRace(const Options& o) {
         if (timedFrom < 0 && int(t) >= inGameAt + o.warmup) {
             timedFrom = int(t);
             processCpuStart = ProcessCpuMicros();
+            xserverCpuStart = OtherProcessCpuMicros(g_xserver);
+            presentedStart = window ? window->PresentedCount() : 0;
             Quelm::RenderCore::GL::ResetCallCounts();
             PerfControl(o, "enable");
         }
@@ -537,6 +591,10 @@ int RunRace(const Options& o) {
                 if (!out) std::fprintf(g_out, "race: no copy of the memory map written to %s\n", o.smaps.c_str());
             }
             processCpu = ProcessCpuMicros() - processCpuStart;
+            if (window) {
+                xserverCpu = OtherProcessCpuMicros(g_xserver) - xserverCpuStart;
+                presented = window->PresentedCount() - presentedStart;
+            }
             PerfControl(o, "disable");
             stateDraws = Quelm::RenderCore::GL::g_drawsAfterStateChange;
             glCalls = TakeGlCalls();
@@ -551,6 +609,7 @@ int RunRace(const Options& o) {
     };
     const int status = zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), run);
     if (autopilot.pad) autopilot.pad->Disconnect();
+    zvp::ScreenOutput::Set(nullptr);
     if (status != 0 || int(logic.size()) < o.frames) {
         std::fprintf(g_out, "race: FAILED (status %d, boot %s, race %s, %zu of %d frames timed)\n", status,
                      startedAt < 0 ? "unfinished" : "done", inGameAt < 0 ? "never started" : "started", logic.size(),
@@ -560,8 +619,23 @@ int RunRace(const Options& o) {
     std::vector<double> draw(tick.size());
     for (size_t i = 0; i < tick.size(); ++i) draw[i] = tick[i] - logic[i];
     const Stats l = Summarise(logic), d = Summarise(draw), f = Summarise(tick), m = Summarise(models);
-    std::fprintf(g_out, "race frame     renderer %s, %dx%d, %zu frames timed after %d\n", renderer.c_str(), o.width,
-                 o.height, tick.size(), o.warmup);
+    std::fprintf(g_out, "%s renderer %s, %dx%d, %zu frames timed after %d\n",
+                 window ? "window race    " : "race frame    ", renderer.c_str(), o.width, o.height, tick.size(),
+                 o.warmup);
+    if (window) {
+        const zvp::DesktopWindow::Area a = window->Picture();
+        const double frameCpu = (processCpu + xserverCpu) / double(tick.size());
+        std::fprintf(g_out, "  window %dx%d, the picture %dx%d at (%d, %d); %llu frames presented to it\n",
+                     window->Width(), window->Height(), a.width, a.height, a.x, a.y,
+                     static_cast<unsigned long long>(presented));
+        std::fprintf(g_out, "  presented frames per second        %8.1f      (aim >= 60 in real time)\n",
+                     1e6 * double(presented) / f.sum);
+        std::fprintf(g_out, "  window frame CPU %.1f us: the process %.1f us, the X server %.1f us\n", frameCpu,
+                     processCpu / double(tick.size()), xserverCpu / double(tick.size()));
+        if (g_shared) g_shared->frameCpuMicros[1] = frameCpu;
+    } else if (g_shared) {
+        g_shared->frameCpuMicros[0] = processCpu / double(tick.size());
+    }
     if (o.coldCacheMiB > 0)
         std::fprintf(g_out,
                      "  every logic step from cold caches: %d MiB written over before it (the frame's figures and "
@@ -613,7 +687,7 @@ int RunRace(const Options& o) {
 void Usage() {
     std::fputs(
         "usage: bench_game [--kit DIR] [--size WxH] [--warmup N] [--frames N] [--only boot|race]\n"
-        "                  [--quick] [--verbose] [--trace] [--screenshot PNG]\n"
+        "                  [--quick] [--verbose] [--trace] [--screenshot PNG] [--window]\n"
         "                  [--perf-control FIFO] [--smaps FILE] [--memory-log FILE]\n"
         "  --quick    one short iteration (a check that the program runs)\n"
         "  --verbose  keeps the game's own log\n"
@@ -623,7 +697,9 @@ void Usage() {
         "  --smaps FILE  copies the race's memory map (/proc/self/smaps) at the end of the timed frames\n"
         "  --memory-log FILE  writes the race run's resident memory after every frame, loading included\n"
         "  --cold-cache MIB  writes over MIB mebibytes before every logic step, outside its timing, so\n"
-        "             each step starts from caches as cold as the rasteriser leaves them on 2 cores\n",
+        "             each step starts from caches as cold as the rasteriser leaves them on 2 cores\n"
+        "  --window   also the race in a desktop window on a virtual X server of its own (Xvfb),\n"
+        "             and the ratio of its frame's CPU (the X server's included) to the headless one\n",
         stderr);
 }
 
@@ -679,6 +755,8 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
             o->trace = true;
         } else if (a == "--verbose") {
             o->quiet = false;
+        } else if (a == "--window") {
+            o->window = true;
         } else if (a == "--kit" || a == "--size" || a == "--warmup" || a == "--frames" || a == "--only" ||
                    a == "--perf-control" || a == "--smaps" || a == "--memory-log" || a == "--screenshot" ||
                    a == "--cold-cache") {
@@ -690,6 +768,53 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
         }
     }
     return true;
+}
+
+// Starts Xvfb on a free display (it writes the number to a pipe) with a screen larger than
+// the game's, and points DISPLAY at it.
+bool StartXServer(const Options& o, std::string* why) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        *why = "no pipe";
+        return false;
+    }
+    const std::string screen = std::to_string(std::max(o.width, o.height) + 64) + "x" +
+                               std::to_string(std::min(o.width, o.height) + 64) + "x24";
+    const std::string fd = std::to_string(fds[1]);
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        *why = "no fork";
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, STDERR_FILENO);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                 "-noreset", static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) {
+        ::waitpid(pid, nullptr, 0);
+        *why = "Xvfb did not start (is the xvfb package installed?)";
+        return false;
+    }
+    g_xserver = pid;
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+void StopXServer() {
+    if (g_xserver <= 0) return;
+    ::kill(g_xserver, SIGTERM);
+    ::waitpid(g_xserver, nullptr, 0);
+    g_xserver = -1;
 }
 
 // Runs one scenario in this process; its exit status.
@@ -752,6 +877,27 @@ int main(int argc, char** argv) {
     std::fprintf(g_out, "bench_game: %s, %ld processors online, load average %.1f; kit %s\n", cpu.c_str(),
                  ::sysconf(_SC_NPROCESSORS_ONLN), load[0], o.kit.c_str());
     int failures = 0;
+    if (o.window) {
+        // The headless race and the window's, one after the other, and their ratio.
+        std::string why;
+        if (!StartXServer(o, &why)) {
+            std::fprintf(stderr, "bench_game: --window: %s\n", why.c_str());
+            return 1;
+        }
+        g_shared = static_cast<Shared*>(
+            ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        if (g_shared == MAP_FAILED) g_shared = nullptr;
+        failures += InChild(RunRace, o) != 0;
+        Options w = o;
+        w.inWindow = true;
+        failures += InChild(RunRace, w) != 0;
+        if (failures == 0 && g_shared && g_shared->frameCpuMicros[0] > 0)
+            std::fprintf(g_out, "window / headless frame CPU %.2f  (%.1f us / %.1f us; aim <= 1.5)\n",
+                         g_shared->frameCpuMicros[1] / g_shared->frameCpuMicros[0], g_shared->frameCpuMicros[1],
+                         g_shared->frameCpuMicros[0]);
+        StopXServer();
+        return failures == 0 ? 0 : 1;
+    }
     // One scenario runs in this process (so that profilers see it), both in a child each.
     if (o.only == "boot") return InThisProcess(RunBoot, o);
     if (o.only == "race") return InThisProcess(RunRace, o);

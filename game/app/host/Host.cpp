@@ -25,6 +25,7 @@
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLErrors.h"
 #include "platform/gl/ScreenCapture.h"
+#include "platform/gl/ScreenOutput.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Application.h"
@@ -297,19 +298,12 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
         } else {
             Complain("--window: no sound device (" + why + "); the game plays on silent");
         }
-        // Every presented frame is read back for the window (and the screenshot with it).
-        zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
+        // Every frame presented goes straight to the window; a screenshot reads its own.
+        zvp::ScreenOutput::Set(window.get());
         auto before = run.beforeTick;
         run.beforeTick = [before, window](zvp::Application& app, uint64_t tick) {
             if (before) before(app, tick);
-            zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
             window->PumpEvents();
-        };
-        run.afterTick = [window, shown = uint64_t{0}](zvp::Application&, uint64_t) mutable {
-            const uint64_t captured = zvp::ScreenCapture::CapturedCount();
-            if (captured == shown || !zvp::ScreenCapture::HasFrame()) return;
-            shown = captured;
-            window->Present(zvp::ScreenCapture::LastFrame());
         };
     }
     if (script) {
@@ -345,6 +339,7 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
 
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    if (window) zvp::ScreenOutput::Set(nullptr);
     // The run's scripted devices go with it; nobody observes their leaving any more.
     if (script) {
         script->DisconnectDevices();

@@ -1,6 +1,7 @@
 // The desktop window on a virtual X server: frames shown, and SDL's own events (pushed
 // into its queue, or made by a virtual joystick) reaching the platform's touches, game
 // controllers and life cycle.
+#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,10 +12,14 @@
 #include "platform/app/Application.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/gamecontroller/GameController.h"
+#include "platform/gl/EAGLContext.h"
+#include "platform/gl/ScreenCapture.h"
+#include "platform/gl/ScreenOutput.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/window/DesktopWindow.h"
 #include "tests/support/FixedStepHost.h"
+#include "tests/support/HeadlessGL.h"
 
 // SDL's X11 video starts D-Bus, whose library keeps one buffer for the life of the
 // process; it is the system library's, not ours.
@@ -62,6 +67,8 @@ protected:
     }
     void TearDown() override {
         window_.reset();
+        zvp::ScreenCapture::Reset();
+        zvp::EAGLContext::SetCurrentContext(nullptr);
         zvp::GameController::RemoveAllForTests();
         zvp::Window::RemoveAllWindows();
         zvtest::EndFixedStepHost();
@@ -87,27 +94,170 @@ protected:
     std::unique_ptr<zvp::DesktopWindow> window_;
 };
 
-TEST_F(DesktopWindowTest, ShowsThePresentedFrame) {
-    EXPECT_EQ(window_->Width(), 320);
-    EXPECT_EQ(window_->Height(), 180);
+// Left half red, right half blue, and a green top row.
+zvp::RgbaImage TwoHalves(int w, int h) {
     zvp::RgbaImage frame;
-    frame.width = 640;
-    frame.height = 360;
-    frame.pixels.resize(640 * 360 * 4);
-    for (int y = 0; y < 360; ++y)
-        for (int x = 0; x < 640; ++x) {
-            uint8_t* p = &frame.pixels[(y * 640 + x) * 4];
-            p[0] = x < 320 ? 255 : 0; // left half red, right half blue
-            p[1] = 0;
-            p[2] = x < 320 ? 0 : 255;
+    frame.width = w;
+    frame.height = h;
+    frame.pixels.resize(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &frame.pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            p[0] = y > 0 && x < w / 2 ? 255 : 0;
+            p[1] = y == 0 ? 255 : 0;
+            p[2] = y > 0 && x >= w / 2 ? 255 : 0;
             p[3] = 255;
         }
-    window_->Present(frame);
+    return frame;
+}
+
+uint32_t Green(uint32_t rgba) { return (rgba >> 16) & 0xFFu; }
+
+void Resize(zvp::DesktopWindow& window, int w, int h) {
+    SDL_SetWindowSize(SDL_GetWindowFromID(window.WindowId()), w, h);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window.WindowId();
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.data1 = w;
+    e.window.data2 = h;
+    SDL_PushEvent(&e);
+    window.PumpEvents();
+}
+
+TEST_F(DesktopWindowTest, OpensAtTheScreensSizeAndShowsThePresentedFrame) {
+    EXPECT_EQ(window_->Width(), 640);
+    EXPECT_EQ(window_->Height(), 360);
+    window_->Present(TwoHalves(640, 360));
     EXPECT_EQ(window_->PresentedCount(), 1u);
     const zvp::RgbaImage shown = window_->Shown();
     ASSERT_TRUE(shown.Valid());
     EXPECT_EQ(shown.At(shown.width / 4, shown.height / 2), 0xFF0000FFu);
     EXPECT_EQ(shown.At(shown.width * 3 / 4, shown.height / 2), 0x0000FFFFu);
+    EXPECT_EQ(shown.At(5, 0), 0x00FF00FFu) << "the top row is the window's top";
+}
+
+// The window opens at the screen's size where the desktop has room, else at the largest
+// size of the screen's aspect that fits.
+TEST(DesktopWindowSize, OpeningSizeAndLetterbox) {
+    struct Case {
+        const char* name;
+        int screenW, screenH, desktopW, desktopH, w, h;
+    };
+    const Case opening[] = {
+        {"room for the screen", 1334, 750, 1920, 1080, 1334, 750},
+        {"exactly the desktop", 1334, 750, 1334, 750, 1334, 750},
+        {"too wide", 1334, 750, 1280, 1024, 1280, 720},
+        {"too tall", 1334, 750, 1400, 700, 1245, 700},
+        {"desktop unknown", 1334, 750, 0, 0, 1334, 750},
+    };
+    for (const Case& c : opening) {
+        int w = 0, h = 0;
+        zvp::DesktopWindow::OpeningSize(c.screenW, c.screenH, c.desktopW, c.desktopH, &w, &h);
+        EXPECT_EQ(w, c.w) << c.name;
+        EXPECT_EQ(h, c.h) << c.name;
+    }
+    struct Box {
+        const char* name;
+        int windowW, windowH, x, y, w, h;
+    };
+    const Box boxes[] = {
+        {"the screen's size", 1334, 750, 0, 0, 1334, 750},
+        {"wider: bars left and right", 1600, 750, 133, 0, 1334, 750},
+        {"taller: bars above and below", 1334, 1000, 0, 125, 1334, 750},
+        {"smaller, same aspect", 667, 375, 0, 0, 667, 375},
+        {"one pixel high", 1334, 1, 666, 0, 2, 1},
+    };
+    for (const Box& b : boxes) {
+        const zvp::DesktopWindow::Area a = zvp::DesktopWindow::Letterbox(1334, 750, b.windowW, b.windowH);
+        EXPECT_EQ(a.x, b.x) << b.name;
+        EXPECT_EQ(a.y, b.y) << b.name;
+        EXPECT_EQ(a.width, b.w) << b.name;
+        EXPECT_EQ(a.height, b.h) << b.name;
+    }
+}
+
+// A resized window keeps the picture's aspect: black bars beside it, never a squeezed
+// picture; the mouse's points follow the picture, and a press on a bar touches nothing.
+TEST_F(DesktopWindowTest, AResizedWindowLetterboxesThePictureAndTheMouseFollowsIt) {
+    auto key = zvp::Window::Create(zvp::Rect(0, 0, 320, 180));
+    auto recorder = std::make_shared<TouchRecorder>(zvp::Rect(0, 0, 320, 180));
+    key->AddSubview(recorder);
+    key->MakeKeyAndVisible();
+    Resize(*window_, 400, 400); // picture 400x225 at y 87
+    const zvp::DesktopWindow::Area a = window_->Picture();
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.y, 87);
+    EXPECT_EQ(a.width, 400);
+    EXPECT_EQ(a.height, 225);
+    window_->Present(TwoHalves(640, 360));
+    const zvp::RgbaImage shown = window_->Shown();
+    ASSERT_EQ(shown.width, 400);
+    ASSERT_EQ(shown.height, 400);
+    EXPECT_EQ(shown.At(200, 40), 0x000000FFu) << "the bar above";
+    EXPECT_EQ(shown.At(200, 360), 0x000000FFu) << "the bar below";
+    EXPECT_EQ(shown.At(100, 200), 0xFF0000FFu);
+    EXPECT_EQ(shown.At(300, 200), 0x0000FFFFu);
+    EXPECT_GT(Green(shown.At(200, 87)), 0x40u) << "the picture's top row is at the bar's edge";
+    EXPECT_EQ(Green(shown.At(200, 86)), 0u);
+
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 200, 20)); // on the bar above
+    Push(Mouse(SDL_MOUSEBUTTONUP, 200, 20));
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 100, 87 + 45));
+    Push(Mouse(SDL_MOUSEMOTION, 100, 395)); // dragged onto the bar below: held at the edge
+    Push(Mouse(SDL_MOUSEBUTTONUP, 100, 395));
+    window_->PumpEvents();
+    ASSERT_EQ(recorder->seen.size(), 3u);
+    EXPECT_EQ(recorder->seen[0].phase, 'B');
+    EXPECT_DOUBLE_EQ(recorder->seen[0].x, 80);
+    EXPECT_DOUBLE_EQ(recorder->seen[0].y, 36);
+    EXPECT_DOUBLE_EQ(recorder->seen[1].y, 180);
+    EXPECT_EQ(recorder->seen[2].phase, 'E');
+}
+
+// The window as the GL contexts' screen output: a present of the screen's drawable reaches
+// the window without a capture, at the picture's size and scaled into a resized window.
+TEST_F(DesktopWindowTest, PresentedGLFramesGoStraightToTheWindow) {
+    zvt::HeadlessGL gl;
+    ASSERT_TRUE(gl.Init(640, 360)) << gl.Error();
+    zvp::ScreenOutput::Set(window_.get());
+    auto drawAndPresent = [&]() {
+        glBindFramebuffer(GL_FRAMEBUFFER, gl.Framebuffer());
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 320, 360); // the left half, red
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(0, 359, 640, 1); // the top row, green
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glBindRenderbuffer(GL_RENDERBUFFER, gl.ColorRenderbuffer());
+        return gl.Context()->PresentRenderbuffer(GL_RENDERBUFFER);
+    };
+    struct Case {
+        const char* name;
+        int w, h;
+    };
+    for (const Case c : {Case{"the picture's size", 640, 360}, Case{"resized, bars beside", 500, 200}}) {
+        SCOPED_TRACE(c.name);
+        if (c.w != window_->Width() || c.h != window_->Height()) Resize(*window_, c.w, c.h);
+        const uint64_t before = window_->PresentedCount();
+        ASSERT_TRUE(drawAndPresent());
+        EXPECT_EQ(window_->PresentedCount(), before + 1);
+        EXPECT_FALSE(zvp::ScreenCapture::HasFrame()) << "the window needs no capture";
+        const zvp::RgbaImage shown = window_->Shown();
+        ASSERT_EQ(shown.width, c.w);
+        const zvp::DesktopWindow::Area a = window_->Picture();
+        EXPECT_EQ(shown.At(a.x + a.width / 4, a.y + a.height / 2), 0xFF0000FFu);
+        EXPECT_EQ(shown.At(a.x + a.width * 3 / 4, a.y + a.height / 2), 0x0000FFFFu);
+        EXPECT_GT(Green(shown.At(a.x + a.width / 2, a.y)), 0x40u) << "upright";
+        EXPECT_EQ(Green(shown.At(a.x + a.width / 2, a.y + a.height - 1)), 0u) << "upright";
+        if (a.x > 0) { EXPECT_EQ(shown.At(a.x / 2, c.h / 2), 0x000000FFu) << "the bar"; }
+    }
+    zvp::ScreenOutput::Set(nullptr);
+    EXPECT_GL_OK();
 }
 
 // Resizing the desktop window lays the screen's content out again (a GL view rebuilds its
@@ -141,9 +291,10 @@ TEST_F(DesktopWindowTest, MouseButtonsAreTouchesOnTheKeyWindow) {
     auto recorder = std::make_shared<TouchRecorder>(zvp::Rect(0, 0, 320, 180));
     key->AddSubview(recorder);
     key->MakeKeyAndVisible();
-    Push(Mouse(SDL_MOUSEBUTTONDOWN, 100, 50));
-    Push(Mouse(SDL_MOUSEMOTION, 120, 60));
-    Push(Mouse(SDL_MOUSEBUTTONUP, 120, 60));
+    // The window shows the 640x360 screen at its size: a window pixel is half a point.
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 200, 100));
+    Push(Mouse(SDL_MOUSEMOTION, 240, 120));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 240, 120));
     Push(Mouse(SDL_MOUSEMOTION, 10, 10)); // no button held: no touch
     window_->PumpEvents();
     ASSERT_EQ(recorder->seen.size(), 3u);
