@@ -20,8 +20,10 @@ constexpr size_t kQueueFrames = 32768;
 constexpr size_t kPacedLeadFrames = audio::kSpeakerSamplingRate / 2;
 constexpr auto kPacedProducerWait = std::chrono::seconds(2);
 // Real time: the lead the device starts (and restarts) with, and the most it may grow to
-// before the oldest frames go.
-constexpr size_t kRealTimeStartLead = 2048;
+// before the oldest frames go. The lead covers the game's longest frames (a screen's set-up,
+// such as the race's after driver select, takes several frames' time in one) with the
+// device's buffer on top: about 93 ms of latency, and no hole.
+constexpr size_t kRealTimeStartLead = 4096;
 constexpr size_t kRealTimeMaxLead = kRealTimeStartLead + audio::kSpeakerSamplingRate / 10;
 // Ramps that keep a jump in the stream from clicking.
 constexpr int kRampFrames = 64;

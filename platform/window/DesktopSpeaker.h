@@ -10,7 +10,8 @@
 // with a buffer or two of silence before the stream). In real time the queue keeps a small
 // lead: when the game falls behind, the device fades out to silence and fades back in once
 // the lead is rebuilt; when the device falls behind, the oldest queued frames are dropped
-// with a short cross-fade, so delay never builds up.
+// with a short cross-fade, so delay never builds up. Closing the device ends the stream with
+// a short fade to silence and plays it out first, so it never stops with a click.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -300,7 +300,7 @@ constexpr double kHeard = 0.9;
 constexpr double kGone = 0.3;
 
 // The WAV file is the device's stream: the same samples from the first on, the device
-// only adding its closing fade and the silence of its last buffers (no frame dropped, no
+// only adding its closing fade (from the stream's last sample to silence) and the silence of its last buffers (no frame dropped, no
 // gap of an underrun), and both as long as the run on the host clock; frame by frame, the
 // stream stood where the clock did. Before it, the device played at most a few buffers of
 // the silence of its opening.
@@ -315,7 +315,11 @@ void ExpectTheDeviceHeardTheRunInStep(const WindowRun& run, int frames) {
         << "the device heard another stream";
     EXPECT_LE(run.heard.size() - run.stream.size(), size_t(2 * 4 * kDeviceBufferFrames));
     EXPECT_LE(run.deviceLead, size_t(zvp::audio::kSpeakerSamplingRate)) << "the device was long silent at its start";
-    EXPECT_EQ(Peak(run.heard, n + 64, run.heard.size() / 2), 0);
+    // The device's close ends the sound with a fade of 512 frames, never a click: no step
+    // there steeper than the sound's own just before.
+    EXPECT_EQ(Peak(run.heard, n + 512, run.heard.size() / 2), 0);
+    EXPECT_LE(Jump(run.heard, n - 1, run.heard.size() / 2), std::max(64, Jump(run.heard, n - 4096, n)))
+        << "the close clicks";
     EXPECT_EQ(run.worstDrift, 0);
 }
 
