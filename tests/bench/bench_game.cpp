@@ -9,7 +9,8 @@
 //   window the same race shown in a desktop window (--window) on a virtual X server the bench
 //          starts (Xvfb, its screen larger than the game's, so the window opens at the game's
 //          size): the frame's CPU with the X server's, the frames presented to the window per
-//          second, and the ratio of the window frame's CPU to the headless race frame's.
+//          second, and the ratio of the window frame's CPU to the headless race frame's (two
+//          alternating pairs of runs).
 // Each scenario runs in a process of its own (forked before any thread or GL context
 // exists), so that the boot starts cold and the peak memory is the race's alone.
 // Timing is taken with steady_clock around the game's own steps; nothing here is a test.
@@ -104,7 +105,7 @@ struct Options {
 // The virtual X server of the window scenario, and what the race runs leave for the parent.
 pid_t g_xserver = -1;
 struct Shared {
-    double frameCpuMicros[2] = {0, 0}; // headless, window (X server included)
+    double frameCpuMicros[2] = {0, 0}; // headless, window (X server included): means of the pairs
 };
 Shared* g_shared = nullptr;
 
@@ -632,9 +633,9 @@ int RunRace(const Options& o) {
                      1e6 * double(presented) / f.sum);
         std::fprintf(g_out, "  window frame CPU %.1f us: the process %.1f us, the X server %.1f us\n", frameCpu,
                      processCpu / double(tick.size()), xserverCpu / double(tick.size()));
-        if (g_shared) g_shared->frameCpuMicros[1] = frameCpu;
+        if (g_shared) g_shared->frameCpuMicros[1] += frameCpu / 2.0;
     } else if (g_shared) {
-        g_shared->frameCpuMicros[0] = processCpu / double(tick.size());
+        g_shared->frameCpuMicros[0] += processCpu / double(tick.size()) / 2.0;
     }
     if (o.coldCacheMiB > 0)
         std::fprintf(g_out,
@@ -887,10 +888,14 @@ int main(int argc, char** argv) {
         g_shared = static_cast<Shared*>(
             ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         if (g_shared == MAP_FAILED) g_shared = nullptr;
-        failures += InChild(RunRace, o) != 0;
+        // Two alternating pairs: on a busy machine the load moves between runs, and the pairs
+        // share it.
         Options w = o;
         w.inWindow = true;
-        failures += InChild(RunRace, w) != 0;
+        for (int pair = 0; pair < 2; ++pair) {
+            failures += InChild(RunRace, o) != 0;
+            failures += InChild(RunRace, w) != 0;
+        }
         if (failures == 0 && g_shared && g_shared->frameCpuMicros[0] > 0)
             std::fprintf(g_out, "window / headless frame CPU %.2f  (%.1f us / %.1f us; aim <= 1.5)\n",
                          g_shared->frameCpuMicros[1] / g_shared->frameCpuMicros[0], g_shared->frameCpuMicros[1],
