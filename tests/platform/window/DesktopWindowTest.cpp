@@ -240,7 +240,8 @@ TEST_F(DesktopWindowTest, PresentedGLFramesGoStraightToTheWindow) {
         const char* name;
         int w, h;
     };
-    for (const Case c : {Case{"the picture's size", 640, 360}, Case{"resized, bars beside", 500, 200}}) {
+    for (const Case c : {Case{"the picture's size", 640, 360}, Case{"wider: the picture's size, bars beside", 700, 360},
+                         Case{"resized, bars beside", 500, 200}}) {
         SCOPED_TRACE(c.name);
         if (c.w != window_->Width() || c.h != window_->Height()) Resize(*window_, c.w, c.h);
         const uint64_t before = window_->PresentedCount();
