@@ -211,3 +211,6 @@ void BindWidgetEvent(Quelm::MGui::MWidget* widget, const char* signal, GuiScreen
 void UnbindWidgetEvent(Quelm::MGui::MObject* widget, const char* signal, GuiScreenManager* manager);
 int GetScreenButtons(GuiScreenManager* manager, std::vector<ScreenButtonInfo>* out);
 Quelm::MGui::MWidget* FindScreenButton(GuiScreenManager* manager, const std::string& name);
+// The controller's cursor moved onto a button: on the list screens, whose touch-begin only
+// chooses the menu's row, the row follows it, so the lit item is the one a press takes.
+void FollowJoyFocus(GuiScreenManager* manager, const std::string& name);

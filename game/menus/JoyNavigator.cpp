@@ -9,6 +9,7 @@
 #include "game/hostlink/GameHostWords.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/menus/GuiController.h"
+#include "game/menus/GuiScreenManager.h"
 #include "game/menus/MenuLinks.h"
 
 JoyNavigator g_JoyNavigator;
@@ -96,7 +97,10 @@ void Move(JoyNavigator* nav, NavDirection d) {
         visited[static_cast<size_t>(n - 1)] = true;
         nav->focusIndex = n;
         nav->focusName = nav->focusList[static_cast<size_t>(n - 1)].name;
-        if (JoyNavFocusByName(nav)) return;
+        if (JoyNavFocusByName(nav)) {
+            FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
+            return;
+        }
         current = n - 1;
     }
     nav->focusIndex = savedIndex;
