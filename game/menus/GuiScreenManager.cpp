@@ -321,12 +321,13 @@ void CreateWidgetControls(GuiScreenManager* manager) {
     if (!found) ResetLongPress();
     ButtonHighlight = g_ActiveButtonId;
     if ((g_ActiveButtonId & kStickyHighlight) == 0) g_ActiveButtonId = 0;
+}
 
-    if (ResumeRequestFlag != 0) {
-        ResumeRequestFlag = 0;
-        SetMenuPathIndex(1, 0);
-        PressDecide();
-    }
+void TakeResumeRequest() {
+    if (ResumeRequestFlag == 0) return;
+    ResumeRequestFlag = 0;
+    SetMenuPathIndex(1, 0);
+    PressDecide();
 }
 
 int GetScreenButtons(GuiScreenManager* manager, std::vector<ScreenButtonInfo>* out) {

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "game/app/shell/GuiInput.h"
+#include "game/app/shell/ZVButton.h"
 #include "game/core/GameState.h"
+#include "game/world/RaceWork.h"
 #include "game/core/SaveData.h"
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/engine/mgui/MManager.h"
@@ -54,6 +57,35 @@ std::string TapLines(uint64_t tick, float x, float y, int hold) {
     s << tick << " touch down 0 " << int(x) << " " << int(y) << "\n";
     s << tick + uint64_t(hold) << " touch up 0 " << int(x) << " " << int(y) << "\n";
     return s.str();
+}
+
+bool WidgetCentre(const char* name, float* x, float* y) {
+    GuiScreenManager* m = GetGuiScreenManager();
+    Quelm::MGui::MWidget* w = FindScreenButton(m, name);
+    if (w == nullptr && m != nullptr && m->panel != nullptr && std::strcmp(name, "slider") == 0) {
+        std::vector<Quelm::MGui::MObject*> found;
+        m->panel->FindChildren("MWidget", &found);
+        for (Quelm::MGui::MObject* o : found)
+            if (w == nullptr) w = dynamic_cast<GuiSlider*>(o);
+    }
+    if (w == nullptr) return false;
+    const Quelm::MGui::MRectF& r = w->GetRect();
+    const Quelm::MGui::MVec2F c = Pixels(r.x + r.w / 2, r.y + r.h / 2);
+    *x = c.x;
+    *y = c.y;
+    return true;
+}
+
+bool PadButtonCentre(int button, float* x, float* y) {
+    if (!GuiInput::Exists() || button < 0 || button >= GuiInput::kButtonCount) return false;
+    const ZVButton* b = GuiInput::Instance()->m_buttons[button];
+    if (b == nullptr || !b->IsVisible()) return false;
+    if (x == nullptr || y == nullptr) return true;
+    const Quelm::MGui::MRectF& r = b->GetRect();
+    const Quelm::MGui::MVec2F c = Pixels(r.x + r.w / 2, r.y + r.h / 2);
+    *x = c.x;
+    *y = c.y;
+    return true;
 }
 
 std::vector<Button> ScreenButtons() {
@@ -116,6 +148,10 @@ Look LookNow() {
 
 bool ScreenReady(int screen, int stableFrames) {
     (void)stableFrames;
+    if (screen == kRaceScreen) {
+        return game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && RacePausedFlag == 0 &&
+               g_RaceWork.racePhase == kRacePhaseDriving && PadButtonCentre(GuiInput::kPause, nullptr, nullptr);
+    }
     GuiScreenManager* m = GetGuiScreenManager();
     if (g_MenuType != screen || m == nullptr || m->pendingId != -1 || m->panel == nullptr) return false;
     if (game_mode != GAME_MODE_FRONT_END) return true;
@@ -126,7 +162,7 @@ TouchWalker::TouchWalker(std::vector<Leg> legs, std::set<std::string> allowed, s
                          bool slideOffs)
     : legs_(std::move(legs)), allowed_(std::move(allowed)), untried_(std::move(untried)), slideOffs_(slideOffs) {
     for (const Leg& l : legs_)
-        if (!l.leave.empty()) leaveNames_.insert(Key(l.screen, l.leave));
+        if (!l.act) leaveNames_.insert(Key(l.screen, l.leave));
 }
 
 void TouchWalker::Fail(const std::string& what) { result_.failures.push_back(what); }
@@ -175,7 +211,7 @@ void TouchWalker::Step(uint64_t tick, zv::host::InputScript& script) {
             return;
         }
         waitFrom_ = 0;
-        std::vector<Button> buttons = ScreenButtons();
+        std::vector<Button> buttons = leg.screen == kRaceScreen ? std::vector<Button>{} : ScreenButtons();
         for (const Button& b : buttons) result_.seen.insert(Key(leg.screen, b.name));
         auto rank = [&](const Button& b) {
             const auto at = std::find(leg.order.begin(), leg.order.end(), b.name);
@@ -257,7 +293,9 @@ void TouchWalker::Step(uint64_t tick, zv::host::InputScript& script) {
         return;
     }
     case Phase::Leaving: {
-        const bool left = now.screen != leg.screen || now.mode != before_.mode;
+        const bool left = leg.screen == kRaceScreen
+                              ? !(game_mode == GAME_MODE_IN_GAME && game_sub_state == 1 && RacePausedFlag == 0)
+                              : now.screen != leg.screen || now.mode != before_.mode;
         if (left && now.pending == -1) {
             result_.tapped[Key(leg.screen, leg.leave)] = "left for screen " + std::to_string(now.screen);
             ++leg_;

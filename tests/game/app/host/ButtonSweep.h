@@ -23,6 +23,15 @@ struct Button {
     float right = 0, bottom = 0; //
 };
 
+// The running race, as a leg's screen: no widget screen stands while it runs.
+constexpr int kRaceScreen = -100;
+
+// The centre (screen pixels) of a widget of the current screen by name ("slider": its
+// slider), or of a touch-pad
+// button by index.
+bool WidgetCentre(const char* name, float* x, float* y);
+bool PadButtonCentre(int button, float* x, float* y);
+
 // The buttons of the current widget screen that a finger can reach.
 std::vector<Button> ScreenButtons();
 // A point of the screen (pixels) on no push button of the current screen, or false.

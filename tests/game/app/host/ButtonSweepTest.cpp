@@ -9,13 +9,21 @@
 // settings, and back to the main menu.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "game/app/host/Host.h"
+#include "game/app/shell/GuiInput.h"
 #include "game/core/GameState.h"
+#include "game/world/CarWork.h"
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/hostlink/GameHostWords.h"
+#include "game/engine/mgui/MManager.h"
+#include "game/menus/GuiController.h"
+#include "game/emulation/pad/TlPadMenu.h"
 #include "tests/game/app/host/ButtonSweep.h"
 #include "tests/game/app/host/ScriptedGameRun.h"
 #include "tests/support/Sanitizers.h"
@@ -36,6 +44,10 @@ const std::map<std::string, const char*> kAllowed = {
 // Buttons the walk leaves untapped, with the reason.
 const std::map<std::string, const char*> kUntried = {
     {"9/No", "a save question's No closes it as Yes does, without the save (DialogRoadsTest)"},
+    {"19/PrivacyPolicy",
+     "opens the page screen over the paused game, closed by the page's own button (HtmlPageScreenTest)"},
+    {"19/TermsOfUse",
+     "opens the page screen over the paused game, closed by the page's own button (HtmlPageScreenTest)"},
     {"3/PrivacyPolicy",
      "opens the page screen over the paused game, closed by the page's own button (HtmlPageScreenTest)"},
     {"4/3 minutes", "starts a game as the first rule does, which the walk takes"},
@@ -55,6 +67,50 @@ std::set<std::string> Keys(const std::map<std::string, const char*>& m) {
     std::set<std::string> keys;
     for (const auto& [k, why] : m) keys.insert(k);
     return keys;
+}
+
+// The race: a screen of its own for the walk (no widget screen while it runs).
+constexpr int kRace = sweep::kRaceScreen;
+
+// The race's steering as the walk saw it: the taxi's yaw over a straight stretch and over
+// a stretch with the right steering button held, both with the drive pedal held.
+struct Steering {
+    uint64_t from = 0;
+    int straightTurn = -1, steeredTurn = -1;
+    int32_t controlType = -1;
+} g_Steering;
+
+void TapWidget(uint64_t tick, zv::host::InputScript& script, const char* name) {
+    float x = 0, y = 0;
+    std::string error;
+    if (sweep::WidgetCentre(name, &x, &y)) script.Add(sweep::TapLines(tick, x, y, 5), "tap", &error);
+}
+
+// Two fingers on the touch pad: drive held 150 frames, right held for the last 90 of them;
+// then the pad's pause button.
+void DriveAndSteer(uint64_t tick, zv::host::InputScript& script) {
+    float dx = 0, dy = 0, rx = 0, ry = 0, px = 0, py = 0;
+    if (!sweep::PadButtonCentre(GuiInput::kDrive, &dx, &dy) || !sweep::PadButtonCentre(GuiInput::kRight, &rx, &ry) ||
+        !sweep::PadButtonCentre(GuiInput::kPause, &px, &py))
+        return;
+    g_Steering.from = tick;
+    g_Steering.controlType = GetControlType();
+    std::ostringstream s;
+    s << tick << " touch down 0 " << int(dx) << " " << int(dy) << "\n";
+    s << tick + 60 << " touch down 1 " << int(rx) << " " << int(ry) << "\n";
+    s << tick + 150 << " touch up 1 " << int(rx) << " " << int(ry) << "\n";
+    s << tick + 150 << " touch up 0 " << int(dx) << " " << int(dy) << "\n";
+    s << tick + 160 << " touch down 0 " << int(px) << " " << int(py) << "\n";
+    s << tick + 165 << " touch up 0 " << int(px) << " " << int(py) << "\n";
+    std::string error;
+    script.Add(s.str(), "race", &error);
+}
+
+void TapPause(uint64_t tick, zv::host::InputScript& script) {
+    float px = 0, py = 0;
+    std::string error;
+    if (sweep::PadButtonCentre(GuiInput::kPause, &px, &py))
+        script.Add(sweep::TapLines(tick, px, py, 5), "pause", &error);
 }
 
 // The walk: each leg's screen has its other buttons tapped, then is left by `leave`.
@@ -109,6 +165,28 @@ std::vector<Leg> FrontEndWalk() {
         {1, "Play Game", nullptr, 0},
         {2, "Arcade", nullptr, 0},
         {4, "Arcade Rule", nullptr, 0},
+        {15, "Exit", nullptr, 0},
+        {4, "Arcade Rule", nullptr, 0},
+        // A tap in the middle of driver select (its car row) confirms the driver.
+        {15, "", [](uint64_t tick, zv::host::InputScript& script) { TapWidget(tick, script, "slider"); }, 0},
+        {25, "Exit", nullptr, 0},
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { DriveAndSteer(tick, script); }, 0},
+        {18, "", nullptr, 0}, // the resume button in the pause button's place
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { TapPause(tick, script); }, 0},
+        {18, "Help And Option", nullptr, 0},
+        {19, "Settings", nullptr, 0},
+        {20, "Exit", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // save the changed settings
+        {19, "Controls", nullptr, 0},
+        {23, "Exit", nullptr, 0},
+        {19, "Exit", nullptr, 0},
+        {18, "Resume", nullptr, 0},
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { TapPause(tick, script); }, 0},
+        {18, "Retry", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // the race starts again
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { TapPause(tick, script); }, 0},
+        {18, "Main Menu", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // the race ends: back to the main menu
     };
 }
 
@@ -123,6 +201,13 @@ TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideO
     options.height = 375;
     zv::host::RunHooks hooks;
     uint64_t last = 0;
+    uint16_t yawAt[3] = {};
+    hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
+        if (g_Steering.from == 0) return;
+        const uint64_t at[3] = {10, 60, 150};
+        for (int i = 0; i < 3; ++i)
+            if (tick == g_Steering.from + at[i]) yawAt[i] = g_CarWork.yaw;
+    };
     hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
         last = tick;
         walker.Step(tick, script);
@@ -136,6 +221,12 @@ TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideO
     for (const auto& [k, effect] : r.tapped) seen << "  " << k << ": " << effect << "\n";
     for (const std::string& f : r.failures) ADD_FAILURE() << f << "\n(tapped so far:\n" << seen.str() << ")";
     EXPECT_EQ(r.legsDone, int(FrontEndWalk().size())) << "at tick " << last << "\n" << seen.str();
+    // The walk switched CONTROLS on the settings from tilt to the touch buttons: the race's
+    // right button turns the taxi, which drives straight without it.
+    EXPECT_EQ(g_Steering.controlType, 1);
+    auto turn = [](uint16_t a, uint16_t b) { return std::abs(int(int16_t(uint16_t(b - a)))); };
+    EXPECT_LT(turn(yawAt[0], yawAt[1]), 0x200) << "the taxi turned with no steering";
+    EXPECT_GT(turn(yawAt[1], yawAt[2]), 0x800) << "the right button did not turn the taxi";
     for (const std::string& k : r.seen) {
         if (kUntried.count(k) == 0) { EXPECT_EQ(r.tapped.count(k), 1u) << k << " was never tapped"; }
     }
