@@ -184,6 +184,7 @@ void JoyNavSetButtons(JoyNavigator* nav, const std::vector<ScreenButtonInfo>& bu
             nav->focusName = b.name;
             nav->buttonCount = static_cast<int32_t>(nav->buttons.size());
             nav->screenId = screenId;
+            if (nav->cursorShown) FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
             return;
         }
     }
@@ -235,6 +236,8 @@ void JoyNavUpdate(JoyNavigator* nav) {
 void JoyNavShowCursor(JoyNavigator* nav) {
     if (nav == nullptr) return;
     if (g_MenuLinks.noGameController != nullptr && g_MenuLinks.noGameController()) return;
+    // The lit row is the one the cursor stands on from the moment the cursor shows.
+    if (!nav->cursorShown && !nav->focusName.empty()) FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
     nav->cursorShown = true;
     nav->cycleCounter = 0;
 }

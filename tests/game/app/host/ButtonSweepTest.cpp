@@ -17,8 +17,11 @@
 #include "game/app/shell/GuiInput.h"
 #include "game/core/GameState.h"
 #include "game/world/CarWork.h"
+#include "game/world/RaceWork.h"
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuEngine.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/engine/mgui/MManager.h"
@@ -233,3 +236,139 @@ TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideO
 }
 
 } // namespace
+
+// The keyboard alone, or a controller alone, from the title into a race: Return (A) on the
+// title, the focus cursor moved with the arrows (the d-pad) down every list to its item
+// with the lit row following it, Return (A) on each, then the race driven with A (the right
+// shoulder) and steered with the right arrow, and paused with one press of Space (pause).
+struct PadRoad {
+    const char* name;
+    const char* connect; // "" for the keyboard, which connects at its first key
+    const char* press;   // the word of a key or button in a script line
+    const char *accept, *down, *right, *drive;
+};
+
+class PadRoadTest : public testing::TestWithParam<PadRoad> {};
+
+TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
+    ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
+    const PadRoad& road = GetParam();
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir.Path() + "/road.txt", std::string(road.connect));
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 6000);
+    options.width = 667;
+    options.height = 375;
+
+    // The items chosen on each screen, and the lit row each must show when chosen.
+    struct Choice {
+        int screen;
+        const char* item;
+        int row; // -1: not a list screen
+    };
+    const std::vector<Choice> choices = {{9, "Yes", 0},         {30, "OK", 1},    {1, "Play Game", 0},
+                                         {2, "Records", 3},     {11, "Exit", 5},  {2, "Arcade", 0},
+                                         {4, "Arcade Rule", 0}, {15, "ORVY", -1}, {25, "Exit", -1}};
+    size_t next = 0;
+    uint64_t busyUntil = 0;
+    bool titleStarted = false, raceDriven = false;
+    uint64_t raceFrom = 0, pausedAt = 0, spaceAt = 0;
+    uint16_t yaw[3] = {};
+    std::vector<std::string> failures;
+    auto press = [&](zv::host::InputScript& script, uint64_t tick, const char* what) {
+        std::string error;
+        script.Add(std::to_string(tick) + " " + road.press + " " + what + " down\n" + std::to_string(tick + 3) + " " +
+                       road.press + " " + what + " up\n",
+                   "pad", &error);
+    };
+    zv::host::RunHooks hooks;
+    hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        if (!titleStarted && game_mode == GAME_MODE_FRONT_END) titleStarted = true;
+        if (tick < busyUntil) return;
+        if (!titleStarted) {
+            if (game_mode != GAME_MODE_TITLE || tick < 560) return;
+            // One press is enough; a second would mean the first was lost.
+            if (busyUntil != 0) failures.push_back("the title took no " + std::string(road.accept));
+            press(script, tick, road.accept);
+            busyUntil = tick + 60;
+            return;
+        }
+        if (next < choices.size()) {
+            const Choice& c = choices[next];
+            if (!sweep::ScreenReady(c.screen, 0)) {
+                if (tick > 5500) {
+                    failures.push_back("screen " + std::to_string(c.screen) + " never came (" +
+                                       std::to_string(g_MenuType) + ")");
+                    next = choices.size();
+                }
+                return;
+            }
+            if (!JoyNavIsCursorShown(&g_JoyNavigator)) {
+                failures.push_back("no focus cursor on screen " + std::to_string(c.screen));
+                next = choices.size();
+                return;
+            }
+            if (JoyNavGetFocusName(&g_JoyNavigator) != c.item) {
+                press(script, tick, road.down);
+                busyUntil = tick + 12;
+                return;
+            }
+            if (c.row >= 0) {
+                const MenuPath& p = MenuPaths[c.screen == 9 ? kOverlayPath : kFrontEndPath];
+                if (p.index[p.depth] != c.row)
+                    failures.push_back(std::string("the lit row is not ") + c.item + " (row " +
+                                       std::to_string(p.index[p.depth]) + ")");
+            }
+            press(script, tick, road.accept);
+            ++next;
+            busyUntil = tick + 10;
+            return;
+        }
+        if (!raceDriven) {
+            if (!sweep::ScreenReady(sweep::kRaceScreen, 0)) {
+                if (tick == 5900) {
+                    failures.push_back("no race: mode " + std::to_string(game_mode) + ", sub-state " +
+                                       std::to_string(game_sub_state) + ", screen " + std::to_string(g_MenuType) +
+                                       ", phase " + std::to_string(g_RaceWork.racePhase));
+                }
+                return;
+            }
+            raceDriven = true;
+            raceFrom = tick;
+            std::string error;
+            const std::string d = std::string(road.press) + " " + road.drive,
+                              r = std::string(road.press) + " " + road.right;
+            script.Add(std::to_string(tick) + " " + d + " down\n" + std::to_string(tick + 60) + " " + r + " down\n" +
+                           std::to_string(tick + 150) + " " + r + " up\n" + std::to_string(tick + 150) + " " + d +
+                           " up\n",
+                       "race", &error);
+            return;
+        }
+        if (tick == raceFrom + 10) yaw[0] = g_CarWork.yaw;
+        if (tick == raceFrom + 60) yaw[1] = g_CarWork.yaw;
+        if (tick == raceFrom + 150) yaw[2] = g_CarWork.yaw;
+        if (tick == raceFrom + 170) {
+            spaceAt = tick;
+            std::string error;
+            script.Add(std::to_string(tick) + (road.connect[0] == 0 ? " key space down\n" : " pause\n"), "pause",
+                       &error);
+        }
+        if (spaceAt != 0 && pausedAt == 0 && g_MenuType == 18) pausedAt = tick;
+        if (spaceAt != 0 && tick > spaceAt + 90) app.Quit(0);
+    };
+    std::string log;
+    ASSERT_EQ(kitscreen::RunGameLogged(options, hooks, &log), 0) << log;
+    for (const std::string& f : failures) ADD_FAILURE() << road.name << ": " << f;
+    EXPECT_TRUE(titleStarted);
+    EXPECT_EQ(next, choices.size()) << "stopped before the item " << (next < choices.size() ? choices[next].item : "");
+    ASSERT_TRUE(raceDriven);
+    auto turn = [](uint16_t a, uint16_t b) { return std::abs(int(int16_t(uint16_t(b - a)))); };
+    EXPECT_LT(turn(yaw[0], yaw[1]), 0x200) << "the taxi turned with no steering";
+    EXPECT_GT(turn(yaw[1], yaw[2]), 0x800) << "right did not turn the taxi";
+    EXPECT_NE(pausedAt, 0u) << "one pause press did not open the pause menu";
+}
+
+INSTANTIATE_TEST_SUITE_P(ButtonSweepTest, PadRoadTest,
+                         testing::Values(PadRoad{"keyboard", "", "key", "return", "down", "right", "a"},
+                                         PadRoad{"controller", "10 controller connect\n", "button", "a", "down",
+                                                 "right", "r1"}),
+                         [](const testing::TestParamInfo<PadRoad>& info) { return std::string(info.param.name); });
