@@ -27,7 +27,7 @@ using Quelm::MGui::MPushButton;
 
 // Frames a judged tap may take to show its effect after the finger lifts, and the frames
 // a tap that shows nothing is watched for a screen that comes late.
-constexpr uint64_t kJudgeFrames = 30;
+constexpr uint64_t kJudgeFrames = 20;
 constexpr uint64_t kLeaveJudgeFrames = 90;
 // A screen change may run a slide-out, a load and a slide-in.
 constexpr uint64_t kLeaveFrames = 900;

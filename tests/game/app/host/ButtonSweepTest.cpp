@@ -79,9 +79,9 @@ constexpr int kRace = sweep::kRaceScreen;
 // a stretch with the right steering button held, both with the drive pedal held.
 struct Steering {
     uint64_t from = 0;
-    int straightTurn = -1, steeredTurn = -1;
     int32_t controlType = -1;
-} g_Steering;
+    uint16_t yaw[3] = {};
+} g_Steering, g_Tilting;
 
 void TapWidget(uint64_t tick, zv::host::InputScript& script, const char* name) {
     float x = 0, y = 0;
@@ -89,19 +89,25 @@ void TapWidget(uint64_t tick, zv::host::InputScript& script, const char* name) {
     if (sweep::WidgetCentre(name, &x, &y)) script.Add(sweep::TapLines(tick, x, y, 5), "tap", &error);
 }
 
-// Two fingers on the touch pad: drive held 150 frames, right held for the last 90 of them;
-// then the pad's pause button.
-void DriveAndSteer(uint64_t tick, zv::host::InputScript& script) {
+// Two fingers on the touch pad: drive held 150 frames, right held for the last 90 of them
+// (or, with `tilt`, the phone tipped right for them); then the pad's pause button.
+void DriveAndSteer(uint64_t tick, zv::host::InputScript& script, bool tilt) {
     float dx = 0, dy = 0, rx = 0, ry = 0, px = 0, py = 0;
-    if (!sweep::PadButtonCentre(GuiInput::kDrive, &dx, &dy) || !sweep::PadButtonCentre(GuiInput::kRight, &rx, &ry) ||
-        !sweep::PadButtonCentre(GuiInput::kPause, &px, &py))
+    if (!sweep::PadButtonCentre(GuiInput::kDrive, &dx, &dy) || !sweep::PadButtonCentre(GuiInput::kPause, &px, &py))
         return;
-    g_Steering.from = tick;
-    g_Steering.controlType = GetControlType();
+    if (!tilt && !sweep::PadButtonCentre(GuiInput::kRight, &rx, &ry)) return;
+    Steering& record = tilt ? g_Tilting : g_Steering;
+    record.from = tick;
+    record.controlType = GetControlType();
     std::ostringstream s;
     s << tick << " touch down 0 " << int(dx) << " " << int(dy) << "\n";
-    s << tick + 60 << " touch down 1 " << int(rx) << " " << int(ry) << "\n";
-    s << tick + 150 << " touch up 1 " << int(rx) << " " << int(ry) << "\n";
+    if (tilt) {
+        s << tick + 60 << " tilt 0 0.3 -1\n";
+        s << tick + 150 << " tilt 0 0 -1\n";
+    } else {
+        s << tick + 60 << " touch down 1 " << int(rx) << " " << int(ry) << "\n";
+        s << tick + 150 << " touch up 1 " << int(rx) << " " << int(ry) << "\n";
+    }
     s << tick + 150 << " touch up 0 " << int(dx) << " " << int(dy) << "\n";
     s << tick + 160 << " touch down 0 " << int(px) << " " << int(py) << "\n";
     s << tick + 165 << " touch up 0 " << int(px) << " " << int(py) << "\n";
@@ -173,7 +179,7 @@ std::vector<Leg> FrontEndWalk() {
         // A tap in the middle of driver select (its car row) confirms the driver.
         {15, "", [](uint64_t tick, zv::host::InputScript& script) { TapWidget(tick, script, "slider"); }, 0},
         {25, "Exit", nullptr, 0},
-        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { DriveAndSteer(tick, script); }, 0},
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { DriveAndSteer(tick, script, false); }, 0},
         {18, "", nullptr, 0}, // the resume button in the pause button's place
         {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { TapPause(tick, script); }, 0},
         {18, "Help And Option", nullptr, 0},
@@ -184,7 +190,8 @@ std::vector<Leg> FrontEndWalk() {
         {23, "Exit", nullptr, 0},
         {19, "Exit", nullptr, 0},
         {18, "Resume", nullptr, 0},
-        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { TapPause(tick, script); }, 0},
+        // CONTROLS on the pause settings went back to tilt: the phone's tilt steers.
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { DriveAndSteer(tick, script, true); }, 0},
         {18, "Retry", nullptr, 0},
         {9, "Yes", nullptr, 0}, // the race starts again
         {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { TapPause(tick, script); }, 0},
@@ -204,12 +211,12 @@ TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideO
     options.height = 375;
     zv::host::RunHooks hooks;
     uint64_t last = 0;
-    uint16_t yawAt[3] = {};
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
-        if (g_Steering.from == 0) return;
         const uint64_t at[3] = {10, 60, 150};
-        for (int i = 0; i < 3; ++i)
-            if (tick == g_Steering.from + at[i]) yawAt[i] = g_CarWork.yaw;
+        for (Steering* record : {&g_Steering, &g_Tilting}) {
+            for (int i = 0; i < 3; ++i)
+                if (record->from != 0 && tick == record->from + at[i]) record->yaw[i] = g_CarWork.yaw;
+        }
     };
     hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
         last = tick;
@@ -226,10 +233,12 @@ TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideO
     EXPECT_EQ(r.legsDone, int(FrontEndWalk().size())) << "at tick " << last << "\n" << seen.str();
     // The walk switched CONTROLS on the settings from tilt to the touch buttons: the race's
     // right button turns the taxi, which drives straight without it.
-    EXPECT_EQ(g_Steering.controlType, 1);
     auto turn = [](uint16_t a, uint16_t b) { return std::abs(int(int16_t(uint16_t(b - a)))); };
-    EXPECT_LT(turn(yawAt[0], yawAt[1]), 0x200) << "the taxi turned with no steering";
-    EXPECT_GT(turn(yawAt[1], yawAt[2]), 0x800) << "the right button did not turn the taxi";
+    EXPECT_EQ(g_Steering.controlType, 1);
+    EXPECT_LT(turn(g_Steering.yaw[0], g_Steering.yaw[1]), 0x200) << "the taxi turned with no steering";
+    EXPECT_GT(turn(g_Steering.yaw[1], g_Steering.yaw[2]), 0x800) << "the right button did not turn the taxi";
+    EXPECT_EQ(g_Tilting.controlType, 0);
+    EXPECT_GT(turn(g_Tilting.yaw[1], g_Tilting.yaw[2]), 0x800) << "tilting the phone did not turn the taxi";
     for (const std::string& k : r.seen) {
         if (kUntried.count(k) == 0) { EXPECT_EQ(r.tapped.count(k), 1u) << k << " was never tapped"; }
     }
