@@ -381,3 +381,68 @@ INSTANTIATE_TEST_SUITE_P(ButtonSweepTest, PadRoadTest,
                                          PadRoad{"controller", "10 controller connect\n", "button", "a", "down",
                                                  "right", "r1"}),
                          [](const testing::TestParamInfo<PadRoad>& info) { return std::string(info.param.name); });
+
+// A player who used the mouse up to the main menu and then presses Return: the keyboard
+// becomes the controller with that key, whose first press on a menu only shows the focus
+// cursor (with its item lit); the next Return presses that item.
+TEST(ButtonSweepTest, TheFirstKeyOnAMenuShowsTheCursorAndTheNextPressesIt) {
+    ZV_RELEASE_ONLY("a run to the main menu takes minutes under the sanitizers");
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir.Path() + "/road.txt", "");
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 3000);
+    options.width = 667;
+    options.height = 375;
+    const std::vector<std::pair<int, const char*>> taps = {{0, "TitleStart"}, {9, "Yes"}, {30, "OK"}};
+    size_t next = 0;
+    uint64_t busyUntil = 0, firstKeyAt = 0, secondKeyAt = 0;
+    bool cursorAfterFirst = false, stayedAfterFirst = false, litAfterFirst = false;
+    int32_t screenAfterSecond = -1;
+    zv::host::RunHooks hooks;
+    int32_t lastScreen = -99;
+    uint64_t since = 0;
+    hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        if (g_MenuType != lastScreen) {
+            lastScreen = g_MenuType;
+            since = tick;
+        }
+        if (tick < busyUntil || tick < since + 20) return;
+        std::string error;
+        if (next < taps.size()) {
+            if (!sweep::ScreenReady(taps[next].first, 0) || tick < 560) return;
+            float x = 0, y = 0;
+            if (!sweep::WidgetCentre(taps[next].second, &x, &y)) return;
+            script.Add(sweep::TapLines(tick, x, y, 4), "tap", &error);
+            ++next;
+            busyUntil = tick + 40;
+            return;
+        }
+        if (firstKeyAt == 0) {
+            if (!sweep::ScreenReady(1, 0)) return;
+            script.Add(std::to_string(tick) + " key return down\n" + std::to_string(tick + 3) + " key return up\n",
+                       "key", &error);
+            firstKeyAt = tick;
+            return;
+        }
+        if (secondKeyAt == 0 && tick == firstKeyAt + 30) {
+            cursorAfterFirst = JoyNavIsCursorShown(&g_JoyNavigator);
+            stayedAfterFirst = g_MenuType == 1;
+            const MenuPath& p = MenuPaths[kFrontEndPath];
+            litAfterFirst = JoyNavGetFocusName(&g_JoyNavigator) == "Play Game" && p.index[p.depth] == 0;
+            script.Add(std::to_string(tick) + " key return down\n" + std::to_string(tick + 3) + " key return up\n",
+                       "key", &error);
+            secondKeyAt = tick;
+            return;
+        }
+        if (secondKeyAt != 0 && tick == secondKeyAt + 120) {
+            screenAfterSecond = g_MenuType;
+            app.Quit(0);
+        }
+    };
+    std::string log;
+    ASSERT_EQ(kitscreen::RunGameLogged(options, hooks, &log), 0) << log;
+    ASSERT_NE(firstKeyAt, 0u) << "the main menu never came (" << next << " taps, screen " << lastScreen << ")";
+    EXPECT_TRUE(cursorAfterFirst) << "the first key was lost: no cursor";
+    EXPECT_TRUE(stayedAfterFirst) << "the first key only shows the cursor";
+    EXPECT_TRUE(litAfterFirst) << "the lit item is the cursor's";
+    EXPECT_EQ(screenAfterSecond, 2) << "the second Return pressed PLAY GAME";
+}
