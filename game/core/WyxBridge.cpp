@@ -8,6 +8,7 @@
 #include "framework/core/Texts.h"
 #include "framework/core/Utilities.h"
 #include "framework/services/Ads.h"
+#include "framework/services/Legal.h"
 #include "framework/services/Notification.h"
 #include "framework/services/WebLinks.h"
 #include "game/engine/base/Log.h"
@@ -486,6 +487,11 @@ int GetOriginalGameLanguage() { return g_originalGameLanguage; }
 void OpenWebPage(WyxExtension::App* app, int pageType) {
     (void)app;
     if (pageType == 11) WyxExtension::showURL(kMakerWebSiteURL);
+}
+
+void EditAgeAndConsent(WyxExtension::App* app) {
+    (void)app;
+    WyxExtension::Legal::userIntentChangeBaseAds();
 }
 
 void SetMusicPauseResumeBridge(MusicPauseResumeFunc func) { g_musicBridge = func; }

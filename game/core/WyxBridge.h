@@ -62,6 +62,9 @@ int DeriveGameLanguage();
 int GetOriginalGameLanguage();
 // Page type 11 opens the maker's web site; other page types do nothing.
 void OpenWebPage(WyxExtension::App* app, int pageType);
+// The settings' "Edit Withdraw": the framework's consent flow asks its age and consent
+// questions again, as far as its rule for the player's region has any.
+void EditAgeAndConsent(WyxExtension::App* app);
 
 // ---- Hooks the shell installs ------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "game/menus/GuiController.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuLinks.h"
 #include "game/menus/UiData.h"
@@ -250,7 +251,10 @@ void SetNameStepDirection(int direction) {
 int32_t GetNameStepDirection() { return s_NameStepDirection; }
 
 void SetArrowTouched(int side) {
-    if (side == 0 || side == 1) s_ArrowTouched = side;
+    if (side != 0 && side != 1) return;
+    s_ArrowTouched = side;
+    // The finger is on the arrow now: it lights before the release moves the value.
+    LightChoiceArrow(side);
 }
 int32_t GetArrowTouched() { return s_ArrowTouched; }
 
@@ -485,8 +489,9 @@ void GuiScreenManager::SettingsClicked(MWidget* w) {
         SetControlType(GetControlType() == 0 ? 1 : 0);
     } else if (Is(w, "Vibration")) {
         SetVibration(GetVibration() == 0 ? 1 : 0);
+    } else if (Is(w, "Edit Withdraw")) {
+        if (g_MenuLinks.editAgeAndConsent != nullptr) g_MenuLinks.editAgeAndConsent();
     }
-    // "Edit Withdraw" only concerns the services framework's application object.
 }
 
 void GuiScreenManager::RecordTouch(MWidget* w) {

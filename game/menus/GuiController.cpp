@@ -200,7 +200,9 @@ void DestroyGuiController() {
 }
 
 void GuiProcessInput() {
-    if (g_GuiController != nullptr) g_GuiController->GetManager().DispatchMessages();
+    if (g_GuiController == nullptr) return;
+    g_GuiController->GetManager().DispatchMessages();
+    TakeResumeRequest();
 }
 
 void GuiUpdate(float dt) {

@@ -1,6 +1,8 @@
 #include "game/menus/GuiScreenManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "game/engine/base/Log.h"
 #include "game/engine/mgui/MManager.h"
@@ -213,6 +215,9 @@ MWidget* MakeButton(GuiScreenManager* manager, MWidget* parent, const char* labe
         cx -= parent->GetPosition().x;
         cy -= parent->GetPosition().y;
         widget->SetTouchCapture(true);
+        // A group's rectangle in the layout need not cover its buttons; clipped to it, a
+        // button outside would draw where no touch can reach it.
+        widget->SetClipToParent(false);
     }
     PlaceWidget(widget, cx, cy, w, h, padX, padY);
     widget->SetText("%s", label);
@@ -316,12 +321,13 @@ void CreateWidgetControls(GuiScreenManager* manager) {
     if (!found) ResetLongPress();
     ButtonHighlight = g_ActiveButtonId;
     if ((g_ActiveButtonId & kStickyHighlight) == 0) g_ActiveButtonId = 0;
+}
 
-    if (ResumeRequestFlag != 0) {
-        ResumeRequestFlag = 0;
-        SetMenuPathIndex(1, 0);
-        PressDecide();
-    }
+void TakeResumeRequest() {
+    if (ResumeRequestFlag == 0) return;
+    ResumeRequestFlag = 0;
+    SetMenuPathIndex(1, 0);
+    PressDecide();
 }
 
 int GetScreenButtons(GuiScreenManager* manager, std::vector<ScreenButtonInfo>* out) {
@@ -347,6 +353,12 @@ int GetScreenButtons(GuiScreenManager* manager, std::vector<ScreenButtonInfo>* o
         out->push_back(info);
     }
     return static_cast<int>(out->size());
+}
+
+void FollowJoyFocus(GuiScreenManager* manager, const std::string& name) {
+    static constexpr int32_t kListScreens[] = {1, 2, 3, 4, 9, 11, 16, 18, 19, 30};
+    if (std::find(std::begin(kListScreens), std::end(kListScreens), g_MenuType) == std::end(kListScreens)) return;
+    if (MWidget* button = FindScreenButton(manager, name)) button->EmitSignal("TouchBegin");
 }
 
 MWidget* FindScreenButton(GuiScreenManager* manager, const std::string& name) {

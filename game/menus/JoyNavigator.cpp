@@ -9,6 +9,7 @@
 #include "game/hostlink/GameHostWords.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/menus/GuiController.h"
+#include "game/menus/GuiScreenManager.h"
 #include "game/menus/MenuLinks.h"
 
 JoyNavigator g_JoyNavigator;
@@ -96,7 +97,10 @@ void Move(JoyNavigator* nav, NavDirection d) {
         visited[static_cast<size_t>(n - 1)] = true;
         nav->focusIndex = n;
         nav->focusName = nav->focusList[static_cast<size_t>(n - 1)].name;
-        if (JoyNavFocusByName(nav)) return;
+        if (JoyNavFocusByName(nav)) {
+            FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
+            return;
+        }
         current = n - 1;
     }
     nav->focusIndex = savedIndex;
@@ -180,6 +184,7 @@ void JoyNavSetButtons(JoyNavigator* nav, const std::vector<ScreenButtonInfo>& bu
             nav->focusName = b.name;
             nav->buttonCount = static_cast<int32_t>(nav->buttons.size());
             nav->screenId = screenId;
+            if (nav->cursorShown) FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
             return;
         }
     }
@@ -231,6 +236,8 @@ void JoyNavUpdate(JoyNavigator* nav) {
 void JoyNavShowCursor(JoyNavigator* nav) {
     if (nav == nullptr) return;
     if (g_MenuLinks.noGameController != nullptr && g_MenuLinks.noGameController()) return;
+    // The lit row is the one the cursor stands on from the moment the cursor shows.
+    if (!nav->cursorShown && !nav->focusName.empty()) FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
     nav->cursorShown = true;
     nav->cycleCounter = 0;
 }

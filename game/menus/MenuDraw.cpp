@@ -662,6 +662,8 @@ namespace {
 int s_LastChoiceArrow = 0;
 } // namespace
 
+void LightChoiceArrow(int side) { s_LastChoiceArrow = side == 0 ? -1 : 1; }
+
 void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts, float xOffset,
                    bool focused) {
     CoordRow rows[4];

@@ -133,6 +133,8 @@ void DrawButtonList(uint32_t flags, const char* coords, int count, int selected,
 // value); while the row is focused the arrow used last is drawn pressed.
 inline constexpr float kChoiceArrowOffset = 100.0f;
 inline constexpr TlColor kChoiceArrowPressed = 0xFFFFC500u;
+// A touch went down on a choice row's arrow (0 left, 1 right): that arrow is the one lit.
+void LightChoiceArrow(int side);
 void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts, float xOffset,
                    bool focused = false);
 void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale);

@@ -31,6 +31,7 @@ struct MenuLinks {
     // The framework bridge and the HTML page screen.
     void (*openLegalDocument)(int which) = nullptr;
     void (*openWebPage)(int which) = nullptr;
+    void (*editAgeAndConsent)() = nullptr;
     void (*setAdvState)(int state) = nullptr;
     // The device profile's frame rate (60 when absent).
     int (*profileFps)() = nullptr;

@@ -49,6 +49,7 @@ constexpr MenuTextTable kNameEntryTexts = kNameEntryStore.table();
 constexpr const wchar_t* kEnterExitEnglish[] = {L"ENTER", L"EXIT"};
 constexpr MenuTextStore kEnterExitStore(kEnterExitEnglish);
 constexpr MenuTextTable kEnterExitTexts = kEnterExitStore.table();
+constexpr int32_t kEnterExitHighlight = 2;
 constexpr const wchar_t* kConfirmEnglish[] = {L"Change from %s to %s?", L"Register as %s?", L"Register data to %s?"};
 constexpr MenuTextStore kConfirmStore(kConfirmEnglish);
 constexpr MenuTextTable kConfirmTexts = kConfirmStore.table();
@@ -293,7 +294,9 @@ void NameEntryScreen(int active) {
                             : (lang == GAME_LANGUAGE_GER || lang == GAME_LANGUAGE_FRE) ? 0.9f
                             : lang == GAME_LANGUAGE_RUS                                ? 0.8f
                                                                                        : 1.0f;
-        DrawButtonList(0x4000013, "nameenter|ExitAndEnter", 2, -1, 0, kEnterExitTexts, scale * 18.0f, 1);
+        // A finger on ENTER or EXIT (their highlight bit 2) frames the one it touched.
+        const int focused = ButtonHighlight == kEnterExitHighlight ? GetEnterExitFocus() : -1;
+        DrawButtonList(0x4000013, "nameenter|ExitAndEnter", 2, focused, 0, kEnterExitTexts, scale * 18.0f, 1);
     } else {
         DrawMessageRow(0x24, 20, nullptr, 235.0f, 134.0f);
     }
@@ -398,7 +401,7 @@ void RegisterNameStep() {
     if (!s_StepWritten || !LeafSlideOutDone()) return;
     if (fromRegister && added) {
         JoyNavReset(&g_JoyNavigator);
-        ButtonHighlight = 0;
+        SetButtonHighlight(0);
     }
     if (FromGameResult()) {
         // The result goes under the chosen name, and the card keeps it.

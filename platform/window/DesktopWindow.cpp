@@ -11,6 +11,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/gamecontroller/GameController.h"
+#include "platform/uikit/Accelerometer.h"
 #include "platform/uikit/View.h"
 
 namespace zvp {
@@ -21,6 +22,8 @@ namespace {
 constexpr int kMouseFinger = 900;
 constexpr int kFirstScreenFinger = 910;
 constexpr int kScreenFingers = 64;
+// How far an arrow key tips the phone (in g): past the steering's full lock.
+constexpr double kTiltKeyG = 0.3;
 
 float AxisValue(int16_t v) { return std::clamp(static_cast<float>(v) / 32767.0f, -1.0f, 1.0f); }
 
@@ -128,6 +131,7 @@ struct DesktopWindow::State {
     };
     std::map<SDL_JoystickID, Pad> pads;
     std::shared_ptr<GameController> keyboard;
+    bool tiltLeft = false, tiltRight = false;
     // Keys pressed in the event pump that connected the keyboard: the game hears of the
     // connection on the main queue after the pump and binds its handlers then, so these
     // reach the controller at the next pump instead of being lost.
@@ -197,6 +201,16 @@ struct DesktopWindow::State {
         return -1;
     }
     void Key(SDL_Keycode key, bool down) {
+        if (key == SDLK_LEFT || key == SDLK_RIGHT) {
+            // The desktop's tilt sensor: left and right tip the phone that way, so the
+            // TILT controls steer with them while the pedals are on the mouse. Alone they
+            // do not make the keyboard the game's controller (that would take the race's
+            // driving from the touch pad); once it is, they are its direction pad too.
+            (key == SDLK_LEFT ? tiltLeft : tiltRight) = down;
+            const double y = (tiltRight ? kTiltKeyG : 0.0) - (tiltLeft ? kTiltKeyG : 0.0);
+            Accelerometer::Shared().Deliver(Acceleration{0.0, y, -1.0});
+            if (!keyboard) return;
+        }
         if (!keyboard) {
             keyboard = GameController::Connect(GameController::Profile::ExtendedGamepad, "Keyboard");
             keysAfterConnect.emplace_back(key, down);

@@ -13,6 +13,7 @@
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/texpack/tlLogo.h"
 #include "game/engine/rendercore/RenderDevice_OpenGL.h"
+#include "game/hostlink/GameHostWords.h"
 #include "platform/device/Device.h"
 #include "platform/uikit/Screen.h"
 
@@ -56,6 +57,10 @@ void EAGLView::createFramebuffer() {
     context_->RenderbufferStorage(GL_RENDERBUFFER, layer_);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &framebufferWidth_);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &framebufferHeight_);
+    // The controller's taps on the screen's centre and on focused buttons are placed in
+    // these pixels; left at 0 every such tap would land in the corner, on no button.
+    FrameBufferWidth = framebufferWidth_;
+    FrameBufferHeight = framebufferHeight_;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRenderbuffer_);
 
     glGenRenderbuffers(1, &depthStencilRenderbuffer_);

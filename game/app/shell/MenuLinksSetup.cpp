@@ -32,6 +32,7 @@ void InstallMenuLinks() {
     // The framework bridge and the HTML page screen.
     links.openLegalDocument = [](int which) { OpenLegalDocument(GetAppInstance(), which); };
     links.openWebPage = [](int which) { OpenWebPage(GetAppInstance(), which); };
+    links.editAgeAndConsent = [] { EditAgeAndConsent(GetAppInstance()); };
     links.setAdvState = [](int state) { SetAdvState(state); };
 
     links.profileFps = [] { return GetDeviceProfile().frameRateType; };

@@ -400,10 +400,17 @@ void TermSE() {
     }
 }
 
+namespace {
+uint32_t s_seRequests = 0;
+}
+
 int tlsndPlaySE(int id) {
+    ++s_seRequests;
     g_sePlayer.Play(id);
     return 1;
 }
+
+uint32_t tlsndSERequestCount() { return s_seRequests; }
 
 int tlsndSystemControl(int channel, int command, int value) {
     if (command == TLSND_CMD_CHANNEL_VOLUME) {

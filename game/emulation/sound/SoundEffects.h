@@ -192,6 +192,8 @@ void TermSE();
 const std::vector<CSample*>& GetSESamples();
 
 int tlsndPlaySE(int id);
+// Effects requested since the program started (a player hears each; tests count them).
+uint32_t tlsndSERequestCount();
 int tlsndSystemControl(int channel, int command, int value);
 int tlsndIcsControl(int slot, int control, int value);
 // The three words are accepted and ignored.

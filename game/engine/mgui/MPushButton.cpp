@@ -117,6 +117,9 @@ void MPushButton::TouchLeave(MEvent* e) {
 }
 
 void MPushButton::SetEnabled(bool enabled) {
+    // Screens re-apply their enable rules every frame: setting the value a button already
+    // has must not end the press that a finger began on it, or its release clicks nothing.
+    if (enabled == IsEnabled() && (state_ == MBUTTON_DISABLED) != enabled) return;
     MLabel::SetEnabled(enabled);
     SetState(enabled ? MBUTTON_NORMAL : MBUTTON_DISABLED);
 }

@@ -136,7 +136,7 @@ TEST_F(CallbackTest, BackButtonTimingAndScreens) {
     HandleBackButton();
     EXPECT_EQ(ResumeRequestFlag, 1);
     MenuPaths[1].index[0] = 3;
-    GuiUpdate(0.017f);
+    GuiProcessInput(); // the next frame's touches: before its game step
     EXPECT_EQ(ResumeRequestFlag, 0);
     EXPECT_EQ(MenuPaths[1].index[0], 0) << "the pause menu's Resume";
     EXPECT_EQ(PressedMask(), kPadBitA);

@@ -15,6 +15,7 @@
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/ScreenCapture.h"
 #include "platform/gl/ScreenOutput.h"
+#include "platform/uikit/Accelerometer.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/window/DesktopWindow.h"
@@ -395,6 +396,33 @@ TEST_F(DesktopWindowTest, KeysAreAControllerFocusIsActivityAndClosingQuits) {
     EXPECT_LT(states.size(), 10u) << "closing the window ended the run";
     EXPECT_EQ(states[3], zvp::ApplicationState::Inactive);
     EXPECT_EQ(states[5], zvp::ApplicationState::Active);
+}
+
+TEST_F(DesktopWindowTest, LeftAndRightTipThePhoneBeforeTheKeyboardIsAController) {
+    std::vector<double> samples;
+    zvp::Accelerometer::Shared().SetDelegate([&](const zvp::Acceleration& a) { samples.push_back(a.y); });
+    auto key = [&](SDL_Keycode sym, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = window_->WindowId();
+        e.key.keysym.sym = sym;
+        Push(e);
+        window_->PumpEvents();
+    };
+    key(SDLK_RIGHT, true);
+    key(SDLK_LEFT, true);
+    key(SDLK_RIGHT, false);
+    key(SDLK_LEFT, false);
+    zvp::MainQueue::Drain();
+    EXPECT_TRUE(zvp::GameController::Controllers().empty()) << "the arrows alone leave the touch pad the race";
+    const std::vector<double> tipped = {0.3, 0.0, -0.3, 0.0};
+    ASSERT_EQ(samples.size(), tipped.size());
+    for (size_t i = 0; i < tipped.size(); ++i) EXPECT_NEAR(samples[i], tipped[i], 1e-9) << i;
+    key(SDLK_RETURN, true); // any other key makes the keyboard a controller
+    window_->PumpEvents();
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(zvp::GameController::Controllers().size(), 1u);
+    zvp::Accelerometer::Shared().SetDelegate(nullptr);
 }
 
 } // namespace

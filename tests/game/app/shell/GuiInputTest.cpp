@@ -314,8 +314,9 @@ TEST_F(TouchPad, ResumeButtonOnThePausePanel) {
     Frame();
     Touch(2, 0, r.x + 5, r.y + 5);
     Frame();
-    EXPECT_EQ(ResumeRequestFlag, 1);
-    ResumeRequestFlag = 0;
+    // Taken with the touches that raised it: RESUME GAME is decided before the game step.
+    EXPECT_EQ(ResumeRequestFlag, 0);
+    EXPECT_NE(g_PadButtonTable[g_PadKeyCodes[kPadKeyDecide]], 0) << "the decide key is pressed";
     delete panel;
     EXPECT_EQ(pad_->m_resumeButton, nullptr);
     EXPECT_EQ(GuiResumeButtonExists, 0);

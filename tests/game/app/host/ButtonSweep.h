@@ -1,0 +1,110 @@
+#pragma once
+// A player's hands on the menus, in this process on the kit: a driver that reads the
+// current widget screen every frame and answers with input for the run's script, the way a
+// person would give it. A tap is a finger held for several frames and lifted; a slide-off
+// is a finger that leaves its button before it lifts. Each tap is judged by what a player
+// could notice: another screen, a changed value, or a sound.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/app/host/ScriptedInput.h"
+
+namespace sweep {
+
+// One visible, enabled push button of the current screen.
+struct Button {
+    std::string name;
+    float x = 0, y = 0;          // its drawn centre, in screen pixels
+    float left = 0, top = 0;     // its drawn rectangle, in screen pixels
+    float right = 0, bottom = 0; //
+};
+
+// The running race, as a leg's screen: no widget screen stands while it runs.
+constexpr int kRaceScreen = -100;
+
+// The centre (screen pixels) of a widget of the current screen by name ("slider": its
+// slider), or of a touch-pad
+// button by index.
+bool WidgetCentre(const char* name, float* x, float* y);
+bool PadButtonCentre(int button, float* x, float* y);
+
+// The buttons of the current widget screen that a finger can reach.
+std::vector<Button> ScreenButtons();
+// A point of the screen (pixels) on no push button of the current screen, or false.
+bool EmptyPoint(float* x, float* y);
+
+// What a player can notice, read at one frame.
+struct Look {
+    int32_t screen = -1;  // g_MenuType
+    int32_t pending = -1; // a screen asked for and not yet built
+    int32_t mode = -1, subState = -1;
+    uint64_t values = 0; // a hash of the settings, records view, pages, driver and save record
+    uint32_t sounds = 0; // effect requests so far
+};
+Look LookNow();
+
+// The screen takes input: it has been built, stood still for a few frames and its menu
+// has slid in.
+bool ScreenReady(int screen, int stableFrames);
+
+// One leg of a walk: on `screen`, the driver first taps every other button of the screen
+// (each once for the whole walk, skipping those named in `leaves` of any leg for that
+// screen), then does `leave`, which must bring another screen.
+struct Leg {
+    int screen;
+    std::string leave;                                              // a button name, or "" when `act` leaves
+    std::function<void(uint64_t tick, zv::host::InputScript&)> act; // an input of its own
+    int waitFrames = 0;                                             // frames the screen stands before input
+    std::vector<std::string> order = {};                            // buttons to tap first, in this order
+    bool slideOff = true; // false: `leave` acts at touch-down, so a finger sliding off it still leaves
+};
+
+struct Result {
+    std::vector<std::string> failures;
+    std::map<std::string, std::string> tapped; // "screen/button" -> the effect seen
+    std::set<std::string> seen;                // every "screen/button" met
+    int legsDone = 0;
+    uint64_t endTick = 0;
+};
+
+// Walks the legs by touch; `allowed` names "screen/button" pairs that may show no effect.
+class TouchWalker {
+public:
+    // `untried` names buttons the walk does not tap (each leaves a screen the walk cannot
+    // come back to).
+    TouchWalker(std::vector<Leg> legs, std::set<std::string> allowed, std::set<std::string> untried, bool slideOffs);
+    // The run's beforeTick.
+    void Step(uint64_t tick, zv::host::InputScript& script);
+    bool Done() const { return leg_ >= legs_.size(); }
+    const Result& Get() const { return result_; }
+
+private:
+    void Tap(uint64_t tick, zv::host::InputScript& script, const Button& b, bool slideOff);
+    void Fail(const std::string& what);
+    std::vector<Leg> legs_;
+    std::set<std::string> allowed_;
+    std::set<std::string> untried_;
+    std::set<std::string> leaveNames_; // "screen/button"
+    bool slideOffs_;
+    size_t leg_ = 0;
+    enum class Phase { Wait, Judging, Leaving } phase_ = Phase::Wait;
+    Button current_;
+    bool currentSlide_ = false;
+    Look before_;
+    uint64_t upAt_ = 0, waitFrom_ = 0;
+    int hold_ = 3;
+    std::set<int> slidOn_; // screens whose slide-off was tried
+    int32_t lastScreen_ = -99;
+    uint64_t screenSince_ = 0;
+    Result result_;
+};
+
+std::string Key(int screen, const std::string& name);
+// "touch down|up 0 X Y" lines of a tap at tick with a hold.
+std::string TapLines(uint64_t tick, float x, float y, int hold);
+
+} // namespace sweep

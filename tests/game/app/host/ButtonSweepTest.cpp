@@ -1,0 +1,448 @@
+// Every button the menus show on the kit, tapped as a finger taps it: held 3 to 10 frames
+// and lifted, and on each screen once more sliding off its button before lifting (which
+// must do nothing). A tap must show the player something: another screen, a changed value
+// or a sound; the few buttons that by design show nothing in this program are listed with
+// their reasons. The walk goes from the title through the save question, the notice, the
+// main menu, help and options with its pages, settings, credits and special rows, the play
+// menu, the records and record tables, name registration and the name editor, the rule
+// list and driver select, the how-to-play pages, the race's pause menu with its help and
+// settings, and back to the main menu.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "game/app/host/Host.h"
+#include "game/app/shell/GuiInput.h"
+#include "game/core/GameState.h"
+#include "game/world/CarWork.h"
+#include "game/world/RaceWork.h"
+#include "game/menus/GuiCallbacks.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuEngine.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/hostlink/GameHostWords.h"
+#include "game/engine/mgui/MManager.h"
+#include "game/menus/GuiController.h"
+#include "game/emulation/pad/TlPadMenu.h"
+#include "tests/game/app/host/ButtonSweep.h"
+#include "tests/game/app/host/ScriptedGameRun.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using sweep::Leg;
+
+// Buttons that by design show the player nothing in a test run, with the reason.
+const std::map<std::string, const char*> kAllowed = {
+    {"8/Left Middle", "chooses the left column, which the editor opens on"},
+    {"13/ZBEnter", "enters a chosen mini-game; with no name registered every mini-game is locked"},
+    {"30/More Info", "opens the maker's web site in the desktop's browser, which a test run never does"},
+    {"10/Edit Withdraw", "hands the player to the framework's consent flow, which has no rule to ask in this edition"},
+};
+
+// Buttons the walk leaves untapped, with the reason.
+const std::map<std::string, const char*> kUntried = {
+    {"9/No", "a save question's No closes it as Yes does, without the save (DialogRoadsTest)"},
+    {"19/PrivacyPolicy",
+     "opens the page screen over the paused game, closed by the page's own button (HtmlPageScreenTest)"},
+    {"19/TermsOfUse",
+     "opens the page screen over the paused game, closed by the page's own button (HtmlPageScreenTest)"},
+    {"3/PrivacyPolicy",
+     "opens the page screen over the paused game, closed by the page's own button (HtmlPageScreenTest)"},
+    {"4/3 minutes", "starts a game as the first rule does, which the walk takes"},
+    {"4/5 minutes", "starts a game as the first rule does, which the walk takes"},
+    {"4/10 minutes", "starts a game as the first rule does, which the walk takes"},
+    {"11/2 Record", "with no name registered it goes back as 1 Record does, which the walk takes"},
+    {"11/3 Record", "with no name registered it goes back as 1 Record does, which the walk takes"},
+    {"11/4 Record", "with no name registered it goes back as 1 Record does, which the walk takes"},
+    {"6/2 Name", "an empty slot opens the name editor as the first does, which the walk takes"},
+    {"6/3 Name", "an empty slot opens the name editor as the first does, which the walk takes"},
+    {"6/4 Name", "an empty slot opens the name editor as the first does, which the walk takes"},
+    {"3/TermsOfUse",
+     "opens the page screen over the paused game, closed by the page's own button (HtmlPageScreenTest)"},
+};
+
+std::set<std::string> Keys(const std::map<std::string, const char*>& m) {
+    std::set<std::string> keys;
+    for (const auto& [k, why] : m) keys.insert(k);
+    return keys;
+}
+
+// The race: a screen of its own for the walk (no widget screen while it runs).
+constexpr int kRace = sweep::kRaceScreen;
+
+// The race's steering as the walk saw it: the taxi's yaw over a straight stretch and over
+// a stretch with the right steering button held, both with the drive pedal held.
+struct Steering {
+    uint64_t from = 0;
+    int32_t controlType = -1;
+    uint16_t yaw[3] = {};
+} g_Steering, g_Tilting;
+
+void TapWidget(uint64_t tick, zv::host::InputScript& script, const char* name) {
+    float x = 0, y = 0;
+    std::string error;
+    if (sweep::WidgetCentre(name, &x, &y)) script.Add(sweep::TapLines(tick, x, y, 5), "tap", &error);
+}
+
+// Two fingers on the touch pad: drive held 150 frames, right held for the last 90 of them
+// (or, with `tilt`, the phone tipped right for them); then the pad's pause button.
+void DriveAndSteer(uint64_t tick, zv::host::InputScript& script, bool tilt) {
+    float dx = 0, dy = 0, rx = 0, ry = 0, px = 0, py = 0;
+    if (!sweep::PadButtonCentre(GuiInput::kDrive, &dx, &dy) || !sweep::PadButtonCentre(GuiInput::kPause, &px, &py))
+        return;
+    if (!tilt && !sweep::PadButtonCentre(GuiInput::kRight, &rx, &ry)) return;
+    Steering& record = tilt ? g_Tilting : g_Steering;
+    record.from = tick;
+    record.controlType = GetControlType();
+    std::ostringstream s;
+    s << tick << " touch down 0 " << int(dx) << " " << int(dy) << "\n";
+    if (tilt) {
+        s << tick + 60 << " tilt 0 0.3 -1\n";
+        s << tick + 150 << " tilt 0 0 -1\n";
+    } else {
+        s << tick + 60 << " touch down 1 " << int(rx) << " " << int(ry) << "\n";
+        s << tick + 150 << " touch up 1 " << int(rx) << " " << int(ry) << "\n";
+    }
+    s << tick + 150 << " touch up 0 " << int(dx) << " " << int(dy) << "\n";
+    s << tick + 160 << " touch down 0 " << int(px) << " " << int(py) << "\n";
+    s << tick + 165 << " touch up 0 " << int(px) << " " << int(py) << "\n";
+    std::string error;
+    script.Add(s.str(), "race", &error);
+}
+
+void TapPause(uint64_t tick, zv::host::InputScript& script) {
+    float px = 0, py = 0;
+    std::string error;
+    if (sweep::PadButtonCentre(GuiInput::kPause, &px, &py))
+        script.Add(sweep::TapLines(tick, px, py, 5), "pause", &error);
+}
+
+// The walk: each leg's screen has its other buttons tapped, then is left by `leave`.
+std::vector<Leg> FrontEndWalk() {
+    return {
+        {0, "TitleStart", nullptr, 0},
+        {9, "Yes", nullptr, 0},
+        {30, "OK", nullptr, 0},
+        {1, "Help And Options", nullptr, 0},
+        {3, "Controls", nullptr, 0},
+        {23, "Exit", nullptr, 0},
+        {3, "Settings", nullptr, 0},
+        {10, "Exit", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // save the changed settings
+        {3, "Credits", nullptr, 0},
+        {22, "Credits", nullptr, 30},
+        {3, "Special", nullptr, 0},
+        {24, "Exit", nullptr, 0},
+        {3, "Exit", nullptr, 0},
+        {1, "Play Game", nullptr, 0},
+        {2, "Records", nullptr, 0},
+        {11, "Total", nullptr, 0},
+        {12, "Exit", nullptr, 0},
+        {11, "1 Record", nullptr, 0}, // no name is registered yet: back to the play menu
+        {2, "Records", nullptr, 0},
+        {11, "Exit", nullptr, 0},
+        {2, "Zorky Box", nullptr, 0},
+        {13, "Name", nullptr, 0}, // a new name: the name editor
+        // A column's arrows step its letter once the column is chosen.
+        {8,
+         "Exit",
+         nullptr,
+         0,
+         {"Left Middle", "left up", "left down", "Center Middle", "center up", "center down", "Right Middle",
+          "right up", "right down"}},
+        {13, "Exit", nullptr, 0},
+        {2, "Name Register", nullptr, 0},
+        {6, "1 Name", nullptr, 0, {}, false}, // an empty slot decides as the finger lands
+        {8, "Enter", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // register "AAA"
+        {6, "Modify Name", nullptr, 0},
+        {8, "Exit", nullptr, 0},
+        {6, "Delete Name", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // "AAA" goes again
+        {6, "Exit", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // save the names
+        {2, "Original", nullptr, 0},
+        {4, "Exit", nullptr, 0},
+        {2, "Exit", nullptr, 0},
+        {1, "Exit", nullptr, 0},
+        {0, "TitleStart", nullptr, 0},
+        {1, "Play Game", nullptr, 0},
+        {2, "Arcade", nullptr, 0},
+        {4, "Arcade Rule", nullptr, 0},
+        {15, "Exit", nullptr, 0},
+        {4, "Arcade Rule", nullptr, 0},
+        // A tap in the middle of driver select (its car row) confirms the driver.
+        {15, "", [](uint64_t tick, zv::host::InputScript& script) { TapWidget(tick, script, "slider"); }, 0},
+        {25, "Exit", nullptr, 0},
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { DriveAndSteer(tick, script, false); }, 0},
+        {18, "", nullptr, 0}, // the resume button in the pause button's place
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { TapPause(tick, script); }, 0},
+        {18, "Help And Option", nullptr, 0},
+        {19, "Settings", nullptr, 0},
+        {20, "Exit", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // save the changed settings
+        {19, "Controls", nullptr, 0},
+        {23, "Exit", nullptr, 0},
+        {19, "Exit", nullptr, 0},
+        {18, "Resume", nullptr, 0},
+        // CONTROLS on the pause settings went back to tilt: the phone's tilt steers.
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { DriveAndSteer(tick, script, true); }, 0},
+        {18, "Retry", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // the race starts again
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { TapPause(tick, script); }, 0},
+        {18, "Main Menu", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // the race ends: back to the main menu
+    };
+}
+
+TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideOffDoesNothing) {
+    ZV_RELEASE_ONLY("a walk through every menu takes minutes under the sanitizers");
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir.Path() + "/road.txt", "");
+    sweep::TouchWalker walker(FrontEndWalk(), Keys(kAllowed), Keys(kUntried), true);
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 12000);
+    // A small phone screen of the same shape draws faster and lays out alike.
+    options.width = 667;
+    options.height = 375;
+    zv::host::RunHooks hooks;
+    uint64_t last = 0;
+    hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
+        const uint64_t at[3] = {10, 60, 150};
+        for (Steering* record : {&g_Steering, &g_Tilting}) {
+            for (int i = 0; i < 3; ++i)
+                if (record->from != 0 && tick == record->from + at[i]) record->yaw[i] = g_CarWork.yaw;
+        }
+    };
+    hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        last = tick;
+        walker.Step(tick, script);
+        if (walker.Done() && tick > walker.Get().endTick + 30) app.Quit(0);
+    };
+    std::string log;
+    const int status = kitscreen::RunGameLogged(options, hooks, &log);
+    ASSERT_EQ(status, 0) << log;
+    const sweep::Result& r = walker.Get();
+    std::ostringstream seen;
+    for (const auto& [k, effect] : r.tapped) seen << "  " << k << ": " << effect << "\n";
+    for (const std::string& f : r.failures) ADD_FAILURE() << f << "\n(tapped so far:\n" << seen.str() << ")";
+    EXPECT_EQ(r.legsDone, int(FrontEndWalk().size())) << "at tick " << last << "\n" << seen.str();
+    // The walk switched CONTROLS on the settings from tilt to the touch buttons: the race's
+    // right button turns the taxi, which drives straight without it.
+    auto turn = [](uint16_t a, uint16_t b) { return std::abs(int(int16_t(uint16_t(b - a)))); };
+    EXPECT_EQ(g_Steering.controlType, 1);
+    EXPECT_LT(turn(g_Steering.yaw[0], g_Steering.yaw[1]), 0x200) << "the taxi turned with no steering";
+    EXPECT_GT(turn(g_Steering.yaw[1], g_Steering.yaw[2]), 0x800) << "the right button did not turn the taxi";
+    EXPECT_EQ(g_Tilting.controlType, 0);
+    EXPECT_GT(turn(g_Tilting.yaw[1], g_Tilting.yaw[2]), 0x800) << "tilting the phone did not turn the taxi";
+    for (const std::string& k : r.seen) {
+        if (kUntried.count(k) == 0) { EXPECT_EQ(r.tapped.count(k), 1u) << k << " was never tapped"; }
+    }
+}
+
+} // namespace
+
+// The keyboard alone, or a controller alone, from the title into a race: Return (A) on the
+// title, the focus cursor moved with the arrows (the d-pad) down every list to its item
+// with the lit row following it, Return (A) on each, then the race driven with A (the right
+// shoulder) and steered with the right arrow, and paused with one press of Space (pause).
+struct PadRoad {
+    const char* name;
+    const char* connect; // "" for the keyboard, which connects at its first key
+    const char* press;   // the word of a key or button in a script line
+    const char *accept, *down, *right, *drive;
+};
+
+class PadRoadTest : public testing::TestWithParam<PadRoad> {};
+
+TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
+    ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
+    const PadRoad& road = GetParam();
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir.Path() + "/road.txt", std::string(road.connect));
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 6000);
+    options.width = 667;
+    options.height = 375;
+
+    // The items chosen on each screen, and the lit row each must show when chosen.
+    struct Choice {
+        int screen;
+        const char* item;
+        int row; // -1: not a list screen
+    };
+    const std::vector<Choice> choices = {{9, "Yes", 0},         {30, "OK", 1},    {1, "Play Game", 0},
+                                         {2, "Records", 3},     {11, "Exit", 5},  {2, "Arcade", 0},
+                                         {4, "Arcade Rule", 0}, {15, "ORVY", -1}, {25, "Exit", -1}};
+    size_t next = 0;
+    uint64_t busyUntil = 0;
+    bool titleStarted = false, raceDriven = false;
+    uint64_t raceFrom = 0, pausedAt = 0, spaceAt = 0;
+    uint16_t yaw[3] = {};
+    std::vector<std::string> failures;
+    auto press = [&](zv::host::InputScript& script, uint64_t tick, const char* what) {
+        std::string error;
+        script.Add(std::to_string(tick) + " " + road.press + " " + what + " down\n" + std::to_string(tick + 3) + " " +
+                       road.press + " " + what + " up\n",
+                   "pad", &error);
+    };
+    zv::host::RunHooks hooks;
+    hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        if (!titleStarted && game_mode == GAME_MODE_FRONT_END) titleStarted = true;
+        if (tick < busyUntil) return;
+        if (!titleStarted) {
+            if (game_mode != GAME_MODE_TITLE || tick < 560) return;
+            // One press is enough; a second would mean the first was lost.
+            if (busyUntil != 0) failures.push_back("the title took no " + std::string(road.accept));
+            press(script, tick, road.accept);
+            busyUntil = tick + 60;
+            return;
+        }
+        if (next < choices.size()) {
+            const Choice& c = choices[next];
+            if (!sweep::ScreenReady(c.screen, 0)) {
+                if (tick > 5500) {
+                    failures.push_back("screen " + std::to_string(c.screen) + " never came (" +
+                                       std::to_string(g_MenuType) + ")");
+                    next = choices.size();
+                }
+                return;
+            }
+            if (!JoyNavIsCursorShown(&g_JoyNavigator)) {
+                failures.push_back("no focus cursor on screen " + std::to_string(c.screen));
+                next = choices.size();
+                return;
+            }
+            if (JoyNavGetFocusName(&g_JoyNavigator) != c.item) {
+                press(script, tick, road.down);
+                busyUntil = tick + 12;
+                return;
+            }
+            if (c.row >= 0) {
+                const MenuPath& p = MenuPaths[c.screen == 9 ? kOverlayPath : kFrontEndPath];
+                if (p.index[p.depth] != c.row)
+                    failures.push_back(std::string("the lit row is not ") + c.item + " (row " +
+                                       std::to_string(p.index[p.depth]) + ")");
+            }
+            press(script, tick, road.accept);
+            ++next;
+            busyUntil = tick + 10;
+            return;
+        }
+        if (!raceDriven) {
+            if (!sweep::ScreenReady(sweep::kRaceScreen, 0)) {
+                if (tick == 5900) {
+                    failures.push_back("no race: mode " + std::to_string(game_mode) + ", sub-state " +
+                                       std::to_string(game_sub_state) + ", screen " + std::to_string(g_MenuType) +
+                                       ", phase " + std::to_string(g_RaceWork.racePhase));
+                }
+                return;
+            }
+            raceDriven = true;
+            raceFrom = tick;
+            std::string error;
+            const std::string d = std::string(road.press) + " " + road.drive,
+                              r = std::string(road.press) + " " + road.right;
+            script.Add(std::to_string(tick) + " " + d + " down\n" + std::to_string(tick + 60) + " " + r + " down\n" +
+                           std::to_string(tick + 150) + " " + r + " up\n" + std::to_string(tick + 150) + " " + d +
+                           " up\n",
+                       "race", &error);
+            return;
+        }
+        if (tick == raceFrom + 10) yaw[0] = g_CarWork.yaw;
+        if (tick == raceFrom + 60) yaw[1] = g_CarWork.yaw;
+        if (tick == raceFrom + 150) yaw[2] = g_CarWork.yaw;
+        if (tick == raceFrom + 170) {
+            spaceAt = tick;
+            std::string error;
+            script.Add(std::to_string(tick) + (road.connect[0] == 0 ? " key space down\n" : " pause\n"), "pause",
+                       &error);
+        }
+        if (spaceAt != 0 && pausedAt == 0 && g_MenuType == 18) pausedAt = tick;
+        if (spaceAt != 0 && tick > spaceAt + 90) app.Quit(0);
+    };
+    std::string log;
+    ASSERT_EQ(kitscreen::RunGameLogged(options, hooks, &log), 0) << log;
+    for (const std::string& f : failures) ADD_FAILURE() << road.name << ": " << f;
+    EXPECT_TRUE(titleStarted);
+    EXPECT_EQ(next, choices.size()) << "stopped before the item " << (next < choices.size() ? choices[next].item : "");
+    ASSERT_TRUE(raceDriven);
+    auto turn = [](uint16_t a, uint16_t b) { return std::abs(int(int16_t(uint16_t(b - a)))); };
+    EXPECT_LT(turn(yaw[0], yaw[1]), 0x200) << "the taxi turned with no steering";
+    EXPECT_GT(turn(yaw[1], yaw[2]), 0x800) << "right did not turn the taxi";
+    EXPECT_NE(pausedAt, 0u) << "one pause press did not open the pause menu";
+}
+
+INSTANTIATE_TEST_SUITE_P(ButtonSweepTest, PadRoadTest,
+                         testing::Values(PadRoad{"keyboard", "", "key", "return", "down", "right", "a"},
+                                         PadRoad{"controller", "10 controller connect\n", "button", "a", "down",
+                                                 "right", "r1"}),
+                         [](const testing::TestParamInfo<PadRoad>& info) { return std::string(info.param.name); });
+
+// A player who used the mouse up to the main menu and then presses Return: the keyboard
+// becomes the controller with that key, whose first press on a menu only shows the focus
+// cursor (with its item lit); the next Return presses that item.
+TEST(ButtonSweepTest, TheFirstKeyOnAMenuShowsTheCursorAndTheNextPressesIt) {
+    ZV_RELEASE_ONLY("a run to the main menu takes minutes under the sanitizers");
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir.Path() + "/road.txt", "");
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 3000);
+    options.width = 667;
+    options.height = 375;
+    const std::vector<std::pair<int, const char*>> taps = {{0, "TitleStart"}, {9, "Yes"}, {30, "OK"}};
+    size_t next = 0;
+    uint64_t busyUntil = 0, firstKeyAt = 0, secondKeyAt = 0;
+    bool cursorAfterFirst = false, stayedAfterFirst = false, litAfterFirst = false;
+    int32_t screenAfterSecond = -1;
+    zv::host::RunHooks hooks;
+    int32_t lastScreen = -99;
+    uint64_t since = 0;
+    hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        if (g_MenuType != lastScreen) {
+            lastScreen = g_MenuType;
+            since = tick;
+        }
+        if (tick < busyUntil || tick < since + 20) return;
+        std::string error;
+        if (next < taps.size()) {
+            if (!sweep::ScreenReady(taps[next].first, 0) || tick < 560) return;
+            float x = 0, y = 0;
+            if (!sweep::WidgetCentre(taps[next].second, &x, &y)) return;
+            script.Add(sweep::TapLines(tick, x, y, 4), "tap", &error);
+            ++next;
+            busyUntil = tick + 40;
+            return;
+        }
+        if (firstKeyAt == 0) {
+            if (!sweep::ScreenReady(1, 0)) return;
+            script.Add(std::to_string(tick) + " key return down\n" + std::to_string(tick + 3) + " key return up\n",
+                       "key", &error);
+            firstKeyAt = tick;
+            return;
+        }
+        if (secondKeyAt == 0 && tick == firstKeyAt + 30) {
+            cursorAfterFirst = JoyNavIsCursorShown(&g_JoyNavigator);
+            stayedAfterFirst = g_MenuType == 1;
+            const MenuPath& p = MenuPaths[kFrontEndPath];
+            litAfterFirst = JoyNavGetFocusName(&g_JoyNavigator) == "Play Game" && p.index[p.depth] == 0;
+            script.Add(std::to_string(tick) + " key return down\n" + std::to_string(tick + 3) + " key return up\n",
+                       "key", &error);
+            secondKeyAt = tick;
+            return;
+        }
+        if (secondKeyAt != 0 && tick == secondKeyAt + 120) {
+            screenAfterSecond = g_MenuType;
+            app.Quit(0);
+        }
+    };
+    std::string log;
+    ASSERT_EQ(kitscreen::RunGameLogged(options, hooks, &log), 0) << log;
+    ASSERT_NE(firstKeyAt, 0u) << "the main menu never came (" << next << " taps, screen " << lastScreen << ")";
+    EXPECT_TRUE(cursorAfterFirst) << "the first key was lost: no cursor";
+    EXPECT_TRUE(stayedAfterFirst) << "the first key only shows the cursor";
+    EXPECT_TRUE(litAfterFirst) << "the lit item is the cursor's";
+    EXPECT_EQ(screenAfterSecond, 2) << "the second Return pressed PLAY GAME";
+}
