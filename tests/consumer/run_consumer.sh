@@ -30,9 +30,20 @@ if [ -n "$launcher" ]; then
 fi
 "$cmake" -S "$here" -B "$work/build" -G Ninja "$@" >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
 "$cmake" --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
-# Against the prefix only: no include directory of the source tree, no static archive.
-if grep -nE -e "-I$source_root|-isystem $source_root" -e '\.a( |$)' "$work/build/build.ninja"; then
-    echo "run_consumer: the consumer reaches into the source tree or links an archive" >&2
+# Against the prefix only: no include directory of the source tree (the prefix itself may lie
+# inside it, in a build folder), no static archive.
+work_abs=$(cd "$work" && pwd)
+for dir in $(grep -oE -e '(-I|-isystem )[^ ]+' "$work/build/build.ninja" | sed -e 's/^-isystem //' -e 's/^-I//'); do
+    case $dir in
+    "$work_abs"/*) ;;
+    "$source_root"/*)
+        echo "run_consumer: the consumer includes from the source tree: $dir" >&2
+        exit 1
+        ;;
+    esac
+done
+if grep -nE '\.a( |$)' "$work/build/build.ninja"; then
+    echo "run_consumer: the consumer links a static archive" >&2
     exit 1
 fi
 "$work/build/wyx_consumer"
