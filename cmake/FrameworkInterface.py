@@ -9,6 +9,8 @@ The interface is what a host or a program using the framework calls:
 - the classes below, whole (members, type information, virtual tables): the view-controller
   bases, the services' replaceable classes, the runtime's file utilities with every type their
   signatures take, the runtime's hub and tick;
+- the text utilities of the framework core (StringUtils) and of the runtime
+  (netlib::StringUtils, the UTF conversions);
 - the rendering back end, whole: a host view drives its device, command buffers, resources
   and caches.
 Test-only switches are never part of it."""
@@ -36,7 +38,7 @@ CLASSES = (
 )
 
 # Namespaces exported whole, classes included.
-SCOPES = ("WyxExtension::Backend", "netlib::StringUtils")
+SCOPES = ("WyxExtension::Backend", "netlib::StringUtils", "StringUtils")
 
 # The runtime's text routines, which the framework core's text header offers under their
 # plain names.
@@ -70,7 +72,7 @@ REQUIRED = (
     "getCurrentLang", "addSupportLanguageInGame", "haveSupportLanguageInGame", "strlen16",
     "convertFrom8to16", "convertFrom16to8", "netlib::ConvertUTF8toUTF16", "netlib::ConvertUTF16toUTF8",
     "netlib::getUTF8StringLength", "netlib::nl_utf8_to_utf16", "netlib::nl_utf16_to_utf8", "xxtea_encrypt",
-    "xxtea_decrypt", "netlib::StringUtils::format",
+    "xxtea_decrypt", "netlib::StringUtils::format", "StringUtils::format", "StringUtils::replace",
     "WyxExtension::String::setCallBackString", "WyxExtension::setLanguage", "WyxExtension::updateLang",
     # Persistence and the platform utilities.
     "WyxExtension::setWyxSaveFile", "WyxExtension::saveShowShutdown", "WyxExtension::shouldShowShutdown",
