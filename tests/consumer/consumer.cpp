@@ -27,6 +27,14 @@
 #include "framework/netlib/FileUtils.h"
 #include "framework/services/Ads.h"
 #include "framework/services/Banner.h"
+#include "framework/services/GridButton.h"
+#include "framework/services/InAppUpdate.h"
+#include "framework/services/Interstitial.h"
+#include "framework/services/Legal.h"
+#include "framework/services/MPRoomList.h"
+#include "framework/services/RateApp.h"
+#include "framework/services/RewardedVideo.h"
+#include "framework/services/VuzAvu.h"
 #include "framework/services/Notification.h"
 #include "framework/services/SdkHooks.h"
 #include "framework/services/Tracking.h"
@@ -69,6 +77,16 @@ void services() {
     expect(Ads::IOS_clearAdsValue() == RESULT_SUCCESS && hookCalls == 1, "an SDK hook set from outside is called");
     expect(Ads::showBanner(0, true, true) != RESULT_SUCCESS, "the ad-free edition places no banner");
     logTrackingEvent(0, "consumer_event"); // no analytics SDK attached: taken and dropped
+
+    // The ad-free edition's fixed answers, and the services that nothing here starts.
+    Ads::showInterstitial(Ads::TYPE_INTERSTITIAL::TYPE_INTERSTITIAL, true);
+    expect(!Ads::isInterstitialVisible() && !Ads::isRewardVideoVisible(), "no interstitial or rewarded video shows");
+    expect(!Ads::isGridButtonVisible() && !Ads::isVuzAvuViewVisible(), "the grid and the video feed are not started");
+    expect(Play::MP::getCurrentRoom() == nullptr, "no multiplayer room without a room service");
+    IAU::useOldIAU(false);
+    Legal::isCompleteAllState();
+    App::showRateAppBySystem();
+    expect((App::__wyx_g_flag_pause_reason & 8192) == 0, "the rating prompt pauses nothing: no review window comes");
 
     Notification::setNumberNotify(2);
     expect(Notification::getNumberNotify() == 2, "the notification slots are set from outside");
