@@ -36,5 +36,6 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${ZV_FW_PACKAGE}Config.cmake DESTINATI
 
 # The pkg-config file finds the prefix from its own place, so the prefix may move.
 file(RELATIVE_PATH ZV_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" ZV_PC_TO_PREFIX "${ZV_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/WyxExtensionFw_NoAds.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${ZV_FW_PACKAGE}.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${ZV_FW_PACKAGE}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
