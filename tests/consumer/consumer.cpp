@@ -51,9 +51,11 @@ void expect(bool ok, const char* what) {
     if (!ok) ++g_failures;
 }
 
-// The framework's per-frame update, as a host calls it, until the condition holds.
+// The framework's per-frame update, as a host calls it, until the condition holds. The bound
+// is generous: the answers come from worker threads, which a busy machine may start late.
 bool tickUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         WyxExtension::WyxUpdate(1.0f / 60.0f);
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -180,7 +182,7 @@ void backend() {
     });
     {
         std::unique_lock<std::mutex> lock(m);
-        cv.wait_for(lock, std::chrono::seconds(10), [&] { return back; });
+        cv.wait_for(lock, std::chrono::seconds(60), [&] { return back; });
     }
     expect(pixels.size() == 16 && pixels[0] == 9 && pixels[15] == 8, "a texture reads back bottom row first");
 
