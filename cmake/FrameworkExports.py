@@ -1,12 +1,8 @@
 """Writes the version script of the framework's shared library: the symbols that form its
-interface are global, everything else is local, so the library exports its interface only.
-
-The interface: the functions and process-wide values of the WyxExtension namespaces (and of
-the application service class WyxExtension::App), the notification controller the game may
-replace, the runtime value type, the
-plain-function entry points (global names), the view-controller base classes and the file
-utilities class. Test-only switches (INTERNAL_..._reset..., ...ForTests) are left out, so
-that no caller of the shipped library can reach them.
+interface (cmake/FrameworkInterface.py) are global, everything else is local, so the library
+exports its interface only. Test-only switches (INTERNAL_..._reset..., ...ForTests) are left
+out, so that no caller of the shipped library can reach them; an entry point of the
+interface that the archives do not define stops the build.
 
 Usage: FrameworkExports.py OUT.map SOURCE_DIR ARCHIVE..."""
 import os
@@ -14,9 +10,10 @@ import re
 import subprocess
 import sys
 
-CLASSES = ("Wyx_iOS_Main_VC", "Wyx_iOS_Main_GLKVC", "netlib::FileUtils", "netlib::Value", "WyxExtension::App",
-           "WyxExtension::Notification::notificationController")
-TEST_ONLY = re.compile(r"^INTERNAL_\w*[Rr]eset|ForTests$")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import FrameworkInterface as interface  # noqa: E402
+
+TEST_ONLY = interface.TEST_ONLY
 
 
 def namespaces(source_dir):
@@ -31,24 +28,6 @@ def namespaces(source_dir):
                         names.update(m.group(1).split("::"))
     names.discard("WyxExtension")
     return names
-
-
-def split_scope(text):
-    """"A::B<C::D>::f" -> ["A", "B<C::D>", "f"]."""
-    parts, depth, start, i = [], 0, 0, 0
-    while i < len(text):
-        c = text[i]
-        if c in "<(":
-            depth += 1
-        elif c in ">)":
-            depth -= 1
-        elif depth == 0 and text.startswith("::", i):
-            parts.append(text[start:i])
-            start = i + 2
-            i += 1
-        i += 1
-    parts.append(text[start:])
-    return parts
 
 
 def qualified_name(demangled):
@@ -74,16 +53,19 @@ def qualified_name(demangled):
             return None  # a local static of a function, a lambda ...
     if "<" in name or " " in name or "{" in name:
         return None
-    return split_scope(name)
+    return interface.split_scope(name)
 
 
 def exported(demangled, kind, spaces):
-    for cls in CLASSES:
-        for prefix in ("typeinfo for ", "typeinfo name for ", "vtable for ", "non-virtual thunk to "):
-            if demangled == prefix + cls:
-                return True
-        if demangled.startswith(cls + "::") and (kind not in "wWvV" or "(" in demangled):
-            return True
+    entity = interface.strip_kind(demangled)
+    if interface.in_classes(entity):
+        if TEST_ONLY.search(interface.name_of(entity).split("::")[-1]):
+            return False
+        # Members, their type information and virtual tables; a weak value (a local static
+        # of an inline function) belongs to whoever uses it.
+        return entity != demangled or kind not in "wWvV" or "(" in demangled
+    if entity != demangled:
+        return False
     if kind in "wWvV":
         return False  # inline and template copies belong to whoever uses them
     scope = qualified_name(demangled)
@@ -113,6 +95,14 @@ def main():
     demangled = subprocess.run(["c++filt"], input="\n".join(names) + "\n", check=True, capture_output=True,
                                text=True).stdout.splitlines()
     chosen = [m for m, d in zip(names, demangled) if exported(d, symbols[m], spaces)]
+    # An entry point of the interface that the sources no longer define is a build error,
+    # not a library that quietly lacks it.
+    have = {interface.name_of(d) for m, d in zip(names, demangled) if m in set(chosen)}
+    missing = [r for r in interface.REQUIRED if r not in have]
+    if missing:
+        sys.stderr.write("FrameworkExports.py: interface entry points not defined or not exported:\n  " +
+                         "\n  ".join(missing) + "\n")
+        return 1
     text = "{\n  global:\n" + "".join("    %s;\n" % m for m in chosen) + "  local:\n    *;\n};\n"
     old = None
     if os.path.exists(out):
@@ -122,7 +112,8 @@ def main():
         with open(out + ".tmp", "w") as f:
             f.write(text)
         os.replace(out + ".tmp", out)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -23,10 +23,12 @@ enum KAVO_WEBSITES : int {
 using LoadPagesFunc = std::function<void(char*, uint32_t)>;
 
 // Hosts of the maker's web service (which also serves the legal-pages list), help desk and
-// privacy pages.
-inline constexpr const char* kKavoWebServiceHost = "https://www.kavogames.com";
-inline constexpr const char* kKavoHelpDeskHost = "https://support.kavogames.com";
-inline constexpr const char* kKavoPrivacyHost = "https://privacy.kavogames.com";
+// privacy pages: reserved example names, as nobody here owns the maker's hosts. The web
+// service's host keeps the maker word "kavo", which loadURLWithCallBack refuses, so the
+// legal-pages request of this edition still never leaves the device.
+inline constexpr const char* kKavoWebServiceHost = "https://www.kavo.example.com";
+inline constexpr const char* kKavoHelpDeskHost = "https://support.example.com";
+inline constexpr const char* kKavoPrivacyHost = "https://privacy.example.com";
 
 // The user-defaults keys of the saved links, kinds 0 to 3.
 inline constexpr const char* kKavoWebsiteSaveKeys[4] = {"SAVE_URL_TERM", "SAVE_URL_PRIVACY", "SAVE_URL_CONTACT",

@@ -1,101 +1,156 @@
-"""Holds the dynamic symbols of the shipped framework library against its interface: the
-functions and values of the WyxExtension namespaces, the plain-function entry points, the
-view-controller base classes and the file utilities class; never the test-only switches,
-never the framework's inner classes; and every symbol the program imports is there.
+"""Holds the dynamic symbols of the shipped framework library against its interface
+(cmake/FrameworkInterface.py): every required entry point is exported; nothing outside the
+interface is; no test-only switch is even present; every type that an exported signature takes
+is usable from outside (its out-of-line constructors, destructor, type information and
+virtual table are exported too); and every symbol the program imports is there.
 
-Usage: check_exports.py LIBRARY PROGRAM"""
+Usage: check_exports.py LIBRARY PROGRAM ARCHIVE..."""
+import os
 import re
 import subprocess
 import sys
 
-ALLOWED_CLASSES = ("Wyx_iOS_Main_VC", "Wyx_iOS_Main_GLKVC", "netlib::FileUtils", "netlib::Value", "WyxExtension::App",
-                   "WyxExtension::Notification::notificationController")
-REQUIRED = [
-    "__wyx_c_ios_init", "__c_wyx_ios_sync_gl_thread", "__c_wyx_ios_set_render_buffer_id",
-    "UIHelper_IsTablet", "UIHelper_IsCountdown", "UIHelper_removeCountdownOverlay",
-    "GetString8", "typeinfo for Wyx_iOS_Main_VC", "vtable for Wyx_iOS_Main_VC",
-    "WyxExtension::setWyxSaveFile", "WyxExtension::saveShowShutdown", "WyxExtension::shouldShowShutdown",
-    "WyxExtension::App::activeGame", "WyxExtension::Ads::showBanner", "WyxExtension::Ads::pauseBanner",
-    "WyxExtension::Ads::__set_ios_callfunc_pauseBanner", "WyxExtension::Ads::__wyx_ios_pos_grid",
-    "netlib::FileUtils::getInstance",
-]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "cmake"))
+import FrameworkInterface as interface  # noqa: E402
+
 FORBIDDEN = re.compile(r"INTERNAL_WYX_setBannerRuleForTests|INTERNAL_WYX_reset|ForTests\b")
 # What the linker itself defines in every shared library.
 LINKER_MADE = {"_init", "_fini", "__bss_start", "_edata", "_end"}
+# The scopes of the WyxExtension namespaces (never a framework class, which starts with a
+# capital and is not one of the service namespaces).
+SERVICES = {"App", "Ads", "Notification", "String", "Legal", "Backend", "Play", "MP", "Tracking", "IAU", "CS", "Age",
+            "AgeLegal", "Graphic", "Rating", "RateApp", "Local", "Social"}
+IDENTIFIER = re.compile(r"~?[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)*")
 
 
-def symbols(args):
-    out = subprocess.run(["nm"] + args, check=True, capture_output=True, text=True).stdout
-    names = []
+def nm(args):
+    """(name, kind) of every symbol nm lists."""
+    out = subprocess.run(["nm", "--format=posix"] + args, check=True, capture_output=True, text=True).stdout
+    found = []
     for line in out.splitlines():
         fields = line.split()
-        if fields:
-            names.append(fields[-1])
-    return names
+        if len(fields) < 2 or fields[0].endswith((":", "]")):
+            continue
+        found.append((fields[0], fields[1]))
+    return found
+
+
+_DEMANGLED = {}
 
 
 def demangle(names):
-    if not names:
-        return []
-    return subprocess.run(["c++filt"], input="\n".join(names) + "\n", check=True, capture_output=True,
-                          text=True).stdout.splitlines()
-
-
-def name_of(demangled):
-    for prefix in ("typeinfo name for ", "typeinfo for ", "vtable for "):
-        if demangled.startswith(prefix):
-            return demangled
-    return demangled.split("(", 1)[0]
+    """The demangled names, one c++filt run for the names not seen before."""
+    new = sorted({n for n in names if n not in _DEMANGLED})
+    if new:
+        out = subprocess.run(["c++filt"], input="\n".join(new) + "\n", check=True, capture_output=True,
+                             text=True).stdout.splitlines()
+        _DEMANGLED.update(zip(new, out))
+    return [_DEMANGLED[n] for n in names]
 
 
 def in_interface(demangled):
-    for cls in ALLOWED_CLASSES:
-        if demangled in ("typeinfo for " + cls, "typeinfo name for " + cls, "vtable for " + cls):
-            return True
-        if demangled.startswith(cls + "::"):
-            return True
-    name = name_of(demangled)
-    if name.startswith(("typeinfo", "vtable")):
+    entity = interface.strip_kind(demangled)
+    if interface.in_classes(entity):
+        return True
+    if entity != demangled:
         return False
+    name = interface.name_of(demangled)
     if "::" not in name:
         return True  # a plain entry point or global value
     parts = name.split("::")
-    # Functions and values of the WyxExtension namespaces: the scopes are namespace names
-    # (lower or upper case words), never a framework class (which starts with a capital and
-    # is not one of the service namespaces).
-    services = {"App", "Ads", "Notification", "String", "Legal", "Backend", "Play", "MP", "Tracking",
-                "IAU", "CS", "Age", "AgeLegal", "Graphic", "Rating", "RateApp", "Local", "Social"}
-    return parts[0] == "WyxExtension" and all(p in services for p in parts[1:-1])
+    return parts[0] == "WyxExtension" and all(p in SERVICES for p in parts[1:-1])
 
 
-def main():
-    library, program = sys.argv[1], sys.argv[2]
+def special_members(archive_symbols):
+    """Class name -> the mangled names of its out-of-line constructors, destructors, type
+    information and virtual table that the archives define (strong definitions only for the
+    members: an inline member is compiled into its caller from the header)."""
+    table = {}
+    # The interface's own classes count with their weak type information and virtual tables
+    # too (a class whose virtual functions are all inline has them so, and a caller's
+    # dynamic_cast still needs the library's copy); other libraries' copies are theirs.
+    strong = {m for m, kind in archive_symbols if kind in "TDBR"}
+    mangled = [m for m, kind in archive_symbols if m in strong or (kind == "V" and m.startswith(("_ZTI", "_ZTV")))]
+    for m, d in zip(mangled, demangle(mangled)):
+        entity = interface.strip_kind(d)
+        if entity != d:
+            if d.startswith(("typeinfo for ", "vtable for ")) and (m in strong or interface.in_classes(entity)):
+                table.setdefault(entity, set()).add(m)
+            continue
+        name = interface.name_of(d)
+        parts = interface.split_scope(name)
+        if len(parts) >= 2 and parts[-1].lstrip("~") == parts[-2].split("<")[0]:
+            table.setdefault("::".join(parts[:-1]), set()).add(m)
+    return table
+
+
+def signature_types(demangled):
+    """The names a symbol's signature mentions: its scopes and every name in its parameters."""
+    name = interface.name_of(interface.strip_kind(demangled))
+    parts = interface.split_scope(name)
+    found = {"::".join(parts[:i]) for i in range(1, len(parts))}
+    paren = interface.params_start(demangled)
+    text = name[name.find("<"):] if "<" in name else ""
+    if paren >= 0:
+        text += demangled[paren:]
+    found.update(IDENTIFIER.findall(text))
+    return found
+
+
+def check(exported, present, archive_symbols, program_needs):
+    """exported: the library's dynamic symbols (mangled); present: every symbol it defines,
+    local ones included (mangled); archive_symbols: (mangled, kind) of the archives it is
+    made from; program_needs: the program's undefined dynamic symbols. The failures, as text."""
     failures = []
-    dynamic = [n for n in symbols(["-D", "--defined-only", library]) if n not in LINKER_MADE]
-    plain = demangle(dynamic)
-    for mangled, d in zip(dynamic, plain):
+    exported = [n for n in exported if n not in LINKER_MADE]
+    plain = demangle(exported)
+    for mangled, d in zip(exported, plain):
         if not in_interface(d):
             failures.append("exported but not interface: %s (%s)" % (d, mangled))
         if FORBIDDEN.search(d):
             failures.append("test-only switch exported: %s" % d)
-    names = {name_of(d) for d in plain}
-    for r in REQUIRED:
+    names = {interface.name_of(d) for d in plain}
+    for r in interface.REQUIRED:
         if r not in names:
             failures.append("interface symbol missing: %s" % r)
     gles = [d for d in plain if d.startswith("__wyx_c_gles_func_")]
     if len(gles) != 194:
         failures.append("%d OpenGL ES forwarders exported, 194 expected" % len(gles))
     # Not even as a local symbol: the test-only switches are not in the shipped library.
-    everything = demangle(symbols(["--defined-only", library]))
-    for d in everything:
+    for d in demangle(present):
         if re.search(r"INTERNAL_WYX_setBannerRuleForTests|INTERNAL_WYX_reset", d):
             failures.append("test-only switch present: %s" % d)
+    # A type that an exported signature takes is usable only when a caller can make, copy
+    # and destroy one: its out-of-line special members are exported with it.
+    members = special_members(archive_symbols)
+    exported_set = set(exported)
+    unusable = {}
+    for d in plain:
+        for t in signature_types(d):
+            missing = members.get(t, set()) - exported_set
+            if missing:
+                unusable.setdefault(t, (d, missing))
+    for t, (d, missing) in sorted(unusable.items()):
+        failures.append("type %s in the exported %s is not usable: %s not exported" %
+                        (t, d, ", ".join(sorted(demangle(sorted(missing)))[:3])))
     # Every symbol the program takes from the library is exported.
-    exported = set(dynamic)
-    for needed in symbols(["-D", "--undefined-only", program]):
-        if needed.startswith(("_ZN12WyxExtension", "__wyx", "__c_wyx", "_ZN15Wyx_iOS_Main_VC")) and needed not in exported:
+    for needed in program_needs:
+        if needed.startswith(("_ZN12WyxExtension", "__wyx", "__c_wyx", "_ZN15Wyx_iOS_Main_VC",
+                              "_ZN6netlib")) and needed not in exported_set:
             failures.append("the program needs an unexported symbol: %s" % needed)
-    print("%d symbols exported" % len(dynamic))
+    return failures, len(exported)
+
+
+def main():
+    library, program, archives = sys.argv[1], sys.argv[2], sys.argv[3:]
+    exported = [n for n, _ in nm(["-D", "--defined-only", library])]
+    present = [n for n, _ in nm(["--defined-only", library])]
+    archive_symbols = []
+    for archive in archives:
+        archive_symbols += nm(["--defined-only", archive])
+    needs = [n for n, _ in nm(["-D", "--undefined-only", program])]
+    failures, count = check(exported, present, archive_symbols, needs)
+    print("%d symbols exported" % count)
     for f in failures:
         print(f)
     return 1 if failures else 0

@@ -23,10 +23,10 @@ namespace {
 
 using namespace WyxExtension;
 
-const std::string kTermDefault = "https://www.kavogames.com/legals/english-us-terms-of-use/";
-const std::string kPrivacyDefault = "https://www.kavogames.com/legals/english-us-privacy-policy/";
-const std::string kContactDefault = "https://support.kavogames.com/hc/en-us/requests/new";
-const std::string kFaqDefault = "https://www.kavogames.com/legals/english-us-faq/";
+const std::string kTermDefault = "https://www.kavo.example.com/legals/english-us-terms-of-use/";
+const std::string kPrivacyDefault = "https://www.kavo.example.com/legals/english-us-privacy-policy/";
+const std::string kContactDefault = "https://support.example.com/hc/en-us/requests/new";
+const std::string kFaqDefault = "https://www.kavo.example.com/legals/english-us-faq/";
 
 void SetRegion(const std::string& code) { NSLocaleLanguage::__wyx_ios_current_region_code = code; }
 
@@ -108,7 +108,7 @@ TEST_F(WebLinksTest, KindsOutsideTheTableGiveNothingAndStoreNothing) {
     EXPECT_TRUE(zvp::UserDefaults::Keys().empty());
     // The regional pages are built, never stored.
     setKavoWebsite(KAVO_WEBSITES_PRIVACY_CHOICES, "https://nowhere.test/", true);
-    EXPECT_EQ(getKavoWebsite(KAVO_WEBSITES_PRIVACY_CHOICES), "https://privacy.kavogames.com/en/your-privacy-choices");
+    EXPECT_EQ(getKavoWebsite(KAVO_WEBSITES_PRIVACY_CHOICES), "https://privacy.example.com/en/your-privacy-choices");
     EXPECT_TRUE(zvp::UserDefaults::Keys().empty());
 }
 
@@ -121,7 +121,7 @@ TEST_F(WebLinksTest, RegionalPrivacyPagesTakeTheLanguageOfTheRegion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.region);
         SetRegion(c.region);
-        const std::string base = std::string("https://privacy.kavogames.com/") + c.language;
+        const std::string base = std::string("https://privacy.example.com/") + c.language;
         EXPECT_EQ(getKavoWebsite(KAVO_WEBSITES_PRIVACY_CHOICES), base + "/your-privacy-choices");
         EXPECT_EQ(getKavoWebsite(KAVO_WEBSITES_CALIFORNIA_PRIVACY),
                   base + "/kavo-of-america-inc-privacy-policy#9-california-privacy-notice");
@@ -132,9 +132,9 @@ TEST_F(WebLinksTest, LoadingTheLegalPagesLocalisesTheContactForm) {
     const struct {
         const char* region;
         std::string contact;
-    } cases[] = {{"FR", "https://support.kavogames.com/hc/fr/requests/new"},
-                 {"ES", "https://support.kavogames.com/hc/es/requests/new"},
-                 {"DE", "https://support.kavogames.com/hc/de/requests/new"},
+    } cases[] = {{"FR", "https://support.example.com/hc/fr/requests/new"},
+                 {"ES", "https://support.example.com/hc/es/requests/new"},
+                 {"DE", "https://support.example.com/hc/de/requests/new"},
                  {"US", kContactDefault},
                  {"IT", kContactDefault},
                  {"FRA", kContactDefault}};
@@ -151,9 +151,9 @@ TEST_F(WebLinksTest, LoadingTheLegalPagesLocalisesTheContactForm) {
 
 TEST_F(WebLinksTest, TheListAddressCarriesTheRegionAndGameUnescapedOnTheMakersHost) {
     EXPECT_EQ(INTERNAL_WYX_getKavoPagesURL("US", ""),
-              "https://www.kavogames.com/wp-admin/admin-ajax.php?action=legals&t=US&game=");
+              "https://www.kavo.example.com/wp-admin/admin-ajax.php?action=legals&t=US&game=");
     EXPECT_EQ(INTERNAL_WYX_getKavoPagesURL("FR", "a b&c"),
-              "https://www.kavogames.com/wp-admin/admin-ajax.php?action=legals&t=FR&game=a b&c");
+              "https://www.kavo.example.com/wp-admin/admin-ajax.php?action=legals&t=FR&game=a b&c");
     // Hence the filter refuses it: the list request never leaves the device.
     EXPECT_NE(INTERNAL_WYX_getKavoPagesURL("US", "").find("kavo"), std::string::npos);
 }
@@ -332,7 +332,7 @@ TEST_F(LegalPagesPeerTest, TheMakerWordInTheAddressKeepsTheRequestOnTheDevice) {
     const struct {
         const char* path;
         bool sent;
-    } cases[] = {{"/kavo", false},     {"/x?site=www.kavogames.com", false},
+    } cases[] = {{"/kavo", false},     {"/x?site=www.kavo.example.com", false},
                  {"/a-kavo-b", false}, {"/KAVO", true},
                  {"/Kavo", true},      {"/kav-o", true}};
     for (const auto& c : cases) {

@@ -1,0 +1,41 @@
+# Installs the framework as a C++ user links it:
+#   <prefix>/lib/libWyxExtensionFw_NoAds.so, <prefix>/lib/libZvPlatform.so
+#   <prefix>/include/WyxExtensionFw_NoAds/{framework,platform}/...
+#   <prefix>/lib/cmake/WyxExtensionFw_NoAds/WyxExtensionFw_NoAdsConfig.cmake
+#     (find_package(WyxExtensionFw_NoAds) -> WyxExtensionFw_NoAds::WyxExtensionFw_NoAds)
+#   <prefix>/lib/pkgconfig/WyxExtensionFw_NoAds.pc
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ZV_FW_PACKAGE WyxExtensionFw_NoAds)
+set(ZV_FW_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/${ZV_FW_PACKAGE})
+set(ZV_FW_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/${ZV_FW_PACKAGE})
+
+# The framework finds its platform library beside itself wherever the prefix goes.
+set_target_properties(WyxExtensionFw_NoAds PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS WyxExtensionFw_NoAds ZvPlatform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# The framework's headers include one another and the platform stand-ins' by their path from
+# the source root, so both trees go in whole. The desktop window is the host's alone.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/framework/ DESTINATION ${ZV_FW_INCLUDEDIR}/framework
+        FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/ DESTINATION ${ZV_FW_INCLUDEDIR}/platform
+        FILES_MATCHING PATTERN "*.h" PATTERN "window" EXCLUDE)
+
+# A library built with the sanitizers needs a program linked with their run-time libraries.
+set(ZV_FW_LINK_OPTIONS "")
+if(ZV_SANITIZE)
+  set(ZV_FW_LINK_OPTIONS "-fsanitize=address,undefined")
+endif()
+
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/WyxExtensionFw_NoAdsConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/${ZV_FW_PACKAGE}Config.cmake
+  INSTALL_DESTINATION ${ZV_FW_CMAKEDIR}
+  PATH_VARS CMAKE_INSTALL_LIBDIR ZV_FW_INCLUDEDIR)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${ZV_FW_PACKAGE}Config.cmake DESTINATION ${ZV_FW_CMAKEDIR})
+
+# The pkg-config file finds the prefix from its own place, so the prefix may move.
+file(RELATIVE_PATH ZV_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" ZV_PC_TO_PREFIX "${ZV_PC_TO_PREFIX}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/WyxExtensionFw_NoAds.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${ZV_FW_PACKAGE}.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${ZV_FW_PACKAGE}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

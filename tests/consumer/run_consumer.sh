@@ -1,0 +1,67 @@
+#!/bin/sh
+# The framework as its users link it: install the build into a fresh prefix, configure the
+# consumer program on its own against that prefix only (its CMake package, then its
+# pkg-config file), build it and run it.
+#
+# Usage: run_consumer.sh CMAKE BUILD_DIR WORK_DIR CXX_COMPILER [COMPILER_LAUNCHER]
+set -eu
+cmake=$1
+build=$2
+work=$3
+cxx=$4
+launcher=${5:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
+
+# Nothing installed may point back into the source or build tree.
+source_root=$(cd "$here/../.." && pwd)
+if grep -rl -e "$source_root" -e "$(cd "$build" && pwd)" "$prefix" --include='*.cmake' --include='*.pc'; then
+    echo "run_consumer: the installed package names the source or build tree" >&2
+    exit 1
+fi
+
+set -- -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx"
+if [ -n "$launcher" ]; then
+    set -- "$@" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
+fi
+"$cmake" -S "$here" -B "$work/build" -G Ninja "$@" >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
+"$cmake" --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+# Against the prefix only: no include directory of the source tree (the prefix itself may lie
+# inside it, in a build folder), no static archive.
+work_abs=$(cd "$work" && pwd)
+for dir in $(grep -oE -e '(-I|-isystem )[^ ]+' "$work/build/build.ninja" | sed -e 's/^-isystem //' -e 's/^-I//'); do
+    case $dir in
+    "$work_abs"/*) ;;
+    "$source_root"/*)
+        echo "run_consumer: the consumer includes from the source tree: $dir" >&2
+        exit 1
+        ;;
+    esac
+done
+if grep -nE '\.a( |$)' "$work/build/build.ninja"; then
+    echo "run_consumer: the consumer links a static archive" >&2
+    exit 1
+fi
+"$work/build/wyx_consumer"
+
+# The pkg-config file: a program built from its flags alone links and runs the same way.
+pcdir=$(dirname "$(find "$prefix" -name WyxExtensionFw_NoAds.pc)")
+flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs WyxExtensionFw_NoAds)
+cat >"$work/pc.cpp" <<'CPP'
+#include "framework/netlib/Data.h"
+#include "framework/services/WebLinks.h"
+int main() {
+    netlib::Data data;
+    const unsigned char byte = 7;
+    data.copy(&byte, 1);
+    return WyxExtension::getKavoWebsite(WyxExtension::KAVO_WEBSITES_FAQ).empty() || data.getSize() != 1;
+}
+CPP
+# shellcheck disable=SC2086
+$launcher "$cxx" "$work/pc.cpp" -o "$work/pc" $flags
+"$work/pc"
+echo "run_consumer: pkg-config build runs"
