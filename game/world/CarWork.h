@@ -72,7 +72,7 @@ struct CarWork {
     uint16_t pitch, yaw, roll; // drawn yaw, then pitch, then roll
     TlVector startPosition;
     uint16_t startPitch, startYaw, startRoll;
-    TlVector reserved2;
+    TlVector lastSafePosition; // zero after the taxi's set-up; a mini-game's set-up puts its start here
     uint16_t bodyPitch, bodyRoll;
     TlMatrix bodyMatrix;
     uint16_t travelHeading;

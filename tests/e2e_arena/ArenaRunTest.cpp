@@ -65,23 +65,34 @@ constexpr const char* kListSaveFile = "zipvane_sys";
 
 // What a run of one mini-game is out to do. ListWin: a player with a registered name, whose
 // save has every other mini-game cleared, taps the mini-game's row in the Zorky Box list and
-// plays it to success.
-enum class Aim { Win, Idle, ListWin };
+// plays it to success. Fail: drives to fail by the game's own rule (a jump too short).
+enum class Aim { Win, Idle, ListWin, Fail };
 
 struct Plan {
     int game;
     Aim aim;
     const char* what;
+    // The speed held up to the jump's take-off line (mini-game 0), 0 for full throttle.
+    float takeOffSpeed = 0.0f;
 };
 
+// Take-off speeds (taxi units a frame) held down the ramp of mini-game 0 that land a little
+// beyond and a little short of 150 m on the kit.
+constexpr float kJustLongEnough = 3.9f;
+constexpr float kJustTooShort = 3.6f;
+// Race frames from a failure to the retry menu over the race.
+constexpr int kRetryAfterFrames = 179;
+
 // The mini-games this test plays: to success, and to a failure by standing still until the
-// clock runs out.
+// clock runs out or by the game's own rule.
 const Plan kPlans[] = {
     {1, Aim::Idle, "time up before the target falls"},
     {4, Aim::Idle, "time up with no combo"},
     {13, Aim::Idle, "time up with no delivery"},
     {1, Aim::Win, "knock down the target at the beacon"},
     {0, Aim::Win, "the jump: full throttle off the ramp, landing beyond 150 m"},
+    {0, Aim::Win, "the jump: a take-off speed that lands just beyond 150 m", kJustLongEnough},
+    {0, Aim::Fail, "the jump: a take-off speed that lands just short of 150 m", kJustTooShort},
     {2, Aim::Win, "knock down all twenty targets"},
     {5, Aim::Win, "one customer delivered"},
     {6, Aim::Win, "one customer delivered"},
@@ -97,6 +108,7 @@ const Plan kPlans[] = {
     {10, Aim::Win, "eight customers delivered, one at each goal in turn"},
     {11, Aim::Win, "seven customers delivered, one at each goal in turn, stopped at the last"},
     {12, Aim::Win, "a combo of twenty near misses with the traffic, a customer aboard"},
+    {15, Aim::Win, "the city's seven checkpoints along the ring road, stopped in the goal"},
 };
 
 // The targets of mini-game 2 and the beacon of mini-game 1, as the rules place them.
@@ -124,6 +136,11 @@ struct RunResult {
     int nearMisses = 0;
     // Race frames after the release in which the clock stood (a drop-off holds it).
     int clockHeldFrames = 0;
+    // The race frame on which the retry menu stood open over the race, -1 never.
+    int retryShownAtRaceFrame = -1;
+    // The taxi's height on the frame it was released, and the checkpoints passed (game 15).
+    float yAtRelease = 0;
+    int checkpoints = -1;
     // The list run: the Zorky Box list's disabled rows while it stood, and the game the tap
     // started.
     int listMask = -1, listGame = -1;
@@ -246,8 +263,14 @@ public:
         if (racing) {
             ++result_.raceFrames;
             if (result_.raceStartedAt < 0) result_.raceStartedAt = int(tick_);
-            if (result_.releasedAtRaceFrame < 0 && g_CarWork.controlState == kCarControlDriving)
+            if (result_.releasedAtRaceFrame < 0 && g_CarWork.controlState == kCarControlDriving) {
                 result_.releasedAtRaceFrame = result_.raceFrames;
+                result_.yAtRelease = g_CarWork.position.y;
+            }
+            // The retry menu over the race: the overlay up and the race held under it.
+            if (result_.finishedAtRaceFrame >= 0 && result_.retryShownAtRaceFrame < 0 && OverlayRoot != nullptr &&
+                RacePausedFlag != 0 && g_BoxRun.retryOpened != 0)
+                result_.retryShownAtRaceFrame = result_.raceFrames;
             result_.lowestY = std::min(result_.lowestY, g_CarWork.position.y);
             if (result_.raceFrames % 30 == 0) {
                 char line[300];
@@ -286,6 +309,7 @@ public:
                 result_.courseTargetsLeft = plan_.game == 3 ? getRemainingTargets() : -1;
                 result_.maxCombo = g_HudState.maxCombo;
                 result_.goalIndex = g_BoxRun.goalIndex;
+                result_.checkpoints = g_BoxRun.checkpoint;
                 result_.stoppedAtEnd =
                     std::fabs(g_CarWork.speed) < 0.15f && std::abs(int(g_CarWork.yawRate)) < 16 ? 1 : 0;
             }
@@ -312,7 +336,7 @@ public:
         if (result_.frontEndAtTick >= 0 && plan_.aim == Aim::ListWin)
             return savedAt_ >= 0 && OverlayRoot == nullptr && tick_ > uint64_t(savedAt_) + 60;
         if (result_.frontEndAtTick >= 0) return tick_ > uint64_t(result_.frontEndAtTick) + 30;
-        return result_.finishedAtRaceFrame >= 0 && g_BoxRun.retryOpened != 0 && ++afterRetry_ > 30;
+        return result_.retryShownAtRaceFrame >= 0 && ++afterRetry_ > 30;
     }
 
 private:
@@ -326,15 +350,26 @@ private:
         P2 at{};
         bool stop = false;
         float within = 60.0f;
-        bool none = false;     // nothing to do: hands off
-        bool turnSlow = false; // slow down into sharp turns, to take them tight
-        float speed = 0.0f;    // an even speed to hold, when not 0
+        bool none = false;       // nothing to do: hands off
+        bool turnSlow = false;   // slow down into sharp turns, to take them tight
+        float speed = 0.0f;      // an even speed to hold, when not 0
+        float brakeAbove = 1.0f; // how far above that speed the brake goes on
     };
 
     Goal GoalOf() {
         const float x = g_CarWork.position.x, z = g_CarWork.position.z;
         switch (plan_.game) {
-        case 0: return {{0.0f, z + 1000.0f}};
+        case 0: {
+            Goal g{{0.0f, z + 1000.0f}};
+            // An even speed down the ramp, then the taxi flies as it left the line.
+            if (plan_.takeOffSpeed > 0.0f) {
+                if (z >= 0.0f) g.none = true;
+                g.speed = plan_.takeOffSpeed;
+                g.brakeAbove = 0.02f;
+            }
+            return g;
+        }
+        case 15: return RingRoad(x, z);
         case 1: return {{0.0f, 900.0f}};
         case 2: return TargetTour();
         case 3: return TargetCourse(x, z);
@@ -415,6 +450,42 @@ private:
             g.at = {w.x + w.dx * t, w.z + w.dz * t};
             if (waypoint_ % 2 == 1) g.at = {w.x + w.dx * (along + 120.0f), w.z + w.dz * (along + 120.0f)};
         }
+        return g;
+    }
+
+    // Mini-game 15: off the deck at a crawl (it stands high above the road), then along the
+    // city's ring road (the guide path, node by node) through the checkpoints in turn, and to
+    // a stop in the goal zone.
+    Goal RingRoad(float x, float z) {
+        Goal g;
+        if (g_CarWork.position.y > 1000.0f) {
+            g.at = {x + g_CarWork.basis.forward.x * 100.0f, z + g_CarWork.basis.forward.z * 100.0f};
+            g.speed = 0.4f;
+            g.brakeAbove = 0.1f;
+            return g;
+        }
+        // From the road under the deck south to the crossing, west along it to the ring road.
+        static const P2 kToRing[2] = {{-340.0f, 1110.0f}, {-1525.0f, 1010.0f}};
+        while (ringStep_ < 2 && std::hypot(kToRing[ringStep_].x - x, kToRing[ringStep_].z - z) < 80.0f) ++ringStep_;
+        if (ringStep_ < 2) {
+            g.at = kToRing[ringStep_];
+            g.turnSlow = true;
+            return g;
+        }
+        const int cp = std::clamp(int(g_BoxRun.checkpoint), 0, 7);
+        const DestZone& zone = g_RaceWork.destZones[cp + 1];
+        if (cp == 7 && std::hypot(zone.centreX - x, zone.centreZ - z) < 500.0f)
+            return {{zone.centreX, zone.centreZ}, true, 40.0f};
+        if (g_RoadPaths == nullptr || g_RoadPathCount < 1 || g_RoadPaths[0].count == nullptr ||
+            *g_RoadPaths[0].count < 3) {
+            g.none = true;
+            return g;
+        }
+        const float* p = g_RoadPaths[0].points;
+        const int n = *g_RoadPaths[0].count;
+        const int i = (std::clamp(int(g_CarWork.roadPathIndex), 0, n - 1) + 4) % n;
+        g.at = {p[3 * i], p[3 * i + 2]};
+        g.turnSlow = true;
         return g;
     }
 
@@ -554,7 +625,7 @@ private:
             c.brake = speed > want + 0.4f || (want == 0.0f && speed > 0.05f);
         } else if (goal.speed > 0.0f) {
             c.accelerate = speed < goal.speed;
-            c.brake = speed > goal.speed + 1.0f;
+            c.brake = speed > goal.speed + goal.brakeAbove;
         } else if (goal.turnSlow) {
             const float want = std::fabs(error) > 0.5f ? 3.5f : 12.0f;
             c.accelerate = speed < want;
@@ -614,6 +685,7 @@ private:
     std::vector<Waypoint> waypoints_;
     size_t waypoint_ = 0;
     bool drifting_ = false;
+    int ringStep_ = 0;
     int targetsLeft_ = kBoxTargetCount;
     bool controller_ = false;
     int screen_ = -1;
@@ -698,7 +770,8 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
     host.dataDir = KitDir();
     host.documentsDir = dir + "/Documents";
     host.fixedStep = true;
-    host.frames = 12000;
+    // Mini-game 15's clock is four minutes.
+    host.frames = plan.game == 15 ? 18000 : 12000;
     host.width = 320;
     host.height = 180;
     auto run = std::make_shared<ArenaRun>(plan);
@@ -745,7 +818,9 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
                                        << r.raceFrames << " " << r.logicFrames << " " << r.delivered << " "
                                        << r.targetsLeft << " " << r.courseTargetsLeft << " " << r.maxCombo << " "
                                        << r.goalIndex << " " << r.stoppedAtEnd << " " << r.listMask << " " << r.listGame
-                                       << " " << r.nearMisses << " " << r.clockHeldFrames << "\n";
+                                       << " " << r.nearMisses << " " << r.clockHeldFrames << " "
+                                       << r.retryShownAtRaceFrame << " " << r.yAtRelease << " " << r.checkpoints
+                                       << "\n";
     return status == 0;
 }
 
@@ -755,7 +830,8 @@ bool ReadResult(const std::string& dir, RunResult* r) {
                 r->frontEndAtTick >> r->success >> r->failure >> r->reason >> r->result >> r->carHeldAtEnd >>
                 r->clockAtEnd >> r->lowestY >> r->jumpDistance >> r->raceFrames >> r->logicFrames >> r->delivered >>
                 r->targetsLeft >> r->courseTargetsLeft >> r->maxCombo >> r->goalIndex >> r->stoppedAtEnd >>
-                r->listMask >> r->listGame >> r->nearMisses >> r->clockHeldFrames);
+                r->listMask >> r->listGame >> r->nearMisses >> r->clockHeldFrames >> r->retryShownAtRaceFrame >>
+                r->yAtRelease >> r->checkpoints);
 }
 
 // This program again for one plan, with the run folder in its environment.
@@ -846,12 +922,28 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
         // The arena holds the taxi up: it never fell through the ground.
         ASSERT_GE(r.raceStartedAt, 0);
         ASSERT_GE(r.finishedAtRaceFrame, 0) << "the mini-game never ended";
-        // Mini-game 8's taxi starts just above its floor at 0.
-        const float ground = plan.game == 8 ? 0.0f : kBoxStarts[plan.game].position.y;
+        // Mini-game 8's taxi starts just above its floor at 0; mini-game 15's on the deck of
+        // the city, high above its roads at 0.
+        const float ground = plan.game == 8 || plan.game == 15 ? 0.0f : kBoxStarts[plan.game].position.y;
         EXPECT_GT(r.lowestY, (plan.game == 0 ? 100.0f : ground) - 5.0f);
+        if (plan.game == 15) { EXPECT_GT(r.yAtRelease, kBoxStarts[15].position.y - 10.0f) << "stands on the deck"; }
         EXPECT_NE(r.success, r.failure) << "one end, success or failure";
         const int limit = kBoxStarts[plan.game].seconds * 60;
-        if (plan.aim == Aim::Idle) {
+        if (plan.aim == Aim::Idle || plan.aim == Aim::Fail) {
+            // A failure opens the retry menu over the held race from frame 179 of its banner.
+            EXPECT_EQ(r.retryShownAtRaceFrame - r.finishedAtRaceFrame, kRetryAfterFrames) << "the retry menu";
+            EXPECT_LT(r.frontEndAtTick, 0) << "a failure waits in the retry menu";
+        }
+        if (plan.aim == Aim::Fail) {
+            // Mini-game 0 landed short of 150 m: failure with reason 0, the car left free, the
+            // distance in hundredths recorded all the same.
+            EXPECT_EQ(r.failure, 1);
+            EXPECT_EQ(r.reason, 0);
+            EXPECT_LT(r.jumpDistance, 150.0f);
+            EXPECT_GT(r.jumpDistance, 140.0f) << "near the rule's boundary";
+            EXPECT_EQ(r.result, int(r.jumpDistance * 100.0f));
+            EXPECT_EQ(r.carHeldAtEnd, 0);
+        } else if (plan.aim == Aim::Idle) {
             // Standing still, the clock runs out: time up fails with reason 1, except in the
             // combo games, where time up judges the combo (none: reason 0); the taxi is held.
             EXPECT_EQ(r.failure, 1);
@@ -867,7 +959,8 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
             EXPECT_GE(r.frontEndAtTick, 0) << "a success goes back to the front end";
             if (plan.game == 0) {
                 EXPECT_GE(r.jumpDistance, 150.0f);
-                EXPECT_NEAR(r.result, r.jumpDistance * 100.0f, 1.0f) << "the distance in hundredths";
+                if (plan.takeOffSpeed > 0.0f) { EXPECT_LT(r.jumpDistance, 160.0f) << "near the rule's boundary"; }
+                EXPECT_EQ(r.result, int(r.jumpDistance * 100.0f)) << "the distance in hundredths";
             } else if (plan.game == 4 || plan.game == 12) {
                 // The combo games are judged at time up: the highest combo is the result.
                 EXPECT_EQ(r.clockAtEnd, 0);
@@ -877,10 +970,17 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
                 EXPECT_EQ(r.result, r.maxCombo);
                 EXPECT_EQ(r.carHeldAtEnd, 1);
             } else {
-                // Hundredths of the elapsed time, as minutes, seconds and hundredths.
-                EXPECT_GT(r.result, 0);
+                // The elapsed time (the clock's limit less what it showed at the end) as
+                // minutes, seconds and hundredths: M SS CC. The time is taken on the frame that
+                // ends the run, before or after that frame's tick of the clock.
                 EXPECT_GT(r.clockAtEnd, 0);
-                EXPECT_EQ(r.carHeldAtEnd, plan.game >= 4 ? 1 : 0);
+                const int elapsed = limit - r.clockAtEnd;
+                const int minutes = r.result / 10000, seconds = r.result / 100 % 100, hundredths = r.result % 100;
+                EXPECT_LT(seconds, 60) << r.result;
+                const int shown = minutes * 6000 + seconds * 100 + hundredths;
+                EXPECT_TRUE(shown == (elapsed - 1) * 100 / 60 || shown == elapsed * 100 / 60)
+                    << r.result << " for " << elapsed << " frames";
+                EXPECT_EQ(r.carHeldAtEnd, plan.game >= 4 && plan.game != 15 ? 1 : 0);
             }
             if (plan.aim == Aim::ListWin) {
                 // The tap on the list's row started that mini-game: with a registered name the
@@ -910,7 +1010,7 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
             case 6:
             case 7:
             case 13: EXPECT_GE(r.delivered, 1); break;
-            case 8: EXPECT_GE(r.delivered, 5); break;
+            case 8: EXPECT_EQ(r.delivered, 5) << "the fifth delivery ends the game"; break;
             case 9: EXPECT_EQ(r.delivered, 3); break;
             case 10: EXPECT_EQ(r.delivered, 8); break;
             case 11:
@@ -919,6 +1019,10 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
                 EXPECT_EQ(r.stoppedAtEnd, 1);
                 break;
             case 14: EXPECT_EQ(r.delivered, 7); break;
+            case 15:
+                EXPECT_EQ(r.checkpoints, 7) << "every checkpoint passed, the goal last";
+                EXPECT_EQ(r.stoppedAtEnd, 1) << "stopped in the goal";
+                break;
             default: break;
             }
         }

@@ -157,6 +157,8 @@ void driver_select_frame() {
     } else if (CarSelectState != 5) {
         CarSelectFrame(getPlayerDriverIndex());
     }
+    // The HUD's driver-select labels (the special options) are drawn by its own pass.
+    drawHud();
     tlLoadIdentity();
     if (CarSelectState == 5) {
         game_sub_state = INGAME_INIT_RACE;

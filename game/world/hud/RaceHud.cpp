@@ -354,12 +354,15 @@ void DrawRidePanel() {
     const float m = HudMargin();
     const float off = float(h.rideOffset);
     const bool hangDown = h.rideState == 1 || h.rideState == 6;
+    auto blankDigit = [&h](int i) {
+        const HudDigit& d = h.rideDigits[i];
+        return d.shown > 9 || (i > h.rideHighestDigit && d.settled && d.shown == 0);
+    };
     for (int i = 0; i < kRideMoneyDigits; ++i) {
         const HudDigit& d = h.rideDigits[i];
         const bool cents = i < 2;
         const int base = cents ? kRideCent0 : kRideDollar0;
-        const bool blank = d.shown > 9 || (i > h.rideHighestDigit && d.settled && d.shown == 0);
-        const int slot = blank ? kRideBlank : base + d.shown;
+        const int slot = blankDigit(i) ? kRideBlank : base + d.shown;
         DrawDrumDigit(slot, base + (d.shown + 1) % 10, m + kRideDigitX[i], 79.0f - off, 111.0f - off, d, h.ridePhase,
                       hangDown, 1.0f, 1.0f);
     }
@@ -373,7 +376,8 @@ void DrawRidePanel() {
     bg.angle = 0;
     bg.y = 96.0f - off;
     if (isHudSlot(296)) tlDrawSprite(&bg);
-    const bool thousandsBlank = 3 > h.rideHighestDigit && h.rideDigits[5].settled;
+    // The separator stands beside the thousands digit: blank with it, shown with it.
+    const bool thousandsBlank = blankDigit(5);
     DrawPlain(258, m + 438.0f, 79.0f - off, 6);
     DrawPlain(258, m + 586.0f, 79.0f - off, 6, 1.0f, 0x8000);
     DrawPlain(270, m + 448.0f, 79.0f - off, 6);
@@ -475,7 +479,8 @@ void MinuteClock() {
         DrawClockDigit(secs % 10, 146.0f + shift - m, 94.0f, 1.0f, red);
         DrawClockDigit(tenths, 180.0f + shift - m, 94.0f, 0.5f, red);
         DrawClockDigit(hundredths, 206.0f + shift - m, 94.0f, 0.5f, red);
-        TlSprite mark = makeHudSprite(16, 94.0f + shift - m, 44.0f);
+        // The minute mark moves 32 units with a tens-of-minutes digit, not the digits' 36.
+        TlSprite mark = makeHudSprite(16, (minutes >= 10 ? 126.0f : 94.0f) - m, 44.0f);
         mark.alpha = IntroAlpha();
         if (isHudSlot(16)) tlDrawSprite(&mark);
         setFont(2);

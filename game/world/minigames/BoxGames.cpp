@@ -54,7 +54,8 @@ VoiceScriptEntry g_VoiceScript[2] = {};
 // Entries by goals left 0..8.
 const int kGoalsLeftVoices[9] = {51, 47, 46, 63, 62, 43, 42, 41, 40};
 
-const TlVector kGroupPoints[7] = {
+constexpr int kGroupCount = 7;
+const TlVector kGroupPoints[kGroupCount] = {
     {300.0f, 5.0f, -3000.0f},  {-400.0f, 5.0f, -1700.0f}, {-110.7f, 5.0f, -252.1f}, {-1293.3f, 5.0f, 536.2f},
     {-1015.0f, 5.0f, 1930.0f}, {-2408.7f, 5.0f, 2208.2f}, {-55.5f, 5.0f, 5658.1f},
 };
@@ -179,17 +180,19 @@ void JudgeTargetCourse() {
         s.groupShown = g;
         s.groupAllBroken = broken == 10 ? 1 : 0;
         if (broken == 10) {
-            playBoxVoice(23 + s.groupVoice % 3);
+            playBoxVoice(23 + s.groupVoice[0]++ % 3);
             s.groupBanner[0] = 0;
         } else {
             if (broken == 0)
-                playBoxVoice(29 + s.groupVoice % 2);
+                playBoxVoice(29 + s.groupVoice[1]++ % 2);
             else if (getRemainingTargets() > 0)
-                playBoxVoice(26 + s.groupVoice % 3);
+                playBoxVoice(26 + s.groupVoice[2]++ % 3);
             s.groupBanner[1] = 0;
         }
-        ++s.groupVoice;
+        if (s.groupIndex < kGroupCount) startDestBeacon(&kGroupPoints[s.groupIndex]);
     }
+    // The beacon stands on the group point the course leads to next.
+    if (s.groupIndex < kGroupCount) drawDestBeacon(0, Distance(p, kGroupPoints[s.groupIndex]));
     if (s.groupBanner[0] < 120) ++s.groupBanner[0];
     if (s.groupBanner[1] < 120) ++s.groupBanner[1];
     // The course ends with its clock as well as with its last target: whatever falls after
@@ -374,6 +377,7 @@ void initBoxGame() {
     g_CarWork.body.position = start.position;
     g_CarWork.yaw = start.heading;
     g_CarWork.startYaw = start.heading;
+    g_CarWork.lastSafePosition = start.position;
 
     BoxRunState& s = g_BoxRun;
     s = BoxRunState{};
@@ -398,6 +402,7 @@ void initBoxGame() {
         s.groupBanner[0] = s.groupBanner[1] = 120;
         s.groupIndex = 0;
         s.groupShown = 0;
+        startDestBeacon(&kGroupPoints[0]);
         break;
     case 8:
         s.goalsLeft = 5;
@@ -421,6 +426,9 @@ void initBoxGame() {
     default: break;
     }
 
+    // The camera's start shots (the race set-up asks for two): a challenge opens on the taxi,
+    // not on the city's high point.
+    setCameraStartCounter(0);
     g_HudState.maxCombo = 0;
     NoArrowsOption = 0;
     NoDestMarkOption = 0;
@@ -618,7 +626,7 @@ int isBoxPhaseReady() { return g_BoxRun.betweenGoalTimer >= 0 ? 1 : 0; }
 
 void getBoxTargetPoint(TlVector* out) {
     if (out == nullptr) return;
-    *out = kGroupPoints[std::clamp(g_BoxRun.groupIndex, 0, 6)];
+    *out = kGroupPoints[std::clamp(g_BoxRun.groupIndex, 0, kGroupCount - 1)];
 }
 
 void getBoxStartPoint(TlVector* out) {

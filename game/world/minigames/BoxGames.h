@@ -52,7 +52,8 @@ struct BoxRunState {
     // Game 3.
     int32_t groupIndex;
     int32_t groupBanner[2];
-    int32_t groupVoice;
+    // Each list of group voices plays in turn on its own: all broken, none, some.
+    int32_t groupVoice[3];
     int32_t groupShown; // the group the icon triangle shows; 0 none
     int32_t groupAllBroken;
     // Game 8.

@@ -615,7 +615,8 @@ void startDriverReaction(int reaction, PersonWork* passenger, int32_t argument) 
     d.argument = argument;
     d.subState = 0;
     d.blendFrame = 0.0f;
-    d.blendLength = 0.0f;
+    // The blend length is left as it is: a reaction whose start plays nothing yet (the race
+    // start waits out its count) keeps the blend the one before it began.
     if (Rider()) {
         if (reaction < kRiderReactions) kRiderStarts[reaction]();
     } else {

@@ -151,14 +151,16 @@ void bubbleEvent(EventNode* node, void*) {
 
 void flyerEvent(EventNode* node, void*);
 
-void requestHit(int32_t& cooldown, int32_t pending, int32_t sound, bool mayPlay) {
+// The hard hit's variant is drawn only when it sounds: the generator is shared with the
+// rest of the world, and a draw every frame would move everything that follows it.
+void requestHit(int32_t& cooldown, int32_t pending, int32_t sound, bool mayPlay, bool variant) {
     if (cooldown > 0) {
         if (pending == 0) --cooldown;
         return;
     }
     if (pending > 0 && mayPlay) {
         cooldown = 6;
-        requestSE(sound, 0);
+        requestSE(variant ? sound + 0x10000 * (tlRand() & 7) : sound, 0);
     }
 }
 
@@ -322,8 +324,8 @@ void updateCarSurfaceEffects(CarWheel* wheels, const TlVector* velocity) {
     }
     st.waterWheels = inWater;
 
-    requestHit(st.hardCooldown, st.hardPending, kHardHitSound + 0x10000 * (tlRand() & 7), true);
-    requestHit(st.softCooldown, st.softPending, kSoftHitSound, st.hardCooldown == 0);
+    requestHit(st.hardCooldown, st.hardPending, kHardHitSound, true, true);
+    requestHit(st.softCooldown, st.softPending, kSoftHitSound, st.hardCooldown == 0, false);
     st.hardPending = st.softPending = 0;
 }
 

@@ -164,7 +164,7 @@ void carWorkToSnapshot(const CarWork& car, int32_t driverIndex, uint32_t closing
     p.u16(car.startPitch);
     p.u16(car.startYaw);
     p.u16(car.startRoll);
-    p.vec(car.reserved2);
+    p.vec(car.lastSafePosition);
     p.u16(car.bodyPitch);
     p.u16(car.bodyRoll);
     for (float f : car.bodyMatrix.m) p.f32(f);
@@ -258,7 +258,7 @@ CarSnapshotStatus carWorkFromSnapshot(const uint32_t* words, size_t count, CarWo
     car.startPitch = u.u16();
     car.startYaw = u.u16();
     car.startRoll = u.u16();
-    car.reserved2 = u.vec();
+    car.lastSafePosition = u.vec();
     car.bodyPitch = u.u16();
     car.bodyRoll = u.u16();
     for (float& f : car.bodyMatrix.m) f = u.f32();

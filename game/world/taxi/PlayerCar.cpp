@@ -182,6 +182,7 @@ void initPlayerCar() {
     g_LookAheadMode = 1;
     car.controlState = kCarControlHeldAtStart;
     car.countingFlag = 0;
+    car.reserved0 = 2;
     car.roadPathIndex = 0;
     car.areaIndex = -1;
 

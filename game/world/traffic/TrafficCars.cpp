@@ -824,15 +824,18 @@ void trafficCarEvent(EventNode* node, void*) {
         decideExit(car, pflags);
     }
     const bool rival = (car->flags & kTcRival) != 0;
+    // Last frame's obstacle flag, not its phase: a sharp bend slows a car to phase 3 with no
+    // car ahead, and the player in the way (phase 5) is an obstacle all the same.
+    const bool blocked = (car->flags & kTcObstacle) != 0;
     // Lane changes.
     if (!deciding && !(car->flags & kTcWaiting)) {
         const int32_t neighbour = trafficPathLink(car->path, 3);
         if (car->flags & (kTcLane1 | kTcLane2)) {
             keepChangingLane(car, count, neighbour, rival);
-        } else if (neighbour != 0 && (rival ? car->phase >= 3 && car->phase <= 4 : (worldRand() & 1023) == 0) &&
-                   car->node > 23 && car->node < count - 23) {
+        } else if (neighbour != 0 && (rival ? blocked : (worldRand() & 1023) == 0) && car->node > 23 &&
+                   car->node < count - 23) {
             lookAtNeighbourLane(car, pflags, neighbour, rival);
-        } else if (neighbour == 0 && rival && car->phase >= 3 && car->phase <= 4) {
+        } else if (neighbour == 0 && rival && blocked) {
             car->flags |= kTcWaiting;
             car->laneTimer = 360;
         }

@@ -40,8 +40,8 @@ TEST_F(CityModelsTest, EveryPieceAndNamedModelParsesToItsShape) {
     std::string error;
     ASSERT_TRUE(AddArcadeCity(city, &kit, &rows, &error)) << error;
 
-    // Each piece: its ground rectangles (two triangles each) and buildings (ten each) and
-    // outer-wall faces, all in one model of the archive.
+    // Each piece: its ground rectangles and decks (two triangles each) and buildings (ten
+    // each) and outer-wall faces, all in one model of the archive.
     const zvkit::Bytes& archive = kit.Files().at("data/binc1.afs");
     TlConsoleAddress at = 0x0C600000;
     for (size_t p = 0; p < city.pieces.size(); ++p) {
@@ -50,6 +50,7 @@ TEST_F(CityModelsTest, EveryPieceAndNamedModelParsesToItsShape) {
         const std::vector<uint8_t> model(archive.begin() + offset, archive.begin() + offset + size);
         int expected = 0;
         for (const GroundRect& r : city.ground) expected += r.tile == int(p) ? 2 : 0;
+        for (const Deck& k : city.decks) expected += k.tile == int(p) ? 2 : 0;
         for (const Building& b : city.buildings) expected += b.tile == int(p) ? 10 : 0;
         for (const WallFace& f : city.walls)
             expected += f.tile == int(p) && f.top - f.bottom <= city.d.wallHeight + 0.5f ? 2 : 0;

@@ -89,6 +89,8 @@ bool BuildCollisionImage(const CityGeometry& g, Bytes* out, std::string* error) 
     const float y = g.d.groundY;
     for (const GroundRect& r : g.ground)
         w.AddPolygon({{r.x0, y, r.z0}, {r.x0, y, r.z1}, {r.x1, y, r.z1}, {r.x1, y, r.z0}}, r.attribute, true);
+    for (const Deck& k : g.decks)
+        w.AddPolygon({{k.x0, k.y, k.z0}, {k.x0, k.y, k.z1}, {k.x1, k.y, k.z1}, {k.x1, k.y, k.z0}}, kRoad, true);
     for (const WallFace& f : g.walls) {
         // Wound so that the polygon's normal is the segment's face normal.
         w.AddPolygon({{f.ax, f.bottom, f.az}, {f.ax, f.top, f.az}, {f.bx, f.top, f.bz}, {f.bx, f.bottom, f.bz}}, kWall,
@@ -154,6 +156,9 @@ Bytes PieceModel(const CityGeometry& g, int piece) {
     for (const GroundRect& r : g.ground)
         if (r.tile == piece)
             m.AddQuad({r.x0, y, r.z0}, {r.x0, y, r.z1}, {r.x1, y, r.z1}, {r.x1, y, r.z0}, GroundColour(r.attribute));
+    for (const Deck& k : g.decks)
+        if (k.tile == piece)
+            m.AddQuad({k.x0, k.y, k.z0}, {k.x0, k.y, k.z1}, {k.x1, k.y, k.z1}, {k.x1, k.y, k.z0}, GroundColour(kRoad));
     for (const Building& b : g.buildings)
         if (b.tile == piece) m.AddBox(b.x0, y, b.z0, b.x1, y + b.height, b.z1, 0x8090A8u);
     for (const WallFace& f : g.walls) {

@@ -301,6 +301,14 @@ CityGeometry BuildCity(const CityDescription& d) {
         const float x = d.padX + d.padSize + 100.0f * float(i);
         g.areaQuads.push_back(quad(x, d.padZ, x + 50.0f, d.padZ + 50.0f));
     }
+    // Mini-game 15 starts the taxi high above the Arcade city's west-middle road, at
+    // (-380.8, 1500, 1796.6) facing +x, as the game's table places it: a deck of road under
+    // that start, its east edge on the road's centre line, so that a taxi rolling off it at a
+    // crawl lands on the road below.
+    if (!d.original) {
+        const float x1 = rx[1], x0 = x1 - 180.0f, z0 = 1696.6f, z1 = 1896.6f;
+        g.decks.push_back({x0, z0, x1, z1, 1500.0f, g.TileOf((x0 + x1) / 2, (z0 + z1) / 2)});
+    }
     BuildPlaces(&g, rx, rz);
     return g;
 }

@@ -26,6 +26,12 @@ struct GroundRect {
     int tile;
 };
 
+// A raised flat deck of road, axis-aligned in XZ, at its own height.
+struct Deck {
+    float x0, z0, x1, z1, y;
+    int tile;
+};
+
 // A vertical wall face from a to b (XZ); its face normal is (t.z, -t.x) with t the unit
 // direction from a to b, so the side the wall pushes toward is on the right of a -> b.
 struct WallFace {
@@ -125,6 +131,7 @@ constexpr int kCameraPoints = 11;
 struct CityGeometry {
     CityDescription d;
     std::vector<GroundRect> ground;
+    std::vector<Deck> decks;
     std::vector<WallFace> walls;
     std::vector<Building> buildings;
     std::vector<RoadPathRow> paths;               // kPathRows rows

@@ -250,6 +250,51 @@ TEST_F(RaceHudTest, TheArenaDrawsNoRidePanelOrRatingMark) {
     EXPECT_FALSE(SpritesOf(296).empty());
 }
 
+// The ride panel's thousands separator stands beside the thousands digit: the blank 254
+// while that digit is blank (under $1000.00), 269 once it shows.
+TEST_F(RaceHudTest, TheThousandsSeparatorFollowsTheThousandsDigit) {
+    const struct {
+        int32_t cents;
+        int slot;
+    } cases[] = {{500, 254}, {1000, 254}, {99999, 254}, {100000, 269}, {123456, 269}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cents);
+        TearDown();
+        SetUp();
+        for (int slot : {254, 269}) LoadTexture(slot, 8, 8);
+        RaceWork& rw = g_RaceWork;
+        rw.rideTimer = 600;
+        bindRideHud(&rw.rideTimer);
+        RunUntilRideState(2);
+        rw.fareTotal = c.cents;
+        Frames(120);
+        ASSERT_EQ(g_HudState.rideMoney, c.cents);
+        const std::vector<Queued> shown = SpritesOf(c.slot), other = SpritesOf(c.slot == 254 ? 269 : 254);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(other.empty());
+        EXPECT_NEAR((shown[0].c[0].x + shown[0].c[2].x) / 2, 492.0f, 0.5f) << "centred on x 492";
+    }
+}
+
+// The minute clock's mark: x 94 under ten minutes, 126 from ten minutes on (the digits
+// themselves move 36).
+TEST_F(RaceHudTest, TheMinuteMarkMovesWithTheTensOfMinutes) {
+    LoadTexture(16, 8, 8);
+    SetRule(1);
+    const struct {
+        int32_t clock;
+        float x;
+    } cases[] = {{9 * 3600 + 59 * 60, 94.0f}, {10 * 3600, 126.0f}, {59 * 3600, 126.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
+        g_RaceWork.gameClock = c.clock;
+        Frames(1);
+        const std::vector<Queued> mark = SpritesOf(16);
+        ASSERT_EQ(mark.size(), 1u);
+        EXPECT_NEAR((mark[0].c[0].x + mark[0].c[2].x) / 2, c.x, 0.5f);
+    }
+}
+
 TEST_F(RaceHudTest, IndexesFromOutsideStayInTheirTables) {
     LoadTexture(292, 8, 8);
     TlSprite record = makeHudSprite(5, 0, 0);

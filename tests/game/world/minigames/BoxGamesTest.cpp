@@ -18,6 +18,7 @@
 #include "game/world/hud/Tips.h"
 #include "game/world/minigames/BoxGames.h"
 #include "game/world/rides/GameClock.h"
+#include "game/world/scene/GameCamera.h"
 #include "tests/game/world/hud/HudFixture.h"
 #include "tests/game/world/rides/CourseFixture.h"
 
@@ -79,7 +80,13 @@ TEST_F(BoxGamesTest, StartPutsTheCarAtTheTablePointWithItsGoals) {
                  {14, 7, 0},
                  {15, 1, 0}};
     for (const auto& c : cases) {
+        g_CarWork.lastSafePosition = {1, 2, 3};
+        g_CameraWork.startShotCounter = 2; // as the race set-up leaves it
         Start(c.game);
+        EXPECT_EQ(g_CameraWork.startShotCounter, 0) << "no start shots from the city's high point";
+        EXPECT_EQ(g_CarWork.lastSafePosition.x, kBoxStarts[c.game].position.x) << c.game;
+        EXPECT_EQ(g_CarWork.lastSafePosition.y, kBoxStarts[c.game].position.y) << c.game;
+        EXPECT_EQ(g_CarWork.lastSafePosition.z, kBoxStarts[c.game].position.z) << c.game;
         EXPECT_EQ(g_CarWork.startPosition.x, kBoxStarts[c.game].position.x) << c.game;
         EXPECT_EQ(g_CarWork.startPosition.z, kBoxStarts[c.game].position.z) << c.game;
         EXPECT_EQ(g_CarWork.yaw, kBoxStarts[c.game].heading) << c.game;
@@ -382,12 +389,36 @@ TEST_F(BoxGamesTest, TargetCourseGroupsRiseOnlyForward) {
     } path[] = {{0, -2849}, {0, -2849},    {0, -1549},    {0, -5000},  {0, -102},
                 {0, 700},   {-1400, 1700}, {-1400, 2400}, {-100, 5710}};
     const int expect[] = {1, 1, 2, 2, 3, 4, 5, 6, 7};
+    // The beacon stands on the group point the course leads to next.
+    const float nextZ[] = {-3000.0f, -1700.0f, -252.1f, 536.2f, 1930.0f, 2208.2f, 5658.1f};
+    EXPECT_FLOAT_EQ(g_DestBeacon.destination.z, nextZ[0]);
     for (size_t i = 0; i < sizeof path / sizeof path[0]; ++i) {
         g_CarWork.position = {path[i].x, 5.0f, path[i].z};
         Frame();
         EXPECT_EQ(getBoxGroupIndex(), expect[i]) << i;
+        if (expect[i] < 7) { EXPECT_FLOAT_EQ(g_DestBeacon.destination.z, nextZ[expect[i]]) << i; }
     }
     EXPECT_EQ(g_BoxRun.finished, 0) << "targets remain";
+}
+
+// Each list of group voices plays in turn on its own: a group of all ten broken takes the
+// next of entries 23-25, one with none broken the next of 29-30, one with some the next of
+// 26-28, whatever the groups between them were.
+TEST_F(BoxGamesTest, TargetCourseVoiceListsEachKeepTheirTurn) {
+    Start(3);
+    // Broken targets per group 1..7, and the voice each group's judging plays.
+    const int broken[7] = {10, 0, 5, 10, 0, 5, 10};
+    const int voice[7] = {611, 651, 645, 641, 613, 648, 643};
+    const float passZ[7] = {-2849, -1549, -102, 700, 0, 0, 5710};
+    const float passX[7] = {0, 0, 0, 0, -1400, -1400, -100};
+    const float passZ2[7] = {0, 0, 0, 0, 1700, 2400, 0};
+    for (int g = 0; g < 7; ++g) {
+        for (int t = 0; t < 10; ++t) RoadsideTargetFlags[10 * g + t] = t < broken[g] ? 1 : 0;
+        g_CarWork.position = {passX[g], 5.0f, g >= 4 && g <= 5 ? passZ2[g] : passZ[g]};
+        Frame();
+        ASSERT_EQ(getBoxGroupIndex(), g + 1);
+        EXPECT_EQ(VoiceOnChannel0(), voice[g]) << "group " << g + 1;
+    }
 }
 
 TEST_F(BoxGamesTest, PanelFramesGrowThenHold) {

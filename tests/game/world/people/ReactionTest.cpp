@@ -330,6 +330,14 @@ TEST_F(ReactionTest, InitRaceWorldStartsTheRace) {
     initRaceWorld();
     EXPECT_EQ(g_DriverWork.reaction, kReactionRaceStart);
     EXPECT_EQ(g_DriverWork.argument, 240);
+    // The reset's rest blend toward the steering pose runs on under the race start's wait.
+    EXPECT_TRUE(g_DriverWork.flags & kDriverBlending);
+    EXPECT_EQ(g_DriverWork.blendLength, 15.0f);
+    EXPECT_EQ(g_DriverWork.targetMotion, kDriverSteerMotion);
+    Step(15);
+    EXPECT_FALSE(g_DriverWork.flags & kDriverBlending);
+    EXPECT_EQ(g_DriverWork.motion, kDriverSteerMotion);
+    EXPECT_EQ(g_DriverWork.reaction, kReactionRaceStart);
     EXPECT_EQ(g_DoorActionFlags, 0);
     EXPECT_EQ(g_PeopleFrameCounter, 0);
     for (const PersonSlot& s : g_PersonSlots) EXPECT_EQ(s.person, nullptr);

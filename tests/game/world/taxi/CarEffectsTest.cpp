@@ -205,6 +205,36 @@ TEST_F(StuntTest, ImpactSoundsKeepTheirCooldowns) {
     EXPECT_EQ(g_Stunts.softCooldown, 6);
 }
 
+// The hard hit's variant is drawn from the shared generator only when a hit sounds: quiet
+// frames and frames inside the cooldown leave the stream where it was.
+TEST_F(StuntTest, TheHitVariantDrawsOnlyWhenAHitSounds) {
+    auto nextDraws = [] {
+        std::vector<int> v;
+        for (int i = 0; i < 4; ++i) v.push_back(tlRand());
+        return v;
+    };
+    tlSeedRand(777);
+    const std::vector<int> fresh = nextDraws();
+    tlSeedRand(777);
+    for (int i = 0; i < 20; ++i) Detect(false);
+    EXPECT_EQ(nextDraws(), fresh) << "no draw on frames without a hit";
+
+    // A hit pending (as a wall scrape leaves it, without its sparks' draws).
+    tlSeedRand(777);
+    const int variant = tlRand() & 7;
+    tlSeedRand(777);
+    initSERequests();
+    g_Stunts.hardPending = 1;
+    Detect(false);
+    EXPECT_TRUE(Queued(169 + 0x10000 * variant)) << "the hit's variant is the next draw";
+    g_Stunts.hardPending = 1; // held inside the cooldown: silent, no draw
+    for (int i = 0; i < 10; ++i) Detect(false);
+    const std::vector<int> now = nextDraws();
+    tlSeedRand(777);
+    tlRand();
+    EXPECT_EQ(nextDraws(), now) << "one draw for the one hit that sounded";
+}
+
 TEST_F(StuntTest, PuffsBySurface) {
     const TlVector v = {3, 0, 0};
     struct Case {

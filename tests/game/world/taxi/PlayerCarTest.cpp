@@ -46,6 +46,7 @@ TEST_F(TaxiTest, SetUpOfEachDriverSet) {
         }
         EXPECT_EQ(car.controlState, kCarControlHeldAtStart);
         EXPECT_EQ(car.areaIndex, -1);
+        EXPECT_EQ(car.reserved0, 2) << "the word after the counting flag";
         EXPECT_EQ(car.gear, 1);
         EXPECT_EQ(car.reserved4[0], 1.0f);
         EXPECT_EQ(car.meanGrip, 1.0f);
