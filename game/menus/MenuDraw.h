@@ -134,7 +134,7 @@ void DrawButtonList(uint32_t flags, const char* coords, int count, int selected,
 inline constexpr float kChoiceArrowOffset = 100.0f;
 inline constexpr TlColor kChoiceArrowPressed = 0xFFFFC500u;
 void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts, float xOffset,
-                   bool focused = false);
+                   bool focused = false, float scale = 1.0f);
 void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale);
 // A letter cursor's frame: state 0 idle, 1 focused by the controller, 2 pressed.
 void DrawCursorFrame(float centreX, float top, float width, float height, int state);
