@@ -296,65 +296,65 @@ const TextRowB kTextRowsB[] = {
     // 35
     {{"Load error: please blow in cart and try again", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 36
-    {{"YES", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"YES", "OUI", "S\303\214", "JA", "S\303\215", nullptr, "SIM", "\320\224\320\220"}, 0xDF},
     // 37
-    {{"NO", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NO", "NON", "NO", "NEIN", "NO", nullptr, "N\303\203O", "\320\235\320\225\320\242"}, 0xDF},
     // 38
-    {{"CANCEL", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CANCEL", "ANNULER", "ANNULLA", "ABBRECHEN", "CANCELAR", nullptr, "CANCELAR", "\320\236\320\242\320\234\320\225\320\235\320\220"}, 0xDF},
     // 39, 174
-    {{"OK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"OK", "OK", "OK", "OK", "ACEPTAR", nullptr, "OK", "\320\236\320\232"}, 0xDF},
     // 40
-    {{"ALLOW", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"ALLOW", "AUTORISER", "CONSENTI", "ERLAUBEN", "PERMITIR", nullptr, "PERMITIR", "\320\240\320\220\320\227\320\240\320\225\320\250\320\230\320\242\320\254"}, 0xDF},
     // 41
-    {{"DENY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"DENY", "REFUSER", "NEGA", "ABLEHNEN", "DENEGAR", nullptr, "NEGAR", "\320\227\320\220\320\237\320\240\320\225\320\242\320\230\320\242\320\254"}, 0xDF},
     // 42, 136, 159
-    {{"SIGN IN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SIGN IN", "SE CONNECTER", "ACCEDI", "ANMELDEN", "INICIAR SESI\303\223N", nullptr, "ENTRAR", "\320\222\320\236\320\231\320\242\320\230"}, 0xDF},
     // 43
-    {{"SAVE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SAVE", "SAUVEGARDER", "SALVA", "SPEICHERN", "GUARDAR", nullptr, "SALVAR", "\320\241\320\236\320\245\320\240\320\220\320\235\320\230\320\242\320\254"}, 0xDF},
     // 44, 165
-    {{"SAVE GAME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SAVE GAME", "SAUVEGARDER LA PARTIE", "SALVA PARTITA", "SPIEL SPEICHERN", "GUARDAR PARTIDA", nullptr, "SALVAR JOGO", "\320\241\320\236\320\245\320\240\320\220\320\235\320\230\320\242\320\254 \320\230\320\223\320\240\320\243"}, 0xDF},
     // 45
-    {{"TRY AGAIN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"TRY AGAIN", "R\303\211ESSAYER", "RIPROVA", "ERNEUT VERSUCHEN", "REINTENTAR", nullptr, "TENTAR DE NOVO", "\320\237\320\236\320\222\320\242\320\236\320\240\320\230\320\242\320\254"}, 0xDF},
     // 46
-    {{"CONTINUE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CONTINUE", "CONTINUER", "CONTINUA", "WEITER", "CONTINUAR", nullptr, "CONTINUAR", "\320\237\320\240\320\236\320\224\320\236\320\233\320\226\320\230\320\242\320\254"}, 0xDF},
     // 47
-    {{"QUIT", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"QUIT", "QUITTER", "ESCI", "BEENDEN", "SALIR", nullptr, "SAIR", "\320\222\320\253\320\231\320\242\320\230"}, 0xDF},
     // 48
-    {{"RESUME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"RESUME", "REPRENDRE", "RIPRENDI", "FORTSETZEN", "REANUDAR", nullptr, "RETOMAR", "\320\237\320\240\320\236\320\224\320\236\320\233\320\226\320\230\320\242\320\254"}, 0xDF},
     // 49
-    {{"START OVER", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"START OVER", "RECOMMENCER", "RICOMINCIA", "NEU BEGINNEN", "EMPEZAR DE NUEVO", nullptr, "RECOME\303\207AR", "\320\235\320\220\320\247\320\220\320\242\320\254 \320\227\320\220\320\235\320\236\320\222\320\236"}, 0xDF},
     // 50
-    {{"EXIT", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"EXIT", "SORTIE", "ESCI", "VERLASSEN", "SALIR", nullptr, "SAIR", "\320\222\320\253\320\245\320\236\320\224"}, 0xDF},
     // 51
-    {{"Do you want to exit the game?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Do you want to exit the game?", "Voulez-vous quitter le jeu ?", "Vuoi uscire dal gioco?", "M\303\266chtest du das Spiel beenden?", "\302\277Quieres salir del juego?", nullptr, "Deseja sair do jogo?", "\320\222\321\213\320\271\321\202\320\270 \320\270\320\267 \320\270\320\263\321\200\321\213?"}, 0xDF},
     // 52
-    {{"AGE LIMIT", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"AGE LIMIT", "LIMITE D'\303\202GE", "LIMITE DI ET\303\200", "ALTERSGRENZE", "L\303\215MITE DE EDAD", nullptr, "LIMITE DE IDADE", "\320\222\320\236\320\227\320\240\320\220\320\241\320\242\320\235\320\236\320\225 \320\236\320\223\320\240\320\220\320\235\320\230\320\247\320\225\320\235\320\230\320\225"}, 0xDF},
     // 53
-    {{"You must be at least {0} years old to play this game", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"You must be at least {0} years old to play this game", "Vous devez avoir au moins {0} ans pour jouer \303\240 ce jeu", "Devi avere almeno {0} anni per giocare", "Du musst mindestens {0} Jahre alt sein, um dieses Spiel zu spielen", "Debes tener al menos {0} a\303\261os para jugar a este juego", nullptr, "Voc\303\252 precisa ter pelo menos {0} anos para jogar", "\320\247\321\202\320\276\320\261\321\213 \320\270\320\263\321\200\320\260\321\202\321\214, \320\262\320\260\320\274 \320\264\320\276\320\273\320\266\320\275\320\276 \320\261\321\213\321\202\321\214 \320\275\320\265 \320\274\320\265\320\275\321\214\321\210\320\265 {0} \320\273\320\265\321\202"}, 0xDF},
     // 54
-    {{"NEW HIGH SCORE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NEW HIGH SCORE", "NOUVEAU RECORD", "NUOVO RECORD", "NEUER REKORD", "NUEVO R\303\211CORD", nullptr, "NOVO RECORDE", "\320\235\320\236\320\222\320\253\320\231 \320\240\320\225\320\232\320\236\320\240\320\224"}, 0xDF},
     // 55
-    {{"You got a new high score", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"You got a new high score", "Vous avez battu votre record", "Hai fatto un nuovo record", "Du hast einen neuen Rekord", "Has conseguido un nuevo r\303\251cord", nullptr, "Voc\303\252 fez um novo recorde", "\320\243 \320\262\320\260\321\201 \320\275\320\276\320\262\321\213\320\271 \321\200\320\265\320\272\320\276\321\200\320\264"}, 0xDF},
     // 56, 70, 84, 86, 88, 329, 333
-    {{"ERROR", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"ERROR", "ERREUR", "ERRORE", "FEHLER", "ERROR", nullptr, "ERRO", "\320\236\320\250\320\230\320\221\320\232\320\220"}, 0xDF},
     // 57
-    {{"You must be online to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"You must be online to use this feature. Please try again.", "Vous devez \303\252tre en ligne pour utiliser cette fonction. Veuillez r\303\251essayer.", "Devi essere online per usare questa funzione. Riprova.", "F\303\274r diese Funktion musst du online sein. Bitte versuche es erneut.", "Debes estar conectado para usar esta funci\303\263n. Int\303\251ntalo de nuevo.", nullptr, "Voc\303\252 precisa estar online para usar este recurso. Tente novamente.", "\320\224\320\273\321\217 \321\215\321\202\320\276\320\271 \321\204\321\203\320\275\320\272\321\206\320\270\320\270 \320\275\321\203\320\266\320\275\320\276 \320\277\320\276\320\264\320\272\320\273\321\216\321\207\320\265\320\275\320\270\320\265. \320\237\320\276\320\277\321\200\320\276\320\261\321\203\320\271\321\202\320\265 \320\265\321\211\321\221 \321\200\320\260\320\267."}, 0xDF},
     // 58
     {{"You must be online and signed in to Google Play to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 59
     {{"You must be online and signed in to Facebook to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 60
-    {{"NO INTERNET CONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NO INTERNET CONNECTION", "PAS DE CONNEXION INTERNET", "NESSUNA CONNESSIONE", "KEINE INTERNETVERBINDUNG", "SIN CONEXI\303\223N A INTERNET", nullptr, "SEM CONEX\303\203O COM A INTERNET", "\320\235\320\225\320\242 \320\237\320\236\320\224\320\232\320\233\320\256\320\247\320\225\320\235\320\230\320\257 \320\232 \320\230\320\235\320\242\320\225\320\240\320\235\320\225\320\242\320\243"}, 0xDF},
     // 61
-    {{"You must be connected to the internet to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"You must be connected to the internet to use this feature. Please try again.", "Vous devez \303\252tre connect\303\251 \303\240 Internet pour utiliser cette fonction. Veuillez r\303\251essayer.", "Devi essere connesso a Internet per usare questa funzione. Riprova.", "F\303\274r diese Funktion brauchst du eine Internetverbindung. Bitte versuche es erneut.", "Debes estar conectado a Internet para usar esta funci\303\263n. Int\303\251ntalo de nuevo.", nullptr, "Voc\303\252 precisa estar conectado \303\240 internet para usar este recurso. Tente novamente.", "\320\224\320\273\321\217 \321\215\321\202\320\276\320\271 \321\204\321\203\320\275\320\272\321\206\320\270\320\270 \320\275\321\203\320\266\320\265\320\275 \320\270\320\275\321\202\320\265\321\200\320\275\320\265\321\202. \320\237\320\276\320\277\321\200\320\276\320\261\321\203\320\271\321\202\320\265 \320\265\321\211\321\221 \321\200\320\260\320\267."}, 0xDF},
     // 62
-    {{"SIGN-IN REQUIRED", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SIGN-IN REQUIRED", "CONNEXION REQUISE", "ACCESSO RICHIESTO", "ANMELDUNG ERFORDERLICH", "INICIO DE SESI\303\223N NECESARIO", nullptr, "LOGIN NECESS\303\201RIO", "\320\242\320\240\320\225\320\221\320\243\320\225\320\242\320\241\320\257 \320\222\320\245\320\236\320\224"}, 0xDF},
     // 63
     {{"You must be signed in to Game Center to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 64
     {{"You must be signed in to Google Play to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 65
-    {{"Please sign in to use this feature!", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Please sign in to use this feature!", "Connectez-vous pour utiliser cette fonction !", "Accedi per usare questa funzione!", "Bitte melde dich an, um diese Funktion zu nutzen!", "\302\241Inicia sesi\303\263n para usar esta funci\303\263n!", nullptr, "Entre para usar este recurso!", "\320\222\320\276\320\271\320\264\320\270\321\202\320\265, \321\207\321\202\320\276\320\261\321\213 \320\270\321\201\320\277\320\276\320\273\321\214\320\267\320\276\320\262\320\260\321\202\321\214 \321\215\321\202\321\203 \321\204\321\203\320\275\320\272\321\206\320\270\321\216!"}, 0xDF},
     // 66
     {{"GAME SERVER SIGNING IN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 67
@@ -362,7 +362,7 @@ const TextRowB kTextRowsB[] = {
     // 68
     {{"GAME CENTER SIGNED IN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 69
-    {{"Tap OK to continue", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Tap OK to continue", "Touchez OK pour continuer", "Tocca OK per continuare", "Tippe auf OK, um fortzufahren", "Toca OK para continuar", nullptr, "Toque em OK para continuar", "\320\235\320\260\320\266\320\274\320\270\321\202\320\265 \320\236\320\232, \321\207\321\202\320\276\320\261\321\213 \320\277\321\200\320\276\320\264\320\276\320\273\320\266\320\270\321\202\321\214"}, 0xDF},
     // 71
     {{"Unable to sign into the game server. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 72
@@ -370,73 +370,73 @@ const TextRowB kTextRowsB[] = {
     // 73
     {{"Unable to sign into Google Play Services. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 74, 78
-    {{"NO INTERNET CONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NO INTERNET CONNECTION", "PAS DE CONNEXION INTERNET", "NESSUNA CONNESSIONE", "KEINE INTERNETVERBINDUNG", "SIN CONEXI\303\223N A INTERNET", nullptr, "SEM CONEX\303\203O COM A INTERNET", "\320\235\320\225\320\242 \320\237\320\236\320\224\320\232\320\233\320\256\320\247\320\225\320\235\320\230\320\257 \320\232 \320\230\320\235\320\242\320\225\320\240\320\235\320\225\320\242\320\243"}, 0xDF},
     // 75
     {{"You are offline. Your saved game will move to a cloud slot once a connection is found.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 76
-    {{"CONNECTION DETECTED", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CONNECTION DETECTED", "CONNEXION D\303\211TECT\303\211E", "CONNESSIONE RILEVATA", "VERBINDUNG ERKANNT", "CONEXI\303\223N DETECTADA", nullptr, "CONEX\303\203O DETECTADA", "\320\237\320\236\320\224\320\232\320\233\320\256\320\247\320\225\320\235\320\230\320\225 \320\235\320\220\320\231\320\224\320\225\320\235\320\236"}, 0xDF},
     // 77
     {{"Would you like to transfer your saved game to a cloud slot now?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 79
     {{"Your game was saved but cannot be uploaded to a cloud slot. Resume playing or start over?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 80
-    {{"SAVE CONFIRMATION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SAVE CONFIRMATION", "CONFIRMATION DE SAUVEGARDE", "CONFERMA SALVATAGGIO", "SPEICHERN BEST\303\204TIGEN", "CONFIRMAR GUARDADO", nullptr, "CONFIRMAR SALVAMENTO", "\320\237\320\236\320\224\320\242\320\222\320\225\320\240\320\226\320\224\320\225\320\235\320\230\320\225 \320\241\320\236\320\245\320\240\320\220\320\235\320\225\320\235\320\230\320\257"}, 0xDF},
     // 81
     {{"Are you sure you want to overwrite game {0}?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 82
-    {{"EXIT TO MAIN MENU", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"EXIT TO MAIN MENU", "RETOUR AU MENU PRINCIPAL", "TORNA AL MENU PRINCIPALE", "ZUM HAUPTMEN\303\234", "VOLVER AL MEN\303\232 PRINCIPAL", nullptr, "VOLTAR AO MENU PRINCIPAL", "\320\222 \320\223\320\233\320\220\320\222\320\235\320\236\320\225 \320\234\320\225\320\235\320\256"}, 0xDF},
     // 83
     {{"Do you want to save before returning to the Main Menu?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 85
-    {{"Server timeout", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Server timeout", "D\303\251lai du serveur d\303\251pass\303\251", "Timeout del server", "Zeit\303\274berschreitung des Servers", "Tiempo de espera del servidor agotado", nullptr, "Tempo limite do servidor", "\320\241\320\265\321\200\320\262\320\265\321\200 \320\275\320\265 \320\276\321\202\320\262\320\265\321\207\320\260\320\265\321\202"}, 0xDF},
     // 87
-    {{"Could not to connect to server", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Could not to connect to server", "Connexion au serveur impossible", "Impossibile connettersi al server", "Keine Verbindung zum Server m\303\266glich", "No se pudo conectar al servidor", nullptr, "N\303\243o foi poss\303\255vel conectar ao servidor", "\320\235\320\265 \321\203\320\264\320\260\320\273\320\276\321\201\321\214 \320\277\320\276\320\264\320\272\320\273\321\216\321\207\320\270\321\202\321\214\321\201\321\217 \320\272 \321\201\320\265\321\200\320\262\320\265\321\200\321\203"}, 0xDF},
     // 103
     {{"LEADERBOARD NOT SUPPORTED", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 104
     {{"There is no leaderboard for this game", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 105, 249
-    {{"CONFIRM", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CONFIRM", "CONFIRMER", "CONFERMA", "BEST\303\204TIGEN", "CONFIRMAR", nullptr, "CONFIRMAR", "\320\237\320\236\320\224\320\242\320\222\320\225\320\240\320\224\320\230\320\242\320\254"}, 0xDF},
     // 106
     {{"Watch an ad to use this feature?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 107
-    {{"PERMISSION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"PERMISSION", "AUTORISATION", "AUTORIZZAZIONE", "BERECHTIGUNG", "PERMISO", nullptr, "PERMISS\303\203O", "\320\240\320\220\320\227\320\240\320\225\320\250\320\225\320\235\320\230\320\225"}, 0xDF},
     // 108
-    {{"{0} would like to send you notifications.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"{0} would like to send you notifications.", "{0} souhaite vous envoyer des notifications.", "{0} vorrebbe inviarti notifiche.", "{0} m\303\266chte dir Mitteilungen senden.", "{0} quiere enviarte notificaciones.", nullptr, "{0} deseja enviar notifica\303\247\303\265es.", "{0} \321\205\320\276\321\207\320\265\321\202 \320\276\321\202\320\277\321\200\320\260\320\262\320\273\321\217\321\202\321\214 \320\262\320\260\320\274 \321\203\320\262\320\265\320\264\320\276\320\274\320\273\320\265\320\275\320\270\321\217."}, 0xDF},
     // 112
-    {{"SAVING", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SAVING", "SAUVEGARDE", "SALVATAGGIO", "SPEICHERN", "GUARDANDO", nullptr, "SALVANDO", "\320\241\320\236\320\245\320\240\320\220\320\235\320\225\320\235\320\230\320\225"}, 0xDF},
     // 113
-    {{"SIGNING IN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SIGNING IN", "CONNEXION", "ACCESSO", "ANMELDUNG", "INICIANDO SESI\303\223N", nullptr, "ENTRANDO", "\320\222\320\245\320\236\320\224"}, 0xDF},
     // 114
     {{"SAVE SYNCING", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 115
-    {{"PROCESSING", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"PROCESSING", "TRAITEMENT", "ELABORAZIONE", "VERARBEITUNG", "PROCESANDO", nullptr, "PROCESSANDO", "\320\236\320\221\320\240\320\220\320\221\320\236\320\242\320\232\320\220"}, 0xDF},
     // 116
-    {{"CONNECTING", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CONNECTING", "CONNEXION EN COURS", "CONNESSIONE", "VERBINDEN", "CONECTANDO", nullptr, "CONECTANDO", "\320\237\320\236\320\224\320\232\320\233\320\256\320\247\320\225\320\235\320\230\320\225"}, 0xDF},
     // 117
-    {{"LOAD FAILED", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"LOAD FAILED", "\303\211CHEC DU CHARGEMENT", "CARICAMENTO NON RIUSCITO", "LADEN FEHLGESCHLAGEN", "ERROR DE CARGA", nullptr, "FALHA AO CARREGAR", "\320\236\320\250\320\230\320\221\320\232\320\220 \320\227\320\220\320\223\320\240\320\243\320\227\320\232\320\230"}, 0xDF},
     // 118
-    {{"ENTER YOUR AGE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"ENTER YOUR AGE", "INDIQUEZ VOTRE \303\202GE", "INSERISCI LA TUA ET\303\200", "GIB DEIN ALTER EIN", "INTRODUCE TU EDAD", nullptr, "INFORME SUA IDADE", "\320\243\320\232\320\220\320\226\320\230\320\242\320\225 \320\222\320\236\320\227\320\240\320\220\320\241\320\242"}, 0xDF},
     // 119
-    {{"MALE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"MALE", "HOMME", "UOMO", "M\303\204NNLICH", "HOMBRE", nullptr, "MASCULINO", "\320\234\320\243\320\226\320\241\320\232\320\236\320\231"}, 0xDF},
     // 120
-    {{"FEMALE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"FEMALE", "FEMME", "DONNA", "WEIBLICH", "MUJER", nullptr, "FEMININO", "\320\226\320\225\320\235\320\241\320\232\320\230\320\231"}, 0xDF},
     // 121
     {{"<<", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 122, 147
-    {{"DONE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"DONE", "TERMIN\303\211", "FATTO", "FERTIG", "HECHO", nullptr, "CONCLU\303\215DO", "\320\223\320\236\320\242\320\236\320\222\320\236"}, 0xDF},
     // 123
-    {{"START", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"START", "JOUER", "INIZIA", "START", "EMPEZAR", nullptr, "INICIAR", "\320\241\320\242\320\220\320\240\320\242"}, 0xDF},
     // 124, 135
-    {{"SETTINGS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SETTINGS", "R\303\211GLAGES", "IMPOSTAZIONI", "EINSTELLUNGEN", "AJUSTES", nullptr, "AJUSTES", "\320\235\320\220\320\241\320\242\320\240\320\236\320\231\320\232\320\230"}, 0xDF},
     // 125
-    {{"HI-SCORES", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"HI-SCORES", "MEILLEURS SCORES", "PUNTEGGI MIGLIORI", "BESTENLISTE", "PUNTUACIONES", nullptr, "RECORDES", "\320\240\320\225\320\232\320\236\320\240\320\224\320\253"}, 0xDF},
     // 129
-    {{"MORE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"MORE", "PLUS", "ALTRO", "MEHR", "M\303\201S", nullptr, "MAIS", "\320\225\320\251\320\201"}, 0xDF},
     // 130
-    {{"GAMES", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"GAMES", "JEUX", "GIOCHI", "SPIELE", "JUEGOS", nullptr, "JOGOS", "\320\230\320\223\320\240\320\253"}, 0xDF},
     // 131
-    {{"START GAME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"START GAME", "LANCER LA PARTIE", "INIZIA PARTITA", "SPIEL STARTEN", "EMPEZAR PARTIDA", nullptr, "INICIAR JOGO", "\320\235\320\220\320\247\320\220\320\242\320\254 \320\230\320\223\320\240\320\243"}, 0xDF},
     // 132
     {{"SINGLE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 133
@@ -450,27 +450,27 @@ const TextRowB kTextRowsB[] = {
     // 139
     {{"CLOUD SAVE: OFF", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 140
-    {{"MUSIC: ON", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"MUSIC: ON", "MUSIQUE : OUI", "MUSICA: S\303\214", "MUSIK: AN", "M\303\232SICA: S\303\215", nullptr, "M\303\232SICA: LIGADA", "\320\234\320\243\320\227\320\253\320\232\320\220: \320\222\320\232\320\233."}, 0xDF},
     // 141
-    {{"MUSIC: OFF", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"MUSIC: OFF", "MUSIQUE : NON", "MUSICA: NO", "MUSIK: AUS", "M\303\232SICA: NO", nullptr, "M\303\232SICA: DESLIGADA", "\320\234\320\243\320\227\320\253\320\232\320\220: \320\222\320\253\320\232\320\233."}, 0xDF},
     // 143
-    {{"CONTROLS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CONTROLS", "COMMANDES", "COMANDI", "STEUERUNG", "CONTROLES", nullptr, "CONTROLES", "\320\243\320\237\320\240\320\220\320\222\320\233\320\225\320\235\320\230\320\225"}, 0xDF},
     // 144, 148
-    {{"INFORMATION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"INFORMATION", "INFORMATIONS", "INFORMAZIONI", "INFORMATIONEN", "INFORMACI\303\223N", nullptr, "INFORMA\303\207\303\225ES", "\320\230\320\235\320\244\320\236\320\240\320\234\320\220\320\246\320\230\320\257"}, 0xDF},
     // 145, 200
-    {{"SEND MESSAGE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SEND MESSAGE", "ENVOYER UN MESSAGE", "INVIA MESSAGGIO", "NACHRICHT SENDEN", "ENVIAR MENSAJE", nullptr, "ENVIAR MENSAGEM", "\320\236\320\242\320\237\320\240\320\220\320\222\320\230\320\242\320\254 \320\241\320\236\320\236\320\221\320\251\320\225\320\235\320\230\320\225"}, 0xDF},
     // 146
-    {{"CHANGE AGE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CHANGE AGE", "MODIFIER L'\303\202GE", "MODIFICA ET\303\200", "ALTER \303\204NDERN", "CAMBIAR EDAD", nullptr, "ALTERAR IDADE", "\320\230\320\227\320\234\320\225\320\235\320\230\320\242\320\254 \320\222\320\236\320\227\320\240\320\220\320\241\320\242"}, 0xDF},
     // 149, 164, 194
-    {{"BACK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"BACK", "RETOUR", "INDIETRO", "ZUR\303\234CK", "ATR\303\201S", nullptr, "VOLTAR", "\320\235\320\220\320\227\320\220\320\224"}, 0xDF},
     // 150
-    {{"FAQ/HELP", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"FAQ/HELP", "FAQ/AIDE", "FAQ/AIUTO", "FAQ/HILFE", "PREGUNTAS/AYUDA", nullptr, "FAQ/AJUDA", "\320\222\320\236\320\237\320\240\320\236\320\241\320\253/\320\237\320\236\320\234\320\236\320\251\320\254"}, 0xDF},
     // 151
-    {{"TERMS OF SERVICE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"TERMS OF SERVICE", "CONDITIONS D'UTILISATION", "TERMINI DI SERVIZIO", "NUTZUNGSBEDINGUNGEN", "CONDICIONES DEL SERVICIO", nullptr, "TERMOS DE SERVI\303\207O", "\320\243\320\241\320\233\320\236\320\222\320\230\320\257 \320\236\320\221\320\241\320\233\320\243\320\226\320\230\320\222\320\220\320\235\320\230\320\257"}, 0xDF},
     // 152
-    {{"PRIVACY POLICY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"PRIVACY POLICY", "POLITIQUE DE CONFIDENTIALIT\303\211", "INFORMATIVA SULLA PRIVACY", "DATENSCHUTZ", "POL\303\215TICA DE PRIVACIDAD", nullptr, "POL\303\215TICA DE PRIVACIDADE", "\320\232\320\236\320\235\320\244\320\230\320\224\320\225\320\235\320\246\320\230\320\220\320\233\320\254\320\235\320\236\320\241\320\242\320\254"}, 0xDF},
     // 153
-    {{"CREDITS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CREDITS", "CR\303\211DITS", "RICONOSCIMENTI", "MITWIRKENDE", "CR\303\211DITOS", nullptr, "CR\303\211DITOS", "\320\220\320\222\320\242\320\236\320\240\320\253"}, 0xDF},
     // 160
     {{"FACEBOOK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 161
@@ -512,7 +512,7 @@ const TextRowB kTextRowsB[] = {
     // 195
     {{"MAIN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 196
-    {{"OPTIONS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"OPTIONS", "OPTIONS", "OPZIONI", "OPTIONEN", "OPCIONES", nullptr, "OP\303\207\303\225ES", "\320\237\320\220\320\240\320\220\320\234\320\225\320\242\320\240\320\253"}, 0xDF},
     // 197
     {{"SHARE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 198
@@ -524,29 +524,29 @@ const TextRowB kTextRowsB[] = {
     // 202
     {{"Your message", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 204
-    {{"SEND", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SEND", "ENVOYER", "INVIA", "SENDEN", "ENVIAR", nullptr, "ENVIAR", "\320\236\320\242\320\237\320\240\320\220\320\222\320\230\320\242\320\254"}, 0xDF},
     // 205
-    {{"More Free Games", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"More Free Games", "Plus de jeux gratuits", "Altri giochi gratis", "Mehr kostenlose Spiele", "M\303\241s juegos gratis", nullptr, "Mais jogos gr\303\241tis", "\320\221\320\276\320\273\321\214\321\210\320\265 \320\261\320\265\321\201\320\277\320\273\320\260\321\202\320\275\321\213\321\205 \320\270\320\263\321\200"}, 0xDF},
     // 208
-    {{"NO INTERNET DETECTED", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NO INTERNET DETECTED", "AUCUNE CONNEXION D\303\211TECT\303\211E", "NESSUNA CONNESSIONE RILEVATA", "KEIN INTERNET ERKANNT", "SIN CONEXI\303\223N DETECTADA", nullptr, "NENHUMA CONEX\303\203O DETECTADA", "\320\230\320\235\320\242\320\225\320\240\320\235\320\225\320\242 \320\235\320\225 \320\235\320\220\320\231\320\224\320\225\320\235"}, 0xDF},
     // 209
     {{"You can play without an internet connection, but some features and saving need one.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 210
-    {{"RATE THIS APP", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"RATE THIS APP", "NOTER L'APPLI", "VALUTA L'APP", "APP BEWERTEN", "VALORA LA APP", nullptr, "AVALIE O APP", "\320\236\320\246\320\225\320\235\320\230\320\242\320\254 \320\237\320\240\320\230\320\233\320\236\320\226\320\225\320\235\320\230\320\225"}, 0xDF},
     // 211
     {{"Provide feedback for {0}? Rate us in the Play Store!", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 212
-    {{"Love {0}? Rate us in the App Store!", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Love {0}? Rate us in the App Store!", "Vous aimez {0} ? Notez-nous sur l'App Store !", "Ti piace {0}? Valutaci sull'App Store!", "Gef\303\244llt dir {0}? Bewerte uns im App Store!", "\302\277Te gusta {0}? \302\241Val\303\263ranos en la App Store!", nullptr, "Gosta de {0}? Avalie-nos na App Store!", "\320\235\321\200\320\260\320\262\320\270\321\202\321\201\321\217 {0}? \320\236\321\206\320\265\320\275\320\270\321\202\320\265 \320\275\320\260\321\201 \320\262 App Store!"}, 0xDF},
     // 213
-    {{"LEAVE FEEDBACK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"LEAVE FEEDBACK", "DONNER SON AVIS", "LASCIA UN COMMENTO", "FEEDBACK GEBEN", "DEJAR OPINI\303\223N", nullptr, "DEIXAR OPINI\303\203O", "\320\236\320\241\320\242\320\220\320\222\320\230\320\242\320\254 \320\236\320\242\320\227\320\253\320\222"}, 0xDF},
     // 214
-    {{"NEW VERSION AVAILABLE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NEW VERSION AVAILABLE", "NOUVELLE VERSION DISPONIBLE", "NUOVA VERSIONE DISPONIBILE", "NEUE VERSION VERF\303\234GBAR", "NUEVA VERSI\303\223N DISPONIBLE", nullptr, "NOVA VERS\303\203O DISPON\303\215VEL", "\320\224\320\236\320\241\320\242\320\243\320\237\320\235\320\220 \320\235\320\236\320\222\320\220\320\257 \320\222\320\225\320\240\320\241\320\230\320\257"}, 0xDF},
     // 215
-    {{"There is a new version of %s available, please update to continue", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"There is a new version of %s available, please update to continue", "Une nouvelle version de %s est disponible, veuillez la mettre \303\240 jour pour continuer", "\303\210 disponibile una nuova versione di %s, aggiornala per continuare", "Eine neue Version von %s ist verf\303\274gbar. Bitte aktualisiere, um fortzufahren", "Hay una nueva versi\303\263n de %s disponible; actualiza para continuar", nullptr, "H\303\241 uma nova vers\303\243o de %s dispon\303\255vel; atualize para continuar", "\320\224\320\276\321\201\321\202\321\203\320\277\320\275\320\260 \320\275\320\276\320\262\320\260\321\217 \320\262\320\265\321\200\321\201\320\270\321\217 %s \342\200\224 \320\276\320\261\320\275\320\276\320\262\320\270\321\202\320\265, \321\207\321\202\320\276\320\261\321\213 \320\277\321\200\320\276\320\264\320\276\320\273\320\266\320\270\321\202\321\214"}, 0xDF},
     // 216
-    {{"UPDATE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"UPDATE", "METTRE \303\200 JOUR", "AGGIORNA", "AKTUALISIEREN", "ACTUALIZAR", nullptr, "ATUALIZAR", "\320\236\320\221\320\235\320\236\320\222\320\230\320\242\320\254"}, 0xDF},
     // 217
-    {{"Don't show me this again", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Don't show me this again", "Ne plus afficher", "Non mostrare pi\303\271", "Nicht mehr anzeigen", "No volver a mostrar", nullptr, "N\303\243o mostrar novamente", "\320\221\320\276\320\273\321\214\321\210\320\265 \320\275\320\265 \320\277\320\276\320\272\320\260\320\267\321\213\320\262\320\260\321\202\321\214"}, 0xDF},
     // 218
     {{"Please enter a valid email address!", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 224
@@ -608,7 +608,7 @@ const TextRowB kTextRowsB[] = {
     // 259
     {{"6 BUTTONS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 260
-    {{"RATE US", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"RATE US", "NOTEZ-NOUS", "VALUTACI", "BEWERTE UNS", "VAL\303\223RANOS", nullptr, "AVALIE-NOS", "\320\236\320\246\320\225\320\235\320\230\320\242\320\225 \320\235\320\220\320\241"}, 0xDF},
     // 261
     {{"{0} would like to access your current location to ensure that only appropriate ads are shown", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 262
@@ -626,11 +626,11 @@ const TextRowB kTextRowsB[] = {
     // 268
     {{"ALL TIME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 269
-    {{"RANK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"RANK", "RANG", "POSIZIONE", "RANG", "PUESTO", nullptr, "POSI\303\207\303\203O", "\320\234\320\225\320\241\320\242\320\236"}, 0xDF},
     // 270
-    {{"NAME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NAME", "NOM", "NOME", "NAME", "NOMBRE", nullptr, "NOME", "\320\230\320\234\320\257"}, 0xDF},
     // 271
-    {{"SCORE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SCORE", "SCORE", "PUNTEGGIO", "PUNKTE", "PUNTUACI\303\223N", nullptr, "PONTUA\303\207\303\203O", "\320\236\320\247\320\232\320\230"}, 0xDF},
     // 272
     {{"REWIND", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 273
@@ -648,7 +648,7 @@ const TextRowB kTextRowsB[] = {
     // 282
     {{"HAPTIC", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 283
-    {{"OFF", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"OFF", "NON", "NO", "AUS", "NO", nullptr, "DESLIGADO", "\320\222\320\253\320\232\320\233."}, 0xDF},
     // 284
     {{"WEAK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 285
@@ -660,7 +660,7 @@ const TextRowB kTextRowsB[] = {
     // 288
     {{"Tap the <color=#FFD800>SAVE</color> icon to save your game.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 289
-    {{"Do you want to return to Main Menu?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Do you want to return to Main Menu?", "Voulez-vous revenir au menu principal ?", "Vuoi tornare al menu principale?", "M\303\266chtest du zum Hauptmen\303\274 zur\303\274ckkehren?", "\302\277Quieres volver al men\303\272 principal?", nullptr, "Deseja voltar ao menu principal?", "\320\222\320\265\321\200\320\275\321\203\321\202\321\214\321\201\321\217 \320\262 \320\263\320\273\320\260\320\262\320\275\320\276\320\265 \320\274\320\265\320\275\321\216?"}, 0xDF},
     // 290
     {{"QUICK JOIN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 291
@@ -686,7 +686,7 @@ const TextRowB kTextRowsB[] = {
     // 301
     {{"You have been disconnected from host. Try to reconnect?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 302
-    {{"RETRY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"RETRY", "R\303\211ESSAYER", "RIPROVA", "ERNEUT VERSUCHEN", "REINTENTAR", nullptr, "TENTAR DE NOVO", "\320\237\320\236\320\222\320\242\320\236\320\240\320\230\320\242\320\254"}, 0xDF},
     // 303
     {{"No network connection detected. Please connect to a network to play multiplayer.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 304
@@ -706,7 +706,7 @@ const TextRowB kTextRowsB[] = {
     // 311
     {{"Join the same Wi-Fi network on both devices, or connect one device to the other's hotspot.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 312
-    {{"NOTICE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NOTICE", "AVIS", "AVVISO", "HINWEIS", "AVISO", nullptr, "AVISO", "\320\222\320\235\320\230\320\234\320\220\320\235\320\230\320\225"}, 0xDF},
     // 313
     {{"Save files belong to one game version and may not load in another.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 314
@@ -1086,21 +1086,21 @@ const TextRowB kTextRowsB[] = {
     // 570
     {{"Learn one district well before you explore the next.", "Ma\303\256trisez un quartier avant d'explorer le suivant.", "Impara bene un quartiere prima di esplorare il successivo.", "Lerne einen Stadtteil gut, bevor du den n\303\244chsten erkundest.", "Aprende bien un barrio antes de explorar el siguiente.", nullptr, nullptr, "\320\230\320\267\321\203\321\207\320\270\321\202\320\265 \320\276\320\264\320\270\320\275 \321\200\320\260\320\271\320\276\320\275, \320\277\321\200\320\265\320\266\320\264\320\265 \321\207\320\265\320\274 \320\270\321\201\321\201\320\273\320\265\320\264\320\276\320\262\320\260\321\202\321\214 \321\201\320\273\320\265\320\264\321\203\321\216\321\211\320\270\320\271."}, 0x9F},
     // 664
-    {{"Support", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xFF},
+    {{"Support", "Assistance", "Assistenza", "Support", "Soporte", nullptr, "Suporte", "\320\237\320\276\320\264\320\264\320\265\321\200\320\266\320\272\320\260"}, 0xFF},
     // 665
-    {{"Contact", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xBF},
+    {{"Contact", "Contact", "Contatti", "Kontakt", "Contacto", nullptr, nullptr, "\320\232\320\276\320\275\321\202\320\260\320\272\321\202\321\213"}, 0xBF},
     // 666
-    {{"Terms Of Service", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xBF},
+    {{"Terms Of Service", "Conditions d'utilisation", "Termini di servizio", "Nutzungsbedingungen", "Condiciones del servicio", nullptr, nullptr, "\320\243\321\201\320\273\320\276\320\262\320\270\321\217 \320\276\320\261\321\201\320\273\321\203\320\266\320\270\320\262\320\260\320\275\320\270\321\217"}, 0xBF},
     // 667
-    {{"Privacy Policy", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xBF},
+    {{"Privacy Policy", "Politique de confidentialit\303\251", "Informativa sulla privacy", "Datenschutzerkl\303\244rung", "Pol\303\255tica de privacidad", nullptr, nullptr, "\320\237\320\276\320\273\320\270\321\202\320\270\320\272\320\260 \320\272\320\276\320\275\321\204\320\270\320\264\320\265\320\275\321\206\320\270\320\260\320\273\321\214\320\275\320\276\321\201\321\202\320\270"}, 0xBF},
     // 668
-    {{"Credits", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Credits", "Cr\303\251dits", "Riconoscimenti", "Mitwirkende", "Cr\303\251ditos", nullptr, nullptr, "\320\220\320\262\321\202\320\276\321\200\321\213"}, 0x9F},
     // 670
-    {{"PRIVACY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"PRIVACY", "CONFIDENTIALIT\303\211", "PRIVACY", "DATENSCHUTZ", "PRIVACIDAD", nullptr, "PRIVACIDADE", "\320\232\320\236\320\235\320\244\320\230\320\224\320\225\320\235\320\246\320\230\320\220\320\233\320\254\320\235\320\236\320\241\320\242\320\254"}, 0xDF},
     // 671
-    {{"TERMS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"TERMS", "CONDITIONS", "TERMINI", "BEDINGUNGEN", "CONDICIONES", nullptr, "TERMOS", "\320\243\320\241\320\233\320\236\320\222\320\230\320\257"}, 0xDF},
     // 672
-    {{"LEGAL", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"LEGAL", "MENTIONS L\303\211GALES", "NOTE LEGALI", "RECHTLICHES", "AVISO LEGAL", nullptr, nullptr, "\320\237\320\240\320\220\320\222\320\236\320\222\320\220\320\257 \320\230\320\235\320\244\320\236\320\240\320\234\320\220\320\246\320\230\320\257"}, 0x9F},
 };
 const int kTextRowsBCount = 404;
 

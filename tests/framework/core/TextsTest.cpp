@@ -113,6 +113,13 @@ TEST_F(TextsTest, TheGamesLanguagesHaveTheirOwnTexts) {
         }
     }
     EXPECT_EQ(tips.size(), 141u * 6u);
+    // The extended table's words of the dialogs this build shows; a language its row lacks
+    // still reads as the English text.
+    EXPECT_STREQ(Wyx_GetString(46, WYX_LANG_FR), "CONTINUER");
+    EXPECT_STREQ(Wyx_GetString(216, WYX_LANG_DE), "AKTUALISIEREN");
+    EXPECT_STREQ(Wyx_GetString(149, WYX_LANG_IT), "INDIETRO");
+    EXPECT_STREQ(Wyx_GetString(214, WYX_LANG_ES), "NUEVA VERSI\xC3\x93N DISPONIBLE");
+    EXPECT_STREQ(Wyx_GetString(672, WYX_LANG_PT), "LEGAL");
 }
 
 TEST_F(TextsTest, CommittedTablesMatchTheGenerator) {
