@@ -7,23 +7,23 @@ namespace WyxExtension::String {
 
 const TextRowA kTextRowsA[] = {
     // 0
-    {{"Error", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Error", "Erreur", "Errore", "Fehler", "Error", nullptr, "Erro", "\320\236\321\210\320\270\320\261\320\272\320\260", nullptr, nullptr, nullptr}},
     // 4
-    {{"Please wait", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Please wait", "Veuillez patienter", "Attendere prego", "Bitte warten", "Espera, por favor", nullptr, "Aguarde", "\320\237\320\276\320\264\320\276\320\266\320\264\320\270\321\202\320\265", nullptr, nullptr, nullptr}},
     // 7
-    {{"Please connect to the internet to continue", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Please connect to the internet to continue", "Connectez-vous \303\240 Internet pour continuer", "Connettiti a Internet per continuare", "Bitte verbinde dich mit dem Internet, um fortzufahren", "Con\303\251ctate a Internet para continuar", nullptr, "Conecte-se \303\240 internet para continuar", "\320\237\320\276\320\264\320\272\320\273\321\216\321\207\320\270\321\202\320\265\321\201\321\214 \320\272 \320\270\320\275\321\202\320\265\321\200\320\275\320\265\321\202\321\203, \321\207\321\202\320\276\320\261\321\213 \320\277\321\200\320\276\320\264\320\276\320\273\320\266\320\270\321\202\321\214", nullptr, nullptr, nullptr}},
     // 8
-    {{"Retry", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Retry", "R\303\251essayer", "Riprova", "Erneut versuchen", "Reintentar", nullptr, "Tentar novamente", "\320\237\320\276\320\262\321\202\320\276\321\200\320\270\321\202\321\214", nullptr, nullptr, nullptr}},
     // 11
-    {{"PLAY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"PLAY", "JOUER", "GIOCA", "SPIELEN", "JUGAR", nullptr, "JOGAR", "\320\230\320\223\320\240\320\220\320\242\320\254", nullptr, nullptr, nullptr}},
     // 17
-    {{"Go to Store", "", "", "", "", "", nullptr, "", "", "", ""}},
+    {{"Go to Store", "", "", "", "", "", "Ir para a Loja", "", "", "", ""}},
     // 20
-    {{"Please enter your age", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Please enter your age", "Veuillez indiquer votre \303\242ge", "Inserisci la tua et\303\240", "Bitte gib dein Alter ein", "Introduce tu edad", nullptr, "Informe sua idade", "\320\243\320\272\320\260\320\266\320\270\321\202\320\265 \321\201\320\262\320\276\320\271 \320\262\320\276\320\267\321\200\320\260\321\201\321\202", nullptr, nullptr, nullptr}},
     // 28
-    {{"Edit Age", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Edit Age", "Modifier l'\303\242ge", "Modifica et\303\240", "Alter \303\244ndern", "Cambiar edad", nullptr, "Alterar idade", "\320\230\320\267\320\274\320\265\320\275\320\270\321\202\321\214 \320\262\320\276\320\267\321\200\320\260\321\201\321\202", nullptr, nullptr, nullptr}},
     // 29
-    {{"Watch an ad for %d extra lives?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Watch an ad for %d extra lives?", "Regarder une pub pour %d vies de plus ?", "Guardare un annuncio per %d vite extra?", "Werbung ansehen f\303\274r %d Extraleben?", "\302\277Ver un anuncio para %d vidas extra?", nullptr, "Assistir a um an\303\272ncio para ganhar %d vidas extras?", "\320\237\320\276\321\201\320\274\320\276\321\202\321\200\320\265\321\202\321\214 \321\200\320\265\320\272\320\273\320\260\320\274\321\203 \321\200\320\260\320\264\320\270 %d \320\264\320\276\320\277. \320\266\320\270\320\267\320\275\320\265\320\271?", nullptr, nullptr, nullptr}},
     // 30
     {{"YES", "YES", "YES", "YES", "YES", "YES", "YES", "YES", "YES", "YES", "YES"}},
     // 31
@@ -31,163 +31,163 @@ const TextRowA kTextRowsA[] = {
     // 32
     {{"Are you sure to want to quit ?", "Are you sure to want to quit ?", "Are you sure to want to quit ?", "Are you sure to want to quit ?", "Are you sure to want to quit ?", "Are you sure to want to quit ?", "Are you sure to want to quit ?", "Are you sure to want to quit ?", "Are you sure to want to quit ?", "Are you sure to want to quit ?", "Are you sure to want to quit ?"}},
     // 34, 100014, 100015
-    {{"Withdraw Consent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Withdraw Consent", "Retirer le consentement", "Revoca il consenso", "Einwilligung widerrufen", "Retirar el consentimiento", nullptr, "Retirar consentimento", "\320\236\321\202\320\276\320\267\320\262\320\260\321\202\321\214 \321\201\320\276\320\263\320\273\320\260\321\201\320\270\320\265", nullptr, nullptr, nullptr}},
     // 35
-    {{"MORE INFO", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"MORE INFO", "PLUS D'INFOS", "ALTRE INFO", "MEHR INFOS", "M\303\201S INFORMACI\303\223N", nullptr, "MAIS INFORMA\303\207\303\225ES", "\320\237\320\236\320\224\320\240\320\236\320\221\320\235\320\225\320\225", nullptr, nullptr, nullptr}},
     // 36
-    {{"OK", nullptr, nullptr, nullptr, "ACEPTAR", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"OK", "OK", "OK", "OK", "ACEPTAR", nullptr, "OK", "\320\236\320\232", nullptr, nullptr, nullptr}},
     // 99999
-    {{"End of Service", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"End of Service", "Fin du service", "Fine del servizio", "Ende des Dienstes", "Fin del servicio", nullptr, "Fim do servi\303\247o", "\320\237\321\200\320\265\320\272\321\200\320\260\321\211\320\265\320\275\320\270\320\265 \320\277\320\276\320\264\320\264\320\265\321\200\320\266\320\272\320\270", nullptr, nullptr, nullptr}},
     // 100000
-    {{"Support for this game has now ended. You can keep playing offline, and the link below leads to more of our games.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Support for this game has now ended. You can keep playing offline, and the link below leads to more of our games.", "L'assistance de ce jeu est termin\303\251e. Vous pouvez continuer \303\240 jouer hors ligne, et le lien ci-dessous m\303\250ne \303\240 nos autres jeux.", "Il supporto per questo gioco \303\250 terminato. Puoi continuare a giocare offline; il link qui sotto porta ai nostri altri giochi.", "Der Support f\303\274r dieses Spiel ist beendet. Du kannst offline weiterspielen; der Link unten f\303\274hrt zu unseren anderen Spielen.", "El soporte de este juego ha terminado. Puedes seguir jugando sin conexi\303\263n; el enlace de abajo lleva a nuestros otros juegos.", nullptr, "O suporte a este jogo terminou. Voc\303\252 pode continuar jogando offline, e o link abaixo leva aos nossos outros jogos.", "\320\237\320\276\320\264\320\264\320\265\321\200\320\266\320\272\320\260 \321\215\321\202\320\276\320\271 \320\270\320\263\321\200\321\213 \320\267\320\260\320\262\320\265\321\200\321\210\320\265\320\275\320\260. \320\230\320\263\321\200\320\260\321\202\321\214 \320\276\321\204\320\273\320\260\320\271\320\275 \320\274\320\276\320\266\320\275\320\276 \320\270 \320\264\320\260\320\273\321\214\321\210\320\265, \320\260 \321\201\321\201\321\213\320\273\320\272\320\260 \320\275\320\270\320\266\320\265 \320\262\320\265\320\264\321\221\321\202 \320\272 \320\264\321\200\321\203\320\263\320\270\320\274 \320\275\320\260\321\210\320\270\320\274 \320\270\320\263\321\200\320\260\320\274.", nullptr, nullptr, nullptr}},
     // 100001
-    {{"RATE THIS APP", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"RATE THIS APP", "NOTER L'APPLI", "VALUTA L'APP", "APP BEWERTEN", "VALORA LA APP", nullptr, "AVALIE O APP", "\320\236\320\246\320\225\320\235\320\230\320\242\320\254 \320\237\320\240\320\230\320\233\320\236\320\226\320\225\320\235\320\230\320\225", nullptr, nullptr, nullptr}},
     // 100002
     {{"NOT NOW", "NOT NOW", "NOT NOW", "NOT NOW", "NOT NOW", "NOT NOW", "NOT NOW", "NOT NOW", "NOT NOW", "NOT NOW", "NOT NOW"}},
     // 100003
-    {{"LEAVE FEEDBACK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"LEAVE FEEDBACK", "DONNER SON AVIS", "LASCIA UN COMMENTO", "FEEDBACK GEBEN", "DEJAR OPINI\303\223N", nullptr, "DEIXAR OPINI\303\203O", "\320\236\320\241\320\242\320\220\320\222\320\230\320\242\320\254 \320\236\320\242\320\227\320\253\320\222", nullptr, nullptr, nullptr}},
     // 100004
-    {{"Enjoying %s?\012Please leave us your feedback on the %s!", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Enjoying %s?\012Please leave us your feedback on the %s!", "Vous aimez %s ?\012Donnez-nous votre avis sur le %s !", "Ti piace %s?\012Lasciaci un commento su %s!", "Gef\303\244llt dir %s?\012Gib uns Feedback im %s!", "\302\277Te gusta %s?\012\302\241D\303\251janos tu opini\303\263n en %s!", nullptr, "Est\303\241 gostando de %s?\012Deixe sua opini\303\243o na %s!", "\320\235\321\200\320\260\320\262\320\270\321\202\321\201\321\217 %s?\012\320\236\321\201\321\202\320\260\320\262\321\214\321\202\320\265 \320\276\321\202\320\267\321\213\320\262 \320\262 %s!", nullptr, nullptr, nullptr}},
     // 100005
-    {{"By continuing, you agree to our Privacy Policy (%s) and Terms of Use (%s).", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"By continuing, you agree to our Privacy Policy (%s) and Terms of Use (%s).", "En continuant, vous acceptez notre Politique de confidentialit\303\251 (%s) et nos Conditions d'utilisation (%s).", "Continuando, accetti la nostra Informativa sulla privacy (%s) e i Termini d'uso (%s).", "Wenn du fortf\303\244hrst, stimmst du unserer Datenschutzerkl\303\244rung (%s) und den Nutzungsbedingungen (%s) zu.", "Al continuar, aceptas nuestra Pol\303\255tica de privacidad (%s) y las Condiciones de uso (%s).", nullptr, "Ao continuar, voc\303\252 concorda com nossa Pol\303\255tica de Privacidade (%s) e os Termos de Uso (%s).", "\320\237\321\200\320\276\320\264\320\276\320\273\320\266\320\260\321\217, \320\262\321\213 \320\277\321\200\320\270\320\275\320\270\320\274\320\260\320\265\321\202\320\265 \320\275\320\260\321\210\321\203 \320\237\320\276\320\273\320\270\321\202\320\270\320\272\321\203 \320\272\320\276\320\275\321\204\320\270\320\264\320\265\320\275\321\206\320\270\320\260\320\273\321\214\320\275\320\276\321\201\321\202\320\270 (%s) \320\270 \320\243\321\201\320\273\320\276\320\262\320\270\321\217 \320\270\321\201\320\277\320\276\320\273\321\214\320\267\320\276\320\262\320\260\320\275\320\270\321\217 (%s).", nullptr, nullptr, nullptr}},
     // 100006
-    {{"Please read and accept our Privacy Policy (%s) and Terms of Use (%s) to continue.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Please read and accept our Privacy Policy (%s) and Terms of Use (%s) to continue.", "Veuillez lire et accepter notre Politique de confidentialit\303\251 (%s) et nos Conditions d'utilisation (%s) pour continuer.", "Leggi e accetta l'Informativa sulla privacy (%s) e i Termini d'uso (%s) per continuare.", "Bitte lies und akzeptiere unsere Datenschutzerkl\303\244rung (%s) und Nutzungsbedingungen (%s), um fortzufahren.", "Lee y acepta nuestra Pol\303\255tica de privacidad (%s) y las Condiciones de uso (%s) para continuar.", nullptr, "Leia e aceite nossa Pol\303\255tica de Privacidade (%s) e os Termos de Uso (%s) para continuar.", "\320\247\321\202\320\276\320\261\321\213 \320\277\321\200\320\276\320\264\320\276\320\273\320\266\320\270\321\202\321\214, \320\277\321\200\320\276\321\207\320\270\321\202\320\260\320\271\321\202\320\265 \320\270 \320\277\321\200\320\270\320\274\320\270\321\202\320\265 \320\237\320\276\320\273\320\270\321\202\320\270\320\272\321\203 \320\272\320\276\320\275\321\204\320\270\320\264\320\265\320\275\321\206\320\270\320\260\320\273\321\214\320\275\320\276\321\201\321\202\320\270 (%s) \320\270 \320\243\321\201\320\273\320\276\320\262\320\270\321\217 \320\270\321\201\320\277\320\276\320\273\321\214\320\267\320\276\320\262\320\260\320\275\320\270\321\217 (%s).", nullptr, nullptr, nullptr}},
     // 100007
-    {{"Your device identifiers may be shared with our advertising partners.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Your device identifiers may be shared with our advertising partners.", "Les identifiants de votre appareil peuvent \303\252tre partag\303\251s avec nos partenaires publicitaires.", "Gli identificativi del dispositivo possono essere condivisi con i nostri partner pubblicitari.", "Die Kennungen deines Ger\303\244ts k\303\266nnen an unsere Werbepartner weitergegeben werden.", "Los identificadores de tu dispositivo pueden compartirse con nuestros socios publicitarios.", nullptr, "Os identificadores do seu dispositivo podem ser compartilhados com nossos parceiros de publicidade.", "\320\230\320\264\320\265\320\275\321\202\320\270\321\204\320\270\320\272\320\260\321\202\320\276\321\200\321\213 \321\203\321\201\321\202\321\200\320\276\320\271\321\201\321\202\320\262\320\260 \320\274\320\276\320\263\321\203\321\202 \320\277\320\265\321\200\320\265\320\264\320\260\320\262\320\260\321\202\321\214\321\201\321\217 \320\275\320\260\321\210\320\270\320\274 \321\200\320\265\320\272\320\273\320\260\320\274\320\275\321\213\320\274 \320\277\320\260\321\200\321\202\320\275\321\221\321\200\320\260\320\274.", nullptr, nullptr, nullptr}},
     // 100008
-    {{"You can opt-out of personalised ads or remove your consent at any time. For more information, %s", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"You can opt-out of personalised ads or remove your consent at any time. For more information, %s", "Vous pouvez refuser les pubs personnalis\303\251es ou retirer votre consentement \303\240 tout moment. Pour en savoir plus, %s", "Puoi rifiutare gli annunci personalizzati o revocare il consenso in qualsiasi momento. Per saperne di pi\303\271, %s", "Du kannst personalisierte Werbung ablehnen oder deine Einwilligung jederzeit widerrufen. Mehr dazu: %s", "Puedes rechazar los anuncios personalizados o retirar tu consentimiento cuando quieras. M\303\241s informaci\303\263n: %s", nullptr, "Voc\303\252 pode recusar an\303\272ncios personalizados ou retirar seu consentimento a qualquer momento. Para saber mais, %s", "\320\222\321\213 \320\274\320\276\320\266\320\265\321\202\320\265 \320\276\321\202\320\272\320\260\320\267\320\260\321\202\321\214\321\201\321\217 \320\276\321\202 \320\277\320\265\321\200\321\201\320\276\320\275\320\260\320\273\321\214\320\275\320\276\320\271 \321\200\320\265\320\272\320\273\320\260\320\274\321\213 \320\270\320\273\320\270 \320\276\321\202\320\276\320\267\320\262\320\260\321\202\321\214 \321\201\320\276\320\263\320\273\320\260\321\201\320\270\320\265 \320\262 \320\273\321\216\320\261\320\276\320\271 \320\274\320\276\320\274\320\265\320\275\321\202. \320\237\320\276\320\264\321\200\320\276\320\261\320\275\320\265\320\265: %s", nullptr, nullptr, nullptr}},
     // 100009
-    {{"To learn how to opt out of interest-based ads on iOS, see %s", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"To learn how to opt out of interest-based ads on iOS, see %s", "Pour refuser les pubs cibl\303\251es sur iOS, voir %s", "Per rifiutare gli annunci mirati su iOS, vedi %s", "Wie du interessenbasierte Werbung auf iOS ablehnst, steht unter %s", "Para rechazar los anuncios basados en intereses en iOS, consulta %s", nullptr, "Para recusar an\303\272ncios baseados em interesses no iOS, veja %s", "\320\232\320\260\320\272 \320\276\321\202\320\272\320\260\320\267\320\260\321\202\321\214\321\201\321\217 \320\276\321\202 \321\200\320\265\320\272\320\273\320\260\320\274\321\213 \320\277\320\276 \320\270\320\275\321\202\320\265\321\200\320\265\321\201\320\260\320\274 \320\262 iOS, \321\201\320\274. %s", nullptr, nullptr, nullptr}},
     // 100010
-    {{"To learn how to opt out of interest-based ads on Android, see %s", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"To learn how to opt out of interest-based ads on Android, see %s", "Pour refuser les pubs cibl\303\251es sur Android, voir %s", "Per rifiutare gli annunci mirati su Android, vedi %s", "Wie du interessenbasierte Werbung auf Android ablehnst, steht unter %s", "Para rechazar los anuncios basados en intereses en Android, consulta %s", nullptr, "Para recusar an\303\272ncios baseados em interesses no Android, veja %s", "\320\232\320\260\320\272 \320\276\321\202\320\272\320\260\320\267\320\260\321\202\321\214\321\201\321\217 \320\276\321\202 \321\200\320\265\320\272\320\273\320\260\320\274\321\213 \320\277\320\276 \320\270\320\275\321\202\320\265\321\200\320\265\321\201\320\260\320\274 \320\262 Android, \321\201\320\274. %s", nullptr, nullptr, nullptr}},
     // 100011
-    {{"You can remove your consent at any time. Visit Settings within the game for more information.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"You can remove your consent at any time. Visit Settings within the game for more information.", "Vous pouvez retirer votre consentement \303\240 tout moment. Voir les R\303\251glages du jeu pour en savoir plus.", "Puoi revocare il consenso in qualsiasi momento. Vedi le Impostazioni del gioco per saperne di pi\303\271.", "Du kannst deine Einwilligung jederzeit widerrufen. Mehr dazu in den Einstellungen des Spiels.", "Puedes retirar tu consentimiento cuando quieras. Consulta los Ajustes del juego para saber m\303\241s.", nullptr, "Voc\303\252 pode retirar seu consentimento a qualquer momento. Veja os Ajustes do jogo para saber mais.", "\320\241\320\276\320\263\320\273\320\260\321\201\320\270\320\265 \320\274\320\276\320\266\320\275\320\276 \320\276\321\202\320\276\320\267\320\262\320\260\321\202\321\214 \320\262 \320\273\321\216\320\261\320\276\320\271 \320\274\320\276\320\274\320\265\320\275\321\202. \320\237\320\276\320\264\321\200\320\276\320\261\320\275\320\276\321\201\321\202\320\270 \342\200\224 \320\262 \320\275\320\260\321\201\321\202\321\200\320\276\320\271\320\272\320\260\321\205 \320\270\320\263\321\200\321\213.", nullptr, nullptr, nullptr}},
     // 100012
-    {{"Set age", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Set age", "Indiquer l'\303\242ge", "Imposta et\303\240", "Alter festlegen", "Indicar edad", nullptr, "Definir idade", "\320\243\320\272\320\260\320\267\320\260\321\202\321\214 \320\262\320\276\320\267\321\200\320\260\321\201\321\202", nullptr, nullptr, nullptr}},
     // 100013
-    {{"Opt-out", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Opt-out", "Refuser", "Rifiuta", "Ablehnen", "Rechazar", nullptr, "Recusar", "\320\236\321\202\320\272\320\260\320\267\320\260\321\202\321\214\321\201\321\217", nullptr, nullptr, nullptr}},
     // 100016
-    {{"You have given your consent to the collection of your data.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"You have given your consent to the collection of your data.", "Vous avez consenti \303\240 la collecte de vos donn\303\251es.", "Hai acconsentito alla raccolta dei tuoi dati.", "Du hast der Erhebung deiner Daten zugestimmt.", "Has dado tu consentimiento a la recogida de tus datos.", nullptr, "Voc\303\252 consentiu com a coleta dos seus dados.", "\320\222\321\213 \320\264\320\260\320\273\320\270 \321\201\320\276\320\263\320\273\320\260\321\201\320\270\320\265 \320\275\320\260 \321\201\320\261\320\276\321\200 \321\201\320\262\320\276\320\270\321\205 \320\264\320\260\320\275\320\275\321\213\321\205.", nullptr, nullptr, nullptr}},
     // 100017
-    {{"Withdrawing consent will mean you can no longer play the game. Are you sure you want to continue?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Withdrawing consent will mean you can no longer play the game. Are you sure you want to continue?", "Sans votre consentement, vous ne pourrez plus jouer. Voulez-vous vraiment continuer ?", "Revocando il consenso non potrai pi\303\271 giocare. Vuoi davvero continuare?", "Ohne deine Einwilligung kannst du nicht mehr spielen. M\303\266chtest du wirklich fortfahren?", "Si retiras el consentimiento ya no podr\303\241s jugar. \302\277Seguro que quieres continuar?", nullptr, "Sem o seu consentimento voc\303\252 n\303\243o poder\303\241 mais jogar. Deseja mesmo continuar?", "\320\221\320\265\320\267 \321\201\320\276\320\263\320\273\320\260\321\201\320\270\321\217 \320\270\320\263\321\200\320\260\321\202\321\214 \320\261\321\203\320\264\320\265\321\202 \320\275\320\265\320\273\321\214\320\267\321\217. \320\222\321\213 \321\203\320\262\320\265\321\200\320\265\320\275\321\213, \321\207\321\202\320\276 \321\205\320\276\321\202\320\270\321\202\320\265 \320\277\321\200\320\276\320\264\320\276\320\273\320\266\320\270\321\202\321\214?", nullptr, nullptr, nullptr}},
     // 100018
-    {{"Consent withdrawn. Please restart app.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Consent withdrawn. Please restart app.", "Consentement retir\303\251. Veuillez relancer l'appli.", "Consenso revocato. Riavvia l'app.", "Einwilligung widerrufen. Bitte starte die App neu.", "Consentimiento retirado. Reinicia la app.", nullptr, "Consentimento retirado. Reinicie o app.", "\320\241\320\276\320\263\320\273\320\260\321\201\320\270\320\265 \320\276\321\202\320\276\320\267\320\262\320\260\320\275\320\276. \320\237\320\265\321\200\320\265\320\267\320\260\320\277\321\203\321\201\321\202\320\270\321\202\320\265 \320\277\321\200\320\270\320\273\320\276\320\266\320\265\320\275\320\270\320\265.", nullptr, nullptr, nullptr}},
     // 100019
-    {{"Privacy Policy", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Privacy Policy", "Politique de confidentialit\303\251", "Informativa sulla privacy", "Datenschutzerkl\303\244rung", "Pol\303\255tica de privacidad", nullptr, "Pol\303\255tica de Privacidade", "\320\237\320\276\320\273\320\270\321\202\320\270\320\272\320\260 \320\272\320\276\320\275\321\204\320\270\320\264\320\265\320\275\321\206\320\270\320\260\320\273\321\214\320\275\320\276\321\201\321\202\320\270", nullptr, nullptr, nullptr}},
     // 100020
-    {{"Terms of Use", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Terms of Use", "Conditions d'utilisation", "Termini d'uso", "Nutzungsbedingungen", "Condiciones de uso", nullptr, "Termos de Uso", "\320\243\321\201\320\273\320\276\320\262\320\270\321\217 \320\270\321\201\320\277\320\276\320\273\321\214\320\267\320\276\320\262\320\260\320\275\320\270\321\217", nullptr, nullptr, nullptr}},
     // 100021
-    {{"click here", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"click here", "cliquez ici", "clicca qui", "hier klicken", "haz clic aqu\303\255", nullptr, "clique aqui", "\320\275\320\260\320\266\320\274\320\270\321\202\320\265 \320\267\320\264\320\265\321\201\321\214", nullptr, nullptr, nullptr}},
     // 100022
-    {{"Age's changed, please restart app.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Age's changed, please restart app.", "L'\303\242ge a chang\303\251, veuillez relancer l'appli.", "L'et\303\240 \303\250 cambiata, riavvia l'app.", "Das Alter wurde ge\303\244ndert, bitte starte die App neu.", "La edad ha cambiado, reinicia la app.", nullptr, "A idade mudou, reinicie o app.", "\320\222\320\276\320\267\321\200\320\260\321\201\321\202 \320\270\320\267\320\274\320\265\320\275\321\221\320\275, \320\277\320\265\321\200\320\265\320\267\320\260\320\277\321\203\321\201\321\202\320\270\321\202\320\265 \320\277\321\200\320\270\320\273\320\276\320\266\320\265\320\275\320\270\320\265.", nullptr, nullptr, nullptr}},
     // 100023
-    {{"UNAVAILABLE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"UNAVAILABLE", "INDISPONIBLE", "NON DISPONIBILE", "NICHT VERF\303\234GBAR", "NO DISPONIBLE", nullptr, "INDISPON\303\215VEL", "\320\235\320\225\320\224\320\236\320\241\320\242\320\243\320\237\320\235\320\236", nullptr, nullptr, nullptr}},
     // 100024
     {{"BACK KEY IS DISABLED !", "BACK KEY IS DISABLED !", "BACK KEY IS DISABLED !", "BACK KEY IS DISABLED !", "BACK KEY IS DISABLED !", "BACK KEY IS DISABLED !", "BACK KEY IS DISABLED !", "BACK KEY IS DISABLED !", "BACK KEY IS DISABLED !", "BACK KEY IS DISABLED !", "BACK KEY IS DISABLED !"}},
     // 100025
-    {{"HELP CENTER", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"HELP CENTER", "CENTRE D'AIDE", "CENTRO ASSISTENZA", "HILFECENTER", "CENTRO DE AYUDA", nullptr, "CENTRAL DE AJUDA", "\320\246\320\225\320\235\320\242\320\240 \320\237\320\236\320\234\320\236\320\251\320\230", nullptr, nullptr, nullptr}},
     // 100026
-    {{"Thank you for your message.\012We will get back to you as soon as possible.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Thank you for your message.\012We will get back to you as soon as possible.", "Merci pour votre message.\012Nous vous r\303\251pondrons d\303\250s que possible.", "Grazie per il messaggio.\012Ti risponderemo il prima possibile.", "Danke f\303\274r deine Nachricht.\012Wir melden uns so bald wie m\303\266glich.", "Gracias por tu mensaje.\012Te responderemos lo antes posible.", nullptr, "Obrigado pela mensagem.\012Responderemos assim que poss\303\255vel.", "\320\241\320\277\320\260\321\201\320\270\320\261\320\276 \320\267\320\260 \321\201\320\276\320\276\320\261\321\211\320\265\320\275\320\270\320\265.\012\320\234\321\213 \320\276\321\202\320\262\320\265\321\202\320\270\320\274 \320\272\320\260\320\272 \320\274\320\276\320\266\320\275\320\276 \321\201\320\272\320\276\321\200\320\265\320\265.", nullptr, nullptr, nullptr}},
     // 100027
-    {{"Help center", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Help center", "Centre d'aide", "Centro assistenza", "Hilfecenter", "Centro de ayuda", nullptr, "Central de ajuda", "\320\246\320\265\320\275\321\202\321\200 \320\277\320\276\320\274\320\276\321\211\320\270", nullptr, nullptr, nullptr}},
     // 100028
     {{"My ticket", "My ticket", "My ticket", "My ticket", "My ticket", "My ticket", "My ticket", "My ticket", "My ticket", "My ticket", "My ticket"}},
     // 100029
     {{"The data controller of this game is its publisher.", "The data controller of this game is its publisher.", "The data controller of this game is its publisher.", "The data controller of this game is its publisher.", "The data controller of this game is its publisher.", "The data controller of this game is its publisher.", "The data controller of this game is its publisher.", "The data controller of this game is its publisher.", "The data controller of this game is its publisher.", "The data controller of this game is its publisher.", "The data controller of this game is its publisher."}},
     // 100030
-    {{"Support message received", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Support message received", "Message d'assistance re\303\247u", "Messaggio di assistenza ricevuto", "Supportnachricht erhalten", "Mensaje de soporte recibido", nullptr, "Mensagem de suporte recebida", "\320\241\320\276\320\276\320\261\321\211\320\265\320\275\320\270\320\265 \320\262 \320\277\320\276\320\264\320\264\320\265\321\200\320\266\320\272\321\203 \320\277\320\276\320\273\321\203\321\207\320\265\320\275\320\276", nullptr, nullptr, nullptr}},
     // 100031
-    {{"Achievements", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Achievements", "Succ\303\250s", "Obiettivi", "Erfolge", "Logros", nullptr, "Conquistas", "\320\224\320\276\321\201\321\202\320\270\320\266\320\265\320\275\320\270\321\217", nullptr, nullptr, nullptr}},
     // 100032
-    {{"Leaderboards", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Leaderboards", "Classements", "Classifiche", "Bestenlisten", "Clasificaciones", nullptr, "Placares", "\320\242\320\260\320\261\320\273\320\270\321\206\321\213 \320\273\320\270\320\264\320\265\321\200\320\276\320\262", nullptr, nullptr, nullptr}},
     // 100033
-    {{"All trademarks of the publisher are the property of the publisher.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"All trademarks of the publisher are the property of the publisher.", "Toutes les marques de l'\303\251diteur sont la propri\303\251t\303\251 de l'\303\251diteur.", "Tutti i marchi dell'editore sono di propriet\303\240 dell'editore.", "Alle Marken des Herausgebers sind Eigentum des Herausgebers.", "Todas las marcas del editor son propiedad del editor.", nullptr, "Todas as marcas da editora s\303\243o propriedade da editora.", "\320\222\321\201\320\265 \321\202\320\276\320\262\320\260\321\200\320\275\321\213\320\265 \320\267\320\275\320\260\320\272\320\270 \320\270\320\267\320\264\320\260\321\202\320\265\320\273\321\217 \320\277\321\200\320\270\320\275\320\260\320\264\320\273\320\265\320\266\320\260\321\202 \320\270\320\267\320\264\320\260\321\202\320\265\320\273\321\216.", nullptr, nullptr, nullptr}},
     // 100034
-    {{"All trademarks of the publisher are the property of the publisher. %s is a trademark of its owner.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"All trademarks of the publisher are the property of the publisher. %s is a trademark of its owner.", "Toutes les marques de l'\303\251diteur sont la propri\303\251t\303\251 de l'\303\251diteur. %s est une marque de son propri\303\251taire.", "Tutti i marchi dell'editore sono di propriet\303\240 dell'editore. %s \303\250 un marchio del rispettivo proprietario.", "Alle Marken des Herausgebers sind Eigentum des Herausgebers. %s ist eine Marke ihres Inhabers.", "Todas las marcas del editor son propiedad del editor. %s es una marca de su propietario.", nullptr, "Todas as marcas da editora s\303\243o propriedade da editora. %s \303\251 uma marca de seu propriet\303\241rio.", "\320\222\321\201\320\265 \321\202\320\276\320\262\320\260\321\200\320\275\321\213\320\265 \320\267\320\275\320\260\320\272\320\270 \320\270\320\267\320\264\320\260\321\202\320\265\320\273\321\217 \320\277\321\200\320\270\320\275\320\260\320\264\320\273\320\265\320\266\320\260\321\202 \320\270\320\267\320\264\320\260\321\202\320\265\320\273\321\216. %s \342\200\224 \321\202\320\276\320\262\320\260\321\200\320\275\321\213\320\271 \320\267\320\275\320\260\320\272 \321\201\320\262\320\276\320\265\320\263\320\276 \320\262\320\273\320\260\320\264\320\265\320\273\321\214\321\206\320\260.", nullptr, nullptr, nullptr}},
     // 101001
-    {{"Delete All Data", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Delete All Data", "Supprimer toutes les donn\303\251es", "Elimina tutti i dati", "Alle Daten l\303\266schen", "Borrar todos los datos", nullptr, "Apagar todos os dados", "\320\243\320\264\320\260\320\273\320\270\321\202\321\214 \320\262\321\201\320\265 \320\264\320\260\320\275\320\275\321\213\320\265", nullptr, nullptr, nullptr}},
     // 101002
-    {{"Are you sure you want to delete all of your data? This cannot be undone.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Are you sure you want to delete all of your data? This cannot be undone.", "Voulez-vous vraiment supprimer toutes vos donn\303\251es ? C'est irr\303\251versible.", "Vuoi davvero eliminare tutti i tuoi dati? L'operazione \303\250 irreversibile.", "M\303\266chtest du wirklich alle deine Daten l\303\266schen? Das kann nicht r\303\274ckg\303\244ngig gemacht werden.", "\302\277Seguro que quieres borrar todos tus datos? No se puede deshacer.", nullptr, "Deseja mesmo apagar todos os seus dados? Isso n\303\243o pode ser desfeito.", "\320\222\321\213 \321\203\320\262\320\265\321\200\320\265\320\275\321\213, \321\207\321\202\320\276 \321\205\320\276\321\202\320\270\321\202\320\265 \321\203\320\264\320\260\320\273\320\270\321\202\321\214 \320\262\321\201\320\265 \320\264\320\260\320\275\320\275\321\213\320\265? \320\255\321\202\320\276 \320\275\320\265\320\276\320\261\321\200\320\260\321\202\320\270\320\274\320\276.", nullptr, nullptr, nullptr}},
     // 101003
-    {{"I wish to delete all of my data in %s.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"I wish to delete all of my data in %s.", "Je souhaite supprimer toutes mes donn\303\251es dans %s.", "Desidero eliminare tutti i miei dati in %s.", "Ich m\303\266chte alle meine Daten in %s l\303\266schen.", "Deseo borrar todos mis datos de %s.", nullptr, "Desejo apagar todos os meus dados em %s.", "\320\257 \321\205\320\276\321\207\321\203 \321\203\320\264\320\260\320\273\320\270\321\202\321\214 \320\262\321\201\320\265 \321\201\320\262\320\276\320\270 \320\264\320\260\320\275\320\275\321\213\320\265 \320\262 %s.", nullptr, nullptr, nullptr}},
     // 101004
-    {{"We have updated our Terms of Use", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"We have updated our Terms of Use", "Nous avons mis \303\240 jour nos Conditions d'utilisation", "Abbiamo aggiornato i Termini d'uso", "Wir haben unsere Nutzungsbedingungen aktualisiert", "Hemos actualizado nuestras Condiciones de uso", nullptr, "Atualizamos nossos Termos de Uso", "\320\234\321\213 \320\276\320\261\320\275\320\276\320\262\320\270\320\273\320\270 \320\243\321\201\320\273\320\276\320\262\320\270\321\217 \320\270\321\201\320\277\320\276\320\273\321\214\320\267\320\276\320\262\320\260\320\275\320\270\321\217", nullptr, nullptr, nullptr}},
     // 101005
-    {{"Your game profile is kept with iCloud, and we collect analytics data to improve the game.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Your game profile is kept with iCloud, and we collect analytics data to improve the game.", "Votre profil de jeu est conserv\303\251 dans iCloud, et nous collectons des donn\303\251es d'analyse pour am\303\251liorer le jeu.", "Il tuo profilo di gioco \303\250 salvato su iCloud e raccogliamo dati di analisi per migliorare il gioco.", "Dein Spielprofil wird in iCloud gespeichert, und wir erheben Analysedaten, um das Spiel zu verbessern.", "Tu perfil de juego se guarda en iCloud y recogemos datos de an\303\241lisis para mejorar el juego.", nullptr, "Seu perfil de jogo fica no iCloud, e coletamos dados de an\303\241lise para melhorar o jogo.", "\320\222\320\260\321\210 \320\270\320\263\321\200\320\276\320\262\320\276\320\271 \320\277\321\200\320\276\321\204\320\270\320\273\321\214 \321\205\321\200\320\260\320\275\320\270\321\202\321\201\321\217 \320\262 iCloud, \320\260 \320\264\320\273\321\217 \321\203\320\273\321\203\321\207\321\210\320\265\320\275\320\270\321\217 \320\270\320\263\321\200\321\213 \320\274\321\213 \321\201\320\276\320\261\320\270\321\200\320\260\320\265\320\274 \320\260\320\275\320\260\320\273\320\270\321\202\320\270\321\207\320\265\321\201\320\272\320\270\320\265 \320\264\320\260\320\275\320\275\321\213\320\265.", nullptr, nullptr, nullptr}},
     // 101006
-    {{"Your game profile is kept with Google Play Games, and we collect analytics data to improve the game.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Your game profile is kept with Google Play Games, and we collect analytics data to improve the game.", "Votre profil de jeu est conserv\303\251 dans Google Play Jeux, et nous collectons des donn\303\251es d'analyse pour am\303\251liorer le jeu.", "Il tuo profilo di gioco \303\250 salvato su Google Play Giochi e raccogliamo dati di analisi per migliorare il gioco.", "Dein Spielprofil wird in Google Play Spiele gespeichert, und wir erheben Analysedaten, um das Spiel zu verbessern.", "Tu perfil de juego se guarda en Google Play Juegos y recogemos datos de an\303\241lisis para mejorar el juego.", nullptr, "Seu perfil de jogo fica no Google Play Games, e coletamos dados de an\303\241lise para melhorar o jogo.", "\320\222\320\260\321\210 \320\270\320\263\321\200\320\276\320\262\320\276\320\271 \320\277\321\200\320\276\321\204\320\270\320\273\321\214 \321\205\321\200\320\260\320\275\320\270\321\202\321\201\321\217 \320\262 Google Play \320\230\320\263\321\200\321\213, \320\260 \320\264\320\273\321\217 \321\203\320\273\321\203\321\207\321\210\320\265\320\275\320\270\321\217 \320\270\320\263\321\200\321\213 \320\274\321\213 \321\201\320\276\320\261\320\270\321\200\320\260\320\265\320\274 \320\260\320\275\320\260\320\273\320\270\321\202\320\270\321\207\320\265\321\201\320\272\320\270\320\265 \320\264\320\260\320\275\320\275\321\213\320\265.", nullptr, nullptr, nullptr}},
     // 101007
-    {{"We collect some analytics data about how you play %s which we use to improve our service to you.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"We collect some analytics data about how you play %s which we use to improve our service to you.", "Nous collectons des donn\303\251es d'analyse sur votre fa\303\247on de jouer \303\240 %s pour am\303\251liorer notre service.", "Raccogliamo dati di analisi su come giochi a %s per migliorare il nostro servizio.", "Wir erheben Analysedaten dar\303\274ber, wie du %s spielst, um unseren Dienst zu verbessern.", "Recogemos datos de an\303\241lisis sobre c\303\263mo juegas a %s para mejorar nuestro servicio.", nullptr, "Coletamos dados de an\303\241lise sobre como voc\303\252 joga %s para melhorar nosso servi\303\247o.", "\320\234\321\213 \321\201\320\276\320\261\320\270\321\200\320\260\320\265\320\274 \320\264\320\260\320\275\320\275\321\213\320\265 \320\276 \321\202\320\276\320\274, \320\272\320\260\320\272 \320\262\321\213 \320\270\320\263\321\200\320\260\320\265\321\202\320\265 \320\262 %s, \321\207\321\202\320\276\320\261\321\213 \321\203\320\273\321\203\321\207\321\210\320\260\321\202\321\214 \321\201\320\265\321\200\320\262\320\270\321\201.", nullptr, nullptr, nullptr}},
     // 101008
-    {{"You can find the links to our policies below.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"You can find the links to our policies below.", "Les liens vers nos politiques se trouvent ci-dessous.", "Qui sotto trovi i link alle nostre informative.", "Die Links zu unseren Richtlinien findest du unten.", "Abajo encontrar\303\241s los enlaces a nuestras pol\303\255ticas.", nullptr, "Os links para nossas pol\303\255ticas est\303\243o abaixo.", "\320\241\321\201\321\213\320\273\320\272\320\270 \320\275\320\260 \320\275\320\260\321\210\320\270 \320\277\321\200\320\260\320\262\320\270\320\273\320\260 \320\277\321\200\320\270\320\262\320\265\320\264\320\265\320\275\321\213 \320\275\320\270\320\266\320\265.", nullptr, nullptr, nullptr}},
     // 101009
-    {{"AGREE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"AGREE", "ACCEPTER", "ACCETTO", "ZUSTIMMEN", "ACEPTAR", nullptr, "CONCORDAR", "\320\237\320\240\320\230\320\235\320\257\320\242\320\254", nullptr, nullptr, nullptr}},
     // 101010
-    {{"Do you want to improve your experience?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Do you want to improve your experience?", "Voulez-vous am\303\251liorer votre exp\303\251rience ?", "Vuoi migliorare la tua esperienza?", "M\303\266chtest du dein Spielerlebnis verbessern?", "\302\277Quieres mejorar tu experiencia?", nullptr, "Deseja melhorar sua experi\303\252ncia?", "\320\245\320\276\321\202\320\270\321\202\320\265 \321\203\320\273\321\203\321\207\321\210\320\270\321\202\321\214 \321\201\320\262\320\276\320\270 \320\262\320\277\320\265\321\207\320\260\321\202\320\273\320\265\320\275\320\270\321\217?", nullptr, nullptr, nullptr}},
     // 101011
-    {{"With your consent, %s can show you personalised ads that match your interests.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"With your consent, %s can show you personalised ads that match your interests.", "Avec votre accord, %s peut vous montrer des pubs personnalis\303\251es selon vos centres d'int\303\251r\303\252t.", "Con il tuo consenso, %s pu\303\262 mostrarti annunci personalizzati in base ai tuoi interessi.", "Mit deiner Einwilligung kann %s dir personalisierte Werbung passend zu deinen Interessen zeigen.", "Con tu consentimiento, %s puede mostrarte anuncios personalizados seg\303\272n tus intereses.", nullptr, "Com seu consentimento, %s pode mostrar an\303\272ncios personalizados de acordo com seus interesses.", "\320\241 \320\262\320\260\321\210\320\265\320\263\320\276 \321\201\320\276\320\263\320\273\320\260\321\201\320\270\321\217 %s \320\274\320\276\320\266\320\265\321\202 \320\277\320\276\320\272\320\260\320\267\321\213\320\262\320\260\321\202\321\214 \321\200\320\265\320\272\320\273\320\260\320\274\321\203 \321\201 \321\203\321\207\321\221\321\202\320\276\320\274 \320\262\320\260\321\210\320\270\321\205 \320\270\320\275\321\202\320\265\321\200\320\265\321\201\320\276\320\262.", nullptr, nullptr, nullptr}},
     // 101012
-    {{"Yes", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Yes", "Oui", "S\303\254", "Ja", "S\303\255", nullptr, "Sim", "\320\224\320\260", nullptr, nullptr, nullptr}},
     // 101013
-    {{"No", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"No", "Non", "No", "Nein", "No", nullptr, "N\303\243o", "\320\235\320\265\321\202", nullptr, nullptr, nullptr}},
     // 101014, 101035
-    {{"CONFIRMATION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"CONFIRMATION", "CONFIRMATION", "CONFERMA", "BEST\303\204TIGUNG", "CONFIRMACI\303\223N", nullptr, "CONFIRMA\303\207\303\203O", "\320\237\320\236\320\224\320\242\320\222\320\225\320\240\320\226\320\224\320\225\320\235\320\230\320\225", nullptr, nullptr, nullptr}},
     // 101015
-    {{"You have agreed to receive personalised adverts.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"You have agreed to receive personalised adverts.", "Vous avez accept\303\251 de recevoir des publicit\303\251s personnalis\303\251es.", "Hai accettato di ricevere annunci personalizzati.", "Du hast personalisierter Werbung zugestimmt.", "Has aceptado recibir anuncios personalizados.", nullptr, "Voc\303\252 aceitou receber an\303\272ncios personalizados.", "\320\222\321\213 \321\201\320\276\320\263\320\273\320\260\321\201\320\270\320\273\320\270\321\201\321\214 \320\277\320\276\320\273\321\203\321\207\320\260\321\202\321\214 \320\277\320\265\321\200\321\201\320\276\320\275\320\260\320\273\321\214\320\275\321\203\321\216 \321\200\320\265\320\272\320\273\320\260\320\274\321\203.", nullptr, nullptr, nullptr}},
     // 101016, 101019, 101105
-    {{"Confirm", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Confirm", "Confirmer", "Conferma", "Best\303\244tigen", "Confirmar", nullptr, "Confirmar", "\320\237\320\276\320\264\321\202\320\262\320\265\321\200\320\264\320\270\321\202\321\214", nullptr, nullptr, nullptr}},
     // 101017
-    {{"Are you sure?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Are you sure?", "\303\212tes-vous s\303\273r ?", "Sei sicuro?", "Bist du sicher?", "\302\277Est\303\241s seguro?", nullptr, "Tem certeza?", "\320\222\321\213 \321\203\320\262\320\265\321\200\320\265\320\275\321\213?", nullptr, nullptr, nullptr}},
     // 101018
-    {{"Without your consent you will still see adverts, but they will not be personalised. Do you want generic ads or personalised ads?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Without your consent you will still see adverts, but they will not be personalised. Do you want generic ads or personalised ads?", "Sans votre accord, vous verrez toujours des pubs, mais non personnalis\303\251es. Pr\303\251f\303\251rez-vous des pubs g\303\251n\303\251riques ou personnalis\303\251es ?", "Senza il tuo consenso vedrai comunque annunci, ma non personalizzati. Preferisci annunci generici o personalizzati?", "Ohne deine Einwilligung siehst du weiterhin Werbung, aber nicht personalisiert. M\303\266chtest du allgemeine oder personalisierte Werbung?", "Sin tu consentimiento seguir\303\241s viendo anuncios, pero no personalizados. \302\277Prefieres anuncios gen\303\251ricos o personalizados?", nullptr, "Sem o seu consentimento voc\303\252 continuar\303\241 vendo an\303\272ncios, mas n\303\243o personalizados. Prefere an\303\272ncios gen\303\251ricos ou personalizados?", "\320\221\320\265\320\267 \321\201\320\276\320\263\320\273\320\260\321\201\320\270\321\217 \321\200\320\265\320\272\320\273\320\260\320\274\320\260 \320\276\321\201\321\202\320\260\320\275\320\265\321\202\321\201\321\217, \320\275\320\276 \320\275\320\265 \320\277\320\265\321\200\321\201\320\276\320\275\320\260\320\273\321\214\320\275\320\260\321\217. \320\232\320\260\320\272\321\203\321\216 \321\200\320\265\320\272\320\273\320\260\320\274\321\203 \320\262\321\213 \320\277\321\200\320\265\320\264\320\277\320\276\321\207\320\270\321\202\320\260\320\265\321\202\320\265: \320\276\320\261\321\213\321\207\320\275\321\203\321\216 \320\270\320\273\320\270 \320\277\320\265\321\200\321\201\320\276\320\275\320\260\320\273\321\214\320\275\321\203\321\216?", nullptr, nullptr, nullptr}},
     // 101020
-    {{"Generic ads", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Generic ads", "Pubs g\303\251n\303\251riques", "Annunci generici", "Allgemeine Werbung", "Anuncios gen\303\251ricos", nullptr, "An\303\272ncios gen\303\251ricos", "\320\236\320\261\321\213\321\207\320\275\320\260\321\217 \321\200\320\265\320\272\320\273\320\260\320\274\320\260", nullptr, nullptr, nullptr}},
     // 101021
-    {{"Personalised ads", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Personalised ads", "Pubs personnalis\303\251es", "Annunci personalizzati", "Personalisierte Werbung", "Anuncios personalizados", nullptr, "An\303\272ncios personalizados", "\320\237\320\265\321\200\321\201\320\276\320\275\320\260\320\273\321\214\320\275\320\260\321\217 \321\200\320\265\320\272\320\273\320\260\320\274\320\260", nullptr, nullptr, nullptr}},
     // 101022
-    {{"Interest-based ads", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Interest-based ads", "Pubs cibl\303\251es", "Annunci mirati", "Interessenbasierte Werbung", "Anuncios basados en intereses", nullptr, "An\303\272ncios baseados em interesses", "\320\240\320\265\320\272\320\273\320\260\320\274\320\260 \320\277\320\276 \320\270\320\275\321\202\320\265\321\200\320\265\321\201\320\260\320\274", nullptr, nullptr, nullptr}},
     // 101023
-    {{"Preferences changed, please restart app.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Preferences changed, please restart app.", "Pr\303\251f\303\251rences modifi\303\251es, veuillez relancer l'appli.", "Preferenze modificate, riavvia l'app.", "Einstellungen ge\303\244ndert, bitte starte die App neu.", "Preferencias cambiadas, reinicia la app.", nullptr, "Prefer\303\252ncias alteradas, reinicie o app.", "\320\235\320\260\321\201\321\202\321\200\320\276\320\271\320\272\320\270 \320\270\320\267\320\274\320\265\320\275\320\265\320\275\321\213, \320\277\320\265\321\200\320\265\320\267\320\260\320\277\321\203\321\201\321\202\320\270\321\202\320\265 \320\277\321\200\320\270\320\273\320\276\320\266\320\265\320\275\320\270\320\265.", nullptr, nullptr, nullptr}},
     // 101024, 101025
-    {{"We have updated our Terms of Use. Please review them before you continue.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"We have updated our Terms of Use. Please review them before you continue.", "Nous avons mis \303\240 jour nos Conditions d'utilisation. Veuillez les lire avant de continuer.", "Abbiamo aggiornato i Termini d'uso. Leggili prima di continuare.", "Wir haben unsere Nutzungsbedingungen aktualisiert. Bitte lies sie, bevor du fortf\303\244hrst.", "Hemos actualizado nuestras Condiciones de uso. Rev\303\255salas antes de continuar.", nullptr, "Atualizamos nossos Termos de Uso. Leia-os antes de continuar.", "\320\234\321\213 \320\276\320\261\320\275\320\276\320\262\320\270\320\273\320\270 \320\243\321\201\320\273\320\276\320\262\320\270\321\217 \320\270\321\201\320\277\320\276\320\273\321\214\320\267\320\276\320\262\320\260\320\275\320\270\321\217. \320\236\320\267\320\275\320\260\320\272\320\276\320\274\321\214\321\202\320\265\321\201\321\214 \321\201 \320\275\320\270\320\274\320\270, \320\277\321\200\320\265\320\266\320\264\320\265 \321\207\320\265\320\274 \320\277\321\200\320\276\320\264\320\276\320\273\320\266\320\270\321\202\321\214.", nullptr, nullptr, nullptr}},
     // 101026
-    {{"Our privacy policy further describes how we handle your data. The link is provided below.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Our privacy policy further describes how we handle your data. The link is provided below.", "Notre politique de confidentialit\303\251 explique comment nous traitons vos donn\303\251es. Le lien figure ci-dessous.", "La nostra informativa sulla privacy spiega come trattiamo i tuoi dati. Il link \303\250 qui sotto.", "Unsere Datenschutzerkl\303\244rung beschreibt, wie wir mit deinen Daten umgehen. Der Link steht unten.", "Nuestra pol\303\255tica de privacidad explica c\303\263mo tratamos tus datos. El enlace est\303\241 abajo.", nullptr, "Nossa pol\303\255tica de privacidade explica como tratamos seus dados. O link est\303\241 abaixo.", "\320\235\320\260\321\210\320\260 \320\277\320\276\320\273\320\270\321\202\320\270\320\272\320\260 \320\272\320\276\320\275\321\204\320\270\320\264\320\265\320\275\321\206\320\270\320\260\320\273\321\214\320\275\320\276\321\201\321\202\320\270 \320\276\320\277\320\270\321\201\321\213\320\262\320\260\320\265\321\202, \320\272\320\260\320\272 \320\274\321\213 \320\276\320\261\321\200\320\260\321\211\320\260\320\265\320\274\321\201\321\217 \321\201 \320\264\320\260\320\275\320\275\321\213\320\274\320\270. \320\241\321\201\321\213\320\273\320\272\320\260 \320\275\320\270\320\266\320\265.", nullptr, nullptr, nullptr}},
     // 101027
     {{"", "", "", "", "", "", "", "", "", "", ""}},
     // 101028
-    {{"I agree", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"I agree", "J'accepte", "Accetto", "Ich stimme zu", "Acepto", nullptr, "Eu concordo", "\320\257 \321\201\320\276\320\263\320\273\320\260\321\201\320\265\320\275", nullptr, nullptr, nullptr}},
     // 101029
-    {{"Customise Data Collection", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Customise Data Collection", "Personnaliser la collecte de donn\303\251es", "Personalizza la raccolta dati", "Datenerhebung anpassen", "Personalizar la recogida de datos", nullptr, "Personalizar a coleta de dados", "\320\235\320\260\321\201\321\202\321\200\320\276\320\270\321\202\321\214 \321\201\320\261\320\276\321\200 \320\264\320\260\320\275\320\275\321\213\321\205", nullptr, nullptr, nullptr}},
     // 101030
-    {{"We would like your consent to collect your personal data. Please choose below.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"We would like your consent to collect your personal data. Please choose below.", "Nous aimerions votre accord pour collecter vos donn\303\251es personnelles. Faites votre choix ci-dessous.", "Vorremmo il tuo consenso alla raccolta dei tuoi dati personali. Scegli qui sotto.", "Wir bitten um deine Einwilligung zur Erhebung deiner personenbezogenen Daten. Bitte w\303\244hle unten.", "Nos gustar\303\255a tu consentimiento para recoger tus datos personales. Elige abajo.", nullptr, "Gostar\303\255amos do seu consentimento para coletar seus dados pessoais. Escolha abaixo.", "\320\234\321\213 \320\277\321\200\320\276\321\201\320\270\320\274 \321\201\320\276\320\263\320\273\320\260\321\201\320\270\321\217 \320\275\320\260 \321\201\320\261\320\276\321\200 \320\262\320\260\321\210\320\270\321\205 \320\277\320\265\321\200\321\201\320\276\320\275\320\260\320\273\321\214\320\275\321\213\321\205 \320\264\320\260\320\275\320\275\321\213\321\205. \320\241\320\264\320\265\320\273\320\260\320\271\321\202\320\265 \320\262\321\213\320\261\320\276\321\200 \320\275\320\270\320\266\320\265.", nullptr, nullptr, nullptr}},
     // 101031
-    {{"I give consent to the collection of my personal data to receive personalised adverts via our ad partners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"I give consent to the collection of my personal data to receive personalised adverts via our ad partners", "J'accepte la collecte de mes donn\303\251es personnelles pour recevoir des pubs personnalis\303\251es via nos partenaires", "Acconsento alla raccolta dei miei dati personali per ricevere annunci personalizzati tramite i nostri partner", "Ich willige in die Erhebung meiner personenbezogenen Daten ein, um \303\274ber unsere Werbepartner personalisierte Werbung zu erhalten", "Doy mi consentimiento para recoger mis datos personales y recibir anuncios personalizados de nuestros socios", nullptr, "Consinto com a coleta dos meus dados pessoais para receber an\303\272ncios personalizados por meio de nossos parceiros", "\320\257 \321\201\320\276\320\263\320\273\320\260\321\201\320\265\320\275 \320\275\320\260 \321\201\320\261\320\276\321\200 \320\274\320\276\320\270\321\205 \320\277\320\265\321\200\321\201\320\276\320\275\320\260\320\273\321\214\320\275\321\213\321\205 \320\264\320\260\320\275\320\275\321\213\321\205 \320\264\320\273\321\217 \320\277\320\276\320\272\320\260\320\267\320\260 \320\277\320\265\321\200\321\201\320\276\320\275\320\260\320\273\321\214\320\275\320\276\320\271 \321\200\320\265\320\272\320\273\320\260\320\274\321\213 \321\207\320\265\321\200\320\265\320\267 \320\275\320\260\321\210\320\270\321\205 \320\277\320\260\321\200\321\202\320\275\321\221\321\200\320\276\320\262", nullptr, nullptr, nullptr}},
     // 101032
-    {{"I give consent for my personal data to be collected for analytics purposes.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"I give consent for my personal data to be collected for analytics purposes.", "J'accepte la collecte de mes donn\303\251es personnelles \303\240 des fins d'analyse.", "Acconsento alla raccolta dei miei dati personali a fini di analisi.", "Ich willige in die Erhebung meiner personenbezogenen Daten zu Analysezwecken ein.", "Doy mi consentimiento para recoger mis datos personales con fines de an\303\241lisis.", nullptr, "Consinto com a coleta dos meus dados pessoais para fins de an\303\241lise.", "\320\257 \321\201\320\276\320\263\320\273\320\260\321\201\320\265\320\275 \320\275\320\260 \321\201\320\261\320\276\321\200 \320\274\320\276\320\270\321\205 \320\277\320\265\321\200\321\201\320\276\320\275\320\260\320\273\321\214\320\275\321\213\321\205 \320\264\320\260\320\275\320\275\321\213\321\205 \320\264\320\273\321\217 \320\260\320\275\320\260\320\273\320\270\321\202\320\270\320\272\320\270.", nullptr, nullptr, nullptr}},
     // 101033
-    {{"I give consent for my personal data to be collected for attribution purposes.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"I give consent for my personal data to be collected for attribution purposes.", "J'accepte la collecte de mes donn\303\251es personnelles \303\240 des fins d'attribution.", "Acconsento alla raccolta dei miei dati personali a fini di attribuzione.", "Ich willige in die Erhebung meiner personenbezogenen Daten zu Attributionszwecken ein.", "Doy mi consentimiento para recoger mis datos personales con fines de atribuci\303\263n.", nullptr, "Consinto com a coleta dos meus dados pessoais para fins de atribui\303\247\303\243o.", "\320\257 \321\201\320\276\320\263\320\273\320\260\321\201\320\265\320\275 \320\275\320\260 \321\201\320\261\320\276\321\200 \320\274\320\276\320\270\321\205 \320\277\320\265\321\200\321\201\320\276\320\275\320\260\320\273\321\214\320\275\321\213\321\205 \320\264\320\260\320\275\320\275\321\213\321\205 \320\264\320\273\321\217 \320\260\321\202\321\200\320\270\320\261\321\203\321\206\320\270\320\270.", nullptr, nullptr, nullptr}},
     // 101034
-    {{"NEXT", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"NEXT", "SUIVANT", "AVANTI", "WEITER", "SIGUIENTE", nullptr, "PR\303\223XIMO", "\320\224\320\220\320\233\320\225\320\225", nullptr, nullptr, nullptr}},
     // 101036
-    {{"Thank you. Your consent choices have been saved.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Thank you. Your consent choices have been saved.", "Merci. Vos choix de consentement ont \303\251t\303\251 enregistr\303\251s.", "Grazie. Le tue scelte sul consenso sono state salvate.", "Danke. Deine Einwilligungen wurden gespeichert.", "Gracias. Tus opciones de consentimiento se han guardado.", nullptr, "Obrigado. Suas escolhas de consentimento foram salvas.", "\320\241\320\277\320\260\321\201\320\270\320\261\320\276. \320\222\320\260\321\210 \320\262\321\213\320\261\320\276\321\200 \321\201\320\276\321\205\321\200\320\260\320\275\321\221\320\275.", nullptr, nullptr, nullptr}},
     // 101037
-    {{"CONFIRM", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"CONFIRM", "CONFIRMER", "CONFERMA", "BEST\303\204TIGEN", "CONFIRMAR", nullptr, "CONFIRMAR", "\320\237\320\236\320\224\320\242\320\222\320\225\320\240\320\224\320\230\320\242\320\254", nullptr, nullptr, nullptr}},
     // 101038
-    {{"Legal", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Legal", "Mentions l\303\251gales", "Note legali", "Rechtliches", "Aviso legal", nullptr, "Jur\303\255dico", "\320\237\321\200\320\260\320\262\320\276\320\262\320\260\321\217 \320\270\320\275\321\204\320\276\321\200\320\274\320\260\321\206\320\270\321\217", nullptr, nullptr, nullptr}},
     // 101039
-    {{"Your Privacy Choices", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Your Privacy Choices", "Vos choix de confidentialit\303\251", "Le tue scelte sulla privacy", "Deine Datenschutzoptionen", "Tus opciones de privacidad", nullptr, "Suas escolhas de privacidade", "\320\222\320\260\321\210\320\270 \320\275\320\260\321\201\321\202\321\200\320\276\320\271\320\272\320\270 \320\272\320\276\320\275\321\204\320\270\320\264\320\265\320\275\321\206\320\270\320\260\320\273\321\214\320\275\320\276\321\201\321\202\320\270", nullptr, nullptr, nullptr}},
     // 101040
-    {{"California Privacy Notice", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"California Privacy Notice", "Avis de confidentialit\303\251 pour la Californie", "Informativa sulla privacy per la California", "Datenschutzhinweis f\303\274r Kalifornien", "Aviso de privacidad de California", nullptr, "Aviso de Privacidade da Calif\303\263rnia", "\320\243\320\262\320\265\320\264\320\276\320\274\320\273\320\265\320\275\320\270\320\265 \320\276 \320\272\320\276\320\275\321\204\320\270\320\264\320\265\320\275\321\206\320\270\320\260\320\273\321\214\320\275\320\276\321\201\321\202\320\270 \320\264\320\273\321\217 \320\232\320\260\320\273\320\270\321\204\320\276\321\200\320\275\320\270\320\270", nullptr, nullptr, nullptr}},
     // 101100
-    {{"Enter your name", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Enter your name", "Entrez votre nom", "Inserisci il tuo nome", "Gib deinen Namen ein", "Introduce tu nombre", nullptr, "Digite seu nome", "\320\222\320\262\320\265\320\264\320\270\321\202\320\265 \320\270\320\274\321\217", nullptr, nullptr, nullptr}},
     // 101101
     {{"", "", "", "", "", "", "", "", "", "", ""}},
     // 101102
     {{"", "", "", "", "", "", "", "", "", "", ""}},
     // 101103
-    {{"* Please limit to 100 characters and do not use special characters (e.g. @,$,%)", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"* Please limit to 100 characters and do not use special characters (e.g. @,$,%)", "* 100 caract\303\250res maximum, sans caract\303\250res sp\303\251ciaux (ex. @,$,%)", "* Massimo 100 caratteri, senza caratteri speciali (es. @,$,%)", "* H\303\266chstens 100 Zeichen und keine Sonderzeichen (z. B. @,$,%)", "* M\303\241ximo 100 caracteres y sin caracteres especiales (p. ej. @,$,%)", nullptr, "* M\303\241ximo de 100 caracteres, sem caracteres especiais (ex.: @,$,%)", "* \320\235\320\265 \320\261\320\276\320\273\320\265\320\265 100 \321\201\320\270\320\274\320\262\320\276\320\273\320\276\320\262, \320\261\320\265\320\267 \321\201\320\277\320\265\321\206\321\201\320\270\320\274\320\262\320\276\320\273\320\276\320\262 (\320\275\320\260\320\277\321\200\320\270\320\274\320\265\321\200, @,$,%)", nullptr, nullptr, nullptr}},
     // 101104
-    {{"Cancel", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{"Cancel", "Annuler", "Annulla", "Abbrechen", "Cancelar", nullptr, "Cancelar", "\320\236\321\202\320\274\320\265\320\275\320\260", nullptr, nullptr, nullptr}},
 };
 const int kTextRowsACount = 91;
 
@@ -296,65 +296,65 @@ const TextRowB kTextRowsB[] = {
     // 35
     {{"Load error: please blow in cart and try again", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 36
-    {{"YES", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"YES", "OUI", "S\303\214", "JA", "S\303\215", nullptr, "SIM", "\320\224\320\220"}, 0xDF},
     // 37
-    {{"NO", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NO", "NON", "NO", "NEIN", "NO", nullptr, "N\303\203O", "\320\235\320\225\320\242"}, 0xDF},
     // 38
-    {{"CANCEL", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CANCEL", "ANNULER", "ANNULLA", "ABBRECHEN", "CANCELAR", nullptr, "CANCELAR", "\320\236\320\242\320\234\320\225\320\235\320\220"}, 0xDF},
     // 39, 174
-    {{"OK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"OK", "OK", "OK", "OK", "ACEPTAR", nullptr, "OK", "\320\236\320\232"}, 0xDF},
     // 40
-    {{"ALLOW", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"ALLOW", "AUTORISER", "CONSENTI", "ERLAUBEN", "PERMITIR", nullptr, "PERMITIR", "\320\240\320\220\320\227\320\240\320\225\320\250\320\230\320\242\320\254"}, 0xDF},
     // 41
-    {{"DENY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"DENY", "REFUSER", "NEGA", "ABLEHNEN", "DENEGAR", nullptr, "NEGAR", "\320\227\320\220\320\237\320\240\320\225\320\242\320\230\320\242\320\254"}, 0xDF},
     // 42, 136, 159
-    {{"SIGN IN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SIGN IN", "SE CONNECTER", "ACCEDI", "ANMELDEN", "INICIAR SESI\303\223N", nullptr, "ENTRAR", "\320\222\320\236\320\231\320\242\320\230"}, 0xDF},
     // 43
-    {{"SAVE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SAVE", "SAUVEGARDER", "SALVA", "SPEICHERN", "GUARDAR", nullptr, "SALVAR", "\320\241\320\236\320\245\320\240\320\220\320\235\320\230\320\242\320\254"}, 0xDF},
     // 44, 165
-    {{"SAVE GAME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SAVE GAME", "SAUVEGARDER LA PARTIE", "SALVA PARTITA", "SPIEL SPEICHERN", "GUARDAR PARTIDA", nullptr, "SALVAR JOGO", "\320\241\320\236\320\245\320\240\320\220\320\235\320\230\320\242\320\254 \320\230\320\223\320\240\320\243"}, 0xDF},
     // 45
-    {{"TRY AGAIN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"TRY AGAIN", "R\303\211ESSAYER", "RIPROVA", "ERNEUT VERSUCHEN", "REINTENTAR", nullptr, "TENTAR DE NOVO", "\320\237\320\236\320\222\320\242\320\236\320\240\320\230\320\242\320\254"}, 0xDF},
     // 46
-    {{"CONTINUE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CONTINUE", "CONTINUER", "CONTINUA", "WEITER", "CONTINUAR", nullptr, "CONTINUAR", "\320\237\320\240\320\236\320\224\320\236\320\233\320\226\320\230\320\242\320\254"}, 0xDF},
     // 47
-    {{"QUIT", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"QUIT", "QUITTER", "ESCI", "BEENDEN", "SALIR", nullptr, "SAIR", "\320\222\320\253\320\231\320\242\320\230"}, 0xDF},
     // 48
-    {{"RESUME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"RESUME", "REPRENDRE", "RIPRENDI", "FORTSETZEN", "REANUDAR", nullptr, "RETOMAR", "\320\237\320\240\320\236\320\224\320\236\320\233\320\226\320\230\320\242\320\254"}, 0xDF},
     // 49
-    {{"START OVER", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"START OVER", "RECOMMENCER", "RICOMINCIA", "NEU BEGINNEN", "EMPEZAR DE NUEVO", nullptr, "RECOME\303\207AR", "\320\235\320\220\320\247\320\220\320\242\320\254 \320\227\320\220\320\235\320\236\320\222\320\236"}, 0xDF},
     // 50
-    {{"EXIT", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"EXIT", "SORTIE", "ESCI", "VERLASSEN", "SALIR", nullptr, "SAIR", "\320\222\320\253\320\245\320\236\320\224"}, 0xDF},
     // 51
-    {{"Do you want to exit the game?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Do you want to exit the game?", "Voulez-vous quitter le jeu ?", "Vuoi uscire dal gioco?", "M\303\266chtest du das Spiel beenden?", "\302\277Quieres salir del juego?", nullptr, "Deseja sair do jogo?", "\320\222\321\213\320\271\321\202\320\270 \320\270\320\267 \320\270\320\263\321\200\321\213?"}, 0xDF},
     // 52
-    {{"AGE LIMIT", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"AGE LIMIT", "LIMITE D'\303\202GE", "LIMITE DI ET\303\200", "ALTERSGRENZE", "L\303\215MITE DE EDAD", nullptr, "LIMITE DE IDADE", "\320\222\320\236\320\227\320\240\320\220\320\241\320\242\320\235\320\236\320\225 \320\236\320\223\320\240\320\220\320\235\320\230\320\247\320\225\320\235\320\230\320\225"}, 0xDF},
     // 53
-    {{"You must be at least {0} years old to play this game", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"You must be at least {0} years old to play this game", "Vous devez avoir au moins {0} ans pour jouer \303\240 ce jeu", "Devi avere almeno {0} anni per giocare", "Du musst mindestens {0} Jahre alt sein, um dieses Spiel zu spielen", "Debes tener al menos {0} a\303\261os para jugar a este juego", nullptr, "Voc\303\252 precisa ter pelo menos {0} anos para jogar", "\320\247\321\202\320\276\320\261\321\213 \320\270\320\263\321\200\320\260\321\202\321\214, \320\262\320\260\320\274 \320\264\320\276\320\273\320\266\320\275\320\276 \320\261\321\213\321\202\321\214 \320\275\320\265 \320\274\320\265\320\275\321\214\321\210\320\265 {0} \320\273\320\265\321\202"}, 0xDF},
     // 54
-    {{"NEW HIGH SCORE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NEW HIGH SCORE", "NOUVEAU RECORD", "NUOVO RECORD", "NEUER REKORD", "NUEVO R\303\211CORD", nullptr, "NOVO RECORDE", "\320\235\320\236\320\222\320\253\320\231 \320\240\320\225\320\232\320\236\320\240\320\224"}, 0xDF},
     // 55
-    {{"You got a new high score", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"You got a new high score", "Vous avez battu votre record", "Hai fatto un nuovo record", "Du hast einen neuen Rekord", "Has conseguido un nuevo r\303\251cord", nullptr, "Voc\303\252 fez um novo recorde", "\320\243 \320\262\320\260\321\201 \320\275\320\276\320\262\321\213\320\271 \321\200\320\265\320\272\320\276\321\200\320\264"}, 0xDF},
     // 56, 70, 84, 86, 88, 329, 333
-    {{"ERROR", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"ERROR", "ERREUR", "ERRORE", "FEHLER", "ERROR", nullptr, "ERRO", "\320\236\320\250\320\230\320\221\320\232\320\220"}, 0xDF},
     // 57
-    {{"You must be online to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"You must be online to use this feature. Please try again.", "Vous devez \303\252tre en ligne pour utiliser cette fonction. Veuillez r\303\251essayer.", "Devi essere online per usare questa funzione. Riprova.", "F\303\274r diese Funktion musst du online sein. Bitte versuche es erneut.", "Debes estar conectado para usar esta funci\303\263n. Int\303\251ntalo de nuevo.", nullptr, "Voc\303\252 precisa estar online para usar este recurso. Tente novamente.", "\320\224\320\273\321\217 \321\215\321\202\320\276\320\271 \321\204\321\203\320\275\320\272\321\206\320\270\320\270 \320\275\321\203\320\266\320\275\320\276 \320\277\320\276\320\264\320\272\320\273\321\216\321\207\320\265\320\275\320\270\320\265. \320\237\320\276\320\277\321\200\320\276\320\261\321\203\320\271\321\202\320\265 \320\265\321\211\321\221 \321\200\320\260\320\267."}, 0xDF},
     // 58
     {{"You must be online and signed in to Google Play to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 59
     {{"You must be online and signed in to Facebook to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 60
-    {{"NO INTERNET CONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NO INTERNET CONNECTION", "PAS DE CONNEXION INTERNET", "NESSUNA CONNESSIONE", "KEINE INTERNETVERBINDUNG", "SIN CONEXI\303\223N A INTERNET", nullptr, "SEM CONEX\303\203O COM A INTERNET", "\320\235\320\225\320\242 \320\237\320\236\320\224\320\232\320\233\320\256\320\247\320\225\320\235\320\230\320\257 \320\232 \320\230\320\235\320\242\320\225\320\240\320\235\320\225\320\242\320\243"}, 0xDF},
     // 61
-    {{"You must be connected to the internet to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"You must be connected to the internet to use this feature. Please try again.", "Vous devez \303\252tre connect\303\251 \303\240 Internet pour utiliser cette fonction. Veuillez r\303\251essayer.", "Devi essere connesso a Internet per usare questa funzione. Riprova.", "F\303\274r diese Funktion brauchst du eine Internetverbindung. Bitte versuche es erneut.", "Debes estar conectado a Internet para usar esta funci\303\263n. Int\303\251ntalo de nuevo.", nullptr, "Voc\303\252 precisa estar conectado \303\240 internet para usar este recurso. Tente novamente.", "\320\224\320\273\321\217 \321\215\321\202\320\276\320\271 \321\204\321\203\320\275\320\272\321\206\320\270\320\270 \320\275\321\203\320\266\320\265\320\275 \320\270\320\275\321\202\320\265\321\200\320\275\320\265\321\202. \320\237\320\276\320\277\321\200\320\276\320\261\321\203\320\271\321\202\320\265 \320\265\321\211\321\221 \321\200\320\260\320\267."}, 0xDF},
     // 62
-    {{"SIGN-IN REQUIRED", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SIGN-IN REQUIRED", "CONNEXION REQUISE", "ACCESSO RICHIESTO", "ANMELDUNG ERFORDERLICH", "INICIO DE SESI\303\223N NECESARIO", nullptr, "LOGIN NECESS\303\201RIO", "\320\242\320\240\320\225\320\221\320\243\320\225\320\242\320\241\320\257 \320\222\320\245\320\236\320\224"}, 0xDF},
     // 63
     {{"You must be signed in to Game Center to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 64
     {{"You must be signed in to Google Play to use this feature. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 65
-    {{"Please sign in to use this feature!", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Please sign in to use this feature!", "Connectez-vous pour utiliser cette fonction !", "Accedi per usare questa funzione!", "Bitte melde dich an, um diese Funktion zu nutzen!", "\302\241Inicia sesi\303\263n para usar esta funci\303\263n!", nullptr, "Entre para usar este recurso!", "\320\222\320\276\320\271\320\264\320\270\321\202\320\265, \321\207\321\202\320\276\320\261\321\213 \320\270\321\201\320\277\320\276\320\273\321\214\320\267\320\276\320\262\320\260\321\202\321\214 \321\215\321\202\321\203 \321\204\321\203\320\275\320\272\321\206\320\270\321\216!"}, 0xDF},
     // 66
     {{"GAME SERVER SIGNING IN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 67
@@ -362,7 +362,7 @@ const TextRowB kTextRowsB[] = {
     // 68
     {{"GAME CENTER SIGNED IN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 69
-    {{"Tap OK to continue", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Tap OK to continue", "Touchez OK pour continuer", "Tocca OK per continuare", "Tippe auf OK, um fortzufahren", "Toca OK para continuar", nullptr, "Toque em OK para continuar", "\320\235\320\260\320\266\320\274\320\270\321\202\320\265 \320\236\320\232, \321\207\321\202\320\276\320\261\321\213 \320\277\321\200\320\276\320\264\320\276\320\273\320\266\320\270\321\202\321\214"}, 0xDF},
     // 71
     {{"Unable to sign into the game server. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 72
@@ -370,73 +370,73 @@ const TextRowB kTextRowsB[] = {
     // 73
     {{"Unable to sign into Google Play Services. Please try again.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 74, 78
-    {{"NO INTERNET CONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NO INTERNET CONNECTION", "PAS DE CONNEXION INTERNET", "NESSUNA CONNESSIONE", "KEINE INTERNETVERBINDUNG", "SIN CONEXI\303\223N A INTERNET", nullptr, "SEM CONEX\303\203O COM A INTERNET", "\320\235\320\225\320\242 \320\237\320\236\320\224\320\232\320\233\320\256\320\247\320\225\320\235\320\230\320\257 \320\232 \320\230\320\235\320\242\320\225\320\240\320\235\320\225\320\242\320\243"}, 0xDF},
     // 75
     {{"You are offline. Your saved game will move to a cloud slot once a connection is found.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 76
-    {{"CONNECTION DETECTED", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CONNECTION DETECTED", "CONNEXION D\303\211TECT\303\211E", "CONNESSIONE RILEVATA", "VERBINDUNG ERKANNT", "CONEXI\303\223N DETECTADA", nullptr, "CONEX\303\203O DETECTADA", "\320\237\320\236\320\224\320\232\320\233\320\256\320\247\320\225\320\235\320\230\320\225 \320\235\320\220\320\231\320\224\320\225\320\235\320\236"}, 0xDF},
     // 77
     {{"Would you like to transfer your saved game to a cloud slot now?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 79
     {{"Your game was saved but cannot be uploaded to a cloud slot. Resume playing or start over?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 80
-    {{"SAVE CONFIRMATION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SAVE CONFIRMATION", "CONFIRMATION DE SAUVEGARDE", "CONFERMA SALVATAGGIO", "SPEICHERN BEST\303\204TIGEN", "CONFIRMAR GUARDADO", nullptr, "CONFIRMAR SALVAMENTO", "\320\237\320\236\320\224\320\242\320\222\320\225\320\240\320\226\320\224\320\225\320\235\320\230\320\225 \320\241\320\236\320\245\320\240\320\220\320\235\320\225\320\235\320\230\320\257"}, 0xDF},
     // 81
     {{"Are you sure you want to overwrite game {0}?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 82
-    {{"EXIT TO MAIN MENU", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"EXIT TO MAIN MENU", "RETOUR AU MENU PRINCIPAL", "TORNA AL MENU PRINCIPALE", "ZUM HAUPTMEN\303\234", "VOLVER AL MEN\303\232 PRINCIPAL", nullptr, "VOLTAR AO MENU PRINCIPAL", "\320\222 \320\223\320\233\320\220\320\222\320\235\320\236\320\225 \320\234\320\225\320\235\320\256"}, 0xDF},
     // 83
     {{"Do you want to save before returning to the Main Menu?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 85
-    {{"Server timeout", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Server timeout", "D\303\251lai du serveur d\303\251pass\303\251", "Timeout del server", "Zeit\303\274berschreitung des Servers", "Tiempo de espera del servidor agotado", nullptr, "Tempo limite do servidor", "\320\241\320\265\321\200\320\262\320\265\321\200 \320\275\320\265 \320\276\321\202\320\262\320\265\321\207\320\260\320\265\321\202"}, 0xDF},
     // 87
-    {{"Could not to connect to server", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Could not to connect to server", "Connexion au serveur impossible", "Impossibile connettersi al server", "Keine Verbindung zum Server m\303\266glich", "No se pudo conectar al servidor", nullptr, "N\303\243o foi poss\303\255vel conectar ao servidor", "\320\235\320\265 \321\203\320\264\320\260\320\273\320\276\321\201\321\214 \320\277\320\276\320\264\320\272\320\273\321\216\321\207\320\270\321\202\321\214\321\201\321\217 \320\272 \321\201\320\265\321\200\320\262\320\265\321\200\321\203"}, 0xDF},
     // 103
     {{"LEADERBOARD NOT SUPPORTED", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 104
     {{"There is no leaderboard for this game", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 105, 249
-    {{"CONFIRM", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CONFIRM", "CONFIRMER", "CONFERMA", "BEST\303\204TIGEN", "CONFIRMAR", nullptr, "CONFIRMAR", "\320\237\320\236\320\224\320\242\320\222\320\225\320\240\320\224\320\230\320\242\320\254"}, 0xDF},
     // 106
     {{"Watch an ad to use this feature?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 107
-    {{"PERMISSION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"PERMISSION", "AUTORISATION", "AUTORIZZAZIONE", "BERECHTIGUNG", "PERMISO", nullptr, "PERMISS\303\203O", "\320\240\320\220\320\227\320\240\320\225\320\250\320\225\320\235\320\230\320\225"}, 0xDF},
     // 108
-    {{"{0} would like to send you notifications.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"{0} would like to send you notifications.", "{0} souhaite vous envoyer des notifications.", "{0} vorrebbe inviarti notifiche.", "{0} m\303\266chte dir Mitteilungen senden.", "{0} quiere enviarte notificaciones.", nullptr, "{0} deseja enviar notifica\303\247\303\265es.", "{0} \321\205\320\276\321\207\320\265\321\202 \320\276\321\202\320\277\321\200\320\260\320\262\320\273\321\217\321\202\321\214 \320\262\320\260\320\274 \321\203\320\262\320\265\320\264\320\276\320\274\320\273\320\265\320\275\320\270\321\217."}, 0xDF},
     // 112
-    {{"SAVING", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SAVING", "SAUVEGARDE", "SALVATAGGIO", "SPEICHERN", "GUARDANDO", nullptr, "SALVANDO", "\320\241\320\236\320\245\320\240\320\220\320\235\320\225\320\235\320\230\320\225"}, 0xDF},
     // 113
-    {{"SIGNING IN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SIGNING IN", "CONNEXION", "ACCESSO", "ANMELDUNG", "INICIANDO SESI\303\223N", nullptr, "ENTRANDO", "\320\222\320\245\320\236\320\224"}, 0xDF},
     // 114
     {{"SAVE SYNCING", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 115
-    {{"PROCESSING", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"PROCESSING", "TRAITEMENT", "ELABORAZIONE", "VERARBEITUNG", "PROCESANDO", nullptr, "PROCESSANDO", "\320\236\320\221\320\240\320\220\320\221\320\236\320\242\320\232\320\220"}, 0xDF},
     // 116
-    {{"CONNECTING", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CONNECTING", "CONNEXION EN COURS", "CONNESSIONE", "VERBINDEN", "CONECTANDO", nullptr, "CONECTANDO", "\320\237\320\236\320\224\320\232\320\233\320\256\320\247\320\225\320\235\320\230\320\225"}, 0xDF},
     // 117
-    {{"LOAD FAILED", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"LOAD FAILED", "\303\211CHEC DU CHARGEMENT", "CARICAMENTO NON RIUSCITO", "LADEN FEHLGESCHLAGEN", "ERROR DE CARGA", nullptr, "FALHA AO CARREGAR", "\320\236\320\250\320\230\320\221\320\232\320\220 \320\227\320\220\320\223\320\240\320\243\320\227\320\232\320\230"}, 0xDF},
     // 118
-    {{"ENTER YOUR AGE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"ENTER YOUR AGE", "INDIQUEZ VOTRE \303\202GE", "INSERISCI LA TUA ET\303\200", "GIB DEIN ALTER EIN", "INTRODUCE TU EDAD", nullptr, "INFORME SUA IDADE", "\320\243\320\232\320\220\320\226\320\230\320\242\320\225 \320\222\320\236\320\227\320\240\320\220\320\241\320\242"}, 0xDF},
     // 119
-    {{"MALE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"MALE", "HOMME", "UOMO", "M\303\204NNLICH", "HOMBRE", nullptr, "MASCULINO", "\320\234\320\243\320\226\320\241\320\232\320\236\320\231"}, 0xDF},
     // 120
-    {{"FEMALE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"FEMALE", "FEMME", "DONNA", "WEIBLICH", "MUJER", nullptr, "FEMININO", "\320\226\320\225\320\235\320\241\320\232\320\230\320\231"}, 0xDF},
     // 121
     {{"<<", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 122, 147
-    {{"DONE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"DONE", "TERMIN\303\211", "FATTO", "FERTIG", "HECHO", nullptr, "CONCLU\303\215DO", "\320\223\320\236\320\242\320\236\320\222\320\236"}, 0xDF},
     // 123
-    {{"START", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"START", "JOUER", "INIZIA", "START", "EMPEZAR", nullptr, "INICIAR", "\320\241\320\242\320\220\320\240\320\242"}, 0xDF},
     // 124, 135
-    {{"SETTINGS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SETTINGS", "R\303\211GLAGES", "IMPOSTAZIONI", "EINSTELLUNGEN", "AJUSTES", nullptr, "AJUSTES", "\320\235\320\220\320\241\320\242\320\240\320\236\320\231\320\232\320\230"}, 0xDF},
     // 125
-    {{"HI-SCORES", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"HI-SCORES", "MEILLEURS SCORES", "PUNTEGGI MIGLIORI", "BESTENLISTE", "PUNTUACIONES", nullptr, "RECORDES", "\320\240\320\225\320\232\320\236\320\240\320\224\320\253"}, 0xDF},
     // 129
-    {{"MORE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"MORE", "PLUS", "ALTRO", "MEHR", "M\303\201S", nullptr, "MAIS", "\320\225\320\251\320\201"}, 0xDF},
     // 130
-    {{"GAMES", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"GAMES", "JEUX", "GIOCHI", "SPIELE", "JUEGOS", nullptr, "JOGOS", "\320\230\320\223\320\240\320\253"}, 0xDF},
     // 131
-    {{"START GAME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"START GAME", "LANCER LA PARTIE", "INIZIA PARTITA", "SPIEL STARTEN", "EMPEZAR PARTIDA", nullptr, "INICIAR JOGO", "\320\235\320\220\320\247\320\220\320\242\320\254 \320\230\320\223\320\240\320\243"}, 0xDF},
     // 132
     {{"SINGLE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 133
@@ -450,27 +450,27 @@ const TextRowB kTextRowsB[] = {
     // 139
     {{"CLOUD SAVE: OFF", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 140
-    {{"MUSIC: ON", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"MUSIC: ON", "MUSIQUE : OUI", "MUSICA: S\303\214", "MUSIK: AN", "M\303\232SICA: S\303\215", nullptr, "M\303\232SICA: LIGADA", "\320\234\320\243\320\227\320\253\320\232\320\220: \320\222\320\232\320\233."}, 0xDF},
     // 141
-    {{"MUSIC: OFF", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"MUSIC: OFF", "MUSIQUE : NON", "MUSICA: NO", "MUSIK: AUS", "M\303\232SICA: NO", nullptr, "M\303\232SICA: DESLIGADA", "\320\234\320\243\320\227\320\253\320\232\320\220: \320\222\320\253\320\232\320\233."}, 0xDF},
     // 143
-    {{"CONTROLS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CONTROLS", "COMMANDES", "COMANDI", "STEUERUNG", "CONTROLES", nullptr, "CONTROLES", "\320\243\320\237\320\240\320\220\320\222\320\233\320\225\320\235\320\230\320\225"}, 0xDF},
     // 144, 148
-    {{"INFORMATION", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"INFORMATION", "INFORMATIONS", "INFORMAZIONI", "INFORMATIONEN", "INFORMACI\303\223N", nullptr, "INFORMA\303\207\303\225ES", "\320\230\320\235\320\244\320\236\320\240\320\234\320\220\320\246\320\230\320\257"}, 0xDF},
     // 145, 200
-    {{"SEND MESSAGE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SEND MESSAGE", "ENVOYER UN MESSAGE", "INVIA MESSAGGIO", "NACHRICHT SENDEN", "ENVIAR MENSAJE", nullptr, "ENVIAR MENSAGEM", "\320\236\320\242\320\237\320\240\320\220\320\222\320\230\320\242\320\254 \320\241\320\236\320\236\320\221\320\251\320\225\320\235\320\230\320\225"}, 0xDF},
     // 146
-    {{"CHANGE AGE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CHANGE AGE", "MODIFIER L'\303\202GE", "MODIFICA ET\303\200", "ALTER \303\204NDERN", "CAMBIAR EDAD", nullptr, "ALTERAR IDADE", "\320\230\320\227\320\234\320\225\320\235\320\230\320\242\320\254 \320\222\320\236\320\227\320\240\320\220\320\241\320\242"}, 0xDF},
     // 149, 164, 194
-    {{"BACK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"BACK", "RETOUR", "INDIETRO", "ZUR\303\234CK", "ATR\303\201S", nullptr, "VOLTAR", "\320\235\320\220\320\227\320\220\320\224"}, 0xDF},
     // 150
-    {{"FAQ/HELP", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"FAQ/HELP", "FAQ/AIDE", "FAQ/AIUTO", "FAQ/HILFE", "PREGUNTAS/AYUDA", nullptr, "FAQ/AJUDA", "\320\222\320\236\320\237\320\240\320\236\320\241\320\253/\320\237\320\236\320\234\320\236\320\251\320\254"}, 0xDF},
     // 151
-    {{"TERMS OF SERVICE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"TERMS OF SERVICE", "CONDITIONS D'UTILISATION", "TERMINI DI SERVIZIO", "NUTZUNGSBEDINGUNGEN", "CONDICIONES DEL SERVICIO", nullptr, "TERMOS DE SERVI\303\207O", "\320\243\320\241\320\233\320\236\320\222\320\230\320\257 \320\236\320\221\320\241\320\233\320\243\320\226\320\230\320\222\320\220\320\235\320\230\320\257"}, 0xDF},
     // 152
-    {{"PRIVACY POLICY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"PRIVACY POLICY", "POLITIQUE DE CONFIDENTIALIT\303\211", "INFORMATIVA SULLA PRIVACY", "DATENSCHUTZ", "POL\303\215TICA DE PRIVACIDAD", nullptr, "POL\303\215TICA DE PRIVACIDADE", "\320\232\320\236\320\235\320\244\320\230\320\224\320\225\320\235\320\246\320\230\320\220\320\233\320\254\320\235\320\236\320\241\320\242\320\254"}, 0xDF},
     // 153
-    {{"CREDITS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"CREDITS", "CR\303\211DITS", "RICONOSCIMENTI", "MITWIRKENDE", "CR\303\211DITOS", nullptr, "CR\303\211DITOS", "\320\220\320\222\320\242\320\236\320\240\320\253"}, 0xDF},
     // 160
     {{"FACEBOOK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 161
@@ -512,7 +512,7 @@ const TextRowB kTextRowsB[] = {
     // 195
     {{"MAIN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 196
-    {{"OPTIONS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"OPTIONS", "OPTIONS", "OPZIONI", "OPTIONEN", "OPCIONES", nullptr, "OP\303\207\303\225ES", "\320\237\320\220\320\240\320\220\320\234\320\225\320\242\320\240\320\253"}, 0xDF},
     // 197
     {{"SHARE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 198
@@ -524,29 +524,29 @@ const TextRowB kTextRowsB[] = {
     // 202
     {{"Your message", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 204
-    {{"SEND", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SEND", "ENVOYER", "INVIA", "SENDEN", "ENVIAR", nullptr, "ENVIAR", "\320\236\320\242\320\237\320\240\320\220\320\222\320\230\320\242\320\254"}, 0xDF},
     // 205
-    {{"More Free Games", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"More Free Games", "Plus de jeux gratuits", "Altri giochi gratis", "Mehr kostenlose Spiele", "M\303\241s juegos gratis", nullptr, "Mais jogos gr\303\241tis", "\320\221\320\276\320\273\321\214\321\210\320\265 \320\261\320\265\321\201\320\277\320\273\320\260\321\202\320\275\321\213\321\205 \320\270\320\263\321\200"}, 0xDF},
     // 208
-    {{"NO INTERNET DETECTED", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NO INTERNET DETECTED", "AUCUNE CONNEXION D\303\211TECT\303\211E", "NESSUNA CONNESSIONE RILEVATA", "KEIN INTERNET ERKANNT", "SIN CONEXI\303\223N DETECTADA", nullptr, "NENHUMA CONEX\303\203O DETECTADA", "\320\230\320\235\320\242\320\225\320\240\320\235\320\225\320\242 \320\235\320\225 \320\235\320\220\320\231\320\224\320\225\320\235"}, 0xDF},
     // 209
     {{"You can play without an internet connection, but some features and saving need one.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 210
-    {{"RATE THIS APP", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"RATE THIS APP", "NOTER L'APPLI", "VALUTA L'APP", "APP BEWERTEN", "VALORA LA APP", nullptr, "AVALIE O APP", "\320\236\320\246\320\225\320\235\320\230\320\242\320\254 \320\237\320\240\320\230\320\233\320\236\320\226\320\225\320\235\320\230\320\225"}, 0xDF},
     // 211
     {{"Provide feedback for {0}? Rate us in the Play Store!", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 212
-    {{"Love {0}? Rate us in the App Store!", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Love {0}? Rate us in the App Store!", "Vous aimez {0} ? Notez-nous sur l'App Store !", "Ti piace {0}? Valutaci sull'App Store!", "Gef\303\244llt dir {0}? Bewerte uns im App Store!", "\302\277Te gusta {0}? \302\241Val\303\263ranos en la App Store!", nullptr, "Gosta de {0}? Avalie-nos na App Store!", "\320\235\321\200\320\260\320\262\320\270\321\202\321\201\321\217 {0}? \320\236\321\206\320\265\320\275\320\270\321\202\320\265 \320\275\320\260\321\201 \320\262 App Store!"}, 0xDF},
     // 213
-    {{"LEAVE FEEDBACK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"LEAVE FEEDBACK", "DONNER SON AVIS", "LASCIA UN COMMENTO", "FEEDBACK GEBEN", "DEJAR OPINI\303\223N", nullptr, "DEIXAR OPINI\303\203O", "\320\236\320\241\320\242\320\220\320\222\320\230\320\242\320\254 \320\236\320\242\320\227\320\253\320\222"}, 0xDF},
     // 214
-    {{"NEW VERSION AVAILABLE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NEW VERSION AVAILABLE", "NOUVELLE VERSION DISPONIBLE", "NUOVA VERSIONE DISPONIBILE", "NEUE VERSION VERF\303\234GBAR", "NUEVA VERSI\303\223N DISPONIBLE", nullptr, "NOVA VERS\303\203O DISPON\303\215VEL", "\320\224\320\236\320\241\320\242\320\243\320\237\320\235\320\220 \320\235\320\236\320\222\320\220\320\257 \320\222\320\225\320\240\320\241\320\230\320\257"}, 0xDF},
     // 215
-    {{"There is a new version of %s available, please update to continue", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"There is a new version of %s available, please update to continue", "Une nouvelle version de %s est disponible, veuillez la mettre \303\240 jour pour continuer", "\303\210 disponibile una nuova versione di %s, aggiornala per continuare", "Eine neue Version von %s ist verf\303\274gbar. Bitte aktualisiere, um fortzufahren", "Hay una nueva versi\303\263n de %s disponible; actualiza para continuar", nullptr, "H\303\241 uma nova vers\303\243o de %s dispon\303\255vel; atualize para continuar", "\320\224\320\276\321\201\321\202\321\203\320\277\320\275\320\260 \320\275\320\276\320\262\320\260\321\217 \320\262\320\265\321\200\321\201\320\270\321\217 %s \342\200\224 \320\276\320\261\320\275\320\276\320\262\320\270\321\202\320\265, \321\207\321\202\320\276\320\261\321\213 \320\277\321\200\320\276\320\264\320\276\320\273\320\266\320\270\321\202\321\214"}, 0xDF},
     // 216
-    {{"UPDATE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"UPDATE", "METTRE \303\200 JOUR", "AGGIORNA", "AKTUALISIEREN", "ACTUALIZAR", nullptr, "ATUALIZAR", "\320\236\320\221\320\235\320\236\320\222\320\230\320\242\320\254"}, 0xDF},
     // 217
-    {{"Don't show me this again", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Don't show me this again", "Ne plus afficher", "Non mostrare pi\303\271", "Nicht mehr anzeigen", "No volver a mostrar", nullptr, "N\303\243o mostrar novamente", "\320\221\320\276\320\273\321\214\321\210\320\265 \320\275\320\265 \320\277\320\276\320\272\320\260\320\267\321\213\320\262\320\260\321\202\321\214"}, 0xDF},
     // 218
     {{"Please enter a valid email address!", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 224
@@ -608,7 +608,7 @@ const TextRowB kTextRowsB[] = {
     // 259
     {{"6 BUTTONS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 260
-    {{"RATE US", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"RATE US", "NOTEZ-NOUS", "VALUTACI", "BEWERTE UNS", "VAL\303\223RANOS", nullptr, "AVALIE-NOS", "\320\236\320\246\320\225\320\235\320\230\320\242\320\225 \320\235\320\220\320\241"}, 0xDF},
     // 261
     {{"{0} would like to access your current location to ensure that only appropriate ads are shown", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 262
@@ -626,11 +626,11 @@ const TextRowB kTextRowsB[] = {
     // 268
     {{"ALL TIME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 269
-    {{"RANK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"RANK", "RANG", "POSIZIONE", "RANG", "PUESTO", nullptr, "POSI\303\207\303\203O", "\320\234\320\225\320\241\320\242\320\236"}, 0xDF},
     // 270
-    {{"NAME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NAME", "NOM", "NOME", "NAME", "NOMBRE", nullptr, "NOME", "\320\230\320\234\320\257"}, 0xDF},
     // 271
-    {{"SCORE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"SCORE", "SCORE", "PUNTEGGIO", "PUNKTE", "PUNTUACI\303\223N", nullptr, "PONTUA\303\207\303\203O", "\320\236\320\247\320\232\320\230"}, 0xDF},
     // 272
     {{"REWIND", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 273
@@ -648,7 +648,7 @@ const TextRowB kTextRowsB[] = {
     // 282
     {{"HAPTIC", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 283
-    {{"OFF", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"OFF", "NON", "NO", "AUS", "NO", nullptr, "DESLIGADO", "\320\222\320\253\320\232\320\233."}, 0xDF},
     // 284
     {{"WEAK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 285
@@ -660,7 +660,7 @@ const TextRowB kTextRowsB[] = {
     // 288
     {{"Tap the <color=#FFD800>SAVE</color> icon to save your game.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 289
-    {{"Do you want to return to Main Menu?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"Do you want to return to Main Menu?", "Voulez-vous revenir au menu principal ?", "Vuoi tornare al menu principale?", "M\303\266chtest du zum Hauptmen\303\274 zur\303\274ckkehren?", "\302\277Quieres volver al men\303\272 principal?", nullptr, "Deseja voltar ao menu principal?", "\320\222\320\265\321\200\320\275\321\203\321\202\321\214\321\201\321\217 \320\262 \320\263\320\273\320\260\320\262\320\275\320\276\320\265 \320\274\320\265\320\275\321\216?"}, 0xDF},
     // 290
     {{"QUICK JOIN", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 291
@@ -686,7 +686,7 @@ const TextRowB kTextRowsB[] = {
     // 301
     {{"You have been disconnected from host. Try to reconnect?", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 302
-    {{"RETRY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"RETRY", "R\303\211ESSAYER", "RIPROVA", "ERNEUT VERSUCHEN", "REINTENTAR", nullptr, "TENTAR DE NOVO", "\320\237\320\236\320\222\320\242\320\236\320\240\320\230\320\242\320\254"}, 0xDF},
     // 303
     {{"No network connection detected. Please connect to a network to play multiplayer.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 304
@@ -706,7 +706,7 @@ const TextRowB kTextRowsB[] = {
     // 311
     {{"Join the same Wi-Fi network on both devices, or connect one device to the other's hotspot.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 312
-    {{"NOTICE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"NOTICE", "AVIS", "AVVISO", "HINWEIS", "AVISO", nullptr, "AVISO", "\320\222\320\235\320\230\320\234\320\220\320\235\320\230\320\225"}, 0xDF},
     // 313
     {{"Save files belong to one game version and may not load in another.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 314
@@ -804,303 +804,303 @@ const TextRowB kTextRowsB[] = {
     // 363
     {{"Rewards are granted even when they are not shown at once.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
     // 430
-    {{"Loading tip 1", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Tap the gas twice from a stop to pull off a ZORKY DASH.", "Appuyez deux fois sur l'acc\303\251l\303\251rateur \303\240 l'arr\303\252t pour un ZORKY DASH.", "Premi due volte l'acceleratore da fermo per uno ZORKY DASH.", "Tippe im Stand zweimal aufs Gas f\303\274r einen ZORKY DASH.", "Pulsa dos veces el acelerador parado para hacer un ZORKY DASH.", nullptr, nullptr, "\320\224\320\262\320\260\320\266\320\264\321\213 \320\275\320\260\320\266\320\274\320\270\321\202\320\265 \320\263\320\260\320\267 \321\201 \320\274\320\265\321\201\321\202\320\260, \321\207\321\202\320\276\320\261\321\213 \321\201\320\264\320\265\320\273\320\260\321\202\321\214 ZORKY DASH."}, 0x9F},
     // 431
-    {{"Loading tip 2", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"A ZORKY DRIFT takes corners without losing speed.", "Un ZORKY DRIFT prend les virages sans perdre de vitesse.", "Uno ZORKY DRIFT affronta le curve senza perdere velocit\303\240.", "Ein ZORKY DRIFT nimmt Kurven ohne Tempoverlust.", "Un ZORKY DRIFT toma las curvas sin perder velocidad.", nullptr, nullptr, "ZORKY DRIFT \320\277\321\200\320\276\321\205\320\276\320\264\320\270\321\202 \320\277\320\276\320\262\320\276\321\200\320\276\321\202\321\213 \320\261\320\265\320\267 \320\277\320\276\321\202\320\265\321\200\320\270 \321\201\320\272\320\276\321\200\320\276\321\201\321\202\320\270."}, 0x9F},
     // 432
-    {{"Loading tip 3", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Chain dashes and drifts to build a COMBO for bigger tips.", "Encha\303\256nez dashs et drifts pour un COMBO et de meilleurs pourboires.", "Concatena dash e drift per un COMBO e mance pi\303\271 ricche.", "Verkette Dashs und Drifts zu einer COMBO f\303\274r h\303\266here Trinkgelder.", "Encadena dashes y drifts para un COMBO y mejores propinas.", nullptr, nullptr, "\320\241\320\262\321\217\320\267\321\213\320\262\320\260\320\271\321\202\320\265 \321\200\321\213\320\262\320\272\320\270 \320\270 \320\267\320\260\320\275\320\276\321\201\321\213 \320\262 \320\232\320\236\320\234\320\221\320\236 \321\200\320\260\320\264\320\270 \320\261\320\276\320\273\321\214\321\210\320\270\321\205 \321\207\320\260\320\265\320\262\321\213\321\205."}, 0x9F},
     // 433
-    {{"Loading tip 4", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Customers with a red mark are in a hurry: their fare pays more.", "Les clients marqu\303\251s en rouge sont press\303\251s : ils paient plus.", "I clienti col segno rosso hanno fretta: pagano di pi\303\271.", "Kunden mit roter Markierung haben es eilig und zahlen mehr.", "Los clientes con marca roja tienen prisa: pagan m\303\241s.", nullptr, nullptr, "\320\232\320\273\320\270\320\265\320\275\321\202\321\213 \321\201 \320\272\321\200\320\260\321\201\320\275\320\276\320\271 \320\274\320\265\321\202\320\272\320\276\320\271 \321\201\320\277\320\265\321\210\320\260\321\202 \320\270 \320\277\320\273\320\260\321\202\321\217\321\202 \320\261\320\276\320\273\321\214\321\210\320\265."}, 0x9F},
     // 434
-    {{"Loading tip 5", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Green-marked customers ride far: a long trip, a long fare.", "Les clients marqu\303\251s en vert vont loin : long trajet, grosse course.", "I clienti col segno verde vanno lontano: corsa lunga, tariffa alta.", "Kunden mit gr\303\274ner Markierung fahren weit: lange Fahrt, hoher Preis.", "Los clientes con marca verde van lejos: viaje largo, tarifa alta.", nullptr, nullptr, "\320\232\320\273\320\270\320\265\320\275\321\202\321\213 \321\201 \320\267\320\265\320\273\321\221\320\275\320\276\320\271 \320\274\320\265\321\202\320\272\320\276\320\271 \320\265\320\264\321\203\321\202 \320\264\320\260\320\273\320\265\320\272\320\276: \320\264\320\273\320\270\320\275\320\275\320\260\321\217 \320\277\320\276\320\265\320\267\320\264\320\272\320\260, \320\261\320\276\320\273\321\214\321\210\320\276\320\271 \321\202\320\260\321\200\320\270\321\204."}, 0x9F},
     // 435
-    {{"Loading tip 6", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Stop right inside the customer's circle to let them in.", "Arr\303\252tez-vous bien dans le cercle du client pour le faire monter.", "Fermati proprio nel cerchio del cliente per farlo salire.", "Halte genau im Kreis des Kunden, damit er einsteigt.", "Para justo dentro del c\303\255rculo del cliente para que suba.", nullptr, nullptr, "\320\236\321\201\321\202\320\260\320\275\320\276\320\262\320\270\321\202\320\265\321\201\321\214 \320\277\321\200\321\217\320\274\320\276 \320\262 \320\272\321\200\321\203\320\263\320\265 \320\272\320\273\320\270\320\265\320\275\321\202\320\260, \321\207\321\202\320\276\320\261\321\213 \320\276\320\275 \321\201\320\265\320\273."}, 0x9F},
     // 436
-    {{"Loading tip 7", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Follow the arrow: it always points to the destination.", "Suivez la fl\303\250che : elle indique toujours la destination.", "Segui la freccia: indica sempre la destinazione.", "Folge dem Pfeil: Er zeigt immer zum Ziel.", "Sigue la flecha: siempre se\303\261ala el destino.", nullptr, nullptr, "\320\241\320\273\320\265\320\264\321\203\320\271\321\202\320\265 \320\267\320\260 \321\201\321\202\321\200\320\265\320\273\320\272\320\276\320\271: \320\276\320\275\320\260 \320\262\321\201\320\265\320\263\320\264\320\260 \321\203\320\272\320\260\320\267\321\213\320\262\320\260\320\265\321\202 \320\275\320\260 \321\206\320\265\320\273\321\214."}, 0x9F},
     // 437
-    {{"Loading tip 8", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Deliver in time to earn extra seconds on the clock.", "Livrez \303\240 temps pour gagner des secondes en plus.", "Consegna in tempo per guadagnare secondi extra.", "Liefere p\303\274nktlich ab, um Extrasekunden zu bekommen.", "Entrega a tiempo para ganar segundos extra.", nullptr, nullptr, "\320\224\320\276\321\201\321\202\320\260\320\262\320\273\321\217\320\271\321\202\320\265 \320\262\320\276\320\262\321\200\320\265\320\274\321\217, \321\207\321\202\320\276\320\261\321\213 \320\277\320\276\320\273\321\203\321\207\320\270\321\202\321\214 \320\273\320\270\321\210\320\275\320\270\320\265 \321\201\320\265\320\272\321\203\320\275\320\264\321\213."}, 0x9F},
     // 438
-    {{"Loading tip 9", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"A SPEEDY arrival adds more time than a NORMAL one.", "Une arriv\303\251e SPEEDY rapporte plus de temps qu'une NORMAL.", "Un arrivo SPEEDY d\303\240 pi\303\271 tempo di uno NORMAL.", "Eine SPEEDY-Ankunft bringt mehr Zeit als eine NORMAL.", "Una llegada SPEEDY da m\303\241s tiempo que una NORMAL.", nullptr, nullptr, "\320\237\321\200\320\270\320\261\321\213\321\202\320\270\320\265 SPEEDY \320\264\320\260\321\221\321\202 \320\261\320\276\320\273\321\214\321\210\320\265 \320\262\321\200\320\265\320\274\320\265\320\275\320\270, \321\207\320\265\320\274 NORMAL."}, 0x9F},
     // 439
-    {{"Loading tip 10", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Near misses with traffic please your passenger: tips go up.", "Fr\303\264ler la circulation ravit votre client : les pourboires montent.", "Sfiorare il traffico diverte il cliente: salgono le mance.", "Knappe Man\303\266ver im Verkehr freuen den Fahrgast: mehr Trinkgeld.", "Rozar el tr\303\241fico gusta al cliente: suben las propinas.", nullptr, nullptr, "\320\236\320\277\320\260\321\201\320\275\321\213\320\265 \320\276\320\261\320\263\320\276\320\275\321\213 \321\200\320\260\320\264\321\203\321\216\321\202 \320\277\320\260\321\201\321\201\320\260\320\266\320\270\321\200\320\260: \321\207\320\260\320\265\320\262\321\213\320\265 \321\200\320\260\321\201\321\202\321\203\321\202."}, 0x9F},
     // 440
-    {{"Loading tip 11", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Bumping into cars costs time and angers your passenger.", "Percuter des voitures fait perdre du temps et f\303\242che le client.", "Urtare le auto fa perdere tempo e irrita il cliente.", "Zusammenst\303\266\303\237e kosten Zeit und ver\303\244rgern den Fahrgast.", "Chocar con coches cuesta tiempo y enfada al cliente.", nullptr, nullptr, "\320\241\321\202\320\276\320\273\320\272\320\275\320\276\320\262\320\265\320\275\320\270\321\217 \320\276\321\202\320\275\320\270\320\274\320\260\321\216\321\202 \320\262\321\200\320\265\320\274\321\217 \320\270 \320\267\320\273\321\217\321\202 \320\277\320\260\321\201\321\201\320\260\320\266\320\270\321\200\320\260."}, 0x9F},
     // 441
-    {{"Loading tip 12", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Jump off ramps for airborne tips.", "Sautez des tremplins pour des pourboires a\303\251riens.", "Salta dalle rampe per mance in volo.", "Spring \303\274ber Rampen f\303\274r Trinkgeld in der Luft.", "Salta desde las rampas para ganar propinas en el aire.", nullptr, nullptr, "\320\237\321\200\321\213\320\263\320\260\320\271\321\202\320\265 \321\201 \321\202\321\200\320\260\320\274\320\277\320\273\320\270\320\275\320\276\320\262 \321\200\320\260\320\264\320\270 \321\207\320\260\320\265\320\262\321\213\321\205 \320\262 \320\262\320\276\320\267\320\264\321\203\321\205\320\265."}, 0x9F},
     // 442
-    {{"Loading tip 13", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Double-tap a steering button and hold it to ZORKY DRIFT.", "Touchez deux fois un bouton de direction et maintenez-le pour un ZORKY DRIFT.", "Tocca due volte un tasto di sterzo e tienilo premuto per uno ZORKY DRIFT.", "Tippe zweimal auf eine Lenktaste und halte sie f\303\274r einen ZORKY DRIFT.", "Toca dos veces un bot\303\263n de giro y mantenlo para un ZORKY DRIFT.", nullptr, nullptr, "\320\224\320\262\320\260\320\266\320\264\321\213 \320\275\320\260\320\266\320\274\320\270\321\202\320\265 \320\272\320\275\320\276\320\277\320\272\321\203 \320\277\320\276\320\262\320\276\321\200\320\276\321\202\320\260 \320\270 \321\203\320\264\320\265\321\200\320\266\320\270\320\262\320\260\320\271\321\202\320\265 \320\265\321\221 \320\264\320\273\321\217 ZORKY DRIFT."}, 0x9F},
     // 443
-    {{"Loading tip 14", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ORVY drives steady and sure: a good first cabbie.", "ORVY conduit s\303\273r et r\303\251gulier : un bon premier chauffeur.", "ORVY guida stabile e sicuro: un buon primo tassista.", "ORVY f\303\244hrt ruhig und sicher: ein guter erster Fahrer.", "ORVY conduce firme y seguro: buen primer taxista.", nullptr, nullptr, "ORVY \320\262\320\276\320\264\320\270\321\202 \321\200\320\276\320\262\320\275\320\276 \320\270 \321\203\320\262\320\265\321\200\320\265\320\275\320\275\320\276 \342\200\224 \321\205\320\276\321\200\320\276\321\210\320\270\320\271 \320\277\320\265\321\200\320\262\321\213\320\271 \321\202\320\260\320\272\321\201\320\270\321\201\321\202."}, 0x9F},
     // 444
-    {{"Loading tip 15", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"R.K.VAN likes speed: his cab takes off fast.", "R.K.VAN aime la vitesse : son taxi d\303\251marre vite.", "R.K.VAN ama la velocit\303\240: il suo taxi scatta veloce.", "R.K.VAN liebt Tempo: Sein Taxi zieht schnell an.", "A R.K.VAN le gusta la velocidad: su taxi arranca r\303\241pido.", nullptr, nullptr, "R.K.VAN \320\273\321\216\320\261\320\270\321\202 \321\201\320\272\320\276\321\200\320\276\321\201\321\202\321\214: \320\265\320\263\320\276 \321\202\320\260\320\272\321\201\320\270 \320\261\321\213\321\201\321\202\321\200\320\276 \321\200\320\260\320\267\320\263\320\276\320\275\321\217\320\265\321\202\321\201\321\217."}, 0x9F},
     // 445
-    {{"Loading tip 16", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"LUMA's cab turns sharply: perfect for narrow streets.", "Le taxi de LUMA tourne court : parfait pour les rues \303\251troites.", "Il taxi di LUMA sterza stretto: perfetto per vie strette.", "LUMAs Taxi lenkt scharf ein: ideal f\303\274r enge Stra\303\237en.", "El taxi de LUMA gira cerrado: perfecto para calles estrechas.", nullptr, nullptr, "\320\242\320\260\320\272\321\201\320\270 LUMA \320\272\321\200\321\203\321\202\320\276 \320\277\320\276\320\262\320\276\321\200\320\260\321\207\320\270\320\262\320\260\320\265\321\202 \342\200\224 \320\270\320\264\320\265\320\260\320\273\321\214\320\275\320\276 \320\264\320\273\321\217 \321\203\320\267\320\272\320\270\321\205 \321\203\320\273\320\270\321\206."}, 0x9F},
     // 446
-    {{"Loading tip 17", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"NED's big cab shoves traffic aside.", "Le gros taxi de NED bouscule la circulation.", "Il grosso taxi di NED spinge via il traffico.", "NEDs gro\303\237es Taxi schiebt den Verkehr beiseite.", "El gran taxi de NED aparta el tr\303\241fico.", nullptr, nullptr, "\320\221\320\276\320\273\321\214\321\210\320\276\320\265 \321\202\320\260\320\272\321\201\320\270 NED \321\200\320\260\321\201\321\202\320\260\320\273\320\272\320\270\320\262\320\260\320\265\321\202 \320\277\320\276\321\202\320\276\320\272 \320\274\320\260\321\210\320\270\320\275."}, 0x9F},
     // 447
-    {{"Loading tip 18", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Every cabbie can win: pick the one whose cab you like.", "Chaque chauffeur peut gagner : choisissez celui qui vous pla\303\256t.", "Ogni tassista pu\303\262 vincere: scegli quello che preferisci.", "Jeder Fahrer kann gewinnen: W\303\244hle, wer dir gef\303\244llt.", "Cualquier taxista puede ganar: elige el que m\303\241s te guste.", nullptr, nullptr, "\320\237\320\276\320\261\320\265\320\264\320\270\321\202\321\214 \320\274\320\276\320\266\320\265\321\202 \320\273\321\216\320\261\320\276\320\271 \321\202\320\260\320\272\321\201\320\270\321\201\321\202 \342\200\224 \320\262\321\213\320\261\320\265\321\200\320\270\321\202\320\265 \321\202\320\276\320\263\320\276, \320\272\321\202\320\276 \320\275\321\200\320\260\320\262\320\270\321\202\321\201\321\217."}, 0x9F},
     // 448
-    {{"Loading tip 19", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ARCADE rules: the clock runs down, deliveries wind it up.", "R\303\250gles ARCADE : le chrono baisse, les courses le remontent.", "Regole ARCADE: il tempo scende, le consegne lo ricaricano.", "ARCADE-Regeln: Die Uhr l\303\244uft ab, Fahrten ziehen sie auf.", "Reglas ARCADE: el reloj baja y las entregas lo recargan.", nullptr, nullptr, "\320\237\321\200\320\260\320\262\320\270\320\273\320\260 ARCADE: \320\262\321\200\320\265\320\274\321\217 \321\203\320\261\321\213\320\262\320\260\320\265\321\202, \320\264\320\276\321\201\321\202\320\260\320\262\320\272\320\270 \320\265\320\263\320\276 \320\264\320\276\320\261\320\260\320\262\320\273\321\217\321\216\321\202."}, 0x9F},
     // 449
-    {{"Loading tip 20", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"WORK FOR 3, 5 or 10 MINUTES: earn all you can before the end.", "TRAVAILLEZ 3, 5 ou 10 MINUTES : gagnez tout ce que vous pouvez.", "LAVORA 3, 5 o 10 MINUTI: guadagna pi\303\271 che puoi prima della fine.", "ARBEITE 3, 5 oder 10 MINUTEN: Verdiene so viel wie m\303\266glich.", "TRABAJA 3, 5 o 10 MINUTOS: gana todo lo que puedas.", nullptr, nullptr, "\320\240\320\220\320\221\320\236\320\242\320\220\320\231\320\242\320\225 3, 5 \320\270\320\273\320\270 10 \320\234\320\230\320\235\320\243\320\242: \320\267\320\260\321\200\320\260\320\261\320\276\321\202\320\260\320\271\321\202\320\265 \320\272\320\260\320\272 \320\274\320\276\320\266\320\275\320\276 \320\261\320\276\320\273\321\214\321\210\320\265."}, 0x9F},
     // 450
-    {{"Loading tip 21", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The ORIGINAL city is bigger: learn its short cuts.", "La ville ORIGINAL est plus grande : apprenez ses raccourcis.", "La citt\303\240 ORIGINAL \303\250 pi\303\271 grande: impara le scorciatoie.", "Die ORIGINAL-Stadt ist gr\303\266\303\237er: Lerne ihre Abk\303\274rzungen.", "La ciudad ORIGINAL es m\303\241s grande: aprende sus atajos.", nullptr, nullptr, "\320\223\320\276\321\200\320\276\320\264 ORIGINAL \320\261\320\276\320\273\321\214\321\210\320\265 \342\200\224 \320\270\320\267\321\203\321\207\320\270\321\202\320\265 \320\265\320\263\320\276 \320\272\320\276\321\200\320\276\321\202\320\272\320\270\320\265 \320\277\321\203\321\202\320\270."}, 0x9F},
     // 451
-    {{"Loading tip 22", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Your licence grade rises with your total fares.", "Votre grade de permis monte avec vos gains totaux.", "Il grado di patente sale con i guadagni totali.", "Dein Lizenzrang steigt mit deinen Gesamteinnahmen.", "Tu grado de licencia sube con tus ganancias totales.", nullptr, nullptr, "\320\240\320\260\320\275\320\263 \320\273\320\270\321\206\320\265\320\275\320\267\320\270\320\270 \321\200\320\260\321\201\321\202\321\221\321\202 \320\262\320\274\320\265\321\201\321\202\320\265 \321\201 \320\276\320\261\321\211\320\270\320\274 \320\267\320\260\321\200\320\260\320\261\320\276\321\202\320\272\320\276\320\274."}, 0x9F},
     // 452
-    {{"Loading tip 23", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Reach the top grade and the city will never forget you.", "Atteignez le meilleur grade et la ville ne vous oubliera pas.", "Raggiungi il grado pi\303\271 alto e la citt\303\240 non ti dimenticher\303\240.", "Erreiche den h\303\266chsten Rang, und die Stadt vergisst dich nie.", "Alcanza el grado m\303\241s alto y la ciudad no te olvidar\303\241.", nullptr, nullptr, "\320\224\320\276\321\201\321\202\320\270\320\263\320\275\320\270\321\202\320\265 \320\262\321\213\321\201\321\210\320\265\320\263\320\276 \321\200\320\260\320\275\320\263\320\260 \342\200\224 \320\270 \320\263\320\276\321\200\320\276\320\264 \320\262\320\260\321\201 \320\275\320\265 \320\267\320\260\320\261\321\203\320\264\320\265\321\202."}, 0x9F},
     // 453
-    {{"Loading tip 24", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Register a name to keep your records.", "Enregistrez un nom pour garder vos records.", "Registra un nome per conservare i tuoi record.", "Registriere einen Namen, um deine Rekorde zu behalten.", "Registra un nombre para guardar tus r\303\251cords.", nullptr, nullptr, "\320\227\320\260\321\200\320\265\320\263\320\270\321\201\321\202\321\200\320\270\321\200\321\203\320\271\321\202\320\265 \320\270\320\274\321\217, \321\207\321\202\320\276\320\261\321\213 \321\201\320\276\321\205\321\200\320\260\320\275\321\217\321\202\321\214 \321\200\320\265\320\272\320\276\321\200\320\264\321\213."}, 0x9F},
     // 454
-    {{"Loading tip 25", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Up to four players can register their names.", "Jusqu'\303\240 quatre joueurs peuvent enregistrer leur nom.", "Fino a quattro giocatori possono registrare il nome.", "Bis zu vier Spieler k\303\266nnen ihre Namen registrieren.", "Hasta cuatro jugadores pueden registrar su nombre.", nullptr, nullptr, "\320\227\320\260\321\200\320\265\320\263\320\270\321\201\321\202\321\200\320\270\321\200\320\276\320\262\320\260\321\202\321\214 \320\270\320\274\320\265\320\275\320\260 \320\274\320\276\320\263\321\203\321\202 \320\264\320\276 \321\207\320\265\321\202\321\213\321\200\321\221\321\205 \320\270\320\263\321\200\320\276\320\272\320\276\320\262."}, 0x9F},
     // 455
-    {{"Loading tip 26", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"TOTAL RECORDS ranks every registered player together.", "TOTAL RECORDS classe ensemble tous les joueurs enregistr\303\251s.", "TOTAL RECORDS classifica insieme tutti i giocatori registrati.", "TOTAL RECORDS wertet alle registrierten Spieler gemeinsam.", "TOTAL RECORDS clasifica juntos a todos los jugadores.", nullptr, nullptr, "TOTAL RECORDS \320\276\320\261\321\212\320\265\320\264\320\270\320\275\321\217\320\265\321\202 \320\262\321\201\320\265\321\205 \320\267\320\260\321\200\320\265\320\263\320\270\321\201\321\202\321\200\320\270\321\200\320\276\320\262\320\260\320\275\320\275\321\213\321\205 \320\270\320\263\321\200\320\276\320\272\320\276\320\262."}, 0x9F},
     // 456
-    {{"Loading tip 27", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY BOX holds sixteen challenges to master.", "La ZORKY BOX contient seize d\303\251fis \303\240 ma\303\256triser.", "La ZORKY BOX contiene sedici sfide da padroneggiare.", "Die ZORKY BOX enth\303\244lt sechzehn Herausforderungen.", "La ZORKY BOX tiene diecis\303\251is desaf\303\255os que dominar.", nullptr, nullptr, "\320\222 ZORKY BOX \321\210\320\265\321\201\321\202\320\275\320\260\320\264\321\206\320\260\321\202\321\214 \320\270\321\201\320\277\321\213\321\202\320\260\320\275\320\270\320\271 \320\264\320\273\321\217 \320\274\320\260\321\201\321\202\320\265\321\200\320\276\320\262."}, 0x9F},
     // 457
-    {{"Loading tip 28", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Clear three games of a row to open its S game.", "R\303\251ussissez trois jeux d'une ligne pour ouvrir son jeu S.", "Supera tre giochi di una riga per aprire il suo gioco S.", "Schaffe drei Spiele einer Reihe, um ihr S-Spiel zu \303\266ffnen.", "Supera tres juegos de una fila para abrir su juego S.", nullptr, nullptr, "\320\237\321\200\320\276\320\271\320\264\320\270\321\202\320\265 \321\202\321\200\320\270 \320\270\320\263\321\200\321\213 \321\200\321\217\320\264\320\260, \321\207\321\202\320\276\320\261\321\213 \320\276\321\202\320\272\321\200\321\213\321\202\321\214 \320\265\320\263\320\276 \320\270\320\263\321\200\321\203 S."}, 0x9F},
     // 458
-    {{"Loading tip 29", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Clear a whole column to open the S game below it.", "R\303\251ussissez une colonne enti\303\250re pour ouvrir le jeu S du bas.", "Supera un'intera colonna per aprire il gioco S in fondo.", "Schaffe eine ganze Spalte, um das S-Spiel darunter zu \303\266ffnen.", "Supera una columna entera para abrir el juego S de abajo.", nullptr, nullptr, "\320\237\321\200\320\276\320\271\320\264\320\270\321\202\320\265 \320\262\320\265\321\201\321\214 \321\201\321\202\320\276\320\273\320\261\320\265\321\206, \321\207\321\202\320\276\320\261\321\213 \320\276\321\202\320\272\321\200\321\213\321\202\321\214 \320\270\320\263\321\200\321\203 S \320\277\320\276\320\264 \320\275\320\270\320\274."}, 0x9F},
     // 459
-    {{"Loading tip 30", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"S-S opens only when all fifteen other games are cleared.", "S-S s'ouvre quand les quinze autres jeux sont r\303\251ussis.", "S-S si apre solo superati gli altri quindici giochi.", "S-S \303\266ffnet sich erst, wenn alle f\303\274nfzehn anderen geschafft sind.", "S-S solo se abre al superar los otros quince juegos.", nullptr, nullptr, "S-S \320\276\321\202\320\272\321\200\321\213\320\262\320\260\320\265\321\202\321\201\321\217, \321\202\320\276\320\273\321\214\320\272\320\276 \320\272\320\276\320\263\320\264\320\260 \320\277\321\200\320\276\320\271\320\264\320\265\320\275\321\213 \320\276\321\201\321\202\320\260\320\273\321\214\320\275\321\213\320\265 \320\277\321\217\321\202\320\275\320\260\320\264\321\206\320\260\321\202\321\214."}, 0x9F},
     // 460
-    {{"Loading tip 31", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY JUMP: build speed on the ramp and fly past the K POINT.", "ZORKY JUMP : prenez de la vitesse et volez au-del\303\240 du K POINT.", "ZORKY JUMP: prendi velocit\303\240 sulla rampa e supera il K POINT.", "ZORKY JUMP: Hol Schwung auf der Rampe und flieg \303\274ber den K POINT.", "ZORKY JUMP: coge velocidad en la rampa y vuela m\303\241s all\303\241 del K POINT.", nullptr, nullptr, "ZORKY JUMP: \321\200\320\260\320\267\320\263\320\276\320\275\320\270\321\202\320\265\321\201\321\214 \320\275\320\260 \321\202\321\200\320\260\320\274\320\277\320\273\320\270\320\275\320\265 \320\270 \320\277\320\265\321\200\320\265\320\273\320\265\321\202\320\270\321\202\320\265 K POINT."}, 0x9F},
     // 461
-    {{"Loading tip 32", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY FLAG: the flag sits behind the car; turn fast.", "ZORKY FLAG : le drapeau est derri\303\250re la voiture ; tournez vite.", "ZORKY FLAG: la bandiera \303\250 dietro l'auto; gira in fretta.", "ZORKY FLAG: Die Flagge steht hinter dem Auto; wende schnell.", "ZORKY FLAG: la bandera est\303\241 detr\303\241s del coche; gira r\303\241pido.", nullptr, nullptr, "ZORKY FLAG: \321\204\320\273\320\260\320\263 \320\277\320\276\320\267\320\260\320\264\320\270 \320\274\320\260\321\210\320\270\320\275\321\213 \342\200\224 \321\200\320\260\320\267\320\262\320\276\321\200\320\260\321\207\320\270\320\262\320\260\320\271\321\202\320\265\321\201\321\214 \320\261\321\213\321\201\321\202\321\200\320\276."}, 0x9F},
     // 462
-    {{"Loading tip 33", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY BALLOONS: plan a route that pops them all.", "ZORKY BALLOONS : pr\303\251voyez un trajet qui les cr\303\250ve tous.", "ZORKY BALLOONS: pianifica un percorso che li scoppi tutti.", "ZORKY BALLOONS: Plane eine Route, die alle platzen l\303\244sst.", "ZORKY BALLOONS: planea una ruta que los explote todos.", nullptr, nullptr, "ZORKY BALLOONS: \320\277\321\200\320\276\320\264\321\203\320\274\320\260\320\271\321\202\320\265 \320\277\321\203\321\202\321\214, \321\207\321\202\320\276\320\261\321\213 \320\273\320\276\320\277\320\275\321\203\321\202\321\214 \320\262\321\201\320\265 \321\210\320\260\321\200\321\213."}, 0x9F},
     // 463
-    {{"Loading tip 34", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY BOWLING: hit the pins at full speed.", "ZORKY BOWLING : frappez les quilles \303\240 pleine vitesse.", "ZORKY BOWLING: colpisci i birilli a tutta velocit\303\240.", "ZORKY BOWLING: Triff die Kegel mit Vollgas.", "ZORKY BOWLING: golpea los bolos a toda velocidad.", nullptr, nullptr, "ZORKY BOWLING: \320\261\320\265\320\271\321\202\320\265 \320\272\320\265\320\263\320\273\320\270 \320\275\320\260 \320\277\320\276\320\273\320\275\320\276\320\271 \321\201\320\272\320\276\321\200\320\276\321\201\321\202\320\270."}, 0x9F},
     // 464
-    {{"Loading tip 35", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY DRIFT: keep drifting between the cones for a long COMBO.", "ZORKY DRIFT : driftez entre les plots pour un long COMBO.", "ZORKY DRIFT: continua a derapare tra i coni per un lungo COMBO.", "ZORKY DRIFT: Drifte weiter zwischen den H\303\274tchen f\303\274r eine lange COMBO.", "ZORKY DRIFT: sigue derrapando entre los conos para un COMBO largo.", nullptr, nullptr, "ZORKY DRIFT: \320\275\320\265 \320\262\321\213\321\205\320\276\320\264\320\270\321\202\320\265 \320\270\320\267 \320\267\320\260\320\275\320\276\321\201\320\260 \320\274\320\265\320\266\320\264\321\203 \320\272\320\276\320\275\321\203\321\201\320\260\320\274\320\270 \321\200\320\260\320\264\320\270 \320\264\320\273\320\270\320\275\320\275\320\276\320\263\320\276 \320\232\320\236\320\234\320\221\320\236."}, 0x9F},
     // 465
-    {{"Loading tip 36", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY TURN: the quickest way back is a drift on the spot.", "ZORKY TURN : le plus rapide pour revenir, c'est un drift sur place.", "ZORKY TURN: il modo pi\303\271 rapido per tornare \303\250 un drift sul posto.", "ZORKY TURN: Am schnellsten wendest du mit einem Drift auf der Stelle.", "ZORKY TURN: lo m\303\241s r\303\241pido para volver es un drift en el sitio.", nullptr, nullptr, "ZORKY TURN: \320\261\321\213\321\201\321\202\321\200\320\265\320\265 \320\262\321\201\320\265\320\263\320\276 \321\200\320\260\320\267\320\262\320\265\321\200\320\275\321\203\321\202\321\214\321\201\321\217 \320\267\320\260\320\275\320\276\321\201\320\276\320\274 \320\275\320\260 \320\274\320\265\321\201\321\202\320\265."}, 0x9F},
     // 466
-    {{"Loading tip 37", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY BOUND: keep the cab out of the sea.", "ZORKY BOUND : gardez le taxi hors de la mer.", "ZORKY BOUND: tieni il taxi fuori dal mare.", "ZORKY BOUND: Halte das Taxi aus dem Meer.", "ZORKY BOUND: mant\303\251n el taxi fuera del mar.", nullptr, nullptr, "ZORKY BOUND: \320\275\320\265 \320\264\320\260\320\271\321\202\320\265 \321\202\320\260\320\272\321\201\320\270 \321\203\320\277\320\260\321\201\321\202\321\214 \320\262 \320\274\320\276\321\200\320\265."}, 0x9F},
     // 467
-    {{"Loading tip 38", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY ZIGZAG: slow down before each turn of the narrow road.", "ZORKY ZIGZAG : ralentissez avant chaque virage de la route \303\251troite.", "ZORKY ZIGZAG: rallenta prima di ogni curva della strada stretta.", "ZORKY ZIGZAG: Bremse vor jeder Kurve der schmalen Stra\303\237e.", "ZORKY ZIGZAG: frena antes de cada curva de la carretera estrecha.", nullptr, nullptr, "ZORKY ZIGZAG: \321\201\320\261\321\200\320\260\321\201\321\213\320\262\320\260\320\271\321\202\320\265 \321\201\320\272\320\276\321\200\320\276\321\201\321\202\321\214 \320\277\320\265\321\200\320\265\320\264 \320\272\320\260\320\266\320\264\321\213\320\274 \320\277\320\276\320\262\320\276\321\200\320\276\321\202\320\276\320\274 \321\203\320\267\320\272\320\276\320\271 \320\264\320\276\321\200\320\276\320\263\320\270."}, 0x9F},
     // 468
-    {{"Loading tip 39", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY RUSH: pick the nearest customer first.", "ZORKY RUSH : prenez d'abord le client le plus proche.", "ZORKY RUSH: prendi prima il cliente pi\303\271 vicino.", "ZORKY RUSH: Nimm zuerst den n\303\244chsten Kunden.", "ZORKY RUSH: recoge primero al cliente m\303\241s cercano.", nullptr, nullptr, "ZORKY RUSH: \321\201\320\275\320\260\321\207\320\260\320\273\320\260 \320\261\320\265\321\200\320\270\321\202\320\265 \320\261\320\273\320\270\320\266\320\260\320\271\321\210\320\265\320\263\320\276 \320\272\320\273\320\270\320\265\320\275\321\202\320\260."}, 0x9F},
     // 469
-    {{"Loading tip 40", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY JAM: the traffic will not move for you; find a gap.", "ZORKY JAM : la circulation ne bougera pas ; trouvez un passage.", "ZORKY JAM: il traffico non si sposta; trova un varco.", "ZORKY JAM: Der Verkehr weicht nicht aus; finde eine L\303\274cke.", "ZORKY JAM: el tr\303\241fico no se apartar\303\241; busca un hueco.", nullptr, nullptr, "ZORKY JAM: \320\277\320\276\321\202\320\276\320\272 \320\275\320\265 \321\203\321\201\321\202\321\203\320\277\320\270\321\202 \342\200\224 \320\270\321\211\320\270\321\202\320\265 \320\277\321\200\320\276\321\201\320\262\320\265\321\202."}, 0x9F},
     // 470
-    {{"Loading tip 41", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY POLE: swing around the poles without touching them.", "ZORKY POLE : tournez autour des poteaux sans les toucher.", "ZORKY POLE: gira intorno ai pali senza toccarli.", "ZORKY POLE: Umrunde die Pfosten, ohne sie zu ber\303\274hren.", "ZORKY POLE: gira alrededor de los postes sin tocarlos.", nullptr, nullptr, "ZORKY POLE: \320\276\320\261\321\212\320\265\320\267\320\266\320\260\320\271\321\202\320\265 \321\201\321\202\320\276\320\273\320\261\321\213, \320\275\320\265 \320\267\320\260\320\264\320\265\320\262\320\260\321\217 \320\270\321\205."}, 0x9F},
     // 471
-    {{"Loading tip 42", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY ZIGZAG 2: the road is narrower still; trust your brakes.", "ZORKY ZIGZAG 2 : la route est encore plus \303\251troite ; freinez.", "ZORKY ZIGZAG 2: la strada \303\250 ancora pi\303\271 stretta; usa i freni.", "ZORKY ZIGZAG 2: Die Stra\303\237e ist noch schmaler; vertrau deinen Bremsen.", "ZORKY ZIGZAG 2: la carretera es a\303\272n m\303\241s estrecha; usa el freno.", nullptr, nullptr, "ZORKY ZIGZAG 2: \320\264\320\276\321\200\320\276\320\263\320\260 \320\265\321\211\321\221 \321\203\320\266\320\265 \342\200\224 \320\264\320\276\320\262\320\265\321\200\321\214\321\202\320\265\321\201\321\214 \321\202\320\276\321\200\320\274\320\276\320\267\320\260\320\274."}, 0x9F},
     // 472
-    {{"Loading tip 43", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY THROUGH: squeeze between cars for a COMBO of 20.", "ZORKY THROUGH : faufilez-vous entre les voitures pour un COMBO de 20.", "ZORKY THROUGH: infilati tra le auto per un COMBO di 20.", "ZORKY THROUGH: Zw\303\244ng dich zwischen Autos f\303\274r eine 20er-COMBO.", "ZORKY THROUGH: cu\303\251late entre coches para un COMBO de 20.", nullptr, nullptr, "ZORKY THROUGH: \320\277\321\200\320\276\321\202\320\270\321\201\320\272\320\270\320\262\320\260\320\271\321\202\320\265\321\201\321\214 \320\274\320\265\320\266\320\264\321\203 \320\274\320\260\321\210\320\270\320\275\320\260\320\274\320\270 \320\264\320\276 \320\232\320\236\320\234\320\221\320\236 20."}, 0x9F},
     // 473
-    {{"Loading tip 44", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY PARKING: brake gently and stop inside the space.", "ZORKY PARKING : freinez doucement et arr\303\252tez-vous dans la place.", "ZORKY PARKING: frena dolcemente e fermati nel posto.", "ZORKY PARKING: Bremse sanft und halte in der L\303\274cke.", "ZORKY PARKING: frena suave y para dentro de la plaza.", nullptr, nullptr, "ZORKY PARKING: \321\202\320\276\321\200\320\274\320\276\320\267\320\270\321\202\320\265 \320\277\320\273\320\260\320\262\320\275\320\276 \320\270 \320\262\321\201\321\202\320\260\320\275\321\214\321\202\320\265 \320\262 \320\274\320\265\321\201\321\202\320\276."}, 0x9F},
     // 474
-    {{"Loading tip 45", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY PARTY: seven customers, one cab. Plan the pick-ups.", "ZORKY PARTY : sept clients, un taxi. Planifiez les prises en charge.", "ZORKY PARTY: sette clienti, un taxi. Pianifica le salite.", "ZORKY PARTY: Sieben Kunden, ein Taxi. Plane die Abholungen.", "ZORKY PARTY: siete clientes, un taxi. Planifica las recogidas.", nullptr, nullptr, "ZORKY PARTY: \321\201\320\265\320\274\321\214 \320\272\320\273\320\270\320\265\320\275\321\202\320\276\320\262, \320\276\320\264\320\275\320\276 \321\202\320\260\320\272\321\201\320\270. \320\241\320\277\320\273\320\260\320\275\320\270\321\200\321\203\320\271\321\202\320\265 \320\277\320\276\321\201\320\260\320\264\320\272\320\270."}, 0x9F},
     // 475
-    {{"Loading tip 46", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ZORKY ATTACK: the whole ARCADE course against the clock.", "ZORKY ATTACK : tout le parcours ARCADE contre la montre.", "ZORKY ATTACK: tutto il percorso ARCADE contro il tempo.", "ZORKY ATTACK: Der ganze ARCADE-Kurs gegen die Uhr.", "ZORKY ATTACK: todo el recorrido ARCADE contra el reloj.", nullptr, nullptr, "ZORKY ATTACK: \320\262\321\201\321\217 \321\202\321\200\320\260\321\201\321\201\320\260 ARCADE \320\275\320\260 \320\262\321\200\320\265\320\274\321\217."}, 0x9F},
     // 476
-    {{"Loading tip 47", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Press START during a mini-game's menu for advice.", "Appuyez sur START dans le menu d'un mini-jeu pour un conseil.", "Premi START nel menu di un minigioco per un consiglio.", "Dr\303\274cke START im Men\303\274 eines Minispiels f\303\274r einen Rat.", "Pulsa START en el men\303\272 de un minijuego para un consejo.", nullptr, nullptr, "\320\235\320\260\320\266\320\274\320\270\321\202\320\265 START \320\262 \320\274\320\265\320\275\321\216 \320\274\320\270\320\275\320\270-\320\270\320\263\321\200\321\213, \321\207\321\202\320\276\320\261\321\213 \320\277\320\276\320\273\321\203\321\207\320\270\321\202\321\214 \321\201\320\276\320\262\320\265\321\202."}, 0x9F},
     // 477
-    {{"Loading tip 48", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Clear all sixteen ZORKY BOX games to earn a new ride.", "R\303\251ussissez les seize jeux de la ZORKY BOX pour un nouveau v\303\251hicule.", "Supera tutti i sedici giochi della ZORKY BOX per un nuovo mezzo.", "Schaffe alle sechzehn ZORKY-BOX-Spiele f\303\274r ein neues Gef\303\244hrt.", "Supera los diecis\303\251is juegos de la ZORKY BOX para un nuevo veh\303\255culo.", nullptr, nullptr, "\320\237\321\200\320\276\320\271\320\264\320\270\321\202\320\265 \320\262\321\201\320\265 \321\210\320\265\321\201\321\202\320\275\320\260\320\264\321\206\320\260\321\202\321\214 \320\270\320\263\321\200 ZORKY BOX \321\200\320\260\320\264\320\270 \320\275\320\276\320\262\320\276\320\263\320\276 \321\202\321\200\320\260\320\275\321\201\320\277\320\276\321\200\321\202\320\260."}, 0x9F},
     // 478
-    {{"Loading tip 49", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Opened a group of games? Look in SPECIAL for new options.", "Un groupe de jeux ouvert ? Voyez SPECIAL pour de nouvelles options.", "Hai aperto un gruppo di giochi? Guarda in SPECIAL le nuove opzioni.", "Eine Spielgruppe geschafft? Sieh unter SPECIAL nach neuen Optionen.", "\302\277Abriste un grupo de juegos? Mira en SPECIAL las nuevas opciones.", nullptr, nullptr, "\320\236\321\202\320\272\321\200\321\213\320\273\320\270 \320\263\321\200\321\203\320\277\320\277\321\203 \320\270\320\263\321\200? \320\227\320\260\320\263\320\273\321\217\320\275\320\270\321\202\320\265 \320\262 SPECIAL \320\267\320\260 \320\275\320\276\320\262\321\213\320\274\320\270 \320\276\320\277\321\206\320\270\321\217\320\274\320\270."}, 0x9F},
     // 479
-    {{"Loading tip 50", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"DISPLAY SPEED shows how fast your cab is going.", "DISPLAY SPEED affiche la vitesse de votre taxi.", "DISPLAY SPEED mostra la velocit\303\240 del tuo taxi.", "DISPLAY SPEED zeigt, wie schnell dein Taxi f\303\244hrt.", "DISPLAY SPEED muestra la velocidad de tu taxi.", nullptr, nullptr, "DISPLAY SPEED \320\277\320\276\320\272\320\260\320\267\321\213\320\262\320\260\320\265\321\202 \321\201\320\272\320\276\321\200\320\276\321\201\321\202\321\214 \320\262\320\260\321\210\320\265\320\263\320\276 \321\202\320\260\320\272\321\201\320\270."}, 0x9F},
     // 480
-    {{"Loading tip 51", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Turn the ARROW off in SPECIAL if you know the city by heart.", "Coupez la fl\303\250che dans SPECIAL si vous connaissez la ville par c\305\223ur.", "Spegni la freccia in SPECIAL se conosci la citt\303\240 a memoria.", "Schalte den Pfeil unter SPECIAL aus, wenn du die Stadt kennst.", "Apaga la flecha en SPECIAL si conoces la ciudad de memoria.", nullptr, nullptr, "\320\236\321\202\320\272\320\273\321\216\321\207\320\270\321\202\320\265 \321\201\321\202\321\200\320\265\320\273\320\272\321\203 \320\262 SPECIAL, \320\265\321\201\320\273\320\270 \320\267\320\275\320\260\320\265\321\202\320\265 \320\263\320\276\321\200\320\276\320\264 \320\275\320\260\320\270\320\267\321\203\321\201\321\202\321\214."}, 0x9F},
     // 481
-    {{"Loading tip 52", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"ANOTHER DAY moves the customers to new places.", "ANOTHER DAY place les clients \303\240 de nouveaux endroits.", "ANOTHER DAY sposta i clienti in posti nuovi.", "ANOTHER DAY stellt die Kunden an neue Orte.", "ANOTHER DAY pone a los clientes en sitios nuevos.", nullptr, nullptr, "ANOTHER DAY \320\277\320\265\321\200\320\265\320\275\320\276\321\201\320\270\321\202 \320\272\320\273\320\270\320\265\320\275\321\202\320\276\320\262 \320\275\320\260 \320\275\320\276\320\262\321\213\320\265 \320\274\320\265\321\201\321\202\320\260."}, 0x9F},
     // 482
-    {{"Loading tip 53", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Choose TILT or TOUCH controls in SETTINGS.", "Choisissez les commandes TILT ou TOUCH dans SETTINGS.", "Scegli i comandi TILT o TOUCH in SETTINGS.", "W\303\244hle TILT- oder TOUCH-Steuerung unter SETTINGS.", "Elige el control TILT o TOUCH en SETTINGS.", nullptr, nullptr, "\320\222\321\213\320\261\320\265\321\200\320\270\321\202\320\265 \321\203\320\277\321\200\320\260\320\262\320\273\320\265\320\275\320\270\320\265 TILT \320\270\320\273\320\270 TOUCH \320\262 SETTINGS."}, 0x9F},
     // 483
-    {{"Loading tip 54", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"A game controller works too: just connect it.", "Une manette fonctionne aussi : connectez-la simplement.", "Funziona anche un controller: basta collegarlo.", "Ein Controller geht auch: einfach verbinden.", "Tambi\303\251n funciona un mando: solo con\303\251ctalo.", nullptr, nullptr, "\320\234\320\276\320\266\320\275\320\276 \320\270\320\263\321\200\320\260\321\202\321\214 \320\270 \320\275\320\260 \320\263\320\265\320\271\320\274\320\277\320\260\320\264\320\265 \342\200\224 \320\277\321\200\320\276\321\201\321\202\320\276 \320\277\320\276\320\264\320\272\320\273\321\216\321\207\320\270\321\202\320\265 \320\265\320\263\320\276."}, 0x9F},
     // 484
-    {{"Loading tip 55", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Turn the music off in SETTINGS, or play your own songs.", "Coupez la musique dans SETTINGS, ou \303\251coutez vos propres morceaux.", "Spegni la musica in SETTINGS o ascolta i tuoi brani.", "Schalte die Musik unter SETTINGS aus oder spiele eigene Lieder.", "Apaga la m\303\272sica en SETTINGS o pon tus propias canciones.", nullptr, nullptr, "\320\222\321\213\320\272\320\273\321\216\321\207\320\270\321\202\320\265 \320\274\321\203\320\267\321\213\320\272\321\203 \320\262 SETTINGS \320\270\320\273\320\270 \321\201\320\273\321\203\321\210\320\260\320\271\321\202\320\265 \321\201\320\262\320\276\320\270 \320\277\320\265\321\201\320\275\320\270."}, 0x9F},
     // 485
-    {{"Loading tip 56", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"SE VOLUME sets how loud the horns and crashes are.", "SE VOLUME r\303\250gle le volume des klaxons et des chocs.", "SE VOLUME regola il volume di clacson e urti.", "SE VOLUME regelt, wie laut Hupen und Crashs sind.", "SE VOLUME ajusta el volumen de bocinas y choques.", nullptr, nullptr, "SE VOLUME \320\267\320\260\320\264\320\260\321\221\321\202 \320\263\321\200\320\276\320\274\320\272\320\276\321\201\321\202\321\214 \320\263\321\203\320\264\320\272\320\276\320\262 \320\270 \321\203\320\264\320\260\321\200\320\276\320\262."}, 0x9F},
     // 486
-    {{"Loading tip 57", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Pause at any time: your fare waits for you.", "Faites une pause quand vous voulez : votre client attend.", "Metti in pausa quando vuoi: il cliente ti aspetta.", "Pausiere jederzeit: Dein Fahrgast wartet.", "Pausa cuando quieras: tu cliente te espera.", nullptr, nullptr, "\320\241\321\202\320\260\320\262\321\214\321\202\320\265 \320\277\320\260\321\203\320\267\321\203 \320\262 \320\273\321\216\320\261\320\276\320\271 \320\274\320\276\320\274\320\265\320\275\321\202 \342\200\224 \320\277\320\260\321\201\321\201\320\260\320\266\320\270\321\200 \320\277\320\276\320\264\320\276\320\266\320\264\321\221\321\202."}, 0x9F},
     // 487
-    {{"Loading tip 58", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"HOW TO PLAY explains every move in five pages.", "HOW TO PLAY explique chaque mouvement en cinq pages.", "HOW TO PLAY spiega ogni mossa in cinque pagine.", "HOW TO PLAY erkl\303\244rt jede Technik auf f\303\274nf Seiten.", "HOW TO PLAY explica cada movimiento en cinco p\303\241ginas.", nullptr, nullptr, "HOW TO PLAY \320\276\320\261\321\212\321\217\321\201\320\275\321\217\320\265\321\202 \320\262\321\201\320\265 \320\277\321\200\320\270\321\221\320\274\321\213 \320\275\320\260 \320\277\321\217\321\202\320\270 \321\201\321\202\321\200\320\260\320\275\320\270\321\206\320\260\321\205."}, 0x9F},
     // 488
-    {{"Loading tip 59", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Cutting across parks and plazas saves precious seconds.", "Traverser parcs et places fait gagner de pr\303\251cieuses secondes.", "Tagliare per parchi e piazze fa risparmiare secondi preziosi.", "Quer durch Parks und Pl\303\244tze spart wertvolle Sekunden.", "Atajar por parques y plazas ahorra segundos valiosos.", nullptr, nullptr, "\320\241\321\200\320\265\320\267\320\260\321\217 \321\207\320\265\321\200\320\265\320\267 \320\277\320\260\321\200\320\272\320\270 \320\270 \320\277\320\273\320\276\321\211\320\260\320\264\320\270, \320\262\321\213 \321\215\320\272\320\276\320\275\320\276\320\274\320\270\321\202\320\265 \321\201\320\265\320\272\321\203\320\275\320\264\321\213."}, 0x9F},
     // 489
-    {{"Loading tip 60", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The shortest road is not always the fastest one.", "La route la plus courte n'est pas toujours la plus rapide.", "La strada pi\303\271 corta non \303\250 sempre la pi\303\271 veloce.", "Der k\303\274rzeste Weg ist nicht immer der schnellste.", "El camino m\303\241s corto no siempre es el m\303\241s r\303\241pido.", nullptr, nullptr, "\320\232\321\200\320\260\321\202\321\207\320\260\320\271\321\210\320\270\320\271 \320\277\321\203\321\202\321\214 \320\275\320\265 \320\262\321\201\320\265\320\263\320\264\320\260 \321\201\320\260\320\274\321\213\320\271 \320\261\321\213\321\201\321\202\321\200\321\213\320\271."}, 0x9F},
     // 490
-    {{"Loading tip 61", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Keep an eye on the clock: a far customer may cost you the game.", "Surveillez le chrono : un client lointain peut vous co\303\273ter la partie.", "Tieni d'occhio il tempo: un cliente lontano pu\303\262 costarti la partita.", "Behalte die Uhr im Blick: Ein ferner Kunde kann das Spiel kosten.", "Vigila el reloj: un cliente lejano puede costarte la partida.", nullptr, nullptr, "\320\241\320\273\320\265\320\264\320\270\321\202\320\265 \320\267\320\260 \320\262\321\200\320\265\320\274\320\265\320\275\320\265\320\274: \320\264\320\260\320\273\321\214\320\275\320\270\320\271 \320\272\320\273\320\270\320\265\320\275\321\202 \320\274\320\276\320\266\320\265\321\202 \321\201\321\202\320\276\320\270\321\202\321\214 \320\270\320\263\321\200\321\213."}, 0x9F},
     // 491
-    {{"Loading tip 62", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Drop a customer too late and they jump out without paying.", "Trop en retard, le client descend sans payer.", "Se arrivi troppo tardi, il cliente scende senza pagare.", "Zu sp\303\244t, und der Kunde springt ohne Bezahlung raus.", "Si llegas tarde, el cliente se baja sin pagar.", nullptr, nullptr, "\320\236\320\277\320\276\320\267\320\264\320\260\320\265\321\202\320\265 \342\200\224 \320\272\320\273\320\270\320\265\320\275\321\202 \320\262\321\213\320\271\320\264\320\265\321\202, \320\275\320\265 \320\267\320\260\320\277\320\273\320\260\321\202\320\270\320\262."}, 0x9F},
     // 492
-    {{"Loading tip 63", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The ride timer above your passenger shows the time left.", "Le compteur au-dessus du client montre le temps restant.", "Il timer sopra il cliente mostra il tempo rimasto.", "Der Z\303\244hler \303\274ber dem Fahrgast zeigt die Restzeit.", "El contador sobre el cliente muestra el tiempo restante.", nullptr, nullptr, "\320\242\320\260\320\271\320\274\320\265\321\200 \320\275\320\260\320\264 \320\277\320\260\321\201\321\201\320\260\320\266\320\270\321\200\320\276\320\274 \320\277\320\276\320\272\320\260\320\267\321\213\320\262\320\260\320\265\321\202 \320\276\321\201\321\202\320\260\320\262\321\210\320\265\320\265\321\201\321\217 \320\262\321\200\320\265\320\274\321\217."}, 0x9F},
     // 493
-    {{"Loading tip 64", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Watch the rank on the panel: each fare moves you up.", "Regardez votre rang sur le panneau : chaque course vous fait monter.", "Guarda la posizione sul pannello: ogni corsa ti fa salire.", "Achte auf den Rang in der Anzeige: Jede Fahrt bringt dich nach oben.", "Mira tu puesto en el panel: cada carrera te hace subir.", nullptr, nullptr, "\320\241\320\273\320\265\320\264\320\270\321\202\320\265 \320\267\320\260 \320\274\320\265\321\201\321\202\320\276\320\274 \320\275\320\260 \320\277\320\260\320\275\320\265\320\273\320\270 \342\200\224 \320\272\320\260\320\266\320\264\320\260\321\217 \320\277\320\276\320\265\320\267\320\264\320\272\320\260 \320\277\320\276\320\264\320\275\320\270\320\274\320\260\320\265\321\202 \320\262\320\260\321\201."}, 0x9F},
     // 494
-    {{"Loading tip 65", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Trams and buses are heavy: go around them.", "Trams et bus sont lourds : contournez-les.", "Tram e autobus sono pesanti: aggirali.", "Stra\303\237enbahnen und Busse sind schwer: Fahr drum herum.", "Tranv\303\255as y autobuses pesan mucho: rod\303\251alos.", nullptr, nullptr, "\320\242\321\200\320\260\320\274\320\262\320\260\320\270 \320\270 \320\260\320\262\321\202\320\276\320\261\321\203\321\201\321\213 \321\202\321\217\320\266\321\221\320\273\321\213\320\265 \342\200\224 \320\276\320\261\321\212\320\265\320\267\320\266\320\260\320\271\321\202\320\265 \320\270\321\205."}, 0x9F},
     // 495
-    {{"Loading tip 66", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Pedestrians always jump clear, but slowing down is kinder.", "Les pi\303\251tons s'\303\251cartent toujours, mais ralentir est plus poli.", "I pedoni si scansano sempre, ma rallentare \303\250 pi\303\271 gentile.", "Fu\303\237g\303\244nger springen immer zur Seite, doch Bremsen ist netter.", "Los peatones siempre se apartan, pero frenar es m\303\241s amable.", nullptr, nullptr, "\320\237\320\265\321\210\320\265\321\205\320\276\320\264\321\213 \320\262\321\201\320\265\320\263\320\264\320\260 \320\276\321\202\320\277\321\200\321\213\320\263\320\275\321\203\321\202, \320\275\320\276 \320\277\321\200\320\270\321\202\320\276\321\200\320\274\320\276\320\267\320\270\321\202\321\214 \320\262\320\265\320\266\320\273\320\270\320\262\320\265\320\265."}, 0x9F},
     // 496
-    {{"Loading tip 67", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"A cab in the air cannot steer: land straight.", "Un taxi en l'air ne peut pas tourner : atterrissez droit.", "Un taxi in aria non pu\303\262 sterzare: atterra dritto.", "Ein Taxi in der Luft lenkt nicht: Lande gerade.", "Un taxi en el aire no gira: aterriza recto.", nullptr, nullptr, "\320\222 \320\262\320\276\320\267\320\264\321\203\321\205\320\265 \321\202\320\260\320\272\321\201\320\270 \320\275\320\265 \321\200\321\203\320\273\320\270\321\202 \342\200\224 \320\277\321\200\320\270\320\267\320\265\320\274\320\273\321\217\320\271\321\202\320\265\321\201\321\214 \321\200\320\276\320\262\320\275\320\276."}, 0x9F},
     // 497
-    {{"Loading tip 68", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"After a crash, back up and find another way.", "Apr\303\250s un choc, reculez et trouvez un autre chemin.", "Dopo un urto, fai retromarcia e trova un'altra strada.", "Nach einem Crash setz zur\303\274ck und such einen anderen Weg.", "Tras un choque, da marcha atr\303\241s y busca otro camino.", nullptr, nullptr, "\320\237\320\276\321\201\320\273\320\265 \320\260\320\262\320\260\321\200\320\270\320\270 \321\201\320\264\320\260\320\271\321\202\320\265 \320\275\320\260\320\267\320\260\320\264 \320\270 \320\270\321\211\320\270\321\202\320\265 \320\264\321\200\321\203\320\263\320\276\320\271 \320\277\321\203\321\202\321\214."}, 0x9F},
     // 498
-    {{"Loading tip 69", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"A drift into a stop lets the customer in sooner.", "Un drift jusqu'\303\240 l'arr\303\252t fait monter le client plus vite.", "Un drift fino alla fermata fa salire prima il cliente.", "Ein Drift bis zum Halt l\303\244sst den Kunden fr\303\274her einsteigen.", "Un drift hasta parar hace subir antes al cliente.", nullptr, nullptr, "\320\236\321\201\321\202\320\260\320\275\320\276\320\262\320\272\320\260 \320\267\320\260\320\275\320\276\321\201\320\276\320\274 \320\277\320\276\320\267\320\262\320\276\320\273\321\217\320\265\321\202 \320\272\320\273\320\270\320\265\320\275\321\202\321\203 \321\201\320\265\321\201\321\202\321\214 \320\261\321\213\321\201\321\202\321\200\320\265\320\265."}, 0x9F},
     // 499
-    {{"Loading tip 70", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Landmarks help: learn where the station and the port are.", "Les rep\303\250res aident : apprenez o\303\271 sont la gare et le port.", "I punti di riferimento aiutano: impara dove sono stazione e porto.", "Wahrzeichen helfen: Merk dir Bahnhof und Hafen.", "Los puntos de referencia ayudan: aprende d\303\263nde est\303\241n la estaci\303\263n y el puerto.", nullptr, nullptr, "\320\236\321\200\320\270\320\265\320\275\321\202\320\270\321\200\321\213 \320\277\320\276\320\274\320\276\320\263\320\260\321\216\321\202: \320\267\320\260\320\277\320\276\320\274\320\275\320\270\321\202\320\265, \320\263\320\264\320\265 \320\262\320\276\320\272\320\267\320\260\320\273 \320\270 \320\277\320\276\321\200\321\202."}, 0x9F},
     // 500
-    {{"Loading tip 71", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Some customers wait on rooftops and bridges.", "Certains clients attendent sur les toits et les ponts.", "Alcuni clienti aspettano su tetti e ponti.", "Manche Kunden warten auf D\303\244chern und Br\303\274cken.", "Algunos clientes esperan en tejados y puentes.", nullptr, nullptr, "\320\235\320\265\320\272\320\276\321\202\320\276\321\200\321\213\320\265 \320\272\320\273\320\270\320\265\320\275\321\202\321\213 \320\266\320\264\321\203\321\202 \320\275\320\260 \320\272\321\200\321\213\321\210\320\260\321\205 \320\270 \320\274\320\276\321\201\321\202\320\260\321\205."}, 0x9F},
     // 501
-    {{"Loading tip 72", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The tunnel is the fastest way across the city.", "Le tunnel est le chemin le plus rapide \303\240 travers la ville.", "Il tunnel \303\250 la via pi\303\271 veloce per attraversare la citt\303\240.", "Der Tunnel ist der schnellste Weg durch die Stadt.", "El t\303\272nel es el camino m\303\241s r\303\241pido por la ciudad.", nullptr, nullptr, "\320\242\321\203\320\275\320\275\320\265\320\273\321\214 \342\200\224 \321\201\320\260\320\274\321\213\320\271 \320\261\321\213\321\201\321\202\321\200\321\213\320\271 \320\277\321\203\321\202\321\214 \321\207\320\265\321\200\320\265\320\267 \320\263\320\276\321\200\320\276\320\264."}, 0x9F},
     // 502
-    {{"Loading tip 73", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Hills launch your cab: use them for jump tips.", "Les collines font d\303\251coller le taxi : profitez-en pour les pourboires.", "Le colline fanno volare il taxi: usale per le mance.", "H\303\274gel katapultieren dein Taxi: Nutze sie f\303\274r Sprung-Trinkgeld.", "Las colinas lanzan tu taxi: \303\272salas para propinas.", nullptr, nullptr, "\320\245\320\276\320\273\320\274\321\213 \320\277\320\276\320\264\320\261\321\200\320\260\321\201\321\213\320\262\320\260\321\216\321\202 \321\202\320\260\320\272\321\201\320\270 \342\200\224 \320\277\320\276\320\273\321\214\320\267\321\203\320\271\321\202\320\265\321\201\321\214 \320\270\320\274\320\270 \321\200\320\260\320\264\320\270 \321\207\320\260\320\265\320\262\321\213\321\205."}, 0x9F},
     // 503
-    {{"Loading tip 74", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Water is deep: the cab sinks and the ride is lost.", "L'eau est profonde : le taxi coule et la course est perdue.", "L'acqua \303\250 profonda: il taxi affonda e la corsa \303\250 persa.", "Das Wasser ist tief: Das Taxi sinkt, die Fahrt ist verloren.", "El agua es profunda: el taxi se hunde y se pierde la carrera.", nullptr, nullptr, "\320\222\320\276\320\264\320\260 \320\263\320\273\321\203\320\261\320\276\320\272\320\260\321\217: \321\202\320\260\320\272\321\201\320\270 \321\203\321\202\320\276\320\275\320\265\321\202, \320\277\320\276\320\265\320\267\320\264\320\272\320\260 \321\201\320\276\321\200\320\262\321\221\321\202\321\201\321\217."}, 0x9F},
     // 504
-    {{"Loading tip 75", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Your best results appear in RECORDS with their date.", "Vos meilleurs r\303\251sultats figurent dans RECORDS avec leur date.", "I tuoi migliori risultati compaiono in RECORDS con la data.", "Deine besten Ergebnisse stehen mit Datum unter RECORDS.", "Tus mejores resultados aparecen en RECORDS con su fecha.", nullptr, nullptr, "\320\233\321\203\321\207\321\210\320\270\320\265 \321\200\320\265\320\267\321\203\320\273\321\214\321\202\320\260\321\202\321\213 \320\262\320\270\320\264\320\275\321\213 \320\262 RECORDS \320\262\320\274\320\265\321\201\321\202\320\265 \321\201 \320\264\320\260\321\202\320\276\320\271."}, 0x9F},
     // 505
-    {{"Loading tip 76", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Three reference times wait in each ZORKY BOX ranking.", "Trois temps de r\303\251f\303\251rence vous attendent dans chaque classement.", "Tre tempi di riferimento ti aspettano in ogni classifica.", "In jeder ZORKY-BOX-Wertung warten drei Referenzzeiten.", "Tres tiempos de referencia esperan en cada clasificaci\303\263n.", nullptr, nullptr, "\320\222 \320\272\320\260\320\266\320\264\320\276\320\274 \321\200\320\265\320\271\321\202\320\270\320\275\320\263\320\265 ZORKY BOX \320\266\320\264\321\203\321\202 \321\202\321\200\320\270 \321\215\321\202\320\260\320\273\320\276\320\275\320\275\321\213\321\205 \321\200\320\265\320\267\321\203\320\273\321\214\321\202\320\260\321\202\320\260."}, 0x9F},
     // 506
-    {{"Loading tip 77", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Beat the reference times to see your name at the top.", "Battez les temps de r\303\251f\303\251rence pour voir votre nom en t\303\252te.", "Batti i tempi di riferimento per vedere il tuo nome in cima.", "Schlage die Referenzzeiten, um oben zu stehen.", "Supera los tiempos de referencia para ver tu nombre arriba.", nullptr, nullptr, "\320\237\320\276\320\261\320\265\320\271\321\202\320\265 \321\215\321\202\320\260\320\273\320\276\320\275\320\275\321\213\320\265 \321\200\320\265\320\267\321\203\320\273\321\214\321\202\320\260\321\202\321\213, \321\207\321\202\320\276\320\261\321\213 \320\276\320\272\320\260\320\267\320\260\321\202\321\214\321\201\321\217 \320\275\320\260\320\262\320\265\321\200\321\205\321\203."}, 0x9F},
     // 507
-    {{"Loading tip 78", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Hold first place in every game with one cabbie for a surprise.", "Tenez la premi\303\250re place partout avec un chauffeur : surprise !", "Tieni il primo posto in ogni gioco con un tassista: sorpresa!", "Halte mit einem Fahrer \303\274berall Platz eins f\303\274r eine \303\234berraschung.", "S\303\251 primero en todos los juegos con un taxista: \302\241sorpresa!", nullptr, nullptr, "\320\227\320\260\320\271\320\274\320\270\321\202\320\265 \320\277\320\265\321\200\320\262\320\276\320\265 \320\274\320\265\321\201\321\202\320\276 \320\262\320\265\320\267\320\264\320\265 \320\276\320\264\320\275\320\270\320\274 \321\202\320\260\320\272\321\201\320\270\321\201\321\202\320\276\320\274 \342\200\224 \320\261\321\203\320\264\320\265\321\202 \321\201\321\216\321\200\320\277\321\200\320\270\320\267."}, 0x9F},
     // 508
-    {{"Loading tip 79", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Your progress is saved on the device after each game.", "Votre progression est sauvegard\303\251e apr\303\250s chaque partie.", "I tuoi progressi vengono salvati dopo ogni partita.", "Dein Fortschritt wird nach jedem Spiel gespeichert.", "Tu progreso se guarda tras cada partida.", nullptr, nullptr, "\320\237\321\200\320\276\320\263\321\200\320\265\321\201\321\201 \321\201\320\276\321\205\321\200\320\260\320\275\321\217\320\265\321\202\321\201\321\217 \320\277\320\276\321\201\320\273\320\265 \320\272\320\260\320\266\320\264\320\276\320\271 \320\270\320\263\321\200\321\213."}, 0x9F},
     // 509
-    {{"Loading tip 80", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Answer No to the save question and nothing is written.", "R\303\251pondez Non \303\240 la question et rien n'est sauvegard\303\251.", "Rispondi No alla domanda e non viene salvato nulla.", "Antworte Nein auf die Frage, und nichts wird gespeichert.", "Responde No a la pregunta y no se guarda nada.", nullptr, nullptr, "\320\236\321\202\320\262\320\265\321\202\321\214\321\202\320\265 \302\253\320\235\320\265\321\202\302\273 \342\200\224 \320\270 \320\275\320\270\321\207\320\265\320\263\320\276 \320\275\320\265 \320\261\321\203\320\264\320\265\321\202 \321\201\320\276\321\205\321\200\320\260\320\275\320\265\320\275\320\276."}, 0x9F},
     // 510
-    {{"Loading tip 81", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The city wakes up again after the credits: try ANOTHER DAY.", "La ville se r\303\251veille apr\303\250s le g\303\251n\303\251rique : essayez ANOTHER DAY.", "La citt\303\240 si risveglia dopo i titoli: prova ANOTHER DAY.", "Nach dem Abspann erwacht die Stadt: Probier ANOTHER DAY.", "La ciudad despierta tras los cr\303\251ditos: prueba ANOTHER DAY.", nullptr, nullptr, "\320\237\320\276\321\201\320\273\320\265 \321\202\320\270\321\202\321\200\320\276\320\262 \320\263\320\276\321\200\320\276\320\264 \320\277\321\200\320\276\321\201\321\213\320\277\320\260\320\265\321\202\321\201\321\217 \321\201\320\275\320\276\320\262\320\260 \342\200\224 \320\277\320\276\320\277\321\200\320\276\320\261\321\203\320\271\321\202\320\265 ANOTHER DAY."}, 0x9F},
     // 511
-    {{"Loading tip 82", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Watch the attract demo on the title screen for route ideas.", "Regardez la d\303\251mo de l'\303\251cran titre pour des id\303\251es d'itin\303\251raire.", "Guarda la demo della schermata iniziale per idee di percorso.", "Sieh dir die Demo im Titelbild f\303\274r Routenideen an.", "Mira la demo de la pantalla de t\303\255tulo para ideas de ruta.", nullptr, nullptr, "\320\241\320\274\320\276\321\202\321\200\320\270\321\202\320\265 \320\264\320\265\320\274\320\276 \320\275\320\260 \321\202\320\270\321\202\321\203\320\273\321\214\320\275\320\276\320\274 \321\215\320\272\321\200\320\260\320\275\320\265, \321\207\321\202\320\276\320\261\321\213 \320\275\320\260\320\271\321\202\320\270 \320\274\320\260\321\200\321\210\321\200\321\203\321\202\321\213."}, 0x9F},
     // 512
-    {{"Loading tip 83", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"A passenger's mood shows in their voice: listen!", "L'humeur du client s'entend dans sa voix : \303\251coutez !", "L'umore del cliente si sente dalla voce: ascolta!", "Die Laune des Fahrgasts h\303\266rt man an der Stimme: H\303\266r hin!", "El humor del cliente se nota en su voz: \302\241escucha!", nullptr, nullptr, "\320\235\320\260\321\201\321\202\321\200\320\276\320\265\320\275\320\270\320\265 \320\277\320\260\321\201\321\201\320\260\320\266\320\270\321\200\320\260 \321\201\320\273\321\213\321\210\320\275\320\276 \320\277\320\276 \320\263\320\276\320\273\320\276\321\201\321\203 \342\200\224 \320\277\321\200\320\270\321\201\320\273\321\203\321\210\320\260\320\271\321\202\320\265\321\201\321\214!"}, 0x9F},
     // 513
-    {{"Loading tip 84", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Honk to clear the road ahead.", "Klaxonnez pour d\303\251gager la route.", "Suona il clacson per liberare la strada.", "Hupe, um die Stra\303\237e frei zu machen.", "Toca la bocina para despejar el camino.", nullptr, nullptr, "\320\241\320\270\320\263\320\275\320\260\320\273\321\214\321\202\320\265, \321\207\321\202\320\276\320\261\321\213 \321\200\320\260\321\201\321\207\320\270\321\201\321\202\320\270\321\202\321\214 \320\264\320\276\321\200\320\276\320\263\321\203."}, 0x9F},
     // 514
-    {{"Loading tip 85", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Sharp turns at top speed cost time: brake a little first.", "Les virages serr\303\251s \303\240 fond co\303\273tent du temps : freinez un peu avant.", "Le curve strette a tutta velocit\303\240 costano tempo: frena un po' prima.", "Scharfe Kurven mit Vollgas kosten Zeit: Brems vorher etwas.", "Las curvas cerradas a tope cuestan tiempo: frena un poco antes.", nullptr, nullptr, "\320\232\321\200\321\203\321\202\321\213\320\265 \320\277\320\276\320\262\320\276\321\200\320\276\321\202\321\213 \320\275\320\260 \320\277\320\276\320\273\320\275\320\276\320\271 \321\201\320\272\320\276\321\200\320\276\321\201\321\202\320\270 \320\276\321\202\320\275\320\270\320\274\320\260\321\216\321\202 \320\262\321\200\320\265\320\274\321\217 \342\200\224 \320\277\321\200\320\270\321\202\320\276\321\200\320\274\320\276\320\267\320\270\321\202\320\265."}, 0x9F},
     // 515
-    {{"Loading tip 86", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The camera follows you; the view turns with the cab.", "La cam\303\251ra vous suit et tourne avec le taxi.", "La telecamera ti segue e gira con il taxi.", "Die Kamera folgt dir und dreht mit dem Taxi.", "La c\303\241mara te sigue y gira con el taxi.", nullptr, nullptr, "\320\232\320\260\320\274\320\265\321\200\320\260 \321\201\320\273\320\265\320\264\321\203\320\265\321\202 \320\267\320\260 \320\262\320\260\320\274\320\270 \320\270 \320\277\320\276\320\262\320\276\321\200\320\260\321\207\320\270\320\262\320\260\320\265\321\202\321\201\321\217 \320\262\320\274\320\265\321\201\321\202\320\265 \321\201 \321\202\320\260\320\272\321\201\320\270."}, 0x9F},
     // 516
-    {{"Loading tip 87", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Every cab holds one passenger: deliver before picking up.", "Un taxi n'a qu'un passager : livrez avant d'en prendre un autre.", "Ogni taxi porta un cliente: consegna prima di prenderne un altro.", "Jedes Taxi fasst einen Fahrgast: erst abliefern, dann abholen.", "Cada taxi lleva un cliente: entrega antes de recoger otro.", nullptr, nullptr, "\320\222 \321\202\320\260\320\272\321\201\320\270 \320\276\320\264\320\270\320\275 \320\277\320\260\321\201\321\201\320\260\320\266\320\270\321\200 \342\200\224 \321\201\320\275\320\260\321\207\320\260\320\273\320\260 \320\264\320\276\321\201\321\202\320\260\320\262\321\214\321\202\320\265, \320\277\320\276\321\202\320\276\320\274 \320\261\320\265\321\200\320\270\321\202\320\265 \320\275\320\276\320\262\320\276\320\263\320\276."}, 0x9F},
     // 517
-    {{"Loading tip 88", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"In ZORKY PARTY your cab takes the whole group at once.", "Dans ZORKY PARTY, votre taxi prend tout le groupe.", "In ZORKY PARTY il taxi prende tutto il gruppo.", "In ZORKY PARTY nimmt dein Taxi die ganze Gruppe mit.", "En ZORKY PARTY tu taxi lleva a todo el grupo.", nullptr, nullptr, "\320\222 ZORKY PARTY \321\202\320\260\320\272\321\201\320\270 \320\261\320\265\321\200\321\221\321\202 \320\262\321\201\321\216 \320\272\320\276\320\274\320\277\320\260\320\275\320\270\321\216 \321\201\321\200\320\260\320\267\321\203."}, 0x9F},
     // 518
-    {{"Loading tip 89", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Time bonuses only come with a delivery: keep moving.", "Les bonus de temps ne viennent qu'avec une livraison : roulez.", "I bonus di tempo arrivano solo con una consegna: non fermarti.", "Zeitboni gibt es nur beim Abliefern: Bleib in Bewegung.", "Los bonus de tiempo solo llegan al entregar: no pares.", nullptr, nullptr, "\320\221\320\276\320\275\321\203\321\201 \320\262\321\200\320\265\320\274\320\265\320\275\320\270 \320\264\320\260\321\216\321\202 \321\202\320\276\320\273\321\214\320\272\320\276 \320\267\320\260 \320\264\320\276\321\201\321\202\320\260\320\262\320\272\321\203 \342\200\224 \320\275\320\265 \321\201\321\202\320\276\320\271\321\202\320\265."}, 0x9F},
     // 519
-    {{"Loading tip 90", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The money you earn is your score: every cent counts.", "L'argent gagn\303\251 est votre score : chaque centime compte.", "I soldi guadagnati sono il punteggio: ogni centesimo conta.", "Dein Verdienst ist deine Punktzahl: Jeder Cent z\303\244hlt.", "El dinero ganado es tu puntuaci\303\263n: cada c\303\251ntimo cuenta.", nullptr, nullptr, "\320\227\320\260\321\200\320\260\320\261\320\276\321\202\320\276\320\272 \342\200\224 \321\215\321\202\320\276 \320\262\320\260\321\210\320\270 \320\276\321\207\320\272\320\270: \320\262\320\260\320\266\320\265\320\275 \320\272\320\260\320\266\320\264\321\213\320\271 \321\206\320\265\320\275\321\202."}, 0x9F},
     // 520
-    {{"Loading tip 91", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Tips are paid on arrival: keep the combo alive till then.", "Les pourboires sont pay\303\251s \303\240 l'arriv\303\251e : gardez le combo jusque-l\303\240.", "Le mance si pagano all'arrivo: tieni vivo il combo fino ad allora.", "Trinkgeld gibt es bei Ankunft: Halte die Combo bis dahin.", "Las propinas se pagan al llegar: mant\303\251n el combo hasta entonces.", nullptr, nullptr, "\320\247\320\260\320\265\320\262\321\213\320\265 \320\277\320\273\320\260\321\202\321\217\321\202 \320\277\320\276 \320\277\321\200\320\270\320\261\321\213\321\202\320\270\320\270 \342\200\224 \320\264\320\265\321\200\320\266\320\270\321\202\320\265 \320\272\320\276\320\274\320\261\320\276 \320\264\320\276 \320\272\320\276\320\275\321\206\320\260."}, 0x9F},
     // 521
-    {{"Loading tip 92", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Dash out of every stop: it is the fastest start.", "Faites un dash \303\240 chaque d\303\251part : c'est le plus rapide.", "Fai uno scatto a ogni partenza: \303\250 l'avvio pi\303\271 veloce.", "Starte jedes Mal mit einem Dash: Das ist am schnellsten.", "Sal con un dash de cada parada: es el arranque m\303\241s r\303\241pido.", nullptr, nullptr, "\320\241\321\202\320\260\321\200\321\202\321\203\320\271\321\202\320\265 \321\200\321\213\320\262\320\272\320\276\320\274 \321\201 \320\272\320\260\320\266\320\264\320\276\320\271 \320\276\321\201\321\202\320\260\320\275\320\276\320\262\320\272\320\270 \342\200\224 \321\202\320\260\320\272 \320\261\321\213\321\201\321\202\321\200\320\265\320\265 \320\262\321\201\320\265\320\263\320\276."}, 0x9F},
     // 522
-    {{"Loading tip 93", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Lost? The destination mark shows where to stop.", "Perdu ? La marque de destination montre o\303\271 s'arr\303\252ter.", "Perso? Il segno di destinazione indica dove fermarsi.", "Verfahren? Die Zielmarke zeigt, wo du halten musst.", "\302\277Perdido? La marca de destino indica d\303\263nde parar.", nullptr, nullptr, "\320\227\320\260\320\261\320\273\321\203\320\264\320\270\320\273\320\270\321\201\321\214? \320\234\320\265\321\202\320\272\320\260 \321\206\320\265\320\273\320\270 \320\277\320\276\320\272\320\260\320\266\320\265\321\202, \320\263\320\264\320\265 \320\276\321\201\321\202\320\260\320\275\320\276\320\262\320\270\321\202\321\214\321\201\321\217."}, 0x9F},
     // 523
-    {{"Loading tip 94", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The arrow turns red when you head the wrong way.", "La fl\303\250che devient rouge quand vous partez du mauvais c\303\264t\303\251.", "La freccia diventa rossa se vai nella direzione sbagliata.", "Der Pfeil wird rot, wenn du in die falsche Richtung f\303\244hrst.", "La flecha se pone roja si vas en la direcci\303\263n equivocada.", nullptr, nullptr, "\320\241\321\202\321\200\320\265\320\273\320\272\320\260 \320\272\321\200\320\260\321\201\320\275\320\265\320\265\321\202, \320\265\321\201\320\273\320\270 \320\262\321\213 \320\265\320\264\320\265\321\202\320\265 \320\275\320\265 \321\202\321\203\320\264\320\260."}, 0x9F},
     // 524
-    {{"Loading tip 95", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Customers wave when you come near: slow down and look.", "Les clients font signe quand vous approchez : ralentissez.", "I clienti salutano quando ti avvicini: rallenta e guarda.", "Kunden winken, wenn du n\303\244herkommst: Brems ab und schau.", "Los clientes saludan al acercarte: frena y mira.", nullptr, nullptr, "\320\232\320\273\320\270\320\265\320\275\321\202\321\213 \320\274\320\260\321\210\321\203\321\202, \320\272\320\276\320\263\320\264\320\260 \320\262\321\213 \321\200\321\217\320\264\320\276\320\274, \342\200\224 \320\277\321\200\320\270\321\202\320\276\321\200\320\274\320\276\320\267\320\270\321\202\320\265 \320\270 \320\277\320\276\321\201\320\274\320\276\321\202\321\200\320\270\321\202\320\265."}, 0x9F},
     // 525
-    {{"Loading tip 96", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"A customer's colour tells how far they want to go.", "La couleur du client indique la distance de sa course.", "Il colore del cliente indica quanto lontano vuole andare.", "Die Farbe des Kunden zeigt, wie weit er will.", "El color del cliente indica lo lejos que quiere ir.", nullptr, nullptr, "\320\246\320\262\320\265\321\202 \320\272\320\273\320\270\320\265\320\275\321\202\320\260 \320\277\320\276\320\272\320\260\320\267\321\213\320\262\320\260\320\265\321\202, \320\272\320\260\320\272 \320\264\320\260\320\273\320\265\320\272\320\276 \320\265\320\274\321\203 \320\265\321\205\320\260\321\202\321\214."}, 0x9F},
     // 526
-    {{"Loading tip 97", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Yellow customers ride a medium distance.", "Les clients jaunes font une distance moyenne.", "I clienti gialli fanno una distanza media.", "Gelbe Kunden fahren eine mittlere Strecke.", "Los clientes amarillos van a media distancia.", nullptr, nullptr, "\320\226\321\221\320\273\321\202\321\213\320\265 \320\272\320\273\320\270\320\265\320\275\321\202\321\213 \320\265\320\264\321\203\321\202 \320\275\320\260 \321\201\321\200\320\265\320\264\320\275\320\265\320\265 \321\200\320\260\321\201\321\201\321\202\320\276\321\217\320\275\320\270\320\265."}, 0x9F},
     // 527
-    {{"Loading tip 98", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Short rides pay little but keep the clock topped up.", "Les courses courtes rapportent peu mais remontent le chrono.", "Le corse brevi pagano poco ma ricaricano il tempo.", "Kurze Fahrten bringen wenig, f\303\274llen aber die Uhr auf.", "Los viajes cortos pagan poco pero recargan el reloj.", nullptr, nullptr, "\320\232\320\276\321\200\320\276\321\202\320\272\320\270\320\265 \320\277\320\276\320\265\320\267\320\264\320\272\320\270 \320\277\321\200\320\270\320\275\320\276\321\201\321\217\321\202 \320\274\320\260\320\273\320\276, \320\275\320\276 \320\277\320\276\320\277\320\276\320\273\320\275\321\217\321\216\321\202 \320\262\321\200\320\265\320\274\321\217."}, 0x9F},
     // 528
-    {{"Loading tip 99", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Two SPEEDY deliveries in a row can save a tight game.", "Deux livraisons SPEEDY de suite peuvent sauver une partie serr\303\251e.", "Due consegne SPEEDY di fila possono salvare una partita tirata.", "Zwei SPEEDY-Fahrten hintereinander retten ein knappes Spiel.", "Dos entregas SPEEDY seguidas pueden salvar una partida ajustada.", nullptr, nullptr, "\320\224\320\262\320\265 \320\264\320\276\321\201\321\202\320\260\320\262\320\272\320\270 SPEEDY \320\277\320\276\320\264\321\200\321\217\320\264 \321\201\320\277\320\260\321\201\321\203\321\202 \320\275\320\260\320\277\321\200\321\217\320\266\321\221\320\275\320\275\321\203\321\216 \320\270\320\263\321\200\321\203."}, 0x9F},
     // 529
-    {{"Loading tip 100", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The last seconds still count: a fare can be finished after time is up.", "Les derni\303\250res secondes comptent : une course peut finir apr\303\250s la fin.", "Gli ultimi secondi contano: una corsa pu\303\262 finire a tempo scaduto.", "Die letzten Sekunden z\303\244hlen: Eine Fahrt endet auch nach Ablauf.", "Los \303\272ltimos segundos cuentan: una carrera puede acabar al final.", nullptr, nullptr, "\320\237\320\276\321\201\320\273\320\265\320\264\320\275\320\270\320\265 \321\201\320\265\320\272\321\203\320\275\320\264\321\213 \320\262\320\260\320\266\320\275\321\213: \320\277\320\276\320\265\320\267\320\264\320\272\321\203 \320\274\320\276\320\266\320\275\320\276 \320\267\320\260\320\262\320\265\321\200\321\210\320\270\321\202\321\214 \320\277\320\276\321\201\320\273\320\265 \321\201\320\270\320\263\320\275\320\260\320\273\320\260."}, 0x9F},
     // 530
-    {{"Loading tip 101", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Jumping off the road onto the beach is a short cut, not a crash.", "Sauter de la route sur la plage est un raccourci, pas un accident.", "Saltare dalla strada alla spiaggia \303\250 una scorciatoia, non un incidente.", "Von der Stra\303\237e auf den Strand zu springen ist eine Abk\303\274rzung.", "Saltar de la carretera a la playa es un atajo, no un accidente.", nullptr, nullptr, "\320\237\321\200\321\213\320\266\320\276\320\272 \321\201 \320\264\320\276\321\200\320\276\320\263\320\270 \320\275\320\260 \320\277\320\273\321\217\320\266 \342\200\224 \321\215\321\202\320\276 \320\272\320\276\321\200\320\276\321\202\320\272\320\270\320\271 \320\277\321\203\321\202\321\214, \320\260 \320\275\320\265 \320\260\320\262\320\260\321\200\320\270\321\217."}, 0x9F},
     // 531
-    {{"Loading tip 102", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Steep slopes slow you down: dash at the bottom.", "Les fortes pentes vous freinent : dash au pied de la c\303\264te.", "Le salite ripide ti rallentano: scatta alla base.", "Steile H\303\244nge bremsen: Dash am Fu\303\237 des H\303\274gels.", "Las cuestas empinadas frenan: haz un dash abajo.", nullptr, nullptr, "\320\232\321\200\321\203\321\202\321\213\320\265 \320\277\320\276\320\264\321\212\321\221\320\274\321\213 \321\202\320\276\321\200\320\274\320\276\320\267\321\217\321\202 \342\200\224 \320\264\320\265\320\273\320\260\320\271\321\202\320\265 \321\200\321\213\320\262\320\276\320\272 \321\203 \320\277\320\276\320\264\320\275\320\276\320\266\320\270\321\217."}, 0x9F},
     // 532
-    {{"Loading tip 103", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Drifting through a crowd of cars is worth a big COMBO.", "Drifter au milieu des voitures rapporte un gros COMBO.", "Derapare in mezzo alle auto vale un grande COMBO.", "Ein Drift durch viele Autos bringt eine gro\303\237e COMBO.", "Derrapar entre muchos coches vale un gran COMBO.", nullptr, nullptr, "\320\227\320\260\320\275\320\276\321\201 \321\201\320\272\320\262\320\276\320\267\321\214 \320\277\320\276\321\202\320\276\320\272 \320\274\320\260\321\210\320\270\320\275 \320\264\320\260\321\221\321\202 \320\261\320\276\320\273\321\214\321\210\320\276\320\265 \320\232\320\236\320\234\320\221\320\236."}, 0x9F},
     // 533
-    {{"Loading tip 104", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The COMBO counter resets when you hit something.", "Le compteur de COMBO repart \303\240 z\303\251ro au moindre choc.", "Il contatore COMBO si azzera quando urti qualcosa.", "Der COMBO-Z\303\244hler springt bei jedem Zusammensto\303\237 zur\303\274ck.", "El contador de COMBO se reinicia al chocar.", nullptr, nullptr, "\320\241\321\207\321\221\321\202\321\207\320\270\320\272 \320\232\320\236\320\234\320\221\320\236 \320\276\320\261\320\275\321\203\320\273\321\217\320\265\321\202\321\201\321\217 \320\277\321\200\320\270 \321\201\321\202\320\276\320\273\320\272\320\275\320\276\320\262\320\265\320\275\320\270\320\270."}, 0x9F},
     // 534
-    {{"Loading tip 105", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Practise the moves in the ZORKY BOX before a long shift.", "Entra\303\256nez-vous dans la ZORKY BOX avant une longue journ\303\251e.", "Allenati nella ZORKY BOX prima di un lungo turno.", "\303\234be die Techniken in der ZORKY BOX vor einer langen Schicht.", "Practica en la ZORKY BOX antes de un turno largo.", nullptr, nullptr, "\320\236\321\202\321\200\320\260\320\261\320\276\321\202\320\260\320\271\321\202\320\265 \320\277\321\200\320\270\321\221\320\274\321\213 \320\262 ZORKY BOX \320\277\320\265\321\200\320\265\320\264 \320\264\320\276\320\273\320\263\320\276\320\271 \321\201\320\274\320\265\320\275\320\276\320\271."}, 0x9F},
     // 535
-    {{"Loading tip 106", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The first row of the ZORKY BOX teaches the basics.", "La premi\303\250re ligne de la ZORKY BOX enseigne les bases.", "La prima riga della ZORKY BOX insegna le basi.", "Die erste Reihe der ZORKY BOX lehrt die Grundlagen.", "La primera fila de la ZORKY BOX ense\303\261a lo b\303\241sico.", nullptr, nullptr, "\320\237\320\265\321\200\320\262\321\213\320\271 \321\200\321\217\320\264 ZORKY BOX \321\203\321\207\320\270\321\202 \320\276\321\201\320\275\320\276\320\262\320\260\320\274."}, 0x9F},
     // 536
-    {{"Loading tip 107", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Each ZORKY BOX game keeps your five best results.", "Chaque jeu de la ZORKY BOX garde vos cinq meilleurs r\303\251sultats.", "Ogni gioco della ZORKY BOX tiene i tuoi cinque migliori risultati.", "Jedes ZORKY-BOX-Spiel speichert deine f\303\274nf besten Ergebnisse.", "Cada juego de la ZORKY BOX guarda tus cinco mejores resultados.", nullptr, nullptr, "\320\232\320\260\320\266\320\264\320\260\321\217 \320\270\320\263\321\200\320\260 ZORKY BOX \321\205\321\200\320\260\320\275\320\270\321\202 \320\277\321\217\321\202\321\214 \320\262\320\260\321\210\320\270\321\205 \320\273\321\203\321\207\321\210\320\270\321\205 \321\200\320\265\320\267\321\203\320\273\321\214\321\202\320\260\321\202\320\276\320\262."}, 0x9F},
     // 537
-    {{"Loading tip 108", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Each city rule keeps your ten best days.", "Chaque r\303\250gle de ville garde vos dix meilleures journ\303\251es.", "Ogni regola di citt\303\240 tiene le tue dieci giornate migliori.", "Jede Stadtregel speichert deine zehn besten Tage.", "Cada regla de ciudad guarda tus diez mejores d\303\255as.", nullptr, nullptr, "\320\232\320\260\320\266\320\264\320\276\320\265 \320\277\321\200\320\260\320\262\320\270\320\273\320\276 \320\263\320\276\321\200\320\276\320\264\320\260 \321\205\321\200\320\260\320\275\320\270\321\202 \320\264\320\265\321\201\321\217\321\202\321\214 \320\262\320\260\321\210\320\270\321\205 \320\273\321\203\321\207\321\210\320\270\321\205 \320\264\320\275\320\265\320\271."}, 0x9F},
     // 538
-    {{"Loading tip 109", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Switch between your records and TOTAL RECORDS in the ZORKY BOX menu.", "Passez de vos records \303\240 TOTAL RECORDS dans le menu ZORKY BOX.", "Passa dai tuoi record a TOTAL RECORDS nel menu ZORKY BOX.", "Wechsle im ZORKY-BOX-Men\303\274 zwischen deinen Rekorden und TOTAL RECORDS.", "Cambia entre tus r\303\251cords y TOTAL RECORDS en el men\303\272 ZORKY BOX.", nullptr, nullptr, "\320\237\320\265\321\200\320\265\320\272\320\273\321\216\321\207\320\260\320\271\321\202\320\265\321\201\321\214 \320\274\320\265\320\266\320\264\321\203 \321\201\320\262\320\276\320\270\320\274\320\270 \321\200\320\265\320\272\320\276\321\200\320\264\320\260\320\274\320\270 \320\270 TOTAL RECORDS \320\262 \320\274\320\265\320\275\321\216 ZORKY BOX."}, 0x9F},
     // 539
-    {{"Loading tip 110", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Pick the CABBIE for each ZORKY BOX game in its menu.", "Choisissez le CABBIE de chaque jeu dans le menu ZORKY BOX.", "Scegli il CABBIE di ogni gioco nel menu ZORKY BOX.", "W\303\244hle den CABBIE f\303\274r jedes Spiel im ZORKY-BOX-Men\303\274.", "Elige el CABBIE de cada juego en el men\303\272 ZORKY BOX.", nullptr, nullptr, "\320\222\321\213\320\261\320\270\321\200\320\260\320\271\321\202\320\265 CABBIE \320\264\320\273\321\217 \320\272\320\260\320\266\320\264\320\276\320\271 \320\270\320\263\321\200\321\213 \320\262 \320\274\320\265\320\275\321\216 ZORKY BOX."}, 0x9F},
     // 540
-    {{"Loading tip 111", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Try every cabbie in ZORKY JUMP: each flies differently.", "Essayez chaque chauffeur dans ZORKY JUMP : chacun vole diff\303\251remment.", "Prova ogni tassista in ZORKY JUMP: ognuno vola diverso.", "Probier jeden Fahrer in ZORKY JUMP: Jeder fliegt anders.", "Prueba cada taxista en ZORKY JUMP: cada uno vuela distinto.", nullptr, nullptr, "\320\237\320\276\320\277\321\200\320\276\320\261\321\203\320\271\321\202\320\265 \320\262\321\201\320\265\321\205 \321\202\320\260\320\272\321\201\320\270\321\201\321\202\320\276\320\262 \320\262 ZORKY JUMP \342\200\224 \320\272\320\260\320\266\320\264\321\213\320\271 \320\273\320\265\321\202\320\270\321\202 \320\277\320\276-\321\201\320\262\320\276\320\265\320\274\321\203."}, 0x9F},
     // 541
-    {{"Loading tip 112", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"A small ramp at full speed beats a big one taken slowly.", "Un petit tremplin \303\240 fond vaut mieux qu'un grand pris lentement.", "Una piccola rampa a tutta velocit\303\240 batte una grande presa piano.", "Eine kleine Rampe mit Vollgas schl\303\244gt eine gro\303\237e im Schneckentempo.", "Una rampa peque\303\261a a tope supera a una grande tomada despacio.", nullptr, nullptr, "\320\234\320\260\320\273\320\265\320\275\321\214\320\272\320\270\320\271 \321\202\321\200\320\260\320\274\320\277\320\273\320\270\320\275 \320\275\320\260 \320\277\320\276\320\273\320\275\320\276\320\271 \321\201\320\272\320\276\321\200\320\276\321\201\321\202\320\270 \320\273\321\203\321\207\321\210\320\265 \320\261\320\276\320\273\321\214\321\210\320\276\320\263\320\276 \320\275\320\260 \320\274\320\260\320\273\320\276\320\271."}, 0x9F},
     // 542
-    {{"Loading tip 113", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Drive on the pavement to pass a traffic jam.", "Roulez sur le trottoir pour \303\251viter un embouteillage.", "Passa sul marciapiede per superare un ingorgo.", "Fahr \303\274ber den Gehweg, um einen Stau zu umgehen.", "Circula por la acera para evitar un atasco.", nullptr, nullptr, "\320\236\320\261\321\212\320\265\320\267\320\266\320\260\320\271\321\202\320\265 \320\277\321\200\320\276\320\261\320\272\321\203 \320\277\320\276 \321\202\321\200\320\276\321\202\321\203\320\260\321\200\321\203."}, 0x9F},
     // 543
-    {{"Loading tip 114", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Traffic lights do not stop a taxi in a hurry.", "Les feux n'arr\303\252tent pas un taxi press\303\251.", "I semafori non fermano un taxi di fretta.", "Ampeln halten ein eiliges Taxi nicht auf.", "Los sem\303\241foros no detienen a un taxi con prisa.", nullptr, nullptr, "\320\241\320\262\320\265\321\202\320\276\321\204\320\276\321\200\321\213 \320\275\320\265 \320\276\321\201\321\202\320\260\320\275\320\276\320\262\321\217\321\202 \321\201\320\277\320\265\321\210\320\260\321\211\320\265\320\265 \321\202\320\260\320\272\321\201\320\270."}, 0x9F},
     // 544
-    {{"Loading tip 115", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Oncoming lanes are faster, but riskier.", "Les voies en sens inverse sont plus rapides, mais risqu\303\251es.", "Le corsie opposte sono pi\303\271 veloci, ma rischiose.", "Die Gegenspur ist schneller, aber riskanter.", "El carril contrario es m\303\241s r\303\241pido, pero arriesgado.", nullptr, nullptr, "\320\222\321\201\321\202\321\200\320\265\321\207\320\275\320\260\321\217 \320\277\320\276\320\273\320\276\321\201\320\260 \320\261\321\213\321\201\321\202\321\200\320\265\320\265, \320\275\320\276 \320\276\320\277\320\260\321\201\320\275\320\265\320\265."}, 0x9F},
     // 545
-    {{"Loading tip 116", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Other taxis compete for your customers: get there first.", "D'autres taxis convoitent vos clients : arrivez le premier.", "Altri taxi puntano ai tuoi clienti: arriva per primo.", "Andere Taxis wollen deine Kunden: Sei zuerst da.", "Otros taxis van a por tus clientes: llega primero.", nullptr, nullptr, "\320\224\321\200\321\203\320\263\320\270\320\265 \321\202\320\260\320\272\321\201\320\270 \320\276\321\205\320\276\321\202\321\217\321\202\321\201\321\217 \320\267\320\260 \320\262\320\260\321\210\320\270\320\274\320\270 \320\272\320\273\320\270\320\265\320\275\321\202\320\260\320\274\320\270 \342\200\224 \321\203\321\201\320\277\320\265\320\271\321\202\320\265 \320\277\320\265\321\200\320\262\321\213\320\274."}, 0x9F},
     // 546
-    {{"Loading tip 117", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"A rival taxi stuck behind you loses its fare.", "Un taxi rival coinc\303\251 derri\303\250re vous perd son client.", "Un taxi rivale bloccato dietro di te perde il cliente.", "Ein Rivalentaxi, das hinter dir h\303\244ngt, verliert seinen Fahrgast.", "Un taxi rival atascado detr\303\241s de ti pierde a su cliente.", nullptr, nullptr, "\320\241\320\276\320\277\320\265\321\200\320\275\320\270\320\272, \320\267\320\260\321\201\321\202\321\200\321\217\320\262\321\210\320\270\320\271 \320\277\320\276\320\267\320\260\320\264\320\270, \321\202\320\265\321\200\321\217\320\265\321\202 \320\272\320\273\320\270\320\265\320\275\321\202\320\260."}, 0x9F},
     // 547
-    {{"Loading tip 118", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The day ends at sunset in the ORIGINAL city: plan your last fare.", "La journ\303\251e finit au coucher du soleil : pr\303\251voyez votre derni\303\250re course.", "La giornata finisce al tramonto: pianifica l'ultima corsa.", "Der Tag endet bei Sonnenuntergang: Plane deine letzte Fahrt.", "El d\303\255a acaba al atardecer: planifica tu \303\272ltima carrera.", nullptr, nullptr, "\320\224\320\265\320\275\321\214 \320\267\320\260\320\272\320\260\320\275\321\207\320\270\320\262\320\260\320\265\321\202\321\201\321\217 \320\275\320\260 \320\267\320\260\320\272\320\260\321\202\320\265 \342\200\224 \321\201\320\277\320\273\320\260\320\275\320\270\321\200\321\203\320\271\321\202\320\265 \320\277\320\276\321\201\320\273\320\265\320\264\320\275\321\216\321\216 \320\277\320\276\320\265\320\267\320\264\320\272\321\203."}, 0x9F},
     // 548
-    {{"Loading tip 119", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"On a small screen, TOUCH controls are the most precise.", "Sur un petit \303\251cran, les commandes TOUCH sont les plus pr\303\251cises.", "Su uno schermo piccolo i comandi TOUCH sono i pi\303\271 precisi.", "Auf kleinen Bildschirmen ist TOUCH am genauesten.", "En pantallas peque\303\261as, el control TOUCH es el m\303\241s preciso.", nullptr, nullptr, "\320\235\320\260 \320\274\320\260\320\273\320\265\320\275\321\214\320\272\320\276\320\274 \321\215\320\272\321\200\320\260\320\275\320\265 \321\203\320\277\321\200\320\260\320\262\320\273\320\265\320\275\320\270\320\265 TOUCH \321\202\320\276\321\207\320\275\320\265\320\265 \320\262\321\201\320\265\320\263\320\276."}, 0x9F},
     // 549
-    {{"Loading tip 120", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"With TILT, hold the device flat before you start.", "Avec TILT, tenez l'appareil \303\240 plat avant de d\303\251marrer.", "Con TILT, tieni il dispositivo piatto prima di partire.", "Mit TILT halte das Ger\303\244t vor dem Start flach.", "Con TILT, sujeta el dispositivo plano antes de empezar.", nullptr, nullptr, "\320\241 TILT \320\264\320\265\321\200\320\266\320\270\321\202\320\265 \321\203\321\201\321\202\321\200\320\276\320\271\321\201\321\202\320\262\320\276 \321\200\320\276\320\262\320\275\320\276 \320\277\320\265\321\200\320\265\320\264 \321\201\321\202\320\260\321\200\321\202\320\276\320\274."}, 0x9F},
     // 550
-    {{"Loading tip 121", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Vibration tells you when you hit something; switch it off in SETTINGS.", "La vibration signale les chocs ; coupez-la dans SETTINGS.", "La vibrazione segnala gli urti; spegnila in SETTINGS.", "Vibration meldet Zusammenst\303\266\303\237e; schalte sie unter SETTINGS aus.", "La vibraci\303\263n avisa de los choques; ap\303\241gala en SETTINGS.", nullptr, nullptr, "\320\222\320\270\320\261\321\200\320\260\321\206\320\270\321\217 \321\201\320\276\320\276\320\261\321\211\320\260\320\265\321\202 \320\276\320\261 \321\203\320\264\320\260\321\200\320\260\321\205 \342\200\224 \320\265\321\221 \320\274\320\276\320\266\320\275\320\276 \320\276\321\202\320\272\320\273\321\216\321\207\320\270\321\202\321\214 \320\262 SETTINGS."}, 0x9F},
     // 551
-    {{"Loading tip 122", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The pause menu's RETRY starts the same game again.", "RETRY dans le menu pause relance la m\303\252me partie.", "RETRY nel menu di pausa ricomincia la stessa partita.", "RETRY im Pausenmen\303\274 startet dasselbe Spiel neu.", "RETRY en el men\303\272 de pausa reinicia la misma partida.", nullptr, nullptr, "RETRY \320\262 \320\274\320\265\320\275\321\216 \320\277\320\260\321\203\320\267\321\213 \320\275\320\260\321\207\320\270\320\275\320\260\320\265\321\202 \321\202\321\203 \320\266\320\265 \320\270\320\263\321\200\321\203 \320\267\320\260\320\275\320\276\320\262\320\276."}, 0x9F},
     // 552
-    {{"Loading tip 123", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Failed a ZORKY BOX game? Try again at once from its result.", "Rat\303\251 un jeu de la ZORKY BOX ? R\303\251essayez tout de suite.", "Fallito un gioco della ZORKY BOX? Riprova subito.", "Ein ZORKY-BOX-Spiel verpatzt? Versuch es gleich nochmal.", "\302\277Fallaste un juego de la ZORKY BOX? Reint\303\251ntalo enseguida.", nullptr, nullptr, "\320\235\320\265 \320\277\321\200\320\276\321\210\320\273\320\270 \320\270\320\263\321\200\321\203 ZORKY BOX? \320\241\321\200\320\260\320\267\321\203 \320\277\320\276\320\277\321\200\320\276\320\261\321\203\320\271\321\202\320\265 \320\265\321\211\321\221 \321\200\320\260\320\267."}, 0x9F},
     // 553
-    {{"Loading tip 124", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Each game's rule is shown beside it in the ZORKY BOX menu.", "La r\303\250gle de chaque jeu est affich\303\251e dans le menu ZORKY BOX.", "La regola di ogni gioco \303\250 mostrata nel menu ZORKY BOX.", "Die Regel jedes Spiels steht im ZORKY-BOX-Men\303\274 daneben.", "La regla de cada juego aparece en el men\303\272 ZORKY BOX.", nullptr, nullptr, "\320\237\321\200\320\260\320\262\320\270\320\273\320\260 \320\272\320\260\320\266\320\264\320\276\320\271 \320\270\320\263\321\200\321\213 \320\277\320\276\320\272\320\260\320\267\320\260\320\275\321\213 \320\262 \320\274\320\265\320\275\321\216 ZORKY BOX."}, 0x9F},
     // 554
-    {{"Loading tip 125", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Your name has three letters: choose them well.", "Votre nom a trois lettres : choisissez-les bien.", "Il tuo nome ha tre lettere: sceglile bene.", "Dein Name hat drei Buchstaben: W\303\244hle sie gut.", "Tu nombre tiene tres letras: el\303\255gelas bien.", nullptr, nullptr, "\320\222 \320\270\320\274\320\265\320\275\320\270 \321\202\321\200\320\270 \320\261\321\203\320\272\320\262\321\213 \342\200\224 \320\262\321\213\320\261\320\270\321\200\320\260\320\271\321\202\320\265 \320\270\321\205 \321\201 \321\203\320\274\320\276\320\274."}, 0x9F},
     // 555
-    {{"Loading tip 126", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Change or delete a name in NAME REGISTER.", "Modifiez ou supprimez un nom dans NAME REGISTER.", "Modifica o cancella un nome in NAME REGISTER.", "\303\204ndere oder l\303\266sche einen Namen unter NAME REGISTER.", "Cambia o borra un nombre en NAME REGISTER.", nullptr, nullptr, "\320\230\320\267\320\274\320\265\320\275\320\270\321\202\321\214 \320\270\320\273\320\270 \321\203\320\264\320\260\320\273\320\270\321\202\321\214 \320\270\320\274\321\217 \320\274\320\276\320\266\320\275\320\276 \320\262 NAME REGISTER."}, 0x9F},
     // 556
-    {{"Loading tip 127", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Deleting a name deletes its records too.", "Supprimer un nom supprime aussi ses records.", "Cancellare un nome cancella anche i suoi record.", "Einen Namen l\303\266schen l\303\266scht auch seine Rekorde.", "Borrar un nombre borra tambi\303\251n sus r\303\251cords.", nullptr, nullptr, "\320\243\320\264\320\260\320\273\320\265\320\275\320\270\320\265 \320\270\320\274\320\265\320\275\320\270 \321\203\320\264\320\260\320\273\321\217\320\265\321\202 \320\270 \320\265\320\263\320\276 \321\200\320\265\320\272\320\276\321\200\320\264\321\213."}, 0x9F},
     // 557
-    {{"Loading tip 128", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"After a good day, register your result under your name.", "Apr\303\250s une bonne journ\303\251e, enregistrez votre r\303\251sultat sous votre nom.", "Dopo una bella giornata, registra il risultato col tuo nome.", "Nach einem guten Tag trag dein Ergebnis unter deinem Namen ein.", "Tras un buen d\303\255a, registra tu resultado con tu nombre.", nullptr, nullptr, "\320\237\320\276\321\201\320\273\320\265 \321\203\320\264\320\260\321\207\320\275\320\276\320\263\320\276 \320\264\320\275\321\217 \320\267\320\260\320\277\320\270\321\210\320\270\321\202\320\265 \321\200\320\265\320\267\321\203\320\273\321\214\321\202\320\260\321\202 \320\275\320\260 \321\201\320\262\320\276\321\221 \320\270\320\274\321\217."}, 0x9F},
     // 558
-    {{"Loading tip 129", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The results screen shows how many customers you served.", "L'\303\251cran des r\303\251sultats montre combien de clients vous avez servis.", "La schermata dei risultati mostra quanti clienti hai servito.", "Der Ergebnisbildschirm zeigt, wie viele Kunden du gefahren hast.", "La pantalla de resultados muestra cu\303\241ntos clientes atendiste.", nullptr, nullptr, "\320\255\320\272\321\200\320\260\320\275 \320\270\321\202\320\276\320\263\320\276\320\262 \320\277\320\276\320\272\320\260\320\267\321\213\320\262\320\260\320\265\321\202, \321\201\320\272\320\276\320\273\321\214\320\272\320\270\321\205 \320\272\320\273\320\270\320\265\320\275\321\202\320\276\320\262 \320\262\321\213 \320\276\320\261\321\201\320\273\321\203\320\266\320\270\320\273\320\270."}, 0x9F},
     // 559
-    {{"Loading tip 130", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"A perfect ride pays double: fast, smooth and stylish.", "Une course parfaite rapporte double : rapide, fluide et styl\303\251e.", "Una corsa perfetta paga il doppio: veloce, fluida e con stile.", "Eine perfekte Fahrt zahlt doppelt: schnell, sauber, stilvoll.", "Un viaje perfecto paga el doble: r\303\241pido, limpio y con estilo.", nullptr, nullptr, "\320\230\320\264\320\265\320\260\320\273\321\214\320\275\320\260\321\217 \320\277\320\276\320\265\320\267\320\264\320\272\320\260 \320\276\320\277\320\273\320\260\321\207\320\270\320\262\320\260\320\265\321\202\321\201\321\217 \320\262\320\264\320\262\320\276\320\271\320\275\320\265: \320\261\321\213\321\201\321\202\321\200\320\276, \321\207\320\270\321\201\321\202\320\276, \321\201\321\202\320\270\320\273\321\214\320\275\320\276."}, 0x9F},
     // 560
-    {{"Loading tip 131", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Keep your passenger happy and they will say so.", "Gardez votre client content et il vous le dira.", "Tieni felice il cliente e te lo dir\303\240.", "Halte deinen Fahrgast bei Laune, dann sagt er es dir.", "Mant\303\251n contento al cliente y te lo dir\303\241.", nullptr, nullptr, "\320\224\320\276\320\262\320\276\320\273\321\214\320\275\321\213\320\271 \320\277\320\260\321\201\321\201\320\260\320\266\320\270\321\200 \320\276\320\261\321\217\320\267\320\260\321\202\320\265\320\273\321\214\320\275\320\276 \321\215\321\202\320\276 \321\201\320\272\320\260\320\266\320\265\321\202."}, 0x9F},
     // 561
-    {{"Loading tip 132", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Zipvane never sleeps: there is always another fare.", "Zipvane ne dort jamais : il y a toujours une autre course.", "Zipvane non dorme mai: c'\303\250 sempre un'altra corsa.", "Zipvane schl\303\244ft nie: Es gibt immer noch eine Fahrt.", "Zipvane nunca duerme: siempre hay otra carrera.", nullptr, nullptr, "Zipvane \320\275\320\270\320\272\320\276\320\263\320\264\320\260 \320\275\320\265 \321\201\320\277\320\270\321\202 \342\200\224 \320\262\321\201\320\265\320\263\320\264\320\260 \320\265\321\201\321\202\321\214 \320\265\321\211\321\221 \320\276\320\264\320\270\320\275 \320\267\320\260\320\272\320\260\320\267."}, 0x9F},
     // 562
-    {{"Loading tip 133", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Loading the city... buckle up!", "Chargement de la ville... attachez votre ceinture !", "Caricamento della citt\303\240... allaccia la cintura!", "Die Stadt wird geladen... anschnallen!", "Cargando la ciudad... \302\241abr\303\263chate el cintur\303\263n!", nullptr, nullptr, "\320\227\320\260\320\263\321\200\321\203\320\267\320\272\320\260 \320\263\320\276\321\200\320\276\320\264\320\260... \320\277\321\200\320\270\321\201\321\202\320\265\320\263\320\275\320\270\321\202\320\265\321\201\321\214!"}, 0x9F},
     // 563
-    {{"Loading tip 134", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Warming up the engine...", "Le moteur chauffe...", "Il motore si scalda...", "Der Motor w\303\244rmt sich auf...", "Calentando el motor...", nullptr, nullptr, "\320\224\320\262\320\270\320\263\320\260\321\202\320\265\320\273\321\214 \320\277\321\200\320\276\320\263\321\200\320\265\320\262\320\260\320\265\321\202\321\201\321\217..."}, 0x9F},
     // 564
-    {{"Loading tip 135", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Polishing the yellow paint...", "On fait briller la peinture jaune...", "Lucidiamo la vernice gialla...", "Der gelbe Lack wird poliert...", "Puliendo la pintura amarilla...", nullptr, nullptr, "\320\237\320\276\320\273\320\270\321\200\321\203\320\265\320\274 \320\266\321\221\320\273\321\202\321\203\321\216 \320\272\321\200\320\260\321\201\320\272\321\203..."}, 0x9F},
     // 565
-    {{"Loading tip 136", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Customers are gathering on the street corners...", "Les clients se rassemblent aux coins des rues...", "I clienti si radunano agli angoli delle strade...", "Die Kunden sammeln sich an den Stra\303\237enecken...", "Los clientes se re\303\272nen en las esquinas...", nullptr, nullptr, "\320\232\320\273\320\270\320\265\320\275\321\202\321\213 \321\201\320\276\320\261\320\270\321\200\320\260\321\216\321\202\321\201\321\217 \320\275\320\260 \320\277\320\265\321\200\320\265\320\272\321\200\321\221\321\201\321\202\320\272\320\260\321\205..."}, 0x9F},
     // 566
-    {{"Loading tip 137", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Checking the tyres for the next drift...", "V\303\251rification des pneus pour le prochain drift...", "Controllo delle gomme per il prossimo drift...", "Die Reifen werden f\303\274r den n\303\244chsten Drift gepr\303\274ft...", "Revisando los neum\303\241ticos para el pr\303\263ximo drift...", nullptr, nullptr, "\320\237\321\200\320\276\320\262\320\265\321\200\321\217\320\265\320\274 \321\210\320\270\320\275\321\213 \320\277\320\265\321\200\320\265\320\264 \321\201\320\273\320\265\320\264\321\203\321\216\321\211\320\270\320\274 \320\267\320\260\320\275\320\276\321\201\320\276\320\274..."}, 0x9F},
     // 567
-    {{"Loading tip 138", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"The meter is running: make every second pay.", "Le compteur tourne : faites payer chaque seconde.", "Il tassametro corre: fai fruttare ogni secondo.", "Das Taxameter l\303\244uft: Lass jede Sekunde z\303\244hlen.", "El tax\303\255metro corre: haz que cada segundo cuente.", nullptr, nullptr, "\320\241\321\207\321\221\321\202\321\207\320\270\320\272 \320\262\320\272\320\273\321\216\321\207\321\221\320\275 \342\200\224 \320\277\321\203\321\201\321\202\321\214 \320\272\320\260\320\266\320\264\320\260\321\217 \321\201\320\265\320\272\321\203\320\275\320\264\320\260 \320\277\321\200\320\270\320\275\320\276\321\201\320\270\321\202 \320\264\320\265\320\275\321\214\320\263\320\270."}, 0x9F},
     // 568
-    {{"Loading tip 139", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Have fun, and drive like nobody is watching!", "Amusez-vous et conduisez comme si personne ne regardait !", "Divertiti e guida come se nessuno guardasse!", "Hab Spa\303\237 und fahr, als w\303\274rde niemand zusehen!", "\302\241Divi\303\251rtete y conduce como si nadie mirara!", nullptr, nullptr, "\320\222\320\265\321\201\320\265\320\273\320\270\321\202\320\265\321\201\321\214 \320\270 \320\262\320\276\320\264\320\270\321\202\320\265 \321\202\320\260\320\272, \320\261\321\203\320\264\321\202\320\276 \320\275\320\270\320\272\321\202\320\276 \320\275\320\265 \321\201\320\274\320\276\321\202\321\200\320\270\321\202!"}, 0x9F},
     // 569
-    {{"Loading tip 140", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Bridges are fast, but traffic bunches up on them.", "Les ponts sont rapides, mais la circulation s'y accumule.", "I ponti sono veloci, ma il traffico vi si accumula.", "Br\303\274cken sind schnell, doch dort staut sich der Verkehr.", "Los puentes son r\303\241pidos, pero el tr\303\241fico se acumula en ellos.", nullptr, nullptr, "\320\237\320\276 \320\274\320\276\321\201\321\202\320\260\320\274 \320\261\321\213\321\201\321\202\321\200\320\276, \320\275\320\276 \320\275\320\260 \320\275\320\270\321\205 \321\201\320\272\320\260\320\277\320\273\320\270\320\262\320\260\321\216\321\202\321\201\321\217 \320\274\320\260\321\210\320\270\320\275\321\213."}, 0x9F},
     // 570
-    {{"Loading tip 141", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Learn one district well before you explore the next.", "Ma\303\256trisez un quartier avant d'explorer le suivant.", "Impara bene un quartiere prima di esplorare il successivo.", "Lerne einen Stadtteil gut, bevor du den n\303\244chsten erkundest.", "Aprende bien un barrio antes de explorar el siguiente.", nullptr, nullptr, "\320\230\320\267\321\203\321\207\320\270\321\202\320\265 \320\276\320\264\320\270\320\275 \321\200\320\260\320\271\320\276\320\275, \320\277\321\200\320\265\320\266\320\264\320\265 \321\207\320\265\320\274 \320\270\321\201\321\201\320\273\320\265\320\264\320\276\320\262\320\260\321\202\321\214 \321\201\320\273\320\265\320\264\321\203\321\216\321\211\320\270\320\271."}, 0x9F},
     // 664
-    {{"Support", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xFF},
+    {{"Support", "Assistance", "Assistenza", "Support", "Soporte", nullptr, "Suporte", "\320\237\320\276\320\264\320\264\320\265\321\200\320\266\320\272\320\260"}, 0xFF},
     // 665
-    {{"Contact", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xBF},
+    {{"Contact", "Contact", "Contatti", "Kontakt", "Contacto", nullptr, nullptr, "\320\232\320\276\320\275\321\202\320\260\320\272\321\202\321\213"}, 0xBF},
     // 666
-    {{"Terms Of Service", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xBF},
+    {{"Terms Of Service", "Conditions d'utilisation", "Termini di servizio", "Nutzungsbedingungen", "Condiciones del servicio", nullptr, nullptr, "\320\243\321\201\320\273\320\276\320\262\320\270\321\217 \320\276\320\261\321\201\320\273\321\203\320\266\320\270\320\262\320\260\320\275\320\270\321\217"}, 0xBF},
     // 667
-    {{"Privacy Policy", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xBF},
+    {{"Privacy Policy", "Politique de confidentialit\303\251", "Informativa sulla privacy", "Datenschutzerkl\303\244rung", "Pol\303\255tica de privacidad", nullptr, nullptr, "\320\237\320\276\320\273\320\270\321\202\320\270\320\272\320\260 \320\272\320\276\320\275\321\204\320\270\320\264\320\265\320\275\321\206\320\270\320\260\320\273\321\214\320\275\320\276\321\201\321\202\320\270"}, 0xBF},
     // 668
-    {{"Credits", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"Credits", "Cr\303\251dits", "Riconoscimenti", "Mitwirkende", "Cr\303\251ditos", nullptr, nullptr, "\320\220\320\262\321\202\320\276\321\200\321\213"}, 0x9F},
     // 670
-    {{"PRIVACY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"PRIVACY", "CONFIDENTIALIT\303\211", "PRIVACY", "DATENSCHUTZ", "PRIVACIDAD", nullptr, "PRIVACIDADE", "\320\232\320\236\320\235\320\244\320\230\320\224\320\225\320\235\320\246\320\230\320\220\320\233\320\254\320\235\320\236\320\241\320\242\320\254"}, 0xDF},
     // 671
-    {{"TERMS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0xDF},
+    {{"TERMS", "CONDITIONS", "TERMINI", "BEDINGUNGEN", "CONDICIONES", nullptr, "TERMOS", "\320\243\320\241\320\233\320\236\320\222\320\230\320\257"}, 0xDF},
     // 672
-    {{"LEGAL", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, 0x9F},
+    {{"LEGAL", "MENTIONS L\303\211GALES", "NOTE LEGALI", "RECHTLICHES", "AVISO LEGAL", nullptr, nullptr, "\320\237\320\240\320\220\320\222\320\236\320\222\320\220\320\257 \320\230\320\235\320\244\320\236\320\240\320\234\320\220\320\246\320\230\320\257"}, 0x9F},
 };
 const int kTextRowsBCount = 404;
 

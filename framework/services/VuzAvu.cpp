@@ -12,6 +12,7 @@
 #include "framework/core/Texts.h"
 #include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
+#include "framework/core/WyxUIKit.h"
 #include "framework/netlib/Uri.h"
 #include "framework/services/AdsProvider.h"
 #include "framework/services/Banner.h"
@@ -74,6 +75,16 @@ std::shared_ptr<const zvp::Image> BundleImage(const std::string& name) {
         if (bytes.size() > PromoImageCache::kMaxEncodedBytes) return nullptr;
     }
     return PromoDecodeImage(bytes.data(), bytes.size());
+}
+
+// The button's host covers the whole screen over the game: clear, and taking a touch only
+// where the button is, so that every other touch still reaches the game below.
+std::shared_ptr<zvp::View> PassThroughHostView() {
+    auto view = std::make_shared<WyxView>(zvp::Screen::MainBounds());
+    view->SetBackgroundColor({0, 0, 0, 0});
+    view->SetUserInteractionEnabled(true);
+    view->SetMultipleTouchEnabled(true);
+    return view;
 }
 
 } // namespace
@@ -253,9 +264,11 @@ void VuzAvuViewController::setHTMLLocal(const std::string& text, bool isHTTPUrl)
     // A page of the framework's bundle; the name is a plain file name, never a path.
     if (text.empty() || text.find('/') != std::string::npos || text == "." || text == "..") return;
     const std::string path = IOS_getFullPathFileBundle(text + ".html");
+    if (path.empty()) return; // the bundle has no such page: there is no URL to load
     const std::string url = zvp::WebView::FileURLOf(path);
-    const std::string folder = path.substr(0, path.find_last_of('/'));
-    wkWebView->LoadFileURL(url, folder);
+    // The page may read itself and nothing else of the bundle; the request follows.
+    wkWebView->LoadFileURL(url, path);
+    wkWebView->LoadURL(url);
 }
 
 void VuzAvuViewController::triggerJS(const std::string& script, zvp::WebView& webView) {
@@ -314,8 +327,15 @@ void VuzAvuViewController::DidFinishNavigation(zvp::WebView& view) {
     });
 }
 
-void VuzAvuViewController::DidFailNavigation(zvp::WebView&, const std::string&, const std::string& error) {
-    Log("\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE5\xA4\xB1\xE6\x95\x97: " + error); // 読み込み失敗
+void VuzAvuViewController::DidFailNavigation(zvp::WebView&, const std::string&, const std::string&) {
+    Log("\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE5\xA4\xB1\xE6\x95\x97"); // 読み込み失敗
+    showActivityIndicator(false);
+}
+
+void VuzAvuViewController::DidFailProvisionalNavigation(zvp::WebView&, const std::string&, long code,
+                                                        const std::string&) {
+    Log("\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89\xEF\xBC\x9A" +
+        std::to_string(code)); // エラーコード：
     showActivityIndicator(false);
 }
 
@@ -408,11 +428,7 @@ iOS_VuzAvu::iOS_VuzAvu() = default;
 
 void iOS_VuzAvu::initDetailView() {
     if (_btn_VuzAvu || Ads::__wyx_ios_pos_btn_pop_jam < 0) return;
-    if (!IsViewLoaded()) {
-        auto view = std::make_shared<zvp::View>(zvp::Screen::MainBounds());
-        view->SetMultipleTouchEnabled(true);
-        SetView(view);
-    }
+    if (!IsViewLoaded()) SetView(PassThroughHostView());
     int longer = 0, shorter = 0;
     getScreenSize(&longer, &shorter);
     double s = 1.0;
@@ -553,10 +569,7 @@ std::shared_ptr<zvp::ViewController> INTERNAL_WYX_iOS_getVuzAvuViewController() 
 std::shared_ptr<iOS_VuzAvu> getIOS_VuzAvuController() {
     if (!__wyx_ios_pop_jam_controller) {
         __wyx_ios_pop_jam_controller = std::make_shared<iOS_VuzAvu>();
-        // A pass-through view as large as the screen carries the button.
-        auto view = std::make_shared<zvp::View>(zvp::Screen::MainBounds());
-        view->SetMultipleTouchEnabled(true);
-        __wyx_ios_pop_jam_controller->SetView(view);
+        __wyx_ios_pop_jam_controller->SetView(PassThroughHostView());
         __wyx_ios_pop_jam_controller->initDetailView();
         INTERNAL_WYX_callbackVuzAvu(CALLBACK_VUZAVU_BUTTON_CREATED);
     }

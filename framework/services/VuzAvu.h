@@ -52,6 +52,8 @@ public:
     void DidStartNavigation(zvp::WebView& view) override;
     void DidFinishNavigation(zvp::WebView& view) override;
     void DidFailNavigation(zvp::WebView& view, const std::string& url, const std::string& error) override;
+    void DidFailProvisionalNavigation(zvp::WebView& view, const std::string& url, long code,
+                                      const std::string& error) override;
     // A request for a new window loads in the same web view.
     void createWebViewForNavigation(const std::string& url, bool targetIsMainFrame);
     // The web view's UI delegate and script-message handler.

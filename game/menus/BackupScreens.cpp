@@ -64,6 +64,12 @@ namespace {
 constexpr const wchar_t* kWaitEnglish[] = {L"NOW LOADING...PLEASE WAIT...", L"SAVING...PLEASE WAIT..."};
 constexpr MenuTextStore kWaitStore(kWaitEnglish);
 constexpr MenuTextTable kWaitTexts = kWaitStore.table();
+// Below "press start to continue" when a refused file is replaced by a fresh record.
+constexpr const wchar_t* kFreshRecordEnglish[] = {L"WITH A NEW SAVE FILE."};
+constexpr MenuTextStore kFreshRecordStore(kFreshRecordEnglish);
+constexpr MenuTextTable kBackupFreshRecordLine = kFreshRecordStore.table();
+// How far a message row's text stands above the row's y (its picture's bottom edge).
+constexpr float kMessageTextRise = 26.0f;
 
 constexpr int kBackupSlideFrames = 20;
 constexpr int kTransferDelay = 60;
@@ -402,10 +408,23 @@ void ErrorScreenStep() {
 
 void DrawAdviceRows(float firstY) {
     DrawMessageRow(0x24, 3, nullptr, 160.0f, firstY);
-    DrawMessageRow(0x24, 4, nullptr, 160.0f, firstY + 32.0f);
+    if (BackupErrorOffersFreshRecord()) {
+        // The message table has no row for it: the line is written in the menus' font, on
+        // the row's base line.
+        DrawFontText(0x20, MenuText(kBackupFreshRecordLine, 0), 1, 0, 160.0f, firstY + 32.0f - kMessageTextRise, 1.0f);
+    } else {
+        DrawMessageRow(0x24, 4, nullptr, 160.0f, firstY + 32.0f);
+    }
 }
 
 } // namespace
+
+bool BackupErrorOffersFreshRecord() {
+    // A load that refused the file goes on with a fresh record in its place (the save
+    // question follows), not without saving: its screen must not promise the other. A card
+    // that cannot move the file aside gives up as every other error does.
+    return SaveMode == 0 && RefusedFileInPlace && g_BackupDevice.keepAside != nullptr;
+}
 
 void BackupErrorScreen() {
     DrawDimBackground();

@@ -48,6 +48,9 @@ void NotifyBackupSlotChange(int slot);
 void BackupLoadScreen();
 void BackupSaveScreen();
 void BackupErrorScreen();
+// Whether the error screen's answer goes on with a fresh record in place of a refused file
+// (the save question follows) rather than without saving; its advice says which.
+bool BackupErrorOffersFreshRecord();
 void BackupNoSpaceScreen();
 void BackupNoFileScreen();
 void BackupSkipNotice();

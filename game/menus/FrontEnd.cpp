@@ -228,6 +228,7 @@ void FrontEndReset() {
     SetOverlayMenu(0);
     OpenBackupLoadMenu(1);
     for (int i = 0; i < 8; ++i) PreloadNewTexture(128 + i, 756 + i, 0);
+    SeVolumeRowPosition = 280;
     ShutdownNoticePending = CheckShutdownNotice(nullptr) ? 1 : 0;
 }
 

@@ -39,6 +39,7 @@
 #include "game/world/WorldSound.h"
 
 int32_t SoundOutputMode = 0;
+int32_t SeVolumeRowPosition = 0;
 int32_t SpriteLanguage = 1;
 int32_t HowToPlayShowing = 0;
 int32_t HowToPlayPage = 0;
@@ -439,7 +440,8 @@ void SettingsOptionRows(int32_t isSelected, int32_t) {
     } else {
         DrawChoiceRow(flags, "settings|Control", 2, GetControlType() == 0 ? 0 : 1, &kControlTexts, dx);
     }
-    DrawChoiceRow(flags, "settings|BGMSelect", 1, 0, &kMusicTexts, dx);
+    // The French wording runs longer than its button.
+    DrawChoiceRow(flags, "settings|BGMSelect", 1, 0, &kMusicTexts, dx, false, lang == GAME_LANGUAGE_FRE ? 0.8f : 1.0f);
     DrawChoiceRow(flags, "settings|BGMMute", 3, GetMusicState() >= 1 ? 1 : 2, &kMusicTexts, dx);
 }
 
@@ -667,6 +669,8 @@ void RecordTableMenu() {
     }
     DrawBigName(heading.c_str(), lang == GAME_LANGUAGE_SPA ? 27.0f : 33.0f, 40.0f,
                 lang == GAME_LANGUAGE_SPA ? 0.8f : 1.0f);
+    if (lang >= GAME_LANGUAGE_CHS && lang <= GAME_LANGUAGE_RUS)
+        DrawSpriteList(GetMenuSpriteList(kRecordTableExtraHeadingList), float(PanelOffset), 0.0f);
     DrawTabRow(0x20, "putrecord|PutRecordList", 3, RecordTab, kTabTexts);
     DrawButtonList(0x4000013, "putrecord|Exit", 1, 0, 0, kExitTexts, 0.0f, 1);
     MenuSlideOut();
@@ -722,8 +726,9 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
             CoordRow row[1];
             const float y = k == 0 ? 128.0f : 285.0f;
             if (LangFileDirData::GetCoordList(&g_UiData, kNameRows[k], row, 1) == 1) {
-                std::wstring label = L"(" + std::to_wstring(game / 4 + 1) + L"-" + std::to_wstring(game % 4 + 1) +
-                                     L")  " + MenuText(kMiniGameNames, game);
+                // The grid's own names: the last row and column are the "S" games.
+                std::wstring label =
+                    L"(" + std::wstring(MenuText(kBoxRowTexts, game + 2)) + L")  " + MenuText(kMiniGameNames, game);
                 DrawFontText(0x20, label.c_str(), 1, 0, row[0].x, row[0].y, 0.8f);
             }
             DrawRecordTable(36, player, 8 + game, 0, 4, 1, kMiniGameTableX, y);

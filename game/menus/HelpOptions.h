@@ -7,6 +7,9 @@
 // System options: sound output mode (0 stereo) and the sprite language (0 Japanese,
 // 1 English).
 extern int32_t SoundOutputMode;
+// The SE-volume row's position, set by the front end's first frame. Kept as the game keeps
+// it; the row itself is placed by the settings layout.
+extern int32_t SeVolumeRowPosition;
 extern int32_t SpriteLanguage;
 
 // How-to-play pages.

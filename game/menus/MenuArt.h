@@ -43,6 +43,9 @@ enum MenuSpriteListId : int {
     kRecordHeaderArcadePlayerList,
     kRecordHeaderOriginalRankingList,
     kRecordHeaderOriginalPlayerList,
+    // The record tables' heading for the languages the big letter sheet cannot spell (game
+    // languages 8-11), drawn beside the heading in big letters.
+    kRecordTableExtraHeadingList,
     kMenuSpriteListCount
 };
 // Null when the data has no such list.

@@ -426,13 +426,14 @@ TlColor MenuFlagColour(uint32_t flags, TlColor none) {
 void DrawMenuText(uint32_t flags, const wchar_t* text, float x, float y, float size, TlColor colour) {
     if (text == nullptr || text[0] == 0) return;
     const int font = int(flags & 3);
-    float scale = size > 0.0f ? size / kMenuTextFullSize : 1.0f;
-    if (flags & 0x20000) scale *= 1.5f;
+    const float scale = size > 0.0f ? size / kMenuTextFullSize : 1.0f;
+    // Tall letters: the height grows, the width and so the line's length stay.
+    const float heightScale = (flags & 0x20000) ? 1.5f : 1.0f;
     const int width = tlMeasureString(text, font, scale);
     if (flags & 0x4) x -= float(width) / 2.0f;
     if (flags & 0x8) x -= float(width);
     tlDrawString(int(x), int(y), text, 0, font, colour != 0 ? colour : MenuFlagColour(flags, kWhite), MenuDrawDepth,
-                 scale);
+                 scale, heightScale);
 }
 
 void DrawMenuTextSpaced(uint32_t flags, const wchar_t* text, float x, float y, float advance, float size) {
@@ -665,19 +666,19 @@ int s_LastChoiceArrow = 0;
 void LightChoiceArrow(int side) { s_LastChoiceArrow = side == 0 ? -1 : 1; }
 
 void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts, float xOffset,
-                   bool focused) {
+                   bool focused, float scale) {
     CoordRow rows[4];
     if (CoordRows(coords, rows, 4) < 1) return;
     const float x = rows[0].x + xOffset;
     const float y = rows[0].y;
     std::wstring text = texts != nullptr ? MenuText(*texts, value) : std::to_wstring(value);
-    DrawFontText(flags | 0x4, text.c_str(), 1, 0, x, y, 1.0f);
+    DrawFontText(flags | 0x4, text.c_str(), 1, 0, x, y, scale);
     if (focused) {
         if (g_MenuInput.pressed & MENU_LEFT) s_LastChoiceArrow = -1;
         if (g_MenuInput.pressed & MENU_RIGHT) s_LastChoiceArrow = 1;
     }
     // The arrows stand clear of the value: a long value pushes them out.
-    const float half = float(FontHelper::GetTextWidth(text.c_str(), 1, 1.0f)) / 2.0f;
+    const float half = float(FontHelper::GetTextWidth(text.c_str(), 1, scale)) / 2.0f;
     const float offset = std::max(kChoiceArrowOffset, half + 24.0f);
     const bool both = (flags & 0x2000000) != 0;
     auto arrow = [&](const wchar_t* glyph, float ax, int side) {

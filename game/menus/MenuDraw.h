@@ -136,7 +136,7 @@ inline constexpr TlColor kChoiceArrowPressed = 0xFFFFC500u;
 // A touch went down on a choice row's arrow (0 left, 1 right): that arrow is the one lit.
 void LightChoiceArrow(int side);
 void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, const MenuTextTable* texts, float xOffset,
-                   bool focused = false);
+                   bool focused = false, float scale = 1.0f);
 void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale);
 // A letter cursor's frame: state 0 idle, 1 focused by the controller, 2 pressed.
 void DrawCursorFrame(float centreX, float top, float width, float height, int state);

@@ -48,6 +48,8 @@ bool IsInside(const std::string& path, const std::string& folder) {
     std::error_code ec;
     const std::string resolved = fs::weakly_canonical(fs::path(path), ec).string();
     if (ec) return false;
+    // Access given to one file lets it read that file alone.
+    if (resolved == folder) return true;
     if (resolved.size() <= folder.size() || resolved.compare(0, folder.size(), folder) != 0) return false;
     return folder.back() == '/' || resolved[folder.size()] == '/';
 }
@@ -161,7 +163,7 @@ bool WebView::LoadRequest(const std::string& url, double timeoutSeconds) {
     MainQueue::AsyncAfter(lastTimeout_, [this, alive, load, url] {
         if (alive.expired() || pending_ != load) return;
         pending_ = 0;
-        if (delegate_ != nullptr) delegate_->DidFailNavigation(*this, url, kTimedOutError);
+        if (delegate_ != nullptr) delegate_->DidFailProvisionalNavigation(*this, url, kErrorTimedOut, kTimedOutError);
     });
     return false;
 }
@@ -256,32 +258,24 @@ bool WebView::GoForward() {
     return Navigate(history_[index_ + 1], Kind::Forward);
 }
 
-bool WebView::ReadPage(const std::string& url, std::string* content, std::string* error) const {
+bool WebView::ReadPage(const std::string& url, std::string* content, long* code, std::string* error) const {
     const std::string path = FilePathOf(url);
-    if (path.empty()) {
-        *error = "no network in this web view";
+    auto fail = [&](long c, const char* text) {
+        *code = c;
+        *error = text;
         return false;
-    }
-    if (!IsInside(path, readAccess_)) {
-        *error = "outside the folder the page may read";
-        return false;
-    }
+    };
+    if (path.empty()) return fail(kErrorNotConnected, "no network in this web view");
+    if (!IsInside(path, readAccess_))
+        return fail(kErrorNoPermissionsToReadFile, "outside the folder the page may read");
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    if (ec || !fs::is_regular_file(path, ec)) {
-        *error = "file not found";
-        return false;
-    }
-    if (size > kMaxPageBytes) {
-        *error = "page too large";
-        return false;
-    }
+    if (ec || !fs::is_regular_file(path, ec)) return fail(kErrorFileDoesNotExist, "file not found");
+    if (size > kMaxPageBytes) return fail(kErrorDataLengthExceedsMaximum, "page too large");
     std::ifstream in(path, std::ios::binary);
     std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        *error = "read error";
-        return false;
-    }
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return fail(kErrorCannotOpenFile, "read error");
     *content = std::move(bytes);
     return true;
 }
@@ -292,8 +286,9 @@ bool WebView::Navigate(const std::string& url, Kind kind) {
     if (delegate_ != nullptr) delegate_->DidStartNavigation(*this);
     std::string content;
     std::string error;
-    if (!ReadPage(url, &content, &error)) {
-        if (delegate_ != nullptr) delegate_->DidFailNavigation(*this, url, error);
+    long code = 0;
+    if (!ReadPage(url, &content, &code, &error)) {
+        if (delegate_ != nullptr) delegate_->DidFailProvisionalNavigation(*this, url, code, error);
         return false;
     }
     content_ = std::move(content);

@@ -30,10 +30,18 @@ public:
     }
     virtual void DidStartNavigation(WebView& view) { (void)view; }
     virtual void DidFinishNavigation(WebView& view) { (void)view; }
+    // A failure after the page had begun to arrive.
     virtual void DidFailNavigation(WebView& view, const std::string& url, const std::string& error) {
         (void)view;
         (void)url;
         (void)error;
+    }
+    // A failure before any of the page arrived (no answer, no file, no access), with the
+    // platform's URL error code; by default reported as any other failure.
+    virtual void DidFailProvisionalNavigation(WebView& view, const std::string& url, long code,
+                                              const std::string& error) {
+        (void)code;
+        DidFailNavigation(view, url, error);
     }
 };
 
@@ -117,6 +125,13 @@ public:
     // A request's time-out when the caller gives none (the platform's default).
     static constexpr double kDefaultTimeoutSeconds = 60.0;
     static constexpr const char* kTimedOutError = "The request timed out.";
+    // The platform's URL error codes of the failures before a page arrives.
+    static constexpr long kErrorTimedOut = -1001;
+    static constexpr long kErrorNotConnected = -1009;
+    static constexpr long kErrorFileDoesNotExist = -1100;
+    static constexpr long kErrorNoPermissionsToReadFile = -1102;
+    static constexpr long kErrorDataLengthExceedsMaximum = -1103;
+    static constexpr long kErrorCannotOpenFile = -3000;
 
     WebView() = default;
     explicit WebView(const Rect& frame) : View(frame) {}
@@ -137,7 +152,7 @@ public:
     void SetAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
 
     // Loads a "file://" URL (or an absolute path), allowing reads below readAccessFolder
-    // only. Answers whether the page loaded.
+    // only, or of that one file when it names a file. Answers whether the page loaded.
     bool LoadFileURL(const std::string& fileUrl, const std::string& readAccessFolder);
     // The user follows a link of the current page: a relative address is resolved against
     // the page; a fragment alone stays on the page. Answers whether a page loaded.
@@ -200,7 +215,7 @@ public:
 private:
     enum class Kind { New, Back, Forward };
     bool Navigate(const std::string& url, Kind kind);
-    bool ReadPage(const std::string& url, std::string* content, std::string* error) const;
+    bool ReadPage(const std::string& url, std::string* content, long* code, std::string* error) const;
 
     WebNavigationDelegate* delegate_ = nullptr;
     WebUIDelegate* uiDelegate_ = nullptr;

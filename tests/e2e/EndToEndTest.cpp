@@ -361,6 +361,8 @@ void TwoRunsAreIdentical(const std::string& child, int playMode, bool openSpecia
     EXPECT_LE(RowOf(ranking, rank + 1).total, money);
     // The name registered at the records entry holds the result as its record.
     EXPECT_EQ(g_SaveData.option(OPT_NAME_COUNT), 1);
+    // Nobody touched the music switch: the first save keeps the record's default.
+    EXPECT_EQ(g_SaveData.option(OPT_MUSIC), 8);
     uint8_t* player = g_SaveData.playerBlock(0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(player), 3), "AAA");
     const RecordRow best = ReadRecordRow(RuleRows(player, playMode, 0));

@@ -191,6 +191,7 @@ Bytes BuildMenuArtTableFile(const MenuArtKit& kit) {
         entry(kit.titles[i], cat::kKindOrange, 1, t.x, t.y);
         entry(0, 0, 0, 0, 0);
     }
+    first[cat::kListRecordTableExtraHeading] = first[cat::kListRecordsHeading];
     for (const cat::RecordHeaderArt& h : cat::kRecordHeaders) {
         first[h.list] = int32_t(rows.size());
         for (int column = 0; column < 3; ++column)

@@ -40,6 +40,8 @@ enum MenuArtList : int {
     kListRecordHeaderArcadePlayer,
     kListRecordHeaderOriginalRanking,
     kListRecordHeaderOriginalPlayer,
+    // The record tables' extra heading of game languages 8-11: the records title's picture.
+    kListRecordTableExtraHeading,
     kMenuArtLists
 };
 

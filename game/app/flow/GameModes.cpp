@@ -186,6 +186,9 @@ void boot_game() {
         tlSetDisplayMode(1);
     }
     tlInitLibraryHX();
+    // The library's stacks are set up before the first matrix call; until then no stack is
+    // current and the projection stack holds a single entry.
+    tlSysSetMatrixWork(tlInitMatrix(nullptr, 0));
     // The pad emulation sits below the world: it reaches the special moves and the camera's
     // view request through the links the game gives it.
     TlPadWorldLinks links;

@@ -229,9 +229,12 @@ void title_init() {
         SetMusicState(0);
     } else if (GetMusicState() != 2) {
         // Music on is the game's music (unless the device's own plays): nothing else ever
-        // lifts the music scale from its silent start, so a new game was never heard.
+        // lifts the music scale from its silent start, so a new game was never heard. The
+        // state is taken up without the switch's own setter, which would rewrite the record's
+        // music byte (8 in a fresh record) as 1 before the player ever touched the switch.
         tlsndSetMusicVolumeScale(0, 1.0f);
-        if (GetMusicState() != 1) SetMusicState(1);
+        g_MusicState = 1;
+        g_LastMusicState = 1;
     }
     ApplySeVolume();
     initEngineSound();

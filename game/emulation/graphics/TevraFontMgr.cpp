@@ -75,7 +75,7 @@ int TevraFontMgr::Advance(const Font& f, int index) const {
 }
 
 void TevraFontMgr::DrawGlyph(const Font& f, const TlFontGlyph& glyph, TlColor colour, float x, float y, float depth,
-                             float scale) {
+                             float scale, float heightScale) {
     TevraTextureSlot* slot = SlotOf(f.slot);
     if (slot == nullptr) return;
     // The quad takes its size from the slot, so the slot takes the glyph's.
@@ -88,7 +88,7 @@ void TevraFontMgr::DrawGlyph(const Font& f, const TlFontGlyph& glyph, TlColor co
     s.y = y;
     s.depth = 1.0f / depth;
     s.scaleX = scale;
-    s.scaleY = scale;
+    s.scaleY = scale * heightScale;
     s.u0 = static_cast<float>(glyph.x) / tw;
     s.v0 = 1.0f - static_cast<float>(glyph.y) / th;
     // The far edges in 64 bits: a glyph table is data, and its sums need not fit an int.
@@ -106,13 +106,13 @@ void TevraFontMgr::DrawGlyph(const Font& f, const TlFontGlyph& glyph, TlColor co
 }
 
 void TevraFontMgr::DrawString(const wchar_t* codes, int spacing, int font, TlColor colour, float x, float y,
-                              float depth, float scale) {
+                              float depth, float scale, float heightScale) {
     if (codes == nullptr || font < 0 || font >= kFonts) return;
     const Font& f = fonts_[font];
     for (; *codes != 0; ++codes) {
         const int i = FindGlyph(f, *codes);
         if (i < 0) continue;
-        DrawGlyph(f, f.glyphs[i], colour, x, y, depth, scale);
+        DrawGlyph(f, f.glyphs[i], colour, x, y, depth, scale, heightScale);
         x += static_cast<float>(Advance(f, i)) * scale + static_cast<float>(spacing);
     }
 }
@@ -161,10 +161,11 @@ void tlSetFontAdvance(int font, int count, int advance) {
     if (g_tevraFontMgr != nullptr) g_tevraFontMgr->SetAdvance(font, count, advance);
 }
 
-void tlDrawString(int x, int y, const wchar_t* codes, int spacing, int font, TlColor colour, float depth, float scale) {
+void tlDrawString(int x, int y, const wchar_t* codes, int spacing, int font, TlColor colour, float depth, float scale,
+                  float heightScale) {
     if (g_tevraFontMgr != nullptr)
         g_tevraFontMgr->DrawString(codes, spacing, font, colour, static_cast<float>(x), static_cast<float>(y), depth,
-                                   scale);
+                                   scale, heightScale);
 }
 
 int tlMeasureString(const wchar_t* codes, int font, float scale) {

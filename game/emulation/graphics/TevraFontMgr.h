@@ -36,8 +36,9 @@ public:
     void LoadFont(int n, int font, const char* path, int width, int height, int hasAlpha, const TlFontGlyph* glyphs,
                   int count);
     void SetAdvance(int font, int count, int advance);
+    // heightScale stretches the glyphs' height alone (1: as wide as tall).
     void DrawString(const wchar_t* codes, int spacing, int font, TlColor colour, float x, float y, float depth,
-                    float scale);
+                    float scale, float heightScale = 1.0f);
     int MeasureString(const wchar_t* codes, int font, float scale) const;
     // Replaces the first "%s" of text (maximum wide characters, terminator included) by the
     // multibyte source; the result is cut to fit.
@@ -49,7 +50,8 @@ public:
 private:
     int FindGlyph(const Font& f, wchar_t code) const;
     int Advance(const Font& f, int index) const;
-    void DrawGlyph(const Font& f, const TlFontGlyph& glyph, TlColor colour, float x, float y, float depth, float scale);
+    void DrawGlyph(const Font& f, const TlFontGlyph& glyph, TlColor colour, float x, float y, float depth, float scale,
+                   float heightScale);
 
     Font fonts_[kFonts];
 };
@@ -60,7 +62,8 @@ extern TevraFontMgr* g_tevraFontMgr;
 void tlLoadFont(int n, int font, const char* path, int width, int height, int hasAlpha, const TlFontGlyph* glyphs,
                 int count);
 void tlSetFontAdvance(int font, int count, int advance);
-void tlDrawString(int x, int y, const wchar_t* codes, int spacing, int font, TlColor colour, float depth, float scale);
+void tlDrawString(int x, int y, const wchar_t* codes, int spacing, int font, TlColor colour, float depth, float scale,
+                  float heightScale = 1.0f);
 int tlMeasureString(const wchar_t* codes, int font, float scale);
 void tlFormatWideString(wchar_t* text, const char* source, int maximum);
 size_t tlMbsToWcs(const char* source, wchar_t* destination, size_t maximum);

@@ -26,9 +26,9 @@ using namespace TevraDraw;
 
 bool Suspended() { return g_tevraManager != nullptr && g_tevraManager->suspend != 0; }
 
-void Queue(uintptr_t address, int translate, int withoutView, float alpha, bool background = false) {
+void Queue(uintptr_t address, int translate, int withoutView, float alpha) {
     if (g_tevraModelMgr == nullptr || Suspended()) return;
-    g_tevraModelMgr->QueueInstance(g_tevraModelMgr->ParseModel(address, translate), withoutView, alpha, background);
+    g_tevraModelMgr->QueueInstance(g_tevraModelMgr->ParseModel(address, translate), withoutView, alpha);
 }
 
 } // namespace
@@ -59,7 +59,7 @@ TevraModelInstance* TevraModelMgr::NextInstance() {
     return &instanceBlocks_[block][instancesUsed_++ % kInstancesPerBlock];
 }
 
-void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alpha, bool background) {
+void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alpha) {
     if (model == nullptr) return;
     TevraModelInstance* instance = NextInstance();
     // Every field is written here, so a reused instance is not cleared first: the game queues
@@ -79,7 +79,6 @@ void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alph
     instance->color[2] = color_[2];
     instance->clipping = clipping_;
     instance->visible = 0;
-    instance->background = background ? 1 : 0;
     instance->alpha = alpha;
     if (alpha < 1.0f) {
         (withoutView != 0 ? translucentNoView_ : translucent_).push_back(instance);
@@ -185,15 +184,9 @@ void TevraModelMgr::DrawList(TevraModelInstance* instance, int list, bool blende
 void TevraModelMgr::DrawOpaquePass(int list) {
     TevraRenderImpl* r = g_tevraRender;
     if (r == nullptr) return;
-    DrawOpaqueInstances(r, list, false);
-}
-
-void TevraModelMgr::DrawOpaqueInstances(TevraRenderImpl* r, int list, bool background) {
-    auto pass = [this, r, list, background](const std::vector<TevraModelInstance*>& instances) {
+    auto pass = [this, r, list](const std::vector<TevraModelInstance*>& instances) {
         for (TevraModelInstance* instance : instances) {
-            if (instance->visible == 0 || (instance->background != 0) != background ||
-                instance->model->lists[list].empty())
-                continue;
+            if (instance->visible == 0 || instance->model->lists[list].empty()) continue;
             r->SetModelMatrix(instance->modelMatrix);
             r->SetProjectionMatrix(StateOf(*instance).projection);
             DrawList(instance, list, false);
@@ -203,27 +196,6 @@ void TevraModelMgr::DrawOpaqueInstances(TevraRenderImpl* r, int list, bool backg
     pass(opaque_);
     r->SetViewMatrix(TlMatrixIdentity());
     pass(opaqueNoView_);
-}
-
-void TevraModelMgr::DrawBackgroundPass() {
-    TevraRenderImpl* r = g_tevraRender;
-    if (r == nullptr) return;
-    auto backdrop = [](const TevraModelInstance* instance) {
-        return instance->background != 0 && instance->visible != 0;
-    };
-    if (std::none_of(opaque_.begin(), opaque_.end(), backdrop) &&
-        std::none_of(opaqueNoView_.begin(), opaqueNoView_.end(), backdrop))
-        return;
-    // Drawn in its queued place, the backdrop is shaded over the whole screen and then the
-    // road and the taxi are shaded again over it. Drawn last, its pixels behind them fail
-    // the depth test before shading. A strictly nearer test keeps each pixel's winner: in
-    // the queued order what came after the backdrop won a tie with it.
-    int depthTest = static_cast<int>(CompareFunc::LessEqual);
-    if (r->GetDevice() != nullptr) r->GetDevice()->GetRenderState(RenderState::ZFunc, &depthTest);
-    State(r, RenderState::ZFunc, static_cast<int>(CompareFunc::Less));
-    for (int list : {TEVRA_MESH_UNTEXTURED, TEVRA_MESH_TEXTURED, TEVRA_MESH_ALPHA_TESTED})
-        DrawOpaqueInstances(r, list, true);
-    State(r, RenderState::ZFunc, depthTest);
 }
 
 void TevraModelMgr::DrawBlendedPass() {
@@ -278,7 +250,6 @@ void TevraModelMgr::Flush() {
     DrawOpaquePass(TEVRA_MESH_UNTEXTURED);
     DrawOpaquePass(TEVRA_MESH_TEXTURED);
     DrawOpaquePass(TEVRA_MESH_ALPHA_TESTED);
-    DrawBackgroundPass();
     if (midFlushHook_ != nullptr) midFlushHook_(0);
     if (g_tevraShadowMgr != nullptr) g_tevraShadowMgr->Draw();
     if (g_tevraLineMgr != nullptr) g_tevraLineMgr->Draw(1);
@@ -303,7 +274,6 @@ int TevraModelMgr::GetInstanceCount() const {
 
 void tlDrawModel(uintptr_t model, int translate) { Queue(model, translate, 0, 1.0f); }
 void tlDrawModelNoView(uintptr_t model) { Queue(model, 1, 1, 1.0f); }
-void tlDrawBackgroundModel(uintptr_t model, int translate) { Queue(model, translate, 0, 1.0f, true); }
 void tlDrawModelAlpha(uintptr_t model, float alpha) { Queue(model, 1, 0, alpha); }
 void tlDrawModelNoViewAlpha(uintptr_t model, float alpha) { Queue(model, 1, 1, alpha); }
 

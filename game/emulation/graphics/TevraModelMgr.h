@@ -144,9 +144,6 @@ struct TevraModelInstance {
     uint32_t state = 0; // the manager's queued state it was queued under
     uint8_t clipping = 1;
     uint8_t visible = 0;
-    // A backdrop round the camera (the sky box): its opaque meshes are drawn after every
-    // other opaque mesh, so that the depth test keeps it off what is already in front.
-    uint8_t background = 0;
     float alpha = 1.0f;
 };
 static_assert(sizeof(TevraModelInstance) == 96, "an instance is a cache line and a half, with no padding to spare");
@@ -178,10 +175,9 @@ public:
     void SetMidFlushHook(TlMidFlushHook hook) { midFlushHook_ = hook; }
 
     // ---- instances and the flush (TevraModelDraw.cpp)
-    void QueueInstance(TevraModel* model, int withoutView, float alpha, bool background = false);
+    void QueueInstance(TevraModel* model, int withoutView, float alpha);
     void Cull();
     void DrawOpaquePass(int list);
-    void DrawBackgroundPass();
     void DrawBlendedPass();
     void DrawTranslucent();
     void Flush();
@@ -221,8 +217,6 @@ private:
     void BuildModel(TevraModel* model);
 
     void DrawList(TevraModelInstance* instance, int list, bool blended);
-    // One opaque list of the queued instances: the backdrop's (background) or all the others'.
-    void DrawOpaqueInstances(TevraRenderImpl* r, int list, bool background);
 
     // Looked up many times a frame (every model queued, drawn or animated) in a cache of
     // thousands: hashed, not ordered, with the models of recent lookups in a small table in
@@ -293,8 +287,6 @@ inline void tlDrawModel(const void* model, int translate) {
     tlDrawModel(reinterpret_cast<uintptr_t>(model), translate);
 }
 void tlDrawModelNoView(uintptr_t model);
-// A model that encloses the camera and lies behind everything else drawn (the sky box).
-void tlDrawBackgroundModel(uintptr_t model, int translate);
 void tlDrawModelAlpha(uintptr_t model, float alpha);
 void tlDrawModelNoViewAlpha(uintptr_t model, float alpha);
 int tlGetModelCount();

@@ -182,7 +182,9 @@ void drawSky() {
         tlPushTranslation(e.x, e.y, e.z);
         tlScale(2.0f, 2.0f, 2.0f);
         tlSetScaleHint(2.0f);
-        tlDrawBackgroundModel(uintptr_t(kSkyModels[i]), 1);
+        // In its queued place, first, like any opaque model: drawn after the others it would
+        // cover every pixel a mesh without depth writes left in front of it.
+        tlDrawModel(uintptr_t(kSkyModels[i]), 1);
         tlPopMatrix(1);
     }
 }

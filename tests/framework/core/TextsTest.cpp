@@ -3,6 +3,8 @@
 // and the 16-bit and case getters.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -82,6 +84,44 @@ TEST_F(TextsTest, GeneratedTablesHaveTheirRowsAndIds) {
     EXPECT_EQ(FindRowA(101016), FindRowA(101105));
 }
 
+// The languages the game runs in (en, fr, it, de, es, pt, ru) each read their own texts: every
+// worded row of the general table has a text per language, and each loading tip is a tip of
+// its own in each of the six languages its row has.
+TEST_F(TextsTest, TheGamesLanguagesHaveTheirOwnTexts) {
+    const int languages[] = {WYX_LANG_FR, WYX_LANG_IT, WYX_LANG_DE, WYX_LANG_ES, WYX_LANG_PT, WYX_LANG_RU};
+    for (int r = 0; r < kTextRowsACount; ++r) {
+        const TextRowA& row = kTextRowsA[r];
+        const std::string en = row.text[0] != nullptr ? row.text[0] : "";
+        // One literal for every language, and the rows whose columns are empty on purpose.
+        bool literal = true;
+        for (int l = 1; l < kTableALanguages; ++l) literal = literal && row.text[l] != nullptr && en == row.text[l];
+        if (literal || en.empty()) continue;
+        for (int l : languages) {
+            if (row.text[l] != nullptr && row.text[l][0] == 0) continue; // the row lacks the language
+            EXPECT_NE(row.text[l], nullptr) << en << " / " << l;
+        }
+    }
+    std::set<std::string> tips;
+    for (int id = 430; id <= 570; ++id) {
+        const TextRowB* row = FindRowB(id);
+        ASSERT_NE(row, nullptr) << id;
+        for (int l : {WYX_LANG_EN, WYX_LANG_FR, WYX_LANG_IT, WYX_LANG_DE, WYX_LANG_ES, WYX_LANG_RU}) {
+            const std::string text = Wyx_GetString(id, l);
+            EXPECT_EQ(text.find("Loading tip"), std::string::npos) << id;
+            EXPECT_GT(text.size(), 10u) << id << " / " << l;
+            EXPECT_TRUE(tips.insert(text).second) << "a tip twice: " << text;
+        }
+    }
+    EXPECT_EQ(tips.size(), 141u * 6u);
+    // The extended table's words of the dialogs this build shows; a language its row lacks
+    // still reads as the English text.
+    EXPECT_STREQ(Wyx_GetString(46, WYX_LANG_FR), "CONTINUER");
+    EXPECT_STREQ(Wyx_GetString(216, WYX_LANG_DE), "AKTUALISIEREN");
+    EXPECT_STREQ(Wyx_GetString(149, WYX_LANG_IT), "INDIETRO");
+    EXPECT_STREQ(Wyx_GetString(214, WYX_LANG_ES), "NUEVA VERSI\xC3\x93N DISPONIBLE");
+    EXPECT_STREQ(Wyx_GetString(672, WYX_LANG_PT), "LEGAL");
+}
+
 TEST_F(TextsTest, CommittedTablesMatchTheGenerator) {
     const char* source = std::getenv("ZV_SOURCE_DIR");
     if (source == nullptr) GTEST_SKIP() << "ZV_SOURCE_DIR is not set";
@@ -127,7 +167,9 @@ TEST_F(TextsTest, RowsReadBack) {
         {0, -2, ""},
         {29, 5, "Watch an ad for %d extra lives?"},
         {101103, 0, "* Please limit to 100 characters and do not use special characters (e.g. @,$,%)"},
-        {100014, 2, "Withdraw Consent"},
+        {100014, 2, "Revoca il consenso"},
+        {100014, 0, "Withdraw Consent"},
+        {100014, 5, "Withdraw Consent"}, // the Japanese column repeats the English text
         // Ids without a general row go on to the extended table.
         {40, 0, "ALLOW"},
         {358, 0, "Hey, let\xE2\x80\x99s play some {0} together! "},
@@ -147,8 +189,13 @@ TEST_F(TextsTest, RowsReadBack) {
         {121, 7, "<<"},
         {53, 9, "You must be at least {0} years old to play this game"},
         {174, 3, "OK"},
-        {430, 2, "Loading tip 1"},
-        {570, 7, "Loading tip 141"},
+        {430, 2, "Premi due volte l'acceleratore da fermo per uno ZORKY DASH."},
+        {430, 6, "Tap the gas twice from a stop to pull off a ZORKY DASH."}, // the row has no pt
+        {570, 7,
+         "\xD0\x98\xD0\xB7\xD1\x83\xD1\x87\xD0\xB8\xD1\x82\xD0\xB5 \xD0\xBE\xD0\xB4\xD0\xB8\xD0\xBD "
+         "\xD1\x80\xD0\xB0\xD0\xB9\xD0\xBE\xD0\xBD, \xD0\xBF\xD1\x80\xD0\xB5\xD0\xB6\xD0\xB4\xD0\xB5 "
+         "\xD1\x87\xD0\xB5\xD0\xBC \xD0\xB8\xD1\x81\xD1\x81\xD0\xBB\xD0\xB5\xD0\xB4\xD0\xBE\xD0\xB2\xD0\xB0"
+         "\xD1\x82\xD1\x8C \xD1\x81\xD0\xBB\xD0\xB5\xD0\xB4\xD1\x83\xD1\x8E\xD1\x89\xD0\xB8\xD0\xB9."},
         {664, 10, "Support"},
         {664, -5, "Support"},
     };
@@ -255,7 +302,7 @@ TEST_F(TextsTest, NotificationTextsComeFromTheGame) {
     });
     EXPECT_STREQ(GetString(21, 3), "Your taxi is waiting");
     EXPECT_STREQ(GetString(27, 3), "");
-    EXPECT_STREQ(GetString(28, 3), "Edit Age"); // not the game's
+    EXPECT_STREQ(GetString(28, 1), "Modifier l'\xC3\xA2ge"); // not the game's
     EXPECT_STREQ(__INTERNAL_WYX_getStringNotification(24, 1), "Your taxi is waiting");
     EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{21, 3}, {27, 3}, {24, 1}}));
 }

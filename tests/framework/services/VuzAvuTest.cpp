@@ -1,5 +1,7 @@
 // The video feed: deep links, the view's open and close states, the web view's navigation
 // decisions and reports, and the default button.
+#include <algorithm>
+
 #include "framework/core/App.h"
 #include "framework/services/SdkHooks.h"
 #include "framework/services/Tracking.h"
@@ -39,6 +41,12 @@ TEST(VuzAvuDeepLink, RecognisedByParsedSchemeHostAndPath) {
         EXPECT_EQ(INTERNAL_WYX_isVuzAvuDeepLink(c.url), c.deepLink);
     }
 }
+
+// The log lines of a load's start and of its two kinds of failure.
+const std::string kStartLine = "\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE9\x96\x8B\xE5\xA7\x8B";
+const std::string kFailedLine = "\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE5\xA4\xB1\xE6\x95\x97";
+const std::string kErrorCodeLine =
+    "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89\xEF\xBC\x9A";
 
 class VuzAvuTest : public zvtest::PromoTest {
 protected:
@@ -212,7 +220,49 @@ TEST_F(VuzAvuTest, WebViewHandlersAndTheLoadTimeOut) {
     zvp::WebView::SetUnansweredHost("");
     EXPECT_EQ(Ads::__wyx_ios_vuzavu_load_state, 2);
     EXPECT_FALSE(vc->loadingIndicatorAnimating);
-    EXPECT_TRUE(LoggedContaining(zvp::WebView::kTimedOutError));
+    // A load that never began to arrive logs its error code, once.
+    EXPECT_EQ(std::count(log.begin(), log.end(), kErrorCodeLine + std::to_string(zvp::WebView::kErrorTimedOut)), 1);
+    EXPECT_FALSE(Logged(kFailedLine));
+}
+
+// A page of the framework's bundle may read itself and nothing beside it: its file URL is
+// loaded with read access to that one URL, then requested. Each failure leaves one line, by
+// its kind: a load that never began to arrive its error code.
+TEST_F(VuzAvuTest, LocalPagesReadOnlyThemselvesAndEachFailureLogsItsLine) {
+    const std::string bundle = dir + "/bundle";
+    const std::string saved = zvp::Paths::BundleResourceDir();
+    zvp::Paths::SetBundleResourceDir(bundle);
+    const std::string folder = bundle + "/" + kFrameworkBundleDir;
+    zvtest::WriteFile(folder + "/page.html", "<html><body><a href=\"other.html\">o</a></body></html>");
+    zvtest::WriteFile(folder + "/other.html", "<html><body>other</body></html>");
+    auto vc = Ads::get_IOS_VuzAvuViewController();
+    vc->GetView();
+    log.clear();
+    vc->openLocalHTML("page", false);
+    ASSERT_NE(vc->wkWebView, nullptr);
+    zvp::WebView& web = *vc->wkWebView;
+    const std::string page = zvp::WebView::FileURLOf(folder + "/page.html");
+    EXPECT_EQ(web.NavigationLog(), (std::vector<std::string>{page, page})) << "access, then the request";
+    EXPECT_EQ(web.URL(), page);
+    EXPECT_NE(web.Content().find("other.html"), std::string::npos);
+
+    // The page beside it in the bundle is out of reach.
+    log.clear();
+    EXPECT_FALSE(web.FollowLink("other.html"));
+    EXPECT_EQ(web.URL(), page);
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "webView:decidePolicyForNavigationAction\xEF\xBC\x9A" +
+                           zvp::WebView::FileURLOf(folder + "/other.html"),
+                       kStartLine, kErrorCodeLine + std::to_string(zvp::WebView::kErrorNoPermissionsToReadFile)}));
+    EXPECT_EQ(Ads::__wyx_ios_vuzavu_load_state, 2);
+
+    EXPECT_FALSE(Logged(kFailedLine));
+    // A page the bundle does not have: no URL, nothing loaded.
+    const size_t asked = web.NavigationLog().size();
+    vc->openLocalHTML("missing", false);
+    EXPECT_EQ(web.NavigationLog().size(), asked);
+    EXPECT_EQ(web.URL(), page);
+    zvp::Paths::SetBundleResourceDir(saved);
 }
 
 TEST_F(VuzAvuTest, FeedUrlAndDefaultButton) {
@@ -249,6 +299,16 @@ TEST_F(VuzAvuTest, FeedUrlAndDefaultButton) {
     EXPECT_NEAR(button->_btn_VuzAvu->Center().x, 335, 1e-4);
     EXPECT_NEAR(button->_btn_VuzAvu->Center().y, 40, 1e-4);
     EXPECT_EQ(button->setVisibleVuzAvuDefaultBtn(true), 2); // the age rule keeps it away
+    // Its host covers the screen over the game, clear, and takes a touch only on the button.
+    const std::shared_ptr<zvp::View> host = button->GetView();
+    EXPECT_EQ(host->Frame().size.width, 375);
+    EXPECT_EQ(host->Frame().size.height, 667);
+    EXPECT_EQ(host->BackgroundColor().a, 0);
+    EXPECT_TRUE(host->IsUserInteractionEnabled());
+    EXPECT_TRUE(host->IsMultipleTouchEnabled());
+    EXPECT_EQ(host->HitTest({335, 40}), button->_btn_VuzAvu);
+    EXPECT_EQ(host->HitTest({187, 400}), nullptr) << "a touch beside the button reaches the game";
+    EXPECT_EQ(host->HitTest({20, 40}), nullptr);
     ASSERT_NE(button->_btn_VuzAvu->BackgroundImage(), nullptr);
     EXPECT_EQ(button->_btn_VuzAvu->BackgroundImage()->pixelWidth, 3);
     EXPECT_EQ(button->_btn_VuzAvu->BackgroundImage()->pixelHeight, 2);

@@ -186,6 +186,7 @@ TEST_F(BackupScreensTest, DeviceErrorsOpenTheirScreensAndAnyAnswerGivesUp) {
             for (int i = 0; i < 5; ++i) Step();
             EXPECT_TRUE(Showing(c.screen)) << c.name << ": the screen waits for an answer";
             EXPECT_EQ(MenuBranch, 14) << c.name << ": the full-screen answer button is asked for";
+            EXPECT_FALSE(BackupErrorOffersFreshRecord()) << c.name << ": the card gives up";
             a.press();
             ASSERT_TRUE(RunUntil(9)) << c.name << ", " << a.name;
             EXPECT_EQ(MenuBranch, -1) << c.name << ", " << a.name << ": the answer button went with the screen";
@@ -410,6 +411,7 @@ TEST_F(BackupFileTest, ADamagedFileIsKeptAsideAndAFreshRecordSaved) {
         ASSERT_TRUE(RunUntil(6)) << c.blocks;
         ASSERT_TRUE(RunUntilReady()) << c.blocks;
         EXPECT_EQ(dir_.Read(dir_.Path() + "/zipvane_sys"), damaged) << "nothing moves before the answer";
+        EXPECT_TRUE(BackupErrorOffersFreshRecord()) << c.blocks << ": the screen offers a new file";
         PressDecide();
         ASSERT_TRUE(RunUntil(5)) << c.blocks << ": the save question follows";
         EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "/zipvane_sys")) << c.blocks;

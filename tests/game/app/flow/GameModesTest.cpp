@@ -15,7 +15,9 @@
 #include "game/app/flow/RaceMode.h"
 #include "game/core/SaveData.h"
 #include "game/emulation/pad/TlPad.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "platform/time/HostClock.h"
+#include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/support/FixedStepHost.h"
 
 namespace {
@@ -428,6 +430,33 @@ TEST_F(GameModesTest, BootLeavesTheTitleModeAndItsStartValues) {
     Step();
     EXPECT_EQ(2, frame_count);
     EXPECT_EQ(2, demo_time);
+}
+
+// The boot sets the matrix stacks up before its first matrix call: the projection stack
+// holds the identity and the three the set-up pushes, its top the boot's perspective.
+class BootMatrixTest : public layertest::LayerFixture {
+protected:
+    void SetUp() override {
+        layertest::LayerFixture::SetUp();
+        zvtest::StartFixedStepHost();
+        tlPadInit();
+        init_save_data();
+    }
+    void TearDown() override {
+        tlPadFree();
+        zvtest::EndFixedStepHost();
+        layertest::LayerFixture::TearDown();
+    }
+};
+
+TEST_F(BootMatrixTest, BootLeavesTheProjectionStackFourDeepUnderItsPerspective) {
+    ASSERT_EQ(g_tevraMatrixMgr->GetDepth(TL_MATRIX_PROJECTION), 1);
+    boot_game();
+    EXPECT_EQ(g_tevraMatrixMgr->GetDepth(TL_MATRIX_PROJECTION), 4);
+    EXPECT_EQ(g_tevraMatrixMgr->GetDepth(TL_MATRIX_MODEL), 1);
+    const TlMatrix& top = *g_tevraMatrixMgr->ProjectionTop();
+    EXPECT_NE(top.m[0], 1.0f) << "the perspective, not an identity";
+    EXPECT_NE(top.m[15], 1.0f) << "the perspective, not an identity";
 }
 
 } // namespace

@@ -27,6 +27,8 @@
 #include "game/engine/input/Input.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/menus/GuiCallbacks.h"
+#include "game/menus/MenuLinks.h"
+#include "game/app/shell/MenuLinksSetup.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/WorldSound.h"
 #include "game/core/FontHelper.h"
@@ -236,6 +238,30 @@ TEST_F(TitleTest, LogosFadeAtTheirFramesThenTheTitleShows) {
     EXPECT_NE(title_motion_marker, -1);
     EXPECT_EQ(tlGetMiddlewareLogoSprite().x, 320.0f);
     EXPECT_EQ(g_tevraTextureMgr->GetSlot(kTevraLogoTextureSlot)->texture, nullptr) << "the logo freed";
+}
+
+// The title takes up game music from the record's music byte without writing it: a fresh
+// record keeps its default 8 until the player touches the switch, so the first save holds
+// it; a record with music off stays silent.
+TEST_F(TitleTest, TheTitleTakesUpTheMusicByteWithoutRewritingIt) {
+    InstallMenuLinks();
+    const struct {
+        uint8_t byte;
+        int state;
+    } cases[] = {{8, 1}, {1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.byte));
+        g_MusicState = 0;
+        g_LastMusicState = 0;
+        game_mode = GAME_MODE_TITLE;
+        game_sub_state = TITLE_INIT;
+        g_SaveData.bytes[kSaveOptionsOffset + OPT_MUSIC] = c.byte;
+        RunToTitle();
+        ASSERT_EQ(game_sub_state, TITLE_RUN);
+        EXPECT_EQ(g_SaveData.option(OPT_MUSIC), c.byte);
+        EXPECT_EQ(GetMusicState(), c.state);
+    }
+    g_MenuLinks = MenuLinks();
 }
 
 TEST_F(TitleTest, MissingLogoFilesShowNothingForTheirFrames) {

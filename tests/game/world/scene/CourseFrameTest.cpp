@@ -37,11 +37,14 @@ constexpr uint32_t kGround = 0x0C600000u;
 constexpr uint32_t kBuilding = 0x0C610000u;
 constexpr uint32_t kTaxi = 0x0C620000u;
 constexpr uint32_t kSkyTwin = 0x0C630000u; // half the sky's ceiling, in another colour
+constexpr uint32_t kHaze = 0x0C640000u;    // below the sky's ceiling, writing no depth
 
 // Unlit flat-coloured triangles (vertex kind -1), one material per model.
-std::vector<uint8_t> FlatModel(const std::vector<std::array<TlVector, 3>>& tris, float r, float g, float b) {
+std::vector<uint8_t> FlatModel(const std::vector<std::array<TlVector, 3>>& tris, float r, float g, float b,
+                               bool depthWritesOff = false) {
     gfxtest::ModelImage m(0, 0, 0, 1.0e6f);
     gfxtest::ImageMaterial mat;
+    mat.depthWritesOff = depthWritesOff;
     mat.kind = -1;
     mat.rgb[0] = r;
     mat.rgb[1] = g;
@@ -165,17 +168,14 @@ protected:
         tlPopMatrix(1);
     }
 
-    // skyInPlace: the sky also queued first in the ordinary way, so that the picture is the
-    // one of the sky drawn in its queued place; tie: the twin drawn after the course, at the
-    // sky's very depths.
-    void DrawFrame(bool skyInPlace = false, bool tie = false) {
+    // after: a model drawn after the course where the sky is (0 none).
+    void DrawFrame(uint32_t after = 0) {
         render->BeginFrame();
         tlBeginScene(0, 0);
         tlSetBackColor(0xFF000000u, 0xFF000000u, 0xFF000000u);
         tlDrawBackground();
-        if (skyInPlace) AtTheSky(kSky);
         drawCourse();
-        if (tie) AtTheSky(kSkyTwin);
+        if (after != 0) AtTheSky(after);
         // The taxi's drawing: its model and its shadow under the car's matrix.
         tlSelectMatrixStack(TL_MATRIX_MODEL);
         tlPushIdentity();
@@ -244,39 +244,28 @@ TEST_F(CourseFrameTest, GroundBuildingTaxiShadowAndSky) {
     EXPECT_FLOAT_EQ(render->GetFogDensity()[1], 850000.0f);
 }
 
-// The sky is drawn after the other opaque models: each pixel must still show what the sky
-// drawn first in the queue would leave there, a model drawn after it at its very depth
-// included, and the depth test must be left as it was.
-TEST_F(CourseFrameTest, TheSkyDrawnLastLeavesThePictureOfTheSkyDrawnFirst) {
-    std::vector<std::array<TlVector, 3>> twin;
+// The sky is drawn in its queued place, before the models queued after it: a mesh that
+// writes no depth (a haze below the sky's ceiling, drawn after the course) keeps its pixels
+// in front of the sky, and a model at the sky's very depth drawn after it wins the tie.
+TEST_F(CourseFrameTest, TheSkyInItsQueuedPlaceKeepsWhatIsDrawnInFrontOfIt) {
+    std::vector<std::array<TlVector, 3>> twin, haze;
     Quad(&twin, {0, 400, -6000}, {6000, 400, -6000}, {6000, 400, 6000}, {0, 400, 6000});
+    Quad(&haze, {0, 300, -6000}, {6000, 300, -6000}, {6000, 300, 6000}, {0, 300, 6000});
     Put(kSkyTwin, FlatModel(twin, 1.0f, 0.0f, 1.0f));
-    auto picture = [this] {
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) pixels.push_back(ScreenPixel(x, y));
-        return pixels;
-    };
-    for (const bool tie : {false, true}) {
-        SCOPED_TRACE(tie ? "with a model at the sky's depth" : "the course alone");
-        int before = -1;
-        render->GetDevice()->GetRenderState(Quelm::RenderCore::RenderState::ZFunc, &before);
-        DrawFrame(false, tie);
+    Put(kHaze, FlatModel(haze, 1.0f, 1.0f, 1.0f, true));
+    const struct {
+        const char* name;
+        uint32_t after;    // drawn after the course, where the sky is
+        uint32_t leftHalf; // the ceiling's left half on the screen
+    } cases[] = {{"the course alone", 0, 0x3366FF00u},
+                 {"a model at the sky's depth", kSkyTwin, 0xFF00FF00u},
+                 {"a mesh without depth writes", kHaze, 0xFFFFFF00u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawFrame(c.after);
         ASSERT_GL_OK();
-        int after = -1;
-        render->GetDevice()->GetRenderState(Quelm::RenderCore::RenderState::ZFunc, &after);
-        EXPECT_EQ(after, before);
-        const std::vector<uint32_t> drawnLast = picture();
-        DrawFrame(true, tie);
-        ASSERT_GL_OK();
-        const std::vector<uint32_t> drawnFirst = picture();
-        int differ = 0;
-        for (size_t i = 0; i < drawnLast.size(); ++i) differ += drawnLast[i] != drawnFirst[i] ? 1 : 0;
-        EXPECT_EQ(differ, 0);
-        const uint32_t ceiling = tie ? 0xFF00FF00u : 0x3366FF00u;
-        // The twin covers the ceiling's left half on the screen.
-        EXPECT_TRUE(gfxtest::Near(drawnLast[2 * kSize + 4], ceiling, 3)) << std::hex << drawnLast[2 * kSize + 4];
-        EXPECT_TRUE(gfxtest::Near(drawnLast[2 * kSize + 60], 0x3366FF00u, 3)) << std::hex << drawnLast[2 * kSize + 60];
+        EXPECT_TRUE(gfxtest::Near(ScreenPixel(4, 2), c.leftHalf, 3)) << std::hex << ScreenPixel(4, 2);
+        EXPECT_TRUE(gfxtest::Near(ScreenPixel(60, 2), 0x3366FF00u, 3)) << std::hex << ScreenPixel(60, 2);
     }
 }
 

@@ -1,0 +1,238 @@
+// What the menus write, read back from the sprite layer: each glyph of the bitmap fonts is
+// one queued sprite whose texture column names its character, so a frame of the menus on
+// the kit's own layouts gives back its texts, their places and their sizes. The record
+// table's Zorky Box names, the settings' music row in French, the record table's extra
+// heading, tall menu letters, and the SE-volume row's position set by the first frame.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/emulation/graphics/TevraFontMgr.h"
+#include "game/emulation/graphics/TevraSpriteMgr.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/hostlink/GameGlobals.h"
+#include "game/menus/HelpOptions.h"
+#include "game/menus/MenuArt.h"
+#include "tests/game/emulation/graphics/LayerTestUtil.h"
+#include "tests/game/menus/MenuEngineKit.h"
+#include "tests/game/menus/ScreenKit.h"
+#include "tests/support/TempDir.h"
+#include "tools/kit/KitGenerator.h"
+#include "tools/kit/KitUiCatalogue.h"
+
+namespace {
+
+// The test fonts: characters 0x20-0x7E in 16-texel cells along one 2048 x 16 texture.
+constexpr int kCell = 16;
+constexpr float kFontTextureWidth = 2048.0f;
+constexpr int kFonts = 4;
+// A texture slot holding a texture, for the pictures of the sprite lists.
+constexpr int kPictureSlot = kTevraExtraTextureSlotBase + 5;
+
+struct Glyph {
+    wchar_t c;
+    float x, y, w, h;
+};
+
+class MenuTextRowsTest : public menutest::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        for (const char* file : zvkit::catalogue::kLayoutFiles)
+            AddLayout("scr16to9", "iphone", "eng", file, zvkit::BuildLayout(file));
+        StartScreen(1136, 640, 3, 1136, 640);
+        tlInitLibraryHX();
+        device_ = new layertest::DrawRecorder();
+        device_->width = 640;
+        device_->height = 480;
+        tlCreateManager(nullptr);
+        g_tevraManager->GetRender()->AttachDevice(device_, true);
+        TlSystemParams params{};
+        params.words[1] = 1;
+        tlSetSystemParams(&params);
+        tlSetSuspend(0);
+        for (int i = 0; i < 0x7F - 0x20; ++i) glyphs_.push_back({0x20 + i, i * kCell, 0, 12, 16});
+        dir_.Write("font.dds", "image bytes");
+        const std::string image = dir_.Path() + "/font.dds";
+        for (int font = 0; font < kFonts; ++font)
+            tlLoadFont(font, font, image.c_str(), int(kFontTextureWidth), kCell, 1, glyphs_.data(),
+                       int(glyphs_.size()));
+        tlLoadFont(5, 5, image.c_str(), 64, 64, 1, glyphs_.data(), 1);
+        menutest::ResetMenuEngineWords();
+        savedLanguage_ = GameLanguageIndex;
+        GameLanguageIndex = GAME_LANGUAGE_ENG;
+        game_mode = GAME_MODE_FRONT_END;
+        game_sub_state = 1;
+        BackupState = 3;
+    }
+    void TearDown() override {
+        GameLanguageIndex = savedLanguage_;
+        g_BackupDevice = DefaultBackupDevice();
+        ClearMenuSpriteRecords();
+        tlShutdownLibrary();
+        const TlSystemParams none{};
+        tlSetSystemParams(&none);
+        dir_.Write("data/xml_ui/filename.xml", menutest::FileListXml({}));
+        LangFileDirData::LoadUI(&g_UiData, "xml_ui");
+        ScreenFixture::TearDown();
+    }
+
+    // The front end at a node, ready: path indices from the main menu.
+    static void At(std::initializer_list<int> indices) {
+        MenuPath& p = MenuPaths[kFrontEndPath];
+        p = MenuPath();
+        int level = 0;
+        for (int i : indices) p.index[level++] = i;
+        p.depth = level - 1;
+        p.flags = MENU_READY;
+    }
+
+    // One frame of the front end's menus; what it queued stays until the next.
+    static void MenuFrame() {
+        tlClearSprites(0, 0);
+        UpdateMenuInput(1);
+        RunFrontEndMenu();
+    }
+
+    // The glyphs queued, in order.
+    static std::vector<Glyph> Queued() {
+        std::vector<Glyph> out;
+        for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i) {
+            const TevraSpriteVertex* v = g_tevraSpriteMgr->GetEntry(i);
+            if (v->textureSlot < kTevraExtraTextureSlotBase || v->textureSlot >= kTevraExtraTextureSlotBase + kFonts)
+                continue;
+            float u = v[0].u, x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+            for (int k = 1; k < v->vertexCount; ++k) {
+                u = std::min(u, v[k].u);
+                x0 = std::min(x0, v[k].x), x1 = std::max(x1, v[k].x);
+                y0 = std::min(y0, v[k].y), y1 = std::max(y1, v[k].y);
+            }
+            const int cell = int(std::lround(u * kFontTextureWidth / float(kCell)));
+            out.push_back({wchar_t(0x20 + cell), x0, y0, x1 - x0, y1 - y0});
+        }
+        return out;
+    }
+    static std::wstring Text(const std::vector<Glyph>& glyphs) {
+        std::wstring s;
+        for (const Glyph& g : glyphs) s += g.c;
+        return s;
+    }
+    // The first glyph of the text in the queue, or null.
+    static const Glyph* Find(const std::vector<Glyph>& glyphs, const std::wstring& text) {
+        const size_t at = Text(glyphs).find(text);
+        return at == std::wstring::npos ? nullptr : &glyphs[at];
+    }
+    static int QueuedOnSlot(int slot) {
+        int n = 0;
+        for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i)
+            n += g_tevraSpriteMgr->GetEntry(i)->textureSlot == slot;
+        return n;
+    }
+
+    layertest::DrawRecorder* device_ = nullptr;
+    std::vector<TlFontGlyph> glyphs_;
+    GameLanguage savedLanguage_ = GAME_LANGUAGE_ENG;
+};
+
+// The Zorky Box record pages name each game by its place in the grid, whose last row and
+// column are the "S" games.
+TEST_F(MenuTextRowsTest, ZorkyBoxRecordPagesNameTheGamesByTheirGrid) {
+    for (int player = 0; player < 4; ++player)
+        save_write_s32(g_SaveData.playerBlock(player) + kPlayerBlockClearedOffset, 0xFFFF);
+    const struct {
+        int page;
+        const wchar_t* first;
+        const wchar_t* second;
+    } cases[] = {{0, L"(1-1)  ZORKY JUMP", L"(1-2)  ZORKY FLAG"},
+                 {1, L"(1-3)  ZORKY BALLOONS", L"(1-S)  ZORKY BOWLING"},
+                 {3, L"(2-3)  ZORKY BOUND", L"(2-S)  ZORKY ZIGZAG"},
+                 {6, L"(S-1)  ZORKY THROUGH", L"(S-2)  ZORKY PARKING"},
+                 {7, L"(S-3)  ZORKY PARTY", L"(S-S)  ZORKY ATTACK"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        At({0, 3, 0, 2}); // play game, records, total records, the ZR tab
+        RecordPage = c.page;
+        MenuFrame();
+        const std::vector<Glyph> glyphs = Queued();
+        EXPECT_NE(Find(glyphs, c.first), nullptr) << std::string(Text(glyphs).begin(), Text(glyphs).end());
+        EXPECT_NE(Find(glyphs, c.second), nullptr);
+        EXPECT_EQ(Text(glyphs).find(L"-4)"), std::wstring::npos);
+    }
+}
+
+// "SELECT MUSIC" is written at 0.8 of its size in French, at full size in the others. The
+// kit's settings layout has no music choice, so a settings layout with one stands in.
+TEST_F(MenuTextRowsTest, SelectMusicIsSmallerInFrench) {
+    AddLayout("scr16to9", "iphone", "eng", "settings_ios_noselect_music.xml",
+              menutest::LayoutXml(1136, 640, {{"BGMSelect", {}, {{"", 600.0f, 120.0f, 0.0f}}}}));
+    LangFileDirData::LoadUI(&g_UiData, "xml_ui");
+    auto height = [](GameLanguage language) {
+        GameLanguageIndex = language;
+        At({3, 1, 0}); // help and options, settings
+        MenuFrame();
+        const std::vector<Glyph> glyphs = Queued();
+        const Glyph* g = Find(glyphs, L"SELECT MUSIC");
+        return g != nullptr ? g->h : -1.0f;
+    };
+    const float english = height(GAME_LANGUAGE_ENG);
+    ASSERT_GT(english, 0.0f);
+    EXPECT_FLOAT_EQ(height(GAME_LANGUAGE_GER), english);
+    EXPECT_NEAR(height(GAME_LANGUAGE_FRE), english * 0.8f, 0.01f);
+}
+
+// Chinese, Korean and Russian, which the big letters cannot spell, get the record table's
+// extra heading picture; the others do not.
+TEST_F(MenuTextRowsTest, RecordTableHasItsExtraHeadingInLanguagesEightToEleven) {
+    const char* build = std::getenv("ZV_BUILD_DIR");
+    const std::string file = zvtest::ReadFile(std::string(build ? build : ".") + "/kit/data/tables/menuart.tbl");
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(SetMenuArtTables(std::vector<uint8_t>(file.begin(), file.end())));
+    const MenuSpriteEntry* list = GetMenuSpriteList(kRecordTableExtraHeadingList);
+    ASSERT_NE(list, nullptr) << "the kit has the picture";
+    TlSprite picture{};
+    picture.textureSlot = kPictureSlot;
+    picture.scaleX = picture.scaleY = 1.0f;
+    picture.u1 = picture.v0 = 1.0f;
+    picture.alpha = 1.0f;
+    for (const MenuSpriteEntry* e = list; e->sprite != 0; ++e) SetMenuSpriteRecord(e->sprite, picture);
+    for (int language = 0; language < 12; ++language) {
+        SCOPED_TRACE(language);
+        GameLanguageIndex = GameLanguage(language);
+        At({0, 3, 0, 2});
+        MenuFrame();
+        EXPECT_EQ(QueuedOnSlot(kPictureSlot) > 0, language >= 8);
+    }
+    LoadMenuArtTables();
+}
+
+// Flag 0x20000 makes the letters half again as tall and no wider: the line keeps its length.
+TEST_F(MenuTextRowsTest, TallLettersGrowInHeightOnly) {
+    auto draw = [](uint32_t flags) {
+        tlClearSprites(0, 0);
+        DrawMenuText(flags, L"AB", 100.0f, 200.0f, 0.0f);
+        return Queued();
+    };
+    const std::vector<Glyph> plain = draw(0x1);
+    const std::vector<Glyph> tall = draw(0x1 | 0x20000);
+    ASSERT_EQ(Text(plain), L"AB");
+    ASSERT_EQ(Text(tall), L"AB");
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_FLOAT_EQ(tall[i].w, plain[i].w) << i;
+        EXPECT_FLOAT_EQ(tall[i].h, plain[i].h * 1.5f) << i;
+        EXPECT_FLOAT_EQ(tall[i].x, plain[i].x) << i;
+    }
+    // Centred, the line stands where the plain one does.
+    const std::vector<Glyph> centred = draw(0x1 | 0x4), tallCentred = draw(0x1 | 0x4 | 0x20000);
+    EXPECT_FLOAT_EQ(tallCentred[0].x, centred[0].x);
+}
+
+// The front end's first frame sets the SE-volume row's position.
+TEST_F(MenuTextRowsTest, TheFirstFrontEndFrameSetsTheSeVolumeRowPosition) {
+    SeVolumeRowPosition = 0;
+    game_sub_state = 0;
+    FrontEndFrame();
+    EXPECT_EQ(SeVolumeRowPosition, 280);
+}
+
+} // namespace
