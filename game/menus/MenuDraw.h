@@ -98,6 +98,11 @@ void DrawTitleBanner(TitleOverlay* record, float x);
 // caller with a scale passes scale x kMenuTextFullSize.
 inline constexpr float kMenuTextFullSize = 18.0f;
 
+// A frame behind a text (left, top, right, bottom in design units), as the list drawers put
+// behind their items: state 0 released, 1 selected, 2 disabled, 3 held; dark for white and
+// yellow texts.
+void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark);
+
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
 // 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.
 TlColor MenuFlagColour(uint32_t flags, TlColor none);

@@ -107,8 +107,8 @@ inline constexpr UiControl kUiControls[] = {
     {"mainmenuadsnogamecenter.xml", "MenuExit", 1, UiRows::Band},
     {"nameenter.xml", "NameEnterList", 10, UiRows::Band},
     {"nameenter.xml", "ExitAndEnter", 2, UiRows::Band},
-    {"namesaveload.xml", "SaveLoadList", 4, UiRows::Band},
-    {"namesaveload.xml", "NameList", 5, UiRows::Band},
+    {"namesaveload.xml", "SaveLoadList", 4, UiRows::Rects},
+    {"namesaveload.xml", "NameList", 5, UiRows::Rects},
     {"pausehelpandoption.xml", "PauseHandOList", 5, UiRows::Rects},
     {"pausehelpandoptionnopp.xml", "PauseHandOList", 5, UiRows::Rects},
     {"pauseongame.xml", "PauseOnGameList", 4, UiRows::Rects},
@@ -179,6 +179,18 @@ inline constexpr UiRect kUiRects[] = {
     {"arcade.xml", "ArcadeListAds", kBandLeft, 204, kRuleRowW, 64},
     {"arcade.xml", "ArcadeListAds", kBandLeft, 286, kRuleRowW, 64},
     {"arcade.xml", "ArcadeListAds", kBandLeft, 368, kRuleRowW, 64},
+    // The name register: the four name slots down the left (their group first), DELETE NAME
+    // and MODIFY NAME down the right (their group first), EXIT at the bottom left; each
+    // button as wide as the frame its label is drawn in (300 units of 640).
+    {"namesaveload.xml", "SaveLoadList", 660, 100, 440, 220},
+    {"namesaveload.xml", "SaveLoadList", 680, 120, 400, 80},
+    {"namesaveload.xml", "SaveLoadList", 680, 220, 400, 80},
+    {"namesaveload.xml", "SaveLoadList", 60, 556, 400, 64},
+    {"namesaveload.xml", "NameList", 60, 60, 520, 440},
+    {"namesaveload.xml", "NameList", 80, 80, 480, 80},
+    {"namesaveload.xml", "NameList", 80, 180, 480, 80},
+    {"namesaveload.xml", "NameList", 80, 280, 480, 80},
+    {"namesaveload.xml", "NameList", 80, 380, 480, 80},
     {"zorkybox.xml", "StartRule", 700, 556, 200, 64},
     {"zorkybox.xml", "Choose", 40, 40, 490, 144}, // the group of the two rows
     {"zorkybox.xml", "Choose", 270, 40, 50, 64},  // Name Left
@@ -320,6 +332,14 @@ inline constexpr UiCoord kUiCoords[] = {
     // height above them.
     {"readyset.xml", "ReadySetList", "Yes", (kYesNoLeft + 105.0f) * 0.75f - 106.0f, 373.0f * 0.75f - 10.0f, 1.0f},
     {"readyset.xml", "ReadySetList", "No", (kYesNoLeft + 325.0f) * 0.75f - 106.0f, 373.0f * 0.75f - 10.0f, 1.0f},
+    // The name register's labels at their buttons' centres; the first slot's name (its number
+    // 60 units to the left) and the step to the next slot.
+    {"namesaveload.xml", "SaveLoadList", "DeleteName", TextX(880.0f), TextY(160.0f), 0.0f},
+    {"namesaveload.xml", "SaveLoadList", "ModifyName", TextX(880.0f), TextY(260.0f), 0.0f},
+    {"namesaveload.xml", "SaveLoadList", "Exit", TextX(260.0f), TextY(588.0f), 0.0f},
+    {"namesaveload.xml", "NoDelete", "Exit", TextX(260.0f), TextY(588.0f), 0.0f},
+    {"namesaveload.xml", "NoEnter", "Name", TextX(300.0f), TextY(120.0f), 1.0f},
+    {"namesaveload.xml", "OffSet", "Step", 0.0f, 75.0f, 1.0f},
     // The records entry's dialogs: their message lines above the yes/no pair, centred.
     {"readyset.xml", "RegisterDataTo", "Line", 320.0f, 200.0f, 1.0f},
     {"readyset.xml", "ChangeName", "Line", 320.0f, 200.0f, 1.0f},

@@ -4,6 +4,7 @@
 #include "game/engine/rendercore/GLApi.h"
 #include "game/engine/rendercore/GLFrameBuffer.h"
 #include "game/engine/rendercore/GLTexture.h"
+#include "game/engine/rendercore/KitPlaceholder.h"
 #include "game/engine/rendercore/RenderDevice_OpenGL.h"
 #include "game/engine/rendercore/RenderResource.h"
 #include "game/engine/textureloader/TextureLoaderManager.h"
@@ -181,6 +182,10 @@ bool RenderDevice_OpenGL::CreateTextureFromFileData(Texture* texture, int /*type
   auto* native = new GLTexture();
   const bool ok = native->CreateFromImage(image, imageCode);
   if (ok) {
+    const bool rgba8 = image->GetBytesPerUnit() == 4 && image->GetFormat() == TextureLoader::TEXFMT_ARGB8888;
+    texture->SetKitPlaceholder(rgba8 ? FindKitPlaceholder(image->GetPixelPtr(0, 0, 0, 0, 0), int(image->GetWidth()),
+                                                          int(image->GetHeight()), int(image->GetWidth()) * 4, false)
+                                     : -1);
     texture->SetNativeObject(static_cast<GLResource*>(native));
     runtime_->Register(kGLTexture, texture->GetName(), native);
     runtime_->MarkAllDirty();
@@ -224,6 +229,7 @@ void RenderDevice_OpenGL::UnlockTexture(Texture* texture) {
   // Draws still pending show the texture as it was when they were made.
   FlushBatch();
   native->Unlock();
+  texture->SetKitPlaceholder(native->GetUnlockedPlaceholder());
   if (runtime_ != nullptr) runtime_->MarkAllDirty();
 }
 
