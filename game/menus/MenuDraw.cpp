@@ -92,12 +92,14 @@ void DrawQuad(float x0, float y0, float x1, float y1, float depth, TlColor colou
 
 // The frame behind a list item: a filled box with a border, just behind the text. The
 // three frame flags differ in width: 0x100 hugs the text, 0x400 leaves a wider margin and
-// 0x800 (the menus' big buttons) is as wide as the widest label the lists fit (288 units).
-void DrawItemFrame(uint32_t flags, float left, float right, float top, float bottom, int state, bool dark = false) {
+// 0x800 (the menus' big buttons) is wider than the widest label the lists fit (288 units).
+void DrawItemFrame(uint32_t flags, float left, float right, float top, float bottom, int state, bool dark = false,
+                   float behind = 0.0f) {
     if (flags & 0x800) {
+        // With room either side for what a row draws beside its label (the records' names).
         const float centre = (left + right) / 2.0f;
-        left = std::min(left, centre - 150.0f);
-        right = std::max(right, centre + 150.0f);
+        left = std::min(left, centre - 172.0f);
+        right = std::max(right, centre + 172.0f);
     } else {
         const float margin = (flags & 0x400) ? 18.0f : 8.0f;
         left -= margin;
@@ -115,17 +117,19 @@ void DrawItemFrame(uint32_t flags, float left, float right, float top, float bot
     // edged in yellow.
     static constexpr TlColor kDarkFill[4] = {0xE0283040u, 0xF0283040u, 0xC0383838u, 0xFF46506Au};
     static constexpr TlColor kDarkBorder[4] = {0xFFB0B8C8u, 0xFFFFC500u, 0xFF606060u, 0xFFFFC500u};
-    const float depth = MenuDrawDepth + 0.01f;
+    // At the depth the printer gives a text (1 / depth), queued before it so that it lies
+    // under it: in front of the fade of the overlay a frame opens in, as its text is.
+    const float depth = 1.0f / MenuDrawDepth + behind;
     tlProbeBeginContainer(0);
-    DrawQuad(left, top, right, bottom, depth + 0.005f, dark ? kDarkBorder[state] : kBorder[state]);
+    DrawQuad(left, top, right, bottom, depth, dark ? kDarkBorder[state] : kBorder[state]);
     DrawQuad(left + 3.0f, top + 3.0f, right - 3.0f, bottom - 3.0f, depth, dark ? kDarkFill[state] : kFill[state]);
     tlProbeEndContainer();
 }
 
 } // namespace
 
-void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark) {
-    DrawItemFrame(0, left + 8.0f, right - 8.0f, top + 14.0f, bottom + 2.0f, std::clamp(state, 0, 3), dark);
+void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark, float behind) {
+    DrawItemFrame(0, left + 8.0f, right - 8.0f, top + 14.0f, bottom + 2.0f, std::clamp(state, 0, 3), dark, behind);
 }
 
 void DrawCursorFrame(float centreX, float top, float width, float height, int state) {
@@ -200,7 +204,8 @@ void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, 
         // (0x400000) frame every item, 0x20000000 the last one (its Exit).
         const bool buttonFrame =
             (flags & 0x80000000u) != 0 || (flags & 0x600000) != 0 || ((flags & 0x20000000) && i == n - 1);
-        const bool framed = ((flags & 0xD00) != 0 || buttonFrame) && !((flags & 0x4000000) && i != selected);
+        // 0x4000000 leaves the normal items of a labelled list unframed; a button keeps its frame.
+        const bool framed = ((flags & 0xD00) != 0 && !((flags & 0x4000000) && i != selected)) || buttonFrame;
         if (framed) {
             const float width = float(FontHelper::GetTextWidth(text, font, scale));
             const float left = (flags & 0x4) ? x - width / 2.0f : (flags & 0x8) ? x - width : x;
@@ -538,15 +543,15 @@ int MiniGameValueType(int game) {
     return 2;
 }
 
-void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour) {
+void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour, float size) {
     if (driver < 0) {
-        DrawMenuText(flags, L"- - - -", x, y, 0.0f);
+        DrawMenuText(flags, L"- - - -", x, y, size);
         return;
     }
     // Driver bytes come from stored rows: 4-7 are the bike, anything past 7 has no name.
     if (driver > 7) return;
     if (driver >= 4 && (flags & 0x20)) flags = (flags & ~0xF0u) | 0x40;
-    DrawMenuText(flags, kDriverNames[driver & 3], x, y, 0.0f, colour);
+    DrawMenuText(flags, kDriverNames[driver & 3], x, y, size, colour);
 }
 
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
@@ -596,7 +601,7 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
                 DrawMenuText(flags, GradeLabel(getLicenseGrade(row.value)), x + 16.0f, ry, size);
             }
             FormatRecordNumber(flags, row.value, 8, 1, figureAdvance, x + 144.0f, ry, size);
-            DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 284.0f, ry);
+            DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 284.0f, ry, 0, size);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 400.0f, ry, advance, size);
             } else {
@@ -626,11 +631,11 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 252.0f, ry, advance, size);
             } else {
-                DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 252.0f, ry);
+                DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 252.0f, ry, 0, size);
             }
         } else {
             FormatRecordNumber(flags, row.value, 8, type, figureAdvance, x + 116.0f, ry, size);
-            DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 268.0f, ry);
+            DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 268.0f, ry, 0, size);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 384.0f, ry, advance, size);
             } else {
@@ -725,7 +730,15 @@ void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, con
 }
 
 void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale) {
+    if (text == nullptr || text[0] == 0) return;
     const TlColor colour = selected ? kYellow : MenuFlagColour(flags, kWhite);
+    // The row's frame: in 8-unit cells, as many as the text needs plus one (0x8000000), else
+    // the text's width with a margin.
+    const float textWidth = float(FontHelper::GetTextWidth(text, 1, scale));
+    const float width = (flags & 0x8000000) ? (std::floor(textWidth / 8.0f) + 1.0f) * 8.0f : textWidth + 16.0f;
+    const float centre = (flags & 0x4) ? x : (flags & 0x8) ? x - textWidth / 2.0f : x + textWidth / 2.0f;
+    DrawItemFrame(0x100, centre - width / 2.0f, centre + width / 2.0f, y, y + kListLineHeight * scale, selected ? 1 : 0,
+                  colour != kBlack);
     DrawFontText(flags, text, 1, colour, x, y, scale);
 }
 
@@ -741,7 +754,8 @@ void DrawTabRow(uint32_t flags, const char* coords, int count, int selected, con
     CoordRow rows[16];
     const int n = std::min(CoordRows(coords, rows, 16), count);
     for (int i = 0; i < n; ++i) {
-        DrawHighlightRow(flags | 0x4, i == selected, MenuText(texts, i), rows[i].x, rows[i].y,
+        // Tabs stand side by side: each frame as wide as its own text.
+        DrawHighlightRow(flags | 0x8000004, i == selected, MenuText(texts, i), rows[i].x, rows[i].y,
                          rows[i].scale != 0.0f ? rows[i].scale : 1.0f);
     }
 }

@@ -30,6 +30,29 @@ TlProbeBox Letters(const TlProbeBox& b) {
     return {b.x0 + 1.0f, b.y0 + h, b.x1 - 1.0f, b.y1 - h};
 }
 
+// The letters as the frame shows them: the pixels of the text's colour in its box (the cells
+// of some faces run well beyond their letters); the box's middle when none are found (a
+// picture's own colours, a text faded out).
+TlProbeBox InkBox(const TlProbeText& t, const zvp::RgbaImage& frame) {
+    const uint32_t ink = t.colour & 0xFFFFFFu;
+    const int x0 = std::max(0, int(t.box.x0)), x1 = std::min(frame.width, int(std::ceil(t.box.x1)));
+    const int y0 = std::max(0, int(t.box.y0)), y1 = std::min(frame.height, int(std::ceil(t.box.y1)));
+    TlProbeBox b = {1e30f, 1e30f, -1e30f, -1e30f};
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (Distance(frame.At(x, y) >> 8, ink) <= 40) {
+                b = {std::min(b.x0, float(x)), std::min(b.y0, float(y)), std::max(b.x1, float(x + 1)),
+                     std::max(b.y1, float(y + 1))};
+                ++n;
+            }
+    // Letters cover a good part of their box; a few pixels of the colour are the background's.
+    const int area = std::max(1, (x1 - x0) * (y1 - y0));
+    if (n * 200 < area) return Letters(t.box);
+    // Soft edges of two lines may touch without their letters meeting.
+    return {b.x0 + 1.0f, b.y0 + 1.0f, b.x1 - 1.0f, b.y1 - 1.0f};
+}
+
 bool Intersect(const TlProbeBox& a, const TlProbeBox& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
@@ -95,13 +118,16 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
         // Blank texts and texts slid off the screen show nothing.
         bool blank = true;
         for (wchar_t c : t.text) blank = blank && (c == L' ');
-        if (!blank && OnFrame(t.box, frame) && (t.colour >> 24) != 0) texts.push_back(&t);
+        // A text under an overlay's fade or dim is the background of the overlay's screen.
+        bool dimmed = false;
+        for (const TlProbeCover& c : probe.covers) dimmed = dimmed || c.depth < t.depth;
+        if (!blank && !dimmed && OnFrame(t.box, frame) && (t.colour >> 24) != 0) texts.push_back(&t);
     }
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j) {
             const TlProbeText& a = *texts[i];
             const TlProbeText& b = *texts[j];
-            if (a.item == b.item || !Intersect(Letters(a.box), Letters(b.box))) continue;
+            if (a.item == b.item || !Intersect(InkBox(a, frame), InkBox(b, frame))) continue;
             out.push_back({"overlap", Describe(a) + " over " + Describe(b)});
         }
     for (const TlProbeText* t : texts) {

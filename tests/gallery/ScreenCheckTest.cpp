@@ -131,6 +131,20 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         c.probe.texts.push_back(Text(L"GONE", -300, 20, -200, 40, 0xFFFFFFFFu, 1));
         cases.push_back(c);
     }
+    {
+        Case c{"a text under an overlay's dim is background", {}, 0xFFFFFF, {}, {}};
+        c.probe.texts.push_back(Text(L"MAIN MENU", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.back().depth = 0.5f;
+        c.probe.covers.push_back({{0, 0, 200, 100}, 0.1f});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a text over the dim is checked", {}, 0xFFFFFF, {}, {"contrast"}};
+        c.probe.texts.push_back(Text(L"Don't register.", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.back().depth = 0.05f;
+        c.probe.covers.push_back({{0, 0, 200, 100}, 0.1f});
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto findings = gallery::CheckScreen(c.probe, Frame(c.background, c.paints), {{813, "control.png"}});

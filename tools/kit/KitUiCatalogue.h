@@ -106,7 +106,7 @@ inline constexpr UiControl kUiControls[] = {
     {"mainmenuadsnogamecenter.xml", "HelpOption", 1, UiRows::Band},
     {"mainmenuadsnogamecenter.xml", "MenuExit", 1, UiRows::Band},
     {"nameenter.xml", "NameEnterList", 10, UiRows::Band},
-    {"nameenter.xml", "ExitAndEnter", 2, UiRows::Band},
+    {"nameenter.xml", "ExitAndEnter", 2, UiRows::Rects},
     {"namesaveload.xml", "SaveLoadList", 4, UiRows::Rects},
     {"namesaveload.xml", "NameList", 5, UiRows::Rects},
     {"pausehelpandoption.xml", "PauseHandOList", 5, UiRows::Rects},
@@ -191,6 +191,9 @@ inline constexpr UiRect kUiRects[] = {
     {"namesaveload.xml", "NameList", 80, 180, 480, 80},
     {"namesaveload.xml", "NameList", 80, 280, 480, 80},
     {"namesaveload.xml", "NameList", 80, 380, 480, 80},
+    // The name entry's ENTER and EXIT side by side under the letters and their arrows.
+    {"nameenter.xml", "ExitAndEnter", 350, 470, 210, 64},
+    {"nameenter.xml", "ExitAndEnter", 576, 470, 210, 64},
     {"zorkybox.xml", "StartRule", 700, 556, 200, 64},
     {"zorkybox.xml", "Choose", 40, 40, 490, 144}, // the group of the two rows
     {"zorkybox.xml", "Choose", 270, 40, 50, 64},  // Name Left
@@ -346,10 +349,10 @@ inline constexpr UiCoord kUiCoords[] = {
     {"readyset.xml", "ExitRecordEntry", "Line0", 320.0f, 180.0f, 0.0f},
     {"readyset.xml", "ExitRecordEntry", "Line1", 320.0f, 215.0f, 0.0f},
     // The name entry: the three letters centred on the screen, and the ENTER and EXIT labels
-    // on their two buttons (band 1 of the file: 210 wide from x 68, centres at y 154).
+    // on their two buttons under them.
     {"nameenter.xml", "NameEnterList", "Letters", 320.0f, 230.0f, 1.0f},
-    {"nameenter.xml", "ExitAndEnter", "Enter", 173.0f * 0.75f - 106.0f, 154.0f * 0.75f - 10.0f, 1.0f},
-    {"nameenter.xml", "ExitAndEnter", "Exit", 393.0f * 0.75f - 106.0f, 154.0f * 0.75f - 10.0f, 1.0f},
+    {"nameenter.xml", "ExitAndEnter", "Enter", TextX(455.0f), TextY(502.0f), 1.0f},
+    {"nameenter.xml", "ExitAndEnter", "Exit", TextX(681.0f), TextY(502.0f), 1.0f},
     // The help menus' lists on their buttons, and the legal line at the bottom right.
     {"helpandoption.xml", "HelpAndOptionList", "HowToPlay", kMenuListX, TextY(72), 0.0f},
     {"helpandoption.xml", "HelpAndOptionList", "Settings", kMenuListX, TextY(154), 0.0f},
@@ -409,20 +412,22 @@ inline constexpr UiCoord kUiCoords[] = {
     {"special.xml", "Exit", "Exit", TextX(145), TextY(588), 0.0f},
     // The records menu's column, and the record tables: the course tabs along the
     // bottom, the rule and mini-game names over their tables, Exit at the bottom left.
+    // The players' rows at a smaller size: the player's name stands 64 units left of the
+    // label's middle, in the same frame.
     {"record.xml", "RecordList", "Total", TextX(278), TextY(72), 0.0f},
-    {"record.xml", "RecordList", "1Record", TextX(278), TextY(154), 0.0f},
-    {"record.xml", "RecordList", "2Record", TextX(278), TextY(236), 0.0f},
-    {"record.xml", "RecordList", "3Record", TextX(278), TextY(318), 0.0f},
-    {"record.xml", "RecordList", "4Record", TextX(278), TextY(400), 0.0f},
+    {"record.xml", "RecordList", "1Record", TextX(278), TextY(154), 0.7f},
+    {"record.xml", "RecordList", "2Record", TextX(278), TextY(236), 0.7f},
+    {"record.xml", "RecordList", "3Record", TextX(278), TextY(318), 0.7f},
+    {"record.xml", "RecordList", "4Record", TextX(278), TextY(400), 0.7f},
     {"record.xml", "RecordList", "Exit", TextX(278), TextY(482), 0.0f},
     {"putrecord.xml", "PutRecordList", "AR", TextX(405), TextY(588), 0.0f},
     {"putrecord.xml", "PutRecordList", "OR", TextX(625), TextY(588), 0.0f},
     {"putrecord.xml", "PutRecordList", "ZR", TextX(845), TextY(588), 0.0f},
     {"putrecord.xml", "Exit", "Exit", TextX(145), TextY(588), 0.0f},
-    {"putrecord.xml", "SelectRule", "Arcade", 320.0f, 100.0f, 0.0f},
-    {"putrecord.xml", "SelectRule", "3Minutes", 320.0f, 100.0f, 0.0f},
-    {"putrecord.xml", "SelectRule", "5Minutes", 320.0f, 100.0f, 0.0f},
-    {"putrecord.xml", "SelectRule", "10Minutes", 320.0f, 100.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "Arcade", 320.0f, 104.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "3Minutes", 320.0f, 104.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "5Minutes", 320.0f, 104.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "10Minutes", 320.0f, 104.0f, 0.0f},
     {"putrecord.xml", "ZorkyBoxName1", "Name", 170.0f, 108.0f, 0.0f},
     {"putrecord.xml", "ZorkyBoxName2", "Name", 170.0f, 265.0f, 0.0f},
     // The Zorky Box list: the two rows' labels left of their choices, each mini-game on its

@@ -63,7 +63,7 @@ void ProbeQueued(const TevraSpriteGpuVertex* v, int count, int placeholder) {
         xs[size_t(i)] = (cx + 1.0f) / 2.0f * w;
         ys[size_t(i)] = (1.0f - cy) / 2.0f * h;
     }
-    tlProbeQueued(xs.data(), ys.data(), count, placeholder);
+    tlProbeQueued(xs.data(), ys.data(), count, placeholder, v[0].z, float(v[0].colour >> 24) / 255.0f, w, h);
 }
 
 int TrianglesOf(int vertexCount) { return vertexCount >= 3 ? vertexCount - 2 : 0; }

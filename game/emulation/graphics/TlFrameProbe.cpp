@@ -12,6 +12,7 @@ int s_OpenItem = 0;
 bool s_InText = false;
 TlColor s_TextColour = 0;
 TlProbeBox s_TextBox;
+float s_TextDepth = 0;
 int s_ContainerDepth = 0;
 int s_ContainerKind = 0;
 TlProbeBox s_ContainerBox;
@@ -62,6 +63,7 @@ void tlProbeBeginText(TlColor colour) {
     s_InText = true;
     s_TextColour = colour;
     s_TextBox = kNoBox;
+    s_TextDepth = 1e30f;
 }
 
 void tlProbeEndText(const wchar_t* text) {
@@ -72,6 +74,7 @@ void tlProbeEndText(const wchar_t* text) {
     t.text = text != nullptr ? text : L"";
     t.box = s_TextBox;
     t.colour = s_TextColour;
+    t.depth = s_TextDepth;
     t.item = s_OpenItem != 0 ? s_OpenItem : s_NextItem++;
     s_Frame.texts.push_back(std::move(t));
 }
@@ -90,9 +93,19 @@ void tlProbeEndContainer() {
         s_Frame.containers.push_back({s_ContainerBox, s_ContainerKind});
 }
 
-void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder) {
+void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
+                   float screenWidth, float screenHeight) {
     if (!s_Enabled || count <= 0) return;
-    if (s_InText) Grow(&s_TextBox, xs, ys, count);
+    if (s_InText) {
+        Grow(&s_TextBox, xs, ys, count);
+        s_TextDepth = std::min(s_TextDepth, depth);
+    } else if (alpha >= 0.5f) {
+        TlProbeBox box = kNoBox;
+        Grow(&box, xs, ys, count);
+        if (box.x0 <= 0.05f * screenWidth && box.x1 >= 0.95f * screenWidth && box.y0 <= 0.05f * screenHeight &&
+            box.y1 >= 0.95f * screenHeight)
+            s_Frame.covers.push_back({box, depth});
+    }
     if (s_ContainerDepth > 0) Grow(&s_ContainerBox, xs, ys, count);
     if (placeholder >= 0) {
         TlProbePlaceholder p;

@@ -17,7 +17,8 @@ struct TlProbeText {
     std::wstring text;
     TlProbeBox box;
     TlColor colour = 0;
-    int item = 0; // texts of one item (a spaced name, a choice row's value and arrows) share it
+    int item = 0;    // texts of one item (a spaced name, a choice row's value and arrows) share it
+    float depth = 0; // of its nearest letter: the smaller, the nearer
 };
 
 struct TlProbeContainer {
@@ -30,8 +31,16 @@ struct TlProbePlaceholder {
     TlProbeBox box;
 };
 
+// A shape over (nearly) the whole screen, drawn at least half opaque: the fade or dim of an
+// overlay, which turns what lies behind it into background.
+struct TlProbeCover {
+    TlProbeBox box;
+    float depth = 0;
+};
+
 struct TlProbeFrame {
     std::vector<TlProbeText> texts;
+    std::vector<TlProbeCover> covers;
     std::vector<TlProbeContainer> containers;
     std::vector<TlProbePlaceholder> placeholders;
 };
@@ -50,5 +59,7 @@ void tlProbeEndText(const wchar_t* text);
 // The polygons and sprites drawn between these make one frame or panel that texts stand in.
 void tlProbeBeginContainer(int kind);
 void tlProbeEndContainer();
-// Called by the sprite layer for each quad or polygon it queues, in screen pixels.
-void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder);
+// Called by the sprite layer for each quad or polygon it queues, in screen pixels, with its
+// depth and alpha, on a screen of this size.
+void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
+                   float screenWidth, float screenHeight);
