@@ -75,13 +75,12 @@ std::string KitDir() {
     return std::string(b != nullptr ? b : ".") + "/kit";
 }
 
-// The kit's list of placeholder pictures: "id name" lines.
-std::vector<std::pair<int, std::string>> PlaceholderNames() {
-    std::vector<std::pair<int, std::string>> names;
+// The kit's list of placeholder pictures: "id name width height" lines.
+std::vector<gallery::KitPlaceholder> PlaceholderNames() {
+    std::vector<gallery::KitPlaceholder> names;
     std::ifstream in(KitDir() + "/placeholders.txt");
-    int id;
-    std::string name;
-    while (in >> id >> name) names.push_back({id, name});
+    gallery::KitPlaceholder p;
+    while (in >> p.id >> p.name >> p.width >> p.height) names.push_back(p);
     return names;
 }
 

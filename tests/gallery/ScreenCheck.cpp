@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/engine/rendercore/KitPlaceholder.h"
+
 namespace gallery {
 
 namespace {
@@ -111,7 +113,7 @@ double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
 }
 
 std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage& frame,
-                                 const std::vector<std::pair<int, std::string>>& placeholderNames) {
+                                 const std::vector<KitPlaceholder>& placeholders) {
     std::vector<Finding> out;
     std::vector<const TlProbeText*> texts;
     for (const TlProbeText& t : probe.texts) {
@@ -153,13 +155,24 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
             out.push_back({"contrast", Describe(*t) + ratio});
         }
     }
-    std::vector<int> seen;
+    std::vector<std::string> seen;
     for (const TlProbePlaceholder& p : probe.placeholders) {
-        if (!OnFrame(p.box, frame) || std::find(seen.begin(), seen.end(), p.id) != seen.end()) continue;
-        seen.push_back(p.id);
-        std::string name = "#" + std::to_string(p.id);
-        for (const auto& [id, n] : placeholderNames)
-            if (id == p.id) name = n + " " + name;
+        if (!OnFrame(p.box, frame)) continue;
+        char colour[32];
+        std::snprintf(colour, sizeof colour, "fill #%06X %dx%d", unsigned(p.colour), p.width, p.height);
+        std::string name = std::string("a placeholder (") + colour + ")";
+        int best = 1 << 30;
+        for (const KitPlaceholder& k : placeholders) {
+            // A picture the game scales keeps its exact paint but not its size.
+            const bool sized = k.width == p.width && k.height == p.height;
+            const int d = Distance(Quelm::RenderCore::KitPlaceholderColour(uint32_t(k.id)), uint32_t(p.colour));
+            if ((sized ? d <= 12 : d == 0) && d < best) {
+                best = d;
+                name = k.name + " #" + std::to_string(k.id);
+            }
+        }
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
         out.push_back({"placeholder", name});
     }
     return out;

@@ -27,9 +27,17 @@ double ContrastRatio(uint32_t a, uint32_t b);
 // box is off the frame.
 double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame);
 
-// Every finding on one screen; placeholders are named from the kit's list (id -> name).
+// A placeholder picture of the kit's list ("placeholders.txt").
+struct KitPlaceholder {
+    int id = 0;
+    std::string name;
+    int width = 0, height = 0;
+};
+
+// Every finding on one screen; placeholders are named from the kit's list: the picture of
+// the texture's size whose fill colour is nearest the one found.
 std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage& frame,
-                                 const std::vector<std::pair<int, std::string>>& placeholderNames);
+                                 const std::vector<KitPlaceholder>& placeholders);
 
 std::string Narrow(const std::wstring& text);
 

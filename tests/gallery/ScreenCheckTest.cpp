@@ -121,7 +121,10 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
     {
         Case c{"a placeholder picture", {}, 0x000000, {}, {"placeholder"}};
         TlProbePlaceholder p;
-        p.id = 813;
+        // As a 16-bit copy keeps the paint of picture 813.
+        p.colour = int(Quelm::RenderCore::KitPlaceholderColour(813) ^ 0x030102u);
+        p.width = 64;
+        p.height = 32;
         p.box = {10, 10, 60, 60};
         c.probe.placeholders.push_back(p);
         cases.push_back(c);
@@ -147,7 +150,9 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto findings = gallery::CheckScreen(c.probe, Frame(c.background, c.paints), {{813, "control.png"}});
+        const auto findings =
+            gallery::CheckScreen(c.probe, Frame(c.background, c.paints),
+                                 {{813, "control.png", 64, 32}, {814, "other.png", 64, 32}, {813, "small.png", 8, 8}});
         EXPECT_EQ(Kinds(findings), c.expected);
         if (c.expected.count("placeholder") != 0) {
             ASSERT_EQ(findings.size(), 1u);
@@ -186,7 +191,8 @@ TEST(ScreenCheck, KitPlaceholdersAreKnownByTheirPaint) {
     for (bool blueFirst : {false, true}) {
         SCOPED_TRACE(blueFirst ? "blue first" : "red first");
         auto px = PaintedPlaceholder(64, 32, 813, blueFirst);
-        EXPECT_EQ(FindKitPlaceholder(px.data(), 64, 32, 64 * 4, blueFirst), 813);
+        EXPECT_EQ(FindKitPlaceholder(px.data(), 64, 32, 64 * 4, blueFirst),
+                  int(Quelm::RenderCore::KitPlaceholderColour(813)));
         // Real art: no frame.
         px[0] = 0x10;
         EXPECT_EQ(FindKitPlaceholder(px.data(), 64, 32, 64 * 4, blueFirst), -1);

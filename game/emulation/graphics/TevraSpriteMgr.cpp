@@ -51,7 +51,8 @@ Texture* TextureOf(int index) {
 
 // The frame probe takes screen pixels: the vertices through the screen matrix (row
 // vectors) onto the render's size.
-void ProbeQueued(const TevraSpriteGpuVertex* v, int count, int placeholder) {
+void ProbeQueued(const TevraSpriteGpuVertex* v, int count, int placeholder, int textureWidth = 0,
+                 int textureHeight = 0) {
     const TevraRenderImpl* render = g_tevraRender;
     if (render == nullptr || count <= 0) return;
     const TlMatrix& m = render->GetScreenMatrix();
@@ -63,7 +64,8 @@ void ProbeQueued(const TevraSpriteGpuVertex* v, int count, int placeholder) {
         xs[size_t(i)] = (cx + 1.0f) / 2.0f * w;
         ys[size_t(i)] = (1.0f - cy) / 2.0f * h;
     }
-    tlProbeQueued(xs.data(), ys.data(), count, placeholder, v[0].z, float(v[0].colour >> 24) / 255.0f, w, h);
+    tlProbeQueued(xs.data(), ys.data(), count, placeholder, v[0].z, float(v[0].colour >> 24) / 255.0f, w, h,
+                  textureWidth, textureHeight);
 }
 
 int TrianglesOf(int vertexCount) { return vertexCount >= 3 ? vertexCount - 2 : 0; }
@@ -253,7 +255,8 @@ int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
     }
     if (tlProbeEnabled()) {
         const Texture* texture = TextureOf(sprite.textureSlot);
-        ProbeQueued(v, 4, texture != nullptr ? texture->GetKitPlaceholder() : -1);
+        ProbeQueued(v, 4, texture != nullptr ? texture->GetKitPlaceholder() : -1,
+                    texture != nullptr ? texture->GetWidth() : 0, texture != nullptr ? texture->GetHeight() : 0);
     }
     Commit(sprite.textureSlot, flags, 4, key);
     return 1;

@@ -94,7 +94,7 @@ void tlProbeEndContainer() {
 }
 
 void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
-                   float screenWidth, float screenHeight) {
+                   float screenWidth, float screenHeight, int textureWidth, int textureHeight) {
     if (!s_Enabled || count <= 0) return;
     if (s_InText) {
         Grow(&s_TextBox, xs, ys, count);
@@ -109,7 +109,9 @@ void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder,
     if (s_ContainerDepth > 0) Grow(&s_ContainerBox, xs, ys, count);
     if (placeholder >= 0) {
         TlProbePlaceholder p;
-        p.id = placeholder;
+        p.colour = placeholder;
+        p.width = textureWidth;
+        p.height = textureHeight;
         p.box = kNoBox;
         Grow(&p.box, xs, ys, count);
         s_Frame.placeholders.push_back(p);

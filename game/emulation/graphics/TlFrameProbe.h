@@ -27,7 +27,8 @@ struct TlProbeContainer {
 };
 
 struct TlProbePlaceholder {
-    int id = -1;
+    int colour = -1;           // the fill colour (0xRRGGBB) the kit paints the picture with
+    int width = 0, height = 0; // the texture's
     TlProbeBox box;
 };
 
@@ -61,5 +62,6 @@ void tlProbeBeginContainer(int kind);
 void tlProbeEndContainer();
 // Called by the sprite layer for each quad or polygon it queues, in screen pixels, with its
 // depth and alpha, on a screen of this size.
+// placeholder: the fill colour of a kit placeholder's texture (-1 none), of this size.
 void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
-                   float screenWidth, float screenHeight);
+                   float screenWidth, float screenHeight, int textureWidth = 0, int textureHeight = 0);

@@ -1,16 +1,22 @@
 #include "game/engine/rendercore/KitPlaceholder.h"
 
+#include <cstdlib>
+
 namespace Quelm::RenderCore {
 
 namespace {
-
-// The ids the kit gives its pictures stay below this.
-constexpr uint32_t kLargestId = 1u << 17;
 
 uint32_t Texel(const uint8_t* texels, int pitch, int x, int y, bool blueFirst) {
   const uint8_t* p = texels + int64_t(y) * pitch + int64_t(x) * 4;
   const uint32_t r = blueFirst ? p[2] : p[0], b = blueFirst ? p[0] : p[2];
   return r << 24 | uint32_t(p[1]) << 16 | b << 8 | p[3];
+}
+
+// Within what a 16-bit or block-compressed copy of the kit's paint keeps of it.
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int s = 0; s < 32; s += 8)
+    if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance) return false;
+  return true;
 }
 
 }  // namespace
@@ -26,16 +32,18 @@ int FindKitPlaceholder(const uint8_t* texels, int width, int height, int pitch, 
   // further in, so it never covers them).
   for (int x = 0; x < width; ++x)
     for (int y = 0; y < 2; ++y)
-      if (Texel(texels, pitch, x, y, blueFirst) != 0xFFFFFFFFu) return -1;
+      if (!Near(Texel(texels, pitch, x, y, blueFirst), 0xFFFFFFFFu, 12)) return -1;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < 2; ++x)
-      if (Texel(texels, pitch, x, y, blueFirst) != 0xFFFFFFFFu) return -1;
+      if (!Near(Texel(texels, pitch, x, y, blueFirst), 0xFFFFFFFFu, 12)) return -1;
   const uint32_t fill = Texel(texels, pitch, 2, 2, blueFirst);
-  if ((fill & 0xFF) != 0xFF || Texel(texels, pitch, 3, 3, blueFirst) != fill) return -1;
-  const uint32_t rgb = fill >> 8;
-  for (uint32_t id = 0; id < kLargestId; ++id)
-    if (KitPlaceholderColour(id) == rgb) return int(id);
-  return -1;
+  if ((fill & 0xFF) < 0xF0 || !Near(Texel(texels, pitch, 3, 3, blueFirst), fill, 12)) return -1;
+  // Each channel of the fill is a hash's 7 bits over 0x30.
+  for (int s = 8; s < 32; s += 8) {
+    const int c = int((fill >> s) & 0xFF);
+    if (c < 0x30 - 8 || c > 0xAF + 8) return -1;
+  }
+  return int(fill >> 8);
 }
 
 }  // namespace Quelm::RenderCore

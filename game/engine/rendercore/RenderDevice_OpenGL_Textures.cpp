@@ -156,6 +156,14 @@ bool RenderDevice_OpenGL::CreateTextureFromFileData(Texture* texture, int /*type
   TextureLoader::CommonTexture* image = loader->Load(bytes, size_t(length), wanted, (flagWord & 0x200) == 0);
   // Undecodable data make the creation fail; nothing is uploaded.
   if (image == nullptr) return false;
+  // Known as decoded, before a conversion to fewer bits can blur the kit's paint.
+  int placeholder = -1;
+  if (image->GetBytesPerUnit() == 4 && image->GetPixelPtr(0, 0, 0, 0, 0) != nullptr) {
+    const int w = int(image->GetWidth()), h = int(image->GetHeight());
+    const uint8_t* texels = image->GetPixelPtr(0, 0, 0, 0, 0);
+    placeholder = FindKitPlaceholder(texels, w, h, w * 4, false);
+    if (placeholder < 0) placeholder = FindKitPlaceholder(texels, w, h, w * 4, true);
+  }
 
   int imageCode = TextureFormatFromLoaderId(int(image->GetFormat()));
   const int requested = format != nullptr ? *format : 0;
@@ -182,10 +190,7 @@ bool RenderDevice_OpenGL::CreateTextureFromFileData(Texture* texture, int /*type
   auto* native = new GLTexture();
   const bool ok = native->CreateFromImage(image, imageCode);
   if (ok) {
-    const bool rgba8 = image->GetBytesPerUnit() == 4 && image->GetFormat() == TextureLoader::TEXFMT_ARGB8888;
-    texture->SetKitPlaceholder(rgba8 ? FindKitPlaceholder(image->GetPixelPtr(0, 0, 0, 0, 0), int(image->GetWidth()),
-                                                          int(image->GetHeight()), int(image->GetWidth()) * 4, false)
-                                     : -1);
+    texture->SetKitPlaceholder(placeholder);
     texture->SetNativeObject(static_cast<GLResource*>(native));
     runtime_->Register(kGLTexture, texture->GetName(), native);
     runtime_->MarkAllDirty();

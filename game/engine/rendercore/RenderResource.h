@@ -114,8 +114,8 @@ class Texture : public Resource {
   int GetFlags() const { return flags_; }
   int GetRenderTargetKind() const { return renderTargetKind_; }
   int GetLockedLevel() const { return lockedLevel_; }
-  // The id of the kit's placeholder picture this texture holds, -1 for any other picture
-  // (KitPlaceholder.h): the screen checks ask which placeholders a frame shows.
+  // The fill colour of the kit's placeholder picture this texture holds, -1 for any other
+  // picture (KitPlaceholder.h): the screen checks ask which placeholders a frame shows.
   int GetKitPlaceholder() const { return kitPlaceholder_; }
   void SetKitPlaceholder(int id) { kitPlaceholder_ = id; }
 
