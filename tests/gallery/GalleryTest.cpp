@@ -50,8 +50,13 @@
 #include "tests/gallery/ScreenCheck.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/kit/KitRunFixture.h"
 
 namespace {
+
+using kittest::OverlayReady;
+using kittest::OverlayType;
+using kittest::PressPad;
 
 // 1334 x 750 pixels: the host's --size of a current phone, in points at scale 2.
 constexpr int kWidth = 667;
@@ -83,24 +88,6 @@ std::vector<gallery::KitPlaceholder> PlaceholderNames() {
     while (in >> p.id >> p.name >> p.width >> p.height) names.push_back(p);
     return names;
 }
-
-void PressPad(uint32_t bits) {
-    TlPadPort* port = tlPadGetPort(0);
-    if (port == nullptr) return;
-    for (size_t offset : {kTlPadHeldOffset, kTlPadPressedOffset}) {
-        const uint32_t v = TlPadReadU32(port, offset) | bits;
-        for (size_t i = 0; i < 4; ++i) port->bytes[offset + i] = uint8_t(v >> (8 * i));
-    }
-}
-
-int OverlayType() {
-    if (OverlayRoot == nullptr) return 0;
-    for (int t = 1; t <= 16; ++t)
-        if (OverlayRoot == OverlayTreeRoot(t)) return t;
-    return -1;
-}
-
-bool OverlayReady() { return (MenuPaths[kOverlayPath].flags & MENU_READY) != 0; }
 
 // A front-end menu as the player reaches it: the path set and the menu sliding in.
 void GoFrontEnd(std::vector<int> path) {
