@@ -597,6 +597,8 @@ void ExitConfirmMenu() {
         }
     }
     const int font = GameLanguageIndex == GAME_LANGUAGE_JAP ? 2 : 1;
+    // The question on a panel of its own: white on the orange ground is not read.
+    DrawMenuFrame(60.0f, 176.0f, 580.0f, 320.0f, 0, true, 0.001f);
     DrawFontText(0x24, MenuText(kExitConfirmTexts, 0), font, 0, 320.0f, 200.0f, 1.0f);
     for (int i = 0; i < 2; ++i) {
         DrawHighlightRow(8230, ExitConfirmChoice == i, MenuText(kExitConfirmTexts, 1 + i), 260.0f + 120.0f * float(i),

@@ -22,6 +22,7 @@
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/MenuArt.h"
 #include "game/menus/MenuEngine.h"
@@ -91,30 +92,45 @@ void DrawQuad(float x0, float y0, float x1, float y1, float depth, TlColor colou
 
 // The frame behind a list item: a filled box with a border, just behind the text. The
 // three frame flags differ in width: 0x100 hugs the text, 0x400 leaves a wider margin and
-// 0x800 (the menus' big buttons) is as wide as the widest label the lists fit (288 units).
-void DrawItemFrame(uint32_t flags, float left, float right, float top, float bottom, int state) {
+// 0x800 (the menus' big buttons) is wider than the widest label the lists fit (288 units).
+void DrawItemFrame(uint32_t flags, float left, float right, float top, float bottom, int state, bool dark = false,
+                   float behind = 0.0f) {
     if (flags & 0x800) {
+        // With room either side for what a row draws beside its label (the records' names).
         const float centre = (left + right) / 2.0f;
-        left = std::min(left, centre - 150.0f);
-        right = std::max(right, centre + 150.0f);
+        left = std::min(left, centre - 172.0f);
+        right = std::max(right, centre + 172.0f);
     } else {
         const float margin = (flags & 0x400) ? 18.0f : 8.0f;
         left -= margin;
         right += margin;
     }
-    // The device fonts draw their capitals from a little above the row's y.
-    top -= 8.0f;
-    bottom += 4.0f;
+    // The device fonts draw their capitals from a little above the row's y, and their
+    // letters sit in the upper part of the line: the frame is centred on the letters.
+    top -= 14.0f;
+    bottom -= 2.0f;
     // Released items are a pale panel the black text stands on, the selected one is lit
     // (brighter while a finger holds a button), a disabled one greyed.
     static constexpr TlColor kFill[4] = {0xD0F4EEDCu, 0xFFFFC500u, 0xA0808080u, 0xFFFFE680u};
     static constexpr TlColor kBorder[4] = {0xFF504030u, 0xFF8A5A00u, 0xFF505050u, 0xFF8A5A00u};
-    const float depth = MenuDrawDepth + 0.01f;
-    DrawQuad(left, top, right, bottom, depth + 0.005f, kBorder[state]);
-    DrawQuad(left + 3.0f, top + 3.0f, right - 3.0f, bottom - 3.0f, depth, kFill[state]);
+    // White and yellow texts (colour mode 0x20) stand on a dark frame, the selected one
+    // edged in yellow.
+    static constexpr TlColor kDarkFill[4] = {0xE0283040u, 0xF0283040u, 0xC0383838u, 0xFF46506Au};
+    static constexpr TlColor kDarkBorder[4] = {0xFFB0B8C8u, 0xFFFFC500u, 0xFF606060u, 0xFFFFC500u};
+    // At the depth the printer gives a text (1 / depth), queued before it so that it lies
+    // under it: in front of the fade of the overlay a frame opens in, as its text is.
+    const float depth = 1.0f / MenuDrawDepth + behind;
+    tlProbeBeginContainer(0);
+    DrawQuad(left, top, right, bottom, depth, dark ? kDarkBorder[state] : kBorder[state]);
+    DrawQuad(left + 3.0f, top + 3.0f, right - 3.0f, bottom - 3.0f, depth, dark ? kDarkFill[state] : kFill[state]);
+    tlProbeEndContainer();
 }
 
 } // namespace
+
+void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark, float behind) {
+    DrawItemFrame(0, left + 8.0f, right - 8.0f, top + 14.0f, bottom + 2.0f, std::clamp(state, 0, 3), dark, behind);
+}
 
 void DrawCursorFrame(float centreX, float top, float width, float height, int state) {
     // Idle white, focused by the controller yellow, pressed yellow and filled.
@@ -184,12 +200,18 @@ void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, 
             if (lang == 2 || lang == 3) scale *= 0.85f;
             if (lang == 5) scale *= 0.8f;
         }
-        const bool framed = (flags & 0xD00) != 0 && !((flags & 0x4000000) && i != selected);
+        // A button list's frame sets: the text-language set (0x200000) and the plain set
+        // (0x400000) frame every item, 0x20000000 the last one (its Exit).
+        const bool buttonFrame =
+            (flags & 0x80000000u) != 0 || (flags & 0x600000) != 0 || ((flags & 0x20000000) && i == n - 1);
+        // 0x4000000 leaves the normal items of a labelled list unframed; a button keeps its frame.
+        const bool framed = ((flags & 0xD00) != 0 && !((flags & 0x4000000) && i != selected)) || buttonFrame;
         if (framed) {
             const float width = float(FontHelper::GetTextWidth(text, font, scale));
             const float left = (flags & 0x4) ? x - width / 2.0f : (flags & 0x8) ? x - width : x;
             const int state = i == selected ? (ButtonHighlight != 0 ? 3 : 1) : isDisabled ? 2 : 0;
-            DrawItemFrame(flags, left, left + width, rows[i].y, rows[i].y + kListLineHeight * scale, state);
+            DrawItemFrame(buttonFrame ? flags | 0x400 : flags, left, left + width, rows[i].y,
+                          rows[i].y + kListLineHeight * scale, state, (flags & 0x20) != 0);
         }
         if (isGame && ((cleared >> game) & 1u)) {
             const float width = float(FontHelper::GetTextWidth(text, font, scale));
@@ -292,7 +314,9 @@ void DrawBigName(const wchar_t* text, float x, float y, float scale) {
     MenuSpriteRecordAt end{};
     end.textureSlot = -1;
     glyphs.push_back(end);
+    tlProbeBeginText(0xFFFFFFFFu);
     DrawSpriteListAt(glyphs.data(), x, y);
+    tlProbeEndText(text);
 }
 
 void SetMessageTable(const MessageRow* rows) { s_MessageTable = rows; }
@@ -405,8 +429,13 @@ void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float
     if (r.sprite == 0) return;
     const int kind = (flags & 0x10) ? 8 : (flags & 0x40) ? 10 : 7;
     auto kc = s_KindColours.find(kind);
-    ApplyColourMode(kc != s_KindColours.end() ? kc->second : 1);
+    const int mode = kc != s_KindColours.end() ? kc->second : 1;
+    ApplyColourMode(mode);
+    // The row's picture is its text: the checks see it as one.
+    static constexpr TlColor kModeColour[6] = {kWhite, kWhite, kBlack, 0xFF808080u, 0xFFFFC400u, 0xFF1A66FFu};
+    tlProbeBeginText(kModeColour[std::clamp(mode, 0, 5)]);
     DrawMenuSprite(r.sprite, x + float(r.x), y, MenuDrawDepth - 0.1f);
+    tlProbeEndText((L"message row " + std::to_wstring(row)).c_str());
     tlSetColor(1.0f, 1.0f, 1.0f);
     if (r.appendX == 0 || text == nullptr) return;
     const float saved = MenuDrawDepth;
@@ -442,10 +471,12 @@ void DrawMenuTextSpaced(uint32_t flags, const wchar_t* text, float x, float y, f
     if (length == 0) return;
     if (flags & 0x4) x -= advance * float(length - 1) / 2.0f;
     if (flags & 0x8) x -= advance * float(length - 1);
+    tlProbeBeginItem();
     for (size_t i = 0; i < length; ++i) {
         const wchar_t letter[2] = {text[i], 0};
         DrawMenuText((flags & ~0xCu) | 0x4, letter, x + advance * float(i), y, size);
     }
+    tlProbeEndItem();
 }
 
 void DrawFontText(uint32_t flags, const wchar_t* text, int font, TlColor colour, float x, float y, float scale) {
@@ -513,15 +544,15 @@ int MiniGameValueType(int game) {
     return 2;
 }
 
-void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour) {
+void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour, float size) {
     if (driver < 0) {
-        DrawMenuText(flags, L"- - - -", x, y, 0.0f);
+        DrawMenuText(flags, L"- - - -", x, y, size);
         return;
     }
     // Driver bytes come from stored rows: 4-7 are the bike, anything past 7 has no name.
     if (driver > 7) return;
     if (driver >= 4 && (flags & 0x20)) flags = (flags & ~0xF0u) | 0x40;
-    DrawMenuText(flags, kDriverNames[driver & 3], x, y, 0.0f, colour);
+    DrawMenuText(flags, kDriverNames[driver & 3], x, y, size, colour);
 }
 
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
@@ -571,7 +602,7 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
                 DrawMenuText(flags, GradeLabel(getLicenseGrade(row.value)), x + 16.0f, ry, size);
             }
             FormatRecordNumber(flags, row.value, 8, 1, figureAdvance, x + 144.0f, ry, size);
-            DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 284.0f, ry);
+            DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 284.0f, ry, 0, size);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 400.0f, ry, advance, size);
             } else {
@@ -601,11 +632,11 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 252.0f, ry, advance, size);
             } else {
-                DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 252.0f, ry);
+                DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 252.0f, ry, 0, size);
             }
         } else {
             FormatRecordNumber(flags, row.value, 8, type, figureAdvance, x + 116.0f, ry, size);
-            DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 268.0f, ry);
+            DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 268.0f, ry, 0, size);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 384.0f, ry, advance, size);
             } else {
@@ -644,8 +675,11 @@ int DrawPanelBox(int kind, float x, float y) {
         return -1;
     }
     const float halfW = columns * kColumn / 2.0f, halfH = rows * kRow / 2.0f;
-    return drawPanelFrameSized(left + halfW, top + halfH, halfW, halfH, 6, 3, slot, 0.8f, MenuDrawDepth + 0.02f) ? 1
-                                                                                                                 : 0;
+    tlProbeBeginContainer(1);
+    const int grown =
+        drawPanelFrameSized(left + halfW, top + halfH, halfW, halfH, 6, 3, slot, 0.8f, MenuDrawDepth + 0.02f);
+    tlProbeEndContainer();
+    return grown ? 1 : 0;
 }
 
 void DrawLabelledList(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
@@ -655,6 +689,9 @@ void DrawLabelledList(uint32_t flags, const char* coords, int count, int selecte
 
 void DrawButtonList(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
                     const MenuTextTable& texts, float fontSize, int font) {
+    // Without a frame set of its own each item has its own frame: a button never reads as
+    // plain text (0x80000000 marks that, inside this file only).
+    if (!(flags & 0x20600000)) flags |= 0x80000000u;
     DrawListTexts(flags | 0x2000, coords, count, selected, disabled, texts, fontSize, font);
 }
 
@@ -671,6 +708,7 @@ void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, con
     if (CoordRows(coords, rows, 4) < 1) return;
     const float x = rows[0].x + xOffset;
     const float y = rows[0].y;
+    tlProbeBeginItem();
     std::wstring text = texts != nullptr ? MenuText(*texts, value) : std::to_wstring(value);
     DrawFontText(flags | 0x4, text.c_str(), 1, 0, x, y, scale);
     if (focused) {
@@ -691,10 +729,19 @@ void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, con
     };
     if (!(flags & 0x800000) && (both || value > 0)) arrow(L"<", x - offset, -1);
     if (!(flags & 0x1000000) && (both || value < count - 1)) arrow(L">", x + offset, 1);
+    tlProbeEndItem();
 }
 
 void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale) {
+    if (text == nullptr || text[0] == 0) return;
     const TlColor colour = selected ? kYellow : MenuFlagColour(flags, kWhite);
+    // The row's frame: in 8-unit cells, as many as the text needs plus one (0x8000000), else
+    // the text's width with a margin.
+    const float textWidth = float(FontHelper::GetTextWidth(text, 1, scale));
+    const float width = (flags & 0x8000000) ? (std::floor(textWidth / 8.0f) + 1.0f) * 8.0f : textWidth + 16.0f;
+    const float centre = (flags & 0x4) ? x : (flags & 0x8) ? x - textWidth / 2.0f : x + textWidth / 2.0f;
+    DrawItemFrame(0x100, centre - width / 2.0f, centre + width / 2.0f, y, y + kListLineHeight * scale, selected ? 1 : 0,
+                  colour != kBlack);
     DrawFontText(flags, text, 1, colour, x, y, scale);
 }
 
@@ -710,7 +757,8 @@ void DrawTabRow(uint32_t flags, const char* coords, int count, int selected, con
     CoordRow rows[16];
     const int n = std::min(CoordRows(coords, rows, 16), count);
     for (int i = 0; i < n; ++i) {
-        DrawHighlightRow(flags | 0x4, i == selected, MenuText(texts, i), rows[i].x, rows[i].y,
+        // Tabs stand side by side: each frame as wide as its own text.
+        DrawHighlightRow(flags | 0x8000004, i == selected, MenuText(texts, i), rows[i].x, rows[i].y,
                          rows[i].scale != 0.0f ? rows[i].scale : 1.0f);
     }
 }

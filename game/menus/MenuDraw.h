@@ -98,6 +98,11 @@ void DrawTitleBanner(TitleOverlay* record, float x);
 // caller with a scale passes scale x kMenuTextFullSize.
 inline constexpr float kMenuTextFullSize = 18.0f;
 
+// A frame behind a text (left, top, right, bottom in design units), as the list drawers put
+// behind their items: state 0 released, 1 selected, 2 disabled, 3 held; dark for white and
+// yellow texts; behind moves it further back (a panel behind framed buttons).
+void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark, float behind = 0.0f);
+
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
 // 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.
 TlColor MenuFlagColour(uint32_t flags, TlColor none);
@@ -121,7 +126,8 @@ inline constexpr TlColor kRecordStripeColours[2] = {0xFF303030u, 0xFF4A4A4Au};
 // Player -1 draws the rankings; kinds 0-3 Arcade rules, 4-7 Original rules, 8 + n game n.
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y);
 // colour: 0 takes the flags' colour (driver select passes the driver's text colour).
-void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour = 0);
+// size: the text size (kMenuTextFullSize when 0), as the record tables' rows pass theirs.
+void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour = 0, float size = 0.0f);
 int DrawPanelBox(int kind, float x, float y);
 
 // The list family: item i at row i of a layout id's coordinates; texts i of the table.

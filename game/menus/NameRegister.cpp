@@ -202,8 +202,11 @@ void NameSaveLoadMenu() {
             const float y = base[0].y + offset[0].y * float(slot);
             const float saved = MenuSpriteAlpha;
             MenuSpriteAlpha = slot + 1 == SelectedNameSlot ? 1.0f : 0.8f;
+            // The slot's frame: its number and name read as the button they are.
+            DrawMenuFrame(x - 165.0f, y - 12.0f, x + 195.0f, y + 32.0f, slot + 1 == SelectedNameSlot ? 1 : 0, true);
             DrawFontText(0x24, std::to_wstring(slot + 1).c_str(), 1, 0, x - 60.0f, y, 1.0f);
-            DrawFontText(0x24, slot < n ? PlayerNameText(slot) : MenuText(kRegisterTexts, 3), 1, 0, x, y, 1.0f);
+            // The name starts at the point, clear of its number.
+            DrawFontText(0x20, slot < n ? PlayerNameText(slot) : MenuText(kRegisterTexts, 3), 1, 0, x, y, 1.0f);
             MenuSpriteAlpha = saved;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/core/CourseTables.h"
+#include "game/core/FontHelper.h"
 #include "game/core/WyxBridge.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/HelpOptions.h"
@@ -28,6 +29,7 @@
 #include "game/world/minigames/BoxGames.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/Records.h"
+#include "game/menus/UiData.h"
 #include "game/world/WorldSound.h"
 #include "game/world/hud/Printer.h"
 #include "framework/services/Ads.h"
@@ -169,14 +171,29 @@ void TakeDefaultToNo() {
     DefaultToNoFlag = 0;
 }
 
+// The dialogs draw in the menus' face (font 1) in every language: font 2 is a fixed-advance
+// face of capitals and digits, in which a question came out tiny, letter-spaced and without
+// its question mark.
+constexpr int kDialogFont = 1;
+
+// The dialog stands on a panel of its own over whatever it opens on (a race, a menu), from
+// above its first line to below its Yes/No pair.
+void DrawDialogPanel(const char* layout) {
+    CoordRow lines[4];
+    CoordRow pair[2];
+    const int n = LangFileDirData::GetCoordList(&g_UiData, layout, lines, 4);
+    if (n < 1 || LangFileDirData::GetCoordList(&g_UiData, "readyset|ReadySetList", pair, 2) < 1) return;
+    DrawMenuFrame(40.0f, lines[0].y - 24.0f, 600.0f, pair[0].y + 52.0f, 0, true, 0.001f);
+}
+
 void DrawDialogLines(const char* layout, const MenuTextTable& lines) {
-    const int font = GameLanguageIndex == GAME_LANGUAGE_JAP ? 1 : 2;
-    DrawLabelledList(8228, layout, lines.count, -1, 0, lines, 0.0f, font);
+    DrawDialogPanel(layout);
+    DrawLabelledList(8228, layout, lines.count, -1, 0, lines, 0.0f, kDialogFont);
 }
 
 void DrawYesNoList() {
-    const int font = GameLanguageIndex == GAME_LANGUAGE_JAP ? 1 : 2;
-    DrawButtonList(8230, "readyset|ReadySetList", 2, Overlay().index[Overlay().depth], 0, kYesNoTexts, 0.0f, font);
+    DrawButtonList(8230, "readyset|ReadySetList", 2, Overlay().index[Overlay().depth], 0, kYesNoTexts, 0.0f,
+                   kDialogFont);
 }
 
 } // namespace
@@ -466,6 +483,9 @@ void PauseMenu() {
         MenuDrawDepth = 2.0f;
         DrawButtonList(4202516, g_PlainLayoutFlag ? "pauseongame|PauseOnGameList" : "pauseongameads|PauseOnGameList", 4,
                        Overlay().index[Overlay().depth], 0, kPauseTexts, 0.0f, 1);
+        // The heading on a plate of its own: the race behind it may be any colour.
+        const float half = float(FontHelper::GetTextWidth(MenuText(kPauseTexts, 4), 1, 1.2f)) / 2.0f + 24.0f;
+        DrawMenuFrame(320.0f - half, 50.0f, 320.0f + half, 100.0f, 0, true);
         DrawFontText(0x24, MenuText(kPauseTexts, 4), 1, 0, 320.0f, 62.0f, 1.2f);
         MenuDrawDepth = saved;
     }

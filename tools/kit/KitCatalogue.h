@@ -9,6 +9,8 @@ namespace zvkit::catalogue {
 // The bundle layout: every game file sits under "data/", lower case.
 inline constexpr const char* kDataFolder = "data/";
 inline constexpr const char* kManifestName = "manifest.txt";
+// The placeholder pictures of the kit, an id and a name a line (the screen checks read it).
+inline constexpr const char* kPlaceholderListName = "placeholders.txt";
 
 // Device table: the host's default model first, at 60 frames per second.
 struct DeviceRow {

@@ -229,9 +229,20 @@ bool AddFonts(const FontRaster& raster, KitFiles* kit, std::string* error) {
            kit->Add(DataPath(cat::kGuiGlyphFile), ToBytes(text), error);
 }
 
+// Every placeholder painted for the kit being generated, listed in "placeholders.txt" (an id,
+// a name, the width and the height a line), so that the screen checks can name the
+// placeholder a screen shows.
+struct PaintedPlaceholder {
+    int id;
+    std::string name;
+    uint32_t width, height;
+};
+std::vector<PaintedPlaceholder> s_Placeholders;
+
 // A placeholder picture: a colour of its own, a frame, and its name and id written on it,
 // so a screenshot shows at once which picture landed where.
 RgbaImage PaintPlaceholder(const FontRaster& raster, uint32_t width, uint32_t height, const std::string& name, int id) {
+    s_Placeholders.push_back({id, name, width, height});
     const uint32_t hue = (uint32_t(id) * 2654435761u) >> 8;
     const uint32_t colour = ((hue & 0x7F7F7F) + 0x303030) << 8 | 0xFF;
     RgbaImage image(width, height, colour);
@@ -798,11 +809,22 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
         *error = "cannot read the font " + options.fontPath;
         return false;
     }
-    return AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
-           AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
-           AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) && AddPeopleTables(kit, error) &&
-           AddCityLifeTables(kit, error) && AddRideTables(kit, error) && AddDemoTables(kit, error) &&
-           AddLayouts(kit, error) && AddPictures(raster, kit, error);
+    s_Placeholders.clear();
+    if (!(AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
+          AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
+          AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) && AddPeopleTables(kit, error) &&
+          AddCityLifeTables(kit, error) && AddRideTables(kit, error) && AddDemoTables(kit, error) &&
+          AddLayouts(kit, error) && AddPictures(raster, kit, error)))
+        return false;
+    std::string list;
+    for (const PaintedPlaceholder& p : s_Placeholders) {
+        std::string word = p.name;
+        for (char& c : word)
+            if (c == ' ') c = '_';
+        list +=
+            std::to_string(p.id) + " " + word + " " + std::to_string(p.width) + " " + std::to_string(p.height) + "\n";
+    }
+    return kit->Add(cat::kPlaceholderListName, ToBytes(list), error);
 }
 
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error) {

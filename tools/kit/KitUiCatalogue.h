@@ -106,9 +106,9 @@ inline constexpr UiControl kUiControls[] = {
     {"mainmenuadsnogamecenter.xml", "HelpOption", 1, UiRows::Band},
     {"mainmenuadsnogamecenter.xml", "MenuExit", 1, UiRows::Band},
     {"nameenter.xml", "NameEnterList", 10, UiRows::Band},
-    {"nameenter.xml", "ExitAndEnter", 2, UiRows::Band},
-    {"namesaveload.xml", "SaveLoadList", 4, UiRows::Band},
-    {"namesaveload.xml", "NameList", 5, UiRows::Band},
+    {"nameenter.xml", "ExitAndEnter", 2, UiRows::Rects},
+    {"namesaveload.xml", "SaveLoadList", 4, UiRows::Rects},
+    {"namesaveload.xml", "NameList", 5, UiRows::Rects},
     {"pausehelpandoption.xml", "PauseHandOList", 5, UiRows::Rects},
     {"pausehelpandoptionnopp.xml", "PauseHandOList", 5, UiRows::Rects},
     {"pauseongame.xml", "PauseOnGameList", 4, UiRows::Rects},
@@ -179,6 +179,21 @@ inline constexpr UiRect kUiRects[] = {
     {"arcade.xml", "ArcadeListAds", kBandLeft, 204, kRuleRowW, 64},
     {"arcade.xml", "ArcadeListAds", kBandLeft, 286, kRuleRowW, 64},
     {"arcade.xml", "ArcadeListAds", kBandLeft, 368, kRuleRowW, 64},
+    // The name register: the four name slots down the left (their group first), DELETE NAME
+    // and MODIFY NAME down the right (their group first), EXIT at the bottom left; each
+    // button as wide as the frame its label is drawn in (300 units of 640).
+    {"namesaveload.xml", "SaveLoadList", 660, 100, 440, 220},
+    {"namesaveload.xml", "SaveLoadList", 680, 120, 400, 80},
+    {"namesaveload.xml", "SaveLoadList", 680, 220, 400, 80},
+    {"namesaveload.xml", "SaveLoadList", 60, 556, 400, 64},
+    {"namesaveload.xml", "NameList", 60, 60, 520, 440},
+    {"namesaveload.xml", "NameList", 80, 80, 480, 80},
+    {"namesaveload.xml", "NameList", 80, 180, 480, 80},
+    {"namesaveload.xml", "NameList", 80, 280, 480, 80},
+    {"namesaveload.xml", "NameList", 80, 380, 480, 80},
+    // The name entry's ENTER and EXIT side by side under the letters and their arrows.
+    {"nameenter.xml", "ExitAndEnter", 350, 470, 210, 64},
+    {"nameenter.xml", "ExitAndEnter", 576, 470, 210, 64},
     {"zorkybox.xml", "StartRule", 700, 556, 200, 64},
     {"zorkybox.xml", "Choose", 40, 40, 490, 144}, // the group of the two rows
     {"zorkybox.xml", "Choose", 270, 40, 50, 64},  // Name Left
@@ -320,16 +335,24 @@ inline constexpr UiCoord kUiCoords[] = {
     // height above them.
     {"readyset.xml", "ReadySetList", "Yes", (kYesNoLeft + 105.0f) * 0.75f - 106.0f, 373.0f * 0.75f - 10.0f, 1.0f},
     {"readyset.xml", "ReadySetList", "No", (kYesNoLeft + 325.0f) * 0.75f - 106.0f, 373.0f * 0.75f - 10.0f, 1.0f},
+    // The name register's labels at their buttons' centres; the first slot's name (its number
+    // 60 units to the left) and the step to the next slot.
+    {"namesaveload.xml", "SaveLoadList", "DeleteName", TextX(880.0f), TextY(160.0f), 0.0f},
+    {"namesaveload.xml", "SaveLoadList", "ModifyName", TextX(880.0f), TextY(260.0f), 0.0f},
+    {"namesaveload.xml", "SaveLoadList", "Exit", TextX(260.0f), TextY(588.0f), 0.0f},
+    {"namesaveload.xml", "NoDelete", "Exit", TextX(260.0f), TextY(588.0f), 0.0f},
+    {"namesaveload.xml", "NoEnter", "Name", TextX(300.0f), TextY(120.0f), 1.0f},
+    {"namesaveload.xml", "OffSet", "Step", 0.0f, 75.0f, 1.0f},
     // The records entry's dialogs: their message lines above the yes/no pair, centred.
     {"readyset.xml", "RegisterDataTo", "Line", 320.0f, 200.0f, 1.0f},
     {"readyset.xml", "ChangeName", "Line", 320.0f, 200.0f, 1.0f},
     {"readyset.xml", "ExitRecordEntry", "Line0", 320.0f, 180.0f, 0.0f},
     {"readyset.xml", "ExitRecordEntry", "Line1", 320.0f, 215.0f, 0.0f},
     // The name entry: the three letters centred on the screen, and the ENTER and EXIT labels
-    // on their two buttons (band 1 of the file: 210 wide from x 68, centres at y 154).
+    // on their two buttons under them.
     {"nameenter.xml", "NameEnterList", "Letters", 320.0f, 230.0f, 1.0f},
-    {"nameenter.xml", "ExitAndEnter", "Enter", 173.0f * 0.75f - 106.0f, 154.0f * 0.75f - 10.0f, 1.0f},
-    {"nameenter.xml", "ExitAndEnter", "Exit", 393.0f * 0.75f - 106.0f, 154.0f * 0.75f - 10.0f, 1.0f},
+    {"nameenter.xml", "ExitAndEnter", "Enter", TextX(455.0f), TextY(502.0f), 1.0f},
+    {"nameenter.xml", "ExitAndEnter", "Exit", TextX(681.0f), TextY(502.0f), 1.0f},
     // The help menus' lists on their buttons, and the legal line at the bottom right.
     {"helpandoption.xml", "HelpAndOptionList", "HowToPlay", kMenuListX, TextY(72), 0.0f},
     {"helpandoption.xml", "HelpAndOptionList", "Settings", kMenuListX, TextY(154), 0.0f},
@@ -389,20 +412,22 @@ inline constexpr UiCoord kUiCoords[] = {
     {"special.xml", "Exit", "Exit", TextX(145), TextY(588), 0.0f},
     // The records menu's column, and the record tables: the course tabs along the
     // bottom, the rule and mini-game names over their tables, Exit at the bottom left.
+    // The players' rows at a smaller size: the player's name stands 64 units left of the
+    // label's middle, in the same frame.
     {"record.xml", "RecordList", "Total", TextX(278), TextY(72), 0.0f},
-    {"record.xml", "RecordList", "1Record", TextX(278), TextY(154), 0.0f},
-    {"record.xml", "RecordList", "2Record", TextX(278), TextY(236), 0.0f},
-    {"record.xml", "RecordList", "3Record", TextX(278), TextY(318), 0.0f},
-    {"record.xml", "RecordList", "4Record", TextX(278), TextY(400), 0.0f},
+    {"record.xml", "RecordList", "1Record", TextX(278), TextY(154), 0.7f},
+    {"record.xml", "RecordList", "2Record", TextX(278), TextY(236), 0.7f},
+    {"record.xml", "RecordList", "3Record", TextX(278), TextY(318), 0.7f},
+    {"record.xml", "RecordList", "4Record", TextX(278), TextY(400), 0.7f},
     {"record.xml", "RecordList", "Exit", TextX(278), TextY(482), 0.0f},
     {"putrecord.xml", "PutRecordList", "AR", TextX(405), TextY(588), 0.0f},
     {"putrecord.xml", "PutRecordList", "OR", TextX(625), TextY(588), 0.0f},
     {"putrecord.xml", "PutRecordList", "ZR", TextX(845), TextY(588), 0.0f},
     {"putrecord.xml", "Exit", "Exit", TextX(145), TextY(588), 0.0f},
-    {"putrecord.xml", "SelectRule", "Arcade", 320.0f, 100.0f, 0.0f},
-    {"putrecord.xml", "SelectRule", "3Minutes", 320.0f, 100.0f, 0.0f},
-    {"putrecord.xml", "SelectRule", "5Minutes", 320.0f, 100.0f, 0.0f},
-    {"putrecord.xml", "SelectRule", "10Minutes", 320.0f, 100.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "Arcade", 320.0f, 104.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "3Minutes", 320.0f, 104.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "5Minutes", 320.0f, 104.0f, 0.0f},
+    {"putrecord.xml", "SelectRule", "10Minutes", 320.0f, 104.0f, 0.0f},
     {"putrecord.xml", "ZorkyBoxName1", "Name", 170.0f, 108.0f, 0.0f},
     {"putrecord.xml", "ZorkyBoxName2", "Name", 170.0f, 265.0f, 0.0f},
     // The Zorky Box list: the two rows' labels left of their choices, each mini-game on its

@@ -9,6 +9,7 @@
 #include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/engine/base/MemoryFile.h"
 #include "game/engine/base/Path.h"
 #include "game/engine/rendercore/RenderResource.h"
@@ -109,12 +110,15 @@ void TevraFontMgr::DrawString(const wchar_t* codes, int spacing, int font, TlCol
                               float depth, float scale, float heightScale) {
     if (codes == nullptr || font < 0 || font >= kFonts) return;
     const Font& f = fonts_[font];
+    tlProbeBeginText(colour);
+    const wchar_t* text = codes;
     for (; *codes != 0; ++codes) {
         const int i = FindGlyph(f, *codes);
         if (i < 0) continue;
         DrawGlyph(f, f.glyphs[i], colour, x, y, depth, scale, heightScale);
         x += static_cast<float>(Advance(f, i)) * scale + static_cast<float>(spacing);
     }
+    tlProbeEndText(text);
 }
 
 int TevraFontMgr::MeasureString(const wchar_t* codes, int font, float scale) const {

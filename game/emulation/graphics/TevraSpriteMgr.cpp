@@ -10,6 +10,7 @@
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/engine/base/Profiler.h"
 #include "game/engine/rendercore/RenderResource.h"
@@ -46,6 +47,25 @@ using namespace TevraDraw;
 Texture* TextureOf(int index) {
     TevraTextureMgr* textures = g_tevraTextureMgr;
     return textures != nullptr ? textures->TextureForDraw(textures->GetSlot(index)) : nullptr;
+}
+
+// The frame probe takes screen pixels: the vertices through the screen matrix (row
+// vectors) onto the render's size.
+void ProbeQueued(const TevraSpriteGpuVertex* v, int count, int placeholder, int textureWidth = 0,
+                 int textureHeight = 0) {
+    const TevraRenderImpl* render = g_tevraRender;
+    if (render == nullptr || count <= 0) return;
+    const TlMatrix& m = render->GetScreenMatrix();
+    const float w = float(render->GetWidth()), h = float(render->GetHeight());
+    std::vector<float> xs(static_cast<size_t>(count)), ys(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const float cx = v[i].x * m.m[0] + v[i].y * m.m[4] + m.m[12];
+        const float cy = v[i].x * m.m[1] + v[i].y * m.m[5] + m.m[13];
+        xs[size_t(i)] = (cx + 1.0f) / 2.0f * w;
+        ys[size_t(i)] = (1.0f - cy) / 2.0f * h;
+    }
+    tlProbeQueued(xs.data(), ys.data(), count, placeholder, v[0].z, float(v[0].colour >> 24) / 255.0f, w, h,
+                  textureWidth, textureHeight);
 }
 
 int TrianglesOf(int vertexCount) { return vertexCount >= 3 ? vertexCount - 2 : 0; }
@@ -233,6 +253,11 @@ int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
                 cornerU[i],
                 cornerV[i]};
     }
+    if (tlProbeEnabled()) {
+        const Texture* texture = TextureOf(sprite.textureSlot);
+        ProbeQueued(v, 4, texture != nullptr ? texture->GetKitPlaceholder() : -1,
+                    texture != nullptr ? texture->GetWidth() : 0, texture != nullptr ? texture->GetHeight() : 0);
+    }
     Commit(sprite.textureSlot, flags, 4, key);
     return 1;
 }
@@ -252,6 +277,7 @@ int TevraSpriteMgr::AddPolygon(int count, const TlPolygon2DVertex* vertices) {
                 0.0f,
                 0.0f};
     }
+    if (tlProbeEnabled()) ProbeQueued(v, count, -1);
     Commit(-1, 0, count, key);
     return count;
 }

@@ -8,6 +8,7 @@
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/memory/ConsoleBytes.h"
+#include "game/engine/rendercore/KitPlaceholder.h"
 #include "game/emulation/texture/TextureConverter.h"
 #include "game/engine/base/Log.h"
 
@@ -307,6 +308,10 @@ void TevraTextureMgr::UploadTexture(Texture** slotTexture, const uint32_t* pixel
         }
     }
     texture->Unlock();
+    // Known from the 32-bit words even when the device keeps 16 bits (words 0xAARRGGBB:
+    // blue first in memory).
+    texture->SetKitPlaceholder(Quelm::RenderCore::FindKitPlaceholder(reinterpret_cast<const uint8_t*>(pixels), width,
+                                                                     height, width * 4, true));
     if (mipmap != 0) texture->GenerateMipmaps();
 }
 

@@ -1,5 +1,7 @@
 #include "game/engine/rendercore/GLTexture.h"
 
+#include "game/engine/rendercore/KitPlaceholder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -341,6 +343,12 @@ bool GLTexture::Unlock() {
   uint8_t* pixels = memory.Data();
   const size_t count = size_t(lockWidth_) * size_t(lockHeight_);
   if (pixels != nullptr) {
+    if (lockLevel_ == 0 && lockX_ == 0 && lockY_ == 0 && lockWidth_ == width_ && lockHeight_ == height_ &&
+        bytesPerPixel_ == 4 && componentType_ == GL_UNSIGNED_BYTE) {
+      // Before the swap below: codes 2, 3 and 10 arrive blue first.
+      const bool blueFirst = code_ == 2 || code_ == 3 || code_ == 10;
+      unlockedPlaceholder_ = FindKitPlaceholder(pixels, lockWidth_, lockHeight_, lockWidth_ * 4, blueFirst);
+    }
     switch (code_) {
       case 1:
         SwapRedBlue(pixels, count, 3);

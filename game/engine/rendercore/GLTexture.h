@@ -89,6 +89,8 @@ class GLTexture : public GLResource {
   int GetHeight() const { return height_; }
   int GetLevelCount() const { return levels_; }
   bool IsLocked() const { return locked_; }
+  // The placeholder the last unlock of the whole level 0 wrote (KitPlaceholder.h), else -1.
+  int GetUnlockedPlaceholder() const { return unlockedPlaceholder_; }
   // A grey picture made from an image is kept as luminance (with its alpha) and cannot be locked.
   bool IsGreyStored() const { return greyStored_; }
 
@@ -115,6 +117,7 @@ class GLTexture : public GLResource {
   std::vector<std::vector<GLMemory>> levelMemory_;  // [face][level]
   bool compressed_ = false;
   bool greyStored_ = false;
+  int unlockedPlaceholder_ = -1;
 };
 
 // Byte-order fix-ups from the engine's pixel words (0xAARRGGBB, 16-bit ARGB) to OpenGL's.

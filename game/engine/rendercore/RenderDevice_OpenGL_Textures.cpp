@@ -4,6 +4,7 @@
 #include "game/engine/rendercore/GLApi.h"
 #include "game/engine/rendercore/GLFrameBuffer.h"
 #include "game/engine/rendercore/GLTexture.h"
+#include "game/engine/rendercore/KitPlaceholder.h"
 #include "game/engine/rendercore/RenderDevice_OpenGL.h"
 #include "game/engine/rendercore/RenderResource.h"
 #include "game/engine/textureloader/TextureLoaderManager.h"
@@ -155,6 +156,14 @@ bool RenderDevice_OpenGL::CreateTextureFromFileData(Texture* texture, int /*type
   TextureLoader::CommonTexture* image = loader->Load(bytes, size_t(length), wanted, (flagWord & 0x200) == 0);
   // Undecodable data make the creation fail; nothing is uploaded.
   if (image == nullptr) return false;
+  // Known as decoded, before a conversion to fewer bits can blur the kit's paint.
+  int placeholder = -1;
+  if (image->GetBytesPerUnit() == 4 && image->GetPixelPtr(0, 0, 0, 0, 0) != nullptr) {
+    const int w = int(image->GetWidth()), h = int(image->GetHeight());
+    const uint8_t* texels = image->GetPixelPtr(0, 0, 0, 0, 0);
+    placeholder = FindKitPlaceholder(texels, w, h, w * 4, false);
+    if (placeholder < 0) placeholder = FindKitPlaceholder(texels, w, h, w * 4, true);
+  }
 
   int imageCode = TextureFormatFromLoaderId(int(image->GetFormat()));
   const int requested = format != nullptr ? *format : 0;
@@ -181,6 +190,7 @@ bool RenderDevice_OpenGL::CreateTextureFromFileData(Texture* texture, int /*type
   auto* native = new GLTexture();
   const bool ok = native->CreateFromImage(image, imageCode);
   if (ok) {
+    texture->SetKitPlaceholder(placeholder);
     texture->SetNativeObject(static_cast<GLResource*>(native));
     runtime_->Register(kGLTexture, texture->GetName(), native);
     runtime_->MarkAllDirty();
@@ -224,6 +234,7 @@ void RenderDevice_OpenGL::UnlockTexture(Texture* texture) {
   // Draws still pending show the texture as it was when they were made.
   FlushBatch();
   native->Unlock();
+  texture->SetKitPlaceholder(native->GetUnlockedPlaceholder());
   if (runtime_ != nullptr) runtime_->MarkAllDirty();
 }
 

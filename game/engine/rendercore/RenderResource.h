@@ -114,6 +114,10 @@ class Texture : public Resource {
   int GetFlags() const { return flags_; }
   int GetRenderTargetKind() const { return renderTargetKind_; }
   int GetLockedLevel() const { return lockedLevel_; }
+  // The fill colour of the kit's placeholder picture this texture holds, -1 for any other
+  // picture (KitPlaceholder.h): the screen checks ask which placeholders a frame shows.
+  int GetKitPlaceholder() const { return kitPlaceholder_; }
+  void SetKitPlaceholder(int id) { kitPlaceholder_ = id; }
 
  protected:
   void ReleaseForShutdown() override;
@@ -131,6 +135,7 @@ class Texture : public Resource {
   int renderTargetKind_ = 0;
   int levelCount_ = 0;
   int lockedLevel_ = -1;
+  int kitPlaceholder_ = -1;
 };
 
 class VertexBuffer : public Resource {

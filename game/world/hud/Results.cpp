@@ -13,6 +13,7 @@
 #include "game/core/SaveData.h"
 #include "game/core/DeviceProfile.h"
 #include "game/core/TableBytes.h"
+#include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/engine/base/Log.h"
@@ -150,6 +151,13 @@ void Draw(int slot, float x, float y, float scale = 1.0f) {
     TlSprite s = makeHudSprite(slot, x, y);
     s.scaleX = s.scaleY = scale;
     if (isHudSlot(slot)) tlDrawSprite(&s);
+}
+
+// A mark of the total in the game's face, the digits' colour and height, centred on x.
+void DrawTotalMark(const wchar_t* mark, float x, float wobble) {
+    const float scale = 1.6f * (1.0f + wobble);
+    const int width = tlMeasureString(mark, 1, scale);
+    tlDrawString(int(x - float(width) / 2.0f), 270, mark, 0, 1, 0xFFFFC500u, 1.0f, scale);
 }
 
 uint8_t* RowAt(uint8_t* table, int row) {
@@ -395,6 +403,12 @@ void updateResults() {
             const float x = 360.0f - 34.0f * float(j) + (j < 2 ? 32.0f : j < 5 ? 16.0f : 0.0f);
             Draw(240 + r.digits[k].shown, x, 270.0f, 1.0f + r.wobble);
         }
+        // The total reads as money: the dollar sign before its first digit, the point in the
+        // gap before the cents and the comma in the gap before the thousands.
+        const float leadX = 360.0f - 34.0f * float(7 - lead) + (7 - lead < 5 ? 16.0f : 0.0f);
+        DrawTotalMark(L"$", leadX - 34.0f, r.wobble);
+        DrawTotalMark(L".", 333.0f, r.wobble);
+        if (lead <= 2) DrawTotalMark(L",", 215.0f, r.wobble);
     }
 
     // Grade.

@@ -34,6 +34,8 @@
 // A namespace of its own: the folder's tests build as one unit.
 namespace hudclockread {
 
+using kittest::PressPad;
+
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 360;
 constexpr int kClockDigitSlot = 5; // the clock's digit 0; 1..9 follow
@@ -135,15 +137,6 @@ int ReadClock(const zvp::RgbaImage& frame, const std::vector<Ink>& glyphs, std::
         value = (value < 0 ? 0 : value * 10) + best;
     }
     return value;
-}
-
-void PressPad(uint32_t bits) {
-    TlPadPort* port = tlPadGetPort(0);
-    if (port == nullptr) return;
-    for (size_t offset : {kTlPadHeldOffset, kTlPadPressedOffset}) {
-        const uint32_t v = TlPadReadU32(port, offset) | bits;
-        for (size_t i = 0; i < 4; ++i) port->bytes[offset + i] = uint8_t(v >> (8 * i));
-    }
 }
 
 bool NoOverlay() { return OverlayRoot == nullptr; }

@@ -6,6 +6,9 @@
 
 #include "framework/core/App.h"
 #include "game/app/flow/GameModes.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/OverlayMenus.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/ScreenCapture.h"
@@ -16,6 +19,27 @@
 #include "tests/tools/kit/SharedKit.h"
 
 namespace kittest {
+
+// One press for the logic steps of this frame: the pad emulation writes port 0 again from
+// the touch pad at the end of each frame.
+inline void PressPad(uint32_t bits) {
+    TlPadPort* port = tlPadGetPort(0);
+    if (port == nullptr) return;
+    for (size_t offset : {kTlPadHeldOffset, kTlPadPressedOffset}) {
+        const uint32_t v = TlPadReadU32(port, offset) | bits;
+        for (size_t i = 0; i < 4; ++i) port->bytes[offset + i] = uint8_t(v >> (8 * i));
+    }
+}
+
+// The open overlay's type (0 none, -1 a root of no type).
+inline int OverlayType() {
+    if (OverlayRoot == nullptr) return 0;
+    for (int t = 1; t <= 16; ++t)
+        if (OverlayRoot == OverlayTreeRoot(t)) return t;
+    return -1;
+}
+
+inline bool OverlayReady() { return (MenuPaths[kOverlayPath].flags & MENU_READY) != 0; }
 
 class KitRunTest : public ::testing::Test {
 protected:

@@ -50,6 +50,10 @@
 
 namespace {
 
+using kittest::OverlayReady;
+using kittest::OverlayType;
+using kittest::PressPad;
+
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 180;
 constexpr int32_t kShortStartCountdown = 61;
@@ -68,26 +72,6 @@ protected:
     // The Documents folder keeps names in lower case.
     std::string BackupFile() const { return documents_.Path() + "/zipvane_sys"; }
 };
-
-// One press for the logic steps of this frame: the pad emulation writes port 0 again from
-// the touch pad at the end of each frame.
-void PressPad(uint32_t bits) {
-    TlPadPort* port = tlPadGetPort(0);
-    if (port == nullptr) return;
-    for (size_t offset : {kTlPadHeldOffset, kTlPadPressedOffset}) {
-        const uint32_t v = TlPadReadU32(port, offset) | bits;
-        for (size_t i = 0; i < 4; ++i) port->bytes[offset + i] = uint8_t(v >> (8 * i));
-    }
-}
-
-int OverlayType() {
-    if (OverlayRoot == nullptr) return 0;
-    for (int t = 1; t <= 16; ++t)
-        if (OverlayRoot == OverlayTreeRoot(t)) return t;
-    return -1;
-}
-
-bool OverlayReady() { return (MenuPaths[kOverlayPath].flags & MENU_READY) != 0; }
 
 // What the flow did, seen step by step through its trace.
 struct Watch {

@@ -1,0 +1,119 @@
+#include "game/emulation/graphics/TlFrameProbe.h"
+
+#include <algorithm>
+
+namespace {
+
+bool s_Enabled = false;
+TlProbeFrame s_Frame;
+int s_ItemDepth = 0;
+int s_NextItem = 1;
+int s_OpenItem = 0;
+bool s_InText = false;
+TlColor s_TextColour = 0;
+TlProbeBox s_TextBox;
+float s_TextDepth = 0;
+int s_ContainerDepth = 0;
+int s_ContainerKind = 0;
+TlProbeBox s_ContainerBox;
+
+// A box that grows from nothing.
+constexpr TlProbeBox kNoBox = {1e30f, 1e30f, -1e30f, -1e30f};
+
+void Grow(TlProbeBox* box, const float* xs, const float* ys, int count) {
+    for (int i = 0; i < count; ++i) {
+        box->x0 = std::min(box->x0, xs[i]);
+        box->y0 = std::min(box->y0, ys[i]);
+        box->x1 = std::max(box->x1, xs[i]);
+        box->y1 = std::max(box->y1, ys[i]);
+    }
+}
+
+} // namespace
+
+void tlProbeEnable(bool on) {
+    s_Enabled = on;
+    tlProbeClear();
+}
+
+bool tlProbeEnabled() { return s_Enabled; }
+
+void tlProbeClear() {
+    s_Frame = TlProbeFrame{};
+    s_ItemDepth = 0;
+    s_OpenItem = 0;
+    s_InText = false;
+    s_ContainerDepth = 0;
+}
+
+const TlProbeFrame& tlProbeFrame() { return s_Frame; }
+
+void tlProbeBeginItem() {
+    if (!s_Enabled) return;
+    if (s_ItemDepth++ == 0) s_OpenItem = s_NextItem++;
+}
+
+void tlProbeEndItem() {
+    if (!s_Enabled || s_ItemDepth == 0) return;
+    if (--s_ItemDepth == 0) s_OpenItem = 0;
+}
+
+void tlProbeBeginText(TlColor colour) {
+    if (!s_Enabled) return;
+    s_InText = true;
+    s_TextColour = colour;
+    s_TextBox = kNoBox;
+    s_TextDepth = 1e30f;
+}
+
+void tlProbeEndText(const wchar_t* text) {
+    if (!s_Enabled || !s_InText) return;
+    s_InText = false;
+    if (s_TextBox.Empty()) return;
+    TlProbeText t;
+    t.text = text != nullptr ? text : L"";
+    t.box = s_TextBox;
+    t.colour = s_TextColour;
+    t.depth = s_TextDepth;
+    t.item = s_OpenItem != 0 ? s_OpenItem : s_NextItem++;
+    s_Frame.texts.push_back(std::move(t));
+}
+
+void tlProbeBeginContainer(int kind) {
+    if (!s_Enabled) return;
+    if (s_ContainerDepth++ == 0) {
+        s_ContainerKind = kind;
+        s_ContainerBox = kNoBox;
+    }
+}
+
+void tlProbeEndContainer() {
+    if (!s_Enabled || s_ContainerDepth == 0) return;
+    if (--s_ContainerDepth == 0 && !s_ContainerBox.Empty())
+        s_Frame.containers.push_back({s_ContainerBox, s_ContainerKind});
+}
+
+void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
+                   float screenWidth, float screenHeight, int textureWidth, int textureHeight) {
+    if (!s_Enabled || count <= 0) return;
+    if (s_InText) {
+        Grow(&s_TextBox, xs, ys, count);
+        s_TextDepth = std::min(s_TextDepth, depth);
+    } else if (alpha >= 0.5f) {
+        TlProbeBox box = kNoBox;
+        Grow(&box, xs, ys, count);
+        if (box.x0 <= 0.05f * screenWidth && box.x1 >= 0.95f * screenWidth && box.y0 <= 0.05f * screenHeight &&
+            box.y1 >= 0.95f * screenHeight)
+            s_Frame.covers.push_back({box, depth});
+    }
+    if (s_ContainerDepth > 0) Grow(&s_ContainerBox, xs, ys, count);
+    if (placeholder >= 0) {
+        TlProbePlaceholder p;
+        p.colour = placeholder;
+        p.width = textureWidth;
+        p.height = textureHeight;
+        p.box = kNoBox;
+        Grow(&p.box, xs, ys, count);
+        s_Frame.placeholders.push_back(p);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// What the 2D layer queued in a frame, in screen pixels, for the screen checks (the screen
+// gallery): every text with its box and colour and the item it belongs to, the frames and
+// panels drawn behind texts, and the kit's placeholder pictures (KitPlaceholder.h). Off
+// unless a check turns it on; then it keeps what was queued since the last clear.
+#include <string>
+#include <vector>
+
+#include "game/emulation/graphics/TlTypes.h"
+
+struct TlProbeBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return !(x1 > x0 && y1 > y0); }
+};
+
+struct TlProbeText {
+    std::wstring text;
+    TlProbeBox box;
+    TlColor colour = 0;
+    int item = 0;    // texts of one item (a spaced name, a choice row's value and arrows) share it
+    float depth = 0; // of its nearest letter: the smaller, the nearer
+};
+
+struct TlProbeContainer {
+    TlProbeBox box;
+    int kind = 0; // 0 a button frame, 1 a panel
+};
+
+struct TlProbePlaceholder {
+    int colour = -1;           // the fill colour (0xRRGGBB) the kit paints the picture with
+    int width = 0, height = 0; // the texture's
+    TlProbeBox box;
+};
+
+// A shape over (nearly) the whole screen, drawn at least half opaque: the fade or dim of an
+// overlay, which turns what lies behind it into background.
+struct TlProbeCover {
+    TlProbeBox box;
+    float depth = 0;
+};
+
+struct TlProbeFrame {
+    std::vector<TlProbeText> texts;
+    std::vector<TlProbeCover> covers;
+    std::vector<TlProbeContainer> containers;
+    std::vector<TlProbePlaceholder> placeholders;
+};
+
+void tlProbeEnable(bool on);
+bool tlProbeEnabled();
+void tlProbeClear();
+const TlProbeFrame& tlProbeFrame();
+
+// Texts drawn between these are one item; nested pairs belong to the outermost.
+void tlProbeBeginItem();
+void tlProbeEndItem();
+// The sprites of one text, between these (the font layer's strings).
+void tlProbeBeginText(TlColor colour);
+void tlProbeEndText(const wchar_t* text);
+// The polygons and sprites drawn between these make one frame or panel that texts stand in.
+void tlProbeBeginContainer(int kind);
+void tlProbeEndContainer();
+// Called by the sprite layer for each quad or polygon it queues, in screen pixels, with its
+// depth and alpha, on a screen of this size.
+// placeholder: the fill colour of a kit placeholder's texture (-1 none), of this size.
+void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
+                   float screenWidth, float screenHeight, int textureWidth = 0, int textureHeight = 0);

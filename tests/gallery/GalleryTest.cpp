@@ -1,0 +1,371 @@
+// The screen gallery: the whole program on the build's kit at 1334 x 750, on the fixed-step
+// clock, walked through every screen the boot, the menus and a race show; each screen is
+// written as a PNG of its own name into the gallery folder (ZV_GALLERY_DIR, else
+// build/gallery) and checked (ScreenCheck.h). The findings of all screens are written to
+// findings.txt beside the pictures.
+//
+// The screens still short of their art or layout are listed in kKnownShort: a finding of
+// such a screen is reported but does not fail the test; any other finding does, and so does
+// a listed screen that has become clean (the list only shrinks).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/core/App.h"
+#include "game/app/flow/GameModes.h"
+#include "game/app/shell/GameZV.h"
+#include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/core/GameState.h"
+#include "game/emulation/graphics/TevraFontMgr.h"
+#include "game/emulation/graphics/TevraSpriteMgr.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/menus/BackupScreens.h"
+#include "game/menus/DriverSelect.h"
+#include "game/menus/FrontEnd.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/MenuEngine.h"
+#include "game/menus/OverlayMenus.h"
+#include "game/world/RaceWork.h"
+#include "game/world/hud/Results.h"
+#include "platform/app/Application.h"
+#include "platform/device/Device.h"
+#include "platform/foundation/Paths.h"
+#include "platform/gl/ScreenCapture.h"
+#include "platform/image/PngWriter.h"
+#include "platform/uikit/Screen.h"
+#include "tests/game/app/shell/ShellFixture.h"
+#include "tests/gallery/ScreenCheck.h"
+#include "tests/support/FixedStepHost.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/kit/KitRunFixture.h"
+
+namespace {
+
+using kittest::OverlayReady;
+using kittest::OverlayType;
+using kittest::PressPad;
+
+// 1334 x 750 pixels: the host's --size of a current phone, in points at scale 2.
+constexpr int kWidth = 667;
+constexpr int kHeight = 375;
+constexpr double kScale = 2.0;
+
+// Screens whose findings are known and not yet mended, each with the kinds of finding it
+// still has. Flip an entry off (remove it) once its screen is mended.
+const std::map<std::string, std::set<std::string>> kKnownShort = {
+#include "tests/gallery/KnownShort.inc"
+};
+
+std::string GalleryDir() {
+    if (const char* d = std::getenv("ZV_GALLERY_DIR")) return d;
+    const char* b = std::getenv("ZV_BUILD_DIR");
+    return std::string(b != nullptr ? b : ".") + "/gallery";
+}
+
+std::string KitDir() {
+    const char* b = std::getenv("ZV_BUILD_DIR");
+    return std::string(b != nullptr ? b : ".") + "/kit";
+}
+
+// The kit's list of placeholder pictures: "id name width height" lines.
+std::vector<gallery::KitPlaceholder> PlaceholderNames() {
+    std::vector<gallery::KitPlaceholder> names;
+    std::ifstream in(KitDir() + "/placeholders.txt");
+    gallery::KitPlaceholder p;
+    while (in >> p.id >> p.name >> p.width >> p.height) names.push_back(p);
+    return names;
+}
+
+// A front-end menu as the player reaches it: the path set and the menu sliding in.
+void GoFrontEnd(std::vector<int> path) {
+    MenuPath& p = MenuPaths[kFrontEndPath];
+    p.depth = int(path.size()) - 1;
+    for (int l = 0; l < kMenuPathLevels; ++l) p.index[l] = l < int(path.size()) ? path[size_t(l)] : 0;
+    p.flags = MENU_SLIDE_IN;
+    SlideCounter[kFrontEndPath] = 0;
+    MenuBranch = -1;
+}
+
+void GoOverlay(std::vector<int> path) {
+    MenuPath& p = MenuPaths[kOverlayPath];
+    p.depth = int(path.size()) - 1;
+    for (int l = 0; l < kMenuPathLevels; ++l) p.index[l] = l < int(path.size()) ? path[size_t(l)] : 0;
+    p.flags = MENU_SLIDE_IN;
+    SlideCounter[kOverlayPath] = 0;
+    MenuBranch = -1;
+}
+
+struct Stop {
+    std::string name;
+    std::function<bool()> ready; // the walk waits for it
+    std::function<void()> enter; // then does this once
+    int settle = 40;             // and shoots the screen this many frames later
+};
+
+struct Shot {
+    std::string name;
+    std::vector<gallery::Finding> findings;
+    int frame = 0;
+};
+
+// The check itself, tried on a real frame: a text put over another and a placeholder picture
+// drawn on the main menu must both be found.
+constexpr const char* kPlanted = "planted_faults";
+
+int PlaceholderSlot() {
+    if (g_tevraTextureMgr == nullptr) return -1;
+    for (int i = 0; i < kTevraTextureSlots; ++i) {
+        TevraTextureSlot* slot = g_tevraTextureMgr->GetSlot(i);
+        if (slot != nullptr && slot->IsUploaded() && slot->texture->GetKitPlaceholder() >= 0) return i;
+    }
+    return -1;
+}
+
+void PlantFaults() {
+    tlDrawString(200, 200, L"PLANTED", 0, 1, 0xFFFFFFFFu, 1.0f, 1.0f);
+    tlDrawString(210, 204, L"OVER IT", 0, 1, 0xFFFFFFFFu, 1.0f, 1.0f);
+    const int slot = PlaceholderSlot();
+    if (slot < 0) return;
+    TlSprite s{};
+    s.textureSlot = slot;
+    s.x = 500.0f;
+    s.y = 300.0f;
+    s.depth = 1.0f;
+    s.scaleX = s.scaleY = 1.0f;
+    s.u0 = 0.0f;
+    s.v0 = 1.0f;
+    s.u1 = 1.0f;
+    s.v1 = 0.0f;
+    s.alpha = 1.0f;
+    tlDrawSprite(&s);
+}
+
+bool InFrontEnd() { return game_mode == GAME_MODE_FRONT_END && g_GameZV.m_bootLoader == nullptr; }
+bool Always() { return true; }
+
+std::vector<Stop> Walk() {
+    std::vector<Stop> w;
+    auto nothing = [] {};
+    auto front = [](std::vector<int> path) { return [path] { GoFrontEnd(path); }; };
+    auto idleFront = [] { return InFrontEnd() && OverlayType() == 0 && !ShutdownNoticePending; };
+    // The boot's pictures, the logos and the title.
+    w.push_back({"boot_loading", [] { return g_GameZV.m_bootLoader != nullptr; }, nothing, 90});
+    w.push_back(
+        {"title", [] { return game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr; }, nothing, 120});
+    // The first visit: the save question, then the notice.
+    w.push_back({"save_question", [] { return OverlayType() == 5 && OverlayReady(); }, nothing, 30});
+    w.push_back({"main_menu", idleFront, nothing, 60});
+    w.push_back({kPlanted, idleFront, nothing, 1});
+    w.push_back({"play_game", idleFront, front({0, 0}), 40});
+    w.push_back({"rule_select_arcade", idleFront, front({0, 0, 0}), 40});
+    w.push_back({"rule_select_original", idleFront, front({0, 1, 0}), 40});
+    w.push_back({"zorky_box", idleFront, front({0, 2, 0}), 50});
+    w.push_back({"records", idleFront, front({0, 3, 0}), 40});
+    w.push_back({"record_table_total", idleFront, front({0, 3, 0, 0}), 40});
+    w.push_back({"name_register", idleFront, front({0, 4, 0}), 40});
+    w.push_back({"help_and_options", idleFront, front({3, 0}), 40});
+    w.push_back({"how_to_play", idleFront, front({3, 0, 0}), 40});
+    w.push_back({"settings", idleFront, front({3, 1, 0}), 40});
+    w.push_back({"special", idleFront, front({3, 3, 0}), 40});
+    w.push_back({"exit_confirm", idleFront, front({5, 1}), 40});
+    w.push_back({"name_entry", idleFront,
+                 [] {
+                     GoFrontEnd({0, 4, 0});
+                     OpenNameEntryMenu();
+                 },
+                 50});
+    w.push_back({"records_entry", [] { return InFrontEnd(); },
+                 [] {
+                     SetOverlayMenu(0);
+                     GoFrontEnd({0});
+                     OpenRecordsEntryMenu(0);
+                 },
+                 50});
+    w.push_back({"skip_entry_confirm", [] { return OverlayType() == 10 && OverlayReady(); },
+                 [] {
+                     GoOverlay({5, 1});
+                 },
+                 40});
+    w.push_back({"advice_notice", [] { return InFrontEnd(); },
+                 [] {
+                     SetOverlayMenu(0);
+                     GoFrontEnd({0, 2, 2});
+                     OpenAdviceNotice();
+                 },
+                 50});
+    w.push_back({"credits", [] { return InFrontEnd(); },
+                 [] {
+                     SetOverlayMenu(0);
+                     SetScreenFade(0);
+                     GoFrontEnd({3, 0});
+                     MenuPaths[kFrontEndPath].index[1] = 2;
+                     MenuPaths[kFrontEndPath].flags = MENU_READY;
+                     g_MenuInput.pressed |= MENU_DECIDE;
+                 },
+                 240});
+    // A game: the Arcade rule, the loading screen, driver select, the how-to-play pages,
+    // the race, the pause family, the results and the game over.
+    w.push_back({"loading", [] { return InFrontEnd(); },
+                 [] {
+                     GoFrontEnd({0, 0, 0});
+                     LaunchGame();
+                 },
+                 60});
+    w.push_back({"driver_select",
+                 [] { return game_mode == GAME_MODE_IN_GAME && game_sub_state == INGAME_DRIVER_SELECT; }, nothing,
+                 120});
+    w.push_back({"driver_chosen", Always, [] { PressPad(kPadBitA); }, 60});
+    w.push_back({"how_to_play_pages", [] { return CarSelectState == 4; }, nothing, 40});
+    w.push_back({"race_countdown", Always, [] { CarSelectState = 5; }, 90});
+    // The rest of the countdown shortened, as a test of the race's end does.
+    w.push_back({"race", [] { return game_sub_state == INGAME_RACE && g_RaceWork.clockPhase == 0; },
+                 [] { g_RaceWork.countdown = std::min(g_RaceWork.countdown, 61); }, 90});
+    w.push_back({"pause", Always, [] { PressPad(kPadBitStart); }, 40});
+    w.push_back({"pause_help_and_options", [] { return OverlayType() == 1 && OverlayReady(); },
+                 [] {
+                     GoOverlay({1, 0});
+                 },
+                 40});
+    w.push_back({"pause_settings", Always, [] { GoOverlay({1, 1, 0}); }, 40});
+    w.push_back({"quit_confirm", Always, [] { GoOverlay({2, 1}); }, 40});
+    w.push_back({"retry_confirm", Always, [] { GoOverlay({3, 1}); }, 40});
+    w.push_back({"results", Always,
+                 [] {
+                     GoOverlay({0});
+                     CloseOverlayMenu();
+                     g_RaceWork.gameClock = 2;
+                     g_RaceWork.money = 123456;
+                 },
+                 1});
+    w.push_back(
+        {"results_total", [] { return game_sub_state == INGAME_RESULTS && g_ResultsState.frame > 150; }, nothing, 1});
+    // Start skips the roll to the grade and the rank.
+    w.push_back({"results_grade", Always, [] { PressPad(kPadBitStart); }, 40});
+    w.push_back({"game_over", [] { return game_sub_state == INGAME_GAME_OVER_TEXT; }, nothing, 60});
+    return w;
+}
+
+class ScreenGallery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zvtest::StartFixedStepHost();
+        zvtest::ForgetGameRegistration();
+        zvp::Paths::SetBundleResourceDir(KitDir());
+        zvp::Paths::SetDocumentsDir(documents_.Path());
+        zvp::Device::Reset();
+        zvp::DeviceSettings device = zvp::Device::Settings();
+        device.screenWidth = kWidth;
+        device.screenHeight = kHeight;
+        device.scale = kScale;
+        zvp::Device::Set(device);
+        zvp::Screen::SetMain({device.screenWidth, device.screenHeight}, device.scale);
+        WyxExtension::App::setNeedPlayKavoLogo(false);
+        zvp::ScreenCapture::Reset();
+        tlProbeEnable(true);
+    }
+    void TearDown() override {
+        tlProbeEnable(false);
+        zvp::ScreenCapture::Reset();
+        zvp::Device::Reset();
+        zvtest::EndFixedStepHost();
+    }
+    zvtest::TempDir documents_;
+};
+
+TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
+    const std::string dir = GalleryDir();
+    std::filesystem::create_directories(dir);
+    const auto names = PlaceholderNames();
+    const std::vector<Stop> walk = Walk();
+    std::vector<Shot> shots;
+    size_t at = 0;
+    int enteredAt = -1, shootAt = -1;
+    zvp::ApplicationRunOptions run;
+    run.frameLimit = 6000;
+    run.beforeTick = [&](zvp::Application& app, uint64_t tick) {
+        const int t = int(tick);
+        if (at >= walk.size()) {
+            app.Quit(0);
+            return;
+        }
+        // Answers the first start asks for, whenever they come.
+        if (game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr && walk[at].name != "title" && t % 20 == 0)
+            PressPad(kPadBitStart);
+        if (walk[at].name != "save_question" && OverlayType() == 5 && OverlayReady() && t % 10 == 0) PressPad(kPadBitA);
+        if (InFrontEnd() && OverlayType() == 0 && ShutdownNoticePending && t % 30 == 0) PressPad(kPadBitA);
+
+        const Stop& stop = walk[at];
+        if (shootAt >= 0 && t == shootAt + 1) {
+            Shot shot{stop.name, {}, t};
+            const zvp::RgbaImage frame = zvp::ScreenCapture::LastFrame();
+            if (frame.Valid()) {
+                std::string error;
+                EXPECT_TRUE(zvp::WritePng(dir + "/" + stop.name + ".png", frame, &error)) << error;
+                shot.findings = gallery::CheckScreen(tlProbeFrame(), frame, names);
+            } else {
+                shot.findings.push_back({"missing", "no frame was presented"});
+            }
+            shots.push_back(shot);
+            ++at;
+            enteredAt = shootAt = -1;
+            return;
+        }
+        if (enteredAt < 0 && stop.ready()) {
+            stop.enter();
+            enteredAt = t;
+        }
+        if (enteredAt >= 0 && shootAt < 0 && t >= enteredAt + stop.settle) {
+            shootAt = t;
+            tlProbeClear();
+            if (stop.name == kPlanted) PlantFaults();
+            zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
+        }
+    };
+    uint64_t frames = 0;
+    run.afterTick = [&](zvp::Application&, uint64_t tick) { frames = tick + 1; };
+    EXPECT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), run), 0);
+    std::printf("screen gallery: %zu screens in %llu frames, in %s\n", shots.size(), (unsigned long long)frames,
+                dir.c_str());
+
+    std::ofstream report(dir + "/findings.txt");
+    std::ostringstream failures;
+    for (const Shot& s : shots) {
+        if (s.name == kPlanted) {
+            std::set<std::string> kinds;
+            for (const gallery::Finding& f : s.findings) kinds.insert(f.kind);
+            EXPECT_TRUE(kinds.count("overlap")) << "the check missed a text put over another";
+            EXPECT_TRUE(kinds.count("placeholder")) << "the check missed a placeholder picture";
+            continue;
+        }
+        report << s.name << ": shot at frame " << s.frame << "\n";
+        const auto known = kKnownShort.find(s.name);
+        std::set<std::string> kinds;
+        for (const gallery::Finding& f : s.findings) {
+            report << s.name << ": " << f.kind << ": " << f.what << "\n";
+            kinds.insert(f.kind);
+            const bool excused = known != kKnownShort.end() && known->second.count(f.kind) != 0;
+            if (!excused) failures << s.name << ": " << f.kind << ": " << f.what << "\n";
+        }
+        if (known != kKnownShort.end())
+            for (const std::string& k : known->second)
+                if (kinds.count(k) == 0)
+                    failures << s.name << ": listed as short of " << k << " but has none: take it off the list\n";
+    }
+    EXPECT_EQ(shots.size(), walk.size()) << "the walk stopped at " << (at < walk.size() ? walk[at].name : "");
+    EXPECT_TRUE(failures.str().empty()) << failures.str() << "(pictures and all findings in " << dir << ")";
+}
+
+} // namespace

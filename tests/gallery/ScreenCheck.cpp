@@ -1,0 +1,181 @@
+#include "tests/gallery/ScreenCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "game/engine/rendercore/KitPlaceholder.h"
+
+namespace gallery {
+
+namespace {
+
+double Channel(uint32_t c) {
+    const double v = double(c & 0xFF) / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(uint32_t rgb) {
+    return 0.2126 * Channel(rgb >> 16) + 0.7152 * Channel(rgb >> 8) + 0.0722 * Channel(rgb);
+}
+
+int Distance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int s = 0; s < 24; s += 8) d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+    return d;
+}
+
+// The glyph cells of the fonts run above and below the letters: the part of a box that
+// letters fill is taken as its middle, a sixth of its height in from the top and bottom.
+TlProbeBox Letters(const TlProbeBox& b) {
+    const float h = (b.y1 - b.y0) / 6.0f;
+    return {b.x0 + 1.0f, b.y0 + h, b.x1 - 1.0f, b.y1 - h};
+}
+
+// The letters as the frame shows them: the pixels of the text's colour in its box (the cells
+// of some faces run well beyond their letters); the box's middle when none are found (a
+// picture's own colours, a text faded out).
+TlProbeBox InkBox(const TlProbeText& t, const zvp::RgbaImage& frame) {
+    const uint32_t ink = t.colour & 0xFFFFFFu;
+    const int x0 = std::max(0, int(t.box.x0)), x1 = std::min(frame.width, int(std::ceil(t.box.x1)));
+    const int y0 = std::max(0, int(t.box.y0)), y1 = std::min(frame.height, int(std::ceil(t.box.y1)));
+    TlProbeBox b = {1e30f, 1e30f, -1e30f, -1e30f};
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (Distance(frame.At(x, y) >> 8, ink) <= 40) {
+                b = {std::min(b.x0, float(x)), std::min(b.y0, float(y)), std::max(b.x1, float(x + 1)),
+                     std::max(b.y1, float(y + 1))};
+                ++n;
+            }
+    // Letters cover a good part of their box; a few pixels of the colour are the background's.
+    const int area = std::max(1, (x1 - x0) * (y1 - y0));
+    if (n * 200 < area) return Letters(t.box);
+    // Soft edges of two lines may touch without their letters meeting.
+    return {b.x0 + 1.0f, b.y0 + 1.0f, b.x1 - 1.0f, b.y1 - 1.0f};
+}
+
+bool Intersect(const TlProbeBox& a, const TlProbeBox& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+bool Contains(const TlProbeBox& outer, const TlProbeBox& inner, float slack) {
+    return inner.x0 >= outer.x0 - slack && inner.x1 <= outer.x1 + slack && inner.y0 >= outer.y0 - slack &&
+           inner.y1 <= outer.y1 + slack;
+}
+
+bool OnFrame(const TlProbeBox& b, const zvp::RgbaImage& frame) {
+    return b.x1 > 0 && b.y1 > 0 && b.x0 < float(frame.width) && b.y0 < float(frame.height);
+}
+
+std::string Describe(const TlProbeText& t) {
+    char where[96];
+    std::snprintf(where, sizeof where, " at (%.0f,%.0f)-(%.0f,%.0f)", t.box.x0, t.box.y0, t.box.x1, t.box.y1);
+    return "\"" + Narrow(t.text) + "\"" + where;
+}
+
+} // namespace
+
+std::string Narrow(const std::wstring& text) {
+    std::string s;
+    for (wchar_t c : text) s += (c >= 0x20 && c < 0x7F) ? char(c) : '?';
+    return s;
+}
+
+double ContrastRatio(uint32_t a, uint32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
+    if (!OnFrame(text.box, frame)) return 21.0;
+    const uint32_t ink = text.colour & 0xFFFFFFu;
+    const int x0 = std::max(0, int(std::floor(text.box.x0)) - 2),
+              x1 = std::min(frame.width, int(std::ceil(text.box.x1)) + 2);
+    const int y0 = std::max(0, int(std::floor(text.box.y0)) - 2),
+              y1 = std::min(frame.height, int(std::ceil(text.box.y1)) + 2);
+    std::vector<double> behind, all;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t rgb = frame.At(x, y) >> 8;
+            const double l = Luminance(rgb);
+            all.push_back(l);
+            // Far from the ink in some channel: what the text stands on, not its letters or
+            // their soft edges.
+            if (Distance(rgb, ink) > 96) behind.push_back(l);
+        }
+    if (all.empty()) return 21.0;
+    // Hardly anything apart from the ink's colour: the text stands on its own colour.
+    std::vector<double>& pick = behind.size() * 7 >= all.size() ? behind : all;
+    std::nth_element(pick.begin(), pick.begin() + long(pick.size() / 2), pick.end());
+    const double back = pick[pick.size() / 2], fore = Luminance(ink);
+    return (std::max(back, fore) + 0.05) / (std::min(back, fore) + 0.05);
+}
+
+std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage& frame,
+                                 const std::vector<KitPlaceholder>& placeholders) {
+    std::vector<Finding> out;
+    std::vector<const TlProbeText*> texts;
+    for (const TlProbeText& t : probe.texts) {
+        // Blank texts and texts slid off the screen show nothing.
+        bool blank = true;
+        for (wchar_t c : t.text) blank = blank && (c == L' ');
+        // A text under an overlay's fade or dim is the background of the overlay's screen.
+        bool dimmed = false;
+        for (const TlProbeCover& c : probe.covers) dimmed = dimmed || c.depth < t.depth;
+        if (!blank && !dimmed && OnFrame(t.box, frame) && (t.colour >> 24) != 0) texts.push_back(&t);
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            const TlProbeText& a = *texts[i];
+            const TlProbeText& b = *texts[j];
+            if (a.item == b.item || !Intersect(InkBox(a, frame), InkBox(b, frame))) continue;
+            out.push_back({"overlap", Describe(a) + " over " + Describe(b)});
+        }
+    for (const TlProbeText* t : texts) {
+        const float cx = (t->box.x0 + t->box.x1) / 2.0f, cy = (t->box.y0 + t->box.y1) / 2.0f;
+        const TlProbeContainer* best = nullptr;
+        for (const TlProbeContainer& c : probe.containers) {
+            if (!(cx >= c.box.x0 && cx <= c.box.x1 && cy >= c.box.y0 && cy <= c.box.y1)) continue;
+            const float area = (c.box.x1 - c.box.x0) * (c.box.y1 - c.box.y0);
+            if (best == nullptr || area < (best->box.x1 - best->box.x0) * (best->box.y1 - best->box.y0)) best = &c;
+        }
+        if (best != nullptr && !Contains(best->box, Letters(t->box), 1.0f)) {
+            char box[96];
+            std::snprintf(box, sizeof box, " leaves its %s (%.0f,%.0f)-(%.0f,%.0f)",
+                          best->kind == 0 ? "frame" : "panel", best->box.x0, best->box.y0, best->box.x1, best->box.y1);
+            out.push_back({"outside", Describe(*t) + box});
+        }
+        if (!Contains({0, 0, float(frame.width), float(frame.height)}, Letters(t->box), 1.0f))
+            out.push_back({"outside", Describe(*t) + " leaves the screen"});
+        const double contrast = TextContrast(*t, frame);
+        if (contrast < 3.0) {
+            char ratio[48];
+            std::snprintf(ratio, sizeof ratio, " contrast %.2f:1", contrast);
+            out.push_back({"contrast", Describe(*t) + ratio});
+        }
+    }
+    std::vector<std::string> seen;
+    for (const TlProbePlaceholder& p : probe.placeholders) {
+        if (!OnFrame(p.box, frame)) continue;
+        char colour[32];
+        std::snprintf(colour, sizeof colour, "fill #%06X %dx%d", unsigned(p.colour), p.width, p.height);
+        std::string name = std::string("a placeholder (") + colour + ")";
+        int best = 1 << 30;
+        for (const KitPlaceholder& k : placeholders) {
+            // A picture the game scales keeps its exact paint but not its size.
+            const bool sized = k.width == p.width && k.height == p.height;
+            const int d = Distance(Quelm::RenderCore::KitPlaceholderColour(uint32_t(k.id)), uint32_t(p.colour));
+            if ((sized ? d <= 12 : d == 0) && d < best) {
+                best = d;
+                name = k.name + " #" + std::to_string(k.id);
+            }
+        }
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        out.push_back({"placeholder", name});
+    }
+    return out;
+}
+
+} // namespace gallery

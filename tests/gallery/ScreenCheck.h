@@ -1,0 +1,44 @@
+#pragma once
+// The checks a screen of the gallery must pass, on what the 2D layer queued for the frame
+// (TlFrameProbe.h) and the frame as it was presented:
+// - the text boxes of two different items never overlap;
+// - a text whose middle stands in a button frame or panel stays inside it;
+// - each text stands out from what is drawn behind it (contrast of at least 3:1, measured on
+//   the frame in and around its box);
+// - no kit placeholder picture is drawn.
+#include <string>
+#include <vector>
+
+#include "game/emulation/graphics/TlFrameProbe.h"
+#include "platform/image/RgbaImage.h"
+
+namespace gallery {
+
+struct Finding {
+    std::string kind; // "overlap", "outside", "contrast", "placeholder"
+    std::string what;
+};
+
+// The WCAG contrast ratio of two colours (0xRRGGBB).
+double ContrastRatio(uint32_t a, uint32_t b);
+
+// The contrast of a text against the frame around it: its colour against the middle
+// lightness of the pixels in and around its box that are not of its colour. 21 when the
+// box is off the frame.
+double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame);
+
+// A placeholder picture of the kit's list ("placeholders.txt").
+struct KitPlaceholder {
+    int id = 0;
+    std::string name;
+    int width = 0, height = 0;
+};
+
+// Every finding on one screen; placeholders are named from the kit's list: the picture of
+// the texture's size whose fill colour is nearest the one found.
+std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage& frame,
+                                 const std::vector<KitPlaceholder>& placeholders);
+
+std::string Narrow(const std::wstring& text);
+
+} // namespace gallery

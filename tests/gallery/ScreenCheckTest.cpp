@@ -1,0 +1,206 @@
+// The screen checks on small frames of known content: each kind of fault is found, and a
+// clean screen has no finding.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/engine/rendercore/KitPlaceholder.h"
+#include "tests/gallery/ScreenCheck.h"
+
+namespace {
+
+// A frame of one colour (0xRRGGBB) with rectangles of others.
+struct Paint {
+    int x0, y0, x1, y1;
+    uint32_t rgb;
+};
+
+zvp::RgbaImage Frame(uint32_t background, const std::vector<Paint>& paints = {}) {
+    zvp::RgbaImage f;
+    f.width = 200;
+    f.height = 100;
+    f.pixels.resize(size_t(f.width) * size_t(f.height) * 4u);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            uint32_t c = background;
+            for (const Paint& p : paints)
+                if (x >= p.x0 && x < p.x1 && y >= p.y0 && y < p.y1) c = p.rgb;
+            uint8_t* px = &f.pixels[(size_t(y) * size_t(f.width) + size_t(x)) * 4u];
+            px[0] = uint8_t(c >> 16);
+            px[1] = uint8_t(c >> 8);
+            px[2] = uint8_t(c);
+            px[3] = 0xFF;
+        }
+    return f;
+}
+
+TlProbeText Text(const wchar_t* s, float x0, float y0, float x1, float y1, uint32_t argb, int item) {
+    TlProbeText t;
+    t.text = s;
+    t.box = {x0, y0, x1, y1};
+    t.colour = argb;
+    t.item = item;
+    return t;
+}
+
+// Letters of the text's colour in its box: thin strokes, as a font draws them.
+std::vector<Paint> Letters(float x0, float y0, float x1, float y1, uint32_t rgb) {
+    std::vector<Paint> p;
+    for (int x = int(x0) + 1; x + 2 < int(x1); x += 5) p.push_back({x, int(y0) + 3, x + 2, int(y1) - 3, rgb});
+    return p;
+}
+
+std::set<std::string> Kinds(const std::vector<gallery::Finding>& findings) {
+    std::set<std::string> k;
+    for (const auto& f : findings) k.insert(f.kind);
+    return k;
+}
+
+TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
+    struct Case {
+        const char* name;
+        TlProbeFrame probe;
+        uint32_t background;
+        std::vector<Paint> paints;
+        std::set<std::string> expected;
+    };
+    auto white = Letters(20, 20, 80, 40, 0xFFFFFF);
+    std::vector<Case> cases;
+    {
+        Case c{"white text on black is clean", {}, 0x000000, white, {}};
+        c.probe.texts.push_back(Text(L"PLAY", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"two items over each other", {}, 0x000000, white, {"overlap"}};
+        c.probe.texts.push_back(Text(L"AAA", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.push_back(Text(L"RECORDS", 30, 22, 90, 42, 0xFFFFFFFFu, 2));
+        cases.push_back(c);
+    }
+    {
+        Case c{"the letters of one item touch", {}, 0x000000, white, {}};
+        c.probe.texts.push_back(Text(L"A", 20, 20, 40, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.push_back(Text(L"B", 35, 20, 60, 40, 0xFFFFFFFFu, 1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"lines whose glyph cells only touch", {}, 0x000000, white, {}};
+        c.probe.texts.push_back(Text(L"LINE ONE", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.push_back(Text(L"LINE TWO", 20, 36, 80, 56, 0xFFFFFFFFu, 2));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a label across its frame's top edge", {}, 0x000000, white, {"outside"}};
+        c.probe.texts.push_back(Text(L"EXIT", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.containers.push_back({{10, 28, 120, 60}, 0});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a label inside its frame", {}, 0x000000, white, {}};
+        c.probe.texts.push_back(Text(L"EXIT", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.containers.push_back({{10, 10, 120, 60}, 0});
+        cases.push_back(c);
+    }
+    {
+        Case c{"white on cream", {}, 0xFFF4DC, white, {"contrast"}};
+        c.probe.texts.push_back(Text(L"ENTRY", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"yellow on a yellow taxi", {}, 0xFFC800, Letters(20, 20, 80, 40, 0xFFC500), {"contrast"}};
+        c.probe.texts.push_back(Text(L"ZIPVANE TAXI", 20, 20, 80, 40, 0xFFFFC500u, 1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"black on dark grey", {}, 0x303030, Letters(20, 20, 80, 40, 0x000000), {"contrast"}};
+        c.probe.texts.push_back(Text(L"LOGO", 20, 20, 80, 40, 0xFF000000u, 1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a placeholder picture", {}, 0x000000, {}, {"placeholder"}};
+        TlProbePlaceholder p;
+        // As a 16-bit copy keeps the paint of picture 813.
+        p.colour = int(Quelm::RenderCore::KitPlaceholderColour(813) ^ 0x030102u);
+        p.width = 64;
+        p.height = 32;
+        p.box = {10, 10, 60, 60};
+        c.probe.placeholders.push_back(p);
+        cases.push_back(c);
+    }
+    {
+        Case c{"a text slid off the screen is not checked", {}, 0xFFFFFF, {}, {}};
+        c.probe.texts.push_back(Text(L"GONE", -300, 20, -200, 40, 0xFFFFFFFFu, 1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a text under an overlay's dim is background", {}, 0xFFFFFF, {}, {}};
+        c.probe.texts.push_back(Text(L"MAIN MENU", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.back().depth = 0.5f;
+        c.probe.covers.push_back({{0, 0, 200, 100}, 0.1f});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a text over the dim is checked", {}, 0xFFFFFF, {}, {"contrast"}};
+        c.probe.texts.push_back(Text(L"Don't register.", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.back().depth = 0.05f;
+        c.probe.covers.push_back({{0, 0, 200, 100}, 0.1f});
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto findings =
+            gallery::CheckScreen(c.probe, Frame(c.background, c.paints),
+                                 {{813, "control.png", 64, 32}, {814, "other.png", 64, 32}, {813, "small.png", 8, 8}});
+        EXPECT_EQ(Kinds(findings), c.expected);
+        if (c.expected.count("placeholder") != 0) {
+            ASSERT_EQ(findings.size(), 1u);
+            EXPECT_EQ(findings[0].what, "control.png #813");
+        }
+    }
+}
+
+TEST(ScreenCheck, ContrastRatiosAreTheUsualOnes) {
+    EXPECT_NEAR(gallery::ContrastRatio(0xFFFFFF, 0x000000), 21.0, 0.01);
+    EXPECT_NEAR(gallery::ContrastRatio(0x777777, 0xFFFFFF), 4.48, 0.02);
+    EXPECT_NEAR(gallery::ContrastRatio(0x123456, 0x123456), 1.0, 0.001);
+}
+
+// A picture painted as the kit paints its placeholders: the fill of its id, a white frame
+// two texels wide, black writing from the fourth texel on.
+std::vector<uint8_t> PaintedPlaceholder(int w, int h, uint32_t id, bool blueFirst) {
+    const uint32_t fill = Quelm::RenderCore::KitPlaceholderColour(id);
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4u);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool frame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+            const bool ink = x >= 4 && x < w - 6 && y >= 4 && y < 10 && (x % 3 == 0);
+            const uint32_t c = frame ? 0xFFFFFF : ink ? 0x000000 : fill;
+            uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4u];
+            p[blueFirst ? 2 : 0] = uint8_t(c >> 16);
+            p[1] = uint8_t(c >> 8);
+            p[blueFirst ? 0 : 2] = uint8_t(c);
+            p[3] = 0xFF;
+        }
+    return px;
+}
+
+TEST(ScreenCheck, KitPlaceholdersAreKnownByTheirPaint) {
+    using Quelm::RenderCore::FindKitPlaceholder;
+    for (bool blueFirst : {false, true}) {
+        SCOPED_TRACE(blueFirst ? "blue first" : "red first");
+        auto px = PaintedPlaceholder(64, 32, 813, blueFirst);
+        EXPECT_EQ(FindKitPlaceholder(px.data(), 64, 32, 64 * 4, blueFirst),
+                  int(Quelm::RenderCore::KitPlaceholderColour(813)));
+        // Real art: no frame.
+        px[0] = 0x10;
+        EXPECT_EQ(FindKitPlaceholder(px.data(), 64, 32, 64 * 4, blueFirst), -1);
+    }
+    // Too small to carry a frame and a name, and no picture at all.
+    auto tiny = PaintedPlaceholder(6, 6, 5, false);
+    EXPECT_EQ(FindKitPlaceholder(tiny.data(), 6, 6, 24, false), -1);
+    EXPECT_EQ(FindKitPlaceholder(nullptr, 64, 32, 256, false), -1);
+}
+
+} // namespace
