@@ -822,12 +822,14 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
     }
     std::vector<std::string> placeholders;
     g_placeholderLog = &placeholders;
+    ForgetReadablePictures();
     const bool made = AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
                       AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
                       AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) &&
                       AddPeopleTables(kit, error) && AddCityLifeTables(kit, error) && AddRideTables(kit, error) &&
                       AddDemoTables(kit, error) && AddLayouts(kit, error) && AddPictures(raster, kit, error);
     g_placeholderLog = nullptr;
+    ForgetReadablePictures();
     if (!made) return false;
     std::sort(placeholders.begin(), placeholders.end());
     std::string list;

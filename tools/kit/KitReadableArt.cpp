@@ -171,10 +171,12 @@ void PaintDisc(RgbaImage* image, float cx, float cy, float rx, float ry, uint32_
         }
 }
 
-void PaintFace(const FontRaster& raster, const Face& face, RgbaImage* image) {
+// A driver's face box: the plain one, or with a gold frame the chosen driver's ("02").
+void PaintFace(const FontRaster& raster, const Face& face, bool chosen, RgbaImage* image) {
     const int w = int(image->width), h = int(image->height);
     *image = RgbaImage(uint32_t(w), uint32_t(h), 0x00000000u);
-    PaintHudRounded(image, 0, 0, w, h, std::max(2, std::min(w, h) / 8), std::max(1, w / 32), face.panel, kWhite);
+    PaintHudRounded(image, 0, 0, w, h, std::max(2, std::min(w, h) / 8), std::max(1, w / (chosen ? 12 : 32)), face.panel,
+                    chosen ? kGold : kWhite);
     // A head with hair, eyes and a smile over the lower third, which carries the name.
     const float cx = float(w) / 2, cy = float(h) * 0.40f, r = float(std::min(w, h)) * 0.26f;
     PaintDisc(image, cx, cy - r * 0.25f, r * 1.08f, r * 1.0f, face.hair);
@@ -259,7 +261,7 @@ bool PaintByBaseName(const FontRaster& raster, const std::string& base, uint32_t
         const std::string stem = face.stem;
         if (base == stem + "01.dds" || base == stem + "02.dds") {
             *image = RgbaImage(width, height, 0);
-            PaintFace(raster, face, image);
+            PaintFace(raster, face, base == stem + "02.dds", image);
             return true;
         }
     }
@@ -320,12 +322,21 @@ bool PaintByBaseName(const FontRaster& raster, const std::string& base, uint32_t
 
 } // namespace readable
 
+namespace readable {
+// Each language's pack repeats the English pictures: each is painted once per generation.
+std::map<std::string, RgbaImage>& Painted() {
+    static std::map<std::string, RgbaImage> painted;
+    return painted;
+}
+} // namespace readable
+
+void ForgetReadablePictures() { readable::Painted().clear(); }
+
 bool PaintReadablePicture(const FontRaster& raster, const std::string& name, uint32_t width, uint32_t height,
                           RgbaImage* image) {
     static_assert(std::size(readable::kPages) == kLoadingControlPages);
     if (width == 0 || height == 0) return false;
-    // Each language's pack repeats the English pictures: each is painted once.
-    static std::map<std::string, RgbaImage> painted;
+    std::map<std::string, RgbaImage>& painted = readable::Painted();
     const std::string base = readable::BaseName(name);
     const std::string key = base + "@" + std::to_string(width) + "x" + std::to_string(height);
     auto found = painted.find(key);

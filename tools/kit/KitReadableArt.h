@@ -19,6 +19,9 @@ namespace zvkit {
 bool PaintReadablePicture(const FontRaster& raster, const std::string& name, uint32_t width, uint32_t height,
                           RgbaImage* image);
 
+// Forgets the pictures painted so far (they are painted once per generation, with its font).
+void ForgetReadablePictures();
+
 // The how-to-play pages: "control_1.png" ... "control_iphone5.png" of the help menu and the
 // how-to-play before a race, "loading_control_*_1.png" ... "_7.png" of a course's loading.
 inline constexpr int kControlPages = 5;
