@@ -167,8 +167,8 @@ inline constexpr HudArt kHudArt[] = {
     // The combo games' goal: a mark left of the goal number, "COMBO!" right of it (tinted
     // blue).
     {486, 14, 14, HudArtKind::Bar, nullptr, kInkWhite},
-    {483, 56, 24, HudArtKind::Text, "COMBO", kInkWhite},
-    {484, 12, 24, HudArtKind::Text, "!", kInkWhite},
+    {483, 64, 24, HudArtKind::Text, "COMBO", kInkWhite},
+    {484, 8, 24, HudArtKind::Text, "!", kInkWhite},
     // A goal's icon in the goal panel (dimmed once reached) and the panel's two halves
     // (tinted green).
     {485, 28, 28, HudArtKind::Panel, nullptr, kInkWhite},
@@ -178,7 +178,7 @@ inline constexpr HudArt kHudArt[] = {
     {501, 96, 22, HudArtKind::Text, "DISTANCE", kInkWhite},
     {489, 24, 24, HudArtKind::Text, "m", kInkWhite},
     // Mini-game 3's label over its count, right-anchored at 477 and 501.
-    {490, 96, 20, HudArtKind::Text, "TARGETS LEFT", kInkWhite},
+    {490, 128, 22, HudArtKind::Text, "TARGETS LEFT", kInkWhite},
     {491, 16, 20, HudArtKind::Text, ":", kInkWhite},
     // Mini-game 2's label over its count (tinted red), centred at 506 and 602.
     {492, 80, 22, HudArtKind::Text, "TARGETS", kInkWhite},
