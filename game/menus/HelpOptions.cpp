@@ -76,6 +76,10 @@ constexpr MenuTextTable kSettingsRowsNoVib = kSettingsRowsNoVibStore.table();
 constexpr const wchar_t* kExitEnglish[] = {L"EXIT"};
 constexpr MenuTextStore kExitStore(kExitEnglish);
 constexpr MenuTextTable kExitTexts = kExitStore.table();
+// The page counter between the arrows counts pages from 1, as a reader does.
+constexpr const wchar_t* kPageNumbers[kHowToPlayLastPage + 1] = {L"1 / 5", L"2 / 5", L"3 / 5", L"4 / 5", L"5 / 5"};
+constexpr MenuTextStore kPageNumberStore(kPageNumbers);
+constexpr MenuTextTable kPageNumberTexts = kPageNumberStore.table();
 constexpr const wchar_t* kSeVolumeEnglish[] = {L"0", L"1", L"2"};
 constexpr MenuTextStore kSeVolumeStore(kSeVolumeEnglish);
 constexpr MenuTextTable kSeVolumeTexts = kSeVolumeStore.table();
@@ -524,7 +528,7 @@ void HowToPlayMenu() {
                                     : HowToPlayPage == kHowToPlayLastPage ? 0x1000000u
                                                                           : 0u;
         DrawChoiceRow(arrowFlags | 0x2000000u | 0x20u, "mainhowtoplay|LeftAndRight", kHowToPlayLastPage + 1,
-                      HowToPlayPage, nullptr, 0.0f);
+                      HowToPlayPage, &kPageNumberTexts, 0.0f);
         const int lang = int(GameLanguageIndex);
         const float scale = (lang >= GAME_LANGUAGE_CHS && lang <= GAME_LANGUAGE_KOR) ? 0.65f * 18.0f : 0.0f;
         DrawButtonList(GetTextLanguageIndex() == 0 ? 535 : 524311, "mainhowtoplay|Exit", 1, 0, 0, kExitTexts, scale, 1);

@@ -121,6 +121,21 @@ void UIApplicationShared::ClearOpenedURLs() {
 }
 
 void UIApplicationShared::SetDesktopURLOpeningEnabled(bool enabled) { g_desktopEnabled = enabled; }
+
+bool UIApplicationShared::OpenFileURLOnDesktop(const std::string& fileUrl) {
+    if (!g_desktopEnabled) return false;
+    static constexpr const char* kPrefix = "file:///";
+    if (fileUrl.compare(0, 8, kPrefix) != 0 || fileUrl.size() == 8) return false;
+    for (size_t i = 8; i < fileUrl.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(fileUrl[i]);
+        if (c == 0 || (!std::isalnum(c) && !std::strchr("/-_.~%", c))) return false;
+    }
+    {
+        std::lock_guard lock(g_urlMutex);
+        g_openedURLs.push_back(fileUrl);
+    }
+    return SpawnDesktopOpener(fileUrl);
+}
 bool UIApplicationShared::IsDesktopURLOpeningEnabled() { return g_desktopEnabled; }
 
 } // namespace zvp

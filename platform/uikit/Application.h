@@ -43,6 +43,11 @@ public:
     static std::vector<std::string> OpenedURLs();
     static void ClearOpenedURLs();
     static void SetDesktopURLOpeningEnabled(bool enabled);
+    // A page file of the application handed to the desktop's browser, when the host allows
+    // it: a "file:///" URL whose path is percent-encoded (letters, digits and "/-_.~%"
+    // alone), one argument of xdg-open started without a shell. Recorded like OpenURL;
+    // answers whether the opener started.
+    static bool OpenFileURLOnDesktop(const std::string& fileUrl);
     static bool IsDesktopURLOpeningEnabled();
 
     // The check applied before a URL is opened at all: a scheme of letters, digits, '+',

@@ -32,6 +32,8 @@
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/pad/TlPad.h"
+#include "game/engine/rendercore/KitPlaceholder.h"
+#include "game/engine/rendercore/RenderResource.h"
 #include "game/menus/BackupScreens.h"
 #include "game/menus/DriverSelect.h"
 #include "game/menus/FrontEnd.h"
@@ -80,12 +82,13 @@ std::string KitDir() {
     return std::string(b != nullptr ? b : ".") + "/kit";
 }
 
-// The kit's list of placeholder pictures: "id name width height" lines.
+// The kit's list of placeholder pictures: "file name id width height" lines.
 std::vector<gallery::KitPlaceholder> PlaceholderNames() {
     std::vector<gallery::KitPlaceholder> names;
     std::ifstream in(KitDir() + "/placeholders.txt");
     gallery::KitPlaceholder p;
-    while (in >> p.id >> p.name >> p.width >> p.height) names.push_back(p);
+    std::string file;
+    while (in >> file >> p.name >> p.id >> p.width >> p.height) names.push_back(p);
     return names;
 }
 
@@ -134,10 +137,43 @@ int PlaceholderSlot() {
     return -1;
 }
 
+// Once the kit paints every picture the main menu loads, none of them is a placeholder: one
+// of its 32-bit pictures is painted over with the kit's placeholder paint (the white frame on
+// the top rows and left columns, an id's fill) through the texture's own lock, so the check
+// still has to find it by its pixels.
+int PaintPlaceholderSlot() {
+    if (g_tevraTextureMgr == nullptr) return -1;
+    for (int i = 0; i < kTevraTextureSlots; ++i) {
+        TevraTextureSlot* slot = g_tevraTextureMgr->GetSlot(i);
+        if (slot == nullptr || !slot->IsUploaded()) continue;
+        Quelm::RenderCore::Texture* t = slot->texture;
+        if (t->GetBytesPerPixel() != 4 || t->GetWidth() < 16 || t->GetHeight() < 16) continue;
+        Quelm::RenderCore::LockedRect locked;
+        if (!t->Lock(0, &locked, nullptr) || locked.data == nullptr) continue;
+        const uint32_t fill = Quelm::RenderCore::KitPlaceholderColour(813);
+        for (int y = 0; y < t->GetHeight(); ++y) {
+            uint8_t* row = static_cast<uint8_t*>(locked.data) + size_t(y) * size_t(locked.pitch);
+            for (int x = 0; x < t->GetWidth(); ++x) {
+                const bool frame = x < 2 || y < 2;
+                const uint32_t c = frame ? 0xFFFFFFu : fill;
+                // Either channel order reads the same grey frame; the fill's id is what it is.
+                row[4 * x + 0] = uint8_t(c >> 16);
+                row[4 * x + 1] = uint8_t(c >> 8);
+                row[4 * x + 2] = uint8_t(c);
+                row[4 * x + 3] = 0xFF;
+            }
+        }
+        t->Unlock();
+        if (t->GetKitPlaceholder() >= 0) return i;
+    }
+    return -1;
+}
+
 void PlantFaults() {
     tlDrawString(200, 200, L"PLANTED", 0, 1, 0xFFFFFFFFu, 1.0f, 1.0f);
     tlDrawString(210, 204, L"OVER IT", 0, 1, 0xFFFFFFFFu, 1.0f, 1.0f);
-    const int slot = PlaceholderSlot();
+    int slot = PlaceholderSlot();
+    if (slot < 0) slot = PaintPlaceholderSlot();
     if (slot < 0) return;
     TlSprite s{};
     s.textureSlot = slot;

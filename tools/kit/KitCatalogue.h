@@ -9,7 +9,10 @@ namespace zvkit::catalogue {
 // The bundle layout: every game file sits under "data/", lower case.
 inline constexpr const char* kDataFolder = "data/";
 inline constexpr const char* kManifestName = "manifest.txt";
-// The placeholder pictures of the kit, an id and a name a line (the screen checks read it).
+// The pictures the kit still paints as placeholders (their name and id on a colour of their
+// own), one line each, sorted: "<kit file> <name> <id> <width> <height>", where the kit file
+// of a pack member is "<pack>:<member>"; the names are those the placeholders show, spaces
+// written as "_".
 inline constexpr const char* kPlaceholderListName = "placeholders.txt";
 
 // Device table: the host's default model first, at 60 frames per second.
@@ -214,7 +217,8 @@ inline constexpr StageBankEntry kStageSpriteBanks[] = {
     {"sprgame.bin", "sprgame", "SprList_GAME", 240, 220, 40, 20},
     {"sprgjap.bin", "sprgjap", "SprList_GJAP", 460, 4, 128, 64},
     {"sprgeng.bin", "sprgeng", "SprList_GENG", 470, 4, 128, 64},
-    {"sprbox.bin", "sprbox", "SprList_BOX", 480, 4, 128, 64},
+    // The Zorky Box bank holds the mini-games' HUD sprites 480-502 (KitHudArt.h).
+    {"sprbox.bin", "sprbox", "SprList_BOX", 480, 23, 40, 20},
     {"sprmenu.bin", "sprmenu", "SprList_MENU", 520, 4, 128, 64},
     {"sprmjap.bin", "sprmjap", "SprList_MJAP", 580, 4, 128, 64},
     {"sprmeng.bin", "sprmeng", "SprList_MENG", 680, 4, 128, 64},

@@ -30,6 +30,7 @@
 #include "tools/kit/KitRides.h"
 #include "tools/kit/KitTraffic.h"
 #include "tools/kit/KitPictureCatalogue.h"
+#include "tools/kit/KitReadableArt.h"
 #include "tools/kit/KitPrinterCatalogue.h"
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/ModelWriter.h"
@@ -229,20 +230,23 @@ bool AddFonts(const FontRaster& raster, KitFiles* kit, std::string* error) {
            kit->Add(DataPath(cat::kGuiGlyphFile), ToBytes(text), error);
 }
 
-// Every placeholder painted for the kit being generated, listed in "placeholders.txt" (an id,
-// a name, the width and the height a line), so that the screen checks can name the
-// placeholder a screen shows.
-struct PaintedPlaceholder {
-    int id;
-    std::string name;
-    uint32_t width, height;
-};
-std::vector<PaintedPlaceholder> s_Placeholders;
+// The placeholders painted by this run of the generator, one line each ("<kit file> <name>
+// <id> <width> <height>"): the kit's "placeholders.txt", so that a check of the game's screens
+// can tell a picture still painted as a placeholder from the art, and name the one it finds.
+std::vector<std::string>* g_placeholderLog = nullptr;
 
 // A placeholder picture: a colour of its own, a frame, and its name and id written on it,
-// so a screenshot shows at once which picture landed where.
-RgbaImage PaintPlaceholder(const FontRaster& raster, uint32_t width, uint32_t height, const std::string& name, int id) {
-    s_Placeholders.push_back({id, name, width, height});
+// so a screenshot shows at once which picture landed where. The file is the kit file that
+// holds it, for the kit's list of placeholders.
+RgbaImage PaintPlaceholder(const FontRaster& raster, uint32_t width, uint32_t height, const std::string& name, int id,
+                           const std::string& file) {
+    if (g_placeholderLog != nullptr) {
+        std::string word = name;
+        for (char& c : word)
+            if (c == ' ') c = '_';
+        g_placeholderLog->push_back(file + " " + word + " " + std::to_string(id) + " " + std::to_string(width) + " " +
+                                    std::to_string(height));
+    }
     const uint32_t hue = (uint32_t(id) * 2654435761u) >> 8;
     const uint32_t colour = ((hue & 0x7F7F7F) + 0x303030) << 8 | 0xFF;
     RgbaImage image(width, height, colour);
@@ -340,7 +344,8 @@ bool AddSpriteBanks(const FontRaster& raster, KitFiles* kit, std::string* error)
         }
         std::vector<RgbaImage> pictures;
         for (int i = 0; i < b.textures; ++i)
-            pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i));
+            pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i,
+                                                DataPath(std::string(cat::kConsoleImageFolder) + b.file)));
         ConsoleImage image(b.file, b.address, b.room);
         std::vector<ConsoleTextureDesc> descriptors;
         if (!BuildSpriteBank(pictures, kArgb1555, &image, &descriptors)) {
@@ -417,7 +422,8 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
                     holdsFonts = true;
                     continue;
                 }
-                pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i));
+                pictures.push_back(PaintPlaceholder(raster, b.width, b.height, b.name, b.firstSlot + i,
+                                                    DataPath(std::string(cat::kConsoleImageFolder) + b.file)));
                 continue;
             }
             RgbaImage image;
@@ -697,7 +703,10 @@ bool AddPack(const FontRaster& raster, const char* path, const cat::PackPicture*
     for (size_t i = 0; i < count; ++i) {
         const cat::PackPicture& p = pictures[i];
         const std::string member = Lower(p.name);
-        pak.Add(member, member, EncodeByName(member, PaintPlaceholder(raster, p.width, p.height, member, p.id)));
+        RgbaImage image;
+        if (!PaintReadablePicture(raster, member, p.width, p.height, &image))
+            image = PaintPlaceholder(raster, p.width, p.height, member, p.id, DataPath(path) + ":" + member);
+        pak.Add(member, member, EncodeByName(member, image));
     }
     return kit->Add(DataPath(path), pak.Build(), error);
 }
@@ -730,7 +739,11 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
     int id = 0;
     for (const cat::LogoPicture& logo : cat::kLogos) {
         const std::string name = logo.path;
-        const RgbaImage image = PaintPlaceholder(raster, logo.side, logo.side, name.substr(name.rfind('/') + 1), id++);
+        RgbaImage image;
+        if (!PaintReadablePicture(raster, name, logo.side, logo.side, &image))
+            image =
+                PaintPlaceholder(raster, logo.side, logo.side, name.substr(name.rfind('/') + 1), id, DataPath(name));
+        ++id;
         if (!kit->Add(DataPath(name), EncodeByName(name, image), error)) return false;
     }
     for (const cat::LoosePicture& p : cat::kLoosePictures) {
@@ -746,7 +759,9 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
             if (!kit->Add(DataPath(name), EncodeDds(PaintPadSheet(raster)), error)) return false;
             continue;
         }
-        const RgbaImage image = PaintPlaceholder(raster, w, h, name.substr(name.rfind('/') + 1), p.id);
+        RgbaImage image;
+        if (!PaintReadablePicture(raster, name, w, h, &image))
+            image = PaintPlaceholder(raster, w, h, name.substr(name.rfind('/') + 1), p.id, DataPath(name));
         const Bytes bytes = EndsWithText(name, ".dds") ? EncodeDdsDxt1(image) : EncodeByName(name, image);
         if (!kit->Add(DataPath(name), bytes, error)) return false;
         // English's own pictures stand in for the other languages' under their folders.
@@ -758,11 +773,13 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
             if (!kit->Add(DataPath(localised), bytes, error)) return false;
         }
     }
-    for (const char* page : cat::kHtmlPages) {
-        const std::string html = std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + page +
-                                 "</title></head>\n<body><h1>" + page +
-                                 "</h1>\n<p>Sample page of the Zipvane data kit.</p></body></html>\n";
-        if (!kit->Add(DataPath(std::string("html/") + page + ".html"), ToBytes(html), error)) return false;
+    for (const cat::HtmlPage& page : cat::kHtmlPages) {
+        std::string html = std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + page.title +
+                           "</title></head>\n<body><h1>" + page.title + "</h1>\n";
+        for (const char* paragraph : page.paragraphs)
+            if (paragraph != nullptr) html += std::string("<p>") + paragraph + "</p>\n";
+        html += std::string("<p><a href=\"") + page.link + ".html\">" + page.linkText + "</a></p></body></html>\n";
+        if (!kit->Add(DataPath(std::string("html/") + page.name + ".html"), ToBytes(html), error)) return false;
     }
     return true;
 }
@@ -809,21 +826,20 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
         *error = "cannot read the font " + options.fontPath;
         return false;
     }
-    s_Placeholders.clear();
-    if (!(AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
-          AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
-          AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) && AddPeopleTables(kit, error) &&
-          AddCityLifeTables(kit, error) && AddRideTables(kit, error) && AddDemoTables(kit, error) &&
-          AddLayouts(kit, error) && AddPictures(raster, kit, error)))
-        return false;
+    std::vector<std::string> placeholders;
+    g_placeholderLog = &placeholders;
+    ForgetReadablePictures();
+    const bool made = AddDeviceTable(kit, error) && AddShaders(options, kit, error) && AddSounds(kit, error) &&
+                      AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
+                      AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) &&
+                      AddPeopleTables(kit, error) && AddCityLifeTables(kit, error) && AddRideTables(kit, error) &&
+                      AddDemoTables(kit, error) && AddLayouts(kit, error) && AddPictures(raster, kit, error);
+    g_placeholderLog = nullptr;
+    ForgetReadablePictures();
+    if (!made) return false;
+    std::sort(placeholders.begin(), placeholders.end());
     std::string list;
-    for (const PaintedPlaceholder& p : s_Placeholders) {
-        std::string word = p.name;
-        for (char& c : word)
-            if (c == ' ') c = '_';
-        list +=
-            std::to_string(p.id) + " " + word + " " + std::to_string(p.width) + " " + std::to_string(p.height) + "\n";
-    }
+    for (const std::string& line : placeholders) list += line + "\n";
     return kit->Add(cat::kPlaceholderListName, ToBytes(list), error);
 }
 

@@ -48,6 +48,8 @@ uint32_t HudMix(uint32_t under, uint32_t over, float t) {
     return out;
 }
 
+} // namespace
+
 // Paints the text in its colour over a dark outline, centred in the picture. The size
 // is found from the reference text (so all digits of a set share one height), its ink
 // kept inside the picture less the outline.
@@ -113,6 +115,8 @@ void PaintHudRounded(RgbaImage* image, int x0, int y0, int w, int h, int radius,
         }
     }
 }
+
+namespace {
 
 // A filled triangle by its three corners.
 void PaintHudTriangle(RgbaImage* image, float ax, float ay, float bx, float by, float cx, float cy, uint32_t rgba) {

@@ -152,6 +152,42 @@ inline constexpr HudArt kHudArt[] = {
     {471, 420, 40, HudArtKind::Text, "FOLLOW THE ARROW!", kInkWhite},
     {472, 320, 56, HudArtKind::Text, "DESTINATION", kInkWhite},
     {473, 320, 56, HudArtKind::Text, "HERE!", kInkWhite},
+    // The Zorky Box bank: the mini-games' labels and marks, each sized to stand clear of the
+    // counts and digits drawn beside it (the digits are the combo digits 80-89, 24 wide,
+    // right-anchored). The blank digit.
+    {480, 24, 32, HudArtKind::Blank, nullptr, 0},
+    // "of" between a count and its total ("12 / 70"): right-anchored at 523, so it ends
+    // before the total's first digit (526) and starts after the count's last (498).
+    {481, 20, 32, HudArtKind::Sign, "/", kInkWhite},
+    // The jump game's goal line "JUMP TO 150m": 487, 488 and 482 right-anchored at 491,
+    // 531 and 580 (tinted orange).
+    {487, 40, 24, HudArtKind::Text, "JUMP", kInkWhite},
+    {488, 40, 24, HudArtKind::Text, "TO", kInkWhite},
+    {482, 48, 32, HudArtKind::Text, "150m", kInkWhite},
+    // The combo games' goal: a mark left of the goal number, "COMBO!" right of it (tinted
+    // blue).
+    {486, 14, 14, HudArtKind::Bar, nullptr, kInkWhite},
+    {483, 64, 24, HudArtKind::Text, "COMBO", kInkWhite},
+    {484, 8, 24, HudArtKind::Text, "!", kInkWhite},
+    // A goal's icon in the goal panel (dimmed once reached) and the panel's two halves
+    // (tinted green).
+    {485, 28, 28, HudArtKind::Panel, nullptr, kInkWhite},
+    {494, 96, 40, HudArtKind::Outline, nullptr, kInkWhite},
+    {495, 96, 40, HudArtKind::Outline, nullptr, kInkWhite},
+    // The distance readout's label and unit.
+    {501, 96, 22, HudArtKind::Text, "DISTANCE", kInkWhite},
+    {489, 24, 24, HudArtKind::Text, "m", kInkWhite},
+    // Mini-game 3's label over its count, right-anchored at 477 and 501.
+    {490, 128, 22, HudArtKind::Text, "TARGETS LEFT", kInkWhite},
+    {491, 16, 20, HudArtKind::Text, ":", kInkWhite},
+    // Mini-game 2's label over its count (tinted red), centred at 506 and 602.
+    {492, 80, 22, HudArtKind::Text, "TARGETS", kInkWhite},
+    {493, 48, 22, HudArtKind::Text, "LEFT", kInkWhite},
+    // A group of targets all broken: the banner's two lines (drawn at scale 1.4).
+    {497, 160, 36, HudArtKind::Text, "ALL BROKEN", kInkGold},
+    {498, 160, 36, HudArtKind::Text, "PERFECT!", kInkGold},
+    // A target's icon in the group's triangle (tinted yellow or grey, drawn at scale 2).
+    {502, 10, 10, HudArtKind::Bar, nullptr, kInkWhite},
     // English common texts: the read-error notice's two lines.
     {167, 300, 28, HudArtKind::Text, "The disc could not be read.", kInkWhite},
     {168, 300, 28, HudArtKind::Text, "Please wait...", kInkWhite},
@@ -171,6 +207,14 @@ inline constexpr const char* kPadSheetName = "newtexture/game_ui.dds";
 inline constexpr uint32_t kPadSheetSide = 512;
 
 } // namespace catalogue
+
+// The text in its colour over a dark outline, centred in the picture, as large as the
+// picture holds it; the reference text sets the height (so digits of a set share one).
+void PaintHudText(const FontRaster& raster, RgbaImage* image, const std::string& text, const std::string& reference,
+                  uint32_t rgba);
+// A rounded rectangle: inside fill, a border of the given width in its colour.
+void PaintHudRounded(RgbaImage* image, int x0, int y0, int w, int h, int radius, int border, uint32_t fill,
+                     uint32_t edge);
 
 // The art of a slot, or null when the slot keeps its placeholder.
 const catalogue::HudArt* FindHudArt(int slot);

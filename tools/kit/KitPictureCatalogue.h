@@ -110,7 +110,44 @@ inline constexpr LogoPicture kLogos[] = {
     {"newtexture/kavologo_e.png", 320},
 };
 
-inline constexpr const char* kHtmlPages[] = {"license-agreement-en", "license-agreement-fre", "privacy-policy-en",
-                                             "privacy-policy-fre"};
+// The bundle's legal pages: sample texts of the kit's own, each linking to its companion.
+struct HtmlPage {
+    const char* name; // the file name without ".html"
+    const char* title;
+    const char* paragraphs[3];
+    const char* link; // the companion page's name
+    const char* linkText;
+};
+inline constexpr HtmlPage kHtmlPages[] = {
+    {"license-agreement-en",
+     "Licence Agreement",
+     {"This is the sample licence agreement of the Zipvane data kit.",
+      "You may play the game and copy the kit for your own use. The kit's pictures, sounds and texts are made "
+      "by its generator; they stand in for the game's own.",
+      "The game is provided as it is, without any warranty."},
+     "privacy-policy-en",
+     "Privacy Policy"},
+    {"license-agreement-fre",
+     "Contrat de licence",
+     {"Ceci est le contrat de licence d'exemple du kit de données Zipvane.",
+      "Vous pouvez jouer au jeu et copier le kit pour votre propre usage.", nullptr},
+     "privacy-policy-fre",
+     "Politique de confidentialité"},
+    {"privacy-policy-en",
+     "Privacy Policy",
+     {"This is the sample privacy policy of the Zipvane data kit.",
+      "The game keeps its records, names and settings in the Documents folder on this device. It sends nothing "
+      "anywhere.",
+      nullptr},
+     "license-agreement-en",
+     "Licence Agreement"},
+    {"privacy-policy-fre",
+     "Politique de confidentialité",
+     {"Ceci est la politique de confidentialité d'exemple du kit de données Zipvane.",
+      "Le jeu garde ses records, noms et réglages dans le dossier Documents de cet appareil. Il n'envoie rien.",
+      nullptr},
+     "license-agreement-fre",
+     "Contrat de licence"},
+};
 
 } // namespace zvkit::catalogue

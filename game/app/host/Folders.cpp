@@ -8,6 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "game/app/shell/GameZV.h"
+#include "game/menus/UiData.h"
 #include "platform/foundation/TemporaryFile.h"
 
 namespace zv::host {
@@ -83,6 +89,31 @@ bool CheckDataKit(const std::string& dataDir, const std::vector<std::string>& ne
         return false;
     }
     return true;
+}
+
+bool CheckScreenLayouts(const std::string& dataDir, int width, int height, std::string* why) {
+    std::ifstream file(dataDir + "/data/xml_ui/filename.xml", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string list = text.str();
+    auto listed = [&list](int screenClass) {
+        return list.find(std::string("xml_ui\\") + UiAspectFolder(screenClass) + "\\") != std::string::npos;
+    };
+    // The game always sees landscape: the longer side is the width.
+    const int wanted = ScreenClassForSize(std::max(width, height), std::min(width, height));
+    if (listed(wanted)) return true;
+    static constexpr const char* kShapes[] = {"4:3", "3:2", "5:3", "16:9"};
+    static constexpr const char* kSizes[] = {"1024x768", "960x640", "800x480", "1334x750"};
+    std::string have, instead;
+    for (int c = 0; c < 4; ++c) {
+        if (!listed(c)) continue;
+        have += std::string(have.empty() ? "" : ", ") + kShapes[c];
+        if (instead.empty()) instead = kSizes[c];
+    }
+    *why = "--size " + std::to_string(width) + "x" + std::to_string(height) + ": the data kit has no layouts for " +
+           kShapes[wanted] + " screens" +
+           (have.empty() ? std::string(" (it has none)") : " (only for " + have + "); use a size such as " + instead);
+    return false;
 }
 
 bool CheckDocumentsWritable(const std::string& documentsDir, std::string* why) {

@@ -14,6 +14,11 @@ bool MakeFolders(const std::string& path, std::string* why);
 // reason names the first one missing and, for the default kit (`isDefault`), how the build
 // makes it; a folder that is itself the kit's data/ folder is pointed to its parent.
 bool CheckDataKit(const std::string& dataDir, const std::vector<std::string>& needed, bool isDefault, std::string* why);
+// Whether the kit's layout list ("data/xml_ui/filename.xml") names layouts of the screen
+// class a width x height screen takes (its aspect folder, "scr16to9" ...): the menus of a
+// class without layouts would show no buttons. The reason names the size, its class, the
+// classes the kit has and a size to use instead.
+bool CheckScreenLayouts(const std::string& dataDir, int width, int height, std::string* why);
 
 // Whether the save files can be written into the (existing) Documents folder.
 bool CheckDocumentsWritable(const std::string& documentsDir, std::string* why);

@@ -186,7 +186,8 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
     }
     std::string why;
     if (!options.neededDataFiles.empty()) {
-        if (!CheckDataKit(options.dataDir, options.neededDataFiles, options.dataDir == DefaultDataDir(), &why)) {
+        if (!CheckDataKit(options.dataDir, options.neededDataFiles, options.dataDir == DefaultDataDir(), &why) ||
+            !CheckScreenLayouts(options.dataDir, options.width, options.height, &why)) {
             Complain(why);
             return kUsageExitStatus;
         }

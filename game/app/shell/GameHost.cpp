@@ -4,6 +4,7 @@
 #include "game/core/FontHelper.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/GuiInput.h"
+#include "game/app/shell/HtmlPageScreen.h"
 #include "game/core/WyxBridge.h"
 #include "game/app/shell/ZipvaneViewController.h"
 #include "game/emulation/memory/MainMemory.h"
@@ -39,6 +40,8 @@ void GameHostInit(void* layer, int width, int height) {
 void GameHostFrame() {
     // The first call starts the framework's splash video; the game waits until it ends.
     if (WyxExtension::App::playKavoLogo()) return;
+    // A web page over the game is drawn by the GL screen while the page holds the game paused.
+    if (HtmlPageScreenFrame()) return;
     if (WyxExtension::App::isGamePause()) return;
     if (!GameHostFirstFrameDone) {
         GameHostFirstFrameDone = 1;

@@ -190,6 +190,17 @@ void PaceFrame() {
 
 GameZVSteps& GetGameZVSteps() { return Steps(); }
 
+void DrawScreenFrame() {
+    TevraRenderImpl* render = Render();
+    if (render != nullptr) render->BeginFrame();
+    tlDrawBackground();
+    tlBeginScene(0, 0);
+    tlFlush();
+    if (render != nullptr) render->EndFrame();
+    tlLogoFrameShown(false);
+    UpdateAudioAndPresent();
+}
+
 void ResetGameZVSteps() {
     Steps() = {DefaultInitSaveData, DefaultBootGame, DefaultRunGameFrame, DefaultSyncSystemState};
 }

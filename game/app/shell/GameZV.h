@@ -39,6 +39,9 @@ extern GameZV g_GameZV;
 // The next boot frame is drawn whole (the screen no longer holds the last one: a new colour
 // buffer).
 void ForgetBootScreen();
+// Draws and presents what is queued for the 2D layer alone, as a screen of the shell's own
+// (the web page) draws while the game stands paused: no game step, no widgets.
+void DrawScreenFrame();
 
 // The frame clock (milliseconds since the program started) and the frame pacer of the 30
 // and 20 frames-per-second profiles (start time 0). Both live for the process.

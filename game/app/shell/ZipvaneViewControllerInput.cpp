@@ -6,6 +6,7 @@
 #include "game/app/shell/GameHost.h"
 #include "game/core/WyxBridge.h"
 #include "game/app/shell/ZipvaneViewController.h"
+#include "game/app/shell/HtmlPageScreen.h"
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
@@ -159,7 +160,12 @@ void ZipvaneViewController::accelerometerDidAccelerate(float x, float y, float z
 
 namespace {
 
-void ReportButton(int code, const zvp::ControllerButtonInput& b) { tlPadMenuButton(code, b.IsPressed()); }
+// A web page over the game takes the buttons first: what closes or scrolls the page must not
+// reach the menu beneath.
+void ReportButton(int code, const zvp::ControllerButtonInput& b) {
+    if (HtmlPageScreenButton(code, b.IsPressed())) return;
+    tlPadMenuButton(code, b.IsPressed());
+}
 
 // Reports the changed element of a controller's profile to the menu-button input.
 template <class Profile>

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,7 @@
 #include "tools/kit/KitUiCatalogue.h"
 #include "tools/kit/Manifest.h"
 #include "game/app/flow/GameModes.h"
+#include "game/app/shell/HtmlPageScreen.h"
 #include "game/world/WorldSound.h"
 #include "game/world/hud/Printer.h"
 #include "game/world/hud/Results.h"
@@ -642,8 +644,17 @@ TEST(KitGeneratorTest, PicturesMatchTheReplacementTableAndDecode) {
         if (p.width != 0) { EXPECT_EQ(texture->GetWidth(), p.width); }
         loader->Release(texture);
     }
-    for (const char* page : cat::kHtmlPages)
-        EXPECT_TRUE(fs::exists(SharedKit() + "/data/html/" + page + ".html")) << page;
+    // The pages as the game's page screen reads them: the title, the text, the companion's link.
+    for (const cat::HtmlPage& page : cat::kHtmlPages) {
+        SCOPED_TRACE(page.name);
+        const HtmlPageText text = ReadHtmlPageText(Slurp(SharedKit() + "/data/html/" + page.name + ".html"));
+        EXPECT_EQ(text.title, page.title);
+        ASSERT_GE(text.paragraphs.size(), 2u);
+        EXPECT_EQ(text.paragraphs[1], page.paragraphs[0]);
+        ASSERT_EQ(text.links.size(), 1u);
+        EXPECT_EQ(text.links[0], std::make_pair(std::string(page.linkText), std::string(page.link) + ".html"));
+        EXPECT_TRUE(fs::exists(SharedKit() + "/data/html/" + page.link + ".html"));
+    }
 }
 
 // Every other language the game offers: its pack is the one the game opens for it, with the
@@ -717,6 +728,55 @@ TEST(KitGeneratorTest, PythonParsesEveryXmlFileOfTheKit) {
     EXPECT_EQ(pclose(pipe), 0) << out;
     // devicedata, filename, joydata and the 26 layouts, in English and for any language.
     EXPECT_EQ(std::string(out, n), std::to_string(3 + 2 * std::size(cat::kLayoutFiles)) + "\n");
+}
+
+} // namespace
+
+namespace {
+
+// The kit's list of the pictures it still paints as placeholders: every line names a file
+// of the kit; the art a player reads (the how-to-play pages, the mini-game banners and HUD
+// sprites, the headings, the faces, the load bar, the logos) is not in it, and a picture
+// still a placeholder is.
+TEST(KitGeneratorTest, ThePlaceholderListNamesWhatIsStillAPlaceholder) {
+    const std::string text = Slurp(SharedKit() + "/" + cat::kPlaceholderListName);
+    ASSERT_FALSE(text.empty());
+    std::istringstream lines(text);
+    std::set<std::string> entries;
+    std::string previous;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LT(previous, line) << "sorted, once each";
+        previous = line;
+        std::istringstream words(line);
+        std::string file, name, id, extra;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(bool(words >> file >> name >> id >> width >> height)) << line;
+        EXPECT_GT(width * height, 0u) << line;
+        EXPECT_FALSE(bool(words >> extra)) << line;
+        const std::string path = file.substr(0, file.find(':'));
+        EXPECT_TRUE(fs::is_regular_file(SharedKit() + "/" + path)) << line;
+        entries.insert(file + " " + name + " " + id);
+    }
+    const char* const art[] = {
+        "data/newtexture/eng/control_iphone1.png control_iphone1.png 813",
+        "data/newtexture/eng/control_5.png control_5.png 861",
+        "data/newtexture/little_endian/eng.pak:failed.dds failed.dds 101",
+        "data/newtexture/little_endian/eng.pak:cleared.dds cleared.dds 100",
+        "data/newtexture/little_endian/eng.pak:newrecord.dds newrecord.dds 102",
+        "data/newtexture/little_endian/ger.pak:failed_g.dds failed_g.dds 101",
+        "data/newtexture/little_endian/common.pak:bar.dds bar.dds 20",
+        "data/newtexture/kavologo.png kavologo.png 1",
+        "data/data_little/sprbox.bin sprbox 481",
+        "data/data_little/sprbox.bin sprbox 502",
+    };
+    for (const char* line : art) EXPECT_EQ(entries.count(line), 0u) << line;
+    for (const std::string& line : entries) {
+        for (const char* painted : {"eng/control_", "loading_control_iphone5_", "load_bar", "failed", "cleared.dds",
+                                    "newrecord", "kavologo", "orvy0"})
+            EXPECT_EQ(line.find(painted), std::string::npos) << line;
+    }
+    EXPECT_EQ(entries.count("data/newtexture/little_endian/common.pak:manual01.png manual01.png 80"), 1u);
+    EXPECT_EQ(entries.count("data/data_little/sprbox.bin sprbox 496"), 1u);
 }
 
 } // namespace

@@ -111,18 +111,18 @@ protected:
 TEST_F(ZipvaneProgramTest, ThreeFixedStepFramesWriteAScreenshotOfTheScreenSize) {
     const std::string shot = dir + "/shot.png";
     const std::string docs = dir + "/home/Documents";
-    Outcome o = Run({"--fixed-step", "--frames", "3", "--size", "97x65", "--documents", docs, "--screenshot", shot});
+    Outcome o = Run({"--fixed-step", "--frames", "3", "--size", "96x54", "--documents", docs, "--screenshot", shot});
     ASSERT_EQ(o.status, 0) << o.err;
 
     zvp::RgbaImage img;
     std::string err;
     ASSERT_TRUE(zvt::ReadPng(shot, &img, &err)) << err;
-    EXPECT_EQ(img.width, 97);
-    EXPECT_EQ(img.height, 65);
+    EXPECT_EQ(img.width, 96);
+    EXPECT_EQ(img.height, 54);
     // The game's own frame, not the host's placeholder: opaque, whatever it shows.
     EXPECT_NE(img.At(0, 0), FrameColor(2));
     EXPECT_EQ(img.At(0, 0) & 0xFFu, 0xFFu);
-    EXPECT_EQ(img.At(96, 64) & 0xFFu, 0xFFu);
+    EXPECT_EQ(img.At(95, 53) & 0xFFu, 0xFFu);
 
     struct stat st;
     EXPECT_EQ(::stat(docs.c_str(), &st), 0) << "the Documents folder is created";
@@ -142,12 +142,12 @@ TEST_F(ZipvaneProgramTest, ThreeRealTimeFramesWriteAScreenshotOfTheDefaultScreen
 
 TEST_F(ZipvaneProgramTest, PortraitSizesRunInLandscape) {
     const std::string shot = dir + "/shot.png";
-    Outcome o = Run({"--fixed-step", "--frames", "2", "--size", "40x60", "--documents", dir, "--screenshot", shot});
+    Outcome o = Run({"--fixed-step", "--frames", "2", "--size", "36x64", "--documents", dir, "--screenshot", shot});
     ASSERT_EQ(o.status, 0) << o.err;
     zvp::RgbaImage img;
     ASSERT_TRUE(zvt::ReadPng(shot, &img));
-    EXPECT_EQ(img.width, 60);
-    EXPECT_EQ(img.height, 40);
+    EXPECT_EQ(img.width, 64);
+    EXPECT_EQ(img.height, 36);
 }
 
 TEST_F(ZipvaneProgramTest, BadCommandLinesExitWithStatusTwoAndSayWhy) {
@@ -169,6 +169,103 @@ TEST_F(ZipvaneProgramTest, BadCommandLinesExitWithStatusTwoAndSayWhy) {
     }
 }
 
+// HELP & OPTIONS, PRIVACY POLICY as a player takes it: the page shows in the game's own
+// screen (the kit's page: its bar, its text on a light ground) and the game comes back on
+// Escape; with --open-urls it opens in the desktop's browser (the file's URL, the only
+// argument of xdg-open) and the game goes on at once. (A 667 x 375 screen of the 16:9
+// class: half the pixels, a faster run. The bar's Close is tapped in HtmlPageScreenTest.)
+TEST_F(ZipvaneProgramTest, ThePrivacyPolicyShowsAndClosesOrOpensOnTheDesktop) {
+    Rect yes, help, privacy;
+    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
+    ASSERT_TRUE(LayoutButton(KitLayout("mainmenunogamecenter.xml"), "HelpOption", &help));
+    ASSERT_TRUE(LayoutButton(KitLayout("helpandoption.xml"), "PrivacyPolicy", &privacy));
+    const Rect ok{680, 410, 180, 40};
+    auto tap = [](int frame, const Rect& r) {
+        const std::string at = std::to_string(int((r.x + r.w / 2) * kLayoutX / 2)) + " " +
+                               std::to_string(int((r.y + r.h / 2) * kLayoutY / 2));
+        return std::to_string(frame) + " touch down 0 " + at + "\n" + std::to_string(frame + 3) + " touch up 0 " + at +
+               "\n";
+    };
+    const std::string road = "620 touch down 0 333 187\n623 touch up 0 333 187\n" + tap(700, yes) + tap(860, ok) +
+                             tap(1000, help) + tap(1150, privacy);
+    const int w = kWidth / 2, h = kHeight / 2;
+    // The page's light ground over most of the screen.
+    auto pageGround = [&](const zvp::RgbaImage& img) {
+        return CountPixels(img, 0, h / 4, w, h, [](uint32_t c) {
+            return (c >> 24) > 230 && ((c >> 16) & 0xFF) > 230 && ((c >> 8) & 0xFF) > 215;
+        });
+    };
+    const int screen = w * (h - h / 4);
+    struct Case {
+        const char* name;
+        std::string then; // after the page was asked for
+        const char* frames;
+        bool openURLs;
+        bool pageShown;
+    };
+    const Case cases[] = {
+        {"shown", "", "1260", false, true},
+        {"closed by Escape", "1290 key return up\n1300 key escape down\n1303 key escape up\n", "1360", false, false},
+        {"opened on the desktop", "", "1260", true, false},
+    };
+    const std::string opener = dir + "/bin";
+    std::filesystem::create_directories(opener);
+    const std::string calls = dir + "/calls.log";
+    zvtest::WriteFile(opener + "/xdg-open", "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + calls + "'\n");
+    std::filesystem::permissions(opener + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = opener + ":/usr/bin:/bin";
+    for (const Case& c : cases) {
+        const std::string script = dir + "/page.txt", shot = dir + "/page.png";
+        zvtest::WriteFile(script, road + c.then);
+        std::vector<std::string> args = {
+            "--fixed-step",          "--frames", c.frames, "--size",       "667x375", "--documents",
+            dir + "/docs-" + c.name, "--script", script,   "--screenshot", shot};
+        if (c.openURLs) args.push_back("--open-urls");
+        Outcome o = Run(args, {{"PATH", path.c_str()}});
+        ASSERT_EQ(o.status, 0) << c.name << ": " << o.err;
+        zvp::RgbaImage img;
+        ASSERT_TRUE(zvt::ReadPng(shot, &img)) << c.name;
+        if (c.pageShown) {
+            EXPECT_GT(pageGround(img), screen / 2) << c.name << ": the page's ground";
+            EXPECT_GT(DarkPixels(img, 0, h / 4, w, h), 300) << c.name << ": the page's text";
+        } else {
+            EXPECT_LT(pageGround(img), screen / 20) << c.name << ": the game's own screen is back";
+        }
+        if (!c.openURLs) continue;
+        EXPECT_NE((o.out + o.err).find("opened in the desktop's browser"), std::string::npos) << o.out << o.err;
+        const std::string log = ReadFile(calls);
+        EXPECT_EQ(log.rfind("1|file://", 0), 0u) << log;
+        EXPECT_NE(log.find("/data/html/privacy-policy-en.html\n"), std::string::npos) << log;
+    }
+}
+
+// The kit lays its menus out for 16:9 screens only: a size of another screen class would
+// show menus without their buttons, so it is refused before anything starts, saying why.
+TEST_F(ZipvaneProgramTest, SizesTheKitCannotLayOutAreRefusedWithOneLine) {
+    struct Case {
+        const char* size;
+        int status;
+        const char* says; // null: runs
+    };
+    const Case cases[] = {
+        {"1024x768", 2, "--size 1024x768: the data kit has no layouts for 4:3 screens (only for 16:9); use a size"},
+        {"768x1024", 2, "no layouts for 4:3 screens"},
+        {"960x640", 2, "no layouts for 3:2 screens"},
+        {"800x480", 2, "no layouts for 5:3 screens"},
+        {"1334x750", 0, nullptr},
+        {"750x1334", 0, nullptr},
+        {"2436x1125", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run({"--fixed-step", "--frames", "2", "--size", c.size, "--documents", dir + "/docs"});
+        EXPECT_EQ(o.status, c.status) << c.size << ": " << o.err;
+        if (c.says == nullptr) continue;
+        EXPECT_EQ(o.err.rfind("Zipvane: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.size << ": one line\n" << o.err;
+    }
+}
+
 // A window with nothing to show it on is a failed run, not an invisible one: with no
 // display SDL would fall back to a driver that draws into memory.
 TEST_F(ZipvaneProgramTest, WindowWithoutADisplayFailsWithOneLine) {
@@ -184,7 +281,7 @@ TEST_F(ZipvaneProgramTest, WindowWithoutADisplayFailsWithOneLine) {
         {"evdev driver", "evdev", "video driver 'evdev' shows nothing"},
     };
     for (const Case& c : cases) {
-        Outcome o = Run({"--window", "--fixed-step", "--frames", "5", "--size", "8x8", "--documents", dir + "/docs"},
+        Outcome o = Run({"--window", "--fixed-step", "--frames", "5", "--size", "16x9", "--documents", dir + "/docs"},
                         {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", c.driver}});
         EXPECT_EQ(o.status, 1) << c.name << ": " << o.err;
         EXPECT_EQ(o.err.rfind("Zipvane: --window: ", 0), 0u) << c.name << ": " << o.err;
@@ -386,7 +483,7 @@ TEST_F(ZipvaneProgramTest, TheFirstTickBelongsToTheSplashVideo) {
     const Case cases[] = {{"1", 1}, {"2", 0}, {"300", 0}};
     for (const Case& c : cases) {
         const std::string shot = dir + "/shot" + c.frames + ".png";
-        Outcome o = Run({"--fixed-step", "--frames", c.frames, "--size", "8x8", "--documents", dir + "/docs",
+        Outcome o = Run({"--fixed-step", "--frames", c.frames, "--size", "16x9", "--documents", dir + "/docs",
                          "--screenshot", shot});
         ASSERT_EQ(o.status, c.status) << c.frames << ": " << o.err;
         zvp::RgbaImage img;
@@ -396,7 +493,7 @@ TEST_F(ZipvaneProgramTest, TheFirstTickBelongsToTheSplashVideo) {
             continue;
         }
         ASSERT_TRUE(zvt::ReadPng(shot, &img)) << c.frames;
-        EXPECT_EQ(img.width, 8);
+        EXPECT_EQ(img.width, 16);
         EXPECT_EQ(img.At(0, 0) & 0xFFu, 0xFFu) << "--frames " << c.frames;
     }
 }
@@ -414,7 +511,7 @@ TEST_F(ZipvaneProgramTest, TheScreenshotReplacesOnlyARegularFileAndTouchesNothin
     ASSERT_EQ(::symlink(linked.c_str(), link.c_str()), 0);
     for (const std::string& target : {shot, link}) {
         Outcome o = Run(
-            {"--fixed-step", "--frames", "2", "--size", "8x8", "--documents", dir + "/docs", "--screenshot", target});
+            {"--fixed-step", "--frames", "2", "--size", "16x9", "--documents", dir + "/docs", "--screenshot", target});
         ASSERT_EQ(o.status, 0) << target << ": " << o.err;
         zvp::RgbaImage img;
         EXPECT_TRUE(zvt::ReadPng(target, &img)) << target;
@@ -445,8 +542,8 @@ TEST_F(ZipvaneProgramTest, TheScreenshotReplacesOnlyARegularFileAndTouchesNothin
         {"/proc/zv_shot.png", "cannot write in the folder /proc"},
     };
     for (const Case& c : refused) {
-        Outcome o = Run(
-            {"--fixed-step", "--frames", "2", "--size", "8x8", "--documents", dir + "/docs", "--screenshot", c.target});
+        Outcome o = Run({"--fixed-step", "--frames", "2", "--size", "16x9", "--documents", dir + "/docs",
+                         "--screenshot", c.target});
         EXPECT_EQ(o.status, 2) << c.target;
         EXPECT_NE(o.err.find("--screenshot: "), std::string::npos) << o.err;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;

@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/app/shell/HtmlPageScreen.h"
 #include "game/core/WyxBridge.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/emulation/pad/TlPadMenu.h"
 #include "game/hostlink/GameGlobals.h"
+#include "platform/uikit/Application.h"
 #include "tests/framework/core/FrameworkFixture.h"
 #include "tests/support/TempFolders.h"
 
@@ -91,7 +101,7 @@ TEST_F(HtmlPageScreenTest, ThePagePausesTheGameUntilClosed) {
     auto navigation = std::dynamic_pointer_cast<zvp::NavigationController>(root_->PresentedViewController());
     ASSERT_NE(navigation, nullptr);
     EXPECT_EQ(navigation->TopViewController(), vc);
-    EXPECT_EQ(navigation->ModalPresentationStyle(), 0);
+    EXPECT_EQ(navigation->ModalPresentationStyle(), 5); // over the full screen: the GL view stays beneath
     EXPECT_EQ(navigation->TopItem().rightItem, vc->closeButton);
     ASSERT_EQ(navigation->TopItem().leftItems.size(), 2u);
     EXPECT_EQ(navigation->TopItem().leftItems[0]->Title(), "<");
@@ -200,3 +210,170 @@ TEST_F(HtmlPageScreenTest, AMissingPageStillClosesAndResumes) {
 }
 
 } // namespace
+
+// What the game's own screen shows of a page: the title, the text as paragraphs, the links
+// listed; whatever the page holds, the reader neither fails nor reads past its end.
+TEST(HtmlPageTextTest, TextParagraphsAndLinksOfAPage) {
+    struct Case {
+        const char* name;
+        const char* html;
+        const char* title;
+        std::vector<std::string> paragraphs;
+        std::vector<std::pair<std::string, std::string>> links;
+    };
+    const Case cases[] = {
+        {"a kit page",
+         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Privacy Policy</title>"
+         "<style>p { color: red }</style><script>var a = '<p>no</p>';</script></head>\n"
+         "<body><h1>Privacy\n  Policy</h1>\n<p>We keep   your <b>records</b> on this device.</p>"
+         "<!-- <p>hidden</p> --><p>See <a href=\"license-agreement-en.html\">the licence</a> or "
+         "<A HREF='https://example.org/x?a=1&amp;b=2'>our site</A>.</p></body></html>",
+         "Privacy Policy",
+         {"Privacy Policy", "We keep your records on this device.", "See the licence or our site."},
+         {{"the licence", "license-agreement-en.html"}, {"our site", "https://example.org/x?a=1&b=2"}}},
+        {"character references",
+         "<p>Fish &amp; chips &lt;3 &#65;&#x42; &eacute;&nbsp;x</p>",
+         "",
+         {"Fish & chips <3 AB &eacute; x"},
+         {}},
+        {"line breaks and lists", "a<br>b<ul><li>one</li><li>two</li></ul>", "", {"a", "b", "one", "two"}, {}},
+        {"a link without an address is text", "<p><a name=\"top\">Top</a></p>", "", {"Top"}, {}},
+        {"an unterminated tag ends the text", "<p>kept</p><p>lost <a href=\"x", "", {"kept", "lost"}, {}},
+        {"an unterminated comment", "<p>kept</p><!-- never closed <p>lost</p>", "", {"kept"}, {}},
+        {"empty", "", "", {}, {}},
+        {"bad UTF-8 and references stay bytes",
+         "<p>\xFF\xFE &#0; &#99999999; &#xZZ;</p>",
+         "",
+         {"\xFF\xFE &#0; &#99999999; &#xZZ;"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const HtmlPageText page = ReadHtmlPageText(c.html);
+        EXPECT_EQ(page.title, c.title) << c.name;
+        EXPECT_EQ(page.paragraphs, c.paragraphs) << c.name;
+        EXPECT_EQ(page.links, c.links) << c.name;
+    }
+}
+
+// With the desktop opener allowed (--open-urls) the page opens in the desktop's browser, as
+// the file's URL alone given to xdg-open, and the game goes on: nothing is presented over
+// it and it is not paused.
+TEST_F(HtmlPageScreenTest, OnTheDesktopThePageOpensInTheBrowserAndTheGameGoesOn) {
+    const std::string dir = folders_.Root() + "/opener";
+    std::filesystem::create_directories(dir);
+    const std::string log = dir + "/calls.log";
+    {
+        std::ofstream script(dir + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << log << "'\n";
+    }
+    std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("PATH", (dir + ":/usr/bin:/bin").c_str(), 1);
+    zvp::UIApplicationShared::ClearOpenedURLs();
+    zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(true);
+
+    OpenLegalDocument(GetAppInstance(), 1);
+    EXPECT_EQ(root_->PresentedViewController(), nullptr);
+    EXPECT_EQ(Mask(), 0u);
+    EXPECT_FALSE(App::isGamePause());
+    EXPECT_FALSE(HtmlPageScreenFrame()) << "no page screen: the game's own frame runs";
+    // A page the kit lacks is shown in the game instead, where it says so and closes.
+    ShowWebPage("No-Such-Page");
+    EXPECT_NE(root_->PresentedViewController(), nullptr);
+    GetCurrentWebViewController()->closeButton->Tap();
+    zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(false);
+
+    std::string calls;
+    for (int i = 0; i < 2000 && calls.find('\n') == std::string::npos; ++i) {
+        std::ifstream in(log);
+        calls.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (calls.find('\n') == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
+    const std::string url = zvp::WebView::FileURLOf(folders_.Data("html/privacy-policy-en.html"));
+    EXPECT_EQ(calls, "1|" + url + "\n");
+    EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(), std::vector<std::string>{url});
+}
+
+// Only a percent-encoded file URL reaches the opener, and only when the host allows it.
+TEST(DesktopFileOpenerTest, OnlyPlainFileURLsWhenAllowed) {
+    zvp::UIApplicationShared::ClearOpenedURLs();
+    EXPECT_FALSE(zvp::UIApplicationShared::OpenFileURLOnDesktop("file:///tmp/a.html")) << "not allowed";
+    zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(true);
+    for (const std::string& url :
+         {std::string("https://example.org/"), std::string("file://host/a.html"), std::string("file:///"),
+          std::string("file:///a b.html"), std::string("file:///a;rm -rf.html"), std::string("file:///a$(id).html"),
+          std::string("file:///a\0b.html", 16)})
+        EXPECT_FALSE(zvp::UIApplicationShared::OpenFileURLOnDesktop(url)) << url;
+    zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(false);
+    EXPECT_TRUE(zvp::UIApplicationShared::OpenedURLs().empty());
+}
+
+// The page screen's bar: "Close" at the right closes, "<" and ">" at the left step through
+// the page's history; a tap between them does nothing.
+TEST_F(HtmlPageScreenTest, TheBarsButtonsAnswerTaps) {
+    OpenLegalDocument(GetAppInstance(), 0);
+    auto vc = GetCurrentWebViewController();
+    ASSERT_TRUE(vc->webView->FollowLink("privacy-policy-en.html"));
+    const double w = 667, h = 375;
+    EXPECT_FALSE(HtmlPageScreenTap(300, 20, w, h));
+    EXPECT_TRUE(HtmlPageScreenTap(30, 20, w, h));
+    EXPECT_TRUE(Shows("license-agreement-en"));
+    EXPECT_TRUE(HtmlPageScreenTap(100, 20, w, h));
+    EXPECT_TRUE(Shows("privacy-policy-en"));
+    EXPECT_EQ(Mask(), static_cast<uint32_t>(App::PAUSE_AGE_GATE));
+    EXPECT_TRUE(HtmlPageScreenTap(w - 10, 20, w, h));
+    EXPECT_EQ(Mask(), 0u);
+    EXPECT_EQ(root_->PresentedViewController(), nullptr);
+    EXPECT_FALSE(HtmlPageScreenTap(w - 10, 20, w, h)) << "no page, nothing to tap";
+}
+
+// A controller's or the keyboard's buttons over the page: B closes it on its release, and
+// neither the press nor the release reaches the game beneath; a button the game saw pressed
+// before the page came still has its release reach the game.
+TEST_F(HtmlPageScreenTest, ButtonsCloseThePageAndNeverReachTheGameBeneath) {
+    tlPadMenuReset();
+    EXPECT_FALSE(HtmlPageScreenButton(kJoyB, true)) << "no page: the game's";
+    EXPECT_FALSE(HtmlPageScreenButton(kJoyB, false));
+    tlPadMenuButton(kJoyA, true); // held as the page opens
+    OpenLegalDocument(GetAppInstance(), 1);
+    EXPECT_TRUE(HtmlPageScreenButton(kJoyDown, true));
+    EXPECT_TRUE(HtmlPageScreenButton(kJoyDown, false));
+    EXPECT_FALSE(HtmlPageScreenButton(kJoyA, false)) << "the game's own press ends in the game";
+    EXPECT_TRUE(HtmlPageScreenButton(kJoyB, true));
+    EXPECT_EQ(Mask(), static_cast<uint32_t>(App::PAUSE_AGE_GATE)) << "the press alone does not close";
+    EXPECT_TRUE(HtmlPageScreenButton(kJoyB, false));
+    EXPECT_EQ(Mask(), 0u);
+    EXPECT_EQ(root_->PresentedViewController(), nullptr);
+    EXPECT_EQ(g_PadMenuButtonMask & (uint64_t{1} << kJoyB), 0u) << "the game never saw B";
+    EXPECT_FALSE(HtmlPageScreenButton(kJoyB, true)) << "closed: the game's again";
+    tlPadMenuReset();
+}
+
+// A finger on the page's screen: a tap on the listed link opens the linked page, a drag
+// scrolls and presses nothing, a tap on Close closes.
+TEST_F(HtmlPageScreenTest, AFingerFollowsTheListedLinkAndClosesThePage) {
+    OpenLegalDocument(GetAppInstance(), 0);
+    auto vc = GetCurrentWebViewController();
+    ASSERT_TRUE(Shows("license-agreement-en"));
+    auto tap = [&](int finger, double x, double y) {
+        window_->SendTouch(finger, zvp::TouchPhase::Began, zvp::Point{x, y});
+        window_->SendTouch(finger, zvp::TouchPhase::Ended, zvp::Point{x, y});
+    };
+    // Without fonts the page's text is one row per paragraph and link: the fixture's page is
+    // one paragraph, a blank row, "Links:" and the link, rows 29 design units apart from
+    // 20 units under the bar.
+    const double bar = zvp::NavigationController::kBarHeight;
+    const double row = 29.0 * 375.0 / 480.0, top = bar + 20.0 * 375.0 / 480.0;
+    window_->SendTouch(1, zvp::TouchPhase::Began, zvp::Point{300, top + row * 3.5});
+    window_->SendTouch(1, zvp::TouchPhase::Moved, zvp::Point{300, top + row * 3.5 - 40});
+    window_->SendTouch(1, zvp::TouchPhase::Ended, zvp::Point{300, top + row * 3.5 - 40});
+    EXPECT_TRUE(Shows("license-agreement-en")) << "a drag presses nothing";
+    tap(2, 300, top + row * 3.5);
+    EXPECT_TRUE(Shows("privacy-policy-en"));
+    EXPECT_EQ(vc->scrollY, 0.0f);
+    tap(3, 667 - 10, 20);
+    EXPECT_EQ(Mask(), 0u);
+    EXPECT_EQ(root_->PresentedViewController(), nullptr);
+}
