@@ -325,8 +325,9 @@ std::shared_ptr<KwqPromoTexture> KwqPromoDataParser::parseMainImage(const void* 
     // A size of 0 or less would divide by zero and turn an infinity into an integer.
     if (screen.width <= 0 || screen.height <= 0) return nullptr;
     const int target = static_cast<int>(screen.height / screen.width * 100.0 + 0.5);
+    const float goal = static_cast<float>(target);
     std::shared_ptr<KwqPromoTexture> best;
-    int bestRatio = 0;
+    float bestRatio = 0;
     for (const Json& entry : images.GetArray()) {
         auto texture = parseTexture(&entry);
         if (!texture) continue;
@@ -336,9 +337,10 @@ std::shared_ptr<KwqPromoTexture> KwqPromoDataParser::parseMainImage(const void* 
         }
         const float w = static_cast<float>(texture->resolution.width);
         const float h = static_cast<float>(texture->resolution.height);
-        const int ratio = static_cast<int>(h / w * 100.0f + 0.5f);
-        if (ratio == target) return texture;
-        if (!best || std::abs(target - ratio) < std::abs(target - bestRatio) ||
+        // Rounded but kept a float: a tall narrow image (1 x 2^27) has a ratio no int holds.
+        const float ratio = std::floor(h / w * 100.0f + 0.5f);
+        if (ratio == goal) return texture;
+        if (!best || std::fabs(goal - ratio) < std::fabs(goal - bestRatio) ||
             (ratio == bestRatio && std::fabs(screen.height - texture->resolution.height) <
                                        std::fabs(screen.height - best->resolution.height))) {
             best = texture;

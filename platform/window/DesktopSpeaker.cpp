@@ -1,6 +1,7 @@
 #include "platform/window/DesktopSpeaker.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,25 @@ constexpr size_t kRealTimeMaxLead = kRealTimeStartLead + audio::kSpeakerSampling
 constexpr int kRampFrames = 64;
 // The fade the stream ends with when the device closes (about 12 ms).
 constexpr int kCloseFadeFrames = 512;
+
+// ALSA prints its own lines ("ALSA lib ...") on standard error when SDL tries a device that
+// is not there; the reason reaches the caller through SDL's error anyway. SDL loads the
+// library itself, so its error handler is set through the same shared object, when there is
+// one, before SDL opens it.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaErrors() {
+    using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+    static const bool done = [] {
+        // Kept loaded: the handler must outlive every later open of the library by SDL.
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (alsa == nullptr) return false;
+        auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set != nullptr) set(&QuietAlsa);
+        return true;
+    }();
+    (void)done;
+}
 
 } // namespace
 
@@ -166,6 +186,7 @@ DesktopSpeaker::DesktopSpeaker(std::unique_ptr<State> state) : s_(std::move(stat
 DesktopSpeaker::~DesktopSpeaker() { Close(); }
 
 std::unique_ptr<DesktopSpeaker> DesktopSpeaker::Open(bool pacedByHostClock, std::string* error) {
+    QuietAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *error = SDL_GetError();
         return nullptr;

@@ -2,6 +2,11 @@
 // The emulated main memory and texture manager of the console harnesses, set up once per
 // process over a recording device (no GL), and the placing of an input at the very top of
 // the memory, so that a read past the input is a read past the memory's end.
+//
+// The recording device logs every call; a harness holds a ConsoleInput for the length of
+// one input, which forgets that input's calls when it ends, so that a long run stays flat
+// and libFuzzer's per-input leak check (which wants as many frees as allocations per input)
+// stays on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,16 +19,27 @@
 
 namespace zvfuzz {
 
-inline void SetUpConsole() {
-    static const bool done = [] {
-        static zvtest::FakeRenderDevice device;
-        Quelm::RenderCore::SetRenderDevice(&device);
+inline zvtest::FakeRenderDevice& SetUpConsole() {
+    static zvtest::FakeRenderDevice* const device = [] {
+        static zvtest::FakeRenderDevice fake;
+        Quelm::RenderCore::SetRenderDevice(&fake);
         tlInitLibraryHX();
         tlCreateManager(nullptr);
-        return true;
+        return &fake;
     }();
-    (void)done;
+    return *device;
 }
+
+class ConsoleInput {
+public:
+    ConsoleInput() : device_(SetUpConsole()) {}
+    ~ConsoleInput() { device_.ClearCalls(); }
+    ConsoleInput(const ConsoleInput&) = delete;
+    ConsoleInput& operator=(const ConsoleInput&) = delete;
+
+private:
+    zvtest::FakeRenderDevice& device_;
+};
 
 // Copies the input to the top of the memory (start aligned to 4) after clearing what the
 // previous input left there; returns its console address. An empty input gets the

@@ -47,7 +47,7 @@ void PlaceTextureList() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An empty image has no address inside the memory to be placed at.
     if (size == 0) return 0;
-    zvfuzz::SetUpConsole();
+    const zvfuzz::ConsoleInput console;
     PlaceTextureList();
     const TlConsoleAddress model = zvfuzz::PlaceAtTop(data, size);
     tlSetTextureBase(100);

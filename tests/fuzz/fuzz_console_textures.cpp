@@ -12,7 +12,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    zvfuzz::SetUpConsole();
+    const zvfuzz::ConsoleInput console;
     TlTextureDesc desc;
     if (!tlReadTextureDesc(data, size, &desc)) return 0;
     const uint8_t* texels = data + kTlTextureDescSize;

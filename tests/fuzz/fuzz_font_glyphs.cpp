@@ -37,7 +37,7 @@ constexpr int kCounts[5] = {161, 160, 63, 207, 241};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    zvfuzz::SetUpConsole();
+    const zvfuzz::ConsoleInput console;
     static const bool locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
     (void)locale;
     if (size < 4) return 0;

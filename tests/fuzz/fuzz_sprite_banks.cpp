@@ -19,7 +19,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    zvfuzz::SetUpConsole();
+    const zvfuzz::ConsoleInput console;
     if (size < 3) return 0;
     const SpriteBankInfo& bank = kSpriteBanks[data[0] % kSpriteBankCount];
     // More entries than a bank's slots have room for would only convert more of the same.

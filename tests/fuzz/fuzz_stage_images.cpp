@@ -121,7 +121,7 @@ void Splines(int kind, const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    zvfuzz::SetUpConsole();
+    const zvfuzz::ConsoleInput console;
     (void)zvfuzz::BundleDataFolder();
     if (size < 2) return 0;
     const int image = data[0] % 10;

@@ -73,6 +73,22 @@ bool IsLanguageTag(const std::string& t) {
     return true;
 }
 
+// The languages the game takes (its own seven, and the four it runs in English): the
+// first subtag, or for Chinese the script, names one of them. Anything else would run in
+// English without a word.
+bool IsKnownLanguage(const std::string& t) {
+    static const char* const kPrimary[] = {"en", "de", "fr", "es", "it", "pt", "ru", "ja", "ko"};
+    const std::string first = t.substr(0, t.find('-'));
+    for (const char* p : kPrimary) {
+        if (first == p) return true;
+    }
+    for (const char* zh : {"zh-Hans", "zh-Hant"}) {
+        const size_t n = std::char_traits<char>::length(zh);
+        if (t.compare(0, n, zh) == 0 && (t.size() == n || t[n] == '-')) return true;
+    }
+    return false;
+}
+
 bool IsModelName(const std::string& m) {
     if (m.empty() || m.size() > kMaxModelLength) return false;
     for (char c : m) {
@@ -191,6 +207,11 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostOptions* 
          [&](const std::string& v, std::string* why) {
              if (!IsLanguageTag(v)) {
                  *why = "expected a language code such as en, ja or zh-Hans, got '" + v + "'";
+                 return false;
+             }
+             if (!IsKnownLanguage(v)) {
+                 *why = "unknown language '" + v + "': expected en, de, fr, es, it, pt, ru, ja, ko, zh-Hans or " +
+                        "zh-Hant (a region may follow, as in en-GB)";
                  return false;
              }
              o.language = v;

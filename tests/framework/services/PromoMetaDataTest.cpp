@@ -207,6 +207,9 @@ TEST_F(PromoParserTest, MainImageChoiceByScreen) {
         {"zero and negative sizes refused",
          R"([{"width":0,"height":1080,"url":"zero"},{"width":1920,"height":0,"url":"flat"},{"width":-5,"height":-3,"url":"neg"}])",
          "none"},
+        {"a tall narrow image is still a candidate", R"([{"width":1,"height":134217728,"url":"tall"}])", "tall"},
+        {"a tall narrow image loses to a closer ratio",
+         R"([{"width":1,"height":2147483647,"url":"tall"},{"width":2048,"height":1536,"url":"4x3"}])", "4x3"},
         {"unusable entries skipped", R"([{"url":"nosize"},{"width":1,"height":1},{"width":40,"height":30,"url":"ok"}])",
          "ok"},
     };

@@ -97,6 +97,10 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
              EXPECT_EQ(o.frames, 7u);
              EXPECT_EQ(o.language, "ja");
          }},
+        {"languages with a region",
+         {"--lang", "pt-BR", "--lang", "zh-Hant-TW"},
+         ParseResult::Run,
+         [](const HostOptions& o) { EXPECT_EQ(o.language, "zh-Hant-TW"); }},
         {"the last of a repeated option wins",
          {"--frames", "2", "--frames", "9"},
          ParseResult::Run,
@@ -124,6 +128,10 @@ TEST(HostOptionsTest, CommandLinesGoodAndBad) {
         {"size with spaces", {"--size", "640 x 480"}, ParseResult::Error, nullptr, "--size"},
         {"bad language", {"--lang", "english!"}, ParseResult::Error, nullptr, "--lang"},
         {"one-letter language", {"--lang", "e"}, ParseResult::Error, nullptr, "--lang"},
+        {"unknown language", {"--lang", "xx"}, ParseResult::Error, nullptr, "--lang: unknown language 'xx'"},
+        {"unknown language with a region", {"--lang", "nl-BE"}, ParseResult::Error, nullptr, "unknown language"},
+        {"Chinese without its script", {"--lang", "zh"}, ParseResult::Error, nullptr, "unknown language 'zh'"},
+        {"a known language's letters inside another", {"--lang", "eng"}, ParseResult::Error, nullptr, "unknown"},
         {"empty model", {"--model", ""}, ParseResult::Error, nullptr, "--model"},
         {"model with a slash", {"--model", "../iPhone"}, ParseResult::Error, nullptr, "--model"},
         {"model too long", {"--model", std::string(100, 'a')}, ParseResult::Error, nullptr, "--model"},

@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""Keeps the README and docs/ true of the program.
+
+  check_docs.py options PROGRAM README
+      The README's table of options (the rows of its "## Options" section whose first cell
+      is `--name ARG`) names the same options, with the same argument words, as
+      `PROGRAM --help`.
+
+  check_docs.py examples --source DIR --build DIR [--frames N]
+      Every command line of a fenced sh block in DIR/README.md and DIR/docs/*.md that runs
+      the program (`build/game/Zipvane ...`, or `make run ...` as the Makefile turns it into
+      one) runs with at most N frames (default 60) in a scratch folder laid out like the
+      project's root, and must exit with status 0 and print nothing on standard error but
+      the program's own "Zipvane: " lines. Runs with --window need a display; without one
+      they fail.
+"""
+import concurrent.futures
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HELP_OPTION = re.compile(r"^  (--[a-z-]+)(?: ([A-Za-z]+))?(?:\s{2,}|$)")
+TABLE_OPTION = re.compile(r"^\|\s*`(--[a-z-]+)(?: ([A-Za-z]+))?`\s*\|")
+FENCE = re.compile(r"^```(\w*)\s*$")
+
+
+def help_options(program):
+    out = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=60)
+    if out.returncode != 0:
+        sys.exit(f"{program} --help: exit status {out.returncode}")
+    return {m.group(1): m.group(2) for m in map(HELP_OPTION.match, out.stdout.splitlines()) if m}
+
+
+def readme_options(readme):
+    options, section = {}, None
+    with open(readme, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("## "):
+                section = line[3:].strip()
+                continue
+            m = TABLE_OPTION.match(line)
+            if section == "Options" and m:
+                options[m.group(1)] = m.group(2)
+    return options
+
+
+def check_options(program, readme):
+    program_opts, readme_opts = help_options(program), readme_options(readme)
+    problems = []
+    if not program_opts:
+        problems.append("--help lists no option")
+    for name, arg in program_opts.items():
+        if name not in readme_opts:
+            problems.append(f"{name}: in --help, not in the README's option table")
+        elif readme_opts[name] != arg:
+            problems.append(f"{name}: takes {arg or 'no value'} in --help, {readme_opts[name] or 'no value'} in the README")
+    for name in readme_opts:
+        if name not in program_opts:
+            problems.append(f"{name}: in the README's option table, not in --help")
+    for p in problems:
+        print(f"check_docs: {readme}: {p}")
+    if not problems:
+        print(f"check_docs: the README's {len(readme_opts)} options are those of --help")
+    return 1 if problems else 0
+
+
+def shell_lines(path):
+    """The command lines of the fenced sh blocks of a Markdown file: (line number, words)."""
+    lines, fence, pending, start = [], None, "", 0
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            m = FENCE.match(raw)
+            if m:
+                fence = None if fence is not None else m.group(1)
+                continue
+            if fence not in ("sh", "shell", "bash"):
+                continue
+            text = raw.rstrip("\n")
+            if not pending:
+                start = number
+                text = re.sub(r"^\$ ", "", text)
+            if text.endswith("\\"):
+                pending += text[:-1] + " "
+                continue
+            words = shlex.split(pending + text, comments=True)
+            pending = ""
+            if words:
+                lines.append((start, words))
+    return lines
+
+
+def program_words(words, source, work):
+    """The program's arguments a documented command line runs, or None for a line that does not run it."""
+    if words[0] == "build/game/Zipvane":
+        return words[1:]
+    if words[:2] == ["make", "run"]:
+        # As the Makefile has it: its recipe's last line runs the program, after emptying the
+        # run's Documents folder.
+        dry = subprocess.run(["make", "-n", "-s", "-f", os.path.join(source, "Makefile"), "run"] + words[2:],
+                             cwd=work, capture_output=True, text=True, timeout=60)
+        recipe = [l for l in dry.stdout.splitlines() if l.startswith("build/game/Zipvane")]
+        if dry.returncode != 0 or not recipe:
+            raise RuntimeError("make -n run gives no program line: " + dry.stdout + dry.stderr)
+        shutil.rmtree(os.path.join(work, "build", "run-documents"), ignore_errors=True)
+        return shlex.split(recipe[-1])[1:]
+    return None
+
+
+def capped(args, frames):
+    out, i, seen = [], 0, False
+    while i < len(args):
+        a = args[i]
+        if a == "--frames" and i + 1 < len(args):
+            out += [a, str(min(int(args[i + 1]), frames))]
+            i += 2
+            seen = True
+            continue
+        if a.startswith("--frames="):
+            a = "--frames=" + str(min(int(a.split("=", 1)[1]), frames))
+            seen = True
+        out.append(a)
+        i += 1
+    return out if seen else out + ["--frames", str(frames)]
+
+
+def make_work(source, build):
+    """A scratch folder laid out like the project's root: the build's program and tools, the
+    source's scripts and docs; whatever a run writes lands in it."""
+    work = tempfile.mkdtemp(prefix="zv-docs-")
+    os.makedirs(os.path.join(work, "build"))
+    for sub in ("game", "tools", "kit"):
+        os.symlink(os.path.join(build, sub), os.path.join(work, "build", sub))
+    for sub in ("scripts", "docs", "tests", "bundle"):
+        os.symlink(os.path.join(source, sub), os.path.join(work, sub))
+    os.makedirs(os.path.join(work, "home"))
+    return work
+
+
+def run_example(where, words, source, build, frames):
+    """Runs one documented command line in a scratch folder of its own; returns its failure or None."""
+    work = make_work(source, build)
+    try:
+        env = dict(os.environ, HOME=os.path.join(work, "home"))
+        env.pop("XDG_DATA_HOME", None)
+        try:
+            args = program_words(words, source, work)
+        except RuntimeError as e:
+            return f"{where}: {e}"
+        if args is None:
+            return None
+        args = capped(args, frames)
+        try:
+            run = subprocess.run([os.path.join(work, "build/game/Zipvane")] + args, cwd=work, env=env,
+                                 capture_output=True, text=True, timeout=300)
+        except subprocess.TimeoutExpired:
+            return f"{where}: Zipvane {shlex.join(args)}: still running after 300 s"
+        stray = [l for l in run.stderr.splitlines() if not l.startswith("Zipvane: ")]
+        if "--verbose" in args:
+            stray = []
+        if run.returncode != 0 or stray:
+            return f"{where}: Zipvane {shlex.join(args)}: exit status {run.returncode}; standard error:\n{run.stderr}"
+        return None
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check_examples(source, build, frames):
+    files = [os.path.join(source, "README.md")]
+    docs = os.path.join(source, "docs")
+    files += sorted(os.path.join(docs, f) for f in os.listdir(docs) if f.endswith(".md"))
+    lines = []
+    for path in files:
+        for number, words in shell_lines(path):
+            if words[0] == "build/game/Zipvane" or words[:2] == ["make", "run"]:
+                lines.append((f"{os.path.relpath(path, source)}:{number}", words))
+    # Each in a folder of its own, so that they can run side by side.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        results = list(pool.map(lambda l: run_example(l[0], l[1], source, build, frames), lines))
+    failures = [r for r in results if r is not None]
+    for (where, words), result in zip(lines, results):
+        print(f"check_docs: {where}: {shlex.join(words)}: {'FAILED' if result else 'ran'}")
+    for f in failures:
+        print(f"check_docs: {f}")
+    print(f"check_docs: {len(lines)} documented runs, {len(failures)} failed")
+    return 1 if failures or not lines else 0
+
+
+def main(argv):
+    if len(argv) == 3 and argv[0] == "options":
+        return check_options(argv[1], argv[2])
+    if argv and argv[0] == "examples":
+        opts = dict(zip(argv[1::2], argv[2::2]))
+        if "--source" in opts and "--build" in opts:
+            return check_examples(os.path.abspath(opts["--source"]), os.path.abspath(opts["--build"]),
+                                  int(opts.get("--frames", "60")))
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
