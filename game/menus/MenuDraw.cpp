@@ -216,7 +216,8 @@ void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, 
         if (isGame && ((cleared >> game) & 1u)) {
             const float width = float(FontHelper::GetTextWidth(text, font, scale));
             const float left = (flags & 0x4) ? x - width / 2.0f : (flags & 0x8) ? x - width : x;
-            DrawClearedMark(left - 28.0f, rows[i].y + 4.0f, MenuDrawDepth - 0.01f);
+            // At the depth of the frame and the text (1 / depth), queued after the frame: on it.
+            DrawClearedMark(left - 28.0f, rows[i].y + 4.0f, 1.0f / MenuDrawDepth);
         }
         DrawFontText(flags & ~0xF0u, text, font, colour, x, rows[i].y, scale);
     }
