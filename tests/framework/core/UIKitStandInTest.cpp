@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/uikit/AlertController.h"
+#include "tests/support/FakeDesktopOpener.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/NotificationCenter.h"
 #include "platform/uikit/View.h"
@@ -239,16 +240,7 @@ TEST_F(UIKitStandInTest, OnlyPlainHttpsURLsMayReachTheDesktop) {
 TEST_F(UIKitStandInTest, TheDesktopOpenerGetsTheURLAsItsOnlyArgument) {
     const std::string dir = ::testing::TempDir() + "zv_fake_opener_" + std::to_string(::getpid());
     std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const std::string log = dir + "/calls.log";
-    {
-        std::ofstream script(dir + "/xdg-open");
-        script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << log << "'\n";
-    }
-    std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
-    const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    ::setenv("PATH", (dir + ":/usr/bin:/bin").c_str(), 1);
+    auto opener = std::make_unique<zvtest::FakeDesktopOpener>(dir);
 
     const std::string good = "https://example.com/a?b=c&d=(e);f=$g";
     zvp::UIApplicationShared::OpenURL("https://example.com/off", nullptr); // hand-off not allowed yet
@@ -258,14 +250,8 @@ TEST_F(UIKitStandInTest, TheDesktopOpenerGetsTheURLAsItsOnlyArgument) {
     zvp::UIApplicationShared::OpenURL(good, nullptr);
     zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(false);
 
-    // The opener runs on its own; wait for its line (a process, not the game's clock).
-    std::string calls;
-    for (int i = 0; i < 2000 && calls.find('\n') == std::string::npos; ++i) {
-        std::ifstream in(log);
-        calls.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (calls.find('\n') == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::setenv("PATH", savedPath.c_str(), 1);
+    const std::string calls = opener->WaitForCalls();
+    opener.reset();
     EXPECT_EQ(calls, "1|" + good + "\n");
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs().size(), 4u); // every request is recorded
     std::filesystem::remove_all(dir);

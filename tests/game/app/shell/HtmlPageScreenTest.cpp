@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/app/shell/HtmlPageScreen.h"
+#include "tests/support/FakeDesktopOpener.h"
 #include "game/core/WyxBridge.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
@@ -259,17 +260,7 @@ TEST(HtmlPageTextTest, TextParagraphsAndLinksOfAPage) {
 // the file's URL alone given to xdg-open, and the game goes on: nothing is presented over
 // it and it is not paused.
 TEST_F(HtmlPageScreenTest, OnTheDesktopThePageOpensInTheBrowserAndTheGameGoesOn) {
-    const std::string dir = folders_.Root() + "/opener";
-    std::filesystem::create_directories(dir);
-    const std::string log = dir + "/calls.log";
-    {
-        std::ofstream script(dir + "/xdg-open");
-        script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << log << "'\n";
-    }
-    std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
-    const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    ::setenv("PATH", (dir + ":/usr/bin:/bin").c_str(), 1);
+    zvtest::FakeDesktopOpener opener(folders_.Root() + "/opener");
     zvp::UIApplicationShared::ClearOpenedURLs();
     zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(true);
 
@@ -284,13 +275,7 @@ TEST_F(HtmlPageScreenTest, OnTheDesktopThePageOpensInTheBrowserAndTheGameGoesOn)
     GetCurrentWebViewController()->closeButton->Tap();
     zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(false);
 
-    std::string calls;
-    for (int i = 0; i < 2000 && calls.find('\n') == std::string::npos; ++i) {
-        std::ifstream in(log);
-        calls.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (calls.find('\n') == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::setenv("PATH", savedPath.c_str(), 1);
+    const std::string calls = opener.WaitForCalls();
     const std::string url = zvp::WebView::FileURLOf(folders_.Data("html/privacy-policy-en.html"));
     EXPECT_EQ(calls, "1|" + url + "\n");
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(), std::vector<std::string>{url});
