@@ -66,7 +66,9 @@ constexpr const char* kListSaveFile = "zipvane_sys";
 // What a run of one mini-game is out to do. ListWin: a player with a registered name, whose
 // save has every other mini-game cleared, taps the mini-game's row in the Zorky Box list and
 // plays it to success. Fail: drives to fail by the game's own rule (a jump too short).
-enum class Aim { Win, Idle, ListWin, Fail };
+// Water: drives down into the water below the game's water line. OffCourse: drives off the
+// road past the course's limit.
+enum class Aim { Win, Idle, ListWin, Fail, Water, OffCourse };
 
 struct Plan {
     int game;
@@ -93,6 +95,8 @@ const Plan kPlans[] = {
     {0, Aim::Win, "the jump: full throttle off the ramp, landing beyond 150 m"},
     {0, Aim::Win, "the jump: a take-off speed that lands just beyond 150 m", kJustLongEnough},
     {0, Aim::Fail, "the jump: a take-off speed that lands just short of 150 m", kJustTooShort},
+    {6, Aim::Water, "down the slope into the water, below the line at 20"},
+    {14, Aim::OffCourse, "off the road into the ditch past z 4000, below -10"},
     {2, Aim::Win, "knock down all twenty targets"},
     {5, Aim::Win, "one customer delivered"},
     {6, Aim::Win, "one customer delivered"},
@@ -141,6 +145,8 @@ struct RunResult {
     // The taxi's height on the frame it was released, and the checkpoints passed (game 15).
     float yAtRelease = 0;
     int checkpoints = -1;
+    // Where the taxi stood on the frame the run ended.
+    float yAtEnd = 0, zAtEnd = 0;
     // The list run: the Zorky Box list's disabled rows while it stood, and the game the tap
     // started.
     int listMask = -1, listGame = -1;
@@ -310,6 +316,8 @@ public:
                 result_.maxCombo = g_HudState.maxCombo;
                 result_.goalIndex = g_BoxRun.goalIndex;
                 result_.checkpoints = g_BoxRun.checkpoint;
+                result_.yAtEnd = g_CarWork.position.y;
+                result_.zAtEnd = g_CarWork.position.z;
                 result_.stoppedAtEnd =
                     std::fabs(g_CarWork.speed) < 0.15f && std::abs(int(g_CarWork.yawRate)) < 16 ? 1 : 0;
             }
@@ -358,6 +366,10 @@ private:
 
     Goal GoalOf() {
         const float x = g_CarWork.position.x, z = g_CarWork.position.z;
+        // Mini-game 6's water lies beyond the slope along the course's -z side; mini-game
+        // 14's ditch runs on the road's +x side from z 4000: into it along its length.
+        if (plan_.aim == Aim::Water) return {{-3800.0f, -3450.0f}};
+        if (plan_.aim == Aim::OffCourse) return {{800.0f, std::max(z + 600.0f, 4400.0f)}};
         switch (plan_.game) {
         case 0: {
             Goal g{{0.0f, z + 1000.0f}};
@@ -819,8 +831,8 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
                                        << r.targetsLeft << " " << r.courseTargetsLeft << " " << r.maxCombo << " "
                                        << r.goalIndex << " " << r.stoppedAtEnd << " " << r.listMask << " " << r.listGame
                                        << " " << r.nearMisses << " " << r.clockHeldFrames << " "
-                                       << r.retryShownAtRaceFrame << " " << r.yAtRelease << " " << r.checkpoints
-                                       << "\n";
+                                       << r.retryShownAtRaceFrame << " " << r.yAtRelease << " " << r.checkpoints << " "
+                                       << r.yAtEnd << " " << r.zAtEnd << "\n";
     return status == 0;
 }
 
@@ -831,7 +843,7 @@ bool ReadResult(const std::string& dir, RunResult* r) {
                 r->clockAtEnd >> r->lowestY >> r->jumpDistance >> r->raceFrames >> r->logicFrames >> r->delivered >>
                 r->targetsLeft >> r->courseTargetsLeft >> r->maxCombo >> r->goalIndex >> r->stoppedAtEnd >>
                 r->listMask >> r->listGame >> r->nearMisses >> r->clockHeldFrames >> r->retryShownAtRaceFrame >>
-                r->yAtRelease >> r->checkpoints);
+                r->yAtRelease >> r->checkpoints >> r->yAtEnd >> r->zAtEnd);
 }
 
 // This program again for one plan, with the run folder in its environment.
@@ -925,11 +937,13 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
         // Mini-game 8's taxi starts just above its floor at 0; mini-game 15's on the deck of
         // the city, high above its roads at 0.
         const float ground = plan.game == 8 || plan.game == 15 ? 0.0f : kBoxStarts[plan.game].position.y;
-        EXPECT_GT(r.lowestY, (plan.game == 0 ? 100.0f : ground) - 5.0f);
+        // The water's floor of mini-game 6 lies at -40, the ditch of mini-game 14 at -100.
+        const float floor = plan.aim == Aim::Water ? -40.0f : plan.aim == Aim::OffCourse ? -100.0f : ground;
+        EXPECT_GT(r.lowestY, (plan.game == 0 ? 100.0f : floor) - 5.0f);
         if (plan.game == 15) { EXPECT_GT(r.yAtRelease, kBoxStarts[15].position.y - 10.0f) << "stands on the deck"; }
         EXPECT_NE(r.success, r.failure) << "one end, success or failure";
         const int limit = kBoxStarts[plan.game].seconds * 60;
-        if (plan.aim == Aim::Idle || plan.aim == Aim::Fail) {
+        if (plan.aim != Aim::Win && plan.aim != Aim::ListWin) {
             // A failure opens the retry menu over the held race from frame 179 of its banner.
             EXPECT_EQ(r.retryShownAtRaceFrame - r.finishedAtRaceFrame, kRetryAfterFrames) << "the retry menu";
             EXPECT_LT(r.frontEndAtTick, 0) << "a failure waits in the retry menu";
@@ -943,6 +957,17 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
             EXPECT_GT(r.jumpDistance, 140.0f) << "near the rule's boundary";
             EXPECT_EQ(r.result, int(r.jumpDistance * 100.0f));
             EXPECT_EQ(r.carHeldAtEnd, 0);
+        } else if (plan.aim == Aim::Water || plan.aim == Aim::OffCourse) {
+            // Into the water below mini-game 6's line at 20 (reason 2), off mini-game 14's road
+            // below -10 past z 4000 (reason 3): failure with the clock still running, on the
+            // frame the taxi crossed the line, and the taxi left free.
+            EXPECT_EQ(r.failure, 1);
+            EXPECT_EQ(r.reason, plan.aim == Aim::Water ? 2 : 3);
+            EXPECT_GT(r.clockAtEnd, 0);
+            EXPECT_EQ(r.carHeldAtEnd, 0);
+            EXPECT_LE(r.yAtEnd, plan.aim == Aim::Water ? 20.0f : -10.0f);
+            EXPECT_GT(r.yAtEnd, plan.aim == Aim::Water ? 10.0f : -20.0f) << "the first frame past the line";
+            if (plan.aim == Aim::OffCourse) { EXPECT_GE(r.zAtEnd, 4000.0f); }
         } else if (plan.aim == Aim::Idle) {
             // Standing still, the clock runs out: time up fails with reason 1, except in the
             // combo games, where time up judges the combo (none: reason 0); the taxi is held.

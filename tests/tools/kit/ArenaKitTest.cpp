@@ -201,6 +201,23 @@ TEST(ArenaKitTest, EveryMiniGameStartsOnTheKitsGround) {
         }
         EXPECT_TRUE(walled) << "mini-game " << m << ": no wall ahead of the start";
     }
+    // The places the failure rules need: mini-game 6's water below its line at 20 beyond a
+    // slope off the road, mini-game 14's ditch below -10 past z 4000 beside its road.
+    const struct {
+        int game;
+        float x, z, height;
+    } kGround[] = {
+        {6, -4000, -1500, 200}, {6, -4000, -3000, 80}, {6, -4000, -3450, -40}, {14, 800, 3900, 0}, {14, 800, 4400, -50},
+        {14, 800, 5000, -100},  {14, 0, 5000, 0},      {14, 800, 6000, -50},   {14, 800, 7000, 0},
+    };
+    for (const auto& c : kGround) {
+        mini_game_number = c.game;
+        ASSERT_EQ(initCourseCollision(), 1);
+        const TlVector at{c.x, c.height + 10.0f, c.z};
+        const GroundInfo* g = getGroundInfo(&at, 20.0f);
+        EXPECT_EQ(g->attribute, 0) << "mini-game " << c.game << " at " << c.x << ", " << c.z;
+        EXPECT_NEAR(g->height, c.height, 0.5f) << "mini-game " << c.game << " at " << c.x << ", " << c.z;
+    }
     mini_game_number = 0;
     course_kind = -1;
     initCourseCollision();
