@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/engine/rendercore/KitPlaceholder.h"
+#include "game/engine/textureloader/CommonTexture.h"
 #include "tests/gallery/ScreenCheck.h"
 
 namespace {
@@ -201,6 +202,31 @@ TEST(ScreenCheck, KitPlaceholdersAreKnownByTheirPaint) {
     auto tiny = PaintedPlaceholder(6, 6, 5, false);
     EXPECT_EQ(FindKitPlaceholder(tiny.data(), 6, 6, 24, false), -1);
     EXPECT_EQ(FindKitPlaceholder(nullptr, 64, 32, 256, false), -1);
+}
+
+// The kit stores some placeholders as DXT1 .dds files, which reach the GPU still compressed.
+TEST(ScreenCheck, KitPlaceholdersInCompressedBlocksAreKnown) {
+    namespace TL = Quelm::TextureLoader;
+    const auto blocksOf = [](const std::vector<uint8_t>& px, TL::CommonTexture& image) {
+        ASSERT_TRUE(image.Allocate(TL::TEXFMT_DXT1, 64, 32, 1, 1, false));
+        ASSERT_TRUE(TL::EncodeDXT(TL::TEXFMT_DXT1, px.data(), 64 * 4, 64, 32, image.GetPixelPtr(0, 0, 0, 0, 0)));
+    };
+    TL::CommonTexture placeholder;
+    blocksOf(PaintedPlaceholder(64, 32, 756, true), placeholder);
+    const int found = Quelm::RenderCore::FindKitPlaceholderInImage(placeholder);
+    ASSERT_GE(found, 0);
+    const uint32_t fill = Quelm::RenderCore::KitPlaceholderColour(756);
+    for (int s = 0; s < 24; s += 8)
+        EXPECT_NEAR(int((uint32_t(found) >> s) & 0xFF), int((fill >> s) & 0xFF), 8) << "channel at bit " << s;
+    // Art with a light corner but no frame down its left edge, and art that is dark at once.
+    auto art = PaintedPlaceholder(64, 32, 756, true);
+    for (int y = 8; y < 32; ++y) art[size_t(y) * 64u * 4u] = art[size_t(y) * 64u * 4u + 1] = 0x20;
+    TL::CommonTexture light;
+    blocksOf(art, light);
+    EXPECT_EQ(Quelm::RenderCore::FindKitPlaceholderInImage(light), -1);
+    TL::CommonTexture dark;
+    blocksOf(std::vector<uint8_t>(64u * 32u * 4u, 0x10), dark);
+    EXPECT_EQ(Quelm::RenderCore::FindKitPlaceholderInImage(dark), -1);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "game/engine/rendercore/KitPlaceholder.h"
 
 #include <cstdlib>
+#include <vector>
+
+#include "game/engine/textureloader/CommonTexture.h"
 
 namespace Quelm::RenderCore {
 
@@ -44,6 +47,28 @@ int FindKitPlaceholder(const uint8_t* texels, int width, int height, int pitch, 
     if (c < 0x30 - 8 || c > 0xAF + 8) return -1;
   }
   return int(fill >> 8);
+}
+
+int FindKitPlaceholderInImage(const TextureLoader::CommonTexture& image) {
+  const uint8_t* texels = image.GetPixelPtr(0, 0, 0, 0, 0);
+  if (texels == nullptr) return -1;
+  const int w = int(image.GetWidth()), h = int(image.GetHeight());
+  if (image.GetBytesPerUnit() == 4 && !image.IsDXT()) {
+    const int found = FindKitPlaceholder(texels, w, h, w * 4, false);
+    return found >= 0 ? found : FindKitPlaceholder(texels, w, h, w * 4, true);
+  }
+  if (!image.IsDXT() || w < 8 || h < 8) return -1;
+  const uint32_t unit = image.GetBytesPerUnit();
+  uint8_t corner[4 * 4 * 4] = {};
+  if (!TextureLoader::DecodeDXT(image.GetFormat(), texels, unit, 4, 4, corner, 16)) return -1;
+  for (int i = 0; i < 4 * 2; ++i)
+    if (corner[i * 4] < 0xF0 || corner[i * 4 + 1] < 0xF0 || corner[i * 4 + 2] < 0xF0) return -1;
+  std::vector<uint8_t> decoded(size_t(w) * size_t(h) * 4);
+  if (!TextureLoader::DecodeDXT(image.GetFormat(), texels, image.GetLevelBytes(0), uint32_t(w), uint32_t(h),
+                                decoded.data(), size_t(w) * 4))
+    return -1;
+  // Decoded words are 0xAARRGGBB: blue comes first in memory.
+  return FindKitPlaceholder(decoded.data(), w, h, w * 4, true);
 }
 
 }  // namespace Quelm::RenderCore

@@ -5,6 +5,10 @@
 // frame draws, so that a screen still showing one is caught without a person looking.
 #include <cstdint>
 
+namespace Quelm::TextureLoader {
+class CommonTexture;
+}
+
 namespace Quelm::RenderCore {
 
 // The colour (0xRRGGBB) the kit fills the placeholder of this id with.
@@ -15,5 +19,10 @@ uint32_t KitPlaceholderColour(uint32_t id);
 // bits or in compressed blocks keeps the paint only roughly: the colour is as it came out,
 // and the kit's list of placeholders (ids, names and sizes) tells which picture it is.
 int FindKitPlaceholder(const uint8_t* texels, int width, int height, int pitch, bool blueFirst);
+
+// The same for the first level of a decoded image: 32-bit pixels either way round, or DXT
+// blocks, which go to the GPU as they are and so are decoded here for the look only (a
+// placeholder's first block is its white frame corner, so other art is passed over cheaply).
+int FindKitPlaceholderInImage(const TextureLoader::CommonTexture& image);
 
 }  // namespace Quelm::RenderCore

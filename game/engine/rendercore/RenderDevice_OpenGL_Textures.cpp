@@ -157,13 +157,7 @@ bool RenderDevice_OpenGL::CreateTextureFromFileData(Texture* texture, int /*type
   // Undecodable data make the creation fail; nothing is uploaded.
   if (image == nullptr) return false;
   // Known as decoded, before a conversion to fewer bits can blur the kit's paint.
-  int placeholder = -1;
-  if (image->GetBytesPerUnit() == 4 && image->GetPixelPtr(0, 0, 0, 0, 0) != nullptr) {
-    const int w = int(image->GetWidth()), h = int(image->GetHeight());
-    const uint8_t* texels = image->GetPixelPtr(0, 0, 0, 0, 0);
-    placeholder = FindKitPlaceholder(texels, w, h, w * 4, false);
-    if (placeholder < 0) placeholder = FindKitPlaceholder(texels, w, h, w * 4, true);
-  }
+  const int placeholder = FindKitPlaceholderInImage(*image);
 
   int imageCode = TextureFormatFromLoaderId(int(image->GetFormat()));
   const int requested = format != nullptr ? *format : 0;
