@@ -66,7 +66,7 @@ constexpr float kFaceTextToCentre = 10.0f;
 constexpr float kFaceDepth = 50.0f;
 constexpr float kDecidePlatePad = 16.0f;
 constexpr float kDecidePlateHeight = 36.0f;
-constexpr float kDecideTextTop = 6.0f;
+constexpr float kDecideTextTop = 10.0f;
 
 // The voice lines of the select scene: its greeting, and per driver the reaction and the
 // chosen line. Their numbers are entries of the voice archive.
