@@ -19,6 +19,8 @@
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/engine/mgui/MWidget.h"
 #include "game/hostlink/GameHostWords.h"
+#include "game/core/FontHelper.h"
+#include "game/menus/GuiController.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/HelpOptions.h"
 #include "game/menus/JoyNavigator.h"
@@ -62,6 +64,9 @@ constexpr float kFaceStep = 72.0f;
 // lower, where its button is.
 constexpr float kFaceTextToCentre = 10.0f;
 constexpr float kFaceDepth = 50.0f;
+constexpr float kDecidePlatePad = 16.0f;
+constexpr float kDecidePlateHeight = 36.0f;
+constexpr float kDecideTextTop = 10.0f;
 
 // The voice lines of the select scene: its greeting, and per driver the reaction and the
 // chosen line. Their numbers are entries of the voice archive.
@@ -179,6 +184,21 @@ void CarSelectDecide() {
 
 namespace {
 
+// A tap on the middle of the screen (the scene's slider) decides. Its rectangle's foot, in
+// menu units, carries the enter prompt on a button plate, so the player sees where to tap.
+void DrawDecidePrompt() {
+    ButtonRow middle[1];
+    if (GuiDesignHeight <= 0 || LangFileDirData::GetButtonList(&g_UiData, "carselect|Slider", middle, 1) != 1) return;
+    // The menus draw 480 units high with their 640-unit column centred on the screen.
+    const float k = 480.0f / float(GuiDesignHeight);
+    const float x = (middle[0].x + middle[0].w / 2.0f) * k - float(MenuDesignWidth() - 640) / 2.0f;
+    const float bottom = (middle[0].y + middle[0].h) * k;
+    const wchar_t* text = MenuText(kEnterTexts, 0);
+    const float half = float(FontHelper::GetTextWidth(text, 1, 1.0f)) / 2.0f + kDecidePlatePad;
+    DrawMenuFrame(x - half, bottom - kDecidePlateHeight, x + half, bottom, 0, true);
+    DrawFontText(0x24, text, 1, 0, x, bottom - kDecidePlateHeight + kDecideTextTop, 1.0f);
+}
+
 void DrawChoosing() {
     const CarSelectWork& c = g_CarSelect;
     CoordRow face[1];
@@ -201,6 +221,7 @@ void DrawChoosing() {
     // The name is printed in the colour the printer was handed for the chosen driver.
     SetDriverColor();
     DrawDriverName(0x24, c.driver, 320.0f, 420.0f, getPrintBackColor());
+    DrawDecidePrompt();
 }
 
 void StepSlides() {
