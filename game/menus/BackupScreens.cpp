@@ -21,6 +21,7 @@
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuArt.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuTexts.h"
@@ -496,4 +497,9 @@ void DrawDimBackground() {
     };
     tlDrawPolygon2D(4, quad);
     tlSetColor(1.0f, 1.0f, 1.0f);
+    // The heading at the quad's depth, queued after it: in front of the dimming, not under it.
+    const float saved = MenuDrawDepth;
+    MenuDrawDepth = depth;
+    DrawSpriteList(GetMenuSpriteList(kDimHeadingList), 0.0f, 0.0f);
+    MenuDrawDepth = saved;
 }

@@ -94,6 +94,15 @@ constexpr MenuTreeItem kMainItems[] = {{&kPlayNode, nullptr}, {nullptr, nullptr}
 constexpr MenuTreeItem kShutdownItems[] = {{&kExitConfirmNode, nullptr}};
 
 constexpr int kMiniGameVoices[16] = {606, 639, 608, 609, 652, 653, 654, 653, 655, 656, 657, 615, 661, 662, 663, 665};
+
+// The Zorky Box's enter button, and what the side panel says while no name is registered
+// (the grid's games then cannot be chosen).
+constexpr const wchar_t* kBoxEnterEnglish[] = {L"ENTER"};
+constexpr MenuTextStore kBoxEnterStore(kBoxEnterEnglish);
+constexpr MenuTextTable kBoxEnterTexts = kBoxEnterStore.table();
+constexpr const wchar_t* kBoxNoNameEnglish[] = {L"Register a name to", L"play: choose ENTRY", L"beside YOUR NAME."};
+constexpr MenuTextStore kBoxNoNameStore(kBoxNoNameEnglish);
+constexpr MenuTextTable kBoxNoNameTexts = kBoxNoNameStore.table();
 constexpr int kRuleVoices[4] = {673, 674, 675, 677};
 constexpr int kDriverUnlockVoices[4] = {38, 75, 148, 111};
 
@@ -448,12 +457,39 @@ void ZorkyBoxMenu() {
                          bike.scale != 0.0f ? bike.scale : 0.8f);
         ZorkyBoxEnterEnableRequest = 1;
     }
+    DrawBoxEnter(mask);
     for (int i = 0; i < 4; ++i) {
         if (UnlockPageState[i] == 1 && ItemOffset == 0) UnlockPageState[i] = 2;
     }
     UnlockContentScreen();
     JoyNavFocusStep("zorkybox", 13);
     MenuSlideOut();
+}
+
+namespace {
+
+// The side panel beside the grid: the frame grows in slot 3 at (312, 72) and the texts
+// stand inside it from (330, 96).
+constexpr float kSidePanelX = 330.0f;
+constexpr float kSidePanelY = 96.0f;
+
+} // namespace
+
+void DrawBoxEnter(uint32_t disabled) {
+    const int item = Selected();
+    const bool game = item >= 2 && item <= 17;
+    if (game && !((disabled >> item) & 1u)) {
+        // Lit: the chosen game starts from it.
+        CoordRow at;
+        if (LayoutPoint("zorkybox|Enter", &at))
+            DrawHighlightRow(0x8000024, 1, MenuText(kBoxEnterTexts, 0), at.x, at.y, at.scale != 0.0f ? at.scale : 0.8f);
+    }
+    // Without a name every game is greyed: the free side panel tells the player why.
+    if (RegisteredNameCount() != 0 || game || item == 1) return;
+    if (DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
+    for (int line = 0; line < kBoxNoNameTexts.count; ++line)
+        DrawFontText(0x20, MenuText(kBoxNoNameTexts, line), 1, 0, kSidePanelX, kSidePanelY + 25.0f * float(line),
+                     0.75f);
 }
 
 void BoxNameRow(int32_t isSelected, int32_t) {
@@ -486,11 +522,6 @@ void BoxNameRow(int32_t isSelected, int32_t) {
 }
 
 namespace {
-
-// The side panel beside the grid: the frame grows in slot 3 at (312, 72) and the texts
-// stand inside it from (330, 96).
-constexpr float kSidePanelX = 330.0f;
-constexpr float kSidePanelY = 96.0f;
 
 // While CABBIE is chosen: the driver's name and profile; LUMA's (driver 2) weight stays
 // hidden until her rows in the records have unlocked it.

@@ -39,6 +39,10 @@ void ShutdownNoticeMenu();
 void BoxNameRow(int32_t isSelected, int32_t index);
 void BoxDriverRow(int32_t isSelected, int32_t index);
 void BoxMiniGameRow(int32_t isSelected, int32_t index);
+// The Zorky Box's enter button, lit while a game that can be played is chosen (disabled:
+// the menu's mask of items), and while no name is registered the side panel's word on why
+// the games cannot be chosen.
+void DrawBoxEnter(uint32_t disabled);
 void LaunchGame();
 void DrawFrontEndBackground();
 

@@ -333,6 +333,11 @@ void HelpAndOptionMenu() {
         OverlayDim(path);
     }
     RunHelpOptionList(path, path == kFrontEndPath ? 8 : 7);
+    // The heading and the footer slide with the panel in the front end; over a race the
+    // front end's panel offset is off the screen, and they stand still.
+    const float band = path == kFrontEndPath ? float(PanelOffset) : 0.0f;
+    DrawSpriteList(GetMenuSpriteList(kHelpHeadingList), band, 0.0f);
+    DrawSpriteList(GetMenuSpriteList(kHelpFooterList), band, 0.0f);
     if (path == kFrontEndPath) {
         DrawLabelledList(2071, "helpandoption|HelpAndOptionList", 7, Cursor(p), 0, kHelpTexts, 0.0f, 1);
         DrawLabelledList(0x4000017, "helpandoption|LegalLine", 1, -1, 0, kLegalTexts, 0.0f, 2);
@@ -359,6 +364,7 @@ void SettingsMenu() {
         MenuSlideIn();
         RunSettingsList(kFrontEndPath, 6);
         DrawMenuPanel();
+        DrawSpriteList(GetMenuSpriteList(kSettingsHeadingList), float(PanelOffset), 0.0f);
     } else {
         OverlaySlideIn(1);
         OverlayPageGround(path);

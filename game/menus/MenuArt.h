@@ -46,6 +46,12 @@ enum MenuSpriteListId : int {
     // The record tables' heading for the languages the big letter sheet cannot spell (game
     // languages 8-11), drawn beside the heading in big letters.
     kRecordTableExtraHeadingList,
+    // Help and options' heading and footer, the settings' heading, and the heading over the
+    // dimmed screen an overlay opens on.
+    kHelpHeadingList,
+    kHelpFooterList,
+    kSettingsHeadingList,
+    kDimHeadingList,
     kMenuSpriteListCount
 };
 // Null when the data has no such list.

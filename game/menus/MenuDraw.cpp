@@ -188,11 +188,18 @@ void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, 
     for (int i = 0; i < n; ++i) {
         const int game = i - 2;
         const bool isGame = grid && game >= 0 && game < kMiniGameCount;
-        if (isGame && ((locked >> game) & 1u)) continue;
+        const bool isLocked = isGame && ((locked >> game) & 1u);
         const wchar_t* text = MenuText(texts, i);
-        const bool isDisabled = ((disabled >> (i & 31)) & 1u) != 0;
+        const bool isDisabled = ((disabled >> (i & 31)) & 1u) != 0 || isLocked;
         TlColor colour = kBlack;
-        if (flags & 0x20) colour = i == selected ? kYellow : isDisabled ? kGrey : kWhite;
+        if (flags & 0x20) {
+            colour = i == selected ? kYellow : isDisabled ? kGrey : kWhite;
+        } else if (grid && isDisabled && !(flags & 0xD00)) {
+            // The grid shows every game: what cannot be chosen (a locked game, or every game
+            // while no name is registered) stays in its cell, greyed; on a frame the greyed
+            // frame says it, and the text stays black to be read on it.
+            colour = kGrey;
+        }
         float x = rows[i].x;
         if (!(flags & 0x2000) && i != n - 1) x += (i % 2 == 0) ? -float(ItemOffset) : float(ItemOffset);
         float scale = FitScale(rows[i].scale, text, font) * (fontSize > 0.0f ? fontSize / kMenuTextFullSize : 1.0f);
@@ -213,7 +220,7 @@ void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, 
             DrawItemFrame(buttonFrame ? flags | 0x400 : flags, left, left + width, rows[i].y,
                           rows[i].y + kListLineHeight * scale, state, (flags & 0x20) != 0);
         }
-        if (isGame && ((cleared >> game) & 1u)) {
+        if (isGame && !isLocked && ((cleared >> game) & 1u)) {
             const float width = float(FontHelper::GetTextWidth(text, font, scale));
             const float left = (flags & 0x4) ? x - width / 2.0f : (flags & 0x8) ? x - width : x;
             // At the depth of the frame and the text (1 / depth), queued after the frame: on it.

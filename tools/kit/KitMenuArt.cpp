@@ -202,6 +202,10 @@ Bytes BuildMenuArtTableFile(const MenuArtKit& kit) {
     first[cat::kListMainFooter] = int32_t(rows.size());
     entry(kit.footerTile, cat::kKindWhite, cat::kFooterTiles, cat::kFooterX, cat::kFooterY);
     entry(0, 0, 0, 0, 0);
+    first[cat::kListHelpFooter] = first[cat::kListMainFooter];
+    first[cat::kListDimHeading] = int32_t(rows.size());
+    entry(kit.footerTile, cat::kKindWhite, cat::kFooterTiles, cat::kFooterX, cat::kDimHeadingY);
+    entry(0, 0, 0, 0, 0);
     tables.Begin("MenuSpriteLists", 8);
     for (const Bytes& r : rows) tables.Row(r);
     tables.Begin("MenuSpriteListIndex", 4);

@@ -42,6 +42,12 @@ enum MenuArtList : int {
     kListRecordHeaderOriginalPlayer,
     // The record tables' extra heading of game languages 8-11: the records title's picture.
     kListRecordTableExtraHeading,
+    // Help and options: its heading and its footer (the main menu's checker strip); the
+    // settings' heading; the heading over the dimmed screen the overlays open on.
+    kListHelpHeading,
+    kListHelpFooter,
+    kListSettingsHeading,
+    kListDimHeading,
     kMenuArtLists
 };
 
@@ -54,15 +60,19 @@ struct MenuTitleArt {
 };
 inline constexpr uint16_t kTitleWidth = 256, kTitleHeight = 48;
 inline constexpr MenuTitleArt kMenuTitles[] = {
-    {kListMainTitle, "MAIN MENU", 384, 16},    {kListPlayGameTitle, "PLAY GAME", 384, 16},
-    {kListArcadeTitle, "ARCADE", 384, 16},     {kListOriginalTitle, "ORIGINAL", 384, 16},
-    {kListRecordsHeading, "RECORDS", 384, 16}, {kListSpecialHeading, "SPECIAL", 384, 16},
+    {kListMainTitle, "MAIN MENU", 384, 16},        {kListPlayGameTitle, "PLAY GAME", 384, 16},
+    {kListArcadeTitle, "ARCADE", 384, 16},         {kListOriginalTitle, "ORIGINAL", 384, 16},
+    {kListRecordsHeading, "RECORDS", 384, 16},     {kListSpecialHeading, "SPECIAL", 384, 16},
+    {kListHelpHeading, "HELP & OPTIONS", 384, 16}, {kListSettingsHeading, "SETTINGS", 384, 16},
 };
 // The main menu's footer: a taxi's checker strip, one 16 x 16 tile repeated along the
 // bottom of the widest screen (the tiles advance by the tile's width in the width table).
 inline constexpr uint16_t kFooterTileSide = 16;
 inline constexpr int16_t kFooterX = -112, kFooterY = 456;
 inline constexpr uint8_t kFooterTiles = 55;
+// The dimmed overlays' heading: the same strip along the top edge, above every overlay's
+// texts, which do not all share a title.
+inline constexpr int16_t kDimHeadingY = 0;
 
 // The record tables' header labels: white words on the band over the columns of an Arcade
 // or Original table (grade, money, driver, then the player's name in the rankings or the

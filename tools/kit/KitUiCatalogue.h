@@ -432,8 +432,8 @@ inline constexpr UiCoord kUiCoords[] = {
     {"putrecord.xml", "ZorkyBoxName2", "Name", 170.0f, 265.0f, 0.0f},
     // The Zorky Box list: the two rows' labels left of their choices, each mini-game on its
     // grid cell, Exit on its button; the name row's arrows, the name or ENTRY and the
-    // driver's name between the arrows; the bike switch's text on its button; the unlock
-    // notices' place.
+    // driver's name between the arrows; the bike switch's and the enter button's texts on
+    // their buttons; the unlock notices' place.
     {"zorkybox.xml", "SelectMiniGame", "YourName", TextX(150), TextY(72), 0.7f},
     {"zorkybox.xml", "SelectMiniGame", "Cabbie", TextX(150), TextY(152), 0.7f},
     {"zorkybox.xml", "SelectMiniGame", "1-1", TextX(kBoxGridLeft + 0 * kBoxGridStepX + kBoxCellW / 2),
@@ -475,6 +475,7 @@ inline constexpr UiCoord kUiCoords[] = {
     {"zorkybox.xml", "NewEnter", "Entry", TextX(400), TextY(72), 0.8f},
     {"zorkybox.xml", "SelectChara", "Chara", TextX(400), TextY(152), 0.8f},
     {"zorkybox.xml", "ZbBikeCon", "Bike", TextX(580), TextY(588), 0.8f},
+    {"zorkybox.xml", "Enter", "Enter", TextX(1020), TextY(588), 0.8f},
     {"zorkybox.xml", "UnlockContent", "Notice", 32.0f, 120.0f, 0.0f},
     // The how-to-play pages: the page number between its arrows, Exit on its button.
     {"mainhowtoplay.xml", "LeftAndRight", "Page", 320.0f, TextY(588), 1.0f},

@@ -106,6 +106,7 @@ TEST_F(KitScreensTest, ButtonListsDrawEachItemOnItsButton) {
         {20, "settings|Control", {"Controls"}},
         {20, "settings|Vibration", {"Vibration"}},
         {20, "settings|BGMMute", {"Mute"}},
+        {13, "zorkybox|Enter", {"ZBEnter"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);

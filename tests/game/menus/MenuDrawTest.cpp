@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@
 #include "game/app/flow/TitleSequence.h"
 #include "game/core/WyxBridge.h"
 #include "game/hostlink/GameGlobals.h"
+#include "game/menus/BackupScreens.h"
 #include "game/menus/FrontEnd.h"
+#include "game/menus/MenuArt.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/NameRegister.h"
 #include "game/menus/OverlayMenus.h"
+#include "game/menus/Records.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/menus/MenuEngineKit.h"
@@ -190,6 +194,74 @@ TEST_F(MenuFrameTest, MainMenuBandStandsAndSlidesOut) {
     PanelOffset = MenuDesignWidth() + 1;
     DrawMainMenuFrame();
     EXPECT_EQ(ScreenPixel(62, 4), background);
+}
+
+// The kit's headings, each drawn as a red 80-unit square: help and options shows its
+// heading and its footer, the settings their heading, and the overlays' dim its heading in
+// front of the dimming.
+TEST_F(MenuFrameTest, HelpSettingsAndTheDimDrawTheirHeadings) {
+    const char* build = std::getenv("ZV_BUILD_DIR");
+    const std::string art = zvtest::ReadFile(std::string(build ? build : ".") + "/kit/data/tables/menuart.tbl");
+    ASSERT_FALSE(art.empty());
+    ASSERT_TRUE(SetMenuArtTables(std::vector<uint8_t>(art.begin(), art.end())));
+    constexpr TlConsoleAddress kRedTexels = kTexels + 0x100;
+    constexpr int kRedSlot = kPanelSlot + 1;
+    gfxtest::ConsoleMemory::Put16(kRedTexels, {0xFF00, 0xFF00, 0xFF00, 0xFF00});
+    TlTextureDesc d;
+    d.width = d.height = 2;
+    d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
+    d.data = kRedTexels;
+    tlDispStripLoadTexture(kRedSlot, &d);
+    const uint32_t red = 0xFF000000u;
+    struct Case {
+        const char* name;
+        int list;
+        int depth, index0, index1; // the front-end path; depth -1: the dim alone
+        int px, py;                // a pixel of the square (64 x 64 screen)
+    } cases[] = {{"help heading", kHelpHeadingList, 1, 3, 0, 42, 7},
+                 {"help footer", kHelpFooterList, 1, 3, 0, 32, 62},
+                 {"settings heading", kSettingsHeadingList, 2, 3, 1, 42, 7},
+                 {"dim heading", kDimHeadingList, -1, 0, 0, 32, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MenuSpriteEntry* list = GetMenuSpriteList(c.list);
+        ASSERT_NE(list, nullptr);
+        for (const Case& other : cases) {
+            if (GetMenuSpriteList(other.list) != nullptr)
+                SetMenuSpriteRecord(GetMenuSpriteList(other.list)->sprite, {});
+        }
+        TlSprite square{};
+        square.textureSlot = kRedSlot;
+        square.scaleX = square.scaleY = 40.0f;
+        square.u1 = square.v1 = 1.0f;
+        square.alpha = 1.0f;
+        SetMenuSpriteRecord(list->sprite, square);
+        for (MenuPath& p : MenuPaths) p = MenuPath();
+        MenuPath& p = MenuPaths[kFrontEndPath];
+        p.depth = std::max(c.depth, 0);
+        p.index[0] = c.index0;
+        p.index[1] = c.index1;
+        p.flags = MENU_READY;
+        PanelOffset = ItemOffset = 0;
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        if (c.depth < 0) {
+            DrawDimBackground();
+        } else {
+            RunFrontEndMenu();
+        }
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
+        EXPECT_EQ(ScreenPixel(c.px, c.py), red) << std::hex << ScreenPixel(c.px, c.py);
+        if (c.depth < 0) {
+            // Below the heading the screen is dimmed.
+            EXPECT_TRUE(gfxtest::Near(ScreenPixel(32, 40), 0x0F0F0F00u, 3)) << std::hex << ScreenPixel(32, 40);
+        }
+    }
+    SetMenuArtTables({});
 }
 
 TEST_F(MenuFrameTest, MessageRowsDrawTheirSpriteLanguagesRow) {
@@ -535,8 +607,9 @@ protected:
 };
 
 // The Zorky Box grid: game 0 cleared, game 1 open, game 3 (1-S) still locked. The list
-// skips the locked game altogether, frames the open ones and marks the cleared one.
-TEST_F(MenuListFrameTest, TheZorkyBoxGridSkipsLockedGamesAndMarksClearedOnes) {
+// keeps the locked game in its cell on a greyed frame, frames the open ones on the pale
+// ground and marks the cleared one.
+TEST_F(MenuListFrameTest, TheZorkyBoxGridGreysLockedGamesAndMarksClearedOnes) {
     std::vector<menutest::Anchor> rows(18, {"", -2000.0f, 0.0f, 0.0f});
     rows[2] = {"g0", 200.0f, 80.0f, 0.0f};  // game 0: cleared
     rows[3] = {"g1", 200.0f, 300.0f, 0.0f}; // game 1: open
@@ -545,16 +618,27 @@ TEST_F(MenuListFrameTest, TheZorkyBoxGridSkipsLockedGamesAndMarksClearedOnes) {
     save_write_s32(g_SaveData.playerBlock(0) + kPlayerBlockClearedOffset, 0x1);
     ASSERT_NE(GetLockedMiniGames(0) & 0x8u, 0u);
     DrawFrame([] { DrawLabelledList(0x1000 | 0x800 | 0x2000, "zorkybox|Grid", 18, -1, 0, kBoxRowTexts, 0.0f, 1); });
+    // The frame's ground left of the text: the pale panel (0xF4EEDC at 0.8) or the greyed one
+    // (0x808080 at 0.6) over the dark background.
+    auto pale = [](uint32_t p) { return (p >> 24) > 180 && (p >> 16 & 0xFF) > 180; };
+    auto greyed = [](uint32_t p) {
+        const int r = int(p >> 24), g = int(p >> 16 & 0xFF), b = int(p >> 8 & 0xFF);
+        return r > 85 && r < 125 && std::abs(r - g) < 6 && std::abs(r - b) < 6;
+    };
     struct Case {
         const char* name;
         float x, y;
-        bool framed, marked;
-    } cases[] = {{"cleared", 200, 80, true, true}, {"open", 200, 300, true, false}, {"locked", 480, 190, false, false}};
+        bool locked, marked;
+    } cases[] = {
+        {"cleared", 200, 80, false, true}, {"open", 200, 300, false, false}, {"locked", 480, 190, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The frame spans 150 units either side of the item and its line; the cleared mark
         // stands just left of the text.
-        EXPECT_EQ(Count(c.x - 140, c.y - 4, c.x + 140, c.y + 24, Drawn) > 200, c.framed);
+        EXPECT_GT(Count(c.x - 140, c.y - 4, c.x + 140, c.y + 24, Drawn), 200);
+        const uint32_t ground = Pixel(int((c.x - 120) / 2), int((c.y + 4) / 2));
+        EXPECT_EQ(greyed(ground), c.locked) << std::hex << ground;
+        EXPECT_EQ(pale(ground), !c.locked) << std::hex << ground;
         EXPECT_EQ(Count(c.x - 30, c.y, c.x, c.y + 20, Green) > 4, c.marked);
     }
     // The same game cleared on another player's block marks nothing for this one.
@@ -562,6 +646,50 @@ TEST_F(MenuListFrameTest, TheZorkyBoxGridSkipsLockedGamesAndMarksClearedOnes) {
     save_write_s32(g_SaveData.playerBlock(1) + kPlayerBlockClearedOffset, 0x1);
     DrawFrame([] { DrawLabelledList(0x1000 | 0x800 | 0x2000, "zorkybox|Grid", 18, -1, 0, kBoxRowTexts, 0.0f, 1); });
     EXPECT_EQ(Count(170, 80, 200, 100, Green), 0);
+}
+
+// The Zorky Box menu as the front end runs it: with a name and an open game chosen, ENTER
+// stands lit (yellow-edged) on its button; without a name, with a locked game or with
+// CABBIE chosen there is no ENTER.
+TEST_F(MenuListFrameTest, TheZorkyBoxMenuLightsEnterForAnOpenGame) {
+    std::vector<menutest::Anchor> grid(19, {"", 320.0f, 470.0f, 0.5f});
+    for (int g = 0; g < 16; ++g)
+        grid[size_t(g + 2)] = {"g", 40.0f + 60.0f * float(g / 4), 100.0f + 60.0f * float(g % 4), 0.5f};
+    const std::string listed = "xml_ui\\scr16to9\\0com\\0com\\zorkybox.xml";
+    dir_.Write(
+        "data/xml_ui/scr16to9/0com/0com/zorkybox.xml",
+        menutest::LayoutXml(1136, 640, {{"SelectMiniGame", {}, grid}, {"Enter", {}, {{"", 600.0f, 440.0f, 0.8f}}}}));
+    dir_.Write("data/xml_ui/filename.xml", menutest::FileListXml({listed}));
+    LangFileDirData::SetFolders(&g_UiData, 1, 3, "iphone");
+    LangFileDirData::LoadUI(&g_UiData, "xml_ui");
+    game_mode = GAME_MODE_FRONT_END;
+    MenuPath& p = MenuPaths[kFrontEndPath];
+    p.depth = 2;
+    p.index[1] = 2;
+    struct Case {
+        const char* name;
+        int names, item;
+        bool enter;
+    } cases[] = {{"no name", 0, 0, false},
+                 {"no name, 1-1 chosen", 0, 2, false},
+                 {"a name, 1-1 chosen", 1, 2, true},
+                 {"a name, 1-S (locked) chosen", 1, 5, false},
+                 {"a name, CABBIE chosen", 1, 1, false}};
+    auto yellow = [](uint32_t px) { return (px >> 24) > 220 && (px >> 16 & 0xFF) > 160 && (px >> 8 & 0xFF) < 60; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_SaveData.bytes[kSaveOptionsOffset + OPT_NAME_COUNT] = uint8_t(c.names);
+        for (int i = 0; i < c.names; ++i) std::memcpy(g_SaveData.playerBlock(i), "ABC", 4);
+        ASSERT_NE(GetLockedMiniGames(0) & 0x8u, 0u);
+        p.index[2] = c.item;
+        for (int frame = 0; frame < 2; ++frame) {
+            p.flags = MENU_READY;
+            DrawFrame([] { ZorkyBoxMenu(); });
+        }
+        EXPECT_EQ(Count(585, 420, 615, 460, yellow) > 0, c.enter);
+    }
+    g_SaveData.bytes[kSaveOptionsOffset + OPT_NAME_COUNT] = 0;
+    game_mode = 0;
 }
 
 // The record tables' column option 2: a header band and a stripe behind every other row,
