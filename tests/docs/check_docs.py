@@ -146,6 +146,14 @@ def run_example(where, words, source, build, frames):
     try:
         env = dict(os.environ, HOME=os.path.join(work, "home"))
         env.pop("XDG_DATA_HOME", None)
+        # Under the sanitizers a window's run ends with a block the desktop's message bus
+        # library (reached through SDL) never frees: not the program's, and the window tests
+        # pass it over the same way.
+        suppressions = os.path.join(work, "lsan.supp")
+        with open(suppressions, "w") as f:
+            f.write("leak:libdbus-1.so\n")
+        lsan = env.get("LSAN_OPTIONS", "")
+        env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "print_suppressions=0:suppressions=" + suppressions
         try:
             args = program_words(words, source, work)
         except RuntimeError as e:
