@@ -100,8 +100,11 @@ def program_words(words, source, work):
     if words[:2] == ["make", "run"]:
         # As the Makefile has it: its recipe's last line runs the program, after emptying the
         # run's Documents folder.
+        # Without the variables of a make this test may run under (CI's BUILD=build-asan): the
+        # reader types the line in a shell of their own.
+        clean = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES")}
         dry = subprocess.run(["make", "-n", "-s", "-f", os.path.join(source, "Makefile"), "run"] + words[2:],
-                             cwd=work, capture_output=True, text=True, timeout=60)
+                             cwd=work, env=clean, capture_output=True, text=True, timeout=60)
         recipe = [l for l in dry.stdout.splitlines() if l.startswith("build/game/Zipvane")]
         if dry.returncode != 0 or not recipe:
             raise RuntimeError("make -n run gives no program line: " + dry.stdout + dry.stderr)
