@@ -8,4 +8,6 @@ void DirectoryListing::Read(const std::string&, DirectoryListing*) {}
 
 uint32_t GetFileAttributes(const std::string&) { return 0xFFFFFFFFu; }
 
+int CreateDirectory(const std::string&) { return 0; }
+
 } // namespace Quelm::Base

@@ -30,4 +30,8 @@ public:
 
 uint32_t GetFileAttributes(const std::string& path);
 
+// Creates one folder level; 0 on this platform, which makes no folders of its own (an
+// archive is extracted into folders that already exist).
+int CreateDirectory(const std::string& path);
+
 } // namespace Quelm::Base

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "game/engine/base/DirectoryListing.h"
 #include "game/engine/base/File.h"
 #include "game/engine/base/MemoryFile.h"
 #include "game/engine/base/Path.h"
@@ -365,6 +366,8 @@ bool PakFile::Extract(const std::string& directory) const {
             continue;
         }
         const std::string target = Base::NormalizePath(directory + "/" + entry.path);
+        for (size_t slash = target.find('/', 1); slash != std::string::npos; slash = target.find('/', slash + 1))
+            Base::CreateDirectory(target.substr(0, slash));
         Base::File file;
         if (!file.Open(target, Base::FILE_MODE_WRITE)) {
             ok = false;
