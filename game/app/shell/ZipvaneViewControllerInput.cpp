@@ -247,7 +247,10 @@ void ZipvaneViewController::internalShowMusicPicker() {
         m_musicPlayer->SetShuffleMode(0);
         m_musicPlayer->SetRepeatMode(0);
         const zvp::MusicPlaybackState state = m_musicPlayer->PlaybackState();
-        if (state != zvp::MusicPlaybackState::Stopped && state != zvp::MusicPlaybackState::Paused) SetMusicState(2);
+        if (state != zvp::MusicPlaybackState::Stopped && state != zvp::MusicPlaybackState::Paused) {
+            SetMusicState(2);
+            Quelm::MEDIA::OnDeviceMusicStart();
+        }
     }
     if (MusicPickerAvailability == 0) {
         zvp::UIApplicationShared::OpenURL("music://", nullptr);
@@ -332,7 +335,10 @@ void ZipvaneViewController::pollDeviceMusic() {
     if (state == zvp::MusicPlaybackState::Stopped || state == zvp::MusicPlaybackState::Paused ||
         state == zvp::MusicPlaybackState::Interrupted)
         return;
-    if (GetMusicState() != 2) SetMusicState(2);
+    if (GetMusicState() != 2) {
+        SetMusicState(2);
+        Quelm::MEDIA::OnDeviceMusicStart();
+    }
 }
 
 void ZipvaneViewController::toggleMusicState() {
@@ -352,6 +358,7 @@ void ZipvaneViewController::toggleMusicState() {
         if (GetMusicState() == 2) {
             // Turning music on always means the game's music.
             SetMusicState(1);
+            Quelm::MEDIA::OnDeviceMusicStop();
             audioSessionSetup();
             audioSessionSetActive(true);
             zvp::audio::SetAudioSessionActive(true);
