@@ -161,12 +161,8 @@ TEST_F(TrafficTest, DrawListKeptOnlyWhileTheReplayPlaysTheCarAlone) {
     Install({PathSpec{Line({0, 0, 0}, {0, 0, 10}, 40)}});
     Floor(-400, -400, 400, 800, 0);
     g_CarWork.position = {-5000, 0, -5000};
-    ASSERT_EQ(Load(), 1);
-    initCollisionBodies(0);
-    drawTrafficCars(0);
-    const float* p = trafficPathPoint(1, 10);
-    const TlVector at = {p[0], p[1], p[2]};
-    TrafficCar* car = spawnTrafficCar(1, 1, &at);
+    StartRace();
+    TrafficCar* car = spawnTrafficCar(1, 1, nullptr);
     ASSERT_NE(car, nullptr);
     const auto saved = g_GameLinks.replay_control;
     struct Case {
