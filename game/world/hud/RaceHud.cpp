@@ -447,7 +447,8 @@ void SecondsClock() {
     const float m = HudMargin();
     if (visible && clock >= 0) {
         if (clock >= 6000) DrawClockDigit(seconds / 100 % 10, 62.0f - m, 94.0f, 1.0f, red);
-        if (clock >= 6000 || seconds >= 10) DrawClockDigit(seconds / 10 % 10, 104.0f - m, 94.0f, 1.0f, red);
+        // Only the hundreds wait for 100 seconds: the last nine read 09 .. 01.
+        DrawClockDigit(seconds / 10 % 10, 104.0f - m, 94.0f, 1.0f, red);
         DrawClockDigit(seconds % 10, 146.0f - m, 94.0f, 1.0f, red);
     }
     DrawClockFrame();

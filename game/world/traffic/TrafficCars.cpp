@@ -398,10 +398,11 @@ void updateCarContact(TrafficCar* car) {
     if (car->basis.nearPlayer != 0) {
         if (car->nearMissState != -1) {
             if (car->nearMissState == 0) {
-                const TlVector d = {car->position.x - g_CarWork.position.x, 0, car->position.z - g_CarWork.position.z};
-                WorldBasis b{};
-                basisFromAngles(&b, 0, int16_t(g_CarWork.yaw), 0);
-                const bool left = dot3(d, right3(b)) < 0;
+                // The pass-by comes from the side of the screen the car is on, wherever the
+                // taxi points (the camera may look back or from the side).
+                TlVector view{};
+                tlTransformToViewSpace(&car->position, &view);
+                const bool left = view.x < 0.0f;
                 static const int32_t kLeft[2] = {68521, 199593}, kRight[2] = {134057, 265129};
                 requestSE(left ? kLeft[car->kind & 1] : kRight[car->kind & 1], 2);
             }

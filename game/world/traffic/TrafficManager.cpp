@@ -8,6 +8,7 @@
 #include "game/world/citylife/Roadside.h"
 #include "game/world/rides/Customers.h"
 #include "game/world/rides/RideTables.h"
+#include "game/core/GameLinks.h"
 #include "game/core/GameState.h"
 #include "game/core/ProgramTables.h"
 #include "game/core/TableBytes.h"
@@ -31,6 +32,8 @@ TrafficManager g_Traffic{};
 int32_t TrafficSwitch = 1;
 
 namespace {
+
+constexpr int kReplayCarOnly = 4; // the replay's state that plays back the car alone
 
 constexpr const char* kWorldTableFile = "tables/world.tbl";
 constexpr const char* kModelTableFile = "tables/traffic.tbl";
@@ -1108,7 +1111,8 @@ void drawTrafficCars(int flag) {
             car->flags &= ~kTcDrawn;
         }
     }
-    t.drawCount = 0;
+    // A playback of the recorded car alone freezes the world: its cars stay queued as drawn.
+    if (g_GameLinks.replay_control(0) != kReplayCarOnly) t.drawCount = 0;
 }
 
 // The taxi calls the traffic's special-object check every frame, but no rule of the traffic

@@ -3,6 +3,7 @@
 // clocks, the live rank against the stored rankings, and what the arena and the fixed-time
 // rules leave out.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "game/core/SaveData.h"
@@ -152,6 +153,32 @@ TEST_F(RaceHudTest, TheTenSecondVoiceOfEachClock) {
         g_VoiceChannels[0].script = nullptr;
         Frames(3);
         EXPECT_EQ(g_VoiceChannels[0].script, nullptr);
+    }
+}
+
+// The arcade rule's seconds clock: hundreds from 6000 frames only, tens and units always,
+// so the last seconds read 09 .. 01 in the tens and units places.
+TEST_F(RaceHudTest, SecondsClockDigitsByPlace) {
+    for (int d = 0; d <= 9; ++d) LoadTexture(5 + d, 8, 8);
+    const struct {
+        int32_t clock;
+        int hundreds, tens, units; // -1: not drawn
+    } cases[] = {{540, -1, 0, 9},  {60, -1, 0, 1},  {3000, -1, 5, 0},
+                 {5999, -1, 9, 9}, {6000, 1, 0, 0}, {59999, 9, 9, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
+        g_RaceWork.gameClock = c.clock;
+        g_HudState.blinkCounter = 0;
+        Frames(1);
+        auto drawnAt = [&](float x) {
+            for (int d = 0; d <= 9; ++d)
+                for (const Queued& q : SpritesOf(5 + d))
+                    if (std::abs((q.c[0].x + q.c[2].x) / 2 - x) < 0.5f) return d;
+            return -1;
+        };
+        EXPECT_EQ(drawnAt(62.0f), c.hundreds);
+        EXPECT_EQ(drawnAt(104.0f), c.tens);
+        EXPECT_EQ(drawnAt(146.0f), c.units);
     }
 }
 

@@ -112,6 +112,51 @@ TEST_F(TrafficCarTest, NearMissPaysOnlyAFastPassWithACustomer) {
     }
 }
 
+// The pass-by is heard from the side of the screen the car is on: turning the taxi round
+// under the same camera keeps the sound; turning the camera round swaps it.
+TEST_F(TrafficCarTest, PassBySoundFollowsTheScreenSideNotTheTaxi) {
+    LTurn();
+    const float* p = trafficPathPoint(1, 10);
+    const TlVector at = {p[0], p[1], p[2]};
+    auto look = [&](float dz) {
+        tlSelectMatrixStack(TL_MATRIX_VIEW);
+        TlVector eye = {at.x + 50.0f, at.y + 20.0f, at.z - dz};
+        const TlVector target = {at.x + 50.0f, at.y, at.z};
+        tlLookAt(&eye, &target, 0);
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
+        tlUpdateModelView();
+    };
+    // The sound of one pass under a camera behind (+1) or ahead of (-1) the car, taxi yaw given.
+    auto passBy = [&](float camera, uint16_t yaw) {
+        kill_all_events();
+        reset_event_heap();
+        drawTrafficCars(0);
+        initSERequests();
+        look(300.0f * camera);
+        g_CarWork.position = {at.x - 40.0f, at.y, at.z};
+        g_CarWork.yaw = yaw;
+        TrafficCar* car = spawnTrafficCar(1, 1, &at);
+        EXPECT_NE(car, nullptr);
+        if (car == nullptr) return std::pair<int32_t, int>{0, 0};
+        const int parity = car->kind & 1;
+        PassPlayer(car, {6.0f});
+        int32_t id = 0;
+        for (int32_t s : g_SEQueues[2].ids)
+            if (s == 68521 || s == 199593 || s == 134057 || s == 265129) id = s;
+        return std::pair<int32_t, int>{id, parity};
+    };
+    const auto behind0 = passBy(1.0f, 0), behindTurned = passBy(1.0f, 0x8000);
+    const auto ahead0 = passBy(-1.0f, 0), aheadTurned = passBy(-1.0f, 0x8000);
+    const int32_t left[2] = {68521, 199593}, right[2] = {134057, 265129};
+    auto side = [&](std::pair<int32_t, int> r) {
+        return r.first == left[r.second] ? -1 : (r.first == right[r.second] ? 1 : 0);
+    };
+    EXPECT_NE(side(behind0), 0);
+    EXPECT_EQ(side(behind0), side(behindTurned));
+    EXPECT_EQ(side(ahead0), side(aheadTurned));
+    EXPECT_EQ(side(behind0), -side(ahead0));
+}
+
 // Near misses count in the cities and, of the arena's challenges, only in 9 and 12; Zorky Box
 // 15 runs in the Arcade city and counts them as a city game does.
 TEST_F(TrafficCarTest, NearMissCountsByCourseNotByPlayMode) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "game/core/GameLinks.h"
 #include "tests/game/world/traffic/TrafficFixture.h"
 
 namespace traffictest {
@@ -152,6 +153,36 @@ TEST_F(TrafficTest, SpacingByClassAtFullDensityAndOutOfTableClasses) {
     for (int cls = 8; cls < 16; ++cls) EXPECT_EQ(pathSpacing(1 + cls), 5) << cls;
     g_Traffic.densityLevel = 1;
     EXPECT_EQ(pathSpacing(1), 49);
+}
+
+// While the replay plays back the recorded car alone the world stands still: the cars
+// queued for drawing stay queued; any other replay state empties the list after drawing.
+TEST_F(TrafficTest, DrawListKeptOnlyWhileTheReplayPlaysTheCarAlone) {
+    Install({PathSpec{Line({0, 0, 0}, {0, 0, 10}, 40)}});
+    Floor(-400, -400, 400, 800, 0);
+    g_CarWork.position = {-5000, 0, -5000};
+    StartRace();
+    TrafficCar* car = spawnTrafficCar(1, 1, nullptr);
+    ASSERT_NE(car, nullptr);
+    const auto saved = g_GameLinks.replay_control;
+    struct Case {
+        const char* what;
+        int (*state)(int);
+        int left;
+    } cases[] = {
+        {"car-only playback", [](int) { return 4; }, 1},
+        {"playback", [](int) { return 3; }, 0},
+        {"recording", [](int) { return 2; }, 0},
+    };
+    for (const Case& k : cases) {
+        g_Traffic.drawCount = 0;
+        queueTrafficDraw(car);
+        g_GameLinks.replay_control = k.state;
+        drawTrafficCars(1);
+        EXPECT_EQ(g_Traffic.drawCount, k.left) << k.what;
+    }
+    g_GameLinks.replay_control = saved;
+    g_Traffic.drawCount = 0;
 }
 
 TEST_F(TrafficTest, DensityStepsBonusGiveBackAndCollisionPenalty) {
