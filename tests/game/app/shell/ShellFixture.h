@@ -3,6 +3,7 @@
 // launch the program, or register by hand, many times in one process and in any order; each
 // starts from the framework, its save file and the game's bridge as a fresh process has them.
 #include "framework/core/SaveFile.h"
+#include "framework/services/Notification.h"
 #include "game/core/WyxBridge.h"
 #include "tests/framework/core/FrameworkFixture.h"
 
@@ -14,6 +15,18 @@ inline void ForgetGameRegistration() {
     WyxExtension::full_path_name.clear();
     WyxExtension::_map_save_data.clear();
     ResetWyxBridgeForTests();
+}
+
+// The notification service back to its start (the shipped library has no test switches:
+// its exported values are set directly).
+inline void ForgetNotifications() {
+    using namespace WyxExtension::Notification;
+    delete[] __wyx_notify_object;
+    __wyx_notify_object = nullptr; // the records are made again, at the size then asked for
+    __wyx_number_notification = 0;
+    __wyx_use_notification = true;
+    __wyx_ios_use_notification = true;
+    __wyx_ios_notification_obj.reset();
 }
 
 } // namespace zvtest
