@@ -19,8 +19,6 @@
 #include "platform/app/Application.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
-#include "platform/gamecontroller/GameController.h"
-#include "platform/gl/ScreenCapture.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/View.h"
@@ -73,11 +71,7 @@ protected:
     }
 
     void TearDown() override {
-        ResetGameZVSteps();
-        zvp::Window::RemoveAllWindows();
-        zvp::GameController::RemoveAllForTests();
-        zvp::ScreenCapture::Reset();
-        zvp::Device::Reset();
+        zvtest::ForgetLaunch();
         zvp::Locale::Reset();
         zvp::Locale::ApplyTimeZone();
         Centre().reset();
