@@ -192,18 +192,6 @@ int g_touchResets = 0;
 void RecordBridgeMusic(bool resume, int kind) { g_music.push_back({resume, kind}); }
 void RecordTouchReset() { ++g_touchResets; }
 
-// The notification service back to its start (the shipped library has no test switches:
-// its exported values are set directly).
-void ResetNotifications() {
-    using namespace WyxExtension::Notification;
-    delete[] __wyx_notify_object;
-    __wyx_notify_object = nullptr; // the records are made again, at the size then asked for
-    __wyx_number_notification = 0;
-    __wyx_use_notification = true;
-    __wyx_ios_use_notification = true;
-    __wyx_ios_notification_obj.reset();
-}
-
 class CountingNotifications : public WyxExtension::Notification::notificationController {
 public:
     explicit CountingNotifications(int* asks) : asks_(asks) {}
@@ -230,7 +218,7 @@ protected:
     void TearDown() override {
         SetMusicPauseResumeBridge(nullptr);
         SetResetTouchBridge(nullptr);
-        ResetNotifications();
+        zvtest::ForgetNotifications();
         zvtest::ForgetGameRegistration();
         zvtest::FrameworkTest::TearDown();
     }
@@ -240,7 +228,7 @@ protected:
 TEST_F(WyxBridgeFrameworkTest, SetUpRegistersWithTheFrameworkOnce) {
     App::__wyx_active_game_fu = nullptr;
     App::__wyx_func_play_sound = nullptr;
-    ResetNotifications();
+    zvtest::ForgetNotifications();
     __wyx_c_language_support = 0x1f;
     WyxExtension::App* app = GetAppInstance();
     ASSERT_NE(app, nullptr);

@@ -231,11 +231,7 @@ protected:
     }
 
     void TearDown() override {
-        ResetGameZVSteps();
-        zvp::Window::RemoveAllWindows();
-        zvp::GameController::RemoveAllForTests();
-        zvp::ScreenCapture::Reset();
-        zvp::Device::Reset();
+        zvtest::ForgetLaunch();
         zvtest::EndFixedStepHost();
     }
 
