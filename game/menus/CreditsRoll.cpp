@@ -8,6 +8,7 @@
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/graphics/tlBackground.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/engine/base/Timer.h"
@@ -137,6 +138,19 @@ void CreditsRollStep(CreditsRoll* roll) {
     }
 }
 
+namespace {
+
+// The roll runs over a moving street: a dark copy two units down and right keeps yellow and
+// white letters readable over the sky and the yellow taxi alike. One item for the checks.
+void DrawRollText(uint32_t flags, const wchar_t* text, float y, float size) {
+    tlProbeBeginItem();
+    DrawMenuText(flags, text, 322.0f, y + 2.0f, size, kBlackBackground);
+    DrawMenuText(flags, text, 320.0f, y, size);
+    tlProbeEndItem();
+}
+
+} // namespace
+
 void CreditsRollDrawText(CreditsRoll* roll) {
     float y = roll->scroll;
     roll->endPictureShown = 0;
@@ -150,9 +164,9 @@ void CreditsRollDrawText(CreditsRoll* roll) {
             if (visible) {
                 const std::wstring text = Multibyte(line.text);
                 if (line.kind == CREDITS_TITLE) {
-                    DrawMenuText(69, text.c_str(), 320.0f, y + 20.0f, 0.8f * kMenuTextFullSize);
+                    DrawRollText(69, text.c_str(), y + 20.0f, 0.8f * kMenuTextFullSize);
                 } else {
-                    DrawMenuText(70, text.c_str(), 320.0f, y + 20.0f, 0.6f * kMenuTextFullSize);
+                    DrawRollText(70, text.c_str(), y + 20.0f, 0.6f * kMenuTextFullSize);
                 }
             }
             y += 35.0f;
@@ -160,8 +174,7 @@ void CreditsRollDrawText(CreditsRoll* roll) {
         }
         case CREDITS_NAME:
         case CREDITS_SPACER:
-            if (visible && line.kind == CREDITS_NAME)
-                DrawMenuText(36, line.text, 320.0f, y + 10.0f, 0.75f * kMenuTextFullSize);
+            if (visible && line.kind == CREDITS_NAME) DrawRollText(36, line.text, y + 10.0f, 0.75f * kMenuTextFullSize);
             y += 20.0f;
             break;
         case CREDITS_END:

@@ -762,7 +762,11 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
         RgbaImage image;
         if (!PaintReadablePicture(raster, name, w, h, &image))
             image = PaintPlaceholder(raster, w, h, name.substr(name.rfind('/') + 1), p.id, DataPath(name));
-        const Bytes bytes = EndsWithText(name, ".dds") ? EncodeDdsDxt1(image) : EncodeByName(name, image);
+        bool translucent = false;
+        for (const char* t : cat::kLooseTranslucent) translucent = translucent || name == t;
+        const Bytes bytes = !EndsWithText(name, ".dds") ? EncodeByName(name, image)
+                            : translucent               ? EncodeDds(image)
+                                                        : EncodeDdsDxt1(image);
         if (!kit->Add(DataPath(name), bytes, error)) return false;
         // English's own pictures stand in for the other languages' under their folders.
         const std::string english = cat::kEnglishFolder;

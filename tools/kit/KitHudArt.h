@@ -104,11 +104,11 @@ inline constexpr HudArt kHudArt[] = {
     {296, 18, 20, HudArtKind::Soft, nullptr, 0x10183060u},
     // The results: driver names, the customers label and its plural part, the header
     // letters R E S U L T (305, 303, 306, 308, 304, 307).
-    {297, 160, 32, HudArtKind::Text, "ORVY", kInkWhite},
-    {298, 160, 32, HudArtKind::Text, "R.K.VAN", kInkWhite},
-    {299, 192, 32, HudArtKind::Text, "CUSTOMER", kInkWhite},
-    {300, 160, 32, HudArtKind::Text, "LUMA", kInkWhite},
-    {301, 160, 32, HudArtKind::Text, "NED", kInkWhite},
+    {297, 88, 32, HudArtKind::Text, "ORVY", kInkWhite},
+    {298, 88, 32, HudArtKind::Text, "R.K.VAN", kInkWhite},
+    {299, 96, 32, HudArtKind::Text, "CUSTOMER", kInkWhite},
+    {300, 88, 32, HudArtKind::Text, "LUMA", kInkWhite},
+    {301, 88, 32, HudArtKind::Text, "NED", kInkWhite},
     {302, 24, 32, HudArtKind::Text, "S", kInkWhite},
     {303, 56, 64, HudArtKind::Text, "E", kInkGold},
     {304, 56, 64, HudArtKind::Text, "L", kInkGold},

@@ -20,9 +20,11 @@ inline constexpr ResultsVoiceRow kResultsVoices[10] = {
 
 // Bars of the panel: the first set one every 3 frames from frame 52 to 88 (13 bars), the
 // ranked results' second set from frame 67 (8 bars). Each a horizontal strip of the bar
-// texture at its place.
+// texture at its place. The picture is one bar tall (a sprite's quad has its slot's size,
+// whatever its texture window), so the bars of a set lie edge to edge: the first set behind
+// the customers served and the total, right of the portrait; the second behind the rank.
 inline constexpr int kResultsBars[2] = {13, 8};
-inline constexpr float kResultsBarX[2] = {320.0f, 470.0f};
+inline constexpr float kResultsBarX[2] = {330.0f, 470.0f};
 inline constexpr float kResultsBarTop[2] = {110.0f, 330.0f};
 inline constexpr float kResultsBarStep = 16.0f;
 

@@ -21,6 +21,10 @@ inline constexpr uint32_t kLooseDefaultHeight = 64;
 // where the game places them: the loading label sits at y 445 at scale 0.66, so it is at
 // most 53 pixels tall; driver select draws the four faces 72 units apart, so each is 64
 // square; the how-to-play pages fill the 640 x 480 design area they are centred on.
+// Pictures drawn over others with a see-through part: written as 32-bit DDS, whose alpha
+// has every level (a compressed DDS keeps one bit of it).
+inline constexpr const char* kLooseTranslucent[] = {"newtexture/ascii_all.dds"};
+
 struct LoosePaintSize {
     const char* name;
     uint32_t width, height;
@@ -45,7 +49,7 @@ inline constexpr LoosePaintSize kLoosePaintSizes[] = {
     {"newtexture/eng/control_iphone3.png", 640, 480},
     {"newtexture/eng/control_iphone4.png", 640, 480},
     {"newtexture/eng/control_iphone5.png", 640, 480},
-    {"newtexture/ascii_all.dds", 400, 208},
+    {"newtexture/ascii_all.dds", 320, 16},
     {"newtexture/eng/loading_control_ipad_1.png", 480, 270},
     {"newtexture/eng/loading_control_ipad_2.png", 480, 270},
     {"newtexture/eng/loading_control_ipad_3.png", 480, 270},

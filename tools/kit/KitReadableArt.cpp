@@ -268,7 +268,7 @@ bool PaintByBaseName(const FontRaster& raster, const std::string& base, uint32_t
     if (base == "ascii_all.dds") {
         // The results' panel, drawn as horizontal slices: a light veil with gold sides, the
         // same in every slice, so the words over it stay readable.
-        *image = RgbaImage(width, height, 0x10183060u);
+        *image = RgbaImage(width, height, 0x24306080u);
         const int side = std::max(2, int(width) / 100);
         image->FillRect(0, 0, side, int(height), 0xFFD84AFFu);
         image->FillRect(int(width) - side, 0, side, int(height), 0xFFD84AFFu);
