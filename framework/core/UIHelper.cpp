@@ -57,10 +57,12 @@ void UIHelper::addViewController(const std::shared_ptr<zvp::ViewController>& chi
     auto childView = child->GetView();
     childView->SetFrame(parentView->Bounds());
     parentView->AddSubview(childView);
+    child->DidMoveToParentViewController(parent);
 }
 
 void UIHelper::destroyViewController(const std::shared_ptr<zvp::ViewController>& controller) {
     if (!controller) return;
+    controller->WillMoveToParentViewController(nullptr);
     if (controller->IsViewLoaded()) controller->GetView()->RemoveFromSuperview();
     controller->RemoveFromParentViewController();
 }

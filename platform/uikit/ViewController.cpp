@@ -114,8 +114,10 @@ void ViewController::DismissViewController(bool animated, std::function<void()> 
 void ViewController::AddChildViewController(const std::shared_ptr<ViewController>& child) {
     if (!child || child.get() == this) return;
     child->RemoveFromParentViewController();
+    auto self = SharedAs<ViewController>();
+    child->WillMoveToParentViewController(self);
     children_.push_back(child);
-    child->parent_ = SharedAs<ViewController>();
+    child->parent_ = self;
 }
 
 void ViewController::RemoveFromParentViewController() {
@@ -125,6 +127,7 @@ void ViewController::RemoveFromParentViewController() {
     auto& list = parent->children_;
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
     parent_.reset();
+    DidMoveToParentViewController(nullptr);
 }
 
 } // namespace zvp

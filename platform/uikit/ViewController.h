@@ -64,9 +64,12 @@ public:
     int ModalPresentationStyle() const { return modalStyle_; }
     void SetModalPresentationStyle(int style) { modalStyle_ = style; }
 
-    // Containment.
+    // Containment. Adding a child tells it it will move to this controller; removing it
+    // tells it it did move to no parent. The other two notifications are the caller's.
     void AddChildViewController(const std::shared_ptr<ViewController>& child);
     void RemoveFromParentViewController();
+    virtual void WillMoveToParentViewController(const std::shared_ptr<ViewController>& /*parent*/) {}
+    virtual void DidMoveToParentViewController(const std::shared_ptr<ViewController>& /*parent*/) {}
     std::shared_ptr<ViewController> ParentViewController() const { return parent_.lock(); }
     const std::vector<std::shared_ptr<ViewController>>& ChildViewControllers() const { return children_; }
 

@@ -170,7 +170,20 @@ TEST_F(UIHelperTest, AlertShowsOnceWhileVisible) {
     EXPECT_EQ(WyxUIHelper::alert->Message(), "Later");
 }
 
-struct ChildVC : zvp::ViewController {};
+// Records the containment notifications: "will" or "did", then the parent or "none".
+struct ChildVC : zvp::ViewController {
+    std::vector<std::string> moves;
+    std::shared_ptr<zvp::ViewController> expectedParent;
+    void WillMoveToParentViewController(const std::shared_ptr<zvp::ViewController>& parent) override {
+        moves.push_back(std::string("will ") + Name(parent));
+    }
+    void DidMoveToParentViewController(const std::shared_ptr<zvp::ViewController>& parent) override {
+        moves.push_back(std::string("did ") + Name(parent));
+    }
+    std::string Name(const std::shared_ptr<zvp::ViewController>& parent) const {
+        return !parent ? "none" : parent == expectedParent ? "parent" : "other";
+    }
+};
 
 TEST_F(UIHelperTest, ControllersFromIdentifiersAndContainment) {
     zvp::ClassRegistry::Register<ChildVC>("ZvTestChildVC");
@@ -179,13 +192,19 @@ TEST_F(UIHelperTest, ControllersFromIdentifiersAndContainment) {
     EXPECT_FALSE(UIHelper::sharedManager()->createViewController("NoSuchController"));
     zvp::ClassRegistry::Unregister("ZvTestChildVC");
 
+    auto child = std::dynamic_pointer_cast<ChildVC>(made);
+    child->expectedParent = controller;
     UIHelper::sharedManager()->addViewController(made, controller);
     EXPECT_EQ(made->ParentViewController(), controller);
     EXPECT_EQ(made->GetView()->Superview(), controller->GetView());
     EXPECT_EQ(made->GetView()->Frame(), controller->GetView()->Bounds());
+    // The child hears that it joins the parent before and after its view goes in.
+    EXPECT_EQ(child->moves, (std::vector<std::string>{"will parent", "did parent"}));
+    child->moves.clear();
     UIHelper::sharedManager()->destroyViewController(made);
     EXPECT_FALSE(made->ParentViewController());
     EXPECT_FALSE(made->GetView()->Superview());
+    EXPECT_EQ(child->moves, (std::vector<std::string>{"will none", "did none"}));
 }
 
 } // namespace
