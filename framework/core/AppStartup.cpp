@@ -16,6 +16,7 @@
 #include "framework/core/SupportServices.h"
 #include "framework/core/Texts.h"
 #include "framework/core/WyxLog.h"
+#include "platform/storekit/StoreKit.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/AudioSession.h"
 #include "platform/uikit/NotificationCenter.h"
@@ -174,7 +175,7 @@ void App::INTERNAL_IOS_onInit(void* window, void* rootViewController) {
         if (auto closed = INTERNAL_WYX_servicesLinks().gridInterstitialClosed) closed();
         if (__wyx_ios_game_view_controller) __wyx_ios_game_view_controller->GetView()->SetHidden(false);
     });
-    // Ad-network attribution has no counterpart on the host.
+    zvp::AdNetwork::RegisterAppForAdNetworkAttribution();
 }
 
 void App::INTERNAL_IOS_onViewDidLoad(zvp::ViewController* controller) {

@@ -9,6 +9,7 @@
 #include "framework/services/Notification.h"
 #include "framework/services/SdkHooks.h"
 #include "platform/app/Application.h"
+#include "platform/storekit/StoreKit.h"
 #include "platform/uikit/Object.h"
 #include "tests/framework/core/FrameworkFixture.h"
 
@@ -56,6 +57,7 @@ TEST_F(StartupTest, LifeCycleReachesTheFrameworkAsAppStatesInOrder) {
     };
     App::__wyx_ios_current_av_player_controller = std::make_shared<Player>(&calls);
 
+    zvp::AdNetwork::Reset();
     zvp::ApplicationRunOptions options;
     options.frameLimit = 4;
     options.beforeTick = [](zvp::Application& app, uint64_t tick) {
@@ -65,6 +67,7 @@ TEST_F(StartupTest, LifeCycleReachesTheFrameworkAsAppStatesInOrder) {
     EXPECT_EQ(zvp::ApplicationMain(std::make_unique<LaunchingDelegate>(window), options), 0);
 
     EXPECT_FALSE(gesture->delaysTouchesBegan);
+    EXPECT_EQ(zvp::AdNetwork::RegistrationCount(), 1);
     EXPECT_EQ(states, (std::vector<int>{0, 3, 4, 1, 2, 0, 3, 5}));
     EXPECT_EQ(masks, (std::vector<unsigned>{0, 0, 2, 3, 2, 2, 0, 0}));
     EXPECT_TRUE(Logged("activeGame=true and reason REASON_PAUSE::PAUSE_INACTIVE failed")); // the launch's state 3
