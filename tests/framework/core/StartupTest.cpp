@@ -6,6 +6,7 @@
 
 #include "framework/core/Exports.h"
 #include "framework/core/MainViewController.h"
+#include "framework/core/WyxUIKit.h"
 #include "framework/services/Notification.h"
 #include "framework/services/SdkHooks.h"
 #include "platform/app/Application.h"
@@ -253,6 +254,7 @@ TEST_F(StartupTest, OverlayViewIsTransparentAndPassesTouchesThrough) {
     auto window = zvp::Window::Create(zvp::Rect(0, 0, 844, 390));
     auto overlay = App::INTERNAL_IOS_getWyxView();
     EXPECT_EQ(__wyx_c_ios_get_wyx_view(), overlay.get());
+    EXPECT_NE(std::dynamic_pointer_cast<WyxView>(overlay), nullptr);
     EXPECT_EQ(overlay->BackgroundColor().a, 0.0f);
     __wyx_c_ios_visible_wyx_view(1); // no key window: the first window
     EXPECT_EQ(overlay->Superview(), window);
@@ -260,6 +262,9 @@ TEST_F(StartupTest, OverlayViewIsTransparentAndPassesTouchesThrough) {
     auto button = std::make_shared<zvp::View>(zvp::Rect(0, 0, 50, 50));
     overlay->AddSubview(button);
     EXPECT_EQ(overlay->HitTest({10, 10}), button);
+    EXPECT_EQ(overlay->HitTest({100, 10}), nullptr); // beside its content the overlay is not there
+    button->SetUserInteractionEnabled(false);
+    EXPECT_EQ(overlay->HitTest({10, 10}), nullptr);
     __wyx_c_ios_visible_wyx_view(0);
     EXPECT_EQ(overlay->Superview(), nullptr);
 }
