@@ -415,6 +415,7 @@ int load_replay_image(const char* name) {
 
 void start_replay(int flag) {
     if (flag != 0) return;
+    TrafficSwitch = 1;
     g_replay.highlightCount = -1;
     g_replay.hold = 0;
     g_replay.highlightFlag = 0;

@@ -11,6 +11,7 @@
 #include "game/app/flow/GameLinksSetup.h"
 #include "game/world/WorldMath.h"
 #include "game/world/rides/Customers.h"
+#include "game/world/traffic/Traffic.h"
 #include "tests/game/world/taxi/TaxiFixture.h"
 #include "game/emulation/pad/TlPad.h"
 #include "platform/time/HostClock.h"
@@ -246,6 +247,21 @@ TEST_F(DemoReplayTest, EachEndingCutPlaysBackAfterARunOutPlayback) {
     EXPECT_EQ(cuts, 2);
     EXPECT_GT(getReplayFrame(), second + 20) << "the second cut read its highlight's entries";
     replay_flag = 0;
+}
+
+// Traffic spawns only once the recorder has been reset by a race or demo start; the same
+// switch answers the world's replay query for bit 1 of its flags.
+TEST_F(DemoReplayTest, TheRecorderResetTurnsTheTrafficSwitchOn) {
+    TrafficSwitch = 0;
+    EXPECT_EQ(0, replayFlagSet(2));
+    start_replay(1);
+    EXPECT_EQ(0, TrafficSwitch) << "a race frame's call leaves it";
+    start_replay(0);
+    EXPECT_EQ(1, TrafficSwitch);
+    EXPECT_EQ(1, replayFlagSet(2));
+    EXPECT_EQ(1, replayFlagSet(3));
+    EXPECT_EQ(0, replayFlagSet(1)) << "bit 1 clear";
+    EXPECT_EQ(0, replayFlagSet(0));
 }
 
 TEST_F(DemoReplayTest, RecordingStopsWritingAtFrame5400) {
