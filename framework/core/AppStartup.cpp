@@ -16,6 +16,8 @@
 #include "framework/core/SupportServices.h"
 #include "framework/core/Texts.h"
 #include "framework/core/WyxLog.h"
+#include "framework/core/WyxUIKit.h"
+#include "platform/storekit/StoreKit.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/AudioSession.h"
 #include "platform/uikit/NotificationCenter.h"
@@ -46,19 +48,11 @@ std::shared_ptr<T> Held(void* p) {
     return std::dynamic_pointer_cast<T>(static_cast<T*>(p)->weak_from_this().lock());
 }
 
-// The overlay's view lets touches through except where it has content.
-class PassThroughView : public zvp::View {
-public:
-    using zvp::View::View;
-    std::shared_ptr<zvp::View> HitTest(zvp::Point p) override {
-        auto hit = zvp::View::HitTest(p);
-        return hit.get() == this ? nullptr : hit;
-    }
-};
-
+// The overlay's interface file holds one WyxView: touches pass through it except where an
+// interactive subview takes them.
 class OverlayViewController : public zvp::ViewController {
 public:
-    void LoadView() override { SetView(std::make_shared<PassThroughView>(zvp::Screen::MainBounds())); }
+    void LoadView() override { SetView(std::make_shared<WyxView>(zvp::Screen::MainBounds())); }
     void ViewDidLoad() override { GetView()->SetBackgroundColor({0, 0, 0, 0}); }
 };
 
@@ -174,7 +168,7 @@ void App::INTERNAL_IOS_onInit(void* window, void* rootViewController) {
         if (auto closed = INTERNAL_WYX_servicesLinks().gridInterstitialClosed) closed();
         if (__wyx_ios_game_view_controller) __wyx_ios_game_view_controller->GetView()->SetHidden(false);
     });
-    // Ad-network attribution has no counterpart on the host.
+    zvp::AdNetwork::RegisterAppForAdNetworkAttribution();
 }
 
 void App::INTERNAL_IOS_onViewDidLoad(zvp::ViewController* controller) {

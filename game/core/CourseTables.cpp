@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/core/CellIndex.h"
+#include "game/core/GameLinks.h"
 #include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -781,8 +782,8 @@ void request_start_areas() {
     } else if (course_kind == 1) {
         const auto& starts = g_StageTables.startPointsHX;
         if (starts.empty()) return;
-        const size_t variant =
-            demo_start_variant >= 0 && size_t(demo_start_variant) < starts.size() ? size_t(demo_start_variant) : 0;
+        const int chosen = g_GameLinks.playerStartVariant();
+        const size_t variant = chosen >= 0 && size_t(chosen) < starts.size() ? size_t(chosen) : 0;
         request_areas_in_view(starts[variant][0], starts[variant][1], starts[variant][2], 1700.0f);
     } else {
         request_areas_in_view(375.0f, 0.0f, 1696.0f, 2000.0f);

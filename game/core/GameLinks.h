@@ -45,6 +45,9 @@ struct GameLinks {
     void (*add_replay_destination)(int kind, int stopId, int deliveryCode, uint32_t seed,
                                    const TlVector* position) = [](int, int, int, uint32_t, const TlVector*) {};
     void (*select_demo_set)(int kind) = [](int) {};
+    // The player's start variant (the car record's layout variant: 1 the alternate start of a
+    // city), whose start point the course's start areas are streamed around.
+    int (*playerStartVariant)() = [] { return 0; };
     int (*run_demo_timeline)(int kind) = [](int) { return 0; };
     void (*init_demo_race)(int unused, int lightPreset) = [](int, int) {};
     void (*run_demo_race_frame)(int cameraType) = [](int) {};

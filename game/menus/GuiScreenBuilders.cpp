@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "game/core/WyxBridge.h"
 #include "game/engine/base/Log.h"
 #include "game/engine/mgui/MManager.h"
 #include "game/menus/GuiCallbacks.h"
@@ -245,9 +246,9 @@ void GuiScreenManager::BuildSettingsControls(bool withWithdraw) {
     if (!withWithdraw) return;
     const Rows age("settings|AgeGate");
     if (age[0].h != 0.0f) {
-        constexpr float kSettingsRowOffset = 30.0f;
-        CreateMenuButton(this, panel, "Edit Withdraw", nullptr, cl, age.cx(0) - kSettingsRowOffset, age.cy(0), age[0].w,
-                         age[0].h, 60, 4, nullptr, 512);
+        const float offset = static_cast<float>(GetSettingsRowOffset());
+        CreateMenuButton(this, panel, "Edit Withdraw", nullptr, cl, age.cx(0) - offset, age.cy(0), age[0].w, age[0].h,
+                         60, 4, nullptr, 512);
     }
 }
 

@@ -12,8 +12,8 @@
 #include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/core/RoadPaths.h"
+#include "game/world/traffic/Traffic.h"
 
-int32_t ReplayStartedFlag = 0;
 float FrustumInvSin = 1.0f;
 float FrustumInvTan = 1.0f;
 SpecialPathLocation CarSpecialLocation = {kFirstSpecialPath, 0, {0.0f, 0.0f, 0.0f}};
@@ -91,7 +91,7 @@ int32_t personRand() {
     return static_cast<int32_t>(personSeed >> 16);
 }
 
-int replayFlagSet(int flags) { return ((flags & 2) != 0 && ReplayStartedFlag != 0) ? 1 : 0; }
+int replayFlagSet(int flags) { return ((flags & 2) != 0 && TrafficSwitch != 0) ? 1 : 0; }
 
 // ---------------------------------------------------------------- angles
 

@@ -14,9 +14,7 @@ void setPersonSeed(uint32_t seed);
 uint32_t getPersonSeed();
 int32_t personRand(); // 0..65535
 
-// Set by the replay recorder when it starts (its call with 0); traffic asks through
-// `replayFlagSet`.
-extern int32_t ReplayStartedFlag;
+// 1 when bit 1 of flags is set and the replay recorder has been reset (the traffic switch).
 int replayFlagSet(int flags);
 
 // ---- angles

@@ -129,6 +129,21 @@ void StoreReviewController::Reset() {
     Review().seconds = 5.0;
 }
 
+// ---- Ad-network attribution ----------------------------------------------------------------
+
+namespace {
+int& AdNetworkRegistrations() {
+    static int registrations = 0;
+    return registrations;
+}
+} // namespace
+
+void AdNetwork::RegisterAppForAdNetworkAttribution() { ++AdNetworkRegistrations(); }
+
+int AdNetwork::RegistrationCount() { return AdNetworkRegistrations(); }
+
+void AdNetwork::Reset() { AdNetworkRegistrations() = 0; }
+
 // ---- Store product page -------------------------------------------------------------------
 
 namespace {

@@ -66,6 +66,18 @@ public:
     static void Reset();
 };
 
+// ---- Ad-network attribution ----------------------------------------------------------------
+
+class AdNetwork {
+public:
+    // Registers the application for the store's install attribution. No store exists on this
+    // host, so nothing is sent: the registrations are counted.
+    static void RegisterAppForAdNetworkAttribution();
+    static int RegistrationCount();
+    // Forgets the registrations (tests).
+    static void Reset();
+};
+
 // ---- Store product page -------------------------------------------------------------------
 
 class StoreProductViewController : public ViewController {

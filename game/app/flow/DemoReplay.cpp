@@ -202,14 +202,11 @@ void demoOverrides(int32_t f) {
         return;
     }
     if (g_demoSet != kDemoKindArcade) return;
-    if (f >= 832 && f < 838) {
-        g_PadSteer = -0.67f;
-    } else if (f >= 838 && f <= 850) {
-        g_PadSteer = 0.1f;
-        g_PadAccel = 0.0f;
-    } else if (f >= 800 && f <= 864) {
-        g_PadAccel = 0.0f;
-    }
+    // The whole of 800..864 coasts, the swerve at 832 included; frame 838 takes the later
+    // steering of the two ranges that name it.
+    if (f >= 800 && f <= 864) g_PadAccel = 0.0f;
+    if (f >= 832 && f < 838) g_PadSteer = -0.67f;
+    if (f >= 838 && f <= 850) g_PadSteer = 0.1f;
     if (f >= 875 && f <= 896) g_PadSteer = 0.1f;
     if (f >= 1300 && f <= 1319) g_PadSteer = -1.0f;
     if (f >= 4168 && f <= 4175) g_PadSteer = 0.0f;
@@ -415,6 +412,7 @@ int load_replay_image(const char* name) {
 
 void start_replay(int flag) {
     if (flag != 0) return;
+    TrafficSwitch = 1;
     g_replay.highlightCount = -1;
     g_replay.hold = 0;
     g_replay.highlightFlag = 0;

@@ -7,6 +7,7 @@
 #include "game/app/flow/TitleSequence.h"
 #include "game/core/GameLinks.h"
 #include "game/menus/UiData.h"
+#include "game/world/CarWork.h"
 #include "game/world/hud/HudDraw.h"
 
 void InstallGameLinks() {
@@ -32,6 +33,7 @@ void InstallGameLinks() {
     links.set_replay_customer = set_replay_customer;
     links.add_replay_destination = add_replay_destination;
     links.select_demo_set = select_demo_set;
+    links.playerStartVariant = [] { return int(g_PlayerLayoutVariant); };
     links.run_demo_timeline = run_demo_timeline;
     links.init_demo_race = init_demo_race;
     links.run_demo_race_frame = run_demo_race_frame;

@@ -186,6 +186,8 @@ void boot_game() {
         tlSetDisplayMode(1);
     }
     tlInitLibraryHX();
+    // The palette table the sprite-bank loaders fill; without it their palettes are dropped.
+    tlInitPalette(nullptr, 0);
     // The library's stacks are set up before the first matrix call; until then no stack is
     // current and the projection stack holds a single entry.
     tlSysSetMatrixWork(tlInitMatrix(nullptr, 0));

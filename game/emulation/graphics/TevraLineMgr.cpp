@@ -170,7 +170,7 @@ void TevraLineMgr::Draw(int pass) {
 
 namespace {
 
-int QueueLineList(const void* list, int useView) {
+int QueueLineList(const TlLineList* list, int useView) {
     if (tlIsSuspended() != 0 || list == nullptr) return 1;
     TevraLineMgr* lines = g_tevraLineMgr;
     if (lines == nullptr) return -1;
@@ -214,9 +214,9 @@ void tlResetLines(int, int) {
     if (g_tevraLineMgr != nullptr) g_tevraLineMgr->Reset();
 }
 
-int tlDrawLineStrips(const void* list) { return QueueLineList(list, 1); }
+int tlDrawLineStrips(const TlLineList* list) { return QueueLineList(list, 1); }
 
-int tlDrawLineStripsNoView(const void* list) { return QueueLineList(list, 0); }
+int tlDrawLineStripsNoView(const TlLineList* list) { return QueueLineList(list, 0); }
 
 int tlDrawLineSegmentsNoView(const TlLineSegment* segments, int count) {
     if (tlIsSuspended() != 0 || segments == nullptr) return 1;

@@ -129,13 +129,16 @@ private:
 extern TevraLineMgr* g_tevraLineMgr;
 
 // A line list: entries {int32 n, TlColor colour, n + 1 points of three floats}, ended by an
-// n of 0 or less.
+// n of 0 or less. Its entries differ in length, so it is read by offsets from its first
+// byte, whatever record of the game holds it.
+using TlLineList = void;
+
 void tlSetLineWidth(float width);
 void tlSetLineBlend(int src, int dest);
 void tlSetLineAuxValue(float value);
 // The two words the game passes are ignored.
 void tlResetLines(int, int);
-int tlDrawLineStrips(const void* list);
-int tlDrawLineStripsNoView(const void* list);
+int tlDrawLineStrips(const TlLineList* list);
+int tlDrawLineStripsNoView(const TlLineList* list);
 // The strips a list of entries {n = 1, colour, the two ends} would queue, without the list.
 int tlDrawLineSegmentsNoView(const TlLineSegment* segments, int count);

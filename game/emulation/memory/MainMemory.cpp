@@ -16,9 +16,10 @@ bool InBlock(uintptr_t value) {
 
 // Only a value that fits in 32 bits can be a console address: on a 64-bit host the low
 // half of an ordinary heap or data pointer may well fall in the window, and remapping it
-// would send the caller into the emulated memory. The end of the window is exclusive: the
-// address one past the last console byte would become a pointer one past the block.
-bool InWindow(uintptr_t value) { return value >= kTlConsoleMemoryBase && value < kTlConsoleMemoryEnd; }
+// would send the caller into the emulated memory. The address one past the last console
+// byte belongs to the window, so that a range ending at the top of the memory ends at the
+// end of the block rather than at a stray host address.
+bool InWindow(uintptr_t value) { return value >= kTlConsoleMemoryBase && value <= kTlConsoleMemoryEnd; }
 
 } // namespace
 
@@ -46,7 +47,7 @@ void* tlToHostAddressChecked(uintptr_t value, size_t size) {
     if (g_mainMemory == nullptr || value == 0) return nullptr;
     size_t offset;
     const auto base = reinterpret_cast<uintptr_t>(g_mainMemory);
-    if (value >= base && value - base < kTlMainMemorySize) {
+    if (value >= base && value - base <= kTlMainMemorySize) {
         offset = value - base;
     } else if (InWindow(value)) {
         offset = value - kTlConsoleMemoryBase;

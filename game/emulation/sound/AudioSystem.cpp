@@ -117,10 +117,14 @@ void CAudio::SetSourceMemory(const void* data, int32_t size, const Quelm::MEDIA:
 }
 
 bool CAudio::Play(bool loop) {
+    noVoice_ = false;
     if (!source_) return false;
     if (!voice_) {
         voice_ = AcquireVoice();
-        if (!voice_) return false;
+        if (!voice_) {
+            noVoice_ = true;
+            return false;
+        }
         bool opened;
         if (source_->GetKind() == 0) {
             const auto* f = static_cast<const _BackUpsF*>(source_);

@@ -89,6 +89,8 @@ public:
     void SetVolume(float gain);
     void SetPitch(float factor);
     int32_t GetState();
+    // Whether the last Play failed because every voice was taken: a later Play may succeed.
+    bool LastPlayFoundNoVoice() const { return noVoice_; }
 
     Quelm::MEDIA::OC_Audio* GetVoice() const { return voice_; }
     const std::string& GetName() const { return name_; }
@@ -110,6 +112,7 @@ protected:
     Quelm::MEDIA::OC_Audio* voice_ = nullptr;
     _BackUps* source_ = nullptr;
     std::string name_;
+    bool noVoice_ = false;
 };
 
 // Music: always plays on the system's reserved music voice.

@@ -29,6 +29,8 @@ CAudioStream::CAudioStream(uint64_t id, bool loop) : id_(id), loop_(loop ? 1 : 0
 
 CAudioStream::~CAudioStream() { delete audio_; }
 
+bool CAudioStream::WaitsForVoice() const { return audio_ != nullptr && audio_->LastPlayFoundNoVoice(); }
+
 bool CAudioStream::Start(int32_t rate, int32_t channels, int32_t bufferSize, CAudioSystem* system,
                          const std::string& path, int64_t volume, int32_t index) {
     if (!system || bufferSize <= 0 || !g_tlsndSoundOn) return false;
@@ -87,10 +89,13 @@ void CStreamHandler::Update() {
         auto* stream = new CAudioStream(g_nextStreamId++, request.loop != 0);
         if (!stream->Start(request.rate, request.channels, kBufferSize, request.system, request.path, request.volume,
                            request.index)) {
-            // A line that cannot start is dropped rather than retried at every update;
-            // the lines after it wait for the next update.
+            // A line waiting for a free voice stays first in the queue and is tried again at
+            // the next update. One that can never play (no data, a sound the back end cannot
+            // open) is dropped instead: retried forever, it would hold back every later line.
+            // Either way the lines after it wait for the next update.
+            const bool retry = stream->WaitsForVoice();
             delete stream;
-            pending_.pop_front();
+            if (!retry) pending_.pop_front();
             break;
         }
         playing_.push_back(stream);

@@ -32,6 +32,8 @@ public:
                int64_t volume, int32_t index);
     CAudio* GetAudio() const { return audio_; }
     uint64_t GetId() const { return id_; }
+    // After a failed Start: the line could not play only because no voice was free.
+    bool WaitsForVoice() const;
 
 private:
     uint64_t id_;

@@ -137,7 +137,8 @@ struct TrafficManager {
     int32_t drawCount;
 };
 extern TrafficManager g_Traffic;
-// Set when the replay recorder is reset at race start; traffic spawns only while it is on.
+// Set when the replay recorder is reset at a race or demo start (and never cleared); traffic
+// spawns only while it is on.
 extern int32_t TrafficSwitch;
 // The dwell credits of the Original city's four rail paths (stations).
 extern int32_t RailDwellCredits[4];

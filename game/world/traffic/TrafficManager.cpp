@@ -29,7 +29,7 @@
 #include "game/world/traffic/TrafficModels.h"
 
 TrafficManager g_Traffic{};
-int32_t TrafficSwitch = 1;
+int32_t TrafficSwitch = 0;
 
 namespace {
 

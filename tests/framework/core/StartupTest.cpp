@@ -6,9 +6,11 @@
 
 #include "framework/core/Exports.h"
 #include "framework/core/MainViewController.h"
+#include "framework/core/WyxUIKit.h"
 #include "framework/services/Notification.h"
 #include "framework/services/SdkHooks.h"
 #include "platform/app/Application.h"
+#include "platform/storekit/StoreKit.h"
 #include "platform/uikit/Object.h"
 #include "tests/framework/core/FrameworkFixture.h"
 
@@ -56,6 +58,7 @@ TEST_F(StartupTest, LifeCycleReachesTheFrameworkAsAppStatesInOrder) {
     };
     App::__wyx_ios_current_av_player_controller = std::make_shared<Player>(&calls);
 
+    zvp::AdNetwork::Reset();
     zvp::ApplicationRunOptions options;
     options.frameLimit = 4;
     options.beforeTick = [](zvp::Application& app, uint64_t tick) {
@@ -65,6 +68,7 @@ TEST_F(StartupTest, LifeCycleReachesTheFrameworkAsAppStatesInOrder) {
     EXPECT_EQ(zvp::ApplicationMain(std::make_unique<LaunchingDelegate>(window), options), 0);
 
     EXPECT_FALSE(gesture->delaysTouchesBegan);
+    EXPECT_EQ(zvp::AdNetwork::RegistrationCount(), 1);
     EXPECT_EQ(states, (std::vector<int>{0, 3, 4, 1, 2, 0, 3, 5}));
     EXPECT_EQ(masks, (std::vector<unsigned>{0, 0, 2, 3, 2, 2, 0, 0}));
     EXPECT_TRUE(Logged("activeGame=true and reason REASON_PAUSE::PAUSE_INACTIVE failed")); // the launch's state 3
@@ -250,6 +254,7 @@ TEST_F(StartupTest, OverlayViewIsTransparentAndPassesTouchesThrough) {
     auto window = zvp::Window::Create(zvp::Rect(0, 0, 844, 390));
     auto overlay = App::INTERNAL_IOS_getWyxView();
     EXPECT_EQ(__wyx_c_ios_get_wyx_view(), overlay.get());
+    EXPECT_NE(std::dynamic_pointer_cast<WyxView>(overlay), nullptr);
     EXPECT_EQ(overlay->BackgroundColor().a, 0.0f);
     __wyx_c_ios_visible_wyx_view(1); // no key window: the first window
     EXPECT_EQ(overlay->Superview(), window);
@@ -257,6 +262,9 @@ TEST_F(StartupTest, OverlayViewIsTransparentAndPassesTouchesThrough) {
     auto button = std::make_shared<zvp::View>(zvp::Rect(0, 0, 50, 50));
     overlay->AddSubview(button);
     EXPECT_EQ(overlay->HitTest({10, 10}), button);
+    EXPECT_EQ(overlay->HitTest({100, 10}), nullptr); // beside its content the overlay is not there
+    button->SetUserInteractionEnabled(false);
+    EXPECT_EQ(overlay->HitTest({10, 10}), nullptr);
     __wyx_c_ios_visible_wyx_view(0);
     EXPECT_EQ(overlay->Superview(), nullptr);
 }

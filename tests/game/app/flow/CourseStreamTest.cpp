@@ -10,6 +10,8 @@
 #include "game/core/CourseTables.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/DemoReplay.h"
+#include "game/app/flow/GameLinksSetup.h"
+#include "game/world/taxi/PlayerCar.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
 #include "platform/foundation/Paths.h"
@@ -361,6 +363,32 @@ TEST_F(CourseStreamTest, StartAreasFollowTheCourseKind) {
         request_start_areas();
         for (int i = 0; i < 30; ++i) EXPECT_EQ(i >= c.first && i <= c.last, RunOf(i) >= 0) << c.kind << " " << i;
     }
+}
+
+// The Original city streams the start of the player's chosen start (the alternate one of
+// "another day"), not the demo's start variant, which the bike sets to 2.
+TEST_F(CourseStreamTest, OriginalCityStartAreasFollowThePlayersStartVariant) {
+    InstallGameLinks();
+    UseAreas(30, 1);
+    g_StageTables.startPointsHX = {{0.0f, 0.0f, 0.0f}, {2900.0f, 0.0f, 0.0f}};
+    course_kind = COURSE_ORIGINAL;
+    struct Case {
+        int layout;
+        int demoVariant;
+        int first;
+        int last;
+    };
+    for (const Case c : {Case{0, 0, 0, 17}, Case{1, 0, 12, 29}, Case{0, 2, 0, 17}, Case{1, 2, 12, 29}}) {
+        reset_area_streaming();
+        setPlayerLayoutVariant(c.layout);
+        demo_start_variant = c.demoVariant;
+        request_start_areas();
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(i >= c.first && i <= c.last, RunOf(i) >= 0) << c.layout << " " << c.demoVariant << " " << i;
+    }
+    setPlayerLayoutVariant(0);
+    demo_start_variant = 0;
+    course_kind = 0;
 }
 
 TEST_F(CourseStreamTest, LandPicturesArriveInTheStagingArea) {

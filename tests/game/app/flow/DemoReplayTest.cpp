@@ -11,6 +11,7 @@
 #include "game/app/flow/GameLinksSetup.h"
 #include "game/world/WorldMath.h"
 #include "game/world/rides/Customers.h"
+#include "game/world/traffic/Traffic.h"
 #include "tests/game/world/taxi/TaxiFixture.h"
 #include "game/emulation/pad/TlPad.h"
 #include "platform/time/HostClock.h"
@@ -175,6 +176,49 @@ TEST_F(DemoReplayTest, PlaybackStopsCleanlyAtADamagedOrMissingEntry) {
     EXPECT_EQ(getReplayFrame(), 0);
 }
 
+// The shipped demo drives are corrected by hand at fixed frames of their playback; the
+// recorded input passes unchanged everywhere else.
+TEST_F(DemoReplayTest, DemoPlaybackTakesTheHandCorrectionsOfItsFrames) {
+    uint8_t bytes[kReplayEntryBytes];
+    encodeReplayEntry({0.3f, 0.7f, 0.0f, 0, 5}, bytes);
+    for (int f = 0; f < kReplayMaxFrames; ++f) std::memcpy(Entry(f), bytes, kReplayEntryBytes);
+    struct Case {
+        int set;
+        int frame;
+        float steer;
+        float accel;
+    };
+    const Case cases[] = {
+        {kDemoKindArcade, 799, 0.3f, 0.7f},    {kDemoKindArcade, 800, 0.3f, 0.0f},
+        {kDemoKindArcade, 831, 0.3f, 0.0f},    {kDemoKindArcade, 832, -0.67f, 0.0f},
+        {kDemoKindArcade, 837, -0.67f, 0.0f},  {kDemoKindArcade, 838, 0.1f, 0.0f},
+        {kDemoKindArcade, 850, 0.1f, 0.0f},    {kDemoKindArcade, 851, 0.3f, 0.0f},
+        {kDemoKindArcade, 864, 0.3f, 0.0f},    {kDemoKindArcade, 865, 0.3f, 0.7f},
+        {kDemoKindArcade, 875, 0.1f, 0.7f},    {kDemoKindArcade, 1300, -1.0f, 0.7f},
+        {kDemoKindArcade, 4168, 0.0f, 0.7f},   {kDemoKindArcade, 4272, 0.15f, 0.7f},
+        {kDemoKindArcade, 4468, -0.5f, 0.7f},  {kDemoKindArcade, 4608, 0.0f, 0.7f},
+        {kDemoKindArcade, 4609, 0.3f, 0.7f},   {kDemoKindOriginal, 1671, 0.3f, 0.7f},
+        {kDemoKindOriginal, 1672, 0.3f, 0.0f}, {kDemoKindOriginal, 1902, 0.3f, 0.0f},
+        {kDemoKindOriginal, 1903, 0.3f, 0.7f}, {kDemoKindOriginal, 832, 0.3f, 0.7f},
+    };
+    for (const int set : {kDemoKindArcade, kDemoKindOriginal}) {
+        course_kind = set == kDemoKindArcade ? COURSE_ARCADE : COURSE_ORIGINAL;
+        select_demo_set(set);
+        BeginReplay(REPLAY_PLAYBACK);
+        std::vector<std::pair<float, float>> played;
+        for (int f = 0; f < 4700; ++f) {
+            replay_control(5);
+            played.emplace_back(g_PadSteer, g_PadAccel);
+        }
+        for (const Case& c : cases) {
+            if (c.set != set) continue;
+            EXPECT_EQ(played[size_t(c.frame)].first, c.steer) << "set " << set << " frame " << c.frame;
+            EXPECT_EQ(played[size_t(c.frame)].second, c.accel) << "set " << set << " frame " << c.frame;
+        }
+    }
+    course_kind = COURSE_ARCADE;
+}
+
 TEST_F(DemoReplayTest, RandomReplayImagesNeverReadPastTheBuffer) {
     std::mt19937 rng(7);
     for (int round = 0; round < 4; ++round) {
@@ -246,6 +290,21 @@ TEST_F(DemoReplayTest, EachEndingCutPlaysBackAfterARunOutPlayback) {
     EXPECT_EQ(cuts, 2);
     EXPECT_GT(getReplayFrame(), second + 20) << "the second cut read its highlight's entries";
     replay_flag = 0;
+}
+
+// Traffic spawns only once the recorder has been reset by a race or demo start; the same
+// switch answers the world's replay query for bit 1 of its flags.
+TEST_F(DemoReplayTest, TheRecorderResetTurnsTheTrafficSwitchOn) {
+    TrafficSwitch = 0;
+    EXPECT_EQ(0, replayFlagSet(2));
+    start_replay(1);
+    EXPECT_EQ(0, TrafficSwitch) << "a race frame's call leaves it";
+    start_replay(0);
+    EXPECT_EQ(1, TrafficSwitch);
+    EXPECT_EQ(1, replayFlagSet(2));
+    EXPECT_EQ(1, replayFlagSet(3));
+    EXPECT_EQ(0, replayFlagSet(1)) << "bit 1 clear";
+    EXPECT_EQ(0, replayFlagSet(0));
 }
 
 TEST_F(DemoReplayTest, RecordingStopsWritingAtFrame5400) {

@@ -16,6 +16,7 @@
 #include "game/core/SaveData.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
 #include "platform/time/HostClock.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/support/FixedStepHost.h"
@@ -457,6 +458,19 @@ TEST_F(BootMatrixTest, BootLeavesTheProjectionStackFourDeepUnderItsPerspective) 
     const TlMatrix& top = *g_tevraMatrixMgr->ProjectionTop();
     EXPECT_NE(top.m[0], 1.0f) << "the perspective, not an identity";
     EXPECT_NE(top.m[15], 1.0f) << "the perspective, not an identity";
+}
+
+// The boot readies the palette table before any sprite bank is loaded, so the palettes
+// the loaders write reach the palettised textures.
+TEST_F(BootMatrixTest, BootReadiesThePaletteTableTheSpriteBanksFill) {
+    tlFreePalette();
+    boot_game();
+    ASSERT_NE(g_tevraPaletteTable, nullptr);
+    const uint16_t entries[2] = {0x8123, 0x7C00};
+    tlSetPalette(784, entries, 2);
+    EXPECT_EQ(g_tevraPaletteTable->entries[784], 0x8123);
+    EXPECT_EQ(g_tevraPaletteTable->entries[785], 0x7C00);
+    tlFreePalette();
 }
 
 } // namespace

@@ -310,7 +310,7 @@ TEST_F(SoundTest, VoiceLinesQueueStartFinishAndStop) {
     tlsndResumeMusic();
 }
 
-TEST_F(SoundTest, ALineThatCannotStartIsDroppedAndOneWithoutAVoiceIsReaped) {
+TEST_F(SoundTest, ALineThatCannotPlayIsDroppedOneWaitingForAVoiceWaitsAndOneThatLostItsVoiceIsReaped) {
     PutVoices({{5, ToneWav(8000)}});
     TlsndPlayerHandle* voice = tlsndPlayerCreate(TLSND_PLAYER_VOICE);
     CStreamHandler* handler = g_tlsndStreamHandler;
@@ -338,15 +338,29 @@ TEST_F(SoundTest, ALineThatCannotStartIsDroppedAndOneWithoutAVoiceIsReaped) {
     EXPECT_EQ(handler->PlayingCount(), 0u);
     EXPECT_EQ(tlsndPlayerGetStatus(voice), 0);
 
-    // Every voice busy: the line cannot play, so its start fails and it is dropped.
+    // Every voice busy: the line waits first in the queue, and the lines behind it wait
+    // too, until a voice comes free; then they play one update after another.
     tlsndPlayerStart(voice, 0, 5);
-    Frame();
-    EXPECT_EQ(handler->PendingCount(), 0u);
+    tlsndPlayerStart(voice, 0, 5);
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(handler->PendingCount(), 2u);
     EXPECT_EQ(handler->PlayingCount(), 0u);
     EXPECT_EQ(tlsndPlayerGetStatus(voice), 0);
     EXPECT_EQ(g_tlsndAudioSystem->GetFreeVoiceCount(), 0);
+    others[0]->Stop(); // a stopped sound's voice may be taken
+    Frame();
+    EXPECT_EQ(handler->PendingCount(), 1u);
+    ASSERT_EQ(handler->PlayingCount(), 1u);
+    EXPECT_EQ(tlsndPlayerGetStatus(voice), 3);
+    EXPECT_EQ(others[0]->GetVoice(), nullptr);
+    // Ending that line gives its voice back: the last waiting line takes it.
+    tlsndPlayerStop(voice);
+    Frame();
+    EXPECT_EQ(handler->PendingCount(), 0u);
+    EXPECT_EQ(handler->PlayingCount(), 1u);
 
     // Without the voice archive a line has nothing to play and is dropped.
+    tlsndPlayerStop(voice);
     ADXF_FreeAllPartitions();
     tlsndPlayerStart(voice, 0, 5);
     Frame();
