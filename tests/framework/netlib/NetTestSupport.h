@@ -14,8 +14,10 @@
 
 namespace nettest {
 
+// The bound only limits how long a failure takes: a loaded two-core machine can need
+// seconds for a local connection its peer process is slow to accept.
 inline bool tickUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds bound = std::chrono::milliseconds(5000))
+                      std::chrono::milliseconds bound = std::chrono::milliseconds(15000))
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
