@@ -116,6 +116,21 @@ inline constexpr HudArt kHudArt[] = {
     {306, 56, 64, HudArtKind::Text, "S", kInkGold},
     {307, 56, 64, HudArtKind::Text, "T", kInkGold},
     {308, 56, 64, HudArtKind::Text, "U", kInkGold},
+    // The top grades' letters, one sprite each, drawn 40 units apart: 99 spells AWESOME
+    // (321 310 311 312 313 314 311), 999 CRAZY!!! (319 to 323, then 317 three times), and the
+    // flourish that follows them.
+    {310, 40, 48, HudArtKind::Text, "W", kInkGold},
+    {311, 40, 48, HudArtKind::Text, "E", kInkGold},
+    {312, 40, 48, HudArtKind::Text, "S", kInkGold},
+    {313, 40, 48, HudArtKind::Text, "O", kInkGold},
+    {314, 40, 48, HudArtKind::Text, "M", kInkGold},
+    {317, 40, 48, HudArtKind::Text, "!", kInkGold},
+    {318, 64, 64, HudArtKind::Text, "\u2605", kInkGold},
+    {319, 40, 48, HudArtKind::Text, "C", kInkGold},
+    {320, 40, 48, HudArtKind::Text, "R", kInkGold},
+    {321, 40, 48, HudArtKind::Text, "A", kInkGold},
+    {322, 40, 48, HudArtKind::Text, "Z", kInkGold},
+    {323, 40, 48, HudArtKind::Text, "Y", kInkGold},
     // The live rank: digits, ordinal suffixes and the blinking label.
     ZV_HUD_DIGITS(328, 28, 36, kInkWhite),
     {339, 32, 24, HudArtKind::Text, "nd", kInkWhite},
