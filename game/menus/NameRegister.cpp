@@ -521,8 +521,7 @@ void SkipEntryDialog() {
     }
     RunListMenu(kOverlayPath, 2, 0, SkipEntryDialog);
     DrawYesNoPair("readyset|ReadySetList", OverlayCursor());
-    const int font = GameLanguageIndex == GAME_LANGUAGE_JAP ? 1 : 2;
-    DrawLabelledList(8228, "readyset|ExitRecordEntry", kSkipLines.count, -1, 0, kSkipLines, 0.0f, font);
+    DrawDialogLines("readyset|ExitRecordEntry", kSkipLines);
     JoyNavFocusStep("readyset", 9);
     OverlaySlideOut(20);
 }
