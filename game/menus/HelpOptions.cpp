@@ -228,7 +228,11 @@ int HowToPlayPageSlot(int page) { return (IsDeviceIPad() ? kHowToPlayPageSlotIPa
 
 void InitSystemOptions() {
     SoundOutputMode = 0;
-    const int language = DeriveGameLanguage();
+    // The derivation answers 0 (Japanese) whatever it finds; the language it derives is the
+    // one it keeps as the original game's, English unless the text language is Japanese.
+    // Taken from its answer, every message picture would be the Japanese one.
+    DeriveGameLanguage();
+    const int language = GetOriginalGameLanguage();
     SpriteLanguage = language < 5 ? language : 1;
 }
 
