@@ -132,7 +132,7 @@ void App::activeGame(bool active, REASON_PAUSE reason) {
     // turning false takes it down here.
     if (!__wyx_g_have_pause_update && INTERNAL_WYX_isVisibleGLBackground()) {
         if (INTERNAL_WYX_visibleGLBackground(false))
-            if (auto resume = INTERNAL_WYX_servicesLinks().resumeBanner) resume(PAUSE_UNKNOWN);
+            if (auto resume = INTERNAL_WYX_servicesLinks().resumeBanner) resume(reason);
         return;
     }
 
@@ -140,8 +140,7 @@ void App::activeGame(bool active, REASON_PAUSE reason) {
 
     if (INTERNAL_WYX_visibleGLBackground(!active)) {
         const ServicesLinks& services = INTERNAL_WYX_servicesLinks();
-        if (auto banner = __wyx_g_have_pause_update ? services.pauseBanner : services.resumeBanner)
-            banner(PAUSE_UNKNOWN);
+        if (auto banner = __wyx_g_have_pause_update ? services.pauseBanner : services.resumeBanner) banner(reason);
     }
 }
 

@@ -227,7 +227,9 @@ void CreateCreditsRoll() {
     PreloadNewTexture(kEndPictureSlot, kEndPictureRow, 0);
     PreloadNewTexture(kEndPictureSlotJapanese, kEndPictureRowJapanese, 0);
     g_CreditsRoll = new CreditsRoll();
-    const TlColor colours[3] = {kBlackBackground, kBlackBackground, kBlackBackground};
+    // The menus' own ground comes back when the roll goes: the roll's demo paints it black.
+    TlColor colours[3];
+    tlGetBackColor(colours);
     CreditsRollInit(g_CreditsRoll, colours);
     g_CreditsRoll->lines = kCreditsStaffLines;
     g_CreditsRoll->lineCount = kCreditsStaffLineCount;

@@ -240,6 +240,12 @@ void SetButtonEnabled(const char* name, bool enabled) {
 
 } // namespace
 
+float CarRowLayoutOffset() {
+    CoordRow car[1];
+    if (LangFileDirData::GetCoordList(&g_UiData, "carselect|Car", car, 1) != 1) return 0.0f;
+    return car[0].x - 320.0f;
+}
+
 void SetDriverColor() { setPrintBackColor(kDriverColors[Wrap4(g_CarSelect.driver)]); }
 
 void CarSelectInit() {
@@ -329,7 +335,7 @@ void CarSelectFrame(int) {
     }
     if (CarSelectState <= 3) {
         drawDriverSelectScene(Wrap4(c.driver), CarSelectState, float(c.motionFrames[Wrap4(c.driver)]), c.poseCounter,
-                              c.blendFrames, c.bikeShown, float(c.carRowSlide));
+                              c.blendFrames, c.bikeShown, float(c.carRowSlide) + CarRowLayoutOffset());
     }
     StepSlides();
 }

@@ -49,6 +49,9 @@ void CarSelectFrame(int driverIndex);
 void CarSelectDecide();
 void HowToPlayPagesFrame();
 void SetDriverColor();
+// How far the layout's car-row anchor ("carselect|Car") stands from the middle of the design
+// screen: the row of cars is drawn that far across, as its slide moves it; 0 without one.
+float CarRowLayoutOffset();
 // The widget links: a face or car touched, the back button, the bike toggle.
 void ChooseDriver(int driver);
 void LeaveDriverSelect();

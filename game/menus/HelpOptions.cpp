@@ -228,7 +228,11 @@ int HowToPlayPageSlot(int page) { return (IsDeviceIPad() ? kHowToPlayPageSlotIPa
 
 void InitSystemOptions() {
     SoundOutputMode = 0;
-    const int language = DeriveGameLanguage();
+    // The derivation answers 0 (Japanese) whatever it finds; the language it derives is the
+    // one it keeps as the original game's, English unless the text language is Japanese.
+    // Taken from its answer, every message picture would be the Japanese one.
+    DeriveGameLanguage();
+    const int language = GetOriginalGameLanguage();
     SpriteLanguage = language < 5 ? language : 1;
 }
 
@@ -340,7 +344,7 @@ void HelpAndOptionMenu() {
     DrawSpriteList(GetMenuSpriteList(kHelpFooterList), band, 0.0f);
     if (path == kFrontEndPath) {
         DrawLabelledList(2071, "helpandoption|HelpAndOptionList", 7, Cursor(p), 0, kHelpTexts, 0.0f, 1);
-        DrawLabelledList(0x4000017, "helpandoption|LegalLine", 1, -1, 0, kLegalTexts, 0.0f, 2);
+        DrawLabelledList(0x4000017, "helpandoption|LegalLine", 1, -1, 0, kLegalTexts, 0.0f, 1);
     } else {
         // Over a race the front end's item offset is still where its last slide-out left
         // it (off the screen): the pause copy's items stand still.

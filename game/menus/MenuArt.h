@@ -52,6 +52,9 @@ enum MenuSpriteListId : int {
     kHelpFooterList,
     kSettingsHeadingList,
     kDimHeadingList,
+    // The name register's heading and footer.
+    kNameRegisterHeadingList,
+    kNameRegisterFooterList,
     kMenuSpriteListCount
 };
 // Null when the data has no such list.

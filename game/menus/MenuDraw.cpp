@@ -24,6 +24,7 @@
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/menus/GuiScreenManager.h"
+#include "game/menus/HelpOptions.h"
 #include "game/menus/MenuArt.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuPending.h"
@@ -432,7 +433,8 @@ void DrawTitleBanner(TitleOverlay* record, float x) {
 
 void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float y) {
     if (s_MessageTable == nullptr || row < 0 || row >= kMessageRows) return;
-    const int language = GameLanguageIndex == GAME_LANGUAGE_JAP ? 0 : 1;
+    // Of the table's languages only the two sprite languages are drawn: Japanese and English.
+    const int language = SpriteLanguage == 0 ? 0 : 1;
     const MessageRow& r = s_MessageTable[row * kMessageLanguages + language];
     if (r.sprite == 0) return;
     const int kind = (flags & 0x10) ? 8 : (flags & 0x40) ? 10 : 7;

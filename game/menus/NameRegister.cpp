@@ -18,6 +18,7 @@
 #include "game/menus/GuiController.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuArt.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuTexts.h"
@@ -186,6 +187,8 @@ void NameSaveLoadMenu() {
     const int item = p.index[level];
     RunListMenu(kFrontEndPath, 4, 0, NameSaveLoadMenu);
     DrawMenuPanel();
+    DrawSpriteList(GetMenuSpriteList(kNameRegisterHeadingList), float(PanelOffset), 0.0f);
+    DrawSpriteList(GetMenuSpriteList(kNameRegisterFooterList), float(PanelOffset), 0.0f);
     const int n = RegisteredNameCount();
     if (SelectedNameSlot == 0 || SelectedNameSlot > n) {
         DrawButtonList(2071, "namesaveload|NoDelete", 1, item == 3 ? 0 : -1, 0, {kRegisterTexts.entries + 2 * 12, 1},
@@ -521,8 +524,7 @@ void SkipEntryDialog() {
     }
     RunListMenu(kOverlayPath, 2, 0, SkipEntryDialog);
     DrawYesNoPair("readyset|ReadySetList", OverlayCursor());
-    const int font = GameLanguageIndex == GAME_LANGUAGE_JAP ? 1 : 2;
-    DrawLabelledList(8228, "readyset|ExitRecordEntry", kSkipLines.count, -1, 0, kSkipLines, 0.0f, font);
+    DrawDialogLines("readyset|ExitRecordEntry", kSkipLines);
     JoyNavFocusStep("readyset", 9);
     OverlaySlideOut(20);
 }

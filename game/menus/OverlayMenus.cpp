@@ -186,17 +186,17 @@ void DrawDialogPanel(const char* layout) {
     DrawMenuFrame(40.0f, lines[0].y - 24.0f, 600.0f, pair[0].y + 52.0f, 0, true, 0.001f);
 }
 
-void DrawDialogLines(const char* layout, const MenuTextTable& lines) {
-    DrawDialogPanel(layout);
-    DrawLabelledList(8228, layout, lines.count, -1, 0, lines, 0.0f, kDialogFont);
-}
-
 void DrawYesNoList() {
     DrawButtonList(8230, "readyset|ReadySetList", 2, Overlay().index[Overlay().depth], 0, kYesNoTexts, 0.0f,
                    kDialogFont);
 }
 
 } // namespace
+
+void DrawDialogLines(const char* layout, const MenuTextTable& lines) {
+    DrawDialogPanel(layout);
+    DrawLabelledList(8228, layout, lines.count, -1, 0, lines, 0.0f, kDialogFont);
+}
 
 const MenuTreeNode* OverlayTreeRoot(int type) {
     if (type < 0 || type > 16) return nullptr;

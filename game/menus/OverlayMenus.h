@@ -57,6 +57,12 @@ void QuitToTitle();
 void SetScreenFade(int kind);
 void StepScreenFade();
 
+struct MenuTextTable;
+
+// The message lines of a yes/no dialog at their layout id, on the dialog's own panel, in the
+// menus' face (every yes/no dialog draws its question this way).
+void DrawDialogLines(const char* layout, const MenuTextTable& lines);
+
 // Nodes of the pause family and the notices.
 void PauseMenu();
 void QuitConfirmDialog();

@@ -203,6 +203,7 @@ Bytes BuildMenuArtTableFile(const MenuArtKit& kit) {
     entry(kit.footerTile, cat::kKindWhite, cat::kFooterTiles, cat::kFooterX, cat::kFooterY);
     entry(0, 0, 0, 0, 0);
     first[cat::kListHelpFooter] = first[cat::kListMainFooter];
+    first[cat::kListNameRegisterFooter] = first[cat::kListMainFooter];
     first[cat::kListDimHeading] = int32_t(rows.size());
     entry(kit.footerTile, cat::kKindWhite, cat::kFooterTiles, cat::kFooterX, cat::kDimHeadingY);
     entry(0, 0, 0, 0, 0);

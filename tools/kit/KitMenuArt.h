@@ -48,6 +48,9 @@ enum MenuArtList : int {
     kListHelpFooter,
     kListSettingsHeading,
     kListDimHeading,
+    // The name register's heading and footer (the main menu's checker strip).
+    kListNameRegisterHeading,
+    kListNameRegisterFooter,
     kMenuArtLists
 };
 
@@ -60,10 +63,15 @@ struct MenuTitleArt {
 };
 inline constexpr uint16_t kTitleWidth = 256, kTitleHeight = 48;
 inline constexpr MenuTitleArt kMenuTitles[] = {
-    {kListMainTitle, "MAIN MENU", 384, 16},        {kListPlayGameTitle, "PLAY GAME", 384, 16},
-    {kListArcadeTitle, "ARCADE", 384, 16},         {kListOriginalTitle, "ORIGINAL", 384, 16},
-    {kListRecordsHeading, "RECORDS", 384, 16},     {kListSpecialHeading, "SPECIAL", 384, 16},
-    {kListHelpHeading, "HELP & OPTIONS", 384, 16}, {kListSettingsHeading, "SETTINGS", 384, 16},
+    {kListMainTitle, "MAIN MENU", 384, 16},
+    {kListPlayGameTitle, "PLAY GAME", 384, 16},
+    {kListArcadeTitle, "ARCADE", 384, 16},
+    {kListOriginalTitle, "ORIGINAL", 384, 16},
+    {kListRecordsHeading, "RECORDS", 384, 16},
+    {kListSpecialHeading, "SPECIAL", 384, 16},
+    {kListHelpHeading, "HELP & OPTIONS", 384, 16},
+    {kListSettingsHeading, "SETTINGS", 384, 16},
+    {kListNameRegisterHeading, "NAME REGISTER", 384, 16},
 };
 // The main menu's footer: a taxi's checker strip, one 16 x 16 tile repeated along the
 // bottom of the widest screen (the tiles advance by the tile's width in the width table).

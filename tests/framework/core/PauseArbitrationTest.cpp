@@ -2,8 +2,10 @@
 // application-state mapping.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "framework/core/ServicesLink.h"
 #include "framework/services/AdsProvider.h"
 #include "framework/services/Notification.h"
 #include "framework/services/SdkHooks.h"
@@ -34,6 +36,17 @@ protected:
 
     std::vector<Asked> asked;
 };
+
+// The banners the arbitration pauses and resumes, with the reason each was handed.
+std::vector<std::pair<bool, uint32_t>> g_banners;
+bool RecordPause(App::REASON_PAUSE r) {
+    g_banners.push_back({false, r});
+    return false;
+}
+bool RecordResume(App::REASON_PAUSE r) {
+    g_banners.push_back({true, r});
+    return false;
+}
 
 TEST_F(PauseTest, EveryReasonPausesAndResumesAndOnlyNonExemptOnesAskForTheSnapshot) {
     struct Case {
@@ -69,6 +82,12 @@ TEST_F(PauseTest, EveryReasonPausesAndResumesAndOnlyNonExemptOnesAskForTheSnapsh
         zvtest::ResetFramework();
         asked.clear();
         InstallGameCallback();
+        const WyxExtension::ServicesLinks installed = WyxExtension::INTERNAL_WYX_servicesLinks();
+        WyxExtension::ServicesLinks recording = installed;
+        recording.pauseBanner = RecordPause;
+        recording.resumeBanner = RecordResume;
+        WyxExtension::INTERNAL_WYX_setServicesLinks(recording);
+        g_banners.clear();
         const auto reason = static_cast<App::REASON_PAUSE>(c.reason);
         EXPECT_EQ(App::INTERNAL_getStringReason(reason), std::string("REASON_PAUSE::") + c.logName);
         EXPECT_EQ(App::isReasonPauseToBlurBackground(reason), !c.exempt);
@@ -82,6 +101,16 @@ TEST_F(PauseTest, EveryReasonPausesAndResumesAndOnlyNonExemptOnesAskForTheSnapsh
         EXPECT_EQ(App::__wyx_g_flag_pause_reason, 0u);
         EXPECT_FALSE(App::isGamePause());
         EXPECT_FALSE(WyxExtension::INTERNAL_WYX_isVisibleGLBackground());
+
+        WyxExtension::INTERNAL_WYX_setServicesLinks(installed);
+        // The banners pause with the snapshot and resume with it, told the reason.
+        if (c.exempt) {
+            EXPECT_TRUE(g_banners.empty());
+        } else {
+            ASSERT_EQ(g_banners.size(), 2u);
+            EXPECT_EQ(g_banners[0], std::make_pair(false, c.reason));
+            EXPECT_EQ(g_banners[1], std::make_pair(true, c.reason));
+        }
 
         ASSERT_EQ(asked.size(), 2u);
         EXPECT_FALSE(asked[0].active);

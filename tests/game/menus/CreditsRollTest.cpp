@@ -4,6 +4,7 @@
 #include "tests/game/menus/MenuEngineKit.h"
 
 #include "game/app/flow/GameLinksSetup.h"
+#include "game/emulation/graphics/tlBackground.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/menus/CreditsRoll.h"
 
@@ -86,6 +87,20 @@ TEST_F(CreditsRollTest, LoadsThenRollsSixtySixSecondsUnderTheFrontEndsModeWords)
     DeleteCreditsRoll();
     EXPECT_EQ(g_tlsndSoundPaused, 0) << "released, the music goes on where it was";
     EXPECT_FALSE(CreditsRollExists());
+}
+
+// The menus' ground (the title's screen colour of the front end) is back once the roll,
+// whose demo paints the screen black, is released.
+TEST_F(CreditsRollTest, ReleasingTheRollGivesTheMenusTheirBackgroundBack) {
+    DeleteCreditsRoll();
+    const TlColor menus[3] = {0xFFE08020u, 0xFFD07010u, 0xFFC06000u};
+    tlSetBackColor(menus[0], menus[1], menus[2]);
+    CreateCreditsRoll();
+    tlSetBackColor(0xFF000000u, 0xFF000000u, 0xFF000000u);
+    DeleteCreditsRoll();
+    TlColor now[3];
+    tlGetBackColor(now);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(now[i], menus[i]) << i;
 }
 
 TEST_F(CreditsRollTest, ScrollFallsEveryFrameAfterTheFirst) {

@@ -20,6 +20,7 @@
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/BackupScreens.h"
 #include "game/menus/FrontEnd.h"
+#include "game/menus/HelpOptions.h"
 #include "game/menus/MenuArt.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/NameRegister.h"
@@ -268,18 +269,20 @@ TEST_F(MenuFrameTest, MessageRowsDrawTheirSpriteLanguagesRow) {
     MessageRow table[kMessageRows * kMessageLanguages] = {};
     table[3 * kMessageLanguages + 1] = {kMenuPanelSprite, 320, 0}; // row 3, English sprites
     SetMessageTable(table);
-    const GameLanguage saved = GameLanguageIndex;
+    const int32_t saved = SpriteLanguage;
+    // -1: the sprite language the system options derive at boot.
     const struct {
-        GameLanguage language;
+        int32_t spriteLanguage;
         int row;
         bool drawn;
-    } cases[] = {{GAME_LANGUAGE_ENG, 3, true},
-                 {GAME_LANGUAGE_GER, 3, true},
-                 {GAME_LANGUAGE_JAP, 3, false},
-                 {GAME_LANGUAGE_ENG, 4, false},
-                 {GAME_LANGUAGE_ENG, 40, false}};
+    } cases[] = {{1, 3, true}, {-1, 3, true}, {2, 3, true}, {0, 3, false}, {1, 4, false}, {1, 40, false}};
     for (const auto& c : cases) {
-        GameLanguageIndex = c.language;
+        if (c.spriteLanguage < 0) {
+            SpriteLanguage = 0;
+            InitSystemOptions();
+        } else {
+            SpriteLanguage = c.spriteLanguage;
+        }
         render->BeginFrame();
         tlBeginScene(0, 0);
         tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
@@ -289,9 +292,9 @@ TEST_F(MenuFrameTest, MessageRowsDrawTheirSpriteLanguagesRow) {
         render->EndFrame();
         ASSERT_GL_OK();
         // A 16-unit tile at (320, 240): pixels 32-33 across, 32-33 down.
-        EXPECT_EQ(ScreenPixel(32, 33) == 0x00FF0000u, c.drawn) << c.language << " row " << c.row;
+        EXPECT_EQ(ScreenPixel(32, 33) == 0x00FF0000u, c.drawn) << c.spriteLanguage << " row " << c.row;
     }
-    GameLanguageIndex = saved;
+    SpriteLanguage = saved;
     SetMessageTable(nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game/menus/DriverSelect.h"
 #include "game/menus/HelpOptions.h"
 #include "game/menus/MenuEngine.h"
 #include "tests/game/menus/ScreenKit.h"
@@ -281,3 +282,13 @@ TEST_F(ScreenTest, RecordTabsFollowEveryTap) {
 }
 
 } // namespace
+
+// Driver select's row of cars follows the layout's anchor for it; a layout without one
+// leaves the row in the middle.
+TEST_F(ScreenTest, TheCarRowStandsAtItsLayoutAnchor) {
+    StartKit();
+    EXPECT_EQ(CarRowLayoutOffset(), 0.0f);
+    DestroyGuiController();
+    StartKit(1136, 640, 1136, {{"carselect.xml", {Control{"Car", {}, {{"Car", 420.0f, 240.0f, 1.0f}}}}}});
+    EXPECT_FLOAT_EQ(CarRowLayoutOffset(), 100.0f);
+}
