@@ -135,6 +135,8 @@ public:
     bool scrollEnabled = true;
     zvp::Color textColor = kBlackColor;
     zvp::Color tintColor{0, 0.478f, 1, 1};
+    // As the platform numbers it: 0 left, 1 centre, 2 right, 3 justified, 4 natural.
+    int textAlignment = 4;
     std::weak_ptr<zvp::Object> delegate;
 
     // Fits the frame to the text: glyphs a fixed share of the point size wide (no font

@@ -102,9 +102,7 @@ void KwqPromo::communicatorDidReceiveAdResponse(const std::string* response) {
     metaData = KwqPromoDataParser().parseMetaData(response);
     if (!metaData) {
         AdsLoadedState = -2;
-        // The document itself stays out of the log: it is the server's, of any size.
-        GridLog("[WYX GRID] : ERROR GRID_ADS_LOAD_RESPOND_FAILED [parser parseMetaData:content] : " +
-                std::to_string(response->size()) + " bytes");
+        GridLog("[WYX GRID] : ERROR GRID_ADS_LOAD_RESPOND_FAILED [parser parseMetaData:content] : " + *response);
         return;
     }
     AdsLoadedState = 0;

@@ -15,6 +15,10 @@
 #include "framework/core/Exports.h"
 #include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
+#include "framework/core/WyxUIKit.h"
+#include "platform/app/Application.h"
+#include "platform/device/Device.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
 
 namespace WyxExtension {
@@ -352,8 +356,12 @@ std::shared_ptr<KwqPromoTexture> KwqPromoDataParser::parseMainImage(const void* 
 
 int GRID_MPInterfaceOrientation() {
     if (__wyx_ios_c_use_wyx_view_controller() != 0) return 3;
-    // The stand-in has one scene, shown in the game's landscape orientation.
-    return 3;
+    const int statusBar = zvp::UIApplicationShared::StatusBarOrientation();
+    if (wyxui::CompareVersions(zvp::Device::SystemVersion(), "13.0") < 0) return statusBar;
+    // The application has one scene, foreground-active while the application is active;
+    // it shows the interface in the status bar's orientation.
+    const zvp::Application* app = zvp::Application::Shared();
+    return app && app->State() == zvp::ApplicationState::Active ? statusBar : 3;
 }
 
 double GRID_MPDeviceScaleFactor() {

@@ -32,6 +32,10 @@ constexpr const char* kOkImage = "btn_ok_privacy.png";
 constexpr const char* kCancelImage = "btn_cancel_privacy.png";
 constexpr zvp::Color kSystemBlue{0, 0.478f, 1, 1};
 constexpr int kBadgeTag = 10;
+// Text alignments as the platform numbers them.
+constexpr int kAlignCentre = 1;
+constexpr int kAlignJustified = 3;
+constexpr int kAlignNatural = 4;
 
 zvp::Color Grey(float g) { return {g, g, g, 1}; }
 std::string Text(int id) {
@@ -353,8 +357,11 @@ void Wyx_IOS_Age_Legal::onShowSubMenuSupport(int action) {
 
 std::shared_ptr<WyxUITextView> Wyx_IOS_Age_Legal::text(const std::string& body, const std::string& link,
                                                        const std::string& style, uint32_t traits, double size,
-                                                       double width, double height, const zvp::Color& color) {
-    return WyxUITextView::create(body, link, style, traits, size, {width, height}, color, shared_from_this());
+                                                       double width, double height, const zvp::Color& color,
+                                                       int alignment) {
+    auto view = WyxUITextView::create(body, link, style, traits, size, {width, height}, color, shared_from_this());
+    view->textAlignment = alignment;
+    return view;
 }
 
 std::shared_ptr<WyxButton> Wyx_IOS_Age_Legal::answerButtonDynamic(const std::string& title, const std::string& image,
@@ -379,11 +386,13 @@ std::shared_ptr<WyxButton> Wyx_IOS_Age_Legal::answerButton(const std::string& ti
 void Wyx_IOS_Age_Legal::buildHandle() {
     if (m_handle_dialog) return;
     auto vc = WyxViewController::create({400, 320});
-    vc->addView(text(Text(101004), "", kTitle3, 2, 25, 380, 320, wyxui::kBlackColor), 200, 0, 0);
-    vc->addView(text(WithGameName(101005), "", kBody, 0xF0000000, 12, 380, 320, Grey(0.2f)), 200, 0, 0);
-    vc->addView(text(Text(101008), "", kBody, 0x30000000, 12, 380, 320, Grey(0.2f)), 200, 0, 0);
-    vc->addView(text(Text(100020), kTermsLinkMarker, kCallout, 0x22, 15, 190, 320, kSystemBlue), 100, 5, 1);
-    vc->addView(text(Text(100019), kPrivacyLinkMarker, kCallout, 0x22, 15, 190, 320, kSystemBlue), 300, 5, 2);
+    vc->addView(text(Text(101004), "", kTitle3, 2, 25, 380, 320, wyxui::kBlackColor, kAlignCentre), 200, 0, 0);
+    vc->addView(text(WithGameName(101005), "", kBody, 0xF0000000, 12, 380, 320, Grey(0.2f), kAlignCentre), 200, 0, 0);
+    vc->addView(text(Text(101008), "", kBody, 0x30000000, 12, 380, 320, Grey(0.2f), kAlignCentre), 200, 0, 0);
+    vc->addView(text(Text(100020), kTermsLinkMarker, kCallout, 0x22, 15, 190, 320, kSystemBlue, kAlignCentre), 100, 5,
+                1);
+    vc->addView(text(Text(100019), kPrivacyLinkMarker, kCallout, 0x22, 15, 190, 320, kSystemBlue, kAlignCentre), 300, 5,
+                2);
     vc->addView(answerButton(Text(101009), kOkImage, 150, 0x12), 200, 5, 3);
     m_handle_dialog = vc;
 }
@@ -391,20 +400,22 @@ void Wyx_IOS_Age_Legal::buildHandle() {
 void Wyx_IOS_Age_Legal::buildHandle1() {
     if (m_handle_dialog_1) return;
     auto vc = WyxViewController::create({440, 320});
-    vc->addView(text(Text(101004), "", kTitle3, 2, 25, 420, 320, wyxui::kBlackColor), 220, 0, 0);
-    auto terms = text(Text(101024), "", kBody, 0xF0000000, 12, 420, 320, Grey(0.2f));
+    vc->addView(text(Text(101004), "", kTitle3, 2, 25, 420, 320, wyxui::kBlackColor, kAlignCentre), 220, 0, 0);
+    auto terms = text(Text(101024), "", kBody, 0xF0000000, 12, 420, 320, Grey(0.2f), kAlignJustified);
     vc->addView(terms, 220, 0, 0);
     const std::string specific = INTERNAL_WYX_legalGetSpecificString();
     if (!specific.empty()) {
-        auto paragraph = text(specific, "", kBody, 0xF0000000, 12, 420, 320, Grey(0.2f));
+        auto paragraph = text(specific, "", kBody, 0xF0000000, 12, 420, 320, Grey(0.2f), kAlignJustified);
         vc->addView(paragraph, 220, 0, 0);
         AlignTo(*paragraph, *terms);
     }
-    auto privacy = text(Text(101026), "", kBody, 0xF0000000, 12, 420, 320, Grey(0.2f));
+    auto privacy = text(Text(101026), "", kBody, 0xF0000000, 12, 420, 320, Grey(0.2f), kAlignJustified);
     vc->addView(privacy, 220, 0, 0);
     AlignTo(*privacy, *terms);
-    vc->addView(text(Text(100020), kTermsLinkMarker, kCallout, 0x22, 15, 210, 320, kSystemBlue), 110, 5, 1);
-    vc->addView(text(Text(100019), kPrivacyLinkMarker, kCallout, 0x22, 15, 210, 320, kSystemBlue), 330, 5, 2);
+    vc->addView(text(Text(100020), kTermsLinkMarker, kCallout, 0x22, 15, 210, 320, kSystemBlue, kAlignCentre), 110, 5,
+                1);
+    vc->addView(text(Text(100019), kPrivacyLinkMarker, kCallout, 0x22, 15, 210, 320, kSystemBlue, kAlignCentre), 330, 5,
+                2);
     vc->addView(answerButton(Text(101028), kOkImage, 150, 0x12), 220, 5, 3);
     m_handle_dialog_1 = vc;
 }
@@ -412,8 +423,9 @@ void Wyx_IOS_Age_Legal::buildHandle1() {
 void Wyx_IOS_Age_Legal::buildImprove() {
     if (m_improve_ads_dialog) return;
     auto vc = WyxViewController::create({400, 320});
-    vc->addView(text(Text(101010), "", kTitle3, 2, 25, 380, 320, wyxui::kBlackColor), 200, 0, 0);
-    vc->addView(text(WithGameName(101011), "", kBody, 0xF0000000, 12, 380, 320, Grey(0.2f)), 200, 0, 0);
+    vc->addView(text(Text(101010), "", kTitle3, 2, 25, 380, 320, wyxui::kBlackColor, kAlignCentre), 200, 0, 0);
+    vc->addView(text(WithGameName(101011), "", kBody, 0xF0000000, 12, 380, 320, Grey(0.2f), kAlignJustified), 200, 0,
+                0);
     vc->addView(answerButton(Text(101012), kOkImage, 150, 0x18), 300, 5, 1);
     vc->addView(answerButton(Text(101013), kCancelImage, 150, 0x28), 100, 5, 3);
     m_improve_ads_dialog = vc;
@@ -422,9 +434,9 @@ void Wyx_IOS_Age_Legal::buildImprove() {
 void Wyx_IOS_Age_Legal::buildConfirm() {
     if (m_improve_ads_confirm_dialog) return;
     auto vc = WyxViewController::create({400, 320});
-    vc->addView(text(Text(101010), "", kTitle3, 2, 25, 380, 320, wyxui::kBlackColor), 200, 0, 0);
-    vc->addView(text(Text(101010), "", kHeadline, 2, 25, 380, 320, wyxui::kBlackColor), 200, 0, 0);
-    vc->addView(text(Text(101015), "", kBody, 0xF0000000, 12, 380, 320, Grey(0.2f)), 200, 0, 0);
+    vc->addView(text(Text(101010), "", kTitle3, 2, 25, 380, 320, wyxui::kBlackColor, kAlignCentre), 200, 0, 0);
+    vc->addView(text(Text(101010), "", kHeadline, 2, 25, 380, 320, wyxui::kBlackColor, kAlignNatural), 200, 0, 0);
+    vc->addView(text(Text(101015), "", kBody, 0xF0000000, 12, 380, 320, Grey(0.2f), kAlignJustified), 200, 0, 0);
     vc->addView(answerButton(Text(101016), kOkImage, 150, 0x412), 300, 5, 1);
     vc->addView(answerButton(Text(101013), kCancelImage, 150, 0x48), 100, 5, 3);
     m_improve_ads_confirm_dialog = vc;
@@ -433,8 +445,8 @@ void Wyx_IOS_Age_Legal::buildConfirm() {
 void Wyx_IOS_Age_Legal::buildConfirm1() {
     if (m_improve_ads_confirm_dialog_1) return;
     auto vc = WyxViewController::create({440, 320});
-    vc->addView(text(Text(101035), "", kTitle3, 2, 25, 420, 320, wyxui::kBlackColor), 220, 0, 0);
-    vc->addView(text(Text(101036), "", kBody, 0xF0000000, 12, 420, 320, Grey(0.2f)), 220, 0, 0);
+    vc->addView(text(Text(101035), "", kTitle3, 2, 25, 420, 320, wyxui::kBlackColor, kAlignCentre), 220, 0, 0);
+    vc->addView(text(Text(101036), "", kBody, 0xF0000000, 12, 420, 320, Grey(0.2f), kAlignJustified), 220, 0, 0);
     std::weak_ptr<Wyx_IOS_Age_Legal> weak = std::static_pointer_cast<Wyx_IOS_Age_Legal>(shared_from_this());
     vc->addView(answerButtonDynamic(Text(101037), kOkImage,
                                     [weak] {
@@ -449,8 +461,8 @@ void Wyx_IOS_Age_Legal::buildConfirm1() {
 void Wyx_IOS_Age_Legal::buildChoose() {
     if (m_ads_type_selection_dialog) return;
     auto vc = WyxViewController::create({400, 320});
-    vc->addView(text(Text(101017), "", kTitle3, 2, 25, 380, 320, wyxui::kBlackColor), 200, 0, 0);
-    vc->addView(text(Text(101018), "", kBody, 0xF0000000, 12, 380, 320, Grey(0.2f)), 200, 0, 0);
+    vc->addView(text(Text(101017), "", kTitle3, 2, 25, 380, 320, wyxui::kBlackColor, kAlignCentre), 200, 0, 0);
+    vc->addView(text(Text(101018), "", kBody, 0xF0000000, 12, 380, 320, Grey(0.2f), kAlignJustified), 200, 0, 0);
     std::weak_ptr<Wyx_IOS_Age_Legal> weak = std::static_pointer_cast<Wyx_IOS_Age_Legal>(shared_from_this());
     auto makeSwitch = [&] {
         auto sw = std::make_shared<WyxSwitch>(zvp::Rect(0, 0, 180, 320));
@@ -464,8 +476,8 @@ void Wyx_IOS_Age_Legal::buildChoose() {
     auto personalised = makeSwitch();
     vc->addView(generic, 100, 5, 1);
     vc->addView(personalised, 300, 5, 2);
-    vc->addView(text(Text(101020), "", kSubheadline, 0x22, 12, 180, 320, Grey(0.1f)), 100, -3, 1);
-    vc->addView(text(Text(101021), "", kSubheadline, 0x22, 12, 180, 320, Grey(0.1f)), 300, -3, 2);
+    vc->addView(text(Text(101020), "", kSubheadline, 0x22, 12, 180, 320, Grey(0.1f), kAlignNatural), 100, -3, 1);
+    vc->addView(text(Text(101021), "", kSubheadline, 0x22, 12, 180, 320, Grey(0.1f), kAlignNatural), 300, -3, 2);
     personalised->setOn(true);
     generic->setOn(false);
     m_select_behavious_ads = true;
@@ -484,8 +496,8 @@ void Wyx_IOS_Age_Legal::buildChoose() {
 void Wyx_IOS_Age_Legal::buildCustomise() {
     if (m_customise_data_dialog) return;
     auto vc = WyxViewController::create({440, 300});
-    vc->addView(text(Text(101029), "", kTitle3, 2, 25, 420, 300, wyxui::kBlackColor), 220, 0, 0);
-    auto intro = text(WithGameName(101030), "", kBody, 0xF0000000, 12, 420, 300, Grey(0.2f));
+    vc->addView(text(Text(101029), "", kTitle3, 2, 25, 420, 300, wyxui::kBlackColor, kAlignCentre), 220, 0, 0);
+    auto intro = text(WithGameName(101030), "", kBody, 0xF0000000, 12, 420, 300, Grey(0.2f), kAlignJustified);
     vc->addView(intro, 220, 0, 0);
     std::weak_ptr<Wyx_IOS_Age_Legal> weak = std::static_pointer_cast<Wyx_IOS_Age_Legal>(shared_from_this());
     const struct {
@@ -493,7 +505,7 @@ void Wyx_IOS_Age_Legal::buildCustomise() {
         int tag;
     } rows[] = {{101031, 0x800}, {101032, 0x1000}};
     for (const auto& row : rows) {
-        auto label = text(Text(row.id), "", kFootnote, 2, 12, 370, 300, Grey(0.05f));
+        auto label = text(Text(row.id), "", kFootnote, 2, 12, 370, 300, Grey(0.05f), kAlignNatural);
         vc->addView(label, label->Frame().size.width / 2 + 10, 0, 1);
         zvp::Rect f = label->Frame();
         f.origin.x = intro->Frame().origin.x;
@@ -529,8 +541,8 @@ void Wyx_IOS_Age_Legal::buildCustomise() {
 void Wyx_IOS_Age_Legal::buildSubMenu() {
     if (m_support_menu_support) return;
     auto vc = WyxViewController::create({480, 340});
-    vc->addView(text(Text(664), "", kTitle3, 2, 25, 460, 340, wyxui::kBlackColor), 240, 0, 0);
-    vc->addView(text(Text(100029), "", kHeadline, 0x8000, 14, 460, 340, Grey(0.2f)), 240, 0, 0);
+    vc->addView(text(Text(664), "", kTitle3, 2, 25, 460, 340, wyxui::kBlackColor, kAlignCentre), 240, 0, 0);
+    vc->addView(text(Text(100029), "", kHeadline, 0x8000, 14, 460, 340, Grey(0.2f), kAlignNatural), 240, 0, 0);
     auto pageButton = [](int id, int kind) {
         return WyxButton::create(Text(id), kOkImage, zvp::Rect(0, 0, 200, 40), 1,
                                  [kind] { INTERNAL_IOS_openLegalPage(kind); });
@@ -552,8 +564,8 @@ void Wyx_IOS_Age_Legal::buildSubMenu() {
         vc->addView(answerButton("License", kOkImage, 200, 0x12), 240, 0, 0);
     }
     const zvp::Color versionColour{0.1f, 0.1f, 0.5f, 1};
-    vc->addView(text(getVersionName(), "", kFootnote, 0x20, 14, 160, 340, versionColour), 80, 0, 1);
-    vc->addView(text(getVersionCode(), "", kFootnote, 0x20, 14, 160, 340, versionColour), 400, 0, 3);
+    vc->addView(text(getVersionName(), "", kFootnote, 0x20, 14, 160, 340, versionColour, kAlignNatural), 80, 0, 1);
+    vc->addView(text(getVersionCode(), "", kFootnote, 0x20, 14, 160, 340, versionColour, kAlignNatural), 400, 0, 3);
     m_support_menu_support = vc;
 }
 

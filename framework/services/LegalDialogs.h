@@ -125,7 +125,7 @@ private:
     void restoreTicks();
     std::shared_ptr<WyxUITextView> text(const std::string& body, const std::string& link, const std::string& style,
                                         uint32_t traits, double size, double width, double height,
-                                        const zvp::Color& color);
+                                        const zvp::Color& color, int alignment);
 };
 
 namespace WyxExtension::Legal {

@@ -195,11 +195,16 @@ int VuzAvuViewController::visibleVuzAvueWebView(bool visible) {
     if (visible) {
         if (InHierarchy(*this)) return 2;
         if (Ads::__wyx_ios_is_vuzavu_view_visible) return 2;
+        auto* root = static_cast<zvp::ViewController*>(__wyx_c_ios_get_root_vc());
+        // Without the game's view controller nothing can present the feed; pausing then
+        // would hold the game with nothing on screen to release it.
+        if (root == nullptr) {
+            INTERNAL_WYX_logError("VuzAvu : no game view controller to present the feed from");
+            return 2;
+        }
         Ads::__wyx_ios_vuzavu_load_state = 0;
         Ads::__wyx_ios_is_vuzavu_view_visible = true;
         Ads::INTERNAL_WYX_callbackVuzAvu(Ads::CALLBACK_VUZAVU_OPENED);
-        auto* root = static_cast<zvp::ViewController*>(__wyx_c_ios_get_root_vc());
-        if (root == nullptr) return 0;
         SetModalPresentationStyle(0); // full screen, not a sheet
         auto self = std::static_pointer_cast<VuzAvuViewController>(shared_from_this());
         root->PresentViewController(self, true,
@@ -232,6 +237,14 @@ void VuzAvuViewController::setupWebView() {
     wkWebView->SetNavigationDelegate(this);
     wkWebView->SetAllowsBackForwardNavigationGestures(true);
     viewWebView->AddSubview(wkWebView);
+}
+
+void VuzAvuViewController::setupWKWebViewConstain(const std::shared_ptr<zvp::View>& view) {
+    if (view) view->SetFrame(GetView()->Bounds());
+}
+
+int VuzAvuViewController::positionForBar(const zvp::View* bar) const {
+    return bar != nullptr && bar == navigationBar.get() ? kBarPositionTopAttached : kBarPositionAny;
 }
 
 void VuzAvuViewController::openURL(const std::string& url) {

@@ -32,6 +32,9 @@ public:
     void openURL(const std::string& url);
     void openLocalHTML(const std::string& text, bool isHTTPURL);
     void setupWebView();
+    // Pins the view to this controller's view edges (the stand-in has no layout
+    // constraints, so the frame takes the bounds).
+    void setupWKWebViewConstain(const std::shared_ptr<zvp::View>& view);
     void triggerJS(const std::string& script, zvp::WebView& webView);
     void showActivityIndicator(bool show);
     void onBtnBackClick();
@@ -46,6 +49,11 @@ public:
     bool PrefersStatusBarHidden() const override { return true; }
     unsigned long SupportedInterfaceOrientations() const override { return 1ul << 1; }
     bool ShouldAutorotate() const override;
+    // Where a bar sits, as the platform numbers it (0 any, 3 top attached): the navigation
+    // bar runs under the status area, every other bar keeps its place.
+    static constexpr int kBarPositionAny = 0;
+    static constexpr int kBarPositionTopAttached = 3;
+    int positionForBar(const zvp::View* bar) const;
 
     // Navigation decisions and reports of the web view.
     bool DecidePolicyForNavigation(zvp::WebView& view, const std::string& url) override;

@@ -344,14 +344,12 @@ TEST_F(GridPeerTest, FailedAndUnusableLoadsEndInStates) {
     // Offline: the button is not tappable; back online a failed load is retried.
     Ads::refreshGridButtonWhenChangeNetwork(false);
     EXPECT_EQ(Ads::getGridController()->getStateGridAdsLoaded(), 1);
-    const std::string secret = "{\"zv_router\":{\"9.9.9.9.9\":\"m\"},\"body-marker\":1}";
-    zvtest::WriteFile(www + "/info", secret);
+    const std::string unusable = "{\"zv_router\":{\"9.9.9.9.9\":\"m\"},\"body-marker\":1}";
+    zvtest::WriteFile(www + "/info", unusable);
     Ads::refreshGridButtonWhenChangeNetwork(true);
     ASSERT_TRUE(TickUntil([] { return Ads::getGridController()->getStateGridAdsLoaded() == -2; }));
-    // The body is not logged, only its length.
-    EXPECT_TRUE(Logged("[WYX GRID] : ERROR GRID_ADS_LOAD_RESPOND_FAILED [parser parseMetaData:content] : " +
-                       std::to_string(secret.size()) + " bytes"));
-    EXPECT_FALSE(LoggedContaining("body-marker"));
+    // The line carries the document the parser refused.
+    EXPECT_TRUE(Logged("[WYX GRID] : ERROR GRID_ADS_LOAD_RESPOND_FAILED [parser parseMetaData:content] : " + unusable));
     // An unusable document is not retried. The peer logs a request line on its own thread,
     // so the second request must be seen before the absence of a third can be told.
     ASSERT_TRUE(TickUntil([this] { return Requests("/info") == 2; }));

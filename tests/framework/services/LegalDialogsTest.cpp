@@ -46,6 +46,57 @@ TEST_F(LegalTest, ADialogOpenedTwiceIsRefusedAndReportsNothing) {
     EXPECT_TRUE(Logged("cannot close dialog due _m_current_dialog_layout = NOT_SET"));
 }
 
+TEST_F(LegalTest, DialogTextsTakeTheAlignmentOfTheirStyle) {
+    constexpr int kCentre = 1, kJustified = 3, kNatural = 4;
+    const struct {
+        int flow;
+        int dialog;
+        const char* startsWith; // or, after "*", a text found anywhere (the game's name comes first)
+        int alignment;
+    } cases[] = {
+        {2, LEGAL_DIALOG_IMPROVE, "Do you want to improve", kCentre},
+        {2, LEGAL_DIALOG_IMPROVE, "* is supported by advertising", kJustified},
+        {2, LEGAL_DIALOG_HANDLE, "Our Terms of Use is the agreement", kJustified},
+        {2, LEGAL_DIALOG_HANDLE, "Terms of Use", kCentre},
+        {1, LEGAL_DIALOG_HANDLE, "During your gameplay", kCentre}, // the body style, centred here
+        {1, LEGAL_DIALOG_HANDLE, "If you would like more information", kCentre},
+        {2, LEGAL_DIALOG_CHOOSE, "Generic ads", kNatural},
+        {2, LEGAL_DIALOG_SUBMENU, "Support", kCentre},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startsWith);
+        useConsentFlowType(c.flow);
+        ShowAndSettle(c.dialog, 1);
+        auto view = ShownView();
+        ASSERT_NE(view, nullptr);
+        const std::string wanted = c.startsWith;
+        auto text = Find<WyxUITextView>(*view, [&](const WyxUITextView& t) {
+            const std::string& body = t.AttributedText().text;
+            return wanted[0] == '*' ? body.find(wanted.substr(1)) != std::string::npos : body.rfind(wanted, 0) == 0;
+        });
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->textAlignment, c.alignment);
+        Dialogs()->clearAll();
+    }
+}
+
+TEST_F(LegalTest, TheTermsUpdateShowsTheNoticeAsWritten) {
+    // The longest notice, with its double space and typographic quotes, reaches the flow-2
+    // terms dialog unchanged.
+    ShowAndSettle(LEGAL_DIALOG_HANDLE, 1);
+    auto view = ShownView();
+    ASSERT_NE(view, nullptr);
+    const std::string notice =
+        "Our Terms of Use is the agreement between you and us that applies when you play this game.  We have "
+        "updated this agreement to make changes to how disputes are resolved, including disputes that have already "
+        "arisen. Please review those changes and the entire agreement at the link below before clicking the "
+        "\xE2\x80\x9CI agree\xE2\x80\x9D button. IF YOU DO NOT AGREE TO ANY PART OF THE TERMS OF USE, PLEASE DO NOT "
+        "PLAY THE GAME.";
+    EXPECT_NE(Find<WyxUITextView>(*view, [&](const WyxUITextView& t) { return t.AttributedText().text == notice; }),
+              nullptr);
+    EXPECT_NE(Find<WyxButton>(*view, [](const WyxButton& b) { return b.Title() == "I agree"; }), nullptr);
+}
+
 TEST_F(LegalTest, TheConfirmationOfFlowTwoAnswersTheReopenAction) {
     ShowAndSettle(LEGAL_DIALOG_CONFIRM, 4);
     EXPECT_EQ(OnScreen(), LEGAL_DIALOG_CONFIRM);

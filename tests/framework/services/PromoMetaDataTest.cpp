@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "framework/services/AdServerCommunicator.h"
+#include "platform/app/Application.h"
 #include "platform/image/PngWriter.h"
+#include "platform/uikit/Application.h"
 #include "platform/webkit/WebView.h"
 #include "tests/support/TempDir.h"
 
@@ -228,6 +230,28 @@ TEST_F(PromoParserTest, ScreenMetricsAreLandscapeAndKeptOnceComputed) {
     zvp::Screen::SetMain(zvp::Size{1024, 768}, 1.0); // a later change does not reach the caches
     EXPECT_EQ(GRID_MPScreenResolution().width, 1334);
     EXPECT_EQ(GRID_MPScreenResolution().height, 750);
+}
+
+TEST_F(PromoParserTest, InterfaceOrientationIsTheActiveScenesElseLandscapeRight) {
+    const int saved = zvp::UIApplicationShared::StatusBarOrientation();
+    zvp::UIApplicationShared::SetStatusBarOrientation(4);
+    EXPECT_EQ(GRID_MPInterfaceOrientation(), 3) << "no application runs: no foreground-active scene";
+    int active4 = 0, active3 = 0, resigned = 0;
+    zvp::ApplicationRunOptions options;
+    options.frameLimit = 1;
+    options.beforeTick = [&](zvp::Application& app, uint64_t) {
+        active4 = GRID_MPInterfaceOrientation();
+        zvp::UIApplicationShared::SetStatusBarOrientation(3);
+        active3 = GRID_MPInterfaceOrientation();
+        zvp::UIApplicationShared::SetStatusBarOrientation(4);
+        app.ResignActive();
+        resigned = GRID_MPInterfaceOrientation();
+    };
+    zvp::ApplicationMain(std::make_unique<zvp::ApplicationDelegate>(), options);
+    zvp::UIApplicationShared::SetStatusBarOrientation(saved);
+    EXPECT_EQ(active4, 4);
+    EXPECT_EQ(active3, 3);
+    EXPECT_EQ(resigned, 3);
 }
 
 // ---- Over the network -------------------------------------------------------------------

@@ -315,4 +315,39 @@ TEST_F(VuzAvuTest, FeedUrlAndDefaultButton) {
     zvp::Paths::SetBundleResourceDir(saved);
 }
 
+TEST_F(VuzAvuTest, WithoutTheGameViewControllerTheFeedNeitherOpensNorPauses) {
+    App::__wyx_ios_game_view_controller = nullptr;
+    EXPECT_EQ(Ads::openVuzAvuView(), 2);
+    EXPECT_EQ(states, (std::vector<int>{9})); // asked, never opened
+    EXPECT_FALSE(Ads::isVuzAvuViewVisible());
+    EXPECT_EQ(App::__wyx_g_flag_pause_reason & App::PAUSE_VUZAVU, 0u);
+    App::__wyx_ios_game_view_controller = root; // with it the same call opens
+    EXPECT_EQ(Ads::openVuzAvuView(), 0);
+    EXPECT_NE(App::__wyx_g_flag_pause_reason & App::PAUSE_VUZAVU, 0u);
+    EXPECT_EQ(Ads::closeVuzAvuView(), 0);
+}
+
+TEST_F(VuzAvuTest, NavigationBarIsTopAttachedAndAPinnedViewFillsTheController) {
+    auto controller = Ads::get_IOS_VuzAvuViewController();
+    const std::shared_ptr<zvp::View> root = controller->GetView();
+    const struct {
+        const char* name;
+        const zvp::View* bar;
+        int position;
+    } cases[] = {
+        {"navigation bar", controller->navigationBar.get(), VuzAvuViewController::kBarPositionTopAttached},
+        {"tool bar", controller->toolBar.get(), VuzAvuViewController::kBarPositionAny},
+        {"no bar", nullptr, VuzAvuViewController::kBarPositionAny},
+    };
+    for (const auto& c : cases) EXPECT_EQ(controller->positionForBar(c.bar), c.position) << c.name;
+
+    auto pinned = std::make_shared<zvp::View>(zvp::Rect(12, 34, 5, 6));
+    controller->setupWKWebViewConstain(pinned);
+    EXPECT_EQ(pinned->Frame().origin.x, 0);
+    EXPECT_EQ(pinned->Frame().origin.y, 0);
+    EXPECT_EQ(pinned->Frame().size.width, root->Bounds().size.width);
+    EXPECT_EQ(pinned->Frame().size.height, root->Bounds().size.height);
+    controller->setupWKWebViewConstain(nullptr); // nothing to pin
+}
+
 } // namespace
