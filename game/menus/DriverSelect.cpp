@@ -2,6 +2,7 @@
 #include "game/menus/DriverSelectScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/core/EventList.h"
 #include "game/world/taxi/PlayerCar.h"
@@ -12,6 +13,7 @@
 #include "game/core/DeviceProfile.h"
 #include "game/core/WyxBridge.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/tlFog.h"
@@ -199,6 +201,27 @@ void DrawDecidePrompt() {
     DrawFontText(0x24, text, 1, 0, x, bottom - kDecidePlateHeight + kDecideTextTop, 1.0f);
 }
 
+// Relative luminance of a colour's RGB, as screen text contrast is judged.
+float Luminance(TlColor argb) {
+    auto channel = [](uint32_t c) {
+        const float v = float(c & 0xFFu) / 255.0f;
+        return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * channel(argb >> 16) + 0.7152f * channel(argb >> 8) + 0.0722f * channel(argb);
+}
+
+// The name on a plate of the driver's colour (the text's background colour the printer was
+// handed), in white or black, whichever reads on it.
+void DrawDriverNameOnPlate(int driver, TlColor colour, float x, float y) {
+    constexpr float kPad = 14.0f, kRise = 23.0f, kDrop = 23.0f;
+    const float half = float(tlMeasureString(kDriverNames[Wrap4(driver)], 0, 1.0f)) / 2.0f + kPad;
+    DrawColourPlate(x - half, y - kRise, x + half, y + kDrop, colour);
+    // White reads on a colour darker than the middle of the scale, black on a lighter one.
+    const float l = Luminance(colour);
+    const bool white = (1.05f / (l + 0.05f)) >= ((l + 0.05f) / 0.05f);
+    DrawDriverName(white ? 0x24 : 0x14, driver, x, y, white ? 0xFFFFFFFFu : 0xFF000000u);
+}
+
 void DrawChoosing() {
     const CarSelectWork& c = g_CarSelect;
     CoordRow face[1];
@@ -218,9 +241,10 @@ void DrawChoosing() {
     if (IsBikeUnlockState() && LangFileDirData::GetCoordList(&g_UiData, "carselect|Bike", bike, 1) == 1) {
         DrawFontText(0x24, MenuText(kBikeTexts, c.bikeShown ? 1 : 0), 1, 0, bike[0].x, bike[0].y, 1.0f);
     }
-    // The name is printed in the colour the printer was handed for the chosen driver.
+    // The chosen driver's colour is the name's background: printed straight on the stage's
+    // dark ground in that colour the red and purple names are hardly read.
     SetDriverColor();
-    DrawDriverName(0x24, c.driver, 320.0f, 420.0f, getPrintBackColor());
+    DrawDriverNameOnPlate(c.driver, getPrintBackColor(), 320.0f, 420.0f);
     DrawDecidePrompt();
 }
 

@@ -1,7 +1,9 @@
 #include "game/menus/FrontEnd.h"
 
+#include <algorithm>
 #include <string>
 
+#include "game/core/FontHelper.h"
 #include "game/core/GameLinks.h"
 #include "game/core/EventList.h"
 #include "game/menus/MenuEngine.h"
@@ -487,9 +489,16 @@ void DrawBoxEnter(uint32_t disabled) {
     // Without a name every game is greyed: the free side panel tells the player why.
     if (RegisteredNameCount() != 0 || game || item == 1) return;
     if (DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
+    // White on the orange ground is not read: the hint stands on a dark plate of its own.
+    constexpr float kHintScale = 0.75f, kHintStep = 25.0f;
+    int widest = 0;
     for (int line = 0; line < kBoxNoNameTexts.count; ++line)
-        DrawFontText(0x20, MenuText(kBoxNoNameTexts, line), 1, 0, kSidePanelX, kSidePanelY + 25.0f * float(line),
-                     0.75f);
+        widest = std::max(widest, FontHelper::GetTextWidth(MenuText(kBoxNoNameTexts, line), 1, kHintScale));
+    DrawMenuFrame(kSidePanelX - 10.0f, kSidePanelY - 14.0f, kSidePanelX + float(widest) + 10.0f,
+                  kSidePanelY + kHintStep * float(kBoxNoNameTexts.count) + 6.0f, 0, true);
+    for (int line = 0; line < kBoxNoNameTexts.count; ++line)
+        DrawFontText(0x20, MenuText(kBoxNoNameTexts, line), 1, 0, kSidePanelX, kSidePanelY + kHintStep * float(line),
+                     kHintScale);
 }
 
 void BoxNameRow(int32_t isSelected, int32_t) {
@@ -505,9 +514,10 @@ void BoxNameRow(int32_t isSelected, int32_t) {
     // (or ENTRY) stays in its row while another row is chosen, so the player still sees
     // whose records the grid shows.
     CoordRow arrows[2];
+    // The row stands on the menu's pale heading band: its texts are black, as its label is.
     if (isSelected && slots > 1 && LangFileDirData::GetCoordList(&g_UiData, "zorkybox|SelectName", arrows, 2) >= 2) {
-        DrawFontText(0x24, L"<", 1, 0, arrows[0].x, arrows[0].y, arrows[0].scale != 0.0f ? arrows[0].scale : 1.0f);
-        DrawFontText(0x24, L">", 1, 0, arrows[1].x, arrows[1].y, arrows[1].scale != 0.0f ? arrows[1].scale : 1.0f);
+        DrawFontText(0x14, L"<", 1, 0, arrows[0].x, arrows[0].y, arrows[0].scale != 0.0f ? arrows[0].scale : 1.0f);
+        DrawFontText(0x14, L">", 1, 0, arrows[1].x, arrows[1].y, arrows[1].scale != 0.0f ? arrows[1].scale : 1.0f);
     }
     CoordRow at;
     if (CurrentPlayer < names) {
@@ -515,9 +525,9 @@ void BoxNameRow(int32_t isSelected, int32_t) {
         std::wstring name;
         for (int i = 0; i < 3 && b != nullptr && b[i] != 0; ++i) name += wchar_t(b[i]);
         if (LayoutPoint("zorkybox|EnterName", &at))
-            DrawMenuTextSpaced(0x24, name.c_str(), at.x, at.y, 24.0f, (at.scale != 0.0f ? at.scale : 1.0f) * 18.0f);
+            DrawMenuTextSpaced(0x14, name.c_str(), at.x, at.y, 24.0f, (at.scale != 0.0f ? at.scale : 1.0f) * 18.0f);
     } else if (LayoutPoint("zorkybox|NewEnter", &at)) {
-        DrawFontText(0x24, MenuText(kBoxCaptionTexts, 3), 1, 0, at.x, at.y, at.scale != 0.0f ? at.scale : 1.0f);
+        DrawFontText(0x14, MenuText(kBoxCaptionTexts, 3), 1, 0, at.x, at.y, at.scale != 0.0f ? at.scale : 1.0f);
     }
 }
 
@@ -553,11 +563,12 @@ void BoxDriverRow(int32_t isSelected, int32_t) {
     // The driver stays named in the row while another row is chosen, without the arrows
     // that only the chosen row answers; chosen, the names wrap both ways, so both arrows
     // always show.
+    // Black, as the row's label: white is not read on the orange ground.
     if (!isSelected) {
-        DrawChoiceRow(0x1800024, "zorkybox|SelectChara", 4, BoxDriver, &DriverNameTable(), 0.0f);
+        DrawChoiceRow(0x1800014, "zorkybox|SelectChara", 4, BoxDriver, &DriverNameTable(), 0.0f);
         return;
     }
-    DrawChoiceRow(0x2000024, "zorkybox|SelectChara", 4, BoxDriver, &DriverNameTable(), 0.0f);
+    DrawChoiceRow(0x2000014, "zorkybox|SelectChara", 4, BoxDriver, &DriverNameTable(), 0.0f);
     DrawDriverProfile(BoxDriver);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/core/FontHelper.h"
 #include "game/core/GameLinks.h"
 #include "game/world/taxi/PlayerCar.h"
 #include "game/core/GameState.h"
@@ -655,7 +656,12 @@ void RecordsMenu() {
             for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
         }
         const float x = rows[i].x - 64.0f + ((i % 2 == 0) ? -float(ItemOffset) : float(ItemOffset));
-        DrawFontText(0x28, name.c_str(), 1, 0, x, rows[i].y, 0.8f);
+        // The name ends 64 units left of the label's middle and must start inside the row's
+        // frame: a long one ("NO ENTRY") is drawn smaller.
+        constexpr float kNameScale = 0.8f, kNameRoom = kListFrameRoom - 64.0f - 12.0f;
+        const int width = FontHelper::GetTextWidth(name.c_str(), 1, 1.0f);
+        const float scale = width > 0 ? std::min(kNameScale, kNameRoom / float(width)) : kNameScale;
+        DrawFontText(0x28, name.c_str(), 1, 0, x, rows[i].y, scale);
     }
     JoyNavFocusStep("records", 11);
     MenuSlideOut();

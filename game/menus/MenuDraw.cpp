@@ -47,6 +47,8 @@ constexpr TlColor kBlack = 0xFF000000u;
 constexpr TlColor kWhite = 0xFFFFFFFFu;
 constexpr TlColor kYellow = 0xFFFFC500u;
 constexpr TlColor kGrey = 0xFF707070u;
+// A greyed Zorky Box cell's text, on its dark tile.
+constexpr TlColor kGreyOnDark = 0xFFB4B4B4u;
 
 void ApplyColourMode(int mode) {
     switch (mode) {
@@ -91,6 +93,17 @@ void DrawQuad(float x0, float y0, float x1, float y1, float depth, TlColor colou
     tlDrawPolygon2D(4, quad);
 }
 
+// A filled box with a border, at the depth the printer gives a text (1 / depth), queued
+// before the text so that it lies under it: in front of the fade of the overlay a frame
+// opens in, as its text is.
+void DrawBorderedQuad(float left, float top, float right, float bottom, TlColor border, TlColor fill, float behind) {
+    const float depth = 1.0f / MenuDrawDepth + behind;
+    tlProbeBeginContainer(0);
+    DrawQuad(left, top, right, bottom, depth, border);
+    DrawQuad(left + 3.0f, top + 3.0f, right - 3.0f, bottom - 3.0f, depth, fill);
+    tlProbeEndContainer();
+}
+
 // The frame behind a list item: a filled box with a border, just behind the text. The
 // three frame flags differ in width: 0x100 hugs the text, 0x400 leaves a wider margin and
 // 0x800 (the menus' big buttons) is wider than the widest label the lists fit (288 units).
@@ -99,8 +112,8 @@ void DrawItemFrame(uint32_t flags, float left, float right, float top, float bot
     if (flags & 0x800) {
         // With room either side for what a row draws beside its label (the records' names).
         const float centre = (left + right) / 2.0f;
-        left = std::min(left, centre - 172.0f);
-        right = std::max(right, centre + 172.0f);
+        left = std::min(left, centre - kListFrameRoom);
+        right = std::max(right, centre + kListFrameRoom);
     } else {
         const float margin = (flags & 0x400) ? 18.0f : 8.0f;
         left -= margin;
@@ -118,19 +131,18 @@ void DrawItemFrame(uint32_t flags, float left, float right, float top, float bot
     // edged in yellow.
     static constexpr TlColor kDarkFill[4] = {0xE0283040u, 0xF0283040u, 0xC0383838u, 0xFF46506Au};
     static constexpr TlColor kDarkBorder[4] = {0xFFB0B8C8u, 0xFFFFC500u, 0xFF606060u, 0xFFFFC500u};
-    // At the depth the printer gives a text (1 / depth), queued before it so that it lies
-    // under it: in front of the fade of the overlay a frame opens in, as its text is.
-    const float depth = 1.0f / MenuDrawDepth + behind;
-    tlProbeBeginContainer(0);
-    DrawQuad(left, top, right, bottom, depth, dark ? kDarkBorder[state] : kBorder[state]);
-    DrawQuad(left + 3.0f, top + 3.0f, right - 3.0f, bottom - 3.0f, depth, dark ? kDarkFill[state] : kFill[state]);
-    tlProbeEndContainer();
+    DrawBorderedQuad(left, top, right, bottom, dark ? kDarkBorder[state] : kBorder[state],
+                     dark ? kDarkFill[state] : kFill[state], behind);
 }
 
 } // namespace
 
 void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark, float behind) {
     DrawItemFrame(0, left + 8.0f, right - 8.0f, top + 14.0f, bottom + 2.0f, std::clamp(state, 0, 3), dark, behind);
+}
+
+void DrawColourPlate(float left, float top, float right, float bottom, TlColor fill) {
+    DrawBorderedQuad(left, top, right, bottom, 0xFFF0F0F0u, fill | 0xFF000000u, 0.0f);
 }
 
 void DrawCursorFrame(float centreX, float top, float width, float height, int state) {
@@ -176,6 +188,9 @@ uint32_t ClearedMiniGames(int player) {
 
 // The device fonts' line height at scale 1, in design units: frames span it.
 constexpr float kListLineHeight = 24.0f;
+// A greyed grid cell's tile spans the whole cell of its glyphs (which start a little above
+// the row's y), so the letters stand on the tile only.
+constexpr float kGreyedTileRise = 3.0f, kGreyedTileDrop = 27.0f;
 
 void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,
                    const MenuTextTable& texts, float fontSize, int font) {
@@ -193,13 +208,16 @@ void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, 
         const wchar_t* text = MenuText(texts, i);
         const bool isDisabled = ((disabled >> (i & 31)) & 1u) != 0 || isLocked;
         TlColor colour = kBlack;
+        // The grid shows every game: what cannot be chosen (a locked game, or every game
+        // while no name is registered) stays in its cell, greyed; on a frame the greyed
+        // frame says it, and the text stays black to be read on it.
+        const bool greyedCell = grid && isDisabled && !(flags & 0x20) && !(flags & 0xD00);
         if (flags & 0x20) {
             colour = i == selected ? kYellow : isDisabled ? kGrey : kWhite;
-        } else if (grid && isDisabled && !(flags & 0xD00)) {
-            // The grid shows every game: what cannot be chosen (a locked game, or every game
-            // while no name is registered) stays in its cell, greyed; on a frame the greyed
-            // frame says it, and the text stays black to be read on it.
-            colour = kGrey;
+        } else if (greyedCell) {
+            // The plain grey is lost on the bright orange ground: the cell is dimmed by a dark
+            // tile and its text is a light grey on it, still plainly out of play.
+            colour = kGreyOnDark;
         }
         float x = rows[i].x;
         if (!(flags & 0x2000) && i != n - 1) x += (i % 2 == 0) ? -float(ItemOffset) : float(ItemOffset);
@@ -220,6 +238,12 @@ void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, 
             const int state = i == selected ? (ButtonHighlight != 0 ? 3 : 1) : isDisabled ? 2 : 0;
             DrawItemFrame(buttonFrame ? flags | 0x400 : flags, left, left + width, rows[i].y,
                           rows[i].y + kListLineHeight * scale, state, (flags & 0x20) != 0);
+        }
+        if (greyedCell) {
+            const float width = float(FontHelper::GetTextWidth(text, font, scale));
+            const float left = (flags & 0x4) ? x - width / 2.0f : (flags & 0x8) ? x - width : x;
+            DrawItemFrame(0x100, left, left + width, rows[i].y - kGreyedTileRise * scale,
+                          rows[i].y + kGreyedTileDrop * scale, 2, true);
         }
         if (isGame && !isLocked && ((cleared >> game) & 1u)) {
             const float width = float(FontHelper::GetTextWidth(text, font, scale));

@@ -97,11 +97,16 @@ void DrawTitleBanner(TitleOverlay* record, float x);
 // 18 for full, 14 and 12 for the smaller ones, the list drawers 18 as their default, and a
 // caller with a scale passes scale x kMenuTextFullSize.
 inline constexpr float kMenuTextFullSize = 18.0f;
+// How far the big list buttons' frames (flag 0x800) reach either side of their label's
+// middle, at least: room for what a row draws beside its label.
+inline constexpr float kListFrameRoom = 172.0f;
 
 // A frame behind a text (left, top, right, bottom in design units), as the list drawers put
 // behind their items: state 0 released, 1 selected, 2 disabled, 3 held; dark for white and
 // yellow texts; behind moves it further back (a panel behind framed buttons).
 void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark, float behind = 0.0f);
+// An opaque plate of one colour with a pale border, under the text drawn next.
+void DrawColourPlate(float left, float top, float right, float bottom, TlColor fill);
 
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
 // 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.

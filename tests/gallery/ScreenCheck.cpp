@@ -137,6 +137,10 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
         const TlProbeContainer* best = nullptr;
         for (const TlProbeContainer& c : probe.containers) {
             if (!(cx >= c.box.x0 && cx <= c.box.x1 && cy >= c.box.y0 && cy <= c.box.y1)) continue;
+            // A frame under an overlay's fade or dim belongs to the screen behind it.
+            bool dimmed = false;
+            for (const TlProbeCover& cover : probe.covers) dimmed = dimmed || cover.depth < c.depth;
+            if (dimmed) continue;
             const float area = (c.box.x1 - c.box.x0) * (c.box.y1 - c.box.y0);
             if (best == nullptr || area < (best->box.x1 - best->box.x0) * (best->box.y1 - best->box.y0)) best = &c;
         }

@@ -105,6 +105,22 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         cases.push_back(c);
     }
     {
+        Case c{"a frame under an overlay's dim holds no text over the dim", {}, 0x000000, white, {}};
+        c.probe.texts.push_back(Text(L"and keep the taxi straight.", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.back().depth = 0.05f;
+        c.probe.containers.push_back({{10, 28, 120, 60}, 0, 0.5f});
+        c.probe.covers.push_back({{0, 0, 200, 100}, 0.1f});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a frame over the dim still holds its text", {}, 0x000000, white, {"outside"}};
+        c.probe.texts.push_back(Text(L"EXIT", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.back().depth = 0.05f;
+        c.probe.containers.push_back({{10, 28, 120, 60}, 0, 0.06f});
+        c.probe.covers.push_back({{0, 0, 200, 100}, 0.1f});
+        cases.push_back(c);
+    }
+    {
         Case c{"white on cream", {}, 0xFFF4DC, white, {"contrast"}};
         c.probe.texts.push_back(Text(L"ENTRY", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
         cases.push_back(c);

@@ -262,12 +262,13 @@ RgbaImage PaintPlaceholder(const FontRaster& raster, uint32_t width, uint32_t he
 
 // A message row's picture: its text in white, coverage in alpha, from the left edge and
 // centred in the picture's height; the append offset follows the text by the row's gap.
-RgbaImage PaintMessage(const FontRaster& raster, const cat::MessageEntry& m, int* appendX) {
+RgbaImage PaintMessage(const FontRaster& raster, const cat::MessageEntry& m, int* appendX, int* textWidth) {
     RgbaImage image(cat::kMessagePictureWidth, cat::kMessagePictureHeight, 0xFFFFFF00u);
     const std::u32string text = Utf32(m.text);
     const int top = int(cat::kMessagePictureHeight) - raster.LineHeight(cat::kMessageTextHeight);
     const int width = raster.Draw(&image, 0, std::max(top, 0), text, cat::kMessageTextHeight, 0xFFFFFFFFu);
     *appendX = m.appendGap < 0 ? 0 : width + m.appendGap;
+    *textWidth = std::clamp(width + 2, 1, int(cat::kMessagePictureWidth));
     return image;
 }
 
@@ -275,11 +276,13 @@ struct MessagePicture {
     int row;
     int slot;
     int appendX;
+    int textWidth; // texels of the picture its text covers
 };
 
 // The message table (rows without a picture are sprite 0) and one sprite record per
-// picture: the whole texture, top edge at v 1 as the sprite layer reads it, one design
-// unit per texel, anchored at its bottom-left corner.
+// picture: the texture's part its text covers, top edge at v 1 as the sprite layer reads
+// it, one design unit per texel, anchored at its bottom-left corner. The quad ends with
+// the text, so a name or number appended after it stands beside the picture, not on it.
 Bytes BuildMenuTableFile(const std::vector<MessagePicture> (&pictures)[2], const FrontEndArt& art) {
     using zvtools::TableFileWriter;
     using Record = TableFileWriter::Record;
@@ -300,17 +303,19 @@ Bytes BuildMenuTableFile(const std::vector<MessagePicture> (&pictures)[2], const
     }
     tables.Begin(cat::kMenuSpritesTag, cat::kMenuSpriteRecordSize);
     for (const auto& language : pictures)
-        for (const MessagePicture& p : language)
+        for (const MessagePicture& p : language) {
+            const float covered = float(p.textWidth) / float(cat::kMessagePictureWidth);
             tables.Row(Record()
                            .U16(uint16_t(p.slot))
                            .U16(cat::kMessageAnchor)
                            .I32(p.slot)
                            .F32(0)
                            .F32(1)
-                           .F32(1)
+                           .F32(covered)
                            .F32(0)
-                           .F32(1)
+                           .F32(covered)
                            .F32(1));
+        }
     for (const MenuSpriteRow& r : art.records)
         tables.Row(
             Record().U16(r.sprite).U16(r.anchor).I32(r.slot).F32(r.u0).F32(r.v0).F32(r.u1).F32(r.v1).F32(r.scaleX).F32(
@@ -439,9 +444,10 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
         for (int language = 0; language < 2; ++language) {
             if (std::string_view(b.tag) != cat::kMessageBankTags[language]) continue;
             for (const cat::MessageEntry& m : cat::kMessageEntries) {
-                int appendX = 0;
-                pictures.push_back(PaintMessage(raster, m, &appendX));
-                messagePictures[language].push_back({m.row, b.firstSlot + int(pictures.size()) - 1, appendX});
+                int appendX = 0, textWidth = 0;
+                pictures.push_back(PaintMessage(raster, m, &appendX, &textWidth));
+                messagePictures[language].push_back(
+                    {m.row, b.firstSlot + int(pictures.size()) - 1, appendX, textWidth});
             }
             holdsFonts = true;
         }

@@ -255,13 +255,13 @@ inline constexpr UiRect kUiRects[] = {
     {"record.xml", "RecordList", kBandLeft, 450, 300, 64},
     // Settings: the value buttons right of the labels (music choice hidden: this layout
     // has no music select), the volume's two arrows either side of its value.
-    {"settings_ios_noselect_music.xml", "BGMSelect", 600, 88, 0, 0},
-    {"settings_ios_noselect_music.xml", "BGMMute", 600, 88, 200, 64},
-    {"settings_ios_noselect_music.xml", "SEVolumeLevel", 510, 170, 110, 64},
-    {"settings_ios_noselect_music.xml", "SEVolumeLevel", 780, 170, 110, 64},
-    {"settings_ios_noselect_music.xml", "Control", 600, 252, 200, 64},
-    {"settings_ios_noselect_music.xml", "Vibration", 600, 334, 200, 64},
-    {"settings_ios_noselect_music.xml", "AgeGate", 600, 416, 200, 64},
+    {"settings_ios_noselect_music.xml", "BGMSelect", 600, 128, 0, 0},
+    {"settings_ios_noselect_music.xml", "BGMMute", 600, 128, 200, 64},
+    {"settings_ios_noselect_music.xml", "SEVolumeLevel", 510, 210, 110, 64},
+    {"settings_ios_noselect_music.xml", "SEVolumeLevel", 780, 210, 110, 64},
+    {"settings_ios_noselect_music.xml", "Control", 600, 292, 200, 64},
+    {"settings_ios_noselect_music.xml", "Vibration", 600, 374, 200, 64},
+    {"settings_ios_noselect_music.xml", "AgeGate", 600, 456, 200, 64},
 };
 
 // Coordinate lists of the menu engine's drawn lists (x in the 16:9 class's 852-unit design
@@ -278,6 +278,7 @@ struct UiCoord {
 // A point of the 1136 x 640 layout in those units (y: a text line's half height above).
 inline constexpr float TextX(float x) { return x * 0.75f - 106.0f; }
 inline constexpr float TextY(float y) { return y * 0.75f - 10.0f; }
+inline constexpr float kSettingsLabelX = 250.0f;
 inline constexpr float kMenuListX = (kBandLeft + 105.0f) * 0.75f - 106.0f;
 inline constexpr float kRuleListX = (kBandLeft + kRuleRowW / 2) * 0.75f - 106.0f;
 inline constexpr UiCoord kUiCoords[] = {
@@ -388,17 +389,19 @@ inline constexpr UiCoord kUiCoords[] = {
     {"readyset.xml", "Retry", "Line1", 320.0f, 215.0f, 0.0f},
     {"readyset.xml", "PauseRetry", "Line", 320.0f, 200.0f, 0.0f},
     // Settings: the row labels on the left, each value centred between its arrows on the
-    // right (the volume's value sits 102 units right of its row, the others at it).
-    {"settings_ios_noselect_music.xml", "LeftScrLetter", "BGM", TextX(300), TextY(120), 0.0f},
-    {"settings_ios_noselect_music.xml", "LeftScrLetter", "SEVolume", TextX(300), TextY(202), 0.0f},
-    {"settings_ios_noselect_music.xml", "LeftScrLetter", "Controls", TextX(300), TextY(284), 0.0f},
-    {"settings_ios_noselect_music.xml", "LeftScrLetter", "Vibration", TextX(300), TextY(366), 0.0f},
-    {"settings_ios_noselect_music.xml", "LeftScrLetter", "AgeGate", TextX(300), TextY(448), 0.0f},
+    // right (the volume's value sits 102 units right of its row, the others at it). The
+    // first row starts clear of the heading band, and the labels far enough left that the
+    // longest ("SE VOLUME") ends before its value's left arrow.
+    {"settings_ios_noselect_music.xml", "LeftScrLetter", "BGM", TextX(kSettingsLabelX), TextY(160), 0.0f},
+    {"settings_ios_noselect_music.xml", "LeftScrLetter", "SEVolume", TextX(kSettingsLabelX), TextY(242), 0.0f},
+    {"settings_ios_noselect_music.xml", "LeftScrLetter", "Controls", TextX(kSettingsLabelX), TextY(324), 0.0f},
+    {"settings_ios_noselect_music.xml", "LeftScrLetter", "Vibration", TextX(kSettingsLabelX), TextY(406), 0.0f},
+    {"settings_ios_noselect_music.xml", "LeftScrLetter", "AgeGate", TextX(kSettingsLabelX), TextY(488), 0.0f},
     {"settings_ios_noselect_music.xml", "Back", "Back", TextX(145), TextY(588), 0.0f},
-    {"settings_ios_noselect_music.xml", "BGMMute", "BGMMute", TextX(700), TextY(120), 1.0f},
-    {"settings_ios_noselect_music.xml", "SEVolumeLevel", "SEVolume", TextX(700) - 102.0f, TextY(202), 1.0f},
-    {"settings_ios_noselect_music.xml", "Control", "Control", TextX(700), TextY(284), 1.0f},
-    {"settings_ios_noselect_music.xml", "Vibration", "Vibration", TextX(700), TextY(366), 1.0f},
+    {"settings_ios_noselect_music.xml", "BGMMute", "BGMMute", TextX(700), TextY(160), 1.0f},
+    {"settings_ios_noselect_music.xml", "SEVolumeLevel", "SEVolume", TextX(700) - 102.0f, TextY(242), 1.0f},
+    {"settings_ios_noselect_music.xml", "Control", "Control", TextX(700), TextY(324), 1.0f},
+    {"settings_ios_noselect_music.xml", "Vibration", "Vibration", TextX(700), TextY(406), 1.0f},
     // The special menu: each switch's name on its row (the rows step 90 down from the
     // list's button), its value to the right, Exit at the bottom left.
     {"special.xml", "SpecialList", "DisplaySpeed", kMenuListX, TextY(72), 0.0f},

@@ -16,6 +16,7 @@ float s_TextDepth = 0;
 int s_ContainerDepth = 0;
 int s_ContainerKind = 0;
 TlProbeBox s_ContainerBox;
+float s_ContainerNearest = 1e30f;
 
 // A box that grows from nothing.
 constexpr TlProbeBox kNoBox = {1e30f, 1e30f, -1e30f, -1e30f};
@@ -84,13 +85,14 @@ void tlProbeBeginContainer(int kind) {
     if (s_ContainerDepth++ == 0) {
         s_ContainerKind = kind;
         s_ContainerBox = kNoBox;
+        s_ContainerNearest = 1e30f;
     }
 }
 
 void tlProbeEndContainer() {
     if (!s_Enabled || s_ContainerDepth == 0) return;
     if (--s_ContainerDepth == 0 && !s_ContainerBox.Empty())
-        s_Frame.containers.push_back({s_ContainerBox, s_ContainerKind});
+        s_Frame.containers.push_back({s_ContainerBox, s_ContainerKind, s_ContainerNearest});
 }
 
 void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
@@ -106,7 +108,10 @@ void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder,
             box.y1 >= 0.95f * screenHeight)
             s_Frame.covers.push_back({box, depth});
     }
-    if (s_ContainerDepth > 0) Grow(&s_ContainerBox, xs, ys, count);
+    if (s_ContainerDepth > 0) {
+        Grow(&s_ContainerBox, xs, ys, count);
+        s_ContainerNearest = std::min(s_ContainerNearest, depth);
+    }
     if (placeholder >= 0) {
         TlProbePlaceholder p;
         p.colour = placeholder;

@@ -23,7 +23,8 @@ struct TlProbeText {
 
 struct TlProbeContainer {
     TlProbeBox box;
-    int kind = 0; // 0 a button frame, 1 a panel
+    int kind = 0;    // 0 a button frame, 1 a panel
+    float depth = 0; // of its nearest shape: the smaller, the nearer
 };
 
 struct TlProbePlaceholder {

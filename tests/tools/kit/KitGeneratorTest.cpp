@@ -306,7 +306,17 @@ TEST(KitGeneratorTest, TheMessageTableNamesPicturesOfItsLanguagesBank) {
             for (uint32_t i = 0; i < sprites->rows; ++i) {
                 const uint8_t* s = sprites->Row(i);
                 const int slot = s[4] | s[5] << 8 | s[6] << 16;
-                if ((s[0] | s[1] << 8) == sprite && slot == sprite) recorded = true;
+                if ((s[0] | s[1] << 8) != sprite || slot != sprite) continue;
+                recorded = true;
+                // The quad shows as much of the texture as it is wide, and an appended
+                // name or number starts after it.
+                float u1 = 0.0f, scaleX = 0.0f;
+                std::memcpy(&u1, s + 16, 4);
+                std::memcpy(&scaleX, s + 24, 4);
+                EXPECT_FLOAT_EQ(u1, scaleX);
+                EXPECT_GT(u1, 0.0f);
+                EXPECT_LE(u1, 1.0f);
+                if (m.appendGap >= 0) { EXPECT_LE(u1 * float(cat::kMessagePictureWidth), float(appendX)); }
             }
             EXPECT_TRUE(recorded);
         }

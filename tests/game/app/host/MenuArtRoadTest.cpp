@@ -57,6 +57,8 @@ std::pair<int, int> InkColumns(const zvp::RgbaImage& img, const DesignRect& r) {
     return {left, right};
 }
 
+// Near black: the Zorky Box rows' texts (on the pale band and on the orange ground).
+bool Black(uint32_t c) { return (c >> 24) < 40 && ((c >> 16) & 0xFF) < 40 && ((c >> 8) & 0xFF) < 40; }
 // Pure white: the text cores (the band's cream has less blue).
 bool White(uint32_t c) { return (c >> 24) >= 250 && ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250; }
 // The panel frames' white, tinted and see-through over the orange ground.
@@ -186,16 +188,16 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     // RULE caption, the game's picture and the bike switch's text.
     const zvp::RgbaImage& nameRow = frames[kNameRow];
     const DesignRect name{140, 30, 250, 62}, panel{320, 80, 620, 260}, picture{510, 206, 638, 270};
-    EXPECT_GT(Count(nameRow, name, White), 40) << "ENTRY";
+    EXPECT_GT(Count(nameRow, name, Black), 40) << "ENTRY";
     EXPECT_GT(Count(nameRow, panel, White), 40) << "the side panel's hint to register a name";
     const zvp::RgbaImage& cabbie = frames[kCabbie];
-    EXPECT_GT(Count(cabbie, {140, 90, 250, 122}, White), 30) << "the driver's name";
+    EXPECT_GT(Count(cabbie, {140, 90, 250, 122}, Black), 30) << "the driver's name";
     EXPECT_GT(Count(cabbie, panel, White), 400) << "the profile";
     const zvp::RgbaImage& game = frames[kMiniGame];
     EXPECT_GT(Count(game, {325, 90, 420, 120}, CaptionYellow), 40) << "RULE";
     // With a mini-game chosen, the name and driver rows still name the player and driver.
-    EXPECT_GT(Count(game, name, White), 30) << "ABC";
-    EXPECT_GT(Count(game, {140, 90, 250, 122}, White), 30) << "the driver's name";
+    EXPECT_GT(Count(game, name, Black), 30) << "ABC";
+    EXPECT_GT(Count(game, {140, 90, 250, 122}, Black), 30) << "the driver's name";
     EXPECT_GT(Count(game, picture, GroupBlue), 500) << "the picture";
     EXPECT_EQ(Count(cabbie, picture, GroupBlue), 0);
     EXPECT_GT(Count(game, {270, 420, 390, 450}, White), 40) << "BIKE OFF";
