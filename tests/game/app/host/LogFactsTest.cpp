@@ -28,7 +28,9 @@ struct Case {
 
 class LogFactsTest : public ::testing::Test {
 protected:
+    void SetUp() override { GameFileCreate(file_); }
     void TearDown() override {
+        SaveFileRelease(file_);
         ChooseLogLines(true);
         Quelm::Base::SetLogThreshold(Quelm::Base::LOG_TRACE);
     }
@@ -40,14 +42,12 @@ protected:
     }
 
     zvtest::TempFolders folders_;
+    // Raw storage for the in-place file object, as the game's callers hold it.
+    alignas(Quelm::Base::File) unsigned char storage_[sizeof(Quelm::Base::File)];
+    Quelm::Base::File* file_ = reinterpret_cast<Quelm::Base::File*>(storage_);
 };
 
 TEST_F(LogFactsTest, NormalRunReportsKeepTheirLevelsAndOnlyVerboseShowsThem) {
-    struct alignas(Quelm::Base::File) FileStorage {
-        unsigned char bytes[sizeof(Quelm::Base::File)];
-    } storage;
-    auto* file = reinterpret_cast<Quelm::Base::File*>(storage.bytes);
-    GameFileCreate(file);
     const Case cases[] = {
         {"emulated memory", [] { tlInitLibraryHX(); }, "[ZV.IOS][Warning_1]tlInitLibraryHX 0x"},
         {"device profile", [] { InitDeviceProfile("iPhone10,4"); }, "[ZV.IOS][Error]FPS Type: "},
@@ -55,7 +55,7 @@ TEST_F(LogFactsTest, NormalRunReportsKeepTheirLevelsAndOnlyVerboseShowsThem) {
         {"music switch", [] { SetMusicState(1); }, "[ZV.IOS][Warning_1]BMG_MUSIC_STATE SetMusicState 1"},
         {"ads on a menu", [] { ChangeScreen(nullptr, 1, 0); }, "[ZV.IOS][Warning_1]mopub ShowNativeAds\n"},
         {"ads on pause", [] { ChangeScreen(nullptr, 18, 0); }, "[ZV.IOS][Warning_1]mopub ShowNativeAds Pause game\n"},
-        {"first start's save file", [&] { SaveFileOpen(file, "ZIPVANE_SYS", Quelm::Base::FILE_MODE_READ); },
+        {"first start's save file", [&] { SaveFileOpen(file_, "ZIPVANE_SYS", Quelm::Base::FILE_MODE_READ); },
          "[ZV.IOS][Error]File " + folders_.Documents("zipvane_sys") + " not exists.\n"},
     };
     for (const Case& c : cases) {
@@ -65,23 +65,17 @@ TEST_F(LogFactsTest, NormalRunReportsKeepTheirLevelsAndOnlyVerboseShowsThem) {
         EXPECT_EQ(Capture(c.call).find(c.line.substr(c.line.find(']', 10) + 1)), std::string::npos) << c.name;
     }
     tlShutdownLibrary();
-    SaveFileRelease(file);
 }
 
 // What a user must act on still shows in a default run, even where its text is that of a
 // normal run's report: a game file that is missing, a save file that cannot be created, and
 // a warning the host does not know.
 TEST_F(LogFactsTest, FaultsStillShowInADefaultRun) {
-    struct alignas(Quelm::Base::File) FileStorage {
-        unsigned char bytes[sizeof(Quelm::Base::File)];
-    } storage;
-    auto* file = reinterpret_cast<Quelm::Base::File*>(storage.bytes);
-    GameFileCreate(file);
     const Case cases[] = {
-        {"missing game file", [&] { GameFileOpen(file, "absent.bin", Quelm::Base::FILE_MODE_READ); },
+        {"missing game file", [&] { GameFileOpen(file_, "absent.bin", Quelm::Base::FILE_MODE_READ); },
          "[ZV.IOS][Error]File " + folders_.Data("absent.bin") + " not exists.\n"},
         {"save file in a missing folder",
-         [&] { SaveFileOpen(file, "nowhere/zipvane_sys", Quelm::Base::FILE_MODE_CREATE); },
+         [&] { SaveFileOpen(file_, "nowhere/zipvane_sys", Quelm::Base::FILE_MODE_CREATE); },
          "[ZV.IOS][Error]File " + folders_.Documents("nowhere/zipvane_sys") + " not exists.\n"},
         {"unknown warning", [] { Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "LoadUI: %s", "x"); },
          "[ZV.IOS][Warning_1]LoadUI: x\n"},
@@ -92,7 +86,6 @@ TEST_F(LogFactsTest, FaultsStillShowInADefaultRun) {
     for (const Case& c : cases) EXPECT_NE(Capture(c.call).find(c.line), std::string::npos) << c.name;
     // Traces stay below a default run's threshold.
     EXPECT_EQ(Capture([] { Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "a trace"); }), "");
-    SaveFileRelease(file);
 }
 
 } // namespace
