@@ -52,7 +52,7 @@ void InitDeviceProfile(const std::string& model) {
         g_deviceProfile.shadow = 1;
         g_deviceProfile.vibrate = 0;
     }
-    Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "FPS Type: %d, Vibrate: %d", g_deviceProfile.frameRateType,
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "FPS Type: %d, Vibrate: %d", g_deviceProfile.frameRateType,
                      g_deviceProfile.vibrate);
     CheckDeviceMemory();
 }

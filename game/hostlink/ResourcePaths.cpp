@@ -1,6 +1,8 @@
 #include "game/hostlink/ResourcePaths.h"
 
+#include <filesystem>
 #include <new>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -17,9 +19,9 @@ const std::vector<std::string> kPackageFiles;
 
 std::string ResolveName(const std::string& name) { return Quelm::Base::NormalizePath(Quelm::Base::ToLower(name)); }
 
-bool OpenLogged(Quelm::Base::File* file, const std::string& path, int mode, int level = Quelm::Base::LOG_ERROR) {
+bool OpenLogged(Quelm::Base::File* file, const std::string& path, int mode) {
     if (file && file->Open(path, mode)) return true;
-    Quelm::Base::Log("ZV", level, "File %s not exists.", path.c_str());
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "File %s not exists.", path.c_str());
     return false;
 }
 
@@ -84,10 +86,16 @@ bool GameFileReadAll(const std::string& name, std::vector<uint8_t>* out) {
 }
 
 bool SaveFileOpen(Quelm::Base::File* file, const std::string& name, int mode) {
-    // A save file that is not there yet (every first start looks) is nothing wrong; one that
-    // cannot be created or written is an error.
-    const int level = mode == Quelm::Base::FILE_MODE_READ ? Quelm::Base::LOG_TRACE : Quelm::Base::LOG_ERROR;
-    return OpenLogged(file, GetDocumentPath(ResolveName(name)), mode, level);
+    const std::string path = GetDocumentPath(ResolveName(name));
+    // A save file that is not there yet (every first start looks) is a fact of a normal run,
+    // which the host need not show; one that is there but does not open, or cannot be
+    // created or written, is a fault.
+    std::error_code ec;
+    if (mode == Quelm::Base::FILE_MODE_READ && !std::filesystem::exists(path, ec)) {
+        Quelm::Base::LogFactScope fact;
+        return OpenLogged(file, path, mode);
+    }
+    return OpenLogged(file, path, mode);
 }
 
 void SaveFileRelease(Quelm::Base::File* file) { GameFileRelease(file); }

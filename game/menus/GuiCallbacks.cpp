@@ -224,8 +224,7 @@ void SetVibration(int32_t value) {
 int32_t GetVibration() { return g_Vibration; }
 
 void SetMusicState(int32_t state) {
-    // A change of the music switch reports nothing wrong: traced, not warned.
-    Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "BMG_MUSIC_STATE SetMusicState %d", state);
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "BMG_MUSIC_STATE SetMusicState %d", state);
     if (state != 0) g_LastMusicState = state;
     if (g_MenuLinks.setMusicOnOption != nullptr) g_MenuLinks.setMusicOnOption(state != 0 ? 1 : 0);
     g_MusicState = state;

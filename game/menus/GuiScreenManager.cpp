@@ -263,9 +263,9 @@ GuiSlider* CreateMenuSlider(GuiScreenManager* manager, MWidget* parent, GuiCallb
 void ChangeScreen(GuiScreenManager* manager, int id, int flags) {
     if (!g_PlainLayoutFlag) g_PlainLayoutFlag = true;
     if (id == 1 || id == 2 || id == 4) {
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "mopub ShowNativeAds");
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "mopub ShowNativeAds");
     } else if (id == 18) {
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "mopub ShowNativeAds Pause game");
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "mopub ShowNativeAds Pause game");
     }
     if (manager == nullptr) return;
     manager->flags = flags;

@@ -285,7 +285,7 @@ void LangFileDirData::LoadUI(UiData* ui, const std::string& folder) {
         ui->screens.Append(data);
         ui->root.AddChild(UiScreenName(chosen[f]), data);
         Quelm::DataStream::LoadXmlIntoNode(ResolveDataPath(chosen[f]), data);
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "LoadUI:%s", chosen[f].c_str());
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "LoadUI:%s", chosen[f].c_str());
         ConvertLayout(ui, data);
     }
 }

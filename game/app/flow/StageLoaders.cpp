@@ -423,14 +423,14 @@ int load_course_textures_timed() {
                                list.data() + size_t(g_textureListPosition) * kDescriptorSize);
         ++g_textureListPosition;
         if (g_textureListPosition < count && stage_clock_ms() - start > kCourseTextureSliceMs) {
-            Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE,
+            Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR,
                              "ghx_CourseTexLoad tlDispStripLoadTexture false Time: %5.2f.\r\n",
                              stage_clock_ms() - start);
             return 0;
         }
     }
     g_textureListPosition = 0;
-    Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "ghx_CourseTexLoad tlDispStripLoadTexture true Time: %5.2f.\r\n",
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "ghx_CourseTexLoad tlDispStripLoadTexture true Time: %5.2f.\r\n",
                      stage_clock_ms() - start);
     return 1;
 }

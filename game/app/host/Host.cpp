@@ -14,9 +14,9 @@
 
 #include "framework/core/Exports.h"
 #include "game/app/host/Folders.h"
+#include "game/app/host/LogFacts.h"
 #include "game/app/host/Screenshot.h"
 #include "game/app/host/SoundFile.h"
-#include "game/engine/base/Log.h"
 #include "game/app/host/ScriptedInput.h"
 #include "platform/device/Device.h"
 #include "platform/dispatch/MainQueue.h"
@@ -388,9 +388,9 @@ int RunHost(int argc, char** argv, const DelegateFactory& factory, const std::ve
         return kUsageExitStatus;
     case ParseResult::Run: break;
     }
-    // What a user sees by default is what needs acting on: something wrong (a warning) or
-    // an error; the game's own lines keep their texts, and --verbose shows all of them.
-    Quelm::Base::SetLogThreshold(options.verbose ? Quelm::Base::LOG_TRACE : Quelm::Base::LOG_WARNING_1);
+    // What a user sees by default is what needs acting on; the game's own lines keep their
+    // texts and levels, and --verbose shows all of them.
+    ChooseLogLines(options.verbose);
     zvp::SetSystemLogShown(options.verbose);
     return RunHost(options, factory);
 }

@@ -152,8 +152,10 @@ std::string HostUsage() {
            "                      the sound plays on SDL's audio device (none: one line, and\n"
            "                      the game plays on silent)\n"
            "  --verbose           show every log line (default: the game's warnings and\n"
-           "                      errors only, on standard output; the host's own messages,\n"
-           "                      on standard error, start with 'Zipvane: ')\n"
+           "                      errors a user must act on, without the reports of a\n"
+           "                      normal run such as the start-up facts, on standard\n"
+           "                      output; the host's own messages, on standard error,\n"
+           "                      start with 'Zipvane: ')\n"
            "  --help              show this text\n";
 }
 

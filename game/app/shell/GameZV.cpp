@@ -330,7 +330,7 @@ void StartFramePacing() {
 
 void GameZV::Init(GameZV* game, void* layer, int width, int height) {
     SetScreenSize(width, height);
-    Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "Device %s: %d, %d", GetDeviceProfile().model.c_str(), width,
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Device %s: %d, %d", GetDeviceProfile().model.c_str(), width,
                      height);
     SetScreenClass(ScreenClassForSize(width, height));
 

@@ -26,7 +26,7 @@ bool InWindow(uintptr_t value) { return value >= kTlConsoleMemoryBase && value <
 void tlInitLibraryHX() {
     // A second call keeps the block: data images already placed in it stay where they are.
     if (!g_mainMemory) g_mainMemory = static_cast<uint8_t*>(std::malloc(kTlMainMemorySize));
-    Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "tlInitLibraryHX %p", static_cast<void*>(g_mainMemory));
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "tlInitLibraryHX %p", static_cast<void*>(g_mainMemory));
 }
 
 void* tlToHostAddress(uintptr_t value) {

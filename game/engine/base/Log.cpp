@@ -15,6 +15,8 @@ constexpr const char* kLevelNames[] = {"Trace", "Warning_1", "Warning_2", "Warni
 
 // The game never raises it; the program's host may.
 int32_t g_logThreshold = 0;
+LogFilter g_logFilter = nullptr;
+thread_local int t_factScopes = 0;
 
 // The prefix's time of day is the host clock's date in the device's time zone, so a
 // fixed-step run stamps the same times on every run.
@@ -49,8 +51,15 @@ void SetLogThreshold(LogLevel level) { g_logThreshold = level; }
 
 LogLevel GetLogThreshold() { return g_logThreshold; }
 
+void SetLogFilter(LogFilter filter) { g_logFilter = filter; }
+
+LogFactScope::LogFactScope() { ++t_factScopes; }
+LogFactScope::~LogFactScope() { --t_factScopes; }
+bool InLogFactScope() { return t_factScopes > 0; }
+
 void Log(const char* module, int level, const char* format, ...) {
     if (level < g_logThreshold) return;
+    if (g_logFilter != nullptr && !g_logFilter(module, level, format)) return;
     char prefix[kLineBufferSize];
     char message[kLineBufferSize];
     FormatLogPrefix(prefix, module, static_cast<unsigned>(level));

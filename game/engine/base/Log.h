@@ -22,12 +22,31 @@ const char* LogLevelName(LogLevel level);
 // characters written (a longer prefix is cut to 1,023).
 int FormatLogPrefix(char* buffer, const char* module, unsigned level);
 
-// Writes one line when level >= the process-wide threshold (0: every line).
+// Writes one line when level >= the process-wide threshold (0: every line) and the host's
+// filter, when one is set, lets it through.
 void Log(const char* module, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // The threshold. The game never changes it; the program's host raises it so that a user
 // sees only the lines at that level and above unless asked for every line.
 void SetLogThreshold(LogLevel level);
 LogLevel GetLogThreshold();
+
+// The host's say over which lines a run shows, beyond the threshold: asked with a line's
+// module, level and format text before the line is formatted; false drops the line. The
+// game never sets one; nullptr (the default) lets every line through.
+using LogFilter = bool (*)(const char* module, LogLevel level, const char* format);
+void SetLogFilter(LogFilter filter);
+
+// While one lives, the lines this thread logs are facts of a normal run whose format text is
+// shared with real faults (a save file that is not there yet on a first start, against one
+// that cannot be read), so that a filter can tell them apart. Scopes nest.
+class LogFactScope {
+public:
+    LogFactScope();
+    ~LogFactScope();
+    LogFactScope(const LogFactScope&) = delete;
+    LogFactScope& operator=(const LogFactScope&) = delete;
+};
+bool InLogFactScope();
 
 } // namespace Quelm::Base

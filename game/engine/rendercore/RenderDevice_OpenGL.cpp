@@ -65,29 +65,29 @@ bool RenderDevice_OpenGL::Init() {
   version_ = GLStringOf(GL_VERSION);
   shadingLanguage_ = GLStringOf(GL_SHADING_LANGUAGE_VERSION);
   extensions_ = GLStringOf(GL_EXTENSIONS);
-  Base::Log(kModule, Base::LOG_TRACE, "GPU: %s", renderer_.c_str());
+  Base::Log(kModule, Base::LOG_ERROR, "GPU: %s", renderer_.c_str());
   GLTexture::s_alwaysSetMinFilter = renderer_.find("Adreno") != std::string::npos;
 
   auto has = [this](const char* name) { return extensions_.find(name) != std::string::npos; };
   if (has("GL_OES_compressed_ETC1_RGB8_texture")) {
     etc1_ = true;
-    Base::Log(kModule, Base::LOG_TRACE, "Support texture compress format: ETC1");
+    Base::Log(kModule, Base::LOG_ERROR, "Support texture compress format: ETC1");
   }
   if (has("GL_EXT_texture_compression_dxt1")) {
     dxt_ = true;
-    Base::Log(kModule, Base::LOG_TRACE, "Support texture compress format: DXT1");
+    Base::Log(kModule, Base::LOG_ERROR, "Support texture compress format: DXT1");
   }
   if (has("GL_EXT_texture_compression_s3tc") || has("GL_OES_texture_compression_S3TC")) {
     dxt_ = true;
-    Base::Log(kModule, Base::LOG_TRACE, "Support texture compress format: S3TC");
+    Base::Log(kModule, Base::LOG_ERROR, "Support texture compress format: S3TC");
   }
   if (has("GL_IMG_texture_compression_pvrtc")) {
     pvrtc_ = true;
-    Base::Log(kModule, Base::LOG_TRACE, "Support texture compress format: PVRTC");
+    Base::Log(kModule, Base::LOG_ERROR, "Support texture compress format: PVRTC");
   }
   if (has("GL_AMD_compressed_ATC_texture") || has("GL_ATI_texture_compression_atitc")) {
     atc_ = true;
-    Base::Log(kModule, Base::LOG_TRACE, "Support texture compress format: ATITC");
+    Base::Log(kModule, Base::LOG_ERROR, "Support texture compress format: ATITC");
   }
   if (has("GL_NV_depth_nonlinear")) {
     nonLinearDepth_ = true;

@@ -158,9 +158,8 @@ TEST_F(FilesTest, SaveFilesLiveInDocuments) {
     GameFileCreate(file);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(SaveFileOpen(file, "BACKUP.BIN", Quelm::Base::FILE_MODE_READ));
-    // Not there yet, as on every first start: nothing wrong.
     EXPECT_EQ(WithoutTime(testing::internal::GetCapturedStdout()),
-              "[ZV.IOS][Trace]File " + Doc("backup.bin") + " not exists.\n");
+              "[ZV.IOS][Error]File " + Doc("backup.bin") + " not exists.\n");
 
     ASSERT_TRUE(SaveFileOpen(file, "BACKUP.BIN", Quelm::Base::FILE_MODE_CREATE));
     int written = 0;

@@ -397,12 +397,13 @@ TEST_F(ZipvaneProgramTest, ASecondRunOnOneDocumentsFolderIsRefused) {
     EXPECT_EQ(o.status, 0) << o.err;
 }
 
-// A default run shows what a user must act on: the game's warnings and errors, and nothing
-// of the application's debug lines on standard error (there, every line is the host's, with
-// its prefix); a first start on the kit has none of either (its save file is not there yet,
-// which is nothing wrong). --verbose shows every line, each stamped with the host clock's
-// time of day: on the fixed-step clock the run starts at midnight and the stamps follow the
-// frames.
+// A default run shows what a user must act on: none of the game's reports of a normal run,
+// whatever their level, and nothing of the application's debug lines on standard error
+// (there, every line is the host's, with its prefix); a first start on the kit has nothing
+// else to say. --verbose shows every line, texts and levels as the game writes them (its
+// start-up facts at Error and Warning_1, a first start's missing save file at Error), each
+// stamped with the host clock's time of day: on the fixed-step clock the run starts at
+// midnight and the stamps follow the frames.
 TEST_F(ZipvaneProgramTest, TheDefaultLogShowsWhatIsWrongAndVerboseShowsEverything) {
     const std::string script = dir + "/title.txt";
     zvtest::WriteFile(script, "620 touch down 0 667 375\n623 touch up 0 667 375\n");
@@ -419,7 +420,6 @@ TEST_F(ZipvaneProgramTest, TheDefaultLogShowsWhatIsWrongAndVerboseShowsEverythin
             continue;
         }
         std::istringstream out(o.out);
-        bool missingSaveIsNothingWrong = false;
         std::string firstStamp, lastStamp;
         for (std::string line; std::getline(out, line);) {
             if (line.empty() || line == "\r") continue; // a line's own "\r\n" ends
@@ -428,12 +428,17 @@ TEST_F(ZipvaneProgramTest, TheDefaultLogShowsWhatIsWrongAndVerboseShowsEverythin
             if (firstStamp.empty()) firstStamp = stamp;
             EXPECT_GE(stamp, lastStamp) << line;
             lastStamp = stamp;
-            if (line.find(docs + "/zipvane_sys not exists.") != std::string::npos)
-                missingSaveIsNothingWrong = line.find("][Trace]") != std::string::npos;
         }
-        EXPECT_TRUE(missingSaveIsNothingWrong) << "the first start looks for the save file\n" << o.out;
-        EXPECT_NE(o.out.find("[Trace]Init title!"), std::string::npos) << o.out;
-        EXPECT_NE(o.out.find("[Trace]GPU: "), std::string::npos) << o.out;
+        for (const std::string& shown : std::vector<std::string>{
+                 "[ZV.IOS][Warning_1]tlInitLibraryHX 0x",
+                 "[ZV.IOS][Error]FPS Type: ",
+                 "[ZV.IOS][Error]Device iPhone10,4: 667, 375",
+                 "[RenderDevice_OpenGL.IOS][Error]GPU: ",
+                 "[ZV.IOS][Warning_1]LoadUI:",
+                 "[ZV.IOS][Error]File " + docs + "/zipvane_sys not exists.",
+                 "[AdvManager.IOS][Trace]Init title!",
+             })
+            EXPECT_NE(o.out.find(shown), std::string::npos) << shown << "\n" << o.out;
         EXPECT_EQ(firstStamp, "[00:00:00]");
         // The title comes several seconds in.
         EXPECT_GE(lastStamp, "[00:00:05]");
@@ -441,21 +446,30 @@ TEST_F(ZipvaneProgramTest, TheDefaultLogShowsWhatIsWrongAndVerboseShowsEverythin
     }
 }
 
-// `make run`'s own run (its arguments, the kit and the script into a race) logs nothing at a
-// warning's or an error's level: a warning means something is wrong, and nothing is. Every
-// table reader meets the other readers' tables of a shared file as known.
-TEST_F(ZipvaneProgramTest, ANormalRunLogsNoWarningAndNoError) {
+// `make run`'s own run (its arguments, the kit and the script into a race) shows nothing by
+// default: nothing is wrong, and the course's texture loading times, which the game logs as
+// errors, are a normal run's report. Every table reader meets the other readers' tables of a
+// shared file as known, so no warning of an unknown table either.
+TEST_F(ZipvaneProgramTest, ANormalRunShowsNothingByDefault) {
     ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
     const char* source = std::getenv("ZV_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    Outcome o = Run({"--fixed-step", "--frames", "1900", "--size", "1334x750", "--documents", dir + "/docs", "--script",
-                     std::string(source) + "/scripts/play-arcade.txt", "--screenshot", dir + "/race.png", "--verbose"});
-    ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.out.find("ghx_CourseTexLoad"), std::string::npos) << "the race was loaded";
-    std::istringstream out(o.out);
-    for (std::string line; std::getline(out, line);) {
-        EXPECT_EQ(line.find("][Warning_"), std::string::npos) << line;
-        EXPECT_EQ(line.find("][Error]"), std::string::npos) << line;
+    for (const bool verbose : {false, true}) {
+        const std::string docs = dir + (verbose ? "/verbose" : "/quiet");
+        std::vector<std::string> args = {"--fixed-step", "--frames", "1900",
+                                         "--size",       "1334x750", "--documents",
+                                         docs,           "--script", std::string(source) + "/scripts/play-arcade.txt"};
+        if (verbose) args.push_back("--verbose");
+        Outcome o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        if (verbose) {
+            EXPECT_NE(o.out.find("[ZV.IOS][Error]ghx_CourseTexLoad tlDispStripLoadTexture true Time: "),
+                      std::string::npos)
+                << "the race was loaded";
+        } else {
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, "");
+        }
     }
 }
 

@@ -25,7 +25,7 @@ protected:
 
 TEST_F(MainMemoryTest, InitLogsTheBlockAddress) {
     char expected[128];
-    std::snprintf(expected, sizeof(expected), "[ZV.IOS][Trace]tlInitLibraryHX %p\n", static_cast<void*>(block_));
+    std::snprintf(expected, sizeof(expected), "[ZV.IOS][Warning_1]tlInitLibraryHX %p\n", static_cast<void*>(block_));
     // The line's time of day ("[hh:mm:ss]") is the host clock's.
     ASSERT_GT(initLog_.size(), 10u);
     EXPECT_EQ(initLog_.substr(10), expected);

@@ -85,3 +85,35 @@ TEST_F(LogClock, OverlongMessageIsCutNotOverrun) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[00:00:00][ZV.IOS][Trace]" + std::string(1023, 'x') + "\n");
 }
+
+// The host's filter sees each line's module, level and format text before it is formatted,
+// and inside a fact scope (however nested) the line is marked as a normal run's report.
+TEST_F(LogClock, TheFilterDecidesOnModuleLevelAndFormat) {
+    struct Seen {
+        std::string module, format;
+        int level = -1;
+        bool fact = false;
+    };
+    static Seen seen;
+    SetLogFilter([](const char* module, LogLevel level, const char* format) {
+        seen = {module, format, level, InLogFactScope()};
+        return std::string(format) != "drop %d";
+    });
+    testing::internal::CaptureStdout();
+    Log("ZV", LOG_ERROR, "drop %d", 1);
+    {
+        LogFactScope outer;
+        { LogFactScope inner; }
+        Log("RD", LOG_WARNING_1, "keep %d", 2);
+    }
+    EXPECT_TRUE(seen.fact);
+    EXPECT_EQ(seen.module, "RD");
+    EXPECT_EQ(seen.level, LOG_WARNING_1);
+    EXPECT_EQ(seen.format, "keep %d");
+    Log("ZV", LOG_TRACE, "after");
+    EXPECT_FALSE(seen.fact);
+    SetLogFilter(nullptr);
+    Log("ZV", LOG_ERROR, "drop %d", 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[00:00:00][RD.IOS][Warning_1]keep 2\n[00:00:00][ZV.IOS][Trace]after\n[00:00:00][ZV.IOS][Error]drop 3\n");
+}
