@@ -47,6 +47,7 @@ constexpr TlColor kBlack = 0xFF000000u;
 constexpr TlColor kWhite = 0xFFFFFFFFu;
 constexpr TlColor kYellow = 0xFFFFC500u;
 constexpr TlColor kGrey = 0xFF707070u;
+constexpr TlColor kBigNameInk = 0xFF202A40u;
 // A greyed Zorky Box cell's text, on its dark tile.
 constexpr TlColor kGreyOnDark = 0xFFB4B4B4u;
 
@@ -347,7 +348,8 @@ void DrawBigName(const wchar_t* text, float x, float y, float scale) {
     MenuSpriteRecordAt end{};
     end.textureSlot = -1;
     glyphs.push_back(end);
-    tlProbeBeginText(0xFFFFFFFFu);
+    // The sheet's letters carry their own colour; the checks look for it.
+    tlProbeBeginText(kBigNameInk);
     DrawSpriteListAt(glyphs.data(), x, y);
     tlProbeEndText(text);
 }

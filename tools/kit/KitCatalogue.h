@@ -150,8 +150,8 @@ inline constexpr CodeRange kAscii{0x20, 0x7E};
 inline constexpr CodeRange kLatin1{0xA0, 0xFF};
 inline constexpr CodeRange kCyrillic{0x400, 0x45F};
 inline constexpr FontEntry kFonts[] = {
-    {"newfont1.dds", "newfont1.gly", 512, 352, 161, 40.0f, {kAscii, kLatin1, {0, 0}}},
-    {"newfont2.dds", "newfont2.gly", 512, 320, 160, 36.0f, {kAscii, kLatin1, {0, 0}}},
+    {"newfont1.dds", "newfont1.gly", 512, 352, 161, 30.0f, {kAscii, kLatin1, {0, 0}}},
+    {"newfont2.dds", "newfont2.gly", 512, 320, 160, 28.0f, {kAscii, kLatin1, {0, 0}}},
     // Font 3's 63 glyphs are the space, the digits, the capitals and the small letters: its
     // texts are sentences and names (the dialogs' lines, Yes and No), and the count leaves
     // no room for signs beside them. It is drawn at a fixed advance of 25 pixels, so its

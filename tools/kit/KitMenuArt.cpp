@@ -98,13 +98,13 @@ RgbaImage PaintBigLetterSheet(const FontRaster& raster, std::vector<float>* glyp
     for (int cell = 0; cell < cat::kBigCells; ++cell) {
         const std::string letter = cat::kBigCellLetters[cell];
         if (letter.empty()) continue;
-        // Letters in gold over a dark outline, 36 texels high from 8 below the cell's top
+        // Dark letters (a gold one was lost on the pale heading band), 36 texels high from 8 below the cell's top
         // (a heading at y 40 clears the row below it). É's cell is 1.075 times as tall,
         // reaching up into the row above: its accent stands there.
         const int extra = cell == 40 ? int(std::lround(cat::kBigCellHeight * 0.075f)) : 0;
         const int top = 8, height = 36 + extra;
         const RgbaImage glyph = PaintHudArt(
-            raster, {0, uint16_t(narrowCell), uint16_t(height), cat::HudArtKind::Text, letter.c_str(), 0xFFD040FFu});
+            raster, {0, uint16_t(narrowCell), uint16_t(height), cat::HudArtKind::Text, letter.c_str(), 0x202A40FFu});
         // The ink's extent, so the letter starts at the cell's left edge and the table
         // gives its width.
         int left = narrowCell, right = -1;

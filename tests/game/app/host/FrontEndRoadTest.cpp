@@ -185,12 +185,13 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
 
     // Each screen shows its labels on the buttons the layout puts them on: black text on the
     // front end's yellow, white text on driver select's and the pages' black.
-    auto labelled = [&](int tap, const std::vector<Rect>& rects, bool (*ink)(uint32_t), const char* screen) {
+    auto labelled = [&](int tap, const std::vector<Rect>& rects, bool (*ink)(uint32_t), const char* screen,
+                        int least = 100) {
         ASSERT_EQ(seen.frames.count(tap), 1u) << screen;
         const zvp::RgbaImage& img = seen.frames[tap];
         ASSERT_EQ(img.width, kWidth);
         for (size_t i = 0; i < rects.size(); ++i)
-            EXPECT_GT(CountInside(img, rects[i], ink), 100) << screen << " row " << i;
+            EXPECT_GT(CountInside(img, rects[i], ink), least) << screen << " row " << i;
     };
     auto first = [&](const std::string& xml, std::initializer_list<const char*> controls) {
         std::vector<Rect> rects;
@@ -238,7 +239,8 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
     // back arrow on its button, and nothing drawn over the choice at the screen's top right.
     auto notBlack = [](uint32_t rgba) { return (rgba >> 8) != 0; };
     labelled(1040, faces, notBlack, "driver select's faces");
-    labelled(1040, back, Bright, "driver select's back button");
+    // The arrow is one small glyph: less ink than a word, but never none.
+    labelled(1040, back, Bright, "driver select's back button", 50);
     // The pages: ENTER on the enter button, no text on the arrows' buttons.
     labelled(enter, {pageRows[0]}, Bright, "the pages' enter button");
 
