@@ -724,7 +724,8 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
         if (RecordRule >= ruleCount) RecordRule = 0;
         if (ready) CycleWithLeftRight(&RecordRule, ruleCount);
         const float scale = lang == GAME_LANGUAGE_RUS ? (index == 0 ? 0.7f : 0.9f) : 1.0f;
-        DrawFontText(0x24, MenuText(kRuleNames, RecordRule), 1, 0, 320.0f, 100.0f, scale);
+        // Black: the row stands on the orange ground under the heading band.
+        DrawFontText(0x14, MenuText(kRuleNames, RecordRule), 1, 0, 320.0f, 100.0f, scale);
         DrawRecordTable(36, player, RecordRule + 4 * index, 0, 9, 2, kRuleTableX, 128.0f);
     } else if (index == 2) {
         uint32_t locked = 0;
