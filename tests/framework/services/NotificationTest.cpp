@@ -16,6 +16,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/HostClock.h"
 #include "platform/usernotifications/UserNotificationCenter.h"
+#include "tests/support/PendingNotifications.h"
 
 namespace {
 
@@ -24,13 +25,8 @@ using namespace WyxExtension::Notification;
 
 constexpr double kT0 = 1797229800.0; // 2026-12-14 06:30:00 UTC
 
-zvp::UNUserNotificationCenter& Centre() { return zvp::UNUserNotificationCenter::currentNotificationCenter(); }
-
-std::vector<std::string> Ids(const std::vector<zvp::UNNotificationRequest>& list) {
-    std::vector<std::string> ids;
-    for (const auto& r : list) ids.push_back(r.identifier);
-    return ids;
-}
+using zvtest::Centre;
+using zvtest::Ids;
 
 std::vector<std::string> SlotIds(int count) {
     std::vector<std::string> ids;

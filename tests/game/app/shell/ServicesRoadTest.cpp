@@ -25,19 +25,15 @@
 #include "platform/usernotifications/UserNotificationCenter.h"
 #include "tests/game/app/shell/ShellFixture.h"
 #include "tests/support/FixedStepHost.h"
+#include "tests/support/PendingNotifications.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 constexpr double kMonday0630 = 1797229800.0; // 2026-12-14 06:30:00 UTC
 
-zvp::UNUserNotificationCenter& Centre() { return zvp::UNUserNotificationCenter::currentNotificationCenter(); }
-
-std::vector<std::string> Ids(const std::vector<zvp::UNNotificationRequest>& list) {
-    std::vector<std::string> ids;
-    for (const auto& r : list) ids.push_back(r.identifier);
-    return ids;
-}
+using zvtest::Centre;
+using zvtest::Ids;
 
 class ServicesRoad : public ::testing::Test {
 protected:
