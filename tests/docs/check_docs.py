@@ -100,9 +100,11 @@ def program_words(words, source, work):
     if words[:2] == ["make", "run"]:
         # As the Makefile has it: its recipe's last line runs the program, after emptying the
         # run's Documents folder.
-        # Without the variables of a make this test may run under (CI's BUILD=build-asan): the
-        # reader types the line in a shell of their own.
-        clean = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES")}
+        # Without the variables of a make this test may run under (CI's `make test
+        # BUILD=build-asan` hands its command-line variables to the recipe's environment as
+        # well as in MAKEFLAGS): the reader types the line in a shell of their own.
+        inherited = ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES", "BUILD", "JOBS", "CMAKE_ARGS", "RUN_ARGS")
+        clean = {k: v for k, v in os.environ.items() if k not in inherited}
         dry = subprocess.run(["make", "-n", "-s", "-f", os.path.join(source, "Makefile"), "run"] + words[2:],
                              cwd=work, env=clean, capture_output=True, text=True, timeout=60)
         recipe = [l for l in dry.stdout.splitlines() if l.startswith("build/game/Zipvane")]
