@@ -488,14 +488,9 @@ void DrawBoxEnter(uint32_t disabled) {
     }
     // Without a name every game is greyed: the free side panel tells the player why.
     if (RegisteredNameCount() != 0 || game || item == 1) return;
+    // The grown panel is shaded dark behind its texts, the hint's as the others'.
     if (DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
-    // White on the orange ground is not read: the hint stands on a dark plate of its own.
     constexpr float kHintScale = 0.75f, kHintStep = 25.0f;
-    int widest = 0;
-    for (int line = 0; line < kBoxNoNameTexts.count; ++line)
-        widest = std::max(widest, FontHelper::GetTextWidth(MenuText(kBoxNoNameTexts, line), 1, kHintScale));
-    DrawMenuFrame(kSidePanelX - 10.0f, kSidePanelY - 14.0f, kSidePanelX + float(widest) + 10.0f,
-                  kSidePanelY + kHintStep * float(kBoxNoNameTexts.count) + 6.0f, 0, true);
     for (int line = 0; line < kBoxNoNameTexts.count; ++line)
         DrawFontText(0x20, MenuText(kBoxNoNameTexts, line), 1, 0, kSidePanelX, kSidePanelY + kHintStep * float(line),
                      kHintScale);
