@@ -183,9 +183,8 @@ void TevraRenderImpl::SetupPipeline() {
 
     DestroyTargets();
     holderTexture_ = new Texture();
-    // The scene target takes its storage when it is first drawn into (the first frame, a
-    // pause's snapshot), not here.
     sceneTexture_ = new Texture();
+    if (width_ > 0 && height_ > 0) sceneTexture_->CreateRenderTarget(width_, height_, 4, 1, false);
 
     // The game's 2D layer is laid out in 640 x 480.
     if (g_tevraSpriteMgr != nullptr)
@@ -204,13 +203,6 @@ void TevraRenderImpl::SetupPipeline() {
     screen.m[15] = 1.0f;
     SetScreenMatrix(screen);
     baseScreen_ = screen;
-}
-
-bool TevraRenderImpl::PrepareSceneTarget() {
-    if (sceneTexture_ == nullptr) return false;
-    if (!sceneTexture_->IsCreated() && width_ > 0 && height_ > 0)
-        sceneTexture_->CreateRenderTarget(width_, height_, 4, 1, false);
-    return sceneTexture_->IsCreated();
 }
 
 void TevraRenderImpl::DestroyTargets() {
@@ -237,7 +229,6 @@ void TevraRenderImpl::DestroyPrograms() {
     programs_ = nullptr;
     programCount_ = 0;
     currentProgram_ = TEVRA_PROG_NONE;
-    programApplied_ = false;
 }
 
 void TevraRenderImpl::LoadShaders(const TevraShaderFiles* table, const char* folder, int count) {
@@ -250,12 +241,14 @@ void TevraRenderImpl::LoadShaders(const TevraShaderFiles* table, const char* fol
     // passes share one vertex file).
     std::map<std::string, VertexShader*> vertexByFile;
     std::map<std::string, PixelShader*> pixelByFile;
-    // A program is linked when it is first used: a race never uses some of them (the
-    // punch-through and variant passes), and the driver holds a linked program's code and
-    // its variants for as long as the program lives.
     auto link = [](Program& p) {
         p.material = new Material();
         p.material->SetShaders(p.vs, p.ps, false);
+        // Applied once so that the program is linked and its parameters resolved now,
+        // not in the middle of the first frame.
+        p.material->Apply();
+        p.material->CommitParameters();
+        p.material->End();
     };
     for (int i = 0; i < count; ++i) {
         Program& p = programs_[i];
@@ -318,21 +311,9 @@ void TevraRenderImpl::UseProgram(int index) {
     const bool plain = index == TEVRA_PROG_UI_PLAIN && plainSprites_.material != nullptr;
     if (!plain && (index < TEVRA_PROG_NONE || index >= programCount_)) index = TEVRA_PROG_NONE;
     if (index == currentProgram_) return;
-    if (programApplied_) {
-        if (Material* leaving = MaterialOf(currentProgram_)) leaving->End();
-    }
+    if (Material* leaving = MaterialOf(currentProgram_)) leaving->End();
     currentProgram_ = index;
-    programApplied_ = false;
-}
-
-// A race chooses passes it never draws with: the object pass's base program before a
-// shading variant is picked, the sprite pass's offset-colour program after a run of plain
-// sprites. Applying a pair links it, and the driver keeps a linked program's compiled forms
-// for as long as it lives, so the pair waits for a draw.
-void TevraRenderImpl::ApplyProgram() {
-    if (programApplied_) return;
-    programApplied_ = true;
-    if (Material* entering = MaterialOf(currentProgram_)) {
+    if (Material* entering = MaterialOf(index)) {
         entering->Apply();
         entering->CommitParameters();
     }
@@ -523,18 +504,13 @@ bool TevraRenderImpl::ScreenBoxOfLayerBox(const float box[4], float out[4]) cons
 void TevraRenderImpl::CommitConstants() {
     if (device_ == nullptr) return;
     switch (currentProgram_) {
-    case TEVRA_PROG_RT:
-        ApplyProgram();
-        UploadMatrix(TEVRA_C_BASE_SCREEN, ScreenMatrixForUpload(baseScreen_));
-        return;
+    case TEVRA_PROG_RT: UploadMatrix(TEVRA_C_BASE_SCREEN, ScreenMatrixForUpload(baseScreen_)); return;
     case TEVRA_PROG_UI:
     case TEVRA_PROG_UI_PLAIN:
-        ApplyProgram();
         if (vsDirty_[TEVRA_C_SCREEN] != 0) UploadMatrix(TEVRA_C_SCREEN, ScreenMatrixForUpload(screen_));
         UploadVector(kStagePixel, TEVRA_P_TEXTURE_PRESENT, p42_);
         return;
     case TEVRA_PROG_SHADOW:
-        ApplyProgram();
         if (vsDirty_[TEVRA_C_WVP] != 0)
             UploadMatrix(TEVRA_C_WVP, TlMatrixProduct(TlMatrixProduct(model_, view_), projection_));
         if (vsDirty_[TEVRA_C_COLOR] != 0) UploadVector(kStageVertex, TEVRA_C_COLOR, vs_[TEVRA_C_COLOR]);
@@ -563,7 +539,6 @@ void TevraRenderImpl::CommitConstants() {
             }
         }
     }
-    ApplyProgram();
     if (vsDirty_[TEVRA_C_WVP] != 0)
         UploadMatrix(TEVRA_C_WVP, TlMatrixProduct(TlMatrixProduct(model_, view_), projection_));
     if (vsDirty_[TEVRA_C_MODEL] != 0) UploadMatrix(TEVRA_C_MODEL, model_);
@@ -603,8 +578,9 @@ void TevraRenderImpl::DrawUser(PrimitiveType type, int primitiveCount, const voi
 void TevraRenderImpl::BeginFrame() {
     if (device_ == nullptr) return;
     device_->BeginScene();
-    if (!g_tevraFirstFrameShown && PrepareSceneTarget()) currentTarget_ = sceneTexture_;
-    if (currentTarget_ != nullptr && currentTarget_ == sceneTexture_) PrepareSceneTarget();
+    // A scene texture that could not take storage leaves the first frame on the screen.
+    if (!g_tevraFirstFrameShown && sceneTexture_ != nullptr && sceneTexture_->IsCreated())
+        currentTarget_ = sceneTexture_;
     if (currentTarget_ != nullptr) {
         device_->GetRenderTarget(0, holderTexture_);
         device_->SetRenderTarget(0, currentTarget_);
@@ -635,9 +611,6 @@ void TevraRenderImpl::EndFrame() {
             DrawUser(PrimitiveType::TriangleStrip, 2, quad, 20);
             SetRenderState(static_cast<int>(RenderState::ZFunc), static_cast<int>(CompareFunc::LessEqual));
             g_tevraFirstFrameShown = true;
-            // Until a pause takes a snapshot into it, nothing draws into the scene target or
-            // samples it again; the device forgets it in its sampler slots.
-            sceneTexture_->Destroy();
         }
         currentTarget_ = nullptr;
     }

@@ -103,8 +103,6 @@ public:
     void LoadShaders(const TevraShaderFiles* table, const char* folder, int count);
 
     void SetVertexFormat(int id);
-    // Chooses the pass whose program the next draw uses; the pair reaches the device with
-    // that draw (ApplyProgram), so a pass chosen and left without a draw is never linked.
     void UseProgram(int index);
     // Sprite drawing: the plain sprite program when no vertex of the batch has an offset
     // colour (and it was built), else the sprite pass's own.
@@ -140,7 +138,6 @@ public:
     }
     void ResetFog(int /*value*/) {}
 
-    void ApplyProgram();
     void CommitConstants();
     void DrawIndexed(Quelm::RenderCore::VertexBuffer* vb, int firstVertex, int vertexCount,
                      Quelm::RenderCore::IndexBuffer* ib, int firstIndex, int indexCount);
@@ -199,8 +196,6 @@ private:
     void DestroyPrograms();
     Quelm::RenderCore::Material* MaterialOf(int index) const;
     void DestroyTargets();
-    // Gives the scene target its storage if it has none; false when it cannot have any.
-    bool PrepareSceneTarget();
     void MarkVertex(int reg) { vsDirty_[reg] = 1; }
     void MarkPixel(int reg) { psDirty_[reg] = 1; }
     int StoreMatrix(TlMatrix* stored, const TlMatrix& m);
@@ -226,7 +221,6 @@ private:
     // Every shader of the programs, each compiled once; programs point into this list.
     std::vector<std::unique_ptr<Quelm::RenderCore::ShaderStage>> shaders_;
     int currentProgram_ = TEVRA_PROG_NONE;
-    bool programApplied_ = false; // currentProgram_'s pair is the device's
 
     TlMatrix model_;
     TlMatrix view_;

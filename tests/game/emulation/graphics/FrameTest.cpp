@@ -13,6 +13,9 @@
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
+#include "game/engine/rendercore/GLCache.h"
+#include "game/engine/rendercore/GLTexture.h"
+#include "game/engine/rendercore/RenderDevice_OpenGL.h"
 #include "tests/game/emulation/graphics/GraphicsTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/support/HeadlessGL.h"
@@ -154,11 +157,35 @@ TEST_F(FrameTest, ShadersLoadThroughTheDevice) {
         EXPECT_NE(m->GetVertexShader(), nullptr) << i;
         EXPECT_NE(m->GetPixelShader(), nullptr) << i;
     }
+    // Every program is linked by the load, before any frame: the nine pairs and the plain
+    // sprite build, each a GL program that linked.
+    auto* gl = dynamic_cast<RenderDevice_OpenGL*>(render->GetDevice());
+    ASSERT_NE(gl, nullptr);
+    EXPECT_EQ(gl->GetProgramCache()->GetCount(), 10u);
+    // GL names them from one count with the shaders; 14 shaders and 10 programs fit in 64.
+    int linked = 0;
+    for (GLuint name = 1; name < 64; ++name) {
+        GLint ok = GL_FALSE;
+        if (glIsProgram(name) == GL_TRUE) glGetProgramiv(name, GL_LINK_STATUS, &ok);
+        linked += ok == GL_TRUE ? 1 : 0;
+    }
+    EXPECT_EQ(linked, 10);
+    ASSERT_GL_OK();
 }
 
 TEST_F(FrameTest, FirstFrameGoesThroughTheSceneTexture) {
+    // The scene texture holds its screen-sized storage from the device's creation on, and
+    // keeps it after the copy.
+    Texture* scene = render->GetSceneTexture();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->IsCreated());
+    EXPECT_EQ(scene->GetWidth(), kSize);
+    EXPECT_EQ(scene->GetHeight(), kSize);
+    auto* storage = static_cast<GLTexture*>(static_cast<GLResource*>(scene->GetNativeObject()));
+    ASSERT_NE(storage, nullptr);
+    const GLuint sceneName = storage->GetGLName();
     render->BeginFrame();
-    EXPECT_EQ(render->GetCurrentTarget(), render->GetSceneTexture());
+    EXPECT_EQ(render->GetCurrentTarget(), scene);
     PlainStates();
     ClearScreen(0xFF000000u);
     DrawSprite(SlotTexture(kQuadrantSlot), 0xFFFFFFFFu, 0);
@@ -169,6 +196,9 @@ TEST_F(FrameTest, FirstFrameGoesThroughTheSceneTexture) {
     const std::vector<uint32_t> want = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0xFFFFFF00u};
     const auto got = Quadrants();
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(got[i], want[i], 8)) << i << ": " << std::hex << got[i];
+    EXPECT_TRUE(scene->IsCreated());
+    EXPECT_EQ(static_cast<GLResource*>(scene->GetNativeObject()), storage);
+    EXPECT_EQ(glIsTexture(sceneName), GL_TRUE);
 
     // The second frame is drawn straight to the screen.
     render->BeginFrame();
@@ -440,6 +470,8 @@ TEST_F(FrameTest, DepthTermBringsADecalForward) {
 }
 
 TEST_F(FrameTest, CaptureGoesIntoTheTextureOnly) {
+    const void* storage = render->GetSceneTexture()->GetNativeObject();
+    ASSERT_NE(storage, nullptr);
     render->BeginFrame();
     render->EndFrame();
     render->BeginFrame();
@@ -459,6 +491,8 @@ TEST_F(FrameTest, CaptureGoesIntoTheTextureOnly) {
     DrawSprite(render->GetSceneTexture(), 0xFFFFFFFFu, 0);
     render->EndFrame();
     EXPECT_TRUE(Near(ScreenPixel(32, 32), 0x00FF0000u, 8)) << std::hex << ScreenPixel(32, 32);
+    // The first frame, the capture and the frame that shows it all used the one storage.
+    EXPECT_EQ(render->GetSceneTexture()->GetNativeObject(), storage);
     ASSERT_GL_OK();
 }
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "tests/game/emulation/graphics/GraphicsTestUtil.h"
@@ -14,11 +17,22 @@ using gfxtest::RecordingDevice;
 
 namespace {
 
+// Keeps which pair each SetShaders call handed over (the call log only says "ptr").
+class PairRecordingDevice : public RecordingDevice {
+public:
+    using Pair = std::pair<const VertexShader*, const PixelShader*>;
+    std::vector<Pair> applied;
+    void SetShaders(VertexShader* vs, PixelShader* ps) override {
+        applied.emplace_back(vs, ps);
+        RecordingDevice::SetShaders(vs, ps);
+    }
+};
+
 class RenderImplTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_tevraFirstFrameShown = true; // frames go straight to the screen unless a test says otherwise
-        device = new RecordingDevice();
+        device = new PairRecordingDevice();
         render = new TevraRenderImpl();
         render->AttachDevice(device, true);
         ASSERT_EQ(GetRenderDevice(), device);
@@ -39,7 +53,7 @@ protected:
         return device->UploadNames();
     }
 
-    RecordingDevice* device = nullptr;
+    PairRecordingDevice* device = nullptr;
     TevraRenderImpl* render = nullptr;
 };
 
@@ -68,9 +82,15 @@ TEST_F(RenderImplTest, VertexFormatsAndTheirPrograms) {
 TEST_F(RenderImplTest, PipelineAndShaders) {
     EXPECT_EQ(render->GetWidth(), 64);
     EXPECT_EQ(render->GetHeight(), 32);
-    // The scene target exists, but takes no storage until a frame draws into it.
-    ASSERT_NE(render->GetSceneTexture(), nullptr);
-    EXPECT_FALSE(render->GetSceneTexture()->IsCreated());
+    // The scene texture holds its storage from the start: a render target of the display's
+    // size, format 4.
+    Texture* scene = render->GetSceneTexture();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->IsCreated());
+    EXPECT_EQ(scene->GetFormat(), 4);
+    EXPECT_EQ(scene->GetWidth(), 64);
+    EXPECT_EQ(scene->GetHeight(), 32);
+    EXPECT_EQ(scene->GetLevelCount(), 1);
     const TlMatrix& s = render->GetScreenMatrix();
     EXPECT_FLOAT_EQ(s.m[0], 2.0f / 64);
     EXPECT_FLOAT_EQ(s.m[5], -2.0f / 32);
@@ -359,24 +379,20 @@ TEST_F(RenderImplTest, FramesAndRenderTargets) {
     g_tevraFirstFrameShown = false;
     render->SetDirectScreenMatrix(1);
     Texture* scene = render->GetSceneTexture();
-    // First frame: drawn into the scene texture (made for it, at the screen's size), then
-    // copied to the screen.
+    // First frame: drawn into the scene texture made with the pipeline, then copied to the
+    // screen.
     render->BeginFrame();
     EXPECT_EQ(render->GetCurrentTarget(), scene);
-    ASSERT_TRUE(scene->IsCreated());
-    EXPECT_EQ(scene->GetFormat(), 4);
-    EXPECT_EQ(scene->GetWidth(), 64);
-    EXPECT_EQ(scene->GetHeight(), 32);
     render->EndFrame();
-    const std::vector<std::string> first = {
-        "BeginScene",     "CreateRenderTargetTexture", "GetRenderTarget",    "SetRenderTarget",
-        "SetRenderState", "ResolveRenderTarget",       "RestoreRenderTarget"};
+    const std::vector<std::string> first = {"BeginScene",     "GetRenderTarget",     "SetRenderTarget",
+                                            "SetRenderState", "ResolveRenderTarget", "RestoreRenderTarget"};
     auto names = device->Names();
     ASSERT_GE(names.size(), first.size());
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 7), first);
-    // The copy drew from it; after that it holds no storage until it is drawn into again.
-    EXPECT_FALSE(scene->IsCreated());
-    EXPECT_EQ(device->Count("DestroyTexture"), 1);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6), first);
+    // The copy leaves the scene texture as it was: it keeps its storage for the front end's life.
+    EXPECT_TRUE(scene->IsCreated());
+    EXPECT_EQ(device->Count("CreateRenderTargetTexture"), 0);
+    EXPECT_EQ(device->Count("DestroyTexture"), 0);
     EXPECT_EQ(device->Count("DrawPrimitiveUP"), 1);
     EXPECT_EQ(names.back(), "Present");
     EXPECT_TRUE(g_tevraFirstFrameShown);
@@ -412,67 +428,104 @@ TEST_F(RenderImplTest, FramesAndRenderTargets) {
     render->EndFrame();
     EXPECT_EQ(device->Count("SetRenderTarget"), 0);
 
-    // A pause's snapshot into the scene texture makes it again, at the screen's size, and
-    // keeps it: the snapshot is drawn from it in the frames that follow.
-    render->SetRenderTarget(scene);
-    device->ClearCalls();
-    render->BeginFrame();
-    render->EndFrame();
-    EXPECT_EQ(device->Count("CreateRenderTargetTexture"), 1);
-    EXPECT_EQ(device->Count("SetRenderTarget"), 1);
-    EXPECT_EQ(device->Count("DrawPrimitiveUP"), 0);
-    EXPECT_TRUE(scene->IsCreated());
-    EXPECT_EQ(scene->GetWidth(), 64);
-    EXPECT_EQ(scene->GetHeight(), 32);
-    render->SetRenderTarget(scene);
-    device->ClearCalls();
-    render->BeginFrame();
-    render->EndFrame();
-    EXPECT_EQ(device->Count("CreateRenderTargetTexture"), 0);
-    EXPECT_EQ(device->Count("SetRenderTarget"), 1);
+    // A pause's snapshots go into the same scene texture, which neither frame makes nor
+    // gives back: the snapshot is drawn from it in the frames that follow.
+    for (int pause = 0; pause < 2; ++pause) {
+        render->SetRenderTarget(scene);
+        device->ClearCalls();
+        render->BeginFrame();
+        EXPECT_EQ(render->GetCurrentTarget(), scene) << pause;
+        render->EndFrame();
+        EXPECT_EQ(device->Count("SetRenderTarget"), 1) << pause;
+        EXPECT_EQ(device->Count("DrawPrimitiveUP"), 0) << pause;
+        EXPECT_EQ(device->Count("CreateRenderTargetTexture"), 0) << pause;
+        EXPECT_EQ(device->Count("DestroyTexture"), 0) << pause;
+        EXPECT_EQ(render->GetSceneTexture(), scene) << pause;
+        EXPECT_TRUE(scene->IsCreated()) << pause;
+        EXPECT_EQ(scene->GetWidth(), 64) << pause;
+        EXPECT_EQ(scene->GetHeight(), 32) << pause;
+    }
 }
 
-TEST_F(RenderImplTest, AProgramIsPutTogetherWhenFirstDrawnWith) {
-    // Loading names each pass's shaders but applies no pair, so the device links nothing.
+TEST_F(RenderImplTest, TheSceneTextureTakesItsStorageWithThePipeline) {
+    // Set up again for a display of another size: the new scene texture is made there and
+    // then, at that size, before any frame.
+    device->width = 80;
+    device->height = 48;
     device->ClearCalls();
-    render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
-    EXPECT_EQ(device->Count("SetShaders"), 0);
-    auto applied = [&] {
-        std::vector<std::string> pairs;
-        for (const auto& c : device->Calls())
-            if (c.name == "SetShaders") pairs.push_back(c.args);
-        return pairs;
-    };
+    render->SetupPipeline();
+    std::vector<std::string> made;
+    for (const auto& c : device->Calls())
+        if (c.name == "CreateRenderTargetTexture") made.push_back(c.args);
+    EXPECT_EQ(made, std::vector<std::string>{zvtest::fake_detail::FormatArgs(80, 48, 4, false)});
+    Texture* scene = render->GetSceneTexture();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->IsCreated());
+    EXPECT_EQ(scene->GetWidth(), 80);
+    EXPECT_EQ(scene->GetHeight(), 48);
+    EXPECT_EQ(render->GetCurrentTarget(), nullptr);
+}
+
+TEST_F(RenderImplTest, EveryProgramIsAppliedAtLoadAndUseProgramAppliesAtOnce) {
+    using Pair = PairRecordingDevice::Pair;
     auto pairOf = [&](int index) {
         const Material* m = render->GetProgramMaterial(index);
-        return m != nullptr ? zvtest::fake_detail::FormatArgs(m->GetVertexShader(), m->GetPixelShader()) : "";
+        return m != nullptr ? Pair{m->GetVertexShader(), m->GetPixelShader()} : Pair{};
     };
-    // Choosing passes without drawing applies none of them.
-    for (int index : {TEVRA_PROG_SHADOW, TEVRA_PROG_OBJ_UNTEXTURED, TEVRA_PROG_RT}) render->UseProgram(index);
-    EXPECT_TRUE(applied().empty());
-    // A draw applies the pass it was chosen for, once.
-    const float line[2][4] = {};
-    for (int repeat = 0; repeat < 2; ++repeat) {
-        render->SetVertexFormat(2);
-        render->DrawUser(PrimitiveType::LineList, 1, line, 16);
+    auto restart = [&] {
+        device->ClearCalls();
+        device->applied.clear();
+    };
+    // Loading applies each pass's pair once, in table order, and ends it again, so that the
+    // device links every program there and then; the plain sprite build comes last, with the
+    // sprite pass's vertex shader and a pixel shader of its own.
+    restart();
+    render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
+    ASSERT_EQ(device->applied.size(), 10u);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(device->applied[i], pairOf(i)) << i;
+    const Pair plain = device->applied[9];
+    EXPECT_EQ(plain.first, pairOf(TEVRA_PROG_UI).first);
+    ASSERT_NE(plain.second, nullptr);
+    for (int i = 0; i < 9; ++i) EXPECT_NE(plain.second, pairOf(i).second) << i;
+    EXPECT_EQ(device->Count("OnPopShaders"), 10);
+    EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_NONE);
+
+    // Choosing a pass ends the one it leaves and applies its own pair at once, without a
+    // draw; choosing it again does nothing.
+    render->UseProgram(TEVRA_PROG_UI);
+    for (int index : {TEVRA_PROG_SHADOW, TEVRA_PROG_OBJ_UNTEXTURED, TEVRA_PROG_RT, TEVRA_PROG_OBJ}) {
+        restart();
+        render->UseProgram(index);
+        render->UseProgram(index);
+        EXPECT_EQ(device->applied, std::vector<Pair>{pairOf(index)}) << index;
+        EXPECT_EQ(device->Count("OnPopShaders"), 1) << index;
+        EXPECT_EQ(device->Names().front(), "OnPopShaders") << index; // ended before the new pair
+        EXPECT_EQ(device->Count("DrawPrimitiveUP"), 0) << index;
     }
-    EXPECT_EQ(applied(), std::vector<std::string>{pairOf(TEVRA_PROG_OBJ_UNTEXTURED)});
-    // A model draw applies the shading variant it picks, never the object pass's base pair
-    // that its vertex format chose first.
-    device->ClearCalls();
+    // The plain sprite build too.
+    restart();
+    render->UseSpriteProgram(false);
+    EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_UI_PLAIN);
+    EXPECT_EQ(device->applied, std::vector<Pair>{plain});
+    // -1 ends the current pass and applies none.
+    restart();
+    render->UseProgram(TEVRA_PROG_NONE);
+    EXPECT_TRUE(device->applied.empty());
+    EXPECT_EQ(device->Count("OnPopShaders"), 1);
+    EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_NONE);
+
+    // A model draw: its vertex format applies the object pass's base pair, then the draw's
+    // shading variant replaces it before anything is drawn.
+    restart();
     const float model[3][9] = {};
     render->SetVertexFormat(TEVRA_VF_MODEL);
-    EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_OBJ);
     render->SetShadingVariant(2);
     render->DrawUser(PrimitiveType::TriangleList, 1, model, 36);
-    EXPECT_EQ(applied(), std::vector<std::string>{pairOf(TEVRA_PROG_OBJ_VARIANT2)});
-    // A pass left for another before any draw is not applied on the way.
-    device->ClearCalls();
-    render->UseProgram(TEVRA_PROG_SHADOW);
-    render->UseProgram(TEVRA_PROG_RT);
-    render->SetVertexFormat(2);
-    render->DrawUser(PrimitiveType::LineList, 1, line, 16);
-    EXPECT_EQ(applied(), std::vector<std::string>{pairOf(TEVRA_PROG_OBJ_UNTEXTURED)});
+    EXPECT_EQ(device->applied, (std::vector<Pair>{pairOf(TEVRA_PROG_OBJ), pairOf(TEVRA_PROG_OBJ_VARIANT2)}));
+    const auto names = device->Names();
+    const auto lastPair = std::find(names.rbegin(), names.rend(), std::string("SetShaders"));
+    const auto draw = std::find(names.rbegin(), names.rend(), std::string("DrawPrimitiveUP"));
+    EXPECT_LT(draw - names.rbegin(), lastPair - names.rbegin()); // the pair came before the draw
 }
 
 TEST_F(RenderImplTest, FirstFrameCopyWithoutTheDirectFlag) {

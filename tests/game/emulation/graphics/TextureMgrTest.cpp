@@ -622,7 +622,7 @@ TEST(TextureMgrOwnership, TheBorrowedSceneTextureIsLeftToTheFrontEnd) {
     render->AttachDevice(device, true);
     TevraManager* manager = tlCreateManager(render);
     ASSERT_NE(render->GetSceneTexture(), nullptr);
-    ASSERT_TRUE(render->GetSceneTexture()->CreateRenderTarget(64, 32, 4, 1, false)); // as a pause makes it
+    ASSERT_TRUE(render->GetSceneTexture()->IsCreated()); // made with the front end's pipeline
     g_tevraTextureSlots[kTevraSceneTextureSlot].texture = render->GetSceneTexture();
     tlReleaseTexture(kTevraSceneTextureSlot);
     EXPECT_EQ(g_tevraTextureSlots[kTevraSceneTextureSlot].texture, nullptr);
