@@ -303,6 +303,39 @@ TEST_F(GLDeviceTest, TheEnvironmentCacheKeepsRedundantBindingsAwayFromOpenGL) {
   EXPECT_GL_OK();
 }
 
+TEST_F(GLDeviceTest, AProgramChangeDisablesTheEnabledArraysAndForgetsTheLayout) {
+  auto* vs = MakeShader<VertexShader>(kColorVS);
+  auto* ps = MakeShader<PixelShader>(kConstantPS);
+  ASSERT_TRUE(vs && ps);
+  device->SetShaders(vs, ps);
+  GLCacheEnvironment* env = device->GetEnvironment();
+  const int arrays[2] = {0, 1};
+  env->SetEnabledAttributes(arrays, 2);
+  const int enabledBefore = env->GetEnabledCount();
+  ASSERT_EQ(enabledBefore, 2);
+  int table = 0;
+  EXPECT_TRUE(env->SetCurrentLayout(&table, nullptr));
+  const uint64_t disables = GL::CallCount(Fn::DisableVertexAttribArray);
+  const uint64_t uses = GL::CallCount(Fn::UseProgram);
+
+  env->UseProgram(env->GetProgram());  // no change: nothing at all
+  EXPECT_EQ(GL::CallCount(Fn::UseProgram), uses);
+  EXPECT_EQ(GL::CallCount(Fn::DisableVertexAttribArray), disables);
+  EXPECT_EQ(env->GetEnabledCount(), enabledBefore);
+  EXPECT_FALSE(env->SetCurrentLayout(&table, nullptr));
+
+  env->UseProgram(0);
+  EXPECT_EQ(GL::CallCount(Fn::UseProgram), uses + 1);
+  EXPECT_EQ(GL::CallCount(Fn::DisableVertexAttribArray), disables + uint64_t(enabledBefore));
+  EXPECT_EQ(env->GetEnabledCount(), 0);
+  GLint enabled = 1;
+  glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+  EXPECT_EQ(enabled, 0);
+  EXPECT_TRUE(env->SetCurrentLayout(&table, nullptr));
+  env->ForgetLayout(&table);
+  EXPECT_GL_OK();
+}
+
 // Only a state change that reaches OpenGL before a draw counts: the device's caches keep a
 // repeated program or render state away from the driver, and so from its per-frame state
 // blocks.
