@@ -45,9 +45,10 @@ TEST_F(GLDeviceTest, StartsOnTheShellsFramebufferWithItsDefaults) {
   const float* viewport = device->GetViewport();
   EXPECT_EQ(viewport[2], 64.0f);
   EXPECT_EQ(viewport[3], 32.0f);
-  // Mesa packs depth and stencil; the buffer takes storage with the first render target.
+  // Mesa packs depth and stencil; start-up stores it at the render size.
   ASSERT_NE(device->GetDepthStencilBuffer(), nullptr);
-  EXPECT_LE(device->GetDepthStencilBuffer()->GetWidth(), 0);
+  EXPECT_EQ(device->GetDepthStencilBuffer()->GetWidth(), 64);
+  EXPECT_EQ(device->GetDepthStencilBuffer()->GetHeight(), 32);
 
   DeviceCaps caps;
   device->GetCaps(&caps);

@@ -643,15 +643,23 @@ TEST_F(GLResourceTest, OneFaceOfACubeTargetIsDrawnInto) {
   EXPECT_GL_OK();
 }
 
-TEST_F(GLResourceTest, TheTargetsDepthAndStencilHoldStorageOnlyWhileARenderTargetLives) {
+TEST_F(GLResourceTest, TheTargetsDepthAndStencilAreStoredFromStartUpUntilShutdown) {
   GLRenderBuffer* depthStencil = device->GetDepthStencilBuffer();
-  ASSERT_NE(depthStencil, nullptr);
+  ASSERT_NE(depthStencil, nullptr);  // Mesa packs depth and stencil
+  EXPECT_EQ(device->GetDepthBuffer(), nullptr);
+  EXPECT_EQ(device->GetStencilBuffer(), nullptr);
+  const auto& registered = device->GetRuntime()->GetRegistered(kGLRenderBuffer);
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(registered[0], depthStencil);
+  EXPECT_EQ(registered[0]->GetName(), "DepthStencilBuffer");
   // What the driver holds, read from OpenGL itself.
   auto stored = [&] {
-    GLint w = -1, h = -1;
+    GLint w = -1, h = -1, format = 0;
     glBindRenderbuffer(GL_RENDERBUFFER, depthStencil->GetGLName());
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(format, GL_DEPTH24_STENCIL8_OES);
     return std::make_pair(w, h);
   };
   // Drawing into a target: the framebuffer is whole, with the target's own depth and stencil.
@@ -667,19 +675,21 @@ TEST_F(GLResourceTest, TheTargetsDepthAndStencilHoldStorageOnlyWhileARenderTarge
     device->ResolveRenderTarget(0, &target);
     device->RestoreRenderTarget(0, &holder);
   };
-  EXPECT_EQ(stored(), std::make_pair(0, 0));
+  // Storage is taken by start-up, at the render size, before any render target exists.
+  EXPECT_EQ(stored(), std::make_pair(kWidth, kHeight));
   {
     Texture a, b;
     ASSERT_TRUE(a.CreateRenderTarget(32, 16, 2, 1, false));
     ASSERT_TRUE(b.CreateRenderTarget(16, 8, 2, 1, false));
-    EXPECT_EQ(stored(), std::make_pair(0, 0));  // made, but not drawn into yet
+    EXPECT_EQ(stored(), std::make_pair(kWidth, kHeight));  // made, but not drawn into yet
     drawInto(a);
     EXPECT_EQ(stored(), std::make_pair(32, 16));
-    b.Destroy();  // a still lives
-    EXPECT_EQ(stored(), std::make_pair(32, 16));
+    b.Destroy();
   }
-  EXPECT_EQ(stored(), std::make_pair(0, 0));
-  // The next target takes it again, at its own size.
+  // The last target gone, the buffer keeps its storage.
+  EXPECT_EQ(stored(), std::make_pair(32, 16));
+  EXPECT_EQ(depthStencil->GetWidth(), 32);
+  // The next target resizes it to its own size.
   Texture c;
   ASSERT_TRUE(c.CreateRenderTarget(8, 8, 2, 1, false));
   drawInto(c);
