@@ -91,7 +91,7 @@ bool RenderDevice_OpenGL::Init() {
   }
   if (has("GL_NV_depth_nonlinear")) {
     nonLinearDepth_ = true;
-    Base::Log(kModule, Base::LOG_TRACE, "Support Nvidia nonlinear depth buffer");
+    Base::Log(kModule, Base::LOG_ERROR, "Support Nvidia nonlinear depth buffer");
   }
 
   shaderHolder_ = new ShaderPair();
