@@ -77,8 +77,7 @@ void GLCacheEnvironment::SetClearStencil(int stencil) {
 
 void GLCacheEnvironment::UseProgram(GLuint program) {
   if (program == program_) return;
-  // The enabled arrays are left as they are: they belong to the context, not the program,
-  // and the next draw sets them to its own layout's locations in any case.
+  SetEnabledAttributes(nullptr, 0);
   GL::UseProgram(program);
   program_ = program;
   currentTable_ = nullptr;

@@ -21,14 +21,6 @@ void GLRenderBuffer::SetStorage(int width, int height, GLenum format) {
   format_ = GLint(format);
 }
 
-void GLRenderBuffer::ReleaseStorage() {
-  if (width_ <= 0 && height_ <= 0) return;
-  // A zero size gives the storage back and keeps the name (and any attachment) valid.
-  GL::BindRenderbuffer(GL_RENDERBUFFER, name_);
-  GL::RenderbufferStorage(GL_RENDERBUFFER, GLenum(format_), 0, 0);
-  width_ = height_ = 0;
-}
-
 bool GLRenderBuffer::AttachAsDepth() {
   if (name_ == 0) return false;
   GL::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, name_);

@@ -17,8 +17,6 @@ class GLRenderBuffer : public GLResource {
   int GetType() const override { return kGLRenderBuffer; }
 
   void SetStorage(int width, int height, GLenum format);
-  // Gives the storage back; the next SetStorage takes it again.
-  void ReleaseStorage();
   bool AttachAsDepth();
   bool AttachAsStencil();
 

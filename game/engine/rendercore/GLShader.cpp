@@ -318,10 +318,6 @@ void GLShader::UploadConstants(GLStageRegisters& registers, GLShaderProgram* pro
       if (!dirty && !all) continue;
       values = &registers.constants[record.reg];
     }
-    UniformShape shape;
-    if (location < 0 || !ShapeOf(record.type, &shape)) continue;
-    if (program != nullptr && !program->TakeConstant(this, i, values, record.arrayCount * shape.registersPerElem))
-      continue;
     UploadUniform(location, record.type, record.arrayCount, values);
   }
 }
@@ -395,16 +391,6 @@ GLint GLShaderProgram::ConstantLocation(const GLShader* shader, size_t record) c
 GLint GLShaderProgram::SamplerLocation(const GLShader* shader, size_t record) const {
   const StageLocations* s = For(shader);
   return s != nullptr && record < s->samplers.size() ? s->samplers[record] : -1;
-}
-
-bool GLShaderProgram::TakeConstant(const GLShader* shader, size_t record, const float (*registers)[4], int count) {
-  auto* s = const_cast<StageLocations*>(For(shader));
-  if (s == nullptr || record >= s->sent.size() || count <= 0) return true;
-  std::vector<float>& sent = s->sent[record];
-  const size_t n = size_t(count) * 4;
-  if (sent.size() == n && std::memcmp(sent.data(), registers, n * sizeof(float)) == 0) return false;
-  sent.assign(&registers[0][0], &registers[0][0] + n);
-  return true;
 }
 
 int* GLShaderProgram::SamplerUnit(const GLShader* shader, size_t record) {
@@ -485,9 +471,6 @@ bool RenderDevice_OpenGL::LinkProgram(GLShaderProgram* program, GLShader* vs, GL
   ++ps->linkedPrograms_;
   stages[0].units.assign(stages[0].samplers.size(), -1);
   stages[1].units.assign(stages[1].samplers.size(), -1);
-  // A new link starts every uniform at zero, whatever the program held before.
-  stages[0].sent.assign(stages[0].constants.size(), {});
-  stages[1].sent.assign(stages[1].constants.size(), {});
   return true;
 }
 

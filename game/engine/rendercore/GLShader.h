@@ -110,10 +110,6 @@ class GLShaderProgram {
   GLint SamplerLocation(const GLShader* shader, size_t record) const;
   // The unit a sampler uniform of this program was last given; -1 when none.
   int* SamplerUnit(const GLShader* shader, size_t record);
-  // Whether a constant record must be sent to get these registers: false when this
-  // program already holds exactly them (uniform values live in the program, so a value
-  // sent once stays through every switch away and back). Remembers them as sent.
-  bool TakeConstant(const GLShader* shader, size_t record, const float (*registers)[4], int count);
 
  private:
   friend class RenderDevice_OpenGL;
@@ -121,7 +117,6 @@ class GLShaderProgram {
     std::vector<GLint> constants;
     std::vector<GLint> samplers;
     std::vector<int> units;
-    std::vector<std::vector<float>> sent;  // per constant record; empty until first sent
   };
   const StageLocations* For(const GLShader* shader) const;
 

@@ -29,40 +29,6 @@ void RotateLeft16(uint8_t* pixels, size_t pixelCount, int bits) {
   }
 }
 
-// ---------------------------------------------------------------- grey pictures
-
-namespace {
-
-// The grey storage that holds every level of a picture of 8-bit RGBA words exactly: luminance
-// when every pixel is opaque, luminance-alpha otherwise; 0 when a pixel has colour.
-GLenum GreyStorageOf(const TextureLoader::CommonTexture* image, int levels) {
-  bool opaque = true;
-  for (int level = 0; level < levels; ++level) {
-    const uint8_t* p = image->GetPixelPtr(0, 0, 0, uint32_t(level), 0);
-    if (p == nullptr) continue;
-    const uint64_t bytes = image->GetLevelBytes(uint32_t(level));
-    for (uint64_t i = 0; i + 4 <= bytes; i += 4) {
-      if (p[i] != p[i + 1] || p[i] != p[i + 2]) return 0;
-      opaque = opaque && p[i + 3] == 255;
-    }
-  }
-  return opaque ? GL_LUMINANCE : GL_LUMINANCE_ALPHA;
-}
-
-// One level's RGBA words cut to their luminance (the red byte) and, with an alpha, the alpha.
-void PackGrey(const uint8_t* rgba, uint64_t bytes, bool withAlpha, std::vector<uint8_t>* out) {
-  const size_t pixels = size_t(bytes / 4);
-  const size_t step = withAlpha ? 2 : 1;
-  out->resize(pixels * step);
-  uint8_t* to = out->data();
-  for (size_t i = 0; i < pixels; ++i, rgba += 4, to += step) {
-    to[0] = rgba[0];
-    if (withAlpha) to[1] = rgba[3];
-  }
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- buffers
 
 GLBuffer::~GLBuffer() {
@@ -227,7 +193,6 @@ bool GLTexture::Create(GLenum target, int width, int height, int code, int level
   pixelFormat_ = GL_RGBA;
   componentType_ = GL_UNSIGNED_BYTE;
   bytesPerPixel_ = 4;
-  greyStored_ = false;
   SetLayoutFromChannels(int(channels), code);
   width_ = width;
   height_ = height;
@@ -256,7 +221,6 @@ bool GLTexture::CreateFromImage(const TextureLoader::CommonTexture* image, int c
   pixelFormat_ = GL_RGBA;
   componentType_ = GL_UNSIGNED_BYTE;
   bytesPerPixel_ = 4;
-  greyStored_ = false;
   SetLayoutFromChannels(int(image->GetBytesPerUnit()), code);
   levels_ = std::max<int>(int(image->GetLevelCount()), 1);
   width_ = int(image->GetWidth());
@@ -285,16 +249,6 @@ bool GLTexture::CreateFromImage(const TextureLoader::CommonTexture* image, int c
   ApplySamplerState(SamplerState{});
   const int faces = image->IsCubeMap() ? 6 : 1;
   SetUpLevelMemory(faces, compressed);
-  // A grey picture (the fonts, the touch pad's art) samples the same from grey storage, in a
-  // half or a quarter of the memory. The engine still sees the 32-bit picture it asked for.
-  const bool rgba8 = !compressed && faces == 1 && pixelFormat_ == GL_RGBA && componentType_ == GL_UNSIGNED_BYTE;
-  const GLenum grey = rgba8 ? GreyStorageOf(image, levels_) : 0;
-  if (grey != 0) {
-    pixelFormat_ = grey;
-    bytesPerPixel_ = grey == GL_LUMINANCE ? 1 : 2;
-    greyStored_ = true;
-  }
-  std::vector<uint8_t> packed;
   for (int f = 0; f < faces; ++f) {
     const GLenum faceTarget = faces == 6 ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f) : GL_TEXTURE_2D;
     for (int level = 0; level < levels_; ++level) {
@@ -302,10 +256,6 @@ bool GLTexture::CreateFromImage(const TextureLoader::CommonTexture* image, int c
       const uint8_t* bytes = image->GetPixelPtr(0, 0, 0, uint32_t(level), uint32_t(f));
       const uint64_t size = image->GetLevelBytes(uint32_t(level));
       if (bytes == nullptr || size > uint64_t(INT32_MAX)) continue;
-      if (grey != 0) {
-        PackGrey(bytes, size, grey == GL_LUMINANCE_ALPHA, &packed);
-        bytes = packed.data();
-      }
       if (compressed)
         GL::CompressedTexImage2D(faceTarget, level, internalFormat, w, h, 0, GLsizei(size), bytes);
       else
@@ -317,8 +267,6 @@ bool GLTexture::CreateFromImage(const TextureLoader::CommonTexture* image, int c
 }
 
 bool GLTexture::Lock(int level, int x, int y, int width, int height, void** data, int* pitch) {
-  // Its callers write 32-bit words, which grey storage cannot take.
-  if (greyStored_) return false;
   if (locked_ || levelMemory_.empty() || level < 0 || level >= levels_) return false;
   if (width <= 0 || height <= 0) return false;
   const int64_t size = int64_t(width) * height * bytesPerPixel_;
@@ -390,12 +338,6 @@ void GLTexture::GenerateMipmaps() {
 bool GLTexture::CopyFromFramebuffer() {
   GLCacheEnvironment* env = GetGLEnvironment();
   if (name_ == 0 || env == nullptr) return false;
-  // The frame's colours need colour storage again.
-  if (greyStored_) {
-    pixelFormat_ = GL_RGBA;
-    bytesPerPixel_ = 4;
-    greyStored_ = false;
-  }
   env->BindTexture(name_, target_);
   GL::CopyTexImage2D(target_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D, 0, pixelFormat_,
                      0, 0, width_, height_, 0);

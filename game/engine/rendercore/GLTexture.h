@@ -91,8 +91,6 @@ class GLTexture : public GLResource {
   bool IsLocked() const { return locked_; }
   // The placeholder the last unlock of the whole level 0 wrote (KitPlaceholder.h), else -1.
   int GetUnlockedPlaceholder() const { return unlockedPlaceholder_; }
-  // A grey picture made from an image is kept as luminance (with its alpha) and cannot be locked.
-  bool IsGreyStored() const { return greyStored_; }
 
   // Some drivers forget the minification filter: give it on every sampler application.
   static bool s_alwaysSetMinFilter;
@@ -116,7 +114,6 @@ class GLTexture : public GLResource {
   int lockLevel_ = 0, lockX_ = 0, lockY_ = 0, lockWidth_ = 0, lockHeight_ = 0;
   std::vector<std::vector<GLMemory>> levelMemory_;  // [face][level]
   bool compressed_ = false;
-  bool greyStored_ = false;
   int unlockedPlaceholder_ = -1;
 };
 

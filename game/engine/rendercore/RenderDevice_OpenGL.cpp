@@ -91,7 +91,7 @@ bool RenderDevice_OpenGL::Init() {
   }
   if (has("GL_NV_depth_nonlinear")) {
     nonLinearDepth_ = true;
-    Base::Log(kModule, Base::LOG_TRACE, "Support Nvidia nonlinear depth buffer");
+    Base::Log(kModule, Base::LOG_ERROR, "Support Nvidia nonlinear depth buffer");
   }
 
   shaderHolder_ = new ShaderPair();
@@ -115,17 +115,18 @@ bool RenderDevice_OpenGL::Init() {
 
   frameBuffer_ = new GLFrameBuffer();
   runtime_->Register(kGLFrameBuffer, "FrameBuffer", frameBuffer_);
-  // The depth and stencil of drawing into a texture: the screen has its own, so these take
-  // storage only when a render target is bound (sized to it), and give it back when the
-  // last render target goes.
+  const int w = int(renderWidth_), h = int(renderHeight_);
   if (has("GL_EXT_packed_depth_stencil") || has("GL_OES_packed_depth_stencil")) {
     depthStencilBuffer_ = new GLRenderBuffer();
     runtime_->Register(kGLRenderBuffer, "DepthStencilBuffer", depthStencilBuffer_);
+    depthStencilBuffer_->SetStorage(w, h, GL_DEPTH24_STENCIL8_OES);
   } else {
     depthBuffer_ = new GLRenderBuffer();
     runtime_->Register(kGLRenderBuffer, "DepthBuffer", depthBuffer_);
+    depthBuffer_->SetStorage(w, h, nonLinearDepth_ ? GL_DEPTH_COMPONENT16_NONLINEAR_NV : GL_DEPTH_COMPONENT16);
     stencilBuffer_ = new GLRenderBuffer();
     runtime_->Register(kGLRenderBuffer, "StencilBuffer", stencilBuffer_);
+    stencilBuffer_->SetStorage(w, h, GL_STENCIL_INDEX8);
   }
 
   const float viewport[4] = {0.0f, 0.0f, renderWidth_, renderHeight_};

@@ -90,8 +90,6 @@ class RenderDevice_OpenGL : public RenderDevice {
   void AttachDepthStencil();
 
  private:
-  // A render-target texture was destroyed.
-  void ForgetRenderTarget();
   void ApplyRenderState(int id, int previous, int value);
   void SetConstantsFromFloats(int stage, int reg, const float* values, int count);
 
@@ -117,8 +115,6 @@ class RenderDevice_OpenGL : public RenderDevice {
   GLRenderBuffer* depthStencilBuffer_ = nullptr;
   GLRenderBuffer* depthBuffer_ = nullptr;
   GLRenderBuffer* stencilBuffer_ = nullptr;
-  // Render-target textures alive: the buffers above hold storage only while one is.
-  int liveRenderTargets_ = 0;
 
   // The user-pointer batch.
   static constexpr int kBatchBytes = 65536;

@@ -39,7 +39,6 @@ bool RenderDevice_OpenGL::CreateRenderTargetTexture(Texture* texture, int width,
   }
   texture->SetNativeObject(static_cast<GLResource*>(native));
   runtime_->Register(kGLTexture, "RenderTarget", native);
-  ++liveRenderTargets_;
   // Creation bound and unbound it on the active unit, behind the sampler slots' back.
   runtime_->MarkAllDirty();
   return true;
@@ -71,15 +70,6 @@ void RenderDevice_OpenGL::SizeDepthStencil(int width, int height) {
   if (depthBuffer_ != nullptr)
     depthBuffer_->SetStorage(width, height, nonLinearDepth_ ? GL_DEPTH_COMPONENT16_NONLINEAR_NV : GL_DEPTH_COMPONENT16);
   if (stencilBuffer_ != nullptr) stencilBuffer_->SetStorage(width, height, GL_STENCIL_INDEX8);
-}
-
-void RenderDevice_OpenGL::ForgetRenderTarget() {
-  if (liveRenderTargets_ > 0) --liveRenderTargets_;
-  // Kept while a texture is being drawn into; the next render target's destruction retries.
-  if (liveRenderTargets_ > 0 || (frameBuffer_ != nullptr && frameBuffer_->IsBound())) return;
-  // Nothing is drawn into a texture any more: the depth and stencil of that drawing go too.
-  for (GLRenderBuffer* buffer : {depthStencilBuffer_, depthBuffer_, stencilBuffer_})
-    if (buffer != nullptr) buffer->ReleaseStorage();
 }
 
 void RenderDevice_OpenGL::AttachDepthStencil() {

@@ -203,7 +203,6 @@ void RenderDevice_OpenGL::DestroyTexture(Texture* texture) {
   auto* native = static_cast<GLResource*>(texture->GetNativeObject());
   if (native == nullptr) return;
   if (native->GetType() == kGLTexture && runtime_ != nullptr) runtime_->Unregister(kGLTexture, native);
-  if (native->GetType() == kGLTexture && texture->GetRenderTargetKind() != 0) ForgetRenderTarget();
   // A holder may carry a saved render-target record instead of a texture.
   delete native;
   texture->SetNativeObject(nullptr);

@@ -168,24 +168,24 @@ TEST_F(LayerFrameTest, GlyphsShowTheirRectangleOfTheFontImage) {
     EXPECT_EQ(ScreenPixel(8, 30), 0x00000000u);
 }
 
-// The kit's font images are grey with alpha and are stored as luminance-alpha. Text drawn
-// from that storage must match, pixel for pixel, the same picture kept in full colour: the
-// witness is a grey picture with one pixel tinted outside the glyph, which keeps it 32-bit.
-// The glyph is scaled, tinted and blended by its alpha, so filtering takes part too.
-TEST_F(LayerFrameTest, GreyFontStorageDrawsAsTheFullColourPicture) {
+// The kit's font images are grey with alpha; like every picture of 32-bit words they make an
+// RGBA texture. Text drawn from a grey font must match, pixel for pixel, the same picture with
+// one pixel tinted outside the glyph. The glyph is scaled, tinted and blended by its alpha, so
+// filtering takes part too.
+TEST_F(LayerFrameTest, AGreyFontKeepsItsColourLayoutAndDrawsAsATintedPicture) {
     const char* build = std::getenv("ZV_BUILD_DIR");
     const std::string kitFont = std::string(build ? build : ".") + "/kit/data/newtexture/newfont1.dds";
     static const TlFontGlyph glyph[] = {{'A', 0, 0, 16, 16}};
     tlLoadFont(6, 2, kitFont.c_str(), 512, 352, 1, glyph, 1);
-    auto storedGrey = [](int font) {
+    auto storedRgba = [](int font) {
         const TevraTextureSlot* slot = TevraDraw::SlotOf(g_tevraFontMgr->GetFont(font)->slot);
         const auto* native = slot != nullptr && slot->texture != nullptr
                                  ? static_cast<const Quelm::RenderCore::GLTexture*>(
                                        static_cast<Quelm::RenderCore::GLResource*>(slot->texture->GetNativeObject()))
                                  : nullptr;
-        return native != nullptr && native->IsGreyStored() && native->GetBytesPerPixel() == 2;
+        return native != nullptr && native->GetPixelFormat() == GL_RGBA && native->GetBytesPerPixel() == 4;
     };
-    EXPECT_TRUE(storedGrey(2)) << kitFont;
+    EXPECT_TRUE(storedRgba(2)) << kitFont;
 
     // 32 x 16: grey levels across, alpha down; the glyph is the left half. The witness's last
     // pixel, far from the glyph's edge and its filtering, is tinted.
@@ -204,8 +204,8 @@ TEST_F(LayerFrameTest, GreyFontStorageDrawsAsTheFullColourPicture) {
         tlLoadFont(7 + font, font, path.c_str(), 32, 16, 1, glyph, 1);
         std::remove(path.c_str());
     }
-    EXPECT_TRUE(storedGrey(0));
-    EXPECT_FALSE(storedGrey(1));
+    EXPECT_TRUE(storedRgba(0));
+    EXPECT_TRUE(storedRgba(1));
     ASSERT_GL_OK();
 
     std::vector<uint8_t> shown[3];

@@ -45,9 +45,10 @@ TEST_F(GLDeviceTest, StartsOnTheShellsFramebufferWithItsDefaults) {
   const float* viewport = device->GetViewport();
   EXPECT_EQ(viewport[2], 64.0f);
   EXPECT_EQ(viewport[3], 32.0f);
-  // Mesa packs depth and stencil; the buffer takes storage with the first render target.
+  // Mesa packs depth and stencil; start-up stores it at the render size.
   ASSERT_NE(device->GetDepthStencilBuffer(), nullptr);
-  EXPECT_LE(device->GetDepthStencilBuffer()->GetWidth(), 0);
+  EXPECT_EQ(device->GetDepthStencilBuffer()->GetWidth(), 64);
+  EXPECT_EQ(device->GetDepthStencilBuffer()->GetHeight(), 32);
 
   DeviceCaps caps;
   device->GetCaps(&caps);
@@ -300,6 +301,39 @@ TEST_F(GLDeviceTest, TheEnvironmentCacheKeepsRedundantBindingsAwayFromOpenGL) {
   EXPECT_FALSE(env->SetCurrentLayout(&enabled, nullptr));
   env->ForgetLayout(&enabled);
   EXPECT_TRUE(env->SetCurrentLayout(&enabled, nullptr));
+  EXPECT_GL_OK();
+}
+
+TEST_F(GLDeviceTest, AProgramChangeDisablesTheEnabledArraysAndForgetsTheLayout) {
+  auto* vs = MakeShader<VertexShader>(kColorVS);
+  auto* ps = MakeShader<PixelShader>(kConstantPS);
+  ASSERT_TRUE(vs && ps);
+  device->SetShaders(vs, ps);
+  GLCacheEnvironment* env = device->GetEnvironment();
+  const int arrays[2] = {0, 1};
+  env->SetEnabledAttributes(arrays, 2);
+  const int enabledBefore = env->GetEnabledCount();
+  ASSERT_EQ(enabledBefore, 2);
+  int table = 0;
+  EXPECT_TRUE(env->SetCurrentLayout(&table, nullptr));
+  const uint64_t disables = GL::CallCount(Fn::DisableVertexAttribArray);
+  const uint64_t uses = GL::CallCount(Fn::UseProgram);
+
+  env->UseProgram(env->GetProgram());  // no change: nothing at all
+  EXPECT_EQ(GL::CallCount(Fn::UseProgram), uses);
+  EXPECT_EQ(GL::CallCount(Fn::DisableVertexAttribArray), disables);
+  EXPECT_EQ(env->GetEnabledCount(), enabledBefore);
+  EXPECT_FALSE(env->SetCurrentLayout(&table, nullptr));
+
+  env->UseProgram(0);
+  EXPECT_EQ(GL::CallCount(Fn::UseProgram), uses + 1);
+  EXPECT_EQ(GL::CallCount(Fn::DisableVertexAttribArray), disables + uint64_t(enabledBefore));
+  EXPECT_EQ(env->GetEnabledCount(), 0);
+  GLint enabled = 1;
+  glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+  EXPECT_EQ(enabled, 0);
+  EXPECT_TRUE(env->SetCurrentLayout(&table, nullptr));
+  env->ForgetLayout(&table);
   EXPECT_GL_OK();
 }
 

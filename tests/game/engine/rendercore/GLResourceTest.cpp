@@ -405,33 +405,23 @@ std::vector<uint8_t> RowTga(const std::vector<uint8_t>& bgra) {
   return tga;
 }
 
-TEST_F(GLResourceTest, GreyPicturesAreStoredGreyAndSampleAsTheirWords) {
-  // Each case: its pixels, the storage expected, and what a quad shows of the first and last
-  // pixel. A width of 3 puts a row of grey bytes off a four-byte boundary.
+TEST_F(GLResourceTest, PicturesKeepTheLayoutOfTheirPixelBytesAndCanBeLocked) {
+  // Each case: its pixels and what a quad shows of the first and last pixel. Grey pictures
+  // (the fonts) are no exception: 32-bit words make an RGBA texture. A width of 3 puts a
+  // row off a four-byte boundary.
   struct Case {
     const char* name;
     std::vector<uint8_t> bgra;
-    GLenum storage;
-    int bytesPerPixel;
     uint32_t first, last;
   };
   const Case cases[] = {
       {"grey with alpha (the fonts)",
        {200, 200, 200, 40, 7, 7, 7, 255, 255, 255, 255, 0},
-       GL_LUMINANCE_ALPHA,
-       2,
        Rgba(200, 200, 200, 40),
        Rgba(255, 255, 255, 0)},
-      {"grey and opaque",
-       {9, 9, 9, 255, 128, 128, 128, 255, 250, 250, 250, 255},
-       GL_LUMINANCE,
-       1,
-       Rgba(9, 9, 9),
-       Rgba(250, 250, 250)},
+      {"grey and opaque", {9, 9, 9, 255, 128, 128, 128, 255, 250, 250, 250, 255}, Rgba(9, 9, 9), Rgba(250, 250, 250)},
       {"one pixel with colour",
        {200, 200, 200, 40, 7, 7, 7, 255, 255, 254, 255, 0},
-       GL_RGBA,
-       4,
        Rgba(200, 200, 200, 40),
        Rgba(255, 254, 255, 0)},
   };
@@ -440,33 +430,36 @@ TEST_F(GLResourceTest, GreyPicturesAreStoredGreyAndSampleAsTheirWords) {
     const std::vector<uint8_t> tga = RowTga(c.bgra);
     Texture texture;
     ASSERT_TRUE(texture.CreateFromFileData(1, tga.data(), int(tga.size()), 2, 1, 0x200));
-    // The engine still sees the 32-bit picture it asked for.
     EXPECT_EQ(texture.GetFormat(), 2);
     EXPECT_EQ(texture.GetWidth(), 3);
     auto* native = static_cast<GLTexture*>(static_cast<GLResource*>(texture.GetNativeObject()));
-    EXPECT_EQ(native->GetPixelFormat(), c.storage);
-    EXPECT_EQ(native->GetBytesPerPixel(), c.bytesPerPixel);
-    EXPECT_EQ(native->IsGreyStored(), c.storage != GL_RGBA);
+    EXPECT_EQ(native->GetPixelFormat(), GLenum(GL_RGBA));
+    EXPECT_EQ(native->GetComponentType(), GLenum(GL_UNSIGNED_BYTE));
+    EXPECT_EQ(native->GetBytesPerPixel(), 4);
     device->Clear(1, 0xFF000000u, 1.0f, 0);
     DrawTexturedQuad(&texture, kNearest);
     EXPECT_EQ(ScreenPixel(2, 10), c.first);
     EXPECT_EQ(ScreenPixel(kWidth - 3, 10), c.last);
     shaders.clear();
-    // Grey storage takes no 32-bit words from a lock.
+    // A lock takes the engine's 32-bit words, which replace the pixels.
     LockedRect rect;
-    EXPECT_EQ(texture.Lock(0, &rect, nullptr), c.storage == GL_RGBA);
-    if (c.storage == GL_RGBA) texture.Unlock();
+    ASSERT_TRUE(texture.Lock(0, &rect, nullptr));
+    EXPECT_EQ(rect.pitch, 12);
+    for (int i = 0; i < 3; ++i) std::memcpy(static_cast<uint8_t*>(rect.data) + 4 * i, "\x00\xFF\x00\xFF", 4);
+    ASSERT_TRUE(texture.Unlock());
+    DrawTexturedQuad(&texture, kNearest);
+    EXPECT_EQ(ScreenPixel(2, 10), Rgba(0, 255, 0));
+    EXPECT_EQ(ScreenPixel(kWidth - 3, 10), Rgba(0, 255, 0));
+    shaders.clear();
     EXPECT_GL_OK();
   }
 
-  // A copy of the screen into a grey-stored texture keeps the screen's colours.
+  // A copy of the screen into a picture's texture keeps the screen's colours.
   const std::vector<uint8_t> tga = RowTga({1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255});
   Texture copy;
   ASSERT_TRUE(copy.CreateFromFileData(1, tga.data(), int(tga.size()), 2, 1, 0x200));
   device->Clear(1, 0xFFFF00FFu, 1.0f, 0);
   EXPECT_TRUE(device->CopyBackBufferToTexture(&copy));
-  auto* native = static_cast<GLTexture*>(static_cast<GLResource*>(copy.GetNativeObject()));
-  EXPECT_FALSE(native->IsGreyStored());
   device->Clear(1, 0xFF000000u, 1.0f, 0);
   DrawTexturedQuad(&copy, kNearest);
   EXPECT_EQ(ScreenPixel(10, 10), Rgba(255, 0, 255));
@@ -643,15 +636,23 @@ TEST_F(GLResourceTest, OneFaceOfACubeTargetIsDrawnInto) {
   EXPECT_GL_OK();
 }
 
-TEST_F(GLResourceTest, TheTargetsDepthAndStencilHoldStorageOnlyWhileARenderTargetLives) {
+TEST_F(GLResourceTest, TheTargetsDepthAndStencilAreStoredFromStartUpUntilShutdown) {
   GLRenderBuffer* depthStencil = device->GetDepthStencilBuffer();
-  ASSERT_NE(depthStencil, nullptr);
+  ASSERT_NE(depthStencil, nullptr);  // Mesa packs depth and stencil
+  EXPECT_EQ(device->GetDepthBuffer(), nullptr);
+  EXPECT_EQ(device->GetStencilBuffer(), nullptr);
+  const auto& registered = device->GetRuntime()->GetRegistered(kGLRenderBuffer);
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(registered[0], depthStencil);
+  EXPECT_EQ(registered[0]->GetName(), "DepthStencilBuffer");
   // What the driver holds, read from OpenGL itself.
   auto stored = [&] {
-    GLint w = -1, h = -1;
+    GLint w = -1, h = -1, format = 0;
     glBindRenderbuffer(GL_RENDERBUFFER, depthStencil->GetGLName());
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(format, GL_DEPTH24_STENCIL8_OES);
     return std::make_pair(w, h);
   };
   // Drawing into a target: the framebuffer is whole, with the target's own depth and stencil.
@@ -667,19 +668,21 @@ TEST_F(GLResourceTest, TheTargetsDepthAndStencilHoldStorageOnlyWhileARenderTarge
     device->ResolveRenderTarget(0, &target);
     device->RestoreRenderTarget(0, &holder);
   };
-  EXPECT_EQ(stored(), std::make_pair(0, 0));
+  // Storage is taken by start-up, at the render size, before any render target exists.
+  EXPECT_EQ(stored(), std::make_pair(kWidth, kHeight));
   {
     Texture a, b;
     ASSERT_TRUE(a.CreateRenderTarget(32, 16, 2, 1, false));
     ASSERT_TRUE(b.CreateRenderTarget(16, 8, 2, 1, false));
-    EXPECT_EQ(stored(), std::make_pair(0, 0));  // made, but not drawn into yet
+    EXPECT_EQ(stored(), std::make_pair(kWidth, kHeight));  // made, but not drawn into yet
     drawInto(a);
     EXPECT_EQ(stored(), std::make_pair(32, 16));
-    b.Destroy();  // a still lives
-    EXPECT_EQ(stored(), std::make_pair(32, 16));
+    b.Destroy();
   }
-  EXPECT_EQ(stored(), std::make_pair(0, 0));
-  // The next target takes it again, at its own size.
+  // The last target gone, the buffer keeps its storage.
+  EXPECT_EQ(stored(), std::make_pair(32, 16));
+  EXPECT_EQ(depthStencil->GetWidth(), 32);
+  // The next target resizes it to its own size.
   Texture c;
   ASSERT_TRUE(c.CreateRenderTarget(8, 8, 2, 1, false));
   drawInto(c);

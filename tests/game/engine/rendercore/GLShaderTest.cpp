@@ -165,7 +165,7 @@ TEST_F(GLShaderDeviceTest, AnUnchangedConstantIsNotUploadedAgain) {
   EXPECT_GL_OK();
 }
 
-TEST_F(GLShaderDeviceTest, AProgramGetsOnlyTheConstantsItDoesNotHoldAlready) {
+TEST_F(GLShaderDeviceTest, AProgramThatBecomesCurrentIsSentEveryConstantAgain) {
   auto* vs = MakeShader<VertexShader>(kColorVS);
   auto* ps = MakeShader<PixelShader>(kConstantPS);
   auto* other = MakeShader<PixelShader>(kConstantPS);
@@ -179,22 +179,36 @@ TEST_F(GLShaderDeviceTest, AProgramGetsOnlyTheConstantsItDoesNotHoldAlready) {
   device->SetShaders(vs, other);
   DrawQuad();
   EXPECT_EQ(ScreenPixel(32, 16), Rgba(255, 0, 0));
-  // Back and forth with the same values: each program keeps what it was given.
-  const uint64_t uploads = GL::CallCount(Fn::Uniform4fv);
+  // The vec4 constants each program has (u_extra may be optimised out of these pairs).
+  auto active = [&](PixelShader* pixel) {
+    auto* vsNative = static_cast<GLShader*>(vs->GetNativeObject());
+    auto* psNative = static_cast<GLShader*>(pixel->GetNativeObject());
+    GLShaderProgram* program = device->GetProgramCache()->GetProgram(vsNative, psNative);
+    uint64_t n = 0;
+    for (size_t i = 0; i < vsNative->GetConstants().size(); ++i) n += program->ConstantLocation(vsNative, i) >= 0;
+    for (size_t i = 0; i < psNative->GetConstants().size(); ++i) n += program->ConstantLocation(psNative, i) >= 0;
+    return n;
+  };
+  ASSERT_GE(active(ps), 2u);
+  // Back and forth with the same values: every switch uploads all of the program's
+  // constants, whatever it was given the time before.
+  uint64_t uploads = GL::CallCount(Fn::Uniform4fv);
   device->SetShaders(vs, ps);
   DrawQuad();
+  EXPECT_EQ(GL::CallCount(Fn::Uniform4fv), uploads + active(ps));
+  uploads = GL::CallCount(Fn::Uniform4fv);
   device->SetShaders(vs, other);
   DrawQuad();
-  EXPECT_EQ(GL::CallCount(Fn::Uniform4fv), uploads);
+  EXPECT_EQ(GL::CallCount(Fn::Uniform4fv), uploads + active(other));
   EXPECT_EQ(ScreenPixel(32, 16), Rgba(255, 0, 0));
-  // A new colour reaches the program in use, and the other one when it is used again.
+  // Without a switch only the changed register is sent.
+  uploads = GL::CallCount(Fn::Uniform4fv);
   device->SetShaderConstantVector(1, 0, blue);
   DrawQuad();
   EXPECT_EQ(GL::CallCount(Fn::Uniform4fv), uploads + 1);
   EXPECT_EQ(ScreenPixel(32, 16), Rgba(0, 0, 255));
   device->SetShaders(vs, ps);
   DrawQuad();
-  EXPECT_EQ(GL::CallCount(Fn::Uniform4fv), uploads + 2);
   EXPECT_EQ(ScreenPixel(32, 16), Rgba(0, 0, 255));
   EXPECT_GL_OK();
 }
