@@ -44,8 +44,11 @@ TlTextureDesc Solid565(TlConsoleAddress data, uint16_t texel) {
 
 int g_hookSlot = -1;
 int g_texMgrHookCalls = 0;
+// What the hook found in its slot: the glue's hooks replace the texture the load just made.
+const Quelm::RenderCore::Texture* g_hookSawTexture = nullptr;
 void CountingHook(int slot) {
     g_hookSlot = slot;
+    g_hookSawTexture = g_tevraTextureSlots[slot].texture;
     ++g_texMgrHookCalls;
 }
 int NoMipmaps(int, int, TlConsoleAddress) { return 0; }
@@ -62,6 +65,7 @@ protected:
         SetKeep32(1);
         tlSetTextureBase(0);
         g_hookSlot = -1;
+        g_hookSawTexture = nullptr;
         g_texMgrHookCalls = 0;
     }
     void TearDown() override {
@@ -502,6 +506,8 @@ TEST_F(TextureMgrTest, SingleEntriesReloadsAndHooks) {
     const TlTextureDesc d = Solid565(kTexMgrData, 0xF800);
     tlDispStripLoadTexture(300, &d);
     EXPECT_EQ(g_hookSlot, 300);
+    ASSERT_NE(g_hookSawTexture, nullptr); // the hook runs after the upload
+    EXPECT_EQ(g_hookSawTexture, Held(300));
     EXPECT_EQ(Held(300)->GetLevelCount(), 2); // no hook: mip levels
     tlSetMipmapHook(NoMipmaps);
     tlDispStripLoadTexture(301, &d);
@@ -510,8 +516,11 @@ TEST_F(TextureMgrTest, SingleEntriesReloadsAndHooks) {
     g_texMgrHookCalls = 0;
     tlSetTextureReloadedHook(CountingHook);
     ConsoleMemory::Put16(kTexMgrData, {0x001F, 0x001F, 0x001F, 0x001F});
+    g_hookSawTexture = nullptr;
     EXPECT_EQ(tlReloadTexture(300, 0), 1);
     EXPECT_EQ(g_texMgrHookCalls, 1);
+    EXPECT_EQ(g_hookSawTexture, Held(300));
+    EXPECT_NE(g_hookSawTexture, nullptr);
     EXPECT_EQ(Pixel32(300), 0xFF0000F8u); // converted again from memory
     tlReleaseTexture(300);
     EXPECT_EQ(Held(300), nullptr);
