@@ -66,21 +66,6 @@ int LoadGameFile(TlConsoleAddress address, const char* name, uint32_t byteCount)
     return result;
 }
 
-bool ReadGameFileRange(const std::string& name, uint32_t offset, size_t bytes, uint8_t* out) {
-    if (out == nullptr || bytes > 0xFFFFFFFFu) return false;
-    alignas(Quelm::Base::File) unsigned char storage[sizeof(Quelm::Base::File)];
-    auto* file = reinterpret_cast<Quelm::Base::File*>(storage);
-    GameFileCreate(file);
-    bool ok = GameFileOpen(file, std::string("data_little\\") + name, Quelm::Base::FILE_MODE_READ);
-    const long size = ok ? file->GetSize() : -1;
-    ok = ok && size >= 0 && uint64_t(offset) + bytes <= uint64_t(size);
-    uint32_t got = 0;
-    if (ok && bytes > 0)
-        ok = file->Seek(long(offset), 0) == 1 && GameFileRead(file, out, uint32_t(bytes), &got) && got == bytes;
-    GameFileRelease(file);
-    return ok;
-}
-
 uint32_t GetLoadedGameFileBytes(TlConsoleAddress address) {
     auto it = g_loadedBytes.find(address);
     return it != g_loadedBytes.end() ? it->second : 0;

@@ -1,8 +1,6 @@
 #pragma once
 // Original data images read straight into the emulated console memory.
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "game/emulation/memory/MainMemory.h"
 
@@ -17,10 +15,6 @@ int LoadGameFile(TlConsoleAddress address, const char* name, uint32_t byteCount)
 // the extent of the image living there, against which data naming addresses inside it is
 // checked.
 uint32_t GetLoadedGameFileBytes(TlConsoleAddress address);
-
-// Reads bytes [offset, offset + bytes) of "data_little\\<name>" into out: false when the
-// file does not open or holds fewer bytes.
-bool ReadGameFileRange(const std::string& name, uint32_t offset, size_t bytes, uint8_t* out);
 
 // Failed or short reads of LoadGameFile since start-up (or the last reset).
 int GetGameFileReadErrors();

@@ -294,7 +294,7 @@ void DrawSpriteListAt(const MenuSpriteRecordAt* list, float x, float y) {
     for (const MenuSpriteRecordAt* r = list; r->textureSlot >= 0; ++r) {
         if (r->textureSlot >= kTevraTextureSlots) continue;
         const TevraTextureSlot& slot = g_tevraTextureSlots[r->textureSlot];
-        if (!slot.HasTexture() || slot.width <= 0 || slot.height <= 0) continue;
+        if (slot.texture == nullptr || slot.width <= 0 || slot.height <= 0) continue;
         TlSprite s{};
         s.textureSlot = r->textureSlot;
         s.x = x + float(r->x);

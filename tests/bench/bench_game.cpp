@@ -487,7 +487,7 @@ int RunRace(const Options& o) {
     std::string renderer;
     Clock::time_point tickStart;
     Memory memoryAtEnd;
-    int texturesUploaded = 0, texturesLoaded = 0;
+    int texturesHeld = 0;
     bool screenshotNext = false;
     double processCpuStart = 0, processCpu = 0;
     // The device's GL calls over the timed frames (paused frames too), by function.
@@ -580,9 +580,8 @@ int RunRace(const Options& o) {
         if (logic.size() % 64 == 1) eventsMax = std::max(eventsMax, LiveEvents());
         if (int(logic.size()) >= o.frames) {
             memoryAtEnd = ReadMemory();
-            if (g_tevraTextureMgr != nullptr) {
-                texturesUploaded = g_tevraTextureMgr->CountUploadedSlots();
-                texturesLoaded = g_tevraTextureMgr->CountLoadedSlots();
+            if (g_tevraTextureSlots != nullptr) {
+                for (int i = 0; i < kTevraTextureSlots; ++i) texturesHeld += g_tevraTextureSlots[i].texture != nullptr;
             }
             if (!o.smaps.empty()) {
                 // Read as a stream: the file's size in /proc is 0.
@@ -678,8 +677,7 @@ int RunRace(const Options& o) {
                  double(memoryAtEnd.fileKiB) / 1024.0);
     std::fprintf(g_out, "    malloc: %.1f MiB in use (%.1f MiB of it in blocks of their own), %.1f MiB held free\n",
                  memoryAtEnd.mallocUsedMiB, memoryAtEnd.mallocMappedMiB, memoryAtEnd.mallocFreeMiB);
-    std::fprintf(g_out, "    texture slots at the end: %d uploaded, %d loaded and never drawn\n", texturesUploaded,
-                 texturesLoaded);
+    std::fprintf(g_out, "    texture slots at the end: %d with a texture\n", texturesHeld);
     return 0;
 }
 

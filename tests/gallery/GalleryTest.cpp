@@ -132,7 +132,7 @@ int PlaceholderSlot() {
     if (g_tevraTextureMgr == nullptr) return -1;
     for (int i = 0; i < kTevraTextureSlots; ++i) {
         TevraTextureSlot* slot = g_tevraTextureMgr->GetSlot(i);
-        if (slot != nullptr && slot->IsUploaded() && slot->texture->GetKitPlaceholder() >= 0) return i;
+        if (slot != nullptr && slot->texture != nullptr && slot->texture->GetKitPlaceholder() >= 0) return i;
     }
     return -1;
 }
@@ -145,7 +145,7 @@ int PaintPlaceholderSlot() {
     if (g_tevraTextureMgr == nullptr) return -1;
     for (int i = 0; i < kTevraTextureSlots; ++i) {
         TevraTextureSlot* slot = g_tevraTextureMgr->GetSlot(i);
-        if (slot == nullptr || !slot->IsUploaded()) continue;
+        if (slot == nullptr || slot->texture == nullptr) continue;
         Quelm::RenderCore::Texture* t = slot->texture;
         if (t->GetBytesPerPixel() != 4 || t->GetWidth() < 16 || t->GetHeight() < 16) continue;
         Quelm::RenderCore::LockedRect locked;

@@ -10,7 +10,6 @@
 #include "game/app/flow/GameLinksSetup.h"
 #include "game/core/CourseTables.h"
 #include "game/core/EventList.h"
-#include "game/core/GameFiles.h"
 #include "game/app/flow/TitleSequence.h"
 #include "game/core/WyxBridge.h"
 #include "game/menus/MenuEngine.h"
@@ -136,27 +135,22 @@ void init_pad_calibration() {
     g_PadCalibration.steerRightRange = right;
 }
 
-// Reads a data image of the game into emulated memory at its console address; the bytes
-// read, 0 when the file is missing or would not fit.
-size_t load_console_image(const char* name, uint32_t address) {
+// Reads a data image of the game into emulated memory at its console address; false when
+// the file is missing or would not fit.
+bool load_console_image(const char* name, uint32_t address) {
     std::vector<uint8_t> bytes;
-    if (!GameFileReadAll(std::string("data_little/") + name, &bytes) || bytes.empty()) return 0;
+    if (!GameFileReadAll(std::string("data_little/") + name, &bytes) || bytes.empty()) return false;
     void* target = tlToHostAddressChecked(uintptr_t(address), bytes.size());
-    if (!target || target == reinterpret_cast<void*>(uintptr_t(address))) return 0;
+    if (!target || target == reinterpret_cast<void*>(uintptr_t(address))) return false;
     std::memcpy(target, bytes.data(), bytes.size());
-    return bytes.size();
+    return true;
 }
 
 void load_sprite_bank(const char* name, uint32_t address, int textureBase, const char* textureName) {
-    const size_t bytes = load_console_image(name, address);
-    if (bytes == 0) return;
+    if (!load_console_image(name, address)) return;
     tlSetTextureBase(textureBase);
     tlSetTextureName(textureName);
-    // A sprite waiting for its first draw reads its bytes from the bank's file again rather
-    // than keeping a copy of them: most of these are never drawn in a session.
-    tlSetTextureSourceImage(name, address, uint32_t(bytes), ReadGameFileRange);
     tlLoadTextureList(tlToHostAddress(uintptr_t(address)), nullptr);
-    tlSetTextureSourceImage(nullptr, 0, 0, nullptr);
 }
 
 void graphics_setup() {

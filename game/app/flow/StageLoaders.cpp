@@ -132,16 +132,10 @@ bool IsOriginalJapanese() { return GetOriginalGameLanguage() == 0; }
 void LoadBank(int bank) {
     const SpriteBankInfo& info = kSpriteBanks[bank];
     tlSetTextureBase(info.base);
-    const bool read = LoadGameFile(kStageImageAddress, info.file, 0) == 0;
+    LoadGameFile(kStageImageAddress, info.file, 0);
     tlSetTextureName(info.textureName);
     const std::vector<uint8_t>& list = g_StageTables.spriteLists[bank];
-    // The stage area is soon reused: a sprite waiting for its first draw reads its bytes
-    // from the bank's file again rather than keeping a copy.
-    if (read)
-        tlSetTextureSourceImage(info.file, kStageImageAddress, GetLoadedGameFileBytes(kStageImageAddress),
-                                ReadGameFileRange);
     if (!list.empty()) tlLoadTextureList(list.data(), nullptr);
-    tlSetTextureSourceImage(nullptr, 0, 0, nullptr);
 }
 
 void ReleaseBank(int bank) {

@@ -42,7 +42,7 @@ void TevraFontMgr::LoadFont(int n, int font, const char* path, int width, int he
     f.textureWidth = width;
     f.textureHeight = height;
     f.proportional = -1;
-    if (slot->HasTexture()) return;
+    if (slot->texture != nullptr) return;
 
     auto* texture = new Quelm::RenderCore::Texture();
     slot->texture = texture;

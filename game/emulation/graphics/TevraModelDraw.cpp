@@ -115,7 +115,7 @@ void TevraModelMgr::DrawList(TevraModelInstance* instance, int list, bool blende
     TlVector4 material[2] = {kUnsetMaterial, kUnsetMaterial};
     for (TevraMesh* mesh : model->lists[list]) {
         const TevraMeshState& s = mesh->state;
-        if (s.slot != nullptr && !s.slot->HasTexture()) continue;
+        if (s.slot != nullptr && s.slot->texture == nullptr) continue;
         if (instance->clipping == 1) {
             const TlVector c = TlTransformCoord(s.sphere.centre, m);
             if (tlIsSphereVisible(&c, s.sphere.radius) == 0) continue;
@@ -155,7 +155,7 @@ void TevraModelMgr::DrawList(TevraModelInstance* instance, int list, bool blende
 
         if (s.hasTexture != 0) {
             r->SetShadingVariant(s.shading);
-            r->SetTexture(0, g_tevraTextureMgr->TextureForDraw(s.slot), s.sampler);
+            r->SetTexture(0, s.slot->texture, s.sampler);
         } else {
             r->SetShadingVariant(99);
             r->SetTexture(0, nullptr, kUntexturedSampler);

@@ -234,7 +234,7 @@ bool TevraModelMgr::ReadMaterial(Walk& w, uintptr_t r, uintptr_t* next) {
 
     const uint32_t w1 = w.U32(r + kMatDepthWord);
     const uint32_t w2 = w.U32(r + kMatModeWord);
-    const bool textured = w.slot != nullptr && w.slot->HasTexture();
+    const bool textured = w.slot != nullptr && w.slot->texture != nullptr;
     char depthWrite = (w1 & kDepthWriteOff) != 0 ? 0 : 1;
     const uint8_t blendBit = (w2 & kBlendOn) != 0 ? 1 : 0;
     uint8_t blend = blendBit;

@@ -45,8 +45,8 @@ void Range(int kind, float size, float* low, float* high) {
 using namespace TevraDraw;
 
 Texture* TextureOf(int index) {
-    TevraTextureMgr* textures = g_tevraTextureMgr;
-    return textures != nullptr ? textures->TextureForDraw(textures->GetSlot(index)) : nullptr;
+    TevraTextureSlot* slot = SlotOf(index);
+    return slot != nullptr ? slot->texture : nullptr;
 }
 
 // The frame probe takes screen pixels: the vertices through the screen matrix (row
@@ -185,7 +185,7 @@ void TevraSpriteMgr::Commit(int textureSlot, uint32_t flags, int count, double s
 
 int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
     TevraTextureSlot* slot = SlotOf(sprite.textureSlot);
-    if (slot == nullptr || !slot->HasTexture()) return 0;
+    if (slot == nullptr || slot->texture == nullptr) return 0;
     TevraSpriteGpuVertex* v = Reserve(4);
     if (v == nullptr) return 0;
 

@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <vector>
 
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/tlSystem.h"
@@ -24,14 +22,6 @@ static_assert(sizeof(TevraPaletteTable::entries) / sizeof(uint16_t) == kTevraPal
               "the converter reads the table the manager allocates");
 
 namespace {
-
-struct SourceImage {
-    std::shared_ptr<const std::string> file; // null: no image
-    TlConsoleAddress address = 0;
-    uint32_t bytes = 0;
-    TlSourceFileReader reader = nullptr;
-};
-SourceImage g_sourceImage;
 
 constexpr int kDeviceFormatArgb8888 = 2;
 constexpr int kDeviceFormatRgb565 = 4;
@@ -89,44 +79,14 @@ bool IsPaletteKind(uint32_t format) {
     return kind == TL_TEX_PALETTE4 || kind == TL_TEX_PALETTE8;
 }
 
-// Palette entries a texture's indices reach from its offset.
-size_t PaletteSpan(uint32_t format) {
-    switch (TlTextureStorageKind(format)) {
-    case TL_TEX_PALETTE4:
-    case TL_TEX_PALETTE4_MIPMAP: return 16;
-    case TL_TEX_PALETTE8:
-    case TL_TEX_PALETTE8_MIPMAP: return 256;
-    default: return 0;
-    }
-}
-
 } // namespace
-
-struct TevraPendingUpload {
-    std::vector<uint8_t> source;
-    // Set instead of source when the bytes can be read again from the file they came from.
-    std::shared_ptr<const std::string> file;
-    uint32_t fileOffset = 0;
-    size_t fileBytes = 0;
-    TlSourceFileReader reader = nullptr;
-    // The palette entries from the texture's offset on, as they stood at loading; the
-    // conversion reads them from offset 0 (-1: the offset reached no entry).
-    std::vector<uint16_t> palette;
-    int paletteOffset = 0;
-    int allLevels = 0;
-    int mipmap = 0;
-    int keep32 = 0;
-};
 
 // Most of the 0x4400 slots are never filled in a session; a zeroed table leaves their pages
 // untaken until a slot is written.
 TevraTextureMgr::TevraTextureMgr() : slots_(kTevraTextureSlots) { g_tevraTextureSlots = slots_.get(); }
 
 TevraTextureMgr::~TevraTextureMgr() {
-    for (int i = 0; i < kTevraTextureSlots; ++i) {
-        DropPending(slots_[i]);
-        DestroySlotTexture(&slots_[i].texture);
-    }
+    for (int i = 0; i < kTevraTextureSlots; ++i) DestroySlotTexture(&slots_[i].texture);
     modelBases_.clear();
     if (g_tevraTextureSlots == slots_.get()) g_tevraTextureSlots = nullptr;
 }
@@ -150,103 +110,7 @@ void TevraTextureMgr::TakeDescriptor(TevraTextureSlot& slot, const TlTextureDesc
     }
 }
 
-void TevraTextureMgr::DropPending(TevraTextureSlot& slot) {
-    delete slot.pending;
-    slot.pending = nullptr;
-}
-
-void TevraTextureMgr::LoadForDraw(TevraTextureSlot& slot, int allLevels, int paletteOffset, int mipmap) {
-    DropPending(slot);
-    DestroySlotTexture(&slot.texture);
-    slot.hasAlpha = 0;
-    if (!TevraTextureConverter::GivesPixels(slot.width, slot.height)) {
-        // A size the converter refuses never makes a device texture.
-        Quelm::Base::Log("Tevra", Quelm::Base::LOG_ERROR, "LoadTexture 0x%x failed.", slot.dataAddress);
-        return;
-    }
-    const auto* data = static_cast<const uint8_t*>(tlMapConsoleAddress(static_cast<uintptr_t>(slot.dataAddress)));
-    const size_t available = data != nullptr ? tlHostBytesAvailable(data) : 0;
-    auto* pending = new TevraPendingUpload();
-    const size_t bytes =
-        std::min(available, TevraTextureConverter::SourceBytes(slot.width, slot.height, slot.format, allLevels));
-    const SourceImage& image = g_sourceImage;
-    const uint64_t end = uint64_t(slot.dataAddress) + bytes;
-    const bool inImage = image.file != nullptr && image.reader != nullptr && bytes > 0 &&
-                         slot.dataAddress >= image.address && end <= uint64_t(image.address) + image.bytes;
-    if (inImage) {
-        pending->file = image.file;
-        pending->fileOffset = slot.dataAddress - image.address;
-        pending->fileBytes = bytes;
-        pending->reader = image.reader;
-    } else if (bytes > 0) {
-        pending->source.assign(data, data + bytes);
-    }
-    pending->paletteOffset = paletteOffset < 0 ? -1 : 0;
-    const size_t first = static_cast<size_t>(paletteOffset);
-    if (g_tevraPaletteTable != nullptr && paletteOffset >= 0 && first < kTevraPaletteEntries) {
-        const size_t count = std::min(PaletteSpan(slot.format), kTevraPaletteEntries - first);
-        pending->palette.assign(g_tevraPaletteTable->entries + first, g_tevraPaletteTable->entries + first + count);
-    }
-    pending->allLevels = allLevels;
-    pending->mipmap = mipmap;
-    pending->keep32 = tlKeepTextures32();
-    TevraTextureConverter converter(pending->palette.empty() ? nullptr : pending->palette.data(),
-                                    pending->palette.size());
-    converter.ScanAlpha(inImage ? data : pending->source.data(), inImage ? bytes : pending->source.size(), slot.width,
-                        slot.height, slot.format, allLevels, pending->paletteOffset);
-    slot.hasAlpha = converter.hasAlpha;
-    slot.pending = pending;
-}
-
-void TevraTextureMgr::UploadPending(TevraTextureSlot& slot) {
-    TevraPendingUpload& p = *slot.pending;
-    if (p.file != nullptr) {
-        // A file that no longer reads as it did gives no pixels rather than other bytes.
-        p.source.resize(p.fileBytes);
-        if (!p.reader(*p.file, p.fileOffset, p.fileBytes, p.source.data())) {
-            Quelm::Base::Log("Tevra", Quelm::Base::LOG_ERROR, "texture 0x%x: %s unreadable", slot.dataAddress,
-                             p.file->c_str());
-            p.source.clear();
-        }
-    }
-    TevraTextureConverter converter(p.palette.empty() ? nullptr : p.palette.data(), p.palette.size());
-    converter.Convert(p.source.data(), p.source.size(), slot.width, slot.height, slot.format, p.allLevels,
-                      p.paletteOffset);
-    const size_t top = static_cast<size_t>(slot.width) * static_cast<size_t>(slot.height);
-    const uint32_t* pixels = nullptr;
-    if (converter.output != nullptr && converter.outputPixels >= top)
-        pixels = converter.output + (converter.outputPixels - top);
-    UploadTexture(&slot.texture, pixels, slot.hasAlpha, slot.width, slot.height, p.mipmap, p.keep32, slot.dataAddress);
-    DropPending(slot);
-}
-
-Texture* TevraTextureMgr::TextureForDraw(TevraTextureSlot* slot) {
-    if (slot == nullptr) return nullptr;
-    if (slot->pending != nullptr) UploadPending(*slot);
-    return slot->texture;
-}
-
-void TevraTextureMgr::SetSlotTexture(TevraTextureSlot* slot, Texture* texture) {
-    if (slot == nullptr) return;
-    DropPending(*slot);
-    DestroySlotTexture(&slot->texture);
-    slot->texture = texture;
-}
-
-int TevraTextureMgr::CountLoadedSlots() const {
-    int n = 0;
-    for (int i = 0; i < kTevraTextureSlots; ++i) n += slots_[i].pending != nullptr ? 1 : 0;
-    return n;
-}
-
-int TevraTextureMgr::CountUploadedSlots() const {
-    int n = 0;
-    for (int i = 0; i < kTevraTextureSlots; ++i) n += slots_[i].texture != nullptr ? 1 : 0;
-    return n;
-}
-
 void TevraTextureMgr::ConvertAndUpload(TevraTextureSlot& slot, int allLevels, int paletteOffset, int mipmap) {
-    DropPending(slot);
     const void* data = tlMapConsoleAddress(static_cast<uintptr_t>(slot.dataAddress));
     TevraTextureConverter converter(g_tevraPaletteTable != nullptr ? g_tevraPaletteTable->entries : nullptr,
                                     kTevraPaletteEntries);
@@ -333,10 +197,10 @@ int TevraTextureMgr::LoadList(const void* list, const int32_t* banks) {
         if (desc.data == kTlTextureListEnd) break;
         if (slot < 0 || slot >= kTevraTextureSlots) continue;
         TevraTextureSlot& s = slots_[slot];
-        if (s.HasTexture() && s.dataAddress == desc.data) continue;
+        if (s.texture != nullptr && s.dataAddress == desc.data) continue;
         TakeDescriptor(s, desc);
         const int offset = IsPaletteKind(desc.format) ? BankOffset(banks, i) : 0;
-        LoadForDraw(s, 0, offset, 0);
+        ConvertAndUpload(s, 0, offset, 0);
     }
     return 1;
 }
@@ -351,7 +215,7 @@ int TevraTextureMgr::ReleaseList(const void* list) {
         if (desc.data == kTlTextureListEnd || slot >= kTevraTextureSlots) break;
         if (slot < 0) continue;
         slots_[slot].dataAddress = 0;
-        SetSlotTexture(&slots_[slot], nullptr);
+        DestroySlotTexture(&slots_[slot].texture);
     }
     return 1;
 }
@@ -390,7 +254,7 @@ int TevraTextureMgr::LoadSlot(const void* list, const int32_t* banks, int index,
     TlTextureDesc desc;
     if (!ListEntryBeforeTerminator(list, index, &desc)) return 1;
     TevraTextureSlot& s = slots_[slotIndex];
-    if (s.HasTexture() && s.dataAddress == desc.data && s.format == desc.format) return 1;
+    if (s.texture != nullptr && s.dataAddress == desc.data && s.format == desc.format) return 1;
     TakeDescriptor(s, desc);
     // The bank value as it stands (no bank scaling here); a bank past the end of the memory
     // reaches no palette entry.
@@ -399,7 +263,7 @@ int TevraTextureMgr::LoadSlot(const void* list, const int32_t* banks, int index,
         int32_t bank = 0;
         offset = ReadBank(banks, static_cast<size_t>(index), &bank) ? bank : -1;
     }
-    LoadForDraw(s, TlTextureKindHasMipmaps(TlTextureStorageKind(desc.format)) ? 1 : 0, offset, 1);
+    ConvertAndUpload(s, TlTextureKindHasMipmaps(TlTextureStorageKind(desc.format)) ? 1 : 0, offset, 1);
     return 1;
 }
 
@@ -420,7 +284,7 @@ int TevraTextureMgr::LoadEntry(int slot, const TlTextureDesc& desc) {
     TevraTextureSlot& s = slots_[slot];
     TakeDescriptor(s, desc);
     const int mipmap = mipmapHook_ != nullptr ? mipmapHook_(desc.width, desc.height, desc.data) : 1;
-    LoadForDraw(s, 0, 0, mipmap);
+    ConvertAndUpload(s, 0, 0, mipmap);
     if (afterLoadHook_ != nullptr) afterLoadHook_(slot);
     return 1;
 }
@@ -437,7 +301,7 @@ int TevraTextureMgr::ReloadSlot(int slot) {
 void TevraTextureMgr::ReleaseSlot(int slot) {
     if (!ValidSlot(slot)) return;
     slots_[slot].dataAddress = 0;
-    SetSlotTexture(&slots_[slot], nullptr);
+    DestroySlotTexture(&slots_[slot].texture);
 }
 
 // ---------------------------------------------------------------- entry points
@@ -519,12 +383,4 @@ void tlSetTextureLoadedHook(TlTextureSlotHook hook) {
 
 void tlSetTextureReloadedHook(TlTextureSlotHook hook) {
     if (g_tevraTextureMgr != nullptr) g_tevraTextureMgr->SetAfterReloadHook(hook);
-}
-
-void tlSetTextureSourceImage(const char* file, TlConsoleAddress address, uint32_t bytes, TlSourceFileReader reader) {
-    if (file == nullptr || file[0] == '\0' || reader == nullptr) {
-        g_sourceImage = SourceImage{};
-        return;
-    }
-    g_sourceImage = SourceImage{std::make_shared<const std::string>(file), address, bytes, reader};
 }

@@ -19,26 +19,14 @@ constexpr int kTevraLogoTextureSlot = 0x3FFF;
 constexpr int kTevraExtraTextureSlotBase = 0x4000; // fonts and replacement textures
 constexpr size_t kTevraSlotNameSize = 20;
 
-// A console texture loaded into a slot but not drawn yet: what its upload needs, kept from
-// the moment of loading, since the memory it was loaded from is soon used for other data.
-struct TevraPendingUpload;
-
-// A slot is empty, loaded (its size, flags and alpha known, no device texture yet: most
-// loaded textures are never drawn) or uploaded (a device texture). Draws take the texture
-// through TevraTextureMgr::TextureForDraw, which uploads a loaded slot.
 struct TevraTextureSlot {
-    Quelm::RenderCore::Texture* texture = nullptr; // owned; null when empty or not yet uploaded
-    TevraPendingUpload* pending = nullptr;         // owned; set only while loaded, not uploaded
+    Quelm::RenderCore::Texture* texture = nullptr; // owned; null when empty
     uint32_t format = 0;
     int32_t width = 0;
     int32_t height = 0;
     TlConsoleAddress dataAddress = 0; // 0 marks a released slot
     uint8_t hasAlpha = 0;
     char name[kTevraSlotNameSize] = {};
-
-    // Drawing it shows a texture: uploaded, or loaded and uploaded when first drawn.
-    bool HasTexture() const { return texture != nullptr || pending != nullptr; }
-    bool IsUploaded() const { return texture != nullptr; }
 };
 
 // Non-zero: build mip levels for a texture of that size and data.
@@ -80,15 +68,6 @@ public:
     void UploadTexture(Quelm::RenderCore::Texture** slotTexture, const uint32_t* pixels, int hasAlpha, int width,
                        int height, int mipmap, int keep32, TlConsoleAddress dataAddress);
     void DestroySlotTexture(Quelm::RenderCore::Texture** slotTexture);
-    // The slot's device texture for a draw, uploaded now if the slot was loaded but never
-    // drawn; null for an empty slot (or one whose upload failed).
-    Quelm::RenderCore::Texture* TextureForDraw(TevraTextureSlot* slot);
-    // Puts a texture of the caller's making in the slot in place of whatever it held
-    // (texture null: the slot is emptied).
-    void SetSlotTexture(TevraTextureSlot* slot, Quelm::RenderCore::Texture* texture);
-    // Slots loaded and not yet uploaded, and slots uploaded.
-    int CountLoadedSlots() const;
-    int CountUploadedSlots() const;
 
     void SetMipmapHook(TlMipmapHook hook) { mipmapHook_ = hook; }
     void SetAfterLoadHook(TlTextureSlotHook hook) { afterLoadHook_ = hook; }
@@ -102,13 +81,8 @@ public:
 private:
     bool ValidSlot(int slot) const { return slot >= 0 && slot < kTevraTextureSlots; }
     void TakeDescriptor(TevraTextureSlot& slot, const TlTextureDesc& desc);
-    // Converts and uploads one descriptor into a slot from the emulated memory now.
+    // Converts and uploads one descriptor into a slot.
     void ConvertAndUpload(TevraTextureSlot& slot, int allLevels, int paletteOffset, int mipmap);
-    // Loads one descriptor into a slot: its alpha now, its upload when the slot is first
-    // drawn, from a copy of the bytes and palette entries the conversion reads.
-    void LoadForDraw(TevraTextureSlot& slot, int allLevels, int paletteOffset, int mipmap);
-    void UploadPending(TevraTextureSlot& slot);
-    static void DropPending(TevraTextureSlot& slot);
 
     Quelm::Base::ZeroedArray<TevraTextureSlot> slots_;
     int baseSlot_ = 0;
@@ -151,11 +125,3 @@ void* tlInitTextureMemory(void* area, int size0, int size1);
 void tlSetMipmapHook(TlMipmapHook hook);
 void tlSetTextureLoadedHook(TlTextureSlotHook hook);
 void tlSetTextureReloadedHook(TlTextureSlotHook hook);
-
-// Reads bytes [offset, offset + bytes) of a data file into out; false when it cannot.
-using TlSourceFileReader = bool (*)(const std::string& file, uint32_t offset, size_t bytes, uint8_t* out);
-// The image lying at [address, address + bytes) is the data file `file` as read (null or
-// empty: no image). A texture loaded from inside it keeps where its bytes are in the file,
-// not a copy of them, and reads them through the reader when first drawn: most loaded
-// textures never are. Without a reader or an image, the loaded bytes are copied.
-void tlSetTextureSourceImage(const char* file, TlConsoleAddress address, uint32_t bytes, TlSourceFileReader reader);

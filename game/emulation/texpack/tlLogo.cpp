@@ -64,7 +64,8 @@ void LoadLogo(TlSprite* sprite, int side, const char* file, int format) {
     ++g_logoLoads;
     TevraTextureSlot* slot = LogoSlot();
     if (slot == nullptr) return;
-    g_tevraTextureMgr->SetSlotTexture(slot, new Quelm::RenderCore::Texture());
+    g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
+    slot->texture = new Quelm::RenderCore::Texture();
     slot->width = side;
     slot->height = side;
     *sprite = LogoSprite();
@@ -83,7 +84,7 @@ void DrawLogo(TlSprite* sprite, float alpha) {
 
 void FreeLogo() {
     TevraTextureSlot* slot = LogoSlot();
-    if (slot != nullptr) g_tevraTextureMgr->SetSlotTexture(slot, nullptr);
+    if (slot != nullptr) g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
     g_logoShown = false;
     ++g_logoLoads;
 }

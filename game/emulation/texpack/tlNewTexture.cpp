@@ -159,7 +159,7 @@ void tlLoadNewTexturePacks() {
 void tlLoadNewTexture(int id, int row, int offset) {
     // Slots stop at 0x4400: ids from 1024 on (and negative ids) have no slot to go to.
     TevraTextureSlot* slot = id >= 0 && id <= kTlNewTextureMaxId ? NewTextureSlot(id) : nullptr;
-    if (slot == nullptr || slot->HasTexture()) return;
+    if (slot == nullptr || slot->texture != nullptr) return;
 
     const bool loose = LoadsLooseFile(id, offset);
     const long long wideRow = static_cast<long long>(row) + offset;
@@ -202,7 +202,7 @@ void tlLoadNewTextureEx(int id, int row, int offset) { tlLoadNewTexture(id, row,
 
 int tlFreeNewTexture(int id) {
     TevraTextureSlot* slot = id >= 0 && id <= kTlNewTextureMaxId ? NewTextureSlot(id) : nullptr;
-    if (slot != nullptr) g_tevraTextureMgr->SetSlotTexture(slot, nullptr);
+    if (slot != nullptr) g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
     return g_loaded.erase(id) != 0 ? 1 : 0;
 }
 

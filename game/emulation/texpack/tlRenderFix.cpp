@@ -73,7 +73,8 @@ void ReplaceFromPack(TevraTextureSlot* slot, int id, int levels, int flags) {
         delete texture;
         return;
     }
-    g_tevraTextureMgr->SetSlotTexture(slot, texture);
+    g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
+    slot->texture = texture;
 }
 
 } // namespace

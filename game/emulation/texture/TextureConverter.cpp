@@ -1,6 +1,5 @@
 #include "game/emulation/texture/TextureConverter.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -153,7 +152,6 @@ public:
         offset_ = pixelFormat == TL_PIX_ARGB4444 ? 15 : 0;
     }
 
-    // out null: only hasAlpha is worked out.
     void Write(const std::vector<uint16_t>& grid, size_t w, size_t h, uint32_t* out, uint8_t* hasAlpha) const {
         for (size_t y = 0; y < h; ++y) {
             for (size_t x = 0; x < w; ++x) {
@@ -195,7 +193,7 @@ public:
                 }
                 const uint32_t pixel = (Clamp(a) << 24) | (Clamp(r) << 16) | (Clamp(g) << 8) | Clamp(b);
                 if ((pixel >> 24) != 255) *hasAlpha = 1;
-                if (out != nullptr) out[x + y * w] = pixel;
+                out[x + y * w] = pixel;
             }
         }
     }
@@ -280,74 +278,6 @@ bool TevraTextureConverter::Convert(const void* data, int width, int height, uin
 
 bool TevraTextureConverter::Convert(const void* data, size_t dataSize, int width, int height, uint32_t format,
                                     int allLevels, int paletteOffset) {
-    return Run(data, dataSize, width, height, format, allLevels, paletteOffset, true);
-}
-
-bool TevraTextureConverter::ScanAlpha(const void* data, size_t dataSize, int width, int height, uint32_t format,
-                                      int allLevels, int paletteOffset) {
-    return Run(data, dataSize, width, height, format, allLevels, paletteOffset, false);
-}
-
-bool TevraTextureConverter::GivesPixels(int width, int height) {
-    return width > 0 && height > 0 && width <= kTevraMaxTextureSide && height <= kTevraMaxTextureSide;
-}
-
-namespace {
-
-// The largest twiddled index of a w x h level, or more: the square part of the index at the
-// last column and row of a block, since the bit spreading only grows with its argument.
-size_t TwiddleIndexBound(size_t w, size_t h) {
-    const size_t shortSide = std::min(w, h);
-    const size_t longSide = std::max(w, h);
-    const uint32_t corner = kTwiddle[shortSide - 1];
-    return shortSide * shortSide * ((longSide - 1) / shortSide) + corner + (corner >> 1);
-}
-
-// One past the last byte a level's read may reach, from its position (in the source's units).
-size_t LevelReadEnd(Source source, size_t position, size_t w, size_t h) {
-    if (w == 0 || h == 0) return 0;
-    if (source == Source::Rectangle16) return position + 2 * w * h;
-    const size_t tw = source == Source::Vq ? (w + 1) / 2 : w;
-    const size_t th = source == Source::Vq ? (h + 1) / 2 : h;
-    // A level too wide for the twiddle table is refused before any texel is read.
-    if (std::min(tw, th) > static_cast<size_t>(kTevraTwiddleTableSize)) return 0;
-    const size_t last = TwiddleIndexBound(tw, th);
-    switch (source) {
-    case Source::Twiddled16: return position + 2 * last + 2;
-    case Source::Palette4: return (position + last) / 2 + 1; // positions count nibbles
-    default: return position + last + 1;
-    }
-}
-
-} // namespace
-
-size_t TevraTextureConverter::SourceBytes(int width, int height, uint32_t format, int allLevels) {
-    if (!GivesPixels(width, height)) return 0;
-    const uint32_t kind = TlTextureStorageKind(format);
-    Source source;
-    if (!SourceOf(kind, &source)) return 0;
-    const size_t w = static_cast<size_t>(width);
-    const size_t h = static_cast<size_t>(height);
-    const bool chain = allLevels != 0 && w == h &&
-                       (kind == TL_TEX_TWIDDLED_MIPMAP || kind == TL_TEX_VQ_MIPMAP || kind == TL_TEX_PALETTE4_MIPMAP ||
-                        kind == TL_TEX_PALETTE8_MIPMAP);
-    const size_t base = source == Source::Vq ? kCodebookBytes : 0;
-    size_t end = base;
-    size_t position = base;
-    if (TlTextureKindHasMipmaps(kind)) {
-        // The smaller levels come first, smallest first; a whole chain reads each of them too.
-        for (int k = LevelCount(width) - 1; k >= 1; --k) {
-            const size_t side = w >> k;
-            if (chain) end = std::max(end, LevelReadEnd(source, position, side, side));
-            position += MipLevelUnits(source, side);
-        }
-        if (kind != TL_TEX_RECTANGLE_MIPMAP) position += MipPadding(source);
-    }
-    return std::max(end, LevelReadEnd(source, position, w, h));
-}
-
-bool TevraTextureConverter::Run(const void* data, size_t dataSize, int width, int height, uint32_t format,
-                                int allLevels, int paletteOffset, bool pixels) {
     Release();
     hasAlpha = 0;
     if (width <= 0 || height <= 0) return width == 0 || height == 0;
@@ -361,13 +291,8 @@ bool TevraTextureConverter::Run(const void* data, size_t dataSize, int width, in
     const bool chain = allLevels != 0 && (kind == TL_TEX_TWIDDLED_MIPMAP || kind == TL_TEX_VQ_MIPMAP ||
                                           kind == TL_TEX_PALETTE4_MIPMAP || kind == TL_TEX_PALETTE8_MIPMAP);
 
-    const size_t pixelCount = chain ? TevraAllLevelsPixelCount(width, height) : w * h;
-    if (pixels) {
-        outputPixels = pixelCount;
-        output = new uint32_t[outputPixels]();
-    }
-    // Where a level's pixels go in the output; null while only the alpha is asked for.
-    auto at = [this](size_t offset) { return output != nullptr ? output + offset : nullptr; };
+    outputPixels = chain ? TevraAllLevelsPixelCount(width, height) : w * h;
+    output = new uint32_t[outputPixels]();
 
     Source source;
     if (!SourceOf(kind, &source)) return false;
@@ -387,7 +312,7 @@ bool TevraTextureConverter::Run(const void* data, size_t dataSize, int width, in
         for (int k = LevelCount(width) - 1; k >= 0 && ok; --k) {
             const size_t side = w >> k;
             ok = reader.Read(source, position, side, side, &grid);
-            if (ok) writer.Write(grid, side, side, at(out), &hasAlpha);
+            if (ok) writer.Write(grid, side, side, output + out, &hasAlpha);
             out += side * side;
             position += MipLevelUnits(source, side);
             if (k == 1) position += MipPadding(source);
@@ -401,13 +326,13 @@ bool TevraTextureConverter::Run(const void* data, size_t dataSize, int width, in
         }
         // A non-square chain has no smaller levels to read: they stay clear and the top
         // level takes its place at the end, where the texture manager looks for it.
-        const size_t topAt = chain ? pixelCount - w * h : 0;
+        const size_t topAt = chain ? outputPixels - w * h : 0;
         ok = reader.Read(source, position, w, h, &grid);
-        if (ok) writer.Write(grid, w, h, at(topAt), &hasAlpha);
+        if (ok) writer.Write(grid, w, h, output + topAt, &hasAlpha);
     }
 
     if (!ok) {
-        if (output != nullptr) std::memset(output, 0, outputPixels * sizeof(uint32_t));
+        std::memset(output, 0, outputPixels * sizeof(uint32_t));
         hasAlpha = 0;
     }
     return ok;

@@ -42,16 +42,6 @@ public:
     bool Convert(const void* data, size_t dataSize, int width, int height, uint32_t format, int allLevels,
                  int paletteOffset);
 
-    // Works out hasAlpha, and the result, exactly as Convert would, without making pixels.
-    bool ScanAlpha(const void* data, size_t dataSize, int width, int height, uint32_t format, int allLevels,
-                   int paletteOffset);
-
-    // Whether Convert makes an output for a texture of that size (else output stays null).
-    static bool GivesPixels(int width, int height);
-    // At least as many bytes from the start of the data as Convert may read for that
-    // texture: a copy of that many bytes (or of all there are, if fewer) converts the same.
-    static size_t SourceBytes(int width, int height, uint32_t format, int allLevels);
-
     // Frees the output (the destructor does it too).
     void Release();
 
@@ -62,9 +52,6 @@ public:
     uint8_t hasAlpha = 0;
 
 private:
-    bool Run(const void* data, size_t dataSize, int width, int height, uint32_t format, int allLevels,
-             int paletteOffset, bool pixels);
-
     const uint16_t* palette_ = nullptr;
     size_t paletteEntries_ = 0;
 };

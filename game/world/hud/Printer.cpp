@@ -71,8 +71,8 @@ void DeriveLineHeight() {
 
 // Texture pixels of the slot a font draws from; false while the slot holds no texture.
 bool FontTextureSize(int slot, float* width, float* height) {
-    if (g_tevraTextureMgr == nullptr) return false;
-    const Quelm::RenderCore::Texture* t = g_tevraTextureMgr->TextureForDraw(g_tevraTextureMgr->GetSlot(slot));
+    const TevraTextureSlot* s = g_tevraTextureMgr != nullptr ? g_tevraTextureMgr->GetSlot(slot) : nullptr;
+    const Quelm::RenderCore::Texture* t = s != nullptr ? s->texture : nullptr;
     if (t == nullptr || t->GetWidth() <= 0 || t->GetHeight() <= 0) return false;
     *width = float(t->GetWidth());
     *height = float(t->GetHeight());

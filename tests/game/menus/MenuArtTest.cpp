@@ -198,7 +198,7 @@ protected:
         d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
         d.data = texels;
         tlDispStripLoadTexture(slot, &d);
-        ASSERT_TRUE(g_tevraTextureSlots[slot].HasTexture());
+        ASSERT_NE(g_tevraTextureSlots[slot].texture, nullptr);
     }
     template <typename Draw>
     void Frame(Draw draw) {

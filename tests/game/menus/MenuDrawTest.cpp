@@ -143,7 +143,7 @@ protected:
         d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
         d.data = kTexels;
         tlDispStripLoadTexture(kPanelSlot, &d);
-        ASSERT_TRUE(g_tevraTextureSlots[kPanelSlot].HasTexture());
+        ASSERT_NE(g_tevraTextureSlots[kPanelSlot].texture, nullptr);
         // Sprite 98 as the sprite banks describe it: a 16 x 16 tile anchored top-left.
         TlSprite tile{};
         tile.textureSlot = kPanelSlot;
@@ -461,7 +461,7 @@ TEST_F(MenuFrameTest, TitleBannerDrawsTheLanguagesTwoLayers) {
     d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
     d.data = kTexels + 0x100;
     tlDispStripLoadTexture(kBackSlot, &d);
-    ASSERT_TRUE(g_tevraTextureSlots[kBackSlot].HasTexture());
+    ASSERT_NE(g_tevraTextureSlots[kBackSlot].texture, nullptr);
 
     // Back 80 x 80 units, front 40 x 40, both anchored top-left; text language 0 shows both,
     // 2 only the back layer, the others none. Rows short of twelve refuse the file.

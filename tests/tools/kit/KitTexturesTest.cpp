@@ -2,8 +2,6 @@
 // texture converter; font images and glyph tables as the font helper reads them.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,54 +57,6 @@ TEST(KitTexturesTest, SpriteBankListSitsAtTheStartAndTexelsConvertBack) {
     zvkit::ConsoleImage tiny("tiny bank", 0x0C390000, 0x40);
     EXPECT_FALSE(zvkit::BuildSpriteBank(pictures, zvkit::kArgb1555, &tiny, &descs));
     EXPECT_NE(tiny.Error().find("'texture 0'"), std::string::npos) << tiny.Error();
-}
-
-// Every texture of the kit's sprite banks is loaded long before it is drawn, and its bank's
-// bytes are gone by then: its alpha comes from a scan at loading and its pixels from a copy
-// of the bytes the conversion reads. Both must give what converting the bank in place gives.
-TEST(KitTexturesTest, EveryBankTextureScansAndCopiesToWhatItConvertsTo) {
-    struct Bank {
-        std::string file;
-        uint32_t address;
-    };
-    std::vector<Bank> banks;
-    for (const auto& b : cat::kSpriteBanks) banks.push_back({b.file, b.address});
-    for (const auto& b : cat::kStageSpriteBanks) banks.push_back({b.file, cat::kStageImageAddress});
-    size_t textures = 0, withAlpha = 0;
-    for (const Bank& bank : banks) {
-        Bytes bytes;
-        ASSERT_TRUE(
-            zvkit::ReadFileBytes(kittest::SharedKit() + "/data/" + cat::kConsoleImageFolder + bank.file, &bytes))
-            << bank.file;
-        TlTextureDesc d;
-        for (size_t i = 0; tlReadTextureListEntry(bytes.data(), bytes.size(), i, &d) && d.data != kTlTextureListEnd;
-             ++i) {
-            ASSERT_GE(d.data, bank.address) << bank.file << " " << i;
-            const size_t offset = d.data - bank.address;
-            // An entry may name a picture another file brings (the land picture's slot).
-            if (offset >= bytes.size()) continue;
-            const uint8_t* data = bytes.data() + offset;
-            const size_t available = bytes.size() - offset;
-            TevraTextureConverter inPlace;
-            ASSERT_TRUE(inPlace.Convert(data, available, d.width, d.height, d.format, 0, 0)) << bank.file << " " << i;
-            const size_t copied =
-                std::min(available, TevraTextureConverter::SourceBytes(d.width, d.height, d.format, 0));
-            const Bytes copy(data, data + copied);
-            TevraTextureConverter fromCopy;
-            ASSERT_TRUE(fromCopy.Convert(copy.data(), copy.size(), d.width, d.height, d.format, 0, 0));
-            ASSERT_EQ(fromCopy.outputPixels, inPlace.outputPixels);
-            EXPECT_EQ(0, std::memcmp(fromCopy.output, inPlace.output, inPlace.outputPixels * 4))
-                << bank.file << " " << i;
-            TevraTextureConverter scan;
-            EXPECT_TRUE(scan.ScanAlpha(copy.data(), copy.size(), d.width, d.height, d.format, 0, 0));
-            EXPECT_EQ(scan.hasAlpha, inPlace.hasAlpha) << bank.file << " " << i;
-            ++textures;
-            withAlpha += inPlace.hasAlpha;
-        }
-    }
-    EXPECT_GT(textures, 400u);
-    EXPECT_GT(withAlpha, 0u);
-    EXPECT_LT(withAlpha, textures);
 }
 
 TEST(KitTexturesTest, TwiddledTexelsLandWhereTheConverterLooksForThem) {

@@ -55,21 +55,19 @@ struct RaceSnapshot {
     bool modelsAreTheTables = false;
     const void* builtinTextures = nullptr;
     TlVector carAtStart{};
-    int texturesLoaded = 0;
-    int texturesUploaded = 0;
+    int texturesHeld = 0;
     std::vector<std::string> textureSlotFaults;
 };
 
-// Texture slots as a race leaves them: a slot is loaded-not-uploaded or uploaded, never both,
-// and an uploaded console texture is as large as its slot says.
+// Texture slots as a race leaves them: every slot loaded from a console texture holds the
+// device texture made at its load, as large as its slot says.
 void CheckTextureSlots(RaceSnapshot* s) {
     ASSERT_NE(g_tevraTextureMgr, nullptr);
-    s->texturesLoaded = g_tevraTextureMgr->CountLoadedSlots();
-    s->texturesUploaded = g_tevraTextureMgr->CountUploadedSlots();
     for (int i = 0; i < kTevraSceneTextureSlot; ++i) {
         const TevraTextureSlot& slot = *g_tevraTextureMgr->GetSlot(i);
-        if (slot.pending != nullptr && slot.texture != nullptr)
-            s->textureSlotFaults.push_back("slot " + std::to_string(i) + " both loaded and uploaded");
+        if (slot.texture != nullptr) ++s->texturesHeld;
+        if (slot.dataAddress != 0 && slot.texture == nullptr)
+            s->textureSlotFaults.push_back("slot " + std::to_string(i) + " loaded without a texture");
         if (slot.texture != nullptr && slot.dataAddress != 0 &&
             (slot.texture->GetWidth() != slot.width || slot.texture->GetHeight() != slot.height))
             s->textureSlotFaults.push_back("slot " + std::to_string(i) + " uploaded at another size");
@@ -164,10 +162,9 @@ TEST_F(RaceWiringRunTest, ARaceOnTheKitBindsEveryReadValueToTheGamesOwnVariable)
     EXPECT_EQ(s.startMode, kStartModeStandard);
     EXPECT_EQ(s.speedometerOption, 1);
     EXPECT_EQ(s.speedometerFlag, 1);
-    // Textures are uploaded when first drawn: the race has drawn some of its own, and most of
-    // the sprites it loaded (results, messages, menus) wait undrawn.
-    EXPECT_GT(s.texturesUploaded, 0);
-    EXPECT_GT(s.texturesLoaded, 200);
+    // Every sprite the race loaded (results, messages, menus too, drawn or not) was uploaded
+    // when its bank was loaded.
+    EXPECT_GT(s.texturesHeld, 200);
     EXPECT_TRUE(s.textureSlotFaults.empty()) << s.textureSlotFaults.front();
 }
 

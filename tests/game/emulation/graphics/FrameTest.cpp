@@ -64,11 +64,11 @@ protected:
         tlDispStripLoadTexture(kQuadrantSlot, &d);
         d.data = kData + 0x100;
         tlDispStripLoadTexture(kCutoutSlot, &d);
-        ASSERT_TRUE(g_tevraTextureSlots[kQuadrantSlot].HasTexture());
+        ASSERT_NE(g_tevraTextureSlots[kQuadrantSlot].texture, nullptr);
         ASSERT_GL_OK();
     }
 
-    Texture* SlotTexture(int slot) { return g_tevraTextureMgr->TextureForDraw(g_tevraTextureMgr->GetSlot(slot)); }
+    Texture* SlotTexture(int slot) { return g_tevraTextureSlots[slot].texture; }
 
     // The states every pass here starts from: nothing culled, no depth test, no blending.
     void PlainStates() {

@@ -65,7 +65,7 @@ protected:
         d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
         d.data = kTexels;
         tlDispStripLoadTexture(kGreenSlot, &d);
-        ASSERT_TRUE(g_tevraTextureSlots[kGreenSlot].HasTexture());
+        ASSERT_NE(g_tevraTextureSlots[kGreenSlot].texture, nullptr);
         ASSERT_GL_OK();
     }
 };
@@ -235,7 +235,7 @@ TEST_F(LayerFrameTest, PlainSpriteProgramDrawsWhatTheSpritePassDraws) {
     d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
     d.data = kMixed;
     tlDispStripLoadTexture(kMixedSlot, &d);
-    Quelm::RenderCore::Texture* texture = g_tevraTextureMgr->TextureForDraw(g_tevraTextureMgr->GetSlot(kMixedSlot));
+    Quelm::RenderCore::Texture* texture = g_tevraTextureSlots[kMixedSlot].texture;
     ASSERT_NE(texture, nullptr);
 
     using Quelm::RenderCore::RenderState;

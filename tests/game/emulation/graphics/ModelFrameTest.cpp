@@ -45,7 +45,7 @@ protected:
         d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
         d.data = kFrameTexData;
         tlDispStripLoadTexture(kSlot, &d);
-        ASSERT_TRUE(g_tevraTextureSlots[kSlot].HasTexture());
+        ASSERT_NE(g_tevraTextureSlots[kSlot].texture, nullptr);
 
         // A lit quad filling clip space, facing +z, one modulate material on the texture.
         ImageMaterial m;

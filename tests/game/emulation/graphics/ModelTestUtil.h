@@ -182,7 +182,7 @@ protected:
         d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
         d.data = data;
         tlDispStripLoadTexture(slot, &d);
-        ASSERT_TRUE(g_tevraTextureSlots[slot].HasTexture());
+        ASSERT_NE(g_tevraTextureSlots[slot].texture, nullptr);
     }
 
     TevraModel* Parse(TlConsoleAddress at, const std::vector<uint8_t>& image) {

@@ -44,8 +44,11 @@ TlTextureDesc Solid565(TlConsoleAddress data, uint16_t texel) {
 
 int g_hookSlot = -1;
 int g_texMgrHookCalls = 0;
+// What the hook found in its slot: the glue's hooks replace the texture the load just made.
+const Quelm::RenderCore::Texture* g_hookSawTexture = nullptr;
 void CountingHook(int slot) {
     g_hookSlot = slot;
+    g_hookSawTexture = g_tevraTextureSlots[slot].texture;
     ++g_texMgrHookCalls;
 }
 int NoMipmaps(int, int, TlConsoleAddress) { return 0; }
@@ -62,6 +65,7 @@ protected:
         SetKeep32(1);
         tlSetTextureBase(0);
         g_hookSlot = -1;
+        g_hookSawTexture = nullptr;
         g_texMgrHookCalls = 0;
     }
     void TearDown() override {
@@ -80,19 +84,22 @@ protected:
         tlSetSystemParams(&params);
     }
 
-    // The slot's texture as a draw finds it: uploaded on the slot's first draw.
-    Texture* Drawn(int slot) { return mgr->TextureForDraw(mgr->GetSlot(slot)); }
+    // The device texture a slot holds (null for an empty slot or one outside the table).
+    Texture* Held(int slot) {
+        const TevraTextureSlot* s = mgr->GetSlot(slot);
+        return s != nullptr ? s->texture : nullptr;
+    }
 
     // The first 32-bit pixel of a slot's texture as uploaded.
     uint32_t Pixel32(int slot, int index = 0) {
-        const Texture* t = Drawn(slot);
+        const Texture* t = Held(slot);
         if (t == nullptr || device->pixels.count(t) == 0) return 0xDEADBEEFu;
         uint32_t v;
         std::memcpy(&v, device->pixels[t].data() + 4 * index, 4);
         return v;
     }
     uint16_t Pixel16(int slot) {
-        const Texture* t = Drawn(slot);
+        const Texture* t = Held(slot);
         if (t == nullptr || device->pixels.count(t) == 0) return 0xDEAD;
         uint16_t v;
         std::memcpy(&v, device->pixels[t].data(), 2);
@@ -117,7 +124,7 @@ TEST_F(TextureMgrTest, ListsFillSlotsFromTheBase) {
     EXPECT_EQ(s.dataAddress, kTexMgrData + 0x300);
     EXPECT_EQ(s.width, 2);
     EXPECT_EQ(s.format, RectWord(TL_PIX_RGB565));
-    ASSERT_NE(Drawn(523), nullptr);
+    ASSERT_NE(Held(523), nullptr);
     EXPECT_EQ(s.texture->GetFormat(), 2);
     EXPECT_EQ(s.texture->GetLevelCount(), 1);
     EXPECT_EQ(Pixel32(520), 0xFF0000F8u);    // blue 0x1F
@@ -131,10 +138,10 @@ TEST_F(TextureMgrTest, ListsFillSlotsFromTheBase) {
     // Released with the same base: exactly the list's slots.
     tlReleaseTexList(ConsoleMemory::At(kTexMgrList), 0);
     for (int i = 520; i < 524; ++i) {
-        EXPECT_EQ(Drawn(i), nullptr) << i;
+        EXPECT_EQ(Held(i), nullptr) << i;
         EXPECT_EQ(g_tevraTextureSlots[i].dataAddress, 0u) << i;
     }
-    EXPECT_NE(Drawn(524), nullptr);
+    EXPECT_NE(Held(524), nullptr);
 
     // A list whose first entry is the terminator changes nothing.
     ConsoleMemory::PutList(kTexMgrList + 0x800, {});
@@ -167,7 +174,7 @@ TEST_F(TextureMgrTest, SixteenBitPacking) {
         const TlTextureDesc d = Desc(2, 2, RectWord(c.pixelFormat), kTexMgrData);
         tlDispStripLoadTexture(slot, &d);
         const TevraTextureSlot& s = g_tevraTextureSlots[slot];
-        ASSERT_NE(Drawn(slot), nullptr) << c.name;
+        ASSERT_NE(Held(slot), nullptr) << c.name;
         EXPECT_EQ(s.texture->GetFormat(), c.deviceFormat) << c.name;
         EXPECT_EQ(s.hasAlpha, c.pixelFormat == TL_PIX_ARGB4444 ? 1 : 0) << c.name;
         if (c.deviceFormat == 2) {
@@ -215,10 +222,11 @@ TEST_F(TextureMgrTest, PaletteBanks) {
     EXPECT_EQ(Pixel32(31), 0u);
 }
 
-// Loading takes a slot's size, flags and alpha; the device texture is made when the slot is
-// first drawn, from the bytes and palette entries as they were at loading, although the
-// memory and the palette have been used for other things since.
-TEST_F(TextureMgrTest, ALoadedTextureIsUploadedWhenFirstDrawnAsItWasLoaded) {
+// Loading a list converts and uploads every texture at once, from the memory and the palette
+// as they are then: the stage area taking the next bank and a new palette afterwards change
+// nothing. A second load of the same list converts nothing; a reload converts from the
+// memory as it is now.
+TEST_F(TextureMgrTest, ATextureIsUploadedWhenItsSlotIsLoaded) {
     SetKeep32(0);
     tlInitPalette(nullptr, 0);
     tlSetPalette(16, std::vector<uint16_t>{0x0000, 0xFC00}.data(), 2); // bank 1: index 1 opaque red (1555)
@@ -232,101 +240,43 @@ TEST_F(TextureMgrTest, ALoadedTextureIsUploadedWhenFirstDrawnAsItWasLoaded) {
     const int32_t banks[3] = {1, 0, 0};
     tlSetTextureBase(40);
     const int creates = device->Count("CreateTexture");
+    const int locks = device->Count("LockTexture");
     tlLoadTexList(ConsoleMemory::At(kTexMgrList), banks);
-    EXPECT_EQ(device->Count("CreateTexture"), creates);
-    EXPECT_EQ(mgr->CountLoadedSlots(), 3);
-    EXPECT_EQ(mgr->CountUploadedSlots(), 0);
+    EXPECT_EQ(device->Count("CreateTexture"), creates + 3);
+    EXPECT_EQ(device->Count("LockTexture"), locks + 3);
     const uint8_t alpha[3] = {0, 1, 0};
     for (int i = 0; i < 3; ++i) {
         const TevraTextureSlot& s = g_tevraTextureSlots[40 + i];
-        EXPECT_TRUE(s.HasTexture()) << i;
-        EXPECT_FALSE(s.IsUploaded()) << i;
-        EXPECT_EQ(s.width, 2) << i;
+        ASSERT_NE(s.texture, nullptr) << i;
+        EXPECT_EQ(s.texture->GetWidth(), 2) << i;
         EXPECT_EQ(s.hasAlpha, alpha[i]) << i;
     }
+    const Texture* loaded[3] = {Held(40), Held(41), Held(42)};
 
     // The stage area takes the next bank and the palette is set again.
     std::memset(ConsoleMemory::At(kTexMgrData), 0x55, 0x400);
     tlSetPalette(16, std::vector<uint16_t>{0x1234, 0x1234}.data(), 2);
 
-    EXPECT_EQ(Pixel16(40), 0xF800);       // opaque red as 565: the palette as it was at loading
-    EXPECT_EQ(Drawn(41)->GetFormat(), 7); // a clear texel: kept as 4444
+    EXPECT_EQ(Pixel16(40), 0xF800);      // opaque red as 565: the palette as it was at loading
+    EXPECT_EQ(Held(41)->GetFormat(), 7); // a clear texel: kept as 4444
     EXPECT_EQ(Pixel16(41), 0xFF00);
     EXPECT_EQ(Pixel16(42), 0x07E0); // 0xF0F0 with the 4444 offset: opaque green, 565
-    EXPECT_EQ(device->Count("CreateTexture"), creates + 3);
-    EXPECT_EQ(mgr->CountLoadedSlots(), 0);
-    EXPECT_EQ(mgr->CountUploadedSlots(), 3);
-    // Drawn again: the same texture, nothing made anew.
-    const Texture* first = Drawn(40);
-    EXPECT_EQ(Drawn(40), first);
-    EXPECT_EQ(device->Count("CreateTexture"), creates + 3);
 
-    // A slot released before it was ever drawn is empty, and stays so when drawn.
+    // The same list again, over memory that now holds other bytes: every slot already holds
+    // its data address, so nothing is converted and the textures stay as they were.
     tlLoadTexList(ConsoleMemory::At(kTexMgrList), banks);
-    tlSetTextureBase(50);
-    tlLoadTexList(ConsoleMemory::At(kTexMgrList), banks);
-    tlReleaseTexture(50);
-    EXPECT_FALSE(g_tevraTextureSlots[50].HasTexture());
-    EXPECT_EQ(Drawn(50), nullptr);
-    // A texture put in a loaded slot replaces what the slot would have uploaded.
-    auto* replacement = new Texture();
-    mgr->SetSlotTexture(mgr->GetSlot(51), replacement);
-    EXPECT_EQ(Drawn(51), replacement);
-    // A reload converts from the memory as it is now, at once.
+    EXPECT_EQ(device->Count("CreateTexture"), creates + 3);
+    EXPECT_EQ(device->Count("LockTexture"), locks + 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Held(40 + i), loaded[i]) << i;
+    EXPECT_EQ(Pixel16(40), 0xF800);
+
+    // A released slot is empty; a reload converts from the memory as it is now, at once.
+    tlReleaseTexture(40);
+    EXPECT_EQ(Held(40), nullptr);
     ConsoleMemory::Put16(kTexMgrData + 0x200, {0x0000, 0x0000, 0x0000, 0x0000});
-    EXPECT_EQ(tlReloadTexture(52, 0), 1);
-    EXPECT_TRUE(g_tevraTextureSlots[52].IsUploaded());
-    EXPECT_EQ(Pixel16(52), 0x0000);
-    EXPECT_EQ(mgr->CountLoadedSlots(), 0);
-}
-
-// A bank's file as a texture loaded from its image reads it again when first drawn: the
-// bytes at the texture's offset in the file, whatever the stage area holds by then.
-std::vector<uint8_t> g_bankFile;
-std::vector<std::string> g_bankReads;
-bool ReadBank(const std::string& file, uint32_t offset, size_t bytes, uint8_t* out) {
-    g_bankReads.push_back(file + "@" + std::to_string(offset) + "+" + std::to_string(bytes));
-    if (file != "bank.bin" || offset + bytes > g_bankFile.size()) return false;
-    std::memcpy(out, g_bankFile.data() + offset, bytes);
-    return true;
-}
-
-TEST_F(TextureMgrTest, ATextureLoadedFromAFileImageReadsItsBytesFromTheFileWhenFirstDrawn) {
-    SetKeep32(0);
-    // The image: 0x200 bytes at kTexMgrData, two opaque 1555 textures at 0x40 and 0x100.
-    g_bankFile.assign(0x200, 0);
-    g_bankReads.clear();
-    for (size_t i = 0; i < 4; ++i) {
-        g_bankFile[0x40 + 2 * i] = 0x00, g_bankFile[0x41 + 2 * i] = 0xFC;   // red
-        g_bankFile[0x100 + 2 * i] = 0xE0, g_bankFile[0x101 + 2 * i] = 0x83; // green
-    }
-    std::memcpy(ConsoleMemory::At(kTexMgrData), g_bankFile.data(), g_bankFile.size());
-    ConsoleMemory::Put16(kTexMgrData + 0x300, {0x801F, 0x801F, 0x801F, 0x801F}); // blue, past the image
-    ConsoleMemory::PutList(kTexMgrList, {Desc(2, 2, RectWord(TL_PIX_ARGB1555), kTexMgrData + 0x40),
-                                         Desc(2, 2, RectWord(TL_PIX_ARGB1555), kTexMgrData + 0x100),
-                                         Desc(2, 2, RectWord(TL_PIX_ARGB1555), kTexMgrData + 0x300),
-                                         Desc(2, 2, RectWord(TL_PIX_ARGB1555), kTexMgrData + 0x1F8)});
-    tlSetTextureBase(60);
-    tlSetTextureSourceImage("bank.bin", kTexMgrData, 0x200, ReadBank);
-    tlLoadTexList(ConsoleMemory::At(kTexMgrList), nullptr);
-    tlSetTextureSourceImage(nullptr, 0, 0, nullptr);
-    EXPECT_TRUE(g_bankReads.empty()) << "nothing is read before a draw";
-    EXPECT_EQ(mgr->CountLoadedSlots(), 4);
-
-    // The stage area is reused before anything is drawn.
-    std::memset(ConsoleMemory::At(kTexMgrData), 0x55, 0x400);
-    EXPECT_EQ(Pixel16(60), 0xF800); // red, from the file
-    EXPECT_EQ(Pixel16(61), 0x07C0); // green, from the file
-    EXPECT_EQ(Pixel16(62), 0x001F); // outside the image: the copy taken at loading
-    EXPECT_EQ(g_bankReads, (std::vector<std::string>{"bank.bin@64+8", "bank.bin@256+8"}));
-    Drawn(60);
-    EXPECT_EQ(g_bankReads.size(), 2u) << "a texture is read once";
-
-    // A file that no longer holds the bytes gives an empty texture, not the stage's bytes.
-    g_bankFile.resize(0x100);
-    EXPECT_EQ(Pixel16(63), 0x0000);
-    EXPECT_EQ(g_bankReads.back(), "bank.bin@504+8");
-    EXPECT_EQ(mgr->CountLoadedSlots(), 0);
+    EXPECT_EQ(tlReloadTexture(42, 0), 1);
+    EXPECT_EQ(Pixel16(42), 0x0000);
+    EXPECT_EQ(device->Count("CreateTexture"), creates + 4);
 }
 
 // A model: header word, then from byte 24 the material records (80 bytes plus the size
@@ -371,14 +321,12 @@ TEST_F(TextureMgrTest, ModelTexturesAndTheirBase) {
     tlSetTextureBase(2000);
     const int creates = device->Count("CreateTexture");
     EXPECT_EQ(tlLoadModelTextures(model, ConsoleMemory::At(kModelList), 0), 1);
-    EXPECT_EQ(device->Count("CreateTexture"), creates) << "uploaded when first drawn";
-    EXPECT_EQ(mgr->CountLoadedSlots(), 2);
-    ASSERT_NE(Drawn(2005), nullptr);
-    EXPECT_NE(Drawn(2002), nullptr);
-    EXPECT_EQ(device->Count("CreateTexture"), creates + 2);
-    EXPECT_EQ(Drawn(2005)->GetLevelCount(), 2); // model textures get mip levels
-    EXPECT_EQ(Pixel32(2002), 0xFF00FC00u);      // the top level, green
-    EXPECT_EQ(Drawn(2009), nullptr);
+    EXPECT_EQ(device->Count("CreateTexture"), creates + 2) << "uploaded when loaded";
+    ASSERT_NE(Held(2005), nullptr);
+    EXPECT_NE(Held(2002), nullptr);
+    EXPECT_EQ(Held(2005)->GetLevelCount(), 2); // model textures get mip levels
+    EXPECT_EQ(Pixel32(2002), 0xFF00FC00u);     // the top level, green
+    EXPECT_EQ(Held(2009), nullptr);
     EXPECT_GE(device->Count("GenerateMipmaps"), 2);
 
     // Drawn later, with the base back at 0: the recorded base still applies.
@@ -404,11 +352,11 @@ TEST_F(TextureMgrTest, ModelTexturesAndTheirBase) {
     // followed as a host pointer.
     tlSetTextureBase(3000);
     EXPECT_EQ(tlLoadModelTextures(model, reinterpret_cast<const void*>(uintptr_t(kModelList)), 0), 1);
-    ASSERT_NE(Drawn(3005), nullptr);
+    ASSERT_NE(Held(3005), nullptr);
     EXPECT_EQ(g_tevraTextureSlots[3005].dataAddress, kTexMgrData + 0x500);
     tlSetTextureBase(3100);
     EXPECT_EQ(tlLoadTexList(reinterpret_cast<const void*>(uintptr_t(kModelList)), nullptr), 1);
-    EXPECT_NE(Drawn(3100), nullptr);
+    EXPECT_NE(Held(3100), nullptr);
 
     // An empty model gives 0 and is not recorded.
     ConsoleMemory::Put32(kTexMgrModel + 0x800, 0xFFFFFFFFu);
@@ -428,8 +376,8 @@ TEST_F(TextureMgrTest, ModelWalkEndsAtASizeWordThatWrapsTheStep) {
         tlSetTextureBase(100 + static_cast<int>(sizeWord & 0xFF));
         EXPECT_EQ(tlLoadModelTextures(ConsoleMemory::At(kTexMgrModel), ConsoleMemory::At(kModelList), 0), 1);
         const int base = mgr->GetModelBase(ConsoleMemory::At(kTexMgrModel));
-        EXPECT_NE(Drawn(base), nullptr);
-        EXPECT_NE(Drawn(base + 1), nullptr);
+        EXPECT_NE(Held(base), nullptr);
+        EXPECT_NE(Held(base + 1), nullptr);
     }
 }
 
@@ -443,13 +391,13 @@ TEST_F(TextureMgrTest, IndexesOutsideTheTableTouchNothing) {
     EXPECT_EQ(g_tevraTextureSlots[0].dataAddress, kTexMgrData + 0x300);
     EXPECT_EQ(g_tevraTextureSlots[1].dataAddress, kTexMgrData + 0x400);
     tlReleaseTexList(ConsoleMemory::At(kTexMgrList), 0);
-    EXPECT_EQ(Drawn(1), nullptr);
+    EXPECT_EQ(Held(1), nullptr);
     // At the end of the table.
     tlSetTextureBase(kTevraTextureSlots - 2);
     tlLoadTexList(ConsoleMemory::At(kTexMgrList), nullptr);
-    EXPECT_NE(Drawn(kTevraTextureSlots - 1), nullptr);
+    EXPECT_NE(Held(kTevraTextureSlots - 1), nullptr);
     tlReleaseTexList(ConsoleMemory::At(kTexMgrList), 0);
-    EXPECT_EQ(Drawn(kTevraTextureSlots - 1), nullptr);
+    EXPECT_EQ(Held(kTevraTextureSlots - 1), nullptr);
 
     const TlTextureDesc d = Solid565(kTexMgrData, 0xFFFF);
     for (int slot : {-1, kTevraTextureSlots, 0x7FFFFFFF}) {
@@ -461,17 +409,17 @@ TEST_F(TextureMgrTest, IndexesOutsideTheTableTouchNothing) {
     EXPECT_NE(mgr->GetSlot(kTevraTextureSlots - 1), nullptr);
     EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kTexMgrList), nullptr, 3, 0x7FFFFFFF), 1);
     EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kTexMgrList), nullptr, 7, 0), 1); // past the terminator
-    EXPECT_EQ(Drawn(7), nullptr);
+    EXPECT_EQ(Held(7), nullptr);
     EXPECT_EQ(mgr->LoadSlot(ConsoleMemory::At(kTexMgrList), nullptr, -1, 10), 1);
-    EXPECT_EQ(Drawn(9), nullptr);
+    EXPECT_EQ(Held(9), nullptr);
     // A list at the very end of the memory, without its terminator: read up to the end only.
     uint8_t* end = ConsoleMemory::At(kTlConsoleMemoryBase) + kTlMainMemorySize - 32;
     tlWriteTextureDesc(d, end);
     tlWriteTextureDesc(d, end + 16);
     tlSetTextureBase(40);
     tlLoadTexList(end, nullptr);
-    EXPECT_NE(Drawn(41), nullptr);
-    EXPECT_EQ(Drawn(42), nullptr);
+    EXPECT_NE(Held(41), nullptr);
+    EXPECT_EQ(Held(42), nullptr);
 }
 
 // The table is taken zeroed rather than built slot by slot: every slot of a new table must
@@ -482,9 +430,9 @@ TEST_F(TextureMgrTest, EverySlotOfANewTableIsEmpty) {
         int filled = 0;
         for (int i = 0; i < kTevraTextureSlots; ++i) {
             const TevraTextureSlot& s = g_tevraTextureSlots[i];
-            if (s.texture != empty.texture || s.pending != empty.pending || s.format != empty.format ||
-                s.width != empty.width || s.height != empty.height || s.dataAddress != empty.dataAddress ||
-                s.hasAlpha != empty.hasAlpha || std::memcmp(s.name, empty.name, sizeof s.name) != 0)
+            if (s.texture != empty.texture || s.format != empty.format || s.width != empty.width ||
+                s.height != empty.height || s.dataAddress != empty.dataAddress || s.hasAlpha != empty.hasAlpha ||
+                std::memcmp(s.name, empty.name, sizeof s.name) != 0)
                 ++filled;
         }
         EXPECT_EQ(filled, 0) << when;
@@ -498,7 +446,7 @@ TEST_F(TextureMgrTest, EverySlotOfANewTableIsEmpty) {
     for (int base : {0, kTevraSceneTextureSlot - 1, kTevraExtraTextureSlotBase, kTevraTextureSlots - 3}) {
         tlSetTextureBase(base);
         tlLoadTexList(ConsoleMemory::At(kTexMgrList), nullptr);
-        ASSERT_NE(Drawn(base), nullptr);
+        ASSERT_NE(Held(base), nullptr);
     }
     tlSetTextureName("");
 
@@ -558,19 +506,24 @@ TEST_F(TextureMgrTest, SingleEntriesReloadsAndHooks) {
     const TlTextureDesc d = Solid565(kTexMgrData, 0xF800);
     tlDispStripLoadTexture(300, &d);
     EXPECT_EQ(g_hookSlot, 300);
-    EXPECT_EQ(Drawn(300)->GetLevelCount(), 2); // no hook: mip levels
+    ASSERT_NE(g_hookSawTexture, nullptr); // the hook runs after the upload
+    EXPECT_EQ(g_hookSawTexture, Held(300));
+    EXPECT_EQ(Held(300)->GetLevelCount(), 2); // no hook: mip levels
     tlSetMipmapHook(NoMipmaps);
     tlDispStripLoadTexture(301, &d);
-    EXPECT_EQ(Drawn(301)->GetLevelCount(), 1);
+    EXPECT_EQ(Held(301)->GetLevelCount(), 1);
 
     g_texMgrHookCalls = 0;
     tlSetTextureReloadedHook(CountingHook);
     ConsoleMemory::Put16(kTexMgrData, {0x001F, 0x001F, 0x001F, 0x001F});
+    g_hookSawTexture = nullptr;
     EXPECT_EQ(tlReloadTexture(300, 0), 1);
     EXPECT_EQ(g_texMgrHookCalls, 1);
+    EXPECT_EQ(g_hookSawTexture, Held(300));
+    EXPECT_NE(g_hookSawTexture, nullptr);
     EXPECT_EQ(Pixel32(300), 0xFF0000F8u); // converted again from memory
     tlReleaseTexture(300);
-    EXPECT_EQ(Drawn(300), nullptr);
+    EXPECT_EQ(Held(300), nullptr);
     EXPECT_EQ(tlReloadTexture(300, 0), 0);
     EXPECT_EQ(g_texMgrHookCalls, 1);
 }
@@ -593,18 +546,18 @@ TEST_F(TextureMgrTest, NamesAndFailures) {
     tlDispStripLoadTexture(3, &huge);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[Tevra.IOS][Error]LoadTexture 0xc500000 failed."), std::string::npos) << out;
-    EXPECT_EQ(Drawn(3), nullptr);
+    EXPECT_EQ(Held(3), nullptr);
     for (const auto& call : device->Calls()) EXPECT_NE(call.args.rfind("1,5000", 0), 0u) << call.name;
 
     // The device refusing the texture: logged, the slot keeps an empty texture.
     device->failCreates = true;
     testing::internal::CaptureStdout();
     tlDispStripLoadTexture(4, &d);
-    ASSERT_NE(Drawn(4), nullptr);
+    ASSERT_NE(Held(4), nullptr);
     out = testing::internal::GetCapturedStdout();
     device->failCreates = false;
     EXPECT_NE(out.find("LoadTexture 0xc500000 failed."), std::string::npos) << out;
-    EXPECT_FALSE(Drawn(4)->IsCreated());
+    EXPECT_FALSE(Held(4)->IsCreated());
 
     // Data outside the emulated memory: a cleared image, not a wild read.
     const TlTextureDesc outside = Desc(2, 2, RectWord(TL_PIX_RGB565), 0x00001000u);

@@ -273,10 +273,6 @@ protected:
         tlLoadNewTexturePacks();
     }
     const TevraTextureSlot* S() const { return Slot(kSlot); }
-    // The slot's texture as a draw finds it: the console's own is uploaded when first drawn.
-    Quelm::RenderCore::Texture* Drawn() const {
-        return g_tevraTextureMgr->TextureForDraw(g_tevraTextureMgr->GetSlot(kSlot));
-    }
 };
 
 TEST_F(ReplacementHookTest, RegistersTheShadowHook) {
@@ -308,7 +304,7 @@ TEST_F(ReplacementHookTest, AfterLoadReplacesKnownTexturesWithPackImages) {
     const size_t before = device->creates.size();
     LoadConsoleTexture(0x0CC0A644);
     EXPECT_EQ(device->creates.size(), before);
-    ASSERT_NE(Drawn(), nullptr);
+    ASSERT_NE(S()->texture, nullptr);
     EXPECT_EQ(device->CreateOf(S()->texture), nullptr);
     EXPECT_TRUE(S()->texture->IsCreated());
 }
@@ -332,11 +328,9 @@ TEST_F(ReplacementHookTest, WithoutAUsableImageTheConsoleTextureStays) {
             WriteCommon("clothingstore.dds", c.image);
         }
         LoadConsoleTexture(0x0CBFD200); // id 111
-        // Drawn, the console's own texture is made: no pack image, the console's size.
-        const size_t creates = device->creates.size();
-        ASSERT_NE(Drawn(), nullptr) << c.what;
+        ASSERT_NE(S()->texture, nullptr) << c.what;
         EXPECT_TRUE(S()->texture->IsCreated()) << c.what;
-        EXPECT_EQ(device->creates.size(), creates) << c.what;
+        EXPECT_EQ(device->CreateOf(S()->texture), nullptr) << c.what;
         EXPECT_EQ(S()->texture->GetWidth(), 2) << c.what;
     }
 }

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -352,70 +350,6 @@ TEST(TextureConverter, NonSquareChainKeepsTheTopAtTheEnd) {
     std::vector<uint32_t> top;
     for (size_t i = 2; i < 10; ++i) top.push_back((conv.output[i] & 0xFF) >> 3);
     EXPECT_EQ(top, (std::vector<uint32_t>{0, 2, 4, 6, 1, 3, 5, 7}));
-}
-
-// A texture loaded now and drawn later converts from a copy of SourceBytes bytes, and its
-// alpha is known at loading from ScanAlpha: over every kind, pixel format, odd and
-// rectangular sizes and whole chains, both must give exactly what converting the data in
-// place gives. The texels are opaque but for one cleared alpha bit placed at random, so the
-// scan must find it wherever the conversion does.
-TEST(TextureConverter, ACopyOfTheSourceBytesAndTheAlphaScanMatchTheConversion) {
-    std::mt19937 random(55);
-    std::vector<uint16_t> palette(kTevraPaletteEntries);
-    for (uint16_t& e : palette) e = static_cast<uint16_t>(random() | 0xF000u);
-    const uint32_t kinds[] = {TL_TEX_TWIDDLED,         TL_TEX_TWIDDLED_MIPMAP,   TL_TEX_VQ,
-                              TL_TEX_VQ_MIPMAP,        TL_TEX_PALETTE4,          TL_TEX_PALETTE4_MIPMAP,
-                              TL_TEX_PALETTE8,         TL_TEX_PALETTE8_MIPMAP,   TL_TEX_RECTANGLE,
-                              TL_TEX_RECTANGLE_MIPMAP, TL_TEX_TWIDDLED_RECTANGLE};
-    const uint32_t pixelFormats[] = {TL_PIX_ARGB1555, TL_PIX_ARGB4444, TL_PIX_RGB565, TL_PIX_YUV422};
-    const int sizes[][2] = {{1, 1}, {2, 1}, {8, 8}, {16, 4}, {4, 16}, {6, 6}, {5, 3}, {32, 32}};
-    int withAlpha = 0, without = 0;
-    for (uint32_t kind : kinds) {
-        for (uint32_t pixelFormat : pixelFormats) {
-            for (const auto& size : sizes) {
-                for (int allLevels = 0; allLevels <= 1; ++allLevels) {
-                    const int w = size[0], h = size[1];
-                    const uint32_t format = Word(kind, pixelFormat);
-                    const size_t bound = TevraTextureConverter::SourceBytes(w, h, format, allLevels);
-                    std::vector<uint8_t> data(bound + 4096);
-                    for (size_t i = 0; i < data.size(); ++i)
-                        data[i] = static_cast<uint8_t>(random() | ((i & 1) != 0 ? 0xF0u : 0u));
-                    if ((random() & 1) != 0) data[2 * (random() % (data.size() / 2)) + 1] &= 0x0F;
-                    const std::string name = "kind " + std::to_string(kind) + " format " + std::to_string(pixelFormat) +
-                                             " " + std::to_string(w) + "x" + std::to_string(h) + " levels " +
-                                             std::to_string(allLevels);
-
-                    TevraTextureConverter inPlace(palette.data());
-                    const bool ok = inPlace.Convert(data.data(), data.size(), w, h, format, allLevels, 16);
-                    const std::vector<uint8_t> copy(data.begin(), data.begin() + static_cast<ptrdiff_t>(bound));
-                    TevraTextureConverter fromCopy(palette.data());
-                    EXPECT_EQ(fromCopy.Convert(copy.data(), copy.size(), w, h, format, allLevels, 16), ok) << name;
-                    EXPECT_EQ(Output(fromCopy), Output(inPlace)) << name;
-                    EXPECT_EQ(fromCopy.hasAlpha, inPlace.hasAlpha) << name;
-
-                    TevraTextureConverter scan(palette.data());
-                    EXPECT_EQ(scan.ScanAlpha(copy.data(), copy.size(), w, h, format, allLevels, 16), ok) << name;
-                    EXPECT_EQ(scan.hasAlpha, inPlace.hasAlpha) << name;
-                    EXPECT_EQ(scan.output, nullptr) << name;
-                    (inPlace.hasAlpha != 0 ? withAlpha : without)++;
-                }
-            }
-        }
-    }
-    // The cases must reach both answers, or the scan's agreement shows nothing.
-    EXPECT_GT(withAlpha, 20);
-    EXPECT_GT(without, 20);
-
-    // Where the layout is dense the bound is the data's exact size, so the copy is no larger
-    // than the texture.
-    EXPECT_EQ(TevraTextureConverter::SourceBytes(8, 8, Word(TL_TEX_TWIDDLED, 1), 0), 128u);
-    EXPECT_EQ(TevraTextureConverter::SourceBytes(16, 4, Word(TL_TEX_RECTANGLE, 0), 0), 128u);
-    EXPECT_EQ(TevraTextureConverter::SourceBytes(8, 8, Word(TL_TEX_PALETTE4, 1), 0), 32u);
-    EXPECT_EQ(TevraTextureConverter::SourceBytes(8, 8, Word(TL_TEX_VQ, 1), 0), 2048u + 16u);
-    // Sizes the converter refuses read nothing.
-    EXPECT_EQ(TevraTextureConverter::SourceBytes(0, 8, Word(TL_TEX_TWIDDLED, 1), 0), 0u);
-    EXPECT_EQ(TevraTextureConverter::SourceBytes(8192, 8, Word(TL_TEX_RECTANGLE, 1), 0), 0u);
-    EXPECT_EQ(TevraTextureConverter::SourceBytes(8, 8, Word(11, 1), 0), 0u);
 }
 
 class ConverterInMainMemory : public ::testing::Test {

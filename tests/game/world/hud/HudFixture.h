@@ -43,7 +43,7 @@ protected:
         d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
         d.data = next_;
         tlDispStripLoadTexture(slot, &d);
-        ASSERT_TRUE(g_tevraTextureSlots[slot].HasTexture()) << slot;
+        ASSERT_NE(g_tevraTextureSlots[slot].texture, nullptr) << slot;
         next_ += uint32_t(width * height * 2 + 31) & ~31u;
     }
     std::vector<Queued> Sprites() const {

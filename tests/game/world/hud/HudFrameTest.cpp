@@ -54,7 +54,7 @@ protected:
         d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
         d.data = next;
         tlDispStripLoadTexture(slot, &d);
-        ASSERT_TRUE(g_tevraTextureSlots[slot].HasTexture());
+        ASSERT_NE(g_tevraTextureSlots[slot].texture, nullptr);
         next += 32 * 32 * 2;
     }
     void DrawFrame(bool render) {
