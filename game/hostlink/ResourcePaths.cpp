@@ -26,10 +26,6 @@ bool OpenLogged(Quelm::Base::File* file, const std::string& path, int mode) {
     return false;
 }
 
-} // namespace
-
-namespace {
-
 // The bundle's resource folder, asked of the main bundle once and kept. A string rather than
 // a fixed buffer: a fixed one would cut a long folder short and send every read elsewhere.
 struct ResourceFolder {
