@@ -506,7 +506,7 @@ bool StartRead(int b) {
     // The run keeps the pointer its model was prepared from; after the archive's bytes are
     // released the handle has none, and the prepared pointer names the cached model.
     const void* data = PreparedModel(blk.key);
-    if (data == nullptr && !g_partitionReleased) data = ADXF_GetFileBytes(handle);
+    if (data == nullptr && !g_partitionReleased) data = handle->data;
     stream_handle = handle;
     if (data == nullptr) {
         GiveUp(b);

@@ -1,6 +1,7 @@
 #include "game/hostlink/ResourcePaths.h"
 
 #include <filesystem>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -25,13 +26,37 @@ bool OpenLogged(Quelm::Base::File* file, const std::string& path, int mode) {
     return false;
 }
 
+// The bundle's resource folder, asked of the main bundle once and kept. A string rather than
+// a fixed buffer: a fixed one would cut a long folder short and send every read elsewhere.
+struct ResourceFolder {
+    std::mutex lock;
+    std::string path;
+    bool known = false;
+};
+
+ResourceFolder& TheResourceFolder() {
+    static ResourceFolder* folder = new ResourceFolder();
+    return *folder;
+}
+
 } // namespace
 
 std::string GetResourcePath(const std::string& name) {
     if (Quelm::Base::HasPackages()) return Quelm::Base::NormalizePath("data/" + name);
-    // The host sets the bundle folder before anything reads; asking each time keeps a
-    // change of folder (a test's temporary bundle) from being pinned by a stale copy.
-    return zvp::Paths::BundleResourceDir() + "/data/" + name;
+    ResourceFolder& folder = TheResourceFolder();
+    std::lock_guard<std::mutex> guard(folder.lock);
+    if (!folder.known) {
+        folder.path = zvp::Paths::BundleResourceDir();
+        folder.known = true;
+    }
+    return folder.path + "/data/" + name;
+}
+
+void ResetResourcePathCache() {
+    ResourceFolder& folder = TheResourceFolder();
+    std::lock_guard<std::mutex> guard(folder.lock);
+    folder.path.clear();
+    folder.known = false;
 }
 
 std::string GetDocumentPath(const std::string& name) { return zvp::Paths::DocumentsDir() + "/" + name; }

@@ -11,7 +11,11 @@
 
 // With packages mounted: "data/" + name, normalised (a path inside the packages).
 // Otherwise: the bundle's resource folder + "/data/" + name. The name is appended as given.
+// The folder is asked of the bundle at the first call and kept from then on.
 std::string GetResourcePath(const std::string& name);
+// Forgets the kept bundle folder, so the next GetResourcePath asks again: for a host that
+// launches the game more than once in one process, and for tests that change the bundle.
+void ResetResourcePathCache();
 // The Documents folder + "/" + name, appended as given.
 std::string GetDocumentPath(const std::string& name);
 

@@ -44,6 +44,7 @@
 #include "game/world/hud/Results.h"
 #include "platform/app/Application.h"
 #include "platform/device/Device.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/ScreenCapture.h"
 #include "platform/image/PngWriter.h"
@@ -300,6 +301,7 @@ protected:
         zvtest::StartFixedStepHost();
         zvtest::ForgetGameRegistration();
         zvp::Paths::SetBundleResourceDir(KitDir());
+        ResetResourcePathCache();
         zvp::Paths::SetDocumentsDir(documents_.Path());
         zvp::Device::Reset();
         zvp::DeviceSettings device = zvp::Device::Settings();

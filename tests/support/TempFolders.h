@@ -9,6 +9,11 @@
 #include "platform/foundation/Paths.h"
 #include "tests/support/TempDir.h"
 
+// The game keeps the bundle folder once asked; a program that links the game's resource
+// paths has it forget the folder whenever a test makes a new one. Weak, so that programs
+// without the game (the framework's tests) link as before.
+void ResetResourcePathCache() __attribute__((weak));
+
 namespace zvtest {
 
 class TempFolders {
@@ -21,6 +26,7 @@ public:
         std::filesystem::create_directories(root_ + "/bundle/data", ec);
         std::filesystem::create_directories(root_ + "/documents", ec);
         zvp::Paths::SetBundleResourceDir(root_ + "/bundle");
+        if (ResetResourcePathCache) ResetResourcePathCache();
         zvp::Paths::SetDocumentsDir(root_ + "/documents");
     }
 

@@ -316,18 +316,17 @@ int prepare_archive_models_timed(ModelLoader* loader, int partition, int count) 
             handle = ADXF_OpenFile(partition, entry);
         // An entry that will not open is counted and skipped: waiting for it would hold the
         // course load on this frame for ever.
-        const uint8_t* model = ADXF_GetFileBytes(handle);
-        if (model == nullptr) {
+        if (handle == nullptr || handle->data == nullptr) {
             ++read_error_count;
             Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "course model %d of partition %d cannot be read", entry,
                              partition);
         } else {
             // The entry's bytes are host memory: no console-address translation.
             tlSetTextureBase(kCourseTextureBase);
-            tlLoadModelTextures(model, textures, 0);
+            tlLoadModelTextures(handle->data, textures, 0);
             tlSetTextureBase(0);
-            tlPreloadModel(reinterpret_cast<uintptr_t>(model), 0);
-            if (partition == 0) set_stream_prepared_model(entry, model);
+            tlPreloadModel(reinterpret_cast<uintptr_t>(handle->data), 0);
+            if (partition == 0) set_stream_prepared_model(entry, handle->data);
         }
         if (handle != nullptr) ADXF_CloseFile(handle);
         if (loader->progress < count && stage_clock_ms() - start > kModelSliceMs) return 0;

@@ -17,6 +17,7 @@
 #include "game/app/host/LogFacts.h"
 #include "game/app/host/Screenshot.h"
 #include "game/app/host/SoundFile.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "game/app/host/ScriptedInput.h"
 #include "platform/device/Device.h"
 #include "platform/dispatch/MainQueue.h"
@@ -212,6 +213,8 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
         return kUsageExitStatus;
     }
     zvp::Paths::SetBundleResourceDir(options.dataDir);
+    // Each run is a launch of the application: its bundle folder is asked afresh.
+    ResetResourcePathCache();
     zvp::Paths::SetDocumentsDir(options.documentsDir);
 
     zvp::DeviceSettings device = zvp::Device::Settings();

@@ -41,12 +41,7 @@ bool CAudioStream::Start(int32_t rate, int32_t channels, int32_t bufferSize, CAu
         handle = ADXF_OpenFile(kVoicePartition, index);
         // An unregistered voice archive or an index outside it has nothing to play.
         if (!handle) return false;
-        // The line's bytes are read for this stream alone and go with it; a line without
-        // bytes (a released archive) has no source.
-        const bool readable = ADXF_FileHasBytes(handle);
-        voice_.assign(readable ? handle->size : 0, 0);
-        if (readable) ADXF_ReadNw32(handle, 0, voice_.data(), 0);
-        audio_->SetSourceMemory(readable ? voice_.data() : nullptr, int32_t(handle->size), nullptr, path);
+        audio_->SetSourceMemory(handle->data, int32_t(handle->size), nullptr, path);
     } else {
         std::vector<uint8_t> raw;
         if (!GameFileReadAll(path, &raw)) return false;
@@ -56,6 +51,8 @@ bool CAudioStream::Start(int32_t rate, int32_t channels, int32_t bufferSize, CAu
     float gain = tlsndVolumeToGain(volume, 1.0f);
     if (IsQuietVoice(index)) gain *= 2.0f;
     audio_->SetVolume(gain);
+    // The voice archive stays registered while its lines play, so the bytes outlive the
+    // handle.
     const bool played = audio_->Play(loop_ != 0);
     ADXF_CloseFile(handle);
     return played;

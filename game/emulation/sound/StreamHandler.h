@@ -40,7 +40,6 @@ private:
     uint8_t loop_;
     CAudio* audio_ = nullptr;
     std::vector<uint8_t> wrapped_; // the RIFF image of a headerless file
-    std::vector<uint8_t> voice_;   // the voice archive's line being played
 };
 
 class CStreamHandler {

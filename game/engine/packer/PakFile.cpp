@@ -73,7 +73,8 @@ private:
     const uint8_t* data_;
 };
 
-// Reads the table straight from the archive file; the entries' bytes stay where they are.
+// Reads the table straight from the archive file (a streamed open); the entries' bytes stay
+// where they are.
 class FileSource : public ByteSource {
 public:
     explicit FileSource(Base::File& file) : file_(file) {
@@ -259,12 +260,20 @@ bool PakFile::Load(PackerImpl* tool, const std::string& path, int loadMode) {
 
     LocaleScope locale;
     ParsedArchive parsed;
-    // Both modes read the table from the file; a whole open then reads each entry straight
-    // into its own block, never holding the archive twice.
-    Base::File file;
-    if (!file.Open(path, Base::FILE_MODE_READ)) return false;
-    FileSource source(file);
-    if (!Parse(source, loadMode, &parsed)) return false;
+    bool ok = false;
+    if (loadMode == PAK_LOAD_STREAMED) {
+        Base::File file;
+        if (!file.Open(path, Base::FILE_MODE_READ)) return false;
+        FileSource source(file);
+        ok = Parse(source, loadMode, &parsed);
+    } else {
+        Base::MemoryFile whole;
+        whole.SetChunkSize(0);
+        if (!whole.Load(path)) return false;
+        MemorySource source(whole.GetData(), whole.GetSize());
+        ok = Parse(source, loadMode, &parsed);
+    }
+    if (!ok) return false;
 
     Adopt(parsed.tag, parsed.header, std::move(parsed.entries));
     parsed.entries.clear();

@@ -89,6 +89,30 @@ TEST_F(FilesTest, PathsAreBuiltOnTheHostFolders) {
     EXPECT_EQ(GetDocumentPath("save.bin"), folders_.Root() + "/documents/save.bin");
 }
 
+TEST_F(FilesTest, TheBundleFolderIsAskedOnceAndKeptWhole) {
+    EXPECT_EQ(GetResourcePath("a"), folders_.Root() + "/bundle/data/a");
+    // Asked once: a later change of the bundle's folder is not seen until the kept one is
+    // forgotten.
+    zvp::Paths::SetBundleResourceDir(folders_.Root() + "/other");
+    EXPECT_EQ(GetResourcePath("a"), folders_.Root() + "/bundle/data/a");
+    ResetResourcePathCache();
+    EXPECT_EQ(GetResourcePath("a"), folders_.Root() + "/other/data/a");
+
+    // A folder longer than a fixed 1,024-byte buffer is kept whole, and files under it open.
+    std::string deep = folders_.Root();
+    while (deep.size() < 1100) deep += "/a_rather_long_folder_name";
+    fs::create_directories(deep + "/data");
+    Put(deep + "/data/deep.bin", "deep");
+    zvp::Paths::SetBundleResourceDir(deep);
+    ResetResourcePathCache();
+    EXPECT_EQ(GetResourcePath("deep.bin"), deep + "/data/deep.bin");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(GameFileReadAll("DEEP.BIN", &bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "deep");
+    zvp::Paths::SetBundleResourceDir(folders_.Root() + "/bundle");
+    ResetResourcePathCache();
+}
+
 TEST_F(FilesTest, GameFilesResolveLowerCasedNames) {
     Put(Data("newtexture/logo.pvr"), "PVR!");
     FileStorage storage;

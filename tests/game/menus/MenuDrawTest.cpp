@@ -556,6 +556,7 @@ protected:
         zvtest::StartFixedStepHost();
         savedBundle_ = zvp::Paths::BundleResourceDir();
         zvp::Paths::SetBundleResourceDir(dir_.Path());
+        ResetResourcePathCache();
         tlInitLibraryHX();
         TevraManager* manager = nullptr;
         ASSERT_NO_FATAL_FAILURE(gfxtest::OpenMesaRender(gl_, kW, kH, true, manager, render_));
@@ -570,6 +571,7 @@ protected:
         LangFileDirData::LoadUI(&g_UiData, "xml_ui");
         tlShutdownLibrary();
         zvp::Paths::SetBundleResourceDir(savedBundle_);
+        ResetResourcePathCache();
         zvtest::EndFixedStepHost();
     }
     // One layout file holding one control's coordinate rows, loaded as the game loads it.

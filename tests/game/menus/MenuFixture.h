@@ -21,6 +21,7 @@
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuLinks.h"
 #include "game/menus/UiData.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
@@ -107,6 +108,7 @@ protected:
         zvtest::StartFixedStepHost();
         savedBundle_ = zvp::Paths::BundleResourceDir();
         zvp::Paths::SetBundleResourceDir(dir_.Path());
+        ResetResourcePathCache();
         tlPadInit();
         ResetWords();
     }
@@ -119,6 +121,7 @@ protected:
         ProfileScreenWidth = 0;
         ProfileScreenHeight = 0;
         zvp::Paths::SetBundleResourceDir(savedBundle_);
+        ResetResourcePathCache();
         zvtest::EndFixedStepHost();
     }
 

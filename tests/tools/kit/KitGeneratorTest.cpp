@@ -29,6 +29,7 @@
 #include "game/menus/MenuDraw.h"
 #include "game/menus/UiData.h"
 #include "platform/audio/AudioCodec.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TempDir.h"
 #include "tools/afs/AfsWriter.h"
@@ -229,6 +230,7 @@ TEST(KitGeneratorTest, FormatRulesCatchBrokenFiles) {
 TEST(KitGeneratorTest, TheGameReadsTheKit) {
     const std::string& root = SharedKit();
     zvp::Paths::SetBundleResourceDir(root);
+    ResetResourcePathCache();
 
     // The device table, with the host's default model at 60 frames per second.
     UiData ui;
@@ -453,6 +455,7 @@ TEST(KitGeneratorTest, ThePrinterReadsItsFontsFromTheKit) {
 
 TEST(KitGeneratorTest, TheResultsReadTheirVoicesFromTheKit) {
     zvp::Paths::SetBundleResourceDir(SharedKit());
+    ResetResourcePathCache();
     Bytes bytes;
     ASSERT_TRUE(zvkit::ReadFileBytes(SharedKit() + "/data/" + cat::kResultsTablePath, &bytes));
     EXPECT_EQ(zvkit::CheckResultsTableFile(bytes, cat::kVoiceCount), "");
@@ -478,6 +481,7 @@ TEST(KitGeneratorTest, TheSoundSystemBuildsItsEffectsAndLoopsFromTheKit) {
     zvp::HostClock::Reset();
     zvp::HostClock::SetFixedStep(true);
     zvp::Paths::SetBundleResourceDir(SharedKit());
+    ResetResourcePathCache();
     ASSERT_EQ(tlsndCreateSystem(), 0);
     ASSERT_EQ(InitSE(g_tlsndAudioSystem), 0);
     const std::vector<CSample*>& samples = GetSESamples();
@@ -503,6 +507,7 @@ TEST(KitGeneratorTest, TheSoundSystemBuildsItsEffectsAndLoopsFromTheKit) {
 TEST(KitGeneratorTest, TheMenusFindEveryControlTheirBuildersAskFor) {
     const std::string& root = SharedKit();
     zvp::Paths::SetBundleResourceDir(root);
+    ResetResourcePathCache();
 
     UiData ui;
     LangFileDirData::SetFolders(&ui, 1, 3, "iphone"); // English, 16:9, phone
@@ -579,6 +584,7 @@ TEST(KitGeneratorTest, PicturesMatchTheReplacementTableAndDecode) {
 
     // The game maps every member of both packs, and each member decodes at its size.
     zvp::Paths::SetBundleResourceDir(SharedKit());
+    ResetResourcePathCache();
     const GameLanguage saved = GameLanguageIndex;
     GameLanguageIndex = GAME_LANGUAGE_ENG;
     tlLoadNewTexturePacks();
@@ -679,6 +685,7 @@ TEST(KitGeneratorTest, EveryLanguageHasItsPackAndPictureFolder) {
                           {GAME_LANGUAGE_ITA, "ita"}, {GAME_LANGUAGE_POR, "por"}, {GAME_LANGUAGE_RUS, "rus"}};
     ASSERT_EQ(std::size(cat::kOtherLanguages), std::size(cases));
     zvp::Paths::SetBundleResourceDir(SharedKit());
+    ResetResourcePathCache();
     const GameLanguage saved = GameLanguageIndex;
     Quelm::TextureLoader::TextureLoaderManager decoders;
     std::vector<std::string> englishFolder;

@@ -11,6 +11,7 @@
 #include "game/engine/rendercore/RenderResource.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/menus/GuiController.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/TempDir.h"
@@ -26,6 +27,7 @@ TEST(KitOnMesaTest, ShadersCompileAndTheGuiFindsItsPairAndFace) {
     using namespace Quelm::RenderCore;
     const std::string& root = kittest::SharedKit();
     zvp::Paths::SetBundleResourceDir(root);
+    ResetResourcePathCache();
 
     zvt::HeadlessGL gl;
     ASSERT_TRUE(gl.Init(64, 32)) << gl.Error();

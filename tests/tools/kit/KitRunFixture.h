@@ -10,6 +10,7 @@
 #include "game/menus/MenuEngine.h"
 #include "game/menus/OverlayMenus.h"
 #include "platform/device/Device.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/ScreenCapture.h"
 #include "platform/uikit/Screen.h"
@@ -49,6 +50,7 @@ protected:
         zvtest::StartFixedStepHost();
         zvtest::ForgetGameRegistration();
         zvp::Paths::SetBundleResourceDir(SharedKit());
+        ResetResourcePathCache();
         zvp::Paths::SetDocumentsDir(documents_.Path());
         zvp::Device::Reset();
         zvp::DeviceSettings device = zvp::Device::Settings();

@@ -11,6 +11,7 @@
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/sound/SoundEffects.h"
 #include "platform/audio/AudioCodec.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
 #include "tests/support/TempDir.h"
@@ -25,6 +26,7 @@ TEST(KitSoundsTest, EveryMenuEffectAndHornIsInTheTableTheSoundSystemReads) {
     zvp::HostClock::Reset();
     zvp::HostClock::SetFixedStep(true);
     zvp::Paths::SetBundleResourceDir(SharedKit());
+    ResetResourcePathCache();
     ASSERT_EQ(tlsndCreateSystem(), 0);
     ASSERT_EQ(InitSE(g_tlsndAudioSystem), 0);
     std::vector<uint32_t> ids(std::begin(cat::kMenuEffectIds), std::end(cat::kMenuEffectIds));

@@ -14,6 +14,7 @@
 #include "game/world/taxi/PlayerCar.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
@@ -29,6 +30,7 @@ protected:
         zvtest::StartFixedStepHost();
         saved_ = zvp::Paths::BundleResourceDir();
         zvp::Paths::SetBundleResourceDir(dir_.Path());
+        ResetResourcePathCache();
         zvtools::AfsWriter afs;
         for (int i = 0; i < kArchiveEntries; ++i) afs.Add(std::vector<uint8_t>(64, uint8_t(i + 1)));
         ASSERT_TRUE(zvtest::WriteBytes(dir_ / "data/binc1.afs", afs.Build()));
@@ -48,6 +50,7 @@ protected:
         clear_stage_tables();
         ADXF_FreeAllPartitions();
         zvp::Paths::SetBundleResourceDir(saved_);
+        ResetResourcePathCache();
         zvtest::EndFixedStepHost();
     }
     // count areas of the given block count; area i is archive entry entries[i].
@@ -220,7 +223,7 @@ TEST_F(CourseStreamTest, AfterTheArchiveIsReleasedARunKeepsThePointerItWasPrepar
     UseAreas(2, 2, {3, 4});
     AdxfFileHandle* h = ADXF_OpenFile(0, 3);
     ASSERT_NE(nullptr, h);
-    const void* prepared = ADXF_GetFileBytes(h);
+    const void* prepared = h->data;
     ASSERT_NE(nullptr, prepared);
     ADXF_CloseFile(h);
     set_stream_prepared_model(3, prepared);

@@ -13,6 +13,7 @@
 #include "game/emulation/graphics/tlBackground.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/texpack/tlNewTexture.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/support/TempDir.h"
@@ -26,6 +27,7 @@ protected:
     void SetUp() override {
         saved_ = zvp::Paths::BundleResourceDir();
         zvp::Paths::SetBundleResourceDir(dir_.Path());
+        ResetResourcePathCache();
         savedClass_ = GetDeviceProfile().screenClass;
         savedWidth_ = GetDeviceProfile().screenWidth;
         savedHeight_ = GetDeviceProfile().screenHeight;
@@ -39,6 +41,7 @@ protected:
         SetScreenClass(savedClass_);
         SetScreenSize(savedWidth_, savedHeight_);
         zvp::Paths::SetBundleResourceDir(saved_);
+        ResetResourcePathCache();
     }
 
     // A picture far smaller than the screen: red top half, blue bottom half.

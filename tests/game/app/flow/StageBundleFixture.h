@@ -10,6 +10,7 @@
 #include "game/app/flow/StageLoaders.h"
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
@@ -22,6 +23,7 @@ protected:
         zvtest::StartFixedStepHost();
         saved_ = zvp::Paths::BundleResourceDir();
         zvp::Paths::SetBundleResourceDir(dir_.Path());
+        ResetResourcePathCache();
         tlInitLibraryHX();
         ADXF_FreeAllPartitions();
         read_error_count = 0;
@@ -34,6 +36,7 @@ protected:
         clear_stage_tables();
         ADXF_FreeAllPartitions();
         zvp::Paths::SetBundleResourceDir(saved_);
+        ResetResourcePathCache();
         zvtest::EndFixedStepHost();
     }
     zvtest::TempDir dir_;

@@ -421,8 +421,7 @@ TEST_F(StageLoadersTest, ArchivePreparationSkipsEntriesThatWillNotOpenAndAnEmpty
     EXPECT_EQ(8, loader.state);
     AdxfFileHandle* h = ADXF_OpenFile(0, 0);
     ASSERT_NE(nullptr, h);
-    EXPECT_FALSE(ADXF_FileHasBytes(h));
-    EXPECT_EQ(nullptr, ADXF_GetFileBytes(h));
+    EXPECT_EQ(nullptr, h->data);
     ADXF_CloseFile(h);
 }
 

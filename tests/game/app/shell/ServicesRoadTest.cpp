@@ -18,6 +18,7 @@
 #include "game/core/WyxBridge.h"
 #include "platform/app/Application.h"
 #include "platform/device/Device.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Screen.h"
@@ -46,6 +47,7 @@ protected:
         Centre().reset();
         const char* source = std::getenv("ZV_SOURCE_DIR");
         zvp::Paths::SetBundleResourceDir(std::string(source ? source : ".") + "/bundle");
+        ResetResourcePathCache();
         zvp::Paths::SetDocumentsDir(documents_.Path());
         zvp::Device::Reset();
         zvp::DeviceSettings device = zvp::Device::Settings();

@@ -52,6 +52,7 @@
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/UiData.h"
 #include "platform/device/Device.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gamecontroller/GameController.h"
 #include "platform/gl/EAGLContext.h"
@@ -195,6 +196,7 @@ protected:
         const char* source = std::getenv("ZV_SOURCE_DIR");
         bundle_ = std::string(source ? source : ".") + "/bundle";
         zvp::Paths::SetBundleResourceDir(bundle_);
+        ResetResourcePathCache();
         zvp::Paths::SetDocumentsDir(documents_.Path());
         zvp::Device::Reset();
         zvp::Locale::Reset();
@@ -813,6 +815,7 @@ TEST_F(ShellRun, AHeldLogoIsPresentedAsTheScreenHoldsIt) {
     }
     ASSERT_TRUE(zvp::WritePng(data + "/newtexture/kavologo_e.png", logo));
     zvp::Paths::SetBundleResourceDir(bundle.Path());
+    ResetResourcePathCache();
     zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
 
     struct Frame {
@@ -888,6 +891,7 @@ TEST_F(ShellRun, LanguageOfTheDeviceSelectsTheGameLanguage) {
 
 TEST_F(ShellRun, RunsWithoutABundle) {
     zvp::Paths::SetBundleResourceDir(documents_ / "no-such-bundle");
+    ResetResourcePathCache();
     ASSERT_EQ(Run(5), 0);
     EXPECT_EQ(Only('L').size(), 5u);
 }
@@ -913,6 +917,7 @@ protected:
         ASSERT_FALSE(ec) << ec.message();
         UseSmallScreen();
         zvp::Paths::SetBundleResourceDir(bundle_dir_.Path());
+        ResetResourcePathCache();
     }
 
     void UseModel(const char* model) {

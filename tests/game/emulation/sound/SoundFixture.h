@@ -12,6 +12,7 @@
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/sound/StreamHandler.h"
 #include "game/emulation/storage/Adxf.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
 #include "tests/game/engine/media/AudioFixtures.h"
@@ -55,6 +56,7 @@ protected:
         zvp::HostClock::SetFixedStep(true);
         savedBundle_ = zvp::Paths::BundleResourceDir();
         zvp::Paths::SetBundleResourceDir(bundle_.Path());
+        ResetResourcePathCache();
         ResetGlobals();
         ASSERT_EQ(tlsndCreateSystem(), 0);
         ASSERT_NE(g_tlsndAudioSystem, nullptr);
@@ -67,6 +69,7 @@ protected:
         ADXF_FreeAllPartitions();
         ResetGlobals();
         zvp::Paths::SetBundleResourceDir(savedBundle_);
+        ResetResourcePathCache();
         zvp::HostClock::Reset();
     }
     static void ResetGlobals() {

@@ -286,6 +286,14 @@ TEST_F(SoundTest, VoiceLinesQueueStartFinishAndStop) {
     const CAudioStream* plain = handler->Playing().back();
     EXPECT_EQ(plain->GetId(), quiet->GetId() + 1);
     EXPECT_EQ(quiet->GetAudio()->GetName(), "SoundData/stream/Dj/DJ09_02.raw");
+    // A line plays straight from the voice archive's bytes, entry by index.
+    AdxfFileHandle* entry = ADXF_OpenFile(kVoicePartition, 165);
+    ASSERT_NE(entry, nullptr);
+    const auto* source = dynamic_cast<const CAudio::_BackUpsD*>(quiet->GetAudio()->GetSource());
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->data, entry->data);
+    EXPECT_EQ(source->size, int32_t(entry->size));
+    ADXF_CloseFile(entry);
     EXPECT_FLOAT_EQ(quiet->GetAudio()->GetVoice()->GetVolume(), 1.0f); // 0.5 doubled
     EXPECT_FLOAT_EQ(plain->GetAudio()->GetVoice()->GetVolume(), 0.5f);
     Frame(5);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "game/emulation/memory/ConsoleBytes.h"
@@ -111,20 +112,25 @@ TEST_F(AdxfTest, IndexesOutsideTheTableGiveNull) {
 
 TEST_F(AdxfTest, SameNameIsReadOnceUntilReleased) {
     ADXF_LoadPartition(3, "VOICE01.AFS", nullptr, 0);
-    // Change the archive on disk: a second registration of the same name keeps the table.
+    // Change the archive on disk: a second registration of the same name keeps the bytes
+    // read the first time.
     zvtools::AfsWriter other;
     other.Add(Pattern(100, 9));
     zvtest::WriteBytes(folders_.Data("voice01.afs"), other.Build());
     ADXF_LoadPartition(3, "VOICE01.AFS", nullptr, 0);
     EXPECT_EQ(ADXF_GetPartitionFileCount(3), 3);
+    AdxfFileHandle* kept = ADXF_OpenFile(3, 0);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->data, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(kept->data, kept->data + 5000), file0_);
+    ADXF_CloseFile(kept);
 
     // Released, the record stays: handles open without data and reads mark the failure.
     EXPECT_EQ(ADXF_ReleasePartitionData(3), 1);
     EXPECT_EQ(ADXF_GetPartitionFileCount(3), 3);
     AdxfFileHandle* h = ADXF_OpenFile(3, 0);
     ASSERT_NE(h, nullptr);
-    EXPECT_FALSE(ADXF_FileHasBytes(h));
-    EXPECT_EQ(ADXF_GetFileBytes(h), nullptr);
+    EXPECT_EQ(h->data, nullptr);
     std::vector<uint8_t> dest(2048, 0xCC);
     ADXF_ReadNw32(h, 1, dest.data(), 0);
     EXPECT_EQ(zv::emu::LoadLE32(dest.data()), 0xFFFFFFFFu);
@@ -146,40 +152,37 @@ TEST_F(AdxfTest, SameNameIsReadOnceUntilReleased) {
     EXPECT_EQ(ADXF_GetPartitionFileCount(3), 3);
 }
 
-TEST_F(AdxfTest, FilesAreReadFromTheArchiveAndHeldOnlyWhenAskedFor) {
+TEST_F(AdxfTest, TheWholeArchiveIsReadAtRegistration) {
     ADXF_LoadPartition(4, "VOICE01.AFS", nullptr, 0);
-    AdxfFileHandle* h = ADXF_OpenFile(4, 0);
-    ASSERT_NE(h, nullptr);
-    // A caller that keeps pointers into a file gets the whole file, the same each time.
-    const uint8_t* held = ADXF_GetFileBytes(h);
-    ASSERT_NE(held, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(held, held + 5000), file0_);
-    EXPECT_EQ(ADXF_GetFileBytes(h), held);
-    ADXF_CloseFile(h);
+    // Once registered, the archive on disk is no longer needed: every file reads whole
+    // from the partition's bytes.
+    std::filesystem::remove(folders_.Data("voice01.afs"));
+    AdxfFileHandle* h0 = ADXF_OpenFile(4, 0);
+    AdxfFileHandle* h1 = ADXF_OpenFile(4, 1);
+    AdxfFileHandle* h2 = ADXF_OpenFile(4, 2);
+    ASSERT_TRUE(h0 && h1 && h2);
+    // The handles point into the one block the archive was read into, at the table's offsets.
+    ASSERT_NE(h0->data, nullptr);
+    EXPECT_EQ(h1->data - h0->data, 4 * 2048 - 2048);
+    EXPECT_EQ(h2->data - h0->data, 5 * 2048 - 2048);
+    EXPECT_EQ(std::vector<uint8_t>(h0->data, h0->data + 5000), file0_);
 
-    // Sector reads of another file come from the archive itself: an archive cut short since
-    // it was registered fails the read that reaches past its end, and only that one.
-    zvtest::WriteBytes(folders_.Data("voice01.afs"),
-                       std::vector<uint8_t>(archive_.begin(), archive_.begin() + 3 * 2048));
-    h = ADXF_OpenFile(4, 0);
-    std::vector<uint8_t> dest(2048, 0xCC);
-    ADXF_ReadNw32(h, 1, dest.data(), 0);
-    EXPECT_EQ(std::vector<uint8_t>(dest.begin(), dest.end()),
-              std::vector<uint8_t>(file0_.begin(), file0_.begin() + 2048))
-        << "a held file reads from memory";
-    ADXF_CloseFile(h);
-    h = ADXF_OpenFile(4, 1);
-    ADXF_ReadNw32(h, 0, dest.data(), 0);
-    EXPECT_EQ(zv::emu::LoadLE32(dest.data()), 0xFFFFFFFFu);
-    EXPECT_EQ(dest[4], file0_[4]) << "nothing but the failure word is written";
-    ADXF_CloseFile(h);
+    std::vector<uint8_t> dest(5000, 0xCC);
+    ADXF_ReadNw32(h0, 0, dest.data(), 0);
+    EXPECT_EQ(dest, file0_);
+    ADXF_ReadNw32(h1, 1, dest.data(), 0);
+    EXPECT_EQ(std::vector<uint8_t>(dest.begin(), dest.begin() + 10), file1_);
+    ADXF_CloseFile(h0);
+    ADXF_CloseFile(h1);
+    ADXF_CloseFile(h2);
 
-    // Released, the held file goes and no file reads any more.
+    // Released, the bytes go: handles opened afterwards have none.
     EXPECT_EQ(ADXF_ReleasePartitionData(4), 1);
-    h = ADXF_OpenFile(4, 0);
-    EXPECT_EQ(ADXF_GetFileBytes(h), nullptr);
-    EXPECT_FALSE(ADXF_FileHasBytes(h));
-    ADXF_CloseFile(h);
+    h0 = ADXF_OpenFile(4, 0);
+    ASSERT_NE(h0, nullptr);
+    EXPECT_EQ(h0->data, nullptr);
+    EXPECT_EQ(h0->size, 5000u);
+    ADXF_CloseFile(h0);
 }
 
 TEST_F(AdxfTest, MissingArchiveIsAnEmptyPartition) {
@@ -228,7 +231,7 @@ TEST_F(AdxfTest, CorruptTablesAreCheckedAgainstTheArchive) {
             ASSERT_NE(h, nullptr) << c.name;
             std::vector<uint8_t> dest(0x10000 + 4, 0xCC);
             ADXF_ReadNw32(h, 0, dest.data(), 0);
-            const bool failed = zv::emu::LoadLE32(dest.data()) == 0xFFFFFFFFu && !ADXF_FileHasBytes(h);
+            const bool failed = zv::emu::LoadLE32(dest.data()) == 0xFFFFFFFFu && h->data == nullptr;
             EXPECT_EQ(!failed, c.readable[i]) << c.name << " file " << i;
             ADXF_CloseFile(h);
         }

@@ -14,6 +14,7 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/emulation/texpack/tlRenderFix.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "tests/game/emulation/graphics/GraphicsTestUtil.h"
 #include "tests/game/emulation/texpack/TexPackTestUtil.h"
@@ -38,6 +39,7 @@ protected:
     void SetUp() override {
         savedBundle_ = zvp::Paths::BundleResourceDir();
         zvp::Paths::SetBundleResourceDir(dir_.Path());
+        ResetResourcePathCache();
         zvtools::PakWriter pak;
         pak.Add("clothingstore.dds", "clothingstore.dds", packtest::Png(4, 4, 0, 0, 255));
         pak.Add("bar.dds", "bar.dds", packtest::Png(4, 4, 255, 255, 0));
@@ -67,6 +69,7 @@ protected:
         const TlSystemParams none{};
         tlSetSystemParams(&none);
         zvp::Paths::SetBundleResourceDir(savedBundle_);
+        ResetResourcePathCache();
     }
     static TlSprite HalfScreen(int slot, float x, float scale) {
         TlSprite s{};

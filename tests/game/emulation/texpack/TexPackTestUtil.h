@@ -17,6 +17,7 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/texpack/tlNewTexture.h"
 #include "game/engine/textureloader/TextureLoaderManager.h"
+#include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/image/PngWriter.h"
 #include "tests/game/emulation/graphics/GraphicsTestUtil.h"
@@ -138,6 +139,7 @@ protected:
         savedBundle_ = zvp::Paths::BundleResourceDir();
         ASSERT_FALSE(dir_.Path().empty());
         zvp::Paths::SetBundleResourceDir(dir_.Path());
+        ResetResourcePathCache();
         tlInitLibraryHX();
         device = new DecodingDevice();
         tlCreateManager(nullptr);
@@ -164,6 +166,7 @@ protected:
         StageIndex = -1;
         tlSetLowMemoryQuery(nullptr);
         zvp::Paths::SetBundleResourceDir(savedBundle_);
+        ResetResourcePathCache();
     }
 
     static void SetDepthMode(int mode) {
