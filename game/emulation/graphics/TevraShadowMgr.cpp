@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "game/emulation/graphics/TevraDataView.h"
 #include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
-#include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/engine/base/Log.h"
@@ -211,96 +209,6 @@ void TevraShadowMgr::ClearVolumes() {
     staging_.clear();
 }
 
-void TevraShadowMgr::ReadShape(const void* header, TevraShadowShape* shape) {
-    shape->complete = false;
-    shape->corners.clear();
-    const TevraDataView data = TevraDataView::Of(header);
-    if (!data.Has(0, kShadowHeaderSize)) return;
-    shape->centre = {data.F32(kSphereCentre), data.F32(kSphereCentre + 4), data.F32(kSphereCentre + 8)};
-    shape->radius = data.F32(kSphereRadius);
-
-    std::vector<TlVector>& strip = strip_;
-    std::vector<TlVector>& corners = shape->corners;
-    size_t offset = kShadowHeaderSize;
-    // Before the first material no strip region exists.
-    size_t limit = kShadowHeaderSize;
-    int cull = 0;
-    for (;;) {
-        if (!data.Has(offset, 4)) return;
-        const int32_t w0 = data.I32(offset);
-        if (w0 == 0) break;
-        if (w0 < 0) {
-            if (!data.Has(offset, kShadowMaterialSize)) return;
-            limit = offset + kShadowMaterialSize + (data.U32(offset + kMaterialStripBytes) & ~3u);
-            offset += kShadowMaterialSize;
-            continue;
-        }
-        if (offset >= limit || !data.Has(offset, 8)) return;
-        const uint32_t flags = static_cast<uint32_t>(w0);
-        const int32_t count = data.I32(offset + 4);
-        const bool list = (flags & 0x8u) != 0;
-        const int64_t n = list ? int64_t{3} * count : int64_t{count};
-        if (n < 0 || n > kMaxStripVertices) return;
-        cull = static_cast<int>(flags & 2u);
-        offset += 8;
-
-        strip.clear();
-        for (int64_t k = 0; k < n; ++k) {
-            TlVector p;
-            if (!ReadEntry(data, &offset, &p)) return;
-            strip.push_back(p);
-        }
-        const int size = static_cast<int>(n);
-        if (list) {
-            const bool reversed = (flags & 3u) == 3u;
-            for (int t = 0; t + 2 < size; t += 3) {
-                corners.push_back(strip[t]);
-                corners.push_back(strip[reversed ? t + 2 : t + 1]);
-                corners.push_back(strip[reversed ? t + 1 : t + 2]);
-            }
-        } else {
-            for (int i = 2; i < size; ++i) {
-                const bool even = ((flags + static_cast<uint32_t>(i)) & 1u) == 0;
-                corners.push_back(strip[i - 2]);
-                corners.push_back(strip[even ? i - 1 : i]);
-                corners.push_back(strip[even ? i : i - 1]);
-            }
-        }
-    }
-    shape->cull = cull;
-    shape->complete = true;
-}
-
-bool TevraShadowMgr::OpenVolume(const TlVector& centre, float radius, int mode, uintptr_t model,
-                                TevraShadowVolume* volume) const {
-    TevraMatrixMgr* matrices = g_tevraMatrixMgr;
-    // Most volumes asked for are out of view: the test comes before any matrix is copied.
-    if (ClippingFlag() == 1) {
-        const TlVector c = matrices != nullptr
-                               ? TlTransformCoord(centre, matrices->CurrentModelView())
-                               : TlTransformCoord(centre, TlMatrixProduct(TopOr(nullptr), TopOr(nullptr)));
-        if (tlIsSphereVisible(&c, radius) == 0) return false;
-    }
-    volume->model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
-    volume->projection = TopOr(matrices != nullptr ? matrices->ProjectionTop() : nullptr);
-    volume->depthMode = static_cast<uint8_t>(mode);
-    volume->invert = 0;
-    if (mode != 0 && hook_ != nullptr) hook_(model, &volume->invert);
-    return true;
-}
-
-int TevraShadowMgr::QueueVolume(TevraShadowVolume volume, const TevraShadowShape& shape) {
-    // A model the build refuses queues nothing, and stages nothing that would move the
-    // later batches' places.
-    if (!shape.complete) return 0;
-    volume.first = static_cast<int>(staging_.size());
-    volume.count = static_cast<int>(shape.corners.size());
-    volume.cull = shape.cull;
-    staging_.insert(staging_.end(), shape.corners.begin(), shape.corners.end());
-    volumes_.push_back(volume);
-    return 1;
-}
-
 int TevraShadowMgr::AddModel(uintptr_t address, int mode, int /*translate*/) {
     // Without the translate flag the address is meant as a host pointer, which the
     // translation returns unchanged; a console address passed that way would be followed
@@ -308,29 +216,81 @@ int TevraShadowMgr::AddModel(uintptr_t address, int mode, int /*translate*/) {
     const void* header = tlMapConsoleAddress(address);
     const TevraDataView data = TevraDataView::Of(header);
     if (!data.Has(0, kShadowHeaderSize) || data.I32(0) == -1) return 0;
-    const TlVector centre = {data.F32(kSphereCentre), data.F32(kSphereCentre + 4), data.F32(kSphereCentre + 8)};
-    TevraShadowVolume volume;
-    if (!OpenVolume(centre, data.F32(kSphereRadius), mode, address, &volume)) return 0;
 
-    // Most models asked for are out of view: the model manager is asked only for those in it.
-    TevraModel* held = g_tevraModelMgr != nullptr ? g_tevraModelMgr->FindCached(address) : nullptr;
-    if (held == nullptr) {
-        ReadShape(header, &uncachedShape_);
-        return QueueVolume(volume, uncachedShape_);
+    TevraMatrixMgr* matrices = g_tevraMatrixMgr;
+    if (ClippingFlag() == 1) {
+        const TlVector centre = {data.F32(kSphereCentre), data.F32(kSphereCentre + 4), data.F32(kSphereCentre + 8)};
+        const TlVector c = matrices != nullptr
+                               ? TlTransformCoord(centre, matrices->CurrentModelView())
+                               : TlTransformCoord(centre, TlMatrixProduct(TopOr(nullptr), TopOr(nullptr)));
+        if (tlIsSphereVisible(&c, data.F32(kSphereRadius)) == 0) return 0;
     }
-    if (held->shadow == nullptr) {
-        held->shadow = std::make_unique<TevraShadowShape>();
-        ReadShape(header, held->shadow.get());
-        // Kept as long as the model: no room beyond its corners.
-        held->shadow->corners.shrink_to_fit();
-    }
-    return QueueVolume(volume, *held->shadow);
-}
 
-int TevraShadowMgr::AddShape(const TevraShadowShape& shape) {
     TevraShadowVolume volume;
-    if (!OpenVolume(shape.centre, shape.radius, 0, 0, &volume)) return 0;
-    return QueueVolume(volume, shape);
+    volume.model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
+    volume.projection = TopOr(matrices != nullptr ? matrices->ProjectionTop() : nullptr);
+    volume.depthMode = static_cast<uint8_t>(mode);
+    volume.invert = 0;
+    volume.first = static_cast<int>(staging_.size());
+    if (mode != 0 && hook_ != nullptr) hook_(address, &volume.invert);
+
+    // A build that fails takes back what it staged, so later batches keep their places.
+    auto fail = [&] {
+        staging_.resize(static_cast<size_t>(volume.first));
+        return 0;
+    };
+
+    std::vector<TlVector>& strip = strip_;
+    size_t offset = kShadowHeaderSize;
+    // Before the first material no strip region exists.
+    size_t limit = kShadowHeaderSize;
+    int cull = 0;
+    for (;;) {
+        if (!data.Has(offset, 4)) return fail();
+        const int32_t w0 = data.I32(offset);
+        if (w0 == 0) break;
+        if (w0 < 0) {
+            if (!data.Has(offset, kShadowMaterialSize)) return fail();
+            limit = offset + kShadowMaterialSize + (data.U32(offset + kMaterialStripBytes) & ~3u);
+            offset += kShadowMaterialSize;
+            continue;
+        }
+        if (offset >= limit || !data.Has(offset, 8)) return fail();
+        const uint32_t flags = static_cast<uint32_t>(w0);
+        const int32_t count = data.I32(offset + 4);
+        const bool list = (flags & 0x8u) != 0;
+        const int64_t n = list ? int64_t{3} * count : int64_t{count};
+        if (n < 0 || n > kMaxStripVertices) return fail();
+        cull = static_cast<int>(flags & 2u);
+        offset += 8;
+
+        strip.clear();
+        for (int64_t k = 0; k < n; ++k) {
+            TlVector p;
+            if (!ReadEntry(data, &offset, &p)) return fail();
+            strip.push_back(p);
+        }
+        const int size = static_cast<int>(n);
+        if (list) {
+            const bool reversed = (flags & 3u) == 3u;
+            for (int t = 0; t + 2 < size; t += 3) {
+                staging_.push_back(strip[t]);
+                staging_.push_back(strip[reversed ? t + 2 : t + 1]);
+                staging_.push_back(strip[reversed ? t + 1 : t + 2]);
+            }
+        } else {
+            for (int i = 2; i < size; ++i) {
+                const bool even = ((flags + static_cast<uint32_t>(i)) & 1u) == 0;
+                staging_.push_back(strip[i - 2]);
+                staging_.push_back(strip[even ? i - 1 : i]);
+                staging_.push_back(strip[even ? i : i - 1]);
+            }
+        }
+    }
+    volume.cull = cull;
+    volume.count = static_cast<int>(staging_.size()) - volume.first;
+    volumes_.push_back(volume);
+    return 1;
 }
 
 void TevraShadowMgr::Upload() {
@@ -557,12 +517,6 @@ void tlDrawShadow(uintptr_t model, int mode, int translate) {
     TevraShadowMgr* shadows = g_tevraShadowMgr;
     if (tlIsSuspended() != 0 || shadows == nullptr || shadows->IsEnabled() == 0) return;
     shadows->AddModel(model, mode, translate);
-}
-
-void tlDrawShadowShape(const TevraShadowShape* shape) {
-    TevraShadowMgr* shadows = g_tevraShadowMgr;
-    if (tlIsSuspended() != 0 || shadows == nullptr || shadows->IsEnabled() == 0 || shape == nullptr) return;
-    shadows->AddShape(*shape);
 }
 
 void tlSetShadowModelHook(TlShadowModelHook hook) {

@@ -25,17 +25,6 @@ struct TevraShadowVolume {
     int count = 0;
 };
 
-// What a volume is built from: the sphere the frustum test takes and the triangles' corners
-// in the order the stencil counts them. Read from a console shadow model (once for a model
-// the model manager holds, kept with it; on every call for any other), or made by the game.
-struct TevraShadowShape {
-    TlVector centre{0.0f, 0.0f, 0.0f};
-    float radius = 0.0f;
-    int cull = 0;          // 0 or 2: bit 1 of the last strip's flags
-    bool complete = false; // false: the model has a record the build refuses
-    std::vector<TlVector> corners;
-};
-
 // A rectangle of the screen in clip coordinates; empty while x0 > x1.
 struct TevraClipBox {
     float x0 = -1.0f, y0 = -1.0f, x1 = 1.0f, y1 = 1.0f;
@@ -70,9 +59,6 @@ public:
     // Builds the volume of the shadow model at address (see tlDrawShadow) and queues it.
     // 1 when a volume was queued, 0 when not.
     int AddModel(uintptr_t address, int mode, int translate);
-    // Queues the volume of a shape the game made, in mode 0: 1 when a volume was queued, 0
-    // when its sphere is out of view (or the shape incomplete).
-    int AddShape(const TevraShadowShape& shape);
     void Draw();
     void ClearVolumes();
     // The stencil buffer was cleared: no volume has left counts anywhere on the screen.
@@ -99,14 +85,6 @@ public:
     Quelm::RenderCore::VertexBuffer* GetPositionBuffer() const { return positions_; }
 
 private:
-    // The frustum test and the volume's record up to its positions, the hook asked about
-    // `model` in a non-zero mode; false when the sphere is out of view.
-    bool OpenVolume(const TlVector& centre, float radius, int mode, uintptr_t model, TevraShadowVolume* volume) const;
-    // Stages the shape's corners for the volume and queues it (nothing for an incomplete shape).
-    int QueueVolume(TevraShadowVolume volume, const TevraShadowShape& shape);
-    // The strips of the shadow model whose header is at `header` (the header itself is checked
-    // by the caller).
-    void ReadShape(const void* header, TevraShadowShape* shape);
     void Upload();
     void DestroyBuffers();
     // Grows the stencil box by the screen rectangle of staged positions [first, first+count)
@@ -123,8 +101,7 @@ private:
     Quelm::RenderCore::VertexBuffer* quad_ = nullptr;
     Quelm::RenderCore::VertexBuffer* positions_ = nullptr;
     std::vector<TlVector> staging_;
-    std::vector<TlVector> strip_;    // one strip record's vertices, kept between models
-    TevraShadowShape uncachedShape_; // a model the model manager does not hold, read per call
+    std::vector<TlVector> strip_; // one strip record's vertices, kept between models
     std::vector<TevraShadowVolume> volumes_;
     TlMatrix view_;
     TlShadowModelHook hook_ = nullptr;
@@ -142,8 +119,6 @@ extern TevraShadowMgr* g_tevraShadowMgr;
 void tlInitShadow(int darkness);
 void tlSetShadowEnable(int flag);
 void tlDrawShadow(uintptr_t model, int mode, int translate);
-// A volume the game builds itself each frame, in mode 0, handed over without a console image.
-void tlDrawShadowShape(const TevraShadowShape* shape);
 void tlSetShadowModelHook(TlShadowModelHook hook);
 
 // The clipping flag of the model manager decides whether a volume is tested against the
