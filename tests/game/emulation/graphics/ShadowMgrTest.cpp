@@ -450,47 +450,39 @@ TEST_F(ShadowMgrTest, ClippingTestsTheModelSphereAgainstTheFrustum) {
     EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 2u);
 }
 
-TEST_F(ShadowMgrTest, TheStencilBoxHoldsThePartOfEachVolumeInFrontOfTheEye) {
-    const float viewport[4] = {0.0f, 0.0f, 64.0f, 64.0f};
-    device->SetViewport(viewport);
-    // Until the stencil is known to be clear, counts may be anywhere.
-    EXPECT_EQ(g_tevraShadowMgr->GetStencilBox(), TevraClipBox{});
+TEST_F(ShadowMgrTest, TheQuadCoversTheWholeScreenWhereverTheVolumesLie) {
+    // The quad buffer holds the four corners of the screen as a triangle strip, from its
+    // creation on.
+    const VertexBuffer* quadBuffer = g_tevraShadowMgr->GetQuadBuffer();
+    ASSERT_NE(quadBuffer, nullptr);
+    EXPECT_EQ(quadBuffer->GetVertexCount(), 4);
+    EXPECT_EQ(quadBuffer->GetPrimitiveType(), PrimitiveType::TriangleStrip);
 
-    // One triangle from 10 units ahead of the eye to 10 behind it: only the part in front of
-    // the near plane reaches the screen, from its middle to beyond the right edge.
+    // A triangle from 10 units ahead of the eye to 10 behind it, one wholly behind the eye,
+    // and the first moved aside: each flush darkens through the same full-screen quad.
     PutShadowModel(kModel, {{0x8u, 1, {{{0.0f, 0.0f, -10.0f}}, {{1.0f, 0.0f, -10.0f}}, {{0.0f, 0.0f, 10.0f}}}}});
+    PutShadowModel(kOther, {{0x8u, 1, {{{0.0f, 0.0f, 5.0f}}, {{1.0f, 0.0f, 5.0f}}, {{0.0f, 1.0f, 5.0f}}}}});
     tlSelectMatrixStack(TL_MATRIX_PROJECTION);
     tlSetPerspective(0x2000, 1.0f, 1.0f, 100.0f);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlLoadIdentity();
-    g_tevraShadowMgr->StencilCleared();
-    EXPECT_TRUE(g_tevraShadowMgr->GetStencilBox().Empty());
-    tlDrawShadow(Addr(kModel), 0, 1);
-    g_tevraShadowMgr->Draw();
-    const TevraClipBox box = g_tevraShadowMgr->GetStencilBox();
-    // The middle of the screen with a pixel or two of margin, out to the right edge, on a
-    // band around the middle row.
-    EXPECT_LT(box.x0, 0.0f);
-    EXPECT_GE(box.x0, -3.0f / 32.0f);
-    EXPECT_EQ(box.x1, 1.0f);
-    EXPECT_LT(box.y0, 0.0f);
-    EXPECT_GE(box.y0, -3.0f / 32.0f);
-    EXPECT_GT(box.y1, 0.0f);
-    EXPECT_LE(box.y1, 3.0f / 32.0f);
-    // The quad was moved to it.
-    const auto draws = ShadowDraws();
-    ASSERT_FALSE(draws.empty());
-    EXPECT_EQ(draws.back().buffer, g_tevraShadowMgr->GetQuadBuffer());
-
-    // A volume wholly behind the eye adds nothing; the box grows with each further volume.
-    PutShadowModel(kOther, {{0x8u, 1, {{{0.0f, 0.0f, 5.0f}}, {{1.0f, 0.0f, 5.0f}}, {{0.0f, 1.0f, 5.0f}}}}});
-    tlDrawShadow(Addr(kOther), 0, 1);
-    g_tevraShadowMgr->Draw();
-    EXPECT_EQ(g_tevraShadowMgr->GetStencilBox(), box);
-    tlTranslate(-3.0f, 0.0f, 0.0f);
-    tlDrawShadow(Addr(kModel), 0, 1);
-    g_tevraShadowMgr->Draw();
-    EXPECT_LT(g_tevraShadowMgr->GetStencilBox().x0, box.x0);
+    const std::vector<std::function<void()>> frames = {[] { tlDrawShadow(Addr(kModel), 0, 1); },
+                                                       [] { tlDrawShadow(Addr(kOther), 0, 1); },
+                                                       [] {
+                                                           tlTranslate(-3.0f, 0.0f, 0.0f);
+                                                           tlDrawShadow(Addr(kModel), 0, 1);
+                                                       }};
+    for (size_t f = 0; f < frames.size(); ++f) {
+        device->draws.clear();
+        frames[f]();
+        g_tevraShadowMgr->Draw();
+        const auto draws = ShadowDraws();
+        ASSERT_FALSE(draws.empty()) << f;
+        EXPECT_EQ(draws.back().buffer, quadBuffer) << f;
+        EXPECT_EQ(draws.back().first, 0) << f;
+        EXPECT_EQ(draws.back().count, 4) << f;
+        EXPECT_TRUE(g_tevraShadowMgr->GetStaging().empty()) << f;
+    }
 }
 
 TEST_F(ShadowMgrTest, NothingIsDrawnBeforeTheBuffersExist) {
