@@ -27,11 +27,7 @@ int CopiesOf(float width) {
 
 } // namespace
 
-TevraLineMgr::TevraLineMgr() {
-    strips_.reserve(kMaxStrips);
-    built_.reserve(kMaxStrips);
-    matrices_.reserve(kMaxStrips);
-}
+TevraLineMgr::TevraLineMgr() : strips_(new TevraLineStrip[kMaxStrips]) {}
 
 TevraLineMgr::~TevraLineMgr() = default;
 
@@ -45,7 +41,6 @@ void TevraLineMgr::ResetState() {
 
 void TevraLineMgr::Reset() {
     stripCount_ = 0;
-    matrixCount_ = 0;
     ResetState();
 }
 
@@ -55,34 +50,22 @@ const TevraLineStrip* TevraLineMgr::GetStrip(int index) const {
     return index >= 0 && index < stripCount_ ? &strips_[index] : nullptr;
 }
 
-int TevraLineMgr::TakeMatrices(int useView) {
-    if (stripCount_ >= kMaxStrips || matrixCount_ >= kMaxStrips) return -1;
-    if (size_t(matrixCount_) == matrices_.size()) matrices_.emplace_back();
-    TevraLineMatrices& m = matrices_[size_t(matrixCount_)];
-    TevraMatrixMgr* matrices = g_tevraMatrixMgr;
-    m.model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
-    m.projection = TopOr(matrices != nullptr ? matrices->ProjectionTop() : nullptr);
-    m.useView = static_cast<uint8_t>(useView != 0 ? 1 : 0);
-    m.view = m.useView != 0 ? TopOr(matrices != nullptr ? matrices->ViewTop() : nullptr) : TlMatrixIdentity();
-    return matrixCount_++;
-}
-
 int TevraLineMgr::BeginStrip(int segmentCount, int useView, int pass) {
-    return BeginStripWith(segmentCount, pass, TakeMatrices(useView));
-}
-
-int TevraLineMgr::BeginStripWith(int segmentCount, int pass, int matrices) {
-    if (stripCount_ >= kMaxStrips || matrices < 0 || matrices >= matrixCount_) return -1;
-    if (size_t(stripCount_) == strips_.size()) strips_.emplace_back();
-    TevraLineStrip& s = strips_[size_t(stripCount_++)];
+    if (stripCount_ >= kMaxStrips) return -1;
+    TevraLineStrip& s = strips_[stripCount_++];
     s.width = width_;
     s.srcBlend = srcBlend_;
     s.destBlend = destBlend_;
-    s.matrices = matrices;
-    s.useView = matrices_[matrices].useView;
+    TevraMatrixMgr* matrices = g_tevraMatrixMgr;
+    s.model = TopOr(matrices != nullptr ? matrices->ModelTop() : nullptr);
+    s.projection = TopOr(matrices != nullptr ? matrices->ProjectionTop() : nullptr);
+    s.useView = static_cast<uint8_t>(useView != 0 ? 1 : 0);
+    s.view = s.useView != 0 ? TopOr(matrices != nullptr ? matrices->ViewTop() : nullptr) : TlMatrixIdentity();
     s.pass = static_cast<uint8_t>(pass);
     s.pointCount = 0;
     s.segmentCount = segmentCount;
+    s.firstVertex = 0;
+    s.vertexCount = 0;
     return 1;
 }
 
@@ -94,37 +77,23 @@ int TevraLineMgr::AddPoint(float x, float y, float z, TlColor colour) {
     return 1;
 }
 
-int TevraLineMgr::AddSegments(const TlLineSegment* segments, int count, int useView) {
-    // One set of matrices serves them all: the tops cannot change while they are queued.
-    int matrices = -1;
-    for (int k = 0; k < count; ++k) {
-        if (matrices < 0 && (matrices = TakeMatrices(useView)) < 0) return -1;
-        if (BeginStripWith(1, 1, matrices) < 0) return -1;
-        TevraLineStrip& s = strips_[stripCount_ - 1];
-        for (const TlVector& p : segments[k].ends) s.points[s.pointCount++] = {p.x, p.y, p.z, segments[k].colour};
-    }
-    return 1;
-}
-
 void TevraLineMgr::BuildGeometry() {
     staging_.clear();
-    built_.assign(size_t(stripCount_), BuiltStrip());
     bool full = false;
     for (int i = 0; i < stripCount_; ++i) {
         TevraLineStrip& s = strips_[i];
-        BuiltStrip& b = built_[size_t(i)];
-        b.firstVertex = static_cast<int>(staging_.size());
+        s.firstVertex = static_cast<int>(staging_.size());
         // A strip whose entry failed part-way holds fewer points than its n promises; its
         // segments end at the last point it has rather than reading past the record.
         const int segments = std::max(0, std::min(s.segmentCount, s.pointCount - 1));
         const int copies = CopiesOf(s.width);
         const int64_t count = int64_t{2} * segments * copies;
         if (full || static_cast<int64_t>(staging_.size()) + count > capacity_) {
-            b.vertexCount = 0;
+            s.vertexCount = 0;
             full = true;
             continue;
         }
-        b.vertexCount = static_cast<int>(count);
+        s.vertexCount = static_cast<int>(count);
         for (int r = 0; r < copies; ++r) {
             for (int j = 0; j < segments; ++j) {
                 staging_.push_back(s.points[j]);
@@ -144,22 +113,21 @@ void TevraLineMgr::Draw(int pass) {
         render->SetTextureEnable(0);
         render->SetTexture(0, nullptr, kNoTextureSampler);
         render->SetAlpha(1.0f);
+        const TlMatrix identity = TlMatrixIdentity();
         for (int i = 0; i < stripCount_; ++i) {
             const TevraLineStrip& s = strips_[i];
-            const BuiltStrip& b = built_[size_t(i)];
             if (s.pass != pass) continue;
-            if (b.firstVertex + b.vertexCount >= capacity_) break;
-            if (b.vertexCount == 0) continue;
+            if (s.firstVertex + s.vertexCount >= capacity_) break;
+            if (s.vertexCount == 0) continue;
             if (pass != 0) {
                 render->SetRenderState(static_cast<int>(RenderState::SrcBlend), s.srcBlend);
                 render->SetRenderState(static_cast<int>(RenderState::DestBlend), s.destBlend);
             }
-            const TevraLineMatrices& m = matrices_[s.matrices];
-            render->SetModelMatrix(m.model);
-            render->SetProjectionMatrix(m.projection);
-            render->SetViewMatrix(m.view);
+            render->SetModelMatrix(s.model);
+            render->SetProjectionMatrix(s.projection);
+            render->SetViewMatrix(s.useView != 0 ? s.view : identity);
             render->SetMaterialColor(s.points[0].colour);
-            render->DrawUser(PrimitiveType::LineList, b.vertexCount / 2, staging_.data() + b.firstVertex,
+            render->DrawUser(PrimitiveType::LineList, s.vertexCount / 2, staging_.data() + s.firstVertex,
                              static_cast<int>(sizeof(TevraLineVertex)));
         }
     }
@@ -176,16 +144,13 @@ int QueueLineList(const TlLineList* list, int useView) {
     if (lines == nullptr) return -1;
     const TevraDataView data = TevraDataView::Of(list);
     size_t offset = 0;
-    // Taken with the first strip: the tops cannot change while the list is queued.
-    int matrices = -1;
     for (;;) {
         if (!data.Has(offset, 4)) return -1;
         const int32_t n = data.I32(offset);
         if (n <= 0) return 1;
         if (!data.Has(offset + 4, 4)) return -1;
         const TlColor colour = data.U32(offset + 4);
-        if (matrices < 0 && (matrices = lines->TakeMatrices(useView)) < 0) return -1;
-        if (lines->BeginStripWith(n, 1, matrices) < 0) return -1;
+        if (lines->BeginStrip(n, useView, 1) < 0) return -1;
         offset += 8;
         // n + 1 points; the 49th fails before an n that overstates the list is read on.
         for (int64_t k = 0; k <= n; ++k) {
@@ -217,10 +182,3 @@ void tlResetLines(int, int) {
 int tlDrawLineStrips(const TlLineList* list) { return QueueLineList(list, 1); }
 
 int tlDrawLineStripsNoView(const TlLineList* list) { return QueueLineList(list, 0); }
-
-int tlDrawLineSegmentsNoView(const TlLineSegment* segments, int count) {
-    if (tlIsSuspended() != 0 || segments == nullptr) return 1;
-    TevraLineMgr* lines = g_tevraLineMgr;
-    if (lines == nullptr) return -1;
-    return lines->AddSegments(segments, count, 0);
-}

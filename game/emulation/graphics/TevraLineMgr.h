@@ -2,7 +2,6 @@
 // Coloured line strips: queued during the frame with the matrices in force, drawn in the
 // model flush. The console drew lines one pixel wide, so a strip is thickened by drawing
 // it several times, each copy a little higher.
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,27 +15,12 @@ struct TevraLineVertex {
 };
 static_assert(sizeof(TevraLineVertex) == 16, "the stride of vertex format 2");
 
-// A line of two points in one colour, as a caller that keeps its lines whole hands them over.
-struct TlLineSegment {
-    TlColor colour;
-    TlVector ends[2];
-};
-
-// The matrices strips are drawn with, taken when a strip opens. Every strip of one line list
-// opens under the same tops, so the list's strips share one set.
-struct TevraLineMatrices {
-    TlMatrix view; // the identity for strips that do not use the view
-    TlMatrix model;
-    TlMatrix projection;
-    uint8_t useView = 0;
-};
-
-// A frame opens many strips of one segment (the sparks) just after the screen has passed
-// through the caches: a strip starts a cache line, and its fields and first two points share it.
-struct alignas(64) TevraLineStrip {
+struct TevraLineStrip {
     static constexpr int kMaxPoints = 48;
 
-    int matrices = 0; // the line manager's set this strip is drawn with
+    TlMatrix view; // copied only when the strip uses the view
+    TlMatrix model;
+    TlMatrix projection;
     uint8_t useView = 0;
     uint8_t pass = 0;
     int pointCount = 0;
@@ -45,9 +29,9 @@ struct alignas(64) TevraLineStrip {
     int srcBlend = 1;
     int destBlend = 4;
     TevraLineVertex points[kMaxPoints];
+    int firstVertex = 0; // filled when the geometry is built
+    int vertexCount = 0;
 };
-static_assert(offsetof(TevraLineStrip, points) + 2 * sizeof(TevraLineVertex) <= 64,
-              "a strip of one segment fills one cache line");
 
 class TevraLineMgr {
 public:
@@ -68,18 +52,10 @@ public:
     // Strip count 0 and the line state back to its defaults.
     void Reset();
     void CreateBuffers();
-    // 1, or -1 when all 256 strips are open. Takes the matrices in force for this strip alone.
+    // 1, or -1 when all 256 strips are open.
     int BeginStrip(int segmentCount, int useView, int pass);
-    // The same with a set that TakeMatrices returned since the last reset; the set says
-    // whether the strip uses the view.
-    int BeginStripWith(int segmentCount, int pass, int matrices);
-    // Keeps the matrix tops in force (the view's only when useView is set) for strips opened
-    // with them; the set's index, or -1 when no further strip could be opened.
-    int TakeMatrices(int useView);
     // Into the strip opened last: 1, or -1 without a strip or with 48 points already.
     int AddPoint(float x, float y, float z, TlColor colour);
-    // One strip of pass 1 for each segment, as a line list of one-segment entries queues them.
-    int AddSegments(const TlLineSegment* segments, int count, int useView);
     void Draw(int pass);
 
     void SetWidth(float width) { width_ = width; }
@@ -104,21 +80,9 @@ private:
     void ResetState();
 
     std::vector<TevraLineVertex> staging_;
-    // Each strip's vertices in the staging array, filled when the geometry is built.
-    struct BuiltStrip {
-        int firstVertex = 0;
-        int vertexCount = 0;
-    };
-    std::vector<BuiltStrip> built_;
     int capacity_ = kCapacity;
-    // Strips and sets are made when a frame first needs that many and kept for later frames;
-    // room for all 256 is reserved at once, so they never move, but a frame of a few strips
-    // leaves the rest untouched.
     int stripCount_ = 0;
-    std::vector<TevraLineStrip> strips_;
-    // A set is taken only for a strip about to open, so there are never more sets than strips.
-    int matrixCount_ = 0;
-    std::vector<TevraLineMatrices> matrices_;
+    std::unique_ptr<TevraLineStrip[]> strips_;
     float width_ = kDefaultWidth;
     float auxValue_ = kDefaultAuxValue;
     int srcBlend_ = kDefaultSrcBlend;
@@ -140,5 +104,3 @@ void tlSetLineAuxValue(float value);
 void tlResetLines(int, int);
 int tlDrawLineStrips(const TlLineList* list);
 int tlDrawLineStripsNoView(const TlLineList* list);
-// The strips a list of entries {n = 1, colour, the two ends} would queue, without the list.
-int tlDrawLineSegmentsNoView(const TlLineSegment* segments, int count);

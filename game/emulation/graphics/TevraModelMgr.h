@@ -19,7 +19,6 @@
 #include "game/engine/rendercore/RenderTypes.h"
 
 struct TevraTextureSlot;
-struct TevraShadowShape;
 
 // ---- hooks the game registers (texture: the console address of the material's texture
 // data, 0 without a slot; model: the model address as the game passed it)
@@ -100,10 +99,6 @@ public:
     uintptr_t source = 0;
     std::vector<TevraMesh*> lists[kTevraMeshLists];
     TevraSphere sphere;
-    // The model's triangles as a shadow volume takes them, read when first drawn in view as
-    // one: the address's bytes are taken as fixed while the model is cached, as they are for
-    // drawing it.
-    std::unique_ptr<TevraShadowShape> shadow;
 
     bool HasMeshes() const;
     void DeleteMeshes();

@@ -25,35 +25,9 @@ struct TevraShadowVolume {
     int count = 0;
 };
 
-// What a volume is built from: the sphere the frustum test takes and the triangles' corners
-// in the order the stencil counts them. Read from a console shadow model (once for a model
-// the model manager holds, kept with it; on every call for any other), or made by the game.
-struct TevraShadowShape {
-    TlVector centre{0.0f, 0.0f, 0.0f};
-    float radius = 0.0f;
-    int cull = 0;          // 0 or 2: bit 1 of the last strip's flags
-    bool complete = false; // false: the model has a record the build refuses
-    std::vector<TlVector> corners;
-};
-
-// A rectangle of the screen in clip coordinates; empty while x0 > x1.
-struct TevraClipBox {
-    float x0 = -1.0f, y0 = -1.0f, x1 = 1.0f, y1 = 1.0f;
-    bool Empty() const { return x0 > x1; }
-    bool operator==(const TevraClipBox&) const = default;
-};
-
-// A point of the screen in clip coordinates.
-struct TevraClipPoint {
-    float x = 0.0f, y = 0.0f;
-    bool operator==(const TevraClipPoint&) const = default;
-};
-
 class TevraShadowMgr {
 public:
     static constexpr int kMaxPositions = 5000;
-    // Corners of the darkening quad's outline at most; an outline with more is drawn as its box.
-    static constexpr int kMaxOutlineCorners = 32;
     // A batch may end at this position at most.
     static constexpr int kLastBatchEnd = 4999;
     // Positions of one strip record at most.
@@ -64,19 +38,13 @@ public:
     TevraShadowMgr(const TevraShadowMgr&) = delete;
     TevraShadowMgr& operator=(const TevraShadowMgr&) = delete;
 
-    // The darkening quad's buffer (the whole screen until moved) and the dynamic position
-    // buffer, once.
+    // The full-screen quad and the dynamic position buffer, once.
     void CreateBuffers();
     // Builds the volume of the shadow model at address (see tlDrawShadow) and queues it.
     // 1 when a volume was queued, 0 when not.
     int AddModel(uintptr_t address, int mode, int translate);
-    // Queues the volume of a shape the game made, in mode 0: 1 when a volume was queued, 0
-    // when its sphere is out of view (or the shape incomplete).
-    int AddShape(const TevraShadowShape& shape);
     void Draw();
     void ClearVolumes();
-    // The stencil buffer was cleared: no volume has left counts anywhere on the screen.
-    void StencilCleared();
 
     void SetEnabled(int flag) { enabled_ = flag; }
     int IsEnabled() const { return enabled_; }
@@ -87,53 +55,23 @@ public:
 
     const std::vector<TevraShadowVolume>& GetVolumes() const { return volumes_; }
     const std::vector<TlVector>& GetStaging() const { return staging_; }
-    // Where the volumes drawn since the stencil was last cleared may have left counts, in
-    // clip coordinates; the darkening quad covers this box only.
-    const TevraClipBox& GetStencilBox() const { return stencilBox_; }
-    // The corners the darkening quad was last drawn with, in triangle-strip order: the box's
-    // four, or the convex outline round the volumes' screen points when the box is not the
-    // whole screen.
-    const std::vector<TevraClipPoint>& GetQuadCorners() const { return quadCorners_; }
     bool HasBuffers() const { return quad_ != nullptr; }
     Quelm::RenderCore::VertexBuffer* GetQuadBuffer() const { return quad_; }
     Quelm::RenderCore::VertexBuffer* GetPositionBuffer() const { return positions_; }
 
 private:
-    // The frustum test and the volume's record up to its positions, the hook asked about
-    // `model` in a non-zero mode; false when the sphere is out of view.
-    bool OpenVolume(const TlVector& centre, float radius, int mode, uintptr_t model, TevraShadowVolume* volume) const;
-    // Stages the shape's corners for the volume and queues it (nothing for an incomplete shape).
-    int QueueVolume(TevraShadowVolume volume, const TevraShadowShape& shape);
-    // The strips of the shadow model whose header is at `header` (the header itself is checked
-    // by the caller).
-    void ReadShape(const void* header, TevraShadowShape* shape);
     void Upload();
     void DestroyBuffers();
-    // Grows the stencil box by the screen rectangle of staged positions [first, first+count)
-    // under the matrix the volume program is given.
-    void AddToStencilBox(const TlMatrix& wvp, int first, int count);
-    // The convex outline of the volumes' screen points, each widened by two pixels on every
-    // side, in triangle-strip order; empty when it cannot stand for the box.
-    std::vector<TevraClipPoint> Outline(float pixelWidth, float pixelHeight) const;
-    // Moves the darkening quad's corners to the outline or the stencil box.
-    void PlaceQuad();
 
     int enabled_ = 1;
     int darkness_ = 0;
     Quelm::RenderCore::VertexBuffer* quad_ = nullptr;
     Quelm::RenderCore::VertexBuffer* positions_ = nullptr;
     std::vector<TlVector> staging_;
-    std::vector<TlVector> strip_;    // one strip record's vertices, kept between models
-    TevraShadowShape uncachedShape_; // a model the model manager does not hold, read per call
+    std::vector<TlVector> strip_; // one strip record's vertices, kept between models
     std::vector<TevraShadowVolume> volumes_;
     TlMatrix view_;
     TlShadowModelHook hook_ = nullptr;
-    // Until the first clear the stencil's contents are unknown: the whole screen.
-    TevraClipBox stencilBox_;
-    // The screen points of the volumes' parts in front of the eye since the last clear
-    // (while the box is not the whole screen): every counted pixel lies in their hull.
-    std::vector<TevraClipPoint> stencilPoints_;
-    std::vector<TevraClipPoint> quadCorners_; // where the quad buffer's corners stand
 };
 
 // Published by the graphics manager (null without one).
@@ -142,8 +80,6 @@ extern TevraShadowMgr* g_tevraShadowMgr;
 void tlInitShadow(int darkness);
 void tlSetShadowEnable(int flag);
 void tlDrawShadow(uintptr_t model, int mode, int translate);
-// A volume the game builds itself each frame, in mode 0, handed over without a console image.
-void tlDrawShadowShape(const TevraShadowShape* shape);
 void tlSetShadowModelHook(TlShadowModelHook hook);
 
 // The clipping flag of the model manager decides whether a volume is tested against the

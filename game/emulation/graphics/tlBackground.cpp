@@ -2,7 +2,6 @@
 
 #include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
-#include "game/emulation/graphics/TevraShadowMgr.h"
 
 using namespace Quelm::RenderCore;
 
@@ -32,7 +31,6 @@ void tlDrawBackGradient(TlColor c0, TlColor c1, TlColor c2, TlColor c3) {
     if (c0 == c1 && c0 == c2 && c0 == c3) {
         // Colour, depth and stencil.
         render->GetDevice()->Clear(7, c0 | 0xFF000000u, 1.0f, 0);
-        if (g_tevraShadowMgr != nullptr) g_tevraShadowMgr->StencilCleared();
         return;
     }
     const float w = static_cast<float>(render->GetWidth()), h = static_cast<float>(render->GetHeight());

@@ -8,8 +8,6 @@
 
 #include "game/emulation/graphics/TlTypes.h"
 
-struct TevraShadowShape;
-
 constexpr int kGuideSectorCount = 20;
 extern const int32_t kGuideSectorStarts[kGuideSectorCount];
 extern const int32_t kSectorBoundaries[2][kGuideSectorCount];
@@ -114,13 +112,11 @@ struct ShadowMesh {
 void setVehicleShadowMeshes(int vehicle, const ShadowMesh* const* meshes);
 void drawPlayerShadow(int driverIndex);
 void freeShadowBuffers();
-// Shadow meshes of one vehicle at most.
+// One buffer per shadow mesh of a vehicle, each a console shadow model of this size.
 constexpr int kShadowBufferCount = 30;
-// A mesh's volume is held to what a console shadow model of this size holds.
 constexpr int kShadowBufferBytes = 40000;
-// Triangles one mesh's volume holds: those of a model of kShadowBufferBytes after its
-// header, material and list head and the end word.
+// Triangles one buffer holds after its header, material and list head and the end word.
 int shadowBufferTriangleCapacity();
-// The shape a mesh was last built into (null before the first shadow), for checks.
-const TevraShadowShape* getShadowShape(int index);
+// The buffer a mesh was last written to (null before the first shadow), for checks.
+const uint8_t* getShadowBuffer(int index);
 int32_t getShadowDropCount();

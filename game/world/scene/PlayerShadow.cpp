@@ -1,9 +1,8 @@
-// The player taxi's shadow volume: each shadow mesh of the vehicle becomes a shadow shape of
-// its own (the caps facing away from the light, and the silhouette edges extruded along it),
-// handed to the shadow layer.
+// The player taxi's shadow volume: each shadow mesh of the vehicle becomes a console model
+// in a buffer of its own (the caps facing away from the light, and the silhouette edges
+// extruded along it), handed to the shadow layer.
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "game/emulation/graphics/TevraMatrixMgr.h"
@@ -14,21 +13,29 @@
 
 namespace {
 
-// A mesh's volume holds what a console model of kShadowBufferBytes held after its header
-// (24 bytes), one material record (80), the head of one triangle list (8) and the end word
-// (4), at 32 bytes a vertex.
-constexpr size_t kModelOverheadBytes = 24 + 80 + 8 + 4;
+// Model header (24: a word that is not -1, the bounding sphere at 8 and 20), one material
+// record (80: a negative first word, the strip bytes at 76), the head of one triangle list
+// (8: flags with the list bit, the triangle count), the vertices, the end word.
+constexpr size_t kHeaderBytes = 24;
+constexpr size_t kMaterialBytes = 80;
+constexpr size_t kListHeadBytes = 8;
 constexpr size_t kVertexBytes = 32;
+constexpr size_t kTrianglesAt = kHeaderBytes + kMaterialBytes + kListHeadBytes;
+constexpr uint32_t kListFlag = 0x8;
 constexpr float kExtrusion = 20000.0f;
 constexpr int kVehicles = 5;
 
-std::unique_ptr<TevraShadowShape[]> shapes;
+uint8_t* buffers[kShadowBufferCount] = {};
+bool allocated = false;
 const ShadowMesh* const* vehicleMeshes[kVehicles] = {};
 int32_t dropCount = 0;
 bool dropLogged = false;
 
-// Each coordinate has its lowest mantissa bit set, as in the game's console-format volume,
-// where the bit marked a vertex as inline: the volume covers the same pixels to the last bit.
+void shadowPut32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+void putF(uint8_t* at, float f) { std::memcpy(at, &f, 4); }
+
+// The shadow layer reads a vertex as inline when the lowest bit of its first byte is set;
+// setting the lowest mantissa bit of every coordinate keeps that true whatever the value.
 float marked(float f) {
     uint32_t bits = 0;
     std::memcpy(&bits, &f, 4);
@@ -37,17 +44,24 @@ float marked(float f) {
     return f;
 }
 
+void writeTemplate(uint8_t* b) {
+    std::memset(b, 0, kTrianglesAt);
+    shadowPut32(b + 0, 1);
+    // The volume reaches the extrusion distance in every direction from the car.
+    putF(b + 20, kExtrusion * 2.0f);
+    shadowPut32(b + kHeaderBytes, 0xFFFFFFFFu);
+    shadowPut32(b + kHeaderBytes + 76, uint32_t(kShadowBufferBytes - kHeaderBytes - kMaterialBytes));
+    shadowPut32(b + kHeaderBytes + kMaterialBytes, kListFlag);
+}
+
 void allocate() {
-    if (shapes) return;
-    shapes.reset(new TevraShadowShape[kShadowBufferCount]);
-    for (int k = 0; k < kShadowBufferCount; ++k) {
-        TevraShadowShape& shape = shapes[k];
-        shape.complete = true;
-        // The volume reaches the extrusion distance in every direction from the car.
-        shape.centre = {0.0f, 0.0f, 0.0f};
-        shape.radius = kExtrusion * 2.0f;
-        shape.cull = 0;
+    if (allocated) return;
+    for (uint8_t*& b : buffers) {
+        // Zeroed: only a vertex's position is ever written, and no byte is left unset.
+        b = new uint8_t[kShadowBufferBytes]();
+        writeTemplate(b);
     }
+    allocated = true;
 }
 
 void dropShadow(const char* why) {
@@ -97,12 +111,10 @@ void toggleEdge(uint16_t id, uint16_t a, uint16_t b) {
 
 } // namespace
 
-int shadowBufferTriangleCapacity() {
-    return int((size_t(kShadowBufferBytes) - kModelOverheadBytes) / (3 * kVertexBytes));
-}
+int shadowBufferTriangleCapacity() { return int((size_t(kShadowBufferBytes) - kTrianglesAt - 4) / (3 * kVertexBytes)); }
 
-const TevraShadowShape* getShadowShape(int index) {
-    return shapes && index >= 0 && index < kShadowBufferCount ? &shapes[index] : nullptr;
+const uint8_t* getShadowBuffer(int index) {
+    return allocated && index >= 0 && index < kShadowBufferCount ? buffers[index] : nullptr;
 }
 
 int32_t getShadowDropCount() { return dropCount; }
@@ -111,7 +123,13 @@ void setVehicleShadowMeshes(int vehicle, const ShadowMesh* const* meshes) {
     if (vehicle >= 0 && vehicle < kVehicles) vehicleMeshes[vehicle] = meshes;
 }
 
-void freeShadowBuffers() { shapes.reset(); }
+void freeShadowBuffers() {
+    for (uint8_t*& b : buffers) {
+        delete[] b;
+        b = nullptr;
+    }
+    allocated = false;
+}
 
 void drawPlayerShadow(int driverIndex) {
     const int vehicle = driverIndex < 0 ? 0 : driverIndex > 3 ? 4 : driverIndex;
@@ -159,11 +177,15 @@ void drawPlayerShadow(int driverIndex) {
             dropShadow("the shadow volume does not fit its 40000-byte buffer");
             continue;
         }
-        // Its length is known: the corners are written in place.
-        std::vector<TlVector>& corners = shapes[k].corners;
-        corners.resize(3 * count);
-        TlVector* out = corners.data();
-        auto vertex = [&out](const TlVector& p) { *out++ = {marked(p.x), marked(p.y), marked(p.z)}; };
+        uint8_t* b = buffers[k];
+        shadowPut32(b + kHeaderBytes + kMaterialBytes + 4, uint32_t(count));
+        uint8_t* out = b + kTrianglesAt;
+        auto vertex = [&out](const TlVector& p) {
+            putF(out + 0, marked(p.x));
+            putF(out + 4, marked(p.y));
+            putF(out + 8, marked(p.z));
+            out += kVertexBytes;
+        };
         for (const ShadowTriangle* tri : caps) {
             for (int e = 2; e >= 0; --e) vertex(mesh.vertices[tri->vertex[e]]);
         }
@@ -179,6 +201,7 @@ void drawPlayerShadow(int driverIndex) {
             vertex(c2);
             vertex(a2);
         }
-        tlDrawShadowShape(&shapes[k]);
+        shadowPut32(out, 0);
+        tlDrawShadow(uintptr_t(b), 0, 0);
     }
 }

@@ -389,6 +389,31 @@ void spawnSparks(const TlVector* point, const TlVector* v, int n) {
     }
 }
 
+namespace {
+
+// One line list of a run of the ring: {n = 1, colour, two points} per spark, then n = 0.
+void drawSparkRun(int32_t first, int32_t count) {
+    if (count <= 0) return;
+    // The line layer copies the list as it queues it, so one list serves every frame.
+    // Its size is known up front, so each spark's eight words are written in place.
+    static std::vector<uint32_t> list;
+    constexpr size_t kWordsPerSpark = 8;
+    static_assert(2 + sizeof(SparkLine::ends) / 4 == kWordsPerSpark, "n, colour and two points");
+    list.resize(size_t(count) * kWordsPerSpark + 1);
+    uint32_t* at = list.data();
+    for (int32_t k = 0; k < count; ++k) {
+        const SparkLine& line = g_SparkLines[first + k];
+        at[0] = 1;
+        at[1] = line.colour;
+        std::memcpy(at + 2, line.ends, sizeof line.ends);
+        at += kWordsPerSpark;
+    }
+    *at = 0;
+    tlDrawLineStripsNoView(list.data());
+}
+
+} // namespace
+
 void updateSparks() {
     const int32_t total = g_SparkCount;
     const int32_t start = g_SparkOldest;
@@ -422,9 +447,8 @@ void updateSparks() {
         tlSetLineAuxValue(128.0f);
         const int32_t first = g_SparkOldest;
         const int32_t run = first + g_SparkCount <= kSparkCount ? g_SparkCount : kSparkCount - first;
-        // Two runs when the live part of the ring wraps round its end.
-        tlDrawLineSegmentsNoView(&g_SparkLines[first], run);
-        tlDrawLineSegmentsNoView(&g_SparkLines[0], g_SparkCount - run);
+        drawSparkRun(first, run);
+        drawSparkRun(0, g_SparkCount - run);
     }
     g_SparkToggle ^= 1;
     g_SparkTrailsSuppressed = 0;

@@ -4,7 +4,6 @@
 // the ring of 90 sparks drawn as short trails, and the Arcade city's flying visitor.
 #include <cstdint>
 
-#include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TlTypes.h"
 #include "game/world/CarWork.h"
 
@@ -22,9 +21,10 @@ struct Spark {
     TlVector velocity;
     int32_t life;
 };
-// A spark's trail: its colour (1 until the first update colours it) and its two ends in
-// view space, held as the line layer takes them.
-using SparkLine = TlLineSegment;
+struct SparkLine {
+    uint32_t colour; // 1 until the first update colours it
+    TlVector ends[2];
+};
 extern Spark g_Sparks[kSparkCount];
 extern SparkLine g_SparkLines[kSparkCount];
 extern int32_t g_SparkOldest;

@@ -1,5 +1,5 @@
-// One frame on real Mesa through tlFlush: a shadow volume darkens the stencilled corner (and
-// the darkening quad covers the volumes' box, counts left by an earlier flush included), a
+// One frame on real Mesa through tlFlush: a shadow volume darkens the stencilled corner (the
+// darkening quad covers the screen, counts left by an earlier flush included), a
 // thickened line strip and a sprite land where their matrices and the 640 x 480 design
 // space put them, glyphs of a font image decoded by the device show their own rectangles,
 // and a gradient background comes out with its corner colours.
@@ -314,7 +314,7 @@ constexpr float kTopLeft[3][2] = {{-1.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}};
 constexpr float kBottomRight[3][2] = {{1.0f, -1.0f}, {0.0f, -1.0f}, {1.0f, 0.0f}};
 constexpr TlConsoleAddress kShadowB = 0x0C511000u;
 
-TEST_F(LayerFrameTest, TheDarkeningQuadCoversTheVolumesBoxAndTheStencilDecidesTheRest) {
+TEST_F(LayerFrameTest, TheDarkeningQuadCoversTheScreenAndTheStencilDecidesTheRest) {
     PutFlatVolume(kShadow, kTopLeft);
     render->BeginFrame();
     tlBeginScene(0, 0);
@@ -325,9 +325,6 @@ TEST_F(LayerFrameTest, TheDarkeningQuadCoversTheVolumesBoxAndTheStencilDecidesTh
     render->EndFrame();
     ASSERT_GL_OK();
 
-    // The triangle's box on the 64 x 64 screen, one pixel wider on the sides inside it.
-    const TevraClipBox box = g_tevraShadowMgr->GetStencilBox();
-    EXPECT_EQ(box, (TevraClipBox{-1.0f, -1.0f / 32.0f, 1.0f / 32.0f, 1.0f}));
     // Every pixel: dark inside the triangle, the background outside; the hypotenuse's own
     // pixels go either way.
     const uint32_t background = 0x40404000u, dark = 0x20202000u;
@@ -344,7 +341,7 @@ TEST_F(LayerFrameTest, TheDarkeningQuadCoversTheVolumesBoxAndTheStencilDecidesTh
 
 TEST_F(LayerFrameTest, ASecondFlushDarkensWhatTheFirstLeftInTheStencil) {
     // Counts stay in the stencil until it is cleared: the second flush's quad darkens the
-    // first volume's pixels again, as a quad over the whole screen would.
+    // first volume's pixels again.
     PutFlatVolume(kShadow, kTopLeft);
     PutFlatVolume(kShadowB, kBottomRight);
     render->BeginFrame();
@@ -357,49 +354,38 @@ TEST_F(LayerFrameTest, ASecondFlushDarkensWhatTheFirstLeftInTheStencil) {
     tlFlush();
     render->EndFrame();
     ASSERT_GL_OK();
-    EXPECT_EQ(g_tevraShadowMgr->GetStencilBox(), (TevraClipBox{-1.0f, -1.0f, 1.0f, 1.0f}));
     EXPECT_TRUE(Near(ScreenPixel(4, 4), 0x10101000u, 2)) << std::hex << ScreenPixel(4, 4);
     EXPECT_TRUE(Near(ScreenPixel(59, 59), 0x20202000u, 2)) << std::hex << ScreenPixel(59, 59);
     EXPECT_EQ(ScreenPixel(59, 4), 0x40404000u);
     EXPECT_EQ(ScreenPixel(4, 59), 0x40404000u);
-
-    // The next clear forgets both.
-    render->BeginFrame();
-    tlDrawBackground();
-    EXPECT_TRUE(g_tevraShadowMgr->GetStencilBox().Empty());
-    render->EndFrame();
 }
 
-TEST_F(LayerFrameTest, TheDarkeningOutlineDarkensWhatAWholeScreenQuadWould) {
-    // Volumes at clip corners: inside the screen, far past its sides, thin, and two at once. Each frame is drawn twice: once as the game
-    // draws it, the quad cut to the outline round the volumes, and once by a manager that
-    // never saw the stencil cleared and so covers the whole screen. The pixels must agree.
+TEST_F(LayerFrameTest, VolumesAnywhereDarkenTheirOwnPixelsOnly) {
+    // Volumes at clip corners: inside the screen, far past its sides, thin, and two at once.
+    // Each frame is drawn with the volumes and without them: the pixels that differ are dark,
+    // and they lie where the volumes cover the screen.
     struct Case {
         const char* name;
         std::vector<std::vector<float>> corners; // three per volume: clip x, y, z
-        bool outlined;                           // drawn with an outline of its own
     };
     const std::vector<Case> cases = {
-        {"inside", {{-0.3f, -0.2f, 0.0f}, {0.4f, -0.3f, 0.0f}, {0.1f, 0.5f, 0.0f}}, true},
-        {"far past the sides", {{-500.0f, -0.6f, 0.0f}, {500.0f, -0.7f, 0.0f}, {0.1f, 0.3f, 0.0f}}, true},
-        {"thin", {{-0.7f, 0.1f, 0.0f}, {0.7f, 0.1001f, 0.0f}, {0.7f, 0.13f, 0.0f}}, true},
+        {"inside", {{-0.3f, -0.2f, 0.0f}, {0.4f, -0.3f, 0.0f}, {0.1f, 0.5f, 0.0f}}},
+        {"far past the sides", {{-500.0f, -0.6f, 0.0f}, {500.0f, -0.7f, 0.0f}, {0.1f, 0.3f, 0.0f}}},
+        {"thin", {{-0.7f, 0.1f, 0.0f}, {0.7f, 0.1001f, 0.0f}, {0.7f, 0.13f, 0.0f}}},
         {"two",
          {{-0.9f, 0.6f, 0.0f},
           {-0.5f, 0.7f, 0.0f},
           {-0.8f, 0.9f, 0.0f},
           {0.5f, -0.8f, 0.0f},
           {0.9f, -0.6f, 0.0f},
-          {0.6f, -0.9f, 0.0f}},
-         true},
+          {0.6f, -0.9f, 0.0f}}},
     };
     constexpr TlConsoleAddress kVolumes[2] = {kShadow, kShadowB};
-    auto frame = [&](const Case& c, TevraShadowMgr* counting) {
+    auto frame = [&](const Case& c) {
         render->BeginFrame();
         tlBeginScene(0, 0);
         tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
         tlDrawBackground();
-        TevraShadowMgr* game = g_tevraShadowMgr;
-        if (counting != nullptr) g_tevraShadowMgr = counting;
         for (size_t v = 0; v * 3 < c.corners.size(); ++v) {
             float tri[3][3];
             for (int k = 0; k < 3; ++k)
@@ -409,29 +395,44 @@ TEST_F(LayerFrameTest, TheDarkeningOutlineDarkensWhatAWholeScreenQuadWould) {
         }
         tlFlush();
         render->EndFrame();
-        std::vector<TevraClipPoint> corners = g_tevraShadowMgr->GetQuadCorners();
-        g_tevraShadowMgr = game;
         std::vector<uint32_t> pixels;
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) pixels.push_back(ScreenPixel(x, y));
-        return std::make_pair(corners, pixels);
+        return pixels;
+    };
+    // The pixel centre (x, y) of the 64 x 64 screen, in clip coordinates, inside a triangle.
+    auto inside = [](const std::vector<float>& a, const std::vector<float>& b, const std::vector<float>& c, float x,
+                     float y) {
+        auto side = [&](const std::vector<float>& p, const std::vector<float>& q) {
+            return (q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0]);
+        };
+        const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+        return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
     };
     for (const Case& c : cases) {
-        const auto [outline, outlined] = frame(c, nullptr);
-        TevraShadowMgr whole;
-        whole.SetDarkness(g_tevraShadowMgr->GetDarkness());
-        whole.CreateBuffers();
-        const auto [box, covered] = frame(c, &whole);
+        const std::vector<uint32_t> pixels = frame(c);
         ASSERT_GL_OK();
-        EXPECT_EQ(box.size(), 4u) << c.name;
-        if (c.outlined) { EXPECT_NE(outline.size(), 4u) << c.name; }
-        int dark = 0, differ = 0;
-        for (size_t i = 0; i < covered.size(); ++i) {
-            dark += covered[i] != 0x40404000u;
-            differ += outlined[i] != covered[i];
-        }
+        int dark = 0, wrong = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const uint32_t got = pixels[size_t(y * kSize + x)];
+                if (got == 0x40404000u) continue;
+                ++dark;
+                // Screen rows run downwards, clip y upwards; a pixel on a volume's edge may go
+                // either way, so a dark pixel need only touch a volume within half a pixel.
+                bool covered = false;
+                for (float dx : {-0.5f, 0.0f, 0.5f})
+                    for (float dy : {-0.5f, 0.0f, 0.5f}) {
+                        const float cx = (float(x) + 0.5f + dx) / 32.0f - 1.0f;
+                        const float cy = 1.0f - (float(y) + 0.5f + dy) / 32.0f;
+                        for (size_t v = 0; v * 3 < c.corners.size(); ++v)
+                            covered =
+                                covered || inside(c.corners[v * 3], c.corners[v * 3 + 1], c.corners[v * 3 + 2], cx, cy);
+                    }
+                if (!covered) ++wrong;
+            }
         EXPECT_GT(dark, 0) << c.name;
-        EXPECT_EQ(differ, 0) << c.name;
+        EXPECT_EQ(wrong, 0) << c.name;
     }
 }
 

@@ -131,62 +131,6 @@ TEST_F(LineMgrTest, TheTwoHundredFiftySeventhStripFails) {
     EXPECT_EQ(LineDraws().size(), 256u);
 }
 
-TEST_F(LineMgrTest, SegmentsHandedOverDrawAsTheirOneSegmentListWould) {
-    // Three segments as a list of {n = 1, colour, two ends} entries and as segments, under a
-    // model matrix, the view set (and left out by both).
-    const std::vector<TlLineSegment> segments = {{0xFF102030u, {{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}}},
-                                                 {0x80FFFFFFu, {{-1.0f, 0.5f, 2.0f}, {0.0f, 0.0f, 0.0f}}},
-                                                 {0xFF000001u, {{7.0f, 7.0f, 7.0f}, {7.0f, 8.0f, 7.0f}}}};
-    struct Drawn {
-        std::vector<std::vector<uint8_t>> vertices;
-        std::vector<std::vector<float>> uploads;
-    };
-    auto draw = [&](bool asList) {
-        // A fresh manager each way: the renderer uploads only what changed since its last draw.
-        tlShutdownLibrary();
-        StartManager(640, 480);
-        ConsoleWriter w(kList);
-        for (const TlLineSegment& s : segments)
-            PutEntry(w, s.colour, {{s.ends[0].x, s.ends[0].y, s.ends[0].z}, {s.ends[1].x, s.ends[1].y, s.ends[1].z}});
-        w.I32(0);
-        tlSelectMatrixStack(TL_MATRIX_VIEW);
-        tlTranslate(0.0f, 0.0f, -7.0f);
-        tlSelectMatrixStack(TL_MATRIX_MODEL);
-        tlTranslate(3.0f, 0.0f, 0.0f);
-        tlSetLineWidth(0.5f);
-        tlSetLineBlend(2, 5);
-        EXPECT_EQ(asList ? tlDrawLineStripsNoView(List()) : tlDrawLineSegmentsNoView(segments.data(), 3), 1);
-        EXPECT_EQ(g_tevraLineMgr->GetStripCount(), 3);
-        g_tevraLineMgr->Draw(1);
-        Drawn d;
-        for (const auto& draw : LineDraws()) {
-            d.vertices.push_back(draw.vertices);
-            EXPECT_EQ(draw.State(RenderState::SrcBlend), 2);
-            EXPECT_EQ(draw.State(RenderState::DestBlend), 5);
-        }
-        for (const auto& u : device->uploads) d.uploads.push_back(u.values);
-        return d;
-    };
-    const Drawn list = draw(true), handed = draw(false);
-    ASSERT_EQ(list.vertices.size(), 3u);
-    EXPECT_EQ(list.vertices[0].size(), 4 * sizeof(TevraLineVertex)) << "two copies at width 0.5, two ends each";
-    EXPECT_EQ(handed.vertices, list.vertices);
-    EXPECT_EQ(handed.uploads, list.uploads) << "matrices and colours";
-
-    // Suspended or without segments: nothing queued, and no failure.
-    tlSetSuspend(1);
-    EXPECT_EQ(tlDrawLineSegmentsNoView(segments.data(), 3), 1);
-    tlSetSuspend(0);
-    EXPECT_EQ(tlDrawLineSegmentsNoView(nullptr, 3), 1);
-    EXPECT_EQ(tlDrawLineSegmentsNoView(segments.data(), 0), 1);
-    EXPECT_EQ(g_tevraLineMgr->GetStripCount(), 0);
-    // The 257th strip fails as in a list; those before stay queued.
-    std::vector<TlLineSegment> many(257, segments[0]);
-    EXPECT_EQ(tlDrawLineSegmentsNoView(many.data(), 257), -1);
-    EXPECT_EQ(g_tevraLineMgr->GetStripCount(), 256);
-    g_tevraLineMgr->Reset();
-}
-
 TEST_F(LineMgrTest, GeometryBeyondTheStagingCapacityIsNotDrawn) {
     // 47 segments x 2 x R vertices per strip; width 64 gives R = 256: 24,064 vertices, and a
     // second strip no longer fits the 24,576.
@@ -241,7 +185,6 @@ TEST_F(LineMgrTest, AListRunningOffTheEndOfMemoryFailsWithoutReadingPastIt) {
 }
 
 TEST_F(LineMgrTest, StripsKeepTheMatricesOfTheirCall) {
-    // Two entries a list: each list's strips share what was in force for the call.
     ConsoleWriter w(kList);
     PutEntry(w, 0xFF112233u, Row(2));
     PutEntry(w, 0xFF112233u, Row(3));
@@ -254,33 +197,33 @@ TEST_F(LineMgrTest, StripsKeepTheMatricesOfTheirCall) {
     tlTranslate(3.0f, 0.0f, 0.0f);
     ASSERT_EQ(tlDrawLineStrips(List()), 1);
     ASSERT_EQ(tlDrawLineStripsNoView(List()), 1);
+    // Every strip record holds its own copies of the tops in force when it opened, the view
+    // only where the strip uses it.
+    ASSERT_EQ(g_tevraLineMgr->GetStripCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const TevraLineStrip* s = g_tevraLineMgr->GetStrip(i);
+        EXPECT_EQ(s->useView, i < 2 ? 1 : 0) << i;
+        EXPECT_FLOAT_EQ(s->model.m[12], 3.0f) << i;
+    }
+    for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(g_tevraLineMgr->GetStrip(i)->view.m[14], -7.0f) << i;
     // Changes after the call do not reach the queued strips.
     tlLoadIdentity();
     tlSelectMatrixStack(TL_MATRIX_VIEW);
     tlLoadIdentity();
 
-    // A strip opened on its own takes the matrices of its moment.
-    tlSelectMatrixStack(TL_MATRIX_MODEL);
-    tlTranslate(0.0f, 5.0f, 0.0f);
-    ASSERT_EQ(g_tevraLineMgr->BeginStrip(1, 1, 1), 1);
-    g_tevraLineMgr->AddPoint(0.0f, 0.0f, 0.0f, 0xFF112233u);
-    g_tevraLineMgr->AddPoint(1.0f, 0.0f, 0.0f, 0xFF112233u);
-
     device->uploads.clear();
     g_tevraLineMgr->Draw(1);
-    ASSERT_EQ(LineDraws().size(), 5u);
+    ASSERT_EQ(LineDraws().size(), 4u);
     std::vector<const gfxtest::RecordingDevice::Upload*> wvp;
     for (const auto& u : device->uploads)
         if (u.stage == 0 && u.reg == TEVRA_C_WVP) wvp.push_back(&u);
-    // The second strip of each list draws with the matrices already uploaded for the first.
-    ASSERT_GE(wvp.size(), 3u);
+    // The renderer uploads the matrix only when it changes: once per call here.
+    ASSERT_EQ(wvp.size(), 2u);
     // Row-vector matrices: the translation is in elements 12..14 of model x view x projection.
     EXPECT_FLOAT_EQ(wvp[0]->values[12], 3.0f);
     EXPECT_FLOAT_EQ(wvp[0]->values[14], -7.0f);
-    EXPECT_FLOAT_EQ(wvp.end()[-2]->values[12], 3.0f);
-    EXPECT_FLOAT_EQ(wvp.end()[-2]->values[14], 0.0f);
-    EXPECT_FLOAT_EQ(wvp.back()->values[12], 0.0f);
-    EXPECT_FLOAT_EQ(wvp.back()->values[13], 5.0f);
+    EXPECT_FLOAT_EQ(wvp[1]->values[12], 3.0f);
+    EXPECT_FLOAT_EQ(wvp[1]->values[14], 0.0f);
     // The strip's colour is the colour register; texturing is off.
     const auto* colour = device->LastUpload(0, TEVRA_C_COLOR);
     ASSERT_NE(colour, nullptr);

@@ -117,53 +117,48 @@ TEST_F(ShadowMgrTest, TrianglesComeInTheOrderOfTheirStripOrList) {
         {"strip of two", 0x0u, 2, 2, {}},
     };
     for (const auto& c : cases) {
+        g_tevraShadowMgr->ClearVolumes();
         PutShadowModel(kShadowModel, {Strip{c.flags, c.count, Numbered(c.entries)}});
-        // Read on the call, then from what was read when the model manager took the model.
-        for (bool held : {false, true}) {
-            if (held) tlPreloadModel(Addr(kShadowModel), 1);
-            ASSERT_EQ(g_tevraModelMgr->FindCached(Addr(kShadowModel)) != nullptr, held);
-            g_tevraShadowMgr->ClearVolumes();
-            tlDrawShadow(Addr(kShadowModel), 0, 1);
-            ASSERT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u) << c.name << held;
-            EXPECT_EQ(StagedOrder(), c.order) << c.name << held;
-            const TevraShadowVolume& v = g_tevraShadowMgr->GetVolumes()[0];
-            EXPECT_EQ(v.first, 0);
-            EXPECT_EQ(v.count, int(c.order.size())) << c.name << held;
-            EXPECT_EQ(v.cull, int(c.flags & 2u)) << c.name << held;
-        }
-        tlReleaseModels();
+        tlDrawShadow(Addr(kShadowModel), 0, 1);
+        ASSERT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u) << c.name;
+        EXPECT_EQ(StagedOrder(), c.order) << c.name;
+        const TevraShadowVolume& v = g_tevraShadowMgr->GetVolumes()[0];
+        EXPECT_EQ(v.first, 0);
+        EXPECT_EQ(v.count, int(c.order.size())) << c.name;
+        EXPECT_EQ(v.cull, int(c.flags & 2u)) << c.name;
     }
 }
 
-TEST_F(ShadowMgrTest, AHeldModelIsReadOnceAndAgainAfterItsRelease) {
+TEST_F(ShadowMgrTest, EveryCallReadsTheModelsBytesOfItsMoment) {
     const std::vector<Strip> big = {{0x0u, 5, Numbered(5)}, {0xBu, 1, Numbered(3)}};
     const std::vector<int> bigOrder = {0, 1, 2, 1, 3, 2, 2, 3, 4, 0, 2, 1};
     const std::vector<Strip> small = {{0x0u, 3, Numbered(3)}};
-    // Released alone or with every model: read again from the bytes of the moment.
-    const std::vector<std::function<void()>> releases = {[] { tlReleaseModel(Addr(kShadowModel)); },
-                                                         [] { tlReleaseModels(); }};
-    for (size_t r = 0; r < releases.size(); ++r) {
+    // Whether or not the model manager holds the model for drawing, a shadow call walks the
+    // records as they stand: the second volume follows the bytes written between the calls.
+    for (bool held : {false, true}) {
         PutShadowModel(kShadowModel, big);
-        tlPreloadModel(Addr(kShadowModel), 1);
+        if (held) tlPreloadModel(Addr(kShadowModel), 1);
+        ASSERT_EQ(g_tevraModelMgr->FindCached(Addr(kShadowModel)) != nullptr, held);
         g_tevraShadowMgr->ClearVolumes();
-        // Queued twice from one reading, the second time after the bytes changed: while the
-        // model manager holds the model its bytes are taken as fixed, for drawing and shadows.
         tlDrawShadow(Addr(kShadowModel), 0, 1);
         PutShadowModel(kShadowModel, small);
         tlDrawShadow(Addr(kShadowModel), 0, 1);
-        std::vector<int> twice = bigOrder;
-        twice.insert(twice.end(), bigOrder.begin(), bigOrder.end());
-        EXPECT_EQ(StagedOrder(), twice) << r;
-        ASSERT_EQ(g_tevraShadowMgr->GetVolumes().size(), 2u) << r;
-        EXPECT_EQ(g_tevraShadowMgr->GetVolumes()[1].first, 12) << r;
-        EXPECT_EQ(g_tevraShadowMgr->GetVolumes()[1].cull, 2) << r;
+        std::vector<int> both = bigOrder;
+        both.insert(both.end(), {0, 1, 2});
+        EXPECT_EQ(StagedOrder(), both) << held;
+        const std::vector<TevraShadowVolume>& volumes = g_tevraShadowMgr->GetVolumes();
+        ASSERT_EQ(volumes.size(), 2u) << held;
+        EXPECT_EQ(volumes[0].cull, 2) << held;
+        EXPECT_EQ(volumes[1].first, 12) << held;
+        EXPECT_EQ(volumes[1].count, 3) << held;
+        EXPECT_EQ(volumes[1].cull, 0) << held;
 
-        releases[r]();
-        g_tevraShadowMgr->ClearVolumes();
+        // A model spoilt after a good call queues nothing on the next.
+        ConsoleWriter(kShadowModel).I32(-1);
         tlDrawShadow(Addr(kShadowModel), 0, 1);
-        EXPECT_EQ(StagedOrder(), (std::vector<int>{0, 1, 2})) << r;
-        ASSERT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u) << r;
-        EXPECT_EQ(g_tevraShadowMgr->GetVolumes()[0].cull, 0) << r;
+        EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 2u) << held;
+        g_tevraShadowMgr->ClearVolumes();
+        tlReleaseModels();
     }
 }
 
@@ -225,21 +220,14 @@ TEST_F(ShadowMgrTest, ModelsThatQueueNoVolume) {
          }},
     };
     for (const auto& c : cases) {
-        // Read on the call, then (a model the model manager takes) once and kept.
-        for (bool held : {false, true}) {
-            // A good volume first: a failed build must leave its positions where they were.
-            PutShadowModel(kOther, {{0x0u, 3, Numbered(3)}});
-            tlDrawShadow(Addr(kOther), 0, 1);
-            c.write();
-            testing::internal::CaptureStdout(); // the model manager's complaints
-            if (held) tlPreloadModel(Addr(kShadowModel), 1);
-            testing::internal::GetCapturedStdout();
-            for (int frame = 0; frame < 2; ++frame) tlDrawShadow(Addr(kShadowModel), 0, 1);
-            EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u) << c.name << held;
-            EXPECT_EQ(g_tevraShadowMgr->GetStaging().size(), 3u) << c.name << held;
-            g_tevraShadowMgr->ClearVolumes();
-            tlReleaseModels();
-        }
+        // A good volume first: a failed build must leave its positions where they were.
+        PutShadowModel(kOther, {{0x0u, 3, Numbered(3)}});
+        tlDrawShadow(Addr(kOther), 0, 1);
+        c.write();
+        tlDrawShadow(Addr(kShadowModel), 0, 1);
+        EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 1u) << c.name;
+        EXPECT_EQ(g_tevraShadowMgr->GetStaging().size(), 3u) << c.name;
+        g_tevraShadowMgr->ClearVolumes();
     }
 }
 
@@ -462,47 +450,39 @@ TEST_F(ShadowMgrTest, ClippingTestsTheModelSphereAgainstTheFrustum) {
     EXPECT_EQ(g_tevraShadowMgr->GetVolumes().size(), 2u);
 }
 
-TEST_F(ShadowMgrTest, TheStencilBoxHoldsThePartOfEachVolumeInFrontOfTheEye) {
-    const float viewport[4] = {0.0f, 0.0f, 64.0f, 64.0f};
-    device->SetViewport(viewport);
-    // Until the stencil is known to be clear, counts may be anywhere.
-    EXPECT_EQ(g_tevraShadowMgr->GetStencilBox(), TevraClipBox{});
+TEST_F(ShadowMgrTest, TheQuadCoversTheWholeScreenWhereverTheVolumesLie) {
+    // The quad buffer holds the four corners of the screen as a triangle strip, from its
+    // creation on.
+    const VertexBuffer* quadBuffer = g_tevraShadowMgr->GetQuadBuffer();
+    ASSERT_NE(quadBuffer, nullptr);
+    EXPECT_EQ(quadBuffer->GetVertexCount(), 4);
+    EXPECT_EQ(quadBuffer->GetPrimitiveType(), PrimitiveType::TriangleStrip);
 
-    // One triangle from 10 units ahead of the eye to 10 behind it: only the part in front of
-    // the near plane reaches the screen, from its middle to beyond the right edge.
+    // A triangle from 10 units ahead of the eye to 10 behind it, one wholly behind the eye,
+    // and the first moved aside: each flush darkens through the same full-screen quad.
     PutShadowModel(kModel, {{0x8u, 1, {{{0.0f, 0.0f, -10.0f}}, {{1.0f, 0.0f, -10.0f}}, {{0.0f, 0.0f, 10.0f}}}}});
+    PutShadowModel(kOther, {{0x8u, 1, {{{0.0f, 0.0f, 5.0f}}, {{1.0f, 0.0f, 5.0f}}, {{0.0f, 1.0f, 5.0f}}}}});
     tlSelectMatrixStack(TL_MATRIX_PROJECTION);
     tlSetPerspective(0x2000, 1.0f, 1.0f, 100.0f);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlLoadIdentity();
-    g_tevraShadowMgr->StencilCleared();
-    EXPECT_TRUE(g_tevraShadowMgr->GetStencilBox().Empty());
-    tlDrawShadow(Addr(kModel), 0, 1);
-    g_tevraShadowMgr->Draw();
-    const TevraClipBox box = g_tevraShadowMgr->GetStencilBox();
-    // The middle of the screen with a pixel or two of margin, out to the right edge, on a
-    // band around the middle row.
-    EXPECT_LT(box.x0, 0.0f);
-    EXPECT_GE(box.x0, -3.0f / 32.0f);
-    EXPECT_EQ(box.x1, 1.0f);
-    EXPECT_LT(box.y0, 0.0f);
-    EXPECT_GE(box.y0, -3.0f / 32.0f);
-    EXPECT_GT(box.y1, 0.0f);
-    EXPECT_LE(box.y1, 3.0f / 32.0f);
-    // The quad was moved to it.
-    const auto draws = ShadowDraws();
-    ASSERT_FALSE(draws.empty());
-    EXPECT_EQ(draws.back().buffer, g_tevraShadowMgr->GetQuadBuffer());
-
-    // A volume wholly behind the eye adds nothing; the box grows with each further volume.
-    PutShadowModel(kOther, {{0x8u, 1, {{{0.0f, 0.0f, 5.0f}}, {{1.0f, 0.0f, 5.0f}}, {{0.0f, 1.0f, 5.0f}}}}});
-    tlDrawShadow(Addr(kOther), 0, 1);
-    g_tevraShadowMgr->Draw();
-    EXPECT_EQ(g_tevraShadowMgr->GetStencilBox(), box);
-    tlTranslate(-3.0f, 0.0f, 0.0f);
-    tlDrawShadow(Addr(kModel), 0, 1);
-    g_tevraShadowMgr->Draw();
-    EXPECT_LT(g_tevraShadowMgr->GetStencilBox().x0, box.x0);
+    const std::vector<std::function<void()>> frames = {[] { tlDrawShadow(Addr(kModel), 0, 1); },
+                                                       [] { tlDrawShadow(Addr(kOther), 0, 1); },
+                                                       [] {
+                                                           tlTranslate(-3.0f, 0.0f, 0.0f);
+                                                           tlDrawShadow(Addr(kModel), 0, 1);
+                                                       }};
+    for (size_t f = 0; f < frames.size(); ++f) {
+        device->draws.clear();
+        frames[f]();
+        g_tevraShadowMgr->Draw();
+        const auto draws = ShadowDraws();
+        ASSERT_FALSE(draws.empty()) << f;
+        EXPECT_EQ(draws.back().buffer, quadBuffer) << f;
+        EXPECT_EQ(draws.back().first, 0) << f;
+        EXPECT_EQ(draws.back().count, 4) << f;
+        EXPECT_TRUE(g_tevraShadowMgr->GetStaging().empty()) << f;
+    }
 }
 
 TEST_F(ShadowMgrTest, NothingIsDrawnBeforeTheBuffersExist) {

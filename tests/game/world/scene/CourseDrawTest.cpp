@@ -1,6 +1,7 @@
 // Course drawing: which areas a frame asks for at each guide node of a synthetic course
 // (sector ranges, visibility lists, nothing twice, nothing outside the lists), the draw
-// ranges per node, and the player's shadow volume, bounded per mesh, in the shadow layer.
+// ranges per node, and the player's shadow volume written into its bounded console-format
+// buffers and handed to the shadow layer through them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -468,6 +469,40 @@ std::vector<int> QueuedTriangles() {
     return out;
 }
 
+int32_t Word(const uint8_t* b, size_t at) {
+    int32_t w;
+    std::memcpy(&w, b + at, 4);
+    return w;
+}
+
+float Float(const uint8_t* b, size_t at) {
+    float f;
+    std::memcpy(&f, b + at, 4);
+    return f;
+}
+
+TEST_F(CourseDrawTest, ShadowBuffersAreMadeOnFirstUseWithTheirTemplate) {
+    freeShadowBuffers();
+    for (int k = 0; k < kShadowBufferCount; ++k) ASSERT_EQ(getShadowBuffer(k), nullptr);
+    // The first call makes all 30, whether or not the vehicle has meshes.
+    setVehicleShadowMeshes(2, nullptr);
+    drawPlayerShadow(2);
+    for (int k = 0; k < kShadowBufferCount; ++k) {
+        const uint8_t* b = getShadowBuffer(k);
+        ASSERT_NE(b, nullptr) << k;
+        // Header: a word that is not -1 and the sphere (the origin, twice the extrusion).
+        EXPECT_EQ(Word(b, 0), 1);
+        EXPECT_EQ(Float(b, 8), 0.0f);
+        EXPECT_EQ(Float(b, 20), 40000.0f);
+        // One material record whose strip region covers the rest of the buffer, then the
+        // head of one triangle list.
+        EXPECT_EQ(Word(b, 24), -1);
+        EXPECT_EQ(Word(b, 24 + 76), kShadowBufferBytes - 24 - 80);
+        EXPECT_EQ(Word(b, 104), 8) << "the list flag";
+    }
+    EXPECT_EQ(getShadowBuffer(kShadowBufferCount), nullptr);
+}
+
 TEST_F(CourseDrawTest, ShadowVolumeOfABoxUnderTheSun) {
     // Light from above and ahead: the box's top and front faces face away from it.
     setLightDirection(-0x3000, 0);
@@ -478,8 +513,12 @@ TEST_F(CourseDrawTest, ShadowVolumeOfABoxUnderTheSun) {
     tlLoadIdentity();
     g_tevraShadowMgr->ClearVolumes();
     drawPlayerShadow(0);
+    const uint8_t* b = getShadowBuffer(0);
+    ASSERT_NE(b, nullptr);
     // Caps: the 2 top and 2 back triangles; silhouette: their outline of 6 edges (the edge
     // they share and the two diagonals close).
+    ASSERT_EQ(Word(b, 108), 4 + 2 * 6);
+    EXPECT_EQ(Word(b, 112 + size_t(16) * 3 * 32), 0) << "terminating word";
     ASSERT_EQ(QueuedTriangles(), std::vector<int>{4 + 2 * 6});
     const TevraShadowVolume& volume = g_tevraShadowMgr->GetVolumes()[0];
     EXPECT_EQ(volume.first, 0);
@@ -494,6 +533,13 @@ TEST_F(CourseDrawTest, ShadowVolumeOfABoxUnderTheSun) {
             std::memcpy(&bits, &f, 4);
             ASSERT_EQ(bits & 1u, 1u) << "marked coordinate";
         }
+    // The shadow layer read the volume out of the mesh's buffer: vertex for vertex, its
+    // positions are the buffer's.
+    for (size_t i = 0; i < staged.size(); ++i) {
+        EXPECT_EQ(staged[i].x, Float(b, 112 + i * 32)) << i;
+        EXPECT_EQ(staged[i].y, Float(b, 112 + i * 32 + 4)) << i;
+        EXPECT_EQ(staged[i].z, Float(b, 112 + i * 32 + 8)) << i;
+    }
     // The first cap is the top's first triangle, its vertices in reverse order: box corners
     // 6, 7, 4.
     EXPECT_NEAR(staged[0].x, 1.0f, 1e-6f);
@@ -512,7 +558,7 @@ TEST_F(CourseDrawTest, ShadowVolumeOfABoxUnderTheSun) {
 
 TEST_F(CourseDrawTest, OversizedShadowsAreDroppedAndLoggedOnce) {
     setLightDirection(-0x3000, 0);
-    // 200 separate up-facing triangles: 200 caps + 2 x 600 edges do not fit one volume.
+    // 200 separate up-facing triangles: 200 caps + 2 x 600 edges do not fit one buffer.
     std::vector<TlVector> v;
     std::vector<ShadowTriangle> t;
     for (int i = 0; i < 200; ++i) {
@@ -530,7 +576,7 @@ TEST_F(CourseDrawTest, OversizedShadowsAreDroppedAndLoggedOnce) {
     BoxMesh box;
     ASSERT_GT(200 + 2 * 600, shadowBufferTriangleCapacity());
     std::vector<const ShadowMesh*> meshes = {&big, &box.mesh};
-    for (int i = 0; i < 30; ++i) meshes.push_back(&box.mesh); // 32 meshes for 30 volumes
+    for (int i = 0; i < 30; ++i) meshes.push_back(&box.mesh); // 32 meshes for 30 buffers
     meshes.push_back(nullptr);
     setVehicleShadowMeshes(1, meshes.data());
     tlSelectMatrixStack(TL_MATRIX_MODEL);
@@ -547,7 +593,9 @@ TEST_F(CourseDrawTest, OversizedShadowsAreDroppedAndLoggedOnce) {
          at = log.find("player shadow dropped", at + 1))
         ++lines;
     EXPECT_LE(lines, 1u) << "logged once at most";
-    // The meshes that fit still cast theirs: the boxes of meshes 2 to 30, on both frames.
+    // The meshes that fit are still written and cast theirs: the boxes of meshes 2 to 30, on
+    // both frames.
+    EXPECT_EQ(Word(getShadowBuffer(1), 108), 16);
     EXPECT_EQ(QueuedTriangles(), std::vector<int>(2 * 29, 16));
     g_tevraShadowMgr->ClearVolumes();
     setVehicleShadowMeshes(1, nullptr);

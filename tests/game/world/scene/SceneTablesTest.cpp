@@ -91,7 +91,8 @@ TEST(SceneTablesTest, EachVehicleCastsTheKitsBoxShadow) {
     setLightDirection(-0x3000, 0);
     tlSelectMatrixStack(TL_MATRIX_MODEL);
     tlLoadIdentity();
-    // The volumes the shadow layer was handed for one frame of a driver, in triangles.
+    // The volumes the shadow layer read from the taxi's buffers in one frame of a driver, in
+    // triangles.
     auto frame = [](int driver) {
         g_tevraShadowMgr->ClearVolumes();
         drawPlayerShadow(driver);
@@ -99,9 +100,13 @@ TEST(SceneTablesTest, EachVehicleCastsTheKitsBoxShadow) {
         for (const TevraShadowVolume& v : g_tevraShadowMgr->GetVolumes()) triangles.push_back(v.count / 3);
         return triangles;
     };
-    for (int driver : {0, 3, 4})
+    for (int driver : {0, 3, 4}) {
         EXPECT_EQ(frame(driver), std::vector<int>{4 + 2 * 6})
             << "a closed box: 4 caps and an outline of 6 edges, driver " << driver;
+        int32_t count = 0;
+        std::memcpy(&count, getShadowBuffer(0) + 108, 4);
+        EXPECT_EQ(count, 4 + 2 * 6) << "the count word of the mesh's buffer, driver " << driver;
+    }
 
     // A triangle naming a ninth vertex of an eight-vertex mesh: that vehicle has no shadow.
     zvtools::TableFileWriter w;

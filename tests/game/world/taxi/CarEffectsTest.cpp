@@ -85,6 +85,9 @@ TEST_F(TaxiTest, SparkTrailsReachTheLineLayerOneStripASparkInRingOrder) {
         const TevraLineStrip* strip = g_tevraLineMgr->GetStrip(k);
         ASSERT_NE(strip, nullptr);
         EXPECT_EQ(strip->segmentCount, 1) << k;
+        // Queued as line-list entries without the view (the ends are in view space already).
+        EXPECT_EQ(strip->useView, 0) << k;
+        EXPECT_EQ(strip->pass, 1) << k;
         ASSERT_EQ(strip->pointCount, 2) << k;
         for (int e = 0; e < 2; ++e) {
             const TlVector& want = g_SparkLines[slot].ends[e];
