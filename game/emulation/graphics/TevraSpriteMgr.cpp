@@ -220,12 +220,7 @@ int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
         std::copy(sprite.cornerColours, sprite.cornerColours + 4, colour);
         std::copy(sprite.cornerOffsets, sprite.cornerOffsets + 4, offset);
     } else {
-        // Most sprites of a frame share one alpha: its colour is made once for the run.
-        if (!(sprite.alpha == plainAlpha_)) {
-            plainAlpha_ = sprite.alpha;
-            plainColour_ = tlMakeColor(1.0f, 1.0f, 1.0f, sprite.alpha);
-        }
-        std::fill(colour, colour + 4, plainColour_);
+        std::fill(colour, colour + 4, tlMakeColor(1.0f, 1.0f, 1.0f, sprite.alpha));
     }
 
     const bool swapU = (flags & TL_SPRITE_SWAP_U) != 0;
@@ -315,8 +310,6 @@ bool TevraSpriteMgr::BuildBatches() {
         for (int j = 0; j < count; ++j) {
             const TevraSpriteGpuVertex& v = queued[j];
             gpuVertices_.push_back(v);
-            // The pixel program adds the offset's colour, never its alpha.
-            batch.offsetColours |= (v.offset & 0x00FFFFFFu) != 0;
             if (j < 2) continue;
             const auto d = static_cast<uint16_t>(gpuVertices_.size() - 1);
             if ((j & 1) == 0) {
@@ -382,8 +375,7 @@ void TevraSpriteMgr::Flush() {
     for (size_t i = 0; i < n;) {
         size_t j = i;
         while (j + 1 < n && batches_[j + 1].texture == batches_[i].texture &&
-               batches_[j + 1].sampler == batches_[i].sampler &&
-               batches_[j + 1].offsetColours == batches_[i].offsetColours)
+               batches_[j + 1].sampler == batches_[i].sampler)
             ++j;
         const int first = batches_[i].firstIndex;
         const int count = batches_[j].firstIndex + batches_[j].indexCount - first;
@@ -391,7 +383,6 @@ void TevraSpriteMgr::Flush() {
             State(render, RenderState::ZEnable, 0);
             depthTest = false;
         }
-        render->UseSpriteProgram(batches_[i].offsetColours);
         render->SetTexture(0, batches_[i].texture, batches_[i].sampler);
         if (count > 0) {
             if (HasBuffers()) {
@@ -404,7 +395,6 @@ void TevraSpriteMgr::Flush() {
         }
         i = j + 1;
     }
-    render->UseSpriteProgram(true);
     State(render, RenderState::ZEnable, 1);
     tlProfileSampleEnd(&sample);
 }

@@ -86,7 +86,6 @@ struct TevraSpriteBatch {
     int firstIndex = 0;
     int indexCount = 0;
     double sortKey = 0.0;
-    bool offsetColours = false; // any vertex adds an offset colour
 };
 
 // What a frame's sprite layer drew: the queued entries' vertices in queue order and the
@@ -165,9 +164,6 @@ private:
     mutable bool shownStale_ = true;
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;
-    // The white of the last plain sprite's alpha (opaque white to begin with).
-    float plainAlpha_ = 1.0f;
-    TlColor plainColour_ = 0xFFFFFFFFu;
 
     std::vector<TevraSpriteGpuVertex> gpuVertices_;
     std::vector<uint16_t> indices_;
