@@ -372,6 +372,39 @@ TEST_F(SpriteMgrTest, SlotsWithoutATextureQueueNothing) {
     EXPECT_EQ(tlGetSpriteCount(), 0);
 }
 
+// The queue's entries point at their first staging record; the records follow one another in
+// the preallocated staging, every vertex carrying its entry's fields, and stay where they are
+// while the frame queues more. A clear starts the staging over.
+TEST_F(SpriteMgrTest, EntriesPointIntoOneStagingOfFullRecords) {
+    TlSprite s = MakeSprite(kSlotA, 0.0f, 0.0f, 300.0f);
+    s.flags = TL_SPRITE_NEAREST;
+    ASSERT_EQ(tlDrawSprite(&s), 1);
+    const TlPolygon2DVertex tri[3] = {{0, 0, 20, 0xFF0000FFu}, {0, 10, 20, 0xFF00FF00u}, {10, 0, 20, 0xFFFF0000u}};
+    ASSERT_EQ(tlDrawPolygon2D(3, tri), 3);
+    const TevraSpriteVertex* first = g_tevraSpriteMgr->GetEntry(0);
+    const TevraSpriteVertex* second = g_tevraSpriteMgr->GetEntry(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first + 4);
+    EXPECT_EQ(g_tevraSpriteMgr->GetVertexCount(), 7);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(first[i].textureSlot, kSlotA) << i;
+        EXPECT_EQ(first[i].vertexCount, 4) << i;
+        EXPECT_EQ(first[i].flags, TL_SPRITE_NEAREST) << i;
+        EXPECT_EQ(first[i].sortKey, first[0].sortKey) << i;
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(second[i].textureSlot, -1) << i;
+        EXPECT_EQ(second[i].vertexCount, 3) << i;
+        EXPECT_EQ(second[i].sortKey, second[0].sortKey) << i;
+    }
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(tlDrawSprite(&s), 1);
+    EXPECT_EQ(g_tevraSpriteMgr->GetEntry(0), first);
+    EXPECT_EQ(g_tevraSpriteMgr->GetEntry(51), first + 7 + 49 * 4);
+    tlClearSprites(0, 0);
+    ASSERT_EQ(tlDrawPolygon2D(3, tri), 3);
+    EXPECT_EQ(g_tevraSpriteMgr->GetEntry(0), first);
+}
+
 TEST_F(SpriteMgrTest, TheQueueHoldsTwelveHundredEntriesAFrame) {
     TlSprite s = MakeSprite(kSlotA, 0.0f, 0.0f, 10.0f);
     for (int i = 0; i < TevraSpriteMgr::kMaxSprites; ++i) ASSERT_EQ(tlDrawSprite(&s), 1) << i;
