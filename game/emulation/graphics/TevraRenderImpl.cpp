@@ -75,36 +75,19 @@ bool SameVector(const TlVector4& a, const TlVector4& b) { return std::memcmp(&a,
 const SamplerState kClampLinear = {2, 2, 2, 2, 2, 2, 0};
 
 // Loads one shader file; null when it cannot be read or does not compile.
-// prefix (lines put before the file's text) builds a variant of it.
 template <typename Shader>
-Shader* LoadShader(const std::string& folder, const char* name, const char* prefix = nullptr) {
+Shader* LoadShader(const std::string& folder, const char* name) {
     if (name == nullptr) return nullptr;
     const std::string path = Quelm::Base::NormalizePath(folder + name);
     Quelm::Base::MemoryFile file;
     if (file.Load(path) != 1 || file.GetData() == nullptr || file.GetSize() == 0) return nullptr;
     auto* shader = new Shader();
     shader->SetName(Quelm::Base::GetFileName(path, true));
-    std::string text = prefix != nullptr ? prefix : "";
-    text.append(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-    if (!shader->Create(text.data(), static_cast<int>(text.size()), 0)) {
+    if (!shader->Create(reinterpret_cast<const char*>(file.GetData()), static_cast<int>(file.GetSize()), 0)) {
         delete shader;
         return nullptr;
     }
     return shader;
-}
-
-// The shader of a file as loaded before (null when it did not load), else loaded now and
-// kept in `owned`.
-template <typename Shader>
-Shader* SharedShader(std::map<std::string, Shader*>& byFile, std::vector<std::unique_ptr<ShaderStage>>* owned,
-                     const std::string& folder, const char* name) {
-    if (name == nullptr) return nullptr;
-    auto [it, added] = byFile.try_emplace(name, nullptr);
-    if (added) {
-        it->second = LoadShader<Shader>(folder, name);
-        if (it->second != nullptr) owned->emplace_back(it->second);
-    }
-    return it->second;
 }
 
 } // namespace
@@ -213,19 +196,15 @@ void TevraRenderImpl::DestroyTargets() {
     holderTexture_ = nullptr;
 }
 
-void TevraRenderImpl::DestroyProgram(Program& p) {
-    // The shaders belong to the shader list: programs share them.
-    delete p.material;
-    p = Program{};
-}
-
 void TevraRenderImpl::DestroyPrograms() {
     if (programs_ != nullptr) {
-        for (int i = 0; i < programCount_; ++i) DestroyProgram(programs_[i]);
+        for (int i = 0; i < programCount_; ++i) {
+            delete programs_[i].material;
+            delete programs_[i].vs;
+            delete programs_[i].ps;
+        }
         delete[] programs_;
     }
-    DestroyProgram(plainSprites_);
-    shaders_.clear();
     programs_ = nullptr;
     programCount_ = 0;
     currentProgram_ = TEVRA_PROG_NONE;
@@ -237,11 +216,10 @@ void TevraRenderImpl::LoadShaders(const TevraShaderFiles* table, const char* fol
     programCount_ = count;
     programs_ = new Program[count];
     const std::string base = folder != nullptr ? folder : "";
-    // Each file is read and compiled once, however many passes name it (the six object
-    // passes share one vertex file).
-    std::map<std::string, VertexShader*> vertexByFile;
-    std::map<std::string, PixelShader*> pixelByFile;
-    auto link = [](Program& p) {
+    for (int i = 0; i < count; ++i) {
+        Program& p = programs_[i];
+        p.vs = LoadShader<VertexShader>(base, table[i].vertex);
+        p.ps = LoadShader<PixelShader>(base, table[i].pixel);
         p.material = new Material();
         p.material->SetShaders(p.vs, p.ps, false);
         // Applied once so that the program is linked and its parameters resolved now,
@@ -249,23 +227,6 @@ void TevraRenderImpl::LoadShaders(const TevraShaderFiles* table, const char* fol
         p.material->Apply();
         p.material->CommitParameters();
         p.material->End();
-    };
-    for (int i = 0; i < count; ++i) {
-        Program& p = programs_[i];
-        p.vs = SharedShader(vertexByFile, &shaders_, base, table[i].vertex);
-        p.ps = SharedShader(pixelByFile, &shaders_, base, table[i].pixel);
-        link(p);
-    }
-    if (count > TEVRA_PROG_UI && programs_[TEVRA_PROG_UI].vs != nullptr && programs_[TEVRA_PROG_UI].ps != nullptr) {
-        Program& p = plainSprites_;
-        p.vs = programs_[TEVRA_PROG_UI].vs;
-        p.ps = LoadShader<PixelShader>(base, table[TEVRA_PROG_UI].pixel, kTevraPlainSpriteDefine);
-        if (p.ps == nullptr) {
-            p = Program{};
-            return;
-        }
-        shaders_.emplace_back(p.ps);
-        link(p);
     }
 }
 
@@ -302,25 +263,15 @@ void TevraRenderImpl::SetVertexFormat(int id) {
     UseProgram(ProgramOfFormat(id));
 }
 
-Material* TevraRenderImpl::MaterialOf(int index) const {
-    if (index == TEVRA_PROG_UI_PLAIN) return plainSprites_.material;
-    return index >= 0 && index < programCount_ ? programs_[index].material : nullptr;
-}
-
 void TevraRenderImpl::UseProgram(int index) {
-    const bool plain = index == TEVRA_PROG_UI_PLAIN && plainSprites_.material != nullptr;
-    if (!plain && (index < TEVRA_PROG_NONE || index >= programCount_)) index = TEVRA_PROG_NONE;
+    if (index < TEVRA_PROG_NONE || index >= programCount_) index = TEVRA_PROG_NONE;
     if (index == currentProgram_) return;
-    if (Material* leaving = MaterialOf(currentProgram_)) leaving->End();
+    if (Material* leaving = GetProgramMaterial(currentProgram_)) leaving->End();
     currentProgram_ = index;
-    if (Material* entering = MaterialOf(index)) {
+    if (Material* entering = GetProgramMaterial(index)) {
         entering->Apply();
         entering->CommitParameters();
     }
-}
-
-void TevraRenderImpl::UseSpriteProgram(bool offsetColours) {
-    UseProgram(offsetColours || plainSprites_.material == nullptr ? TEVRA_PROG_UI : TEVRA_PROG_UI_PLAIN);
 }
 
 void TevraRenderImpl::SetRenderState(int state, int value) {
@@ -506,7 +457,6 @@ void TevraRenderImpl::CommitConstants() {
     switch (currentProgram_) {
     case TEVRA_PROG_RT: UploadMatrix(TEVRA_C_BASE_SCREEN, ScreenMatrixForUpload(baseScreen_)); return;
     case TEVRA_PROG_UI:
-    case TEVRA_PROG_UI_PLAIN:
         if (vsDirty_[TEVRA_C_SCREEN] != 0) UploadMatrix(TEVRA_C_SCREEN, ScreenMatrixForUpload(screen_));
         UploadVector(kStagePixel, TEVRA_P_TEXTURE_PRESENT, p42_);
         return;

@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <vector>
 
 #include "game/emulation/graphics/TlTypes.h"
 #include "game/engine/rendercore/InputLayout.h"
@@ -38,14 +36,7 @@ enum TevraProgram : int {
     TEVRA_PROG_OBJ_VARIANT1 = 6,
     TEVRA_PROG_OBJ_VARIANT2 = 7,
     TEVRA_PROG_OBJ_UNTEXTURED = 8,
-    // Not in the pass table: the sprite pass's own files built without the offset colour,
-    // for sprite batches whose offset colours are all zero (they draw the same pixels for
-    // a fraction of the rasteriser's work).
-    TEVRA_PROG_UI_PLAIN = 100,
 };
-
-// What the sprite pass's pixel program is built with for TEVRA_PROG_UI_PLAIN.
-constexpr const char* kTevraPlainSpriteDefine = "#define ZV_UI_NO_OFFSET 1\n";
 
 struct TevraShaderFiles {
     const char* vertex;
@@ -104,9 +95,6 @@ public:
 
     void SetVertexFormat(int id);
     void UseProgram(int index);
-    // Sprite drawing: the plain sprite program when no vertex of the batch has an offset
-    // colour (and it was built), else the sprite pass's own.
-    void UseSpriteProgram(bool offsetColours);
     void SetShadingVariant(int variant) { shadingVariant_ = variant; }
     void SetRenderState(int state, int value);
 
@@ -192,9 +180,7 @@ private:
         Quelm::RenderCore::Material* material = nullptr;
     };
 
-    void DestroyProgram(Program& p);
     void DestroyPrograms();
-    Quelm::RenderCore::Material* MaterialOf(int index) const;
     void DestroyTargets();
     void MarkVertex(int reg) { vsDirty_[reg] = 1; }
     void MarkPixel(int reg) { psDirty_[reg] = 1; }
@@ -217,9 +203,6 @@ private:
 
     int programCount_ = 0;
     Program* programs_ = nullptr;
-    Program plainSprites_;
-    // Every shader of the programs, each compiled once; programs point into this list.
-    std::vector<std::unique_ptr<Quelm::RenderCore::ShaderStage>> shaders_;
     int currentProgram_ = TEVRA_PROG_NONE;
 
     TlMatrix model_;

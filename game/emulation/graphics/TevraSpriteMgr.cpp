@@ -51,8 +51,7 @@ Texture* TextureOf(int index) {
 
 // The frame probe takes screen pixels: the vertices through the screen matrix (row
 // vectors) onto the render's size.
-void ProbeQueued(const TevraSpriteGpuVertex* v, int count, int placeholder, int textureWidth = 0,
-                 int textureHeight = 0) {
+void ProbeQueued(const TevraSpriteVertex* v, int count, int placeholder, int textureWidth = 0, int textureHeight = 0) {
     const TevraRenderImpl* render = g_tevraRender;
     if (render == nullptr || count <= 0) return;
     const TlMatrix& m = render->GetScreenMatrix();
@@ -64,7 +63,7 @@ void ProbeQueued(const TevraSpriteGpuVertex* v, int count, int placeholder, int 
         xs[size_t(i)] = (cx + 1.0f) / 2.0f * w;
         ys[size_t(i)] = (1.0f - cy) / 2.0f * h;
     }
-    tlProbeQueued(xs.data(), ys.data(), count, placeholder, v[0].z, float(v[0].colour >> 24) / 255.0f, w, h,
+    tlProbeQueued(xs.data(), ys.data(), count, placeholder, v[0].depth, float(v[0].colour >> 24) / 255.0f, w, h,
                   textureWidth, textureHeight);
 }
 
@@ -81,30 +80,17 @@ TevraSpriteMgr::~TevraSpriteMgr() {
     delete indexBuffer_;
 }
 
-TevraSpriteVertex TevraSpriteMgr::ShownVertex(const TevraSpriteEntry& entry, int index) const {
-    const TevraSpriteGpuVertex& v = staging_[size_t(entry.firstVertex + index)];
-    return {entry.textureSlot, v.x,         v.y,          v.z, v.colour, v.offset, v.u, v.v,
-            entry.vertexCount, entry.flags, entry.sortKey};
-}
-
 const TevraSpriteVertex* TevraSpriteMgr::GetEntry(int index) const {
-    if (index < 0 || index >= GetEntryCount()) return nullptr;
-    if (shownStale_) {
-        shown_.clear();
-        for (const TevraSpriteEntry& e : entries_)
-            for (int i = 0; i < e.vertexCount; ++i) shown_.push_back(ShownVertex(e, i));
-        shownStale_ = false;
-    }
-    return shown_.data() + entries_[size_t(index)].firstVertex;
+    return index >= 0 && index < GetEntryCount() ? entries_[static_cast<size_t>(index)] : nullptr;
 }
 
 TevraSpriteFrame TevraSpriteMgr::QueuedFrame() const {
     TevraSpriteFrame frame;
     frame.vertices.reserve(static_cast<size_t>(vertexCount_));
     frame.textures.reserve(entries_.size());
-    for (const TevraSpriteEntry& e : entries_) {
-        for (int i = 0; i < e.vertexCount; ++i) frame.vertices.push_back(ShownVertex(e, i));
-        frame.textures.push_back(TextureOf(e.textureSlot));
+    for (const TevraSpriteVertex* e : entries_) {
+        frame.vertices.insert(frame.vertices.end(), e, e + e->vertexCount);
+        frame.textures.push_back(TextureOf(e->textureSlot));
     }
     return frame;
 }
@@ -165,7 +151,7 @@ void TevraSpriteMgr::CreateBuffers() {
 
 // The staging room for one entry of count vertices, or null when the frame's queue is full:
 // its 4800 vertices, 1200 entries or the 7200 indices the GPU buffer holds.
-TevraSpriteGpuVertex* TevraSpriteMgr::Reserve(int count) {
+TevraSpriteVertex* TevraSpriteMgr::Reserve(int count) {
     if (count < 1 || count > kMaxVertices - vertexCount_) return nullptr;
     if (entries_.size() >= static_cast<size_t>(kMaxSprites)) return nullptr;
     if (3 * TrianglesOf(count) > kMaxIndices - indexCount_) return nullptr;
@@ -176,17 +162,10 @@ double TevraSpriteMgr::SortKey(float depth) const {
     return static_cast<double>(depth) - static_cast<double>(entries_.size()) / 100000000000.0;
 }
 
-void TevraSpriteMgr::Commit(int textureSlot, uint32_t flags, int count, double sortKey) {
-    entries_.push_back({sortKey, textureSlot, flags, vertexCount_, count});
-    vertexCount_ += count;
-    indexCount_ += 3 * TrianglesOf(count);
-    shownStale_ = true;
-}
-
 int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
     TevraTextureSlot* slot = SlotOf(sprite.textureSlot);
     if (slot == nullptr || slot->texture == nullptr) return 0;
-    TevraSpriteGpuVertex* v = Reserve(4);
+    TevraSpriteVertex* v = Reserve(4);
     if (v == nullptr) return 0;
 
     const uint32_t flags = sprite.flags;
@@ -220,12 +199,7 @@ int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
         std::copy(sprite.cornerColours, sprite.cornerColours + 4, colour);
         std::copy(sprite.cornerOffsets, sprite.cornerOffsets + 4, offset);
     } else {
-        // Most sprites of a frame share one alpha: its colour is made once for the run.
-        if (!(sprite.alpha == plainAlpha_)) {
-            plainAlpha_ = sprite.alpha;
-            plainColour_ = tlMakeColor(1.0f, 1.0f, 1.0f, sprite.alpha);
-        }
-        std::fill(colour, colour + 4, plainColour_);
+        std::fill(colour, colour + 4, tlMakeColor(1.0f, 1.0f, 1.0f, sprite.alpha));
     }
 
     const bool swapU = (flags & TL_SPRITE_SWAP_U) != 0;
@@ -245,40 +219,54 @@ int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
             ox = rx;
             oy = ry;
         }
-        v[i] = {(sprite.x + ox - shift) * scaleX_,
-                (sprite.y + oy - shift) * scaleY_,
-                depth,
-                colour[i],
-                offset[i],
-                cornerU[i],
-                cornerV[i]};
+        TevraSpriteVertex& out = v[i];
+        out.textureSlot = sprite.textureSlot;
+        out.x = (sprite.x + ox - shift) * scaleX_;
+        out.y = (sprite.y + oy - shift) * scaleY_;
+        out.depth = depth;
+        out.colour = colour[i];
+        out.offset = offset[i];
+        out.u = cornerU[i];
+        out.v = cornerV[i];
+        out.vertexCount = 4;
+        out.flags = flags;
+        out.sortKey = key;
     }
     if (tlProbeEnabled()) {
         const Texture* texture = TextureOf(sprite.textureSlot);
         ProbeQueued(v, 4, texture != nullptr ? texture->GetKitPlaceholder() : -1,
                     texture != nullptr ? texture->GetWidth() : 0, texture != nullptr ? texture->GetHeight() : 0);
     }
-    Commit(sprite.textureSlot, flags, 4, key);
+    entries_.push_back(v);
+    vertexCount_ += 4;
+    indexCount_ += 6;
     return 1;
 }
 
 int TevraSpriteMgr::AddPolygon(int count, const TlPolygon2DVertex* vertices) {
     if (vertices == nullptr) return 0;
-    TevraSpriteGpuVertex* v = Reserve(count);
+    TevraSpriteVertex* v = Reserve(count);
     if (v == nullptr) return 0;
     const float shift = tlGetSystemParams().offsetX;
     const double key = SortKey(vertices[0].depth / kDepthDivisor);
     for (int i = 0; i < count; ++i) {
-        v[i] = {(vertices[i].x - shift) * scaleX_,
-                (vertices[i].y - shift) * scaleY_,
-                vertices[i].depth / kDepthDivisor,
-                vertices[i].colour,
-                0,
-                0.0f,
-                0.0f};
+        TevraSpriteVertex& out = v[i];
+        out.textureSlot = -1;
+        out.x = (vertices[i].x - shift) * scaleX_;
+        out.y = (vertices[i].y - shift) * scaleY_;
+        out.depth = vertices[i].depth / kDepthDivisor;
+        out.colour = vertices[i].colour;
+        out.offset = 0;
+        out.u = 0.0f;
+        out.v = 0.0f;
+        out.vertexCount = count;
+        out.flags = 0;
+        out.sortKey = key;
     }
     if (tlProbeEnabled()) ProbeQueued(v, count, -1);
-    Commit(-1, 0, count, key);
+    entries_.push_back(v);
+    vertexCount_ += count;
+    indexCount_ += 3 * TrianglesOf(count);
     return count;
 }
 
@@ -286,7 +274,6 @@ void TevraSpriteMgr::Clear() {
     entries_.clear();
     vertexCount_ = 0;
     indexCount_ = 0;
-    shownStale_ = true;
 }
 
 bool TevraSpriteMgr::BuildBatches() {
@@ -297,13 +284,11 @@ bool TevraSpriteMgr::BuildBatches() {
     if (entries_.empty()) return true;
 
     // Farther entries first; of two at one depth the one queued first has the larger key.
-    std::vector<const TevraSpriteEntry*> order;
-    order.reserve(entries_.size());
-    for (const TevraSpriteEntry& e : entries_) order.push_back(&e);
+    std::vector<TevraSpriteVertex*> order(entries_);
     std::stable_sort(order.begin(), order.end(),
-                     [](const TevraSpriteEntry* a, const TevraSpriteEntry* b) { return a->sortKey > b->sortKey; });
+                     [](const TevraSpriteVertex* a, const TevraSpriteVertex* b) { return a->sortKey > b->sortKey; });
 
-    for (const TevraSpriteEntry* e : order) {
+    for (const TevraSpriteVertex* e : order) {
         const int count = e->vertexCount;
         TevraSpriteBatch batch;
         batch.texture = TextureOf(e->textureSlot);
@@ -311,12 +296,9 @@ bool TevraSpriteMgr::BuildBatches() {
         batch.sampler = {filter, filter, FilterLinear, AddressClamp, AddressClamp, AddressClamp, 0};
         batch.firstIndex = static_cast<int>(indices_.size());
         batch.sortKey = e->sortKey;
-        const TevraSpriteGpuVertex* queued = staging_.get() + e->firstVertex;
         for (int j = 0; j < count; ++j) {
-            const TevraSpriteGpuVertex& v = queued[j];
-            gpuVertices_.push_back(v);
-            // The pixel program adds the offset's colour, never its alpha.
-            batch.offsetColours |= (v.offset & 0x00FFFFFFu) != 0;
+            const TevraSpriteVertex& v = e[j];
+            gpuVertices_.push_back({v.x, v.y, v.depth, v.colour, v.offset, v.u, v.v});
             if (j < 2) continue;
             const auto d = static_cast<uint16_t>(gpuVertices_.size() - 1);
             if ((j & 1) == 0) {
@@ -382,8 +364,7 @@ void TevraSpriteMgr::Flush() {
     for (size_t i = 0; i < n;) {
         size_t j = i;
         while (j + 1 < n && batches_[j + 1].texture == batches_[i].texture &&
-               batches_[j + 1].sampler == batches_[i].sampler &&
-               batches_[j + 1].offsetColours == batches_[i].offsetColours)
+               batches_[j + 1].sampler == batches_[i].sampler)
             ++j;
         const int first = batches_[i].firstIndex;
         const int count = batches_[j].firstIndex + batches_[j].indexCount - first;
@@ -391,7 +372,6 @@ void TevraSpriteMgr::Flush() {
             State(render, RenderState::ZEnable, 0);
             depthTest = false;
         }
-        render->UseSpriteProgram(batches_[i].offsetColours);
         render->SetTexture(0, batches_[i].texture, batches_[i].sampler);
         if (count > 0) {
             if (HasBuffers()) {
@@ -404,7 +384,6 @@ void TevraSpriteMgr::Flush() {
         }
         i = j + 1;
     }
-    render->UseSpriteProgram(true);
     State(render, RenderState::ZEnable, 1);
     tlProfileSampleEnd(&sample);
 }

@@ -47,7 +47,7 @@ struct TlPolygon2DVertex {
 };
 static_assert(sizeof(TlPolygon2DVertex) == 16, "TlPolygon2DVertex is a 16-byte record");
 
-// One queued vertex with its entry's fields, as the queue's entries are shown to callers.
+// The queue's staging record; the first vertex of an entry carries the entry's fields.
 struct TevraSpriteVertex {
     int32_t textureSlot; // -1 for polygons
     float x, y;
@@ -70,23 +70,12 @@ struct TevraSpriteGpuVertex {
 };
 static_assert(sizeof(TevraSpriteGpuVertex) == 28, "the stride of vertex format 0");
 
-// The queue's record of one entry; its vertices are kept apart, already in the uploaded form.
-struct TevraSpriteEntry {
-    double sortKey;
-    int32_t textureSlot; // -1 for polygons
-    uint32_t flags;
-    int32_t firstVertex;
-    int32_t vertexCount;
-};
-static_assert(sizeof(TevraSpriteEntry) == 24, "an entry is 24 bytes");
-
 struct TevraSpriteBatch {
     Quelm::RenderCore::Texture* texture = nullptr;
     Quelm::RenderCore::SamplerState sampler;
     int firstIndex = 0;
     int indexCount = 0;
     double sortKey = 0.0;
-    bool offsetColours = false; // any vertex adds an offset colour
 };
 
 // What a frame's sprite layer drew: the queued entries' vertices in queue order and the
@@ -132,8 +121,8 @@ public:
     float GetScaleY() const { return scaleY_; }
     int GetEntryCount() const { return static_cast<int>(entries_.size()); }
     int GetVertexCount() const { return vertexCount_; }
-    // The entry's vertices, each with the entry's fields; null for an index out of range. Good
-    // until the queue next changes.
+    // The entry's staging vertices (the first carries the entry's fields); null for an index
+    // out of range.
     const TevraSpriteVertex* GetEntry(int index) const;
     // The entries queued so far, as a frame to compare with another.
     TevraSpriteFrame QueuedFrame() const;
@@ -147,27 +136,15 @@ public:
 private:
     // False when the frame's 2D drawing is dropped (a failed buffer lock).
     bool BuildBatches();
-    TevraSpriteGpuVertex* Reserve(int count);
+    TevraSpriteVertex* Reserve(int count);
     double SortKey(float depth) const;
-    // Closes the entry whose count vertices Reserve handed out.
-    void Commit(int textureSlot, uint32_t flags, int count, double sortKey);
-    TevraSpriteVertex ShownVertex(const TevraSpriteEntry& entry, int index) const;
 
-    // A frame writes its entries just after the screen has passed through the caches: each
-    // vertex is written once, in the form it is uploaded in, and the entry's own fields once
-    // beside them, not into every vertex.
-    Quelm::Base::ZeroedArray<TevraSpriteGpuVertex> staging_;
+    Quelm::Base::ZeroedArray<TevraSpriteVertex> staging_;
     int vertexCount_ = 0;
     int indexCount_ = 0; // what the queued entries will need
-    std::vector<TevraSpriteEntry> entries_;
-    // The entries as GetEntry shows them, made when first asked for after a change.
-    mutable std::vector<TevraSpriteVertex> shown_;
-    mutable bool shownStale_ = true;
+    std::vector<TevraSpriteVertex*> entries_;
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;
-    // The white of the last plain sprite's alpha (opaque white to begin with).
-    float plainAlpha_ = 1.0f;
-    TlColor plainColour_ = 0xFFFFFFFFu;
 
     std::vector<TevraSpriteGpuVertex> gpuVertices_;
     std::vector<uint16_t> indices_;

@@ -157,19 +157,26 @@ TEST_F(FrameTest, ShadersLoadThroughTheDevice) {
         EXPECT_NE(m->GetVertexShader(), nullptr) << i;
         EXPECT_NE(m->GetPixelShader(), nullptr) << i;
     }
-    // Every program is linked by the load, before any frame: the nine pairs and the plain
-    // sprite build, each a GL program that linked.
+    // Every program is linked by the load, before any frame: the nine pairs, each a GL
+    // program that linked from shaders of its own (18 of them: the six object passes each
+    // compile the one vertex file they name).
     auto* gl = dynamic_cast<RenderDevice_OpenGL*>(render->GetDevice());
     ASSERT_NE(gl, nullptr);
-    EXPECT_EQ(gl->GetProgramCache()->GetCount(), 10u);
-    // GL names them from one count with the shaders; 14 shaders and 10 programs fit in 64.
-    int linked = 0;
+    EXPECT_EQ(gl->GetProgramCache()->GetCount(), 9u);
+    // GL names them from one count; 18 shaders and 9 programs fit in 64.
+    int linked = 0, compiled = 0;
     for (GLuint name = 1; name < 64; ++name) {
         GLint ok = GL_FALSE;
-        if (glIsProgram(name) == GL_TRUE) glGetProgramiv(name, GL_LINK_STATUS, &ok);
-        linked += ok == GL_TRUE ? 1 : 0;
+        if (glIsProgram(name) == GL_TRUE) {
+            glGetProgramiv(name, GL_LINK_STATUS, &ok);
+            linked += ok == GL_TRUE ? 1 : 0;
+        } else if (glIsShader(name) == GL_TRUE) {
+            glGetShaderiv(name, GL_COMPILE_STATUS, &ok);
+            compiled += ok == GL_TRUE ? 1 : 0;
+        }
     }
-    EXPECT_EQ(linked, 10);
+    EXPECT_EQ(linked, 9);
+    EXPECT_EQ(compiled, 18);
     ASSERT_GL_OK();
 }
 

@@ -223,10 +223,10 @@ TEST_F(LayerFrameTest, AGreyFontKeepsItsColourLayoutAndDrawsAsATintedPicture) {
     EXPECT_NE(shown[0], shown[2]); // the glyph shows over the background
 }
 
-// The sprite pass and its build without the offset colour give the same pixels for the same
-// vertices with no offset: a half-transparent textured quad with a colour per corner and an
-// untextured one over it, blended over a gradient.
-TEST_F(LayerFrameTest, PlainSpriteProgramDrawsWhatTheSpritePassDraws) {
+// The sprite program adds the offset's colour, never its alpha, to the (textured) vertex
+// colour: a half-transparent textured quad with a colour per corner and an untextured one
+// over it, blended over a gradient, with the same offset on every vertex.
+TEST_F(LayerFrameTest, SpriteProgramAddsTheOffsetColourOnly) {
     constexpr TlConsoleAddress kMixed = 0x0C530000u;
     constexpr int kMixedSlot = 13;
     ConsoleMemory::Put16(kMixed, {0xF0F0, 0x8F00, 0x40FF, 0xCABC});
@@ -239,12 +239,11 @@ TEST_F(LayerFrameTest, PlainSpriteProgramDrawsWhatTheSpritePassDraws) {
     ASSERT_NE(texture, nullptr);
 
     using Quelm::RenderCore::RenderState;
-    auto draw = [&](int program) {
+    auto draw = [&](TlColor offset) {
         render->BeginFrame();
         tlSetBackColor(0xFF204080u, 0xFF806020u, 0xFF10C010u);
         tlDrawBackground();
         render->SetVertexFormat(TEVRA_VF_SPRITE);
-        render->UseProgram(program);
         render->SetRenderState(int(RenderState::ZEnable), 0);
         render->SetRenderState(int(RenderState::CullMode), int(Quelm::RenderCore::CullNone));
         render->SetRenderState(int(RenderState::AlphaBlendEnable), 1);
@@ -252,29 +251,38 @@ TEST_F(LayerFrameTest, PlainSpriteProgramDrawsWhatTheSpritePassDraws) {
         render->SetRenderState(int(RenderState::DestBlend), int(Quelm::RenderCore::BlendFactor::InvSrcAlpha));
         const Quelm::RenderCore::SamplerState linear = {2, 2, 2, 2, 2, 2, 0};
         auto quad = [&](float x0, float y0, float x1, float y1, const TlColor(&c)[4], Quelm::RenderCore::Texture* t) {
-            const TevraSpriteGpuVertex corner[4] = {{x0, y0, 0.5f, c[0], 0, 0.0f, 0.0f},
-                                                    {x0, y1, 0.5f, c[1], 0, 0.0f, 1.0f},
-                                                    {x1, y0, 0.5f, c[2], 0, 1.0f, 0.0f},
-                                                    {x1, y1, 0.5f, c[3], 0, 1.0f, 1.0f}};
+            const TevraSpriteGpuVertex corner[4] = {{x0, y0, 0.5f, c[0], offset, 0.0f, 0.0f},
+                                                    {x0, y1, 0.5f, c[1], offset, 0.0f, 1.0f},
+                                                    {x1, y0, 0.5f, c[2], offset, 1.0f, 0.0f},
+                                                    {x1, y1, 0.5f, c[3], offset, 1.0f, 1.0f}};
             const TevraSpriteGpuVertex list[6] = {corner[0], corner[1], corner[2], corner[2], corner[1], corner[3]};
             render->SetTexture(0, t, linear);
             render->DrawUser(Quelm::RenderCore::PrimitiveType::TriangleList, 2, list, sizeof(TevraSpriteGpuVertex));
         };
         quad(3.0f, 5.0f, 61.0f, 59.0f, {0xFFFFFFFFu, 0x80FF8040u, 0x40FFFFFFu, 0xC0204060u}, texture);
         quad(10.0f, 20.0f, 40.0f, 50.0f, {0x60FF0000u, 0xA000FF00u, 0x300000FFu, 0xFF7F7F7Fu}, nullptr);
-        EXPECT_EQ(render->GetCurrentProgram(), program);
+        EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_UI);
         render->EndFrame();
         EXPECT_GL_OK();
         return gl.ReadPixels();
     };
-    const std::vector<uint8_t> full = draw(TEVRA_PROG_UI);
+    const std::vector<uint8_t> none = draw(0);
     const uint32_t background = ScreenPixel(1, 32), covered = ScreenPixel(32, 32);
-    const std::vector<uint8_t> plain = draw(TEVRA_PROG_UI_PLAIN);
     EXPECT_NE(covered, background);
-    ASSERT_EQ(plain.size(), full.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < plain.size(); ++i) differing += plain[i] != full[i];
-    EXPECT_EQ(differing, 0u);
+    // An offset of alpha alone changes nothing.
+    EXPECT_EQ(draw(0xFF000000u), none);
+    // A grey offset brightens every covered pixel and darkens none; the background keeps.
+    const std::vector<uint8_t> grey = draw(0x00404040u);
+    ASSERT_EQ(grey.size(), none.size());
+    size_t brighter = 0, darker = 0;
+    for (size_t i = 0; i < grey.size(); ++i) {
+        brighter += grey[i] > none[i];
+        darker += grey[i] < none[i];
+    }
+    EXPECT_GT(brighter, 0u);
+    EXPECT_EQ(darker, 0u);
+    EXPECT_EQ(ScreenPixel(1, 32), background);
+    EXPECT_NE(ScreenPixel(32, 32), covered);
 }
 
 TEST_F(LayerFrameTest, GradientBackgroundHasItsCornerColours) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -118,30 +119,40 @@ TEST_F(RenderImplTest, PipelineAndShaders) {
     EXPECT_EQ(render->GetCurrentProgram(), -1);
 }
 
-TEST_F(RenderImplTest, EachShaderFileIsCompiledOnceAndItsProgramsShareIt) {
-    // Loaded again on purpose: the old table's shared shaders must go exactly once.
+TEST_F(RenderImplTest, EachEntryReadsAndCreatesItsOwnShaderPair) {
+    // Loaded again on purpose: the old table's eighteen shaders must each go exactly once.
+    device->ClearCalls();
     render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
-    // Four vertex files; nine pixel files and the plain sprites' build of the sprite pass's.
-    EXPECT_EQ(device->Count("CreateVertexShader"), 4);
-    EXPECT_EQ(device->Count("CreatePixelShader"), 10);
-    VertexShader* objects = render->GetProgramMaterial(TEVRA_PROG_OBJ)->GetVertexShader();
-    for (int i = TEVRA_PROG_OBJ; i <= TEVRA_PROG_OBJ_UNTEXTURED; ++i) {
-        EXPECT_EQ(render->GetProgramMaterial(i)->GetVertexShader(), objects) << i;
-        EXPECT_EQ(render->GetProgramMaterial(i)->GetPixelShader()->GetName(), gfxtest::kPassTable[i].pixel) << i;
+    // Nine entries, nine pairs: the six object passes each make their own vertex shader from
+    // the one file they name.
+    EXPECT_EQ(device->Count("CreateVertexShader"), 9);
+    EXPECT_EQ(device->Count("CreatePixelShader"), 9);
+    std::set<const void*> shaders;
+    for (int i = 0; i < 9; ++i) {
+        const Material* m = render->GetProgramMaterial(i);
+        ASSERT_NE(m, nullptr) << i;
+        ASSERT_NE(m->GetVertexShader(), nullptr) << i;
+        ASSERT_NE(m->GetPixelShader(), nullptr) << i;
+        EXPECT_EQ(m->GetVertexShader()->GetName(), gfxtest::kPassTable[i].vertex) << i;
+        EXPECT_EQ(m->GetPixelShader()->GetName(), gfxtest::kPassTable[i].pixel) << i;
+        shaders.insert(m->GetVertexShader());
+        shaders.insert(m->GetPixelShader());
     }
-    EXPECT_NE(render->GetProgramMaterial(TEVRA_PROG_UI)->GetVertexShader(), objects);
+    EXPECT_EQ(shaders.size(), 18u);
 
-    // A pixel file named twice is one shader too, and a missing file leaves only its own
-    // stage empty (without the sprite pass's pixel shader there is no plain build of it).
+    // A file named by two entries is read for each; a missing file leaves only its own
+    // entry's stage empty.
     const TevraShaderFiles table[3] = {
         {"zv_rt.wvu", "zv_rt.wpu"}, {"zv_shadow.wvu", "absent.wpu"}, {"zv_shadow.wvu", "zv_rt.wpu"}};
     device->ClearCalls();
     render->LoadShaders(table, gfxtest::ShaderFolder().c_str(), 3);
-    EXPECT_EQ(device->Count("CreateVertexShader"), 2);
-    EXPECT_EQ(device->Count("CreatePixelShader"), 1);
+    EXPECT_EQ(device->Count("CreateVertexShader"), 3);
+    EXPECT_EQ(device->Count("CreatePixelShader"), 2);
     EXPECT_EQ(render->GetProgramMaterial(1)->GetPixelShader(), nullptr);
-    EXPECT_EQ(render->GetProgramMaterial(2)->GetVertexShader(), render->GetProgramMaterial(1)->GetVertexShader());
-    EXPECT_EQ(render->GetProgramMaterial(2)->GetPixelShader(), render->GetProgramMaterial(0)->GetPixelShader());
+    ASSERT_NE(render->GetProgramMaterial(2)->GetVertexShader(), nullptr);
+    EXPECT_NE(render->GetProgramMaterial(2)->GetVertexShader(), render->GetProgramMaterial(1)->GetVertexShader());
+    ASSERT_NE(render->GetProgramMaterial(2)->GetPixelShader(), nullptr);
+    EXPECT_NE(render->GetProgramMaterial(2)->GetPixelShader(), render->GetProgramMaterial(0)->GetPixelShader());
 }
 
 TEST_F(RenderImplTest, OnlyChangedRegistersAreUploaded) {
@@ -477,23 +488,18 @@ TEST_F(RenderImplTest, EveryProgramIsAppliedAtLoadAndUseProgramAppliesAtOnce) {
         device->applied.clear();
     };
     // Loading applies each pass's pair once, in table order, and ends it again, so that the
-    // device links every program there and then; the plain sprite build comes last, with the
-    // sprite pass's vertex shader and a pixel shader of its own.
+    // device links every program there and then.
     restart();
     render->LoadShaders(gfxtest::kPassTable, gfxtest::ShaderFolder().c_str(), 9);
-    ASSERT_EQ(device->applied.size(), 10u);
+    ASSERT_EQ(device->applied.size(), 9u);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(device->applied[i], pairOf(i)) << i;
-    const Pair plain = device->applied[9];
-    EXPECT_EQ(plain.first, pairOf(TEVRA_PROG_UI).first);
-    ASSERT_NE(plain.second, nullptr);
-    for (int i = 0; i < 9; ++i) EXPECT_NE(plain.second, pairOf(i).second) << i;
-    EXPECT_EQ(device->Count("OnPopShaders"), 10);
+    EXPECT_EQ(device->Count("OnPopShaders"), 9);
     EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_NONE);
 
     // Choosing a pass ends the one it leaves and applies its own pair at once, without a
     // draw; choosing it again does nothing.
     render->UseProgram(TEVRA_PROG_UI);
-    for (int index : {TEVRA_PROG_SHADOW, TEVRA_PROG_OBJ_UNTEXTURED, TEVRA_PROG_RT, TEVRA_PROG_OBJ}) {
+    for (int index : {TEVRA_PROG_SHADOW, TEVRA_PROG_OBJ_UNTEXTURED, TEVRA_PROG_RT, TEVRA_PROG_UI, TEVRA_PROG_OBJ}) {
         restart();
         render->UseProgram(index);
         render->UseProgram(index);
@@ -502,11 +508,6 @@ TEST_F(RenderImplTest, EveryProgramIsAppliedAtLoadAndUseProgramAppliesAtOnce) {
         EXPECT_EQ(device->Names().front(), "OnPopShaders") << index; // ended before the new pair
         EXPECT_EQ(device->Count("DrawPrimitiveUP"), 0) << index;
     }
-    // The plain sprite build too.
-    restart();
-    render->UseSpriteProgram(false);
-    EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_UI_PLAIN);
-    EXPECT_EQ(device->applied, std::vector<Pair>{plain});
     // -1 ends the current pass and applies none.
     restart();
     render->UseProgram(TEVRA_PROG_NONE);

@@ -60,11 +60,11 @@ protected:
         slot->height = h;
     }
     static const TevraSpriteVertex* Last() { return g_tevraSpriteMgr->GetEntry(g_tevraSpriteMgr->GetEntryCount() - 1); }
-    // Sprite draws under either sprite program, in drawing order.
+    // Sprite draws (the sprite program), in drawing order.
     std::vector<Draw> SpriteDraws() const {
         std::vector<Draw> out;
         for (const Draw& d : device->draws)
-            if (d.program == TEVRA_PROG_UI || d.program == TEVRA_PROG_UI_PLAIN) out.push_back(d);
+            if (d.program == TEVRA_PROG_UI) out.push_back(d);
         return out;
     }
 };
@@ -293,9 +293,10 @@ TEST_F(SpriteMgrTest, NearestFilteringSplitsARun) {
     EXPECT_EQ(draws[1].sampler, (SamplerState{0, 0, 2, 2, 2, 2, 0}));
 }
 
-TEST_F(SpriteMgrTest, OnlyRunsWithAnOffsetColourTakeTheSpritePassItself) {
-    // Three sprites of one texture: plain, an offset colour on one corner, an offset that
-    // holds alpha alone (the pixel program never adds it). Polygons have no offset.
+TEST_F(SpriteMgrTest, EveryRunDrawsWithTheSpriteProgram) {
+    // Three sprites of one texture, with and without offset colours, merge into one run;
+    // the polygon after them (no texture) is a run of its own. All of them draw with the
+    // sprite program and its p42 says whether a texture is bound.
     TlSprite s = MakeSprite(kSlotA, 0.0f, 0.0f, 300.0f);
     ASSERT_EQ(tlDrawSprite(&s), 1);
     s.flags = TL_SPRITE_CORNER_COLOURS;
@@ -308,15 +309,16 @@ TEST_F(SpriteMgrTest, OnlyRunsWithAnOffsetColourTakeTheSpritePassItself) {
         {0, 0, 300.0f, 0xFF00FF00u}, {10, 0, 300.0f, 0xFF00FF00u}, {0, 10, 300.0f, 0xFF00FF00u}};
     ASSERT_EQ(tlDrawPolygon2D(3, triangle), 3);
     tlFlushSprites();
+    ASSERT_EQ(device->draws.size(), 2u);
     const auto draws = SpriteDraws();
-    ASSERT_EQ(draws.size(), 4u);
-    EXPECT_EQ(draws[0].program, TEVRA_PROG_UI_PLAIN);
-    EXPECT_EQ(draws[1].program, TEVRA_PROG_UI);
-    EXPECT_EQ(draws[2].program, TEVRA_PROG_UI_PLAIN);
-    EXPECT_EQ(draws[3].program, TEVRA_PROG_UI_PLAIN);
-    EXPECT_EQ(draws[3].texture, nullptr);
-    // Whatever draws next with the sprite format finds the sprite pass itself.
+    ASSERT_EQ(draws.size(), 2u);
+    for (const Draw& d : draws) EXPECT_EQ(d.vertexFormat, TEVRA_VF_SPRITE);
+    EXPECT_EQ(draws[0].count, 6); // three sprites of two triangles
+    EXPECT_EQ(draws[1].count, 1);
+    EXPECT_NE(draws[0].texture, nullptr);
+    EXPECT_EQ(draws[1].texture, nullptr);
     EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_UI);
+    EXPECT_EQ(render->GetPixelConstant(TEVRA_P_TEXTURE_PRESENT).x, 0.0f);
 }
 
 TEST_F(SpriteMgrTest, WithoutGpuBuffersTheTrianglesAreDrawnFromMemory) {
@@ -368,6 +370,39 @@ TEST_F(SpriteMgrTest, SlotsWithoutATextureQueueNothing) {
     EXPECT_EQ(tlDrawPolygon2D(3, tri), 3);
     tlSetSuspend(0);
     EXPECT_EQ(tlGetSpriteCount(), 0);
+}
+
+// The queue's entries point at their first staging record; the records follow one another in
+// the preallocated staging, every vertex carrying its entry's fields, and stay where they are
+// while the frame queues more. A clear starts the staging over.
+TEST_F(SpriteMgrTest, EntriesPointIntoOneStagingOfFullRecords) {
+    TlSprite s = MakeSprite(kSlotA, 0.0f, 0.0f, 300.0f);
+    s.flags = TL_SPRITE_NEAREST;
+    ASSERT_EQ(tlDrawSprite(&s), 1);
+    const TlPolygon2DVertex tri[3] = {{0, 0, 20, 0xFF0000FFu}, {0, 10, 20, 0xFF00FF00u}, {10, 0, 20, 0xFFFF0000u}};
+    ASSERT_EQ(tlDrawPolygon2D(3, tri), 3);
+    const TevraSpriteVertex* first = g_tevraSpriteMgr->GetEntry(0);
+    const TevraSpriteVertex* second = g_tevraSpriteMgr->GetEntry(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first + 4);
+    EXPECT_EQ(g_tevraSpriteMgr->GetVertexCount(), 7);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(first[i].textureSlot, kSlotA) << i;
+        EXPECT_EQ(first[i].vertexCount, 4) << i;
+        EXPECT_EQ(first[i].flags, TL_SPRITE_NEAREST) << i;
+        EXPECT_EQ(first[i].sortKey, first[0].sortKey) << i;
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(second[i].textureSlot, -1) << i;
+        EXPECT_EQ(second[i].vertexCount, 3) << i;
+        EXPECT_EQ(second[i].sortKey, second[0].sortKey) << i;
+    }
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(tlDrawSprite(&s), 1);
+    EXPECT_EQ(g_tevraSpriteMgr->GetEntry(0), first);
+    EXPECT_EQ(g_tevraSpriteMgr->GetEntry(51), first + 7 + 49 * 4);
+    tlClearSprites(0, 0);
+    ASSERT_EQ(tlDrawPolygon2D(3, tri), 3);
+    EXPECT_EQ(g_tevraSpriteMgr->GetEntry(0), first);
 }
 
 TEST_F(SpriteMgrTest, TheQueueHoldsTwelveHundredEntriesAFrame) {
