@@ -1,7 +1,6 @@
 // Model instances: queuing with the state of the moment, culling, and the flush in the
 // console's pass order.
 #include <algorithm>
-#include <cstring>
 
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraDrawHelpers.h"
@@ -19,8 +18,6 @@ using Quelm::RenderCore::SamplerState;
 namespace {
 
 const SamplerState kUntexturedSampler = {2, 2, 2, 2, 2, 2, 0};
-constexpr TlVector4 kUnsetMaterial = {0.0f, 0.0f, 0.0f, 1.0f};
-const TlMatrix kIdentity = TlMatrixIdentity();
 
 using namespace TevraDraw;
 
@@ -52,33 +49,17 @@ void TevraModelMgr::ClearColorOffsets() {
 
 void TevraModelMgr::SetLightIntensity(float v) { intensity_[0] = intensity_[1] = intensity_[2] = v; }
 
-TevraModelInstance* TevraModelMgr::NextInstance() {
-    const size_t block = instancesUsed_ / kInstancesPerBlock;
-    if (block == instanceBlocks_.size())
-        instanceBlocks_.push_back(std::make_unique<TevraModelInstance[]>(kInstancesPerBlock));
-    return &instanceBlocks_[block][instancesUsed_++ % kInstancesPerBlock];
-}
-
 void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alpha) {
     if (model == nullptr) return;
-    TevraModelInstance* instance = NextInstance();
-    // Every field is written here, so a reused instance is not cleared first: the game queues
-    // some sixty instances a frame.
+    auto* instance = new TevraModelInstance();
     instance->model = model;
     instance->modelMatrix = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ModelTop() : TlMatrixIdentity();
-    const TlMatrix& projection = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ProjectionTop() : kIdentity;
-    const TevraLightParams light = {{intensity_[0], intensity_[1], intensity_[2], 0.0f}, lightDirection_};
-    // Compared as bytes: a state is shared only when drawing with it gives the same bits. The
-    // two parts apart, each short enough to be compared in place.
-    if (states_.empty() || std::memcmp(&states_.back().light, &light, sizeof light) != 0 ||
-        std::memcmp(&states_.back().projection, &projection, sizeof projection) != 0)
-        states_.push_back({projection, light});
-    instance->state = static_cast<uint32_t>(states_.size() - 1);
+    instance->projection = g_tevraMatrixMgr != nullptr ? *g_tevraMatrixMgr->ProjectionTop() : TlMatrixIdentity();
+    instance->light = {{intensity_[0], intensity_[1], intensity_[2], 0.0f}, lightDirection_};
     instance->color[0] = color_[0];
     instance->color[1] = color_[1];
     instance->color[2] = color_[2];
     instance->clipping = clipping_;
-    instance->visible = 0;
     instance->alpha = alpha;
     if (alpha < 1.0f) {
         (withoutView != 0 ? translucentNoView_ : translucent_).push_back(instance);
@@ -112,7 +93,7 @@ void TevraModelMgr::DrawList(TevraModelInstance* instance, int list, bool blende
     TevraModel* model = instance->model;
     if (r == nullptr || model->vertexBuffer == nullptr) return;
     const TlMatrix m = TlMatrixProduct(instance->modelMatrix, r->GetViewMatrix());
-    TlVector4 material[2] = {kUnsetMaterial, kUnsetMaterial};
+    TlVector4* material = instance->material;
     for (TevraMesh* mesh : model->lists[list]) {
         const TevraMeshState& s = mesh->state;
         if (s.slot != nullptr && s.slot->texture == nullptr) continue;
@@ -149,7 +130,7 @@ void TevraModelMgr::DrawList(TevraModelInstance* instance, int list, bool blende
             r->SetLightingEnable(s.vertexKind != TlModelLayout::kKindUnlit ? 1 : 0);
             r->SetTextureEnable(1);
             r->SetMaterialParams(&material[0], &material[1]);
-            r->SetLightParams(&StateOf(*instance).light);
+            r->SetLightParams(&instance->light);
             break;
         }
 
@@ -188,7 +169,7 @@ void TevraModelMgr::DrawOpaquePass(int list) {
         for (TevraModelInstance* instance : instances) {
             if (instance->visible == 0 || instance->model->lists[list].empty()) continue;
             r->SetModelMatrix(instance->modelMatrix);
-            r->SetProjectionMatrix(StateOf(*instance).projection);
+            r->SetProjectionMatrix(instance->projection);
             DrawList(instance, list, false);
         }
     };
@@ -207,7 +188,7 @@ void TevraModelMgr::DrawBlendedPass() {
             TevraModelInstance* instance = *it;
             if (instance->visible == 0 || instance->model->lists[TEVRA_MESH_BLENDED].empty()) continue;
             r->SetModelMatrix(instance->modelMatrix);
-            r->SetProjectionMatrix(StateOf(*instance).projection);
+            r->SetProjectionMatrix(instance->projection);
             DrawList(instance, TEVRA_MESH_BLENDED, true);
         }
     };
@@ -227,7 +208,7 @@ void TevraModelMgr::DrawTranslucent() {
         for (TevraModelInstance* instance : instances) {
             if (instance->visible == 0 || !instance->model->HasMeshes()) continue;
             r->SetModelMatrix(instance->modelMatrix);
-            r->SetProjectionMatrix(StateOf(*instance).projection);
+            r->SetProjectionMatrix(instance->projection);
             for (int list = 0; list < kTevraMeshLists; ++list) DrawList(instance, list, list == TEVRA_MESH_BLENDED);
         }
     };
@@ -261,9 +242,10 @@ void TevraModelMgr::Flush() {
 }
 
 void TevraModelMgr::ClearInstances() {
-    for (auto* instances : {&opaque_, &opaqueNoView_, &translucent_, &translucentNoView_}) instances->clear();
-    instancesUsed_ = 0;
-    states_.clear();
+    for (auto* instances : {&opaque_, &opaqueNoView_, &translucent_, &translucentNoView_}) {
+        for (TevraModelInstance* instance : *instances) delete instance;
+        instances->clear();
+    }
 }
 
 int TevraModelMgr::GetInstanceCount() const {

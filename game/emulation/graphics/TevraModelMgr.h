@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -121,27 +120,20 @@ private:
     std::map<std::pair<TlConsoleAddress, int>, Override> entries_;
 };
 
-// The projection and light an instance was queued under. A frame queues most of its
-// instances under one or two of these, so each is kept once, not copied into every instance.
-struct TevraQueuedState {
-    TlMatrix projection;
-    TevraLightParams light;
-};
-static_assert(sizeof(TevraQueuedState) == 92, "no padding: states are compared as bytes");
-
-// Instances are reused from frame to frame; QueueInstance writes every field of one. A frame
-// writes some sixty of them just after the screen has passed through the caches, so they are
-// kept small and written one after another (see the manager's instance blocks).
+// One queued draw: a new record per draw call, deleted at the end of the flush. It carries
+// everything the draw needs from the moment it was queued, so the game may change the stacks,
+// colour and light freely before the flush.
 struct TevraModelInstance {
     TevraModel* model = nullptr;
     TlMatrix modelMatrix;
+    TlMatrix projection;
+    TlVector4 material[2] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}; // filled per mesh
+    TevraLightParams light{};
     float color[3] = {1.0f, 1.0f, 1.0f};
-    uint32_t state = 0; // the manager's queued state it was queued under
     uint8_t clipping = 1;
     uint8_t visible = 0;
     float alpha = 1.0f;
 };
-static_assert(sizeof(TevraModelInstance) == 96, "an instance is a cache line and a half, with no padding to spare");
 
 class TevraModelMgr {
 public:
@@ -197,9 +189,6 @@ public:
     const std::vector<TevraModelInstance*>& GetOpaqueNoView() const { return opaqueNoView_; }
     const std::vector<TevraModelInstance*>& GetTranslucent() const { return translucent_; }
     const std::vector<TevraModelInstance*>& GetTranslucentNoView() const { return translucentNoView_; }
-    // The projection and light a queued instance draws with.
-    const TevraQueuedState& StateOf(const TevraModelInstance& instance) const { return states_[instance.state]; }
-    size_t GetQueuedStateCount() const { return states_.size(); }
 
 private:
     struct Walk;
@@ -234,16 +223,6 @@ private:
     std::vector<TevraModelInstance*> opaqueNoView_;
     std::vector<TevraModelInstance*> translucent_;
     std::vector<TevraModelInstance*> translucentNoView_;
-    // The instances, handed out in queue order from blocks that are kept from frame to frame
-    // (every frame queues and drops as many): a frame's instances lie side by side, so writing
-    // them touches as few cache lines as they fill. Blocks never move, so the lists' pointers
-    // stay good until the flush.
-    static constexpr size_t kInstancesPerBlock = 64;
-    std::vector<std::unique_ptr<TevraModelInstance[]>> instanceBlocks_;
-    size_t instancesUsed_ = 0;
-    TevraModelInstance* NextInstance();
-    // The queued instances' states, a new one only when the projection or light changed.
-    std::vector<TevraQueuedState> states_;
     TlMatrix capturedView_;
 
     std::vector<TevraVertex> stagingVertices_;

@@ -473,11 +473,14 @@ int TevraModelMgr::ReleaseModel(uintptr_t address) {
     auto it = cache_.find(address);
     if (it == cache_.end()) return 0;
     TevraModel* model = it->second;
-    // An instance queued this frame must not outlive its model. Its place in the instance
-    // blocks stays taken until the flush.
+    // An instance queued this frame must not outlive its model: it is dropped with it.
     for (auto* instances : {&opaque_, &opaqueNoView_, &translucent_, &translucentNoView_})
         instances->erase(std::remove_if(instances->begin(), instances->end(),
-                                        [model](const TevraModelInstance* i) { return i->model == model; }),
+                                        [model](TevraModelInstance* i) {
+                                            if (i->model != model) return false;
+                                            delete i;
+                                            return true;
+                                        }),
                          instances->end());
     RecentModel& recent = RecentSlot(address);
     if (recent.address == address) recent = RecentModel();

@@ -566,8 +566,9 @@ TEST_F(ModelDrawTest, InstancesKeepTheStateOfTheirQueueTime) {
     EXPECT_FLOAT_EQ(mgr->GetColorOffset()[2], 3.0f);
 }
 
-TEST_F(ModelDrawTest, InstancesShareTheProjectionAndLightTheyWereQueuedUnder) {
+TEST_F(ModelDrawTest, EveryInstanceCopiesTheProjectionAndLightOfItsQueueTime) {
     Make(kModelA, {Untextured()});
+    tlSetLightDirectionXYZ(0.0f, -1.0f, 0.0f);
     auto perspective = [](TlAngle fov) {
         tlSelectMatrixStack(TL_MATRIX_PROJECTION);
         tlSetPerspective(fov, 1.0f, 1.0f, 1000.0f);
@@ -586,21 +587,31 @@ TEST_F(ModelDrawTest, InstancesShareTheProjectionAndLightTheyWereQueuedUnder) {
     };
     const TlMatrix wide = perspective(0x3000);
     queue(wide, 0.5f);
-    queue(wide, 0.5f); // the same state: shared
+    queue(wide, 0.5f);
     const TlMatrix narrow = perspective(0x1000);
     queue(narrow, 0.5f);
     queue(narrow, 0.25f);
     const TlMatrix wideAgain = perspective(0x3000);
     queue(wideAgain, 0.25f); // back to an earlier projection: still drawn with it
-    EXPECT_EQ(mgr->GetQueuedStateCount(), 4u);
+    // The stacks and light change after queuing: the instances keep their own copies.
+    perspective(0x0800);
+    tlSetLightIntensity(0.75f);
+    tlSetLightDirectionXYZ(0.0f, 0.0f, 1.0f);
 
     const auto& instances = mgr->GetOpaque();
     ASSERT_EQ(instances.size(), queued.size());
     for (size_t i = 0; i < queued.size(); ++i) {
         SCOPED_TRACE(i);
-        const TevraQueuedState& state = mgr->StateOf(*instances[i]);
-        EXPECT_EQ(std::memcmp(&state.projection, &queued[i].projection, sizeof(TlMatrix)), 0);
-        EXPECT_FLOAT_EQ(state.light.intensity.x, queued[i].intensity);
+        const TevraModelInstance& instance = *instances[i];
+        EXPECT_EQ(std::memcmp(&instance.projection, &queued[i].projection, sizeof(TlMatrix)), 0);
+        EXPECT_FLOAT_EQ(instance.light.intensity.x, queued[i].intensity);
+        EXPECT_FLOAT_EQ(instance.light.intensity.z, queued[i].intensity);
+        EXPECT_FLOAT_EQ(instance.light.intensity.w, 0.0f);
+        EXPECT_FLOAT_EQ(instance.light.direction.y, -1.0f);
+        for (const TlVector4& block : instance.material) {
+            EXPECT_TRUE(Near(block, {0, 0, 0, 1})) << "material blocks start as (0, 0, 0, 1)";
+        }
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(instances[j], instances[i]) << "one record per queued draw";
     }
     Flush();
     ASSERT_EQ(device->draws.size(), queued.size());
@@ -608,8 +619,9 @@ TEST_F(ModelDrawTest, InstancesShareTheProjectionAndLightTheyWereQueuedUnder) {
         const float v = queued[i].intensity;
         EXPECT_TRUE(Near(device->draws[i].vs.at(TEVRA_C_LIGHT_INTENSITY), {v, v, v, 0})) << i;
     }
-    // The flush drops the states with the instances.
-    EXPECT_EQ(mgr->GetQueuedStateCount(), 0u);
+    // The flush deletes the instances and empties the lists.
+    EXPECT_TRUE(mgr->GetOpaque().empty());
+    EXPECT_EQ(tlGetModelCount(), 0);
 }
 
 TEST_F(ModelDrawTest, CullingByTheModelAndMeshSpheres) {
@@ -677,8 +689,8 @@ TEST_F(ModelDrawTest, ShadowVolumesFollowTheModelClippingFlag) {
 }
 
 TEST_F(ModelDrawTest, FramesOfManyInstancesKeepEachOnesMatrixColourAndAlpha) {
-    // Counts across the blocks instances are handed out from, growing and shrinking from frame
-    // to frame, with the opaque and translucent lists interleaved.
+    // Counts growing and shrinking from frame to frame, with the opaque and translucent lists
+    // interleaved: every queued draw has its own record.
     TevraModel* a = Make(kModelA, {Untextured()});
     TevraModel* b = Make(kModelB, {Untextured()});
     for (int count : {150, 70, 200, 1}) {
