@@ -120,7 +120,7 @@ void TevraMatrixMgr::GetParent(TlMatrix* out) {
 
 TlMatrix* TevraMatrixMgr::Top() { return current_ != nullptr ? &current_->entries[current_->count - 1] : nullptr; }
 
-void TevraMatrixMgr::UpdateModelView() { modelView_ = CurrentModelView(); }
+void TevraMatrixMgr::UpdateModelView() { modelView_ = TlMatrixProduct(*ModelTop(), *ViewTop()); }
 
 void TevraMatrixMgr::MultViewProjection() {
     TlMatrix* top = Top();
@@ -219,12 +219,6 @@ int tlPushIdentity() {
 }
 
 int tlPushTranslation(float tx, float ty, float tz) {
-    if (std::isfinite(tx) && std::isfinite(ty) && std::isfinite(tz)) {
-        // The translation times the identity, without the multiplication: for finite values
-        // the product gives each term back unchanged but a zero, whatever its sign, as +0.
-        const TlMatrix m = Translation(tx + 0.0f, ty + 0.0f, tz + 0.0f);
-        if (tlPushMatrix(&m) != 0) return 1;
-    }
     // A full stack still translates its top, as the two calls do.
     const int pushed = tlPushIdentity();
     tlTranslate(tx, ty, tz);

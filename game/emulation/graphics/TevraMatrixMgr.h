@@ -54,7 +54,7 @@ public:
     void UpdateModelView();
     const TlMatrix& GetModelView() const { return modelView_; }
     // model top x view top now, whatever the cached model-view holds.
-    const TlMatrix& CurrentModelView() { return modelViewProduct_.Of(*ModelTop(), *ViewTop()); }
+    TlMatrix CurrentModelView() { return TlMatrixProduct(*ModelTop(), *ViewTop()); }
     // current top = current top x (view top x projection top).
     void MultViewProjection();
 
@@ -65,7 +65,6 @@ public:
 private:
     int selector_ = TL_MATRIX_MODEL;
     TlMatrix modelView_;
-    TlMatrixProductMemo modelViewProduct_;
     Stack* current_ = nullptr;
     Stack model_;
     Stack view_;

@@ -1,7 +1,6 @@
 #include "game/emulation/graphics/TlTypes.h"
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 TlMatrix TlMatrixIdentity() {
@@ -19,17 +18,6 @@ TlMatrix TlMatrixProduct(const TlMatrix& a, const TlMatrix& b) {
         }
     }
     return r;
-}
-
-const TlMatrix& TlMatrixProductMemo::Of(const TlMatrix& a, const TlMatrix& b) {
-    // Compared as bytes, not as floats: -0 and +0, or two NaNs, are different factors.
-    if (!valid_ || std::memcmp(&a, &a_, sizeof a) != 0 || std::memcmp(&b, &b_, sizeof b) != 0) {
-        a_ = a;
-        b_ = b;
-        product_ = TlMatrixProduct(a_, b_);
-        valid_ = true;
-    }
-    return product_;
 }
 
 void TlMatrixMultiply(TlMatrix* a, const TlMatrix* b) {

@@ -36,19 +36,6 @@ TlMatrix TlMatrixIdentity();
 void TlMatrixMultiply(TlMatrix* a, const TlMatrix* b);
 // a x b as a new matrix.
 TlMatrix TlMatrixProduct(const TlMatrix& a, const TlMatrix& b);
-
-// A product kept with its factors: asked again for factors equal bit for bit to the last
-// ones, it returns the kept product instead of multiplying again, which gives the same bits.
-// Draw code asks for the model-view of an unchanged stack many times in a frame.
-class TlMatrixProductMemo {
-public:
-    const TlMatrix& Of(const TlMatrix& a, const TlMatrix& b);
-
-private:
-    TlMatrix a_{}, b_{}, product_{};
-    bool valid_ = false;
-};
-
 // (x, y, z, w) = (p, 1) x M, divided by w when w is not 0 (else returned undivided).
 TlVector TlTransformCoord(const TlVector& p, const TlMatrix& m);
 

@@ -197,9 +197,9 @@ TEST_F(MatrixTest, StacksAreSelectedAndCombined) {
     EXPECT_EQ(tlGetMatrix(nullptr), g_tevraMatrixMgr->ModelTop());
 }
 
-// The model-view is kept with the factors it came from and only multiplied again when one
-// of them changed; every kind of change must still reach it, bit for bit, including a write
-// through the top's pointer and a change of the sign of a zero that the product keeps.
+// Every update multiplies the model top by the view top afresh: every kind of change must
+// reach the cached model-view, bit for bit, including a write through the top's pointer and a
+// change of the sign of a zero that the product keeps.
 TEST_F(MatrixTest, TheModelViewFollowsEveryChangeOfTheStacksBitForBit) {
     TlMatrix negatedW = TlMatrixIdentity();
     negatedW.m[15] = -1.0f;
@@ -248,7 +248,7 @@ TEST_F(MatrixTest, TheModelViewFollowsEveryChangeOfTheStacksBitForBit) {
     EXPECT_EQ(std::memcmp(&g_tevraMatrixMgr->GetModelView(), &kept, sizeof kept), 0);
 }
 
-// A pushed translation skips the multiplication by the identity; the matrix must be the one
+// A pushed translation is the identity pushed and then translated: the matrix must be the one
 // the two calls make, bit for bit, whatever the values and however deep the stack.
 TEST_F(MatrixTest, APushedTranslationIsTheIdentityTranslatedBitForBit) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
