@@ -546,8 +546,10 @@ std::wstring FormatRecordText(int32_t value, int digits, int type, int language)
     case 2: {
         const int n = std::max(digits, 5);
         if (dashes) return std::wstring(size_t(n - 4), L'-') + L"'--\"--";
+        // A time is kept as decimal digit groups (minutes, two of seconds, two of hundredths:
+        // 1'01"00 is 10100), as the mini-games store it, not as a count of hundredths.
         const int32_t v = value < 0 ? -value : value;
-        return Digits(v / 6000, n - 4, 1) + L"'" + Digits((v / 100) % 60, 2, 2) + L"\"" + Digits(v % 100, 2, 2);
+        return Digits(v / 10000, n - 4, 1) + L"'" + Digits((v / 100) % 100, 2, 2) + L"\"" + Digits(v % 100, 2, 2);
     }
     case 3: {
         const int n = std::max(digits, 3);
@@ -657,7 +659,9 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
         int rank;
         if (player < 0) {
             if (r == 0 || ReadRecordRow(rows + size_t(r - 1) * kRecordRowSize).value != row.value) shared = r + 1;
-            rank = shared;
+            // An empty row holds no result to rank: it shows dashes, as a player's empty row
+            // does, instead of sharing a number with the empty rows around it.
+            rank = row.value == -1 ? -1 : shared;
         } else {
             rank = row.extra == kNoRankingPlayer ? -1 : row.extra;
         }

@@ -10,6 +10,8 @@
 // would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "game/app/flow/GameModes.h"
 #include "game/core/SaveData.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/app/host/Host.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/menus/FrontEnd.h"
@@ -76,6 +79,36 @@ bool GroupBlue(uint32_t c) {
     return std::abs(int(c >> 24) - 0x40) < 24 && std::abs(int((c >> 16) & 0xFF) - 0xC0) < 24 && ((c >> 8) & 0xFF) > 220;
 }
 
+// The texts of one item (a spaced number or name, letter by letter) joined in their order
+// without blanks, at the design x of their middle, in the order of their rows.
+struct ProbeItem {
+    std::wstring text;
+    float designX = 0.0f, y = 0.0f;
+};
+std::vector<ProbeItem> ProbeItems(const std::vector<TlProbeText>& texts) {
+    std::map<int, ProbeItem> byItem;
+    std::map<int, std::pair<float, float>> span;
+    for (const TlProbeText& t : texts) {
+        ProbeItem& i = byItem[t.item];
+        auto [it, fresh] = span.try_emplace(t.item, t.box.x0, t.box.x1);
+        if (!fresh) {
+            it->second.first = std::min(it->second.first, t.box.x0);
+            it->second.second = std::max(it->second.second, t.box.x1);
+        }
+        for (wchar_t c : t.text)
+            if (c != L' ') i.text += c; // a number's unused places are blanks
+        i.y = t.box.y0;
+    }
+    std::vector<ProbeItem> out;
+    for (auto& [item, i] : byItem) {
+        const float middle = (span[item].first + span[item].second) / 2.0f;
+        i.designX = middle * 852.0f / float(kWidth) - 106.0f;
+        out.push_back(i);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const ProbeItem& a, const ProbeItem& b) { return a.y < b.y; });
+    return out;
+}
+
 } // namespace
 
 TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) {
@@ -100,6 +133,9 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     constexpr int kNotice = 657, kNoticeCjk = 658;
     constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870, kAdvice = 930,
                   kRecordTable = 990;
+    // Then the ZR tab of the merged rankings on its page of games 3-1 and 3-2, whose texts
+    // are read as the frame queued them.
+    constexpr int kZorkyRankings = 1010;
     const int shots[] = {kNotice, kNoticeCjk, kMainMenu, kPlayGame,   kNameRow,
                          kCabbie, kMiniGame,  kAdvice,   kRecordTable};
 
@@ -109,7 +145,8 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     std::map<int, zvp::RgbaImage> frames;
     std::map<int, int> modeAt;
     bool adviceOpen = false;
-    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kRecordTable + 1);
+    std::vector<TlProbeText> rankingTexts;
+    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kZorkyRankings + 1);
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
         const int f = int(tick);
@@ -118,6 +155,16 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
             if (f == s && zvp::ScreenCapture::HasFrame()) frames[s] = zvp::ScreenCapture::LastFrame();
         }
         modeAt[f] = game_mode;
+        if (f == kRecordTable) MenuPaths[kFrontEndPath].index[3] = 2;
+        if (f > kRecordTable && f < kZorkyRankings) RecordPage = 4; // games 8 and 9
+        if (f + 1 == kZorkyRankings) {
+            tlProbeEnable(true);
+            tlProbeClear();
+        }
+        if (f == kZorkyRankings) {
+            rankingTexts = tlProbeFrame().texts;
+            tlProbeEnable(false);
+        }
         // The notice shows once per install: runs of this program's tests that came before
         // have had it; this road expects it, as the first run of all does.
         if (f == 573) ShutdownNoticePending = 1;
@@ -226,4 +273,25 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     }
     EXPECT_EQ(Count(table, {26, 127, 50, 141}, Bright), 0) << "left of the first label";
     EXPECT_EQ(Count(table, {250, 127, 300, 141}, Bright), 0) << "between the money and the driver";
+
+    // The ZR rankings of games 8 and 9 (the reference rows only): the ranks 1 2 3 and
+    // dashes for the two empty rows; the times read as minutes, seconds and hundredths
+    // stored as digit groups (game 8's 11000 is 1'10"00).
+    const std::vector<ProbeItem> items = ProbeItems(rankingTexts);
+    auto column = [&](float designX, float halfWidth) {
+        std::vector<std::wstring> texts;
+        for (const ProbeItem& i : items)
+            if (std::abs(i.designX - designX) < halfWidth) texts.push_back(i.text);
+        return texts;
+    };
+    const std::vector<std::wstring> ranks = column(170.0f, 20.0f);
+    const std::vector<std::wstring> wantRanks = {L"1", L"2", L"3", L"---", L"---", L"1", L"2", L"3", L"---", L"---"};
+    EXPECT_EQ(ranks, wantRanks);
+    std::vector<std::wstring> values;
+    for (const std::wstring& t : column(274.0f, 20.0f))
+        if (t.find(L'\'') != std::wstring::npos) values.push_back(t); // not the games' names above
+    ASSERT_EQ(values.size(), 10u);
+    EXPECT_EQ(values[0], L"1'10\"00");
+    EXPECT_EQ(values[2], L"1'20\"00");
+    EXPECT_EQ(values[5], L"0'40\"00");
 }
