@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr uint32_t kRightAnchored = 11;
 constexpr uint32_t kAnchorRightMiddle = 11; // x from -width to 0, y centred
 constexpr uint32_t kAnchorLeftMiddle = 9;   // x from 0 to width, y centred
 
@@ -45,15 +44,20 @@ void DrawSprite(int slot, float x, float y, float r, float g, float b, uint32_t 
     drawTintedSprite(s, r, g, b);
 }
 
+// Items anchored to the right edge keep their place beside it on wide screens: they move
+// out by the side margin, as the race HUD's do.
+float RightEdge(float x) { return x + float(getSideMargin()); }
+
 void DrawDigit(int digit, float x, float y, float r, float g, float b) {
-    DrawSprite(80 + std::clamp(digit, 0, 9), x, y, r, g, b, kRightAnchored);
+    DrawSprite(80 + std::clamp(digit, 0, 9), x, y, r, g, b);
 }
 
-// Two digits of a remaining count; the tens only from 10.
-void DrawCount(int value, float y) {
+// Two digits of a remaining count; the tens only from 10. offset: the side margin for a
+// count anchored to the right edge, else 0.
+void DrawCount(int value, float y, float offset) {
     value = std::clamp(value, 0, 99);
-    if (value >= 10) DrawDigit(value / 10, 474.0f, y, 1, 1, 1);
-    DrawDigit(value % 10, 498.0f, y, 1, 1, 1);
+    if (value >= 10) DrawDigit(value / 10, 474.0f + offset, y, 1, 1, 1);
+    DrawDigit(value % 10, 498.0f + offset, y, 1, 1, 1);
 }
 
 // Mini-game 2's target.
@@ -318,8 +322,8 @@ void drawBoxTargetHud() {
     }
     DrawSprite(492, 506.0f, 55.0f, 1, 0, 0);
     DrawSprite(493, 602.0f, 55.0f, 1, 0, 0);
-    DrawCount(g_BoxTargetsLeft, 90.0f);
-    DrawSprite(481, 523.0f, 90.0f, 1, 1, 1, kRightAnchored);
+    DrawCount(g_BoxTargetsLeft, 90.0f, 0.0f);
+    DrawSprite(481, 523.0f, 90.0f, 1, 1, 1);
     DrawDigit(2, 550.0f, 90.0f, 1, 1, 1);
     DrawDigit(0, 574.0f, 90.0f, 1, 1, 1);
 }
@@ -443,30 +447,31 @@ void drawBoxGoalPanel() {
         const float y = i < 4 ? 78.0f : 114.0f;
         float tint = i < reached ? 0.3f : 1.0f;
         if (s.blinkFrames < 999 && i == reached && (s.blinkFrames % 60) < 30) continue;
-        DrawSprite(485, x, y, tint, tint, tint, kRightAnchored);
+        DrawSprite(485, RightEdge(x), y, tint, tint, tint);
     }
-    DrawSprite(494, 490.0f, 78.0f, 0, 1, 0);
-    DrawSprite(495, 586.0f, 78.0f, 0, 1, 0);
+    // The decorations frame the first row of icons and go where the icons go.
+    DrawSprite(494, RightEdge(490.0f), 78.0f, 0, 1, 0);
+    DrawSprite(495, RightEdge(586.0f), 78.0f, 0, 1, 0);
 }
 
 void drawBoxDistance() {
     const BoxRunState& s = g_BoxRun;
-    DrawSprite(501, 523.0f, 80.0f, 0.0f, 0.8f, 0.4f);
-    DrawSprite(489, 601.0f, 108.0f, 1, 1, 1);
+    DrawSprite(501, RightEdge(523.0f), 80.0f, 0.0f, 0.8f, 0.4f);
+    DrawSprite(489, RightEdge(601.0f), 108.0f, 1, 1, 1);
     const int32_t v = std::clamp(int32_t(s.jumpDistance * 100.0f), 0, 99999);
     const bool met = s.jumpDistance >= 150.0f;
     const float r = met ? 0.0f : 1.0f, g = 1.0f, b = met ? 1.0f : 0.0f;
     const bool blank = g_CarWork.position.y <= -5100.0f;
     auto digit = [&](int d, float x, float y) {
         if (blank)
-            DrawSprite(480, x, y, r, g, b, kRightAnchored);
+            DrawSprite(480, RightEdge(x), y, r, g, b);
         else
-            DrawDigit(d, x, y, r, g, b);
+            DrawDigit(d, RightEdge(x), y, r, g, b);
     };
     if (v >= 10000) digit(v / 10000, 464.0f, 102.0f);
     if ((v / 1000) % 10 != 0 || v >= 10000) digit((v / 1000) % 10, 488.0f, 102.0f);
     digit((v / 100) % 10, 512.0f, 102.0f);
-    DrawSprite(92, 532.0f, 118.0f, r, g, b, kRightAnchored);
+    DrawSprite(92, RightEdge(532.0f), 118.0f, r, g, b);
     digit((v / 10) % 10, 548.0f, 102.0f);
     digit(v % 10, 572.0f, 102.0f);
 }
@@ -560,12 +565,12 @@ void DrawTargetCourse() {
                 DrawSprite(502, kIcons[i][0], kIcons[i][1], 1.0f, 1.0f, 0.0f, 10, 2.0f);
         }
     }
-    DrawSprite(490, 477.0f, 66.0f, 1, 1, 1, kRightAnchored);
-    DrawSprite(491, 501.0f, 66.0f, 1, 1, 1, kRightAnchored);
-    DrawCount(getRemainingTargets(), 90.0f);
-    DrawSprite(481, 523.0f, 90.0f, 1, 1, 1, kRightAnchored);
-    DrawDigit(7, 550.0f, 90.0f, 1, 1, 1);
-    DrawDigit(0, 574.0f, 90.0f, 1, 1, 1);
+    DrawSprite(490, RightEdge(477.0f), 66.0f, 1, 1, 1);
+    DrawSprite(491, RightEdge(501.0f), 66.0f, 1, 1, 1);
+    DrawCount(getRemainingTargets(), 90.0f, float(getSideMargin()));
+    DrawSprite(481, RightEdge(523.0f), 90.0f, 1, 1, 1);
+    DrawDigit(7, RightEdge(550.0f), 90.0f, 1, 1, 1);
+    DrawDigit(0, RightEdge(574.0f), 90.0f, 1, 1, 1);
 }
 
 void DrawComboGoal() {
@@ -633,9 +638,9 @@ void drawBoxOverlays() {
     if (s.overlay & kBoxFailureBanner) DrawBannerSlot(0x4065);
     if (s.overlay & kBoxResultPanel) DrawResultPanel();
     if (game == 0) {
-        DrawSprite(487, 491.0f, 57.0f, 1.0f, 0.7f, 0.0f, kRightAnchored);
-        DrawSprite(488, 531.0f, 57.0f, 1.0f, 0.7f, 0.0f, kRightAnchored);
-        DrawSprite(482, 580.0f, 50.0f, 1.0f, 0.7f, 0.0f, kRightAnchored);
+        DrawSprite(487, RightEdge(491.0f), 57.0f, 1.0f, 0.7f, 0.0f);
+        DrawSprite(488, RightEdge(531.0f), 57.0f, 1.0f, 0.7f, 0.0f);
+        DrawSprite(482, RightEdge(580.0f), 50.0f, 1.0f, 0.7f, 0.0f);
     }
     if (game == 3) DrawTargetCourse();
     if (game == 4 || game == 12) DrawComboGoal();

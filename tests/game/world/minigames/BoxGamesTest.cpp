@@ -6,6 +6,7 @@
 #include "game/world/citylife/Crowds.h"
 #include "game/world/rides/Customers.h"
 #include "game/world/rides/RideTables.h"
+#include "game/core/DeviceProfile.h"
 #include "game/core/SaveData.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/menus/MenuEngine.h"
@@ -485,6 +486,38 @@ TEST_F(BoxGamesTest, TheStartBannerDrawsTheTwoHalvesOfItsSprite) {
     const float meetB = halves[0].c[0].x < halves[1].c[0].x ? halves[1].c[0].x : halves[0].c[0].x;
     EXPECT_NEAR(meetA, 320.0f, 1.0f) << "the halves meet in the middle";
     EXPECT_NEAR(meetB, 320.0f, 1.0f);
+    ClearSprites();
+}
+
+// Game 0's labels and distance readout, game 3's count and the goal panel are anchored to
+// the right edge: on a wide screen they move out by the side margin, on 4:3 they stay.
+TEST_F(BoxGamesTest, RightEdgeItemsMoveOutByTheSideMargin) {
+    for (int slot : {80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 92, 481, 482, 485, 487, 488, 489, 490, 491, 494, 495, 501})
+        LoadTexture(slot, 8, 8);
+    const struct {
+        int game, slot;
+        float x; // the design x of its first sprite on a 4:3 screen
+    } items[] = {
+        {0, 487, 491.0f}, {0, 488, 531.0f}, {0, 482, 580.0f}, {0, 501, 523.0f}, {0, 489, 601.0f}, {0, 92, 532.0f},
+        {3, 490, 477.0f}, {3, 491, 501.0f}, {3, 481, 523.0f}, {8, 485, 466.0f}, {8, 494, 490.0f}, {8, 495, 586.0f},
+    };
+    const struct {
+        int width, height;
+        float margin;
+    } screens[] = {{640, 480, 0.0f}, {1136, 640, 106.0f}};
+    for (const auto& screen : screens) {
+        SetScreenSize(screen.width, screen.height);
+        for (const auto& item : items) {
+            Start(item.game);
+            ClearSprites();
+            Frame();
+            const std::vector<Queued> drawn = SpritesOf(item.slot);
+            ASSERT_FALSE(drawn.empty()) << item.game << "/" << item.slot;
+            EXPECT_FLOAT_EQ((drawn[0].c[0].x + drawn[0].c[3].x) / 2.0f, item.x + screen.margin)
+                << "game " << item.game << " sprite " << item.slot << " on " << screen.width;
+        }
+    }
+    SetScreenSize(0, 0);
     ClearSprites();
 }
 
