@@ -39,8 +39,10 @@ constexpr int kRideSetCounts[] = {
 int g_PointIndex = 0;
 int32_t g_LastDriverReaction = 0;
 
-bool SeatRealGame() { return game_mode == GAME_MODE_IN_GAME; }
-bool SeatInBox() { return play_mode == 2; }
+// The ending replay runs the in-game mode too; it is no real game.
+bool SeatRealGame() { return is_real_game(); }
+// The arena, not a Zorky Box game: mini-game 15 is played in the Arcade city.
+bool SeatInArena() { return course_kind == COURSE_ARENA; }
 bool SeatBlending(const PersonWork* p) { return (p->flags & kPersonBlending) != 0; }
 
 int SeatRand(int n) { return n > 0 ? personRand() % n : 0; }
@@ -159,7 +161,7 @@ void MoodStep(PersonWork* p) {
     } else {
         const bool busy = reaction == kRideTalk || reaction == kRideTalkHold || reaction == kRideTalkEnd ||
                           reaction == kRideLookBack || reaction == kRideCheer;
-        const bool pressed = g_PadState[0].pressEdges[2] != 0 && !SeatInBox() && SeatRealGame();
+        const bool pressed = g_PadState[0].pressEdges[2] != 0 && !SeatInArena() && SeatRealGame();
         const bool wantsTalk = (p->flags & kPersonFirstTalk) || p->talkCounter % 420 == 419 || pressed;
         if ((p->flags & kPersonReady) && !busy && !(p->flags & kPersonInZone) && wantsTalk) {
             if (TaxiToDest(p) < 1500.0f)
@@ -220,7 +222,7 @@ void ridingStep(CustomerEvent* c) {
         g_SeatSway[tag] = SeatSway{};
         setPersonState(p, kPersonRide, p->target, &g_PassengerRecord);
         requestDestinationPanel(1);
-        if (SeatInBox() && mini_game_number == 14) playGoalsLeftVoice();
+        if (SeatInArena() && mini_game_number == 14) playGoalsLeftVoice();
         if (SeatRealGame()) {
             g_RideTimerPanel = {0, 420.0f, 250.0f, 0.0f, 0.0f, 15.0f, 0.5f};
             setRideTimerScale(0.5f, 0.5f);

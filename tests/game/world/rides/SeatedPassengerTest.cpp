@@ -94,6 +94,40 @@ TEST_F(SeatedTest, TalksWhenReadyOnTheFirstTalkAndEvery420Frames) {
     EXPECT_EQ(Reaction(), kRideIdle) << "no talk inside the destination zone";
 }
 
+// Button X asks for a talk outside the arena in a real game: mini-game 15 rides in the
+// Arcade city, and the ending replay runs the in-game mode without being a real game.
+TEST_F(SeatedTest, ButtonXTalksOutsideTheArenaInARealGame) {
+    PersonWork& p = customer.person;
+    const struct {
+        const char* name;
+        int32_t playMode, courseKind, miniGame, replay;
+        bool talks;
+    } cases[] = {
+        {"Arcade city", 0, COURSE_ARCADE, 0, 0, true},
+        {"Original city", 1, COURSE_ORIGINAL, 0, 0, true},
+        {"mini-game 15 in the Arcade city", 2, COURSE_ARCADE, 15, 0, true},
+        {"an arena mini-game", 2, COURSE_ARENA, 9, 0, false},
+        {"the ending replay", 0, COURSE_ARCADE, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        play_mode = c.playMode;
+        course_kind = c.courseKind;
+        mini_game_number = c.miniGame;
+        replay_flag = c.replay;
+        startRideReaction(&p, kRideIdle);
+        p.flags = (p.flags | kPersonReady) & ~kPersonFirstTalk;
+        p.talkCounter = 10;
+        g_PadState[0].pressEdges[2] = 1;
+        ridingStep(&customer);
+        g_PadState[0].pressEdges[2] = 0;
+        EXPECT_EQ(Reaction() == kRideTalk, c.talks) << c.name;
+    }
+    play_mode = 0;
+    course_kind = COURSE_ARCADE;
+    mini_game_number = 0;
+    replay_flag = 0;
+}
+
 TEST_F(SeatedTest, CrashLevelsFromTheImpact) {
     struct Case {
         const char* name;
