@@ -429,9 +429,9 @@ void updateResults() {
     if (f > d) {
         static const int kGradeSprites[7] = {327, 309, 315, 316, 324, 325, 345};
         if (r.grade >= 0 && r.grade <= 6) {
-            // The wobble swings a full-size sprite by up to half its size; added to a tenth
-            // it would turn the letter inside out, so the grade swings by the same share.
-            Draw(kGradeSprites[r.grade], 164.0f, kHeaderY + 396.0f, 0.1f * (1.0f + r.wobble));
+            // The wobble is added to the tenth-size letter as to every other sprite here: its
+            // first swings turn the letter inside out for a few frames of the reveal.
+            Draw(kGradeSprites[r.grade], 164.0f, kHeaderY + 396.0f, 0.1f + r.wobble);
         } else {
             const int* word = r.grade == 99 ? kGrade99Letters : kGrade999Letters;
             const int count = r.grade == 99 ? 7 : 8;

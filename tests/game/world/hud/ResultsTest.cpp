@@ -219,28 +219,30 @@ TEST_F(ResultsTest, DigitsRollIntoTheirTargets) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(g_ResultsState.digits[k].shown, want[k]) << k;
 }
 
-// The grade is drawn at a tenth of its picture's size; the reveal's and the rank's wobble
-// swing that size but never turn the letter inside out.
-TEST_F(ResultsTest, TheWobbleNeverMirrorsTheGrade) {
+// The grade is drawn at a tenth of its picture's size with the wobble added to that tenth:
+// the reveal's first swings turn the letter inside out for a few frames, then it settles.
+TEST_F(ResultsTest, TheWobbleIsAddedToTheGradesTenth) {
     LoadTexture(324, 64, 64); // grade code 4
     Finish(120000);
     ASSERT_EQ(g_ResultsState.grade, 4);
     const int d = g_ResultsState.revealFrame;
-    int seen = 0;
-    float widest = 0.0f, narrowest = 1e9f;
+    int seen = 0, mirrored = 0;
+    float last = 0.0f;
     while (g_ResultsState.frame < d + 140 && game_sub_state == 9) {
+        const float wobble = g_ResultsState.wobble; // the value this frame draws with
         ClearSprites();
         updateResults();
         for (const Queued& q : SpritesOf(324)) {
             const float width = q.c[2].x - q.c[0].x;
-            EXPECT_GT(width, 0.0f) << "frame " << g_ResultsState.frame;
-            widest = std::max(widest, width);
-            narrowest = std::min(narrowest, width);
+            EXPECT_NEAR(width, 64.0f * (0.1f + wobble), 1e-3f) << "frame " << g_ResultsState.frame;
+            if (width < 0.0f) ++mirrored;
+            last = width;
             ++seen;
         }
     }
     EXPECT_GT(seen, 100);
-    EXPECT_GT(widest, narrowest * 1.2f) << "the grade still wobbles";
+    EXPECT_GT(mirrored, 0) << "the first swings pass through zero";
+    EXPECT_NEAR(last, 6.4f, 1e-3f) << "settled at a tenth";
 }
 
 } // namespace
