@@ -12,6 +12,7 @@
 #include "game/world/CourseCollision.h"
 #include "game/core/RoadPaths.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/world/WorldMath.h"
 #include "game/world/WorldSound.h"
 #include "game/world/hud/Tips.h"
@@ -211,6 +212,18 @@ TlVector updateCarBasis(TrafficCar* car) {
 
 // ---- set-up and removal
 
+namespace {
+
+// The visibility test's radius: the near body model's bounding radius plus its centre's z
+// (a car without a model draws nothing, and its radius is 0).
+float bodyViewRadius(const TrafficKindModels* models) {
+    if (models == nullptr || models->body[0] == 0 || g_tevraModelMgr == nullptr) return 0.0f;
+    const TevraModel* m = g_tevraModelMgr->ParseModel(models->body[0], 1);
+    return m != nullptr ? m->sphere.radius + m->sphere.centre.z : 0.0f;
+}
+
+} // namespace
+
 void setupTrafficCar(TrafficCar* car) {
     const TrafficKind& k = kTrafficKindTable[car->kind];
     car->position.y += 1.0f;
@@ -218,9 +231,8 @@ void setupTrafficCar(TrafficCar* car) {
     car->phase = 0;
     car->velocity = {0, 0, 0};
     car->pitch = car->yaw = car->roll = 0;
-    car->viewRadius =
-        std::max(std::fabs(kTrafficBoxShapes[k.shape].frontZ), std::fabs(kTrafficBoxShapes[k.shape].rearZ)) + 10.0f;
     const TrafficKindModels* models = trafficKindModels(car->kind);
+    car->viewRadius = bodyViewRadius(models);
     car->colour = -1;
     if (k.colours) {
         const uint32_t pick = worldRand() & 31;

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "game/app/flow/StageLoaders.h"
 #include "game/core/GameFiles.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
+#include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/graphics/tlBackground.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/world/scene/GameCamera.h"
@@ -339,6 +341,34 @@ TEST_F(TrafficFrameTest, HeadlightFlaresFaceTheCameraOnly) {
     DrawFrame();
     EXPECT_EQ(Count(zvkit::TrafficBodyColour(19)), 0);
     EXPECT_EQ(flarePixels(), 0);
+}
+
+// A spawned car is tested against the view by its near body model's bounding radius plus
+// the z of that sphere's centre, read from the model image's header.
+TEST_F(TrafficFrameTest, ViewRadiusIsTheBodyModelsRadiusPlusItsCentreZ) {
+    Install(StraightRoad(1, 0.0f));
+    Floor(-400, -400, 400, 1800, 0);
+    g_CarWork.position = {-5000, 0, -5000};
+    ASSERT_EQ(Load(), 1);
+    initCollisionBodies(0);
+    drawTrafficCars(0);
+    ASSERT_TRUE(set_traffic_models(tableBytes, nullptr));
+    auto headerFloat = [](uint32_t model, size_t offset) {
+        float f = 0.0f;
+        std::memcpy(&f, static_cast<const uint8_t*>(tlMapConsoleAddress(uintptr_t(model))) + offset, 4);
+        return f;
+    };
+    int checked = 0;
+    for (int kind : {0, 1, 3, 6, 10, 14}) {
+        const TlVector at{0, 0, 150.0f + 100.0f * float(checked)};
+        TrafficCar* car = spawnTrafficCar(kind, 1, &at);
+        ASSERT_NE(car, nullptr) << kind;
+        const uint32_t body = trafficKindModels(car->kind)->body[0];
+        ASSERT_NE(body, 0u) << kTrafficKindTable[car->kind].name;
+        EXPECT_FLOAT_EQ(car->viewRadius, headerFloat(body, 20) + headerFloat(body, 16))
+            << kTrafficKindTable[car->kind].name;
+        ++checked;
+    }
 }
 
 TEST_F(TrafficFrameTest, TrainDrawnWithItsWagons) {
