@@ -233,8 +233,12 @@ void StartHorn() { PlayMotion(kDriverHornMotion, 14.0f, 2.0f); }
 
 void StepRest() {
     g_DriverWork.flags |= kDriverRested;
-    ReactionFrame() = steeringFrame(g_CarWork.steeringAngle);
-    if (!Blending()) Evaluate();
+    // A running blend keeps the target pose chosen when the rest began; the hands follow the
+    // wheel again once it has landed.
+    if (!Blending()) {
+        g_DriverWork.frame = steeringFrame(g_CarWork.steeringAngle);
+        Evaluate();
+    }
     if (InReverse() && g_CarWork.speed < 0.1f) {
         startDriverReaction(kReactionLookBack, nullptr, 0);
     } else if (YPressed()) {

@@ -87,6 +87,28 @@ TEST_F(ReactionTest, ResetStartsTheRestReaction) {
     EXPECT_TRUE(g_DriverWork.flags & kDriverBlending);
 }
 
+// The rest reaction blends toward the steering frame of the moment it began; a wheel turned
+// during the blend moves the hands only once the blend has landed.
+TEST_F(ReactionTest, TheRestBlendKeepsTheFrameItBeganWith) {
+    g_CarWork.steeringAngle = 0;
+    startDriverReaction(kReactionRest, nullptr, 0);
+    ASSERT_TRUE(g_DriverWork.flags & kDriverBlending);
+    EXPECT_FLOAT_EQ(g_DriverWork.targetFrame, 20.0f);
+    g_CarWork.steeringAngle = 3434; // full right: frame 0.1
+    int steps = 0;
+    while ((g_DriverWork.flags & kDriverBlending) && steps < 30) {
+        EXPECT_FLOAT_EQ(g_DriverWork.targetFrame, 20.0f) << "step " << steps;
+        Step();
+        ++steps;
+    }
+    ASSERT_FALSE(g_DriverWork.flags & kDriverBlending);
+    EXPECT_EQ(steps, 15);
+    EXPECT_FLOAT_EQ(g_DriverWork.frame, 20.0f) << "the blend lands on its target";
+    Step();
+    EXPECT_NEAR(g_DriverWork.frame, 0.1f, 1e-4f) << "then the hands follow the wheel";
+    EXPECT_EQ(g_DriverWork.reaction, kReactionRest);
+}
+
 TEST_F(ReactionTest, HurryAtExactly600And300) {
     struct Case {
         int32_t clock;
