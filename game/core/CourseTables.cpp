@@ -659,9 +659,10 @@ void draw_stream_area(int area, int list, float distance) { Want(area, list, dis
 
 void request_stream_area(int area, int list, float distance) { Want(area, list, distance, false); }
 
-// Candidates are the stretches of free blocks between used runs, cut into pieces of the
-// needed size: a candidate closes once it holds as many blocks as the run needs, so its
-// score is the mean wait of exactly the blocks the new run would take.
+// Candidates are the stretches of free blocks between used runs, cut into pieces: a
+// candidate is closed only when the next free block would find it already larger than the
+// need, so a piece holds one block more than the run takes and is scored by the mean wait
+// of all its blocks.
 int find_area_blocks(int need, int /*list*/) {
     if (need < 1) need = 1;
     if (need > kStreamBlockCount) return -1;
@@ -691,7 +692,7 @@ int find_area_blocks(int need, int /*list*/) {
             b = NextRun(b);
             continue;
         }
-        if (size >= need) close();
+        if (size > need) close();
         if (size == 0) start = b;
         ++size;
         if (b < innerEnd) {

@@ -382,12 +382,11 @@ void run_race_frame() {
     }
 }
 
+uint8_t WorldStartFlag = 0;
+
 void reset_race_globals() {
-    clearWorldStartFlag();
+    WorldStartFlag = 0;
     resetPlayerDriver();
     tlSeedRand(12345);
     replay_flag = 0;
 }
-
-// The race's reset clears a world start flag byte, but nothing in the game reads or sets it.
-void clearWorldStartFlag() {}

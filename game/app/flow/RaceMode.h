@@ -34,5 +34,5 @@ void run_game_mode();
 void init_race();
 void run_race_frame();
 void reset_race_globals();
-// The world start flag byte that reset_race_globals clears.
-void clearWorldStartFlag();
+// The world start flag byte: cleared by reset_race_globals and read by nothing else.
+extern uint8_t WorldStartFlag;

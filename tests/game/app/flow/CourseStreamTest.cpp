@@ -116,7 +116,7 @@ TEST_F(CourseStreamTest, RequestedAreaLoadsAndAnIdleRunIsDrawnAgainWithoutALoad)
     EXPECT_EQ(0, read_error_count);
 }
 
-TEST_F(CourseStreamTest, LeastRecentlyUsedRoomIsTakenFirstAndTiesGoToTheEarlierRun) {
+TEST_F(CourseStreamTest, RoomIsTheBestScoredCandidateAndTiesGoToTheEarlierOne) {
     // 576 areas of two blocks fill the table exactly.
     const int kFill = kStreamBlockCount / 2;
     UseAreas(kFill + 2, 2);
@@ -134,10 +134,18 @@ TEST_F(CourseStreamTest, LeastRecentlyUsedRoomIsTakenFirstAndTiesGoToTheEarlierR
     }
     update_area_streaming();
 
+    // Candidates hold three blocks (one past the need of two): from block 0 a head, its
+    // follower and the next head, then a follower, a head and a follower, and so on. A
+    // follower keeps the wait 1000 it was given, so the candidates with two followers score
+    // highest; they score alike, and the earliest, blocks 3..5, is taken: the new run's head
+    // lands on area 1's follower and its tail on area 2's head, and both areas are gone.
     request_stream_area(kFill, 0, 0.0f);
-    EXPECT_EQ(14, RunOf(kFill)) << "area 7's blocks were the least recently used";
-    EXPECT_EQ(-1, RunOf(7));
-    // The rest score alike: the earliest room is taken.
+    EXPECT_EQ(3, RunOf(kFill));
+    EXPECT_EQ(-1, RunOf(1));
+    EXPECT_EQ(-1, RunOf(2));
+    EXPECT_EQ(14, RunOf(7)) << "area 7, not drawn for a frame longer, is not what decides";
+    // Area 1's old head went back to a free block of wait 1000: blocks 0..2 now hold two
+    // blocks of 1000 and score as the best rooms do, and being the earliest they are taken.
     request_stream_area(kFill + 1, 0, 0.0f);
     EXPECT_EQ(0, RunOf(kFill + 1));
     EXPECT_EQ(-1, RunOf(0));
@@ -170,16 +178,55 @@ TEST_F(CourseStreamTest, RoomNeverCrossesAUsedRunOrTheSentinel) {
     }
 }
 
+// A candidate closes only when it already holds more blocks than the need: it takes one
+// block past the need, and its score is the mean wait of every block it holds.
+TEST_F(CourseStreamTest, ACandidateClosesOnlyOnceItExceedsTheNeed) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> waits; // blocks 0.. free with these waits; -1 a used block
+        int need;
+        int expected;
+    };
+    const Case cases[] = {
+        // [0 1 2] scores 502 / 3; the last block alone is too small.
+        {"the block past the need counts", {1, 1, 500, 500}, 2, 0},
+        // [0 1 2] scores 420 / 3 = 140, above the second gap's 100.
+        {"a gap one longer than the need is one candidate", {10, 10, 400, -1, 100, 100}, 2, 0},
+        // [0 1 2] 3 / 3, then [3 4 5] 900 / 3: a strictly higher score replaces it.
+        {"the next candidate starts at the block that found it full", {1, 1, 1, 300, 300, 300}, 2, 3},
+        {"equal scores keep the earlier", {5, 5, 5, 5, 5, 5}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        reset_area_streaming();
+        const int n = int(c.waits.size());
+        for (int b = 0; b < n; ++b) {
+            if (c.waits[size_t(b)] < 0) {
+                stream_blocks[b].state = STREAM_RESIDENT;
+                stream_blocks[b].key = 70 + b;
+            } else {
+                stream_blocks[b].wait = c.waits[size_t(b)];
+            }
+        }
+        // Everything after the listed blocks is one used run up to the sentinel.
+        stream_blocks[n].state = STREAM_RESIDENT;
+        stream_blocks[n].key = 99;
+        stream_blocks[n].run = kStreamBlockCount - n - 1;
+        EXPECT_EQ(c.expected, find_area_blocks(c.need, 0)) << c.name;
+    }
+}
+
 TEST_F(CourseStreamTest, ANewRunStartingInsideAnIdleRunDissolvesTheIdleRun) {
     UseAreas(2, 3, {5, 6});
-    // Idle run of entry 9 over blocks 0..3, a used run from block 6 to the end: the free
-    // stretch 0..5 splits into [0..2] and [3..5], and [3..5] scores higher (fresh blocks).
-    stream_blocks[0] = {STREAM_IDLE, 9, 3, 4, 0, &areas_[0]};
-    stream_blocks[6] = {STREAM_RESIDENT, 77, kStreamBlockCount - 7, 0, 1, nullptr};
+    // Idle run of entry 9 over blocks 2..5, a used run from block 8 to the end: the free
+    // stretch 0..7 splits into candidates [0..3] and [4..7] (one block past the need of
+    // three), and [4..7] scores higher (fresh blocks only): the new run starts at block 4,
+    // inside the idle run.
+    stream_blocks[2] = {STREAM_IDLE, 9, 3, 4, 0, &areas_[0]};
+    stream_blocks[8] = {STREAM_RESIDENT, 77, kStreamBlockCount - 9, 0, 1, nullptr};
     request_stream_area(0, 0, 0.0f);
-    EXPECT_EQ(3, RunOf(5));
-    EXPECT_EQ(-1, stream_blocks[0].key) << "the idle run no longer claims the new run's head";
-    EXPECT_EQ(0, stream_blocks[0].run);
+    EXPECT_EQ(4, RunOf(5));
+    EXPECT_EQ(-1, stream_blocks[2].key) << "the idle run no longer claims the new run's head";
+    EXPECT_EQ(0, stream_blocks[2].run);
     // The walk reaches the new run: asking again finds it instead of placing a second one.
     request_stream_area(0, 0, 0.0f);
     EXPECT_EQ(1, RunsOf(5));
@@ -189,7 +236,7 @@ TEST_F(CourseStreamTest, ANewRunStartingInsideAnIdleRunDissolvesTheIdleRun) {
     // become single free blocks.
     reset_area_streaming();
     stream_blocks[2] = {STREAM_IDLE, 9, 3, 4, 0, &areas_[0]};
-    stream_blocks[3].wait = 4000; // makes [0..2] the best room
+    stream_blocks[3].wait = 4000; // makes [0..3] the best room
     stream_blocks[6] = {STREAM_RESIDENT, 77, kStreamBlockCount - 7, 0, 1, nullptr};
     stream_blocks[0].wait = stream_blocks[1].wait = 5000;
     request_stream_area(1, 0, 0.0f);

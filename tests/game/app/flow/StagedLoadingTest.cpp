@@ -9,6 +9,7 @@
 
 #include "game/core/CourseTables.h"
 #include "game/app/flow/GameModes.h"
+#include "game/app/flow/RaceMode.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/flow/StagedLoading.h"
 #include "game/core/DeviceProfile.h"
@@ -18,6 +19,7 @@
 #include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/storage/Adxf.h"
 #include "game/menus/HelpOptions.h"
+#include "game/world/CarWork.h"
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
 #include "tests/support/FixedStepHost.h"
@@ -68,6 +70,10 @@ TEST_F(StagedLoadingTest, TheBarRisesAtMostOneStepPerFrame) {
 }
 
 TEST_F(StagedLoadingTest, TheBootIsNotDoneUntilTheBarIsFull) {
+    // What the race's globals hold from before: the boot clears them.
+    WorldStartFlag = 1;
+    g_PlayerDriverIndex = 3;
+    replay_flag = 1;
     BootLoader boot;
     int doneAt = -1;
     for (int frame = 0; frame < 400 && doneAt < 0; ++frame) {
@@ -81,6 +87,9 @@ TEST_F(StagedLoadingTest, TheBootIsNotDoneUntilTheBarIsFull) {
     EXPECT_LE(doneAt, 212);
     EXPECT_EQ(SPRITE_BANKS_MENU, sprite_bank_state);
     EXPECT_EQ(-1, boot.display.pictureId);
+    EXPECT_EQ(0, WorldStartFlag);
+    EXPECT_EQ(0, g_PlayerDriverIndex);
+    EXPECT_EQ(0, replay_flag);
 }
 
 TEST_F(StagedLoadingTest, TwoLoadingScreensInARowNeverShowTheSamePicture) {
