@@ -312,6 +312,8 @@ int RunBoot(const Options& o) {
     double launchCpuMs = 0, launchThreadMs = 0, titleCpuMs = 0, titleThreadMs = 0;
     double loaderCpuMs = 0, logoCpuMs = 0, loaderThreadMs = 0, logoThreadMs = 0;
     bool inLoader = false, inLogos = false;
+    // Each frame's whole-process CPU, by phase, for the medians.
+    std::vector<double> loaderFrameCpu, logoFrameCpu;
     // GL calls by phase: the launch's (shaders and the device), the boot loader's, the logos'.
     GlCallCounts launchGl, loaderGl, logoGl;
     Clock::time_point tickStart;
@@ -340,7 +342,9 @@ int RunBoot(const Options& o) {
         const double ms = MicrosSince(tickStart, Clock::now()) / 1000.0;
         (inLoader ? loaderMs : inLogos ? logoMs : otherMs) += ms;
         if (inLoader || inLogos) {
-            (inLoader ? loaderCpuMs : logoCpuMs) += (ProcessCpuMicros() - tickCpuStart) / 1000.0;
+            const double frameCpuMs = (ProcessCpuMicros() - tickCpuStart) / 1000.0;
+            (inLoader ? loaderCpuMs : logoCpuMs) += frameCpuMs;
+            (inLoader ? loaderFrameCpu : logoFrameCpu).push_back(frameCpuMs);
             (inLoader ? loaderThreadMs : logoThreadMs) += (ThreadCpuMicros() - tickThreadStart) / 1000.0;
             AddGlCalls(inLoader ? &loaderGl : &logoGl, TakeGlCalls());
         } else {
@@ -379,6 +383,8 @@ int RunBoot(const Options& o) {
                  titleThreadMs, titleCpuMs, launchThreadMs, launchCpuMs, loaderThreadMs, loaderCpuMs, logoThreadMs,
                  logoCpuMs, logoFrames > 0 ? logoThreadMs / logoFrames : 0.0,
                  logoFrames > 0 ? logoCpuMs / logoFrames : 0.0);
+    std::fprintf(g_out, "  median whole-process CPU of one frame: boot loader %.2f ms, logo %.2f ms\n",
+                 Summarise(loaderFrameCpu).median, Summarise(logoFrameCpu).median);
     PrintGlCalls("GL calls of the launch", launchGl, 1.0);
     PrintGlCalls("GL calls per boot loader frame", loaderGl, double(bootFrames));
     PrintGlCalls("GL calls per logo frame", logoGl, double(logoFrames));

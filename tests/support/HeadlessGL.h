@@ -70,6 +70,11 @@ private:
     std::string error_;
 };
 
+// Fills the whole colour buffer of a framebuffer with one colour (0..1 each), whatever the
+// scissor box and colour mask say, and leaves the binding and that state as they were: a
+// frame drawn after it shows the colour wherever the frame left pixels alone.
+void PaintFramebuffer(unsigned int framebuffer, float red, float green, float blue, float alpha);
+
 // Empty when the current context has no pending GL error, else their names.
 std::string PendingGLErrors();
 

@@ -7,11 +7,9 @@
 
 #include "framework/core/Exports.h"
 #include "game/app/flow/GameLinksSetup.h"
-#include "game/app/shell/GameZV.h"
 #include "game/core/DeviceProfile.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
-#include "game/emulation/texpack/tlLogo.h"
 #include "game/engine/rendercore/RenderDevice_OpenGL.h"
 #include "game/hostlink/GameHostWords.h"
 #include "platform/device/Device.h"
@@ -73,9 +71,6 @@ void EAGLView::createFramebuffer() {
     if (status != GL_FRAMEBUFFER_COMPLETE)
         std::fprintf(stderr, "Failed to make complete framebuffer object %x\n", static_cast<unsigned>(status));
     __c_wyx_ios_set_render_buffer_id(colorRenderbuffer_);
-    // A new colour buffer holds no picture the game may present again.
-    tlLogoForgetScreen();
-    ForgetBootScreen();
 }
 
 void EAGLView::deleteFramebuffer() {

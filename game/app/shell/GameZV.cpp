@@ -1,9 +1,6 @@
 #include "game/app/shell/GameZV.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <optional>
 #include <string>
 
 #include "game/app/flow/GameLinksSetup.h"
@@ -15,7 +12,6 @@
 #include "game/app/shell/GameHost.h"
 #include "game/app/shell/GuiInput.h"
 #include "game/app/shell/MenuLinksSetup.h"
-#include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraManager.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
@@ -25,13 +21,10 @@
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/sound/SoundEffects.h"
-#include "game/emulation/texpack/tlLogo.h"
 #include "game/engine/base/FrameController.h"
 #include "game/engine/base/FrameCounter.h"
 #include "game/engine/base/Log.h"
 #include "game/engine/base/Timer.h"
-#include "game/engine/rendercore/GLApi.h"
-#include "game/engine/rendercore/RenderDevice.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/hostlink/ResourcePaths.h"
@@ -100,82 +93,17 @@ void RunSuspendedStep() {
 
 bool NothingQueuedToDraw() { return tlGetModelCount() == 0 && tlGetSpriteCount() == 0; }
 
-uint64_t DrawCallsSoFar() {
-    using namespace Quelm::RenderCore::GL;
-    return CallCount(Fn::DrawArrays) + CallCount(Fn::DrawElements);
-}
-
-// A frame that queued one logo and nothing else, to the screen.
-bool LogoAloneQueued(const TevraRenderImpl* render) {
-    return render != nullptr && g_tevraFirstFrameShown && render->GetCurrentTarget() == nullptr &&
-           tlGetSpriteCount() == 1 && tlGetModelCount() == 0 &&
-           (g_tevraLineMgr == nullptr || g_tevraLineMgr->GetStripCount() == 0) &&
-           (g_tevraShadowMgr == nullptr || g_tevraShadowMgr->GetVolumes().empty());
-}
-
 void DrawFrame() {
     TevraRenderImpl* render = Render();
-    // A logo held at full strength is the same picture frame after frame: the screen keeps
-    // it, and the rasteriser would spend milliseconds shading its pixels again. Such a frame
-    // runs as any other but for the background and the logo's draw.
-    const bool logoAlone = LogoAloneQueued(render);
-    const bool keep = logoAlone && tlLogoPictureOnScreen();
-    const uint64_t drawsBefore = DrawCallsSoFar();
     if (render != nullptr) render->BeginFrame();
-    if (keep)
-        tlClearSprites(0, 0);
-    else
-        tlDrawBackground();
+    tlDrawBackground();
     tlBeginScene(0, 0);
     tlFlush();
     // The widgets are updated and drawn over the game's picture, after its flush.
     GuiUpdate(kGuiFrameSeconds);
     GuiDraw();
     if (render != nullptr) render->EndFrame();
-    // The screen holds the logo alone when the only draw was the logo's (none when kept).
-    tlLogoFrameShown(logoAlone && DrawCallsSoFar() - drawsBefore == (keep ? 0u : 1u));
     UpdateAudioAndPresent();
-}
-
-// What the last boot frame drew, while the screen holds it and nothing else: its sprites and
-// the map of the 2D layer onto the screen.
-struct BootScreen {
-    TevraSpriteFrame sprites;
-    TlMatrix layerMap;
-    uint8_t direct;
-};
-std::optional<BootScreen> g_bootScreen;
-
-// The loading screen's frames differ by the growing bar alone. Where the screen holds the
-// last frame's sprites, and this frame queues the same ones with the same textures and map
-// but for some that moved, only the screen box of those sprites, as they were and as they
-// are, is drawn again: every sprite over that box is drawn there as in a whole frame, on the
-// same picture, and outside it the whole frame would draw the last frame's sprites once more
-// over themselves (the backdrop is opaque and covers the screen).
-void FlushBootSprites(TevraRenderImpl* render) {
-    std::optional<BootScreen> now;
-    if (render != nullptr && render->GetDevice() != nullptr && render->GetCurrentTarget() == nullptr &&
-        g_tevraSpriteMgr != nullptr)
-        now = BootScreen{g_tevraSpriteMgr->QueuedFrame(), render->GetScreenMatrix(), render->GetDirectScreenMatrix()};
-    float changed[4], box[4];
-    const bool part = now && g_bootScreen && g_bootScreen->direct == now->direct &&
-                      std::memcmp(&g_bootScreen->layerMap, &now->layerMap, sizeof(TlMatrix)) == 0 &&
-                      TevraChangedSpriteBox(g_bootScreen->sprites, now->sprites, changed) &&
-                      render->ScreenBoxOfLayerBox(changed, box);
-    if (!part) {
-        tlFlushSprites();
-    } else {
-        Quelm::RenderCore::RenderDevice* device = render->GetDevice();
-        // The device keeps its box bottom-up; handing it back turns it the same way again.
-        float whole[4];
-        std::copy(device->GetScissor(), device->GetScissor() + 4, whole);
-        device->SetScissor(box);
-        tlFlushSprites();
-        device->SetScissor(whole);
-    }
-    // A flush that could not draw its entries (one batch each) left the screen as it was.
-    if (now && g_tevraSpriteMgr->GetBatches().size() != now->sprites.textures.size()) now.reset();
-    g_bootScreen = std::move(now);
 }
 
 // Waits, a millisecond at a time, until the pacer's period for this frame is over.
@@ -197,7 +125,6 @@ void DrawScreenFrame() {
     tlBeginScene(0, 0);
     tlFlush();
     if (render != nullptr) render->EndFrame();
-    tlLogoFrameShown(false);
     UpdateAudioAndPresent();
 }
 
@@ -307,16 +234,11 @@ static void RunBootFrame(GameZV* game) {
         StartFramePacing();
     }
     TevraRenderImpl* render = Render();
-    tlLogoForgetScreen();
     if (render != nullptr) render->BeginFrame();
-    FlushBootSprites(render);
+    tlFlushSprites();
     if (render != nullptr) render->EndFrame();
-    // The frames after the boot draw over the screen in other ways.
-    if (game->m_bootLoader == nullptr) ForgetBootScreen();
     UpdateAudioAndPresent();
 }
-
-void ForgetBootScreen() { g_bootScreen.reset(); }
 
 void StartFramePacing() {
     if (IsFrameRate20()) {
@@ -374,7 +296,6 @@ void GameZV::Init(GameZV* game, void* layer, int width, int height) {
         delete game->m_bootLoader;
         game->m_bootLoader = new BootLoader();
     }
-    ForgetBootScreen();
     RegisterBootTextures();
 }
 

@@ -36,9 +36,6 @@ public:
 
 extern GameZV g_GameZV;
 
-// The next boot frame is drawn whole (the screen no longer holds the last one: a new colour
-// buffer).
-void ForgetBootScreen();
 // Draws and presents what is queued for the 2D layer alone, as a screen of the shell's own
 // (the web page) draws while the game stands paused: no game step, no widgets.
 void DrawScreenFrame();

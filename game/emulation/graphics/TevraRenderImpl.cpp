@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "game/emulation/graphics/TevraSpriteMgr.h"
@@ -417,39 +416,6 @@ TlMatrix TevraRenderImpl::ScreenMatrixForUpload(const TlMatrix& m) const {
     shift.m[12] = -0.5f;
     shift.m[13] = -0.5f;
     return TlMatrixProduct(shift, m);
-}
-
-bool TevraRenderImpl::ScreenBoxOfLayerBox(const float box[4], float out[4]) const {
-    const TlMatrix m = ScreenMatrixForUpload(screen_);
-    const bool flat =
-        m.m[3] == 0.0f && m.m[7] == 0.0f && m.m[8] == 0.0f && m.m[9] == 0.0f && m.m[11] == 0.0f && m.m[15] == 1.0f;
-    if (!flat || width_ <= 0 || height_ <= 0) return false;
-    if (box[2] < box[0] || box[3] < box[1]) {
-        std::fill(out, out + 4, 0.0f);
-        return true;
-    }
-    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
-    float left = w, top = h, right = 0.0f, bottom = 0.0f;
-    for (const float x : {box[0], box[2]}) {
-        for (const float y : {box[1], box[3]}) {
-            const float px = (x * m.m[0] + y * m.m[4] + m.m[12] + 1.0f) * 0.5f * w;
-            const float py = (1.0f - (x * m.m[1] + y * m.m[5] + m.m[13])) * 0.5f * h;
-            left = std::min(left, px);
-            right = std::max(right, px);
-            top = std::min(top, py);
-            bottom = std::max(bottom, py);
-        }
-    }
-    // A pixel is drawn when its centre is inside: a pixel more each side covers rounding.
-    left = std::clamp(std::floor(left) - 1.0f, 0.0f, w);
-    top = std::clamp(std::floor(top) - 1.0f, 0.0f, h);
-    right = std::clamp(std::ceil(right) + 1.0f, left, w);
-    bottom = std::clamp(std::ceil(bottom) + 1.0f, top, h);
-    out[0] = left;
-    out[1] = top;
-    out[2] = right - left;
-    out[3] = bottom - top;
-    return true;
 }
 
 void TevraRenderImpl::CommitConstants() {

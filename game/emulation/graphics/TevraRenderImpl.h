@@ -167,11 +167,6 @@ public:
     const TlMatrix& GetBaseScreenMatrix() const { return baseScreen_; }
     uint8_t GetDirectScreenMatrix() const { return directScreenMatrix_; }
     Quelm::RenderCore::Texture* GetCurrentTarget() const { return currentTarget_; }
-    // The screen's pixels (left, top, width, height; top-down) that hold a box of the 2D layer
-    // (left, top, right, bottom) as the sprite program places it, rounded out by a pixel and
-    // cut to the screen (none for an empty box). False when the screen matrix is not a flat
-    // map of the layer.
-    bool ScreenBoxOfLayerBox(const float box[4], float out[4]) const;
 
 private:
     struct Program {

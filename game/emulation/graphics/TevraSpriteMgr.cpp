@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "game/emulation/graphics/TevraDrawHelpers.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
@@ -82,49 +81,6 @@ TevraSpriteMgr::~TevraSpriteMgr() {
 
 const TevraSpriteVertex* TevraSpriteMgr::GetEntry(int index) const {
     return index >= 0 && index < GetEntryCount() ? entries_[static_cast<size_t>(index)] : nullptr;
-}
-
-TevraSpriteFrame TevraSpriteMgr::QueuedFrame() const {
-    TevraSpriteFrame frame;
-    frame.vertices.reserve(static_cast<size_t>(vertexCount_));
-    frame.textures.reserve(entries_.size());
-    for (const TevraSpriteVertex* e : entries_) {
-        frame.vertices.insert(frame.vertices.end(), e, e + e->vertexCount);
-        frame.textures.push_back(TextureOf(e->textureSlot));
-    }
-    return frame;
-}
-
-bool TevraChangedSpriteBox(const TevraSpriteFrame& before, const TevraSpriteFrame& now, float box[4]) {
-    if (before.textures != now.textures || before.vertices.size() != now.vertices.size()) return false;
-    // Empty (right < left) until an entry changed.
-    float left = std::numeric_limits<float>::max(), top = left;
-    float right = std::numeric_limits<float>::lowest(), bottom = right;
-    auto take = [&](const TevraSpriteVertex* v, int count) {
-        for (int i = 0; i < count; ++i) {
-            left = std::min(left, v[i].x);
-            right = std::max(right, v[i].x);
-            top = std::min(top, v[i].y);
-            bottom = std::max(bottom, v[i].y);
-        }
-    };
-    // An entry starts with the record that carries its vertex count.
-    for (size_t first = 0; first < now.vertices.size();) {
-        const TevraSpriteVertex* was = &before.vertices[first];
-        const TevraSpriteVertex* is = &now.vertices[first];
-        const int count = is->vertexCount;
-        if (was->vertexCount != count || count < 1 || size_t(count) > now.vertices.size() - first) return false;
-        if (std::memcmp(was, is, sizeof(TevraSpriteVertex) * size_t(count)) != 0) {
-            take(was, count);
-            take(is, count);
-        }
-        first += size_t(count);
-    }
-    box[0] = left;
-    box[1] = top;
-    box[2] = right;
-    box[3] = bottom;
-    return true;
 }
 
 void TevraSpriteMgr::CreateBuffers() {

@@ -78,19 +78,6 @@ struct TevraSpriteBatch {
     double sortKey = 0.0;
 };
 
-// What a frame's sprite layer drew: the queued entries' vertices in queue order and the
-// texture each entry drew with.
-struct TevraSpriteFrame {
-    std::vector<TevraSpriteVertex> vertices;
-    std::vector<const Quelm::RenderCore::Texture*> textures;
-};
-
-// When `now` queues the entries of `before` in the same order, with the same vertex counts and
-// textures, true with the box (left, top, right, bottom, in the layer's coordinates) that holds
-// every entry that changed, as it was and as it is (empty, right below left, when none
-// changed); otherwise false.
-bool TevraChangedSpriteBox(const TevraSpriteFrame& before, const TevraSpriteFrame& now, float box[4]);
-
 class TevraSpriteMgr {
 public:
     static constexpr int kMaxSprites = 1200;
@@ -124,8 +111,6 @@ public:
     // The entry's staging vertices (the first carries the entry's fields); null for an index
     // out of range.
     const TevraSpriteVertex* GetEntry(int index) const;
-    // The entries queued so far, as a frame to compare with another.
-    TevraSpriteFrame QueuedFrame() const;
     bool HasBuffers() const { return vertexBuffer_ != nullptr && indexBuffer_ != nullptr; }
 
     // The last flush's batches and GPU-side arrays, for tests.

@@ -1,8 +1,5 @@
 #include "game/emulation/texpack/tlLogo.h"
 
-#include <cstring>
-#include <optional>
-
 #include "game/hostlink/GameGlobals.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlBackground.h"
@@ -40,28 +37,12 @@ TlSprite g_makerSprite = LogoSprite();
 // time passes at the pace of the screen.
 bool g_logoShown = false;
 
-// What a logo frame puts on the screen. load counts the logos loaded into the slot, so that
-// a new logo in the same place is a new picture.
-struct LogoPicture {
-    int load = 0;
-    TlSprite sprite{};
-    TlColor back[3] = {};
-    bool operator==(const LogoPicture& o) const {
-        return load == o.load && std::memcmp(&sprite, &o.sprite, sizeof(TlSprite)) == 0 &&
-               std::memcmp(back, o.back, sizeof(back)) == 0;
-    }
-};
-int g_logoLoads = 0;
-std::optional<LogoPicture> g_queuedPicture; // this frame's logo
-std::optional<LogoPicture> g_screenPicture; // the logo picture the screen holds alone
-
 TevraTextureSlot* LogoSlot() {
     return g_tevraTextureMgr != nullptr ? g_tevraTextureMgr->GetSlot(kTevraLogoTextureSlot) : nullptr;
 }
 
 void LoadLogo(TlSprite* sprite, int side, const char* file, int format) {
     g_logoShown = false;
-    ++g_logoLoads;
     TevraTextureSlot* slot = LogoSlot();
     if (slot == nullptr) return;
     g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
@@ -76,24 +57,13 @@ void DrawLogo(TlSprite* sprite, float alpha) {
     sprite->x = 320.0f;
     sprite->y = 240.0f;
     sprite->alpha = g_logoShown ? alpha : 0.0f;
-    const int queued = tlGetSpriteCount();
     tlDrawSprite(sprite);
-    // A suspended frame queues nothing: it puts no picture on the screen.
-    if (tlGetSpriteCount() > queued) g_queuedPicture = LogoPicture{g_logoLoads, *sprite, {}};
 }
 
 void FreeLogo() {
     TevraTextureSlot* slot = LogoSlot();
     if (slot != nullptr) g_tevraTextureMgr->DestroySlotTexture(&slot->texture);
     g_logoShown = false;
-    ++g_logoLoads;
-}
-
-// The queued logo on the background the frame draws now.
-std::optional<LogoPicture> QueuedPicture() {
-    std::optional<LogoPicture> picture = g_queuedPicture;
-    if (picture) tlGetBackColor(picture->back);
-    return picture;
 }
 
 } // namespace
@@ -110,15 +80,6 @@ float tlMakerLogoAlpha(int frame) {
     if (frame >= 255) return static_cast<float>(270 - frame) / 15.0f;
     return 1.0f;
 }
-
-bool tlLogoPictureOnScreen() { return g_queuedPicture && QueuedPicture() == g_screenPicture; }
-
-void tlLogoFrameShown(bool logoAlone) {
-    g_screenPicture = logoAlone ? QueuedPicture() : std::nullopt;
-    g_queuedPicture.reset();
-}
-
-void tlLogoForgetScreen() { g_screenPicture.reset(); }
 
 const TlSprite& tlGetMiddlewareLogoSprite() { return g_middlewareSprite; }
 const TlSprite& tlGetMakerLogoSprite() { return g_makerSprite; }

@@ -285,34 +285,6 @@ TEST_F(RenderImplTest, ScreenMatricesWithAndWithoutTheHalfPixel) {
     EXPECT_EQ(render->GetPixelConstant(TEVRA_P_TEXTURE_PRESENT).x, 0.0f);
 }
 
-// A box of the 2D layer on the 64 x 32 screen: rounded out by a pixel, cut to the screen,
-// moved with the half pixel of the undirect matrix; a matrix that is no flat map gives none.
-TEST_F(RenderImplTest, ALayerBoxCoversItsPixelsOnTheScreen) {
-    struct Case {
-        int direct;
-        float layer[4];
-        float want[4]; // left, top, width, height
-    };
-    const Case cases[] = {
-        {1, {10.2f, 5.5f, 20.7f, 9.0f}, {9, 4, 13, 6}},    {0, {10.2f, 5.5f, 20.7f, 9.0f}, {8, 4, 14, 6}},
-        {1, {60.0f, 30.0f, 70.0f, 40.0f}, {59, 29, 5, 3}}, {1, {-5.0f, -5.0f, 0.5f, 0.5f}, {0, 0, 2, 2}},
-        {1, {1.0f, 1.0f, 0.0f, 0.0f}, {0, 0, 0, 0}}, // empty
-    };
-    for (const Case& c : cases) {
-        render->SetDirectScreenMatrix(c.direct);
-        float out[4] = {-1, -1, -1, -1};
-        ASSERT_TRUE(render->ScreenBoxOfLayerBox(c.layer, out));
-        for (int i = 0; i < 4; ++i)
-            EXPECT_FLOAT_EQ(out[i], c.want[i]) << c.layer[0] << " direct " << c.direct << " " << i;
-    }
-    TlMatrix s = render->GetScreenMatrix();
-    s.m[3] = 0.5f;
-    render->SetScreenMatrix(s);
-    const float box[4] = {1, 1, 2, 2};
-    float out[4];
-    EXPECT_FALSE(render->ScreenBoxOfLayerBox(box, out));
-}
-
 TEST_F(RenderImplTest, EmptyDrawsDoNothing) {
     render->SetVertexFormat(TEVRA_VF_LINE);
     const float v[8] = {};

@@ -424,64 +424,6 @@ TEST_F(SpriteMgrTest, TheQueueHoldsTwelveHundredEntriesAFrame) {
     EXPECT_EQ(draws[0].count, 7200);
 }
 
-// A frame is compared with the last one entry by entry: moved entries give the box that holds
-// them before and after; anything else about the list makes the frames incomparable.
-TEST_F(SpriteMgrTest, AFrameComparedWithTheLastGivesTheBoxOfTheEntriesThatMoved) {
-    // The last frame: a backdrop, a label and a bar 4 wide from (10, 40).
-    auto queue = [](float barScale, int labelSlot, bool extra, bool labelAsPolygon) {
-        tlClearSprites(0, 0);
-        TlSprite back = MakeSprite(kSlotA, 0.0f, 0.0f, 0.0f);
-        back.scaleX = back.scaleY = 10.0f;
-        tlDrawSprite(&back);
-        if (labelAsPolygon) {
-            const TlPolygon2DVertex tri[3] = {{150, 80, 0, 0}, {170, 80, 0, 0}, {150, 90, 0, 0}};
-            tlDrawPolygon2D(3, tri);
-        } else {
-            TlSprite label = MakeSprite(labelSlot, 150.0f, 80.0f, 0.0f);
-            tlDrawSprite(&label);
-        }
-        TlSprite bar = MakeSprite(kSlotB, 10.0f, 40.0f, 0.0f);
-        bar.scaleX = barScale;
-        bar.u1 = barScale / 2.0f;
-        tlDrawSprite(&bar);
-        if (extra) tlDrawSprite(&bar);
-        return g_tevraSpriteMgr->QueuedFrame();
-    };
-    const TevraSpriteFrame last = queue(0.5f, kSlotA, false, false);
-    ASSERT_EQ(last.textures.size(), 3u);
-    ASSERT_EQ(last.vertices.size(), 12u);
-
-    float box[4];
-    ASSERT_TRUE(TevraChangedSpriteBox(last, queue(0.5f, kSlotA, false, false), box));
-    EXPECT_LT(box[2], box[0]) << "nothing moved: an empty box";
-    EXPECT_LT(box[3], box[1]);
-
-    // The bar grows to 12: the box runs from its left edge to its new right edge, 8 high.
-    ASSERT_TRUE(TevraChangedSpriteBox(last, queue(1.5f, kSlotA, false, false), box));
-    EXPECT_FLOAT_EQ(box[0], 10.0f);
-    EXPECT_FLOAT_EQ(box[1], 40.0f);
-    EXPECT_FLOAT_EQ(box[2], 22.0f);
-    EXPECT_FLOAT_EQ(box[3], 48.0f);
-    // Shrinking, the old extent is in the box: its pixels go back to what lies under them.
-    const TevraSpriteFrame longer = queue(1.5f, kSlotA, false, false);
-    ASSERT_TRUE(TevraChangedSpriteBox(longer, queue(0.5f, kSlotA, false, false), box));
-    EXPECT_FLOAT_EQ(box[2], 22.0f);
-
-    struct Case {
-        const char* what;
-        int labelSlot;
-        bool extra, polygon;
-    };
-    const Case incomparable[] = {
-        {"the label drawn with another texture", kSlotB, false, false},
-        {"an entry more", kSlotA, true, false},
-        {"a polygon of three vertices for the label", kSlotA, false, true},
-    };
-    for (const Case& c : incomparable)
-        EXPECT_FALSE(TevraChangedSpriteBox(last, queue(0.5f, c.labelSlot, c.extra, c.polygon), box)) << c.what;
-    tlClearSprites(0, 0);
-}
-
 class SpriteScaleTest : public SpriteMgrTest {
 protected:
     void SetUp() override {

@@ -178,56 +178,6 @@ TEST_F(LogoTest, MissingAndBrokenLogoFiles) {
     EXPECT_EQ(LogoSlot()->texture, nullptr);
 }
 
-// The frame driver presents the screen as it stands for a logo frame whose picture it
-// holds: the frame before showed the same logo alone, at the same strength, on the same
-// background; anything else is drawn.
-TEST_F(LogoTest, AHeldLogoIsThePictureTheScreenHolds) {
-    WriteData("newtexture/criware512x512.pvr", Png(4, 4, 255, 255, 255));
-    WriteData("newtexture/kavologo_e.png", Png(4, 4, 1, 2, 3));
-    tlLoadMiddlewareLogo();
-    tlLogoFrameShown(false); // whatever an earlier frame left on the screen
-    // One frame: the logo queued at its frame, the question asked, the frame shown.
-    auto frame = [](int logoFrame, bool shownAlone) {
-        tlDrawMiddlewareLogo(logoFrame);
-        const bool onScreen = tlLogoPictureOnScreen();
-        tlClearSprites(0, 0);
-        tlLogoFrameShown(shownAlone);
-        return onScreen;
-    };
-    struct Case {
-        int logoFrame;
-        bool shownAlone;
-        bool onScreen;
-    };
-    const Case cases[] = {
-        {5, true, false},   // fading in: a new strength every frame
-        {6, true, false},   //
-        {20, true, false},  // the first frame at full strength
-        {21, true, true},   // held
-        {100, true, true},  //
-        {101, false, true}, // held, but shown with something else drawn too
-        {102, true, false}, // so the screen no longer holds the logo alone
-        {103, true, true},  //
-        {170, true, false}, // fading out
-    };
-    for (const Case& c : cases) EXPECT_EQ(frame(c.logoFrame, c.shownAlone), c.onScreen) << c.logoFrame;
-
-    frame(100, true);
-    EXPECT_FALSE(tlLogoPictureOnScreen()) << "no logo queued this frame";
-    tlSetBackColor(0xFF000000u, 0xFF000000u, 0xFF000000u);
-    EXPECT_FALSE(frame(100, true)) << "another background";
-    EXPECT_TRUE(frame(100, true));
-    tlLoadMiddlewareLogo();
-    EXPECT_FALSE(frame(100, true)) << "the logo loaded again";
-    tlFreeMiddlewareLogo();
-    tlLoadMakerLogo();
-    tlSetBackColor(0xFF000000u, 0xFF000000u, 0xFF000000u);
-    EXPECT_FALSE(frame(200, true)) << "the other logo in the same place";
-    EXPECT_TRUE(frame(200, true));
-    tlFreeMakerLogo();
-    tlLogoFrameShown(false);
-}
-
 TEST(LogoWithoutManager, DoesNothing) {
     tlLoadMiddlewareLogo();
     tlDrawMiddlewareLogo(10);
