@@ -16,6 +16,7 @@
 #include "game/app/shell/GameZV.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
 #include "game/engine/rendercore/RenderResource.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/menus/HelpOptions.h"
@@ -57,6 +58,7 @@ struct RaceSnapshot {
     TlVector carAtStart{};
     int texturesHeld = 0;
     std::vector<std::string> textureSlotFaults;
+    int consoleCalls[kTlNoEffectCallCount] = {};
 };
 
 // Texture slots as a race leaves them: every slot loaded from a console texture holds the
@@ -104,6 +106,7 @@ RaceSnapshot Snapshot() {
     s.speedometerFlag = g_SpeedometerFlag;
     s.carAtStart = g_CarWork.position;
     CheckTextureSlots(&s);
+    for (int i = 0; i < kTlNoEffectCallCount; ++i) s.consoleCalls[i] = tlNoEffectCallCount(TlNoEffectCall(i));
     return s;
 }
 
@@ -166,6 +169,20 @@ TEST_F(RaceWiringRunTest, ARaceOnTheKitBindsEveryReadValueToTheGamesOwnVariable)
     // when its bank was loaded.
     EXPECT_GT(s.texturesHeld, 200);
     EXPECT_TRUE(s.textureSlotFaults.empty()) << s.textureSlotFaults.front();
+}
+
+// The console library's calls without effect are still made where the console game made
+// them: the boot's library set-up and display-mode selection, the course loading, the
+// shadows and the car's drawing, the end of every logic step.
+TEST_F(RaceWiringRunTest, TheGameStillMakesEveryConsoleLibraryCall) {
+    const RaceSnapshot s = RunRace(1, 0);
+    ASSERT_TRUE(s.taken) << "the race never ran";
+#define TL_CALL_NAME(name) #name,
+    const char* names[] = {TL_NO_EFFECT_CALLS(TL_CALL_NAME)};
+#undef TL_CALL_NAME
+    for (int i = 0; i < kTlNoEffectCallCount; ++i) EXPECT_GT(s.consoleCalls[i], 0) << names[i] << " is never called";
+    // Once per scenery model of the course, with the texture loading of the same model.
+    EXPECT_GE(s.consoleCalls[TL_CALL_tlPassModel], s.consoleCalls[TL_CALL_tlShadowRegisterModel]);
 }
 
 TEST_F(RaceWiringRunTest, AnotherDayStartsBesideTheAlternateStartAndTheSpeedometerStaysOff) {
