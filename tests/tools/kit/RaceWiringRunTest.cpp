@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "framework/core/App.h"
+#include "framework/core/PlatformUtils.h"
+#include "framework/services/VuzAvu.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/shell/GameZV.h"
@@ -194,6 +196,21 @@ TEST_F(RaceWiringRunTest, AnotherDayStartsBesideTheAlternateStartAndTheSpeedomet
     const auto& guide = city.paths[zvkit::city::kGuidePath].points;
     EXPECT_NEAR(s.carAtStart.x, guide[2].x, 2.0f);
     EXPECT_NEAR(s.carAtStart.z, guide[2].z - 140.0f, 2.0f);
+}
+
+// The framework's own bundle travels inside the program's: the video feed's default button
+// takes its picture from there.
+TEST_F(RaceWiringRunTest, TheVideoFeedButtonPictureShipsInTheFrameworksBundle) {
+    ASSERT_FALSE(WyxExtension::IOS_getFullPathFileBundle("icon_vuzavu.png").empty());
+    WyxExtension::Ads::setPosVuzAvuButton(WyxExtension::Ads::VUZAVUE_DEFALT_BTN_POS_TOP_RIGHT);
+    auto controller = WyxExtension::Ads::getIOS_VuzAvuController();
+    ASSERT_NE(controller->_btn_VuzAvu, nullptr);
+    auto picture = controller->_btn_VuzAvu->BackgroundImage();
+    // Back to no button, as the game leaves it.
+    WyxExtension::Ads::setPosVuzAvuButton(static_cast<WyxExtension::Ads::VUZAVUE_DEFALT_BTN_POS>(-2));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixelWidth, 100);
+    EXPECT_EQ(picture->pixelHeight, 100);
 }
 
 } // namespace
