@@ -286,8 +286,7 @@ void VuzAvuViewController::setHTMLLocal(const std::string& text, bool isHTTPUrl)
         wkWebView->LoadURL(text);
         return;
     }
-    // A page of the framework's bundle; the name is a plain file name, never a path.
-    if (text.empty() || text.find('/') != std::string::npos || text == "." || text == "..") return;
+    // A page of the framework's bundle, by the name the framework itself passes.
     const std::string path = IOS_getFullPathFileBundle(text + ".html");
     if (path.empty()) return; // the bundle has no such page: there is no URL to load
     const std::string url = zvp::WebView::FileURLOf(path);

@@ -271,6 +271,10 @@ TEST_F(VuzAvuTest, LocalPagesReadOnlyThemselvesAndEachFailureLogsItsLine) {
     vc->openLocalHTML("missing", false);
     EXPECT_EQ(web.NavigationLog().size(), asked);
     EXPECT_EQ(web.URL(), page);
+    // A name with a folder names the page in that folder of the bundle.
+    zvtest::WriteFile(folder + "/sub/inner.html", "<html><body>inner</body></html>");
+    vc->openLocalHTML("sub/inner", false);
+    EXPECT_EQ(web.URL(), zvp::WebView::FileURLOf(folder + "/sub/inner.html"));
     zvp::Paths::SetBundleResourceDir(saved);
 }
 
