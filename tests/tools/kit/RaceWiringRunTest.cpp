@@ -175,14 +175,19 @@ TEST_F(RaceWiringRunTest, ARaceOnTheKitBindsEveryReadValueToTheGamesOwnVariable)
 
 // The console library's calls without effect are still made where the console game made
 // them: the boot's library set-up and display-mode selection, the course loading, the
-// shadows and the car's drawing, the end of every logic step.
+// shadows and the car's drawing, the end of every logic step. The counts are the process's,
+// so the test holds when it runs alone.
 TEST_F(RaceWiringRunTest, TheGameStillMakesEveryConsoleLibraryCall) {
     const RaceSnapshot s = RunRace(1, 0);
     ASSERT_TRUE(s.taken) << "the race never ran";
 #define TL_CALL_NAME(name) #name,
     const char* names[] = {TL_NO_EFFECT_CALLS(TL_CALL_NAME)};
 #undef TL_CALL_NAME
-    for (int i = 0; i < kTlNoEffectCallCount; ++i) EXPECT_GT(s.consoleCalls[i], 0) << names[i] << " is never called";
+    for (int i = 0; i < kTlNoEffectCallCount; ++i) {
+        // The title sequence's fog table: this run goes from the boot straight to a race.
+        if (i == TL_CALL_tlSetFogTable) continue;
+        EXPECT_GT(s.consoleCalls[i], 0) << names[i] << " is never called";
+    }
     // Once per scenery model of the course, with the texture loading of the same model.
     EXPECT_GE(s.consoleCalls[TL_CALL_tlPassModel], s.consoleCalls[TL_CALL_tlShadowRegisterModel]);
 }
