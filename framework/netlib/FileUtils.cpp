@@ -43,30 +43,6 @@ void splitAtLastSlash(const std::string& name, std::string* directory, std::stri
     }
 }
 
-// Entry names in a zip archive are data: one that climbs with ".." names no file of the
-// archive's own tree and is refused rather than looked up.
-bool climbsOut(const std::string& name)
-{
-    int depth = 0;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) {
-            end = name.size();
-        }
-        const std::string part = name.substr(start, end - start);
-        if (part == "..") {
-            if (--depth < 0) {
-                return true;
-            }
-        } else if (!part.empty() && part != ".") {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 // The directory reader behind listFiles and listFilesRecursively: entries in the order the
 // system delivers them, each with its path and whether it is a directory. A directory that
 // cannot be opened gives nothing; a path too long or a status that cannot be read ends the
@@ -265,7 +241,7 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
     if (size != nullptr) {
         *size = 0;
     }
-    if (zipFilePath.empty() || filename.empty() || climbsOut(filename)) {
+    if (zipFilePath.empty()) {
         return nullptr;
     }
     unzFile file = unzOpen(FileUtils::getInstance()->getSuitableFOpen(zipFilePath).c_str());

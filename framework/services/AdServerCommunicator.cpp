@@ -112,7 +112,8 @@ void AdServerCommunicator::adRequestForURL(
         // ignores local data does.
         request.handleCookies = true;
         request.timeoutSeconds = 10;
-        // A body the parser would refuse is not worth receiving.
+        // A body is held whole in memory as it arrives: one past the bound (a server that
+        // never stops) ends as an error before it exhausts the memory.
         request.maxBodyBytes = static_cast<int64_t>(kPromoMaxDocumentBytes);
         handler(&request, error);
     });

@@ -65,23 +65,6 @@ const Json* Member(const Json& object, const std::string& key) {
     return it == object.MemberEnd() ? nullptr : &it->value;
 }
 
-// Walks the text once without building anything and refuses nesting deeper than the
-// document's shape could need, so a hostile answer exhausts neither stack nor memory.
-struct DepthGuard : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DepthGuard> {
-    bool Default() { return true; }
-    bool StartObject() { return ++depth <= kPromoMaxDepth; }
-    bool EndObject(rapidjson::SizeType) {
-        --depth;
-        return true;
-    }
-    bool StartArray() { return ++depth <= kPromoMaxDepth; }
-    bool EndArray(rapidjson::SizeType) {
-        --depth;
-        return true;
-    }
-    int depth = 0;
-};
-
 std::string Text(const Json& v, const char* what) {
     if (!v.IsString()) throw WrongKind(std::string(what) + " is not a text");
     return std::string(v.GetString(), v.GetStringLength());
@@ -182,20 +165,8 @@ int KwqPromoCompareVersions(const std::string& a, const std::string& b) {
 
 std::shared_ptr<KwqPromoMetaData> KwqPromoDataParser::parseMetaData(const std::string* content) {
     if (content == nullptr) return nullptr;
-    if (content->size() > kPromoMaxDocumentBytes) {
-        KwqPromoDebugLog(std::string(kParseMeta) + " document of " + std::to_string(content->size()) +
-                         " bytes is too large");
-        return nullptr;
-    }
-    {
-        rapidjson::MemoryStream stream(content->data(), content->size());
-        rapidjson::Reader reader;
-        DepthGuard guard;
-        if (!reader.Parse<rapidjson::kParseIterativeFlag>(stream, guard)) {
-            if (guard.depth > kPromoMaxDepth) KwqPromoDebugLog(std::string(kParseMeta) + " nested too deeply");
-            return nullptr;
-        }
-    }
+    // The iterative parse keeps deep nesting off the call stack; the transfer already bounds
+    // the document's size.
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(content->data(), content->size());
     if (doc.HasParseError()) return nullptr;

@@ -63,9 +63,9 @@ std::string KwqPromoCacheKey(const std::string& urlText);
 // Writes "%@" with the text to the log (the promotion object's class log).
 void KwqPromoDebugLog(const std::string& text);
 
-// A metadata document larger or nested deeper than these is refused unread.
+// The transfer of a metadata document stops at this many bytes (a body past it ends as an
+// error).
 inline constexpr size_t kPromoMaxDocumentBytes = 4u << 20;
-inline constexpr int kPromoMaxDepth = 32;
 
 class KwqPromoDataParser {
 public:

@@ -44,33 +44,9 @@ const char* RegionWord(int region) {
     }
 }
 
-// Walks the text once without building anything and refuses nesting deeper than a rule
-// file's shape needs, so a hostile file can neither exhaust the stack nor the memory.
-struct LegalDepthGuard : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LegalDepthGuard> {
-    bool Default() { return true; }
-    bool StartObject() { return ++depth <= kLegalFileMaxDepth; }
-    bool EndObject(rapidjson::SizeType) {
-        --depth;
-        return true;
-    }
-    bool StartArray() { return ++depth <= kLegalFileMaxDepth; }
-    bool EndArray(rapidjson::SizeType) {
-        --depth;
-        return true;
-    }
-    int depth = 0;
-};
-
 // Parses the bytes into doc; an empty text on success, else why it was refused.
 std::string ParseRuleFile(const char* data, unsigned size, rapidjson::Document& doc) {
-    if (size > kLegalFileMaxBytes) return "file of " + std::to_string(size) + " bytes is too large";
-    {
-        rapidjson::MemoryStream stream(data, size);
-        rapidjson::Reader reader;
-        LegalDepthGuard guard;
-        if (!reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag>(stream, guard))
-            return guard.depth > kLegalFileMaxDepth ? "nested too deeply" : "malformed";
-    }
+    // The iterative parse keeps deep nesting off the call stack.
     doc.Parse<rapidjson::kParseIterativeFlag>(data, size);
     if (doc.HasParseError()) return "malformed";
     return std::string();

@@ -34,11 +34,6 @@ inline constexpr int kLegalUrlKinds = 3;
 extern std::string __wyx_legal_list_string_urls[kLegalUrlKinds][URL_GDPR_COUNT];
 extern std::map<std::string, LEGAL_JS> __wyx_legal_list_legal_jses;
 
-// Rule files larger than this, or nested deeper, are refused unread: a country index or a
-// links file is a flat list of small records.
-inline constexpr unsigned kLegalFileMaxBytes = 1u << 20;
-inline constexpr int kLegalFileMaxDepth = 8;
-
 inline constexpr const char* kSaveRegionKey = "WYX_SAVE_REGION";
 inline constexpr const char* kSaveIdxCountryKey = "SAVE_IDX_COUNTRY";
 

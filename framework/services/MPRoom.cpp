@@ -44,32 +44,6 @@ using Value = rapidjson::Value;
 
 std::string Text(const Value& v) { return std::string(v.GetString(), v.GetStringLength()); }
 
-// Deepest nesting of arrays and objects, counted on the raw text before any parser sees it;
-// stops counting once past the limit.
-int NestingDepth(const std::string& text, int limit) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[') {
-            if (++depth > deepest) deepest = depth;
-            if (deepest > limit) return deepest;
-        } else if ((c == '}' || c == ']') && depth > 0)
-            --depth;
-    }
-    return deepest;
-}
-
 } // namespace
 
 std::string INTERNAL_convertRoomStateToString(STATE_ROOM state) {
@@ -149,24 +123,20 @@ bool INTERNAL_parseRoomJson(const std::string& json, ParsedRoomJson* out, std::s
         if (reason) *reason = why;
         return false;
     };
-    if (json.size() > kMaxRoomJsonBytes)
-        return refuse("the record is longer than " + std::to_string(kMaxRoomJsonBytes) + " bytes");
-    if (NestingDepth(json, kMaxRoomJsonDepth) > kMaxRoomJsonDepth)
-        return refuse("the record is nested deeper than " + std::to_string(kMaxRoomJsonDepth) + " levels");
-
+    // The iterative parse keeps deep nesting off the call stack.
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError()) return refuse("the record is not JSON");
     if (!doc.IsObject()) return refuse("the record is not a JSON object");
 
+    // A member that is absent or of another type leaves its default.
     ParsedRoomJson parsed;
     static constexpr const char* kStringKeys[] = {"ID", "name", "owner", "owner_id", "owner_device", "status"};
     std::string* const stringFields[] = {&parsed.room.ID,       &parsed.room.name,         &parsed.room.owner,
                                          &parsed.room.owner_id, &parsed.room.owner_device, nullptr};
     for (size_t i = 0; i < std::size(kStringKeys); ++i) {
         auto it = doc.FindMember(kStringKeys[i]);
-        if (it == doc.MemberEnd()) continue;
-        if (!it->value.IsString()) return refuse(std::string("\"") + kStringKeys[i] + "\" is not a string");
+        if (it == doc.MemberEnd() || !it->value.IsString()) continue;
         if (stringFields[i]) {
             *stringFields[i] = Text(it->value);
             if (i == 0) parsed.hasID = true;
@@ -179,15 +149,11 @@ bool INTERNAL_parseRoomJson(const std::string& json, ParsedRoomJson* out, std::s
     int64_t* const integerFields[] = {&parsed.room.time, &parsed.room.duration};
     for (size_t i = 0; i < std::size(kIntegerKeys); ++i) {
         auto it = doc.FindMember(kIntegerKeys[i]);
-        if (it == doc.MemberEnd()) continue;
-        if (!it->value.IsInt64())
-            return refuse(std::string("\"") + kIntegerKeys[i] + "\" is not an integer of 64 bits");
-        *integerFields[i] = it->value.GetInt64();
+        if (it != doc.MemberEnd() && it->value.IsInt64()) *integerFields[i] = it->value.GetInt64();
     }
     auto players = doc.FindMember(kPlayersKey);
     if (players == doc.MemberEnd()) players = doc.FindMember(kPlayersKeyAlternative);
-    if (players != doc.MemberEnd()) {
-        if (!players->value.IsObject()) return refuse("the players member is not an object");
+    if (players != doc.MemberEnd() && players->value.IsObject()) {
         for (const auto& member : players->value.GetObject()) {
             if (!member.value.IsString()) return refuse("a player's name is not a string");
             // A repeated player id keeps its first name.

@@ -46,10 +46,6 @@ inline constexpr int64_t kRoomDuration = 21600;
 inline constexpr const char* kPlayersKey = "remain_players";
 inline constexpr const char* kPlayersKeyAlternative = "remain_player";
 
-// Room records are small: anything longer or nested deeper is refused before parsing.
-inline constexpr size_t kMaxRoomJsonBytes = 64 * 1024;
-inline constexpr int kMaxRoomJsonDepth = 16;
-
 struct ROOM_MP {
     std::string ID;
     std::string name;

@@ -1,6 +1,6 @@
 #pragma once
-// Reading a room record checked whole: the record reader and the room-change handler share
-// it, so that a text one of them refuses is refused by the other too.
+// Reading a room record: the record reader and the room-change handler share it, so that a
+// text one of them refuses is refused by the other too.
 #include <string>
 
 #include "framework/services/MPRoom.h"
@@ -12,12 +12,12 @@ namespace MP {
 struct ParsedRoomJson {
     ROOM_MP room;            // defaults where a member is absent
     bool hasID = false;      // "ID" was given
-    bool hasStatus = false;  // "status" was given
-    bool hasPlayers = false; // the players object was given
+    bool hasStatus = false;  // "status" was given as a string
+    bool hasPlayers = false; // the players member was given as an object
 };
 
-// False, with the reason, when the text is oversized, nested too deep, not JSON, not an
-// object, or when any member the record knows has the wrong type; nothing is taken then.
+// False, with the reason, when the text is not JSON, its root is not an object, or a player's
+// name is not a string; nothing is taken then. Any other member of another type is skipped.
 bool INTERNAL_parseRoomJson(const std::string& json, ParsedRoomJson* out, std::string* reason);
 
 } // namespace MP

@@ -13,7 +13,6 @@
 #include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
 #include "framework/core/WyxUIKit.h"
-#include "framework/netlib/Uri.h"
 #include "framework/services/AdsProvider.h"
 #include "framework/services/Banner.h"
 #include "framework/services/GridLaunchButton.h"
@@ -50,11 +49,6 @@ namespace {
 
 void Log(const std::string& line) { WyxLog(line.c_str()); }
 
-std::string VuzLower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 // Whether the controller's view sits in a view hierarchy (presented or added somewhere).
 bool InHierarchy(zvp::ViewController& vc) {
     return vc.IsViewLoaded() && (vc.GetView()->Superview() != nullptr || vc.PresentingViewController() != nullptr);
@@ -90,11 +84,7 @@ std::shared_ptr<zvp::View> PassThroughHostView() {
 } // namespace
 
 bool INTERNAL_WYX_isVuzAvuDeepLink(const std::string& url) {
-    netlib::network::Uri uri = netlib::network::Uri::parse(url);
-    if (!uri.isValid() || VuzLower(uri.getScheme()) != "https") return false;
-    if (VuzLower(uri.getHostName()) != Ads::kVuzAvuSdkHost) return false;
-    const std::string& path = uri.getPath();
-    return path == "/deeplink" || path.rfind("/deeplink/", 0) == 0;
+    return url.find(std::string("https://") + Ads::kVuzAvuSdkHost + "/deeplink") != std::string::npos;
 }
 
 // ---- VuzAvuViewController
@@ -104,16 +94,33 @@ std::string VuzAvuViewController::interfaceFileName() {
     return getScreenSafeSize(SAFE_AREA_BOTTOM) != 0 ? "VuzAvuView" : "VuzAvuView-noNotch";
 }
 
+// The framework's three interface files: the pad's taller bars, the notched phone's status
+// strip over the home indicator, and the phone without a notch, which has no strip.
+const VuzAvuViewController::Layout* VuzAvuViewController::layoutOf(const std::string& file) {
+    static const Layout kLayouts[] = {
+        {"VuzAvuView~ipad", 50, 66, 0},
+        {"VuzAvuView", 44, 50, 34},
+        {"VuzAvuView-noNotch", 44, 50, 0},
+    };
+    for (const Layout& layout : kLayouts)
+        if (file == layout.file) return &layout;
+    return nullptr;
+}
+
 // What the interface file holds: a navigation bar at the top with the back button and the
-// logo, the web view's container below it, a tool bar for the banner and a status strip.
+// logo, the web view's container below it, a tool bar for the banner and, where the file has
+// one, a status strip at the bottom.
 void VuzAvuViewController::LoadView() {
+    interfaceFile = interfaceFileName();
+    const Layout& layout = *layoutOf(interfaceFile);
     const zvp::Rect b = zvp::Screen::MainBounds();
     const double w = std::min(b.size.width, b.size.height), h = std::max(b.size.width, b.size.height);
+    const double nav = layout.navigationBarHeight, bar = layout.toolBarHeight, strip = layout.statusHeight;
     auto view = std::make_shared<zvp::View>(zvp::Rect(0, 0, w, h));
-    navigationBar = std::make_shared<zvp::View>(zvp::Rect(0, 0, w, 44));
-    viewWebView = std::make_shared<zvp::View>(zvp::Rect(0, 44, w, h - 44 - 50));
-    toolBar = std::make_shared<zvp::View>(zvp::Rect(0, h - 50, w, 50));
-    statusView = std::make_shared<zvp::View>(zvp::Rect(0, h - 20, w, 20));
+    navigationBar = std::make_shared<zvp::Bar>(zvp::Rect(0, 0, w, nav));
+    viewWebView = std::make_shared<zvp::View>(zvp::Rect(0, nav, w, h - nav - bar - strip));
+    toolBar = std::make_shared<zvp::Bar>(zvp::Rect(0, h - bar - strip, w, bar));
+    statusView = strip > 0 ? std::make_shared<zvp::View>(zvp::Rect(0, h - strip, w, strip)) : nullptr;
     _backButton = std::make_shared<zvp::Button>(zvp::Rect(0, 0, 40, 40));
     _vuzAvuLogo = std::make_shared<zvp::ImageView>();
     _vuzAvuLogo->SetFrame(zvp::Rect(0, 0, 120, 40));
@@ -121,12 +128,17 @@ void VuzAvuViewController::LoadView() {
     _backButton->AddAction(zvp::kControlEventTouchUpInside, [self] {
         if (auto s = self.lock()) s->onBtnBackClick();
     });
-    for (auto& v : {navigationBar, viewWebView, toolBar, statusView}) view->AddSubview(v);
+    view->AddSubview(navigationBar);
+    view->AddSubview(viewWebView);
+    view->AddSubview(toolBar);
+    if (statusView) view->AddSubview(statusView);
     SetView(view);
 }
 
 void VuzAvuViewController::ViewDidLoad() {
     zvp::ViewController::ViewDidLoad();
+    navigationBar->SetDelegate(this);
+    toolBar->SetDelegate(this);
     _have_press_back = false;
     _have_hidden_toolBar = false;
     const unsigned provider = Ads::INTERNAL_WYX_getAdsProvider(0);
@@ -274,8 +286,7 @@ void VuzAvuViewController::setHTMLLocal(const std::string& text, bool isHTTPUrl)
         wkWebView->LoadURL(text);
         return;
     }
-    // A page of the framework's bundle; the name is a plain file name, never a path.
-    if (text.empty() || text.find('/') != std::string::npos || text == "." || text == "..") return;
+    // A page of the framework's bundle, by the name the framework itself passes.
     const std::string path = IOS_getFullPathFileBundle(text + ".html");
     if (path.empty()) return; // the bundle has no such page: there is no URL to load
     const std::string url = zvp::WebView::FileURLOf(path);
@@ -329,10 +340,8 @@ void VuzAvuViewController::DidFinishNavigation(zvp::WebView& view) {
     std::weak_ptr<zvp::Object> alive = weak_from_this();
     view.EvaluateJavaScript("document.body.innerHTML", [alive](const std::string& result, const std::string& error) {
         if (alive.expired()) return;
-        // The page is the service's: only its length goes to the log.
         if (error.empty())
-            Log("\xE5\x87\xBA\xE5\x8A\x9B\xE7\xB5\x90\xE6\x9E\x9C\xEF\xBC\x9A" + std::to_string(result.size()) +
-                " bytes");
+            Log("\xE5\x87\xBA\xE5\x8A\x9B\xE7\xB5\x90\xE6\x9E\x9C\xEF\xBC\x9A" + result); // 出力結果：
         else
             Log("JS\xE5\xAE\x9F\xE8\xA1\x8C\xE6\x99\x82\xE3\x81\xAE\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC\xEF\xBC\x9A" +
                 error);

@@ -9,6 +9,7 @@
 
 #include "framework/services/Ads.h"
 #include "framework/services/AdsTypes.h"
+#include "platform/uikit/Bar.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/webkit/WebView.h"
@@ -21,10 +22,20 @@ namespace WyxExtension {
 class VuzAvuViewController : public zvp::ViewController,
                              public zvp::WebNavigationDelegate,
                              public zvp::WebUIDelegate,
-                             public zvp::WebScriptMessageHandler {
+                             public zvp::WebScriptMessageHandler,
+                             public zvp::BarPositioningDelegate {
 public:
     // The interface file by device: the pad one, the notched one or the one without notch.
     static std::string interfaceFileName();
+    // The layout an interface file holds, in points: the bars' heights and the status strip's
+    // (0: the file has none).
+    struct Layout {
+        const char* file;
+        double navigationBarHeight;
+        double toolBarHeight;
+        double statusHeight;
+    };
+    static const Layout* layoutOf(const std::string& file);
 
     int openVuzAvuView();
     int closeVuzAvuView();
@@ -54,6 +65,7 @@ public:
     static constexpr int kBarPositionAny = 0;
     static constexpr int kBarPositionTopAttached = 3;
     int positionForBar(const zvp::View* bar) const;
+    int PositionForBar(const zvp::Bar& bar) override { return positionForBar(&bar); }
 
     // Navigation decisions and reports of the web view.
     bool DecidePolicyForNavigation(zvp::WebView& view, const std::string& url) override;
@@ -90,7 +102,10 @@ public:
     void runJavaScriptTextInputPanel(const std::string& prompt, const std::string& defaultText,
                                      const std::function<void(const std::string*)>& completion);
 
-    std::shared_ptr<zvp::View> viewWebView, statusView, navigationBar, toolBar;
+    std::shared_ptr<zvp::View> viewWebView, statusView;
+    std::shared_ptr<zvp::Bar> navigationBar, toolBar;
+    // The interface file the view was made from.
+    std::string interfaceFile;
     std::shared_ptr<zvp::Button> _backButton;
     std::shared_ptr<zvp::ImageView> _vuzAvuLogo;
     std::shared_ptr<zvp::WebView> wkWebView;

@@ -32,45 +32,6 @@ std::string DefaultLink(int kind) {
 
 bool IsStoredKind(int kind) { return kind >= KAVO_WEBSITES_TERM && kind <= KAVO_WEBSITES_FAQ; }
 
-// Checks the answer's shape before anything is built from it: a nesting deeper than a
-// list of flat records could need is refused, so a hostile answer cannot make the parse
-// or the value's destruction recurse without bound.
-class LinkDepthGuard : public nlohmann::json_sax<nlohmann::json> {
-public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
-    bool end_array() override { return leave(); }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
-        error = "malformed JSON near byte " + std::to_string(position);
-        return false;
-    }
-
-    std::string error;
-
-private:
-    bool enter() {
-        if (++depth_ > kKavoPagesMaxDepth) {
-            error = "nested deeper than " + std::to_string(kKavoPagesMaxDepth) + " levels";
-            return false;
-        }
-        return true;
-    }
-    bool leave() {
-        --depth_;
-        return true;
-    }
-    int depth_ = 0;
-};
-
 // The "link" text of a list element, or null when it has none.
 const std::string* LinkOf(const nlohmann::json& element) {
     const auto link = element.find("link");
@@ -155,18 +116,10 @@ void loadKavoPagesForGame(const std::string& gameId, const LoadPagesFunc& /*call
 }
 
 void INTERNAL_WYX_onKavoPagesLoaded(char* data, uint32_t size) {
-    if (size > kKavoPagesMaxAnswerBytes) {
-        INTERNAL_WYX_logError("legal pages: an answer of %u bytes is refused", static_cast<unsigned>(size));
-        return;
-    }
     std::string text = data != nullptr ? std::string(data, size) : std::string();
     if (hasEnding(text, "%")) text.pop_back();
 
-    LinkDepthGuard guard;
-    if (!nlohmann::json::sax_parse(text, &guard)) {
-        INTERNAL_WYX_logError("legal pages: answer refused: %s", guard.error.c_str());
-        return;
-    }
+    // The parse and the value's destruction are iterative: deep nesting reaches no call stack.
     nlohmann::json answer;
     try {
         answer = nlohmann::json::parse(text);

@@ -62,11 +62,6 @@ std::string INTERNAL_WYX_getKavoPagesURL(const std::string& regionCode, const st
 // stops at its first bad element.
 void INTERNAL_WYX_onKavoPagesLoaded(char* data, uint32_t size);
 
-// Answers larger than this, or nested deeper than the list's own shape needs, are refused
-// unparsed.
-inline constexpr uint32_t kKavoPagesMaxAnswerBytes = 1u << 20;
-inline constexpr int kKavoPagesMaxDepth = 32;
-
 // The links as the module's start-up left them, nothing set at run time (tests).
 void INTERNAL_WYX_resetKavoWebsites();
 

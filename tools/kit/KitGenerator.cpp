@@ -791,7 +791,11 @@ bool AddPictures(const FontRaster& raster, KitFiles* kit, std::string* error) {
         html += std::string("<p><a href=\"") + page.link + ".html\">" + page.linkText + "</a></p></body></html>\n";
         if (!kit->Add(DataPath(std::string("html/") + page.name + ".html"), ToBytes(html), error)) return false;
     }
-    return true;
+    const std::string icon = std::string(cat::kFrameworkBundleFolder) + cat::kVuzAvuIconName;
+    return kit->Add(
+        icon,
+        EncodePng(PaintPlaceholder(raster, cat::kVuzAvuIconSide, cat::kVuzAvuIconSide, cat::kVuzAvuIconName, 0, icon)),
+        error);
 }
 
 } // namespace

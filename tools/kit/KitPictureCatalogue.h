@@ -118,6 +118,13 @@ struct HtmlPage {
     const char* link; // the companion page's name
     const char* linkText;
 };
+// The services framework's own bundle inside the program's bundle, with the names the
+// framework reads (not game data: they keep their case).
+inline constexpr const char* kFrameworkBundleFolder = "Frameworks/WyxExtensionFw_NoAds.framework/";
+// The video feed's default-button picture, 100 x 100 points.
+inline constexpr const char* kVuzAvuIconName = "icon_vuzavu.png";
+inline constexpr uint32_t kVuzAvuIconSide = 100;
+
 inline constexpr HtmlPage kHtmlPages[] = {
     {"license-agreement-en",
      "Licence Agreement",

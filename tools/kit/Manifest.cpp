@@ -73,8 +73,12 @@ bool ParseManifest(const std::string& text, Manifest* out, std::string* error) {
 bool KitFiles::Add(const std::string& path, Bytes bytes, std::string* error) {
     const bool plain = !path.empty() && path[0] != '/' && path.find("..") == std::string::npos &&
                        path.find('\\') == std::string::npos && path.find(' ') == std::string::npos;
+    // The framework's own bundle keeps the names the framework reads; the game's data is
+    // stored lower case.
+    static const std::string kFrameworkBundle = "Frameworks/WyxExtensionFw_NoAds.framework/";
+    const size_t from = path.compare(0, kFrameworkBundle.size(), kFrameworkBundle) == 0 ? kFrameworkBundle.size() : 0;
     bool lower = true;
-    for (char c : path) lower = lower && !(c >= 'A' && c <= 'Z');
+    for (size_t i = from; i < path.size(); ++i) lower = lower && !(path[i] >= 'A' && path[i] <= 'Z');
     if (!plain || !lower) {
         *error = "'" + path + "' is not a plain lower-case relative path";
         return false;

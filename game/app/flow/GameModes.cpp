@@ -154,6 +154,20 @@ void load_sprite_bank(const char* name, uint32_t address, int textureBase, const
 }
 
 void graphics_setup() {
+    // The console library's set-up calls: nothing of theirs is needed here, but the game
+    // still makes them in its order.
+    static uint32_t setupBlock[4] = {};
+    static uint8_t systemBuffer[16] = {};
+    tlSysInit(setupBlock);
+    tlSysSetBuffer(systemBuffer, int(sizeof systemBuffer));
+    tlSysSetWorkSize(kTlSysWorkSize);
+    // The library's stacks are set up before the first matrix call; until then no stack is
+    // current and the projection stack holds a single entry.
+    tlSysSetMatrixWork(tlInitMatrix(nullptr, 0));
+    tlSysSetCallback(nullptr);
+    tlSysSetWorkAddress(kTlSysWorkAddress);
+    tlSysGetPrintArea();
+    tlSetModelParam(0, 0);
     const float aspect = FrameBufferWidth > 0 && FrameBufferHeight > 0
                              ? float(FrameBufferWidth) / float(FrameBufferHeight)
                              : 4.0f / 3.0f;
@@ -180,11 +194,9 @@ void boot_game() {
         tlSetDisplayMode(1);
     }
     tlInitLibraryHX();
+    tlSetLoadState(0, 0);
     // The palette table the sprite-bank loaders fill; without it their palettes are dropped.
     tlInitPalette(nullptr, 0);
-    // The library's stacks are set up before the first matrix call; until then no stack is
-    // current and the projection stack holds a single entry.
-    tlSysSetMatrixWork(tlInitMatrix(nullptr, 0));
     // The pad emulation sits below the world: it reaches the special moves and the camera's
     // view request through the links the game gives it.
     TlPadWorldLinks links;
@@ -234,6 +246,7 @@ void boot_game() {
 }
 
 void selectPalMode() {
+    tlGetSystemStatus();
     initFog();
     const TlColor yellow = 0xFFFFC500;
     tlSetBackColor(yellow, yellow, yellow);

@@ -12,6 +12,7 @@
 #include "game/core/TableBytes.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/storage/Adxf.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
@@ -323,6 +324,7 @@ int prepare_archive_models_timed(ModelLoader* loader, int partition, int count) 
         } else {
             // The entry's bytes are host memory: no console-address translation.
             tlSetTextureBase(kCourseTextureBase);
+            tlPassModel(uint32_t(reinterpret_cast<uintptr_t>(handle->data)), 0);
             tlLoadModelTextures(handle->data, textures, 0);
             tlSetTextureBase(0);
             tlPreloadModel(reinterpret_cast<uintptr_t>(handle->data), 0);
@@ -434,8 +436,11 @@ int load_course_data(int kind) {
         const CourseKindTables& c = g_StageTables.kinds[kind];
         tlSetTextureBase(kCourseTextureBase);
         for (int l = 0; l < c.sceneryLists; ++l)
-            for (uint32_t address : c.scenery[l])
+            for (uint32_t address : c.scenery[l]) {
+                tlPassModel(address, 1);
                 tlLoadModelTextures(reinterpret_cast<const void*>(uintptr_t(address)), c.textureList.data(), 1);
+                tlShadowRegisterModel(address, 1);
+            }
         load_collision_image(KindFile("colHX", kind, ".BIN").c_str());
         LoadGameFile(kRoadsideObjectsAddress, KindFile("objHX", kind, ".BIN").c_str(), kRoadsideObjectsBytes);
         LoadGameFile(kSplineAddress, KindFile("splHX", kind, ".bin").c_str(), 0);

@@ -181,11 +181,8 @@ TlMatrix MakeScreenMatrix(int width, int height) {
 }
 
 int ApplyRenderConfig() {
-    TlSystemParams params = {};
-    // Low-memory devices keep their textures in 16 bits.
-    params.words[1] = IsLowMemory() ? 0 : 1;
-    params.offsetX = 0.0f;
-    params.offsetY = 0.0f;
+    // Low-memory devices keep their textures in 16 bits; the 2D screen offset is zero.
+    const TlSystemParams params = {{3, IsLowMemory() ? 0 : 1, 0, 1}, 0.0f, {1, 0}};
     tlSetSystemParams(&params);
 
     for (int i = 0; i < kPadKeyCount; ++i) g_PadKeyCodes[i] = kGameKeyCodes[i];

@@ -296,7 +296,9 @@ void tlSetShadowEnable(int flag) {
 
 void tlDrawShadow(uintptr_t model, int mode, int translate) {
     TevraShadowMgr* shadows = g_tevraShadowMgr;
-    if (tlIsSuspended() != 0 || shadows == nullptr || shadows->IsEnabled() == 0) return;
+    if (tlIsSuspended() != 0) return;
+    tlPassModel(uint32_t(model), mode);
+    if (shadows == nullptr || shadows->IsEnabled() == 0) return;
     shadows->AddModel(model, mode, translate);
 }
 

@@ -140,7 +140,7 @@ int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
         c = std::cos(t);
         s = std::sin(t);
     }
-    const float shift = tlGetSystemParams().offsetX;
+    const float shift = tlGetSystemParams().offset;
     const float depth = sprite.depth / kDepthDivisor;
 
     TlColor colour[4];
@@ -203,7 +203,7 @@ int TevraSpriteMgr::AddPolygon(int count, const TlPolygon2DVertex* vertices) {
     if (vertices == nullptr) return 0;
     TevraSpriteVertex* v = Reserve(count);
     if (v == nullptr) return 0;
-    const float shift = tlGetSystemParams().offsetX;
+    const float shift = tlGetSystemParams().offset;
     const double key = SortKey(vertices[0].depth / kDepthDivisor);
     for (int i = 0; i < count; ++i) {
         TevraSpriteVertex& out = v[i];

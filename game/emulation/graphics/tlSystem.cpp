@@ -11,6 +11,13 @@ namespace {
 
 TlSystemParams g_systemParams{};
 double g_profileTimes[kTlProfileTimes] = {};
+int g_noEffectCalls[kTlNoEffectCallCount] = {};
+
+template <typename T>
+T Counted(TlNoEffectCall call, T result) {
+    ++g_noEffectCalls[call];
+    return result;
+}
 
 void DeleteManager() {
     delete g_tevraManager;
@@ -67,25 +74,31 @@ double* tlGetProfileTimes() { return g_profileTimes; }
 
 void tlWaitVSync() {}
 
-void* tlSysInit(void* setup) { return setup; }
-void* tlSysSetBuffer(void* area, int /*size*/) { return area; }
-int tlSysSetWorkSize(int size) { return size; }
-void* tlSysSetMatrixWork(void* area) { return area; }
-void* tlSysSetCallback(void* callback) { return callback; }
-uint32_t tlSysSetWorkAddress(uint32_t address) { return address; }
-void* tlSysGetPrintArea() { return nullptr; }
-int tlSetModelParam(int value, int) { return value; }
-int tlSysEndFrame(int value) { return value; }
-int tlSetDisplayMode(int mode) { return mode; }
-int tlGetSystemStatus() { return 0; }
-int tlSetLoadState(int value, int) { return value; }
-const void* tlSetFogTable(const void* table) { return table; }
-int tlSetFogMode(int mode) { return mode; }
-const void* tlLoadFogTable(const void* table) { return table; }
-uint32_t tlPassModel(uint32_t model, int /*value*/) { return model; }
-uint32_t tlSetModelFrame(uint32_t model, int /*value*/) { return model; }
-int tlCommitModelList(int value, int) { return value; }
-uint32_t tlShadowRegisterModel(uint32_t model, int /*value*/) { return model; }
-uint32_t tlShadowRegisterObject(uint32_t model, int /*value*/) { return model; }
-int tlShadowSetMode(int value) { return value; }
-int tlSetModelStatistics(int flag) { return flag; }
+int tlNoEffectCallCount(TlNoEffectCall call) {
+    return call >= 0 && call < kTlNoEffectCallCount ? g_noEffectCalls[call] : 0;
+}
+
+void* tlSysInit(void* setup) { return Counted(TL_CALL_tlSysInit, setup); }
+void* tlSysSetBuffer(void* area, int /*size*/) { return Counted(TL_CALL_tlSysSetBuffer, area); }
+int tlSysSetWorkSize(int size) { return Counted(TL_CALL_tlSysSetWorkSize, size); }
+void* tlSysSetMatrixWork(void* area) { return Counted(TL_CALL_tlSysSetMatrixWork, area); }
+void* tlSysSetCallback(void* callback) { return Counted(TL_CALL_tlSysSetCallback, callback); }
+uint32_t tlSysSetWorkAddress(uint32_t address) { return Counted(TL_CALL_tlSysSetWorkAddress, address); }
+void* tlSysGetPrintArea() { return Counted<void*>(TL_CALL_tlSysGetPrintArea, nullptr); }
+int tlSetModelParam(int value, int) { return Counted(TL_CALL_tlSetModelParam, value); }
+int tlSysEndFrame(int value) { return Counted(TL_CALL_tlSysEndFrame, value); }
+int tlSetDisplayMode(int mode) { return Counted(TL_CALL_tlSetDisplayMode, mode); }
+int tlGetSystemStatus() { return Counted(TL_CALL_tlGetSystemStatus, 0); }
+int tlSetLoadState(int value, int) { return Counted(TL_CALL_tlSetLoadState, value); }
+const void* tlSetFogTable(const void* table) { return Counted(TL_CALL_tlSetFogTable, table); }
+int tlSetFogMode(int mode) { return Counted(TL_CALL_tlSetFogMode, mode); }
+const void* tlLoadFogTable(const void* table) { return Counted(TL_CALL_tlLoadFogTable, table); }
+uint32_t tlPassModel(uint32_t model, int /*value*/) { return Counted(TL_CALL_tlPassModel, model); }
+uint32_t tlSetModelFrame(uint32_t model, int /*value*/) { return Counted(TL_CALL_tlSetModelFrame, model); }
+int tlCommitModelList(int value, int) { return Counted(TL_CALL_tlCommitModelList, value); }
+uint32_t tlShadowRegisterModel(uint32_t model, int /*value*/) { return Counted(TL_CALL_tlShadowRegisterModel, model); }
+uint32_t tlShadowRegisterObject(uint32_t model, int /*value*/) {
+    return Counted(TL_CALL_tlShadowRegisterObject, model);
+}
+int tlShadowSetMode(int value) { return Counted(TL_CALL_tlShadowSetMode, value); }
+int tlSetModelStatistics(int flag) { return Counted(TL_CALL_tlSetModelStatistics, flag); }

@@ -7,16 +7,16 @@
 class TevraManager;
 class TevraRenderImpl;
 
-// The game's system parameter block, 32 bytes: word 1 = 1 keeps textures 32-bit (anything
-// else stores them 16-bit); bytes 16-23 the 2D screen offset that the sprite layer
-// subtracts from its vertices. The other words are not read.
+// The game's system parameter block, seven 32-bit words (28 bytes): word 1 = 1 keeps
+// textures 32-bit (anything else stores them 16-bit); word 4 is the float 2D screen offset
+// that the sprite layer subtracts from both coordinates of its vertices. The other words are
+// not read.
 struct TlSystemParams {
     int32_t words[4];
-    float offsetX;
-    float offsetY;
-    int32_t reserved[2];
+    float offset;
+    int32_t lastWords[2];
 };
-static_assert(sizeof(TlSystemParams) == 32, "the game hands in a 32-byte block");
+static_assert(sizeof(TlSystemParams) == 28, "the game hands in a 28-byte block");
 
 constexpr int kTlProfileTimes = 9;
 // The accumulators the model, shadow and sprite flushes add their times to.
@@ -41,7 +41,46 @@ void tlResetProfileTimes();
 double* tlGetProfileTimes();
 void tlWaitVSync();
 
-// Console set-up calls without effect: each returns its first argument.
+// Console set-up calls without effect, one list: each returns its first argument (or the
+// result the console library gave). The game still makes every one of them where the
+// console game did; each call is counted so that a run can show it was made.
+#define TL_NO_EFFECT_CALLS(X) \
+    X(tlSysInit)              \
+    X(tlSysSetBuffer)         \
+    X(tlSysSetWorkSize)       \
+    X(tlSysSetMatrixWork)     \
+    X(tlSysSetCallback)       \
+    X(tlSysSetWorkAddress)    \
+    X(tlSysGetPrintArea)      \
+    X(tlSetModelParam)        \
+    X(tlSysEndFrame)          \
+    X(tlSetDisplayMode)       \
+    X(tlGetSystemStatus)      \
+    X(tlSetLoadState)         \
+    X(tlSetFogTable)          \
+    X(tlSetFogMode)           \
+    X(tlLoadFogTable)         \
+    X(tlPassModel)            \
+    X(tlSetModelFrame)        \
+    X(tlCommitModelList)      \
+    X(tlShadowRegisterModel)  \
+    X(tlShadowRegisterObject) \
+    X(tlShadowSetMode)        \
+    X(tlSetModelStatistics)
+
+enum TlNoEffectCall : int {
+#define TL_NO_EFFECT_ENUM(name) TL_CALL_##name,
+    TL_NO_EFFECT_CALLS(TL_NO_EFFECT_ENUM)
+#undef TL_NO_EFFECT_ENUM
+        kTlNoEffectCallCount
+};
+// How many times the entry point was called since the process started.
+int tlNoEffectCallCount(TlNoEffectCall call);
+
+// The work size and console work address the game's library set-up passes.
+constexpr int kTlSysWorkSize = 1353728;
+constexpr uint32_t kTlSysWorkAddress = 0x0CEA0000u;
+
 void* tlSysInit(void* setup);
 void* tlSysSetBuffer(void* area, int size);
 int tlSysSetWorkSize(int size);

@@ -359,12 +359,16 @@ int InitSE(CAudioSystem* system) {
             const std::string idText = Column(line, 0);
             const std::string channelText = Column(line, 1);
             const std::string name = Column(line, 2);
+            // An empty id or channel reads as 0, as atoi reads it; a channel outside 0-9 is
+            // refused by Register.
             const int channel = Decimal(channelText);
-            // A line without an id, a channel in range or a sample names nothing playable.
-            if (idText.empty() || channelText.empty() || !ValidChannel(channel) || name.empty()) continue;
             const int32_t params[4] = {Decimal(Column(line, 3)), Decimal(Column(line, 4)), Decimal(Column(line, 5)),
                                        Decimal(Column(line, 6))};
-            auto* entry = new SEEntry(g_seSamples[size_t(sampleIndex[name])], KindOf(Column(line, 7)), params);
+            // A line without a sample name has no sample to look up: its id is registered and
+            // plays nothing.
+            const auto found = sampleIndex.find(name);
+            CSample* sample = found == sampleIndex.end() ? nullptr : g_seSamples[size_t(found->second)];
+            auto* entry = new SEEntry(sample, KindOf(Column(line, 7)), params);
             g_seEntries.push_back(entry);
             g_sePlayer.Register(entry, EffectId(idText), channel);
         }

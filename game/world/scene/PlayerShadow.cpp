@@ -7,6 +7,7 @@
 
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
 #include "game/engine/base/Log.h"
 #include "game/world/scene/CourseScenery.h"
 #include "game/world/scene/SceneLight.h"
@@ -147,6 +148,7 @@ void drawPlayerShadow(int driverIndex) {
     v = {v.x * kExtrusion, v.y * kExtrusion, v.z * kExtrusion};
 
     allocate();
+    tlShadowSetMode(-1);
     if (meshes == nullptr) return;
     const int capacity = shadowBufferTriangleCapacity();
     for (int k = 0; meshes[k] != nullptr; ++k) {

@@ -17,6 +17,7 @@
 #include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/CarWork.h"
@@ -208,7 +209,9 @@ bool chaseCameraSeesFront() {
 uint32_t model(int slot) { return g_CarWork.modelList != nullptr ? g_CarWork.modelList[slot] : 0u; }
 
 void drawWheel(uint32_t address) {
-    if (address != 0) tlDrawModel(address, 1);
+    if (address == 0) return;
+    tlSetModelFrame(address, 0);
+    tlDrawModel(address, 1);
 }
 
 void drawCar() {

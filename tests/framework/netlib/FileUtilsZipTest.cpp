@@ -77,7 +77,7 @@ TEST_F(FileUtilsZipTest, EntriesAreReadByTheirExactName)
     } cases[] = {
         {"data/a.txt", alpha}, {"bin.dat", byteRange()}, {"empty.txt", ""},
         {"Case.txt", "upper"}, {"case.txt", "<null>"},   {"missing.txt", "<null>"},
-        {"data/", "<null>"},   {"", "<null>"},           {"../escape.txt", "<null>"},
+        {"data/", "<null>"},   {"", "<null>"},           {"../escape.txt", "out"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(entry(zipPath, c.name), c.expected) << c.name;

@@ -129,10 +129,27 @@ TEST_F(LegalTest, AMatchWithoutBoundsChangesOnlyTheRuleType) {
     EXPECT_TRUE(INTERNAL_WYX_haveUserConsent());
 }
 
+// A long file, or one nested deep where the rules do not look, is read as any other.
+TEST_F(LegalTest, LongAndDeeplyNestedCountryIndexFilesAreRead) {
+    const int depth = 200000;
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"long", R"({"countries":[{"id":"us","type":"consent"}],"pad":")" + std::string(2u << 20, 'x') + "\"}"},
+        {"deep", R"({"countries":[{"id":"us","type":"consent"}],"x":)" + std::string(depth, '[') +
+                     std::string(depth, ']') + "}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreRegionType(TYPE_REGION_CCPA);
+        SetRegion("US");
+        Feed(c.file);
+        EXPECT_EQ(INTERNAL_getSaveRegionType(), TYPE_REGION_CONSENT);
+    }
+}
+
 TEST_F(LegalTest, BadCountryIndexFilesAreRefusedWholeAndChangeNothing) {
-    const std::string deep = "{\"countries\":" + std::string(100, '[') + std::string(100, ']') + "}";
-    std::string large = R"({"countries":[{"id":"us","type":"consent"}],"pad":")";
-    large += std::string(kLegalFileMaxBytes, 'x') + "\"}";
     const struct {
         const char* name;
         std::string file;
@@ -142,8 +159,6 @@ TEST_F(LegalTest, BadCountryIndexFilesAreRefusedWholeAndChangeNothing) {
         {"no bytes", "", false, 27},
         {"null bytes", "x", true, 27},
         {"not JSON", "{\"countries\":[", false, 28},
-        {"nested too deeply", deep, false, 28},
-        {"oversized", large, false, 28},
         {"root is an array", R"([{"id":"us","type":"consent"}])", false, 29},
         {"countries is an object", R"({"countries":{"id":"us","type":"consent"}})", false, 29},
         {"trailing garbage", R"({"countries":[{"id":"us","type":"consent"}]} x)", false, 28},
@@ -324,12 +339,12 @@ TEST_F(LegalFilesPeerTest, TheThreeRuleFilesAreFetchedByTheirAddressesAndRead) {
     ASSERT_NE(INTERNAL_getURLFromValueMap(KAVO_WEBSITES_TERM), nullptr);
     EXPECT_EQ(INTERNAL_getURLFromValueMap(KAVO_WEBSITES_PRIVACY)->link, "");
 
-    // Hostile files from the same peer change nothing.
+    // A deeply nested file from the same peer is read as any other: its one element is no
+    // country record. A links file that is no object changes nothing.
     const std::string deep = Fetch(Url("/deep/country.json"));
     reports.clear();
     INTERNAL_countryJsonHandler(true, "NET", deep.data(), static_cast<unsigned>(deep.size()));
-    EXPECT_EQ(reports, (std::vector<Report>{{6, 28}}));
-    EXPECT_EQ(INTERNAL_getSaveRegionType(), TYPE_REGION_CCPA);
+    EXPECT_TRUE(Heard(6, 0));
     const std::string shell = Fetch(Url("/shell/links.json"));
     INTERNAL_legalURLJsonHandler("NET", shell.data(), static_cast<unsigned>(shell.size()));
     EXPECT_EQ(getKavoWebsite(KAVO_WEBSITES_PRIVACY), "https://legal.test/privacy");

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,25 +156,44 @@ TEST_F(MPRoomJsonTest, AbsentMembersKeepTheDefaultsAndBothPlayerKeysAreRead) {
     EXPECT_EQ(repeated->players.at("P-2"), "Bob");
 }
 
-// Every member of the wrong type, and text that is no record at all, is refused whole: no
-// record, a log line, and no ban renewed from its "ID".
-TEST_F(MPRoomJsonTest, WrongTypesAndMalformedTextAreRefusedWhole) {
+// A member of another type leaves its default and the record is made; only text that is no
+// JSON object, or a player's name that is not a string, refuses it: no record, a log line,
+// and no ban renewed from its "ID".
+TEST_F(MPRoomJsonTest, MembersOfAnotherTypeLeaveTheirDefaults) {
     const struct {
         const char* name;
         std::string json;
-    } cases[] = {
-        {"ID number", R"({"ID":5,"name":"n"})"},
-        {"name null", R"({"ID":"r9","name":null})"},
-        {"owner bool", R"({"ID":"r9","owner":true})"},
-        {"owner_id array", R"({"ID":"r9","owner_id":["P-1"]})"},
-        {"owner_device object", R"({"ID":"r9","owner_device":{}})"},
-        {"status number", R"({"ID":"r9","status":0})"},
-        {"time text", R"({"ID":"r9","time":"1772366400"})"},
-        {"time fraction", R"({"ID":"r9","time":1772366400.5})"},
-        {"time beyond 64 bits", R"({"ID":"r9","time":9223372036854775808})"},
-        {"duration bool", R"({"ID":"r9","duration":false})"},
-        {"players array", R"({"ID":"r9","remain_players":[]})"},
-        {"players text", R"({"ID":"r9","remain_players":"P-2"})"},
+        std::function<bool(const ROOM_MP&)> holds;
+    } kept[] = {
+        {"ID number", R"({"ID":5,"name":"n"})", [](const ROOM_MP& r) { return r.ID.empty() && r.name == "n"; }},
+        {"name null", R"({"ID":"r8","name":null})", [](const ROOM_MP& r) { return r.ID == "r8" && r.name.empty(); }},
+        {"owner bool", R"({"owner":true,"owner_id":"P-1"})",
+         [](const ROOM_MP& r) { return r.owner.empty() && r.owner_id == "P-1"; }},
+        {"owner_id array", R"({"owner_id":["P-1"],"owner":"Al"})",
+         [](const ROOM_MP& r) { return r.owner_id.empty() && r.owner == "Al"; }},
+        {"owner_device object", R"({"owner_device":{},"status":"ROOM_FULL"})",
+         [](const ROOM_MP& r) { return r.owner_device.empty() && r.status == ROOM_FULL; }},
+        {"status number", R"({"status":0,"name":"n"})", [](const ROOM_MP& r) { return r.status == ROOM_INVALID; }},
+        {"time text", R"({"time":"1772366400","duration":21600})",
+         [](const ROOM_MP& r) { return r.time == 0 && r.duration == 21600; }},
+        {"time fraction", R"({"time":1772366400.5})", [](const ROOM_MP& r) { return r.time == 0; }},
+        {"time beyond 64 bits", R"({"time":9223372036854775808})", [](const ROOM_MP& r) { return r.time == 0; }},
+        {"duration bool", R"({"duration":false,"time":7})",
+         [](const ROOM_MP& r) { return r.duration == 0 && r.time == 7; }},
+        {"players array", R"({"remain_players":[],"name":"n"})",
+         [](const ROOM_MP& r) { return r.players.empty() && r.name == "n"; }},
+        {"players text", R"({"remain_players":"P-2"})", [](const ROOM_MP& r) { return r.players.empty(); }},
+    };
+    for (const auto& c : kept) {
+        auto room = INTERNAL_createRoomFromJson(c.json);
+        ASSERT_TRUE(room) << c.name;
+        EXPECT_TRUE(c.holds(*room)) << c.name;
+    }
+
+    const struct {
+        const char* name;
+        std::string json;
+    } refused[] = {
         {"player name number", R"({"ID":"r9","remain_players":{"P-2":2}})"},
         {"old players key, name object", R"({"ID":"r9","remain_player":{"P-2":{}}})"},
         {"root array", R"([{"ID":"r9"}])"},
@@ -184,7 +204,7 @@ TEST_F(MPRoomJsonTest, WrongTypesAndMalformedTextAreRefusedWhole) {
         {"cut short", R"({"ID":"r9","name":"Ro)"},
     };
     INTERNAL_banRoom("r9");
-    for (const auto& c : cases) {
+    for (const auto& c : refused) {
         log.clear();
         __wyx_list_banned_room.front()->timeLeft = 1.0f;
         EXPECT_FALSE(INTERNAL_createRoomFromJson(c.json)) << c.name;
@@ -192,33 +212,27 @@ TEST_F(MPRoomJsonTest, WrongTypesAndMalformedTextAreRefusedWhole) {
             << c.name;
         EXPECT_FLOAT_EQ(__wyx_list_banned_room.front()->timeLeft, 1.0f) << c.name;
     }
-    // A good record of the room renews its ban.
-    EXPECT_TRUE(INTERNAL_createRoomFromJson(R"({"ID":"r9"})"));
+    // A record of the room renews its ban, whatever its other members hold.
+    EXPECT_TRUE(INTERNAL_createRoomFromJson(R"({"ID":"r9","time":"late"})"));
     EXPECT_FLOAT_EQ(__wyx_list_banned_room.front()->timeLeft, 8.0f);
 }
 
-TEST_F(MPRoomJsonTest, OversizedAndDeeplyNestedTextIsRefusedBeforeParsing) {
-    const std::string head = R"({"ID":"r1","name":")";
-    const std::string tail = R"("})";
-    const std::string atLimit = head + std::string(kMaxRoomJsonBytes - head.size() - tail.size(), 'a') + tail;
-    ASSERT_EQ(atLimit.size(), kMaxRoomJsonBytes);
-    EXPECT_TRUE(INTERNAL_createRoomFromJson(atLimit));
-    const std::string over = head + std::string(kMaxRoomJsonBytes - head.size() - tail.size() + 1, 'a') + tail;
-    EXPECT_FALSE(INTERNAL_createRoomFromJson(over));
-    EXPECT_TRUE(Logged("longer than 65536 bytes"));
+TEST_F(MPRoomJsonTest, LongAndDeeplyNestedTextIsReadWithoutDeepCalls) {
+    const std::string name(200000, 'a');
+    auto longRoom = INTERNAL_createRoomFromJson(R"({"ID":"r1","name":")" + name + R"("})");
+    ASSERT_TRUE(longRoom);
+    EXPECT_EQ(longRoom->name, name);
 
-    auto nested = [](int depth) {
-        std::string text = R"({"ID":"r1","extra":)";
-        for (int i = 1; i < depth; ++i) text += "[";
-        for (int i = 1; i < depth; ++i) text += "]";
-        return text + "}";
-    };
-    EXPECT_TRUE(INTERNAL_createRoomFromJson(nested(kMaxRoomJsonDepth)));
-    EXPECT_FALSE(INTERNAL_createRoomFromJson(nested(kMaxRoomJsonDepth + 1)));
-    EXPECT_TRUE(Logged("nested deeper than 16 levels"));
-    // Far deeper than any stack would take, and unbalanced.
-    EXPECT_FALSE(INTERNAL_createRoomFromJson("{\"a\":" + std::string(200000, '[')));
-    // Brackets inside strings are text, not nesting.
+    // Far deeper than any call stack would take, in a member the record does not know.
+    const int depth = 200000;
+    std::string nested = R"({"ID":"r1","extra":)";
+    nested += std::string(depth, '[') + std::string(depth, ']') + "}";
+    auto deep = INTERNAL_createRoomFromJson(nested);
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->ID, "r1");
+    // Unbalanced: no JSON.
+    EXPECT_FALSE(INTERNAL_createRoomFromJson("{\"a\":" + std::string(depth, '[')));
+    // Brackets inside strings are text.
     auto quoted = INTERNAL_createRoomFromJson(R"({"ID":"r1","name":"[[[[[[[[[[[[[[[[[[[[{{{{\"[[["})");
     ASSERT_TRUE(quoted);
     EXPECT_EQ(quoted->name, "[[[[[[[[[[[[[[[[[[[[{{{{\"[[[");
@@ -325,17 +339,22 @@ TEST_F(MPRoomJsonTest, ChangesTakeStatusAndPlayersOnly) {
     EXPECT_EQ(room->status, ROOM_INVALID);
     EXPECT_EQ(room->players.at("P-5"), "Ed");
 
-    // A change with anything of the wrong type changes nothing.
-    for (const char* bad :
-         {R"({"status":"ROOM_IDLE","remain_players":{"P-6":6}})", R"({"status":1,"remain_players":{"P-6":"Fay"}})",
-          R"({"status":"ROOM_IDLE","remain_players":[]})", R"({"status":"ROOM_IDLE","time":"x"})", R"(["ROOM_IDLE"])",
-          "not json"}) {
+    // Text that is no JSON object, or a player's name that is not a string, changes nothing.
+    for (const char* bad : {R"({"status":"ROOM_IDLE","remain_players":{"P-6":6}})", R"(["ROOM_IDLE"])", "not json"}) {
         log.clear();
         INTERNAL_modifyRoom("r1", bad);
         EXPECT_EQ(room->status, ROOM_INVALID) << bad;
         EXPECT_EQ(room->players, (std::map<std::string, std::string>{{"P-5", "Ed"}})) << bad;
         EXPECT_TRUE(Logged("[Multiplayer] : ERROR : INTERNAL_modifyRoom have issue with read json data")) << bad;
     }
+    // Any other member of another type is passed over: a status that is no string leaves the
+    // status, players that are no object leave the room with none.
+    INTERNAL_modifyRoom("r1", R"({"status":1,"remain_players":{"P-6":"Fay"}})");
+    EXPECT_EQ(room->status, ROOM_INVALID);
+    EXPECT_EQ(room->players, (std::map<std::string, std::string>{{"P-6", "Fay"}}));
+    INTERNAL_modifyRoom("r1", R"({"status":"ROOM_IDLE","time":"x","remain_players":[]})");
+    EXPECT_EQ(room->status, ROOM_IDLE);
+    EXPECT_TRUE(room->players.empty());
 
     // A change for a room not listed adds it as an announcement would.
     INTERNAL_modifyRoom("r2", RoomJson("r2", "P-2", "ROOM_IDLE", Now()));

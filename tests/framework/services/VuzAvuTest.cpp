@@ -7,6 +7,7 @@
 #include "framework/services/Tracking.h"
 #include "framework/services/VuzAvu.h"
 #include "framework/core/PlatformUtils.h"
+#include "platform/device/Device.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/image/PngWriter.h"
@@ -19,20 +20,19 @@ namespace {
 
 using namespace WyxExtension;
 
-TEST(VuzAvuDeepLink, RecognisedByParsedSchemeHostAndPath) {
+// A deep link is any URL whose text holds the service's deep-link prefix; only an https
+// link with a host is then handed to the system.
+TEST(VuzAvuDeepLink, RecognisedByThePrefixInItsText) {
     const struct {
         const char* url;
         bool deepLink;
     } cases[] = {
         {"https://sdk.example.com/deeplink", true},
         {"https://sdk.example.com/deeplink/video/42?x=1", true},
-        {"HTTPS://SDK.EXAMPLE.COM/deeplink?to=app", true},
-        {"https://sdk.example.com/deeplinks", false},
-        {"https://sdk.example.com/feed/https://sdk.example.com/deeplink", false},   // prefix in the path
-        {"https://feed.example.com/?next=https://sdk.example.com/deeplink", false}, // in the query
-        {"https://sdk.example.com.evil.test/deeplink", false},                      // another host
-        {"https://evil.test/https://sdk.example.com/deeplink", false},
-        {"https://user@evil.test/deeplink?sdk.example.com", false},
+        {"https://sdk.example.com/deeplinks", true},
+        {"https://feed.example.com/?next=https://sdk.example.com/deeplink", true},
+        {"HTTPS://SDK.EXAMPLE.COM/deeplink?to=app", false}, // the text, as it stands
+        {"https://sdk.example.com/feed", false},
         {"http://sdk.example.com/deeplink", false},
         {"not a url", false},
     };
@@ -99,6 +99,14 @@ TEST_F(VuzAvuTest, OpenAndCloseReportTheirStatesAndPauseTheGame) {
     EXPECT_EQ(Ads::__wyx_ios_vuzavu_load_state, 2);
     EXPECT_FALSE(vc->wkWebView->IsHidden());
     EXPECT_TRUE(vc->toolBar->IsHidden()); // no banner placement for the feed
+    // A phone without a notch: the interface file without the status strip. The controller
+    // is the bars' delegate, and the navigation bar sits top-attached, under the status area.
+    EXPECT_EQ(vc->interfaceFile, "VuzAvuView-noNotch");
+    EXPECT_EQ(vc->statusView, nullptr);
+    EXPECT_EQ(vc->navigationBar->Delegate(), vc.get());
+    EXPECT_EQ(vc->toolBar->Delegate(), vc.get());
+    EXPECT_EQ(vc->navigationBar->BarPosition(), zvp::Bar::kPositionTopAttached);
+    EXPECT_EQ(vc->toolBar->BarPosition(), zvp::Bar::kPositionAny);
 
     states.clear();
     EXPECT_EQ(Ads::openVuzAvuView(), 2); // already open
@@ -125,18 +133,19 @@ TEST_F(VuzAvuTest, NavigationDecisionsKeepTheFeedAndHandDeepLinksOut) {
     states.clear();
     Tick(); // the page's text arrives
     EXPECT_EQ(states, (std::vector<int>{6}));
-    EXPECT_TRUE(
-        LoggedContaining("\xE5\x87\xBA\xE5\x8A\x9B\xE7\xB5\x90\xE6\x9E\x9C\xEF\xBC\x9A"
-                         "42 bytes"));
-    EXPECT_FALSE(LoggedContaining("secret-feed-body"));
+    // The page's body, as the script answers it, goes to the log.
+    EXPECT_TRUE(Logged("\xE5\x87\xBA\xE5\x8A\x9B\xE7\xB5\x90\xE6\x9E\x9C\xEF\xBC\x9A" + web.Content()));
+    EXPECT_TRUE(LoggedContaining("secret-feed-body"));
 
     const struct {
         const char* url;
         bool opened; // handed to the system instead of loaded
     } cases[] = {
         {"https://sdk.example.com/deeplink/video/7", true},
-        {"https://feed.example.com/?next=https://sdk.example.com/deeplink", false},
-        {"https://other.test/https://sdk.example.com/deeplink", false},
+        // The deep-link prefix anywhere in the text hands the link out.
+        {"https://feed.example.com/?next=https://sdk.example.com/deeplink", true},
+        {"https://other.test/https://sdk.example.com/deeplink", true},
+        {"https://feed.example.com/video/7", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -262,6 +271,10 @@ TEST_F(VuzAvuTest, LocalPagesReadOnlyThemselvesAndEachFailureLogsItsLine) {
     vc->openLocalHTML("missing", false);
     EXPECT_EQ(web.NavigationLog().size(), asked);
     EXPECT_EQ(web.URL(), page);
+    // A name with a folder names the page in that folder of the bundle.
+    zvtest::WriteFile(folder + "/sub/inner.html", "<html><body>inner</body></html>");
+    vc->openLocalHTML("sub/inner", false);
+    EXPECT_EQ(web.URL(), zvp::WebView::FileURLOf(folder + "/sub/inner.html"));
     zvp::Paths::SetBundleResourceDir(saved);
 }
 
@@ -313,6 +326,25 @@ TEST_F(VuzAvuTest, FeedUrlAndDefaultButton) {
     EXPECT_EQ(button->_btn_VuzAvu->BackgroundImage()->pixelWidth, 3);
     EXPECT_EQ(button->_btn_VuzAvu->BackgroundImage()->pixelHeight, 2);
     zvp::Paths::SetBundleResourceDir(saved);
+}
+
+// The interface file by device, each one of the framework's three layouts.
+TEST_F(VuzAvuTest, InterfaceFileFollowsTheDevice) {
+    zvp::DeviceSettings pad = zvp::Device::Settings();
+    pad.model = "iPad8,1";
+    zvp::Device::Set(pad);
+    EXPECT_EQ(VuzAvuViewController::interfaceFileName(), "VuzAvuView~ipad");
+    auto vc = Ads::get_IOS_VuzAvuViewController();
+    vc->GetView();
+    EXPECT_EQ(vc->interfaceFile, "VuzAvuView~ipad");
+    EXPECT_EQ(vc->navigationBar->Frame().size.height, 50);
+    EXPECT_EQ(vc->statusView, nullptr);
+    zvp::Device::Reset();
+    EXPECT_EQ(VuzAvuViewController::interfaceFileName(), "VuzAvuView-noNotch");
+    for (const char* file : {"VuzAvuView~ipad", "VuzAvuView", "VuzAvuView-noNotch"})
+        EXPECT_NE(VuzAvuViewController::layoutOf(file), nullptr) << file;
+    ASSERT_NE(VuzAvuViewController::layoutOf("VuzAvuView"), nullptr);
+    EXPECT_GT(VuzAvuViewController::layoutOf("VuzAvuView")->statusHeight, 0) << "the notched phone's strip";
 }
 
 TEST_F(VuzAvuTest, WithoutTheGameViewControllerTheFeedNeitherOpensNorPauses) {

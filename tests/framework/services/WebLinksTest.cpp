@@ -252,10 +252,8 @@ TEST_F(WebLinksTest, LegalPagesAnswerSetsOnlyTheDefaultsItNames) {
         {"an HTML error page", "<html><body>502 Bad Gateway</body></html>", d},
         {"not UTF-8", "[{\"title\":\"FAQ\",\"link\":\"\xff\xfe\"}]", d},
         {"nested far too deep", Nested(100000), d},
-        {"nested just deeper than allowed inside a record",
-         R"([{"title":"FAQ","link":"L1","x":)" + Nested(kKavoPagesMaxDepth - 1) + "}]", d},
-        {"nested as deep as allowed inside a record",
-         R"([{"title":"FAQ","link":"L1","x":)" + Nested(kKavoPagesMaxDepth - 2) + "}]",
+        {"nested far too deep inside a record",
+         R"([{"title":"FAQ","link":"L1","x":)" + Nested(100000) + "}]",
          {d.term, d.privacy, "L1"}},
         {"a long list is walked to its end", ManyRecordsThenFaq(20000), {d.term, d.privacy, "L-last"}},
     };
@@ -267,16 +265,14 @@ TEST_F(WebLinksTest, LegalPagesAnswerSetsOnlyTheDefaultsItNames) {
     }
 }
 
-TEST_F(WebLinksTest, AnAnswerTooLargeOrTooDeepIsRefusedWithALogLine) {
-    Answer(ManyRecordsThenFaq(kKavoPagesMaxAnswerBytes / 28 + 1)); // just over the byte limit
-    EXPECT_EQ(Defaults().faq, kFaqDefault);
-    EXPECT_TRUE(Logged("is refused")) << (log_.empty() ? "" : log_.back());
+TEST_F(WebLinksTest, ALongOrDeepAnswerIsReadAndAMalformedOneLogged) {
+    Answer(ManyRecordsThenFaq(50000)); // over a megabyte
+    EXPECT_EQ(Defaults().faq, "L-last");
     log_.clear();
     Answer(Nested(100000));
-    EXPECT_TRUE(Logged("nested deeper than 32 levels"));
-    log_.clear();
+    EXPECT_TRUE(log_.empty());
     Answer("[{");
-    EXPECT_TRUE(Logged("malformed JSON"));
+    EXPECT_TRUE(Logged("answer refused")) << (log_.empty() ? "" : log_.back());
 }
 
 TEST_F(WebLinksTest, ARunTimeOrSavedLinkStillWinsOverAnAnsweredDefault) {

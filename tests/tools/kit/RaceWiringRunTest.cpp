@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "framework/core/App.h"
+#include "framework/core/PlatformUtils.h"
+#include "framework/services/VuzAvu.h"
 #include "game/app/flow/GameModes.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/shell/GameZV.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
 #include "game/engine/rendercore/RenderResource.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/menus/HelpOptions.h"
@@ -57,6 +60,7 @@ struct RaceSnapshot {
     TlVector carAtStart{};
     int texturesHeld = 0;
     std::vector<std::string> textureSlotFaults;
+    int consoleCalls[kTlNoEffectCallCount] = {};
 };
 
 // Texture slots as a race leaves them: every slot loaded from a console texture holds the
@@ -104,6 +108,7 @@ RaceSnapshot Snapshot() {
     s.speedometerFlag = g_SpeedometerFlag;
     s.carAtStart = g_CarWork.position;
     CheckTextureSlots(&s);
+    for (int i = 0; i < kTlNoEffectCallCount; ++i) s.consoleCalls[i] = tlNoEffectCallCount(TlNoEffectCall(i));
     return s;
 }
 
@@ -168,6 +173,25 @@ TEST_F(RaceWiringRunTest, ARaceOnTheKitBindsEveryReadValueToTheGamesOwnVariable)
     EXPECT_TRUE(s.textureSlotFaults.empty()) << s.textureSlotFaults.front();
 }
 
+// The console library's calls without effect are still made where the console game made
+// them: the boot's library set-up and display-mode selection, the course loading, the
+// shadows and the car's drawing, the end of every logic step. The counts are the process's,
+// so the test holds when it runs alone.
+TEST_F(RaceWiringRunTest, TheGameStillMakesEveryConsoleLibraryCall) {
+    const RaceSnapshot s = RunRace(1, 0);
+    ASSERT_TRUE(s.taken) << "the race never ran";
+#define TL_CALL_NAME(name) #name,
+    const char* names[] = {TL_NO_EFFECT_CALLS(TL_CALL_NAME)};
+#undef TL_CALL_NAME
+    for (int i = 0; i < kTlNoEffectCallCount; ++i) {
+        // The title sequence's fog table: this run goes from the boot straight to a race.
+        if (i == TL_CALL_tlSetFogTable) continue;
+        EXPECT_GT(s.consoleCalls[i], 0) << names[i] << " is never called";
+    }
+    // Once per scenery model of the course, with the texture loading of the same model.
+    EXPECT_GE(s.consoleCalls[TL_CALL_tlPassModel], s.consoleCalls[TL_CALL_tlShadowRegisterModel]);
+}
+
 TEST_F(RaceWiringRunTest, AnotherDayStartsBesideTheAlternateStartAndTheSpeedometerStaysOff) {
     const RaceSnapshot s = RunRace(0, 1);
     ASSERT_TRUE(s.taken) << "the race never ran";
@@ -177,6 +201,21 @@ TEST_F(RaceWiringRunTest, AnotherDayStartsBesideTheAlternateStartAndTheSpeedomet
     const auto& guide = city.paths[zvkit::city::kGuidePath].points;
     EXPECT_NEAR(s.carAtStart.x, guide[2].x, 2.0f);
     EXPECT_NEAR(s.carAtStart.z, guide[2].z - 140.0f, 2.0f);
+}
+
+// The framework's own bundle travels inside the program's: the video feed's default button
+// takes its picture from there.
+TEST_F(RaceWiringRunTest, TheVideoFeedButtonPictureShipsInTheFrameworksBundle) {
+    ASSERT_FALSE(WyxExtension::IOS_getFullPathFileBundle("icon_vuzavu.png").empty());
+    WyxExtension::Ads::setPosVuzAvuButton(WyxExtension::Ads::VUZAVUE_DEFALT_BTN_POS_TOP_RIGHT);
+    auto controller = WyxExtension::Ads::getIOS_VuzAvuController();
+    ASSERT_NE(controller->_btn_VuzAvu, nullptr);
+    auto picture = controller->_btn_VuzAvu->BackgroundImage();
+    // Back to no button, as the game leaves it.
+    WyxExtension::Ads::setPosVuzAvuButton(static_cast<WyxExtension::Ads::VUZAVUE_DEFALT_BTN_POS>(-2));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixelWidth, 100);
+    EXPECT_EQ(picture->pixelHeight, 100);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/tlSystem.h"
 #include "platform/time/HostClock.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/support/FixedStepHost.h"
@@ -410,7 +411,15 @@ TEST_F(GameModesTest, ButtonsXAndYAndPortTwo) {
 }
 
 TEST_F(GameModesTest, BootLeavesTheTitleModeAndItsStartValues) {
+    // The console library's set-up calls, each made once by the boot.
+    const TlNoEffectCall setUp[] = {TL_CALL_tlSysInit,          TL_CALL_tlSysSetBuffer,   TL_CALL_tlSysSetWorkSize,
+                                    TL_CALL_tlSysSetMatrixWork, TL_CALL_tlSysSetCallback, TL_CALL_tlSysSetWorkAddress,
+                                    TL_CALL_tlSysGetPrintArea,  TL_CALL_tlSetModelParam,  TL_CALL_tlGetSystemStatus,
+                                    TL_CALL_tlSetLoadState};
+    std::vector<int> before;
+    for (TlNoEffectCall c : setUp) before.push_back(tlNoEffectCallCount(c));
     boot_game();
+    for (size_t i = 0; i < std::size(setUp); ++i) EXPECT_EQ(tlNoEffectCallCount(setUp[i]), before[i] + 1) << i;
     EXPECT_EQ(GAME_MODE_TITLE, game_mode);
     EXPECT_EQ(0, game_sub_state);
     EXPECT_EQ(2, display_kind);

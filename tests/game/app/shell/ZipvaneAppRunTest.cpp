@@ -469,8 +469,13 @@ TEST_F(ShellRun, RenderConfigFollowsTheProfile) {
     EXPECT_TRUE(HasShadows());
     EXPECT_FLOAT_EQ(g_ViewDistanceScale, 1.0f);
     EXPECT_FLOAT_EQ(g_NearDistanceScale, 1.0f);
-    EXPECT_EQ(tlGetSystemParams().words[1], IsLowMemory() ? 0 : 1);
-    EXPECT_FLOAT_EQ(tlGetSystemParams().offsetX, 0.0f);
+    // The block the game hands in: {3, 32-bit textures, 0, 1, offset 0.0, 1, 0}.
+    const TlSystemParams& params = tlGetSystemParams();
+    const int32_t words[4] = {3, IsLowMemory() ? 0 : 1, 0, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(params.words[i], words[i]) << i;
+    EXPECT_FLOAT_EQ(params.offset, 0.0f);
+    EXPECT_EQ(params.lastWords[0], 1);
+    EXPECT_EQ(params.lastWords[1], 0);
     const int32_t keys[kPadKeyCount] = {120, 125, 122, 123, 27, 30, 29, 44, 20, 120, 125};
     for (int i = 0; i < kPadKeyCount; ++i) EXPECT_EQ(g_PadKeyCodes[i], keys[i]) << i;
 }

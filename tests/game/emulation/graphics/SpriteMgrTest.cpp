@@ -114,8 +114,8 @@ TEST_F(SpriteMgrTest, ScaleRotationAndTheScreenOffset) {
     // The 2D offset of the system parameters comes off both axes.
     TlSystemParams params{};
     params.words[1] = 1;
-    params.offsetX = 4.0f;
-    params.offsetY = 99.0f; // not read
+    params.offset = 4.0f;
+    params.lastWords[0] = 99; // not read
     tlSetSystemParams(&params);
     s = MakeSprite(kSlotA, 100.0f, 50.0f, 10.0f);
     ASSERT_EQ(tlDrawSprite(&s), 1);

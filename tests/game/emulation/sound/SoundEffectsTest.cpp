@@ -48,12 +48,13 @@ TEST_F(EffectsTest, TableParsingIdsChannelsKindsAndSharedSamples) {
         "0x2B,3,horn.adx,0,0,0,0,O\n" // shares the horn sample
         "12,7,quiet.adx,0,0,0,0,P\n"
         "13,12,hit.adx,0,0,0,0,P\n" // channel out of range: skipped
-        "14,,hit.adx,0,0,0,0,P\n"   // no channel: skipped
-        "15,1,,0,0,0,0,P\n"         // no sample: skipped
+        "14,,hit.adx,0,0,0,0,P\n"   // no channel: reads as channel 0
+        "15,1,,0,0,0,0,P\n"         // no sample: registered, plays nothing
         "16,1,hit.adx,0,0,0,0,X\n"  // unknown kind: registered, plays nothing
         "0x40,1,hit.adx,0,0,0,0,P," +
         std::string(300, 'z') +
-        "\n"                       // split after 254 characters
+        "\n"                       // split after 254 characters: the rest, "zzz...", registers effect 0 with no sample
+        ",6,quiet.adx,0,0,0,0,L\n" // no id: reads as effect 0, replacing the rest above
         "31,4,hit.adx,9,8,7,6,L\n" // the same effect as 0x1F: replaces it
         "20,1,hit.adx,0,0,0,0,P\xFF"
         "21,1,hit.adx,0,0,0,0,O\n"; // 0xFF inside a line ends it
@@ -87,7 +88,7 @@ TEST_F(EffectsTest, TableParsingIdsChannelsKindsAndSharedSamples) {
     } cases[] = {
         {31, 4, 0, SE_KIND_LOOP},   {0x2A, 3, 1, SE_KIND_LOOP}, {0x2B, 3, 1, SE_KIND_STOP}, {12, 7, 2, SE_KIND_PLAY},
         {16, 1, 0, SE_KIND_OTHER},  {0x40, 1, 0, SE_KIND_PLAY}, {20, 1, 0, SE_KIND_PLAY},   {21, 1, 0, SE_KIND_STOP},
-        {0x41, 5, 0, SE_KIND_PLAY}, {77, 2, 1, SE_KIND_LOOP},
+        {0x41, 5, 0, SE_KIND_PLAY}, {77, 2, 1, SE_KIND_LOOP},   {14, 0, 0, SE_KIND_PLAY},   {0, 6, 2, SE_KIND_LOOP},
     };
     for (const Case& c : cases) {
         SEEntry* e = g_sePlayer.Find(c.id);
@@ -99,8 +100,15 @@ TEST_F(EffectsTest, TableParsingIdsChannelsKindsAndSharedSamples) {
     EXPECT_EQ(g_sePlayer.Find(0x1F), g_sePlayer.Find(31));
     EXPECT_EQ(g_sePlayer.Find(31)->GetParam(0), 9);
     EXPECT_EQ(g_sePlayer.Find(31)->GetParam(3), 6);
-    for (int skipped : {13, 14, 15, 50, 0, 7}) EXPECT_EQ(g_sePlayer.Find(skipped), nullptr) << skipped;
-    EXPECT_EQ(g_sePlayer.Count(), 10u);
+    ASSERT_NE(g_sePlayer.Find(15), nullptr);
+    EXPECT_EQ(g_sePlayer.Find(15)->GetSample(), nullptr);
+    EXPECT_EQ(tlsndPlaySE(15), 1); // nothing to play, nothing breaks
+    for (int skipped : {13, 50, 7}) EXPECT_EQ(g_sePlayer.Find(skipped), nullptr) << skipped;
+    EXPECT_EQ(g_sePlayer.Count(), 13u);
+
+    // the line without an id plays as effect 0 on its channel
+    tlsndPlaySE(0);
+    EXPECT_TRUE(Sounding(samples[2]->GetAudio()));
 }
 
 TEST_F(EffectsTest, MissingTableIsAnErrorAndMissingSamplesPlayNothing) {
