@@ -103,6 +103,10 @@ void billboardAt(const TlVector& position, uint32_t model, float width, float he
     tlTranslate(position.x, position.y, position.z);
     drawBillboard(model, width, height, nearDistance, alpha);
     tlPopMatrix(1);
+    // The billboard found its point through a model-view taken under its own translation;
+    // the view tests after the events (the course's areas above all) read the model-view as
+    // the view alone, so it is handed back.
+    tlUpdateModelView();
 }
 
 void puffEvent(EventNode* node, void*) {

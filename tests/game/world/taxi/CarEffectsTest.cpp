@@ -5,6 +5,7 @@
 
 #include "game/core/EventList.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "tests/game/world/taxi/TaxiFixture.h"
 
 namespace taxitest {
@@ -267,6 +268,30 @@ TEST_F(StuntTest, PuffsBySurface) {
     updateCarSurfaceEffects(g_CarWork.wheels, &v);
     EXPECT_TRUE(Queued(199849));
     EXPECT_TRUE(Queued(68777, 1));
+}
+
+// A puff finds its point in view space through a model-view taken under its own position.
+// The view tests that follow the events in the race frame (the course's areas, whose
+// ground vanished around a sliding taxi) read the model-view as the view alone.
+TEST_F(StuntTest, PuffsLeaveTheModelViewToTheCamera) {
+    tlSelectMatrixStack(TL_MATRIX_VIEW);
+    TlVector eye = {0.0f, 20.0f, -60.0f}, target = {0.0f, 0.0f, 0.0f};
+    tlLookAt(&eye, &target, 0);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    tlUpdateModelView();
+    const TlMatrix view = *g_tevraMatrixMgr->ViewTop();
+    const TlVector wheel = {5.0f, 0.0f, 10.0f}, velocity = {0.5f, 0.0f, 0.0f};
+    reset_event_heap();
+    for (int32_t kind = 0; kind < 4; ++kind) spawnWheelPuff(&wheel, &velocity, kind);
+    ASSERT_EQ(CountEvents(), 4);
+    exec_events();
+    const TlVector area = {300.0f, 0.0f, 900.0f};
+    TlVector seen = {};
+    tlTransformToViewSpace(&area, &seen);
+    const TlVector want = TlTransformCoord(area, view);
+    EXPECT_FLOAT_EQ(seen.x, want.x);
+    EXPECT_FLOAT_EQ(seen.y, want.y);
+    EXPECT_FLOAT_EQ(seen.z, want.z);
 }
 
 TEST_F(TaxiTest, FlyerArrivesInItsAreaAndLeaves) {

@@ -1,0 +1,95 @@
+// The ground of the Arcade race around the taxi, as a player drives it: the road of
+// scripts/play-arcade.txt into the race, then the keyboard drives (A held), steers left for
+// a moment and lets the taxi slide into the kerb, so that its wheels throw smoke and dust.
+// The puffs are billboards, drawn between the camera and the course; the course's areas
+// beside and under the taxi must be drawn on every frame of it, moving and paused, and not
+// leave the sky showing through the street.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "game/core/GameState.h"
+#include "game/menus/FrontEnd.h"
+#include "platform/gl/ScreenCapture.h"
+#include "tests/game/app/host/KitScreen.h"
+#include "tests/game/app/host/ScriptedGameRun.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace kitscreen;
+
+// The sky's blue (the clear colour and the sky model, lit or under the shadow's darkening):
+// blue well above red. The street's asphalt, kerbs and sand are grey to beige.
+bool SkyBlue(uint32_t c) {
+    const int r = int(c >> 24), g = int((c >> 16) & 0xFF), b = int((c >> 8) & 0xFF);
+    return b > r + 40 && b > g + 10;
+}
+
+// Screen rectangles beside and below the taxi (which stands in the middle of the lower
+// half), clear of the HUD's BRAKE, DRIVE and REVERSE buttons and of the pause menu.
+struct Band {
+    const char* name;
+    int x0, y0, x1, y1;
+};
+constexpr Band kBands[] = {
+    {"left of the taxi", 200, 440, 460, 620},
+    {"right of the taxi", 880, 440, 1120, 620},
+    {"below the taxi", 200, 640, 1120, 750},
+};
+
+} // namespace
+
+TEST(RaceGroundTest, TheStreetAroundTheTaxiIsDrawnWhileItsWheelsThrowPuffsAndWhilePaused) {
+    ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
+    const char* source = std::getenv("ZV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    zvtest::TempDir dir;
+    // The taxi crashes into the kerb at about 1780 and rolls back along it with puffs at its
+    // wheels; the pause is pressed at 1852 and its menu stands from a few frames on.
+    constexpr int kPause = 1852, kPaused = 1880;
+    zvtest::WriteFile(dir.Path() + "/road.txt", zvtest::ReadFile(std::string(source) + "/scripts/play-arcade.txt") +
+                                                    "1500 key a down\n"
+                                                    "1700 key left down\n"
+                                                    "1800 key left up\n"
+                                                    "2300 key a up\n" +
+                                                    std::to_string(kPause) + " key space down\n");
+    // The frame the road was found on, the frames around it (where the ground came and went
+    // from one frame to the next) and a paused one.
+    std::map<int, zvp::RgbaImage> frames;
+    std::map<int, int> modeAt, pausedAt;
+    auto wanted = [](int f) { return (f >= 1840 && f <= 1851) || f == kPaused; };
+    zv::host::RunHooks hooks;
+    hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
+        const int f = int(tick);
+        // The notice shows once per install: runs of this program's tests that came before
+        // have had it; the road taps its OK, as the first run of all meets it.
+        if (f == 579) ShutdownNoticePending = 1;
+        if (wanted(f + 1)) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
+        if (wanted(f) && zvp::ScreenCapture::HasFrame()) frames[f] = zvp::ScreenCapture::LastFrame();
+        modeAt[f] = game_mode;
+        pausedAt[f] = RacePausedFlag;
+    };
+    FrontEndStarted = 0;
+    std::string log;
+    ASSERT_EQ(RunGameLogged(ScriptedRunOptions(dir.Path(), kPaused + 1), hooks, &log), 0) << log;
+    ASSERT_EQ(modeAt[1500], GAME_MODE_IN_GAME) << "the road reached the race";
+    ASSERT_EQ(modeAt[kPaused], GAME_MODE_IN_GAME);
+    ASSERT_EQ(pausedAt[1851], 0);
+    ASSERT_EQ(pausedAt[kPaused], 1) << "the race is paused";
+
+    for (const auto& [f, img] : frames) {
+        for (const Band& b : kBands) {
+            const int area = (b.x1 - b.x0) * (b.y1 - b.y0);
+            // A few blue pixels may be a passer-by's clothes; the sky through the street
+            // fills most of a band.
+            EXPECT_LT(CountPixels(img, b.x0, b.y0, b.x1, b.y1, SkyBlue), area / 50)
+                << "frame " << f << (f == kPaused ? " (paused)" : "") << ": sky " << b.name;
+        }
+    }
+    for (int f = 1840; f <= 1851; ++f) EXPECT_EQ(frames.count(f), 1u) << "frame " << f;
+    EXPECT_EQ(frames.count(kPaused), 1u) << "the paused frame";
+}
