@@ -16,9 +16,13 @@ set_target_properties(WyxExtensionFw_NoAds PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS WyxExtensionFw_NoAds ZvPlatform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # The framework's headers include one another and the platform stand-ins' by their path from
-# the source root, so both trees go in whole. The desktop window is the host's alone.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/framework/ DESTINATION ${ZV_FW_INCLUDEDIR}/framework
-        FILES_MATCHING PATTERN "*.h")
+# the source root: the interface headers go in their source layout (the implementation's
+# stay behind), the platform's whole. The desktop window is the host's alone.
+foreach(header IN LISTS ZV_FW_HEADERS)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${header})
+  get_filename_component(rel_dir ${rel} DIRECTORY)
+  install(FILES ${header} DESTINATION ${ZV_FW_INCLUDEDIR}/${rel_dir})
+endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/ DESTINATION ${ZV_FW_INCLUDEDIR}/platform
         FILES_MATCHING PATTERN "*.h" PATTERN "window" EXCLUDE)
 
