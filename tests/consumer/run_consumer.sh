@@ -54,6 +54,9 @@ if [ -n "$(ls -A "$work/run")" ]; then
     exit 1
 fi
 
+# What the headers include from outside the prefix, the package says it needs.
+/usr/bin/python3 "$here/check_requires.py" "$prefix" "$cxx"
+
 # The pkg-config file: a program built from its flags alone links and runs the same way.
 pcdir=$(dirname "$(find "$prefix" -name WyxExtensionFw_NoAds.pc)")
 flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs WyxExtensionFw_NoAds)
