@@ -83,7 +83,7 @@ class CheckExportsTest(unittest.TestCase):
         names = dict(zip(strong, check_exports.demangle(strong)))
         cases = [
             ("a class of an implementation header", "exported but not interface",
-             lambda d: d.startswith("netlib::network::UrlTransfer::")),
+             lambda d: d.startswith("netlib::network::HttpAsynConnection::")),
             ("a test-only switch", "test-only switch exported", lambda d: d.split("(")[0].endswith("ForTests")),
             ("a test seam in a private block", "exported but not interface",
              lambda d: d.startswith("WyxExtension::Play::MP::INTERNAL_setRandomSource(")),
