@@ -1,8 +1,9 @@
 """Writes the version script of the framework's shared library: the symbols that form its
-interface (cmake/FrameworkInterface.py) are global, everything else is local, so the library
-exports its interface only. Test-only switches (INTERNAL_..._reset..., ...ForTests) are left
-out, so that no caller of the shipped library can reach them; an entry point of the
-interface that the archives do not define stops the build.
+interface (cmake/FrameworkInterface.py: what the installed headers declare) are global,
+everything else is local, so the library exports its interface only. Test-only switches
+(INTERNAL_..._reset..., ...ForTests) are left out even where a header shows them, so that no
+caller of the shipped library can reach them; an entry point of the interface that the
+archives do not define stops the build.
 
 Usage: FrameworkExports.py OUT.map SOURCE_DIR ARCHIVE..."""
 import os
@@ -16,69 +17,34 @@ import FrameworkInterface as interface  # noqa: E402
 TEST_ONLY = interface.TEST_ONLY
 
 
-def namespaces(source_dir):
-    """The namespace names used inside WyxExtension in the framework's sources."""
-    names = set()
-    pattern = re.compile(r"\bnamespace\s+([A-Za-z_][\w:]*)\s*\{")
-    for folder, _, files in os.walk(os.path.join(source_dir, "framework")):
-        for name in files:
-            if name.endswith((".h", ".cpp")):
-                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-                    for m in pattern.finditer(f.read()):
-                        names.update(m.group(1).split("::"))
-    names.discard("WyxExtension")
-    return names
-
-
-def qualified_name(demangled):
-    """The qualified name of a function or variable; None for anything else (templates,
-    local statics, compiler-made helpers)."""
-    if demangled.startswith(("typeinfo", "vtable", "VTT", "guard variable", "construction vtable",
-                             "non-virtual thunk", "virtual thunk", "transaction clone")):
-        return None
-    paren = demangled.find("(")
-    name = demangled if paren < 0 else demangled[:paren]
-    if paren >= 0:
-        depth, end = 0, -1
-        for i in range(paren, len(demangled)):
-            if demangled[i] == "(":
-                depth += 1
-            elif demangled[i] == ")":
-                depth -= 1
-                if depth == 0:
-                    end = i
-                    break
-        rest = demangled[end + 1:].strip()
-        if rest not in ("", "const"):
-            return None  # a local static of a function, a lambda ...
-    if "<" in name or " " in name or "{" in name:
-        return None
-    return interface.split_scope(name)
-
-
-def exported(demangled, kind, spaces):
+def exported(demangled, kind, source_dir):
     entity = interface.strip_kind(demangled)
-    if interface.in_classes(entity):
-        if TEST_ONLY.search(interface.name_of(entity).split("::")[-1]):
-            return False
-        # Members, their type information and virtual tables; a weak value (a local static
-        # of an inline function) belongs to whoever uses it.
-        return entity != demangled or kind not in "wWvV" or "(" in demangled
+    if not interface.covers(source_dir, entity):
+        return False
+    if TEST_ONLY.search(interface.split_scope(interface.name_of(entity))[-1]):
+        return False
     if entity != demangled:
-        return False
+        return True  # type information and virtual tables of an interface class
+    # A weak value (a local static of an inline function), an inline function or a template
+    # copy belongs to whoever uses it; a class's weak members go with the class.
     if kind in "wWvV":
-        return False  # inline and template copies belong to whoever uses them
-    scope = qualified_name(demangled)
-    if scope is None or TEST_ONLY.search(scope[-1]):
-        return False
-    if len(scope) == 1:
-        return True  # a plain-function entry point or a global value
-    return scope[0] == "WyxExtension" and all(p in spaces for p in scope[1:-1])
+        return "(" in demangled and _member(source_dir, entity)
+    return True
+
+
+def _member(source_dir, entity):
+    classes = interface.declared(source_dir)[0]
+    parts = interface.split_scope(interface.name_of(entity))
+    return any("::".join(parts[:k - 1] + [parts[k - 1].split("<")[0]]) in classes for k in range(1, len(parts)))
 
 
 def main():
     out, source_dir, archives = sys.argv[1], sys.argv[2], sys.argv[3:]
-    spaces = namespaces(source_dir)
+    broken = interface.private_includes(source_dir)
+    if broken:
+        sys.stderr.write("FrameworkExports.py: installed headers include implementation headers:\n  " +
+                         "\n  ".join("%s includes %s" % pair for pair in broken) + "\n")
+        return 1
     symbols = {}
     for archive in archives:
         listing = subprocess.run(["nm", "--defined-only", "--format=posix", archive], check=True,
@@ -94,7 +60,7 @@ def main():
     names = sorted(symbols)
     demangled = subprocess.run(["c++filt"], input="\n".join(names) + "\n", check=True, capture_output=True,
                                text=True).stdout.splitlines()
-    chosen = [m for m, d in zip(names, demangled) if exported(d, symbols[m], spaces)]
+    chosen = [m for m, d in zip(names, demangled) if exported(d, symbols[m], source_dir)]
     # An entry point of the interface that the sources no longer define is a build error,
     # not a library that quietly lacks it.
     have = {interface.name_of(d) for m, d in zip(names, demangled) if m in set(chosen)}

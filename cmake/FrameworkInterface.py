@@ -1,55 +1,238 @@
 """The exported interface of the framework's shared library, in one place: the version script
-(FrameworkExports.py) is made from it and the export check (tests/framework/exports) holds the
-built library against it.
+(FrameworkExports.py) is made from it, the install (FrameworkInstall.cmake) copies its headers
+and the export check (tests/framework/exports) holds the built library against it.
 
-The interface is what a host or a program using the framework calls:
-- the plain-function entry points (global names) and the functions and process-wide values
-  of the WyxExtension namespaces (the services' C entry points, the runtime's update, the
-  HTTP road);
-- the classes below, whole (members, type information, virtual tables): the view-controller
-  bases, the services' replaceable classes, the runtime's file utilities with every type their
-  signatures take, the runtime's hub and tick;
-- the text utilities of the framework core (StringUtils) and of the runtime
-  (netlib::StringUtils, the UTF conversions);
-- the rendering back end, whole: a host view drives its device, command buffers, resources
-  and caches.
-Test-only switches are never part of it."""
+The interface is what the installed headers declare: the framework's headers, except the
+implementation headers below, which no installed header includes. Every class an installed
+header defines is exported whole (members, type information, virtual tables), and every
+function and value it declares at namespace scope. What the framework and its tests share
+beyond that (helpers of its own, test switches) is declared in those headers inside
+"#ifdef WYX_FRAMEWORK_PRIVATE" blocks: the framework's archives and the tests that link them
+define the macro, a program using the installed library does not, and the library exports
+none of it. So a name a program can see links, and nothing else is exported."""
+import os
 import re
 
-# Exported whole. A name ending in "<" covers every instance of a class template.
-CLASSES = (
-    "Wyx_iOS_Main_VC",
-    "Wyx_iOS_Main_GLKVC",
-    "WyxExtension::App",
-    "WyxExtension::Notification::notificationController",
-    "netlib::Ref",
-    "netlib::Value",
-    "netlib::Data",
-    "netlib::FileUtils",
-    "netlib::ResizableBuffer",
-    "netlib::ResizableBufferAdapter<",
-    "netlib::AsyncTaskPool",
-    "netlib::NetworkMgr",
-    "netlib::NetHttpClient",
-    "netlib::network::HttpClient",
-    "netlib::network::HttpRequest",
-    "netlib::network::HttpResponse",
-    "netlib::Scheduler",
+PRIVATE_MACRO = "WYX_FRAMEWORK_PRIVATE"
+
+# Headers of the implementation: the network libraries opened at run time, the connection and
+# downloader machinery behind the HTTP client and the downloader, the platform's file
+# utilities behind netlib::FileUtils, and the services' wire formats and link table. No
+# installed header may include one (FrameworkExports.py stops the build when one does).
+PRIVATE_HEADERS = (
+    "framework/netlib/NetLibraries.h",
+    "framework/netlib/HttpAsynConnection.h",
+    "framework/netlib/DownloaderApple.h",
+    "framework/netlib/FileUtils_apple.h",
+    "framework/services/MPRoomJson.h",
+    "framework/core/ServicesLink.h",
 )
 
-# Namespaces exported whole, classes included.
-SCOPES = ("WyxExtension::Backend", "netlib::StringUtils", "StringUtils")
 
-# The runtime's text routines, which the framework core's text header offers under their
-# plain names.
-FUNCTIONS = ("netlib::ConvertUTF8toUTF16", "netlib::ConvertUTF8toUTF32", "netlib::ConvertUTF16toUTF8",
-             "netlib::ConvertUTF16toUTF32", "netlib::ConvertUTF32toUTF8", "netlib::ConvertUTF32toUTF16",
-             "netlib::isLegalUTF8", "netlib::isLegalUTF8Sequence", "netlib::isLegalUTF8String",
-             "netlib::getNumBytesForUTF8", "netlib::getUTF8StringLength", "netlib::nl_wcslen",
-             "netlib::nl_utf8_trim_ws", "netlib::isspace_unicode", "netlib::iscjk_unicode", "netlib::nl_utf8_strlen",
-             "netlib::nl_utf8_find_last_not_char", "netlib::nl_utf16_vec_from_utf16_str", "netlib::nl_utf8_to_utf16",
-             "netlib::nl_utf16_to_utf8")
+def private_includes(source_dir):
+    """(installed header, private header it includes) pairs: each one a broken install."""
+    found = []
+    for rel in installed_headers(source_dir):
+        with open(os.path.join(source_dir, rel), encoding="utf-8", errors="replace") as f:
+            for m in re.finditer(r'^\s*#\s*include\s+"([^"]+)"', f.read(), re.M):
+                if m.group(1) in PRIVATE_HEADERS:
+                    found.append((rel, m.group(1)))
+    return found
 
+
+def installed_headers(source_dir):
+    """The headers the install copies, as paths from the source root, sorted."""
+    found = []
+    for folder, _, files in os.walk(os.path.join(source_dir, "framework")):
+        for name in files:
+            if name.endswith(".h"):
+                rel = os.path.relpath(os.path.join(folder, name), source_dir)
+                if rel not in PRIVATE_HEADERS:
+                    found.append(rel)
+    return sorted(found)
+
+
+_TOKEN = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\])*\"|'(?:\\.|[^'\\])*'|[A-Za-z_]\w*|::|\S", re.S)
+_KEYWORDS_SKIPPED = {"typedef", "using", "template", "static_assert", "friend", "inline", "constexpr", "static",
+                     "enum", "union", "namespace", "class", "struct", "operator"}
+
+
+def _without_private_blocks(text):
+    """(public text, private text): the lines inside "#ifdef WYX_FRAMEWORK_PRIVATE" blocks go
+    to the second, every other line that is not a preprocessor line to the first."""
+    public, private = [], []
+    depth, private_depth = 0, None
+    for line in text.splitlines():
+        stripped = line.strip()
+        if stripped.startswith("#"):
+            word = stripped[1:].strip().split()
+            word = word[0] if word else ""
+            if word in ("if", "ifdef", "ifndef"):
+                depth += 1
+                if private_depth is None and PRIVATE_MACRO in stripped and word != "ifndef":
+                    private_depth = depth
+            elif word == "endif":
+                if private_depth == depth:
+                    private_depth = None
+                depth -= 1
+            continue
+        (private if private_depth is not None else public).append(line)
+    return "\n".join(public), "\n".join(private)
+
+
+def _declarations(text, classes, names, scope_prefix=()):
+    """Adds the classes a header's text defines and the functions and values it declares at
+    namespace scope, by qualified name."""
+    tokens = [t for t in _TOKEN.findall(text) if not t.startswith(("//", "/*"))]
+    # Each open brace: ("ns", name or None) for a namespace or linkage block, ("class", name),
+    # or ("body", None) for anything else (a function or enum body, an initialiser).
+    stack = []
+    statement = []
+
+    def scope():
+        return list(scope_prefix) + [n for kind, n in stack if kind in ("ns", "class") and n]
+
+    def at_namespace_scope():
+        return all(kind == "ns" for kind, _ in stack)
+
+    i = 0
+    while i < len(tokens):
+        t = tokens[i]
+        if t == "{":
+            head = statement
+            statement = []
+            if head[:1] == ["namespace"]:
+                stack.append(("ns", "".join(head[1:]) or None))
+            elif head[:1] == ["extern"] and len(head) == 2 and head[1].startswith('"'):
+                stack.append(("ns", None))
+            elif at_namespace_scope() or stack[-1][0] == "class":
+                kind = next((k for k in ("class", "struct") if k in head), None)
+                name = None
+                if kind and "enum" not in head and "(" not in head:
+                    at = head.index(kind) + 1
+                    # Attributes and the class name; then "final", a base list or template
+                    # arguments of a specialisation.
+                    while at < len(head) and head[at] in ("alignas", "[", "]"):
+                        at += 1
+                    if at < len(head) and re.match(r"[A-Za-z_]\w*$", head[at]):
+                        name = head[at]
+                if name:
+                    stack.append(("class", name))
+                    if all(k in ("ns", "class") for k, _ in stack):
+                        classes.add("::".join(scope()))
+                else:
+                    stack.append(("body", None))
+            else:
+                stack.append(("body", None))
+        elif t == "}":
+            if stack:
+                stack.pop()
+            statement = []
+        elif t == ";":
+            if at_namespace_scope():
+                _statement(statement, scope(), names)
+            statement = []
+        else:
+            statement.append(t)
+        i += 1
+
+
+def _statement(tokens, scope, names):
+    if not tokens or tokens[0] in _KEYWORDS_SKIPPED or any(t in ("inline", "constexpr", "static") for t in tokens):
+        return
+    depth, first = 0, -1
+    for at, t in enumerate(tokens):
+        if t == "<":
+            depth += 1
+        elif t == ">":
+            depth -= 1
+        elif t == "(" and depth == 0:
+            first = at
+            break
+    if first >= 0:
+        # "void (*f)(int)" declares no function of the library; "f(...)" does.
+        if first > 0 and re.match(r"[A-Za-z_]\w*$", tokens[first - 1]) and tokens[first - 1] != "__attribute__":
+            names.add("::".join(scope + [tokens[first - 1]]))
+        return
+    if "extern" in tokens:
+        end = len(tokens)
+        for stop in ("=", "["):
+            if stop in tokens:
+                end = min(end, tokens.index(stop))
+        idents = [t for t in tokens[:end] if re.match(r"[A-Za-z_]\w*$", t)]
+        if idents:
+            names.add("::".join(scope + [idents[-1]]))
+
+
+_CACHE = {}
+
+
+def _public_text(source_dir, headers):
+    """The installed headers' own text as a program that includes them sees it: through the
+    preprocessor (so macro-made declarations count and private blocks are gone), only the
+    lines that come from those headers, in order. Each header is balanced and includes others
+    at file scope only, so the lines read as one text."""
+    import subprocess
+    import tempfile
+    compiler = os.environ.get("ZV_CXX") or "c++"
+    root = os.path.abspath(source_dir)
+    wanted = {os.path.join(root, h) for h in headers}
+    with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as f:
+        f.write("".join('#include "%s"\n' % h for h in headers))
+        unit = f.name
+    try:
+        out = subprocess.run([compiler, "-E", "-std=c++20", "-I" + root, unit], check=True, capture_output=True,
+                             text=True).stdout
+    finally:
+        os.unlink(unit)
+    kept, current = [], None
+    marker = re.compile(r'^# \d+ "([^"]*)"')
+    for line in out.splitlines():
+        m = marker.match(line)
+        if m:
+            current = os.path.normpath(m.group(1))
+            continue
+        if current in wanted:
+            kept.append(line)
+    return "\n".join(kept)
+
+
+def declared(source_dir):
+    """(classes, names, private_names) of the installed headers: the classes they define,
+    the functions and values they declare at namespace scope, and the names they declare in
+    private blocks (members of exported classes among them), all qualified but the last."""
+    key = os.path.abspath(source_dir)
+    if key not in _CACHE:
+        classes, names, private_names = set(), set(), set()
+        headers = installed_headers(source_dir)
+        _declarations(_public_text(source_dir, headers), classes, names)
+        for rel in headers:
+            with open(os.path.join(source_dir, rel), encoding="utf-8", errors="replace") as f:
+                _, private = _without_private_blocks(f.read())
+            _private_names(private, private_names)
+        _CACHE[key] = (frozenset(classes), frozenset(names), frozenset(private_names))
+    return _CACHE[key]
+
+
+_DECLARED_NAME = re.compile(r"([A-Za-z_]\w*)\s*\(")
+
+
+def _private_names(private, out):
+    """Every identifier that names a function in a private block: private blocks hold
+    declarations only, and their names must not be exported wherever they sit (a static
+    member of an exported class included)."""
+    private = re.sub(r"//[^\n]*|/\*.*?\*/", " ", private, flags=re.S)
+    for m in _DECLARED_NAME.finditer(private):
+        if m.group(1) not in ("__attribute__", "format", "decltype", "sizeof", "alignof", "noexcept", "void", "int", "bool",
+                              "char", "float", "double", "long", "short", "unsigned", "signed", "const", "auto"):
+            out.add(m.group(1))
+    for line in private.splitlines():
+        m = re.match(r"\s*extern\b[^=;\[]*?([A-Za-z_]\w*)\s*(?:\[[^\]]*\])?\s*(?:=[^;]*)?;", line)
+        if m:
+            out.add(m.group(1))
+
+
+# Names that only a test may call: never exported, even when a header lost its private block.
 TEST_ONLY = re.compile(r"^INTERNAL_\w*[Rr]eset|ForTests$")
 
 # Entry points that the library must export, by qualified name (the demangled name without
@@ -178,14 +361,16 @@ def name_of(demangled):
     return re.sub(r"\[abi:\w+\]", "", name)
 
 
-def in_classes(entity):
-    for cls in CLASSES:
-        if cls.endswith("<"):
-            if entity.startswith(cls):
-                return True
-        elif entity == cls or entity.startswith(cls + "::"):
+def covers(source_dir, entity):
+    """Whether an entity (a demangled name without "vtable for " and the like) is part of the
+    interface: a member of a class an installed header defines, or a function or value one
+    declares, and not named in a private block."""
+    classes, names, private = declared(source_dir)
+    name = name_of(entity)
+    parts = split_scope(name)
+    if parts[-1] in private:
+        return False
+    for k in range(1, len(parts) + 1):
+        if "::".join(parts[:k - 1] + [parts[k - 1].split("<")[0]]) in classes:
             return True
-    for scope in SCOPES:
-        if entity.startswith(scope + "::"):
-            return True
-    return name_of(entity) in FUNCTIONS
+    return name in names

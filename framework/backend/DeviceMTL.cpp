@@ -10,6 +10,7 @@
 #include "framework/backend/RenderPipelineMTL.h"
 #include "framework/backend/ShaderModuleMTL.h"
 #include "framework/backend/TextureMTL.h"
+#include "framework/netlib/Log.h"
 #include "platform/metal/Metal.h"
 
 namespace WyxExtension::Backend {
@@ -124,7 +125,19 @@ bool DeviceInfoMTL::checkForFeatureSupported(FeatureType feature) {
 // ---------------------------------------------------------------- device
 
 Device* Device::getInstance() {
-    if (!_instance) _instance = new (std::nothrow) DeviceMTL();
+    // A device without a GPU would hand out buffers and textures with no storage behind them,
+    // which crash the first caller that reads one: there is no device until the layer has a
+    // GPU, and a later call, once it has, makes it.
+    if (!_instance) {
+        const auto& layer = DeviceMTL::getCAMetalLayer();
+        if (!layer || !layer->device()) {
+            netlib::log("Device::getInstance: no GPU: %s",
+                        layer ? "the Metal layer has no device (CAMetalLayer::setDevice)"
+                              : "no Metal layer (DeviceMTL::setCAMetalLayer)");
+            return nullptr;
+        }
+        _instance = new (std::nothrow) DeviceMTL();
+    }
     return _instance;
 }
 
@@ -157,13 +170,24 @@ DeviceMTL::~DeviceMTL() {
     if (_instance == this) _instance = nullptr;
 }
 
-CommandBuffer* DeviceMTL::newCommandBuffer() { return new (std::nothrow) CommandBufferMTL(this); }
+bool DeviceMTL::hasGPU(const char* factory) const {
+    if (_mtlDevice && _mtlCommandQueue) return true;
+    netlib::log("DeviceMTL::%s: no GPU, no resource", factory);
+    return false;
+}
+
+CommandBuffer* DeviceMTL::newCommandBuffer() {
+    if (!hasGPU("newCommandBuffer")) return nullptr;
+    return new (std::nothrow) CommandBufferMTL(this);
+}
 
 Buffer* DeviceMTL::newBuffer(std::size_t size, BufferType type, BufferUsage usage) {
+    if (!hasGPU("newBuffer")) return nullptr;
     return new (std::nothrow) BufferMTL(_mtlDevice, size, type, usage);
 }
 
 TextureBackend* DeviceMTL::newTexture(const TextureDescriptor& descriptor) {
+    if (!hasGPU("newTexture")) return nullptr;
     switch (descriptor.textureType) {
     case TextureType::TEXTURE_2D: return new (std::nothrow) TextureMTL(_mtlDevice, descriptor);
     case TextureType::TEXTURE_CUBE: return new (std::nothrow) TextureCubeMTL(_mtlDevice, descriptor);
@@ -172,22 +196,28 @@ TextureBackend* DeviceMTL::newTexture(const TextureDescriptor& descriptor) {
 }
 
 DepthStencilState* DeviceMTL::createDepthStencilState(const DepthStencilDescriptor& descriptor) {
+    if (!hasGPU("createDepthStencilState")) return nullptr;
     auto* state = new (std::nothrow) DepthStencilStateMTL(_mtlDevice, descriptor);
     if (state) state->autorelease();
     return state;
 }
 
-RenderPipeline* DeviceMTL::newRenderPipeline() { return new (std::nothrow) RenderPipelineMTL(_mtlDevice); }
+RenderPipeline* DeviceMTL::newRenderPipeline() {
+    if (!hasGPU("newRenderPipeline")) return nullptr;
+    return new (std::nothrow) RenderPipelineMTL(_mtlDevice);
+}
 
 void DeviceMTL::setFrameBufferOnly(bool frameBufferOnly) {
     if (_metalLayer) _metalLayer->setFramebufferOnly(frameBufferOnly);
 }
 
 Program* DeviceMTL::newProgram(const std::string& vertexShader, const std::string& fragmentShader) {
+    if (!hasGPU("newProgram")) return nullptr;
     return new (std::nothrow) ProgramMTL(vertexShader, fragmentShader);
 }
 
 ShaderModule* DeviceMTL::newShaderModule(ShaderStage stage, const std::string& source) {
+    if (!hasGPU("newShaderModule")) return nullptr;
     return new (std::nothrow) ShaderModuleMTL(_mtlDevice, stage, source);
 }
 

@@ -70,6 +70,8 @@ private:
 
 class Device : public netlib::Ref {
 public:
+    // None (and a logged error) while the Metal layer set with DeviceMTL::setCAMetalLayer has
+    // no GPU: the host gives the layer its device (CAMetalLayer::setDevice) first.
     static Device* getInstance();
 
     virtual CommandBuffer* newCommandBuffer() = 0;
@@ -90,12 +92,14 @@ protected:
 
 class DeviceMTL : public Device {
 public:
-    // Must be called before the first Device::getInstance(): the device comes from the layer.
+    // Must be called before the first Device::getInstance(): the device comes from the layer,
+    // which must hold a GPU (CAMetalLayer::setDevice).
     static void setCAMetalLayer(const std::shared_ptr<zvp::CAMetalLayer>& layer);
     static const std::shared_ptr<zvp::CAMetalLayer>& getCAMetalLayer() { return _metalLayer; }
     static std::shared_ptr<zvp::CAMetalDrawable> getCurrentDrawable();
     static void resetCurrentDrawable();
 
+    // A device made without a GPU produces no resources: every factory returns none.
     DeviceMTL();
     ~DeviceMTL() override;
 
@@ -112,6 +116,8 @@ public:
     const std::shared_ptr<zvp::MTLCommandQueue>& getMTLCommandQueue() const { return _mtlCommandQueue; }
 
 private:
+    bool hasGPU(const char* factory) const;
+
     static std::shared_ptr<zvp::CAMetalLayer> _metalLayer;
     static std::shared_ptr<zvp::CAMetalDrawable> _currentDrawable;
 

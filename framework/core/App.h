@@ -170,9 +170,11 @@ public:
 
     // Resident and physical memory in bytes; false with an error text when unavailable.
     using MemoryProbe = std::function<bool(uint64_t& resident, uint64_t& physical, std::string& error)>;
+#ifdef WYX_FRAMEWORK_PRIVATE
     // Replaces the process probe (/proc/self/statm and sysconf); an empty function restores it.
     static void INTERNAL_setMemoryProbe(MemoryProbe probe);
     static int INTERNAL_needToReleaseResourceMemWarning();
+#endif
 
     static std::shared_ptr<zvp::ViewController> __wyx_ios_game_view_controller;
     static std::shared_ptr<zvp::View> __wyx_ios_gl_view;
@@ -240,8 +242,10 @@ public:
     static bool INTERNAL_WYX_onVisibleSystemDialog(wyx_dialog_system* record, bool visible);
     static wyx_dialog_system* INTERNAL_WYX_getDialogByObject(void* owner,
                                                              const std::function<bool(void*, void*)>& match);
+#ifdef WYX_FRAMEWORK_PRIVATE
     // Destroys the records taken off the screen.
     static void INTERNAL_WYX_emptyDialogTrash();
+#endif
 
     static std::list<wyx_dialog_system*> __wyx_internal_list_system_dialog_visible;
     static std::list<wyx_dialog_system*> __wyx_internal_list_trash_dialog;

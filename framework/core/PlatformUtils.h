@@ -68,8 +68,10 @@ int IOS_isDevelopementBuild();
 // view: a zvp::View*. Moves the view's anchor point (unit coordinates) and shifts its
 // position so that the view keeps its place.
 void setAnchorPoint(V2 anchor, void* view);
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The anchor point last set on the view ((0.5, 0.5) when none was).
 V2 INTERNAL_IOS_getAnchorPoint(void* view);
+#endif
 
 } // namespace WyxExtension
 

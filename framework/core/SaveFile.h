@@ -1,7 +1,8 @@
 #pragma once
-// The framework's own save file: a flat JSON object in the Documents folder, held in memory
-// as a key-ordered map of netlib::Value and rewritten whole on every change, and the three
-// notice flags kept in it.
+// The framework's own save file: a flat JSON object in the Documents folder (the one the host
+// set with zvp::Paths::SetDocumentsDir, else the program's own in the user's data folder),
+// held in memory as a key-ordered map of netlib::Value and rewritten whole on every change,
+// and the three notice flags kept in it.
 //
 // The file is replaced through a temporary file, flushed and renamed, so a crash leaves the
 // old file or the new one. Numbers are written so that they read back exactly: integers in

@@ -34,18 +34,23 @@ inline constexpr int kEmailUnavailable = 2;
 int openSupportEmail();
 // params: recipient, subject and body joined by "&".
 int IOS_openEmailWithParams(const std::string& params);
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The support body filled with device model, system version, game version, advertising id.
 std::string INTERNAL_iOS_supportEmailBody();
 // The same for a player who is (or is not) old enough, which picks the category.
 std::string INTERNAL_iOS_supportEmailBody(bool enoughAge);
+#endif
 // "mailto:<recipient>?subject=<subject>&body=<body>", subject and body percent-encoded.
 std::string getURLEmailOpenner(const std::string& params);
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Percent-encodes every byte outside the URL-query set of allowed characters.
 std::string INTERNAL_iOS_percentEncodeQuery(const std::string& text);
+#endif
 
 void IOS_checkLocationServicePermission(bool askToOpenSettings);
 
 void IOS_InitURLProtocol();
+#ifdef WYX_FRAMEWORK_PRIVATE
 // How often the filter has been registered with the URL loading (once at most).
 int INTERNAL_iOS_URLProtocolRegistrations();
 // The answer the claim test takes for whether tracking may start; __wyx_c_isNeedToTrackFirst
@@ -53,6 +58,7 @@ int INTERNAL_iOS_URLProtocolRegistrations();
 void INTERNAL_iOS_setNeedToTrackFirstProbe(int (*probe)());
 // Back to load time: the shared objects, the filter's flag (tests).
 void INTERNAL_resetSupportServices();
+#endif
 
 } // namespace WyxExtension
 

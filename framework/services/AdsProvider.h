@@ -31,7 +31,9 @@ struct ProviderClassNames {
     const char* interstitial;
     const char* rewardedVideo;
 };
+#ifdef WYX_FRAMEWORK_PRIVATE
 ProviderClassNames INTERNAL_WYX_providerClassNames(int provider);
+#endif
 
 std::string IOS_getAdsID(TYPE_ADS_PROVIDER provider, TYPE_ADS type, int index);
 std::string INTERNAL_iOS_convertATTStatus(int status);

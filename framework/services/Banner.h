@@ -63,9 +63,11 @@ RESULT INTERNAL_canHideBanner(int type);
 RESULT INTERNAL_pauseBanner_temp();
 RESULT INTERNAL_resumeBanner_temp();
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The bodies the queue and the event queue run.
 RESULT INTERNAL_WYX_showBannerBody();
 RESULT INTERNAL_WYX_hideBannerBody(int type, bool destroy);
+#endif
 void INTERNAL_handleStack(const bannerBehaveParam& entry);
 
 // Sizes in points of the size kinds, and back.
@@ -77,8 +79,10 @@ std::string __IOS_geBannertNameSize(int kind);
 // The rule the banner code asks before showing: canShowBannerWithType, unless a test has put
 // a stand-in for an ad-network edition's rule in its place (null restores the shipped rule).
 using BannerRule = bool (*)(int type);
+#ifdef WYX_FRAMEWORK_PRIVATE
 void INTERNAL_WYX_setBannerRuleForTests(BannerRule rule);
 bool INTERNAL_WYX_bannerRuleAdmits(int type);
+#endif
 
 extern std::vector<std::unique_ptr<bannerBehaveParam>> __wyx_banner_list_behavious;
 extern bool __wyx_banner_start_stack;
@@ -116,8 +120,10 @@ extern std::unique_ptr<int> __wyx_ios_bannerAdsVar;
 extern float __wyx_ios_latestBannerScaleX;
 extern float __wyx_ios_latestBannerScaleY;
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Restores every value above to its state at load (tests).
 void INTERNAL_WYX_resetBannerState();
+#endif
 
 } // namespace WyxExtension::Ads
 

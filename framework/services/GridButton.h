@@ -87,8 +87,10 @@ public:
 };
 } // namespace GridSample
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The query text with every character outside those allowed in a URL query percent-encoded.
 std::string INTERNAL_WYX_percentEncodeQuery(const std::string& text);
+#endif
 
 extern std::unique_ptr<iOS_GridController> __wyx_ios_grid_controller;
 extern std::unique_ptr<KwqPromo> __wyx_ios_promo_x;
@@ -127,8 +129,10 @@ void IOS_setGridButtonSize(int w, int h);
 void IOS_setGridButtonAvailable(bool available);
 void IOS_refreshGridButtonState();
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Tests: the grid back to its state at start-up.
 void INTERNAL_WYX_resetGrid();
+#endif
 
 } // namespace Ads
 } // namespace WyxExtension

@@ -28,8 +28,10 @@ extern const char* const GridNotification_onCloseGridInterstitial;
 
 // Places the view in the grid corner and scales it to the grid button size.
 void alignGridButton(const std::shared_ptr<zvp::View>& view);
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Only https links with a host reach the URL opener.
 bool INTERNAL_WYX_isOpenableLink(const std::string& url);
+#endif
 
 class GridViewController : public zvp::ViewController {
 public:

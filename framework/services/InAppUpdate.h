@@ -95,11 +95,15 @@ Wyx_IOS_IAU* INTERNAL_iOS_getIAU();
 void IOS_onTriggerInAppUpdate(int flag);
 void IOS_onForceTriggerIAU(int flag);
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The review page address of an app id.
 std::string INTERNAL_iOS_reviewPageURL(const std::string& appId);
+#endif
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Back to load time (tests).
 void INTERNAL_resetIAU();
+#endif
 
 } // namespace IAU
 } // namespace WyxExtension

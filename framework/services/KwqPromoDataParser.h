@@ -92,7 +92,9 @@ int GRID_MPInterfaceOrientation();
 double GRID_MPDeviceScaleFactor();
 GridRect GRID_MPScreenBounds();
 GridSize GRID_MPScreenResolution();
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Tests: forget the cached metrics.
 void INTERNAL_GRID_resetScreenMetrics();
+#endif
 
 } // namespace WyxExtension

@@ -219,14 +219,18 @@ std::string INTERNAL_WYX_legalGetSpecificString();
 void INTERNAL_WYX_triggerNotifySubmenu(bool show);
 bool INTERNAL_WYX_isInStateDialogLegal();
 void INTERNAL_WYX_modifyStateDialogLegal(bool enter);
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Whether a link may be handed to the URL opener: https with a host, no spaces or control
 // characters. Links arrive in downloaded files and the opener trusts what it is given.
 bool INTERNAL_isSecureWebLink(const std::string& url);
+#endif
 // The URL kind, resolved on first use.
 int INTERNAL_getUseGDPR();
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The process-wide values as at load (tests).
 void INTERNAL_WYX_resetLegalState();
+#endif
 
 // The platform half (the dialogs).
 void IOS_AgeLegal_showDialog(int dialog, int action);

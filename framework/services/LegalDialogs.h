@@ -135,10 +135,12 @@ inline constexpr const char* kTermsLinkMarker = "https://legal-marker.invalid/te
 inline constexpr const char* kPrivacyLinkMarker = "https://legal-marker.invalid/privacy-policy";
 
 std::shared_ptr<Wyx_IOS_Age_Legal> IOS_getAgeLegal();
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Forgets the instance (tests).
 void INTERNAL_IOS_resetAgeLegal();
 // Opens the terms (0) or privacy (1) page, when its link is a secure web link.
 void INTERNAL_IOS_openLegalPage(int kind);
+#endif
 
 } // namespace WyxExtension::Legal
 

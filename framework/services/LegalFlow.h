@@ -45,8 +45,10 @@ int INTERNAL_parseJSON(const char* data, unsigned size);
 const LEGAL_JS* INTERNAL_getURLFromValueMap(KAVO_WEBSITES kind);
 void INTERNAL_changeRegionHandler(const std::string& tag);
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The address table and the texts list as at load (tests).
 void INTERNAL_WYX_resetLegalFlow();
+#endif
 
 } // namespace Legal
 

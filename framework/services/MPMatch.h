@@ -61,15 +61,21 @@ bool INTERNAL_WYX_callbackReceveData(const char* data, unsigned length);
 // 0 after a toast, otherwise the code.
 int INTERNAL_handleMPErrorCode(ERROR_CODE code);
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The start text sent to the room service when a match begins (not sent in this system).
 std::string INTERNAL_formStartText(const std::string& first, const std::string& second);
+#endif
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The source of random choices: called as getRandom is (low, high, excluded value); by
 // default the framework's getRandom. Null restores the default.
 void INTERNAL_setRandomSource(std::function<int(int, int, int)> source);
+#endif
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Every process-wide state of the multiplayer module back to load time (tests).
 void INTERNAL_resetMP();
+#endif
 
 } // namespace MP
 } // namespace Play

@@ -84,8 +84,10 @@ std::string INTERNAL_createJsonRoom(const ROOM_MP* room);
 // Null (and a log line) for text that is not a well-formed room record.
 std::unique_ptr<ROOM_MP> INTERNAL_createRoomFromJson(const std::string& json);
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The room clock: seconds since 1970 in UTC, from the host clock.
 int64_t INTERNAL_getRoomClock();
+#endif
 
 } // namespace MP
 } // namespace Play

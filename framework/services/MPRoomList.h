@@ -78,10 +78,12 @@ void INTERNAL_removeRoom(const std::string& roomId);
 
 bool INTERNAL_isBannedRoom(const std::string& roomId);
 void INTERNAL_checkResetTimeBannedRoom(const std::string& roomId);
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Appends a ban of 8 seconds for the room.
 void INTERNAL_banRoom(const std::string& roomId);
 // Ages the bans by the elapsed seconds (run by the match tick).
 void INTERNAL_updateBannedRooms(float elapsedSeconds);
+#endif
 
 } // namespace MP
 } // namespace Play

@@ -76,10 +76,12 @@ public:
 };
 using NotificationController = notificationController;
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Installs another controller (a test's); null drops it, so the next use creates the
 // framework's own again.
 void INTERNAL_IOS_setNotificationController(std::unique_ptr<notificationController> controller);
 // Back to the state at load: no slots, no array, both switches on, no controller (tests).
 void INTERNAL_WYX_resetNotification();
+#endif
 
 } // namespace WyxExtension::Notification

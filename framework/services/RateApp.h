@@ -38,15 +38,21 @@ extern iOS_Rating* __wyx_ios_rating_obj;
 
 void IOS_RateApp();
 iOS_Rating* INTERNAL_iOS_getRatingObj();
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Requests made through IOS_RateApp since load (or the last reset).
 int INTERNAL_iOS_rateRequestCount();
+#endif
 
 // The window class's level setter with the monitor hook; exchanged in once, at load.
 void setWindowLevel_startMonitor(zvp::Window& window, double level);
+#ifdef WYX_FRAMEWORK_PRIVATE
 bool INTERNAL_iOS_isWindowLevelMonitorInstalled();
+#endif
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Drops the singleton and its observers (tests, whose fixtures clear the notification
 // centre between cases).
 void INTERNAL_iOS_resetRatingObj();
+#endif
 
 } // namespace WyxExtension

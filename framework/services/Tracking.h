@@ -12,8 +12,10 @@ namespace WyxExtension::Tracking {
 
 std::string convertEnum(EVENT_TRACKING event);
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The parameter text: {"key":"value",...} in ascending key order, nothing escaped.
 std::string INTERNAL_WYX_buildJson(const std::map<std::string, std::string>& params);
+#endif
 
 // Parameters follow as C strings, key and value alternately, ended by a null pointer.
 void track_event(OBJECT_TRACKING object, EVENT_TRACKING event, ...);
@@ -50,7 +52,9 @@ struct LaunchTimesStore {
     std::function<long long(const std::string& key)> read;
     std::function<void(const std::string& key, long long value)> write;
 };
+#ifdef WYX_FRAMEWORK_PRIVATE
 void INTERNAL_WYX_setLaunchTimesStore(LaunchTimesStore store);
+#endif
 
 } // namespace WyxExtension::Tracking
 

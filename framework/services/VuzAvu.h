@@ -126,9 +126,11 @@ public:
     std::shared_ptr<zvp::Button> _btn_VuzAvu;
 };
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Whether the address is one of the service's deep links: https, the service's SDK host
 // and the deep-link path (the address is parsed; the text appearing elsewhere does not count).
 bool INTERNAL_WYX_isVuzAvuDeepLink(const std::string& url);
+#endif
 
 namespace Ads {
 
@@ -174,8 +176,10 @@ void IOS_setVuzAvuButtonPos(VUZAVUE_DEFALT_BTN_POS position);
 bool IOS_isVuzAvuViewFullyVisible();
 int INTERNAL_IOS_currentOrientationVuzAvu();
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // Tests: the feed back to its state at start-up.
 void INTERNAL_WYX_resetVuzAvu();
+#endif
 
 } // namespace Ads
 } // namespace WyxExtension

@@ -55,14 +55,18 @@ bool hasEnding(const std::string& text, const std::string& ending);
 
 // Asks the maker's web service for the legal pages; the callback is not used.
 void loadKavoPagesForGame(const std::string& gameId, const LoadPagesFunc& callback);
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The address of that request for a region code and game id (both put in unescaped).
 std::string INTERNAL_WYX_getKavoPagesURL(const std::string& regionCode, const std::string& gameId);
 // The answer's handler: a JSON array of {"title", "link"} objects whose FAQ, terms-of-use
 // and privacy-policy links replace the defaults. A malformed answer changes nothing or
 // stops at its first bad element.
 void INTERNAL_WYX_onKavoPagesLoaded(char* data, uint32_t size);
+#endif
 
+#ifdef WYX_FRAMEWORK_PRIVATE
 // The links as the module's start-up left them, nothing set at run time (tests).
 void INTERNAL_WYX_resetKavoWebsites();
+#endif
 
 } // namespace WyxExtension

@@ -1,6 +1,7 @@
 // Links the installed framework as an outside program does and drives a representative entry
 // point of each service, the runtime's file utilities through their asynchronous forms (the
-// answers come in the runtime's tick) and the rendering back end through a host's frame.
+// answers come in the runtime's tick), the framework's save file where no folder was chosen,
+// and the rendering back end through a host's frame.
 #include <unistd.h>
 
 #include <chrono>
@@ -21,10 +22,18 @@
 #include "framework/backend/ShaderCache.h"
 #include "framework/backend/TextureMTL.h"
 #include "framework/core/App.h"
+#include "framework/core/SaveFile.h"
 #include "framework/core/TextUtils.h"
 #include "framework/core/Texts.h"
+#include "framework/netlib/AutoreleasePool.h"
+#include "framework/netlib/Configuration.h"
+#include "framework/netlib/Console.h"
 #include "framework/netlib/Data.h"
 #include "framework/netlib/FileUtils.h"
+#include "framework/netlib/Scheduler.h"
+#include "framework/netlib/SocketClient.h"
+#include "framework/netlib/Uri.h"
+#include "framework/netlib/WebSocket.h"
 #include "framework/services/Ads.h"
 #include "framework/services/Banner.h"
 #include "framework/services/GridButton.h"
@@ -39,7 +48,6 @@
 #include "framework/services/SdkHooks.h"
 #include "framework/services/Tracking.h"
 #include "framework/services/WebLinks.h"
-#include "platform/foundation/Paths.h"
 #include "platform/metal/Metal.h"
 
 namespace {
@@ -105,6 +113,32 @@ void services() {
     expect(refusedCalls == 0, "a request to the maker's host is refused");
 }
 
+// The runtime's own classes, as their headers show them: each links and works from outside.
+void runtime() {
+    using namespace netlib;
+    network::Uri uri = network::Uri::parse("http://127.0.0.1:8080/path?lap=3");
+    expect(uri.isValid() && uri.getHostName() == "127.0.0.1", "a URI parses");
+    {
+        network::WebSocket socket;
+        expect(socket.getReadyState() != network::WebSocket::State::OPEN, "a new WebSocket is not open");
+    }
+    { SocketClient client; }
+    expect(Configuration::getInstance() != nullptr, "the configuration store is there");
+    {
+        AutoreleasePool pool;
+        expect(PoolManager::getInstance()->getCurrentPool() == &pool, "a pool made is the current pool");
+    }
+    std::string padded = "  lap  ";
+    expect(Console::Utility::trim(padded) == "lap", "the console's text helpers");
+
+    int fired = 0;
+    Scheduler scheduler;
+    scheduler.schedule([&fired](float) { ++fired; }, &scheduler, 0.0f, 0, 0.0f, false, "consumer");
+    scheduler.update(1.0f / 60.0f); // a new timer starts its clock
+    scheduler.update(1.0f / 60.0f);
+    expect(fired == 1, "a scheduled callback runs in the scheduler's update");
+}
+
 void files(const std::string& dir) {
     netlib::FileUtils* files = netlib::FileUtils::getInstance();
     expect(files != nullptr, "the file utilities are there");
@@ -138,14 +172,19 @@ void files(const std::string& dir) {
 
 void backend() {
     using namespace WyxExtension::Backend;
-    auto gpu = zvp::MTLDevice::create("Consumer GPU", {0, 1, 2, 3, 4});
+    // A layer with no GPU given: no device rather than one whose resources crash on use.
     auto layer = zvp::CAMetalLayer::create();
-    layer->setDevice(gpu);
     layer->setDrawableSize(64, 32);
     layer->setFramebufferOnly(false);
     DeviceMTL::setCAMetalLayer(layer);
+    expect(Device::getInstance() == nullptr, "no device while the layer has no GPU");
+
+    layer->setDevice(zvp::MTLDevice::create("Consumer GPU", {0, 1, 2, 3, 4}));
     Device* device = Device::getInstance();
-    expect(device != nullptr && device->getDeviceInfo()->getMaxTextureSize() > 0, "the device comes from the layer");
+    expect(device != nullptr && std::string(device->getDeviceInfo()->getRenderer()) == "Consumer GPU" &&
+               device->getDeviceInfo()->getMaxTextureSize() > 0,
+           "the device comes from the layer's GPU");
+    if (!device) return;
     expect(ProgramCache::getInstance() != nullptr && ShaderCache::getInstance() != nullptr, "the caches are there");
 
     // One frame: a render pass that clears, recorded and presented.
@@ -161,13 +200,19 @@ void backend() {
     commands->endFrame();
 
     Buffer* buffer = device->newBuffer(16, BufferType::VERTEX, BufferUsage::STATIC);
+    expect(buffer != nullptr && buffer->getReferenceCount() == 1, "a buffer is made");
+    if (!buffer) return;
     const float vertex[4] = {1, 2, 3, 4};
     buffer->updateData(vertex, sizeof vertex);
-    expect(buffer != nullptr && buffer->getReferenceCount() == 1, "a buffer is made and filled");
+    const auto& storage = static_cast<BufferMTL*>(buffer)->getMTLBuffer();
+    expect(storage && storage->length() == 16 && std::memcmp(storage->contents(), vertex, sizeof vertex) == 0,
+           "a buffer reads back what was written");
 
     TextureDescriptor td;
     td.width = td.height = 2;
     auto* texture = static_cast<Texture2DBackend*>(device->newTexture(td));
+    expect(texture != nullptr, "a texture is made");
+    if (!texture) return;
     const uint8_t px[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     texture->updateData(px, 2, 2, 0);
     std::mutex m;
@@ -198,10 +243,27 @@ void backend() {
 
 } // namespace
 
+// The framework's save file as a program that never chooses a folder writes it: in the
+// program's own folder of the user's data folder, never the working folder.
+void saveFile() {
+    using namespace WyxExtension;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    expect(xdg && xdg[0] == '/', "the run names a data folder");
+    if (!xdg) return;
+    const std::string expected = std::string(xdg) + "/wyx_consumer/Documents/consumer_save";
+    expect(setWyxSaveFile("consumer_save"), "the save file is bound");
+    setValueByKeyFromSave("laps", netlib::Value(3));
+    expect(saveWyxfile(), "the save file is written");
+    expect(access(expected.c_str(), F_OK) == 0, "the save lands in <data folder>/wyx_consumer/Documents");
+    expect(access("consumer_save", F_OK) != 0, "nothing lands in the working folder");
+    expect(getValueByKeyFromSave("laps").asInt() == 3, "the save reads back");
+}
+
 int main() {
     char dir[] = "/tmp/wyx-consumer-XXXXXX";
     if (!mkdtemp(dir)) return 2;
-    zvp::Paths::SetDocumentsDir(dir);
+    saveFile();
+    runtime();
     services();
     files(dir);
     backend();

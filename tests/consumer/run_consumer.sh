@@ -1,7 +1,7 @@
 #!/bin/sh
 # The framework as its users link it: install the build into a fresh prefix, configure the
 # consumer program on its own against that prefix only (its CMake package, then its
-# pkg-config file), build it and run it.
+# pkg-config file), build it (with every installed header compiled on its own) and run it.
 #
 # Usage: run_consumer.sh CMAKE BUILD_DIR WORK_DIR CXX_COMPILER [COMPILER_LAUNCHER]
 set -eu
@@ -46,22 +46,40 @@ if grep -nE '\.a( |$)' "$work/build/build.ninja"; then
     echo "run_consumer: the consumer links a static archive" >&2
     exit 1
 fi
-"$work/build/wyx_consumer"
+# Run where a save that ignored its folder would show, with a data folder of its own.
+mkdir -p "$work/run" "$work/xdg"
+(cd "$work/run" && XDG_DATA_HOME="$work_abs/xdg" "$work_abs/build/wyx_consumer")
+if [ -n "$(ls -A "$work/run")" ]; then
+    echo "run_consumer: the consumer wrote into its working folder: $(ls -A "$work/run")" >&2
+    exit 1
+fi
+
+# What the headers include from outside the prefix, the package says it needs.
+/usr/bin/python3 "$here/check_requires.py" "$prefix" "$cxx"
 
 # The pkg-config file: a program built from its flags alone links and runs the same way.
 pcdir=$(dirname "$(find "$prefix" -name WyxExtensionFw_NoAds.pc)")
 flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs WyxExtensionFw_NoAds)
 cat >"$work/pc.cpp" <<'CPP'
+#include "framework/core/GLForwarders.h"
+#include "framework/core/SaveFile.h"
 #include "framework/netlib/Data.h"
 #include "framework/services/WebLinks.h"
 int main() {
     netlib::Data data;
     const unsigned char byte = 7;
     data.copy(&byte, 1);
-    return WyxExtension::getKavoWebsite(WyxExtension::KAVO_WEBSITES_FAQ).empty() || data.getSize() != 1;
+    WyxExtension::setWyxSaveFile("pc_save");
+    WyxExtension::setValueByKeyFromSave("laps", netlib::Value(2));
+    return WyxExtension::getKavoWebsite(WyxExtension::KAVO_WEBSITES_FAQ).empty() || data.getSize() != 1 ||
+           !WyxExtension::saveWyxfile() || WyxExtension::kGLForwarderCount != 194;
 }
 CPP
 # shellcheck disable=SC2086
 $launcher "$cxx" "$work/pc.cpp" -o "$work/pc" $flags
-"$work/pc"
+(cd "$work/run" && XDG_DATA_HOME="$work_abs/xdg" "$work_abs/pc")
+if [ ! -f "$work/xdg/pc/Documents/pc_save" ] || [ -n "$(ls -A "$work/run")" ]; then
+    echo "run_consumer: the pkg-config program's save is not in its data folder" >&2
+    exit 1
+fi
 echo "run_consumer: pkg-config build runs"

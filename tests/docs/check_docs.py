@@ -13,9 +13,17 @@
       project's root, and must exit with status 0 and print nothing on standard error but
       the program's own "Zipvane: " lines. Runs with --window need a display; without one
       they fail.
+
+  check_docs.py picture --source DIR --build DIR
+      The README's picture, docs/race.png, is what `make run` draws: the Makefile's run, as a
+      reader types it, in a scratch folder, and its screenshot against the picture, pixel by
+      pixel. When the game's drawing changes, refresh the picture with `make run` and
+      `cp build/screenshot.png docs/race.png`.
 """
 import concurrent.futures
 import os
+import struct
+import zlib
 import re
 import shlex
 import shutil
@@ -202,11 +210,110 @@ def check_examples(source, build, frames):
     return 1 if failures or not lines else 0
 
 
+def read_png(path):
+    """(width, height, rows of RGBA bytes) of an 8-bit RGB or RGBA PNG without interlacing."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG file")
+    at, idat, header = 8, b"", None
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    if header is None:
+        raise ValueError(f"{path}: no header")
+    width, height, depth, colour, _, _, interlace = header
+    channels = {2: 3, 6: 4}.get(colour)
+    if depth != 8 or channels is None or interlace:
+        raise ValueError(f"{path}: only 8-bit RGB or RGBA PNG files without interlacing are read")
+    raw, stride = zlib.decompress(idat), width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for i in range(stride):
+            a = row[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + a) & 255
+            elif kind == 2:
+                row[i] = (row[i] + b) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        previous = row
+        if channels == 3:
+            rgba = bytearray(width * 4)
+            rgba[0::4], rgba[1::4], rgba[2::4] = row[0::3], row[1::3], row[2::3]
+            rgba[3::4] = b"\xff" * width
+            row = rgba
+        rows.append(bytes(row))
+    return width, height, rows
+
+
+def differing_pixels(a, b):
+    """How many pixels of two pictures of one size differ by more than a rounding step in a
+    channel (a renderer on another processor may round a blend differently)."""
+    count = 0
+    for row_a, row_b in zip(a, b):
+        if row_a == row_b:
+            continue
+        for x in range(0, len(row_a), 4):
+            if max(abs(row_a[x + k] - row_b[x + k]) for k in range(3)) > 8:
+                count += 1
+    return count
+
+
+def check_picture(source, build):
+    picture = os.path.join(source, "docs", "race.png")
+    refresh = "refresh it: make run && cp build/screenshot.png docs/race.png"
+    work = make_work(source, build)
+    try:
+        env = dict(os.environ, HOME=os.path.join(work, "home"))
+        env.pop("XDG_DATA_HOME", None)
+        args = program_words(["make", "run"], source, work)
+        shot = [args[i + 1] for i, a in enumerate(args[:-1]) if a == "--screenshot"]
+        if not shot:
+            print("check_docs: make run writes no screenshot, so the README's picture shows nothing it draws")
+            return 1
+        run = subprocess.run([os.path.join(work, "build/game/Zipvane")] + args, cwd=work, env=env,
+                             capture_output=True, text=True, timeout=900)
+        if run.returncode != 0:
+            print(f"check_docs: make run: exit status {run.returncode}; standard error:\n{run.stderr}")
+            return 1
+        drawn = read_png(os.path.join(work, shot[0]))
+        shown = read_png(picture)
+        if drawn[:2] != shown[:2]:
+            print(f"check_docs: docs/race.png is {shown[0]}x{shown[1]}, make run draws {drawn[0]}x{drawn[1]}; {refresh}")
+            return 1
+        differ = differing_pixels(drawn[2], shown[2])
+        total = drawn[0] * drawn[1]
+        # A handful of pixels may round differently; a changed scene changes thousands.
+        if differ > total // 1000:
+            print(f"check_docs: docs/race.png is not what make run draws now: {differ} of {total} pixels differ; "
+                  f"{refresh}")
+            return 1
+        print(f"check_docs: docs/race.png is what make run draws ({differ} of {total} pixels differ by a rounding)")
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main(argv):
     if len(argv) == 3 and argv[0] == "options":
         return check_options(argv[1], argv[2])
-    if argv and argv[0] == "examples":
+    if argv and argv[0] in ("examples", "picture"):
         opts = dict(zip(argv[1::2], argv[2::2]))
+        if "--source" in opts and "--build" in opts and argv[0] == "picture":
+            return check_picture(os.path.abspath(opts["--source"]), os.path.abspath(opts["--build"]))
         if "--source" in opts and "--build" in opts:
             return check_examples(os.path.abspath(opts["--source"]), os.path.abspath(opts["--build"]),
                                   int(opts.get("--frames", "60")))

@@ -41,6 +41,8 @@ namespace {
 // Phones of this kind draw at two pixels per point.
 constexpr double kScreenScale = 2.0;
 
+constexpr const char* kTryHelp = "Try 'Zipvane --help' for the options.\n";
+
 void Complain(const std::string& message) { std::fprintf(stderr, "Zipvane: %s\n", message.c_str()); }
 
 void OnSignal(int) { zvp::Application::QuitFromSignal(); }
@@ -187,9 +189,14 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
     }
     std::string why;
     if (!options.neededDataFiles.empty()) {
-        if (!CheckDataKit(options.dataDir, options.neededDataFiles, options.dataDir == DefaultDataDir(), &why) ||
-            !CheckScreenLayouts(options.dataDir, options.width, options.height, &why)) {
+        if (!CheckDataKit(options.dataDir, options.neededDataFiles, options.dataDir == DefaultDataDir(), &why)) {
             Complain(why);
+            return kUsageExitStatus;
+        }
+        // A --size the kit cannot lay out is an option refused, as a malformed one is.
+        if (!CheckScreenLayouts(options.dataDir, options.width, options.height, &why)) {
+            Complain(why);
+            std::fputs(kTryHelp, stderr);
             return kUsageExitStatus;
         }
     } else {
@@ -387,7 +394,7 @@ int RunHost(int argc, char** argv, const DelegateFactory& factory, const std::ve
     case ParseResult::Help: std::fputs(HostUsage().c_str(), stdout); return 0;
     case ParseResult::Error:
         Complain(error);
-        std::fputs("Try 'Zipvane --help' for the options.\n", stderr);
+        std::fputs(kTryHelp, stderr);
         return kUsageExitStatus;
     case ParseResult::Run: break;
     }

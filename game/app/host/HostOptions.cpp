@@ -9,6 +9,7 @@
 
 #include "game/app/host/Screenshot.h"
 #include "game/app/host/ScriptedInput.h"
+#include "platform/foundation/Paths.h"
 
 #ifndef ZV_DEFAULT_BUNDLE_DIR
 #define ZV_DEFAULT_BUNDLE_DIR "bundle"
@@ -101,9 +102,7 @@ bool IsModelName(const std::string& m) {
 } // namespace
 
 std::string DefaultDocumentsDir(const char* xdgDataHome, const char* home) {
-    if (xdgDataHome && xdgDataHome[0] == '/') return std::string(xdgDataHome) + "/zipvane/Documents";
-    if (home && home[0] == '/') return std::string(home) + "/.local/share/zipvane/Documents";
-    return "";
+    return zvp::Paths::DefaultDocumentsDir(xdgDataHome, home, "zipvane");
 }
 
 std::string DefaultDataDir() { return ZV_DEFAULT_BUNDLE_DIR; }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "framework/backend/BufferMTL.h"
@@ -70,6 +72,53 @@ TEST(Device, FactoriesMakeTheMetalKinds) {
     EXPECT_EQ(Utils::getDefaultDepthStencilAttachmentPixelFormat(), 260u);
 }
 
+namespace {
+
+// Run in a fresh process: the device is made once per process, and this program's other tests
+// make it with the fixture's GPU.
+[[noreturn]] void DeviceWaitsForAGPU() {
+    int failures = 0;
+    auto check = [&failures](bool ok) { failures += ok ? 0 : 1; };
+    // The layer as a host makes it, with no GPU given: no device, and none cached.
+    auto layer = zvp::CAMetalLayer::create();
+    check(Device::getInstance() == nullptr);
+    DeviceMTL::setCAMetalLayer(layer);
+    check(Device::getInstance() == nullptr);
+
+    // A device made regardless hands out nothing that would crash on use.
+    {
+        DeviceMTL orphan;
+        TextureDescriptor td;
+        td.width = td.height = 2;
+        check(orphan.newBuffer(16, BufferType::VERTEX, BufferUsage::STATIC) == nullptr);
+        check(orphan.newBuffer(16, BufferType::VERTEX, BufferUsage::DYNAMIC) == nullptr);
+        check(orphan.newTexture(td) == nullptr);
+        check(orphan.newCommandBuffer() == nullptr);
+        check(orphan.newRenderPipeline() == nullptr);
+        check(orphan.createDepthStencilState(DepthStencilDescriptor{}) == nullptr);
+        check(orphan.newShaderModule(ShaderStage::VERTEX, "void main() {}") == nullptr);
+        check(orphan.newProgram("void main() {}", "void main() {}") == nullptr);
+    }
+
+    // Once the layer has its GPU, the next call makes the device, and it stays.
+    layer->setDevice(zvp::MTLDevice::create("Late GPU", {0}));
+    Device* device = Device::getInstance();
+    check(device != nullptr && std::string(device->getDeviceInfo()->getRenderer()) == "Late GPU");
+    Buffer* buffer = device ? device->newBuffer(4, BufferType::VERTEX, BufferUsage::STATIC) : nullptr;
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    if (buffer) buffer->updateData(bytes, 4);
+    auto* mtl = static_cast<BufferMTL*>(buffer);
+    check(mtl && mtl->getMTLBuffer() && std::memcmp(mtl->getMTLBuffer()->contents(), bytes, 4) == 0);
+    check(Device::getInstance() == device);
+    std::_Exit(failures);
+}
+
+} // namespace
+
+TEST(Device, NoneUntilTheLayerHasAGPU) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(DeviceWaitsForAGPU(), ::testing::ExitedWithCode(0), "");
+}
 TEST(Buffer, DynamicBuffersRotateOncePerFrame) {
     auto gpu = zvt::metalBackend().gpu;
     uint8_t bytes[4] = {1, 2, 3, 4};

@@ -50,7 +50,8 @@ inline void ResetFramework() {
     for (auto* r : App::__wyx_ios_temp_ls_dialog_visible) delete r;
     App::__wyx_internal_list_system_dialog_visible.clear();
     App::__wyx_ios_temp_ls_dialog_visible.clear();
-    App::INTERNAL_WYX_emptyDialogTrash();
+    for (auto* r : App::__wyx_internal_list_trash_dialog) delete r;
+    App::__wyx_internal_list_trash_dialog.clear();
 
     App::__wyx_ios_game_view_controller.reset();
     App::__wyx_ios_gl_view.reset();
@@ -58,7 +59,10 @@ inline void ResetFramework() {
     App::__wyx_ios_view_stack_controller.clear();
     App::__wyx_ios_current_av_player_controller.reset();
     App::__wyx_have_play_intro = false;
+#ifdef WYX_FRAMEWORK_PRIVATE
+    // Only the framework's own tests replace the probe; the game's see the library as shipped.
     App::INTERNAL_setMemoryProbe(nullptr);
+#endif
 
     WyxExtension::__wyx_ios_render_buffer_id = 0;
     WyxExtension::__wyx_flag_type_pause_gl_view_img = 1;
@@ -68,7 +72,9 @@ inline void ResetFramework() {
     WyxExtension::Ads::__wyx_is_vuzavu_view_visible = false;
     WyxExtension::Ads::__wyx_is_grid_promote_visible = false;
     WyxExtension::Ads::__wyx_callback_grid = nullptr;
+#ifdef WYX_FRAMEWORK_PRIVATE
     WyxExtension::INTERNAL_WYX_setLogObserver(nullptr);
+#endif
 
     zvp::NotificationCenter::Default().RemoveAllObservers();
     zvp::MainQueue::Reset();
@@ -82,12 +88,16 @@ inline void ResetFramework() {
     zvp::MainQueue::BindMainThread();
 }
 
-// Fresh framework state around every test, with the log lines collected.
+// Fresh framework state around every test, with the log lines collected where the framework
+// shows its log to the test (its own tests, linked with its archives; the shipped library's
+// log goes nowhere, so the game's tests see none).
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetFramework();
+#ifdef WYX_FRAMEWORK_PRIVATE
         WyxExtension::INTERNAL_WYX_setLogObserver([this](const std::string& line) { log.push_back(line); });
+#endif
     }
     void TearDown() override {
         ResetFramework();

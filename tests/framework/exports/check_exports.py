@@ -1,8 +1,11 @@
 """Holds the dynamic symbols of the shipped framework library against its interface
-(cmake/FrameworkInterface.py): every required entry point is exported; nothing outside the
-interface is; no test-only switch is even present; every type that an exported signature takes
-is usable from outside (its out-of-line constructors, destructor, type information and
-virtual table are exported too); and every symbol the program imports is there.
+(cmake/FrameworkInterface.py: what the installed headers declare): every required entry point
+is exported; nothing outside the interface is; every function or value an installed header
+declares is exported, and every out-of-line member of a class one defines, so that whatever a
+program sees links; no test-only switch is even present; every type that an exported
+signature takes is usable from outside (its out-of-line constructors, destructor, type
+information and virtual table are exported too); and every symbol the program imports is
+there.
 
 Usage: check_exports.py LIBRARY PROGRAM ARCHIVE..."""
 import os
@@ -10,16 +13,13 @@ import re
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "cmake"))
+SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "cmake"))
 import FrameworkInterface as interface  # noqa: E402
 
 FORBIDDEN = re.compile(r"INTERNAL_WYX_setBannerRuleForTests|INTERNAL_WYX_reset|ForTests\b")
 # What the linker itself defines in every shared library.
 LINKER_MADE = {"_init", "_fini", "__bss_start", "_edata", "_end"}
-# The scopes of the WyxExtension namespaces (never a framework class, which starts with a
-# capital and is not one of the service namespaces).
-SERVICES = {"App", "Ads", "Notification", "String", "Legal", "Backend", "Play", "MP", "Tracking", "IAU", "CS", "Age",
-            "AgeLegal", "Graphic", "Rating", "RateApp", "Local", "Social"}
 IDENTIFIER = re.compile(r"~?[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)*")
 
 
@@ -49,16 +49,27 @@ def demangle(names):
 
 
 def in_interface(demangled):
-    entity = interface.strip_kind(demangled)
-    if interface.in_classes(entity):
-        return True
-    if entity != demangled:
-        return False
-    name = interface.name_of(demangled)
-    if "::" not in name:
-        return True  # a plain entry point or global value
-    parts = name.split("::")
-    return parts[0] == "WyxExtension" and all(p in SERVICES for p in parts[1:-1])
+    return interface.covers(SOURCE_DIR, interface.strip_kind(demangled))
+
+
+def unlinked(exported_set, archive_symbols):
+    """What a program that includes the installed headers could name and not link: a
+    function or value declared at namespace scope with no exported definition, and an
+    out-of-line member, type information or virtual table of an interface class that the
+    archives define and the library does not export."""
+    _, names, _ = interface.declared(SOURCE_DIR)
+    strong = [(m, kind) for m, kind in archive_symbols if kind in "TDBR" or (kind == "V" and m.startswith(("_ZTV", "_ZTI")))]
+    exported_names = {interface.name_of(d) for d in demangle(sorted(exported_set))}
+    missing = []
+    for (m, _), d in zip(strong, demangle([m for m, _ in strong])):
+        entity = interface.strip_kind(d)
+        if m not in exported_set and in_interface(d) and not interface.TEST_ONLY.search(
+                interface.split_scope(interface.name_of(entity))[-1]):
+            missing.append(d)
+    for name in sorted(names):
+        if name not in exported_names and not interface.TEST_ONLY.search(name.split("::")[-1]):
+            missing.append(name + " (declared, not defined)")
+    return sorted(set(missing))
 
 
 def special_members(archive_symbols):
@@ -74,7 +85,7 @@ def special_members(archive_symbols):
     for m, d in zip(mangled, demangle(mangled)):
         entity = interface.strip_kind(d)
         if entity != d:
-            if d.startswith(("typeinfo for ", "vtable for ")) and (m in strong or interface.in_classes(entity)):
+            if d.startswith(("typeinfo for ", "vtable for ")) and (m in strong or in_interface(d)):
                 table.setdefault(entity, set()).add(m)
             continue
         name = interface.name_of(d)
@@ -109,6 +120,8 @@ def check(exported, present, archive_symbols, program_needs):
             failures.append("exported but not interface: %s (%s)" % (d, mangled))
         if FORBIDDEN.search(d):
             failures.append("test-only switch exported: %s" % d)
+    for name in unlinked(set(exported), archive_symbols):
+        failures.append("an installed header declares what the library does not export: %s" % name)
     names = {interface.name_of(d) for d in plain}
     for r in interface.REQUIRED:
         if r not in names:

@@ -1,6 +1,7 @@
 """The export check against doctored copies of the real library's symbol list: the list as
 built passes; a required entry point taken out, the constructors of a type that an exported
-signature takes taken out, an inner class put in, and a test-only switch put in each fail.
+signature takes taken out, a member or function that an installed header shows taken out, an
+implementation class put in, and a test-only switch or private helper put in each fail.
 
 Usage: test_check_exports.py LIBRARY PROGRAM ARCHIVE..."""
 import os
@@ -65,15 +66,35 @@ class CheckExportsTest(unittest.TestCase):
                 self.assertTrue(any(f.startswith("type %s " % type_name) and "not usable" in f for f in failures),
                                 failures)
 
-    def test_an_inner_class_or_test_switch_exported_fails(self):
+    def test_what_an_installed_header_shows_and_the_library_lacks_fails(self):
+        cases = [
+            ("a runtime class's member", lambda d: d.startswith("netlib::network::Uri::parse(")),
+            ("a scheduler timer's virtual table", lambda d: d == "vtable for netlib::TimerTargetCallback"),
+            ("a plain function of the runtime", lambda d: d.startswith("netlib::log(")),
+        ]
+        for what, predicate in cases:
+            with self.subTest(what):
+                failures = self.run_check(self.without(predicate))
+                self.assertTrue(any("an installed header declares what the library does not export" in f
+                                    for f in failures), failures)
+
+    def test_an_implementation_class_test_switch_or_private_helper_exported_fails(self):
         strong = [m for m, kind in self.archive if kind == "T"]
         names = dict(zip(strong, check_exports.demangle(strong)))
-        inner = next(m for m in strong if names[m].startswith("netlib::Console::"))
-        failures = self.run_check(self.exported + [inner])
-        self.assertTrue(any("exported but not interface" in f for f in failures), failures)
-        switch = next(m for m in strong if names[m].split("(")[0].endswith("ForTests"))
-        failures = self.run_check(self.exported + [switch])
-        self.assertTrue(any("test-only switch exported" in f for f in failures), failures)
+        cases = [
+            ("a class of an implementation header", "exported but not interface",
+             lambda d: d.startswith("netlib::network::HttpAsynConnection::")),
+            ("a test-only switch", "test-only switch exported", lambda d: d.split("(")[0].endswith("ForTests")),
+            ("a test seam in a private block", "exported but not interface",
+             lambda d: d.startswith("WyxExtension::Play::MP::INTERNAL_setRandomSource(")),
+            ("a helper the framework shares with its tests", "exported but not interface",
+             lambda d: d.startswith("WyxExtension::INTERNAL_WYX_log(")),
+        ]
+        for what, message, predicate in cases:
+            with self.subTest(what):
+                extra = next(m for m in strong if predicate(names[m]))
+                failures = self.run_check(self.exported + [extra])
+                self.assertTrue(any(message in f for f in failures), failures)
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=1)

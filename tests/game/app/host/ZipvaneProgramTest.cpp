@@ -240,8 +240,9 @@ TEST_F(ZipvaneProgramTest, ThePrivacyPolicyShowsAndClosesOrOpensOnTheDesktop) {
 }
 
 // The kit lays its menus out for 16:9 screens only: a size of another screen class would
-// show menus without their buttons, so it is refused before anything starts, saying why.
-TEST_F(ZipvaneProgramTest, SizesTheKitCannotLayOutAreRefusedWithOneLine) {
+// show menus without their buttons, so it is refused before anything starts, saying why and
+// where the options are, as any refused option is.
+TEST_F(ZipvaneProgramTest, SizesTheKitCannotLayOutAreRefusedWithTheHelpHint) {
     struct Case {
         const char* size;
         int status;
@@ -262,7 +263,8 @@ TEST_F(ZipvaneProgramTest, SizesTheKitCannotLayOutAreRefusedWithOneLine) {
         if (c.says == nullptr) continue;
         EXPECT_EQ(o.err.rfind("Zipvane: ", 0), 0u) << o.err;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
-        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.size << ": one line\n" << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << c.size << ": two lines\n" << o.err;
+        EXPECT_NE(o.err.find("\nTry 'Zipvane --help' for the options.\n"), std::string::npos) << o.err;
     }
 }
 

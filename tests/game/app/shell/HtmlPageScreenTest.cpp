@@ -128,7 +128,8 @@ TEST_F(HtmlPageScreenTest, ThePagePausesTheGameUntilClosed) {
     // A second close (a late tap) takes nothing away twice.
     vc->closeButtonTapped();
     EXPECT_EQ(g_musicResumes, 1);
-    EXPECT_FALSE(Logged("ERROR"));
+    EXPECT_EQ(Mask(), 0u);
+    EXPECT_FALSE(App::isGamePause());
 }
 
 TEST_F(HtmlPageScreenTest, PauseReasonsStayInPairs) {

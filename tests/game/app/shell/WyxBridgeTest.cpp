@@ -305,7 +305,7 @@ TEST_F(WyxBridgeFrameworkTest, OnlyTheMaskTurningPausesMusicAndTouches) {
 TEST_F(WyxBridgeFrameworkTest, AdsStateStepsAskForNotificationsOnceOnThree) {
     int asks = 0;
     int refused = 0;
-    WyxExtension::Notification::INTERNAL_IOS_setNotificationController(std::make_unique<CountingNotifications>(&asks));
+    WyxExtension::Notification::__wyx_ios_notification_obj = std::make_shared<CountingNotifications>(&asks);
     App::setCallBackKavoState([&refused](App::KAVO_WYX_STATE s) {
         if (s == App::KAVO_WYX_STATE_NOTIFICATION_REFUSED) ++refused;
     });
