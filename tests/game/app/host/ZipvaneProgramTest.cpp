@@ -776,8 +776,8 @@ TEST_F(ZipvaneProgramTest, ADamagedSaveFileIsAnsweredAndKeptAsideOnTheKit) {
 // is written; the first visit's notice shows (its heading, four lines and two labels in
 // black) and A presses its
 // OK; on the main menu down and A open the help and options menu, and B there leads back to
-// the main menu, where A on PLAY GAME, A on Arcade and A on the first rule lead on to
-// driver select and the course's load.
+// the main menu, its cursor on HELP & OPTIONS, where up and A on PLAY GAME, A on Arcade and
+// A on the first rule lead on to driver select and the course's load.
 TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     const std::string script = dir + "/pad.txt";
     const std::string road =
@@ -788,6 +788,7 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
         "1000 button down down\n1003 button down up\n"
         "1020 button a down\n1023 button a up\n"
         "1150 button b down\n1153 button b up\n"
+        "1280 button up down\n1283 button up up\n"
         "1300 button a down\n1303 button a up\n"
         "1400 button a down\n1403 button a up\n"
         "1500 button a down\n1503 button a up\n";
