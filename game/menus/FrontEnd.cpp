@@ -1,6 +1,7 @@
 #include "game/menus/FrontEnd.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "game/core/FontHelper.h"
@@ -241,6 +242,9 @@ void FrontEndReset() {
     for (int i = 0; i < 8; ++i) PreloadNewTexture(128 + i, 756 + i, 0);
     SeVolumeRowPosition = 280;
     ShutdownNoticePending = CheckShutdownNotice(nullptr) ? 1 : 0;
+    // The notice comes with OK chosen (item 1, More Info is 0), the answer a controller's
+    // cursor stands on first, so a first Return or A confirms it.
+    if (ShutdownNoticePending) FrontPath().index[0] = 1;
 }
 
 void FrontEndEnter() {
@@ -326,7 +330,10 @@ void RunFrontEndMenu() {
     // The confirmed shutdown notice hands over to the main menu as the next slide-in begins.
     MenuPath& p = FrontPath();
     if (ShutdownReturnArmed && (p.flags & MENU_SLIDE_IN)) {
+        // The notice's OK chose item 1 of the same level, which the main menu has no row
+        // for: the main menu comes with PLAY GAME chosen, as on a start without the notice.
         p.depth = 0;
+        p.index[0] = 0;
         ShutdownNoticePending = 0;
         ShutdownReturnArmed = 0;
     }
@@ -351,6 +358,25 @@ const char* MainMenuLayoutPath(int item) {
 }
 
 const MenuTextTable& GetMainMenuTexts() { return MainMenuVariant() >= 2 ? kMainMenuTexts : kMainMenuServiceTexts; }
+
+namespace {
+
+// The main menu's items are numbered as its buttons choose them (PLAY GAME 0, HELP &
+// OPTIONS 3, EXIT 5) while its list draws one row per text: the lit row is the row of the
+// chosen item, and none when no row stands for it. Drawn by the item number, the light
+// never followed the choice past PLAY GAME.
+int MainMenuLitRow(int item) {
+    static constexpr int kRowItems[] = {0, 3, 5};
+    static constexpr int kServiceRowItems[] = {0, 1, 2, 3, 5};
+    auto rowOf = [item](const auto& items) {
+        for (int row = 0; row < int(std::size(items)); ++row)
+            if (items[row] == item) return row;
+        return -1;
+    };
+    return MainMenuVariant() >= 2 ? rowOf(kRowItems) : rowOf(kServiceRowItems);
+}
+
+} // namespace
 
 void MainMenu() {
     MenuPath& p = FrontPath();
@@ -380,7 +406,7 @@ void MainMenu() {
         if (p.index[0] != f) tlsndPlaySE(kSeMenuDecide);
     }
     const MenuTextTable& texts = GetMainMenuTexts();
-    DrawLabelledList(2071, MainMenuLayoutPath(2), texts.count, p.index[0], 0, texts, 0.0f, 1);
+    DrawLabelledList(2071, MainMenuLayoutPath(2), texts.count, MainMenuLitRow(p.index[0]), 0, texts, 0.0f, 1);
     const int lang = int(GameLanguageIndex);
     JoyNavFocusStep((lang == 0 || lang == 10) ? "mainmenujpkor" : g_PlainLayoutFlag ? "mainmenu" : "mainmenuads", 1);
     MenuSlideOut();
@@ -653,9 +679,17 @@ void ShutdownNoticeMenu() {
     const float x = float(ItemOffset);
     // The Chinese and Korean labels each take their row's scale; every other language
     // writes them at the font's own size.
+    // The notice's buttons are plain words; the one the controller's cursor stands on is
+    // lit as a dialog's chosen answer is, or keys would see no focus on it.
+    const bool cursor = g_MenuType == 30 && JoyNavIsCursorShown(&g_JoyNavigator);
     for (int i = 0; i < 2; ++i) {
         const NoticeLayoutRow& r = rows[kNoticeMoreInfoRow + i];
-        DrawFontText(0x14, MenuText(kShutdownButtonTexts, i), 1, 0, x + r.x, r.y, IsCjkLanguage() ? r.scale : 1.0f);
+        const float scale = IsCjkLanguage() ? r.scale : 1.0f;
+        if (cursor && p.index[0] == i) {
+            DrawHighlightRow(0x14, 1, MenuText(kShutdownButtonTexts, i), x + r.x, r.y, scale);
+        } else {
+            DrawFontText(0x14, MenuText(kShutdownButtonTexts, i), 1, 0, x + r.x, r.y, scale);
+        }
     }
     const NoticeLayoutRow& heading = rows[kNoticeHeadingRow];
     DrawFontText(0x14, NoticeText(0), 1, 0, x + heading.x, heading.y, heading.scale);

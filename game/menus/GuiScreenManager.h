@@ -211,10 +211,14 @@ void BindWidgetEvent(Quelm::MGui::MWidget* widget, const char* signal, GuiScreen
 void UnbindWidgetEvent(Quelm::MGui::MObject* widget, const char* signal, GuiScreenManager* manager);
 int GetScreenButtons(GuiScreenManager* manager, std::vector<ScreenButtonInfo>* out);
 Quelm::MGui::MWidget* FindScreenButton(GuiScreenManager* manager, const std::string& name);
-// The controller's cursor moved onto a button: on the list screens, whose touch-begin only
-// chooses the menu's row, the row follows it, so the lit item is the one a press takes.
 // The pause menu's resume button or the back button asked to resume: RESUME GAME is
 // decided. Taken with the frame's touches, before the game step: a press made after it is
 // overwritten by the pad update and never reaches the menu.
 void TakeResumeRequest();
+// The controller's cursor moved onto a button: on the list screens, whose touch-begin only
+// chooses the menu's row, the row follows it, so the lit item is the one a press takes.
 void FollowJoyFocus(GuiScreenManager* manager, const std::string& name);
+// The button of the current list screen whose touch chose the row its menu shows lit, or
+// "" (not a list screen, or a row no button stands for): the cursor appears there, so
+// showing it moves no light.
+std::string LitListButton();

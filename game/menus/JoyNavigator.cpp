@@ -107,6 +107,25 @@ void Move(JoyNavigator* nav, NavDirection d) {
     nav->focusName = savedName;
 }
 
+// The cursor appears on the row the menu shows lit, when a focusable button stands for it:
+// a cursor that appeared elsewhere would move the light (the row follows the cursor) with
+// a press that only shows it.
+void FocusLitItem(JoyNavigator* nav) {
+    const std::string lit = LitListButton();
+    if (lit.empty() || lit == nav->focusName) return;
+    for (const JoyNavFocusEntry& entry : nav->focusList) {
+        if (entry.name != lit) continue;
+        const std::string savedName = nav->focusName;
+        nav->focusName = lit;
+        if (JoyNavFocusByName(nav)) {
+            nav->focusIndex = entry.id;
+        } else {
+            nav->focusName = savedName;
+        }
+        return;
+    }
+}
+
 } // namespace
 
 JoyDataNode::JoyDataNode() {
@@ -184,7 +203,10 @@ void JoyNavSetButtons(JoyNavigator* nav, const std::vector<ScreenButtonInfo>& bu
             nav->focusName = b.name;
             nav->buttonCount = static_cast<int32_t>(nav->buttons.size());
             nav->screenId = screenId;
-            if (nav->cursorShown) FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
+            if (nav->cursorShown) {
+                FocusLitItem(nav);
+                FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
+            }
             return;
         }
     }
@@ -236,8 +258,11 @@ void JoyNavUpdate(JoyNavigator* nav) {
 void JoyNavShowCursor(JoyNavigator* nav) {
     if (nav == nullptr) return;
     if (g_MenuLinks.noGameController != nullptr && g_MenuLinks.noGameController()) return;
-    // The lit row is the one the cursor stands on from the moment the cursor shows.
-    if (!nav->cursorShown && !nav->focusName.empty()) FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
+    // From the moment the cursor shows, it stands on the lit row.
+    if (!nav->cursorShown && !nav->focusName.empty()) {
+        FocusLitItem(nav);
+        FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
+    }
     nav->cursorShown = true;
     nav->cycleCounter = 0;
 }

@@ -33,6 +33,12 @@ constexpr Fact kFacts[] = {
     {"ZV", "BMG_MUSIC_STATE SetMusicState %d"},
     {"ZV", "ghx_CourseTexLoad tlDispStripLoadTexture false Time: %5.2f.\r\n"},
     {"ZV", "ghx_CourseTexLoad tlDispStripLoadTexture true Time: %5.2f.\r\n"},
+    // A press of back (Escape, a controller's B): its report as the menus take it, and a
+    // second press dropped inside the back button's 400 ms.
+    {"ZV", "JOYBTN_CIRCLE"},
+    {"ZV", "g_BackButtonFlag: %d. g_MenuType: %d.\r\n"},
+    {"ZV", "BackButton return g_MenuType: %d"},
+    {"ZV", "g_MenuType == 14"},
 };
 
 } // namespace

@@ -124,6 +124,8 @@ TEST_F(MenusWindowTest, VirtualJoystickMovesTheFocusAndClicksTheWidgetOnNarrowAn
                     {"HelpOption", menutest::One(100, 200), {}},
                     {"MenuExit", menutest::One(900, 500), {}}}}});
         BackToTitleRequested = 0;
+        // The main menu opens on PLAY GAME, not on the Exit the last size pressed.
+        MenuPaths[kFrontEndPath].index[0] = 0;
         Show(1);
         NavFrame();
         ASSERT_TRUE(JoyNavIsCursorShown(&g_JoyNavigator));

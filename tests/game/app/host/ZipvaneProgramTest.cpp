@@ -448,6 +448,54 @@ TEST_F(ZipvaneProgramTest, TheDefaultLogShowsWhatIsWrongAndVerboseShowsEverythin
     }
 }
 
+// Back in the menus, by Escape or a controller's B, is a normal run's input: a default run
+// shows none of the lines the game logs for it (at Error), not the back press, not its
+// button report, not a second press dropped inside 400 ms. --verbose shows them as written.
+// The road: the first start to the main menu, HELP & OPTIONS, back twice in quick
+// succession (the second is dropped), and back on the main menu to the title.
+TEST_F(ZipvaneProgramTest, BackInTheMenusShowsNothingByDefault) {
+    ZV_RELEASE_ONLY("a run through the menus takes minutes under the sanitizers");
+    auto road = [](const std::string& connect, const std::string& press, const char* a, const char* b,
+                   const char* down) {
+        std::string s = connect;
+        const std::pair<int, const char*> presses[] = {{551, b}, {700, a},  {860, a},  {950, down},
+                                                       {980, a}, {1100, b}, {1110, b}, {1200, b}};
+        for (const auto& [frame, button] : presses)
+            s += std::to_string(frame) + " " + press + " " + button + " down\n" + std::to_string(frame + 3) + " " +
+                 press + " " + button + " up\n";
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string script;
+        bool verbose;
+    } cases[] = {
+        {"keyboard", road("", "key", "return", "escape", "down"), false},
+        {"controller", road("10 controller connect\n", "button", "a", "b", "down"), false},
+        {"keyboard, verbose", road("", "key", "return", "escape", "down"), true},
+    };
+    for (const Case& c : cases) {
+        const std::string script = dir + "/back.txt";
+        zvtest::WriteFile(script, c.script);
+        std::vector<std::string> args = {
+            "--fixed-step",          "--frames", "1300", "--size", "667x375", "--documents",
+            dir + "/docs-" + c.name, "--script", script};
+        if (c.verbose) args.push_back("--verbose");
+        Outcome o = Run(args);
+        ASSERT_EQ(o.status, 0) << c.name << ": " << o.err;
+        if (!c.verbose) {
+            EXPECT_EQ(o.out, "") << c.name;
+            EXPECT_EQ(o.err, "") << c.name;
+            continue;
+        }
+        // Back reached the help menu (3) and the main menu (1); the quick second press was dropped.
+        for (const char* shown :
+             {"[ZV.IOS][Error]JOYBTN_CIRCLE\n", "[ZV.IOS][Error]g_BackButtonFlag: 1. g_MenuType: 3.",
+              "[ZV.IOS][Error]g_BackButtonFlag: 1. g_MenuType: 1.", "[ZV.IOS][Error]BackButton return g_MenuType: "})
+            EXPECT_NE(o.out.find(shown), std::string::npos) << c.name << ": " << shown << "\n" << o.out;
+    }
+}
+
 // `make run`'s own run (its arguments, the kit and the script into a race) shows nothing by
 // default: nothing is wrong, and the course's texture loading times, which the game logs as
 // errors, are a normal run's report. Every table reader meets the other readers' tables of a
@@ -730,8 +778,8 @@ TEST_F(ZipvaneProgramTest, ADamagedSaveFileIsAnsweredAndKeptAsideOnTheKit) {
 // is written; the first visit's notice shows (its heading, four lines and two labels in
 // black) and A presses its
 // OK; on the main menu down and A open the help and options menu, and B there leads back to
-// the main menu, where A on PLAY GAME, A on Arcade and A on the first rule lead on to
-// driver select and the course's load.
+// the main menu, its cursor on HELP & OPTIONS, where up and A on PLAY GAME, A on Arcade and
+// A on the first rule lead on to driver select and the course's load.
 TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     const std::string script = dir + "/pad.txt";
     const std::string road =
@@ -742,6 +790,7 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
         "1000 button down down\n1003 button down up\n"
         "1020 button a down\n1023 button a up\n"
         "1150 button b down\n1153 button b up\n"
+        "1280 button up down\n1283 button up up\n"
         "1300 button a down\n1303 button a up\n"
         "1400 button a down\n1403 button a up\n"
         "1500 button a down\n1503 button a up\n";
