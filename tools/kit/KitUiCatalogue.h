@@ -105,7 +105,7 @@ inline constexpr UiControl kUiControls[] = {
     {"mainmenuadsnogamecenter.xml", "PlayGame", 1, UiRows::Band},
     {"mainmenuadsnogamecenter.xml", "HelpOption", 1, UiRows::Band},
     {"mainmenuadsnogamecenter.xml", "MenuExit", 1, UiRows::Band},
-    {"nameenter.xml", "NameEnterList", 10, UiRows::Band},
+    {"nameenter.xml", "NameEnterList", 10, UiRows::Rects},
     {"nameenter.xml", "ExitAndEnter", 2, UiRows::Rects},
     {"namesaveload.xml", "SaveLoadList", 4, UiRows::Rects},
     {"namesaveload.xml", "NameList", 5, UiRows::Rects},
@@ -168,6 +168,9 @@ inline constexpr float kFaceCentreX = 424.0f;
 inline constexpr float kFaceCentreY = 80.0f;
 inline constexpr float kFaceStep = 96.0f;
 inline constexpr float kFaceSize = 90.0f;
+// The name entry's letter columns (x of the 1136-unit layout) and the top of their frames.
+inline constexpr float kNameColumnX(int column) { return (250.0f + 70.0f * float(column) + 106.0f) / 0.75f; }
+inline constexpr float kNameFrameTop = 202.0f / 0.75f;
 inline constexpr UiRect kUiRects[] = {
     {"arcade.xml", "ArcadeList", kBandLeft, 40, kRuleRowW, 64},
     {"arcade.xml", "ArcadeList", kBandLeft, 122, kRuleRowW, 64},
@@ -191,6 +194,21 @@ inline constexpr UiRect kUiRects[] = {
     {"namesaveload.xml", "NameList", 80, 180, 480, 80},
     {"namesaveload.xml", "NameList", 80, 280, 480, 80},
     {"namesaveload.xml", "NameList", 80, 380, 480, 80},
+    // The name entry's letters: the group round the three columns, then per column (left,
+    // centre, right) its up zone just above the letter's frame, the letter itself and its
+    // down zone just below. The letters are drawn 70 units of 640 apart from x 250, centred
+    // on y 230, in frames from y 202 to 258 (480 units high).
+    {"nameenter.xml", "NameEnterList", kNameColumnX(0) - 45.0f, kNameFrameTop - 80.0f,
+     kNameColumnX(2) - kNameColumnX(0) + 90.0f, 235},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(0) - 45.0f, kNameFrameTop - 80.0f, 90, 80},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(0) - 45.0f, kNameFrameTop, 90, 75},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(0) - 45.0f, kNameFrameTop + 75.0f, 90, 80},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(1) - 45.0f, kNameFrameTop - 80.0f, 90, 80},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(1) - 45.0f, kNameFrameTop, 90, 75},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(1) - 45.0f, kNameFrameTop + 75.0f, 90, 80},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(2) - 45.0f, kNameFrameTop - 80.0f, 90, 80},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(2) - 45.0f, kNameFrameTop, 90, 75},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(2) - 45.0f, kNameFrameTop + 75.0f, 90, 80},
     // The name entry's ENTER and EXIT side by side under the letters and their arrows.
     {"nameenter.xml", "ExitAndEnter", 350, 470, 210, 64},
     {"nameenter.xml", "ExitAndEnter", 576, 470, 210, 64},
