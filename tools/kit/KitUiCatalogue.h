@@ -240,10 +240,11 @@ inline constexpr UiRect kUiRects[] = {
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 20, 270, 100, 100},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 1016, 270, 100, 100},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 140, 30, 856, 500},
-    // The how-to-play pages from the help menu: the page arrows and the slider (Exit is a
-    // band at the bottom right).
-    {"mainhowtoplay.xml", "LeftAndRight", 20, 270, 100, 100},
-    {"mainhowtoplay.xml", "LeftAndRight", 1016, 270, 100, 100},
+    // The how-to-play pages from the help menu: the page arrows on the "<" and ">" drawn
+    // either side of the page number (its row "Page" below, the arrows 100 units of 640 to
+    // either side), and the slider (Exit is a band at the bottom right).
+    {"mainhowtoplay.xml", "LeftAndRight", (220.0f + 106.0f) / 0.75f - 45.0f, 548, 90, 80},
+    {"mainhowtoplay.xml", "LeftAndRight", (420.0f + 106.0f) / 0.75f - 45.0f, 548, 90, 80},
     {"mainhowtoplay.xml", "LeftAndRight", 140, 30, 856, 500},
     // The pause lists: one column in the middle of the screen, under the heading.
     {"pauseongame.xml", "PauseOnGameList", 418, 150, 300, 64},
@@ -602,8 +603,9 @@ inline constexpr JoyScreen kJoyScreens[] = {
       {"Right", 3, 6, 4, 4},
       {"Exit", 4, 1, 0, 0}}},
     // Page arrows and Exit: the cursor starts on the next page and, once the last page
-    // is up (the arrow disabled), on Exit.
-    {"howtoplay", {{"Right", 2, 2, 3, 3}, {"Exit", 1, 1, 3, 1}, {"Left", 2, 2, 1, 1}}},
+    // is up (the arrow disabled), on Exit. Left and right walk the row as it stands, the
+    // left arrow, the right arrow, Exit (and round).
+    {"howtoplay", {{"Right", 2, 2, 3, 2}, {"Exit", 1, 1, 1, 3}, {"Left", 2, 2, 2, 1}}},
     // The four faces in a row (moving onto one chooses that driver), the arrows, Exit and
     // the bike.
     {"carselect",
