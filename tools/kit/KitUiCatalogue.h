@@ -603,9 +603,9 @@ inline constexpr JoyScreen kJoyScreens[] = {
       {"Right", 3, 6, 4, 4},
       {"Exit", 4, 1, 0, 0}}},
     // Page arrows and Exit: the cursor starts on the next page and, once the last page
-    // is up (the arrow disabled), on Exit. Left and right walk the row as it stands, the
-    // left arrow, the right arrow, Exit (and round).
-    {"howtoplay", {{"Right", 2, 2, 3, 2}, {"Exit", 1, 1, 1, 3}, {"Left", 2, 2, 2, 1}}},
+    // is up (the arrow disabled), on Exit. Left and right go to the arrow that points that
+    // way (from Exit left to the arrows), up and down to Exit and back.
+    {"howtoplay", {{"Right", 2, 2, 3, 0}, {"Exit", 1, 1, 1, 0}, {"Left", 2, 2, 0, 1}}},
     // The four faces in a row (moving onto one chooses that driver), the arrows, Exit and
     // the bike.
     {"carselect",
