@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -52,7 +53,7 @@ public:
             doneAt_ = tick;
             return;
         }
-        if (tick > since_ + 1500) {
+        if (tick > since_ + 900) {
             failures.push_back(std::string("stuck at: ") + steps_[at_].first + " (screen " +
                                std::to_string(g_MenuType) + ", focus '" + JoyNavGetFocusName(&g_JoyNavigator) + "')");
             at_ = steps_.size();
@@ -382,8 +383,8 @@ bool DrawnAt(const wchar_t* glyph, const wchar_t* row, float* x, float* y) {
 
 // HELP & OPTIONS, HOW TO PLAY: a click on the drawn ">" turns one page on and one on "<"
 // turns one back, whether the button is held 3, 12 or 24 frames (50 to 400 ms); by keys,
-// right and left move the cursor onto an arrow and Return on it turns one page, however
-// long it is held.
+// right (or left) puts the cursor on the arrow that points that way and Return on it turns
+// one page, however long it is held.
 TEST_P(HandsTest, TheHowToPlayArrowsTurnOnePageWhereTheyAreDrawn) {
     ZV_RELEASE_ONLY("a run to the pages takes minutes under the sanitizers");
     const bool keys = GetParam();
@@ -398,7 +399,9 @@ TEST_P(HandsTest, TheHowToPlayArrowsTurnOnePageWhereTheyAreDrawn) {
         auto before = std::make_shared<int>(-1);
         h.Check([before](uint64_t) { *before = HowToPlayPage; });
         if (keys) {
-            h.Focus(forwards ? "Right" : "Left", forwards ? "right" : "left", "return", hold);
+            // The arrow key that points the way, then Return.
+            h.Key(forwards ? "right" : "left", 4, 20);
+            h.Key("return", hold);
         } else {
             h.ClickAt([forwards](float* x, float* y) { return DrawnAt(forwards ? L">" : L"<", nullptr, x, y); }, hold);
         }
@@ -415,9 +418,9 @@ TEST_P(HandsTest, TheHowToPlayArrowsTurnOnePageWhereTheyAreDrawn) {
     for (const std::string& s : seen) ADD_FAILURE() << Mode(keys) << ": " << s;
 }
 
-// Before a race, the pages after driver select: by keys, left and right move the cursor
-// onto a page arrow and Return on it turns one page; by mouse, a click on an arrow turns one
-// page.
+// Before a race, the pages after driver select: by keys, right (or left) puts the cursor
+// on the arrow that points that way and Return on it turns one page; by mouse, a click on
+// an arrow turns one page.
 TEST_P(HandsTest, ThePagesBeforeARaceTurnOnePagePerPress) {
     ZV_RELEASE_ONLY("a run into driver select takes minutes under the sanitizers");
     const bool keys = GetParam();
@@ -444,14 +447,17 @@ TEST_P(HandsTest, ThePagesBeforeARaceTurnOnePagePerPress) {
     };
     expectPage(0, "the pages open");
     if (keys) {
-        h.Focus("Right", "right", "return");
-        expectPage(1, "Return on the right arrow");
-        h.Focus("Right", "right", "return", 24);
-        expectPage(2, "Return held 400 ms on the right arrow");
-        h.Focus("Left", "left", "return");
-        expectPage(1, "left onto the left arrow, then Return");
-        h.Focus("Right", "right", "return");
-        expectPage(2, "right onto the right arrow, then Return");
+        h.Key("return", 4);
+        expectPage(1, "Return on the cursor's first arrow");
+        const char* const kTurns[][3] = {{"right", "2", "right, then Return"},
+                                         {"right", "3", "right again, then Return"},
+                                         {"left", "2", "left, then Return"},
+                                         {"left", "1", "left again, then Return"}};
+        for (const auto& turn : kTurns) {
+            h.Key(turn[0], 4, 20);
+            h.Key("return", 4);
+            expectPage(std::atoi(turn[1]), turn[2]);
+        }
     } else {
         h.ClickButton("Right", 6);
         expectPage(1, "a click on the right arrow");
