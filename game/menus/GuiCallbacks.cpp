@@ -1,5 +1,6 @@
 #include "game/menus/GuiCallbacks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -121,22 +122,6 @@ float SliderValue(const MWidget* w) {
 float SliderPressValue(const MWidget* w) {
     const auto* slider = dynamic_cast<const GuiSlider*>(w);
     return slider != nullptr ? slider->pressValue : 0.0f;
-}
-
-// Ends a touch-down that the controller started on a name-editor arrow.
-void EndPadArrowTouch(const MWidget* w, bool up) {
-    int32_t& sent = up ? g_PadNameArrowUpSent : g_PadNameArrowDownSent;
-    if (sent == 0) return;
-    sent = 0;
-    Quelm::MGui::MManager* manager = GetGuiManager();
-    if (manager == nullptr || w == nullptr) return;
-    auto* handler = dynamic_cast<Quelm::MGui::MMsgHandler_IOS*>(manager->GetMsgHandler());
-    if (handler == nullptr) return;
-    const Quelm::MGui::MRectF& r = w->GetRect();
-    const Quelm::MGui::MVec2F scale = manager->GetScale();
-    const float position[2] = {(r.x + r.w / 2.0f) * scale.x, (r.y + r.h / 2.0f) * scale.y};
-    const int id = 0;
-    handler->PostTouchMsg(2, 1, position, &id);
 }
 
 // The how-to-play pages of the loading screen slide by one screen width.
@@ -309,6 +294,25 @@ void LongPressStep(int direction) {
 void ResetLongPress() {
     LongPressCounter = 0;
     NameArrowPressed = 0;
+}
+
+void EndPadArrowTouch(bool up) {
+    int32_t& sent = up ? g_PadNameArrowUpSent : g_PadNameArrowDownSent;
+    if (sent == 0) return;
+    sent = 0;
+    static constexpr const char* kUp[3] = {"left up", "center up", "right up"};
+    static constexpr const char* kDown[3] = {"left down", "center down", "right down"};
+    const int column = std::clamp(NameCursor, 0, 2);
+    const MWidget* w = FindScreenButton(GetGuiScreenManager(), up ? kUp[column] : kDown[column]);
+    Quelm::MGui::MManager* manager = GetGuiManager();
+    if (manager == nullptr || w == nullptr) return;
+    auto* handler = dynamic_cast<Quelm::MGui::MMsgHandler_IOS*>(manager->GetMsgHandler());
+    if (handler == nullptr) return;
+    const Quelm::MGui::MRectF& r = w->GetRect();
+    const Quelm::MGui::MVec2F scale = manager->GetScale();
+    const float position[2] = {(r.x + r.w / 2.0f) * scale.x, (r.y + r.h / 2.0f) * scale.y};
+    const int id = 0;
+    handler->PostTouchMsg(2, 1, position, &id);
 }
 
 // ---- back button
@@ -939,7 +943,6 @@ const ArrowButton* ArrowOf(const MWidget* w) {
 
 void GuiScreenManager::NameEnterTouch(MWidget* w) {
     if (const ArrowButton* a = ArrowOf(w)) {
-        EndPadArrowTouch(w, a->up);
         if (NameCursor == a->column) {
             SetNameStepDirection(a->up ? 1 : 0);
             if (LongPressCounter <= kLongPressTouchLimit) {

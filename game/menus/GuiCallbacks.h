@@ -63,6 +63,9 @@ void HandleBackButton();
 // or right.
 void LongPressStep(int direction);
 void ResetLongPress();
+// Lifts the touch that a controller's up (or down) holds on the name editor's arrow of the
+// current column, once that button is released.
+void EndPadArrowTouch(bool up);
 extern int32_t LongPressCounter;
 // 0 none, 1 step up or left, 2 step down or right.
 extern int32_t NameArrowPressed;

@@ -446,18 +446,23 @@ void SettingsOptionRows(int32_t isSelected, int32_t) {
     const bool narrow = lang == 0 || lang == 1 || lang == 8 || lang == 9 || lang == 10;
     const uint32_t flags = narrow ? 0x200017 : 0x40017;
     const float dx = narrow ? 0.0f : 52.0f;
-    const bool focused = isSelected != 0;
-    if (CanVibrate())
-        DrawChoiceRow(flags, "settings|Vibration", 2, GetVibration() == 0 ? 0 : 1, &kOnOffTexts, dx, focused);
+    // These values are buttons of their own: a tap on the value changes it, so each is drawn
+    // in its frame with no arrows beside it (only the volume steps with arrows).
+    auto value = [&](const char* coords, const MenuTextTable& texts, int index, float x, float scale) {
+        CoordRow row[1];
+        if (LangFileDirData::GetCoordList(&g_UiData, coords, row, 1) < 1) return;
+        DrawHighlightRow(flags, 0, MenuText(texts, index), row[0].x + x, row[0].y, scale);
+    };
+    if (CanVibrate()) value("settings|Vibration", kOnOffTexts, GetVibration() == 0 ? 0 : 1, dx, 1.0f);
     const bool controller = g_MenuLinks.noGameController != nullptr && !g_MenuLinks.noGameController();
     if (controller) {
-        DrawChoiceRow(flags, "settings|Control", 3, 2, &kControlTexts, lang == GAME_LANGUAGE_RUS ? 76.0f : 52.0f);
+        value("settings|Control", kControlTexts, 2, lang == GAME_LANGUAGE_RUS ? 76.0f : 52.0f, 1.0f);
     } else {
-        DrawChoiceRow(flags, "settings|Control", 2, GetControlType() == 0 ? 0 : 1, &kControlTexts, dx);
+        value("settings|Control", kControlTexts, GetControlType() == 0 ? 0 : 1, dx, 1.0f);
     }
     // The French wording runs longer than its button.
-    DrawChoiceRow(flags, "settings|BGMSelect", 1, 0, &kMusicTexts, dx, false, lang == GAME_LANGUAGE_FRE ? 0.8f : 1.0f);
-    DrawChoiceRow(flags, "settings|BGMMute", 3, GetMusicState() >= 1 ? 1 : 2, &kMusicTexts, dx);
+    value("settings|BGMSelect", kMusicTexts, 0, dx, lang == GAME_LANGUAGE_FRE ? 0.8f : 1.0f);
+    value("settings|BGMMute", kMusicTexts, GetMusicState() >= 1 ? 1 : 2, dx, 1.0f);
 }
 
 // ---- how to play

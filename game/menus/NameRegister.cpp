@@ -7,6 +7,8 @@
 #include "game/core/GameState.h"
 #include "game/core/SaveData.h"
 #include "game/core/DeviceProfile.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/emulation/pad/TlPadMenu.h"
 #include "game/emulation/sound/SoundEffects.h"
 #include "game/engine/mgui/MManager.h"
 #include "game/engine/mgui/MMsgHandler.h"
@@ -308,8 +310,9 @@ void NameEntryScreen(int active) {
     }
     CoordRow letters[1];
     if (LangFileDirData::GetCoordList(&g_UiData, "nameenter|NameEnterList", letters, 1) == 1) {
-        // The letters are centred on the row's x (flag 0x4): the frame and the dashes go where
-        // they stand, one advance either side of it. The frame goes first, under its letter.
+        // The letters are centred on the row's x (flag 0x4) and, as every glyph, on its y: the
+        // frame stands round the letter and the dashes below the others, one advance either
+        // side of the middle. The frame goes first, under its letter.
         const std::wstring name = NameText(EditName);
         for (int i = 0; i < 3; ++i) {
             const float x = letters[0].x + 70.0f * float(i - 1);
@@ -317,7 +320,7 @@ void NameEntryScreen(int active) {
                 const int state = (g_MenuInput.held & (MENU_UP | MENU_DOWN)) ? 2
                                   : JoyNavIsCursorShown(&g_JoyNavigator)     ? 1
                                                                              : 0;
-                DrawCursorFrame(x, letters[0].y - 8.0f, 56.0f, 56.0f, state);
+                DrawCursorFrame(x, letters[0].y - 28.0f, 56.0f, 56.0f, state);
             } else {
                 DrawFontText(0x24, L"-", 1, 0, x, letters[0].y + 40.0f, 1.0f);
             }
@@ -325,9 +328,18 @@ void NameEntryScreen(int active) {
         DrawMenuTextSpaced(38, name.c_str(), letters[0].x, letters[0].y, 70.0f, 0.0f);
     }
     JoyNavFocusStep("nameenter", 8);
-    if (g_MenuType == 8 && (g_MenuInput.pressed & (MENU_UP | MENU_DOWN))) {
-        TapColumnArrow((g_MenuInput.pressed & MENU_UP) != 0);
-    }
+    // A controller's up or down holds its column's arrow down as a finger would (the pad
+    // emulation starts that touch): the arrow steps the letter once, runs it on while the
+    // button stays down, and the touch ends with the button. Only a press whose arrow is not
+    // held so is tapped here; a step raised by a touch must never tap the arrow again, or each
+    // step would raise the next without end.
+    const uint64_t padUp = uint64_t{1} << kJoyUp, padDown = uint64_t{1} << kJoyDown;
+    if (!(g_PadMenuButtonMask & padUp)) EndPadArrowTouch(true);
+    if (!(g_PadMenuButtonMask & padDown)) EndPadArrowTouch(false);
+    const uint32_t step = g_MenuInput.pressed & (MENU_UP | MENU_DOWN);
+    const bool padPress = (g_PadMenuButtonMask & (padUp | padDown)) != 0;
+    const bool held = (step & MENU_UP) ? g_PadNameArrowUpSent != 0 : g_PadNameArrowDownSent != 0;
+    if (g_MenuType == 8 && step != 0 && padPress && !held) TapColumnArrow((step & MENU_UP) != 0);
     if (g_MenuType == 14) NameCursor = 0;
 }
 

@@ -105,7 +105,7 @@ inline constexpr UiControl kUiControls[] = {
     {"mainmenuadsnogamecenter.xml", "PlayGame", 1, UiRows::Band},
     {"mainmenuadsnogamecenter.xml", "HelpOption", 1, UiRows::Band},
     {"mainmenuadsnogamecenter.xml", "MenuExit", 1, UiRows::Band},
-    {"nameenter.xml", "NameEnterList", 10, UiRows::Band},
+    {"nameenter.xml", "NameEnterList", 10, UiRows::Rects},
     {"nameenter.xml", "ExitAndEnter", 2, UiRows::Rects},
     {"namesaveload.xml", "SaveLoadList", 4, UiRows::Rects},
     {"namesaveload.xml", "NameList", 5, UiRows::Rects},
@@ -168,6 +168,9 @@ inline constexpr float kFaceCentreX = 424.0f;
 inline constexpr float kFaceCentreY = 80.0f;
 inline constexpr float kFaceStep = 96.0f;
 inline constexpr float kFaceSize = 90.0f;
+// The name entry's letter columns (x of the 1136-unit layout) and the top of their frames.
+inline constexpr float kNameColumnX(int column) { return (250.0f + 70.0f * float(column) + 106.0f) / 0.75f; }
+inline constexpr float kNameFrameTop = 202.0f / 0.75f;
 inline constexpr UiRect kUiRects[] = {
     {"arcade.xml", "ArcadeList", kBandLeft, 40, kRuleRowW, 64},
     {"arcade.xml", "ArcadeList", kBandLeft, 122, kRuleRowW, 64},
@@ -191,6 +194,21 @@ inline constexpr UiRect kUiRects[] = {
     {"namesaveload.xml", "NameList", 80, 180, 480, 80},
     {"namesaveload.xml", "NameList", 80, 280, 480, 80},
     {"namesaveload.xml", "NameList", 80, 380, 480, 80},
+    // The name entry's letters: the group round the three columns, then per column (left,
+    // centre, right) its up zone just above the letter's frame, the letter itself and its
+    // down zone just below. The letters are drawn 70 units of 640 apart from x 250, centred
+    // on y 230, in frames from y 202 to 258 (480 units high).
+    {"nameenter.xml", "NameEnterList", kNameColumnX(0) - 45.0f, kNameFrameTop - 80.0f,
+     kNameColumnX(2) - kNameColumnX(0) + 90.0f, 235},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(0) - 45.0f, kNameFrameTop - 80.0f, 90, 80},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(0) - 45.0f, kNameFrameTop, 90, 75},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(0) - 45.0f, kNameFrameTop + 75.0f, 90, 80},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(1) - 45.0f, kNameFrameTop - 80.0f, 90, 80},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(1) - 45.0f, kNameFrameTop, 90, 75},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(1) - 45.0f, kNameFrameTop + 75.0f, 90, 80},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(2) - 45.0f, kNameFrameTop - 80.0f, 90, 80},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(2) - 45.0f, kNameFrameTop, 90, 75},
+    {"nameenter.xml", "NameEnterList", kNameColumnX(2) - 45.0f, kNameFrameTop + 75.0f, 90, 80},
     // The name entry's ENTER and EXIT side by side under the letters and their arrows.
     {"nameenter.xml", "ExitAndEnter", 350, 470, 210, 64},
     {"nameenter.xml", "ExitAndEnter", 576, 470, 210, 64},
@@ -222,10 +240,11 @@ inline constexpr UiRect kUiRects[] = {
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 20, 270, 100, 100},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 1016, 270, 100, 100},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 140, 30, 856, 500},
-    // The how-to-play pages from the help menu: the page arrows and the slider (Exit is a
-    // band at the bottom right).
-    {"mainhowtoplay.xml", "LeftAndRight", 20, 270, 100, 100},
-    {"mainhowtoplay.xml", "LeftAndRight", 1016, 270, 100, 100},
+    // The how-to-play pages from the help menu: the page arrows on the "<" and ">" drawn
+    // either side of the page number (its row "Page" below, the arrows 100 units of 640 to
+    // either side), and the slider (Exit is a band at the bottom right).
+    {"mainhowtoplay.xml", "LeftAndRight", (220.0f + 106.0f) / 0.75f - 45.0f, 548, 90, 80},
+    {"mainhowtoplay.xml", "LeftAndRight", (420.0f + 106.0f) / 0.75f - 45.0f, 548, 90, 80},
     {"mainhowtoplay.xml", "LeftAndRight", 140, 30, 856, 500},
     // The pause lists: one column in the middle of the screen, under the heading.
     {"pauseongame.xml", "PauseOnGameList", 418, 150, 300, 64},
@@ -584,8 +603,9 @@ inline constexpr JoyScreen kJoyScreens[] = {
       {"Right", 3, 6, 4, 4},
       {"Exit", 4, 1, 0, 0}}},
     // Page arrows and Exit: the cursor starts on the next page and, once the last page
-    // is up (the arrow disabled), on Exit.
-    {"howtoplay", {{"Right", 2, 2, 3, 3}, {"Exit", 1, 1, 3, 1}, {"Left", 2, 2, 1, 1}}},
+    // is up (the arrow disabled), on Exit. Left and right go to the arrow that points that
+    // way (from Exit left to the arrows), up and down to Exit and back.
+    {"howtoplay", {{"Right", 2, 2, 3, 0}, {"Exit", 1, 1, 1, 0}, {"Left", 2, 2, 0, 1}}},
     // The four faces in a row (moving onto one chooses that driver), the arrows, Exit and
     // the bike.
     {"carselect",

@@ -1,6 +1,7 @@
 #include "game/app/shell/HtmlPageScreen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -617,7 +618,9 @@ bool HtmlPageScreenTap(double x, double y, double width, double height) {
     }
     const PageLayout& layout = LayoutFor(*vc, f);
     const float dy = float(y / f.viewHeight) * kDesignHeight;
-    const float row = (dy - TextTop(f) + vc->scrollY) / kLineHeight;
+    // A row's letters stand centred on its y (the font's glyphs are anchored at their middle),
+    // so its band runs half a line either side of it.
+    const float row = std::floor((dy - TextTop(f) + vc->scrollY) / kLineHeight + 0.5f);
     if (row < 0.0f || size_t(row) >= layout.rows.size()) return false;
     const int link = layout.rows[size_t(row)].link;
     if (link < 0 || size_t(link) >= layout.links.size() || !vc->webView) return false;

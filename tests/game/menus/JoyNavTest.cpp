@@ -129,8 +129,9 @@ TEST_F(JoyNavTest, FocusPositionBackToPixelsHitsTheButtonCentre) {
     }
 }
 
-// Up on a letter column holds that column's arrow down; the name editor ends the touch,
-// so one controller press steps the letter once.
+// Up on a letter column holds that column's arrow down as a finger would, for as long as
+// the button is held; the name editor lets it go with the button, so one controller press
+// touches the arrow once.
 TEST_F(JoyNavTest, UpOnALetterColumnStepsItOnce) {
     StartKit();
     Show(8);
@@ -147,11 +148,15 @@ TEST_F(JoyNavTest, UpOnALetterColumnStepsItOnce) {
     EXPECT_EQ(g_PadNameArrowUpSent, 1) << "the pad holds the arrow down";
     NavFrame("nameenter");
     EXPECT_EQ(presses, 1);
-    EXPECT_EQ(g_PadNameArrowUpSent, 0) << "the screen took the touch over";
     EXPECT_EQ(PressedMask(), kPadBitUp);
     NavFrame("nameenter");
-    EXPECT_NE(arrow->GetState(), Quelm::MGui::MBUTTON_PRESSED) << "and ended it";
+    EXPECT_EQ(arrow->GetState(), Quelm::MGui::MBUTTON_PRESSED) << "held while the button is";
+    EXPECT_EQ(g_PadNameArrowUpSent, 1);
     tlPadMenuButton(32, false);
+    EndPadArrowTouch(true); // what the editor does once the button is up
+    EXPECT_EQ(g_PadNameArrowUpSent, 0);
+    NavFrame("nameenter");
+    EXPECT_NE(arrow->GetState(), Quelm::MGui::MBUTTON_PRESSED) << "and let go with it";
     for (int i = 0; i < 30; ++i) NavFrame("nameenter");
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(NameArrowPressed, 0) << "no long-press repeat";

@@ -18,6 +18,7 @@
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/HelpOptions.h"
 #include "game/menus/MenuEngine.h"
+#include "game/menus/NameEntry.h"
 #include "game/menus/NameRegister.h"
 
 namespace sweep {
@@ -143,6 +144,12 @@ Look LookNow() {
     Hash(&h, g_SaveData.bytes, sizeof g_SaveData.bytes);
     l.values = h;
     l.sounds = tlsndSERequestCount();
+    for (int i = 0; i < 3; ++i) l.letters[i] = NameCharIndexOf(uint8_t(EditName[i]));
+    l.page = HowToPlayPage;
+    l.loadingPage = LoadingHowToPlayPage;
+    l.seVolume = g_SaveData.option(OPT_SE_VOLUME);
+    l.music = g_MusicState;
+    l.control = g_ControlType;
     return l;
 }
 
@@ -287,6 +294,11 @@ void TouchWalker::Step(uint64_t tick, zv::host::InputScript& script) {
                 Fail(k + ": a tap held " + std::to_string(hold_) + " frames showed no effect (screen, value or sound)");
                 effect = "nothing";
             }
+        }
+        const auto expected = expectations_.find(k);
+        if (expected != expectations_.end()) {
+            const std::string seen = expected->second(before_, now);
+            if (!seen.empty()) Fail(k + ": a tap held " + std::to_string(hold_) + " frames: " + seen);
         }
         result_.tapped[k] = effect;
         phase_ = Phase::Wait;

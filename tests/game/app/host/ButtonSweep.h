@@ -44,7 +44,14 @@ struct Look {
     int32_t mode = -1, subState = -1;
     uint64_t values = 0; // a hash of the settings, records view, pages, driver and save record
     uint32_t sounds = 0; // effect requests so far
+    // What some buttons are for, read one by one.
+    int32_t letters[3] = {}; // the name editor's letters (their indices)
+    int32_t page = 0, loadingPage = 0;
+    int32_t seVolume = 0, music = 0, control = 0;
 };
+// What a button must do, seen between the look before its tap and the look after it: an
+// empty answer when it did it, else what was seen.
+using Expectation = std::function<std::string(const Look& before, const Look& after)>;
 Look LookNow();
 
 // The screen takes input: it has been built, stood still for a few frames and its menu
@@ -79,6 +86,9 @@ public:
     TouchWalker(std::vector<Leg> legs, std::set<std::string> allowed, std::set<std::string> untried, bool slideOffs);
     // The run's beforeTick.
     void Step(uint64_t tick, zv::host::InputScript& script);
+    // The effect a tap on "screen/button" must show (checked after the finger lifted and
+    // the screen had time to show it), on top of showing some effect.
+    void Expect(const std::string& key, Expectation e) { expectations_[key] = std::move(e); }
     bool Done() const { return leg_ >= legs_.size(); }
     const Result& Get() const { return result_; }
 
@@ -101,6 +111,7 @@ private:
     int32_t lastScreen_ = -99;
     uint64_t screenSince_ = 0;
     Result result_;
+    std::map<std::string, Expectation> expectations_;
 };
 
 std::string Key(int screen, const std::string& name);

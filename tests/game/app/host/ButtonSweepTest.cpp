@@ -9,6 +9,7 @@
 // settings, and back to the main menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuEngine.h"
+#include "game/menus/NameEntry.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/engine/mgui/MManager.h"
@@ -200,11 +202,67 @@ std::vector<Leg> FrontEndWalk() {
     };
 }
 
+// What the buttons that step a value are for, as a player sees it: an arrow of the name
+// editor moves its letter by one (and the letter stays there), a page arrow turns one page,
+// each settings arrow or value changes its own row.
+void ExpectWhatTheStepsDo(sweep::TouchWalker& walker) {
+    using sweep::Look;
+    auto letter = [](int column, int step) {
+        return [column, step](const Look& before, const Look& after) -> std::string {
+            std::string seen;
+            for (int c = 0; c < 3; ++c) {
+                const int want = c == column ? (before.letters[c] + step + kNameEditorLetters) % kNameEditorLetters
+                                             : before.letters[c];
+                if (after.letters[c] != want)
+                    seen += "letter " + std::to_string(c + 1) + " went from " + std::to_string(before.letters[c]) +
+                            " to " + std::to_string(after.letters[c]) + ", not " + std::to_string(want) + "; ";
+            }
+            return seen;
+        };
+    };
+    const char* const kArrows[3][2] = {
+        {"left up", "left down"}, {"center up", "center down"}, {"right up", "right down"}};
+    for (int c = 0; c < 3; ++c) {
+        walker.Expect(sweep::Key(8, kArrows[c][0]), letter(c, 1));
+        walker.Expect(sweep::Key(8, kArrows[c][1]), letter(c, -1));
+    }
+    auto page = [](int32_t Look::*field, int step) {
+        return [field, step](const Look& before, const Look& after) -> std::string {
+            if (after.*field == before.*field + step) return "";
+            return "page " + std::to_string(before.*field) + " became " + std::to_string(after.*field);
+        };
+    };
+    walker.Expect(sweep::Key(23, "Left"), page(&Look::page, -1));
+    walker.Expect(sweep::Key(23, "Right"), page(&Look::page, 1));
+    walker.Expect(sweep::Key(25, "Left"), page(&Look::loadingPage, -1));
+    walker.Expect(sweep::Key(25, "Right"), page(&Look::loadingPage, 1));
+    auto volume = [](int step) {
+        return [step](const Look& before, const Look& after) -> std::string {
+            const int want = std::clamp(before.seVolume + step, 0, 2);
+            if (after.seVolume == want && after.music == before.music && after.control == before.control) return "";
+            return "the volume went from " + std::to_string(before.seVolume) + " to " + std::to_string(after.seVolume);
+        };
+    };
+    auto toggles = [](int32_t Look::*field, const char* row) {
+        return [field, row](const Look& before, const Look& after) -> std::string {
+            if ((after.*field != 0) != (before.*field != 0) && after.seVolume == before.seVolume) return "";
+            return std::string(row) + " stayed " + std::to_string(after.*field);
+        };
+    };
+    for (int screen : {10, 20}) {
+        walker.Expect(sweep::Key(screen, "SEVolume Left"), volume(-1));
+        walker.Expect(sweep::Key(screen, "SEVolume Right"), volume(1));
+        walker.Expect(sweep::Key(screen, "Mute"), toggles(&Look::music, "BGM"));
+        walker.Expect(sweep::Key(screen, "Controls"), toggles(&Look::control, "CONTROLS"));
+    }
+}
+
 TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideOffDoesNothing) {
     ZV_RELEASE_ONLY("a walk through every menu takes minutes under the sanitizers");
     zvtest::TempDir dir;
     zvtest::WriteFile(dir.Path() + "/road.txt", "");
     sweep::TouchWalker walker(FrontEndWalk(), Keys(kAllowed), Keys(kUntried), true);
+    ExpectWhatTheStepsDo(walker);
     zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 12000);
     // A small phone screen of the same shape draws faster and lays out alike.
     options.width = 667;

@@ -349,14 +349,18 @@ TEST_F(HtmlPageScreenTest, AFingerFollowsTheListedLinkAndClosesThePage) {
     };
     // Without fonts the page's text is one row per paragraph and link: the fixture's page is
     // one paragraph, a blank row, "Links:" and the link, rows 29 design units apart from
-    // 20 units under the bar.
+    // 20 units under the bar, each row's letters centred on its y.
     const double bar = zvp::NavigationController::kBarHeight;
     const double row = 29.0 * 375.0 / 480.0, top = bar + 20.0 * 375.0 / 480.0;
-    window_->SendTouch(1, zvp::TouchPhase::Began, zvp::Point{300, top + row * 3.5});
-    window_->SendTouch(1, zvp::TouchPhase::Moved, zvp::Point{300, top + row * 3.5 - 40});
-    window_->SendTouch(1, zvp::TouchPhase::Ended, zvp::Point{300, top + row * 3.5 - 40});
+    window_->SendTouch(1, zvp::TouchPhase::Began, zvp::Point{300, top + row * 3});
+    window_->SendTouch(1, zvp::TouchPhase::Moved, zvp::Point{300, top + row * 3 - 40});
+    window_->SendTouch(1, zvp::TouchPhase::Ended, zvp::Point{300, top + row * 3 - 40});
     EXPECT_TRUE(Shows("license-agreement-en")) << "a drag presses nothing";
-    tap(2, 300, top + row * 3.5);
+    tap(2, 300, top + row * 3 - row * 0.4); // the top of the link's letters
+    EXPECT_TRUE(Shows("privacy-policy-en"));
+    vc->backButtonTapped();
+    ASSERT_TRUE(Shows("license-agreement-en"));
+    tap(2, 300, top + row * 3 + row * 0.4); // their bottom
     EXPECT_TRUE(Shows("privacy-policy-en"));
     EXPECT_EQ(vc->scrollY, 0.0f);
     tap(3, 667 - 10, 20);
