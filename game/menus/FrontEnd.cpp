@@ -14,6 +14,7 @@
 #include "game/core/GameSound.h"
 #include "game/core/SaveData.h"
 #include "game/core/StageTables.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/graphics/tlBackground.h"
 #include "game/core/WyxBridge.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -337,7 +338,9 @@ void RunFrontEndMenu() {
         ShutdownNoticePending = 0;
         ShutdownReturnArmed = 0;
     }
+    tlProbeSetLayer(TL_PROBE_MENU);
     WalkMenuTree(&FrontPath(), ShutdownNoticePending ? &kShutdownNoticeNode : &kMainMenuNode);
+    tlProbeSetLayer(TL_PROBE_OTHER);
 }
 
 int MainMenuVariant() {

@@ -11,6 +11,7 @@
 #include "game/menus/HelpOptions.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSound.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -237,7 +238,9 @@ void RunOverlayMenu() {
     // after it, in front of it, so an overlay stays bright over the menu it dims.
     MenuDrawDepth = g_PrinterState.glyphDepth;
     if (target != &kPauseNode) tlSetColor(1.0f, 1.0f, 1.0f);
+    tlProbeSetLayer(TL_PROBE_DIALOG);
     WalkMenuTree(&p, OverlayRoot);
+    tlProbeSetLayer(TL_PROBE_OTHER);
     const MenuNodeCallback ran = target != nullptr ? target->callback : nullptr;
     if (ran == HowToPlayMenu || ran == HelpAndOptionMenu || ran == SettingsMenu) FullScreenPageRan = 1;
 }

@@ -24,6 +24,7 @@
 
 #include "framework/core/App.h"
 #include "game/app/flow/GameModes.h"
+#include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/core/GameState.h"
@@ -35,6 +36,7 @@
 #include "game/engine/rendercore/KitPlaceholder.h"
 #include "game/engine/rendercore/RenderResource.h"
 #include "game/menus/BackupScreens.h"
+#include "game/menus/CreditsRoll.h"
 #include "game/menus/DriverSelect.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/GuiScreenManager.h"
@@ -117,6 +119,10 @@ struct Stop {
     std::function<bool()> ready; // the walk waits for it
     std::function<void()> enter; // then does this once
     int settle = 40;             // and shoots the screen this many frames later
+    // When set, the settle counts from the frame this first holds after the entry; until
+    // then `nudge` runs every frame (a player's presses).
+    std::function<bool()> shown = nullptr;
+    std::function<void(int)> nudge = nullptr;
 };
 
 struct Shot {
@@ -170,9 +176,37 @@ int PaintPlaceholderSlot() {
     return -1;
 }
 
+void PlantQuad(float x0, float y0, float x1, float y1, float depth, TlColor colour) {
+    const TlPolygon2DVertex quad[4] = {
+        {x0, y0, depth, colour}, {x0, y1, depth, colour}, {x1, y0, depth, colour}, {x1, y1, depth, colour}};
+    tlDrawPolygon2D(4, quad);
+}
+
+// One fault of each kind the check knows, on the main menu (design units; texts at print
+// depth 1, nearer shapes below 1).
 void PlantFaults() {
     tlDrawString(200, 200, L"PLANTED", 0, 1, 0xFFFFFFFFu, 1.0f, 1.0f);
     tlDrawString(210, 204, L"OVER IT", 0, 1, 0xFFFFFFFFu, 1.0f, 1.0f);
+    // A plate drawn over the right half of a text.
+    tlDrawString(40, 300, L"HIDDEN WORDS", 0, 1, 0xFFFFFFFFu, 1.0f, 1.0f);
+    PlantQuad(110.0f, 290.0f, 200.0f, 330.0f, 0.5f, 0xFF406080u);
+    // A text across the edge of a plate drawn under it.
+    PlantQuad(420.0f, 380.0f, 640.0f, 440.0f, 2.0f, 0xFF203070u);
+    tlDrawString(360, 400, L"ACROSS THE EDGE", 0, 1, 0xFFFFFFFFu, 1.0f, 1.0f);
+    // A text whose middle lies in a panel's frame but runs out of it.
+    tlProbeBeginContainer(1);
+    PlantQuad(300.0f, 250.0f, 520.0f, 254.0f, 0.6f, 0xFFFFFFFFu);
+    PlantQuad(300.0f, 250.0f, 304.0f, 340.0f, 0.6f, 0xFFFFFFFFu);
+    PlantQuad(516.0f, 250.0f, 520.0f, 340.0f, 0.6f, 0xFFFFFFFFu);
+    PlantQuad(300.0f, 336.0f, 520.0f, 340.0f, 0.6f, 0xFFFFFFFFu);
+    tlProbeEndContainer();
+    tlDrawString(310, 290, L"OUT OF ITS FRAME", 0, 1, 0xFF000000u, 1.0f, 1.0f);
+    // A dialog's plate, then a button of the menu under it queued nearer.
+    tlProbeSetLayer(TL_PROBE_DIALOG);
+    PlantQuad(480.0f, 100.0f, 620.0f, 200.0f, 0.3f, 0xFF202020u);
+    tlProbeSetLayer(TL_PROBE_MENU);
+    PlantQuad(500.0f, 150.0f, 600.0f, 180.0f, 0.2f, 0xFFD0D0D0u);
+    tlProbeSetLayer(TL_PROBE_OTHER);
     int slot = PlaceholderSlot();
     if (slot < 0) slot = PaintPlaceholderSlot();
     if (slot < 0) return;
@@ -200,8 +234,11 @@ std::vector<Stop> Walk() {
     auto idleFront = [] { return InFrontEnd() && OverlayType() == 0 && !ShutdownNoticePending; };
     // The boot's pictures, the logos and the title.
     w.push_back({"boot_loading", [] { return g_GameZV.m_bootLoader != nullptr; }, nothing, 90});
+    // The title itself, after the logos.
     w.push_back(
-        {"title", [] { return game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr; }, nothing, 120});
+        {"title",
+         [] { return game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr && game_sub_state == TITLE_RUN; },
+         nothing, 120});
     // The first visit: the save question, then the notice.
     w.push_back({"save_question", [] { return OverlayType() == 5 && OverlayReady(); }, nothing, 30});
     w.push_back({"main_menu", idleFront, nothing, 60});
@@ -213,6 +250,14 @@ std::vector<Stop> Walk() {
     w.push_back({"records", idleFront, front({0, 3, 0}), 40});
     w.push_back({"record_table_total", idleFront, front({0, 3, 0, 0}), 40});
     w.push_back({"name_register", idleFront, front({0, 4, 0}), 40});
+    // A name registered or changed there asks to save, over the register menu.
+    w.push_back({"name_register_save_question", idleFront, front({0, 4, 0}), 30,
+                 [] { return OverlayType() == 5 && OverlayReady(); },
+                 [](int) {
+                     // Once the menu has slid in.
+                     static int frames = 0;
+                     if (OverlayType() == 0 && ++frames % 40 == 0) RequestSave(0);
+                 }});
     w.push_back({"help_and_options", idleFront, front({3, 0}), 40});
     w.push_back({"how_to_play", idleFront, front({3, 0, 0}), 40});
     w.push_back({"settings", idleFront, front({3, 1, 0}), 40});
@@ -243,16 +288,23 @@ std::vector<Stop> Walk() {
                      OpenAdviceNotice();
                  },
                  50});
+    // CREDITS chosen on HELP & OPTIONS, as a player does; shot once the roll has begun.
     w.push_back({"credits", [] { return InFrontEnd(); },
                  [] {
                      SetOverlayMenu(0);
                      SetScreenFade(0);
                      GoFrontEnd({3, 0});
                      MenuPaths[kFrontEndPath].index[1] = 2;
-                     MenuPaths[kFrontEndPath].flags = MENU_READY;
-                     g_MenuInput.pressed |= MENU_DECIDE;
                  },
-                 240});
+                 30,
+                 [] {
+                     // Rolling, its first lines up to the middle of the screen.
+                     return CreditsRollExists() && g_CreditsRoll != nullptr && g_CreditsRoll->state == 4 &&
+                            g_CreditsRoll->scroll < 240.0f;
+                 },
+                 [](int t) {
+                     if ((MenuPaths[kFrontEndPath].flags & MENU_READY) && t % 10 == 0) PressPad(kPadBitA);
+                 }});
     // A game: the Arcade rule, the loading screen, driver select, the how-to-play pages,
     // the race, the pause family, the results and the game over.
     w.push_back({"loading", [] { return InFrontEnd(); },
@@ -292,6 +344,11 @@ std::vector<Stop> Walk() {
     // Start skips the roll to the grade and the rank.
     w.push_back({"results_grade", Always, [] { PressPad(kPadBitStart); }, 40});
     w.push_back({"game_over", [] { return game_sub_state == INGAME_GAME_OVER_TEXT; }, nothing, 60});
+    // The records entry the game over opens, and the save question that follows a name
+    // chosen there, each over the menu the game returns to.
+    w.push_back({"records_entry_after_game", [] { return OverlayType() == 10 && OverlayReady(); }, nothing, 30});
+    w.push_back({"save_question_after_game", Always, [] { RequestSave(1); }, 30,
+                 [] { return OverlayType() == 5 && OverlayReady(); }});
     return w;
 }
 
@@ -342,7 +399,9 @@ TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
         // Answers the first start asks for, whenever they come.
         if (game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr && walk[at].name != "title" && t % 20 == 0)
             PressPad(kPadBitStart);
-        if (walk[at].name != "save_question" && OverlayType() == 5 && OverlayReady() && t % 10 == 0) PressPad(kPadBitA);
+        if (walk[at].name.find("save_question") == std::string::npos && OverlayType() == 5 && OverlayReady() &&
+            t % 10 == 0)
+            PressPad(kPadBitA);
         if (InFrontEnd() && OverlayType() == 0 && ShutdownNoticePending && t % 30 == 0) PressPad(kPadBitA);
 
         const Stop& stop = walk[at];
@@ -363,6 +422,10 @@ TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
         }
         if (enteredAt < 0 && stop.ready()) {
             stop.enter();
+            enteredAt = t;
+        }
+        if (enteredAt >= 0 && shootAt < 0 && stop.shown && !stop.shown()) {
+            if (stop.nudge) stop.nudge(t);
             enteredAt = t;
         }
         if (enteredAt >= 0 && shootAt < 0 && t >= enteredAt + stop.settle) {
@@ -386,6 +449,11 @@ TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
             for (const gallery::Finding& f : s.findings) kinds.insert(f.kind);
             EXPECT_TRUE(kinds.count("overlap")) << "the check missed a text put over another";
             EXPECT_TRUE(kinds.count("placeholder")) << "the check missed a placeholder picture";
+            EXPECT_TRUE(kinds.count("hidden")) << "the check missed a plate drawn over a text";
+            EXPECT_TRUE(kinds.count("edge")) << "the check missed a text across the edge of a plate under it";
+            EXPECT_TRUE(kinds.count("outside")) << "the check missed a text leaving its panel's frame";
+            EXPECT_TRUE(kinds.count("order")) << "the check missed a menu's button drawn over its dialog";
+            for (const gallery::Finding& f : s.findings) report << s.name << ": " << f.kind << ": " << f.what << "\n";
             continue;
         }
         report << s.name << ": shot at frame " << s.frame << "\n";

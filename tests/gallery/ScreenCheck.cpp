@@ -74,6 +74,76 @@ std::string Describe(const TlProbeText& t) {
     return "\"" + Narrow(t.text) + "\"" + where;
 }
 
+TlProbeBox Meet(const TlProbeBox& a, const TlProbeBox& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// Pixels of a colour, and all pixels, in a box of the frame.
+std::pair<int, int> InkIn(const zvp::RgbaImage& frame, const TlProbeBox& b, uint32_t ink) {
+    const int x0 = std::max(0, int(std::floor(b.x0))), x1 = std::min(frame.width, int(std::ceil(b.x1)));
+    const int y0 = std::max(0, int(std::floor(b.y0))), y1 = std::min(frame.height, int(std::ceil(b.y1)));
+    int n = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all)
+            if (Distance(frame.At(x, y) >> 8, ink) <= 40) ++n;
+    return {n, all};
+}
+
+// The middle colour of what is not ink in a strip of the frame; false when the strip holds
+// too little of it to tell.
+bool BackColour(const zvp::RgbaImage& frame, int x0, int y0, int x1, int y1, uint32_t ink, uint32_t* out) {
+    x0 = std::max(0, x0), x1 = std::min(frame.width, x1), y0 = std::max(0, y0), y1 = std::min(frame.height, y1);
+    std::vector<uint32_t> r, g, b;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t rgb = frame.At(x, y) >> 8;
+            if (Distance(rgb, ink) <= 96) continue;
+            r.push_back(rgb >> 16 & 0xFF), g.push_back(rgb >> 8 & 0xFF), b.push_back(rgb & 0xFF);
+        }
+    if (r.size() < 3) return false;
+    const auto mid = [](std::vector<uint32_t>& v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    *out = mid(r) << 16 | mid(g) << 8 | mid(b);
+    return true;
+}
+
+std::string DescribeShape(const TlProbeShape& s) {
+    char where[96];
+    std::snprintf(where, sizeof where, "a shape at (%.0f,%.0f)-(%.0f,%.0f)", s.box.x0, s.box.y0, s.box.x1, s.box.y1);
+    return where;
+}
+
+// An edge of a shape under a text that runs through its letters and shows on the frame: the
+// colours either side of it differ. x: a vertical edge at `at`, else a horizontal one.
+bool EdgeThrough(const TlProbeBox& letters, const TlProbeShape& s, bool vertical, float at, uint32_t ink,
+                 const zvp::RgbaImage& frame, const std::vector<TlProbeShape>& shapes) {
+    const float lo = vertical ? letters.x0 : letters.y0, hi = vertical ? letters.x1 : letters.y1;
+    if (!(at > lo + 2.0f && at < hi - 2.0f)) return false;
+    // A seam between two tiles of one picture (a band, a pattern) is no edge.
+    for (const TlProbeShape& o : shapes) {
+        if (&o == &s || o.cover || o.depth != s.depth) continue;
+        const bool abuts = vertical ? (std::abs(o.box.x0 - at) < 0.5f || std::abs(o.box.x1 - at) < 0.5f) &&
+                                          o.box.y0 < s.box.y1 && s.box.y0 < o.box.y1
+                                    : (std::abs(o.box.y0 - at) < 0.5f || std::abs(o.box.y1 - at) < 0.5f) &&
+                                          o.box.x0 < s.box.x1 && s.box.x0 < o.box.x1;
+        if (abuts) return false;
+    }
+    // The edge must run along a good part of the letters, not touch a corner.
+    const float a0 = vertical ? std::max(letters.y0, s.box.y0) : std::max(letters.x0, s.box.x0);
+    const float a1 = vertical ? std::min(letters.y1, s.box.y1) : std::min(letters.x1, s.box.x1);
+    const float along = vertical ? letters.y1 - letters.y0 : letters.x1 - letters.x0;
+    if (a1 - a0 < std::min(0.4f * along, 24.0f)) return false;
+    const int e = int(std::lround(at)), b0 = int(std::ceil(a0)), b1 = int(std::floor(a1));
+    uint32_t before = 0, after = 0;
+    const bool known =
+        vertical
+            ? BackColour(frame, e - 2, b0, e, b1, ink, &before) && BackColour(frame, e, b0, e + 2, b1, ink, &after)
+            : BackColour(frame, b0, e - 2, b1, e, ink, &before) && BackColour(frame, b0, e, b1, e + 2, ink, &after);
+    return known && Distance(before, after) > 24;
+}
+
 } // namespace
 
 std::string Narrow(const std::wstring& text) {
@@ -152,6 +222,46 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
         }
         if (!Contains({0, 0, float(frame.width), float(frame.height)}, Letters(t->box), 1.0f))
             out.push_back({"outside", Describe(*t) + " leaves the screen"});
+        // What is drawn over a text hides the letters it covers; an edge of what lies under it
+        // (a plate, a button, a picture, a panel's line) cuts through them.
+        const uint32_t ink = t->colour & 0xFFFFFFu;
+        // The letters the frame shows stop where something covers them: what is drawn over
+        // is measured against the whole line.
+        const TlProbeBox letters = InkBox(*t, frame), line = Letters(t->box);
+        const auto [inkAll, areaAll] = InkIn(frame, line, ink);
+        std::string hidden, edge;
+        int hiddenMore = 0, edgeMore = 0;
+        const auto note = [](std::string* first, int* more, const std::string& what) {
+            if (first->empty()) {
+                *first = what;
+            } else {
+                ++*more;
+            }
+        };
+        for (const TlProbeShape& s : probe.shapes) {
+            if (s.cover || !Intersect(s.box, line)) continue;
+            if (tlProbeDrawnOver(s.depth, s.order, t->depth, t->order)) {
+                // A line drawn across a word hides what it covers as a plate does.
+                const TlProbeBox hid = Meet(s.box, line);
+                if (s.alpha < 0.5f || hid.x1 - hid.x0 < 2.0f || hid.y1 - hid.y0 < 2.0f ||
+                    (hid.x1 - hid.x0) * (hid.y1 - hid.y0) < 24.0f)
+                    continue;
+                const auto [inkHid, areaHid] = InkIn(frame, hid, ink);
+                // The text's letters show elsewhere but not where the shape lies.
+                if (inkAll * 50 >= areaAll && inkHid * 400 < areaHid)
+                    note(&hidden, &hiddenMore, Describe(*t) + " under " + DescribeShape(s));
+                continue;
+            }
+            if (s.alpha < 0.3f || !Intersect(s.box, letters)) continue;
+            const bool cut = EdgeThrough(letters, s, true, s.box.x0, ink, frame, probe.shapes) ||
+                             EdgeThrough(letters, s, true, s.box.x1, ink, frame, probe.shapes) ||
+                             EdgeThrough(letters, s, false, s.box.y0, ink, frame, probe.shapes) ||
+                             EdgeThrough(letters, s, false, s.box.y1, ink, frame, probe.shapes);
+            if (cut) note(&edge, &edgeMore, Describe(*t) + " across the edge of " + DescribeShape(s));
+        }
+        const auto more = [](int n) { return n > 0 ? " and " + std::to_string(n) + " more" : std::string(); };
+        if (!hidden.empty()) out.push_back({"hidden", hidden + more(hiddenMore)});
+        if (!edge.empty()) out.push_back({"edge", edge + more(edgeMore)});
         const double contrast = TextContrast(*t, frame);
         if (contrast < 3.0) {
             char ratio[48];
@@ -159,6 +269,31 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
             out.push_back({"contrast", Describe(*t) + ratio});
         }
     }
+    // A dialog lies over the menu it opened from: nothing the menu queues is drawn over
+    // anything of the dialog's.
+    struct Entry {
+        TlProbeBox box;
+        float depth;
+        int order;
+        std::string what;
+    };
+    std::vector<Entry> menu, dialog;
+    for (const TlProbeText& t : probe.texts)
+        if (t.layer == TL_PROBE_MENU || t.layer == TL_PROBE_DIALOG)
+            (t.layer == TL_PROBE_MENU ? menu : dialog).push_back({t.box, t.depth, t.order, Describe(t)});
+    for (const TlProbeShape& s : probe.shapes)
+        if ((s.layer == TL_PROBE_MENU || s.layer == TL_PROBE_DIALOG) && s.alpha > 0.0f)
+            (s.layer == TL_PROBE_MENU ? menu : dialog).push_back({s.box, s.depth, s.order, DescribeShape(s)});
+    int over = 0;
+    std::string first;
+    for (const Entry& m : menu)
+        for (const Entry& d : dialog)
+            if (OnFrame(m.box, frame) && Intersect(m.box, d.box) &&
+                tlProbeDrawnOver(m.depth, m.order, d.depth, d.order)) {
+                if (over++ == 0) first = "the menu's " + m.what + " over the dialog's " + d.what;
+                break;
+            }
+    if (over > 0) out.push_back({"order", first + (over > 1 ? " and " + std::to_string(over - 1) + " more" : "")});
     std::vector<std::string> seen;
     for (const TlProbePlaceholder& p : probe.placeholders) {
         if (!OnFrame(p.box, frame)) continue;

@@ -5,6 +5,9 @@
 // - a text whose middle stands in a button frame or panel stays inside it;
 // - each text stands out from what is drawn behind it (contrast of at least 3:1, measured on
 //   the frame in and around its box);
+// - nothing is drawn over a text where it hides its letters, and no edge of a picture, plate,
+//   button or line drawn under a text runs through its letters;
+// - nothing of the menu is drawn over the dialog opened over it;
 // - no kit placeholder picture is drawn.
 #include <string>
 #include <vector>
@@ -15,7 +18,7 @@
 namespace gallery {
 
 struct Finding {
-    std::string kind; // "overlap", "outside", "contrast", "placeholder"
+    std::string kind; // "overlap", "outside", "contrast", "hidden", "edge", "order", "placeholder"
     std::string what;
 };
 

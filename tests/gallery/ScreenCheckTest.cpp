@@ -165,6 +165,83 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         c.probe.covers.push_back({{0, 0, 200, 100}, 0.1f});
         cases.push_back(c);
     }
+    // Shapes: a plate over or under a text, a dialog and its menu.
+    const auto shape = [](float x0, float y0, float x1, float y1, float depth, int order, int layer = TL_PROBE_OTHER) {
+        TlProbeShape s;
+        s.box = {x0, y0, x1, y1};
+        s.depth = depth;
+        s.order = order;
+        s.layer = layer;
+        return s;
+    };
+    const auto textAt = [](float depth, int order, int layer = TL_PROBE_OTHER) {
+        TlProbeText t = Text(L"EXIT", 20, 20, 80, 40, 0xFFFFFFFFu, 1);
+        t.depth = depth;
+        t.order = order;
+        t.layer = layer;
+        return t;
+    };
+    auto lettersThenPlate = white;
+    lettersThenPlate.push_back({50, 10, 120, 50, 0xD0D0C0});
+    {
+        Case c{"a button drawn over half a text", {}, 0x000000, lettersThenPlate, {"hidden"}};
+        c.probe.texts.push_back(textAt(0.5f, 1));
+        c.probe.shapes.push_back(shape(50, 10, 120, 50, 0.5f, 2));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a line drawn through a word", {}, 0x000000, white, {"hidden"}};
+        c.paints.push_back({10, 29, 120, 32, 0x808080});
+        c.probe.texts.push_back(textAt(0.5f, 1));
+        c.probe.shapes.push_back(shape(10, 29, 120, 32, 0.4f, 0));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a cursor frame over a text that shows through it", {}, 0x000000, white, {}};
+        c.probe.texts.push_back(textAt(0.5f, 1));
+        c.probe.shapes.push_back(shape(15, 15, 85, 45, 0.5f, 2));
+        cases.push_back(c);
+    }
+    auto plateThenLetters = std::vector<Paint>{{50, 0, 200, 100, 0x3050A0}};
+    for (const Paint& p : white) plateThenLetters.push_back(p);
+    {
+        Case c{"a text across the edge of a plate under it", {}, 0x000000, plateThenLetters, {"edge"}};
+        c.probe.texts.push_back(textAt(0.5f, 2));
+        c.probe.shapes.push_back(shape(50, 0, 200, 100, 0.5f, 1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a text on a plate wider than it", {}, 0x3050A0, white, {}};
+        c.probe.texts.push_back(textAt(0.5f, 2));
+        c.probe.shapes.push_back(shape(0, 0, 200, 100, 0.6f, 1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a text on the seam of two tiles of a band", {}, 0x3050A0, white, {}};
+        c.paints.insert(c.paints.begin(), {0, 0, 50, 100, 0x3050A8});
+        c.probe.texts.push_back(textAt(0.5f, 3));
+        c.probe.shapes.push_back(shape(0, 0, 50, 100, 0.6f, 1));
+        c.probe.shapes.push_back(shape(50, 0, 200, 100, 0.6f, 2));
+        cases.push_back(c);
+    }
+    {
+        Case c{"an edge that does not show on the frame", {}, 0x000000, white, {}};
+        c.probe.texts.push_back(textAt(0.5f, 2));
+        c.probe.shapes.push_back(shape(50, 0, 200, 100, 0.6f, 1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a menu's button drawn over its dialog", {}, 0x000000, {}, {"order"}};
+        c.probe.shapes.push_back(shape(10, 10, 190, 90, 0.1f, 5, TL_PROBE_DIALOG));
+        c.probe.shapes.push_back(shape(100, 50, 150, 80, 0.1f, 9, TL_PROBE_MENU));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a menu under its dialog", {}, 0x000000, {}, {}};
+        c.probe.shapes.push_back(shape(100, 50, 150, 80, 1.0f, 9, TL_PROBE_MENU));
+        c.probe.shapes.push_back(shape(10, 10, 190, 90, 0.1f, 5, TL_PROBE_DIALOG));
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto findings =

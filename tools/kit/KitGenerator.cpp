@@ -591,8 +591,14 @@ void AddButton(XmlElement& list, float x, float y, float w, float h, const std::
 
 } // namespace
 
+float SettingsValueShift(const std::string& languageFolder) {
+    for (const char* language : cat::kShiftedSettingsLanguages)
+        if (languageFolder == language) return 52.0f;
+    return 0.0f;
+}
+
 // One layout file: every control of the catalogue for it, in a band per control.
-std::string BuildLayout(const std::string& file) {
+std::string BuildLayout(const std::string& file, float valueShift) {
     XmlElement root("InterfaceData");
     root.Value("ScrWidth", cat::kUiDesignWidth).Value("ScrHeight", cat::kUiDesignHeight);
     XmlElement& controls = root.Child("Vector");
@@ -600,9 +606,10 @@ std::string BuildLayout(const std::string& file) {
         XmlElement& list = control.Child("Coord");
         for (const cat::UiCoord& c : cat::kUiCoords) {
             if (file != c.file || name != c.control) continue;
+            const bool seVolume = std::string_view(c.control) == "SEVolumeLevel";
             list.Child("CoordDatas")
                 .Value("name", c.name)
-                .Value("x", Number(c.x))
+                .Value("x", Number(c.x + (seVolume ? valueShift : 0.0f)))
                 .Value("y", Number(c.y))
                 .Value("scale", Number(c.scale));
         }
@@ -678,6 +685,16 @@ bool AddLayouts(KitFiles* kit, std::string* error) {
             std::replace(path.begin(), path.end(), '\\', '/');
             if (!kit->Add(DataPath(path), ToBytes(BuildLayout(file)), error)) return false;
         }
+    }
+    // The languages whose longer labels push the settings' values right: the SE volume's
+    // value, placed by its own row at a fixed offset, keeps in line with them here.
+    for (const char* language : cat::kShiftedSettingsLanguages) {
+        const char* file = "settings_ios_noselect_music.xml";
+        const std::string folder = std::string(cat::kUiFolder) + "\\scr16to9\\iphone\\" + language + "\\";
+        files.Value("File", folder + file);
+        std::string path = folder + file;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!kit->Add(DataPath(path), ToBytes(BuildLayout(file, SettingsValueShift(language))), error)) return false;
     }
     if (!kit->Add(DataPath(std::string(cat::kUiFolder) + "/filename.xml"), ToBytes(list.ToDocument()), error))
         return false;

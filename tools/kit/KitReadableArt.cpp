@@ -94,7 +94,7 @@ struct Page {
 constexpr Page kPages[] = {
     {"DRIVING",
      {"Touch: hold DRIVE to go, BRAKE to slow down and REVERSE to back up.",
-      "Steer with the arrow buttons, or tilt the phone (SETTINGS, CONTROL: TILT).",
+      "Steer with the arrow buttons, or tilt the phone (SETTINGS, CONTROLS: TILT).",
       "Keyboard: A drives, Z brakes and reverses, the arrow keys steer.",
       "Controller: the right shoulder drives, the left brakes, the pad or the left stick steers.", nullptr}},
     {"PICKING UP",

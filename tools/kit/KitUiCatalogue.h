@@ -14,6 +14,9 @@ inline constexpr const char* kUiVariant = "scr16to9\\iphone\\eng";
 // The same layouts for every other language: the loader falls back to the "0com" language
 // folder of the phone's class when its own language has no folder of its own.
 inline constexpr const char* kUiAnyLanguageVariant = "scr16to9\\iphone\\0com";
+// The language folders whose settings layout the kit writes apart: the game draws their
+// setting values further right, and the SE volume's value follows (BuildLayout).
+inline constexpr const char* kShiftedSettingsLanguages[] = {"ger", "fre", "spa", "ita", "por", "rus"};
 inline constexpr int kUiDesignWidth = 1136;
 inline constexpr int kUiDesignHeight = 640;
 

@@ -17,6 +17,9 @@ int s_ContainerDepth = 0;
 int s_ContainerKind = 0;
 TlProbeBox s_ContainerBox;
 float s_ContainerNearest = 1e30f;
+int s_Layer = TL_PROBE_OTHER;
+int s_Order = 0;
+int s_TextOrder = -1;
 
 // A box that grows from nothing.
 constexpr TlProbeBox kNoBox = {1e30f, 1e30f, -1e30f, -1e30f};
@@ -45,7 +48,12 @@ void tlProbeClear() {
     s_OpenItem = 0;
     s_InText = false;
     s_ContainerDepth = 0;
+    s_Order = 0;
 }
+
+void tlProbeSetLayer(int layer) { s_Layer = layer; }
+
+int tlProbeLayer() { return s_Layer; }
 
 const TlProbeFrame& tlProbeFrame() { return s_Frame; }
 
@@ -65,6 +73,7 @@ void tlProbeBeginText(TlColor colour) {
     s_TextColour = colour;
     s_TextBox = kNoBox;
     s_TextDepth = 1e30f;
+    s_TextOrder = -1;
 }
 
 void tlProbeEndText(const wchar_t* text) {
@@ -76,6 +85,8 @@ void tlProbeEndText(const wchar_t* text) {
     t.box = s_TextBox;
     t.colour = s_TextColour;
     t.depth = s_TextDepth;
+    t.order = s_TextOrder;
+    t.layer = s_Layer;
     t.item = s_OpenItem != 0 ? s_OpenItem : s_NextItem++;
     s_Frame.texts.push_back(std::move(t));
 }
@@ -98,15 +109,24 @@ void tlProbeEndContainer() {
 void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
                    float screenWidth, float screenHeight, int textureWidth, int textureHeight) {
     if (!s_Enabled || count <= 0) return;
+    const int order = s_Order++;
     if (s_InText) {
         Grow(&s_TextBox, xs, ys, count);
         s_TextDepth = std::min(s_TextDepth, depth);
-    } else if (alpha >= 0.5f) {
-        TlProbeBox box = kNoBox;
-        Grow(&box, xs, ys, count);
-        if (box.x0 <= 0.05f * screenWidth && box.x1 >= 0.95f * screenWidth && box.y0 <= 0.05f * screenHeight &&
-            box.y1 >= 0.95f * screenHeight)
-            s_Frame.covers.push_back({box, depth});
+        if (s_TextOrder < 0) s_TextOrder = order;
+    } else {
+        TlProbeShape shape;
+        shape.box = kNoBox;
+        Grow(&shape.box, xs, ys, count);
+        shape.depth = depth;
+        shape.order = order;
+        shape.alpha = alpha;
+        shape.layer = s_Layer;
+        const TlProbeBox& box = shape.box;
+        shape.cover = alpha >= 0.5f && box.x0 <= 0.05f * screenWidth && box.x1 >= 0.95f * screenWidth &&
+                      box.y0 <= 0.05f * screenHeight && box.y1 >= 0.95f * screenHeight;
+        if (shape.cover) s_Frame.covers.push_back({box, depth});
+        s_Frame.shapes.push_back(shape);
     }
     if (s_ContainerDepth > 0) {
         Grow(&s_ContainerBox, xs, ys, count);

@@ -13,12 +13,27 @@ struct TlProbeBox {
     bool Empty() const { return !(x1 > x0 && y1 > y0); }
 };
 
+// Who queued a text or a shape: a menu, or the dialog (overlay) over it; 0 anything else.
+enum TlProbeLayer { TL_PROBE_OTHER = 0, TL_PROBE_MENU = 1, TL_PROBE_DIALOG = 2 };
+
 struct TlProbeText {
     std::wstring text;
     TlProbeBox box;
     TlColor colour = 0;
     int item = 0;    // texts of one item (a spaced name, a choice row's value and arrows) share it
     float depth = 0; // of its nearest letter: the smaller, the nearer
+    int order = 0;   // queue position of its first letter; of two at one depth the later is drawn over
+    int layer = TL_PROBE_OTHER;
+};
+
+// A quad or polygon that is not part of a text: a picture, a plate, a button's frame, a line.
+struct TlProbeShape {
+    TlProbeBox box;
+    float depth = 0;
+    int order = 0;
+    float alpha = 1;
+    int layer = TL_PROBE_OTHER;
+    bool cover = false; // the screen-wide fade or dim (TlProbeCover)
 };
 
 struct TlProbeContainer {
@@ -45,7 +60,13 @@ struct TlProbeFrame {
     std::vector<TlProbeCover> covers;
     std::vector<TlProbeContainer> containers;
     std::vector<TlProbePlaceholder> placeholders;
+    std::vector<TlProbeShape> shapes;
 };
+
+// A is drawn over B: nearer, or at one depth queued later (the sprite layer's order).
+inline bool tlProbeDrawnOver(float depthA, int orderA, float depthB, int orderB) {
+    return depthA < depthB || (depthA == depthB && orderA > orderB);
+}
 
 void tlProbeEnable(bool on);
 bool tlProbeEnabled();
@@ -55,6 +76,9 @@ const TlProbeFrame& tlProbeFrame();
 // Texts drawn between these are one item; nested pairs belong to the outermost.
 void tlProbeBeginItem();
 void tlProbeEndItem();
+// What is queued from now on belongs to this layer (TlProbeLayer).
+void tlProbeSetLayer(int layer);
+int tlProbeLayer();
 // The sprites of one text, between these (the font layer's strings).
 void tlProbeBeginText(TlColor colour);
 void tlProbeEndText(const wchar_t* text);

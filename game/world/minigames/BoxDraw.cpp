@@ -9,6 +9,7 @@
 #include "game/world/rides/Customers.h"
 #include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TlVectorOps.h"
 #include "game/menus/MenuDraw.h"
@@ -602,6 +603,8 @@ int drawPanelFrameSized(float x, float y, float halfWidth, float halfHeight, int
     int32_t& n = g_PanelFrames[slot];
     const float t = growFrames > 0 ? std::min(1.0f, float(n) / float(growFrames)) : 1.0f;
     const float w = halfWidth * t, h = halfHeight * t;
+    // The frame holds the texts written in it: the screen checks measure them against it.
+    tlProbeBeginContainer(1);
     if (isHudSlot(119)) {
         const float corners[4][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
         for (int i = 0; i < 4; ++i) {
@@ -625,6 +628,7 @@ int drawPanelFrameSized(float x, float y, float halfWidth, float halfHeight, int
             drawTintedSprite(s, 0.9f, 0.9f, 0.9f);
         }
     }
+    tlProbeEndContainer();
     if (n < growFrames + holdFrames) {
         ++n;
         return 0;

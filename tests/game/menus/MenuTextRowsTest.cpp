@@ -11,6 +11,7 @@
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/core/SaveData.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/HelpOptions.h"
 #include "game/menus/MenuArt.h"
@@ -225,6 +226,39 @@ TEST_F(MenuTextRowsTest, TallLettersGrowInHeightOnly) {
     // Centred, the line stands where the plain one does.
     const std::vector<Glyph> centred = draw(0x1 | 0x4), tallCentred = draw(0x1 | 0x4 | 0x20000);
     EXPECT_FLOAT_EQ(tallCentred[0].x, centred[0].x);
+}
+
+// The settings' values stand in one column in every language: the languages that draw the
+// other values further right find the SE volume's moved as far in their own layout.
+TEST_F(MenuTextRowsTest, SettingsValuesStandInOneColumnInEveryLanguage) {
+    const struct {
+        GameLanguage language;
+        const char* folder;
+    } languages[] = {{GAME_LANGUAGE_ENG, "eng"}, {GAME_LANGUAGE_GER, "ger"}, {GAME_LANGUAGE_FRE, "fre"}};
+    g_SaveData.bytes[kSaveOptionsOffset + OPT_SE_VOLUME] = 1;
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.folder);
+        const char* file = "settings_ios_noselect_music.xml";
+        AddLayout("scr16to9", "iphone", l.folder, file, zvkit::BuildLayout(file, zvkit::SettingsValueShift(l.folder)));
+        LangFileDirData::SetFolders(&g_UiData, int(l.language), 3, "iphone");
+        LangFileDirData::LoadUI(&g_UiData, "xml_ui");
+        GameLanguageIndex = l.language;
+        At({3, 1, 0}); // help and options, settings
+        MenuFrame();
+        const std::vector<Glyph> glyphs = Queued();
+        const std::wstring text = Text(glyphs);
+        // The value's letters, found by what follows them (its row's arrows come after it).
+        const auto centre = [&](const std::wstring& found, size_t letters) {
+            const size_t at = text.find(found);
+            if (at == std::wstring::npos) return -1000.0f;
+            const Glyph& last = glyphs[at + letters - 1];
+            return (glyphs[at].x + last.x + last.w) / 2.0f;
+        };
+        const float volume = centre(L"1<>", 1), controls = centre(L"TILT>", 4);
+        ASSERT_GT(volume, 0.0f) << std::string(text.begin(), text.end());
+        ASSERT_GT(controls, 0.0f) << std::string(text.begin(), text.end());
+        EXPECT_NEAR(volume, controls, 4.0f);
+    }
 }
 
 // The front end's first frame sets the SE-volume row's position.

@@ -743,8 +743,10 @@ TEST(KitGeneratorTest, PythonParsesEveryXmlFileOfTheKit) {
     char out[256] = {};
     const size_t n = fread(out, 1, sizeof out - 1, pipe);
     EXPECT_EQ(pclose(pipe), 0) << out;
-    // devicedata, filename, joydata and the 26 layouts, in English and for any language.
-    EXPECT_EQ(std::string(out, n), std::to_string(3 + 2 * std::size(cat::kLayoutFiles)) + "\n");
+    // devicedata, filename, joydata and the 26 layouts, in English and for any language, and
+    // the settings layouts of the languages that keep their own.
+    EXPECT_EQ(std::string(out, n),
+              std::to_string(3 + 2 * std::size(cat::kLayoutFiles) + std::size(cat::kShiftedSettingsLanguages)) + "\n");
 }
 
 } // namespace
