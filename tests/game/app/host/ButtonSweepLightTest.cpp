@@ -73,9 +73,9 @@ struct Step {
 };
 
 // Drives the run through the steps; failures are gathered with the step's name.
-class Road {
+class LitRoad {
 public:
-    explicit Road(std::vector<Step> steps) : steps_(std::move(steps)) {}
+    explicit LitRoad(std::vector<Step> steps) : steps_(std::move(steps)) {}
 
     void Before(zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
         if (g_MenuType != lastScreen_) {
@@ -163,7 +163,7 @@ auto LitRow(std::string row, bool cursor = true) {
     };
 }
 
-int RunRoad(Road* road, uint64_t frames, std::string* log, bool verbose = false) {
+int RunRoad(LitRoad* road, uint64_t frames, std::string* log, bool verbose = false) {
     zvtest::TempDir dir;
     zvtest::WriteFile(dir.Path() + "/road.txt", "");
     zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), frames);
@@ -179,7 +179,7 @@ int RunRoad(Road* road, uint64_t frames, std::string* log, bool verbose = false)
     return kitscreen::RunGameLogged(options, hooks, log);
 }
 
-void Judge(const Road& road, size_t steps, const std::string& log, int status) {
+void Judge(const LitRoad& road, size_t steps, const std::string& log, int status) {
     ASSERT_EQ(status, 0) << log;
     for (const std::string& f : road.Failures()) ADD_FAILURE() << f;
     EXPECT_EQ(road.Next(), steps) << "the road stopped early";
@@ -216,7 +216,7 @@ TEST(ButtonSweepTest, TheLightStandsOnTheFocusedRowOfEachListByKeys) {
     const char* const play[] = {"Arcade", "Original", "Zorky Box", "Records", "Name Register", "Exit"};
     for (int i = 0; i < 6; ++i) add(std::string("play game, row ") + play[i], 2, play[i], i < 5 ? "down" : "escape");
     steps.push_back({"main menu, back from play game", 1, LitRow("Play Game"), nullptr});
-    Road road(steps);
+    LitRoad road(steps);
     std::string log;
     const int status = RunRoad(&road, 4000, &log);
     Judge(road, steps.size(), log, status);
@@ -238,7 +238,7 @@ TEST(ButtonSweepTest, ACursorShownByTheFirstKeyStandsOnTheLitRow) {
         {"help and options, the first key", 3, LitRow("Credits"), Press("down")},
         {"help and options, the second key", 3, LitRow("Special"), nullptr},
     };
-    Road road(steps);
+    LitRoad road(steps);
     std::string log;
     const int status = RunRoad(&road, 4000, &log);
     Judge(road, steps.size(), log, status);
@@ -268,7 +268,7 @@ TEST_P(FirstStartTest, LightsPlayGameAndByKeysTheNoticesFocus) {
                  {"the notice", 30, nullptr, TapOn("OK")},
                  {"main menu", 1, LitRow("Play Game", false), nullptr}};
     }
-    Road road(steps);
+    LitRoad road(steps);
     std::string log;
     const int status = RunRoad(&road, 2000, &log);
     Judge(road, steps.size(), log, status);
