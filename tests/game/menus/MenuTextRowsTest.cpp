@@ -247,14 +247,15 @@ TEST_F(MenuTextRowsTest, SettingsValuesStandInOneColumnInEveryLanguage) {
         MenuFrame();
         const std::vector<Glyph> glyphs = Queued();
         const std::wstring text = Text(glyphs);
-        // The value's letters, found by what follows them (its row's arrows come after it).
+        // The value's letters: the volume found by the arrows that follow it, the controls' value
+        // by its word (drawn once, as a framed value).
         const auto centre = [&](const std::wstring& found, size_t letters) {
             const size_t at = text.find(found);
             if (at == std::wstring::npos) return -1000.0f;
             const Glyph& last = glyphs[at + letters - 1];
             return (glyphs[at].x + last.x + last.w) / 2.0f;
         };
-        const float volume = centre(L"1<>", 1), controls = centre(L"TILT>", 4);
+        const float volume = centre(L"1<>", 1), controls = centre(L"TILT", 4);
         ASSERT_GT(volume, 0.0f) << std::string(text.begin(), text.end());
         ASSERT_GT(controls, 0.0f) << std::string(text.begin(), text.end());
         EXPECT_NEAR(volume, controls, 4.0f);
