@@ -488,10 +488,7 @@ void DrawDimBackground() {
     // The vertex colour word is alpha over grey level: 0xCC00 and 0xC500 dim to black.
     const float alpha = float(IsLowMemory() ? 0xCC : 0xC5) / 255.0f;
     const TlColor colour = tlMakeColor(0.0f, 0.0f, 0.0f, alpha);
-    // At the overlay's text depth, where its texts and message rows come out, queued before
-    // them: over the menu it opened from (whose items and buttons lie nearer than a dim at the
-    // menus' own depth 100 would) and under the dialog's words.
-    const float depth = MenuDrawDepth > 0.0f ? 1.0f / MenuDrawDepth : 0.1f;
+    const float depth = 100.0f;
     const TlPolygon2DVertex quad[4] = {
         {x0, 0.0f, depth, colour},
         {x0, 480.0f, depth, colour},

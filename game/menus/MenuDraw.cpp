@@ -470,10 +470,7 @@ void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float
     // The row's picture is its text: the checks see it as one.
     static constexpr TlColor kModeColour[6] = {kWhite, kWhite, kBlack, 0xFF808080u, 0xFFFFC400u, 0xFF1A66FFu};
     tlProbeBeginText(kModeColour[std::clamp(mode, 0, 5)]);
-    // The row is a text: it stands where the printer puts the texts of this draw depth, queued
-    // before its appended name. A sprite at the draw depth itself would lie under the menu a
-    // dialog's rows are drawn over and under the fade the dialog raised.
-    DrawMenuSprite(r.sprite, x + float(r.x), y, MenuDrawDepth > 0.0f ? 1.0f / MenuDrawDepth : MenuDrawDepth);
+    DrawMenuSprite(r.sprite, x + float(r.x), y, MenuDrawDepth - 0.1f);
     tlProbeEndText((L"message row " + std::to_wstring(row)).c_str());
     tlSetColor(1.0f, 1.0f, 1.0f);
     if (r.appendX == 0 || text == nullptr) return;
