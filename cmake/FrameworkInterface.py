@@ -167,24 +167,32 @@ def _statement(tokens, scope, names):
 _CACHE = {}
 
 
+def compile_includes(compiler, root, headers, mode):
+    """Runs the compiler in MODE ("-E", "-M", ...) on a unit that includes each of HEADERS
+    (relative to ROOT) as a program does; returns its output and the unit's path (gone by
+    then, but named in what the compiler printed)."""
+    import subprocess
+    import tempfile
+    with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as f:
+        f.write("".join('#include "%s"\n' % h for h in headers))
+        unit = f.name
+    try:
+        out = subprocess.run([compiler, mode, "-std=c++20", "-I" + root, unit], check=True, capture_output=True,
+                             text=True).stdout
+    finally:
+        os.unlink(unit)
+    return out, unit
+
+
 def _public_text(source_dir, headers):
     """The installed headers' own text as a program that includes them sees it: through the
     preprocessor (so macro-made declarations count and private blocks are gone), only the
     lines that come from those headers, in order. Each header is balanced and includes others
     at file scope only, so the lines read as one text."""
-    import subprocess
-    import tempfile
     compiler = os.environ.get("ZV_CXX") or "c++"
     root = os.path.abspath(source_dir)
     wanted = {os.path.join(root, h) for h in headers}
-    with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as f:
-        f.write("".join('#include "%s"\n' % h for h in headers))
-        unit = f.name
-    try:
-        out = subprocess.run([compiler, "-E", "-std=c++20", "-I" + root, unit], check=True, capture_output=True,
-                             text=True).stdout
-    finally:
-        os.unlink(unit)
+    out, _ = compile_includes(compiler, root, headers, "-E")
     kept, current = [], None
     marker = re.compile(r'^# \d+ "([^"]*)"')
     for line in out.splitlines():

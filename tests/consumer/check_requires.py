@@ -9,7 +9,9 @@ import glob
 import os
 import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+from FrameworkInterface import compile_includes  # noqa: E402  (the build's own header runner)
 
 TOOLCHAIN = ("libstdc++", "libc6-dev", "linux-libc-dev", "libgcc-", "gcc-", "libc-dev", "libclang")
 
@@ -64,14 +66,7 @@ def main():
 
     root = os.path.join(prefix, "include", "WyxExtensionFw_NoAds")
     headers = sorted(os.path.relpath(p, root) for p in glob.glob(os.path.join(root, "**", "*.h"), recursive=True))
-    with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as f:
-        f.write("".join('#include "%s"\n' % h for h in headers))
-        unit = f.name
-    try:
-        deps = subprocess.run([cxx, "-std=c++20", "-M", "-I" + root, unit], check=True, capture_output=True,
-                              text=True).stdout
-    finally:
-        os.unlink(unit)
+    deps, unit = compile_includes(cxx, root, headers, "-M")
     files = {os.path.normpath(d) for d in deps.replace("\\\n", " ").split()[1:] if d.startswith("/")}
     outside = {p for p in files if not p.startswith(prefix + os.sep) and p != unit}
     owner = owners(outside)
