@@ -58,6 +58,34 @@ int FontRaster::Measure(const std::u32string& text, float pixelHeight) const {
     return int(std::ceil(x));
 }
 
+bool FontRaster::CoverBox(int x, int y, const std::u32string& text, float pixelHeight, int* left, int* top, int* right,
+                          int* bottom) const {
+    if (!info_) return false;
+    const float scale = stbtt_ScaleForPixelHeight(&info_->font, pixelHeight);
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info_->font, &ascent, &descent, &gap);
+    const int baseline = y + int(std::lround(ascent * scale));
+    float pen = float(x);
+    bool any = false;
+    for (char32_t c : text) {
+        int advance = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(&info_->font, int(c), &advance, &bearing);
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetCodepointBitmapBox(&info_->font, int(c), scale, scale, &x0, &y0, &x1, &y1);
+        if (x1 > x0 && y1 > y0) {
+            const int l = int(std::lround(pen)) + x0, t = baseline + y0;
+            const int r = l + (x1 - x0) - 1, b = t + (y1 - y0) - 1;
+            *left = any ? std::min(*left, l) : l;
+            *top = any ? std::min(*top, t) : t;
+            *right = any ? std::max(*right, r) : r;
+            *bottom = any ? std::max(*bottom, b) : b;
+            any = true;
+        }
+        pen += advance * scale;
+    }
+    return any;
+}
+
 int FontRaster::LineHeight(float pixelHeight) const {
     if (!info_) return 0;
     const float scale = stbtt_ScaleForPixelHeight(&info_->font, pixelHeight);

@@ -22,6 +22,10 @@ public:
     // the colour (0xRRGGBBAA) by the glyphs' coverage. Returns the width drawn.
     int Draw(RgbaImage* image, int x, int y, const std::u32string& text, float pixelHeight, uint32_t rgba) const;
     int Measure(const std::u32string& text, float pixelHeight) const;
+    // The pixels Draw(x, y, ...) may cover (inclusive corners), from the glyphs' boxes
+    // alone, without rasterising them. False when no glyph has any.
+    bool CoverBox(int x, int y, const std::u32string& text, float pixelHeight, int* left, int* top, int* right,
+                  int* bottom) const;
     // Pixels from the top of a line drawn by Draw to the bottom of its lowest glyph.
     int LineHeight(float pixelHeight) const;
 

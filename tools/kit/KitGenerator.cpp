@@ -875,17 +875,21 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
 }
 
 bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::string* error) {
-    KitFiles kit;
-    if (!GenerateKit(options, &kit, error)) return false;
     std::error_code ec;
     const fs::path manifest = fs::path(root) / cat::kManifestName;
     // Only a folder that already holds a kit is cleared: a mistyped path never loses files.
-    if (fs::exists(manifest, ec)) {
-        fs::remove(manifest, ec);
-        fs::remove_all(fs::path(root) / "data", ec);
-    } else if (fs::exists(root, ec) && !fs::is_empty(root, ec)) {
+    // Refused before the kit is made (that takes a while); an old kit is cleared only once
+    // the new one is whole.
+    const bool holdsKit = fs::exists(manifest, ec);
+    if (!holdsKit && fs::exists(root, ec) && !fs::is_empty(root, ec)) {
         *error = root + " is not empty and holds no kit";
         return false;
+    }
+    KitFiles kit;
+    if (!GenerateKit(options, &kit, error)) return false;
+    if (holdsKit) {
+        fs::remove(manifest, ec);
+        fs::remove_all(fs::path(root) / "data", ec);
     }
     return kit.WriteTo(root, error);
 }

@@ -38,6 +38,16 @@ InkBounds HudInkBounds(const RgbaImage& ink) {
     return b;
 }
 
+bool HudSurelyTooLarge(const FontRaster& raster, const std::u32string& ref, const std::u32string& body, float size,
+                       int weight, int roomW, int roomH) {
+    constexpr int kMargin = 4;
+    int rl = 0, rt = 0, rr = 0, rb = 0, bl = 0, bt = 0, br = 0, bb = 0;
+    if (!raster.CoverBox(4, 4, ref, size, &rl, &rt, &rr, &rb) || !raster.CoverBox(4, 4, body, size, &bl, &bt, &br, &bb))
+        return false;
+    const int width = br - bl + 1 + weight, height = std::max(rb, bb) - std::min(rt, bt) + 1;
+    return width - 2 * kMargin > roomW || height - 2 * kMargin > roomH;
+}
+
 uint32_t HudMix(uint32_t under, uint32_t over, float t) {
     uint32_t out = 0;
     for (int c = 0; c < 4; ++c) {
@@ -64,6 +74,10 @@ void PaintHudText(const FontRaster& raster, RgbaImage* image, const std::string&
     RgbaImage ink;
     for (; size > 4.0f; size -= 1.0f) {
         const int weight = std::max(0, int(size / 20.0f));
+        // Sizes whose glyph boxes are already too large by a margin (a box's outermost
+        // pixel rows can be nearly empty, so its ink may be a little smaller) are passed
+        // over without drawing: the first size that fits is the same.
+        if (HudSurelyTooLarge(raster, ref, body, size, weight, roomW, roomH)) continue;
         refBox = HudInkBounds(HudInk(raster, ref, size, weight));
         ink = HudInk(raster, body, size, weight);
         bodyBox = HudInkBounds(ink);
