@@ -217,6 +217,29 @@ void RenderDevice_OpenGL::SetDisplayMode(const DisplayMode* mode) {
 void RenderDevice_OpenGL::Clear(int flags, uint32_t color, float depth, int stencil) {
   if (environment_ == nullptr) return;
   FlushBatch();
+  GLbitfield depthStencil = ((flags & 2) ? GL_DEPTH_BUFFER_BIT : 0u) | ((flags & 4) ? GL_STENCIL_BUFFER_BIT : 0u);
+  if (depthStencil != 0) {
+    const GLuint bound = BoundFramebuffer();
+    if (bound == defaultFramebuffer_ && ScissorCoversRender()) {
+      // The whole screen: this clear replaces whatever a waiting one would have written.
+      WaitingClear& w = waitingClear_;
+      if (w.bits != 0 && w.framebuffer != bound) ClearWaitingDepthStencil();
+      w.bits |= depthStencil;
+      w.framebuffer = bound;
+      if (flags & 2) w.depth = depth;
+      if (flags & 4) w.stencil = stencil;
+      GL::GetIntegerv(GL_SCISSOR_BOX, w.box);
+      if (flags & 2) {
+        depthAtFar_ = depth >= 1.0f;
+        depthAtFarFramebuffer_ = bound;
+      }
+      depthStencil = 0;
+    } else {
+      // Part of a buffer: the waiting clear goes first, then this one as it is asked.
+      if (waitingClear_.bits != 0 && waitingClear_.framebuffer == bound) ClearWaitingDepthStencil();
+      if ((flags & 2) && bound == depthAtFarFramebuffer_ && depth < 1.0f) depthAtFar_ = false;
+    }
+  }
   int colorWrite = 0, zWrite = 0, stencilWrite = 0;
   GetRenderState(RenderState::ColorWriteEnable, &colorWrite);
   GetRenderState(RenderState::ZWriteEnable, &zWrite);
@@ -227,12 +250,12 @@ void RenderDevice_OpenGL::Clear(int flags, uint32_t color, float depth, int sten
     SetRenderState(RenderState::ColorWriteEnable, 15);
     bits |= GL_COLOR_BUFFER_BIT;
   }
-  if (flags & 2) {
+  if (depthStencil & GL_DEPTH_BUFFER_BIT) {
     environment_->SetClearDepth(depth);
     SetRenderState(RenderState::ZWriteEnable, 1);
     bits |= GL_DEPTH_BUFFER_BIT;
   }
-  if (flags & 4) {
+  if (depthStencil & GL_STENCIL_BUFFER_BIT) {
     environment_->SetClearStencil(stencil);
     SetRenderState(RenderState::StencilWriteMask, 255);
     bits |= GL_STENCIL_BUFFER_BIT;
@@ -243,8 +266,75 @@ void RenderDevice_OpenGL::Clear(int flags, uint32_t color, float depth, int sten
   SetRenderState(RenderState::StencilWriteMask, stencilWrite);
 }
 
+GLuint RenderDevice_OpenGL::BoundFramebuffer() const {
+  GLint bound = 0;
+  GL::GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  return GLuint(bound);
+}
+
+bool RenderDevice_OpenGL::ScissorCoversRender() const {
+  return scissor_[0] <= 0.0f && scissor_[1] <= 0.0f && scissor_[0] + scissor_[2] >= renderWidth_ &&
+         scissor_[1] + scissor_[3] >= renderHeight_;
+}
+
+void RenderDevice_OpenGL::ClearWaitingDepthStencil() {
+  WaitingClear& w = waitingClear_;
+  if (w.bits == 0 || environment_ == nullptr) return;
+  const GLbitfield bits = w.bits;
+  w.bits = 0;
+  const GLuint bound = BoundFramebuffer();
+  if (bound != w.framebuffer) GL::BindFramebuffer(GL_FRAMEBUFFER, w.framebuffer);
+  GLint box[4] = {};
+  GL::GetIntegerv(GL_SCISSOR_BOX, box);
+  const bool otherBox = !std::equal(box, box + 4, w.box);
+  if (otherBox) GL::Scissor(w.box[0], w.box[1], w.box[2], w.box[3]);
+  const bool depthMaskOff = (bits & GL_DEPTH_BUFFER_BIT) && states_[int(RenderState::ZWriteEnable)] == 0;
+  const bool stencilMaskPart = (bits & GL_STENCIL_BUFFER_BIT) && states_[int(RenderState::StencilWriteMask)] != 255;
+  if (bits & GL_DEPTH_BUFFER_BIT) environment_->SetClearDepth(w.depth);
+  if (bits & GL_STENCIL_BUFFER_BIT) environment_->SetClearStencil(w.stencil);
+  if (depthMaskOff) GL::DepthMask(GL_TRUE);
+  if (stencilMaskPart) GL::StencilMask(255);
+  GL::Clear(bits);
+  if (depthMaskOff) GL::DepthMask(GL_FALSE);
+  if (stencilMaskPart) GL::StencilMask(GLuint(states_[int(RenderState::StencilWriteMask)]));
+  if (otherBox) GL::Scissor(box[0], box[1], box[2], box[3]);
+  if (bound != w.framebuffer) GL::BindFramebuffer(GL_FRAMEBUFFER, bound);
+}
+
+void RenderDevice_OpenGL::PrepareDraw() {
+  const bool depthAsked = states_[int(RenderState::ZEnable)] != 0;
+  const bool depthWrites = states_[int(RenderState::ZWriteEnable)] != 0;
+  const bool stencilTest = states_[int(RenderState::StencilEnable)] != 0;
+  GLuint bound = 0;
+  bool boundRead = false;
+  auto boundNow = [&]() {
+    if (!boundRead) bound = BoundFramebuffer();
+    boundRead = true;
+    return bound;
+  };
+  bool depthTest = depthAsked;
+  if (depthAsked && !depthWrites) {
+    const unsigned func = GLEnumLookup(kRowCompareFunc, states_[int(RenderState::ZFunc)]);
+    if (func == GL_ALWAYS || (func == GL_LEQUAL && depthAtFar_ && boundNow() == depthAtFarFramebuffer_))
+      depthTest = false;
+  }
+  if ((depthTest || stencilTest) && waitingClear_.bits != 0 && boundNow() == waitingClear_.framebuffer)
+    ClearWaitingDepthStencil();
+  if (depthTest && depthWrites && depthAtFar_ && boundNow() == depthAtFarFramebuffer_) depthAtFar_ = false;
+  if (depthTest != glDepthTest_) {
+    depthTest ? GL::Enable(GL_DEPTH_TEST) : GL::Disable(GL_DEPTH_TEST);
+    glDepthTest_ = depthTest;
+  }
+}
+
 void RenderDevice_OpenGL::Present() {
   FlushBatch();
+  // Between frames OpenGL holds the depth test as asked.
+  const bool depthAsked = states_[int(RenderState::ZEnable)] != 0;
+  if (environment_ != nullptr && glDepthTest_ != depthAsked) {
+    depthAsked ? GL::Enable(GL_DEPTH_TEST) : GL::Disable(GL_DEPTH_TEST);
+    glDepthTest_ = depthAsked;
+  }
   if (environment_ != nullptr) {
     environment_->SetEnabledAttributes(nullptr, 0);
     environment_->Reset(false);
@@ -254,6 +344,8 @@ void RenderDevice_OpenGL::Present() {
 
 bool RenderDevice_OpenGL::ResetStates(void* context, bool resync) {
   if (context != nullptr) {
+    waitingClear_ = WaitingClear{};
+    depthAtFar_ = false;
     if (runtime_ != nullptr)
       for (int type = 0; type < kGLResourceTypes; ++type)
         for (GLResource* r : runtime_->GetRegistered(type)) r->OnContextReset();
@@ -265,6 +357,8 @@ bool RenderDevice_OpenGL::ResetStates(void* context, bool resync) {
   std::copy(std::begin(kGLInitialStates), std::end(kGLInitialStates), states_);
   lastCullFace_ = -1;
   for (int id = 0; id < kRenderStateCount; ++id) SetRenderState(RenderState(id), saved[id]);
+  glDepthTest_ = saved[int(RenderState::ZEnable)] != 0;
+  glDepthTest_ ? GL::Enable(GL_DEPTH_TEST) : GL::Disable(GL_DEPTH_TEST);
   GLint box[4] = {};
   GL::GetIntegerv(GL_VIEWPORT, box);
   if (box[0] != GLint(viewport_[0]) || box[1] != GLint(viewport_[1]) || box[2] != GLint(viewport_[2]) ||
@@ -316,6 +410,7 @@ void RenderDevice_OpenGL::ApplyRenderState(int id, int previous, int value) {
     }
     case RenderState::ZEnable:
       enable(GL_DEPTH_TEST, value != 0);
+      glDepthTest_ = value != 0;
       break;
     case RenderState::AlphaBlendEnable:
       enable(GL_BLEND, value != 0);

@@ -92,6 +92,12 @@ class RenderDevice_OpenGL : public RenderDevice {
  private:
   void ApplyRenderState(int id, int previous, int value);
   void SetConstantsFromFloats(int stage, int reg, const float* values, int count);
+  // Right before each OpenGL draw: the depth test OpenGL really runs, and the screen's
+  // waiting depth and stencil clear when the draw tests against them.
+  void PrepareDraw();
+  void ClearWaitingDepthStencil();
+  GLuint BoundFramebuffer() const;
+  bool ScissorCoversRender() const;
 
   int property0_ = 512;
   int property1_ = 1;
@@ -115,6 +121,24 @@ class RenderDevice_OpenGL : public RenderDevice {
   GLRenderBuffer* depthStencilBuffer_ = nullptr;
   GLRenderBuffer* depthBuffer_ = nullptr;
   GLRenderBuffer* stencilBuffer_ = nullptr;
+
+  // A software rasteriser pays per pixel for a depth test and per tile for a depth and
+  // stencil clear, even where they cannot change a pixel. A whole-screen depth and stencil
+  // clear waits until a draw on the screen tests depth or stencil (a frame of pictures
+  // alone never does), and a depth test that every fragment passes is not given to OpenGL:
+  // the function "always" without depth writes, or "less or equal" without depth writes
+  // while the screen's depth still holds the far value of a clear.
+  struct WaitingClear {
+    GLbitfield bits = 0;
+    float depth = 1.0f;
+    int stencil = 0;
+    GLuint framebuffer = 0;
+    GLint box[4] = {0, 0, 0, 0};
+  };
+  WaitingClear waitingClear_;
+  bool depthAtFar_ = false;
+  GLuint depthAtFarFramebuffer_ = 0;
+  bool glDepthTest_ = false;  // what OpenGL has enabled
 
   // The user-pointer batch.
   static constexpr int kBatchBytes = 65536;

@@ -140,6 +140,7 @@ void RenderDevice_OpenGL::DrawIndexedPrimitive(InputLayout* layout, VertexBuffer
   auto* table = layout != nullptr ? static_cast<GLInputLayoutTable*>(layout->GetNativeObject()) : nullptr;
   BindVertexSource(table, native, nullptr);
   const GLenum mode = GLEnumLookup(kRowPrimitive, int(vb->GetPrimitiveType()));
+  PrepareDraw();
   DrawIndexedOrArrays(environment_, mode, ib, startIndex, indexCount, firstVertex, vertexCount);
 }
 
@@ -173,6 +174,7 @@ void RenderDevice_OpenGL::DrawMultiStream(InputLayout* layout, int streamCount, 
   for (int i = 0; i < streamCount; ++i)
     if (GLBuffer* native = NativeBuffer(buffers[i])) BindVertexSource(table, native, nullptr);
   const GLenum mode = GLEnumLookup(kRowPrimitive, int(buffers[0]->GetPrimitiveType()));
+  PrepareDraw();
   DrawIndexedOrArrays(environment_, mode, ib, startIndex, indexCount, firstVertex, vertexCount);
 }
 
@@ -264,6 +266,7 @@ void RenderDevice_OpenGL::FlushBatch() {
     runtime_->Commit();
     auto* table = static_cast<GLInputLayoutTable*>(batchLayout_->GetNativeObject());
     BindVertexSource(table, nullptr, batchSource_);
+    PrepareDraw();
     if (!fromCaller) {
       environment_->BindElementBuffer(0);
       environment_->DrawElements(batchMode_, batchIndexCount_, GL_UNSIGNED_SHORT, batchIndices_.get());

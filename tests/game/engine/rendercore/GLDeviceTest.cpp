@@ -381,6 +381,51 @@ TEST_F(GLDeviceTest, DrawsAfterAPixelStateChangeCountOnlyChangesThatReachOpenGL)
   EXPECT_GL_OK();
 }
 
+// A frame of pictures never tests depth: its whole-screen depth and stencil clear waits
+// until a draw tests them, and a "less or equal" test without writes against the clear's far
+// value is not given to OpenGL. The pixels stay those of the test as asked.
+TEST_F(GLDeviceTest, ADepthTestEveryFragmentPassesAndItsClearWaitForADrawThatNeedsThem) {
+  static const char kDepthVS[] =
+      "//# Attribute a_pos POSITION vec4\n"
+      "attribute vec4 a_pos;\n"
+      "//# Uniform u_scale c0 vec4\n"
+      "uniform vec4 u_scale;\n"
+      "void main() { gl_Position = vec4(a_pos.xy * u_scale.xy, u_scale.z, 1.0); }\n";
+  auto* vs = MakeShader<VertexShader>(kDepthVS);
+  auto* ps = MakeShader<PixelShader>(kConstantPS);
+  ASSERT_NE(vs, nullptr);
+  ASSERT_NE(ps, nullptr);
+  device->SetShaders(vs, ps);
+  device->SetRenderState(RenderState::CullMode, 0);
+  device->SetRenderState(RenderState::ZEnable, 1);
+  constexpr int kLessEqual = 3, kAlways = 7;
+  auto draw = [&](float z, const float(&color)[4], int func, int writes) {
+    const float scale[4] = {1, 1, z, 0};
+    device->SetShaderConstantVector(0, 0, scale);
+    device->SetShaderConstantVector(1, 0, color);
+    device->SetRenderState(RenderState::ZFunc, func);
+    device->SetRenderState(RenderState::ZWriteEnable, writes);
+    DrawQuad();
+  };
+  const float black[4] = {0, 0, 0, 1}, red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+  // The depth buffer at its near end, written by a draw.
+  draw(-1.0f, black, kAlways, 1);
+
+  const uint64_t clears = GL::CallCount(Fn::Clear);
+  device->Clear(7, 0xFF000000u, 1.0f, 0);
+  EXPECT_EQ(GL::CallCount(Fn::Clear), clears + 1) << "only the colour is cleared at once";
+  draw(0.0f, red, kLessEqual, 0);
+  EXPECT_EQ(ScreenPixel(5, 5), Rgba(255, 0, 0)) << "passes against the far value";
+  EXPECT_EQ(GL::CallCount(Fn::Clear), clears + 1) << "the depth clear still waits";
+  draw(0.0f, green, kLessEqual, 1);
+  EXPECT_EQ(ScreenPixel(5, 5), Rgba(0, 255, 0)) << "a depth-writing draw finds the clear done";
+  EXPECT_EQ(GL::CallCount(Fn::Clear), clears + 2);
+  draw(0.5f, blue, kLessEqual, 0);
+  EXPECT_EQ(ScreenPixel(5, 5), Rgba(0, 255, 0)) << "behind what was written: the test runs again";
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_GL_OK();
+}
+
 TEST(GLMemoryBlock, ResizeKeepsReplacesOrFrees) {
   GLMemory m;
   EXPECT_TRUE(m.Resize(16));
