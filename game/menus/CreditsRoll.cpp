@@ -1,10 +1,13 @@
 #include "game/menus/CreditsRoll.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/core/GameState.h"
 #include "game/core/GameLinks.h"
 #include "game/core/WyxBridge.h"
+#include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
@@ -140,13 +143,37 @@ void CreditsRollStep(CreditsRoll* roll) {
 
 namespace {
 
-// The roll runs over a moving street: a dark copy two units down and right keeps yellow and
-// white letters readable over the sky and the yellow taxi alike. One item for the checks.
-void DrawRollText(uint32_t flags, const wchar_t* text, float y, float size) {
-    tlProbeBeginItem();
-    DrawMenuText(flags, text, 322.0f, y + 2.0f, size, kBlackBackground);
-    DrawMenuText(flags, text, 320.0f, y, size);
-    tlProbeEndItem();
+// One staff line as the roll draws it this frame.
+struct RollLine {
+    uint32_t flags;
+    std::wstring text;
+    float y, size;
+};
+
+// The roll runs over a moving street, the sky and the yellow taxi: its lines stand on a dark
+// band as wide as the roll's widest line, from above the first line drawn to below the last,
+// so that its yellow headings and white names read over all of them.
+constexpr TlColor kRollBand = 0xA8101018u;
+constexpr float kRollBandMargin = 16.0f;
+
+void DrawRollBand(const CreditsRoll* roll, const std::vector<RollLine>& shown) {
+    if (shown.empty()) return;
+    float widest = 0.0f;
+    for (int i = 0; i < roll->lineCount; ++i) {
+        const CreditsLine& line = roll->lines[i];
+        if (line.text == nullptr || line.text[0] == 0) continue;
+        const float size = line.kind == CREDITS_TITLE      ? 0.8f
+                           : line.kind == CREDITS_SUBTITLE ? 0.6f
+                           : line.kind == CREDITS_NAME     ? 0.75f
+                                                           : 0.0f;
+        const int font = line.kind == CREDITS_TITLE ? 1 : line.kind == CREDITS_SUBTITLE ? 2 : 0;
+        if (size > 0.0f) widest = std::max(widest, float(tlMeasureString(line.text, font, size)));
+    }
+    const float half = widest / 2.0f + kRollBandMargin;
+    // A line's letters stand within its glyph cells, from its y down by the cell's height.
+    const float top = std::max(0.0f, shown.front().y - kRollBandMargin);
+    const float bottom = std::min(480.0f, shown.back().y + shown.back().size * 2.0f + kRollBandMargin);
+    DrawShade(320.0f - half, top, 320.0f + half, bottom, kRollBand);
 }
 
 } // namespace
@@ -154,6 +181,7 @@ void DrawRollText(uint32_t flags, const wchar_t* text, float y, float size) {
 void CreditsRollDrawText(CreditsRoll* roll) {
     float y = roll->scroll;
     roll->endPictureShown = 0;
+    std::vector<RollLine> shown;
     for (int i = 0; i < roll->lineCount && roll->lines != nullptr; ++i) {
         const CreditsLine& line = roll->lines[i];
         if (y > 480.0f) break;
@@ -164,9 +192,9 @@ void CreditsRollDrawText(CreditsRoll* roll) {
             if (visible) {
                 const std::wstring text = Multibyte(line.text);
                 if (line.kind == CREDITS_TITLE) {
-                    DrawRollText(69, text.c_str(), y + 20.0f, 0.8f * kMenuTextFullSize);
+                    shown.push_back({69, text, y + 20.0f, 0.8f * kMenuTextFullSize});
                 } else {
-                    DrawRollText(70, text.c_str(), y + 20.0f, 0.6f * kMenuTextFullSize);
+                    shown.push_back({70, text, y + 20.0f, 0.6f * kMenuTextFullSize});
                 }
             }
             y += 35.0f;
@@ -174,7 +202,8 @@ void CreditsRollDrawText(CreditsRoll* roll) {
         }
         case CREDITS_NAME:
         case CREDITS_SPACER:
-            if (visible && line.kind == CREDITS_NAME) DrawRollText(36, line.text, y + 10.0f, 0.75f * kMenuTextFullSize);
+            if (visible && line.kind == CREDITS_NAME)
+                shown.push_back({36, Multibyte(line.text), y + 10.0f, 0.75f * kMenuTextFullSize});
             y += 20.0f;
             break;
         case CREDITS_END:
@@ -187,6 +216,8 @@ void CreditsRollDrawText(CreditsRoll* roll) {
         default: break;
         }
     }
+    DrawRollBand(roll, shown);
+    for (const RollLine& line : shown) DrawMenuText(line.flags, line.text.c_str(), 320.0f, line.y, line.size);
     if (roll->endFlag) {
         roll->endPictureY = 20.0f;
         roll->endPictureShown = 1;

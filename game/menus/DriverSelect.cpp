@@ -186,19 +186,20 @@ void CarSelectDecide() {
 
 namespace {
 
-// A tap on the middle of the screen (the scene's slider) decides. Its rectangle's foot, in
-// menu units, carries the enter prompt on a button plate, so the player sees where to tap.
+// A tap on the middle of the screen (the scene's slider) decides. The top of its rectangle,
+// in menu units, carries the enter prompt on a button plate, so the player sees where to
+// tap: above the driver, whom a plate at its foot stood across.
 void DrawDecidePrompt() {
     ButtonRow middle[1];
     if (GuiDesignHeight <= 0 || LangFileDirData::GetButtonList(&g_UiData, "carselect|Slider", middle, 1) != 1) return;
     // The menus draw 480 units high with their 640-unit column centred on the screen.
     const float k = 480.0f / float(GuiDesignHeight);
     const float x = (middle[0].x + middle[0].w / 2.0f) * k - float(MenuDesignWidth() - 640) / 2.0f;
-    const float bottom = (middle[0].y + middle[0].h) * k;
+    const float top = middle[0].y * k;
     const wchar_t* text = MenuText(kEnterTexts, 0);
     const float half = float(FontHelper::GetTextWidth(text, 1, 1.0f)) / 2.0f + kDecidePlatePad;
-    DrawMenuFrame(x - half, bottom - kDecidePlateHeight, x + half, bottom, 0, true);
-    DrawFontText(0x24, text, 1, 0, x, bottom - kDecidePlateHeight + kDecideTextTop, 1.0f);
+    DrawMenuFrame(x - half, top, x + half, top + kDecidePlateHeight, 0, true);
+    DrawFontText(0x24, text, 1, 0, x, top + kDecideTextTop, 1.0f);
 }
 
 // Relative luminance of a colour's RGB, as screen text contrast is judged.

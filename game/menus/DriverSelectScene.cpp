@@ -11,6 +11,7 @@
 #include "game/hostlink/GameHostWords.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/world/people/Motion.h"
@@ -187,6 +188,8 @@ void drawDriverSelectScene(int driver, int selectState, float choosingFrame, int
     tlPushIdentity();
     tlTranslate(d.place.x, d.place.y, d.place.z);
     tlRotateY(TlAngle(d.heading));
+    // The driver is the scene's figure: the screen checks see what of the menu stands on it.
+    tlProbeBeginFigure();
     if (selectState <= 1) {
         drawPersonPose(d.choosingMotion, d.personType, choosingFrame, 1);
     } else if (selectState == 2) {
@@ -196,6 +199,7 @@ void drawDriverSelectScene(int driver, int selectState, float choosingFrame, int
         const int last = std::max(0, PlayedFrames(d.chosenMotion) - 1);
         drawPersonPose(d.chosenMotion, d.personType, float(std::min(poseFrame, last)), 1);
     }
+    tlProbeEndFigure();
     tlPopMatrix(1);
     tlUpdateModelView();
 }

@@ -107,6 +107,8 @@ inline constexpr float kListFrameRoom = 172.0f;
 void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark, float behind = 0.0f);
 // An opaque plate of one colour with a pale border, under the text drawn next.
 void DrawColourPlate(float left, float top, float right, float bottom, TlColor fill);
+// A plain shade of one colour (its alpha kept), without a border, under the text drawn next.
+void DrawShade(float left, float top, float right, float bottom, TlColor colour);
 
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
 // 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.

@@ -66,8 +66,8 @@ constexpr const wchar_t* kMiniGameRulesEn[] = {
 
 // Six lines of advice per mini-game (6 n .. 6 n + 5), shown over the Zorky Box menu. The
 // notice draws the game's picture over the left of lines 2-4, so those lines start to the
-// right of it.
-#define ZV_BESIDE_PICTURE L"                  "
+// right of it, at the smallest of the languages' text scales too.
+#define ZV_BESIDE_PICTURE L"                          "
 constexpr const wchar_t* kMiniGameAdviceEn[] = {
     L"Build up speed on the run-up",
     L"and keep the taxi straight.",

@@ -57,6 +57,9 @@ TlSprite SnapshotSprite = {};
 namespace {
 
 int32_t s_UnlockNoticeStarted = 0;
+// The advice panel has grown (last frame), and the fill it then stands on.
+int32_t s_AdviceFrameGrown = 0;
+constexpr TlColor kAdvicePanelFill = 0xFF182030u;
 TlSprite s_FadeQuad = {};
 
 // ---- the overlay trees
@@ -537,14 +540,19 @@ void BoxRetryDialog() {
 
 void AdviceNotice() {
     MenuPath& p = Overlay();
-    if (p.flags & MENU_SLIDE_IN) resetPanelFrames(3);
+    if (p.flags & MENU_SLIDE_IN) {
+        resetPanelFrames(3);
+        s_AdviceFrameGrown = 0;
+    }
     OverlaySlideIn(1);
     if ((p.flags & MENU_READY)) {
         RequestMenuScreen(24, 26, 0);
         if (g_MenuInput.pressed & (MENU_START | MENU_DECIDE)) p.flags |= MENU_SLIDE_OUT;
     }
-    // The advice panel spans the lower part of the screen from its top-left corner.
-    constexpr float kLeft = 8.0f, kTop = 264.0f, kHalfWidth = 312.0f, kHalfHeight = 84.0f;
+    // The advice panel spans the lower part of the screen from (8, 264), the corner of what
+    // it holds: its first line is written at 265, so the frame's top edge stands a margin
+    // above it, where it runs clear of the letters.
+    constexpr float kLeft = 8.0f, kTop = 264.0f - 14.0f, kHalfWidth = 312.0f, kHalfHeight = 91.0f;
     const float saved = MenuDrawDepth;
     MenuDrawDepth = 10.0f;
     // The frame, its picture and its texts all stand at the depth the printer gives a text
@@ -552,7 +560,14 @@ void AdviceNotice() {
     // of it, in the order drawn; a sprite at the draw depth itself would sink under the fade
     // with the menu behind.
     const float front = 1.0f / MenuDrawDepth;
-    if (drawPanelFrameSized(kLeft + kHalfWidth, kTop + kHalfHeight, kHalfWidth, kHalfHeight, 6, 3, 5, 0.8f, front)) {
+    // The grown panel is filled: the dimmed grid and records behind would run through its
+    // lines. Queued before the frame, under its edges.
+    if (s_AdviceFrameGrown)
+        DrawShade(kLeft + 4.0f, kTop + 4.0f, kLeft + 2.0f * kHalfWidth - 4.0f, kTop + 2.0f * kHalfHeight - 4.0f,
+                  kAdvicePanelFill);
+    s_AdviceFrameGrown =
+        drawPanelFrameSized(kLeft + kHalfWidth, kTop + kHalfHeight, kHalfWidth, kHalfHeight, 6, 3, 5, 0.8f, front);
+    if (s_AdviceFrameGrown) {
         // The Zorky Box menu's item 2 + n is mini-game n.
         const int game = MenuPaths[kFrontEndPath].index[2] - 2;
         if (game >= 0 && game < kMiniGameCount) {

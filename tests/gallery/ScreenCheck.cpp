@@ -239,6 +239,14 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
             }
         };
         for (const TlProbeShape& s : probe.shapes) {
+            if (s.figure) {
+                // The scene's figure lies under the whole 2D layer: a text standing on it cuts
+                // through it even where a button's plate under the text hides its outline.
+                const TlProbeBox on = Meet(s.box, letters);
+                if (on.x1 - on.x0 >= 2.0f && on.y1 - on.y0 >= 2.0f)
+                    note(&edge, &edgeMore, Describe(*t) + " across the scene's figure, " + DescribeShape(s));
+                continue;
+            }
             if (s.cover || !Intersect(s.box, line)) continue;
             if (tlProbeDrawnOver(s.depth, s.order, t->depth, t->order)) {
                 // A line drawn across a word hides what it covers as a plate does.
@@ -253,6 +261,15 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
                 continue;
             }
             if (s.alpha < 0.3f || !Intersect(s.box, letters)) continue;
+            // An opaque plate between the shape and the text, under all of its letters, hides
+            // the shape's edges there: what shows through is a letter's own soft edge.
+            bool covered = false;
+            for (const TlProbeShape& o : probe.shapes)
+                covered = covered ||
+                          (&o != &s && !o.cover && !o.figure && o.alpha >= 0.95f &&
+                           tlProbeDrawnOver(o.depth, o.order, s.depth, s.order) &&
+                           !tlProbeDrawnOver(o.depth, o.order, t->depth, t->order) && Contains(o.box, letters, 0.0f));
+            if (covered) continue;
             const bool cut = EdgeThrough(letters, s, true, s.box.x0, ink, frame, probe.shapes) ||
                              EdgeThrough(letters, s, true, s.box.x1, ink, frame, probe.shapes) ||
                              EdgeThrough(letters, s, false, s.box.y0, ink, frame, probe.shapes) ||

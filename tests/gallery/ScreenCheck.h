@@ -6,7 +6,8 @@
 // - each text stands out from what is drawn behind it (contrast of at least 3:1, measured on
 //   the frame in and around its box);
 // - nothing is drawn over a text where it hides its letters, and no edge of a picture, plate,
-//   button or line drawn under a text runs through its letters;
+//   button or line drawn under a text runs through its letters, nor does a text stand on a
+//   figure of the 3D scene (a driver), whose outline a plate under the text may hide;
 // - nothing of the menu is drawn over the dialog opened over it;
 // - no kit placeholder picture is drawn.
 #include <string>

@@ -211,6 +211,15 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         cases.push_back(c);
     }
     {
+        // The advice notice's fill over the menu behind it: the menu's edges do not show
+        // through it, whatever a letter's soft edge beside one looks like.
+        Case c{"an edge under an opaque plate the text stands on", {}, 0x000000, plateThenLetters, {}};
+        c.probe.texts.push_back(textAt(0.5f, 3));
+        c.probe.shapes.push_back(shape(50, 0, 200, 100, 0.5f, 1));
+        c.probe.shapes.push_back(shape(10, 10, 190, 90, 0.5f, 2));
+        cases.push_back(c);
+    }
+    {
         Case c{"a text on a plate wider than it", {}, 0x3050A0, white, {}};
         c.probe.texts.push_back(textAt(0.5f, 2));
         c.probe.shapes.push_back(shape(0, 0, 200, 100, 0.6f, 1));
@@ -228,6 +237,25 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         Case c{"an edge that does not show on the frame", {}, 0x000000, white, {}};
         c.probe.texts.push_back(textAt(0.5f, 2));
         c.probe.shapes.push_back(shape(50, 0, 200, 100, 0.6f, 1));
+        cases.push_back(c);
+    }
+    // The driver of the select stage under a button: the plate hides the figure's outline,
+    // so only the figure's own box tells that the button stands on it.
+    auto figure = [&](float x0, float y0, float x1, float y1) {
+        TlProbeShape s = shape(x0, y0, x1, y1, 1e9f, 0);
+        s.figure = true;
+        return s;
+    };
+    {
+        Case c{"a button's text on the scene's figure", {}, 0x384050, white, {"edge"}};
+        c.probe.texts.push_back(textAt(0.5f, 2));
+        c.probe.shapes.push_back(figure(45, 0, 60, 100));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a text beside the scene's figure", {}, 0x384050, white, {}};
+        c.probe.texts.push_back(textAt(0.5f, 2));
+        c.probe.shapes.push_back(figure(120, 0, 160, 100));
         cases.push_back(c);
     }
     {

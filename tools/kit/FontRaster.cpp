@@ -117,7 +117,8 @@ int FontRaster::Draw(RgbaImage* image, int x, int y, const std::u32string& text,
 }
 
 bool FontRaster::PackFont(const std::vector<char32_t>& codes, uint32_t width, uint32_t height, float maxPixelHeight,
-                          RgbaImage* image, std::vector<zvtools::GlyphRecord>* glyphs, float* pixelHeight) const {
+                          RgbaImage* image, std::vector<zvtools::GlyphRecord>* glyphs, float* pixelHeight,
+                          int fixedCell) const {
     if (!info_) return false;
     for (float size = maxPixelHeight; size >= 4.0f; size -= 1.0f) {
         const float scale = stbtt_ScaleForPixelHeight(&info_->font, size);
@@ -131,12 +132,21 @@ bool FontRaster::PackFont(const std::vector<char32_t>& codes, uint32_t width, ui
         // mipmap level, where the gutter is half as wide, so it takes four texels.
         constexpr int kGutter = 4;
         std::vector<zvtools::GlyphRecord> records;
+        std::vector<int> insets; // where each letter starts in its cell
         int x = 0, y = 0;
         bool fits = true;
         for (char32_t c : codes) {
             int advance = 0, bearing = 0;
             stbtt_GetCodepointHMetrics(&info_->font, int(c), &advance, &bearing);
-            const int cell = std::max(1, int(std::ceil(advance * scale)) + 1);
+            const int own = std::max(1, int(std::ceil(advance * scale)) + 1);
+            // At a fixed advance a narrow letter drawn at its cell's left leaves its gap on one
+            // side only, and a word falls apart at it ("DI RECTOR"): the letter is centred.
+            if (fixedCell > 0 && own > fixedCell) {
+                fits = false;
+                break;
+            }
+            const int cell = fixedCell > 0 ? fixedCell : own;
+            insets.push_back((cell - own) / 2);
             if (x + cell > int(width)) {
                 x = 0;
                 y += lineHeight + kGutter;
@@ -150,9 +160,10 @@ bool FontRaster::PackFont(const std::vector<char32_t>& codes, uint32_t width, ui
         }
         if (!fits) continue;
         *image = RgbaImage(width, height, 0xFFFFFF00);
-        for (const auto& r : records) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            const auto& r = records[i];
             // White glyphs: the colour comes from the text colour at draw time.
-            Draw(image, r.left, r.top, std::u32string(1, char32_t(r.code)), size, 0xFFFFFFFF);
+            Draw(image, r.left + insets[i], r.top, std::u32string(1, char32_t(r.code)), size, 0xFFFFFFFF);
         }
         *glyphs = std::move(records);
         *pixelHeight = size;

@@ -31,9 +31,11 @@ public:
 
     // Packs the glyphs of codes into a width x height image (white, coverage in alpha) at
     // the largest pixel height up to maxPixelHeight where all fit; one record per code in
-    // the order given. False when not even the smallest size fits.
+    // the order given. False when not even the smallest size fits. fixedCell > 0: every glyph
+    // is a cell that wide with its letter in the middle (a face drawn at a fixed advance).
     bool PackFont(const std::vector<char32_t>& codes, uint32_t width, uint32_t height, float maxPixelHeight,
-                  RgbaImage* image, std::vector<zvtools::GlyphRecord>* glyphs, float* pixelHeight) const;
+                  RgbaImage* image, std::vector<zvtools::GlyphRecord>* glyphs, float* pixelHeight,
+                  int fixedCell = 0) const;
 
 private:
     std::vector<uint8_t> ttf_;

@@ -200,7 +200,7 @@ bool AddFonts(const FontRaster& raster, KitFiles* kit, std::string* error) {
             }
             std::vector<zvtools::GlyphRecord> glyphs;
             float size = 0;
-            if (!raster.PackFont(codes, f.width, f.height, f.maxPixelHeight, &image, &glyphs, &size)) {
+            if (!raster.PackFont(codes, f.width, f.height, f.maxPixelHeight, &image, &glyphs, &size, f.fixedAdvance)) {
                 *error = std::string(f.image) + ": the glyphs do not fit";
                 return false;
             }

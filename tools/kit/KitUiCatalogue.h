@@ -68,6 +68,11 @@ struct UiControl {
 // 16:9 screen when centred on a 210-unit button.
 inline constexpr float kBandLeft = 128.0f;
 
+// The how-to-play pages' exit (or enter) button: its centre at the bottom right inside the
+// page's frame, whose right edge stands at about 975 units on a 16:9 screen; at 991 the
+// button stood across it.
+inline constexpr float kPageButtonX = 880.0f;
+
 // The yes/no pair: two buttons side by side under the dialogs' message lines, centred on
 // the screen (x 568 of 1136), their centres at y 373 (280 of the 480-unit height).
 inline constexpr float kYesNoLeft = 568.0f - 215.0f;
@@ -95,7 +100,7 @@ inline constexpr UiControl kUiControls[] = {
     {"helpandoption.xml", "Exit", 1, UiRows::Band},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 4, UiRows::Rects},
     {"mainhowtoplay.xml", "LeftAndRight", 3, UiRows::Rects},
-    {"mainhowtoplay.xml", "Exit", 1, UiRows::Band, 886.0f, 556.0f},
+    {"mainhowtoplay.xml", "Exit", 1, UiRows::Band, kPageButtonX - 105.0f, 556.0f},
     {"mainmenu.xml", "PlayGame", 1, UiRows::Band},
     {"mainmenu.xml", "HelpOption", 1, UiRows::Band},
     {"mainmenu.xml", "MenuExit", 1, UiRows::Band},
@@ -237,9 +242,9 @@ inline constexpr UiRect kUiRects[] = {
     {"carselect.xml", "Arrow", 846, 270, 100, 100},
     {"carselect.xml", "Back", 40, 550, 150, 64},
     {"carselect.xml", "Bike", 946, 550, 150, 64},
-    // The pages: Exit (the enter button, bottom right), the two page arrows at the sides,
-    // and the slider over the page for swipes.
-    {"loadinghowtoplay.xml", "LoadingHowToPlayList", 886, 556, 210, 64},
+    // The pages: Exit (the enter button, bottom right inside the page's frame), the two page
+    // arrows at the sides, and the slider over the page for swipes.
+    {"loadinghowtoplay.xml", "LoadingHowToPlayList", kPageButtonX - 105.0f, 556, 210, 64},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 20, 270, 100, 100},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 1016, 270, 100, 100},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", 140, 30, 856, 500},
@@ -353,7 +358,8 @@ inline constexpr UiCoord kUiCoords[] = {
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", "Page3", 320.0f, 400.0f, 1.0f},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", "Page4", 340.0f, 400.0f, 1.0f},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", "Page5", 360.0f, 400.0f, 1.0f},
-    {"loadinghowtoplay.xml", "LoadingHowToPlayEnter", "Enter", 991.0f * 0.75f - 106.0f, 588.0f * 0.75f - 10.0f, 1.0f},
+    {"loadinghowtoplay.xml", "LoadingHowToPlayEnter", "Enter", kPageButtonX * 0.75f - 106.0f, 588.0f * 0.75f - 10.0f,
+     1.0f},
     // The Yes/No labels at their buttons' centres (210 wide, 10 apart), a line's half
     // height above them.
     {"readyset.xml", "ReadySetList", "Yes", (kYesNoLeft + 105.0f) * 0.75f - 106.0f, 373.0f * 0.75f - 10.0f, 1.0f},
@@ -504,7 +510,7 @@ inline constexpr UiCoord kUiCoords[] = {
     {"zorkybox.xml", "UnlockContent", "Notice", 32.0f, 120.0f, 0.0f},
     // The how-to-play pages: the page number between its arrows, Exit on its button.
     {"mainhowtoplay.xml", "LeftAndRight", "Page", 320.0f, TextY(588), 1.0f},
-    {"mainhowtoplay.xml", "Exit", "Exit", TextX(991), TextY(588), 0.0f},
+    {"mainhowtoplay.xml", "Exit", "Exit", TextX(kPageButtonX), TextY(588), 0.0f},
 };
 
 // The focus map "xml_ui/joydata.xml": per focus screen (the name a menu asks for), its

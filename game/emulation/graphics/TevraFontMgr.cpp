@@ -115,6 +115,7 @@ void TevraFontMgr::DrawString(const wchar_t* codes, int spacing, int font, TlCol
     for (; *codes != 0; ++codes) {
         const int i = FindGlyph(f, *codes);
         if (i < 0) continue;
+        if (*codes == L' ') tlProbeBlankGlyph();
         DrawGlyph(f, f.glyphs[i], colour, x, y, depth, scale, heightScale);
         x += static_cast<float>(Advance(f, i)) * scale + static_cast<float>(spacing);
     }

@@ -9,6 +9,7 @@
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/engine/base/Profiler.h"
 
@@ -26,6 +27,28 @@ bool Suspended() { return g_tevraManager != nullptr && g_tevraManager->suspend !
 void Queue(uintptr_t address, int translate, int withoutView, float alpha) {
     if (g_tevraModelMgr == nullptr || Suspended()) return;
     g_tevraModelMgr->QueueInstance(g_tevraModelMgr->ParseModel(address, translate), withoutView, alpha);
+}
+
+// A part of a figure the frame probe follows: the square round its bounding sphere, facing
+// the camera, on the screen.
+void ProbeFigurePart(const TevraModel& model, const TlMatrix& modelMatrix, const TlMatrix& projection) {
+    const TevraRenderImpl* render = g_tevraRender;
+    if (render == nullptr || g_tevraMatrixMgr == nullptr) return;
+    const TlVector c =
+        TlTransformCoord(TlTransformCoord(model.sphere.centre, modelMatrix), *g_tevraMatrixMgr->ViewTop());
+    const float r = model.sphere.radius, w = float(render->GetWidth()), h = float(render->GetHeight());
+    const float* e = projection.m;
+    float xs[4], ys[4];
+    for (int i = 0; i < 4; ++i) {
+        const float x = c.x + ((i & 1) ? r : -r), y = c.y + ((i & 2) ? r : -r);
+        const float cw = x * e[3] + y * e[7] + c.z * e[11] + e[15];
+        if (!(cw > 0.0f)) return; // behind the camera
+        const float cx = (x * e[0] + y * e[4] + c.z * e[8] + e[12]) / cw;
+        const float cy = (x * e[1] + y * e[5] + c.z * e[9] + e[13]) / cw;
+        xs[i] = (cx + 1.0f) / 2.0f * w;
+        ys[i] = (1.0f - cy) / 2.0f * h;
+    }
+    tlProbeFigurePart(xs, ys, 4);
 }
 
 } // namespace
@@ -61,6 +84,7 @@ void TevraModelMgr::QueueInstance(TevraModel* model, int withoutView, float alph
     instance->color[2] = color_[2];
     instance->clipping = clipping_;
     instance->alpha = alpha;
+    if (tlProbeInFigure()) ProbeFigurePart(*model, instance->modelMatrix, instance->projection);
     if (alpha < 1.0f) {
         (withoutView != 0 ? translucentNoView_ : translucent_).push_back(instance);
     } else {

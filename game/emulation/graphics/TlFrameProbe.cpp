@@ -20,6 +20,10 @@ float s_ContainerNearest = 1e30f;
 int s_Layer = TL_PROBE_OTHER;
 int s_Order = 0;
 int s_TextOrder = -1;
+int s_FigureDepth = 0;
+bool s_BlankGlyph = false;
+// Deeper than anything the 2D layer queues: the 3D scene is drawn before it.
+constexpr float kSceneDepth = 1e9f;
 
 // A box that grows from nothing.
 constexpr TlProbeBox kNoBox = {1e30f, 1e30f, -1e30f, -1e30f};
@@ -48,7 +52,30 @@ void tlProbeClear() {
     s_OpenItem = 0;
     s_InText = false;
     s_ContainerDepth = 0;
+    s_FigureDepth = 0;
     s_Order = 0;
+}
+
+void tlProbeBeginFigure() {
+    if (s_Enabled) ++s_FigureDepth;
+}
+
+void tlProbeEndFigure() {
+    if (s_Enabled && s_FigureDepth > 0) --s_FigureDepth;
+}
+
+bool tlProbeInFigure() { return s_Enabled && s_FigureDepth > 0; }
+
+void tlProbeFigurePart(const float* xs, const float* ys, int count) {
+    if (!s_Enabled || count <= 0) return;
+    TlProbeShape shape;
+    shape.box = kNoBox;
+    Grow(&shape.box, xs, ys, count);
+    shape.depth = kSceneDepth;
+    shape.order = s_Order++;
+    shape.layer = s_Layer;
+    shape.figure = true;
+    s_Frame.shapes.push_back(shape);
 }
 
 void tlProbeSetLayer(int layer) { s_Layer = layer; }
@@ -70,11 +97,14 @@ void tlProbeEndItem() {
 void tlProbeBeginText(TlColor colour) {
     if (!s_Enabled) return;
     s_InText = true;
+    s_BlankGlyph = false;
     s_TextColour = colour;
     s_TextBox = kNoBox;
     s_TextDepth = 1e30f;
     s_TextOrder = -1;
 }
+
+void tlProbeBlankGlyph() { s_BlankGlyph = s_Enabled && s_InText; }
 
 void tlProbeEndText(const wchar_t* text) {
     if (!s_Enabled || !s_InText) return;
@@ -111,7 +141,8 @@ void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder,
     if (!s_Enabled || count <= 0) return;
     const int order = s_Order++;
     if (s_InText) {
-        Grow(&s_TextBox, xs, ys, count);
+        if (!s_BlankGlyph) Grow(&s_TextBox, xs, ys, count);
+        s_BlankGlyph = false;
         s_TextDepth = std::min(s_TextDepth, depth);
         if (s_TextOrder < 0) s_TextOrder = order;
     } else {

@@ -34,6 +34,9 @@ struct TlProbeShape {
     float alpha = 1;
     int layer = TL_PROBE_OTHER;
     bool cover = false; // the screen-wide fade or dim (TlProbeCover)
+    // A part of a figure of the 3D scene (a driver on the select stage): the screen box of
+    // its bounds. The scene is drawn before anything of the 2D layer, so under all of it.
+    bool figure = false;
 };
 
 struct TlProbeContainer {
@@ -82,9 +85,20 @@ int tlProbeLayer();
 // The sprites of one text, between these (the font layer's strings).
 void tlProbeBeginText(TlColor colour);
 void tlProbeEndText(const wchar_t* text);
+// The next quad of the text is a blank glyph (a space): it inks nothing, so it does not
+// widen the text's box (a line indented with spaces starts where its letters do).
+void tlProbeBlankGlyph();
 // The polygons and sprites drawn between these make one frame or panel that texts stand in.
 void tlProbeBeginContainer(int kind);
 void tlProbeEndContainer();
+// The models queued between these are the parts of one figure the player is to see whole.
+void tlProbeBeginFigure();
+void tlProbeEndFigure();
+bool tlProbeInFigure();
+// Called by the model layer for each part of a figure: the corners of its bounds on a screen
+// of this size, in screen pixels.
+void tlProbeFigurePart(const float* xs, const float* ys, int count);
+
 // Called by the sprite layer for each quad or polygon it queues, in screen pixels, with its
 // depth and alpha, on a screen of this size.
 // placeholder: the fill colour of a kit placeholder's texture (-1 none), of this size.

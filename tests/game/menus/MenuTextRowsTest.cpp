@@ -28,6 +28,8 @@ namespace {
 constexpr int kCell = 16;
 constexpr float kFontTextureWidth = 2048.0f;
 constexpr int kFonts = 4;
+// The texture slots of the Russian faces (fonts 10 and 11), after the picture's.
+constexpr int kRussianFontSlot = 6;
 // A texture slot holding a texture, for the pictures of the sprite lists.
 constexpr int kPictureSlot = kTevraExtraTextureSlotBase + 5;
 
@@ -60,6 +62,10 @@ protected:
             tlLoadFont(font, font, image.c_str(), int(kFontTextureWidth), kCell, 1, glyphs_.data(),
                        int(glyphs_.size()));
         tlLoadFont(5, 5, image.c_str(), 64, 64, 1, glyphs_.data(), 1);
+        // The Russian faces, which the device-font texts take in Russian, on the same cells.
+        for (int font : {10, 11})
+            tlLoadFont(kRussianFontSlot + font - 10, font, image.c_str(), int(kFontTextureWidth), kCell, 1,
+                       glyphs_.data(), int(glyphs_.size()));
         menutest::ResetMenuEngineWords();
         savedLanguage_ = GameLanguageIndex;
         GameLanguageIndex = GAME_LANGUAGE_ENG;
@@ -101,8 +107,8 @@ protected:
         std::vector<Glyph> out;
         for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i) {
             const TevraSpriteVertex* v = g_tevraSpriteMgr->GetEntry(i);
-            if (v->textureSlot < kTevraExtraTextureSlotBase || v->textureSlot >= kTevraExtraTextureSlotBase + kFonts)
-                continue;
+            const int font = v->textureSlot - kTevraExtraTextureSlotBase;
+            if (!(font >= 0 && font < kFonts) && font != kRussianFontSlot && font != kRussianFontSlot + 1) continue;
             float u = v[0].u, x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
             for (int k = 1; k < v->vertexCount; ++k) {
                 u = std::min(u, v[k].u);
@@ -228,13 +234,16 @@ TEST_F(MenuTextRowsTest, TallLettersGrowInHeightOnly) {
     EXPECT_FLOAT_EQ(tallCentred[0].x, centred[0].x);
 }
 
-// The settings' values stand in one column in every language: the languages that draw the
-// other values further right find the SE volume's moved as far in their own layout.
+// The settings' values stand in one column in every language the game runs in (the host's
+// languages; Japanese, Korean and Chinese run in English): the languages that draw the other
+// values further right find the SE volume's moved as far in their own layout.
 TEST_F(MenuTextRowsTest, SettingsValuesStandInOneColumnInEveryLanguage) {
     const struct {
         GameLanguage language;
         const char* folder;
-    } languages[] = {{GAME_LANGUAGE_ENG, "eng"}, {GAME_LANGUAGE_GER, "ger"}, {GAME_LANGUAGE_FRE, "fre"}};
+    } languages[] = {{GAME_LANGUAGE_ENG, "eng"}, {GAME_LANGUAGE_GER, "ger"}, {GAME_LANGUAGE_FRE, "fre"},
+                     {GAME_LANGUAGE_SPA, "spa"}, {GAME_LANGUAGE_ITA, "ita"}, {GAME_LANGUAGE_POR, "por"},
+                     {GAME_LANGUAGE_RUS, "rus"}};
     g_SaveData.bytes[kSaveOptionsOffset + OPT_SE_VOLUME] = 1;
     for (const auto& l : languages) {
         SCOPED_TRACE(l.folder);

@@ -2,6 +2,8 @@
 // that places them, the device fonts' glyph tables, and the validator's checks of both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 #include "game/menus/MenuDraw.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/ByteWriter.h"
+#include "tools/kit/FontRaster.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGradeArt.h"
@@ -151,6 +154,39 @@ TEST(FrontEndArtKitTest, FontTwoHoldsBothCases) {
     for (char32_t c = '0'; c <= '9'; ++c) want.insert(c);
     for (char32_t c = 'A'; c <= 'Z'; ++c) want.insert(c), want.insert(c - 'A' + 'a');
     EXPECT_EQ(codes, want);
+}
+
+// Font 2 is drawn at a fixed advance of 25: each glyph is a cell that wide with its letter in
+// the middle, so that a narrow letter leaves its room on both sides and a word in the face
+// reads as one ("DIRECTOR", not "DI RECTOR").
+TEST(FrontEndArtKitTest, FontTwoCentresEachLetterInItsCell) {
+    const std::map<std::string, Bytes> files = ArtFiles();
+    const Bytes& table = files.at(std::string(cat::kDataFolder) + cat::kGlyphTableFolder + "newfont3.gly");
+    ASSERT_FALSE(table.empty());
+    for (size_t at = 0; at + 20 <= table.size(); at += 20) EXPECT_EQ(Le32(table, at + 12), 25u) << Le32(table, at);
+
+    zvkit::FontRaster raster;
+    ASSERT_TRUE(raster.Load(kittest::Options().fontPath));
+    const std::vector<char32_t> codes = {U'I', U'W', U'1', U'i'};
+    zvkit::RgbaImage image;
+    std::vector<zvtools::GlyphRecord> glyphs;
+    float size = 0;
+    ASSERT_TRUE(raster.PackFont(codes, 256, 64, 24.0f, &image, &glyphs, &size, 25));
+    ASSERT_EQ(glyphs.size(), codes.size());
+    for (const zvtools::GlyphRecord& g : glyphs) {
+        EXPECT_EQ(g.width, 25) << char(g.code);
+        int first = g.width, last = -1;
+        for (int x = 0; x < g.width; ++x)
+            for (int y = 0; y < g.height; ++y)
+                if ((image.At(uint32_t(g.left + x), uint32_t(g.top + y)) & 0xFF) > 0x40) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GE(last, first) << char(g.code) << ": no ink";
+        const int left = first, right = g.width - 1 - last;
+        EXPECT_LE(std::abs(left - right), 3)
+            << char(g.code) << ": " << left << " clear on the left, " << right << " on the right";
+    }
 }
 
 // The pictures: the logo's plate fills its middle and leaves its rounded corners clear, its

@@ -148,11 +148,13 @@ TEST_F(DriverSelectHudTest, TheMiddleCarriesTheEnterPromptWhileThePlayerChooses)
     for (const TlProbeText& t : tlProbeFrame().texts)
         if (t.text == L"ENTER") prompts.push_back(t);
     ASSERT_EQ(prompts.size(), 1u);
-    // Centred across the screen, below the driver's head and above the name under the scene.
+    // Centred across the screen, at the top of the tap area: under the faces (their foot at
+    // about 92) and above the driver (his head at about 200), whose legs a prompt at the
+    // area's foot stood across.
     const TlProbeBox& b = prompts[0].box;
     EXPECT_NEAR((b.x0 + b.x1) / 2.0f, 320.0f, 8.0f);
-    EXPECT_GT(b.y0, 240.0f);
-    EXPECT_LT(b.y1, 360.0f);
+    EXPECT_GT(b.y0, 100.0f);
+    EXPECT_LT(b.y1, 190.0f);
     EXPECT_FALSE(tlProbeFrame().containers.empty()) << "on a button plate";
     // Decided: the prompt goes with the choosing screen.
     Step(kPadBitA);
