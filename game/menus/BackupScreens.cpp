@@ -488,7 +488,12 @@ void DrawDimBackground() {
     // The vertex colour word is alpha over grey level: 0xCC00 and 0xC500 dim to black.
     const float alpha = float(IsLowMemory() ? 0xCC : 0xC5) / 255.0f;
     const TlColor colour = tlMakeColor(0.0f, 0.0f, 0.0f, alpha);
-    const float depth = 100.0f;
+    // At the overlay's text depth (that of the fade it raises), not the menus' depth 100: the
+    // menu the dialog opened over draws its items and buttons at depth 1.0 and its band at
+    // 99.9, and a dim behind them would leave them bright over the dialog's words. The menu is
+    // walked before the overlay in every frame, so even a menu text at this very depth lies
+    // under the dim; the dialog's rows stand nearer still and its texts are queued after it.
+    const float depth = MenuDrawDepth > 0.0f ? 1.0f / MenuDrawDepth : 0.1f;
     const TlPolygon2DVertex quad[4] = {
         {x0, 0.0f, depth, colour},
         {x0, 480.0f, depth, colour},

@@ -470,7 +470,13 @@ void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float
     // The row's picture is its text: the checks see it as one.
     static constexpr TlColor kModeColour[6] = {kWhite, kWhite, kBlack, 0xFF808080u, 0xFFFFC400u, 0xFF1A66FFu};
     tlProbeBeginText(kModeColour[std::clamp(mode, 0, 5)]);
-    DrawMenuSprite(r.sprite, x + float(r.x), y, MenuDrawDepth - 0.1f);
+    // The row is a text, and a tenth nearer than the texts the printer puts at this draw
+    // depth (1 / depth): the plain menus' depth 1.0 gives the 0.9 the rows have always had, and
+    // over a dialog's dim and fade (at the overlay's text depth) the row stands strictly in
+    // front of them and of every item of the menu under the dialog, whatever the queue order.
+    // The draw depth itself taken as a sprite depth would put an overlay's row far behind the
+    // menu it opened over.
+    DrawMenuSprite(r.sprite, x + float(r.x), y, MenuDrawDepth > 0.0f ? 0.9f / MenuDrawDepth : MenuDrawDepth - 0.1f);
     tlProbeEndText((L"message row " + std::to_wstring(row)).c_str());
     tlSetColor(1.0f, 1.0f, 1.0f);
     if (r.appendX == 0 || text == nullptr) return;

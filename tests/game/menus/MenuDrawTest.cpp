@@ -26,6 +26,7 @@
 #include "game/menus/NameRegister.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
+#include "game/world/hud/Printer.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/menus/MenuEngineKit.h"
@@ -300,6 +301,54 @@ TEST_F(MenuFrameTest, MessageRowsDrawTheirSpriteLanguagesRow) {
         EXPECT_EQ(ScreenPixel(32, 33) == 0x00FF0000u, c.drawn) << c.spriteLanguage << " row " << c.row;
     }
     SpriteLanguage = saved;
+    SetMessageTable(nullptr);
+}
+
+// A dialog over the menu it opened from, in the order the front end draws a frame: the menu
+// walked at its depth (its band, and a button at the plain draw depth 1.0), the fade, then the
+// overlay at the printer's text depth with the backup screens' dim and a message row over
+// the button. The whole menu lies dimmed under the dialog and the row stands bright over the
+// button.
+TEST_F(MenuFrameTest, ADialogsDimAndRowsStandOverTheMenuUnderIt) {
+    MessageRow table[kMessageRows * kMessageLanguages] = {};
+    table[36 * kMessageLanguages + 1] = {kMenuPanelSprite, 130, 0}; // a green tile at x 320
+    SetMessageTable(table);
+    const int32_t savedLanguage = SpriteLanguage;
+    SpriteLanguage = 1;
+    const float savedDepth = MenuDrawDepth;
+    const uint32_t green = 0x00FF0000u;
+    for (const int fade : {1, 3}) { // none, and the 0.75 the records entry raises
+        SCOPED_TRACE(fade == 1 ? "no fade" : "under the fade");
+        MenuPaths[kFrontEndPath].flags = MENU_READY;
+        PanelOffset = ItemOffset = 0;
+        SetScreenFade(0);
+        SetScreenFade(fade);
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        RunFrontEndMenu();
+        // A released button of the menu across the row's place.
+        DrawMenuFrame(100.0f, 150.0f, 540.0f, 240.0f, 0, false);
+        StepScreenFade();
+        MenuDrawDepth = g_PrinterState.glyphDepth; // the overlay's draw depth
+        DrawDimBackground();
+        DrawMessageRow(0x24, 36, nullptr, 190.0f, 176.0f);
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
+        MenuDrawDepth = savedDepth;
+        // The row's tile (320-336, 176-192) is bright green, over the button.
+        EXPECT_EQ(ScreenPixel(32, 24), green) << std::hex << ScreenPixel(32, 24);
+        // The band and the button beside the row are dimmed: nothing of the menu is as bright
+        // as it was drawn.
+        EXPECT_LT(ScreenPixel(20, 4) >> 16 & 0xFF, 0x80u) << std::hex << ScreenPixel(20, 4);
+        const uint32_t button = ScreenPixel(50, 24);
+        EXPECT_LT(button >> 24 & 0xFF, 0x80u) << std::hex << button;
+        EXPECT_LT(button >> 16 & 0xFF, 0x80u) << std::hex << button;
+    }
+    SetScreenFade(0);
+    SpriteLanguage = savedLanguage;
     SetMessageTable(nullptr);
 }
 
