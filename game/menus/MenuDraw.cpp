@@ -146,6 +146,10 @@ void DrawColourPlate(float left, float top, float right, float bottom, TlColor f
     DrawBorderedQuad(left, top, right, bottom, 0xFFF0F0F0u, fill | 0xFF000000u, 0.0f);
 }
 
+void DrawDialogPlate(float top, float bottom, float behind) {
+    DrawBorderedQuad(40.0f, top, 600.0f, bottom, 0xFFB0B8C8u, 0xFF283040u, behind);
+}
+
 void DrawCursorFrame(float centreX, float top, float width, float height, int state) {
     // Idle white, focused by the controller yellow, pressed yellow and filled.
     static constexpr TlColor kEdge[3] = {0xFFFFFFFFu, 0xFFFFC500u, 0xFFFFC500u};

@@ -107,6 +107,10 @@ inline constexpr float kListFrameRoom = 172.0f;
 void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark, float behind = 0.0f);
 // An opaque plate of one colour with a pale border, under the text drawn next.
 void DrawColourPlate(float left, float top, float right, float bottom, TlColor fill);
+// A dialog's own panel across the design screen's middle (x 40 to 600), from top to bottom:
+// the dark frame of white texts, but opaque, so that no edge of the menu under the dialog
+// shows through its words.
+void DrawDialogPlate(float top, float bottom, float behind = 0.0f);
 
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
 // 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.

@@ -295,6 +295,12 @@ void NameEntryScreen(int active) {
     SyncLetterIndices();
 
     const int lang = int(GameLanguageIndex);
+    // The entry stands on a panel of its own, from above its heading to below ENTER and EXIT:
+    // the name slots of the menu under it stay in sight through the fade, and their frames'
+    // edges would run through the heading and the letters.
+    CoordRow buttons[2];
+    if (LangFileDirData::GetCoordList(&g_UiData, "nameenter|ExitAndEnter", buttons, 2) >= 1)
+        DrawDialogPlate(74.0f, std::max(buttons[0].y, buttons[1].y) + 36.0f);
     if (lang != GAME_LANGUAGE_JAP) {
         const float x = (IsScreen4to3() && lang < GAME_LANGUAGE_CHS) ? 342.0f : 320.0f;
         DrawCentred(MenuText(kNameEntryTexts, 0), x, 110.0f);

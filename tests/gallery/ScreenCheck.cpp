@@ -117,8 +117,8 @@ std::string DescribeShape(const TlProbeShape& s) {
 
 // An edge of a shape under a text that runs through its letters and shows on the frame: the
 // colours either side of it differ. x: a vertical edge at `at`, else a horizontal one.
-bool EdgeThrough(const TlProbeBox& letters, const TlProbeShape& s, bool vertical, float at, uint32_t ink,
-                 const zvp::RgbaImage& frame, const std::vector<TlProbeShape>& shapes) {
+bool EdgeThrough(const TlProbeText& text, const TlProbeBox& letters, const TlProbeShape& s, bool vertical, float at,
+                 uint32_t ink, const zvp::RgbaImage& frame, const std::vector<TlProbeShape>& shapes) {
     const float lo = vertical ? letters.x0 : letters.y0, hi = vertical ? letters.x1 : letters.y1;
     if (!(at > lo + 2.0f && at < hi - 2.0f)) return false;
     // A seam between two tiles of one picture (a band, a pattern) is no edge.
@@ -135,6 +135,18 @@ bool EdgeThrough(const TlProbeBox& letters, const TlProbeShape& s, bool vertical
     const float a1 = vertical ? std::min(letters.y1, s.box.y1) : std::min(letters.x1, s.box.x1);
     const float along = vertical ? letters.y1 - letters.y0 : letters.x1 - letters.x0;
     if (a1 - a0 < std::min(0.4f * along, 24.0f)) return false;
+    // An opaque plate between the shape and the text (a dialog's panel over the menu under
+    // it) hides the edge wherever it covers it: what the frame shows there beside the letters
+    // is their own soft edge, not the shape's.
+    const TlProbeBox run =
+        vertical ? TlProbeBox{at - 2.0f, a0, at + 2.0f, a1} : TlProbeBox{a0, at - 2.0f, a1, at + 2.0f};
+    for (const TlProbeShape& o : shapes) {
+        if (&o == &s || o.cover || !o.flat || o.alpha < 0.99f) continue;
+        if (!tlProbeDrawnOver(o.depth, o.order, s.depth, s.order) ||
+            tlProbeDrawnOver(o.depth, o.order, text.depth, text.order))
+            continue;
+        if (o.box.x0 <= run.x0 && o.box.y0 <= run.y0 && o.box.x1 >= run.x1 && o.box.y1 >= run.y1) return false;
+    }
     const int e = int(std::lround(at)), b0 = int(std::ceil(a0)), b1 = int(std::floor(a1));
     uint32_t before = 0, after = 0;
     const bool known =
@@ -253,10 +265,10 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
                 continue;
             }
             if (s.alpha < 0.3f || !Intersect(s.box, letters)) continue;
-            const bool cut = EdgeThrough(letters, s, true, s.box.x0, ink, frame, probe.shapes) ||
-                             EdgeThrough(letters, s, true, s.box.x1, ink, frame, probe.shapes) ||
-                             EdgeThrough(letters, s, false, s.box.y0, ink, frame, probe.shapes) ||
-                             EdgeThrough(letters, s, false, s.box.y1, ink, frame, probe.shapes);
+            const bool cut = EdgeThrough(*t, letters, s, true, s.box.x0, ink, frame, probe.shapes) ||
+                             EdgeThrough(*t, letters, s, true, s.box.x1, ink, frame, probe.shapes) ||
+                             EdgeThrough(*t, letters, s, false, s.box.y0, ink, frame, probe.shapes) ||
+                             EdgeThrough(*t, letters, s, false, s.box.y1, ink, frame, probe.shapes);
             if (cut) note(&edge, &edgeMore, Describe(*t) + " across the edge of " + DescribeShape(s));
         }
         const auto more = [](int n) { return n > 0 ? " and " + std::to_string(n) + " more" : std::string(); };

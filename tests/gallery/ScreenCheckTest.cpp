@@ -230,6 +230,32 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         c.probe.shapes.push_back(shape(50, 0, 200, 100, 0.6f, 1));
         cases.push_back(c);
     }
+    // A dialog's panel over a menu button whose edge (x 50) falls on the soft edge of a
+    // letter: the frame shows the letter's grey beside the edge, whatever lies under the panel.
+    auto softLetterOnPanel = white;
+    softLetterOnPanel.push_back({51, 23, 53, 37, 0x707880});
+    for (const float alpha : {1.0f, 0.8f}) {
+        Case c{alpha == 1.0f ? "a text on an opaque panel over a button's edge"
+                             : "a text on a translucent panel over a button's edge",
+               {},
+               0x283040,
+               softLetterOnPanel,
+               alpha == 1.0f ? std::set<std::string>{} : std::set<std::string>{"edge"}};
+        c.probe.texts.push_back(textAt(0.1f, 9));
+        c.probe.shapes.push_back(shape(0, 0, 50, 100, 1.0f, 1)); // the menu's button
+        TlProbeShape panel = shape(10, 5, 190, 95, 0.1f, 5);
+        panel.alpha = alpha;
+        panel.flat = true;
+        c.probe.shapes.push_back(panel);
+        cases.push_back(c);
+    }
+    {
+        Case c{"a text on a picture over a button's edge", {}, 0x283040, softLetterOnPanel, {"edge"}};
+        c.probe.texts.push_back(textAt(0.1f, 9));
+        c.probe.shapes.push_back(shape(0, 0, 50, 100, 1.0f, 1));
+        c.probe.shapes.push_back(shape(10, 5, 190, 95, 0.1f, 5)); // a sprite: its texels may be clear
+        cases.push_back(c);
+    }
     {
         Case c{"a menu's button drawn over its dialog", {}, 0x000000, {}, {"order"}};
         c.probe.shapes.push_back(shape(10, 10, 190, 90, 0.1f, 5, TL_PROBE_DIALOG));

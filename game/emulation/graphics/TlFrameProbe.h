@@ -34,6 +34,7 @@ struct TlProbeShape {
     float alpha = 1;
     int layer = TL_PROBE_OTHER;
     bool cover = false; // the screen-wide fade or dim (TlProbeCover)
+    bool flat = false;  // a polygon of one colour, no picture: at alpha 1 nothing shows through it
 };
 
 struct TlProbeContainer {
