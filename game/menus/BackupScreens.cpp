@@ -69,8 +69,8 @@ constexpr MenuTextTable kWaitTexts = kWaitStore.table();
 constexpr const wchar_t* kFreshRecordEnglish[] = {L"WITH A NEW SAVE FILE."};
 constexpr MenuTextStore kFreshRecordStore(kFreshRecordEnglish);
 constexpr MenuTextTable kBackupFreshRecordLine = kFreshRecordStore.table();
-// How far a message row's text stands above the row's y (its picture's bottom edge).
-constexpr float kMessageTextRise = 26.0f;
+// How far the top of a message row's line stands above the row's y, where its capitals stand.
+constexpr float kMessageTextRise = 20.0f;
 // A message row's picture is 32 units tall, standing on its y.
 constexpr float kMessageRowHeight = 32.0f;
 

@@ -156,6 +156,20 @@ bool EdgeThrough(const TlProbeText& text, const TlProbeBox& letters, const TlPro
     return known && Distance(before, after) > 24;
 }
 
+// The lowest pixel row of a text's letters on the frame (the base line of capitals and
+// digits): the last row of its box where a good part of the row is ink; -1 when none is.
+float InkBottom(const TlProbeText& t, const zvp::RgbaImage& frame) {
+    const uint32_t ink = t.colour & 0xFFFFFFu;
+    const int x0 = std::max(0, int(t.box.x0)), x1 = std::min(frame.width, int(std::ceil(t.box.x1)));
+    const int y0 = std::max(0, int(t.box.y0)), y1 = std::min(frame.height, int(std::ceil(t.box.y1)));
+    for (int y = y1 - 1; y >= y0; --y) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) n += Distance(frame.At(x, y) >> 8, ink) <= 40 ? 1 : 0;
+        if (n >= 2 && n * 20 >= x1 - x0) return float(y);
+    }
+    return -1.0f;
+}
+
 } // namespace
 
 std::string Narrow(const std::wstring& text) {
@@ -279,6 +293,23 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
             char ratio[48];
             std::snprintf(ratio, sizeof ratio, " contrast %.2f:1", contrast);
             out.push_back({"contrast", Describe(*t) + ratio});
+        }
+    }
+    // A name or number appended to a message row (the slot, the blocks a save needs) stands
+    // on the row's base line: the lowest rows of their letters meet.
+    for (const TlProbeText* row : texts) {
+        if (row->text.rfind(L"message row ", 0) != 0) continue;
+        const float rowBottom = InkBottom(*row, frame);
+        for (const TlProbeText* t : texts) {
+            if (t == row || t->box.x0 < row->box.x1 - 4.0f || t->box.x0 > row->box.x1 + 80.0f ||
+                t->box.y1 < row->box.y0 || t->box.y0 > row->box.y1)
+                continue;
+            const float bottom = InkBottom(*t, frame);
+            if (rowBottom < 0.0f || bottom < 0.0f || std::abs(bottom - rowBottom) <= 2.0f) continue;
+            char off[64];
+            std::snprintf(off, sizeof off, " %.0f pixels off the base line of ", bottom - rowBottom);
+            out.push_back({"baseline", Describe(*t) + off + Describe(*row)});
+            break;
         }
     }
     // A dialog lies over the menu it opened from: nothing the menu queues is drawn over

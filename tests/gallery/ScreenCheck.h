@@ -8,6 +8,7 @@
 // - nothing is drawn over a text where it hides its letters, and no edge of a picture, plate,
 //   button or line drawn under a text runs through its letters;
 // - nothing of the menu is drawn over the dialog opened over it;
+// - a name or number appended to a message row stands on the row's base line;
 // - no kit placeholder picture is drawn.
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 namespace gallery {
 
 struct Finding {
-    std::string kind; // "overlap", "outside", "contrast", "hidden", "edge", "order", "placeholder"
+    std::string kind; // "overlap", "outside", "contrast", "hidden", "edge", "order", "baseline", "placeholder"
     std::string what;
 };
 

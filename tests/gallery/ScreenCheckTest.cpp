@@ -256,6 +256,18 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         c.probe.shapes.push_back(shape(10, 5, 190, 95, 0.1f, 5)); // a sprite: its texels may be clear
         cases.push_back(c);
     }
+    for (const int drop : {0, 6}) {
+        auto rowAndSlot = white;
+        for (const Paint& p : Letters(82, 20 + float(drop), 95, 40 + float(drop), 0xFFFFFF)) rowAndSlot.push_back(p);
+        Case c{drop == 0 ? "a slot name on its row's base line" : "a slot name below its row's base line",
+               {},
+               0x000000,
+               rowAndSlot,
+               drop == 0 ? std::set<std::string>{} : std::set<std::string>{"baseline"}};
+        c.probe.texts.push_back(Text(L"message row 7", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.push_back(Text(L"A", 82, 20 + float(drop), 95, 40 + float(drop), 0xFFFFFFFFu, 2));
+        cases.push_back(c);
+    }
     {
         Case c{"a menu's button drawn over its dialog", {}, 0x000000, {}, {"order"}};
         c.probe.shapes.push_back(shape(10, 10, 190, 90, 0.1f, 5, TL_PROBE_DIALOG));
