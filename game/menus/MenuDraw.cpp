@@ -293,6 +293,14 @@ void DrawSpriteList(const MenuSpriteEntry* list, float x, float y) {
     }
 }
 
+void DrawPanelSpriteList(const MenuSpriteEntry* list, float x) {
+    // The footers' strip reaches left into the side margin of the widest screen: on a
+    // narrower one its first tiles would still stand at the right edge of a screen whose
+    // menu has slid away, under the dialog that made it slide.
+    if (x > float(MenuDesignWidth())) return;
+    DrawSpriteList(list, x, 0.0f);
+}
+
 void DrawSpriteListAt(const MenuSpriteRecordAt* list, float x, float y) {
     if (list == nullptr || g_tevraTextureSlots == nullptr) return;
     for (const MenuSpriteRecordAt* r = list; r->textureSlot >= 0; ++r) {

@@ -36,6 +36,9 @@ struct MenuSpriteEntry {
 void SetMenuSpriteKindColour(int kind, int colourMode);
 // Repeated sprites advance by their widths from the glyph-width tables (MenuArt.h).
 void DrawSpriteList(const MenuSpriteEntry* list, float x, float y);
+// A footer (or title) list that slides with the menu's panel, at the panel's x: nothing of
+// it once the panel has slid off the screen's right edge (x past the design width).
+void DrawPanelSpriteList(const MenuSpriteEntry* list, float x);
 // A sprite record carrying its own texture rectangle (32 bytes, as the frames and the big
 // letters are kept): its top-left corner at the list position plus (x, y), width x height
 // design units; a negative texture slot ends a list.

@@ -190,7 +190,7 @@ void NameSaveLoadMenu() {
     RunListMenu(kFrontEndPath, 4, 0, NameSaveLoadMenu);
     DrawMenuPanel();
     DrawSpriteList(GetMenuSpriteList(kNameRegisterHeadingList), float(PanelOffset), 0.0f);
-    DrawSpriteList(GetMenuSpriteList(kNameRegisterFooterList), float(PanelOffset), 0.0f);
+    DrawPanelSpriteList(GetMenuSpriteList(kNameRegisterFooterList), float(PanelOffset));
     const int n = RegisteredNameCount();
     if (SelectedNameSlot == 0 || SelectedNameSlot > n) {
         DrawButtonList(2071, "namesaveload|NoDelete", 1, item == 3 ? 0 : -1, 0, {kRegisterTexts.entries + 2 * 12, 1},
