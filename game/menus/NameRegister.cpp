@@ -504,9 +504,15 @@ void RecordsEntryMenu() {
     const bool decide = OverlayReady() && ((g_MenuInput.pressed & MENU_DECIDE) || g_JoyNavigator.pressPending);
     const int item = OverlayCursor();
     RunListMenu(kOverlayPath, 6, mask, RecordsEntryMenu);
-    if (n > 0) DrawCentred(MenuText(kEntryTexts, 0), 320.0f, 30.0f);
     float y = (n <= 1) ? 156.0f : 81.0f;
     const float gap = n == 0 ? 150.0f : 75.0f;
+    // The choices stand on a panel of their own, from the heading (or the first choice) to
+    // below the last: the buttons of the menu the game returned to stay in sight through the
+    // fade, and one would stand beside a choice, under its words' line.
+    int shown = 0;
+    for (int i = 0; i < 6; ++i) shown += ((mask >> i) & 1u) ? 0 : 1;
+    DrawDialogPlate(n > 0 ? 6.0f : y - 44.0f, y + gap * float(std::max(shown - 1, 0)) + 40.0f);
+    if (n > 0) DrawCentred(MenuText(kEntryTexts, 0), 320.0f, 30.0f);
     for (int i = 0; i < 6; ++i) {
         if ((mask >> i) & 1u) continue;
         std::wstring text;
