@@ -69,8 +69,17 @@ constexpr MenuTextTable kWaitTexts = kWaitStore.table();
 constexpr const wchar_t* kFreshRecordEnglish[] = {L"WITH A NEW SAVE FILE."};
 constexpr MenuTextStore kFreshRecordStore(kFreshRecordEnglish);
 constexpr MenuTextTable kBackupFreshRecordLine = kFreshRecordStore.table();
-// How far a message row's text stands above the row's y (its picture's bottom edge).
-constexpr float kMessageTextRise = 26.0f;
+// How far the top of a message row's line stands above the row's y, where its capitals stand.
+constexpr float kMessageTextRise = 20.0f;
+// A message row's picture is 32 units tall, standing on its y.
+constexpr float kMessageRowHeight = 32.0f;
+
+// The screen's rows stand on a panel of their own, from above the first to below the last:
+// the dim leaves the buttons and frames of the menu under it in sight, and their edges would
+// run through the rows' words.
+void DrawRowsPlate(float firstRowY, float lastRowY) {
+    DrawDialogPlate(firstRowY - kMessageRowHeight - 24.0f, lastRowY + 24.0f);
+}
 
 constexpr int kBackupSlideFrames = 20;
 constexpr int kTransferDelay = 60;
@@ -304,6 +313,7 @@ void BackupSaveScreen() {
             RequestMenuScreen(kYesNoBranch, kYesNoScreen, 0);
             int32_t& item = p.index[p.depth];
             if (item != s_QuestionItem) SaveConfirm = item == 0 ? 1 : 0;
+            DrawRowsPlate(176.0f, 368.0f);
             DrawMessageRow(0x24, 36, nullptr, 190.0f, 176.0f);
             DrawMessageRow(0x24, 37, nullptr, 190.0f, 208.0f);
             DrawYesNoPair("readyset|ReadySetList", SaveConfirm == 1 ? 0 : 1);
@@ -429,6 +439,7 @@ bool BackupErrorOffersFreshRecord() {
 
 void BackupErrorScreen() {
     DrawDimBackground();
+    DrawRowsPlate(208.0f, 368.0f);
     DrawMessageRow(0x24, SaveMode == 1 ? 13 : 19, nullptr, 160.0f, 208.0f);
     DrawAdviceRows(272.0f);
     DrawMessageRow(0x24, 7, SlotName(), 220.0f, 368.0f);
@@ -437,6 +448,7 @@ void BackupErrorScreen() {
 
 void BackupNoSpaceScreen() {
     DrawDimBackground();
+    DrawRowsPlate(144.0f, 304.0f);
     DrawMessageRow(0x24, 0, nullptr, 160.0f, 144.0f);
     DrawMessageRow(0x24, 1, nullptr, 160.0f, 176.0f);
     DrawMessageRow(0x24, 2, kBackupBlocksText, 160.0f, 208.0f);
@@ -446,6 +458,7 @@ void BackupNoSpaceScreen() {
 
 void BackupNoFileScreen() {
     DrawDimBackground();
+    DrawRowsPlate(112.0f, 368.0f);
     DrawMessageRow(0x24, 9, SlotName(), 160.0f, 112.0f);
     DrawMessageRow(0x24, 10, SlotName(), 160.0f, 144.0f);
     DrawMessageRow(0x24, 1, nullptr, 160.0f, 176.0f);
@@ -457,6 +470,7 @@ void BackupNoFileScreen() {
 
 void BackupSkipNotice() {
     DrawDimBackground();
+    DrawRowsPlate(240.0f, 240.0f);
     DrawMessageRow(0x24, 39, nullptr, 209.0f, 240.0f);
     MenuPath& p = BackupOverlay();
     if (p.flags & MENU_SLIDE_IN) {
@@ -488,7 +502,12 @@ void DrawDimBackground() {
     // The vertex colour word is alpha over grey level: 0xCC00 and 0xC500 dim to black.
     const float alpha = float(IsLowMemory() ? 0xCC : 0xC5) / 255.0f;
     const TlColor colour = tlMakeColor(0.0f, 0.0f, 0.0f, alpha);
-    const float depth = 100.0f;
+    // At the overlay's text depth (that of the fade it raises), not the menus' depth 100: the
+    // menu the dialog opened over draws its items and buttons at depth 1.0 and its band at
+    // 99.9, and a dim behind them would leave them bright over the dialog's words. The menu is
+    // walked before the overlay in every frame, so even a menu text at this very depth lies
+    // under the dim; the dialog's rows stand nearer still and its texts are queued after it.
+    const float depth = MenuDrawDepth > 0.0f ? 1.0f / MenuDrawDepth : 0.1f;
     const TlPolygon2DVertex quad[4] = {
         {x0, 0.0f, depth, colour},
         {x0, 480.0f, depth, colour},

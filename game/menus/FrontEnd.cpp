@@ -125,7 +125,7 @@ void ArmFrontEndPath() {
 }
 
 // The menus' titles and footers slide with their band.
-void DrawBandSprites(int list) { DrawSpriteList(GetMenuSpriteList(list), float(PanelOffset), 0.0f); }
+void DrawBandSprites(int list) { DrawPanelSpriteList(GetMenuSpriteList(list), float(PanelOffset)); }
 
 // The first coordinate row of a layout id; false (row untouched) when the layouts have none.
 bool LayoutPoint(const char* id, CoordRow* row) { return LangFileDirData::GetCoordList(&g_UiData, id, row, 1) >= 1; }

@@ -342,7 +342,7 @@ void HelpAndOptionMenu() {
     // front end's panel offset is off the screen, and they stand still.
     const float band = path == kFrontEndPath ? float(PanelOffset) : 0.0f;
     DrawSpriteList(GetMenuSpriteList(kHelpHeadingList), band, 0.0f);
-    DrawSpriteList(GetMenuSpriteList(kHelpFooterList), band, 0.0f);
+    DrawPanelSpriteList(GetMenuSpriteList(kHelpFooterList), band);
     if (path == kFrontEndPath) {
         DrawLabelledList(2071, "helpandoption|HelpAndOptionList", 7, Cursor(p), 0, kHelpTexts, 0.0f, 1);
         DrawLabelledList(0x4000017, "helpandoption|LegalLine", 1, -1, 0, kLegalTexts, 0.0f, 1);

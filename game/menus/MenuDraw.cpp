@@ -150,6 +150,10 @@ void DrawShade(float left, float top, float right, float bottom, TlColor colour)
     DrawQuad(left, top, right, bottom, 1.0f / MenuDrawDepth, colour);
 }
 
+void DrawDialogPlate(float top, float bottom, float behind) {
+    DrawBorderedQuad(40.0f, top, 600.0f, bottom, 0xFFB0B8C8u, 0xFF283040u, behind);
+}
+
 void DrawCursorFrame(float centreX, float top, float width, float height, int state) {
     // Idle white, focused by the controller yellow, pressed yellow and filled.
     static constexpr TlColor kEdge[3] = {0xFFFFFFFFu, 0xFFFFC500u, 0xFFFFC500u};
@@ -291,6 +295,14 @@ void DrawSpriteList(const MenuSpriteEntry* list, float x, float y) {
         }
         tlSetColor(1.0f, 1.0f, 1.0f);
     }
+}
+
+void DrawPanelSpriteList(const MenuSpriteEntry* list, float x) {
+    // The footers' strip reaches left into the side margin of the widest screen: on a
+    // narrower one its first tiles would still stand at the right edge of a screen whose
+    // menu has slid away, under the dialog that made it slide.
+    if (x > float(MenuDesignWidth())) return;
+    DrawSpriteList(list, x, 0.0f);
 }
 
 void DrawSpriteListAt(const MenuSpriteRecordAt* list, float x, float y) {
@@ -474,7 +486,13 @@ void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float
     // The row's picture is its text: the checks see it as one.
     static constexpr TlColor kModeColour[6] = {kWhite, kWhite, kBlack, 0xFF808080u, 0xFFFFC400u, 0xFF1A66FFu};
     tlProbeBeginText(kModeColour[std::clamp(mode, 0, 5)]);
-    DrawMenuSprite(r.sprite, x + float(r.x), y, MenuDrawDepth - 0.1f);
+    // The row is a text, and a tenth nearer than the texts the printer puts at this draw
+    // depth (1 / depth): the plain menus' depth 1.0 gives the 0.9 the rows have always had, and
+    // over a dialog's dim and fade (at the overlay's text depth) the row stands strictly in
+    // front of them and of every item of the menu under the dialog, whatever the queue order.
+    // The draw depth itself taken as a sprite depth would put an overlay's row far behind the
+    // menu it opened over.
+    DrawMenuSprite(r.sprite, x + float(r.x), y, MenuDrawDepth > 0.0f ? 0.9f / MenuDrawDepth : MenuDrawDepth - 0.1f);
     tlProbeEndText((L"message row " + std::to_wstring(row)).c_str());
     tlSetColor(1.0f, 1.0f, 1.0f);
     if (r.appendX == 0 || text == nullptr) return;

@@ -36,6 +36,9 @@ struct MenuSpriteEntry {
 void SetMenuSpriteKindColour(int kind, int colourMode);
 // Repeated sprites advance by their widths from the glyph-width tables (MenuArt.h).
 void DrawSpriteList(const MenuSpriteEntry* list, float x, float y);
+// A footer (or title) list that slides with the menu's panel, at the panel's x: nothing of
+// it once the panel has slid off the screen's right edge (x past the design width).
+void DrawPanelSpriteList(const MenuSpriteEntry* list, float x);
 // A sprite record carrying its own texture rectangle (32 bytes, as the frames and the big
 // letters are kept): its top-left corner at the list position plus (x, y), width x height
 // design units; a negative texture slot ends a list.
@@ -109,6 +112,10 @@ void DrawMenuFrame(float left, float top, float right, float bottom, int state, 
 void DrawColourPlate(float left, float top, float right, float bottom, TlColor fill);
 // A plain shade of one colour (its alpha kept), without a border, under the text drawn next.
 void DrawShade(float left, float top, float right, float bottom, TlColor colour);
+// A dialog's own panel across the design screen's middle (x 40 to 600), from top to bottom:
+// the dark frame of white texts, but opaque, so that no edge of the menu under the dialog
+// shows through its words.
+void DrawDialogPlate(float top, float bottom, float behind = 0.0f);
 
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
 // 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.

@@ -190,7 +190,7 @@ void NameSaveLoadMenu() {
     RunListMenu(kFrontEndPath, 4, 0, NameSaveLoadMenu);
     DrawMenuPanel();
     DrawSpriteList(GetMenuSpriteList(kNameRegisterHeadingList), float(PanelOffset), 0.0f);
-    DrawSpriteList(GetMenuSpriteList(kNameRegisterFooterList), float(PanelOffset), 0.0f);
+    DrawPanelSpriteList(GetMenuSpriteList(kNameRegisterFooterList), float(PanelOffset));
     const int n = RegisteredNameCount();
     if (SelectedNameSlot == 0 || SelectedNameSlot > n) {
         DrawButtonList(2071, "namesaveload|NoDelete", 1, item == 3 ? 0 : -1, 0, {kRegisterTexts.entries + 2 * 12, 1},
@@ -295,6 +295,12 @@ void NameEntryScreen(int active) {
     SyncLetterIndices();
 
     const int lang = int(GameLanguageIndex);
+    // The entry stands on a panel of its own, from above its heading to below ENTER and EXIT:
+    // the name slots of the menu under it stay in sight through the fade, and their frames'
+    // edges would run through the heading and the letters.
+    CoordRow buttons[2];
+    if (LangFileDirData::GetCoordList(&g_UiData, "nameenter|ExitAndEnter", buttons, 2) >= 1)
+        DrawDialogPlate(74.0f, std::max(buttons[0].y, buttons[1].y) + 36.0f);
     if (lang != GAME_LANGUAGE_JAP) {
         const float x = (IsScreen4to3() && lang < GAME_LANGUAGE_CHS) ? 342.0f : 320.0f;
         DrawCentred(MenuText(kNameEntryTexts, 0), x, 110.0f);
@@ -498,9 +504,15 @@ void RecordsEntryMenu() {
     const bool decide = OverlayReady() && ((g_MenuInput.pressed & MENU_DECIDE) || g_JoyNavigator.pressPending);
     const int item = OverlayCursor();
     RunListMenu(kOverlayPath, 6, mask, RecordsEntryMenu);
-    if (n > 0) DrawCentred(MenuText(kEntryTexts, 0), 320.0f, 30.0f);
     float y = (n <= 1) ? 156.0f : 81.0f;
     const float gap = n == 0 ? 150.0f : 75.0f;
+    // The choices stand on a panel of their own, from the heading (or the first choice) to
+    // below the last: the buttons of the menu the game returned to stay in sight through the
+    // fade, and one would stand beside a choice, under its words' line.
+    int shown = 0;
+    for (int i = 0; i < 6; ++i) shown += ((mask >> i) & 1u) ? 0 : 1;
+    DrawDialogPlate(n > 0 ? 6.0f : y - 44.0f, y + gap * float(std::max(shown - 1, 0)) + 40.0f);
+    if (n > 0) DrawCentred(MenuText(kEntryTexts, 0), 320.0f, 30.0f);
     for (int i = 0; i < 6; ++i) {
         if ((mask >> i) & 1u) continue;
         std::wstring text;

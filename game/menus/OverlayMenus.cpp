@@ -187,7 +187,7 @@ void DrawDialogPanel(const char* layout) {
     CoordRow pair[2];
     const int n = LangFileDirData::GetCoordList(&g_UiData, layout, lines, 4);
     if (n < 1 || LangFileDirData::GetCoordList(&g_UiData, "readyset|ReadySetList", pair, 2) < 1) return;
-    DrawMenuFrame(40.0f, lines[0].y - 24.0f, 600.0f, pair[0].y + 52.0f, 0, true, 0.001f);
+    DrawDialogPlate(lines[0].y - 24.0f, pair[0].y + 52.0f, 0.001f);
 }
 
 void DrawYesNoList() {

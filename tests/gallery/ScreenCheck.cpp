@@ -117,8 +117,8 @@ std::string DescribeShape(const TlProbeShape& s) {
 
 // An edge of a shape under a text that runs through its letters and shows on the frame: the
 // colours either side of it differ. x: a vertical edge at `at`, else a horizontal one.
-bool EdgeThrough(const TlProbeBox& letters, const TlProbeShape& s, bool vertical, float at, uint32_t ink,
-                 const zvp::RgbaImage& frame, const std::vector<TlProbeShape>& shapes) {
+bool EdgeThrough(const TlProbeText& text, const TlProbeBox& letters, const TlProbeShape& s, bool vertical, float at,
+                 uint32_t ink, const zvp::RgbaImage& frame, const std::vector<TlProbeShape>& shapes) {
     const float lo = vertical ? letters.x0 : letters.y0, hi = vertical ? letters.x1 : letters.y1;
     if (!(at > lo + 2.0f && at < hi - 2.0f)) return false;
     // A seam between two tiles of one picture (a band, a pattern) is no edge.
@@ -135,6 +135,18 @@ bool EdgeThrough(const TlProbeBox& letters, const TlProbeShape& s, bool vertical
     const float a1 = vertical ? std::min(letters.y1, s.box.y1) : std::min(letters.x1, s.box.x1);
     const float along = vertical ? letters.y1 - letters.y0 : letters.x1 - letters.x0;
     if (a1 - a0 < std::min(0.4f * along, 24.0f)) return false;
+    // An opaque plate between the shape and the text (a dialog's panel over the menu under
+    // it) hides the edge wherever it covers it: what the frame shows there beside the letters
+    // is their own soft edge, not the shape's.
+    const TlProbeBox run =
+        vertical ? TlProbeBox{at - 2.0f, a0, at + 2.0f, a1} : TlProbeBox{a0, at - 2.0f, a1, at + 2.0f};
+    for (const TlProbeShape& o : shapes) {
+        if (&o == &s || o.cover || !o.flat || o.alpha < 0.99f) continue;
+        if (!tlProbeDrawnOver(o.depth, o.order, s.depth, s.order) ||
+            tlProbeDrawnOver(o.depth, o.order, text.depth, text.order))
+            continue;
+        if (o.box.x0 <= run.x0 && o.box.y0 <= run.y0 && o.box.x1 >= run.x1 && o.box.y1 >= run.y1) return false;
+    }
     const int e = int(std::lround(at)), b0 = int(std::ceil(a0)), b1 = int(std::floor(a1));
     uint32_t before = 0, after = 0;
     const bool known =
@@ -142,6 +154,20 @@ bool EdgeThrough(const TlProbeBox& letters, const TlProbeShape& s, bool vertical
             ? BackColour(frame, e - 2, b0, e, b1, ink, &before) && BackColour(frame, e, b0, e + 2, b1, ink, &after)
             : BackColour(frame, b0, e - 2, b1, e, ink, &before) && BackColour(frame, b0, e, b1, e + 2, ink, &after);
     return known && Distance(before, after) > 24;
+}
+
+// The lowest pixel row of a text's letters on the frame (the base line of capitals and
+// digits): the last row of its box where a good part of the row is ink; -1 when none is.
+float InkBottom(const TlProbeText& t, const zvp::RgbaImage& frame) {
+    const uint32_t ink = t.colour & 0xFFFFFFu;
+    const int x0 = std::max(0, int(t.box.x0)), x1 = std::min(frame.width, int(std::ceil(t.box.x1)));
+    const int y0 = std::max(0, int(t.box.y0)), y1 = std::min(frame.height, int(std::ceil(t.box.y1)));
+    for (int y = y1 - 1; y >= y0; --y) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) n += Distance(frame.At(x, y) >> 8, ink) <= 40 ? 1 : 0;
+        if (n >= 2 && n * 20 >= x1 - x0) return float(y);
+    }
+    return -1.0f;
 }
 
 } // namespace
@@ -261,19 +287,10 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
                 continue;
             }
             if (s.alpha < 0.3f || !Intersect(s.box, letters)) continue;
-            // An opaque plate between the shape and the text, under all of its letters, hides
-            // the shape's edges there: what shows through is a letter's own soft edge.
-            bool covered = false;
-            for (const TlProbeShape& o : probe.shapes)
-                covered = covered ||
-                          (&o != &s && !o.cover && !o.figure && o.alpha >= 0.95f &&
-                           tlProbeDrawnOver(o.depth, o.order, s.depth, s.order) &&
-                           !tlProbeDrawnOver(o.depth, o.order, t->depth, t->order) && Contains(o.box, letters, 0.0f));
-            if (covered) continue;
-            const bool cut = EdgeThrough(letters, s, true, s.box.x0, ink, frame, probe.shapes) ||
-                             EdgeThrough(letters, s, true, s.box.x1, ink, frame, probe.shapes) ||
-                             EdgeThrough(letters, s, false, s.box.y0, ink, frame, probe.shapes) ||
-                             EdgeThrough(letters, s, false, s.box.y1, ink, frame, probe.shapes);
+            const bool cut = EdgeThrough(*t, letters, s, true, s.box.x0, ink, frame, probe.shapes) ||
+                             EdgeThrough(*t, letters, s, true, s.box.x1, ink, frame, probe.shapes) ||
+                             EdgeThrough(*t, letters, s, false, s.box.y0, ink, frame, probe.shapes) ||
+                             EdgeThrough(*t, letters, s, false, s.box.y1, ink, frame, probe.shapes);
             if (cut) note(&edge, &edgeMore, Describe(*t) + " across the edge of " + DescribeShape(s));
         }
         const auto more = [](int n) { return n > 0 ? " and " + std::to_string(n) + " more" : std::string(); };
@@ -284,6 +301,23 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
             char ratio[48];
             std::snprintf(ratio, sizeof ratio, " contrast %.2f:1", contrast);
             out.push_back({"contrast", Describe(*t) + ratio});
+        }
+    }
+    // A name or number appended to a message row (the slot, the blocks a save needs) stands
+    // on the row's base line: the lowest rows of their letters meet.
+    for (const TlProbeText* row : texts) {
+        if (row->text.rfind(L"message row ", 0) != 0) continue;
+        const float rowBottom = InkBottom(*row, frame);
+        for (const TlProbeText* t : texts) {
+            if (t == row || t->box.x0 < row->box.x1 - 4.0f || t->box.x0 > row->box.x1 + 80.0f ||
+                t->box.y1 < row->box.y0 || t->box.y0 > row->box.y1)
+                continue;
+            const float bottom = InkBottom(*t, frame);
+            if (rowBottom < 0.0f || bottom < 0.0f || std::abs(bottom - rowBottom) <= 2.0f) continue;
+            char off[64];
+            std::snprintf(off, sizeof off, " %.0f pixels off the base line of ", bottom - rowBottom);
+            out.push_back({"baseline", Describe(*t) + off + Describe(*row)});
+            break;
         }
     }
     // A dialog lies over the menu it opened from: nothing the menu queues is drawn over

@@ -9,6 +9,7 @@
 //   button or line drawn under a text runs through its letters, nor does a text stand on a
 //   figure of the 3D scene (a driver), whose outline a plate under the text may hide;
 // - nothing of the menu is drawn over the dialog opened over it;
+// - a name or number appended to a message row stands on the row's base line;
 // - no kit placeholder picture is drawn.
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@
 namespace gallery {
 
 struct Finding {
-    std::string kind; // "overlap", "outside", "contrast", "hidden", "edge", "order", "placeholder"
+    std::string kind; // "overlap", "outside", "contrast", "hidden", "edge", "order", "baseline", "placeholder"
     std::string what;
 };
 

@@ -216,7 +216,9 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         Case c{"an edge under an opaque plate the text stands on", {}, 0x000000, plateThenLetters, {}};
         c.probe.texts.push_back(textAt(0.5f, 3));
         c.probe.shapes.push_back(shape(50, 0, 200, 100, 0.5f, 1));
-        c.probe.shapes.push_back(shape(10, 10, 190, 90, 0.5f, 2));
+        TlProbeShape fill = shape(10, 10, 190, 90, 0.5f, 2);
+        fill.flat = true;
+        c.probe.shapes.push_back(fill);
         cases.push_back(c);
     }
     {
@@ -256,6 +258,44 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         Case c{"a text beside the scene's figure", {}, 0x384050, white, {}};
         c.probe.texts.push_back(textAt(0.5f, 2));
         c.probe.shapes.push_back(figure(120, 0, 160, 100));
+        cases.push_back(c);
+    }
+    // A dialog's panel over a menu button whose edge (x 50) falls on the soft edge of a
+    // letter: the frame shows the letter's grey beside the edge, whatever lies under the panel.
+    auto softLetterOnPanel = white;
+    softLetterOnPanel.push_back({51, 23, 53, 37, 0x707880});
+    for (const float alpha : {1.0f, 0.8f}) {
+        Case c{alpha == 1.0f ? "a text on an opaque panel over a button's edge"
+                             : "a text on a translucent panel over a button's edge",
+               {},
+               0x283040,
+               softLetterOnPanel,
+               alpha == 1.0f ? std::set<std::string>{} : std::set<std::string>{"edge"}};
+        c.probe.texts.push_back(textAt(0.1f, 9));
+        c.probe.shapes.push_back(shape(0, 0, 50, 100, 1.0f, 1)); // the menu's button
+        TlProbeShape panel = shape(10, 5, 190, 95, 0.1f, 5);
+        panel.alpha = alpha;
+        panel.flat = true;
+        c.probe.shapes.push_back(panel);
+        cases.push_back(c);
+    }
+    {
+        Case c{"a text on a picture over a button's edge", {}, 0x283040, softLetterOnPanel, {"edge"}};
+        c.probe.texts.push_back(textAt(0.1f, 9));
+        c.probe.shapes.push_back(shape(0, 0, 50, 100, 1.0f, 1));
+        c.probe.shapes.push_back(shape(10, 5, 190, 95, 0.1f, 5)); // a sprite: its texels may be clear
+        cases.push_back(c);
+    }
+    for (const int drop : {0, 6}) {
+        auto rowAndSlot = white;
+        for (const Paint& p : Letters(82, 20 + float(drop), 95, 40 + float(drop), 0xFFFFFF)) rowAndSlot.push_back(p);
+        Case c{drop == 0 ? "a slot name on its row's base line" : "a slot name below its row's base line",
+               {},
+               0x000000,
+               rowAndSlot,
+               drop == 0 ? std::set<std::string>{} : std::set<std::string>{"baseline"}};
+        c.probe.texts.push_back(Text(L"message row 7", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.push_back(Text(L"A", 82, 20 + float(drop), 95, 40 + float(drop), 0xFFFFFFFFu, 2));
         cases.push_back(c);
     }
     {

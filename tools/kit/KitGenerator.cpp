@@ -260,12 +260,26 @@ RgbaImage PaintPlaceholder(const FontRaster& raster, uint32_t width, uint32_t he
     return image;
 }
 
-// A message row's picture: its text in white, coverage in alpha, from the left edge and
-// centred in the picture's height; the append offset follows the text by the row's gap.
+// A message row's picture: its text in white, coverage in alpha, from the left edge, its
+// capitals standing on the picture's bottom edge (the row's y), which is the base line the
+// menus' font gives a name or number appended 8 units higher; the append offset follows the
+// text by the row's gap.
 RgbaImage PaintMessage(const FontRaster& raster, const cat::MessageEntry& m, int* appendX, int* textWidth) {
     RgbaImage image(cat::kMessagePictureWidth, cat::kMessagePictureHeight, 0xFFFFFF00u);
     const std::u32string text = Utf32(m.text);
-    const int top = int(cat::kMessagePictureHeight) - raster.LineHeight(cat::kMessageTextHeight);
+    // Where a capital's foot lies in a line drawn from the top.
+    RgbaImage probe(64, 64, 0xFFFFFF00u);
+    raster.Draw(&probe, 0, 0, U"H", cat::kMessageTextHeight, 0xFFFFFFFFu);
+    int foot = raster.LineHeight(cat::kMessageTextHeight) - 1;
+    for (int y = int(probe.height) - 1; y >= 0; --y) {
+        bool ink = false;
+        for (uint32_t x = 0; x < probe.width && !ink; ++x) ink = (probe.At(x, uint32_t(y)) & 0xFFu) >= 0x80u;
+        if (ink) {
+            foot = y;
+            break;
+        }
+    }
+    const int top = int(cat::kMessagePictureHeight) - 1 - foot;
     const int width = raster.Draw(&image, 0, std::max(top, 0), text, cat::kMessageTextHeight, 0xFFFFFFFFu);
     *appendX = m.appendGap < 0 ? 0 : width + m.appendGap;
     *textWidth = std::clamp(width + 2, 1, int(cat::kMessagePictureWidth));

@@ -21,8 +21,9 @@ inline constexpr uint32_t kMenuSpriteRecordSize = 32;
 
 // The pictures: white text (coverage in alpha) in 512 x 32 textures, so that the kinds'
 // colours tint them; one design unit per texel. A row's y is the picture's bottom edge (left
-// and bottom anchor), the text standing on it, so that a name or number appended 8 units
-// higher lines up with the text.
+// and bottom anchor), the capitals standing on it: a name or number appended 8 units higher
+// in the menus' font stands on that line too. (The Japanese bank's appended text rises 6
+// units; with this bank's English wording it stands 2 units low.)
 inline constexpr uint16_t kMessagePictureWidth = 512;
 inline constexpr uint16_t kMessagePictureHeight = 32;
 inline constexpr float kMessageTextHeight = 26.0f;

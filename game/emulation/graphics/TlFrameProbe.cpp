@@ -153,6 +153,7 @@ void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder,
         shape.order = order;
         shape.alpha = alpha;
         shape.layer = s_Layer;
+        shape.flat = placeholder < 0 && textureWidth == 0 && textureHeight == 0;
         const TlProbeBox& box = shape.box;
         shape.cover = alpha >= 0.5f && box.x0 <= 0.05f * screenWidth && box.x1 >= 0.95f * screenWidth &&
                       box.y0 <= 0.05f * screenHeight && box.y1 >= 0.95f * screenHeight;

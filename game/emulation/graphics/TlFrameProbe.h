@@ -37,6 +37,7 @@ struct TlProbeShape {
     // A part of a figure of the 3D scene (a driver on the select stage): the screen box of
     // its bounds. The scene is drawn before anything of the 2D layer, so under all of it.
     bool figure = false;
+    bool flat = false; // a polygon of one colour, no picture: at alpha 1 nothing shows through it
 };
 
 struct TlProbeContainer {

@@ -26,6 +26,7 @@
 #include "game/menus/NameRegister.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
+#include "game/world/hud/Printer.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "tests/game/menus/MenuEngineKit.h"
@@ -270,6 +271,70 @@ TEST_F(MenuFrameTest, HelpSettingsAndTheDimDrawTheirHeadings) {
     SetMenuArtTables({});
 }
 
+// The kit's footer strip reaches left into the side margin of wide screens: the main menu's
+// and help and options' footers (drawn as a red 80-unit square at the list's x, -112) slide
+// with the panel, and once it has slid away on a 4:3 screen nothing of them is left at the
+// right edge.
+TEST_F(MenuFrameTest, FootersSlideAwayWhole) {
+    const char* build = std::getenv("ZV_BUILD_DIR");
+    const std::string art = zvtest::ReadFile(std::string(build ? build : ".") + "/kit/data/tables/menuart.tbl");
+    ASSERT_FALSE(art.empty());
+    ASSERT_TRUE(SetMenuArtTables(std::vector<uint8_t>(art.begin(), art.end())));
+    constexpr TlConsoleAddress kRedTexels = kTexels + 0x100;
+    constexpr int kRedSlot = kPanelSlot + 1;
+    gfxtest::ConsoleMemory::Put16(kRedTexels, {0xFF00, 0xFF00, 0xFF00, 0xFF00});
+    TlTextureDesc d;
+    d.width = d.height = 2;
+    d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
+    d.data = kRedTexels;
+    tlDispStripLoadTexture(kRedSlot, &d);
+    TlSprite square{};
+    square.textureSlot = kRedSlot;
+    square.scaleX = square.scaleY = 40.0f;
+    square.u1 = square.v1 = 1.0f;
+    square.alpha = 1.0f;
+    const uint32_t red = 0xFF000000u;
+    struct Case {
+        const char* name;
+        int list;
+        int depth, index0; // the front-end path
+    } menus[] = {{"main menu", kMainMenuFooterList, 0, 0}, {"help and options", kHelpFooterList, 1, 3}};
+    struct Slide {
+        int32_t offset;
+        int px; // a pixel of the square at the bottom of the 64 x 64 screen; -1 none anywhere
+    } slides[] = {{320, 24}, {MenuDesignWidth() + 1, -1}};
+    for (const Case& c : menus) {
+        const MenuSpriteEntry* list = GetMenuSpriteList(c.list);
+        ASSERT_NE(list, nullptr);
+        ASSERT_LT(list->x, 0) << "the footer no longer reaches into the side margin";
+        SetMenuSpriteRecord(list->sprite, square);
+        for (const Slide& slide : slides) {
+            SCOPED_TRACE(std::string(c.name) + " at panel offset " + std::to_string(slide.offset));
+            for (MenuPath& p : MenuPaths) p = MenuPath();
+            MenuPath& p = MenuPaths[kFrontEndPath];
+            p.depth = c.depth;
+            p.index[0] = c.index0;
+            p.flags = MENU_READY;
+            PanelOffset = ItemOffset = slide.offset;
+            render->BeginFrame();
+            tlBeginScene(0, 0);
+            tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+            tlDrawBackground();
+            RunFrontEndMenu();
+            tlFlush();
+            render->EndFrame();
+            ASSERT_GL_OK();
+            if (slide.px >= 0) {
+                EXPECT_EQ(ScreenPixel(slide.px, 62), red) << std::hex << ScreenPixel(slide.px, 62);
+            } else {
+                for (int x = 0; x < 64; ++x) EXPECT_NE(ScreenPixel(x, 62), red) << x;
+            }
+        }
+        SetMenuSpriteRecord(list->sprite, {});
+    }
+    SetMenuArtTables({});
+}
+
 TEST_F(MenuFrameTest, MessageRowsDrawTheirSpriteLanguagesRow) {
     MessageRow table[kMessageRows * kMessageLanguages] = {};
     table[3 * kMessageLanguages + 1] = {kMenuPanelSprite, 320, 0}; // row 3, English sprites
@@ -300,6 +365,54 @@ TEST_F(MenuFrameTest, MessageRowsDrawTheirSpriteLanguagesRow) {
         EXPECT_EQ(ScreenPixel(32, 33) == 0x00FF0000u, c.drawn) << c.spriteLanguage << " row " << c.row;
     }
     SpriteLanguage = saved;
+    SetMessageTable(nullptr);
+}
+
+// A dialog over the menu it opened from, in the order the front end draws a frame: the menu
+// walked at its depth (its band, and a button at the plain draw depth 1.0), the fade, then the
+// overlay at the printer's text depth with the backup screens' dim and a message row over
+// the button. The whole menu lies dimmed under the dialog and the row stands bright over the
+// button.
+TEST_F(MenuFrameTest, ADialogsDimAndRowsStandOverTheMenuUnderIt) {
+    MessageRow table[kMessageRows * kMessageLanguages] = {};
+    table[36 * kMessageLanguages + 1] = {kMenuPanelSprite, 130, 0}; // a green tile at x 320
+    SetMessageTable(table);
+    const int32_t savedLanguage = SpriteLanguage;
+    SpriteLanguage = 1;
+    const float savedDepth = MenuDrawDepth;
+    const uint32_t green = 0x00FF0000u;
+    for (const int fade : {1, 3}) { // none, and the 0.75 the records entry raises
+        SCOPED_TRACE(fade == 1 ? "no fade" : "under the fade");
+        MenuPaths[kFrontEndPath].flags = MENU_READY;
+        PanelOffset = ItemOffset = 0;
+        SetScreenFade(0);
+        SetScreenFade(fade);
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        RunFrontEndMenu();
+        // A released button of the menu across the row's place.
+        DrawMenuFrame(100.0f, 150.0f, 540.0f, 240.0f, 0, false);
+        StepScreenFade();
+        MenuDrawDepth = g_PrinterState.glyphDepth; // the overlay's draw depth
+        DrawDimBackground();
+        DrawMessageRow(0x24, 36, nullptr, 190.0f, 176.0f);
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
+        MenuDrawDepth = savedDepth;
+        // The row's tile (320-336, 176-192) is bright green, over the button.
+        EXPECT_EQ(ScreenPixel(32, 24), green) << std::hex << ScreenPixel(32, 24);
+        // The band and the button beside the row are dimmed: nothing of the menu is as bright
+        // as it was drawn.
+        EXPECT_LT(ScreenPixel(20, 4) >> 16 & 0xFF, 0x80u) << std::hex << ScreenPixel(20, 4);
+        const uint32_t button = ScreenPixel(50, 24);
+        EXPECT_LT(button >> 24 & 0xFF, 0x80u) << std::hex << button;
+        EXPECT_LT(button >> 16 & 0xFF, 0x80u) << std::hex << button;
+    }
+    SetScreenFade(0);
+    SpriteLanguage = savedLanguage;
     SetMessageTable(nullptr);
 }
 
