@@ -69,8 +69,9 @@ inline constexpr HudArt kHudArt[] = {
     ZV_HUD_DIGITS(65, 34, 44, kInkGold),
     // The trick label's combo digits (tinted).
     ZV_HUD_DIGITS(80, 24, 32, kInkWhite),
-    // The results' separator rows and the start countdown's last word (tinted).
-    {93, 400, 2, HudArtKind::Bar, nullptr, 0xFFFFFF60u},
+    // The results' separator rows (ruling the panel right of the driver's column) and the
+    // start countdown's last word (tinted).
+    {93, 360, 2, HudArtKind::Bar, nullptr, 0xFFFFFF60u},
     {99, 220, 110, HudArtKind::Text, "GO!", kInkWhite},
     // Race bank: the results' digits.
     ZV_HUD_DIGITS(240, 34, 44, kInkGold),
