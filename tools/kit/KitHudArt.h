@@ -26,6 +26,7 @@ enum class HudArtKind : uint8_t {
     Bar,     // a solid bar of the colour
     Soft,    // the colour fading out towards every edge: reads at its size and stretched
     Panel,   // a rounded panel: translucent dark fill, a border of the colour
+    Box,     // a rounded box: opaque dark fill, a border of the colour
     Outline, // a rounded border of the colour, empty inside
     Prime,   // the minute mark: a short slanted stroke
     Rule,    // a line of the colour along the picture's bottom (the clock's frame)
@@ -147,10 +148,12 @@ inline constexpr HudArt kHudArt[] = {
     {412, 220, 28, HudArtKind::Text, "TIME BONUS", kInkWhite},
     {413, 40, 28, HudArtKind::Text, "+", kInkWhite},
     {414, 64, 24, HudArtKind::Text, "SEC", kInkWhite},
-    // The money counter's lamps, the ride panel's rail and the time-up letters.
-    {415, 176, 44, HudArtKind::Panel, nullptr, 0x806020A0u},
-    {416, 176, 44, HudArtKind::Panel, nullptr, 0xC09030E0u},
-    {417, 176, 44, HudArtKind::Panel, nullptr, 0xFFD040FFu},
+    // The money counter's lamps (its box, behind the digits: an opaque fill, so the panel
+    // background drawn at its own size in the box's middle does not show), the ride panel's
+    // rail and the time-up letters.
+    {415, 176, 44, HudArtKind::Box, nullptr, 0x806020FFu},
+    {416, 176, 44, HudArtKind::Box, nullptr, 0xC09030FFu},
+    {417, 176, 44, HudArtKind::Box, nullptr, 0xFFD040FFu},
     {418, 150, 3, HudArtKind::Bar, nullptr, 0xFFC830FFu},
     {419, 224, 80, HudArtKind::Text, "TIME", kInkWhite},
     {420, 120, 80, HudArtKind::Text, "UP", kInkWhite},
