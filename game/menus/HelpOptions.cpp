@@ -672,6 +672,8 @@ void RecordsMenu() {
     MenuSlideOut();
 }
 
+constexpr float kRecordHeadingY = 14.0f;
+
 void RecordTableMenu() {
     MenuPath& p = MenuPaths[kFrontEndPath];
     const bool sliding = (p.flags & MENU_SLIDE_IN) != 0;
@@ -692,7 +694,9 @@ void RecordTableMenu() {
         for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
         heading = name + L" " + MenuText(kRecordsTexts, 1);
     }
-    DrawBigName(heading.c_str(), lang == GAME_LANGUAGE_SPA ? 27.0f : 33.0f, 40.0f,
+    // The heading stands on the pale band at the top of the menu (8 to 72): the sheet's
+    // letters fill the upper half of their 80-unit cells.
+    DrawBigName(heading.c_str(), lang == GAME_LANGUAGE_SPA ? 27.0f : 33.0f, kRecordHeadingY,
                 lang == GAME_LANGUAGE_SPA ? 0.8f : 1.0f);
     if (lang >= GAME_LANGUAGE_CHS && lang <= GAME_LANGUAGE_RUS)
         DrawSpriteList(GetMenuSpriteList(kRecordTableExtraHeadingList), float(PanelOffset), 0.0f);

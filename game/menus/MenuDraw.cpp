@@ -595,6 +595,8 @@ void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour
 
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
     const float size = (flags & 1) ? 14.0f : (flags & 2) ? 18.0f : 12.0f;
+    // Half the height of the font's capitals and figures, per unit of text size.
+    constexpr float kRecordLetterHalf = 0.4f;
     uint8_t* block = player < 0 ? RankingBlock : PlayerRecordBlock(player);
     if (block == nullptr || kind < 0 || kind >= 8 + kMiniGameCount) return;
     if (columns & 2) {
@@ -614,7 +616,10 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
             const TlColor stripe = ((r - first) & 1) ? kRecordStripeColours[1] : kRecordStripeColours[0];
             DrawQuad(x, top, x + kRecordTableWidth, top + 20.0f, depth, shade(stripe));
         }
-        y += 19.0f;
+        // The rows start 19 lower, 3 into their stripes: the font centres its letters on the
+        // pen, so the pen goes half the letters' height lower and each row's letters start
+        // there and stay inside their stripe.
+        y += 19.0f + kRecordLetterHalf * size;
         x += 40.0f;
     }
     // Names are spaced 1.3 font sizes a letter; figures closer, at 0.9, so that the widest
