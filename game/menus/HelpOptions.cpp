@@ -666,7 +666,9 @@ void RecordsMenu() {
         constexpr float kNameScale = 0.8f, kNameRoom = kListFrameRoom - 64.0f - 12.0f;
         const int width = FontHelper::GetTextWidth(name.c_str(), 1, 1.0f);
         const float scale = width > 0 ? std::min(kNameScale, kNameRoom / float(width)) : kNameScale;
-        DrawFontText(0x28, name.c_str(), 1, 0, x, rows[i].y, scale);
+        // A registered name stands on its row's pale (or lit) frame: black, as the row's label;
+        // "NO ENTRY" on the greyed frame stays white.
+        DrawFontText(i - 1 < n ? 0x18 : 0x28, name.c_str(), 1, 0, x, rows[i].y, scale);
     }
     JoyNavFocusStep("records", 11);
     MenuSlideOut();
