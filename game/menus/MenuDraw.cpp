@@ -725,10 +725,10 @@ int DrawPanelBox(int kind, float x, float y) {
         drawPanelFrameSized(left + halfW, top + halfH, halfW, halfH, 6, 3, slot, 0.8f, MenuDrawDepth + 0.02f);
     tlProbeEndContainer();
     // The Zorky Box side panel's white texts (profiles, rules, records) stand on the orange
-    // ground, where they are not read: the grown panel is shaded dark behind them.
+    // ground, where they are not read: the grown panel is shaded dark behind them, all of it
+    // inside the frame's band.
     if (grown && kind == 5)
-        DrawQuad(left + 6.0f, top + 6.0f, left + 2.0f * halfW - 6.0f, top + 2.0f * halfH - 6.0f, MenuDrawDepth + 0.03f,
-                 0xB0182030u);
+        DrawQuad(left, top, left + 2.0f * halfW, top + 2.0f * halfH, MenuDrawDepth + 0.03f, 0xB0182030u);
     return grown ? 1 : 0;
 }
 

@@ -148,6 +148,7 @@ RgbaImage PaintHudArt(const FontRaster& raster, const cat::HudArt& art) {
     case cat::HudArtKind::Digit:
     case cat::HudArtKind::Sign: PaintHudText(raster, &image, art.text, "8", art.rgba); break;
     case cat::HudArtKind::Rule: image.FillRect(0, h - 6, w, 3, art.rgba); break;
+    case cat::HudArtKind::Band: image.FillRect(0, 0, w, h / 2, art.rgba); break;
     case cat::HudArtKind::Blank: break;
     case cat::HudArtKind::Bar: image.FillRect(0, 0, w, h, art.rgba); break;
     case cat::HudArtKind::Soft:

@@ -30,6 +30,7 @@ enum class HudArtKind : uint8_t {
     Outline, // a rounded border of the colour, empty inside
     Prime,   // the minute mark: a short slanted stroke
     Rule,    // a line of the colour along the picture's bottom (the clock's frame)
+    Band,    // the upper half of the picture in the colour, the lower half clear
 };
 
 struct HudArt {
@@ -61,9 +62,10 @@ inline constexpr HudArt kHudArt[] = {
     ZV_HUD_DIGITS(5, 40, 48, kInkWhite),
     {15, 300, 30, HudArtKind::Rule, nullptr, 0xFFE060C0u},
     {16, 14, 26, HudArtKind::Prime, nullptr, kInkWhite},
-    // The panel frames' piece: 16 units square, its line along one side, turned and
-    // stretched into the corners and edges of the growing frames (tinted 0.9).
-    {119, 16, 16, HudArtKind::Rule, nullptr, kInkWhite},
+    // The panel frames' piece: 8 units square, its upper half the frame's band, turned and
+    // stretched into the corners and edges of the growing frames (tinted 0.9), the band
+    // outward: a band of half the piece round the panel, closed at the corners.
+    {119, 8, 8, HudArtKind::Band, nullptr, kInkWhite},
     // The results' rank label, no-rank mark and rank digits.
     {62, 96, 32, HudArtKind::Text, "RANK", kInkWhite},
     {64, 160, 40, HudArtKind::Text, "NO RANK", kInkWhite},
