@@ -503,6 +503,11 @@ namespace {
 // stand inside it from (330, 96).
 constexpr float kSidePanelX = 330.0f;
 constexpr float kSidePanelY = 96.0f;
+// The panel spans x 312 to 632. A game's records run about 307 units from their first
+// column to the end of the name, so they stand in the middle of it; the game's picture (128
+// units wide) ends inside its right edge.
+constexpr float kSidePanelTableX = 322.0f;
+constexpr float kSidePanelPictureX = 492.0f;
 
 } // namespace
 
@@ -606,13 +611,13 @@ void BoxMiniGameRow(int32_t isSelected, int32_t index) {
                      kSidePanelY + 30.0f + 25.0f * float(line), 0.75f);
     }
     // The game's picture under its rule, at the panel's right.
-    DrawMenuSprite(MiniGamePictureSprite(game), kSidePanelX + 180.0f, kSidePanelY + 110.0f, MenuDrawDepth);
+    DrawMenuSprite(MiniGamePictureSprite(game), kSidePanelPictureX, kSidePanelY + 110.0f, MenuDrawDepth);
     if (g_PadState[0].buttons[PAD_BUTTON_Y]) {
         DrawFontText(0x40, MenuText(kBoxCaptionTexts, 2), 1, 0, kSidePanelX, 260.0f, 0.8f);
-        DrawRecordTable(0x21, -1, 8 + game, 0, 4, 1, kSidePanelX, 290.0f);
+        DrawRecordTable(0x21, -1, 8 + game, 0, 4, 1, kSidePanelTableX, 290.0f);
     } else {
         DrawFontText(0x40, MenuText(kBoxCaptionTexts, 1), 1, 0, kSidePanelX, 260.0f, 0.8f);
-        DrawRecordTable(0x21, CurrentPlayer, 8 + game, 0, 4, 1, kSidePanelX, 290.0f);
+        DrawRecordTable(0x21, CurrentPlayer, 8 + game, 0, 4, 1, kSidePanelTableX, 290.0f);
     }
 }
 

@@ -666,11 +666,15 @@ void RecordsMenu() {
         constexpr float kNameScale = 0.8f, kNameRoom = kListFrameRoom - 64.0f - 12.0f;
         const int width = FontHelper::GetTextWidth(name.c_str(), 1, 1.0f);
         const float scale = width > 0 ? std::min(kNameScale, kNameRoom / float(width)) : kNameScale;
-        DrawFontText(0x28, name.c_str(), 1, 0, x, rows[i].y, scale);
+        // A registered name stands on its row's pale (or lit) frame: black, as the row's label;
+        // "NO ENTRY" on the greyed frame stays white.
+        DrawFontText(i - 1 < n ? 0x18 : 0x28, name.c_str(), 1, 0, x, rows[i].y, scale);
     }
     JoyNavFocusStep("records", 11);
     MenuSlideOut();
 }
+
+constexpr float kRecordHeadingY = 14.0f;
 
 void RecordTableMenu() {
     MenuPath& p = MenuPaths[kFrontEndPath];
@@ -692,7 +696,9 @@ void RecordTableMenu() {
         for (int c = 0; c < 3 && b != nullptr && b[c] != 0; ++c) name += wchar_t(b[c]);
         heading = name + L" " + MenuText(kRecordsTexts, 1);
     }
-    DrawBigName(heading.c_str(), lang == GAME_LANGUAGE_SPA ? 27.0f : 33.0f, 40.0f,
+    // The heading stands on the pale band at the top of the menu (8 to 72): the sheet's
+    // letters fill the upper half of their 80-unit cells.
+    DrawBigName(heading.c_str(), lang == GAME_LANGUAGE_SPA ? 27.0f : 33.0f, kRecordHeadingY,
                 lang == GAME_LANGUAGE_SPA ? 0.8f : 1.0f);
     if (lang >= GAME_LANGUAGE_CHS && lang <= GAME_LANGUAGE_RUS)
         DrawSpriteList(GetMenuSpriteList(kRecordTableExtraHeadingList), float(PanelOffset), 0.0f);

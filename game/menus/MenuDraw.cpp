@@ -617,6 +617,8 @@ void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour
 
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
     const float size = (flags & 1) ? 14.0f : (flags & 2) ? 18.0f : 12.0f;
+    // Half the height of the font's capitals and figures, per unit of text size.
+    constexpr float kRecordLetterHalf = 0.4f;
     uint8_t* block = player < 0 ? RankingBlock : PlayerRecordBlock(player);
     if (block == nullptr || kind < 0 || kind >= 8 + kMiniGameCount) return;
     if (columns & 2) {
@@ -636,7 +638,10 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
             const TlColor stripe = ((r - first) & 1) ? kRecordStripeColours[1] : kRecordStripeColours[0];
             DrawQuad(x, top, x + kRecordTableWidth, top + 20.0f, depth, shade(stripe));
         }
-        y += 19.0f;
+        // The rows start 19 lower, 3 into their stripes: the font centres its letters on the
+        // pen, so the pen goes half the letters' height lower and each row's letters start
+        // there and stay inside their stripe.
+        y += 19.0f + kRecordLetterHalf * size;
         x += 40.0f;
     }
     // Names are spaced 1.3 font sizes a letter; figures closer, at 0.9, so that the widest
@@ -742,10 +747,10 @@ int DrawPanelBox(int kind, float x, float y) {
         drawPanelFrameSized(left + halfW, top + halfH, halfW, halfH, 6, 3, slot, 0.8f, MenuDrawDepth + 0.02f);
     tlProbeEndContainer();
     // The Zorky Box side panel's white texts (profiles, rules, records) stand on the orange
-    // ground, where they are not read: the grown panel is shaded dark behind them.
+    // ground, where they are not read: the grown panel is shaded dark behind them, all of it
+    // inside the frame's band.
     if (grown && kind == 5)
-        DrawQuad(left + 6.0f, top + 6.0f, left + 2.0f * halfW - 6.0f, top + 2.0f * halfH - 6.0f, MenuDrawDepth + 0.03f,
-                 0xB0182030u);
+        DrawQuad(left, top, left + 2.0f * halfW, top + 2.0f * halfH, MenuDrawDepth + 0.03f, 0xB0182030u);
     return grown ? 1 : 0;
 }
 

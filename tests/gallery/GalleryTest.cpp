@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,6 +43,8 @@
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/OverlayMenus.h"
+#include "game/menus/Records.h"
+#include "game/core/SaveData.h"
 #include "game/world/RaceWork.h"
 #include "game/world/hud/Results.h"
 #include "platform/app/Application.h"
@@ -224,6 +227,15 @@ void PlantFaults() {
     tlDrawSprite(&s);
 }
 
+// A name in the first player's block and the count of names, as registering one leaves
+// them in the save record.
+void RegisterGalleryName() {
+    if (RegisteredNameCount() > 0) return;
+    std::memcpy(g_SaveData.playerBlock(0), "ZIP", 4);
+    g_SaveData.bytes[kSaveOptionsOffset + OPT_NAME_COUNT] = 1;
+    RebuildRankings();
+}
+
 bool InFrontEnd() { return game_mode == GAME_MODE_FRONT_END && g_GameZV.m_bootLoader == nullptr; }
 bool Always() { return true; }
 
@@ -349,6 +361,19 @@ std::vector<Stop> Walk() {
     w.push_back({"records_entry_after_game", [] { return OverlayType() == 10 && OverlayReady(); }, nothing, 30});
     w.push_back({"save_question_after_game", Always, [] { RequestSave(1); }, 30,
                  [] { return OverlayType() == 5 && OverlayReady(); }});
+    // Back in the menus with a name registered, as the name entry leaves it: the records
+    // list with the name in its row, and the Zorky Box with the first game's rule and
+    // records in the side panel.
+    // The records entry the game over opened is left as a player leaves it.
+    w.push_back({"records_with_name", [] { return InFrontEnd() && OverlayType() != 5; },
+                 [] {
+                     SetOverlayMenu(0);
+                     SetScreenFade(0);
+                     RegisterGalleryName();
+                     GoFrontEnd({0, 3, 0});
+                 },
+                 60});
+    w.push_back({"zorky_box_records", idleFront, front({0, 2, 2}), 50});
     return w;
 }
 

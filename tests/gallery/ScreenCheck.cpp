@@ -79,13 +79,13 @@ TlProbeBox Meet(const TlProbeBox& a, const TlProbeBox& b) {
 }
 
 // Pixels of a colour, and all pixels, in a box of the frame.
-std::pair<int, int> InkIn(const zvp::RgbaImage& frame, const TlProbeBox& b, uint32_t ink) {
+std::pair<int, int> InkIn(const zvp::RgbaImage& frame, const TlProbeBox& b, uint32_t ink, int within = 40) {
     const int x0 = std::max(0, int(std::floor(b.x0))), x1 = std::min(frame.width, int(std::ceil(b.x1)));
     const int y0 = std::max(0, int(std::floor(b.y0))), y1 = std::min(frame.height, int(std::ceil(b.y1)));
     int n = 0, all = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x, ++all)
-            if (Distance(frame.At(x, y) >> 8, ink) <= 40) ++n;
+            if (Distance(frame.At(x, y) >> 8, ink) <= within) ++n;
     return {n, all};
 }
 
@@ -201,6 +201,26 @@ double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
             if (Distance(rgb, ink) > 96) behind.push_back(l);
         }
     if (all.empty()) return 21.0;
+    // The letters' own rows mostly of the ink's colour, and so either side of the text: the
+    // text stands on a ground of its colour (white on a pale plate), whatever darker border
+    // runs round the plate.
+    {
+        const TlProbeBox l = Letters(text.box);
+        const auto mostly = [&](const TlProbeBox& b) {
+            const auto [near, area] = InkIn(frame, b, ink, 96);
+            return area > 0 && near * 10 >= area * 6;
+        };
+        if (mostly(l) && mostly({l.x0 - 8.0f, l.y0, l.x0 - 1.0f, l.y1}) &&
+            mostly({l.x1 + 1.0f, l.y0, l.x1 + 8.0f, l.y1})) {
+            std::vector<double> ground;
+            for (int y = std::max(0, int(l.y0)); y < std::min(frame.height, int(std::ceil(l.y1))); ++y)
+                for (int x = std::max(0, int(l.x0)); x < std::min(frame.width, int(std::ceil(l.x1))); ++x)
+                    ground.push_back(Luminance(frame.At(x, y) >> 8));
+            std::nth_element(ground.begin(), ground.begin() + long(ground.size() / 2), ground.end());
+            const double back = ground[ground.size() / 2], fore = Luminance(ink);
+            return (std::max(back, fore) + 0.05) / (std::min(back, fore) + 0.05);
+        }
+    }
     // Hardly anything apart from the ink's colour: the text stands on its own colour.
     std::vector<double>& pick = behind.size() * 7 >= all.size() ? behind : all;
     std::nth_element(pick.begin(), pick.begin() + long(pick.size() / 2), pick.end());

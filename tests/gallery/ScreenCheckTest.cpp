@@ -126,6 +126,15 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         cases.push_back(c);
     }
     {
+        // The plate's dark border runs through the text's cell above and below its letters.
+        Case c{"white on a pale plate with a dark border", {}, 0x000000, {}, {"contrast"}};
+        c.paints.push_back({0, 14, 160, 46, 0x504030});
+        c.paints.push_back({0, 18, 160, 42, 0xF4EEDC});
+        for (const Paint& p : white) c.paints.push_back(p);
+        c.probe.texts.push_back(Text(L"ZIP", 20, 12, 80, 48, 0xFFFFFFFFu, 1));
+        cases.push_back(c);
+    }
+    {
         Case c{"yellow on a yellow taxi", {}, 0xFFC800, Letters(20, 20, 80, 40, 0xFFC500), {"contrast"}};
         c.probe.texts.push_back(Text(L"ZIPVANE TAXI", 20, 20, 80, 40, 0xFFFFC500u, 1));
         cases.push_back(c);

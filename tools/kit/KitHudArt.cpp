@@ -162,6 +162,7 @@ RgbaImage PaintHudArt(const FontRaster& raster, const cat::HudArt& art) {
     case cat::HudArtKind::Digit:
     case cat::HudArtKind::Sign: PaintHudText(raster, &image, art.text, "8", art.rgba); break;
     case cat::HudArtKind::Rule: image.FillRect(0, h - 6, w, 3, art.rgba); break;
+    case cat::HudArtKind::Band: image.FillRect(0, 0, w, h / 2, art.rgba); break;
     case cat::HudArtKind::Blank: break;
     case cat::HudArtKind::Bar: image.FillRect(0, 0, w, h, art.rgba); break;
     case cat::HudArtKind::Soft:
@@ -177,6 +178,7 @@ RgbaImage PaintHudArt(const FontRaster& raster, const cat::HudArt& art) {
     case cat::HudArtKind::Panel:
         PaintHudRounded(&image, 0, 0, w, h, std::min(w, h) / 4, 3, 0x10183090u, art.rgba);
         break;
+    case cat::HudArtKind::Box: PaintHudRounded(&image, 0, 0, w, h, std::min(w, h) / 4, 3, 0x182040FFu, art.rgba); break;
     case cat::HudArtKind::Outline: PaintHudRounded(&image, 0, 0, w, h, std::min(w, h) / 4, 3, 0, art.rgba); break;
     case cat::HudArtKind::Prime:
         PaintHudTriangle(&image, float(w) * 0.45f, 0.0f, float(w), 0.0f, float(w) * 0.25f, float(h), art.rgba);

@@ -26,9 +26,11 @@ enum class HudArtKind : uint8_t {
     Bar,     // a solid bar of the colour
     Soft,    // the colour fading out towards every edge: reads at its size and stretched
     Panel,   // a rounded panel: translucent dark fill, a border of the colour
+    Box,     // a rounded box: opaque dark fill, a border of the colour
     Outline, // a rounded border of the colour, empty inside
     Prime,   // the minute mark: a short slanted stroke
     Rule,    // a line of the colour along the picture's bottom (the clock's frame)
+    Band,    // the upper half of the picture in the colour, the lower half clear
 };
 
 struct HudArt {
@@ -60,17 +62,19 @@ inline constexpr HudArt kHudArt[] = {
     ZV_HUD_DIGITS(5, 40, 48, kInkWhite),
     {15, 300, 30, HudArtKind::Rule, nullptr, 0xFFE060C0u},
     {16, 14, 26, HudArtKind::Prime, nullptr, kInkWhite},
-    // The panel frames' piece: 16 units square, its line along one side, turned and
-    // stretched into the corners and edges of the growing frames (tinted 0.9).
-    {119, 16, 16, HudArtKind::Rule, nullptr, kInkWhite},
+    // The panel frames' piece: 8 units square, its upper half the frame's band, turned and
+    // stretched into the corners and edges of the growing frames (tinted 0.9), the band
+    // outward: a band of half the piece round the panel, closed at the corners.
+    {119, 8, 8, HudArtKind::Band, nullptr, kInkWhite},
     // The results' rank label, no-rank mark and rank digits.
     {62, 96, 32, HudArtKind::Text, "RANK", kInkWhite},
     {64, 160, 40, HudArtKind::Text, "NO RANK", kInkWhite},
     ZV_HUD_DIGITS(65, 34, 44, kInkGold),
     // The trick label's combo digits (tinted).
     ZV_HUD_DIGITS(80, 24, 32, kInkWhite),
-    // The results' separator rows and the start countdown's last word (tinted).
-    {93, 400, 2, HudArtKind::Bar, nullptr, 0xFFFFFF60u},
+    // The results' separator rows (ruling the panel right of the driver's column) and the
+    // start countdown's last word (tinted).
+    {93, 360, 2, HudArtKind::Bar, nullptr, 0xFFFFFF60u},
     {99, 220, 110, HudArtKind::Text, "GO!", kInkWhite},
     // Race bank: the results' digits.
     ZV_HUD_DIGITS(240, 34, 44, kInkGold),
@@ -146,10 +150,12 @@ inline constexpr HudArt kHudArt[] = {
     {412, 220, 28, HudArtKind::Text, "TIME BONUS", kInkWhite},
     {413, 40, 28, HudArtKind::Text, "+", kInkWhite},
     {414, 64, 24, HudArtKind::Text, "SEC", kInkWhite},
-    // The money counter's lamps, the ride panel's rail and the time-up letters.
-    {415, 176, 44, HudArtKind::Panel, nullptr, 0x806020A0u},
-    {416, 176, 44, HudArtKind::Panel, nullptr, 0xC09030E0u},
-    {417, 176, 44, HudArtKind::Panel, nullptr, 0xFFD040FFu},
+    // The money counter's lamps (its box, behind the digits: an opaque fill, so the panel
+    // background drawn at its own size in the box's middle does not show), the ride panel's
+    // rail and the time-up letters.
+    {415, 176, 44, HudArtKind::Box, nullptr, 0x806020FFu},
+    {416, 176, 44, HudArtKind::Box, nullptr, 0xC09030FFu},
+    {417, 176, 44, HudArtKind::Box, nullptr, 0xFFD040FFu},
     {418, 150, 3, HudArtKind::Bar, nullptr, 0xFFC830FFu},
     {419, 224, 80, HudArtKind::Text, "TIME", kInkWhite},
     {420, 120, 80, HudArtKind::Text, "UP", kInkWhite},

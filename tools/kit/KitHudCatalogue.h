@@ -21,11 +21,16 @@ inline constexpr ResultsVoiceRow kResultsVoices[10] = {
 // Bars of the panel: the first set one every 3 frames from frame 52 to 88 (13 bars), the
 // ranked results' second set from frame 67 (8 bars). Each a horizontal strip of the bar
 // texture at its place. The picture is one bar tall (a sprite's quad has its slot's size,
-// whatever its texture window), so the bars of a set lie edge to edge: the first set behind
-// the customers served and the total, right of the portrait; the second behind the rank.
+// whatever its texture window), so the bars of a set lie edge to edge: the first set from
+// under the header to above the rank, behind the driver, the customers served and the
+// total (whose widest, eight digits and the money sign, reaches x 75); the second below it,
+// behind the rank and the grade (whose top grades' letters and flourish reach y 468).
 inline constexpr int kResultsBars[2] = {13, 8};
-inline constexpr float kResultsBarX[2] = {330.0f, 470.0f};
-inline constexpr float kResultsBarTop[2] = {110.0f, 330.0f};
-inline constexpr float kResultsBarStep = 16.0f;
+inline constexpr float kResultsBarX[2] = {330.0f, 330.0f};
+inline constexpr float kResultsBarTop[2] = {87.0f, 335.0f};
+inline constexpr float kResultsBarStep = 18.0f;
+// The picture's size: as wide as the panel, one bar tall.
+inline constexpr uint32_t kResultsBarWidth = 544;
+inline constexpr uint32_t kResultsBarHeight = 18;
 
 } // namespace zvkit::catalogue

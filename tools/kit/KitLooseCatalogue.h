@@ -6,6 +6,8 @@
 // 128 x 64). A test holds this list against the game's table.
 #include <cstdint>
 
+#include "tools/kit/KitHudCatalogue.h"
+
 namespace zvkit::catalogue {
 
 struct LoosePicture {
@@ -49,7 +51,7 @@ inline constexpr LoosePaintSize kLoosePaintSizes[] = {
     {"newtexture/eng/control_iphone3.png", 640, 480},
     {"newtexture/eng/control_iphone4.png", 640, 480},
     {"newtexture/eng/control_iphone5.png", 640, 480},
-    {"newtexture/ascii_all.dds", 320, 16},
+    {"newtexture/ascii_all.dds", kResultsBarWidth, kResultsBarHeight},
     {"newtexture/eng/loading_control_ipad_1.png", 480, 270},
     {"newtexture/eng/loading_control_ipad_2.png", 480, 270},
     {"newtexture/eng/loading_control_ipad_3.png", 480, 270},

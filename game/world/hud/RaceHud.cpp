@@ -18,6 +18,7 @@
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
@@ -56,6 +57,11 @@ constexpr int32_t kSeSparkle = 1449;
 constexpr int kClockDigit0 = 5;
 constexpr int kMoneyDollar0 = 421;
 constexpr int kMoneyCent0 = 434;
+// The colour the banks paint the counter's digits and signs in.
+constexpr TlColor kMoneyInk = 0xFFFFF4B0u;
+// The backgrounds of the money counter and of the ride panel come after their digits, yet
+// lie behind them: the digits stand on the box, not under its glass.
+constexpr float kHudBoxDepth = 1.5f;
 constexpr int kMoneyBlank = 444;
 constexpr int kRideDollar0 = 259;
 constexpr int kRideCent0 = 272;
@@ -181,9 +187,10 @@ void DrawPlain(int slot, float x, float y, int flags, float alpha = 1.0f, uint16
     if (isHudSlot(slot)) tlDrawSprite(&s);
 }
 
-void DrawShaded(int slot, float x, float y, float shade, float alpha) {
+void DrawShaded(int slot, float x, float y, float shade, float alpha, float depth = 1.0f) {
     TlSprite s = makeHudSprite(slot, x, y);
     s.alpha = alpha;
+    s.depth = depth;
     if (shade < 1.0f)
         drawTintedSprite(s, shade, shade, shade);
     else if (isHudSlot(slot))
@@ -372,6 +379,7 @@ void DrawRidePanel() {
     bg.scaleY = 2.0f;
     bg.alpha = 0.7f;
     bg.angle = 0x8000;
+    bg.depth = kHudBoxDepth;
     if (isHudSlot(296)) tlDrawSprite(&bg);
     bg.angle = 0;
     bg.y = 96.0f - off;
@@ -528,6 +536,9 @@ void MoneyCounter() {
     const bool dim = h.moneyFlashFrame >= 48 && h.moneyFlash == 0 && h.rideFlashFrame > 1;
     const float shade = dim ? 0.55f : 1.0f;
     const float y = 27.0f + float(h.moneyBounce * h.moneyBounce);
+    // The digits and signs are pictures: the screen checks read them as one text of the
+    // counter's colour.
+    tlProbeBeginText(kMoneyInk);
     for (int i = 0; i < kMoneyDigits; ++i) {
         const HudDigit& d = h.moneyDigits[i];
         const int base = i < 2 ? kMoneyCent0 : kMoneyDollar0;
@@ -538,10 +549,11 @@ void MoneyCounter() {
     DrawShaded(432, m + 440.0f, 27.0f, shade, alpha);
     DrawShaded(*h.money < 100000 ? 445 : 431, m + 500.0f, 27.0f, shade, alpha);
     DrawShaded(433, m + 556.0f, 27.0f, shade, alpha);
+    tlProbeEndText(L"money");
     DrawShaded(258, m + 430.0f, 27.0f, shade, alpha);
     DrawShaded(258, m + 594.0f, 27.0f, shade, alpha);
-    DrawShaded(296, m + 512.0f, 27.0f, shade, alpha);
-    DrawShaded(415 + std::clamp(h.moneyFlash, 0, 2), m + 512.0f, 27.0f, shade, alpha);
+    DrawShaded(296, m + 512.0f, 27.0f, shade, alpha, kHudBoxDepth);
+    DrawShaded(415 + std::clamp(h.moneyFlash, 0, 2), m + 512.0f, 27.0f, shade, alpha, kHudBoxDepth);
     DrawShaded(255 + std::clamp(h.rideFlash, 0, 2), m + 512.0f, 27.0f, shade, alpha);
 }
 

@@ -16,6 +16,7 @@
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/menus/MenuEngine.h"
@@ -54,6 +55,26 @@ constexpr int kSeparator = 93;
 constexpr int kBarSprite = 16520;
 
 constexpr float kHeaderY = 40.0f;
+
+// Where the results stand (the panels come with the data: the first behind the customers
+// served, the driver and the total, the second behind the rank and the grade). The driver
+// stands in the left column above the total, whose eight digits and money sign reach as far
+// left as the column; the separator rows rule the panel between the customers served and
+// the total, clear of the column; the count of customers ends at one place whatever its
+// length, its label after it.
+constexpr float kDriverX = 120.0f;
+constexpr float kPortraitY = 140.0f;
+constexpr float kDriverNameY = 196.0f;
+constexpr float kCustomersY = 120.0f;
+constexpr float kCustomersUnitsX = 434.0f;
+constexpr float kCustomersLabelX = 510.0f;
+constexpr float kCustomersPluralX = 570.0f;
+constexpr float kSeparatorX = 390.0f;
+constexpr float kSeparatorTop = 170.0f;
+constexpr float kTotalY = 270.0f;
+constexpr float kRankY = 350.0f;
+// The panels lie behind every word and number drawn on them, whatever the order they come in.
+constexpr float kPanelDepth = 2.0f;
 
 // Voice scripts and the panel bars' texture windows come with the data
 // ("tables/results.tbl"): "ResultsVoices" rows {voice, start frame, length} for the opening
@@ -153,11 +174,22 @@ void Draw(int slot, float x, float y, float scale = 1.0f) {
     if (isHudSlot(slot)) tlDrawSprite(&s);
 }
 
+// The words and numbers of the results are pictures: the screen checks read them as texts
+// of these colours (the banks paint the labels white, the digits and letters gold).
+constexpr TlColor kLabelInk = 0xFFFFFFFFu;
+constexpr TlColor kDigitInk = 0xFFFFC500u;
+
+void DrawWord(int slot, float x, float y, const wchar_t* word, TlColor ink = kLabelInk, float scale = 1.0f) {
+    tlProbeBeginText(ink);
+    Draw(slot, x, y, scale);
+    tlProbeEndText(word);
+}
+
 // A mark of the total in the game's face, the digits' colour and height, centred on x.
 void DrawTotalMark(const wchar_t* mark, float x, float wobble) {
     const float scale = 1.6f * (1.0f + wobble);
     const int width = tlMeasureString(mark, 1, scale);
-    tlDrawString(int(x - float(width) / 2.0f), 270, mark, 0, 1, 0xFFFFC500u, 1.0f, scale);
+    tlDrawString(int(x - float(width) / 2.0f), int(kTotalY), mark, 0, 1, 0xFFFFC500u, 1.0f, scale);
 }
 
 uint8_t* RowAt(uint8_t* table, int row) {
@@ -337,12 +369,14 @@ void updateResults() {
     // Header letters.
     if (f <= 42 && f % 7 == 0) requestSE(kSeLetter, 0);
     const int letters = std::min(6, f / 7 + 1);
+    tlProbeBeginText(kDigitInk);
     for (int i = 0; i < letters; ++i) Draw(kHeaderLetters[i], 80.0f + 64.0f * float(i), kHeaderY);
+    tlProbeEndText(L"RESULT");
 
     // Driver and customers served.
     if (f >= 43) {
-        Draw(kPortraits[r.driver], 120.0f, 190.0f);
-        Draw(kDriverNames[r.driver], 120.0f, 290.0f);
+        Draw(kPortraits[r.driver], kDriverX, kPortraitY);
+        DrawWord(kDriverNames[r.driver], kDriverX, kDriverNameY, L"driver's name");
         if (r.shownCustomers < r.customers) {
             if (r.shownCustomers <= 14) {
                 if (++r.customerFrames >= 16 - r.shownCustomers) {
@@ -358,9 +392,14 @@ void updateResults() {
         int32_t c[3];
         splitDigits(c, r.shownCustomers, 3);
         const int shownDigits = r.shownCustomers >= 100 ? 3 : r.shownCustomers >= 10 ? 2 : 1;
-        for (int i = 0; i < shownDigits; ++i) Draw(240 + c[3 - shownDigits + i], 400.0f + 34.0f * float(i), 120.0f);
-        Draw(299, 520.0f, 120.0f);
-        if (r.shownCustomers >= 2) Draw(kCustomersPlural, 580.0f, 120.0f);
+        tlProbeBeginItem();
+        tlProbeBeginText(kDigitInk);
+        for (int i = 0; i < shownDigits; ++i)
+            Draw(240 + c[3 - shownDigits + i], kCustomersUnitsX - 34.0f * float(shownDigits - 1 - i), kCustomersY);
+        tlProbeEndText(L"customers served");
+        DrawWord(299, kCustomersLabelX, kCustomersY, L"CUSTOMER");
+        if (r.shownCustomers >= 2) DrawWord(kCustomersPlural, kCustomersPluralX, kCustomersY, L"S");
+        tlProbeEndItem();
     }
 
     // Panel bars.
@@ -377,6 +416,7 @@ void updateResults() {
             sprite.v0 = b.v0;
             sprite.u1 = b.u1;
             sprite.v1 = b.v1;
+            sprite.depth = kPanelDepth;
             tlDrawSprite(&sprite);
         }
     }
@@ -384,7 +424,7 @@ void updateResults() {
     // Total.
     if (f >= 89) {
         if (f == 89) requestSE(kSeSeparators, 0);
-        for (int i = 0; i < 4; ++i) Draw(kSeparator, 320.0f, 236.0f + 17.0f * float(i));
+        for (int i = 0; i < 4; ++i) Draw(kSeparator, kSeparatorX, kSeparatorTop + 17.0f * float(i));
         if ((f - 89) % 4 == 0) {
             for (ResultsDigit& dg : r.digits) {
                 if (dg.stopped) continue;
@@ -398,17 +438,21 @@ void updateResults() {
         }
         int lead = 0;
         while (lead < 5 && r.digits[lead].target == 0) ++lead;
+        tlProbeBeginItem();
+        tlProbeBeginText(kDigitInk);
         for (int k = lead; k < 8; ++k) {
             const int j = 7 - k; // from the right
             const float x = 360.0f - 34.0f * float(j) + (j < 2 ? 32.0f : j < 5 ? 16.0f : 0.0f);
-            Draw(240 + r.digits[k].shown, x, 270.0f, 1.0f + r.wobble);
+            Draw(240 + r.digits[k].shown, x, kTotalY, 1.0f + r.wobble);
         }
+        tlProbeEndText(L"total");
         // The total reads as money: the dollar sign before its first digit, the point in the
         // gap before the cents and the comma in the gap before the thousands.
         const float leadX = 360.0f - 34.0f * float(7 - lead) + (7 - lead < 5 ? 16.0f : 0.0f);
         DrawTotalMark(L"$", leadX - 34.0f, r.wobble);
         DrawTotalMark(L".", 333.0f, r.wobble);
         if (lead <= 2) DrawTotalMark(L",", 215.0f, r.wobble);
+        tlProbeEndItem();
     }
 
     // Grade.
@@ -454,19 +498,23 @@ void updateResults() {
             r.wobblePhase = 0;
         }
         if (r.rank < 100) {
-            Draw(kRankLabel, 400.0f, 350.0f);
+            tlProbeBeginItem();
+            DrawWord(kRankLabel, 400.0f, kRankY, L"RANK");
             const int shown = r.rank >= 10 ? 2 : 1;
+            tlProbeBeginText(kDigitInk);
             for (int i = 0; i < shown; ++i)
-                Draw(65 + r.rankDigits[3 - shown + i], 470.0f + 34.0f * float(i), 350.0f, 1.0f + r.wobble);
+                Draw(65 + r.rankDigits[3 - shown + i], 470.0f + 34.0f * float(i), kRankY, 1.0f + r.wobble);
+            tlProbeEndText(L"rank");
             const int units = r.rank % 10;
             const int suffix = (r.rank % 100 >= 11 && r.rank % 100 <= 19) ? 342
                                : units == 1                               ? 341
                                : units == 2                               ? 339
                                : units == 3                               ? 340
                                                                           : 342;
-            Draw(suffix, 554.0f, 350.0f, 1.0f + r.wobble);
+            DrawWord(suffix, 554.0f, kRankY, L"rank's suffix", kLabelInk, 1.0f + r.wobble);
+            tlProbeEndItem();
         } else {
-            Draw(kNoRankSprite, 470.0f, 350.0f, 1.0f + r.wobble);
+            DrawWord(kNoRankSprite, 470.0f, kRankY, L"NO RANK", kLabelInk, 1.0f + r.wobble);
         }
     }
 

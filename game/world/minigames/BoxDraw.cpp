@@ -11,6 +11,7 @@
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/TlVectorOps.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
@@ -606,7 +607,13 @@ int drawPanelFrameSized(float x, float y, float halfWidth, float halfHeight, int
     // The frame holds the texts written in it: the screen checks measure them against it.
     tlProbeBeginContainer(1);
     if (isHudSlot(119)) {
-        const float corners[4][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+        // The piece is a square whose outer half is the frame's band. The sprite layer turns a
+        // quarter turn anticlockwise per 0x4000, so the turns run anticlockwise round the
+        // frame from the top-left corner (top, left, bottom, right), each half band outward:
+        // the four bands meet at the corners and none runs past another.
+        const TevraTextureSlot* piece = g_tevraTextureSlots != nullptr ? &g_tevraTextureSlots[119] : nullptr;
+        const float side = piece != nullptr && piece->width > 0 ? float(piece->width) : 16.0f;
+        const float corners[4][2] = {{-w, -h}, {-w, h}, {w, h}, {w, -h}};
         for (int i = 0; i < 4; ++i) {
             TlSprite s = makeHudSprite(119, x + corners[i][0], y + corners[i][1]);
             s.angle = TlAngle(0x4000 * i);
@@ -614,10 +621,10 @@ int drawPanelFrameSized(float x, float y, float halfWidth, float halfHeight, int
             s.depth = depth;
             drawTintedSprite(s, 0.9f, 0.9f, 0.9f);
         }
-        // Each edge is the 16-unit piece stretched along its length before it is turned: the
-        // side edges, a quarter turn round, are stretched by the panel's height in x.
+        // Each edge is the piece stretched along its length before it is turned: the side
+        // edges, a quarter turn round, are stretched by the panel's height in x.
         const float edges[4][4] = {
-            {0, -h, 2 * w / 16.0f, 1}, {w, 0, 2 * h / 16.0f, 1}, {0, h, 2 * w / 16.0f, 1}, {-w, 0, 2 * h / 16.0f, 1}};
+            {0, -h, 2 * w / side, 1}, {-w, 0, 2 * h / side, 1}, {0, h, 2 * w / side, 1}, {w, 0, 2 * h / side, 1}};
         for (int i = 0; i < 4; ++i) {
             TlSprite s = makeHudSprite(119, x + edges[i][0], y + edges[i][1]);
             s.scaleX = edges[i][2];

@@ -352,4 +352,41 @@ TEST(RaceHudTables, FlashSequenceAndDigits) {
     EXPECT_EQ((std::vector<int32_t>(d, d + 4)), (std::vector<int32_t>{3, 6, 4, 8}));
 }
 
+// The money counter's box and the ride panel's background are drawn after their digits but
+// lie behind them, and the background drawn at its own size in the counter's middle lies
+// under the box drawn after it at its depth: the digits stand on the box, and no darker
+// patch shows in it.
+TEST_F(RaceHudTest, TheBoxesLieBehindTheirDigits) {
+    std::vector<int> digits;
+    for (int slot = 421; slot <= 445; ++slot) digits.push_back(slot);
+    for (int slot = 259; slot <= 281; ++slot) digits.push_back(slot);
+    for (int slot : digits) LoadTexture(slot, 16, 32);
+    LoadTexture(296, 18, 20);
+    for (int slot : {415, 416, 417}) LoadTexture(slot, 176, 44);
+    int32_t timer = 600;
+    bindRideHud(&timer);
+    Frames(40);
+    float nearestBox = 1e9f, farthestDigit = -1e9f;
+    std::vector<Queued> lamps, backgrounds = SpritesOf(296);
+    for (int slot : {415, 416, 417})
+        for (const Queued& q : SpritesOf(slot)) lamps.push_back(q);
+    ASSERT_EQ(lamps.size(), 1u);
+    ASSERT_EQ(backgrounds.size(), 3u) << "twice behind the ride panel, once in the counter";
+    for (const Queued& q : lamps) nearestBox = std::min(nearestBox, q.depth);
+    for (const Queued& q : backgrounds) nearestBox = std::min(nearestBox, q.depth);
+    for (int slot : digits)
+        for (const Queued& q : SpritesOf(slot)) farthestDigit = std::max(farthestDigit, q.depth);
+    EXPECT_GT(nearestBox, farthestDigit);
+    // The counter's own background: the one at its own size, inside the box, at its depth.
+    const Queued& lamp = lamps[0];
+    bool covered = false;
+    for (const Queued& b : backgrounds) {
+        const float w = b.c[2].x - b.c[0].x;
+        if (std::abs(w - 18.0f) > 0.5f) continue;
+        covered = b.depth == lamp.depth && b.c[0].x >= lamp.c[0].x && b.c[3].x <= lamp.c[3].x &&
+                  b.c[0].y >= lamp.c[0].y && b.c[3].y <= lamp.c[3].y;
+    }
+    EXPECT_TRUE(covered);
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 // Results: the licence grade table, the ranking insert read back from the save record
 // (a new first place, a tie, the row the live rank left out, rank 100), how the results
-// end by rule and grade, a skip, and the customer count's cap.
+// end by rule and grade, a skip, the customer count's cap, and where the widest results stand
+// on the kit's art.
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "game/world/rides/Customers.h"
@@ -13,6 +16,8 @@
 #include "game/world/hud/RaceHud.h"
 #include "game/world/hud/Results.h"
 #include "tests/game/world/hud/HudFixture.h"
+#include "tools/kit/KitHudArt.h"
+#include "tools/kit/KitHudCatalogue.h"
 #include "tools/kit/ResultsTableWriter.h"
 
 namespace {
@@ -243,6 +248,68 @@ TEST_F(ResultsTest, TheWobbleIsAddedToTheGradesTenth) {
     EXPECT_GT(seen, 100);
     EXPECT_GT(mirrored, 0) << "the first swings pass through zero";
     EXPECT_NEAR(last, 6.4f, 1e-3f) << "settled at a tenth";
+}
+
+// The widest results drawn with the kit's pictures: eight digits of money and three of
+// customers. Each word and number stands clear of the others and of the separator rows, on
+// the first panel.
+TEST_F(ResultsTest, TheWidestResultsStandApartOnTheirPanel) {
+    constexpr int kPortrait = 16512, kBars = 16520;
+    for (int slot : {93, 297, 299, 302, 240, 241, 242, 243, 244, 245, 246, 247, 248, 249}) {
+        const zvkit::catalogue::HudArt* art = zvkit::FindHudArt(slot);
+        ASSERT_NE(art, nullptr) << slot;
+        LoadTexture(slot, art->width, art->height);
+    }
+    LoadTexture(kPortrait, 64, 64);
+    LoadTexture(kBars, int(zvkit::catalogue::kResultsBarWidth), int(zvkit::catalogue::kResultsBarHeight));
+    deliveredCount = 999;
+    Finish(99999999, 0);
+    ASSERT_TRUE(setResultsTables(zvkit::BuildResultsTableFile()));
+    while (g_ResultsState.frame < g_ResultsState.revealFrame && game_sub_state == 9) updateResults();
+    ClearSprites();
+    updateResults();
+
+    struct Box {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        void Add(const Queued& q) {
+            for (const Corner& c : q.c)
+                x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+        }
+        bool Meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+        bool Holds(const Box& o) const { return o.x0 >= x0 && o.x1 <= x1 && o.y0 >= y0 && o.y1 <= y1; }
+    };
+    const auto boxOf = [&](int slot) {
+        Box b;
+        for (const Queued& q : SpritesOf(slot)) b.Add(q);
+        return b;
+    };
+    Box count, total;
+    for (int slot = 240; slot <= 249; ++slot)
+        for (const Queued& q : SpritesOf(slot)) (q.c[0].y < 200.0f ? count : total).Add(q);
+    const struct {
+        const char* name;
+        Box box;
+    } words[] = {{"portrait", boxOf(kPortrait)}, {"driver's name", boxOf(297)}, {"customers served", count},
+                 {"CUSTOMER", boxOf(299)},       {"plural S", boxOf(302)},      {"total", total}};
+    const std::vector<Queued> bars = SpritesOf(kBars);
+    ASSERT_EQ(bars.size(), size_t(zvkit::catalogue::kResultsBars[0] + zvkit::catalogue::kResultsBars[1]));
+    Box panel;
+    for (int i = 0; i < zvkit::catalogue::kResultsBars[0]; ++i) panel.Add(bars[size_t(i)]);
+    const std::vector<Queued> rows = SpritesOf(93);
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t i = 0; i < std::size(words); ++i) {
+        EXPECT_LT(words[i].box.x0, words[i].box.x1) << words[i].name << " is drawn";
+        EXPECT_TRUE(panel.Holds(words[i].box)) << words[i].name << " stays on the panel";
+        for (size_t j = i + 1; j < std::size(words); ++j)
+            EXPECT_FALSE(words[i].box.Meets(words[j].box)) << words[i].name << " meets " << words[j].name;
+        for (const Queued& row : rows) {
+            Box r;
+            r.Add(row);
+            EXPECT_FALSE(r.Meets(words[i].box)) << "a separator row runs through " << words[i].name;
+        }
+    }
+    // The money sign stands a digit's width left of the first digit, on the panel too.
+    EXPECT_GE(total.x0 - 34.0f, panel.x0);
 }
 
 } // namespace

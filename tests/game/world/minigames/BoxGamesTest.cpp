@@ -1,6 +1,7 @@
 // The mini-games' judging on scripted world state, frame by frame: goal reached, failed,
 // time out and the value recorded; the result written into the save record and read back;
 // and mini-game 15, played in the city, against the arena-only rules.
+#include <cmath>
 #include <cstring>
 
 #include "game/world/citylife/Crowds.h"
@@ -431,6 +432,33 @@ TEST_F(BoxGamesTest, PanelFramesGrowThenHold) {
     resetPanelFrames(1);
     EXPECT_EQ(drawPanelFrame(320.0f, 371.0f, 10, 3, 1), 0);
     EXPECT_EQ(drawPanelFrame(0, 0, 10, 3, 99), 1) << "an unknown slot draws nothing";
+}
+
+// A frame is one piece turned into its corners and stretched into its edges, the piece's
+// upper half the band: every corner and edge turns its band outward, so the four bands meet
+// at the corners and none runs into the panel or past another. The sprite layer turns a
+// quarter anticlockwise per 0x4000, which sets which turn goes to which corner.
+TEST_F(BoxGamesTest, EachPieceOfAPanelFrameTurnsItsBandOutward) {
+    LoadTexture(119, 8, 8);
+    constexpr float kX = 320.0f, kY = 240.0f, kW = 100.0f, kH = 60.0f;
+    ClearSprites();
+    drawPanelFrameSized(kX, kY, kW, kH, 0, 0, 1, 1.0f, 1.0f);
+    const std::vector<Queued> pieces = SpritesOf(119);
+    ASSERT_EQ(pieces.size(), 8u);
+    const auto inside = [&](float x, float y) {
+        return x > kX - kW + 0.01f && x < kX + kW - 0.01f && y > kY - kH + 0.01f && y < kY + kH - 0.01f;
+    };
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Corner* c = pieces[i].c;
+        // The picture's top row (corners 0 and 2) is the band's outer edge, its bottom row
+        // (1 and 3) the piece's inner edge.
+        const float outerX = (c[0].x + c[2].x) / 2, outerY = (c[0].y + c[2].y) / 2;
+        const float innerX = (c[1].x + c[3].x) / 2, innerY = (c[1].y + c[3].y) / 2;
+        EXPECT_FALSE(inside(outerX, outerY)) << "piece " << i << " turns its band inward";
+        EXPECT_TRUE(inside(innerX, innerY) || (innerX == outerX && innerY == outerY) ||
+                    std::hypot(innerX - kX, innerY - kY) < std::hypot(outerX - kX, outerY - kY))
+            << "piece " << i;
+    }
 }
 
 // The beacon games count their goals down to none: the last delivery takes the last goal,
