@@ -162,6 +162,38 @@ protected:
         MenuBranch = 1;
         ProfileScreenWidth = ProfileScreenHeight = 0;
     }
+    // The kit's menu art tables, and a red 2 x 2 picture in the slot after the band's, as a
+    // sprite drawn 80 units square: what a list under test is drawn with.
+    void LoadKitArtAndRedSquare(TlSprite* square) {
+        const char* build = std::getenv("ZV_BUILD_DIR");
+        const std::string art = zvtest::ReadFile(std::string(build ? build : ".") + "/kit/data/tables/menuart.tbl");
+        ASSERT_FALSE(art.empty());
+        ASSERT_TRUE(SetMenuArtTables(std::vector<uint8_t>(art.begin(), art.end())));
+        constexpr TlConsoleAddress kRedTexels = kTexels + 0x100;
+        constexpr int kRedSlot = kPanelSlot + 1;
+        gfxtest::ConsoleMemory::Put16(kRedTexels, {0xFF00, 0xFF00, 0xFF00, 0xFF00});
+        TlTextureDesc d;
+        d.width = d.height = 2;
+        d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
+        d.data = kRedTexels;
+        tlDispStripLoadTexture(kRedSlot, &d);
+        *square = TlSprite{};
+        square->textureSlot = kRedSlot;
+        square->scaleX = square->scaleY = 40.0f;
+        square->u1 = square->v1 = 1.0f;
+        square->alpha = 1.0f;
+    }
+    // One frame: a grey background, then what draw queues.
+    void DrawOnGrey(void (*draw)()) {
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        draw();
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
+    }
     void TearDown() override {
         ClearMenuSpriteRecords();
         MesaFrameFixture::TearDown();
@@ -207,18 +239,8 @@ TEST_F(MenuFrameTest, MainMenuBandStandsAndSlidesOut) {
 // heading and its footer, the settings their heading, and the overlays' dim its heading in
 // front of the dimming.
 TEST_F(MenuFrameTest, HelpSettingsAndTheDimDrawTheirHeadings) {
-    const char* build = std::getenv("ZV_BUILD_DIR");
-    const std::string art = zvtest::ReadFile(std::string(build ? build : ".") + "/kit/data/tables/menuart.tbl");
-    ASSERT_FALSE(art.empty());
-    ASSERT_TRUE(SetMenuArtTables(std::vector<uint8_t>(art.begin(), art.end())));
-    constexpr TlConsoleAddress kRedTexels = kTexels + 0x100;
-    constexpr int kRedSlot = kPanelSlot + 1;
-    gfxtest::ConsoleMemory::Put16(kRedTexels, {0xFF00, 0xFF00, 0xFF00, 0xFF00});
-    TlTextureDesc d;
-    d.width = d.height = 2;
-    d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
-    d.data = kRedTexels;
-    tlDispStripLoadTexture(kRedSlot, &d);
+    TlSprite square{};
+    ASSERT_NO_FATAL_FAILURE(LoadKitArtAndRedSquare(&square));
     const uint32_t red = 0xFF000000u;
     struct Case {
         const char* name;
@@ -237,11 +259,6 @@ TEST_F(MenuFrameTest, HelpSettingsAndTheDimDrawTheirHeadings) {
             if (GetMenuSpriteList(other.list) != nullptr)
                 SetMenuSpriteRecord(GetMenuSpriteList(other.list)->sprite, {});
         }
-        TlSprite square{};
-        square.textureSlot = kRedSlot;
-        square.scaleX = square.scaleY = 40.0f;
-        square.u1 = square.v1 = 1.0f;
-        square.alpha = 1.0f;
         SetMenuSpriteRecord(list->sprite, square);
         for (MenuPath& p : MenuPaths) p = MenuPath();
         MenuPath& p = MenuPaths[kFrontEndPath];
@@ -250,18 +267,7 @@ TEST_F(MenuFrameTest, HelpSettingsAndTheDimDrawTheirHeadings) {
         p.index[1] = c.index1;
         p.flags = MENU_READY;
         PanelOffset = ItemOffset = 0;
-        render->BeginFrame();
-        tlBeginScene(0, 0);
-        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
-        tlDrawBackground();
-        if (c.depth < 0) {
-            DrawDimBackground();
-        } else {
-            RunFrontEndMenu();
-        }
-        tlFlush();
-        render->EndFrame();
-        ASSERT_GL_OK();
+        DrawOnGrey(c.depth < 0 ? DrawDimBackground : RunFrontEndMenu);
         EXPECT_EQ(ScreenPixel(c.px, c.py), red) << std::hex << ScreenPixel(c.px, c.py);
         if (c.depth < 0) {
             // Below the heading the screen is dimmed.
@@ -276,23 +282,8 @@ TEST_F(MenuFrameTest, HelpSettingsAndTheDimDrawTheirHeadings) {
 // with the panel, and once it has slid away on a 4:3 screen nothing of them is left at the
 // right edge.
 TEST_F(MenuFrameTest, FootersSlideAwayWhole) {
-    const char* build = std::getenv("ZV_BUILD_DIR");
-    const std::string art = zvtest::ReadFile(std::string(build ? build : ".") + "/kit/data/tables/menuart.tbl");
-    ASSERT_FALSE(art.empty());
-    ASSERT_TRUE(SetMenuArtTables(std::vector<uint8_t>(art.begin(), art.end())));
-    constexpr TlConsoleAddress kRedTexels = kTexels + 0x100;
-    constexpr int kRedSlot = kPanelSlot + 1;
-    gfxtest::ConsoleMemory::Put16(kRedTexels, {0xFF00, 0xFF00, 0xFF00, 0xFF00});
-    TlTextureDesc d;
-    d.width = d.height = 2;
-    d.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
-    d.data = kRedTexels;
-    tlDispStripLoadTexture(kRedSlot, &d);
     TlSprite square{};
-    square.textureSlot = kRedSlot;
-    square.scaleX = square.scaleY = 40.0f;
-    square.u1 = square.v1 = 1.0f;
-    square.alpha = 1.0f;
+    ASSERT_NO_FATAL_FAILURE(LoadKitArtAndRedSquare(&square));
     const uint32_t red = 0xFF000000u;
     struct Case {
         const char* name;
@@ -316,14 +307,7 @@ TEST_F(MenuFrameTest, FootersSlideAwayWhole) {
             p.index[0] = c.index0;
             p.flags = MENU_READY;
             PanelOffset = ItemOffset = slide.offset;
-            render->BeginFrame();
-            tlBeginScene(0, 0);
-            tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
-            tlDrawBackground();
-            RunFrontEndMenu();
-            tlFlush();
-            render->EndFrame();
-            ASSERT_GL_OK();
+            DrawOnGrey(RunFrontEndMenu);
             if (slide.px >= 0) {
                 EXPECT_EQ(ScreenPixel(slide.px, 62), red) << std::hex << ScreenPixel(slide.px, 62);
             } else {
