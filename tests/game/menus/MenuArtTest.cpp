@@ -200,17 +200,6 @@ protected:
         tlDispStripLoadTexture(slot, &d);
         ASSERT_NE(g_tevraTextureSlots[slot].texture, nullptr);
     }
-    template <typename Draw>
-    void Frame(Draw draw) {
-        render->BeginFrame();
-        tlBeginScene(0, 0);
-        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
-        tlDrawBackground();
-        draw();
-        tlFlush();
-        render->EndFrame();
-        ASSERT_GL_OK();
-    }
 };
 
 // Three copies of the tile, each the width table's 160 units right of the last (16 pixels
@@ -219,13 +208,13 @@ TEST_F(MenuArtFrameTest, RepeatedSpritesAdvanceByTheirWidthFromTheTables) {
     MenuArtFixture art;
     art.lists = {ArtEntry(kArtTileSprite, 3, 0, 0), ArtEntry(0, 0, 0, 0)};
     ASSERT_TRUE(SetMenuArtTables(MenuArtBytes(art)));
-    Frame([] { DrawSpriteList(GetMenuSpriteList(0), 0.0f, 0.0f); });
+    DrawOnGrey([] { DrawSpriteList(GetMenuSpriteList(0), 0.0f, 0.0f); });
     for (int x : {4, 20, 36}) EXPECT_EQ(ScreenPixel(x, 4), kArtGreen) << x;
     for (int x : {12, 28, 52}) EXPECT_EQ(ScreenPixel(x, 4), kArtBackground) << x;
 
     art.rangeFirst = kArtTileSprite + 1;
     ASSERT_TRUE(SetMenuArtTables(MenuArtBytes(art)));
-    Frame([] { DrawSpriteList(GetMenuSpriteList(0), 0.0f, 0.0f); });
+    DrawOnGrey([] { DrawSpriteList(GetMenuSpriteList(0), 0.0f, 0.0f); });
     EXPECT_EQ(ScreenPixel(4, 4), kArtGreen);
     EXPECT_EQ(ScreenPixel(20, 4), kArtBackground);
 }
@@ -250,7 +239,7 @@ TEST_F(MenuArtFrameTest, BigNamesDrawTheSheetsCellsAtTheirAdvances) {
         {L"A", 100, 6, 20, kArtRed},
     };
     for (const Case& c : cases) {
-        Frame([&] { DrawBigName(c.text, 0.0f, c.y, 4.0f); });
+        DrawOnGrey([&] { DrawBigName(c.text, 0.0f, c.y, 4.0f); });
         EXPECT_EQ(ScreenPixel(c.px, c.py), c.colour) << "case " << (&c - cases);
     }
 }

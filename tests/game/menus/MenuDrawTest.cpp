@@ -183,32 +183,12 @@ protected:
         square->u1 = square->v1 = 1.0f;
         square->alpha = 1.0f;
     }
-    // One frame: a grey background, then what draw queues.
-    void DrawOnGrey(void (*draw)()) {
-        render->BeginFrame();
-        tlBeginScene(0, 0);
-        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
-        tlDrawBackground();
-        draw();
-        tlFlush();
-        render->EndFrame();
-        ASSERT_GL_OK();
-    }
     void TearDown() override {
         ClearMenuSpriteRecords();
         MesaFrameFixture::TearDown();
     }
     // One main-menu frame: the node walked as the front end walks it, then the flush.
-    void DrawMainMenuFrame() {
-        render->BeginFrame();
-        tlBeginScene(0, 0);
-        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
-        tlDrawBackground();
-        RunFrontEndMenu();
-        tlFlush();
-        render->EndFrame();
-        ASSERT_GL_OK();
-    }
+    void DrawMainMenuFrame() { DrawOnGrey(RunFrontEndMenu); }
 };
 
 TEST_F(MenuFrameTest, MainMenuBandStandsAndSlidesOut) {

@@ -12,6 +12,7 @@
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
+#include "game/emulation/graphics/tlBackground.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "tests/game/emulation/graphics/GraphicsTestUtil.h"
 #include "tests/support/HeadlessGL.h"
@@ -64,6 +65,19 @@ protected:
     void TearDown() override {
         tlShutdownLibrary();
         EXPECT_GL_OK();
+    }
+
+    // One frame on a grey background: what draw queues, flushed and presented.
+    template <typename Draw>
+    void DrawOnGrey(Draw draw) {
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        draw();
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
     }
 
     // Engine coordinates (origin top-left) as 0xRRGGBB00.
