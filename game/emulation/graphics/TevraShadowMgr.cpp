@@ -1,6 +1,7 @@
 #include "game/emulation/graphics/TevraShadowMgr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/emulation/graphics/TevraDataView.h"
@@ -61,6 +62,58 @@ bool ReadEntry(const TevraDataView& data, size_t* offset, TlVector* out) {
         *offset = at + kReferenceSize;
     }
     *out = {data.F32(vertex), data.F32(vertex + 4), data.F32(vertex + 8)};
+    return true;
+}
+
+// The part of the screen the volumes can reach, in normalised device coordinates (left,
+// bottom, right, top), the way the shadow program places their positions. Volumes reach far
+// along the light, often behind the eye: each triangle is cut at the near plane first, as
+// OpenGL cuts it (depth 0 of the console's clip space, where the program's z leaves -w).
+// False when what is left comes at or behind the eye, where a projection has no bound.
+bool VolumeBound(const std::vector<TevraShadowVolume>& volumes, const std::vector<TlVector>& positions,
+                 const TlMatrix& view, float out[4]) {
+    constexpr float kNearestW = 1e-6f;
+    struct Clip {
+        float x, y, z, w;
+    };
+    float x0 = 1.0f, y0 = 1.0f, x1 = -1.0f, y1 = -1.0f;
+    auto add = [&](const Clip& c) {
+        if (!(c.w > kNearestW)) return false;
+        const float x = c.x / c.w, y = c.y / c.w;
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+        return true;
+    };
+    for (const TevraShadowVolume& v : volumes) {
+        const TlMatrix wvp = TlMatrixProduct(TlMatrixProduct(v.model, view), v.projection);
+        const float* m = wvp.m;
+        auto transform = [m](const TlVector& p) {
+            return Clip{p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                        p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14], p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15]};
+        };
+        const size_t end = std::min(positions.size(), static_cast<size_t>(v.first) + static_cast<size_t>(v.count));
+        for (size_t i = static_cast<size_t>(v.first); i + 2 < end; i += 3) {
+            const Clip c[3] = {transform(positions[i]), transform(positions[i + 1]), transform(positions[i + 2])};
+            for (int k = 0; k < 3; ++k) {
+                const Clip& a = c[k];
+                const Clip& b = c[(k + 1) % 3];
+                if (std::isnan(a.z) || std::isnan(b.z)) return false;
+                if (a.z >= 0.0f && !add(a)) return false;
+                if ((a.z >= 0.0f) != (b.z >= 0.0f)) {
+                    const float t = a.z / (a.z - b.z);
+                    const Clip cut = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0.0f, a.w + t * (b.w - a.w)};
+                    if (!add(cut)) return false;
+                }
+            }
+        }
+    }
+    out[0] = x0;
+    out[1] = y0;
+    out[2] = x1;
+    out[3] = y1;
     return true;
 }
 
@@ -209,6 +262,10 @@ void TevraShadowMgr::Draw() {
     view_ = TopOr(matrices != nullptr ? matrices->ViewTop() : nullptr);
     TlProfileSample sample = {&tlGetProfileTimes()[TL_PROFILE_SHADOWS], nullptr,
                               Quelm::Base::SimpleProfiler::GetAbsoluteTime()};
+    // The device may spare the darkening quad the screen that no volume reaches.
+    float bound[4];
+    const bool bounded = VolumeBound(volumes_, staging_, view_, bound);
+    Quelm::RenderCore::RenderDevice* device = render->GetDevice();
     Upload();
 
     render->SetVertexFormat(TEVRA_VF_SHADOW);
@@ -239,6 +296,7 @@ void TevraShadowMgr::Draw() {
         render->DrawIndexed(positions_, start, count, nullptr, 0, 0);
     };
 
+    if (device != nullptr) device->SetStencilWriteBound(bounded ? bound : nullptr);
     int batchStart = 0;
     int batchCount = 0;
     const size_t volumeCount = volumes_.size();
@@ -257,6 +315,7 @@ void TevraShadowMgr::Draw() {
         batchStart += batchCount;
         batchCount = 0;
     }
+    if (device != nullptr) device->SetStencilWriteBound(nullptr);
 
     const TlMatrix identity = TlMatrixIdentity();
     render->SetModelMatrix(identity);

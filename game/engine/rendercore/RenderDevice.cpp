@@ -1,5 +1,7 @@
 #include "game/engine/rendercore/RenderDevice.h"
 
+#include <algorithm>
+
 #include "game/engine/rendercore/InputLayout.h"
 #include "game/engine/rendercore/RenderResource.h"
 
@@ -62,6 +64,11 @@ void RenderDevice::PopShaders() {
 }
 
 bool RenderDevice::IsShaderLocked() { return shaderLockCount_ > 0; }
+
+void RenderDevice::SetStencilWriteBound(const float* ndc) {
+  hasStencilWriteBound_ = ndc != nullptr;
+  if (ndc != nullptr) std::copy(ndc, ndc + 4, stencilWriteBound_);
+}
 
 void RenderDevice::SetDefaultRenderStates() {
   for (int id = 0; id < kRenderStateCount; ++id) SetRenderState(RenderState(id), kDefaultRenderStates[id]);

@@ -166,6 +166,13 @@ class RenderDevice {
   InputLayoutPool* GetInputLayoutPool() const { return layoutPool_; }
   int GetShaderLockCount() const { return shaderLockCount_; }
 
+  // What the caller knows of the draws that follow: their stencil writes stay inside this
+  // rectangle of normalised device coordinates (left, bottom, right, top). A device may use
+  // it to spare a software rasteriser the screen that the stencil test is bound to reject;
+  // null withdraws it, and a draw without it may write the stencil anywhere.
+  void SetStencilWriteBound(const float* ndc);
+  const float* GetStencilWriteBound() const { return hasStencilWriteBound_ ? stencilWriteBound_ : nullptr; }
+
   RenderDevice(const RenderDevice&) = delete;
   RenderDevice& operator=(const RenderDevice&) = delete;
 
@@ -175,6 +182,8 @@ class RenderDevice {
   void ReleaseLiveResources();
 
   int shaderLockCount_ = 0;
+  bool hasStencilWriteBound_ = false;
+  float stencilWriteBound_[4] = {0, 0, 0, 0};
   ResourceProfiler* profiler_ = nullptr;
   InputLayoutPool* layoutPool_ = nullptr;
 };

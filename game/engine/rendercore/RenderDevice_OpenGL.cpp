@@ -3,6 +3,7 @@
 #include "game/engine/rendercore/RenderDevice_OpenGL.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,49 @@ GLShader* NativeShader(ShaderStage* shader) {
   if (shader == nullptr) return nullptr;
   auto* native = static_cast<GLResource*>(shader->GetNativeObject());
   return native != nullptr && native->GetType() == kGLShader ? static_cast<GLShader*>(native) : nullptr;
+}
+
+// A box in window pixels, x0 y0 x1 y1, as far as OpenGL's scissor lets draws and clears reach.
+constexpr GLint kNoBoxLimit = 1 << 30;
+
+void CurrentScissorBox(GLint out[4]) {
+  GLint on = 0;
+  GL::GetIntegerv(GL_SCISSOR_TEST, &on);
+  if (on == 0) {
+    out[0] = out[1] = -kNoBoxLimit;
+    out[2] = out[3] = kNoBoxLimit;
+    return;
+  }
+  GLint box[4] = {};
+  GL::GetIntegerv(GL_SCISSOR_BOX, box);
+  out[0] = box[0];
+  out[1] = box[1];
+  out[2] = box[0] + box[2];
+  out[3] = box[1] + box[3];
+}
+
+bool StencilTestPasses(GLint func, GLint ref, GLint mask, int value) {
+  const GLuint m = GLuint(mask);
+  const GLuint r = GLuint(std::clamp(ref, 0, 255)) & m;
+  const GLuint v = GLuint(value) & m;
+  switch (func) {
+    case GL_NEVER:
+      return false;
+    case GL_LESS:
+      return r < v;
+    case GL_LEQUAL:
+      return r <= v;
+    case GL_GREATER:
+      return r > v;
+    case GL_GEQUAL:
+      return r >= v;
+    case GL_EQUAL:
+      return r == v;
+    case GL_NOTEQUAL:
+      return r != v;
+    default:
+      return true;
+  }
 }
 
 std::string GLStringOf(GLenum name) {
@@ -233,11 +277,29 @@ void RenderDevice_OpenGL::Clear(int flags, uint32_t color, float depth, int sten
         depthAtFar_ = depth >= 1.0f;
         depthAtFarFramebuffer_ = bound;
       }
+      if (flags & 4) {
+        StencilTouch& t = stencilTouch_;
+        t.known = true;
+        t.framebuffer = bound;
+        t.clearValue = stencil & 0xFF;
+        CurrentScissorBox(t.clearBox);
+        t.box[0] = t.box[1] = t.box[2] = t.box[3] = 0;
+      }
       depthStencil = 0;
     } else {
       // Part of a buffer: the waiting clear goes first, then this one as it is asked.
       if (waitingClear_.bits != 0 && waitingClear_.framebuffer == bound) ClearWaitingDepthStencil();
       if ((flags & 2) && bound == depthAtFarFramebuffer_ && depth < 1.0f) depthAtFar_ = false;
+      if (flags & 4) {
+        if (stencilTouch_.known && stencilTouch_.framebuffer == bound) {
+          GLint box[4];
+          CurrentScissorBox(box);
+          GrowStencilTouch(box);
+        } else {
+          // Another framebuffer may share the screen's stencil storage.
+          stencilTouch_.known = false;
+        }
+      }
     }
   }
   int colorWrite = 0, zWrite = 0, stencilWrite = 0;
@@ -325,6 +387,96 @@ void RenderDevice_OpenGL::PrepareDraw() {
     depthTest ? GL::Enable(GL_DEPTH_TEST) : GL::Disable(GL_DEPTH_TEST);
     glDepthTest_ = depthTest;
   }
+  if (stencilTest) NarrowToStencilTouch(boundNow());
+}
+
+void RenderDevice_OpenGL::NarrowToStencilTouch(GLuint bound) {
+  StencilTouch& t = stencilTouch_;
+  struct Face {
+    GLenum func, ref, mask, fail, depthFail, pass, writeMask;
+  };
+  static constexpr Face kFaces[2] = {
+      {GL_STENCIL_FUNC, GL_STENCIL_REF, GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL, GL_STENCIL_PASS_DEPTH_FAIL,
+       GL_STENCIL_PASS_DEPTH_PASS, GL_STENCIL_WRITEMASK},
+      {GL_STENCIL_BACK_FUNC, GL_STENCIL_BACK_REF, GL_STENCIL_BACK_VALUE_MASK, GL_STENCIL_BACK_FAIL,
+       GL_STENCIL_BACK_PASS_DEPTH_FAIL, GL_STENCIL_BACK_PASS_DEPTH_PASS, GL_STENCIL_BACK_WRITEMASK},
+  };
+  const bool tracked = t.known && bound == t.framebuffer;
+  bool rejectsCleared = tracked;
+  bool writes = false;
+  for (const Face& face : kFaces) {
+    GLint func = 0, ref = 0, mask = 0, fail = 0, depthFail = 0, pass = 0, writeMask = 0;
+    GL::GetIntegerv(face.func, &func);
+    GL::GetIntegerv(face.ref, &ref);
+    GL::GetIntegerv(face.mask, &mask);
+    GL::GetIntegerv(face.fail, &fail);
+    GL::GetIntegerv(face.depthFail, &depthFail);
+    GL::GetIntegerv(face.pass, &pass);
+    GL::GetIntegerv(face.writeMask, &writeMask);
+    if (fail != GL_KEEP || StencilTestPasses(func, ref, mask, t.clearValue)) rejectsCleared = false;
+    if ((writeMask & 0xFF) != 0 && (fail != GL_KEEP || depthFail != GL_KEEP || pass != GL_KEEP)) writes = true;
+  }
+  if (rejectsCleared) {
+    // Where the draw could write the stencil, it already differs from the cleared value.
+    GLint caller[4];
+    CurrentScissorBox(caller);
+    if (caller[0] < t.clearBox[0] || caller[1] < t.clearBox[1] || caller[2] > t.clearBox[2] ||
+        caller[3] > t.clearBox[3])
+      return;
+    GLint on = 0;
+    GL::GetIntegerv(GL_SCISSOR_TEST, &on);
+    GL::GetIntegerv(GL_SCISSOR_BOX, callerScissor_);
+    scissorWasOff_ = on == 0;
+    const GLint x0 = std::max(caller[0], t.box[0]), y0 = std::max(caller[1], t.box[1]);
+    const GLint x1 = std::min(caller[2], t.box[2]), y1 = std::min(caller[3], t.box[3]);
+    if (scissorWasOff_) GL::Enable(GL_SCISSOR_TEST);
+    if (x0 < x1 && y0 < y1) {
+      GL::Scissor(x0, y0, x1 - x0, y1 - y0);
+    } else {
+      GL::Scissor(0, 0, 0, 0);
+    }
+    scissorNarrowed_ = true;
+    return;
+  }
+  if (!writes || !t.known) return;
+  const float* ndc = GetStencilWriteBound();
+  // Another framebuffer may share the screen's stencil storage.
+  if (ndc == nullptr || !tracked) {
+    t.known = false;
+    return;
+  }
+  GLint viewport[4] = {};
+  GL::GetIntegerv(GL_VIEWPORT, viewport);
+  // Clipping keeps every fragment inside the viewport; a pixel more on each side covers the
+  // rounding of positions that a shader computes in another order.
+  auto window = [](float v, GLint origin, GLint size) {
+    return double(origin) + (double(std::clamp(v, -1.0f, 1.0f)) + 1.0) * 0.5 * double(size);
+  };
+  const GLint box[4] = {GLint(std::floor(window(ndc[0], viewport[0], viewport[2]))) - 1,
+                        GLint(std::floor(window(ndc[1], viewport[1], viewport[3]))) - 1,
+                        GLint(std::ceil(window(ndc[2], viewport[0], viewport[2]))) + 1,
+                        GLint(std::ceil(window(ndc[3], viewport[1], viewport[3]))) + 1};
+  GrowStencilTouch(box);
+}
+
+void RenderDevice_OpenGL::GrowStencilTouch(const GLint* box) {
+  StencilTouch& t = stencilTouch_;
+  if (box[0] >= box[2] || box[1] >= box[3]) return;
+  if (t.box[0] >= t.box[2] || t.box[1] >= t.box[3]) {
+    std::copy(box, box + 4, t.box);
+    return;
+  }
+  t.box[0] = std::min(t.box[0], box[0]);
+  t.box[1] = std::min(t.box[1], box[1]);
+  t.box[2] = std::max(t.box[2], box[2]);
+  t.box[3] = std::max(t.box[3], box[3]);
+}
+
+void RenderDevice_OpenGL::FinishDraw() {
+  if (!scissorNarrowed_) return;
+  scissorNarrowed_ = false;
+  GL::Scissor(callerScissor_[0], callerScissor_[1], callerScissor_[2], callerScissor_[3]);
+  if (scissorWasOff_) GL::Disable(GL_SCISSOR_TEST);
 }
 
 void RenderDevice_OpenGL::Present() {
@@ -345,6 +497,7 @@ void RenderDevice_OpenGL::Present() {
 bool RenderDevice_OpenGL::ResetStates(void* context, bool resync) {
   if (context != nullptr) {
     waitingClear_ = WaitingClear{};
+    stencilTouch_.known = false;
     depthAtFar_ = false;
     if (runtime_ != nullptr)
       for (int type = 0; type < kGLResourceTypes; ++type)

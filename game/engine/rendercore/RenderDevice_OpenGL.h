@@ -63,7 +63,10 @@ class RenderDevice_OpenGL : public RenderDevice {
 
   GLuint GetDefaultFramebuffer() const { return defaultFramebuffer_; }
   // The screen's framebuffer was re-created (a new GL name): targets are left for it.
-  void SetDefaultFramebuffer(GLuint name) { defaultFramebuffer_ = name; }
+  void SetDefaultFramebuffer(GLuint name) {
+    defaultFramebuffer_ = name;
+    stencilTouch_.known = false;
+  }
   GLFrameBuffer* GetEngineFramebuffer() const { return frameBuffer_; }
   GLRenderBuffer* GetDepthStencilBuffer() const { return depthStencilBuffer_; }
   GLRenderBuffer* GetDepthBuffer() const { return depthBuffer_; }
@@ -71,6 +74,7 @@ class RenderDevice_OpenGL : public RenderDevice {
   float GetRenderWidth() const { return renderWidth_; }
   float GetRenderHeight() const { return renderHeight_; }
   void SetRenderSize(float width, float height) {
+    stencilTouch_.known = false;
     renderWidth_ = width;
     renderHeight_ = height;
   }
@@ -95,6 +99,10 @@ class RenderDevice_OpenGL : public RenderDevice {
   // Right before each OpenGL draw: the depth test OpenGL really runs, and the screen's
   // waiting depth and stencil clear when the draw tests against them.
   void PrepareDraw();
+  // Right after each OpenGL draw: the caller's scissor box back where PrepareDraw narrowed it.
+  void FinishDraw();
+  void NarrowToStencilTouch(GLuint bound);
+  void GrowStencilTouch(const GLint* box);
   void ClearWaitingDepthStencil();
   GLuint BoundFramebuffer() const;
   bool ScissorCoversRender() const;
@@ -136,6 +144,25 @@ class RenderDevice_OpenGL : public RenderDevice {
     GLint box[4] = {0, 0, 0, 0};
   };
   WaitingClear waitingClear_;
+
+  // Inside `clearBox`, the screen's stencil keeps the value of its last whole-screen clear
+  // outside `box` (window pixels, x0 y0 x1 y1, empty when x0 >= x1). A draw whose stencil
+  // test fails on that value and keeps the stencil where it fails cannot change a pixel
+  // outside `box`, so OpenGL gets the caller's scissor narrowed to it for that draw: the
+  // shadows' darkening quad covers the screen but passes only where a volume counted, and
+  // the rasteriser would visit every block of the screen to find that out. Stencil writes
+  // grow `box` by the bound their caller gives, or make it unknown without one.
+  struct StencilTouch {
+    bool known = false;
+    GLuint framebuffer = 0;
+    int clearValue = 0;
+    GLint clearBox[4] = {0, 0, 0, 0};
+    GLint box[4] = {0, 0, 0, 0};
+  };
+  StencilTouch stencilTouch_;
+  bool scissorNarrowed_ = false;
+  bool scissorWasOff_ = false;
+  GLint callerScissor_[4] = {0, 0, 0, 0};
   bool depthAtFar_ = false;
   GLuint depthAtFarFramebuffer_ = 0;
   bool glDepthTest_ = false;  // what OpenGL has enabled

@@ -142,6 +142,7 @@ void RenderDevice_OpenGL::DrawIndexedPrimitive(InputLayout* layout, VertexBuffer
   const GLenum mode = GLEnumLookup(kRowPrimitive, int(vb->GetPrimitiveType()));
   PrepareDraw();
   DrawIndexedOrArrays(environment_, mode, ib, startIndex, indexCount, firstVertex, vertexCount);
+  FinishDraw();
 }
 
 void RenderDevice_OpenGL::DrawPrimitive(InputLayout* layout, const DrawRecord* record) {
@@ -176,6 +177,7 @@ void RenderDevice_OpenGL::DrawMultiStream(InputLayout* layout, int streamCount, 
   const GLenum mode = GLEnumLookup(kRowPrimitive, int(buffers[0]->GetPrimitiveType()));
   PrepareDraw();
   DrawIndexedOrArrays(environment_, mode, ib, startIndex, indexCount, firstVertex, vertexCount);
+  FinishDraw();
 }
 
 void RenderDevice_OpenGL::DrawPrimitiveUP(InputLayout* layout, PrimitiveType type, int primitiveCount,
@@ -274,6 +276,7 @@ void RenderDevice_OpenGL::FlushBatch() {
       const int stride = batchLayout_->GetStride(0);
       if (stride > 0) environment_->DrawArrays(batchMode_, 0, batchBytes_ / stride);
     }
+    FinishDraw();
     // The attribute pointers now lead into caller memory: the next buffer draw must set
     // them again even when its layout and buffer are the pair last drawn.
     environment_->Reset(false);

@@ -63,6 +63,7 @@ bool RenderDevice_OpenGL::CreateDepthStencilSurface(Texture* texture, int width,
 }
 
 void RenderDevice_OpenGL::SizeDepthStencil(int width, int height) {
+  stencilTouch_.known = false;
   if (depthStencilBuffer_ != nullptr) {
     depthStencilBuffer_->SetStorage(width, height, GL_DEPTH24_STENCIL8_OES);
     return;

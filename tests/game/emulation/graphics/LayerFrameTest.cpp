@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraRenderImpl.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
@@ -441,6 +443,104 @@ TEST_F(LayerFrameTest, VolumesAnywhereDarkenTheirOwnPixelsOnly) {
             }
         EXPECT_GT(dark, 0) << c.name;
         EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+TEST_F(LayerFrameTest, TheDarkeningQuadReachesOnlyAsFarAsTheVolumesCanHaveCounted) {
+    // The stencil holds the cleared 0 wherever no volume reached, and the quad passes only on
+    // a count, so it is drawn no further than the volumes' screen bound. To see how far it
+    // reaches, the test sets the stencil to 1 behind the device's back after a first flush:
+    // the second flush's quad then darkens exactly the rectangle it was drawn in.
+    struct Case {
+        const char* name;
+        float corners[3][3];            // the volume's triangle, before the projection
+        float near, eyeW;               // the projection: z' = z - near, w = z (identity when eyeW is 0)
+        float left, bottom, right, top; // the clip bound the quad must cover; all 0: the screen
+    };
+    const Case cases[] = {
+        {"in the middle",
+         {{-0.3f, -0.2f, 0.0f}, {0.4f, -0.3f, 0.0f}, {0.1f, 0.5f, 0.0f}},
+         0,
+         0,
+         -0.3f,
+         -0.3f,
+         0.4f,
+         0.5f},
+        // A vertex behind the eye: the part in front of the near plane (z = 1) bounds it.
+        {"cut at the near plane",
+         {{0.0f, 0.0f, 2.0f}, {0.5f, 0.0f, 2.0f}, {0.0f, 0.5f, -1.0f}},
+         1,
+         1,
+         0.0f,
+         0.0f,
+         1.0f / 3.0f,
+         1.0f / 6.0f},
+        // The near plane at the eye: what is left reaches w = 0, where nothing bounds it.
+        {"reaching the eye", {{0.0f, 0.0f, 1.0f}, {0.5f, 0.0f, 1.0f}, {0.0f, 0.5f, -1.0f}}, 0, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TlMatrix projection = TlMatrixIdentity();
+        if (c.eyeW != 0.0f) {
+            projection.m[11] = 1.0f;
+            projection.m[14] = -c.near;
+            projection.m[15] = 0.0f;
+        }
+        tlSelectMatrixStack(TL_MATRIX_PROJECTION);
+        tlLoadMatrix(&projection);
+        PutVolume(kShadow, c.corners);
+
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+        tlDrawShadow(layertest::Addr(kShadow), 0, 1);
+        tlFlush();
+        GLint clearValue = 0, writeMask = 0;
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &clearValue);
+        glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
+        glStencilMask(0xFF);
+        glClearStencil(1);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glClearStencil(clearValue);
+        glStencilMask(GLuint(writeMask));
+        tlDrawShadow(layertest::Addr(kShadow), 0, 1);
+        tlFlush();
+        render->EndFrame();
+        const TlMatrix identity = TlMatrixIdentity();
+        tlLoadMatrix(&identity);
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
+        ASSERT_GL_OK();
+
+        int x0 = kSize, y0 = kSize, x1 = -1, y1 = -1;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (ScreenPixel(x, y) != 0x40404000u) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, x0) << c.name;
+        // A rectangle: every pixel inside the darkened bound is darkened.
+        int holes = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) holes += ScreenPixel(x, y) == 0x40404000u;
+        EXPECT_EQ(holes, 0) << c.name;
+        if (c.left == c.right) {
+            EXPECT_TRUE(x0 == 0 && y0 == 0 && x1 == kSize - 1 && y1 == kSize - 1) << c.name;
+            continue;
+        }
+        // The bound in pixels (rows run downwards), two pixels of slack on each side.
+        const float px0 = (c.left + 1.0f) * 32.0f, px1 = (c.right + 1.0f) * 32.0f;
+        const float py0 = (1.0f - c.top) * 32.0f, py1 = (1.0f - c.bottom) * 32.0f;
+        EXPECT_LE(float(x0), px0 + 1.0f) << c.name;
+        EXPECT_GE(float(x0), px0 - 2.0f) << c.name;
+        EXPECT_GE(float(x1), px1 - 1.0f) << c.name;
+        EXPECT_LE(float(x1), px1 + 2.0f) << c.name;
+        EXPECT_LE(float(y0), py0 + 1.0f) << c.name;
+        EXPECT_GE(float(y0), py0 - 2.0f) << c.name;
+        EXPECT_GE(float(y1), py1 - 1.0f) << c.name;
+        EXPECT_LE(float(y1), py1 + 2.0f) << c.name;
     }
 }
 
