@@ -489,12 +489,19 @@ TEST_F(LayerFrameTest, TheDarkeningQuadReachesOnlyAsFarAsTheVolumesCanHaveCounte
         tlLoadMatrix(&projection);
         PutVolume(kShadow, c.corners);
 
+        GLint callerBox[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, callerBox);
         render->BeginFrame();
         tlBeginScene(0, 0);
         tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
         tlDrawBackground();
         tlDrawShadow(layertest::Addr(kShadow), 0, 1);
         tlFlush();
+        // The quad's scissor was the device's own: the caller's box is back.
+        GLint box[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        EXPECT_TRUE(std::equal(box, box + 4, callerBox)) << c.name;
+        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST)) << c.name;
         GLint clearValue = 0, writeMask = 0;
         glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &clearValue);
         glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
