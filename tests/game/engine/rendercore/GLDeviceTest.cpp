@@ -2,6 +2,8 @@
 // and scissor, read back as pixels.
 #include "tests/game/engine/rendercore/GLDeviceFixture.h"
 
+#include <algorithm>
+
 #include "game/engine/rendercore/GLCache.h"
 #include "game/engine/rendercore/GLEnums.h"
 #include "game/engine/rendercore/GLFrameBuffer.h"
@@ -424,6 +426,88 @@ TEST_F(GLDeviceTest, ADepthTestEveryFragmentPassesAndItsClearWaitForADrawThatNee
   EXPECT_EQ(ScreenPixel(5, 5), Rgba(0, 255, 0)) << "behind what was written: the test runs again";
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_GL_OK();
+}
+
+TEST_F(GLDeviceTest, ADrawTheClearedStencilRejectsIsScissoredToWhereTheStencilWasWritten) {
+  // A small quad writes the stencil, with or without a bound from its caller; then, behind
+  // the device's back, the whole stencil becomes 1, and a red full-screen quad tests it. Red
+  // shows how far OpenGL was let draw: only the written bound when the test fails on the
+  // cleared value and keeps the stencil there, the whole screen otherwise.
+  auto* vs = MakeShader<VertexShader>(kColorVS);
+  auto* ps = MakeShader<PixelShader>(kConstantPS);
+  ASSERT_NE(vs, nullptr);
+  ASSERT_NE(ps, nullptr);
+  device->SetShaders(vs, ps);
+  device->SetRenderState(RenderState::CullMode, 0);
+  device->SetRenderState(RenderState::ZEnable, 0);
+  constexpr int kLessEqual = 3, kAlways = 7, kKeep = 0, kZero = 1, kReplace = 2;
+  struct Case {
+    const char* name;
+    bool bound;
+    int func, ref, fail;
+    bool limited;
+  };
+  const Case cases[] = {
+      {"bound, fails on the cleared 0", true, kLessEqual, 1, kKeep, true},
+      {"no bound for the write", false, kLessEqual, 1, kKeep, false},
+      {"passes everywhere", true, kAlways, 1, kKeep, false},
+      {"passes on the cleared 0", true, kLessEqual, 0, kKeep, false},
+      {"zeroes where it fails", true, kLessEqual, 1, kZero, false},
+  };
+  for (const Case& c : cases) {
+    device->Clear(7, 0xFF000000u, 1.0f, 0);
+    device->SetRenderState(RenderState::StencilEnable, 1);
+    device->SetRenderState(RenderState::StencilMask, 255);
+    device->SetRenderState(RenderState::StencilWriteMask, 255);
+    device->SetRenderState(RenderState::StencilFunc, kAlways);
+    device->SetRenderState(RenderState::StencilRef, 1);
+    device->SetRenderState(RenderState::StencilFail, kKeep);
+    device->SetRenderState(RenderState::StencilZFail, kKeep);
+    device->SetRenderState(RenderState::StencilPass, kReplace);
+    device->SetRenderState(RenderState::ColorWriteEnable, 0);
+    const float small[4] = {0.25f, 0.25f, 0, 0}, whole[4] = {1, 1, 0, 0}, red[4] = {1, 0, 0, 1};
+    const float ndc[4] = {-0.25f, -0.25f, 0.25f, 0.25f};
+    device->SetShaderConstantVector(0, 0, small);
+    device->SetStencilWriteBound(c.bound ? ndc : nullptr);
+    DrawQuad();
+    device->SetStencilWriteBound(nullptr);
+
+    glStencilMask(0xFF);
+    glClearStencil(1);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(0);
+
+    device->SetRenderState(RenderState::ColorWriteEnable, 15);
+    device->SetRenderState(RenderState::StencilFunc, c.func);
+    device->SetRenderState(RenderState::StencilRef, c.ref);
+    device->SetRenderState(RenderState::StencilFail, c.fail);
+    device->SetRenderState(RenderState::StencilPass, kKeep);
+    device->SetShaderConstantVector(0, 0, whole);
+    device->SetShaderConstantVector(1, 0, red);
+    GLint before[4] = {}, after[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, before);
+    DrawQuad();
+    glGetIntegerv(GL_SCISSOR_BOX, after);
+    EXPECT_TRUE(std::equal(before, before + 4, after)) << c.name;
+    device->SetRenderState(RenderState::StencilEnable, 0);
+    EXPECT_GL_OK();
+
+    // The small quad covers pixels 24..39 by 8..23; the bound gives a pixel more each side.
+    int redPixels = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        if (ScreenPixel(x, y) != Rgba(255, 0, 0)) continue;
+        ++redPixels;
+        outside += x < 23 || x > 40 || y < 7 || y > 24;
+      }
+    EXPECT_EQ(ScreenPixel(32, 16), Rgba(255, 0, 0)) << c.name;
+    if (c.limited) {
+      EXPECT_EQ(outside, 0) << c.name;
+      EXPECT_EQ(ScreenPixel(2, 2), Rgba(0, 0, 0)) << c.name;
+    } else {
+      EXPECT_EQ(redPixels, kWidth * kHeight) << c.name;
+    }
+  }
 }
 
 TEST(GLMemoryBlock, ResizeKeepsReplacesOrFrees) {
