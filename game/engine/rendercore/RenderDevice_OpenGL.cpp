@@ -417,7 +417,8 @@ void RenderDevice_OpenGL::NarrowToStencilTouch(GLuint bound) {
     if ((writeMask & 0xFF) != 0 && (fail != GL_KEEP || depthFail != GL_KEEP || pass != GL_KEEP)) writes = true;
   }
   if (rejectsCleared) {
-    // Where the draw could write the stencil, it already differs from the cleared value.
+    // Outside the box every pixel the caller's scissor lets through holds the cleared value,
+    // which this draw's test rejects and keeps: the draw can change nothing there.
     GLint caller[4];
     CurrentScissorBox(caller);
     if (caller[0] < t.clearBox[0] || caller[1] < t.clearBox[1] || caller[2] > t.clearBox[2] ||
@@ -441,7 +442,7 @@ void RenderDevice_OpenGL::NarrowToStencilTouch(GLuint bound) {
   if (!writes || !t.known) return;
   const float* ndc = GetStencilWriteBound();
   // Another framebuffer may share the screen's stencil storage.
-  if (ndc == nullptr || !tracked) {
+  if (ndc == nullptr || !tracked || !std::all_of(ndc, ndc + 4, [](float v) { return std::isfinite(v); })) {
     t.known = false;
     return;
   }
