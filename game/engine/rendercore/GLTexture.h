@@ -91,6 +91,9 @@ class GLTexture : public GLResource {
   bool IsLocked() const { return locked_; }
   // The placeholder the last unlock of the whole level 0 wrote (KitPlaceholder.h), else -1.
   int GetUnlockedPlaceholder() const { return unlockedPlaceholder_; }
+  // Every texel of every level holds alpha 1 (as far as the pixels given to OpenGL show:
+  // a texture drawn into, copied from the screen or made without pixels is not opaque).
+  bool IsOpaque() const { return opaque_; }
 
   // Some drivers forget the minification filter: give it on every sampler application.
   static bool s_alwaysSetMinFilter;
@@ -115,6 +118,7 @@ class GLTexture : public GLResource {
   std::vector<std::vector<GLMemory>> levelMemory_;  // [face][level]
   bool compressed_ = false;
   int unlockedPlaceholder_ = -1;
+  bool opaque_ = false;
 };
 
 // Byte-order fix-ups from the engine's pixel words (0xAARRGGBB, 16-bit ARGB) to OpenGL's.

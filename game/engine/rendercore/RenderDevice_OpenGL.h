@@ -95,6 +95,10 @@ class RenderDevice_OpenGL : public RenderDevice {
   // Right before each OpenGL draw: the depth test OpenGL really runs, and the screen's
   // waiting depth and stencil clear when the draw tests against them.
   void PrepareDraw();
+  // What the batch's fragments' alpha does under "source alpha, one minus source alpha"
+  // blending, where the bound pixel shader declares how its alpha is formed.
+  enum class BatchAlpha { kMixed, kTransparent, kOpaque };
+  BatchAlpha ClassifyBatchAlpha() const;
   void ClearWaitingDepthStencil();
   GLuint BoundFramebuffer() const;
   bool ScissorCoversRender() const;

@@ -254,6 +254,44 @@ void RenderDevice_OpenGL::AddToBatch(InputLayout* layout, GLenum mode, const voi
   FlushBatch();
 }
 
+RenderDevice_OpenGL::BatchAlpha RenderDevice_OpenGL::ClassifyBatchAlpha() const {
+  if (states_[int(RenderState::AlphaBlendEnable)] == 0 ||
+      GLEnumLookup(kRowBlendFactor, states_[int(RenderState::SrcBlend)]) != GL_SRC_ALPHA ||
+      GLEnumLookup(kRowBlendFactor, states_[int(RenderState::DestBlend)]) != GL_ONE_MINUS_SRC_ALPHA)
+    return BatchAlpha::kMixed;
+  const GLShader* ps = runtime_->GetPixelShader();
+  if (ps == nullptr || ps->GetAlphaColorIndex() < 0 || batchLayout_ == nullptr) return BatchAlpha::kMixed;
+  const auto* table = static_cast<const GLInputLayoutTable*>(batchLayout_->GetNativeObject());
+  const int stride = batchLayout_->GetStride(0);
+  if (table == nullptr || stride <= 0) return BatchAlpha::kMixed;
+  const GLInputLayoutTable::Record* colour = nullptr;
+  for (int i = 0; i < table->count; ++i) {
+    const GLInputLayoutTable::Record& r = table->records[i];
+    if (r.usage == DECLUSAGE_COLOR && r.usageIndex == ps->GetAlphaColorIndex()) colour = &r;
+  }
+  // Only packed byte colours are read: their alpha is exactly 0 or 1 at 0 and 255.
+  if (colour == nullptr || colour->type != GL_UNSIGNED_BYTE || colour->normalized != GL_TRUE || colour->count != 4 ||
+      colour->offset + 4 > stride)
+    return BatchAlpha::kMixed;
+  const int vertices = batchBytes_ / stride;
+  if (vertices <= 0) return BatchAlpha::kMixed;
+  uint8_t lowest = 255, highest = 0;
+  for (int v = 0; v < vertices; ++v) {
+    const uint8_t a = batchSource_[size_t(v) * size_t(stride) + size_t(colour->offset) + 3];
+    lowest = std::min(lowest, a);
+    highest = std::max(highest, a);
+  }
+  if (highest == 0) return BatchAlpha::kTransparent;
+  if (lowest != 255) return BatchAlpha::kMixed;
+  // Opaque vertices: the texture decides. Without a texture (or with one OpenGL has no
+  // pixels for) the shader's texture alpha is 1.
+  const Texture* texture = ps->FindSamplerTexture(ps->GetAlphaSampler(), runtime_->GetStage(false));
+  const auto* native = texture != nullptr ? static_cast<const GLResource*>(texture->GetNativeObject()) : nullptr;
+  if (native == nullptr || native->GetType() != kGLTexture) return BatchAlpha::kOpaque;
+  const auto* glTexture = static_cast<const GLTexture*>(native);
+  return glTexture->GetGLName() == 0 || glTexture->IsOpaque() ? BatchAlpha::kOpaque : BatchAlpha::kMixed;
+}
+
 void RenderDevice_OpenGL::FlushBatch() {
   const bool fromCaller = batchSource_ != staging_.get();
   if (batchIndexCount_ == 0 && !fromCaller) {
@@ -263,20 +301,34 @@ void RenderDevice_OpenGL::FlushBatch() {
     return;
   }
   if (runtime_ != nullptr && environment_ != nullptr && batchLayout_ != nullptr) {
-    runtime_->Commit();
-    auto* table = static_cast<GLInputLayoutTable*>(batchLayout_->GetNativeObject());
-    BindVertexSource(table, nullptr, batchSource_);
-    PrepareDraw();
-    if (!fromCaller) {
-      environment_->BindElementBuffer(0);
-      environment_->DrawElements(batchMode_, batchIndexCount_, GL_UNSIGNED_SHORT, batchIndices_.get());
-    } else {
-      const int stride = batchLayout_->GetStride(0);
-      if (stride > 0) environment_->DrawArrays(batchMode_, 0, batchBytes_ / stride);
+    // Under "source alpha, one minus source alpha" blending, fragments of alpha 0 leave the
+    // target as it is and fragments of alpha 1 replace it: the software rasteriser pays for
+    // reading and blending every pixel of a sprite all the same, so a wholly transparent
+    // batch that writes neither depth nor stencil is not drawn, and a wholly opaque one is
+    // drawn without blending. The pixels are the same either way.
+    const BatchAlpha alpha = ClassifyBatchAlpha();
+    const bool writesDepthOrStencil =
+        (states_[int(RenderState::ZEnable)] != 0 && states_[int(RenderState::ZWriteEnable)] != 0) ||
+        states_[int(RenderState::StencilEnable)] != 0;
+    if (alpha != BatchAlpha::kTransparent || writesDepthOrStencil) {
+      runtime_->Commit();
+      auto* table = static_cast<GLInputLayoutTable*>(batchLayout_->GetNativeObject());
+      BindVertexSource(table, nullptr, batchSource_);
+      PrepareDraw();
+      const bool unblended = alpha == BatchAlpha::kOpaque;
+      if (unblended) GL::Disable(GL_BLEND);
+      if (!fromCaller) {
+        environment_->BindElementBuffer(0);
+        environment_->DrawElements(batchMode_, batchIndexCount_, GL_UNSIGNED_SHORT, batchIndices_.get());
+      } else {
+        const int stride = batchLayout_->GetStride(0);
+        if (stride > 0) environment_->DrawArrays(batchMode_, 0, batchBytes_ / stride);
+      }
+      if (unblended) GL::Enable(GL_BLEND);
+      // The attribute pointers now lead into caller memory: the next buffer draw must set
+      // them again even when its layout and buffer are the pair last drawn.
+      environment_->Reset(false);
     }
-    // The attribute pointers now lead into caller memory: the next buffer draw must set
-    // them again even when its layout and buffer are the pair last drawn.
-    environment_->Reset(false);
   }
   batchSource_ = staging_.get();
   batchBytes_ = 0;
