@@ -63,9 +63,11 @@ bool GLBuffer::Create(const void* data, int count, int elementSize, int usage) {
   if (count < 1 || elementSize < 1 || size > INT32_MAX) return false;
   count_ = count;
   elementSize_ = elementSize;
+  mirrored_ = 0;
   if (data != nullptr) {
     if (!copy_.Resize(int(size))) return false;
     std::memcpy(copy_.Data(), data, size_t(size));
+    mirrored_ = int(size);
   }
   usage_ = usage == 1 ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
   if (!index_)
@@ -105,11 +107,16 @@ void GLBuffer::Unlock() {
     GL::BufferSubData(target, lockOffset_, lockLength_, copy_.Data());
   else
     GL::BufferData(target, lockLength_, copy_.Data(), usage_);
+  // The copy holds what was written from its start: a write at an offset lands there too.
+  mirrored_ = lockOffset_ == 0 ? lockLength_ : 0;
   lockLength_ = 0;
 }
 
 void GLBuffer::FreeShadowCopy() {
-  if (usage_ == GL_STATIC_DRAW) copy_.Free();
+  if (usage_ == GL_STATIC_DRAW) {
+    copy_.Free();
+    mirrored_ = 0;
+  }
 }
 
 // ---------------------------------------------------------------- textures

@@ -32,6 +32,12 @@ class GLBuffer : public GLResource {
   GLenum GetGLUsage() const { return usage_; }
   const GLMemory& GetCopy() const { return copy_; }
   int GetLockLength() const { return lockLength_; }
+  // The first bytes of the buffer as OpenGL holds them, kept in the shadow copy; null when
+  // the copy holds none (freed, or last written at an offset).
+  const uint8_t* GetMirror(int* bytes) const {
+    *bytes = copy_.Data() != nullptr ? mirrored_ : 0;
+    return *bytes > 0 ? copy_.Data() : nullptr;
+  }
 
  private:
   bool Bind();
@@ -45,6 +51,7 @@ class GLBuffer : public GLResource {
   int lockOffset_ = 0;
   int lockLength_ = 0;
   int lockFlags_ = 0;
+  int mirrored_ = 0;
   GLenum usage_ = GL_STATIC_DRAW;
 };
 

@@ -134,14 +134,30 @@ void RenderDevice_OpenGL::DrawIndexedPrimitive(InputLayout* layout, VertexBuffer
                                                IndexBuffer* ib, int startIndex, int indexCount) {
   if (runtime_ == nullptr || vb == nullptr) return;
   FlushBatch();
-  runtime_->Commit();
   GLBuffer* native = NativeBuffer(vb);
   if (native == nullptr) return;
+  // The buffers' shadow copies tell the alpha of the vertices drawn, as for the batch.
+  int vertexBytes = 0, indexBytes = 0;
+  const uint8_t* vertices = native->GetMirror(&vertexBytes);
+  GLBuffer* indexNative = NativeBuffer(ib);
+  const bool indexed = indexNative != nullptr && indexCount > 0;
+  const uint8_t* indices = indexed ? indexNative->GetMirror(&indexBytes) : nullptr;
+  BatchAlpha alpha = BatchAlpha::kMixed;
+  if (!indexed)
+    alpha = ClassifyAlpha(layout, vertices, vertexBytes, nullptr, 0, firstVertex, vertexCount);
+  else if (indices != nullptr && startIndex >= 0 && (int64_t(startIndex) + indexCount) * 2 <= indexBytes)
+    alpha = ClassifyAlpha(layout, vertices, vertexBytes, reinterpret_cast<const uint16_t*>(indices) + startIndex,
+                          indexCount, 0, 0);
+  const AlphaPlan plan = PlanAlpha(alpha);
+  if (plan.skip) return;
+  runtime_->Commit();
   auto* table = layout != nullptr ? static_cast<GLInputLayoutTable*>(layout->GetNativeObject()) : nullptr;
   BindVertexSource(table, native, nullptr);
   const GLenum mode = GLEnumLookup(kRowPrimitive, int(vb->GetPrimitiveType()));
-  PrepareDraw();
+  PrepareDraw(plan.alphaOne);
+  ApplyAlphaPlan(plan, true);
   DrawIndexedOrArrays(environment_, mode, ib, startIndex, indexCount, firstVertex, vertexCount);
+  ApplyAlphaPlan(plan, false);
 }
 
 void RenderDevice_OpenGL::DrawPrimitive(InputLayout* layout, const DrawRecord* record) {
@@ -254,15 +270,15 @@ void RenderDevice_OpenGL::AddToBatch(InputLayout* layout, GLenum mode, const voi
   FlushBatch();
 }
 
-RenderDevice_OpenGL::BatchAlpha RenderDevice_OpenGL::ClassifyBatchAlpha() const {
-  if (states_[int(RenderState::AlphaBlendEnable)] == 0 ||
-      GLEnumLookup(kRowBlendFactor, states_[int(RenderState::SrcBlend)]) != GL_SRC_ALPHA ||
-      GLEnumLookup(kRowBlendFactor, states_[int(RenderState::DestBlend)]) != GL_ONE_MINUS_SRC_ALPHA)
+RenderDevice_OpenGL::BatchAlpha RenderDevice_OpenGL::ClassifyAlpha(InputLayout* layout, const uint8_t* vertices,
+                                                                   int vertexBytes, const uint16_t* indices,
+                                                                   int indexCount, int firstVertex,
+                                                                   int vertexCount) const {
+  const GLShader* ps = runtime_ != nullptr ? runtime_->GetPixelShader() : nullptr;
+  if (ps == nullptr || ps->GetAlphaColorIndex() < 0 || layout == nullptr || vertices == nullptr)
     return BatchAlpha::kMixed;
-  const GLShader* ps = runtime_->GetPixelShader();
-  if (ps == nullptr || ps->GetAlphaColorIndex() < 0 || batchLayout_ == nullptr) return BatchAlpha::kMixed;
-  const auto* table = static_cast<const GLInputLayoutTable*>(batchLayout_->GetNativeObject());
-  const int stride = batchLayout_->GetStride(0);
+  const auto* table = static_cast<const GLInputLayoutTable*>(layout->GetNativeObject());
+  const int stride = layout->GetStride(0);
   if (table == nullptr || stride <= 0) return BatchAlpha::kMixed;
   const GLInputLayoutTable::Record* colour = nullptr;
   for (int i = 0; i < table->count; ++i) {
@@ -271,13 +287,18 @@ RenderDevice_OpenGL::BatchAlpha RenderDevice_OpenGL::ClassifyBatchAlpha() const 
   }
   // Only packed byte colours are read: their alpha is exactly 0 or 1 at 0 and 255.
   if (colour == nullptr || colour->type != GL_UNSIGNED_BYTE || colour->normalized != GL_TRUE || colour->count != 4 ||
-      colour->offset + 4 > stride)
+      colour->offset < 0 || colour->offset + 4 > stride)
     return BatchAlpha::kMixed;
-  const int vertices = batchBytes_ / stride;
-  if (vertices <= 0) return BatchAlpha::kMixed;
+  const int64_t available =
+      vertexBytes >= colour->offset + 4 ? (int64_t(vertexBytes) - colour->offset - 4) / stride + 1 : 0;
+  const int count = indices != nullptr ? indexCount : vertexCount;
+  if (count <= 0) return BatchAlpha::kMixed;
   uint8_t lowest = 255, highest = 0;
-  for (int v = 0; v < vertices; ++v) {
-    const uint8_t a = batchSource_[size_t(v) * size_t(stride) + size_t(colour->offset) + 3];
+  for (int i = 0; i < count; ++i) {
+    const int64_t v = indices != nullptr ? int64_t(indices[i]) : int64_t(firstVertex) + i;
+    // A vertex the copy does not hold may have any alpha.
+    if (v < 0 || v >= available) return BatchAlpha::kMixed;
+    const uint8_t a = vertices[size_t(v) * size_t(stride) + size_t(colour->offset) + 3];
     lowest = std::min(lowest, a);
     highest = std::max(highest, a);
   }
@@ -292,6 +313,29 @@ RenderDevice_OpenGL::BatchAlpha RenderDevice_OpenGL::ClassifyBatchAlpha() const 
   return glTexture->GetGLName() == 0 || glTexture->IsOpaque() ? BatchAlpha::kOpaque : BatchAlpha::kMixed;
 }
 
+RenderDevice_OpenGL::AlphaPlan RenderDevice_OpenGL::PlanAlpha(BatchAlpha alpha) const {
+  AlphaPlan plan;
+  const bool blend = states_[int(RenderState::AlphaBlendEnable)] != 0;
+  const bool sourceAlphaBlend =
+      blend && GLEnumLookup(kRowBlendFactor, states_[int(RenderState::SrcBlend)]) == GL_SRC_ALPHA &&
+      GLEnumLookup(kRowBlendFactor, states_[int(RenderState::DestBlend)]) == GL_ONE_MINUS_SRC_ALPHA;
+  if (blend && !sourceAlphaBlend) return plan;
+  const bool writesDepthOrStencil =
+      (states_[int(RenderState::ZEnable)] != 0 && states_[int(RenderState::ZWriteEnable)] != 0) ||
+      states_[int(RenderState::StencilEnable)] != 0;
+  plan.skip = sourceAlphaBlend && alpha == BatchAlpha::kTransparent && !writesDepthOrStencil;
+  plan.alphaOne = alpha == BatchAlpha::kOpaque;
+  plan.unblended = plan.alphaOne && blend;
+  plan.fullMask = plan.alphaOne && screenAlphaOne_ && states_[int(RenderState::ColorWriteEnable)] == 7 &&
+                  BoundFramebuffer() == defaultFramebuffer_;
+  return plan;
+}
+
+void RenderDevice_OpenGL::ApplyAlphaPlan(const AlphaPlan& plan, bool before) {
+  if (plan.unblended) before ? GL::Disable(GL_BLEND) : GL::Enable(GL_BLEND);
+  if (plan.fullMask) GL::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, before ? GL_TRUE : GL_FALSE);
+}
+
 void RenderDevice_OpenGL::FlushBatch() {
   const bool fromCaller = batchSource_ != staging_.get();
   if (batchIndexCount_ == 0 && !fromCaller) {
@@ -301,30 +345,24 @@ void RenderDevice_OpenGL::FlushBatch() {
     return;
   }
   if (runtime_ != nullptr && environment_ != nullptr && batchLayout_ != nullptr) {
-    // Under "source alpha, one minus source alpha" blending, fragments of alpha 0 leave the
-    // target as it is and fragments of alpha 1 replace it: the software rasteriser pays for
-    // reading and blending every pixel of a sprite all the same, so a wholly transparent
-    // batch that writes neither depth nor stencil is not drawn, and a wholly opaque one is
-    // drawn without blending. The pixels are the same either way.
-    const BatchAlpha alpha = ClassifyBatchAlpha();
-    const bool writesDepthOrStencil =
-        (states_[int(RenderState::ZEnable)] != 0 && states_[int(RenderState::ZWriteEnable)] != 0) ||
-        states_[int(RenderState::StencilEnable)] != 0;
-    if (alpha != BatchAlpha::kTransparent || writesDepthOrStencil) {
+    const int stride = batchLayout_->GetStride(0);
+    const AlphaPlan plan = PlanAlpha(fromCaller ? ClassifyAlpha(batchLayout_, batchSource_, batchBytes_, nullptr, 0, 0,
+                                                                stride > 0 ? batchBytes_ / stride : 0)
+                                                : ClassifyAlpha(batchLayout_, batchSource_, batchBytes_,
+                                                                batchIndices_.get(), batchIndexCount_, 0, 0));
+    if (!plan.skip) {
       runtime_->Commit();
       auto* table = static_cast<GLInputLayoutTable*>(batchLayout_->GetNativeObject());
       BindVertexSource(table, nullptr, batchSource_);
-      PrepareDraw();
-      const bool unblended = alpha == BatchAlpha::kOpaque;
-      if (unblended) GL::Disable(GL_BLEND);
+      PrepareDraw(plan.alphaOne);
+      ApplyAlphaPlan(plan, true);
       if (!fromCaller) {
         environment_->BindElementBuffer(0);
         environment_->DrawElements(batchMode_, batchIndexCount_, GL_UNSIGNED_SHORT, batchIndices_.get());
-      } else {
-        const int stride = batchLayout_->GetStride(0);
-        if (stride > 0) environment_->DrawArrays(batchMode_, 0, batchBytes_ / stride);
+      } else if (stride > 0) {
+        environment_->DrawArrays(batchMode_, 0, batchBytes_ / stride);
       }
-      if (unblended) GL::Enable(GL_BLEND);
+      ApplyAlphaPlan(plan, false);
       // The attribute pointers now lead into caller memory: the next buffer draw must set
       // them again even when its layout and buffer are the pair last drawn.
       environment_->Reset(false);

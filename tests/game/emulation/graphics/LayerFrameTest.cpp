@@ -388,6 +388,98 @@ TEST_F(LayerFrameTest, SpritesOfAlphaZeroOrOneGiveThePixelsOfTheirBlend) {
     }
 }
 
+// The same through the sprite layer as the game queues sprites (one run of the queue drawn
+// from the layer's buffers), over a whole-screen clear of alpha 1: a sprite of alpha 0 is
+// left out, and one of alpha 1 over an opaque picture is drawn unblended and writes alpha
+// too, since the screen's alpha is 1 already. The reference frame queues a second sprite
+// of the same picture, half transparent and off the screen, into the same run.
+TEST_F(LayerFrameTest, QueuedSpritesOfAlphaZeroOrOneGiveThePixelsOfTheirBlend) {
+    namespace glapi = Quelm::RenderCore::GL;
+    constexpr int kSlots[2] = {14, 15}; // an opaque picture, a translucent one
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> rgba(8 * 8 * 4);
+        for (size_t p = 0; p < rgba.size(); p += 4) {
+            rgba[p] = uint8_t(p * 3);
+            rgba[p + 1] = uint8_t(255 - p);
+            rgba[p + 2] = uint8_t(p * 7);
+            rgba[p + 3] = i == 0 ? 255 : uint8_t(255 - p / 2);
+        }
+        const std::string path = testing::TempDir() + "zv_layer_alpha_sprite.png";
+        ASSERT_TRUE(WriteFontPicture(path, 8, 8, rgba));
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> png(4096);
+        png.resize(std::fread(png.data(), 1, png.size(), f));
+        std::fclose(f);
+        std::remove(path.c_str());
+        auto* texture = new Quelm::RenderCore::Texture();
+        ASSERT_TRUE(texture->CreateFromFileData(Quelm::RenderCore::kTexture2D, png.data(), int(png.size()), 0, 1, 512));
+        g_tevraTextureSlots[kSlots[i]].texture = texture;
+        g_tevraTextureSlots[kSlots[i]].width = 8;
+        g_tevraTextureSlots[kSlots[i]].height = 8;
+    }
+    enum Expect { kSkipped, kUnblended, kBlended };
+    const struct {
+        const char* name;
+        float alpha;
+        int slot;
+        Expect expect;
+    } cases[] = {
+        {"a sprite of alpha 0", 0.0f, kSlots[0], kSkipped},
+        {"a sprite of alpha below 0", -3.0f, kSlots[1], kSkipped},
+        {"a sprite of alpha 1 over an opaque picture", 1.0f, kSlots[0], kUnblended},
+        {"a sprite of alpha 1 over a translucent picture", 1.0f, kSlots[1], kBlended},
+        {"a half-transparent sprite over an opaque picture", 0.5f, kSlots[0], kBlended},
+    };
+    struct Frame {
+        std::vector<uint8_t> pixels;
+        uint64_t draws, disables, masks;
+    };
+    auto sprite = [](int slot, float x, float alpha) {
+        TlSprite s{};
+        s.textureSlot = slot;
+        s.x = x;
+        s.y = 100.0f;
+        s.depth = 100.0f;
+        s.scaleX = 50.0f;
+        s.scaleY = 40.0f;
+        s.u1 = s.v1 = 1.0f;
+        s.alpha = alpha;
+        return s;
+    };
+    auto draw = [&](float alpha, int slot, bool reference) {
+        const uint64_t draws = glapi::CallCount(glapi::Fn::DrawElements);
+        const uint64_t disables = glapi::CallCount(glapi::Fn::Disable);
+        const uint64_t masks = glapi::CallCount(glapi::Fn::ColorMask);
+        DrawOnGrey([&] {
+            TlSprite shown = sprite(slot, 30.0f, alpha);
+            EXPECT_EQ(tlDrawSprite(&shown), 1);
+            if (reference) {
+                TlSprite away = sprite(slot, 2000.0f, 0.5f);
+                EXPECT_EQ(tlDrawSprite(&away), 1);
+            }
+        });
+        Frame frame;
+        frame.draws = glapi::CallCount(glapi::Fn::DrawElements) - draws;
+        frame.disables = glapi::CallCount(glapi::Fn::Disable) - disables;
+        frame.masks = glapi::CallCount(glapi::Fn::ColorMask) - masks;
+        frame.pixels = gl.ReadPixels();
+        return frame;
+    };
+    const std::vector<uint8_t> grey = draw(0.0f, kSlots[0], false).pixels;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Frame shown = draw(c.alpha, c.slot, false);
+        const Frame blended = draw(c.alpha, c.slot, true);
+        EXPECT_EQ(shown.pixels, blended.pixels);
+        EXPECT_EQ(shown.draws + (c.expect == kSkipped ? 1u : 0u), blended.draws);
+        // A draw left out also leaves OpenGL's depth test as it was.
+        if (c.expect != kSkipped) { EXPECT_EQ(shown.disables, blended.disables + (c.expect == kUnblended ? 1u : 0u)); }
+        EXPECT_EQ(shown.masks, blended.masks + (c.expect == kUnblended ? 2u : 0u));
+        EXPECT_EQ(shown.pixels == grey, c.expect == kSkipped);
+    }
+}
+
 TEST_F(LayerFrameTest, GradientBackgroundHasItsCornerColours) {
     render->BeginFrame();
     tlSetBackColor(0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u);
