@@ -71,6 +71,16 @@ class GLShader : public GLResource {
   std::vector<GLShaderRecord>& Constants() { return constants_; }
   std::vector<GLShaderRecord>& Samplers() { return samplers_; }
 
+  // A pixel shader may declare how its output alpha is formed ("//# Alpha COLOR0 times
+  // s_texture"): the vertex colour's alpha times the alpha of the named sampler's texture.
+  // The device then knows, from a batch's vertices and texture, a draw whose every fragment
+  // is transparent or opaque. -1 when the shader declares nothing.
+  int GetAlphaColorIndex() const { return alphaColor_; }
+  const std::string& GetAlphaSampler() const { return alphaSampler_; }
+  // The texture the next draw samples through the named sampler (its own slot, or the
+  // register it is declared on); null when none is bound or the name is unknown.
+  Texture* FindSamplerTexture(const std::string& name, const GLStageRegisters& registers) const;
+
  private:
   friend class RenderDevice_OpenGL;
 
@@ -89,6 +99,8 @@ class GLShader : public GLResource {
   } ownTextures_[kSamplerSlots];
   int ownTexturesUsed_ = 0;
   int linkedPrograms_ = 0;  // programs linked with it so far
+  int alphaColor_ = -1;
+  std::string alphaSampler_;
 };
 
 // A linked program. Uniform locations and the sampler units given are kept per program:

@@ -63,9 +63,11 @@ bool GLBuffer::Create(const void* data, int count, int elementSize, int usage) {
   if (count < 1 || elementSize < 1 || size > INT32_MAX) return false;
   count_ = count;
   elementSize_ = elementSize;
+  mirrored_ = 0;
   if (data != nullptr) {
     if (!copy_.Resize(int(size))) return false;
     std::memcpy(copy_.Data(), data, size_t(size));
+    mirrored_ = int(size);
   }
   usage_ = usage == 1 ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
   if (!index_)
@@ -105,11 +107,16 @@ void GLBuffer::Unlock() {
     GL::BufferSubData(target, lockOffset_, lockLength_, copy_.Data());
   else
     GL::BufferData(target, lockLength_, copy_.Data(), usage_);
+  // The copy holds what was written from its start: a write at an offset lands there too.
+  mirrored_ = lockOffset_ == 0 ? lockLength_ : 0;
   lockLength_ = 0;
 }
 
 void GLBuffer::FreeShadowCopy() {
-  if (usage_ == GL_STATIC_DRAW) copy_.Free();
+  if (usage_ == GL_STATIC_DRAW) {
+    copy_.Free();
+    mirrored_ = 0;
+  }
 }
 
 // ---------------------------------------------------------------- textures
@@ -117,6 +124,23 @@ void GLBuffer::FreeShadowCopy() {
 bool GLTexture::s_alwaysSetMinFilter = false;
 
 GLTexture::~GLTexture() { DeleteName(); }
+
+namespace {
+
+// Whether pixels in OpenGL's layout give alpha 1 wherever they are sampled: layouts without
+// alpha always do, bytes with alpha do when every alpha byte is 255; packed 16-bit and
+// compressed layouts are not looked into.
+bool PixelsAreOpaque(const uint8_t* pixels, size_t count, GLenum format, GLenum type) {
+  if (format == GL_RGB || format == GL_LUMINANCE) return true;
+  if (type != GL_UNSIGNED_BYTE || pixels == nullptr) return false;
+  const size_t stride = format == GL_RGBA ? 4 : format == GL_LUMINANCE_ALPHA ? 2 : 0;
+  if (stride == 0) return false;
+  uint8_t all = 255;
+  for (size_t i = stride - 1; i < count * stride; i += stride) all &= pixels[i];
+  return all == 255;
+}
+
+}  // namespace
 
 void GLTexture::DeleteName() {
   if (name_ == 0) return;
@@ -198,6 +222,7 @@ bool GLTexture::Create(GLenum target, int width, int height, int code, int level
   height_ = height;
   levels_ = std::max(levels, 1);
   minFilter_ = magFilter_ = wrapS_ = wrapT_ = -1;
+  opaque_ = false;
   GL::GenTextures(1, &name_);
   env->BindTexture(name_, target_);
   ApplySamplerState(SamplerState{});
@@ -249,13 +274,19 @@ bool GLTexture::CreateFromImage(const TextureLoader::CommonTexture* image, int c
   ApplySamplerState(SamplerState{});
   const int faces = image->IsCubeMap() ? 6 : 1;
   SetUpLevelMemory(faces, compressed);
+  opaque_ = !compressed;
   for (int f = 0; f < faces; ++f) {
     const GLenum faceTarget = faces == 6 ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f) : GL_TEXTURE_2D;
     for (int level = 0; level < levels_; ++level) {
       const int w = std::max(width_ >> level, 1), h = std::max(height_ >> level, 1);
       const uint8_t* bytes = image->GetPixelPtr(0, 0, 0, uint32_t(level), uint32_t(f));
       const uint64_t size = image->GetLevelBytes(uint32_t(level));
-      if (bytes == nullptr || size > uint64_t(INT32_MAX)) continue;
+      if (bytes == nullptr || size > uint64_t(INT32_MAX)) {
+        opaque_ = false;
+        continue;
+      }
+      if (opaque_ && size < uint64_t(w) * uint64_t(h) * uint64_t(bytesPerPixel_)) opaque_ = false;
+      if (opaque_) opaque_ = PixelsAreOpaque(bytes, size_t(w) * size_t(h), pixelFormat_, componentType_);
       if (compressed)
         GL::CompressedTexImage2D(faceTarget, level, internalFormat, w, h, 0, GLsizei(size), bytes);
       else
@@ -316,6 +347,12 @@ bool GLTexture::Unlock() {
       default:
         break;
     }
+    // A write over the whole of a single level decides alone; any other write can only
+    // keep a texture opaque.
+    const bool regionOpaque = !compressed_ && PixelsAreOpaque(pixels, count, pixelFormat_, componentType_);
+    const bool whole = levels_ == 1 && lockLevel_ == 0 && lockX_ == 0 && lockY_ == 0 && lockWidth_ == width_ &&
+                       lockHeight_ == height_ && target_ == GL_TEXTURE_2D;
+    opaque_ = regionOpaque && (whole || opaque_);
     env->BindTexture(name_, target_);
     GL::TexSubImage2D(target_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D, lockLevel_,
                       lockX_, lockY_, lockWidth_, lockHeight_, pixelFormat_, componentType_, pixels);
@@ -338,6 +375,7 @@ void GLTexture::GenerateMipmaps() {
 bool GLTexture::CopyFromFramebuffer() {
   GLCacheEnvironment* env = GetGLEnvironment();
   if (name_ == 0 || env == nullptr) return false;
+  opaque_ = false;
   env->BindTexture(name_, target_);
   GL::CopyTexImage2D(target_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D, 0, pixelFormat_,
                      0, 0, width_, height_, 0);
@@ -371,6 +409,7 @@ void GLTexture::ApplySamplerState(const SamplerState& state) {
 
 void GLTexture::AttachAsColor(int index, int face) {
   const GLenum target = target_ == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+  opaque_ = false;  // drawn into from now on
   GL::FramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + index), target, name_, 0);
 }
 

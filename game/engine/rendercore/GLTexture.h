@@ -32,6 +32,12 @@ class GLBuffer : public GLResource {
   GLenum GetGLUsage() const { return usage_; }
   const GLMemory& GetCopy() const { return copy_; }
   int GetLockLength() const { return lockLength_; }
+  // The first bytes of the buffer as OpenGL holds them, kept in the shadow copy; null when
+  // the copy holds none (freed, or last written at an offset).
+  const uint8_t* GetMirror(int* bytes) const {
+    *bytes = copy_.Data() != nullptr ? mirrored_ : 0;
+    return *bytes > 0 ? copy_.Data() : nullptr;
+  }
 
  private:
   bool Bind();
@@ -45,6 +51,7 @@ class GLBuffer : public GLResource {
   int lockOffset_ = 0;
   int lockLength_ = 0;
   int lockFlags_ = 0;
+  int mirrored_ = 0;
   GLenum usage_ = GL_STATIC_DRAW;
 };
 
@@ -91,6 +98,9 @@ class GLTexture : public GLResource {
   bool IsLocked() const { return locked_; }
   // The placeholder the last unlock of the whole level 0 wrote (KitPlaceholder.h), else -1.
   int GetUnlockedPlaceholder() const { return unlockedPlaceholder_; }
+  // Every texel of every level holds alpha 1 (as far as the pixels given to OpenGL show:
+  // a texture drawn into, copied from the screen or made without pixels is not opaque).
+  bool IsOpaque() const { return opaque_; }
 
   // Some drivers forget the minification filter: give it on every sampler application.
   static bool s_alwaysSetMinFilter;
@@ -115,6 +125,7 @@ class GLTexture : public GLResource {
   std::vector<std::vector<GLMemory>> levelMemory_;  // [face][level]
   bool compressed_ = false;
   int unlockedPlaceholder_ = -1;
+  bool opaque_ = false;
 };
 
 // Byte-order fix-ups from the engine's pixel words (0xAARRGGBB, 16-bit ARGB) to OpenGL's.

@@ -302,6 +302,15 @@ void RenderDevice_OpenGL::Clear(int flags, uint32_t color, float depth, int sten
       }
     }
   }
+  if (flags & 1) {
+    const bool alphaOne = (color >> 24) == 0xFFu;
+    if (BoundFramebuffer() == defaultFramebuffer_) {
+      if (alphaOne && ScissorCoversRender())
+        screenAlphaOne_ = true;
+      else if (!alphaOne)
+        screenAlphaOne_ = false;
+    }
+  }
   int colorWrite = 0, zWrite = 0, stencilWrite = 0;
   GetRenderState(RenderState::ColorWriteEnable, &colorWrite);
   GetRenderState(RenderState::ZWriteEnable, &zWrite);
@@ -363,7 +372,7 @@ void RenderDevice_OpenGL::ClearWaitingDepthStencil() {
   if (bound != w.framebuffer) GL::BindFramebuffer(GL_FRAMEBUFFER, bound);
 }
 
-void RenderDevice_OpenGL::PrepareDraw() {
+void RenderDevice_OpenGL::PrepareDraw(bool alphaOne) {
   const bool depthAsked = states_[int(RenderState::ZEnable)] != 0;
   const bool depthWrites = states_[int(RenderState::ZWriteEnable)] != 0;
   const bool stencilTest = states_[int(RenderState::StencilEnable)] != 0;
@@ -387,6 +396,9 @@ void RenderDevice_OpenGL::PrepareDraw() {
     depthTest ? GL::Enable(GL_DEPTH_TEST) : GL::Disable(GL_DEPTH_TEST);
     glDepthTest_ = depthTest;
   }
+  if (screenAlphaOne_ && !alphaOne && (states_[int(RenderState::ColorWriteEnable)] & 8) != 0 &&
+      boundNow() == defaultFramebuffer_)
+    screenAlphaOne_ = false;
   if (stencilTest) NarrowToStencilTouch(boundNow());
 }
 
@@ -500,6 +512,7 @@ bool RenderDevice_OpenGL::ResetStates(void* context, bool resync) {
     waitingClear_ = WaitingClear{};
     stencilTouch_.known = false;
     depthAtFar_ = false;
+    screenAlphaOne_ = false;
     if (runtime_ != nullptr)
       for (int type = 0; type < kGLResourceTypes; ++type)
         for (GLResource* r : runtime_->GetRegistered(type)) r->OnContextReset();

@@ -66,6 +66,7 @@ class RenderDevice_OpenGL : public RenderDevice {
   void SetDefaultFramebuffer(GLuint name) {
     defaultFramebuffer_ = name;
     stencilTouch_.known = false;
+    screenAlphaOne_ = false;
   }
   GLFrameBuffer* GetEngineFramebuffer() const { return frameBuffer_; }
   GLRenderBuffer* GetDepthStencilBuffer() const { return depthStencilBuffer_; }
@@ -97,12 +98,26 @@ class RenderDevice_OpenGL : public RenderDevice {
   void ApplyRenderState(int id, int previous, int value);
   void SetConstantsFromFloats(int stage, int reg, const float* values, int count);
   // Right before each OpenGL draw: the depth test OpenGL really runs, and the screen's
-  // waiting depth and stencil clear when the draw tests against them.
-  void PrepareDraw();
+  // waiting depth and stencil clear when the draw tests against them. `alphaOne`: every
+  // fragment of the draw has alpha 1.
+  void PrepareDraw(bool alphaOne = false);
   // Right after each OpenGL draw: the caller's scissor box back where PrepareDraw narrowed it.
   void FinishDraw();
   void NarrowToStencilTouch(GLuint bound);
   void GrowStencilTouch(const GLint* box);
+  // What the batch's fragments' alpha does under "source alpha, one minus source alpha"
+  // blending, where the bound pixel shader declares how its alpha is formed.
+  enum class BatchAlpha { kMixed, kTransparent, kOpaque };
+  // From the colours of the vertices drawn (the indices given, or the vertex range) in
+  // `vertices` (`vertexBytes` long) and the texture the bound pixel shader samples.
+  BatchAlpha ClassifyAlpha(InputLayout* layout, const uint8_t* vertices, int vertexBytes, const uint16_t* indices,
+                           int indexCount, int firstVertex, int vertexCount) const;
+  // Whether a draw of that alpha is left out, drawn unblended, or writes alpha too.
+  struct AlphaPlan {
+    bool skip = false, alphaOne = false, unblended = false, fullMask = false;
+  };
+  AlphaPlan PlanAlpha(BatchAlpha alpha) const;
+  void ApplyAlphaPlan(const AlphaPlan& plan, bool before);
   void ClearWaitingDepthStencil();
   GLuint BoundFramebuffer() const;
   bool ScissorCoversRender() const;
@@ -166,6 +181,11 @@ class RenderDevice_OpenGL : public RenderDevice {
   bool depthAtFar_ = false;
   GLuint depthAtFarFramebuffer_ = 0;
   bool glDepthTest_ = false;  // what OpenGL has enabled
+  // The software rasteriser writes a colour mask without alpha by reading and merging every
+  // pixel, where a full mask only stores. The screen's alpha holds 1 everywhere after a
+  // whole-screen clear of alpha 1 until a draw of another alpha may reach it, and a draw of
+  // alpha 1 alone may then write alpha too: the same pixels, at the cost of a store.
+  bool screenAlphaOne_ = false;
 
   // The user-pointer batch.
   static constexpr int kBatchBytes = 65536;

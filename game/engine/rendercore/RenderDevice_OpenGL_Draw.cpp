@@ -134,15 +134,31 @@ void RenderDevice_OpenGL::DrawIndexedPrimitive(InputLayout* layout, VertexBuffer
                                                IndexBuffer* ib, int startIndex, int indexCount) {
   if (runtime_ == nullptr || vb == nullptr) return;
   FlushBatch();
-  runtime_->Commit();
   GLBuffer* native = NativeBuffer(vb);
   if (native == nullptr) return;
+  // The buffers' shadow copies tell the alpha of the vertices drawn, as for the batch.
+  int vertexBytes = 0, indexBytes = 0;
+  const uint8_t* vertices = native->GetMirror(&vertexBytes);
+  GLBuffer* indexNative = NativeBuffer(ib);
+  const bool indexed = indexNative != nullptr && indexCount > 0;
+  const uint8_t* indices = indexed ? indexNative->GetMirror(&indexBytes) : nullptr;
+  BatchAlpha alpha = BatchAlpha::kMixed;
+  if (!indexed)
+    alpha = ClassifyAlpha(layout, vertices, vertexBytes, nullptr, 0, firstVertex, vertexCount);
+  else if (indices != nullptr && startIndex >= 0 && (int64_t(startIndex) + indexCount) * 2 <= indexBytes)
+    alpha = ClassifyAlpha(layout, vertices, vertexBytes, reinterpret_cast<const uint16_t*>(indices) + startIndex,
+                          indexCount, 0, 0);
+  const AlphaPlan plan = PlanAlpha(alpha);
+  if (plan.skip) return;
+  runtime_->Commit();
   auto* table = layout != nullptr ? static_cast<GLInputLayoutTable*>(layout->GetNativeObject()) : nullptr;
   BindVertexSource(table, native, nullptr);
   const GLenum mode = GLEnumLookup(kRowPrimitive, int(vb->GetPrimitiveType()));
-  PrepareDraw();
+  PrepareDraw(plan.alphaOne);
+  ApplyAlphaPlan(plan, true);
   DrawIndexedOrArrays(environment_, mode, ib, startIndex, indexCount, firstVertex, vertexCount);
   FinishDraw();
+  ApplyAlphaPlan(plan, false);
 }
 
 void RenderDevice_OpenGL::DrawPrimitive(InputLayout* layout, const DrawRecord* record) {
@@ -256,6 +272,72 @@ void RenderDevice_OpenGL::AddToBatch(InputLayout* layout, GLenum mode, const voi
   FlushBatch();
 }
 
+RenderDevice_OpenGL::BatchAlpha RenderDevice_OpenGL::ClassifyAlpha(InputLayout* layout, const uint8_t* vertices,
+                                                                   int vertexBytes, const uint16_t* indices,
+                                                                   int indexCount, int firstVertex,
+                                                                   int vertexCount) const {
+  const GLShader* ps = runtime_ != nullptr ? runtime_->GetPixelShader() : nullptr;
+  if (ps == nullptr || ps->GetAlphaColorIndex() < 0 || layout == nullptr || vertices == nullptr)
+    return BatchAlpha::kMixed;
+  const auto* table = static_cast<const GLInputLayoutTable*>(layout->GetNativeObject());
+  const int stride = layout->GetStride(0);
+  if (table == nullptr || stride <= 0) return BatchAlpha::kMixed;
+  const GLInputLayoutTable::Record* colour = nullptr;
+  for (int i = 0; i < table->count; ++i) {
+    const GLInputLayoutTable::Record& r = table->records[i];
+    if (r.usage == DECLUSAGE_COLOR && r.usageIndex == ps->GetAlphaColorIndex()) colour = &r;
+  }
+  // Only packed byte colours are read: their alpha is exactly 0 or 1 at 0 and 255.
+  if (colour == nullptr || colour->type != GL_UNSIGNED_BYTE || colour->normalized != GL_TRUE || colour->count != 4 ||
+      colour->offset < 0 || colour->offset + 4 > stride)
+    return BatchAlpha::kMixed;
+  const int64_t available =
+      vertexBytes >= colour->offset + 4 ? (int64_t(vertexBytes) - colour->offset - 4) / stride + 1 : 0;
+  const int count = indices != nullptr ? indexCount : vertexCount;
+  if (count <= 0) return BatchAlpha::kMixed;
+  uint8_t lowest = 255, highest = 0;
+  for (int i = 0; i < count; ++i) {
+    const int64_t v = indices != nullptr ? int64_t(indices[i]) : int64_t(firstVertex) + i;
+    // A vertex the copy does not hold may have any alpha.
+    if (v < 0 || v >= available) return BatchAlpha::kMixed;
+    const uint8_t a = vertices[size_t(v) * size_t(stride) + size_t(colour->offset) + 3];
+    lowest = std::min(lowest, a);
+    highest = std::max(highest, a);
+  }
+  if (highest == 0) return BatchAlpha::kTransparent;
+  if (lowest != 255) return BatchAlpha::kMixed;
+  // Opaque vertices: the texture decides. Without a texture (or with one OpenGL has no
+  // pixels for) the shader's texture alpha is 1.
+  const Texture* texture = ps->FindSamplerTexture(ps->GetAlphaSampler(), runtime_->GetStage(false));
+  const auto* native = texture != nullptr ? static_cast<const GLResource*>(texture->GetNativeObject()) : nullptr;
+  if (native == nullptr || native->GetType() != kGLTexture) return BatchAlpha::kOpaque;
+  const auto* glTexture = static_cast<const GLTexture*>(native);
+  return glTexture->GetGLName() == 0 || glTexture->IsOpaque() ? BatchAlpha::kOpaque : BatchAlpha::kMixed;
+}
+
+RenderDevice_OpenGL::AlphaPlan RenderDevice_OpenGL::PlanAlpha(BatchAlpha alpha) const {
+  AlphaPlan plan;
+  const bool blend = states_[int(RenderState::AlphaBlendEnable)] != 0;
+  const bool sourceAlphaBlend =
+      blend && GLEnumLookup(kRowBlendFactor, states_[int(RenderState::SrcBlend)]) == GL_SRC_ALPHA &&
+      GLEnumLookup(kRowBlendFactor, states_[int(RenderState::DestBlend)]) == GL_ONE_MINUS_SRC_ALPHA;
+  if (blend && !sourceAlphaBlend) return plan;
+  const bool writesDepthOrStencil =
+      (states_[int(RenderState::ZEnable)] != 0 && states_[int(RenderState::ZWriteEnable)] != 0) ||
+      states_[int(RenderState::StencilEnable)] != 0;
+  plan.skip = sourceAlphaBlend && alpha == BatchAlpha::kTransparent && !writesDepthOrStencil;
+  plan.alphaOne = alpha == BatchAlpha::kOpaque;
+  plan.unblended = plan.alphaOne && blend;
+  plan.fullMask = plan.alphaOne && screenAlphaOne_ && states_[int(RenderState::ColorWriteEnable)] == 7 &&
+                  BoundFramebuffer() == defaultFramebuffer_;
+  return plan;
+}
+
+void RenderDevice_OpenGL::ApplyAlphaPlan(const AlphaPlan& plan, bool before) {
+  if (plan.unblended) before ? GL::Disable(GL_BLEND) : GL::Enable(GL_BLEND);
+  if (plan.fullMask) GL::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, before ? GL_TRUE : GL_FALSE);
+}
+
 void RenderDevice_OpenGL::FlushBatch() {
   const bool fromCaller = batchSource_ != staging_.get();
   if (batchIndexCount_ == 0 && !fromCaller) {
@@ -265,21 +347,29 @@ void RenderDevice_OpenGL::FlushBatch() {
     return;
   }
   if (runtime_ != nullptr && environment_ != nullptr && batchLayout_ != nullptr) {
-    runtime_->Commit();
-    auto* table = static_cast<GLInputLayoutTable*>(batchLayout_->GetNativeObject());
-    BindVertexSource(table, nullptr, batchSource_);
-    PrepareDraw();
-    if (!fromCaller) {
-      environment_->BindElementBuffer(0);
-      environment_->DrawElements(batchMode_, batchIndexCount_, GL_UNSIGNED_SHORT, batchIndices_.get());
-    } else {
-      const int stride = batchLayout_->GetStride(0);
-      if (stride > 0) environment_->DrawArrays(batchMode_, 0, batchBytes_ / stride);
+    const int stride = batchLayout_->GetStride(0);
+    const AlphaPlan plan = PlanAlpha(fromCaller ? ClassifyAlpha(batchLayout_, batchSource_, batchBytes_, nullptr, 0, 0,
+                                                                stride > 0 ? batchBytes_ / stride : 0)
+                                                : ClassifyAlpha(batchLayout_, batchSource_, batchBytes_,
+                                                                batchIndices_.get(), batchIndexCount_, 0, 0));
+    if (!plan.skip) {
+      runtime_->Commit();
+      auto* table = static_cast<GLInputLayoutTable*>(batchLayout_->GetNativeObject());
+      BindVertexSource(table, nullptr, batchSource_);
+      PrepareDraw(plan.alphaOne);
+      ApplyAlphaPlan(plan, true);
+      if (!fromCaller) {
+        environment_->BindElementBuffer(0);
+        environment_->DrawElements(batchMode_, batchIndexCount_, GL_UNSIGNED_SHORT, batchIndices_.get());
+      } else if (stride > 0) {
+        environment_->DrawArrays(batchMode_, 0, batchBytes_ / stride);
+      }
+      FinishDraw();
+      ApplyAlphaPlan(plan, false);
+      // The attribute pointers now lead into caller memory: the next buffer draw must set
+      // them again even when its layout and buffer are the pair last drawn.
+      environment_->Reset(false);
     }
-    FinishDraw();
-    // The attribute pointers now lead into caller memory: the next buffer draw must set
-    // them again even when its layout and buffer are the pair last drawn.
-    environment_->Reset(false);
   }
   batchSource_ = staging_.get();
   batchBytes_ = 0;

@@ -26,6 +26,7 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
+#include "game/engine/rendercore/GLApi.h"
 #include "game/engine/rendercore/GLTexture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/TempDir.h"
@@ -285,6 +286,200 @@ TEST_F(LayerFrameTest, SpriteProgramAddsTheOffsetColourOnly) {
     EXPECT_EQ(darker, 0u);
     EXPECT_EQ(ScreenPixel(1, 32), background);
     EXPECT_NE(ScreenPixel(32, 32), covered);
+}
+
+// Under "source alpha, one minus source alpha" blending a sprite batch whose every fragment
+// has alpha 0 is left out, and one whose every fragment has alpha 1 (opaque vertices over an
+// opaque picture or no picture) is drawn without blending: the pixels are those the blend
+// gives. The reference frame adds a zero-area triangle of alpha 0x7F to the same batch, so
+// that the batch is drawn blended as it stands.
+TEST_F(LayerFrameTest, SpritesOfAlphaZeroOrOneGiveThePixelsOfTheirBlend) {
+    namespace glapi = Quelm::RenderCore::GL;
+    using Quelm::RenderCore::RenderState;
+    // Two 8 x 8 pictures loaded as the kit's are (PNG, bytes of RGBA): opaque, and one whose
+    // alpha falls from 255 to 31 down the rows.
+    Quelm::RenderCore::Texture* pictures[2] = {};
+    static const TlFontGlyph glyph[] = {{'A', 0, 0, 8, 8}};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> rgba(8 * 8 * 4);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                uint8_t* p = &rgba[size_t(y * 8 + x) * 4];
+                p[0] = uint8_t(x * 32);
+                p[1] = uint8_t(255 - y * 30);
+                p[2] = uint8_t((x + y) * 16);
+                p[3] = i == 0 ? 255 : uint8_t(255 - y * 32);
+            }
+        }
+        const std::string path = testing::TempDir() + "zv_layer_alpha_picture.png";
+        ASSERT_TRUE(WriteFontPicture(path, 8, 8, rgba));
+        tlLoadFont(7 + i, i, path.c_str(), 8, 8, 1, glyph, 1);
+        std::remove(path.c_str());
+        const TevraTextureSlot* slot = TevraDraw::SlotOf(g_tevraFontMgr->GetFont(i)->slot);
+        ASSERT_NE(slot, nullptr);
+        pictures[i] = slot->texture;
+        ASSERT_NE(pictures[i], nullptr);
+    }
+    enum Expect { kSkipped, kUnblended, kBlended };
+    const struct {
+        const char* name;
+        uint8_t alpha;
+        Quelm::RenderCore::Texture* texture;
+        Expect expect;
+    } cases[] = {
+        {"transparent vertices over an opaque picture", 0, pictures[0], kSkipped},
+        {"transparent vertices over a translucent picture", 0, pictures[1], kSkipped},
+        {"transparent vertices without a picture", 0, nullptr, kSkipped},
+        {"opaque vertices over an opaque picture", 255, pictures[0], kUnblended},
+        {"opaque vertices without a picture", 255, nullptr, kUnblended},
+        {"opaque vertices over a translucent picture", 255, pictures[1], kBlended},
+        {"half-transparent vertices over an opaque picture", 0x80, pictures[0], kBlended},
+        {"vertices of alpha 1/255 over an opaque picture", 1, pictures[0], kBlended},
+    };
+    struct Frame {
+        std::vector<uint8_t> pixels;
+        uint64_t draws, disables;
+    };
+    const Quelm::RenderCore::SamplerState linear = {2, 2, 2, 2, 2, 2, 0};
+    auto draw = [&](uint8_t alpha, Quelm::RenderCore::Texture* texture, bool reference) {
+        render->BeginFrame();
+        tlSetBackColor(0xFF204080u, 0xFF806020u, 0xFF10C010u);
+        tlDrawBackground();
+        render->SetVertexFormat(TEVRA_VF_SPRITE);
+        render->SetRenderState(int(RenderState::ZEnable), 0);
+        render->SetRenderState(int(RenderState::CullMode), int(Quelm::RenderCore::CullNone));
+        render->SetRenderState(int(RenderState::AlphaBlendEnable), 1);
+        render->SetRenderState(int(RenderState::SrcBlend), int(Quelm::RenderCore::BlendFactor::SrcAlpha));
+        render->SetRenderState(int(RenderState::DestBlend), int(Quelm::RenderCore::BlendFactor::InvSrcAlpha));
+        const TlColor a = TlColor(alpha) << 24;
+        const TlColor c[4] = {a | 0xFFFFFFu, a | 0xFF8040u, a | 0x40C0FFu, a | 0x204060u};
+        const TlColor offset = 0x00102030u;
+        const float x0 = 3.5f, y0 = 5.25f, x1 = 57.0f, y1 = 60.0f;
+        std::vector<TevraSpriteGpuVertex> list = {
+            {x0, y0, 0.5f, c[0], offset, 0.0f, 0.0f}, {x0, y1, 0.5f, c[1], offset, 0.0f, 1.0f},
+            {x1, y0, 0.5f, c[2], offset, 1.0f, 0.0f}, {x1, y0, 0.5f, c[2], offset, 1.0f, 0.0f},
+            {x0, y1, 0.5f, c[1], offset, 0.0f, 1.0f}, {x1, y1, 0.5f, c[3], offset, 1.0f, 1.0f}};
+        if (reference)
+            for (int i = 0; i < 3; ++i) list.push_back({30.0f, 30.0f, 0.5f, 0x7FFFFFFFu, offset, 0.5f, 0.5f});
+        render->SetTexture(0, texture, linear);
+        const uint64_t draws = glapi::CallCount(glapi::Fn::DrawElements) + glapi::CallCount(glapi::Fn::DrawArrays);
+        const uint64_t disables = glapi::CallCount(glapi::Fn::Disable);
+        render->DrawUser(Quelm::RenderCore::PrimitiveType::TriangleList, int(list.size() / 3), list.data(),
+                         sizeof(TevraSpriteGpuVertex));
+        render->SetTexture(0, texture == pictures[0] ? pictures[1] : pictures[0], linear); // the batch goes out
+        Frame frame;
+        frame.draws = glapi::CallCount(glapi::Fn::DrawElements) + glapi::CallCount(glapi::Fn::DrawArrays) - draws;
+        frame.disables = glapi::CallCount(glapi::Fn::Disable) - disables;
+        EXPECT_EQ(render->GetCurrentProgram(), TEVRA_PROG_UI);
+        render->EndFrame();
+        EXPECT_GL_OK();
+        frame.pixels = gl.ReadPixels();
+        return frame;
+    };
+    const std::vector<uint8_t> background = draw(0, nullptr, true).pixels;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Frame shown = draw(c.alpha, c.texture, false);
+        const Frame blended = draw(c.alpha, c.texture, true);
+        EXPECT_EQ(shown.pixels, blended.pixels);
+        EXPECT_EQ(blended.draws, 1u);
+        EXPECT_EQ(shown.draws, c.expect == kSkipped ? 0u : 1u);
+        EXPECT_EQ(shown.disables, blended.disables + (c.expect == kUnblended ? 1u : 0u));
+        // The sprite shows wherever it is not wholly transparent.
+        EXPECT_EQ(shown.pixels == background, c.alpha == 0);
+    }
+}
+
+// The same through the sprite layer as the game queues sprites (one run of the queue drawn
+// from the layer's buffers), over a whole-screen clear of alpha 1: a sprite of alpha 0 is
+// left out, and one of alpha 1 over an opaque picture is drawn unblended and writes alpha
+// too, since the screen's alpha is 1 already. The reference frame queues a second sprite
+// of the same picture, half transparent and off the screen, into the same run.
+TEST_F(LayerFrameTest, QueuedSpritesOfAlphaZeroOrOneGiveThePixelsOfTheirBlend) {
+    namespace glapi = Quelm::RenderCore::GL;
+    constexpr int kSlots[2] = {14, 15}; // an opaque picture, a translucent one
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> rgba(8 * 8 * 4);
+        for (size_t p = 0; p < rgba.size(); p += 4) {
+            rgba[p] = uint8_t(p * 3);
+            rgba[p + 1] = uint8_t(255 - p);
+            rgba[p + 2] = uint8_t(p * 7);
+            rgba[p + 3] = i == 0 ? 255 : uint8_t(255 - p / 2);
+        }
+        const std::string path = testing::TempDir() + "zv_layer_alpha_sprite.png";
+        ASSERT_TRUE(WriteFontPicture(path, 8, 8, rgba));
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> png(4096);
+        png.resize(std::fread(png.data(), 1, png.size(), f));
+        std::fclose(f);
+        std::remove(path.c_str());
+        auto* texture = new Quelm::RenderCore::Texture();
+        ASSERT_TRUE(texture->CreateFromFileData(Quelm::RenderCore::kTexture2D, png.data(), int(png.size()), 0, 1, 512));
+        g_tevraTextureSlots[kSlots[i]].texture = texture;
+        g_tevraTextureSlots[kSlots[i]].width = 8;
+        g_tevraTextureSlots[kSlots[i]].height = 8;
+    }
+    enum Expect { kSkipped, kUnblended, kBlended };
+    const struct {
+        const char* name;
+        float alpha;
+        int slot;
+        Expect expect;
+    } cases[] = {
+        {"a sprite of alpha 0", 0.0f, kSlots[0], kSkipped},
+        {"a sprite of alpha below 0", -3.0f, kSlots[1], kSkipped},
+        {"a sprite of alpha 1 over an opaque picture", 1.0f, kSlots[0], kUnblended},
+        {"a sprite of alpha 1 over a translucent picture", 1.0f, kSlots[1], kBlended},
+        {"a half-transparent sprite over an opaque picture", 0.5f, kSlots[0], kBlended},
+    };
+    struct Frame {
+        std::vector<uint8_t> pixels;
+        uint64_t draws, disables, masks;
+    };
+    auto sprite = [](int slot, float x, float alpha) {
+        TlSprite s{};
+        s.textureSlot = slot;
+        s.x = x;
+        s.y = 100.0f;
+        s.depth = 100.0f;
+        s.scaleX = 50.0f;
+        s.scaleY = 40.0f;
+        s.u1 = s.v1 = 1.0f;
+        s.alpha = alpha;
+        return s;
+    };
+    auto draw = [&](float alpha, int slot, bool reference) {
+        const uint64_t draws = glapi::CallCount(glapi::Fn::DrawElements);
+        const uint64_t disables = glapi::CallCount(glapi::Fn::Disable);
+        const uint64_t masks = glapi::CallCount(glapi::Fn::ColorMask);
+        DrawOnGrey([&] {
+            TlSprite shown = sprite(slot, 30.0f, alpha);
+            EXPECT_EQ(tlDrawSprite(&shown), 1);
+            if (reference) {
+                TlSprite away = sprite(slot, 2000.0f, 0.5f);
+                EXPECT_EQ(tlDrawSprite(&away), 1);
+            }
+        });
+        Frame frame;
+        frame.draws = glapi::CallCount(glapi::Fn::DrawElements) - draws;
+        frame.disables = glapi::CallCount(glapi::Fn::Disable) - disables;
+        frame.masks = glapi::CallCount(glapi::Fn::ColorMask) - masks;
+        frame.pixels = gl.ReadPixels();
+        return frame;
+    };
+    const std::vector<uint8_t> grey = draw(0.0f, kSlots[0], false).pixels;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Frame shown = draw(c.alpha, c.slot, false);
+        const Frame blended = draw(c.alpha, c.slot, true);
+        EXPECT_EQ(shown.pixels, blended.pixels);
+        EXPECT_EQ(shown.draws + (c.expect == kSkipped ? 1u : 0u), blended.draws);
+        // A draw left out also leaves OpenGL's depth test as it was.
+        if (c.expect != kSkipped) { EXPECT_EQ(shown.disables, blended.disables + (c.expect == kUnblended ? 1u : 0u)); }
+        EXPECT_EQ(shown.masks, blended.masks + (c.expect == kUnblended ? 2u : 0u));
+        EXPECT_EQ(shown.pixels == grey, c.expect == kSkipped);
+    }
 }
 
 TEST_F(LayerFrameTest, GradientBackgroundHasItsCornerColours) {
