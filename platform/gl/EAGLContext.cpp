@@ -182,6 +182,10 @@ void SwapRows(uint8_t* pixels, size_t rowBytes, size_t pitch, int height) {
     }
 }
 
+GLint StorageFormat(const EAGLLayer& layer) {
+    return layer.GetDrawableProperties().colorFormat == EAGLLayer::ColorFormat::RGB565 ? GL_RGB8_OES : GL_RGBA8_OES;
+}
+
 } // namespace
 
 struct EAGLContext::Impl {
@@ -194,6 +198,7 @@ struct EAGLContext::Impl {
         std::weak_ptr<EAGLLayer> layer;
         GLint width = 0;
         GLint height = 0;
+        GLint format = GL_RGBA8_OES;
     };
     std::map<GLuint, DrawableStorage> drawables;
     // The fence after the last frame presented without a capture, until it is waited for.
@@ -370,18 +375,22 @@ bool EAGLContext::RenderbufferStorage(unsigned int target, const std::shared_ptr
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
     if (w <= 0 || h <= 0 || w > maxSize || h > maxSize) return false;
 
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, w, h);
+    // A format without alpha where the layer asks for none: the software rasteriser then
+    // writes whole pixels under the game's red-green-blue colour mask instead of reading and
+    // merging every one to keep an alpha nobody sees.
+    const GLint format = StorageFormat(*drawable);
+    glRenderbufferStorage(GL_RENDERBUFFER, GLenum(format), w, h);
     // Success is read back from the renderbuffer itself rather than from glGetError, which
     // would swallow an error the application has not looked at yet.
     GLint gotW = 0, gotH = 0, gotFormat = 0;
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &gotW);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &gotH);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &gotFormat);
-    if (gotW != w || gotH != h || gotFormat != GL_RGBA8_OES) {
+    if (gotW != w || gotH != h || gotFormat != format) {
         impl_->drawables.erase(static_cast<GLuint>(bound));
         return false;
     }
-    impl_->drawables[static_cast<GLuint>(bound)] = Impl::DrawableStorage{drawable, w, h};
+    impl_->drawables[static_cast<GLuint>(bound)] = Impl::DrawableStorage{drawable, w, h, format};
     return true;
 }
 
@@ -396,7 +405,7 @@ bool EAGLContext::PresentRenderbuffer(unsigned int target) {
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
-    if (w != it->second.width || h != it->second.height || format != GL_RGBA8_OES) {
+    if (w != it->second.width || h != it->second.height || format != it->second.format) {
         impl_->drawables.erase(it);
         return false;
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The layer behind the GL view: what the context gives a colour renderbuffer its storage
 // from. Its pixel size is the bounds (points) times the contents scale, truncated, as the
-// platform's layers do. The drawable itself is offscreen RGBA8 storage of that size; the
-// requested colour format is kept so the shell's choice can be read back, but storage is
-// always 8 bits per channel (nothing here can show 16-bit colour).
+// platform's layers do. The drawable itself is offscreen storage of that size with the
+// channels the requested colour format has: RGBA8 or, for RGB565, red, green and blue
+// without alpha. Storage is always 8 bits per channel (nothing here can show 16-bit colour).
 #include <cstdint>
 #include <string>
 

@@ -214,6 +214,56 @@ TEST_F(EAGLContextTest, StorageAndPresentRefuseWhatHasNoDrawable) {
     EXPECT_EQ(layer->PresentedFrames(), 1u);
 }
 
+TEST_F(EAGLContextTest, ALayerAskingForRGB565GetsStorageWithoutAlphaThatPresents) {
+    auto ctx = EAGLContext::Create(EAGLRenderingAPI::OpenGLES2);
+    ASSERT_TRUE(ctx) << EAGLContext::CreationError();
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(ctx));
+    const struct {
+        EAGLLayer::ColorFormat asked;
+        GLint format;
+        GLint alphaBits;
+    } cases[] = {{EAGLLayer::ColorFormat::RGBA8, GL_RGBA8_OES, 8}, {EAGLLayer::ColorFormat::RGB565, GL_RGB8_OES, 0}};
+    for (const auto& c : cases) {
+        auto layer = std::make_shared<EAGLLayer>(8, 4, 1.0);
+        EAGLLayer::DrawableProperties props;
+        props.colorFormat = c.asked;
+        layer->SetDrawableProperties(props);
+        GLuint fb = 0, rb = 0;
+        glGenFramebuffers(1, &fb);
+        glGenRenderbuffers(1, &rb);
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        ASSERT_TRUE(ctx->RenderbufferStorage(GL_RENDERBUFFER, layer));
+        GLint format = 0;
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(format, c.format);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        GLint alphaBits = -1;
+        glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+        EXPECT_EQ(alphaBits, c.alphaBits);
+        // The game's colour mask leaves alpha out: the colour still lands whole.
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        uint8_t px[4] = {};
+        glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(px[0], 51);
+        EXPECT_EQ(px[1], 102);
+        EXPECT_EQ(px[2], 153);
+        EXPECT_EQ(px[3], c.alphaBits == 0 ? 255 : 0) << "without alpha storage reads give opaque";
+        EXPECT_TRUE(ctx->PresentRenderbuffer(GL_RENDERBUFFER));
+        EXPECT_EQ(layer->PresentedFrames(), 1u);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fb);
+        glDeleteRenderbuffers(1, &rb);
+    }
+    EXPECT_GL_OK();
+}
+
 TEST_F(EAGLContextTest, OnlyOpenGLES2IsOffered) {
     EXPECT_EQ(EAGLContext::Create(EAGLRenderingAPI::OpenGLES1), nullptr);
     EXPECT_FALSE(EAGLContext::CreationError().empty());
