@@ -56,6 +56,21 @@ constexpr int kGreenSlot = 12;
 
 class LayerFrameTest : public gfxtest::MesaFrameFixture {
 protected:
+    // A frame on the gradient background, ready for sprites under "source alpha, one minus
+    // source alpha" blending without depth or culling.
+    static void BeginBlendedSpriteFrame(TevraRenderImpl* render) {
+        using Quelm::RenderCore::RenderState;
+        render->BeginFrame();
+        tlSetBackColor(0xFF204080u, 0xFF806020u, 0xFF10C010u);
+        tlDrawBackground();
+        render->SetVertexFormat(TEVRA_VF_SPRITE);
+        render->SetRenderState(int(RenderState::ZEnable), 0);
+        render->SetRenderState(int(RenderState::CullMode), int(Quelm::RenderCore::CullNone));
+        render->SetRenderState(int(RenderState::AlphaBlendEnable), 1);
+        render->SetRenderState(int(RenderState::SrcBlend), int(Quelm::RenderCore::BlendFactor::SrcAlpha));
+        render->SetRenderState(int(RenderState::DestBlend), int(Quelm::RenderCore::BlendFactor::InvSrcAlpha));
+    }
+
     void SetUp() override {
         // Straight to the screen, whose framebuffer has the stencil the shadows need.
         StartSpriteFrame();
@@ -243,15 +258,7 @@ TEST_F(LayerFrameTest, SpriteProgramAddsTheOffsetColourOnly) {
 
     using Quelm::RenderCore::RenderState;
     auto draw = [&](TlColor offset) {
-        render->BeginFrame();
-        tlSetBackColor(0xFF204080u, 0xFF806020u, 0xFF10C010u);
-        tlDrawBackground();
-        render->SetVertexFormat(TEVRA_VF_SPRITE);
-        render->SetRenderState(int(RenderState::ZEnable), 0);
-        render->SetRenderState(int(RenderState::CullMode), int(Quelm::RenderCore::CullNone));
-        render->SetRenderState(int(RenderState::AlphaBlendEnable), 1);
-        render->SetRenderState(int(RenderState::SrcBlend), int(Quelm::RenderCore::BlendFactor::SrcAlpha));
-        render->SetRenderState(int(RenderState::DestBlend), int(Quelm::RenderCore::BlendFactor::InvSrcAlpha));
+        BeginBlendedSpriteFrame(render);
         const Quelm::RenderCore::SamplerState linear = {2, 2, 2, 2, 2, 2, 0};
         auto quad = [&](float x0, float y0, float x1, float y1, const TlColor(&c)[4], Quelm::RenderCore::Texture* t) {
             const TevraSpriteGpuVertex corner[4] = {{x0, y0, 0.5f, c[0], offset, 0.0f, 0.0f},
@@ -342,15 +349,7 @@ TEST_F(LayerFrameTest, SpritesOfAlphaZeroOrOneGiveThePixelsOfTheirBlend) {
     };
     const Quelm::RenderCore::SamplerState linear = {2, 2, 2, 2, 2, 2, 0};
     auto draw = [&](uint8_t alpha, Quelm::RenderCore::Texture* texture, bool reference) {
-        render->BeginFrame();
-        tlSetBackColor(0xFF204080u, 0xFF806020u, 0xFF10C010u);
-        tlDrawBackground();
-        render->SetVertexFormat(TEVRA_VF_SPRITE);
-        render->SetRenderState(int(RenderState::ZEnable), 0);
-        render->SetRenderState(int(RenderState::CullMode), int(Quelm::RenderCore::CullNone));
-        render->SetRenderState(int(RenderState::AlphaBlendEnable), 1);
-        render->SetRenderState(int(RenderState::SrcBlend), int(Quelm::RenderCore::BlendFactor::SrcAlpha));
-        render->SetRenderState(int(RenderState::DestBlend), int(Quelm::RenderCore::BlendFactor::InvSrcAlpha));
+        BeginBlendedSpriteFrame(render);
         const TlColor a = TlColor(alpha) << 24;
         const TlColor c[4] = {a | 0xFFFFFFu, a | 0xFF8040u, a | 0x40C0FFu, a | 0x204060u};
         const TlColor offset = 0x00102030u;
