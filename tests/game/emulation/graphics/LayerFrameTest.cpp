@@ -56,6 +56,14 @@ constexpr int kGreenSlot = 12;
 
 class LayerFrameTest : public gfxtest::MesaFrameFixture {
 protected:
+    // A frame whose scene starts on a flat grey background.
+    void BeginGreyScene() {
+        render->BeginFrame();
+        tlBeginScene(0, 0);
+        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
+        tlDrawBackground();
+    }
+
     // A frame on the gradient background, ready for sprites under "source alpha, one minus
     // source alpha" blending without depth or culling.
     static void BeginBlendedSpriteFrame(TevraRenderImpl* render) {
@@ -103,10 +111,7 @@ TEST_F(LayerFrameTest, ShadowLineAndSpriteInOneFlush) {
     ConsoleWriter l(kLayerLines);
     l.I32(1).U32(0xFFFF0000u).F32(0.05f).F32(0.5f).F32(0.0f).F32(1.0f).F32(0.5f).F32(0.0f).I32(0);
 
-    render->BeginFrame();
-    tlBeginScene(0, 0);
-    tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
-    tlDrawBackground();
+    BeginGreyScene();
     tlDrawShadow(layertest::Addr(kLayerShadow), 0, 1);
     tlSetLineWidth(2.0f);
     ASSERT_EQ(tlDrawLineStripsNoView(ConsoleMemory::At(kLayerLines)), 1);
@@ -520,10 +525,7 @@ constexpr TlConsoleAddress kShadowB = 0x0C511000u;
 
 TEST_F(LayerFrameTest, TheDarkeningQuadCoversTheScreenAndTheStencilDecidesTheRest) {
     PutFlatVolume(kShadow, kTopLeft);
-    render->BeginFrame();
-    tlBeginScene(0, 0);
-    tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
-    tlDrawBackground();
+    BeginGreyScene();
     tlDrawShadow(layertest::Addr(kShadow), 0, 1);
     tlFlush();
     render->EndFrame();
@@ -548,10 +550,7 @@ TEST_F(LayerFrameTest, ASecondFlushDarkensWhatTheFirstLeftInTheStencil) {
     // first volume's pixels again.
     PutFlatVolume(kShadow, kTopLeft);
     PutFlatVolume(kShadowB, kBottomRight);
-    render->BeginFrame();
-    tlBeginScene(0, 0);
-    tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
-    tlDrawBackground();
+    BeginGreyScene();
     tlDrawShadow(layertest::Addr(kShadow), 0, 1);
     tlFlush();
     tlDrawShadow(layertest::Addr(kShadowB), 0, 1);
@@ -586,10 +585,7 @@ TEST_F(LayerFrameTest, VolumesAnywhereDarkenTheirOwnPixelsOnly) {
     };
     constexpr TlConsoleAddress kVolumes[2] = {kShadow, kShadowB};
     auto frame = [&](const Case& c) {
-        render->BeginFrame();
-        tlBeginScene(0, 0);
-        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
-        tlDrawBackground();
+        BeginGreyScene();
         for (size_t v = 0; v * 3 < c.corners.size(); ++v) {
             float tri[3][3];
             for (int k = 0; k < 3; ++k)
@@ -685,10 +681,7 @@ TEST_F(LayerFrameTest, TheDarkeningQuadReachesOnlyAsFarAsTheVolumesCanHaveCounte
 
         GLint callerBox[4] = {};
         glGetIntegerv(GL_SCISSOR_BOX, callerBox);
-        render->BeginFrame();
-        tlBeginScene(0, 0);
-        tlSetBackColor(0xFF404040u, 0xFF404040u, 0xFF404040u);
-        tlDrawBackground();
+        BeginGreyScene();
         tlDrawShadow(layertest::Addr(kShadow), 0, 1);
         tlFlush();
         // The quad's scissor was the device's own: the caller's box is back.
