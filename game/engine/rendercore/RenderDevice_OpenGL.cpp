@@ -35,16 +35,19 @@ GLShader* NativeShader(ShaderStage* shader) {
 // A box in window pixels, x0 y0 x1 y1, as far as OpenGL's scissor lets draws and clears reach.
 constexpr GLint kNoBoxLimit = 1 << 30;
 
-void CurrentScissorBox(GLint out[4]) {
+// `enabled` and `box` (x, y, width, height), when given, receive OpenGL's scissor state as read.
+void CurrentScissorBox(GLint out[4], bool* enabled = nullptr, GLint* box = nullptr) {
   GLint on = 0;
   GL::GetIntegerv(GL_SCISSOR_TEST, &on);
+  GLint read[4] = {};
+  if (box == nullptr) box = read;
+  if (on != 0 || enabled != nullptr) GL::GetIntegerv(GL_SCISSOR_BOX, box);
+  if (enabled != nullptr) *enabled = on != 0;
   if (on == 0) {
     out[0] = out[1] = -kNoBoxLimit;
     out[2] = out[3] = kNoBoxLimit;
     return;
   }
-  GLint box[4] = {};
-  GL::GetIntegerv(GL_SCISSOR_BOX, box);
   out[0] = box[0];
   out[1] = box[1];
   out[2] = box[0] + box[2];
@@ -432,14 +435,12 @@ void RenderDevice_OpenGL::NarrowToStencilTouch(GLuint bound) {
     // Outside the box every pixel the caller's scissor lets through holds the cleared value,
     // which this draw's test rejects and keeps: the draw can change nothing there.
     GLint caller[4];
-    CurrentScissorBox(caller);
+    bool on = false;
+    CurrentScissorBox(caller, &on, callerScissor_);
     if (caller[0] < t.clearBox[0] || caller[1] < t.clearBox[1] || caller[2] > t.clearBox[2] ||
         caller[3] > t.clearBox[3])
       return;
-    GLint on = 0;
-    GL::GetIntegerv(GL_SCISSOR_TEST, &on);
-    GL::GetIntegerv(GL_SCISSOR_BOX, callerScissor_);
-    scissorWasOff_ = on == 0;
+    scissorWasOff_ = !on;
     const GLint x0 = std::max(caller[0], t.box[0]), y0 = std::max(caller[1], t.box[1]);
     const GLint x1 = std::min(caller[2], t.box[2]), y1 = std::min(caller[3], t.box[3]);
     if (scissorWasOff_) GL::Enable(GL_SCISSOR_TEST);
