@@ -5,6 +5,8 @@
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
+// The context is OpenGL ES 3 where the system gives one: a copy between framebuffers.
+#include <GLES3/gl3.h>
 
 #include <cstdint>
 
@@ -19,6 +21,7 @@
   X(BindRenderbuffer)                     \
   X(BindTexture)                          \
   X(BlendFunc)                            \
+  X(BlitFramebuffer)                      \
   X(BufferData)                           \
   X(BufferSubData)                        \
   X(CheckFramebufferStatus)               \
@@ -54,16 +57,22 @@
   X(GenRenderbuffers)                     \
   X(GenTextures)                          \
   X(GenerateMipmap)                       \
+  X(GetActiveUniform)                     \
+  X(GetFloatv)                            \
   X(GetFramebufferAttachmentParameteriv)  \
   X(GetIntegerv)                          \
   X(GetProgramInfoLog)                    \
   X(GetProgramiv)                         \
+  X(GetRenderbufferParameteriv)           \
   X(GetShaderInfoLog)                     \
   X(GetShaderiv)                          \
   X(GetString)                            \
   X(GetUniformLocation)                   \
+  X(GetUniformfv)                         \
+  X(GetUniformiv)                         \
   X(LinkProgram)                          \
   X(PixelStorei)                          \
+  X(ReadPixels)                           \
   X(RenderbufferStorage)                  \
   X(Scissor)                              \
   X(ShaderSource)                         \

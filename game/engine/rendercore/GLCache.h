@@ -92,6 +92,7 @@ class GLCacheEnvironment {
   void SetClearStencil(int stencil);
   void UseProgram(GLuint program);
   GLuint GetProgram() const { return program_; }
+  GLuint GetTexture2D(int unit) const { return unit >= 0 && unit < kGLMaxTextureUnits ? texture2D_[unit] : 0u; }
   void SetEnabledAttributes(const int* indices, int count);
   void BindFramebuffer(GLuint name);
   void SetActiveTexture(int unit);

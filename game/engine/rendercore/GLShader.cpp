@@ -1,6 +1,7 @@
 #include "game/engine/rendercore/GLShader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -475,6 +476,8 @@ bool RenderDevice_OpenGL::LinkProgram(GLShaderProgram* program, GLShader* vs, GL
     return false;
   }
   program->linked_ = true;
+  static std::atomic<uint64_t> nextLink{0};
+  program->linkId_ = ++nextLink;
   auto locate = [&](const GLShader* shader, std::vector<GLShaderRecord>& records, std::vector<GLint>& locations) {
     locations.clear();
     for (GLShaderRecord& r : records) {

@@ -116,6 +116,8 @@ class GLShaderProgram {
   GLShader* GetPixelShader() const { return ps_; }
   GLuint GetGLName() const { return program_; }
   bool IsLinked() const { return linked_; }
+  // Another value for every link; no two programs ever share one.
+  uint64_t GetLinkId() const { return linkId_; }
 
   // Location of a constant or sampler record of the given shader; -1 when absent.
   GLint ConstantLocation(const GLShader* shader, size_t record) const;
@@ -136,6 +138,7 @@ class GLShaderProgram {
   GLShader* ps_;
   GLuint program_ = 0;
   bool linked_ = false;
+  uint64_t linkId_ = 0;
   StageLocations stages_[2];  // 0 vertex, 1 pixel
 };
 

@@ -3,6 +3,7 @@
 #include "game/engine/rendercore/KitPlaceholder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -142,7 +143,13 @@ bool PixelsAreOpaque(const uint8_t* pixels, size_t count, GLenum format, GLenum 
 
 }  // namespace
 
+void GLTexture::NewContent() {
+  static std::atomic<uint64_t> next{0};
+  contentId_ = ++next;
+}
+
 void GLTexture::DeleteName() {
+  NewContent();
   if (name_ == 0) return;
   if (GLCacheEnvironment* env = GetGLEnvironment()) {
     env->DeleteTexture(&name_);
@@ -223,6 +230,7 @@ bool GLTexture::Create(GLenum target, int width, int height, int code, int level
   levels_ = std::max(levels, 1);
   minFilter_ = magFilter_ = wrapS_ = wrapT_ = -1;
   opaque_ = false;
+  NewContent();
   GL::GenTextures(1, &name_);
   env->BindTexture(name_, target_);
   ApplySamplerState(SamplerState{});
@@ -275,6 +283,7 @@ bool GLTexture::CreateFromImage(const TextureLoader::CommonTexture* image, int c
   const int faces = image->IsCubeMap() ? 6 : 1;
   SetUpLevelMemory(faces, compressed);
   opaque_ = !compressed;
+  NewContent();
   for (int f = 0; f < faces; ++f) {
     const GLenum faceTarget = faces == 6 ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f) : GL_TEXTURE_2D;
     for (int level = 0; level < levels_; ++level) {
@@ -353,6 +362,7 @@ bool GLTexture::Unlock() {
     const bool whole = levels_ == 1 && lockLevel_ == 0 && lockX_ == 0 && lockY_ == 0 && lockWidth_ == width_ &&
                        lockHeight_ == height_ && target_ == GL_TEXTURE_2D;
     opaque_ = regionOpaque && (whole || opaque_);
+    NewContent();
     env->BindTexture(name_, target_);
     GL::TexSubImage2D(target_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D, lockLevel_,
                       lockX_, lockY_, lockWidth_, lockHeight_, pixelFormat_, componentType_, pixels);
@@ -367,6 +377,7 @@ bool GLTexture::Unlock() {
 void GLTexture::GenerateMipmaps() {
   GLCacheEnvironment* env = GetGLEnvironment();
   if (name_ == 0 || levels_ <= 1 || env == nullptr) return;
+  NewContent();
   env->BindTexture(name_, target_);
   GL::GenerateMipmap(target_);
   env->BindTexture(0, target_);
@@ -376,6 +387,7 @@ bool GLTexture::CopyFromFramebuffer() {
   GLCacheEnvironment* env = GetGLEnvironment();
   if (name_ == 0 || env == nullptr) return false;
   opaque_ = false;
+  NewContent();
   env->BindTexture(name_, target_);
   GL::CopyTexImage2D(target_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D, 0, pixelFormat_,
                      0, 0, width_, height_, 0);
@@ -410,6 +422,8 @@ void GLTexture::ApplySamplerState(const SamplerState& state) {
 void GLTexture::AttachAsColor(int index, int face) {
   const GLenum target = target_ == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
   opaque_ = false;  // drawn into from now on
+  drawnInto_ = true;
+  NewContent();
   GL::FramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + index), target, name_, 0);
 }
 
@@ -418,6 +432,8 @@ void GLTexture::DetachColor(int index) {
 }
 
 void GLTexture::AttachAsDepth() {
+  drawnInto_ = true;
+  NewContent();
   GL::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, name_, 0);
 }
 

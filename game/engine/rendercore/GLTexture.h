@@ -3,6 +3,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "game/engine/rendercore/GLCache.h"
@@ -101,12 +102,23 @@ class GLTexture : public GLResource {
   // Every texel of every level holds alpha 1 (as far as the pixels given to OpenGL show:
   // a texture drawn into, copied from the screen or made without pixels is not opaque).
   bool IsOpaque() const { return opaque_; }
+  // Another value whenever the pixels OpenGL holds for it may have changed; no two textures
+  // ever share one.
+  uint64_t GetContentId() const { return contentId_; }
+  // Has been a render target: its pixels may change with no call through here.
+  bool IsDrawnInto() const { return drawnInto_; }
+  // The sampling OpenGL was last given for it (-1 before any).
+  GLint GetMinFilter() const { return minFilter_; }
+  GLint GetMagFilter() const { return magFilter_; }
+  GLint GetWrapS() const { return wrapS_; }
+  GLint GetWrapT() const { return wrapT_; }
 
   // Some drivers forget the minification filter: give it on every sampler application.
   static bool s_alwaysSetMinFilter;
 
  private:
   void DeleteName();
+  void NewContent();
   void SetLayoutFromChannels(int channels, int code);
   void SetUpLevelMemory(int faces, bool compressed);
 
@@ -126,6 +138,8 @@ class GLTexture : public GLResource {
   bool compressed_ = false;
   int unlockedPlaceholder_ = -1;
   bool opaque_ = false;
+  uint64_t contentId_ = 0;
+  bool drawnInto_ = false;
 };
 
 // Byte-order fix-ups from the engine's pixel words (0xAARRGGBB, 16-bit ARGB) to OpenGL's.

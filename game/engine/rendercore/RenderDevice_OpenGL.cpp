@@ -180,6 +180,9 @@ bool RenderDevice_OpenGL::Init() {
   SetViewport(viewport);
   const float scissor[4] = {0.0f, 0.0f, 4096.0f, 4096.0f};
   SetScissor(scissor);
+  // Copies between framebuffers came with OpenGL ES 3.
+  if (version_.rfind("OpenGL ES ", 0) == 0 && version_.size() > 10 && version_[10] >= '3')
+    opaqueDraws_ = std::make_unique<OpaqueDrawCache>();
   return true;
 }
 
@@ -187,6 +190,8 @@ void RenderDevice_OpenGL::Shutdown() {
   // Resources still alive give their native objects back while the runtime and the
   // caches they unregister from exist.
   if (runtime_ != nullptr) ReleaseLiveResources();
+  opaqueDraws_.reset();
+  programInputs_.clear();
   delete targetManager_;
   targetManager_ = nullptr;
   delete programCache_;
@@ -495,6 +500,7 @@ void RenderDevice_OpenGL::FinishDraw() {
 
 void RenderDevice_OpenGL::Present() {
   FlushBatch();
+  if (opaqueDraws_ != nullptr) opaqueDraws_->EndFrame();
   // Between frames OpenGL holds the depth test as asked.
   const bool depthAsked = states_[int(RenderState::ZEnable)] != 0;
   if (environment_ != nullptr && glDepthTest_ != depthAsked) {
@@ -514,6 +520,9 @@ bool RenderDevice_OpenGL::ResetStates(void* context, bool resync) {
     stencilTouch_.known = false;
     depthAtFar_ = false;
     screenAlphaOne_ = false;
+    screenFormatFramebuffer_ = ~0u;
+    programInputs_.clear();
+    if (opaqueDraws_ != nullptr) opaqueDraws_->Abandon();
     if (runtime_ != nullptr)
       for (int type = 0; type < kGLResourceTypes; ++type)
         for (GLResource* r : runtime_->GetRegistered(type)) r->OnContextReset();

@@ -4,10 +4,13 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/engine/rendercore/GLCache.h"
+#include "game/engine/rendercore/OpaqueDrawCache.h"
 #include "game/engine/rendercore/RenderDevice.h"
 
 namespace Quelm::TextureLoader {
@@ -85,6 +88,10 @@ class RenderDevice_OpenGL : public RenderDevice {
   TextureLoader::TextureLoaderManager* GetTextureLoaderManager() const { return loaderManager_; }
   RenderTargetManager* GetRenderTargetManager() const { return targetManager_; }
   int GetBatchIndexCount() const { return batchIndexCount_; }
+  // Opaque draws that frames repeat are made by copying their kept pixels (OpaqueDrawCache.h)
+  // where the context can copy between framebuffers; tests turn it off to compare.
+  static bool s_keepOpaqueDraws;
+  OpaqueDrawCache* GetOpaqueDrawCache() const { return opaqueDraws_.get(); }
   int GetBatchBytes() const { return batchBytes_; }
   const uint16_t* GetBatchIndices() const { return batchIndices_.get(); }
 
@@ -118,6 +125,34 @@ class RenderDevice_OpenGL : public RenderDevice {
   };
   AlphaPlan PlanAlpha(BatchAlpha alpha) const;
   void ApplyAlphaPlan(const AlphaPlan& plan, bool before);
+  // The batch's indexed draw, about to be made with OpenGL's state as it stands: whether its
+  // pixels depend on nothing the screen held before (see OpaqueDrawCache.h), and then
+  // everything OpenGL makes them from, in `key`.
+  struct DrawnVertices {
+    GLenum mode = GL_TRIANGLES;
+    InputLayout* layout = nullptr;
+    const uint8_t* vertices = nullptr;  // the copy of the vertex source, `vertexBytes` long
+    int vertexBytes = 0;
+    const uint16_t* indices = nullptr;  // null: the vertex range from `firstVertex`
+    int indexCount = 0;
+    int firstVertex = 0, vertexCount = 0;
+  };
+  bool DescribeOpaqueDraw(const AlphaPlan& plan, const DrawnVertices& drawn, std::vector<uint8_t>* key);
+  // Makes `draw`, or copies its kept pixels when it is an opaque draw frames repeat.
+  void DrawOrCopy(const AlphaPlan& plan, const DrawnVertices& drawn, const std::function<void()>& draw);
+  // The active uniforms of a linked program (by link), and its active attribute count.
+  struct ProgramInputs {
+    uint64_t linkId = 0;
+    GLint attributes = 0;
+    struct Uniform {
+      GLint location = -1;
+      int components = 0;
+      bool integer = false;  // ints, booleans and samplers
+      bool sampler = false;
+    };
+    std::vector<Uniform> uniforms;
+  };
+  const ProgramInputs* InputsOf(const GLShaderProgram* program);
   void ClearWaitingDepthStencil();
   GLuint BoundFramebuffer() const;
   bool ScissorCoversRender() const;
@@ -197,6 +232,12 @@ class RenderDevice_OpenGL : public RenderDevice {
   int batchIndexCount_ = 0;
   GLenum batchMode_ = GL_POINTS;
   InputLayout* batchLayout_ = nullptr;
+
+  std::unique_ptr<OpaqueDrawCache> opaqueDraws_;
+  std::vector<uint8_t> opaqueKey_;
+  std::vector<ProgramInputs> programInputs_;
+  GLuint screenFormatFramebuffer_ = ~0u;
+  bool screenEightBit_ = false, screenHasAlpha_ = false;
 
   // Staging for the register conversions.
   float staging4_[1024][4];

@@ -156,7 +156,22 @@ void RenderDevice_OpenGL::DrawIndexedPrimitive(InputLayout* layout, VertexBuffer
   const GLenum mode = GLEnumLookup(kRowPrimitive, int(vb->GetPrimitiveType()));
   PrepareDraw(plan.alphaOne);
   ApplyAlphaPlan(plan, true);
-  DrawIndexedOrArrays(environment_, mode, ib, startIndex, indexCount, firstVertex, vertexCount);
+  DrawnVertices drawn;
+  drawn.mode = mode;
+  drawn.layout = layout;
+  drawn.vertices = vertices;
+  drawn.vertexBytes = vertexBytes;
+  drawn.firstVertex = firstVertex;
+  drawn.vertexCount = vertexCount;
+  if (indexed) {
+    // Indices the copy does not hold leave the draw undescribed.
+    const bool held = indices != nullptr && startIndex >= 0 && (int64_t(startIndex) + indexCount) * 2 <= indexBytes;
+    drawn.indices = held ? reinterpret_cast<const uint16_t*>(indices) + startIndex : nullptr;
+    drawn.indexCount = indexCount;
+    if (!held) drawn.vertices = nullptr;
+  }
+  DrawOrCopy(plan, drawn,
+             [&] { DrawIndexedOrArrays(environment_, mode, ib, startIndex, indexCount, firstVertex, vertexCount); });
   FinishDraw();
   ApplyAlphaPlan(plan, false);
 }
@@ -338,6 +353,229 @@ void RenderDevice_OpenGL::ApplyAlphaPlan(const AlphaPlan& plan, bool before) {
   if (plan.fullMask) GL::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, before ? GL_TRUE : GL_FALSE);
 }
 
+bool RenderDevice_OpenGL::s_keepOpaqueDraws = true;
+
+namespace {
+
+template <typename T>
+void Append(std::vector<uint8_t>* key, const T* values, size_t count) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(values);
+  key->insert(key->end(), bytes, bytes + sizeof(T) * count);
+}
+
+template <typename T>
+void Append(std::vector<uint8_t>* key, T value) {
+  Append(key, &value, 1);
+}
+
+int UniformComponents(GLenum type) {
+  switch (type) {
+    case GL_FLOAT:
+    case GL_INT:
+    case GL_BOOL:
+    case GL_SAMPLER_2D:
+      return 1;
+    case GL_FLOAT_VEC2:
+    case GL_INT_VEC2:
+    case GL_BOOL_VEC2:
+      return 2;
+    case GL_FLOAT_VEC3:
+    case GL_INT_VEC3:
+    case GL_BOOL_VEC3:
+      return 3;
+    case GL_FLOAT_VEC4:
+    case GL_INT_VEC4:
+    case GL_BOOL_VEC4:
+    case GL_FLOAT_MAT2:
+      return 4;
+    case GL_FLOAT_MAT3:
+      return 9;
+    case GL_FLOAT_MAT4:
+      return 16;
+    default:
+      // Another type (a cube's sampler among them, whose unit binding is not followed): the
+      // program's draws are not described.
+      return 0;
+  }
+}
+
+// The vertex data to draw, bytes of the vertices used; at most this much is compared.
+constexpr int kMaxDescribedVertexBytes = 4096;
+
+}  // namespace
+
+const RenderDevice_OpenGL::ProgramInputs* RenderDevice_OpenGL::InputsOf(const GLShaderProgram* program) {
+  for (const ProgramInputs& p : programInputs_)
+    if (p.linkId == program->GetLinkId()) return &p;
+  if (programInputs_.size() >= 64) programInputs_.clear();
+  ProgramInputs inputs;
+  inputs.linkId = program->GetLinkId();
+  const GLuint name = program->GetGLName();
+  GL::GetProgramiv(name, GL_ACTIVE_ATTRIBUTES, &inputs.attributes);
+  GLint count = 0;
+  GL::GetProgramiv(name, GL_ACTIVE_UNIFORMS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    char uniformName[256] = {};
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    GL::GetActiveUniform(name, GLuint(i), GLsizei(sizeof(uniformName)), &length, &size, &type, uniformName);
+    ProgramInputs::Uniform u;
+    u.components = UniformComponents(type);
+    u.sampler = type == GL_SAMPLER_2D;
+    u.integer = u.sampler || type == GL_INT || type == GL_BOOL || (type >= GL_INT_VEC2 && type <= GL_BOOL_VEC4);
+    if (u.components == 0 || length <= 0 || length >= GLsizei(sizeof(uniformName)) - 1) {
+      inputs.uniforms.clear();
+      inputs.attributes = -1;
+      break;
+    }
+    // An array's elements have a location each; "name[0]" is given for the first.
+    std::string base(uniformName, size_t(length));
+    if (size > 1 && base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0) base.resize(base.size() - 3);
+    for (GLint k = 0; k < std::max(size, 1); ++k) {
+      const std::string element = size > 1 ? base + "[" + std::to_string(k) + "]" : base;
+      u.location = GL::GetUniformLocation(name, element.c_str());
+      if (u.location >= 0) inputs.uniforms.push_back(u);
+    }
+  }
+  programInputs_.push_back(std::move(inputs));
+  return &programInputs_.back();
+}
+
+bool RenderDevice_OpenGL::DescribeOpaqueDraw(const AlphaPlan& plan, const DrawnVertices& drawn,
+                                             std::vector<uint8_t>* key) {
+  // Every fragment of alpha 1, unblended, testing neither depth nor stencil: pixels made
+  // from the draw's inputs alone.
+  if (!plan.alphaOne || drawn.mode != GL_TRIANGLES || drawn.vertices == nullptr || drawn.layout == nullptr ||
+      runtime_ == nullptr || environment_ == nullptr)
+    return false;
+  // What the device knows first (a frame's models test depth): OpenGL is asked below.
+  if (glDepthTest_ || states_[int(RenderState::StencilEnable)] != 0 ||
+      (states_[int(RenderState::AlphaBlendEnable)] != 0 && !plan.unblended))
+    return false;
+  const int stride = drawn.layout->GetStride(0);
+  if (stride <= 0) return false;
+  // The vertices used, and the indices counted from the first of them.
+  int lowest = drawn.firstVertex, highest = drawn.firstVertex + drawn.vertexCount - 1;
+  if (drawn.indices != nullptr) {
+    if (drawn.indexCount <= 0) return false;
+    const auto [low, high] = std::minmax_element(drawn.indices, drawn.indices + drawn.indexCount);
+    lowest = *low;
+    highest = *high;
+  }
+  if (lowest < 0 || highest < lowest) return false;
+  const int64_t usedBytes = (int64_t(highest) - lowest + 1) * stride;
+  if (usedBytes > kMaxDescribedVertexBytes || (int64_t(highest) + 1) * stride > drawn.vertexBytes) return false;
+
+  GLint enabled[4] = {1, 1, 1, 1};
+  GL::GetIntegerv(GL_BLEND, &enabled[0]);
+  GL::GetIntegerv(GL_DEPTH_TEST, &enabled[1]);
+  GL::GetIntegerv(GL_STENCIL_TEST, &enabled[2]);
+  GL::GetIntegerv(GL_SAMPLE_ALPHA_TO_COVERAGE, &enabled[3]);
+  if (enabled[0] || enabled[1] || enabled[2] || enabled[3]) return false;
+  GLint framebuffer = 0;
+  GL::GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+  if (GLuint(framebuffer) != defaultFramebuffer_) return false;
+  if (screenFormatFramebuffer_ != defaultFramebuffer_) {
+    screenFormatFramebuffer_ = defaultFramebuffer_;
+    static constexpr GLenum kChannels[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                                            GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+    GLint bits[4] = {};
+    for (int c = 0; c < 4; ++c)
+      GL::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, kChannels[c], &bits[c]);
+    screenEightBit_ = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && (bits[3] == 8 || bits[3] == 0);
+    screenHasAlpha_ = bits[3] != 0;
+  }
+  if (!screenEightBit_) return false;
+  // The copy writes every channel the screen has.
+  GLint mask[4] = {};
+  GL::GetIntegerv(GL_COLOR_WRITEMASK, mask);
+  if (!mask[0] || !mask[1] || !mask[2] || (screenHasAlpha_ && !mask[3])) return false;
+
+  GLShaderProgram* program = runtime_->GetProgram();
+  if (program == nullptr || !program->IsLinked() || program->GetGLName() != environment_->GetProgram()) return false;
+  const ProgramInputs* inputs = InputsOf(program);
+  // An attribute the layout does not give would read OpenGL's current value.
+  if (inputs->attributes < 0 || inputs->attributes != environment_->GetEnabledCount()) return false;
+
+  key->clear();
+  Append(key, program->GetLinkId());
+  Append(key, defaultFramebuffer_);
+  Append(key, renderWidth_);
+  Append(key, renderHeight_);
+  Append(key, mask, 4);
+  // Where the draw lands and which of its pixels are kept.
+  GLint state[12] = {};
+  GL::GetIntegerv(GL_VIEWPORT, &state[0]);
+  GL::GetIntegerv(GL_SCISSOR_TEST, &state[4]);
+  GL::GetIntegerv(GL_SCISSOR_BOX, &state[5]);
+  GL::GetIntegerv(GL_CULL_FACE, &state[9]);
+  GL::GetIntegerv(GL_CULL_FACE_MODE, &state[10]);
+  GL::GetIntegerv(GL_FRONT_FACE, &state[11]);
+  Append(key, state, 12);
+  GLfloat depthRange[2] = {};
+  GL::GetFloatv(GL_DEPTH_RANGE, depthRange);
+  Append(key, depthRange, 2);
+
+  // The uniforms as OpenGL holds them; a sampler also by the texture on its unit, which must
+  // be one whose pixels the device follows.
+  const GLuint name = program->GetGLName();
+  for (const ProgramInputs::Uniform& u : inputs->uniforms) {
+    if (!u.integer) {
+      GLfloat values[16] = {};
+      GL::GetUniformfv(name, u.location, values);
+      Append(key, values, size_t(u.components));
+      continue;
+    }
+    GLint values[4] = {};
+    GL::GetUniformiv(name, u.location, values);
+    Append(key, values, size_t(u.components));
+    if (!u.sampler) continue;
+    const GLuint bound = environment_->GetTexture2D(values[0]);
+    const GLTexture* texture = nullptr;
+    for (const GLShader* shader : {program->GetVertexShader(), program->GetPixelShader()}) {
+      if (shader == nullptr) continue;
+      const GLStageRegisters& registers = runtime_->GetStage(shader == program->GetVertexShader());
+      for (const GLShaderRecord& record : shader->GetSamplers()) {
+        const Texture* t = shader->FindSamplerTexture(record.name, registers);
+        const auto* native = t != nullptr ? static_cast<const GLResource*>(t->GetNativeObject()) : nullptr;
+        if (native == nullptr || native->GetType() != kGLTexture) continue;
+        const auto* candidate = static_cast<const GLTexture*>(native);
+        if (bound != 0 && candidate->GetGLName() == bound) texture = candidate;
+      }
+    }
+    if (texture == nullptr || texture->GetTarget() != GL_TEXTURE_2D || texture->IsDrawnInto() || texture->IsLocked())
+      return false;
+    Append(key, texture->GetContentId());
+    const GLint sampling[4] = {texture->GetMinFilter(), texture->GetMagFilter(), texture->GetWrapS(),
+                               texture->GetWrapT()};
+    Append(key, sampling, 4);
+  }
+
+  // The vertices as the layout gives them to the program.
+  const auto* table = static_cast<const GLInputLayoutTable*>(drawn.layout->GetNativeObject());
+  if (table == nullptr) return false;
+  Append(key, table->count);
+  for (int i = 0; i < table->count; ++i) {
+    const GLInputLayoutTable::Record& r = table->records[i];
+    const GLint fields[7] = {r.count, GLint(r.type), GLint(r.normalized), r.stride, r.offset, r.usage, r.usageIndex};
+    Append(key, fields, 7);
+  }
+  Append(key, stride);
+  Append(key, drawn.indices != nullptr ? drawn.indexCount : -drawn.vertexCount);
+  if (drawn.indices != nullptr)
+    for (int i = 0; i < drawn.indexCount; ++i) Append(key, uint16_t(drawn.indices[i] - lowest));
+  Append(key, drawn.vertices + size_t(lowest) * size_t(stride), size_t(usedBytes));
+  return true;
+}
+
+void RenderDevice_OpenGL::DrawOrCopy(const AlphaPlan& plan, const DrawnVertices& drawn,
+                                     const std::function<void()>& draw) {
+  const bool copied = s_keepOpaqueDraws && opaqueDraws_ != nullptr && DescribeOpaqueDraw(plan, drawn, &opaqueKey_) &&
+                      opaqueDraws_->Draw(opaqueKey_, defaultFramebuffer_, draw);
+  if (!copied) draw();
+}
+
 void RenderDevice_OpenGL::FlushBatch() {
   const bool fromCaller = batchSource_ != staging_.get();
   if (batchIndexCount_ == 0 && !fromCaller) {
@@ -359,8 +597,17 @@ void RenderDevice_OpenGL::FlushBatch() {
       PrepareDraw(plan.alphaOne);
       ApplyAlphaPlan(plan, true);
       if (!fromCaller) {
-        environment_->BindElementBuffer(0);
-        environment_->DrawElements(batchMode_, batchIndexCount_, GL_UNSIGNED_SHORT, batchIndices_.get());
+        DrawnVertices drawn;
+        drawn.mode = batchMode_;
+        drawn.layout = batchLayout_;
+        drawn.vertices = batchSource_;
+        drawn.vertexBytes = batchBytes_;
+        drawn.indices = batchIndices_.get();
+        drawn.indexCount = batchIndexCount_;
+        DrawOrCopy(plan, drawn, [this] {
+          environment_->BindElementBuffer(0);
+          environment_->DrawElements(batchMode_, batchIndexCount_, GL_UNSIGNED_SHORT, batchIndices_.get());
+        });
       } else if (stride > 0) {
         environment_->DrawArrays(batchMode_, 0, batchBytes_ / stride);
       }

@@ -39,6 +39,7 @@ struct Frame {
     Phase phase = Phase::Other;
     float alpha = 0.0f; // the logo's strength
     uint64_t draws = 0, clears = 0;
+    uint64_t copies = 0; // draws made by copying kept pixels
     zvp::RgbaImage picture;
 };
 
@@ -58,7 +59,23 @@ TEST_F(BootScreenRunTest, EveryLoaderAndLogoFrameIsDrawnWhole) {
     g_tevraFirstFrameShown = false;
     zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::EveryPresent);
     using namespace Quelm::RenderCore::GL;
-    auto draws = [] { return CallCount(Fn::DrawArrays) + CallCount(Fn::DrawElements); };
+    // The draws made on the screen: OpenGL's, and the device's copies of an opaque draw it
+    // kept (a draw into the cache's storage to keep one is not on the screen).
+    auto device = []() -> Quelm::RenderCore::RenderDevice_OpenGL* {
+        TevraRenderImpl* render = g_tevraManager != nullptr ? g_tevraManager->GetRender() : nullptr;
+        return render != nullptr ? static_cast<Quelm::RenderCore::RenderDevice_OpenGL*>(render->GetDevice()) : nullptr;
+    };
+    auto copies = [&]() -> uint64_t {
+        auto* d = device();
+        return d != nullptr && d->GetOpaqueDrawCache() != nullptr ? d->GetOpaqueDrawCache()->Copies() : 0;
+    };
+    // Keeping a draw clears the cache's storage and draws into it once.
+    auto keeps = [&]() -> uint64_t {
+        auto* d = device();
+        return d != nullptr && d->GetOpaqueDrawCache() != nullptr ? d->GetOpaqueDrawCache()->KeepDraws() : 0;
+    };
+    auto draws = [&] { return CallCount(Fn::DrawArrays) + CallCount(Fn::DrawElements) + copies() - keeps(); };
+    auto clears = [&] { return CallCount(Fn::Clear) - keeps(); };
     std::vector<Frame> frames;
     Frame now;
     uint64_t captured = 0;
@@ -69,7 +86,8 @@ TEST_F(BootScreenRunTest, EveryLoaderAndLogoFrameIsDrawnWhole) {
         // The tick before: what it drew and presented.
         if (zvp::ScreenCapture::CapturedCount() > captured) {
             now.draws = draws() - now.draws;
-            now.clears = CallCount(Fn::Clear) - now.clears;
+            now.copies = copies() - now.copies;
+            now.clears = clears() - now.clears;
             now.picture = zvp::ScreenCapture::LastFrame();
             frames.push_back(now);
         }
@@ -87,12 +105,9 @@ TEST_F(BootScreenRunTest, EveryLoaderAndLogoFrameIsDrawnWhole) {
         }
         title = game_mode == GAME_MODE_TITLE && game_sub_state == TITLE_RUN;
         now.draws = draws();
-        now.clears = CallCount(Fn::Clear);
-        TevraRenderImpl* render = g_tevraManager != nullptr ? g_tevraManager->GetRender() : nullptr;
-        if (render != nullptr && render->GetDevice() != nullptr)
-            zvt::PaintFramebuffer(
-                static_cast<Quelm::RenderCore::RenderDevice_OpenGL*>(render->GetDevice())->GetDefaultFramebuffer(),
-                1.0f, 0.0f, 1.0f, 1.0f);
+        now.copies = copies();
+        now.clears = clears();
+        if (device() != nullptr) zvt::PaintFramebuffer(device()->GetDefaultFramebuffer(), 1.0f, 0.0f, 1.0f, 1.0f);
     };
     run.afterTick = [&](zvp::Application&, uint64_t) {
         // The strength the frame drew its logo at.
@@ -102,7 +117,7 @@ TEST_F(BootScreenRunTest, EveryLoaderAndLogoFrameIsDrawnWhole) {
     ASSERT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), run), 0);
     ASSERT_TRUE(title) << "the title was not reached";
 
-    size_t loader = 0, held = 0, fading = 0;
+    size_t loader = 0, held = 0, fading = 0, copiedLoader = 0, copiedHeld = 0;
     const Frame* firstLoader = nullptr;
     const Frame* lastLoader = nullptr;
     const Frame* heldBefore = nullptr;
@@ -119,6 +134,7 @@ TEST_F(BootScreenRunTest, EveryLoaderAndLogoFrameIsDrawnWhole) {
             if (firstLoader == nullptr) firstLoader = &f;
             lastLoader = &f;
             ++loader;
+            copiedLoader += f.copies;
             continue;
         }
         if (f.alpha <= 0.0f) continue;
@@ -131,6 +147,7 @@ TEST_F(BootScreenRunTest, EveryLoaderAndLogoFrameIsDrawnWhole) {
             continue;
         }
         ++held;
+        copiedHeld += f.copies;
         if (heldBefore != nullptr && heldBefore->phase == f.phase) {
             EXPECT_EQ(f.picture.pixels, heldBefore->picture.pixels) << "frame " << i;
         } else {
@@ -150,6 +167,9 @@ TEST_F(BootScreenRunTest, EveryLoaderAndLogoFrameIsDrawnWhole) {
     // Both logos, each held for more than a second between its fades.
     EXPECT_GT(held, 2 * 60u);
     EXPECT_GT(fading, 2 * 20u);
+    // The backdrop and the held logos repeat their draws exactly: the device copies them.
+    EXPECT_GT(copiedLoader, loader / 2);
+    EXPECT_GT(copiedHeld, held / 2);
 }
 
 } // namespace bootscreenrun

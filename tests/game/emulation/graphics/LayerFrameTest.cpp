@@ -28,6 +28,7 @@
 #include "tests/game/emulation/graphics/MesaFrameFixture.h"
 #include "game/engine/rendercore/GLApi.h"
 #include "game/engine/rendercore/GLTexture.h"
+#include "game/engine/rendercore/RenderDevice_OpenGL.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/TempDir.h"
 
@@ -47,6 +48,24 @@ bool WriteFontPicture(const std::string& path, int width, int height, const std:
     image.height = uint32_t(height);
     image.format = PNG_FORMAT_RGBA;
     return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+}
+
+// Puts an 8 x 8 picture of 8-bit RGBA words in a texture slot, as the device decodes a file.
+void LoadPicture(int slot, const std::vector<uint8_t>& rgba) {
+    const std::string path = testing::TempDir() + "zv_layer_picture.png";
+    ASSERT_TRUE(WriteFontPicture(path, 8, 8, rgba));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> png(4096);
+    png.resize(std::fread(png.data(), 1, png.size(), f));
+    std::fclose(f);
+    std::remove(path.c_str());
+    auto* texture = new Quelm::RenderCore::Texture();
+    ASSERT_TRUE(texture->CreateFromFileData(Quelm::RenderCore::kTexture2D, png.data(), int(png.size()), 0, 1, 512));
+    delete g_tevraTextureSlots[slot].texture;
+    g_tevraTextureSlots[slot].texture = texture;
+    g_tevraTextureSlots[slot].width = 8;
+    g_tevraTextureSlots[slot].height = 8;
 }
 
 constexpr TlConsoleAddress kTexels = 0x0C500000u;
@@ -410,19 +429,7 @@ TEST_F(LayerFrameTest, QueuedSpritesOfAlphaZeroOrOneGiveThePixelsOfTheirBlend) {
             rgba[p + 2] = uint8_t(p * 7);
             rgba[p + 3] = i == 0 ? 255 : uint8_t(255 - p / 2);
         }
-        const std::string path = testing::TempDir() + "zv_layer_alpha_sprite.png";
-        ASSERT_TRUE(WriteFontPicture(path, 8, 8, rgba));
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        std::vector<uint8_t> png(4096);
-        png.resize(std::fread(png.data(), 1, png.size(), f));
-        std::fclose(f);
-        std::remove(path.c_str());
-        auto* texture = new Quelm::RenderCore::Texture();
-        ASSERT_TRUE(texture->CreateFromFileData(Quelm::RenderCore::kTexture2D, png.data(), int(png.size()), 0, 1, 512));
-        g_tevraTextureSlots[kSlots[i]].texture = texture;
-        g_tevraTextureSlots[kSlots[i]].width = 8;
-        g_tevraTextureSlots[kSlots[i]].height = 8;
+        ASSERT_NO_FATAL_FAILURE(LoadPicture(kSlots[i], rgba));
     }
     enum Expect { kSkipped, kUnblended, kBlended };
     const struct {
@@ -483,6 +490,81 @@ TEST_F(LayerFrameTest, QueuedSpritesOfAlphaZeroOrOneGiveThePixelsOfTheirBlend) {
         if (c.expect != kSkipped) { EXPECT_EQ(shown.disables, blended.disables + (c.expect == kUnblended ? 1u : 0u)); }
         EXPECT_EQ(shown.masks, blended.masks + (c.expect == kUnblended ? 2u : 0u));
         EXPECT_EQ(shown.pixels == grey, c.expect == kSkipped);
+    }
+}
+
+// A magnified opaque picture drawn the same way frame after frame is copied from the pixels
+// the device kept of its draw, and every frame shows exactly what drawing it shows. A draw
+// that changes, blends, samples a picture whose pixels changed, or covers no rectangle of
+// the screen is drawn every time.
+TEST_F(LayerFrameTest, RepeatedOpaqueDrawsAreCopiedWithThePixelsTheirDrawGives) {
+    namespace rc = Quelm::RenderCore;
+    constexpr int kSlot = 16;
+    auto picture = [](int seed) {
+        std::vector<uint8_t> rgba(8 * 8 * 4);
+        for (size_t p = 0; p < rgba.size(); p += 4) {
+            rgba[p] = uint8_t(p * 5 + seed * 40);
+            rgba[p + 1] = uint8_t(255 - p * 3);
+            rgba[p + 2] = uint8_t(p * 11 + seed * 90);
+            rgba[p + 3] = 255;
+        }
+        return rgba;
+    };
+    ASSERT_NO_FATAL_FAILURE(LoadPicture(kSlot, picture(0)));
+    auto* device = static_cast<rc::RenderDevice_OpenGL*>(render->GetDevice());
+    rc::OpaqueDrawCache* cache = device->GetOpaqueDrawCache();
+    ASSERT_NE(cache, nullptr);
+    cache->SetMinPixels(64); // the screen is 64 x 64
+
+    struct Case {
+        const char* name;
+        void (*change)(int frame, TlSprite& s);
+        bool rewritten; // the picture's pixels are given again before every frame
+        uint64_t copies;
+    };
+    const Case cases[] = {
+        {"the same sprite every frame", [](int, TlSprite&) {}, false, 3},
+        {"partly off the screen", [](int, TlSprite& s) { s.x = -150.0f; }, false, 3},
+        {"moving a pixel a frame", [](int frame, TlSprite& s) { s.x += 10.0f * float(frame); }, false, 0},
+        {"sampling another part of the picture", [](int frame, TlSprite& s) { s.u1 = 1.0f - 0.05f * float(frame); },
+         false, 0},
+        {"turned", [](int, TlSprite& s) { s.angle = 0x1000; }, false, 0},
+        {"half transparent", [](int, TlSprite& s) { s.alpha = 0.5f; }, false, 0},
+        {"over a picture given again", [](int, TlSprite&) {}, true, 0},
+    };
+    auto frames = [&](const Case& c, bool keep) {
+        rc::RenderDevice_OpenGL::s_keepOpaqueDraws = keep;
+        std::vector<std::vector<uint8_t>> shown;
+        for (int frame = 0; frame < 4; ++frame) {
+            if (c.rewritten) LoadPicture(kSlot, picture(frame % 2));
+            DrawOnGrey([&] {
+                TlSprite s{};
+                s.textureSlot = kSlot;
+                s.x = 40.0f;
+                s.y = 60.0f;
+                s.depth = 100.0f;
+                s.scaleX = 60.0f;
+                s.scaleY = 45.0f;
+                s.u1 = s.v1 = 1.0f;
+                s.alpha = 1.0f;
+                c.change(frame, s);
+                EXPECT_EQ(tlDrawSprite(&s), 1);
+            });
+            shown.push_back(gl.ReadPixels());
+        }
+        rc::RenderDevice_OpenGL::s_keepOpaqueDraws = true;
+        return shown;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache->Clear();
+        const uint64_t before = cache->Copies();
+        const auto copied = frames(c, true);
+        EXPECT_EQ(cache->Copies() - before, c.copies);
+        const auto drawn = frames(c, false);
+        for (size_t k = 0; k < drawn.size(); ++k) EXPECT_TRUE(copied[k] == drawn[k]) << "frame " << k;
+        // The picture is on the screen: it is not the grey background alone.
+        EXPECT_NE(std::count(drawn[3].begin(), drawn[3].end(), uint8_t(0x40)), std::ptrdiff_t(drawn[3].size()));
     }
 }
 
