@@ -68,6 +68,20 @@ void LoadPicture(int slot, const std::vector<uint8_t>& rgba) {
     g_tevraTextureSlots[slot].height = 8;
 }
 
+// A sprite of a slot's whole picture, anchored at its top-left corner, at depth 100.
+TlSprite WholePicture(int slot, float x, float y, float scaleX, float scaleY, float alpha) {
+    TlSprite s{};
+    s.textureSlot = slot;
+    s.x = x;
+    s.y = y;
+    s.depth = 100.0f;
+    s.scaleX = scaleX;
+    s.scaleY = scaleY;
+    s.u1 = s.v1 = 1.0f;
+    s.alpha = alpha;
+    return s;
+}
+
 constexpr TlConsoleAddress kTexels = 0x0C500000u;
 constexpr TlConsoleAddress kLayerShadow = 0x0C510000u;
 constexpr TlConsoleAddress kLayerLines = 0x0C520000u;
@@ -135,15 +149,7 @@ TEST_F(LayerFrameTest, ShadowLineAndSpriteInOneFlush) {
     tlSetLineWidth(2.0f);
     ASSERT_EQ(tlDrawLineStripsNoView(ConsoleMemory::At(kLayerLines)), 1);
     // The bottom-left quadrant: 320 x 240 design units from (0, 240).
-    TlSprite sprite{};
-    sprite.textureSlot = kGreenSlot;
-    sprite.x = 0.0f;
-    sprite.y = 240.0f;
-    sprite.depth = 100.0f;
-    sprite.scaleX = 160.0f;
-    sprite.scaleY = 120.0f;
-    sprite.u1 = sprite.v1 = 1.0f;
-    sprite.alpha = 1.0f;
+    TlSprite sprite = WholePicture(kGreenSlot, 0.0f, 240.0f, 160.0f, 120.0f, 1.0f);
     ASSERT_EQ(tlDrawSprite(&sprite), 1);
     tlFlush();
     render->EndFrame();
@@ -448,18 +454,7 @@ TEST_F(LayerFrameTest, QueuedSpritesOfAlphaZeroOrOneGiveThePixelsOfTheirBlend) {
         std::vector<uint8_t> pixels;
         uint64_t draws, disables, masks;
     };
-    auto sprite = [](int slot, float x, float alpha) {
-        TlSprite s{};
-        s.textureSlot = slot;
-        s.x = x;
-        s.y = 100.0f;
-        s.depth = 100.0f;
-        s.scaleX = 50.0f;
-        s.scaleY = 40.0f;
-        s.u1 = s.v1 = 1.0f;
-        s.alpha = alpha;
-        return s;
-    };
+    auto sprite = [](int slot, float x, float alpha) { return WholePicture(slot, x, 100.0f, 50.0f, 40.0f, alpha); };
     auto draw = [&](float alpha, int slot, bool reference) {
         const uint64_t draws = glapi::CallCount(glapi::Fn::DrawElements);
         const uint64_t disables = glapi::CallCount(glapi::Fn::Disable);
@@ -538,15 +533,7 @@ TEST_F(LayerFrameTest, RepeatedOpaqueDrawsAreCopiedWithThePixelsTheirDrawGives) 
         for (int frame = 0; frame < 4; ++frame) {
             if (c.rewritten) LoadPicture(kSlot, picture(frame % 2));
             DrawOnGrey([&] {
-                TlSprite s{};
-                s.textureSlot = kSlot;
-                s.x = 40.0f;
-                s.y = 60.0f;
-                s.depth = 100.0f;
-                s.scaleX = 60.0f;
-                s.scaleY = 45.0f;
-                s.u1 = s.v1 = 1.0f;
-                s.alpha = 1.0f;
+                TlSprite s = WholePicture(kSlot, 40.0f, 60.0f, 60.0f, 45.0f, 1.0f);
                 c.change(frame, s);
                 EXPECT_EQ(tlDrawSprite(&s), 1);
             });
