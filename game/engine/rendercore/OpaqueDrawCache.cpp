@@ -64,31 +64,50 @@ void DeleteStorage(GLuint* framebuffer, GLuint* renderbuffer) {
 }
 
 // The rectangle of the pixels a draw covered on storage cleared to alpha 0, where it wrote
-// alpha 1 (x0 y0 x1 y1); false when they are none or not one whole rectangle.
-bool CoveredRectangle(const std::vector<uint8_t>& rgba, GLint width, GLint height, GLint* box) {
-  GLint x0 = width, y0 = height, x1 = 0, y1 = 0;
-  for (GLint y = 0; y < height; ++y) {
-    const uint8_t* row = rgba.data() + size_t(y) * size_t(width) * 4;
-    for (GLint x = 0; x < width; ++x) {
-      if (row[size_t(x) * 4 + 3] == 0) continue;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x + 1);
-      y0 = std::min(y0, y);
-      y1 = std::max(y1, y + 1);
+// alpha 1, found a few rows at a time: the read-back holds a strip of the screen, not all
+// of it.
+class CoveredRectangle {
+ public:
+  // Rows `y` onwards, `count` of them, `width` RGBA pixels each.
+  void Add(const uint8_t* rows, GLint y, GLint count, GLint width) {
+    for (GLint r = 0; r < count && whole_; ++r, ++y) {
+      const uint8_t* row = rows + size_t(r) * size_t(width) * 4;
+      GLint first = -1, last = -1;
+      for (GLint x = 0; x < width; ++x) {
+        if (row[size_t(x) * 4 + 3] == 0) continue;
+        if (first < 0) first = x;
+        last = x;
+      }
+      if (first < 0) {
+        ended_ = y0_ >= 0;
+        continue;
+      }
+      for (GLint x = first; x <= last && whole_; ++x) whole_ = row[size_t(x) * 4 + 3] == 255;
+      if (y0_ < 0) {
+        y0_ = y;
+        x0_ = first;
+        x1_ = last + 1;
+      } else if (ended_ || first != x0_ || last + 1 != x1_) {
+        whole_ = false;
+      }
+      y1_ = y + 1;
     }
   }
-  if (x0 >= x1 || y0 >= y1) return false;
-  for (GLint y = y0; y < y1; ++y) {
-    const uint8_t* row = rgba.data() + size_t(y) * size_t(width) * 4;
-    for (GLint x = x0; x < x1; ++x)
-      if (row[size_t(x) * 4 + 3] != 255) return false;
+  // x0 y0 x1 y1; false when the covered pixels are none or not one whole rectangle.
+  bool Get(GLint* box) const {
+    if (!whole_ || y0_ < 0) return false;
+    box[0] = x0_;
+    box[1] = y0_;
+    box[2] = x1_;
+    box[3] = y1_;
+    return true;
   }
-  box[0] = x0;
-  box[1] = y0;
-  box[2] = x1;
-  box[3] = y1;
-  return true;
-}
+
+ private:
+  GLint x0_ = -1, x1_ = -1, y0_ = -1, y1_ = -1;
+  bool ended_ = false;  // an empty row came after covered ones
+  bool whole_ = true;
+};
 
 }  // namespace
 
@@ -188,21 +207,33 @@ bool OpaqueDrawCache::Keep(Entry& entry, GLuint framebuffer, const std::function
   if (scissor) GL::Enable(GL_SCISSOR_TEST);
   draw();
   ++keepDraws_;
-  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+  constexpr GLint kStripRows = 16;
+  std::vector<uint8_t> strip(size_t(width) * kStripRows * 4);
+  CoveredRectangle covered;
   GL::GetIntegerv(GL_PACK_ALIGNMENT, &alignment);
   GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
-  GL::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  for (GLint y = 0; y < height; y += kStripRows) {
+    const GLint rows = std::min(kStripRows, height - y);
+    GL::ReadPixels(0, y, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip.data());
+    covered.Add(strip.data(), y, rows, width);
+  }
   GL::PixelStorei(GL_PACK_ALIGNMENT, alignment);
   GL::ColorMask(GLboolean(mask[0] != 0), GLboolean(mask[1] != 0), GLboolean(mask[2] != 0), GLboolean(mask[3] != 0));
 
-  bool kept = CoveredRectangle(pixels, width, height, entry.box) &&
-              (entry.box[2] - entry.box[0]) * (entry.box[3] - entry.box[1]) >= minPixels_;
-  if (kept) {
-    const GLint w = entry.box[2] - entry.box[0], h = entry.box[3] - entry.box[1];
-    const Storage own = MakeStorage(w, h);
-    entry.framebuffer = own.framebuffer;
-    entry.renderbuffer = own.renderbuffer;
+  bool kept =
+      covered.Get(entry.box) && int64_t(entry.box[2] - entry.box[0]) * (entry.box[3] - entry.box[1]) >= minPixels_;
+  const GLint w = entry.box[2] - entry.box[0], h = entry.box[3] - entry.box[1];
+  Storage own;
+  if (kept && int64_t(w) * h * 2 >= int64_t(width) * height) {
+    // Most of the screen: the storage drawn into is kept as it is, rather than a copy of its
+    // rectangle made while both take memory.
+    own = scratch;
+    entry.source[0] = entry.box[0];
+    entry.source[1] = entry.box[1];
+  } else if (kept) {
+    own = MakeStorage(w, h);
     kept = own.framebuffer != 0;
+    entry.source[0] = entry.source[1] = 0;
     if (kept) {
       // Bound as the target by MakeStorage.
       GL::BindFramebuffer(GL_READ_FRAMEBUFFER, scratch.framebuffer);
@@ -212,9 +243,13 @@ bool OpaqueDrawCache::Keep(Entry& entry, GLuint framebuffer, const std::function
       if (scissor) GL::Enable(GL_SCISSOR_TEST);
     }
   }
+  entry.framebuffer = own.framebuffer;
+  entry.renderbuffer = own.renderbuffer;
   GL::BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  Storage done = scratch;
-  DeleteStorage(&done.framebuffer, &done.renderbuffer);
+  if (own.framebuffer != scratch.framebuffer) {
+    Storage done = scratch;
+    DeleteStorage(&done.framebuffer, &done.renderbuffer);
+  }
   return kept;
 }
 
@@ -222,8 +257,9 @@ void OpaqueDrawCache::Copy(const Entry& entry, GLuint framebuffer) {
   // The box lies inside the scissor box the draw was described with, and the colour mask
   // holds every channel the screen has.
   GL::BindFramebuffer(GL_READ_FRAMEBUFFER, entry.framebuffer);
-  GL::BlitFramebuffer(0, 0, entry.box[2] - entry.box[0], entry.box[3] - entry.box[1], entry.box[0], entry.box[1],
-                      entry.box[2], entry.box[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const GLint* from = entry.source;
+  GL::BlitFramebuffer(from[0], from[1], from[0] + entry.box[2] - entry.box[0], from[1] + entry.box[3] - entry.box[1],
+                      entry.box[0], entry.box[1], entry.box[2], entry.box[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
   GL::BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   ++copies_;
 }

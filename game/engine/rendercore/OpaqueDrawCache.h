@@ -51,8 +51,10 @@ class OpaqueDrawCache {
   static constexpr int kMinPixels = 128 * 128;
   void SetMinPixels(int pixels) { minPixels_ = pixels; }
   static constexpr size_t kMaxEntries = 8;
-  static constexpr int kMaxKept = 3;
-  static constexpr uint64_t kIdleFrames = 120;
+  // Few and short-lived: the pictures of the screen being shown, not those of the last one,
+  // which would add to the memory of whatever comes next.
+  static constexpr int kMaxKept = 2;
+  static constexpr uint64_t kIdleFrames = 3;
 
  private:
   enum class State { kSeen, kKept, kRefused };
@@ -63,6 +65,7 @@ class OpaqueDrawCache {
     uint64_t lastFrame = 0;
     GLuint framebuffer = 0, renderbuffer = 0;
     GLint box[4] = {0, 0, 0, 0};  // x0 y0 x1 y1 on the screen
+    GLint source[2] = {0, 0};     // where the box's pixels start in the storage
   };
   bool Keep(Entry& entry, GLuint framebuffer, const std::function<void()>& draw);
   void Copy(const Entry& entry, GLuint framebuffer);

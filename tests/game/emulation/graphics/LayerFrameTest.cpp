@@ -520,6 +520,13 @@ TEST_F(LayerFrameTest, RepeatedOpaqueDrawsAreCopiedWithThePixelsTheirDrawGives) 
     const Case cases[] = {
         {"the same sprite every frame", [](int, TlSprite&) {}, false, 3},
         {"partly off the screen", [](int, TlSprite& s) { s.x = -150.0f; }, false, 3},
+        {"over most of the screen",
+         [](int, TlSprite& s) {
+             s.x = 20.0f;
+             s.scaleX = 80.0f;
+             s.scaleY = 64.0f;
+         },
+         false, 3},
         {"moving a pixel a frame", [](int frame, TlSprite& s) { s.x += 10.0f * float(frame); }, false, 0},
         {"sampling another part of the picture", [](int frame, TlSprite& s) { s.u1 = 1.0f - 0.05f * float(frame); },
          false, 0},
