@@ -129,7 +129,7 @@ void OpaqueDrawCache::Abandon() { entries_.clear(); }
 void OpaqueDrawCache::EndFrame() {
   ++frame_;
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (frame_ - it->lastFrame <= kIdleFrames) {
+    if (it->state != State::kKept || frame_ - it->lastFrame <= kIdleFrames) {
       ++it;
       continue;
     }

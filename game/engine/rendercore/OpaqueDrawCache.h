@@ -33,7 +33,9 @@ class OpaqueDrawCache {
   // from its kept pixels, keeping them first when the same key came once before (`draw`
   // then makes it into the cache's storage). False when nothing was drawn: the caller draws.
   bool Draw(const std::vector<uint8_t>& key, GLuint framebuffer, const std::function<void()>& draw);
-  // A frame was presented: what no draw of the last kIdleFrames frames used is deleted.
+  // A frame was presented: kept pixels no draw of the last kIdleFrames frames used are
+  // deleted. The descriptions of draws seen or refused stay (up to kMaxEntries), so that a
+  // draw that comes and goes is not drawn and read back again to be refused again.
   void EndFrame();
   // Deletes every kept picture (the context current).
   void Clear();
@@ -50,7 +52,7 @@ class OpaqueDrawCache {
   // and the read-back. A small test screen lowers it.
   static constexpr int kMinPixels = 128 * 128;
   void SetMinPixels(int pixels) { minPixels_ = pixels; }
-  static constexpr size_t kMaxEntries = 8;
+  static constexpr size_t kMaxEntries = 32;
   // Few and short-lived: the pictures of the screen being shown, not those of the last one,
   // which would add to the memory of whatever comes next.
   static constexpr int kMaxKept = 2;
