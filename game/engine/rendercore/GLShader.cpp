@@ -374,9 +374,7 @@ void GLShader::BindSamplers(GLStageRegisters& registers, GLShaderProgram* progra
       GL::Uniform1i(location, thisUnit);
       *given = thisUnit;
     }
-    auto* native = static_cast<GLResource*>(texture->GetNativeObject());
-    if (native != nullptr && native->GetType() == kGLTexture) {
-      auto* glTexture = static_cast<GLTexture*>(native);
+    if (GLTexture* glTexture = NativeTexture(texture)) {
       env->BindTexture(glTexture->GetGLName(), glTexture->GetTarget());
       glTexture->ApplySamplerState(state);
     } else {

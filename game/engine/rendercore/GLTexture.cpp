@@ -9,6 +9,7 @@
 
 #include "game/engine/rendercore/GLApi.h"
 #include "game/engine/rendercore/GLEnums.h"
+#include "game/engine/rendercore/RenderResource.h"
 #include "game/engine/textureloader/CommonTexture.h"
 
 namespace Quelm::RenderCore {
@@ -142,6 +143,11 @@ bool PixelsAreOpaque(const uint8_t* pixels, size_t count, GLenum format, GLenum 
 }
 
 }  // namespace
+
+GLTexture* NativeTexture(const Texture* texture) {
+  auto* native = texture != nullptr ? static_cast<GLResource*>(texture->GetNativeObject()) : nullptr;
+  return native != nullptr && native->GetType() == kGLTexture ? static_cast<GLTexture*>(native) : nullptr;
+}
 
 void GLTexture::NewContent() {
   static std::atomic<uint64_t> next{0};

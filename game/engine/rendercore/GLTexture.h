@@ -14,6 +14,8 @@ class CommonTexture;
 
 namespace Quelm::RenderCore {
 
+class Texture;
+
 // Vertex and index buffers share everything but their binding target.
 class GLBuffer : public GLResource {
  public:
@@ -141,6 +143,9 @@ class GLTexture : public GLResource {
   uint64_t contentId_ = 0;
   bool drawnInto_ = false;
 };
+
+// The OpenGL texture behind an engine texture; null when it has none.
+GLTexture* NativeTexture(const Texture* texture);
 
 // Byte-order fix-ups from the engine's pixel words (0xAARRGGBB, 16-bit ARGB) to OpenGL's.
 void SwapRedBlue(uint8_t* pixels, size_t pixelCount, int bytesPerPixel);

@@ -11,19 +11,13 @@ namespace {
 // The size of the renderbuffer behind a framebuffer's colour (bound as GL_FRAMEBUFFER) of
 // 8 bits a colour channel; false for any other storage.
 bool EightBitColourSize(GLint* width, GLint* height) {
+  if (OpaqueDrawCache::EightBitColourAlpha() < 0) return false;
   GLint type = 0, name = 0;
   GL::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
                                           &type);
   if (type != GL_RENDERBUFFER) return false;
   GL::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
                                           &name);
-  static constexpr GLenum kChannels[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
-                                          GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
-  for (int c = 0; c < 4; ++c) {
-    GLint bits = 0;
-    GL::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, kChannels[c], &bits);
-    if (bits != 8 && !(c == 3 && bits == 0)) return false;
-  }
   GLint bound = 0;
   GL::GetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
   GL::BindRenderbuffer(GL_RENDERBUFFER, GLuint(name));
@@ -110,6 +104,16 @@ class CoveredRectangle {
 };
 
 }  // namespace
+
+GLint OpaqueDrawCache::EightBitColourAlpha() {
+  static constexpr GLenum kChannels[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                                          GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+  GLint bits[4] = {};
+  for (int c = 0; c < 4; ++c)
+    GL::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, kChannels[c], &bits[c]);
+  const bool eight = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && (bits[3] == 8 || bits[3] == 0);
+  return eight ? bits[3] : -1;
+}
 
 OpaqueDrawCache::~OpaqueDrawCache() { Clear(); }
 

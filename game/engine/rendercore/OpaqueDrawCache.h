@@ -42,6 +42,11 @@ class OpaqueDrawCache {
   // Forgets them without OpenGL: the context that held them is gone.
   void Abandon();
 
+  // The alpha bits of the colour of the framebuffer bound as GL_FRAMEBUFFER when its red,
+  // green and blue have 8 bits each and its alpha 8 or none (the copies' storage keeps those
+  // exactly); -1 for any other colour.
+  static GLint EightBitColourAlpha();
+
   // Draws made by copying, and draws made into the cache's storage to keep them, since
   // creation.
   uint64_t Copies() const { return copies_; }

@@ -237,7 +237,7 @@ class RenderDevice_OpenGL : public RenderDevice {
   std::vector<uint8_t> opaqueKey_;
   std::vector<ProgramInputs> programInputs_;
   GLuint screenFormatFramebuffer_ = ~0u;
-  bool screenEightBit_ = false, screenHasAlpha_ = false;
+  GLint screenAlphaBits_ = -1;  // OpaqueDrawCache::EightBitColourAlpha() of the screen
 
   // Staging for the register conversions.
   float staging4_[1024][4];

@@ -324,9 +324,8 @@ RenderDevice_OpenGL::BatchAlpha RenderDevice_OpenGL::ClassifyAlpha(InputLayout* 
   // Opaque vertices: the texture decides. Without a texture (or with one OpenGL has no
   // pixels for) the shader's texture alpha is 1.
   const Texture* texture = ps->FindSamplerTexture(ps->GetAlphaSampler(), runtime_->GetStage(false));
-  const auto* native = texture != nullptr ? static_cast<const GLResource*>(texture->GetNativeObject()) : nullptr;
-  if (native == nullptr || native->GetType() != kGLTexture) return BatchAlpha::kOpaque;
-  const auto* glTexture = static_cast<const GLTexture*>(native);
+  const GLTexture* glTexture = NativeTexture(texture);
+  if (glTexture == nullptr) return BatchAlpha::kOpaque;
   return glTexture->GetGLName() == 0 || glTexture->IsOpaque() ? BatchAlpha::kOpaque : BatchAlpha::kMixed;
 }
 
@@ -478,19 +477,13 @@ bool RenderDevice_OpenGL::DescribeOpaqueDraw(const AlphaPlan& plan, const DrawnV
   if (GLuint(framebuffer) != defaultFramebuffer_) return false;
   if (screenFormatFramebuffer_ != defaultFramebuffer_) {
     screenFormatFramebuffer_ = defaultFramebuffer_;
-    static constexpr GLenum kChannels[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
-                                            GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
-    GLint bits[4] = {};
-    for (int c = 0; c < 4; ++c)
-      GL::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, kChannels[c], &bits[c]);
-    screenEightBit_ = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && (bits[3] == 8 || bits[3] == 0);
-    screenHasAlpha_ = bits[3] != 0;
+    screenAlphaBits_ = OpaqueDrawCache::EightBitColourAlpha();
   }
-  if (!screenEightBit_) return false;
+  if (screenAlphaBits_ < 0) return false;
   // The copy writes every channel the screen has.
   GLint mask[4] = {};
   GL::GetIntegerv(GL_COLOR_WRITEMASK, mask);
-  if (!mask[0] || !mask[1] || !mask[2] || (screenHasAlpha_ && !mask[3])) return false;
+  if (!mask[0] || !mask[1] || !mask[2] || (screenAlphaBits_ > 0 && !mask[3])) return false;
 
   GLShaderProgram* program = runtime_->GetProgram();
   if (program == nullptr || !program->IsLinked() || program->GetGLName() != environment_->GetProgram()) return false;
@@ -537,11 +530,8 @@ bool RenderDevice_OpenGL::DescribeOpaqueDraw(const AlphaPlan& plan, const DrawnV
       if (shader == nullptr) continue;
       const GLStageRegisters& registers = runtime_->GetStage(shader == program->GetVertexShader());
       for (const GLShaderRecord& record : shader->GetSamplers()) {
-        const Texture* t = shader->FindSamplerTexture(record.name, registers);
-        const auto* native = t != nullptr ? static_cast<const GLResource*>(t->GetNativeObject()) : nullptr;
-        if (native == nullptr || native->GetType() != kGLTexture) continue;
-        const auto* candidate = static_cast<const GLTexture*>(native);
-        if (bound != 0 && candidate->GetGLName() == bound) texture = candidate;
+        const GLTexture* candidate = NativeTexture(shader->FindSamplerTexture(record.name, registers));
+        if (candidate != nullptr && bound != 0 && candidate->GetGLName() == bound) texture = candidate;
       }
     }
     if (texture == nullptr || texture->GetTarget() != GL_TEXTURE_2D || texture->IsDrawnInto() || texture->IsLocked())

@@ -10,12 +10,6 @@ namespace Quelm::RenderCore {
 
 namespace {
 
-GLTexture* NativeTexture(Texture* texture) {
-  if (texture == nullptr) return nullptr;
-  auto* native = static_cast<GLResource*>(texture->GetNativeObject());
-  return native != nullptr && native->GetType() == kGLTexture ? static_cast<GLTexture*>(native) : nullptr;
-}
-
 GLint MaxRenderbufferSize() {
   GLint size = 0;
   GL::GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &size);

@@ -134,6 +134,15 @@ class GLDeviceTest : public ::testing::Test {
     return raw;
   }
 
+  // Draws with a pair made from these sources; one that does not compile fails the test.
+  void UseShaders(const char* vsSource, const char* psSource) {
+    auto* vs = MakeShader<VertexShader>(vsSource);
+    auto* ps = MakeShader<PixelShader>(psSource);
+    ASSERT_NE(vs, nullptr);
+    ASSERT_NE(ps, nullptr);
+    device->SetShaders(vs, ps);
+  }
+
   void DrawQuad() {
     InputLayout* layout = device->GetInputLayout(kPosElements, 2);
     device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kQuad);
@@ -141,11 +150,7 @@ class GLDeviceTest : public ::testing::Test {
   }
 
   void DrawTexturedQuad(Texture* texture, const SamplerState& state = SamplerState{}) {
-    auto* vs = MakeShader<VertexShader>(kTextureVS);
-    auto* ps = MakeShader<PixelShader>(kTexturePS);
-    ASSERT_NE(vs, nullptr);
-    ASSERT_NE(ps, nullptr);
-    device->SetShaders(vs, ps);
+    ASSERT_NO_FATAL_FAILURE(UseShaders(kTextureVS, kTexturePS));
     device->SetTexture(1, 0, texture, &state);
     InputLayout* layout = device->GetInputLayout(kTexElements, 3);
     device->DrawPrimitiveUP(layout, PrimitiveType::TriangleStrip, 2, kTexQuad);

@@ -307,10 +307,7 @@ TEST_F(GLDeviceTest, TheEnvironmentCacheKeepsRedundantBindingsAwayFromOpenGL) {
 }
 
 TEST_F(GLDeviceTest, AProgramChangeDisablesTheEnabledArraysAndForgetsTheLayout) {
-  auto* vs = MakeShader<VertexShader>(kColorVS);
-  auto* ps = MakeShader<PixelShader>(kConstantPS);
-  ASSERT_TRUE(vs && ps);
-  device->SetShaders(vs, ps);
+  ASSERT_NO_FATAL_FAILURE(UseShaders(kColorVS, kConstantPS));
   GLCacheEnvironment* env = device->GetEnvironment();
   const int arrays[2] = {0, 1};
   env->SetEnabledAttributes(arrays, 2);
@@ -393,11 +390,7 @@ TEST_F(GLDeviceTest, ADepthTestEveryFragmentPassesAndItsClearWaitForADrawThatNee
       "//# Uniform u_scale c0 vec4\n"
       "uniform vec4 u_scale;\n"
       "void main() { gl_Position = vec4(a_pos.xy * u_scale.xy, u_scale.z, 1.0); }\n";
-  auto* vs = MakeShader<VertexShader>(kDepthVS);
-  auto* ps = MakeShader<PixelShader>(kConstantPS);
-  ASSERT_NE(vs, nullptr);
-  ASSERT_NE(ps, nullptr);
-  device->SetShaders(vs, ps);
+  ASSERT_NO_FATAL_FAILURE(UseShaders(kDepthVS, kConstantPS));
   device->SetRenderState(RenderState::CullMode, 0);
   device->SetRenderState(RenderState::ZEnable, 1);
   constexpr int kLessEqual = 3, kAlways = 7;
@@ -433,11 +426,7 @@ TEST_F(GLDeviceTest, ADrawTheClearedStencilRejectsIsScissoredToWhereTheStencilWa
   // the device's back, the whole stencil becomes 1, and a red full-screen quad tests it. Red
   // shows how far OpenGL was let draw: only the written bound when the test fails on the
   // cleared value and keeps the stencil there, the whole screen otherwise.
-  auto* vs = MakeShader<VertexShader>(kColorVS);
-  auto* ps = MakeShader<PixelShader>(kConstantPS);
-  ASSERT_NE(vs, nullptr);
-  ASSERT_NE(ps, nullptr);
-  device->SetShaders(vs, ps);
+  ASSERT_NO_FATAL_FAILURE(UseShaders(kColorVS, kConstantPS));
   device->SetRenderState(RenderState::CullMode, 0);
   device->SetRenderState(RenderState::ZEnable, 0);
   constexpr int kLessEqual = 3, kAlways = 7, kKeep = 0, kZero = 1, kReplace = 2;
