@@ -1,6 +1,7 @@
 #include "framework/netlib/HttpClient.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -183,9 +184,15 @@ public:
 
     // Succeeds for a completed transfer with a code from 200 to 299; the code read is kept
     // whatever it is.
-    bool perform(long* responseCode)
+    bool perform(long* responseCode, char* errorBuffer)
     {
-        if (_lib->easy_perform(_curl) != CURLE_OK) {
+        const CURLcode code = _lib->easy_perform(_curl);
+        if (code != CURLE_OK) {
+            // Some refusals (an address libcurl cannot parse, say) leave the buffer empty:
+            // the caller still learns why the request failed.
+            if (errorBuffer[0] == '\0') {
+                std::snprintf(errorBuffer, CURL_ERROR_SIZE, "%s", _lib->easy_strerror(code));
+            }
             return false;
         }
         if (_lib->easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, responseCode) != CURLE_OK) {
@@ -443,6 +450,9 @@ void HttpClient::networkThread()
         }
         // The queue's reference becomes the response's hold on its request.
         response->adoptHttpRequest(request);
+        // libcurl does not clear the buffer for a transfer that fails before it starts: the
+        // last request's reason would be this one's.
+        std::memset(_responseMessage, 0, sizeof(_responseMessage));
         processResponse(response, _responseMessage);
 
         if (!queueForMainThread(response, false)) {
@@ -570,7 +580,7 @@ void HttpClient::processResponse(HttpResponse* response, char* responseMessage)
     }
 
     if (transferred) {
-        retValue = ok && curl.perform(&responseCode);
+        retValue = ok && curl.perform(&responseCode, responseMessage);
     }
 
     response->setResponseCode(responseCode);

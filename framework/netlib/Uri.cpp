@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <regex>
 
 namespace netlib {
@@ -143,11 +142,16 @@ bool Uri::doParse(const std::string& str)
                               authorityRegex)) {
             return false;
         }
-        std::string port(authorityMatch[4].first, authorityMatch[4].second);
-        if (!port.empty()) {
-            // Kept in 16 bits as the port field is: 70000 becomes 4464.
-            _port = static_cast<uint16_t>(std::strtol(port.c_str(), nullptr, 10));
+        // A port beyond 16 bits is refused rather than wrapped: 70000 kept in 16 bits would
+        // be 4464, and a connection would reach a port nobody asked for.
+        unsigned long port = 0;
+        for (auto it = authorityMatch[4].first; it != authorityMatch[4].second; ++it) {
+            port = port * 10u + static_cast<unsigned long>(*it - '0');
+            if (port > UINT16_MAX) {
+                return false;
+            }
         }
+        _port = static_cast<uint16_t>(port);
         _hasAuthority = true;
         _username = submatch(authorityMatch, 1);
         _password = submatch(authorityMatch, 2);

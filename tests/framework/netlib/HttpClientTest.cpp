@@ -179,6 +179,23 @@ TEST_F(HttpClientTest, TimeOutsAndUnreachablePeers)
     EXPECT_FALSE(refused.error.empty());
 }
 
+// A port beyond 16 bits is no address: the request fails rather than reaching the peer on the
+// port a wrap would give.
+TEST_F(HttpClientTest, APortBeyondSixteenBitsIsRefused)
+{
+    const std::string wrapped = std::to_string(peer->port() + 65536);
+    const std::string addresses[] = {"http://127.0.0.1:70000/hello", "http://127.0.0.1:" + wrapped + "/hello"};
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        // Both roads: a thread of its own, and the client's queue.
+        const Outcome o = run(HttpRequest::Type::GET, address, "", {}, address.find("70000") == std::string::npos);
+        EXPECT_FALSE(o.succeeded);
+        EXPECT_EQ(o.code, -1);
+        EXPECT_FALSE(o.error.empty());
+        EXPECT_EQ(o.body, "");
+    }
+}
+
 TEST_F(HttpClientTest, CookiesAreKeptInTheirFileBetweenRequests)
 {
     const std::string dir = zvtest::makeTempDir("zv-cookies-");

@@ -37,7 +37,17 @@ TEST(Uri, ParsesTheParts)
         {"ws://[::1]:9000/", true, "ws", false, "", "", "[::1]", "::1", true, 9000, "[::1]:9000", "/", "", "", "/"},
         {"ws://user:pw@h/", true, "ws", false, "user", "pw", "h", "h", true, 0, "user:pw@h", "/", "", "", "/"},
         {"ws://user@h/", true, "ws", false, "user", "", "h", "h", true, 0, "user@h", "/", "", "", "/"},
-        {"ws://h:70000/", true, "ws", false, "", "", "h", "h", true, 4464, "h:4464", "/", "", "", "/"},
+        {"ws://h:65535/", true, "ws", false, "", "", "h", "h", true, 65535, "h:65535", "/", "", "", "/"},
+        {"ws://h:00080/", true, "ws", false, "", "", "h", "h", true, 80, "h:80", "/", "", "", "/"},
+        {"ws://h:/", true, "ws", false, "", "", "h", "h", true, 0, "h", "/", "", "", "/"},
+        // Ports beyond 16 bits are refused, never wrapped onto another port (70000 would be
+        // 4464, 65536 would be none, and the long one 80 in 64 bits).
+        {"ws://h:65536/", false, "", false, "", "", "", "", false, 0, "", "", "", "", ""},
+        {"ws://h:70000/", false, "", false, "", "", "", "", false, 0, "", "", "", "", ""},
+        {"http://host:99999/", false, "", false, "", "", "", "", false, 0, "", "", "", "", ""},
+        {"ws://h:18446744073709551696/", false, "", false, "", "", "", "", false, 0, "", "", "", "", ""},
+        {"h:70000", false, "", false, "", "", "", "", false, 0, "", "", "", "", ""},
+        {"ws://[::1]:65536/", false, "", false, "", "", "", "", false, 0, "", "", "", "", ""},
         {"mailto:a@b.c?subject=x://y", true, "mailto", false, "", "", "", "", false, 0, "", "a@b.c", "subject=x://y",
          "", "a@b.c?subject=x://y"},
         {"", false, "", false, "", "", "", "", false, 0, "", "", "", "", ""},

@@ -213,6 +213,25 @@ TEST_F(WebSocketTest, UnreachablePeerGivesErrorThenClose)
     EXPECT_EQ(recorder.count("close"), 1u);
 }
 
+// A port beyond 16 bits is no address: wrapped, it would reach a peer on another port (here,
+// one that listens on the port the wrap gives).
+TEST_F(WebSocketTest, APortBeyondSixteenBitsIsRefused)
+{
+    const std::string urls[] = {
+        "ws://127.0.0.1:70000/",
+        "ws://127.0.0.1:" + std::to_string(plainPeer->port() + 65536) + "/echo",
+    };
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        Recorder recorder;
+        WebSocket ws;
+        ASSERT_TRUE(ws.init(recorder, url));
+        ASSERT_TRUE(nettest::tickUntil([&] { return recorder.has("close"); }));
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"error 1", "close"}));
+        EXPECT_EQ(ws.getReadyState(), WebSocket::State::CLOSED);
+    }
+}
+
 TEST_F(WebSocketTest, InitAndSendPreconditions)
 {
     Recorder recorder;
