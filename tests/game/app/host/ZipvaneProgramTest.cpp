@@ -4,7 +4,10 @@
 #include <spawn.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -332,48 +335,110 @@ TEST_F(ZipvaneProgramTest, ADataFolderThatIsNotAKitIsRefusedNamingAFile) {
     }
 }
 
-// A Documents folder that exists but takes no file: the game would run on and fail at its
-// first save. Root is not stopped by permission bits, so the folders are ones no user can
-// write in: /proc, /sys, and a read-only file system mounted for the run where the
-// machine allows it.
-TEST_F(ZipvaneProgramTest, ADocumentsFolderThatTakesNoFileIsRefused) {
-    for (const char* folder : {"/proc", "/sys"}) {
-        Outcome o = Run({"--fixed-step", "--frames", "5", "--documents", folder});
-        EXPECT_EQ(o.status, 2) << folder << ": " << o.err;
-        EXPECT_EQ(o.err.rfind(std::string("Zipvane: the Documents folder ") + folder + " cannot be written (", 0), 0u)
-            << o.err;
-        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-        EXPECT_EQ(o.out, "") << "nothing started";
-    }
+// The child's exit statuses for a folder it could not make refuse files.
+constexpr int kNoPrivateMount = 77;
+constexpr int kStillWritable = 76;
 
-    const std::string readOnly = dir + "/read-only";
-    ASSERT_EQ(::mkdir(readOnly.c_str(), 0755), 0);
-    std::vector<std::string> args = {program, "--fixed-step", "--frames", "5", "--documents", readOnly};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string errPath = dir + "/stderr";
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // A mount of this child's own: nothing outside it sees the read-only folder.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("zv-read-only", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
-            _exit(77);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (err < 0 || null < 0 || ::dup2(err, 2) < 0 || ::dup2(null, 1) < 0) _exit(78);
-        ::execve(program.c_str(), argv.data(), environ);
-        _exit(79);
+// Takes the right to write past permission bits (which root has) away from this process and
+// from what it runs next, so that a folder without write permission refuses it as it
+// refuses any user. False when the right stays with the program it runs.
+bool GiveUpOverridingPermissions() {
+    // Leaving the bounding set needs a right of its own; a user without it never had the
+    // override in the first place, which the probe below then shows.
+    ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_DAC_OVERRIDE, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    const uint32_t bit = 1u << CAP_DAC_OVERRIDE;
+    data[0].effective &= ~bit;
+    data[0].permitted &= ~bit;
+    data[0].inheritable &= ~bit;
+    if (::syscall(SYS_capset, &header, data) != 0) return false;
+    // Root regains whatever is left in the bounding set when it starts a program.
+    return ::geteuid() != 0 || ::prctl(PR_CAPBSET_READ, CAP_DAC_OVERRIDE, 0, 0, 0) == 0;
+}
+
+// Whether a new file can be made at the path now (in a forked child: nothing allocated).
+bool TakesAFile(const char* probe) {
+    const int fd = ::open(probe, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe);
+    return true;
+}
+
+// A Documents folder that exists but takes no file: the game would run on and fail at its
+// first save. Each case makes its folder refuse files in a child process of its own, then
+// runs the program there: a folder without write permission, and a read-only file system
+// mounted for the run where the machine allows it. The folders are the test's own, so the
+// case does not hang on what a machine's /proc or /sys happen to be.
+TEST_F(ZipvaneProgramTest, ADocumentsFolderThatTakesNoFileIsRefused) {
+    struct Case {
+        const char* name;
+        const char* reason;
+        // In the child, before the program starts; an exit status when it cannot.
+        int (*refuseFiles)(const char* folder, const char* probe);
+    };
+    const Case cases[] = {
+        {"no-write-permission", "Permission denied",
+         [](const char* folder, const char* probe) {
+             if (::chmod(folder, 0555) != 0 || !GiveUpOverridingPermissions()) return kStillWritable;
+             return TakesAFile(probe) ? kStillWritable : 0;
+         }},
+        {"read-only-file-system", "Read-only file system",
+         [](const char* folder, const char*) {
+             // A mount of this child's own: nothing outside it sees the read-only folder.
+             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 ::mount("zv-read-only", folder, "tmpfs", MS_RDONLY, nullptr) != 0)
+                 return kNoPrivateMount;
+             return 0;
+         }},
+    };
+    int ran = 0;
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "/" + c.name;
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        std::vector<std::string> args = {program, "--fixed-step", "--frames", "5", "--documents", folder};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string errPath = dir + "/stderr", outPath = dir + "/stdout", probe = folder + "/probe";
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int why = c.refuseFiles(folder.c_str(), probe.c_str());
+            if (why != 0) _exit(why);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || out < 0 || ::dup2(err, 2) < 0 || ::dup2(out, 1) < 0) _exit(78);
+            ::execve(program.c_str(), argv.data(), environ);
+            _exit(79);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ::chmod(folder.c_str(), 0755); // the fixture's clean-up removes it
+        if (WEXITSTATUS(status) == kNoPrivateMount) {
+            skipped +=
+                std::string(skipped.empty() ? "" : "; ") + c.name + ": no private mounts here (needs CAP_SYS_ADMIN)";
+            continue;
+        }
+        if (WEXITSTATUS(status) == kStillWritable) {
+            skipped += std::string(skipped.empty() ? "" : "; ") + c.name +
+                       ": the folder still takes files (the right to write past permissions could not be given up)";
+            continue;
+        }
+        ++ran;
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(ReadFile(errPath), "Zipvane: the Documents folder " + folder + " cannot be written (" + c.reason +
+                                         "); the game could not save there\n");
+        EXPECT_EQ(ReadFile(outPath), "") << "nothing started";
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts here (needs CAP_SYS_ADMIN)";
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    const std::string err = ReadFile(errPath);
-    EXPECT_EQ(err, "Zipvane: the Documents folder " + readOnly +
-                       " cannot be written (Read-only file system); the game could not save there\n");
+    if (ran == 0) GTEST_SKIP() << skipped;
+    if (!skipped.empty()) std::printf("[ skipped  ] %s\n", skipped.c_str());
 }
 
 // One game per Documents folder: a second run on a folder another holds says so and
