@@ -168,6 +168,28 @@ TEST_F(PromoParserTest, DeepLongAndNulKeyedDocumentsAreReadByWholeKey) {
     EXPECT_NE(Parse(nested), nullptr);
 }
 
+// Once a fuzzing find: a router 140,000 arrays deep (280 KB), refused under every application
+// version without its depth reaching the call stack. Kept here rather than in the fuzzers'
+// corpus, where every run would parse it whole before exploring anything.
+TEST_F(PromoParserTest, ARouterNestedFarDeeperThanAnyStackIsRefusedUnderEveryVersion) {
+    const std::string deep = "{\"router\":" + std::string(140000, '[') + std::string(140000, ']') + "}";
+    ASSERT_EQ(deep.size(), 280011u);
+    for (const char* version : {"1.0", "0", "2.10", "1", "9.9.9", ""}) {
+        SCOPED_TRACE(version);
+        KwqPromoConfig::setAppVersion(version);
+        log.clear();
+        EXPECT_EQ(Parse(deep), nullptr);
+        EXPECT_TRUE(Logged("KwqPromoDataParser:parseMetaData: missing metaRoot specified from router"));
+    }
+    // The same depth below a document that is otherwise whole: read past, the ads still come.
+    KwqPromoConfig::setAppVersion("1.0");
+    const auto meta = Parse("{\"router\":{\"1.0\":\"m\"},\"m\":{\"Ads\":[\"A\"],\"x\":" + std::string(140000, '[') +
+                            std::string(140000, ']') + "}," + Ad("A") + "}");
+    ASSERT_NE(meta, nullptr);
+    ASSERT_EQ(meta->allAds.size(), 1u);
+    EXPECT_EQ(meta->allAds[0]->adName, "A");
+}
+
 TEST_F(PromoParserTest, PressToPlayFallsBackToDefaultThenEmpty) {
     const std::string lang = NSLocaleLanguage::currentLanguageCode();
     rapidjson::Document d;
