@@ -24,7 +24,11 @@ if grep -rl -e "$source_root" -e "$(cd "$build" && pwd)" "$prefix" --include='*.
     exit 1
 fi
 
-set -- -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx"
+# The framework page's C++ examples, as one file the consumer project builds beside its program.
+/usr/bin/python3 "$here/../docs/check_docs.py" cpp "$source_root/docs/framework.md" "$work/docs_examples.cpp" >/dev/null
+
+set -- -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DWYX_DOCS_EXAMPLES="$work/docs_examples.cpp"
 if [ -n "$launcher" ]; then
     set -- "$@" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
 fi

@@ -14,6 +14,13 @@
       the program's own "Zipvane: " lines. Runs with --window need a display; without one
       they fail.
 
+  check_docs.py cpp MARKDOWN OUT
+      Writes the fenced cpp blocks of MARKDOWN as one C++ file OUT that a program using the
+      installed framework compiles and links (the consumer test does): each block's leading
+      #include lines go to the file's top, the rest becomes the body of a function of its
+      own, named after the block's line. The file's main() calls none of them: the examples
+      must compile and link, not run. Fails when the page has no cpp block.
+
   check_docs.py picture --source DIR --build DIR
       The README's picture, docs/race.png, is what `make run` draws: the Makefile's run, as a
       reader types it, in a scratch folder, and its screenshot against the picture, pixel by
@@ -307,9 +314,55 @@ def check_picture(source, build):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def cpp_blocks(path):
+    """The fenced cpp blocks of a Markdown file: (line number of the first line, lines)."""
+    blocks, fence, current, start = [], None, [], 0
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            m = FENCE.match(raw)
+            if m:
+                if fence is None:
+                    fence, current, start = m.group(1), [], number + 1
+                else:
+                    if fence == "cpp":
+                        blocks.append((start, current))
+                    fence = None
+                continue
+            if fence == "cpp":
+                current.append(raw.rstrip("\n"))
+    return blocks
+
+
+def write_cpp_examples(markdown, out):
+    blocks = cpp_blocks(markdown)
+    if not blocks:
+        print(f"check_docs: {markdown} has no cpp block", file=sys.stderr)
+        return 1
+    includes, bodies = [], []
+    for start, lines in blocks:
+        head = 0
+        while head < len(lines) and (lines[head].startswith("#include") or not lines[head].strip()):
+            if lines[head].strip() and lines[head] not in includes:
+                includes.append(lines[head])
+            head += 1
+        body = "\n".join("    " + l if l else "" for l in lines[head:])
+        bodies.append(f"// {os.path.basename(markdown)}, line {start}\nvoid docs_example_{start}() {{\n"
+                      f"{body}\n}}\n")
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(f"// Written by check_docs.py from {os.path.basename(markdown)}: its cpp blocks, each a function.\n")
+        f.write("\n".join(includes) + "\n\n")
+        for i, (start, _) in enumerate(blocks):
+            f.write(f"void docs_example_{start}();\n")
+        f.write("\n" + "\n".join(bodies) + "\nint main() { return 0; }\n")
+    print(f"check_docs: {len(blocks)} cpp blocks of {markdown} written to {out}")
+    return 0
+
+
 def main(argv):
     if len(argv) == 3 and argv[0] == "options":
         return check_options(argv[1], argv[2])
+    if len(argv) == 3 and argv[0] == "cpp":
+        return write_cpp_examples(argv[1], argv[2])
     if argv and argv[0] in ("examples", "picture"):
         opts = dict(zip(argv[1::2], argv[2::2]))
         if "--source" in opts and "--build" in opts and argv[0] == "picture":
