@@ -417,16 +417,9 @@ void DrawRun(const StreamBlock& blk) {
     tlDrawModel(model, 0);
 }
 
-// Places a new run at first. An idle run whose blocks reach into the new run gives up its
-// claim first: its head would otherwise still span the new run's head, and the run-by-run
-// walk would step over it.
+// Places a new run at first, always the head of a free run (the walk for room takes an idle
+// run as one entry): the blocks the new run covers give up whatever they held.
 void PlaceRun(int first, int need, int32_t key, int32_t wait) {
-    for (int b = 0; b < first; b = NextRun(b)) {
-        if (NextRun(b) > first) {
-            FreeBlock(b);
-            break;
-        }
-    }
     ReleaseTail(first);
     StreamBlock& head = stream_blocks[first];
     head.state = STREAM_WANTED;
@@ -659,10 +652,11 @@ void draw_stream_area(int area, int list, float distance) { Want(area, list, dis
 
 void request_stream_area(int area, int list, float distance) { Want(area, list, distance, false); }
 
-// Candidates are the stretches of free blocks between used runs, cut into pieces: a
-// candidate is closed only when the next free block would find it already larger than the
-// need, so a piece holds one block more than the run takes and is scored by the mean wait
-// of all its blocks.
+// Candidates are the stretches of free runs between used runs, cut into pieces: an idle run
+// is one entry of its candidate (its blocks add to the size, its one wait and one count to
+// the score), so a candidate never starts inside an idle run. A candidate is closed only
+// when the next free run would find it already larger than the need, and it scores the mean
+// wait of its entries.
 int find_area_blocks(int need, int /*list*/) {
     if (need < 1) need = 1;
     if (need > kStreamBlockCount) return -1;
@@ -670,10 +664,11 @@ int find_area_blocks(int need, int /*list*/) {
     int64_t bestScore = 0;
     int start = -1;
     int size = 0;
+    int64_t count = 0;
     int64_t sum = 0;
     auto close = [&] {
         if (size >= need) {
-            const int64_t score = sum / size;
+            const int64_t score = sum / count;
             if (best < 0 || score > bestScore) {
                 best = start;
                 bestScore = score;
@@ -681,27 +676,24 @@ int find_area_blocks(int need, int /*list*/) {
         }
         start = -1;
         size = 0;
+        count = 0;
         sum = 0;
     };
     int b = 0;
-    int innerEnd = 0; // blocks before it lie inside an idle run and do not age
     while (b < kSentinel) {
         const StreamBlock& blk = stream_blocks[b];
+        const int next = std::min(NextRun(b), int(kSentinel));
         if (blk.state != STREAM_IDLE) {
             close();
-            b = NextRun(b);
+            b = next;
             continue;
         }
         if (size > need) close();
         if (size == 0) start = b;
-        ++size;
-        if (b < innerEnd) {
-            sum += blk.wait;
-        } else {
-            sum += HeadWait(b);
-            innerEnd = NextRun(b);
-        }
-        ++b;
+        size += next - b;
+        sum += HeadWait(b);
+        ++count;
+        b = next;
     }
     close();
     return best;
