@@ -14,6 +14,7 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/storage/Adxf.h"
 #include "game/engine/base/Log.h"
+#include "game/hostlink/GameGlobals.h"
 #include "game/core/RoadPaths.h"
 
 // The road paths the course tables publish to the world.
@@ -788,6 +789,7 @@ void reset_area_streaming() {
     stream_loading_block = -1;
     stream_loading = 0;
     land_entry = -1;
+    StageIndex = -1;
     land_requested = 0;
     land_read_pending = 0;
     stream_error_count = 0;
@@ -825,6 +827,8 @@ void init_land_streaming(int courseKind) {
         ADXF_ReadNw32(handle, kLandSectors, reinterpret_cast<void*>(uintptr_t(kLandStagingAddress)), 1);
         for (int attempt = 0; attempt < kArchiveOpenTries && ADXF_GetStatus() != ADXF_STATUS_DONE; ++attempt) {}
         ADXF_CloseFile(handle);
+        // The stage the render fixes know a reloaded picture by is the land picture's entry.
+        StageIndex = 0;
         tlSetTextureBase(0);
         tlReloadTexture(kLandTextureSlot, int(kLandStagingAddress));
     } else {
@@ -832,6 +836,7 @@ void init_land_streaming(int courseKind) {
         Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "land archive %s: entry 0 cannot be read", name);
     }
     land_entry = 0;
+    StageIndex = 0;
     land_read_pending = 0;
     stream_enabled = 1;
 }
@@ -859,6 +864,7 @@ void update_land_streaming() {
         if (land_handle != nullptr) ADXF_CloseFile(land_handle);
         land_handle = nullptr;
         land_entry = land_requested;
+        StageIndex = land_entry;
         land_read_pending = 0;
         tlSetTextureBase(0);
         tlReloadTexture(kLandTextureSlot, int(kLandStagingAddress));
