@@ -345,7 +345,9 @@ void drawArena() {
             if (a != nullptr) drawArea(area, 0, distanceTo(centreOf(*a), e));
         }
         break;
-    default: requestArea(r.first, 0, 1e6f); break;
+    // These mini-games' single area is their whole course and nothing else draws it: asked
+    // for without being drawn, the arena would stay black.
+    default: drawArea(r.first, 0, 1e6f); break;
     }
 }
 

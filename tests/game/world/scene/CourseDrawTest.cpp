@@ -416,14 +416,16 @@ TEST_F(CourseDrawTest, EachCandidateIsDrawnOrRequestedAsItsRuleSays) {
     AreaQuadsOriginal = nullptr;
     setOriginalSectorLists(nullptr, 0);
 
-    // In the arena a mini-game without a drawn range requests its single area.
+    // In the arena a mini-game without a drawn range draws its single area, its whole course,
+    // wherever the camera is.
     course_kind = COURSE_ARENA;
-    mini_game_number = 1;
+    mini_game_number = 13;
     reset_area_streaming();
+    g_CameraWork.outEye = {1.0e7f, 0.0f, 1.0e7f};
     drawCourse();
-    const StreamBlock* single = run(kArenaAreaRanges[1].first);
+    const StreamBlock* single = run(kArenaAreaRanges[13].first);
     ASSERT_NE(single, nullptr);
-    EXPECT_EQ(single->wait, 0);
+    EXPECT_GE(single->wait, 90);
     mini_game_number = 0;
     course_kind = COURSE_ARCADE;
 }
