@@ -166,6 +166,27 @@ TEST_F(ResultsTest, NothingIsWrittenWithoutARankOrInAVariantGame) {
     EXPECT_FALSE(insertRankingRow(g_SaveData.ranking(0), 0, 1, 0, 0));
 }
 
+// The Arcade and Original records keep the ranking position the game reached: the results
+// hand the rank on to the record the player then enters.
+TEST_F(ResultsTest, TheRecordOfTheGameKeepsTheRankItReached) {
+    struct Case {
+        int32_t money;
+        uint8_t extra;
+    };
+    for (const Case& c : {Case{700000, 1}, Case{500, uint8_t(kNoRank)}}) {
+        initHud();
+        Finish(c.money);
+        EXPECT_EQ(LastRankingPosition, c.extra) << c.money;
+        MenuPaths[kFrontEndPath].index[1] = 0;
+        int32_t score = c.money;
+        const int32_t at = InsertRecord(&score);
+        ASSERT_GE(at, 0) << c.money;
+        EXPECT_EQ(ReadRecordRow(RuleRows(g_SaveData.playerBlock(CurrentPlayer), 0, 0) + at * kRecordRowSize).extra,
+                  c.extra)
+            << c.money;
+    }
+}
+
 TEST_F(ResultsTest, HowTheResultsEnd) {
     const struct {
         int rule;
