@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/world/rides/Customers.h"
+#include "game/world/rides/GameClock.h"
 #include "game/menus/Records.h"
 #include "game/menus/DriverSelect.h"
 #include "game/core/SaveData.h"
@@ -177,13 +178,16 @@ TEST_F(ResultsTest, TheRecordOfTheGameKeepsTheRankItReached) {
         initHud();
         Finish(c.money);
         EXPECT_EQ(LastRankingPosition, c.extra) << c.money;
+        // The clock's time-up keeps the score the record is made from.
+        clockTimeUpPhase();
+        EXPECT_EQ(LastGameScore, c.money);
         MenuPaths[kFrontEndPath].index[1] = 0;
-        int32_t score = c.money;
-        const int32_t at = InsertRecord(&score);
+        const int32_t at = InsertRecord(&LastGameScore);
         ASSERT_GE(at, 0) << c.money;
-        EXPECT_EQ(ReadRecordRow(RuleRows(g_SaveData.playerBlock(CurrentPlayer), 0, 0) + at * kRecordRowSize).extra,
-                  c.extra)
-            << c.money;
+        const RecordRow row =
+            ReadRecordRow(RuleRows(g_SaveData.playerBlock(CurrentPlayer), 0, 0) + at * kRecordRowSize);
+        EXPECT_EQ(row.value, c.money);
+        EXPECT_EQ(row.extra, c.extra) << c.money;
     }
 }
 
