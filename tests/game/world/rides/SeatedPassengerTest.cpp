@@ -219,6 +219,34 @@ TEST_F(SeatedTest, DemoPassengerReactsToHardCollisionsAndTheDriverLookingBackSil
     clearPeopleTables();
 }
 
+// The impact a passenger feels is the taxi's change of speed along its nose, as the driver's
+// step keeps it frame by frame: a taxi that stops dead throws it about, one that drives on
+// through the same contact does not.
+TEST_F(SeatedTest, TheImpactComesFromTheTaxiHistoryTheDriverStepKeeps) {
+    struct Case {
+        const char* name;
+        float lastStep; // the taxi's last move along z, after steps of 10
+        int reaction;
+    };
+    const Case cases[] = {{"stopped dead", 0.0f, kRideCrash}, {"driving on", 10.0f, kRideIdle}};
+    for (const Case& c : cases) {
+        resetDriver();
+        g_TaxiHistory = TaxiHistory{};
+        float z = 0.0f;
+        for (int i = 0; i < 3; ++i, z += 10.0f) {
+            g_CarWork.position = {0.0f, 0.0f, z};
+            stepDriver();
+        }
+        g_CarWork.position = {0.0f, 0.0f, z - 10.0f + c.lastStep};
+        stepDriver();
+        startRideReaction(&customer.person, kRideIdle);
+        g_CarWork.body.contactMask = 0x2u;
+        ridingStep(&customer);
+        EXPECT_EQ(Reaction(), c.reaction) << c.name;
+    }
+    g_CarWork.body.contactMask = 0;
+}
+
 TEST_F(SeatedTest, WorriedPassengerByTheSlowLimit) {
     struct Case {
         int32_t slowLimit;
