@@ -14,6 +14,7 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/storage/Adxf.h"
 #include "game/engine/base/Log.h"
+#include "game/hostlink/GameGlobals.h"
 #include "game/core/RoadPaths.h"
 
 // The road paths the course tables publish to the world.
@@ -417,16 +418,9 @@ void DrawRun(const StreamBlock& blk) {
     tlDrawModel(model, 0);
 }
 
-// Places a new run at first. An idle run whose blocks reach into the new run gives up its
-// claim first: its head would otherwise still span the new run's head, and the run-by-run
-// walk would step over it.
+// Places a new run at first, always the head of a free run (the walk for room takes an idle
+// run as one entry): the blocks the new run covers give up whatever they held.
 void PlaceRun(int first, int need, int32_t key, int32_t wait) {
-    for (int b = 0; b < first; b = NextRun(b)) {
-        if (NextRun(b) > first) {
-            FreeBlock(b);
-            break;
-        }
-    }
     ReleaseTail(first);
     StreamBlock& head = stream_blocks[first];
     head.state = STREAM_WANTED;
@@ -659,10 +653,11 @@ void draw_stream_area(int area, int list, float distance) { Want(area, list, dis
 
 void request_stream_area(int area, int list, float distance) { Want(area, list, distance, false); }
 
-// Candidates are the stretches of free blocks between used runs, cut into pieces: a
-// candidate is closed only when the next free block would find it already larger than the
-// need, so a piece holds one block more than the run takes and is scored by the mean wait
-// of all its blocks.
+// Candidates are the stretches of free runs between used runs, cut into pieces: an idle run
+// is one entry of its candidate (its blocks add to the size, its one wait and one count to
+// the score), so a candidate never starts inside an idle run. A candidate is closed only
+// when the next free run would find it already larger than the need, and it scores the mean
+// wait of its entries.
 int find_area_blocks(int need, int /*list*/) {
     if (need < 1) need = 1;
     if (need > kStreamBlockCount) return -1;
@@ -670,10 +665,11 @@ int find_area_blocks(int need, int /*list*/) {
     int64_t bestScore = 0;
     int start = -1;
     int size = 0;
+    int64_t count = 0;
     int64_t sum = 0;
     auto close = [&] {
         if (size >= need) {
-            const int64_t score = sum / size;
+            const int64_t score = sum / count;
             if (best < 0 || score > bestScore) {
                 best = start;
                 bestScore = score;
@@ -681,27 +677,24 @@ int find_area_blocks(int need, int /*list*/) {
         }
         start = -1;
         size = 0;
+        count = 0;
         sum = 0;
     };
     int b = 0;
-    int innerEnd = 0; // blocks before it lie inside an idle run and do not age
     while (b < kSentinel) {
         const StreamBlock& blk = stream_blocks[b];
+        const int next = std::min(NextRun(b), int(kSentinel));
         if (blk.state != STREAM_IDLE) {
             close();
-            b = NextRun(b);
+            b = next;
             continue;
         }
         if (size > need) close();
         if (size == 0) start = b;
-        ++size;
-        if (b < innerEnd) {
-            sum += blk.wait;
-        } else {
-            sum += HeadWait(b);
-            innerEnd = NextRun(b);
-        }
-        ++b;
+        size += next - b;
+        sum += HeadWait(b);
+        ++count;
+        b = next;
     }
     close();
     return best;
@@ -796,6 +789,7 @@ void reset_area_streaming() {
     stream_loading_block = -1;
     stream_loading = 0;
     land_entry = -1;
+    StageIndex = -1;
     land_requested = 0;
     land_read_pending = 0;
     stream_error_count = 0;
@@ -833,6 +827,8 @@ void init_land_streaming(int courseKind) {
         ADXF_ReadNw32(handle, kLandSectors, reinterpret_cast<void*>(uintptr_t(kLandStagingAddress)), 1);
         for (int attempt = 0; attempt < kArchiveOpenTries && ADXF_GetStatus() != ADXF_STATUS_DONE; ++attempt) {}
         ADXF_CloseFile(handle);
+        // The stage the render fixes know a reloaded picture by is the land picture's entry.
+        StageIndex = 0;
         tlSetTextureBase(0);
         tlReloadTexture(kLandTextureSlot, int(kLandStagingAddress));
     } else {
@@ -840,6 +836,7 @@ void init_land_streaming(int courseKind) {
         Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "land archive %s: entry 0 cannot be read", name);
     }
     land_entry = 0;
+    StageIndex = 0;
     land_read_pending = 0;
     stream_enabled = 1;
 }
@@ -867,6 +864,7 @@ void update_land_streaming() {
         if (land_handle != nullptr) ADXF_CloseFile(land_handle);
         land_handle = nullptr;
         land_entry = land_requested;
+        StageIndex = land_entry;
         land_read_pending = 0;
         tlSetTextureBase(0);
         tlReloadTexture(kLandTextureSlot, int(kLandStagingAddress));

@@ -1,6 +1,8 @@
 #pragma once
 // Globals of the game host that the emulation layer's glue reads: the game's language, and
-// the course texture set and stage of the area loaded last. The game flow writes them.
+// the course texture set and stage the render fixes tell textures apart by. The course loader
+// writes the set (the kind of the course it loads); the land-picture stream writes the stage
+// (the entry of the picture it last brought into its texture slot).
 
 // The game's own language numbering (not the framework's or the texts').
 enum GameLanguage : int {
@@ -23,5 +25,5 @@ constexpr int kGameLanguageCount = 12;
 extern GameLanguage GameLanguageIndex;
 // 0, 1 or 2; 0 until a course is loaded.
 extern int CourseTextureSet;
-// -1 while no stage is loaded.
+// -1 while no land picture is known.
 extern int StageIndex;

@@ -15,6 +15,7 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/storage/Adxf.h"
 #include "game/engine/base/Log.h"
+#include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/menus/MenuArt.h"
 #include "game/menus/MenuDraw.h"
@@ -385,6 +386,8 @@ void load_course_models(int kind, int flag) {
     if (flag != -1) stop_area_streaming();
     tlSetTextureBase(kCourseTextureBase);
     if (kind < 0 || kind > 2) return;
+    // The render fixes tell the three courses' textures apart by the course's kind.
+    CourseTextureSet = kind;
     LoadGameFile(kStageImageAddress, KindFile("texHX", kind, ".BIN").c_str(), 0);
     LoadGameFile(kCourseModelAddress, KindFile("polHX", kind, ".BIN").c_str(), 0);
     tlSetTextureName(KindFile("texhx", kind, "").c_str());

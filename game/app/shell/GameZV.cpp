@@ -31,6 +31,7 @@
 #include "game/menus/GuiController.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/UiData.h"
+#include "game/world/scene/CourseScenery.h"
 
 GameZV g_GameZV;
 Quelm::Base::FrameCounter g_GameFrameCounter;
@@ -336,4 +337,6 @@ void GameZV::Shutdown(GameZV* /*game*/) {
     DestroyGuiController();
     delete g_LensFlareManager;
     g_LensFlareManager = nullptr;
+    // The player's shadow buffers live for the process; they go with the game.
+    freeShadowBuffers();
 }

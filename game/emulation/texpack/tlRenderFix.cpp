@@ -7,7 +7,9 @@
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraShadowMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/TlModelData.h"
 #include "game/emulation/memory/ConsoleBytes.h"
+#include "game/emulation/memory/MainMemory.h"
 #include "game/emulation/sound/AudioSystem.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/texpack/tlNewTexture.h"
@@ -142,12 +144,21 @@ bool tlFixMaterialFilter(TlConsoleAddress texture, char* skipRest, int* extra, u
     const bool special = (set == 1 && texture == 0x0CBFDF60) || (set == 0 && texture == 0x0CC0B3A0);
     if (!special) return false;
     const float wanted = set == 1 ? 1149440896.0f : 1182525568.0f;
-    // The patched floats lie in the strips after the record: they must be inside the
-    // emulated memory, or the material is skipped as if the value differed.
-    const bool room = material != nullptr && tlHostBytesAvailable(material) >= kPatchOffsets[7] + 4;
+    // The patched floats lie in the strips after the record: they must lie inside the
+    // material's own strip region, and, for a record in the emulated memory, inside that
+    // memory. A record elsewhere (a course area parsed where its archive holds it) is trusted
+    // as far as its region reaches, as the model parser trusts it.
+    bool room = false;
+    if (material != nullptr) {
+        const size_t region =
+            TlModelLayout::kMaterialSize + (zv::emu::LoadLE32(material + TlModelLayout::kMatStripBytes) & ~3u);
+        const size_t available = tlHostBytesAvailable(material);
+        const bool inMemory = available != 0 || tlToHostAddressChecked(material, 0) != nullptr;
+        room = region >= kPatchOffsets[7] + 4 && (!inMemory || available >= kPatchOffsets[7] + 4);
+    }
     if (value != wanted || !room) {
         if (value == wanted)
-            Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Material of 0x%x runs past memory.", texture);
+            Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Material of 0x%x runs past its region.", texture);
         if (skipRest != nullptr) *skipRest = 1;
         return true;
     }

@@ -320,6 +320,8 @@ void initResults(int driverIndex) {
         r.digits[k] = {digits[k], ((digits[k] - count) % 10 + 10) % 10, count, 0};
     }
     r.rank = g_PublishedRank;
+    // The record the player may enter next keeps the position this game reached.
+    LastRankingPosition = uint8_t(std::clamp(r.rank, 0, 255));
     splitDigits(r.rankDigits, std::clamp(r.rank, 0, 999), 3);
     if (r.rank >= 1 && r.rank <= kRankListSize && r.ranked != 0 && g_PlayerLayoutVariant == 0 &&
         (play_mode == 0 || play_mode == 1))

@@ -1147,6 +1147,7 @@ void demoPersonEvent(EventNode* node, void*) {
     DemoPersonEventWork* w = demoPersonWork(node);
     PersonWork* p = &w->person;
     ++w->frames;
+    demoRideStep(p);
     if (game_mode != GAME_MODE_TITLE && p->state == kPersonRide) {
         const float yawRate = std::fabs(static_cast<float>(g_CarWork.yawRate));
         const TlVector taxi = TaxiPosition();

@@ -132,33 +132,48 @@ void DrawStraight(PersonWork* p) {
     tlPopMatrix(1);
 }
 
-void MoodStep(PersonWork* p) {
-    const RaceWork& r = g_RaceWork;
-    const int reaction = p->subState;
+// The reactions a seated person shows to the taxi's collisions and to the driver looking
+// back; true when one of them took this frame. The demo passenger shows them silently, and a
+// collision only when it is hard (impact below -4).
+bool CollisionOrLookBack(PersonWork* p, bool demo) {
     const int32_t driverReaction = g_DriverWork.reaction;
     const bool lookBackStarted = driverReaction == kReactionLookBack && g_LastDriverReaction != kReactionLookBack;
     const bool lookBackEnded = driverReaction != kReactionLookBack && g_LastDriverReaction == kReactionLookBack;
+    const uint32_t contacts = g_CarWork.body.contactMask;
+    if ((contacts & (kCrashContactMask | kBumpContactMask)) != 0) {
+        const float impact = tlvec::Dot(g_TaxiHistory.acceleration, g_TaxiHistory.forward);
+        if (contacts & kCrashContactMask) {
+            if (impact < -2.0f) {
+                const int level = impact < -6.0f ? 2 : impact < -4.0f ? 1 : 0;
+                if (level > 0) startRideReaction(p, kRideCrash);
+                if (!demo) voiceCrash(p, level);
+            }
+        } else if (!demo || impact < -4.0f) {
+            startRideReaction(p, kRideBump);
+            if (!demo) voiceCrash(p, 0);
+        }
+        return true;
+    }
+    if (lookBackStarted) {
+        startRideReaction(p, kRideLookBack);
+        return true;
+    }
+    if (lookBackEnded) {
+        startRideReaction(p, kRideLookForward);
+        return true;
+    }
+    return false;
+}
+
+void MoodStep(PersonWork* p) {
+    const RaceWork& r = g_RaceWork;
+    const int reaction = p->subState;
     if (r.rideTimer < r.slowLimit) {
         if (reaction < kRideWorried || reaction > kRideLeave) startRideReaction(p, kRideWorried);
         return;
     }
     if (reaction == kRideCrash || reaction == kRideBump) return;
-    const uint32_t contacts = g_CarWork.body.contactMask;
-    if (contacts & kCrashContactMask) {
-        const float impact = tlvec::Dot(g_TaxiHistory.acceleration, g_TaxiHistory.forward);
-        if (impact < -2.0f) {
-            const int level = impact < -6.0f ? 2 : impact < -4.0f ? 1 : 0;
-            if (level > 0) startRideReaction(p, kRideCrash);
-            voiceCrash(p, level);
-        }
-    } else if (contacts & kBumpContactMask) {
-        startRideReaction(p, kRideBump);
-        voiceCrash(p, 0);
-    } else if (lookBackStarted) {
-        startRideReaction(p, kRideLookBack);
-    } else if (lookBackEnded) {
-        startRideReaction(p, kRideLookForward);
-    } else {
+    if (!CollisionOrLookBack(p, false)) {
         const bool busy = reaction == kRideTalk || reaction == kRideTalkHold || reaction == kRideTalkEnd ||
                           reaction == kRideLookBack || reaction == kRideCheer;
         const bool pressed = g_PadState[0].pressEdges[2] != 0 && !SeatInArena() && SeatRealGame();
@@ -248,6 +263,12 @@ void ridingStep(CustomerEvent* c) {
     }
     g_LastDriverReaction = g_DriverWork.reaction;
     ++p->talkCounter;
+}
+
+void demoRideStep(PersonWork* p) {
+    if (p == nullptr || p->state != kPersonRide) return;
+    if (p->subState != kRideCrash && p->subState != kRideBump) CollisionOrLookBack(p, true);
+    g_LastDriverReaction = g_DriverWork.reaction;
 }
 
 void startRideReaction(PersonWork* p, int reaction) {

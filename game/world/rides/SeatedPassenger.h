@@ -84,6 +84,8 @@ extern RideTimerPanel g_RideTimerPanel;
 // The riding step of a customer whose event is in its ride state.
 void ridingStep(CustomerEvent* customer);
 void startRideReaction(PersonWork* person, int reaction);
+// The demo timelines' passenger while it rides: the collision and look-back reactions.
+void demoRideStep(PersonWork* person);
 void updateSeatedPerson(PersonWork* person);
 void cheerPassenger(int level);
 void stepRideTimerPanel(CustomerEvent* customer);

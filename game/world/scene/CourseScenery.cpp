@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "game/core/GameLinks.h"
@@ -85,10 +86,6 @@ bool ruleConditionHolds(const DrawRangeRule& r) {
     }
 }
 
-// Areas drawn this frame, so that no area is asked for twice.
-std::vector<uint8_t> drawnThisFrame[2];
-std::vector<int32_t> drawnAreas[2]; // the areas marked above, unmarked at the next frame's start
-
 TlVector eye() { return g_CameraWork.outEye; }
 float distanceTo(const TlVector& a, const TlVector& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -113,16 +110,15 @@ AreaTable areaTable(int list) {
 const AreaRecord* areaRecord(int list, int area) { return areaTable(list).at(area); }
 TlVector centreOf(const AreaRecord& a) { return {a.centre[0], a.centre[1], a.centre[2]}; }
 
-// Once per frame per area: a list naming an area twice, or two rules reaching the same
-// area, do not queue it twice.
 void drawArea(int area, int list, float distance) {
     if (areaRecord(list, area) == nullptr) return;
-    std::vector<uint8_t>& drawn = drawnThisFrame[list];
-    if (drawn.size() <= size_t(area)) drawn.resize(size_t(area) + 1, 0);
-    if (drawn[size_t(area)] != 0) return;
-    drawn[size_t(area)] = 1;
-    drawnAreas[list].push_back(area);
     draw_stream_area(area, list, distance);
+}
+
+// Held ready without being drawn this frame.
+void requestArea(int area, int list, float distance) {
+    if (areaRecord(list, area) == nullptr) return;
+    request_stream_area(area, list, distance);
 }
 
 float scale() { return g_ViewDistanceScale > 0.0f ? g_ViewDistanceScale : 1.0f; }
@@ -303,7 +299,7 @@ void drawOriginal() {
         for (int32_t area : kFixed) {
             if (s >= 37 && s <= 40 && (area == 109 || area == 110)) continue;
             const AreaRecord* a = areaRecord(0, area);
-            if (a != nullptr) drawArea(area, 0, distanceTo(centreOf(*a), e));
+            if (a != nullptr) requestArea(area, 0, distanceTo(centreOf(*a), e));
         }
     }
     if (s >= 67 && s <= 70) {
@@ -349,6 +345,8 @@ void drawArena() {
             if (a != nullptr) drawArea(area, 0, distanceTo(centreOf(*a), e));
         }
         break;
+    // These mini-games' single area is their whole course and nothing else draws it: asked
+    // for without being drawn, the arena would stay black.
     default: drawArea(r.first, 0, 1e6f); break;
     }
 }
@@ -549,11 +547,6 @@ int isAreaInDrawRange(int area, int n, int list, float distance, float viewX, fl
 }
 
 void drawCourse() {
-    // A frame draws a few areas of hundreds: only their marks are taken back.
-    for (int list = 0; list < 2; ++list) {
-        for (const int32_t area : drawnAreas[list]) drawnThisFrame[list][size_t(area)] = 0;
-        drawnAreas[list].clear();
-    }
     if (course_kind == COURSE_ARCADE) carSectorCache = findAreaArcade(&g_CarWork.position, carSectorCache);
     drawSky();
     switch (course_kind) {
@@ -588,8 +581,11 @@ void animateScenery() {
     }
     if (underIdentity) tlPopMatrix(1);
     if (course_kind == COURSE_ORIGINAL) {
-        animateObject(kAnimatedObjectA, 49, 0, true, 0, 3000.0f);
-        animateObject(kAnimatedObjectB, 79, 1, false, 1, 3000.0f);
+        // The Original city's two objects are drawn at any distance; only the Arcade city's
+        // object has a reach.
+        constexpr float kAnyDistance = std::numeric_limits<float>::infinity();
+        animateObject(kAnimatedObjectA, 49, 0, true, 0, kAnyDistance);
+        animateObject(kAnimatedObjectB, 79, 1, false, 1, kAnyDistance);
     } else {
         animateObject(kAnimatedObjectA, 19, 0, false, 0, 3000.0f);
     }
@@ -636,11 +632,32 @@ void drawSectorDecorations() {
     }
 }
 
+namespace {
+
+// The models the course drawing names by address: the sky, the signs and their lights, the
+// sector decorations.
+constexpr uint32_t kFixedSceneModels[] = {kSkyModels[0],  kSkyModels[1], kSignModelNear, kSignModelFar,
+                                          kSignLightNear, kSignLightFar, 0x0C5BDE50u,    0x0C5C55D8u};
+
+SceneModelRegistration registration;
+
+// The game's own registration hook: this platform keeps no per-model scene data.
+void registerFixedSceneModel(uint32_t /*model*/) { ++registration.fixedModels; }
+
+} // namespace
+
 void registerSceneModels() {
-    TlVector light = getSceneLightDirection();
-    (void)light;
+    registration = SceneModelRegistration{};
+    registration.light = getSceneLightDirection();
     for (int list = 0; list < 2; ++list) {
-        for (uint32_t model : sceneryTable(list)) tlShadowRegisterObject(uintptr_t(model), 0);
+        for (uint32_t model : sceneryTable(list)) {
+            tlShadowRegisterObject(uintptr_t(model), 0);
+            ++registration.objects;
+        }
     }
+    for (uint32_t model : kFixedSceneModels) registerFixedSceneModel(model);
     tlCommitModelList(0, 0);
+    ++registration.commits;
 }
+
+const SceneModelRegistration& sceneModelRegistration() { return registration; }

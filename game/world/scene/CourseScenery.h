@@ -72,6 +72,15 @@ struct AreaRun;
 bool areaRunMayBeInView(const AreaRun& run);
 int findGuideSector(const int32_t* starts, int count, int node);
 void registerSceneModels();
+// What the last registerSceneModels handed on: its copy of the light direction and the count
+// of each registration call.
+struct SceneModelRegistration {
+    TlVector light{};
+    int32_t objects = 0;     // scenery models of both lists
+    int32_t fixedModels = 0; // the course drawing's own named models
+    int32_t commits = 0;
+};
+const SceneModelRegistration& sceneModelRegistration();
 
 // ---- landmark figures (Arcade city)
 // The landmark and the second point its two figures stand by (x, y, z each).

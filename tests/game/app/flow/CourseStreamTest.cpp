@@ -134,21 +134,22 @@ TEST_F(CourseStreamTest, RoomIsTheBestScoredCandidateAndTiesGoToTheEarlierOne) {
     }
     update_area_streaming();
 
-    // Candidates hold three blocks (one past the need of two): from block 0 a head, its
-    // follower and the next head, then a follower, a head and a follower, and so on. A
-    // follower keeps the wait 1000 it was given, so the candidates with two followers score
-    // highest; they score alike, and the earliest, blocks 3..5, is taken: the new run's head
-    // lands on area 1's follower and its tail on area 2's head, and both areas are gone.
+    // Each idle run is one entry of wait and count: a candidate takes two runs (four blocks,
+    // more than the need of two once the second is in), and scores their mean wait. The pair
+    // of areas 6 and 7 scores highest, since area 7 waited a frame longer; the new run takes
+    // the pair's first head, so area 6 goes and area 7 keeps its blocks.
     request_stream_area(kFill, 0, 0.0f);
-    EXPECT_EQ(3, RunOf(kFill));
-    EXPECT_EQ(-1, RunOf(1));
-    EXPECT_EQ(-1, RunOf(2));
-    EXPECT_EQ(14, RunOf(7)) << "area 7, not drawn for a frame longer, is not what decides";
-    // Area 1's old head went back to a free block of wait 1000: blocks 0..2 now hold two
-    // blocks of 1000 and score as the best rooms do, and being the earliest they are taken.
+    EXPECT_EQ(12, RunOf(kFill));
+    EXPECT_EQ(-1, RunOf(6));
+    EXPECT_EQ(14, RunOf(7));
+    EXPECT_EQ(2, RunOf(1));
+    EXPECT_EQ(4, RunOf(2));
+    // The new run is wanted, a used run that closes the candidates beside it: area 7 now
+    // starts the best pair and gives up its room.
     request_stream_area(kFill + 1, 0, 0.0f);
-    EXPECT_EQ(0, RunOf(kFill + 1));
-    EXPECT_EQ(-1, RunOf(0));
+    EXPECT_EQ(14, RunOf(kFill + 1));
+    EXPECT_EQ(-1, RunOf(7));
+    EXPECT_EQ(0, RunOf(0));
 }
 
 TEST_F(CourseStreamTest, RoomNeverCrossesAUsedRunOrTheSentinel) {
@@ -215,34 +216,52 @@ TEST_F(CourseStreamTest, ACandidateClosesOnlyOnceItExceedsTheNeed) {
     }
 }
 
-TEST_F(CourseStreamTest, ANewRunStartingInsideAnIdleRunDissolvesTheIdleRun) {
+// An idle run is one entry of the walk for room: its blocks count towards the size, its one
+// wait and one count towards the score, and no candidate starts inside it.
+TEST_F(CourseStreamTest, AnIdleRunIsOneEntryOfTheWalkForRoom) {
+    struct Run {
+        int head;
+        int blocks;
+        int32_t wait;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Run> idle; // idle runs (key 9 + i), the rest free single blocks of wait 1000
+        int usedFrom;          // a used run from here to the sentinel
+        int need;
+        int expected;
+    };
+    const Case cases[] = {
+        // [0..9] is one entry of wait 1 (score 1); [10 11] scores 500. Taking block 3 would
+        // evict the area used one pass ago.
+        {"the least recently used run wins over the inside of a fresh one", {{0, 10, 1}, {10, 2, 500}}, 12, 2, 10},
+        // [0 1 2..5] holds three entries (1000 + 1000 + 4) / 3; [6 7] is too small.
+        {"a candidate ends after a whole idle run", {{2, 4, 4}}, 8, 3, 0},
+        {"an idle run alone fits its own size", {{0, 3, 7}}, 3, 3, 0},
+        {"an idle run up to a used run is no room for more", {{0, 3, 7}}, 3, 4, -1},
+    };
+    for (const Case& c : cases) {
+        reset_area_streaming();
+        for (size_t i = 0; i < c.idle.size(); ++i) {
+            const Run& r = c.idle[i];
+            stream_blocks[r.head] = {STREAM_IDLE, int32_t(9 + i), r.blocks - 1, r.wait, 0, nullptr};
+        }
+        stream_blocks[c.usedFrom] = {STREAM_RESIDENT, 77, kStreamBlockCount - c.usedFrom - 1, 0, 1, nullptr};
+        EXPECT_EQ(c.expected, find_area_blocks(c.need, 0)) << c.name;
+    }
+
+    // A new run whose tail covers an idle run's head: the idle run's remaining blocks become
+    // single free blocks, and the table stays walkable run by run.
     UseAreas(2, 3, {5, 6});
-    // Idle run of entry 9 over blocks 2..5, a used run from block 8 to the end: the free
-    // stretch 0..7 splits into candidates [0..3] and [4..7] (one block past the need of
-    // three), and [4..7] scores higher (fresh blocks only): the new run starts at block 4,
-    // inside the idle run.
+    reset_area_streaming();
     stream_blocks[2] = {STREAM_IDLE, 9, 3, 4, 0, &areas_[0]};
     stream_blocks[8] = {STREAM_RESIDENT, 77, kStreamBlockCount - 9, 0, 1, nullptr};
     request_stream_area(0, 0, 0.0f);
-    EXPECT_EQ(4, RunOf(5));
-    EXPECT_EQ(-1, stream_blocks[2].key) << "the idle run no longer claims the new run's head";
-    EXPECT_EQ(0, stream_blocks[2].run);
-    // The walk reaches the new run: asking again finds it instead of placing a second one.
-    request_stream_area(0, 0, 0.0f);
-    EXPECT_EQ(1, RunsOf(5));
-    EXPECT_EQ(-1, RunOf(9));
-
-    // A new run whose tail covers an idle run's head: the idle run's remaining blocks
-    // become single free blocks.
-    reset_area_streaming();
-    stream_blocks[2] = {STREAM_IDLE, 9, 3, 4, 0, &areas_[0]};
-    stream_blocks[3].wait = 4000; // makes [0..3] the best room
-    stream_blocks[6] = {STREAM_RESIDENT, 77, kStreamBlockCount - 7, 0, 1, nullptr};
-    stream_blocks[0].wait = stream_blocks[1].wait = 5000;
-    request_stream_area(1, 0, 0.0f);
-    EXPECT_EQ(0, RunOf(6));
+    EXPECT_EQ(0, RunOf(5));
     EXPECT_EQ(-1, RunOf(9));
     for (int b = 3; b < 6; ++b) EXPECT_EQ(0, stream_blocks[b].run) << b;
+    request_stream_area(0, 0, 0.0f);
+    EXPECT_EQ(1, RunsOf(5));
 }
 
 TEST_F(CourseStreamTest, AnEntryThatWillNotOpenIsCountedAndSkipped) {

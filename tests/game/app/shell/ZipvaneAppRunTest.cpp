@@ -27,6 +27,7 @@
 #include "game/app/shell/GameHost.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/GuiInput.h"
+#include "game/menus/MenuLinks.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "game/app/shell/ZipvaneViewController.h"
 #include "game/emulation/graphics/TevraManager.h"
@@ -812,6 +813,13 @@ TEST_F(ShellRun, LanguageOfTheDeviceSelectsTheGameLanguage) {
         zvp::Window::RemoveAllWindows();
     }
     GameLanguageIndex = GAME_LANGUAGE_ENG;
+}
+
+// The menus' how-to-play button holds the controller off through the link the host fills:
+// it must be the touch pad's own counter, the one its update counts down.
+TEST_F(ShellRun, TheMenusHoldOffTheTouchPadsOwnControllerCounter) {
+    ASSERT_EQ(Run(1), 0);
+    EXPECT_EQ(g_MenuLinks.controllerHoldOff, &GuiControllerHoldOff);
 }
 
 TEST_F(ShellRun, RunsWithoutABundle) {

@@ -201,6 +201,7 @@ TEST_F(MaterialFilterTest, SkipsAndPatches) {
     uint8_t* material = ConsoleMemory::At(record);
     for (const Case& c : cases) {
         std::memset(material, 0, 400);
+        zv::emu::StoreLE32(material + 76, 320); // strips up to byte 400
         CourseTextureSet = c.set;
         char skipRest = 0;
         int extra = 0;
@@ -213,6 +214,7 @@ TEST_F(MaterialFilterTest, SkipsAndPatches) {
     // The last patched case: eight floats, nothing between them touched.
     CourseTextureSet = 0;
     std::memset(material, 0, 400);
+    zv::emu::StoreLE32(material + 76, 320);
     char skipRest = 0;
     int extra = 1;
     ASSERT_FALSE(tlFixMaterialFilter(0x0CC0B3A0, &skipRest, &extra, material, 1182525568.0f));
@@ -225,19 +227,37 @@ TEST_F(MaterialFilterTest, SkipsAndPatches) {
     EXPECT_EQ(zv::emu::LoadLE32(material + 328), 0u);
 }
 
-TEST_F(MaterialFilterTest, PatchThatWouldRunPastMemoryIsRefused) {
+// The patch stays inside the material's own strip region, and inside the emulated memory for
+// a record there; a record in host memory (a course area parsed where its archive holds it)
+// is patched as far as its region reaches.
+TEST_F(MaterialFilterTest, PatchStaysInsideTheMaterialsRegion) {
+    struct Case {
+        const char* name;
+        bool inMemory;
+        size_t bytes;        // of the record and what follows it
+        uint32_t stripBytes; // the record's strip region after its 80 bytes
+        bool patched;
+    };
+    const Case cases[] = {
+        {"host record, region reaching the last float", false, 328, 248, true},
+        {"host record, region one float short", false, 328, 244, false},
+        {"host record without strips", false, 80, 0, false},
+        {"emulated record, region reaching the last float", true, 400, 248, true},
+        {"emulated record, region past the end of memory", true, 300, 1000, false},
+    };
     CourseTextureSet = 1;
-    uint8_t* nearEnd = ConsoleMemory::At(kTlConsoleMemoryEnd - 300);
-    char skipRest = 0;
-    int extra = 0;
-    EXPECT_TRUE(tlFixMaterialFilter(0x0CBFDF60, &skipRest, &extra, nearEnd, 1149440896.0f));
-    EXPECT_EQ(skipRest, 1);
-    EXPECT_EQ(extra, 0);
-    // A record that is not in the emulated memory at all.
-    std::vector<uint8_t> outside(80, 0);
-    skipRest = 0;
-    EXPECT_TRUE(tlFixMaterialFilter(0x0CBFDF60, &skipRest, &extra, outside.data(), 1149440896.0f));
-    EXPECT_EQ(skipRest, 1);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> host(c.bytes, 0);
+        uint8_t* material = c.inMemory ? ConsoleMemory::At(kTlConsoleMemoryEnd - uint32_t(c.bytes)) : host.data();
+        std::memset(material, 0, c.bytes);
+        zv::emu::StoreLE32(material + 76, c.stripBytes);
+        char skipRest = 0;
+        int extra = 0;
+        EXPECT_EQ(tlFixMaterialFilter(0x0CBFDF60, &skipRest, &extra, material, 1149440896.0f), !c.patched) << c.name;
+        EXPECT_EQ(skipRest, c.patched ? 0 : 1) << c.name;
+        EXPECT_EQ(extra, c.patched ? 3 : 0) << c.name;
+        if (c.patched) { EXPECT_EQ(FloatAt(material + 324), -1158.583f) << c.name; }
+    }
 }
 
 // ---- the replacement hooks through the texture manager

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/world/rides/Customers.h"
+#include "game/world/rides/GameClock.h"
 #include "game/menus/Records.h"
 #include "game/menus/DriverSelect.h"
 #include "game/core/SaveData.h"
@@ -164,6 +165,30 @@ TEST_F(ResultsTest, NothingIsWrittenWithoutARankOrInAVariantGame) {
     EXPECT_EQ(ReadTable(g_SaveData.ranking(0))[0].total, 600000) << "timed rules are not ranked";
     EXPECT_FALSE(insertRankingRow(g_SaveData.ranking(0), 100, 1, 0, 0));
     EXPECT_FALSE(insertRankingRow(g_SaveData.ranking(0), 0, 1, 0, 0));
+}
+
+// The Arcade and Original records keep the ranking position the game reached: the results
+// hand the rank on to the record the player then enters.
+TEST_F(ResultsTest, TheRecordOfTheGameKeepsTheRankItReached) {
+    struct Case {
+        int32_t money;
+        uint8_t extra;
+    };
+    for (const Case& c : {Case{700000, 1}, Case{500, uint8_t(kNoRank)}}) {
+        initHud();
+        Finish(c.money);
+        EXPECT_EQ(LastRankingPosition, c.extra) << c.money;
+        // The clock's time-up keeps the score the record is made from.
+        clockTimeUpPhase();
+        EXPECT_EQ(LastGameScore, c.money);
+        MenuPaths[kFrontEndPath].index[1] = 0;
+        const int32_t at = InsertRecord(&LastGameScore);
+        ASSERT_GE(at, 0) << c.money;
+        const RecordRow row =
+            ReadRecordRow(RuleRows(g_SaveData.playerBlock(CurrentPlayer), 0, 0) + at * kRecordRowSize);
+        EXPECT_EQ(row.value, c.money);
+        EXPECT_EQ(row.extra, c.extra) << c.money;
+    }
 }
 
 TEST_F(ResultsTest, HowTheResultsEnd) {

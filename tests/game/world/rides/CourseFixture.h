@@ -39,6 +39,7 @@ struct RideContent {
     std::vector<ZoneSquare> zones = std::vector<ZoneSquare>(totalZoneCount(), ZoneSquare{90000, 90000, 100});
     std::vector<std::string> arcadeNames = std::vector<std::string>(kArcadeNames, "Place");
     int32_t badZoneFirst = 0; // added to the first vertex of zone 0
+    std::vector<uint32_t> rideMotions = std::vector<uint32_t>(kRideMotionRows, 0);
 
     std::vector<uint8_t> Build() const {
         using zvtools::TableFileWriter;
@@ -86,7 +87,7 @@ struct RideContent {
         names("DestNames_ARCADE", arcadeNames);
         names("DestNames_HX", std::vector<std::string>(kOriginalNames, "Place"));
         w.Begin("RideMotions", 4);
-        for (int i = 0; i < kRideMotionRows; ++i) w.Row(Record().U32(0));
+        for (uint32_t motion : rideMotions) w.Row(Record().U32(motion));
         return w.Build();
     }
 };

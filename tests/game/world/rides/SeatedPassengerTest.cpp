@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tests/game/world/people/PeopleFixture.h"
 #include "tests/game/world/rides/CourseFixture.h"
 
 namespace ridestest {
@@ -147,6 +148,99 @@ TEST_F(SeatedTest, CrashLevelsFromTheImpact) {
         g_CarWork.body.contactMask = c.contacts;
         g_TaxiHistory.forward = {0.0f, 0.0f, 1.0f};
         g_TaxiHistory.acceleration = {0.0f, 0.0f, c.impact};
+        ridingStep(&customer);
+        EXPECT_EQ(Reaction(), c.reaction) << c.name;
+    }
+    g_CarWork.body.contactMask = 0;
+}
+
+// The demo timelines' passenger shows a riding customer's collision and look-back reactions,
+// silently, and a collision only when it is hard; a customer in the same crash speaks.
+TEST_F(SeatedTest, DemoPassengerReactsToHardCollisionsAndTheDriverLookingBackSilently) {
+    // Ride motions that last, so that a reaction is still running after the frame's step,
+    // and crash voices for every voice type.
+    constexpr uint32_t kMotion = 0x0C979000u;
+    const std::vector<uint8_t> motion = zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(61, {}, {}));
+    std::memcpy(tlToHostAddress(uintptr_t(kMotion)), motion.data(), motion.size());
+    RideContent content;
+    content.rideMotions.assign(kRideMotionRows, kMotion);
+    UseContent(content);
+    peopletest::PeopleTableContent people;
+    people.scripts = {{7, 0, 10}, {0, 0, 0}};
+    for (int i = 0; i < voiceLineSetCount(kVoiceSetCrash); ++i) people.SetLine(kVoiceSetCrash, i, 0);
+    std::vector<std::string> errors;
+    ASSERT_TRUE(setPeopleTables(people.Build(), &errors));
+
+    struct Case {
+        const char* name;
+        uint32_t contacts;
+        float impact;
+        int32_t driverReaction;
+        int reaction;
+    };
+    const Case cases[] = {
+        {"a hard crash", 0x2u, -5.0f, 0, kRideCrash},
+        {"a harder crash", 0x80000000u, -7.0f, 0, kRideCrash},
+        {"a level-0 knock", 0x2u, -3.0f, 0, kRideIdle},
+        {"a hard bump", 0x10000u, -5.0f, 0, kRideBump},
+        {"a soft bump", 0x10000u, 0.0f, 0, kRideIdle},
+        {"the driver looks back", 0, 0.0f, kReactionLookBack, kRideLookBack},
+        {"the driver looks ahead again", 0, 0.0f, 0, kRideLookForward},
+    };
+    g_CarWork.speed = 2.0f; // driving: the demo passenger stays aboard
+    EventNode* node = spawnDemoPerson(30, 1, 0, 7);
+    ASSERT_NE(node, nullptr);
+    PersonWork* demo = &demoPersonWork(node)->person;
+    g_TaxiHistory.forward = {0.0f, 0.0f, 1.0f};
+    for (const Case& c : cases) {
+        if (c.contacts != 0 || c.driverReaction != 0) startRideReaction(demo, kRideIdle);
+        stopVoice(2);
+        g_CarWork.body.contactMask = c.contacts;
+        g_TaxiHistory.acceleration = {0.0f, 0.0f, c.impact};
+        g_DriverWork.reaction = c.driverReaction;
+        exec_events();
+        EXPECT_EQ(demo->subState, c.reaction) << c.name;
+        EXPECT_EQ(g_VoiceChannels[2].script, nullptr) << c.name;
+    }
+    g_CarWork.body.contactMask = 0;
+    g_DriverWork.reaction = 0;
+    releasePersonSlot(demo);
+    g_CurrentPassenger = nullptr;
+    kill_event(node);
+
+    startRideReaction(&customer.person, kRideIdle);
+    g_CarWork.body.contactMask = 0x2u;
+    g_TaxiHistory.acceleration = {0.0f, 0.0f, -5.0f};
+    ridingStep(&customer);
+    EXPECT_EQ(Reaction(), kRideCrash);
+    EXPECT_NE(g_VoiceChannels[2].script, nullptr) << "the customer's crash voice";
+    g_CarWork.body.contactMask = 0;
+    stopVoice(2);
+    clearPeopleTables();
+}
+
+// The impact a passenger feels is the taxi's change of speed along its nose, as the driver's
+// step keeps it frame by frame: a taxi that stops dead throws it about, one that drives on
+// through the same contact does not.
+TEST_F(SeatedTest, TheImpactComesFromTheTaxiHistoryTheDriverStepKeeps) {
+    struct Case {
+        const char* name;
+        float lastStep; // the taxi's last move along z, after steps of 10
+        int reaction;
+    };
+    const Case cases[] = {{"stopped dead", 0.0f, kRideCrash}, {"driving on", 10.0f, kRideIdle}};
+    for (const Case& c : cases) {
+        resetDriver();
+        g_TaxiHistory = TaxiHistory{};
+        float z = 0.0f;
+        for (int i = 0; i < 3; ++i, z += 10.0f) {
+            g_CarWork.position = {0.0f, 0.0f, z};
+            stepDriver();
+        }
+        g_CarWork.position = {0.0f, 0.0f, z - 10.0f + c.lastStep};
+        stepDriver();
+        startRideReaction(&customer.person, kRideIdle);
+        g_CarWork.body.contactMask = 0x2u;
         ridingStep(&customer);
         EXPECT_EQ(Reaction(), c.reaction) << c.name;
     }

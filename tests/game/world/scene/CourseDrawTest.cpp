@@ -1,5 +1,5 @@
 // Course drawing: which areas a frame asks for at each guide node of a synthetic course
-// (sector ranges, visibility lists, nothing twice, nothing outside the lists), the draw
+// (sector ranges, visibility lists, each as often as named, nothing outside the lists), the draw
 // ranges per node, and the player's shadow volume written into its bounded console-format
 // buffers and handed to the shadow layer through them.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -28,6 +29,9 @@
 #include "game/world/scene/SceneLight.h"
 #include "game/world/scene/SceneTables.h"
 #include "tests/game/world/scene/ShadowMeshFixture.h"
+#include "tools/kit/ModelWriter.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/emulation/memory/MainMemory.h"
 
 namespace {
 
@@ -97,7 +101,8 @@ protected:
         for (int b = 0; b < kStreamBlockCount; ++b) {
             const StreamBlock& blk = stream_blocks[b];
             if (blk.state == STREAM_IDLE || blk.key < 0) continue;
-            EXPECT_EQ(blk.uses, 1) << "area " << blk.key << " asked for twice at node " << cameraNode;
+            if (onceEach) { EXPECT_EQ(blk.uses, 1) << "area " << blk.key << " asked for twice at node " << cameraNode; }
+            uses[blk.key] = blk.uses;
             got.insert(blk.key);
         }
         return got;
@@ -121,6 +126,8 @@ protected:
     uint16_t links[8] = {};
     RoadPath path{};
     std::vector<int32_t> entries[2];
+    bool onceEach = true;    // no list of the frame names an area twice
+    std::map<int, int> uses; // of the last frame, by key
 };
 
 TEST_F(CourseDrawTest, SectorRangesWrapAndSkipByTheCarsNode) {
@@ -298,11 +305,16 @@ TEST_F(CourseDrawTest, VisibilityListsReplaceTheRangeAndAreCheckedAgainstTheArea
     const int32_t list1[] = {1, 239, 240, -7};
     std::copy(std::begin(list1), std::end(list1), rows[1].begin() + 10 * kVisibilityListLength);
     for (int l = 0; l < 2; ++l) setVisibilityLists(l, rows[l].data(), kNodes);
+    onceEach = false;
     EXPECT_EQ(Frame(10, 10), (std::set<int>{5, 7, 254, 1001, 1239}));
+    EXPECT_EQ(uses[5], 2) << "named twice: drawn twice";
+    EXPECT_EQ(uses[7], 1);
+    onceEach = true;
 
-    // Every guide node: never an area twice (checked in Frame), never an area outside the
+    // Every guide node: never an area twice but node 10's duplicate (checked in Frame), never an area outside the
     // lists, and an empty row draws nothing of its list.
     for (int node = 0; node < kNodes; ++node) {
+        onceEach = node != 10;
         const std::set<int> got = Frame(node, node);
         for (int key : got) {
             const int list = key / 1000;
@@ -362,6 +374,125 @@ TEST_F(CourseDrawTest, OriginalCitySectorListsBySurfaceClass) {
     AreaQuadsOriginal = nullptr;
     setOriginalSectorLists(nullptr, 0);
     course_kind = COURSE_ARCADE;
+}
+
+// Each candidate is asked for as its rule says: drawn (a fresh run waits at least 90) as often
+// as the lists name it, or only requested (a fresh run waits 0).
+TEST_F(CourseDrawTest, EachCandidateIsDrawnOrRequestedAsItsRuleSays) {
+    course_kind = COURSE_ORIGINAL;
+    std::vector<float> quads;
+    for (int i = 0; i < kOriginalSectorCount; ++i) {
+        const float x0 = 100.0f * float(i), x1 = x0 + 100.0f;
+        quads.insert(quads.end(), {x0, 0.0f, x0, 100.0f, x1, 100.0f, x1, 0.0f});
+    }
+    AreaQuadsOriginal = quads.data();
+    std::vector<uint8_t> lists(size_t(kOriginalSectorCount) * kOriginalSectorListBytes, 0xFE);
+    const uint8_t twice[] = {5, 5, 0xFE};
+    std::copy(std::begin(twice), std::end(twice), lists.begin() + 3 * kOriginalSectorListBytes);
+    setOriginalSectorLists(lists.data(), kOriginalSectorCount);
+    auto run = [](int32_t key) -> const StreamBlock* {
+        for (int b = 0; b < kStreamBlockCount; b += 1 + std::max(0, stream_blocks[b].run))
+            if (stream_blocks[b].key == key) return &stream_blocks[b];
+        return nullptr;
+    };
+    auto frame = [&](int s) {
+        reset_area_streaming();
+        g_CameraWork.outEye = {100.0f * float(s) + 50.0f, 0.0f, 50.0f};
+        for (auto& list : g_StageTables.kinds[0].areas)
+            for (AreaRecord& a : list) a.centre[0] = g_CameraWork.outEye.x, a.centre[2] = 50.0f;
+        drawCourse();
+    };
+    frame(3);
+    const StreamBlock* named = run(5);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->uses, 2) << "named twice by its sector's list: drawn twice";
+    EXPECT_GE(named->wait, 90) << "drawn";
+    frame(38);
+    for (int32_t area : {106, 107, 108, 111, 112, 113, 224, 232, 233, 234}) {
+        const StreamBlock* fixed = run(area);
+        ASSERT_NE(fixed, nullptr) << area;
+        EXPECT_EQ(fixed->wait, 0) << "the fixed list is requested, not drawn: " << area;
+    }
+    AreaQuadsOriginal = nullptr;
+    setOriginalSectorLists(nullptr, 0);
+
+    // In the arena a mini-game without a drawn range draws its single area, its whole course,
+    // wherever the camera is.
+    course_kind = COURSE_ARENA;
+    mini_game_number = 13;
+    reset_area_streaming();
+    g_CameraWork.outEye = {1.0e7f, 0.0f, 1.0e7f};
+    drawCourse();
+    const StreamBlock* single = run(kArenaAreaRanges[13].first);
+    ASSERT_NE(single, nullptr);
+    EXPECT_GE(single->wait, 90);
+    mini_game_number = 0;
+    course_kind = COURSE_ARCADE;
+}
+
+// The Original city's two animated objects are drawn wherever the camera is; the Arcade
+// city's object only within 3000 of it.
+TEST_F(CourseDrawTest, AnimatedObjectsReachByCity) {
+    tlInitLibraryHX();
+    constexpr uint32_t kAnchorA = 0x0C5E0000u, kAnchorB = 0x0C5ECBB0u, kFrame = 0x0C5F0000u;
+    zvkit::ModelWriter box;
+    box.AddBox(-10.0f, 0.0f, -10.0f, 10.0f, 20.0f, 10.0f, 0x808080u);
+    const zvkit::Bytes bytes = box.Build();
+    for (uint32_t at : {kAnchorA, kAnchorB, kFrame})
+        std::memcpy(tlToHostAddress(uintptr_t(at)), bytes.data(), bytes.size());
+    CourseKindTables& k = g_StageTables.kinds[0];
+    k.scenery[0].assign(109, kFrame);
+    k.scenery[0][10] = k.scenery[0][11] = 0; // no shadow casters
+    for (int i = 0; i < 19; ++i) k.scenery[0][size_t(i)] = 0;
+    struct Case {
+        const char* name;
+        int32_t kind;
+        float distance;
+        int drawn; // models queued
+    };
+    const Case cases[] = {
+        {"Original city, far: both objects, the first twice", COURSE_ORIGINAL, 20000.0f, 3},
+        {"Original city, near", COURSE_ORIGINAL, 100.0f, 3},
+        {"Arcade city, far: nothing", COURSE_ARCADE, 20000.0f, 0},
+        {"Arcade city, within 3000", COURSE_ARCADE, 2000.0f, 1},
+    };
+    for (const Case& c : cases) {
+        course_kind = c.kind;
+        initCourseScenery(c.kind);
+        g_CameraWork.outEye = {0.0f, 10.0f, c.distance};
+        const int before = tlGetModelCount();
+        animateScenery();
+        EXPECT_EQ(tlGetModelCount() - before, c.drawn) << c.name;
+    }
+    for (uint32_t at : {kAnchorA, kAnchorB, kFrame}) std::memset(tlToHostAddress(uintptr_t(at)), 0, bytes.size());
+    k.scenery[0].clear();
+    course_kind = COURSE_ARCADE;
+}
+
+TEST_F(CourseDrawTest, SceneModelRegistrationCopiesTheLightAndRegistersEveryList) {
+    CourseKindTables& k = g_StageTables.kinds[0];
+    k.scenery[0].assign(4, 0x0C5F0000u);
+    k.scenery[1].assign(3, 0x0C5F1000u);
+    setLightDirection(0x2200, 0x2900);
+    registerSceneModels();
+    const SceneModelRegistration& r = sceneModelRegistration();
+    EXPECT_EQ(r.light.x, getSceneLightDirection().x);
+    EXPECT_EQ(r.light.y, getSceneLightDirection().y);
+    EXPECT_EQ(r.light.z, getSceneLightDirection().z);
+    EXPECT_NE(r.light.y, 0.0f);
+    EXPECT_EQ(r.objects, 7);
+    EXPECT_EQ(r.fixedModels, 8);
+    EXPECT_EQ(r.commits, 1);
+    k.scenery[0].clear();
+    k.scenery[1].clear();
+}
+
+TEST_F(CourseDrawTest, TheGamesShutdownFreesTheShadowBuffers) {
+    setVehicleShadowMeshes(0, nullptr);
+    drawPlayerShadow(0);
+    ASSERT_NE(getShadowBuffer(0), nullptr);
+    GameZV::Shutdown(nullptr);
+    for (int b = 0; b < kShadowBufferCount; ++b) EXPECT_EQ(getShadowBuffer(b), nullptr) << b;
 }
 
 TEST_F(CourseDrawTest, ArenaRangesByMiniGame) {
