@@ -179,7 +179,7 @@ TEST_F(PromoParserTest, ARouterNestedFarDeeperThanAnyStackIsRefusedUnderEveryVer
         KwqPromoConfig::setAppVersion(version);
         log.clear();
         EXPECT_EQ(Parse(deep), nullptr);
-        EXPECT_TRUE(Logged("KwqPromoDataParser:parseMetaData: missing metaRoot specified from router"));
+        EXPECT_TRUE(Logged("KwqPromoDataParser:parseMetaData: Exception the version router is not an object"));
     }
     // The same depth below a document that is otherwise whole: read past, the ads still come.
     KwqPromoConfig::setAppVersion("1.0");
