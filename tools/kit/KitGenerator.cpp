@@ -657,8 +657,10 @@ std::string BuildLayout(const std::string& file, float valueShift) {
             break;
         case cat::UiRows::RectAndStep: // per name count 0-4: the first rectangle, the step
             for (int n = 0; n < c.rows / 2; ++n) {
-                AddButton(buttons, 368.0f, 160.0f - 30.0f * float(n), 400.0f, 60.0f, "entries" + std::to_string(n));
-                AddButton(buttons, 0, 70.0f, 0, 0, "step" + std::to_string(n));
+                const cat::RecordsEntryRows rows = cat::RecordsEntryLayout(n);
+                AddButton(buttons, 568.0f - cat::kRecordsEntryW / 2.0f, rows.firstCentre - cat::kRecordsEntryH / 2.0f,
+                          cat::kRecordsEntryW, cat::kRecordsEntryH, "entries" + std::to_string(n));
+                AddButton(buttons, 0, rows.step, 0, 0, "step" + std::to_string(n));
             }
             break;
         case cat::UiRows::Step: AddButton(buttons, 0, 90.0f, 0, 0, "step"); break;
