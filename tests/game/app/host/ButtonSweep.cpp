@@ -311,7 +311,7 @@ void TouchWalker::Step(uint64_t tick, zv::host::InputScript& script) {
                          [&](const Button& a, const Button& b) { return rank(a) < rank(b); });
         for (const Button& b : buttons) {
             const std::string k = Key(leg.screen, b.name);
-            if (leavesOnly_) break;
+            if (leavesOnly_ && std::find(leg.order.begin(), leg.order.end(), b.name) == leg.order.end()) continue;
             if (leaveNames_.count(k) != 0 || result_.tapped.count(k) != 0 || untried_.count(k) != 0) continue;
             before_ = now;
             Tap(tick, script, Aim(leg.screen, b), false);

@@ -103,7 +103,8 @@ public:
     // the screen had time to show it), on top of showing some effect.
     void Expect(const std::string& key, Expectation e) { expectations_[key] = std::move(e); }
     bool Done() const { return leg_ >= legs_.size(); }
-    // Taps only the buttons that leave (a road through the screens, not a sweep of them).
+    // Taps only the buttons that leave and those a leg names first (a road through the
+    // screens, not a sweep of them).
     void LeavesOnly() { leavesOnly_ = true; }
     const Result& Get() const { return result_; }
 
