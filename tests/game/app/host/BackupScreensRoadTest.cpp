@@ -30,15 +30,6 @@ namespace backuproad {
 
 constexpr int kRoadWidth = 667, kRoadHeight = 375;
 
-void PressPad(uint32_t bits) {
-    TlPadPort* port = tlPadGetPort(0);
-    if (port == nullptr) return;
-    for (size_t offset : {kTlPadHeldOffset, kTlPadPressedOffset}) {
-        const uint32_t v = TlPadReadU32(port, offset) | bits;
-        for (size_t i = 0; i < 4; ++i) port->bytes[offset + i] = uint8_t(v >> (8 * i));
-    }
-}
-
 int OverlayType() {
     if (OverlayRoot == nullptr) return 0;
     for (int t = 1; t <= 16; ++t)
@@ -130,7 +121,8 @@ TEST(BackupScreensRoadTest, EachScreenOfADamagedSaveStandsItsWordsInTheMiddleOfI
         const int t = int(tick);
         const TlProbeFrame frame = tlProbeFrame();
         tlProbeClear();
-        if (game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr && t % 20 == 0) PressPad(kPadBitStart);
+        if (game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr && t % 20 == 0)
+            kitscreen::PressPad(kPadBitStart);
         if (at >= stops.size()) {
             app.Quit(0);
             return;
@@ -151,7 +143,7 @@ TEST(BackupScreensRoadTest, EachScreenOfADamagedSaveStandsItsWordsInTheMiddleOfI
         if (t == since + 20) {
             failures += CheckLines(s.name, frame);
             s.judged = true;
-            if (s.answer != 0) PressPad(s.answer);
+            if (s.answer != 0) kitscreen::PressPad(s.answer);
             ++at;
             since = -1;
         }

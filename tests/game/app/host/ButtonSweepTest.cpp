@@ -302,17 +302,6 @@ TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideO
     }
 }
 
-// One press of the emulated pad for this frame's logic steps (the pad emulation writes the
-// port again from the touch pad at the end of each frame).
-void PressPadNow(uint32_t bits) {
-    TlPadPort* port = tlPadGetPort(0);
-    if (port == nullptr) return;
-    for (size_t offset : {kTlPadHeldOffset, kTlPadPressedOffset}) {
-        const uint32_t v = TlPadReadU32(port, offset) | bits;
-        for (size_t i = 0; i < 4; ++i) port->bytes[offset + i] = uint8_t(v >> (8 * i));
-    }
-}
-
 // After an Arcade game with a name registered before it, the records entry offers the name,
 // a new name and no registration: each is tapped where its words are drawn, and each must do
 // what it says (the walk's next screen is that choice's). A tap on "Register to AAA." that
@@ -371,7 +360,7 @@ TEST(ButtonSweepTest, AfterAGameEachChoiceOfTheRecordsEntryAnswersATapOnItsWords
             }
         }
         if (game_mode == GAME_MODE_IN_GAME && game_sub_state == INGAME_RESULTS && tick % 20 == 0)
-            PressPadNow(kPadBitStart);
+            kitscreen::PressPad(kPadBitStart);
         walker.Step(tick, script);
         if (walker.Done() && tick > walker.Get().endTick + 30) {
             namesAtEnd = GetNameCount();
