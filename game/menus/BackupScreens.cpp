@@ -421,8 +421,8 @@ void DrawAdviceRows(float firstY) {
     DrawMessageRow(0x24, 3, nullptr, 160.0f, firstY);
     if (BackupErrorOffersFreshRecord()) {
         // The message table has no row for it: the line is written in the menus' font, on
-        // the row's base line.
-        DrawFontText(0x20, MenuText(kBackupFreshRecordLine, 0), 1, 0, 160.0f, firstY + 32.0f - kMessageTextRise, 1.0f);
+        // the row's base line, centred on the panel as the rows are.
+        DrawFontText(0x24, MenuText(kBackupFreshRecordLine, 0), 1, 0, 320.0f, firstY + 32.0f - kMessageTextRise, 1.0f);
     } else {
         DrawMessageRow(0x24, 4, nullptr, 160.0f, firstY + 32.0f);
     }

@@ -179,6 +179,27 @@ void OverlayDim(int path) {
     MenuDrawDepth = saved;
 }
 
+// Over a race a page's heading (and footer) stand on the menus' band as in the front end,
+// in front of what the page is drawn over: under the dim their dark letters read at 1.5:1
+// on black, and the settings' ground has no heading at all. The band and the heading go at
+// the depth of the dim or ground's front (1 / draw depth, as the dim takes it), queued after
+// it; the page's items, at that depth too, are queued after them.
+void OverlayHeading(const MenuSpriteEntry* heading, const MenuSpriteEntry* footer) {
+    const float saved = MenuDrawDepth;
+    if (MenuPaths[kOverlayPath].flags & MENU_SLIDE_IN) MenuDrawDepth = 1.0f;
+    const float front = MenuDrawDepth > 0.0f ? 1.0f / MenuDrawDepth : 0.1f;
+    const int w = MenuDesignWidth();
+    const float x = float(-(w - 640) / 2 - 1);
+    for (int row = 0; row < 4; ++row) {
+        for (int t = 0; t < w / 16 + 1; ++t)
+            DrawMenuSprite(kMenuPanelSprite, x + float(16 * t), float(8 + 16 * row), front);
+    }
+    MenuDrawDepth = front;
+    DrawSpriteList(heading, 0.0f, 0.0f);
+    if (footer != nullptr) DrawPanelSpriteList(footer, 0.0f);
+    MenuDrawDepth = saved;
+}
+
 // Over a race the settings page stands alone (the frozen race picture is not drawn behind
 // it) and its labels and values are black, as on the front end: they get the front end's
 // ground, the title's screen colour, across the whole design width.
@@ -340,9 +361,12 @@ void HelpAndOptionMenu() {
     RunHelpOptionList(path, path == kFrontEndPath ? 8 : 7);
     // The heading and the footer slide with the panel in the front end; over a race the
     // front end's panel offset is off the screen, and they stand still.
-    const float band = path == kFrontEndPath ? float(PanelOffset) : 0.0f;
-    DrawSpriteList(GetMenuSpriteList(kHelpHeadingList), band, 0.0f);
-    DrawPanelSpriteList(GetMenuSpriteList(kHelpFooterList), band);
+    if (path == kFrontEndPath) {
+        DrawSpriteList(GetMenuSpriteList(kHelpHeadingList), float(PanelOffset), 0.0f);
+        DrawPanelSpriteList(GetMenuSpriteList(kHelpFooterList), float(PanelOffset));
+    } else {
+        OverlayHeading(GetMenuSpriteList(kHelpHeadingList), GetMenuSpriteList(kHelpFooterList));
+    }
     if (path == kFrontEndPath) {
         DrawLabelledList(2071, "helpandoption|HelpAndOptionList", 7, Cursor(p), 0, kHelpTexts, 0.0f, 1);
         DrawLabelledList(0x4000017, "helpandoption|LegalLine", 1, -1, 0, kLegalTexts, 0.0f, 1);
@@ -374,6 +398,7 @@ void SettingsMenu() {
         OverlaySlideIn(1);
         OverlayPageGround(path);
         RunSettingsList(kOverlayPath, 6);
+        OverlayHeading(GetMenuSpriteList(kSettingsHeadingList), nullptr);
     }
     const int lang = int(GameLanguageIndex);
     const float labelScale = (lang == GAME_LANGUAGE_RUS || lang == GAME_LANGUAGE_GER) ? 0.9f : 0.0f;

@@ -150,8 +150,9 @@ void DrawShade(float left, float top, float right, float bottom, TlColor colour)
     DrawQuad(left, top, right, bottom, 1.0f / MenuDrawDepth, colour);
 }
 
-void DrawDialogPlate(float top, float bottom, float behind) {
-    DrawBorderedQuad(40.0f, top, 600.0f, bottom, 0xFFB0B8C8u, 0xFF283040u, behind);
+void DrawDialogPlate(float top, float bottom, float behind, float halfWidth) {
+    const float half = std::max(halfWidth, kDialogPlateHalfWidth);
+    DrawBorderedQuad(320.0f - half, top, 320.0f + half, bottom, 0xFFB0B8C8u, 0xFF283040u, behind);
 }
 
 void DrawCursorFrame(float centreX, float top, float width, float height, int state) {

@@ -112,10 +112,12 @@ void DrawMenuFrame(float left, float top, float right, float bottom, int state, 
 void DrawColourPlate(float left, float top, float right, float bottom, TlColor fill);
 // A plain shade of one colour (its alpha kept), without a border, under the text drawn next.
 void DrawShade(float left, float top, float right, float bottom, TlColor colour);
-// A dialog's own panel across the design screen's middle (x 40 to 600), from top to bottom:
-// the dark frame of white texts, but opaque, so that no edge of the menu under the dialog
-// shows through its words.
-void DrawDialogPlate(float top, float bottom, float behind = 0.0f);
+// A dialog's own panel across the design screen's middle (x 40 to 600, or wider for a line
+// of more than its width: halfWidth either side of x 320), from top to bottom: the dark
+// frame of white texts, but opaque, so that no edge of the menu under the dialog shows
+// through its words.
+inline constexpr float kDialogPlateHalfWidth = 280.0f;
+void DrawDialogPlate(float top, float bottom, float behind = 0.0f, float halfWidth = kDialogPlateHalfWidth);
 
 // Text flags: font = flags & 3; 0x4 centre, 0x8 right-align; 0x10 black, 0x20 white,
 // 0x40 yellow, 0x80 grey; 0x20000 height x 1.5.

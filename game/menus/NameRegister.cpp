@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "game/core/GameState.h"
 #include "game/core/SaveData.h"
 #include "game/core/DeviceProfile.h"
+#include "game/core/FontHelper.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/emulation/sound/SoundEffects.h"
@@ -128,6 +131,34 @@ void SyncLetterIndices() {
 
 void DrawCentred(const std::wstring& text, float x, float y, float scale = 1.0f) {
     DrawFontText(0x24, text.c_str(), 1, 0, x, y, scale);
+}
+
+// A message or question of the name dialogs stands on a panel of its own, from above its
+// first line to below its last line or its Yes/No pair: the menu it opens over (the name
+// slots, the Zorky Box's panel) stays in sight through the fade, and its words and frames'
+// edges would stand under and across the dialog's words. A hair behind the dialog's texts,
+// so that the order they are queued in does not matter.
+// The kit's font sets some lines wider than the panel ("The name has been changed from AAA
+// to ABA."): the panel then grows either side to hold its widest line.
+constexpr float kPlateAbove = 24.0f;
+constexpr float kPlateBelowLine = 44.0f;
+constexpr float kPlateBelowPair = 52.0f;
+constexpr float kPlateMargin = 24.0f;
+float PlateHalfWidth(std::initializer_list<std::pair<std::wstring, float>> lines) {
+    float half = kDialogPlateHalfWidth;
+    for (const auto& [text, scale] : lines)
+        half = std::max(half, float(FontHelper::GetTextWidth(text.c_str(), 1, scale)) / 2.0f + kPlateMargin);
+    return half;
+}
+void DrawMessagePlate(float firstLineY, float lastLineY, float halfWidth) {
+    DrawDialogPlate(firstLineY - kPlateAbove, lastLineY + kPlateBelowLine, 0.001f, halfWidth);
+}
+void DrawQuestionPlate(float firstLineY, float halfWidth) {
+    CoordRow pair[2];
+    const float pairY =
+        LangFileDirData::GetCoordList(&g_UiData, "readyset|ReadySetList", pair, 2) >= 1 ? pair[0].y : firstLineY;
+    DrawDialogPlate(firstLineY - kPlateAbove, std::max(pairY + kPlateBelowPair, firstLineY + kPlateBelowLine), 0.001f,
+                    halfWidth);
 }
 
 void SaveReturnPointHere() {
@@ -383,10 +414,14 @@ void ConfirmNameDialog() {
     CoordRow row[1];
     if (!IsEmptyName(OldName)) {
         if (LangFileDirData::GetCoordList(&g_UiData, "readyset|ChangeName", row, 1) == 1) {
-            DrawCentred(Format(MenuText(kConfirmTexts, 0), oldName, newName), row[0].x, row[0].y);
+            const std::wstring text = Format(MenuText(kConfirmTexts, 0), oldName, newName);
+            DrawQuestionPlate(row[0].y, PlateHalfWidth({{text, 1.0f}}));
+            DrawCentred(text, row[0].x, row[0].y);
         }
     } else if (LangFileDirData::GetCoordList(&g_UiData, "readyset|RegisterDataTo", row, 1) == 1) {
-        DrawCentred(Format(MenuText(kConfirmTexts, FromGameResult() ? 2 : 1), newName), row[0].x, row[0].y);
+        const std::wstring text = Format(MenuText(kConfirmTexts, FromGameResult() ? 2 : 1), newName);
+        DrawQuestionPlate(row[0].y, PlateHalfWidth({{text, 1.0f}}));
+        DrawCentred(text, row[0].x, row[0].y);
     }
     DrawYesNoPair("readyset|ReadySetList", OverlayCursor());
     JoyNavFocusStep("readyset", 9);
@@ -395,7 +430,12 @@ void ConfirmNameDialog() {
 
 void RegisterNameStep() {
     MenuPath& p = NameOverlay();
-    if (p.flags & MENU_SLIDE_IN) s_StepWritten = 0;
+    if (p.flags & MENU_SLIDE_IN) {
+        s_StepWritten = 0;
+        // The message shows while the step slides in, before it writes the block: a change
+        // names the old name from its first frame, not the one a step before left here.
+        std::memcpy(s_MessageOld, OldName, 4);
+    }
     OverlaySlideIn(60);
     const bool fromRegister = !FromGameResult();
     const bool added = IsEmptyName(OldName);
@@ -414,13 +454,19 @@ void RegisterNameStep() {
         if (uint8_t* block = PlayerRecordBlock(CurrentPlayer)) std::memcpy(block, EditName, 3);
         p.flags = MENU_SLIDE_OUT;
     }
+    std::wstring message;
+    float y = 240.0f;
     if (fromRegister && added) {
-        DrawCentred(Format(MenuText(kRegisteredTexts, 0), NameText(EditName)), 320.0f, 232.0f);
+        message = Format(MenuText(kRegisteredTexts, 0), NameText(EditName));
+        y = 232.0f;
     } else if (fromRegister) {
-        DrawCentred(Format(MenuText(kRegisteredTexts, 2), NameText(s_MessageOld), NameText(EditName)), 320.0f, 200.0f);
+        message = Format(MenuText(kRegisteredTexts, 2), NameText(s_MessageOld), NameText(EditName));
+        y = 200.0f;
     } else {
-        DrawCentred(Format(MenuText(kRegisteredTexts, 1), NameText(EditName)), 320.0f, 240.0f);
+        message = Format(MenuText(kRegisteredTexts, 1), NameText(EditName));
     }
+    DrawMessagePlate(y, y, PlateHalfWidth({{message, 1.0f}}));
+    DrawCentred(message, 320.0f, y);
     if (!OverlayReady() && !(p.flags & MENU_SLIDE_OUT)) return;
     if (!s_StepWritten || !LeafSlideOutDone()) return;
     if (fromRegister && added) {
@@ -445,7 +491,9 @@ void DeleteNameDialog() {
     RunListMenu(kOverlayPath, 2, 0, DeleteNameDialog);
     const int lang = int(GameLanguageIndex);
     const float scale = lang == GAME_LANGUAGE_FRE ? 0.8f : lang == GAME_LANGUAGE_ITA ? 0.92f : 1.0f;
-    DrawCentred(Format(MenuText(kDeleteTexts, 0), NameText(EditName)), 320.0f, 200.0f, scale);
+    const std::wstring question = Format(MenuText(kDeleteTexts, 0), NameText(EditName));
+    DrawQuestionPlate(200.0f, PlateHalfWidth({{question, scale}, {MenuText(kDeleteTexts, 1), scale}}));
+    DrawCentred(question, 320.0f, 200.0f, scale);
     DrawCentred(MenuText(kDeleteTexts, 1), 320.0f, 232.0f, scale);
     DrawYesNoPair("readyset|ReadySetList", OverlayCursor());
     JoyNavFocusStep("readyset", 9);
@@ -459,7 +507,9 @@ void DeleteNameStep() {
         s_StepWritten = 0;
     }
     OverlaySlideIn(60);
-    DrawCentred(Format(MenuText(kDeleteTexts, 2), NameText(s_MessageOld)), 320.0f, 232.0f);
+    const std::wstring message = Format(MenuText(kDeleteTexts, 2), NameText(s_MessageOld));
+    DrawMessagePlate(232.0f, 232.0f, PlateHalfWidth({{message, 1.0f}}));
+    DrawCentred(message, 320.0f, 232.0f);
     if (OverlayReady() && !s_StepWritten) {
         s_StepWritten = 1;
         p.flags = MENU_SLIDE_OUT;
@@ -487,6 +537,8 @@ void NameExistsNotice() {
             FollowUpOverlay = 13;
         }
     }
+    DrawMessagePlate(216.0f, 240.0f,
+                     PlateHalfWidth({{MenuText(kExistsTexts, 0), 1.0f}, {MenuText(kExistsTexts, 1), 1.0f}}));
     DrawCentred(MenuText(kExistsTexts, 0), 320.0f, 216.0f);
     DrawCentred(MenuText(kExistsTexts, 1), 320.0f, 240.0f);
     JoyNavFocusStep("namewarning", 14);

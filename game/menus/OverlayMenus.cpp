@@ -487,8 +487,17 @@ void PauseMenu() {
     if (SnapshotReady || g_tevraRender == nullptr) {
         const float saved = MenuDrawDepth;
         MenuDrawDepth = 2.0f;
-        DrawButtonList(4202516, g_PlainLayoutFlag ? "pauseongame|PauseOnGameList" : "pauseongameads|PauseOnGameList", 4,
-                       Overlay().index[Overlay().depth], 0, kPauseTexts, 0.0f, 1);
+        const char* list = g_PlainLayoutFlag ? "pauseongame|PauseOnGameList" : "pauseongameads|PauseOnGameList";
+        // The menu stands on a panel of its own, from above its heading to below its last
+        // item, at the depth of its items and queued before them: the frozen race picture
+        // behind it keeps the messages the race showed when it stopped ("STOP BY A
+        // CUSTOMER!" in the screen's middle), which would otherwise run across the items.
+        CoordRow rows[4];
+        const int n = LangFileDirData::GetCoordList(&g_UiData, list, rows, 4);
+        float bottom = 100.0f;
+        for (int i = 0; i < n; ++i) bottom = std::max(bottom, rows[i].y);
+        DrawDialogPlate(40.0f, bottom + 40.0f);
+        DrawButtonList(4202516, list, 4, Overlay().index[Overlay().depth], 0, kPauseTexts, 0.0f, 1);
         // The heading on a plate of its own: the race behind it may be any colour.
         const float half = float(FontHelper::GetTextWidth(MenuText(kPauseTexts, 4), 1, 1.2f)) / 2.0f + 24.0f;
         DrawMenuFrame(320.0f - half, 50.0f, 320.0f + half, 100.0f, 0, true);

@@ -264,7 +264,8 @@ RgbaImage PaintPlaceholder(const FontRaster& raster, uint32_t width, uint32_t he
 // capitals standing on the picture's bottom edge (the row's y), which is the base line the
 // menus' font gives a name or number appended 8 units higher; the append offset follows the
 // text by the row's gap.
-RgbaImage PaintMessage(const FontRaster& raster, const cat::MessageEntry& m, int* appendX, int* textWidth) {
+RgbaImage PaintMessage(const FontRaster& raster, const cat::MessageEntry& m, int* offsetX, int* appendX,
+                       int* textWidth) {
     RgbaImage image(cat::kMessagePictureWidth, cat::kMessagePictureHeight, 0xFFFFFF00u);
     const std::u32string text = Utf32(m.text);
     // Where a capital's foot lies in a line drawn from the top.
@@ -281,14 +282,18 @@ RgbaImage PaintMessage(const FontRaster& raster, const cat::MessageEntry& m, int
     }
     const int top = int(cat::kMessagePictureHeight) - 1 - foot;
     const int width = raster.Draw(&image, 0, std::max(top, 0), text, cat::kMessageTextHeight, 0xFFFFFFFFu);
-    *appendX = m.appendGap < 0 ? 0 : width + m.appendGap;
     *textWidth = std::clamp(width + 2, 1, int(cat::kMessagePictureWidth));
+    // The whole line, the picture and what follows it, centred on the panel.
+    const float line = m.appendGap < 0 ? float(width) : float(width + m.appendGap) + cat::kMessageAppendedHalf;
+    *offsetX = int(std::lround(cat::kMessagePanelCentre - m.drawX - line / 2.0f));
+    *appendX = m.appendGap < 0 ? 0 : *offsetX + width + m.appendGap;
     return image;
 }
 
 struct MessagePicture {
     int row;
     int slot;
+    int offsetX; // the picture's x offset from where the row is drawn
     int appendX;
     int textWidth; // texels of the picture its text covers
 };
@@ -311,7 +316,7 @@ Bytes BuildMenuTableFile(const std::vector<MessagePicture> (&pictures)[2], const
             if (p == nullptr) {
                 tables.Row(Record().U16(0).U16(0).I32(0).I32(0));
             } else {
-                tables.Row(Record().U16(uint16_t(p->slot)).U16(0).I32(0).I32(p->appendX));
+                tables.Row(Record().U16(uint16_t(p->slot)).U16(0).I32(p->offsetX).I32(p->appendX));
             }
         }
     }
@@ -458,10 +463,10 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
         for (int language = 0; language < 2; ++language) {
             if (std::string_view(b.tag) != cat::kMessageBankTags[language]) continue;
             for (const cat::MessageEntry& m : cat::kMessageEntries) {
-                int appendX = 0, textWidth = 0;
-                pictures.push_back(PaintMessage(raster, m, &appendX, &textWidth));
+                int offsetX = 0, appendX = 0, textWidth = 0;
+                pictures.push_back(PaintMessage(raster, m, &offsetX, &appendX, &textWidth));
                 messagePictures[language].push_back(
-                    {m.row, b.firstSlot + int(pictures.size()) - 1, appendX, textWidth});
+                    {m.row, b.firstSlot + int(pictures.size()) - 1, offsetX, appendX, textWidth});
             }
             holdsFonts = true;
         }
@@ -657,8 +662,10 @@ std::string BuildLayout(const std::string& file, float valueShift) {
             break;
         case cat::UiRows::RectAndStep: // per name count 0-4: the first rectangle, the step
             for (int n = 0; n < c.rows / 2; ++n) {
-                AddButton(buttons, 368.0f, 160.0f - 30.0f * float(n), 400.0f, 60.0f, "entries" + std::to_string(n));
-                AddButton(buttons, 0, 70.0f, 0, 0, "step" + std::to_string(n));
+                const cat::RecordsEntryRows rows = cat::RecordsEntryLayout(n);
+                AddButton(buttons, 568.0f - cat::kRecordsEntryW / 2.0f, rows.firstCentre - cat::kRecordsEntryH / 2.0f,
+                          cat::kRecordsEntryW, cat::kRecordsEntryH, "entries" + std::to_string(n));
+                AddButton(buttons, 0, rows.step, 0, 0, "step" + std::to_string(n));
             }
             break;
         case cat::UiRows::Step: AddButton(buttons, 0, 90.0f, 0, 0, "step"); break;

@@ -33,7 +33,16 @@ struct MessageEntry {
     int row;
     const char* text;
     int appendGap; // design units between the text's end and appended text; -1 none
+    // The x the backup screens draw the row at: the row's own x offset moves its picture (and
+    // what is appended to it) so that the line stands centred on the screens' panel.
+    float drawX;
 };
+
+// The middle of the panel the backup screens stand their rows on (x 40 to 600).
+inline constexpr float kMessagePanelCentre = 320.0f;
+// Half the width of what is appended to a row (a slot name or a block count: two letters
+// 14 units apart, centred on the row's append offset).
+inline constexpr float kMessageAppendedHalf = 16.0f;
 
 // The wording of each row, as the backup screens use it (row 1 also follows row 10 on the
 // no-file screen, so it reads on after either): 0-2 no free space (2 is followed
@@ -41,19 +50,19 @@ struct MessageEntry {
 // by the slot), 13 and 19 device errors on save and load, 36-37 the save question, 39 the
 // skip notice.
 inline constexpr MessageEntry kMessageEntries[] = {
-    {0, "THERE IS NOT ENOUGH FREE SPACE", -1},
-    {1, "A SAVE ON THE MEMORY CARD NEEDS", -1},
-    {2, "FREE BLOCKS:", 24},
-    {3, "PRESS START TO CONTINUE", -1},
-    {4, "WITHOUT SAVING.", -1},
-    {7, "MEMORY CARD SLOT", 24},
-    {9, "NO SAVE FILE WAS FOUND", -1},
-    {10, "ON THE MEMORY CARD IN SLOT", 24},
-    {13, "THE GAME DATA COULD NOT BE SAVED.", -1},
-    {19, "THE GAME DATA COULD NOT BE LOADED.", -1},
-    {36, "SAVE THE GAME DATA", -1},
-    {37, "ON THE MEMORY CARD?", -1},
-    {39, "THE GAME WILL NOT BE SAVED.", -1},
+    {0, "THERE IS NOT ENOUGH FREE SPACE", -1, 160.0f},
+    {1, "A SAVE ON THE MEMORY CARD NEEDS", -1, 160.0f},
+    {2, "FREE BLOCKS:", 24, 160.0f},
+    {3, "PRESS START TO CONTINUE", -1, 160.0f},
+    {4, "WITHOUT SAVING.", -1, 160.0f},
+    {7, "MEMORY CARD SLOT", 24, 220.0f},
+    {9, "NO SAVE FILE WAS FOUND", -1, 160.0f},
+    {10, "ON THE MEMORY CARD IN SLOT", 24, 160.0f},
+    {13, "THE GAME DATA COULD NOT BE SAVED.", -1, 160.0f},
+    {19, "THE GAME DATA COULD NOT BE LOADED.", -1, 160.0f},
+    {36, "SAVE THE GAME DATA", -1, 190.0f},
+    {37, "ON THE MEMORY CARD?", -1, 190.0f},
+    {39, "THE GAME WILL NOT BE SAVED.", -1, 209.0f},
 };
 
 // The banks that carry the pictures: sprite language 0 (Japanese) and 1 (English).

@@ -78,6 +78,22 @@ inline constexpr float kPageButtonX = 880.0f;
 inline constexpr float kYesNoLeft = 568.0f - 215.0f;
 inline constexpr float kYesNoTop = 373.0f - 32.0f;
 
+// The records entry's choices, one zone per row the menu draws: its rows stand at y 156
+// (one name or none) or 81 (two to four names) of the 480-unit height, 150 apart with no
+// name and 75 apart otherwise, each a text line centred on x 320 with its middle 10 units
+// below its top. A zone in these layout units is a third taller than in those.
+struct RecordsEntryRows {
+    float firstCentre; // the first zone's middle, layout units
+    float step;
+};
+inline constexpr float kRecordsEntryW = 400.0f;
+inline constexpr float kRecordsEntryH = 64.0f;
+constexpr RecordsEntryRows RecordsEntryLayout(int names) {
+    const float top = names <= 1 ? 156.0f : 81.0f;
+    const float gap = names == 0 ? 150.0f : 75.0f;
+    return {(top + 10.0f) / 0.75f, gap / 0.75f};
+}
+
 inline constexpr UiControl kUiControls[] = {
     {"arcade.xml", "ArcadeList", 5, UiRows::Rects},
     {"arcade.xml", "ArcadeListAds", 5, UiRows::Rects},

@@ -296,13 +296,14 @@ TEST(KitGeneratorTest, TheMessageTableNamesPicturesOfItsLanguagesBank) {
             const int sprite = r[0] | r[1] << 8;
             EXPECT_GE(sprite, bank->firstSlot + bank->textures);
             EXPECT_LT(sprite, bank->firstSlot + bank->textures + int(std::size(cat::kMessageEntries)));
+            const int32_t offsetX = int32_t(r[4] | r[5] << 8 | r[6] << 16 | uint32_t(r[7]) << 24);
             const int32_t appendX = int32_t(r[8] | r[9] << 8 | r[10] << 16 | uint32_t(r[11]) << 24);
             if (m.appendGap < 0) {
                 EXPECT_EQ(appendX, 0);
             } else {
                 // After the text, inside the picture's width or just past it.
-                EXPECT_GT(appendX, m.appendGap);
-                EXPECT_LT(appendX, cat::kMessagePictureWidth + m.appendGap);
+                EXPECT_GT(appendX - offsetX, m.appendGap);
+                EXPECT_LT(appendX - offsetX, cat::kMessagePictureWidth + m.appendGap);
             }
             bool recorded = false;
             for (uint32_t i = 0; i < sprites->rows; ++i) {
@@ -318,7 +319,15 @@ TEST(KitGeneratorTest, TheMessageTableNamesPicturesOfItsLanguagesBank) {
                 EXPECT_FLOAT_EQ(u1, scaleX);
                 EXPECT_GT(u1, 0.0f);
                 EXPECT_LE(u1, 1.0f);
-                if (m.appendGap >= 0) { EXPECT_LE(u1 * float(cat::kMessagePictureWidth), float(appendX)); }
+                if (m.appendGap >= 0) { EXPECT_LE(u1 * float(cat::kMessagePictureWidth), float(appendX - offsetX)); }
+                // The line (picture and appended text) stands in the middle of the panel
+                // the screens draw it on, x 40 to 600.
+                const float left = m.drawX + float(offsetX);
+                const float right = m.appendGap >= 0 ? m.drawX + float(appendX) + cat::kMessageAppendedHalf
+                                                     : left + u1 * float(cat::kMessagePictureWidth);
+                EXPECT_GE(left, 40.0f);
+                EXPECT_LE(right, 600.0f);
+                EXPECT_NEAR((left + right) / 2.0f, cat::kMessagePanelCentre, 3.0f);
             }
             EXPECT_TRUE(recorded);
         }

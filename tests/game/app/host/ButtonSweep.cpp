@@ -1,6 +1,7 @@
 #include "tests/game/app/host/ButtonSweep.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -49,7 +50,60 @@ Quelm::MGui::MVec2F Pixels(float x, float y) {
     return {x * m->GetScale().x + m->GetOffset().x, y * m->GetScale().y + m->GetOffset().y};
 }
 
+// What each dialog's buttons say, in the game's English texts. The records entry's
+// registered names are read from the save record (DialogWords).
+struct WordsOfButton {
+    int screen;
+    const char* button;
+    const wchar_t* words;
+};
+constexpr WordsOfButton kDialogWords[] = {
+    {8, "Enter", L"ENTER"},
+    {8, "Exit", L"EXIT"},
+    {9, "Yes", L"Yes"},
+    {9, "No", L"No"},
+    {16, "EnterNewName", L"Register a new name."},
+    {16, "NO Enter Name", L"Don't register."},
+    {18, "Resume", L"RESUME GAME"},
+    {18, "Help And Option", L"HELP & OPTIONS"},
+    {18, "Main Menu", L"MAIN MENU"},
+    {18, "Retry", L"RETRY"},
+    {19, "Controls", L"HOW TO PLAY"},
+    {19, "Settings", L"SETTINGS"},
+    {19, "PrivacyPolicy", L"PRIVACY POLICY"},
+    {19, "TermsOfUse", L"TERMS OF USE"},
+    {19, "Exit", L"EXIT"},
+    {30, "More Info", L"MORE INFO"},
+    {30, "OK", L"OK"},
+};
+
 } // namespace
+
+std::wstring DialogWords(int screen, const std::string& button) {
+    static const std::string kRegistered = "RecordsEnterName ";
+    if (screen == 16 && button.rfind(kRegistered, 0) == 0) {
+        const int slot = std::atoi(button.c_str() + kRegistered.size()) - 1;
+        return L"Register to " + std::wstring(PlayerNameText(slot)) + L".";
+    }
+    for (const WordsOfButton& w : kDialogWords)
+        if (w.screen == screen && button == w.button) return w.words;
+    return {};
+}
+
+bool WordsCentre(const std::vector<TlProbeText>& texts, int screen, const std::string& button, float* x, float* y) {
+    const std::wstring words = DialogWords(screen, button);
+    if (words.empty()) return false;
+    // The dialog's own words first: the menu under it may say the same (an EXIT).
+    const TlProbeText* found = nullptr;
+    for (const TlProbeText& t : texts) {
+        if (t.text != words || t.box.Empty()) continue;
+        if (found == nullptr || (t.layer == TL_PROBE_DIALOG && found->layer != TL_PROBE_DIALOG)) found = &t;
+    }
+    if (found == nullptr) return false;
+    *x = (found->box.x0 + found->box.x1) / 2.0f;
+    *y = (found->box.y0 + found->box.y1) / 2.0f;
+    return true;
+}
 
 std::string Key(int screen, const std::string& name) { return std::to_string(screen) + "/" + name; }
 
@@ -170,6 +224,32 @@ TouchWalker::TouchWalker(std::vector<Leg> legs, std::set<std::string> allowed, s
     : legs_(std::move(legs)), allowed_(std::move(allowed)), untried_(std::move(untried)), slideOffs_(slideOffs) {
     for (const Leg& l : legs_)
         if (!l.act) leaveNames_.insert(Key(l.screen, l.leave));
+    tlProbeEnable(true);
+}
+
+TouchWalker::~TouchWalker() { tlProbeEnable(false); }
+
+Button TouchWalker::Aim(int screen, const Button& b) {
+    Button aimed = b;
+    float x = 0, y = 0;
+    if (DialogWords(screen, b.name).empty()) return aimed;
+    const std::string k = Key(screen, b.name);
+    if (!WordsCentre(texts_, screen, b.name, &x, &y)) {
+        if (misaimed_.insert(k).second) Fail(k + ": the dialog did not draw its words");
+        return aimed;
+    }
+    aimed.x = x;
+    aimed.y = y;
+    if (!(x > b.left && x < b.right && y > b.top && y < b.bottom) && misaimed_.insert(k).second) {
+        std::ostringstream s;
+        s << k << ": its words are drawn at (" << int(x) << ", " << int(y) << "), outside its zone (" << int(b.left)
+          << ", " << int(b.top) << ")-(" << int(b.right) << ", " << int(b.bottom) << ")";
+        for (const Button& other : ScreenButtons())
+            if (other.name != b.name && x > other.left && x < other.right && y > other.top && y < other.bottom)
+                s << ", in the zone of \"" << other.name << "\"";
+        Fail(s.str());
+    }
+    return aimed;
 }
 
 void TouchWalker::Fail(const std::string& what) { result_.failures.push_back(what); }
@@ -197,6 +277,9 @@ void TouchWalker::Tap(uint64_t tick, zv::host::InputScript& script, const Button
 }
 
 void TouchWalker::Step(uint64_t tick, zv::host::InputScript& script) {
+    // What the last frame drew; the probe then gathers this frame's.
+    texts_ = tlProbeFrame().texts;
+    tlProbeClear();
     if (Done()) return;
     const Leg& leg = legs_[leg_];
     const Look now = LookNow();
@@ -228,9 +311,10 @@ void TouchWalker::Step(uint64_t tick, zv::host::InputScript& script) {
                          [&](const Button& a, const Button& b) { return rank(a) < rank(b); });
         for (const Button& b : buttons) {
             const std::string k = Key(leg.screen, b.name);
+            if (leavesOnly_ && std::find(leg.order.begin(), leg.order.end(), b.name) == leg.order.end()) continue;
             if (leaveNames_.count(k) != 0 || result_.tapped.count(k) != 0 || untried_.count(k) != 0) continue;
             before_ = now;
-            Tap(tick, script, b, false);
+            Tap(tick, script, Aim(leg.screen, b), false);
             phase_ = Phase::Judging;
             return;
         }
@@ -242,7 +326,7 @@ void TouchWalker::Step(uint64_t tick, zv::host::InputScript& script) {
             float ex = 0, ey = 0;
             if (EmptyPoint(&ex, &ey)) {
                 before_ = now;
-                Tap(tick, script, *leaveButton, true);
+                Tap(tick, script, Aim(leg.screen, *leaveButton), true);
                 phase_ = Phase::Judging;
                 return;
             }
@@ -251,7 +335,7 @@ void TouchWalker::Step(uint64_t tick, zv::host::InputScript& script) {
         if (leg.act) {
             leg.act(tick, script);
         } else if (leaveButton != nullptr) {
-            Tap(tick, script, *leaveButton, false);
+            Tap(tick, script, Aim(leg.screen, *leaveButton), false);
         } else {
             Fail(where + ": no enabled button \"" + leg.leave + "\" to leave by");
             leg_ = legs_.size();

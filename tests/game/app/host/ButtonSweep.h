@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/app/host/ScriptedInput.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 
 namespace sweep {
 
@@ -34,6 +35,13 @@ bool PadButtonCentre(int button, float* x, float* y);
 
 // The buttons of the current widget screen that a finger can reach.
 std::vector<Button> ScreenButtons();
+
+// The words a dialog draws for one of its buttons ("" for a button it names no words for).
+std::wstring DialogWords(int screen, const std::string& button);
+// Where those words stood in the frame the 2D layer queued last (screen pixels): the middle
+// of the text that reads them, the dialog's own before the menu's under it. False when no
+// such text was drawn.
+bool WordsCentre(const std::vector<TlProbeText>& texts, int screen, const std::string& button, float* x, float* y);
 // A point of the screen (pixels) on no push button of the current screen, or false.
 bool EmptyPoint(float* x, float* y);
 
@@ -84,22 +92,34 @@ public:
     // `untried` names buttons the walk does not tap (each leaves a screen the walk cannot
     // come back to).
     TouchWalker(std::vector<Leg> legs, std::set<std::string> allowed, std::set<std::string> untried, bool slideOffs);
+    // A dialog's buttons are tapped where their words are drawn, as a player aims: the walker
+    // reads each frame's texts, so the probe of the 2D layer is on while it lives.
+    ~TouchWalker();
+    TouchWalker(const TouchWalker&) = delete;
+    TouchWalker& operator=(const TouchWalker&) = delete;
     // The run's beforeTick.
     void Step(uint64_t tick, zv::host::InputScript& script);
     // The effect a tap on "screen/button" must show (checked after the finger lifted and
     // the screen had time to show it), on top of showing some effect.
     void Expect(const std::string& key, Expectation e) { expectations_[key] = std::move(e); }
     bool Done() const { return leg_ >= legs_.size(); }
+    // Taps only the buttons that leave and those a leg names first (a road through the
+    // screens, not a sweep of them).
+    void LeavesOnly() { leavesOnly_ = true; }
     const Result& Get() const { return result_; }
 
 private:
     void Tap(uint64_t tick, zv::host::InputScript& script, const Button& b, bool slideOff);
+    // The button as a finger aims at it: on a dialog, at the middle of its words, which must
+    // lie in its own zone.
+    Button Aim(int screen, const Button& b);
     void Fail(const std::string& what);
     std::vector<Leg> legs_;
     std::set<std::string> allowed_;
     std::set<std::string> untried_;
     std::set<std::string> leaveNames_; // "screen/button"
     bool slideOffs_;
+    bool leavesOnly_ = false;
     size_t leg_ = 0;
     enum class Phase { Wait, Judging, Leaving } phase_ = Phase::Wait;
     Button current_;
@@ -112,6 +132,8 @@ private:
     uint64_t screenSince_ = 0;
     Result result_;
     std::map<std::string, Expectation> expectations_;
+    std::vector<TlProbeText> texts_; // the last frame's
+    std::set<std::string> misaimed_; // "screen/button" whose words lie outside its zone
 };
 
 std::string Key(int screen, const std::string& name);

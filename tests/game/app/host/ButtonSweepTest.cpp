@@ -302,7 +302,82 @@ TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideO
     }
 }
 
+// After an Arcade game with a name registered before it, the records entry offers the name,
+// a new name and no registration: each is tapped where its words are drawn, and each must do
+// what it says (the walk's next screen is that choice's). A tap on "Register to AAA." that
+// opened the name editor, or on "Register a new name." that asked whether to skip, would
+// leave for a screen the walk does not expect.
+std::vector<Leg> AfterAGameWalk() {
+    return {
+        {0, "TitleStart", nullptr, 0},
+        {9, "Yes", nullptr, 0},
+        {30, "OK", nullptr, 0},
+        {1, "Play Game", nullptr, 0},
+        {2, "Name Register", nullptr, 0},
+        {6, "1 Name", nullptr, 0, {}, false},
+        {8, "Enter", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // register "AAA"
+        {6, "Exit", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // save the name
+        {2, "Arcade", nullptr, 0},
+        {4, "Arcade Rule", nullptr, 0},
+        {15, "", [](uint64_t tick, zv::host::InputScript& script) { TapWidget(tick, script, "slider"); }, 0},
+        {25, "Exit", nullptr, 0},
+        {kRace, "", [](uint64_t, zv::host::InputScript&) {}, 0}, // the clock runs out
+        {16, "EnterNewName", nullptr, 0},
+        {8, "Exit", nullptr, 0}, // back to the choice
+        {16, "NO Enter Name", nullptr, 0},
+        {9, "No", nullptr, 0}, // back to the choice
+        {16, "RecordsEnterName 1", nullptr, 0},
+        {9, "Yes", nullptr, 0}, // save the game under "AAA"
+    };
+}
+
 } // namespace
+
+TEST(ButtonSweepTest, AfterAGameEachChoiceOfTheRecordsEntryAnswersATapOnItsWords) {
+    ZV_RELEASE_ONLY("a walk through a whole game takes minutes under the sanitizers");
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir.Path() + "/road.txt", "");
+    sweep::TouchWalker walker(AfterAGameWalk(), {}, {}, false);
+    walker.LeavesOnly();
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 5000);
+    options.width = 667;
+    options.height = 375;
+    zv::host::RunHooks hooks;
+    uint64_t last = 0;
+    bool clockCut = false;
+    int32_t namesAtEnd = -1;
+    hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        last = tick;
+        // The game is cut short as a test of the race's end cuts it: a short countdown, two
+        // seconds of clock, and Start on the results.
+        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == INGAME_RACE) {
+            if (g_RaceWork.clockPhase == 0 && g_RaceWork.countdown > 61) g_RaceWork.countdown = 61;
+            if (!clockCut && g_RaceWork.clockPhase == 1) {
+                g_RaceWork.gameClock = 120;
+                clockCut = true;
+            }
+        }
+        if (game_mode == GAME_MODE_IN_GAME && game_sub_state == INGAME_RESULTS && tick % 20 == 0)
+            kitscreen::PressPad(kPadBitStart);
+        walker.Step(tick, script);
+        if (walker.Done() && tick > walker.Get().endTick + 30) {
+            namesAtEnd = GetNameCount();
+            app.Quit(0);
+        }
+    };
+    std::string log;
+    ASSERT_EQ(kitscreen::RunGameLogged(options, hooks, &log), 0) << log;
+    const sweep::Result& r = walker.Get();
+    std::ostringstream seen;
+    for (const auto& [k, effect] : r.tapped) seen << "  " << k << ": " << effect << "\n";
+    for (const std::string& f : r.failures) ADD_FAILURE() << f << "\n(tapped so far:\n" << seen.str() << ")";
+    EXPECT_EQ(r.legsDone, int(AfterAGameWalk().size())) << "at tick " << last << "\n" << seen.str();
+    EXPECT_TRUE(clockCut) << "no race ran";
+    // The game went to the name chosen, not to a new one.
+    EXPECT_EQ(namesAtEnd, 1);
+}
 
 // The keyboard alone, or a controller alone, from the title into a race: Return (A) on the
 // title, the focus cursor moved with the arrows (the d-pad) down every list to its item

@@ -33,6 +33,10 @@ extern char** environ;
 
 namespace {
 
+// The kit's layouts and screenshot helpers, named here and not borrowed from a file compiled
+// before this one in a unity batch.
+using namespace kitscreen;
+
 struct Outcome {
     int status = -1;
     std::string err;
