@@ -72,6 +72,8 @@ inline constexpr HudArt kHudArt[] = {
     ZV_HUD_DIGITS(65, 34, 44, kInkGold),
     // The trick label's combo digits (tinted).
     ZV_HUD_DIGITS(80, 24, 32, kInkWhite),
+    // The distance readout's point (tinted with its digits), centred on their baseline.
+    {92, 6, 6, HudArtKind::Bar, nullptr, kInkWhite},
     // The results' separator rows (ruling the panel right of the driver's column) and the
     // start countdown's last word (tinted).
     {93, 360, 2, HudArtKind::Bar, nullptr, 0xFFFFFF60u},
