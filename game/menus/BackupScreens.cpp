@@ -496,7 +496,10 @@ void BackupSkipNotice() {
 }
 
 void DrawDimBackground() {
-    const float w = float(MenuDesignWidth());
+    // One unit wider than the design width, as the menus' slides are: the width is whole
+    // units, the screen's is not (853.76 units on a 16:9 phone), and the quad of the bare
+    // width left the outermost pixel column on either side undimmed.
+    const float w = float(MenuDesignWidth() + 1);
     const float x0 = -(w - 640.0f) / 2.0f;
     const float x1 = (w - 640.0f) / 2.0f + 640.0f;
     // The vertex colour word is alpha over grey level: 0xCC00 and 0xC500 dim to black.

@@ -469,7 +469,9 @@ void GuiScreenManager::SettingsTouch(MWidget* w) {
         SetArrowTouched(Is(w, "SEVolume Left") ? 0 : 1);
         SetMenuPathIndex(RacePausedFlag, 1);
     } else if (Is(w, "Controls")) {
-        SetMenuPathIndex(0, 5);
+        // Its own row (CONTROLS, the third): the list's last item is EXIT, which a tap here
+        // lit, and which the next Return or A then chose, leaving the settings.
+        SetMenuPathIndex(0, 2);
     } else if (Is(w, "Vibration")) {
         SetMenuPathIndex(1, 3);
     }

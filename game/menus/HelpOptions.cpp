@@ -631,7 +631,9 @@ void SpecialMenu() {
     }
     DrawTabRow(0x20, "special|SpecialList", kSpecialRowCount, SpecialRow, names.Table());
     DrawTabRow(0x20, "special|Offset", kSpecialRowCount, SpecialRow, values.Table());
-    DrawButtonList(0x4000013, "special|Exit", 1, 0, 0, kExitTexts, 0.0f, 1);
+    // The list's cursor is one of the rows, never the EXIT button: lit, it stood beside the
+    // lit row as a second choice.
+    DrawButtonList(0x4000013, "special|Exit", 1, -1, 0, kExitTexts, 0.0f, 1);
     JoyNavFocusStep("special", 24);
     MenuSlideOut();
 }

@@ -198,6 +198,11 @@ uint32_t ClearedMiniGames(int player) {
 
 // The device fonts' line height at scale 1, in design units: frames span it.
 constexpr float kListLineHeight = 24.0f;
+// How far a frame of a text drawn at a scale moves down so that it stays centred on the
+// letters: the frame's top is a fixed 14 units over the row's y, its bottom scales, while
+// the letters shrink about their middle; a smaller text (the records' names and labels)
+// sat on its frame's bottom edge.
+constexpr float FrameDrop(float scale) { return 8.0f * (1.0f - scale); }
 // A greyed grid cell's tile spans the whole cell of its glyphs (which start a little above
 // the row's y), so the letters stand on the tile only.
 constexpr float kGreyedTileRise = 3.0f, kGreyedTileDrop = 27.0f;
@@ -246,8 +251,9 @@ void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, 
             const float width = float(FontHelper::GetTextWidth(text, font, scale));
             const float left = (flags & 0x4) ? x - width / 2.0f : (flags & 0x8) ? x - width : x;
             const int state = i == selected ? (ButtonHighlight != 0 ? 3 : 1) : isDisabled ? 2 : 0;
-            DrawItemFrame(buttonFrame ? flags | 0x400 : flags, left, left + width, rows[i].y,
-                          rows[i].y + kListLineHeight * scale, state, (flags & 0x20) != 0);
+            const float top = rows[i].y + FrameDrop(scale);
+            DrawItemFrame(buttonFrame ? flags | 0x400 : flags, left, left + width, top, top + kListLineHeight * scale,
+                          state, (flags & 0x20) != 0);
         }
         if (greyedCell) {
             const float width = float(FontHelper::GetTextWidth(text, font, scale));
@@ -813,8 +819,9 @@ void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x
     const float textWidth = float(FontHelper::GetTextWidth(text, 1, scale));
     const float width = (flags & 0x8000000) ? (std::floor(textWidth / 8.0f) + 1.0f) * 8.0f : textWidth + 16.0f;
     const float centre = (flags & 0x4) ? x : (flags & 0x8) ? x - textWidth / 2.0f : x + textWidth / 2.0f;
-    DrawItemFrame(0x100, centre - width / 2.0f, centre + width / 2.0f, y, y + kListLineHeight * scale, selected ? 1 : 0,
-                  colour != kBlack);
+    const float top = y + FrameDrop(scale);
+    DrawItemFrame(0x100, centre - width / 2.0f, centre + width / 2.0f, top, top + kListLineHeight * scale,
+                  selected ? 1 : 0, colour != kBlack);
     DrawFontText(flags, text, 1, colour, x, y, scale);
 }
 

@@ -155,6 +155,17 @@ const cat::HudArt* FindHudArt(int slot) {
 }
 
 RgbaImage PaintHudArt(const FontRaster& raster, const cat::HudArt& art) {
+    for (const cat::HudArtInset& inset : cat::kHudArtInsets) {
+        if (inset.slot != art.slot || art.slot == 0 || inset.left + inset.right >= art.width) continue;
+        cat::HudArt inner = art;
+        inner.slot = 0;
+        inner.width = uint16_t(art.width - inset.left - inset.right);
+        const RgbaImage part = PaintHudArt(raster, inner);
+        RgbaImage image(art.width, art.height, 0xFFFFFF00u);
+        for (uint32_t y = 0; y < part.height; ++y)
+            for (uint32_t x = 0; x < part.width; ++x) image.Set(x + inset.left, y, part.At(x, y));
+        return image;
+    }
     RgbaImage image(art.width, art.height, 0xFFFFFF00u);
     const int w = art.width, h = art.height;
     switch (art.kind) {

@@ -72,6 +72,8 @@ inline constexpr HudArt kHudArt[] = {
     ZV_HUD_DIGITS(65, 34, 44, kInkGold),
     // The trick label's combo digits (tinted).
     ZV_HUD_DIGITS(80, 24, 32, kInkWhite),
+    // The distance readout's point (tinted with its digits), centred on their baseline.
+    {92, 6, 6, HudArtKind::Bar, nullptr, kInkWhite},
     // The results' separator rows (ruling the panel right of the driver's column) and the
     // start countdown's last word (tinted).
     {93, 360, 2, HudArtKind::Bar, nullptr, 0xFFFFFF60u},
@@ -90,14 +92,15 @@ inline constexpr HudArt kHudArt[] = {
     {270, 16, 32, HudArtKind::Sign, "$", kInkRide},
     {271, 10, 32, HudArtKind::Sign, ".", kInkRide},
     ZV_HUD_DIGITS(272, 14, 26, kInkRide),
-    // "GAME OVER": G A M E O V E R from 284, 282, 285, 283, 286, 288, 283, 287.
-    {282, 64, 72, HudArtKind::Text, "A", kInkGold},
-    {283, 64, 72, HudArtKind::Text, "E", kInkGold},
-    {284, 64, 72, HudArtKind::Text, "G", kInkGold},
-    {285, 64, 72, HudArtKind::Text, "M", kInkGold},
-    {286, 64, 72, HudArtKind::Text, "O", kInkGold},
-    {287, 64, 72, HudArtKind::Text, "R", kInkGold},
-    {288, 64, 72, HudArtKind::Text, "V", kInkGold},
+    // "GAME OVER": G A M E O V E R from 284, 282, 285, 283, 286, 288, 283, 287, each letter
+    // off the middle of its picture as kHudArtInsets says.
+    {282, 112, 48, HudArtKind::Text, "A", kInkGold},
+    {283, 112, 48, HudArtKind::Text, "E", kInkGold},
+    {284, 112, 48, HudArtKind::Text, "G", kInkGold},
+    {285, 112, 48, HudArtKind::Text, "M", kInkGold},
+    {286, 112, 48, HudArtKind::Text, "O", kInkGold},
+    {287, 112, 48, HudArtKind::Text, "R", kInkGold},
+    {288, 112, 48, HudArtKind::Text, "V", kInkGold},
     // The rating marks of ratings -1, 1, 0 and 2 (drawn black, then tinted).
     {289, 200, 56, HudArtKind::Text, "LATE", kInkWhite},
     {290, 200, 56, HudArtKind::Text, "GOOD", kInkWhite},
@@ -215,6 +218,24 @@ inline constexpr HudArt kHudArt[] = {
 };
 
 #undef ZV_HUD_DIGITS
+
+// Pictures whose text is painted in a part of the picture only: texels left clear on the
+// left and on the right. The game places the letters of "GAME OVER" 64 units apart with
+// no room for the blank, and "TIME" and "UP" so that their pictures touch: the words would
+// read "GAMEOVER" and "TIMEUP". The letters of GAME OVER stand off the middles of their
+// pictures (G 24 units to the right, A 12, M and V not at all, E 12 to the left, as it
+// must in both words, O 12 to the right, R 24 to the left), so the letters of a word stand
+// 52 units apart and the two words 88; each letter is painted 52 units wide, and its
+// picture low enough that the widest (M) is sized by its height as the others are. TIME
+// ends short of its picture's right edge and UP starts well inside its own.
+struct HudArtInset {
+    int slot;
+    uint16_t left, right;
+};
+inline constexpr HudArtInset kHudArtInsets[] = {
+    {284, 54, 6},  {282, 42, 18}, {285, 30, 30}, {283, 18, 42}, {286, 42, 18},
+    {288, 30, 30}, {287, 6, 54},  {419, 0, 12},  {420, 20, 0},
+};
 
 // The destination panel's land picture: a slot of the common bank whose texture is read
 // from the land staging area, where each streamed land picture (128 x 128 ARGB1555

@@ -103,32 +103,38 @@ RgbaImage PaintBigLetterSheet(const FontRaster& raster, std::vector<float>* glyp
         // reaching up into the row above: its accent stands there.
         const int extra = cell == 40 ? int(std::lround(cat::kBigCellHeight * 0.075f)) : 0;
         const int top = 8, height = 36 + extra;
+        // Painted in a box twice the narrow cell's width, so that every letter takes its size
+        // from the cell's height: a wide letter (W, M) sized to the narrow width came out
+        // shorter than the rest and read as a small letter ("wCA"). One that is then too wide
+        // for its cell is stretched back less, so it stays as tall and is a little narrower.
+        const int box = 2 * narrowCell;
         const RgbaImage glyph = PaintHudArt(
-            raster, {0, uint16_t(narrowCell), uint16_t(height), cat::HudArtKind::Text, letter.c_str(), 0x202A40FFu});
+            raster, {0, uint16_t(box), uint16_t(height), cat::HudArtKind::Text, letter.c_str(), 0x202A40FFu});
         // The ink's extent, so the letter starts at the cell's left edge and the table
         // gives its width.
-        int left = narrowCell, right = -1;
+        int left = box, right = -1;
         for (uint32_t y = 0; y < glyph.height; ++y)
-            for (int x = 0; x < narrowCell; ++x)
+            for (int x = 0; x < box; ++x)
                 if ((glyph.At(uint32_t(x), y) & 0xFF) != 0) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
         if (right < left) continue;
-        const int ink = std::min(cat::kBigCellWidth, int(std::ceil(float(right - left + 1) * kStretch)));
+        const float stretch = std::min(kStretch, float(cat::kBigCellWidth) / float(right - left + 1));
+        const int ink = std::min(cat::kBigCellWidth, int(std::ceil(float(right - left + 1) * stretch)));
         const int cx = (cell % cat::kBigColumns) * cat::kBigCellWidth;
         const int cy = (cell / cat::kBigColumns) * cat::kBigCellHeight + top - extra;
         for (int y = 0; y < int(glyph.height); ++y) {
             for (int x = 0; x < ink; ++x) {
                 // Linear between the two narrow texels the stretched one falls between,
                 // weighted by their coverage.
-                const float at = (float(x) + 0.5f) / kStretch - 0.5f + float(left);
+                const float at = (float(x) + 0.5f) / stretch - 0.5f + float(left);
                 const int k0 = int(std::floor(at));
                 const float t = at - float(k0);
                 float sum[4] = {};
                 for (int k = 0; k < 2; ++k) {
                     const int sx = k0 + k;
-                    if (sx < 0 || sx >= narrowCell) continue;
+                    if (sx < 0 || sx >= box) continue;
                     const float w = k == 0 ? 1.0f - t : t;
                     const uint32_t c = glyph.At(uint32_t(sx), uint32_t(y));
                     const float a = float(c & 0xFF) * w;

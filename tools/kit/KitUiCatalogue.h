@@ -236,7 +236,9 @@ inline constexpr UiRect kUiRects[] = {
     // The name entry's ENTER and EXIT side by side under the letters and their arrows.
     {"nameenter.xml", "ExitAndEnter", 350, 470, 210, 64},
     {"nameenter.xml", "ExitAndEnter", 576, 470, 210, 64},
-    {"zorkybox.xml", "StartRule", 700, 556, 200, 64},
+    // Rule Start (a bare touch zone) under ENTER, both inside the side panel's bottom right
+    // (the panel runs from 557 to 984 across and down to 616).
+    {"zorkybox.xml", "StartRule", 700, 576, 200, 44},
     {"zorkybox.xml", "Choose", 40, 40, 490, 144}, // the group of the two rows
     {"zorkybox.xml", "Choose", 270, 40, 50, 64},  // Name Left
     {"zorkybox.xml", "Choose", 480, 40, 50, 64},  // Name Right
@@ -244,7 +246,7 @@ inline constexpr UiRect kUiRects[] = {
     {"zorkybox.xml", "Choose", 270, 120, 50, 64}, // Chara left
     {"zorkybox.xml", "Choose", 480, 120, 50, 64}, // Chara Right
     {"zorkybox.xml", "Choose", 40, 556, 210, 64}, // Exit
-    {"zorkybox.xml", "Enter", 920, 556, 200, 64},
+    {"zorkybox.xml", "Enter", 800, 524, 168, 50},
     {"zorkybox.xml", "ZbBikeCon", 480, 556, 200, 64},
     {"carselect.xml", "Slider", 318, 180, 500, 280},
     {"carselect.xml", "Face", kFaceCentreX - kFaceSize / 2, kFaceCentreY - kFaceSize / 2, kFaceSize, kFaceSize},
@@ -522,7 +524,7 @@ inline constexpr UiCoord kUiCoords[] = {
     {"zorkybox.xml", "NewEnter", "Entry", TextX(400), TextY(72), 0.8f},
     {"zorkybox.xml", "SelectChara", "Chara", TextX(400), TextY(152), 0.8f},
     {"zorkybox.xml", "ZbBikeCon", "Bike", TextX(580), TextY(588), 0.8f},
-    {"zorkybox.xml", "Enter", "Enter", TextX(1020), TextY(588), 0.8f},
+    {"zorkybox.xml", "Enter", "Enter", TextX(884), TextY(549), 0.8f},
     {"zorkybox.xml", "UnlockContent", "Notice", 32.0f, 120.0f, 0.0f},
     // The how-to-play pages: the page number between its arrows, Exit on its button.
     {"mainhowtoplay.xml", "LeftAndRight", "Page", 320.0f, TextY(588), 1.0f},

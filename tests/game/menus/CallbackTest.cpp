@@ -291,7 +291,8 @@ TEST_F(CallbackTest, TapsSelectTheirItemAndEmulateTheirButton) {
         {10, "Exit", 0, 5, A},
         {10, "Select Music", 1, 0, 0},
         {10, "Mute", 0, 3, 0},
-        {10, "Controls", 0, 5, 0},
+        // CONTROLS selects its own row, not the last item (EXIT), which a decide would choose.
+        {10, "Controls", 0, 2, 0},
         {10, "Vibration", 1, 3, 0},
         {11, "Total", 0, 0, A},
         {11, "2 Record", 0, 2, A},
