@@ -13,6 +13,7 @@
 #include "game/emulation/pad/TlPad.h"
 #include "tests/game/app/host/KitScreen.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/kit/KitRunFixture.h"
 
 namespace kitscreen {
 
@@ -40,16 +41,8 @@ inline zv::host::HostOptions ScriptedRunOptions(const std::string& folder, uint6
 }
 
 // One press of the emulated pad for this frame's logic steps, as a controller's buttons
-// give it (the pad emulation writes the port again from the touch pad at the end of each
-// frame).
-inline void PressPad(uint32_t bits) {
-    TlPadPort* port = tlPadGetPort(0);
-    if (port == nullptr) return;
-    for (size_t offset : {kTlPadHeldOffset, kTlPadPressedOffset}) {
-        const uint32_t v = TlPadReadU32(port, offset) | bits;
-        for (size_t i = 0; i < 4; ++i) port->bytes[offset + i] = uint8_t(v >> (8 * i));
-    }
-}
+// give it: the kit runs' own.
+using kittest::PressPad;
 
 // Runs the game; its status, with all it wrote to stdout and stderr in *log.
 inline int RunGameLogged(const zv::host::HostOptions& options, const zv::host::RunHooks& hooks, std::string* log) {
