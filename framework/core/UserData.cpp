@@ -22,6 +22,7 @@
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/WyxLog.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/foundation/TemporaryFile.h"
 
 namespace WyxExtension {
 
@@ -281,18 +282,7 @@ bool WriteJson(Writer& w, const netlib::Value& v, int depth) {
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return zvp::WriteFileReplacing(path, text.data(), text.size(), nullptr);
 }
 
 std::string DirectoryListing(const std::string& dir) {

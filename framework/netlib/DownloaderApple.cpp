@@ -13,6 +13,7 @@
 #include "framework/netlib/Log.h"
 #include "framework/netlib/StringUtils.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TemporaryFile.h"
 
 namespace netlib {
 namespace network {
@@ -88,30 +89,17 @@ bool writeAll(int fd, const uint8_t* data, size_t size)
 // one, never a part.
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& data, UrlError* error)
 {
-    std::string temp;
-    const int fd = makeSiblingTemp(path, &temp);
-    if (fd < 0) {
-        *error = fileError(errno, "Cannot create a file beside " + path);
+    zvp::FileReplacement file;
+    if (file.Open(path, nullptr) < 0) {
+        *error = fileError(file.LastErrno(), "Cannot create a file beside " + path);
         return false;
     }
-    bool ok = writeAll(fd, data.data(), data.size());
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
+    if (!file.WriteAll(data.data(), data.size(), nullptr) ||
+        !file.Commit(static_cast<long long>(data.size()), nullptr)) {
+        *error = fileError(file.LastErrno(), "Cannot write " + path);
+        return false;
     }
-    if (ok) {
-        ::chmod(temp.c_str(), 0644);
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        *error = fileError(err, "Cannot write " + path);
-    }
-    return ok;
+    return true;
 }
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>* out)

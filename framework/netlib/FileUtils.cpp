@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include "framework/netlib/NetworkMgr.h"
 #include "framework/netlib/Scheduler.h"
+#include "platform/foundation/TemporaryFile.h"
 
 namespace netlib {
 
@@ -94,8 +94,6 @@ int removeEntryReportingPerror(const char* path, const struct stat*, int, struct
     }
     return result;
 }
-
-std::atomic<unsigned> g_tempCounter{0};
 
 } // namespace
 
@@ -574,41 +572,10 @@ bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath)
         return false;
     }
     // Written beside the target and renamed over it, so a crash leaves the old file or the
-    // new one, never half of either. The temporary file gets the mode a fresh fopen would
-    // give, or the replaced file's own.
-    char suffix[64];
-    std::snprintf(suffix, sizeof(suffix), ".tmp-%ld-%u", static_cast<long>(::getpid()),
-                  g_tempCounter.fetch_add(1, std::memory_order_relaxed));
-    const std::string temp = target + suffix;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat existing;
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        ::fchmod(fd, existing.st_mode & 07777);
-    }
-    FILE* fp = ::fdopen(fd, "wb");
-    if (fp == nullptr) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    bool ok = true;
+    // new one, never half of either (a device or FIFO at the path takes the bytes in place).
     const size_t size = data.getSize() > 0 ? static_cast<size_t>(data.getSize()) : 0;
-    if (size > 0 && data.getBytes() != nullptr) {
-        ok = std::fwrite(data.getBytes(), size, 1, fp) == 1;
-    }
-    ok = std::fflush(fp) == 0 && ok;
-    ok = ::fsync(::fileno(fp)) == 0 && ok;
-    ok = std::fclose(fp) == 0 && ok;
-    if (ok) {
-        ok = std::rename(temp.c_str(), target.c_str()) == 0;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-    }
-    return ok;
+    const void* bytes = size > 0 ? data.getBytes() : nullptr;
+    return zvp::WriteFileReplacing(target, bytes, bytes != nullptr ? size : 0, nullptr);
 }
 
 // The two property-list writers with a const container live with the platform part.

@@ -1,6 +1,5 @@
 #include "framework/services/Tracking.h"
 
-#include <cstdarg>
 #include <limits>
 
 #include "framework/core/WyxLog.h"
@@ -36,18 +35,13 @@ std::string INTERNAL_WYX_buildJson(const std::map<std::string, std::string>& par
     return json + "}";
 }
 
-void track_event(OBJECT_TRACKING object, EVENT_TRACKING event, ...) {
+void track_event_pairs(OBJECT_TRACKING object, EVENT_TRACKING event, std::initializer_list<const char*> args) {
     std::map<std::string, std::string> params;
-    va_list args;
-    va_start(args, event);
-    for (;;) {
-        const char* key = va_arg(args, const char*);
-        if (!key) break;
-        const char* value = va_arg(args, const char*);
-        if (!value) break;          // a key left without a value is dropped
-        params.emplace(key, value); // the first value of a repeated key wins
+    for (auto it = args.begin(); it != args.end() && *it != nullptr; ++it) {
+        const char* key = *it;
+        if (++it == args.end() || *it == nullptr) break; // a key left without a value is dropped
+        params.emplace(key, *it);                        // the first value of a repeated key wins
     }
-    va_end(args);
     IOS_tracking_logTrackingEventWithJSONformat(object, convertEnum(event), INTERNAL_WYX_buildJson(params));
 }
 

@@ -2,6 +2,7 @@
 // Analytics events: a fixed list of named events, a flat JSON text of string parameters
 // and a launch counter, all handed to the tracking hooks.
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -17,8 +18,17 @@ std::string convertEnum(EVENT_TRACKING event);
 std::string INTERNAL_WYX_buildJson(const std::map<std::string, std::string>& params);
 #endif
 
-// Parameters follow as C strings, key and value alternately, ended by a null pointer.
-void track_event(OBJECT_TRACKING object, EVENT_TRACKING event, ...);
+// The C-string parameters of the form below, as one list: key and value alternately, read up
+// to the first null pointer or the end of the list.
+void track_event_pairs(OBJECT_TRACKING object, EVENT_TRACKING event, std::initializer_list<const char*> args);
+
+// Parameters follow as C strings, key and value alternately, ended by a null pointer. A
+// template rather than a C variadic: va_start on the enum before the dots is undefined, and
+// an argument that is no C string is refused by the compiler instead of misread.
+template <typename... Args>
+void track_event(OBJECT_TRACKING object, EVENT_TRACKING event, Args... args) {
+    track_event_pairs(object, event, {static_cast<const char*>(args)...});
+}
 void track_event(EVENT_TRACKING event, const std::map<std::string, std::string>& params, OBJECT_TRACKING object);
 void track_event_arg(const std::string& name, const std::map<std::string, std::string>& params, OBJECT_TRACKING object);
 RESULT trackEventJsonParams(const std::string& name, const std::string& json, OBJECT_TRACKING object);

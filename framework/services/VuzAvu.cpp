@@ -475,6 +475,10 @@ void iOS_VuzAvu::initDetailView() {
 
 int iOS_VuzAvu::setVisibleVuzAvuDefaultBtn(bool visible) {
     if (isEnoughtAge()) return 2;
+    return placeVuzAvuDefaultBtn(visible);
+}
+
+int iOS_VuzAvu::placeVuzAvuDefaultBtn(bool visible) {
     if (!_btn_VuzAvu) return 8;
     if (visible) {
         if (GetView()->Superview()) return 16;

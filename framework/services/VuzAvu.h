@@ -120,6 +120,11 @@ public:
     iOS_VuzAvu();
     void initDetailView();
     int setVisibleVuzAvuDefaultBtn(bool visible);
+    // The button's part of the call past the age rule. The rule always holds in this
+    // system, so this is the only way to reach (and test) the placement under the game's
+    // root view. Without a root view (no game view controller registered yet) it answers 2,
+    // as for a showing that is not possible, instead of adding the button nowhere.
+    int placeVuzAvuDefaultBtn(bool visible);
     bool isVuzAvuDefaultBtnVisible();
     void showVuzAvuView();
 

@@ -11,6 +11,7 @@
 #include "game/engine/base/Path.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/ResourcePaths.h"
+#include "game/hostlink/AssetMisses.h"
 
 namespace {
 
@@ -60,8 +61,12 @@ int32_t ReadLe32(const uint8_t* p) {
 void LoadGlyphTable(GlyphTable* table) {
     std::vector<uint8_t> bytes;
     table->loaded = 0;
-    if (!GameFileReadAll(table->file, &bytes)) return; // logged by the open
+    if (!GameFileReadAll(table->file, &bytes)) { // logged by the open
+        zv::assets::NoteAssetMiss(zv::assets::AssetKind::Text, std::string("glyph table ") + table->file);
+        return;
+    }
     if (!ReadGlyphTable(bytes, table->count, table->glyphs)) {
+        zv::assets::NoteAssetMiss(zv::assets::AssetKind::Text, std::string("glyph table ") + table->file);
         Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Glyph table %s: %zu bytes, expected %d glyphs", table->file,
                          bytes.size(), table->count);
         return;

@@ -33,6 +33,7 @@
 #include "game/menus/MenuTexts.h"
 #include "game/menus/Records.h"
 #include "game/menus/UiData.h"
+#include "game/hostlink/AssetMisses.h"
 
 float MenuDrawDepth = 1.0f;
 float MenuSpriteAlpha = 1.0f;
@@ -278,7 +279,13 @@ void ClearMenuSpriteRecords() { s_SpriteRecords.clear(); }
 
 int DrawMenuSprite(int sprite, float x, float y, float depth) {
     auto it = s_SpriteRecords.find(sprite);
-    if (it == s_SpriteRecords.end()) return 0;
+    if (it == s_SpriteRecords.end()) {
+        zv::assets::NoteAssetMiss(zv::assets::AssetKind::Picture, "menu sprite " + std::to_string(sprite));
+        return 0;
+    }
+    if (zv::assets::WatchingAssets()) {
+        zv::assets::NoteAssetFound(zv::assets::AssetKind::Picture, "menu sprite " + std::to_string(sprite));
+    }
     TlSprite s = it->second;
     s.x = x;
     s.y = y;

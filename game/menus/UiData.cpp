@@ -8,6 +8,7 @@
 #include "game/hostlink/GameHostWords.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/menus/GuiController.h"
+#include "game/hostlink/AssetMisses.h"
 
 UiData g_UiData;
 bool g_LayoutSized = false;
@@ -305,7 +306,10 @@ bool LangFileDirData::LoadDeviceData(UiData* ui, const std::string& folder) {
 int LangFileDirData::GetCoordList(UiData* ui, const std::string& identifier, CoordRow* rows, size_t capacity) {
     if (ui == nullptr || rows == nullptr) return 0;
     const ScreenData* control = ResolveControl(ui, identifier);
-    if (control == nullptr) return 0;
+    if (control == nullptr) {
+        zv::assets::NoteAssetMiss(zv::assets::AssetKind::Layout, identifier);
+        return 0;
+    }
     int n = 0;
     for (const CoorData* c : control->coords) {
         if (static_cast<size_t>(n) >= capacity) break;
@@ -323,7 +327,10 @@ int LangFileDirData::GetCoordList(UiData* ui, const std::string& identifier, Coo
 int LangFileDirData::GetButtonList(UiData* ui, const std::string& identifier, ButtonRow* rows, size_t capacity) {
     if (ui == nullptr || rows == nullptr) return 0;
     const ScreenData* control = ResolveControl(ui, identifier);
-    if (control == nullptr) return 0;
+    if (control == nullptr) {
+        zv::assets::NoteAssetMiss(zv::assets::AssetKind::Layout, identifier);
+        return 0;
+    }
     int n = 0;
     for (const ButtonData* b : control->buttons) {
         if (static_cast<size_t>(n) >= capacity) break;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TemporaryFile.h"
 
 namespace zvp {
 namespace {
@@ -200,19 +201,6 @@ void EnsureLoadedLocked() {
     }
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool SaveLocked() {
     Store& s = S();
     const std::filesystem::path path(s.loadedPath);
@@ -228,21 +216,7 @@ bool SaveLocked() {
         text += '\n';
     }
 
-    const std::string tmp = s.loadedPath + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), s.loadedPath.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    int dfd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return WriteFileReplacing(s.loadedPath, text.data(), text.size(), nullptr);
 }
 
 bool Store1(const std::string& key, Entry e) {

@@ -17,6 +17,8 @@
 #include "game/app/host/LogFacts.h"
 #include "game/app/host/Screenshot.h"
 #include "game/app/host/SoundFile.h"
+#include "game/engine/base/Log.h"
+#include "game/hostlink/AssetMisses.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/app/host/ScriptedInput.h"
 #include "platform/device/Device.h"
@@ -350,6 +352,11 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
 
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    // The kit's misses of the run, each logged once as it happened: their sum, for --verbose.
+    if (const long long misses = zv::assets::AssetMissCount()) {
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "kit: %lld lookups of %zu ids found nothing", misses,
+                         zv::assets::AssetMisses().size());
+    }
     if (window) zvp::ScreenOutput::Set(nullptr);
     // The run's scripted devices go with it; nobody observes their leaving any more.
     if (script) {

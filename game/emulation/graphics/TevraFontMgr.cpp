@@ -1,6 +1,7 @@
 #include "game/emulation/graphics/TevraFontMgr.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -13,6 +14,7 @@
 #include "game/engine/base/MemoryFile.h"
 #include "game/engine/base/Path.h"
 #include "game/engine/rendercore/RenderResource.h"
+#include "game/hostlink/AssetMisses.h"
 
 TevraFontMgr* g_tevraFontMgr = nullptr;
 
@@ -114,7 +116,17 @@ void TevraFontMgr::DrawString(const wchar_t* codes, int spacing, int font, TlCol
     const wchar_t* text = codes;
     for (; *codes != 0; ++codes) {
         const int i = FindGlyph(f, *codes);
-        if (i < 0) continue;
+        if (i < 0) {
+            char id[48];
+            std::snprintf(id, sizeof id, "font %d glyph U+%04X", font, static_cast<unsigned>(*codes));
+            zv::assets::NoteAssetMiss(zv::assets::AssetKind::Text, id);
+            continue;
+        }
+        if (zv::assets::WatchingAssets()) {
+            char id[48];
+            std::snprintf(id, sizeof id, "font %d glyph U+%04X", font, static_cast<unsigned>(*codes));
+            zv::assets::NoteAssetFound(zv::assets::AssetKind::Text, id);
+        }
         if (*codes == L' ') tlProbeBlankGlyph();
         DrawGlyph(f, f.glyphs[i], colour, x, y, depth, scale, heightScale);
         x += static_cast<float>(Advance(f, i)) * scale + static_cast<float>(spacing);

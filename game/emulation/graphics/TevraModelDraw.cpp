@@ -1,6 +1,7 @@
 // Model instances: queuing with the state of the moment, culling, and the flush in the
 // console's pass order.
 #include <algorithm>
+#include <cstdio>
 
 #include "game/emulation/graphics/TevraLineMgr.h"
 #include "game/emulation/graphics/TevraDrawHelpers.h"
@@ -12,6 +13,7 @@
 #include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/engine/base/Profiler.h"
+#include "game/hostlink/AssetMisses.h"
 
 using Quelm::RenderCore::RenderState;
 using Quelm::RenderCore::SamplerState;
@@ -26,7 +28,13 @@ bool Suspended() { return g_tevraManager != nullptr && g_tevraManager->suspend !
 
 void Queue(uintptr_t address, int translate, int withoutView, float alpha) {
     if (g_tevraModelMgr == nullptr || Suspended()) return;
-    g_tevraModelMgr->QueueInstance(g_tevraModelMgr->ParseModel(address, translate), withoutView, alpha);
+    TevraModel* model = g_tevraModelMgr->ParseModel(address, translate);
+    if (model == nullptr) {
+        char id[32];
+        std::snprintf(id, sizeof id, "at 0x%llx", static_cast<unsigned long long>(address));
+        zv::assets::NoteAssetMiss(zv::assets::AssetKind::Model, id);
+    }
+    g_tevraModelMgr->QueueInstance(model, withoutView, alpha);
 }
 
 // A part of a figure the frame probe follows: the square round its bounding sphere, facing

@@ -13,6 +13,7 @@
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/engine/base/Profiler.h"
 #include "game/engine/rendercore/RenderResource.h"
+#include "game/hostlink/AssetMisses.h"
 
 using namespace Quelm::RenderCore;
 
@@ -120,7 +121,10 @@ double TevraSpriteMgr::SortKey(float depth) const {
 
 int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
     TevraTextureSlot* slot = SlotOf(sprite.textureSlot);
-    if (slot == nullptr || slot->texture == nullptr) return 0;
+    if (slot == nullptr || slot->texture == nullptr) {
+        zv::assets::NoteAssetMiss(zv::assets::AssetKind::Picture, "texture slot " + std::to_string(sprite.textureSlot));
+        return 0;
+    }
     TevraSpriteVertex* v = Reserve(4);
     if (v == nullptr) return 0;
 

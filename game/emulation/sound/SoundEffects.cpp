@@ -10,6 +10,7 @@
 #include "game/engine/base/Log.h"
 #include "game/emulation/sound/AudioSystem.h"
 #include "game/emulation/sound/Sound.h"
+#include "game/hostlink/AssetMisses.h"
 
 CSEPlayer g_sePlayer;
 CICSSample g_icsLoops[kIcsLoopCount];
@@ -172,7 +173,12 @@ void CSEPlayer::Register(SEEntry* entry, int id, int channel) {
 
 void CSEPlayer::Play(int id) {
     auto it = entries_.find(id);
-    if (it == entries_.end() || !it->second) return;
+    if (it == entries_.end() || !it->second) {
+        zv::assets::NoteAssetMiss(zv::assets::AssetKind::Sound, "effect " + std::to_string(id));
+        return;
+    }
+    if (zv::assets::WatchingAssets())
+        zv::assets::NoteAssetFound(zv::assets::AssetKind::Sound, "effect " + std::to_string(id));
     it->second->Play(channelVolumes_[channels_[id]]);
 }
 

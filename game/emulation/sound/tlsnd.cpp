@@ -9,6 +9,7 @@
 #include "game/emulation/sound/AudioSystem.h"
 #include "game/emulation/sound/Sound.h"
 #include "game/emulation/sound/StreamHandler.h"
+#include "game/hostlink/AssetMisses.h"
 
 uint8_t g_tlsndSoundOn = 0;
 uint8_t g_tlsndSoundPaused = 0;
@@ -85,6 +86,7 @@ void tlsndPlayerStart(TlsndPlayerHandle* handle, int /*ignored*/, int index) {
     if (!handle || !g_tlsndSoundOn) return;
     if (KindOf(handle) == TLSND_PLAYER_VOICE) {
         const char* name = tlsndGetVoiceName(0, index);
+        if (!name) zv::assets::NoteAssetMiss(zv::assets::AssetKind::Sound, "voice " + std::to_string(index));
         if (!name || g_tlsndSoundPaused || !g_tlsndStreamHandler) return;
         g_tlsndStreamHandler->Request(22050, 1, g_tlsndAudioSystem, name, g_tlsndVoiceVolume, index);
     } else if (KindOf(handle) == TLSND_PLAYER_MUSIC) {
@@ -149,6 +151,7 @@ bool tlsndPlayMusicFile(const char* path, bool loop) {
     g_tlsndMusic->SetSourceFile(path, nullptr);
     g_tlsndMusic->SetVolume(MusicGain(g_tlsndMusicVolume));
     const bool played = g_tlsndMusic->Play(loop);
+    if (!played) zv::assets::NoteAssetMiss(zv::assets::AssetKind::Sound, std::string("music ") + path);
     g_tlsndMusicPlaying = 1;
     return played;
 }

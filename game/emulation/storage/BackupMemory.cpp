@@ -29,18 +29,6 @@ std::string DocumentPathOf(const std::string& name) {
     return GetDocumentPath(Quelm::Base::NormalizePath(Quelm::Base::ToLower(name)));
 }
 
-// write() until every byte is out; false on an error (a full device, a file-size limit).
-bool WriteWhole(int fd, const uint8_t* bytes, size_t size) {
-    while (size > 0) {
-        const ssize_t wrote = ::write(fd, bytes, size);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        bytes += wrote;
-        size -= static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
 void SyncDirectoryOf(const std::string& path) {
     const std::string dir = Quelm::Base::GetDirectory(path);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -92,32 +80,25 @@ int tlBackupSave(int /*drive*/, const char* fileName, const void* data, int bloc
     const std::string path = DocumentPathOf(fileName);
     // A temporary name of its own: two writers of one save (two runs, or a run and a
     // test) each fill a whole file, and the renames leave one of them, never a mix.
-    std::string temporaryPath, error;
-    const int fd = zvp::CreateTemporaryBeside(path, &temporaryPath, &error);
-    if (fd < 0) {
+    zvp::FileReplacement file;
+    std::string error;
+    if (file.Open(path, &error) < 0) {
         Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: %s", path.c_str(), error.c_str());
         return TL_BACKUP_ERR_ACCESS;
     }
-    const auto* from = static_cast<const uint8_t*>(data);
     const size_t total = static_cast<size_t>(blockCount) * kTlBackupBlockSize;
-    bool complete = WriteWhole(fd, from, total);
-    // A full device may only show when the buffered blocks are flushed: the size on disk
-    // tells whether all of them arrived.
-    struct stat st {};
-    complete = complete && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size == static_cast<off_t>(total);
-    complete = ::close(fd) == 0 && complete;
-    if (!complete) {
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: the device is full", path.c_str());
-        std::remove(temporaryPath.c_str());
-        return TL_BACKUP_ERR_NO_SPACE;
-    }
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: %s", path.c_str(),
-                         std::strerror(errno));
-        std::remove(temporaryPath.c_str());
+    // A full device may only show when the buffered blocks are flushed: Commit checks the
+    // size on disk.
+    if (!file.WriteAll(data, total, &error) || !file.Commit(static_cast<long long>(total), &error)) {
+        const int err = file.LastErrno();
+        if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
+            Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: the device is full",
+                             path.c_str());
+            return TL_BACKUP_ERR_NO_SPACE;
+        }
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: %s", path.c_str(), error.c_str());
         return TL_BACKUP_ERR_ACCESS;
     }
-    SyncDirectoryOf(path);
     return TL_BACKUP_OK;
 }
 

@@ -14,6 +14,7 @@
 #include "game/engine/base/Log.h"
 #include "game/engine/base/Path.h"
 #include "game/engine/packer/Packer.h"
+#include "game/hostlink/AssetMisses.h"
 
 using Quelm::RenderCore::Texture;
 
@@ -61,6 +62,7 @@ void MapPack(int pack, const std::string& name, int count, NameOf nameOf) {
     if (pak != nullptr) pak->ListNames(&members);
     if (members.empty()) {
         Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s is missing or damaged.", name.c_str());
+        zv::assets::NoteAssetMiss(zv::assets::AssetKind::Picture, "texture pack " + name);
         return;
     }
     g_packPaths[pack] = path;

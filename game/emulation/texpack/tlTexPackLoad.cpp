@@ -5,6 +5,7 @@
 #include "game/hostlink/ResourcePaths.h"
 #include "game/engine/base/Log.h"
 #include "game/engine/base/MemoryFile.h"
+#include "game/hostlink/AssetMisses.h"
 
 bool TexPackCreateFromFile(Quelm::RenderCore::Texture* texture, const std::string& name, int format, int levels,
                            int flags) {
@@ -16,6 +17,7 @@ bool TexPackCreateFromFile(Quelm::RenderCore::Texture* texture, const std::strin
     bool ok = false;
     if (file->GetData() == nullptr || file->GetSize() == 0) {
         Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture file %s not found.", name.c_str());
+        zv::assets::NoteAssetMiss(zv::assets::AssetKind::Picture, "texture file " + name);
     } else if (file->GetSize() > size_t(INT_MAX)) {
         Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture file %s is too large.", name.c_str());
     } else {

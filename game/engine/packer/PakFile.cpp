@@ -11,6 +11,7 @@
 #include "game/engine/base/MemoryFile.h"
 #include "game/engine/base/Path.h"
 #include "game/engine/packer/Packer.h"
+#include "platform/foundation/TemporaryFile.h"
 
 namespace Quelm::Packer {
 namespace {
@@ -199,18 +200,7 @@ size_t PutText(std::vector<uint8_t>& out, size_t at, const std::string& text) {
 
 // Written beside the target and renamed over it, so a failed save keeps the old archive.
 bool WriteWhole(const std::string& path, const uint8_t* data, size_t length) {
-    if (length > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
-    const std::string temporary = path + ".tmp";
-    Base::File file;
-    if (!file.Open(temporary, Base::FILE_MODE_WRITE)) return false;
-    int written = 0;
-    const bool ok = file.Write(data, static_cast<int>(length), &written) && written == static_cast<int>(length);
-    file.Close();
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return zvp::WriteFileReplacing(path, data, length, nullptr);
 }
 
 bool EscapesDirectory(const std::string& relative) {

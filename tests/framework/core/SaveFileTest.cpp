@@ -24,6 +24,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
 #include "platform/time/HostTime.h"
+#include "tests/support/SpecialTargets.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -129,6 +130,12 @@ TEST_F(SaveFileTest, WritesCompactSortedJsonAndOnlyOnChange) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SaveFileTest, ASaveBehindALinkOrInAFifoStaysWhereItIs) {
+    ASSERT_TRUE(setWyxSaveFile("WyxSave.bin"));
+    setValueByKeyFromSave("k", netlib::Value(1));
+    EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(dir_, SavePath(), [] { return saveWyxfile(); }), "");
 }
 
 TEST_F(SaveFileTest, ValueTexts) {

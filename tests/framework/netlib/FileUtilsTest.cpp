@@ -12,6 +12,7 @@
 #include "framework/netlib/FileUtils.h"
 #include "framework/netlib/FileUtils_apple.h"
 #include "tests/framework/netlib/FileUtilsTestSupport.h"
+#include "tests/support/SpecialTargets.h"
 
 using namespace netlib;
 using fileutilstest::FileUtilsFixture;
@@ -341,6 +342,17 @@ TEST_F(FileUtilsFixture, WritesReplaceTheWholeFileAndReadBack)
     ASSERT_TRUE(fu->createDirectory(documents / "adir"));
     EXPECT_FALSE(fu->writeStringToFile("x", documents / "adir"));
     EXPECT_TRUE(fu->isDirectoryExist(documents / "adir"));
+}
+
+// A save kept behind a link stays behind it, and a FIFO or device at the path takes the
+// bytes in place instead of being replaced by a plain file.
+TEST_F(FileUtilsFixture, WritesGoThroughLinksAndIntoSpecialFiles)
+{
+    ASSERT_TRUE(fu->createDirectory(documents / "special"));
+    const std::string path = documents / "special/out.bin";
+    EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(documents / "special", path,
+                                                       [&] { return fu->writeStringToFile("the bytes", path); }),
+              "");
 }
 
 TEST_F(FileUtilsFixture, SizesExtensionsRenamesAndRemoves)

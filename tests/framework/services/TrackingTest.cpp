@@ -69,6 +69,22 @@ TEST_F(TrackingTest, VariadicParametersBecomeFlatJsonInKeyOrder) {
                     }));
 }
 
+// The list ends at its first null pointer or at its last argument, whichever comes first:
+// nothing past either is read.
+TEST_F(TrackingTest, VariadicParametersEndAtTheNullOrTheLastArgument) {
+    const char* const none = nullptr;
+    track_event(OBJECT_TRACKING_PRIMARY, EVENT_AD_CACHE, "a", "1", none, "b", "2");
+    track_event(OBJECT_TRACKING_PRIMARY, EVENT_AD_CACHE, "a", "1");
+    track_event(OBJECT_TRACKING_PRIMARY, EVENT_AD_CACHE, "a", "1", "b");
+    track_event(OBJECT_TRACKING_PRIMARY, EVENT_AD_CACHE);
+    EXPECT_EQ(sent, (std::vector<Sent>{
+                        {0, "ad_cache", R"({"a":"1"})"},
+                        {0, "ad_cache", R"({"a":"1"})"},
+                        {0, "ad_cache", R"({"a":"1"})"},
+                        {0, "ad_cache", "{}"},
+                    }));
+}
+
 TEST_F(TrackingTest, MapFormsAndReadyJson) {
     std::vector<std::string> log;
     INTERNAL_WYX_setLogObserver([&](const std::string& line) { log.push_back(line); });

@@ -328,6 +328,34 @@ TEST_F(VuzAvuTest, FeedUrlAndDefaultButton) {
     zvp::Paths::SetBundleResourceDir(saved);
 }
 
+// Past the age rule: the button joins the game's root view once and leaves it once; with no
+// root view yet it answers 2 and stays out of every view.
+TEST_F(VuzAvuTest, DefaultButtonNeedsTheGamesRootView) {
+    EXPECT_EQ(Ads::getIOS_VuzAvuController()->placeVuzAvuDefaultBtn(true), 8) << "no position, no button";
+    Ads::INTERNAL_WYX_resetVuzAvu();
+    Ads::setPosVuzAvuButton(Ads::VUZAVUE_DEFALT_BTN_POS_BOTTOM_LEFT);
+    auto button = Ads::getIOS_VuzAvuController();
+    ASSERT_NE(button->_btn_VuzAvu, nullptr);
+
+    App::__wyx_ios_game_view_controller = nullptr;
+    EXPECT_EQ(button->placeVuzAvuDefaultBtn(true), 2);
+    EXPECT_EQ(button->GetView()->Superview(), nullptr);
+
+    App::__wyx_ios_game_view_controller = root;
+    const struct {
+        bool visible;
+        int result;
+        bool shown;
+    } steps[] = {{true, 0, true}, {true, 16, true}, {false, 0, false}, {false, 16, false}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(button->placeVuzAvuDefaultBtn(step.visible), step.result) << step.visible;
+        EXPECT_EQ(button->GetView()->Superview().get() == root->GetView().get(), step.shown) << step.visible;
+    }
+    // The game's own call stops at the age rule, which holds here.
+    EXPECT_EQ(Ads::IOS_setVisibleVuzAvuButton(true), 2);
+    EXPECT_EQ(button->GetView()->Superview(), nullptr);
+}
+
 // The interface file by device, each one of the framework's three layouts.
 TEST_F(VuzAvuTest, InterfaceFileFollowsTheDevice) {
     zvp::DeviceSettings pad = zvp::Device::Settings();

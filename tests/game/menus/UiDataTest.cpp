@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/hostlink/AssetMisses.h"
+#include "game/menus/MenuDraw.h"
 #include "tests/game/menus/MenuFixture.h"
 
 using menutest::Control;
@@ -172,6 +174,34 @@ TEST_F(UiDataTest, LookupsAndTheLayoutSizedFlag) {
     EXPECT_EQ(LangFileDirData::GetButtonList(&g_UiData, "playgame|Arcade", rows), 1);
     EXPECT_FALSE(g_LayoutSized);
     EXPECT_EQ(g_UiData.root.GetName(), "eng");
+}
+
+// What a screen asks of the kit and does not find is counted under its id: a layout a list
+// names, a menu sprite the bank lacks (the controller's cursor was one, drawn as nothing).
+TEST_F(UiDataTest, LayoutsAndMenuSpritesTheKitLacksAreCountedByTheirIds) {
+    AddLayout("scr16to9", "0com", "0com", "mainmenu.xml",
+              LayoutXml(1136, 640, {{"PlayGame", {{1, 2, 3, 4, "P"}}, {{"Row", 1, 2, 1}}}}));
+    StartScreen(1136, 640, 3, 1136, 640);
+    ClearMenuSpriteRecords();
+    zv::assets::ClearAssetMisses();
+    ButtonRow buttons[4];
+    CoordRow coords[4];
+    EXPECT_EQ(LangFileDirData::GetButtonList(&g_UiData, "mainmenu|PlayGame", buttons), 1);
+    EXPECT_EQ(LangFileDirData::GetCoordList(&g_UiData, "mainmenu|PlayGame", coords), 1);
+    EXPECT_EQ(LangFileDirData::GetButtonList(&g_UiData, "mainmenu|NoSuchList", buttons), 0);
+    EXPECT_EQ(LangFileDirData::GetCoordList(&g_UiData, "nosuch|Rows", coords), 0);
+    EXPECT_EQ(LangFileDirData::GetCoordList(&g_UiData, "nosuch|Rows", coords), 0);
+    EXPECT_EQ(DrawMenuSprite(16659, 10.0f, 20.0f, 1.0f), 0);
+
+    const auto misses = zv::assets::AssetMisses();
+    ASSERT_EQ(misses.size(), 3u);
+    EXPECT_EQ(misses[0].kind, zv::assets::AssetKind::Layout);
+    EXPECT_EQ(misses[0].id, "mainmenu|NoSuchList");
+    EXPECT_EQ(misses[1].id, "nosuch|Rows");
+    EXPECT_EQ(misses[1].count, 2);
+    EXPECT_EQ(misses[2].kind, zv::assets::AssetKind::Picture);
+    EXPECT_EQ(misses[2].id, "menu sprite 16659");
+    zv::assets::ClearAssetMisses();
 }
 
 TEST_F(UiDataTest, RowsAndNamesAreBoundedByTheirCapacity) {

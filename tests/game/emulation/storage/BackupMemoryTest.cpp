@@ -18,6 +18,7 @@
 
 #include "game/emulation/memory/ConsoleBytes.h"
 #include "tests/game/emulation/storage/StorageTestFolders.h"
+#include "tests/support/SpecialTargets.h"
 
 namespace {
 
@@ -88,6 +89,19 @@ TEST_F(BackupMemoryTest, SaveCreatesTheFileAndReplacesItWhole) {
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"zipvane_sys"});
+}
+
+// A player who keeps the save behind a link (on another disk, say) keeps it there; a FIFO or
+// device at its name takes the bytes and stays what it is.
+TEST_F(BackupMemoryTest, ASaveBehindALinkOrInAFifoStaysWhereItIs) {
+    const auto data = Pattern(kSaveBytes, 3);
+    std::string failures;
+    Quietly([&] {
+        failures = zvtest::CheckWritesThroughSpecialTargets(
+            folders_.Documents(), folders_.Documents("zipvane_sys"),
+            [&] { return tlBackupSave(0, kSaveName, data.data(), kSaveBlocks) == TL_BACKUP_OK; });
+    });
+    EXPECT_EQ(failures, "");
 }
 
 TEST_F(BackupMemoryTest, InformationOfAnElevenThousandByteFile) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "PakTestSupport.h"
+#include "tests/support/SpecialTargets.h"
 #include "tests/support/TempDir.h"
 #include "game/engine/base/Path.h"
 #include "game/engine/packer/Packer.h"
@@ -212,6 +213,17 @@ TEST(PakFile, AddFileAndSaveWriteTheFormatByteForByte) {
     const std::string saved = TempDir::Read(dir / "out.pak");
     const Bytes expected = ThreeEntries().Build();
     EXPECT_EQ(saved, std::string(expected.begin(), expected.end()));
+}
+
+// The old archive was written beside "NAME.tmp" and renamed over the name: a link to the
+// archive lost its target's new bytes and a FIFO or device at the name became a plain file.
+TEST(PakFile, SaveGoesThroughLinksAndIntoSpecialFiles) {
+    TempDir dir;
+    PakFile pak;
+    const std::string folder = dir / "special";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/out.pak";
+    EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(folder, path, [&] { return pak.Save(nullptr, path); }), "");
 }
 
 TEST(PakFile, SaveOfAnEmptyArchiveIsJustTheHeader) {
