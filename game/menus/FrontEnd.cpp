@@ -177,7 +177,9 @@ void InstallMenuEngineLinks() {
                                                  "mainmenuadsnogamecenter"};
         return kVariants[MainMenuVariant()];
     };
-    links.drawSprite = [](int sprite, float x, float y) { DrawMenuSprite(sprite, x, y, MenuDrawDepth); };
+    // The cursor marks the focus on whatever it stands on: at depth 0 it comes after every
+    // menu layer, the dialogs' plates and the fade included, and skips the depth test.
+    links.drawSprite = [](int sprite, float x, float y) { return DrawMenuSprite(sprite, x, y, 0.0f); };
 }
 
 void EnterFrontEnd() {
