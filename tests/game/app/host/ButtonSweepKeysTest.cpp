@@ -6,7 +6,9 @@
 // The walk goes from the title through the save question, the notice, the main menu, help
 // and options with its pages, settings and special rows, the play menu, the records and a
 // record table, the name register and the name editor, the Zorky Box, the rule list, driver
-// select and the pages before a race, and the race's pause menu with its help and settings.
+// select and the pages before a race, the race's pause menu with its help and settings, and
+// after the race has run out the records entry. A page over help and options (PRIVACY
+// POLICY, TERMS OF USE) is closed with B, after which the first key must show the cursor.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,6 +51,8 @@ struct KeyLeg {
     int screen;
     const char* button;
     const char* key = "";
+    uint64_t patience = 1500; // frames the screen may take to come
+    bool hidden = false;      // the cursor is hidden when the screen comes back: a key shows it
 };
 
 const char* const kDirections[4] = {"up", "down", "left", "right"};
@@ -99,7 +103,7 @@ public:
             return;
         }
         const KeyLeg& leg = legs_[leg_];
-        if (tick > legFrom_ + 1500)
+        if (tick > legFrom_ + leg.patience)
             return Stop("screen " + std::to_string(leg.screen) + " never came, or " +
                         (leg.button != nullptr ? leg.button : leg.key) + " was never reached");
         if (tick < busyUntil_ || tick < since_ + 20 || !sweep::ScreenReady(leg.screen, 0)) return;
@@ -107,6 +111,8 @@ public:
             Press(tick, script, leg.key, 60);
             return Next(tick);
         }
+        if (leg.hidden && !shownByKey_ && moves_ == 0 && JoyNavIsCursorShown(&g_JoyNavigator))
+            failures_.push_back("screen " + std::to_string(leg.screen) + ": the cursor is shown before a key");
         // The cursor, once shown, is drawn beside the focused button every frame.
         if (JoyNavIsCursorShown(&g_JoyNavigator)) {
             if (!checked_) {
@@ -199,7 +205,12 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {1, "Help And Options"},
         {3, "Controls"},
         {23, "Exit"},
-        {3, "Settings"},
+        // A page over the menu: B closes it, and the first key after it shows the cursor.
+        {3, "PrivacyPolicy"},
+        {3, nullptr, "escape"},
+        {3, "TermsOfUse", "", 1500, true},
+        {3, nullptr, "escape"},
+        {3, "Settings", "", 1500, true},
         {10, "Exit"},
         {9, "No"}, // leaving the settings asks to save them
         {3, "Special"},
@@ -227,12 +238,15 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {20, "Exit"},
         {19, "Exit"},
         {18, "Resume"},
-        {sweep::kRaceScreen, nullptr, "space"},
+        // The race runs out; its result is kept under the name registered above.
+        {16, "RecordsEnterName 1", "", 9000},
+        {1, "Play Game"},
+        {2, nullptr, "escape"},
     };
     KeyWalker walker(legs);
     zvtest::TempDir dir;
     zvtest::WriteFile(dir.Path() + "/road.txt", "");
-    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 12000);
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 16000);
     // A small phone screen of the same shape draws faster and lays out alike.
     options.width = 667;
     options.height = 375;
