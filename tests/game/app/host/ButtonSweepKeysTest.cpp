@@ -238,8 +238,9 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {20, "Exit"},
         {19, "Exit"},
         {18, "Resume"},
-        // The race runs out; its result is kept under the name registered above.
-        {16, "RecordsEnterName 1", "", 9000},
+        // The race runs out; its result is kept under the name registered above. The records
+        // entry comes with the cursor hidden: the first key shows it.
+        {16, "RecordsEnterName 1", "", 9000, true},
         {1, "Play Game"},
         {2, nullptr, "escape"},
     };
