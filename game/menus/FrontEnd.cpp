@@ -99,14 +99,10 @@ constexpr MenuTreeItem kShutdownItems[] = {{&kExitConfirmNode, nullptr}};
 
 constexpr int kMiniGameVoices[16] = {606, 639, 608, 609, 652, 653, 654, 653, 655, 656, 657, 615, 661, 662, 663, 665};
 
-// The Zorky Box's enter button, and what the side panel says while no name is registered
-// (the grid's games then cannot be chosen).
+// The Zorky Box's enter button.
 constexpr const wchar_t* kBoxEnterEnglish[] = {L"ENTER"};
 constexpr MenuTextStore kBoxEnterStore(kBoxEnterEnglish);
 constexpr MenuTextTable kBoxEnterTexts = kBoxEnterStore.table();
-constexpr const wchar_t* kBoxNoNameEnglish[] = {L"Register a name to", L"play: choose ENTRY", L"beside YOUR NAME."};
-constexpr MenuTextStore kBoxNoNameStore(kBoxNoNameEnglish);
-constexpr MenuTextTable kBoxNoNameTexts = kBoxNoNameStore.table();
 constexpr int kRuleVoices[4] = {673, 674, 675, 677};
 constexpr int kDriverUnlockVoices[4] = {38, 75, 148, 111};
 
@@ -177,7 +173,9 @@ void InstallMenuEngineLinks() {
                                                  "mainmenuadsnogamecenter"};
         return kVariants[MainMenuVariant()];
     };
-    links.drawSprite = [](int sprite, float x, float y) { DrawMenuSprite(sprite, x, y, MenuDrawDepth); };
+    // The cursor marks the focus on whatever it stands on: at depth 0 it comes after every
+    // menu layer, the dialogs' plates and the fade included, and skips the depth test.
+    links.drawSprite = [](int sprite, float x, float y) { return DrawMenuSprite(sprite, x, y, 0.0f); };
 }
 
 void EnterFrontEnd() {
@@ -243,9 +241,6 @@ void FrontEndReset() {
     for (int i = 0; i < 8; ++i) PreloadNewTexture(128 + i, 756 + i, 0);
     SeVolumeRowPosition = 280;
     ShutdownNoticePending = CheckShutdownNotice(nullptr) ? 1 : 0;
-    // The notice comes with OK chosen (item 1, More Info is 0), the answer a controller's
-    // cursor stands on first, so a first Return or A confirms it.
-    if (ShutdownNoticePending) FrontPath().index[0] = 1;
 }
 
 void FrontEndEnter() {
@@ -520,14 +515,6 @@ void DrawBoxEnter(uint32_t disabled) {
         if (LayoutPoint("zorkybox|Enter", &at))
             DrawHighlightRow(0x8000024, 1, MenuText(kBoxEnterTexts, 0), at.x, at.y, at.scale != 0.0f ? at.scale : 0.8f);
     }
-    // Without a name every game is greyed: the free side panel tells the player why.
-    if (RegisteredNameCount() != 0 || game || item == 1) return;
-    // The grown panel is shaded dark behind its texts, the hint's as the others'.
-    if (DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
-    constexpr float kHintScale = 0.75f, kHintStep = 25.0f;
-    for (int line = 0; line < kBoxNoNameTexts.count; ++line)
-        DrawFontText(0x20, MenuText(kBoxNoNameTexts, line), 1, 0, kSidePanelX, kSidePanelY + kHintStep * float(line),
-                     kHintScale);
 }
 
 void BoxNameRow(int32_t isSelected, int32_t) {
@@ -687,17 +674,9 @@ void ShutdownNoticeMenu() {
     const float x = float(ItemOffset);
     // The Chinese and Korean labels each take their row's scale; every other language
     // writes them at the font's own size.
-    // The notice's buttons are plain words; the one the controller's cursor stands on is
-    // lit as a dialog's chosen answer is, or keys would see no focus on it.
-    const bool cursor = g_MenuType == 30 && JoyNavIsCursorShown(&g_JoyNavigator);
     for (int i = 0; i < 2; ++i) {
         const NoticeLayoutRow& r = rows[kNoticeMoreInfoRow + i];
-        const float scale = IsCjkLanguage() ? r.scale : 1.0f;
-        if (cursor && p.index[0] == i) {
-            DrawHighlightRow(0x14, 1, MenuText(kShutdownButtonTexts, i), x + r.x, r.y, scale);
-        } else {
-            DrawFontText(0x14, MenuText(kShutdownButtonTexts, i), 1, 0, x + r.x, r.y, scale);
-        }
+        DrawFontText(0x14, MenuText(kShutdownButtonTexts, i), 1, 0, x + r.x, r.y, IsCjkLanguage() ? r.scale : 1.0f);
     }
     const NoticeLayoutRow& heading = rows[kNoticeHeadingRow];
     DrawFontText(0x14, NoticeText(0), 1, 0, x + heading.x, heading.y, heading.scale);

@@ -355,53 +355,6 @@ int GetScreenButtons(GuiScreenManager* manager, std::vector<ScreenButtonInfo>* o
     return static_cast<int>(out->size());
 }
 
-namespace {
-
-// The list screens: by item, the button whose touch-begin selects it, and the path it
-// selects on.
-struct ListScreenButtons {
-    int32_t screen;
-    int path;
-    const char* items[7];
-};
-constexpr ListScreenButtons kListScreens[] = {
-    {1, kFrontEndPath, {"Play Game", nullptr, nullptr, "Help And Options", nullptr, "Exit"}},
-    {2, kFrontEndPath, {"Arcade", "Original", "Zorky Box", "Records", "Name Register", "Exit"}},
-    {3, kFrontEndPath, {"Controls", "Settings", "Credits", "Special", "PrivacyPolicy", "TermsOfUse", "Exit"}},
-    {4, kFrontEndPath, {"Arcade Rule", "3 minutes", "5 minutes", "10 minutes", "Exit"}},
-    {9, kOverlayPath, {"Yes", "No"}},
-    {11, kFrontEndPath, {"Total", "1 Record", "2 Record", "3 Record", "4 Record", "Exit"}},
-    {16,
-     kOverlayPath,
-     {"RecordsEnterName 1", "RecordsEnterName 2", "RecordsEnterName 3", "RecordsEnterName 4", "EnterNewName",
-      "NO Enter Name"}},
-    {18, kOverlayPath, {"Resume", "Help And Option", "Main Menu", "Retry"}},
-    {19, kOverlayPath, {"Controls", "Settings", "PrivacyPolicy", "TermsOfUse", "Exit"}},
-    {30, kFrontEndPath, {"More Info", "OK"}},
-};
-
-const ListScreenButtons* CurrentListScreen() {
-    for (const ListScreenButtons& s : kListScreens)
-        if (s.screen == g_MenuType) return &s;
-    return nullptr;
-}
-
-} // namespace
-
-void FollowJoyFocus(GuiScreenManager* manager, const std::string& name) {
-    if (CurrentListScreen() == nullptr) return;
-    if (MWidget* button = FindScreenButton(manager, name)) button->EmitSignal("TouchBegin");
-}
-
-std::string LitListButton() {
-    const ListScreenButtons* s = CurrentListScreen();
-    if (s == nullptr) return {};
-    const MenuPath& path = MenuPaths[s->path];
-    const int item = path.index[std::clamp(path.depth, 0, kMenuPathLevels - 1)];
-    if (item < 0 || item >= int(std::size(s->items)) || s->items[item] == nullptr) return {};
-    return s->items[item];
-}
-
 MWidget* FindScreenButton(GuiScreenManager* manager, const std::string& name) {
     if (manager == nullptr || manager->panel == nullptr) return nullptr;
     Quelm::MGui::MObject* object = manager->panel->FindChild(name, true);

@@ -215,10 +215,3 @@ Quelm::MGui::MWidget* FindScreenButton(GuiScreenManager* manager, const std::str
 // decided. Taken with the frame's touches, before the game step: a press made after it is
 // overwritten by the pad update and never reaches the menu.
 void TakeResumeRequest();
-// The controller's cursor moved onto a button: on the list screens, whose touch-begin only
-// chooses the menu's row, the row follows it, so the lit item is the one a press takes.
-void FollowJoyFocus(GuiScreenManager* manager, const std::string& name);
-// The button of the current list screen whose touch chose the row its menu shows lit, or
-// "" (not a list screen, or a row no button stands for): the cursor appears there, so
-// showing it moves no light.
-std::string LitListButton();

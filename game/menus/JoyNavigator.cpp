@@ -97,33 +97,11 @@ void Move(JoyNavigator* nav, NavDirection d) {
         visited[static_cast<size_t>(n - 1)] = true;
         nav->focusIndex = n;
         nav->focusName = nav->focusList[static_cast<size_t>(n - 1)].name;
-        if (JoyNavFocusByName(nav)) {
-            FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
-            return;
-        }
+        if (JoyNavFocusByName(nav)) return;
         current = n - 1;
     }
     nav->focusIndex = savedIndex;
     nav->focusName = savedName;
-}
-
-// The cursor appears on the row the menu shows lit, when a focusable button stands for it:
-// a cursor that appeared elsewhere would move the light (the row follows the cursor) with
-// a press that only shows it.
-void FocusLitItem(JoyNavigator* nav) {
-    const std::string lit = LitListButton();
-    if (lit.empty() || lit == nav->focusName) return;
-    for (const JoyNavFocusEntry& entry : nav->focusList) {
-        if (entry.name != lit) continue;
-        const std::string savedName = nav->focusName;
-        nav->focusName = lit;
-        if (JoyNavFocusByName(nav)) {
-            nav->focusIndex = entry.id;
-        } else {
-            nav->focusName = savedName;
-        }
-        return;
-    }
 }
 
 } // namespace
@@ -203,10 +181,6 @@ void JoyNavSetButtons(JoyNavigator* nav, const std::vector<ScreenButtonInfo>& bu
             nav->focusName = b.name;
             nav->buttonCount = static_cast<int32_t>(nav->buttons.size());
             nav->screenId = screenId;
-            if (nav->cursorShown) {
-                FocusLitItem(nav);
-                FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
-            }
             return;
         }
     }
@@ -258,11 +232,6 @@ void JoyNavUpdate(JoyNavigator* nav) {
 void JoyNavShowCursor(JoyNavigator* nav) {
     if (nav == nullptr) return;
     if (g_MenuLinks.noGameController != nullptr && g_MenuLinks.noGameController()) return;
-    // From the moment the cursor shows, it stands on the lit row.
-    if (!nav->cursorShown && !nav->focusName.empty()) {
-        FocusLitItem(nav);
-        FollowJoyFocus(GetGuiScreenManager(), nav->focusName);
-    }
     nav->cursorShown = true;
     nav->cycleCounter = 0;
 }

@@ -211,7 +211,11 @@ int RunListMenu(int pathIndex, int count, uint32_t disabledMask, MenuNodeCallbac
         // the records entry's "Register a new name.", whose touch-up never comes (the name
         // entry replaces that screen at once), is still pending when the name entry becomes
         // ready. Taken as a decide, either registered the name unasked.
-        const bool joyPress = g_JoyNavigator.pressPending && node != NameEntryMenu;
+        // The record table takes none either: its tabs choose by their touch-down alone and
+        // its Exit decides through its own click. Taken as a decide, the press cleared the
+        // table's buttons (the table asks for no new ones) before that click could come, and
+        // a controller was left on a screen without buttons.
+        const bool joyPress = g_JoyNavigator.pressPending && node != NameEntryMenu && node != RecordTableMenu;
         if (g_MenuInput.pressed & MENU_DECIDE || joyPress) {
             ChangeScreen(GetGuiScreenManager(), -2, 0);
             if (node == PauseMenu || node == RetryConfirmDialog) {

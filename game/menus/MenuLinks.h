@@ -49,8 +49,9 @@ struct MenuLinks {
     void (*flipSpecialValue)(int row) = nullptr;
     // The main menu's layout screen name ("mainmenu" when absent).
     const char* (*mainMenuLayoutPath)() = nullptr;
-    // A menu sprite at a 640 x 480 design position (the controller cursor).
-    void (*drawSprite)(int sprite, float x, float y) = nullptr;
+    // A menu sprite at a 640 x 480 design position in front of every menu layer (the
+    // controller cursor); 1 when it was queued.
+    int (*drawSprite)(int sprite, float x, float y) = nullptr;
 };
 
 extern MenuLinks g_MenuLinks;

@@ -187,6 +187,54 @@ RgbaImage PaintMenuBandTile() {
     return image;
 }
 
+namespace {
+
+// Distance from (px, py) to the segment a-b.
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+    const float dx = bx - ax, dy = by - ay;
+    const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// Signed distance from (px, py) to a closed polygon (negative inside, even-odd rule).
+template <size_t N>
+float PolygonDistance(float px, float py, const float (&points)[N][2]) {
+    float d = 1e9f;
+    bool inside = false;
+    for (size_t i = 0, j = N - 1; i < N; j = i++) {
+        const float ax = points[j][0], ay = points[j][1], bx = points[i][0], by = points[i][1];
+        d = std::min(d, SegmentDistance(px, py, ax, ay, bx, by));
+        if ((ay > py) != (by > py) && px < ax + (py - ay) * (bx - ax) / (by - ay)) inside = !inside;
+    }
+    return inside ? -d : d;
+}
+
+} // namespace
+
+RgbaImage PaintFocusCursor() {
+    const uint32_t w = cat::kFocusCursorWidth, h = cat::kFocusCursorHeight;
+    RgbaImage image(w, h, 0xFFFFFF00u);
+    // A pointer with its tip near the top-left corner (the anchor): the head's two edges,
+    // then the tail down to the right.
+    static constexpr float kPointer[][2] = {{2.0f, 2.0f},   {2.0f, 31.0f},  {9.0f, 24.5f}, {14.5f, 36.0f},
+                                            {20.0f, 33.5f}, {14.5f, 22.5f}, {23.5f, 22.5f}};
+    constexpr Colour kInk{20.0f, 20.0f, 28.0f, 255.0f};
+    constexpr Colour kFill{255.0f, 255.0f, 255.0f, 255.0f};
+    constexpr Colour kSoftShadow{0.0f, 0.0f, 0.0f, 110.0f};
+    constexpr float kOutline = 2.5f;
+    for (uint32_t j = 0; j < h; ++j) {
+        for (uint32_t i = 0; i < w; ++i) {
+            const float px = float(i) + 0.5f, py = float(j) + 0.5f;
+            Over(&image, int(i), int(j), kSoftShadow,
+                 EdgeCoverage(PolygonDistance(px - 3.0f, py - 3.0f, kPointer) - 1.0f));
+            const float d = PolygonDistance(px, py, kPointer);
+            Over(&image, int(i), int(j), kInk, EdgeCoverage(d - 1.0f));
+            Over(&image, int(i), int(j), kFill, EdgeCoverage(d + kOutline - 1.0f));
+        }
+    }
+    return image;
+}
+
 bool AppendFrontEndArt(const FontRaster& raster, std::string_view bankTag, int firstSlot,
                        std::vector<RgbaImage>* pictures, FrontEndArt* art) {
     auto add = [&](RgbaImage image, uint16_t sprite, uint16_t anchor, float scaleX, float scaleY) {

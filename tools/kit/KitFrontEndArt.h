@@ -38,6 +38,15 @@ inline constexpr float kBackgroundScaleY = 600.0f / 256.0f;
 // The band is drawn as 16 x 16 unit tiles, four rows of them.
 inline constexpr uint16_t kBandTileSide = 16;
 
+// The controller's focus cursor, drawn 14 units left of the focused button's centre: a
+// pointer whose tip is that point (its picture's top-left corner), so it stands on the
+// button's left half. White inside a dark outline with a soft shadow, it reads on the lit
+// rows' amber, the dialogs' dark panels and the settings' grey alike.
+inline constexpr uint16_t kFocusCursorSprite = 16659;
+inline constexpr uint16_t kFocusCursorWidth = 32;
+inline constexpr uint16_t kFocusCursorHeight = 40;
+inline constexpr float kFocusCursorScale = 0.75f;
+
 // Anchors of the sprite layer: top-left and centred.
 inline constexpr uint16_t kAnchorTopLeft = 0;
 inline constexpr uint16_t kAnchorCentred = 10;
@@ -84,5 +93,6 @@ RgbaImage PaintTitleLogoBack();
 RgbaImage PaintTitleLogoFront(const FontRaster& raster);
 RgbaImage PaintFrontEndBackground();
 RgbaImage PaintMenuBandTile();
+RgbaImage PaintFocusCursor();
 
 } // namespace zvkit

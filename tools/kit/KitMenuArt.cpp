@@ -175,6 +175,11 @@ bool AppendMenuArt(const FontRaster& raster, std::string_view bankTag, int first
         kit->headerLabels[i] = add(PaintHudArt(raster, {0, cat::kHeaderLabelWidth, cat::kHeaderLabelHeight,
                                                         cat::HudArtKind::Text, cat::kHeaderLabelTexts[i], 0xFFFFFFFFu}),
                                    1.0f, 1.0f);
+    // The controller's focus cursor, under the sprite id the navigation draws it by.
+    pictures->push_back(PaintFocusCursor());
+    const int cursorSlot = firstSlot + int(pictures->size()) - 1;
+    art->records.push_back({cat::kFocusCursorSprite, cat::kAnchorTopLeft, cursorSlot, 0.0f, 1.0f, 1.0f, 0.0f,
+                            cat::kFocusCursorScale, cat::kFocusCursorScale});
     return true;
 }
 

@@ -150,8 +150,9 @@ inline constexpr const char* kMiniGameGrid[16] = {"1-1", "1-2", "1-3", "1-S", "2
                                                   "3-1", "3-2", "3-3", "3-S", "S-1", "S-2", "S-3", "S-S"};
 
 // How many pictures the menu bank gets: the titles, the footer's tile, the mini-games'
-// pictures, the big letter sheet and the record tables' header labels.
-inline constexpr int kMenuArtPictures = int(std::size(kMenuTitles)) + 1 + 16 + 1 + kHeaderLabels;
+// pictures, the big letter sheet, the record tables' header labels and the controller's
+// focus cursor.
+inline constexpr int kMenuArtPictures = int(std::size(kMenuTitles)) + 1 + 16 + 1 + kHeaderLabels + 1;
 
 } // namespace catalogue
 

@@ -397,10 +397,12 @@ void GuiInput::DrawControls() {
     if (m_resumeButton != nullptr)
         DrawPadSprite(fx(E), 0.0f, pauseScale, pauseScale, m_resumeButton->IsPressed() ? 268 : 168, 381, 98, 85);
 
-    // With a controller the pedals show the gear instead.
+    // With a controller the pedals show the gear instead. The gearbox runs the forward
+    // gears 1 to 5 (0 is reverse), and DRIVE stands for all of them: lit for first gear only,
+    // it went dark as soon as the taxi got going.
     if (RaceRunning() && NoGameControllerFlag == 0 && !BoxControlsLocked()) {
         const int gear = getPlayerGear();
-        DrawPadSprite(pedalX, driveY, pedalScale, pedalScale, gear == 1 ? 171 : 0, 0, 170, 113);
+        DrawPadSprite(pedalX, driveY, pedalScale, pedalScale, gear >= 1 ? 171 : 0, 0, 170, 113);
         DrawPadSprite(pedalX, reverseY, pedalScale, pedalScale, gear == 0 ? 171 : 0, 114, 170, 113);
     }
 }

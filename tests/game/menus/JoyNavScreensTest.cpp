@@ -41,12 +41,9 @@ protected:
             GuiDraw();
         }
     }
-    // A menu opens on its first item, as the push to it leaves its path (the notice on OK,
-    // as the front end arms it); the cursor appears on the item a menu shows lit, so a
-    // case's choice must not carry over.
-    void Open(int screen, const char* focusScreen, int flags = 0) {
-        Open(screen, focusScreen, flags, screen == 30 ? 1 : 0);
-    }
+    // A menu opens on its first item, as the push to it leaves its path: a case's choice
+    // must not carry over.
+    void Open(int screen, const char* focusScreen, int flags = 0) { Open(screen, focusScreen, flags, 0); }
     void Open(int screen, const char* focusScreen, int flags, int item) {
         // A fresh pad, as the frame's pad update leaves it: no press of a case before.
         tlPadFree();
@@ -223,32 +220,39 @@ TEST_F(JoyNavScreensTest, CursorStartsMovesWrapsAndStopsOnEveryKindOfScreen) {
     }
 }
 
-// The cursor appears on the item the menu shows lit: on a menu come back to, the item it
-// was left by; on a dialog that defaults to No, No; where no button stands for the lit
-// item, the first of the focus map (whose touch then lights it).
-TEST_F(JoyNavScreensTest, TheCursorAppearsOnTheLitItem) {
+// The cursor appears on the first button of the focus map the screen shows, whatever row
+// the menu has lit (a menu come back to lights the row it was left by, a dialog may light
+// No), and moves over the buttons without touching the light: only a press's touch-down
+// chooses the row.
+TEST_F(JoyNavScreensTest, TheCursorStartsOnTheMapsFirstButtonAndMovesNoLight) {
     struct LitCase {
         const char* what;
         int screen;
         const char* focusScreen;
         int item;
-        const char* focus;
-        int litAfter;
+        const char* first;
+        int move;
+        const char* moved;
     };
     const LitCase cases[] = {
-        {"main menu come back to from help and options", 1, "mainmenu", 3, "Help And Options", 3},
-        {"main menu on an item with no row", 1, "mainmenu", 1, "Play Game", 0},
-        {"help and options come back to from the credits", 3, "helpandoptionsandroid", 2, "Credits", 2},
-        {"a dialog that defaults to No", 9, "readyset", 1, "No", 1},
-        {"the notice on OK", 30, "notice", 1, "OK", 1},
+        {"main menu come back to from help and options", 1, "mainmenu", 3, "Play Game", kDown, "Help And Options"},
+        {"main menu on an item with no row", 1, "mainmenu", 1, "Play Game", kUp, "Exit"},
+        {"help and options come back to from the credits", 3, "helpandoptionsandroid", 2, "Controls", kDown,
+         "Settings"},
+        {"a dialog that lights No", 9, "readyset", 1, "Yes", kRight, "No"},
+        {"the notice", 30, "notice", 0, "OK", kRight, "More Info"},
     };
     for (const LitCase& c : cases) {
         SCOPED_TRACE(c.what);
         Open(c.screen, c.focusScreen, 0, c.item);
         ASSERT_TRUE(JoyNavIsCursorShown(&g_JoyNavigator));
-        EXPECT_EQ(Focus(), c.focus);
+        EXPECT_EQ(Focus(), c.first);
         const MenuPath& p = MenuPaths[c.screen == 9 ? kOverlayPath : kFrontEndPath];
-        EXPECT_EQ(p.index[p.depth], c.litAfter);
+        EXPECT_EQ(p.index[p.depth], c.item) << "showing the cursor";
+        Button(c.move);
+        NavFrame(5);
+        EXPECT_EQ(Focus(), c.moved);
+        EXPECT_EQ(p.index[p.depth], c.item) << "a move";
     }
 }
 

@@ -3,7 +3,12 @@
 // class's own aspect and on a wider one.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "game/emulation/pad/TlPadMenu.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuLinks.h"
 #include "tests/game/menus/ScreenKit.h"
 
 using menutest::MenuFixture;
@@ -225,6 +230,43 @@ TEST_F(JoyNavMoveTest, MovesAreRefusedDuringTheFiveFramesOfAMove) {
     Frames(1);
     JoyNavMoveDown(&nav);
     EXPECT_EQ(JoyNavGetFocusName(&nav), "C");
+}
+
+// Where the cursor is drawn each frame: 14 units left of the focused button, half way
+// between the two buttons for the first two frames of a move, then at the new one; not at
+// all while it is hidden.
+TEST_F(JoyNavMoveTest, TheCursorIsDrawnLeftOfTheFocusAndHalfWayDuringAMovesFirstFrames) {
+    struct Drawn {
+        int sprite;
+        float x, y;
+    };
+    static std::vector<Drawn> drawn;
+    drawn.clear();
+    const auto saved = g_MenuLinks.drawSprite;
+    g_MenuLinks.drawSprite = [](int sprite, float x, float y) {
+        drawn.push_back({sprite, x, y});
+        return 1;
+    };
+    nav.focusList = {E("A", 1, 0, 2), E("B", 2, 1, 0)};
+    JoyNavSetButtons(&nav, {{"A", 100.0f, 200.0f, 1, 0}, {"B", 300.0f, 260.0f, 2, 0}}, 1);
+    Frames(1);
+    EXPECT_TRUE(drawn.empty()) << "a hidden cursor is drawn";
+    nav.cursorShown = true;
+    Frames(1);
+    JoyNavMoveDown(&nav);
+    Frames(6);
+    g_MenuLinks.drawSprite = saved;
+    const Drawn want[] = {{kJoyNavCursorSprite, 86.0f, 200.0f},  {kJoyNavCursorSprite, 186.0f, 230.0f},
+                          {kJoyNavCursorSprite, 186.0f, 230.0f}, {kJoyNavCursorSprite, 286.0f, 260.0f},
+                          {kJoyNavCursorSprite, 286.0f, 260.0f}, {kJoyNavCursorSprite, 286.0f, 260.0f},
+                          {kJoyNavCursorSprite, 286.0f, 260.0f}};
+    ASSERT_EQ(drawn.size(), std::size(want));
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(drawn[i].sprite, want[i].sprite);
+        EXPECT_FLOAT_EQ(drawn[i].x, want[i].x);
+        EXPECT_FLOAT_EQ(drawn[i].y, want[i].y);
+    }
 }
 
 TEST_F(JoyNavMoveTest, SameScreenWithTheSameButtonsKeepsItsFocus) {

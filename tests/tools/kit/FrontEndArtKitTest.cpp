@@ -220,6 +220,55 @@ TEST(FrontEndArtKitTest, ThePicturesCoverWhatTheyMust) {
     EXPECT_GT(band.At(3, 3) & 0xFF, 0x80u);
 }
 
+// The controller's focus cursor: a record for the sprite the navigation draws, on a texture
+// of the menu bank (which the front end and the races both load), anchored at the pointer's
+// tip; the picture has a white inside and a dark outline, so it shows on light and dark
+// menus, and is clear away from the pointer.
+TEST(FrontEndArtKitTest, TheFocusCursorIsAMenuBankPointerWithItsTipAtTheAnchor) {
+    const std::map<std::string, Bytes> files = ArtFiles();
+    const Bytes& table = files.at(std::string(cat::kDataFolder) + cat::kMenuTablePath);
+    const size_t records = TableOffset(table, cat::kMenuSpritesTag);
+    uint32_t rows = 0;
+    for (uint32_t i = 0; i < Le32(table, 8); ++i) {
+        const size_t e = 16 + size_t(i) * 48;
+        if (std::string(cat::kMenuSpritesTag) == reinterpret_cast<const char*>(&table[e])) rows = Le32(table, e + 32);
+    }
+    int found = 0;
+    for (uint32_t r = 0; r < rows; ++r) {
+        const size_t at = records + size_t(r) * cat::kMenuSpriteRecordSize;
+        if ((table[at] | table[at + 1] << 8) != cat::kFocusCursorSprite) continue;
+        ++found;
+        EXPECT_EQ(table[at + 2] | table[at + 3] << 8, cat::kAnchorTopLeft);
+        const int slot = int(Le32(table, at + 4));
+        const cat::StageBankEntry* menu = nullptr;
+        for (const cat::StageBankEntry& b : cat::kStageSpriteBanks)
+            if (std::string_view(b.tag) == "SprList_MENU") menu = &b;
+        ASSERT_NE(menu, nullptr);
+        EXPECT_GE(slot, menu->firstSlot);
+        EXPECT_LT(slot, 580) << "past the menu bank's slots";
+    }
+    EXPECT_EQ(found, 1) << "records of sprite " << cat::kFocusCursorSprite;
+
+    const zvkit::RgbaImage cursor = zvkit::PaintFocusCursor();
+    ASSERT_EQ(cursor.width, cat::kFocusCursorWidth);
+    ASSERT_EQ(cursor.height, cat::kFocusCursorHeight);
+    int white = 0, dark = 0;
+    for (uint32_t y = 0; y < cursor.height; ++y)
+        for (uint32_t x = 0; x < cursor.width; ++x) {
+            const uint32_t c = cursor.At(x, y);
+            if ((c & 0xFF) < 0xF0) continue;
+            const int r = int(c >> 24), g = int(c >> 16 & 0xFF), b = int(c >> 8 & 0xFF);
+            white += r > 240 && g > 240 && b > 240;
+            dark += r < 40 && g < 40 && b < 40;
+        }
+    EXPECT_GT(white, 60) << "the pointer's inside";
+    EXPECT_GT(dark, 60) << "the pointer's outline";
+    // The tip: the corner it stands on is ink, the top-right and bottom-left corners are clear.
+    EXPECT_EQ(cursor.At(2, 2) & 0xFF, 0xFFu);
+    EXPECT_EQ(cursor.At(cursor.width - 1, 0) & 0xFF, 0u);
+    EXPECT_EQ(cursor.At(0, cursor.height - 1) & 0xFF, 0u);
+}
+
 // The results draw grades 0 to 6 at a tenth of their picture's size: the race bank's grade
 // slots hold 512-texel squares, vector-quantised, that the game's converter decodes into
 // the letter (ink in the middle, clear corners), each at least 40 units tall when drawn.

@@ -381,7 +381,8 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
                 } else if (tag == "SprList_MENU") {
                     wantW = wantH = t == kit.textures ? cat::kBackgroundSide : cat::kBandTileSide;
                     // Then the menus' art: the titles, the footer's tile, the mini-games'
-                    // pictures, the big letter sheet and the record tables' header labels.
+                    // pictures, the big letter sheet, the record tables' header labels and
+                    // last the focus cursor.
                     const int art = t - kit.textures - 2;
                     constexpr int kTitles = int(std::size(cat::kMenuTitles));
                     if (art >= 0 && art < kTitles) wantW = cat::kTitleWidth, wantH = cat::kTitleHeight;
@@ -389,6 +390,8 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
                         wantW = cat::kMiniGamePictureWidth, wantH = cat::kMiniGamePictureHeight;
                     if (art == kTitles + 17) wantW = cat::kBigSheetWidth, wantH = cat::kBigSheetHeight;
                     if (art > kTitles + 17) wantW = cat::kHeaderLabelWidth, wantH = cat::kHeaderLabelHeight;
+                    if (art == cat::kMenuArtPictures - 1)
+                        wantW = cat::kFocusCursorWidth, wantH = cat::kFocusCursorHeight;
                 } else {
                     wantW = cat::kMessagePictureWidth, wantH = cat::kMessagePictureHeight;
                 }

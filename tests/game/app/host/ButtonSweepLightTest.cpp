@@ -1,8 +1,9 @@
-// The light a player follows on the menus: on a list screen the lit row is the item a press
-// of Return (or A) takes, so with the keyboard it stands where the focus cursor stands and
-// moves with every Up and Down; a key that only connects the keyboard shows the cursor on
-// the row already lit and moves nothing. Each check reads the picture: the lit row's frame
-// at a button's place on the screen, the way a player sees it.
+// The light a player follows on the menus: on a list screen the lit row is the item the
+// menu has chosen, and the focus cursor marks the button a press of Return (or A) takes.
+// A key moves the cursor only; the press's touch on the focused button chooses (and lights)
+// its row, so a menu come back to lights the row it was left by. Each check of the light
+// reads the picture: the lit row's frame at a button's place on the screen, the way a
+// player sees it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,7 +31,7 @@ bool Amber(uint32_t rgba) {
     const int r = int(rgba >> 24), g = int((rgba >> 16) & 0xFF), b = int((rgba >> 8) & 0xFF);
     return r > 235 && g > 180 && g < 215 && b < 50;
 }
-// A lit answer of a dialog (the notice's) stands on a dark frame.
+// A lit answer of a dialog stands on a dark frame.
 bool DarkFrame(uint32_t rgba) {
     const int r = int(rgba >> 24), g = int((rgba >> 16) & 0xFF), b = int((rgba >> 8) & 0xFF);
     return r < 70 && g < 70 && b > 40 && b < 100;
@@ -152,14 +153,15 @@ auto TapOn(const char* button) {
 }
 
 // The picture shows exactly `row` lit on a front-end list; with `cursor`, the keyboard's
-// focus cursor is shown and stands on that row.
-auto LitRow(std::string row, bool cursor = true) {
+// focus cursor is shown on that button.
+auto LitRow(std::string row, std::string cursor = "") {
     return [row, cursor](const zvp::RgbaImage& img, std::vector<std::string>* found) {
         const std::set<std::string> lit = LitButtons(img, Amber, 0.5);
         if (lit != std::set<std::string>{row}) found->push_back("lit " + Names(lit) + ", not {" + row + "}");
-        if (cursor && !JoyNavIsCursorShown(&g_JoyNavigator)) found->push_back("no focus cursor");
-        if (cursor && JoyNavGetFocusName(&g_JoyNavigator) != row)
-            found->push_back("the cursor is on " + JoyNavGetFocusName(&g_JoyNavigator) + ", not on " + row);
+        if (cursor.empty()) return;
+        if (!JoyNavIsCursorShown(&g_JoyNavigator)) found->push_back("no focus cursor");
+        if (JoyNavGetFocusName(&g_JoyNavigator) != cursor)
+            found->push_back("the cursor is on " + JoyNavGetFocusName(&g_JoyNavigator) + ", not on " + cursor);
     };
 }
 
@@ -193,29 +195,32 @@ std::vector<Step> KeysToMainMenu() {
             {"the notice", 30, nullptr, Press("return")}};
 }
 
-// Up and Down move the focus cursor over every row of the main menu, help and options and
-// the play menu, and the lit row moves with it; Return opens the lit row, and a menu come
-// back to shows the cursor on the row it was left by.
-TEST(ButtonSweepTest, TheLightStandsOnTheFocusedRowOfEachListByKeys) {
+// Up and Down move the focus cursor over the rows of the main menu, help and options and
+// the play menu and leave the light where it is; Return presses the cursor's row, which its
+// touch lights, and a menu come back to lights the row it was left by, the cursor on the
+// first of its buttons.
+TEST(ButtonSweepTest, TheLightStaysOnTheChosenRowWhileKeysMoveTheCursor) {
     ZV_RELEASE_ONLY("a run through the menus takes minutes under the sanitizers");
     std::vector<Step> steps = KeysToMainMenu();
-    auto add = [&](const std::string& what, int screen, const std::string& lit, const char* key) {
-        steps.push_back({what, screen, LitRow(lit), Press(key)});
+    auto add = [&](const std::string& what, int screen, const std::string& lit, const std::string& cursor,
+                   const char* key) {
+        steps.push_back({what, screen, LitRow(lit, cursor), Press(key)});
     };
-    add("main menu", 1, "Play Game", "down");
-    add("main menu, one down", 1, "Help And Options", "down");
-    add("main menu, two down", 1, "Exit", "down");
-    add("main menu, three down (round)", 1, "Play Game", "up");
-    add("main menu, one up (round)", 1, "Exit", "up");
-    add("main menu, two up", 1, "Help And Options", "return");
+    add("main menu", 1, "Play Game", "Play Game", "down");
+    add("main menu, one down", 1, "Play Game", "Help And Options", "down");
+    add("main menu, two down", 1, "Play Game", "Exit", "down");
+    add("main menu, three down (round)", 1, "Play Game", "Play Game", "up");
+    add("main menu, one up (round)", 1, "Play Game", "Exit", "up");
+    add("main menu, two up", 1, "Play Game", "Help And Options", "return");
     const char* const help[] = {"Controls", "Settings", "Credits", "Special", "PrivacyPolicy", "TermsOfUse", "Exit"};
-    for (int i = 0; i < 7; ++i) add(std::string("help and options, row ") + help[i], 3, help[i], "down");
-    add("help and options, round to the top", 3, "Controls", "escape");
-    add("main menu, back from help and options", 1, "Help And Options", "up");
-    add("main menu, up to play game", 1, "Play Game", "return");
+    for (int i = 0; i < 7; ++i)
+        add(std::string("help and options, cursor on ") + help[i], 3, "Controls", help[i], "down");
+    add("help and options, round to the top", 3, "Controls", "Controls", "escape");
+    add("main menu, back from help and options", 1, "Help And Options", "Play Game", "return");
     const char* const play[] = {"Arcade", "Original", "Zorky Box", "Records", "Name Register", "Exit"};
-    for (int i = 0; i < 6; ++i) add(std::string("play game, row ") + play[i], 2, play[i], i < 5 ? "down" : "escape");
-    steps.push_back({"main menu, back from play game", 1, LitRow("Play Game"), nullptr});
+    for (int i = 0; i < 6; ++i)
+        add(std::string("play game, cursor on ") + play[i], 2, "Arcade", play[i], i < 5 ? "down" : "escape");
+    steps.push_back({"main menu, back from play game", 1, LitRow("Play Game", "Play Game"), nullptr});
     LitRoad road(steps);
     std::string log;
     const int status = RunRoad(&road, 4000, &log);
@@ -223,9 +228,10 @@ TEST(ButtonSweepTest, TheLightStandsOnTheFocusedRowOfEachListByKeys) {
 }
 
 // A player who used the mouse, then presses Down: that key connects the keyboard and only
-// shows the cursor, on the row the mouse left lit (CREDITS, come back to from the credits);
-// the next Down moves cursor and light on together.
-TEST(ButtonSweepTest, ACursorShownByTheFirstKeyStandsOnTheLitRow) {
+// shows the cursor, on the first button of the screen's focus map, while the row the mouse
+// left lit (CREDITS, come back to from the credits) stays lit; the next Down moves the
+// cursor alone, and Return presses the cursor's row.
+TEST(ButtonSweepTest, ACursorShownByTheFirstKeyMovesNoLight) {
     ZV_RELEASE_ONLY("a run through the menus takes minutes under the sanitizers");
     const std::vector<Step> steps = {
         {"the title", 0, nullptr, TapOn("TitleStart")},
@@ -234,9 +240,10 @@ TEST(ButtonSweepTest, ACursorShownByTheFirstKeyStandsOnTheLitRow) {
         {"main menu", 1, nullptr, TapOn("Help And Options")},
         {"help and options", 3, nullptr, TapOn("Credits")},
         {"credits", 22, nullptr, TapOn("Credits")},
-        {"help and options, back from the credits", 3, LitRow("Credits", false), Press("down")},
-        {"help and options, the first key", 3, LitRow("Credits"), Press("down")},
-        {"help and options, the second key", 3, LitRow("Special"), nullptr},
+        {"help and options, back from the credits", 3, LitRow("Credits"), Press("down")},
+        {"help and options, the first key", 3, LitRow("Credits", "Controls"), Press("down")},
+        {"help and options, the second key", 3, LitRow("Credits", "Settings"), Press("return")},
+        {"settings, by the cursor's Return", 10, nullptr, nullptr},
     };
     LitRoad road(steps);
     std::string log;
@@ -245,28 +252,29 @@ TEST(ButtonSweepTest, ACursorShownByTheFirstKeyStandsOnTheLitRow) {
 }
 
 // A first start lights PLAY GAME on the main menu, by mouse as by keys; by keys the notice
-// before it shows its focused answer, OK, lit.
+// before it draws its two answers alike, the cursor marking OK.
 class FirstStartTest : public testing::TestWithParam<bool> {};
 
-TEST_P(FirstStartTest, LightsPlayGameAndByKeysTheNoticesFocus) {
+TEST_P(FirstStartTest, LightsPlayGameAndByKeysTheNoticesCursorIsOnOK) {
     ZV_RELEASE_ONLY("a run to the main menu takes minutes under the sanitizers");
     const bool keys = GetParam();
-    auto noticeLit = [](const zvp::RgbaImage& img, std::vector<std::string>* found) {
+    auto notice = [](const zvp::RgbaImage& img, std::vector<std::string>* found) {
         const std::set<std::string> lit = LitButtons(img, DarkFrame, 0.3);
-        if (lit != std::set<std::string>{"OK"}) found->push_back("lit " + Names(lit) + ", not {OK}");
+        if (!lit.empty()) found->push_back("lit " + Names(lit) + ", where the notice lights no answer");
+        if (!JoyNavIsCursorShown(&g_JoyNavigator)) found->push_back("no focus cursor");
         if (JoyNavGetFocusName(&g_JoyNavigator) != "OK") found->push_back("the cursor is not on OK");
     };
     std::vector<Step> steps;
     if (keys) {
         steps = {{"the title", 0, nullptr, Press("escape")},
                  {"the save question", 9, nullptr, Press("return")},
-                 {"the notice", 30, noticeLit, Press("return")},
-                 {"main menu", 1, LitRow("Play Game"), nullptr}};
+                 {"the notice", 30, notice, Press("return")},
+                 {"main menu", 1, LitRow("Play Game", "Play Game"), nullptr}};
     } else {
         steps = {{"the title", 0, nullptr, TapOn("TitleStart")},
                  {"the save question", 9, nullptr, TapOn("Yes")},
                  {"the notice", 30, nullptr, TapOn("OK")},
-                 {"main menu", 1, LitRow("Play Game", false), nullptr}};
+                 {"main menu", 1, LitRow("Play Game"), nullptr}};
     }
     LitRoad road(steps);
     std::string log;

@@ -19,6 +19,8 @@
 #include "game/core/GameState.h"
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
+#include "game/world/taxi/PlayerCar.h"
+#include "platform/gl/ScreenCapture.h"
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
@@ -333,6 +335,19 @@ std::vector<Leg> AfterAGameWalk() {
     };
 }
 
+// The share of gold pixels (a lit pedal's ground) in a box of the picture.
+double GoldShare(const zvp::RgbaImage& img, int x0, int y0, int x1, int y1) {
+    int gold = 0, all = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, int(img.height)); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, int(img.width)); ++x) {
+            const uint32_t c = img.At(x, y);
+            const int r = int(c >> 24), b = int(c >> 8 & 0xFF);
+            gold += r > 150 && r - b > 100;
+            ++all;
+        }
+    return all == 0 ? 0.0 : double(gold) / all;
+}
+
 } // namespace
 
 TEST(ButtonSweepTest, AfterAGameEachChoiceOfTheRecordsEntryAnswersATapOnItsWords) {
@@ -380,8 +395,8 @@ TEST(ButtonSweepTest, AfterAGameEachChoiceOfTheRecordsEntryAnswersATapOnItsWords
 }
 
 // The keyboard alone, or a controller alone, from the title into a race: Return (A) on the
-// title, the focus cursor moved with the arrows (the d-pad) down every list to its item
-// with the lit row following it, Return (A) on each, then the race driven with A (the right
+// title, the focus cursor moved with the arrows (the d-pad) down every list to its item,
+// Return (A) on each choosing the item's row, then the race driven with A (the right
 // shoulder) and steered with the right arrow, and paused with one press of Space (pause).
 struct PadRoad {
     const char* name;
@@ -401,7 +416,7 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
     options.width = 667;
     options.height = 375;
 
-    // The items chosen on each screen, and the lit row each must show when chosen.
+    // The items chosen on each screen, and the row the press on each chooses.
     struct Choice {
         int screen;
         const char* item;
@@ -413,6 +428,10 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
     size_t next = 0;
     uint64_t busyUntil = 0;
     bool titleStarted = false, raceDriven = false;
+    // The pedals' colours (drive, reverse) in a picture with the taxi under way.
+    bool capturing = false;
+    int gear = -1;
+    double pedals[2] = {}; // their shares of gold
     uint64_t raceFrom = 0, pausedAt = 0, spaceAt = 0;
     uint16_t yaw[3] = {};
     std::vector<std::string> failures;
@@ -423,8 +442,22 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
                    "pad", &error);
     };
     zv::host::RunHooks hooks;
+    // The press's touch on the focused button chooses its row a few frames after the press,
+    // before the menu acts on it.
+    struct RowCheck {
+        uint64_t at = 0;
+        int screen = -1, row = -1;
+        const char* item = "";
+    } rowCheck;
     hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
         if (!titleStarted && game_mode == GAME_MODE_FRONT_END) titleStarted = true;
+        if (rowCheck.at != 0 && tick == rowCheck.at) {
+            const MenuPath& p = MenuPaths[rowCheck.screen == 9 ? kOverlayPath : kFrontEndPath];
+            if (p.index[p.depth] != rowCheck.row)
+                failures.push_back(std::string("the press on ") + rowCheck.item + " chose row " +
+                                   std::to_string(p.index[p.depth]) + ", not " + std::to_string(rowCheck.row));
+            rowCheck.at = 0;
+        }
         if (tick < busyUntil) return;
         if (!titleStarted) {
             if (game_mode != GAME_MODE_TITLE || tick < 560) return;
@@ -454,13 +487,8 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
                 busyUntil = tick + 12;
                 return;
             }
-            if (c.row >= 0) {
-                const MenuPath& p = MenuPaths[c.screen == 9 ? kOverlayPath : kFrontEndPath];
-                if (p.index[p.depth] != c.row)
-                    failures.push_back(std::string("the lit row is not ") + c.item + " (row " +
-                                       std::to_string(p.index[p.depth]) + ")");
-            }
             press(script, tick, road.accept);
+            if (c.row >= 0) rowCheck = {tick + 4, c.screen, c.row, c.item};
             ++next;
             busyUntil = tick + 10;
             return;
@@ -485,6 +513,13 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
                        "race", &error);
             return;
         }
+        // The pedals' picture with the taxi under way.
+        if (tick == raceFrom + 140) {
+            zvp::ScreenCapture::Reset();
+            zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
+            capturing = true;
+            gear = getPlayerGear();
+        }
         if (tick == raceFrom + 10) yaw[0] = g_CarWork.yaw;
         if (tick == raceFrom + 60) yaw[1] = g_CarWork.yaw;
         if (tick == raceFrom + 150) yaw[2] = g_CarWork.yaw;
@@ -497,9 +532,31 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
         if (spaceAt != 0 && pausedAt == 0 && g_MenuType == 18) pausedAt = tick;
         if (spaceAt != 0 && tick > spaceAt + 90) app.Quit(0);
     };
+    hooks.afterTick = [&](zvp::Application&, uint64_t) {
+        if (!capturing || !zvp::ScreenCapture::HasFrame()) return;
+        const zvp::RgbaImage shot = zvp::ScreenCapture::LastFrame();
+        // Where the pedals' pictures stand on a wide screen: 1.1 times 85 x 56.5 units (their
+        // 170 x 113 texels at two a unit) from (E + D - 123, 312) and (E + D - 123, 387), E
+        // the screen's left edge.
+        const int w = int(shot.width), h = int(shot.height);
+        const int d = w * 480 / h;
+        const float unit = float(h) / 480.0f;
+        for (int pedal : {0, 1}) {
+            // The middle half of the picture.
+            const float x0 = float(d - 123) + 1.1f * 21.0f, y0 = (pedal == 0 ? 312.0f : 387.0f) + 1.1f * 14.0f;
+            pedals[pedal] = GoldShare(shot, int(x0 * unit), int(y0 * unit), int((x0 + 1.1f * 42.5f) * unit),
+                                      int((y0 + 1.1f * 28.0f) * unit));
+        }
+        capturing = false;
+    };
     std::string log;
     ASSERT_EQ(kitscreen::RunGameLogged(options, hooks, &log), 0) << log;
     for (const std::string& f : failures) ADD_FAILURE() << road.name << ": " << f;
+    // With a controller (the keyboard is one) the pedals show the gear: DRIVE lit (gold) in
+    // every forward gear, the higher ones the taxi runs in once under way too, REVERSE dark.
+    EXPECT_GT(gear, 1) << "the taxi never left first gear";
+    EXPECT_GT(pedals[0], 0.4) << "DRIVE is dark in gear " << gear;
+    EXPECT_LT(pedals[1], 0.05) << "REVERSE is lit in gear " << gear;
     EXPECT_TRUE(titleStarted);
     EXPECT_EQ(next, choices.size()) << "stopped before the item " << (next < choices.size() ? choices[next].item : "");
     ASSERT_TRUE(raceDriven);

@@ -847,8 +847,9 @@ TEST_F(ZipvaneProgramTest, ADamagedSaveFileIsAnsweredAndKeptAsideOnTheKit) {
 // is written; the first visit's notice shows (its heading, four lines and two labels in
 // black) and A presses its
 // OK; on the main menu down and A open the help and options menu, and B there leads back to
-// the main menu, its cursor on HELP & OPTIONS, where up and A on PLAY GAME, A on Arcade and
-// A on the first rule lead on to driver select and the course's load.
+// the main menu, HELP & OPTIONS lit and the cursor on PLAY GAME, the first of its buttons,
+// where A on PLAY GAME, A on Arcade and A on the first rule lead on to driver select and the
+// course's load.
 TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     const std::string script = dir + "/pad.txt";
     const std::string road =
@@ -859,7 +860,6 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
         "1000 button down down\n1003 button down up\n"
         "1020 button a down\n1023 button a up\n"
         "1150 button b down\n1153 button b up\n"
-        "1280 button up down\n1283 button up up\n"
         "1300 button a down\n1303 button a up\n"
         "1400 button a down\n1403 button a up\n"
         "1500 button a down\n1503 button a up\n";
@@ -874,7 +874,11 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     zvp::RgbaImage img;
     ASSERT_TRUE(zvt::ReadPng(shot, &img));
     ASSERT_EQ(img.height, kHeight);
-    EXPECT_EQ(DarkPixels(img, 0, 525, kWidth, kHeight), 0) << "the title's prompt is gone";
+    // Beside the controller's cursor, which stands on OK and reaches below it.
+    EXPECT_EQ(DarkPixels(img, 0, 525, int(680 * kLayoutX), kHeight) +
+                  DarkPixels(img, int(860 * kLayoutX), 525, kWidth, kHeight),
+              0)
+        << "the title's prompt is gone";
     // The notice's rows of the 16:9 class: the heading at y 96 of the 480 design units and
     // the lines 30 apart from 156, centred; the labels on the two buttons (layout units).
     auto rows = [&](int top, int bottom) {

@@ -1,0 +1,272 @@
+// The menus by the keyboard alone, as a player who sees only the screen takes them: on every
+// screen of the focus map the walk moves the focus cursor with the arrow keys to the button
+// it wants and presses Return. After each key the cursor must have been drawn (queued with
+// its picture, not only asked for) beside the focused button, its tip 14 units left of the
+// button's middle; and Return must act on that button: the screen its touch opens comes.
+// The walk goes from the title through the save question, the notice, the main menu, help
+// and options with its pages, settings and special rows, the play menu, the records and a
+// record table, the name register and the name editor, the Zorky Box, the rule list, driver
+// select and the pages before a race, the race's pause menu with its help and settings, and
+// after the race has run out the records entry. A page over help and options (PRIVACY
+// POLICY, TERMS OF USE) is closed with B, after which the first key must show the cursor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/app/host/Host.h"
+#include "game/core/GameState.h"
+#include "game/menus/GuiScreenManager.h"
+#include "game/menus/JoyNavigator.h"
+#include "game/menus/MenuLinks.h"
+#include "tests/game/app/host/ButtonSweep.h"
+#include "tests/game/app/host/ScriptedGameRun.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// The cursor as the last frame drew it.
+struct CursorDraw {
+    uint64_t frame = 0;
+    float x = 0, y = 0;
+    int queued = 0;
+};
+uint64_t g_Frame = 0;
+CursorDraw g_LastCursor;
+int (*g_GameDraw)(int, float, float) = nullptr;
+
+int RecordDraw(int sprite, float x, float y) {
+    const int queued = g_GameDraw != nullptr ? g_GameDraw(sprite, x, y) : 0;
+    if (sprite == kJoyNavCursorSprite) g_LastCursor = {g_Frame, x, y, queued};
+    return queued;
+}
+
+// One leg: on `screen` the cursor is walked to `button` and Return pressed; or, with no
+// button, `key` pressed (the title's start, the race's pause).
+struct KeyLeg {
+    int screen;
+    const char* button;
+    const char* key = "";
+    uint64_t patience = 1500; // frames the screen may take to come
+    bool hidden = false;      // the cursor is hidden when the screen comes back: a key shows it
+};
+
+const char* const kDirections[4] = {"up", "down", "left", "right"};
+
+// The first key of the shortest way along the focus map from the focused button to `to`,
+// or "" when the map has none.
+std::string FirstStep(const std::string& to) {
+    const std::vector<JoyNavFocusEntry>& list = g_JoyNavigator.focusList;
+    const int n = int(list.size());
+    int from = -1, goal = -1;
+    for (int i = 0; i < n; ++i) {
+        if (from < 0 && list[size_t(i)].name == JoyNavGetFocusName(&g_JoyNavigator)) from = i;
+        if (goal < 0 && list[size_t(i)].name == to) goal = i;
+    }
+    if (from < 0 || goal < 0) return "";
+    std::vector<int> first(size_t(n), -1);
+    std::deque<int> queue{from};
+    first[size_t(from)] = 4;
+    while (!queue.empty()) {
+        const int at = queue.front();
+        queue.pop_front();
+        if (at == goal) return kDirections[first[size_t(at)]];
+        const JoyNavFocusEntry& e = list[size_t(at)];
+        const int next[4] = {e.up, e.down, e.left, e.right};
+        for (int d = 0; d < 4; ++d) {
+            const int k = next[d] - 1;
+            if (k < 0 || k >= n || first[size_t(k)] != -1) continue;
+            first[size_t(k)] = at == from ? d : first[size_t(at)];
+            queue.push_back(k);
+        }
+    }
+    return "";
+}
+
+class KeyWalker {
+public:
+    explicit KeyWalker(std::vector<KeyLeg> legs) : legs_(std::move(legs)) {}
+
+    void Step(zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        g_Frame = tick;
+        if (g_MenuType != lastScreen_) {
+            lastScreen_ = g_MenuType;
+            since_ = tick;
+            screens_ += " " + std::to_string(g_MenuType);
+        }
+        if (leg_ >= legs_.size()) {
+            if (tick > busyUntil_ + 10) app.Quit(0);
+            return;
+        }
+        const KeyLeg& leg = legs_[leg_];
+        if (tick > legFrom_ + leg.patience)
+            return Stop("screen " + std::to_string(leg.screen) + " never came, or " +
+                        (leg.button != nullptr ? leg.button : leg.key) + " was never reached");
+        if (tick < busyUntil_ || tick < since_ + 20 || !sweep::ScreenReady(leg.screen, 0)) return;
+        if (leg.button == nullptr) {
+            Press(tick, script, leg.key, 60);
+            return Next(tick);
+        }
+        if (leg.hidden && !shownByKey_ && moves_ == 0 && JoyNavIsCursorShown(&g_JoyNavigator))
+            failures_.push_back("screen " + std::to_string(leg.screen) + ": the cursor is shown before a key");
+        // The cursor, once shown, is drawn beside the focused button every frame.
+        if (JoyNavIsCursorShown(&g_JoyNavigator)) {
+            if (!checked_) {
+                CheckCursor(leg);
+                checked_ = true;
+            }
+        } else if (!shownByKey_) {
+            // A hidden cursor: the first key only shows it.
+            Press(tick, script, "down", 14);
+            shownByKey_ = true;
+            return;
+        } else {
+            return Stop("a key did not show the cursor on screen " + std::to_string(leg.screen));
+        }
+        const std::string focus = JoyNavGetFocusName(&g_JoyNavigator);
+        if (focus == leg.button) {
+            Press(tick, script, "return", 0);
+            return Next(tick);
+        }
+        if (++moves_ > 30) return Stop(std::string("the cursor never reached ") + leg.button);
+        const std::string key = FirstStep(leg.button);
+        if (key.empty())
+            return Stop(std::string("no way from ") + focus + " to " + leg.button + " in the screen's focus map");
+        Press(tick, script, key.c_str(), 14);
+        checked_ = false;
+    }
+
+    const std::vector<std::string>& Failures() const { return failures_; }
+    size_t LegsDone() const { return leg_; }
+
+private:
+    void Press(uint64_t tick, zv::host::InputScript& script, const char* key, uint64_t busy) {
+        std::string error;
+        script.Add(
+            std::to_string(tick) + " key " + key + " down\n" + std::to_string(tick + 3) + " key " + key + " up\n",
+            "key", &error);
+        busyUntil_ = tick + busy;
+    }
+    void Next(uint64_t tick) {
+        ++leg_;
+        legFrom_ = tick;
+        moves_ = 0;
+        checked_ = shownByKey_ = false;
+        busyUntil_ = std::max(busyUntil_, tick + 10);
+        // The next screen must come: the one before may stand on under it for a while.
+        since_ = tick;
+    }
+    void Stop(const std::string& why) {
+        failures_.push_back(why + " (screen " + std::to_string(g_MenuType) + ", focus '" +
+                            JoyNavGetFocusName(&g_JoyNavigator) + "'; screens so far:" + screens_ + ")");
+        leg_ = legs_.size();
+    }
+    void CheckCursor(const KeyLeg& leg) {
+        const std::string focus = JoyNavGetFocusName(&g_JoyNavigator);
+        const std::string where = "screen " + std::to_string(leg.screen) + ", cursor on " + focus + ": ";
+        if (g_LastCursor.frame + 2 < g_Frame) {
+            failures_.push_back(where + "the cursor was not drawn");
+            return;
+        }
+        if (g_LastCursor.queued == 0) failures_.push_back(where + "the cursor has no picture");
+        for (const sweep::Button& b : sweep::ScreenButtons()) {
+            if (b.name != focus) continue;
+            float px = 0, py = 0;
+            JoyNavToPixels(g_LastCursor.x + 14.0f, g_LastCursor.y, &px, &py);
+            if (std::fabs(px - b.x) > 2.0f || std::fabs(py - b.y) > 2.0f)
+                failures_.push_back(where + "drawn for (" + std::to_string(int(px)) + ", " + std::to_string(int(py)) +
+                                    "), the button's middle is (" + std::to_string(int(b.x)) + ", " +
+                                    std::to_string(int(b.y)) + ")");
+            return;
+        }
+        failures_.push_back(where + "no such button on the screen");
+    }
+
+    std::vector<KeyLeg> legs_;
+    size_t leg_ = 0;
+    uint64_t busyUntil_ = 0, since_ = 0, legFrom_ = 0;
+    int32_t lastScreen_ = -99;
+    int moves_ = 0;
+    bool checked_ = false, shownByKey_ = false;
+    std::vector<std::string> failures_;
+    std::string screens_;
+};
+
+TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEveryScreen) {
+    ZV_RELEASE_ONLY("a walk through the menus into a race takes minutes under the sanitizers");
+    const std::vector<KeyLeg> legs = {
+        {0, nullptr, "escape"},
+        {9, "Yes"},
+        {30, "OK"},
+        {1, "Help And Options"},
+        {3, "Controls"},
+        {23, "Exit"},
+        // A page over the menu: B closes it, and the first key after it shows the cursor.
+        {3, "PrivacyPolicy"},
+        {3, nullptr, "escape"},
+        {3, "TermsOfUse", "", 1500, true},
+        {3, nullptr, "escape"},
+        {3, "Settings", "", 1500, true},
+        {10, "Exit"},
+        {9, "No"}, // leaving the settings asks to save them
+        {3, "Special"},
+        {24, "Exit"},
+        {3, "Exit"},
+        {1, "Play Game"},
+        {2, "Records"},
+        {11, "Total"},
+        {12, "Exit"},
+        {11, "Exit"},
+        {2, "Name Register"},
+        {6, "1 Name"},
+        {8, "Enter"},
+        {9, "Yes"}, // register the name
+        {6, "Exit"},
+        {2, "Zorky Box"},
+        {13, "Exit"},
+        {2, "Arcade"},
+        {4, "Arcade Rule"},
+        {15, "ORVY"},
+        {25, "Exit"},
+        {sweep::kRaceScreen, nullptr, "space"},
+        {18, "Help And Option"},
+        {19, "Settings"},
+        {20, "Exit"},
+        {19, "Exit"},
+        {18, "Resume"},
+        // The race runs out; its result is kept under the name registered above. The records
+        // entry comes with the cursor hidden: the first key shows it.
+        {16, "RecordsEnterName 1", "", 9000, true},
+        {1, "Play Game"},
+        {2, nullptr, "escape"},
+    };
+    KeyWalker walker(legs);
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir.Path() + "/road.txt", "");
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 16000);
+    // A small phone screen of the same shape draws faster and lays out alike.
+    options.width = 667;
+    options.height = 375;
+    zv::host::RunHooks hooks;
+    hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        if (g_MenuLinks.drawSprite != &RecordDraw) {
+            g_GameDraw = g_MenuLinks.drawSprite;
+            g_MenuLinks.drawSprite = &RecordDraw;
+        }
+        // The title takes keys once its start is armed.
+        if (game_mode == GAME_MODE_TITLE && tick < 560) return;
+        walker.Step(app, tick, script);
+    };
+    std::string log;
+    const int status = kitscreen::RunGameLogged(options, hooks, &log);
+    if (g_MenuLinks.drawSprite == &RecordDraw) g_MenuLinks.drawSprite = g_GameDraw;
+    ASSERT_EQ(status, 0) << log;
+    for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
+    EXPECT_EQ(walker.LegsDone(), legs.size());
+}
+
+} // namespace
