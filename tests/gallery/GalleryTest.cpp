@@ -569,7 +569,8 @@ protected:
 
 // The walk run on the program: one PNG per stop into `dir`, each screen checked; the pictures
 // are written and the findings returned in the walk's order (`frames`: the frames run).
-std::vector<Shot> RunWalk(const std::vector<Stop>& walk, const std::string& dir, uint64_t* frames) {
+std::vector<Shot> RunWalk(const std::vector<Stop>& walk, const std::string& dir, uint64_t* frames,
+                          int frameLimit = 8000) {
     const auto names = PlaceholderNames();
     std::vector<Shot> shots;
     size_t at = 0;
@@ -579,8 +580,7 @@ std::vector<Shot> RunWalk(const std::vector<Stop>& walk, const std::string& dir,
     TlProbeFrame still;
     int stillFrom = -1;
     zvp::ApplicationRunOptions run;
-    run.frameLimit = 8000;
-    if (walk.size() < 5) run.frameLimit = 1500;
+    run.frameLimit = uint64_t(frameLimit);
     run.beforeTick = [&](zvp::Application& app, uint64_t tick) {
         const int t = int(tick);
         if (at >= walk.size()) {
@@ -712,7 +712,8 @@ TEST_F(ScreenGallery, BackupErrorsChild) {
                     [] { return OverlayType() == 5 && OverlayReady(); }});
     walk.push_back({"backup_not_saved", Always, [] { PressPad(kPadBitB); }, 20, [] { return OverlayType() == 9; }});
     uint64_t frames = 0;
-    const std::vector<Shot> shots = RunWalk(walk, dir, &frames);
+    // Its screens follow the title's first start, some 750 frames in.
+    const std::vector<Shot> shots = RunWalk(walk, dir, &frames, 1500);
     std::ofstream report(std::string(run) + "/findings.txt");
     std::ofstream(std::string(run) + "/failures.txt") << Judge(shots, report);
 }
