@@ -2,7 +2,8 @@
 // clock, walked through every screen the boot, the menus and a race show; each screen is
 // written as a PNG of its own name into the gallery folder (ZV_GALLERY_DIR, else
 // build/gallery) and checked (ScreenCheck.h). The findings of all screens are written to
-// findings.txt beside the pictures.
+// findings.txt beside the pictures. The boot on an empty save file (the backup screens) runs
+// in a process of its own beside the walk.
 //
 // The screens still short of their art or layout are listed in kKnownShort: a finding of
 // such a screen is reported but does not fail the test; any other finding does, and so does
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -41,11 +43,17 @@
 #include "game/menus/DriverSelect.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/GuiScreenManager.h"
+#include "game/menus/HelpOptions.h"
+#include "game/menus/MenuArt.h"
+#include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
+#include "game/menus/NameEntry.h"
+#include "game/menus/NameRegister.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
 #include "game/core/SaveData.h"
 #include "game/world/RaceWork.h"
+#include "game/world/hud/HudMessages.h"
 #include "game/world/hud/Results.h"
 #include "platform/app/Application.h"
 #include "platform/device/Device.h"
@@ -56,9 +64,12 @@
 #include "platform/uikit/Screen.h"
 #include "tests/game/app/shell/ShellFixture.h"
 #include "tests/gallery/ScreenCheck.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/kit/KitRunFixture.h"
+#include "tools/kit/KitHudArt.h"
+#include "tools/kit/KitMenuArt.h"
 
 namespace {
 
@@ -98,6 +109,24 @@ std::vector<gallery::KitPlaceholder> PlaceholderNames() {
     return names;
 }
 
+// The pictures of words the screens draw: the menus' titles and, in a game, the race's
+// words (a picture's sprite id is its texture slot in the kit).
+std::vector<gallery::WordPicture> WordPictures() {
+    namespace cat = zvkit::catalogue;
+    std::vector<gallery::WordPicture> words;
+    const auto wide = [](const char* s) { return std::wstring(s, s + std::strlen(s)); };
+    for (const cat::MenuTitleArt& t : cat::kMenuTitles) {
+        const MenuSpriteEntry* list = GetMenuSpriteList(int(t.list));
+        if (list != nullptr && list->sprite != 0) words.push_back({list->sprite, 0, 0, 0, 0, true, wide(t.text)});
+    }
+    // The race's banks reuse the menus' slots: their words are the race's only in a game.
+    if (game_mode == GAME_MODE_IN_GAME)
+        for (const cat::HudArt& a : cat::kHudArt)
+            if (a.kind == cat::HudArtKind::Text && a.text != nullptr && std::strlen(a.text) >= 2)
+                words.push_back({a.slot, 0, 0, 0, 0, true, wide(a.text)});
+    return words;
+}
+
 // A front-end menu as the player reaches it: the path set and the menu sliding in.
 void GoFrontEnd(std::vector<int> path) {
     MenuPath& p = MenuPaths[kFrontEndPath];
@@ -126,6 +155,9 @@ struct Stop {
     // then `nudge` runs every frame (a player's presses).
     std::function<bool()> shown = nullptr;
     std::function<void(int)> nudge = nullptr;
+    // The screen stands on a still of the frame it opened over (the pause menu on the race):
+    // the texts and words of that frame are checked under it.
+    bool still = false;
 };
 
 struct Shot {
@@ -210,6 +242,35 @@ void PlantFaults() {
     tlProbeSetLayer(TL_PROBE_MENU);
     PlantQuad(500.0f, 150.0f, 600.0f, 180.0f, 0.2f, 0xFFD0D0D0u);
     tlProbeSetLayer(TL_PROBE_OTHER);
+    // The menu's title picture: over a text, and faint (its words are checked as a text's).
+    const MenuSpriteEntry* title = GetMenuSpriteList(kMainMenuTitleList);
+    const auto picture = [](int slot, float x, float y, float scale, float alpha) {
+        TlSprite s{};
+        s.textureSlot = slot;
+        s.x = x;
+        s.y = y;
+        s.depth = 1.0f;
+        s.scaleX = s.scaleY = scale;
+        s.u0 = 0.0f;
+        s.v0 = 1.0f;
+        s.u1 = 1.0f;
+        s.v1 = 0.0f;
+        s.alpha = alpha;
+        tlDrawSprite(&s);
+    };
+    if (title != nullptr && title->sprite != 0) {
+        tlDrawString(30, 372, L"UNDER A TITLE", 0, 1, 0xFFFFFFFFu, 1.0f, 1.0f);
+        picture(title->sprite, 20.0f, 360.0f, 1.0f, 1.0f);
+        picture(title->sprite, 280.0f, 95.0f, 0.7f, 0.12f);
+        // A picture whose clear corners come out black.
+        const TevraTextureSlot* s = g_tevraTextureMgr->GetSlot(title->sprite);
+        if (s != nullptr) {
+            const float x = -100.0f, y = 235.0f, w = float(s->width), h = float(s->height);
+            picture(title->sprite, x, y, 1.0f, 1.0f);
+            for (const float cx : {x, x + w - 10.0f})
+                for (const float cy : {y, y + h - 10.0f}) PlantQuad(cx, cy, cx + 10.0f, cy + 10.0f, 0.9f, 0xFF000000u);
+        }
+    }
     int slot = PlaceholderSlot();
     if (slot < 0) slot = PaintPlaceholderSlot();
     if (slot < 0) return;
@@ -239,6 +300,46 @@ void RegisterGalleryName() {
 bool InFrontEnd() { return game_mode == GAME_MODE_FRONT_END && g_GameZV.m_bootLoader == nullptr; }
 bool Always() { return true; }
 
+// Ready once `done` holds; until then the pad's `bits` are pressed every 10 frames, as a
+// player presses a back or OK button (the screen leaves by its own path).
+std::function<bool()> PressUntil(uint32_t bits, std::function<bool()> done) {
+    return [bits, done] {
+        static int frames = 0;
+        if (done()) return true;
+        if (++frames % 10 == 0) PressPad(bits);
+        return false;
+    };
+}
+
+// The letters of the name entry, as a player's arrows leave them (the cursor's letter too).
+void SetEditName(const char* name) {
+    std::memcpy(EditName, name, 4);
+    NameCursor = 0;
+    NameCharIndex = NameCharIndexOf(uint8_t(name[0]));
+}
+
+// The name entry opened over the menu at `path` for the player's next free slot (or the
+// given one), the letters set to `name` as a player's arrows would leave them.
+void OpenNameEntryWith(std::vector<int> path, int player, const char* name) {
+    SetOverlayMenu(0);
+    GoFrontEnd(path);
+    CurrentPlayer = player < 0 ? RegisteredNameCount() : player;
+    OpenNameEntryMenu();
+    SetEditName(name);
+}
+
+// The scroll position that puts the credits' end picture at y (design units) on the screen.
+float CreditsScrollForEnd(float y) {
+    float height = 0.0f;
+    for (const CreditsLine& line : kCreditsStaffLines) {
+        if (line.kind == CREDITS_END) break;
+        height += line.kind == CREDITS_TITLE || line.kind == CREDITS_SUBTITLE ? 35.0f
+                  : line.kind == CREDITS_NAME || line.kind == CREDITS_SPACER  ? 20.0f
+                                                                              : 0.0f;
+    }
+    return y - height;
+}
+
 std::vector<Stop> Walk() {
     std::vector<Stop> w;
     auto nothing = [] {};
@@ -246,6 +347,13 @@ std::vector<Stop> Walk() {
     auto idleFront = [] { return InFrontEnd() && OverlayType() == 0 && !ShutdownNoticePending; };
     // The boot's pictures, the logos and the title.
     w.push_back({"boot_loading", [] { return g_GameZV.m_bootLoader != nullptr; }, nothing, 90});
+    // The second logo, whole, on its white ground.
+    w.push_back({"boot_logo",
+                 [] {
+                     return game_mode == GAME_MODE_TITLE && game_sub_state == TITLE_LOGO_RUN && title_logo_step == 4 &&
+                            state_frames >= 60;
+                 },
+                 nothing, 1});
     // The title itself, after the logos.
     w.push_back(
         {"title",
@@ -272,15 +380,12 @@ std::vector<Stop> Walk() {
                  }});
     w.push_back({"help_and_options", idleFront, front({3, 0}), 40});
     w.push_back({"how_to_play", idleFront, front({3, 0, 0}), 40});
-    w.push_back({"settings", idleFront, front({3, 1, 0}), 40});
+    // How to play is left by its back button, as a player leaves it: its slide-out is what
+    // gives the menus their backdrop again.
+    w.push_back(
+        {"settings", PressUntil(kPadBitB, [=] { return idleFront() && !HowToPlayShowing; }), front({3, 1, 0}), 40});
     w.push_back({"special", idleFront, front({3, 3, 0}), 40});
     w.push_back({"exit_confirm", idleFront, front({5, 1}), 40});
-    w.push_back({"name_entry", idleFront,
-                 [] {
-                     GoFrontEnd({0, 4, 0});
-                     OpenNameEntryMenu();
-                 },
-                 50});
     w.push_back({"records_entry", [] { return InFrontEnd(); },
                  [] {
                      SetOverlayMenu(0);
@@ -317,9 +422,37 @@ std::vector<Stop> Walk() {
                  [](int t) {
                      if ((MenuPaths[kFrontEndPath].flags & MENU_READY) && t % 10 == 0) PressPad(kPadBitA);
                  }});
+    // The end of the roll, its last lines moved up as the roll scrolls them: the end picture
+    // under the last line, then at rest at the top.
+    w.push_back({"credits_end", Always, [] { g_CreditsRoll->scroll = CreditsScrollForEnd(260.0f); }, 5});
+    w.push_back({"credits_end_top", Always, [] { g_CreditsRoll->scroll = CreditsScrollForEnd(10.0f); }, 60});
+    // Names registered as a player does, each step shot: in the Zorky Box (no name yet), then
+    // on the register menu a second name and a change of the first. The Arcade game below
+    // then ends on the choice among them.
+    const auto confirmShown = [] { return MenuPaths[kOverlayPath].depth == 1 && OverlayReady(); };
+    const auto pressWhenReady = [](int t) {
+        if (OverlayReady() && t % 20 == 0) PressPad(kPadBitA);
+    };
+    const auto stepShown = [] { return MenuPaths[kOverlayPath].depth == 2; };
+    w.push_back({"zorky_box_register_confirm",
+                 PressUntil(kPadBitB, [=] { return idleFront() && !CreditsRollExists(); }),
+                 [] {
+                     OpenNameEntryWith({0, 2, 1}, -1, "WCA");
+                 },
+                 10, confirmShown, pressWhenReady});
+    w.push_back({"zorky_box_registered", Always, [] { PressPad(kPadBitA); }, 20, stepShown});
+    w.push_back({"name_entry", idleFront, [] { OpenNameEntryWith({0, 4, 0}, -1, "AAA"); }, 50});
+    w.push_back({"name_register_confirm", Always, nothing, 10, confirmShown, pressWhenReady});
+    w.push_back({"name_registered", Always, [] { PressPad(kPadBitA); }, 20, stepShown});
+    w.push_back({"name_change_confirm", idleFront,
+                 [] {
+                     OpenNameEntryWith({0, 4, 0}, 0, "ZIP");
+                 },
+                 10, confirmShown, pressWhenReady});
     // A game: the Arcade rule, the loading screen, driver select, the how-to-play pages,
     // the race, the pause family, the results and the game over.
-    w.push_back({"loading", [] { return InFrontEnd(); },
+    // The change is answered No, and the name entry left, by the back button.
+    w.push_back({"loading", PressUntil(kPadBitB, idleFront),
                  [] {
                      GoFrontEnd({0, 0, 0});
                      LaunchGame();
@@ -330,11 +463,16 @@ std::vector<Stop> Walk() {
                  120});
     w.push_back({"driver_chosen", Always, [] { PressPad(kPadBitA); }, 60});
     w.push_back({"how_to_play_pages", [] { return CarSelectState == 4; }, nothing, 40});
-    w.push_back({"race_countdown", Always, [] { CarSelectState = 5; }, 90});
+    // The countdown's two words, each sliding in from both sides.
+    w.push_back(
+        {"race_countdown", Always, [] { CarSelectState = 5; }, 1, [] { return g_StartCountdown.calls >= 238; }});
+    w.push_back({"race_countdown_ready", Always, nothing, 1, [] { return g_StartCountdown.calls >= 275; }});
     // The rest of the countdown shortened, as a test of the race's end does.
     w.push_back({"race", [] { return game_sub_state == INGAME_RACE && g_RaceWork.clockPhase == 0; },
                  [] { g_RaceWork.countdown = std::min(g_RaceWork.countdown, 61); }, 90});
-    w.push_back({"pause", Always, [] { PressPad(kPadBitStart); }, 40});
+    // The race's message, and the pause menu opened while it shows.
+    w.push_back({"race_message", Always, [] { showPickUpHint(); }, 20});
+    w.push_back({"pause", Always, [] { PressPad(kPadBitStart); }, 40, nullptr, nullptr, true});
     w.push_back({"pause_help_and_options", [] { return OverlayType() == 1 && OverlayReady(); },
                  [] {
                      GoOverlay({1, 0});
@@ -356,10 +494,24 @@ std::vector<Stop> Walk() {
     // Start skips the roll to the grade and the rank.
     w.push_back({"results_grade", Always, [] { PressPad(kPadBitStart); }, 40});
     w.push_back({"game_over", [] { return game_sub_state == INGAME_GAME_OVER_TEXT; }, nothing, 60});
-    // The records entry the game over opens, and the save question that follows a name
-    // chosen there, each over the menu the game returns to.
+    // The records entry the game over opens: with names registered, the choice among them.
+    // A new name chosen there asks where the game's data goes; the save question follows,
+    // each over the menu the game returns to.
     w.push_back({"records_entry_after_game", [] { return OverlayType() == 10 && OverlayReady(); }, nothing, 30});
-    w.push_back({"save_question_after_game", Always, [] { RequestSave(1); }, 30,
+    w.push_back({"register_data_confirm", Always, nothing, 10,
+                 [] { return OverlayType() == 13 && MenuPaths[kOverlayPath].depth == 1 && OverlayReady(); },
+                 [](int t) {
+                     if (!OverlayReady() || t % 20 != 0) return;
+                     if (OverlayType() == 10) {
+                         // "Register a new name."
+                         MenuPaths[kOverlayPath].index[0] = 4;
+                         PressPad(kPadBitA);
+                     } else if (OverlayType() == 13 && MenuPaths[kOverlayPath].depth == 0) {
+                         SetEditName("ZAP");
+                         PressPad(kPadBitA);
+                     }
+                 }});
+    w.push_back({"save_question_after_game", Always, [] { PressPad(kPadBitA); }, 30,
                  [] { return OverlayType() == 5 && OverlayReady(); }});
     // Back in the menus with a name registered, as the name entry leaves it: the records
     // list with the name in its row, and the Zorky Box with the first game's rule and
@@ -374,6 +526,16 @@ std::vector<Stop> Walk() {
                  },
                  60});
     w.push_back({"zorky_box_records", idleFront, front({0, 2, 2}), 50});
+    // The first Zorky Box game, its HUD once its clock runs.
+    w.push_back({"zorky_hud", idleFront,
+                 [] {
+                     GoFrontEnd({0, 2, 2});
+                     LaunchGame();
+                 },
+                 120, [] { return game_mode == GAME_MODE_IN_GAME && game_sub_state == INGAME_RACE; },
+                 [](int t) {
+                     if (t % 30 == 0) PressPad(kPadBitA);
+                 }});
     return w;
 }
 
@@ -405,16 +567,20 @@ protected:
     zvtest::TempDir documents_;
 };
 
-TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
-    const std::string dir = GalleryDir();
-    std::filesystem::create_directories(dir);
+// The walk run on the program: one PNG per stop into `dir`, each screen checked; the pictures
+// are written and the findings returned in the walk's order (`frames`: the frames run).
+std::vector<Shot> RunWalk(const std::vector<Stop>& walk, const std::string& dir, uint64_t* frames,
+                          int frameLimit = 8000) {
     const auto names = PlaceholderNames();
-    const std::vector<Stop> walk = Walk();
     std::vector<Shot> shots;
     size_t at = 0;
     int enteredAt = -1, shootAt = -1;
+    // What the frame a still is taken of queued (a whole frame, from the clear on the tick
+    // before the entry).
+    TlProbeFrame still;
+    int stillFrom = -1;
     zvp::ApplicationRunOptions run;
-    run.frameLimit = 6000;
+    run.frameLimit = uint64_t(frameLimit);
     run.beforeTick = [&](zvp::Application& app, uint64_t tick) {
         const int t = int(tick);
         if (at >= walk.size()) {
@@ -436,7 +602,21 @@ TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
             if (frame.Valid()) {
                 std::string error;
                 EXPECT_TRUE(zvp::WritePng(dir + "/" + stop.name + ".png", frame, &error)) << error;
-                shot.findings = gallery::CheckScreen(tlProbeFrame(), frame, names);
+                TlProbeFrame probe = tlProbeFrame();
+                if (stop.still) {
+                    // On the still, the farthest picture over the whole screen; under all the
+                    // rest of the screen.
+                    float depth = 1e6f;
+                    int order = -1;
+                    for (const TlProbeShape& sh : probe.shapes)
+                        if (sh.cover && (order < 0 || sh.depth > depth)) depth = sh.depth, order = sh.order;
+                    for (TlProbeText t : still.texts)
+                        if (t.layer != TL_PROBE_DIALOG) t.depth = depth, t.order = order + 1, probe.texts.push_back(t);
+                    for (TlProbeShape sh : still.shapes)
+                        if (sh.layer != TL_PROBE_DIALOG && sh.slot >= 0 && !sh.cover)
+                            sh.depth = depth, sh.order = order + 1, probe.shapes.push_back(sh);
+                }
+                shot.findings = gallery::CheckScreen(probe, frame, names, WordPictures());
             } else {
                 shot.findings.push_back({"missing", "no frame was presented"});
             }
@@ -446,6 +626,12 @@ TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
             return;
         }
         if (enteredAt < 0 && stop.ready()) {
+            if (stop.still && stillFrom < 0) {
+                tlProbeClear();
+                stillFrom = t;
+                return;
+            }
+            if (stop.still) still = tlProbeFrame(), stillFrom = -1;
             stop.enter();
             enteredAt = t;
         }
@@ -460,13 +646,16 @@ TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
             zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
         }
     };
-    uint64_t frames = 0;
-    run.afterTick = [&](zvp::Application&, uint64_t tick) { frames = tick + 1; };
+    *frames = 0;
+    run.afterTick = [&](zvp::Application&, uint64_t tick) { *frames = tick + 1; };
     EXPECT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), run), 0);
-    std::printf("screen gallery: %zu screens in %llu frames, in %s\n", shots.size(), (unsigned long long)frames,
-                dir.c_str());
+    EXPECT_EQ(shots.size(), walk.size()) << "the walk stopped at " << (at < walk.size() ? walk[at].name : "");
+    return shots;
+}
 
-    std::ofstream report(dir + "/findings.txt");
+// The findings of the shots against the known-short list, into `report`; what fails the
+// gallery is returned.
+std::string Judge(const std::vector<Shot>& shots, std::ostream& report) {
     std::ostringstream failures;
     for (const Shot& s : shots) {
         if (s.name == kPlanted) {
@@ -478,6 +667,12 @@ TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
             EXPECT_TRUE(kinds.count("edge")) << "the check missed a text across the edge of a plate under it";
             EXPECT_TRUE(kinds.count("outside")) << "the check missed a text leaving its panel's frame";
             EXPECT_TRUE(kinds.count("order")) << "the check missed a menu's button drawn over its dialog";
+            EXPECT_TRUE(kinds.count("layers")) << "the check missed a picture of words drawn over a text";
+            EXPECT_TRUE(kinds.count("opaque")) << "the check missed a picture in a box of black";
+            bool faintTitle = false;
+            for (const gallery::Finding& f : s.findings)
+                faintTitle = faintTitle || (f.kind == "contrast" && f.what.rfind("\"MAIN MENU\"", 0) == 0);
+            EXPECT_TRUE(faintTitle) << "the check missed a faint picture of words";
             for (const gallery::Finding& f : s.findings) report << s.name << ": " << f.kind << ": " << f.what << "\n";
             continue;
         }
@@ -495,8 +690,57 @@ TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
                 if (kinds.count(k) == 0)
                     failures << s.name << ": listed as short of " << k << " but has none: take it off the list\n";
     }
-    EXPECT_EQ(shots.size(), walk.size()) << "the walk stopped at " << (at < walk.size() ? walk[at].name : "");
-    EXPECT_TRUE(failures.str().empty()) << failures.str() << "(pictures and all findings in " << dir << ")";
+    return failures.str();
+}
+
+// The boot with a save file that holds nothing runs in a process of its own, beside the walk:
+// the game's state of one boot does not start another.
+constexpr const char* kBackupRunVariable = "ZV_GALLERY_BACKUP_RUN";
+
+// A save file that holds nothing: the load's error, the save question that offers a fresh
+// file, answered No, and the notice that the game goes on without saving. Run by the gallery
+// in a child process; its findings and failures go to files of the run folder.
+TEST_F(ScreenGallery, BackupErrorsChild) {
+    const char* run = std::getenv(kBackupRunVariable);
+    if (run == nullptr) GTEST_SKIP() << "run by ScreenGallery.EveryScreenIsWholeAndReadable";
+    const std::string dir = GalleryDir();
+    std::ofstream(documents_ / "zipvane_sys", std::ios::binary).close();
+    std::vector<Stop> walk;
+    walk.push_back({"backup_load_error", [] { return OverlayType() == 6 && OverlayReady(); }, [] {}, 10});
+    // The file is moved aside and a fresh one offered: answered No (the back button).
+    walk.push_back({"backup_save_question", Always, [] { PressPad(kPadBitA); }, 10,
+                    [] { return OverlayType() == 5 && OverlayReady(); }});
+    walk.push_back({"backup_not_saved", Always, [] { PressPad(kPadBitB); }, 20, [] { return OverlayType() == 9; }});
+    uint64_t frames = 0;
+    // Its screens follow the title's first start, some 750 frames in.
+    const std::vector<Shot> shots = RunWalk(walk, dir, &frames, 1500);
+    std::ofstream report(std::string(run) + "/findings.txt");
+    std::ofstream(std::string(run) + "/failures.txt") << Judge(shots, report);
+}
+
+TEST_F(ScreenGallery, EveryScreenIsWholeAndReadable) {
+    if (std::getenv(kBackupRunVariable) != nullptr) GTEST_SKIP();
+    const std::string dir = GalleryDir();
+    std::filesystem::create_directories(dir);
+    zvtest::TempDir backupRun;
+    const pid_t backup = zvtest::SpawnSelfTest("ScreenGallery.BackupErrorsChild", backupRun.Path(),
+                                               {{kBackupRunVariable, backupRun.Path()}, {"ZV_GALLERY_DIR", dir}});
+    ASSERT_GT(backup, 0) << "the backup screens' run did not start";
+    uint64_t frames = 0;
+    const std::vector<Shot> shots = RunWalk(Walk(), dir, &frames);
+    std::printf("screen gallery: %zu screens in %llu frames, in %s\n", shots.size(), (unsigned long long)frames,
+                dir.c_str());
+    std::ofstream report(dir + "/findings.txt");
+    std::string failures = Judge(shots, report);
+    const int status = zvtest::WaitChild(backup);
+    const auto slurp = [](const std::string& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    report << slurp(backupRun / "findings.txt");
+    failures += slurp(backupRun / "failures.txt");
+    EXPECT_EQ(status, 0) << "the backup screens' run failed:\n" << slurp(backupRun / "stdout.txt");
+    EXPECT_TRUE(failures.empty()) << failures << "(pictures and all findings in " << dir << ")";
 }
 
 } // namespace

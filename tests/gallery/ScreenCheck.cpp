@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "game/engine/rendercore/KitPlaceholder.h"
 
@@ -118,12 +119,13 @@ std::string DescribeShape(const TlProbeShape& s) {
 // An edge of a shape under a text that runs through its letters and shows on the frame: the
 // colours either side of it differ. x: a vertical edge at `at`, else a horizontal one.
 bool EdgeThrough(const TlProbeText& text, const TlProbeBox& letters, const TlProbeShape& s, bool vertical, float at,
-                 uint32_t ink, const zvp::RgbaImage& frame, const std::vector<TlProbeShape>& shapes) {
+                 uint32_t ink, const zvp::RgbaImage& frame, const std::vector<TlProbeShape>& shapes,
+                 bool seams = true) {
     const float lo = vertical ? letters.x0 : letters.y0, hi = vertical ? letters.x1 : letters.y1;
     if (!(at > lo + 2.0f && at < hi - 2.0f)) return false;
     // A seam between two tiles of one picture (a band, a pattern) is no edge.
     for (const TlProbeShape& o : shapes) {
-        if (&o == &s || o.cover || o.depth != s.depth) continue;
+        if (!seams || &o == &s || o.cover || o.depth != s.depth) continue;
         const bool abuts = vertical ? (std::abs(o.box.x0 - at) < 0.5f || std::abs(o.box.x1 - at) < 0.5f) &&
                                           o.box.y0 < s.box.y1 && s.box.y0 < o.box.y1
                                     : (std::abs(o.box.y0 - at) < 0.5f || std::abs(o.box.y1 - at) < 0.5f) &&
@@ -168,6 +170,101 @@ float InkBottom(const TlProbeText& t, const zvp::RgbaImage& frame) {
         if (n >= 2 && n * 20 >= x1 - x0) return float(y);
     }
     return -1.0f;
+}
+
+// The colour of a picture's words on the frame: of the pixels in the middle of its box, one
+// of those farthest in lightness from the ground just round the box.
+uint32_t WordInk(const TlProbeBox& box, const zvp::RgbaImage& frame) {
+    std::vector<double> ground;
+    const int gx0 = int(std::floor(box.x0)) - 6, gx1 = int(std::ceil(box.x1)) + 6;
+    const int gy0 = int(std::floor(box.y0)) - 6, gy1 = int(std::ceil(box.y1)) + 6;
+    for (int y = std::max(0, gy0); y < std::min(frame.height, gy1); ++y)
+        for (int x = std::max(0, gx0); x < std::min(frame.width, gx1); ++x) {
+            const bool ring = x < gx0 + 4 || x >= gx1 - 4 || y < gy0 + 4 || y >= gy1 - 4;
+            if (ring) ground.push_back(Luminance(frame.At(x, y) >> 8));
+        }
+    double g = 0.0;
+    if (!ground.empty()) {
+        std::nth_element(ground.begin(), ground.begin() + long(ground.size() / 2), ground.end());
+        g = ground[ground.size() / 2];
+    }
+    const TlProbeBox l = Letters(box);
+    std::vector<std::pair<double, uint32_t>> far;
+    for (int y = std::max(0, int(l.y0)); y < std::min(frame.height, int(std::ceil(l.y1))); ++y)
+        for (int x = std::max(0, int(l.x0)); x < std::min(frame.width, int(std::ceil(l.x1))); ++x) {
+            const uint32_t rgb = frame.At(x, y) >> 8;
+            far.push_back({std::abs(Luminance(rgb) - g), rgb});
+        }
+    if (far.empty()) return 0xFFFFFFu;
+    // Not the very farthest: a stray pixel of an outline or of what shows through.
+    const size_t at = far.size() * 49 / 50;
+    std::nth_element(far.begin(), far.begin() + long(at), far.end());
+    return far[at].second;
+}
+
+// Under a cover of another layer: the screen behind a dialog (a dialog's own words under its
+// own fade are the dialog's, and read as such).
+bool Dimmed(const TlProbeFrame& probe, float depth, int layer) {
+    for (const TlProbeCover& c : probe.covers)
+        if (c.depth < depth && !(layer == TL_PROBE_DIALOG && c.layer == TL_PROBE_DIALOG)) return true;
+    return false;
+}
+
+// How much of what lies at `depth` the covers over it let through (1 nothing over it).
+double ShowsThrough(const TlProbeFrame& probe, float depth) {
+    double through = 1.0;
+    for (const TlProbeCover& c : probe.covers)
+        if (c.depth < depth) through *= 1.0 - double(c.alpha);
+    return through;
+}
+
+// The most channels of the pixels of a small square of the frame: -1 when it is off the frame.
+int Brightest(const zvp::RgbaImage& frame, int cx, int cy, int half, int* darkest) {
+    if (cx - half < 0 || cy - half < 0 || cx + half >= frame.width || cy + half >= frame.height) return -1;
+    int most = 0, least = 255;
+    for (int y = cy - half; y <= cy + half; ++y)
+        for (int x = cx - half; x <= cx + half; ++x) {
+            const uint32_t rgb = frame.At(x, y) >> 8;
+            const int m = std::max({int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)});
+            most = std::max(most, m);
+            least = std::min(least, m);
+        }
+    if (darkest != nullptr) *darkest = least;
+    return most;
+}
+
+// A picture drawn whole whose shape stands in a box of black: each of its corners the frame
+// shows is black while the ground just outside it and the picture's middle are not.
+bool BlackBox(const TlProbeShape& s, const zvp::RgbaImage& frame) {
+    const float w = s.box.x1 - s.box.x0, h = s.box.y1 - s.box.y0;
+    if (w < 48.0f || h < 48.0f) return false;
+    int seen = 0, black = 0;
+    for (int cx = 0; cx < 2; ++cx)
+        for (int cy = 0; cy < 2; ++cy) {
+            const float x = cx == 0 ? s.box.x0 : s.box.x1, y = cy == 0 ? s.box.y0 : s.box.y1;
+            const int in = cx == 0 ? 1 : -1, down = cy == 0 ? 1 : -1;
+            const int inside =
+                Brightest(frame, int(std::lround(x)) + 4 * in, int(std::lround(y)) + 4 * down, 1, nullptr);
+            int outsideDark = 0;
+            const int outside =
+                Brightest(frame, int(std::lround(x)) - 5 * in, int(std::lround(y)) - 5 * down, 1, &outsideDark);
+            if (inside < 0 || outside < 0) continue;
+            ++seen;
+            if (inside <= 16 && outsideDark >= 40) ++black;
+        }
+    if (seen < 2 || black != seen) return false;
+    // A picture, not a black plate: a good part of what the frame shows of it is not black.
+    int shown = 0, bright = 0;
+    for (int i = 1; i < 8; ++i)
+        for (int j = 1; j < 8; ++j) {
+            const int x = int(s.box.x0 + (s.box.x1 - s.box.x0) * float(i) / 8.0f);
+            const int y = int(s.box.y0 + (s.box.y1 - s.box.y0) * float(j) / 8.0f);
+            if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
+            const uint32_t rgb = frame.At(x, y) >> 8;
+            ++shown;
+            bright += std::max({int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)}) >= 40 ? 1 : 0;
+        }
+    return shown > 0 && bright * 10 >= shown * 3;
 }
 
 } // namespace
@@ -229,24 +326,75 @@ double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
 }
 
 std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage& frame,
-                                 const std::vector<KitPlaceholder>& placeholders) {
+                                 const std::vector<KitPlaceholder>& placeholders,
+                                 const std::vector<WordPicture>& words) {
     std::vector<Finding> out;
-    std::vector<const TlProbeText*> texts;
-    for (const TlProbeText& t : probe.texts) {
+    // The pictures of words, as texts of their own, each its own item, in the colour the
+    // frame shows them.
+    std::vector<TlProbeText> pictured;
+    for (size_t i = 0; i < probe.shapes.size(); ++i) {
+        const TlProbeShape& s = probe.shapes[i];
+        if (s.slot < 0 || s.cover || s.alpha < 0.05f || !OnFrame(s.box, frame)) continue;
+        for (const WordPicture& w : words) {
+            const auto near = [](float a, float b) { return std::abs(a - b) < 1e-3f; };
+            if (w.slot != s.slot ||
+                (!w.anyPart && !(near(w.u0, s.u0) && near(w.v0, s.v0) && near(w.u1, s.u1) && near(w.v1, s.v1))))
+                continue;
+            TlProbeText t;
+            t.text = w.text;
+            t.box = s.box;
+            t.colour = 0xFF000000u | WordInk(s.box, frame);
+            t.item = -1 - int(i);
+            t.depth = s.depth;
+            t.order = s.order;
+            t.layer = s.layer;
+            pictured.push_back(t);
+            break;
+        }
+    }
+    std::vector<const TlProbeText*> all, texts, dimmed;
+    for (const TlProbeText& t : probe.texts) all.push_back(&t);
+    for (const TlProbeText& t : pictured) all.push_back(&t);
+    const std::set<const TlProbeText*> pictures = [&] {
+        std::set<const TlProbeText*> p;
+        for (const TlProbeText& t : pictured) p.insert(&t);
+        return p;
+    }();
+    const auto isWord = [&](const TlProbeText* t) { return pictures.count(t) != 0; };
+    for (const TlProbeText* t : all) {
         // Blank texts and texts slid off the screen show nothing.
         bool blank = true;
-        for (wchar_t c : t.text) blank = blank && (c == L' ');
-        // A text under an overlay's fade or dim is the background of the overlay's screen.
-        bool dimmed = false;
-        for (const TlProbeCover& c : probe.covers) dimmed = dimmed || c.depth < t.depth;
-        if (!blank && !dimmed && OnFrame(t.box, frame) && (t.colour >> 24) != 0) texts.push_back(&t);
+        for (wchar_t c : t->text) blank = blank && (c == L' ');
+        if (blank || !OnFrame(t->box, frame) || (t->colour >> 24) == 0) continue;
+        // A text under an overlay's fade or dim is the background of the overlay's screen;
+        // it still shows through a dim that lets a tenth of it through.
+        if (!Dimmed(probe, t->depth, t->layer)) {
+            texts.push_back(t);
+        } else if (ShowsThrough(probe, t->depth) >= 0.1) {
+            dimmed.push_back(t);
+        }
     }
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j) {
             const TlProbeText& a = *texts[i];
             const TlProbeText& b = *texts[j];
             if (a.item == b.item || !Intersect(InkBox(a, frame), InkBox(b, frame))) continue;
-            out.push_back({"overlap", Describe(a) + " over " + Describe(b)});
+            // A picture of words belongs to the layer that drew it (a race's message, a
+            // countdown's word): over a text, or over a copy of itself, it is another layer's.
+            out.push_back({isWord(&a) || isWord(&b) ? "layers" : "overlap", Describe(a) + " over " + Describe(b)});
+        }
+    // A text over one of the screen behind the dialog, whose letters show through the dim
+    // where no plate of the dialog hides them.
+    for (const TlProbeText* t : texts)
+        for (const TlProbeText* d : dimmed) {
+            const TlProbeBox on = Meet(InkBox(*t, frame), Letters(d->box));
+            if (on.x1 - on.x0 < 2.0f || on.y1 - on.y0 < 2.0f) continue;
+            bool plated = false;
+            for (const TlProbeShape& o : probe.shapes)
+                plated =
+                    plated || (!o.cover && o.flat && o.alpha >= 0.99f &&
+                               tlProbeDrawnOver(o.depth, o.order, d->depth, d->order) && Contains(o.box, on, 0.0f));
+            if (!plated) out.push_back({"layers", Describe(*t) + " over " + Describe(*d) + " seen through the dim"});
         }
     for (const TlProbeText* t : texts) {
         const float cx = (t->box.x0 + t->box.x1) / 2.0f, cy = (t->box.y0 + t->box.y1) / 2.0f;
@@ -254,9 +402,7 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
         for (const TlProbeContainer& c : probe.containers) {
             if (!(cx >= c.box.x0 && cx <= c.box.x1 && cy >= c.box.y0 && cy <= c.box.y1)) continue;
             // A frame under an overlay's fade or dim belongs to the screen behind it.
-            bool dimmed = false;
-            for (const TlProbeCover& cover : probe.covers) dimmed = dimmed || cover.depth < c.depth;
-            if (dimmed) continue;
+            if (Dimmed(probe, c.depth, TL_PROBE_OTHER)) continue;
             const float area = (c.box.x1 - c.box.x0) * (c.box.y1 - c.box.y0);
             if (best == nullptr || area < (best->box.x1 - best->box.x0) * (best->box.y1 - best->box.y0)) best = &c;
         }
@@ -268,6 +414,28 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
         }
         if (!Contains({0, 0, float(frame.width), float(frame.height)}, Letters(t->box), 1.0f))
             out.push_back({"outside", Describe(*t) + " leaves the screen"});
+        // The edge of a panel or frame under the text, its own or one of the screen behind a
+        // dialog seen through the dim, running through its letters.
+        for (const TlProbeContainer& c : probe.containers) {
+            if (&c == best || !tlProbeDrawnOver(t->depth, t->order, c.depth, -1)) continue;
+            TlProbeShape edge;
+            edge.box = c.box;
+            edge.depth = c.depth;
+            edge.order = -1;
+            const TlProbeBox letters = InkBox(*t, frame);
+            const uint32_t ink = t->colour & 0xFFFFFFu;
+            if (!Intersect(c.box, letters)) continue;
+            const bool cut = EdgeThrough(*t, letters, edge, true, c.box.x0, ink, frame, probe.shapes, false) ||
+                             EdgeThrough(*t, letters, edge, true, c.box.x1, ink, frame, probe.shapes, false) ||
+                             EdgeThrough(*t, letters, edge, false, c.box.y0, ink, frame, probe.shapes, false) ||
+                             EdgeThrough(*t, letters, edge, false, c.box.y1, ink, frame, probe.shapes, false);
+            if (!cut) continue;
+            char box[96];
+            std::snprintf(box, sizeof box, " across the edge of the %s (%.0f,%.0f)-(%.0f,%.0f)",
+                          c.kind == 0 ? "frame" : "panel", c.box.x0, c.box.y0, c.box.x1, c.box.y1);
+            out.push_back({"edge", Describe(*t) + box});
+            break;
+        }
         // What is drawn over a text hides the letters it covers; an edge of what lies under it
         // (a plate, a button, a picture, a panel's line) cuts through them.
         const uint32_t ink = t->colour & 0xFFFFFFu;
@@ -275,8 +443,8 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
         // is measured against the whole line.
         const TlProbeBox letters = InkBox(*t, frame), line = Letters(t->box);
         const auto [inkAll, areaAll] = InkIn(frame, line, ink);
-        std::string hidden, edge;
-        int hiddenMore = 0, edgeMore = 0;
+        std::string hidden, edge, layered;
+        int hiddenMore = 0, edgeMore = 0, layeredMore = 0;
         const auto note = [](std::string* first, int* more, const std::string& what) {
             if (first->empty()) {
                 *first = what;
@@ -293,7 +461,7 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
                     note(&edge, &edgeMore, Describe(*t) + " across the scene's figure, " + DescribeShape(s));
                 continue;
             }
-            if (s.cover || !Intersect(s.box, line)) continue;
+            if (s.cover || !Intersect(s.box, line) || (isWord(t) && s.order == t->order)) continue;
             if (tlProbeDrawnOver(s.depth, s.order, t->depth, t->order)) {
                 // A line drawn across a word hides what it covers as a plate does.
                 const TlProbeBox hid = Meet(s.box, line);
@@ -302,8 +470,14 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
                     continue;
                 const auto [inkHid, areaHid] = InkIn(frame, hid, ink);
                 // The text's letters show elsewhere but not where the shape lies.
-                if (inkAll * 50 >= areaAll && inkHid * 400 < areaHid)
-                    note(&hidden, &hiddenMore, Describe(*t) + " under " + DescribeShape(s));
+                if (inkAll * 50 >= areaAll && inkHid * 400 < areaHid) {
+                    // Under a plate of another layer's (a race's message under a menu's button
+                    // over it): two layers' words stacked, the nearer hiding the other.
+                    if (s.layer != t->layer)
+                        note(&layered, &layeredMore, Describe(*t) + " under another layer's " + DescribeShape(s));
+                    else
+                        note(&hidden, &hiddenMore, Describe(*t) + " under " + DescribeShape(s));
+                }
                 continue;
             }
             if (s.alpha < 0.3f || !Intersect(s.box, letters)) continue;
@@ -315,6 +489,7 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
         }
         const auto more = [](int n) { return n > 0 ? " and " + std::to_string(n) + " more" : std::string(); };
         if (!hidden.empty()) out.push_back({"hidden", hidden + more(hiddenMore)});
+        if (!layered.empty()) out.push_back({"layers", layered + more(layeredMore)});
         if (!edge.empty()) out.push_back({"edge", edge + more(edgeMore)});
         const double contrast = TextContrast(*t, frame);
         if (contrast < 3.0) {
@@ -339,6 +514,11 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
             out.push_back({"baseline", Describe(*t) + off + Describe(*row)});
             break;
         }
+    }
+    for (const TlProbeShape& s : probe.shapes) {
+        if (s.slot < 0 || s.flat || s.cover || s.alpha < 0.9f || Dimmed(probe, s.depth, s.layer)) continue;
+        if (BlackBox(s, frame))
+            out.push_back({"opaque", "a picture in a box of black where it should be clear, " + DescribeShape(s)});
     }
     // A dialog lies over the menu it opened from: nothing the menu queues is drawn over
     // anything of the dialog's.

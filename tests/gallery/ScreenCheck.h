@@ -8,6 +8,11 @@
 // - nothing is drawn over a text where it hides its letters, and no edge of a picture, plate,
 //   button or line drawn under a text runs through its letters, nor does a text stand on a
 //   figure of the 3D scene (a driver), whose outline a plate under the text may hide;
+// - no text stands over another seen through a dim (a dialog's words over the menu's under
+//   its fade), nor over a picture of words of another layer (a race's message under a menu);
+// - no text runs across the edge of a panel or frame, even one under a dialog's fade;
+// - a picture drawn whole shows no box of black round its shape (a picture whose clear
+//   corners came out black);
 // - nothing of the menu is drawn over the dialog opened over it;
 // - a name or number appended to a message row stands on the row's base line;
 // - no kit placeholder picture is drawn.
@@ -20,7 +25,9 @@
 namespace gallery {
 
 struct Finding {
-    std::string kind; // "overlap", "outside", "contrast", "hidden", "edge", "order", "baseline", "placeholder"
+    // "overlap", "layers", "outside", "contrast", "hidden", "edge", "opaque", "order", "baseline",
+    // "placeholder"
+    std::string kind;
     std::string what;
 };
 
@@ -39,10 +46,21 @@ struct KitPlaceholder {
     int width = 0, height = 0;
 };
 
+// A picture of words (a menu's title, a message row, a race's message): the sprites of
+// texture `slot`, of its part (u0, v0)-(u1, v1), or of any part when `anyPart`. Its words are
+// checked as a text's are, their colour taken from the frame.
+struct WordPicture {
+    int slot = -1;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    bool anyPart = true;
+    std::wstring text;
+};
+
 // Every finding on one screen; placeholders are named from the kit's list: the picture of
 // the texture's size whose fill colour is nearest the one found.
 std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage& frame,
-                                 const std::vector<KitPlaceholder>& placeholders);
+                                 const std::vector<KitPlaceholder>& placeholders,
+                                 const std::vector<WordPicture>& words = {});
 
 std::string Narrow(const std::wstring& text);
 

@@ -66,6 +66,7 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         uint32_t background;
         std::vector<Paint> paints;
         std::set<std::string> expected;
+        std::vector<gallery::WordPicture> words = {};
     };
     auto white = Letters(20, 20, 80, 40, 0xFFFFFF);
     std::vector<Case> cases;
@@ -319,11 +320,107 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         c.probe.shapes.push_back(shape(10, 10, 190, 90, 0.1f, 5, TL_PROBE_DIALOG));
         cases.push_back(c);
     }
+    // Words seen through a dialog's dim, under the dialog's words or its plate.
+    const auto cover = [](float depth, float alpha, int layer) {
+        TlProbeCover c;
+        c.box = {0, 0, 200, 100};
+        c.depth = depth;
+        c.alpha = alpha;
+        c.layer = layer;
+        return c;
+    };
+    for (const bool plate : {false, true}) {
+        // The dimmed words grey on black; the dialog's white, lower and to the right.
+        auto paints = Letters(20, 20, 80, 40, 0x404040);
+        if (plate) paints.push_back({10, 15, 120, 60, 0x283048});
+        for (const Paint& p : Letters(40, 30, 110, 50, 0xFFFFFF)) paints.push_back(p);
+        Case c{plate ? "a dialog's words on its plate over the dimmed menu"
+                     : "a dialog's words over the dimmed menu's, seen through the dim",
+               {},
+               0x000000,
+               paints,
+               plate ? std::set<std::string>{} : std::set<std::string>{"layers"}};
+        c.probe.texts.push_back(Text(L"NO ENTRY", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.back().depth = 0.5f;
+        c.probe.texts.back().layer = TL_PROBE_MENU;
+        c.probe.covers.push_back(cover(0.2f, 0.75f, TL_PROBE_DIALOG));
+        c.probe.texts.push_back(Text(L"AAA has been registered", 40, 30, 110, 50, 0xFFFFFFFFu, 2));
+        c.probe.texts.back().depth = 0.05f;
+        c.probe.texts.back().layer = TL_PROBE_DIALOG;
+        if (plate) {
+            TlProbeShape p = shape(10, 15, 120, 60, 0.1f, 3, TL_PROBE_DIALOG);
+            p.flat = true;
+            c.probe.shapes.push_back(p);
+        }
+        cases.push_back(c);
+    }
+    {
+        // The panel of the screen behind, grey through the dim from x 50 on.
+        auto paints = std::vector<Paint>{{50, 0, 200, 100, 0x505050}};
+        for (const Paint& p : white) paints.push_back(p);
+        Case c{"a dialog's words across the edge of a dimmed panel", {}, 0x000000, paints, {"edge"}};
+        c.probe.texts.push_back(textAt(0.05f, 9, TL_PROBE_DIALOG));
+        c.probe.containers.push_back({{50, 0, 200, 100}, 1, 0.5f});
+        c.probe.covers.push_back(cover(0.2f, 0.75f, TL_PROBE_DIALOG));
+        cases.push_back(c);
+    }
+    // Pictures of words (slot 7 draws "GO!"): over a text, faint, and a dialog's own title under
+    // the dialog's own dim; a sprite of another slot is no word.
+    const auto picture = [&](float x0, float y0, float x1, float y1, int slot, int layer, float depth) {
+        TlProbeShape p = shape(x0, y0, x1, y1, depth, 8, layer);
+        p.slot = slot;
+        return p;
+    };
+    const std::vector<gallery::WordPicture> go = {{7, 0, 0, 0, 0, true, L"GO!"}};
+    {
+        auto paints = white;
+        for (const Paint& p : Letters(40, 26, 110, 46, 0xFFC000)) paints.push_back(p);
+        Case c{"a picture of words over a text", {}, 0x000000, paints, {"layers"}, go};
+        c.probe.texts.push_back(textAt(0.5f, 1, TL_PROBE_DIALOG));
+        c.probe.shapes.push_back(picture(40, 26, 110, 46, 7, TL_PROBE_OTHER, 0.5f));
+        cases.push_back(c);
+        Case other{"a picture of no words over a text", {}, 0x000000, paints, {}, go};
+        other.probe.texts.push_back(textAt(0.5f, 1, TL_PROBE_DIALOG));
+        other.probe.shapes.push_back(picture(40, 26, 110, 46, 8, TL_PROBE_OTHER, 0.5f));
+        cases.push_back(other);
+    }
+    for (const uint32_t ink : {0x3A3010u, 0xFFD040u}) {
+        Case c{
+            ink == 0x3A3010u ? "a dialog's title faint under its own dim" : "a dialog's title bright under its own dim",
+            {},
+            0x000000,
+            Letters(20, 20, 120, 60, ink),
+            ink == 0x3A3010u ? std::set<std::string>{"contrast"} : std::set<std::string>{},
+            go};
+        c.probe.shapes.push_back(picture(20, 20, 120, 60, 7, TL_PROBE_DIALOG, 0.5f));
+        c.probe.covers.push_back(cover(0.2f, 0.75f, TL_PROBE_DIALOG));
+        cases.push_back(c);
+    }
+    // A picture's clear corners drawn black, a picture whose corners are the ground's, and a
+    // black plate of a picture.
+    for (const int kind : {0, 1, 2}) {
+        std::vector<Paint> paints = {{20, 10, 100, 90, kind == 2 ? 0x000000u : 0x80A0FFu}};
+        if (kind == 0)
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{{20, 10}, {90, 10}, {20, 80}, {90, 80}})
+                paints.push_back({x, y, x + 10, y + 10, 0x000000});
+        if (kind == 1)
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{{20, 10}, {90, 10}, {20, 80}, {90, 80}})
+                paints.push_back({x, y, x + 10, y + 10, 0xC08040});
+        Case c{kind == 0   ? "a picture in a box of black"
+               : kind == 1 ? "a picture with clear corners"
+                           : "a black picture",
+               {},
+               0xC08040,
+               paints,
+               kind == 0 ? std::set<std::string>{"opaque"} : std::set<std::string>{}};
+        c.probe.shapes.push_back(picture(20, 10, 100, 90, 3, TL_PROBE_OTHER, 1.0f));
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto findings =
-            gallery::CheckScreen(c.probe, Frame(c.background, c.paints),
-                                 {{813, "control.png", 64, 32}, {814, "other.png", 64, 32}, {813, "small.png", 8, 8}});
+        const auto findings = gallery::CheckScreen(
+            c.probe, Frame(c.background, c.paints),
+            {{813, "control.png", 64, 32}, {814, "other.png", 64, 32}, {813, "small.png", 8, 8}}, c.words);
         EXPECT_EQ(Kinds(findings), c.expected);
         if (c.expected.count("placeholder") != 0) {
             ASSERT_EQ(findings.size(), 1u);

@@ -51,7 +51,8 @@ Texture* TextureOf(int index) {
 
 // The frame probe takes screen pixels: the vertices through the screen matrix (row
 // vectors) onto the render's size.
-void ProbeQueued(const TevraSpriteVertex* v, int count, int placeholder, int textureWidth = 0, int textureHeight = 0) {
+void ProbeQueued(const TevraSpriteVertex* v, int count, int placeholder, int textureWidth = 0, int textureHeight = 0,
+                 int textureSlot = -1, const float* uv = nullptr) {
     const TevraRenderImpl* render = g_tevraRender;
     if (render == nullptr || count <= 0) return;
     const TlMatrix& m = render->GetScreenMatrix();
@@ -64,7 +65,7 @@ void ProbeQueued(const TevraSpriteVertex* v, int count, int placeholder, int tex
         ys[size_t(i)] = (1.0f - cy) / 2.0f * h;
     }
     tlProbeQueued(xs.data(), ys.data(), count, placeholder, v[0].depth, float(v[0].colour >> 24) / 255.0f, w, h,
-                  textureWidth, textureHeight);
+                  textureWidth, textureHeight, textureSlot, uv);
 }
 
 int TrianglesOf(int vertexCount) { return vertexCount >= 3 ? vertexCount - 2 : 0; }
@@ -194,8 +195,10 @@ int TevraSpriteMgr::AddSprite(const TlSprite& sprite) {
     }
     if (tlProbeEnabled()) {
         const Texture* texture = TextureOf(sprite.textureSlot);
+        const float uv[4] = {sprite.u0, sprite.v0, sprite.u1, sprite.v1};
         ProbeQueued(v, 4, texture != nullptr ? texture->GetKitPlaceholder() : -1,
-                    texture != nullptr ? texture->GetWidth() : 0, texture != nullptr ? texture->GetHeight() : 0);
+                    texture != nullptr ? texture->GetWidth() : 0, texture != nullptr ? texture->GetHeight() : 0,
+                    sprite.textureSlot, uv);
     }
     entries_.push_back(v);
     vertexCount_ += 4;

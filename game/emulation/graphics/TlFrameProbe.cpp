@@ -137,7 +137,8 @@ void tlProbeEndContainer() {
 }
 
 void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
-                   float screenWidth, float screenHeight, int textureWidth, int textureHeight) {
+                   float screenWidth, float screenHeight, int textureWidth, int textureHeight, int textureSlot,
+                   const float* uv) {
     if (!s_Enabled || count <= 0) return;
     const int order = s_Order++;
     if (s_InText) {
@@ -154,10 +155,12 @@ void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder,
         shape.alpha = alpha;
         shape.layer = s_Layer;
         shape.flat = placeholder < 0 && textureWidth == 0 && textureHeight == 0;
+        shape.slot = textureSlot;
+        if (uv != nullptr) shape.u0 = uv[0], shape.v0 = uv[1], shape.u1 = uv[2], shape.v1 = uv[3];
         const TlProbeBox& box = shape.box;
         shape.cover = alpha >= 0.5f && box.x0 <= 0.05f * screenWidth && box.x1 >= 0.95f * screenWidth &&
                       box.y0 <= 0.05f * screenHeight && box.y1 >= 0.95f * screenHeight;
-        if (shape.cover) s_Frame.covers.push_back({box, depth});
+        if (shape.cover) s_Frame.covers.push_back({box, depth, alpha, s_Layer});
         s_Frame.shapes.push_back(shape);
     }
     if (s_ContainerDepth > 0) {

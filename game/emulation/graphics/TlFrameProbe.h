@@ -37,7 +37,9 @@ struct TlProbeShape {
     // A part of a figure of the 3D scene (a driver on the select stage): the screen box of
     // its bounds. The scene is drawn before anything of the 2D layer, so under all of it.
     bool figure = false;
-    bool flat = false; // a polygon of one colour, no picture: at alpha 1 nothing shows through it
+    bool flat = false;                    // a polygon of one colour, no picture: at alpha 1 nothing shows through it
+    int slot = -1;                        // the texture slot of a sprite: which picture it draws (-1 a polygon)
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0; // the part of the slot's texture a sprite draws
 };
 
 struct TlProbeContainer {
@@ -57,6 +59,8 @@ struct TlProbePlaceholder {
 struct TlProbeCover {
     TlProbeBox box;
     float depth = 0;
+    float alpha = 1;
+    int layer = TL_PROBE_OTHER;
 };
 
 struct TlProbeFrame {
@@ -102,6 +106,9 @@ void tlProbeFigurePart(const float* xs, const float* ys, int count);
 
 // Called by the sprite layer for each quad or polygon it queues, in screen pixels, with its
 // depth and alpha, on a screen of this size.
-// placeholder: the fill colour of a kit placeholder's texture (-1 none), of this size.
+// placeholder: the fill colour of a kit placeholder's texture (-1 none), of this size;
+// textureSlot: the slot of a sprite's texture (-1 a polygon), uv the part it draws (u0, v0,
+// u1, v1).
 void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
-                   float screenWidth, float screenHeight, int textureWidth = 0, int textureHeight = 0);
+                   float screenWidth, float screenHeight, int textureWidth = 0, int textureHeight = 0,
+                   int textureSlot = -1, const float* uv = nullptr);
