@@ -463,10 +463,11 @@ std::vector<Stop> Walk() {
                  120});
     w.push_back({"driver_chosen", Always, [] { PressPad(kPadBitA); }, 60});
     w.push_back({"how_to_play_pages", [] { return CarSelectState == 4; }, nothing, 40});
-    // The countdown's two words, each sliding in from both sides.
+    // The countdown's two words, the first sliding in from both sides.
     w.push_back(
         {"race_countdown", Always, [] { CarSelectState = 5; }, 1, [] { return g_StartCountdown.calls >= 238; }});
-    w.push_back({"race_countdown_ready", Always, nothing, 1, [] { return g_StartCountdown.calls >= 275; }});
+    // The second word once it stands whole: while it slides in it is drawn at half alpha.
+    w.push_back({"race_countdown_ready", Always, nothing, 1, [] { return g_StartCountdown.calls >= 290; }});
     // The rest of the countdown shortened, as a test of the race's end does.
     w.push_back({"race", [] { return game_sub_state == INGAME_RACE && g_RaceWork.clockPhase == 0; },
                  [] { g_RaceWork.countdown = std::min(g_RaceWork.countdown, 61); }, 90});
@@ -610,10 +611,20 @@ std::vector<Shot> RunWalk(const std::vector<Stop>& walk, const std::string& dir,
                     int order = -1;
                     for (const TlProbeShape& sh : probe.shapes)
                         if (sh.cover && (order < 0 || sh.depth > depth)) depth = sh.depth, order = sh.order;
+                    // A word or picture of the still that an opaque plate of the screen hides whole
+                    // (the pause menu's panel) is not seen at all.
+                    const auto hidden = [&](const TlProbeBox& b) {
+                        for (const TlProbeShape& sh : probe.shapes)
+                            if (!sh.cover && sh.flat && sh.alpha >= 0.99f && sh.box.x0 <= b.x0 && sh.box.y0 <= b.y0 &&
+                                sh.box.x1 >= b.x1 && sh.box.y1 >= b.y1)
+                                return true;
+                        return false;
+                    };
                     for (TlProbeText t : still.texts)
-                        if (t.layer != TL_PROBE_DIALOG) t.depth = depth, t.order = order + 1, probe.texts.push_back(t);
+                        if (t.layer != TL_PROBE_DIALOG && !hidden(t.box))
+                            t.depth = depth, t.order = order + 1, probe.texts.push_back(t);
                     for (TlProbeShape sh : still.shapes)
-                        if (sh.layer != TL_PROBE_DIALOG && sh.slot >= 0 && !sh.cover)
+                        if (sh.layer != TL_PROBE_DIALOG && sh.slot >= 0 && !sh.cover && !hidden(sh.box))
                             sh.depth = depth, sh.order = order + 1, probe.shapes.push_back(sh);
                 }
                 shot.findings = gallery::CheckScreen(probe, frame, names, WordPictures());
