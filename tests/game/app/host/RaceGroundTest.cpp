@@ -4,7 +4,8 @@
 // The puffs are billboards, drawn between the camera and the course; the course's areas
 // beside and under the taxi must be drawn on every frame of it, moving and paused, and not
 // leave the sky showing through the street. At the race's start, where the camera comes down
-// right behind the taxi, the taxi's shadow darkens only the street around it.
+// right behind the taxi, the taxi's shadow darkens only the street around it; while the
+// wheels smoke, the sky keeps its colour.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,6 +38,9 @@ bool NearRgb(uint32_t c, int r, int g, int b) {
 }
 bool LitAsphalt(uint32_t c) { return NearRgb(c, 64, 64, 72); }
 bool ShadedAsphalt(uint32_t c) { return NearRgb(c, 44, 44, 49); }
+// The kit's sky, and the sky under a colour of 0.7.
+bool LitSky(uint32_t c) { return NearRgb(c, 135, 184, 232); }
+bool GreyedSky(uint32_t c) { return NearRgb(c, 94, 129, 162); }
 
 // Screen rectangles beside and below the taxi (which stands in the middle of the lower
 // half), clear of the HUD's BRAKE, DRIVE and REVERSE buttons and of the pause menu.
@@ -72,8 +76,11 @@ TEST(RaceGroundTest, TheStreetAroundTheTaxiIsDrawnWhileItsWheelsThrowPuffsAndWhi
     std::map<int, int> modeAt, pausedAt;
     // The race's start: the camera comes down right behind the taxi.
     constexpr int kCloseBehind = 1404, kCloseBehindLast = 1406;
+    // Steered into the kerb, the taxi's wheels smoke grey.
+    constexpr int kSmoking = 1800;
     auto wanted = [](int f) {
-        return (f >= kCloseBehind && f <= kCloseBehindLast) || (f >= 1840 && f <= 1851) || f == kPaused;
+        return (f >= kCloseBehind && f <= kCloseBehindLast) || f == kSmoking || (f >= 1840 && f <= 1851) ||
+               f == kPaused;
     };
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
@@ -103,6 +110,15 @@ TEST(RaceGroundTest, TheStreetAroundTheTaxiIsDrawnWhileItsWheelsThrowPuffsAndWhi
         const int shaded = CountPixels(img, 0, 0, img.width, img.height, ShadedAsphalt);
         EXPECT_GT(lit, shaded) << "frame " << f << ": the street in the taxi's shadow";
         EXPECT_LT(shaded, img.width * img.height / 4) << "frame " << f << ": the street in the taxi's shadow";
+    }
+    // The grey smoke greys its own puffs only: the sky keeps its colour.
+    {
+        ASSERT_EQ(frames.count(kSmoking), 1u);
+        const zvp::RgbaImage& img = frames[kSmoking];
+        const int lit = CountPixels(img, 0, 0, img.width, img.height / 2, LitSky);
+        const int greyed = CountPixels(img, 0, 0, img.width, img.height / 2, GreyedSky);
+        EXPECT_GT(lit, img.width * img.height / 50) << "the sky seen while the wheels smoke";
+        EXPECT_LT(greyed, lit / 10) << "the sky greyed while the wheels smoke";
     }
     for (const auto& [f, img] : frames) {
         if (f < 1840) continue;
