@@ -75,17 +75,14 @@ TEST(LogoPictureTest, TheBootLogoAndTheCreditsEndPictureStandWholeWithClearCorne
     using namespace logopicture;
     ZV_RELEASE_ONLY("a run into the credits takes minutes under the sanitizers");
     zvtest::TempDir dir;
-    // The keyboard: the title's start, Yes to saving, OK on the notice, HELP & OPTIONS,
-    // CREDITS.
+    // Taps: the title's start, Yes to saving, OK on the notice (as scripts/play-arcade.txt
+    // takes them), HELP & OPTIONS, CREDITS.
     zvtest::WriteFile(dir.Path() + "/road.txt",
-                      "551 key escape down\n554 key escape up\n"
-                      "700 key return down\n703 key return up\n"
-                      "860 key return down\n863 key return up\n"
-                      "950 key down down\n953 key down up\n"
-                      "1000 key return down\n1003 key return up\n"
-                      "1100 key down down\n1103 key down up\n"
-                      "1130 key down down\n1133 key down up\n"
-                      "1160 key return down\n1163 key return up\n");
+                      "551 touch down 0 667 375\n554 touch up 0 667 375\n"
+                      "579 touch down 0 537 437\n582 touch up 0 537 437\n"
+                      "666 touch down 0 904 503\n669 touch up 0 904 503\n"
+                      "713 touch down 0 273 170\n716 touch up 0 273 170\n"
+                      "760 touch down 0 273 267\n763 touch up 0 273 267\n");
     constexpr int kBootLogo = 450;
     // Once the roll has begun, its lines are taken on to where the end marker has just
     // passed the top; the picture is shot when it has rested there for a moment.
