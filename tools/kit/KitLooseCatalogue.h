@@ -22,10 +22,13 @@ inline constexpr uint32_t kLooseDefaultHeight = 64;
 // Pictures that keep their own size but must be painted smaller than the default to fit
 // where the game places them: the loading label sits at y 445 at scale 0.66, so it is at
 // most 53 pixels tall; driver select draws the four faces 72 units apart, so each is 64
-// square; the how-to-play pages fill the 640 x 480 design area they are centred on.
+// square; the how-to-play pages fill the 640 x 480 design area they are centred on; the
+// credits' end picture is as large as the other language's (row 269), whose logo it places
+// the same way.
 // Pictures drawn over others with a see-through part: written as 32-bit DDS, whose alpha
 // has every level (a compressed DDS keeps one bit of it).
-inline constexpr const char* kLooseTranslucent[] = {"newtexture/ascii_all.dds"};
+inline constexpr const char* kLooseTranslucent[] = {"newtexture/ascii_all.dds", "newtexture/mini_logo_kavo.dds",
+                                                    "newtexture/mini_logo_kavo_e.dds"};
 
 struct LoosePaintSize {
     const char* name;
@@ -33,6 +36,7 @@ struct LoosePaintSize {
 };
 inline constexpr LoosePaintSize kLoosePaintSizes[] = {
     {"newtexture/eng/load_text.png", 128, 48},
+    {"newtexture/mini_logo_kavo_e.dds", 512, 512},
     {"newtexture/orvy01.dds", 64, 64},
     {"newtexture/orvy02.dds", 64, 64},
     {"newtexture/rkvan01.dds", 64, 64},

@@ -18,7 +18,8 @@ enum class Style : uint8_t {
     Banner,  // large outlined words on a transparent ground (the game tints or shows them as they are)
     Heading, // a heading band: outlined words on a transparent ground, filling the band's height
     Label,   // a small label: white outlined words
-    Logo,    // words on an opaque panel with a frame
+    Logo,    // words on a framed panel with rounded corners, clear around it
+    EndLogo, // the credits' end picture: a small logo panel on a clear ground (below)
 };
 
 struct Words {
@@ -65,9 +66,9 @@ constexpr Words kWords[] = {
     // The start-up logos: the maker's and the sound middleware's, in words of our own.
     {"kavologo.png", Style::Logo, "KAVO", kWhite},
     {"kavologo_e.png", Style::Logo, "KAVO", kWhite},
-    {"mini_logo_kavo.dds", Style::Logo, "KAVO", kWhite},
+    {"mini_logo_kavo.dds", Style::EndLogo, "KAVO", kWhite},
     {"mini_logo_kavo_alt.dds", Style::Logo, "KAVO", kWhite},
-    {"mini_logo_kavo_e.dds", Style::Logo, "KAVO", kWhite},
+    {"mini_logo_kavo_e.dds", Style::EndLogo, "KAVO", kWhite},
     {"criware512x512.pvr", Style::Logo, "SOUND", kWhite},
 };
 
@@ -250,6 +251,18 @@ int PageNumber(const std::string& base) {
 
 namespace readable {
 
+// Where the credits put their end picture at rest, and where its logo should stand then (units
+// of the 640 x 480 screen).
+constexpr float kEndPictureX = 410.0f, kEndPictureY = 20.0f, kEndPictureScale = 1.2f;
+constexpr float kEndLogoCentreX = 320.0f, kEndLogoCentreY = 200.0f;
+constexpr float kEndLogoWidth = 288.0f, kEndLogoHeight = 144.0f;
+
+// A logo's framed panel with rounded corners and its words, in the rectangle given.
+void PaintLogoPanel(const FontRaster& raster, RgbaImage* image, int x, int y, int w, int h, const Words& words) {
+    PaintHudRounded(image, x, y, w, h, std::min(w, h) / 8, std::max(2, w / 40), 0x1C3C8CFFu, kWhite);
+    PaintWordsAt(raster, image, x + w / 10, y + h / 3, w - w / 5, h / 3, words.text, words.rgba);
+}
+
 bool PaintByBaseName(const FontRaster& raster, const std::string& base, uint32_t width, uint32_t height,
                      RgbaImage* image) {
     if (const int page = PageNumber(base)) {
@@ -310,10 +323,27 @@ bool PaintByBaseName(const FontRaster& raster, const std::string& base, uint32_t
             PaintHudText(raster, image, words.text, words.text, words.rgba);
             break;
         case Style::Logo:
-            *image = RgbaImage(width, height, 0x000000FFu);
-            PaintHudRounded(image, 0, 0, w, h, std::min(w, h) / 8, std::max(2, w / 40), 0x1C3C8CFFu, kWhite);
-            PaintWordsAt(raster, image, w / 10, h / 3, w - w / 5, h / 3, words.text, words.rgba);
+            // The logos are drawn over the screen's colour (black, then white at the boot) and
+            // the credits' street: outside the panel's rounded corners the picture is clear,
+            // of the frame's colour so that the filtered edge does not darken.
+            *image = RgbaImage(width, height, kWhite & 0xFFFFFF00u);
+            PaintLogoPanel(raster, image, 0, 0, w, h, words);
             break;
+        case Style::EndLogo: {
+            // The credits centre this picture on x 410, y 20 of the 640 x 480 screen at 1.2
+            // times its size, where it rests while the roll closes: the panel is painted where
+            // that puts it in the middle of the screen's width, in the lower part of its
+            // height, below the roll's last line; the rest of the picture is clear.
+            // A pixel of the picture is drawn over 1.2 units of the screen.
+            *image = RgbaImage(width, height, kWhite & 0xFFFFFF00u);
+            const int cx = w / 2 + int((kEndLogoCentreX - kEndPictureX) / kEndPictureScale);
+            const int cy = h / 2 + int((kEndLogoCentreY - kEndPictureY) / kEndPictureScale);
+            const int pw = std::min(w, int(kEndLogoWidth / kEndPictureScale));
+            const int ph = std::min(h, int(kEndLogoHeight / kEndPictureScale));
+            PaintLogoPanel(raster, image, std::clamp(cx - pw / 2, 0, w - pw), std::clamp(cy - ph / 2, 0, h - ph), pw,
+                           ph, words);
+            break;
+        }
         }
         return true;
     }

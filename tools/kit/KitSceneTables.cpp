@@ -64,12 +64,17 @@ std::vector<uint8_t> BuildSceneTables() {
         t.Row(Record().F32(-1.0e6f).F32(0).F32(1.0e6f).I32(0).F32(-1.0e6f + 50.0f).F32(0).F32(1.0e6f).I32(0x8000));
     t.Begin("LandmarkMotions", 8);
     for (int i = 0; i < 4; ++i) t.Row(Record().U32(0).U32(0));
-    // Each vehicle's shadow: one closed box about the size of its body (the bike a narrow
-    // one), with outward normals and an edge id shared by the two triangles of an edge.
+    // Each vehicle's shadow: one closed box a little inside its body (the taxis' body is 12
+    // wide, 9 high and 22 long, standing from about 3 below the car's point to 6 above it;
+    // the bike's 3 wide and 12 long), with outward normals and an edge id shared by the two
+    // triangles of an edge. The volume's near faces are the box's own faces that turn from
+    // the light: inside the body the body hides them, where a box larger than the body
+    // would stand around the car as a dark box, and fill the screen seen from close by.
     for (int v = 0; v < 5; ++v) {
-        const float w = v == 4 ? 3.0f : 8.0f, h = 10.0f, l = v == 4 ? 10.0f : 18.0f;
-        const float c[8][3] = {{-w, 0, -l}, {w, 0, -l}, {w, 0, l}, {-w, 0, l},
-                               {-w, h, -l}, {w, h, -l}, {w, h, l}, {-w, h, l}};
+        const float w = v == 4 ? 1.2f : 5.0f, y0 = v == 4 ? -1.0f : -1.5f, y1 = v == 4 ? 4.0f : 5.0f;
+        const float l = v == 4 ? 5.0f : 10.0f;
+        const float c[8][3] = {{-w, y0, -l}, {w, y0, -l}, {w, y0, l}, {-w, y0, l},
+                               {-w, y1, -l}, {w, y1, -l}, {w, y1, l}, {-w, y1, l}};
         t.Begin("ShadowVerts_" + std::to_string(v), 12);
         for (const auto& p : c) t.Row(Record().F32(p[0]).F32(p[1]).F32(p[2]));
         struct Face {

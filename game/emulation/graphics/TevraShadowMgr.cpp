@@ -117,6 +117,62 @@ bool VolumeBound(const std::vector<TevraShadowVolume>& volumes, const std::vecto
     return true;
 }
 
+struct V3 {
+    double x, y, z;
+};
+// The corners of the volume being tested, kept from frame to frame (no allocation per frame).
+std::vector<V3> g_eyeCorners;
+
+// Whether the eye stands inside the volume: the volume's triangles, in the eye's space, are
+// crossed an odd number of times by a ray from the eye. The ray points away from the mean of
+// the volume's corners: a volume reaching far along its light is left open at its far end,
+// and a ray along the light from inside could leave through that opening without a crossing.
+// The direction is nudged off the axes so that it seldom grazes an edge of the mesh.
+bool EyeInside(const TevraShadowVolume& v, const std::vector<TlVector>& positions, const TlMatrix& view) {
+    const size_t first = static_cast<size_t>(v.first);
+    const size_t end = std::min(positions.size(), first + static_cast<size_t>(v.count));
+    if (end < first + 3) return false;
+    const TlMatrix modelView = TlMatrixProduct(v.model, view);
+    const float* m = modelView.m;
+    auto toEye = [m](const TlVector& p) {
+        return V3{double(p.x) * m[0] + double(p.y) * m[4] + double(p.z) * m[8] + m[12],
+                  double(p.x) * m[1] + double(p.y) * m[5] + double(p.z) * m[9] + m[13],
+                  double(p.x) * m[2] + double(p.y) * m[6] + double(p.z) * m[10] + m[14]};
+    };
+    std::vector<V3>& eye = g_eyeCorners;
+    eye.clear();
+    V3 mean{0.0, 0.0, 0.0};
+    for (size_t i = first; i < end; ++i) {
+        const V3 p = toEye(positions[i]);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        eye.push_back(p);
+        mean = {mean.x + p.x, mean.y + p.y, mean.z + p.z};
+    }
+    const double n = double(eye.size());
+    V3 d{-mean.x / n + 1e-3, -mean.y / n + 2e-3, -mean.z / n + 3e-3};
+    auto cross = [](const V3& a, const V3& b) {
+        return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
+    auto dot = [](const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    int crossings = 0;
+    for (size_t i = 0; i + 2 < eye.size(); i += 3) {
+        const V3& a = eye[i];
+        const V3 e1{eye[i + 1].x - a.x, eye[i + 1].y - a.y, eye[i + 1].z - a.z};
+        const V3 e2{eye[i + 2].x - a.x, eye[i + 2].y - a.y, eye[i + 2].z - a.z};
+        const V3 p = cross(d, e2);
+        const double det = dot(e1, p);
+        if (det == 0.0) continue;
+        const V3 s{-a.x, -a.y, -a.z};
+        const double u = dot(s, p) / det;
+        if (u < 0.0 || u > 1.0) continue;
+        const V3 q = cross(s, e1);
+        const double w = dot(d, q) / det;
+        if (w < 0.0 || u + w > 1.0) continue;
+        if (dot(e2, q) / det > 0.0) ++crossings;
+    }
+    return (crossings & 1) != 0;
+}
+
 } // namespace
 
 TevraShadowMgr::TevraShadowMgr() : view_(TlMatrixIdentity()) { staging_.reserve(kMaxPositions); }
@@ -265,6 +321,14 @@ void TevraShadowMgr::Draw() {
     // The device may spare the darkening quad the screen that no volume reaches.
     float bound[4];
     const bool bounded = VolumeBound(volumes_, staging_, view_, bound);
+    // Counting the faces in front of what is drawn takes the eye to be outside every volume:
+    // from inside one, the near plane cuts away the faces the eye has passed, and the count
+    // is wrong all over the screen (with every face counted, the whole screen darkened while
+    // the ground in the shadow stayed lit). A volume around the eye counts the faces behind
+    // what is drawn instead, which the near plane cannot cut.
+    eyeInside_.assign(volumes_.size(), 0);
+    for (size_t i = 0; i < volumes_.size(); ++i)
+        if (volumes_[i].depthMode == 0) eyeInside_[i] = EyeInside(volumes_[i], staging_, view_) ? 1 : 0;
     Quelm::RenderCore::RenderDevice* device = render->GetDevice();
     Upload();
 
@@ -304,14 +368,18 @@ void TevraShadowMgr::Draw() {
         const TevraShadowVolume& v = volumes_[i];
         if (batchStart + batchCount + v.count > kLastBatchEnd) break;
         batchCount += v.count;
-        if (i + 1 < volumeCount && SameBatch(v, volumes_[i + 1])) continue;
+        if (i + 1 < volumeCount && SameBatch(v, volumes_[i + 1]) && eyeInside_[i] == eyeInside_[i + 1]) continue;
         render->SetModelMatrix(v.model);
         render->SetProjectionMatrix(v.projection);
-        State(render, RenderState::ZFunc,
-              static_cast<int>(v.depthMode != 0 ? CompareFunc::Greater : CompareFunc::LessEqual));
+        const bool behind = v.depthMode != 0 || eyeInside_[i] != 0;
+        State(render, RenderState::ZFunc, static_cast<int>(behind ? CompareFunc::Greater : CompareFunc::LessEqual));
         const int c = v.invert != 0 ? 3 - v.cull : v.cull;
-        drawPass(StencilOp::Incr, c, batchStart, batchCount);
-        drawPass(StencilOp::Decr, 3 - c, batchStart, batchCount);
+        // Counted behind instead of in front, a volume whose two passes tell its faces apart
+        // swaps them (the faces it leaves by add, those it enters by take away); one that
+        // counts every face alike keeps its passes.
+        const bool swap = eyeInside_[i] != 0 && c != 0;
+        drawPass(StencilOp::Incr, swap ? 3 - c : c, batchStart, batchCount);
+        drawPass(StencilOp::Decr, swap ? c : 3 - c, batchStart, batchCount);
         batchStart += batchCount;
         batchCount = 0;
     }

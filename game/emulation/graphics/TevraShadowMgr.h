@@ -70,6 +70,7 @@ private:
     std::vector<TlVector> staging_;
     std::vector<TlVector> strip_; // one strip record's vertices, kept between models
     std::vector<TevraShadowVolume> volumes_;
+    std::vector<uint8_t> eyeInside_; // by volume, for the flush that draws them
     TlMatrix view_;
     TlShadowModelHook hook_ = nullptr;
 };

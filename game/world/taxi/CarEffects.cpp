@@ -128,7 +128,10 @@ void puffEvent(EventNode* node, void*) {
             height = 0.7f * p->size;
         }
         billboardAt(p->position, kPuffModels[p->variant & 3], p->size, height, 4.0f, float(p->life) / 30.0f);
-        if (p->kind == kPuffDust) applySceneColors();
+        // The grey smoke's colour is taken back like the dust's: left in force, it greyed every
+        // model queued after the puff (the street, the sky and the taxi darkened by nearly a
+        // third while the wheels smoked).
+        if (p->kind == kPuffDust || p->kind == kPuffGreySmoke) applySceneColors();
         p->position = {p->position.x + p->velocity.x, p->position.y + p->velocity.y, p->position.z + p->velocity.z};
         p->velocity = {p->velocity.x * 0.95f, p->velocity.y * 0.95f, p->velocity.z * 0.95f};
         p->position.y += 0.05f;

@@ -167,9 +167,11 @@ TEST_F(BootScreenRunTest, EveryLoaderAndLogoFrameIsDrawnWhole) {
     // Both logos, each held for more than a second between its fades.
     EXPECT_GT(held, 2 * 60u);
     EXPECT_GT(fading, 2 * 20u);
-    // The backdrop and the held logos repeat their draws exactly: the device copies them.
+    // The backdrop repeats its draws exactly: the device copies them. The held logos repeat
+    // theirs too, but their pictures are clear around the rounded panels and blend with the
+    // screen's colour, which a copy of kept pixels would not do: they are drawn.
     EXPECT_GT(copiedLoader, loader / 2);
-    EXPECT_GT(copiedHeld, held / 2);
+    EXPECT_EQ(copiedHeld, 0u);
 }
 
 } // namespace bootscreenrun

@@ -3,7 +3,9 @@
 // a moment and lets the taxi slide into the kerb, so that its wheels throw smoke and dust.
 // The puffs are billboards, drawn between the camera and the course; the course's areas
 // beside and under the taxi must be drawn on every frame of it, moving and paused, and not
-// leave the sky showing through the street.
+// leave the sky showing through the street. At the race's start, where the camera comes down
+// right behind the taxi, the taxi's shadow darkens only the street around it; while the
+// wheels smoke, the sky keeps its colour.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +30,17 @@ bool SkyBlue(uint32_t c) {
     const int r = int(c >> 24), g = int((c >> 16) & 0xFF), b = int((c >> 8) & 0xFF);
     return b > r + 40 && b > g + 10;
 }
+
+// The kit's asphalt, lit and under the shadow's darkening (darkness 80 of 255).
+bool NearRgb(uint32_t c, int r, int g, int b) {
+    return std::abs(int(c >> 24) - r) <= 2 && std::abs(int((c >> 16) & 0xFF) - g) <= 2 &&
+           std::abs(int((c >> 8) & 0xFF) - b) <= 2;
+}
+bool LitAsphalt(uint32_t c) { return NearRgb(c, 64, 64, 72); }
+bool ShadedAsphalt(uint32_t c) { return NearRgb(c, 44, 44, 49); }
+// The kit's sky, and the sky under a colour of 0.7.
+bool LitSky(uint32_t c) { return NearRgb(c, 135, 184, 232); }
+bool GreyedSky(uint32_t c) { return NearRgb(c, 94, 129, 162); }
 
 // Screen rectangles beside and below the taxi (which stands in the middle of the lower
 // half), clear of the HUD's BRAKE, DRIVE and REVERSE buttons and of the pause menu.
@@ -61,7 +74,14 @@ TEST(RaceGroundTest, TheStreetAroundTheTaxiIsDrawnWhileItsWheelsThrowPuffsAndWhi
     // from one frame to the next) and a paused one.
     std::map<int, zvp::RgbaImage> frames;
     std::map<int, int> modeAt, pausedAt;
-    auto wanted = [](int f) { return (f >= 1840 && f <= 1851) || f == kPaused; };
+    // The race's start: the camera comes down right behind the taxi.
+    constexpr int kCloseBehind = 1404, kCloseBehindLast = 1406;
+    // Steered into the kerb, the taxi's wheels smoke grey.
+    constexpr int kSmoking = 1800;
+    auto wanted = [](int f) {
+        return (f >= kCloseBehind && f <= kCloseBehindLast) || f == kSmoking || (f >= 1840 && f <= 1851) ||
+               f == kPaused;
+    };
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
         const int f = int(tick);
@@ -81,7 +101,27 @@ TEST(RaceGroundTest, TheStreetAroundTheTaxiIsDrawnWhileItsWheelsThrowPuffsAndWhi
     ASSERT_EQ(pausedAt[1851], 0);
     ASSERT_EQ(pausedAt[kPaused], 1) << "the race is paused";
 
+    // Seen from close behind, the taxi's shadow darkens the street beside and behind it, not
+    // the whole screen (its volume's near faces stay inside the body, which hides them).
+    for (int f = kCloseBehind; f <= kCloseBehindLast; ++f) {
+        ASSERT_EQ(frames.count(f), 1u) << "frame " << f;
+        const zvp::RgbaImage& img = frames[f];
+        const int lit = CountPixels(img, 0, 0, img.width, img.height, LitAsphalt);
+        const int shaded = CountPixels(img, 0, 0, img.width, img.height, ShadedAsphalt);
+        EXPECT_GT(lit, shaded) << "frame " << f << ": the street in the taxi's shadow";
+        EXPECT_LT(shaded, img.width * img.height / 4) << "frame " << f << ": the street in the taxi's shadow";
+    }
+    // The grey smoke greys its own puffs only: the sky keeps its colour.
+    {
+        ASSERT_EQ(frames.count(kSmoking), 1u);
+        const zvp::RgbaImage& img = frames[kSmoking];
+        const int lit = CountPixels(img, 0, 0, img.width, img.height / 2, LitSky);
+        const int greyed = CountPixels(img, 0, 0, img.width, img.height / 2, GreyedSky);
+        EXPECT_GT(lit, img.width * img.height / 50) << "the sky seen while the wheels smoke";
+        EXPECT_LT(greyed, lit / 10) << "the sky greyed while the wheels smoke";
+    }
     for (const auto& [f, img] : frames) {
+        if (f < 1840) continue;
         for (const Band& b : kBands) {
             const int area = (b.x1 - b.x0) * (b.y1 - b.y0);
             // A few blue pixels may be a passer-by's clothes; the sky through the street

@@ -814,4 +814,63 @@ TEST_F(LayerFrameTest, TheDarkeningQuadReachesOnlyAsFarAsTheVolumesCanHaveCounte
     }
 }
 
+// A closed box around the eye: every face counted alike (cull value 0), as the taxi's volume
+// is. Counting the faces in front of what is drawn, every pixel would see one face of the box
+// before the far background and the whole screen would darken; the box darkens what lies
+// inside it (the left half, whose depth is put at z = 0.5) and nothing else.
+TEST_F(LayerFrameTest, AVolumeAroundTheEyeDarkensWhatLiesInsideItOnly) {
+    constexpr float kNear = 0.1f;
+    TlMatrix projection = TlMatrixIdentity();
+    projection.m[11] = 1.0f;
+    projection.m[14] = -kNear;
+    projection.m[15] = 0.0f;
+    tlSelectMatrixStack(TL_MATRIX_PROJECTION);
+    tlLoadMatrix(&projection);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+
+    constexpr float kCorner[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    constexpr int kFaces[12][3] = {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}, {0, 4, 5}, {0, 5, 1},
+                                   {3, 2, 6}, {3, 6, 7}, {0, 3, 7}, {0, 7, 4}, {1, 5, 6}, {1, 6, 2}};
+    ConsoleWriter s(kShadow);
+    s.I32(0).U32(0).F32(0).F32(0).F32(0).F32(1000.0f);
+    s.U32(0x80000000u).Zeros(18).I32(8 + 12 * 3 * 32);
+    s.U32(0x108u).I32(12);
+    for (const auto& face : kFaces)
+        for (int k : face) s.F32(Marked(kCorner[k][0])).F32(kCorner[k][1]).F32(kCorner[k][2]).Zeros(5);
+    s.I32(0);
+
+    BeginGreyScene();
+    // The left half of the screen shows something at z = 0.5 (inside the box): its window
+    // depth under the projection (z' = z - near, w = z) is (1 + (2 z' - w) / w) / 2.
+    Quelm::RenderCore::RenderDevice* device = render->GetDevice();
+    float scissor[4];
+    std::copy(device->GetScissor(), device->GetScissor() + 4, scissor);
+    const float leftHalf[4] = {0.0f, 0.0f, float(kSize / 2), float(kSize)};
+    device->SetScissor(leftHalf);
+    device->Clear(2, 0u, (1.0f + (2.0f * (0.5f - kNear) - 0.5f) / 0.5f) / 2.0f, 0);
+    device->SetScissor(scissor);
+
+    tlDrawShadow(layertest::Addr(kShadow), 0, 1);
+    tlFlush();
+    render->EndFrame();
+    tlSelectMatrixStack(TL_MATRIX_PROJECTION);
+    const TlMatrix identity = TlMatrixIdentity();
+    tlLoadMatrix(&identity);
+    tlSelectMatrixStack(TL_MATRIX_MODEL);
+    ASSERT_GL_OK();
+
+    const uint32_t background = 0x40404000u, dark = 0x20202000u;
+    int darkLeft = 0, darkRight = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const uint32_t got = ScreenPixel(x, y);
+            if (got == background) continue;
+            EXPECT_TRUE(Near(got, dark, 2)) << std::hex << got << " at " << std::dec << x << ", " << y;
+            (x < kSize / 2 ? darkLeft : darkRight) += 1;
+        }
+    EXPECT_EQ(darkLeft, kSize * kSize / 2) << "inside the box";
+    EXPECT_EQ(darkRight, 0) << "beyond the box";
+}
+
 } // namespace

@@ -351,6 +351,47 @@ TEST_F(ShadowMgrTest, DepthModeAndTheHookChooseDepthFunctionAndFaces) {
     tlSetShadowModelHook(nullptr);
 }
 
+// A closed box of half side 1 about (cx, 0, cz), as one triangle list.
+Strip BoxList(uint32_t cull, float cx, float cz) {
+    const P corner[8] = {{cx - 1, -1, cz - 1}, {cx + 1, -1, cz - 1}, {cx + 1, 1, cz - 1}, {cx - 1, 1, cz - 1},
+                         {cx - 1, -1, cz + 1}, {cx + 1, -1, cz + 1}, {cx + 1, 1, cz + 1}, {cx - 1, 1, cz + 1}};
+    constexpr int kFaces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                   {3, 6, 2}, {3, 7, 6}, {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+    Strip s{0x8u | cull, 12, {}};
+    for (const auto& f : kFaces)
+        for (int k : f) s.entries.push_back({corner[k], 0});
+    return s;
+}
+
+TEST_F(ShadowMgrTest, AVolumeAroundTheEyeCountsTheFacesBehindWhatIsDrawn) {
+    struct Case {
+        const char* name;
+        uint32_t cull;
+        float cx, cz; // the box's centre; the eye stands at the origin
+        int zfunc;
+        std::vector<int> culls; // of the stencil draws, increment first
+    };
+    const Case cases[] = {
+        {"every face counted, eye outside", 0x0u, 0.0f, -5.0f, int(CompareFunc::LessEqual), {0}},
+        {"every face counted, eye inside", 0x0u, 0.0f, 0.0f, int(CompareFunc::Greater), {0}},
+        {"faces told apart, eye outside", 0x2u, 3.0f, -5.0f, int(CompareFunc::LessEqual), {2, 1}},
+        // Behind what is drawn, the faces the eye leaves by add: the passes swap.
+        {"faces told apart, eye inside", 0x2u, 0.3f, -0.2f, int(CompareFunc::Greater), {1, 2}},
+    };
+    for (const auto& c : cases) {
+        PutShadowModel(kShadowModel, {BoxList(c.cull, c.cx, c.cz)});
+        tlDrawShadow(Addr(kShadowModel), 0, 1);
+        device->draws.clear();
+        g_tevraShadowMgr->Draw();
+        const auto draws = ShadowDraws();
+        ASSERT_EQ(draws.size(), c.culls.size() + 1) << c.name;
+        for (size_t i = 0; i < c.culls.size(); ++i) {
+            EXPECT_EQ(draws[i].State(RenderState::CullMode), c.culls[i]) << c.name << " " << i;
+            EXPECT_EQ(draws[i].State(RenderState::ZFunc), c.zfunc) << c.name;
+        }
+    }
+}
+
 TEST_F(ShadowMgrTest, TheQuadDarkensWhereTheStencilIsSet) {
     PutShadowModel(kShadowModel, {{0x2u, 3, Numbered(3)}});
     tlDrawShadow(Addr(kShadowModel), 0, 1);
