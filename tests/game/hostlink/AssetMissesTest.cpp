@@ -18,7 +18,9 @@ TEST(AssetMissesTest, CountsEveryLookupAndLogsEachIdOnce) {
     const Quelm::Base::LogLevel threshold = Quelm::Base::GetLogThreshold();
     Quelm::Base::SetLogThreshold(Quelm::Base::LOG_TRACE);
     testing::internal::CaptureStdout();
+    zv::assets::NoteAssetMiss(AssetKind::Picture, "menu sprite 16659");
     zv::assets::NoteAssetMiss(AssetKind::Sound, 12);
+    zv::assets::NoteAssetMiss(AssetKind::Picture, "menu sprite 16659");
     zv::assets::NoteAssetMiss(AssetKind::Layout, "12");
     const std::string log = testing::internal::GetCapturedStdout();
     Quelm::Base::SetLogThreshold(threshold);
@@ -62,6 +64,7 @@ TEST(AssetMissesTest, TheRunsCheckNamesUnlistedMissesAndListedAssetsFound) {
     zv::assets::ClearAssetMisses();
     for (const zvtest::AllowedAssetMiss& a : zvtest::AllowedAssetMisses())
         if (a.untilTheKitHasIt) zv::assets::WatchAssetFound(a.kind, a.id);
+    zv::assets::NoteAssetMiss(AssetKind::Picture, "menu sprite 16659");
     zv::assets::NoteAssetMiss(AssetKind::Sound, "effect 169");
     EXPECT_EQ(zvtest::UnlistedAssetMisses(), "");
 
