@@ -40,11 +40,6 @@ inline const std::vector<AllowedAssetMiss>& AllowedAssetMisses() {
             // A text drawn in font 2 holds an apostrophe that the kit's glyph table lacks:
             // the letter is left out of the line.
             {AssetKind::Text, "font 2 glyph U+0027", "a character the font lacks is skipped", true},
-            // Open, not the kit's: a Zorky Box game with a customer draws the destination sign
-            // from slots of the race bank, which the arena does not load; the sign is not
-            // drawn. Kept here until the arena's loading gives the sign its picture.
-            {AssetKind::Picture, "texture slot 472", "the arena's destination sign (open)", false},
-            {AssetKind::Picture, "texture slot 473", "the arena's destination sign (open)", false},
         };
         static std::vector<std::string> ids;
         ids.reserve(kEffectsTheKitLacks.size());
