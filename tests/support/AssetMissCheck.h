@@ -37,9 +37,6 @@ inline const std::vector<AllowedAssetMiss>& AllowedAssetMisses() {
         std::vector<AllowedAssetMiss> l = {
             {AssetKind::Picture, "menu sprite 16659",
              "the controller's and keyboard's menu cursor: the kit's menu bank gains it in a change of its own", true},
-            // A text drawn in font 2 holds an apostrophe that the kit's glyph table lacks:
-            // the letter is left out of the line.
-            {AssetKind::Text, "font 2 glyph U+0027", "a character the font lacks is skipped", true},
         };
         static std::vector<std::string> ids;
         ids.reserve(kEffectsTheKitLacks.size());
