@@ -89,8 +89,8 @@ inline constexpr EffectEntry kEffects[] = {
     {0x001000A9, 5, "se_call_high.adx", 'P', 1568.0},
     {0x001100A9, 5, "se_call_low.adx", 'P', 1047.0},
 
-    // The world's own sounds. Effect ids of one family differ by a command in the upper
-    // half-word: the even one starts a loop, the odd one after it stops it (one sample).
+    // The world's own sounds. Ids of one family differ by a command in the upper half-word;
+    // a loop and the stop that ends it are two of them on one sample and channel.
     // The taxi's hard hit and its seven variants (169 + 0x10000 x 0..7; three of them are also
     // traffic impacts), the dash, the drift and the gear click. The soft hit is the crowd's
     // high scream's id (0x000E00A9) and sounds as it.
