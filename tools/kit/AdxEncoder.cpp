@@ -151,4 +151,42 @@ std::vector<int16_t> SynthHarmonics(uint32_t sampleRate, double seconds, double 
     return out;
 }
 
+std::vector<int16_t> SynthNoise(uint32_t sampleRate, double seconds, double brightness, double amplitude, uint32_t seed,
+                                bool seamless) {
+    const size_t count = size_t(seconds * sampleRate);
+    std::vector<int16_t> out(count);
+    const double attack = 0.003 * sampleRate;
+    const double keep = 1.0 - std::clamp(brightness, 0.02, 1.0);
+    uint32_t state = seed * 2654435761u + 1u;
+    double smooth = 0;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double white = double(state >> 8) / double(1u << 24) * 2.0 - 1.0;
+        smooth = keep * smooth + (1.0 - keep) * white;
+        // The smoothing takes loudness off the dark noises: bring it back.
+        double v = smooth / std::sqrt((1.0 - keep) / (1.0 + keep));
+        v = std::clamp(v, -1.0, 1.0);
+        if (!seamless) {
+            const double left = double(count - i) / double(count);
+            v *= std::min(1.0, double(i) / attack) * left * left;
+        }
+        out[i] = int16_t(std::lrint(amplitude * 32767.0 * v));
+    }
+    return out;
+}
+
+std::vector<int16_t> SynthGlide(uint32_t sampleRate, double seconds, double fromHz, double toHz, double amplitude) {
+    const size_t count = size_t(seconds * sampleRate);
+    std::vector<int16_t> out(count);
+    const double attack = 0.01 * sampleRate;
+    double phase = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double at = count > 1 ? double(i) / double(count - 1) : 0.0;
+        phase += 2.0 * M_PI * (fromHz + (toHz - fromHz) * at) / sampleRate;
+        const double envelope = std::min({1.0, double(i) / attack, double(count - i) / attack});
+        out[i] = int16_t(std::lrint(amplitude * 32767.0 * envelope * std::sin(phase)));
+    }
+    return out;
+}
+
 } // namespace zvkit

@@ -37,4 +37,14 @@ std::vector<int16_t> SynthHarmonics(uint32_t sampleRate, double seconds, double 
                                     const std::vector<double>& levels, double pulseHz, double pulseDepth,
                                     bool seamless);
 
+// A burst of noise for a knock, crash or splash: brightness 0..1 (how much of the high end
+// the one-pole smoothing lets through), fading out over the length unless seamless, for a
+// noise that loops over its whole length. The seed makes every sound its own yet the same
+// on every run.
+std::vector<int16_t> SynthNoise(uint32_t sampleRate, double seconds, double brightness, double amplitude, uint32_t seed,
+                                bool seamless);
+
+// A sine gliding from one pitch to another over the length: a whoosh, a swish or a rise.
+std::vector<int16_t> SynthGlide(uint32_t sampleRate, double seconds, double fromHz, double toHz, double amplitude);
+
 } // namespace zvkit

@@ -39,14 +39,19 @@ enum class Tone {
     Horn,   // two square-ish notes at once, held: a car horn
     Engine, // a low buzz of many harmonics pulsing like cylinders firing, looping seamlessly
     Whine,  // a steady sine, looping seamlessly: brakes, skids, pedals, machines
+    Hit,    // a burst of noise fading out (looping: steady noise), bright at a high hz: knocks,
+            // crashes, splashes, water
+    Chime,  // a bell-like note of odd harmonics ringing out: bells, sparkles, coins, cheers
+    Glide,  // a sine sliding from hz to toHz: whooshes, passes, rises and falls
 };
 struct EffectEntry {
     uint32_t id;
     int channel;
     const char* sample;
     char kind;
-    double hz; // the synthesised tone (a horn's lower note)
+    double hz; // the synthesised tone (a horn's lower note, a noise's brightness x 10 kHz)
     Tone tone = Tone::Blip;
+    double toHz = 0; // where a glide ends
 };
 // The menu's cursor, decide and page sounds, the boot sound and the city life's sounds.
 inline constexpr EffectEntry kEffects[] = {
@@ -83,6 +88,84 @@ inline constexpr EffectEntry kEffects[] = {
     // A waiting customer's call (the ids "tables/people.tbl" gives each voice type).
     {0x001000A9, 5, "se_call_high.adx", 'P', 1568.0},
     {0x001100A9, 5, "se_call_low.adx", 'P', 1047.0},
+
+    // The world's own sounds. Ids of one family differ by a command in the upper half-word;
+    // a loop and the stop that ends it are two of them on one sample and channel.
+    // The taxi's hard hit and its seven variants (169 + 0x10000 x 0..7; three of them are also
+    // traffic impacts), the dash, the drift and the gear click. The soft hit is the crowd's
+    // high scream's id (0x000E00A9) and sounds as it.
+    {169, 1, "se_hit_0.adx", 'P', 9500.0, Tone::Hit},
+    {65705, 1, "se_hit_1.adx", 'P', 9000.0, Tone::Hit},
+    {131241, 1, "se_hit_2.adx", 'P', 8500.0, Tone::Hit},
+    {196777, 1, "se_hit_3.adx", 'P', 8000.0, Tone::Hit},
+    {262313, 1, "se_hit_4.adx", 'P', 7500.0, Tone::Hit},
+    {327849, 1, "se_hit_5.adx", 'P', 7000.0, Tone::Hit},
+    {393385, 1, "se_hit_6.adx", 'P', 6500.0, Tone::Hit},
+    {458921, 1, "se_hit_7.adx", 'P', 6000.0, Tone::Hit},
+    {67753, 1, "se_dash.adx", 'P', 220.0, Tone::Glide, 880.0},
+    {66217, 1, "se_drift.adx", 'P', 900.0, Tone::Glide, 600.0},
+    {2985, 1, "se_gear.adx", 'P', 9800.0, Tone::Hit},
+    // The taxi in water: the splash while the wheels are in (3241 / 68777), the wading while it
+    // moves (134313 / 199849), the splash on the way out, and a mini-game's water.
+    {3241, 1, "se_splash_loop.adx", 'L', 2500.0, Tone::Hit},
+    {68777, 1, "se_splash_loop.adx", 'O', 2500.0, Tone::Hit},
+    {134313, 1, "se_wade_loop.adx", 'L', 600.0, Tone::Hit},
+    {199849, 1, "se_wade_loop.adx", 'O', 600.0, Tone::Hit},
+    {265385, 1, "se_splash_out.adx", 'P', 3200.0, Tone::Hit},
+    {69545, 1, "se_water.adx", 'P', 1500.0, Tone::Hit},
+    // The flyer's whirr from its take-off until it is far away.
+    {266665, 1, "se_flyer.adx", 'L', 62.0, Tone::Engine},
+    {332201, 1, "se_flyer.adx", 'O', 62.0, Tone::Engine},
+    // Traffic: the impacts beside the taxi's hit variants (655529 is also the results' letter
+    // thump) and the near misses on either side (the right one of the second kind is 265129).
+    {524457, 2, "se_crash_a.adx", 'P', 2400.0, Tone::Hit},
+    {589993, 2, "se_crash_b.adx", 'P', 1400.0, Tone::Hit},
+    {655529, 2, "se_crash_c.adx", 'P', 900.0, Tone::Hit},
+    {68521, 2, "se_pass_left_a.adx", 'P', 520.0, Tone::Glide, 300.0},
+    {199593, 2, "se_pass_left_b.adx", 'P', 440.0, Tone::Glide, 250.0},
+    {134057, 2, "se_pass_right_a.adx", 'P', 300.0, Tone::Glide, 520.0},
+    // The trams' and cable cars' bells, the tram starting and stopping, the cable car's phases,
+    // the crossings' bells and their running loops.
+    {4265, 4, "se_bell_a.adx", 'P', 1245.0, Tone::Chime},
+    {69801, 4, "se_bell_b.adx", 'P', 1109.0, Tone::Chime},
+    {135337, 4, "se_bell_c.adx", 'P', 988.0, Tone::Chime},
+    {200873, 4, "se_tram_start.adx", 'P', 120.0, Tone::Glide, 240.0},
+    {266409, 4, "se_tram_stop.adx", 'P', 240.0, Tone::Glide, 110.0},
+    {592553, 4, "se_cable_arrive.adx", 'P', 196.0, Tone::Glide, 131.0},
+    {395945, 4, "se_cable_fast.adx", 'P', 262.0, Tone::Glide, 392.0},
+    {330409, 4, "se_cable_step.adx", 'P', 294.0},
+    {264873, 4, "se_cable_back.adx", 'P', 330.0, Tone::Glide, 247.0},
+    {461481, 4, "se_crossing_a.adx", 'P', 1397.0, Tone::Chime},
+    {527017, 4, "se_crossing_b.adx", 'P', 1175.0, Tone::Chime},
+    {133801, 4, "se_train_loop.adx", 'L', 150.0, Tone::Whine},
+    {199337, 4, "se_train_loop.adx", 'O', 150.0, Tone::Whine},
+    {2729, 4, "se_cable_loop.adx", 'L', 82.0, Tone::Whine},
+    {68265, 4, "se_cable_loop.adx", 'O', 82.0, Tone::Whine},
+    // The scenery's ambience near its animated objects, and a target spinning away.
+    {135593, 4, "se_ambience.adx", 'L', 300.0, Tone::Hit},
+    {201129, 4, "se_ambience.adx", 'O', 300.0, Tone::Hit},
+    {135081, 2, "se_target_spin.adx", 'P', 6000.0, Tone::Hit},
+    // Customers: the door as one gets in, the step away (937) and the cheer (2473, also a
+    // passenger's cheer in the seat).
+    {681, 5, "se_door.adx", 'P', 1100.0, Tone::Hit},
+    {937, 5, "se_step_away.adx", 'P', 660.0, Tone::Glide, 440.0},
+    {2473, 5, "se_cheer.adx", 'P', 784.0, Tone::Chime},
+    // The race HUD and the results: the tips' coin, the money roll and its end, a digit
+    // settling, panels in and dropping, the clock's tick and blink, the sparkle, the
+    // destination beacon, the reveal, the bars and the separators.
+    {66985, 0, "se_tip.adx", 'P', 1976.0, Tone::Chime},
+    {394409, 0, "se_roll.adx", 'P', 440.0, Tone::Glide, 1320.0},
+    {459945, 0, "se_roll_end.adx", 'P', 1661.0},
+    {132521, 0, "se_digit.adx", 'P', 2093.0},
+    {460201, 0, "se_panel_in.adx", 'P', 330.0, Tone::Glide, 660.0},
+    {591273, 0, "se_panel_drop.adx", 'P', 400.0, Tone::Hit},
+    {1193, 0, "se_tick.adx", 'P', 1865.0},
+    {329129, 0, "se_clock_blink.adx", 'P', 1480.0},
+    {1449, 0, "se_sparkle.adx", 'P', 2637.0, Tone::Chime},
+    {525737, 0, "se_beacon.adx", 'P', 1319.0, Tone::Chime},
+    {263593, 0, "se_reveal.adx", 'P', 523.0, Tone::Glide, 1047.0},
+    {197801, 0, "se_bar.adx", 'P', 587.0},
+    {66729, 0, "se_separator.adx", 'P', 698.0},
 };
 // The effects the world asks for by number whose sounds the kit carries: each must be a row of
 // the effect table.
@@ -143,7 +226,7 @@ struct FontEntry {
     uint32_t width, height;
     int glyphCount;
     float maxPixelHeight;
-    CodeRange ranges[4];
+    CodeRange ranges[8];
     int fixedAdvance = 0; // pixels every glyph advances by (0: by its own width)
 };
 inline constexpr CodeRange kAscii{0x20, 0x7E};
@@ -152,11 +235,19 @@ inline constexpr CodeRange kCyrillic{0x400, 0x45F};
 inline constexpr FontEntry kFonts[] = {
     {"newfont1.dds", "newfont1.gly", 512, 352, 161, 30.0f, {kAscii, kLatin1, {0, 0}}},
     {"newfont2.dds", "newfont2.gly", 512, 320, 160, 28.0f, {kAscii, kLatin1, {0, 0}}},
-    // Font 3's 63 glyphs are the space, the digits, the capitals and the small letters: its
-    // texts are sentences and names (the dialogs' lines, Yes and No), and the count leaves
-    // no room for signs beside them. It is drawn at a fixed advance of 25 pixels, so its
-    // glyphs stay within that width.
-    {"newfont3.dds", "newfont3.gly", 256, 256, 63, 24.0f, {{0x20, 0x20}, {0x30, 0x39}, {0x41, 0x5A}, {0x61, 0x7A}}, 25},
+    // Font 3's 63 glyphs are the space, the apostrophe and the hyphen, the digits, the
+    // capitals and the small letters but q and z: its texts are the staff rolls' names and
+    // subtitles in capitals ("THE KIT'S TONE SYNTHESISER", "MINI-GAME DESIGN"), and the count
+    // leaves room for those two signs only by two letters no text of the face needs. It is
+    // drawn at a fixed advance of 25 pixels, so its glyphs stay within that width.
+    {"newfont3.dds",
+     "newfont3.gly",
+     256,
+     256,
+     63,
+     24.0f,
+     {{0x20, 0x20}, {0x27, 0x27}, {0x2D, 0x2D}, {0x30, 0x39}, {0x41, 0x5A}, {0x61, 0x70}, {0x72, 0x79}},
+     25},
     {"newfont4.dds", nullptr, 1, 1, 0, 0.0f, {{0, 0}, {0, 0}, {0, 0}}},
     {"newfont11.dds", "newfont11.gly", 512, 1024, 207, 48.0f, {kAscii, kCyrillic, kLatin1}},
     {"newfont12.dds", "newfont12.gly", 512, 1024, 241, 48.0f, {kAscii, kCyrillic, kLatin1}},

@@ -90,7 +90,7 @@ bool AddShaders(const KitOptions& options, KitFiles* kit, std::string* error) {
 }
 
 // The kit's sounds by kind (see catalogue::Tone).
-std::vector<int16_t> SynthKind(cat::Tone tone, double hz, bool loop) {
+std::vector<int16_t> SynthKind(cat::Tone tone, double hz, double toHz, bool loop) {
     const uint32_t rate = cat::kEffectSampleRate;
     switch (tone) {
     case cat::Tone::Horn: {
@@ -106,6 +106,17 @@ std::vector<int16_t> SynthKind(cat::Tone tone, double hz, bool loop) {
         return SynthHarmonics(rate, 1.0, hz, 0.6, {1.0, 0.5, 1.0 / 3, 0.25, 0.2, 1.0 / 6, 1.0 / 7, 0.125}, 25.0, 0.6,
                               true);
     case cat::Tone::Whine: return SynthHarmonics(rate, loop ? 1.0 : 0.25, hz, 0.4, {1.0}, 0, 0, loop);
+    case cat::Tone::Hit:
+        // hz / 10 kHz is the brightness; the pitch seeds the noise, so no two hits are one.
+        return SynthNoise(rate, loop ? 1.0 : 0.3, hz / 10000.0, loop ? 0.25 : 0.5, uint32_t(hz), loop);
+    case cat::Tone::Chime: {
+        // Odd harmonics ringing out over half a second.
+        auto ring = SynthHarmonics(rate, 0.5, hz, 0.6, {1.0, 0.0, 0.5, 0.0, 0.25}, 0, 0, false);
+        for (size_t i = 0; i < ring.size(); ++i)
+            ring[i] = int16_t(std::lrint(ring[i] * std::exp(-4.0 * double(i) / double(ring.size()))));
+        return ring;
+    }
+    case cat::Tone::Glide: return SynthGlide(rate, 0.3, hz, toHz, 0.45);
     case cat::Tone::Blip: break;
     }
     return SynthTone(rate, loop ? 1.0 : 0.25, hz, 0.5, loop ? 3.0 : 0.0);
@@ -126,7 +137,7 @@ bool AddSounds(KitFiles* kit, std::string* error) {
         AdxOptions adx;
         adx.sampleRate = cat::kEffectSampleRate;
         adx.loop = e.kind == 'L';
-        const auto pcm = SynthKind(e.tone, e.hz, adx.loop);
+        const auto pcm = SynthKind(e.tone, e.hz, e.toHz, adx.loop);
         if (!kit->Add(DataPath(std::string(cat::kEffectSampleFolder) + e.sample), EncodeAdx(pcm, 1, adx), error))
             return false;
     }
@@ -135,7 +146,7 @@ bool AddSounds(KitFiles* kit, std::string* error) {
         adx.sampleRate = cat::kEffectSampleRate;
         adx.loop = true;
         if (!kit->Add(DataPath(std::string(cat::kEffectSampleFolder) + l.sample),
-                      EncodeAdx(SynthKind(l.tone, l.hz, true), 1, adx), error))
+                      EncodeAdx(SynthKind(l.tone, l.hz, 0.0, true), 1, adx), error))
             return false;
     }
     std::string table;

@@ -390,6 +390,10 @@ void drawHintsAndTimeUp() {
 }
 
 void drawDestinationSign(int phase, int japanese) {
+    // The sign's pictures are the race text bank's; a Zorky Box game loads the arena bank in
+    // its stead, so the sign has nothing to show there, and asking for the absent slots would
+    // only count them as missing from the data.
+    if (BoxGame()) return;
     const int slot = japanese != 0 ? (phase == 1 ? 465 : 466) : (phase == 1 ? 472 : 473);
     Tinted(slot, 320.0f, 70.0f, 1.0f, 0.0f, 0.0f, 0.8f);
 }

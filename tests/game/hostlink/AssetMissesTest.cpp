@@ -61,16 +61,19 @@ TEST(AssetMissesTest, AWatchedIdIsReportedOnceWhenFound) {
 // The whole-program runs' check: a listed miss passes, anything else is named, and a listed
 // asset that the kit now has asks for its entry to go.
 TEST(AssetMissesTest, TheRunsCheckNamesUnlistedMissesAndListedAssetsFound) {
+    const std::vector<zvtest::AllowedAssetMiss> allowed = {
+        {AssetKind::Sound, "effect 169", "absent for good", false},
+        {AssetKind::Sound, "effect 681", "until the kit has it", true},
+    };
     zv::assets::ClearAssetMisses();
-    for (const zvtest::AllowedAssetMiss& a : zvtest::AllowedAssetMisses())
+    for (const zvtest::AllowedAssetMiss& a : allowed)
         if (a.untilTheKitHasIt) zv::assets::WatchAssetFound(a.kind, a.id);
-    zv::assets::NoteAssetMiss(AssetKind::Picture, "menu sprite 16659");
     zv::assets::NoteAssetMiss(AssetKind::Sound, "effect 169");
-    EXPECT_EQ(zvtest::UnlistedAssetMisses(), "");
+    EXPECT_EQ(zvtest::UnlistedAssetMisses(allowed), "");
 
     zv::assets::NoteAssetMiss(AssetKind::Model, "at 0xc000000");
     zv::assets::NoteAssetFound(AssetKind::Sound, "effect 681");
-    EXPECT_EQ(zvtest::UnlistedAssetMisses(),
+    EXPECT_EQ(zvtest::UnlistedAssetMisses(allowed),
               "no model at 0xc000000 in the kit (1 lookups)\n"
               "the kit has the sound effect 681 now: drop its entry from the allowed misses\n");
     zv::assets::ClearAssetMisses();

@@ -143,17 +143,21 @@ TEST(FrontEndArtKitTest, TheValidatorNamesEachFault) {
     }
 }
 
-// Font 2 sets the dialogs' sentences and Yes / No: its 63 glyphs are the space, the digits
-// and both cases of the letters.
-TEST(FrontEndArtKitTest, FontTwoHoldsBothCases) {
+// Font 2 sets the staff rolls' names and subtitles: its 63 glyphs are the space, the
+// apostrophe and hyphen those lines hold, the digits, the capitals and the small letters but
+// the two rarest (q and z), which make the room for the signs.
+TEST(FrontEndArtKitTest, FontTwoHoldsTheStaffRollsSigns) {
     const std::map<std::string, Bytes> files = ArtFiles();
     const Bytes& table = files.at(std::string(cat::kDataFolder) + cat::kGlyphTableFolder + "newfont3.gly");
     std::set<uint32_t> codes;
     for (size_t at = 0; at + 20 <= table.size(); at += 20) codes.insert(Le32(table, at));
-    std::set<uint32_t> want = {' '};
+    std::set<uint32_t> want = {' ', '\'', '-'};
     for (char32_t c = '0'; c <= '9'; ++c) want.insert(c);
     for (char32_t c = 'A'; c <= 'Z'; ++c) want.insert(c), want.insert(c - 'A' + 'a');
+    want.erase('q');
+    want.erase('z');
     EXPECT_EQ(codes, want);
+    EXPECT_EQ(table.size(), 63u * 20u) << "the game reads exactly 63 glyphs";
 }
 
 // Font 2 is drawn at a fixed advance of 25: each glyph is a cell that wide with its letter in

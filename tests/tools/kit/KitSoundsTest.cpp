@@ -1,6 +1,6 @@
-// The kit's sounds as the game takes them: every effect the menus play and every horn is a
-// row of the effect table the sound system reads, and the title music, the engine and the
-// horn are loud enough to hear and sound nothing alike.
+// The kit's sounds as the game takes them: every effect of the catalogue (the menus, the horns
+// and the world's) is a row of the effect table the sound system reads, and the title music,
+// the engine and the horn are loud enough to hear and sound nothing alike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,13 +16,14 @@
 #include "platform/time/HostClock.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitCatalogue.h"
 
 namespace {
 
 namespace cat = zvkit::catalogue;
 
-TEST(KitSoundsTest, EveryMenuEffectAndHornIsInTheTableTheSoundSystemReads) {
+TEST(KitSoundsTest, EveryEffectOfTheCatalogueIsInTheTableTheSoundSystemReads) {
     zvp::HostClock::Reset();
     zvp::HostClock::SetFixedStep(true);
     zvp::Paths::SetBundleResourceDir(SharedKit());
@@ -31,6 +32,7 @@ TEST(KitSoundsTest, EveryMenuEffectAndHornIsInTheTableTheSoundSystemReads) {
     ASSERT_EQ(InitSE(g_tlsndAudioSystem), 0);
     std::vector<uint32_t> ids(std::begin(cat::kMenuEffectIds), std::end(cat::kMenuEffectIds));
     ids.insert(ids.end(), std::begin(cat::kHornEffectIds), std::end(cat::kHornEffectIds));
+    for (const cat::EffectEntry& e : cat::kEffects) ids.push_back(e.id);
     for (uint32_t id : ids) {
         const SEEntry* entry = g_sePlayer.Find(int(id));
         ASSERT_NE(entry, nullptr) << id;
@@ -113,6 +115,50 @@ TEST(KitSoundsTest, TheTitleMusicTheEngineAndTheHornAreHeardAndToldApart) {
     for (size_t a = 0; a < 3; ++a)
         for (size_t b = a + 1; b < sounds.size(); ++b)
             EXPECT_LT(likeness(a, b), 0.5) << sounds[a].what << " sounds like " << sounds[b].what;
+}
+
+// The world's effects: a loop only ever ends by a stop row on its own sample and channel,
+// and the one-shots of each kind (a hit's noise, a bell, a glide, a blip) are short, heard
+// and unlike each other.
+TEST(KitSoundsTest, TheWorldsEffectsLoopInPairsAndTheirKindsAreToldApart) {
+    std::vector<zvkit::EffectRow> rows;
+    std::string error;
+    ASSERT_TRUE(
+        zvkit::ParseEffectTable(zvtest::ReadFile(SharedKit() + "/data/" + cat::kEffectTablePath), &rows, &error))
+        << error;
+    for (const zvkit::EffectRow& r : rows) {
+        if (r.kind != 'L' && r.kind != 'O') continue;
+        bool paired = false;
+        for (const zvkit::EffectRow& o : rows)
+            paired =
+                paired || (o.kind == (r.kind == 'L' ? 'O' : 'L') && o.sample == r.sample && o.channel == r.channel);
+        EXPECT_TRUE(paired) << r.id << " (" << r.kind << ") has no partner on " << r.sample;
+    }
+    struct Sound {
+        const char* what;
+        const char* sample;
+        std::vector<double> spectrum;
+    };
+    std::vector<Sound> sounds = {
+        {"the taxi's hard hit", "se_hit_0.adx", {}},
+        {"a tram's bell", "se_bell_a.adx", {}},
+        {"the dash", "se_dash.adx", {}},
+        {"the clock's tick", "se_tick.adx", {}},
+    };
+    for (Sound& s : sounds) {
+        int rate = 0;
+        const std::vector<double> pcm = Decode(std::string(cat::kEffectSampleFolder) + s.sample, 2.0, &rate);
+        ASSERT_GT(rate, 0) << s.what;
+        EXPECT_LE(pcm.size(), size_t(rate * 6 / 10)) << s.what << " is not short";
+        EXPECT_GT(Rms(pcm), 2000.0) << s.what << " is too quiet to hear";
+        s.spectrum = Spectrum(pcm, rate);
+    }
+    for (size_t a = 0; a < sounds.size(); ++a)
+        for (size_t b = a + 1; b < sounds.size(); ++b) {
+            double dot = 0;
+            for (size_t i = 0; i < sounds[a].spectrum.size(); ++i) dot += sounds[a].spectrum[i] * sounds[b].spectrum[i];
+            EXPECT_LT(dot, 0.5) << sounds[a].what << " sounds like " << sounds[b].what;
+        }
 }
 
 } // namespace

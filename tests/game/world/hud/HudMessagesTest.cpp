@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/core/CourseTables.h"
+#include "game/hostlink/AssetMisses.h"
 #include "game/world/hud/HudMessages.h"
 #include "game/world/hud/HudState.h"
 #include "game/world/hud/RaceHud.h"
@@ -203,6 +204,33 @@ TEST_F(MessagesTest, DestinationSignPhaseFollowsTheFrameCounter) {
         EXPECT_EQ(on, c.slot == 472) << c.frame;
         EXPECT_EQ(off, c.slot == 473) << c.frame;
     }
+}
+
+// The arena loads its own bank instead of the race text bank that holds the sign, so a
+// Zorky Box game with a customer in the zone asks for neither picture (nothing is drawn, as
+// before), while a city game still blinks it.
+TEST_F(MessagesTest, TheArenaAsksNoSignOfTheRaceTextBank) {
+    non_japanese_flag = 1;
+    const int32_t savedMode = play_mode;
+    for (int mode : {2, 0}) {
+        play_mode = mode;
+        zv::assets::ClearAssetMisses();
+        ClearSprites();
+        for (int32_t frame : {0, 64}) {
+            g_RaceWork.customerFrame = frame;
+            drawDestArrow(0, 1, 100.0f);
+        }
+        std::vector<std::string> asked;
+        for (const zv::assets::AssetMiss& m : zv::assets::AssetMisses()) asked.push_back(m.id);
+        if (mode == 2) {
+            EXPECT_TRUE(asked.empty()) << asked.front();
+        } else {
+            EXPECT_EQ(asked, (std::vector<std::string>{"texture slot 473", "texture slot 472"}))
+                << "a city game asks for both (this fixture loads neither)";
+        }
+    }
+    play_mode = savedMode;
+    zv::assets::ClearAssetMisses();
 }
 
 } // namespace
