@@ -122,7 +122,8 @@ std::vector<gallery::WordPicture> WordPictures() {
     // The race's banks reuse the menus' slots: their words are the race's only in a game.
     if (game_mode == GAME_MODE_IN_GAME)
         for (const cat::HudArt& a : cat::kHudArt)
-            if (a.kind == cat::HudArtKind::Text && a.text != nullptr && std::strlen(a.text) >= 2)
+            if ((a.kind == cat::HudArtKind::Text || a.kind == cat::HudArtKind::Plated) && a.text != nullptr &&
+                std::strlen(a.text) >= 2)
                 words.push_back({a.slot, 0, 0, 0, 0, true, wide(a.text)});
     return words;
 }

@@ -156,20 +156,39 @@ const cat::HudArt* FindHudArt(int slot) {
 
 RgbaImage PaintHudArt(const FontRaster& raster, const cat::HudArt& art) {
     for (const cat::HudArtInset& inset : cat::kHudArtInsets) {
-        if (inset.slot != art.slot || art.slot == 0 || inset.left + inset.right >= art.width) continue;
+        if (inset.slot != art.slot || art.slot == 0 || inset.left + inset.right >= art.width || inset.top >= art.height)
+            continue;
         cat::HudArt inner = art;
         inner.slot = 0;
         inner.width = uint16_t(art.width - inset.left - inset.right);
+        inner.height = uint16_t(art.height - inset.top);
         const RgbaImage part = PaintHudArt(raster, inner);
         RgbaImage image(art.width, art.height, 0xFFFFFF00u);
         for (uint32_t y = 0; y < part.height; ++y)
-            for (uint32_t x = 0; x < part.width; ++x) image.Set(x + inset.left, y, part.At(x, y));
+            for (uint32_t x = 0; x < part.width; ++x) image.Set(x + inset.left, y + inset.top, part.At(x, y));
         return image;
     }
     RgbaImage image(art.width, art.height, 0xFFFFFF00u);
     const int w = art.width, h = art.height;
     switch (art.kind) {
     case cat::HudArtKind::Text: PaintHudText(raster, &image, art.text, art.text, art.rgba); break;
+    case cat::HudArtKind::Plated: {
+        PaintHudRounded(&image, 0, 0, w, h, std::min(w, h) / 4, 0, 0x000000A8u, 0);
+        RgbaImage text(art.width, art.height, 0xFFFFFF00u);
+        PaintHudText(raster, &text, art.text, art.text, art.rgba);
+        // The letters over the plate: their soft edges blend into it instead of cutting
+        // holes of a lower alpha.
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < image.width; ++x) {
+                const uint32_t over = text.At(x, y), under = image.At(x, y);
+                const float a = float(over & 0xFF) / 255.0f, b = float(under & 0xFF) / 255.0f;
+                const float out = a + b * (1.0f - a);
+                if (out <= 0.0f) continue;
+                const uint32_t colour = HudMix(under | 0xFFu, over | 0xFFu, a / out);
+                image.Set(x, y, (colour & 0xFFFFFF00u) | uint32_t(std::lround(out * 255.0f)));
+            }
+        break;
+    }
     case cat::HudArtKind::Digit:
     case cat::HudArtKind::Sign: PaintHudText(raster, &image, art.text, "8", art.rgba); break;
     case cat::HudArtKind::Rule: image.FillRect(0, h - 6, w, 3, art.rgba); break;

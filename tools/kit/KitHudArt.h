@@ -20,6 +20,8 @@ namespace catalogue {
 
 enum class HudArtKind : uint8_t {
     Text,    // the text in its colour, in a dark outline, centred
+    Plated,  // like Text, on a translucent dark plate of the picture's size (a small label
+             // that must read over any ground)
     Sign,    // a sign beside digits ("$", ",", "."): like Text, placed as on a digit's line
     Digit,   // a digit: like Text, sized by "8" so that every digit of a set has one height
     Blank,   // nothing (a blank digit or separator)
@@ -78,6 +80,9 @@ inline constexpr HudArt kHudArt[] = {
     // start countdown's last word (tinted).
     {93, 360, 2, HudArtKind::Bar, nullptr, 0xFFFFFF60u},
     {99, 220, 110, HudArtKind::Text, "GO!", kInkWhite},
+    // The Zorky Box start banner (tinted orange), centred on the screen: drawn in two
+    // halves that slide together, it reads whole once they meet, before the GO! above.
+    {117, 280, 80, HudArtKind::Text, "READY?", kInkWhite},
     // Race bank: the results' digits.
     ZV_HUD_DIGITS(240, 34, 44, kInkGold),
     // The ride panel: blank digit, blank separator, lamps, end cap, digits and signs.
@@ -183,11 +188,15 @@ inline constexpr HudArt kHudArt[] = {
     // "of" between a count and its total ("12 / 70"): right-anchored at 523, so it ends
     // before the total's first digit (526) and starts after the count's last (498).
     {481, 20, 32, HudArtKind::Sign, "/", kInkWhite},
-    // The jump game's goal line "JUMP TO 150m": 487, 488 and 482 right-anchored at 491,
-    // 531 and 580 (tinted orange).
-    {487, 40, 24, HudArtKind::Text, "JUMP", kInkWhite},
-    {488, 40, 24, HudArtKind::Text, "TO", kInkWhite},
-    {482, 48, 32, HudArtKind::Text, "150m", kInkWhite},
+    // The jump game's goal line "JUMP TO 150m": 487, 488 and 482 centred at 491, 531 and
+    // 580 (tinted orange), the first two at y 57, the goal at 50. Their centres stand 40
+    // and 49 apart, so the pictures abut (465-517, 517-545, 545-615) and the words are
+    // sized to about one height within them; JUMP sits at the right of its picture and the
+    // goal in the lower left of its own (kHudArtInsets), so the three read as one line with
+    // a word space between words.
+    {487, 52, 18, HudArtKind::Text, "JUMP", kInkWhite},
+    {488, 28, 18, HudArtKind::Text, "TO", kInkWhite},
+    {482, 70, 34, HudArtKind::Text, "150m", kInkWhite},
     // The combo games' goal: a mark left of the goal number, "COMBO!" right of it (tinted
     // blue).
     {486, 14, 14, HudArtKind::Bar, nullptr, kInkWhite},
@@ -198,8 +207,10 @@ inline constexpr HudArt kHudArt[] = {
     {485, 28, 28, HudArtKind::Panel, nullptr, kInkWhite},
     {494, 96, 40, HudArtKind::Outline, nullptr, kInkWhite},
     {495, 96, 40, HudArtKind::Outline, nullptr, kInkWhite},
-    // The distance readout's label and unit.
-    {501, 96, 22, HudArtKind::Text, "DISTANCE", kInkWhite},
+    // The distance readout's label and unit. The label (centred at y 80) ends above the
+    // readout's digits, whose pictures start at y 86 (32 high, centred at 102); its letters
+    // are too small for their outline alone to hold them off the arena's walls.
+    {501, 96, 16, HudArtKind::Plated, "DISTANCE", kInkWhite},
     {489, 24, 24, HudArtKind::Text, "m", kInkWhite},
     // Mini-game 3's label over its count, right-anchored at 477 and 501.
     {490, 128, 22, HudArtKind::Text, "TARGETS LEFT", kInkWhite},
@@ -227,14 +238,16 @@ inline constexpr HudArt kHudArt[] = {
 // must in both words, O 12 to the right, R 24 to the left), so the letters of a word stand
 // 52 units apart and the two words 88; each letter is painted 52 units wide, and its
 // picture low enough that the widest (M) is sized by its height as the others are. TIME
-// ends short of its picture's right edge and UP starts well inside its own.
+// ends short of its picture's right edge and UP starts well inside its own. Texels left
+// clear at the top put a word drawn higher than its neighbours on their line: the jump
+// game's goal "150m".
 struct HudArtInset {
     int slot;
-    uint16_t left, right;
+    uint16_t left, right, top;
 };
 inline constexpr HudArtInset kHudArtInsets[] = {
-    {284, 54, 6},  {282, 42, 18}, {285, 30, 30}, {283, 18, 42}, {286, 42, 18},
-    {288, 30, 30}, {287, 6, 54},  {419, 0, 12},  {420, 20, 0},
+    {284, 54, 6, 0}, {282, 42, 18, 0}, {285, 30, 30, 0}, {283, 18, 42, 0}, {286, 42, 18, 0}, {288, 30, 30, 0},
+    {287, 6, 54, 0}, {419, 0, 12, 0},  {420, 20, 0, 0},  {487, 10, 0, 0},  {482, 3, 12, 14},
 };
 
 // The destination panel's land picture: a slot of the common bank whose texture is read

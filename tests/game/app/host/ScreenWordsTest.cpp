@@ -3,11 +3,12 @@
 // screen's edges; the settings after a tap on CONTROLS and the special options, each with
 // one thing lit; a player's records heading in the big letters; the Zorky Box's ENTER in its
 // panel; the records list's names on their plates; and in a game the start countdown, TIME UP, GAME OVER and, in the Zorky Box,
-// the jump's distance readout. Between frames the test moves the menus' paths and answers
+// the jump's start banner, goal line and distance readout. Between frames the test moves the menus' paths and answers
 // the game as a player's buttons would; the tap on CONTROLS is a touch of the script.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -393,14 +394,63 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
         EXPECT_GE(gap, letterGap + Sx(20.0f) - Sx(0.0f)) << "GAME and OVER no further apart than two letters";
     }
 
-    // The Zorky Box jump's distance readout at the top right: no kit placeholder picture
-    // drawn over it (its point is a picture of its own).
+    // The Zorky Box jump's distance readout at the top right, under the start banner: no kit
+    // placeholder picture anywhere (the readout's point is a picture of its own, the banner's
+    // READY? another).
     {
         const Shot& s = shots["box_readout"];
         for (const TlProbePlaceholder& p : s.probe.placeholders)
-            if (p.box.x1 > float(kWidth) * 0.6f && p.box.y0 < float(Sy(140.0f)))
-                ADD_FAILURE() << "a placeholder picture (" << p.width << " x " << p.height << ") at " << p.box.x0
-                              << ", " << p.box.y0;
+            ADD_FAILURE() << "a placeholder picture (" << p.width << " x " << p.height << ") at " << p.box.x0 << ", "
+                          << p.box.y0;
         EXPECT_GT(CountPixels(s.frame, Sx(520.0f), Sy(86.0f), kWidth, Sy(122.0f), Yellow), 100) << "the digits";
+        // The DISTANCE label's letters end above the digits' pictures: drawn after it, they
+        // would hide the feet of its letters.
+        std::map<int, std::vector<TlProbeBox>> boxes;
+        for (const TlProbeShape& shape : s.probe.shapes)
+            if (shape.slot >= 0) boxes[shape.slot].push_back(shape.box);
+        ASSERT_EQ(boxes[501].size(), 1u) << "the DISTANCE label";
+        const TlProbeBox label = boxes[501][0];
+        auto green = [](uint32_t c) {
+            const int r = int(c >> 24), g = int((c >> 16) & 0xFF), b = int((c >> 8) & 0xFF);
+            return r < 80 && g > 150 && b > 50 && b < 160;
+        };
+        const auto [letterTop, letterBottom] =
+            InkRows(s.frame, int(label.x0), int(std::ceil(label.x1)), int(label.y0), int(std::ceil(label.y1)), green);
+        ASSERT_GE(letterBottom, letterTop) << "no letters of DISTANCE";
+        for (int slot = 80; slot <= 89; ++slot)
+            for (const TlProbeBox& digit : boxes[slot]) {
+                if (digit.x1 > label.x0 && digit.x0 < label.x1) {
+                    EXPECT_LT(float(letterBottom), digit.y0) << "digit " << slot - 80 << " over the label's letters";
+                }
+            }
+        // ... and a line of ground shows between them and the digits' own letters.
+        const auto [digitTop, digitBottom] =
+            InkRows(s.frame, int(label.x0), int(std::ceil(label.x1)), int(label.y0), Sy(122.0f), Yellow);
+        ASSERT_GE(digitBottom, digitTop) << "no digits under the label";
+        EXPECT_GE(digitTop - letterBottom - 1, Sy(2.0f)) << "DISTANCE and the digits touch";
+        // "JUMP TO 150m" reads as one line: a word space between the words and letters of
+        // about one height.
+        auto orange = [](uint32_t c) {
+            const int r = int(c >> 24), g = int((c >> 16) & 0xFF), b = int((c >> 8) & 0xFF);
+            return r > 200 && g > 110 && g < 220 && b < 90;
+        };
+        int lastEnd = -1, firstHeight = 0;
+        for (int slot : {487, 488, 482}) {
+            ASSERT_EQ(boxes[slot].size(), 1u) << slot;
+            const TlProbeBox& b = boxes[slot][0];
+            const auto runs =
+                InkRuns(s.frame, int(b.x0), int(std::ceil(b.x1)), int(b.y0), int(std::ceil(b.y1)), orange);
+            ASSERT_FALSE(runs.empty()) << slot;
+            const auto [top, bottom] =
+                InkRows(s.frame, int(b.x0), int(std::ceil(b.x1)), int(b.y0), int(std::ceil(b.y1)), orange);
+            const int height = bottom - top + 1;
+            if (lastEnd >= 0) {
+                EXPECT_GE(runs.front().first - lastEnd - 1, Sx(4.0f) - Sx(0.0f)) << "no word space before " << slot;
+                EXPECT_NEAR(height, firstHeight, firstHeight / 4) << "letters of " << slot << " vs JUMP";
+            } else {
+                firstHeight = height;
+            }
+            lastEnd = runs.back().second;
+        }
     }
 }
