@@ -73,6 +73,7 @@
 
 namespace {
 
+using kittest::GoFrontEnd;
 using kittest::OverlayReady;
 using kittest::OverlayType;
 using kittest::PressPad;
@@ -126,16 +127,6 @@ std::vector<gallery::WordPicture> WordPictures() {
                 std::strlen(a.text) >= 2)
                 words.push_back({a.slot, 0, 0, 0, 0, true, wide(a.text)});
     return words;
-}
-
-// A front-end menu as the player reaches it: the path set and the menu sliding in.
-void GoFrontEnd(std::vector<int> path) {
-    MenuPath& p = MenuPaths[kFrontEndPath];
-    p.depth = int(path.size()) - 1;
-    for (int l = 0; l < kMenuPathLevels; ++l) p.index[l] = l < int(path.size()) ? path[size_t(l)] : 0;
-    p.flags = MENU_SLIDE_IN;
-    SlideCounter[kFrontEndPath] = 0;
-    MenuBranch = -1;
 }
 
 void GoOverlay(std::vector<int> path) {

@@ -4,6 +4,8 @@
 // screen (drawing costs time, not coverage) and no maker's logo video.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "framework/core/App.h"
 #include "game/app/flow/GameModes.h"
 #include "game/emulation/pad/TlPad.h"
@@ -41,6 +43,16 @@ inline int OverlayType() {
 }
 
 inline bool OverlayReady() { return (MenuPaths[kOverlayPath].flags & MENU_READY) != 0; }
+
+// A front-end menu as the player reaches it: the path set and the menu sliding in.
+inline void GoFrontEnd(std::vector<int> path) {
+    MenuPath& p = MenuPaths[kFrontEndPath];
+    p.depth = int(path.size()) - 1;
+    for (int l = 0; l < kMenuPathLevels; ++l) p.index[l] = l < int(path.size()) ? path[size_t(l)] : 0;
+    p.flags = MENU_SLIDE_IN;
+    SlideCounter[kFrontEndPath] = 0;
+    MenuBranch = -1;
+}
 
 class KitRunTest : public ::testing::Test {
 protected:

@@ -78,6 +78,16 @@ struct Leg {
     bool slideOff = true; // false: `leave` acts at touch-down, so a finger sliding off it still leaves
 };
 
+// From the title, through a first start's questions, to "AAA" registered in the first slot
+// of the name register (the register menu left standing).
+inline std::vector<Leg> RegisterFirstNameLegs() {
+    return {
+        {0, "TitleStart", nullptr, 0}, {9, "Yes", nullptr, 0},           {30, "OK", nullptr, 0},
+        {1, "Play Game", nullptr, 0},  {2, "Name Register", nullptr, 0}, {6, "1 Name", nullptr, 0, {}, false},
+        {8, "Enter", nullptr, 0},      {9, "Yes", nullptr, 0}, // "Register as AAA?"
+    };
+}
+
 struct Result {
     std::vector<std::string> failures;
     std::map<std::string, std::string> tapped; // "screen/button" -> the effect seen

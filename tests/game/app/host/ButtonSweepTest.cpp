@@ -310,29 +310,25 @@ TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideO
 // opened the name editor, or on "Register a new name." that asked whether to skip, would
 // leave for a screen the walk does not expect.
 std::vector<Leg> AfterAGameWalk() {
-    return {
-        {0, "TitleStart", nullptr, 0},
-        {9, "Yes", nullptr, 0},
-        {30, "OK", nullptr, 0},
-        {1, "Play Game", nullptr, 0},
-        {2, "Name Register", nullptr, 0},
-        {6, "1 Name", nullptr, 0, {}, false},
-        {8, "Enter", nullptr, 0},
-        {9, "Yes", nullptr, 0}, // register "AAA"
-        {6, "Exit", nullptr, 0},
-        {9, "Yes", nullptr, 0}, // save the name
-        {2, "Arcade", nullptr, 0},
-        {4, "Arcade Rule", nullptr, 0},
-        {15, "", [](uint64_t tick, zv::host::InputScript& script) { TapWidget(tick, script, "slider"); }, 0},
-        {25, "Exit", nullptr, 0},
-        {kRace, "", [](uint64_t, zv::host::InputScript&) {}, 0}, // the clock runs out
-        {16, "EnterNewName", nullptr, 0},
-        {8, "Exit", nullptr, 0}, // back to the choice
-        {16, "NO Enter Name", nullptr, 0},
-        {9, "No", nullptr, 0}, // back to the choice
-        {16, "RecordsEnterName 1", nullptr, 0},
-        {9, "Yes", nullptr, 0}, // save the game under "AAA"
-    };
+    std::vector<Leg> walk = sweep::RegisterFirstNameLegs();
+    walk.insert(
+        walk.end(),
+        {
+            {6, "Exit", nullptr, 0},
+            {9, "Yes", nullptr, 0}, // save the name
+            {2, "Arcade", nullptr, 0},
+            {4, "Arcade Rule", nullptr, 0},
+            {15, "", [](uint64_t tick, zv::host::InputScript& script) { TapWidget(tick, script, "slider"); }, 0},
+            {25, "Exit", nullptr, 0},
+            {kRace, "", [](uint64_t, zv::host::InputScript&) {}, 0}, // the clock runs out
+            {16, "EnterNewName", nullptr, 0},
+            {8, "Exit", nullptr, 0}, // back to the choice
+            {16, "NO Enter Name", nullptr, 0},
+            {9, "No", nullptr, 0}, // back to the choice
+            {16, "RecordsEnterName 1", nullptr, 0},
+            {9, "Yes", nullptr, 0}, // save the game under "AAA"
+        });
+    return walk;
 }
 
 // The share of gold pixels (a lit pedal's ground) in a box of the picture.

@@ -32,15 +32,8 @@ constexpr int kRoadWidth = 667, kRoadHeight = 375;
 
 // clang-format off
 std::vector<Leg> Walk() {
-    return {
-        {0, "TitleStart", nullptr, 0},
-        {9, "Yes", nullptr, 0},
-        {30, "OK", nullptr, 0},
-        {1, "Play Game", nullptr, 0},
-        {2, "Name Register", nullptr, 0},
-        {6, "1 Name", nullptr, 0, {}, false},
-        {8, "Enter", nullptr, 0},
-        {9, "Yes", nullptr, 0},           // "Register as AAA?"
+    std::vector<Leg> walk = sweep::RegisterFirstNameLegs();
+    walk.insert(walk.end(), {
         {6, "Modify Name", nullptr, 0},
         {8, "Enter", nullptr, 0, {"Center Middle", "center up"}},
         {9, "Yes", nullptr, 0},           // "Change from AAA to ABA?"
@@ -56,7 +49,8 @@ std::vector<Leg> Walk() {
         {13, "Name", nullptr, 0},
         {8, "Enter", nullptr, 0},
         {9, "Yes", nullptr, 0},           // "Register as AAA?" over the Zorky Box
-    };
+    });
+    return walk;
 }
 // clang-format on
 

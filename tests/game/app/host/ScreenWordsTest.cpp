@@ -46,6 +46,7 @@
 namespace screenwords {
 
 using namespace kitscreen;
+using kittest::GoFrontEnd;
 using kittest::OverlayReady;
 using kittest::OverlayType;
 using kittest::PressPad;
@@ -110,15 +111,6 @@ std::pair<int, int> InkRows(const zvp::RgbaImage& img, int x0, int x1, int y0, i
                 bottom = std::max(bottom, y);
             }
     return {top, bottom};
-}
-
-void GoFrontEnd(std::vector<int> path) {
-    MenuPath& p = MenuPaths[kFrontEndPath];
-    p.depth = int(path.size()) - 1;
-    for (int l = 0; l < kMenuPathLevels; ++l) p.index[l] = l < int(path.size()) ? path[size_t(l)] : 0;
-    p.flags = MENU_SLIDE_IN;
-    SlideCounter[kFrontEndPath] = 0;
-    MenuBranch = -1;
 }
 
 bool InFrontEnd() { return game_mode == GAME_MODE_FRONT_END && g_GameZV.m_bootLoader == nullptr; }
