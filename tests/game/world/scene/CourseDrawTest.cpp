@@ -37,6 +37,16 @@ namespace {
 
 constexpr int kNodes = 400;
 
+// The Original city's sectors side by side along x, 100 wide: the camera's x picks the sector.
+std::vector<float> SectorsAlongX() {
+    std::vector<float> quads;
+    for (int i = 0; i < kOriginalSectorCount; ++i) {
+        const float x0 = 100.0f * float(i), x1 = x0 + 100.0f;
+        quads.insert(quads.end(), {x0, 0.0f, x0, 100.0f, x1, 100.0f, x1, 0.0f});
+    }
+    return quads;
+}
+
 class CourseDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -328,12 +338,7 @@ TEST_F(CourseDrawTest, VisibilityListsReplaceTheRangeAndAreCheckedAgainstTheArea
 
 TEST_F(CourseDrawTest, OriginalCitySectorListsBySurfaceClass) {
     course_kind = COURSE_ORIGINAL;
-    // 96 sectors side by side along x, 100 wide; the camera's x picks the sector.
-    std::vector<float> quads;
-    for (int i = 0; i < kOriginalSectorCount; ++i) {
-        const float x0 = 100.0f * float(i), x1 = x0 + 100.0f;
-        quads.insert(quads.end(), {x0, 0.0f, x0, 100.0f, x1, 100.0f, x1, 0.0f});
-    }
+    const std::vector<float> quads = SectorsAlongX();
     AreaQuadsOriginal = quads.data();
     std::vector<uint8_t> lists(size_t(kOriginalSectorCount) * kOriginalSectorListBytes, 0xFE);
     auto sector = [&](int s, std::vector<uint8_t> bytes) {
@@ -380,11 +385,7 @@ TEST_F(CourseDrawTest, OriginalCitySectorListsBySurfaceClass) {
 // as the lists name it, or only requested (a fresh run waits 0).
 TEST_F(CourseDrawTest, EachCandidateIsDrawnOrRequestedAsItsRuleSays) {
     course_kind = COURSE_ORIGINAL;
-    std::vector<float> quads;
-    for (int i = 0; i < kOriginalSectorCount; ++i) {
-        const float x0 = 100.0f * float(i), x1 = x0 + 100.0f;
-        quads.insert(quads.end(), {x0, 0.0f, x0, 100.0f, x1, 100.0f, x1, 0.0f});
-    }
+    const std::vector<float> quads = SectorsAlongX();
     AreaQuadsOriginal = quads.data();
     std::vector<uint8_t> lists(size_t(kOriginalSectorCount) * kOriginalSectorListBytes, 0xFE);
     const uint8_t twice[] = {5, 5, 0xFE};
