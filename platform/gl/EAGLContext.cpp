@@ -6,6 +6,8 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -151,22 +153,48 @@ struct GLBindingsGuard {
     }
 };
 
-// Pixel-pack extensions of the driver, read once per context: rows written top first, rows
-// placed `pitch` apart, and BGRA reads (the desktop's byte order).
+// Pixel-pack extensions of the driver, read once per context: rows written top first, and
+// rows placed `pitch` apart.
 struct PackExtensions {
     bool known = false;
     bool reverseRows = false;
     bool rowLength = false;
-    bool bgra = false;
     void Learn() {
         if (known) return;
         known = true;
         const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
         reverseRows = HasExtension(list, "GL_ANGLE_pack_reverse_row_order");
         rowLength = HasExtension(list, "GL_NV_pack_subimage");
-        bgra = HasExtension(list, "GL_EXT_read_format_bgra");
     }
 };
+
+// Red and blue trade places in each 32-bit pixel of v (one pixel, or a vector of them).
+template <typename Pixels>
+Pixels RedAndBlueSwapped(Pixels v) {
+    if constexpr (std::endian::native == std::endian::little)
+        return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    else
+        return (v & 0x00FF00FFu) | ((v >> 16) & 0xFF00u) | ((v & 0xFF00u) << 16);
+}
+
+// The desktop wants BGRA. Mesa's software driver converts to BGRA pixel by pixel at about
+// twice the cost of an RGBA read and this pass together, which takes four pixels at a time.
+void SwapRedAndBlue(uint8_t* row, size_t pixels) {
+    typedef uint32_t FourPixels __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        FourPixels v;
+        std::memcpy(&v, row + i * 4u, sizeof v);
+        v = RedAndBlueSwapped(v);
+        std::memcpy(row + i * 4u, &v, sizeof v);
+    }
+    for (; i < pixels; ++i) {
+        uint32_t v;
+        std::memcpy(&v, row + i * 4u, sizeof v);
+        v = RedAndBlueSwapped(v);
+        std::memcpy(row + i * 4u, &v, sizeof v);
+    }
+}
 
 void SwapRows(uint8_t* pixels, size_t rowBytes, size_t pitch, int height) {
     uint8_t row[4096];
@@ -257,27 +285,24 @@ struct EAGLContext::Impl {
         const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (ok) {
             const size_t rowBytes = static_cast<size_t>(width) * 4u;
-            const GLenum format = order == PixelOrder::BGRA && pack.bgra ? GL_BGRA_EXT : GL_RGBA;
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
             if (pitch != rowBytes && !pack.rowLength) {
                 for (GLint y = 0; y < height; ++y)
-                    glReadPixels(0, height - 1 - y, width, 1, format, GL_UNSIGNED_BYTE,
+                    glReadPixels(0, height - 1 - y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                                  pixels + pitch * static_cast<size_t>(y));
             } else {
                 if (pitch != rowBytes) glPixelStorei(kPackRowLength, static_cast<GLint>(pitch / 4u));
                 if (pack.reverseRows) glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, 1);
-                glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+                glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
                 if (pack.reverseRows)
                     glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, 0);
                 else
                     SwapRows(pixels, rowBytes, pitch, height);
                 if (pitch != rowBytes) glPixelStorei(kPackRowLength, 0);
             }
-            if (order == PixelOrder::BGRA && format == GL_RGBA) {
-                for (GLint y = 0; y < height; ++y) {
-                    uint8_t* p = pixels + pitch * static_cast<size_t>(y);
-                    for (size_t i = 0; i < rowBytes; i += 4) std::swap(p[i], p[i + 2]);
-                }
+            if (order == PixelOrder::BGRA) {
+                for (GLint y = 0; y < height; ++y)
+                    SwapRedAndBlue(pixels + pitch * static_cast<size_t>(y), static_cast<size_t>(width));
             }
         }
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);

@@ -2,11 +2,15 @@
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <thread>
 
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/ScreenCapture.h"
+#include "platform/gl/ScreenOutput.h"
 #include "platform/image/PngWriter.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/PngFile.h"
@@ -116,6 +120,74 @@ TEST_F(EAGLContextTest, PresentReadsBackOnlyWhenAskedAndKeepsBindingsAndErrors) 
     EXPECT_EQ(shot.At(5, 0), 0xff0000ffu) << "screenshots are top row first";
     EXPECT_EQ(shot.At(5, 7), 0x0000ffffu);
     EXPECT_EQ(ScreenCapture::CapturedCount(), 1u);
+    EXPECT_GL_OK();
+}
+
+// The screen output reads the game's storage (no alpha) in either byte order, rows top first,
+// into rows wider than the frame: every pixel lands, the bytes past each row stay untouched.
+// Seven columns leave a remainder beside the reads done four pixels at a time.
+TEST_F(EAGLContextTest, AScreenOutputReadsEveryPixelInEitherByteOrder) {
+    constexpr int kW = 7, kH = 3, kPitch = kW * 4 + 12;
+    auto ctx = EAGLContext::Create(EAGLRenderingAPI::OpenGLES2);
+    ASSERT_TRUE(ctx) << EAGLContext::CreationError();
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(ctx));
+    auto layer = std::make_shared<EAGLLayer>(kW, kH, 1.0);
+    EAGLLayer::DrawableProperties props;
+    props.colorFormat = EAGLLayer::ColorFormat::RGB565;
+    layer->SetDrawableProperties(props);
+    GLuint fb = 0, rb = 0;
+    glGenFramebuffers(1, &fb);
+    glGenRenderbuffers(1, &rb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(ctx->RenderbufferStorage(GL_RENDERBUFFER, layer));
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    // Pixel (x, y), y from the top: red 10x+1, green 40y+2, blue 200.
+    auto expected = [](int x, int y) {
+        return std::array<uint8_t, 3>{uint8_t(10 * x + 1), uint8_t(40 * y + 2), uint8_t(200)};
+    };
+    glEnable(GL_SCISSOR_TEST);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const auto c = expected(x, y);
+            glScissor(x, kH - 1 - y, 1, 1);
+            glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    glDisable(GL_SCISSOR_TEST);
+
+    struct Output : zvp::ScreenOutput {
+        std::vector<uint8_t> rgba = std::vector<uint8_t>(kPitch * kH, 0xEE);
+        std::vector<uint8_t> bgra = std::vector<uint8_t>(kPitch * kH, 0xEE);
+        bool read = false;
+        void ShowFrame(const zvp::PresentedFrame& frame) override {
+            read = frame.Width() == kW && frame.Height() == kH &&
+                   frame.ReadInto(rgba.data(), kPitch, zvp::PixelOrder::RGBA) &&
+                   frame.ReadInto(bgra.data(), kPitch, zvp::PixelOrder::BGRA);
+        }
+    } output;
+    zvp::ScreenOutput::Set(&output);
+    const bool presented = ctx->PresentRenderbuffer(GL_RENDERBUFFER);
+    zvp::ScreenOutput::Set(nullptr);
+    ASSERT_TRUE(presented);
+    ASSERT_TRUE(output.read);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            const auto c = expected(x, y);
+            const uint8_t* p = &output.rgba[size_t(y) * kPitch + size_t(x) * 4];
+            const uint8_t* q = &output.bgra[size_t(y) * kPitch + size_t(x) * 4];
+            EXPECT_EQ((std::array<uint8_t, 3>{p[0], p[1], p[2]}), c);
+            EXPECT_EQ((std::array<uint8_t, 3>{q[2], q[1], q[0]}), c);
+        }
+        for (int i = kW * 4; i < kPitch; ++i) {
+            EXPECT_EQ(output.rgba[size_t(y) * kPitch + size_t(i)], 0xEE) << "row " << y;
+            EXPECT_EQ(output.bgra[size_t(y) * kPitch + size_t(i)], 0xEE) << "row " << y;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fb);
+    glDeleteRenderbuffers(1, &rb);
     EXPECT_GL_OK();
 }
 
