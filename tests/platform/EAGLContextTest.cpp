@@ -31,6 +31,31 @@ protected:
     }
 };
 
+// A framebuffer, bound with its colour renderbuffer, the renderbuffer's storage taken from a
+// layer of this size and colour format and attached once it is given.
+struct LayerFramebuffer {
+    std::shared_ptr<EAGLLayer> layer;
+    GLuint fb = 0, rb = 0;
+    bool stored = false;
+    LayerFramebuffer(EAGLContext& ctx, int w, int h, EAGLLayer::ColorFormat format)
+        : layer(std::make_shared<EAGLLayer>(w, h, 1.0)) {
+        EAGLLayer::DrawableProperties props;
+        props.colorFormat = format;
+        layer->SetDrawableProperties(props);
+        glGenFramebuffers(1, &fb);
+        glGenRenderbuffers(1, &rb);
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        stored = ctx.RenderbufferStorage(GL_RENDERBUFFER, layer);
+        if (stored) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    }
+    ~LayerFramebuffer() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fb);
+        glDeleteRenderbuffers(1, &rb);
+    }
+};
+
 TEST_F(EAGLContextTest, ClearsTheDrawableFramebufferAndReadsTheColourBack) {
     zvt::HeadlessGL gl;
     ASSERT_TRUE(gl.Init(64, 32)) << gl.Error();
@@ -131,17 +156,8 @@ TEST_F(EAGLContextTest, AScreenOutputReadsEveryPixelInEitherByteOrder) {
     auto ctx = EAGLContext::Create(EAGLRenderingAPI::OpenGLES2);
     ASSERT_TRUE(ctx) << EAGLContext::CreationError();
     ASSERT_TRUE(EAGLContext::SetCurrentContext(ctx));
-    auto layer = std::make_shared<EAGLLayer>(kW, kH, 1.0);
-    EAGLLayer::DrawableProperties props;
-    props.colorFormat = EAGLLayer::ColorFormat::RGB565;
-    layer->SetDrawableProperties(props);
-    GLuint fb = 0, rb = 0;
-    glGenFramebuffers(1, &fb);
-    glGenRenderbuffers(1, &rb);
-    glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    ASSERT_TRUE(ctx->RenderbufferStorage(GL_RENDERBUFFER, layer));
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    LayerFramebuffer screen(*ctx, kW, kH, EAGLLayer::ColorFormat::RGB565);
+    ASSERT_TRUE(screen.stored);
     // Pixel (x, y), y from the top: red 10x+1, green 40y+2, blue 200.
     auto expected = [](int x, int y) {
         return std::array<uint8_t, 3>{uint8_t(10 * x + 1), uint8_t(40 * y + 2), uint8_t(200)};
@@ -185,9 +201,6 @@ TEST_F(EAGLContextTest, AScreenOutputReadsEveryPixelInEitherByteOrder) {
             EXPECT_EQ(output.bgra[size_t(y) * kPitch + size_t(i)], 0xEE) << "row " << y;
         }
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fb);
-    glDeleteRenderbuffers(1, &rb);
     EXPECT_GL_OK();
 }
 
@@ -296,20 +309,11 @@ TEST_F(EAGLContextTest, ALayerAskingForRGB565GetsStorageWithoutAlphaThatPresents
         GLint alphaBits;
     } cases[] = {{EAGLLayer::ColorFormat::RGBA8, GL_RGBA8_OES, 8}, {EAGLLayer::ColorFormat::RGB565, GL_RGB8_OES, 0}};
     for (const auto& c : cases) {
-        auto layer = std::make_shared<EAGLLayer>(8, 4, 1.0);
-        EAGLLayer::DrawableProperties props;
-        props.colorFormat = c.asked;
-        layer->SetDrawableProperties(props);
-        GLuint fb = 0, rb = 0;
-        glGenFramebuffers(1, &fb);
-        glGenRenderbuffers(1, &rb);
-        glBindFramebuffer(GL_FRAMEBUFFER, fb);
-        glBindRenderbuffer(GL_RENDERBUFFER, rb);
-        ASSERT_TRUE(ctx->RenderbufferStorage(GL_RENDERBUFFER, layer));
+        LayerFramebuffer screen(*ctx, 8, 4, c.asked);
+        ASSERT_TRUE(screen.stored);
         GLint format = 0;
         glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
         EXPECT_EQ(format, c.format);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
         ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         GLint alphaBits = -1;
         glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
@@ -328,10 +332,7 @@ TEST_F(EAGLContextTest, ALayerAskingForRGB565GetsStorageWithoutAlphaThatPresents
         EXPECT_EQ(px[2], 153);
         EXPECT_EQ(px[3], c.alphaBits == 0 ? 255 : 0) << "without alpha storage reads give opaque";
         EXPECT_TRUE(ctx->PresentRenderbuffer(GL_RENDERBUFFER));
-        EXPECT_EQ(layer->PresentedFrames(), 1u);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &fb);
-        glDeleteRenderbuffers(1, &rb);
+        EXPECT_EQ(screen.layer->PresentedFrames(), 1u);
     }
     EXPECT_GL_OK();
 }
