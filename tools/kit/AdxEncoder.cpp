@@ -110,6 +110,14 @@ Bytes EncodeAdx(const std::vector<int16_t>& pcm, int channels, const AdxOptions&
     return out.Take();
 }
 
+// The rise over the first `attack` samples and the fall over the last, 1 between: a tone
+// that starts and stops without a click.
+namespace {
+double EdgeEnvelope(size_t i, size_t count, double attack) {
+    return std::min({1.0, double(i) / attack, double(count - i) / attack});
+}
+} // namespace
+
 std::vector<int16_t> SynthTone(uint32_t sampleRate, double seconds, double hz, double amplitude, double warbleHz) {
     const size_t count = size_t(seconds * sampleRate);
     std::vector<int16_t> out(count);
@@ -119,10 +127,7 @@ std::vector<int16_t> SynthTone(uint32_t sampleRate, double seconds, double hz, d
         const double t = double(i) / sampleRate;
         const double f = warbleHz > 0 ? hz * (1.0 + 0.05 * std::sin(2.0 * M_PI * warbleHz * t)) : hz;
         phase += 2.0 * M_PI * f / sampleRate;
-        double envelope = std::min(1.0, double(i) / attack);
-        const double tail = double(count - i) / attack;
-        envelope = std::min(envelope, std::min(1.0, tail));
-        out[i] = int16_t(std::lrint(amplitude * 32767.0 * envelope * std::sin(phase)));
+        out[i] = int16_t(std::lrint(amplitude * 32767.0 * EdgeEnvelope(i, count, attack) * std::sin(phase)));
     }
     return out;
 }
@@ -142,10 +147,7 @@ std::vector<int16_t> SynthHarmonics(uint32_t sampleRate, double seconds, double 
         for (size_t k = 0; k < levels.size(); ++k) v += levels[k] * std::sin(2.0 * M_PI * hz * double(k + 1) * t);
         v /= total;
         if (pulseHz > 0) v *= 1.0 - pulseDepth * (0.5 - 0.5 * std::cos(2.0 * M_PI * pulseHz * t));
-        if (!seamless) {
-            const double envelope = std::min({1.0, double(i) / attack, double(count - i) / attack});
-            v *= envelope;
-        }
+        if (!seamless) v *= EdgeEnvelope(i, count, attack);
         out[i] = int16_t(std::lrint(amplitude * 32767.0 * v));
     }
     return out;
@@ -183,8 +185,7 @@ std::vector<int16_t> SynthGlide(uint32_t sampleRate, double seconds, double from
     for (size_t i = 0; i < count; ++i) {
         const double at = count > 1 ? double(i) / double(count - 1) : 0.0;
         phase += 2.0 * M_PI * (fromHz + (toHz - fromHz) * at) / sampleRate;
-        const double envelope = std::min({1.0, double(i) / attack, double(count - i) / attack});
-        out[i] = int16_t(std::lrint(amplitude * 32767.0 * envelope * std::sin(phase)));
+        out[i] = int16_t(std::lrint(amplitude * 32767.0 * EdgeEnvelope(i, count, attack) * std::sin(phase)));
     }
     return out;
 }
