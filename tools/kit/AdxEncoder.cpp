@@ -116,20 +116,27 @@ namespace {
 double EdgeEnvelope(size_t i, size_t count, double attack) {
     return std::min({1.0, double(i) / attack, double(count - i) / attack});
 }
-} // namespace
 
-std::vector<int16_t> SynthTone(uint32_t sampleRate, double seconds, double hz, double amplitude, double warbleHz) {
+// A sine whose frequency at sample i of count is hzAt(i, count), with the edge envelope.
+template <typename HzAt>
+std::vector<int16_t> Sine(uint32_t sampleRate, double seconds, double amplitude, HzAt hzAt) {
     const size_t count = size_t(seconds * sampleRate);
     std::vector<int16_t> out(count);
     const double attack = 0.01 * sampleRate;
     double phase = 0;
     for (size_t i = 0; i < count; ++i) {
-        const double t = double(i) / sampleRate;
-        const double f = warbleHz > 0 ? hz * (1.0 + 0.05 * std::sin(2.0 * M_PI * warbleHz * t)) : hz;
-        phase += 2.0 * M_PI * f / sampleRate;
+        phase += 2.0 * M_PI * hzAt(i, count) / sampleRate;
         out[i] = int16_t(std::lrint(amplitude * 32767.0 * EdgeEnvelope(i, count, attack) * std::sin(phase)));
     }
     return out;
+}
+} // namespace
+
+std::vector<int16_t> SynthTone(uint32_t sampleRate, double seconds, double hz, double amplitude, double warbleHz) {
+    return Sine(sampleRate, seconds, amplitude, [&](size_t i, size_t) {
+        const double t = double(i) / sampleRate;
+        return warbleHz > 0 ? hz * (1.0 + 0.05 * std::sin(2.0 * M_PI * warbleHz * t)) : hz;
+    });
 }
 
 std::vector<int16_t> SynthHarmonics(uint32_t sampleRate, double seconds, double hz, double amplitude,
@@ -178,16 +185,10 @@ std::vector<int16_t> SynthNoise(uint32_t sampleRate, double seconds, double brig
 }
 
 std::vector<int16_t> SynthGlide(uint32_t sampleRate, double seconds, double fromHz, double toHz, double amplitude) {
-    const size_t count = size_t(seconds * sampleRate);
-    std::vector<int16_t> out(count);
-    const double attack = 0.01 * sampleRate;
-    double phase = 0;
-    for (size_t i = 0; i < count; ++i) {
+    return Sine(sampleRate, seconds, amplitude, [&](size_t i, size_t count) {
         const double at = count > 1 ? double(i) / double(count - 1) : 0.0;
-        phase += 2.0 * M_PI * (fromHz + (toHz - fromHz) * at) / sampleRate;
-        out[i] = int16_t(std::lrint(amplitude * 32767.0 * EdgeEnvelope(i, count, attack) * std::sin(phase)));
-    }
-    return out;
+        return fromHz + (toHz - fromHz) * at;
+    });
 }
 
 } // namespace zvkit
