@@ -12,12 +12,30 @@
 
 #include "platform/foundation/Paths.h"
 
-#define ZV_FUZZ_CHECK(condition)                                                                    \
-    do {                                                                                            \
-        if (!(condition)) {                                                                         \
-            std::fprintf(stderr, "%s:%d: fuzz check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                           \
-        }                                                                                           \
+// The sanitizers' own report writer, when a sanitizer runtime is linked: libFuzzer's
+// -close_fd_mask=3 closes the program's stderr but hands the sanitizers the stream it keeps
+// for its own output, so a check's message written there reaches the fuzzer's log.
+extern "C" void __sanitizer_report_error_summary(const char* summary) __attribute__((weak));
+
+namespace zvfuzz {
+
+[[noreturn]] inline void CheckFailed(const char* file, int line, const char* condition) {
+    char message[512];
+    std::snprintf(message, sizeof message, "%s:%d: fuzz check failed: %s", file, line, condition);
+    if (__sanitizer_report_error_summary != nullptr) {
+        __sanitizer_report_error_summary(message);
+    } else {
+        std::fprintf(stderr, "%s\n", message);
+        std::fflush(stderr);
+    }
+    std::abort();
+}
+
+} // namespace zvfuzz
+
+#define ZV_FUZZ_CHECK(condition)                                               \
+    do {                                                                       \
+        if (!(condition)) zvfuzz::CheckFailed(__FILE__, __LINE__, #condition); \
     } while (0)
 
 namespace zvfuzz {
