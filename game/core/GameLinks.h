@@ -33,6 +33,8 @@ struct GameLinks {
     // The title screen and the HUD's model at a design-space position.
     void (*init_title_screen)() = [] {};
     void (*hide_title_screen)() = [] {};
+    // The title's hold (set_title_hold): the front end holds the title it returns to.
+    void (*set_title_hold)(int on) = [](int) {};
     void (*draw_model_on_screen)(float x, float y, uint64_t packedAngles, const void* model,
                                  float scale) = [](float, float, uint64_t, const void*, float) {};
 

@@ -394,6 +394,7 @@ void MainMenu() {
             }
         } else if (g_MenuInput.pressed & MENU_CANCEL) {
             MenuBranch = -1;
+            g_GameLinks.set_title_hold(1);
             QuitToTitle();
             return;
         } else if (MenuDirection(MENU_UP)) {
@@ -413,6 +414,7 @@ void MainMenu() {
         PanelOffset = std::min(PanelOffset + (w + 1) / 10, w + 1);
         ItemOffset = std::min(ItemOffset + (w + 1) / 10, w + 1);
         if (PanelOffset > w) {
+            g_GameLinks.set_title_hold(1);
             QuitToTitle();
             BackToTitleRequested = 0;
             if (g_MenuType == 1) JoyNavReset(&g_JoyNavigator);

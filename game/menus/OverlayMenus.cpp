@@ -250,6 +250,9 @@ void RunOverlayMenu() {
 
 void RunRaceOverlayMenu() {
     UpdateMenuInput(1);
+    // The race steps the fade as the front end does, so a target set over the race (or left
+    // by the overlay it closes) is reached, and drawn, frame by frame here too.
+    StepScreenFade();
     if (OverlayShown) {
         if (OverlayRoot == &kPauseNode && (g_MenuInput.pressed & MENU_START) && Overlay().depth == 0) {
             RacePausedFlag = 0;
@@ -540,6 +543,8 @@ void BoxRetryDialog() {
     } else if (decide || cancel) {
         RequestMenuVoice(605);
         FollowUpOverlay = 3;
+        // The player gave up this challenge, not the Zorky Box: the leave lands on its menu.
+        ReturnToBoxMenu = 1;
     }
     DrawYesNoList();
     DrawDialogLines("readyset|PauseRetry", kBoxRetryLines);
@@ -558,9 +563,10 @@ void AdviceNotice() {
         RequestMenuScreen(24, 26, 0);
         if (g_MenuInput.pressed & (MENU_START | MENU_DECIDE)) p.flags |= MENU_SLIDE_OUT;
     }
-    // The advice panel spans the lower part of the screen from (8, 264), the corner of what
-    // it holds: its first line is written at 265, so the frame's top edge stands a margin
-    // above it, where it runs clear of the letters.
+    // A layout choice: the panel frame belongs at (8, 264), but the first advice line is
+    // written at 265 and the font's capitals rise above their pen line, so a top edge at 264
+    // would run through them. The frame keeps its left edge and stands 14 units higher,
+    // clear of the letters; the lines and the picture stay where they are written.
     constexpr float kLeft = 8.0f, kTop = 264.0f - 14.0f, kHalfWidth = 312.0f, kHalfHeight = 91.0f;
     const float saved = MenuDrawDepth;
     MenuDrawDepth = 10.0f;

@@ -25,6 +25,7 @@ void InstallGameLinks() {
     links.drawCommonSprite = drawCommonSprite;
     links.init_title_screen = init_title_screen;
     links.hide_title_screen = hide_title_screen;
+    links.set_title_hold = set_title_hold;
     links.draw_model_on_screen = draw_model_on_screen;
 
     links.replay_control = replay_control;

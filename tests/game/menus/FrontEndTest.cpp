@@ -2,6 +2,10 @@
 // scripted presses through the pad bridge, the Zorky Box rows and the launch words.
 #include "tests/game/menus/MenuEngineKit.h"
 
+#include "game/app/flow/GameLinksSetup.h"
+#include "game/app/flow/TitleSequence.h"
+#include "game/core/GameLinks.h"
+#include "game/core/GameState.h"
 #include "game/menus/MenuPending.h"
 
 using menutest::MenuEngineFixture;
@@ -177,12 +181,36 @@ TEST_F(FrontEndTest, WidgetScreensReadRecordsThroughTheMenuLinks) {
     EXPECT_STREQ(g_MenuLinks.mainMenuLayoutPath(), "mainmenunogamecenter");
 }
 
-TEST_F(FrontEndTest, CancelInTheMainMenuGoesBackToTheTitle) {
-    EnterFromTitle();
-    PressCancel();
-    Frames(1);
-    EXPECT_EQ(game_mode, GAME_MODE_TITLE);
-    EXPECT_EQ(game_sub_state, 8);
+// Back to the title, by cancel or by the main menu's title button: the title it returns to
+// is held, and the start spot a bike race left for the demo is forgotten.
+TEST_F(FrontEndTest, LeavingForTheTitleHoldsIt) {
+    InstallGameLinks();
+    const struct {
+        const char* how;
+        bool button;
+    } cases[] = {{"cancel", false}, {"title button", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        EnterFromTitle();
+        title_hold_counter = 0;
+        demo_start_variant = 2;
+        if (c.button) {
+            BackToTitleRequested = 1;
+        } else {
+            PressCancel();
+        }
+        Frames(12);
+        EXPECT_EQ(game_mode, GAME_MODE_TITLE);
+        EXPECT_EQ(game_sub_state, 8);
+        EXPECT_EQ(title_hold_counter, kTitleHoldFrames);
+        EXPECT_EQ(demo_start_variant, 0);
+        // The title's return keeps the hold running and its frame count at 5 meanwhile.
+        for (int i = 0; i < 8; ++i) run_title_sequence();
+        EXPECT_EQ(game_sub_state, 9);
+        EXPECT_EQ(state_frames, 5);
+        EXPECT_EQ(title_hold_counter, kTitleHoldFrames - 7);
+    }
+    g_GameLinks = GameLinks{};
 }
 
 TEST_F(FrontEndTest, CancelInPlayGameSlidesBackToTheMainMenu) {

@@ -100,7 +100,6 @@ TEST_F(OverlayTest, BoxRetryNoPlaysItsVoiceAndReturnsToTheFrontEnd) {
     game_mode = GAME_MODE_IN_GAME;
     MenuPaths[0].index[1] = 2;
     MenuPaths[0].depth = 3;
-    ReturnToBoxMenu = 1;
     OpenBoxRetryMenu();
     EXPECT_EQ(VoiceOnChannel0(), 629);
     EXPECT_EQ(RacePausedFlag, 1);
@@ -170,6 +169,22 @@ TEST_F(OverlayTest, FadeTargetMovesFiveHundredthsPerFrame) {
     SetScreenFade(2);
     EXPECT_FLOAT_EQ(FadeCurrent, 1.0f);
     EXPECT_FLOAT_EQ(FadeTarget, 1.0f);
+}
+
+// A fade target set while a race runs (an overlay over it closing, a notice opening) is
+// reached by the race's own frames, as the front end's reach it.
+TEST_F(OverlayTest, TheRaceFrameStepsTheFadeToo) {
+    game_mode = GAME_MODE_IN_GAME;
+    game_sub_state = 1;
+    SetScreenFade(0);
+    SetScreenFade(6);
+    RaceFrames(14);
+    EXPECT_NEAR(FadeCurrent, 0.70f, 1e-4f);
+    RaceFrames(1);
+    EXPECT_FLOAT_EQ(FadeCurrent, 0.75f);
+    SetScreenFade(4);
+    RaceFrames(15);
+    EXPECT_FLOAT_EQ(FadeCurrent, 0.0f);
 }
 
 TEST_F(OverlayTest, QuitToTitleClearsThePlayWords) {
