@@ -31,6 +31,10 @@ constexpr Fact kFacts[] = {
     {"ZV", "mopub ShowNativeAds"},
     {"ZV", "mopub ShowNativeAds Pause game"},
     {"ZV", "BMG_MUSIC_STATE SetMusicState %d"},
+    // The how-to-play screen's widgets built, and the cross-ad check of a first main menu:
+    // hooks of an ad layer this system does not have.
+    {"ZV", "CreateWidgetControls.\r\n"},
+    {"ZV", "mopub setMenuBranch check show cross ads"},
     {"ZV", "ghx_CourseTexLoad tlDispStripLoadTexture false Time: %5.2f.\r\n"},
     {"ZV", "ghx_CourseTexLoad tlDispStripLoadTexture true Time: %5.2f.\r\n"},
     // A press of back (Escape, a controller's B): its report as the menus take it, and a

@@ -12,6 +12,7 @@
 #include "game/hostlink/ResourcePaths.h"
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
+#include "game/menus/MenuEngine.h"
 #include "tests/support/TempFolders.h"
 
 namespace {
@@ -55,6 +56,23 @@ TEST_F(LogFactsTest, NormalRunReportsKeepTheirLevelsAndOnlyVerboseShowsThem) {
         {"music switch", [] { SetMusicState(1); }, "[ZV.IOS][Warning_1]BMG_MUSIC_STATE SetMusicState 1"},
         {"ads on a menu", [] { ChangeScreen(nullptr, 1, 0); }, "[ZV.IOS][Warning_1]mopub ShowNativeAds\n"},
         {"ads on pause", [] { ChangeScreen(nullptr, 18, 0); }, "[ZV.IOS][Warning_1]mopub ShowNativeAds Pause game\n"},
+        {"how to play's widgets",
+         [] {
+             const int type = g_MenuType, back = g_BackButtonFlag;
+             GuiScreenManager manager;
+             ChangeScreen(&manager, 23, 0);
+             CreateWidgetControls(&manager);
+             manager.ReleaseScreen();
+             g_MenuType = type;
+             g_BackButtonFlag = back;
+         },
+         "[ZV.IOS][Warning_1]CreateWidgetControls.\r\n"},
+        {"the first main menu",
+         [] {
+             SetMenuBranch(0);
+             SetMenuBranch(1);
+         },
+         "[ZV.IOS][Warning_1]mopub setMenuBranch check show cross ads\n"},
         {"first start's save file", [&] { SaveFileOpen(file_, "ZIPVANE_SYS", Quelm::Base::FILE_MODE_READ); },
          "[ZV.IOS][Error]File " + folders_.Documents("zipvane_sys") + " not exists.\n"},
     };
