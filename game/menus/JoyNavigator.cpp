@@ -1,5 +1,6 @@
 #include "game/menus/JoyNavigator.h"
 
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/engine/base/Log.h"
 #include "game/engine/base/Path.h"
@@ -145,6 +146,7 @@ void JoyNavLoadData(JoyNavigator* nav) {
 
 void JoyNavFocusStep(const char* focusScreen, int widgetScreen) {
     if (focusScreen == nullptr || g_MenuType != widgetScreen) return;
+    tlProbeFocusScreen(focusScreen);
     JoyNavSetScreen(&g_JoyNavigator, focusScreen);
     std::vector<ScreenButtonInfo> buttons;
     if (GuiScreenManager* manager = GetGuiScreenManager()) GetScreenButtons(manager, &buttons);
@@ -195,7 +197,9 @@ void JoyNavUpdate(JoyNavigator* nav) {
             x = (nav->previousX + nav->focusX) / 2.0f;
             y = (nav->previousY + nav->focusY) / 2.0f;
         }
+        tlProbeBeginCursor();
         if (g_MenuLinks.drawSprite != nullptr) g_MenuLinks.drawSprite(kJoyNavCursorSprite, x - 14.0f, y);
+        tlProbeEndCursor();
         if (nav->moving) {
             ++nav->frameCounter;
             if (nav->movePhase1 && nav->frameCounter >= 2) {

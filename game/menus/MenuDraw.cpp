@@ -98,9 +98,10 @@ void DrawQuad(float x0, float y0, float x1, float y1, float depth, TlColor colou
 // A filled box with a border, at the depth the printer gives a text (1 / depth), queued
 // before the text so that it lies under it: in front of the fade of the overlay a frame
 // opens in, as its text is.
-void DrawBorderedQuad(float left, float top, float right, float bottom, TlColor border, TlColor fill, float behind) {
+void DrawBorderedQuad(float left, float top, float right, float bottom, TlColor border, TlColor fill, float behind,
+                      bool lit = false) {
     const float depth = 1.0f / MenuDrawDepth + behind;
-    tlProbeBeginContainer(0);
+    tlProbeBeginContainer(0, lit);
     DrawQuad(left, top, right, bottom, depth, border);
     DrawQuad(left + 3.0f, top + 3.0f, right - 3.0f, bottom - 3.0f, depth, fill);
     tlProbeEndContainer();
@@ -134,7 +135,7 @@ void DrawItemFrame(uint32_t flags, float left, float right, float top, float bot
     static constexpr TlColor kDarkFill[4] = {0xE0283040u, 0xF0283040u, 0xC0383838u, 0xFF46506Au};
     static constexpr TlColor kDarkBorder[4] = {0xFFB0B8C8u, 0xFFFFC500u, 0xFF606060u, 0xFFFFC500u};
     DrawBorderedQuad(left, top, right, bottom, dark ? kDarkBorder[state] : kBorder[state],
-                     dark ? kDarkFill[state] : kFill[state], behind);
+                     dark ? kDarkFill[state] : kFill[state], behind, state == 1 || state == 3);
 }
 
 } // namespace

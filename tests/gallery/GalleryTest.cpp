@@ -36,6 +36,7 @@
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/pad/TlPad.h"
+#include "game/engine/mgui/MPushButton.h"
 #include "game/engine/rendercore/KitPlaceholder.h"
 #include "game/engine/rendercore/RenderResource.h"
 #include "game/menus/BackupScreens.h"
@@ -43,7 +44,9 @@
 #include "game/menus/DriverSelect.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/GuiScreenManager.h"
+#include "game/menus/GuiController.h"
 #include "game/menus/HelpOptions.h"
+#include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuArt.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
@@ -203,6 +206,38 @@ int PaintPlaceholderSlot() {
     return -1;
 }
 
+// The planted focus target (design units): a spot of the main menu where only its ground
+// lies, beside the planted faults.
+constexpr float kPlantedTarget[4] = {650.0f, 240.0f, 710.0f, 270.0f};
+
+// The buttons the controller's focus may rest on, as the screen lays them out now: each
+// entry of the screen's focus map whose button is there and enabled, its box in pixels of
+// the frame (the widgets' design space spans the whole screen).
+std::vector<gallery::FocusTarget> FocusTargets(const TlProbeFrame& probe, const zvp::RgbaImage& frame) {
+    std::vector<gallery::FocusTarget> out;
+    GuiScreenManager* manager = GetGuiScreenManager();
+    // The focus map is the screen's own only when its menu's focus step ran in the frame
+    // shot: a race or a screen without one keeps the map of the menu before it.
+    if (manager == nullptr || probe.focusScreen.empty() || g_JoyNavigator.screenId != g_MenuType) return out;
+    const float gw = GuiDesignWidth > 0 ? float(GuiDesignWidth) : 640.0f;
+    const float gh = GuiDesignHeight > 0 ? float(GuiDesignHeight) : 480.0f;
+    for (const JoyNavFocusEntry& e : g_JoyNavigator.focusList) {
+        auto* button = dynamic_cast<Quelm::MGui::MPushButton*>(FindScreenButton(manager, e.name));
+        if (button == nullptr || button->GetState() == Quelm::MGui::MBUTTON_DISABLED) continue;
+        const Quelm::MGui::MRectF& r = button->GetRect();
+        const float sx = float(frame.width) / gw, sy = float(frame.height) / gh;
+        out.push_back({e.name, {r.x * sx, r.y * sy, (r.x + r.w) * sx, (r.y + r.h) * sy}});
+    }
+    return out;
+}
+
+// A box of design units in pixels of the frame, as the menus' sprites are placed.
+TlProbeBox DesignToFrame(const float (&b)[4], const zvp::RgbaImage& frame) {
+    const float w = float(480 * frame.width / frame.height);
+    const float s = float(frame.height) / 480.0f, shift = (w - 640.0f) / 2.0f;
+    return {(b[0] + shift) * s, b[1] * s, (b[2] + shift) * s, b[3] * s};
+}
+
 void PlantQuad(float x0, float y0, float x1, float y1, float depth, TlColor colour) {
     const TlPolygon2DVertex quad[4] = {
         {x0, y0, depth, colour}, {x0, y1, depth, colour}, {x1, y0, depth, colour}, {x1, y1, depth, colour}};
@@ -263,6 +298,9 @@ void PlantFaults() {
                 for (const float cy : {y, y + h - 10.0f}) PlantQuad(cx, cy, cx + 10.0f, cy + 10.0f, 0.9f, 0xFF000000u);
         }
     }
+    // Two items lit at once (the menu's own chosen row is a third).
+    DrawMenuFrame(-90.0f, 140.0f, 40.0f, 170.0f, 1, false);
+    DrawMenuFrame(-90.0f, 420.0f, 40.0f, 450.0f, 1, true);
     int slot = PlaceholderSlot();
     if (slot < 0) slot = PaintPlaceholderSlot();
     if (slot < 0) return;
@@ -619,7 +657,9 @@ std::vector<Shot> RunWalk(const std::vector<Stop>& walk, const std::string& dir,
                         if (sh.layer != TL_PROBE_DIALOG && sh.slot >= 0 && !sh.cover && !hidden(sh.box))
                             sh.depth = depth, sh.order = order + 1, probe.shapes.push_back(sh);
                 }
-                shot.findings = gallery::CheckScreen(probe, frame, names, WordPictures());
+                std::vector<gallery::FocusTarget> focus = FocusTargets(probe, frame);
+                if (stop.name == kPlanted) focus.push_back({"planted", DesignToFrame(kPlantedTarget, frame)});
+                shot.findings = gallery::CheckScreen(probe, frame, names, WordPictures(), focus);
             } else {
                 shot.findings.push_back({"missing", "no frame was presented"});
             }
@@ -672,6 +712,12 @@ std::string Judge(const std::vector<Shot>& shots, std::ostream& report) {
             EXPECT_TRUE(kinds.count("order")) << "the check missed a menu's button drawn over its dialog";
             EXPECT_TRUE(kinds.count("layers")) << "the check missed a picture of words drawn over a text";
             EXPECT_TRUE(kinds.count("opaque")) << "the check missed a picture in a box of black";
+            EXPECT_TRUE(kinds.count("lights")) << "the check missed two items lit at once";
+            bool plantedCursor = false;
+            for (const gallery::Finding& f : s.findings)
+                plantedCursor =
+                    plantedCursor || (f.kind == "cursor" && f.what.find("\"planted\"") != std::string::npos);
+            EXPECT_TRUE(plantedCursor) << "the check missed a focus target with nothing drawn";
             bool faintTitle = false;
             for (const gallery::Finding& f : s.findings)
                 faintTitle = faintTitle || (f.kind == "contrast" && f.what.rfind("\"MAIN MENU\"", 0) == 0);

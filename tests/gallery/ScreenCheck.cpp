@@ -326,8 +326,8 @@ double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
 }
 
 std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage& frame,
-                                 const std::vector<KitPlaceholder>& placeholders,
-                                 const std::vector<WordPicture>& words) {
+                                 const std::vector<KitPlaceholder>& placeholders, const std::vector<WordPicture>& words,
+                                 const std::vector<FocusTarget>& focus) {
     std::vector<Finding> out;
     // The pictures of words, as texts of their own, each its own item, in the colour the
     // frame shows them.
@@ -545,6 +545,52 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
                 break;
             }
     if (over > 0) out.push_back({"order", first + (over > 1 ? " and " + std::to_string(over - 1) + " more" : "")});
+    // A focus target is drawn when a text, or a shape of about a button's size (not the
+    // screen's ground, a band or a page's picture behind everything), lies where it is; the
+    // cursor itself is no drawing of the button's.
+    for (const FocusTarget& f : focus) {
+        if (!OnFrame(f.box, frame) || f.box.Empty()) continue;
+        const float area = (f.box.x1 - f.box.x0) * (f.box.y1 - f.box.y0);
+        bool drawn = false;
+        for (const TlProbeText* t : texts) drawn = drawn || Intersect(Letters(t->box), f.box);
+        for (const TlProbeShape& sh : probe.shapes) {
+            if (drawn) break;
+            if (sh.cover || sh.cursor || sh.figure || sh.alpha < 0.3f || !Intersect(sh.box, f.box) ||
+                Dimmed(probe, sh.depth, sh.layer))
+                continue;
+            const float shapeArea = (sh.box.x1 - sh.box.x0) * (sh.box.y1 - sh.box.y0);
+            drawn = shapeArea <= 8.0f * area;
+        }
+        if (drawn) continue;
+        char where[128];
+        std::snprintf(where, sizeof where, "the focus target \"%s\" at (%.0f,%.0f)-(%.0f,%.0f) has nothing drawn",
+                      f.name.c_str(), f.box.x0, f.box.y0, f.box.x1, f.box.y1);
+        out.push_back({"cursor", where});
+    }
+    // The lit items of the screen in front, each named by the text standing in its frame.
+    {
+        std::vector<std::string> lit;
+        for (const TlProbeContainer& c : probe.containers) {
+            if (!c.lit || !OnFrame(c.box, frame) || Dimmed(probe, c.depth, c.layer)) continue;
+            std::string name;
+            for (const TlProbeText& t : probe.texts) {
+                const float cx = (t.box.x0 + t.box.x1) / 2.0f, cy = (t.box.y0 + t.box.y1) / 2.0f;
+                if (cx >= c.box.x0 && cx <= c.box.x1 && cy >= c.box.y0 && cy <= c.box.y1) {
+                    name = "\"" + Narrow(t.text) + "\" ";
+                    break;
+                }
+            }
+            char where[64];
+            std::snprintf(where, sizeof where, "at (%.0f,%.0f)-(%.0f,%.0f)", c.box.x0, c.box.y0, c.box.x1, c.box.y1);
+            lit.push_back(name + where);
+        }
+        if (lit.size() > 1) {
+            std::string what = std::to_string(lit.size()) + " items lit:";
+            for (const std::string& l : lit) what += " " + l + ";";
+            what.pop_back();
+            out.push_back({"lights", what});
+        }
+    }
     std::vector<std::string> seen;
     for (const TlProbePlaceholder& p : probe.placeholders) {
         if (!OnFrame(p.box, frame)) continue;

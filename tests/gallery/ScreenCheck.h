@@ -15,7 +15,11 @@
 //   corners came out black);
 // - nothing of the menu is drawn over the dialog opened over it;
 // - a name or number appended to a message row stands on the row's base line;
-// - no kit placeholder picture is drawn.
+// - no kit placeholder picture is drawn;
+// - every button the controller's focus can rest on has something of its own drawn where it
+//   lies (a text, a plate, a picture of about its size; not only the screen's ground);
+// - one item at most is lit on a screen (of the layer in front: a menu under a dialog's dim
+//   is the dialog's ground).
 #include <string>
 #include <vector>
 
@@ -26,7 +30,7 @@ namespace gallery {
 
 struct Finding {
     // "overlap", "layers", "outside", "contrast", "hidden", "edge", "opaque", "order", "baseline",
-    // "placeholder"
+    // "placeholder", "cursor", "lights"
     std::string kind;
     std::string what;
 };
@@ -56,11 +60,19 @@ struct WordPicture {
     std::wstring text;
 };
 
+// A button the controller's focus may rest on (an entry of the screen's focus map whose
+// button is there and enabled): its name and its box in screen pixels.
+struct FocusTarget {
+    std::string name;
+    TlProbeBox box;
+};
+
 // Every finding on one screen; placeholders are named from the kit's list: the picture of
 // the texture's size whose fill colour is nearest the one found.
 std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage& frame,
                                  const std::vector<KitPlaceholder>& placeholders,
-                                 const std::vector<WordPicture>& words = {});
+                                 const std::vector<WordPicture>& words = {},
+                                 const std::vector<FocusTarget>& focus = {});
 
 std::string Narrow(const std::wstring& text);
 

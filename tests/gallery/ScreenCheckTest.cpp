@@ -67,6 +67,7 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         std::vector<Paint> paints;
         std::set<std::string> expected;
         std::vector<gallery::WordPicture> words = {};
+        std::vector<gallery::FocusTarget> focus = {};
     };
     auto white = Letters(20, 20, 80, 40, 0xFFFFFF);
     std::vector<Case> cases;
@@ -416,11 +417,83 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         c.probe.shapes.push_back(picture(20, 10, 100, 90, 3, TL_PROBE_OTHER, 1.0f));
         cases.push_back(c);
     }
+    // The controller's focus targets: a button drawn where it lies, one where only the
+    // screen's ground (a band far wider than the button) and the cursor itself are.
+    const auto ground = [&](float depth) {
+        TlProbeShape g = shape(0, 10, 200, 80, depth, 0);
+        g.flat = true;
+        return g;
+    };
+    const auto cursorAt = [&](float x0, float y0) {
+        TlProbeShape k = shape(x0, y0, x0 + 8, y0 + 8, 0.1f, 9);
+        k.cursor = true;
+        return k;
+    };
+    const gallery::FocusTarget target{"Exit", {120, 40, 170, 60}};
+    {
+        Case c{"a focus target with its button drawn", {}, 0xF0E8D0, {}, {}};
+        c.probe.shapes.push_back(ground(5.0f));
+        c.probe.shapes.push_back(shape(118, 38, 172, 62, 1.0f, 1));
+        c.probe.shapes.push_back(cursorAt(122, 46));
+        c.focus = {target};
+        cases.push_back(c);
+    }
+    {
+        Case c{"a focus target with its words drawn", {}, 0x000000, Letters(125, 42, 165, 58, 0xFFFFFF), {}};
+        c.probe.texts.push_back(Text(L"EXIT", 125, 42, 165, 58, 0xFFFFFFFFu, 1));
+        c.focus = {target};
+        cases.push_back(c);
+    }
+    {
+        Case c{"a focus target on the ground alone, the cursor on it", {}, 0xF0E8D0, {}, {"cursor"}};
+        c.probe.shapes.push_back(ground(5.0f));
+        c.probe.shapes.push_back(cursorAt(122, 46));
+        c.focus = {target};
+        cases.push_back(c);
+    }
+    {
+        // A button of the menu under a dialog's dim is the dialog's ground, not the target's.
+        Case c{"a dialog's focus target over a button of the menu under its dim", {}, 0x202020, {}, {"cursor"}};
+        c.probe.shapes.push_back(shape(118, 38, 172, 62, 1.0f, 1, TL_PROBE_MENU));
+        c.probe.covers.push_back(cover(0.5f, 0.75f, TL_PROBE_DIALOG));
+        c.focus = {target};
+        cases.push_back(c);
+    }
+    // Lit frames: one on a screen, two, and one of the menu under the dim of a dialog with
+    // its own.
+    const auto litFrame = [](float x0, float y0, float x1, float y1, float depth, int layer) {
+        TlProbeContainer f;
+        f.box = {x0, y0, x1, y1};
+        f.depth = depth;
+        f.lit = true;
+        f.layer = layer;
+        return f;
+    };
+    {
+        Case c{"one item lit", {}, 0x000000, {}, {}};
+        c.probe.containers.push_back(litFrame(10, 10, 90, 30, 1.0f, TL_PROBE_MENU));
+        c.probe.containers.push_back({{10, 40, 90, 60}, 0, 1.0f});
+        cases.push_back(c);
+    }
+    {
+        Case c{"EXIT and a tab both lit", {}, 0x000000, white, {"lights"}};
+        c.probe.texts.push_back(Text(L"EXIT", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.containers.push_back(litFrame(10, 15, 90, 45, 1.0f, TL_PROBE_MENU));
+        c.probe.containers.push_back(litFrame(120, 10, 150, 30, 1.0f, TL_PROBE_MENU));
+        cases.push_back(c);
+    }
+    {
+        Case c{"the menu's light under a dialog's dim, the dialog's own", {}, 0x000000, {}, {}};
+        c.probe.containers.push_back(litFrame(10, 10, 90, 30, 1.0f, TL_PROBE_MENU));
+        c.probe.containers.push_back(litFrame(110, 60, 190, 80, 0.2f, TL_PROBE_DIALOG));
+        c.probe.covers.push_back(cover(0.5f, 0.75f, TL_PROBE_DIALOG));
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto findings = gallery::CheckScreen(
             c.probe, Frame(c.background, c.paints),
-            {{813, "control.png", 64, 32}, {814, "other.png", 64, 32}, {813, "small.png", 8, 8}}, c.words);
+            {{813, "control.png", 64, 32}, {814, "other.png", 64, 32}, {813, "small.png", 8, 8}}, c.words, c.focus);
         EXPECT_EQ(Kinds(findings), c.expected);
         if (c.expected.count("placeholder") != 0) {
             ASSERT_EQ(findings.size(), 1u);

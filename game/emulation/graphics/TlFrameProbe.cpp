@@ -15,6 +15,9 @@ TlProbeBox s_TextBox;
 float s_TextDepth = 0;
 int s_ContainerDepth = 0;
 int s_ContainerKind = 0;
+bool s_ContainerLit = false;
+int s_ContainerLayer = TL_PROBE_OTHER;
+int s_CursorDepth = 0;
 TlProbeBox s_ContainerBox;
 float s_ContainerNearest = 1e30f;
 int s_Layer = TL_PROBE_OTHER;
@@ -52,6 +55,7 @@ void tlProbeClear() {
     s_OpenItem = 0;
     s_InText = false;
     s_ContainerDepth = 0;
+    s_CursorDepth = 0;
     s_FigureDepth = 0;
     s_Order = 0;
 }
@@ -121,10 +125,12 @@ void tlProbeEndText(const wchar_t* text) {
     s_Frame.texts.push_back(std::move(t));
 }
 
-void tlProbeBeginContainer(int kind) {
+void tlProbeBeginContainer(int kind, bool lit) {
     if (!s_Enabled) return;
     if (s_ContainerDepth++ == 0) {
         s_ContainerKind = kind;
+        s_ContainerLit = lit;
+        s_ContainerLayer = s_Layer;
         s_ContainerBox = kNoBox;
         s_ContainerNearest = 1e30f;
     }
@@ -133,7 +139,20 @@ void tlProbeBeginContainer(int kind) {
 void tlProbeEndContainer() {
     if (!s_Enabled || s_ContainerDepth == 0) return;
     if (--s_ContainerDepth == 0 && !s_ContainerBox.Empty())
-        s_Frame.containers.push_back({s_ContainerBox, s_ContainerKind, s_ContainerNearest});
+        s_Frame.containers.push_back(
+            {s_ContainerBox, s_ContainerKind, s_ContainerNearest, s_ContainerLit, s_ContainerLayer});
+}
+
+void tlProbeFocusScreen(const char* screen) {
+    if (s_Enabled) s_Frame.focusScreen = screen != nullptr ? screen : "";
+}
+
+void tlProbeBeginCursor() {
+    if (s_Enabled) ++s_CursorDepth;
+}
+
+void tlProbeEndCursor() {
+    if (s_Enabled && s_CursorDepth > 0) --s_CursorDepth;
 }
 
 void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder, float depth, float alpha,
@@ -154,6 +173,7 @@ void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder,
         shape.order = order;
         shape.alpha = alpha;
         shape.layer = s_Layer;
+        shape.cursor = s_CursorDepth > 0;
         shape.flat = placeholder < 0 && textureWidth == 0 && textureHeight == 0;
         shape.slot = textureSlot;
         if (uv != nullptr) shape.u0 = uv[0], shape.v0 = uv[1], shape.u1 = uv[2], shape.v1 = uv[3];

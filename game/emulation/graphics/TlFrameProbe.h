@@ -37,6 +37,7 @@ struct TlProbeShape {
     // A part of a figure of the 3D scene (a driver on the select stage): the screen box of
     // its bounds. The scene is drawn before anything of the 2D layer, so under all of it.
     bool figure = false;
+    bool cursor = false;                  // the controller's focus cursor (TlProbeBeginCursor)
     bool flat = false;                    // a polygon of one colour, no picture: at alpha 1 nothing shows through it
     int slot = -1;                        // the texture slot of a sprite: which picture it draws (-1 a polygon)
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0; // the part of the slot's texture a sprite draws
@@ -44,8 +45,10 @@ struct TlProbeShape {
 
 struct TlProbeContainer {
     TlProbeBox box;
-    int kind = 0;    // 0 a button frame, 1 a panel
-    float depth = 0; // of its nearest shape: the smaller, the nearer
+    int kind = 0;     // 0 a button frame, 1 a panel
+    float depth = 0;  // of its nearest shape: the smaller, the nearer
+    bool lit = false; // a button frame drawn lit: the item the screen shows as the chosen one
+    int layer = TL_PROBE_OTHER;
 };
 
 struct TlProbePlaceholder {
@@ -69,6 +72,8 @@ struct TlProbeFrame {
     std::vector<TlProbeContainer> containers;
     std::vector<TlProbePlaceholder> placeholders;
     std::vector<TlProbeShape> shapes;
+    // The focus map the menus' controller step used in this frame ("" none ran).
+    std::string focusScreen;
 };
 
 // A is drawn over B: nearer, or at one depth queued later (the sprite layer's order).
@@ -94,8 +99,14 @@ void tlProbeEndText(const wchar_t* text);
 // widen the text's box (a line indented with spaces starts where its letters do).
 void tlProbeBlankGlyph();
 // The polygons and sprites drawn between these make one frame or panel that texts stand in.
-void tlProbeBeginContainer(int kind);
+// lit: the frame is drawn lit (the list's chosen item, a lit button).
+void tlProbeBeginContainer(int kind, bool lit = false);
 void tlProbeEndContainer();
+// The controller's focus step ran in this frame with the focus map of this screen.
+void tlProbeFocusScreen(const char* screen);
+// The sprites queued between these are the controller's focus cursor.
+void tlProbeBeginCursor();
+void tlProbeEndCursor();
 // The models queued between these are the parts of one figure the player is to see whole.
 void tlProbeBeginFigure();
 void tlProbeEndFigure();
