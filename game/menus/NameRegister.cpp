@@ -10,6 +10,7 @@
 #include "game/core/SaveData.h"
 #include "game/core/DeviceProfile.h"
 #include "game/core/FontHelper.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/emulation/sound/SoundEffects.h"
@@ -72,6 +73,19 @@ constexpr MenuTextStore kExistsStore(kExistsEnglish);
 constexpr MenuTextTable kExistsTexts = kExistsStore.table();
 
 constexpr char kEmptyName[4] = {'-', '-', '-', 0};
+
+// An empty slot's words in a text language whose words run long: two lines in the slot's
+// frame (y - 12 to y + 32), broken at the first space, smaller, one item.
+void DrawEmptySlotTwoLines(const wchar_t* text, float x, float y) {
+    const std::wstring words = text != nullptr ? text : L"";
+    const size_t cut = words.find(L' ');
+    const std::wstring first = words.substr(0, cut);
+    const std::wstring second = cut == std::wstring::npos ? std::wstring() : words.substr(cut + 1);
+    tlProbeBeginItem();
+    DrawFontText(0x20, first.c_str(), 1, 0, x, y - 8.0f, 0.7f);
+    if (!second.empty()) DrawFontText(0x20, second.c_str(), 1, 0, x, y + 13.0f, 0.7f);
+    tlProbeEndItem();
+}
 
 // The name of the register step's and the delete step's message, kept from before the
 // block changed.
@@ -242,7 +256,11 @@ void NameSaveLoadMenu() {
             DrawMenuFrame(x - 165.0f, y - 12.0f, x + 195.0f, y + 32.0f, slot + 1 == SelectedNameSlot ? 1 : 0, true);
             DrawFontText(0x24, std::to_wstring(slot + 1).c_str(), 1, 0, x - 60.0f, y, 1.0f);
             // The name starts at the point, clear of its number.
-            DrawFontText(0x20, slot < n ? PlayerNameText(slot) : MenuText(kRegisterTexts, 3), 1, 0, x, y, 1.0f);
+            if (slot < n || GetTextLanguageIndex() != 6) {
+                DrawFontText(0x20, slot < n ? PlayerNameText(slot) : MenuText(kRegisterTexts, 3), 1, 0, x, y, 1.0f);
+            } else {
+                DrawEmptySlotTwoLines(MenuText(kRegisterTexts, 3), x, y);
+            }
             MenuSpriteAlpha = saved;
         }
     }

@@ -1,6 +1,7 @@
 // A first start in every language the game offers, on the kit: the title's start, Yes to the
 // save question and OK on the first visit's notice lead to the main menu, as the game's own
-// state shows it. Each language runs in a child process of its own (the game's globals live
+// state shows it; the name register then shows its empty slots' words as the language sets
+// them. Each language runs in a child process of its own (the game's globals live
 // for one run), all at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,12 +18,15 @@
 #include "game/app/flow/GameModes.h"
 #include "game/app/host/Host.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/core/WyxBridge.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/UiData.h"
 #include "tests/game/app/host/KitScreen.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/kit/KitRunFixture.h"
 #include "tests/support/Sanitizers.h"
 
 extern char** environ;
@@ -47,6 +51,8 @@ constexpr Language kLanguages[] = {
 // The taps of the road (the frame the finger goes down; it lifts 3 frames later), each a
 // frame or two after its screen has slid in, and the frame the main menu takes input.
 constexpr int kTitleTap = 545, kYesTap = 573, kOkTap = 660, kMainMenuFrame = 706;
+// From the main menu the name register, shot once it has slid in: its four empty slots.
+constexpr int kRegisterShot = kMainMenuFrame + 60;
 constexpr int kSaveQuestionScreen = 9, kNoticeScreen = 30, kMainMenuScreen = 1;
 
 constexpr const char* kChildVariable = "ZV_LANGUAGE_RUN";
@@ -75,9 +81,12 @@ TEST(LanguageRunTest, DISABLED_OneLanguage) {
     options.documentsDir = dir.Path() + "/docs";
     options.language = code;
     options.fixedStep = true;
-    options.frames = kMainMenuFrame + 1;
+    options.frames = kRegisterShot + 1;
     options.script = dir.Path() + "/road.txt";
     int screenAtYes = -1, screenAtOk = -1, screenAtEnd = -1, modeAtEnd = -1, yesRows = 0;
+    struct {
+        std::vector<TlProbeText> whole, first, second;
+    } slotTexts;
     bool readyAtEnd = false;
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
@@ -92,8 +101,18 @@ TEST(LanguageRunTest, DISABLED_OneLanguage) {
             screenAtEnd = g_MenuType;
             modeAtEnd = game_mode;
             readyAtEnd = (MenuPaths[kFrontEndPath].flags & MENU_READY) != 0;
+            kittest::GoFrontEnd({0, 4, 0});
+        }
+        if (f + 1 == kRegisterShot) tlProbeClear();
+        if (f == kRegisterShot) {
+            for (const TlProbeText& t : tlProbeFrame().texts) {
+                if (t.text == L"NO ENTRY") slotTexts.whole.push_back(t);
+                if (t.text == L"NO") slotTexts.first.push_back(t);
+                if (t.text == L"ENTRY") slotTexts.second.push_back(t);
+            }
         }
     };
+    tlProbeEnable(true);
     testing::internal::CaptureStdout();
     const int status = zv::host::RunHost(
         options,
@@ -102,7 +121,22 @@ TEST(LanguageRunTest, DISABLED_OneLanguage) {
         },
         hooks);
     const std::string log = testing::internal::GetCapturedStdout();
+    tlProbeEnable(false);
     ASSERT_EQ(status, 0) << log;
+
+    // The name register's empty slots: "NO ENTRY" on one line, on two (one item, the second
+    // under the first) in text language 6, whose words for it run long.
+    const bool twoLines = GetTextLanguage() == 6;
+    EXPECT_EQ(twoLines, std::string(code) == "pt");
+    EXPECT_EQ(slotTexts.whole.size(), twoLines ? 0u : 4u);
+    EXPECT_EQ(slotTexts.first.size(), twoLines ? 4u : 0u);
+    ASSERT_EQ(slotTexts.second.size(), slotTexts.first.size());
+    for (size_t i = 0; i < slotTexts.first.size(); ++i) {
+        const TlProbeText &first = slotTexts.first[i], &second = slotTexts.second[i];
+        EXPECT_EQ(first.item, second.item);
+        EXPECT_GE(second.box.y0, first.box.y1 - 1.0f) << "the second line under the first";
+        EXPECT_NEAR(second.box.x0, first.box.x0, 2.0f) << "both lines start at the name's point";
+    }
 
     EXPECT_EQ(GameLanguageIndex, expected);
     // The save question stood with its Yes and No buttons from the language's layouts.
