@@ -76,6 +76,8 @@ struct Plan {
     const char* what;
     // The speed held up to the jump's take-off line (mini-game 0), 0 for full throttle.
     float takeOffSpeed = 0.0f;
+    // After a failure the player taps No on the retry question.
+    bool answerNo = false;
 };
 
 // Take-off speeds (taxi units a frame) held down the ramp of mini-game 0 that land a little
@@ -113,6 +115,7 @@ const Plan kPlans[] = {
     {11, Aim::Win, "seven customers delivered, one at each goal in turn, stopped at the last"},
     {12, Aim::Win, "a combo of twenty near misses with the traffic, a customer aboard"},
     {15, Aim::Win, "the city's seven checkpoints along the ring road, stopped in the goal"},
+    {1, Aim::Idle, "time up, then No to the retry: back in the Zorky Box menu", 0.0f, true},
 };
 
 // The targets of mini-game 2 and the beacon of mini-game 1, as the rules place them.
@@ -150,6 +153,8 @@ struct RunResult {
     // The list run: the Zorky Box list's disabled rows while it stood, and the game the tap
     // started.
     int listMask = -1, listGame = -1;
+    // After No to the retry: the front end's depth and widget screen once it takes input.
+    int depthAfterNo = -1, menuAfterNo = -1;
 };
 
 class ArenaRun {
@@ -166,6 +171,7 @@ public:
                          std::to_string(OverlayRoot != nullptr) + "\n";
         }
         FrontEnd(script);
+        AnswerRetry(script);
         // The player takes a controller for the mini-game.
         if (!controller_ && game_mode == GAME_MODE_IN_GAME && game_sub_state == 1) {
             Add(script, "controller connect");
@@ -248,9 +254,41 @@ public:
         input_ += up;
         nextTap_ = tick_ + 60;
     }
+    // No on the retry question once it takes input, by a tap on its words; then where the
+    // front end lands.
+    void AnswerRetry(zv::host::InputScript& script) {
+        if (!plan_.answerNo || result_.retryShownAtRaceFrame < 0) return;
+        const bool asking =
+            OverlayRoot != nullptr && (MenuPaths[kOverlayPath].flags & MENU_READY) != 0 && g_MenuType == 9;
+        if (!asking) {
+            askedSince_ = 0;
+        } else if (askedSince_ == 0) {
+            askedSince_ = tick_;
+        } else if (tick_ >= askedSince_ + 3 && tick_ >= nextNoTap_) {
+            // A finger on the words a few frames after the question took input, again a
+            // second later while it still stands.
+            const std::string xy = std::to_string(int(layout_.no.x * 320.0f / 1136.0f)) + " " +
+                                   std::to_string(int(layout_.no.z * 180.0f / 640.0f));
+            Add(script, "touch down 0 " + xy);
+            const std::string up = std::to_string(tick_ + 3) + " touch up 0 " + xy + "\n";
+            std::string error;
+            script.Add(up, "player", &error);
+            input_ += up;
+            noTapped_ = true;
+            nextNoTap_ = tick_ + 60;
+        }
+        if (noTapped_ && result_.depthAfterNo < 0 && game_mode == GAME_MODE_FRONT_END && OverlayRoot == nullptr &&
+            (MenuPaths[kFrontEndPath].flags & MENU_READY) != 0) {
+            result_.depthAfterNo = MenuPaths[kFrontEndPath].depth;
+            frontReadyAt_ = tick_;
+        }
+        // The menu's widget screen, once it has asked for it.
+        if (result_.depthAfterNo >= 0 && result_.menuAfterNo < 0 && tick_ >= frontReadyAt_ + 60)
+            result_.menuAfterNo = g_MenuType;
+    }
     // Where the screens' buttons stand (1136 x 640).
     struct Layout {
-        P2 yes, playGame, zorkyBox, enter;
+        P2 yes, no, playGame, zorkyBox, enter;
         P2 gridOrigin, gridStep, gridCell;
         // Mini-game k's row in the list's grid: its column is k / 4, its row k mod 4.
         P2 Cell(int k) const {
@@ -343,6 +381,7 @@ public:
         // The list run waits for the save the return to the front end writes.
         if (result_.frontEndAtTick >= 0 && plan_.aim == Aim::ListWin)
             return savedAt_ >= 0 && OverlayRoot == nullptr && tick_ > uint64_t(savedAt_) + 60;
+        if (plan_.answerNo) return result_.menuAfterNo >= 0;
         if (result_.frontEndAtTick >= 0) return tick_ > uint64_t(result_.frontEndAtTick) + 30;
         return result_.retryShownAtRaceFrame >= 0 && ++afterRetry_ > 30;
     }
@@ -705,6 +744,8 @@ private:
     P2 yes_{};
     Layout layout_{};
     mutable int afterRetry_ = 0;
+    bool noTapped_ = false;
+    uint64_t askedSince_ = 0, nextNoTap_ = 0, frontReadyAt_ = 0;
     int lastScreen_ = -1;
     int savedAt_ = -1;
     int lastClock_ = -1;
@@ -788,8 +829,9 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
     host.height = 180;
     auto run = std::make_shared<ArenaRun>(plan);
     ArenaRun::Layout layout{};
-    float origin[4], step[4], cell[4];
+    float origin[4], step[4], cell[4], no[4];
     if (!LayoutCentre(host.dataDir, "readyset.xml", "ReadySetList", &layout.yes) ||
+        !LayoutRow(host.dataDir, "readyset.xml", "ReadySetList", 1, no) ||
         !LayoutCentre(host.dataDir, "mainmenunogamecenter.xml", "PlayGame", &layout.playGame) ||
         !LayoutCentre(host.dataDir, "playgame.xml", "ZorkyBox", &layout.zorkyBox) ||
         !LayoutCentre(host.dataDir, "zorkybox.xml", "Enter", &layout.enter) ||
@@ -797,6 +839,7 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
         !LayoutRow(host.dataDir, "zorkybox.xml", "SelectMiniGame", 1, step) ||
         !LayoutRow(host.dataDir, "zorkybox.xml", "SelectMiniGame", 2, cell))
         return false;
+    layout.no = {no[0] + no[2] / 2, no[1] + no[3] / 2};
     layout.gridOrigin = {origin[0], origin[1]};
     layout.gridStep = {step[0], step[1]};
     layout.gridCell = {cell[0], cell[1]};
@@ -832,7 +875,8 @@ bool RunMiniGame(const Plan& plan, const std::string& dir, RunResult* out) {
                                        << r.goalIndex << " " << r.stoppedAtEnd << " " << r.listMask << " " << r.listGame
                                        << " " << r.nearMisses << " " << r.clockHeldFrames << " "
                                        << r.retryShownAtRaceFrame << " " << r.yAtRelease << " " << r.checkpoints << " "
-                                       << r.yAtEnd << " " << r.zAtEnd << "\n";
+                                       << r.yAtEnd << " " << r.zAtEnd << " " << r.depthAfterNo << " " << r.menuAfterNo
+                                       << "\n";
     return status == 0;
 }
 
@@ -843,7 +887,7 @@ bool ReadResult(const std::string& dir, RunResult* r) {
                 r->clockAtEnd >> r->lowestY >> r->jumpDistance >> r->raceFrames >> r->logicFrames >> r->delivered >>
                 r->targetsLeft >> r->courseTargetsLeft >> r->maxCombo >> r->goalIndex >> r->stoppedAtEnd >>
                 r->listMask >> r->listGame >> r->nearMisses >> r->clockHeldFrames >> r->retryShownAtRaceFrame >>
-                r->yAtRelease >> r->checkpoints >> r->yAtEnd >> r->zAtEnd);
+                r->yAtRelease >> r->checkpoints >> r->yAtEnd >> r->zAtEnd >> r->depthAfterNo >> r->menuAfterNo);
 }
 
 // This program again for one plan, with the run folder in its environment.
@@ -946,7 +990,13 @@ TEST(ArenaRuns, EachMiniGameTwiceToItsEnd) {
         if (plan.aim != Aim::Win && plan.aim != Aim::ListWin) {
             // A failure opens the retry menu over the held race from frame 179 of its banner.
             EXPECT_EQ(r.retryShownAtRaceFrame - r.finishedAtRaceFrame, kRetryAfterFrames) << "the retry menu";
-            EXPECT_LT(r.frontEndAtTick, 0) << "a failure waits in the retry menu";
+            if (plan.answerNo) {
+                // No gives up this challenge, not the Zorky Box: back in its menu.
+                EXPECT_EQ(r.depthAfterNo, 2) << "the Zorky Box menu's depth";
+                EXPECT_EQ(r.menuAfterNo, 13) << "the Zorky Box menu's widget screen";
+            } else {
+                EXPECT_LT(r.frontEndAtTick, 0) << "a failure waits in the retry menu";
+            }
         }
         if (plan.aim == Aim::Fail) {
             // Mini-game 0 landed short of 150 m: failure with reason 0, the car left free, the
