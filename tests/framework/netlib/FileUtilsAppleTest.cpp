@@ -6,6 +6,7 @@
 
 #include "framework/netlib/FileUtils.h"
 #include "framework/netlib/FileUtils_apple.h"
+#include "framework/netlib/PropertyList.h"
 #include "tests/framework/netlib/FileUtilsTestSupport.h"
 
 using namespace netlib;
@@ -241,9 +242,14 @@ TEST_F(PropertyListTest, XmlFilesReadByTheirRootAndObjects)
         {"unclosed XML", "<plist><dict><key>a</key>"},
         {"not XML at all", "\x01\x02garbage"},
         {"an empty plist element", "<plist></plist>"},
+        // The old-style text form is not one of the two forms read.
+        {"an old-style text list", "{ laps = 3; name = \"taxi\"; list = (1, 2); }"},
     };
     for (const auto& b : broken) {
         EXPECT_TRUE(fromText(b.text).empty()) << b.name;
+        Value root(7);
+        EXPECT_FALSE(plist::parse(b.text.data(), b.text.size(), &root)) << b.name;
+        EXPECT_EQ(root.getType(), Value::Type::NONE) << b.name;
     }
     EXPECT_TRUE(fu->getValueMapFromData(nullptr, 0).empty());
 
