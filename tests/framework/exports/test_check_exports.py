@@ -93,6 +93,8 @@ class CheckExportsTest(unittest.TestCase):
              lambda d: d.startswith("wyxui::LastSpringAnimation(")),
             ("the UIKit stand-in's reset of its transitions", "exported but not interface",
              lambda d: d.startswith("wyxui::ResetAnimations(")),
+            ("the back end's count of broken preconditions", "exported but not interface",
+             lambda d: d.startswith("WyxExtension::Backend::brokenPreconditionCount(")),
         ]
         for what, message, predicate in cases:
             with self.subTest(what):
