@@ -6,8 +6,10 @@
 namespace WyxExtension::Backend {
 
 void reportBrokenPrecondition(const char* condition, const char* function);
+#ifdef WYX_FRAMEWORK_PRIVATE
 // How many preconditions were broken so far in this process (tests compare before and after).
 uint64_t brokenPreconditionCount();
+#endif
 
 } // namespace WyxExtension::Backend
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "framework/backend/DeviceMTL.h"
+#include "framework/backend/Precondition.h"
 #include "platform/metal/Metal.h"
 
 namespace WyxExtension::Backend {
@@ -108,9 +109,13 @@ void Utils::getTextureBytes(std::size_t x, std::size_t y, std::size_t width, std
     if (!texture || !d || !d->getMTLDevice() || !d->getMTLCommandQueue()) return deliverNothing();
     uint32_t format = uint32_t(texture->pixelFormat());
     uint32_t bits = getBitsPerElement(format);
-    // A format without a size cannot say how many bytes to read.
-    if (bits == 0 || x > texture->width() || width > texture->width() - x || y > texture->height() ||
-        height > texture->height() - y)
+    // A format without a size cannot say how many bytes to read: a caller's error, reported
+    // as every broken precondition is.
+    if (bits == 0) {
+        reportBrokenPrecondition("false", "getBitsPerElement");
+        return deliverNothing();
+    }
+    if (x > texture->width() || width > texture->width() - x || y > texture->height() || height > texture->height() - y)
         return deliverNothing();
     zvp::MTLTextureDescriptor td =
         zvp::MTLTextureDescriptor::texture2D(texture->pixelFormat(), texture->width(), texture->height(), false);

@@ -206,11 +206,14 @@ struct SpringAnimation {
     unsigned options = 0;
 };
 // Transitions take no time in the stand-in: the animations block runs at once and the
-// completion is told it finished. The parameters are kept for a look (tests).
+// completion is told it finished.
 void AnimateWithSpring(const SpringAnimation& params, const std::function<void()>& animations,
                        const std::function<void(bool finished)>& completion);
+#ifdef WYX_FRAMEWORK_PRIVATE
+// The last transition's parameters, kept for the tests to look at; not part of the library.
 std::optional<SpringAnimation> LastSpringAnimation();
 void ResetAnimations();
+#endif
 
 // Numeric comparison of dotted versions: negative, 0 or positive as a is older, equal or newer.
 int CompareVersions(const std::string& a, const std::string& b);

@@ -1,6 +1,7 @@
 #include "framework/netlib/AsyncTaskPool.h"
 
 #include "framework/netlib/Log.h"
+#include "framework/netlib/NetworkMgr.h"
 #include "framework/netlib/Scheduler.h"
 
 namespace netlib {
@@ -16,16 +17,27 @@ Scheduler* g_completionScheduler = nullptr;
 
 void deliverCompletion(const AsyncTaskPool::ThreadTasks::AsyncTaskCallBack& callBack)
 {
+    auto completion = [callBack]() { callBack.callback(callBack.callbackParam); };
     {
         std::lock_guard<std::mutex> lock(g_completionMutex);
         if (g_completionScheduler != nullptr) {
-            g_completionScheduler->performFunctionInMainThread(
-                [callBack]() { callBack.callback(callBack.callbackParam); });
+            g_completionScheduler->performFunctionInMainThread(completion);
             return;
         }
     }
-    // Logged without the lock: the log line may create the network manager, which
-    // registers its scheduler here.
+    // Asked without the lock: creating the manager registers its scheduler here.
+    NetworkMgr* manager = NetworkMgr::getInstance();
+    {
+        std::lock_guard<std::mutex> lock(g_completionMutex);
+        Scheduler* scheduler = g_completionScheduler;
+        if (scheduler == nullptr && manager != nullptr) {
+            scheduler = manager->getScheduler();
+        }
+        if (scheduler != nullptr) {
+            scheduler->performFunctionInMainThread(completion);
+            return;
+        }
+    }
     log("AsyncTaskPool: no scheduler for a completion, dropped");
 }
 
@@ -50,14 +62,13 @@ AsyncTaskPool* AsyncTaskPool::getInstance()
 
 void AsyncTaskPool::destroyInstance()
 {
-    AsyncTaskPool* pool = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_poolCreation);
-        pool = s_asyncTaskPool.exchange(nullptr, std::memory_order_acq_rel);
-    }
-    // Joined without the creation lock: a running task that asks for the pool gets a fresh
-    // one instead of waiting on the destruction that waits on it.
+    // The pointer stays until the workers are joined: a running task that asks for the pool
+    // finds this one (without the lock, since the pointer is set), stopping, and its work is
+    // refused; a fresh pool made then would outlive the destruction with nobody to end it.
+    std::lock_guard<std::mutex> lock(g_poolCreation);
+    AsyncTaskPool* pool = s_asyncTaskPool.load(std::memory_order_acquire);
     delete pool;
+    s_asyncTaskPool.store(nullptr, std::memory_order_release);
 }
 
 void AsyncTaskPool::setCompletionScheduler(Scheduler* scheduler)
@@ -77,8 +88,17 @@ void AsyncTaskPool::setCompletionScheduler(Scheduler* scheduler)
 
 AsyncTaskPool::AsyncTaskPool() = default;
 
-// The array's elements are destroyed last to first: queues 2, 1, 0.
-AsyncTaskPool::~AsyncTaskPool() = default;
+// Every queue is stopped before any worker is joined, so that a task still running on
+// queue 0 that offers work to queue 2 meets a stopped queue, not one already torn down.
+AsyncTaskPool::~AsyncTaskPool()
+{
+    for (int queue = kQueueCount - 1; queue >= 0; --queue) {
+        _threadTasks[queue].stop();
+    }
+    for (int queue = kQueueCount - 1; queue >= 0; --queue) {
+        _threadTasks[queue].join();
+    }
+}
 
 void AsyncTaskPool::reportBadQueue(int queue)
 {
@@ -92,14 +112,29 @@ AsyncTaskPool::ThreadTasks::ThreadTasks() : _stop(false)
 
 AsyncTaskPool::ThreadTasks::~ThreadTasks()
 {
+    stop();
+    join();
+}
+
+void AsyncTaskPool::ThreadTasks::stop()
+{
+    // Dropped tasks are destroyed outside the lock: what they hold may be anything.
+    std::deque<std::function<void()>> dropped;
+    std::deque<AsyncTaskCallBack> droppedCallBacks;
     {
         std::unique_lock<std::mutex> lock(_queueMutex);
         _stop = true;
-        _tasks.clear();
-        _taskCallBacks.clear();
+        dropped.swap(_tasks);
+        droppedCallBacks.swap(_taskCallBacks);
     }
     _condition.notify_all();
-    _thread.join();
+}
+
+void AsyncTaskPool::ThreadTasks::join()
+{
+    if (_thread.joinable()) {
+        _thread.join();
+    }
 }
 
 void AsyncTaskPool::ThreadTasks::reportStopped()

@@ -23,12 +23,16 @@ public:
     // Created on first use (three workers start at once); safe when two threads ask first.
     static AsyncTaskPool* getInstance();
     // Stops queues 2, 1, 0 in that order: queued tasks are dropped, a running task finishes
-    // and its completion still reaches the main thread. A later getInstance starts afresh.
+    // and its completion still reaches the main thread. The pool stays the shared one until
+    // its workers are joined, so a running task that asks for it meets the stop flag instead
+    // of starting a second pool. A later getInstance starts afresh.
     static void destroyInstance();
 
     // The scheduler whose update delivers completions: the one the runtime's tick runs (the
-    // network manager registers its own). The pool keeps a reference until it is replaced;
-    // null withdraws it, and completions that find none are dropped with a log line.
+    // network manager registers its own). The pool keeps a reference until it is replaced.
+    // With none registered, a completion goes to the network manager's scheduler, creating
+    // the manager when it does not exist yet; only a manager left without a scheduler drops
+    // it, with a log line.
     static void setCompletionScheduler(Scheduler* scheduler);
 
     class ThreadTasks {
@@ -40,6 +44,10 @@ public:
 
         ThreadTasks();
         ~ThreadTasks();
+
+        // Sets the stop flag and drops the queued tasks; the worker ends after a running task.
+        void stop();
+        void join();
 
         ThreadTasks(const ThreadTasks&) = delete;
         ThreadTasks& operator=(const ThreadTasks&) = delete;

@@ -3,7 +3,8 @@
 // XML form (read and written) and the binary "bplist00" form (read). Conversions follow the
 // platform's objects: strings, booleans, integers (cut to 32 bits when read), reals (a
 // 4-byte binary real reads as FLOAT, every other real as DOUBLE), dictionaries and arrays;
-// dates and data blocks read as NONE.
+// dates and data blocks read as NONE. The old-style text form ("{ key = value; }") is not
+// read: parse refuses it as bytes of no known form.
 #include <cstddef>
 #include <string>
 

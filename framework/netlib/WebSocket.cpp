@@ -370,9 +370,8 @@ private:
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
 
-    // A connection asks to write only while it has something to write or to close: a
-    // connection that always asks is served its writes before its reads, and incoming data
-    // then trickles in at one buffer per service pass.
+    // Work posted from the owner's thread (a send, a close) reaches a connection at its next
+    // writable callback; asking here serves it in this pass rather than the connection's next.
     void requestWritableWhereNeeded()
     {
         std::lock_guard<std::recursive_mutex> liveLock(s_liveSocketsMutex);
@@ -731,6 +730,12 @@ void WebSocket::close()
     }
     // Lets the service thread leave its close handling.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The connection is gone (or given up after the bound): the owner sees CLOSED from
+    // onClose on, as after an asynchronous close or a failed connect.
+    {
+        std::lock_guard<std::mutex> lock(_readyStateMutex);
+        _readyState = State::CLOSED;
+    }
     reportClose();
 }
 
@@ -985,7 +990,9 @@ int WebSocket::onConnectionClosed()
 
 int WebSocket::onClientWritable()
 {
-    if (getReadyState() == State::CLOSING) {
+    const State state = getReadyState();
+    // CLOSED with a live connection: a synchronous close that gave up waiting for it.
+    if (state == State::CLOSING || state == State::CLOSED) {
         // A closing frame with a normal status, so the peer sees a closing hand-shake
         // rather than a dropped connection.
         if (_wsInstance != nullptr) {
@@ -997,7 +1004,6 @@ int WebSocket::onClientWritable()
         return 0;
     }
 
-    bool moreToWrite = false;
     {
         std::lock_guard<std::mutex> lock(s_helper->_subThreadWsMessageQueueMutex);
         std::list<WsMessage*>& queue = *s_helper->_subThreadWsMessageQueue;
@@ -1070,16 +1076,11 @@ int WebSocket::onClientWritable()
                 queue.erase(it);
             }
         }
-        for (WsMessage* msg : queue) {
-            if (msg->user == this && msg->serial == _serial &&
-                (msg->what == WS_MSG_TO_SUBTRHEAD_SENDING_STRING || msg->what == WS_MSG_TO_SUBTRHEAD_SENDING_BINARY)) {
-                moreToWrite = true;
-                break;
-            }
-        }
     }
 
-    if (_wsInstance != nullptr && (moreToWrite || getReadyState() == State::CLOSING)) {
+    // Asked again at every pass, written or not: a message posted meanwhile, or a close, is
+    // served at the connection's next chance to write.
+    if (_wsInstance != nullptr) {
         s_lws->lws_callback_on_writable(_wsInstance);
     }
     return 0;

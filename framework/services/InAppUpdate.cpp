@@ -248,13 +248,15 @@ void Wyx_IOS_IAU::onOpenIAUDialog(int flag) {
     }
 
     auto self = std::static_pointer_cast<Wyx_IOS_IAU>(shared_from_this());
-    zvp::MainQueue::Async([self, flag] {
+    zvp::MainQueue::Async([self] {
         // A second open queued before the first build ran must not build a second dialog
-        // over the first.
+        // over the first; the one build takes the form last asked for, and none when the
+        // game has withdrawn the request meanwhile.
         if (self->m_iau_dialog) return;
-        self->m_flag = flag;
+        const int latest = static_cast<int>(self->m_flag);
+        if (latest < 1) return;
         self->buildDialog();
-        self->onAlignListBtn(flag);
+        self->onAlignListBtn(latest);
         self->showBuiltDialog();
     });
 }

@@ -21,7 +21,8 @@ using InterstitialCallback = std::function<void(TYPE_INTERSTITIAL type, CALLBACK
 int showInterstitial(TYPE_INTERSTITIAL type, bool now);
 int isInterstitialLoaded(TYPE_INTERSTITIAL type, bool check);
 bool isInterstitialVisible();
-// Keeps a copy of the game's function (null clears it), so the game may free its own.
+// Keeps a copy of the game's function, not the pointer (null clears it): the game may free or
+// change its own after the call, and a change reaches the services only through another call.
 void setInterstitialCallBack(const InterstitialCallback* callback);
 void setInterstialExtras(int extras);
 int getInterstialExtras();

@@ -3,6 +3,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cctype>
 #include <cinttypes>
@@ -68,6 +70,14 @@ const Json* Member(const Json& object, const std::string& key) {
 std::string Text(const Json& v, const char* what) {
     if (!v.IsString()) throw WrongKind(std::string(what) + " is not a text");
     return std::string(v.GetString(), v.GetStringLength());
+}
+
+// A value as JSON text, for a log line about it.
+std::string JsonText(const Json& v) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    v.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 // A number, or a text read as a leading integer (0 when it starts with none).
@@ -199,8 +209,20 @@ std::shared_ptr<KwqPromoMetaData> KwqPromoDataParser::parseMetaData(const std::s
         auto meta = std::make_shared<KwqPromoMetaData>();
         meta->isSystemEnabled = Member(*metaRoot, "SystemEnabled") != nullptr;
         meta->pressToPlayString = findPressToPlayString(&doc, NSLocaleLanguage::currentLanguageCode());
-        if (const Json* first = Member(*metaRoot, "FirstAd")) meta->firstAd = Text(*first, "\"FirstAd\"");
+        // A name that is not a text names no ad: it is a missing ad like any other, and the
+        // rest of the document stands.
+        if (const Json* first = Member(*metaRoot, "FirstAd")) {
+            if (first->IsString()) {
+                meta->firstAd = Text(*first, "\"FirstAd\"");
+            } else {
+                KwqPromoDebugLog(std::string(kParseMeta) + " missing ad " + JsonText(*first));
+            }
+        }
         for (const Json& entry : ads->GetArray()) {
+            if (!entry.IsString()) {
+                KwqPromoDebugLog(std::string(kParseMeta) + " missing ad " + JsonText(entry));
+                continue;
+            }
             const std::string name = Text(entry, "an ad name");
             const Json* record = Member(doc, name);
             if (record == nullptr) {

@@ -701,5 +701,10 @@ time_t NSDate_yearsAgo(unsigned years) {
     std::tm parts{};
     gmtime_r(&now, &parts);
     parts.tm_year -= static_cast<int>(years);
+    // The calendar keeps the month: 29 February in a year without one is the 28th, not the
+    // 1st of March that normalising the date would give.
+    const int year = parts.tm_year + 1900;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (parts.tm_mon == 1 && parts.tm_mday == 29 && !leap) { parts.tm_mday = 28; }
     return timegm(&parts);
 }

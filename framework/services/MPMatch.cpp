@@ -16,8 +16,15 @@ namespace MP {
 float __wyx_interval_time_to_confirm_alive = 0.0f;
 float __wyx_interval_time_to_make_sure_players_alive = 0.0f;
 int32_t __wyx_mp_verify_step = 0;
-const char VERIFY_KEY_0[kVerifyKeyLength] = {'j', 'w', 'l', '-', 'v', 'g', 'x', 'y', 'r', '-', '4', '1', '3', '1'};
-const char VERIFY_KEY_1[kVerifyKeyLength] = {'w', 'y', 'x', '-', 'a', 'y', 'o', 'o', 'k', '-', '2', '0', '2', '0'};
+namespace {
+// The keywords are what peers send, byte for byte: a protocol constant, not a secret.
+const char g_verifyKeys[2][kVerifyKeyLength] = {
+    {'j', 'w', 'l', '-', 'v', 'g', 'x', 'y', 'r', '-', '4', '1', '3', '1'},
+    {'w', 'y', 'x', '-', 'a', 'y', 'o', 'o', 'k', '-', '2', '0', '2', '0'},
+};
+} // namespace
+const VerifyKey& VERIFY_KEY_0 = g_verifyKeys[0];
+const VerifyKey& VERIFY_KEY_1 = g_verifyKeys[1];
 
 namespace {
 

@@ -38,9 +38,11 @@ inline constexpr unsigned kVerifyKeyLength = 14;
 extern float __wyx_interval_time_to_confirm_alive;
 extern float __wyx_interval_time_to_make_sure_players_alive;
 extern int32_t __wyx_mp_verify_step;
-// The two keep-alive keywords, 14 bytes each without a terminator.
-extern const char VERIFY_KEY_0[kVerifyKeyLength];
-extern const char VERIFY_KEY_1[kVerifyKeyLength];
+// The two keep-alive keywords, 14 bytes each without a terminator, the second stored right
+// after the first: two views of one 28-byte array.
+using VerifyKey = char[kVerifyKeyLength];
+extern const VerifyKey& VERIFY_KEY_0;
+extern const VerifyKey& VERIFY_KEY_1;
 
 void INTERNAL_WYX_onCreateMatch();
 void INTERNAL_WYX_onFindMatch(bool unused);

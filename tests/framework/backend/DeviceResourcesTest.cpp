@@ -319,12 +319,18 @@ TEST(Texture, ReadBackOrdersRowsAndChecksTheRegion) {
     EXPECT_FALSE(zero.null);
     EXPECT_EQ(zero.bytes.size(), 16u);
     automatic->release();
-    // A format without a size is refused rather than read with a guessed one.
+    // A format without a size is refused rather than read with a guessed one, and the
+    // caller's error is reported as a broken precondition.
     TextureMTL* etc = make2D(PixelFormat::ETC, 4, 4);
     ReadBack r;
+    const uint64_t broken = brokenPreconditionCount();
+    testing::internal::CaptureStdout();
     etc->getBytes(0, 0, 4, 4, true, r.callback());
     ASSERT_TRUE(r.wait());
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(r.null);
+    EXPECT_EQ(brokenPreconditionCount(), broken + 1);
+    EXPECT_NE(log.find("Assert failed: false (getBitsPerElement)"), std::string::npos) << log;
     etc->release();
     t->release();
 }

@@ -89,6 +89,12 @@ class CheckExportsTest(unittest.TestCase):
              lambda d: d.startswith("WyxExtension::Play::MP::INTERNAL_setRandomSource(")),
             ("a helper the framework shares with its tests", "exported but not interface",
              lambda d: d.startswith("WyxExtension::INTERNAL_WYX_log(")),
+            ("the UIKit stand-in's look at the last transition", "exported but not interface",
+             lambda d: d.startswith("wyxui::LastSpringAnimation(")),
+            ("the UIKit stand-in's reset of its transitions", "exported but not interface",
+             lambda d: d.startswith("wyxui::ResetAnimations(")),
+            ("the back end's count of broken preconditions", "exported but not interface",
+             lambda d: d.startswith("WyxExtension::Backend::brokenPreconditionCount(")),
         ]
         for what, message, predicate in cases:
             with self.subTest(what):

@@ -5,10 +5,12 @@
 #include <memory>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/netlib/AsyncTaskPool.h"
+#include "framework/netlib/NetworkMgr.h"
 #include "framework/netlib/Scheduler.h"
 
 using namespace netlib;
@@ -197,7 +199,7 @@ TEST_F(AsyncTaskPoolTest, UnknownQueueAndMissingSchedulerAreHandled)
     AsyncTaskPool::destroyInstance();
     EXPECT_FALSE(ran);
 
-    // Without a scheduler the completion cannot reach the main thread: it is dropped.
+    // With no scheduler registered the completion goes to the network manager's, not lost.
     AsyncTaskPool::setCompletionScheduler(nullptr);
     Latch done;
     bool completed = false;
@@ -206,7 +208,9 @@ TEST_F(AsyncTaskPoolTest, UnknownQueueAndMissingSchedulerAreHandled)
     ASSERT_TRUE(done.wait());
     AsyncTaskPool::destroyInstance(); // joins the worker: its completion step is over
     scheduler->update(0.0f);
-    EXPECT_FALSE(completed);
+    EXPECT_FALSE(completed) << "the withdrawn scheduler got it";
+    NetworkMgr::getInstance()->getScheduler()->update(0.0f);
+    EXPECT_TRUE(completed);
 }
 
 TEST_F(AsyncTaskPoolTest, RunningTaskMayAskForThePoolWhileItIsDestroyed)
@@ -215,12 +219,19 @@ TEST_F(AsyncTaskPoolTest, RunningTaskMayAskForThePoolWhileItIsDestroyed)
     Latch started;
     Latch dropped;
     AsyncTaskPool* seenByTask = nullptr;
+    std::atomic<int> lateRuns{0};
+    std::atomic<int> lateCompletions{0};
     pool->enqueue(
         0, [](void*) {}, nullptr,
         [&]() {
             started.open();
             ASSERT_TRUE(dropped.wait());
             seenByTask = AsyncTaskPool::getInstance();
+            // Every queue is stopping by now, the task's own and the ones not joined yet.
+            for (int queue : {0, 2}) {
+                seenByTask->enqueue(
+                    queue, [&](void*) { ++lateCompletions; }, nullptr, [&]() { ++lateRuns; });
+            }
         });
     {
         auto sentinel = std::make_shared<OpenOnDestroy>(&dropped);
@@ -228,9 +239,14 @@ TEST_F(AsyncTaskPoolTest, RunningTaskMayAskForThePoolWhileItIsDestroyed)
             0, [](void*) {}, nullptr, [sentinel]() {});
     }
     ASSERT_TRUE(started.wait());
+    testing::internal::CaptureStdout();
     AsyncTaskPool::destroyInstance();
-    ASSERT_NE(nullptr, seenByTask);
-    EXPECT_EQ(seenByTask, AsyncTaskPool::getInstance()) << "the task's request made the next pool";
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(pool, seenByTask) << "the task built a second pool during the destruction";
+    EXPECT_NE(std::string::npos, log.find("already stop")) << log;
+    scheduler->update(0.0f);
+    EXPECT_EQ(0, lateRuns.load());
+    EXPECT_EQ(0, lateCompletions.load());
 }
 
 TEST_F(AsyncTaskPoolTest, FirstUseFromSeveralThreadsCreatesOnePool)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "framework/netlib/FileUtils.h"
 #include "framework/netlib/FileUtils_apple.h"
+#include "framework/netlib/PropertyList.h"
 #include "tests/framework/netlib/FileUtilsTestSupport.h"
 
 using namespace netlib;
@@ -241,10 +243,16 @@ TEST_F(PropertyListTest, XmlFilesReadByTheirRootAndObjects)
         {"unclosed XML", "<plist><dict><key>a</key>"},
         {"not XML at all", "\x01\x02garbage"},
         {"an empty plist element", "<plist></plist>"},
+        // The old-style text form is not one of the two forms read.
+        {"an old-style text list", "{ laps = 3; name = \"taxi\"; list = (1, 2); }"},
     };
     for (const auto& b : broken) {
         EXPECT_TRUE(fromText(b.text).empty()) << b.name;
     }
+    const std::string oldStyle = broken[std::size(broken) - 1].text;
+    Value parsed(7);
+    EXPECT_FALSE(plist::parse(oldStyle.data(), oldStyle.size(), &parsed));
+    EXPECT_EQ(parsed.getType(), Value::Type::NONE);
     EXPECT_TRUE(fu->getValueMapFromData(nullptr, 0).empty());
 
     bundle.Write("list.plist", xmlPlist("<array><integer>1</integer><date>2020-01-01T00:00:00Z</date></array>"));

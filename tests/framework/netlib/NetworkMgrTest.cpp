@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -158,6 +159,7 @@ TEST(NetworkMgr, FirstUseInAFreshProcess)
     EXPECT_EQ(runInFreshProcess("DISABLED_LogLineCreatesTheManager"), 0);
     EXPECT_EQ(runInFreshProcess("DISABLED_SeveralThreadsAskFirst"), 0);
     EXPECT_EQ(runInFreshProcess("DISABLED_TaskPoolCompletionsArriveThroughTheTick"), 0);
+    EXPECT_EQ(runInFreshProcess("DISABLED_TaskPoolCompletionBeforeTheManagerExists"), 0);
     EXPECT_EQ(runInFreshProcess("DISABLED_TickWithoutAScheduler"), 0);
     EXPECT_EQ(runInFreshProcess("DISABLED_DestroyingTheManagerDestroysTheConfiguration"), 0);
 }
@@ -210,6 +212,25 @@ TEST(NetworkMgrFreshProcess, DISABLED_TaskPoolCompletionsArriveThroughTheTick)
     EXPECT_TRUE(nettest::tickUntil([&] { return completed; }));
     EXPECT_TRUE(ran);
     AsyncTaskPool::destroyInstance();
+}
+
+TEST(NetworkMgrFreshProcess, DISABLED_TaskPoolCompletionBeforeTheManagerExists)
+{
+    // The task finishes before anything has made the manager: its completion waits on the
+    // scheduler of the manager made for it, and the first tick delivers it.
+    std::atomic<bool> ran{false};
+    bool completed = false;
+    AsyncTaskPool::getInstance()->enqueue(
+        0, [&](void*) { completed = true; }, nullptr, [&] { ran = true; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ran && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(ran);
+    AsyncTaskPool::destroyInstance(); // joins the worker: the completion is queued by now
+    EXPECT_FALSE(completed);
+    NetworkMgr::getInstance()->mainLoop(1.0f / 60.0f);
+    EXPECT_TRUE(completed);
 }
 
 TEST(NetworkMgrFreshProcess, DISABLED_TickWithoutAScheduler)

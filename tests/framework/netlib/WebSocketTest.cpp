@@ -26,10 +26,11 @@ public:
         // A text message carries a zero byte after its last byte.
         zeroAfterText.push_back(data.isBinary || data.bytes[data.len] == '\0');
     }
-    void onClose(WebSocket*) override
+    void onClose(WebSocket* ws) override
     {
         add("close");
         closeThread = std::this_thread::get_id();
+        stateInOnClose = ws->getReadyState();
     }
     void onError(WebSocket*, const WebSocket::ErrorCode& error) override
     {
@@ -50,6 +51,7 @@ public:
     std::vector<std::vector<char>> messages;
     std::vector<bool> zeroAfterText;
     std::thread::id closeThread;
+    WebSocket::State stateInOnClose = WebSocket::State::CONNECTING;
 
 private:
     void add(const std::string& event) { events.push_back(event); }
@@ -133,14 +135,18 @@ TEST_F(WebSocketTest, TextAndBinaryEchoOverDeflate)
     EXPECT_EQ(std::string(recorder.messages[2].begin(), recorder.messages[2].end()), big);
     EXPECT_EQ(recorder.zeroAfterText, (std::vector<bool>{true, true, true, true}));
 
-    // The synchronous close runs onClose on this thread before it returns.
+    // The synchronous close runs onClose on this thread before it returns, and the socket
+    // is CLOSED from onClose on, for good.
     ws->close();
     EXPECT_EQ(recorder.events.back(), "close");
     EXPECT_EQ(recorder.closeThread, std::this_thread::get_id());
+    EXPECT_EQ(recorder.stateInOnClose, WebSocket::State::CLOSED);
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
     ws->close();
     ws->closeAsync();
     nettest::tickFor(std::chrono::milliseconds(30));
     EXPECT_EQ(recorder.count("close"), 1u);
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
     EXPECT_TRUE(deflatePeer->waitForLine([](const std::string& l) { return startsWith(l, "CLOSED /echo"); }));
 }
 
@@ -269,8 +275,8 @@ TEST_F(WebSocketTest, ClosingBeforeTheConnectionExists)
         nettest::tickFor(std::chrono::milliseconds(50));
         EXPECT_EQ(recorder.count("close"), 1u) << synchronous;
         EXPECT_FALSE(recorder.has("error 1"));
-        const WebSocket::State state = ws.getReadyState();
-        EXPECT_TRUE(state == WebSocket::State::CLOSED || state == WebSocket::State::CLOSING);
+        EXPECT_EQ(recorder.stateInOnClose, WebSocket::State::CLOSED) << synchronous;
+        EXPECT_EQ(ws.getReadyState(), WebSocket::State::CLOSED) << synchronous;
     }
 }
 

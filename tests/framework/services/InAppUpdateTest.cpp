@@ -414,20 +414,32 @@ TEST_F(IAUDialogTest, SameFlagOrNoFormDoesNothing) {
     zvp::MainQueue::Drain();
     EXPECT_EQ(Dialog().m_iau_dialog, nullptr);
 
+    // Asked again before the first build ran: one dialog, in the form asked for last.
     IOS_onTriggerInAppUpdate(kFlagOptional);
-    IOS_onTriggerInAppUpdate(kFlagForced); // queued before the first build ran
+    IOS_onTriggerInAppUpdate(kFlagForced);
     zvp::MainQueue::Drain();
     ASSERT_NE(Dialog().m_iau_dialog, nullptr);
     EXPECT_EQ(game_->GetView()->Subviews().size(), 1u);
-    EXPECT_FALSE(Dialog().m_btn_continue->IsHidden()); // the first build's form
+    EXPECT_TRUE(Dialog().m_btn_continue->IsHidden()) << "built in the earlier, optional form";
+    EXPECT_EQ(Dialog().m_btn_update->Center().x, 240);
 
-    // The stored flag is the form on screen, so asking for the forced form re-arranges it.
+    // The stored flag is the form on screen: asking for it again changes nothing, the other
+    // form re-arranges it.
     IOS_onForceTriggerIAU(kFlagForced);
     zvp::MainQueue::Drain();
     EXPECT_TRUE(Dialog().m_btn_continue->IsHidden());
-    IOS_onForceTriggerIAU(kFlagForced);
+    IOS_onForceTriggerIAU(kFlagOptional);
     zvp::MainQueue::Drain();
-    EXPECT_TRUE(Dialog().m_btn_continue->IsHidden());
+    EXPECT_FALSE(Dialog().m_btn_continue->IsHidden());
+}
+
+TEST_F(IAUDialogTest, ARequestWithdrawnBeforeTheBuildShowsNothing) {
+    IOS_onTriggerInAppUpdate(kFlagOptional);
+    IOS_onTriggerInAppUpdate(kFlagClose);
+    zvp::MainQueue::Drain();
+    EXPECT_FALSE(OnRoot());
+    EXPECT_FALSE(Paused());
+    EXPECT_EQ(game_->GetView()->Subviews().size(), 0u);
 }
 
 TEST_F(IAUDialogTest, ContinueClosesAndAReopenKeepsTheArrangement) {

@@ -46,6 +46,18 @@ TEST_F(LegalTest, ADialogOpenedTwiceIsRefusedAndReportsNothing) {
     EXPECT_TRUE(Logged("cannot close dialog due _m_current_dialog_layout = NOT_SET"));
 }
 
+TEST_F(LegalTest, WithoutARootViewADialogIsRefusedAndReportsNothing) {
+    // With no game view to show it on, a dialog would pause the game behind nothing to answer.
+    App::__wyx_ios_game_view_controller.reset();
+    ASSERT_EQ(App::INTERNAL_IOS_getRootView(), nullptr);
+    EXPECT_EQ(Dialogs()->onOpenDialog(LEGAL_DIALOG_IMPROVE), -1);
+    ShowAndSettle(LEGAL_DIALOG_IMPROVE, 1);
+    EXPECT_EQ(OnScreen(), -1);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(Paused(), 0u);
+    EXPECT_TRUE(Logged("WyxExtension ERROR : [IOS LEGAL AGE] ERROR : onOpenDialog 1 , succeed = false \n"));
+}
+
 TEST_F(LegalTest, DialogTextsTakeTheAlignmentOfTheirStyle) {
     constexpr int kCentre = 1, kJustified = 3, kNatural = 4;
     const struct {
@@ -299,6 +311,29 @@ TEST_F(LegalTest, YearsAgoCountsCalendarYearsOnTheHostClock) {
     gmtime_r(&now, &a);
     gmtime_r(&then, &b);
     EXPECT_EQ(a.tm_year - b.tm_year, 13);
+
+    // The calendar's date n years back: the same day and time, but 29 February in a year
+    // without one is the 28th.
+    const struct {
+        double now;
+        unsigned years;
+        const char* expected; // year-month-day hour:minute:second, UTC
+    } dates[] = {
+        {1709210096.0, 1, "2023-02-28 12:34:56"}, // from 2024-02-29 12:34:56
+        {1709210096.0, 3, "2021-02-28 12:34:56"},   {1709210096.0, 4, "2020-02-29 12:34:56"},
+        {1709210096.0, 124, "1900-02-28 12:34:56"}, // a century year is not leap...
+        {951825600.0, 400, "1600-02-29 12:00:00"},  // ...unless it divides by 400 (from 2000-02-29)
+        {1709296496.0, 1, "2023-03-01 12:34:56"},   // 1 March stays 1 March
+    };
+    for (const auto& d : dates) {
+        zvp::HostClock::SetDateOrigin(d.now);
+        const time_t t = NSDate_yearsAgo(d.years);
+        std::tm parts{};
+        gmtime_r(&t, &parts);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+        EXPECT_STREQ(text, d.expected) << d.now << " - " << d.years << " years";
+    }
     zvp::HostClock::Reset();
 }
 

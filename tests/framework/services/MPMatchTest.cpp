@@ -445,6 +445,9 @@ TEST_F(MPMatchTest, OnlyAWholeKeywordIsAKeepAlive) {
     const std::string key1(VERIFY_KEY_1, kVerifyKeyLength);
     EXPECT_EQ(key0, "jwl-vgxyr-4131");
     EXPECT_EQ(key1, "wyx-ayook-2020");
+    // The second keyword is stored right after the first, one 28-byte block.
+    EXPECT_EQ(static_cast<const char*>(VERIFY_KEY_1), static_cast<const char*>(VERIFY_KEY_0) + kVerifyKeyLength);
+    EXPECT_EQ(sizeof(VERIFY_KEY_0), kVerifyKeyLength);
 
     __wyx_interval_time_to_make_sure_players_alive = 9.0f;
     EXPECT_FALSE(INTERNAL_WYX_callbackReceveData(key0.data(), 14));

@@ -94,6 +94,22 @@ TEST_F(PromoParserTest, DocumentRecordsAndSkippedAds) {
     // The unusable icon of NoMain is logged, the empty main list is not.
     EXPECT_TRUE(Logged("KwqPromoDataParser:parseTexture: ad is missing width and heigh information"));
 
+    // Names that are not texts are missing ads: logged and skipped, the rest kept.
+    log.clear();
+    const std::string oddNames =
+        "{\"router\":{\"1.0\":\"m\"},\"m\":{\"Ads\":[7,\"A\",null,{\"x\":1},[\"B\"],\"B\"],\"FirstAd\":5}," + Ad("A") +
+        "," + Ad("B") + "}";
+    auto odd = Parse(oddNames);
+    ASSERT_NE(odd, nullptr);
+    ASSERT_EQ(odd->allAds.size(), 2u);
+    EXPECT_EQ(odd->allAds[0]->adName, "A");
+    EXPECT_EQ(odd->allAds[1]->adName, "B");
+    EXPECT_EQ(odd->firstAd, "");
+    for (const char* line :
+         {"missing ad 7", "missing ad null", "missing ad {\"x\":1}", "missing ad [\"B\"]", "missing ad 5"}) {
+        EXPECT_TRUE(Logged(std::string("KwqPromoDataParser:parseMetaData: ") + line)) << line;
+    }
+
     auto empty = Parse("{\"router\":{\"1.0\":\"m\"},\"m\":{\"Ads\":[]}}");
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->allAds.empty());
