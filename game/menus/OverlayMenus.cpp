@@ -514,7 +514,7 @@ void QuitConfirmDialog() {
     RunListMenu(kOverlayPath, 2, 0, QuitConfirmDialog);
     DrawYesNoList();
     DrawDialogLines("readyset|GoBackMenu", kQuitConfirmLines);
-    JoyNavFocusStep("readyset", 9);
+    JoyNavFocusStep("readyset", 9, JoyNavYesNoFocus(Overlay().index[Overlay().depth]));
     OverlaySlideOut(20);
 }
 
@@ -524,7 +524,7 @@ void RetryConfirmDialog() {
     RunListMenu(kOverlayPath, 2, 0, RetryConfirmDialog);
     DrawYesNoList();
     DrawDialogLines("readyset|Retry", kRetryConfirmLines);
-    JoyNavFocusStep("readyset", 9);
+    JoyNavFocusStep("readyset", 9, JoyNavYesNoFocus(Overlay().index[Overlay().depth]));
     OverlaySlideOut(20);
 }
 
@@ -543,7 +543,7 @@ void BoxRetryDialog() {
     }
     DrawYesNoList();
     DrawDialogLines("readyset|PauseRetry", kBoxRetryLines);
-    JoyNavFocusStep("readyset", 9);
+    JoyNavFocusStep("readyset", 9, JoyNavYesNoFocus(Overlay().index[Overlay().depth]));
     OverlaySlideOut(90);
 }
 

@@ -53,6 +53,9 @@ struct KeyLeg {
     const char* key = "";
     uint64_t patience = 1500; // frames the screen may take to come
     bool hidden = false;      // the cursor is hidden when the screen comes back: a key shows it
+    // The button the cursor must stand on when the screen comes, before any key: a question
+    // opens its cursor on its lit answer, a screen on a button it draws.
+    const char* first = nullptr;
 };
 
 const char* const kDirections[4] = {"up", "down", "left", "right"};
@@ -114,6 +117,12 @@ public:
         if (leg.hidden && !shownByKey_ && moves_ == 0 && JoyNavIsCursorShown(&g_JoyNavigator))
             failures_.push_back("screen " + std::to_string(leg.screen) + ": the cursor is shown before a key");
         // The cursor, once shown, is drawn beside the focused button every frame.
+        if (leg.first != nullptr && moves_ == 0 && !firstChecked_) {
+            firstChecked_ = true;
+            if (JoyNavGetFocusName(&g_JoyNavigator) != leg.first)
+                failures_.push_back("screen " + std::to_string(leg.screen) + " opened with the cursor on '" +
+                                    JoyNavGetFocusName(&g_JoyNavigator) + "', not on " + leg.first);
+        }
         if (JoyNavIsCursorShown(&g_JoyNavigator)) {
             if (!checked_) {
                 CheckCursor(leg);
@@ -155,7 +164,7 @@ private:
         ++leg_;
         legFrom_ = tick;
         moves_ = 0;
-        checked_ = shownByKey_ = false;
+        checked_ = shownByKey_ = firstChecked_ = false;
         busyUntil_ = std::max(busyUntil_, tick + 10);
         // The next screen must come: the one before may stand on under it for a while.
         since_ = tick;
@@ -191,7 +200,7 @@ private:
     uint64_t busyUntil_ = 0, since_ = 0, legFrom_ = 0;
     int32_t lastScreen_ = -99;
     int moves_ = 0;
-    bool checked_ = false, shownByKey_ = false;
+    bool checked_ = false, shownByKey_ = false, firstChecked_ = false;
     std::vector<std::string> failures_;
     std::string screens_;
 };
@@ -214,6 +223,8 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {10, "Exit"},
         {9, "No"}, // leaving the settings asks to save them
         {3, "Special"},
+        // A row's Return switches it in place (a locked row only lights), as its tap does.
+        {24, "Arrow"},
         {24, "Exit"},
         {3, "Exit"},
         {1, "Play Game"},
@@ -221,10 +232,20 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {11, "Total"},
         {12, "Exit"},
         {11, "Exit"},
+        // With no name registered the Zorky Box's grid and ENTER are not there: the cursor
+        // begins on the name row, whose Return opens the name entry.
+        {2, "Zorky Box"},
+        {13, "Name", "", 1500, false, "Name"},
+        {8, "Exit"},
+        {13, "Exit"},
         {2, "Name Register"},
         {6, "1 Name"},
         {8, "Enter"},
         {9, "Yes"}, // register the name
+        // The delete question opens with No lit: its cursor is there too, and Return keeps
+        // the name.
+        {6, "Delete Name"},
+        {9, "No", "", 1500, false, "No"},
         {6, "Exit"},
         {2, "Zorky Box"},
         {13, "Exit"},
@@ -237,10 +258,14 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {19, "Settings"},
         {20, "Exit"},
         {19, "Exit"},
+        {18, "Main Menu"},
+        {9, "No", "", 1500, false, "No"}, // the quit question: Return stays in the race
         {18, "Resume"},
         // The race runs out; its result is kept under the name registered above. The records
         // entry comes with the cursor hidden: the first key shows it.
-        {16, "RecordsEnterName 1", "", 9000, true},
+        {16, "NO Enter Name", "", 9000, true},
+        {9, "No", "", 1500, false, "No"}, // don't register? Return keeps the result
+        {16, "RecordsEnterName 1"},
         {1, "Play Game"},
         {2, nullptr, "escape"},
     };
