@@ -172,7 +172,7 @@ void JoyNavFocusStep(const char* focusScreen, int widgetScreen, const char* firs
             nav->focusIndex = firstIndex;
         }
     }
-    if (nav->screenId == widgetScreen) tlPadMenuPlayHeldKey();
+    if (nav->screenId == widgetScreen && !nav->buttons.empty()) tlPadMenuPlayHeldKey();
     JoyNavUpdate(nav);
 }
 
@@ -351,7 +351,11 @@ void JoyNavInstallPadLinks(uint8_t* backButtonRequest) {
     links.moveLeft = [] { JoyNavMoveLeft(&g_JoyNavigator); };
     links.moveRight = [] { JoyNavMoveRight(&g_JoyNavigator); };
     links.press = [](int pressed) { JoyNavPress(&g_JoyNavigator, pressed); };
-    links.hasButtons = [] { return !g_JoyNavigator.buttons.empty(); };
+    links.hasButtons = [] {
+        std::vector<ScreenButtonInfo> buttons;
+        if (GuiScreenManager* manager = GetGuiScreenManager()) GetScreenButtons(manager, &buttons);
+        return !buttons.empty();
+    };
     links.getFocusName = [] { return JoyNavGetFocusName(&g_JoyNavigator); };
     links.findButton = [](const std::string& name, float* x, float* y) {
         ScreenButtonInfo info;

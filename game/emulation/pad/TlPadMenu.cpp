@@ -21,7 +21,7 @@ TlPadMenuLinks s_menu;
 bool s_keyHeld = false;
 int s_heldCode = -1;
 double s_heldAt = 0.0;
-constexpr double kHeldKeySeconds = 1.0;
+constexpr double kHeldKeySeconds = 1.5;
 
 float s_stickX = 0.0f;
 float s_stickY = 0.0f;

@@ -47,7 +47,7 @@ void tlPadMenuButton(int code, bool pressed);
 // A key pressed while the screen had no buttons yet (its menu sliding in) is held: once the
 // screen's focus is placed, the menus call this and the key acts (a direction moves the
 // cursor, or shows it when hidden; a press only shows the cursor, which the player had not
-// yet seen). A key held longer than a second is dropped.
+// yet seen). A key held longer than 1.5 s is dropped.
 void tlPadMenuPlayHeldKey();
 // Crossings of +-0.25 on an axis become presses and releases of the direction codes.
 void tlPadMenuStick(int ignored, int ignored2, float x, float y);

@@ -13,12 +13,14 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game/app/host/Host.h"
 #include "game/core/GameState.h"
+#include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuLinks.h"
@@ -151,6 +153,7 @@ public:
 
     const std::vector<std::string>& Failures() const { return failures_; }
     size_t LegsDone() const { return leg_; }
+    size_t LegCount() const { return legs_.size(); }
 
 private:
     void Press(uint64_t tick, zv::host::InputScript& script, const char* key, uint64_t busy) {
@@ -292,6 +295,128 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
     ASSERT_EQ(status, 0) << log;
     for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
     EXPECT_EQ(walker.LegsDone(), legs.size());
+}
+
+// The keys to the main menu of a first start: the title, the save question, the notice.
+std::vector<KeyLeg> KeyLegsToMainMenu() { return {{0, nullptr, "escape"}, {9, "Yes"}, {30, "OK"}}; }
+
+// A run whose walk takes `legs`, after which `then` has the frames: it returns true when
+// it is done.
+int RunWalkThen(KeyWalker* walker, const std::function<bool(uint64_t, zv::host::InputScript&)>& then,
+                std::string* log) {
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir.Path() + "/road.txt", "");
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 4000);
+    options.width = 667;
+    options.height = 375;
+    zv::host::RunHooks hooks;
+    bool walked = false;
+    hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        if (g_MenuLinks.drawSprite != &RecordDraw) {
+            g_GameDraw = g_MenuLinks.drawSprite;
+            g_MenuLinks.drawSprite = &RecordDraw;
+        }
+        if (game_mode == GAME_MODE_TITLE && tick < 560) return;
+        if (!walked) {
+            walked = walker->LegsDone() == walker->LegCount() || !walker->Failures().empty();
+            if (!walked) return walker->Step(app, tick, script);
+        }
+        if (!walker->Failures().empty() || then(tick, script)) app.Quit(0);
+    };
+    const int status = kitscreen::RunGameLogged(options, hooks, log);
+    if (g_MenuLinks.drawSprite == &RecordDraw) g_MenuLinks.drawSprite = g_GameDraw;
+    return status;
+}
+
+// A key pressed while the play menu slides in, before its buttons are there, is not lost:
+// the cursor comes on the play menu moved by it (Down: from ARCADE to ORIGINAL), as the
+// player who pressed it while the menu was already drawn expects.
+TEST(ButtonSweepTest, AKeyPressedWhileAMenuSlidesInActsOnTheNextScreen) {
+    ZV_RELEASE_ONLY("a run of the program through the menus");
+    std::vector<KeyLeg> legs = KeyLegsToMainMenu();
+    legs.push_back({1, "Play Game"});
+    KeyWalker walker(legs);
+    uint64_t downAt = 0, readyFrom = 0;
+    std::string heldOn, focus;
+    bool shown = false;
+    std::string log;
+    const int status = RunWalkThen(
+        &walker,
+        [&](uint64_t tick, zv::host::InputScript& script) {
+            if (downAt == 0) {
+                // Return was pressed on PLAY GAME: its buttons went with the decide, and the
+                // menu slides out and the play menu in.
+                if (g_MenuType == 1 && sweep::ScreenButtons().empty()) {
+                    downAt = tick;
+                    heldOn = std::to_string(g_MenuType);
+                    std::string error;
+                    script.Add(std::to_string(tick) + " key down down\n" + std::to_string(tick + 3) + " key down up\n",
+                               "key", &error);
+                }
+                return tick > 3000;
+            }
+            if (!sweep::ScreenReady(2, 0)) return tick > downAt + 600;
+            if (readyFrom == 0) readyFrom = tick;
+            if (tick < readyFrom + 20) return false;
+            focus = JoyNavGetFocusName(&g_JoyNavigator);
+            shown = JoyNavIsCursorShown(&g_JoyNavigator);
+            return true;
+        },
+        &log);
+    ASSERT_EQ(status, 0) << log;
+    for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
+    ASSERT_NE(downAt, 0u) << "the main menu never stood without its buttons after Return";
+    ASSERT_NE(readyFrom, 0u) << "the play menu never came";
+    EXPECT_TRUE(shown) << "no cursor on the play menu";
+    EXPECT_EQ(focus, "Original") << "Down, pressed while the play menu slid in, was lost";
+}
+
+// Leaving the settings by EXIT takes their buttons at once: a tap on the BGM switch while
+// the list slides out switches nothing (it had switched the music the player had left).
+TEST(ButtonSweepTest, LeavingTheSettingsATapWhileTheyGoSwitchesNothing) {
+    ZV_RELEASE_ONLY("a run of the program through the menus");
+    std::vector<KeyLeg> legs = KeyLegsToMainMenu();
+    legs.push_back({1, "Help And Options"});
+    legs.push_back({3, "Settings"});
+    KeyWalker walker(legs);
+    float muteX = 0, muteY = 0;
+    int32_t music = -1, musicAfter = -1;
+    uint64_t exitAt = 0, tappedAt = 0;
+    std::string log;
+    const int status = RunWalkThen(
+        &walker,
+        [&](uint64_t tick, zv::host::InputScript& script) {
+            std::string error;
+            if (exitAt == 0) {
+                // The settings stand: remember the switch, then EXIT by keys.
+                if (!sweep::ScreenReady(10, 0) || !sweep::WidgetCentre("Mute", &muteX, &muteY)) return tick > 3000;
+                if (JoyNavGetFocusName(&g_JoyNavigator) != "Exit" || !JoyNavIsCursorShown(&g_JoyNavigator)) {
+                    if (tick % 16 == 0)
+                        script.Add(std::to_string(tick) + " key up down\n" + std::to_string(tick + 3) + " key up up\n",
+                                   "key", &error);
+                    return tick > 3000;
+                }
+                if (tick % 16 != 0) return false;
+                music = GetMusicState();
+                exitAt = tick;
+                script.Add(std::to_string(tick) + " key return down\n" + std::to_string(tick + 3) + " key return up\n",
+                           "key", &error);
+                return false;
+            }
+            // The list slides out for 20 frames: the tap comes in the middle of it.
+            if (tappedAt == 0 && tick == exitAt + 8) {
+                tappedAt = tick;
+                script.Add(sweep::TapLines(tick, muteX, muteY, 4), "tap", &error);
+            }
+            if (tick < exitAt + 40) return false;
+            musicAfter = GetMusicState();
+            return true;
+        },
+        &log);
+    ASSERT_EQ(status, 0) << log;
+    for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
+    ASSERT_NE(tappedAt, 0u) << "the settings never stood with the cursor on EXIT";
+    EXPECT_EQ(musicAfter, music) << "a tap on BGM after EXIT switched the music";
 }
 
 } // namespace
