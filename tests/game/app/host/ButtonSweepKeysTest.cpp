@@ -9,6 +9,9 @@
 // select and the pages before a race, the race's pause menu with its help and settings, and
 // after the race has run out the records entry. A page over help and options (PRIVACY
 // POLICY, TERMS OF USE) is closed with B, after which the first key must show the cursor.
+// A question opens its cursor on the answer it lights (No, where a Return on Yes would
+// delete a name, quit the race or throw a result away), and a screen on a button it draws;
+// a row of SPECIAL switches in place on Return, as its tap does.
 #include <gtest/gtest.h>
 
 #include <cmath>
