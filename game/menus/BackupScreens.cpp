@@ -319,7 +319,7 @@ void BackupSaveScreen() {
             DrawYesNoPair("readyset|ReadySetList", SaveConfirm == 1 ? 0 : 1);
             DrawMessageRow(0x24, 7, SlotName(), 220.0f, 368.0f);
             // A controller's cursor walks the two buttons and presses the focused one.
-            JoyNavFocusStep("readyset", kYesNoScreen);
+            JoyNavFocusStep("readyset", kYesNoScreen, JoyNavYesNoFocus(SaveConfirm == 1 ? 0 : 1));
             if (g_MenuInput.pressed & (MENU_UP | MENU_DOWN)) SaveConfirm ^= 1;
             if (g_MenuInput.pressed & MENU_CANCEL) SaveConfirm = 0;
             item = s_QuestionItem = SaveConfirm == 1 ? 0 : 1;

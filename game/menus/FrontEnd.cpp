@@ -449,6 +449,39 @@ void RuleSelectMenu() {
     MenuSlideOut();
 }
 
+namespace {
+
+// The selection ENTER and the bike switch were last set for; -1 until the screen asks.
+int s_BoxButtonsSelection = -1;
+
+// ENTER and the bike switch are drawn only while a mini-game is chosen (ENTER only while
+// that game can be played): the screen's build and a chosen game ask for them to be set
+// again, and so does any other change of the selection (the name and driver rows), so that
+// neither a tap nor the key cursor lands on a blank spot. With no name registered the
+// grid is left out and the cursor begins on the name row.
+void ApplyBoxButtonRequests(uint32_t disabled) {
+    if (g_MenuType != 13) return;
+    const int item = Selected();
+    const bool asked =
+        ZorkyBoxButtonEnableRequest[0] != 0 || ZorkyBoxButtonEnableRequest[1] != 0 || ZorkyBoxEnterEnableRequest != 0;
+    if (!asked && item == s_BoxButtonsSelection) return;
+    GuiScreenManager* manager = GetGuiScreenManager();
+    if (manager == nullptr) return;
+    const bool game = item >= 2 && item <= 17;
+    if (ZorkyBoxButtonEnableRequest[0] != 0 || ZorkyBoxEnterEnableRequest != 0 || item != s_BoxButtonsSelection) {
+        if (Quelm::MGui::MWidget* enter = FindScreenButton(manager, "ZBEnter"))
+            enter->SetEnabled(game && !((disabled >> item) & 1u));
+    }
+    if (ZorkyBoxButtonEnableRequest[1] != 0 || item != s_BoxButtonsSelection) {
+        if (Quelm::MGui::MWidget* bike = FindScreenButton(manager, "Bike")) bike->SetEnabled(game);
+    }
+    ZorkyBoxButtonEnableRequest[0] = ZorkyBoxButtonEnableRequest[1] = 0;
+    ZorkyBoxEnterEnableRequest = 0;
+    s_BoxButtonsSelection = item;
+}
+
+} // namespace
+
 void ZorkyBoxMenu() {
     MenuPath& p = FrontPath();
     const uint32_t mask = BoxDisabledMask();
@@ -486,6 +519,7 @@ void ZorkyBoxMenu() {
         ZorkyBoxEnterEnableRequest = 1;
     }
     DrawBoxEnter(mask);
+    ApplyBoxButtonRequests(mask);
     for (int i = 0; i < 4; ++i) {
         if (UnlockPageState[i] == 1 && ItemOffset == 0) UnlockPageState[i] = 2;
     }

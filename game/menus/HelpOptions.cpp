@@ -597,7 +597,9 @@ void SpecialMenu() {
     MenuSlideIn();
     if (PathReady(kFrontEndPath)) {
         RequestMenuScreen(22, 24, 0);
-        if ((g_MenuInput.pressed & MENU_DECIDE) || g_JoyNavigator.pressPending) {
+        // A key's press is a tap on the focused button: a row's tap switches that row in
+        // place and only EXIT's decides, so a pending press is no decide of its own here.
+        if (g_MenuInput.pressed & MENU_DECIDE) {
             ChangeScreen(GetGuiScreenManager(), -2, 0);
             MenuBranch = -1;
             if (MenuCurrentChild(p) != nullptr) {

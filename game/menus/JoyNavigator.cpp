@@ -144,14 +144,38 @@ void JoyNavLoadData(JoyNavigator* nav) {
     }
 }
 
-void JoyNavFocusStep(const char* focusScreen, int widgetScreen) {
+void JoyNavFocusStep(const char* focusScreen, int widgetScreen, const char* firstFocus) {
     if (focusScreen == nullptr || g_MenuType != widgetScreen) return;
     tlProbeFocusScreen(focusScreen);
-    JoyNavSetScreen(&g_JoyNavigator, focusScreen);
+    JoyNavigator* nav = &g_JoyNavigator;
+    JoyNavSetScreen(nav, focusScreen);
     std::vector<ScreenButtonInfo> buttons;
     if (GuiScreenManager* manager = GetGuiScreenManager()) GetScreenButtons(manager, &buttons);
-    JoyNavSetButtons(&g_JoyNavigator, buttons, widgetScreen);
-    JoyNavUpdate(&g_JoyNavigator);
+    // The same test as the button install's: a list it keeps keeps its focus too.
+    const bool kept = widgetScreen == nav->screenId && !nav->buttons.empty() && nav->buttons.back().y >= 0.0f &&
+                      buttons.size() == nav->buttons.size();
+    JoyNavSetButtons(nav, buttons, widgetScreen);
+    if (firstFocus != nullptr && !kept && nav->screenId == widgetScreen && nav->focusName != firstFocus) {
+        const std::string first = nav->focusName;
+        const int32_t firstIndex = nav->focusIndex;
+        nav->focusName = firstFocus;
+        for (const JoyNavFocusEntry& e : nav->focusList) {
+            if (e.name == firstFocus) {
+                nav->focusIndex = e.id;
+                break;
+            }
+        }
+        if (JoyNavFocusByName(nav)) {
+            // Placed, not moved: the cursor is drawn there from its first frame.
+            nav->previousX = nav->focusX;
+            nav->previousY = nav->focusY;
+        } else {
+            nav->focusName = first;
+            nav->focusIndex = firstIndex;
+        }
+    }
+    if (nav->screenId == widgetScreen && !nav->buttons.empty()) tlPadMenuPlayHeldKey();
+    JoyNavUpdate(nav);
 }
 
 void JoyNavSetScreen(JoyNavigator* nav, const std::string& screenName) {
@@ -331,6 +355,11 @@ void JoyNavInstallPadLinks(uint8_t* backButtonRequest) {
     links.moveLeft = [] { JoyNavMoveLeft(&g_JoyNavigator); };
     links.moveRight = [] { JoyNavMoveRight(&g_JoyNavigator); };
     links.press = [](int pressed) { JoyNavPress(&g_JoyNavigator, pressed); };
+    links.hasButtons = [] {
+        std::vector<ScreenButtonInfo> buttons;
+        if (GuiScreenManager* manager = GetGuiScreenManager()) GetScreenButtons(manager, &buttons);
+        return !buttons.empty();
+    };
     links.getFocusName = [] { return JoyNavGetFocusName(&g_JoyNavigator); };
     links.findButton = [](const std::string& name, float* x, float* y) {
         ScreenButtonInfo info;

@@ -77,8 +77,12 @@ void JoyNavLoadData(JoyNavigator* nav);
 // The controller-focus step a menu node runs every frame: the focus map of the node's
 // screen, the buttons of the widget screen as they are laid out now, and the cursor's frame.
 // It runs only while the node's own widget screen is the current one, so that a node drawn
-// under an overlay does not step the cursor a second time in the same frame.
-void JoyNavFocusStep(const char* focusScreen, int widgetScreen);
+// under an overlay does not step the cursor a second time in the same frame. With
+// `firstFocus`, the focus starts on that button (when it is there and enabled) instead of
+// the map's first one: a question whose light opens on No opens its cursor there too.
+void JoyNavFocusStep(const char* focusScreen, int widgetScreen, const char* firstFocus = nullptr);
+// The yes/no questions' button for their lit choice (0 Yes, 1 No).
+inline const char* JoyNavYesNoFocus(int item) { return item == 1 ? "No" : "Yes"; }
 void JoyNavSetScreen(JoyNavigator* nav, const std::string& screenName);
 void JoyNavSetButtons(JoyNavigator* nav, const std::vector<ScreenButtonInfo>& buttons, int screenId);
 void JoyNavUpdate(JoyNavigator* nav);

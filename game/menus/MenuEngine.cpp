@@ -271,7 +271,12 @@ int RunSettingsList(int pathIndex, int count) {
     if (path.flags & MENU_READY) {
         RequestMenuScreen(pathIndex == kFrontEndPath ? 9 : 19, pathIndex == kFrontEndPath ? 10 : 20, 0);
         if (g_MenuInput.pressed & MENU_DECIDE || g_JoyNavigator.pressPending) {
-            if (MenuCurrentChild(path) != nullptr) {
+            // A decide that leaves the list takes its buttons with it, as in every list
+            // menu: left standing through the slide-out, a tap on them still switched the
+            // settings the player had just left. A row that acts in place keeps them.
+            const bool child = MenuCurrentChild(path) != nullptr;
+            if (child || index == count - 1) ChangeScreen(GetGuiScreenManager(), -2, 0);
+            if (child) {
                 path.flags |= MENU_SLIDE_OUT;
                 tlsndPlaySE(kSeMenuDecide);
             } else if (index == count - 1) {

@@ -442,7 +442,7 @@ void ConfirmNameDialog() {
         DrawCentred(text, row[0].x, row[0].y);
     }
     DrawYesNoPair("readyset|ReadySetList", OverlayCursor());
-    JoyNavFocusStep("readyset", 9);
+    JoyNavFocusStep("readyset", 9, JoyNavYesNoFocus(OverlayCursor()));
     OverlaySlideOut(20);
 }
 
@@ -514,7 +514,7 @@ void DeleteNameDialog() {
     DrawCentred(question, 320.0f, 200.0f, scale);
     DrawCentred(MenuText(kDeleteTexts, 1), 320.0f, 232.0f, scale);
     DrawYesNoPair("readyset|ReadySetList", OverlayCursor());
-    JoyNavFocusStep("readyset", 9);
+    JoyNavFocusStep("readyset", 9, JoyNavYesNoFocus(OverlayCursor()));
     OverlaySlideOut(20);
 }
 
@@ -549,7 +549,7 @@ void NameExistsNotice() {
     MenuPath& p = NameOverlay();
     OverlaySlideIn(20);
     if (OverlayReady()) {
-        RequestMenuScreen(14, 14, 0);
+        RequestMenuScreen(13, 14, 0);
         if (g_MenuInput.pressed & (MENU_DECIDE | MENU_CANCEL)) {
             p.flags |= MENU_SLIDE_OUT;
             FollowUpOverlay = 13;
@@ -619,6 +619,6 @@ void SkipEntryDialog() {
     RunListMenu(kOverlayPath, 2, 0, SkipEntryDialog);
     DrawYesNoPair("readyset|ReadySetList", OverlayCursor());
     DrawDialogLines("readyset|ExitRecordEntry", kSkipLines);
-    JoyNavFocusStep("readyset", 9);
+    JoyNavFocusStep("readyset", 9, JoyNavYesNoFocus(OverlayCursor()));
     OverlaySlideOut(20);
 }

@@ -517,7 +517,7 @@ void QuitConfirmDialog() {
     RunListMenu(kOverlayPath, 2, 0, QuitConfirmDialog);
     DrawYesNoList();
     DrawDialogLines("readyset|GoBackMenu", kQuitConfirmLines);
-    JoyNavFocusStep("readyset", 9);
+    JoyNavFocusStep("readyset", 9, JoyNavYesNoFocus(Overlay().index[Overlay().depth]));
     OverlaySlideOut(20);
 }
 
@@ -527,7 +527,7 @@ void RetryConfirmDialog() {
     RunListMenu(kOverlayPath, 2, 0, RetryConfirmDialog);
     DrawYesNoList();
     DrawDialogLines("readyset|Retry", kRetryConfirmLines);
-    JoyNavFocusStep("readyset", 9);
+    JoyNavFocusStep("readyset", 9, JoyNavYesNoFocus(Overlay().index[Overlay().depth]));
     OverlaySlideOut(20);
 }
 
@@ -548,7 +548,7 @@ void BoxRetryDialog() {
     }
     DrawYesNoList();
     DrawDialogLines("readyset|PauseRetry", kBoxRetryLines);
-    JoyNavFocusStep("readyset", 9);
+    JoyNavFocusStep("readyset", 9, JoyNavYesNoFocus(Overlay().index[Overlay().depth]));
     OverlaySlideOut(90);
 }
 

@@ -611,16 +611,17 @@ inline constexpr JoyScreen kJoyScreens[] = {
       {"Right Middle", 0, 0, 2, 4},
       {"Enter", 0, 0, 3, 5},
       {"Exit", 0, 0, 4, 1}}},
-    // The settings rows top to bottom, the volume's two arrows side by side, Back last.
+    // The settings rows top to bottom, the volume's two arrows side by side, Back last. The
+    // consent row's button is left out: its row is a label with no control to show, and
+    // its press has nothing to ask in this edition.
     {"settings",
-     {{"Select Music", 8, 2, 0, 0},
+     {{"Select Music", 7, 2, 0, 0},
       {"Mute", 1, 3, 0, 0},
       {"SEVolume Left", 2, 5, 4, 4},
       {"SEVolume Right", 2, 5, 3, 3},
       {"Controls", 3, 6, 0, 0},
       {"Vibration", 5, 7, 0, 0},
-      {"Edit Withdraw", 6, 8, 0, 0},
-      {"Exit", 7, 1, 0, 0}}},
+      {"Exit", 6, 1, 0, 0}}},
     // The course tabs in a row, the page arrows under them, Exit at the bottom.
     {"putrecords",
      {{"AC", 6, 4, 3, 2},
@@ -633,17 +634,16 @@ inline constexpr JoyScreen kJoyScreens[] = {
     // is up (the arrow disabled), on Exit. Left and right go to the arrow that points that
     // way (from Exit left to the arrows), up and down to Exit and back.
     {"howtoplay", {{"Right", 2, 2, 3, 0}, {"Exit", 1, 1, 1, 0}, {"Left", 2, 2, 0, 1}}},
-    // The four faces in a row (moving onto one chooses that driver), the arrows, Exit and
-    // the bike.
+    // The four faces in a row (moving onto one chooses that driver), Exit and the bike. The
+    // screen's arrow buttons are left out: the select scene draws no arrows, and the faces
+    // already step the driver.
     {"carselect",
-     {{"ORVY", 7, 7, 4, 2},
-      {"VAN", 7, 7, 1, 3},
-      {"LUMA", 7, 7, 2, 4},
-      {"NED", 7, 7, 3, 1},
-      {"Left", 1, 8, 6, 6},
-      {"Right", 4, 8, 5, 5},
-      {"Exit", 1, 8, 5, 6},
-      {"Bike", 7, 1, 0, 0}}},
+     {{"ORVY", 5, 5, 4, 2},
+      {"VAN", 5, 5, 1, 3},
+      {"LUMA", 5, 5, 2, 4},
+      {"NED", 5, 5, 3, 1},
+      {"Exit", 1, 6, 0, 0},
+      {"Bike", 5, 1, 0, 0}}},
     ZorkyBoxFocus(),
 };
 

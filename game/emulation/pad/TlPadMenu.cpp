@@ -6,6 +6,7 @@
 #include "game/engine/mgui/MManager.h"
 #include "game/engine/mgui/MMsgHandler.h"
 #include "platform/device/Device.h"
+#include "platform/time/HostTime.h"
 
 uint64_t g_PadMenuButtonMask = 0;
 int32_t g_PadNameArrowUpSent = 0;
@@ -14,6 +15,13 @@ int32_t g_PadNameArrowDownSent = 0;
 namespace {
 
 TlPadMenuLinks s_menu;
+
+// The key held while the screen had no buttons: its code (-1 a press that only shows the
+// cursor), and when it came.
+bool s_keyHeld = false;
+int s_heldCode = -1;
+double s_heldAt = 0.0;
+constexpr double kHeldKeySeconds = 1.5;
 
 float s_stickX = 0.0f;
 float s_stickY = 0.0f;
@@ -138,6 +146,15 @@ void Navigate(Quelm::MGui::MMsgHandler_IOS* handler, int code, bool pressed) {
         return;
     }
 
+    // Between two screens there is nothing to move over or press: the key waits for the
+    // next screen instead of being lost.
+    if (pressed && code != 1 && s_menu.hasButtons != nullptr && !s_menu.hasButtons()) {
+        s_keyHeld = true;
+        s_heldCode = code >= 32 && code <= 35 ? code : -1;
+        s_heldAt = zvp::SystemUptime();
+        return;
+    }
+
     if (!CursorShown() && pressed && code != 1) {
         Call(s_menu.showCursor);
         return;
@@ -218,6 +235,19 @@ void tlPadMenuButton(int code, bool pressed) {
     if (IsNavigatedScreen(MenuType())) Navigate(handler, code, pressed);
 }
 
+void tlPadMenuPlayHeldKey() {
+    if (!s_keyHeld) return;
+    s_keyHeld = false;
+    if (zvp::SystemUptime() - s_heldAt > kHeldKeySeconds) return;
+    Quelm::MGui::MMsgHandler_IOS* handler = TouchHandler();
+    if (handler == nullptr || !IsNavigatedScreen(MenuType())) return;
+    if (s_heldCode < 0) {
+        Call(s_menu.showCursor);
+        return;
+    }
+    Navigate(handler, s_heldCode, true);
+}
+
 void tlPadMenuStick(int /*ignored*/, int /*ignored2*/, float x, float y) {
     const float px = s_stickX;
     const float py = s_stickY;
@@ -243,6 +273,7 @@ void tlPadMenuRightShoulder(float value) {
 
 void tlPadMenuReset() {
     g_PadMenuButtonMask = 0;
+    s_keyHeld = false;
     s_stickX = s_stickY = 0.0f;
     s_leftShoulder = s_rightShoulder = 0.0f;
 }

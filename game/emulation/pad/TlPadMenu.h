@@ -38,10 +38,17 @@ struct TlPadMenuLinks {
     // The named button's position in the 480-high layout space (wide-screen offset
     // included); false when the screen has no such button.
     bool (*findButton)(const std::string& name, float* x, float* y) = nullptr;
+    // The screen's buttons are in: false while a menu slides between screens.
+    bool (*hasButtons)() = nullptr;
 };
 void tlPadSetMenuLinks(const TlPadMenuLinks& links);
 
 void tlPadMenuButton(int code, bool pressed);
+// A key pressed while the screen had no buttons yet (its menu sliding in) is held: once the
+// screen's focus is placed, the menus call this and the key acts (a direction moves the
+// cursor, or shows it when hidden; a press only shows the cursor, which the player had not
+// yet seen). A key held longer than 1.5 s is dropped.
+void tlPadMenuPlayHeldKey();
 // Crossings of +-0.25 on an axis become presses and releases of the direction codes.
 void tlPadMenuStick(int ignored, int ignored2, float x, float y);
 // Crossings of 0.5 become presses and releases of code 4 (left) or 5 (right).

@@ -9,16 +9,21 @@
 // select and the pages before a race, the race's pause menu with its help and settings, and
 // after the race has run out the records entry. A page over help and options (PRIVACY
 // POLICY, TERMS OF USE) is closed with B, after which the first key must show the cursor.
+// A question opens its cursor on the answer it lights (No, where a Return on Yes would
+// delete a name, quit the race or throw a result away), and a screen on a button it draws;
+// a row of SPECIAL switches in place on Return, as its tap does.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game/app/host/Host.h"
 #include "game/core/GameState.h"
+#include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuLinks.h"
@@ -53,6 +58,9 @@ struct KeyLeg {
     const char* key = "";
     uint64_t patience = 1500; // frames the screen may take to come
     bool hidden = false;      // the cursor is hidden when the screen comes back: a key shows it
+    // The button the cursor must stand on when the screen comes, before any key: a question
+    // opens its cursor on its lit answer, a screen on a button it draws.
+    const char* first = nullptr;
 };
 
 const char* const kDirections[4] = {"up", "down", "left", "right"};
@@ -114,6 +122,12 @@ public:
         if (leg.hidden && !shownByKey_ && moves_ == 0 && JoyNavIsCursorShown(&g_JoyNavigator))
             failures_.push_back("screen " + std::to_string(leg.screen) + ": the cursor is shown before a key");
         // The cursor, once shown, is drawn beside the focused button every frame.
+        if (leg.first != nullptr && moves_ == 0 && !firstChecked_) {
+            firstChecked_ = true;
+            if (JoyNavGetFocusName(&g_JoyNavigator) != leg.first)
+                failures_.push_back("screen " + std::to_string(leg.screen) + " opened with the cursor on '" +
+                                    JoyNavGetFocusName(&g_JoyNavigator) + "', not on " + leg.first);
+        }
         if (JoyNavIsCursorShown(&g_JoyNavigator)) {
             if (!checked_) {
                 CheckCursor(leg);
@@ -142,6 +156,7 @@ public:
 
     const std::vector<std::string>& Failures() const { return failures_; }
     size_t LegsDone() const { return leg_; }
+    size_t LegCount() const { return legs_.size(); }
 
 private:
     void Press(uint64_t tick, zv::host::InputScript& script, const char* key, uint64_t busy) {
@@ -155,7 +170,7 @@ private:
         ++leg_;
         legFrom_ = tick;
         moves_ = 0;
-        checked_ = shownByKey_ = false;
+        checked_ = shownByKey_ = firstChecked_ = false;
         busyUntil_ = std::max(busyUntil_, tick + 10);
         // The next screen must come: the one before may stand on under it for a while.
         since_ = tick;
@@ -191,7 +206,7 @@ private:
     uint64_t busyUntil_ = 0, since_ = 0, legFrom_ = 0;
     int32_t lastScreen_ = -99;
     int moves_ = 0;
-    bool checked_ = false, shownByKey_ = false;
+    bool checked_ = false, shownByKey_ = false, firstChecked_ = false;
     std::vector<std::string> failures_;
     std::string screens_;
 };
@@ -214,6 +229,8 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {10, "Exit"},
         {9, "No"}, // leaving the settings asks to save them
         {3, "Special"},
+        // A row's Return switches it in place (a locked row only lights), as its tap does.
+        {24, "Arrow"},
         {24, "Exit"},
         {3, "Exit"},
         {1, "Play Game"},
@@ -221,10 +238,20 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {11, "Total"},
         {12, "Exit"},
         {11, "Exit"},
+        // With no name registered the Zorky Box's grid and ENTER are not there: the cursor
+        // begins on the name row, whose Return opens the name entry.
+        {2, "Zorky Box"},
+        {13, "Name", "", 1500, false, "Name"},
+        {8, "Exit"},
+        {13, "Exit"},
         {2, "Name Register"},
         {6, "1 Name"},
         {8, "Enter"},
         {9, "Yes"}, // register the name
+        // The delete question opens with No lit: its cursor is there too, and Return keeps
+        // the name.
+        {6, "Delete Name"},
+        {9, "No", "", 1500, false, "No"},
         {6, "Exit"},
         {2, "Zorky Box"},
         {13, "Exit"},
@@ -237,10 +264,14 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {19, "Settings"},
         {20, "Exit"},
         {19, "Exit"},
+        {18, "Main Menu"},
+        {9, "No", "", 1500, false, "No"}, // the quit question: Return stays in the race
         {18, "Resume"},
         // The race runs out; its result is kept under the name registered above. The records
         // entry comes with the cursor hidden: the first key shows it.
-        {16, "RecordsEnterName 1", "", 9000, true},
+        {16, "NO Enter Name", "", 9000, true},
+        {9, "No", "", 1500, false, "No"}, // don't register? Return keeps the result
+        {16, "RecordsEnterName 1"},
         {1, "Play Game"},
         {2, nullptr, "escape"},
     };
@@ -267,6 +298,128 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
     ASSERT_EQ(status, 0) << log;
     for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
     EXPECT_EQ(walker.LegsDone(), legs.size());
+}
+
+// The keys to the main menu of a first start: the title, the save question, the notice.
+std::vector<KeyLeg> KeyLegsToMainMenu() { return {{0, nullptr, "escape"}, {9, "Yes"}, {30, "OK"}}; }
+
+// A run whose walk takes `legs`, after which `then` has the frames: it returns true when
+// it is done.
+int RunWalkThen(KeyWalker* walker, const std::function<bool(uint64_t, zv::host::InputScript&)>& then,
+                std::string* log) {
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir.Path() + "/road.txt", "");
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 4000);
+    options.width = 667;
+    options.height = 375;
+    zv::host::RunHooks hooks;
+    bool walked = false;
+    hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+        if (g_MenuLinks.drawSprite != &RecordDraw) {
+            g_GameDraw = g_MenuLinks.drawSprite;
+            g_MenuLinks.drawSprite = &RecordDraw;
+        }
+        if (game_mode == GAME_MODE_TITLE && tick < 560) return;
+        if (!walked) {
+            walked = walker->LegsDone() == walker->LegCount() || !walker->Failures().empty();
+            if (!walked) return walker->Step(app, tick, script);
+        }
+        if (!walker->Failures().empty() || then(tick, script)) app.Quit(0);
+    };
+    const int status = kitscreen::RunGameLogged(options, hooks, log);
+    if (g_MenuLinks.drawSprite == &RecordDraw) g_MenuLinks.drawSprite = g_GameDraw;
+    return status;
+}
+
+// A key pressed while the play menu slides in, before its buttons are there, is not lost:
+// the cursor comes on the play menu moved by it (Down: from ARCADE to ORIGINAL), as the
+// player who pressed it while the menu was already drawn expects.
+TEST(ButtonSweepTest, AKeyPressedWhileAMenuSlidesInActsOnTheNextScreen) {
+    ZV_RELEASE_ONLY("a run of the program through the menus");
+    std::vector<KeyLeg> legs = KeyLegsToMainMenu();
+    legs.push_back({1, "Play Game"});
+    KeyWalker walker(legs);
+    uint64_t downAt = 0, readyFrom = 0;
+    std::string heldOn, focus;
+    bool shown = false;
+    std::string log;
+    const int status = RunWalkThen(
+        &walker,
+        [&](uint64_t tick, zv::host::InputScript& script) {
+            if (downAt == 0) {
+                // Return was pressed on PLAY GAME: its buttons went with the decide, and the
+                // menu slides out and the play menu in.
+                if (g_MenuType == 1 && sweep::ScreenButtons().empty()) {
+                    downAt = tick;
+                    heldOn = std::to_string(g_MenuType);
+                    std::string error;
+                    script.Add(std::to_string(tick) + " key down down\n" + std::to_string(tick + 3) + " key down up\n",
+                               "key", &error);
+                }
+                return tick > 3000;
+            }
+            if (!sweep::ScreenReady(2, 0)) return tick > downAt + 600;
+            if (readyFrom == 0) readyFrom = tick;
+            if (tick < readyFrom + 20) return false;
+            focus = JoyNavGetFocusName(&g_JoyNavigator);
+            shown = JoyNavIsCursorShown(&g_JoyNavigator);
+            return true;
+        },
+        &log);
+    ASSERT_EQ(status, 0) << log;
+    for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
+    ASSERT_NE(downAt, 0u) << "the main menu never stood without its buttons after Return";
+    ASSERT_NE(readyFrom, 0u) << "the play menu never came";
+    EXPECT_TRUE(shown) << "no cursor on the play menu";
+    EXPECT_EQ(focus, "Original") << "Down, pressed while the play menu slid in, was lost";
+}
+
+// Leaving the settings by EXIT takes their buttons at once: a tap on the BGM switch while
+// the list slides out switches nothing (it had switched the music the player had left).
+TEST(ButtonSweepTest, LeavingTheSettingsATapWhileTheyGoSwitchesNothing) {
+    ZV_RELEASE_ONLY("a run of the program through the menus");
+    std::vector<KeyLeg> legs = KeyLegsToMainMenu();
+    legs.push_back({1, "Help And Options"});
+    legs.push_back({3, "Settings"});
+    KeyWalker walker(legs);
+    float muteX = 0, muteY = 0;
+    int32_t music = -1, musicAfter = -1;
+    uint64_t exitAt = 0, tappedAt = 0;
+    std::string log;
+    const int status = RunWalkThen(
+        &walker,
+        [&](uint64_t tick, zv::host::InputScript& script) {
+            std::string error;
+            if (exitAt == 0) {
+                // The settings stand: remember the switch, then EXIT by keys.
+                if (!sweep::ScreenReady(10, 0) || !sweep::WidgetCentre("Mute", &muteX, &muteY)) return tick > 3000;
+                if (JoyNavGetFocusName(&g_JoyNavigator) != "Exit" || !JoyNavIsCursorShown(&g_JoyNavigator)) {
+                    if (tick % 16 == 0)
+                        script.Add(std::to_string(tick) + " key up down\n" + std::to_string(tick + 3) + " key up up\n",
+                                   "key", &error);
+                    return tick > 3000;
+                }
+                if (tick % 16 != 0) return false;
+                music = GetMusicState();
+                exitAt = tick;
+                script.Add(std::to_string(tick) + " key return down\n" + std::to_string(tick + 3) + " key return up\n",
+                           "key", &error);
+                return false;
+            }
+            // The list slides out for 20 frames: the tap comes in the middle of it.
+            if (tappedAt == 0 && tick == exitAt + 8) {
+                tappedAt = tick;
+                script.Add(sweep::TapLines(tick, muteX, muteY, 4), "tap", &error);
+            }
+            if (tick < exitAt + 40) return false;
+            musicAfter = GetMusicState();
+            return true;
+        },
+        &log);
+    ASSERT_EQ(status, 0) << log;
+    for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
+    ASSERT_NE(tappedAt, 0u) << "the settings never stood with the cursor on EXIT";
+    EXPECT_EQ(musicAfter, music) << "a tap on BGM after EXIT switched the music";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "game/engine/mgui/MMsgHandler.h"
 #include "game/engine/mgui/MWidget.h"
 #include "platform/device/Device.h"
+#include "platform/time/HostClock.h"
 
 using namespace Quelm::MGui;
 
@@ -329,6 +330,56 @@ TEST_F(PadMenu, CursorMovesAndPresses) {
             EXPECT_TRUE(touches.empty());
         }
     }
+}
+
+// Between two screens (no buttons yet, the menu sliding in) a key waits: a direction acts
+// once the next screen's focus is placed (it only shows a hidden cursor), a press only shows
+// the cursor, B is never held, and a key older than 1.5 s is dropped.
+TEST_F(PadMenu, AKeyBetweenScreensActsOnTheNextOne) {
+    static bool s_buttons = false;
+    TlPadMenuLinks links = NavigatorLinks();
+    links.hasButtons = [] { return s_buttons; };
+    tlPadSetMenuLinks(links);
+    zvp::HostClock::Reset();
+    zvp::HostClock::SetFixedStep(true);
+    struct Case {
+        const char* what;
+        int code;
+        bool cursorOnTheNextScreen;
+        double wait;
+        Strings played;
+    };
+    const Case cases[] = {
+        {"down, the cursor shown by the screen", 33, true, 0.7, {"down", "show"}},
+        {"right, the cursor shown by the screen", 35, true, 0.7, {"right", "show"}},
+        {"down, the cursor hidden", 33, false, 0.7, {"show"}},
+        {"a press only shows the cursor", 0, true, 0.7, {"show"}},
+        {"B is not held", 1, true, 0.7, {}},
+        {"held too long", 33, true, 1.6, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_menuType = 1;
+        s_buttons = false;
+        nav.cursorShown = false;
+        Clear();
+        tlPadMenuButton(c.code, true);
+        tlPadMenuButton(c.code, false);
+        // Only a release may pass (it presses nothing).
+        for (const std::string& call : nav.calls) EXPECT_EQ(call, "press 0") << "the key acted between screens";
+        zvp::HostClock::Advance(c.wait);
+        g_menuType = 2;
+        s_buttons = true;
+        nav.cursorShown = c.cursorOnTheNextScreen;
+        nav.calls.clear();
+        tlPadMenuPlayHeldKey();
+        EXPECT_EQ(nav.calls, c.played);
+        nav.calls.clear();
+        tlPadMenuPlayHeldKey();
+        EXPECT_TRUE(nav.calls.empty()) << "a held key acted twice";
+    }
+    zvp::HostClock::Reset();
+    s_buttons = false;
 }
 
 TEST_F(PadMenu, DriverSelect) {
