@@ -241,11 +241,11 @@ bool setWyxSaveFile(const std::string& name) {
     full_path_name = path;
     INTERNAL_WYX_log("full name save path is : %s ", full_path_name.c_str());
 
-    int fd = ::open(full_path_name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(full_path_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         // Created only when it is not there: any other failure must not empty a save.
         fd = ::open(full_path_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == EEXIST) fd = ::open(full_path_name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == EEXIST) fd = ::open(full_path_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
     if (fd < 0) {
         full_path_name.clear();
@@ -259,7 +259,7 @@ bool setWyxSaveFile(const std::string& name) {
 
 bool readWyxfile() {
     if (full_path_name.empty()) return false;
-    const int fd = ::open(full_path_name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(full_path_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1) {

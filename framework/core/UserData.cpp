@@ -123,7 +123,8 @@ const char* getDataPathFromInstall(const char* path) {
 
 bool getDataFromPath(char** out, const char* path, unsigned offset, unsigned& size) {
     const std::string resolved = getDataPathFromInstall(path);
-    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting for a writer: a FIFO at the path is refused below, like any non-file.
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     INTERNAL_WYX_log("full path data open is : %s ", resolved.c_str());
     if (fd < 0) {
         INTERNAL_WYX_logError("the path is invalid");
@@ -194,7 +195,7 @@ char* readDataFromAssert(const std::string& name, unsigned& size) {
 
 FILE* readFileFromPathAssert(const std::string& name, unsigned& start, unsigned& length) {
     const std::string resolved = getDataPathFromInstall(name.c_str());
-    FILE* file = std::fopen(resolved.c_str(), "rb");
+    FILE* file = zvp::OpenRegularStreamForReading(resolved);
     if (file == nullptr) return nullptr;
     if (std::fseek(file, 0, SEEK_END) != 0) {
         std::fclose(file);
@@ -303,7 +304,7 @@ std::string DirectoryListing(const std::string& dir) {
 std::string NSFileManager_getAppDocumentDirectoryPath() { return IOS_getLocalPath(); }
 
 netlib::ValueMap NSDictionary_initWithJSONFile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = zvp::OpenRegularStreamForReading(path);
     if (f == nullptr) return {};
     std::string text;
     char buf[4096];

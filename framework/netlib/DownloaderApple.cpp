@@ -46,6 +46,8 @@ UrlError fileError(int err, const std::string& what)
         error.code = kFileWriteNoPermissionError;
         break;
     case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
         error.code = kFileWriteOutOfSpaceError;
         break;
     default:
@@ -104,7 +106,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& da
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>* out)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = zvp::OpenRegularStreamForReading(path);
     if (f == nullptr) {
         return false;
     }

@@ -187,7 +187,7 @@ FileUtils::ContentStatus FileUtils::getContents(const std::string& filename, Res
     if (fullPath.empty()) {
         return ContentStatus::CONTENT_NOT_FOUND;
     }
-    FILE* fp = std::fopen(fs->getSuitableFOpen(fullPath).c_str(), "rb");
+    FILE* fp = zvp::OpenRegularStreamForReading(fs->getSuitableFOpen(fullPath));
     if (fp == nullptr) {
         return ContentStatus::CONTENT_OPEN_FAILED;
     }

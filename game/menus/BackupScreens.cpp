@@ -347,12 +347,17 @@ void BackupSaveScreen() {
     // A refused file is never written over: it goes aside first, or nothing is written.
     if (RefusedFileInPlace && !KeepRefusedFileAside()) {
         g_GameLinks.unlock_memory_card_slot(1);
-        OpenBackupErrorMenu(TL_BACKUP_ERR_ACCESS);
+        // The save could not be made: "could not be saved", not "no save file was found".
+        OpenBackupErrorMenu(TL_BACKUP_ERR_DEVICE);
         return;
     }
     const int code = g_BackupDevice.write(BackupSlot);
     g_GameLinks.unlock_memory_card_slot(1);
     if (code != 0) {
+        // What failed is a save, also when the load's missing file asked for it: the error
+        // screen reports it with the save's row ("could not be saved"), and a new check
+        // asked for from there saves again.
+        SaveMode = 1;
         OpenBackupErrorMenu(code);
         return;
     }

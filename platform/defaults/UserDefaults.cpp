@@ -181,8 +181,15 @@ void EnsureLoadedLocked() {
     s.loadedPath = path;
     s.entries.clear();
     s.unreadable.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
+    // Never waiting on a FIFO at the path, and reading nothing but a regular file.
+    std::FILE* file = OpenRegularStreamForReading(path);
+    if (file == nullptr) return;
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    std::istringstream in(text);
     std::string line;
     bool first = true;
     while (std::getline(in, line)) {

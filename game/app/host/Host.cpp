@@ -47,12 +47,29 @@ constexpr const char* kTryHelp = "Try 'Zipvane --help' for the options.\n";
 
 void Complain(const std::string& message) { std::fprintf(stderr, "Zipvane: %s\n", message.c_str()); }
 
-void OnSignal(int) { zvp::Application::QuitFromSignal(); }
+// The first SIGINT or SIGTERM ends the run cleanly at the next frame. A program that never
+// gets there (held in a system call, which the signal only restarts) is ended by the second
+// one at once, the way the signal ends a program that does not catch it.
+volatile std::sig_atomic_t gSignalsSeen = 0;
+bool EndAtOnceOnASecondSignal(int sig) {
+    const int seen = gSignalsSeen;
+    gSignalsSeen = seen + 1;
+    if (seen == 0) return false;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return true;
+}
+
+void OnSignal(int sig) {
+    if (!EndAtOnceOnASecondSignal(sig)) zvp::Application::QuitFromSignal();
+}
 
 // A run that reads back only its last frame learns of an interruption one tick late: that
 // tick is read back and ends the run, so Ctrl-C still leaves a screenshot.
 volatile std::sig_atomic_t gInterrupted = 0;
-void OnSignalBeforeLastFrame(int) { gInterrupted = 1; }
+void OnSignalBeforeLastFrame(int sig) {
+    if (!EndAtOnceOnASecondSignal(sig)) gInterrupted = 1;
+}
 
 class PlaceholderDelegate : public zvp::ApplicationDelegate {
 public:
@@ -346,6 +363,7 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
             driver(app, tick);
         };
     }
+    gSignalsSeen = 0;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     int status = zvp::ApplicationMain(factory ? factory(options) : MakePlaceholderDelegate(options), run);

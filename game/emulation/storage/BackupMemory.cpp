@@ -41,6 +41,16 @@ bool OpenForReading(Quelm::Base::File* file, const char* fileName) {
     return fileName && SaveFileOpen(file, fileName, Quelm::Base::FILE_MODE_READ);
 }
 
+// Something the save-file functions refuse to read stands at the name: a FIFO, a device,
+// a folder or a loop of links (a dangling link is no file: a save creates the file it names).
+bool UnusableNodeAt(const char* fileName) {
+    if (fileName == nullptr || *fileName == '\0') return false;
+    const std::string path = DocumentPathOf(fileName);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return !S_ISREG(st.st_mode);
+    return errno != ENOENT && ::lstat(path.c_str(), &st) == 0;
+}
+
 } // namespace
 
 void* tlBackupFileDescGetData(const TlBackupFileDesc* desc) {
@@ -76,35 +86,31 @@ int tlBackupLoad(int /*drive*/, const char* fileName, void* buffer, int blockCou
 }
 
 int tlBackupSave(int /*drive*/, const char* fileName, const void* data, int blockCount) {
-    if (!fileName || blockCount < 0 || (blockCount > 0 && !data)) return TL_BACKUP_ERR_ACCESS;
+    if (!fileName || blockCount < 0 || (blockCount > 0 && !data)) return TL_BACKUP_ERR_DEVICE;
     const std::string path = DocumentPathOf(fileName);
     // A temporary name of its own: two writers of one save (two runs, or a run and a
     // test) each fill a whole file, and the renames leave one of them, never a mix.
     zvp::FileReplacement file;
     std::string error;
-    if (file.Open(path, &error) < 0) {
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: %s", path.c_str(), error.c_str());
-        return TL_BACKUP_ERR_ACCESS;
-    }
     const size_t total = static_cast<size_t>(blockCount) * kTlBackupBlockSize;
-    // A full device may only show when the buffered blocks are flushed: Commit checks the
-    // size on disk.
-    if (!file.WriteAll(data, total, &error) || !file.Commit(static_cast<long long>(total), &error)) {
-        const int err = file.LastErrno();
-        if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
+    // A full device may show at any step: no room for the temporary file, a short write, or
+    // only when the buffered blocks are flushed (Commit checks the size on disk).
+    if (file.Open(path, &error) < 0 || !file.WriteAll(data, total, &error) ||
+        !file.Commit(static_cast<long long>(total), &error)) {
+        if (zvp::IsFullDeviceErrno(file.LastErrno())) {
             Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: the device is full",
                              path.c_str());
             return TL_BACKUP_ERR_NO_SPACE;
         }
         Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Save file %s not written: %s", path.c_str(), error.c_str());
-        return TL_BACKUP_ERR_ACCESS;
+        return TL_BACKUP_ERR_DEVICE;
     }
     return TL_BACKUP_OK;
 }
 
 int tlBackupFileExists(int /*drive*/, const char* fileName) {
     Quelm::Base::File file;
-    if (!OpenForReading(&file, fileName)) return TL_BACKUP_ERR_NO_FILE;
+    if (!OpenForReading(&file, fileName)) return UnusableNodeAt(fileName) ? TL_BACKUP_OK : TL_BACKUP_ERR_NO_FILE;
     file.Close();
     return TL_BACKUP_OK;
 }

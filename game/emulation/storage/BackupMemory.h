@@ -8,13 +8,15 @@
 constexpr int kTlBackupBlockSize = 512;
 
 // Results. The menus show the no-space screen for -255 and the no-file screen for -252;
-// other negative codes are device errors.
+// other negative codes are device errors ("could not be saved" / "could not be loaded").
 constexpr int TL_BACKUP_OK = 0;
 constexpr int TL_BACKUP_ERR_NO_FILE = -251;
 // The file could not be opened, created or put in place.
 constexpr int TL_BACKUP_ERR_ACCESS = -252;
 // Fewer bytes reached the file than were written.
 constexpr int TL_BACKUP_ERR_NO_SPACE = -255;
+// The file could not be written for another reason than a full device.
+constexpr int TL_BACKUP_ERR_DEVICE = -253;
 
 // The disk information record; this layer writes bytes 32-55 only.
 constexpr size_t kTlBackupDiskInfoSize = 56;
@@ -45,12 +47,16 @@ void tlBackupFileDescSetLength(TlBackupFileDesc* desc, uint32_t length);
 // Reads up to blockCount blocks into the buffer, stopping early at the end of the file.
 // 0, or -251 when the file cannot be opened for reading.
 int tlBackupLoad(int drive, const char* fileName, void* buffer, int blockCount);
-// Writes blockCount blocks from data. The blocks go to a temporary file that then replaces
-// the old one, so a crash leaves the old file or the new one. 0 once the new file is in
-// place; -252 when it cannot be opened, created or renamed, -255 on a short write; the old
-// file is kept on every failure.
+// Writes blockCount blocks from data, the way every file the system keeps is written
+// (platform/foundation/TemporaryFile.h): a plain save is replaced whole, so a crash leaves
+// the old file or the new one. 0 once the new file is in place; -255 when the device is
+// full (at any step), -253 on any other failure (bad arguments, a folder or file that may
+// not be written, a FIFO with no reader, a loop of links).
 int tlBackupSave(int drive, const char* fileName, const void* data, int blockCount);
-// 0 when the file can be opened for reading, else -251.
+// 0 when the file can be opened for reading, else -251. Something at the name that is no
+// regular file (a FIFO, a device, a folder, a loop of links) counts as there: it is a file
+// the game cannot use, which the block count (-251) refuses as a damaged save, never one it
+// creates over. Nothing here ever waits for a FIFO's writer.
 int tlBackupFileExists(int drive, const char* fileName);
 // Moves a file the game cannot use out of the way, beside it under a name that says so:
 // "<name>.damaged", or "<name>.damaged-2", "-3" ... when that is taken (an earlier backup is

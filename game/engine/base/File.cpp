@@ -1,6 +1,10 @@
 #include "game/engine/base/File.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "game/engine/base/Package.h"
+#include "platform/foundation/TemporaryFile.h"
 
 namespace Quelm::Base {
 namespace {
@@ -32,7 +36,22 @@ int StdioFile::Open(const std::string& path, FileMode mode) {
     Close();
     const char* modeString = FileModeString(mode);
     if (!*modeString) return 0;
-    stream_ = std::fopen(path.c_str(), modeString);
+    // Opened the way fopen would, but never waiting: a FIFO in place of a file would hold
+    // the open until a peer came (for good, at a save or a data file), so it is opened
+    // without waiting; no file of the game is one, so reading refuses anything but a
+    // regular file, and writing one with no reader fails at once.
+    int fd = -1;
+    if (mode == FILE_MODE_READ) {
+        fd = zvp::OpenRegularForReading(path, nullptr);
+    } else {
+        static constexpr int kFlags[] = {O_RDWR | O_CREAT | O_TRUNC, 0, O_WRONLY | O_CREAT | O_TRUNC,
+                                         O_RDWR | O_CREAT | O_APPEND, O_RDWR};
+        fd = ::open(path.c_str(), kFlags[mode] | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (fd < 0) return 0;
+    stream_ = ::fdopen(fd, modeString);
+    if (!stream_) ::close(fd);
     return stream_ ? 1 : 0;
 }
 

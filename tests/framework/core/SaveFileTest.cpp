@@ -138,6 +138,23 @@ TEST_F(SaveFileTest, ASaveBehindALinkOrInAFifoStaysWhereItIs) {
     EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(dir_, SavePath(), [] { return saveWyxfile(); }), "");
 }
 
+// A FIFO in place of the save: the binding and the read never wait for its peer, the read
+// finds no save, and a write with no reader fails; the FIFO stays. (A hang is ended by the
+// child's alarm: 214.)
+TEST_F(SaveFileTest, AFifoInPlaceOfTheSaveIsNoSaveAndNothingWaits) {
+    ASSERT_EQ(::mkfifo(SavePath().c_str(), 0600), 0);
+    const int status = zvtest::special_targets::InChild(false, [] {
+        int failures = 0;
+        if (!setWyxSaveFile("WyxSave.bin")) failures |= 1;
+        if (readWyxfile()) failures |= 2;
+        setValueByKeyFromSave("k", netlib::Value(1));
+        if (saveWyxfile()) failures |= 4;
+        return failures;
+    });
+    EXPECT_EQ(status, 0) << "1 not bound, 2 read, 4 written, 214 a hang";
+    EXPECT_TRUE(zvtest::special_targets::IsKind(SavePath(), S_IFIFO));
+}
+
 TEST_F(SaveFileTest, ValueTexts) {
     struct Case {
         const char* name;

@@ -11,6 +11,7 @@
 #include "tests/framework/netlib/NetTestSupport.h"
 #include "tests/framework/netlib/TlsTestCertificates.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/SpecialTargets.h"
 #include "tests/support/TempFolders.h"
 
 using netlib::network::DownloaderApple;
@@ -259,6 +260,24 @@ TEST_F(DownloaderAppleTest, FileTaskWritesTheFileWithProgressAndLeavesNoPartBehi
     ASSERT_TRUE(r.waitForFinishes(2));
     EXPECT_EQ(r.finishes[1].code, 0);
     EXPECT_EQ(zvtest::ReadBytes(absolute), pattern(1000));
+}
+
+// The finished download is put in place the way every file the system keeps is written:
+// through links, into FIFOs and devices, never splitting a hard link or taking another
+// user's file; a folder at the storage path gives way to the file, as the platform's copy
+// would make it.
+TEST_F(DownloaderAppleTest, TheDownloadedFileMeetsLinksFifosAndOwnersAsEveryFileDoes)
+{
+    fs::create_directories(folders.Documents("special"));
+    auto download = [&](const std::string& at) {
+        DownloadRecorder r(hints());
+        r.add(url("/file/70000"), at);
+        return r.waitForFinishes(1) && r.finishes[0].code == 0;
+    };
+    const std::string path = folders.Documents("special/out.bin");
+    EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(
+                  folders.Documents("special"), path, [&] { return download(path); }, download, true),
+              "");
 }
 
 TEST_F(DownloaderAppleTest, FailuresReportTheirCodesAndKeepTheOldFile)

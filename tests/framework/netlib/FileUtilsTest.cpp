@@ -350,8 +350,9 @@ TEST_F(FileUtilsFixture, WritesGoThroughLinksAndIntoSpecialFiles)
 {
     ASSERT_TRUE(fu->createDirectory(documents / "special"));
     const std::string path = documents / "special/out.bin";
-    EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(documents / "special", path,
-                                                       [&] { return fu->writeStringToFile("the bytes", path); }),
+    EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(
+                  documents / "special", path, [&] { return fu->writeStringToFile("the bytes", path); },
+                  [&](const std::string& at) { return fu->writeStringToFile("the bytes", at); }),
               "");
 }
 

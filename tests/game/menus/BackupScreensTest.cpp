@@ -4,6 +4,9 @@
 // to the pause menu.
 #include "tests/game/menus/MenuEngineKit.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -199,8 +202,8 @@ TEST_F(BackupScreensTest, DeviceErrorsOpenTheirScreensAndAnyAnswerGivesUp) {
 }
 
 // A refused file (the wrong size) that cannot be moved aside is never written over: the
-// answer gives the card up, and a later save that would replace the file opens the access
-// error instead of writing.
+// answer gives the card up, and a later save that would replace the file opens the save's
+// device error instead of writing.
 TEST_F(BackupScreensTest, ARefusedFileThatCannotBeMovedIsNeverWrittenOver) {
     g_BackupDevice.keepAside = [](int, const char*) { return TL_BACKUP_ERR_ACCESS; };
     g_Card.readCode = kSaveReadWrongSize;
@@ -213,7 +216,7 @@ TEST_F(BackupScreensTest, ARefusedFileThatCannotBeMovedIsNeverWrittenOver) {
     EXPECT_EQ(BackupState, 0);
     EXPECT_EQ(RefusedFileInPlace, 1);
     RequestSave(0); // the name register asks for a save
-    ASSERT_TRUE(RunUntil(8)) << "the file is in the way: an error, not a write";
+    ASSERT_TRUE(RunUntil(6)) << "the file is in the way: the save error, not a write";
     EXPECT_EQ(g_Card.writes, 0);
     RefusedFileInPlace = 0;
 }
@@ -428,6 +431,39 @@ TEST_F(BackupFileTest, ADamagedFileIsKeptAsideAndAFreshRecordSaved) {
     EXPECT_EQ(dir_.Read(dir_.Path() + "/zipvane_sys.damaged"), kept[0]);
     EXPECT_EQ(dir_.Read(dir_.Path() + "/zipvane_sys.damaged-2"), kept[1]);
     EXPECT_EQ(dir_.Read(dir_.Path() + "/zipvane_sys.damaged-3"), kept[2]);
+}
+
+// A save that cannot be written (here the save is a link into a folder that is not there)
+// tells the player it could not be saved: the device-error screen with its save row, not
+// the no-file screen, whatever the reason, a full device aside.
+TEST_F(BackupFileTest, AFailedWriteShowsTheCouldNotBeSavedScreen) {
+    ASSERT_EQ(::symlink("missing/zipvane_sys", (dir_ / "zipvane_sys").c_str()), 0);
+    OpenBackupLoadMenu(1);
+    ASSERT_TRUE(RunUntil(5)) << "no file yet: the save question";
+    ASSERT_TRUE(RunUntilReady());
+    PressDecide(); // Yes
+    ASSERT_TRUE(RunUntil(6)) << "the device-error screen";
+    EXPECT_EQ(SaveMode, 1) << "its row is the save's (13)";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "zipvane_sys"));
+}
+
+// A FIFO in place of the save is a damaged save: nothing waits for its peer, the load's
+// error offers a fresh record, the FIFO is kept aside as it is, and Yes saves the record.
+TEST_F(BackupFileTest, AFifoInPlaceOfTheSaveIsAnsweredAsADamagedSave) {
+    ASSERT_EQ(::mkfifo((dir_ / "zipvane_sys").c_str(), 0600), 0);
+    OpenBackupLoadMenu(1);
+    ASSERT_TRUE(RunUntil(6)) << "the load's error";
+    ASSERT_TRUE(RunUntilReady());
+    EXPECT_TRUE(BackupErrorOffersFreshRecord());
+    PressDecide();
+    ASSERT_TRUE(RunUntil(5)) << "the save question";
+    ASSERT_TRUE(RunUntilReady());
+    PressDecide(); // Yes
+    ASSERT_TRUE(RunUntil(0));
+    EXPECT_EQ(tlBackupGetFileBlocks(0, kSaveFileName), kSaveFileBlocks);
+    struct stat st;
+    ASSERT_EQ(::lstat((dir_ / "zipvane_sys.damaged").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is kept aside as it is";
 }
 
 // The music-on byte is a flag as the settings write it: "on" plays at full level (as the

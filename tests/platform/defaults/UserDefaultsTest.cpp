@@ -11,6 +11,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/SpecialTargets.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -142,6 +143,23 @@ TEST_F(UserDefaultsTest, AnUnwritableFolderKeepsEntriesInMemory) {
     EXPECT_FALSE(UserDefaults::SetInteger("k", 3));
     EXPECT_EQ(UserDefaults::IntegerForKey("k"), 3);
     EXPECT_EQ(ReadFile(blocker), "x");
+}
+
+// The store's file meets the same targets as every file the system keeps.
+TEST_F(UserDefaultsTest, TheFileBehindALinkOrInAFifoStaysWhereItIs) {
+    ASSERT_TRUE(UserDefaults::SetInteger("k", 1));
+    EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(File().parent_path().string(), File().string(),
+                                                       [] { return UserDefaults::SetInteger("k", 1); }),
+              "");
+}
+
+// A FIFO in place of the file is read as no file, without waiting for a writer.
+TEST_F(UserDefaultsTest, AFifoInPlaceOfTheFileIsReadAsNoFile) {
+    fs::create_directories(File().parent_path());
+    ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    UserDefaults::Reload();
+    const int status = zvtest::special_targets::InChild(false, [] { return UserDefaults::HasObject("k") ? 1 : 0; });
+    EXPECT_EQ(status, 0) << "200 + 14: the read waited for a writer";
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/foundation/TemporaryFile.h"
@@ -19,21 +22,60 @@ TEST(FileReplacementTest, LinksFifosDevicesAndFoldersAtTheTarget) {
     zvtest::TempDir dir;
     const std::string path = dir / "save.bin";
     const std::string bytes(100000, 'z'); // more than a pipe holds: the FIFO's reader must drain it
+    auto writeAt = [&](const std::string& at) {
+        return zvp::WriteFileReplacing(at, bytes.data(), bytes.size(), nullptr);
+    };
     EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(
-                  dir.Path(), path, [&] { return zvp::WriteFileReplacing(path, bytes.data(), bytes.size(), nullptr); }),
+                  dir.Path(), path, [&] { return writeAt(path); }, writeAt),
               "");
 }
 
-TEST(FileReplacementTest, TheNullDeviceIsWrittenInPlace) {
-    zvp::FileReplacement file;
-    std::string error;
-    ASSERT_GE(file.Open("/dev/null", &error), 0) << error;
-    EXPECT_TRUE(file.InPlace());
-    EXPECT_TRUE(file.WriteAll("abc", 3, &error)) << error;
-    EXPECT_TRUE(file.Commit(3, &error)) << error;
-    struct stat st;
-    ASSERT_EQ(::lstat("/dev/null", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
+// Which targets are replaced whole and which are written in place: the replace only where
+// it keeps what a plain truncating write keeps.
+TEST(FileReplacementTest, OnlyAPlainFileOfOurOwnIsReplaced) {
+    zvtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool inPlace;
+    } cases[] = {
+        {"no file yet", [](const std::string&) {}, false},
+        {"a plain file", [](const std::string& p) { zvtest::WriteFile(p, "old"); }, false},
+        {"a hard-linked file",
+         [&](const std::string& p) {
+             zvtest::WriteFile(p, "old");
+             ::link(p.c_str(), (dir / "second").c_str());
+         },
+         true},
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "t");
+        std::filesystem::remove(dir / "second");
+        std::filesystem::create_directories(dir / "t");
+        const std::string path = dir / "t/file";
+        c.make(path);
+        // A FIFO needs a reader for the open to succeed without waiting.
+        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        zvp::FileReplacement file;
+        std::string error;
+        ASSERT_GE(file.Open(path, &error), 0) << c.name << ": " << error;
+        EXPECT_EQ(file.InPlace(), c.inPlace) << c.name;
+        file.Discard();
+        if (reader >= 0) ::close(reader);
+    }
+}
+
+TEST(FileReplacementTest, TheTemporaryNameIsShortAndFixedWhateverTheTarget) {
+    zvtest::TempDir dir;
+    std::string path;
+    const int fd = zvp::CreateTemporaryBeside(dir / std::string(255, 'x'), &path, nullptr);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string name = std::filesystem::path(path).filename().string();
+    EXPECT_EQ(name.rfind(".zv-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), 10u) << name;
+    ::unlink(path.c_str());
 }
 
 TEST(FileReplacementTest, AReplacedFileKeepsItsModeAndNoTemporaryFileIsLeft) {

@@ -1,8 +1,12 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -303,6 +307,39 @@ TEST_F(RunHostTest, AnInterruptedRunSavesTheFrameAfterTheSignal) {
     ASSERT_TRUE(zvt::ReadPng(o.screenshot, &img));
     // The signal arrives in tick 2; tick 3 is read back and is the last.
     EXPECT_EQ(img.At(0, 0), PlaceholderPixel(3));
+}
+
+// Held in a system call that a caught signal only restarts (a blocking read here), the run
+// never reaches its next frame: the first SIGTERM leaves it running, the second ends it at
+// once, as the signal ends a program that does not catch it.
+class HeldAtLaunch : public zvp::ApplicationDelegate {
+public:
+    bool DidFinishLaunching(zvp::Application&) override {
+        int ends[2];
+        if (::pipe(ends) != 0) return false;
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(::getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::fprintf(stderr, "still running after the first signal\n");
+            ::kill(::getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            std::fprintf(stderr, "still running after the second signal\n");
+            std::_Exit(3);
+        }).detach();
+        char byte;
+        while (::read(ends[0], &byte, 1) != 0) {}
+        return true;
+    }
+};
+
+TEST_F(RunHostTest, ASecondSignalEndsARunHeldInASystemCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zvtest::TempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    const HostOptions o = TempRun(temp, 1000);
+    EXPECT_EXIT(zv::host::RunHost(o, [](const HostOptions&) { return std::make_unique<HeldAtLaunch>(); }),
+                ::testing::KilledBySignal(SIGTERM), "still running after the first signal");
 }
 
 TEST_F(RunHostTest, AScreenshotThatCannotBeSavedAtTheEndFailsTheRun) {

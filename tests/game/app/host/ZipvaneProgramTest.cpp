@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -102,12 +103,22 @@ protected:
         pid_t pid = 0;
         Outcome o;
         if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
+            // A run that hangs is ended (and fails) rather than holding the suite.
             int st = 0;
-            if (waitpid(pid, &st, 0) == pid && WIFEXITED(st)) o.status = WEXITSTATUS(st);
+            pid_t done = 0;
+            for (int waited = 0; (done = waitpid(pid, &st, WNOHANG)) == 0 && waited < 600000; waited += 20)
+                ::usleep(20000);
+            if (done == 0) {
+                ::kill(pid, SIGKILL);
+                waitpid(pid, &st, 0);
+                o.err = "the run did not end\n";
+            } else if (done == pid && WIFEXITED(st)) {
+                o.status = WEXITSTATUS(st);
+            }
         }
         posix_spawn_file_actions_destroy(&fa);
         o.out = ReadFile(outPath);
-        o.err = ReadFile(errPath);
+        o.err += ReadFile(errPath);
         return o;
     }
 
@@ -840,6 +851,36 @@ TEST_F(ZipvaneProgramTest, ADamagedSaveFileIsAnsweredAndKeptAsideOnTheKit) {
         EXPECT_NE((o.out + o.err).find("it is kept as " + docs + "/zipvane_sys.damaged"), std::string::npos)
             << r.name << ": the player is told where the file went";
     }
+}
+
+// A FIFO in place of the save file, on the kit: the title's read and the front end's check
+// never wait for its peer; the load's error screen offers a fresh record, the FIFO is kept
+// aside as it is, and Yes to the save question that follows writes the record in its place.
+TEST_F(ZipvaneProgramTest, AFifoInPlaceOfTheSaveReachesTheTitleAndTheSaveQuestion) {
+    Rect yes;
+    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
+    auto half = [](float x, float y) {
+        return std::to_string(int(x * kLayoutX / 2)) + " " + std::to_string(int(y * kLayoutY / 2));
+    };
+    const std::string yesAt = half(yes.x + yes.w / 2, yes.y + yes.h / 2);
+    const std::string okAt = half(680 + 90, 410 + 20);
+    const std::string docs = dir + "/docs";
+    std::filesystem::create_directories(docs);
+    ASSERT_EQ(::mkfifo((docs + "/zipvane_sys").c_str(), 0600), 0);
+    const std::string script = dir + "/fifo.txt";
+    zvtest::WriteFile(script, "620 touch down 0 333 187\n623 touch up 0 333 187\n780 touch down 0 " + okAt +
+                                  "\n783 touch up 0 " + okAt + "\n900 touch down 0 " + yesAt + "\n903 touch up 0 " +
+                                  yesAt + "\n");
+    Outcome o = Run({"--fixed-step", "--frames", "1000", "--size", "667x375", "--documents", docs, "--script", script,
+                     "--verbose"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE((o.out + o.err).find("Init title!"), std::string::npos) << "the title was reached";
+    struct stat st;
+    ASSERT_EQ(::lstat((docs + "/zipvane_sys.damaged").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is kept aside as it is";
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(docs + "/zipvane_sys", ec), 23u * 512u)
+        << "Yes to the save question wrote a fresh record (" << ec.message() << ")";
 }
 
 // The same road with a game controller: its back button on the title opens the front end;

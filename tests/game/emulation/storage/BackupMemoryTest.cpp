@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,43 @@ TEST_F(BackupMemoryTest, ASaveBehindALinkOrInAFifoStaysWhereItIs) {
     EXPECT_EQ(failures, "");
 }
 
+// Something at the save's name that is no regular file is there but unusable: the check
+// finds it, the block count and the load refuse it (so the game reads it as a damaged
+// save), a save into a FIFO without a reader fails with the device-error code, and nothing
+// waits for a FIFO's peer or changes the node. A hang is ended by the child's alarm (200 +
+// 14).
+TEST_F(BackupMemoryTest, ANodeThatIsNoFileIsThereButUnusableAndNothingWaits) {
+    const std::string save = folders_.Documents("zipvane_sys");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        mode_t kind;
+    } cases[] = {
+        {"a FIFO", [&] { ::mkfifo(save.c_str(), 0600); }, S_IFIFO},
+        {"a folder", [&] { std::filesystem::create_directories(save); }, S_IFDIR},
+        {"a looping link", [&] { ::symlink("zipvane_sys", save.c_str()); }, S_IFLNK},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(save);
+        c.make();
+        const int status = zvtest::special_targets::InChild(false, [] {
+            int failures = 0;
+            Quietly([&] {
+                std::vector<uint8_t> buffer(kSaveBytes, 0);
+                TlBackupFileInfo info;
+                if (tlBackupFileExists(0, kSaveName) != TL_BACKUP_OK) failures |= 1;
+                if (tlBackupGetFileBlocks(0, kSaveName) != TL_BACKUP_ERR_NO_FILE) failures |= 2;
+                if (tlBackupGetFileInfo(0, kSaveName, &info) != TL_BACKUP_ERR_NO_FILE) failures |= 2;
+                if (tlBackupLoad(0, kSaveName, buffer.data(), kSaveBlocks) != TL_BACKUP_ERR_NO_FILE) failures |= 4;
+                if (tlBackupSave(0, kSaveName, buffer.data(), kSaveBlocks) != TL_BACKUP_ERR_DEVICE) failures |= 8;
+            });
+            return failures;
+        });
+        EXPECT_EQ(status, 0) << c.name << ": 1 check, 2 blocks or information, 4 load, 8 save, 214 a hang";
+        EXPECT_TRUE(zvtest::special_targets::IsKind(save, c.kind)) << c.name;
+    }
+}
+
 TEST_F(BackupMemoryTest, InformationOfAnElevenThousandByteFile) {
     const auto data = Pattern(kSaveBytes, 3);
     ASSERT_EQ(tlBackupSave(0, kSaveName, data.data(), kSaveBlocks), TL_BACKUP_OK);
@@ -191,8 +229,8 @@ TEST_F(BackupMemoryTest, SaveIntoAFolderThatCannotHoldFilesFails) {
     zvtest::WriteBytes(notAFolder, {1, 2, 3});
     zvp::Paths::SetDocumentsDir(notAFolder);
     const auto data = Pattern(512, 6);
-    std::string log = Quietly([&] { EXPECT_EQ(tlBackupSave(0, kSaveName, data.data(), 1), TL_BACKUP_ERR_ACCESS); });
-    EXPECT_NE(log.find("plain_file/zipvane_sys not written: cannot create a temporary file"), std::string::npos) << log;
+    std::string log = Quietly([&] { EXPECT_EQ(tlBackupSave(0, kSaveName, data.data(), 1), TL_BACKUP_ERR_DEVICE); });
+    EXPECT_NE(log.find("plain_file/zipvane_sys not written: cannot write"), std::string::npos) << log;
     Quietly([] { EXPECT_EQ(tlBackupFileExists(0, kSaveName), TL_BACKUP_ERR_NO_FILE); });
     EXPECT_EQ(zvtest::ReadBytes(notAFolder), (std::vector<uint8_t>{1, 2, 3}));
 }
@@ -218,8 +256,8 @@ TEST_F(BackupMemoryTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
             log = Quietly([&] { r = tlBackupSave(0, kSaveName, next.data(), kSaveBlocks); });
             return r;
         }();
-        if (result != TL_BACKUP_ERR_ACCESS) failures |= 1;
-        if (log.find("zipvane_sys not written: cannot create a temporary file") == std::string::npos) failures |= 2;
+        if (result != TL_BACKUP_ERR_DEVICE) failures |= 1;
+        if (log.find("zipvane_sys not written: cannot write") == std::string::npos) failures |= 2;
         _exit(failures);
     }
     int status = 0;
@@ -227,7 +265,7 @@ TEST_F(BackupMemoryTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
     ::chmod(folder.c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 77) << "could not give up root";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save did not fail with the access code, 2: no log line";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save did not fail with the device-error code, 2: no log line";
     EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys")), old);
     std::vector<uint8_t> loaded(kSaveBytes, 0);
     EXPECT_EQ(tlBackupLoad(0, kSaveName, loaded.data(), kSaveBlocks), TL_BACKUP_OK);
@@ -237,9 +275,9 @@ TEST_F(BackupMemoryTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
 TEST_F(BackupMemoryTest, BadArgumentsWriteNothing) {
     const auto old = Pattern(512, 7);
     zvtest::WriteBytes(folders_.Documents("zipvane_sys"), old);
-    EXPECT_EQ(tlBackupSave(0, kSaveName, nullptr, 1), TL_BACKUP_ERR_ACCESS);
-    EXPECT_EQ(tlBackupSave(0, kSaveName, old.data(), -1), TL_BACKUP_ERR_ACCESS);
-    EXPECT_EQ(tlBackupSave(0, nullptr, old.data(), 1), TL_BACKUP_ERR_ACCESS);
+    EXPECT_EQ(tlBackupSave(0, kSaveName, nullptr, 1), TL_BACKUP_ERR_DEVICE);
+    EXPECT_EQ(tlBackupSave(0, kSaveName, old.data(), -1), TL_BACKUP_ERR_DEVICE);
+    EXPECT_EQ(tlBackupSave(0, nullptr, old.data(), 1), TL_BACKUP_ERR_DEVICE);
     EXPECT_EQ(zvtest::ReadBytes(folders_.Documents("zipvane_sys")), old);
 }
 

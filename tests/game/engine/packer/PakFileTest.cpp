@@ -223,7 +223,10 @@ TEST(PakFile, SaveGoesThroughLinksAndIntoSpecialFiles) {
     const std::string folder = dir / "special";
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/out.pak";
-    EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(folder, path, [&] { return pak.Save(nullptr, path); }), "");
+    EXPECT_EQ(zvtest::CheckWritesThroughSpecialTargets(
+                  folder, path, [&] { return pak.Save(nullptr, path); },
+                  [&](const std::string& at) { return pak.Save(nullptr, at); }),
+              "");
 }
 
 TEST(PakFile, SaveOfAnEmptyArchiveIsJustTheHeader) {
