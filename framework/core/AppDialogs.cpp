@@ -6,6 +6,7 @@
 #include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/ProgressOverlay.h"
@@ -242,7 +243,7 @@ void IOS_showToast(const std::string& text, float delaySeconds, float durationSe
 void IOS_showURL(const char* url) {
     const std::string text = url ? url : "";
     zvp::UIApplicationShared::OpenURL(text, [text](bool success) {
-        if (!success) INTERNAL_WYX_log("Failed to open URL: %s", text.c_str());
+        if (!success) zvp::SystemLog(("Failed to open URL: " + text).c_str());
     });
 }
 

@@ -227,11 +227,13 @@ TEST_F(SystemDialogTest, WebLinksAreOpenedAndFailuresLogged) {
     WyxExtension::IOS_showURL("https://example.com/zipvane");
     WyxExtension::IOS_showURL("not a url");
     WyxExtension::IOS_showURL(nullptr);
+    testing::internal::CaptureStderr();
     zvp::MainQueue::Drain();
+    const std::string systemLog = testing::internal::GetCapturedStderr();
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(),
               (std::vector<std::string>{"https://example.com/zipvane", "not a url", ""}));
-    EXPECT_TRUE(Logged("Failed to open URL: not a url"));
-    EXPECT_FALSE(Logged("Failed to open URL: https://example.com/zipvane"));
+    // The failures reach the system log, one line each; the link that opened writes nothing.
+    EXPECT_EQ(systemLog, "Failed to open URL: not a url\nFailed to open URL: \n");
 }
 
 } // namespace
