@@ -263,6 +263,10 @@ REQUIRED = (
     "getCurrentLang", "addSupportLanguageInGame", "haveSupportLanguageInGame", "strlen16",
     "convertFrom8to16", "convertFrom16to8", "netlib::ConvertUTF8toUTF16", "netlib::ConvertUTF16toUTF8",
     "netlib::getUTF8StringLength", "netlib::nl_utf8_to_utf16", "netlib::nl_utf16_to_utf8", "xxtea_encrypt",
+    "ConvertUTF8toUTF16", "ConvertUTF8toUTF32", "ConvertUTF16toUTF8", "ConvertUTF16toUTF32", "ConvertUTF32toUTF8",
+    "ConvertUTF32toUTF16", "isLegalUTF8", "isLegalUTF8Sequence", "isLegalUTF8String", "getNumBytesForUTF8",
+    "getUTF8StringLength", "nl_wcslen", "nl_utf8_trim_ws", "isspace_unicode", "iscjk_unicode", "nl_utf8_strlen",
+    "nl_utf8_find_last_not_char", "nl_utf16_vec_from_utf16_str", "nl_utf8_to_utf16", "nl_utf16_to_utf8",
     "xxtea_decrypt", "netlib::StringUtils::format", "StringUtils::format", "StringUtils::replace",
     "WyxExtension::String::setCallBackString", "WyxExtension::setLanguage", "WyxExtension::updateLang",
     # Persistence and the platform utilities.

@@ -5,7 +5,9 @@
 #include "framework/core/App.h"
 #include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
+#include "framework/core/WyxUIKit.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/ProgressOverlay.h"
@@ -94,8 +96,7 @@ void ShowNextPending() {
 
 // A button of an alert was pressed: the caller hears the button, the record leaves the
 // screen, and the alert this one replaced (if any) is asked for again.
-void OnButton(const std::weak_ptr<zvp::AlertController>& alert, int button) {
-    auto controller = alert.lock();
+void OnButton(const std::shared_ptr<zvp::AlertController>& controller, int button) {
     if (App::wyx_dialog_system* record = App::INTERNAL_WYX_getDialogByObject(controller.get(), nullptr))
         record->callback(button);
     ShowNextPending();
@@ -105,11 +106,14 @@ void OnButton(const std::weak_ptr<zvp::AlertController>& alert, int button) {
 
 void AddButton(const std::shared_ptr<zvp::AlertController>& alert, const std::string& text,
                zvp::AlertAction::Style style, int button) {
-    // The action finds its alert through a weak reference: a strong one would keep every
-    // alert and its actions alive for good.
-    std::weak_ptr<zvp::AlertController> weak = alert;
-    alert->AddAction(std::make_shared<zvp::AlertAction>(
-        text, style, [weak, button](const std::shared_ptr<zvp::AlertAction>&) { OnButton(weak, button); }));
+    // The pressed action finds its alert through the alert-action category, which holds it
+    // weakly: the alert holds its actions.
+    auto action =
+        std::make_shared<zvp::AlertAction>(text, style, [button](const std::shared_ptr<zvp::AlertAction>& pressed) {
+            OnButton(pressed ? getAlertController(*pressed) : nullptr, button);
+        });
+    addAlertController(*action, alert);
+    alert->AddAction(action);
 }
 
 std::shared_ptr<zvp::AlertController> BuildAlert(const std::string& title, const std::string& message,
@@ -242,7 +246,7 @@ void IOS_showToast(const std::string& text, float delaySeconds, float durationSe
 void IOS_showURL(const char* url) {
     const std::string text = url ? url : "";
     zvp::UIApplicationShared::OpenURL(text, [text](bool success) {
-        if (!success) INTERNAL_WYX_log("Failed to open URL: %s", text.c_str());
+        if (!success) zvp::SystemLog(("Failed to open URL: " + text).c_str());
     });
 }
 

@@ -1,5 +1,4 @@
-// The forwarder bodies. LINKED rows are plain tail calls into the system's OpenGL ES 1
-// library. LOOKED_UP rows ask EGL for the entry point on every call rather than keeping
+// The forwarder bodies. LINKED rows call straight into the system's OpenGL ES 1 library. LOOKED_UP rows ask EGL for the entry point on every call rather than keeping
 // it: a forwarder holds no state, and EGL's answer is the same dispatch stub each time,
 // which reaches whatever context is current on the calling thread.
 #define GL_GLEXT_PROTOTYPES 1
@@ -8,6 +7,8 @@
 #include <EGL/egl.h>
 
 #include <type_traits>
+
+#include "platform/gl/ForeignGL.h"
 
 // The debug-label pair is declared only in the OpenGL ES 2 extension header, which cannot
 // share a translation unit with the ES 1 headers; these declarations are copied from it so
@@ -34,9 +35,15 @@ R NoEntryPoint() {
     if (!fn) return NoEntryPoint<result>();                       \
     return fn args;
 
+// Each forwarder first lets the game's render device hand over what it keeps back from
+// OpenGL (a deferred clear, a depth test not given), so the caller meets OpenGL as the
+// device was asked to leave it.
 extern "C" {
 #define ZV_GLES_DEFINE_FORWARDER(kind, result, name, params, args)                      \
-    result __wyx_c_gles_func_##name params { ZV_GLES_CALL_##kind(result, name, args) }  \
+    result __wyx_c_gles_func_##name params {                                            \
+        zvp::BeforeForeignGL();                                                         \
+        ZV_GLES_CALL_##kind(result, name, args)                                         \
+    }                                                                                   \
     static_assert(std::is_same_v<decltype(__wyx_c_gles_func_##name), decltype(::name)>, \
                   "__wyx_c_gles_func_" #name " differs from the header's " #name);
 ZV_GLES_FORWARDERS(ZV_GLES_DEFINE_FORWARDER)

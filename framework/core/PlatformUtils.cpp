@@ -11,6 +11,7 @@
 
 #include "framework/core/TextUtils.h"
 #include "framework/netlib/NetLibraries.h"
+#include "framework/netlib/Ref.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/uikit/Screen.h"
@@ -242,11 +243,6 @@ int HexValue(char c) {
 constexpr unsigned char kVendorAppId[16] = {0x0e, 0x4e, 0xe7, 0x0b, 0xc4, 0x06, 0x42, 0x2b,
                                             0xa5, 0xfe, 0xa9, 0x5a, 0x90, 0xf0, 0x31, 0x97};
 
-struct AnchorBox : zvp::Object {
-    V2 anchor;
-};
-constexpr const char* kAnchorKey = "WyxExtension.anchorPoint";
-
 } // namespace
 
 int IOS_getInternetState() { return 2; }
@@ -369,28 +365,23 @@ int IOS_isDevelopementBuild() {
 }
 
 V2 INTERNAL_IOS_getAnchorPoint(void* view) {
-    auto* v = static_cast<zvp::View*>(view);
-    if (v) {
-        auto box = std::dynamic_pointer_cast<AnchorBox>(v->AssociatedObject(kAnchorKey));
-        if (box) return box->anchor;
-    }
-    return V2{0.5f, 0.5f};
+    const auto* v = static_cast<const zvp::View*>(view);
+    if (v == nullptr) return V2{0.5f, 0.5f};
+    const zvp::Point a = v->AnchorPoint();
+    return V2{static_cast<float>(a.x), static_cast<float>(a.y)};
 }
 
 void setAnchorPoint(V2 anchor, void* view) {
     auto* v = static_cast<zvp::View*>(view);
     if (v == nullptr) return;
-    const V2 old = INTERNAL_IOS_getAnchorPoint(view);
+    const zvp::Point old = v->AnchorPoint();
     const zvp::Rect bounds = v->Bounds();
     const zvp::AffineTransform t = v->Transform();
     const zvp::Point pNew = t.Apply({bounds.size.width * anchor.x, bounds.size.height * anchor.y});
     const zvp::Point pOld = t.Apply({bounds.size.width * old.x, bounds.size.height * old.y});
-    // The view's centre plays the layer position's part.
     const zvp::Point pos = v->Center();
     v->SetCenter({pos.x - pOld.x + pNew.x, pos.y - pOld.y + pNew.y});
-    auto box = std::make_shared<AnchorBox>();
-    box->anchor = anchor;
-    v->SetAssociatedObject(kAnchorKey, box);
+    v->SetAnchorPoint({anchor.x, anchor.y});
 }
 
 } // namespace WyxExtension
@@ -461,18 +452,25 @@ void ErrorHandler::recordException(const NSException& exception) {
 void ErrorHandler::recordError(const NSError&) {}
 
 namespace {
-std::string g_localized;
-std::u16string g_localized16;
+// One looked-up text, released when the current autorelease pool drains (the framework's
+// per-frame update), so that each result stays valid until then whatever is asked next.
+struct LocalizedText : netlib::Ref {
+    std::string utf8;
+    std::u16string utf16;
+};
+
+LocalizedText* NewLocalizedText(const char* key) {
+    auto* text = new LocalizedText();
+    text->utf8 = FoundationHelper::sharedManager()->getLocalizedStringAutoBase(key ? key : "", "");
+    text->autorelease();
+    return text;
+}
 } // namespace
 
-const char* Foundation_getNSLocalizedString(const char* key) {
-    g_localized = FoundationHelper::sharedManager()->getLocalizedStringAutoBase(key ? key : "", "");
-    return g_localized.c_str();
-}
+const char* Foundation_getNSLocalizedString(const char* key) { return NewLocalizedText(key)->utf8.c_str(); }
 
 void* Foundation_getNSLocalizedString_utf16(const char* key) {
-    const std::string text = FoundationHelper::sharedManager()->getLocalizedStringAutoBase(key ? key : "", "");
-    g_localized16.clear();
-    StringUtils::UTF8ToUTF16(text, g_localized16);
-    return g_localized16.data();
+    LocalizedText* text = NewLocalizedText(key);
+    StringUtils::UTF8ToUTF16(text->utf8, text->utf16);
+    return text->utf16.data();
 }

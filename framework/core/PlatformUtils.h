@@ -125,7 +125,8 @@ private:
     ErrorHandler() = default;
 };
 
-// The localised text of a key (empty fallback), owned by the framework until the next call.
+// The localised text of a key (empty fallback), owned by the framework and valid until the
+// current autorelease pool drains (the framework's per-frame update).
 const char* Foundation_getNSLocalizedString(const char* key);
 // The same text as zero-terminated UTF-16 little-endian.
 void* Foundation_getNSLocalizedString_utf16(const char* key);

@@ -215,3 +215,63 @@ unsigned char* xxtea_decrypt(unsigned char* data, unsigned data_len, unsigned ch
     if (m < 4 * (n - 2) + 1 || m > 4 * (n - 1)) return nullptr;
     return ToBytes(v.data(), m, out_len);
 }
+
+// ---- Plain names of the runtime's converter and legacy functions ------------------------------
+
+ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* sourceEnd, UTF16** targetStart,
+                                    UTF16* targetEnd, ConversionFlags flags) {
+    return ConversionResult(
+        netlib::ConvertUTF8toUTF16(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
+}
+ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* sourceEnd, UTF32** targetStart,
+                                    UTF32* targetEnd, ConversionFlags flags) {
+    return ConversionResult(
+        netlib::ConvertUTF8toUTF32(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
+}
+ConversionResult ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sourceEnd, UTF8** targetStart,
+                                    UTF8* targetEnd, ConversionFlags flags) {
+    return ConversionResult(
+        netlib::ConvertUTF16toUTF8(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
+}
+ConversionResult ConvertUTF16toUTF32(const UTF16** sourceStart, const UTF16* sourceEnd, UTF32** targetStart,
+                                     UTF32* targetEnd, ConversionFlags flags) {
+    return ConversionResult(
+        netlib::ConvertUTF16toUTF32(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
+}
+ConversionResult ConvertUTF32toUTF8(const UTF32** sourceStart, const UTF32* sourceEnd, UTF8** targetStart,
+                                    UTF8* targetEnd, ConversionFlags flags) {
+    return ConversionResult(
+        netlib::ConvertUTF32toUTF8(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
+}
+ConversionResult ConvertUTF32toUTF16(const UTF32** sourceStart, const UTF32* sourceEnd, UTF16** targetStart,
+                                     UTF16* targetEnd, ConversionFlags flags) {
+    return ConversionResult(
+        netlib::ConvertUTF32toUTF16(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
+}
+bool isLegalUTF8(const UTF8* source, int length) { return netlib::isLegalUTF8(source, length); }
+bool isLegalUTF8Sequence(const UTF8* source, const UTF8* sourceEnd) {
+    return netlib::isLegalUTF8Sequence(source, sourceEnd);
+}
+bool isLegalUTF8String(const UTF8** source, const UTF8* sourceEnd) {
+    return netlib::isLegalUTF8String(source, sourceEnd);
+}
+unsigned getNumBytesForUTF8(UTF8 first) { return netlib::getNumBytesForUTF8(first); }
+int getUTF8StringLength(const UTF8* utf8) { return netlib::getUTF8StringLength(utf8); }
+
+int nl_wcslen(const unsigned short* str) { return netlib::nl_wcslen(str); }
+void nl_utf8_trim_ws(std::vector<unsigned short>* str) { netlib::nl_utf8_trim_ws(str); }
+bool isspace_unicode(unsigned short ch) { return netlib::isspace_unicode(ch); }
+bool iscjk_unicode(unsigned short ch) { return netlib::iscjk_unicode(ch); }
+long nl_utf8_strlen(const char* p, int max) { return netlib::nl_utf8_strlen(p, max); }
+int nl_utf8_find_last_not_char(const std::vector<unsigned short>& str, unsigned short c) {
+    return netlib::nl_utf8_find_last_not_char(str, c);
+}
+std::vector<unsigned short> nl_utf16_vec_from_utf16_str(const unsigned short* str) {
+    return netlib::nl_utf16_vec_from_utf16_str(str);
+}
+unsigned short* nl_utf8_to_utf16(const char* str_old, int length, int* rUtf16Size) {
+    return netlib::nl_utf8_to_utf16(str_old, length, rUtf16Size);
+}
+char* nl_utf16_to_utf8(const unsigned short* str, int len, long* items_read, long* items_written) {
+    return netlib::nl_utf16_to_utf8(str, len, items_read, items_written);
+}

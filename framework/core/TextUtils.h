@@ -5,8 +5,8 @@
 // zero-terminated 16-bit text.
 //
 // There is one converter in the framework: the runtime's (framework/netlib/ConvertUTF.h).
-// The plain conversion names below are that converter brought into the global namespace,
-// and every conversion here runs through netlib::StringUtils::utfConvert.
+// The plain conversion names below forward to it, and every conversion here runs through
+// netlib::StringUtils::utfConvert.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,29 +16,36 @@
 
 // ---- Unicode conversion routines ------------------------------------------------------------
 
-using netlib::ConversionFlags;
-using netlib::conversionOK;
-using netlib::ConversionResult;
-using netlib::lenientConversion;
-using netlib::sourceExhausted;
-using netlib::sourceIllegal;
-using netlib::strictConversion;
-using netlib::targetExhausted;
+// The plain routines' own result and mode types (the runtime's have the same values), so
+// that a call by plain name finds only the plain routine.
+enum ConversionResult { conversionOK = 0, sourceExhausted = 1, targetExhausted = 2, sourceIllegal = 3 };
+enum ConversionFlags { strictConversion = 0, lenientConversion = 1 };
 using netlib::UTF16;
 using netlib::UTF32;
 using netlib::UTF8;
 
-using netlib::ConvertUTF16toUTF32;
-using netlib::ConvertUTF16toUTF8;
-using netlib::ConvertUTF32toUTF16;
-using netlib::ConvertUTF32toUTF8;
-using netlib::ConvertUTF8toUTF16;
-using netlib::ConvertUTF8toUTF32;
-using netlib::getNumBytesForUTF8;
-using netlib::getUTF8StringLength;
-using netlib::isLegalUTF8;
-using netlib::isLegalUTF8Sequence;
-using netlib::isLegalUTF8String;
+// The runtime's converter under the plain names hosts bind to; each only forwards.
+ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* sourceEnd, UTF16** targetStart,
+                                    UTF16* targetEnd, ConversionFlags flags);
+ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* sourceEnd, UTF32** targetStart,
+                                    UTF32* targetEnd, ConversionFlags flags);
+ConversionResult ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sourceEnd, UTF8** targetStart,
+                                    UTF8* targetEnd, ConversionFlags flags);
+ConversionResult ConvertUTF16toUTF32(const UTF16** sourceStart, const UTF16* sourceEnd, UTF32** targetStart,
+                                     UTF32* targetEnd, ConversionFlags flags);
+ConversionResult ConvertUTF32toUTF8(const UTF32** sourceStart, const UTF32* sourceEnd, UTF8** targetStart,
+                                    UTF8* targetEnd, ConversionFlags flags);
+ConversionResult ConvertUTF32toUTF16(const UTF32** sourceStart, const UTF32* sourceEnd, UTF16** targetStart,
+                                     UTF16* targetEnd, ConversionFlags flags);
+// One sequence of exactly this length (1 to 4) passes the byte rules for that length.
+bool isLegalUTF8(const UTF8* source, int length);
+// The sequence at source is complete before sourceEnd and well-formed.
+bool isLegalUTF8Sequence(const UTF8* source, const UTF8* sourceEnd);
+// Every sequence up to sourceEnd is well-formed; *source stops at the first bad one.
+bool isLegalUTF8String(const UTF8** source, const UTF8* sourceEnd);
+unsigned getNumBytesForUTF8(UTF8 first);
+// Code points of a zero-terminated text; 0 when it is empty or not wholly well-formed.
+int getUTF8StringLength(const UTF8* utf8);
 
 // ---- StringUtils ----------------------------------------------------------------------------
 
@@ -104,15 +111,22 @@ int strlen16(const unsigned short* text);
 
 // ---- Legacy plain functions over unsigned short text -------------------------------------
 
-using netlib::iscjk_unicode;
-using netlib::isspace_unicode;
-using netlib::nl_utf16_to_utf8;
-using netlib::nl_utf16_vec_from_utf16_str;
-using netlib::nl_utf8_find_last_not_char;
-using netlib::nl_utf8_strlen;
-using netlib::nl_utf8_to_utf16;
-using netlib::nl_utf8_trim_ws;
-using netlib::nl_wcslen;
+// The runtime's functions of the same names, under the plain names hosts bind to.
+int nl_wcslen(const unsigned short* str);
+void nl_utf8_trim_ws(std::vector<unsigned short>* str);
+bool isspace_unicode(unsigned short ch);
+bool iscjk_unicode(unsigned short ch);
+// -1 for a null text; the length argument is not used.
+long nl_utf8_strlen(const char* p, int max);
+int nl_utf8_find_last_not_char(const std::vector<unsigned short>& str, unsigned short c);
+std::vector<unsigned short> nl_utf16_vec_from_utf16_str(const unsigned short* str);
+// A new[] array of zero-terminated UTF-16 (the caller frees it with delete[]); null for a null
+// or ill-formed text. A length of -1 reads up to the terminator.
+unsigned short* nl_utf8_to_utf16(const char* str_old, int length = -1, int* rUtf16Size = nullptr);
+// A new[] zero-terminated UTF-8 text; null for a null or ill-formed text. A negative length
+// reads up to the terminator; the two counters are not written.
+char* nl_utf16_to_utf8(const unsigned short* str, int len = -1, long* items_read = nullptr,
+                       long* items_written = nullptr);
 
 // ---- XXTEA -------------------------------------------------------------------------------------
 

@@ -33,7 +33,6 @@ int ToResult(tinyxml2::XMLError e) {
 ui_entity::ui_entity() = default;
 
 int ui_entity::readDataXML(const char* data, uint32_t length) {
-    if (length > kMaxDescriptionBytes) return XML_RESULT_PARSING;
     if (!data && length != 0) return XML_RESULT_PARSING;
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     // The parser copies the bytes and terminates its own copy, so the caller's buffer

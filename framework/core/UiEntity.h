@@ -35,9 +35,6 @@ public:
         XML_RESULT_NO_TEXT_NODE = 19,
     };
 
-    // Descriptions larger than this are refused with XML_RESULT_PARSING before parsing.
-    static constexpr uint32_t kMaxDescriptionBytes = 4u << 20;
-
     ui_entity();
     ~ui_entity() override = default;
 

@@ -11,6 +11,7 @@
 #include "framework/core/App.h"
 #include "framework/core/WyxLog.h"
 #include "platform/device/Device.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/time/HostTime.h"
 #include "platform/uikit/Object.h"
 
@@ -71,10 +72,14 @@ std::string NSLocaleLanguage::currentRegionCode() {
         __wyx_ios_current_region_code = first.substr(3);
         return __wyx_ios_current_region_code;
     }
+    // Only a locale without a region gets here: it has no country and no currency, and the
+    // system locale has neither either; absent codes print as the system log prints them.
     const std::string country = zvp::Locale::RegionCode();
-    INTERNAL_WYX_log("countryCode  %s system %s", country.c_str(), country.c_str());
-    INTERNAL_WYX_log("currency code %s system %s", "", "");
-    INTERNAL_WYX_log("ISO %s", country.c_str());
+    const std::string current = country.empty() ? "(null)" : country;
+    zvp::SystemLog(("countryCode  " + current + " system (null)").c_str());
+    zvp::SystemLog("currency code (null) system (null)");
+    // The first of the platform's ISO country codes, which are sorted.
+    zvp::SystemLog("ISO AD");
     return country;
 }
 

@@ -235,10 +235,9 @@ bool isLegalUTF8(const UTF8* source, int length)
     if (first >= 0x80 && first < 0xC2) {
         return false;
     }
-    if (first > 0xF4) {
-        return false;
-    }
-    return static_cast<int>(getNumBytesForUTF8(first)) == length;
+    // Only the byte rules for the given length: the callers that read a text take the length
+    // from the lead byte themselves.
+    return first <= 0xF4;
 }
 
 bool isLegalUTF8Sequence(const UTF8* source, const UTF8* sourceEnd)

@@ -29,7 +29,9 @@ ConversionResult ConvertUTF32toUTF8(const UTF32** sourceStart, const UTF32* sour
 ConversionResult ConvertUTF32toUTF16(const UTF32** sourceStart, const UTF32* sourceEnd, UTF16** targetStart,
                                      UTF16* targetEnd, ConversionFlags flags);
 
-// One sequence of exactly this length (1 to 4) is well-formed.
+// One sequence of exactly this length (1 to 4) passes the byte rules for that length (the
+// continuation bytes, the second byte's limits after 0xE0, 0xED, 0xF0 and 0xF4, and a lead
+// byte below 0x80 or from 0xC2 to 0xF4); the lead byte's own length is not asked.
 bool isLegalUTF8(const UTF8* source, int length);
 // The sequence at source is complete before sourceEnd and well-formed.
 bool isLegalUTF8Sequence(const UTF8* source, const UTF8* sourceEnd);

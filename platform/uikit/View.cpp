@@ -22,21 +22,35 @@ Rect ApplyTransform(const Rect& r, const AffineTransform& t) {
 }
 
 Rect View::Frame() const {
-    // The bounds rectangle centred on the origin, transformed, then moved to the centre.
-    const Rect local(-bounds_.size.width / 2, -bounds_.size.height / 2, bounds_.size.width, bounds_.size.height);
-    Rect r = ApplyTransform(local, transform_);
+    // The bounds rectangle with the anchor at the origin, transformed, then moved to the
+    // position.
+    const double w = bounds_.size.width, h = bounds_.size.height;
+    Rect r = ApplyTransform(Rect(-w * anchor_.x, -h * anchor_.y, w, h), transform_);
     r.origin.x += center_.x;
     r.origin.y += center_.y;
     return r;
 }
 
 void View::SetFrame(const Rect& frame) {
-    // With a non-identity transform the platform leaves the frame undefined; this keeps
-    // the centre meaningful and sizes the bounds from the frame as given.
-    center_ = {frame.MidX(), frame.MidY()};
-    const Size size{std::fabs(frame.size.width), std::fabs(frame.size.height)};
+    // Under a transform the bounds take the size that the transform maps onto the frame
+    // (a view scaled by s given a frame of width f gets bounds of width f / s), so that
+    // reading the frame and setting it again changes nothing. A transform that cannot be
+    // inverted leaves the size alone.
+    Size size{std::fabs(frame.size.width), std::fabs(frame.size.height)};
+    if (!transform_.IsIdentity()) {
+        AffineTransform linear = transform_;
+        linear.tx = linear.ty = 0;
+        if (linear.a * linear.d - linear.b * linear.c != 0) {
+            size = ApplyTransform(Rect(0, 0, size.width, size.height), linear.Inverted()).size;
+        } else {
+            size = bounds_.size;
+        }
+    }
     if (size.width != bounds_.size.width || size.height != bounds_.size.height) needsLayout_ = true;
     bounds_.size = size;
+    // The position that puts the frame's middle where the given frame's middle is.
+    const Point mid = transform_.Apply({(0.5 - anchor_.x) * size.width, (0.5 - anchor_.y) * size.height});
+    center_ = {frame.MidX() - mid.x, frame.MidY() - mid.y};
 }
 
 void View::LayoutIfNeeded() {
@@ -106,15 +120,17 @@ std::shared_ptr<Window> View::GetWindow() const {
 }
 
 Point View::ConvertToSuperview(Point p) const {
-    // From bounds space to the centre-relative space, through the transform, to the parent.
-    const Point rel{p.x - bounds_.origin.x - bounds_.size.width / 2, p.y - bounds_.origin.y - bounds_.size.height / 2};
+    // From bounds space to the anchor-relative space, through the transform, to the parent.
+    const Point rel{p.x - bounds_.origin.x - bounds_.size.width * anchor_.x,
+                    p.y - bounds_.origin.y - bounds_.size.height * anchor_.y};
     const Point t = transform_.Apply(rel);
     return {t.x + center_.x, t.y + center_.y};
 }
 
 Point View::ConvertFromSuperview(Point p) const {
     const Point rel = transform_.Inverted().Apply({p.x - center_.x, p.y - center_.y});
-    return {rel.x + bounds_.origin.x + bounds_.size.width / 2, rel.y + bounds_.origin.y + bounds_.size.height / 2};
+    return {rel.x + bounds_.origin.x + bounds_.size.width * anchor_.x,
+            rel.y + bounds_.origin.y + bounds_.size.height * anchor_.y};
 }
 
 std::shared_ptr<View> View::HitTest(Point p) {

@@ -1,7 +1,9 @@
 #pragma once
-// Views, image views and windows of the UIKit stand-in. A view keeps its frame as bounds
-// plus centre plus transform, as the platform does, so that setting a transform keeps the
-// centre and changes only the frame seen from outside.
+// Views, image views and windows of the UIKit stand-in. A view keeps its frame as bounds,
+// position, anchor point and transform, as the platform's layer does: the position is where
+// the anchor point of the bounds lies in the superview, the transform acts about the anchor,
+// and the frame is only derived from them. Setting a transform keeps the position and
+// changes only the frame seen from outside.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,10 +58,16 @@ public:
         if (bounds.size.width != bounds_.size.width || bounds.size.height != bounds_.size.height) needsLayout_ = true;
         bounds_ = bounds;
     }
+    // The layer's position: the anchor point's place in the superview (the view's centre
+    // while the anchor is the middle of the bounds).
     Point Center() const { return center_; }
     void SetCenter(Point p) { center_ = p; }
     AffineTransform Transform() const { return transform_; }
     void SetTransform(const AffineTransform& t) { transform_ = t; }
+    // Unit coordinates in the bounds, (0.5, 0.5) by default. Changing it keeps the position,
+    // so the view moves on screen, as a layer's does.
+    Point AnchorPoint() const { return anchor_; }
+    void SetAnchorPoint(Point p) { anchor_ = p; }
 
     // Appearance and interaction.
     bool IsHidden() const { return hidden_; }
@@ -138,6 +146,7 @@ private:
 
     Rect bounds_;
     Point center_;
+    Point anchor_{0.5, 0.5};
     AffineTransform transform_;
     bool hidden_ = false;
     double alpha_ = 1;

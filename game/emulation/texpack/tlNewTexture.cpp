@@ -10,7 +10,6 @@
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlSystem.h"
 #include "game/emulation/texpack/tlTexPackLoad.h"
-#include "game/engine/base/File.h"
 #include "game/engine/base/Log.h"
 #include "game/engine/base/Path.h"
 #include "game/engine/packer/Packer.h"
@@ -20,8 +19,12 @@ using Quelm::RenderCore::Texture;
 
 namespace {
 
-// The pack files whose members the map names, by the map's pack number.
-std::string g_packPaths[2];
+using PackerHandle = std::unique_ptr<Quelm::Packer::PackerImpl, void (*)(Quelm::Packer::PackerImpl*)>;
+
+// The two packers, the common pack's and the language pack's, each holding its whole pack
+// in memory from the boot to the end of the process: the map's entries point into them.
+PackerHandle g_packers[2] = {PackerHandle(nullptr, &Quelm::Packer::DestroyPacker),
+                             PackerHandle(nullptr, &Quelm::Packer::DestroyPacker)};
 TlNewTexturePackMap g_packMap;
 std::map<int, TlNewTextureLoaded> g_loaded;
 TlLowMemoryQuery g_lowMemoryQuery = &IsLowMemory;
@@ -49,45 +52,43 @@ bool AnyPackRowNames(int id) {
 bool HasPvrSubstitute(int id, int row) { return (id == 49 && row != 514) || (id >= 128 && id <= 136) || id == 268; }
 
 // Every member of the pack whose name holds one of the names maps to that name's id: the
-// first name found decides. The pack is read for its table only (each member's offset in
-// the file); the bytes are read when the texture is made.
+// first name found decides. The pack is loaded whole and kept, so its pictures stay as they
+// were at the boot whatever becomes of the file.
 template <typename NameOf>
 void MapPack(int pack, const std::string& name, int count, NameOf nameOf) {
     const std::string path = GetResourcePath(Quelm::Base::NormalizePath(Quelm::Base::ToLower(name)));
-    std::unique_ptr<Quelm::Packer::PackerImpl, void (*)(Quelm::Packer::PackerImpl*)> packer(
-        Quelm::Packer::CreatePacker(), &Quelm::Packer::DestroyPacker);
-    packer->SetLoadMode(Quelm::Packer::PAK_LOAD_STREAMED);
+    PackerHandle packer(Quelm::Packer::CreatePacker(), &Quelm::Packer::DestroyPacker);
+    packer->SetLoadMode(Quelm::Packer::PAK_LOAD_WHOLE);
     const Quelm::Packer::PakFile* pak = packer->OpenPak(path.c_str());
     std::list<std::string> members;
     if (pak != nullptr) pak->ListNames(&members);
     if (members.empty()) {
-        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s is missing or damaged.", name.c_str());
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_TRACE, "Texture pack %s is missing or damaged.", name.c_str());
         zv::assets::NoteAssetMiss(zv::assets::AssetKind::Picture, "texture pack " + name);
         return;
     }
-    g_packPaths[pack] = path;
     for (const std::string& member : members) {
         Quelm::Packer::PakEntryInfo entry;
         if (!pak->FindEntry(member.c_str(), &entry)) continue;
         for (int i = 0; i < count; ++i) {
             const TlNewTextureLanguageRow row = nameOf(i);
             if (member.find(Quelm::Base::ToLower(row.baseName)) == std::string::npos) continue;
-            // The streamed open has checked that every member lies inside the file.
-            if (entry.size == 0 || entry.size > INT_MAX) {
-                Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture pack %s: member %s is empty.",
-                                 name.c_str(), member.c_str());
+            // The whole load has checked that every member's bytes are there.
+            if (entry.size == 0 || entry.data == nullptr || entry.size > INT_MAX) {
+                Quelm::Base::Log("Tevra", Quelm::Base::LOG_TRACE, "Texture pack %s: member %s is empty.", name.c_str(),
+                                 member.c_str());
                 break;
             }
             TlNewTexturePackImage& image = g_packMap[row.id];
             image.size = entry.size;
-            image.offset = entry.stored;
-            image.pack = static_cast<uint8_t>(pack);
+            image.data = entry.data;
             image.width = row.width;
             image.height = row.height;
             image.hasAlpha = row.hasAlpha;
             break;
         }
     }
+    g_packers[pack] = std::move(packer);
 }
 
 TevraTextureSlot* NewTextureSlot(int id) {
@@ -104,25 +105,13 @@ int tlGetNewTextureFormat() { return tlKeepTextures32() ? 2 : 7; }
 
 void tlReleaseNewTexturePacks() {
     g_packMap.clear();
-    for (std::string& path : g_packPaths) path.clear();
+    for (PackerHandle& packer : g_packers) packer.reset();
 }
 
 bool tlReadNewTexturePackImage(const TlNewTexturePackImage& image, std::vector<uint8_t>* bytes) {
     bytes->clear();
-    if (image.size == 0 || image.pack > 1 || g_packPaths[image.pack].empty()) return false;
-    Quelm::Base::File file;
-    if (!file.Open(g_packPaths[image.pack], Quelm::Base::FILE_MODE_READ)) return false;
-    // A pack changed since it was mapped may have become shorter: only whole members count.
-    const long end = file.GetSize();
-    if (end < 0 || uint64_t(image.offset) + image.size > uint64_t(end)) return false;
-    file.Seek(long(image.offset), 0);
-    if (file.Tell() != long(image.offset)) return false;
-    bytes->resize(image.size);
-    uint32_t read = 0;
-    if (!file.Read(bytes->data(), image.size, &read) || read != image.size) {
-        bytes->clear();
-        return false;
-    }
+    if (image.size == 0 || image.data == nullptr) return false;
+    bytes->assign(image.data, image.data + image.size);
     return true;
 }
 
@@ -139,7 +128,7 @@ void tlLoadNewTexturePacks() {
     const int language = static_cast<int>(GameLanguageIndex);
     const char* packName = tlGetLanguagePackName(language);
     if (packName == nullptr) {
-        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "No texture pack for language %d.", language);
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_TRACE, "No texture pack for language %d.", language);
         return;
     }
     const std::string languagePack = std::string(kTlPackFolder) + packName;
@@ -166,8 +155,7 @@ void tlLoadNewTexture(int id, int row, int offset) {
     const bool loose = LoadsLooseFile(id, offset);
     const long long wideRow = static_cast<long long>(row) + offset;
     if (loose && (wideRow < 0 || wideRow >= kTlNewTextureRows)) {
-        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "NewTexture %d: row %lld is outside the table.", id,
-                         wideRow);
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_TRACE, "NewTexture %d: row %lld is outside the table.", id, wideRow);
         return;
     }
     const int tableRow = static_cast<int>(wideRow);

@@ -40,13 +40,11 @@ struct TlNewTextureLanguageRow {
     uint8_t hasAlpha;
 };
 
-// Pack image map entry: where the member's bytes lie in its pack file. The packs are read
-// for their tables only; a member's bytes are read when its texture is made, so that the
-// pictures are held once, by the device, and not a second time in memory for the process.
+// Pack image map entry: the member's bytes inside its pack, which is held whole in memory
+// from the boot to the end of the process.
 struct TlNewTexturePackImage {
     uint32_t size = 0;
-    uint32_t offset = 0; // from the start of the pack file
-    uint8_t pack = 0;    // 0 the common pack, 1 the language pack
+    const uint8_t* data = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     uint8_t hasAlpha = 0;
@@ -82,10 +80,9 @@ int tlGetNewTextureFormat();
 // Opens the common pack and the pack of GameLanguageIndex and maps their images by id.
 // A second call closes the packs of the first.
 void tlLoadNewTexturePacks();
-// Forgets the two packs and the images mapped into them (teardown).
+// Closes the two packs and forgets the images mapped into them (the host's shutdown).
 void tlReleaseNewTexturePacks();
-// The bytes of a mapped pack image, read from its pack; false (and no bytes) when the entry
-// is empty or the pack no longer holds them.
+// A copy of the bytes of a mapped pack image; false (and no bytes) when the entry is empty.
 bool tlReadNewTexturePackImage(const TlNewTexturePackImage& image, std::vector<uint8_t>* bytes);
 void tlLoadNewTexture(int id, int row, int offset);
 void tlLoadNewTextureEx(int id, int row, int offset);

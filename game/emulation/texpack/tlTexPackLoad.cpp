@@ -16,15 +16,14 @@ bool TexPackCreateFromFile(Quelm::RenderCore::Texture* texture, const std::strin
     MemoryFileLoad(file, name);
     bool ok = false;
     if (file->GetData() == nullptr || file->GetSize() == 0) {
-        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture file %s not found.", name.c_str());
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_TRACE, "Texture file %s not found.", name.c_str());
         zv::assets::NoteAssetMiss(zv::assets::AssetKind::Picture, "texture file " + name);
     } else if (file->GetSize() > size_t(INT_MAX)) {
-        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture file %s is too large.", name.c_str());
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_TRACE, "Texture file %s is too large.", name.c_str());
     } else {
         ok = texture->CreateFromFileData(Quelm::RenderCore::kTexture2D, file->GetData(), int(file->GetSize()), format,
                                          levels, flags);
-        if (!ok)
-            Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "Texture file %s does not decode.", name.c_str());
+        if (!ok) Quelm::Base::Log("Tevra", Quelm::Base::LOG_TRACE, "Texture file %s does not decode.", name.c_str());
     }
     MemoryFileRelease(file);
     return ok;
@@ -34,10 +33,10 @@ bool TexPackCreateFromBytes(Quelm::RenderCore::Texture* texture, const uint8_t* 
                             int levels, int flags, int id) {
     if (texture == nullptr) return false;
     if (data == nullptr || size == 0 || size > uint32_t(INT_MAX)) {
-        Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "NewTexture %d: no pack image.", id);
+        Quelm::Base::Log("Tevra", Quelm::Base::LOG_TRACE, "NewTexture %d: no pack image.", id);
         return false;
     }
     const bool ok = texture->CreateFromFileData(Quelm::RenderCore::kTexture2D, data, int(size), format, levels, flags);
-    if (!ok) Quelm::Base::Log("Tevra", Quelm::Base::LOG_WARNING_1, "NewTexture %d: pack image does not decode.", id);
+    if (!ok) Quelm::Base::Log("Tevra", Quelm::Base::LOG_TRACE, "NewTexture %d: pack image does not decode.", id);
     return ok;
 }

@@ -15,6 +15,7 @@
 #include "game/engine/rendercore/GLTexture.h"
 #include "game/engine/rendercore/RenderResource.h"
 #include "game/engine/textureloader/TextureLoaderManager.h"
+#include "platform/gl/ForeignGL.h"
 
 namespace Quelm::RenderCore {
 
@@ -183,10 +184,26 @@ bool RenderDevice_OpenGL::Init() {
   // Copies between framebuffers came with OpenGL ES 3.
   if (version_.rfind("OpenGL ES ", 0) == 0 && version_.size() > 10 && version_[10] >= '3')
     opaqueDraws_ = std::make_unique<OpaqueDrawCache>();
+  zvp::SetForeignGLHook([](void* self) { static_cast<RenderDevice_OpenGL*>(self)->HandOverToForeignGL(); }, this);
   return true;
 }
 
+void RenderDevice_OpenGL::HandOverToForeignGL() {
+  if (environment_ == nullptr) return;
+  ClearWaitingDepthStencil();
+  const bool depthAsked = states_[int(RenderState::ZEnable)] != 0;
+  if (glDepthTest_ != depthAsked) {
+    depthAsked ? GL::Enable(GL_DEPTH_TEST) : GL::Disable(GL_DEPTH_TEST);
+    glDepthTest_ = depthAsked;
+  }
+  // Foreign draws may write any of the screen's buffers.
+  stencilTouch_.known = false;
+  depthAtFar_ = false;
+  screenAlphaOne_ = false;
+}
+
 void RenderDevice_OpenGL::Shutdown() {
+  zvp::ClearForeignGLHook(this);
   // Resources still alive give their native objects back while the runtime and the
   // caches they unregister from exist.
   if (runtime_ != nullptr) ReleaseLiveResources();
@@ -500,6 +517,7 @@ void RenderDevice_OpenGL::FinishDraw() {
 
 void RenderDevice_OpenGL::Present() {
   FlushBatch();
+  ClearWaitingDepthStencil();
   if (opaqueDraws_ != nullptr) opaqueDraws_->EndFrame();
   // Between frames OpenGL holds the depth test as asked.
   const bool depthAsked = states_[int(RenderState::ZEnable)] != 0;
@@ -515,6 +533,8 @@ void RenderDevice_OpenGL::Present() {
 }
 
 bool RenderDevice_OpenGL::ResetStates(void* context, bool resync) {
+  // What the device was asked to clear reaches OpenGL before the device forgets it.
+  ClearWaitingDepthStencil();
   if (context != nullptr) {
     waitingClear_ = WaitingClear{};
     stencilTouch_.known = false;

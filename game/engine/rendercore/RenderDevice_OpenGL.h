@@ -154,6 +154,7 @@ class RenderDevice_OpenGL : public RenderDevice {
   };
   const ProgramInputs* InputsOf(const GLShaderProgram* program);
   void ClearWaitingDepthStencil();
+  void HandOverToForeignGL();
   GLuint BoundFramebuffer() const;
   bool ScissorCoversRender() const;
 
@@ -182,10 +183,14 @@ class RenderDevice_OpenGL : public RenderDevice {
 
   // A software rasteriser pays per pixel for a depth test and per tile for a depth and
   // stencil clear, even where they cannot change a pixel. A whole-screen depth and stencil
-  // clear waits until a draw on the screen tests depth or stencil (a frame of pictures
-  // alone never does), and a depth test that every fragment passes is not given to OpenGL:
-  // the function "always" without depth writes, or "less or equal" without depth writes
-  // while the screen's depth still holds the far value of a clear.
+  // clear waits until a draw on the screen tests depth or stencil, and a depth test that
+  // every fragment passes is not given to OpenGL: the function "always" without depth
+  // writes, or "less or equal" without depth writes while the screen's depth still holds
+  // the far value of a clear. The device's own rule: none of it is seen outside the device.
+  // A waiting clear reaches OpenGL before Present ends the frame, before ResetStates
+  // forgets it, and before GL code outside the device runs (the exported GL forwarders
+  // call HandOverToForeignGL first), which also gives OpenGL the depth test as asked and
+  // forgets what the device knew of the screen's depth, stencil and alpha.
   struct WaitingClear {
     GLbitfield bits = 0;
     float depth = 1.0f;

@@ -10,6 +10,7 @@
 
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/TextUtils.h"
+#include "framework/netlib/AutoreleasePool.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/uikit/View.h"
@@ -244,21 +245,70 @@ TEST_F(PlatformUtilsTest, EnvironmentAndErrorRecords) {
     ErrorHandler::sharedManager()->recordError(e);
 }
 
-TEST_F(PlatformUtilsTest, AnchorPointMovesThePositionNotTheView) {
-    auto view = std::make_shared<zvp::View>();
-    view->SetBounds(zvp::Rect(0, 0, 100, 50));
-    view->SetCenter({200, 100});
-    setAnchorPoint({0, 0}, view.get());
-    EXPECT_EQ(view->Center(), (zvp::Point{150, 75}));
-    EXPECT_EQ(INTERNAL_IOS_getAnchorPoint(view.get()).x, 0.0f);
-    setAnchorPoint({0.5f, 0.5f}, view.get());
-    EXPECT_EQ(view->Center(), (zvp::Point{200, 100}));
+TEST_F(PlatformUtilsTest, AnchorPointKeepsTheViewWhereItIsOnScreen) {
+    struct Case {
+        const char* name;
+        zvp::AffineTransform transform;
+        V2 anchor;
+        zvp::Point position; // where the new anchor lies in the superview
+    };
+    // A 100 x 50 view centred on (200, 100) in a parent at (1000, 2000).
+    const Case cases[] = {
+        {"top left, no transform", {}, {0, 0}, {150, 75}},
+        {"bottom right, no transform", {}, {1, 1}, {250, 125}},
+        {"middle, no transform", {}, {0.5f, 0.5f}, {200, 100}},
+        {"bottom right, scaled twice", zvp::AffineTransform::MakeScale(2, 2), {1, 1}, {300, 150}},
+        {"top left, scaled and moved",
+         zvp::AffineTransform::MakeScale(2, 0.5).Concat({1, 0, 0, 1, 7, 9}),
+         {0, 0},
+         {100, 87.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = std::make_shared<zvp::View>(zvp::Rect(1000, 2000, 800, 600));
+        auto view = std::make_shared<zvp::View>();
+        parent->AddSubview(view);
+        view->SetBounds(zvp::Rect(0, 0, 100, 50));
+        view->SetCenter({200, 100});
+        view->SetTransform(c.transform);
+        const zvp::Rect frame = view->Frame();
+        const zvp::Point corner = view->ConvertToWindow({0, 0});
+        const zvp::Point back = view->ConvertFromWindow({1250, 2110});
 
-    // The transform applies to both anchor offsets.
-    view->SetTransform(zvp::AffineTransform::MakeScale(2, 2));
-    setAnchorPoint({1, 1}, view.get());
-    EXPECT_EQ(view->Center(), (zvp::Point{300, 150}));
+        setAnchorPoint(c.anchor, view.get());
+        EXPECT_EQ(view->Center(), c.position);
+        EXPECT_EQ(INTERNAL_IOS_getAnchorPoint(view.get()).x, c.anchor.x);
+        EXPECT_EQ(INTERNAL_IOS_getAnchorPoint(view.get()).y, c.anchor.y);
+        // The view has not moved: its frame, its points on screen and back are the same.
+        EXPECT_EQ(view->Frame(), frame);
+        EXPECT_EQ(view->ConvertToWindow({0, 0}), corner);
+        EXPECT_EQ(view->ConvertFromWindow({1250, 2110}), back);
+        // A frame set afterwards is the frame read back.
+        view->SetFrame(zvp::Rect(10, 20, 40, 30));
+        const zvp::Rect placed = view->Frame();
+        EXPECT_DOUBLE_EQ(placed.origin.x, 10);
+        EXPECT_DOUBLE_EQ(placed.origin.y, 20);
+        EXPECT_DOUBLE_EQ(placed.size.width, 40);
+        EXPECT_DOUBLE_EQ(placed.size.height, 30);
+    }
     setAnchorPoint({0, 0}, nullptr);
+}
+
+TEST_F(PlatformUtilsTest, LocalisedTextLivesUntilThePoolDrains) {
+    WriteFile(bundle_ / "Base.lproj" / "Localizable.strings", "\"one\" = \"First\";\n\"two\" = \"Second\";\n");
+    netlib::AutoreleasePool pool;
+    const char* first = Foundation_getNSLocalizedString("one");
+    const auto* firstWide = static_cast<const char16_t*>(Foundation_getNSLocalizedString_utf16("one"));
+    const char* second = Foundation_getNSLocalizedString("two");
+    const auto* secondWide = static_cast<const char16_t*>(Foundation_getNSLocalizedString_utf16("two"));
+    // Each answer keeps its own text while later ones are asked for.
+    EXPECT_STREQ(first, "First");
+    EXPECT_EQ(std::u16string(firstWide), u"First");
+    EXPECT_STREQ(second, "Second");
+    EXPECT_EQ(std::u16string(secondWide), u"Second");
+    EXPECT_EQ(pool.getObjectCount(), 4u);
+    pool.clear();
+    EXPECT_EQ(pool.getObjectCount(), 0u);
 }
 
 } // namespace

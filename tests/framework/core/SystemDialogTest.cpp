@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/core/MainViewController.h"
+#include "framework/core/WyxUIKit.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/ProgressOverlay.h"
 #include "tests/framework/core/FrameworkFixture.h"
@@ -115,7 +116,11 @@ TEST_F(SystemDialogTest, ButtonsFollowTheTextsGiven) {
         auto alert = Shown();
         ASSERT_TRUE(alert);
         std::vector<std::pair<std::string, int>> actions;
-        for (auto& a : alert->Actions()) actions.emplace_back(a->Title(), a->GetStyle());
+        for (auto& a : alert->Actions()) {
+            actions.emplace_back(a->Title(), a->GetStyle());
+            // Each action knows its alert through the alert-action category.
+            EXPECT_EQ(getAlertController(*a), alert);
+        }
         EXPECT_EQ(actions, c.actions);
         EXPECT_EQ(App::__wyx_internal_list_system_dialog_visible.size(), c.registered ? 1u : 0u);
         Tap(0);
@@ -227,11 +232,13 @@ TEST_F(SystemDialogTest, WebLinksAreOpenedAndFailuresLogged) {
     WyxExtension::IOS_showURL("https://example.com/zipvane");
     WyxExtension::IOS_showURL("not a url");
     WyxExtension::IOS_showURL(nullptr);
+    testing::internal::CaptureStderr();
     zvp::MainQueue::Drain();
+    const std::string systemLog = testing::internal::GetCapturedStderr();
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(),
               (std::vector<std::string>{"https://example.com/zipvane", "not a url", ""}));
-    EXPECT_TRUE(Logged("Failed to open URL: not a url"));
-    EXPECT_FALSE(Logged("Failed to open URL: https://example.com/zipvane"));
+    // The failures reach the system log, one line each; the link that opened writes nothing.
+    EXPECT_EQ(systemLog, "Failed to open URL: not a url\nFailed to open URL: \n");
 }
 
 } // namespace

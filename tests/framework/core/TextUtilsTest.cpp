@@ -188,6 +188,47 @@ TEST(TextUtilsTest, ReferenceRoutinesReportWhereTheyStopped) {
     EXPECT_FALSE(isLegalUTF8Sequence(seq, seq + 3));
 }
 
+TEST(TextUtilsTest, LegalUtf8TestsTheByteRulesOfTheGivenLength) {
+    struct Case {
+        const char* name;
+        std::vector<UTF8> bytes;
+        int length;
+        bool legal;
+    };
+    const Case cases[] = {
+        {"ASCII", {'A'}, 1, true},
+        {"two-byte e acute", {0xC3, 0xA9}, 2, true},
+        {"overlong NUL", {0xC0, 0x80}, 2, false},
+        {"lead C1", {0xC1, 0xBF}, 2, false},
+        {"continuation as lead", {0x80}, 1, false},
+        {"bad continuation", {0xC3, 0x41}, 2, false},
+        {"E0 needs A0 or more", {0xE0, 0x9F, 0x80}, 3, false},
+        {"E0 A0", {0xE0, 0xA0, 0x80}, 3, true},
+        {"ED surrogate", {0xED, 0xA0, 0x80}, 3, false},
+        {"F0 needs 90 or more", {0xF0, 0x8F, 0x80, 0x80}, 4, false},
+        {"F4 above U+10FFFF", {0xF4, 0x90, 0x80, 0x80}, 4, false},
+        {"lead above F4", {0xF5, 0x80, 0x80, 0x80}, 4, false},
+        {"five bytes", {0xF8, 0x88, 0x80, 0x80, 0x80}, 5, false},
+        {"no length", {'A'}, 0, false},
+        // The rules of the length asked, not of the lead byte's own length.
+        {"ASCII lead, two bytes asked", {'A', 0x80}, 2, true},
+        {"two-byte lead, one byte asked", {0xC3}, 1, true},
+        {"three-byte lead, two bytes asked", {0xE4, 0xB8}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(::isLegalUTF8(c.bytes.data(), c.length), c.legal);
+    }
+    // A text is still read by its lead bytes' lengths.
+    const UTF8 cut[] = {0xE4, 0xB8};
+    EXPECT_FALSE(::isLegalUTF8Sequence(cut, cut + 2));
+    const UTF8 text[] = {'A', 0x80};
+    const UTF8* cursor = text;
+    EXPECT_FALSE(::isLegalUTF8String(&cursor, text + 2));
+    EXPECT_EQ(cursor, text + 1);
+    EXPECT_EQ(::getUTF8StringLength(reinterpret_cast<const UTF8*>("A\x80")), 0);
+}
+
 TEST(TextUtilsTest, StaticBufferConversions) {
     const unsigned short* first = convertFrom8to16("taxi");
     EXPECT_EQ(strlen16(first), 4);

@@ -53,11 +53,18 @@ TEST(UiEntityTest, HostileDescriptionsFailCleanly) {
     for (int i = 0; i < 100000; ++i) deep += "<a>";
     for (int i = 0; i < 100000; ++i) deep += "</a>";
     EXPECT_EQ(Parse(deep), WyxExtension::ui_entity::XML_RESULT_PARSING);
+}
 
-    std::string huge = "<a v=\"" + std::string(WyxExtension::ui_entity::kMaxDescriptionBytes, 'x') + "\"/>";
-    EXPECT_EQ(Parse(huge), WyxExtension::ui_entity::XML_RESULT_PARSING);
-    std::string big = "<a v=\"" + std::string(1 << 20, 'x') + "\"/>";
-    EXPECT_EQ(Parse(big), 0) << "a large but bounded attribute is fine";
+TEST(UiEntityTest, AValidDescriptionParsesWhateverItsLength) {
+    // Past 4 MiB, in one attribute and in many elements.
+    const std::string oneAttribute = "<a v=\"" + std::string((4u << 20) + 1, 'x') + "\"/>";
+    EXPECT_EQ(Parse(oneAttribute), WyxExtension::ui_entity::XML_RESULT_SUCCESS);
+    std::string manyElements = "<list>";
+    while (manyElements.size() <= (5u << 20)) manyElements += "<item name=\"lap\" value=\"12345\"/>";
+    manyElements += "</list>";
+    EXPECT_EQ(Parse(manyElements), WyxExtension::ui_entity::XML_RESULT_SUCCESS);
+    // A long one that is broken (an element never closed) is still a parse error.
+    EXPECT_EQ(Parse(manyElements.substr(0, manyElements.size() - 7)), WyxExtension::ui_entity::XML_RESULT_PARSING);
 }
 
 } // namespace

@@ -86,8 +86,16 @@ TEST_F(UtilitiesTest, RegionCodeFromTheLocale) {
     for (const auto& c : cases) {
         Reset();
         SetLocale(c.languages, c.region);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(getRegionCode(), c.code) << c.languages[0] << "/" << c.region;
+        const std::string systemLog = testing::internal::GetCapturedStderr();
         EXPECT_EQ(__wyx_region_code, c.code);
+        // Only the locale with neither answer writes its three lines to the system log.
+        const std::string fallback = std::string(c.code).empty() ? "countryCode  (null) system (null)\n"
+                                                                   "currency code (null) system (null)\n"
+                                                                   "ISO AD\n"
+                                                                 : "";
+        EXPECT_EQ(systemLog, fallback) << c.languages[0] << "/" << c.region;
     }
 
     // Cached after the first non-empty answer: a later change of the device is not seen.

@@ -130,6 +130,31 @@ TEST_F(GridTest, ShowAndHideRules) {
     EXPECT_TRUE(grid.gridViewController->GetView()->IsHidden());
 }
 
+TEST_F(GridTest, ButtonKeepsItsSizeOnEveryShow) {
+    SetScreen(320, 568, 2.0);
+    Ads::__wyx_ios_pos_grid = 3;
+    GridLaunchButton grid(root);
+    auto meta = MakeMeta({"A"});
+    CacheIcons(*meta);
+    for (int show = 1; show <= 3; ++show) {
+        SCOPED_TRACE(show);
+        ASSERT_TRUE(grid.showGridButton(meta));
+        Tick();
+        const std::shared_ptr<zvp::Button> button = grid.gridViewController->_gridButton;
+        ASSERT_NE(button, nullptr);
+        EXPECT_NEAR(button->Frame().size.width, 64, 1e-5);
+        EXPECT_NEAR(button->Frame().size.height, 64, 1e-5);
+        EXPECT_NEAR(button->Bounds().size.width, 100, 1e-4);
+        // Still in its corner of the screen.
+        EXPECT_LE(button->Frame().MaxX(), 320 + 1e-4);
+        EXPECT_GE(button->Frame().MinX(), 320 - 100 + 18 - 1e-4);
+        EXPECT_LE(button->Frame().MaxY(), 568 + 1e-4);
+        EXPECT_GE(button->Frame().MinY(), 568 - 100 + 18 - 1e-4);
+        ASSERT_TRUE(grid.hideGridButton());
+        Tick();
+    }
+}
+
 TEST_F(GridTest, MissingIconKeepsTheButtonHiddenAndTapsIgnored) {
     GridLaunchButton grid(root);
     auto meta = MakeMeta({"A"});

@@ -5,9 +5,11 @@
 // can be missing or damaged.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "game/engine/base/Log.h"
 #include "tests/game/emulation/texpack/TexPackTestUtil.h"
 
 namespace {
@@ -78,34 +80,46 @@ TEST_F(NewTexturePackTest, MembersMapToTheFirstNameTheyHold) {
     EXPECT_EQ(bytes, Png(2, 2, 0, 0, 13));
 }
 
-TEST_F(NewTexturePackTest, APackCutShortAfterTheBootGivesNoPicture) {
-    // The packs are mapped at boot and read when a texture is made: a pack that has since
-    // lost its last member must not be read past its end, and its earlier members still load.
+TEST_F(NewTexturePackTest, PacksAreHeldFromTheBootWhateverBecomesOfTheirFiles) {
+    // The packs are loaded whole at the boot and kept: a pack file cut short, rewritten with
+    // other pictures or removed afterwards changes nothing the game is shown.
     zvtools::PakWriter pak;
     pak.Add("copyright.dds", "copyright.dds", Dds(4, 2, 0xFF112233));
     pak.Add("bar.dds", "bar.dds", Png(16, 2, 0x20, 0, 0));
     WritePack("common.pak", pak);
+    zvtools::PakWriter eng;
+    eng.Add("rank.dds", "rank.dds", Png(2, 2, 0, 0, 13));
+    WritePack("eng.pak", eng);
     tlLoadNewTexturePacks();
-    std::vector<uint8_t> whole = pak.Build();
-    whole.resize(whole.size() - 5);
-    WriteData("newtexture/little_endian/common.pak", whole);
+
+    std::vector<uint8_t> cut = pak.Build();
+    cut.resize(cut.size() - 5);
+    WriteData("newtexture/little_endian/common.pak", cut);
+    zvtools::PakWriter other;
+    other.Add("rank.dds", "rank.dds", Png(8, 8, 0x77, 0, 0));
+    WritePack("eng.pak", other);
 
     std::vector<uint8_t> bytes;
-    EXPECT_FALSE(tlReadNewTexturePackImage(tlGetNewTexturePackMap()[20], &bytes));
-    EXPECT_TRUE(bytes.empty());
+    ASSERT_TRUE(tlReadNewTexturePackImage(tlGetNewTexturePackMap()[20], &bytes));
+    EXPECT_EQ(bytes, Png(16, 2, 0x20, 0, 0));
     tlLoadNewTexture(20, 0, 0);
     const TevraTextureSlot* bar = Slot(kSlotBase + 20);
     ASSERT_NE(bar->texture, nullptr);
-    EXPECT_FALSE(bar->texture->IsCreated());
-    EXPECT_EQ(tlGetLoadedNewTextures().count(20), 1u);
+    EXPECT_TRUE(bar->texture->IsCreated());
+    EXPECT_EQ(bar->width, 16);
+    tlLoadNewTexture(13, 0, 0);
+    ASSERT_NE(Slot(kSlotBase + 13)->texture, nullptr);
+    EXPECT_EQ(Slot(kSlotBase + 13)->width, 2);
+    EXPECT_EQ(Slot(kSlotBase + 13)->hasAlpha, 1);
 
+    std::error_code ec;
+    std::filesystem::remove(DataPath("newtexture/little_endian/common.pak"), ec);
     ASSERT_TRUE(tlReadNewTexturePackImage(tlGetNewTexturePackMap()[6], &bytes));
     EXPECT_EQ(bytes, Dds(4, 2, 0xFF112233));
 
-    // After the teardown nothing is mapped and nothing is read.
-    const TlNewTexturePackImage copy = tlGetNewTexturePackMap()[6];
+    // After the teardown nothing is mapped.
     tlReleaseNewTexturePacks();
-    EXPECT_FALSE(tlReadNewTexturePackImage(copy, &bytes));
+    EXPECT_TRUE(tlGetNewTexturePackMap().empty());
 }
 
 TEST_F(NewTexturePackTest, LanguagePackFollowsTheGameLanguage) {
@@ -254,7 +268,16 @@ TEST_F(NewTexturePackTest, IdsWithoutASlotAndRowsOutsideTheTableAreIgnored) {
     EXPECT_TRUE(device->creates.empty());
 }
 
+// The lines the texture code logs above the trace level, which a default run shows.
+std::vector<std::string> g_shownLines;
+bool WatchLines(const char* module, Quelm::Base::LogLevel level, const char* format) {
+    if (level > Quelm::Base::LOG_TRACE) g_shownLines.push_back(std::string(module) + ": " + format);
+    return false;
+}
+
 TEST_F(NewTexturePackTest, MissingOrDamagedDataLeavesAnEmptyTexture) {
+    g_shownLines.clear();
+    Quelm::Base::SetLogFilter(&WatchLines);
     // A pack that is not there, and a language pack cut off inside its table.
     zvtools::PakWriter eng;
     eng.Add("rank.dds", "rank.dds", Png(2, 2, 1, 1, 1));
@@ -280,6 +303,18 @@ TEST_F(NewTexturePackTest, MissingOrDamagedDataLeavesAnEmptyTexture) {
     ASSERT_NE(Slot(kSlotBase + 6)->texture, nullptr);
     EXPECT_FALSE(Slot(kSlotBase + 6)->texture->IsCreated());
     EXPECT_TRUE(device->creates.empty());
+
+    // A row outside the table and a member that is no picture.
+    tlLoadNewTexture(49, kTlNewTextureRows, 0);
+    zvtools::PakWriter p;
+    p.Add("bar.dds", "bar.dds", std::vector<uint8_t>{'D', 'D', 'S', ' ', 1});
+    WritePack("common.pak", p);
+    tlLoadNewTexturePacks();
+    tlLoadNewTexture(20, 0, 0);
+
+    // None of it is a message for the player: a default run shows nothing.
+    Quelm::Base::SetLogFilter(nullptr);
+    EXPECT_EQ(g_shownLines, std::vector<std::string>{});
 }
 
 TEST_F(NewTexturePackTest, DamagedPacksAndImagesFailCleanly) {

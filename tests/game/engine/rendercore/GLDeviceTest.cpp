@@ -400,7 +400,9 @@ TEST_F(GLDeviceTest, ADepthTestEveryFragmentPassesAndItsClearWaitForADrawThatNee
     device->SetShaderConstantVector(1, 0, color);
     device->SetRenderState(RenderState::ZFunc, func);
     device->SetRenderState(RenderState::ZWriteEnable, writes);
-    DrawQuad();
+    // Drawn within the frame: Present would end the wait.
+    device->DrawPrimitiveUP(device->GetInputLayout(kPosElements, 2), PrimitiveType::TriangleStrip, 2, kQuad);
+    device->FlushBatch();
   };
   const float black[4] = {0, 0, 0, 1}, red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
   // The depth buffer at its near end, written by a draw.
@@ -418,6 +420,19 @@ TEST_F(GLDeviceTest, ADepthTestEveryFragmentPassesAndItsClearWaitForADrawThatNee
   draw(0.5f, blue, kLessEqual, 0);
   EXPECT_EQ(ScreenPixel(5, 5), Rgba(0, 255, 0)) << "behind what was written: the test runs again";
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  device->Present();
+
+  // Nothing waits past the device: a waiting clear reaches OpenGL before Present ends the
+  // frame and before ResetStates forgets it.
+  for (const char* step : {"Present", "ResetStates"}) {
+    device->Clear(6, 0, 1.0f, 0);
+    const uint64_t waiting = GL::CallCount(Fn::Clear);
+    if (std::string(step) == "Present")
+      device->Present();
+    else
+      device->ResetStates(nullptr, true);
+    EXPECT_EQ(GL::CallCount(Fn::Clear), waiting + 1) << step;
+  }
   EXPECT_GL_OK();
 }
 
