@@ -869,14 +869,11 @@ void update_land_streaming() {
         tlSetTextureBase(0);
         tlReloadTexture(kLandTextureSlot, int(kLandStagingAddress));
     } else if (status == ADXF_STATUS_ERROR) {
+        // Asked again for as long as it fails: the panel asks for a picture once and never
+        // again, so a picture given up here would stay missing for the whole race. The
+        // errors are counted, and the read-error notice tells the player.
         ++land_retry_count;
         if (land_retry_count > kUncountedErrors) ++read_error_count;
-        // Bounded: a picture that keeps failing is dropped; the panel asks again.
-        if (land_retry_count > kUncountedErrors + kArchiveOpenTries || request_land_texture(land_requested) != 0) {
-            if (land_handle != nullptr) ADXF_CloseFile(land_handle);
-            land_handle = nullptr;
-            land_read_pending = 0;
-            land_retry_count = 0;
-        }
+        request_land_texture(land_requested);
     }
 }

@@ -27,5 +27,7 @@ struct RoadPathRange {
     int32_t count;
 };
 constexpr int kSnapMiniGames = 16;
+// The mini-game played on the Arcade city's roads rather than in the arena.
+constexpr int kArcadeCityMiniGame = 15;
 extern RoadPathRange g_SnapRangeByPlayMode[2];
 extern RoadPathRange g_SnapRangeByMiniGame[kSnapMiniGames];

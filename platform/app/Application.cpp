@@ -141,21 +141,31 @@ int ApplicationMain(std::unique_ptr<ApplicationDelegate> delegate, const Applica
     if (!app->IsQuitting()) app->BecomeActive();
 
     const bool fixed = HostClock::IsFixedStep();
-    const double start = HostClock::Now();
+    double start = HostClock::Now();
     uint64_t tick = 0;
     for (; !app->IsQuitting() && (options.frameLimit == 0 || tick < options.frameLimit); ++tick) {
         app->tick_ = tick;
         // The launch has the clock's first frame to itself; every tick, the first included,
         // begins the next one, so a frame timer started at launch is due in the first tick.
         if (!fixed) {
-            // Real time: no tick begins before its 1/60 s slot.
-            const double wait = start + static_cast<double>(tick + 1) * HostClock::kFrameSeconds - HostClock::Now();
-            if (wait > 0.0) HostClock::Sleep(wait);
+            // Real time: no tick begins before its 1/60 s slot, and none sleeps past its end.
+            // The slots stay on one grid, so the host's late wake-ups do not add up and the
+            // frame timer keeps 60 ticks a second; after a stall the grid starts again from
+            // now rather than rushing ticks to catch up.
+            double slot = start + static_cast<double>(tick + 1) * HostClock::kFrameSeconds;
+            const double now = HostClock::Now();
+            if (now - slot > HostClock::kFrameSeconds) {
+                start = now - static_cast<double>(tick + 1) * HostClock::kFrameSeconds;
+                slot = now;
+            }
+            if (slot > now) HostClock::Sleep(slot - now);
+            HostClock::SetTickDeadline(slot + HostClock::kFrameSeconds);
         }
         HostClock::BeginFrame();
         if (options.beforeTick) options.beforeTick(*app, tick);
         RunLoop::Main().RunOnce();
         if (options.afterTick) options.afterTick(*app, tick);
+        HostClock::SetTickDeadline(-1.0);
     }
     app->tick_ = tick;
 

@@ -1,5 +1,6 @@
 #include "platform/time/HostClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,7 @@ struct ClockState {
     uint64_t frame = 0;
     uint64_t timeLine = 0;
     double timeLineStart = 0.0;
+    double tickDeadline = -1.0;
 };
 
 ClockState& ClockStore() {
@@ -111,6 +113,7 @@ uint64_t HostClock::FrameIndex() {
 
 void HostClock::Sleep(double seconds) {
     if (!(seconds > 0.0)) return;
+    double deadline = -1.0;
     {
         ClockState& s = ClockStore();
         std::lock_guard<std::mutex> g(s.lock);
@@ -118,8 +121,19 @@ void HostClock::Sleep(double seconds) {
             s.fixedNanos += SecondsToNanos(seconds);
             return;
         }
+        deadline = s.tickDeadline;
+    }
+    if (deadline >= 0.0) {
+        seconds = std::min(seconds, deadline - Now());
+        if (!(seconds > 0.0)) return;
     }
     std::this_thread::sleep_for(std::chrono::nanoseconds(SecondsToNanos(seconds)));
+}
+
+void HostClock::SetTickDeadline(double seconds) {
+    ClockState& s = ClockStore();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.tickDeadline = seconds;
 }
 
 void HostClock::Advance(double seconds) {
@@ -132,6 +146,7 @@ void HostClock::Reset() {
     ClockState& s = ClockStore();
     std::lock_guard<std::mutex> g(s.lock);
     s.fixed = false;
+    s.tickDeadline = -1.0;
     s.origin = SteadyClock::now();
     // The real date is kept as "date at the origin + time since": a new origin needs the
     // date of that moment, or every later date lags by the time before the reset.

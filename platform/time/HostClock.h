@@ -34,6 +34,11 @@ public:
     // moves the clock forward by the same amount, so a loop that polls the clock ends.
     static void Sleep(double seconds);
 
+    // Real time: the end of the host loop's current tick (seconds on Now's line; negative:
+    // none). A sleep inside the tick wakes at that instant at the latest, so a wake-up the
+    // host delivered late in one tick is not carried on into every tick after it.
+    static void SetTickDeadline(double seconds);
+
     // Fixed-step only: moves the clock forward without a frame (tests).
     static void Advance(double seconds);
 

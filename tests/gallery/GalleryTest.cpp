@@ -493,10 +493,10 @@ std::vector<Stop> Walk() {
                  120});
     w.push_back({"driver_chosen", Always, [] { PressPad(kPadBitA); }, 60});
     w.push_back({"how_to_play_pages", [] { return CarSelectState == 4; }, nothing, 40});
-    // The countdown's two words, the first sliding in from both sides.
+    // The countdown's two words, each shot once its two sliding copies have met as one word:
+    // while they pass over each other the word shows twice, at half alpha.
     w.push_back(
-        {"race_countdown", Always, [] { CarSelectState = 5; }, 1, [] { return g_StartCountdown.calls >= 238; }});
-    // The second word once it stands whole: while it slides in it is drawn at half alpha.
+        {"race_countdown", Always, [] { CarSelectState = 5; }, 1, [] { return g_StartCountdown.calls >= 256; }});
     w.push_back({"race_countdown_ready", Always, nothing, 1, [] { return g_StartCountdown.calls >= 290; }});
     // The rest of the countdown shortened, as a test of the race's end does.
     w.push_back({"race", [] { return game_sub_state == INGAME_RACE && g_RaceWork.clockPhase == 0; },

@@ -267,6 +267,13 @@ bool BlackBox(const TlProbeShape& s, const zvp::RgbaImage& frame) {
     return shown > 0 && bright * 10 >= shown * 3;
 }
 
+// Two boxes of the same size within a fiftieth of their width of each other.
+bool SamePlace(const TlProbeBox& a, const TlProbeBox& b) {
+    const float slack = std::max(1.0f, (a.x1 - a.x0) / 50.0f);
+    return std::abs(a.x0 - b.x0) <= slack && std::abs(a.x1 - b.x1) <= slack && std::abs(a.y0 - b.y0) <= slack &&
+           std::abs(a.y1 - b.y1) <= slack;
+}
+
 } // namespace
 
 std::string Narrow(const std::wstring& text) {
@@ -379,8 +386,12 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
             const TlProbeText& a = *texts[i];
             const TlProbeText& b = *texts[j];
             if (a.item == b.item || !Intersect(InkBox(a, frame), InkBox(b, frame))) continue;
+            // Two copies of one picture of words met where they stand as one (the countdown's
+            // word slides in as two copies that meet in the middle) read as that one word.
+            if (isWord(&a) && isWord(&b) && a.text == b.text && SamePlace(a.box, b.box)) continue;
             // A picture of words belongs to the layer that drew it (a race's message, a
-            // countdown's word): over a text, or over a copy of itself, it is another layer's.
+            // countdown's word): over a text, or over a copy of itself apart from it, it is
+            // another layer's.
             out.push_back({isWord(&a) || isWord(&b) ? "layers" : "overlap", Describe(a) + " over " + Describe(b)});
         }
     // A text over one of the screen behind the dialog, whose letters show through the dim

@@ -49,6 +49,26 @@ TEST_F(HostClockTest, SleepsReturnAtOnceMoveTheClockAndNeverCarryIntoTheFrameGri
     EXPECT_EQ(HostClock::NowNanos(), before);
 }
 
+// Real time: a sleep inside a host tick wakes at the tick's end at the latest, so a frame
+// that asks for its whole 1/60 s after a late start does not push every later tick back.
+// The fixed-step clock's sleeps are its time steps and keep their length.
+TEST_F(HostClockTest, SleepsEndAtTheirTicksEndInRealTime) {
+    HostClock::SetTickDeadline(HostClock::Now() + 1.0);
+    HostClock::Sleep(0.25);
+    EXPECT_EQ(HostClock::NowNanos(), 250000000ull) << "fixed steps";
+
+    HostClock::Reset();
+    const double start = HostClock::Now();
+    HostClock::SetTickDeadline(start + 0.002);
+    HostClock::Sleep(30.0);
+    EXPECT_LT(HostClock::Now() - start, 5.0) << "woken at the tick's end";
+    EXPECT_GE(HostClock::Now() - start, 0.002);
+    const double past = HostClock::Now();
+    HostClock::Sleep(30.0);
+    EXPECT_LT(HostClock::Now() - past, 5.0) << "a tick already over sleeps no more";
+    HostClock::SetTickDeadline(-1.0);
+}
+
 TEST_F(HostClockTest, TheDateAdvancesWithTheFixedStepClock) {
     HostClock::SetDateOrigin(1767225600.0);
     EXPECT_DOUBLE_EQ(HostClock::UnixTime(), 1767225600.0);

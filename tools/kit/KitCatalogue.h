@@ -338,5 +338,7 @@ inline constexpr int kPaletteEntries = 800;
 inline constexpr int kBoxChallenges = 16;
 // "SnapRanges": the Arcade city, the Original city, then the sixteen mini-games.
 inline constexpr int kSnapRangeRows = 2 + kBoxChallenges;
+// The mini-game played in the Arcade city rather than the arena.
+inline constexpr int kArcadeCityMiniGame = 15;
 
 } // namespace zvkit::catalogue

@@ -574,11 +574,14 @@ bool AddStageFiles(const FontRaster& raster, KitFiles* kit, std::string* error) 
     tables.Row(Record().F32(288.46f).F32(2304.12f).F32(4535.49f));
     tables.Row(Record().F32(-1087.71f).F32(102.08f).F32(-6556.46f));
     // Where a car off the road is put back: each city's guide path and lanes; the arena has
-    // no road yet.
+    // no road yet. The last mini-game is played in the Arcade city, on its roads.
     tables.Begin("SnapRanges", 8);
     tables.Row(Record().I32(arcade.snapFirst).I32(arcade.snapCount));
     tables.Row(Record().I32(original.snapFirst).I32(original.snapCount));
-    for (int i = 2; i < cat::kSnapRangeRows; ++i) tables.Row(Record().I32(0).I32(0));
+    for (int i = 2; i < cat::kSnapRangeRows; ++i) {
+        const bool inArcadeCity = i - 2 == cat::kArcadeCityMiniGame;
+        tables.Row(Record().I32(inArcadeCity ? arcade.snapFirst : 0).I32(inArcadeCity ? arcade.snapCount : 0));
+    }
     if (!tables.Ok()) {
         *error = std::string(cat::kStageTablePath) + ": a row of the wrong size";
         return false;

@@ -160,7 +160,8 @@ void SetSnapRanges(const ProgramTable& t) {
     for (int row = 0; row < kSnapRangeRows; ++row) {
         const int32_t first = int32_t(U32(t.Row(uint32_t(row))));
         const int32_t count = int32_t(U32(t.Row(uint32_t(row)) + 4));
-        const int kind = row == 0 ? 0 : row == 1 ? 1 : 2;
+        // The last mini-game is played on the Arcade city's roads, the others in the arena.
+        const int kind = row == 0 || row == 2 + kArcadeCityMiniGame ? 0 : row == 1 ? 1 : 2;
         const int64_t paths = int64_t(g_StageTables.kinds[kind].paths.size());
         RoadPathRange range = {first, count};
         if (first < 0 || count < 0 || int64_t(first) + count > paths) {

@@ -34,10 +34,6 @@ struct FrameClock {
     bool started = false;
     zvp::TimebaseInfo timebase = {1, 1};
     uint64_t lastTick = 0;
-    // Real time: how far the frames so far have run past 1/60 s each (a sleep ends late, the
-    // timer fires on its next millisecond), taken off the next sleeps so that the frames
-    // keep 60 a second instead of a few fewer; at most one frame's worth.
-    float lateness = 0.0f;
 };
 FrameClock s_frameClock;
 
@@ -233,12 +229,9 @@ void ZipvaneViewController::drawFrame() {
     }
     pollDeviceMusic();
 
-    float work = HostTicksToSeconds(zvp::AbsoluteTime() - frameStart, s_frameClock.timebase);
-    // On the fixed-step clock the sleep is the frame's time step, and stays exactly that.
-    if (!zvp::HostClock::IsFixedStep() && dt > 0.0f) {
-        s_frameClock.lateness = std::clamp(s_frameClock.lateness + dt - kFrameSeconds, 0.0f, kFrameSeconds);
-        work += s_frameClock.lateness;
-    }
+    // The host's late wake-ups are the platform tick's to absorb; the driver only sleeps
+    // out the rest of its 1/60 s.
+    const float work = HostTicksToSeconds(zvp::AbsoluteTime() - frameStart, s_frameClock.timebase);
     if (work < kFrameSeconds) {
         const auto micros = static_cast<uint32_t>((kFrameSeconds - work) * 1000000.0f);
         zvp::HostClock::Sleep(micros / 1000000.0);

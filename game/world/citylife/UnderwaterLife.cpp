@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/core/GameState.h"
+#include "game/core/StageTables.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -381,6 +382,9 @@ void buildSeaCreatureModel(const SeaCreatureFace* faces, int count) {
     SeaCreatureModel = reinterpret_cast<uintptr_t>(g_creatureBytes.data());
     for (int v = 0; v < kCreatureVertices; ++v) SeaCreatureVertices[v] = SeaCreatureRestVertices[v];
     WriteCreatureVertices();
+    // The game's first frame binds the scene list before any race has built the creature;
+    // a model built later takes the list here, as it is made.
+    bindSceneTextures(SceneTextureList);
 }
 
 float evalKeyCurve(const KeyCurveKey* keys, int count, float time) {

@@ -9,7 +9,6 @@
 #include "game/world/people/Reactions.h"
 #include "game/core/DeviceProfile.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
-#include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/emulation/graphics/tlBackground.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/MenuEngine.h"
@@ -94,22 +93,14 @@ void DrawBigDestinationName() {
     printTextCentered(p.x, 360.0f, getDestinationName(play_mode, p.shownId));
 }
 
-// The two copies slide in from either side and meet in the middle. Each shows only the half
-// of the word on its own side: two whole copies crossing read as the word written twice
-// over itself ("ARE YOARE YOU") for most of the word's time on screen. The halves stand
-// where they stand in their whole copy, so they meet as the whole word at the copies' place.
+// Two whole copies slide in from either side, faint while they are far apart, and meet as
+// one word in the middle: while they pass over each other the word shows twice.
 void CountdownWord(int slot, int n, int first, float* offset) {
     if (n < first || n > first + 34) return;
     *offset += (0.0f - *offset) * 0.2f;
     const float alpha = *offset < -6.0f ? 0.5f : 1.0f;
-    const TevraTextureSlot* picture = g_tevraTextureMgr != nullptr ? g_tevraTextureMgr->GetSlot(slot) : nullptr;
-    const float quarter = picture != nullptr ? float(picture->width) / 4.0f : 0.0f;
-    for (int side = 0; side < 2; ++side) {
-        const float x = side == 0 ? 320.0f + *offset - quarter : 320.0f - *offset + quarter;
+    for (float x : {320.0f + *offset, 320.0f - *offset}) {
         TlSprite s = makeHudSprite(slot, x, 240.0f);
-        s.scaleX = 0.5f;
-        s.u0 = side == 0 ? 0.0f : 0.5f;
-        s.u1 = side == 0 ? 0.5f : 1.0f;
         s.alpha = alpha;
         drawTintedSprite(s, 1.0f, 0.643f, 0.161f);
     }

@@ -1,5 +1,6 @@
 #include "game/world/hud/ScreenFade.h"
 
+#include "game/core/GameState.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 
 int32_t FadeLayoutWord = 0;
@@ -56,7 +57,9 @@ void adjustFadeQuads(int half) {
             v.depth *= 0.5f;
         }
     }
-    if (FadeLayoutWord == 2)
+    // The boot's display kind, not the layout word: the boot sets that word to 1 just before
+    // it calls here, so it could never ask for the wider quads.
+    if (display_kind == 2)
         for (auto& quad : f.quads)
             for (FadeVertex& v : quad) v.x *= 1.066f;
 }

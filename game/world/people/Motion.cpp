@@ -507,7 +507,8 @@ void drawPersonFromPose(const MotionPose* pose, int type) {
     const PersonPartRecord* parts = personParts(type);
     static const PersonPartRecord kNoParts{};
     const uint32_t* models = parts ? parts->models : kNoParts.models;
-    if (DrawsNothing(models, type)) return;
+    // The ride-timer panel still needs the seat's chest and hips of a person with no models.
+    if (DrawsNothing(models, type) && !g_PersonPanelPointsWanted) return;
 
     // End effectors in the space of the matrix the person is drawn in.
     const TlMatrix start = CurrentMatrix();
@@ -519,12 +520,19 @@ void drawPersonFromPose(const MotionPose* pose, int type) {
     multEulerMatrix(pose->angles[kAngleBody]);
     tlRotateY(0x4000);
     const TlMatrix body = CurrentMatrix();
+    // The extra part goes first, in the chest's frame, ahead of the body it is worn over.
+    tlPushMatrix(nullptr);
+    tlTranslateVec(&kChestOffset);
+    multEulerMatrix(pose->angles[kAngleChest]);
+    DrawModel(models[kPersonNodes]);
+    tlPopMatrix(1);
     // Hips and legs hang from the body frame.
     tlPushMatrix(nullptr);
     tlTranslateVec(&kHipsOffset);
     multEulerMatrix(pose->angles[kAngleHips]);
     DrawModel(models[kNodeHips]);
     DrawExtraModels(type, kNodeHips);
+    if (g_PersonPanelPointsWanted) tlGetTranslation(&g_PersonPanelHips);
     tlPopMatrix(1);
     DrawModel(models[kNodePelvis]);
     DrawExtraModels(type, kNodePelvis);
@@ -538,9 +546,9 @@ void drawPersonFromPose(const MotionPose* pose, int type) {
     tlTranslateVec(&kChestOffset);
     multEulerMatrix(pose->angles[kAngleChest]);
     const TlMatrix chest = CurrentMatrix();
-    DrawModel(models[kPersonNodes]);
     DrawModel(models[kNodeChest]);
     DrawExtraModels(type, kNodeChest);
+    if (g_PersonPanelPointsWanted) tlGetTranslation(&g_PersonPanelChest);
     tlPushMatrix(nullptr);
     tlTranslateVec(&kHeadOffset);
     multEulerMatrix(pose->angles[kAngleHead]);

@@ -109,6 +109,12 @@ AreaTable areaTable(int list) {
 
 const AreaRecord* areaRecord(int list, int area) { return areaTable(list).at(area); }
 TlVector centreOf(const AreaRecord& a) { return {a.centre[0], a.centre[1], a.centre[2]}; }
+// An area's height plays no part in how far it is: the records' y is only where its view test
+// looks, so an area high above or deep below the street is as near as the street under it.
+float areaDistance(const AreaRecord& a, const TlVector& e) {
+    const float dx = a.centre[0] - e.x, dz = a.centre[2] - e.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
 
 void drawArea(int area, int list, float distance) {
     if (areaRecord(list, area) == nullptr) return;
@@ -200,7 +206,7 @@ void tryArcadeArea(const AreaTable& areas, int list, int area, const TlVector& e
     TlVector v = c;
     tlTransformToViewSpace(&c, &v);
     if (inFrustumView(&v, a->radius) == 0) return;
-    const float d = distanceTo(c, e);
+    const float d = areaDistance(*a, e);
     if (isAreaInDrawRange(area, CameraGuideNode, list, d, v.x, a->radius) == 0) return;
     drawArea(area, list, d);
 }
@@ -281,7 +287,7 @@ void drawOriginal() {
             const AreaRecord* a = areaRecord(list, b);
             if (a == nullptr) continue;
             const TlVector c = centreOf(*a);
-            const float d = distanceTo(c, e);
+            const float d = areaDistance(*a, e);
             if (!(d < range) || inFrustumWorld(&c, a->radius) == 0) continue;
             TlVector v = c;
             tlTransformToViewSpace(&c, &v);
@@ -299,14 +305,14 @@ void drawOriginal() {
         for (int32_t area : kFixed) {
             if (s >= 37 && s <= 40 && (area == 109 || area == 110)) continue;
             const AreaRecord* a = areaRecord(0, area);
-            if (a != nullptr) requestArea(area, 0, distanceTo(centreOf(*a), e));
+            if (a != nullptr) requestArea(area, 0, areaDistance(*a, e));
         }
     }
     if (s >= 67 && s <= 70) {
         const AreaRecord* a = areaRecord(1, 111);
         if (a != nullptr) {
             const TlVector c = centreOf(*a);
-            if (inFrustumWorld(&c, a->radius) != 0) drawArea(111, 1, distanceTo(c, e));
+            if (inFrustumWorld(&c, a->radius) != 0) drawArea(111, 1, areaDistance(*a, e));
         }
     }
 }
@@ -335,14 +341,14 @@ void drawArena() {
             const AreaRecord* a = areaRecord(0, area);
             if (a == nullptr) continue;
             const TlVector c = centreOf(*a);
-            const float d = distanceTo(c, e);
+            const float d = areaDistance(*a, e);
             if (d < r.distance && inFrustumWorld(&c, a->radius) != 0) drawArea(area, 0, d);
         }
         break;
     case 9:
         for (int32_t area = 67; area <= 83; ++area) {
             const AreaRecord* a = areaRecord(0, area);
-            if (a != nullptr) drawArea(area, 0, distanceTo(centreOf(*a), e));
+            if (a != nullptr) drawArea(area, 0, areaDistance(*a, e));
         }
         break;
     // These mini-games' single area is their whole course and nothing else draws it: asked

@@ -544,8 +544,20 @@ TrafficCar* spawnTrailer(TrafficCar* truck, float factor) {
     t->mass = kTrafficKindTable[t->kind].mass;
     WorldBasis b{};
     basisFromAngles(&b, 0, int16_t(truck->yaw), 0);
-    t->position = {truck->position.x - b.forward.x * 100 * factor, truck->position.y + 1.0f,
+    t->position = {truck->position.x - b.forward.x * 100 * factor, truck->position.y,
                    truck->position.z - b.forward.z * 100 * factor};
+    // It is set down on the road, not on the truck's height: a truck still bouncing on its
+    // springs would otherwise drop its trailer from wherever it stood. A truck off the roads
+    // (path 0) has no road point, so the ground under the trailer stands in for it.
+    const float* roadPoint = t->path != 0 ? trafficPathPoint(t->path, t->node) : nullptr;
+    const GroundInfo* g = t->path == 0 ? getGroundInfo(&t->position, 30.0f) : nullptr;
+    if (roadPoint != nullptr) {
+        t->position.y = roadPoint[1] + 1.0f;
+    } else if (g != nullptr) {
+        t->position.y = g->height + 1.0f;
+    } else {
+        t->position.y += 1.0f;
+    }
     t->velocity = truck->velocity;
     t->pitch = truck->pitch, t->yaw = truck->yaw, t->roll = truck->roll;
     t->viewRadius = 60.0f;

@@ -130,6 +130,9 @@ void startPathNode() {
     if (trafficPathCount(start) > 0) {
         nearestPathPoint(0, g_RoadPaths[start].points, trafficPathCount(start), &index, &g_CarWork.position);
     }
+    // The car's own record holds it: the local search of every frame starts from here, and
+    // the course drawing and the rides read it before that search first moves it.
+    g_CarWork.roadPathIndex = index;
     g_Traffic.playerNode = index;
 }
 
@@ -1047,11 +1050,7 @@ void updateTraffic(int flag) {
     TlVector eye{};
     getCameraEye(&eye);
     updateTunnelEnvironment(1, &eye);
-    int32_t path = 0;
-    if (play_mode == 2 && mini_game_number >= 1 && mini_game_number <= 14) path = mini_game_number;
-    if (trafficPathCount(path) > 0) {
-        nearestPathPoint(2, g_RoadPaths[path].points, trafficPathCount(path), &t.playerNode, &g_CarWork.position);
-    }
+    t.playerNode = g_CarWork.roadPathIndex;
     if (inGameTop()) {
         WorldBasis b{};
         basisFromAngles(&b, 0, g_CarWork.yaw, 0);

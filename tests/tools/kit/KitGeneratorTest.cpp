@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/core/RoadPaths.h"
 #include "game/core/ProgramTables.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/emulation/sound/AudioSystem.h"
@@ -341,6 +342,12 @@ TEST(KitGeneratorTest, TheStageTablesPassTheGamesChecksAndDescribeTheirBanks) {
     ProgramTableFile file;
     ASSERT_TRUE(set_stage_tables(bytes, &file)) << (file.Errors().empty() ? "" : file.Errors()[0]);
     EXPECT_TRUE(file.Notices().empty()) << file.Notices()[0];
+    // The last mini-game is played in the Arcade city: a car off its roads goes back onto
+    // that city's guide path and lanes, as in an Arcade game.
+    EXPECT_GT(g_SnapRangeByMiniGame[15].count, 0);
+    EXPECT_EQ(g_SnapRangeByMiniGame[15].first, g_SnapRangeByPlayMode[0].first);
+    EXPECT_EQ(g_SnapRangeByMiniGame[15].count, g_SnapRangeByPlayMode[0].count);
+    EXPECT_EQ(g_SnapRangeByMiniGame[14].count, 0) << "the arena has no road";
 
     // Every bank the game reads at the stage-image address: the kit's file by the game's
     // name, and the list the game takes from the table is the one at the image's start,

@@ -310,8 +310,9 @@ TEST_F(StageLoadersTest, PathSearchFollowsPointsLoadedAgainAtTheSamePlace) {
 }
 
 // The snap ranges: row 0 the Arcade city (290 paths), row 1 the Original city (328), then
-// the mini-games on the arena (106). A row naming paths outside its course's table is
-// refused alone: that course snaps nowhere, the others keep theirs.
+// the mini-games on the arena (106), but for mini-game 15, played in the Arcade city. A row
+// naming paths outside its course's table is refused alone: that course snaps nowhere, the
+// others keep theirs.
 TEST_F(StageLoadersTest, SnapRangesAreReadPerCourseAndRowsOutsideTheirPathTableRefused) {
     struct Case {
         const char* what;
@@ -325,7 +326,9 @@ TEST_F(StageLoadersTest, SnapRangesAreReadPerCourseAndRowsOutsideTheirPathTableR
         {"Original: beyond the Arcade's count is fine", 1, 300, 28, true},
         {"Original: one past its end", 1, 300, 29, false},
         {"mini-game 0: the arena's last paths", 2, 100, 6, true},
-        {"mini-game 15: past the arena's 106 paths", 17, 100, 7, false},
+        {"mini-game 14: past the arena's 106 paths", 16, 100, 7, false},
+        {"mini-game 15: the Arcade city's paths, past the arena's", 17, 100, 190, true},
+        {"mini-game 15: past the Arcade city's 290", 17, 100, 191, false},
         {"negative first path", 3, -1, 2, false},
         {"negative count", 4, 5, -1, false},
         {"a sum that overflows 32 bits", 0, 0x7FFFFFFF, 2, false},

@@ -20,6 +20,9 @@
 #include "game/emulation/storage/Adxf.h"
 #include "game/menus/HelpOptions.h"
 #include "game/world/CarWork.h"
+#include "game/world/hud/ScreenFade.h"
+#include "game/emulation/pad/TlPad.h"
+#include "game/core/SaveData.h"
 #include "platform/foundation/Paths.h"
 #include "platform/time/HostClock.h"
 #include "tests/support/FixedStepHost.h"
@@ -90,6 +93,30 @@ TEST_F(StagedLoadingTest, TheBootIsNotDoneUntilTheBarIsFull) {
     EXPECT_EQ(0, WorldStartFlag);
     EXPECT_EQ(0, g_PlayerDriverIndex);
     EXPECT_EQ(0, replay_flag);
+}
+
+// The boot chooses its display kind and the boot's loader lays the fade quads out for it:
+// the kind this system ends with widens them once.
+TEST_F(StagedLoadingTest, TheBootLaysTheFadeQuadsOutForTheDisplayItChose) {
+    const FadeState saved = g_FadeState;
+    tlPadInit();
+    init_save_data();
+    boot_game();
+    ASSERT_EQ(2, display_kind);
+    const FadeState before = g_FadeState;
+    BootLoader boot;
+    for (int frame = 0; frame < 400 && !boot.IsDone(); ++frame) {
+        boot.Step();
+        boot.Draw();
+        zvp::HostClock::BeginFrame();
+    }
+    ASSERT_TRUE(boot.IsDone());
+    EXPECT_EQ(1, FadeLayoutWord);
+    EXPECT_FLOAT_EQ(g_FadeState.quads[0][1].x, before.quads[0][1].x * 1.066f);
+    EXPECT_FLOAT_EQ(g_FadeState.quads[0][1].depth, before.quads[0][1].depth) << "not halved";
+    EXPECT_FLOAT_EQ(g_FadeState.quads[1][3].x, before.quads[1][3].x * 1.066f);
+    g_FadeState = saved;
+    tlPadFree();
 }
 
 TEST_F(StagedLoadingTest, TwoLoadingScreensInARowNeverShowTheSamePicture) {

@@ -399,6 +399,7 @@ struct PadRoad {
     const char* connect; // "" for the keyboard, which connects at its first key
     const char* press;   // the word of a key or button in a script line
     const char *accept, *down, *right, *drive;
+    const char *brake, *reverse; // the brake, and the reverse gear's button
 };
 
 class PadRoadTest : public testing::TestWithParam<PadRoad> {};
@@ -428,6 +429,11 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
     bool capturing = false;
     int gear = -1;
     double pedals[2] = {}; // their shares of gold
+    // The same while backing up: reverse held with the accelerator.
+    bool capturingBack = false;
+    int backGear = -1;
+    float backSpeed = 0.0f;
+    double backPedals[2] = {};
     uint64_t raceFrom = 0, pausedAt = 0, spaceAt = 0;
     uint16_t yaw[3] = {};
     std::vector<std::string> failures;
@@ -519,7 +525,27 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
         if (tick == raceFrom + 10) yaw[0] = g_CarWork.yaw;
         if (tick == raceFrom + 60) yaw[1] = g_CarWork.yaw;
         if (tick == raceFrom + 150) yaw[2] = g_CarWork.yaw;
-        if (tick == raceFrom + 170) {
+        // Brought to a stop by the brake, then backed up: reverse held with the accelerator.
+        if (tick == raceFrom + 150) {
+            std::string error;
+            const std::string b = std::string(road.press) + " " + road.brake,
+                              v = std::string(road.press) + " " + road.reverse,
+                              d = std::string(road.press) + " " + road.drive;
+            const auto line = [&](uint64_t at, const std::string& what, const char* how) {
+                return std::to_string(at) + " " + what + " " + how + "\n";
+            };
+            script.Add(line(tick + 1, b, "down") + line(tick + 120, b, "up") + line(tick + 121, v, "down") +
+                           line(tick + 122, d, "down") + line(tick + 240, d, "up") + line(tick + 240, v, "up"),
+                       "back", &error);
+        }
+        if (tick == raceFrom + 380) {
+            zvp::ScreenCapture::Reset();
+            zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
+            capturingBack = true;
+            backGear = getPlayerGear();
+            backSpeed = g_CarWork.speed;
+        }
+        if (tick == raceFrom + 400) {
             spaceAt = tick;
             std::string error;
             script.Add(std::to_string(tick) + (road.connect[0] == 0 ? " key space down\n" : " pause\n"), "pause",
@@ -529,7 +555,7 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
         if (spaceAt != 0 && tick > spaceAt + 90) app.Quit(0);
     };
     hooks.afterTick = [&](zvp::Application&, uint64_t) {
-        if (!capturing || !zvp::ScreenCapture::HasFrame()) return;
+        if ((!capturing && !capturingBack) || !zvp::ScreenCapture::HasFrame()) return;
         const zvp::RgbaImage shot = zvp::ScreenCapture::LastFrame();
         // Where the pedals' pictures stand on a wide screen: 1.1 times 85 x 56.5 units (their
         // 170 x 113 texels at two a unit) from (E + D - 123, 312) and (E + D - 123, 387), E
@@ -540,10 +566,10 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
         for (int pedal : {0, 1}) {
             // The middle half of the picture.
             const float x0 = float(d - 123) + 1.1f * 21.0f, y0 = (pedal == 0 ? 312.0f : 387.0f) + 1.1f * 14.0f;
-            pedals[pedal] = GoldShare(shot, int(x0 * unit), int(y0 * unit), int((x0 + 1.1f * 42.5f) * unit),
-                                      int((y0 + 1.1f * 28.0f) * unit));
+            (capturing ? pedals : backPedals)[pedal] = GoldShare(
+                shot, int(x0 * unit), int(y0 * unit), int((x0 + 1.1f * 42.5f) * unit), int((y0 + 1.1f * 28.0f) * unit));
         }
-        capturing = false;
+        capturing = capturingBack = false;
     };
     std::string log;
     ASSERT_EQ(kitscreen::RunGameLogged(options, hooks, &log), 0) << log;
@@ -553,6 +579,11 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
     EXPECT_GT(gear, 1) << "the taxi never left first gear";
     EXPECT_GT(pedals[0], 0.4) << "DRIVE is dark in gear " << gear;
     EXPECT_LT(pedals[1], 0.05) << "REVERSE is lit in gear " << gear;
+    // Reverse held with the accelerator backs the taxi up, REVERSE lit and DRIVE dark.
+    EXPECT_EQ(backGear, 0) << "no reverse gear with " << road.reverse << " held";
+    EXPECT_LT(backSpeed, -0.5f) << "the taxi does not back up";
+    EXPECT_GT(backPedals[1], 0.4) << "REVERSE is dark while backing up";
+    EXPECT_LT(backPedals[0], 0.05) << "DRIVE is lit while backing up";
     EXPECT_TRUE(titleStarted);
     EXPECT_EQ(next, choices.size()) << "stopped before the item " << (next < choices.size() ? choices[next].item : "");
     ASSERT_TRUE(raceDriven);
@@ -563,9 +594,9 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ButtonSweepTest, PadRoadTest,
-                         testing::Values(PadRoad{"keyboard", "", "key", "return", "down", "right", "a"},
+                         testing::Values(PadRoad{"keyboard", "", "key", "return", "down", "right", "a", "z", "escape"},
                                          PadRoad{"controller", "10 controller connect\n", "button", "a", "down",
-                                                 "right", "r1"}),
+                                                 "right", "r1", "l1", "b"}),
                          [](const testing::TestParamInfo<PadRoad>& info) { return std::string(info.param.name); });
 
 // A player who used the mouse up to the main menu and then presses Return: the keyboard

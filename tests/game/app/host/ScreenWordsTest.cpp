@@ -184,8 +184,8 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
          nothing, 60},
         {"driver_chosen", [] { return true; }, [](zv::host::InputScript&, int) { PressPad(kPadBitA); }, 1},
         {"pages", [] { return CarSelectState == 4; }, [](zv::host::InputScript&, int) { CarSelectState = 5; }, 1},
-        // Word one's seventh frame: its two copies still 67 units either side of the middle.
-        {"countdown", [] { return game_sub_state == INGAME_RACE && g_StartCountdown.calls >= 238 - 1; }, nothing, 0},
+        // Word one once its two copies have met in the middle (its 25th frame).
+        {"countdown", [] { return game_sub_state == INGAME_RACE && g_StartCountdown.calls >= 256 - 1; }, nothing, 0},
         // The clock run out: TIME UP grown to its size.
         {"time_up", [] { return game_sub_state == INGAME_RACE && g_RaceWork.countdown <= 0; },
          [](zv::host::InputScript&, int) { g_RaceWork.gameClock = 2; }, 0},
@@ -339,25 +339,16 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
         EXPECT_EQ(rows, 1) << "the name WCA on its row's plate";
     }
 
-    // The countdown's first word slides in as two halves that meet: nothing of it lies in
-    // the middle between the two copies' places (two whole copies crossing there read as the
-    // word written twice over itself).
+    // The countdown's first word, its two copies met: one whole word, at full strength, as
+    // wide on the left of the middle as on the right.
     {
         const Shot& s = shots["countdown"];
-        const float offset = s.countdownOffset;
-        ASSERT_LT(offset, -40.0f);
-        EXPECT_EQ(CountPixels(s.frame, Sx(320.0f + offset + 8.0f), Sy(215.0f), Sx(320.0f - offset - 8.0f), Sy(265.0f),
-                              CountdownOrange),
-                  0)
-            << "the word between its copies";
-        EXPECT_GT(CountPixels(s.frame, Sx(320.0f + offset - 140.0f), Sy(215.0f), Sx(320.0f + offset), Sy(265.0f),
-                              CountdownOrange),
-                  200)
-            << "the left half";
-        EXPECT_GT(CountPixels(s.frame, Sx(320.0f - offset), Sy(215.0f), Sx(320.0f - offset + 140.0f), Sy(265.0f),
-                              CountdownOrange),
-                  200)
-            << "the right half";
+        ASSERT_GT(s.countdownOffset, -6.0f);
+        const auto runs = InkRuns(s.frame, Sx(20.0f), Sx(620.0f), Sy(215.0f), Sy(265.0f), CountdownOrange);
+        ASSERT_FALSE(runs.empty()) << "the word";
+        const int left = Sx(320.0f) - runs.front().first, right = runs.back().second - Sx(320.0f);
+        EXPECT_GT(left, Sx(360.0f) - Sx(320.0f)) << "the word's left half";
+        EXPECT_NEAR(left, right, 4) << "centred on the middle: one word, not two apart";
     }
 
     // TIME UP and GAME OVER: a blank between the words, wider than between two letters.

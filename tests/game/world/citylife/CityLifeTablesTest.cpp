@@ -5,7 +5,11 @@
 
 #include <functional>
 
+#include "game/core/StageTables.h"
+#include "game/emulation/graphics/TevraManager.h"
+#include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/world/citylife/CityLifeTables.h"
+#include "game/world/citylife/UnderwaterLife.h"
 #include "tests/game/world/citylife/CityLifeKit.h"
 
 namespace {
@@ -47,6 +51,19 @@ TEST_F(CityLifeTablesTest, KitFileIsTakenByEveryModule) {
     EXPECT_EQ(SeaCreatureCurves[kCurveHeight].count, 2);
     EXPECT_EQ(SeaCreatureCurves[kCurveForward].count, 4);
     EXPECT_FLOAT_EQ(SeaCreaturePivots[2].z, -28.0f);
+}
+
+// The sea creature is built when a race first takes the tables, long after the game's first
+// frame bound the scene list: it takes the list as it is built.
+TEST_F(CityLifeTablesTest, TheCreatureTakesTheSceneTexturesWhenItIsBuilt) {
+    TevraManager manager(nullptr);
+    const uint8_t list[16] = {};
+    const void* kept = SceneTextureList;
+    SceneTextureList = list; // as the boot's stage tables leave it
+    ASSERT_TRUE(setCityLifeTables(Kit().tables));
+    ASSERT_NE(SeaCreatureModel, 0u);
+    EXPECT_NE(manager.GetTextureMgr()->GetModelBase(reinterpret_cast<const void*>(SeaCreatureModel)), -1);
+    SceneTextureList = kept;
 }
 
 TEST_F(CityLifeTablesTest, FaultyFileIsRefusedWhole) {

@@ -159,11 +159,24 @@ TEST_F(MessagesTest, CountdownWordsAndGameOverLetters) {
     for (int slot : {410, 411, 99}) LoadTexture(slot, 8, 8);
     resetStartCountdown();
     int firstOne = 0, firstThree = 0;
+    float wordMiddle = NAN;
     for (int n = 1; n <= 396; ++n) {
         ClearSprites();
         drawStartCountdown(n);
         if (!SpritesOf(410).empty() && firstOne == 0) firstOne = n;
         if (!SpritesOf(99).empty() && firstThree == 0) firstThree = n;
+        // Each word is two whole copies, as wide as each other, mirrored about the middle.
+        const std::vector<Queued> word = SpritesOf(410);
+        if (word.empty()) continue;
+        ASSERT_EQ(word.size(), 2u) << n;
+        for (const Queued& q : word) {
+            EXPECT_FLOAT_EQ(q.c[0].u, 0.0f) << n;
+            EXPECT_FLOAT_EQ(q.c[2].u, 1.0f) << n;
+        }
+        EXPECT_NEAR(word[0].c[2].x - word[0].c[0].x, word[1].c[2].x - word[1].c[0].x, 1e-3f) << n;
+        const float middle = (word[0].c[0].x + word[0].c[2].x + word[1].c[0].x + word[1].c[2].x) / 4.0f;
+        if (std::isnan(wordMiddle)) wordMiddle = middle;
+        EXPECT_NEAR(middle, wordMiddle, 1e-2f) << n;
     }
     EXPECT_EQ(firstOne, 232);
     EXPECT_EQ(firstThree, 306);

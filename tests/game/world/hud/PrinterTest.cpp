@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/core/DeviceProfile.h"
+#include "game/core/GameState.h"
 #include "game/world/hud/Printer.h"
 #include "game/world/hud/ScreenFade.h"
 #include "tests/game/world/hud/HudFixture.h"
@@ -235,7 +236,8 @@ TEST(ScreenFade, LevelColourStateAndQuads) {
     EXPECT_FLOAT_EQ(g_FadeState.b, 1.0f);
 
     const FadeState saved = g_FadeState;
-    FadeLayoutWord = 2;
+    const int32_t kind = display_kind;
+    display_kind = 2;
     adjustFadeQuads(1);
     EXPECT_FLOAT_EQ(g_FadeState.quads[0][1].x, 160.0f * 1.066f);
     EXPECT_FLOAT_EQ(g_FadeState.quads[0][1].depth, 5.0f);
@@ -243,10 +245,11 @@ TEST(ScreenFade, LevelColourStateAndQuads) {
     EXPECT_FLOAT_EQ(g_FadeState.quads[2][2].y, 480.0f);
     EXPECT_FLOAT_EQ(g_FadeState.quads[0][2].v, 0.9375f);
     g_FadeState = saved;
-    FadeLayoutWord = 1;
+    display_kind = 0;
     adjustFadeQuads(0);
-    EXPECT_FLOAT_EQ(g_FadeState.quads[1][3].x, 512.0f) << "other display modes leave the quads";
-    FadeLayoutWord = 0;
+    EXPECT_FLOAT_EQ(g_FadeState.quads[1][3].x, 512.0f) << "other display kinds leave the quads";
+    display_kind = kind;
+    g_FadeState = saved;
 }
 
 TEST(SideMargin, ByScreenShape) {

@@ -360,6 +360,7 @@ TEST_F(MotionTest, CurvePoseDrawsLimbsTowardTheirEffectors) {
     drawPersonFromPose(&pose, 2);
     EXPECT_EQ(g_tevraMatrixMgr->GetDepth(TL_MATRIX_MODEL), 1);
     ASSERT_EQ(Drawn().size(), 17u); // sixteen parts and the extra part
+    EXPECT_EQ(Drawn()[0].model, 0x0C400000u + 0x100u * kPersonNodes) << "the extra part is drawn first";
     // Each hand and foot part sits at its effector (the world position of the pose vector).
     struct Effector {
         uint32_t model;

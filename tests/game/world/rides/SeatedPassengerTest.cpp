@@ -294,6 +294,25 @@ TEST_F(SeatedTest, CheerOnlyForAnIdleSeatedPassenger) {
     g_CurrentPassenger = nullptr;
 }
 
+// The seated passenger, drawn by its own frame in the taxi wherever the taxi stands, leaves
+// its chest and hips for the ride-timer panel there, the chest above the hips; both the
+// straight drawing (worried) and the swayed one (idle).
+TEST_F(SeatedTest, TheSeatedPassengerLeavesItsChestAndHipsInTheTaxi) {
+    g_CarWork.bodyMatrix = TlMatrixIdentity();
+    g_CarWork.position = {3200.0f, 40.0f, -1800.0f};
+    for (const int reaction : {int(kRideIdle), int(kRideWorried)}) {
+        startRideReaction(&customer.person, reaction);
+        for (int i = 0; i < 30; ++i) Frame();
+        g_PersonPanelChest = g_PersonPanelHips = TlVector{};
+        Frame();
+        for (const TlVector& p : {g_PersonPanelChest, g_PersonPanelHips}) {
+            EXPECT_NEAR(p.x, g_CarWork.position.x, 30.0f) << reaction;
+            EXPECT_NEAR(p.z, g_CarWork.position.z, 30.0f) << reaction;
+        }
+        EXPECT_GT(g_PersonPanelChest.y, g_PersonPanelHips.y) << reaction;
+    }
+}
+
 TEST_F(SeatedTest, RideTimerPanelFliesToThePassengerAndPulses) {
     g_RideTimerPanel = {0, 420.0f, 250.0f, 0.0f, 0.0f, 15.0f, 0.5f};
     stepRideTimerPanel(&customer);

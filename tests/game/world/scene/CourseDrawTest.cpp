@@ -519,6 +519,37 @@ TEST_F(CourseDrawTest, ArenaRangesByMiniGame) {
     course_kind = COURSE_ARCADE;
 }
 
+// An area's distance is measured across the ground: raised high over the camera it is
+// still at distance 0, so it is drawn within its range and its fresh run waits 120 + 90.
+TEST_F(CourseDrawTest, AreaDistancesLeaveHeightOut) {
+    struct Case {
+        const char* what;
+        int32_t kind, game;
+        int32_t area; // list 0
+    } cases[] = {
+        {"Arcade city", COURSE_ARCADE, 0, 130},
+        {"arena, mini-game 2 (range 10000)", COURSE_ARENA, 2, 21},
+    };
+    for (const Case& c : cases) {
+        course_kind = c.kind;
+        mini_game_number = c.game;
+        reset_area_streaming();
+        g_CameraWork.outEye = {0.0f, 0.0f, 10.0f * 200.0f};
+        for (auto& list : g_StageTables.kinds[0].areas)
+            for (AreaRecord& a : list) a.centre[1] = 12000.0f, a.centre[2] = g_CameraWork.outEye.z;
+        Republish();
+        g_CameraWork.fov = 60.0f;
+        drawCourse();
+        const StreamBlock* found = nullptr;
+        for (int b = 0; b < kStreamBlockCount; b += 1 + std::max(0, stream_blocks[b].run))
+            if (stream_blocks[b].key == c.area) found = &stream_blocks[b];
+        ASSERT_NE(found, nullptr) << c.what << ": drawn";
+        EXPECT_EQ(found->wait, 210) << c.what;
+    }
+    mini_game_number = 0;
+    course_kind = COURSE_ARCADE;
+}
+
 TEST_F(CourseDrawTest, DrawRangeByGuideNode) {
     const DrawRangeRule rules[] = {
         {200, 210, 0, 10, 20, DRAW_RANGE_ALWAYS, 2500.0f, 5000.0f, 0, 0},

@@ -81,6 +81,28 @@ TEST_F(TaxiTest, PullsAwayShiftsUpAndBrakes) {
     EXPECT_LT(std::fabs(car.speed), 0.05f);
 }
 
+// A controller's reverse is its reverse button (B, Escape on the keyboard): held, it puts
+// the taxi in reverse, and the accelerator then backs it up. The brake alone only stops it.
+TEST_F(TaxiTest, TheReverseButtonWithTheAcceleratorBacksUp) {
+    FlatRoad();
+    StartRace();
+    CarWork& car = g_CarWork;
+    Frames(200, Pad{});
+    car.controlState = kCarControlReleaseRequested;
+    const float startX = car.position.x;
+    Pad brake;
+    brake.brake = 1.0f;
+    Frames(120, brake);
+    EXPECT_NE(car.gear, 0) << "the brake selects no reverse";
+    EXPECT_LT(std::fabs(car.position.x - startX), 1.0f) << "the brake alone leaves the taxi standing";
+    Pad back = Accelerate();
+    back.reverse = true;
+    Frames(120, back);
+    EXPECT_EQ(car.gear, 0);
+    EXPECT_LT(car.speed, -0.5f);
+    EXPECT_LT(car.position.x, startX - 20.0f) << "backed up, facing +x";
+}
+
 TEST_F(TaxiTest, SpeedCapsOnALongStraight) {
     Floor(-15000, -500, 16000, 500, kRoadY);
     StartRace();

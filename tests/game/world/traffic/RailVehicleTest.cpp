@@ -52,7 +52,7 @@ protected:
     // A truck (kind 11, with its trailer) on a straight lane in view, the taxi far away; the
     // lane's kind mix may offer other kinds first. Null when the course did not load or no
     // truck came.
-    TrafficCar* SpawnTruck() {
+    TrafficCar* SpawnTruck(float lift = 0.0f) {
         PathSpec lane{Line({0, 0, 0}, {0, 0, 15}, 80), 3u};
         Install({lane});
         Floor(-400, -400, 400, 1400, 0);
@@ -63,7 +63,7 @@ protected:
         g_Traffic.viewRange = 3000;
         g_Traffic.centre = {0, 0, 600};
         const float* p = trafficPathPoint(1, 20);
-        const TlVector at = {p[0], p[1], p[2]};
+        const TlVector at = {p[0], p[1] + lift, p[2]};
         for (int i = 0; i < 20; ++i) {
             TrafficCar* c = spawnTrafficCar(11, 1, &at);
             if (c != nullptr && c->kind == 11) return c;
@@ -303,6 +303,21 @@ TEST_F(RailTest, FoldedTrailerTurnsBackToItsTruck) {
         EXPECT_LE(worst, 0x3000 + 64) << "side " << side << ": the fold is held at 67.5 degrees";
         EXPECT_NEAR(Dist(trailer->position, truck->position), 132.0f, 40.0f) << "side " << side;
     }
+}
+
+// A trailer is set down 1 above the road under it, wherever its truck stands: on its lane's
+// point, or, for a truck off the roads (path 0), on the ground.
+TEST_F(RailTest, TrailerStartsOneAboveItsRoadNotItsTruck) {
+    TrafficCar* truck = SpawnTruck(40.0f);
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(truck->trailer, nullptr);
+    ASSERT_GT(truck->position.y, 30.0f) << "the truck stands above its lane";
+    EXPECT_FLOAT_EQ(truck->trailer->position.y, trafficPathPoint(1, truck->node)[1] + 1.0f) << "on the lane";
+    removeTrafficCar(truck->trailer);
+    truck->path = 0;
+    TrafficCar* trailer = spawnTrailer(truck, 1.0f);
+    ASSERT_NE(trailer, nullptr);
+    EXPECT_FLOAT_EQ(trailer->position.y, 1.0f) << "on the floor under it";
 }
 
 TEST_F(RailTest, TruckRemovedTakesItsTrailerOnTheNextFrame) {

@@ -530,6 +530,21 @@ TEST_F(TrafficTest, EventsEndedAtOnceTakeTheirCarsOutOfTheCollisionPool) {
 // A new race clears the spawner's record of the samples in range: a race started again where
 // the last one stood (so the record is full of the paths there) spawns the same traffic as
 // the first start did.
+// The race start finds the car's node on its start path and gives it to the car itself, so
+// the car's node is right from the first frame; each frame the manager keeps the car's own.
+TEST_F(TrafficTest, TheRaceStartGivesTheCarItsNearestRoadNode) {
+    Install(StraightRoad(1, 0.0f));
+    SetPath(0, Line({-200, 0, 0}, {0, 0, 10}, 200));
+    Floor(-400, -400, 400, 2400, 0);
+    g_CarWork.position = {-190, 0, 1234};
+    g_CarWork.roadPathIndex = 0; // as the car's own start leaves it
+    StartRace();
+    EXPECT_EQ(g_CarWork.roadPathIndex, 123);
+    g_CarWork.roadPathIndex = 57; // the car's local search moved it
+    Frame();
+    EXPECT_EQ(g_Traffic.playerNode, 57);
+}
+
 TEST_F(TrafficTest, ARaceStartedAgainWhereTheLastOneStoodSpawnsAsTheFirst) {
     std::vector<PathSpec> specs;
     constexpr int kPaths = 16;
