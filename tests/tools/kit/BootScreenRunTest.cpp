@@ -138,8 +138,10 @@ TEST_F(BootScreenRunTest, EveryLoaderAndLogoFrameIsDrawnWhole) {
             continue;
         }
         if (f.alpha <= 0.0f) continue;
-        // The background's clear and the logo's sprite, at every strength.
-        EXPECT_EQ(f.clears, 1u) << "frame " << i << " at strength " << f.alpha;
+        // The background's clear and the logo's sprite, at every strength; the depth and
+        // stencil part of the clear, which no picture tests, reaches OpenGL as the frame is
+        // presented.
+        EXPECT_EQ(f.clears, 2u) << "frame " << i << " at strength " << f.alpha;
         EXPECT_EQ(f.draws, 1u) << "frame " << i << " at strength " << f.alpha;
         if (f.alpha < 1.0f) {
             ++fading;
