@@ -128,8 +128,10 @@ TEST_F(DriverSelectHudTest, TheSpecialOptionsLabelsStandOverTheScene) {
     }
 }
 
-TEST_F(DriverSelectHudTest, TheMiddleCarriesTheEnterPromptWhileThePlayerChooses) {
-    // The kit's driver select layout on a 16:9 phone.
+TEST_F(DriverSelectHudTest, NothingButTheSceneStandsOnTheTapAreaWhileThePlayerChooses) {
+    // The kit's driver select layout on a 16:9 phone. The middle of the screen is the
+    // scene's slider, which no cursor reaches: a prompt or plate there is a target the keys
+    // never land on.
     WriteFile("xml_ui/scr16to9/iphone/eng/carselect.xml", zvkit::BuildLayout("carselect.xml"));
     WriteFile("xml_ui/filename.xml",
               "<LangFileDirData>\n  <Vector>\n    "
@@ -142,23 +144,12 @@ TEST_F(DriverSelectHudTest, TheMiddleCarriesTheEnterPromptWhileThePlayerChooses)
     game_mode = GAME_MODE_IN_GAME;
     game_sub_state = INGAME_DRIVER_SELECT_START;
     Step();
-    std::vector<TlProbeText> prompts;
     tlProbeClear();
-    Step();
-    for (const TlProbeText& t : tlProbeFrame().texts)
-        if (t.text == L"ENTER") prompts.push_back(t);
-    ASSERT_EQ(prompts.size(), 1u);
-    // Centred across the screen, at the top of the tap area: under the faces (their foot at
-    // about 92) and above the driver (his head at about 200), whose legs a prompt at the
-    // area's foot stood across.
-    const TlProbeBox& b = prompts[0].box;
-    EXPECT_NEAR((b.x0 + b.x1) / 2.0f, 320.0f, 8.0f);
-    EXPECT_GT(b.y0, 100.0f);
-    EXPECT_LT(b.y1, 190.0f);
-    EXPECT_FALSE(tlProbeFrame().containers.empty()) << "on a button plate";
-    // Decided: the prompt goes with the choosing screen.
-    Step(kPadBitA);
-    EXPECT_FALSE(Has(Step(), L"ENTER"));
+    const std::vector<std::wstring> texts = Step();
+    ASSERT_EQ(CarSelectState, 0);
+    EXPECT_FALSE(Has(texts, L"ENTER"));
+    // The driver's name plate is the one plate of the choosing screen, at its foot.
+    for (const TlProbeContainer& c : tlProbeFrame().containers) EXPECT_GT(c.box.y0, 380.0f) << "a plate over the scene";
     ProfileScreenWidth = ProfileScreenHeight = 0;
     GuiDesignWidth = GuiDesignHeight = 0;
 }
