@@ -139,6 +139,10 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
     ASSERT_TRUE(LayoutButton(KitLayout("settings_ios_noselect_music.xml"), "Control", &control));
     ASSERT_TRUE(LayoutButton(KitLayout("settings_ios_noselect_music.xml"), "Back", &back));
     ASSERT_TRUE(LayoutButton(KitLayout("special.xml"), "Exit", &specialExit));
+    Rect recordExit;
+    ASSERT_TRUE(LayoutButton(KitLayout("putrecord.xml"), "Exit", &recordExit));
+    const std::vector<Rect> ruleSwitch = LayoutButtons(KitLayout("putrecord.xml"), "Sign");
+    ASSERT_EQ(ruleSwitch.size(), 2u);
     auto nothing = [](zv::host::InputScript&, int) {};
     auto front = [](std::vector<int> path) { return [path](zv::host::InputScript&, int) { GoFrontEnd(path); }; };
     const std::vector<Stop> walk = {
@@ -284,6 +288,12 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
     // SPECIAL: its first row lit, its EXIT not.
     EXPECT_EQ(CountInside(shots["special"].frame, inside(specialExit), LitYellow), 0) << "EXIT lit beside the row";
     EXPECT_GT(CountInside(shots["special"].frame, inside(specialExit), PalePlate), 50);
+
+    // A records table: the AR tab lit and EXIT not; the switch to the other rules' tables is
+    // drawn on each of its two buttons.
+    EXPECT_EQ(CountInside(shots["records_of_wca"].frame, inside(recordExit), LitYellow), 0) << "EXIT lit beside AR";
+    for (const Rect& r : ruleSwitch)
+        EXPECT_GT(CountInside(shots["records_of_wca"].frame, inside(r), Dark), 20) << "an undrawn switch at " << r.x;
 
     // "WCA RECORDS" in the big letters: W as tall as C and A.
     {
