@@ -173,6 +173,24 @@ void DrawCursorFrame(float centreX, float top, float width, float height, int st
     DrawQuad(r - kLine, top, r, b, depth, edge);
 }
 
+void DrawCursorStepArrows(float centreX, float top, float bottom, int state) {
+    static constexpr TlColor kEdge[3] = {0xFFFFFFFFu, 0xFFFFC500u, 0xFFFFC500u};
+    const TlColor colour = kEdge[std::clamp(state, 0, 2)];
+    const float depth = 1.0f / MenuDrawDepth;
+    constexpr float kGap = 14.0f, kHalfBase = 12.0f, kHeight = 14.0f;
+    // Each a strip of its base's two corners and the point (given twice).
+    const TlPolygon2DVertex up[4] = {{centreX - kHalfBase, top - kGap, depth, colour},
+                                     {centreX + kHalfBase, top - kGap, depth, colour},
+                                     {centreX, top - kGap - kHeight, depth, colour},
+                                     {centreX, top - kGap - kHeight, depth, colour}};
+    const TlPolygon2DVertex down[4] = {{centreX - kHalfBase, bottom + kGap, depth, colour},
+                                       {centreX + kHalfBase, bottom + kGap, depth, colour},
+                                       {centreX, bottom + kGap + kHeight, depth, colour},
+                                       {centreX, bottom + kGap + kHeight, depth, colour}};
+    tlDrawPolygon2D(4, up);
+    tlDrawPolygon2D(4, down);
+}
+
 namespace {
 
 // The cleared mark of a Zorky Box grid item: a green tick in front of its text.
