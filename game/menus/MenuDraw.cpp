@@ -647,6 +647,8 @@ void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour
     DrawMenuText(flags, kDriverNames[driver & 3], x, y, size, colour);
 }
 
+constexpr int kComboPlaces = 4;
+
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
     const float size = (flags & 1) ? 14.0f : (flags & 2) ? 18.0f : 12.0f;
     // Half the height of the font's capitals and figures, per unit of text size.
@@ -726,15 +728,17 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
         }
         FormatRecordNumber(flags, rank, 3, 0, figureAdvance, x, ry, size);
         const int type = MiniGameValueType(game);
+        // A combo count carries its word: in eight places it ran into the name beside it.
+        const int places = type == 4 ? kComboPlaces : 8;
         if (columns & 1) {
-            FormatRecordNumber(flags, row.value, 8, type, figureAdvance, x + 104.0f, ry, size);
+            FormatRecordNumber(flags, row.value, places, type, figureAdvance, x + 104.0f, ry, size);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 252.0f, ry, advance, size);
             } else {
                 DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 252.0f, ry, 0, size);
             }
         } else {
-            FormatRecordNumber(flags, row.value, 8, type, figureAdvance, x + 116.0f, ry, size);
+            FormatRecordNumber(flags, row.value, places, type, figureAdvance, x + 116.0f, ry, size);
             DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 268.0f, ry, 0, size);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 384.0f, ry, advance, size);
