@@ -66,9 +66,6 @@ constexpr float kFaceStep = 72.0f;
 // lower, where its button is.
 constexpr float kFaceTextToCentre = 10.0f;
 constexpr float kFaceDepth = 50.0f;
-constexpr float kDecidePlatePad = 16.0f;
-constexpr float kDecidePlateHeight = 36.0f;
-constexpr float kDecideTextTop = 10.0f;
 
 // The voice lines of the select scene: its greeting, and per driver the reaction and the
 // chosen line. Their numbers are entries of the voice archive.
@@ -165,16 +162,26 @@ void ChoosingStep() {
 
 } // namespace
 
+namespace {
+
+// The bike row comes in from one side and the taxis' from the other, whether the pad or the
+// touch button asked for it.
+void ShowBikeRow(bool bike) {
+    CarSelectWork& c = g_CarSelect;
+    c.bikeShown = bike ? 1 : 0;
+    c.carRowSlide = bike ? kCarRowSlide : -kCarRowSlide;
+}
+
+} // namespace
+
 void CarSelectDecide() {
     CarSelectWork& c = g_CarSelect;
     const PadState& pad = g_PadState[0];
     if (IsBikeUnlockState() && c.carRowSlide == 0) {
         if ((pad.pressed & kPadBitUp) && !c.bikeShown) {
-            c.bikeShown = 1;
-            c.carRowSlide = kCarRowSlide;
+            ShowBikeRow(true);
         } else if ((pad.pressed & kPadBitDown) && c.bikeShown) {
-            c.bikeShown = 0;
-            c.carRowSlide = -kCarRowSlide;
+            ShowBikeRow(false);
         }
     }
     const bool hidden = HiddenSequenceDone(pad);
@@ -185,22 +192,6 @@ void CarSelectDecide() {
 }
 
 namespace {
-
-// A tap on the middle of the screen (the scene's slider) decides. The top of its rectangle,
-// in menu units, carries the enter prompt on a button plate, so the player sees where to
-// tap: above the driver, whom a plate at its foot stood across.
-void DrawDecidePrompt() {
-    ButtonRow middle[1];
-    if (GuiDesignHeight <= 0 || LangFileDirData::GetButtonList(&g_UiData, "carselect|Slider", middle, 1) != 1) return;
-    // The menus draw 480 units high with their 640-unit column centred on the screen.
-    const float k = 480.0f / float(GuiDesignHeight);
-    const float x = (middle[0].x + middle[0].w / 2.0f) * k - float(MenuDesignWidth() - 640) / 2.0f;
-    const float top = middle[0].y * k;
-    const wchar_t* text = MenuText(kEnterTexts, 0);
-    const float half = float(FontHelper::GetTextWidth(text, 1, 1.0f)) / 2.0f + kDecidePlatePad;
-    DrawMenuFrame(x - half, top, x + half, top + kDecidePlateHeight, 0, true);
-    DrawFontText(0x24, text, 1, 0, x, top + kDecideTextTop, 1.0f);
-}
 
 // Relative luminance of a colour's RGB, as screen text contrast is judged.
 float Luminance(TlColor argb) {
@@ -246,7 +237,6 @@ void DrawChoosing() {
     // dark ground in that colour the red and purple names are hardly read.
     SetDriverColor();
     DrawDriverNameOnPlate(c.driver, getPrintBackColor(), 320.0f, 420.0f);
-    DrawDecidePrompt();
 }
 
 void StepSlides() {
@@ -254,7 +244,6 @@ void StepSlides() {
     const int step = 32;
     if (c.carRowSlide > 0) c.carRowSlide = std::max(0, c.carRowSlide - step);
     if (c.carRowSlide < 0) c.carRowSlide = std::min(0, c.carRowSlide + step);
-    if (c.pictureSlide > 0) c.pictureSlide = std::max(0, c.pictureSlide - step);
 }
 
 void SetButtonEnabled(const char* name, bool enabled) {
@@ -401,9 +390,9 @@ void ChooseDriver(int driver) {
 
 void ToggleDriverBike() {
     CarSelectWork& c = g_CarSelect;
-    if (CarSelectState != 0 || !IsBikeUnlockState()) return;
-    c.bikeShown ^= 1;
-    c.pictureSlide = kCarRowSlide;
+    // As the pad's up and down: not while the row is still on its way.
+    if (CarSelectState != 0 || !IsBikeUnlockState() || c.carRowSlide != 0) return;
+    ShowBikeRow(c.bikeShown == 0);
 }
 
 void LeaveDriverSelect() {

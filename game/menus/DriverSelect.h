@@ -25,7 +25,6 @@ struct CarSelectWork {
     int32_t poseCounter = 0;
     int32_t blendFrames = 0;
     int32_t carRowSlide = 0;
-    int32_t pictureSlide = 0;
     // The hidden shoulder sequence: how far it has got.
     int32_t sequenceStep = 0;
 };

@@ -732,7 +732,8 @@ void RecordTableMenu() {
     if (lang >= GAME_LANGUAGE_CHS && lang <= GAME_LANGUAGE_RUS)
         DrawSpriteList(GetMenuSpriteList(kRecordTableExtraHeadingList), float(PanelOffset), 0.0f);
     DrawTabRow(0x20, "putrecord|PutRecordList", 3, RecordTab, kTabTexts);
-    DrawButtonList(0x4000013, "putrecord|Exit", 1, 0, 0, kExitTexts, 0.0f, 1);
+    // EXIT is lit only once it was chosen: beside a lit tab it stood as a second choice.
+    DrawButtonList(0x4000013, "putrecord|Exit", 1, RecordTab == 3 ? 0 : -1, 0, kExitTexts, 0.0f, 1);
     MenuSlideOut();
 }
 
@@ -752,6 +753,15 @@ int RecordBoxPages(uint32_t lockedMask, int pages[8]) {
 constexpr float kRuleTableX = 26.0f;
 constexpr float kMiniGameTableX = 170.0f;
 
+// The switch of the rules (and of the Zorky Box pages) on either side of the rule's name,
+// where its two buttons lie: without them nothing showed that the other rules' tables exist.
+constexpr float kRecordSwitchOffset = 220.0f;
+
+void DrawRecordSwitchArrows(float y) {
+    DrawFontText(0x14, L"<", 1, 0, 320.0f - kRecordSwitchOffset, y, 1.0f);
+    DrawFontText(0x14, L">", 1, 0, 320.0f + kRecordSwitchOffset, y, 1.0f);
+}
+
 void RecordTableRows(int32_t isSelected, int32_t index) {
     if (!isSelected) return;
     const int player = GetMenuPathIndex(2) - 1;
@@ -766,6 +776,7 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
         const float scale = lang == GAME_LANGUAGE_RUS ? (index == 0 ? 0.7f : 0.9f) : 1.0f;
         // Black: the row stands on the orange ground under the heading band.
         DrawFontText(0x14, MenuText(kRuleNames, RecordRule), 1, 0, 320.0f, 100.0f, scale);
+        DrawRecordSwitchArrows(100.0f);
         DrawRecordTable(36, player, RecordRule + 4 * index, 0, 9, 2, kRuleTableX, 128.0f);
     } else if (index == 2) {
         uint32_t locked = 0;
@@ -780,6 +791,7 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
         if (RecordPage >= count) RecordPage = 0;
         if (ready) CycleWithLeftRight(&RecordPage, count);
         const int f = pages[RecordPage];
+        DrawRecordSwitchArrows(100.0f);
         static constexpr const char* kNameRows[2] = {"putrecord|ZorkyBoxName1", "putrecord|ZorkyBoxName2"};
         for (int k = 0; k < 2; ++k) {
             const int game = 2 * f + k;
@@ -790,7 +802,8 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
                 // The grid's own names: the last row and column are the "S" games.
                 std::wstring label =
                     L"(" + std::wstring(MenuText(kBoxRowTexts, game + 2)) + L")  " + MenuText(kMiniGameNames, game);
-                DrawFontText(0x20, label.c_str(), 1, 0, row[0].x, row[0].y, 0.8f);
+                // Black, as the rule's name: white on the orange ground hardly reads.
+                DrawFontText(0x10, label.c_str(), 1, 0, row[0].x, row[0].y, 0.8f);
             }
             DrawRecordTable(36, player, 8 + game, 0, 4, 1, kMiniGameTableX, y);
         }

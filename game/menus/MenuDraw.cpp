@@ -174,6 +174,24 @@ void DrawCursorFrame(float centreX, float top, float width, float height, int st
     DrawQuad(r - kLine, top, r, b, depth, edge);
 }
 
+void DrawCursorStepArrows(float centreX, float top, float bottom, int state) {
+    static constexpr TlColor kEdge[3] = {0xFFFFFFFFu, 0xFFFFC500u, 0xFFFFC500u};
+    const TlColor colour = kEdge[std::clamp(state, 0, 2)];
+    const float depth = 1.0f / MenuDrawDepth;
+    constexpr float kGap = 14.0f, kHalfBase = 12.0f, kHeight = 14.0f;
+    // Each a strip of its base's two corners and the point (given twice).
+    const TlPolygon2DVertex up[4] = {{centreX - kHalfBase, top - kGap, depth, colour},
+                                     {centreX + kHalfBase, top - kGap, depth, colour},
+                                     {centreX, top - kGap - kHeight, depth, colour},
+                                     {centreX, top - kGap - kHeight, depth, colour}};
+    const TlPolygon2DVertex down[4] = {{centreX - kHalfBase, bottom + kGap, depth, colour},
+                                       {centreX + kHalfBase, bottom + kGap, depth, colour},
+                                       {centreX, bottom + kGap + kHeight, depth, colour},
+                                       {centreX, bottom + kGap + kHeight, depth, colour}};
+    tlDrawPolygon2D(4, up);
+    tlDrawPolygon2D(4, down);
+}
+
 namespace {
 
 // The cleared mark of a Zorky Box grid item: a green tick in front of its text.
@@ -630,6 +648,8 @@ void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour
     DrawMenuText(flags, kDriverNames[driver & 3], x, y, size, colour);
 }
 
+constexpr int kComboPlaces = 4;
+
 void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, int columns, float x, float y) {
     const float size = (flags & 1) ? 14.0f : (flags & 2) ? 18.0f : 12.0f;
     // Half the height of the font's capitals and figures, per unit of text size.
@@ -709,15 +729,17 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
         }
         FormatRecordNumber(flags, rank, 3, 0, figureAdvance, x, ry, size);
         const int type = MiniGameValueType(game);
+        // A combo count carries its word: in eight places it ran into the name beside it.
+        const int places = type == 4 ? kComboPlaces : 8;
         if (columns & 1) {
-            FormatRecordNumber(flags, row.value, 8, type, figureAdvance, x + 104.0f, ry, size);
+            FormatRecordNumber(flags, row.value, places, type, figureAdvance, x + 104.0f, ry, size);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 252.0f, ry, advance, size);
             } else {
                 DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 252.0f, ry, 0, size);
             }
         } else {
-            FormatRecordNumber(flags, row.value, 8, type, figureAdvance, x + 116.0f, ry, size);
+            FormatRecordNumber(flags, row.value, places, type, figureAdvance, x + 116.0f, ry, size);
             DrawDriverName(flags, int8_t(row.driver) < 0 ? -1 : row.driver, x + 268.0f, ry, 0, size);
             if (player < 0) {
                 DrawMenuTextSpaced(flags, playerName(row.extra).c_str(), x + 384.0f, ry, advance, size);

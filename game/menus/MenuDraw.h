@@ -162,6 +162,9 @@ void DrawChoiceRow(uint32_t flags, const char* coords, int count, int value, con
 void DrawHighlightRow(uint32_t flags, int selected, const wchar_t* text, float x, float y, float scale);
 // A letter cursor's frame: state 0 idle, 1 focused by the controller, 2 pressed.
 void DrawCursorFrame(float centreX, float top, float width, float height, int state);
+// The letter's step arrows round a cursor frame of that top and bottom: one pointing up
+// above it and one pointing down below it, in the frame's colour for the state.
+void DrawCursorStepArrows(float centreX, float top, float bottom, int state);
 void DrawYesNoPair(const char* pairLayout, int selected);
 void DrawTabRow(uint32_t flags, const char* coords, int count, int selected, const MenuTextTable& texts);
 // One quad of the touch-pad sprite sheet (texture 16652, 512 x 512): texture position and

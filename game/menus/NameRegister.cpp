@@ -376,6 +376,8 @@ void NameEntryScreen(int active) {
                                   : JoyNavIsCursorShown(&g_JoyNavigator)     ? 1
                                                                              : 0;
                 DrawCursorFrame(x, letters[0].y - 28.0f, 56.0f, 56.0f, state);
+                // A tap above or below the framed letter steps it: the arrows say so.
+                DrawCursorStepArrows(x, letters[0].y - 28.0f, letters[0].y + 28.0f, state);
             } else {
                 DrawFontText(0x24, L"-", 1, 0, x, letters[0].y + 40.0f, 1.0f);
             }

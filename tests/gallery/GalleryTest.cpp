@@ -47,6 +47,7 @@
 #include "game/menus/GuiController.h"
 #include "game/menus/HelpOptions.h"
 #include "game/menus/JoyNavigator.h"
+#include "game/world/minigames/BoxGames.h"
 #include "game/menus/MenuArt.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
@@ -567,6 +568,9 @@ std::vector<Stop> Walk() {
                  [](int t) {
                      if (t % 30 == 0) PressPad(kPadBitA);
                  }});
+    // The game won: the result panel over the race once it has slid in whole.
+    w.push_back({"zorky_result", Always, [] { boxSucceed(); }, 1,
+                 [] { return (g_BoxRun.overlay & kBoxResultPanel) && g_BoxRun.panelFrames >= 120; }});
     return w;
 }
 

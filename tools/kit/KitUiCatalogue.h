@@ -151,7 +151,7 @@ inline constexpr UiControl kUiControls[] = {
     {"playgameads.xml", "Exit", 1, UiRows::Band},
     {"putrecord.xml", "G1", 1, UiRows::Band},
     {"putrecord.xml", "PutRecordList", 3, UiRows::Band, 300.0f, 556.0f},
-    {"putrecord.xml", "Sign", 2, UiRows::Band, 700.0f, 20.0f},
+    {"putrecord.xml", "Sign", 2, UiRows::Rects},
     {"putrecord.xml", "Exit", 1, UiRows::Band, 40.0f, 556.0f},
     {"readyset.xml", "ReadySetList", 2, UiRows::Band, kYesNoLeft, kYesNoTop},
     {"readyset.xml", "RecordsEntry", 10, UiRows::RectAndStep},
@@ -260,12 +260,18 @@ inline constexpr UiRect kUiRects[] = {
     {"carselect.xml", "Arrow", 846, 270, 100, 100},
     {"carselect.xml", "Back", 40, 550, 150, 64},
     {"carselect.xml", "Bike", 946, 550, 150, 64},
+    // The records tables' switch of rules and pages: on the "<" and ">" drawn 220 units of
+    // 640 either side of the rule's name (its text row at y 100).
+    {"putrecord.xml", "Sign", (100.0f + 106.0f) / 0.75f - 50.0f, 140.0f - 40.0f, 100, 80},
+    {"putrecord.xml", "Sign", (540.0f + 106.0f) / 0.75f - 50.0f, 140.0f - 40.0f, 100, 80},
     // The pages: Exit (the enter button, bottom right inside the page's frame), the two page
-    // arrows at the sides, and the slider over the page for swipes.
+    // arrows on those the page's picture carries in its margins (their points 20 units of 640
+    // in from its sides, at half its height), and the slider over the page between them for
+    // swipes.
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", kPageButtonX - 105.0f, 556, 210, 64},
-    {"loadinghowtoplay.xml", "LoadingHowToPlayList", 20, 270, 100, 100},
-    {"loadinghowtoplay.xml", "LoadingHowToPlayList", 1016, 270, 100, 100},
-    {"loadinghowtoplay.xml", "LoadingHowToPlayList", 140, 30, 856, 500},
+    {"loadinghowtoplay.xml", "LoadingHowToPlayList", (30.0f + 106.0f) / 0.75f - 40.0f, 270, 80, 100},
+    {"loadinghowtoplay.xml", "LoadingHowToPlayList", (610.0f + 106.0f) / 0.75f - 40.0f, 270, 80, 100},
+    {"loadinghowtoplay.xml", "LoadingHowToPlayList", 224, 30, 688, 500},
     // The how-to-play pages from the help menu: the page arrows on the "<" and ">" drawn
     // either side of the page number (its row "Page" below, the arrows 100 units of 640 to
     // either side), and the slider (Exit is a band at the bottom right).

@@ -503,12 +503,30 @@ void PrintAt(float x, float y, const char* text, TlColor a, TlColor b, bool cent
         printTextAt(x, y, text);
 }
 
+// The result panel's frame holds the ranking: its column labels and three rows, the ranks
+// under "ranking", the records under "record" and the names under "name". The frame's own
+// size would leave the labels on its top edge and the ranks outside it.
+constexpr float kResultHalfWidth = 190.0f;
+constexpr float kResultHalfHeight = 56.0f;
+constexpr float kResultTableX = 176.0f;
+// The menus' letters are centred on their pen: the name's top stands at its y, under its
+// caption.
+constexpr float kResultNameHalf = 10.0f;
+// Everything of the panel is drawn nearer than the race (the taxi stood over the words), and
+// its texts nearer than its frame.
+constexpr float kResultFrameDepth = 0.004f;
+constexpr float kResultTextDepth = 500.0f;
+
 void DrawResultPanel() {
     const BoxRunState& s = g_BoxRun;
     DrawBannerSlot(s.rankingRow == 0 ? 0x4066 : 0x4064);
     if (s.panelFrames < 87) return;
-    drawPanelFrame(320.0f, 371.0f, 10, 0, 1);
+    drawPanelFrameSized(320.0f, 371.0f, kResultHalfWidth, kResultHalfHeight, 10, 0, 1, 1.0f, kResultFrameDepth);
     const float slide = s.panelSlide;
+    const float savedMenuDepth = MenuDrawDepth;
+    const float savedGlyphDepth = g_PrinterState.glyphDepth;
+    setPrintDepth(kResultTextDepth);
+    MenuDrawDepth = kResultTextDepth;
     setFont(2);
     setFontScale(1.0f, 1.0f);
     setFontColors(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -528,11 +546,14 @@ void DrawResultPanel() {
     const uint8_t* block = PlayerRecordBlock(CurrentPlayer);
     std::wstring name;
     for (int i = 0; i < 3 && block != nullptr && block[i] != 0; ++i) name += wchar_t(block[i]);
-    DrawMenuTextSpaced(0, name.c_str(), 320.0f, 164.0f, 32.0f, 0.0f);
+    DrawMenuTextSpaced(0x4, name.c_str(), 320.0f, 164.0f + kResultNameHalf, 32.0f, 0.0f);
     for (int r = 0; r < 3; ++r) {
         const float from = (r % 2 == 0 ? slide : -slide);
-        DrawRecordTable(r == s.rankingRow ? 0x20 : 0, -1, 8 + game, r, r, 1, 60.0f + from, 350.0f + 24.0f * float(r));
+        DrawRecordTable(r == s.rankingRow ? 0x20 : 0, -1, 8 + game, r, r, 1, kResultTableX + from,
+                        350.0f + 24.0f * float(r));
     }
+    MenuDrawDepth = savedMenuDepth;
+    g_PrinterState.glyphDepth = savedGlyphDepth;
 }
 
 void DrawCheckpointBanner() {

@@ -3,6 +3,8 @@
 // shoulder sequences and leaving back to the front end.
 #include "tests/game/menus/MenuEngineKit.h"
 
+#include <functional>
+
 #include "game/menus/DriverSelect.h"
 #include "game/menus/DriverSelectScene.h"
 #include "game/menus/HelpOptions.h"
@@ -80,6 +82,48 @@ TEST_F(DriverSelectTest, TheBikeRowNeedsTheUnlock) {
     for (int i = 0; i < 20; ++i) Tick();
     Tick(0, kPadBitDown);
     EXPECT_EQ(g_CarSelect.bikeShown, 0);
+}
+
+TEST_F(DriverSelectTest, TheBikeButtonSlidesTheRowAsThePadDoes) {
+    g_SaveData.bytes[kSaveOptionsOffset + OPT_UNLOCK] = 0x1;
+    // Each way the row takes, by the pad and by the touch button: the row starts the same
+    // slide and runs it down to rest in as many frames.
+    struct Case {
+        const char* name;
+        std::function<void()> show, hide;
+    } const kCases[] = {
+        {"pad", [] { Tick(0, kPadBitUp); }, [] { Tick(0, kPadBitDown); }},
+        {"button",
+         [] {
+             ToggleDriverBike();
+             Tick();
+         },
+         [] {
+             ToggleDriverBike();
+             Tick();
+         }},
+    };
+    int framesToRest[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        SetUp();
+        g_SaveData.bytes[kSaveOptionsOffset + OPT_UNLOCK] = 0x1;
+        kCases[i].show();
+        EXPECT_EQ(g_CarSelect.bikeShown, 1);
+        EXPECT_GT(g_CarSelect.carRowSlide, 0) << "the bike row comes in from the side";
+        // A second press while the row is on its way changes nothing.
+        ToggleDriverBike();
+        EXPECT_EQ(g_CarSelect.bikeShown, 1);
+        while (g_CarSelect.carRowSlide != 0 && framesToRest[i] < 100) {
+            Tick();
+            ++framesToRest[i];
+        }
+        kCases[i].hide();
+        EXPECT_EQ(g_CarSelect.bikeShown, 0);
+        EXPECT_LT(g_CarSelect.carRowSlide, 0) << "the taxis come back from the other side";
+    }
+    EXPECT_EQ(framesToRest[0], framesToRest[1]);
+    EXPECT_GT(framesToRest[0], 5);
 }
 
 TEST_F(DriverSelectTest, StatesFromTheDecisionToTheRaceFollowEachDriver) {

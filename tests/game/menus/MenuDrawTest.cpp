@@ -845,7 +845,7 @@ TEST_F(MenuListFrameTest, ChoosingZorkyBoxPreloadsTheUnlockPicturesOfTheKit) {
 
 // The name entry's cursor is a frame around the current letter (white, yellow while the
 // controller's cursor shows); the other letters get a dash below them.
-TEST_F(MenuListFrameTest, TheNameEntryCursorFramesTheCurrentLetter) {
+TEST_F(MenuListFrameTest, TheNameEntryCursorFramesTheCurrentLetterBetweenItsStepArrows) {
     Layout("nameenter.xml", "NameEnterList", {{"", 160.0f, 200.0f, 0.0f}});
     g_MenuInput = MenuInput();
     GameLanguageIndex = GAME_LANGUAGE_JAP; // no heading or buttons: only the letters' row
@@ -860,6 +860,12 @@ TEST_F(MenuListFrameTest, TheNameEntryCursorFramesTheCurrentLetter) {
             const float x = 160.0f + 70.0f * float(letter - 1);
             const bool white = Pixel(int((x - 27.0f) / 2), int((200.0f + 20.0f) / 2)) == 0xFFFFFF00u;
             EXPECT_EQ(white, letter == cursor) << letter;
+            // Its step arrows above and below the frame, on the framed letter's column only: a
+            // tap there steps that letter.
+            const bool up = Pixel(int(x / 2), int(153.0f / 2)) == 0xFFFFFF00u;
+            const bool down = Pixel(int(x / 2), int(247.0f / 2)) == 0xFFFFFF00u;
+            EXPECT_EQ(up, letter == cursor) << letter << " up";
+            EXPECT_EQ(down, letter == cursor) << letter << " down";
         }
     }
     GameLanguageIndex = GAME_LANGUAGE_ENG;

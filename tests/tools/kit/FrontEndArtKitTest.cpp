@@ -18,6 +18,8 @@
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitMenuCatalogue.h"
+#include "tools/kit/KitReadableArt.h"
+#include "tools/kit/KitUiCatalogue.h"
 
 namespace {
 
@@ -334,6 +336,47 @@ TEST(FrontEndArtKitTest, TheQuantisedWriterRefusesWhatItCannotHoldExactly) {
     EXPECT_EQ(one[6] | one[7] << 8, 0xFF00);
     EXPECT_EQ(one[8] | one[9] << 8, 0);
     for (size_t i = 2048; i < one.size(); ++i) EXPECT_EQ(one[i], 0);
+}
+
+} // namespace
+
+namespace {
+
+// The pages before a race draw nothing of their own for turning a page: each page's picture
+// carries the arrow of every way it can turn, on the buttons of the layout's two arrow rows
+// (1 and 2), and none where the button is disabled (back on the first page, on on the last).
+TEST(FrontEndArtKitTest, EachPagePictureCarriesTheArrowsOfItsPageButtons) {
+    zvkit::FontRaster raster;
+    ASSERT_TRUE(raster.Load(kittest::Options().fontPath));
+    std::vector<cat::UiRect> rows;
+    for (const cat::UiRect& r : cat::kUiRects)
+        if (std::string(r.file) == "loadinghowtoplay.xml" && std::string(r.control) == "LoadingHowToPlayList")
+            rows.push_back(r);
+    ASSERT_EQ(rows.size(), 4u);
+    // A 640 x 480 page stands on the 16:9 layout's 1136 x 640 with its 852-unit screen
+    // (480 high) centred: 106 units to either side. The page's gold border (to 16 units in
+    // from its sides) is no arrow.
+    auto goldIn = [](const zvkit::RgbaImage& page, const cat::UiRect& r) {
+        int n = 0;
+        const int x0 = std::max(18, int(r.x * 0.75f - 106.0f)), x1 = std::min(622, int((r.x + r.w) * 0.75f - 106.0f));
+        for (int y = int(r.y * 0.75f); y < int((r.y + r.h) * 0.75f); ++y)
+            for (int x = x0; x < x1; ++x) n += page.At(uint32_t(x), uint32_t(y)) == 0xFFD84AFFu ? 1 : 0;
+        return n;
+    };
+    zvkit::ForgetReadablePictures();
+    for (int page = 1; page <= zvkit::kControlPages; ++page) {
+        SCOPED_TRACE(page);
+        zvkit::RgbaImage image;
+        ASSERT_TRUE(zvkit::PaintReadablePicture(raster, "newtexture/eng/control_iphone" + std::to_string(page) + ".png",
+                                                640, 480, &image));
+        EXPECT_EQ(goldIn(image, rows[1]) > 100, page > 1) << "the arrow back";
+        EXPECT_EQ(goldIn(image, rows[2]) > 100, page < zvkit::kControlPages) << "the arrow on";
+    }
+    // A course's loading screen turns its pages by itself: no arrows there.
+    zvkit::RgbaImage loading;
+    ASSERT_TRUE(zvkit::PaintReadablePicture(raster, "newtexture/loading_control_iphone5_3.png", 640, 480, &loading));
+    EXPECT_EQ(goldIn(loading, rows[1]) + goldIn(loading, rows[2]), 0);
+    zvkit::ForgetReadablePictures();
 }
 
 } // namespace

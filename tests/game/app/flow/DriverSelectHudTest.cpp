@@ -1,7 +1,12 @@
 // Driver select run through the game's own in-game sub-states, read back as the texts the
 // frame queued: the HUD's pass draws the labels of the special options over the scene
 // (another day, no arrows, no destination mark, both as EXPERT), and while the player
-// chooses, the middle of the screen (where a tap decides) carries the enter prompt.
+// chooses nothing stands over the middle of the screen (where a tap decides). A mini-game's
+// record table is read back the same way, its texts measured as the printer drew them.
+#include "game/menus/Records.h"
+#include "game/menus/MenuDraw.h"
+#include <cstring>
+#include <map>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -128,8 +133,10 @@ TEST_F(DriverSelectHudTest, TheSpecialOptionsLabelsStandOverTheScene) {
     }
 }
 
-TEST_F(DriverSelectHudTest, TheMiddleCarriesTheEnterPromptWhileThePlayerChooses) {
-    // The kit's driver select layout on a 16:9 phone.
+TEST_F(DriverSelectHudTest, NothingButTheSceneStandsOnTheTapAreaWhileThePlayerChooses) {
+    // The kit's driver select layout on a 16:9 phone. The middle of the screen is the
+    // scene's slider, which no cursor reaches: a prompt or plate there is a target the keys
+    // never land on.
     WriteFile("xml_ui/scr16to9/iphone/eng/carselect.xml", zvkit::BuildLayout("carselect.xml"));
     WriteFile("xml_ui/filename.xml",
               "<LangFileDirData>\n  <Vector>\n    "
@@ -142,25 +149,49 @@ TEST_F(DriverSelectHudTest, TheMiddleCarriesTheEnterPromptWhileThePlayerChooses)
     game_mode = GAME_MODE_IN_GAME;
     game_sub_state = INGAME_DRIVER_SELECT_START;
     Step();
-    std::vector<TlProbeText> prompts;
     tlProbeClear();
-    Step();
-    for (const TlProbeText& t : tlProbeFrame().texts)
-        if (t.text == L"ENTER") prompts.push_back(t);
-    ASSERT_EQ(prompts.size(), 1u);
-    // Centred across the screen, at the top of the tap area: under the faces (their foot at
-    // about 92) and above the driver (his head at about 200), whose legs a prompt at the
-    // area's foot stood across.
-    const TlProbeBox& b = prompts[0].box;
-    EXPECT_NEAR((b.x0 + b.x1) / 2.0f, 320.0f, 8.0f);
-    EXPECT_GT(b.y0, 100.0f);
-    EXPECT_LT(b.y1, 190.0f);
-    EXPECT_FALSE(tlProbeFrame().containers.empty()) << "on a button plate";
-    // Decided: the prompt goes with the choosing screen.
-    Step(kPadBitA);
-    EXPECT_FALSE(Has(Step(), L"ENTER"));
+    const std::vector<std::wstring> texts = Step();
+    ASSERT_EQ(CarSelectState, 0);
+    EXPECT_FALSE(Has(texts, L"ENTER"));
+    // The driver's name plate is the one plate of the choosing screen, at its foot.
+    for (const TlProbeContainer& c : tlProbeFrame().containers) EXPECT_GT(c.box.y0, 380.0f) << "a plate over the scene";
     ProfileScreenWidth = ProfileScreenHeight = 0;
     GuiDesignWidth = GuiDesignHeight = 0;
+}
+
+// A combo game's record stands in its column with its word: "12 combo" ends before the
+// name beside it starts, on a table of the game's own font sizes.
+TEST_F(DriverSelectHudTest, AComboRecordEndsBeforeTheNameBesideIt) {
+    std::memcpy(g_SaveData.playerBlock(0), "ZIP", 4);
+    g_SaveData.bytes[kSaveOptionsOffset + OPT_NAME_COUNT] = 1;
+    uint8_t* row = MiniGameRows(g_SaveData.playerBlock(0), 4);
+    save_write_s32(row, 12);
+    row[8] = 0; // the driver byte
+    RebuildRankings();
+    for (const uint32_t flags : {0x0u, 0x21u}) {
+        SCOPED_TRACE(flags);
+        tlProbeClear();
+        DrawRecordTable(flags, -1, 8 + 4, 0, 0, 1, 100.0f, 200.0f);
+        std::map<int, TlProbeBox> items;
+        std::map<int, std::wstring> words;
+        for (const TlProbeText& t : tlProbeFrame().texts) {
+            TlProbeBox& b = items[t.item];
+            if (words[t.item].empty()) b = t.box;
+            b.x0 = std::min(b.x0, t.box.x0);
+            b.x1 = std::max(b.x1, t.box.x1);
+            words[t.item] += t.text;
+        }
+        const TlProbeBox* value = nullptr;
+        for (const auto& [item, text] : words)
+            if (text.find(L"combo") != std::wstring::npos) value = &items[item];
+        ASSERT_NE(value, nullptr);
+        // The name: the nearest item right of the record's start.
+        const TlProbeBox* name = nullptr;
+        for (const auto& [item, box] : items)
+            if (&box != value && box.x0 > value->x0 && (name == nullptr || box.x0 < name->x0)) name = &box;
+        ASSERT_NE(name, nullptr);
+        EXPECT_LT(value->x1 + 4.0f, name->x0) << "the combo's word runs into the name";
+    }
 }
 
 } // namespace driverselecthud

@@ -139,6 +139,10 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
     ASSERT_TRUE(LayoutButton(KitLayout("settings_ios_noselect_music.xml"), "Control", &control));
     ASSERT_TRUE(LayoutButton(KitLayout("settings_ios_noselect_music.xml"), "Back", &back));
     ASSERT_TRUE(LayoutButton(KitLayout("special.xml"), "Exit", &specialExit));
+    Rect recordExit;
+    ASSERT_TRUE(LayoutButton(KitLayout("putrecord.xml"), "Exit", &recordExit));
+    const std::vector<Rect> ruleSwitch = LayoutButtons(KitLayout("putrecord.xml"), "Sign");
+    ASSERT_EQ(ruleSwitch.size(), 2u);
     auto nothing = [](zv::host::InputScript&, int) {};
     auto front = [](std::vector<int> path) { return [path](zv::host::InputScript&, int) { GoFrontEnd(path); }; };
     const std::vector<Stop> walk = {
@@ -208,6 +212,9 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
                     (g_BoxRun.overlay & kBoxDistanceReadout) != 0;
          },
          nothing, 30},
+        // The game won: its result panel, slid in whole.
+        {"box_result", [] { return game_mode == GAME_MODE_IN_GAME && game_sub_state == INGAME_RACE; },
+         [](zv::host::InputScript&, int) { boxSucceed(); }, 125},
     };
 
     std::map<std::string, Shot> shots;
@@ -284,6 +291,12 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
     // SPECIAL: its first row lit, its EXIT not.
     EXPECT_EQ(CountInside(shots["special"].frame, inside(specialExit), LitYellow), 0) << "EXIT lit beside the row";
     EXPECT_GT(CountInside(shots["special"].frame, inside(specialExit), PalePlate), 50);
+
+    // A records table: the AR tab lit and EXIT not; the switch to the other rules' tables is
+    // drawn on each of its two buttons.
+    EXPECT_EQ(CountInside(shots["records_of_wca"].frame, inside(recordExit), LitYellow), 0) << "EXIT lit beside AR";
+    for (const Rect& r : ruleSwitch)
+        EXPECT_GT(CountInside(shots["records_of_wca"].frame, inside(r), Dark), 20) << "an undrawn switch at " << r.x;
 
     // "WCA RECORDS" in the big letters: W as tall as C and A.
     {
@@ -375,6 +388,38 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
             if (std::abs((runs[i].first + runs[i - 1].second) / 2 - gapAt) > 4) letterGap = std::max(letterGap, g);
         }
         EXPECT_GE(gap, letterGap + Sx(20.0f) - Sx(0.0f)) << "GAME and OVER no further apart than two letters";
+    }
+
+    // The Zorky Box result: the ranking's rows inside the panel's frame and drawn over the
+    // race's taxi, and the name under its caption "your name" (printed from y 144 to 157).
+    {
+        const Shot& s = shots["box_result"];
+        const TlProbeContainer* frame = nullptr;
+        for (const TlProbeContainer& c : s.probe.containers)
+            if (c.kind == 1) frame = &c;
+        ASSERT_NE(frame, nullptr) << "no panel frame";
+        int rows = 0, name = 0;
+        for (const TlProbeText& t : s.probe.texts) {
+            const std::string what(t.text.begin(), t.text.end());
+            if (t.box.y1 < float(Sy(200.0f))) {
+                ++name;
+                EXPECT_GE(t.box.y0, float(Sy(157.0f))) << what << ": a letter of the name over its caption";
+                continue;
+            }
+            if (t.box.y0 < float(Sy(300.0f))) continue;
+            ++rows;
+            EXPECT_GT(t.box.x0, frame->box.x0) << what << " left of the frame";
+            EXPECT_LT(t.box.x1, frame->box.x1) << what << " right of the frame";
+            EXPECT_GT(t.box.y0, frame->box.y0) << what << " above the frame";
+            EXPECT_LT(t.box.y1, frame->box.y1) << what << " below the frame";
+            if (t.text != L"-" && t.text != L".") {
+                EXPECT_GT(
+                    CountPixels(s.frame, int(t.box.x0), int(t.box.y0), int(t.box.x1) + 1, int(t.box.y1) + 1, Bright), 4)
+                    << what << " at " << t.box.x0 << ", " << t.box.y0 << " hidden by the race";
+            }
+        }
+        EXPECT_EQ(name, 3);
+        EXPECT_GE(rows, 3 * 9) << "the three rows of the ranking";
     }
 
     // The Zorky Box jump's distance readout at the top right, under the start banner: no kit
