@@ -1,11 +1,12 @@
 #include "platform/avfoundation/MovieDecoder.h"
 
+#include <dlfcn.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
+#include <libavutil/macros.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -22,6 +23,8 @@ namespace {
 constexpr int kMaxSide = 8192;
 // A sound track longer than this is cut: the movies played here are short.
 constexpr double kMaxSoundSeconds = 600;
+// The compressed streams are held in memory; a file that holds more is refused.
+constexpr size_t kMaxStreamBytes = size_t(256) << 20;
 
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -29,9 +32,6 @@ std::string ErrorText(int code) {
     return text;
 }
 
-struct FormatCloser {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
 struct CodecCloser {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -41,39 +41,123 @@ struct FrameCloser {
 struct PacketCloser {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
+struct ParametersCloser {
+    void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
+};
 struct SwrCloser {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
 using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
+using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersCloser>;
 
-bool OpenInput(const std::string& path, FormatPtr& format, std::string& error) {
-    AVFormatContext* raw = nullptr;
-    const int opened = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
-    if (opened < 0) {
-        error = "cannot open \"" + path + "\": " + ErrorText(opened);
-        return false;
-    }
-    format.reset(raw);
-    const int found = avformat_find_stream_info(raw, nullptr);
-    if (found < 0) {
-        error = "cannot read the streams: " + ErrorText(found);
-        return false;
-    }
-    return true;
-}
+// One stream of the movie, demuxed: its codec's parameters, time base and packets in order.
+struct Stream {
+    ParametersPtr parameters;
+    double timeBase = 0;
+    std::vector<PacketPtr> packets;
+};
 
-bool OpenStream(AVFormatContext* format, AVMediaType type, int& index, CodecPtr& codec, std::string& error) {
-    const AVCodec* decoder = nullptr;
-    index = av_find_best_stream(format, type, -1, -1, &decoder, 0);
-    if (index < 0 || decoder == nullptr) {
-        error = type == AVMEDIA_TYPE_VIDEO ? "no video stream that can be decoded" : "no sound track";
+// The container reader is loaded only while a movie is read, and unloaded at once: the
+// system's build of it brings the TLS and network libraries with it, which a game that never
+// goes online must not keep mapped.
+class Demuxer {
+public:
+    Demuxer() {
+        handle_ = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) return;
+        open_ = reinterpret_cast<decltype(open_)>(dlsym(handle_, "avformat_open_input"));
+        info_ = reinterpret_cast<decltype(info_)>(dlsym(handle_, "avformat_find_stream_info"));
+        best_ = reinterpret_cast<decltype(best_)>(dlsym(handle_, "av_find_best_stream"));
+        read_ = reinterpret_cast<decltype(read_)>(dlsym(handle_, "av_read_frame"));
+        close_ = reinterpret_cast<decltype(close_)>(dlsym(handle_, "avformat_close_input"));
+    }
+    ~Demuxer() {
+        if (handle_ != nullptr) dlclose(handle_);
+    }
+    Demuxer(const Demuxer&) = delete;
+    Demuxer& operator=(const Demuxer&) = delete;
+
+    // The best video stream and (when there is one) the best sound stream of the file.
+    bool Read(const std::string& path, Stream& video, Stream& sound, std::string& error) {
+        if (!open_ || !info_ || !best_ || !read_ || !close_) {
+            error = "the system's movie reader (libavformat) is missing";
+            return false;
+        }
+        AVFormatContext* format = nullptr;
+        const int opened = open_(&format, path.c_str(), nullptr, nullptr);
+        if (opened < 0) {
+            error = "cannot open \"" + path + "\": " + ErrorText(opened);
+            return false;
+        }
+        const bool read = ReadStreams(format, video, sound, error);
+        close_(&format);
+        return read;
+    }
+
+private:
+    bool ReadStreams(AVFormatContext* format, Stream& video, Stream& sound, std::string& error) {
+        const int found = info_(format, nullptr);
+        if (found < 0) {
+            error = "cannot read the streams: " + ErrorText(found);
+            return false;
+        }
+        const int videoIndex = best_(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (videoIndex < 0) {
+            error = "no video stream that can be decoded";
+            return false;
+        }
+        const int soundIndex = best_(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
+        auto take = [&](int index, Stream& stream) {
+            stream.parameters.reset(avcodec_parameters_alloc());
+            if (!stream.parameters ||
+                avcodec_parameters_copy(stream.parameters.get(), format->streams[index]->codecpar) < 0)
+                return false;
+            stream.timeBase = av_q2d(format->streams[index]->time_base);
+            return true;
+        };
+        if (!take(videoIndex, video) || (soundIndex >= 0 && !take(soundIndex, sound))) {
+            error = "out of memory";
+            return false;
+        }
+        size_t bytes = 0;
+        for (;;) {
+            PacketPtr packet(av_packet_alloc());
+            if (!packet) {
+                error = "out of memory";
+                return false;
+            }
+            if (read_(format, packet.get()) < 0) break; // the end, or damage: what was read plays
+            bytes += static_cast<size_t>(std::max(0, packet->size));
+            if (bytes > kMaxStreamBytes) {
+                error = "the movie is too large";
+                return false;
+            }
+            if (packet->stream_index == videoIndex)
+                video.packets.push_back(std::move(packet));
+            else if (packet->stream_index == soundIndex)
+                sound.packets.push_back(std::move(packet));
+        }
+        return true;
+    }
+
+    void* handle_ = nullptr;
+    decltype(&avformat_open_input) open_ = nullptr;
+    decltype(&avformat_find_stream_info) info_ = nullptr;
+    decltype(&av_find_best_stream) best_ = nullptr;
+    decltype(&av_read_frame) read_ = nullptr;
+    decltype(&avformat_close_input) close_ = nullptr;
+};
+
+bool OpenCodec(const Stream& stream, CodecPtr& codec, std::string& error) {
+    const AVCodec* decoder = stream.parameters ? avcodec_find_decoder(stream.parameters->codec_id) : nullptr;
+    if (decoder == nullptr) {
+        error = "no decoder for the stream";
         return false;
     }
     codec.reset(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0) {
+    if (!codec || avcodec_parameters_to_context(codec.get(), stream.parameters.get()) < 0) {
         error = "cannot set up the decoder";
         return false;
     }
@@ -87,33 +171,28 @@ bool OpenStream(AVFormatContext* format, AVMediaType type, int& index, CodecPtr&
     return true;
 }
 
-// The next decoded frame of the stream; false at its end or on an error that ends it.
-// Packets the decoder refuses (damaged data) are skipped.
-bool NextFrame(AVFormatContext* format, AVCodecContext* codec, int index, AVPacket* packet, AVFrame* frame,
-               bool& draining) {
+// The next decoded frame of the stream from packet `next` on; false at its end or on an
+// error that ends it. Packets the decoder refuses (damaged data) are skipped.
+bool NextFrame(const Stream& stream, AVCodecContext* codec, size_t& next, AVFrame* frame, bool& draining) {
     for (;;) {
         const int received = avcodec_receive_frame(codec, frame);
         if (received == 0) return true;
         if (received != AVERROR(EAGAIN) || draining) return false;
-        const int read = av_read_frame(format, packet);
-        if (read < 0) {
+        if (next >= stream.packets.size()) {
             draining = true;
             avcodec_send_packet(codec, nullptr);
             continue;
         }
-        if (packet->stream_index == index) avcodec_send_packet(codec, packet);
-        av_packet_unref(packet);
+        avcodec_send_packet(codec, stream.packets[next++].get());
     }
 }
 
 } // namespace
 
 struct MovieDecoder::State {
-    FormatPtr format;
-    CodecPtr video;
-    int videoIndex = -1;
-    double timeBase = 0;
-    PacketPtr packet{av_packet_alloc()};
+    Stream video, sound;
+    CodecPtr codec;
+    size_t next = 0;
     FramePtr pending{av_frame_alloc()};
     bool hasPending = false;
     double pendingTime = 0;
@@ -123,18 +202,17 @@ struct MovieDecoder::State {
     RgbaImage picture;
     bool hasPicture = false;
     double pictureTime = 0;
-    std::string path;
 
     ~State() { sws_freeContext(scaler); }
 
     double TimeOf(const AVFrame* f, double fallback) const {
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-        return pts == AV_NOPTS_VALUE ? fallback : static_cast<double>(pts) * timeBase;
+        return pts == AV_NOPTS_VALUE ? fallback : static_cast<double>(pts) * video.timeBase;
     }
 
     void Rewind() {
-        av_seek_frame(format.get(), videoIndex, 0, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(video.get());
+        avcodec_flush_buffers(codec.get());
+        next = 0;
         hasPending = draining = ended = false;
         hasPicture = false;
     }
@@ -145,14 +223,14 @@ struct MovieDecoder::State {
         scaler = sws_getCachedContext(scaler, w, h, static_cast<AVPixelFormat>(f->format), w, h, AV_PIX_FMT_RGBA,
                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (scaler == nullptr) return;
-        RgbaImage next;
-        next.width = w;
-        next.height = h;
-        next.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
-        uint8_t* planes[4] = {next.pixels.data(), nullptr, nullptr, nullptr};
+        RgbaImage shown;
+        shown.width = w;
+        shown.height = h;
+        shown.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+        uint8_t* planes[4] = {shown.pixels.data(), nullptr, nullptr, nullptr};
         int pitches[4] = {w * 4, 0, 0, 0};
         if (sws_scale(scaler, f->data, f->linesize, 0, h, planes, pitches) != h) return;
-        picture = std::move(next);
+        picture = std::move(shown);
         hasPicture = true;
     }
 };
@@ -163,27 +241,27 @@ MovieDecoder::~MovieDecoder() = default;
 bool MovieDecoder::Open(const std::string& path, std::string& error) {
     state_.reset();
     auto state = std::make_unique<State>();
-    if (!state->packet || !state->pending) {
+    if (!state->pending) {
         error = "out of memory";
         return false;
     }
-    if (!OpenInput(path, state->format, error) ||
-        !OpenStream(state->format.get(), AVMEDIA_TYPE_VIDEO, state->videoIndex, state->video, error))
-        return false;
-    const AVCodecContext* v = state->video.get();
+    {
+        Demuxer demuxer;
+        if (!demuxer.Read(path, state->video, state->sound, error)) return false;
+    }
+    if (!OpenCodec(state->video, state->codec, error)) return false;
+    const AVCodecContext* v = state->codec.get();
     if (v->width <= 0 || v->height <= 0 || v->width > kMaxSide || v->height > kMaxSide) {
         error = "the video's picture size is unusable";
         return false;
     }
-    state->timeBase = av_q2d(state->format->streams[state->videoIndex]->time_base);
-    state->path = path;
     state_ = std::move(state);
     return true;
 }
 
 bool MovieDecoder::IsOpen() const { return state_ != nullptr; }
-int MovieDecoder::Width() const { return state_ ? state_->video->width : 0; }
-int MovieDecoder::Height() const { return state_ ? state_->video->height : 0; }
+int MovieDecoder::Width() const { return state_ ? state_->codec->width : 0; }
+int MovieDecoder::Height() const { return state_ ? state_->codec->height : 0; }
 
 const RgbaImage* MovieDecoder::PictureAt(double seconds) {
     if (!state_) return nullptr;
@@ -192,7 +270,7 @@ const RgbaImage* MovieDecoder::PictureAt(double seconds) {
     for (;;) {
         if (!s.hasPending) {
             if (s.ended) break;
-            if (!NextFrame(s.format.get(), s.video.get(), s.videoIndex, s.packet.get(), s.pending.get(), s.draining)) {
+            if (!NextFrame(s.video, s.codec.get(), s.next, s.pending.get(), s.draining)) {
                 s.ended = true;
                 break;
             }
@@ -216,11 +294,12 @@ bool MovieDecoder::DecodeSound(int rate, std::vector<int16_t>& stereo, std::stri
         error = "no movie";
         return false;
     }
-    FormatPtr format;
-    CodecPtr codec;
-    int index = -1;
-    if (!OpenInput(state_->path, format, error) || !OpenStream(format.get(), AVMEDIA_TYPE_AUDIO, index, codec, error))
+    if (!state_->sound.parameters) {
+        error = "no sound track";
         return false;
+    }
+    CodecPtr codec;
+    if (!OpenCodec(state_->sound, codec, error)) return false;
     AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* raw = nullptr;
     if (swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, rate, &codec->ch_layout, codec->sample_fmt,
@@ -231,9 +310,9 @@ bool MovieDecoder::DecodeSound(int rate, std::vector<int16_t>& stereo, std::stri
         return false;
     }
     std::unique_ptr<SwrContext, SwrCloser> resampler(raw);
-    PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     const size_t limit = static_cast<size_t>(kMaxSoundSeconds * rate) * 2;
+    size_t next = 0;
     bool draining = false;
     auto convert = [&](const uint8_t** in, int inCount) {
         const int room = swr_get_out_samples(resampler.get(), inCount);
@@ -244,7 +323,7 @@ bool MovieDecoder::DecodeSound(int rate, std::vector<int16_t>& stereo, std::stri
         const int made = swr_convert(resampler.get(), &out, room, in, inCount);
         stereo.resize(at + static_cast<size_t>(std::max(0, made)) * 2);
     };
-    while (stereo.size() < limit && NextFrame(format.get(), codec.get(), index, packet.get(), frame.get(), draining)) {
+    while (frame && stereo.size() < limit && NextFrame(state_->sound, codec.get(), next, frame.get(), draining)) {
         convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         av_frame_unref(frame.get());
     }
