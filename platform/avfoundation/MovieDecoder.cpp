@@ -1,6 +1,9 @@
 #include "platform/avfoundation/MovieDecoder.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,7 +15,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace zvp {
 
@@ -187,6 +192,168 @@ bool NextFrame(const Stream& stream, AVCodecContext* codec, size_t& next, AVFram
     }
 }
 
+// The demuxed streams cross from the reading process as plain records: for each stream a
+// presence byte, its codec's parameters, its time base and its packets.
+class Wire {
+public:
+    explicit Wire(int fd) : fd_(fd) {}
+    bool Put(const void* data, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t n = write(fd_, p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+    bool Get(void* data, size_t size) {
+        auto* p = static_cast<uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t n = read(fd_, p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+    template <class T>
+    bool PutValue(T v) {
+        return Put(&v, sizeof v);
+    }
+    template <class T>
+    bool GetValue(T& v) {
+        return Get(&v, sizeof v);
+    }
+
+private:
+    int fd_;
+};
+
+bool SendStream(Wire& wire, const Stream& stream) {
+    const uint8_t present = stream.parameters ? 1 : 0;
+    if (!wire.PutValue(present)) return false;
+    if (!present) return true;
+    const AVCodecParameters& p = *stream.parameters;
+    const int32_t fields[] = {int32_t(p.codec_type),
+                              int32_t(p.codec_id),
+                              p.width,
+                              p.height,
+                              p.format,
+                              p.sample_rate,
+                              p.ch_layout.nb_channels,
+                              p.extradata_size > 0 ? p.extradata_size : 0};
+    if (!wire.Put(fields, sizeof fields) || (fields[7] > 0 && !wire.Put(p.extradata, size_t(fields[7]))) ||
+        !wire.PutValue(stream.timeBase) || !wire.PutValue(uint64_t(stream.packets.size())))
+        return false;
+    for (const PacketPtr& packet : stream.packets) {
+        const int64_t times[] = {packet->pts, packet->dts};
+        const int32_t sizes[] = {packet->flags, packet->size};
+        if (!wire.Put(times, sizeof times) || !wire.Put(sizes, sizeof sizes) ||
+            !wire.Put(packet->data, size_t(packet->size)))
+            return false;
+    }
+    return true;
+}
+
+bool ReceiveStream(Wire& wire, Stream& stream, size_t& budget) {
+    uint8_t present = 0;
+    if (!wire.GetValue(present) || present > 1) return false;
+    if (!present) return true;
+    int32_t fields[8] = {};
+    if (!wire.Get(fields, sizeof fields) || fields[7] < 0 || size_t(fields[7]) > budget) return false;
+    stream.parameters.reset(avcodec_parameters_alloc());
+    if (!stream.parameters) return false;
+    AVCodecParameters& p = *stream.parameters;
+    p.codec_type = AVMediaType(fields[0]);
+    p.codec_id = AVCodecID(fields[1]);
+    p.width = fields[2];
+    p.height = fields[3];
+    p.format = fields[4];
+    p.sample_rate = fields[5];
+    if (fields[6] > 0 && fields[6] <= 64) av_channel_layout_default(&p.ch_layout, fields[6]);
+    if (fields[7] > 0) {
+        p.extradata = static_cast<uint8_t*>(av_mallocz(size_t(fields[7]) + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (p.extradata == nullptr || !wire.Get(p.extradata, size_t(fields[7]))) return false;
+        p.extradata_size = fields[7];
+        budget -= size_t(fields[7]);
+    }
+    uint64_t count = 0;
+    if (!wire.GetValue(stream.timeBase) || !wire.GetValue(count) || count > budget) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        int64_t times[2] = {};
+        int32_t sizes[2] = {};
+        if (!wire.Get(times, sizeof times) || !wire.Get(sizes, sizeof sizes) || sizes[1] < 0 ||
+            size_t(sizes[1]) > budget)
+            return false;
+        PacketPtr packet(av_packet_alloc());
+        if (!packet || av_new_packet(packet.get(), sizes[1]) < 0 || !wire.Get(packet->data, size_t(sizes[1])))
+            return false;
+        budget -= size_t(sizes[1]);
+        packet->pts = times[0];
+        packet->dts = times[1];
+        packet->flags = sizes[0];
+        stream.packets.push_back(std::move(packet));
+    }
+    return true;
+}
+
+// Reads the movie in a short-lived process of its own, which alone loads the container
+// reader (and the TLS libraries it brings, some of which stay mapped once loaded); this
+// process only ever decodes.
+bool DemuxApart(const std::string& path, Stream& video, Stream& sound, std::string& error) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = "cannot read the movie (no pipe)";
+        return false;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        error = "cannot read the movie (no process)";
+        return false;
+    }
+    if (child == 0) {
+        close(fds[0]);
+        Wire wire(fds[1]);
+        Stream v, s;
+        std::string reason;
+        Demuxer demuxer;
+        const bool read = demuxer.Read(path, v, s, reason);
+        bool sent = wire.PutValue(uint8_t(read ? 1 : 0));
+        if (read)
+            sent = sent && SendStream(wire, v) && SendStream(wire, s);
+        else
+            sent = sent && wire.PutValue(uint32_t(reason.size())) && wire.Put(reason.data(), reason.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    Wire wire(fds[0]);
+    uint8_t read = 0;
+    size_t budget = kMaxStreamBytes;
+    bool ok = wire.GetValue(read);
+    if (ok && read == 1) {
+        ok = ReceiveStream(wire, video, budget) && ReceiveStream(wire, sound, budget) && video.parameters;
+        if (!ok) error = "the movie could not be read";
+    } else if (ok) {
+        uint32_t size = 0;
+        ok = wire.GetValue(size) && size < 4096;
+        error.assign(ok ? size : 0, ' ');
+        ok = ok && wire.Get(error.data(), size);
+        if (!ok) error = "the movie could not be read";
+        ok = false;
+    } else {
+        error = "the movie could not be read";
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return ok;
+}
+
 } // namespace
 
 struct MovieDecoder::State {
@@ -245,10 +412,7 @@ bool MovieDecoder::Open(const std::string& path, std::string& error) {
         error = "out of memory";
         return false;
     }
-    {
-        Demuxer demuxer;
-        if (!demuxer.Read(path, state->video, state->sound, error)) return false;
-    }
+    if (!DemuxApart(path, state->video, state->sound, error)) return false;
     if (!OpenCodec(state->video, state->codec, error)) return false;
     const AVCodecContext* v = state->codec.get();
     if (v->width <= 0 || v->height <= 0 || v->width > kMaxSide || v->height > kMaxSide) {

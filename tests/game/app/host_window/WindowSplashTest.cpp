@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/App.h"
+#include "framework/core/IntroVideo.h"
 #include "game/app/host/Host.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
 #include "platform/gl/ScreenOutput.h"
@@ -41,6 +43,9 @@ TEST(WindowSplashTest, TheWindowShowsTheSplashMovieThenTheGame) {
         if (tick == 45) during = window->Shown();
         if (tick == 199) after = window->Shown();
     };
+    // The splash plays once a process; runs of this program's tests before this one had it.
+    WyxExtension::App::setNeedPlayKavoLogo(true);
+    WyxExtension::__wyx_ios_intro_video.reset();
     zvp::HostClock::Reset();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
