@@ -903,10 +903,10 @@ TEST_F(ZipvaneProgramTest, AFifoInPlaceOfTheSaveReachesTheTitleAndTheSaveQuestio
     std::filesystem::create_directories(docs);
     ASSERT_EQ(::mkfifo((docs + "/zipvane_sys").c_str(), 0600), 0);
     const std::string script = dir + "/fifo.txt";
-    zvtest::WriteFile(script, "620 touch down 0 333 187\n623 touch up 0 333 187\n780 touch down 0 " + okAt +
-                                  "\n783 touch up 0 " + okAt + "\n900 touch down 0 " + yesAt + "\n903 touch up 0 " +
+    zvtest::WriteFile(script, "710 touch down 0 333 187\n713 touch up 0 333 187\n870 touch down 0 " + okAt +
+                                  "\n873 touch up 0 " + okAt + "\n990 touch down 0 " + yesAt + "\n993 touch up 0 " +
                                   yesAt + "\n");
-    Outcome o = Run({"--fixed-step", "--frames", "1000", "--size", "667x375", "--documents", docs, "--script", script,
+    Outcome o = Run({"--fixed-step", "--frames", "1090", "--size", "667x375", "--documents", docs, "--script", script,
                      "--verbose"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE((o.out + o.err).find("Init title!"), std::string::npos) << "the title was reached";
