@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 # that starts empty each time (so the game's first start asks its questions, which the
 # script answers); the race's frame ends in $(BUILD)/screenshot.png.
 RUN_DOCS  := $(BUILD)/run-documents
-RUN_ARGS  ?= --fixed-step --frames 1900 --size 1334x750 --documents $(RUN_DOCS) \
+RUN_ARGS  ?= --fixed-step --frames 1990 --size 1334x750 --documents $(RUN_DOCS) \
              --script scripts/play-arcade.txt --screenshot $(BUILD)/screenshot.png
 
 .PHONY: run test configure deps

@@ -16,6 +16,11 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis vorbisfile)
 pkg_check_modules(WEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+# The media player stand-in decodes movies (pictures and sound) with the system's codecs. Its
+# container reader (libavformat) is not linked: it is loaded only while a movie is read (it
+# brings the TLS and network libraries), so only its headers are asked for here.
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale libswresample)
+pkg_check_modules(LIBAVFORMAT REQUIRED libavformat)
 
 # The run-time name of a library the program opens itself when it first needs it (the network's,
 # see framework/netlib/NetLibraries.h), read from the library the build would link.

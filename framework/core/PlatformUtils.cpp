@@ -12,6 +12,7 @@
 #include "framework/core/TextUtils.h"
 #include "framework/netlib/NetLibraries.h"
 #include "framework/netlib/Ref.h"
+#include "platform/foundation/BundleLookups.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/uikit/Screen.h"
@@ -263,8 +264,11 @@ std::string IOS_getFullPathFileBundle(const std::string& name) {
         start = dot + 1;
     }
     if (pieces.size() < 2) return name;
-    const std::string path = Join(Join(IOS_getBundlePath(), kFrameworkBundleDir), pieces[0] + "." + pieces[1]);
-    return IsRegularFile(path) ? path : std::string();
+    const std::string resource = pieces[0] + "." + pieces[1];
+    const std::string path = Join(Join(IOS_getBundlePath(), kFrameworkBundleDir), resource);
+    if (IsRegularFile(path)) return path;
+    zvp::BundleLookups::NoteMiss("WyxExtensionFw_NoAds.framework", resource);
+    return std::string();
 }
 
 int IOS_isIpad() {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/engine/base/Log.h"
+#include "platform/foundation/BundleLookups.h"
 
 namespace zv::assets {
 namespace {
@@ -21,6 +22,14 @@ struct Registry {
 };
 
 std::atomic<bool> g_watching{false};
+
+// The framework looks its own bundle up inside the kit: what it misses is the kit's miss as
+// much as the game's lookups are, so it is counted here from the start of the process.
+[[maybe_unused]] const bool g_frameworkBundleMissesCounted = [] {
+    zvp::BundleLookups::SetMissListener(
+        [](const std::string&, const std::string& name) { NoteAssetMiss(AssetKind::Resource, name); });
+    return true;
+}();
 
 // Sound requests come from the audio thread as well as the game's.
 Registry& R() {
@@ -37,6 +46,7 @@ const char* AssetKindName(AssetKind kind) {
     case AssetKind::Sound: return "sound";
     case AssetKind::Text: return "text";
     case AssetKind::Layout: return "layout";
+    case AssetKind::Resource: return "framework resource";
     }
     return "asset";
 }

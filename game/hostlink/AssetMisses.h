@@ -9,7 +9,9 @@
 
 namespace zv::assets {
 
-enum class AssetKind { Picture, Model, Sound, Text, Layout };
+// Resource: a file of the framework's bundle, asked by the framework (a picture of its
+// dialogs, the splash movie).
+enum class AssetKind { Picture, Model, Sound, Text, Layout, Resource };
 
 const char* AssetKindName(AssetKind kind);
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/avfoundation/MovieDecoder.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Application.h"
@@ -114,7 +115,25 @@ bool ReadMovieDuration(const std::string& path, double& seconds, std::string& er
 }
 
 PlayerItem::PlayerItem(const std::string& path) : path_(path) {
-    status_ = ReadMovieDuration(path, duration_, error_) ? Status::ReadyToPlay : Status::Failed;
+    status_ = Status::Failed;
+    if (!ReadMovieDuration(path, duration_, error_)) return;
+    auto decoder = std::make_shared<MovieDecoder>();
+    if (!decoder->Open(path, error_)) return;
+    decoder_ = std::move(decoder);
+    status_ = Status::ReadyToPlay;
+}
+
+const RgbaImage* PlayerItem::PictureAt(double seconds) {
+    return decoder_ ? decoder_->PictureAt(std::clamp(seconds, 0.0, duration_)) : nullptr;
+}
+
+const std::vector<int16_t>& PlayerItem::Sound(int rate) {
+    if (decoder_ && rate != soundRate_) {
+        std::string ignored; // a movie without sound plays silent
+        decoder_->DecodeSound(rate, sound_, ignored);
+        soundRate_ = rate;
+    }
+    return sound_;
 }
 
 std::shared_ptr<Player> Player::Create(const std::string& path) {
@@ -183,8 +202,41 @@ void Player::PauseAll() {
         if (auto p = w.lock()) p->Pause();
 }
 
-void PlayerLayer::AddToView(const std::shared_ptr<View>& view) { superlayer_ = view; }
-void PlayerLayer::RemoveFromSuperlayer() { superlayer_.reset(); }
+namespace {
+std::vector<std::weak_ptr<PlayerLayer>>& LayersOnViews() {
+    static std::vector<std::weak_ptr<PlayerLayer>> layers;
+    return layers;
+}
+} // namespace
+
+void PlayerLayer::AddToView(const std::shared_ptr<View>& view) {
+    RemoveFromSuperlayer();
+    superlayer_ = view;
+    if (view) LayersOnViews().push_back(std::static_pointer_cast<PlayerLayer>(shared_from_this()));
+}
+
+void PlayerLayer::RemoveFromSuperlayer() {
+    superlayer_.reset();
+    auto& layers = LayersOnViews();
+    layers.erase(std::remove_if(layers.begin(), layers.end(),
+                                [this](const std::weak_ptr<PlayerLayer>& w) {
+                                    auto layer = w.lock();
+                                    return !layer || layer.get() == this;
+                                }),
+                 layers.end());
+}
+
+const RgbaImage* PlayerLayer::CurrentPicture() const {
+    if (!player_ || !player_->CurrentItem()) return nullptr;
+    return player_->CurrentItem()->PictureAt(player_->CurrentTime());
+}
+
+std::vector<std::shared_ptr<PlayerLayer>> PlayerLayer::OnScreen() {
+    std::vector<std::shared_ptr<PlayerLayer>> shown;
+    for (const auto& w : LayersOnViews())
+        if (auto layer = w.lock(); layer && layer->SuperlayerView()) shown.push_back(layer);
+    return shown;
+}
 
 void AudioRoutes::RemoveOutputDevice() {
     Player::PauseAll();

@@ -1,9 +1,12 @@
 #pragma once
-// The media player stand-in: a player for one movie file, its item and its layer. Nothing
-// is decoded: an item reads the movie's duration from the container's movie header (MP4 /
-// QuickTime "moov"/"mvhd") and a playing player runs through that duration on the host
-// clock, then posts the item's end notification on the main queue. A file that is missing
-// or has no readable header gives an item that has failed, with the reason.
+// The media player stand-in: a player for one movie file, its item and its layer. An item
+// reads the movie's duration from the container's movie header (MP4 / QuickTime
+// "moov"/"mvhd") and opens its pictures with the system's codecs (MovieDecoder); a playing
+// player runs through that duration on the host clock, then posts the item's end
+// notification on the main queue. Its layer, once on a view, shows the picture of the
+// player's current time: the host draws the layers on screen over its frame. A file that is
+// missing, has no readable header or no picture that can be decoded gives an item that has
+// failed, with the reason.
 //
 // The system's own reactions happen before observers hear of them, as on the device:
 // entering the background pauses every playing player, and losing the output device
@@ -12,7 +15,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/image/RgbaImage.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/NotificationCenter.h"
 #include "platform/uikit/Object.h"
@@ -20,6 +25,7 @@
 namespace zvp {
 
 class View;
+class MovieDecoder;
 
 inline constexpr const char* kPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
 inline constexpr const char* kLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
@@ -40,9 +46,16 @@ public:
     Status GetStatus() const { return status_; }
     const std::string& Error() const { return error_; }
     double Duration() const { return duration_; }
+    // The picture `seconds` into the movie; null for a failed item.
+    const RgbaImage* PictureAt(double seconds);
+    // The sound track as 16-bit stereo at `rate`, decoded once; empty when it has none.
+    const std::vector<int16_t>& Sound(int rate);
 
 private:
     std::string path_;
+    std::shared_ptr<MovieDecoder> decoder_;
+    std::vector<int16_t> sound_;
+    int soundRate_ = 0;
     Status status_ = Status::Unknown;
     std::string error_;
     double duration_ = 0;
@@ -104,6 +117,11 @@ public:
     void RemoveFromSuperlayer();
     // The view whose layer holds this one, if any.
     std::shared_ptr<View> SuperlayerView() const { return superlayer_.lock(); }
+    // The player's picture at its current time; null while its item has none.
+    const RgbaImage* CurrentPicture() const;
+
+    // The layers on a view, in the order they were added (the host draws them last).
+    static std::vector<std::shared_ptr<PlayerLayer>> OnScreen();
 
 private:
     std::shared_ptr<Player> player_;

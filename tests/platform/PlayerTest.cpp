@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/AudioSession.h"
 #include "platform/uikit/NotificationCenter.h"
+#include "platform/uikit/View.h"
 #include "tests/support/FixedStepHost.h"
 #include "tests/support/MovieFile.h"
 #include "tests/support/TempDir.h"
@@ -26,6 +28,7 @@ using zvp::MainQueue;
 using zvp::NotificationCenter;
 using zvp::Player;
 using zvp::PlayerItem;
+using zvp::PlayerLayer;
 
 std::string TempPath(const std::string& name) {
     return ::testing::TempDir() + "zv_player_" + std::to_string(getpid()) + "_" + name;
@@ -112,7 +115,7 @@ protected:
         NotificationCenter::Default().RemoveAllObservers();
         zvp::AudioSession::Shared().Reset();
         path = TempPath("movie.mp4");
-        ASSERT_TRUE(zvt::WriteMovieFile(path, {600, 1200, 0, false})); // 2 s
+        ASSERT_TRUE(zvt::WritePlayableMovie(path, 2.0)); // red for 1 s, then blue
     }
     void TearDown() override {
         std::remove(path.c_str());
@@ -223,3 +226,73 @@ TEST_F(PlayerTest, TheSystemPausesPlayersBeforeObserversHear) {
 }
 
 } // namespace
+
+// The picture a movie shows at a time, read back through the layer as the host draws it.
+TEST_F(PlayerTest, TheLayerShowsThePictureOfThePlayersTimeOnceOnAView) {
+    auto player = Player::Create(path);
+    ASSERT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::ReadyToPlay) << player->CurrentItem()->Error();
+    auto layer = std::make_shared<PlayerLayer>(player);
+    EXPECT_TRUE(PlayerLayer::OnScreen().empty());
+    auto view = std::make_shared<zvp::View>(zvp::Rect(0, 0, 64, 36));
+    layer->AddToView(view);
+    ASSERT_EQ(PlayerLayer::OnScreen().size(), 1u);
+
+    // Red, green and blue of the picture's centre, loosely (the codec's colours are near).
+    auto centre = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const zvp::RgbaImage* picture = layer->CurrentPicture();
+        EXPECT_NE(picture, nullptr);
+        if (picture == nullptr) return std::string("none");
+        EXPECT_EQ(picture->width, 64);
+        EXPECT_EQ(picture->height, 36);
+        const uint32_t c = picture->At(32, 18);
+        const int r = c >> 24, b = (c >> 8) & 255;
+        return r > 180 && b < 80 ? std::string("red") : b > 180 && r < 80 ? std::string("blue") : std::string("?");
+    };
+    EXPECT_EQ(centre("before playing"), "red");
+    player->Play();
+    Run(0.5);
+    EXPECT_EQ(centre("half a second in"), "red");
+    Run(1.0);
+    EXPECT_EQ(centre("after a second and a half"), "blue");
+    Run(1.0);
+    EXPECT_TRUE(player->ReachedEnd());
+    EXPECT_EQ(centre("at the end the last picture stays"), "blue");
+    // An earlier time decodes again from the start.
+    const zvp::RgbaImage* early = player->CurrentItem()->PictureAt(0.2);
+    ASSERT_NE(early, nullptr);
+    EXPECT_GT(early->At(32, 18) >> 24, 180u);
+
+    layer->RemoveFromSuperlayer();
+    EXPECT_TRUE(PlayerLayer::OnScreen().empty());
+    layer->AddToView(view);
+    layer.reset(); // a layer that goes away leaves the screen
+    EXPECT_TRUE(PlayerLayer::OnScreen().empty());
+}
+
+TEST_F(PlayerTest, AMovieWithoutAPictureToDecodeFails) {
+    const std::string headerOnly = TempPath("header-only.mp4");
+    ASSERT_TRUE(zvt::WriteMovieFile(headerOnly, {600, 1200, 0, false}));
+    auto player = Player::Create(headerOnly);
+    EXPECT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::Failed);
+    EXPECT_EQ(player->CurrentItem()->Error(), "no video stream that can be decoded");
+    EXPECT_EQ(player->CurrentItem()->PictureAt(0), nullptr);
+    EXPECT_TRUE(player->CurrentItem()->Sound(44100).empty());
+    std::remove(headerOnly.c_str());
+}
+
+TEST_F(PlayerTest, TheSoundTrackDecodesToStereoAtTheAskedRate) {
+    const std::string withSound = TempPath("sound.mp4");
+    ASSERT_TRUE(zvt::WritePlayableMovie(withSound, 1.0, true));
+    auto sounding = Player::Create(withSound);
+    ASSERT_EQ(sounding->CurrentItem()->GetStatus(), PlayerItem::Status::ReadyToPlay);
+    const std::vector<int16_t>& pcm = sounding->CurrentItem()->Sound(44100);
+    // One second of two channels, give or take the codec's priming and padding.
+    EXPECT_NEAR(static_cast<double>(pcm.size()), 2 * 44100.0, 2 * 4096.0);
+    int peak = 0;
+    for (int16_t v : pcm) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 2000); // the tone is an eighth of full scale, spread over two channels
+    // The silent movie has none.
+    EXPECT_TRUE(Player::Create(path)->CurrentItem()->Sound(44100).empty());
+    std::remove(withSound.c_str());
+}

@@ -1,6 +1,7 @@
 #include "tests/support/MovieFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace zvt {
 
@@ -76,6 +77,19 @@ bool WriteMovieFile(const std::string& path, const MovieHeader& header) {
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+bool WritePlayableMovie(const std::string& path, double seconds, bool sound, int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string length = std::to_string(seconds), half = std::to_string(seconds / 2);
+    std::string cmd =
+        "/usr/bin/ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=" + size + ":r=30:d=" + length;
+    if (sound) cmd += " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + length;
+    cmd += " -vf \"drawbox=x=0:y=0:w=iw:h=ih:color=blue:t=fill:enable='gte(t," + half +
+           ")'\" -c:v mpeg4 -q:v 2 -pix_fmt yuv420p";
+    if (sound) cmd += " -c:a aac -ac 2";
+    cmd += " -f mp4 '" + path + "' </dev/null";
+    return std::system(cmd.c_str()) == 0;
 }
 
 } // namespace zvt

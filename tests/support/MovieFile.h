@@ -1,7 +1,8 @@
 #pragma once
 // Movie files for tests of the media player stand-in: an MP4 container with a file-type box
 // and a movie box whose movie header carries the given timescale and duration, written from
-// the ISO base media file format's box layout (big-endian sizes and fields). No media data.
+// the ISO base media file format's box layout (big-endian sizes and fields). No media data:
+// the player refuses them as it refuses any movie without a picture it can decode.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,5 +19,11 @@ struct MovieHeader {
 std::vector<uint8_t> MovieBytes(const MovieHeader& header);
 // False when the file cannot be written.
 bool WriteMovieFile(const std::string& path, const MovieHeader& header);
+
+// A movie the system's codecs can play, made by ffmpeg: width x height at 30 pictures a
+// second, red for its first half and blue for the second, and with `sound` a 440 Hz tone
+// under it. Without sound its length is exactly `seconds` (a whole number of pictures).
+// False when ffmpeg could not make it.
+bool WritePlayableMovie(const std::string& path, double seconds, bool sound = false, int width = 64, int height = 36);
 
 } // namespace zvt

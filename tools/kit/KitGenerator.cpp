@@ -21,6 +21,7 @@
 #include "tools/kit/KitCityLife.h"
 #include "tools/kit/KitDemo.h"
 #include "tools/kit/KitDriverSelect.h"
+#include "tools/kit/KitFrameworkBundle.h"
 #include "tools/kit/KitFrontEndArt.h"
 #include "tools/kit/KitGradeArt.h"
 #include "tools/kit/KitHudArt.h"
@@ -899,7 +900,8 @@ bool GenerateKit(const KitOptions& options, KitFiles* kit, std::string* error) {
                       AddVoices(kit, error) && AddMusic(kit, error) && AddFonts(raster, kit, error) &&
                       AddSpriteBanks(raster, kit, error) && AddStageFiles(raster, kit, error) &&
                       AddPeopleTables(kit, error) && AddCityLifeTables(kit, error) && AddRideTables(kit, error) &&
-                      AddDemoTables(kit, error) && AddLayouts(kit, error) && AddPictures(raster, kit, error);
+                      AddDemoTables(kit, error) && AddLayouts(kit, error) && AddPictures(raster, kit, error) &&
+                      AddFrameworkBundle(raster, kit, error);
     g_placeholderLog = nullptr;
     ForgetReadablePictures();
     if (!made) return false;
@@ -925,6 +927,8 @@ bool GenerateKitFolder(const KitOptions& options, const std::string& root, std::
     if (holdsKit) {
         fs::remove(manifest, ec);
         fs::remove_all(fs::path(root) / "data", ec);
+        fs::remove_all(fs::path(root) / "Frameworks", ec);
+        fs::remove(fs::path(root) / kInfoPlistName, ec);
     }
     return kit.WriteTo(root, error);
 }

@@ -76,9 +76,11 @@ bool KitFiles::Add(const std::string& path, Bytes bytes, std::string* error) {
     // The framework's own bundle keeps the names the framework reads; the game's data is
     // stored lower case.
     static const std::string kFrameworkBundle = "Frameworks/WyxExtensionFw_NoAds.framework/";
-    const size_t from = path.compare(0, kFrameworkBundle.size(), kFrameworkBundle) == 0 ? kFrameworkBundle.size() : 0;
+    // So does the main bundle's information file.
+    const bool keepsCase = path.compare(0, kFrameworkBundle.size(), kFrameworkBundle) == 0 || path == "Info.plist";
     bool lower = true;
-    for (size_t i = from; i < path.size(); ++i) lower = lower && !(path[i] >= 'A' && path[i] <= 'Z');
+    for (size_t i = keepsCase ? path.size() : 0; i < path.size(); ++i)
+        lower = lower && !(path[i] >= 'A' && path[i] <= 'Z');
     if (!plain || !lower) {
         *error = "'" + path + "' is not a plain lower-case relative path";
         return false;
@@ -202,6 +204,21 @@ std::string CheckPvr(const Bytes& b) {
 }
 
 // Well-formedness of the kit's own XML: declaration, balanced tags, quoted attributes.
+// An MP4 file opens with its file-type box and holds a movie box among its top boxes.
+std::string CheckMp4(const Bytes& b) {
+    bool typed = false, movie = false;
+    for (size_t at = 0; at + 8 <= b.size();) {
+        const uint64_t size = uint64_t(b[at]) << 24 | uint64_t(b[at + 1]) << 16 | uint64_t(b[at + 2]) << 8 | b[at + 3];
+        const std::string type(b.begin() + long(at) + 4, b.begin() + long(at) + 8);
+        if (at == 0) typed = type == "ftyp";
+        movie = movie || type == "moov";
+        if (size < 8 || size > b.size() - at) return "MP4 box '" + type + "' does not fit the file";
+        at += size;
+    }
+    if (!typed) return "MP4 file without a file-type box first";
+    return movie ? std::string() : "MP4 file without a movie box";
+}
+
 std::string CheckXml(const Bytes& b) {
     const std::string s(b.begin(), b.end());
     std::vector<std::string> open;
@@ -272,7 +289,8 @@ std::string CheckFileFormat(const std::string& path, const Bytes& bytes, const s
     if (EndsWith(path, ".png")) return CheckPng(bytes);
     if (EndsWith(path, ".dds")) return CheckDds(bytes);
     if (EndsWith(path, ".pvr")) return CheckPvr(bytes);
-    if (EndsWith(path, ".xml")) return CheckXml(bytes);
+    if (EndsWith(path, ".xml") || EndsWith(path, ".plist")) return CheckXml(bytes);
+    if (EndsWith(path, ".mp4")) return CheckMp4(bytes);
     if (EndsWith(path, "sedata_adx.dat")) return CheckEffectTable(bytes, all);
     if (EndsWith(path, catalogue::kPrinterTablePath)) return CheckPrinterTableFile(bytes);
     if (EndsWith(path, kCityLifeTablePath)) return CheckCityLifeTableFile(bytes, all);

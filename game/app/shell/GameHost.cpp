@@ -17,6 +17,14 @@
 #include "game/engine/input/Input.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/menus/CreditsRoll.h"
+#include "platform/avfoundation/Player.h"
+#include "platform/gl/LayerPicture.h"
+#include "platform/uikit/Screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 uint8_t PauseRequestFlag = 0;
 int32_t ControllerPausePress = 0;
@@ -38,11 +46,18 @@ void GameHostInit(void* layer, int width, int height) {
 }
 
 void GameHostFrame() {
-    // The first call starts the framework's splash video; the game waits until it ends.
-    if (WyxExtension::App::playKavoLogo()) return;
+    // The first call starts the framework's splash video; the game waits until it ends,
+    // its screen showing the video's layer.
+    if (WyxExtension::App::playKavoLogo()) {
+        PresentPlayerLayers();
+        return;
+    }
     // A web page over the game is drawn by the GL screen while the page holds the game paused.
     if (HtmlPageScreenFrame()) return;
-    if (WyxExtension::App::isGamePause()) return;
+    if (WyxExtension::App::isGamePause()) {
+        PresentPlayerLayers();
+        return;
+    }
     if (!GameHostFirstFrameDone) {
         GameHostFirstFrameDone = 1;
         SetAdvState(2);
@@ -81,6 +96,27 @@ void UpdateAudioAndPresent() {
 
 void PresentFrame() {
     if (g_CurrentViewController) g_CurrentViewController->present();
+}
+
+bool PresentPlayerLayers() {
+    const std::vector<std::shared_ptr<zvp::PlayerLayer>> layers = zvp::PlayerLayer::OnScreen();
+    if (layers.empty() || FrameBufferWidth <= 0 || FrameBufferHeight <= 0) return false;
+    // The layers' frames are in points of the landscape screen; the framebuffer covers it.
+    const zvp::Rect bounds = zvp::Screen::MainBounds();
+    const double points = std::max(bounds.size.width, bounds.size.height);
+    const double scale = points > 0 ? FrameBufferWidth / points : 1.0;
+    bool shown = false;
+    for (const auto& layer : layers) {
+        const zvp::RgbaImage* picture = layer->CurrentPicture();
+        if (picture == nullptr) continue;
+        const zvp::Rect f = layer->Frame();
+        const zvp::PixelRect rect{
+            static_cast<int>(std::lround(f.origin.x * scale)), static_cast<int>(std::lround(f.origin.y * scale)),
+            static_cast<int>(std::lround(f.size.width * scale)), static_cast<int>(std::lround(f.size.height * scale))};
+        shown = zvp::DrawLayerPicture(*picture, rect, FrameBufferWidth, FrameBufferHeight) || shown;
+    }
+    if (shown) PresentFrame();
+    return shown;
 }
 
 void MusicPauseResumeBridge(int resume, int kind) {

@@ -20,6 +20,9 @@ void GameHostShutdown();
 void UpdateAudioAndPresent();
 // Presents through the current view controller; nothing when there is none.
 void PresentFrame();
+// While a movie layer is on a view (the framework's splash), draws its picture over the
+// screen and presents it; false, drawing nothing, when no such layer is shown.
+bool PresentPlayerLayers();
 // resume non-zero: musicResume with kind, else musicPause with kind.
 void MusicPauseResumeBridge(int resume, int kind);
 void ResetTouchBridge();

@@ -16,6 +16,8 @@
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/GuiCallbacks.h"
+#include "platform/app/Application.h"
+#include "platform/avfoundation/Player.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/device/Device.h"
 #include "platform/gamecontroller/GameController.h"
@@ -198,7 +200,17 @@ void ZipvaneViewController::startTimer() {
 void ZipvaneViewController::stopTimer() { m_PauseFlag = true; }
 
 void ZipvaneViewController::drawFrame() {
-    if (m_PauseFlag) return;
+    if (m_PauseFlag) {
+        // The splash's controller covers the game's view while the game stands still; the
+        // screen shows its movie layer, which this view's framebuffer stands in for.
+        if (std::shared_ptr<EAGLView> view = glView();
+            view && !zvp::PlayerLayer::OnScreen().empty() &&
+            !(zvp::Application::Shared() && zvp::Application::Shared()->State() == zvp::ApplicationState::Background)) {
+            view->setFramebuffer();
+            PresentPlayerLayers();
+        }
+        return;
+    }
 
     if (!s_frameClock.started) {
         s_frameClock.started = true;

@@ -66,8 +66,7 @@ protected:
         zvp::Device::Set(device);
     }
     void PutVideo(const std::string& name, double seconds) {
-        ASSERT_TRUE(zvt::WriteMovieFile((frameworkDir_ / name).string(),
-                                        {1000, static_cast<uint64_t>(seconds * 1000), 0, false}));
+        ASSERT_TRUE(zvt::WritePlayableMovie((frameworkDir_ / name).string(), seconds));
     }
     static void Run(double seconds) {
         const int frames = static_cast<int>(seconds * 60 + 0.5);
@@ -220,12 +219,14 @@ TEST_F(SplashVideoTest, TheBackgroundPausesTheVideoAndTheGameWaitsForBoth) {
 TEST_F(SplashVideoTest, WithoutAPlayableVideoTheSplashEndsAtOnce) {
     struct Case {
         const char* name;
-        bool writeBrokenFile;
+        int file; // 0 none, 1 no movie, 2 a movie header without pictures
         const char* logged;
     };
     const Case cases[] = {
-        {"no file in the bundle", false, "Kavo splash video Kavo_1080.mp4 is not in the framework bundle"},
-        {"a file that is no movie", true, "Kavo splash video cannot be played: no movie box"},
+        {"no file in the bundle", 0, "Kavo splash video Kavo_1080.mp4 is not in the framework bundle"},
+        {"a file that is no movie", 1, "Kavo splash video cannot be played: no movie box"},
+        {"a movie without a picture to decode", 2,
+         "Kavo splash video cannot be played: no video stream that can be decoded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,7 +241,9 @@ TEST_F(SplashVideoTest, WithoutAPlayableVideoTheSplashEndsAtOnce) {
             return changed ? App::DECIDE_APPLY : App::DECIDE_IGNORE;
         });
         App::setCallBackKavoState([this](App::KAVO_WYX_STATE s) { states.push_back(s); });
-        if (c.writeBrokenFile) std::ofstream(frameworkDir_ / "Kavo_1080.mp4") << "not a movie";
+        fs::remove(frameworkDir_ / "Kavo_1080.mp4");
+        if (c.file == 1) std::ofstream(frameworkDir_ / "Kavo_1080.mp4") << "not a movie";
+        if (c.file == 2) { ASSERT_TRUE(zvt::WriteMovieFile((frameworkDir_ / "Kavo_1080.mp4").string(), {1000, 2000})); }
         auto game = RegisterGame();
 
         ASSERT_TRUE(App::playKavoLogo());

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "framework/services/InAppUpdate.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/device/Device.h"
+#include "platform/foundation/Paths.h"
 #include "platform/storekit/StoreKit.h"
 #include "platform/uikit/Screen.h"
 #include "tests/framework/core/FrameworkFixture.h"
@@ -259,6 +263,9 @@ class IAUDialogTest : public IAUTest {
 protected:
     void SetUp() override {
         IAUTest::SetUp();
+        // The buttons' pictures come from the framework bundle of the kit the build made.
+        savedBundle_ = zvp::Paths::BundleResourceDir();
+        zvp::Paths::SetBundleResourceDir(ZV_KIT_DIR);
         zvp::Screen::SetMain({844, 390}, 3);
         game_ = std::make_shared<zvp::ViewController>();
         game_->GetView()->SetFrame(zvp::Rect(0, 0, 844, 390));
@@ -268,8 +275,10 @@ protected:
     }
     void TearDown() override {
         game_.reset();
+        zvp::Paths::SetBundleResourceDir(savedBundle_);
         IAUTest::TearDown();
     }
+    std::string savedBundle_;
 
     static Wyx_IOS_IAU& Dialog() { return *INTERNAL_iOS_getIAU(); }
     static bool Paused() { return App::INTERNAL_containMaskPauseGame(App::PAUSE_IN_APP_UPDATE); }
@@ -471,8 +480,14 @@ TEST_F(IAUDialogTest, UpdateOpensTheReviewPageOfTheApp) {
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(),
               std::vector<std::string>{"itms-apps://apps.apple.com/app/viewContentsUserReviews?id=1234567"});
     EXPECT_TRUE(OnRoot()); // the forced form stays
-    EXPECT_TRUE(Dialog().m_btn_update->BackgroundImagePath().empty() ||
-                Dialog().m_btn_update->BackgroundImagePath().find("btn_ok_privacy.png") != std::string::npos);
+    for (const auto& [button, picture] : {std::pair{Dialog().m_btn_update, "/btn_ok_privacy.png"},
+                                          std::pair{Dialog().m_btn_continue, "/btn_cancel_privacy.png"}}) {
+        const std::string path = button->BackgroundImagePath();
+        EXPECT_TRUE(path.size() > std::strlen(picture) &&
+                    path.compare(path.size() - std::strlen(picture), std::string::npos, picture) == 0)
+            << path;
+        EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    }
 
     EXPECT_EQ(INTERNAL_iOS_reviewPageURL("12&x=1 2"),
               "itms-apps://apps.apple.com/app/viewContentsUserReviews?id=12%26x%3D1%202");

@@ -14,6 +14,7 @@
 #include "framework/core/PlatformUtils.h"
 #include "framework/services/VuzAvu.h"
 #include "game/app/flow/GameModes.h"
+#include "game/hostlink/AssetMisses.h"
 #include "game/app/flow/StageLoaders.h"
 #include "game/app/shell/GameZV.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
@@ -31,6 +32,7 @@
 #include "platform/app/Application.h"
 #include "tests/tools/kit/KitRunFixture.h"
 #include "tests/tools/kit/SharedKit.h"
+#include "tools/kit/KitFrameworkBundle.h"
 #include "tools/kit/city/CityFiles.h"
 #include "tools/kit/city/CityGeometry.h"
 
@@ -216,6 +218,33 @@ TEST_F(RaceWiringRunTest, TheVideoFeedButtonPictureShipsInTheFrameworksBundle) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->pixelWidth, 100);
     EXPECT_EQ(picture->pixelHeight, 100);
+}
+
+// Every file the framework asks of its own bundle ships with the kit, and the application's
+// name and versions reach the framework from the kit's Info.plist (the footnotes and update
+// rules read them). A name the bundle lacks is a kit miss like the game's.
+TEST_F(RaceWiringRunTest, TheFrameworksBundleHoldsWhatItAsksForAndItsMissesAreCounted) {
+    const char* const names[] = {"Kavo_720.mp4",           "Kavo_1080.mp4",           "icon_vuzavu.png",
+                                 "btn_ok_privacy.png",     "btn_cancel_privacy.png",  "icon_red_dot.png",
+                                 "uicheckbox_checked.png", "uicheckbox_unchecked.png"};
+    zv::assets::ClearAssetMisses();
+    for (const char* name : names) EXPECT_FALSE(WyxExtension::IOS_getFullPathFileBundle(name).empty()) << name;
+    EXPECT_EQ(zv::assets::AssetMissCount(), 0);
+
+    const zvkit::BundleInfo info = zvkit::ProjectBundleInfo();
+    EXPECT_EQ(WyxExtension::IOS_getGameName(), "Zipvane");
+    EXPECT_EQ(WyxExtension::IOS_getVersionName(), info.shortVersion);
+    EXPECT_EQ(WyxExtension::IOS_getVersionCode(), info.build);
+    EXPECT_FALSE(info.shortVersion.empty());
+
+    EXPECT_EQ(WyxExtension::IOS_getFullPathFileBundle("no_such_picture.png"), "");
+    WyxExtension::IOS_getFullPathFileBundle("no_such_picture.png");
+    const std::vector<zv::assets::AssetMiss> misses = zv::assets::AssetMisses();
+    ASSERT_EQ(misses.size(), 1u);
+    EXPECT_EQ(misses[0].kind, zv::assets::AssetKind::Resource);
+    EXPECT_EQ(misses[0].id, "no_such_picture.png");
+    EXPECT_EQ(misses[0].count, 2);
+    zv::assets::ClearAssetMisses();
 }
 
 } // namespace

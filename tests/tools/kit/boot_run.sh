@@ -1,5 +1,6 @@
 #!/bin/sh
-# Boots the program on the generated kit (its default data folder) in fixed-step time and
+# Boots the program on the generated kit (its default data folder) in fixed-step time (the
+# maker's splash movie, 90 frames, then 120 frames of the game) and
 # fails when the run fails or logs a file it could not find or read.
 # usage: boot_run.sh ZIPVANE WORK_DIR
 set -u
@@ -7,7 +8,7 @@ program="$1"
 work="$2"
 rm -rf "$work"
 mkdir -p "$work/documents"
-"$program" --fixed-step --frames 120 --documents "$work/documents" --screenshot "$work/boot.png" \
+"$program" --fixed-step --frames 210 --documents "$work/documents" --screenshot "$work/boot.png" \
   >"$work/log.txt" 2>&1
 status=$?
 cat "$work/log.txt"

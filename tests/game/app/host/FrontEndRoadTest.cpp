@@ -109,19 +109,19 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
     // countdown make most of it). After the car row confirms driver 0, the scene plays the
     // reaction, the blend and the chosen motion (its length is the kit's) one step a frame
     // before the pages come.
-    constexpr int kConfirm = 1046;
+    constexpr int kConfirm = 1136;
     const int chosenFrames = KitChosenMotionFrames(0);
     ASSERT_GT(chosenFrames, 0);
     const int enter =
         kConfirm + 3 + kDriverReactionWait[0] + kDriverBlendFrames[0] + chosenFrames + kChosenMotionHold + 2;
     const std::vector<Tap> taps = {
-        {545, "the title's start", 0, title},
-        {573, "Yes to the save question", 9, yes},
-        {660, "OK on the first visit's notice", 30, ok},
-        {707, "PLAY GAME", 1, play},
-        {754, "ARCADE", 2, arcade},
-        {801, "PLAY BY ARCADE RULES", 4, ruleRows[0]},
-        {1040, "driver 0's face", 15, faces[0]},
+        {635, "the title's start", 0, title},
+        {663, "Yes to the save question", 9, yes},
+        {750, "OK on the first visit's notice", 30, ok},
+        {797, "PLAY GAME", 1, play},
+        {844, "ARCADE", 2, arcade},
+        {891, "PLAY BY ARCADE RULES", 4, ruleRows[0]},
+        {1130, "driver 0's face", 15, faces[0]},
         {kConfirm, "the car row (confirms)", 15, slider[0]},
         {enter, "ENTER on the how-to-play pages", 25, pageRows[0]},
     };
@@ -144,7 +144,7 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
         if (shotAt.count(f + 1) != 0) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
         if (shotAt.count(f) != 0 && zvp::ScreenCapture::HasFrame())
             seen.frames[shotAt[f]] = zvp::ScreenCapture::LastFrame();
-        if (f == 706) seen.mainMenuSelected = MenuPaths[kFrontEndPath].index[0];
+        if (f == 796) seen.mainMenuSelected = MenuPaths[kFrontEndPath].index[0];
         for (const Tap& t : taps) {
             if (t.frame != f + 1) continue;
             seen.screenAtTap[t.frame] = g_MenuType;
@@ -202,7 +202,7 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
         }
         return rects;
     };
-    labelled(707, first(mainMenu, {"PlayGame", "HelpOption", "MenuExit"}), Dark, "main menu");
+    labelled(797, first(mainMenu, {"PlayGame", "HelpOption", "MenuExit"}), Dark, "main menu");
     // The main menu's rows stand on frames: the selected one lit (its yellow fill), the
     // others on pale panels with a dark border, so a controller's selection shows.
     {
@@ -217,7 +217,7 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
                    std::abs(int(c >> 8 & 0xFF) - 48) < 8;
         };
         for (int i = 0; i < 3; ++i) {
-            const zvp::RgbaImage& img = seen.frames[707];
+            const zvp::RgbaImage& img = seen.frames[797];
             if (i == seen.mainMenuSelected) {
                 EXPECT_GT(CountInside(img, rows[size_t(i)], lit), 1000) << "selected row " << i;
             } else {
@@ -226,27 +226,27 @@ TEST(FrontEndRoadTest, TouchesLeadFromTheTitleThroughTheMenusAndDriverSelectInto
             }
         }
     }
-    labelled(754, first(playGame, {"Arcade", "Original", "ZorkyBox", "Records", "SaveAndLoad", "Exit"}), Dark,
+    labelled(844, first(playGame, {"Arcade", "Original", "ZorkyBox", "Records", "SaveAndLoad", "Exit"}), Dark,
              "play game");
-    labelled(801, ruleRows, Dark, "rule select");
+    labelled(891, ruleRows, Dark, "rule select");
     // The rule texts are wider than the play-game labels: they stand on their rows, none
     // runs off to the screen's left edge.
     for (const Rect& r : ruleRows)
         EXPECT_EQ(
-            DarkPixels(seen.frames[801], 0, int(r.y * kLayoutY), int(r.x * kLayoutX) - 10, int((r.y + r.h) * kLayoutY)),
+            DarkPixels(seen.frames[891], 0, int(r.y * kLayoutY), int(r.x * kLayoutX) - 10, int((r.y + r.h) * kLayoutY)),
             0);
     // Driver select: the four face pictures on their buttons (painted, so not black), the
     // back arrow on its button, and nothing drawn over the choice at the screen's top right.
     auto notBlack = [](uint32_t rgba) { return (rgba >> 8) != 0; };
-    labelled(1040, faces, notBlack, "driver select's faces");
+    labelled(1130, faces, notBlack, "driver select's faces");
     // The arrow is one small glyph: less ink than a word, but never none.
-    labelled(1040, back, Bright, "driver select's back button", 50);
+    labelled(1130, back, Bright, "driver select's back button", 50);
     // The pages: ENTER on the enter button, no text on the arrows' buttons.
     labelled(enter, {pageRows[0]}, Bright, "the pages' enter button");
 
     // The road's mode words: the rule launched an Arcade game, driver select ran before the
     // load's race initialisation, and the race runs with driver 0.
-    EXPECT_GE(seen.launched, 801);
+    EXPECT_GE(seen.launched, 891);
     EXPECT_GT(seen.driverSelect, seen.launched);
     EXPECT_GT(seen.raceStart, seen.driverSelect);
     EXPECT_FALSE(seen.leftRace);

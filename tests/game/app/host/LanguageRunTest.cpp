@@ -50,7 +50,7 @@ constexpr Language kLanguages[] = {
 
 // The taps of the road (the frame the finger goes down; it lifts 3 frames later), each a
 // frame or two after its screen has slid in, and the frame the main menu takes input.
-constexpr int kTitleTap = 545, kYesTap = 573, kOkTap = 660, kMainMenuFrame = 706;
+constexpr int kTitleTap = 635, kYesTap = 663, kOkTap = 750, kMainMenuFrame = 796;
 // From the main menu the name register, shot once it has slid in: its four empty slots.
 constexpr int kRegisterShot = kMainMenuFrame + 60;
 constexpr int kSaveQuestionScreen = 9, kNoticeScreen = 30, kMainMenuScreen = 1;

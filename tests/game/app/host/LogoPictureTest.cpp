@@ -78,12 +78,14 @@ TEST(LogoPictureTest, TheBootLogoAndTheCreditsEndPictureStandWholeWithClearCorne
     // Taps: the title's start, Yes to saving, OK on the notice (as scripts/play-arcade.txt
     // takes them), HELP & OPTIONS, CREDITS.
     zvtest::WriteFile(dir.Path() + "/road.txt",
-                      "551 touch down 0 667 375\n554 touch up 0 667 375\n"
-                      "579 touch down 0 537 437\n582 touch up 0 537 437\n"
-                      "666 touch down 0 904 503\n669 touch up 0 904 503\n"
-                      "713 touch down 0 273 170\n716 touch up 0 273 170\n"
-                      "760 touch down 0 273 267\n763 touch up 0 273 267\n");
-    constexpr int kBootLogo = 450;
+                      "641 touch down 0 667 375\n644 touch up 0 667 375\n"
+                      "669 touch down 0 537 437\n672 touch up 0 537 437\n"
+                      "756 touch down 0 904 503\n759 touch up 0 904 503\n"
+                      "803 touch down 0 273 170\n806 touch up 0 273 170\n"
+                      "850 touch down 0 273 267\n853 touch up 0 273 267\n");
+    // Behind the splash movie (its first 90 frames) the boot shows this logo from about frame
+    // 420 to 510.
+    constexpr int kBootLogo = 480;
     // Once the roll has begun, its lines are taken on to where the end marker has just
     // passed the top; the picture is shot when it has rested there for a moment.
     constexpr int kRested = 40;
@@ -92,7 +94,7 @@ TEST(LogoPictureTest, TheBootLogoAndTheCreditsEndPictureStandWholeWithClearCorne
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
         const int f = int(tick);
-        if (f == 579) ShutdownNoticePending = 1;
+        if (f == 669) ShutdownNoticePending = 1;
         if (f + 1 == kBootLogo) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
         if (f == kBootLogo && zvp::ScreenCapture::HasFrame()) boot = zvp::ScreenCapture::LastFrame();
         CreditsRoll* roll = g_CreditsRoll;
@@ -107,7 +109,7 @@ TEST(LogoPictureTest, TheBootLogoAndTheCreditsEndPictureStandWholeWithClearCorne
     };
     FrontEndStarted = 0;
     std::string log;
-    ASSERT_EQ(RunGameLogged(ScriptedRunOptions(dir.Path(), 1800), hooks, &log), 0) << log;
+    ASSERT_EQ(RunGameLogged(ScriptedRunOptions(dir.Path(), 1890), hooks, &log), 0) << log;
 
     // The boot's second logo, on white: what is not white is the framed panel, rounded.
     ASSERT_FALSE(boot.Empty()) << "frame " << kBootLogo;

@@ -122,7 +122,7 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
         Rect at;
     };
     // The first visit's road as the road test takes it, up to the Zorky Box menu.
-    const std::vector<Tap> taps = {{545, title}, {573, yes}, {660, ok}, {707, play}, {754, box}};
+    const std::vector<Tap> taps = {{635, title}, {663, yes}, {750, ok}, {797, play}, {844, box}};
     // Frames read back: the main menu, the play-game menu, then the Zorky Box menu with the
     // name row (no name yet), with CABBIE (a name registered) and with the first mini-game
     // chosen (the bike unlocked), each after its panel frame has grown.
@@ -130,12 +130,12 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     // has reached its 0.75 and the notice's panel has grown.
     // Last, the merged rankings' Arcade table, its header band labelled.
     // Before them, the first visit's notice in English and, a frame later, in Chinese.
-    constexpr int kNotice = 657, kNoticeCjk = 658;
-    constexpr int kMainMenu = 706, kPlayGame = 753, kNameRow = 810, kCabbie = 840, kMiniGame = 870, kAdvice = 930,
-                  kRecordTable = 990;
+    constexpr int kNotice = 747, kNoticeCjk = 748;
+    constexpr int kMainMenu = 796, kPlayGame = 843, kNameRow = 900, kCabbie = 930, kMiniGame = 960, kAdvice = 1020,
+                  kRecordTable = 1080;
     // Then the ZR tab of the merged rankings on its page of games 3-1 and 3-2, whose texts
     // are read as the frame queued them.
-    constexpr int kZorkyRankings = 1010;
+    constexpr int kZorkyRankings = 1100;
     const int shots[] = {kNotice, kNoticeCjk, kMainMenu, kPlayGame,   kNameRow,
                          kCabbie, kMiniGame,  kAdvice,   kRecordTable};
 
@@ -167,7 +167,7 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
         }
         // The notice shows once per install: runs of this program's tests that came before
         // have had it; this road expects it, as the first run of all does.
-        if (f == 573) ShutdownNoticePending = 1;
+        if (f == 663) ShutdownNoticePending = 1;
         if (f == kNotice) GameLanguageIndex = GameLanguage(8);
         if (f == kNoticeCjk) GameLanguageIndex = GAME_LANGUAGE_ENG;
         MenuPath& p = MenuPaths[kFrontEndPath];

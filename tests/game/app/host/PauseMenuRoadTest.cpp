@@ -23,9 +23,9 @@
 
 namespace pauseroad {
 
-// The race is driving from about frame 1480 of the road.
-constexpr int kHint = 1600, kPause = 1604, kPaused = 1660, kHelp = 1670, kHelpShown = 1740, kSettings = 1750,
-              kSettingsShown = 1820;
+// The race is driving from about frame 1570 of the road (the splash movie's 90 frames first).
+constexpr int kHint = 1690, kPause = 1694, kPaused = 1750, kHelp = 1760, kHelpShown = 1830, kSettings = 1840,
+              kSettingsShown = 1910;
 
 // The heading's band across the top (its cream stripes) and the heading's right half, in
 // pixels of the 1334 x 750 screen.
@@ -70,7 +70,7 @@ TEST(PauseMenuRoadTest, AMessageOfTheRaceStaysBehindThePauseMenuAndItsPagesKeepT
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
         const int f = int(tick);
         // The notice shows once per install: the road taps its OK, as the first run meets it.
-        if (f == 579) ShutdownNoticePending = 1;
+        if (f == 669) ShutdownNoticePending = 1;
         if (f == kHint) showPickUpHint();
         if (wanted(f + 1)) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
         if (wanted(f)) {

@@ -61,25 +61,25 @@ TEST(RaceGroundTest, TheStreetAroundTheTaxiIsDrawnWhileItsWheelsThrowPuffsAndWhi
     const char* source = std::getenv("ZV_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     zvtest::TempDir dir;
-    // The taxi crashes into the kerb at about 1780 and rolls back along it with puffs at its
-    // wheels; the pause is pressed at 1852 and its menu stands from a few frames on.
-    constexpr int kPause = 1852, kPaused = 1880;
+    // The taxi crashes into the kerb at about 1870 and rolls back along it with puffs at its
+    // wheels; the pause is pressed at 1942 and its menu stands from a few frames on.
+    constexpr int kPause = 1942, kPaused = 1970;
     zvtest::WriteFile(dir.Path() + "/road.txt", zvtest::ReadFile(std::string(source) + "/scripts/play-arcade.txt") +
-                                                    "1500 key a down\n"
-                                                    "1700 key left down\n"
-                                                    "1800 key left up\n"
-                                                    "2300 key a up\n" +
+                                                    "1590 key a down\n"
+                                                    "1790 key left down\n"
+                                                    "1890 key left up\n"
+                                                    "2390 key a up\n" +
                                                     std::to_string(kPause) + " key space down\n");
     // The frame the road was found on, the frames around it (where the ground came and went
     // from one frame to the next) and a paused one.
     std::map<int, zvp::RgbaImage> frames;
     std::map<int, int> modeAt, pausedAt;
     // The race's start: the camera comes down right behind the taxi.
-    constexpr int kCloseBehind = 1404, kCloseBehindLast = 1406;
+    constexpr int kCloseBehind = 1494, kCloseBehindLast = 1496;
     // Steered into the kerb, the taxi's wheels smoke grey.
-    constexpr int kSmoking = 1800;
+    constexpr int kSmoking = 1890;
     auto wanted = [](int f) {
-        return (f >= kCloseBehind && f <= kCloseBehindLast) || f == kSmoking || (f >= 1840 && f <= 1851) ||
+        return (f >= kCloseBehind && f <= kCloseBehindLast) || f == kSmoking || (f >= 1930 && f <= 1941) ||
                f == kPaused;
     };
     zv::host::RunHooks hooks;
@@ -87,7 +87,7 @@ TEST(RaceGroundTest, TheStreetAroundTheTaxiIsDrawnWhileItsWheelsThrowPuffsAndWhi
         const int f = int(tick);
         // The notice shows once per install: runs of this program's tests that came before
         // have had it; the road taps its OK, as the first run of all meets it.
-        if (f == 579) ShutdownNoticePending = 1;
+        if (f == 669) ShutdownNoticePending = 1;
         if (wanted(f + 1)) zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
         if (wanted(f) && zvp::ScreenCapture::HasFrame()) frames[f] = zvp::ScreenCapture::LastFrame();
         modeAt[f] = game_mode;
@@ -96,7 +96,7 @@ TEST(RaceGroundTest, TheStreetAroundTheTaxiIsDrawnWhileItsWheelsThrowPuffsAndWhi
     FrontEndStarted = 0;
     std::string log;
     ASSERT_EQ(RunGameLogged(ScriptedRunOptions(dir.Path(), kPaused + 1), hooks, &log), 0) << log;
-    ASSERT_EQ(modeAt[1500], GAME_MODE_IN_GAME) << "the road reached the race";
+    ASSERT_EQ(modeAt[1590], GAME_MODE_IN_GAME) << "the road reached the race";
     ASSERT_EQ(modeAt[kPaused], GAME_MODE_IN_GAME);
     ASSERT_EQ(pausedAt[1851], 0);
     ASSERT_EQ(pausedAt[kPaused], 1) << "the race is paused";
@@ -121,7 +121,7 @@ TEST(RaceGroundTest, TheStreetAroundTheTaxiIsDrawnWhileItsWheelsThrowPuffsAndWhi
         EXPECT_LT(greyed, lit / 10) << "the sky greyed while the wheels smoke";
     }
     for (const auto& [f, img] : frames) {
-        if (f < 1840) continue;
+        if (f < 1930) continue;
         for (const Band& b : kBands) {
             const int area = (b.x1 - b.x0) * (b.y1 - b.y0);
             // A few blue pixels may be a passer-by's clothes; the sky through the street
@@ -130,6 +130,6 @@ TEST(RaceGroundTest, TheStreetAroundTheTaxiIsDrawnWhileItsWheelsThrowPuffsAndWhi
                 << "frame " << f << (f == kPaused ? " (paused)" : "") << ": sky " << b.name;
         }
     }
-    for (int f = 1840; f <= 1851; ++f) EXPECT_EQ(frames.count(f), 1u) << "frame " << f;
+    for (int f = 1930; f <= 1941; ++f) EXPECT_EQ(frames.count(f), 1u) << "frame " << f;
     EXPECT_EQ(frames.count(kPaused), 1u) << "the paused frame";
 }

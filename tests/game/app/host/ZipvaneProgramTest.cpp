@@ -158,6 +158,41 @@ TEST_F(ZipvaneProgramTest, ThreeRealTimeFramesWriteAScreenshotOfTheDefaultScreen
     EXPECT_EQ(img.height, 750);
 }
 
+// The maker's splash plays before the game's first frame: a headless screenshot taken during
+// it shows the kit's movie full screen (its name in white over black, the taxi's yellow), and
+// after its 90 frames the game's own boot takes the screen.
+TEST_F(ZipvaneProgramTest, TheSplashMovieFillsTheScreenBeforeTheGamesFirstFrame) {
+    auto white = [](uint32_t c) { return (c >> 24) > 220 && ((c >> 16) & 0xFF) > 220 && ((c >> 8) & 0xFF) > 220; };
+    auto yellow = [](uint32_t c) { return (c >> 24) > 200 && ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 80; };
+    auto black = [](uint32_t c) { return (c >> 24) < 16 && ((c >> 16) & 0xFF) < 16 && ((c >> 8) & 0xFF) < 16; };
+    struct Case {
+        const char* size;
+        const char* frames;
+        bool splash;
+    };
+    const Case cases[] = {{"1334x750", "45", true}, {"2436x1125", "45", true}, {"1334x750", "120", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " after " + c.frames + " frames");
+        const std::string shot = dir + "/splash.png";
+        Outcome o = Run({"--fixed-step", "--frames", c.frames, "--size", c.size, "--documents",
+                         dir + "/docs-" + c.size + c.frames, "--screenshot", shot});
+        ASSERT_EQ(o.status, 0) << o.err;
+        zvp::RgbaImage img;
+        ASSERT_TRUE(zvt::ReadPng(shot, &img));
+        const int w = img.width, h = img.height, area = w * h;
+        if (c.splash) {
+            EXPECT_GT(CountPixels(img, 0, 0, w, h / 2, white), area / 100) << "the name";
+            EXPECT_GT(CountPixels(img, 0, h / 2, w, h, yellow), area / 200) << "the taxi";
+            EXPECT_GT(CountPixels(img, 0, 0, w, h, black), area / 3) << "the movie's black ground";
+            // Aspect fill: the road crosses the whole width.
+            EXPECT_FALSE(black(img.At(2, h * 62 / 100)));
+            EXPECT_FALSE(black(img.At(w - 3, h * 62 / 100)));
+        } else {
+            EXPECT_LT(CountPixels(img, 0, 0, w, h, black), area / 3) << "the game's boot has taken the screen";
+        }
+    }
+}
+
 TEST_F(ZipvaneProgramTest, PortraitSizesRunInLandscape) {
     const std::string shot = dir + "/shot.png";
     Outcome o = Run({"--fixed-step", "--frames", "2", "--size", "36x64", "--documents", dir, "--screenshot", shot});
@@ -204,8 +239,8 @@ TEST_F(ZipvaneProgramTest, ThePrivacyPolicyShowsAndClosesOrOpensOnTheDesktop) {
         return std::to_string(frame) + " touch down 0 " + at + "\n" + std::to_string(frame + 3) + " touch up 0 " + at +
                "\n";
     };
-    const std::string road = "620 touch down 0 333 187\n623 touch up 0 333 187\n" + tap(700, yes) + tap(860, ok) +
-                             tap(1000, help) + tap(1150, privacy);
+    const std::string road = "710 touch down 0 333 187\n713 touch up 0 333 187\n" + tap(790, yes) + tap(950, ok) +
+                             tap(1090, help) + tap(1240, privacy);
     const int w = kWidth / 2, h = kHeight / 2;
     // The page's light ground over most of the screen.
     auto pageGround = [&](const zvp::RgbaImage& img) {
@@ -222,9 +257,9 @@ TEST_F(ZipvaneProgramTest, ThePrivacyPolicyShowsAndClosesOrOpensOnTheDesktop) {
         bool pageShown;
     };
     const Case cases[] = {
-        {"shown", "", "1260", false, true},
-        {"closed by Escape", "1290 key return up\n1300 key escape down\n1303 key escape up\n", "1360", false, false},
-        {"opened on the desktop", "", "1260", true, false},
+        {"shown", "", "1350", false, true},
+        {"closed by Escape", "1380 key return up\n1390 key escape down\n1393 key escape up\n", "1450", false, false},
+        {"opened on the desktop", "", "1350", true, false},
     };
     const std::string opener = dir + "/bin";
     std::filesystem::create_directories(opener);
@@ -488,10 +523,10 @@ TEST_F(ZipvaneProgramTest, ASecondRunOnOneDocumentsFolderIsRefused) {
 // midnight and the stamps follow the frames.
 TEST_F(ZipvaneProgramTest, TheDefaultLogShowsWhatIsWrongAndVerboseShowsEverything) {
     const std::string script = dir + "/title.txt";
-    zvtest::WriteFile(script, "620 touch down 0 667 375\n623 touch up 0 667 375\n");
+    zvtest::WriteFile(script, "710 touch down 0 667 375\n713 touch up 0 667 375\n");
     for (const bool verbose : {false, true}) {
         const std::string docs = dir + (verbose ? "/verbose" : "/quiet");
-        std::vector<std::string> args = {"--fixed-step", "--frames", "700",      "--size", "667x375",
+        std::vector<std::string> args = {"--fixed-step", "--frames", "790",      "--size", "667x375",
                                          "--documents",  docs,       "--script", script};
         if (verbose) args.push_back("--verbose");
         Outcome o = Run(args, {{"TZ", "UTC"}});
@@ -538,8 +573,8 @@ TEST_F(ZipvaneProgramTest, BackInTheMenusShowsNothingByDefault) {
     auto road = [](const std::string& connect, const std::string& press, const char* a, const char* b,
                    const char* down) {
         std::string s = connect;
-        const std::pair<int, const char*> presses[] = {{551, b}, {700, a},  {860, a},  {950, down},
-                                                       {980, a}, {1100, b}, {1110, b}, {1200, b}};
+        const std::pair<int, const char*> presses[] = {{641, b},  {790, a},  {950, a},  {1040, down},
+                                                       {1070, a}, {1190, b}, {1200, b}, {1290, b}};
         for (const auto& [frame, button] : presses)
             s += std::to_string(frame) + " " + press + " " + button + " down\n" + std::to_string(frame + 3) + " " +
                  press + " " + button + " up\n";
@@ -558,7 +593,7 @@ TEST_F(ZipvaneProgramTest, BackInTheMenusShowsNothingByDefault) {
         const std::string script = dir + "/back.txt";
         zvtest::WriteFile(script, c.script);
         std::vector<std::string> args = {
-            "--fixed-step",          "--frames", "1300", "--size", "667x375", "--documents",
+            "--fixed-step",          "--frames", "1390", "--size", "667x375", "--documents",
             dir + "/docs-" + c.name, "--script", script};
         if (c.verbose) args.push_back("--verbose");
         Outcome o = Run(args);
@@ -586,7 +621,7 @@ TEST_F(ZipvaneProgramTest, ANormalRunShowsNothingByDefault) {
     ASSERT_NE(source, nullptr);
     for (const bool verbose : {false, true}) {
         const std::string docs = dir + (verbose ? "/verbose" : "/quiet");
-        std::vector<std::string> args = {"--fixed-step", "--frames", "1900",
+        std::vector<std::string> args = {"--fixed-step", "--frames", "1990",
                                          "--size",       "1334x750", "--documents",
                                          docs,           "--script", std::string(source) + "/scripts/play-arcade.txt"};
         if (verbose) args.push_back("--verbose");
@@ -710,9 +745,9 @@ using namespace kitscreen;
 // whether to save. The question's message rows and its Yes/No pair are on screen.
 TEST_F(ZipvaneProgramTest, TheFirstStartAsksToSaveWithItsMessageRowsOnScreen) {
     const std::string script = dir + "/title.txt";
-    zvtest::WriteFile(script, "620 touch down 0 667 375\n623 touch up 0 667 375\n");
+    zvtest::WriteFile(script, "710 touch down 0 667 375\n713 touch up 0 667 375\n");
     const std::string shot = dir + "/question.png";
-    Outcome o = Run({"--fixed-step", "--frames", "700", "--size", "1334x750", "--documents", dir + "/docs", "--script",
+    Outcome o = Run({"--fixed-step", "--frames", "790", "--size", "1334x750", "--documents", dir + "/docs", "--script",
                      script, "--screenshot", shot});
     ASSERT_EQ(o.status, 0) << o.err;
     zvp::RgbaImage img;
@@ -868,10 +903,10 @@ TEST_F(ZipvaneProgramTest, AFifoInPlaceOfTheSaveReachesTheTitleAndTheSaveQuestio
     std::filesystem::create_directories(docs);
     ASSERT_EQ(::mkfifo((docs + "/zipvane_sys").c_str(), 0600), 0);
     const std::string script = dir + "/fifo.txt";
-    zvtest::WriteFile(script, "620 touch down 0 333 187\n623 touch up 0 333 187\n780 touch down 0 " + okAt +
-                                  "\n783 touch up 0 " + okAt + "\n900 touch down 0 " + yesAt + "\n903 touch up 0 " +
+    zvtest::WriteFile(script, "710 touch down 0 333 187\n713 touch up 0 333 187\n870 touch down 0 " + okAt +
+                                  "\n873 touch up 0 " + okAt + "\n990 touch down 0 " + yesAt + "\n993 touch up 0 " +
                                   yesAt + "\n");
-    Outcome o = Run({"--fixed-step", "--frames", "1000", "--size", "667x375", "--documents", docs, "--script", script,
+    Outcome o = Run({"--fixed-step", "--frames", "1090", "--size", "667x375", "--documents", docs, "--script", script,
                      "--verbose"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE((o.out + o.err).find("Init title!"), std::string::npos) << "the title was reached";

@@ -32,11 +32,11 @@
 namespace {
 
 constexpr int kFrameSamples = 735; // 44100 / 60
-constexpr int kFrames = 1900;
-// In the race (it starts about frame 1550): the horn, then the application inactive.
-constexpr int kHornKey = 1640;
-constexpr int kResign = 1760;
-constexpr int kActive = 1800;
+constexpr int kFrames = 1990;
+// In the race (it starts about frame 1640): the horn, then the application inactive.
+constexpr int kHornKey = 1730;
+constexpr int kResign = 1850;
+constexpr int kActive = 1890;
 
 struct Start {
     int frame;
@@ -426,9 +426,9 @@ TEST(WindowSoundTest, TheDeviceHearsTheGameInStepWithTheHostClock) {
     EXPECT_LE(Jump(heard, size_t(kActive - 2) * kFrameSamples, size_t(kActive + 2) * kFrameSamples), own);
 
     // The music: on this first start the save question holds the title track off until it is
-    // answered (Yes, frame 579 of the road), and the menus play it until PLAY GAME's course
+    // answered (Yes, frame 669 of the road), and the menus play it until PLAY GAME's course
     // load; then driver select's track and the race's.
-    ExpectTheRoadsMusic("first start", race, heard, 582, 666);
+    ExpectTheRoadsMusic("first start", race, heard, 672, 756);
 
     // A later start, on the save the first one wrote, in a process of its own as a player's
     // next start is (the game's globals start afresh).
@@ -450,14 +450,14 @@ TEST(WindowSoundTest, DISABLED_LaterStartRoad) {
     std::istringstream lines(road);
     // No save question on this start: the road's Yes is left out.
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("579 ", 0) != 0 && line.rfind("582 ", 0) != 0) later << line << "\n";
-    constexpr int kPause = 1650, kMainMenu = 1690, kYes = 1730;
+        if (line.rfind("669 ", 0) != 0 && line.rfind("672 ", 0) != 0) later << line << "\n";
+    constexpr int kPause = 1740, kMainMenu = 1780, kYes = 1820;
     later << kPause << " touch down 0 43 37\n" << kPause + 3 << " touch up 0 43 37\n";
     later << kMainMenu << " touch down 0 667 415\n" << kMainMenu + 3 << " touch up 0 667 415\n";
     later << kYes << " touch down 0 537 437\n" << kYes + 3 << " touch up 0 537 437\n";
     const WindowRun run = RunInWindow(dir.Path(), documents, later.str(), kFrames, false);
     ASSERT_EQ(run.status, 0) << run.log;
-    const RaceMusic music = ExpectTheRoadsMusic("later start", run, run.stream, 554, 666);
+    const RaceMusic music = ExpectTheRoadsMusic("later start", run, run.stream, 644, 756);
     ASSERT_NE(music.track, nullptr);
     const int back = FirstTickIn(run, GAME_MODE_FRONT_END, -1, music.track->frame);
     ASSERT_GT(back, kYes) << "the quit never reached the front end";
@@ -487,16 +487,16 @@ TEST(WindowSoundTest, DISABLED_NoToSavingRoad) {
     zvtest::TempDir dir;
     // The title's start, then No (the right-hand button of the question).
     const std::string road =
-        "551 touch down 0 667 375\n554 touch up 0 667 375\n"
-        "579 touch down 0 797 437\n582 touch up 0 797 437\n";
-    const WindowRun run = RunInWindow(dir.Path(), documents, road, 800, false);
+        "641 touch down 0 667 375\n644 touch up 0 667 375\n"
+        "669 touch down 0 797 437\n672 touch up 0 797 437\n";
+    const WindowRun run = RunInWindow(dir.Path(), documents, road, 890, false);
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(zvtest::ReadFile(std::string(documents) + "/zipvane_sys").empty()) << "a No wrote the save file";
-    const Start* title = FileStartAfter(run.starts, kTitleTrack, 582);
+    const Start* title = FileStartAfter(run.starts, kTitleTrack, 672);
     ASSERT_NE(title, nullptr) << "the front end stayed silent after the No";
     EXPECT_EQ(run.modes[size_t(title->frame)].first, GAME_MODE_FRONT_END);
     const long onset = ExpectOnsetInItsFrame("the title track", run.stream, *title, 5 * kFrameSamples, 8000, kHeard);
-    EXPECT_GT(HeardAt(run.stream, *title, onset, 760, 30), kHeard) << "the title track is not heard in the menus";
+    EXPECT_GT(HeardAt(run.stream, *title, onset, 850, 30), kHeard) << "the title track is not heard in the menus";
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Draws a layer's picture (a movie's frame) over the current context's bound framebuffer,
+// as the system's compositor puts a video layer over the views below it. GL state is left as
+// it was found, so a renderer that keeps its own record of the state is not misled.
+#include "platform/image/RgbaImage.h"
+
+namespace zvp {
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0; // from the framebuffer's top-left corner
+};
+
+// Clears the framebuffer (framebufferWidth x framebufferHeight pixels) to the backing
+// colour black, then fills the rectangle with the picture, keeping its aspect and cutting
+// what overflows (aspect fill). False when the picture is empty or GL refuses the drawing.
+bool DrawLayerPicture(const RgbaImage& picture, const PixelRect& rect, int framebufferWidth, int framebufferHeight);
+
+} // namespace zvp
