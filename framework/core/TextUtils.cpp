@@ -218,36 +218,21 @@ unsigned char* xxtea_decrypt(unsigned char* data, unsigned data_len, unsigned ch
 
 // ---- Plain names of the runtime's converter and legacy functions ------------------------------
 
-ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* sourceEnd, UTF16** targetStart,
-                                    UTF16* targetEnd, ConversionFlags flags) {
-    return ConversionResult(
-        netlib::ConvertUTF8toUTF16(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
-}
-ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* sourceEnd, UTF32** targetStart,
-                                    UTF32* targetEnd, ConversionFlags flags) {
-    return ConversionResult(
-        netlib::ConvertUTF8toUTF32(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
-}
-ConversionResult ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sourceEnd, UTF8** targetStart,
-                                    UTF8* targetEnd, ConversionFlags flags) {
-    return ConversionResult(
-        netlib::ConvertUTF16toUTF8(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
-}
-ConversionResult ConvertUTF16toUTF32(const UTF16** sourceStart, const UTF16* sourceEnd, UTF32** targetStart,
-                                     UTF32* targetEnd, ConversionFlags flags) {
-    return ConversionResult(
-        netlib::ConvertUTF16toUTF32(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
-}
-ConversionResult ConvertUTF32toUTF8(const UTF32** sourceStart, const UTF32* sourceEnd, UTF8** targetStart,
-                                    UTF8* targetEnd, ConversionFlags flags) {
-    return ConversionResult(
-        netlib::ConvertUTF32toUTF8(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
-}
-ConversionResult ConvertUTF32toUTF16(const UTF32** sourceStart, const UTF32* sourceEnd, UTF16** targetStart,
-                                     UTF16* targetEnd, ConversionFlags flags) {
-    return ConversionResult(
-        netlib::ConvertUTF32toUTF16(sourceStart, sourceEnd, targetStart, targetEnd, netlib::ConversionFlags(flags)));
-}
+// The six converters differ only in their unit types: one forwarder, written once.
+#define WYX_PLAIN_CONVERTER(From, To)                                                                         \
+    ConversionResult Convert##From##to##To(const From** sourceStart, const From* sourceEnd, To** targetStart, \
+                                           To* targetEnd, ConversionFlags flags) {                            \
+        return ConversionResult(netlib::Convert##From##to##To(sourceStart, sourceEnd, targetStart, targetEnd, \
+                                                              netlib::ConversionFlags(flags)));               \
+    }
+WYX_PLAIN_CONVERTER(UTF8, UTF16)
+WYX_PLAIN_CONVERTER(UTF8, UTF32)
+WYX_PLAIN_CONVERTER(UTF16, UTF8)
+WYX_PLAIN_CONVERTER(UTF16, UTF32)
+WYX_PLAIN_CONVERTER(UTF32, UTF8)
+WYX_PLAIN_CONVERTER(UTF32, UTF16)
+#undef WYX_PLAIN_CONVERTER
+
 bool isLegalUTF8(const UTF8* source, int length) { return netlib::isLegalUTF8(source, length); }
 bool isLegalUTF8Sequence(const UTF8* source, const UTF8* sourceEnd) {
     return netlib::isLegalUTF8Sequence(source, sourceEnd);
