@@ -15,6 +15,11 @@
 #include "platform/window/DesktopWindow.h"
 #include "tests/support/TempDir.h"
 
+// SDL's X11 video starts D-Bus, whose library keeps one buffer for the life of the
+// process; it is the system library's, not ours. (One definition for this program: its
+// other window runs are skipped under the sanitizers, this one is not.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 int Count(const zvp::RgbaImage& img, bool (*test)(uint32_t)) {
