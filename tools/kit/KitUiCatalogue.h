@@ -239,12 +239,14 @@ inline constexpr UiRect kUiRects[] = {
     // Rule Start (a bare touch zone) under ENTER, both inside the side panel's bottom right
     // (the panel runs from 557 to 984 across and down to 616).
     {"zorkybox.xml", "StartRule", 700, 576, 200, 44},
-    {"zorkybox.xml", "Choose", 40, 40, 490, 144}, // the group of the two rows
+    {"zorkybox.xml", "Choose", 40, 40, 530, 144}, // the group of the two rows
     {"zorkybox.xml", "Choose", 270, 40, 50, 64},  // Name Left
     {"zorkybox.xml", "Choose", 480, 40, 50, 64},  // Name Right
     {"zorkybox.xml", "Choose", 325, 40, 150, 64}, // Name
-    {"zorkybox.xml", "Choose", 270, 120, 50, 64}, // Chara left
-    {"zorkybox.xml", "Choose", 480, 120, 50, 64}, // Chara Right
+    // Chara left and Chara Right on the "<" and ">" the driver row draws 100 units of 640
+    // either side of the driver's name (its text row "SelectChara" at 400).
+    {"zorkybox.xml", "Choose", (94.0f + 106.0f) / 0.75f - 35.0f, 120, 70, 64},
+    {"zorkybox.xml", "Choose", (294.0f + 106.0f) / 0.75f - 35.0f, 120, 70, 64},
     {"zorkybox.xml", "Choose", 40, 556, 210, 64}, // Exit
     {"zorkybox.xml", "Enter", 800, 524, 168, 50},
     {"zorkybox.xml", "ZbBikeCon", 480, 556, 200, 64},
