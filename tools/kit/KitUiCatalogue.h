@@ -267,8 +267,8 @@ inline constexpr UiRect kUiRects[] = {
     {"putrecord.xml", "Sign", (100.0f + 106.0f) / 0.75f - 50.0f, 140.0f - 40.0f, 100, 80},
     {"putrecord.xml", "Sign", (540.0f + 106.0f) / 0.75f - 50.0f, 140.0f - 40.0f, 100, 80},
     // The pages: Exit (the enter button, bottom right inside the page's frame), the two page
-    // arrows on those the page's picture carries in its margins (their points 20 units of 640
-    // in from its sides, at half its height), and the slider over the page between them for
+    // arrows on the "<" and ">" the screen draws in the page's margins (30 units of 640 in
+    // from its sides, at half its height), and the slider over the page between them for
     // swipes.
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", kPageButtonX - 105.0f, 556, 210, 64},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", (30.0f + 106.0f) / 0.75f - 40.0f, 270, 80, 100},
