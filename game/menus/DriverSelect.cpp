@@ -53,6 +53,11 @@ constexpr float kSelectFar = 15000.0f;
 constexpr int kSelectLightMode = 6;
 constexpr float kSelectFogDistance = 850000.0f;
 constexpr int kInitialPoseCounter = 959;
+// The pages' arrows, in the margins either side of the page and at its half height, where
+// the layout puts the pages' Left and Right buttons.
+constexpr float kPageArrowLeftX = 30.0f;
+constexpr float kPageArrowRightX = 610.0f;
+constexpr float kPageArrowY = 215.0f;
 constexpr int kCarRowSlide = 480;
 constexpr float kSteerMove = 0.3f;
 constexpr float kPedalRelease = 0.2f;
@@ -369,6 +374,13 @@ void HowToPlayPagesFrame() {
     }
     SetButtonEnabled("Left", page != 0);
     SetButtonEnabled("Right", page != kHowToPlayPages - 1);
+    // The page arrows in the margins, on the Left and Right buttons while each can turn: the
+    // pictures are the help menu's too, whose own arrows stand by the page number, so they
+    // carry none.
+    if (LoadingHowToPlaySlideOffset == 0) {
+        if (page != 0) DrawFontText(0x24, L"<", 1, 0, kPageArrowLeftX, kPageArrowY, 1.5f);
+        if (page != kHowToPlayPages - 1) DrawFontText(0x24, L">", 1, 0, kPageArrowRightX, kPageArrowY, 1.5f);
+    }
     CoordRow dots[kHowToPlayPages + 4];
     const int n =
         LangFileDirData::GetCoordList(&g_UiData, "loadinghowtoplay|LoadingHowToPlayList", dots, kHowToPlayPages + 4);

@@ -612,16 +612,13 @@ void BoxDriverRow(int32_t isSelected, int32_t) {
     if (BoxDriver > 3) BoxDriver = 0;
     if (isSelected && Ready()) CycleWithLeftRight(&BoxDriver, 4);
     setPlayerDriverIndex(BoxDriver + (BoxBikeOn ? 4 : 0));
-    // The driver stays named in the row while another row is chosen, without the arrows
-    // that only the chosen row answers; chosen, the names wrap both ways, so both arrows
-    // always show.
+    // The driver stays named in the row while another row is chosen. Its arrows answer a
+    // tap whichever row is chosen, so they show whenever the row is open (a name is
+    // registered); the names wrap both ways, so both arrows always show.
     // Black, as the row's label: white is not read on the orange ground.
-    if (!isSelected) {
-        DrawChoiceRow(0x1800014, "zorkybox|SelectChara", 4, BoxDriver, &DriverNameTable(), 0.0f);
-        return;
-    }
-    DrawChoiceRow(0x2000014, "zorkybox|SelectChara", 4, BoxDriver, &DriverNameTable(), 0.0f);
-    DrawDriverProfile(BoxDriver);
+    const uint32_t arrows = RegisteredNameCount() >= 1 ? 0x2000000u : 0x1800000u;
+    DrawChoiceRow(arrows | 0x14u, "zorkybox|SelectChara", 4, BoxDriver, &DriverNameTable(), 0.0f);
+    if (isSelected) DrawDriverProfile(BoxDriver);
 }
 
 void BoxMiniGameRow(int32_t isSelected, int32_t index) {

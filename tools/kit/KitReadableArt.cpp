@@ -212,32 +212,15 @@ std::vector<std::string> Wrap(const FontRaster& raster, const std::string& text,
     return rows;
 }
 
-// A page-turn arrow: a gold triangle pointing left or right, its point at tipX, k the
-// page's scale (1 at 640 x 480).
-void PaintPageArrow(RgbaImage* image, float k, float tipX, bool right) {
-    const float half = 22.0f * k, length = 20.0f * k, cy = 240.0f * k;
-    for (int y = int(cy - half); y <= int(cy + half); ++y)
-        for (int x = int(tipX - length) - 1; x <= int(tipX + length) + 1; ++x) {
-            if (x < 0 || y < 0 || uint32_t(x) >= image->width || uint32_t(y) >= image->height) continue;
-            const float along = right ? tipX - (float(x) + 0.5f) : (float(x) + 0.5f) - tipX;
-            if (along < 0.0f || along > length) continue;
-            if (std::fabs(float(y) + 0.5f - cy) <= half * along / length) image->Set(uint32_t(x), uint32_t(y), kGold);
-        }
-}
-
 // A how-to-play page: a panel with the page's title and its lines, the bottom free for the
-// screen's own arrows, page counter or dots and buttons. The pages before a race draw no
-// arrows of their own: a page that has one before it or after it carries its arrow in the
-// margin at either side, where their buttons lie.
-void PaintPage(const FontRaster& raster, const Page& page, RgbaImage* image, bool before = false, bool after = false) {
+// screen's own arrows, page counter or dots and buttons.
+void PaintPage(const FontRaster& raster, const Page& page, RgbaImage* image) {
     const int w = int(image->width), h = int(image->height);
     *image = RgbaImage(uint32_t(w), uint32_t(h), 0x101828FFu);
     const float k = std::min(float(w) / 640.0f, float(h) / 480.0f); // 1 at 640 x 480
     PaintHudRounded(image, int(12 * k), int(12 * k), w - int(24 * k), h - int(24 * k), int(18 * k),
                     std::max(2, int(4 * k)), 0x1C2C4CFFu, 0xFFD84AFFu);
     PaintWordsAt(raster, image, int(40 * k), int(28 * k), w - int(80 * k), int(56 * k), page.title, kGold);
-    if (before) PaintPageArrow(image, k, 20.0f * k, false);
-    if (after) PaintPageArrow(image, k, float(w) - 20.0f * k, true);
     const float size = 24.0f * k;
     const int left = int(44 * k), width = w - int(88 * k), step = int(32 * k), bottom = int(400 * k);
     int y = int(104 * k);
@@ -284,8 +267,7 @@ bool PaintByBaseName(const FontRaster& raster, const std::string& base, uint32_t
                      RgbaImage* image) {
     if (const int page = PageNumber(base)) {
         *image = RgbaImage(width, height, 0);
-        const bool loading = base.rfind("loading_control_", 0) == 0;
-        PaintPage(raster, readable::kPages[page - 1], image, !loading && page > 1, !loading && page < kControlPages);
+        PaintPage(raster, readable::kPages[page - 1], image);
         return true;
     }
     for (const Face& face : kFaces) {

@@ -239,12 +239,14 @@ inline constexpr UiRect kUiRects[] = {
     // Rule Start (a bare touch zone) under ENTER, both inside the side panel's bottom right
     // (the panel runs from 557 to 984 across and down to 616).
     {"zorkybox.xml", "StartRule", 700, 576, 200, 44},
-    {"zorkybox.xml", "Choose", 40, 40, 490, 144}, // the group of the two rows
+    {"zorkybox.xml", "Choose", 40, 40, 530, 144}, // the group of the two rows
     {"zorkybox.xml", "Choose", 270, 40, 50, 64},  // Name Left
     {"zorkybox.xml", "Choose", 480, 40, 50, 64},  // Name Right
     {"zorkybox.xml", "Choose", 325, 40, 150, 64}, // Name
-    {"zorkybox.xml", "Choose", 270, 120, 50, 64}, // Chara left
-    {"zorkybox.xml", "Choose", 480, 120, 50, 64}, // Chara Right
+    // Chara left and Chara Right on the "<" and ">" the driver row draws 100 units of 640
+    // either side of the driver's name (its text row "SelectChara" at 400).
+    {"zorkybox.xml", "Choose", (94.0f + 106.0f) / 0.75f - 35.0f, 120, 70, 64},
+    {"zorkybox.xml", "Choose", (294.0f + 106.0f) / 0.75f - 35.0f, 120, 70, 64},
     {"zorkybox.xml", "Choose", 40, 556, 210, 64}, // Exit
     {"zorkybox.xml", "Enter", 800, 524, 168, 50},
     {"zorkybox.xml", "ZbBikeCon", 480, 556, 200, 64},
@@ -265,8 +267,8 @@ inline constexpr UiRect kUiRects[] = {
     {"putrecord.xml", "Sign", (100.0f + 106.0f) / 0.75f - 50.0f, 140.0f - 40.0f, 100, 80},
     {"putrecord.xml", "Sign", (540.0f + 106.0f) / 0.75f - 50.0f, 140.0f - 40.0f, 100, 80},
     // The pages: Exit (the enter button, bottom right inside the page's frame), the two page
-    // arrows on those the page's picture carries in its margins (their points 20 units of 640
-    // in from its sides, at half its height), and the slider over the page between them for
+    // arrows on the "<" and ">" the screen draws in the page's margins (30 units of 640 in
+    // from its sides, at half its height), and the slider over the page between them for
     // swipes.
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", kPageButtonX - 105.0f, 556, 210, 64},
     {"loadinghowtoplay.xml", "LoadingHowToPlayList", (30.0f + 106.0f) / 0.75f - 40.0f, 270, 80, 100},

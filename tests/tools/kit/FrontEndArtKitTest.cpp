@@ -342,10 +342,11 @@ TEST(FrontEndArtKitTest, TheQuantisedWriterRefusesWhatItCannotHoldExactly) {
 
 namespace {
 
-// The pages before a race draw nothing of their own for turning a page: each page's picture
-// carries the arrow of every way it can turn, on the buttons of the layout's two arrow rows
-// (1 and 2), and none where the button is disabled (back on the first page, on on the last).
-TEST(FrontEndArtKitTest, EachPagePictureCarriesTheArrowsOfItsPageButtons) {
+// The page pictures are shown both before a race and by the help menu, whose page turns are
+// its own row of arrows by the page number: no picture carries an arrow in its margins,
+// where the pages before a race draw theirs on their Left and Right buttons (the layout's
+// arrow rows 1 and 2).
+TEST(FrontEndArtKitTest, PagePicturesCarryNoArrowsInTheirMargins) {
     zvkit::FontRaster raster;
     ASSERT_TRUE(raster.Load(kittest::Options().fontPath));
     std::vector<cat::UiRect> rows;
@@ -369,8 +370,8 @@ TEST(FrontEndArtKitTest, EachPagePictureCarriesTheArrowsOfItsPageButtons) {
         zvkit::RgbaImage image;
         ASSERT_TRUE(zvkit::PaintReadablePicture(raster, "newtexture/eng/control_iphone" + std::to_string(page) + ".png",
                                                 640, 480, &image));
-        EXPECT_EQ(goldIn(image, rows[1]) > 100, page > 1) << "the arrow back";
-        EXPECT_EQ(goldIn(image, rows[2]) > 100, page < zvkit::kControlPages) << "the arrow on";
+        EXPECT_EQ(goldIn(image, rows[1]), 0) << "an arrow back";
+        EXPECT_EQ(goldIn(image, rows[2]), 0) << "an arrow on";
     }
     // A course's loading screen turns its pages by itself: no arrows there.
     zvkit::RgbaImage loading;
