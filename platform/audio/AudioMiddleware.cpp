@@ -124,8 +124,20 @@ Library& Lib() {
     return library;
 }
 
+struct SystemTrack {
+    SystemTrackId id = kNoSystemTrack;
+    // Held weakly: a track whose owner let its samples go is gone with them.
+    std::weak_ptr<const std::vector<int16_t>> pcm;
+    int64_t first = 0;
+    // once stopped, the stream frames its fade-out starts and ends at
+    uint64_t stopAt = UINT64_MAX;
+    uint64_t silentFrom = UINT64_MAX;
+};
+
 // The speaker's stream outlives the library: it starts with the process's clock.
 struct Speaker {
+    std::vector<SystemTrack> tracks;
+    SystemTrackId nextTrack = kNoSystemTrack;
     std::vector<OutputSink*> sinks;
     uint64_t frames = 0;
     // whether the last stretch of the stream was the mix (else silence)
@@ -145,6 +157,37 @@ Speaker& Spk() {
 uint64_t HostFrame(double now) {
     const double frames = std::floor(now * double(kSpeakerSamplingRate) + 1e-6);
     return frames > 0.0 ? uint64_t(frames) : 0;
+}
+
+// The system's tracks laid into `count` frames of the stream that start at stream frame `at`.
+void AddSystemTracks(int16_t* frames, uint32_t count, uint64_t at) {
+    for (const SystemTrack& t : Spk().tracks) {
+        const auto pcm = t.pcm.lock();
+        if (!pcm) continue;
+        const int64_t length = int64_t(pcm->size() / 2);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t f = at + i;
+            const int64_t k = int64_t(f) - t.first;
+            if (k < 0) continue;
+            if (k >= length || f >= t.silentFrom) break;
+            float g = 1.0f;
+            if (f >= t.stopAt) g = float(t.silentFrom - f - 1) / float(kOutputFadeFrames);
+            for (int c = 0; c < 2; ++c) {
+                const long v = frames[2 * i + c] + std::lround((*pcm)[size_t(2 * k + c)] * g);
+                frames[2 * i + c] = int16_t(std::clamp(v, -32768L, 32767L));
+            }
+        }
+    }
+}
+
+// Tracks the stream has played out go.
+void RetireSystemTracks() {
+    Speaker& spk = Spk();
+    const auto done = [&spk](const SystemTrack& t) {
+        const auto pcm = t.pcm.lock();
+        return !pcm || t.first + int64_t(pcm->size() / 2) <= int64_t(spk.frames) || t.silentFrom <= spk.frames;
+    };
+    spk.tracks.erase(std::remove_if(spk.tracks.begin(), spk.tracks.end(), done), spk.tracks.end());
 }
 
 void SendToSinks(const int16_t* frames, uint32_t count) {
@@ -185,6 +228,7 @@ void PadSilence(uint64_t n) {
             spk.chunk[2 * i] = l;
             spk.chunk[2 * i + 1] = r;
         }
+        AddSystemTracks(spk.chunk, count, spk.frames);
         SendToSinks(spk.chunk, count);
         n -= count;
     }
@@ -514,7 +558,12 @@ void MixFrames(uint64_t frames) {
         }
         lib.wav.Append(lib.pcm, uint32_t(n));
         if (SinksTakeTheMix()) {
+            // The fade when the output stops starts from the game's last sample alone.
+            const int16_t last[2] = {lib.pcm[2 * (n - 1)], lib.pcm[2 * (n - 1) + 1]};
+            AddSystemTracks(lib.pcm, uint32_t(n), spk.frames);
             SendToSinks(lib.pcm, uint32_t(n));
+            spk.last[0] = last[0];
+            spk.last[1] = last[1];
         } else {
             spk.frames += uint64_t(n);
         }
@@ -538,6 +587,7 @@ void AdvanceOutput(double now) {
     uint64_t frames = target - spk.frames;
     if (!lib.initialised || !OutputRunning()) {
         PadSilence(frames);
+        RetireSystemTracks();
         return;
     }
     const uint64_t cap = uint64_t(kMaxCatchUpSeconds * lib.config.outputSamplingRate);
@@ -551,6 +601,7 @@ void AdvanceOutput(double now) {
         spk.fadeIn = kOutputFadeFrames;
     }
     MixFrames(frames);
+    RetireSystemTracks();
 }
 
 } // namespace
@@ -937,6 +988,29 @@ void DetachOutputSink(OutputSink* sink) {
 void FlushOutput() { AdvanceOutput(HostClock::Now()); }
 
 uint64_t GetSpeakerFrameCount() { return Spk().frames; }
+
+SystemTrackId StartSystemTrack(const std::shared_ptr<const std::vector<int16_t>>& pcm, int64_t firstFrame) {
+    if (!pcm || pcm->size() < 2) return kNoSystemTrack;
+    Speaker& spk = Spk();
+    if (++spk.nextTrack == kNoSystemTrack) ++spk.nextTrack;
+    SystemTrack t;
+    t.id = spk.nextTrack;
+    t.pcm = pcm;
+    t.first = firstFrame;
+    spk.tracks.push_back(std::move(t));
+    return spk.nextTrack;
+}
+
+void StopSystemTrack(SystemTrackId id) {
+    Speaker& spk = Spk();
+    for (SystemTrack& t : spk.tracks)
+        if (t.id == id && t.stopAt == UINT64_MAX) {
+            t.stopAt = std::max(spk.frames, HostFrame(HostClock::Now()));
+            t.silentFrom = t.stopAt + kOutputFadeFrames;
+        }
+}
+
+size_t GetSystemTrackCount() { return Spk().tracks.size(); }
 
 void SetStartObserver(StartObserver observer, void* user) {
     Lib().startObserver = observer;

@@ -13,6 +13,8 @@
 // server step; its allocation hooks may be called from any call below.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/audio/AudioCodec.h"
 
@@ -156,6 +158,20 @@ void DetachOutputSink(OutputSink* sink);
 void FlushOutput();
 // Frames of the stream so far.
 uint64_t GetSpeakerFrameCount();
+
+// Sounds the system plays beside the game's mix (a movie's sound track): 16-bit stereo at
+// kSpeakerSamplingRate, frame i of `pcm` sounding at stream frame `firstFrame + i` (frames
+// the stream has already passed are never heard). They sound whatever the game's output
+// does, so the game's pause, which suspends its output, leaves them heard; a WAV file a test
+// opened for the mixer does not take them. The caller keeps `pcm`: the speaker holds it
+// weakly, and a track whose samples are released is silent from then on.
+using SystemTrackId = uint32_t;
+constexpr SystemTrackId kNoSystemTrack = 0;
+SystemTrackId StartSystemTrack(const std::shared_ptr<const std::vector<int16_t>>& pcm, int64_t firstFrame);
+// The track fades out from the host clock's now and is gone; an unknown id does nothing.
+void StopSystemTrack(SystemTrackId id);
+// Tracks not yet played out (tests).
+size_t GetSystemTrackCount();
 
 // Tests: told of every playback started, with its source (the bytes set, or the path of the
 // file), at the moment it starts.

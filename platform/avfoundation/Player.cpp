@@ -1,9 +1,11 @@
 #include "platform/avfoundation/Player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <vector>
 
+#include "platform/audio/AudioMiddleware.h"
 #include "platform/avfoundation/MovieDecoder.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/HostClock.h"
@@ -166,6 +168,17 @@ void Player::Play() {
     advancing_ = true;
     startedAt_ = HostClock::Now();
     ScheduleEnd();
+    if (!sound_) {
+        const int rate = audio::kSpeakerSamplingRate;
+        std::vector<int16_t> pcm = item_->Sound(rate);
+        // The codec's padding past the movie's end is not part of it.
+        const auto frames = static_cast<size_t>(std::llround(item_->Duration() * rate));
+        if (pcm.size() > 2 * frames) pcm.resize(2 * frames);
+        sound_ = std::make_shared<const std::vector<int16_t>>(std::move(pcm));
+    }
+    // Sample s belongs to movie time s / rate, which the clock reaches at startedAt_ + s / rate - position_.
+    const double at = (startedAt_ - position_) * audio::kSpeakerSamplingRate;
+    track_ = audio::StartSystemTrack(sound_, static_cast<int64_t>(std::floor(at + 1e-6)));
 }
 
 void Player::Pause() {
@@ -174,6 +187,12 @@ void Player::Pause() {
     position_ = CurrentTime();
     advancing_ = false;
     ++generation_;
+    StopTrack();
+}
+
+void Player::StopTrack() {
+    audio::StopSystemTrack(track_);
+    track_ = audio::kNoSystemTrack;
 }
 
 void Player::ScheduleEnd() {
@@ -189,6 +208,7 @@ void Player::ReachEnd() {
     position_ = item_->Duration();
     advancing_ = false;
     ended_ = true;
+    StopTrack();
     // With no action at the end the rate stays as it was and the last picture stays.
     if (actionAtEnd_ != ActionAtItemEndNone) rate_ = 0;
     std::shared_ptr<PlayerItem> item = item_;

@@ -3,7 +3,8 @@
 // reads the movie's duration from the container's movie header (MP4 / QuickTime
 // "moov"/"mvhd") and opens its pictures with the system's codecs (MovieDecoder); a playing
 // player runs through that duration on the host clock, then posts the item's end
-// notification on the main queue. Its layer, once on a view, shows the picture of the
+// notification on the main queue. While it plays, the item's sound track goes to the
+// speaker beside the game's mix, in step with the same clock. Its layer, once on a view, shows the picture of the
 // player's current time: the host draws the layers on screen over its frame. A file that is
 // missing, has no readable header or no picture that can be decoded gives an item that has
 // failed, with the reason.
@@ -90,15 +91,18 @@ private:
     Player() = default;
     void ScheduleEnd();
     void ReachEnd();
+    void StopTrack();
 
     std::shared_ptr<PlayerItem> item_;
     ActionAtItemEnd actionAtEnd_ = ActionAtItemEndPause;
     float rate_ = 0;
     bool advancing_ = false; // the clock is running through the item
     bool ended_ = false;
-    double position_ = 0;     // seconds into the item when the clock last started or stopped
-    double startedAt_ = 0;    // host-clock time it last started
-    uint64_t generation_ = 0; // cancels a scheduled end on pause
+    double position_ = 0;                               // seconds into the item when the clock last started or stopped
+    double startedAt_ = 0;                              // host-clock time it last started
+    uint64_t generation_ = 0;                           // cancels a scheduled end on pause
+    std::shared_ptr<const std::vector<int16_t>> sound_; // the item's track, cut to its duration
+    uint32_t track_ = 0;                                // the speaker's track while playing
 };
 
 // The layer that shows a player's pictures. It is placed on a view's layer; only its frame,

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioMiddleware.h"
 #include "platform/avfoundation/Player.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/HostClock.h"
@@ -223,6 +225,86 @@ TEST_F(PlayerTest, TheSystemPausesPlayersBeforeObserversHear) {
     MainQueue::Drain();
     EXPECT_FALSE(player->IsAdvancing());
     EXPECT_NEAR(player->CurrentTime(), 0.5, 1e-9);
+}
+
+// What a listener hears: the speaker's stream from the moment it attaches.
+struct RecordingSink : zvp::audio::OutputSink {
+    std::vector<int16_t> samples;
+    uint64_t from = 0; // the stream frame its first sample is
+    void Write(const int16_t* frames, uint32_t count) override {
+        samples.insert(samples.end(), frames, frames + 2 * count);
+    }
+    int Peak(uint64_t begin, uint64_t end) const {
+        int peak = 0;
+        for (uint64_t f = std::max(begin, from); f < end && 2 * (f - from) + 1 < samples.size(); ++f)
+            for (int c = 0; c < 2; ++c) peak = std::max(peak, std::abs(int(samples[2 * (f - from) + c])));
+        return peak;
+    }
+    // Whether the stream from `at` holds `count` frames of the track from its frame `k`.
+    bool Holds(uint64_t at, const std::vector<int16_t>& track, size_t k, size_t count) const {
+        if (at < from || 2 * (at - from + count) > samples.size() || 2 * (k + count) > track.size()) return false;
+        return std::equal(track.begin() + std::ptrdiff_t(2 * k), track.begin() + std::ptrdiff_t(2 * (k + count)),
+                          samples.begin() + std::ptrdiff_t(2 * (at - from)));
+    }
+};
+
+uint64_t StreamFrameNow() { return uint64_t(std::floor(HostClock::Now() * zvp::audio::kSpeakerSamplingRate + 1e-6)); }
+
+// The movie's sound reaches the speaker in step with its picture, whether the game's sound
+// output is off, suspended (the game paused for the movie) or running; a pause cuts it
+// short with a fade, playing on continues where the picture is, and it ends with the movie.
+TEST_F(PlayerTest, TheSoundTrackIsHeardInStepWhateverTheGamesOutputDoes) {
+    namespace audio = zvp::audio;
+    const std::string withSound = TempPath("track.mp4");
+    ASSERT_TRUE(zvt::WritePlayableMovie(withSound, 1.0, true));
+    enum class Game { Off, Suspended, Running };
+    for (Game game : {Game::Off, Game::Suspended, Game::Running}) {
+        SCOPED_TRACE(int(game));
+        zvtest::StartFixedStepHost();
+        if (game != Game::Off) { ASSERT_TRUE(audio::InitializeLibrary(audio::LibraryConfig(), nullptr, 0)); }
+        if (game == Game::Suspended) audio::SuspendOutput();
+        RecordingSink sink;
+        audio::AttachOutputSink(&sink);
+        sink.from = audio::GetSpeakerFrameCount();
+        auto player = Player::Create(withSound);
+        const std::vector<int16_t> track = player->CurrentItem()->Sound(audio::kSpeakerSamplingRate);
+        ASSERT_GT(track.size(), 2u * 44100 * 9 / 10);
+
+        Run(0.25);
+        const uint64_t start = StreamFrameNow();
+        player->Play();
+        Run(0.5);
+        const uint64_t cut = StreamFrameNow();
+        const double cutTime = player->CurrentTime();
+        player->Pause();
+        Run(0.25);
+        audio::FlushOutput();
+        const uint64_t again = StreamFrameNow();
+        player->Play();
+        Run(1.0);
+        audio::FlushOutput();
+
+        EXPECT_EQ(sink.Peak(0, start), 0) << "nothing before the movie plays";
+        EXPECT_TRUE(sink.Holds(start, track, 0, cut - start)) << "the track from the movie's start";
+        EXPECT_GT(sink.Peak(start, cut), 2000);
+        EXPECT_GT(sink.Peak(cut, cut + 64), 0) << "the pause fades the sound out";
+        EXPECT_EQ(sink.Peak(cut + 256, again), 0) << "and it stays silent while paused";
+        // Playing on continues where the picture is (within a frame of rounding).
+        const auto resumed = static_cast<size_t>(std::llround(cutTime * audio::kSpeakerSamplingRate));
+        bool inStep = false;
+        for (size_t k = resumed - 1; k <= resumed + 1; ++k) inStep = inStep || sink.Holds(again, track, k, 4410);
+        EXPECT_TRUE(inStep);
+        const uint64_t end = again + (44100 - resumed);
+        EXPECT_EQ(sink.Peak(end + 1, StreamFrameNow()), 0) << "nothing past the movie's end";
+        EXPECT_TRUE(player->ReachedEnd());
+        EXPECT_EQ(audio::GetSystemTrackCount(), 0u);
+        EXPECT_EQ(audio::IsOutputSuspended(), game == Game::Suspended) << "the game's output is left as it was";
+
+        audio::DetachOutputSink(&sink);
+        if (game != Game::Off) audio::FinalizeLibrary();
+        zvtest::EndFixedStepHost();
+    }
+    std::remove(withSound.c_str());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "game/app/host/Folders.h"
 #include "game/app/host/Host.h"
 #include "game/app/shell/BootFiles.h"
+#include "platform/avfoundation/MovieDecoder.h"
 #include "tests/game/app/host/KitScreen.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
@@ -191,6 +193,46 @@ TEST_F(ZipvaneProgramTest, TheSplashMovieFillsTheScreenBeforeTheGamesFirstFrame)
             EXPECT_LT(CountPixels(img, 0, 0, w, h, black), area / 3) << "the game's boot has taken the screen";
         }
     }
+}
+
+// The splash's sound: a --wav run holds the movie's chime in the splash's frames (the game's
+// own sound stays paused, so the stream is the movie's track alone), then the game's sound.
+TEST_F(ZipvaneProgramTest, TheSplashMoviesChimeIsHeardThenTheGamesOwnSound) {
+    constexpr long kTick = 735; // frames of sound per 1/60 s
+    const std::string wav = dir + "/run.wav";
+    Outcome o = Run({"--fixed-step", "--frames", "600", "--documents", dir + "/docs", "--wav", wav});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string bytes = ReadFile(wav);
+    ASSERT_GT(bytes.size(), 44u);
+    std::vector<int16_t> stream((bytes.size() - 44) / 2);
+    std::memcpy(stream.data(), bytes.data() + 44, stream.size() * 2);
+    const long frames = long(stream.size() / 2);
+    ASSERT_GE(frames, 599 * kTick);
+    auto peak = [&](long fromTick, long toTick) {
+        int p = 0;
+        for (long i = 2 * fromTick * kTick; i < std::min(2 * toTick * kTick, 2 * frames); ++i)
+            p = std::max(p, std::abs(int(stream[size_t(i)])));
+        return p;
+    };
+
+    // The kit's movie for the default screen, decoded as the player decodes it.
+    zvp::MovieDecoder movie;
+    std::string error;
+    const std::string kit = std::string(std::getenv("ZV_BUILD_DIR")) + "/kit";
+    ASSERT_TRUE(movie.Open(kit + "/Frameworks/WyxExtensionFw_NoAds.framework/Kavo_720.mp4", error)) << error;
+    std::vector<int16_t> track;
+    ASSERT_TRUE(movie.DecodeSound(44100, track, error)) << error;
+    // The splash starts with the first game frame's queue; its sound is the track from its
+    // first sample, within the first ticks of the run, for a second and a quarter.
+    const size_t heard = 2 * size_t(75 * kTick);
+    ASSERT_GT(track.size(), heard);
+    long start = -1;
+    for (long at = 0; at <= 4 * kTick && start < 0; ++at)
+        if (std::equal(track.begin(), track.begin() + std::ptrdiff_t(heard), stream.begin() + 2 * at)) start = at;
+    EXPECT_GE(start, 0) << "the splash frames do not hold the movie's track";
+    EXPECT_GT(peak(5, 60), 4000) << "the chime";
+    EXPECT_EQ(peak(0, 1), 0) << "nothing before the movie plays";
+    EXPECT_GT(peak(100, 600), 1000) << "the game's own sound after the splash";
 }
 
 TEST_F(ZipvaneProgramTest, PortraitSizesRunInLandscape) {
