@@ -26,8 +26,11 @@ void DeadlySignal(int) {
 
 } // namespace
 
-// What the sanitizer runtime gives a fuzzer: the report writer, on the kept stream.
+// What the sanitizer runtime gives a fuzzer: the report writer, on the kept stream. In a
+// sanitized build the runtime's own writer may be the one called; the fuzzer points it at
+// the kept stream, as libFuzzer does.
 extern "C" void __sanitizer_report_error_summary(const char* summary) { FuzzerLine(summary); }
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && data[0] == 'x') throw std::out_of_range("lap 7 is past the table");
@@ -36,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 int main(int argc, char** argv) {
     g_fuzzerOutput = dup(2);
+    if (__sanitizer_set_report_fd != nullptr) {
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(g_fuzzerOutput)));
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-close_fd_mask=3") == 0) {
             const int nowhere = open("/dev/null", O_WRONLY);
