@@ -28,6 +28,17 @@ int ToResult(tinyxml2::XMLError e) {
     default: return ui_entity::XML_RESULT_PARSING; // general parse failure, depth limit
     }
 }
+
+bool IsTextBesideRoot(const tinyxml2::XMLNode* node) {
+    const tinyxml2::XMLText* text = node->ToText();
+    if (text == nullptr) return false;
+    if (text->CData()) return true;
+    for (const char* c = text->Value(); *c != 0; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ui_entity::ui_entity() = default;
@@ -38,7 +49,14 @@ int ui_entity::readDataXML(const char* data, uint32_t length) {
     // The parser copies the bytes and terminates its own copy, so the caller's buffer
     // needs no spare byte and is never written.
     if (length == 0) return XML_RESULT_EMPTY_DOCUMENT;
-    return ToResult(doc.Parse(data, length));
+    const tinyxml2::XMLError parsed = doc.Parse(data, length);
+    if (parsed != tinyxml2::XML_SUCCESS) return ToResult(parsed);
+    // The parser keeps text beside the root element as a node of the document ("x<a/>" and
+    // "<a/>y<b/>" parse); a description is one element, so such text is a text error.
+    for (const tinyxml2::XMLNode* node = doc.FirstChild(); node != nullptr; node = node->NextSibling()) {
+        if (IsTextBesideRoot(node)) return XML_RESULT_PARSING_TEXT;
+    }
+    return XML_RESULT_SUCCESS;
 }
 
 } // namespace WyxExtension

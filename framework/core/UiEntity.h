@@ -40,7 +40,8 @@ public:
 
     // Parses `length` bytes of `data` into a document that is then dropped. The caller's
     // buffer is only read; nesting deeper than the parser's limit fails with
-    // XML_RESULT_PARSING.
+    // XML_RESULT_PARSING, and text beside the root element (before, after or between
+    // elements at the top) with XML_RESULT_PARSING_TEXT.
     int readDataXML(const char* data, uint32_t length);
 
     virtual void onLoad() = 0;

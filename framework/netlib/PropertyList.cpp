@@ -133,6 +133,56 @@ bool parseXmlReal(const std::string& text, Value* out)
     return true;
 }
 
+// Whether a node is text where a property list has only elements: beside the root, in the
+// plist element, or between the elements of an array or a dictionary. The parser keeps such
+// text as nodes of its own, so "x<true/>" or "junk // <dict>...</dict>" would otherwise read
+// as the element after it. Whitespace between elements is layout.
+bool isStrayText(const tinyxml2::XMLNode* node)
+{
+    const tinyxml2::XMLText* text = node->ToText();
+    if (text == nullptr) {
+        return false;
+    }
+    if (text->CData()) {
+        return true;
+    }
+    for (const char* c = text->Value(); *c != 0; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The one element among the node's children, with nothing but whitespace, comments and
+// declarations beside it; null when there is none, more than one, or stray text.
+const tinyxml2::XMLElement* onlyElement(const tinyxml2::XMLNode* parent)
+{
+    const tinyxml2::XMLElement* found = nullptr;
+    for (const tinyxml2::XMLNode* node = parent->FirstChild(); node != nullptr; node = node->NextSibling()) {
+        if (isStrayText(node)) {
+            return nullptr;
+        }
+        if (const tinyxml2::XMLElement* element = node->ToElement()) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = element;
+        }
+    }
+    return found;
+}
+
+bool holdsStrayText(const tinyxml2::XMLElement* element)
+{
+    for (const tinyxml2::XMLNode* node = element->FirstChild(); node != nullptr; node = node->NextSibling()) {
+        if (isStrayText(node)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class XmlReader {
 public:
     explicit XmlReader(size_t fileSize) : _budget(fileSize) {}
@@ -164,6 +214,9 @@ public:
         if (std::strcmp(name, "date") == 0 || std::strcmp(name, "data") == 0) {
             *out = Value();
             return true;
+        }
+        if ((std::strcmp(name, "array") == 0 || std::strcmp(name, "dict") == 0) && holdsStrayText(element)) {
+            return false;
         }
         if (std::strcmp(name, "array") == 0) {
             ValueVector list;
@@ -271,12 +324,12 @@ bool parseXml(const char* bytes, size_t size, Value* root)
     if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
         return false;
     }
-    const tinyxml2::XMLElement* top = doc.RootElement();
+    const tinyxml2::XMLElement* top = onlyElement(&doc);
     if (top == nullptr) {
         return false;
     }
     if (std::strcmp(top->Name(), "plist") == 0) {
-        top = top->FirstChildElement();
+        top = onlyElement(top);
         if (top == nullptr) {
             return false;
         }
@@ -552,6 +605,379 @@ private:
     std::vector<bool> _onPath;
 };
 
+// ---- old-style text -----------------------------------------------------------------------
+
+// The text form of property lists older than XML: dictionaries "{ key = value; }", arrays
+// "( a, b )", strings quoted with " or ' (with C escapes, \ooo octal and \Uxxxx UTF-16 units)
+// or bare ("a-z A-Z 0-9 _ $ / : . -"), data "<0fbd 77>", and // and /* */ comments. Every
+// scalar is a string: the form has no numbers or booleans. A file may also be a dictionary's
+// entries with no braces around them, as strings files are. The text is UTF-8.
+class OldStyleReader {
+public:
+    OldStyleReader(const char* bytes, size_t size) : _begin(bytes), _p(bytes), _end(bytes + size), _budget(size) {}
+
+    bool read(Value* root)
+    {
+        if (_end - _p >= 3 && std::memcmp(_p, "\xEF\xBB\xBF", 3) == 0) {
+            _p += 3;
+            _begin = _p;
+        }
+        Value top;
+        if (!skipBlank() || _p == _end || !value(0, &top) || !skipBlank()) {
+            return false;
+        }
+        if (_p == _end) {
+            *root = std::move(top);
+            return true;
+        }
+        // More after one value: the entries of a dictionary without its braces, when the value
+        // was the first key.
+        if (top.getType() != Value::Type::STRING || (*_p != '=' && *_p != ';')) {
+            return false;
+        }
+        _p = _begin;
+        _budget = Budget(static_cast<size_t>(_end - _begin));
+        ValueMap map;
+        if (!entries(0, &map) || _p != _end) {
+            return false;
+        }
+        *root = Value(std::move(map));
+        return true;
+    }
+
+private:
+    static bool isBare(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+               c == '/' || c == ':' || c == '.' || c == '-';
+    }
+
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    }
+
+    // Skips whitespace and comments; false for a comment that never ends.
+    bool skipBlank()
+    {
+        while (_p != _end) {
+            const char c = *_p;
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+                ++_p;
+            } else if (c == '/' && _end - _p >= 2 && _p[1] == '/') {
+                while (_p != _end && *_p != '\n' && *_p != '\r') {
+                    ++_p;
+                }
+            } else if (c == '/' && _end - _p >= 2 && _p[1] == '*') {
+                const std::string_view rest(_p + 2, static_cast<size_t>(_end - _p - 2));
+                const size_t close = rest.find("*/");
+                if (close == std::string_view::npos) {
+                    return false;
+                }
+                _p += 2 + close + 2;
+            } else {
+                break;
+            }
+        }
+        return true;
+    }
+
+    bool value(int depth, Value* out)
+    {
+        if (depth > kMaxDepth || !_budget.value() || _p == _end) {
+            return false;
+        }
+        const char c = *_p;
+        if (c == '{') {
+            ++_p;
+            ValueMap map;
+            if (!entries(depth, &map) || _p == _end || *_p != '}') {
+                return false;
+            }
+            ++_p;
+            *out = Value(std::move(map));
+            return true;
+        }
+        if (c == '(') {
+            ++_p;
+            return array(depth, out);
+        }
+        if (c == '<') {
+            ++_p;
+            return data(out);
+        }
+        std::string text;
+        if (!string(&text)) {
+            return false;
+        }
+        *out = Value(std::move(text));
+        return true;
+    }
+
+    // "key = value;" entries up to a "}" or the end of the text, neither taken.
+    bool entries(int depth, ValueMap* map)
+    {
+        for (;;) {
+            if (!skipBlank()) {
+                return false;
+            }
+            if (_p == _end || *_p == '}') {
+                return true;
+            }
+            std::string key;
+            if (!string(&key) || !skipBlank() || _p == _end) {
+                return false;
+            }
+            Value item;
+            if (*_p == ';') {
+                // "key;" alone, as strings files write a text that is its own translation.
+                if (!_budget.value() || !_budget.bytes(key.size())) {
+                    return false;
+                }
+                item = Value(key);
+            } else {
+                if (*_p != '=') {
+                    return false;
+                }
+                ++_p;
+                if (!skipBlank() || !value(depth + 1, &item) || !skipBlank() || _p == _end || *_p != ';') {
+                    return false;
+                }
+            }
+            ++_p;
+            (*map)[std::move(key)] = std::move(item);
+        }
+    }
+
+    bool array(int depth, Value* out)
+    {
+        ValueVector list;
+        for (;;) {
+            if (!skipBlank() || _p == _end) {
+                return false;
+            }
+            if (*_p == ')') {
+                break;
+            }
+            Value item;
+            if (!value(depth + 1, &item) || !skipBlank() || _p == _end) {
+                return false;
+            }
+            list.push_back(std::move(item));
+            if (*_p == ',') {
+                ++_p;
+            } else if (*_p != ')') {
+                return false;
+            }
+        }
+        ++_p;
+        *out = Value(std::move(list));
+        return true;
+    }
+
+    // Pairs of hex digits up to ">", whitespace between them; read as a data block (NONE).
+    bool data(Value* out)
+    {
+        size_t digits = 0;
+        for (; _p != _end && *_p != '>'; ++_p) {
+            const char c = *_p;
+            if (hexDigit(c) >= 0) {
+                ++digits;
+            } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                return false;
+            }
+        }
+        if (_p == _end || digits % 2 != 0) {
+            return false;
+        }
+        ++_p;
+        *out = Value();
+        return true;
+    }
+
+    // A quoted or bare string; its bytes are taken from the budget before they are built.
+    bool string(std::string* out)
+    {
+        if (*_p != '"' && *_p != '\'') {
+            const char* start = _p;
+            while (_p != _end && isBare(*_p)) {
+                ++_p;
+            }
+            if (_p == start || !_budget.bytes(static_cast<uint64_t>(_p - start))) {
+                return false;
+            }
+            out->assign(start, static_cast<size_t>(_p - start));
+            return true;
+        }
+        const char quote = *_p++;
+        const char* start = _p;
+        const char* close = _p;
+        while (close != _end && *close != quote) {
+            close += *close == '\\' && close + 1 != _end ? 2 : 1;
+        }
+        if (close == _end || !_budget.bytes(static_cast<uint64_t>(close - start))) {
+            return false;
+        }
+        std::string text;
+        text.reserve(static_cast<size_t>(close - start));
+        while (_p != close) {
+            if (*_p != '\\') {
+                text += *_p++;
+                continue;
+            }
+            ++_p;
+            if (!escape(close, &text)) {
+                return false;
+            }
+        }
+        ++_p;
+        if (!isUtf8(text)) {
+            return false;
+        }
+        *out = std::move(text);
+        return true;
+    }
+
+    // The escape after a backslash, up to the closing quote at close.
+    bool escape(const char* close, std::string* text)
+    {
+        const char c = *_p++;
+        switch (c) {
+        case 'a':
+            *text += '\a';
+            return true;
+        case 'b':
+            *text += '\b';
+            return true;
+        case 'f':
+            *text += '\f';
+            return true;
+        case 'n':
+            *text += '\n';
+            return true;
+        case 'r':
+            *text += '\r';
+            return true;
+        case 't':
+            *text += '\t';
+            return true;
+        case 'v':
+            *text += '\v';
+            return true;
+        case 'U': {
+            const uint32_t unit = hexUnit(close);
+            if (unit == kNoUnit) {
+                return false;
+            }
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                return false;
+            }
+            uint32_t code = unit;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                // The low half must follow at once as an escape of its own.
+                if (close - _p < 2 || _p[0] != '\\' || _p[1] != 'U') {
+                    return false;
+                }
+                _p += 2;
+                const uint32_t low = hexUnit(close);
+                if (low < 0xDC00 || low > 0xDFFF) {
+                    return false;
+                }
+                code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            }
+            appendUtf8(code, text);
+            return true;
+        }
+        default:
+            break;
+        }
+        if (c >= '0' && c <= '7') {
+            unsigned code = static_cast<unsigned>(c - '0');
+            for (int i = 1; i < 3 && _p != close && *_p >= '0' && *_p <= '7'; ++i) {
+                code = code * 8 + static_cast<unsigned>(*_p++ - '0');
+            }
+            // Octal codes above 127 name characters of an older 8-bit encoding, not of
+            // Unicode; the form writes such characters as \U escapes instead.
+            if (code > 0x7F) {
+                return false;
+            }
+            *text += static_cast<char>(code);
+            return true;
+        }
+        // Any other character stands for itself: \" \' \\ and a backslash before a line end.
+        *text += c;
+        return true;
+    }
+
+    static constexpr uint32_t kNoUnit = 0xFFFFFFFF;
+
+    // One to four hex digits of a \U escape.
+    uint32_t hexUnit(const char* close)
+    {
+        uint32_t unit = 0;
+        int n = 0;
+        for (; n < 4 && _p != close && hexDigit(*_p) >= 0; ++n) {
+            unit = unit * 16 + static_cast<uint32_t>(hexDigit(*_p++));
+        }
+        return n == 0 ? kNoUnit : unit;
+    }
+
+    static void appendUtf8(uint32_t code, std::string* text)
+    {
+        if (code < 0x80) {
+            *text += static_cast<char>(code);
+        } else if (code < 0x800) {
+            *text += static_cast<char>(0xC0 | (code >> 6));
+            *text += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *text += static_cast<char>(0xE0 | (code >> 12));
+            *text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *text += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            *text += static_cast<char>(0xF0 | (code >> 18));
+            *text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *text += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    const char* _begin;
+    const char* _p;
+    const char* _end;
+    Budget _budget;
+};
+
+// Whether text (after a byte-order mark and whitespace) opens as XML: a "<" that does not
+// start an old-style data block of hex digits.
+bool looksLikeXml(const char* bytes, size_t size)
+{
+    std::string_view in(bytes, size);
+    if (in.substr(0, 3) == "\xEF\xBB\xBF") {
+        in.remove_prefix(3);
+    }
+    const size_t first = in.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || in[first] != '<') {
+        return false;
+    }
+    for (size_t i = first + 1; i < in.size() && in[i] != '>'; ++i) {
+        const char c = in[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- XML writer ---------------------------------------------------------------------------
 
 // Whether XML can carry the text at all. Control characters other than tab, line feed and
@@ -700,8 +1126,11 @@ bool parse(const char* bytes, size_t size, Value* root)
     if (size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0) {
         BinaryReader reader(reinterpret_cast<const uint8_t*>(bytes), size);
         ok = reader.read(&parsed);
-    } else {
+    } else if (looksLikeXml(bytes, size)) {
         ok = parseXml(bytes, size, &parsed);
+    } else {
+        OldStyleReader reader(bytes, size);
+        ok = reader.read(&parsed);
     }
     if (ok) {
         *root = std::move(parsed);

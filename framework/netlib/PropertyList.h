@@ -1,10 +1,13 @@
 #pragma once
 // The property-list formats of this platform, read into and written from Value trees: the
-// XML form (read and written) and the binary "bplist00" form (read). Conversions follow the
-// platform's objects: strings, booleans, integers (cut to 32 bits when read), reals (a
+// XML form (read and written), the binary "bplist00" form (read) and the old-style text form
+// (read): "{ key = value; }" dictionaries, "( a, b )" arrays, quoted and bare strings,
+// "<0fbd>" data and comments, or a strings file's entries without braces. Conversions follow
+// the platform's objects: strings, booleans, integers (cut to 32 bits when read), reals (a
 // 4-byte binary real reads as FLOAT, every other real as DOUBLE), dictionaries and arrays;
-// dates and data blocks read as NONE. The old-style text form ("{ key = value; }") is not
-// read: parse refuses it as bytes of no known form.
+// dates and data blocks read as NONE. The old-style form holds only strings, so its numbers
+// read as STRING. An XML list is its one root element (or the one element of <plist>): text
+// beside it, a second one, or text between a container's elements is refused.
 #include <cstddef>
 #include <string>
 

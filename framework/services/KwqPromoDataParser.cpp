@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "framework/core/Exports.h"
 #include "framework/core/Utilities.h"
@@ -72,11 +73,50 @@ std::string Text(const Json& v, const char* what) {
     return std::string(v.GetString(), v.GetStringLength());
 }
 
-// A value as JSON text, for a log line about it.
-std::string JsonText(const Json& v) {
+// A value as JSON text, for a log line about it. The value comes from the server and may be
+// nested as deep as the document allows (millions of levels in 4 MiB), so it is walked with a
+// stack of its own, as the document was read, rather than by recursion.
+std::string JsonText(const Json& root) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    v.Accept(writer);
+    struct Open {
+        const Json* container;
+        rapidjson::SizeType next;
+    };
+    std::vector<Open> open;
+    const Json* v = &root;
+    for (;;) {
+        if (v != nullptr) {
+            if (v->IsArray()) {
+                writer.StartArray();
+                open.push_back({v, 0});
+            } else if (v->IsObject()) {
+                writer.StartObject();
+                open.push_back({v, 0});
+            } else {
+                v->Accept(writer); // a scalar: no recursion
+            }
+            v = nullptr;
+        }
+        if (open.empty()) break;
+        Open& top = open.back();
+        if (top.container->IsArray()) {
+            if (top.next < top.container->Size()) {
+                v = &(*top.container)[top.next++];
+                continue;
+            }
+            writer.EndArray(top.container->Size());
+        } else {
+            if (top.next < top.container->MemberCount()) {
+                const auto member = top.container->MemberBegin() + top.next++;
+                writer.Key(member->name.GetString(), member->name.GetStringLength());
+                v = &member->value;
+                continue;
+            }
+            writer.EndObject(top.container->MemberCount());
+        }
+        open.pop_back();
+    }
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // What the fuzz harnesses share: a check that aborts with a message (libFuzzer and the
-// replay both report an abort as a found fault), a set-up run once per process, a scratch
-// folder for the parsers that read files (and a bundle in it), and little-endian reads of
-// the input.
+// replay both report an abort as a found fault), a message of the same kind for an exception
+// that leaves a harness, a set-up run once per process, a scratch folder for the parsers that
+// read files (and a bundle in it), and little-endian reads of the input.
+#include <cxxabi.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,17 +22,47 @@ extern "C" void __sanitizer_report_error_summary(const char* summary) __attribut
 
 namespace zvfuzz {
 
-[[noreturn]] inline void CheckFailed(const char* file, int line, const char* condition) {
-    char message[512];
-    std::snprintf(message, sizeof message, "%s:%d: fuzz check failed: %s", file, line, condition);
+// One line of a finding, where the fuzzer's log gets it.
+inline void Report(const char* message) {
     if (__sanitizer_report_error_summary != nullptr) {
         __sanitizer_report_error_summary(message);
     } else {
         std::fprintf(stderr, "%s\n", message);
         std::fflush(stderr);
     }
+}
+
+[[noreturn]] inline void CheckFailed(const char* file, int line, const char* condition) {
+    char message[512];
+    std::snprintf(message, sizeof message, "%s:%d: fuzz check failed: %s", file, line, condition);
+    Report(message);
     std::abort();
 }
+
+// An exception that leaves a harness ends the run through std::terminate, whose own line
+// ("terminate called after throwing ...") goes to the stderr that -close_fd_mask=3 has closed:
+// the log would show only the abort, as a deadly signal. Its type and message are reported the
+// way a failed check's are, before the same abort.
+[[noreturn]] inline void ReportUncaughtException() {
+    char message[1024];
+    std::snprintf(message, sizeof message, "std::terminate called without an active exception");
+    if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+        int status = 0;
+        char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+        const char* name = status == 0 && demangled != nullptr ? demangled : type->name();
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            std::snprintf(message, sizeof message, "uncaught exception: %s: %s", name, e.what());
+        } catch (...) { std::snprintf(message, sizeof message, "uncaught exception: %s", name); }
+        std::free(demangled);
+    }
+    Report(message);
+    std::abort();
+}
+
+// Installed when the harness is loaded, before libFuzzer runs any input.
+inline const std::terminate_handler kPreviousTerminateHandler = std::set_terminate(ReportUncaughtException);
 
 } // namespace zvfuzz
 

@@ -1,6 +1,7 @@
-// Property lists, XML and binary "bplist00": the reader, and the XML writer on whatever the
-// reader made. Every tree read that the writer accepts must come back whole from what it
-// wrote (maps have no order; a 4-byte real comes back as a double of the same value).
+// Property lists, XML, binary "bplist00" and old-style text: the reader, and the XML writer
+// on whatever the reader made. Every tree read that the writer accepts must come back whole
+// from what it wrote (maps have no order; a 4-byte real comes back as a double of the same
+// value).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

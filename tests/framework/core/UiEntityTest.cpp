@@ -34,6 +34,11 @@ TEST(UiEntityTest, ParseResults) {
         {"broken attribute", "<a x=1/>", E::XML_RESULT_PARSING_ATTRIBUTE},
         {"unclosed element", "<a>", E::XML_RESULT_MISMATCHED_ELEMENT},
         {"text outside any element", "text only", E::XML_RESULT_PARSING_TEXT},
+        {"text before the root", "x<a/>", E::XML_RESULT_PARSING_TEXT},
+        {"text after the root", "<a/>y", E::XML_RESULT_PARSING_TEXT},
+        {"text between elements at the top", "<a/>y<b/>", E::XML_RESULT_PARSING_TEXT},
+        {"a CDATA section beside the root", "<![CDATA[x]]><a/>", E::XML_RESULT_PARSING_TEXT},
+        {"whitespace and comments beside the root", " <!-- c -->\n<a/>\t<!-- d --> ", E::XML_RESULT_SUCCESS},
         {"broken comment", "<a/><!-- never ends", E::XML_RESULT_PARSING_COMMENT},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.result) << c.name;

@@ -243,16 +243,26 @@ TEST_F(PropertyListTest, XmlFilesReadByTheirRootAndObjects)
         {"unclosed XML", "<plist><dict><key>a</key>"},
         {"not XML at all", "\x01\x02garbage"},
         {"an empty plist element", "<plist></plist>"},
-        // The old-style text form is not one of the two forms read.
-        {"an old-style text list", "{ laps = 3; name = \"taxi\"; list = (1, 2); }"},
+        // Text beside the one root is no part of any property list, wherever it stands.
+        {"text before the root", "x<dict><key>a</key><string>b</string></dict>"},
+        {"text between roots", "<dict><key>a</key><string>b</string></dict>y<dict/>"},
+        {"a second root", "<dict><key>a</key><string>b</string></dict><dict/>"},
+        {"a CDATA section beside the root", "<![CDATA[x]]><dict><key>a</key><string>b</string></dict>"},
+        {"text in the plist element", xmlPlist("x<dict><key>a</key><string>b</string></dict>")},
+        {"two objects in the plist element", xmlPlist("<dict><key>a</key><string>b</string></dict><dict/>")},
+        {"text between a dictionary's elements", xmlPlist("<dict><key>a</key>x<string>b</string></dict>")},
+        {"text between an array's elements", xmlPlist("<dict><key>a</key><array>x<true/></array></dict>")},
+        // An old-style list whose comment holds XML is that list (here no dictionary).
+        {"an old-style list ending in a comment", "( a, b ) // <dict><key>a</key><string>b</string></dict>"},
     };
     for (const auto& b : broken) {
         EXPECT_TRUE(fromText(b.text).empty()) << b.name;
     }
-    const std::string oldStyle = broken[std::size(broken) - 1].text;
-    Value parsed(7);
-    EXPECT_FALSE(plist::parse(oldStyle.data(), oldStyle.size(), &parsed));
-    EXPECT_EQ(parsed.getType(), Value::Type::NONE);
+    for (const std::string text : {"x<true/>", "<true/>y<false/>", "<plist> x <true/></plist>"}) {
+        Value parsed(7);
+        EXPECT_FALSE(plist::parse(text.data(), text.size(), &parsed)) << text;
+        EXPECT_EQ(parsed.getType(), Value::Type::NONE) << text;
+    }
     EXPECT_TRUE(fu->getValueMapFromData(nullptr, 0).empty());
 
     bundle.Write("list.plist", xmlPlist("<array><integer>1</integer><date>2020-01-01T00:00:00Z</date></array>"));
@@ -368,4 +378,107 @@ TEST_F(PropertyListTest, DamagedBinaryFilesFailCleanly)
     std::string badTable = single;
     badTable[badTable.size() - 1] = static_cast<char>(0xff);
     EXPECT_TRUE(fromText(badTable).empty());
+}
+
+namespace {
+
+Value Strings(std::initializer_list<const char*> items)
+{
+    ValueVector list;
+    for (const char* item : items) {
+        list.emplace_back(item);
+    }
+    return Value(list);
+}
+
+} // namespace
+
+TEST_F(PropertyListTest, OldStyleTextListsRead)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        Value expected;
+    } good[] = {
+        {"a dictionary", "{ laps = 3; name = \"taxi\"; list = (1, 2); }",
+         Value(ValueMap{{"laps", Value("3")}, {"name", Value("taxi")}, {"list", Strings({"1", "2"})}})},
+        {"nested containers and empty ones", "{ a = { b = ( (), {}, c ); }; }",
+         Value(ValueMap{{"a", Value(ValueMap{{"b", Value(ValueVector{Value(ValueVector{}), Value(ValueMap{}),
+                                                                     Value("c")})}})}})},
+        {"an array with a comma after its last element", "(a, b,)", Strings({"a", "b"})},
+        {"a bare string at the top", "  taxi-1.2/$x:_y  ", Value("taxi-1.2/$x:_y")},
+        {"a data block, read as none", "{ d = <0fbd 77\n 00>; e = <>; }",
+         Value(ValueMap{{"d", Value()}, {"e", Value()}})},
+        {"comments of both kinds", "// first\n{ /* a { b */ a = b; // c = d;\n e = /**/ f; }\r// last",
+         Value(ValueMap{{"a", Value("b")}, {"e", Value("f")}})},
+        {"escapes", R"(( "t\tq\"s\'b\\n\nz\a\b\f\r\v", "\101\60\0x", "\U00e9\U65e5\Ud83d\Ude95\U41", 'it"s' ))",
+         Value(ValueVector{Value(std::string("t\tq\"s'b\\n\nz\a\b\f\r\v")), Value(std::string("A0\0x", 4)),
+                           Value("\xc3\xa9\xe6\x97\xa5\xf0\x9f\x9a\x95" "A"), Value("it\"s")})},
+        {"UTF-8 in a quoted string and a byte-order mark", "\xEF\xBB\xBF{ \"caf\xc3\xa9\" = \"\xe6\x97\xa5\"; }",
+         Value(ValueMap{{"caf\xc3\xa9", Value("\xe6\x97\xa5")}})},
+        {"a key given twice keeps the last value", "{ a = 1; a = 2; }", Value(ValueMap{{"a", Value("2")}})},
+        {"a strings file: entries without braces", "/* menu */\n\"start\" = \"Go\";\nquit = \"Stop\";\n\"alone\";\n",
+         Value(ValueMap{{"start", Value("Go")}, {"quit", Value("Stop")}, {"alone", Value("alone")}})},
+        {"500 levels", std::string(500, '(') + std::string(500, ')'), [] {
+             Value v(ValueVector{});
+             for (int i = 1; i < 500; ++i) v = Value(ValueVector{v});
+             return v;
+         }()},
+    };
+    for (const auto& c : good) {
+        Value parsed;
+        ASSERT_TRUE(plist::parse(c.text.data(), c.text.size(), &parsed)) << c.name;
+        EXPECT_TRUE(parsed == c.expected) << c.name;
+    }
+
+    const struct {
+        const char* name;
+        std::string text;
+    } broken[] = {
+        {"nothing but whitespace and comments", " // a\n/* b */ "},
+        {"a dictionary never closed", "{ a = b;"},
+        {"an entry without its semicolon", "{ a = b }"},
+        {"an equals sign without a value", "{ b = ; }"},
+        {"a key and value without an equals sign", "{ a b; }"},
+        {"a key that is no string", "{ (a) = b; }"},
+        {"an array never closed", "(a, b"},
+        {"array elements without a comma", "(a b)"},
+        {"two commas", "(a,, b)"},
+        {"a string never closed", "( \"abc )"},
+        {"a comment never closed", "{ a = b; } /* end"},
+        {"an odd number of hex digits", "<0fb>"},
+        {"data that is not hex", "{ d = <0g>; }"},
+        {"data never closed", "{ d = <0f"},
+        {"a low surrogate alone", "\"\\Udc00\""},
+        {"a high surrogate without its low half", "\"\\Ud83d x\""},
+        {"a \\U without digits", "\"\\Ug\""},
+        {"an octal code above 127", "\"\\351\""},
+        {"a quoted string that is not UTF-8", "\"caf\xe9\""},
+        {"a character that starts nothing", "{ a = #; }"},
+        {"a second value after the root", "{ a = b; } c"},
+        {"a closing brace with no opening", "a = b; }"},
+        {"text before XML", "x<true/>"},
+        {"600 levels", std::string(600, '(') + std::string(600, ')')},
+        {"a million levels", std::string(1000000, '(')},
+    };
+    for (const auto& b : broken) {
+        Value parsed(7);
+        EXPECT_FALSE(plist::parse(b.text.data(), b.text.size(), &parsed)) << b.name;
+        EXPECT_EQ(parsed.getType(), Value::Type::NONE) << b.name;
+    }
+
+    // Read where the runtime reads property lists: a dictionary file, a list file, and what
+    // is read written back as XML.
+    bundle.Write("old.plist", "{ laps = 3; cars = (taxi, bus); }");
+    const ValueMap map = fu->getValueMapFromFile("old.plist");
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.at("laps").asString(), "3");
+    EXPECT_EQ(map.at("laps").asInt(), 3);
+    bundle.Write("list.plist", "(taxi, \"bus\") // two");
+    const ValueVector list = fu->getValueVectorFromFile("list.plist");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].asString(), "bus");
+    const std::string path = documents / "written.plist";
+    ASSERT_TRUE(fu->writeToFile(map, path));
+    EXPECT_TRUE(fu->getValueMapFromFile(path) == map);
 }

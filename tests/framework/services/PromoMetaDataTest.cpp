@@ -204,6 +204,26 @@ TEST_F(PromoParserTest, ARouterNestedFarDeeperThanAnyStackIsRefusedUnderEveryVer
     ASSERT_NE(meta, nullptr);
     ASSERT_EQ(meta->allAds.size(), 1u);
     EXPECT_EQ(meta->allAds[0]->adName, "A");
+
+    // The same depth as an entry of "Ads" and as "FirstAd": each is a missing ad, whose line
+    // carries the entry whole, and the ads that follow still come.
+    const std::string list = std::string(140000, '[') + "{\"k\":[1,\"t\",null,true]}" + std::string(140000, ']');
+    const struct {
+        const char* name;
+        std::string meta;
+    } nestedAds[] = {
+        {"an ad entry", "{\"Ads\":[" + list + ",\"A\"]}"},
+        {"FirstAd", "{\"FirstAd\":" + list + ",\"Ads\":[\"A\"]}"},
+    };
+    for (const auto& c : nestedAds) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const auto ads = Parse("{\"router\":{\"1.0\":\"m\"},\"m\":" + c.meta + "," + Ad("A") + "}");
+        ASSERT_NE(ads, nullptr);
+        ASSERT_EQ(ads->allAds.size(), 1u);
+        EXPECT_EQ(ads->allAds[0]->adName, "A");
+        EXPECT_TRUE(Logged("KwqPromoDataParser:parseMetaData: missing ad " + list));
+    }
 }
 
 TEST_F(PromoParserTest, PressToPlayFallsBackToDefaultThenEmpty) {

@@ -1,10 +1,13 @@
 #!/bin/sh
 # scripts/fuzz as it is run, on stand-in harnesses: a run that gave up its leak check and then
 # ran out of memory is a finding in the table, with its seconds, and the status says so; a
-# sanitizer's report and a failed check show their whole first line; a clean run stays clean,
-# and fuzzes from a work corpus held to the tree's bound on an input's size.
+# sanitizer's report and a failed check show their whole first line, and so does an exception
+# that leaves a harness (the harness's own program, built with the tree's FuzzSupport.h); a
+# clean run stays clean, and fuzzes from a work corpus held to the tree's bound on an input's
+# size.
 set -u
 root=$1
+throwing=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/bin" "$tmp/build/tests/fuzz"
@@ -57,13 +60,14 @@ exit 0
 HARNESS
 chmod +x "$tmp/build/tests/fuzz/fuzz_afs" "$tmp/build/tests/fuzz/fuzz_pak" "$tmp/build/tests/fuzz/fuzz_plist" \
     "$tmp/build/tests/fuzz/fuzz_uri"
+cp "$throwing" "$tmp/build/tests/fuzz/fuzz_json_save"
 # A work corpus kept from an earlier run: an input the tree has since dropped for its size,
 # and a small one.
 mkdir -p "$tmp/build/fuzz-work/pak"
 head -c 286720 /dev/zero >"$tmp/build/fuzz-work/pak/old-large"
 printf 'PAK' >"$tmp/build/fuzz-work/pak/small"
 
-PATH=$tmp/bin:$PATH "$root/scripts/fuzz" -s -m 1 -j 2 -b "$tmp/build" afs pak plist uri >"$tmp/out" 2>&1
+PATH=$tmp/bin:$PATH "$root/scripts/fuzz" -s -m 1 -j 2 -b "$tmp/build" afs pak plist uri json_save >"$tmp/out" 2>&1
 status=$?
 cat "$tmp/out"
 fail=0
@@ -76,6 +80,8 @@ grep -Eq '^plist .*  FOUND: ERROR: AddressSanitizer: SEGV on unknown address 0x0
     "$summary" || { echo "FAIL: the SEGV's report line is not whole"; fail=1; }
 grep -Eq '^uri .*  FOUND: fuzz_uri.cpp:40: fuzz check failed: parsed == again$' "$summary" ||
     { echo "FAIL: the failed check's message is not the result"; fail=1; }
+grep -Eq '^json_save .*  FOUND: uncaught exception: std::out_of_range: lap 7 is past the table$' "$summary" ||
+    { echo "FAIL: the exception's type and message are not the result"; fail=1; }
 [ ! -e "$tmp/build/fuzz-work/pak/old-large" ] && [ -e "$tmp/build/fuzz-work/pak/small" ] ||
     { echo "FAIL: the work corpus is not held to the tree's bound"; fail=1; }
 exit $fail
