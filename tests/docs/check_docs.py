@@ -384,7 +384,7 @@ def write_cpp_examples(markdown, out):
     return 0
 
 
-def run_example(markdown, program, text, expected):
+def run_cpp_example(markdown, program, text, expected):
     found = [start for start, lines in cpp_blocks(markdown) if any(text in l for l in lines)]
     if len(found) != 1:
         print(f"check_docs: {len(found)} cpp blocks of {markdown} contain {text!r}, one expected")
@@ -407,7 +407,7 @@ def run_example(markdown, program, text, expected):
 
 def main(argv):
     if len(argv) == 5 and argv[0] == "run":
-        return run_example(argv[1], argv[2], argv[3], argv[4])
+        return run_cpp_example(argv[1], argv[2], argv[3], argv[4])
     if len(argv) == 3 and argv[0] == "options":
         return check_options(argv[1], argv[2])
     if len(argv) == 3 and argv[0] == "cpp":
