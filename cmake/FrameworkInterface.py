@@ -315,6 +315,14 @@ REQUIRED = (
     "typeinfo for WyxExtension::Backend::DeviceMTL", "vtable for WyxExtension::Backend::CommandBufferMTL",
 )
 
+# Entry points that hosts bind by plain symbol name (dlsym): exported under exactly that name,
+# with C linkage, never only under a C++ mangled one.
+C_LINKAGE = (
+    "__wyx_c_ios_init", "__c_wyx_ios_sync_gl_thread", "__c_wyx_ios_set_render_buffer_id",
+    "__c_ios_get_idfa", "__c_ios_get_version", "__c_ios_get_device_name", "__c_ios_get_os_version",
+    "__c_ios_is_ipad", "__c_wyx_ios_is_network_connected",
+)
+
 
 def split_scope(text):
     """"A::B<C::D>::f" -> ["A", "B<C::D>", "f"]."""

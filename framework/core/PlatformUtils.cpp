@@ -392,10 +392,31 @@ void setAnchorPoint(V2 anchor, void* view) {
 
 // ---- Plain-function exports -------------------------------------------------------------------
 
-std::string __c_ios_get_idfa() { return WyxExtension::IOS_getIDFA(); }
-std::string __c_ios_get_version() { return WyxExtension::IOS_getVersionName(); }
-std::string __c_ios_get_device_name() { return WyxExtension::IOS_getDeviceName(); }
-std::string __c_ios_get_os_version() { return WyxExtension::IOS_getOSVersion(); }
+namespace {
+// One answer handed to the host, released when the current autorelease pool drains (the
+// framework's per-frame update), so that each result stays valid until then whatever is
+// asked next.
+struct PooledText : netlib::Ref {
+    std::string utf8;
+    std::u16string utf16;
+};
+
+PooledText* NewPooledText(std::string utf8) {
+    auto* text = new PooledText();
+    text->utf8 = std::move(utf8);
+    text->autorelease();
+    return text;
+}
+} // namespace
+
+extern "C" const char* __c_ios_get_idfa() { return NewPooledText(WyxExtension::IOS_getIDFA())->utf8.c_str(); }
+extern "C" const char* __c_ios_get_version() { return NewPooledText(WyxExtension::IOS_getVersionName())->utf8.c_str(); }
+extern "C" const char* __c_ios_get_device_name() {
+    return NewPooledText(WyxExtension::IOS_getDeviceName())->utf8.c_str();
+}
+extern "C" const char* __c_ios_get_os_version() {
+    return NewPooledText(WyxExtension::IOS_getOSVersion())->utf8.c_str();
+}
 extern "C" int __c_wyx_ios_is_network_connected() { return 1; }
 
 // ---- FoundationHelper and ErrorHandler ----------------------------------------------------------
@@ -456,25 +477,15 @@ void ErrorHandler::recordException(const NSException& exception) {
 void ErrorHandler::recordError(const NSError&) {}
 
 namespace {
-// One looked-up text, released when the current autorelease pool drains (the framework's
-// per-frame update), so that each result stays valid until then whatever is asked next.
-struct LocalizedText : netlib::Ref {
-    std::string utf8;
-    std::u16string utf16;
-};
-
-LocalizedText* NewLocalizedText(const char* key) {
-    auto* text = new LocalizedText();
-    text->utf8 = FoundationHelper::sharedManager()->getLocalizedStringAutoBase(key ? key : "", "");
-    text->autorelease();
-    return text;
+PooledText* NewLocalizedText(const char* key) {
+    return NewPooledText(FoundationHelper::sharedManager()->getLocalizedStringAutoBase(key ? key : "", ""));
 }
 } // namespace
 
 const char* Foundation_getNSLocalizedString(const char* key) { return NewLocalizedText(key)->utf8.c_str(); }
 
 void* Foundation_getNSLocalizedString_utf16(const char* key) {
-    LocalizedText* text = NewLocalizedText(key);
+    PooledText* text = NewLocalizedText(key);
     StringUtils::UTF8ToUTF16(text->utf8, text->utf16);
     return text->utf16.data();
 }

@@ -75,13 +75,17 @@ V2 INTERNAL_IOS_getAnchorPoint(void* view);
 
 } // namespace WyxExtension
 
-// Plain-function exports returning platform strings.
-std::string __c_ios_get_idfa();
-std::string __c_ios_get_version();
-std::string __c_ios_get_device_name();
-std::string __c_ios_get_os_version();
+// Plain-function exports for hosts that bind by symbol name (C linkage, found with dlsym).
+// Each text is zero-terminated UTF-8 owned by the framework, valid until the current
+// autorelease pool drains (the framework's per-frame update) whatever is asked meanwhile.
+extern "C" {
+const char* __c_ios_get_idfa();
+const char* __c_ios_get_version();
+const char* __c_ios_get_device_name();
+const char* __c_ios_get_os_version();
 int __c_ios_is_ipad();
-extern "C" int __c_wyx_ios_is_network_connected();
+int __c_wyx_ios_is_network_connected();
+}
 
 // An exception as the platform hands it over; absent parts are left out of the error record.
 struct NSException {

@@ -352,4 +352,4 @@ std::string getClassName(const zvp::Object& object) {
 
 } // namespace WyxExtension
 
-int __c_ios_is_ipad() { return WyxExtension::isTablet() ? 1 : 0; }
+extern "C" int __c_ios_is_ipad() { return WyxExtension::isTablet() ? 1 : 0; }

@@ -9,7 +9,7 @@
 
 namespace WyxExtension::Ads {
 
-InterstitialCallback __wyx_interstitial_callback;
+const InterstitialCallback* __wyx_interstitial_callback = nullptr;
 bool __wyx_is_interstitial_visible = false;
 int __wyx_interstial_extras = 0;
 
@@ -27,18 +27,14 @@ int isInterstitialLoaded(TYPE_INTERSTITIAL, bool) { return RESULT_NOT_POSSIBLE; 
 bool haveInterstitialShown() { return false; }
 bool isInterstitialVisible() { return __wyx_is_interstitial_visible; }
 
-void setInterstitialCallBack(const InterstitialCallback* callback) {
-    if (callback)
-        __wyx_interstitial_callback = *callback;
-    else
-        __wyx_interstitial_callback = nullptr;
-}
+void setInterstitialCallBack(const InterstitialCallback* callback) { __wyx_interstitial_callback = callback; }
 
 void setInterstialExtras(int extras) { __wyx_interstial_extras = extras; }
 int getInterstialExtras() { return __wyx_interstial_extras; }
 
 void INTERNAL_WYX_callBackInterstitial(TYPE_INTERSTITIAL type, CALLBACK_INTERSTITIAL state) {
-    if (type == TYPE_INTERSTITIAL::TYPE_NONE || !__wyx_interstitial_callback) return;
+    // An empty function counts as none: calling it would throw out of the services.
+    if (type == TYPE_INTERSTITIAL::TYPE_NONE || !__wyx_interstitial_callback || !*__wyx_interstitial_callback) return;
     switch (state) {
     case CALLBACK_INTERS_SHOWN:
         __wyx_is_interstitial_visible = true;
@@ -62,9 +58,10 @@ void INTERNAL_WYX_callBackInterstitial(TYPE_INTERSTITIAL type, CALLBACK_INTERSTI
         break;
     default: break;
     }
-    // A copy, so that the game may replace its callback from inside it.
-    const InterstitialCallback callback = __wyx_interstitial_callback;
-    if (callback) callback(type, state);
+    // Read again: the pause and resume above run the game's own handlers, which may have
+    // handed over another function or none.
+    const InterstitialCallback* callback = __wyx_interstitial_callback;
+    if (callback && *callback) (*callback)(type, state);
 }
 
 // ---- iOS wrappers -----------------------------------------------------------------------

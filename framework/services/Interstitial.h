@@ -21,14 +21,15 @@ using InterstitialCallback = std::function<void(TYPE_INTERSTITIAL type, CALLBACK
 int showInterstitial(TYPE_INTERSTITIAL type, bool now);
 int isInterstitialLoaded(TYPE_INTERSTITIAL type, bool check);
 bool isInterstitialVisible();
-// Keeps a copy of the game's function, not the pointer (null clears it): the game may free or
-// change its own after the call, and a change reaches the services only through another call.
+// Keeps the pointer to the game's function, not a copy (null clears it): the game keeps its
+// function alive while it is handed over, and a change the game makes to it is what the next
+// report calls.
 void setInterstitialCallBack(const InterstitialCallback* callback);
 void setInterstialExtras(int extras);
 int getInterstialExtras();
 void INTERNAL_WYX_callBackInterstitial(TYPE_INTERSTITIAL type, CALLBACK_INTERSTITIAL state);
 
-extern InterstitialCallback __wyx_interstitial_callback;
+extern const InterstitialCallback* __wyx_interstitial_callback;
 extern bool __wyx_is_interstitial_visible;
 extern int __wyx_interstial_extras;
 

@@ -16,6 +16,7 @@ struct PathState {
     std::mutex lock;
     std::string bundle = ".";
     std::string documents; // empty until the host sets it or the default is first asked for
+    bool documentsMade = false;
     std::string caches;
 };
 
@@ -47,8 +48,18 @@ std::string ProgramDocumentsDir() {
     return dir;
 }
 
+// A folder the host chose is made on first use too, as the default one is, so that the first
+// save into a fresh folder lands instead of failing.
 std::string& DocumentsLocked(PathState& s) {
-    if (s.documents.empty()) s.documents = ProgramDocumentsDir();
+    if (s.documents.empty()) {
+        s.documents = ProgramDocumentsDir();
+        s.documentsMade = true;
+    }
+    if (!s.documentsMade) {
+        std::error_code ec;
+        std::filesystem::create_directories(s.documents, ec);
+        s.documentsMade = !ec;
+    }
     return s.documents;
 }
 
@@ -78,6 +89,7 @@ std::string Paths::DocumentsDir() {
 void Paths::SetDocumentsDir(const std::string& dir) {
     std::lock_guard<std::mutex> g(PathStore().lock);
     PathStore().documents = WithoutTrailingSlash(dir);
+    PathStore().documentsMade = false;
 }
 
 std::string Paths::CachesDir() {

@@ -13,9 +13,9 @@ public:
     static std::string BundleResourceDir();
     static void SetBundleResourceDir(const std::string& dir);
 
-    // The application's Documents folder (save files). Unless the host sets it,
+    // The application's Documents folder (save files): the folder the host set, else
     // DefaultDocumentsDir for the program's own name in lower case (the file name it runs
-    // from), created on first use.
+    // from). Either is created, with its parents, on first use.
     static std::string DocumentsDir();
     static void SetDocumentsDir(const std::string& dir);
     // "<xdgDataHome>/<app>/Documents" when xdgDataHome is an absolute path, else

@@ -18,8 +18,15 @@
       Writes the fenced cpp blocks of MARKDOWN as one C++ file OUT that a program using the
       installed framework compiles and links (the consumer test does): each block's leading
       #include lines go to the file's top, the rest becomes the body of a function of its
-      own, named after the block's line. The file's main() calls none of them: the examples
-      must compile and link, not run. Fails when the page has no cpp block.
+      own, named after the block's line. The file's main() calls none of them unless its
+      arguments name them by line (after `--documents DIR`, which chooses the Documents
+      folder): the examples must compile and link; the run mode runs one. Fails when the page
+      has no cpp block.
+
+  check_docs.py run MARKDOWN PROGRAM TEXT EXPECTED
+      Runs the cpp block of MARKDOWN that contains TEXT in PROGRAM (a build of the file the
+      cpp mode writes), with the Documents folder chosen as a folder not made yet, nested in a
+      scratch folder: the run must exit with status 0 and print EXPECTED.
 
   check_docs.py picture --source DIR --build DIR
       The README's picture, docs/race.png, is what `make run` draws: the Makefile's run, as a
@@ -348,17 +355,59 @@ def write_cpp_examples(markdown, out):
         body = "\n".join("    " + l if l else "" for l in lines[head:])
         bodies.append(f"// {os.path.basename(markdown)}, line {start}\nvoid docs_example_{start}() {{\n"
                       f"{body}\n}}\n")
+    for needed in ("#include <cstdio>", "#include <cstring>", '#include "platform/foundation/Paths.h"'):
+        if needed not in includes:
+            includes.append(needed)
+    table = "".join(f"        {{{start}, docs_example_{start}}},\n" for start, _ in blocks)
+    main = ("// Runs the examples its arguments name by line, after `--documents DIR` if given.\n"
+            "int main(int argc, char** argv) {\n"
+            "    static const struct { int line; void (*run)(); } examples[] = {\n" + table + "    };\n"
+            "    for (int i = 1; i < argc; ++i) {\n"
+            "        if (std::strcmp(argv[i], \"--documents\") == 0 && i + 1 < argc) {\n"
+            "            zvp::Paths::SetDocumentsDir(argv[++i]);\n"
+            "            continue;\n"
+            "        }\n"
+            "        bool found = false;\n"
+            "        for (const auto& e : examples)\n"
+            "            if (e.line == std::atoi(argv[i])) { e.run(); found = true; }\n"
+            "        if (!found) { std::fprintf(stderr, \"no example at line %s\\n\", argv[i]); return 2; }\n"
+            "    }\n"
+            "    return 0;\n"
+            "}\n")
     with open(out, "w", encoding="utf-8") as f:
         f.write(f"// Written by check_docs.py from {os.path.basename(markdown)}: its cpp blocks, each a function.\n")
-        f.write("\n".join(includes) + "\n\n")
+        f.write("\n".join(includes) + "\n#include <cstdlib>\n\n")
         for i, (start, _) in enumerate(blocks):
             f.write(f"void docs_example_{start}();\n")
-        f.write("\n" + "\n".join(bodies) + "\nint main() { return 0; }\n")
+        f.write("\n" + "\n".join(bodies) + "\n" + main)
     print(f"check_docs: {len(blocks)} cpp blocks of {markdown} written to {out}")
     return 0
 
 
+def run_cpp_example(markdown, program, text, expected):
+    found = [start for start, lines in cpp_blocks(markdown) if any(text in l for l in lines)]
+    if len(found) != 1:
+        print(f"check_docs: {len(found)} cpp blocks of {markdown} contain {text!r}, one expected")
+        return 1
+    scratch = tempfile.mkdtemp(prefix="zv-docs-run-")
+    try:
+        documents = os.path.join(scratch, "user", "app", "Documents")
+        out = subprocess.run([os.path.abspath(program), "--documents", documents, str(found[0])], cwd=scratch, capture_output=True,
+                             text=True, timeout=120)
+        where = f"{os.path.basename(markdown)}, line {found[0]}"
+        if out.returncode != 0 or expected not in out.stdout:
+            print(f"check_docs: the example at {where} with a Documents folder not made yet: exit status "
+                  f"{out.returncode}, printed {out.stdout!r} {out.stderr!r}, {expected!r} expected")
+            return 1
+        print(f"check_docs: the example at {where} printed {expected!r}")
+        return 0
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main(argv):
+    if len(argv) == 5 and argv[0] == "run":
+        return run_cpp_example(argv[1], argv[2], argv[3], argv[4])
     if len(argv) == 3 and argv[0] == "options":
         return check_options(argv[1], argv[2])
     if len(argv) == 3 and argv[0] == "cpp":

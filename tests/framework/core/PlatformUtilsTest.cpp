@@ -63,8 +63,10 @@ TEST_F(PlatformUtilsTest, FixedConnectionAnswersAndPaths) {
     EXPECT_EQ(__c_wyx_ios_is_network_connected(), 1);
     INTERNAL_WYX_IOS_onEndNetworkChecking();
     EXPECT_EQ(IOS_getBundlePath(), bundle_.string());
-    zvp::Paths::SetDocumentsDir("/tmp/zv-docs/");
-    EXPECT_EQ(IOS_getLocalPath(), "/tmp/zv-docs");
+    const std::string savedDocuments = zvp::Paths::DocumentsDir();
+    zvp::Paths::SetDocumentsDir(temp_.Path() + "/docs/");
+    EXPECT_EQ(IOS_getLocalPath(), temp_.Path() + "/docs");
+    zvp::Paths::SetDocumentsDir(savedDocuments);
 }
 
 TEST_F(PlatformUtilsTest, BundleInformationIsCachedOnceFound) {
@@ -77,7 +79,7 @@ TEST_F(PlatformUtilsTest, BundleInformationIsCachedOnceFound) {
     EXPECT_EQ(IOS_getVersionName(), "1.4.2");
     EXPECT_EQ(IOS_getGameName(), "Zipvane");
     EXPECT_EQ(IOS_getVersionCode(), "412");
-    EXPECT_EQ(__c_ios_get_version(), "1.4.2");
+    EXPECT_STREQ(__c_ios_get_version(), "1.4.2");
 
     WriteFile(bundle_ / "Info.plist", InfoPlist("<key>CFBundleShortVersionString</key><string>9.9</string>\n"));
     EXPECT_EQ(IOS_getVersionName(), "1.4.2"); // cached
@@ -166,7 +168,7 @@ TEST_F(PlatformUtilsTest, ScreenAndSafeArea) {
     EXPECT_EQ(IOS_getDeviceName().size(), 99u);
     EXPECT_EQ(IOS_getIDFA(), "00000000-0000-0000-0000-000000000000");
     EXPECT_EQ(__c_ios_get_idfa(), IOS_getIDFA());
-    EXPECT_EQ(__c_ios_get_os_version().rfind("iOS ", 0), 0u);
+    EXPECT_EQ(std::string(__c_ios_get_os_version()).rfind("iOS ", 0), 0u);
     const std::string udid = IOS_getDeviceUDID();
     if (!udid.empty()) {
         ASSERT_EQ(udid.size(), 36u);
@@ -292,6 +294,22 @@ TEST_F(PlatformUtilsTest, AnchorPointKeepsTheViewWhereItIsOnScreen) {
         EXPECT_DOUBLE_EQ(placed.size.height, 30);
     }
     setAnchorPoint({0, 0}, nullptr);
+}
+
+TEST_F(PlatformUtilsTest, PlainExportTextsLiveUntilThePoolDrains) {
+    netlib::AutoreleasePool pool;
+    const char* idfa = __c_ios_get_idfa();
+    const char* model = __c_ios_get_device_name();
+    const char* system = __c_ios_get_os_version();
+    const char* version = __c_ios_get_version();
+    // Each answer keeps its own text while the others are asked for.
+    EXPECT_EQ(idfa, IOS_getIDFA());
+    EXPECT_EQ(model, IOS_getDeviceName());
+    EXPECT_EQ(system, IOS_getOSVersion());
+    EXPECT_STREQ(version, "");
+    EXPECT_EQ(pool.getObjectCount(), 4u);
+    pool.clear();
+    EXPECT_EQ(pool.getObjectCount(), 0u);
 }
 
 TEST_F(PlatformUtilsTest, LocalisedTextLivesUntilThePoolDrains) {

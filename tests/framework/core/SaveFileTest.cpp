@@ -364,6 +364,18 @@ TEST_F(SaveFileTest, DuplicateKeysAndKeysSetBeforeBinding) {
     EXPECT_EQ(ReadFile(SavePath()), "{\"SHUTDOWN_KEY\":1,\"dup\":1,\"early\":\"memory\",\"other\":3}");
 }
 
+// A Documents folder the host chose and nobody made yet, nested: the save binds and is
+// written as into the default folder, which is made on first use too.
+TEST_F(SaveFileTest, AChosenFolderNotYetMadeTakesTheSave) {
+    const std::string chosen = dir_ + "/player/one/Documents";
+    zvp::Paths::SetDocumentsDir(chosen);
+    ASSERT_TRUE(setWyxSaveFile("WyxSave.bin"));
+    EXPECT_EQ(full_path_name, chosen + "/WyxSave.bin");
+    setValueByKeyFromSave("laps", netlib::Value(3));
+    EXPECT_TRUE(saveWyxfile());
+    EXPECT_EQ(ReadFile(chosen + "/WyxSave.bin"), "{\"laps\":3}");
+}
+
 TEST_F(SaveFileTest, UnusableFolderLeavesTheFrameworkUnboundUntilALaterTry) {
     // Root ignores permission bits, so the folder is made unusable by a file in its place.
     const std::string blocker = dir_ + "/not-a-folder";

@@ -126,6 +126,9 @@ def check(exported, present, archive_symbols, program_needs):
     for r in interface.REQUIRED:
         if r not in names:
             failures.append("interface symbol missing: %s" % r)
+    for c in interface.C_LINKAGE:
+        if c not in exported:
+            failures.append("not exported under its plain name: %s" % c)
     gles = [d for d in plain if d.startswith("__wyx_c_gles_func_")]
     if len(gles) != 194:
         failures.append("%d OpenGL ES forwarders exported, 194 expected" % len(gles))

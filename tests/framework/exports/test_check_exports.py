@@ -50,6 +50,14 @@ class CheckExportsTest(unittest.TestCase):
                 failures = self.run_check(self.without(lambda d, s=symbol: d == s))
                 self.assertTrue(any("interface symbol missing" in f for f in failures), failures)
 
+    def test_a_plain_entry_point_under_a_mangled_name_fails(self):
+        for name in ("__c_ios_get_idfa", "__c_ios_is_ipad"):
+            with self.subTest(name):
+                self.assertIn(name, self.exported)
+                doctored = [("_Z%d%sv" % (len(name), name)) if m == name else m for m in self.exported]
+                failures = self.run_check(doctored)
+                self.assertIn("not exported under its plain name: %s" % name, failures)
+
     def test_a_type_a_caller_cannot_make_fails(self):
         cases = [
             ("netlib::Data without its constructors", "netlib::Data",

@@ -18,6 +18,7 @@
 #include "framework/netlib/Console.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/TempDir.h"
 
 using netlib::Console;
 using Utility = netlib::Console::Utility;
@@ -223,19 +224,22 @@ TEST(ConsoleUtility, CommandTableEditing)
 
 TEST(ConsoleUtility, FileUtilitiesListingAndPrompts)
 {
-    zvp::Paths::SetDocumentsDir("/tmp/zv-docs");
+    zvtest::TempDir documents;
+    const std::string savedDocuments = zvp::Paths::DocumentsDir();
+    zvp::Paths::SetDocumentsDir(documents.Path());
     Console* console = new Console();
     SocketPair pair;
     console->printFileUtils(pair.fds[0]);
     const std::string listing = pair.drain();
     EXPECT_NE(listing.find("\nSearch Paths:\n"), std::string::npos);
     EXPECT_NE(listing.find("\nResolution Order:\n"), std::string::npos);
-    EXPECT_NE(listing.find("\nWritable Path:\n/tmp/zv-docs/\n"), std::string::npos);
+    EXPECT_NE(listing.find("\nWritable Path:\n" + documents.Path() + "/\n"), std::string::npos);
     EXPECT_NE(listing.find("\nFull Path Cache:\n"), std::string::npos);
     EXPECT_EQ(listing.substr(listing.size() - 2), "> ");
     console->printSceneGraphBoot(pair.fds[0]);
     EXPECT_EQ(pair.drain(), "\n> ");
     console->release();
+    zvp::Paths::SetDocumentsDir(savedDocuments);
 }
 
 TEST_F(ConsoleServer, ListensOnLoopbackOnlyByDefault)

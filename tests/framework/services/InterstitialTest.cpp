@@ -132,17 +132,30 @@ TEST_F(InterstitialTest, StateHandlerPausesTheGameFromShownToClosedOrShowFailed)
     EXPECT_FALSE(isInterstitialVisible());
 }
 
-TEST_F(InterstitialTest, TheGamesCallbackIsKeptAsACopy) {
-    auto* owned = new InterstitialCallback([this](TI type, CALLBACK_INTERSTITIAL state) {
-        reports.push_back({static_cast<int>(type), state});
-    });
-    setInterstitialCallBack(owned);
-    delete owned; // the game may free its function once it has handed it over
+TEST_F(InterstitialTest, TheGamesFunctionIsUsedWhereItLives) {
+    // The pointer handed over is the one kept, not a copy of the function behind it.
+    EXPECT_EQ(__wyx_interstitial_callback, &gameCallback);
     INTERNAL_WYX_callBackInterstitial(TI::TYPE_PRESTITIAL, CALLBACK_INTERS_LOADED);
     EXPECT_EQ(reports, (std::vector<Report>{{0, 0}}));
-    setInterstitialCallBack(nullptr);
-    INTERNAL_WYX_callBackInterstitial(TI::TYPE_PRESTITIAL, CALLBACK_INTERS_LOADED);
+
+    // A change the game makes to its own function is what the next report calls.
+    std::vector<int> replaced;
+    gameCallback = [&replaced](TI, CALLBACK_INTERSTITIAL state) { replaced.push_back(state); };
+    INTERNAL_WYX_callBackInterstitial(TI::TYPE_PRESTITIAL, CALLBACK_INTERS_CLICKED);
     EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(replaced, (std::vector<int>{CALLBACK_INTERS_CLICKED}));
+
+    // An emptied function counts as none: nothing pauses and nothing throws.
+    gameCallback = nullptr;
+    ResetPauseAndAdStates();
+    EXPECT_NO_THROW(INTERNAL_WYX_callBackInterstitial(TI::TYPE_INTERSTITIAL, CALLBACK_INTERS_SHOWN));
+    EXPECT_FALSE(App::isGamePause());
+    EXPECT_FALSE(isInterstitialVisible());
+
+    setInterstitialCallBack(nullptr);
+    EXPECT_EQ(__wyx_interstitial_callback, nullptr);
+    INTERNAL_WYX_callBackInterstitial(TI::TYPE_PRESTITIAL, CALLBACK_INTERS_LOADED);
+    EXPECT_EQ(replaced.size(), 1u);
 }
 
 TEST_F(InterstitialTest, ControllerSlotsAndErrors) {

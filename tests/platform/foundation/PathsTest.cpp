@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -43,6 +44,29 @@ TEST(PathsTest, ADocumentsFolderNobodySetIsMadeInTheUsersDataFolder) {
     zvtest::TempDir dir;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(DefaultFolderIsTheProgramsOwn(dir.Path()), ::testing::ExitedWithCode(0), "");
+}
+
+// A folder the host chose is made on first use as the default one is, with its parents; one
+// that cannot be made (a file in its place) is tried again on the next use.
+TEST(PathsTest, AChosenDocumentsFolderIsMadeOnFirstUse) {
+    zvtest::TempDir dir;
+    const std::string chosen = dir.Path() + "/a/b/Documents";
+    zvp::Paths::SetDocumentsDir(chosen + "/");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/a")); // not before it is used
+    EXPECT_EQ(zvp::Paths::DocumentsDir(), chosen);
+    EXPECT_TRUE(std::filesystem::is_directory(chosen));
+
+    const std::string blocked = dir.Path() + "/file/Documents";
+    std::FILE* file = std::fopen((dir.Path() + "/file").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    zvp::Paths::SetDocumentsDir(blocked);
+    EXPECT_EQ(zvp::Paths::DocumentsDir(), blocked);
+    EXPECT_FALSE(std::filesystem::exists(blocked));
+    std::filesystem::remove(dir.Path() + "/file");
+    EXPECT_EQ(zvp::Paths::DocumentsDir(), blocked);
+    EXPECT_TRUE(std::filesystem::is_directory(blocked));
+    zvp::Paths::SetDocumentsDir(""); // unset again, as the program started
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 // Shared pieces of the graphics-layer tests: a recording device that keeps constant
 // uploads, texture pixels and user-pointer vertices; the game's shader pass table; console
 // memory with texture lists and model records written by offset.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,9 +51,27 @@ inline const TevraShaderFiles kPassTable[9] = {
     {"zv_obj_vsl.wvu", "zv_obj_vsl_99.wpu"},
 };
 
+// The game's shaders, from the source tree that ZV_SOURCE_DIR names (CTest sets it). Without
+// them every frame comes out blank and a test fails far from the cause, so a missing or wrong
+// ZV_SOURCE_DIR stops the test here, saying so.
 inline std::string ShaderFolder() {
     const char* root = std::getenv("ZV_SOURCE_DIR");
-    return std::string(root != nullptr ? root : ".") + "/bundle/data/shader/glsl/";
+    if (root == nullptr || root[0] == '\0') {
+        GTEST_MESSAGE_AT_(__FILE__, __LINE__,
+                          "ZV_SOURCE_DIR is not set: the game's shaders are read from "
+                          "$ZV_SOURCE_DIR/bundle/data/shader/glsl. CTest sets it; to run this test program by "
+                          "hand, set ZV_SOURCE_DIR to the source folder.",
+                          ::testing::TestPartResult::kFatalFailure);
+        return "";
+    }
+    const std::string folder = std::string(root) + "/bundle/data/shader/glsl/";
+    if (!std::filesystem::is_regular_file(folder + "zv_ui.wvu"))
+        GTEST_MESSAGE_AT_(__FILE__, __LINE__,
+                          ("ZV_SOURCE_DIR=" + std::string(root) + " holds no shaders in " + folder +
+                           ": set ZV_SOURCE_DIR to the source folder.")
+                              .c_str(),
+                          ::testing::TestPartResult::kFatalFailure);
+    return folder;
 }
 
 class RecordingDevice : public zvtest::FakeRenderDevice {
