@@ -381,6 +381,16 @@ namespace {
 // its own row of arrows by the page number: no picture carries an arrow in its margins,
 // where the pages before a race draw theirs on their Left and Right buttons (the layout's
 // arrow rows 1 and 2).
+// Every how-to-play page's words fit its picture, at the help menu's size and the loading
+// screens': a row past the bottom would be left off the page without a word.
+TEST(FrontEndArtKitTest, EachHowToPlayPageHasRoomForAllItsWords) {
+    zvkit::FontRaster raster;
+    ASSERT_TRUE(raster.Load(kittest::Options().fontPath));
+    for (int page = 1; page <= zvkit::kLoadingControlPages; ++page)
+        for (const auto& [w, h] : {std::pair{640u, 480u}, std::pair{480u, 270u}})
+            EXPECT_EQ(zvkit::HowToPlayRowsLeftOut(raster, page, w, h), 0) << "page " << page << " at " << w << "x" << h;
+}
+
 TEST(FrontEndArtKitTest, PagePicturesCarryNoArrowsInTheirMargins) {
     zvkit::FontRaster raster;
     ASSERT_TRUE(raster.Load(kittest::Options().fontPath));
