@@ -235,18 +235,19 @@ inline constexpr CodeRange kCyrillic{0x400, 0x45F};
 inline constexpr FontEntry kFonts[] = {
     {"newfont1.dds", "newfont1.gly", 512, 352, 161, 30.0f, {kAscii, kLatin1, {0, 0}}},
     {"newfont2.dds", "newfont2.gly", 512, 320, 160, 28.0f, {kAscii, kLatin1, {0, 0}}},
-    // Font 3's 63 glyphs are the space, the apostrophe and the hyphen, the digits, the
-    // capitals and the small letters but q and z: its texts are the staff rolls' names and
-    // subtitles in capitals ("THE KIT'S TONE SYNTHESISER", "MINI-GAME DESIGN"), and the count
-    // leaves room for those two signs only by two letters no text of the face needs. It is
-    // drawn at a fixed advance of 25 pixels, so its glyphs stay within that width.
+    // Font 3's 63 glyphs are what its texts hold: every letter the name editor's wheel offers
+    // (the capitals, the digits, ".", "&", "!", "?" and the accented capital E) and the space,
+    // apostrophe and hyphen of the staff rolls' names and subtitles ("THE KIT'S TONE
+    // SYNTHESISER", "MINI-GAME DESIGN"); the count leaves room for the small letters from a to
+    // s, which no text of the face needs. It is drawn at a fixed advance of 25 pixels, so its
+    // glyphs stay within that width.
     {"newfont3.dds",
      "newfont3.gly",
      256,
      256,
      63,
      24.0f,
-     {{0x20, 0x20}, {0x27, 0x27}, {0x2D, 0x2D}, {0x30, 0x39}, {0x41, 0x5A}, {0x61, 0x70}, {0x72, 0x79}},
+     {{0x20, 0x21}, {0x26, 0x27}, {0x2D, 0x2E}, {0x30, 0x39}, {0x3F, 0x3F}, {0x41, 0x5A}, {0xC9, 0xC9}, {0x61, 0x7A}},
      25},
     {"newfont4.dds", nullptr, 1, 1, 0, 0.0f, {{0, 0}, {0, 0}, {0, 0}}},
     {"newfont11.dds", "newfont11.gly", 512, 1024, 207, 48.0f, {kAscii, kCyrillic, kLatin1}},

@@ -94,10 +94,10 @@ struct Page {
 };
 constexpr Page kPages[] = {
     {"DRIVING",
-     {"Touch: hold DRIVE to go, BRAKE to slow down and REVERSE to back up.",
-      "Steer with the arrow buttons, or tilt the phone (SETTINGS, CONTROLS: TILT).",
-      "Keyboard: A drives, Z brakes, A with Esc held backs up, the arrows steer.",
-      "Controller: R drives, L brakes, R with B held backs up, the pad or stick steers.", nullptr}},
+     {"Touch: hold DRIVE to go; REVERSE slows the taxi down, then backs it up.",
+      "CONTROLS: TILT steers by tilting the phone, BRAKE slides; TOUCH has arrows instead.",
+      "Keys: A goes, Z brakes, the arrows steer; Esc puts the taxi in reverse, Return back in drive.",
+      "Controller: R goes, L brakes; B puts it in reverse, A back in drive.", nullptr}},
     {"PICKING UP",
      {"Customers wait by the road with a marker over them.", "Slow down and stop close to a customer to let them in.",
       "The arrow at the top of the screen points the way to their destination.", nullptr, nullptr}},
@@ -213,8 +213,9 @@ std::vector<std::string> Wrap(const FontRaster& raster, const std::string& text,
 }
 
 // A how-to-play page: a panel with the page's title and its lines, the bottom free for the
-// screen's own arrows, page counter or dots and buttons.
-void PaintPage(const FontRaster& raster, const Page& page, RgbaImage* image) {
+// screen's own arrows, page counter or dots and buttons. Returns the number of rows that did
+// not fit above that bottom and were left out.
+int PaintPage(const FontRaster& raster, const Page& page, RgbaImage* image) {
     const int w = int(image->width), h = int(image->height);
     *image = RgbaImage(uint32_t(w), uint32_t(h), 0x101828FFu);
     const float k = std::min(float(w) / 640.0f, float(h) / 480.0f); // 1 at 640 x 480
@@ -223,16 +224,20 @@ void PaintPage(const FontRaster& raster, const Page& page, RgbaImage* image) {
     PaintWordsAt(raster, image, int(40 * k), int(28 * k), w - int(80 * k), int(56 * k), page.title, kGold);
     const float size = 24.0f * k;
     const int left = int(44 * k), width = w - int(88 * k), step = int(32 * k), bottom = int(400 * k);
-    int y = int(104 * k);
+    int y = int(104 * k), leftOut = 0;
     for (const char* line : page.lines) {
         if (line == nullptr) break;
         for (const std::string& row : Wrap(raster, line, size, width)) {
-            if (y + step > bottom) return;
+            if (y + step > bottom) {
+                ++leftOut;
+                continue;
+            }
             raster.Draw(image, left, y, Utf32(row), size, 0xFFFFFFFFu);
             y += step;
         }
         y += step / 3;
     }
+    return leftOut;
 }
 
 // The page number of a how-to-play picture ("control_iphone3.png" -> 3,
@@ -361,6 +366,12 @@ std::map<std::string, RgbaImage>& Painted() {
 } // namespace readable
 
 void ForgetReadablePictures() { readable::Painted().clear(); }
+
+int HowToPlayRowsLeftOut(const FontRaster& raster, int page, uint32_t width, uint32_t height) {
+    if (page < 1 || page > kLoadingControlPages || width == 0 || height == 0) return 0;
+    RgbaImage image(width, height, 0);
+    return readable::PaintPage(raster, readable::kPages[page - 1], &image);
+}
 
 bool PaintReadablePicture(const FontRaster& raster, const std::string& name, uint32_t width, uint32_t height,
                           RgbaImage* image) {

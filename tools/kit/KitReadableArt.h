@@ -27,4 +27,8 @@ void ForgetReadablePictures();
 inline constexpr int kControlPages = 5;
 inline constexpr int kLoadingControlPages = 7;
 
+// The rows of how-to-play page 1-7 that its picture at that size has no room for (0 when the
+// whole text fits).
+int HowToPlayRowsLeftOut(const FontRaster& raster, int page, uint32_t width, uint32_t height);
+
 } // namespace zvkit

@@ -300,7 +300,8 @@ void TevraShadowMgr::Upload() {
     const int n = std::min(staged, kMaxPositions);
     if (positions_ != nullptr && n > 0) {
         void* out = nullptr;
-        if (positions_->Lock(&out, 0, n * 12, 0) && out != nullptr) std::memcpy(out, staging_.data(), size_t(n) * 12);
+        // From the start with flags 1, as the sprites: the unlock respecifies the buffer.
+        if (positions_->Lock(&out, 0, n * 12, 1) && out != nullptr) std::memcpy(out, staging_.data(), size_t(n) * 12);
         positions_->Unlock();
     }
     staging_.clear();

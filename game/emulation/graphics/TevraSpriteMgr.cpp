@@ -280,10 +280,12 @@ bool TevraSpriteMgr::BuildBatches() {
         for (uint16_t i : indices_) expanded_.push_back(gpuVertices_[i]);
         return true;
     }
+    // Locked from the start with flags 1: the unlock respecifies the buffer with exactly the
+    // bytes of this flush rather than writing them into the storage the last frame drew from.
     auto upload = [](auto* buffer, const void* data, size_t bytes) {
         if (bytes == 0) return true;
         void* out = nullptr;
-        if (!buffer->Lock(&out, 0, static_cast<int>(bytes), 0) || out == nullptr) {
+        if (!buffer->Lock(&out, 0, static_cast<int>(bytes), 1) || out == nullptr) {
             buffer->Unlock();
             return false;
         }

@@ -117,6 +117,8 @@ public:
     const std::vector<TevraSpriteBatch>& GetBatches() const { return batches_; }
     const std::vector<TevraSpriteGpuVertex>& GetGpuVertices() const { return gpuVertices_; }
     const std::vector<uint16_t>& GetIndices() const { return indices_; }
+    Quelm::RenderCore::VertexBuffer* GetVertexBuffer() const { return vertexBuffer_; }
+    Quelm::RenderCore::IndexBuffer* GetIndexBuffer() const { return indexBuffer_; }
 
 private:
     // False when the frame's 2D drawing is dropped (a failed buffer lock).

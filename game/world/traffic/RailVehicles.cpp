@@ -293,7 +293,6 @@ void cableCarEvent(EventNode* node, void*) {
         static const int32_t kBells[4] = {4265, 69801, 135337, 4265};
         requestSE(kBells[(frame_count >> 7) & 3], 2);
     }
-    car->airCounter = std::max(car->airCounter, 1);
     carPhysics(car, 1, 0.85f);
     railFinish(car);
 }

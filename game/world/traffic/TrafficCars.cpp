@@ -632,7 +632,7 @@ void carPhysics(TrafficCar* car, int rail, float liftFactor) {
     if (!(car->flags & kTcMoving)) return;
     car->velocity.y -= kGravity;
     if (car->airCounter > 0) {
-        if (!rail) car->airCounter -= 1;
+        car->airCounter -= 1;
         if (rail || (!(car->flags & kTcTipped) && car->basis.angularVelocity.y < 1e-5f)) driveCar(car);
         applyTyreGrip(car);
     }
@@ -650,7 +650,9 @@ void carPhysics(TrafficCar* car, int rail, float liftFactor) {
     } else if (car->position.y < car->groundHeight) {
         car->position.y = car->groundHeight;
         bounceOnGround(car);
-        if (rail == 0) car->airCounter = std::min(car->airCounter + 5, 10);
+        // The Arcade cable cars gain grip on landing as road cars do; only the Original
+        // lines hold theirs whole.
+        if (rail != 2) car->airCounter = std::min(car->airCounter + 5, 10);
     }
     if (rail == 2) car->airCounter = 10;
     const float dvy = car->velocity.y - before.y;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "game/emulation/texture/TextureConverter.h"
+#include "game/engine/textureloader/CommonTexture.h"
+#include "game/engine/textureloader/TextureLoaderManager.h"
+#include "game/menus/NameEntry.h"
 #include "game/menus/MenuDraw.h"
 #include "tests/tools/kit/SharedKit.h"
 #include "tools/kit/ByteWriter.h"
@@ -145,21 +148,53 @@ TEST(FrontEndArtKitTest, TheValidatorNamesEachFault) {
     }
 }
 
-// Font 2 sets the staff rolls' names and subtitles: its 63 glyphs are the space, the
-// apostrophe and hyphen those lines hold, the digits, the capitals and the small letters but
-// the two rarest (q and z), which make the room for the signs.
-TEST(FrontEndArtKitTest, FontTwoHoldsTheStaffRollsSigns) {
+// Font 2 sets the name editor's letters and the staff rolls' names and subtitles: its 63
+// glyphs hold every letter the editor's wheel offers (".", "&", "!", "?" and the accented E
+// among them: a letter without a glyph is left out, and its frame stands empty), the space,
+// apostrophe and hyphen of the rolls' lines, and the kit's picture of each wheel letter has ink.
+TEST(FrontEndArtKitTest, FontTwoDrawsEveryLetterOfTheNameWheelAndTheStaffRollsSigns) {
     const std::map<std::string, Bytes> files = ArtFiles();
     const Bytes& table = files.at(std::string(cat::kDataFolder) + cat::kGlyphTableFolder + "newfont3.gly");
-    std::set<uint32_t> codes;
-    for (size_t at = 0; at + 20 <= table.size(); at += 20) codes.insert(Le32(table, at));
-    std::set<uint32_t> want = {' ', '\'', '-'};
-    for (char32_t c = '0'; c <= '9'; ++c) want.insert(c);
-    for (char32_t c = 'A'; c <= 'Z'; ++c) want.insert(c), want.insert(c - 'A' + 'a');
-    want.erase('q');
-    want.erase('z');
-    EXPECT_EQ(codes, want);
-    EXPECT_EQ(table.size(), 63u * 20u) << "the game reads exactly 63 glyphs";
+    ASSERT_EQ(table.size(), 63u * 20u) << "the game reads exactly 63 glyphs";
+    std::map<uint32_t, size_t> at; // code -> record offset
+    for (size_t r = 0; r + 20 <= table.size(); r += 20) at[Le32(table, r)] = r;
+
+    // The wheel's letters as the editor shows them: a name byte is its character's code.
+    std::vector<uint32_t> wheel;
+    for (int i = 0; i < kNameEditorLetters; ++i) wheel.push_back(NameEditorChar(i));
+    ASSERT_EQ(wheel.size(), 41u);
+    for (uint32_t c : {uint32_t('.'), uint32_t('&'), uint32_t('!'), uint32_t('?'), uint32_t(0xC9)})
+        EXPECT_NE(std::find(wheel.begin(), wheel.end(), c), wheel.end()) << "the wheel offers U+" << std::hex << c;
+    for (uint32_t c : wheel) EXPECT_EQ(at.count(c), 1u) << "no glyph for the wheel's U+" << std::hex << c;
+    for (uint32_t c : {uint32_t(' '), uint32_t('\''), uint32_t('-')})
+        EXPECT_EQ(at.count(c), 1u) << "no glyph for the staff rolls' U+" << std::hex << c;
+
+    Bytes image;
+    ASSERT_TRUE(zvkit::ReadFileBytes(
+        kittest::SharedKit() + "/" + cat::kDataFolder + cat::kFontImageFolder + "newfont3.dds", &image));
+    Quelm::TextureLoader::TextureLoaderManager manager;
+    auto* loader = manager.GetLoader(image.data(), image.size());
+    ASSERT_NE(loader, nullptr);
+    Quelm::TextureLoader::CommonTexture* texture = loader->Load(image.data(), image.size(), 1, false);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->GetFormat(), Quelm::TextureLoader::TEXFMT_ARGB8888);
+    const uint32_t width = texture->GetWidth(), height = texture->GetHeight();
+    const uint8_t* pixels = texture->GetPixelPtr(0, 0, 0, 0, 0);
+    ASSERT_NE(pixels, nullptr);
+    for (uint32_t c : wheel) {
+        if (at.count(c) == 0) continue;
+        const size_t r = at[c];
+        const uint32_t x0 = Le32(table, r + 4), y0 = Le32(table, r + 8), w = Le32(table, r + 12),
+                       h = Le32(table, r + 16);
+        ASSERT_LE(x0 + w, width);
+        ASSERT_LE(y0 + h, height);
+        int ink = 0;
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x) ink += pixels[(size_t(y) * width + x) * 4 + 3] > 0x80;
+        EXPECT_GE(ink, 4) << "the glyph of U+" << std::hex << c << " is blank (" << std::dec << ink
+                          << " pixels of ink)";
+    }
+    loader->Release(texture);
 }
 
 // Font 2 is drawn at a fixed advance of 25: each glyph is a cell that wide with its letter in
@@ -346,6 +381,16 @@ namespace {
 // its own row of arrows by the page number: no picture carries an arrow in its margins,
 // where the pages before a race draw theirs on their Left and Right buttons (the layout's
 // arrow rows 1 and 2).
+// Every how-to-play page's words fit its picture, at the help menu's size and the loading
+// screens': a row past the bottom would be left off the page without a word.
+TEST(FrontEndArtKitTest, EachHowToPlayPageHasRoomForAllItsWords) {
+    zvkit::FontRaster raster;
+    ASSERT_TRUE(raster.Load(kittest::Options().fontPath));
+    for (int page = 1; page <= zvkit::kLoadingControlPages; ++page)
+        for (const auto& [w, h] : {std::pair{640u, 480u}, std::pair{480u, 270u}})
+            EXPECT_EQ(zvkit::HowToPlayRowsLeftOut(raster, page, w, h), 0) << "page " << page << " at " << w << "x" << h;
+}
+
 TEST(FrontEndArtKitTest, PagePicturesCarryNoArrowsInTheirMargins) {
     zvkit::FontRaster raster;
     ASSERT_TRUE(raster.Load(kittest::Options().fontPath));

@@ -393,7 +393,8 @@ TEST(ButtonSweepTest, AfterAGameEachChoiceOfTheRecordsEntryAnswersATapOnItsWords
 // The keyboard alone, or a controller alone, from the title into a race: Return (A) on the
 // title, the focus cursor moved with the arrows (the d-pad) down every list to its item,
 // Return (A) on each choosing the item's row, then the race driven with A (the right
-// shoulder) and steered with the right arrow, and paused with one press of Space (pause).
+// shoulder) and steered with the right arrow, backed up in reverse (Escape, B) and put in
+// drive again with Return (A), and paused with one press of Space (pause).
 struct PadRoad {
     const char* name;
     const char* connect; // "" for the keyboard, which connects at its first key
@@ -434,6 +435,9 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
     int backGear = -1;
     float backSpeed = 0.0f;
     double backPedals[2] = {};
+    // Reverse let go with the accelerator held, then the accept button (drive) pressed.
+    int keptGear = -1, driveGear = -1;
+    float keptSpeed = 0.0f;
     uint64_t raceFrom = 0, pausedAt = 0, spaceAt = 0;
     uint16_t yaw[3] = {};
     std::vector<std::string> failures;
@@ -534,10 +538,20 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
             const auto line = [&](uint64_t at, const std::string& what, const char* how) {
                 return std::to_string(at) + " " + what + " " + how + "\n";
             };
+            // Reverse let go while the accelerator stays down: the gearbox stays in reverse
+            // (reverse is chosen with its button, forward again with the drive button, the
+            // accept key or A), so the taxi keeps backing up until the accept button comes.
             script.Add(line(tick + 1, b, "down") + line(tick + 120, b, "up") + line(tick + 121, v, "down") +
-                           line(tick + 122, d, "down") + line(tick + 240, d, "up") + line(tick + 240, v, "up"),
+                           line(tick + 122, d, "down") + line(tick + 180, v, "up") + line(tick + 240, d, "up") +
+                           line(tick + 250, std::string(road.press) + " " + road.accept, "down") +
+                           line(tick + 253, std::string(road.press) + " " + road.accept, "up"),
                        "back", &error);
         }
+        if (tick == raceFrom + 385) {
+            keptGear = getPlayerGear();
+            keptSpeed = g_CarWork.speed;
+        }
+        if (tick == raceFrom + 410) driveGear = getPlayerGear();
         if (tick == raceFrom + 380) {
             zvp::ScreenCapture::Reset();
             zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
@@ -545,7 +559,7 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
             backGear = getPlayerGear();
             backSpeed = g_CarWork.speed;
         }
-        if (tick == raceFrom + 400) {
+        if (tick == raceFrom + 420) {
             spaceAt = tick;
             std::string error;
             script.Add(std::to_string(tick) + (road.connect[0] == 0 ? " key space down\n" : " pause\n"), "pause",
@@ -584,6 +598,11 @@ TEST_P(PadRoadTest, TakesTheTitleTheMenusAndARaceWithNoTouch) {
     EXPECT_LT(backSpeed, -0.5f) << "the taxi does not back up";
     EXPECT_GT(backPedals[1], 0.4) << "REVERSE is dark while backing up";
     EXPECT_LT(backPedals[0], 0.05) << "DRIVE is lit while backing up";
+    // Reverse stays after its button is let go: the accelerator alone backs up, and only the
+    // drive button (Return, A) brings a forward gear back.
+    EXPECT_EQ(keptGear, 0) << road.reverse << " let go left reverse";
+    EXPECT_LT(keptSpeed, -0.5f) << "the accelerator alone did not keep backing up";
+    EXPECT_GE(driveGear, 1) << road.accept << " did not bring DRIVE back";
     EXPECT_TRUE(titleStarted);
     EXPECT_EQ(next, choices.size()) << "stopped before the item " << (next < choices.size() ? choices[next].item : "");
     ASSERT_TRUE(raceDriven);

@@ -181,6 +181,62 @@ TEST_F(LayerFrameTest, ShadowLineAndSpriteInOneFlush) {
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
 }
 
+// The storage OpenGL holds for a device buffer, in bytes; the bindings are left as found.
+GLint StoredBytes(const Quelm::RenderCore::Resource* resource, bool index) {
+    const auto* native = static_cast<const Quelm::RenderCore::GLBuffer*>(
+        static_cast<const Quelm::RenderCore::GLResource*>(resource->GetNativeObject()));
+    if (native == nullptr) return -1;
+    const GLenum target = index ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+    GLint bound = 0, size = -1;
+    glGetIntegerv(index ? GL_ELEMENT_ARRAY_BUFFER_BINDING : GL_ARRAY_BUFFER_BINDING, &bound);
+    glBindBuffer(target, native->GetGLName());
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+    glBindBuffer(target, GLuint(bound));
+    return size;
+}
+
+// Each flush hands OpenGL the sprites' vertices and indices and the shadows' positions as new
+// storage of exactly the bytes drawn (the whole buffer respecified), never as an update inside
+// the storage the frame before drew from: a frame with fewer sprites leaves buffers that small.
+TEST_F(LayerFrameTest, EachFlushRespecifiesTheSpriteAndShadowBuffersWithTheBytesItDraws) {
+    using Quelm::RenderCore::GL::Fn;
+    ASSERT_TRUE(g_tevraSpriteMgr->HasBuffers());
+    ASSERT_NE(g_tevraShadowMgr->GetPositionBuffer(), nullptr);
+    for (int sprites : {3, 1}) {
+        SCOPED_TRACE(sprites);
+        ConsoleWriter s(kLayerShadow);
+        s.I32(0).U32(0).F32(0).F32(0).F32(0).F32(10.0f);
+        s.U32(0x80000000u).Zeros(18).I32(8 + 3 * 32);
+        s.U32(0x108u).I32(1);
+        const float tri[3][2] = {{-1.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}};
+        for (const auto& p : tri) s.F32(Marked(p[0])).F32(p[1]).F32(0.0f).Zeros(5);
+        s.I32(0);
+        BeginGreyScene();
+        tlDrawShadow(layertest::Addr(kLayerShadow), 0, 1);
+        for (int i = 0; i < sprites; ++i) {
+            TlSprite sprite = WholePicture(kGreenSlot, 100.0f * float(i), 240.0f, 20.0f, 20.0f, 1.0f);
+            ASSERT_EQ(tlDrawSprite(&sprite), 1);
+        }
+        const GLint positions = GLint(g_tevraShadowMgr->GetStaging().size() * 12);
+        ASSERT_GT(positions, 0);
+        const uint64_t sub = Quelm::RenderCore::GL::CallCount(Fn::BufferSubData);
+        tlFlush();
+        render->EndFrame();
+        ASSERT_GL_OK();
+        const GLint vertices = GLint(g_tevraSpriteMgr->GetGpuVertices().size() * sizeof(TevraSpriteGpuVertex));
+        const GLint indices = GLint(g_tevraSpriteMgr->GetIndices().size() * sizeof(uint16_t));
+        ASSERT_GT(vertices, 0);
+        EXPECT_EQ(StoredBytes(g_tevraSpriteMgr->GetVertexBuffer(), false), vertices);
+        EXPECT_EQ(StoredBytes(g_tevraSpriteMgr->GetIndexBuffer(), true), indices);
+        EXPECT_EQ(StoredBytes(g_tevraShadowMgr->GetPositionBuffer(), false), positions);
+        EXPECT_EQ(Quelm::RenderCore::GL::CallCount(Fn::BufferSubData), sub) << "written into the old storage";
+        ASSERT_GL_OK();
+    }
+    // The frame drew what its buffers hold: its one sprite, 4 x 5 pixels from (0, 32).
+    EXPECT_EQ(ScreenPixel(2, 34), 0x00FF0000u);
+    EXPECT_EQ(ScreenPixel(12, 34), 0x40404000u);
+}
+
 TEST_F(LayerFrameTest, GlyphsShowTheirRectangleOfTheFontImage) {
     // A 16 x 16 font image: red top half (glyph 'R'), blue bottom half (glyph 'B').
     std::vector<uint8_t> rgba(16 * 16 * 4);

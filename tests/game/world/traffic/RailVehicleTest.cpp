@@ -236,6 +236,62 @@ TEST_F(RailTest, CableCarWaitsAtThePathEndUntilItsTurntableReachesStateSix) {
     EXPECT_EQ(g_Traffic.drawCount, 0);
 }
 
+// The air counter is the road car's on an Arcade cable car started by the race: one frame of
+// credit spent in each frame it holds any, five gained (up to ten) each time it comes down on
+// the ground, so a car lifted clear of its track runs out of grip until it lands again. Only
+// the Original lines hold theirs at ten.
+TEST_F(RailTest, ArcadeCableCarsKeepTheRoadCarsAirCounterAndOriginalLinesHoldTen) {
+    const auto spent = [](int32_t c) { return c > 0 ? c - 1 : c; };
+    struct Track {
+        const char* name;
+        int playMode;
+        uint16_t path;
+        EventCallback callback;
+    } tracks[] = {{"Arcade cable car", 0, 289, cableCarEvent}, {"Original cable car", 1, 317, railVehicleEvent}};
+    for (const Track& line : tracks) {
+        SCOPED_TRACE(line.name);
+        TearDown();
+        SetUp();
+        Install({}, 319);
+        SetPath(line.path, Line({5300, 1370.2f, -100}, {0, 0, 10}, 320));
+        links[line.path] = {3, 0, line.path, 0, line.path, 0, 0, 0};
+        Floor(5000, -300, 5600, 3400, 1370.2f);
+        play_mode = line.playMode;
+        g_CarWork.position = {5300, 1370.2f, 2900};
+        g_CarWork.areaIndex = 0;
+        ASSERT_NO_FATAL_FAILURE(StartRace());
+        TrafficCar* car = nullptr;
+        for (TrafficCar* c : Cars())
+            if (c->event.callback == line.callback) car = c;
+        ASSERT_NE(car, nullptr) << "the race start made no car on path " << line.path;
+
+        std::vector<int32_t> counts = {car->airCounter};
+        bool landed = false;
+        for (int f = 0; f < 240; ++f) {
+            // Lifted clear of the track once it has settled: the fall takes over a second.
+            if (f == 120) car->body.position.y += 200.0f;
+            Frame();
+            counts.push_back(car->airCounter);
+            if (f > 120 && car->position.y < 1371.0f) landed = true;
+        }
+        ASSERT_TRUE(landed) << "the lifted car never came down";
+        if (line.playMode == 1) {
+            for (size_t f = 1; f < counts.size(); ++f) EXPECT_EQ(counts[f], 10) << "frame " << f;
+            continue;
+        }
+        for (size_t f = 1; f < counts.size(); ++f) {
+            const int32_t air = spent(counts[f - 1]), ground = std::min(air + 5, 10);
+            EXPECT_TRUE(counts[f] == air || counts[f] == ground)
+                << "frame " << f << ": " << counts[f - 1] << " then " << counts[f];
+        }
+        EXPECT_EQ(*std::max_element(counts.begin(), counts.begin() + 120), 10) << "settled on its track";
+        // In the air the credit runs out; the landing gives it back.
+        const auto out = std::find(counts.begin() + 122, counts.end(), 0);
+        ASSERT_NE(out, counts.end()) << "the lifted car kept its grip";
+        EXPECT_GE(*std::max_element(out, counts.end()), 5) << "no credit from the landing";
+    }
+}
+
 // The turntables keep the live cable cars in an index of their own: a car removed while its
 // table carries it leaves the table's hold and the index, and the table turns on without it
 // (its freed block, taken by another event, is not moved), then takes the other car in turn.
