@@ -15,6 +15,7 @@
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/HelpOptions.h"
 #include "game/menus/MenuArt.h"
+#include "game/menus/MenuDraw.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/OverlayMenus.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
@@ -322,6 +323,23 @@ TEST_F(MenuTextRowsTest, TheAdviceNoticeFrameHoldsItsLinesWhereTheyAreWritten) {
         EXPECT_GT(g->y, top - 4.0f);
         EXPECT_LT(g->y + g->h, bottom + 4.0f);
     }
+}
+
+// A name appended to a message row (the slot of "MEMORY CARD SLOT") is written at the
+// appended size (the row picture's letters' height), its letters 14 units apart, not at the
+// font's full size.
+TEST_F(MenuTextRowsTest, AMessageRowsAppendedNameIsWrittenAtItsSize) {
+    MessageRow rows[kMessageRows * kMessageLanguages] = {};
+    rows[7 * kMessageLanguages + 1] = {uint16_t(kPictureSlot), 0, 200};
+    SetMessageTable(rows);
+    tlClearSprites(0, 0);
+    DrawMessageRow(0x20, 7, L"A1", 100.0f, 240.0f);
+    SetMessageTable(nullptr);
+    const std::vector<Glyph> glyphs = Queued();
+    const Glyph* a = Find(glyphs, L"A1");
+    ASSERT_NE(a, nullptr);
+    EXPECT_NEAR(a->h, 16.0f * kMessageAppendSize / kMenuTextFullSize, 0.01f);
+    EXPECT_NEAR(a[1].x + a[1].w / 2.0f - (a->x + a->w / 2.0f), 14.0f, 0.5f);
 }
 
 } // namespace
