@@ -583,8 +583,7 @@ void AdviceNotice() {
     if (s_AdviceFrameGrown)
         DrawShade(kLeft + 4.0f, kTop + 4.0f, kLeft + 2.0f * kHalfWidth - 4.0f, kTop + 2.0f * kHalfHeight - 4.0f,
                   kAdvicePanelFill);
-    s_AdviceFrameGrown =
-        drawPanelFrameSized(kCentreX, kCentreY, kHalfWidth, kHalfHeight, 6, 3, 3, 0.8f, front);
+    s_AdviceFrameGrown = drawPanelFrameSized(kCentreX, kCentreY, kHalfWidth, kHalfHeight, 6, 3, 3, 0.8f, front);
     if (s_AdviceFrameGrown) {
         // The Zorky Box menu's item 2 + n is mini-game n.
         const int game = MenuPaths[kFrontEndPath].index[2] - 2;

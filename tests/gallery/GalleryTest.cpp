@@ -763,8 +763,8 @@ TEST_F(ScreenGallery, BackupErrorsChild) {
     std::vector<Stop> walk;
     // The first start finds a file and reads it: the wait text while it loads, in a frame
     // of its blink that shows it.
-    walk.push_back({"backup_loading",
-                    [] { return OverlayType() == 4 && BackupDelay > 0 && BlinkCounter == 5; }, [] {}, 0});
+    walk.push_back(
+        {"backup_loading", [] { return OverlayType() == 4 && BackupDelay > 0 && BlinkCounter == 5; }, [] {}, 0});
     walk.push_back({"backup_load_error", [] { return OverlayType() == 6 && OverlayReady(); }, [] {}, 10});
     // The file is moved aside and a fresh one offered: answered No (the back button).
     walk.push_back({"backup_save_question", Always, [] { PressPad(kPadBitA); }, 10,

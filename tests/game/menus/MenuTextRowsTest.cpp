@@ -282,7 +282,6 @@ TEST_F(MenuTextRowsTest, TheFirstFrontEndFrameSetsTheSeVolumeRowPosition) {
     EXPECT_EQ(SeVolumeRowPosition, 280);
 }
 
-
 // The advice notice: its frame is the panel box of kind 5 at (8, 264), centred on
 // (320, 336) with its left edge at 8, filled under its edges; its six lines are written 25
 // apart from 265, each centred 5 units below its y as the device font's lines are, all
