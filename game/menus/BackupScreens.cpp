@@ -153,7 +153,9 @@ void DrawWaitText(int which) {
     if (BlinkCounter >= kBlinkShown) return;
     const int lang = int(GameLanguageIndex);
     const float scale = (lang >= GAME_LANGUAGE_CHS && lang <= GAME_LANGUAGE_KOR) ? 1.0f : 0.8f;
-    DrawFontText(0x24, MenuText(kWaitTexts, which), 1, 0, 320.0f, 240.0f, scale);
+    // The load's text stands on the front end's yellow ground, where white hardly reads; the
+    // save's stands on the dim.
+    DrawFontText(which == 0 ? 0x14 : 0x24, MenuText(kWaitTexts, which), 1, 0, 320.0f, 240.0f, scale);
 }
 
 // The settings screen's working values follow the loaded options (quietly: these are not

@@ -797,7 +797,8 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
             const int game = 2 * f + k;
             if ((locked >> game) & 1u) continue;
             CoordRow row[1];
-            const float y = k == 0 ? 128.0f : 285.0f;
+            // Each table under its game's name, clear of its letters.
+            const float y = k == 0 ? 138.0f : 295.0f;
             if (LangFileDirData::GetCoordList(&g_UiData, kNameRows[k], row, 1) == 1) {
                 // The grid's own names: the last row and column are the "S" games.
                 std::wstring label =
@@ -805,7 +806,9 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
                 // Black, as the rule's name: white on the orange ground hardly reads.
                 DrawFontText(0x10, label.c_str(), 1, 0, row[0].x, row[0].y, 0.8f);
             }
-            DrawRecordTable(36, player, 8 + game, 0, 4, 1, kMiniGameTableX, y);
+            // Black as their names: these tables have no band under them, and white on the
+            // orange ground hardly reads.
+            DrawRecordTable(0x14, player, 8 + game, 0, 4, 1, kMiniGameTableX, y);
         }
     }
     JoyNavFocusStep("putrecords", 12);

@@ -531,7 +531,11 @@ void DrawMessageRow(uint32_t flags, int row, const wchar_t* text, float x, float
     if (r.appendX == 0 || text == nullptr) return;
     const float saved = MenuDrawDepth;
     MenuDrawDepth = 10.0f;
-    DrawMenuTextSpaced(flags, text, x + float(r.appendX), y - (language == 1 ? 8.0f : 6.0f), 14.0f, 0.0f);
+    // Letters of the row picture's own height: at the font's full size the slot's name
+    // stood taller than the row's letters. The letters stand centred on their pen, so
+    // the smaller ones are lowered by half the difference to keep the row's base line.
+    const float lift = (language == 1 ? 8.0f : 6.0f) - (kMenuTextFullSize - kMessageAppendSize) / 2.0f;
+    DrawMenuTextSpaced(flags, text, x + float(r.appendX), y - lift, 14.0f, kMessageAppendSize);
     MenuDrawDepth = saved;
 }
 

@@ -100,6 +100,8 @@ void DrawTitleBanner(TitleOverlay* record, float x);
 // 18 for full, 14 and 12 for the smaller ones, the list drawers 18 as their default, and a
 // caller with a scale passes scale x kMenuTextFullSize.
 inline constexpr float kMenuTextFullSize = 18.0f;
+// The size of a name or number appended to a message row.
+inline constexpr float kMessageAppendSize = 16.0f;
 // How far the big list buttons' frames (flag 0x800) reach either side of their label's
 // middle, at least: room for what a row draws beside its label.
 inline constexpr float kListFrameRoom = 172.0f;

@@ -563,11 +563,14 @@ void AdviceNotice() {
         RequestMenuScreen(24, 26, 0);
         if (g_MenuInput.pressed & (MENU_START | MENU_DECIDE)) p.flags |= MENU_SLIDE_OUT;
     }
-    // A layout choice: the panel frame belongs at (8, 264), but the first advice line is
-    // written at 265 and the font's capitals rise above their pen line, so a top edge at 264
-    // would run through them. The frame keeps its left edge and stands 14 units higher,
-    // clear of the letters; the lines and the picture stay where they are written.
-    constexpr float kLeft = 8.0f, kTop = 264.0f - 14.0f, kHalfWidth = 312.0f, kHalfHeight = 91.0f;
+    // The frame is the panel box of kind 5 at (8, 264): in panel slot 3, centred on
+    // (8 + 312, 264 + 72) as a panel box is, its left edge at 8. Its lines are written 25
+    // apart from 265 and the device font centres a line's letters 5 units below its y, so
+    // the six lines' middle stands at the frame's; it reaches from above the first line's
+    // capitals to below the last line, and ends above the Zorky Box menu's EXIT under the dim.
+    constexpr float kCentreX = 8.0f + 312.0f, kCentreY = 264.0f + 72.0f;
+    constexpr float kHalfWidth = 312.0f, kHalfHeight = 82.0f;
+    constexpr float kLeft = kCentreX - kHalfWidth, kTop = kCentreY - kHalfHeight;
     const float saved = MenuDrawDepth;
     MenuDrawDepth = 10.0f;
     // The frame, its picture and its texts all stand at the depth the printer gives a text
@@ -580,8 +583,7 @@ void AdviceNotice() {
     if (s_AdviceFrameGrown)
         DrawShade(kLeft + 4.0f, kTop + 4.0f, kLeft + 2.0f * kHalfWidth - 4.0f, kTop + 2.0f * kHalfHeight - 4.0f,
                   kAdvicePanelFill);
-    s_AdviceFrameGrown =
-        drawPanelFrameSized(kLeft + kHalfWidth, kTop + kHalfHeight, kHalfWidth, kHalfHeight, 6, 3, 5, 0.8f, front);
+    s_AdviceFrameGrown = drawPanelFrameSized(kCentreX, kCentreY, kHalfWidth, kHalfHeight, 6, 3, 3, 0.8f, front);
     if (s_AdviceFrameGrown) {
         // The Zorky Box menu's item 2 + n is mini-game n.
         const int game = MenuPaths[kFrontEndPath].index[2] - 2;

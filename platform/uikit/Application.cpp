@@ -102,8 +102,10 @@ void UIApplicationShared::OpenURL(const std::string& url, std::function<void(boo
         std::lock_guard lock(g_urlMutex);
         g_openedURLs.push_back(url);
     }
-    bool ok = IsWellFormedURL(url);
-    if (ok && g_desktopEnabled && IsDesktopSafeURL(url)) ok = SpawnDesktopOpener(url);
+    // Opened only when handed to the desktop's opener: a link the host keeps closed is
+    // recorded and answered as not opened, so the caller's failure path (its log line) runs
+    // instead of a tap that silently does nothing.
+    const bool ok = IsWellFormedURL(url) && g_desktopEnabled && IsDesktopSafeURL(url) && SpawnDesktopOpener(url);
     if (completion) {
         // The platform reports the outcome later, on the main queue.
         uikit_detail::DispatchAsyncMain([completion = std::move(completion), ok] { completion(ok); });

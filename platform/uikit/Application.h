@@ -35,10 +35,10 @@ public:
     static bool IsIdleTimerDisabled();
     static void SetIdleTimerDisabled(bool disabled);
 
-    // Opening a URL. Every request is recorded. The completion is told whether the URL
-    // could be opened: a well-formed absolute URL can. Only when the host allows it is an
-    // https URL handed to the desktop, as a single argument of xdg-open started without a
-    // shell; other schemes and disallowed hosts stay recorded only.
+    // Opening a URL. Every request is recorded. Only when the host allows it is an https
+    // URL handed to the desktop, as a single argument of xdg-open started without a shell;
+    // other schemes and disallowed hosts stay recorded only. The completion is told whether
+    // the URL was opened: true only when the desktop's opener started.
     static void OpenURL(const std::string& url, std::function<void(bool success)> completion);
     static std::vector<std::string> OpenedURLs();
     static void ClearOpenedURLs();

@@ -400,6 +400,8 @@ std::vector<Stop> Walk() {
     w.push_back({"zorky_box", idleFront, front({0, 2, 0}), 50});
     w.push_back({"records", idleFront, front({0, 3, 0}), 40});
     w.push_back({"record_table_total", idleFront, front({0, 3, 0, 0}), 40});
+    // The Zorky Box tab: the mini-games' names and tables on the menu's orange ground.
+    w.push_back({"record_table_total_zorky", idleFront, front({0, 3, 0, 2}), 40});
     w.push_back({"name_register", idleFront, front({0, 4, 0}), 40});
     // A name registered or changed there asks to save, over the register menu.
     w.push_back({"name_register_save_question", idleFront, front({0, 4, 0}), 30,
@@ -759,6 +761,10 @@ TEST_F(ScreenGallery, BackupErrorsChild) {
     const std::string dir = GalleryDir();
     std::ofstream(documents_ / "zipvane_sys", std::ios::binary).close();
     std::vector<Stop> walk;
+    // The first start finds a file and reads it: the wait text while it loads, in a frame
+    // of its blink that shows it.
+    walk.push_back(
+        {"backup_loading", [] { return OverlayType() == 4 && BackupDelay > 0 && BlinkCounter == 5; }, [] {}, 0});
     walk.push_back({"backup_load_error", [] { return OverlayType() == 6 && OverlayReady(); }, [] {}, 10});
     // The file is moved aside and a fresh one offered: answered No (the back button).
     walk.push_back({"backup_save_question", Always, [] { PressPad(kPadBitA); }, 10,

@@ -9,6 +9,7 @@
 #include "game/core/TableBytes.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
 #include "game/engine/base/Log.h"
 #include "game/emulation/memory/ConsoleBytes.h"
@@ -263,7 +264,15 @@ void printGlyph(int ch) {
 }
 
 void printText(const char* text) {
-    for (const char* t = text; t != nullptr && *t != 0; ++t) printGlyph(static_cast<signed char>(*t));
+    // A line of the printer is a text as the menus' are: the screen checks read it.
+    tlProbeBeginText(g_PrinterState.colours[0]);
+    std::wstring wide;
+    for (const char* t = text; t != nullptr && *t != 0; ++t) {
+        if (*t == ' ') tlProbeBlankGlyph();
+        printGlyph(static_cast<signed char>(*t));
+        wide += wchar_t(static_cast<unsigned char>(*t));
+    }
+    tlProbeEndText(wide.c_str());
 }
 
 void printTextAt(float x, float y, const char* text) {

@@ -539,15 +539,19 @@ void MoneyCounter() {
     // The digits and signs are pictures: the screen checks read them as one text of the
     // counter's colour.
     tlProbeBeginText(kMoneyInk);
+    // The comma follows the digits shown, not the money: while they still roll up to a new
+    // sum (or before the first transfer shows it) a comma stood between blanks.
+    bool thousandsShown = false;
     for (int i = 0; i < kMoneyDigits; ++i) {
         const HudDigit& d = h.moneyDigits[i];
         const int base = i < 2 ? kMoneyCent0 : kMoneyDollar0;
         const bool blank = d.shown > 9 || (i > h.moneyHighestDigit && d.settled && d.shown == 0);
+        if (i >= 5 && !blank) thousandsShown = true;
         DrawDrumDigit(blank ? kMoneyBlank : base + d.shown, base + (d.shown + 1) % 10, m + kMoneyDigitX[i], y - 16.0f,
                       y + 16.0f, d, h.moneyPhase, false, alpha, shade);
     }
     DrawShaded(432, m + 440.0f, 27.0f, shade, alpha);
-    DrawShaded(*h.money < 100000 ? 445 : 431, m + 500.0f, 27.0f, shade, alpha);
+    DrawShaded(thousandsShown ? 431 : 445, m + 500.0f, 27.0f, shade, alpha);
     DrawShaded(433, m + 556.0f, 27.0f, shade, alpha);
     tlProbeEndText(L"money");
     DrawShaded(258, m + 430.0f, 27.0f, shade, alpha);

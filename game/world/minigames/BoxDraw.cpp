@@ -503,11 +503,18 @@ void PrintAt(float x, float y, const char* text, TlColor a, TlColor b, bool cent
         printTextAt(x, y, text);
 }
 
-// The result panel's frame holds the ranking: its column labels and three rows, the ranks
-// under "ranking", the records under "record" and the names under "name". The frame's own
-// size would leave the labels on its top edge and the ranks outside it.
+// The result panel's frame holds all the panel's words: "your name" and the name, "your
+// record" and the result, and the ranking with its column labels (the ranks under "ranking",
+// the records under "record", the names under "name"). Its inside is filled: over the race
+// the red caption stood on the grey road, the labels on the taxi's yellow and the walls'
+// stripes ran through the names. The frame's own size would leave the captions above it, the
+// labels on its top edge and the ranks outside it.
 constexpr float kResultHalfWidth = 190.0f;
-constexpr float kResultHalfHeight = 56.0f;
+constexpr float kResultTop = 132.0f;
+constexpr float kResultBottom = 427.0f;
+constexpr float kResultHalfHeight = (kResultBottom - kResultTop) / 2.0f;
+constexpr float kResultCentreY = (kResultBottom + kResultTop) / 2.0f;
+constexpr TlColor kResultFill = 0xFF182030u;
 constexpr float kResultTableX = 176.0f;
 // The menus' letters are centred on their pen: the name's top stands at its y, under its
 // caption.
@@ -515,15 +522,22 @@ constexpr float kResultNameHalf = 10.0f;
 // Everything of the panel is drawn nearer than the race (the taxi stood over the words), and
 // its texts nearer than its frame.
 constexpr float kResultFrameDepth = 0.004f;
+constexpr float kResultFillDepth = 0.0045f;
 constexpr float kResultTextDepth = 500.0f;
 
 void DrawResultPanel() {
     const BoxRunState& s = g_BoxRun;
     DrawBannerSlot(s.rankingRow == 0 ? 0x4066 : 0x4064);
     if (s.panelFrames < 87) return;
-    drawPanelFrameSized(320.0f, 371.0f, kResultHalfWidth, kResultHalfHeight, 10, 0, 1, 1.0f, kResultFrameDepth);
-    const float slide = s.panelSlide;
     const float savedMenuDepth = MenuDrawDepth;
+    // The fill stands just behind the frame, once it has grown, under its edges.
+    if (drawPanelFrameSized(320.0f, kResultCentreY, kResultHalfWidth, kResultHalfHeight, 10, 0, 1, 1.0f,
+                            kResultFrameDepth)) {
+        MenuDrawDepth = 1.0f / kResultFillDepth;
+        DrawShade(320.0f - kResultHalfWidth + 4.0f, kResultTop + 4.0f, 320.0f + kResultHalfWidth - 4.0f,
+                  kResultBottom - 4.0f, kResultFill);
+    }
+    const float slide = s.panelSlide;
     const float savedGlyphDepth = g_PrinterState.glyphDepth;
     setPrintDepth(kResultTextDepth);
     MenuDrawDepth = kResultTextDepth;

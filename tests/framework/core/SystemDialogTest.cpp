@@ -237,8 +237,11 @@ TEST_F(SystemDialogTest, WebLinksAreOpenedAndFailuresLogged) {
     const std::string systemLog = testing::internal::GetCapturedStderr();
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(),
               (std::vector<std::string>{"https://example.com/zipvane", "not a url", ""}));
-    // The failures reach the system log, one line each; the link that opened writes nothing.
-    EXPECT_EQ(systemLog, "Failed to open URL: not a url\nFailed to open URL: \n");
+    // The failures reach the system log, one line each: with the host's desktop hand-off
+    // closed (the default) the good link is recorded but nothing opens it, so it fails too.
+    EXPECT_EQ(systemLog,
+              "Failed to open URL: https://example.com/zipvane\nFailed to open URL: not a url\nFailed to "
+              "open URL: \n");
 }
 
 } // namespace

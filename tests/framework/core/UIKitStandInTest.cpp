@@ -231,7 +231,7 @@ TEST_F(UIKitStandInTest, OnlyPlainHttpsURLsMayReachTheDesktop) {
     EXPECT_FALSE(answered); // the answer comes on the main queue
     zvp::MainQueue::Drain();
     EXPECT_TRUE(answered);
-    EXPECT_TRUE(success);
+    EXPECT_FALSE(success) << "recorded only: nothing opened it, and the caller hears so";
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(), std::vector<std::string>{"https://example.com"});
 }
 

@@ -15,6 +15,9 @@
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/HelpOptions.h"
 #include "game/menus/MenuArt.h"
+#include "game/menus/MenuDraw.h"
+#include "game/menus/MenuTexts.h"
+#include "game/menus/OverlayMenus.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/menus/MenuEngineKit.h"
 #include "tests/game/menus/ScreenKit.h"
@@ -277,6 +280,65 @@ TEST_F(MenuTextRowsTest, TheFirstFrontEndFrameSetsTheSeVolumeRowPosition) {
     game_sub_state = 0;
     FrontEndFrame();
     EXPECT_EQ(SeVolumeRowPosition, 280);
+}
+
+// The advice notice: its frame is the panel box of kind 5 at (8, 264), centred on
+// (320, 336) with its left edge at 8, filled under its edges; its six lines are written 25
+// apart from 265, each centred 5 units below its y as the device font's lines are, all
+// inside the frame.
+TEST_F(MenuTextRowsTest, TheAdviceNoticeFrameHoldsItsLinesWhereTheyAreWritten) {
+    At({0, 2, 2}); // play game, Zorky Box, the first mini-game
+    OpenAdviceNotice();
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+    for (int frame = 0; frame < 30 && left > 1e8f; ++frame) {
+        tlClearSprites(0, 0);
+        UpdateMenuInput(1);
+        RunOverlayMenu();
+        // The frame's fill: the one wide plate of the notice.
+        for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i) {
+            const TevraSpriteVertex* v = g_tevraSpriteMgr->GetEntry(i);
+            if (v->textureSlot != -1) continue;
+            float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+            for (int k = 1; k < v->vertexCount; ++k) {
+                x0 = std::min(x0, v[k].x), x1 = std::max(x1, v[k].x);
+                y0 = std::min(y0, v[k].y), y1 = std::max(y1, v[k].y);
+            }
+            if (x1 - x0 > 500.0f && x1 - x0 < 640.0f) left = x0, top = y0, right = x1, bottom = y1;
+        }
+    }
+    ASSERT_LT(left, 1e8f) << "the frame grew and was filled";
+    // The fill stands 4 units inside the frame's lines.
+    EXPECT_NEAR(left - 4.0f, 8.0f, 0.5f);
+    EXPECT_NEAR(right + 4.0f, 632.0f, 0.5f);
+    EXPECT_NEAR((top + bottom) / 2.0f, 336.0f, 0.5f) << "centred on 264 + 72";
+    const std::vector<Glyph> glyphs = Queued();
+    for (int line = 0; line < 6; ++line) {
+        const std::wstring text = MenuText(kMiniGameAdvice, line);
+        if (text.empty()) continue;
+        SCOPED_TRACE(line);
+        const Glyph* g = Find(glyphs, text);
+        ASSERT_NE(g, nullptr);
+        EXPECT_NEAR(g->y + g->h / 2.0f, 265.0f + 5.0f + 25.0f * float(line), 0.75f);
+        EXPECT_GT(g->y, top - 4.0f);
+        EXPECT_LT(g->y + g->h, bottom + 4.0f);
+    }
+}
+
+// A name appended to a message row (the slot of "MEMORY CARD SLOT") is written at the
+// appended size (the row picture's letters' height), its letters 14 units apart, not at the
+// font's full size.
+TEST_F(MenuTextRowsTest, AMessageRowsAppendedNameIsWrittenAtItsSize) {
+    MessageRow rows[kMessageRows * kMessageLanguages] = {};
+    rows[7 * kMessageLanguages + 1] = {uint16_t(kPictureSlot), 0, 200};
+    SetMessageTable(rows);
+    tlClearSprites(0, 0);
+    DrawMessageRow(0x20, 7, L"A1", 100.0f, 240.0f);
+    SetMessageTable(nullptr);
+    const std::vector<Glyph> glyphs = Queued();
+    const Glyph* a = Find(glyphs, L"A1");
+    ASSERT_NE(a, nullptr);
+    EXPECT_NEAR(a->h, 16.0f * kMessageAppendSize / kMenuTextFullSize, 0.01f);
+    EXPECT_NEAR(a[1].x + a[1].w / 2.0f - (a->x + a->w / 2.0f), 14.0f, 0.5f);
 }
 
 } // namespace

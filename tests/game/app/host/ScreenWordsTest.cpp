@@ -401,6 +401,7 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
         int rows = 0, name = 0;
         for (const TlProbeText& t : s.probe.texts) {
             const std::string what(t.text.begin(), t.text.end());
+            if (t.text == L"your name") continue; // the caption itself
             if (t.box.y1 < float(Sy(200.0f))) {
                 ++name;
                 EXPECT_GE(t.box.y0, float(Sy(157.0f))) << what << ": a letter of the name over its caption";

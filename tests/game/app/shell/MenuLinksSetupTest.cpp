@@ -13,6 +13,7 @@
 #include "game/app/flow/TitleSequence.h"
 #include "game/core/DeviceProfile.h"
 #include "game/app/shell/HtmlPageScreen.h"
+#include "platform/foundation/SystemLog.h"
 #include "game/app/shell/MenuLinksSetup.h"
 #include "game/core/WyxBridge.h"
 #include "game/emulation/pad/TlPad.h"
@@ -141,8 +142,17 @@ TEST_F(ShellMenuLinks, PagesAdsStateAndFrameRate) {
     EXPECT_EQ(GetCurrentWebViewController()->htmlFileName, "LICENSE-AGREEMENT-EN");
 
     ASSERT_NE(g_MenuLinks.openWebPage, nullptr);
+    // The notice's MORE INFO: the maker's page goes to the platform's opener; with the
+    // host's desktop hand-off closed nothing opens it, and the opener's failure is logged.
+    const bool shown = zvp::IsSystemLogShown();
+    zvp::SetSystemLogShown(true);
+    ::testing::internal::CaptureStderr();
     g_MenuLinks.openWebPage(11);
+    zvp::MainQueue::Drain();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    zvp::SetSystemLogShown(shown);
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs().size(), 1u);
+    EXPECT_NE(logged.find("Failed to open URL: https://"), std::string::npos) << logged;
 
     ASSERT_NE(g_MenuLinks.setAdvState, nullptr);
     g_MenuLinks.setAdvState(5);

@@ -303,6 +303,28 @@ TEST_F(RaceHudTest, TheThousandsSeparatorFollowsTheThousandsDigit) {
     }
 }
 
+// The money counter's comma (431, else the blank 445) follows the digits it shows: money
+// set before the digits roll to it (they still show $0.00) leaves the blank, and the comma
+// comes with the thousands digit.
+TEST_F(RaceHudTest, TheMoneyCommaFollowsTheDigitsShown) {
+    for (int slot : {431, 445}) LoadTexture(slot, 8, 8);
+    g_RaceWork.money = 123456;
+    ClearSprites();
+    Frames(1);
+    EXPECT_TRUE(SpritesOf(431).empty()) << "no comma between blanks";
+    EXPECT_EQ(SpritesOf(445).size(), 1u);
+    const int shown[8] = {6, 5, 4, 3, 2, 1, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        g_HudState.moneyDigits[i].shown = shown[i];
+        g_HudState.moneyDigits[i].settled = 1;
+    }
+    g_HudState.moneyHighestDigit = 5;
+    ClearSprites();
+    Frames(1);
+    EXPECT_EQ(SpritesOf(431).size(), 1u) << "$1,234.56";
+    EXPECT_TRUE(SpritesOf(445).empty());
+}
+
 // The minute clock's mark: x 94 under ten minutes, 126 from ten minutes on (the digits
 // themselves move 36).
 TEST_F(RaceHudTest, TheMinuteMarkMovesWithTheTensOfMinutes) {
