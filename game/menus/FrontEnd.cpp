@@ -562,12 +562,13 @@ void BoxNameRow(int32_t isSelected, int32_t) {
         CycleWithLeftRight(&CurrentPlayer, slots);
         if ((g_MenuInput.pressed & MENU_DECIDE) && CurrentPlayer >= names) OpenNameEntryMenu();
     }
-    // The arrows show on the chosen row while there is another slot to cycle to; the name
-    // (or ENTRY) stays in its row while another row is chosen, so the player still sees
-    // whose records the grid shows.
+    // The name (or ENTRY) stays in its row while another row is chosen, so the player still
+    // sees whose records the grid shows. Its arrows answer a tap (and the key cursor) whichever
+    // row is chosen, so they show whenever there is another slot to cycle to, as the driver
+    // row's do.
     CoordRow arrows[2];
     // The row stands on the menu's pale heading band: its texts are black, as its label is.
-    if (isSelected && slots > 1 && LangFileDirData::GetCoordList(&g_UiData, "zorkybox|SelectName", arrows, 2) >= 2) {
+    if (slots > 1 && LangFileDirData::GetCoordList(&g_UiData, "zorkybox|SelectName", arrows, 2) >= 2) {
         DrawFontText(0x14, L"<", 1, 0, arrows[0].x, arrows[0].y, arrows[0].scale != 0.0f ? arrows[0].scale : 1.0f);
         DrawFontText(0x14, L">", 1, 0, arrows[1].x, arrows[1].y, arrows[1].scale != 0.0f ? arrows[1].scale : 1.0f);
     }
