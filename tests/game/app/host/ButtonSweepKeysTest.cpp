@@ -27,6 +27,7 @@
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuLinks.h"
+#include "game/menus/UiData.h"
 #include "tests/game/app/host/ButtonSweep.h"
 #include "tests/game/app/host/ScriptedGameRun.h"
 #include "tests/support/Sanitizers.h"
@@ -420,6 +421,65 @@ TEST(ButtonSweepTest, LeavingTheSettingsATapWhileTheyGoSwitchesNothing) {
     for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
     ASSERT_NE(tappedAt, 0u) << "the settings never stood with the cursor on EXIT";
     EXPECT_EQ(musicAfter, music) << "a tap on BGM after EXIT switched the music";
+}
+
+} // namespace
+
+namespace {
+
+// RECORDS with no name registered: the four players' rows are grey, and neither a key nor a
+// tap can choose one. Down from TOTAL RECORDS passes them to EXIT, and a tap on a grey row
+// leaves the player on RECORDS (a chosen grey row had left for the play menu).
+TEST(ButtonSweepTest, TheRecordsGreyRowsAreNoStopsAndATapThereStays) {
+    ZV_RELEASE_ONLY("a run of the program through the menus");
+    std::vector<KeyLeg> legs = KeyLegsToMainMenu();
+    legs.push_back({1, "Play Game"});
+    legs.push_back({2, "Records"});
+    KeyWalker walker(legs);
+    std::string focus;
+    int32_t afterTap = -1;
+    uint64_t readyFrom = 0, downAt = 0, tapAt = 0;
+    std::string log;
+    const int status = RunWalkThen(
+        &walker,
+        [&](uint64_t tick, zv::host::InputScript& script) {
+            std::string error;
+            if (readyFrom == 0) {
+                if (sweep::ScreenReady(11, 0)) readyFrom = tick;
+                return tick > 3000;
+            }
+            if (tick < readyFrom + 20) return false;
+            if (downAt == 0) {
+                // The first key may only show the cursor: Down until it has left TOTAL RECORDS.
+                if (JoyNavIsCursorShown(&g_JoyNavigator) && JoyNavGetFocusName(&g_JoyNavigator) != "Total") {
+                    downAt = tick;
+                    focus = JoyNavGetFocusName(&g_JoyNavigator);
+                } else if (tick % 20 == 0) {
+                    script.Add(std::to_string(tick) + " key down down\n" + std::to_string(tick + 3) + " key down up\n",
+                               "key", &error);
+                }
+                return tick > readyFrom + 600;
+            }
+            if (tapAt == 0) {
+                // The middle of the second player's row, where its grey frame is drawn.
+                CoordRow rows[6];
+                if (LangFileDirData::GetCoordList(&g_UiData, "record|RecordList", rows, 6) < 3) return true;
+                float px = 0, py = 0;
+                JoyNavToPixels(rows[2].x, rows[2].y, &px, &py);
+                tapAt = tick;
+                script.Add(sweep::TapLines(tick, px, py, 4), "tap", &error);
+                return false;
+            }
+            if (tick < tapAt + 60) return false;
+            afterTap = g_MenuType;
+            return true;
+        },
+        &log);
+    ASSERT_EQ(status, 0) << log;
+    for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
+    ASSERT_NE(downAt, 0u) << "the cursor never left TOTAL RECORDS";
+    EXPECT_EQ(focus, "Exit") << "Down from TOTAL RECORDS stopped on a grey row";
+    EXPECT_EQ(afterTap, 11) << "a tap on a grey row left RECORDS";
 }
 
 } // namespace
