@@ -384,7 +384,10 @@ void NameEntryScreen(int active) {
         }
         DrawMenuTextSpaced(38, name.c_str(), letters[0].x, letters[0].y, 70.0f, 0.0f);
     }
-    JoyNavFocusStep("nameenter", 8);
+    // The cursor stands on the framed letter: come back to after a No to the question, the
+    // editor keeps the letter it was left on, and a key must act where the frame is.
+    static const char* const kColumnFocus[3] = {"Left Middle", "Center Middle", "Right Middle"};
+    JoyNavFocusStep("nameenter", 8, kColumnFocus[NameCursor]);
     // A controller's up or down holds its column's arrow down as a finger would (the pad
     // emulation starts that touch): the arrow steps the letter once, runs it on while the
     // button stays down, and the touch ends with the button. Only a press whose arrow is not
