@@ -407,7 +407,11 @@ void MainMenu() {
     const MenuTextTable& texts = GetMainMenuTexts();
     DrawLabelledList(2071, MainMenuLayoutPath(2), texts.count, MainMenuLitRow(p.index[0]), 0, texts, 0.0f, 1);
     const int lang = int(GameLanguageIndex);
-    JoyNavFocusStep((lang == 0 || lang == 10) ? "mainmenujpkor" : g_PlainLayoutFlag ? "mainmenu" : "mainmenuads", 1);
+    // The main menu's items by number: the variants' other items are not in the focus map.
+    static constexpr const char* kMainMenuButtons[] = {"Play Game", nullptr, nullptr, "Help And Options", nullptr,
+                                                       "Exit"};
+    JoyNavFocusStep((lang == 0 || lang == 10) ? "mainmenujpkor" : g_PlainLayoutFlag ? "mainmenu" : "mainmenuads", 1,
+                    JoyNavRowFocus(kMainMenuButtons, p.index[0]));
     MenuSlideOut();
     if (BackToTitleRequested) {
         const int w = MenuDesignWidth();
@@ -429,7 +433,7 @@ void PlayGameMenu() {
     DrawBandSprites(kPlayGameTitleList);
     DrawLabelledList(2071, g_PlainLayoutFlag ? "playgame|PlayGameList" : "playgameads|PlayGameList", 6, Selected(), 0,
                      kPlayGameTexts, 0.0f, 1);
-    JoyNavFocusStep("playgame", 2);
+    JoyNavFocusStep("playgame", 2, JoyNavRowFocus(kPlayGameButtons, Selected()));
     MenuSlideOut();
 }
 
@@ -445,7 +449,7 @@ void RuleSelectMenu() {
     const float scale = GameLanguageIndex != GAME_LANGUAGE_RUS ? 0.0f : g_PlainLayoutFlag ? 0.75f : 0.8f;
     DrawLabelledList(262167, g_PlainLayoutFlag ? "arcade|ArcadeList" : "arcade|ArcadeListAds", 5, Selected(), 0,
                      kRuleSelectTexts, scale * kMenuTextFullSize, 1);
-    JoyNavFocusStep("arcade", 4);
+    JoyNavFocusStep("arcade", 4, JoyNavRowFocus(kRuleButtons, Selected()));
     MenuSlideOut();
 }
 

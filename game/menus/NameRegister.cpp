@@ -274,7 +274,18 @@ void NameSaveLoadMenu() {
             OpenNameEntryMenu();
         }
     }
-    JoyNavFocusStep("nameregister", 6);
+    // The cursor opens where the light is: DELETE NAME come back to after a No to its
+    // question, else the chosen slot.
+    static constexpr const char* kSlotButtons[] = {"1 Name", "2 Name", "3 Name", "4 Name"};
+    static constexpr const char* kNameButtons[] = {"Delete Name", "Modify Name", "Exit"};
+    const char* lit = nullptr;
+    if (SelectedNameSlot >= 1 && SelectedNameSlot <= n) {
+        lit = item >= 1 && item <= 3 ? JoyNavRowFocus(kNameButtons, item - 1)
+                                     : JoyNavRowFocus(kSlotButtons, SelectedNameSlot - 1);
+    } else if (item == 3) {
+        lit = "Exit";
+    }
+    JoyNavFocusStep("nameregister", 6, lit);
     MenuSlideOut();
 }
 

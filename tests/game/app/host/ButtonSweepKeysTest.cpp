@@ -239,21 +239,27 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {11, "Total"},
         {12, "Exit"},
         {11, "Exit"},
+        // A menu come back to opens its cursor on the row it lights: RECORDS, left last.
         // With no name registered the Zorky Box's grid and ENTER are not there: the cursor
         // begins on the name row, whose Return opens the name entry.
-        {2, "Zorky Box"},
+        {2, "Zorky Box", "", 1500, false, "Records"},
         {13, "Name", "", 1500, false, "Name"},
         {8, "Exit"},
         {13, "Exit"},
         {2, "Name Register"},
         {6, "1 Name"},
+        // The box goes to the third letter; after a No to the question the editor comes
+        // back with the box there, and the cursor beside it.
+        {8, "Right Middle"},
         {8, "Enter"},
+        {9, "No"},
+        {8, "Enter", "", 1500, false, "Right Middle"},
         {9, "Yes"}, // register the name
         // The delete question opens with No lit: its cursor is there too, and Return keeps
-        // the name.
+        // the name; the register comes back with DELETE NAME lit and the cursor on it.
         {6, "Delete Name"},
         {9, "No", "", 1500, false, "No"},
-        {6, "Exit"},
+        {6, "Exit", "", 1500, false, "Delete Name"},
         {2, "Zorky Box"},
         {13, "Exit"},
         {2, "Arcade"},
