@@ -408,10 +408,12 @@ void MainMenu() {
     DrawLabelledList(2071, MainMenuLayoutPath(2), texts.count, MainMenuLitRow(p.index[0]), 0, texts, 0.0f, 1);
     const int lang = int(GameLanguageIndex);
     // The main menu's items by number: the variants' other items are not in the focus map.
-    static constexpr const char* kMainMenuButtons[] = {"Play Game", nullptr, nullptr, "Help And Options", nullptr,
-                                                       "Exit"};
-    JoyNavFocusStep((lang == 0 || lang == 10) ? "mainmenujpkor" : g_PlainLayoutFlag ? "mainmenu" : "mainmenuads", 1,
-                    JoyNavRowFocus(kMainMenuButtons, p.index[0]));
+    static constexpr const char* kMainMenuButtons[] = {"Play Game",        nullptr, nullptr,
+                                                       "Help And Options", nullptr, "Exit"};
+    JoyNavFocusStep((lang == 0 || lang == 10) ? "mainmenujpkor"
+                    : g_PlainLayoutFlag       ? "mainmenu"
+                                              : "mainmenuads",
+                    1, JoyNavRowFocus(kMainMenuButtons, p.index[0]));
     MenuSlideOut();
     if (BackToTitleRequested) {
         const int w = MenuDesignWidth();

@@ -52,8 +52,8 @@ struct ScreenButtonInfo {
 
 // The buttons of the list screens, in the order of their menu's items: a tap on one chooses
 // that item, and a list come back to opens its key cursor on the lit item's button.
-inline constexpr const char* kPlayGameButtons[] = {"Arcade", "Original", "Zorky Box", "Records", "Name Register",
-                                                   "Exit"};
+inline constexpr const char* kPlayGameButtons[] = {"Arcade",  "Original",      "Zorky Box",
+                                                   "Records", "Name Register", "Exit"};
 inline constexpr const char* kHelpOptionButtons[] = {"Controls",      "Settings",   "Credits", "Special",
                                                      "PrivacyPolicy", "TermsOfUse", "Exit"};
 inline constexpr const char* kPauseHelpButtons[] = {"Controls", "Settings", "PrivacyPolicy", "TermsOfUse", "Exit"};
