@@ -407,7 +407,13 @@ void MainMenu() {
     const MenuTextTable& texts = GetMainMenuTexts();
     DrawLabelledList(2071, MainMenuLayoutPath(2), texts.count, MainMenuLitRow(p.index[0]), 0, texts, 0.0f, 1);
     const int lang = int(GameLanguageIndex);
-    JoyNavFocusStep((lang == 0 || lang == 10) ? "mainmenujpkor" : g_PlainLayoutFlag ? "mainmenu" : "mainmenuads", 1);
+    // The main menu's items by number: the variants' other items are not in the focus map.
+    static constexpr const char* kMainMenuButtons[] = {"Play Game",        nullptr, nullptr,
+                                                       "Help And Options", nullptr, "Exit"};
+    JoyNavFocusStep((lang == 0 || lang == 10) ? "mainmenujpkor"
+                    : g_PlainLayoutFlag       ? "mainmenu"
+                                              : "mainmenuads",
+                    1, JoyNavRowFocus(kMainMenuButtons, p.index[0]));
     MenuSlideOut();
     if (BackToTitleRequested) {
         const int w = MenuDesignWidth();
@@ -429,7 +435,7 @@ void PlayGameMenu() {
     DrawBandSprites(kPlayGameTitleList);
     DrawLabelledList(2071, g_PlainLayoutFlag ? "playgame|PlayGameList" : "playgameads|PlayGameList", 6, Selected(), 0,
                      kPlayGameTexts, 0.0f, 1);
-    JoyNavFocusStep("playgame", 2);
+    JoyNavFocusStep("playgame", 2, JoyNavRowFocus(kPlayGameButtons, Selected()));
     MenuSlideOut();
 }
 
@@ -445,7 +451,7 @@ void RuleSelectMenu() {
     const float scale = GameLanguageIndex != GAME_LANGUAGE_RUS ? 0.0f : g_PlainLayoutFlag ? 0.75f : 0.8f;
     DrawLabelledList(262167, g_PlainLayoutFlag ? "arcade|ArcadeList" : "arcade|ArcadeListAds", 5, Selected(), 0,
                      kRuleSelectTexts, scale * kMenuTextFullSize, 1);
-    JoyNavFocusStep("arcade", 4);
+    JoyNavFocusStep("arcade", 4, JoyNavRowFocus(kRuleButtons, Selected()));
     MenuSlideOut();
 }
 
@@ -562,12 +568,13 @@ void BoxNameRow(int32_t isSelected, int32_t) {
         CycleWithLeftRight(&CurrentPlayer, slots);
         if ((g_MenuInput.pressed & MENU_DECIDE) && CurrentPlayer >= names) OpenNameEntryMenu();
     }
-    // The arrows show on the chosen row while there is another slot to cycle to; the name
-    // (or ENTRY) stays in its row while another row is chosen, so the player still sees
-    // whose records the grid shows.
+    // The name (or ENTRY) stays in its row while another row is chosen, so the player still
+    // sees whose records the grid shows. Its arrows answer a tap (and the key cursor) whichever
+    // row is chosen, so they show whenever there is another slot to cycle to, as the driver
+    // row's do.
     CoordRow arrows[2];
     // The row stands on the menu's pale heading band: its texts are black, as its label is.
-    if (isSelected && slots > 1 && LangFileDirData::GetCoordList(&g_UiData, "zorkybox|SelectName", arrows, 2) >= 2) {
+    if (slots > 1 && LangFileDirData::GetCoordList(&g_UiData, "zorkybox|SelectName", arrows, 2) >= 2) {
         DrawFontText(0x14, L"<", 1, 0, arrows[0].x, arrows[0].y, arrows[0].scale != 0.0f ? arrows[0].scale : 1.0f);
         DrawFontText(0x14, L">", 1, 0, arrows[1].x, arrows[1].y, arrows[1].scale != 0.0f ? arrows[1].scale : 1.0f);
     }

@@ -420,8 +420,7 @@ void GuiScreenManager::MainMenuClicked(MWidget* w) {
 }
 
 void GuiScreenManager::PlayGameTouch(MWidget* w) {
-    static const char* const kNames[] = {"Arcade", "Original", "Zorky Box", "Records", "Name Register", "Exit"};
-    const int i = NameIndex(w, kNames, 6);
+    const int i = NameIndex(w, kPlayGameButtons, 6);
     if (i < 0) return;
     if (i == 4) SelectedNameSlot = 0;
     SetMenuPathIndex(0, i);
@@ -429,9 +428,7 @@ void GuiScreenManager::PlayGameTouch(MWidget* w) {
 }
 
 void GuiScreenManager::HelpOptionTouch(MWidget* w) {
-    static const char* const kNames[] = {"Controls",      "Settings",   "Credits", "Special",
-                                         "PrivacyPolicy", "TermsOfUse", "Exit"};
-    const int i = NameIndex(w, kNames, 7);
+    const int i = NameIndex(w, kHelpOptionButtons, 7);
     if (i < 0) return;
     if (i == 3) SpecialRow = 0;
     SetMenuPathIndex(0, i);
@@ -448,8 +445,7 @@ void GuiScreenManager::HelpOptionClicked(MWidget* w) {
 }
 
 void GuiScreenManager::ArcadeRuleTouch(MWidget* w) {
-    static const char* const kNames[] = {"Arcade Rule", "3 minutes", "5 minutes", "10 minutes", "Exit"};
-    const int i = NameIndex(w, kNames, 5);
+    const int i = NameIndex(w, kRuleButtons, 5);
     if (i >= 0) SetMenuPathIndex(0, i);
 }
 
@@ -500,8 +496,7 @@ void GuiScreenManager::SettingsClicked(MWidget* w) {
 }
 
 void GuiScreenManager::RecordTouch(MWidget* w) {
-    static const char* const kNames[] = {"Total", "1 Record", "2 Record", "3 Record", "4 Record", "Exit"};
-    const int i = NameIndex(w, kNames, 6);
+    const int i = NameIndex(w, kRecordButtons, 6);
     if (i >= 0) SetMenuPathIndex(0, i);
 }
 
@@ -681,14 +676,12 @@ void GuiScreenManager::RecordsEnterClicked(MWidget* w) {
 }
 
 void GuiScreenManager::PauseTouch(MWidget* w) {
-    static const char* const kNames[] = {"Resume", "Help And Option", "Main Menu", "Retry"};
-    const int i = NameIndex(w, kNames, 4);
+    const int i = NameIndex(w, kPauseButtons, 4);
     if (i >= 0) SetMenuPathIndex(1, i);
 }
 
 void GuiScreenManager::PauseHelpTouch(MWidget* w) {
-    static const char* const kNames[] = {"Controls", "Settings", "PrivacyPolicy", "TermsOfUse", "Exit"};
-    const int i = NameIndex(w, kNames, 5);
+    const int i = NameIndex(w, kPauseHelpButtons, 5);
     if (i >= 0) SetMenuPathIndex(1, i);
 }
 

@@ -50,6 +50,17 @@ struct ScreenButtonInfo {
     int32_t state = 0;
 };
 
+// The buttons of the list screens, in the order of their menu's items: a tap on one chooses
+// that item, and a list come back to opens its key cursor on the lit item's button.
+inline constexpr const char* kPlayGameButtons[] = {"Arcade",  "Original",      "Zorky Box",
+                                                   "Records", "Name Register", "Exit"};
+inline constexpr const char* kHelpOptionButtons[] = {"Controls",      "Settings",   "Credits", "Special",
+                                                     "PrivacyPolicy", "TermsOfUse", "Exit"};
+inline constexpr const char* kPauseHelpButtons[] = {"Controls", "Settings", "PrivacyPolicy", "TermsOfUse", "Exit"};
+inline constexpr const char* kRuleButtons[] = {"Arcade Rule", "3 minutes", "5 minutes", "10 minutes", "Exit"};
+inline constexpr const char* kRecordButtons[] = {"Total", "1 Record", "2 Record", "3 Record", "4 Record", "Exit"};
+inline constexpr const char* kPauseButtons[] = {"Resume", "Help And Option", "Main Menu", "Retry"};
+
 struct NoticeButtonRect {
     float x, y, w, h;
     const char* label;

@@ -376,7 +376,9 @@ void HelpAndOptionMenu() {
         DrawLabelledList(2071 | kItemsStill, "pausehelpandoption|PauseHandOList", 5, Cursor(p), 0, kPauseHelpTexts,
                          0.0f, 1);
     }
-    JoyNavFocusStep("helpandoptionsandroid", path == kFrontEndPath ? 3 : 19);
+    JoyNavFocusStep("helpandoptionsandroid", path == kFrontEndPath ? 3 : 19,
+                    path == kFrontEndPath ? JoyNavRowFocus(kHelpOptionButtons, Cursor(p))
+                                          : JoyNavRowFocus(kPauseHelpButtons, Cursor(p)));
     if (path == kOverlayPath) {
         OverlaySlideOut(20);
     } else {
@@ -699,7 +701,7 @@ void RecordsMenu() {
         // "NO ENTRY" on the greyed frame stays white.
         DrawFontText(i - 1 < n ? 0x18 : 0x28, name.c_str(), 1, 0, x, rows[i].y, scale);
     }
-    JoyNavFocusStep("records", 11);
+    JoyNavFocusStep("records", 11, JoyNavRowFocus(kRecordButtons, Cursor(p)));
     MenuSlideOut();
 }
 

@@ -2,6 +2,7 @@
 // Controller navigation of the widget screens: a cursor moves over the focusable buttons
 // that the focus map "xml_ui\joydata.xml" lists for each screen, and a press becomes an
 // emulated tap on the focused button, so the screens need no controller code of their own.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +82,13 @@ void JoyNavLoadData(JoyNavigator* nav);
 // `firstFocus`, the focus starts on that button (when it is there and enabled) instead of
 // the map's first one: a question whose light opens on No opens its cursor there too.
 void JoyNavFocusStep(const char* focusScreen, int widgetScreen, const char* firstFocus = nullptr);
+// A list's button for its lit row, given the list's buttons in item order: a list come back
+// to opens its cursor on the row it lights, as a question does on its lit answer. Null for a
+// row outside the list (the map's first button then takes the focus).
+template <size_t N>
+const char* JoyNavRowFocus(const char* const (&buttons)[N], int row) {
+    return row >= 0 && row < int(N) ? buttons[row] : nullptr;
+}
 // The yes/no questions' button for their lit choice (0 Yes, 1 No).
 inline const char* JoyNavYesNoFocus(int item) { return item == 1 ? "No" : "Yes"; }
 void JoyNavSetScreen(JoyNavigator* nav, const std::string& screenName);

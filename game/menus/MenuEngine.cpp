@@ -204,7 +204,10 @@ int RunListMenu(int pathIndex, int count, uint32_t disabledMask, MenuNodeCallbac
     if (path.flags & MENU_READY) {
         ListScreen screen{};
         if (FindListScreen(node, &screen)) {
-            RequestMenuScreen(screen.branch, screen.screen, node == PlayGameMenu ? int(disabledMask) : 0);
+            // The records list leaves out the rows of unregistered slots, as the play menu its
+            // disabled items: a tap there, or the key cursor, finds no button to press.
+            const bool masked = node == PlayGameMenu || node == RecordsMenu;
+            RequestMenuScreen(screen.branch, screen.screen, masked ? int(disabledMask) : 0);
         }
         // On the name entry a controller's press only picks a letter column (moving left or
         // right onto one presses it) and ENTER decides through its own click; the press of

@@ -274,7 +274,18 @@ void NameSaveLoadMenu() {
             OpenNameEntryMenu();
         }
     }
-    JoyNavFocusStep("nameregister", 6);
+    // The cursor opens where the light is: DELETE NAME come back to after a No to its
+    // question, else the chosen slot.
+    static constexpr const char* kSlotButtons[] = {"1 Name", "2 Name", "3 Name", "4 Name"};
+    static constexpr const char* kNameButtons[] = {"Delete Name", "Modify Name", "Exit"};
+    const char* lit = nullptr;
+    if (SelectedNameSlot >= 1 && SelectedNameSlot <= n) {
+        lit = item >= 1 && item <= 3 ? JoyNavRowFocus(kNameButtons, item - 1)
+                                     : JoyNavRowFocus(kSlotButtons, SelectedNameSlot - 1);
+    } else if (item == 3) {
+        lit = "Exit";
+    }
+    JoyNavFocusStep("nameregister", 6, lit);
     MenuSlideOut();
 }
 
@@ -384,7 +395,10 @@ void NameEntryScreen(int active) {
         }
         DrawMenuTextSpaced(38, name.c_str(), letters[0].x, letters[0].y, 70.0f, 0.0f);
     }
-    JoyNavFocusStep("nameenter", 8);
+    // The cursor stands on the framed letter: come back to after a No to the question, the
+    // editor keeps the letter it was left on, and a key must act where the frame is.
+    static const char* const kColumnFocus[3] = {"Left Middle", "Center Middle", "Right Middle"};
+    JoyNavFocusStep("nameenter", 8, kColumnFocus[NameCursor]);
     // A controller's up or down holds its column's arrow down as a finger would (the pad
     // emulation starts that touch): the arrow steps the letter once, runs it on while the
     // button stays down, and the touch ends with the button. Only a press whose arrow is not

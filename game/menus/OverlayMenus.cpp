@@ -507,7 +507,8 @@ void PauseMenu() {
         DrawFontText(0x24, MenuText(kPauseTexts, 4), 1, 0, 320.0f, 62.0f, 1.2f);
         MenuDrawDepth = saved;
     }
-    JoyNavFocusStep(g_PlainLayoutFlag ? "pauseongame" : "pauseongameads", 18);
+    JoyNavFocusStep(g_PlainLayoutFlag ? "pauseongame" : "pauseongameads", 18,
+                    JoyNavRowFocus(kPauseButtons, Overlay().index[Overlay().depth]));
     OverlaySlideOut(20);
 }
 

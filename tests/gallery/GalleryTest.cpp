@@ -559,7 +559,15 @@ std::vector<Stop> Walk() {
                      GoFrontEnd({0, 3, 0});
                  },
                  60});
-    w.push_back({"zorky_box_records", idleFront, front({0, 2, 2}), 50});
+    // The first game chosen as its tap chooses it: the rule in the side panel answers a tap
+    // (and the key cursor) with the game's explanation, and the name's arrows still turn the
+    // name; each of them is drawn where it lies.
+    w.push_back({"zorky_box_records", idleFront,
+                 [] {
+                     GoFrontEnd({0, 2, 2});
+                     ZorkyBoxSelection = 2;
+                 },
+                 50});
     // The first Zorky Box game, its HUD once its clock runs.
     w.push_back({"zorky_hud", idleFront,
                  [] {

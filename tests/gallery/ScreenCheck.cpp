@@ -558,7 +558,9 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
     if (over > 0) out.push_back({"order", first + (over > 1 ? " and " + std::to_string(over - 1) + " more" : "")});
     // A focus target is drawn when a text, or a shape of about a button's size (not the
     // screen's ground, a band or a page's picture behind everything), lies where it is; the
-    // cursor itself is no drawing of the button's.
+    // cursor itself is no drawing of the button's. A shape counts only when the most of it
+    // lies on the target and it is not a small piece of it: a panel's edge running past it,
+    // or a tile of the band's pattern behind it, is not the button's own.
     for (const FocusTarget& f : focus) {
         if (!OnFrame(f.box, frame) || f.box.Empty()) continue;
         const float area = (f.box.x1 - f.box.x0) * (f.box.y1 - f.box.y0);
@@ -570,7 +572,9 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
                 Dimmed(probe, sh.depth, sh.layer))
                 continue;
             const float shapeArea = (sh.box.x1 - sh.box.x0) * (sh.box.y1 - sh.box.y0);
-            drawn = shapeArea <= 8.0f * area;
+            const float onTarget = (std::min(sh.box.x1, f.box.x1) - std::max(sh.box.x0, f.box.x0)) *
+                                   (std::min(sh.box.y1, f.box.y1) - std::max(sh.box.y0, f.box.y0));
+            drawn = shapeArea <= 8.0f * area && shapeArea >= 0.2f * area && onTarget >= 0.5f * shapeArea;
         }
         if (drawn) continue;
         char where[128];

@@ -236,9 +236,10 @@ inline constexpr UiRect kUiRects[] = {
     // The name entry's ENTER and EXIT side by side under the letters and their arrows.
     {"nameenter.xml", "ExitAndEnter", 350, 470, 210, 64},
     {"nameenter.xml", "ExitAndEnter", 576, 470, 210, 64},
-    // Rule Start (a bare touch zone) under ENTER, both inside the side panel's bottom right
-    // (the panel runs from 557 to 984 across and down to 616).
-    {"zorkybox.xml", "StartRule", 700, 576, 200, 44},
+    // Rule Start (a bare touch zone) on the chosen game's rule in the side panel: its
+    // "RULE" caption and three lines, so that the rule a tap (or the key cursor) opens the
+    // explanation of is what stands there (the panel runs from 557 to 984 across).
+    {"zorkybox.xml", "StartRule", 571, 125, 402, 139},
     {"zorkybox.xml", "Choose", 40, 40, 530, 144}, // the group of the two rows
     {"zorkybox.xml", "Choose", 270, 40, 50, 64},  // Name Left
     {"zorkybox.xml", "Choose", 480, 40, 50, 64},  // Name Right

@@ -27,6 +27,7 @@
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuLinks.h"
+#include "game/menus/UiData.h"
 #include "tests/game/app/host/ButtonSweep.h"
 #include "tests/game/app/host/ScriptedGameRun.h"
 #include "tests/support/Sanitizers.h"
@@ -238,21 +239,27 @@ TEST(ButtonSweepTest, KeysAloneSeeTheCursorBesideTheButtonReturnPressesOnEverySc
         {11, "Total"},
         {12, "Exit"},
         {11, "Exit"},
+        // A menu come back to opens its cursor on the row it lights: RECORDS, left last.
         // With no name registered the Zorky Box's grid and ENTER are not there: the cursor
         // begins on the name row, whose Return opens the name entry.
-        {2, "Zorky Box"},
+        {2, "Zorky Box", "", 1500, false, "Records"},
         {13, "Name", "", 1500, false, "Name"},
         {8, "Exit"},
         {13, "Exit"},
         {2, "Name Register"},
         {6, "1 Name"},
+        // The box goes to the third letter; after a No to the question the editor comes
+        // back with the box there, and the cursor beside it.
+        {8, "Right Middle"},
         {8, "Enter"},
+        {9, "No"},
+        {8, "Enter", "", 1500, false, "Right Middle"},
         {9, "Yes"}, // register the name
         // The delete question opens with No lit: its cursor is there too, and Return keeps
-        // the name.
+        // the name; the register comes back with DELETE NAME lit and the cursor on it.
         {6, "Delete Name"},
         {9, "No", "", 1500, false, "No"},
-        {6, "Exit"},
+        {6, "Exit", "", 1500, false, "Delete Name"},
         {2, "Zorky Box"},
         {13, "Exit"},
         {2, "Arcade"},
@@ -420,6 +427,65 @@ TEST(ButtonSweepTest, LeavingTheSettingsATapWhileTheyGoSwitchesNothing) {
     for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
     ASSERT_NE(tappedAt, 0u) << "the settings never stood with the cursor on EXIT";
     EXPECT_EQ(musicAfter, music) << "a tap on BGM after EXIT switched the music";
+}
+
+} // namespace
+
+namespace {
+
+// RECORDS with no name registered: the four players' rows are grey, and neither a key nor a
+// tap can choose one. Down from TOTAL RECORDS passes them to EXIT, and a tap on a grey row
+// leaves the player on RECORDS (a chosen grey row had left for the play menu).
+TEST(ButtonSweepTest, TheRecordsGreyRowsAreNoStopsAndATapThereStays) {
+    ZV_RELEASE_ONLY("a run of the program through the menus");
+    std::vector<KeyLeg> legs = KeyLegsToMainMenu();
+    legs.push_back({1, "Play Game"});
+    legs.push_back({2, "Records"});
+    KeyWalker walker(legs);
+    std::string focus;
+    int32_t afterTap = -1;
+    uint64_t readyFrom = 0, downAt = 0, tapAt = 0;
+    std::string log;
+    const int status = RunWalkThen(
+        &walker,
+        [&](uint64_t tick, zv::host::InputScript& script) {
+            std::string error;
+            if (readyFrom == 0) {
+                if (sweep::ScreenReady(11, 0)) readyFrom = tick;
+                return tick > 3000;
+            }
+            if (tick < readyFrom + 20) return false;
+            if (downAt == 0) {
+                // The first key may only show the cursor: Down until it has left TOTAL RECORDS.
+                if (JoyNavIsCursorShown(&g_JoyNavigator) && JoyNavGetFocusName(&g_JoyNavigator) != "Total") {
+                    downAt = tick;
+                    focus = JoyNavGetFocusName(&g_JoyNavigator);
+                } else if (tick % 20 == 0) {
+                    script.Add(std::to_string(tick) + " key down down\n" + std::to_string(tick + 3) + " key down up\n",
+                               "key", &error);
+                }
+                return tick > readyFrom + 600;
+            }
+            if (tapAt == 0) {
+                // The middle of the second player's row, where its grey frame is drawn.
+                CoordRow rows[6];
+                if (LangFileDirData::GetCoordList(&g_UiData, "record|RecordList", rows, 6) < 3) return true;
+                float px = 0, py = 0;
+                JoyNavToPixels(rows[2].x, rows[2].y, &px, &py);
+                tapAt = tick;
+                script.Add(sweep::TapLines(tick, px, py, 4), "tap", &error);
+                return false;
+            }
+            if (tick < tapAt + 60) return false;
+            afterTap = g_MenuType;
+            return true;
+        },
+        &log);
+    ASSERT_EQ(status, 0) << log;
+    for (const std::string& f : walker.Failures()) ADD_FAILURE() << f;
+    ASSERT_NE(downAt, 0u) << "the cursor never left TOTAL RECORDS";
+    EXPECT_EQ(focus, "Exit") << "Down from TOTAL RECORDS stopped on a grey row";
+    EXPECT_EQ(afterTap, 11) << "a tap on a grey row left RECORDS";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The light a player follows on the menus: on a list screen the lit row is the item the
 // menu has chosen, and the focus cursor marks the button a press of Return (or A) takes.
 // A key moves the cursor only; the press's touch on the focused button chooses (and lights)
-// its row, so a menu come back to lights the row it was left by. Each check of the light
+// its row, so a menu come back to lights the row it was left by, and opens its cursor there:
+// one light and the cursor agree, and Return presses the row that is lit. Each check of the light
 // reads the picture: the lit row's frame at a button's place on the screen, the way a
 // player sees it.
 #include <gtest/gtest.h>
@@ -197,8 +198,7 @@ std::vector<Step> KeysToMainMenu() {
 
 // Up and Down move the focus cursor over the rows of the main menu, help and options and
 // the play menu and leave the light where it is; Return presses the cursor's row, which its
-// touch lights, and a menu come back to lights the row it was left by, the cursor on the
-// first of its buttons.
+// touch lights, and a menu come back to lights the row it was left by, the cursor on it.
 TEST(ButtonSweepTest, TheLightStaysOnTheChosenRowWhileKeysMoveTheCursor) {
     ZV_RELEASE_ONLY("a run through the menus takes minutes under the sanitizers");
     std::vector<Step> steps = KeysToMainMenu();
@@ -216,7 +216,8 @@ TEST(ButtonSweepTest, TheLightStaysOnTheChosenRowWhileKeysMoveTheCursor) {
     for (int i = 0; i < 7; ++i)
         add(std::string("help and options, cursor on ") + help[i], 3, "Controls", help[i], "down");
     add("help and options, round to the top", 3, "Controls", "Controls", "escape");
-    add("main menu, back from help and options", 1, "Help And Options", "Play Game", "return");
+    add("main menu, back from help and options", 1, "Help And Options", "Help And Options", "up");
+    add("main menu, up from help and options", 1, "Help And Options", "Play Game", "return");
     const char* const play[] = {"Arcade", "Original", "Zorky Box", "Records", "Name Register", "Exit"};
     for (int i = 0; i < 6; ++i)
         add(std::string("play game, cursor on ") + play[i], 2, "Arcade", play[i], i < 5 ? "down" : "escape");
@@ -228,9 +229,8 @@ TEST(ButtonSweepTest, TheLightStaysOnTheChosenRowWhileKeysMoveTheCursor) {
 }
 
 // A player who used the mouse, then presses Down: that key connects the keyboard and only
-// shows the cursor, on the first button of the screen's focus map, while the row the mouse
-// left lit (CREDITS, come back to from the credits) stays lit; the next Down moves the
-// cursor alone, and Return presses the cursor's row.
+// shows the cursor, on the row the mouse left lit (CREDITS, come back to from the credits),
+// which stays lit; the next Down moves the cursor alone, and Return presses the cursor's row.
 TEST(ButtonSweepTest, ACursorShownByTheFirstKeyMovesNoLight) {
     ZV_RELEASE_ONLY("a run through the menus takes minutes under the sanitizers");
     const std::vector<Step> steps = {
@@ -241,7 +241,7 @@ TEST(ButtonSweepTest, ACursorShownByTheFirstKeyMovesNoLight) {
         {"help and options", 3, nullptr, TapOn("Credits")},
         {"credits", 22, nullptr, TapOn("Credits")},
         {"help and options, back from the credits", 3, LitRow("Credits"), Press("down")},
-        {"help and options, the first key", 3, LitRow("Credits", "Controls"), Press("down")},
+        {"help and options, the first key", 3, LitRow("Credits", "Credits"), Press("up")},
         {"help and options, the second key", 3, LitRow("Credits", "Settings"), Press("return")},
         {"settings, by the cursor's Return", 10, nullptr, nullptr},
     };

@@ -60,9 +60,6 @@ const std::map<std::string, const char*> kUntried = {
     {"4/3 minutes", "starts a game as the first rule does, which the walk takes"},
     {"4/5 minutes", "starts a game as the first rule does, which the walk takes"},
     {"4/10 minutes", "starts a game as the first rule does, which the walk takes"},
-    {"11/2 Record", "with no name registered it goes back as 1 Record does, which the walk takes"},
-    {"11/3 Record", "with no name registered it goes back as 1 Record does, which the walk takes"},
-    {"11/4 Record", "with no name registered it goes back as 1 Record does, which the walk takes"},
     {"6/2 Name", "an empty slot opens the name editor as the first does, which the walk takes"},
     {"6/3 Name", "an empty slot opens the name editor as the first does, which the walk takes"},
     {"6/4 Name", "an empty slot opens the name editor as the first does, which the walk takes"},
@@ -147,8 +144,7 @@ std::vector<Leg> FrontEndWalk() {
         {2, "Records", nullptr, 0},
         {11, "Total", nullptr, 0},
         {12, "Exit", nullptr, 0},
-        {11, "1 Record", nullptr, 0}, // no name is registered yet: back to the play menu
-        {2, "Records", nullptr, 0},
+        // No name is registered yet: the players' rows are grey, with no button to tap.
         {11, "Exit", nullptr, 0},
         {2, "Zorky Box", nullptr, 0},
         {13, "Name", nullptr, 0}, // a new name: the name editor

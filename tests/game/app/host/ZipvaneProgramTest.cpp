@@ -965,9 +965,8 @@ TEST_F(ZipvaneProgramTest, AFifoInPlaceOfTheSaveReachesTheTitleAndTheSaveQuestio
 // is written; the first visit's notice shows (its heading, four lines and two labels in
 // black) and A presses its
 // OK; on the main menu down and A open the help and options menu, and B there leads back to
-// the main menu, HELP & OPTIONS lit and the cursor on PLAY GAME, the first of its buttons,
-// where A on PLAY GAME, A on Arcade and A on the first rule lead on to driver select and the
-// course's load.
+// the main menu, HELP & OPTIONS lit and the cursor on it, where up and A on PLAY GAME, A on
+// Arcade and A on the first rule lead on to driver select and the course's load.
 TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
     const std::string script = dir + "/pad.txt";
     const std::string road =
@@ -978,6 +977,7 @@ TEST_F(ZipvaneProgramTest, ControllerTakesTheFrontEndRoadOnTheKit) {
         "1000 button down down\n1003 button down up\n"
         "1020 button a down\n1023 button a up\n"
         "1150 button b down\n1153 button b up\n"
+        "1270 button up down\n1273 button up up\n"
         "1300 button a down\n1303 button a up\n"
         "1400 button a down\n1403 button a up\n"
         "1500 button a down\n1503 button a up\n";
