@@ -60,6 +60,8 @@ void GameHostFrame() {
     }
     if (!GameHostFirstFrameDone) {
         GameHostFirstFrameDone = 1;
+        // The splash's layer has left the screen: its textures go.
+        if (zvp::PlayerLayer::OnScreen().empty()) zvp::ReleaseLayerPictures();
         SetAdvState(2);
     }
     GameZV::Update(&g_GameZV);
@@ -100,6 +102,7 @@ void PresentFrame() {
 
 bool PresentPlayerLayers() {
     const std::vector<std::shared_ptr<zvp::PlayerLayer>> layers = zvp::PlayerLayer::OnScreen();
+    if (layers.empty()) zvp::ReleaseLayerPictures();
     if (layers.empty() || FrameBufferWidth <= 0 || FrameBufferHeight <= 0) return false;
     // The layers' frames are in points of the landscape screen; the framebuffer covers it.
     const zvp::Rect bounds = zvp::Screen::MainBounds();
@@ -107,13 +110,13 @@ bool PresentPlayerLayers() {
     const double scale = points > 0 ? FrameBufferWidth / points : 1.0;
     bool shown = false;
     for (const auto& layer : layers) {
-        const zvp::RgbaImage* picture = layer->CurrentPicture();
-        if (picture == nullptr) continue;
+        // A movie still opening shows its layer's black.
+        const std::shared_ptr<const zvp::YuvImage> picture = layer->CurrentPicture();
         const zvp::Rect f = layer->Frame();
         const zvp::PixelRect rect{
             static_cast<int>(std::lround(f.origin.x * scale)), static_cast<int>(std::lround(f.origin.y * scale)),
             static_cast<int>(std::lround(f.size.width * scale)), static_cast<int>(std::lround(f.size.height * scale))};
-        shown = zvp::DrawLayerPicture(*picture, rect, FrameBufferWidth, FrameBufferHeight) || shown;
+        shown = zvp::DrawLayerPicture(picture.get(), rect, FrameBufferWidth, FrameBufferHeight) || shown;
     }
     if (shown) PresentFrame();
     return shown;
