@@ -211,13 +211,11 @@ public:
             } else {
                 {
                     std::lock_guard<std::mutex> lock(s_.mutex);
-                    s_.status = MovieDecoder::Status::Ready;
                     s_.width = video_->width;
                     s_.height = video_->height;
                     s_.hasSound = sound_ != nullptr;
                     s_.soundDone = sound_ == nullptr;
                 }
-                s_.changed.notify_all();
                 Decode(in, fd, child);
             }
         }
@@ -496,6 +494,12 @@ private:
                 std::unique_lock<std::mutex> lock(s_.mutex);
                 s_.picturesDone = videoDone;
                 s_.soundDone = soundDone;
+                // Ready to play, as a player that has buffered: the first picture is there,
+                // and the sound's first half second (or all there is).
+                if (s_.status == MovieDecoder::Status::Opening &&
+                    (videoDone || !s_.pictures.empty()) &&
+                    (soundDone || s_.SoundEnd() >= s_.options.soundRate / 2))
+                    s_.status = MovieDecoder::Status::Ready;
                 s_.changed.notify_all();
                 if (videoDone && soundDone) return;
                 s_.changed.wait(lock, [&] { return s_.closing || s_.WantsPictures() || s_.WantsSound(); });

@@ -173,6 +173,7 @@ void PlayerItem::Update(bool wait) const {
     case MovieDecoder::Status::Closed:
         status_ = Status::Failed;
         error_ = decoder_->Error();
+        if (error_.empty()) error_ = "the movie was not read in time";
         decoder_.reset();
         break;
     }
