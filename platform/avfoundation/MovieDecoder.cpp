@@ -222,6 +222,7 @@ public:
         EndReader(fd, child);
         // Whatever the decoding held goes now, while its thread still runs.
         video_.reset(), sound_.reset(), resampler_.reset(), frame_.reset();
+        pool_.clear();
         videoPackets_.clear(), soundPackets_.clear();
         sws_freeContext(scaler_);
         scaler_ = nullptr;
@@ -517,7 +518,7 @@ private:
     void Show() {
         const AVFrame* f = frame_.get();
         if (!FitsLimits(f->width, f->height)) return; // a damaged stream changing size midway
-        auto picture = std::make_shared<YuvImage>();
+        std::shared_ptr<YuvImage> picture = Reusable();
         picture->width = f->width;
         picture->height = f->height;
         const int cw = picture->ChromaWidth(), ch = picture->ChromaHeight();
@@ -547,6 +548,19 @@ private:
         s_.pictures.push_back(std::move(picture));
     }
 
+    // A picture no one holds any more (the caller and the queue let go of it), or a new one:
+    // the planes' memory is written once, not allocated and cleared for every picture.
+    std::shared_ptr<YuvImage> Reusable() {
+        for (const std::shared_ptr<YuvImage>& p : pool_) {
+            if (p.use_count() != 1) continue;
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return p;
+        }
+        auto fresh = std::make_shared<YuvImage>();
+        if (pool_.size() < kPicturesAhead + 3) pool_.push_back(fresh);
+        return fresh;
+    }
+
     void Hear() {
         const AVFrame* f = frame_.get();
         const int room = swr_get_out_samples(resampler_.get(), f->nb_samples);
@@ -567,6 +581,7 @@ private:
     FramePtr frame_;
     SwsContext* scaler_ = nullptr;
     std::deque<PacketPtr> videoPackets_, soundPackets_;
+    std::vector<std::shared_ptr<YuvImage>> pool_;
     size_t queuedBytes_ = 0;
     double lastTime_ = 0;
     std::vector<int16_t> converted_;

@@ -183,8 +183,13 @@ bool DrawLayerPicture(const YuvImage* picture, const PixelRect& rect, int frameb
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glViewport(0, 0, framebufferWidth, framebufferHeight);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The black shows only where the picture does not cover.
+    const bool covered = picture != nullptr && rect.x <= 0 && rect.y <= 0 && rect.x + rect.width >= framebufferWidth &&
+                         rect.y + rect.height >= framebufferHeight;
+    if (!covered) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     if (picture == nullptr) {
         const bool cleared = glGetError() == GL_NO_ERROR;
@@ -207,8 +212,10 @@ bool DrawLayerPicture(const YuvImage* picture, const PixelRect& rect, int frameb
                        {p.ChromaWidth(), p.ChromaHeight(), p.v.data()}};
         for (int i = 0; i < 3; ++i) {
             glActiveTexture(GLenum(GL_TEXTURE0 + i));
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            // Nearest samples: a splash made for the screen is drawn at about its own size, where
+            // filtering costs a software rasteriser a third of its time for nothing one can see.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, planes[i].width, planes[i].height, 0, GL_LUMINANCE,
