@@ -82,7 +82,7 @@ bool WriteMovieFile(const std::string& path, const MovieHeader& header) {
 }
 
 bool WritePlayableMovie(const std::string& path, double seconds, bool sound, int width, int height,
-                        int picturesPerSecond, int soundRate) {
+                        int picturesPerSecond, int soundRate, const char* soundCodec) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string length = std::to_string(seconds), half = std::to_string(seconds / 2);
     std::string cmd = "/usr/bin/ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=" + size +
@@ -91,7 +91,7 @@ bool WritePlayableMovie(const std::string& path, double seconds, bool sound, int
         cmd += " -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(soundRate) + ":duration=" + length;
     cmd += " -vf \"drawbox=x=0:y=0:w=iw:h=ih:color=blue:t=fill:enable='gte(t," + half +
            ")'\" -c:v mpeg4 -q:v 2 -pix_fmt yuv420p";
-    if (sound) cmd += " -c:a aac -ac 2";
+    if (sound) cmd += std::string(" -c:a ") + soundCodec + " -ac 2";
     cmd += " -f mp4 '" + path + "' </dev/null";
     return std::system(cmd.c_str()) == 0;
 }

@@ -294,7 +294,7 @@ TEST_F(ZipvaneProgramTest, MoviesTheKitShouldNotHoldStillLeadToTheTitle) {
 // two seconds later and ends well.
 TEST_F(ZipvaneProgramTest, ATenMinuteSplashMoviePlaysFromItsStart) {
     const std::string movie = dir + "/long.mp4", shot = dir + "/long.png";
-    ASSERT_TRUE(zvt::WritePlayableMovie(movie, 600, true, 64, 36, 1, 8000));
+    ASSERT_TRUE(zvt::WritePlayableMovie(movie, 600, true, 64, 36, 1, 8000, "mp2"));
     Outcome o = Run({"--fixed-step", "--frames", "120", "--size", "667x375", "--data",
                      KitWithSplash(dir + "/kit-long", movie), "--documents", dir + "/docs", "--screenshot", shot});
     ASSERT_EQ(o.status, 0) << o.err;
