@@ -56,7 +56,7 @@ if [ "$memory" = --memory ]; then
         "$build/tests/bench_game" --kit "$data" --memory-log "$work/memory-$name" >/dev/null 2>&1
         # frame mode sub rss_kib anon_kib file_kib hwm_kib malloc_used_mib malloc_free_mib
         tail -n 1 "$work/memory-$name" | awk -v n="$name" \
-            '{ printf "race end %s the movie: frame %d resident %.1f MiB (anonymous %.1f, malloc in use %.1f), VmHWM %.1f MiB\n",
-               n, $1, $4 / 1024, $5 / 1024, $8, $7 / 1024 }'
+            '{ printf "race end %s the movie: frame %d resident %.1f MiB (anonymous %.1f, files %.1f, malloc in use %.1f), VmHWM %.1f MiB\n",
+               n, $1, $4 / 1024, $5 / 1024, $6 / 1024, $8, $7 / 1024 }'
     done
 fi
