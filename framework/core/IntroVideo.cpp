@@ -132,16 +132,15 @@ void iOS_IntroVideo::playKavoSplashScreen() {
                                       });
     // A movie that turns out unplayable only once it is read (damaged, too large, or not read
     // in time) ends the splash as one found unplayable at once does.
-    failObserver_ = centre.AddObserver(zvp::kPlayerItemFailedToPlayToEndTimeNotification,
-                                       avPlayer->CurrentItem().get(), zvp::DeliveryQueue::Posting,
-                                       [weak](const zvp::Notification& note) {
-                                           auto self = weak.lock();
-                                           if (!self) return;
-                                           WyxExtension::INTERNAL_WYX_log(
-                                               "Kavo splash video cannot be played: %s",
-                                               self->avPlayer->CurrentItem()->Error().c_str());
-                                           self->itemDidFinishPlaying(note);
-                                       });
+    failObserver_ =
+        centre.AddObserver(zvp::kPlayerItemFailedToPlayToEndTimeNotification, avPlayer->CurrentItem().get(),
+                           zvp::DeliveryQueue::Posting, [weak](const zvp::Notification& note) {
+                               auto self = weak.lock();
+                               if (!self) return;
+                               WyxExtension::INTERNAL_WYX_log("Kavo splash video cannot be played: %s",
+                                                              self->avPlayer->CurrentItem()->Error().c_str());
+                               self->itemDidFinishPlaying(note);
+                           });
     auto playAgain = [weak](const zvp::Notification&) {
         if (auto self = weak.lock(); self && self->avPlayer) self->avPlayer->Play();
     };

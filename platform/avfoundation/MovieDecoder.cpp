@@ -51,7 +51,8 @@ constexpr double kSoundAheadSeconds = 1.0;
 constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
 
 Clock::time_point Bound() {
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(MovieDecoder::kReadBound));
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(MovieDecoder::kReadBound));
 }
 
 std::string ErrorText(int code) {
@@ -406,10 +407,10 @@ private:
             sound_ = OpenCodec(soundInfo_, AVMEDIA_TYPE_AUDIO, ignored);
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
             SwrContext* raw = nullptr;
-            if (sound_ && (swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, s_.options.soundRate,
-                                               &sound_->ch_layout, sound_->sample_fmt, sound_->sample_rate, 0,
-                                               nullptr) < 0 ||
-                           swr_init(raw) < 0)) {
+            if (sound_ &&
+                (swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, s_.options.soundRate, &sound_->ch_layout,
+                                     sound_->sample_fmt, sound_->sample_rate, 0, nullptr) < 0 ||
+                 swr_init(raw) < 0)) {
                 sound_.reset();
             }
             resampler_.reset(raw);
@@ -497,8 +498,7 @@ private:
                 s_.soundDone = soundDone;
                 // Ready to play, as a player that has buffered: the first picture is there,
                 // and the sound's first half second (or all there is).
-                if (s_.status == MovieDecoder::Status::Opening &&
-                    (videoDone || !s_.pictures.empty()) &&
+                if (s_.status == MovieDecoder::Status::Opening && (videoDone || !s_.pictures.empty()) &&
                     (soundDone || s_.SoundEnd() >= s_.options.soundRate / 2))
                     s_.status = MovieDecoder::Status::Ready;
                 s_.changed.notify_all();
@@ -508,8 +508,7 @@ private:
                 wantPictures = s_.WantsPictures();
                 wantSound = s_.WantsSound();
             }
-            if (wantPictures)
-                videoDone = !Step(video_.get(), videoPackets_, videoDraining, in, demuxDone, fd, child);
+            if (wantPictures) videoDone = !Step(video_.get(), videoPackets_, videoDraining, in, demuxDone, fd, child);
             if (wantSound && !soundDone)
                 soundDone = !Step(sound_.get(), soundPackets_, soundDraining, in, demuxDone, fd, child);
         }
@@ -537,11 +536,13 @@ private:
         } else {
             scaler_ = sws_getCachedContext(scaler_, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
                                            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            if (scaler_ == nullptr || sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, pitches) != f->height)
+            if (scaler_ == nullptr ||
+                sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, pitches) != f->height)
                 return;
         }
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-        picture->time = pts != AV_NOPTS_VALUE && videoInfo_.timeBase > 0 ? double(pts) * videoInfo_.timeBase : lastTime_;
+        picture->time =
+            pts != AV_NOPTS_VALUE && videoInfo_.timeBase > 0 ? double(pts) * videoInfo_.timeBase : lastTime_;
         lastTime_ = picture->time;
         picture->serial = ++gSerial;
         std::lock_guard<std::mutex> lock(s_.mutex);
@@ -567,8 +568,8 @@ private:
         if (room <= 0) return;
         converted_.resize(size_t(room) * 2);
         uint8_t* out = reinterpret_cast<uint8_t*>(converted_.data());
-        const int made = swr_convert(resampler_.get(), &out, room, const_cast<const uint8_t**>(f->extended_data),
-                                     f->nb_samples);
+        const int made =
+            swr_convert(resampler_.get(), &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (made <= 0) return;
         std::lock_guard<std::mutex> lock(s_.mutex);
         s_.sound.insert(s_.sound.end(), converted_.begin(), converted_.begin() + ptrdiff_t(made) * 2);

@@ -163,9 +163,7 @@ PlayerItem::~PlayerItem() = default;
 void PlayerItem::Update(bool wait) const {
     if (status_ != Status::Unknown || !decoder_) return;
     switch (decoder_->Poll(wait)) {
-    case MovieDecoder::Status::Ready:
-        status_ = Status::ReadyToPlay;
-        break;
+    case MovieDecoder::Status::Ready: status_ = Status::ReadyToPlay; break;
     case MovieDecoder::Status::Opening:
         if (!wait) break;
         [[fallthrough]];
@@ -210,7 +208,8 @@ const std::vector<int16_t>& PlayerItem::Sound(int rate) {
 
 void PlayerItem::ReleaseDecoder() {
     // The last picture stays: the one at the end, when pictures were being shown.
-    if (decoder_ && last_ && status_ == Status::ReadyToPlay) last_ = decoder_->Picture(duration_, HostClock::IsFixedStep());
+    if (decoder_ && last_ && status_ == Status::ReadyToPlay)
+        last_ = decoder_->Picture(duration_, HostClock::IsFixedStep());
     decoder_.reset();
 }
 
@@ -246,14 +245,9 @@ void Player::Play() {
     rate_ = 1;
     if (advancing_ || ended_ || !item_) return;
     switch (item_->GetStatus()) {
-    case PlayerItem::Status::ReadyToPlay:
-        Start();
-        break;
-    case PlayerItem::Status::Unknown:
-        WaitForItem();
-        break;
-    case PlayerItem::Status::Failed:
-        break;
+    case PlayerItem::Status::ReadyToPlay: Start(); break;
+    case PlayerItem::Status::Unknown: WaitForItem(); break;
+    case PlayerItem::Status::Failed: break;
     }
 }
 
@@ -266,12 +260,8 @@ void Player::WaitForItem() {
         auto self = weak.lock();
         if (!self || self->generation_ != generation || self->rate_ == 0 || self->advancing_) return;
         switch (self->item_->GetStatus()) {
-        case PlayerItem::Status::ReadyToPlay:
-            self->Start();
-            break;
-        case PlayerItem::Status::Unknown:
-            self->WaitForItem();
-            break;
+        case PlayerItem::Status::ReadyToPlay: self->Start(); break;
+        case PlayerItem::Status::Unknown: self->WaitForItem(); break;
         case PlayerItem::Status::Failed: {
             std::shared_ptr<PlayerItem> item = self->item_;
             NotificationCenter::Default().Post(kPlayerItemFailedToPlayToEndTimeNotification, item.get());
@@ -294,7 +284,8 @@ void Player::Start() {
     if (!held_.empty()) {
         auto shared = std::make_shared<const std::vector<int16_t>>(std::move(held_));
         const auto frames = static_cast<int64_t>(shared->size() / 2);
-        pieces_.push_back({audio::StartSystemTrack(shared, streamBase_ + fed_), shared, fed_, streamBase_ + fed_ + frames});
+        pieces_.push_back(
+            {audio::StartSystemTrack(shared, streamBase_ + fed_), shared, fed_, streamBase_ + fed_ + frames});
         fed_ += frames;
     }
     held_.clear();

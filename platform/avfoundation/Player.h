@@ -132,11 +132,11 @@ private:
     float rate_ = 0;
     bool advancing_ = false; // the clock is running through the item
     bool ended_ = false;
-    double position_ = 0;      // seconds into the item when the clock last started or stopped
-    double startedAt_ = 0;     // host-clock time it last started
-    uint64_t generation_ = 0;  // cancels a scheduled end, feed or wait on pause
-    int64_t streamBase_ = 0;   // the stream frame of the track's frame 0 while playing
-    int64_t fed_ = 0;          // the track's next frame for the speaker
+    double position_ = 0;       // seconds into the item when the clock last started or stopped
+    double startedAt_ = 0;      // host-clock time it last started
+    uint64_t generation_ = 0;   // cancels a scheduled end, feed or wait on pause
+    int64_t streamBase_ = 0;    // the stream frame of the track's frame 0 while playing
+    int64_t fed_ = 0;           // the track's next frame for the speaker
     std::vector<Piece> pieces_; // playing or fading
     std::vector<int16_t> held_; // given to the speaker ahead of a pause, from the paused frame on
     bool keeping_ = false;      // a check for heard pieces is scheduled

@@ -31,9 +31,7 @@ struct YuvImage {
         const size_t c = size_t(row / 2) * size_t(ChromaWidth()) + size_t(x / 2);
         const double l = 1.164 * (y[size_t(row) * size_t(width) + size_t(x)] - 16.0);
         const double cb = u[c] - 128.0, cr = v[c] - 128.0;
-        const auto channel = [](double value) {
-            return uint32_t(std::lround(std::clamp(value, 0.0, 255.0)));
-        };
+        const auto channel = [](double value) { return uint32_t(std::lround(std::clamp(value, 0.0, 255.0))); };
         return channel(l + 1.596 * cr) << 24 | channel(l - 0.392 * cb - 0.813 * cr) << 16 |
                channel(l + 2.017 * cb) << 8 | 255u;
     }

@@ -27,12 +27,15 @@ for f in "$kit/$bundle"/*; do
     case $(basename "$f") in Kavo_*.mp4) ;; *) ln -s "$f" "$bare/$bundle/$(basename "$f")" ;; esac
 done
 
-# user + system seconds of one launch to frame 600
+# user + system seconds of one launch to frame 600 (the shell's count of its children's time)
 launch_cpu() {
     rm -rf "$work/docs"
-    /usr/bin/time -f "%U %S" -o "$work/time" "$build/game/Zipvane" --fixed-step --frames 600 --data "$1" \
-        --documents "$work/docs" >/dev/null 2>&1
-    awk '{ printf "%.2f\n", $1 + $2 }' "$work/time"
+    (
+        "$build/game/Zipvane" --fixed-step --frames 600 --data "$1" --documents "$work/docs" >/dev/null 2>&1
+        times
+    ) | tail -n 1 | awk '{
+        split($1, u, /[ms]/); split($2, s, /[ms]/)
+        printf "%.2f\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 

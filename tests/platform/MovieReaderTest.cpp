@@ -103,13 +103,11 @@ TEST_F(MovieReaderTest, InRealTimeTheMovieOpensWhileTheCallerGoesOn) {
         SCOPED_TRACE(c.name);
         if (c.stall) setenv(zvp::moviewire::kStallVariable, "60", 1);
         auto player = Player::Create(movie);
-        if (c.stall) {
-            EXPECT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::Unknown);
-        }
+        if (c.stall) { EXPECT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::Unknown); }
         int failures = 0;
-        const auto observer = zvp::NotificationCenter::Default().AddObserver(zvp::kPlayerItemFailedToPlayToEndTimeNotification,
-                                                       player->CurrentItem().get(), zvp::DeliveryQueue::Posting,
-                                                       [&](const zvp::Notification&) { ++failures; });
+        const auto observer = zvp::NotificationCenter::Default().AddObserver(
+            zvp::kPlayerItemFailedToPlayToEndTimeNotification, player->CurrentItem().get(), zvp::DeliveryQueue::Posting,
+            [&](const zvp::Notification&) { ++failures; });
         player->Play();
         // Bounded: the reader's bound and a few seconds more.
         for (int i = 0; i < 1000 && failures == 0 && !player->IsAdvancing(); ++i) {
@@ -156,7 +154,8 @@ TEST_F(MovieReaderTest, PicturesLargerThanTwiceTheScreenAreRefused) {
         auto player = Player::Create(*c.path);
         EXPECT_EQ(player->CurrentItem()->GetStatus(), c.status);
         if (c.status == PlayerItem::Status::Failed) {
-            EXPECT_EQ(player->CurrentItem()->Error(), "the video's pictures (168x96) are larger than this screen shows");
+            EXPECT_EQ(player->CurrentItem()->Error(),
+                      "the video's pictures (168x96) are larger than this screen shows");
         }
     }
     zvp::Screen::SetMain(bounds.size, scale);

@@ -90,7 +90,8 @@ bool PutStream(const AVFormatContext* format, int index) {
 int Read(const char* path) {
     AVFormatContext* format = nullptr;
     const int opened = avformat_open_input(&format, path, nullptr, nullptr);
-    if (opened < 0) return PutText(wire::kFailure, "cannot open \"" + std::string(path) + "\": " + ErrorText(opened)) ? 0 : 1;
+    if (opened < 0)
+        return PutText(wire::kFailure, "cannot open \"" + std::string(path) + "\": " + ErrorText(opened)) ? 0 : 1;
     struct Closer {
         AVFormatContext*& f;
         ~Closer() { avformat_close_input(&f); }
@@ -111,8 +112,8 @@ int Read(const char* path) {
         if (stream < 2 && packet->size >= 0 && packet->size <= wire::kMaxPacketBytes) {
             const int64_t times[] = {packet->pts, packet->dts};
             const int32_t sizes[] = {packet->flags, packet->size};
-            sent = PutValue(wire::kPacket) && PutValue(stream) && Put(times, sizeof times) && Put(sizes, sizeof sizes) &&
-                   Put(packet->data, size_t(packet->size));
+            sent = PutValue(wire::kPacket) && PutValue(stream) && Put(times, sizeof times) &&
+                   Put(sizes, sizeof sizes) && Put(packet->data, size_t(packet->size));
         }
         av_packet_unref(packet);
     }

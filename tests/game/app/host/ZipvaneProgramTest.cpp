@@ -275,7 +275,8 @@ TEST_F(ZipvaneProgramTest, MoviesTheKitShouldNotHoldStillLeadToTheTitle) {
         SCOPED_TRACE(c.name);
         for (const bool verbose : {true, false}) {
             if (!verbose && !c.quietRun) continue;
-            std::vector<std::string> args = {"--fixed-step", "--frames",  "700", "--size", "667x375", "--data",
+            std::vector<std::string> args = {"--fixed-step", "--frames",    "700",
+                                             "--size",       "667x375",     "--data",
                                              c.data,         "--documents", dir + "/docs-" + std::to_string(verbose)};
             if (verbose) args.push_back("--verbose");
             Outcome o = Run(args, {{"ZV_MOVIE_READER_STALL_SECONDS", c.stall ? "60" : nullptr}});
