@@ -1,5 +1,6 @@
 # Installs the framework as a C++ user links it:
-#   <prefix>/lib/libWyxExtensionFw_NoAds.so, <prefix>/lib/libZvPlatform.so
+#   <prefix>/lib/libWyxExtensionFw_NoAds.so, <prefix>/lib/libZvPlatform.so (and its movie
+#     reader, <prefix>/lib/ZvMovieReader)
 #   <prefix>/include/WyxExtensionFw_NoAds/{framework,platform}/...
 #   <prefix>/lib/cmake/WyxExtensionFw_NoAds/WyxExtensionFw_NoAdsConfig.cmake
 #     (find_package(WyxExtensionFw_NoAds) -> WyxExtensionFw_NoAds::WyxExtensionFw_NoAds)
@@ -14,6 +15,8 @@ set(ZV_FW_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/${ZV_FW_PACKAGE})
 # The framework finds its platform library beside itself wherever the prefix goes.
 set_target_properties(WyxExtensionFw_NoAds PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS WyxExtensionFw_NoAds ZvPlatform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The platform library's movie reader goes beside it, where the library looks for it.
+install(TARGETS ZvMovieReader RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # The framework's headers include one another and the platform stand-ins' by their path from
 # the source root: the interface headers go in their source layout (the implementation's

@@ -17,8 +17,8 @@ pkg_check_modules(WEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 # The media player stand-in decodes movies (pictures and sound) with the system's codecs. Its
-# container reader (libavformat) is not linked: it is loaded only while a movie is read (it
-# brings the TLS and network libraries), so only its headers are asked for here.
+# container reader (libavformat) is linked by the movie reader program alone: it brings the
+# TLS and network libraries, which the game's process must not map.
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale libswresample)
 pkg_check_modules(LIBAVFORMAT REQUIRED libavformat)
 

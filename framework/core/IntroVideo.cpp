@@ -130,6 +130,17 @@ void iOS_IntroVideo::playKavoSplashScreen() {
                                       zvp::DeliveryQueue::Posting, [weak](const zvp::Notification& note) {
                                           if (auto self = weak.lock()) self->itemDidFinishPlaying(note);
                                       });
+    // A movie that turns out unplayable only once it is read (damaged, too large, or not read
+    // in time) ends the splash as one found unplayable at once does.
+    failObserver_ =
+        centre.AddObserver(zvp::kPlayerItemFailedToPlayToEndTimeNotification, avPlayer->CurrentItem().get(),
+                           zvp::DeliveryQueue::Posting, [weak](const zvp::Notification& note) {
+                               auto self = weak.lock();
+                               if (!self) return;
+                               WyxExtension::INTERNAL_WYX_log("Kavo splash video cannot be played: %s",
+                                                              self->avPlayer->CurrentItem()->Error().c_str());
+                               self->itemDidFinishPlaying(note);
+                           });
     auto playAgain = [weak](const zvp::Notification&) {
         if (auto self = weak.lock(); self && self->avPlayer) self->avPlayer->Play();
     };
@@ -142,7 +153,8 @@ void iOS_IntroVideo::playKavoSplashScreen() {
 void iOS_IntroVideo::itemDidFinishPlaying(const zvp::Notification&) {
     zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
     centre.RemoveObserver(endObserver_);
-    endObserver_ = 0;
+    centre.RemoveObserver(failObserver_);
+    endObserver_ = failObserver_ = 0;
     centre.RemoveObserver(WyxExtension::observer);
     centre.RemoveObserver(WyxExtension::observerActive);
     WyxExtension::observer = WyxExtension::observerActive = 0;

@@ -36,6 +36,7 @@ public:
 
 private:
     zvp::NotificationCenter::Token endObserver_ = 0;
+    zvp::NotificationCenter::Token failObserver_ = 0;
 };
 
 namespace WyxExtension {

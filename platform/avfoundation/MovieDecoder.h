@@ -1,42 +1,74 @@
 #pragma once
-// Reads a movie file's pictures and sound with the system's codec libraries: the picture
-// shown at a time (decoded forward from the last one asked, from the start when asked for an
-// earlier time) as RGBA, and the whole sound track as 16-bit stereo. A file that cannot be
-// opened, holds no video stream or whose codec is missing fails with a reason; a picture
-// that cannot be decoded leaves the last good one. Main thread only.
+// Reads a movie file's pictures and sound with the system's codecs, a piece at a time and off
+// the calling thread: a reader program of its own (ZvMovieReader, beside the platform
+// library) reads the container and hands the packets over a pipe as they are wanted, and a
+// thread of this decoder decodes a few pictures and about a second of sound ahead of what was
+// last asked. Pictures stay in the codec's Y'CbCr planes (the GPU converts them). A file that
+// cannot be opened, holds no video stream, has no decoder or pictures larger than the limits
+// fails with a reason; so does one that the reader has not opened within kReadBound seconds
+// (the reader is then ended). A picture that cannot be decoded leaves the last good one, and
+// a reader that stalls later ends the movie where it stalled. The calls below are for one
+// thread (the main thread); `wait` makes a call block, at most kReadBound seconds, until the
+// answer no longer depends on how fast the reading went (fixed-step runs, tools and tests).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/image/RgbaImage.h"
+#include "platform/image/YuvImage.h"
 
 namespace zvp {
 
 class MovieDecoder {
 public:
+    static constexpr double kReadBound = 5.0;
+
+    struct Options {
+        int soundRate = 44100; // the sound is given as 16-bit stereo at this rate
+        int maxSide = 4096;    // pictures wider or higher than this are refused
+        int64_t maxArea = int64_t(4096) * 4096;
+    };
+    enum class Status { Closed, Opening, Ready, Failed };
+
     MovieDecoder();
     ~MovieDecoder();
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
-    // False with a reason when the file has no picture this decoder can read.
+    // Starts reading the file and returns at once.
+    void Start(const std::string& path, const Options& options);
+    // Start with the default options, then waits for the answer: false with a reason when
+    // the file has no picture this decoder can read.
     bool Open(const std::string& path, std::string& error);
+    Status Poll(bool wait);
+    std::string Error() const;
     bool IsOpen() const;
     int Width() const;
     int Height() const;
+    bool HasSound() const;
 
-    // The picture on screen `seconds` into the movie (the last one at and after its end);
-    // null before the first picture could be decoded.
+    // The picture on screen `seconds` into the movie (the last one at and after its end; the
+    // first one from the start, whatever its time); null before one has been decoded.
+    std::shared_ptr<const YuvImage> Picture(double seconds, bool wait);
+    // The same converted on the CPU (waits); tools and tests.
     const RgbaImage* PictureAt(double seconds);
 
-    // The sound track resampled to interleaved 16-bit stereo at `rate`; false (and nothing)
-    // when the movie has no sound or it cannot be decoded.
+    // Appends the sound's stereo frames [from, to) as far as they are decoded (with `wait`,
+    // all of them up to the track's end). Frames before `from` are let go for good.
+    void TakeSound(int64_t from, int64_t to, bool wait, std::vector<int16_t>& stereo);
+    // The whole sound track at `rate` (the options' rate); false (and nothing) when the movie
+    // has no sound or it cannot be decoded.
     bool DecodeSound(int rate, std::vector<int16_t>& stereo, std::string& error);
 
+    // Ends the reader and the decoding thread and lets go of everything they held.
+    void Close();
+
+    struct State; // shared with the decoding thread
+
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::shared_ptr<State> state_;
+    RgbaImage converted_;
 };
 
 } // namespace zvp

@@ -1,5 +1,7 @@
 #include "platform/avfoundation/Player.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "platform/time/HostClock.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/AudioSession.h"
+#include "platform/uikit/Screen.h"
 #include "platform/uikit/View.h"
 
 namespace zvp {
@@ -74,8 +77,14 @@ std::vector<std::weak_ptr<Player>>& Players() {
 
 bool ReadMovieDuration(const std::string& path, double& seconds, std::string& error) {
     seconds = 0;
+    // Only a plain file: opening a pipe or a device could wait for ever.
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "cannot open \"" + path + "\"";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (path.empty() || !in) {
+    if (!in) {
         error = "cannot open \"" + path + "\"";
         return false;
     }
@@ -116,27 +125,95 @@ bool ReadMovieDuration(const std::string& path, double& seconds, std::string& er
     return true;
 }
 
-PlayerItem::PlayerItem(const std::string& path) : path_(path) {
-    status_ = Status::Failed;
-    if (!ReadMovieDuration(path, duration_, error_)) return;
-    auto decoder = std::make_shared<MovieDecoder>();
-    if (!decoder->Open(path, error_)) return;
-    decoder_ = std::move(decoder);
-    status_ = Status::ReadyToPlay;
+namespace {
+
+// Sound handed to the speaker ahead of the picture, so the stream never reaches a frame
+// not yet given to it.
+constexpr double kSoundLeadSeconds = 0.5;
+
+// A splash fills one screen: pictures more than twice the screen's size (each side, and so
+// four times its area) only cost memory and time to be scaled down again, and a damaged or
+// hostile file could claim any size.
+MovieDecoder::Options DecoderOptions() {
+    MovieDecoder::Options options;
+    options.soundRate = audio::kSpeakerSamplingRate;
+    const Rect bounds = Screen::MainBounds();
+    const double scale = std::max(1.0, Screen::MainScale());
+    const double w = bounds.size.width * scale, h = bounds.size.height * scale;
+    if (w >= 1 && h >= 1) {
+        options.maxSide = static_cast<int>(std::ceil(2 * std::max(w, h)));
+        options.maxArea = static_cast<int64_t>(std::ceil(4 * w * h));
+    }
+    return options;
 }
 
-const RgbaImage* PlayerItem::PictureAt(double seconds) {
-    return decoder_ ? decoder_->PictureAt(std::clamp(seconds, 0.0, duration_)) : nullptr;
+} // namespace
+
+PlayerItem::PlayerItem(const std::string& path) : path_(path) {
+    if (!ReadMovieDuration(path, duration_, error_)) {
+        status_ = Status::Failed;
+        return;
+    }
+    decoder_ = std::make_unique<MovieDecoder>();
+    decoder_->Start(path, DecoderOptions());
+}
+
+PlayerItem::~PlayerItem() = default;
+
+void PlayerItem::Update(bool wait) const {
+    if (status_ != Status::Unknown || !decoder_) return;
+    switch (decoder_->Poll(wait)) {
+    case MovieDecoder::Status::Ready: status_ = Status::ReadyToPlay; break;
+    case MovieDecoder::Status::Opening:
+        if (!wait) break;
+        [[fallthrough]];
+    case MovieDecoder::Status::Failed:
+    case MovieDecoder::Status::Closed:
+        status_ = Status::Failed;
+        error_ = decoder_->Error();
+        if (error_.empty()) error_ = "the movie was not read in time";
+        decoder_.reset();
+        break;
+    }
+}
+
+PlayerItem::Status PlayerItem::GetStatus() const {
+    Update(HostClock::IsFixedStep());
+    return status_;
+}
+
+std::shared_ptr<const YuvImage> PlayerItem::PictureAt(double seconds) {
+    if (GetStatus() == Status::ReadyToPlay && decoder_)
+        last_ = decoder_->Picture(std::clamp(seconds, 0.0, duration_), HostClock::IsFixedStep());
+    return last_;
+}
+
+void PlayerItem::TakeSound(int64_t from, int64_t to, std::vector<int16_t>& stereo) {
+    if (GetStatus() == Status::ReadyToPlay && decoder_) decoder_->TakeSound(from, to, HostClock::IsFixedStep(), stereo);
 }
 
 const std::vector<int16_t>& PlayerItem::Sound(int rate) {
-    if (decoder_ && rate != soundRate_) {
+    if (rate != soundRate_ && GetStatus() == Status::ReadyToPlay) {
+        MovieDecoder apart;
+        MovieDecoder::Options options = DecoderOptions();
+        options.soundRate = rate;
+        apart.Start(path_, options);
         std::string ignored; // a movie without sound plays silent
-        decoder_->DecodeSound(rate, sound_, ignored);
+        if (apart.Poll(true) != MovieDecoder::Status::Ready || !apart.DecodeSound(rate, sound_, ignored))
+            sound_.clear();
         soundRate_ = rate;
     }
     return sound_;
 }
+
+void PlayerItem::ReleaseDecoder() {
+    // The last picture stays: the one at the end, when pictures were being shown.
+    if (decoder_ && last_ && status_ == Status::ReadyToPlay)
+        last_ = decoder_->Picture(duration_, HostClock::IsFixedStep());
+    decoder_.reset();
+}
+
+void PlayerItem::ReleasePicture() { last_.reset(); }
 
 std::shared_ptr<Player> Player::Create(const std::string& path) {
     std::shared_ptr<Player> player(new Player());
@@ -154,7 +231,9 @@ std::shared_ptr<Player> Player::Create(const std::string& path) {
 
 // The background observer is left in place: it holds the player weakly and does nothing
 // once the player is gone, and a player kept for the process may outlive the centre at exit.
-Player::~Player() = default;
+Player::~Player() {
+    for (const Piece& piece : pieces_) audio::StopSystemTrack(piece.track);
+}
 
 double Player::CurrentTime() const {
     if (!advancing_) return position_;
@@ -164,35 +243,131 @@ double Player::CurrentTime() const {
 
 void Player::Play() {
     rate_ = 1;
-    if (advancing_ || ended_ || !item_ || item_->GetStatus() != PlayerItem::Status::ReadyToPlay) return;
+    if (advancing_ || ended_ || !item_) return;
+    switch (item_->GetStatus()) {
+    case PlayerItem::Status::ReadyToPlay: Start(); break;
+    case PlayerItem::Status::Unknown: WaitForItem(); break;
+    case PlayerItem::Status::Failed: break;
+    }
+}
+
+// As a real player does, the clock starts once the item can be decoded; until then the
+// layer shows no picture. An item that fails is told to the item's observers.
+void Player::WaitForItem() {
+    const uint64_t generation = ++generation_;
+    std::weak_ptr<Player> weak = std::static_pointer_cast<Player>(shared_from_this());
+    MainQueue::AsyncAfter(HostClock::kFrameSeconds, [weak, generation] {
+        auto self = weak.lock();
+        if (!self || self->generation_ != generation || self->rate_ == 0 || self->advancing_) return;
+        switch (self->item_->GetStatus()) {
+        case PlayerItem::Status::ReadyToPlay: self->Start(); break;
+        case PlayerItem::Status::Unknown: self->WaitForItem(); break;
+        case PlayerItem::Status::Failed: {
+            std::shared_ptr<PlayerItem> item = self->item_;
+            NotificationCenter::Default().Post(kPlayerItemFailedToPlayToEndTimeNotification, item.get());
+            break;
+        }
+        }
+    });
+}
+
+void Player::Start() {
     advancing_ = true;
     startedAt_ = HostClock::Now();
     ScheduleEnd();
-    if (!sound_) {
-        const int rate = audio::kSpeakerSamplingRate;
-        std::vector<int16_t> pcm = item_->Sound(rate);
-        // The codec's padding past the movie's end is not part of it.
-        const auto frames = static_cast<size_t>(std::llround(item_->Duration() * rate));
-        if (pcm.size() > 2 * frames) pcm.resize(2 * frames);
-        sound_ = std::make_shared<const std::vector<int16_t>>(std::move(pcm));
+    // Frame s of the track belongs to movie time s / rate, which the clock reaches at
+    // startedAt_ + s / rate - position_.
+    const int rate = audio::kSpeakerSamplingRate;
+    streamBase_ = static_cast<int64_t>(std::floor((startedAt_ - position_) * rate + 1e-6));
+    fed_ = static_cast<int64_t>(std::llround(position_ * rate));
+    // What was handed out ahead of a pause is heard again from where the picture is.
+    if (!held_.empty()) {
+        auto shared = std::make_shared<const std::vector<int16_t>>(std::move(held_));
+        const auto frames = static_cast<int64_t>(shared->size() / 2);
+        pieces_.push_back(
+            {audio::StartSystemTrack(shared, streamBase_ + fed_), shared, fed_, streamBase_ + fed_ + frames});
+        fed_ += frames;
     }
-    // Sample s belongs to movie time s / rate, which the clock reaches at startedAt_ + s / rate - position_.
-    const double at = (startedAt_ - position_) * audio::kSpeakerSamplingRate;
-    track_ = audio::StartSystemTrack(sound_, static_cast<int64_t>(std::floor(at + 1e-6)));
+    held_.clear();
+    Feed();
+    ScheduleFeed();
+}
+
+void Player::Feed() {
+    const int rate = audio::kSpeakerSamplingRate;
+    // The codec's padding past the movie's end is not part of it.
+    const auto end = static_cast<int64_t>(std::llround(item_->Duration() * rate));
+    const int64_t to = std::min(end, static_cast<int64_t>(std::llround((CurrentTime() + kSoundLeadSeconds) * rate)));
+    if (fed_ < to) {
+        std::vector<int16_t> pcm;
+        item_->TakeSound(fed_, to, pcm);
+        const auto frames = static_cast<int64_t>(pcm.size() / 2);
+        if (frames > 0) {
+            auto shared = std::make_shared<const std::vector<int16_t>>(std::move(pcm));
+            const int64_t at = streamBase_ + fed_;
+            pieces_.push_back({audio::StartSystemTrack(shared, at), shared, fed_, at + frames});
+            fed_ += frames;
+        }
+    }
+    const auto heard = static_cast<int64_t>(audio::GetSpeakerFrameCount());
+    pieces_.erase(std::remove_if(pieces_.begin(), pieces_.end(), [heard](const Piece& p) { return p.end < heard; }),
+                  pieces_.end());
+}
+
+void Player::ScheduleFeed() {
+    const uint64_t generation = generation_;
+    std::weak_ptr<Player> weak = std::static_pointer_cast<Player>(shared_from_this());
+    MainQueue::AsyncAfter(HostClock::kFrameSeconds, [weak, generation] {
+        auto self = weak.lock();
+        if (!self || !self->advancing_ || self->generation_ != generation) return;
+        self->Feed();
+        self->ScheduleFeed();
+    });
 }
 
 void Player::Pause() {
     rate_ = 0;
+    ++generation_; // a wait for the item ends too
     if (!advancing_) return;
     position_ = CurrentTime();
     advancing_ = false;
-    ++generation_;
+    const auto from = static_cast<int64_t>(std::llround(position_ * audio::kSpeakerSamplingRate));
+    held_.clear();
+    for (const Piece& piece : pieces_) {
+        const auto frames = static_cast<int64_t>(piece.pcm->size() / 2);
+        const int64_t at = std::max(from + static_cast<int64_t>(held_.size() / 2), piece.first);
+        if (at != from + static_cast<int64_t>(held_.size() / 2) || at >= piece.first + frames) continue;
+        held_.insert(held_.end(), piece.pcm->begin() + 2 * (at - piece.first), piece.pcm->end());
+    }
     StopTrack();
 }
 
+// A stopped piece fades out from the stream's present: its samples are kept until the
+// stream has passed them, then let go.
 void Player::StopTrack() {
-    audio::StopSystemTrack(track_);
-    track_ = audio::kNoSystemTrack;
+    const int64_t now = static_cast<int64_t>(std::floor(HostClock::Now() * audio::kSpeakerSamplingRate + 1e-6));
+    for (Piece& piece : pieces_) {
+        audio::StopSystemTrack(piece.track);
+        piece.end = std::min(piece.end, now + 1024);
+    }
+    KeepUntilHeard();
+}
+
+void Player::KeepUntilHeard() {
+    if (keeping_ || pieces_.empty()) return;
+    keeping_ = true;
+    std::weak_ptr<Player> weak = std::static_pointer_cast<Player>(shared_from_this());
+    MainQueue::AsyncAfter(0.25, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->keeping_ = false;
+        const auto heard = static_cast<int64_t>(audio::GetSpeakerFrameCount());
+        auto& pieces = self->pieces_;
+        pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                    [&](const Piece& p) { return p.end < heard && !self->advancing_; }),
+                     pieces.end());
+        if (!self->advancing_) self->KeepUntilHeard();
+    });
 }
 
 void Player::ScheduleEnd() {
@@ -205,10 +380,13 @@ void Player::ScheduleEnd() {
 }
 
 void Player::ReachEnd() {
+    Feed(); // the track's last frames, when a frame's feed had not reached them
     position_ = item_->Duration();
     advancing_ = false;
     ended_ = true;
     StopTrack();
+    // What decoded the item goes now; the last picture stays.
+    item_->ReleaseDecoder();
     // With no action at the end the rate stays as it was and the last picture stays.
     if (actionAtEnd_ != ActionAtItemEndNone) rate_ = 0;
     std::shared_ptr<PlayerItem> item = item_;
@@ -237,6 +415,8 @@ void PlayerLayer::AddToView(const std::shared_ptr<View>& view) {
 
 void PlayerLayer::RemoveFromSuperlayer() {
     superlayer_.reset();
+    // Nothing shows an ended item's last picture any more.
+    if (player_ && player_->ReachedEnd() && player_->CurrentItem()) player_->CurrentItem()->ReleasePicture();
     auto& layers = LayersOnViews();
     layers.erase(std::remove_if(layers.begin(), layers.end(),
                                 [this](const std::weak_ptr<PlayerLayer>& w) {
@@ -246,7 +426,7 @@ void PlayerLayer::RemoveFromSuperlayer() {
                  layers.end());
 }
 
-const RgbaImage* PlayerLayer::CurrentPicture() const {
+std::shared_ptr<const YuvImage> PlayerLayer::CurrentPicture() const {
     if (!player_ || !player_->CurrentItem()) return nullptr;
     return player_->CurrentItem()->PictureAt(player_->CurrentTime());
 }

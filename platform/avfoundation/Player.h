@@ -5,7 +5,9 @@
 // player runs through that duration on the host clock, then posts the item's end
 // notification on the main queue. While it plays, the item's sound track goes to the
 // speaker beside the game's mix, in step with the same clock. Its layer, once on a view, shows the picture of the
-// player's current time: the host draws the layers on screen over its frame. A file that is
+// player's current time: the host draws the layers on screen over its frame. Once the item has
+// played to its end (or failed), what decoded it is let go, and its last picture when its
+// layer leaves the view. A file that is
 // missing, has no readable header or no picture that can be decoded gives an item that has
 // failed, with the reason.
 //
@@ -18,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/RgbaImage.h"
+#include "platform/image/YuvImage.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/NotificationCenter.h"
 #include "platform/uikit/Object.h"
@@ -29,6 +31,9 @@ class View;
 class MovieDecoder;
 
 inline constexpr const char* kPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
+// Posted (the item as object) when a player asked to play finds that its item failed.
+inline constexpr const char* kPlayerItemFailedToPlayToEndTimeNotification =
+    "AVPlayerItemFailedToPlayToEndTimeNotification";
 inline constexpr const char* kLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
 inline constexpr const char* kLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
 
@@ -40,25 +45,40 @@ class PlayerItem : public Object {
 public:
     enum class Status { Unknown = 0, ReadyToPlay = 1, Failed = 2 };
 
-    // Reads the movie's header at once.
+    // Reads the movie's header at once and starts reading its pictures and sound in the
+    // background: the status is unknown until they can be decoded (in a fixed-step run the
+    // status waits for that answer, so that runs repeat).
     explicit PlayerItem(const std::string& path);
+    ~PlayerItem() override;
 
     const std::string& Path() const { return path_; }
-    Status GetStatus() const { return status_; }
+    Status GetStatus() const;
     const std::string& Error() const { return error_; }
     double Duration() const { return duration_; }
-    // The picture `seconds` into the movie; null for a failed item.
-    const RgbaImage* PictureAt(double seconds);
-    // The sound track as 16-bit stereo at `rate`, decoded once; empty when it has none.
+    // The picture `seconds` into the movie; null for a failed item and before the first.
+    std::shared_ptr<const YuvImage> PictureAt(double seconds);
+    // The stereo frames [from, to) of the sound track at the speaker's rate, as far as they
+    // are decoded (a fixed-step run waits for them); earlier frames are let go.
+    void TakeSound(int64_t from, int64_t to, std::vector<int16_t>& stereo);
+    // The whole sound track as 16-bit stereo at `rate`, decoded once on its own (tools and
+    // tests; playing takes the sound a piece at a time); empty when it has none.
     const std::vector<int16_t>& Sound(int rate);
 
+    // The item played to its end: what decodes it is let go, the last picture stays (until
+    // ReleasePicture, when the layer that showed it leaves its view).
+    void ReleaseDecoder();
+    void ReleasePicture();
+
 private:
+    void Update(bool wait) const;
+
     std::string path_;
-    std::shared_ptr<MovieDecoder> decoder_;
+    mutable std::unique_ptr<MovieDecoder> decoder_;
+    mutable std::shared_ptr<const YuvImage> last_;
     std::vector<int16_t> sound_;
     int soundRate_ = 0;
-    Status status_ = Status::Unknown;
-    std::string error_;
+    mutable Status status_ = Status::Unknown;
+    mutable std::string error_;
     double duration_ = 0;
 };
 
@@ -89,20 +109,37 @@ public:
 
 private:
     Player() = default;
+    void Start();
+    void WaitForItem();
     void ScheduleEnd();
+    void ScheduleFeed();
+    void Feed();
     void ReachEnd();
     void StopTrack();
+    void KeepUntilHeard();
+
+    // A piece of the sound track handed to the speaker, which holds it weakly: kept here
+    // until the stream has played it (and its fade, when stopped).
+    struct Piece {
+        uint32_t track = 0;
+        std::shared_ptr<const std::vector<int16_t>> pcm;
+        int64_t first = 0; // the track's frame of its first
+        int64_t end = 0;   // the stream frame after its last
+    };
 
     std::shared_ptr<PlayerItem> item_;
     ActionAtItemEnd actionAtEnd_ = ActionAtItemEndPause;
     float rate_ = 0;
     bool advancing_ = false; // the clock is running through the item
     bool ended_ = false;
-    double position_ = 0;                               // seconds into the item when the clock last started or stopped
-    double startedAt_ = 0;                              // host-clock time it last started
-    uint64_t generation_ = 0;                           // cancels a scheduled end on pause
-    std::shared_ptr<const std::vector<int16_t>> sound_; // the item's track, cut to its duration
-    uint32_t track_ = 0;                                // the speaker's track while playing
+    double position_ = 0;       // seconds into the item when the clock last started or stopped
+    double startedAt_ = 0;      // host-clock time it last started
+    uint64_t generation_ = 0;   // cancels a scheduled end, feed or wait on pause
+    int64_t streamBase_ = 0;    // the stream frame of the track's frame 0 while playing
+    int64_t fed_ = 0;           // the track's next frame for the speaker
+    std::vector<Piece> pieces_; // playing or fading
+    std::vector<int16_t> held_; // given to the speaker ahead of a pause, from the paused frame on
+    bool keeping_ = false;      // a check for heard pieces is scheduled
 };
 
 // The layer that shows a player's pictures. It is placed on a view's layer; only its frame,
@@ -122,7 +159,7 @@ public:
     // The view whose layer holds this one, if any.
     std::shared_ptr<View> SuperlayerView() const { return superlayer_.lock(); }
     // The player's picture at its current time; null while its item has none.
-    const RgbaImage* CurrentPicture() const;
+    std::shared_ptr<const YuvImage> CurrentPicture() const;
 
     // The layers on a view, in the order they were added (the host draws them last).
     static std::vector<std::shared_ptr<PlayerLayer>> OnScreen();

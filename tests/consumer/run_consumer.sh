@@ -87,3 +87,26 @@ if [ ! -f "$work/xdg/pc/Documents/pc_save" ] || [ -n "$(ls -A "$work/run")" ]; t
     exit 1
 fi
 echo "run_consumer: pkg-config build runs"
+
+# Movies: the installed platform library finds its movie reader beside itself in the prefix.
+if [ -x /usr/bin/ffmpeg ]; then
+    /usr/bin/ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=64x36:r=30:d=1 -c:v mpeg4 \
+        -pix_fmt yuv420p -f mp4 "$work/movie.mp4"
+    cat >"$work/movie.cpp" <<'CPP'
+#include <string>
+
+#include "platform/avfoundation/MovieDecoder.h"
+int main(int argc, char** argv) {
+    zvp::MovieDecoder movie;
+    std::string error;
+    return argc == 2 && movie.Open(argv[1], error) && movie.Width() == 64 && movie.PictureAt(0.5) != nullptr ? 0 : 1;
+}
+CPP
+    # shellcheck disable=SC2086
+    $launcher "$cxx" "$work/movie.cpp" -o "$work/movie" $flags
+    if ! (cd "$work/run" && "$work_abs/movie" "$work_abs/movie.mp4"); then
+        echo "run_consumer: the installed platform library cannot read a movie" >&2
+        exit 1
+    fi
+    echo "run_consumer: the installed movie reader reads"
+fi

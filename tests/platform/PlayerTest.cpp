@@ -322,7 +322,7 @@ TEST_F(PlayerTest, TheLayerShowsThePictureOfThePlayersTimeOnceOnAView) {
     // Red, green and blue of the picture's centre, loosely (the codec's colours are near).
     auto centre = [&](const char* what) {
         SCOPED_TRACE(what);
-        const zvp::RgbaImage* picture = layer->CurrentPicture();
+        const std::shared_ptr<const zvp::YuvImage> picture = layer->CurrentPicture();
         EXPECT_NE(picture, nullptr);
         if (picture == nullptr) return std::string("none");
         EXPECT_EQ(picture->width, 64);
@@ -340,13 +340,12 @@ TEST_F(PlayerTest, TheLayerShowsThePictureOfThePlayersTimeOnceOnAView) {
     Run(1.0);
     EXPECT_TRUE(player->ReachedEnd());
     EXPECT_EQ(centre("at the end the last picture stays"), "blue");
-    // An earlier time decodes again from the start.
-    const zvp::RgbaImage* early = player->CurrentItem()->PictureAt(0.2);
-    ASSERT_NE(early, nullptr);
-    EXPECT_GT(early->At(32, 18) >> 24, 180u);
+    // What decoded the movie is gone; the last picture stays while the layer shows it.
+    EXPECT_EQ(player->CurrentItem()->PictureAt(0.2), layer->CurrentPicture());
 
     layer->RemoveFromSuperlayer();
     EXPECT_TRUE(PlayerLayer::OnScreen().empty());
+    EXPECT_EQ(layer->CurrentPicture(), nullptr) << "the ended movie's last picture goes with its layer";
     layer->AddToView(view);
     layer.reset(); // a layer that goes away leaves the screen
     EXPECT_TRUE(PlayerLayer::OnScreen().empty());

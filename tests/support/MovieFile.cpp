@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace zvt {
 
@@ -79,17 +81,31 @@ bool WriteMovieFile(const std::string& path, const MovieHeader& header) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool WritePlayableMovie(const std::string& path, double seconds, bool sound, int width, int height) {
+bool WritePlayableMovie(const std::string& path, double seconds, bool sound, int width, int height,
+                        int picturesPerSecond, int soundRate, const char* soundCodec) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string length = std::to_string(seconds), half = std::to_string(seconds / 2);
-    std::string cmd =
-        "/usr/bin/ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=" + size + ":r=30:d=" + length;
-    if (sound) cmd += " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + length;
+    std::string cmd = "/usr/bin/ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=" + size +
+                      ":r=" + std::to_string(picturesPerSecond) + ":d=" + length;
+    if (sound)
+        cmd += " -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(soundRate) + ":duration=" + length;
     cmd += " -vf \"drawbox=x=0:y=0:w=iw:h=ih:color=blue:t=fill:enable='gte(t," + half +
            ")'\" -c:v mpeg4 -q:v 2 -pix_fmt yuv420p";
-    if (sound) cmd += " -c:a aac -ac 2";
+    if (sound) cmd += std::string(" -c:a ") + soundCodec + " -ac 2";
     cmd += " -f mp4 '" + path + "' </dev/null";
     return std::system(cmd.c_str()) == 0;
+}
+
+bool WriteDamagedMovie(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in || bytes.size() < 4096) return false;
+    // The media data lies between the file-type box and the movie box at the end (ffmpeg
+    // writes the movie box last): a stretch from a fifth to two fifths of the file is in it.
+    for (size_t i = bytes.size() / 5; i < bytes.size() * 2 / 5; ++i) bytes[i] = char((i * 131) ^ 0x5A);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
 }
 
 } // namespace zvt

@@ -23,7 +23,13 @@ bool WriteMovieFile(const std::string& path, const MovieHeader& header);
 // A movie the system's codecs can play, made by ffmpeg: width x height at 30 pictures a
 // second, red for its first half and blue for the second, and with `sound` a 440 Hz tone
 // under it. Without sound its length is exactly `seconds` (a whole number of pictures).
-// False when ffmpeg could not make it.
-bool WritePlayableMovie(const std::string& path, double seconds, bool sound = false, int width = 64, int height = 36);
+// `picturesPerSecond`, `soundRate` and `soundCodec` (an ffmpeg encoder) make long movies
+// quick to write. False when ffmpeg could not make it.
+bool WritePlayableMovie(const std::string& path, double seconds, bool sound = false, int width = 64, int height = 36,
+                        int picturesPerSecond = 30, int soundRate = 44100, const char* soundCodec = "aac");
+
+// A copy of the movie at `from` with a stretch of its middle overwritten: the container
+// still reads, its pictures do not all decode. False when it cannot be read or written.
+bool WriteDamagedMovie(const std::string& from, const std::string& to);
 
 } // namespace zvt

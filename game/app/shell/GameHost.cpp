@@ -19,6 +19,7 @@
 #include "game/menus/CreditsRoll.h"
 #include "platform/avfoundation/Player.h"
 #include "platform/gl/LayerPicture.h"
+#include "platform/time/HostClock.h"
 #include "platform/uikit/Screen.h"
 
 #include <algorithm>
@@ -60,6 +61,8 @@ void GameHostFrame() {
     }
     if (!GameHostFirstFrameDone) {
         GameHostFirstFrameDone = 1;
+        // The splash's layer has left the screen: its textures go.
+        if (zvp::PlayerLayer::OnScreen().empty()) zvp::ReleaseLayerPictures();
         SetAdvState(2);
     }
     GameZV::Update(&g_GameZV);
@@ -98,24 +101,58 @@ void PresentFrame() {
     if (g_CurrentViewController) g_CurrentViewController->present();
 }
 
+namespace {
+// What the framebuffer holds from the last frame that drew the layers: a frame that follows it
+// and would draw the same pictures in the same places presents it as it is (a movie at 30
+// pictures a second on a 60-frame screen changes every other frame).
+struct LayersDrawn {
+    uint64_t frame = 0;
+    std::vector<uint64_t> pictures; // serial and place of each layer
+};
+LayersDrawn g_LayersDrawn;
+} // namespace
+
 bool PresentPlayerLayers() {
     const std::vector<std::shared_ptr<zvp::PlayerLayer>> layers = zvp::PlayerLayer::OnScreen();
+    if (layers.empty()) zvp::ReleaseLayerPictures();
+    const uint64_t frame = zvp::HostClock::FrameIndex();
+    LayersDrawn last = std::move(g_LayersDrawn);
+    g_LayersDrawn = LayersDrawn{};
     if (layers.empty() || FrameBufferWidth <= 0 || FrameBufferHeight <= 0) return false;
     // The layers' frames are in points of the landscape screen; the framebuffer covers it.
     const zvp::Rect bounds = zvp::Screen::MainBounds();
     const double points = std::max(bounds.size.width, bounds.size.height);
     const double scale = points > 0 ? FrameBufferWidth / points : 1.0;
-    bool shown = false;
+    struct Drawing {
+        std::shared_ptr<const zvp::YuvImage> picture;
+        zvp::PixelRect rect;
+    };
+    std::vector<Drawing> drawings;
+    LayersDrawn now{frame, {}};
     for (const auto& layer : layers) {
-        const zvp::RgbaImage* picture = layer->CurrentPicture();
-        if (picture == nullptr) continue;
+        // A movie still opening shows its layer's black.
+        std::shared_ptr<const zvp::YuvImage> picture = layer->CurrentPicture();
         const zvp::Rect f = layer->Frame();
         const zvp::PixelRect rect{
             static_cast<int>(std::lround(f.origin.x * scale)), static_cast<int>(std::lround(f.origin.y * scale)),
             static_cast<int>(std::lround(f.size.width * scale)), static_cast<int>(std::lround(f.size.height * scale))};
-        shown = zvp::DrawLayerPicture(*picture, rect, FrameBufferWidth, FrameBufferHeight) || shown;
+        for (uint64_t v : {picture ? picture->serial : 0, uint64_t(uint32_t(rect.x)) << 32 | uint32_t(rect.y),
+                           uint64_t(uint32_t(rect.width)) << 32 | uint32_t(rect.height),
+                           uint64_t(uint32_t(FrameBufferWidth)) << 32 | uint32_t(FrameBufferHeight)})
+            now.pictures.push_back(v);
+        drawings.push_back({std::move(picture), rect});
     }
-    if (shown) PresentFrame();
+    bool shown = false;
+    if (last.frame + 1 == frame && last.pictures == now.pictures) {
+        shown = true;
+    } else {
+        for (const Drawing& d : drawings)
+            shown = zvp::DrawLayerPicture(d.picture.get(), d.rect, FrameBufferWidth, FrameBufferHeight) || shown;
+    }
+    if (shown) {
+        PresentFrame();
+        g_LayersDrawn = std::move(now);
+    }
     return shown;
 }
 

@@ -28,6 +28,7 @@
 #include "game/app/shell/BootFiles.h"
 #include "platform/avfoundation/MovieDecoder.h"
 #include "tests/game/app/host/KitScreen.h"
+#include "tests/support/MovieFile.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Sanitizers.h"
@@ -233,6 +234,76 @@ TEST_F(ZipvaneProgramTest, TheSplashMoviesChimeIsHeardThenTheGamesOwnSound) {
     EXPECT_GT(peak(5, 60), 4000) << "the chime";
     EXPECT_EQ(peak(0, 1), 0) << "nothing before the movie plays";
     EXPECT_GT(peak(100, 600), 1000) << "the game's own sound after the splash";
+}
+
+// A copy of the kit (links to its files) whose 720-line splash movie is `movie` (moved in);
+// its folder.
+std::string KitWithSplash(const std::string& at, const std::string& movie) {
+    namespace fs = std::filesystem;
+    const fs::path kit = fs::path(std::getenv("ZV_BUILD_DIR")) / "kit";
+    const fs::path bundle = "Frameworks/WyxExtensionFw_NoAds.framework";
+    fs::create_directories(fs::path(at) / bundle);
+    for (const auto& e : fs::directory_iterator(kit))
+        if (e.path().filename() != "Frameworks") fs::create_symlink(e.path(), fs::path(at) / e.path().filename());
+    for (const auto& e : fs::directory_iterator(kit / bundle))
+        if (e.path().filename() != "Kavo_720.mp4")
+            fs::create_symlink(e.path(), fs::path(at) / bundle / e.path().filename());
+    fs::rename(movie, fs::path(at) / bundle / "Kavo_720.mp4");
+    return at;
+}
+
+// Movies the kit should not hold, and a reader that never answers: the splash plays what it
+// can or ends as an unplayable movie does, the game reaches its title and the run ends well,
+// no reader left behind and nothing of the codecs on standard error in a default run.
+TEST_F(ZipvaneProgramTest, MoviesTheKitShouldNotHoldStillLeadToTheTitle) {
+    const std::string kit = std::string(std::getenv("ZV_BUILD_DIR")) + "/kit";
+    const std::string fifo = dir + "/fifo.mp4", huge = dir + "/huge.mp4", damaged = dir + "/damaged.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(zvt::WritePlayableMovie(huge, 1.0, false, 8000, 8000, 1));
+    ASSERT_TRUE(zvt::WriteDamagedMovie(kit + "/Frameworks/WyxExtensionFw_NoAds.framework/Kavo_720.mp4", damaged));
+    struct Case {
+        const char* name;
+        std::string data;
+        bool stall;
+        bool quietRun; // a default run as well, which shows nothing
+    };
+    const Case cases[] = {{"a pipe with no writer", KitWithSplash(dir + "/kit-fifo", fifo), false, false},
+                          {"a reader that stalls past the bound", kit, true, false},
+                          {"an 8000x8000 movie", KitWithSplash(dir + "/kit-huge", huge), false, false},
+                          {"a damaged movie", KitWithSplash(dir + "/kit-damaged", damaged), false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool verbose : {true, false}) {
+            if (!verbose && !c.quietRun) continue;
+            std::vector<std::string> args = {"--fixed-step", "--frames",    "700",
+                                             "--size",       "667x375",     "--data",
+                                             c.data,         "--documents", dir + "/docs-" + std::to_string(verbose)};
+            if (verbose) args.push_back("--verbose");
+            Outcome o = Run(args, {{"ZV_MOVIE_READER_STALL_SECONDS", c.stall ? "60" : nullptr}});
+            ASSERT_EQ(o.status, 0) << o.err;
+            if (verbose) {
+                EXPECT_NE(o.out.find("Init title!"), std::string::npos) << "the title was reached\n" << o.out;
+            } else {
+                EXPECT_EQ(o.out, "");
+                EXPECT_EQ(o.err, "");
+            }
+        }
+    }
+}
+
+// A ten-minute movie plays from its first picture on, a piece at a time: the run is in it
+// two seconds later and ends well.
+TEST_F(ZipvaneProgramTest, ATenMinuteSplashMoviePlaysFromItsStart) {
+    const std::string movie = dir + "/long.mp4", shot = dir + "/long.png";
+    ASSERT_TRUE(zvt::WritePlayableMovie(movie, 600, true, 64, 36, 1, 8000, "mp2"));
+    Outcome o = Run({"--fixed-step", "--frames", "120", "--size", "667x375", "--data",
+                     KitWithSplash(dir + "/kit-long", movie), "--documents", dir + "/docs", "--screenshot", shot});
+    ASSERT_EQ(o.status, 0) << o.err;
+    zvp::RgbaImage img;
+    ASSERT_TRUE(zvt::ReadPng(shot, &img));
+    const uint32_t centre = img.At(img.width / 2, img.height / 2);
+    EXPECT_GT(centre >> 24, 180u) << "the movie's red fills the screen";
+    EXPECT_LT((centre >> 8) & 0xFF, 80u);
 }
 
 TEST_F(ZipvaneProgramTest, PortraitSizesRunInLandscape) {

@@ -1,0 +1,190 @@
+// The movie reader: a program of its own, started without fork and waited on within a bound,
+// so that a movie that never comes (a pipe with no writer, a reader that stalls) ends as an
+// unplayable one and leaves no process behind; pictures within what the screen can use; the
+// codec libraries' diagnostics in the device's log, never raw on standard error.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/avfoundation/MovieDecoder.h"
+#include "platform/avfoundation/Player.h"
+#include "platform/avfoundation/reader/MovieWire.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/SystemLog.h"
+#include "platform/time/HostClock.h"
+#include "platform/uikit/NotificationCenter.h"
+#include "platform/uikit/Screen.h"
+#include "tests/support/FixedStepHost.h"
+#include "tests/support/MovieFile.h"
+#include "tests/support/ProcessMaps.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using zvp::Player;
+using zvp::PlayerItem;
+
+// The children of every thread of this process.
+std::string Children() {
+    std::string all;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(tasks)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/children");
+            std::string line;
+            std::getline(in, line);
+            all += line;
+        }
+        closedir(tasks);
+    }
+    return all;
+}
+
+class MovieReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zvtest::StartFixedStepHost();
+        zvp::NotificationCenter::Default().RemoveAllObservers();
+        movie = dir.Path() + "/movie.mp4";
+        ASSERT_TRUE(zvt::WritePlayableMovie(movie, 1.0, true));
+    }
+    void TearDown() override {
+        unsetenv(zvp::moviewire::kStallVariable);
+        zvp::NotificationCenter::Default().RemoveAllObservers();
+        zvtest::EndFixedStepHost();
+    }
+    zvtest::TempDir dir;
+    std::string movie;
+};
+
+// Fixed-step runs wait for the answer (within the bound), so that they repeat.
+TEST_F(MovieReaderTest, AMovieThatIsNeverReadFailsWithinTheBoundAndLeavesNoReader) {
+    const std::string fifo = dir.Path() + "/fifo.mp4";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool stall;
+        const char* error;
+    };
+    const Case cases[] = {{"a pipe with no writer", fifo, false, "cannot open"},
+                          {"a reader that stalls past the bound", movie, true, "not read within 5 s"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stall) setenv(zvp::moviewire::kStallVariable, "60", 1);
+        auto player = Player::Create(c.path);
+        EXPECT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::Failed);
+        EXPECT_NE(player->CurrentItem()->Error().find(c.error), std::string::npos) << player->CurrentItem()->Error();
+        EXPECT_EQ(player->CurrentItem()->PictureAt(0), nullptr);
+        player->Play();
+        EXPECT_FALSE(player->IsAdvancing());
+        EXPECT_EQ(Children(), "") << "the reader was ended and reaped";
+        unsetenv(zvp::moviewire::kStallVariable);
+    }
+}
+
+// In real time nothing waits: the item is unknown while the reader works, the player that
+// was asked to play starts once it can, and one whose item fails says so to its observers.
+TEST_F(MovieReaderTest, InRealTimeTheMovieOpensWhileTheCallerGoesOn) {
+    zvp::HostClock::SetFixedStep(false);
+    struct Case {
+        const char* name;
+        bool stall;
+    };
+    for (const Case& c : {Case{"a movie that opens", false}, Case{"a reader that stalls", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.stall) setenv(zvp::moviewire::kStallVariable, "60", 1);
+        auto player = Player::Create(movie);
+        if (c.stall) { EXPECT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::Unknown); }
+        int failures = 0;
+        const auto observer = zvp::NotificationCenter::Default().AddObserver(
+            zvp::kPlayerItemFailedToPlayToEndTimeNotification, player->CurrentItem().get(), zvp::DeliveryQueue::Posting,
+            [&](const zvp::Notification&) { ++failures; });
+        player->Play();
+        // Bounded: the reader's bound and a few seconds more.
+        for (int i = 0; i < 1000 && failures == 0 && !player->IsAdvancing(); ++i) {
+            zvp::HostClock::BeginFrame();
+            zvp::MainQueue::Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (c.stall) {
+            EXPECT_EQ(failures, 1);
+            EXPECT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::Failed);
+        } else {
+            EXPECT_EQ(failures, 0);
+            EXPECT_TRUE(player->IsAdvancing());
+        }
+        unsetenv(zvp::moviewire::kStallVariable);
+        zvp::NotificationCenter::Default().RemoveObserver(observer);
+        player.reset();
+        EXPECT_EQ(Children(), "");
+    }
+}
+
+// The container library (and the TLS and network libraries it brings) stays in the reader.
+TEST_F(MovieReaderTest, TheContainerLibraryIsNeverMappedHere) {
+    zvp::MovieDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.Open(movie, error)) << error;
+    ASSERT_NE(decoder.PictureAt(0.5), nullptr);
+    EXPECT_FALSE(zvtest::LibraryIsMapped("libavformat.so"));
+    for (const char* library : zvtest::kNetworkLibraries) EXPECT_FALSE(zvtest::LibraryIsMapped(library)) << library;
+}
+
+TEST_F(MovieReaderTest, PicturesLargerThanTwiceTheScreenAreRefused) {
+    const zvp::Rect bounds = zvp::Screen::MainBounds();
+    const double scale = zvp::Screen::MainScale();
+    const std::string large = dir.Path() + "/large.mp4";
+    ASSERT_TRUE(zvt::WritePlayableMovie(large, 1.0, false, 168, 96));
+    zvp::Screen::SetMain(zvp::Size(40, 24), 2); // 80x48 pixels: up to 160 a side
+    struct Case {
+        const std::string* path;
+        PlayerItem::Status status;
+    };
+    for (const Case& c : {Case{&movie, PlayerItem::Status::ReadyToPlay}, Case{&large, PlayerItem::Status::Failed}}) {
+        SCOPED_TRACE(*c.path);
+        auto player = Player::Create(*c.path);
+        EXPECT_EQ(player->CurrentItem()->GetStatus(), c.status);
+        if (c.status == PlayerItem::Status::Failed) {
+            EXPECT_EQ(player->CurrentItem()->Error(),
+                      "the video's pictures (168x96) are larger than this screen shows");
+        }
+    }
+    zvp::Screen::SetMain(bounds.size, scale);
+}
+
+TEST_F(MovieReaderTest, ADamagedMoviesDiagnosticsGoToTheDevicesLog) {
+    const std::string damaged = dir.Path() + "/damaged.mp4", source = dir.Path() + "/source.mp4";
+    ASSERT_TRUE(zvt::WritePlayableMovie(source, 2.0, true, 320, 180));
+    ASSERT_TRUE(zvt::WriteDamagedMovie(source, damaged));
+    const bool shown = zvp::IsSystemLogShown();
+    for (const bool show : {false, true}) {
+        SCOPED_TRACE(show ? "the log shown" : "the log hidden");
+        zvp::SetSystemLogShown(show);
+        testing::internal::CaptureStderr();
+        {
+            zvp::MovieDecoder decoder;
+            std::string error;
+            ASSERT_TRUE(decoder.Open(damaged, error)) << error;
+            EXPECT_NE(decoder.PictureAt(10), nullptr) << "what decodes plays";
+            std::vector<int16_t> sound;
+            decoder.DecodeSound(44100, sound, error);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (show)
+            EXPECT_NE(err.find("movie"), std::string::npos) << "the diagnostics are in the log: " << err;
+        else
+            EXPECT_EQ(err, "");
+    }
+    zvp::SetSystemLogShown(shown);
+}
+
+} // namespace
