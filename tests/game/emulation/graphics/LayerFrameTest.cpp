@@ -89,6 +89,17 @@ constexpr int kGreenSlot = 12;
 
 class LayerFrameTest : public gfxtest::MesaFrameFixture {
 protected:
+    // A flat volume over the top-left corner: clip (-1, 1), (-1, 0), (0, 1), as a list.
+    static void WriteCornerShadow() {
+        ConsoleWriter s(kLayerShadow);
+        s.I32(0).U32(0).F32(0).F32(0).F32(0).F32(10.0f);
+        s.U32(0x80000000u).Zeros(18).I32(8 + 3 * 32);
+        s.U32(0x108u).I32(1);
+        const float tri[3][2] = {{-1.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}};
+        for (const auto& p : tri) s.F32(Marked(p[0])).F32(p[1]).F32(0.0f).Zeros(5);
+        s.I32(0);
+    }
+
     // A frame whose scene starts on a flat grey background.
     void BeginGreyScene() {
         render->BeginFrame();
@@ -130,14 +141,7 @@ protected:
 };
 
 TEST_F(LayerFrameTest, ShadowLineAndSpriteInOneFlush) {
-    // A flat volume over the top-left corner: clip (-1, 1), (-1, 0), (0, 1), as a list.
-    ConsoleWriter s(kLayerShadow);
-    s.I32(0).U32(0).F32(0).F32(0).F32(0).F32(10.0f);
-    s.U32(0x80000000u).Zeros(18).I32(8 + 3 * 32);
-    s.U32(0x108u).I32(1);
-    const float tri[3][2] = {{-1.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}};
-    for (const auto& p : tri) s.F32(Marked(p[0])).F32(p[1]).F32(0.0f).Zeros(5);
-    s.I32(0);
+    WriteCornerShadow();
 
     // A red strip across the top-right quadrant at clip y 0.5 (rows 15 and up after raising),
     // drawn with the game's default factors.
@@ -204,13 +208,7 @@ TEST_F(LayerFrameTest, EachFlushRespecifiesTheSpriteAndShadowBuffersWithTheBytes
     ASSERT_NE(g_tevraShadowMgr->GetPositionBuffer(), nullptr);
     for (int sprites : {3, 1}) {
         SCOPED_TRACE(sprites);
-        ConsoleWriter s(kLayerShadow);
-        s.I32(0).U32(0).F32(0).F32(0).F32(0).F32(10.0f);
-        s.U32(0x80000000u).Zeros(18).I32(8 + 3 * 32);
-        s.U32(0x108u).I32(1);
-        const float tri[3][2] = {{-1.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}};
-        for (const auto& p : tri) s.F32(Marked(p[0])).F32(p[1]).F32(0.0f).Zeros(5);
-        s.I32(0);
+        WriteCornerShadow();
         BeginGreyScene();
         tlDrawShadow(layertest::Addr(kLayerShadow), 0, 1);
         for (int i = 0; i < sprites; ++i) {
