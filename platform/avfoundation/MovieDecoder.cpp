@@ -306,6 +306,11 @@ private:
             if (kind == wire::kLog) return ReadLog(in, deadline, stalled);
             if (kind == wire::kPicture && ReadPicture(in, deadline, stalled)) return true;
             if (kind == wire::kSound && ReadSound(in, deadline, stalled)) return true;
+            if (kind == wire::kSoundEnd) {
+                std::lock_guard<std::mutex> lock(s_.mutex);
+                s_.soundDone = true;
+                return true;
+            }
         }
         if (stalled) SystemLog("movie: the reader stalled; the movie ends where it was read to");
         return false;

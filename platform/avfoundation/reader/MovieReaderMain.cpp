@@ -23,6 +23,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,6 +34,10 @@ extern "C" {
 namespace wire = zvp::moviewire;
 
 namespace {
+
+// Compressed packets waiting for their decoder (one stream read far ahead of the other); past
+// this the file is read no further.
+constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
 
 bool Put(const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
@@ -148,25 +153,23 @@ public:
         if (sound_ >= 0) OpenSound(raw->streams[sound_]); // one that cannot be decoded leaves the movie silent
         if (!soundCodec_) sound_ = -1;
         frame_.reset(av_frame_alloc());
-        std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
-        if (!frame_ || !packet) return Fail("out of memory");
+        if (!frame_) return Fail("out of memory");
         const int32_t header[] = {w, h, soundCodec_ ? 1 : 0};
         if (!PutValue(wire::kOpened) || !Put(header, sizeof header)) return 1;
 
-        // The end, or damage: what was read plays.
-        while (av_read_frame(raw, packet.get()) >= 0) {
-            AVCodecContext* codec = packet->stream_index == video_   ? videoCodec_.get()
-                                    : packet->stream_index == sound_ ? soundCodec_.get()
-                                                                     : nullptr;
-            // A damaged packet the decoder refuses is skipped.
-            const bool sent = codec == nullptr || avcodec_send_packet(codec, packet.get()) < 0 || Drain(codec);
-            av_packet_unref(packet.get());
-            if (!sent) return 1;
-        }
-        for (AVCodecContext* codec : {videoCodec_.get(), soundCodec_.get()}) {
-            if (codec == nullptr) continue;
-            avcodec_send_packet(codec, nullptr);
-            if (!Drain(codec)) return 1;
+        // Whichever stream is behind goes next, the sound held kSoundLeadSeconds ahead of the
+        // pictures: the player then keeps a few pictures and its second of sound, not the
+        // pictures of however far the file interleaves its sound behind them. The end, or
+        // damage: what was read plays.
+        bool videoDone = false, soundDone = !soundCodec_;
+        while (!videoDone || !soundDone) {
+            const bool soundNext = !soundDone && (videoDone || soundTime_ - wire::kSoundLeadSeconds <= videoTime_);
+            const Step step = soundNext ? Advance(soundCodec_.get(), soundPackets_, soundFlushed_)
+                                        : Advance(videoCodec_.get(), videoPackets_, videoFlushed_);
+            if (step == Step::Broken) return 1;
+            if (step == Step::Ended && !soundNext) videoDone = true;
+            // The player stops waiting for sound that will not come.
+            if (step == Step::Ended && soundNext && !(soundDone = true, PutValue(wire::kSoundEnd))) return 1;
         }
         return PutValue(wire::kEnd) ? 0 : 1;
     }
@@ -191,14 +194,50 @@ private:
         resampler_.reset(raw);
     }
 
-    // Writes every frame the decoder has ready; false when the player stopped listening.
-    bool Drain(AVCodecContext* codec) {
-        while (avcodec_receive_frame(codec, frame_.get()) == 0) {
-            const bool sent = codec == videoCodec_.get() ? Show() : Hear();
-            av_frame_unref(frame_.get());
-            if (!sent) return false;
+    using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
+    enum class Step { Progress, Ended, Broken };
+
+    // Reads the file until a packet waits in `packets`; false at its end (or once too much
+    // waits for the other stream).
+    bool ReadFor(const std::deque<PacketPtr>& packets) {
+        while (packets.empty()) {
+            if (fileDone_) return false;
+            PacketPtr packet(av_packet_alloc());
+            if (!packet || av_read_frame(format_.get(), packet.get()) < 0) {
+                fileDone_ = true;
+                return false;
+            }
+            std::deque<PacketPtr>* queue = packet->stream_index == video_   ? &videoPackets_
+                                           : packet->stream_index == sound_ ? &soundPackets_
+                                                                            : nullptr;
+            if (queue == nullptr) continue;
+            queuedBytes_ += size_t(std::max(0, packet->size));
+            queue->push_back(std::move(packet));
+            if (queuedBytes_ > kMaxQueuedBytes) fileDone_ = true;
         }
         return true;
+    }
+
+    // One step of a stream: a frame out (written), or a packet in; Broken when the player
+    // stopped listening.
+    Step Advance(AVCodecContext* codec, std::deque<PacketPtr>& packets, bool& flushed) {
+        const int received = avcodec_receive_frame(codec, frame_.get());
+        if (received == 0) {
+            const bool sent = codec == videoCodec_.get() ? Show() : Hear();
+            av_frame_unref(frame_.get());
+            return sent ? Step::Progress : Step::Broken;
+        }
+        if (received != AVERROR(EAGAIN) || flushed) return Step::Ended;
+        if (!ReadFor(packets)) {
+            avcodec_send_packet(codec, nullptr);
+            flushed = true;
+            return Step::Progress;
+        }
+        // A damaged packet the decoder refuses is skipped.
+        avcodec_send_packet(codec, packets.front().get());
+        queuedBytes_ -= size_t(std::max(0, packets.front()->size));
+        packets.pop_front();
+        return Step::Progress;
     }
 
     bool Show() {
@@ -225,7 +264,7 @@ private:
         }
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         const double time = pts != AV_NOPTS_VALUE && timeBase_ > 0 ? double(pts) * timeBase_ : lastTime_;
-        lastTime_ = time;
+        lastTime_ = videoTime_ = time;
         const int32_t size[] = {f->width, f->height};
         return PutValue(wire::kPicture) && PutValue(time) && Put(size, sizeof size) &&
                Put(planes_.data(), planes_.size());
@@ -240,6 +279,7 @@ private:
         const int made =
             swr_convert(resampler_.get(), &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (made <= 0) return true;
+        soundTime_ += double(made) / limits_.soundRate;
         return PutValue(wire::kSound) && PutValue(int32_t(made)) &&
                Put(converted_.data(), size_t(made) * 2 * sizeof(int16_t));
     }
@@ -252,6 +292,10 @@ private:
     std::unique_ptr<AVFrame, FrameCloser> frame_;
     SwsContext* scaler_ = nullptr;
     double timeBase_ = 0, lastTime_ = 0;
+    double videoTime_ = -1e300, soundTime_ = 0; // of the last picture, and of the sound's end, written
+    std::deque<PacketPtr> videoPackets_, soundPackets_;
+    size_t queuedBytes_ = 0;
+    bool fileDone_ = false, videoFlushed_ = false, soundFlushed_ = false;
     std::vector<uint8_t> planes_;
     std::vector<int16_t> converted_;
 };

@@ -7,6 +7,7 @@
 //   'V' a picture: its time in seconds (double), width and height (int32), then its 8-bit
 //       Y'CbCr 4:2:0 planes packed (width x height, then two of the chroma's size);
 //   'A' sound: a frame count (int32), then that many 16-bit stereo frames at the asked rate;
+//   'D' the sound has ended (the pictures go on);
 //   'L' one of the codec libraries' log lines: its level (int32), its size (uint32), the text;
 //   'F' the movie cannot be read: the reason's size (uint32) and text;
 //   'E' the end of the file (or of what could be decoded of it).
@@ -15,7 +16,11 @@
 
 namespace zvp::moviewire {
 
-constexpr char kOpened = 'S', kPicture = 'V', kSound = 'A', kLog = 'L', kFailure = 'F', kEnd = 'E';
+constexpr char kOpened = 'S', kPicture = 'V', kSound = 'A', kSoundEnd = 'D', kLog = 'L', kFailure = 'F', kEnd = 'E';
+
+// The reader writes the sound this far (in seconds) ahead of the pictures: the second the
+// player keeps, and the half second an audio device takes ahead of the picture on screen.
+constexpr double kSoundLeadSeconds = 1.5;
 
 // Limits both ends hold to: no record may claim more.
 constexpr int32_t kMaxSoundFrames = 1 << 20;
