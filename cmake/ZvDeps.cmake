@@ -16,9 +16,9 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis vorbisfile)
 pkg_check_modules(WEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
-# The media player stand-in decodes movies (pictures and sound) with the system's codecs. Its
-# container reader (libavformat) is linked by the movie reader program alone: it brings the
-# TLS and network libraries, which the game's process must not map.
+# The media player stand-in decodes movies (pictures and sound) with the system's codecs, in
+# the movie reader program alone: the container library brings the TLS and network libraries,
+# and the codecs' code would stay resident, in a game process that must map neither.
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale libswresample)
 pkg_check_modules(LIBAVFORMAT REQUIRED libavformat)
 

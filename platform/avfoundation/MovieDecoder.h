@@ -1,9 +1,9 @@
 #pragma once
 // Reads a movie file's pictures and sound with the system's codecs, a piece at a time and off
 // the calling thread: a reader program of its own (ZvMovieReader, beside the platform
-// library) reads the container and hands the packets over a pipe as they are wanted, and a
-// thread of this decoder decodes a few pictures and about a second of sound ahead of what was
-// last asked. Pictures stay in the codec's Y'CbCr planes (the GPU converts them). A file that
+// library) reads and decodes the file and hands pictures and sound over a pipe as they are
+// wanted, and a thread of this decoder takes a few pictures and about a second of sound ahead
+// of what was last asked. Pictures stay in the codec's Y'CbCr planes (the GPU converts them). A file that
 // cannot be opened, holds no video stream, has no decoder or pictures larger than the limits
 // fails with a reason; so does one that the reader has not opened within kReadBound seconds
 // (the reader is then ended). A picture that cannot be decoded leaves the last good one, and

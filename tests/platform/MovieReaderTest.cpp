@@ -129,13 +129,15 @@ TEST_F(MovieReaderTest, InRealTimeTheMovieOpensWhileTheCallerGoesOn) {
     }
 }
 
-// The container library (and the TLS and network libraries it brings) stays in the reader.
-TEST_F(MovieReaderTest, TheContainerLibraryIsNeverMappedHere) {
+// The container and codec libraries (and the TLS and network libraries they bring) stay in
+// the reader: nothing of them is resident in the game once the movie ends.
+TEST_F(MovieReaderTest, TheContainerAndCodecLibrariesAreNeverMappedHere) {
     zvp::MovieDecoder decoder;
     std::string error;
     ASSERT_TRUE(decoder.Open(movie, error)) << error;
     ASSERT_NE(decoder.PictureAt(0.5), nullptr);
-    EXPECT_FALSE(zvtest::LibraryIsMapped("libavformat.so"));
+    for (const char* library : {"libavformat.so", "libavcodec.so", "libswresample.so", "libswscale.so"})
+        EXPECT_FALSE(zvtest::LibraryIsMapped(library)) << library;
     for (const char* library : zvtest::kNetworkLibraries) EXPECT_FALSE(zvtest::LibraryIsMapped(library)) << library;
 }
 

@@ -1,15 +1,20 @@
-// ZvMovieReader: reads a movie's container and writes its picture and sound packets to
-// standard output (see MovieWire.h), one at a time as the player takes them. The container
-// library lives in this short-lived program alone: the system's build of it maps the TLS and
-// network libraries, which a game that never goes online must not keep mapped, and a file
-// that hangs or crashes the library takes this program down, not the game.
+// ZvMovieReader: reads and decodes a movie and writes its pictures and sound to standard
+// output (see MovieWire.h), a record at a time as the player takes them (the pipe's
+// back-pressure holds it a piece ahead). The codec libraries live in this short-lived program
+// alone: the system's container library maps the TLS and network libraries, which a game that
+// never goes online must not keep mapped, the codecs' code would stay resident in the game
+// after the splash, and a file that hangs or crashes them takes this program down, not the
+// game.
 //
-// Usage: ZvMovieReader FILE
+// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA
 #include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -18,14 +23,21 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/avfoundation/reader/MovieWire.h"
 
 namespace wire = zvp::moviewire;
 
 namespace {
+
+// Compressed packets waiting for their decoder (one stream read far ahead of the other); past
+// this the file is read no further.
+constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
 
 bool Put(const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
@@ -47,7 +59,7 @@ bool PutText(char kind, const std::string& text) {
     return PutValue(kind) && PutValue(size) && Put(text.data(), size);
 }
 
-// The library's diagnostics go to the player, which logs them where the host's trace goes,
+// The libraries' diagnostics go to the player, which logs them where the host's trace goes,
 // never raw on standard error.
 void LogToPlayer(void* context, int level, const char* format, va_list args) {
     if (level > av_log_get_level()) return;
@@ -57,8 +69,8 @@ void LogToPlayer(void* context, int level, const char* format, va_list args) {
     std::string text = line;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (text.empty()) return;
-    PutValue(wire::kLog) && PutValue(int32_t(level)) && PutValue(uint32_t(std::min<size_t>(text.size(), 1000))) &&
-        Put(text.data(), std::min<size_t>(text.size(), 1000));
+    const uint32_t size = uint32_t(std::min<size_t>(text.size(), 1000));
+    (void)(PutValue(wire::kLog) && PutValue(int32_t(level)) && PutValue(size) && Put(text.data(), size));
 }
 
 std::string ErrorText(int code) {
@@ -67,69 +79,239 @@ std::string ErrorText(int code) {
     return text;
 }
 
-bool PutStream(const AVFormatContext* format, int index) {
-    if (index < 0) return PutValue(uint8_t(0));
-    const AVStream* s = format->streams[index];
-    const AVCodecParameters* p = s->codecpar;
-    const int32_t extra = p->extradata != nullptr && p->extradata_size > 0 && p->extradata_size <= wire::kMaxExtraBytes
-                              ? p->extradata_size
-                              : 0;
-    int32_t fields[wire::kStreamFields] = {};
-    fields[wire::kCodecId] = int32_t(p->codec_id);
-    fields[wire::kWidth] = p->width;
-    fields[wire::kHeight] = p->height;
-    fields[wire::kFormat] = p->format;
-    fields[wire::kSampleRate] = p->sample_rate;
-    fields[wire::kChannels] = p->ch_layout.nb_channels;
-    fields[wire::kTimeBaseNum] = s->time_base.num;
-    fields[wire::kTimeBaseDen] = s->time_base.den;
-    fields[wire::kExtraSize] = extra;
-    return PutValue(uint8_t(1)) && Put(fields, sizeof fields) && (extra == 0 || Put(p->extradata, size_t(extra)));
-}
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameCloser {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketCloser {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwrCloser {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct FormatCloser {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
 
-int Read(const char* path) {
-    AVFormatContext* format = nullptr;
-    const int opened = avformat_open_input(&format, path, nullptr, nullptr);
-    if (opened < 0)
-        return PutText(wire::kFailure, "cannot open \"" + std::string(path) + "\": " + ErrorText(opened)) ? 0 : 1;
-    struct Closer {
-        AVFormatContext*& f;
-        ~Closer() { avformat_close_input(&f); }
-    } closer{format};
-    const int found = avformat_find_stream_info(format, nullptr);
-    if (found < 0) return PutText(wire::kFailure, "cannot read the streams: " + ErrorText(found)) ? 0 : 1;
-    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video < 0) return PutText(wire::kFailure, "no video stream that can be decoded") ? 0 : 1;
-    const int sound = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
-    if (!PutValue(wire::kStreams) || !PutStream(format, video) || !PutStream(format, sound)) return 1;
+struct Limits {
+    int soundRate = 44100;
+    int maxSide = 4096;
+    int64_t maxArea = int64_t(4096) * 4096;
+    bool Fit(int w, int h) const { return w > 0 && h > 0 && w <= maxSide && h <= maxSide && int64_t(w) * h <= maxArea; }
+};
 
-    AVPacket* packet = av_packet_alloc();
-    if (packet == nullptr) return 1;
-    bool sent = true;
-    // The end, or damage: what was read plays.
-    while (sent && av_read_frame(format, packet) >= 0) {
-        const uint8_t stream = packet->stream_index == video ? 0 : packet->stream_index == sound ? 1 : 2;
-        if (stream < 2 && packet->size >= 0 && packet->size <= wire::kMaxPacketBytes) {
-            const int64_t times[] = {packet->pts, packet->dts};
-            const int32_t sizes[] = {packet->flags, packet->size};
-            sent = PutValue(wire::kPacket) && PutValue(stream) && Put(times, sizeof times) &&
-                   Put(sizes, sizeof sizes) && Put(packet->data, size_t(packet->size));
-        }
-        av_packet_unref(packet);
+CodecPtr OpenCodec(const AVStream* stream, std::string& error) {
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (decoder == nullptr) {
+        error = "no decoder for the stream";
+        return nullptr;
     }
-    av_packet_free(&packet);
-    return sent && PutValue(wire::kEnd) ? 0 : 1;
+    CodecPtr codec(avcodec_alloc_context3(decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) {
+        error = "out of memory";
+        return nullptr;
+    }
+    codec->pkt_timebase = stream->time_base;
+    // One thread: the game runs beside it.
+    codec->thread_count = 1;
+    const int opened = avcodec_open2(codec.get(), decoder, nullptr);
+    if (opened < 0) {
+        error = "cannot open the decoder: " + ErrorText(opened);
+        return nullptr;
+    }
+    return codec;
 }
+
+class Reader {
+public:
+    explicit Reader(const Limits& limits) : limits_(limits) {}
+    ~Reader() { sws_freeContext(scaler_); }
+
+    int Run(const char* path) {
+        AVFormatContext* raw = nullptr;
+        const int opened = avformat_open_input(&raw, path, nullptr, nullptr);
+        if (opened < 0) return Fail("cannot open \"" + std::string(path) + "\": " + ErrorText(opened));
+        format_.reset(raw);
+        const int found = avformat_find_stream_info(raw, nullptr);
+        if (found < 0) return Fail("cannot read the streams: " + ErrorText(found));
+        video_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (video_ < 0) return Fail("no video stream that can be decoded");
+        const AVStream* v = raw->streams[video_];
+        const int w = v->codecpar->width, h = v->codecpar->height;
+        if (!limits_.Fit(w, h))
+            return Fail(w > 0 && h > 0 ? "the video's pictures (" + std::to_string(w) + "x" + std::to_string(h) +
+                                             ") are larger than this screen shows"
+                                       : "the video's picture size is unusable");
+        std::string error;
+        videoCodec_ = OpenCodec(v, error);
+        if (!videoCodec_) return Fail(error);
+        timeBase_ = av_q2d(v->time_base);
+        sound_ = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, video_, nullptr, 0);
+        if (sound_ >= 0) OpenSound(raw->streams[sound_]); // one that cannot be decoded leaves the movie silent
+        if (!soundCodec_) sound_ = -1;
+        frame_.reset(av_frame_alloc());
+        if (!frame_) return Fail("out of memory");
+        const int32_t header[] = {w, h, soundCodec_ ? 1 : 0};
+        if (!PutValue(wire::kOpened) || !Put(header, sizeof header)) return 1;
+
+        // Whichever stream is behind goes next, the sound held kSoundLeadSeconds ahead of the
+        // pictures: the player then keeps a few pictures and its second of sound, not the
+        // pictures of however far the file interleaves its sound behind them. The end, or
+        // damage: what was read plays.
+        bool videoDone = false, soundDone = !soundCodec_;
+        while (!videoDone || !soundDone) {
+            const bool soundNext = !soundDone && (videoDone || soundTime_ - wire::kSoundLeadSeconds <= videoTime_);
+            const Step step = soundNext ? Advance(soundCodec_.get(), soundPackets_, soundFlushed_)
+                                        : Advance(videoCodec_.get(), videoPackets_, videoFlushed_);
+            if (step == Step::Broken) return 1;
+            if (step == Step::Ended && !soundNext) videoDone = true;
+            // The player stops waiting for sound that will not come.
+            if (step == Step::Ended && soundNext && !(soundDone = true, PutValue(wire::kSoundEnd))) return 1;
+        }
+        return PutValue(wire::kEnd) ? 0 : 1;
+    }
+
+private:
+    int Fail(const std::string& reason) { return PutText(wire::kFailure, reason) ? 0 : 1; }
+
+    void OpenSound(const AVStream* stream) {
+        std::string ignored;
+        soundCodec_ = OpenCodec(stream, ignored);
+        if (!soundCodec_) return;
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        SwrContext* raw = nullptr;
+        if (soundCodec_->ch_layout.nb_channels <= 0) av_channel_layout_default(&soundCodec_->ch_layout, 1);
+        if (swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, limits_.soundRate, &soundCodec_->ch_layout,
+                                soundCodec_->sample_fmt, soundCodec_->sample_rate, 0, nullptr) < 0 ||
+            swr_init(raw) < 0) {
+            swr_free(&raw);
+            soundCodec_.reset();
+            return;
+        }
+        resampler_.reset(raw);
+    }
+
+    using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
+    enum class Step { Progress, Ended, Broken };
+
+    // Reads the file until a packet waits in `packets`; false at its end (or once too much
+    // waits for the other stream).
+    bool ReadFor(const std::deque<PacketPtr>& packets) {
+        while (packets.empty()) {
+            if (fileDone_) return false;
+            PacketPtr packet(av_packet_alloc());
+            if (!packet || av_read_frame(format_.get(), packet.get()) < 0) {
+                fileDone_ = true;
+                return false;
+            }
+            std::deque<PacketPtr>* queue = packet->stream_index == video_   ? &videoPackets_
+                                           : packet->stream_index == sound_ ? &soundPackets_
+                                                                            : nullptr;
+            if (queue == nullptr) continue;
+            queuedBytes_ += size_t(std::max(0, packet->size));
+            queue->push_back(std::move(packet));
+            if (queuedBytes_ > kMaxQueuedBytes) fileDone_ = true;
+        }
+        return true;
+    }
+
+    // One step of a stream: a frame out (written), or a packet in; Broken when the player
+    // stopped listening.
+    Step Advance(AVCodecContext* codec, std::deque<PacketPtr>& packets, bool& flushed) {
+        const int received = avcodec_receive_frame(codec, frame_.get());
+        if (received == 0) {
+            const bool sent = codec == videoCodec_.get() ? Show() : Hear();
+            av_frame_unref(frame_.get());
+            return sent ? Step::Progress : Step::Broken;
+        }
+        if (received != AVERROR(EAGAIN) || flushed) return Step::Ended;
+        if (!ReadFor(packets)) {
+            avcodec_send_packet(codec, nullptr);
+            flushed = true;
+            return Step::Progress;
+        }
+        // A damaged packet the decoder refuses is skipped.
+        avcodec_send_packet(codec, packets.front().get());
+        queuedBytes_ -= size_t(std::max(0, packets.front()->size));
+        packets.pop_front();
+        return Step::Progress;
+    }
+
+    bool Show() {
+        const AVFrame* f = frame_.get();
+        if (!limits_.Fit(f->width, f->height)) return true; // a damaged stream changing size midway
+        const int cw = (f->width + 1) / 2, ch = (f->height + 1) / 2;
+        planes_.resize(size_t(f->width) * size_t(f->height) + 2 * size_t(cw) * size_t(ch));
+        uint8_t* planes[4] = {planes_.data(), planes_.data() + size_t(f->width) * size_t(f->height), nullptr, nullptr};
+        planes[2] = planes[1] + size_t(cw) * size_t(ch);
+        const int pitches[4] = {f->width, cw, cw, 0};
+        if (f->format == AV_PIX_FMT_YUV420P && f->color_range != AVCOL_RANGE_JPEG) {
+            for (int plane = 0; plane < 3; ++plane) {
+                const int rows = plane == 0 ? f->height : ch;
+                for (int r = 0; r < rows; ++r)
+                    std::memcpy(planes[plane] + size_t(r) * size_t(pitches[plane]),
+                                f->data[plane] + size_t(r) * size_t(f->linesize[plane]), size_t(pitches[plane]));
+            }
+        } else {
+            scaler_ = sws_getCachedContext(scaler_, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (scaler_ == nullptr ||
+                sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, pitches) != f->height)
+                return true;
+        }
+        const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        const double time = pts != AV_NOPTS_VALUE && timeBase_ > 0 ? double(pts) * timeBase_ : lastTime_;
+        lastTime_ = videoTime_ = time;
+        const int32_t size[] = {f->width, f->height};
+        return PutValue(wire::kPicture) && PutValue(time) && Put(size, sizeof size) &&
+               Put(planes_.data(), planes_.size());
+    }
+
+    bool Hear() {
+        const AVFrame* f = frame_.get();
+        const int room = swr_get_out_samples(resampler_.get(), f->nb_samples);
+        if (room <= 0 || room > wire::kMaxSoundFrames) return true;
+        converted_.resize(size_t(room) * 2);
+        uint8_t* out = reinterpret_cast<uint8_t*>(converted_.data());
+        const int made =
+            swr_convert(resampler_.get(), &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        if (made <= 0) return true;
+        soundTime_ += double(made) / limits_.soundRate;
+        return PutValue(wire::kSound) && PutValue(int32_t(made)) &&
+               Put(converted_.data(), size_t(made) * 2 * sizeof(int16_t));
+    }
+
+    Limits limits_;
+    std::unique_ptr<AVFormatContext, FormatCloser> format_;
+    int video_ = -1, sound_ = -1;
+    CodecPtr videoCodec_, soundCodec_;
+    std::unique_ptr<SwrContext, SwrCloser> resampler_;
+    std::unique_ptr<AVFrame, FrameCloser> frame_;
+    SwsContext* scaler_ = nullptr;
+    double timeBase_ = 0, lastTime_ = 0;
+    double videoTime_ = -1e300, soundTime_ = 0; // of the last picture, and of the sound's end, written
+    std::deque<PacketPtr> videoPackets_, soundPackets_;
+    size_t queuedBytes_ = 0;
+    bool fileDone_ = false, videoFlushed_ = false, soundFlushed_ = false;
+    std::vector<uint8_t> planes_;
+    std::vector<int16_t> converted_;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    Limits limits;
+    if (argc != 5 || (limits.soundRate = std::atoi(argv[2])) <= 0 || limits.soundRate > 384000 ||
+        (limits.maxSide = std::atoi(argv[3])) <= 0 || (limits.maxArea = std::atoll(argv[4])) <= 0) {
+        std::fprintf(stderr, "usage: %s FILE SOUND_RATE MAX_SIDE MAX_AREA\n", argv[0]);
         return 2;
     }
     if (const char* stall = std::getenv(wire::kStallVariable))
         std::this_thread::sleep_for(std::chrono::duration<double>(std::strtod(stall, nullptr)));
     av_log_set_callback(LogToPlayer);
-    return Read(argv[1]);
+    Reader reader(limits);
+    return reader.Run(argv[1]);
 }

@@ -1,31 +1,33 @@
 #pragma once
 // What the movie reader (a small program of its own, ZvMovieReader) tells the player on its
 // standard output: records of one kind byte and their fields, in this machine's byte order
-// (the two ends are one build on one machine).
-//   'S' the streams: for the picture and then the sound, a presence byte and, when present,
-//       the codec's fields (kStreamFields int32s) then its extra data;
-//   'P' a packet: the stream (0 picture, 1 sound), pts and dts (int64), flags and size (int32),
-//       then the bytes;
-//   'L' one of the container library's log lines: its level (int32), its size (uint32), the text;
+// (the two ends are one build on one machine). The reader decodes: the player's process maps
+// no codec library.
+//   'S' the movie opened: picture width and height, and whether it has sound (int32s);
+//   'V' a picture: its time in seconds (double), width and height (int32), then its 8-bit
+//       Y'CbCr 4:2:0 planes packed (width x height, then two of the chroma's size);
+//   'A' sound: a frame count (int32), then that many 16-bit stereo frames at the asked rate;
+//   'D' the sound has ended (the pictures go on);
+//   'L' one of the codec libraries' log lines: its level (int32), its size (uint32), the text;
 //   'F' the movie cannot be read: the reason's size (uint32) and text;
-//   'E' the end of the file (or of what could be read of it).
+//   'E' the end of the file (or of what could be decoded of it).
 #include <cstddef>
 #include <cstdint>
 
 namespace zvp::moviewire {
 
-constexpr char kStreams = 'S', kPacket = 'P', kLog = 'L', kFailure = 'F', kEnd = 'E';
+constexpr char kOpened = 'S', kPicture = 'V', kSound = 'A', kSoundEnd = 'D', kLog = 'L', kFailure = 'F', kEnd = 'E';
 
-// codec id, width, height, format, sample rate, channels, time base num and den, extra size
-constexpr int kStreamFields = 9;
-enum StreamField { kCodecId, kWidth, kHeight, kFormat, kSampleRate, kChannels, kTimeBaseNum, kTimeBaseDen, kExtraSize };
+// The reader writes the sound this far (in seconds) ahead of the pictures: the second the
+// player keeps, and the half second an audio device takes ahead of the picture on screen.
+constexpr double kSoundLeadSeconds = 1.5;
 
 // Limits both ends hold to: no record may claim more.
-constexpr int32_t kMaxExtraBytes = 1 << 20;
-constexpr int32_t kMaxPacketBytes = 64 << 20;
+constexpr int32_t kMaxSoundFrames = 1 << 20;
 constexpr uint32_t kMaxTextBytes = 4096;
 
 // The reader's name; it is installed beside the platform library, which finds it there.
+// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA
 constexpr const char* kReaderProgram = "ZvMovieReader";
 // Tests only: the reader waits this many seconds (a decimal number) before it opens the file.
 constexpr const char* kStallVariable = "ZV_MOVIE_READER_STALL_SECONDS";
