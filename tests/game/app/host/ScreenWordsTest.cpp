@@ -160,6 +160,8 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
          },
          20},
         {"special", IdleFront, front({3, 3, 0}), 40},
+        // The Zorky Box before any name is registered: YOUR NAME chosen, its ENTRY slot.
+        {"zorky_box_no_name", IdleFront, front({0, 2, 0}), 50},
         // A player "WCA": the records menu, and the heading of WCA's own records.
         {"records", IdleFront,
          [](zv::host::InputScript&, int) {
@@ -309,6 +311,30 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
         EXPECT_NEAR(w.second - w.first, a.second - a.first, 3) << "W against A";
         EXPECT_NEAR(w.second - w.first, c.second - c.first, 4) << "W against C";
         EXPECT_NEAR(w.first, a.first, 2) << "W's top against A's";
+    }
+
+    // With no name, the Zorky Box's way in is a button, and the side panel says what it is
+    // for: ENTRY stands inside a button frame, the name entry's request inside the panel.
+    {
+        const Shot& s = shots["zorky_box_no_name"];
+        const auto inside = [](const TlProbeBox& t, int kind, const Shot& shot) {
+            for (const TlProbeContainer& c : shot.probe.containers)
+                if (c.kind == kind && c.box.x0 <= t.x0 && c.box.x1 >= t.x1 && c.box.y0 <= t.y0 && c.box.y1 >= t.y1)
+                    return true;
+            return false;
+        };
+        int entries = 0, prompts = 0;
+        for (const TlProbeText& t : s.probe.texts) {
+            if (t.text == L"ENTRY") {
+                ++entries;
+                EXPECT_TRUE(inside(t.box, 0, s)) << "ENTRY is a bare word, not a button";
+            } else if (t.text == L"Please enter your name.") {
+                ++prompts;
+                EXPECT_TRUE(inside(t.box, 1, s)) << "the request out of the side panel";
+            }
+        }
+        EXPECT_EQ(entries, 1);
+        EXPECT_EQ(prompts, 1) << "no side panel for YOUR NAME";
     }
 
     // The Zorky Box's ENTER stands inside the side panel (the design area from x 312 to 632
