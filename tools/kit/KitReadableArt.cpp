@@ -212,6 +212,40 @@ std::vector<std::string> Wrap(const FontRaster& raster, const std::string& text,
     return rows;
 }
 
+// A how-to-play page's text column, in units of the 640-wide page: the pages before a race
+// stand their turning arrows centred 30 units in from either side (to about 39 units in), so
+// the column keeps 56 units clear on both sides, where the arrows stand apart from its words.
+constexpr int kPageTextMargin = 56;
+constexpr int kPageTextTop = 104, kPageTextBottom = 400, kPageLineStep = 32;
+
+// The rows of a page's lines as its column wraps them, each with its y; `cut` counts the rows
+// that do not fit above the bottom (none are drawn past it).
+struct PageRow {
+    std::string text;
+    int y;
+};
+std::vector<PageRow> PageRows(const FontRaster& raster, const Page& page, float k, int w, int* cut) {
+    const float size = 24.0f * k;
+    const int width = w - int(2 * kPageTextMargin * k), step = int(kPageLineStep * k),
+              bottom = int(kPageTextBottom * k);
+    std::vector<PageRow> rows;
+    *cut = 0;
+    int y = int(kPageTextTop * k);
+    for (const char* line : page.lines) {
+        if (line == nullptr) break;
+        for (const std::string& row : Wrap(raster, line, size, width)) {
+            if (y + step > bottom) {
+                ++*cut;
+                continue;
+            }
+            rows.push_back({row, y});
+            y += step;
+        }
+        y += step / 3;
+    }
+    return rows;
+}
+
 // A how-to-play page: a panel with the page's title and its lines, the bottom free for the
 // screen's own arrows, page counter or dots and buttons.
 void PaintPage(const FontRaster& raster, const Page& page, RgbaImage* image) {
@@ -221,18 +255,9 @@ void PaintPage(const FontRaster& raster, const Page& page, RgbaImage* image) {
     PaintHudRounded(image, int(12 * k), int(12 * k), w - int(24 * k), h - int(24 * k), int(18 * k),
                     std::max(2, int(4 * k)), 0x1C2C4CFFu, 0xFFD84AFFu);
     PaintWordsAt(raster, image, int(40 * k), int(28 * k), w - int(80 * k), int(56 * k), page.title, kGold);
-    const float size = 24.0f * k;
-    const int left = int(44 * k), width = w - int(88 * k), step = int(32 * k), bottom = int(400 * k);
-    int y = int(104 * k);
-    for (const char* line : page.lines) {
-        if (line == nullptr) break;
-        for (const std::string& row : Wrap(raster, line, size, width)) {
-            if (y + step > bottom) return;
-            raster.Draw(image, left, y, Utf32(row), size, 0xFFFFFFFFu);
-            y += step;
-        }
-        y += step / 3;
-    }
+    int cut = 0;
+    for (const PageRow& row : PageRows(raster, page, k, w, &cut))
+        raster.Draw(image, int(kPageTextMargin * k), row.y, Utf32(row.text), 24.0f * k, 0xFFFFFFFFu);
 }
 
 // The page number of a how-to-play picture ("control_iphone3.png" -> 3,
@@ -361,6 +386,13 @@ std::map<std::string, RgbaImage>& Painted() {
 } // namespace readable
 
 void ForgetReadablePictures() { readable::Painted().clear(); }
+
+int HowToPlayRowsCut(const FontRaster& raster, int page) {
+    if (page < 1 || page > int(std::size(readable::kPages))) return 0;
+    int cut = 0;
+    readable::PageRows(raster, readable::kPages[page - 1], 1.0f, 640, &cut);
+    return cut;
+}
 
 bool PaintReadablePicture(const FontRaster& raster, const std::string& name, uint32_t width, uint32_t height,
                           RgbaImage* image) {

@@ -27,4 +27,8 @@ void ForgetReadablePictures();
 inline constexpr int kControlPages = 5;
 inline constexpr int kLoadingControlPages = 7;
 
+// The rows of how-to-play page 1-7 (at 640 x 480) that its panel has no room for: 0 when the
+// page shows all its words.
+int HowToPlayRowsCut(const FontRaster& raster, int page);
+
 } // namespace zvkit
