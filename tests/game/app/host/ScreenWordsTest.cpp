@@ -337,6 +337,22 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
         EXPECT_EQ(prompts, 1) << "no side panel for YOUR NAME";
     }
 
+    // Driver select: the chosen driver's name is a caption on a band of the driver's colour,
+    // not a button (nothing acts on a tap there): no button frame holds it.
+    {
+        const Shot& s = shots["driver_select"];
+        int names = 0;
+        for (const TlProbeText& t : s.probe.texts) {
+            if (t.text != L"ORVY") continue;
+            ++names;
+            for (const TlProbeContainer& c : s.probe.containers)
+                EXPECT_FALSE(c.kind == 0 && c.box.x0 <= t.box.x0 && c.box.x1 >= t.box.x1 && c.box.y0 <= t.box.y0 &&
+                             c.box.y1 >= t.box.y1)
+                    << "the driver's name stands in a button's frame";
+        }
+        EXPECT_EQ(names, 1);
+    }
+
     // The Zorky Box's ENTER stands inside the side panel (the design area from x 312 to 632
     // and y 72 to 452), not half out of its right edge.
     {
