@@ -1,8 +1,9 @@
 // The words a player reads on the kit's screens, each where its screen shows it, in one run
 // of the game in this process (1334 x 750, fixed-step clock): the save question's dim to the
 // screen's edges; the settings after a tap on CONTROLS and the special options, each with
-// one thing lit; a player's records heading in the big letters; the Zorky Box's ENTER in its
-// panel; the records list's names on their plates; and in a game the start countdown, TIME UP, GAME OVER and, in the Zorky Box,
+// one thing lit; a player's records heading in the big letters; the Zorky Box with no name
+// (ENTRY framed as its button, the side panel's request) and its ENTER in its panel; driver
+// select's name as a caption, not a button; the records list's names on their plates; and in a game the start countdown, TIME UP, GAME OVER and, in the Zorky Box,
 // the jump's start banner, goal line and distance readout. Between frames the test moves the menus' paths and answers
 // the game as a player's buttons would; the tap on CONTROLS is a touch of the script.
 #include <gtest/gtest.h>
