@@ -150,12 +150,14 @@ void DrawColourPlate(float left, float top, float right, float bottom, TlColor f
     const TlColor solid = fill | 0xFF000000u, clear = fill & 0x00FFFFFFu;
     tlProbeBeginContainer(1);
     DrawQuad(left, top, right, bottom, depth, solid);
-    const TlPolygon2DVertex leftEnd[4] = {
-        {left - kFade, top, depth, clear}, {left - kFade, bottom, depth, clear}, {left, top, depth, solid},
-        {left, bottom, depth, solid}};
-    const TlPolygon2DVertex rightEnd[4] = {
-        {right, top, depth, solid}, {right, bottom, depth, solid}, {right + kFade, top, depth, clear},
-        {right + kFade, bottom, depth, clear}};
+    const TlPolygon2DVertex leftEnd[4] = {{left - kFade, top, depth, clear},
+                                          {left - kFade, bottom, depth, clear},
+                                          {left, top, depth, solid},
+                                          {left, bottom, depth, solid}};
+    const TlPolygon2DVertex rightEnd[4] = {{right, top, depth, solid},
+                                           {right, bottom, depth, solid},
+                                           {right + kFade, top, depth, clear},
+                                           {right + kFade, bottom, depth, clear}};
     tlDrawPolygon2D(4, leftEnd);
     tlDrawPolygon2D(4, rightEnd);
     tlProbeEndContainer();
