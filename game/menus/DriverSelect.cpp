@@ -207,8 +207,9 @@ float Luminance(TlColor argb) {
     return 0.2126f * channel(argb >> 16) + 0.7152f * channel(argb >> 8) + 0.0722f * channel(argb);
 }
 
-// The name on a plate of the driver's colour (the text's background colour the printer was
-// handed), in white or black, whichever reads on it.
+// The name on a band of the driver's colour (the text's background colour the printer was
+// handed), in white or black, whichever reads on it. It is the screen's caption: no button
+// lies on it (a tap on the driver above it chooses), so it has no frame of a button.
 void DrawDriverNameOnPlate(int driver, TlColor colour, float x, float y) {
     constexpr float kPad = 14.0f, kRise = 23.0f, kDrop = 23.0f;
     const float half = float(tlMeasureString(kDriverNames[Wrap4(driver)], 0, 1.0f)) / 2.0f + kPad;

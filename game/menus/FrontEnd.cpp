@@ -34,6 +34,7 @@
 #include "game/world/minigames/BoxGames.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/NameEntry.h"
+#include "game/menus/NameRegister.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
 #include "game/menus/UiData.h"
@@ -580,14 +581,22 @@ void BoxNameRow(int32_t isSelected, int32_t) {
     }
     CoordRow at;
     if (CurrentPlayer < names) {
-        const uint8_t* b = PlayerRecordBlock(CurrentPlayer);
-        std::wstring name;
-        for (int i = 0; i < 3 && b != nullptr && b[i] != 0; ++i) name += wchar_t(b[i]);
         if (LayoutPoint("zorkybox|EnterName", &at))
-            DrawMenuTextSpaced(0x14, name.c_str(), at.x, at.y, 24.0f, (at.scale != 0.0f ? at.scale : 1.0f) * 18.0f);
+            DrawMenuTextSpaced(0x14, PlayerNameText(CurrentPlayer), at.x, at.y, 24.0f,
+                               (at.scale != 0.0f ? at.scale : 1.0f) * 18.0f);
     } else if (LayoutPoint("zorkybox|NewEnter", &at)) {
-        DrawFontText(0x14, MenuText(kBoxCaptionTexts, 3), 1, 0, at.x, at.y, at.scale != 0.0f ? at.scale : 1.0f);
+        // ENTRY is the way to the name entry (its Name button lies on it): framed as a button,
+        // not a word in the row.
+        DrawHighlightRow(0x14, 0, MenuText(kBoxCaptionTexts, 3), at.x, at.y, at.scale != 0.0f ? at.scale : 1.0f);
     }
+    if (!isSelected || DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
+    // The side panel: whose name the games are played under, or on the ENTRY slot what
+    // choosing it does.
+    DrawFontText(0x40, MenuText(kBoxRowTexts, 0), 1, 0, kSidePanelX, kSidePanelY, 0.8f);
+    if (CurrentPlayer < names)
+        DrawMenuTextSpaced(0x20, PlayerNameText(CurrentPlayer), kSidePanelX, kSidePanelY + 50.0f, 24.0f, 18.0f);
+    else
+        DrawFontText(0x20, NameEntryPrompt(), 1, 0, kSidePanelX, kSidePanelY + 40.0f, 0.75f);
 }
 
 namespace {

@@ -145,7 +145,22 @@ void DrawMenuFrame(float left, float top, float right, float bottom, int state, 
 }
 
 void DrawColourPlate(float left, float top, float right, float bottom, TlColor fill) {
-    DrawBorderedQuad(left, top, right, bottom, 0xFFF0F0F0u, fill | 0xFF000000u, 0.0f);
+    constexpr float kFade = 48.0f;
+    const float depth = 1.0f / MenuDrawDepth;
+    const TlColor solid = fill | 0xFF000000u, clear = fill & 0x00FFFFFFu;
+    tlProbeBeginContainer(1);
+    DrawQuad(left, top, right, bottom, depth, solid);
+    const TlPolygon2DVertex leftEnd[4] = {{left - kFade, top, depth, clear},
+                                          {left - kFade, bottom, depth, clear},
+                                          {left, top, depth, solid},
+                                          {left, bottom, depth, solid}};
+    const TlPolygon2DVertex rightEnd[4] = {{right, top, depth, solid},
+                                           {right, bottom, depth, solid},
+                                           {right + kFade, top, depth, clear},
+                                           {right + kFade, bottom, depth, clear}};
+    tlDrawPolygon2D(4, leftEnd);
+    tlDrawPolygon2D(4, rightEnd);
+    tlProbeEndContainer();
 }
 
 void DrawShade(float left, float top, float right, float bottom, TlColor colour) {

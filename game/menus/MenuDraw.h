@@ -110,7 +110,8 @@ inline constexpr float kListFrameRoom = 172.0f;
 // behind their items: state 0 released, 1 selected, 2 disabled, 3 held; dark for white and
 // yellow texts; behind moves it further back (a panel behind framed buttons).
 void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark, float behind = 0.0f);
-// An opaque plate of one colour with a pale border, under the text drawn next.
+// A band of one colour under the text drawn next, opaque between left and right and fading
+// into the ground beyond them: a caption's ground, with no border that would make it a button.
 void DrawColourPlate(float left, float top, float right, float bottom, TlColor fill);
 // A plain shade of one colour (its alpha kept), without a border, under the text drawn next.
 void DrawShade(float left, float top, float right, float bottom, TlColor colour);

@@ -223,6 +223,8 @@ const wchar_t* PlayerNameText(int player) {
     return text.c_str();
 }
 
+const wchar_t* NameEntryPrompt() { return MenuText(kNameEntryTexts, 0); }
+
 // ---- the register menu and the slot choice
 
 void NameSaveLoadMenu() {

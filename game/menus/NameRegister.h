@@ -23,3 +23,5 @@ void NameEntryScreen(int active);
 void InitNameEntry();
 // Block p's name as a wide string of the name bytes (empty outside the blocks).
 const wchar_t* PlayerNameText(int player);
+// The name entry's request ("Please enter your name.") in the current language.
+const wchar_t* NameEntryPrompt();

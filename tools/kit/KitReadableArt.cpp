@@ -212,6 +212,40 @@ std::vector<std::string> Wrap(const FontRaster& raster, const std::string& text,
     return rows;
 }
 
+// A how-to-play page's text column, in units of the 640-wide page: the pages before a race
+// stand their turning arrows centred 30 units in from either side (to about 39 units in), so
+// the column keeps 56 units clear on both sides, where the arrows stand apart from its words.
+constexpr int kPageTextMargin = 56;
+constexpr int kPageTextTop = 104, kPageTextBottom = 400, kPageLineStep = 32;
+
+// The rows of a page's lines as its column wraps them, each with its y; `cut` counts the rows
+// that do not fit above the bottom (none are drawn past it).
+struct PageRow {
+    std::string text;
+    int y;
+};
+std::vector<PageRow> PageRows(const FontRaster& raster, const Page& page, float k, int w, int* cut) {
+    const float size = 24.0f * k;
+    const int width = w - int(2 * kPageTextMargin * k), step = int(kPageLineStep * k),
+              bottom = int(kPageTextBottom * k);
+    std::vector<PageRow> rows;
+    *cut = 0;
+    int y = int(kPageTextTop * k);
+    for (const char* line : page.lines) {
+        if (line == nullptr) break;
+        for (const std::string& row : Wrap(raster, line, size, width)) {
+            if (y + step > bottom) {
+                ++*cut;
+                continue;
+            }
+            rows.push_back({row, y});
+            y += step;
+        }
+        y += step / 3;
+    }
+    return rows;
+}
+
 // A how-to-play page: a panel with the page's title and its lines, the bottom free for the
 // screen's own arrows, page counter or dots and buttons. Returns the number of rows that did
 // not fit above that bottom and were left out.
@@ -222,22 +256,10 @@ int PaintPage(const FontRaster& raster, const Page& page, RgbaImage* image) {
     PaintHudRounded(image, int(12 * k), int(12 * k), w - int(24 * k), h - int(24 * k), int(18 * k),
                     std::max(2, int(4 * k)), 0x1C2C4CFFu, 0xFFD84AFFu);
     PaintWordsAt(raster, image, int(40 * k), int(28 * k), w - int(80 * k), int(56 * k), page.title, kGold);
-    const float size = 24.0f * k;
-    const int left = int(44 * k), width = w - int(88 * k), step = int(32 * k), bottom = int(400 * k);
-    int y = int(104 * k), leftOut = 0;
-    for (const char* line : page.lines) {
-        if (line == nullptr) break;
-        for (const std::string& row : Wrap(raster, line, size, width)) {
-            if (y + step > bottom) {
-                ++leftOut;
-                continue;
-            }
-            raster.Draw(image, left, y, Utf32(row), size, 0xFFFFFFFFu);
-            y += step;
-        }
-        y += step / 3;
-    }
-    return leftOut;
+    int cut = 0;
+    for (const PageRow& row : PageRows(raster, page, k, w, &cut))
+        raster.Draw(image, int(kPageTextMargin * k), row.y, Utf32(row.text), 24.0f * k, 0xFFFFFFFFu);
+    return cut;
 }
 
 // The page number of a how-to-play picture ("control_iphone3.png" -> 3,

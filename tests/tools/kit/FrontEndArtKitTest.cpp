@@ -418,6 +418,22 @@ TEST(FrontEndArtKitTest, PagePicturesCarryNoArrowsInTheirMargins) {
         EXPECT_EQ(goldIn(image, rows[1]), 0) << "an arrow back";
         EXPECT_EQ(goldIn(image, rows[2]), 0) << "an arrow on";
     }
+    // The pages before a race stand "<" and ">" centred 30 units in from the page's sides at
+    // scale 1.5 (to about 39 units in): the page's words keep a gap of more than 10 units
+    // from them, and every row of every page stands in its panel.
+    for (int page = 1; page <= zvkit::kControlPages; ++page) {
+        SCOPED_TRACE(page);
+        zvkit::RgbaImage image;
+        ASSERT_TRUE(zvkit::PaintReadablePicture(raster, "newtexture/eng/control_iphone" + std::to_string(page) + ".png",
+                                                640, 480, &image));
+        int left = 640, right = 0;
+        // The words under the title, above the dots and buttons.
+        for (uint32_t y = 100; y < 400; ++y)
+            for (uint32_t x = 16; x < 624; ++x)
+                if (image.At(x, y) == 0xFFFFFFFFu) left = std::min(left, int(x)), right = std::max(right, int(x));
+        EXPECT_GE(left, 39 + 10) << "the words stand against the \"<\"";
+        EXPECT_LE(right, 640 - 39 - 10) << "the words stand against the \">\"";
+    }
     // A course's loading screen turns its pages by itself: no arrows there.
     zvkit::RgbaImage loading;
     ASSERT_TRUE(zvkit::PaintReadablePicture(raster, "newtexture/loading_control_iphone5_3.png", 640, 480, &loading));

@@ -230,13 +230,13 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_LT(Count(frames[kPlayGame], {-106, 457, 746, 471}, Dark), stripArea / 10) << "only the main menu's";
 
     // The Zorky Box menu: ENTRY in the name row while no name is registered, the side panel
-    // free of any words of its own; with CABBIE chosen the driver's name
+    // holding the name entry's request; with CABBIE chosen the driver's name
     // between the arrows and the profile in the side panel; with a mini-game, the yellow
     // RULE caption, the game's picture and the bike switch's text.
     const zvp::RgbaImage& nameRow = frames[kNameRow];
     const DesignRect name{140, 30, 250, 62}, panel{320, 80, 620, 260}, picture{510, 206, 638, 270};
     EXPECT_GT(Count(nameRow, name, Black), 40) << "ENTRY";
-    EXPECT_LT(Count(nameRow, panel, White), 40) << "words in the side panel with the name row chosen";
+    EXPECT_GT(Count(nameRow, panel, White), 40) << "the request in the side panel with the name row chosen";
     const zvp::RgbaImage& cabbie = frames[kCabbie];
     EXPECT_GT(Count(cabbie, {140, 90, 250, 122}, Black), 30) << "the driver's name";
     EXPECT_GT(Count(cabbie, panel, White), 400) << "the profile";

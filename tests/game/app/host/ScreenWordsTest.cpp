@@ -1,8 +1,9 @@
 // The words a player reads on the kit's screens, each where its screen shows it, in one run
 // of the game in this process (1334 x 750, fixed-step clock): the save question's dim to the
 // screen's edges; the settings after a tap on CONTROLS and the special options, each with
-// one thing lit; a player's records heading in the big letters; the Zorky Box's ENTER in its
-// panel; the records list's names on their plates; and in a game the start countdown, TIME UP, GAME OVER and, in the Zorky Box,
+// one thing lit; a player's records heading in the big letters; the Zorky Box with no name
+// (ENTRY framed as its button, the side panel's request) and its ENTER in its panel; driver
+// select's name as a caption, not a button; the records list's names on their plates; and in a game the start countdown, TIME UP, GAME OVER and, in the Zorky Box,
 // the jump's start banner, goal line and distance readout. Between frames the test moves the menus' paths and answers
 // the game as a player's buttons would; the tap on CONTROLS is a touch of the script.
 #include <gtest/gtest.h>
@@ -160,6 +161,8 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
          },
          20},
         {"special", IdleFront, front({3, 3, 0}), 40},
+        // The Zorky Box before any name is registered: YOUR NAME chosen, its ENTRY slot.
+        {"zorky_box_no_name", IdleFront, front({0, 2, 0}), 50},
         // A player "WCA": the records menu, and the heading of WCA's own records.
         {"records", IdleFront,
          [](zv::host::InputScript&, int) {
@@ -309,6 +312,46 @@ TEST(ScreenWordsTest, EachWordStandsWholeWhereItsScreenShowsIt) {
         EXPECT_NEAR(w.second - w.first, a.second - a.first, 3) << "W against A";
         EXPECT_NEAR(w.second - w.first, c.second - c.first, 4) << "W against C";
         EXPECT_NEAR(w.first, a.first, 2) << "W's top against A's";
+    }
+
+    // With no name, the Zorky Box's way in is a button, and the side panel says what it is
+    // for: ENTRY stands inside a button frame, the name entry's request inside the panel.
+    {
+        const Shot& s = shots["zorky_box_no_name"];
+        const auto inside = [](const TlProbeBox& t, int kind, const Shot& shot) {
+            for (const TlProbeContainer& c : shot.probe.containers)
+                if (c.kind == kind && c.box.x0 <= t.x0 && c.box.x1 >= t.x1 && c.box.y0 <= t.y0 && c.box.y1 >= t.y1)
+                    return true;
+            return false;
+        };
+        int entries = 0, prompts = 0;
+        for (const TlProbeText& t : s.probe.texts) {
+            if (t.text == L"ENTRY") {
+                ++entries;
+                EXPECT_TRUE(inside(t.box, 0, s)) << "ENTRY is a bare word, not a button";
+            } else if (t.text == L"Please enter your name.") {
+                ++prompts;
+                EXPECT_TRUE(inside(t.box, 1, s)) << "the request out of the side panel";
+            }
+        }
+        EXPECT_EQ(entries, 1);
+        EXPECT_EQ(prompts, 1) << "no side panel for YOUR NAME";
+    }
+
+    // Driver select: the chosen driver's name is a caption on a band of the driver's colour,
+    // not a button (nothing acts on a tap there): no button frame holds it.
+    {
+        const Shot& s = shots["driver_select"];
+        int names = 0;
+        for (const TlProbeText& t : s.probe.texts) {
+            if (t.text != L"ORVY") continue;
+            ++names;
+            for (const TlProbeContainer& c : s.probe.containers)
+                EXPECT_FALSE(c.kind == 0 && c.box.x0 <= t.box.x0 && c.box.x1 >= t.box.x1 && c.box.y0 <= t.box.y0 &&
+                             c.box.y1 >= t.box.y1)
+                    << "the driver's name stands in a button's frame";
+        }
+        EXPECT_EQ(names, 1);
     }
 
     // The Zorky Box's ENTER stands inside the side panel (the design area from x 312 to 632
