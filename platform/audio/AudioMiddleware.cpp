@@ -149,9 +149,12 @@ struct Speaker {
     int16_t chunk[2 * kSilenceChunkFrames] = {};
 };
 
+// Never destroyed: players and sounds held by the program's own statics (a splash still
+// playing when the run ends) stop their tracks while the process exits, after a plain static
+// here would already be gone.
 Speaker& Spk() {
-    static Speaker speaker;
-    return speaker;
+    static Speaker* const speaker = new Speaker;
+    return *speaker;
 }
 
 uint64_t HostFrame(double now) {
