@@ -19,14 +19,26 @@ namespace plist {
 
 namespace {
 
-// Bounds on what one file may make: containers nested this deep, this many values in all,
+// Bounds on what one file may make: values nested kMaxDepth deep, this many values in all,
 // and this many bytes built. A binary list may refer to one object from many places and
 // each reference gets its own copy, so a few hundred bytes could otherwise stand for
 // billions of values, and a few kilobytes for gigabytes of text. The bytes are the text of
 // strings and keys plus a fixed cost per value; a file may build 16 MiB, or twice its own
 // size when that is more (a file without shared objects builds less than that).
-constexpr int kMaxDepth = 512;
+//
+// The depth is one for every form and for the writer, so that whatever is written reads
+// back. The XML parser refuses a document whose elements nest about a hundred deep (98
+// elements with text in the innermost read; the limit is fixed when that library is built),
+// and a written list puts the <plist> element above its root: a value at depth 64 lies in
+// the 66th element, well inside the parser's reach.
 constexpr size_t kMaxValues = size_t(1) << 20;
+// What an XML document may hold before it is parsed: the parser builds a node of about a
+// hundred and fifty bytes for every element, comment, declaration and text run, some twenty
+// times the bytes of a short element, and a document is only read into values after the
+// whole of it has been parsed. A document within the value budget holds one element for
+// every value, one for every key and the <plist> element; room is left for a few comments
+// and declarations beside them. Text runs lie between markup, so they are bounded too.
+constexpr size_t kMaxXmlMarkup = 2 * kMaxValues + 1 + 64;
 constexpr uint64_t kMaxBuiltBytes = uint64_t(16) << 20;
 constexpr uint64_t kValueCost = 16;
 
@@ -317,8 +329,36 @@ std::string keepWhitespaceOnlyText(const char* bytes, size_t size)
     return out;
 }
 
+// How many nodes the markup of an XML document opens: elements, comments, CDATA sections,
+// declarations and processing instructions (closing tags open none). Counting stops once
+// past limit.
+size_t xmlMarkupCount(const char* bytes, size_t size, size_t limit)
+{
+    const std::string_view in(bytes, size);
+    size_t count = 0;
+    size_t i = in.find('<');
+    while (i != std::string_view::npos && count <= limit) {
+        size_t next = i + 1;
+        if (in.compare(i, 4, "<!--") == 0) {
+            const size_t end = in.find("-->", i + 4);
+            next = end == std::string_view::npos ? in.size() : end + 3;
+        } else if (in.compare(i, 9, "<![CDATA[") == 0) {
+            const size_t end = in.find("]]>", i + 9);
+            next = end == std::string_view::npos ? in.size() : end + 3;
+        }
+        if (i + 1 < in.size() && in[i + 1] != '/') {
+            ++count;
+        }
+        i = in.find('<', next);
+    }
+    return count;
+}
+
 bool parseXml(const char* bytes, size_t size, Value* root)
 {
+    if (xmlMarkupCount(bytes, size, kMaxXmlMarkup) > kMaxXmlMarkup) {
+        return false;
+    }
     const std::string text = keepWhitespaceOnlyText(bytes, size);
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -382,6 +384,40 @@ TEST_F(PropertyListTest, DamagedBinaryFilesFailCleanly)
 
 namespace {
 
+// A dictionary holding "k": arrays nested down to one leaf at the given depth (the root is at
+// depth 0), in each form the reader takes and as a tree.
+enum class Form { Xml, Binary, Text };
+
+std::string deepList(Form form, int depth)
+{
+    const size_t arrays = static_cast<size_t>(depth - 1);
+    std::string out;
+    switch (form) {
+    case Form::Xml:
+        out = "<dict><key>k</key>";
+        for (size_t i = 0; i < arrays; ++i) out += "<array>";
+        out += "<string>leaf</string>";
+        for (size_t i = 0; i < arrays; ++i) out += "</array>";
+        return xmlPlist(out + "</dict>");
+    case Form::Text:
+        return "{ k = " + std::string(arrays, '(') + "leaf" + std::string(arrays, ')') + "; }";
+    case Form::Binary: {
+        std::vector<std::string> objects{bytes({0xD1, 1, 2}), bytes({0x51, 'k'})};
+        for (size_t i = 0; i < arrays; ++i) objects.push_back(bytes({0xA1, static_cast<int>(objects.size()) + 1}));
+        objects.push_back(bytes({0x54, 'l', 'e', 'a', 'f'}));
+        return binaryPlist(objects);
+    }
+    }
+    return out;
+}
+
+Value deepTree(int depth)
+{
+    Value v("leaf");
+    for (int i = 1; i < depth; ++i) v = Value(ValueVector{v});
+    return Value(ValueMap{{"k", v}});
+}
+
 Value Strings(std::initializer_list<const char*> items)
 {
     ValueVector list;
@@ -395,6 +431,8 @@ Value Strings(std::initializer_list<const char*> items)
 
 TEST_F(PropertyListTest, OldStyleTextListsRead)
 {
+    // Arrays in arrays, the innermost at the deepest depth a list may have.
+    constexpr size_t kLevels = plist::kMaxDepth + 1;
     const struct {
         const char* name;
         std::string text;
@@ -419,9 +457,9 @@ TEST_F(PropertyListTest, OldStyleTextListsRead)
         {"a key given twice keeps the last value", "{ a = 1; a = 2; }", Value(ValueMap{{"a", Value("2")}})},
         {"a strings file: entries without braces", "/* menu */\n\"start\" = \"Go\";\nquit = \"Stop\";\n\"alone\";\n",
          Value(ValueMap{{"start", Value("Go")}, {"quit", Value("Stop")}, {"alone", Value("alone")}})},
-        {"500 levels", std::string(500, '(') + std::string(500, ')'), [] {
+        {"as deep as lists nest", std::string(kLevels, '(') + std::string(kLevels, ')'), [] {
              Value v(ValueVector{});
-             for (int i = 1; i < 500; ++i) v = Value(ValueVector{v});
+             for (size_t i = 1; i < kLevels; ++i) v = Value(ValueVector{v});
              return v;
          }()},
     };
@@ -458,6 +496,7 @@ TEST_F(PropertyListTest, OldStyleTextListsRead)
         {"a second value after the root", "{ a = b; } c"},
         {"a closing brace with no opening", "a = b; }"},
         {"text before XML", "x<true/>"},
+        {"one level deeper", std::string(kLevels + 1, '(') + std::string(kLevels + 1, ')')},
         {"600 levels", std::string(600, '(') + std::string(600, ')')},
         {"a million levels", std::string(1000000, '(')},
     };
@@ -481,4 +520,77 @@ TEST_F(PropertyListTest, OldStyleTextListsRead)
     const std::string path = documents / "written.plist";
     ASSERT_TRUE(fu->writeToFile(map, path));
     EXPECT_TRUE(fu->getValueMapFromFile(path) == map);
+}
+
+// One depth for every form read and for the writer: whatever is read writes, whatever is
+// written reads back, and a tree one level deeper is refused everywhere, the write too.
+TEST_F(PropertyListTest, DepthIsOneBoundForEveryFormAndTheWriter)
+{
+    const std::string path = documents / "deep.plist";
+    const struct {
+        const char* name;
+        Form form;
+    } forms[] = {{"XML", Form::Xml}, {"binary", Form::Binary}, {"text", Form::Text}};
+    for (const auto& f : forms) {
+        for (const int depth : {plist::kMaxDepth, plist::kMaxDepth + 1}) {
+            const bool within = depth <= plist::kMaxDepth;
+            const std::string name = std::string(f.name) + " at depth " + std::to_string(depth);
+            const std::string file = deepList(f.form, depth);
+            Value read;
+            ASSERT_EQ(plist::parse(file.data(), file.size(), &read), within) << name;
+            if (within) {
+                ASSERT_TRUE(read == deepTree(depth)) << name;
+                std::string xml;
+                ASSERT_TRUE(plist::writeXml(read, &xml)) << name;
+                Value again;
+                ASSERT_TRUE(plist::parse(xml.data(), xml.size(), &again)) << name;
+                EXPECT_TRUE(again == read) << name;
+            }
+            std::remove(path.c_str());
+            EXPECT_EQ(fu->writeValueMapToFile(deepTree(depth).asValueMap(), path), within) << name;
+            EXPECT_EQ(fu->isFileExist(path), within) << name;
+            if (within) {
+                EXPECT_TRUE(Value(fu->getValueMapFromFile(path)) == deepTree(depth)) << name;
+            }
+        }
+    }
+    std::string xml;
+    EXPECT_FALSE(plist::writeXml(Value(ValueVector{deepTree(plist::kMaxDepth)}), &xml));
+    EXPECT_FALSE(fu->writeValueVectorToFile(ValueVector{deepTree(plist::kMaxDepth)}, path + "2"));
+    EXPECT_FALSE(fu->isFileExist(path + "2"));
+}
+
+// An XML document is bounded before it is parsed, by what a list within the value budget
+// holds: a flood of markup that makes no values is refused as a flood of values is, and a
+// dictionary of as many entries as the budget allows still reads.
+TEST_F(PropertyListTest, XmlMarkupIsBoundedBeforeItIsParsed)
+{
+    const size_t budget = size_t(1) << 20;
+    auto repeated = [](const char* piece, size_t n) {
+        std::string out;
+        out.reserve(n * std::strlen(piece));
+        for (size_t i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } refused[] = {
+        {"comments beside one value", xmlPlist("<array>" + repeated("<!---->", 3 * budget) + "<true/></array>")},
+        {"empty elements", xmlPlist("<array>" + repeated("<true/>", 3 * budget) + "</array>")},
+    };
+    for (const auto& r : refused) {
+        Value parsed(7);
+        EXPECT_FALSE(plist::parse(r.text.data(), r.text.size(), &parsed)) << r.name;
+        EXPECT_EQ(parsed.getType(), Value::Type::NONE) << r.name;
+    }
+
+    std::string full = "<dict>";
+    for (size_t i = 0; i + 1 < budget; ++i) {
+        full += "<key>" + std::to_string(i) + "</key><true/>";
+    }
+    full = xmlPlist(full + "</dict>");
+    Value parsed;
+    ASSERT_TRUE(plist::parse(full.data(), full.size(), &parsed));
+    EXPECT_EQ(parsed.asValueMap().size(), budget - 1);
 }
