@@ -647,11 +647,34 @@ private:
 
 // ---- old-style text -----------------------------------------------------------------------
 
+// The upper half of the platform's older 8-bit text encoding, from 0x80 on, as Unicode: what
+// an octal escape from \200 to \377 stands for. Its last two codes name no character and
+// read as U+FFFD.
+constexpr uint16_t kNextStepHigh[128] = {
+    /* 0x80 */ 0x00A0, 0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C7,
+    /* 0x88 */ 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    /* 0x90 */ 0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D9,
+    /* 0x98 */ 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00B5, 0x00D7, 0x00F7,
+    /* 0xA0 */ 0x00A9, 0x00A1, 0x00A2, 0x00A3, 0x2044, 0x00A5, 0x0192, 0x00A7,
+    /* 0xA8 */ 0x00A4, 0x2019, 0x201C, 0x00AB, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    /* 0xB0 */ 0x00AE, 0x2013, 0x2020, 0x2021, 0x00B7, 0x00A6, 0x00B6, 0x2022,
+    /* 0xB8 */ 0x201A, 0x201E, 0x201D, 0x00BB, 0x2026, 0x2030, 0x00AC, 0x00BF,
+    /* 0xC0 */ 0x00B9, 0x02CB, 0x00B4, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9,
+    /* 0xC8 */ 0x00A8, 0x00B2, 0x02DA, 0x00B8, 0x00B3, 0x02DD, 0x02DB, 0x02C7,
+    /* 0xD0 */ 0x2014, 0x00B1, 0x00BC, 0x00BD, 0x00BE, 0x00E0, 0x00E1, 0x00E2,
+    /* 0xD8 */ 0x00E3, 0x00E4, 0x00E5, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB,
+    /* 0xE0 */ 0x00EC, 0x00C6, 0x00ED, 0x00AA, 0x00EE, 0x00EF, 0x00F0, 0x00F1,
+    /* 0xE8 */ 0x0141, 0x00D8, 0x0152, 0x00BA, 0x00F2, 0x00F3, 0x00F4, 0x00F5,
+    /* 0xF0 */ 0x00F6, 0x00E6, 0x00F9, 0x00FA, 0x00FB, 0x0131, 0x00FC, 0x00FD,
+    /* 0xF8 */ 0x0142, 0x00F8, 0x0153, 0x00DF, 0x00FE, 0x00FF, 0xFFFD, 0xFFFD,
+};
+
 // The text form of property lists older than XML: dictionaries "{ key = value; }", arrays
 // "( a, b )", strings quoted with " or ' (with C escapes, \ooo octal and \Uxxxx UTF-16 units)
 // or bare ("a-z A-Z 0-9 _ $ / : . -"), data "<0fbd 77>", and // and /* */ comments. Every
 // scalar is a string: the form has no numbers or booleans. A file may also be a dictionary's
-// entries with no braces around them, as strings files are. The text is UTF-8.
+// entries with no braces around them, as strings files are. The text is UTF-8 here (a file
+// in UTF-16 is converted before it is read).
 class OldStyleReader {
 public:
     OldStyleReader(const char* bytes, size_t size) : _begin(bytes), _p(bytes), _end(bytes + size), _budget(size) {}
@@ -945,10 +968,11 @@ private:
             for (int i = 1; i < 3 && _p != close && *_p >= '0' && *_p <= '7'; ++i) {
                 code = code * 8 + static_cast<unsigned>(*_p++ - '0');
             }
-            // Octal codes above 127 name characters of an older 8-bit encoding, not of
-            // Unicode; the form writes such characters as \U escapes instead.
+            // Octal codes above 127 name characters of the platform's older 8-bit
+            // encoding, not of Unicode.
             if (code > 0x7F) {
-                return false;
+                appendUtf8(kNextStepHigh[code - 0x80], text);
+                return true;
             }
             *text += static_cast<char>(code);
             return true;
@@ -1153,6 +1177,40 @@ bool writeValue(const Value& v, int depth, std::string* out)
     }
 }
 
+// A text list in UTF-16 opens with its byte-order mark, in either byte order (strings files
+// are usually written so, and XML may be); it is read as the same text in UTF-8. An odd
+// number of bytes or a surrogate without its other half makes no text: false.
+bool isUtf16(const char* bytes, size_t size)
+{
+    return size >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
+bool utf16ToUtf8(const char* bytes, size_t size, std::string* out)
+{
+    if (size % 2 != 0) {
+        return false;
+    }
+    const bool bigEndian = bytes[0] == '\xFE';
+    const size_t length = size / 2 - 1;
+    std::vector<UTF16> units(length);
+    for (size_t i = 0; i < length; ++i) {
+        const auto first = static_cast<unsigned char>(bytes[2 + 2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[3 + 2 * i]);
+        units[i] = static_cast<UTF16>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    std::string text(length * 3, '\0');
+    const UTF16* source = units.data();
+    UTF8* target = reinterpret_cast<UTF8*>(text.data());
+    UTF8* const start = target;
+    if (length > 0 &&
+        ConvertUTF16toUTF8(&source, source + length, &target, start + text.size(), strictConversion) != conversionOK) {
+        return false;
+    }
+    text.resize(static_cast<size_t>(target - start));
+    *out = std::move(text);
+    return true;
+}
+
 } // namespace
 
 bool parse(const char* bytes, size_t size, Value* root)
@@ -1160,6 +1218,14 @@ bool parse(const char* bytes, size_t size, Value* root)
     *root = Value();
     if (bytes == nullptr || size == 0) {
         return false;
+    }
+    std::string converted;
+    if (isUtf16(bytes, size)) {
+        if (!utf16ToUtf8(bytes, size, &converted) || converted.empty()) {
+            return false;
+        }
+        bytes = converted.data();
+        size = converted.size();
     }
     Value parsed;
     bool ok = false;

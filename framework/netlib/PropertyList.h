@@ -6,8 +6,10 @@
 // the platform's objects: strings, booleans, integers (cut to 32 bits when read), reals (a
 // 4-byte binary real reads as FLOAT, every other real as DOUBLE), dictionaries and arrays;
 // dates and data blocks read as NONE. The old-style form holds only strings, so its numbers
-// read as STRING. An XML list is its one root element (or the one element of <plist>): text
-// beside it, a second one, or text between a container's elements is refused.
+// read as STRING; its octal escapes above \177 name characters of the platform's older 8-bit
+// encoding. An XML list is its one root element (or the one element of <plist>): text
+// beside it, a second one, or text between a container's elements is refused. A text list
+// (XML or old-style) is UTF-8, or UTF-16 of either byte order after a byte-order mark.
 #include <cstddef>
 #include <string>
 

@@ -490,7 +490,6 @@ TEST_F(PropertyListTest, OldStyleTextListsRead)
         {"a low surrogate alone", "\"\\Udc00\""},
         {"a high surrogate without its low half", "\"\\Ud83d x\""},
         {"a \\U without digits", "\"\\Ug\""},
-        {"an octal code above 127", "\"\\351\""},
         {"a quoted string that is not UTF-8", "\"caf\xe9\""},
         {"a character that starts nothing", "{ a = #; }"},
         {"a second value after the root", "{ a = b; } c"},
@@ -593,4 +592,105 @@ TEST_F(PropertyListTest, XmlMarkupIsBoundedBeforeItIsParsed)
     Value parsed;
     ASSERT_TRUE(plist::parse(full.data(), full.size(), &parsed));
     EXPECT_EQ(parsed.asValueMap().size(), budget - 1);
+}
+
+// Octal escapes above \177 name characters of the platform's older 8-bit encoding: a few
+// rows of its table, every code of it, and a strings file that uses them.
+TEST_F(PropertyListTest, OldStyleOctalEscapesAboveAsciiReadAsTheOlderEncoding)
+{
+    const struct {
+        const char* escape;
+        const char* utf8;
+    } rows[] = {
+        {"\\200", "\u00a0"}, // no-break space
+        {"\\201", "\u00c0"}, // A with grave
+        {"\\207", "\u00c7"}, // C with cedilla
+        {"\\235", "\u00b5"}, // micro sign
+        {"\\244", "\u2044"}, // fraction slash
+        {"\\256", "\ufb01"}, // fi ligature
+        {"\\320", "\u2014"}, // em dash
+        {"\\335", "\u00e9"}, // e with acute
+        {"\\341", "\u00c6"}, // AE
+        {"\\373", "\u00df"}, // sharp s
+    };
+    for (const auto& r : rows) {
+        const std::string text = std::string("( \"") + r.escape + "\" )";
+        Value parsed;
+        ASSERT_TRUE(plist::parse(text.data(), text.size(), &parsed)) << r.escape;
+        EXPECT_TRUE(parsed == Value(ValueVector{Value(r.utf8)})) << r.escape;
+    }
+    // Every code reads, to text that is UTF-8 and that the XML writer takes.
+    for (int code = 0x80; code <= 0xFF; ++code) {
+        const std::string text = "{ k = \"<\\" + std::to_string(code / 64) + std::to_string(code / 8 % 8) +
+                                 std::to_string(code % 8) + ">\"; }";
+        Value parsed;
+        ASSERT_TRUE(plist::parse(text.data(), text.size(), &parsed)) << code;
+        std::string xml;
+        EXPECT_TRUE(plist::writeXml(parsed, &xml)) << code;
+    }
+    bundle.Write("menu.strings", "\"caf\\335\" = \"Caf\\335 \\320 open\";\n");
+    const ValueMap strings = fu->getValueMapFromFile("menu.strings");
+    ASSERT_EQ(strings.size(), 1u);
+    EXPECT_EQ(strings.at("caf\u00e9").asString(), "Caf\u00e9 \u2014 open");
+}
+
+namespace {
+
+// Text in UTF-16 of either byte order after its byte-order mark.
+std::string utf16(const std::u16string& text, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+} // namespace
+
+// A strings file is usually UTF-16 with a byte-order mark, and XML may be: both read, in
+// either byte order; bytes that are no UTF-16 are refused cleanly.
+TEST_F(PropertyListTest, TextListsInUtf16Read)
+{
+    const ValueMap expected{{"caf\u00e9", Value("\u65e5 \U0001f695")}, {"quit", Value("Stop")}};
+    const struct {
+        const char* name;
+        std::u16string text;
+    } lists[] = {
+        {"a strings file", u"/* menu */\n\"caf\u00e9\" = \"\u65e5 \U0001f695\";\nquit = \"Stop\";\n"},
+        {"an old-style dictionary", u"{ \"caf\\U00e9\" = \"\u65e5 \U0001f695\"; quit = Stop; }"},
+        {"XML",
+         u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<plist version=\"1.0\"><dict>"
+         u"<key>caf\u00e9</key><string>\u65e5 \U0001f695</string><key>quit</key><string>Stop</string>"
+         u"</dict></plist>\n"},
+    };
+    for (const auto& l : lists) {
+        for (const bool bigEndian : {false, true}) {
+            const std::string name = std::string(l.name) + (bigEndian ? ", big-endian" : ", little-endian");
+            EXPECT_TRUE(fromText(utf16(l.text, bigEndian)) == expected) << name;
+        }
+    }
+    bundle.Write("Localizable.strings", utf16(lists[0].text, false));
+    EXPECT_TRUE(fu->getValueMapFromFile("Localizable.strings") == expected);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } broken[] = {
+        {"an odd number of bytes", utf16(u"{ a = b; }", true) + "x"},
+        {"a byte-order mark alone", "\xFF\xFE"},
+        {"half a byte-order mark", "\xFF"},
+        {"a high surrogate without its low half",
+         utf16(u"{ a = \"", false) + "\x3D\xD8" + utf16(u"\"; }", false).substr(2)},
+        {"a high surrogate at the end", utf16(u"{ a = b; }", false) + "\x3D\xD8"},
+        {"a low surrogate alone", utf16(u"{ a = \"", true) + "\xDE\x95" + utf16(u"\"; }", true).substr(2)},
+    };
+    for (const auto& b : broken) {
+        Value parsed(7);
+        EXPECT_FALSE(plist::parse(b.bytes.data(), b.bytes.size(), &parsed)) << b.name;
+        EXPECT_EQ(parsed.getType(), Value::Type::NONE) << b.name;
+    }
 }
