@@ -4,8 +4,9 @@
 # sanitizer's report and a failed check show their whole first line, and so does an exception
 # that leaves a harness (the harness's own program, built with the tree's FuzzSupport.h); a
 # clean run stays clean, and fuzzes from a work corpus held to the tree's bound on an input's
-# size and without the tree's replay-only inputs; and a run that ends clean after too few
-# executions to mean anything says so.
+# size and without the tree's replay-only inputs; a run that ends clean after too few
+# executions to mean anything says so; and a harness that hangs past its bound, TERM ignored,
+# is killed and reported as hung, within the bound.
 set -u
 root=$1
 throwing=$2
@@ -77,8 +78,15 @@ echo "stat::slowest_unit_time_sec:    0"
 echo "stat::peak_rss_mb:              343"
 exit 0
 HARNESS
+# Stuck: it ignores TERM, so only the KILL that follows ends it.
+cat >"$tmp/build/tests/fuzz/fuzz_mp_rooms" <<'HARNESS'
+#!/bin/sh
+trap '' TERM
+echo "#2	INITED cov: 10 ft: 10 corp: 1/1b exec/s: 0 rss: 30Mb"
+sleep 600
+HARNESS
 chmod +x "$tmp/build/tests/fuzz/fuzz_afs" "$tmp/build/tests/fuzz/fuzz_pak" "$tmp/build/tests/fuzz/fuzz_plist" \
-    "$tmp/build/tests/fuzz/fuzz_uri" "$tmp/build/tests/fuzz/fuzz_promo_metadata"
+    "$tmp/build/tests/fuzz/fuzz_uri" "$tmp/build/tests/fuzz/fuzz_promo_metadata" "$tmp/build/tests/fuzz/fuzz_mp_rooms"
 cp "$throwing" "$tmp/build/tests/fuzz/fuzz_json_save"
 # A work corpus kept from an earlier run: an input the tree has since dropped for its size,
 # and a small one.
@@ -90,9 +98,11 @@ printf 'PAK' >"$tmp/build/fuzz-work/pak/small"
 mkdir -p "$tmp/build/fuzz-work/promo_metadata"
 cp "$root/tests/fuzz/replay/promo_metadata/repro-deep-first-ad" "$tmp/build/fuzz-work/promo_metadata/"
 
-PATH=$tmp/bin:$PATH "$root/scripts/fuzz" -s -m 1 -j 3 -b "$tmp/build" afs pak plist uri json_save promo_metadata \
-    >"$tmp/out" 2>&1
+started=$(date +%s)
+PATH=$tmp/bin:$PATH ZV_FUZZ_BOUND_SECONDS=5 "$root/scripts/fuzz" -s -m 1 -j 3 -b "$tmp/build" afs pak plist uri \
+    json_save promo_metadata mp_rooms >"$tmp/out" 2>&1
 status=$?
+took=$(($(date +%s) - started))
 cat "$tmp/out"
 fail=0
 [ "$status" = 1 ] || { echo "FAIL: exit status $status, not 1"; fail=1; }
@@ -110,4 +120,7 @@ grep -Eq '^json_save .*  FOUND: uncaught exception: std::out_of_range: lap 7 is 
     { echo "FAIL: the work corpus is not held to the tree's bound"; fail=1; }
 grep -Eq '^promo_metadata +1230 +61 +343  too few runs \(20/s, under 100/s\)$' "$summary" ||
     { echo "FAIL: the run of 20 executions a second is not marked as too few runs"; fail=1; }
+grep -Eq '^mp_rooms .*  hung, killed after (1[5-9]|[2-5][0-9]) s$' "$summary" ||
+    { echo "FAIL: the stuck harness is not reported as hung and killed after its bound and the KILL's delay"; fail=1; }
+[ "$took" -lt 60 ] || { echo "FAIL: the run took $took s: the stuck harness was not stopped at its bound"; fail=1; }
 exit $fail
