@@ -28,6 +28,13 @@
       cpp mode writes), with the Documents folder chosen as a folder not made yet, nested in a
       scratch folder: the run must exit with status 0 and print EXPECTED.
 
+  check_docs.py tests TESTING CTEST BUILD
+      Every test that CTest lists in the build tree BUILD is named in TESTING (docs/testing.md)
+      in backquotes: whole (`fuzz_script_summary`), by a pattern (`test_host_suite_*`,
+      `fuzz_<name>`), or by the ending that a backquoted `_word` puts on the last whole name
+      before it in place of that name's last `_` part (`test_engine_base`, `_packer` names
+      test_engine_packer).
+
   check_docs.py picture --source DIR --build DIR
       The README's picture, docs/race.png, is what `make run` draws: the Makefile's run, as a
       reader types it, in a scratch folder, and its screenshot against the picture, pixel by
@@ -35,6 +42,7 @@
       `cp build/screenshot.png docs/race.png`.
 """
 import concurrent.futures
+import fnmatch
 import os
 import struct
 import zlib
@@ -405,7 +413,51 @@ def run_cpp_example(markdown, program, text, expected):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def documented_test_patterns(path):
+    """The test names a Markdown file gives in backquotes, as shell patterns, in the file's order:
+    `<word>` stands for any name, and `_ending` replaces the last `_` part of the whole name
+    before it."""
+    with open(path, encoding="utf-8") as f:
+        words = re.findall(r"`([A-Za-z0-9_*<>.-]+)`", f.read())
+    patterns, whole = [], None
+    for word in words:
+        if word.startswith("_"):
+            if whole is None or "_" not in whole.lstrip("_"):
+                continue
+            word = whole[:whole.rindex("_")] + word
+        else:
+            whole = word
+        patterns.append(re.sub(r"<[^>]*>", "*", word))
+    return patterns
+
+
+def ctest_names(ctest, build):
+    out = subprocess.run([ctest, "-N"], cwd=build, capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise RuntimeError(f"ctest -N in {build}: exit status {out.returncode}: {out.stderr}")
+    return [m.group(1) for m in re.finditer(r"^\s*Test\s+#\d+: (\S+)\s*$", out.stdout, re.M)]
+
+
+def check_tests(testing, ctest, build):
+    try:
+        names = ctest_names(ctest, build)
+    except (RuntimeError, OSError, subprocess.TimeoutExpired) as e:
+        print(f"check_docs: {e}")
+        return 1
+    patterns = documented_test_patterns(testing)
+    missing = [n for n in names if not any(fnmatch.fnmatchcase(n, p) for p in patterns)]
+    for name in missing:
+        print(f"check_docs: {testing}: the test {name} is not named (add it where the page lists its kind of test)")
+    if not names:
+        print(f"check_docs: ctest lists no test in {build}")
+    else:
+        print(f"check_docs: {len(names) - len(missing)} of the {len(names)} tests of {build} are named in {testing}")
+    return 1 if missing or not names else 0
+
+
 def main(argv):
+    if len(argv) == 4 and argv[0] == "tests":
+        return check_tests(argv[1], argv[2], argv[3])
     if len(argv) == 5 and argv[0] == "run":
         return run_cpp_example(argv[1], argv[2], argv[3], argv[4])
     if len(argv) == 3 and argv[0] == "options":

@@ -4,7 +4,9 @@
 # sanitizer's report and a failed check show their whole first line, and so does an exception
 # that leaves a harness (the harness's own program, built with the tree's FuzzSupport.h); a
 # clean run stays clean, and fuzzes from a work corpus held to the tree's bound on an input's
-# size.
+# size and without the tree's replay-only inputs; a run that ends clean after too few
+# executions to mean anything says so; and a harness that hangs past its bound, TERM ignored,
+# is killed and reported as hung, within the bound.
 set -u
 root=$1
 throwing=$2
@@ -58,8 +60,33 @@ echo "stat::peak_rss_mb: 80"
 echo "Done 9000 runs in 60 second(s)"
 exit 0
 HARNESS
+# The statistics of a real run that made 20 executions a second (a harness whose corpus held
+# two inputs of 750 ms each), ending clean.
+cat >"$tmp/build/tests/fuzz/fuzz_promo_metadata" <<'HARNESS'
+#!/bin/sh
+if [ -e "$1/repro-deep-first-ad" ]; then
+    echo "==5== ERROR: libFuzzer: out-of-memory (malloc(1))"
+    exit 1
+fi
+echo "#7	INITED cov: 707 ft: 1149 corp: 5/1570b exec/s: 7 rss: 146Mb"
+echo "#1230	DONE   cov: 731 ft: 1467 corp: 95/55Kb lim: 658 exec/s: 20 rss: 343Mb"
+echo "Done 1230 runs in 61 second(s)"
+echo "stat::number_of_executed_units: 1230"
+echo "stat::average_exec_per_sec:     20"
+echo "stat::new_units_added:          116"
+echo "stat::slowest_unit_time_sec:    0"
+echo "stat::peak_rss_mb:              343"
+exit 0
+HARNESS
+# Stuck: it ignores TERM, so only the KILL that follows ends it.
+cat >"$tmp/build/tests/fuzz/fuzz_mp_rooms" <<'HARNESS'
+#!/bin/sh
+trap '' TERM
+echo "#2	INITED cov: 10 ft: 10 corp: 1/1b exec/s: 0 rss: 30Mb"
+sleep 600
+HARNESS
 chmod +x "$tmp/build/tests/fuzz/fuzz_afs" "$tmp/build/tests/fuzz/fuzz_pak" "$tmp/build/tests/fuzz/fuzz_plist" \
-    "$tmp/build/tests/fuzz/fuzz_uri"
+    "$tmp/build/tests/fuzz/fuzz_uri" "$tmp/build/tests/fuzz/fuzz_promo_metadata" "$tmp/build/tests/fuzz/fuzz_mp_rooms"
 cp "$throwing" "$tmp/build/tests/fuzz/fuzz_json_save"
 # A work corpus kept from an earlier run: an input the tree has since dropped for its size,
 # and a small one.
@@ -67,8 +94,15 @@ mkdir -p "$tmp/build/fuzz-work/pak"
 head -c 286720 /dev/zero >"$tmp/build/fuzz-work/pak/old-large"
 printf 'PAK' >"$tmp/build/fuzz-work/pak/small"
 
-PATH=$tmp/bin:$PATH "$root/scripts/fuzz" -s -m 1 -j 2 -b "$tmp/build" afs pak plist uri json_save >"$tmp/out" 2>&1
+# A work corpus that still holds an input the tree now keeps for the replay alone.
+mkdir -p "$tmp/build/fuzz-work/promo_metadata"
+cp "$root/tests/fuzz/replay/promo_metadata/repro-deep-first-ad" "$tmp/build/fuzz-work/promo_metadata/"
+
+started=$(date +%s)
+PATH=$tmp/bin:$PATH ZV_FUZZ_BOUND_SECONDS=5 "$root/scripts/fuzz" -s -m 1 -j 3 -b "$tmp/build" afs pak plist uri \
+    json_save promo_metadata mp_rooms >"$tmp/out" 2>&1
 status=$?
+took=$(($(date +%s) - started))
 cat "$tmp/out"
 fail=0
 [ "$status" = 1 ] || { echo "FAIL: exit status $status, not 1"; fail=1; }
@@ -84,4 +118,9 @@ grep -Eq '^json_save .*  FOUND: uncaught exception: std::out_of_range: lap 7 is 
     { echo "FAIL: the exception's type and message are not the result"; fail=1; }
 [ ! -e "$tmp/build/fuzz-work/pak/old-large" ] && [ -e "$tmp/build/fuzz-work/pak/small" ] ||
     { echo "FAIL: the work corpus is not held to the tree's bound"; fail=1; }
+grep -Eq '^promo_metadata +1230 +61 +343  too few runs \(20/s, under 100/s\)$' "$summary" ||
+    { echo "FAIL: the run of 20 executions a second is not marked as too few runs"; fail=1; }
+grep -Eq '^mp_rooms .*  hung, killed after (1[5-9]|[2-5][0-9]) s$' "$summary" ||
+    { echo "FAIL: the stuck harness is not reported as hung and killed after its bound and the KILL's delay"; fail=1; }
+[ "$took" -lt 60 ] || { echo "FAIL: the run took $took s: the stuck harness was not stopped at its bound"; fail=1; }
 exit $fail
