@@ -3,6 +3,7 @@
 // the kit's own layouts gives back its texts, their places and their sizes. The record
 // table's Zorky Box names, the settings' music row in French, the record table's extra
 // heading, tall menu letters, and the SE-volume row's position set by the first frame.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -168,6 +169,50 @@ TEST_F(MenuTextRowsTest, ZorkyBoxRecordPagesNameTheGamesByTheirGrid) {
         EXPECT_NE(Find(glyphs, c.first), nullptr) << std::string(Text(glyphs).begin(), Text(glyphs).end());
         EXPECT_NE(Find(glyphs, c.second), nullptr);
         EXPECT_EQ(Text(glyphs).find(L"-4)"), std::wstring::npos);
+    }
+}
+
+// Each Zorky Box record page: the first game's five rows from y 128, the second's from 285,
+// 20 apart, each table under its game's name with room between (the kit's name rows stand
+// clear above the tables, the tables keep their rows).
+TEST_F(MenuTextRowsTest, ZorkyBoxRecordTablesStandAtTheirRowsUnderTheirNames) {
+    for (int player = 0; player < 4; ++player)
+        save_write_s32(g_SaveData.playerBlock(player) + kPlayerBlockClearedOffset, 0xFFFF);
+    At({0, 3, 0, 2}); // play game, records, total records, the ZR tab
+    RecordPage = 0;
+    MenuFrame();
+    const std::vector<Glyph> glyphs = Queued();
+    const std::wstring text = Text(glyphs);
+    const std::wstring names[2] = {L"(1-1)  ZORKY JUMP", L"(1-2)  ZORKY FLAG"};
+    const size_t at[2] = {text.find(names[0]), text.find(names[1])};
+    ASSERT_NE(at[0], std::wstring::npos) << std::string(text.begin(), text.end());
+    ASSERT_NE(at[1], std::wstring::npos);
+    const float firstRow[2] = {128.0f, 285.0f};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        float nameBottom = -1e9f;
+        for (size_t i = at[k]; i < at[k] + names[k].size(); ++i)
+            if (glyphs[i].c != L' ') nameBottom = std::max(nameBottom, glyphs[i].y + glyphs[i].h);
+        // The table's glyphs follow its name, up to the next name (or the page's end).
+        const size_t end = k == 0 ? at[1] : glyphs.size();
+        std::vector<float> rows;
+        float tableTop = 1e9f;
+        for (size_t i = at[k] + names[k].size(); i < end; ++i) {
+            const Glyph& g = glyphs[i];
+            const float centre = g.y + g.h / 2.0f;
+            // The page switch's arrows stand left; the tabs and EXIT far below.
+            if (g.c == L' ' || g.x < 150.0f || centre < firstRow[k] - 20.0f || centre > firstRow[k] + 100.0f) continue;
+            tableTop = std::min(tableTop, g.y);
+            if (std::none_of(rows.begin(), rows.end(), [&](float r) { return std::fabs(r - centre) < 2.0f; }))
+                rows.push_back(centre);
+        }
+        std::sort(rows.begin(), rows.end());
+        ASSERT_EQ(rows.size(), 5u);
+        for (int r = 0; r < 5; ++r) EXPECT_NEAR(rows[r], firstRow[k] + 20.0f * float(r), 0.75f) << "row " << r;
+        EXPECT_LE(nameBottom + 4.0f, tableTop) << "the name crowds its table";
+        if (k == 1) {
+            EXPECT_GT(glyphs[at[1]].y, firstRow[0] + 80.0f + 4.0f) << "the second name under the first table";
+        }
     }
 }
 
