@@ -536,7 +536,7 @@ inline constexpr UiCoord kUiCoords[] = {
     {"zorkybox.xml", "SelectChara", "Chara", TextX(400), TextY(152), 0.8f},
     {"zorkybox.xml", "ZbBikeCon", "Bike", TextX(580), TextY(588), 0.8f},
     {"zorkybox.xml", "Enter", "Enter", TextX(884), TextY(549), 0.8f},
-    {"zorkybox.xml", "UnlockContent", "Notice", 32.0f, 120.0f, 0.0f},
+    {"zorkybox.xml", "UnlockContent", "Notice", 160.0f, 215.0f, 0.0f},
     // The how-to-play pages: the page number between its arrows, Exit on its button.
     {"mainhowtoplay.xml", "LeftAndRight", "Page", 320.0f, TextY(588), 1.0f},
     {"mainhowtoplay.xml", "Exit", "Exit", TextX(kPageButtonX), TextY(588), 0.0f},
