@@ -547,6 +547,23 @@ constexpr float kSidePanelY = 96.0f;
 constexpr float kSidePanelTableX = 322.0f;
 constexpr float kSidePanelPictureX = 492.0f;
 
+// The side panel's frame: a panel frame of its own, grown in slot 3 (the slot the mini-game
+// advice regrows) over the right of the design screen from (312, 72) to (632, 452), around
+// its rule lines, picture and records; 1 once grown. Its white texts (profiles, rules,
+// records) would stand on the orange ground, where they are not read: the grown panel is
+// shaded dark behind them, all of it inside the frame's band.
+int DrawSidePanelFrame() {
+    constexpr float kLeft = 312.0f, kTop = 72.0f, kHalfWidth = 160.0f, kHalfHeight = 190.0f;
+    tlProbeBeginContainer(1);
+    const int grown = drawPanelFrameSized(kLeft + kHalfWidth, kTop + kHalfHeight, kHalfWidth, kHalfHeight, 6, 3, 3,
+                                          0.8f, MenuDrawDepth + 0.02f);
+    tlProbeEndContainer();
+    if (grown)
+        DrawQuad(kLeft, kTop, kLeft + 2.0f * kHalfWidth, kTop + 2.0f * kHalfHeight, MenuDrawDepth + 0.03f,
+                 (kPanelGround & 0x00FFFFFFu) | 0xB0000000u);
+    return grown;
+}
+
 } // namespace
 
 void DrawBoxEnter(uint32_t disabled) {
@@ -589,7 +606,7 @@ void BoxNameRow(int32_t isSelected, int32_t) {
         // not a word in the row.
         DrawHighlightRow(0x14, 0, MenuText(kBoxCaptionTexts, 3), at.x, at.y, at.scale != 0.0f ? at.scale : 1.0f);
     }
-    if (!isSelected || DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
+    if (!isSelected || DrawSidePanelFrame() != 1) return;
     // The side panel: whose name the games are played under, or on the ENTRY slot what
     // choosing it does.
     DrawFontText(0x40, MenuText(kBoxRowTexts, 0), 1, 0, kSidePanelX, kSidePanelY, 0.8f);
@@ -604,7 +621,7 @@ namespace {
 // While CABBIE is chosen: the driver's name and profile; LUMA's (driver 2) weight stays
 // hidden until her rows in the records have unlocked it.
 void DrawDriverProfile(int driver) {
-    if (DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
+    if (DrawSidePanelFrame() != 1) return;
     DrawDriverName(0x20, driver, kSidePanelX, kSidePanelY);
     for (int row = 0; row < kDriverProfileRows; ++row) {
         const float y = kSidePanelY + 40.0f + 28.0f * float(row);
@@ -640,7 +657,7 @@ void BoxDriverRow(int32_t isSelected, int32_t) {
 void BoxMiniGameRow(int32_t isSelected, int32_t index) {
     if (!isSelected) return;
     const int game = index - 2;
-    if (DrawPanelBox(5, 0.0f, 0.0f) != 1) return;
+    if (DrawSidePanelFrame() != 1) return;
     DrawFontText(0x40, MenuText(kBoxCaptionTexts, 0), 1, 0, kSidePanelX, kSidePanelY, 0.8f);
     for (int line = 0; line < 3; ++line) {
         DrawFontText(0x20, MenuText(kMiniGameRules, game * 3 + line), 1, 0, kSidePanelX,

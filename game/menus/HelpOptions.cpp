@@ -799,8 +799,7 @@ void RecordTableRows(int32_t isSelected, int32_t index) {
             const int game = 2 * f + k;
             if ((locked >> game) & 1u) continue;
             CoordRow row[1];
-            // Each table under its game's name, clear of its letters.
-            const float y = k == 0 ? 138.0f : 295.0f;
+            const float y = k == 0 ? 128.0f : 285.0f;
             if (LangFileDirData::GetCoordList(&g_UiData, kNameRows[k], row, 1) == 1) {
                 // The grid's own names: the last row and column are the "S" games.
                 std::wstring label =

@@ -88,13 +88,6 @@ float FitScale(float scale, const wchar_t* text, int font) {
     return width > 0 ? std::min(288.0f / float(width), 1.0f) : 1.0f;
 }
 
-void DrawQuad(float x0, float y0, float x1, float y1, float depth, TlColor colour) {
-    // A triangle strip, as the 2D layer joins a polygon's vertices.
-    const TlPolygon2DVertex quad[4] = {
-        {x0, y0, depth, colour}, {x0, y1, depth, colour}, {x1, y0, depth, colour}, {x1, y1, depth, colour}};
-    tlDrawPolygon2D(4, quad);
-}
-
 // A filled box with a border, at the depth the printer gives a text (1 / depth), queued
 // before the text so that it lies under it: in front of the fade of the overlay a frame
 // opens in, as its text is.
@@ -139,6 +132,13 @@ void DrawItemFrame(uint32_t flags, float left, float right, float top, float bot
 }
 
 } // namespace
+
+void DrawQuad(float x0, float y0, float x1, float y1, float depth, TlColor colour) {
+    // A triangle strip, as the 2D layer joins a polygon's vertices.
+    const TlPolygon2DVertex quad[4] = {
+        {x0, y0, depth, colour}, {x0, y1, depth, colour}, {x1, y0, depth, colour}, {x1, y1, depth, colour}};
+    tlDrawPolygon2D(4, quad);
+}
 
 void DrawMenuFrame(float left, float top, float right, float bottom, int state, bool dark, float behind) {
     DrawItemFrame(0, left + 8.0f, right - 8.0f, top + 14.0f, bottom + 2.0f, std::clamp(state, 0, 3), dark, behind);
@@ -769,44 +769,51 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
     }
 }
 
+float PanelBoxHalfHeight(int kind) {
+    // A box counts its height in 10-unit rows: 19 for kinds 0-2 and 4 (this text language's
+    // notices run a line longer), 38 for the wide kinds 3 and 5, whose rows are the wide
+    // notice's: 4.32 units, so that the box holds its six lines 25 apart and stays on the
+    // screen from where the notices put it.
+    if ((kind >= 0 && kind <= 2) || kind == 4) {
+        float rows = 19.0f;
+        if (GetTextLanguageIndex() == 6) rows = IsScreen3to2() ? 21.0f : IsScreen4to3() ? 19.1f : 22.0f;
+        return rows * 10.0f / 2.0f;
+    }
+    if (kind == 3 || kind == 5) return 38.0f * kWidePanelRow / 2.0f;
+    return 0.0f;
+}
+
 int DrawPanelBox(int kind, float x, float y) {
-    // A panel's size counts 32-unit columns across and 10-unit rows down from its top-left
-    // corner: the Zorky Box side panel (10 x 38) then spans the right of the design screen
-    // from y 72 to 452, around its rule lines, picture and records.
-    constexpr float kColumn = 32.0f, kRow = 10.0f;
-    float left, top, columns, rows;
+    // A panel box is a panel frame, placed as every panel frame is by its middle: (x + 160,
+    // y + 72) for kinds 0-2 and 4, (x + 312, y + 72) for kinds 3 and 5. Its width counts
+    // columns: 8 of 32 units for kinds 0-2 and 4; 8 or 10 of the wide kinds' 62.4 for kinds 3
+    // and 5, so that the kind-5 box reaches from x to x + 624 (from 8 to 632 for the
+    // notice put at x 8, round its lines and picture).
+    float centreX, halfW;
     int slot;
     if ((kind >= 0 && kind <= 2) || kind == 4) {
-        left = x + 160.0f;
-        top = y + 72.0f;
-        columns = 8.0f;
-        rows = 19.0f;
+        centreX = x + 160.0f;
+        halfW = 8.0f * 32.0f / 2.0f;
         slot = kind;
-        if (GetTextLanguageIndex() == 6) {
-            // This language's notices run a line longer.
-            const bool narrow = IsScreen3to2() || IsScreen4to3();
-            rows = IsScreen3to2() ? 21.0f : IsScreen4to3() ? 19.1f : 22.0f;
-            if (narrow) left -= 5.0f;
-        }
+        // This text language's notices stand 5 units further left on the narrow screens.
+        if (GetTextLanguageIndex() == 6 && (IsScreen3to2() || IsScreen4to3())) centreX -= 5.0f;
     } else if (kind == 3 || kind == 5) {
-        left = x + 312.0f;
-        top = y + 72.0f;
-        columns = kind == 3 ? 8.0f : 10.0f;
-        rows = 38.0f;
+        centreX = x + 312.0f;
+        halfW = (kind == 3 ? 8.0f : 10.0f) * kWidePanelColumn / 2.0f;
         slot = 3;
     } else {
         return -1;
     }
-    const float halfW = columns * kColumn / 2.0f, halfH = rows * kRow / 2.0f;
+    const float centreY = y + 72.0f, halfH = PanelBoxHalfHeight(kind);
+    const float depth = MenuDrawDepth + 0.02f;
     tlProbeBeginContainer(1);
-    const int grown =
-        drawPanelFrameSized(left + halfW, top + halfH, halfW, halfH, 6, 3, slot, 0.8f, MenuDrawDepth + 0.02f);
+    const int grown = drawPanelFrameSized(centreX, centreY, halfW, halfH, 6, 3, slot, 0.8f, depth);
     tlProbeEndContainer();
-    // The Zorky Box side panel's white texts (profiles, rules, records) stand on the orange
-    // ground, where they are not read: the grown panel is shaded dark behind them, all of it
-    // inside the frame's band.
-    if (grown && kind == 5)
-        DrawQuad(left, top, left + 2.0f * halfW, top + 2.0f * halfH, MenuDrawDepth + 0.03f, 0xB0182030u);
+    // The wide box holds a page of white lines over whatever menu it opens on: grown, it has
+    // the panels' dark ground inside its band, at the frame's depth.
+    if (grown && (kind == 3 || kind == 5))
+        DrawQuad(centreX - halfW + 4.0f, centreY - halfH + 4.0f, centreX + halfW - 4.0f, centreY + halfH - 4.0f, depth,
+                 kPanelGround);
     return grown ? 1 : 0;
 }
 

@@ -115,6 +115,8 @@ void DrawMenuFrame(float left, float top, float right, float bottom, int state, 
 void DrawColourPlate(float left, float top, float right, float bottom, TlColor fill);
 // A plain shade of one colour (its alpha kept), without a border, under the text drawn next.
 void DrawShade(float left, float top, float right, float bottom, TlColor colour);
+// A flat box at a sprite depth as given.
+void DrawQuad(float x0, float y0, float x1, float y1, float depth, TlColor colour);
 // A dialog's own panel across the design screen's middle (x 40 to 600, or wider for a line
 // of more than its width: halfWidth either side of x 320), from top to bottom: the dark
 // frame of white texts, but opaque, so that no edge of the menu under the dialog shows
@@ -147,7 +149,16 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
 // colour: 0 takes the flags' colour (driver select passes the driver's text colour).
 // size: the text size (kMenuTextFullSize when 0), as the record tables' rows pass theirs.
 void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour = 0, float size = 0.0f);
+// A growing panel frame in a panel slot, its middle at (x + 160, y + 72) for kinds 0-2 and
+// 4 and at (x + 312, y + 72) for kinds 3 and 5; 1 once grown, -1 for other kinds.
 int DrawPanelBox(int kind, float x, float y);
+// Half the height of a kind's box (0 for other kinds): texts placed from its top find it.
+float PanelBoxHalfHeight(int kind);
+// The wide boxes' (kinds 3 and 5) column and row.
+inline constexpr float kWidePanelColumn = 62.4f;
+inline constexpr float kWidePanelRow = 4.32f;
+// The ground inside the panels that hold texts over a menu or a race.
+inline constexpr TlColor kPanelGround = 0xFF182030u;
 
 // The list family: item i at row i of a layout id's coordinates; texts i of the table.
 void DrawLabelledList(uint32_t flags, const char* coords, int count, int selected, uint32_t disabled,

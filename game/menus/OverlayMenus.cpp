@@ -57,9 +57,6 @@ TlSprite SnapshotSprite = {};
 namespace {
 
 int32_t s_UnlockNoticeStarted = 0;
-// The advice panel has grown (last frame), and the fill it then stands on.
-int32_t s_AdviceFrameGrown = 0;
-constexpr TlColor kAdvicePanelFill = 0xFF182030u;
 TlSprite s_FadeQuad = {};
 
 // ---- the overlay trees
@@ -555,37 +552,22 @@ void BoxRetryDialog() {
 
 void AdviceNotice() {
     MenuPath& p = Overlay();
-    if (p.flags & MENU_SLIDE_IN) {
-        resetPanelFrames(3);
-        s_AdviceFrameGrown = 0;
-    }
+    if (p.flags & MENU_SLIDE_IN) resetPanelFrames(3);
     OverlaySlideIn(1);
     if ((p.flags & MENU_READY)) {
         RequestMenuScreen(24, 26, 0);
         if (g_MenuInput.pressed & (MENU_START | MENU_DECIDE)) p.flags |= MENU_SLIDE_OUT;
     }
-    // The frame is the panel box of kind 5 at (8, 264): in panel slot 3, centred on
-    // (8 + 312, 264 + 72) as a panel box is, its left edge at 8. Its lines are written 25
-    // apart from 265 and the device font centres a line's letters 5 units below its y, so
-    // the six lines' middle stands at the frame's; it reaches from above the first line's
-    // capitals to below the last line, and ends above the Zorky Box menu's EXIT under the dim.
-    constexpr float kCentreX = 8.0f + 312.0f, kCentreY = 264.0f + 72.0f;
-    constexpr float kHalfWidth = 312.0f, kHalfHeight = 82.0f;
-    constexpr float kLeft = kCentreX - kHalfWidth, kTop = kCentreY - kHalfHeight;
     const float saved = MenuDrawDepth;
-    MenuDrawDepth = 10.0f;
-    // The frame, its picture and its texts all stand at the depth the printer gives a text
-    // (1 / depth): that is the fade quad's, and queued after the quad they come out in front
-    // of it, in the order drawn; a sprite at the draw depth itself would sink under the fade
-    // with the menu behind.
+    // The notice stands in front of the fade quad (sprite depth 0.1) it opens over: its frame
+    // and ground at 0.09 (the panel box puts its frame 0.02 behind the draw depth it is
+    // given), its picture and its lines in front of them at the depth the printer gives a
+    // text of draw depth 12.5 (1 / depth, 0.08).
+    MenuDrawDepth = 0.07f;
+    const bool grown = DrawPanelBox(5, 8.0f, 264.0f) == 1;
+    MenuDrawDepth = 12.5f;
     const float front = 1.0f / MenuDrawDepth;
-    // The grown panel is filled: the dimmed grid and records behind would run through its
-    // lines. Queued before the frame, under its edges.
-    if (s_AdviceFrameGrown)
-        DrawShade(kLeft + 4.0f, kTop + 4.0f, kLeft + 2.0f * kHalfWidth - 4.0f, kTop + 2.0f * kHalfHeight - 4.0f,
-                  kAdvicePanelFill);
-    s_AdviceFrameGrown = drawPanelFrameSized(kCentreX, kCentreY, kHalfWidth, kHalfHeight, 6, 3, 3, 0.8f, front);
-    if (s_AdviceFrameGrown) {
+    if (grown) {
         // The Zorky Box menu's item 2 + n is mini-game n.
         const int game = MenuPaths[kFrontEndPath].index[2] - 2;
         if (game >= 0 && game < kMiniGameCount) {

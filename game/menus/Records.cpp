@@ -300,15 +300,16 @@ bool IsBikeUnlockState() { return (UnlockByte() & 0x1) != 0; }
 void UnlockContentScreen() {
     const float saved = MenuDrawDepth;
     MenuDrawDepth = 0.8f;
-    // The notices' place on the Zorky Box screen comes from its layout; the lines start 42 or
-    // 52 units below the panel's top.
+    // The notices' place on the Zorky Box screen comes from its layout: the panel box's middle
+    // stands 160 right of it and 72 below; the lines are centred on that middle and start 42
+    // or 52 units below the panel's top.
     CoordRow at{};
     const bool placed = LangFileDirData::GetCoordList(&g_UiData, "zorkybox|UnlockContent", &at, 1) >= 1;
     for (int page = 0; page < 4; ++page) {
         if (UnlockPageState[page] != 2 || !placed) continue;
         const float kX = at.x;
         const float kY = at.y;
-        const float kPanelTop = kY + 72.0f;
+        const float kPanelTop = kY + 72.0f - PanelBoxHalfHeight(4);
         if (GameLanguageIndex == GAME_LANGUAGE_JAP) {
             // The Japanese notices are finished pictures of the replacement textures.
             static constexpr int kTextures[4] = {213, 210, 211, 212};
@@ -323,7 +324,7 @@ void UnlockContentScreen() {
         const float scale = (lang >= 8 && lang <= 10) ? 0.6f : 0.75f;
         const float first = (GetTextLanguageIndex() == 0) ? 42.0f : 52.0f;
         for (int line = 0; line < 4; ++line) {
-            DrawFontText(0x20, MenuText(kUnlockPageLines, page * 4 + line), 1, 0, kX + 160.0f,
+            DrawFontText(0x24, MenuText(kUnlockPageLines, page * 4 + line), 1, 0, kX + 160.0f,
                          kPanelTop + first + 25.0f * float(line), scale);
         }
     }

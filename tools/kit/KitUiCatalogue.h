@@ -486,8 +486,10 @@ inline constexpr UiCoord kUiCoords[] = {
     {"putrecord.xml", "SelectRule", "3Minutes", 320.0f, 104.0f, 0.0f},
     {"putrecord.xml", "SelectRule", "5Minutes", 320.0f, 104.0f, 0.0f},
     {"putrecord.xml", "SelectRule", "10Minutes", 320.0f, 104.0f, 0.0f},
-    {"putrecord.xml", "ZorkyBoxName1", "Name", 170.0f, 108.0f, 0.0f},
-    {"putrecord.xml", "ZorkyBoxName2", "Name", 170.0f, 265.0f, 0.0f},
+    // Each Zorky Box game's name stands 30 above its table's first row (128 and 285), clear
+    // of its letters; the first on the page switch's line.
+    {"putrecord.xml", "ZorkyBoxName1", "Name", 170.0f, 98.0f, 0.0f},
+    {"putrecord.xml", "ZorkyBoxName2", "Name", 170.0f, 255.0f, 0.0f},
     // The Zorky Box list: the two rows' labels left of their choices, each mini-game on its
     // grid cell, Exit on its button; the name row's arrows, the name or ENTRY and the
     // driver's name between the arrows; the bike switch's and the enter button's texts on
@@ -534,7 +536,7 @@ inline constexpr UiCoord kUiCoords[] = {
     {"zorkybox.xml", "SelectChara", "Chara", TextX(400), TextY(152), 0.8f},
     {"zorkybox.xml", "ZbBikeCon", "Bike", TextX(580), TextY(588), 0.8f},
     {"zorkybox.xml", "Enter", "Enter", TextX(884), TextY(549), 0.8f},
-    {"zorkybox.xml", "UnlockContent", "Notice", 32.0f, 120.0f, 0.0f},
+    {"zorkybox.xml", "UnlockContent", "Notice", 160.0f, 215.0f, 0.0f},
     // The how-to-play pages: the page number between its arrows, Exit on its button.
     {"mainhowtoplay.xml", "LeftAndRight", "Page", 320.0f, TextY(588), 1.0f},
     {"mainhowtoplay.xml", "Exit", "Exit", TextX(kPageButtonX), TextY(588), 0.0f},

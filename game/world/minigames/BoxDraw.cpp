@@ -503,18 +503,22 @@ void PrintAt(float x, float y, const char* text, TlColor a, TlColor b, bool cent
         printTextAt(x, y, text);
 }
 
-// The result panel's frame holds all the panel's words: "your name" and the name, "your
-// record" and the result, and the ranking with its column labels (the ranks under "ranking",
-// the records under "record", the names under "name"). Its inside is filled: over the race
-// the red caption stood on the grey road, the labels on the taxi's yellow and the walls'
-// stripes ran through the names. The frame's own size would leave the captions above it, the
-// labels on its top edge and the ranks outside it.
+// The result panel's frame stands round the ranking: its column labels and three rows, the
+// ranks under "ranking", the records under "record" and the names under "name". The frame's
+// own size would leave the labels on its top edge and the ranks outside it. Its inside is
+// filled with the panels' ground: over the race the walls' stripes ran through the rows.
+constexpr float kResultCentreX = 320.0f;
+constexpr float kResultCentreY = 371.0f;
 constexpr float kResultHalfWidth = 190.0f;
-constexpr float kResultTop = 132.0f;
-constexpr float kResultBottom = 427.0f;
-constexpr float kResultHalfHeight = (kResultBottom - kResultTop) / 2.0f;
-constexpr float kResultCentreY = (kResultBottom + kResultTop) / 2.0f;
+constexpr float kResultHalfHeight = 56.0f;
 constexpr TlColor kResultFill = 0xFF182030u;
+// The words above the frame ("your name" and the name, "your record" and the result) stand
+// over the race, where the red caption is not read on the grey road: they stand on the same
+// ground, a little see-through, from above the first caption to below the result, as wide
+// as the frame and clear of its band.
+constexpr float kCaptionGroundTop = 134.0f;
+constexpr float kCaptionGroundBottom = 266.0f;
+constexpr TlColor kCaptionGround = (kResultFill & 0x00FFFFFFu) | 0xD8000000u;
 constexpr float kResultTableX = 176.0f;
 // The menus' letters are centred on their pen: the name's top stands at its y, under its
 // caption.
@@ -531,12 +535,15 @@ void DrawResultPanel() {
     if (s.panelFrames < 87) return;
     const float savedMenuDepth = MenuDrawDepth;
     // The fill stands just behind the frame, once it has grown, under its edges.
-    if (drawPanelFrameSized(320.0f, kResultCentreY, kResultHalfWidth, kResultHalfHeight, 10, 0, 1, 1.0f,
+    if (drawPanelFrameSized(kResultCentreX, kResultCentreY, kResultHalfWidth, kResultHalfHeight, 10, 0, 1, 1.0f,
                             kResultFrameDepth)) {
         MenuDrawDepth = 1.0f / kResultFillDepth;
-        DrawShade(320.0f - kResultHalfWidth + 4.0f, kResultTop + 4.0f, 320.0f + kResultHalfWidth - 4.0f,
-                  kResultBottom - 4.0f, kResultFill);
+        DrawShade(kResultCentreX - kResultHalfWidth + 4.0f, kResultCentreY - kResultHalfHeight + 4.0f,
+                  kResultCentreX + kResultHalfWidth - 4.0f, kResultCentreY + kResultHalfHeight - 4.0f, kResultFill);
     }
+    MenuDrawDepth = 1.0f / kResultFillDepth;
+    DrawShade(kResultCentreX - kResultHalfWidth + 4.0f, kCaptionGroundTop, kResultCentreX + kResultHalfWidth - 4.0f,
+              kCaptionGroundBottom, kCaptionGround);
     const float slide = s.panelSlide;
     const float savedGlyphDepth = g_PrinterState.glyphDepth;
     setPrintDepth(kResultTextDepth);

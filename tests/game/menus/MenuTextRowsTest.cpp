@@ -1,8 +1,10 @@
 // What the menus write, read back from the sprite layer: each glyph of the bitmap fonts is
 // one queued sprite whose texture column names its character, so a frame of the menus on
 // the kit's own layouts gives back its texts, their places and their sizes. The record
-// table's Zorky Box names, the settings' music row in French, the record table's extra
-// heading, tall menu letters, and the SE-volume row's position set by the first frame.
+// table's Zorky Box names and rows, the settings' music row in French, the record table's
+// extra heading, tall menu letters, the SE-volume row's position set by the first frame, and
+// the panel boxes with the advice notice's frame.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/texture/TextureDesc.h"
 #include "game/core/SaveData.h"
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/HelpOptions.h"
@@ -18,6 +21,7 @@
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/OverlayMenus.h"
+#include "game/world/minigames/BoxGames.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/menus/MenuEngineKit.h"
 #include "tests/game/menus/ScreenKit.h"
@@ -171,6 +175,50 @@ TEST_F(MenuTextRowsTest, ZorkyBoxRecordPagesNameTheGamesByTheirGrid) {
     }
 }
 
+// Each Zorky Box record page: the first game's five rows from y 128, the second's from 285,
+// 20 apart, each table under its game's name with room between (the kit's name rows stand
+// clear above the tables, the tables keep their rows).
+TEST_F(MenuTextRowsTest, ZorkyBoxRecordTablesStandAtTheirRowsUnderTheirNames) {
+    for (int player = 0; player < 4; ++player)
+        save_write_s32(g_SaveData.playerBlock(player) + kPlayerBlockClearedOffset, 0xFFFF);
+    At({0, 3, 0, 2}); // play game, records, total records, the ZR tab
+    RecordPage = 0;
+    MenuFrame();
+    const std::vector<Glyph> glyphs = Queued();
+    const std::wstring text = Text(glyphs);
+    const std::wstring names[2] = {L"(1-1)  ZORKY JUMP", L"(1-2)  ZORKY FLAG"};
+    const size_t at[2] = {text.find(names[0]), text.find(names[1])};
+    ASSERT_NE(at[0], std::wstring::npos) << std::string(text.begin(), text.end());
+    ASSERT_NE(at[1], std::wstring::npos);
+    const float firstRow[2] = {128.0f, 285.0f};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        float nameBottom = -1e9f;
+        for (size_t i = at[k]; i < at[k] + names[k].size(); ++i)
+            if (glyphs[i].c != L' ') nameBottom = std::max(nameBottom, glyphs[i].y + glyphs[i].h);
+        // The table's glyphs follow its name, up to the next name (or the page's end).
+        const size_t end = k == 0 ? at[1] : glyphs.size();
+        std::vector<float> rows;
+        float tableTop = 1e9f;
+        for (size_t i = at[k] + names[k].size(); i < end; ++i) {
+            const Glyph& g = glyphs[i];
+            const float centre = g.y + g.h / 2.0f;
+            // The page switch's arrows stand left; the tabs and EXIT far below.
+            if (g.c == L' ' || g.x < 150.0f || centre < firstRow[k] - 20.0f || centre > firstRow[k] + 100.0f) continue;
+            tableTop = std::min(tableTop, g.y);
+            if (std::none_of(rows.begin(), rows.end(), [&](float r) { return std::fabs(r - centre) < 2.0f; }))
+                rows.push_back(centre);
+        }
+        std::sort(rows.begin(), rows.end());
+        ASSERT_EQ(rows.size(), 5u);
+        for (int r = 0; r < 5; ++r) EXPECT_NEAR(rows[r], firstRow[k] + 20.0f * float(r), 0.75f) << "row " << r;
+        EXPECT_LE(nameBottom + 4.0f, tableTop) << "the name crowds its table";
+        if (k == 1) {
+            EXPECT_GT(glyphs[at[1]].y, firstRow[0] + 80.0f + 4.0f) << "the second name under the first table";
+        }
+    }
+}
+
 // "SELECT MUSIC" is written at 0.8 of its size in French, at full size in the others. The
 // kit's settings layout has no music choice, so a settings layout with one stands in.
 TEST_F(MenuTextRowsTest, SelectMusicIsSmallerInFrench) {
@@ -282,8 +330,85 @@ TEST_F(MenuTextRowsTest, TheFirstFrontEndFrameSetsTheSeVolumeRowPosition) {
     EXPECT_EQ(SeVolumeRowPosition, 280);
 }
 
+// The box round a panel frame's pieces (sprite 119) queued since the last clear.
+struct Box {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    int pieces = 0;
+};
+Box FramePieces() {
+    Box b;
+    for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i) {
+        const TevraSpriteVertex* v = g_tevraSpriteMgr->GetEntry(i);
+        if (v->textureSlot != 119) continue;
+        ++b.pieces;
+        for (int k = 0; k < v->vertexCount; ++k) {
+            b.x0 = std::min(b.x0, v[k].x), b.x1 = std::max(b.x1, v[k].x);
+            b.y0 = std::min(b.y0, v[k].y), b.y1 = std::max(b.y1, v[k].y);
+        }
+    }
+    return b;
+}
+
+// A panel box is a panel frame placed as every panel frame is, by its middle: (x + 160,
+// y + 72) for kinds 0-2 and 4, (x + 312, y + 72) for kinds 3 and 5, grown in 6 frames and
+// held 3. The advice notice's frame is the kind-5 box at (8, 264), the same box piece for
+// piece, whole on the screen.
+TEST_F(MenuTextRowsTest, APanelBoxStandsOnItsMiddleAndTheAdviceFrameIsTheKindFiveBox) {
+    const struct {
+        int kind;
+        float x, y, middleX, middleY;
+    } cases[] = {{0, 40.0f, 100.0f, 200.0f, 172.0f},
+                 {4, 160.0f, 215.0f, 320.0f, 287.0f},
+                 {3, 0.0f, 0.0f, 312.0f, 72.0f},
+                 {5, 8.0f, 264.0f, 320.0f, 336.0f}};
+    // The frame's piece: an 8 x 8 white picture in its slot.
+    constexpr TlConsoleAddress kPieceTexels = 0x0C500000u;
+    gfxtest::ConsoleMemory::Put16(kPieceTexels, std::vector<uint16_t>(64, 0xFFFF));
+    TlTextureDesc piece;
+    piece.width = piece.height = 8;
+    piece.format = TlTextureFormatWord(TL_TEX_RECTANGLE, TL_PIX_ARGB4444);
+    piece.data = kPieceTexels;
+    tlDispStripLoadTexture(119, &piece);
+    ASSERT_NE(g_tevraTextureSlots[119].texture, nullptr);
+    Box kindFive;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        resetPanelFrames(6);
+        int frames = 0;
+        for (; frames < 20; ++frames) {
+            tlClearSprites(0, 0);
+            if (DrawPanelBox(c.kind, c.x, c.y) == 1) break;
+        }
+        EXPECT_EQ(frames, 9) << "grows in 6 frames and holds 3";
+        const Box b = FramePieces();
+        ASSERT_EQ(b.pieces, 8);
+        EXPECT_NEAR((b.x0 + b.x1) / 2.0f, c.middleX, 0.5f);
+        EXPECT_NEAR((b.y0 + b.y1) / 2.0f, c.middleY, 0.5f);
+        if (c.kind == 5) kindFive = b;
+    }
+    EXPECT_EQ(DrawPanelBox(6, 0.0f, 0.0f), -1);
+
+    At({0, 2, 2}); // play game, Zorky Box, the first mini-game
+    OpenAdviceNotice();
+    Box notice;
+    for (int frame = 0; frame < 30; ++frame) {
+        tlClearSprites(0, 0);
+        UpdateMenuInput(1);
+        RunOverlayMenu();
+        notice = FramePieces();
+    }
+    ASSERT_EQ(notice.pieces, 8);
+    EXPECT_NEAR(notice.x0, kindFive.x0, 0.01f);
+    EXPECT_NEAR(notice.x1, kindFive.x1, 0.01f);
+    EXPECT_NEAR(notice.y0, kindFive.y0, 0.01f);
+    EXPECT_NEAR(notice.y1, kindFive.y1, 0.01f);
+    EXPECT_GE(notice.x0, 0.0f);
+    EXPECT_LE(notice.x1, 640.0f);
+    EXPECT_LE(notice.y1, 480.0f) << "the notice's frame stays on the screen";
+}
+
 // The advice notice: its frame is the panel box of kind 5 at (8, 264), centred on
-// (320, 336) with its left edge at 8, filled under its edges; its six lines are written 25
+// (320, 336) with its left edge at 8, its ground inside its band; its six lines are written 25
 // apart from 265, each centred 5 units below its y as the device font's lines are, all
 // inside the frame.
 TEST_F(MenuTextRowsTest, TheAdviceNoticeFrameHoldsItsLinesWhereTheyAreWritten) {

@@ -1,6 +1,7 @@
 // The mini-games' judging on scripted world state, frame by frame: goal reached, failed,
 // time out and the value recorded; the result written into the save record and read back;
 // and mini-game 15, played in the city, against the arena-only rules.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -432,6 +433,49 @@ TEST_F(BoxGamesTest, PanelFramesGrowThenHold) {
     resetPanelFrames(1);
     EXPECT_EQ(drawPanelFrame(320.0f, 371.0f, 10, 3, 1), 0);
     EXPECT_EQ(drawPanelFrame(0, 0, 10, 3, 99), 1) << "an unknown slot draws nothing";
+}
+
+// The result panel's frame: from the panel's frame 87 it grows over 10 frames in slot 1,
+// centred on (320, 371) round the ranking, whatever the race behind it; grown, it reaches
+// from above the column labels (y 324) to below the third row (y 398) and keeps that place.
+TEST_F(BoxGamesTest, TheResultPanelsFrameGrowsRoundTheRankingAtItsPlace) {
+    LoadTexture(119, 8, 8);
+    Start(2);
+    g_BoxRun.overlay |= kBoxResultPanel;
+    g_BoxRun.panelFrames = 86;
+    ClearSprites();
+    drawBoxOverlays();
+    EXPECT_TRUE(SpritesOf(119).empty()) << "no frame before the panel's frame 87";
+    g_BoxRun.panelFrames = 87;
+    resetPanelFrames(1);
+    float previousWidth = -1.0f;
+    for (int frame = 0; frame <= 12; ++frame) {
+        SCOPED_TRACE(frame);
+        ClearSprites();
+        drawBoxOverlays();
+        const std::vector<Queued> pieces = SpritesOf(119);
+        ASSERT_EQ(pieces.size(), 8u);
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, cx = 0.0f, cy = 0.0f;
+        for (const Queued& q : pieces) {
+            for (const Corner& c : q.c) {
+                x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+                y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+                cx += c.x / 32.0f, cy += c.y / 32.0f;
+            }
+        }
+        EXPECT_NEAR(cx, 320.0f, 0.5f);
+        EXPECT_NEAR(cy, 371.0f, 0.5f);
+        EXPECT_NEAR((x0 + x1) / 2.0f, 320.0f, 0.5f);
+        EXPECT_NEAR((y0 + y1) / 2.0f, 371.0f, 0.5f);
+        if (frame <= 10) {
+            EXPECT_GT(x1 - x0, previousWidth) << "still growing";
+        } else {
+            EXPECT_FLOAT_EQ(x1 - x0, previousWidth) << "grown, it holds";
+            EXPECT_LT(y0, 324.0f) << "the column labels inside";
+            EXPECT_GT(y1, 398.0f + 6.0f) << "the third row inside";
+        }
+        previousWidth = x1 - x0;
+    }
 }
 
 // A frame is one piece turned into its corners and stretched into its edges, the piece's
