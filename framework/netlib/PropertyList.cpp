@@ -969,7 +969,10 @@ private:
                 code = code * 8 + static_cast<unsigned>(*_p++ - '0');
             }
             // Octal codes above 127 name characters of the platform's older 8-bit
-            // encoding, not of Unicode.
+            // encoding, not of Unicode. Three digits reach \777, past any byte: damage.
+            if (code > 0xFF) {
+                return false;
+            }
             if (code > 0x7F) {
                 appendUtf8(kNextStepHigh[code - 0x80], text);
                 return true;

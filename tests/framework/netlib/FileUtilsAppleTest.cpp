@@ -490,6 +490,8 @@ TEST_F(PropertyListTest, OldStyleTextListsRead)
         {"a low surrogate alone", "\"\\Udc00\""},
         {"a high surrogate without its low half", "\"\\Ud83d x\""},
         {"a \\U without digits", "\"\\Ug\""},
+        {"an octal code past a byte", "\"\\400\""},
+        {"the highest octal code", "( \"\\777\" )"},
         {"a quoted string that is not UTF-8", "\"caf\xe9\""},
         {"a character that starts nothing", "{ a = #; }"},
         {"a second value after the root", "{ a = b; } c"},
