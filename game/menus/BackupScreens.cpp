@@ -65,10 +65,11 @@ namespace {
 constexpr const wchar_t* kWaitEnglish[] = {L"NOW LOADING...PLEASE WAIT...", L"SAVING...PLEASE WAIT..."};
 constexpr MenuTextStore kWaitStore(kWaitEnglish);
 constexpr MenuTextTable kWaitTexts = kWaitStore.table();
-// Below "press start to continue" when a refused file is replaced by a fresh record.
-constexpr const wchar_t* kFreshRecordEnglish[] = {L"WITH A NEW SAVE FILE."};
+// How to go on when a refused file is replaced by a fresh record: the message table has a
+// row for the first line only, so both are written here, in one letter.
+constexpr const wchar_t* kFreshRecordEnglish[] = {L"PRESS START TO CONTINUE", L"WITH A NEW SAVE FILE."};
 constexpr MenuTextStore kFreshRecordStore(kFreshRecordEnglish);
-constexpr MenuTextTable kBackupFreshRecordLine = kFreshRecordStore.table();
+constexpr MenuTextTable kBackupFreshRecordLines = kFreshRecordStore.table();
 // How far the top of a message row's line stands above the row's y, where its capitals stand.
 constexpr float kMessageTextRise = 20.0f;
 // A message row's picture is 32 units tall, standing on its y.
@@ -101,6 +102,10 @@ constexpr int kYesNoScreen = 9;
 constexpr int kAnswerBranch = 14;
 constexpr int kAnswerScreen = 14;
 constexpr const char* kAnswerFocus = "namewarning";
+// An answer (a tap on the screen, Return, Start) made while an error screen slides in: it
+// is kept and acted on once the screen is ready, as a key pressed while a menu slides in
+// is, instead of being lost with no sign.
+int32_t s_HeldAnswer = 0;
 
 MenuPath& BackupOverlay() { return MenuPaths[kOverlayPath]; }
 
@@ -394,18 +399,31 @@ void DropAnswerScreen() {
 // A load that refused the file (not a save record) instead moves it aside and goes on as
 // for a missing file: the save question offers a fresh record in its place.
 void ErrorScreenStep() {
-    StepSlideIn(kBackupSlideFrames);
     MenuPath& p = BackupOverlay();
+    constexpr int32_t kAnswers = MENU_START | MENU_DECIDE | MENU_CANCEL;
+    if ((p.flags & MENU_SLIDE_IN) && SlideCounter[kOverlayPath] <= 0) s_HeldAnswer = 0;
+    StepSlideIn(kBackupSlideFrames);
+    if (p.flags & MENU_SLIDE_IN) {
+        // The screen is drawn from its first frame: its answer button is there with it, so
+        // a tap on it counts too, and so does a controller's or the keyboard's OK on it.
+        if (BackupState != 1) {
+            RequestMenuScreen(kAnswerBranch, kAnswerScreen, 0);
+            JoyNavFocusStep(kAnswerFocus, kAnswerScreen);
+        }
+        if (g_MenuInput.pressed & kAnswers) s_HeldAnswer = 1;
+    }
     if (p.flags & MENU_READY) {
         if (BackupState == 1) {
             DropAnswerScreen();
+            s_HeldAnswer = 0;
             BackupState = 2;
             SetOverlayMenu(SaveMode == 1 ? 5 : 4);
             return;
         }
         RequestMenuScreen(kAnswerBranch, kAnswerScreen, 0);
         JoyNavFocusStep(kAnswerFocus, kAnswerScreen);
-        if (g_MenuInput.pressed & (MENU_START | MENU_DECIDE | MENU_CANCEL)) {
+        if ((g_MenuInput.pressed & kAnswers) || s_HeldAnswer) {
+            s_HeldAnswer = 0;
             DropAnswerScreen();
             StartSlideOut();
         }
@@ -425,14 +443,17 @@ void ErrorScreenStep() {
 }
 
 void DrawAdviceRows(float firstY) {
-    DrawMessageRow(0x24, 3, nullptr, 160.0f, firstY);
     if (BackupErrorOffersFreshRecord()) {
-        // The message table has no row for it: the line is written in the menus' font, on
-        // the row's base line, centred on the panel as the rows are.
-        DrawFontText(0x24, MenuText(kBackupFreshRecordLine, 0), 1, 0, 320.0f, firstY + 32.0f - kMessageTextRise, 1.0f);
-    } else {
-        DrawMessageRow(0x24, 4, nullptr, 160.0f, firstY + 32.0f);
+        // The message table has no row for the second line: both lines are written in the
+        // menus' font (a row's picture above the font's line read as two letters), on the
+        // rows' base lines, centred on the panel as the rows are.
+        for (int line = 0; line < 2; ++line)
+            DrawFontText(0x24, MenuText(kBackupFreshRecordLines, line), 1, 0, 320.0f,
+                         firstY + 32.0f * float(line) - kMessageTextRise, 1.0f);
+        return;
     }
+    DrawMessageRow(0x24, 3, nullptr, 160.0f, firstY);
+    DrawMessageRow(0x24, 4, nullptr, 160.0f, firstY + 32.0f);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "game/core/EventList.h"
 #include "game/world/taxi/PlayerCar.h"
@@ -314,6 +316,11 @@ void CarSelectFrame(int) {
         ChoosingStep();
         if (CarSelectState == 0) {
             DrawChoosing();
+            // The faces are a row whose lit face is the driver chosen: the cursor that comes
+            // back to them from the back button (or the bike) stands on that face, so the
+            // move does not choose another driver on the way.
+            static const std::vector<std::string> kFaces = {"ORVY", "VAN", "LUMA", "NED"};
+            JoyNavSetLitRow(&g_JoyNavigator, 15, kFaces, kFaces[size_t(Wrap4(c.driver))]);
             JoyNavFocusStep("carselect", 15);
         }
         break;

@@ -1,5 +1,8 @@
 #include "game/menus/JoyNavigator.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/pad/TlPadMenu.h"
 #include "game/engine/base/Log.h"
@@ -67,6 +70,36 @@ bool StaysAfterPress(int screen) {
     }
 }
 
+bool InLitRow(const JoyNavigator* nav, const std::string& name) {
+    return std::find(nav->litRow.begin(), nav->litRow.end(), name) != nav->litRow.end();
+}
+
+// A move that came into the lit row from outside it goes on to the row's lit button: the
+// cursor comes back to what is chosen, not to the row's first button.
+void EnterLitRow(JoyNavigator* nav, const std::string& from) {
+    if (nav->litRowScreen < 0 || nav->litRowScreen != nav->screenId || nav->litName.empty()) return;
+    if (!InLitRow(nav, nav->focusName) || InLitRow(nav, from) || nav->focusName == nav->litName) return;
+    const std::string landed = nav->focusName;
+    const int32_t landedIndex = nav->focusIndex;
+    const float previousX = nav->previousX;
+    const float previousY = nav->previousY;
+    nav->focusName = nav->litName;
+    for (const JoyNavFocusEntry& e : nav->focusList) {
+        if (e.name == nav->litName) {
+            nav->focusIndex = e.id;
+            break;
+        }
+    }
+    if (!JoyNavFocusByName(nav)) {
+        nav->focusName = landed;
+        nav->focusIndex = landedIndex;
+        return;
+    }
+    // The glide runs from where the cursor was, not from the button it passed over.
+    nav->previousX = previousX;
+    nav->previousY = previousY;
+}
+
 void Move(JoyNavigator* nav, NavDirection d) {
     if (nav->focusList.empty() || nav->moving) return;
     nav->moving = true;
@@ -98,7 +131,10 @@ void Move(JoyNavigator* nav, NavDirection d) {
         visited[static_cast<size_t>(n - 1)] = true;
         nav->focusIndex = n;
         nav->focusName = nav->focusList[static_cast<size_t>(n - 1)].name;
-        if (JoyNavFocusByName(nav)) return;
+        if (JoyNavFocusByName(nav)) {
+            EnterLitRow(nav, savedName);
+            return;
+        }
         current = n - 1;
     }
     nav->focusIndex = savedIndex;
@@ -176,6 +212,13 @@ void JoyNavFocusStep(const char* focusScreen, int widgetScreen, const char* firs
     }
     if (nav->screenId == widgetScreen && !nav->buttons.empty()) tlPadMenuPlayHeldKey();
     JoyNavUpdate(nav);
+}
+
+void JoyNavSetLitRow(JoyNavigator* nav, int screenId, std::vector<std::string> row, const std::string& lit) {
+    if (nav == nullptr) return;
+    nav->litRowScreen = screenId;
+    nav->litRow = std::move(row);
+    nav->litName = lit;
 }
 
 void JoyNavSetScreen(JoyNavigator* nav, const std::string& screenName) {

@@ -66,6 +66,11 @@ struct JoyNavigator {
     int32_t cycleCounter = 0;
     bool pressPending = false;
     int32_t pressWait = 0;
+    // A row of buttons of which one is lit (driver select's faces), for the widget screen
+    // `litRowScreen`; -1 none.
+    int32_t litRowScreen = -1;
+    std::vector<std::string> litRow;
+    std::string litName;
     AllJoyData map;
 };
 
@@ -91,6 +96,11 @@ const char* JoyNavRowFocus(const char* const (&buttons)[N], int row) {
 }
 // The yes/no questions' button for their lit choice (0 Yes, 1 No).
 inline const char* JoyNavYesNoFocus(int item) { return item == 1 ? "No" : "Yes"; }
+// A row of the widget screen `screenId` of which `lit` is the lit button: a move that enters
+// the row from a button outside it lands on `lit` (when it is there and enabled), as a list
+// come back to opens on its lit row; moves along the row go button by button. Set each frame
+// by the screen before its focus step; another screen's id leaves it unused.
+void JoyNavSetLitRow(JoyNavigator* nav, int screenId, std::vector<std::string> row, const std::string& lit);
 void JoyNavSetScreen(JoyNavigator* nav, const std::string& screenName);
 void JoyNavSetButtons(JoyNavigator* nav, const std::vector<ScreenButtonInfo>& buttons, int screenId);
 void JoyNavUpdate(JoyNavigator* nav);

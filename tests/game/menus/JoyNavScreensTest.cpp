@@ -184,7 +184,8 @@ TEST_F(JoyNavScreensTest, CursorStartsMovesWrapsAndStopsOnEveryKindOfScreen) {
           {kLeft, "Name"},
           {kUp, "ZBEnter"},
           {kUp, "Exit"}}},
-        {"driver select: faces in a row, Exit; the undrawn arrows and the locked bike are passed",
+        {"driver select: faces in a row, Exit; the undrawn arrows and the locked bike are passed; back on "
+         "the faces on the chosen one (NED, chosen by the move onto him)",
          15,
          "carselect",
          0,
@@ -195,7 +196,7 @@ TEST_F(JoyNavScreensTest, CursorStartsMovesWrapsAndStopsOnEveryKindOfScreen) {
           {kDown, "Exit"},
           {kRight, "Exit"},
           {kLeft, "Exit"},
-          {kDown, "ORVY"}}},
+          {kDown, "NED"}}},
         {"how to play", 23, "howtoplay", 0, "Right", {{kDown, "Exit"}, {kDown, "Right"}}},
         {"a screen of one button: moves go nowhere", 14, "namewarning", 0, "Name Warning", {{kDown, "Name Warning"}}},
         {"the unlock page", 27, "branch", 0, "Branch", {{kUp, "Branch"}}},

@@ -22,6 +22,7 @@
 #include "game/menus/BackupScreens.h"
 #include "game/menus/FrontEnd.h"
 #include "game/menus/MenuEngine.h"
+#include "game/app/host/ScriptedInput.h"
 #include "game/menus/OverlayMenus.h"
 #include "tests/game/app/host/ScriptedGameRun.h"
 #include "tests/support/TempDir.h"
@@ -154,4 +155,84 @@ TEST(BackupScreensRoadTest, EachScreenOfADamagedSaveStandsItsWordsInTheMiddleOfI
     ASSERT_EQ(status, 0) << log;
     for (const Stop& s : stops) EXPECT_TRUE(s.judged) << s.name << " never came";
     EXPECT_EQ(failures, "");
+}
+
+// The load's error screen of an empty save, answered while it slides in (it is drawn from
+// its first frame): the answer is kept and acted on once the screen takes input, as a key
+// pressed while a menu slides in is; it was lost with no sign. By a tap on the screen, and
+// by Return on a keyboard that started the title. And the screen's two lines of how to go
+// on are one letter: both drawn by the menus' font at one size, where the first was the
+// message row's picture and the second the font's wider letters.
+TEST(BackupScreensRoadTest, TheLoadErrorTakesATapOrAReturnMadeWhileItSlidesIn) {
+    using namespace backuproad;
+    struct Case {
+        const char* what;
+        bool key; // the answer: Return on the keyboard that started the title (else a tap)
+    };
+    const Case cases[] = {{"a tap", false}, {"Return", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir dir;
+        zvtest::WriteFile(dir.Path() + "/road.txt", "");
+        zvtest::WriteFile(dir.Path() + "/docs/zipvane_sys", "");
+        zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 1500);
+        options.width = kRoadWidth;
+        options.height = kRoadHeight;
+        FrontEndStarted = 0;
+        tlProbeEnable(true);
+        int shownAt = -1, answeredAt = -1, questionAt = -1;
+        std::vector<TlProbeText> drawn; // the screen as it stood when the answer was made
+        zv::host::RunHooks hooks;
+        hooks.beforeTick = [&](zvp::Application& app, uint64_t tick, zv::host::InputScript& script) {
+            const int t = int(tick);
+            const TlProbeFrame frame = tlProbeFrame();
+            tlProbeClear();
+            const bool slidingIn = (MenuPaths[kOverlayPath].flags & MENU_SLIDE_IN) != 0;
+            if (game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr && t % 20 == 0) {
+                // By the keyboard, its Escape starts the title (and connects it); else the pad's
+                // Start.
+                std::string error;
+                if (c.key)
+                    script.Add(std::to_string(t) + " key escape down\n" + std::to_string(t + 3) + " key escape up\n",
+                               "escape", &error);
+                else
+                    kitscreen::PressPad(kPadBitStart);
+            }
+            if (game_mode == GAME_MODE_FRONT_END && OverlayType() == 6 && shownAt < 0) shownAt = t;
+            if (OverlayType() == 6 && answeredAt < 0 && slidingIn && t >= shownAt + 3) {
+                answeredAt = t;
+                for (const TlProbeText& text : frame.texts)
+                    if (text.layer == TL_PROBE_DIALOG && !text.box.Empty()) drawn.push_back(text);
+                std::string error;
+                const std::string at = std::to_string(t), up = std::to_string(t + 4);
+                script.Add(c.key ? at + " key return down\n" + up + " key return up\n"
+                                 : at + " touch down 0 333 187\n" + up + " touch up 0 333 187\n",
+                           "answer", &error);
+            }
+            // (The run before this one may have ended on the question.)
+            if (answeredAt >= 0 && OverlayType() == 5 && questionAt < 0) questionAt = t;
+            if (questionAt >= 0 || (answeredAt >= 0 && t > answeredAt + 300)) app.Quit(0);
+        };
+        std::string log;
+        const int status = kitscreen::RunGameLogged(options, hooks, &log);
+        tlProbeEnable(false);
+        ASSERT_EQ(status, 0) << log;
+        ASSERT_GE(answeredAt, 0) << "the load's error never slid in";
+        EXPECT_GE(questionAt, 0) << "the answer made while the screen slid in (frame " << answeredAt
+                                 << ") was lost: the save question never came";
+        // The two lines of how to go on: the dialog's texts between the heading and the slot.
+        std::vector<TlProbeText> advice;
+        for (const TlProbeText& text : drawn)
+            if (text.text.find(L"LOADED") == std::wstring::npos && text.text.find(L"SLOT") == std::wstring::npos &&
+                text.text.find(L"row 19") == std::wstring::npos && text.text.find(L"row 7") == std::wstring::npos &&
+                text.text.size() > 3) // not the slot's name, drawn letter by letter
+                advice.push_back(text);
+        std::wstring names;
+        for (const TlProbeText& a : advice) names += L"[" + a.text + L"] ";
+        ASSERT_EQ(advice.size(), 2u) << "the screen's lines of how to go on: " << testing::PrintToString(names);
+        EXPECT_EQ(advice[0].text.find(L"message row"), std::wstring::npos)
+            << "the first line is a row's picture: its letters are not the second line's";
+        EXPECT_NEAR(advice[0].box.y1 - advice[0].box.y0, advice[1].box.y1 - advice[1].box.y0, 1.0f)
+            << "the two lines are not of one letter height";
+    }
 }

@@ -15,14 +15,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/app/host/Host.h"
 #include "game/core/GameState.h"
+#include "game/menus/DriverSelect.h"
+#include "game/menus/FrontEnd.h"
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
@@ -486,6 +491,51 @@ TEST(ButtonSweepTest, TheRecordsGreyRowsAreNoStopsAndATapThereStays) {
     ASSERT_NE(downAt, 0u) << "the cursor never left TOTAL RECORDS";
     EXPECT_EQ(focus, "Exit") << "Down from TOTAL RECORDS stopped on a grey row";
     EXPECT_EQ(afterTap, 11) << "a tap on a grey row left RECORDS";
+}
+
+// Driver select by keys, as the player tried it: the taps of a first start to the rules, then
+// Down onto the faces, Right twice (LUMA is chosen at once), Down to the back button and Up
+// again. The cursor comes back to the chosen face, LUMA, as a list comes back on its lit
+// row: it had come back to the first face and chosen ORVY with no sign that LUMA went.
+TEST(ButtonSweepTest, TheDriverFacesComeBackByKeysOnTheChosenDriver) {
+    ZV_RELEASE_ONLY("a run of the program into driver select");
+    const char* source = std::getenv("ZV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string arcade = zvtest::ReadFile(std::string(source) + "/scripts/play-arcade.txt");
+    // The road of a first game up to the rules; driver select comes about frame 1130.
+    const std::string toRules = arcade.substr(0, arcade.find("# driver 0"));
+    ASSERT_NE(toRules.find("897 touch down"), std::string::npos);
+    std::string keys;
+    for (const auto& [frame, key] : std::vector<std::pair<int, const char*>>{
+             {1190, "down"}, {1220, "right"}, {1250, "right"}, {1310, "down"}, {1350, "up"}})
+        keys += std::to_string(frame) + " key " + key + " down\n" + std::to_string(frame + 4) + " key " + key + " up\n";
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir.Path() + "/road.txt", toRules + keys);
+    struct Seen {
+        int frame;
+        int driver;        // the driver chosen, as the plate names it
+        const char* focus; // the button the cursor stands on
+    };
+    const Seen want[] = {{1300, 2, "LUMA"}, {1340, 2, "Exit"}, {1380, 2, "LUMA"}};
+    std::map<int, std::pair<int, std::string>> seen;
+    zv::host::RunHooks hooks;
+    hooks.afterTick = [&](zvp::Application& app, uint64_t tick) {
+        const int f = int(tick);
+        // The notice shows once per install: the road taps its OK, as the first run meets it.
+        if (f == 669) ShutdownNoticePending = 1;
+        for (const Seen& w : want)
+            if (w.frame == f)
+                seen[f] = {CarSelectState == 0 ? g_CarSelect.driver : -1, JoyNavGetFocusName(&g_JoyNavigator)};
+        if (f >= want[std::size(want) - 1].frame) app.Quit(0);
+    };
+    FrontEndStarted = 0;
+    std::string log;
+    ASSERT_EQ(kitscreen::RunGameLogged(kitscreen::ScriptedRunOptions(dir.Path(), 1400), hooks, &log), 0) << log;
+    for (const Seen& w : want) {
+        ASSERT_EQ(seen.count(w.frame), 1u) << "the run ended before frame " << w.frame;
+        EXPECT_EQ(seen[w.frame].first, w.driver) << "the driver chosen at frame " << w.frame;
+        EXPECT_EQ(seen[w.frame].second, w.focus) << "the cursor's button at frame " << w.frame;
+    }
 }
 
 } // namespace
