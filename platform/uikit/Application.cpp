@@ -39,6 +39,23 @@ std::atomic<bool> g_idleTimerDisabled{false};
 [[maybe_unused]] const int g_lifecycleBridge =
     Application::AddObserver([](ApplicationEvent e) { UIApplicationShared::PostLifecycle(e); });
 
+UIApplicationShared::URLNotOpenedHandler& NotOpenedHandler() {
+    // Never destroyed: an opener that ends while the process exits may still look for it.
+    static auto* handler = new UIApplicationShared::URLNotOpenedHandler();
+    return *handler;
+}
+
+void TellNotOpened(const std::string& url, UIApplicationShared::URLRefusal why, int status) {
+    uikit_detail::DispatchAsyncMain([url, why, status] {
+        std::function<void(const std::string&, UIApplicationShared::URLRefusal, int)> handler;
+        {
+            std::lock_guard lock(g_urlMutex);
+            handler = NotOpenedHandler();
+        }
+        if (handler) handler(url, why, status);
+    });
+}
+
 bool SpawnDesktopOpener(const std::string& url) {
     // argv holds the URL as one argument; no shell ever sees it.
     std::string program = "xdg-open";
@@ -46,10 +63,15 @@ bool SpawnDesktopOpener(const std::string& url) {
     char* argv[] = {program.data(), arg.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    // Reaped off the main thread: the opener may take its time, the game must not wait.
-    std::thread([pid] {
+    // Reaped off the main thread: the opener may take its time, the game must not wait. An
+    // opener that finds no browser ends with a failure status, which the host hears then.
+    std::thread([pid, url] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (waitpid(pid, &status, 0) != pid) return;
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            TellNotOpened(url, UIApplicationShared::URLRefusal::OpenerFailed, WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            TellNotOpened(url, UIApplicationShared::URLRefusal::OpenerFailed, 128 + WTERMSIG(status));
     }).detach();
     return true;
 }
@@ -83,9 +105,19 @@ bool UIApplicationShared::IsWellFormedURL(const std::string& url) {
 
 bool UIApplicationShared::IsDesktopSafeURL(const std::string& url) {
     if (!IsWellFormedURL(url)) return false;
-    if (url.size() <= 8 || url.compare(0, 8, "https://") != 0) return false;
-    // A host must follow; a leading '-' would read as an option to the opener.
-    if (url[8] == '/' || url[8] == '-') return false;
+    // The schemes a browser or a mail program answers, each with something after it; a
+    // leading '-' would read as an option to the opener, and a web address needs a host.
+    size_t rest = 0;
+    if (url.compare(0, 8, "https://") == 0) {
+        rest = 8;
+    } else if (url.compare(0, 7, "http://") == 0) {
+        rest = 7;
+    } else if (url.compare(0, 7, "mailto:") == 0) {
+        rest = 7;
+    } else {
+        return false;
+    }
+    if (url.size() <= rest || url[rest] == '-' || url[rest] == '/') return false;
     // Only the characters a URL may hold (letters, digits, the unreserved and reserved marks
     // and '%'). The desktop's opener is a shell script, so quotes, backslashes, backquotes,
     // '<', '>', '|', '^', braces and raw non-ASCII bytes never reach it.
@@ -97,6 +129,17 @@ bool UIApplicationShared::IsDesktopSafeURL(const std::string& url) {
     return true;
 }
 
+const char* UIApplicationShared::DescribeURLRefusal(URLRefusal why) {
+    switch (why) {
+    case URLRefusal::None: return "opened";
+    case URLRefusal::NotAllowed: return "only plain http, https and mailto links are handed to the desktop";
+    case URLRefusal::KeptClosed: return "links are kept closed in this run";
+    case URLRefusal::NoOpener: return "the desktop has no xdg-open to open links with";
+    case URLRefusal::OpenerFailed: return "the desktop's xdg-open could not open it";
+    }
+    return "";
+}
+
 void UIApplicationShared::OpenURL(const std::string& url, std::function<void(bool)> completion) {
     {
         std::lock_guard lock(g_urlMutex);
@@ -105,11 +148,25 @@ void UIApplicationShared::OpenURL(const std::string& url, std::function<void(boo
     // Opened only when handed to the desktop's opener: a link the host keeps closed is
     // recorded and answered as not opened, so the caller's failure path (its log line) runs
     // instead of a tap that silently does nothing.
-    const bool ok = IsWellFormedURL(url) && g_desktopEnabled && IsDesktopSafeURL(url) && SpawnDesktopOpener(url);
+    URLRefusal why = URLRefusal::None;
+    if (!g_desktopEnabled) {
+        why = URLRefusal::KeptClosed;
+    } else if (!IsDesktopSafeURL(url)) {
+        why = URLRefusal::NotAllowed;
+    } else if (!SpawnDesktopOpener(url)) {
+        why = URLRefusal::NoOpener;
+    }
+    const bool ok = why == URLRefusal::None;
     if (completion) {
         // The platform reports the outcome later, on the main queue.
         uikit_detail::DispatchAsyncMain([completion = std::move(completion), ok] { completion(ok); });
     }
+    if (!ok) TellNotOpened(url, why, 0);
+}
+
+void UIApplicationShared::SetURLNotOpenedHandler(URLNotOpenedHandler handler) {
+    std::lock_guard lock(g_urlMutex);
+    NotOpenedHandler() = std::move(handler);
 }
 
 std::vector<std::string> UIApplicationShared::OpenedURLs() {
@@ -124,19 +181,28 @@ void UIApplicationShared::ClearOpenedURLs() {
 
 void UIApplicationShared::SetDesktopURLOpeningEnabled(bool enabled) { g_desktopEnabled = enabled; }
 
-bool UIApplicationShared::OpenFileURLOnDesktop(const std::string& fileUrl) {
-    if (!g_desktopEnabled) return false;
+bool UIApplicationShared::OpenFileURLOnDesktop(const std::string& fileUrl, URLRefusal* why) {
+    URLRefusal refusal = URLRefusal::None;
     static constexpr const char* kPrefix = "file:///";
-    if (fileUrl.compare(0, 8, kPrefix) != 0 || fileUrl.size() == 8) return false;
-    for (size_t i = 8; i < fileUrl.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(fileUrl[i]);
-        if (c == 0 || (!std::isalnum(c) && !std::strchr("/-_.~%", c))) return false;
+    if (!g_desktopEnabled) {
+        refusal = URLRefusal::KeptClosed;
+    } else if (fileUrl.compare(0, 8, kPrefix) != 0 || fileUrl.size() == 8) {
+        refusal = URLRefusal::NotAllowed;
+    } else {
+        for (size_t i = 8; i < fileUrl.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(fileUrl[i]);
+            if (c == 0 || (!std::isalnum(c) && !std::strchr("/-_.~%", c))) refusal = URLRefusal::NotAllowed;
+        }
     }
-    {
-        std::lock_guard lock(g_urlMutex);
-        g_openedURLs.push_back(fileUrl);
+    if (refusal == URLRefusal::None) {
+        {
+            std::lock_guard lock(g_urlMutex);
+            g_openedURLs.push_back(fileUrl);
+        }
+        if (!SpawnDesktopOpener(fileUrl)) refusal = URLRefusal::NoOpener;
     }
-    return SpawnDesktopOpener(fileUrl);
+    if (why != nullptr) *why = refusal;
+    return refusal == URLRefusal::None;
 }
 bool UIApplicationShared::IsDesktopURLOpeningEnabled() { return g_desktopEnabled; }
 

@@ -35,19 +35,35 @@ public:
     static bool IsIdleTimerDisabled();
     static void SetIdleTimerDisabled(bool disabled);
 
-    // Opening a URL. Every request is recorded. Only when the host allows it is an https
-    // URL handed to the desktop, as a single argument of xdg-open started without a shell;
-    // other schemes and disallowed hosts stay recorded only. The completion is told whether
-    // the URL was opened: true only when the desktop's opener started.
+    // Why a URL was not opened.
+    enum class URLRefusal {
+        None,
+        NotAllowed,   // not an http, https or mailto link the desktop may be handed
+        KeptClosed,   // the host keeps links closed
+        NoOpener,     // the desktop's opener (xdg-open) could not be started
+        OpenerFailed, // the opener started but ended with a failure status
+    };
+    // A short reason, in words a user can act on.
+    static const char* DescribeURLRefusal(URLRefusal why);
+
+    // Opening a URL. Every request is recorded. Only when the host allows it is an http,
+    // https or mailto URL handed to the desktop, as a single argument of xdg-open (found on
+    // the PATH) started without a shell; other schemes stay recorded only. The completion
+    // is told whether the URL was opened: true only when the desktop's opener started.
     static void OpenURL(const std::string& url, std::function<void(bool success)> completion);
     static std::vector<std::string> OpenedURLs();
     static void ClearOpenedURLs();
     static void SetDesktopURLOpeningEnabled(bool enabled);
+    // Told, on the main queue, of each URL that was not opened and why: after the caller's
+    // completion, or later when the opener ends with a failure (`status` its exit status,
+    // else 0). The host uses it to show and log why a link the player pressed did not open.
+    using URLNotOpenedHandler = std::function<void(const std::string& url, URLRefusal why, int status)>;
+    static void SetURLNotOpenedHandler(URLNotOpenedHandler handler);
     // A page file of the application handed to the desktop's browser, when the host allows
     // it: a "file:///" URL whose path is percent-encoded (letters, digits and "/-_.~%"
     // alone), one argument of xdg-open started without a shell. Recorded like OpenURL;
-    // answers whether the opener started.
-    static bool OpenFileURLOnDesktop(const std::string& fileUrl);
+    // answers whether the opener started, and when not, why (into `why` when given).
+    static bool OpenFileURLOnDesktop(const std::string& fileUrl, URLRefusal* why = nullptr);
     static bool IsDesktopURLOpeningEnabled();
 
     // The check applied before a URL is opened at all: a scheme of letters, digits, '+',

@@ -417,6 +417,17 @@ std::vector<Stop> Walk() {
     // gives the menus their backdrop again.
     w.push_back(
         {"settings", PressUntil(kPadBitB, [=] { return idleFront() && !HowToPlayShowing; }), front({3, 1, 0}), 40});
+    // A tap on the volume's ">": the arrow lit and pushed in over the menu's ground, as the
+    // tap leaves it while the row keeps the focus.
+    w.push_back({"settings_arrow_lit", idleFront,
+                 [] {
+                     GuiScreenManager* manager = GetGuiScreenManager();
+                     if (manager == nullptr) return;
+                     Quelm::MGui::MWidget* arrow = FindScreenButton(manager, "SEVolume Right");
+                     manager->SettingsTouch(arrow);
+                     manager->SettingsClicked(arrow);
+                 },
+                 10});
     w.push_back({"special", idleFront, front({3, 3, 0}), 40});
     w.push_back({"exit_confirm", idleFront, front({5, 1}), 40});
     w.push_back({"records_entry", [] { return InFrontEnd(); },

@@ -162,8 +162,12 @@ RgbaImage PaintTitleLogoFront(const FontRaster& raster) {
 RgbaImage PaintFrontEndBackground() {
     const uint32_t side = cat::kBackgroundSide;
     RgbaImage image(side, side, 0);
-    const Colour top{232.0f, 86.0f, 24.0f, 255.0f}, bottom{110.0f, 30.0f, 12.0f, 255.0f};
-    const Colour stripe{255.0f, 200.0f, 90.0f, 255.0f};
+    // The menus draw this at half over the screen's yellow, and light a pressed arrow and a
+    // chosen word in that same yellow: the picture is dark (a deep red fading to near black)
+    // so the ground comes out a dark amber that both the yellow and the black labels read
+    // on at 3:1 or better, its stripes only a shade lighter.
+    const Colour top{50.0f, 4.0f, 0.0f, 255.0f}, bottom{20.0f, 0.0f, 0.0f, 255.0f};
+    const Colour stripe{70.0f, 16.0f, 0.0f, 255.0f};
     for (uint32_t j = 0; j < side; ++j) {
         const Colour base = Mix(top, bottom, float(j) / float(side - 1));
         for (uint32_t i = 0; i < side; ++i) {

@@ -17,6 +17,7 @@
 #include "game/app/host/LogFacts.h"
 #include "game/app/host/Screenshot.h"
 #include "game/app/host/SoundFile.h"
+#include "game/app/shell/HtmlPageScreen.h"
 #include "game/engine/base/Log.h"
 #include "game/hostlink/AssetMisses.h"
 #include "game/hostlink/ResourcePaths.h"
@@ -269,6 +270,17 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
 
     zvp::HostClock::SetFixedStep(options.fixedStep);
     zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(options.openURLs);
+    // A link the player pressed that does not open is said in the game and logged with why,
+    // in every run, so that a press never silently does nothing.
+    zvp::UIApplicationShared::SetURLNotOpenedHandler(
+        [](const std::string& url, zvp::UIApplicationShared::URLRefusal why, int status) {
+            std::string reason = zvp::UIApplicationShared::DescribeURLRefusal(why);
+            if (why == zvp::UIApplicationShared::URLRefusal::KeptClosed)
+                reason += " (--open-urls opens them in the desktop's browser)";
+            else if (why == zvp::UIApplicationShared::URLRefusal::OpenerFailed && status != 0)
+                reason += " (exit status " + std::to_string(status) + ")";
+            ShowLinkNotOpened(url, reason);
+        });
 
     std::shared_ptr<InputScript> script;
     if (!options.script.empty()) {
@@ -370,6 +382,8 @@ int RunHost(const HostOptions& options, const DelegateFactory& factory, const Ru
 
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    // The game that would show the notice has ended.
+    zvp::UIApplicationShared::SetURLNotOpenedHandler(nullptr);
     // The kit's misses of the run, each logged once as it happened: their sum, for --verbose.
     if (const long long misses = zv::assets::AssetMissCount()) {
         Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "kit: %lld lookups of %zu ids found nothing", misses,

@@ -18,8 +18,8 @@ struct HostOptions {
     std::string screenshot;
     // The run's sound (what the speaker plays) as a 16-bit stereo WAV file; empty for none.
     std::string wav;
-    // Web links the game opens go to the desktop's browser (https only); off, they are
-    // only recorded.
+    // Links the game opens (http, https, mailto) go to the desktop's opener; off, they are
+    // recorded and the game says they were not opened.
     bool openURLs = false;
     // Scripted input (see ScriptedInput.h); empty for none.
     std::string script;

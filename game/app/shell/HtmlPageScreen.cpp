@@ -70,6 +70,7 @@ struct PageRow {
 struct PageLayout {
     std::string url;
     float width = 0.0f;
+    std::vector<std::string> note;
     std::string title;
     std::vector<PageRow> rows;
     std::vector<std::pair<std::string, std::string>> links;
@@ -158,13 +159,21 @@ void WrapInto(const std::wstring& paragraph, float width, TlColor colour, int li
 const PageLayout& LayoutFor(const WebViewController& vc, const DesignFrame& f) {
     PageLayout& layout = Layout();
     const std::string url = vc.webView ? vc.webView->URL() : std::string();
-    if (layout.url == url && layout.width == f.width && !layout.rows.empty()) return layout;
+    if (layout.url == url && layout.width == f.width && layout.note == vc.note && !layout.rows.empty()) return layout;
     layout = PageLayout{};
     layout.url = url;
+    layout.note = vc.note;
     layout.width = f.width;
     const float textWidth = f.width - 2.0f * kMargin;
     const TlColor ink = tlMakeColor(0.1f, 0.1f, 0.12f, 1.0f);
     const TlColor linkInk = tlMakeColor(0.05f, 0.2f, 0.6f, 1.0f);
+    const TlColor noteInk = tlMakeColor(0.6f, 0.08f, 0.04f, 1.0f);
+    for (const std::string& line : vc.note) WrapInto(Wide(line), textWidth, noteInk, -1, &layout.rows);
+    if (!vc.note.empty()) layout.rows.push_back({L"", ink, -1});
+    if (vc.htmlFileName.empty()) {
+        layout.title = vc.title;
+        return layout;
+    }
     if (url.empty()) {
         layout.title = vc.htmlFileName;
         WrapInto(L"This page is missing from the game's data.", textWidth, ink, -1, &layout.rows);
@@ -315,7 +324,9 @@ void WebViewController::ViewDidLoad() {
     GetView()->AddSubview(webView);
 
     const std::string path = PagePath(htmlFileName);
-    if (!webView->LoadFileURL(zvp::WebView::FileURLOf(path), HtmlFolder())) {
+    if (htmlFileName.empty()) {
+        // A page of the screen's own (a link not opened): nothing to load.
+    } else if (!webView->LoadFileURL(zvp::WebView::FileURLOf(path), HtmlFolder())) {
         Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Page %s not shown.", path.c_str());
     }
 
@@ -396,22 +407,9 @@ void OpenLegalDocument(WyxExtension::App* app, int document) {
     }
 }
 
-void ShowWebPage(const std::string& pageName) {
-    if (zvp::UIApplicationShared::IsDesktopURLOpeningEnabled()) {
-        // The desktop's browser shows the page beside the game, which goes on at once.
-        const std::string path = PagePath(pageName);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec) &&
-            zvp::UIApplicationShared::OpenFileURLOnDesktop(zvp::WebView::FileURLOf(path))) {
-            Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "Page %s opened in the desktop's browser.",
-                             pageName.c_str());
-            return;
-        }
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "Page %s could not be opened on the desktop; shown here.",
-                         pageName.c_str());
-    }
-    auto controller = std::make_shared<WebViewController>();
-    controller->htmlFileName = pageName;
+namespace {
+
+void PresentPage(const std::shared_ptr<WebViewController>& controller, const std::string& name) {
     CurrentSlot() = controller;
     auto navigation = std::make_shared<PageNavigationController>(controller);
     // Over the full screen, so that the game's GL view stays on screen beneath and draws
@@ -421,15 +419,57 @@ void ShowWebPage(const std::string& pageName) {
     std::shared_ptr<zvp::Window> window = zvp::Window::KeyWindow();
     std::shared_ptr<zvp::ViewController> root = window ? window->RootViewController() : nullptr;
     if (!root) {
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "No window to show %s on.", pageName.c_str());
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "No window to show %s on.", name.c_str());
         return;
     }
     std::weak_ptr<WebViewController> weak = controller;
     if (!root->PresentViewController(navigation, true, [weak] {
             if (auto vc = weak.lock()) vc->OnPresented();
         })) {
-        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Page %s not presented.", pageName.c_str());
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_ERROR, "Page %s not presented.", name.c_str());
     }
+}
+
+} // namespace
+
+void ShowWebPage(const std::string& pageName) {
+    auto controller = std::make_shared<WebViewController>();
+    controller->htmlFileName = pageName;
+    if (zvp::UIApplicationShared::IsDesktopURLOpeningEnabled()) {
+        // The desktop's browser shows the page beside the game, which goes on at once.
+        const std::string path = PagePath(pageName);
+        std::error_code ec;
+        const char* reason = "the page is missing from the game's data";
+        if (std::filesystem::is_regular_file(path, ec)) {
+            zvp::UIApplicationShared::URLRefusal why = zvp::UIApplicationShared::URLRefusal::None;
+            if (zvp::UIApplicationShared::OpenFileURLOnDesktop(zvp::WebView::FileURLOf(path), &why)) {
+                Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "Page %s opened in the desktop's browser.",
+                                 pageName.c_str());
+                return;
+            }
+            reason = zvp::UIApplicationShared::DescribeURLRefusal(why);
+        }
+        Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1,
+                         "Page %s could not be opened on the desktop (%s); shown here.", pageName.c_str(), reason);
+        controller->note = {std::string("Not opened in the desktop's browser: ") + reason + "."};
+    }
+    PresentPage(controller, pageName);
+}
+
+void ShowLinkNotOpened(const std::string& url, const std::string& why) {
+    Quelm::Base::Log("ZV", Quelm::Base::LOG_WARNING_1, "Link %s not opened: %s.", url.c_str(), why.c_str());
+    std::vector<std::string> note = {"Link not opened: " + url, "Why: " + why + "."};
+    if (std::shared_ptr<WebViewController> shown = ShownPage()) {
+        // Said on the page the link was pressed on, above its text.
+        shown->note = std::move(note);
+        shown->scrollY = 0.0f;
+        return;
+    }
+    auto controller = std::make_shared<WebViewController>();
+    controller->title = "Not opened";
+    controller->note = std::move(note);
+    controller->note.push_back("Close returns to the game.");
+    PresentPage(controller, "the link's notice");
 }
 
 std::shared_ptr<WebViewController> GetCurrentWebViewController() { return CurrentSlot(); }

@@ -7,7 +7,7 @@
 // holds (its text, then its links listed) with the bar, and takes the page's input: a tap on
 // the bar's buttons or on a listed link, B (Escape, Backspace) to close, up and down or a
 // drag to scroll. With the host's desktop opener on, the page opens in the desktop's
-// browser instead and the game goes on.
+// browser instead and the game goes on; when it cannot, the page shows here and says why.
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,9 +52,15 @@ public:
     // The page screen's scroll position, in design units from the top of the text.
     float scrollY = 0.0f;
 
-private:
-    friend void ShowWebPage(const std::string& pageName);
+    // Lines the page screen shows above the page's text: why a link was not opened. A
+    // controller with no page file (an empty htmlFileName) shows them alone, under `title`.
+    std::vector<std::string> note;
+    std::string title;
+
+    // The presentation completed: the view takes touches and the game's pause reason is held.
     void OnPresented();
+
+private:
     bool holdsPause_ = false;
 };
 
@@ -85,5 +91,9 @@ bool HtmlPageScreenTap(double x, double y, double width, double height);
 // language French; any other document number does nothing.
 void OpenLegalDocument(WyxExtension::App* app, int document);
 void ShowWebPage(const std::string& pageName);
+// A link the desktop did not open (kept closed, no opener, the opener failed): logged as a
+// warning with the reason, and said on the page screen, over the shown page's text or on a
+// page of its own that Close (or B) takes away.
+void ShowLinkNotOpened(const std::string& url, const std::string& why);
 // The controller shown last (kept until the next page replaces it), or null.
 std::shared_ptr<WebViewController> GetCurrentWebViewController();

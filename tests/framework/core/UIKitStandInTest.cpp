@@ -191,7 +191,7 @@ TEST_F(UIKitStandInTest, LifeCycleNotificationsFollowThePostedEvents) {
                          "UIApplicationDidBecomeActiveNotification", "UIApplicationWillTerminateNotification"}));
 }
 
-TEST_F(UIKitStandInTest, OnlyPlainHttpsURLsMayReachTheDesktop) {
+TEST_F(UIKitStandInTest, OnlyPlainWebAndMailLinksMayReachTheDesktop) {
     struct Case {
         const char* url;
         bool wellFormed;
@@ -199,8 +199,14 @@ TEST_F(UIKitStandInTest, OnlyPlainHttpsURLsMayReachTheDesktop) {
     };
     const Case cases[] = {
         {"https://example.com/a?b=c", true, true},
-        {"http://example.com", true, false},
-        {"mailto:support@example.com", true, false},
+        {"http://example.com", true, true},
+        {"mailto:support@example.com?subject=Zipvane%20Support&body=a%0Ab", true, true},
+        {"mailto:-oProxyCommand=x", true, false},
+        {"mailto:", true, false},
+        {"http:///etc/passwd", true, false},
+        {"ftp://example.com/", true, false},
+        {"file:///etc/passwd", true, false},
+        {"javascript:alert(1)", true, false},
         {"https://-oProxyCommand=x", true, false},
         {"https://exa mple.com", false, false},
         {"https://example.com/\n", false, false},
@@ -236,7 +242,7 @@ TEST_F(UIKitStandInTest, OnlyPlainHttpsURLsMayReachTheDesktop) {
 }
 
 // The desktop hand-off itself, with an opener of the test's own first on the PATH that logs
-// its arguments: only an allowed https URL is handed over, as exactly one argument.
+// its arguments: only an allowed link is handed over, as exactly one argument.
 TEST_F(UIKitStandInTest, TheDesktopOpenerGetsTheURLAsItsOnlyArgument) {
     const std::string dir = ::testing::TempDir() + "zv_fake_opener_" + std::to_string(::getpid());
     std::filesystem::remove_all(dir);
@@ -245,7 +251,7 @@ TEST_F(UIKitStandInTest, TheDesktopOpenerGetsTheURLAsItsOnlyArgument) {
     const std::string good = "https://example.com/a?b=c&d=(e);f=$g";
     zvp::UIApplicationShared::OpenURL("https://example.com/off", nullptr); // hand-off not allowed yet
     zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(true);
-    zvp::UIApplicationShared::OpenURL("http://example.com/plain", nullptr);
+    zvp::UIApplicationShared::OpenURL("ftp://example.com/plain", nullptr);
     zvp::UIApplicationShared::OpenURL("https://example.com/`id`", nullptr);
     zvp::UIApplicationShared::OpenURL(good, nullptr);
     zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(false);
@@ -254,6 +260,84 @@ TEST_F(UIKitStandInTest, TheDesktopOpenerGetsTheURLAsItsOnlyArgument) {
     opener.reset();
     EXPECT_EQ(calls, "1|" + good + "\n");
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs().size(), 4u); // every request is recorded
+    std::filesystem::remove_all(dir);
+}
+
+// A link that does not open is told to the host with why, on the main queue after the
+// caller's completion: kept closed, not a link the desktop may have, no opener on the PATH,
+// or an opener that ends with a failure (its exit status, heard once it has ended).
+TEST_F(UIKitStandInTest, ALinkNotOpenedIsToldWithWhy) {
+    using Why = zvp::UIApplicationShared::URLRefusal;
+    const std::string dir = ::testing::TempDir() + "zv_link_refusals_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    const std::string none = dir + "/none", failing = dir + "/failing", good = dir + "/good";
+    for (const std::string& d : {none, failing, good}) std::filesystem::create_directories(d);
+    std::ofstream(failing + "/xdg-open") << "#!/bin/sh\nexit 3\n";
+    std::ofstream(good + "/xdg-open") << "#!/bin/sh\nexit 0\n";
+    for (const std::string& d : {failing, good})
+        std::filesystem::permissions(d + "/xdg-open", std::filesystem::perms::owner_all);
+    struct Told {
+        std::string url;
+        Why why;
+        int status;
+    };
+    std::vector<Told> told;
+    std::vector<std::string> order;
+    zvp::UIApplicationShared::SetURLNotOpenedHandler([&](const std::string& url, Why why, int status) {
+        told.push_back({url, why, status});
+        order.push_back("told");
+    });
+    struct Case {
+        const char* name;
+        bool enabled;
+        std::string path;
+        const char* url;
+        bool opened; // what the completion hears
+        Why why;     // Why::None: nothing told
+        int status;
+    };
+    const Case cases[] = {
+        {"kept closed", false, good, "https://example.com/", false, Why::KeptClosed, 0},
+        {"not a desktop link", true, good, "ftp://example.com/", false, Why::NotAllowed, 0},
+        {"no opener", true, none, "https://example.com/", false, Why::NoOpener, 0},
+        {"the opener fails", true, failing, "mailto:help@example.com", true, Why::OpenerFailed, 3},
+        {"opened", true, good, "http://example.com/", true, Why::None, 0},
+    };
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        order.clear();
+        ::setenv("PATH", c.path.c_str(), 1);
+        zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(c.enabled);
+        bool opened = !c.opened;
+        zvp::UIApplicationShared::OpenURL(c.url, [&](bool ok) {
+            opened = ok;
+            order.push_back("completion");
+        });
+        ::setenv("PATH", savedPath.c_str(), 1);
+        EXPECT_TRUE(told.empty()) << "told on the main queue, not at once";
+        // The opener is a process of its own: its end is waited for on the wall clock.
+        for (int i = 0; i < 1000 && (order.size() < 2 || c.why == Why::None); ++i) {
+            zvp::MainQueue::Drain();
+            if (c.why == Why::None && i >= 50) break;
+            if (order.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(opened, c.opened);
+        if (c.why == Why::None) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].url, c.url);
+        EXPECT_EQ(told[0].why, c.why);
+        EXPECT_EQ(told[0].status, c.status);
+        EXPECT_EQ(order, (std::vector<std::string>{"completion", "told"}));
+        EXPECT_STRNE(zvp::UIApplicationShared::DescribeURLRefusal(c.why), "");
+    }
+    zvp::UIApplicationShared::SetURLNotOpenedHandler(nullptr);
+    zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(false);
     std::filesystem::remove_all(dir);
 }
 

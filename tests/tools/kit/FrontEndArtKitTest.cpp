@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -259,6 +260,37 @@ TEST(FrontEndArtKitTest, ThePicturesCoverWhatTheyMust) {
     EXPECT_EQ(band.width, cat::kBandTileSide);
     EXPECT_LT(band.At(3, 3) & 0xFF, 0xFFu);
     EXPECT_GT(band.At(3, 3) & 0xFF, 0x80u);
+}
+
+// The menus' ground is the background drawn at half over the screen's yellow back colour:
+// on every texel of it, a pressed choice arrow (lit in that yellow) and a black label both
+// stand out at 3:1 or better (the contrast the screen gallery asks of every text).
+TEST(FrontEndArtKitTest, TheMenuGroundLetsALitArrowAndABlackLabelRead) {
+    const auto luminance = [](double r, double g, double b) {
+        const auto lin = [](double c) {
+            c /= 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    };
+    const auto ratio = [](double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); };
+    const uint32_t lit = kChoiceArrowPressed;
+    const double litR = (lit >> 16) & 0xFF, litG = (lit >> 8) & 0xFF, litB = lit & 0xFF;
+    const double litL = luminance(litR, litG, litB);
+    const zvkit::RgbaImage background = zvkit::PaintFrontEndBackground();
+    double worstLit = 21.0, worstBlack = 21.0;
+    for (uint32_t y = 0; y < background.height; ++y)
+        for (uint32_t x = 0; x < background.width; ++x) {
+            const uint32_t c = background.At(x, y);
+            // The screen's back colour is the same yellow the arrow lights in.
+            const double r = 0.5 * double(c >> 24) + 0.5 * litR, g = 0.5 * double((c >> 16) & 0xFF) + 0.5 * litG,
+                         b = 0.5 * double((c >> 8) & 0xFF) + 0.5 * litB;
+            const double ground = luminance(r, g, b);
+            worstLit = std::min(worstLit, ratio(litL, ground));
+            worstBlack = std::min(worstBlack, ratio(0.0, ground));
+        }
+    EXPECT_GE(worstLit, 3.0) << "a lit arrow on the ground";
+    EXPECT_GE(worstBlack, 3.0) << "a black label on the ground";
 }
 
 // The controller's focus cursor: a record for the sprite the navigation draws, on a texture

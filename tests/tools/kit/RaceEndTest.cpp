@@ -331,11 +331,12 @@ TEST_F(RaceEndTest, TimeUpResultsAndTheRankingRowInTheBackupFileThenTheMainMenu)
               pixels(road.gameOverFrame) / 200)
         << "no game over letters";
     ASSERT_GT(pixels(road.menuFrame), 0);
-    // The front end's half-transparent background over the title's screen colour: warm and
-    // bright all over; over the black the race left it would be half as bright.
+    // The front end's half-transparent background over the title's screen colour: a warm
+    // amber all over (the dark picture at half over the yellow); over the black the race
+    // left it would be near black.
     int warm = 0;
     for (int y = 0; y < road.menuFrame.height; ++y)
-        for (int x = 0; x < road.menuFrame.width; ++x) warm += (road.menuFrame.At(x, y) >> 24) >= 0xB0 ? 1 : 0;
+        for (int x = 0; x < road.menuFrame.width; ++x) warm += (road.menuFrame.At(x, y) >> 24) >= 0x70 ? 1 : 0;
     EXPECT_GT(warm, pixels(road.menuFrame) / 2) << "the title's screen colour behind the background";
     EXPECT_GT(CountColour(road.menuFrame, 0x000000, 60), pixels(road.menuFrame) / 500) << "the main menu's labels";
 }

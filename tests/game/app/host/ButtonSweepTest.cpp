@@ -44,13 +44,15 @@ using sweep::Leg;
 const std::map<std::string, const char*> kAllowed = {
     {"8/Left Middle", "chooses the left column, which the editor opens on"},
     {"13/ZBEnter", "enters a chosen mini-game; with no name registered every mini-game is locked"},
-    {"30/More Info", "opens the maker's web site in the desktop's browser, which a test run never does"},
     {"10/Edit Withdraw", "hands the player to the framework's consent flow, which has no rule to ask in this edition"},
 };
 
 // Buttons the walk leaves untapped, with the reason.
 const std::map<std::string, const char*> kUntried = {
     {"9/No", "a save question's No closes it as Yes does, without the save (DialogRoadsTest)"},
+    {"30/More Info",
+     "opens the maker's web site on the desktop, or the page screen saying why not, over the paused game "
+     "(ZipvaneProgramTest.MoreInfoOnTheNoticeOpensTheLinkOrSaysWhyNot)"},
     {"19/PrivacyPolicy",
      "opens the page screen over the paused game, closed by the page's own button (HtmlPageScreenTest)"},
     {"19/TermsOfUse",

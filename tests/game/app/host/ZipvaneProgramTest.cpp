@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/app/host/Folders.h"
@@ -402,6 +404,118 @@ TEST_F(ZipvaneProgramTest, ThePrivacyPolicyShowsAndClosesOrOpensOnTheDesktop) {
         const std::string log = ReadFile(calls);
         EXPECT_EQ(log.rfind("1|file://", 0), 0u) << log;
         EXPECT_NE(log.find("/data/html/privacy-policy-en.html\n"), std::string::npos) << log;
+    }
+}
+
+// The first start's notice, MORE INFO as a player takes it, by a tap or by keys alone (the
+// cursor brought over with Left, then Return): the maker's page is handed to the desktop's
+// opener when the run allows links (--open-urls) and an opener is there, the notice staying
+// on; otherwise the game says on its page screen that the link was not opened and why, the
+// default log says the same, and the page closes by Escape back to the notice.
+TEST_F(ZipvaneProgramTest, MoreInfoOnTheNoticeOpensTheLinkOrSaysWhyNot) {
+    Rect yes;
+    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
+    const Rect moreInfo{200, 410, 380, 40};
+    auto at = [](const Rect& r) {
+        return std::to_string(int((r.x + r.w / 2) * kLayoutX / 2)) + " " +
+               std::to_string(int((r.y + r.h / 2) * kLayoutY / 2));
+    };
+    auto tap = [&](int frame, const Rect& r) {
+        return std::to_string(frame) + " touch down 0 " + at(r) + "\n" + std::to_string(frame + 3) + " touch up 0 " +
+               at(r) + "\n";
+    };
+    auto key = [](int frame, const char* name) {
+        return std::to_string(frame) + " key " + name + " down\n" + std::to_string(frame + 4) + " key " + name +
+               " up\n";
+    };
+    const std::string road = "710 touch down 0 333 187\n713 touch up 0 333 187\n" + tap(790, yes);
+    const std::string byTap = tap(950, moreInfo);
+    // The first key shows the cursor on OK (Down keeps it there); Left takes it to MORE INFO.
+    const std::string byKeys = key(1000, "down") + key(1040, "left") + key(1100, "return");
+    const std::string escape = key(1180, "escape");
+
+    const std::string bin = dir + "/bin", failing = dir + "/failing", none = dir + "/none";
+    for (const std::string& d : {bin, failing, none}) std::filesystem::create_directories(d);
+    const std::string calls = dir + "/calls.log";
+    zvtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + calls + "'\n");
+    // An opener that finds no browser, as xdg-open does on a desktop without one.
+    zvtest::WriteFile(failing + "/xdg-open", "#!/bin/sh\nexit 3\n");
+    for (const std::string& d : {bin, failing})
+        std::filesystem::permissions(d + "/xdg-open", std::filesystem::perms::owner_all);
+
+    const int w = kWidth / 2, h = kHeight / 2;
+    auto pageGround = [&](const zvp::RgbaImage& img) {
+        return CountPixels(img, 0, h / 4, w, h, [](uint32_t c) {
+            return (c >> 24) > 230 && ((c >> 16) & 0xFF) > 230 && ((c >> 8) & 0xFF) > 215;
+        });
+    };
+    const int screen = w * (h - h / 4);
+    struct Case {
+        const char* name;
+        std::string input;
+        int frames;
+        bool openURLs;
+        std::string path;   // the desktop's PATH: which opener there is
+        const char* logged; // null: the link opened, nothing said
+        bool signShown;
+    };
+    const Case cases[] = {
+        {"tap, links kept closed", byTap, 1040, false, bin,
+         "Link https://www.example.com/ not opened: links are kept closed in this run (--open-urls", true},
+        {"keys, links kept closed", byKeys, 1170, false, bin, "not opened: links are kept closed", true},
+        {"keys, the sign closed by Escape", byKeys + escape, 1240, false, bin, "not opened", false},
+        {"tap, opened on the desktop", byTap, 1040, true, bin, nullptr, false},
+        {"keys, opened on the desktop", byKeys, 1170, true, bin, nullptr, false},
+        {"tap, no opener on the desktop", byTap, 1040, true, none,
+         "not opened: the desktop has no xdg-open to open links with", true},
+        {"tap, the opener fails", byTap, 1100, true, failing, "xdg-open could not open it (exit status 3)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(calls);
+        const std::string script = dir + "/more.txt", shot = dir + "/more.png";
+        zvtest::WriteFile(script, road + c.input);
+        std::vector<std::string> args = {"--fixed-step",
+                                         "--frames",
+                                         std::to_string(c.frames),
+                                         "--size",
+                                         "667x375",
+                                         "--documents",
+                                         dir + "/docs-" + c.name,
+                                         "--script",
+                                         script,
+                                         "--screenshot",
+                                         shot};
+        if (c.openURLs) args.push_back("--open-urls");
+        Outcome o = Run(args, {{"PATH", c.path.c_str()}});
+        ASSERT_EQ(o.status, 0) << o.err;
+        zvp::RgbaImage img;
+        ASSERT_TRUE(zvt::ReadPng(shot, &img));
+        if (c.signShown) {
+            EXPECT_GT(pageGround(img), screen / 2) << "the page screen's ground";
+            // Its words in the notice's red.
+            EXPECT_GT(CountPixels(img, 0, h / 4, w, h,
+                                  [](uint32_t c) {
+                                      return (c >> 24) > 100 && ((c >> 16) & 0xFF) < 90 && ((c >> 8) & 0xFF) < 90;
+                                  }),
+                      300)
+                << "its words";
+        } else {
+            EXPECT_LT(pageGround(img), screen / 20) << "the notice stays on";
+        }
+        if (c.logged != nullptr) {
+            EXPECT_NE(o.out.find(c.logged), std::string::npos) << o.out << o.err;
+        } else {
+            EXPECT_EQ((o.out + o.err).find("not opened"), std::string::npos) << o.out << o.err;
+        }
+        // The opener is a process of its own: its line may come a moment after the run.
+        const std::string opened = c.path == bin && c.openURLs ? "1|https://www.example.com/\n" : "";
+        std::string log = ReadFile(calls);
+        for (int i = 0; i < 400 && log != opened && !opened.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            log = ReadFile(calls);
+        }
+        EXPECT_EQ(log, opened) << "the opener's calls";
     }
 }
 

@@ -282,6 +282,51 @@ TEST_F(HtmlPageScreenTest, OnTheDesktopThePageOpensInTheBrowserAndTheGameGoesOn)
     EXPECT_EQ(zvp::UIApplicationShared::OpenedURLs(), std::vector<std::string>{url});
 }
 
+// A link that did not open is said on the page screen: over the page it was pressed on, or
+// on a page of its own that pauses the game and closes as a page does; a page the desktop
+// could not open shows here and says why.
+TEST_F(HtmlPageScreenTest, ALinkNotOpenedIsSaidOnThePageScreen) {
+    auto says = [](const std::shared_ptr<WebViewController>& vc, const std::string& text) {
+        for (const std::string& line : vc->note)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+    ShowLinkNotOpened("https://www.example.com/", "links are kept closed in this run");
+    auto own = GetCurrentWebViewController();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(root_->PresentedViewController(), nullptr);
+    EXPECT_TRUE(own->htmlFileName.empty());
+    EXPECT_TRUE(says(own, "https://www.example.com/"));
+    EXPECT_TRUE(says(own, "links are kept closed in this run"));
+    EXPECT_EQ(Mask(), static_cast<uint32_t>(App::PAUSE_AGE_GATE));
+    EXPECT_TRUE(HtmlPageScreenFrame()) << "drawn as a page is";
+    own->closeButton->Tap();
+    EXPECT_EQ(Mask(), 0u);
+    EXPECT_EQ(root_->PresentedViewController(), nullptr);
+
+    // Pressed on a shown page: that page stays and says it above its text.
+    OpenLegalDocument(GetAppInstance(), 1);
+    auto page = GetCurrentWebViewController();
+    ShowLinkNotOpened("https://example.org/more", "the desktop has no xdg-open to open links with");
+    EXPECT_EQ(GetCurrentWebViewController(), page);
+    EXPECT_TRUE(Shows("privacy-policy-en"));
+    EXPECT_TRUE(says(page, "https://example.org/more"));
+    page->closeButton->Tap();
+
+    // The desktop asked to open the page but with no opener there: shown here, saying why.
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("PATH", folders_.Root().c_str(), 1);
+    zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(true);
+    OpenLegalDocument(GetAppInstance(), 0);
+    zvp::UIApplicationShared::SetDesktopURLOpeningEnabled(false);
+    ::setenv("PATH", savedPath.c_str(), 1);
+    auto shown = GetCurrentWebViewController();
+    EXPECT_TRUE(Shows("license-agreement-en"));
+    EXPECT_TRUE(says(shown, "no xdg-open")) << (shown->note.empty() ? "" : shown->note[0]);
+    shown->closeButton->Tap();
+}
+
 // Only a percent-encoded file URL reaches the opener, and only when the host allows it.
 TEST(DesktopFileOpenerTest, OnlyPlainFileURLsWhenAllowed) {
     zvp::UIApplicationShared::ClearOpenedURLs();
