@@ -54,6 +54,7 @@ std::string ReaderPath() {
 }
 
 std::atomic<uint64_t> gSerial{0};
+std::atomic<int64_t> gPicturesAlive{0};
 
 // The reader's standard output, read in blocks; every wait ends by a deadline.
 class PipeIn {
@@ -347,7 +348,11 @@ private:
             std::atomic_thread_fence(std::memory_order_acquire);
             return p;
         }
-        auto fresh = std::make_shared<YuvImage>();
+        ++gPicturesAlive;
+        std::shared_ptr<YuvImage> fresh(new YuvImage, [](YuvImage* p) {
+            --gPicturesAlive;
+            delete p;
+        });
         if (pool_.size() < kPicturesAhead + 3) pool_.push_back(fresh);
         return fresh;
     }
@@ -368,6 +373,8 @@ private:
 };
 
 } // namespace
+
+int64_t MoviePicturesAlive() { return gPicturesAlive.load(); }
 
 MovieDecoder::MovieDecoder() = default;
 MovieDecoder::~MovieDecoder() { Close(); }

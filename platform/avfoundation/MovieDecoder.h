@@ -20,6 +20,10 @@
 
 namespace zvp {
 
+// Pictures read from movies that something still holds (a decoder's queue, a player's item,
+// a layer's last picture), in this whole process: what stays of movies once they are done.
+int64_t MoviePicturesAlive();
+
 class MovieDecoder {
 public:
     static constexpr double kReadBound = 5.0;

@@ -7,7 +7,7 @@
 // speaker beside the game's mix, in step with the same clock. Its layer, once on a view, shows the picture of the
 // player's current time: the host draws the layers on screen over its frame. Once the item has
 // played to its end (or failed), what decoded it is let go, and its last picture when its
-// layer leaves the view. A file that is
+// layer leaves the view; its sound goes as the clock passes it, heard or not. A file that is
 // missing, has no readable header or no picture that can be decoded gives an item that has
 // failed, with the reason.
 //
@@ -103,6 +103,9 @@ public:
     // Seconds into the item, on the host clock.
     double CurrentTime() const;
     bool ReachedEnd() const { return ended_; }
+    // Frames of the item's sound this player holds for the speaker (playing, fading or kept
+    // over a pause); none once the clock has passed them, whether or not anything heard them.
+    int64_t HeldSoundFrames() const;
 
     // Every player alive, for the system's reactions.
     static void PauseAll();
@@ -119,7 +122,7 @@ private:
     void KeepUntilHeard();
 
     // A piece of the sound track handed to the speaker, which holds it weakly: kept here
-    // until the stream has played it (and its fade, when stopped).
+    // until the stream has played it (and its fade, when stopped), or the clock has passed it.
     struct Piece {
         uint32_t track = 0;
         std::shared_ptr<const std::vector<int16_t>> pcm;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio/AudioMiddleware.h"
+#include "platform/avfoundation/MovieDecoder.h"
 #include "platform/avfoundation/Player.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/HostClock.h"
@@ -375,5 +376,53 @@ TEST_F(PlayerTest, TheSoundTrackDecodesToStereoAtTheAskedRate) {
     EXPECT_GT(peak, 2000); // the tone is an eighth of full scale, spread over two channels
     // The silent movie has none.
     EXPECT_TRUE(Player::Create(path)->CurrentItem()->Sound(44100).empty());
+    std::remove(withSound.c_str());
+}
+
+// What a movie holds once it has ended and its layer has gone (the splash's order, the layer
+// leaving inside the end notification, and a layer that left while it played): no picture,
+// no sound for the speaker, none of the speaker's tracks, although nothing listened to it.
+TEST_F(PlayerTest, NothingOfAMovieStaysOnceItEndedAndItsLayerLeft) {
+    const std::string withSound = TempPath("held.mp4");
+    ASSERT_TRUE(zvt::WritePlayableMovie(withSound, 1.0, true));
+    struct Case {
+        const char* name;
+        double layerLeavesAt; // seconds into the movie; < 0: inside the end notification
+    };
+    for (const Case& c :
+         {Case{"the layer leaves as the movie ends", -1}, Case{"the layer leaves while it plays", 0.5}}) {
+        SCOPED_TRACE(c.name);
+        zvtest::StartFixedStepHost();
+        zvp::audio::FlushOutput(); // the speaker's stream starts again with the clock; nothing listens
+        {
+            auto player = Player::Create(withSound);
+            auto layer = std::make_shared<PlayerLayer>(player);
+            layer->AddToView(std::make_shared<zvp::View>(zvp::Rect(0, 0, 64, 36)));
+            const auto observer = NotificationCenter::Default().AddObserver(
+                zvp::kPlayerItemDidPlayToEndTimeNotification, player->CurrentItem().get(), zvp::DeliveryQueue::Posting,
+                [&](const zvp::Notification&) {
+                    if (c.layerLeavesAt < 0) layer->RemoveFromSuperlayer();
+                });
+            player->Play();
+            for (int frame = 0; frame < 150; ++frame) {
+                if (c.layerLeavesAt >= 0 && frame == int(c.layerLeavesAt * 60)) layer->RemoveFromSuperlayer();
+                if (layer->SuperlayerView()) layer->CurrentPicture(); // as the host draws it
+                HostClock::BeginFrame();
+                MainQueue::Drain();
+                if (frame == 30) {
+                    EXPECT_GT(zvp::MoviePicturesAlive(), 0);
+                    EXPECT_GT(player->HeldSoundFrames(), 0);
+                }
+            }
+            ASSERT_TRUE(player->ReachedEnd());
+            EXPECT_EQ(layer->SuperlayerView(), nullptr);
+            // The player, its item and its layer stay (the splash keeps them for the process).
+            EXPECT_EQ(zvp::MoviePicturesAlive(), 0);
+            EXPECT_EQ(player->HeldSoundFrames(), 0);
+            EXPECT_EQ(zvp::audio::GetSystemTrackCount(), 0u);
+            NotificationCenter::Default().RemoveObserver(observer);
+        }
+        zvtest::EndFixedStepHost();
+    }
     std::remove(withSound.c_str());
 }
