@@ -37,6 +37,11 @@ using Clock = std::chrono::steady_clock;
 // Pictures decoded ahead of the one last asked for, and sound ahead of what was last taken.
 constexpr size_t kPicturesAhead = 3;
 constexpr double kSoundAheadSeconds = 1.0;
+// The most sound held ahead of what was last taken (or asked for), on the way to a picture:
+// the reader writes the sound its lead ahead of the pictures, so a picture is never held up
+// by this in a movie whose pictures follow each other; one whose next picture lies far ahead
+// (or never comes) keeps no more than this of its sound.
+constexpr double kSoundHeldSeconds = kSoundAheadSeconds + wire::kSoundLeadSeconds;
 
 Clock::time_point Bound() {
     return Clock::now() +
@@ -122,6 +127,8 @@ struct MovieDecoder::State {
     int64_t soundBase = 0;
     bool soundDone = false;
     int64_t soundTaken = 0, soundWanted = 0;
+    bool waiting = false;   // the thread waits for the caller to want more
+    bool soundFull = false; // and the reader's next record is sound it may not take yet
 
     // The caller's.
     std::shared_ptr<const YuvImage> current;
@@ -134,6 +141,9 @@ struct MovieDecoder::State {
     bool WantsSound() const {
         const int64_t ahead = std::max(soundTaken + int64_t(kSoundAheadSeconds * options.soundRate), soundWanted);
         return hasSound && !soundDone && SoundEnd() < ahead;
+    }
+    bool SoundRoom() const {
+        return SoundEnd() < std::max(soundTaken + int64_t(kSoundHeldSeconds * options.soundRate), soundWanted);
     }
 };
 
@@ -163,6 +173,7 @@ public:
         std::vector<int16_t>().swap(heard_);
         std::lock_guard<std::mutex> lock(s_.mutex);
         s_.picturesDone = s_.soundDone = true;
+        s_.waiting = true;
         s_.changed.notify_all();
     }
 
@@ -280,6 +291,7 @@ private:
     // than the pipe holds.
     void Receive(PipeIn& in) {
         bool done = false;
+        char next = 0; // a record's kind, read before there was room for it
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(s_.mutex);
@@ -289,32 +301,49 @@ private:
                 if (s_.status == MovieDecoder::Status::Opening && (s_.picturesDone || !s_.pictures.empty()) &&
                     (s_.soundDone || s_.SoundEnd() >= s_.options.soundRate / 2))
                     s_.status = MovieDecoder::Status::Ready;
+                s_.soundFull = next == wire::kSound && !s_.SoundRoom();
+                s_.waiting = true;
                 s_.changed.notify_all();
                 if (done) return;
-                s_.changed.wait(lock, [&] { return s_.closing || s_.WantsPictures() || s_.WantsSound(); });
+                s_.changed.wait(lock, [&] {
+                    return s_.closing ||
+                           ((s_.WantsPictures() || s_.WantsSound()) && (next != wire::kSound || s_.SoundRoom()));
+                });
+                s_.waiting = s_.soundFull = false;
                 if (s_.closing) return;
             }
-            done = !ReadRecord(in);
+            done = !ReadRecord(in, next);
         }
     }
 
-    // Reads one record; false once the movie gives no more.
-    bool ReadRecord(PipeIn& in) {
+    // Reads one record (or only its kind, into `next`, when it is sound with no room for it
+    // now); false once the movie gives no more.
+    bool ReadRecord(PipeIn& in, char& next) {
         const Clock::time_point deadline = Bound();
         bool stalled = false;
-        char kind = 0;
-        if (in.GetValue(kind, deadline, stalled)) {
+        char kind = next;
+        next = 0;
+        if (kind != 0 || in.GetValue(kind, deadline, stalled)) {
+            if (kind == wire::kSound && !HasSoundRoom()) {
+                next = kind;
+                return true;
+            }
             if (kind == wire::kLog) return ReadLog(in, deadline, stalled);
             if (kind == wire::kPicture && ReadPicture(in, deadline, stalled)) return true;
             if (kind == wire::kSound && ReadSound(in, deadline, stalled)) return true;
-            if (kind == wire::kSoundEnd) {
+            if (kind == wire::kSoundEnd || kind == wire::kPicturesEnd) {
                 std::lock_guard<std::mutex> lock(s_.mutex);
-                s_.soundDone = true;
+                (kind == wire::kSoundEnd ? s_.soundDone : s_.picturesDone) = true;
                 return true;
             }
         }
         if (stalled) SystemLog("movie: the reader stalled; the movie ends where it was read to");
         return false;
+    }
+
+    bool HasSoundRoom() const {
+        std::lock_guard<std::mutex> lock(s_.mutex);
+        return s_.SoundRoom();
     }
 
     bool ReadPicture(PipeIn& in, Clock::time_point deadline, bool& stalled) {
@@ -445,6 +474,13 @@ int MovieDecoder::Height() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->height;
 }
+int64_t MovieDecoder::HeldSoundFrames(bool wait) const {
+    if (!state_) return 0;
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    if (wait) state_->changed.wait_until(lock, Bound(), [&] { return state_->waiting; });
+    return int64_t(state_->sound.size() / 2);
+}
+
 bool MovieDecoder::HasSound() const {
     if (!state_) return false;
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -464,9 +500,12 @@ std::shared_ptr<const YuvImage> MovieDecoder::Picture(double seconds, bool wait)
             took = true;
         }
         if (took) s.changed.notify_all();
-        // A picture still to come could be the one for this time.
-        if (!wait || s.stalled || s.status != Status::Ready || !s.pictures.empty() || s.picturesDone) break;
-        if (!s.changed.wait_until(lock, deadline, [&] { return !s.pictures.empty() || s.picturesDone; })) {
+        // A picture still to come could be the one for this time, unless sound that is not yet
+        // wanted comes before it.
+        if (!wait || s.stalled || s.status != Status::Ready || !s.pictures.empty() || s.picturesDone || s.soundFull)
+            break;
+        if (!s.changed.wait_until(lock, deadline,
+                                  [&] { return !s.pictures.empty() || s.picturesDone || s.soundFull; })) {
             s.stalled = true;
             break;
         }

@@ -3,7 +3,8 @@
 // the calling thread: a reader program of its own (ZvMovieReader, beside the platform
 // library) reads and decodes the file and hands pictures and sound over a pipe as they are
 // wanted, and a thread of this decoder takes a few pictures and about a second of sound ahead
-// of what was last asked. Pictures stay in the codec's Y'CbCr planes (the GPU converts them). A file that
+// of what was last asked, whatever the pictures do (a second and a half more at most on the
+// way to a picture that lies far ahead). Pictures stay in the codec's Y'CbCr planes (the GPU converts them). A file that
 // cannot be opened, holds no video stream, has no decoder or pictures larger than the limits
 // fails with a reason; so does one that the reader has not opened within kReadBound seconds
 // (the reader is then ended). A picture that cannot be decoded leaves the last good one, and
@@ -61,6 +62,9 @@ public:
     // Appends the sound's stereo frames [from, to) as far as they are decoded (with `wait`,
     // all of them up to the track's end). Frames before `from` are let go for good.
     void TakeSound(int64_t from, int64_t to, bool wait, std::vector<int16_t>& stereo);
+    // Frames of sound read and not yet let go; with `wait`, once the reading has gone as far
+    // ahead as it will (tests).
+    int64_t HeldSoundFrames(bool wait) const;
     // The whole sound track at `rate` (the options' rate); false (and nothing) when the movie
     // has no sound or it cannot be decoded.
     bool DecodeSound(int rate, std::vector<int16_t>& stereo, std::string& error);

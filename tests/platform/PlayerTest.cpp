@@ -426,3 +426,25 @@ TEST_F(PlayerTest, NothingOfAMovieStaysOnceItEndedAndItsLayerLeft) {
     }
     std::remove(withSound.c_str());
 }
+
+// With nothing listening to the speaker (no step ever advances its stream), the sound a playing
+// movie hands out goes as the clock passes it: what the player holds, and the tracks the
+// speaker knows, stay as they are after the first second however long it plays.
+TEST_F(PlayerTest, SoundNobodyHearsGoesAsTheClockPassesIt) {
+    const std::string movie = TempPath("unheard.mp4");
+    ASSERT_TRUE(zvt::WriteUnevenMovie(movie, 1.0, 60));
+    zvp::audio::FlushOutput(); // the speaker's stream starts again with the clock; nothing listens
+    auto player = Player::Create(movie);
+    player->Play();
+    int64_t most = 0;
+    size_t tracks = 0;
+    for (int second = 1; second <= 8; ++second) {
+        Run(1.0);
+        most = std::max(most, player->HeldSoundFrames());
+        tracks = std::max(tracks, zvp::audio::GetSystemTrackCount());
+    }
+    EXPECT_GT(player->HeldSoundFrames(), 0);
+    EXPECT_LE(most, int64_t(2 * zvp::audio::kSpeakerSamplingRate));
+    EXPECT_LE(tracks, 120u) << "two seconds of pieces, a frame's each";
+    std::remove(movie.c_str());
+}

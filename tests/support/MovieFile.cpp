@@ -96,6 +96,18 @@ bool WritePlayableMovie(const std::string& path, double seconds, bool sound, int
     return std::system(cmd.c_str()) == 0;
 }
 
+bool WriteUnevenMovie(const std::string& path, double pictureSeconds, double soundSeconds, double jumpSeconds) {
+    const int half = static_cast<int>(pictureSeconds * 30 / 2);
+    std::string cmd = "/usr/bin/ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=64x36:r=30:d=" +
+                      std::to_string(pictureSeconds) +
+                      " -f lavfi -i sine=frequency=440:sample_rate=8000:duration=" + std::to_string(soundSeconds);
+    if (jumpSeconds > 0)
+        cmd += " -vf \"setpts='if(gte(N," + std::to_string(half) + "),PTS+" + std::to_string(jumpSeconds) +
+               "/TB,PTS)'\" -fps_mode passthrough";
+    cmd += " -c:v mpeg4 -q:v 2 -pix_fmt yuv420p -c:a mp2 -ac 2 -f mp4 '" + path + "' </dev/null";
+    return std::system(cmd.c_str()) == 0;
+}
+
 bool WriteDamagedMovie(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

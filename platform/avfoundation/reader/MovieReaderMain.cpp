@@ -167,7 +167,9 @@ public:
             const Step step = soundNext ? Advance(soundCodec_.get(), soundPackets_, soundFlushed_)
                                         : Advance(videoCodec_.get(), videoPackets_, videoFlushed_);
             if (step == Step::Broken) return 1;
-            if (step == Step::Ended && !soundNext) videoDone = true;
+            // The player stops waiting for pictures that will not come, and takes the sound
+            // from then on as it wants it.
+            if (step == Step::Ended && !soundNext && !(videoDone = true, PutValue(wire::kPicturesEnd))) return 1;
             // The player stops waiting for sound that will not come.
             if (step == Step::Ended && soundNext && !(soundDone = true, PutValue(wire::kSoundEnd))) return 1;
         }
