@@ -127,8 +127,9 @@ struct MovieDecoder::State {
     int64_t soundBase = 0;
     bool soundDone = false;
     int64_t soundTaken = 0, soundWanted = 0;
-    bool waiting = false;   // the thread waits for the caller to want more
-    bool soundFull = false; // and the reader's next record is sound it may not take yet
+    double lastPictureTime = -1, pictureInterval = 0; // of the pictures read
+    bool waiting = false;                             // the thread waits for the caller to want more
+    bool soundFull = false;                           // and the reader's next record is sound it may not take yet
 
     // The caller's.
     std::shared_ptr<const YuvImage> current;
@@ -141,6 +142,12 @@ struct MovieDecoder::State {
     bool WantsSound() const {
         const int64_t ahead = std::max(soundTaken + int64_t(kSoundAheadSeconds * options.soundRate), soundWanted);
         return hasSound && !soundDone && SoundEnd() < ahead;
+    }
+    bool Ended() const { return picturesDone && soundDone; }
+    // Where the streams read so far end: the last picture's time and its interval (taken as
+    // the one before it), or the sound's end.
+    double ReadTo() const {
+        return std::max(lastPictureTime + pictureInterval, double(SoundEnd()) / options.soundRate);
     }
     bool SoundRoom() const {
         return SoundEnd() < std::max(soundTaken + int64_t(kSoundHeldSeconds * options.soundRate), soundWanted);
@@ -190,10 +197,14 @@ private:
         // Nothing else of this process (sockets, files the game has open) reaches the reader.
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         const std::string rate = std::to_string(s_.options.soundRate), side = std::to_string(s_.options.maxSide),
-                          area = std::to_string(s_.options.maxArea);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(s_.path.c_str()),
-                        const_cast<char*>(rate.c_str()),    const_cast<char*>(side.c_str()),
-                        const_cast<char*>(area.c_str()),    nullptr};
+                          area = std::to_string(s_.options.maxArea), parent = std::to_string(getpid());
+        char* argv[] = {const_cast<char*>(program.c_str()),
+                        const_cast<char*>(s_.path.c_str()),
+                        const_cast<char*>(rate.c_str()),
+                        const_cast<char*>(side.c_str()),
+                        const_cast<char*>(area.c_str()),
+                        const_cast<char*>(parent.c_str()),
+                        nullptr};
         pid_t child = 0;
         std::unique_lock<std::mutex> lock(s_.mutex);
         const int spawned =
@@ -365,6 +376,8 @@ private:
         picture->time = time;
         picture->serial = ++gSerial;
         std::lock_guard<std::mutex> lock(s_.mutex);
+        if (s_.lastPictureTime >= 0) s_.pictureInterval = std::max(0.0, time - s_.lastPictureTime);
+        s_.lastPictureTime = time;
         s_.pictures.push_back(std::move(picture));
         return true;
     }
@@ -511,6 +524,20 @@ std::shared_ptr<const YuvImage> MovieDecoder::Picture(double seconds, bool wait)
         }
     }
     return s.current;
+}
+
+bool MovieDecoder::EndsBy(double seconds, double& end, bool wait) {
+    if (!state_) return false;
+    // The pictures up to then are taken, as a layer showing them would, so that reading goes on.
+    Picture(seconds, wait);
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (wait && !s.stalled && s.status == Status::Ready &&
+        !s.changed.wait_until(lock, Bound(), [&] { return s.Ended() || s.ReadTo() > seconds || s.soundFull; }))
+        s.stalled = true;
+    if (!s.Ended() || s.ReadTo() > seconds) return false;
+    end = s.ReadTo();
+    return true;
 }
 
 const RgbaImage* MovieDecoder::PictureAt(double seconds) {

@@ -56,6 +56,10 @@ public:
     // The picture on screen `seconds` into the movie (the last one at and after its end; the
     // first one from the start, whatever its time); null before one has been decoded.
     std::shared_ptr<const YuvImage> Picture(double seconds, bool wait);
+    // Whether the movie's streams have ended by `seconds` (the reader gave all there is, or
+    // ended, or stalled), and then where they end (the last picture's time and its interval,
+    // or the sound's end): a header may claim any length. With `wait`, as Picture.
+    bool EndsBy(double seconds, double& end, bool wait);
     // The same converted on the CPU (waits); tools and tests.
     const RgbaImage* PictureAt(double seconds);
 

@@ -131,6 +131,9 @@ namespace {
 // Sound handed to the speaker ahead of the picture, so the stream never reaches a frame
 // not yet given to it.
 constexpr double kSoundLeadSeconds = 0.5;
+// A movie whose streams end this much before its header's duration ends with its streams; one
+// within it plays to the duration (the last picture's interval is an estimate).
+constexpr double kEndTolerance = 0.1;
 // How far the speaker's stream may trail the host clock (a step not yet run): sound the clock
 // has passed by more than this is let go, heard or not, since nothing may listen at all
 // (headless without a sound file, a window without a sound device).
@@ -198,6 +201,11 @@ std::shared_ptr<const YuvImage> PlayerItem::PictureAt(double seconds) {
     if (GetStatus() == Status::ReadyToPlay && decoder_)
         last_ = decoder_->Picture(std::clamp(seconds, 0.0, duration_), HostClock::IsFixedStep());
     return last_;
+}
+
+bool PlayerItem::EndsEarlyBy(double seconds, double& end) {
+    if (GetStatus() != Status::ReadyToPlay || !decoder_) return false;
+    return decoder_->EndsBy(seconds, end, HostClock::IsFixedStep()) && end < duration_ - kEndTolerance;
 }
 
 void PlayerItem::TakeSound(int64_t from, int64_t to, std::vector<int16_t>& stereo) {
@@ -344,6 +352,11 @@ void Player::ScheduleFeed() {
         auto self = weak.lock();
         if (!self || !self->advancing_ || self->generation_ != generation) return;
         self->Feed();
+        double end = 0;
+        if (self->item_->EndsEarlyBy(self->CurrentTime(), end)) {
+            self->ReachEnd(std::max(end, 0.0));
+            return;
+        }
         self->ScheduleFeed();
     });
 }
@@ -398,13 +411,13 @@ void Player::ScheduleEnd() {
     std::weak_ptr<Player> weak = std::static_pointer_cast<Player>(shared_from_this());
     MainQueue::AsyncAfter(std::max(0.0, item_->Duration() - position_), [weak, generation] {
         auto self = weak.lock();
-        if (self && self->advancing_ && self->generation_ == generation) self->ReachEnd();
+        if (self && self->advancing_ && self->generation_ == generation) self->ReachEnd(self->item_->Duration());
     });
 }
 
-void Player::ReachEnd() {
+void Player::ReachEnd(double at) {
     Feed(); // the track's last frames, when a frame's feed had not reached them
-    position_ = item_->Duration();
+    position_ = std::min(at, item_->Duration());
     advancing_ = false;
     ended_ = true;
     StopTrack();

@@ -3,7 +3,8 @@
 // reads the movie's duration from the container's movie header (MP4 / QuickTime
 // "moov"/"mvhd") and opens its pictures with the system's codecs (MovieDecoder); a playing
 // player runs through that duration on the host clock, then posts the item's end
-// notification on the main queue. While it plays, the item's sound track goes to the
+// notification on the main queue; an item whose streams end before that (or whose reader
+// ended, or stalled) ends there. While it plays, the item's sound track goes to the
 // speaker beside the game's mix, in step with the same clock. Its layer, once on a view, shows the picture of the
 // player's current time: the host draws the layers on screen over its frame. Once the item has
 // played to its end (or failed), what decoded it is let go, and its last picture when its
@@ -60,6 +61,9 @@ public:
     // The stereo frames [from, to) of the sound track at the speaker's rate, as far as they
     // are decoded (a fixed-step run waits for them); earlier frames are let go.
     void TakeSound(int64_t from, int64_t to, std::vector<int16_t>& stereo);
+    // Whether the movie's streams have ended by `seconds`, well before the duration its header
+    // gives (a damaged or hostile file may claim hours or days); then where they end.
+    bool EndsEarlyBy(double seconds, double& end);
     // The whole sound track as 16-bit stereo at `rate`, decoded once on its own (tools and
     // tests; playing takes the sound a piece at a time); empty when it has none.
     const std::vector<int16_t>& Sound(int rate);
@@ -117,7 +121,7 @@ private:
     void ScheduleEnd();
     void ScheduleFeed();
     void Feed();
-    void ReachEnd();
+    void ReachEnd(double at);
     void StopTrack();
     void KeepUntilHeard();
 

@@ -3,7 +3,10 @@
 // unplayable one and leaves no process behind; pictures within what the screen can use; the
 // codec libraries' diagnostics in the device's log, never raw on standard error.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -234,4 +237,47 @@ TEST_F(MovieReaderTest, SoundIsReadAboutASecondAheadWhateverThePicturesDo) {
         ASSERT_NE(shown, nullptr);
         EXPECT_LT(shown->time, 1.0) << "the picture stays the last one before the jump or the end";
     }
+}
+
+// A reader whose game dies ends at once, wherever it waits (here: before it opens the file),
+// not at its next write. This process takes in the orphan to see it end.
+TEST_F(MovieReaderTest, AReaderWhoseGameDiesEndsPromptly) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    setenv(zvp::moviewire::kStallVariable, "60", 1);
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        zvp::MovieDecoder decoder;
+        decoder.Start(movie, zvp::MovieDecoder::Options{});
+        for (;;) pause();
+    }
+    unsetenv(zvp::moviewire::kStallVariable);
+    // The game's reader, once it runs.
+    pid_t reader = 0;
+    for (int i = 0; i < 500 && reader == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string tasks = "/proc/" + std::to_string(game) + "/task";
+        if (DIR* dir = opendir(tasks.c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                std::ifstream in(tasks + "/" + e->d_name + "/children");
+                pid_t child = 0;
+                if (e->d_name[0] != '.' && (in >> child) && child > 0) reader = child;
+            }
+            closedir(dir);
+        }
+    }
+    ASSERT_GT(reader, 0);
+    kill(game, SIGKILL);
+    waitpid(game, nullptr, 0);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = waitpid(reader, nullptr, WNOHANG) == reader;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended) << "the reader still runs two seconds after its game died";
+    if (!ended) {
+        kill(reader, SIGKILL);
+        waitpid(reader, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

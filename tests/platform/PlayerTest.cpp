@@ -448,3 +448,38 @@ TEST_F(PlayerTest, SoundNobodyHearsGoesAsTheClockPassesIt) {
     EXPECT_LE(tracks, 120u) << "two seconds of pieces, a frame's each";
     std::remove(movie.c_str());
 }
+
+// A header that claims far more than the streams hold (damaged, or hostile) does not hold the
+// player on the last picture: the item ends where its streams end, sound or none.
+TEST_F(PlayerTest, AnItemEndsWhereItsStreamsEndWhateverItsHeaderClaims) {
+    struct Case {
+        const char* name;
+        uint32_t timescale, duration;
+        bool sound;
+    };
+    const Case cases[] = {{"an hour, with sound", 1000, 3600 * 1000, true},
+                          {"an hour, silent", 1000, 3600 * 1000, false},
+                          {"49.7 days", 1000, 0xFFFFFFFEu, true}};
+    const std::string movie = TempPath("lying.mp4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zvt::WritePlayableMovie(movie, 1.0, c.sound));
+        ASSERT_TRUE(zvt::SetMovieHeaderDuration(movie, c.timescale, c.duration));
+        auto player = Player::Create(movie);
+        ASSERT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::ReadyToPlay);
+        EXPECT_DOUBLE_EQ(player->CurrentItem()->Duration(), double(c.duration) / c.timescale);
+        ends = 0;
+        ObserveEnd(player);
+        player->Play();
+        Run(0.9);
+        EXPECT_EQ(ends, 0);
+        Run(0.3);
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(player->ReachedEnd());
+        EXPECT_NEAR(player->CurrentTime(), 1.0, 0.1);
+        Run(1.0);
+        EXPECT_EQ(ends, 1);
+        NotificationCenter::Default().RemoveAllObservers();
+    }
+    std::remove(movie.c_str());
+}

@@ -29,7 +29,8 @@ constexpr int32_t kMaxSoundFrames = 1 << 20;
 constexpr uint32_t kMaxTextBytes = 4096;
 
 // The reader's name; it is installed beside the platform library, which finds it there.
-// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA
+// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA PARENT_PID (the reader ends with
+// the process that started it)
 constexpr const char* kReaderProgram = "ZvMovieReader";
 // Tests only: the reader waits this many seconds (a decimal number) before it opens the file.
 constexpr const char* kStallVariable = "ZV_MOVIE_READER_STALL_SECONDS";
