@@ -4,11 +4,12 @@
 // library) reads and decodes the file and hands pictures and sound over a pipe as they are
 // wanted, and a thread of this decoder takes a few pictures and about a second of sound ahead
 // of what was last asked, whatever the pictures do (a second and a half more at most on the
-// way to a picture that lies far ahead). Pictures stay in the codec's Y'CbCr planes (the GPU converts them). A file that
-// cannot be opened, holds no video stream, has no decoder or pictures larger than the limits
-// fails with a reason; so does one that the reader has not opened within kReadBound seconds
-// (the reader is then ended). A picture that cannot be decoded leaves the last good one, and
-// a reader that stalls later ends the movie where it stalled. The calls below are for one
+// way to a picture that lies far ahead). Pictures stay in the codec's Y'CbCr planes (the GPU
+// converts them). A file that cannot be opened, holds no video stream, has no decoder or
+// pictures larger than the limits fails with a reason; so does one that the reader has not
+// opened within kReadBound seconds (the reader is then ended). A picture that cannot be
+// decoded leaves the last good one, and a reader that stalls later ends the movie where it
+// stalled. The calls below are for one
 // thread (the main thread); `wait` makes a call block, at most kReadBound seconds, until the
 // answer no longer depends on how fast the reading went (fixed-step runs, tools and tests).
 #include <cstdint>
