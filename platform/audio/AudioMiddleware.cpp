@@ -995,6 +995,11 @@ uint64_t GetSpeakerFrameCount() { return Spk().frames; }
 SystemTrackId StartSystemTrack(const std::shared_ptr<const std::vector<int16_t>>& pcm, int64_t firstFrame) {
     if (!pcm || pcm->size() < 2) return kNoSystemTrack;
     Speaker& spk = Spk();
+    // Tracks whose samples their owner let go are gone, even while no step retires them
+    // (nothing listens and the game's output never started).
+    spk.tracks.erase(
+        std::remove_if(spk.tracks.begin(), spk.tracks.end(), [](const SystemTrack& t) { return t.pcm.expired(); }),
+        spk.tracks.end());
     if (++spk.nextTrack == kNoSystemTrack) ++spk.nextTrack;
     SystemTrack t;
     t.id = spk.nextTrack;
@@ -1013,7 +1018,10 @@ void StopSystemTrack(SystemTrackId id) {
         }
 }
 
-size_t GetSystemTrackCount() { return Spk().tracks.size(); }
+size_t GetSystemTrackCount() {
+    const std::vector<SystemTrack>& tracks = Spk().tracks;
+    return size_t(std::count_if(tracks.begin(), tracks.end(), [](const SystemTrack& t) { return !t.pcm.expired(); }));
+}
 
 void SetStartObserver(StartObserver observer, void* user) {
     Lib().startObserver = observer;

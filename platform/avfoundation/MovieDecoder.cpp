@@ -37,6 +37,11 @@ using Clock = std::chrono::steady_clock;
 // Pictures decoded ahead of the one last asked for, and sound ahead of what was last taken.
 constexpr size_t kPicturesAhead = 3;
 constexpr double kSoundAheadSeconds = 1.0;
+// The most sound held ahead of what was last taken (or asked for), on the way to a picture:
+// the reader writes the sound its lead ahead of the pictures, so a picture is never held up
+// by this in a movie whose pictures follow each other; one whose next picture lies far ahead
+// (or never comes) keeps no more than this of its sound.
+constexpr double kSoundHeldSeconds = kSoundAheadSeconds + wire::kSoundLeadSeconds;
 
 Clock::time_point Bound() {
     return Clock::now() +
@@ -54,6 +59,7 @@ std::string ReaderPath() {
 }
 
 std::atomic<uint64_t> gSerial{0};
+std::atomic<int64_t> gPicturesAlive{0};
 
 // The reader's standard output, read in blocks; every wait ends by a deadline.
 class PipeIn {
@@ -121,6 +127,9 @@ struct MovieDecoder::State {
     int64_t soundBase = 0;
     bool soundDone = false;
     int64_t soundTaken = 0, soundWanted = 0;
+    double lastPictureTime = -1, pictureInterval = 0; // of the pictures read
+    bool waiting = false;                             // the thread waits for the caller to want more
+    bool soundFull = false;                           // and the reader's next record is sound it may not take yet
 
     // The caller's.
     std::shared_ptr<const YuvImage> current;
@@ -133,6 +142,15 @@ struct MovieDecoder::State {
     bool WantsSound() const {
         const int64_t ahead = std::max(soundTaken + int64_t(kSoundAheadSeconds * options.soundRate), soundWanted);
         return hasSound && !soundDone && SoundEnd() < ahead;
+    }
+    bool Ended() const { return picturesDone && soundDone; }
+    // Where the streams read so far end: the last picture's time and its interval (taken as
+    // the one before it), or the sound's end.
+    double ReadTo() const {
+        return std::max(lastPictureTime + pictureInterval, double(SoundEnd()) / options.soundRate);
+    }
+    bool SoundRoom() const {
+        return SoundEnd() < std::max(soundTaken + int64_t(kSoundHeldSeconds * options.soundRate), soundWanted);
     }
 };
 
@@ -162,6 +180,7 @@ public:
         std::vector<int16_t>().swap(heard_);
         std::lock_guard<std::mutex> lock(s_.mutex);
         s_.picturesDone = s_.soundDone = true;
+        s_.waiting = true;
         s_.changed.notify_all();
     }
 
@@ -178,10 +197,14 @@ private:
         // Nothing else of this process (sockets, files the game has open) reaches the reader.
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         const std::string rate = std::to_string(s_.options.soundRate), side = std::to_string(s_.options.maxSide),
-                          area = std::to_string(s_.options.maxArea);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(s_.path.c_str()),
-                        const_cast<char*>(rate.c_str()),    const_cast<char*>(side.c_str()),
-                        const_cast<char*>(area.c_str()),    nullptr};
+                          area = std::to_string(s_.options.maxArea), parent = std::to_string(getpid());
+        char* argv[] = {const_cast<char*>(program.c_str()),
+                        const_cast<char*>(s_.path.c_str()),
+                        const_cast<char*>(rate.c_str()),
+                        const_cast<char*>(side.c_str()),
+                        const_cast<char*>(area.c_str()),
+                        const_cast<char*>(parent.c_str()),
+                        nullptr};
         pid_t child = 0;
         std::unique_lock<std::mutex> lock(s_.mutex);
         const int spawned =
@@ -279,6 +302,7 @@ private:
     // than the pipe holds.
     void Receive(PipeIn& in) {
         bool done = false;
+        char next = 0; // a record's kind, read before there was room for it
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(s_.mutex);
@@ -288,32 +312,49 @@ private:
                 if (s_.status == MovieDecoder::Status::Opening && (s_.picturesDone || !s_.pictures.empty()) &&
                     (s_.soundDone || s_.SoundEnd() >= s_.options.soundRate / 2))
                     s_.status = MovieDecoder::Status::Ready;
+                s_.soundFull = next == wire::kSound && !s_.SoundRoom();
+                s_.waiting = true;
                 s_.changed.notify_all();
                 if (done) return;
-                s_.changed.wait(lock, [&] { return s_.closing || s_.WantsPictures() || s_.WantsSound(); });
+                s_.changed.wait(lock, [&] {
+                    return s_.closing ||
+                           ((s_.WantsPictures() || s_.WantsSound()) && (next != wire::kSound || s_.SoundRoom()));
+                });
+                s_.waiting = s_.soundFull = false;
                 if (s_.closing) return;
             }
-            done = !ReadRecord(in);
+            done = !ReadRecord(in, next);
         }
     }
 
-    // Reads one record; false once the movie gives no more.
-    bool ReadRecord(PipeIn& in) {
+    // Reads one record (or only its kind, into `next`, when it is sound with no room for it
+    // now); false once the movie gives no more.
+    bool ReadRecord(PipeIn& in, char& next) {
         const Clock::time_point deadline = Bound();
         bool stalled = false;
-        char kind = 0;
-        if (in.GetValue(kind, deadline, stalled)) {
+        char kind = next;
+        next = 0;
+        if (kind != 0 || in.GetValue(kind, deadline, stalled)) {
+            if (kind == wire::kSound && !HasSoundRoom()) {
+                next = kind;
+                return true;
+            }
             if (kind == wire::kLog) return ReadLog(in, deadline, stalled);
             if (kind == wire::kPicture && ReadPicture(in, deadline, stalled)) return true;
             if (kind == wire::kSound && ReadSound(in, deadline, stalled)) return true;
-            if (kind == wire::kSoundEnd) {
+            if (kind == wire::kSoundEnd || kind == wire::kPicturesEnd) {
                 std::lock_guard<std::mutex> lock(s_.mutex);
-                s_.soundDone = true;
+                (kind == wire::kSoundEnd ? s_.soundDone : s_.picturesDone) = true;
                 return true;
             }
         }
         if (stalled) SystemLog("movie: the reader stalled; the movie ends where it was read to");
         return false;
+    }
+
+    bool HasSoundRoom() const {
+        std::lock_guard<std::mutex> lock(s_.mutex);
+        return s_.SoundRoom();
     }
 
     bool ReadPicture(PipeIn& in, Clock::time_point deadline, bool& stalled) {
@@ -335,6 +376,8 @@ private:
         picture->time = time;
         picture->serial = ++gSerial;
         std::lock_guard<std::mutex> lock(s_.mutex);
+        if (s_.lastPictureTime >= 0) s_.pictureInterval = std::max(0.0, time - s_.lastPictureTime);
+        s_.lastPictureTime = time;
         s_.pictures.push_back(std::move(picture));
         return true;
     }
@@ -347,7 +390,11 @@ private:
             std::atomic_thread_fence(std::memory_order_acquire);
             return p;
         }
-        auto fresh = std::make_shared<YuvImage>();
+        ++gPicturesAlive;
+        std::shared_ptr<YuvImage> fresh(new YuvImage, [](YuvImage* p) {
+            --gPicturesAlive;
+            delete p;
+        });
         if (pool_.size() < kPicturesAhead + 3) pool_.push_back(fresh);
         return fresh;
     }
@@ -368,6 +415,8 @@ private:
 };
 
 } // namespace
+
+int64_t MoviePicturesAlive() { return gPicturesAlive.load(); }
 
 MovieDecoder::MovieDecoder() = default;
 MovieDecoder::~MovieDecoder() { Close(); }
@@ -438,6 +487,13 @@ int MovieDecoder::Height() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->height;
 }
+int64_t MovieDecoder::HeldSoundFrames(bool wait) const {
+    if (!state_) return 0;
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    if (wait) state_->changed.wait_until(lock, Bound(), [&] { return state_->waiting; });
+    return int64_t(state_->sound.size() / 2);
+}
+
 bool MovieDecoder::HasSound() const {
     if (!state_) return false;
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -457,14 +513,31 @@ std::shared_ptr<const YuvImage> MovieDecoder::Picture(double seconds, bool wait)
             took = true;
         }
         if (took) s.changed.notify_all();
-        // A picture still to come could be the one for this time.
-        if (!wait || s.stalled || s.status != Status::Ready || !s.pictures.empty() || s.picturesDone) break;
-        if (!s.changed.wait_until(lock, deadline, [&] { return !s.pictures.empty() || s.picturesDone; })) {
+        // A picture still to come could be the one for this time, unless sound that is not yet
+        // wanted comes before it.
+        if (!wait || s.stalled || s.status != Status::Ready || !s.pictures.empty() || s.picturesDone || s.soundFull)
+            break;
+        if (!s.changed.wait_until(lock, deadline,
+                                  [&] { return !s.pictures.empty() || s.picturesDone || s.soundFull; })) {
             s.stalled = true;
             break;
         }
     }
     return s.current;
+}
+
+bool MovieDecoder::EndsBy(double seconds, double& end, bool wait) {
+    if (!state_) return false;
+    // The pictures up to then are taken, as a layer showing them would, so that reading goes on.
+    Picture(seconds, wait);
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (wait && !s.stalled && s.status == Status::Ready &&
+        !s.changed.wait_until(lock, Bound(), [&] { return s.Ended() || s.ReadTo() > seconds || s.soundFull; }))
+        s.stalled = true;
+    if (!s.Ended() || s.ReadTo() > seconds) return false;
+    end = s.ReadTo();
+    return true;
 }
 
 const RgbaImage* MovieDecoder::PictureAt(double seconds) {

@@ -3,11 +3,13 @@
 // the calling thread: a reader program of its own (ZvMovieReader, beside the platform
 // library) reads and decodes the file and hands pictures and sound over a pipe as they are
 // wanted, and a thread of this decoder takes a few pictures and about a second of sound ahead
-// of what was last asked. Pictures stay in the codec's Y'CbCr planes (the GPU converts them). A file that
-// cannot be opened, holds no video stream, has no decoder or pictures larger than the limits
-// fails with a reason; so does one that the reader has not opened within kReadBound seconds
-// (the reader is then ended). A picture that cannot be decoded leaves the last good one, and
-// a reader that stalls later ends the movie where it stalled. The calls below are for one
+// of what was last asked, whatever the pictures do (a second and a half more at most on the
+// way to a picture that lies far ahead). Pictures stay in the codec's Y'CbCr planes (the GPU
+// converts them). A file that cannot be opened, holds no video stream, has no decoder or
+// pictures larger than the limits fails with a reason; so does one that the reader has not
+// opened within kReadBound seconds (the reader is then ended). A picture that cannot be
+// decoded leaves the last good one, and a reader that stalls later ends the movie where it
+// stalled. The calls below are for one
 // thread (the main thread); `wait` makes a call block, at most kReadBound seconds, until the
 // answer no longer depends on how fast the reading went (fixed-step runs, tools and tests).
 #include <cstdint>
@@ -19,6 +21,10 @@
 #include "platform/image/YuvImage.h"
 
 namespace zvp {
+
+// Pictures read from movies that something still holds (a decoder's queue, a player's item,
+// a layer's last picture), in this whole process: what stays of movies once they are done.
+int64_t MoviePicturesAlive();
 
 class MovieDecoder {
 public:
@@ -51,12 +57,19 @@ public:
     // The picture on screen `seconds` into the movie (the last one at and after its end; the
     // first one from the start, whatever its time); null before one has been decoded.
     std::shared_ptr<const YuvImage> Picture(double seconds, bool wait);
+    // Whether the movie's streams have ended by `seconds` (the reader gave all there is, or
+    // ended, or stalled), and then where they end (the last picture's time and its interval,
+    // or the sound's end): a header may claim any length. With `wait`, as Picture.
+    bool EndsBy(double seconds, double& end, bool wait);
     // The same converted on the CPU (waits); tools and tests.
     const RgbaImage* PictureAt(double seconds);
 
     // Appends the sound's stereo frames [from, to) as far as they are decoded (with `wait`,
     // all of them up to the track's end). Frames before `from` are let go for good.
     void TakeSound(int64_t from, int64_t to, bool wait, std::vector<int16_t>& stereo);
+    // Frames of sound read and not yet let go; with `wait`, once the reading has gone as far
+    // ahead as it will (tests).
+    int64_t HeldSoundFrames(bool wait) const;
     // The whole sound track at `rate` (the options' rate); false (and nothing) when the movie
     // has no sound or it cannot be decoded.
     bool DecodeSound(int rate, std::vector<int16_t>& stereo, std::string& error);

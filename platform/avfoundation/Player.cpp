@@ -1,5 +1,6 @@
 #include "platform/avfoundation/Player.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -130,6 +131,20 @@ namespace {
 // Sound handed to the speaker ahead of the picture, so the stream never reaches a frame
 // not yet given to it.
 constexpr double kSoundLeadSeconds = 0.5;
+// A movie whose streams end this much before its header's duration ends with its streams; one
+// within it plays to the duration (the last picture's interval is an estimate).
+constexpr double kEndTolerance = 0.1;
+// How far the speaker's stream may trail the host clock (a step not yet run): sound the clock
+// has passed by more than this is let go, heard or not, since nothing may listen at all
+// (headless without a sound file, a window without a sound device).
+constexpr double kHeardLatitudeSeconds = 0.5;
+
+// The stream frame before which no piece of sound is needed any more.
+int64_t PassedFrame() {
+    const auto clock = static_cast<int64_t>(
+        std::floor((HostClock::Now() - kHeardLatitudeSeconds) * audio::kSpeakerSamplingRate + 1e-6));
+    return std::max(clock, static_cast<int64_t>(audio::GetSpeakerFrameCount()));
+}
 
 // A splash fills one screen: pictures more than twice the screen's size (each side, and so
 // four times its area) only cost memory and time to be scaled down again, and a damaged or
@@ -188,6 +203,11 @@ std::shared_ptr<const YuvImage> PlayerItem::PictureAt(double seconds) {
     return last_;
 }
 
+bool PlayerItem::EndsEarlyBy(double seconds, double& end) {
+    if (GetStatus() != Status::ReadyToPlay || !decoder_) return false;
+    return decoder_->EndsBy(seconds, end, HostClock::IsFixedStep()) && end < duration_ - kEndTolerance;
+}
+
 void PlayerItem::TakeSound(int64_t from, int64_t to, std::vector<int16_t>& stereo) {
     if (GetStatus() == Status::ReadyToPlay && decoder_) decoder_->TakeSound(from, to, HostClock::IsFixedStep(), stereo);
 }
@@ -213,7 +233,12 @@ void PlayerItem::ReleaseDecoder() {
     decoder_.reset();
 }
 
-void PlayerItem::ReleasePicture() { last_.reset(); }
+void PlayerItem::ReleasePicture() {
+    if (!last_) return;
+    last_.reset();
+    // The picture was read on the decoding thread, whose arena would keep its pages resident.
+    if (!decoder_) malloc_trim(0);
+}
 
 std::shared_ptr<Player> Player::Create(const std::string& path) {
     std::shared_ptr<Player> player(new Player());
@@ -309,9 +334,15 @@ void Player::Feed() {
             fed_ += frames;
         }
     }
-    const auto heard = static_cast<int64_t>(audio::GetSpeakerFrameCount());
-    pieces_.erase(std::remove_if(pieces_.begin(), pieces_.end(), [heard](const Piece& p) { return p.end < heard; }),
+    const int64_t passed = PassedFrame();
+    pieces_.erase(std::remove_if(pieces_.begin(), pieces_.end(), [passed](const Piece& p) { return p.end < passed; }),
                   pieces_.end());
+}
+
+int64_t Player::HeldSoundFrames() const {
+    int64_t frames = static_cast<int64_t>(held_.size() / 2);
+    for (const Piece& piece : pieces_) frames += static_cast<int64_t>(piece.pcm->size() / 2);
+    return frames;
 }
 
 void Player::ScheduleFeed() {
@@ -321,6 +352,11 @@ void Player::ScheduleFeed() {
         auto self = weak.lock();
         if (!self || !self->advancing_ || self->generation_ != generation) return;
         self->Feed();
+        double end = 0;
+        if (self->item_->EndsEarlyBy(self->CurrentTime(), end)) {
+            self->ReachEnd(std::max(end, 0.0));
+            return;
+        }
         self->ScheduleFeed();
     });
 }
@@ -361,10 +397,10 @@ void Player::KeepUntilHeard() {
         auto self = weak.lock();
         if (!self) return;
         self->keeping_ = false;
-        const auto heard = static_cast<int64_t>(audio::GetSpeakerFrameCount());
+        const int64_t passed = PassedFrame();
         auto& pieces = self->pieces_;
         pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
-                                    [&](const Piece& p) { return p.end < heard && !self->advancing_; }),
+                                    [&](const Piece& p) { return p.end < passed && !self->advancing_; }),
                      pieces.end());
         if (!self->advancing_) self->KeepUntilHeard();
     });
@@ -375,13 +411,13 @@ void Player::ScheduleEnd() {
     std::weak_ptr<Player> weak = std::static_pointer_cast<Player>(shared_from_this());
     MainQueue::AsyncAfter(std::max(0.0, item_->Duration() - position_), [weak, generation] {
         auto self = weak.lock();
-        if (self && self->advancing_ && self->generation_ == generation) self->ReachEnd();
+        if (self && self->advancing_ && self->generation_ == generation) self->ReachEnd(self->item_->Duration());
     });
 }
 
-void Player::ReachEnd() {
+void Player::ReachEnd(double at) {
     Feed(); // the track's last frames, when a frame's feed had not reached them
-    position_ = item_->Duration();
+    position_ = std::min(at, item_->Duration());
     advancing_ = false;
     ended_ = true;
     StopTrack();
@@ -415,8 +451,6 @@ void PlayerLayer::AddToView(const std::shared_ptr<View>& view) {
 
 void PlayerLayer::RemoveFromSuperlayer() {
     superlayer_.reset();
-    // Nothing shows an ended item's last picture any more.
-    if (player_ && player_->ReachedEnd() && player_->CurrentItem()) player_->CurrentItem()->ReleasePicture();
     auto& layers = LayersOnViews();
     layers.erase(std::remove_if(layers.begin(), layers.end(),
                                 [this](const std::weak_ptr<PlayerLayer>& w) {
@@ -424,6 +458,12 @@ void PlayerLayer::RemoveFromSuperlayer() {
                                     return !layer || layer.get() == this;
                                 }),
                  layers.end());
+    // Nothing shows the item's picture any more (whether its movie ended before or after):
+    // while it plays the decoder has the picture again for a layer that comes back.
+    if (!player_ || !player_->CurrentItem()) return;
+    for (const auto& w : layers)
+        if (auto layer = w.lock(); layer && layer->player_ == player_ && layer->SuperlayerView()) return;
+    player_->CurrentItem()->ReleasePicture();
 }
 
 std::shared_ptr<const YuvImage> PlayerLayer::CurrentPicture() const {

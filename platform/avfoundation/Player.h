@@ -3,11 +3,12 @@
 // reads the movie's duration from the container's movie header (MP4 / QuickTime
 // "moov"/"mvhd") and opens its pictures with the system's codecs (MovieDecoder); a playing
 // player runs through that duration on the host clock, then posts the item's end
-// notification on the main queue. While it plays, the item's sound track goes to the
+// notification on the main queue; an item whose streams end before that (or whose reader
+// ended, or stalled) ends there. While it plays, the item's sound track goes to the
 // speaker beside the game's mix, in step with the same clock. Its layer, once on a view, shows the picture of the
 // player's current time: the host draws the layers on screen over its frame. Once the item has
 // played to its end (or failed), what decoded it is let go, and its last picture when its
-// layer leaves the view. A file that is
+// layer leaves the view; its sound goes as the clock passes it, heard or not. A file that is
 // missing, has no readable header or no picture that can be decoded gives an item that has
 // failed, with the reason.
 //
@@ -60,6 +61,9 @@ public:
     // The stereo frames [from, to) of the sound track at the speaker's rate, as far as they
     // are decoded (a fixed-step run waits for them); earlier frames are let go.
     void TakeSound(int64_t from, int64_t to, std::vector<int16_t>& stereo);
+    // Whether the movie's streams have ended by `seconds`, well before the duration its header
+    // gives (a damaged or hostile file may claim hours or days); then where they end.
+    bool EndsEarlyBy(double seconds, double& end);
     // The whole sound track as 16-bit stereo at `rate`, decoded once on its own (tools and
     // tests; playing takes the sound a piece at a time); empty when it has none.
     const std::vector<int16_t>& Sound(int rate);
@@ -103,6 +107,9 @@ public:
     // Seconds into the item, on the host clock.
     double CurrentTime() const;
     bool ReachedEnd() const { return ended_; }
+    // Frames of the item's sound this player holds for the speaker (playing, fading or kept
+    // over a pause); none once the clock has passed them, whether or not anything heard them.
+    int64_t HeldSoundFrames() const;
 
     // Every player alive, for the system's reactions.
     static void PauseAll();
@@ -114,12 +121,12 @@ private:
     void ScheduleEnd();
     void ScheduleFeed();
     void Feed();
-    void ReachEnd();
+    void ReachEnd(double at);
     void StopTrack();
     void KeepUntilHeard();
 
     // A piece of the sound track handed to the speaker, which holds it weakly: kept here
-    // until the stream has played it (and its fade, when stopped).
+    // until the stream has played it (and its fade, when stopped), or the clock has passed it.
     struct Piece {
         uint32_t track = 0;
         std::shared_ptr<const std::vector<int16_t>> pcm;

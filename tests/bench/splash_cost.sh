@@ -4,8 +4,8 @@
 # the splash ends at once.
 #   CPU:    Zipvane --fixed-step --frames 600 (launch to the title), user + system seconds,
 #           the median of RUNS runs each, and the ratio with / without the movie.
-#   memory: with --memory, bench_game --memory-log for each: the race's last frame's resident
-#           memory (anonymous, malloc in use) and the peak (VmHWM).
+#   memory: with --memory, bench_game --memory-log for each, RUNS times: the medians of the
+#           race's last frame's resident memory (anonymous, malloc in use) and of the peak (VmHWM).
 # Built and run by hand, never by the tests.
 #
 # Usage: splash_cost.sh BUILD_DIR [RUNS] [--memory]
@@ -56,10 +56,21 @@ if [ "$memory" = --memory ]; then
     for name in with without; do
         data=$kit
         [ "$name" = without ] && data=$bare
-        "$build/tests/bench_game" --kit "$data" --memory-log "$work/memory-$name" >/dev/null 2>&1
-        # frame mode sub rss_kib anon_kib file_kib hwm_kib malloc_used_mib malloc_free_mib
-        tail -n 1 "$work/memory-$name" | awk -v n="$name" \
-            '{ printf "race end %s the movie: frame %d resident %.1f MiB (anonymous %.1f, files %.1f, malloc in use %.1f), VmHWM %.1f MiB\n",
-               n, $1, $4 / 1024, $5 / 1024, $6 / 1024, $8, $7 / 1024 }'
+        : >"$work/race-$name"
+        i=0
+        while [ "$i" -lt "$runs" ]; do
+            "$build/tests/bench_game" --kit "$data" --memory-log "$work/memory-$name" >/dev/null 2>&1
+            # frame mode sub rss_kib anon_kib file_kib hwm_kib malloc_used_mib malloc_free_mib
+            tail -n 1 "$work/memory-$name" >>"$work/race-$name"
+            i=$((i + 1))
+        done
+        # each figure's median over the runs
+        awk -v n="$name" '{ for (f = 1; f <= NF; ++f) v[f, NR] = $f }
+            function med(f,   i, j, t, a) {
+                for (i = 1; i <= NR; ++i) a[i] = v[f, i]
+                for (i = 2; i <= NR; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+                return a[int((NR + 1) / 2)] }
+            END { printf "race end %s the movie (median of %d): resident %.1f MiB (anonymous %.1f, files %.1f, malloc in use %.1f), VmHWM %.1f MiB\n",
+                  n, NR, med(4) / 1024, med(5) / 1024, med(6) / 1024, med(8), med(7) / 1024 }' "$work/race-$name"
     done
 fi

@@ -3,7 +3,10 @@
 // unplayable one and leaves no process behind; pictures within what the screen can use; the
 // codec libraries' diagnostics in the device's log, never raw on standard error.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -190,3 +193,91 @@ TEST_F(MovieReaderTest, ADamagedMoviesDiagnosticsGoToTheDevicesLog) {
 }
 
 } // namespace
+
+namespace {
+
+// The player's way of taking a movie over `seconds` of fixed steps: the picture of each frame,
+// and the sound half a second ahead of it. Returns the frames of sound taken.
+int64_t PlayAsThePlayerDoes(zvp::MovieDecoder& decoder, double seconds) {
+    int64_t fed = 0;
+    for (int frame = 0; frame <= int(seconds * 60); ++frame) {
+        const double t = frame / 60.0;
+        decoder.Picture(t, true);
+        std::vector<int16_t> pcm;
+        decoder.TakeSound(fed, std::llround((t + 0.5) * 44100), true, pcm);
+        fed += int64_t(pcm.size() / 2);
+    }
+    return fed;
+}
+
+} // namespace
+
+// Sound is read about a second ahead of what was taken, whatever the pictures do: a movie whose
+// pictures end long before its sound, or whose next picture lies a minute ahead, keeps no more
+// than that, and every frame of the sound still comes in turn.
+TEST_F(MovieReaderTest, SoundIsReadAboutASecondAheadWhateverThePicturesDo) {
+    struct Case {
+        const char* name;
+        double jump;
+        double heldSeconds; // at most
+    };
+    const Case cases[] = {{"pictures for a second, sound for two minutes", 0, 1.2},
+                          {"half a second of pictures, then the next a minute later", 60, 2.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string uneven = dir.Path() + "/uneven.mp4";
+        ASSERT_TRUE(zvt::WriteUnevenMovie(uneven, 1.0, 120, c.jump));
+        zvp::MovieDecoder decoder;
+        std::string error;
+        ASSERT_TRUE(decoder.Open(uneven, error)) << error;
+        EXPECT_EQ(PlayAsThePlayerDoes(decoder, 3.0), std::llround(3.5 * 44100)) << "no sound is lost on the way";
+        EXPECT_GT(decoder.HeldSoundFrames(true), 0);
+        EXPECT_LE(decoder.HeldSoundFrames(true), int64_t(c.heldSeconds * 44100));
+        const std::shared_ptr<const zvp::YuvImage> shown = decoder.Picture(3.0, true);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_LT(shown->time, 1.0) << "the picture stays the last one before the jump or the end";
+    }
+}
+
+// A reader whose game dies ends at once, wherever it waits (here: before it opens the file),
+// not at its next write. This process takes in the orphan to see it end.
+TEST_F(MovieReaderTest, AReaderWhoseGameDiesEndsPromptly) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    setenv(zvp::moviewire::kStallVariable, "60", 1);
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        zvp::MovieDecoder decoder;
+        decoder.Start(movie, zvp::MovieDecoder::Options{});
+        for (;;) pause();
+    }
+    unsetenv(zvp::moviewire::kStallVariable);
+    // The game's reader, once it runs.
+    pid_t reader = 0;
+    for (int i = 0; i < 500 && reader == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string tasks = "/proc/" + std::to_string(game) + "/task";
+        if (DIR* dir = opendir(tasks.c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                std::ifstream in(tasks + "/" + e->d_name + "/children");
+                pid_t child = 0;
+                if (e->d_name[0] != '.' && (in >> child) && child > 0) reader = child;
+            }
+            closedir(dir);
+        }
+    }
+    ASSERT_GT(reader, 0);
+    kill(game, SIGKILL);
+    waitpid(game, nullptr, 0);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = waitpid(reader, nullptr, WNOHANG) == reader;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended) << "the reader still runs two seconds after its game died";
+    if (!ended) {
+        kill(reader, SIGKILL);
+        waitpid(reader, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio/AudioMiddleware.h"
+#include "platform/avfoundation/MovieDecoder.h"
 #include "platform/avfoundation/Player.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/HostClock.h"
@@ -376,4 +377,109 @@ TEST_F(PlayerTest, TheSoundTrackDecodesToStereoAtTheAskedRate) {
     // The silent movie has none.
     EXPECT_TRUE(Player::Create(path)->CurrentItem()->Sound(44100).empty());
     std::remove(withSound.c_str());
+}
+
+// What a movie holds once it has ended and its layer has gone (the splash's order, the layer
+// leaving inside the end notification, and a layer that left while it played): no picture,
+// no sound for the speaker, none of the speaker's tracks, although nothing listened to it.
+TEST_F(PlayerTest, NothingOfAMovieStaysOnceItEndedAndItsLayerLeft) {
+    const std::string withSound = TempPath("held.mp4");
+    ASSERT_TRUE(zvt::WritePlayableMovie(withSound, 1.0, true));
+    struct Case {
+        const char* name;
+        double layerLeavesAt; // seconds into the movie; < 0: inside the end notification
+    };
+    for (const Case& c :
+         {Case{"the layer leaves as the movie ends", -1}, Case{"the layer leaves while it plays", 0.5}}) {
+        SCOPED_TRACE(c.name);
+        zvtest::StartFixedStepHost();
+        zvp::audio::FlushOutput(); // the speaker's stream starts again with the clock; nothing listens
+        {
+            auto player = Player::Create(withSound);
+            auto layer = std::make_shared<PlayerLayer>(player);
+            layer->AddToView(std::make_shared<zvp::View>(zvp::Rect(0, 0, 64, 36)));
+            const auto observer = NotificationCenter::Default().AddObserver(
+                zvp::kPlayerItemDidPlayToEndTimeNotification, player->CurrentItem().get(), zvp::DeliveryQueue::Posting,
+                [&](const zvp::Notification&) {
+                    if (c.layerLeavesAt < 0) layer->RemoveFromSuperlayer();
+                });
+            player->Play();
+            for (int frame = 0; frame < 150; ++frame) {
+                if (c.layerLeavesAt >= 0 && frame == int(c.layerLeavesAt * 60)) layer->RemoveFromSuperlayer();
+                if (layer->SuperlayerView()) layer->CurrentPicture(); // as the host draws it
+                HostClock::BeginFrame();
+                MainQueue::Drain();
+                if (frame == 30) {
+                    EXPECT_GT(zvp::MoviePicturesAlive(), 0);
+                    EXPECT_GT(player->HeldSoundFrames(), 0);
+                }
+            }
+            ASSERT_TRUE(player->ReachedEnd());
+            EXPECT_EQ(layer->SuperlayerView(), nullptr);
+            // The player, its item and its layer stay (the splash keeps them for the process).
+            EXPECT_EQ(zvp::MoviePicturesAlive(), 0);
+            EXPECT_EQ(player->HeldSoundFrames(), 0);
+            EXPECT_EQ(zvp::audio::GetSystemTrackCount(), 0u);
+            NotificationCenter::Default().RemoveObserver(observer);
+        }
+        zvtest::EndFixedStepHost();
+    }
+    std::remove(withSound.c_str());
+}
+
+// With nothing listening to the speaker (no step ever advances its stream), the sound a playing
+// movie hands out goes as the clock passes it: what the player holds, and the tracks the
+// speaker knows, stay as they are after the first second however long it plays.
+TEST_F(PlayerTest, SoundNobodyHearsGoesAsTheClockPassesIt) {
+    const std::string movie = TempPath("unheard.mp4");
+    ASSERT_TRUE(zvt::WriteUnevenMovie(movie, 1.0, 60));
+    zvp::audio::FlushOutput(); // the speaker's stream starts again with the clock; nothing listens
+    auto player = Player::Create(movie);
+    player->Play();
+    int64_t most = 0;
+    size_t tracks = 0;
+    for (int second = 1; second <= 8; ++second) {
+        Run(1.0);
+        most = std::max(most, player->HeldSoundFrames());
+        tracks = std::max(tracks, zvp::audio::GetSystemTrackCount());
+    }
+    EXPECT_GT(player->HeldSoundFrames(), 0);
+    EXPECT_LE(most, int64_t(2 * zvp::audio::kSpeakerSamplingRate));
+    EXPECT_LE(tracks, 120u) << "two seconds of pieces, a frame's each";
+    std::remove(movie.c_str());
+}
+
+// A header that claims far more than the streams hold (damaged, or hostile) does not hold the
+// player on the last picture: the item ends where its streams end, sound or none.
+TEST_F(PlayerTest, AnItemEndsWhereItsStreamsEndWhateverItsHeaderClaims) {
+    struct Case {
+        const char* name;
+        uint32_t timescale, duration;
+        bool sound;
+    };
+    const Case cases[] = {{"an hour, with sound", 1000, 3600 * 1000, true},
+                          {"an hour, silent", 1000, 3600 * 1000, false},
+                          {"49.7 days", 1000, 0xFFFFFFFEu, true}};
+    const std::string movie = TempPath("lying.mp4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zvt::WritePlayableMovie(movie, 1.0, c.sound));
+        ASSERT_TRUE(zvt::SetMovieHeaderDuration(movie, c.timescale, c.duration));
+        auto player = Player::Create(movie);
+        ASSERT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::ReadyToPlay);
+        EXPECT_DOUBLE_EQ(player->CurrentItem()->Duration(), double(c.duration) / c.timescale);
+        ends = 0;
+        ObserveEnd(player);
+        player->Play();
+        Run(0.9);
+        EXPECT_EQ(ends, 0);
+        Run(0.3);
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(player->ReachedEnd());
+        EXPECT_NEAR(player->CurrentTime(), 1.0, 0.1);
+        Run(1.0);
+        EXPECT_EQ(ends, 1);
+        NotificationCenter::Default().RemoveAllObservers();
+    }
+    std::remove(movie.c_str());
 }

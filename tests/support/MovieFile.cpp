@@ -1,5 +1,6 @@
 #include "tests/support/MovieFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -94,6 +95,36 @@ bool WritePlayableMovie(const std::string& path, double seconds, bool sound, int
     if (sound) cmd += std::string(" -c:a ") + soundCodec + " -ac 2";
     cmd += " -f mp4 '" + path + "' </dev/null";
     return std::system(cmd.c_str()) == 0;
+}
+
+bool WriteUnevenMovie(const std::string& path, double pictureSeconds, double soundSeconds, double jumpSeconds) {
+    const int half = static_cast<int>(pictureSeconds * 30 / 2);
+    std::string cmd = "/usr/bin/ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=64x36:r=30:d=" +
+                      std::to_string(pictureSeconds) +
+                      " -f lavfi -i sine=frequency=440:sample_rate=8000:duration=" + std::to_string(soundSeconds);
+    if (jumpSeconds > 0)
+        cmd += " -vf \"setpts='if(gte(N," + std::to_string(half) + "),PTS+" + std::to_string(jumpSeconds) +
+               "/TB,PTS)'\" -fps_mode passthrough";
+    cmd += " -c:v mpeg4 -q:v 2 -pix_fmt yuv420p -c:a mp2 -ac 2 -f mp4 '" + path + "' </dev/null";
+    return std::system(cmd.c_str()) == 0;
+}
+
+bool SetMovieHeaderDuration(const std::string& path, uint32_t timescale, uint32_t duration) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The header's type, then version and flags, creation and modification times, timescale
+    // and duration.
+    const std::string type = "mvhd";
+    const auto at = std::search(bytes.begin(), bytes.end(), type.begin(), type.end());
+    if (at == bytes.end() || bytes.end() - at < 4 + 20 || *(at + 4) != 0) return false;
+    const size_t fields = size_t(at - bytes.begin()) + 4 + 12;
+    std::vector<uint8_t> values;
+    Put32(values, timescale);
+    Put32(values, duration);
+    std::copy(values.begin(), values.end(), bytes.begin() + std::ptrdiff_t(fields));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
 }
 
 bool WriteDamagedMovie(const std::string& from, const std::string& to) {

@@ -28,6 +28,16 @@ bool WriteMovieFile(const std::string& path, const MovieHeader& header);
 bool WritePlayableMovie(const std::string& path, double seconds, bool sound = false, int width = 64, int height = 36,
                         int picturesPerSecond = 30, int soundRate = 44100, const char* soundCodec = "aac");
 
+// A 64x36 movie whose pictures (30 a second) last `pictureSeconds` while its sound (a tone at
+// 8 kHz, stereo) runs `soundSeconds`; with `jumpSeconds`, the pictures of its second half come
+// that much later (the sound does not). False when ffmpeg could not make it.
+bool WriteUnevenMovie(const std::string& path, double pictureSeconds, double soundSeconds, double jumpSeconds = 0);
+
+// Rewrites the movie header of the movie file at `path` (a version 0 header, as ffmpeg writes)
+// to claim `duration` units of `timescale` a second, whatever its streams hold. False when it
+// has no such header or cannot be written.
+bool SetMovieHeaderDuration(const std::string& path, uint32_t timescale, uint32_t duration);
+
 // A copy of the movie at `from` with a stretch of its middle overwritten: the container
 // still reads, its pictures do not all decode. False when it cannot be read or written.
 bool WriteDamagedMovie(const std::string& from, const std::string& to);

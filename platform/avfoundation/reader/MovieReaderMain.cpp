@@ -6,7 +6,9 @@
 // after the splash, and a file that hangs or crashes them takes this program down, not the
 // game.
 //
-// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA
+// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA PARENT_PID
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 extern "C" {
@@ -167,7 +169,9 @@ public:
             const Step step = soundNext ? Advance(soundCodec_.get(), soundPackets_, soundFlushed_)
                                         : Advance(videoCodec_.get(), videoPackets_, videoFlushed_);
             if (step == Step::Broken) return 1;
-            if (step == Step::Ended && !soundNext) videoDone = true;
+            // The player stops waiting for pictures that will not come, and takes the sound
+            // from then on as it wants it.
+            if (step == Step::Ended && !soundNext && !(videoDone = true, PutValue(wire::kPicturesEnd))) return 1;
             // The player stops waiting for sound that will not come.
             if (step == Step::Ended && soundNext && !(soundDone = true, PutValue(wire::kSoundEnd))) return 1;
         }
@@ -304,11 +308,17 @@ private:
 
 int main(int argc, char** argv) {
     Limits limits;
-    if (argc != 5 || (limits.soundRate = std::atoi(argv[2])) <= 0 || limits.soundRate > 384000 ||
-        (limits.maxSide = std::atoi(argv[3])) <= 0 || (limits.maxArea = std::atoll(argv[4])) <= 0) {
-        std::fprintf(stderr, "usage: %s FILE SOUND_RATE MAX_SIDE MAX_AREA\n", argv[0]);
+    long parent = 0;
+    if (argc != 6 || (limits.soundRate = std::atoi(argv[2])) <= 0 || limits.soundRate > 384000 ||
+        (limits.maxSide = std::atoi(argv[3])) <= 0 || (limits.maxArea = std::atoll(argv[4])) <= 0 ||
+        (parent = std::atol(argv[5])) <= 0) {
+        std::fprintf(stderr, "usage: %s FILE SOUND_RATE MAX_SIDE MAX_AREA PARENT_PID\n", argv[0]);
         return 2;
     }
+    // The reader ends with the game, wherever it waits (a file that never answers, a stall):
+    // an orphan would otherwise live on until its next write. A parent gone before the signal
+    // was asked for is seen at once.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != pid_t(parent)) return 1;
     if (const char* stall = std::getenv(wire::kStallVariable))
         std::this_thread::sleep_for(std::chrono::duration<double>(std::strtod(stall, nullptr)));
     av_log_set_callback(LogToPlayer);

@@ -8,6 +8,7 @@
 //       Y'CbCr 4:2:0 planes packed (width x height, then two of the chroma's size);
 //   'A' sound: a frame count (int32), then that many 16-bit stereo frames at the asked rate;
 //   'D' the sound has ended (the pictures go on);
+//   'P' the pictures have ended (the sound goes on);
 //   'L' one of the codec libraries' log lines: its level (int32), its size (uint32), the text;
 //   'F' the movie cannot be read: the reason's size (uint32) and text;
 //   'E' the end of the file (or of what could be decoded of it).
@@ -16,7 +17,8 @@
 
 namespace zvp::moviewire {
 
-constexpr char kOpened = 'S', kPicture = 'V', kSound = 'A', kSoundEnd = 'D', kLog = 'L', kFailure = 'F', kEnd = 'E';
+constexpr char kOpened = 'S', kPicture = 'V', kSound = 'A', kSoundEnd = 'D', kPicturesEnd = 'P', kLog = 'L',
+               kFailure = 'F', kEnd = 'E';
 
 // The reader writes the sound this far (in seconds) ahead of the pictures: the second the
 // player keeps, and the half second an audio device takes ahead of the picture on screen.
@@ -27,7 +29,8 @@ constexpr int32_t kMaxSoundFrames = 1 << 20;
 constexpr uint32_t kMaxTextBytes = 4096;
 
 // The reader's name; it is installed beside the platform library, which finds it there.
-// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA
+// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA PARENT_PID (the reader ends with
+// the process that started it)
 constexpr const char* kReaderProgram = "ZvMovieReader";
 // Tests only: the reader waits this many seconds (a decimal number) before it opens the file.
 constexpr const char* kStallVariable = "ZV_MOVIE_READER_STALL_SECONDS";

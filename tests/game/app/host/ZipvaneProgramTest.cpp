@@ -255,7 +255,8 @@ std::string KitWithSplash(const std::string& at, const std::string& movie) {
 }
 
 // Movies the kit should not hold, and a reader that never answers: the splash plays what it
-// can or ends as an unplayable movie does, the game reaches its title and the run ends well,
+// can (a movie whose header claims more than its streams hold ends with them) or ends as an
+// unplayable movie does, the game reaches its title and the run ends well,
 // no reader left behind and nothing of the codecs on standard error in a default run.
 TEST_F(ZipvaneProgramTest, MoviesTheKitShouldNotHoldStillLeadToTheTitle) {
     const std::string kit = std::string(std::getenv("ZV_BUILD_DIR")) + "/kit";
@@ -263,6 +264,12 @@ TEST_F(ZipvaneProgramTest, MoviesTheKitShouldNotHoldStillLeadToTheTitle) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_TRUE(zvt::WritePlayableMovie(huge, 1.0, false, 8000, 8000, 1));
     ASSERT_TRUE(zvt::WriteDamagedMovie(kit + "/Frameworks/WyxExtensionFw_NoAds.framework/Kavo_720.mp4", damaged));
+    // The kit's movie, its header claiming an hour, or 49.7 days (its streams hold 1.5 s).
+    const std::string hour = dir + "/hour.mp4", days = dir + "/days.mp4";
+    for (const auto& [to, duration] : {std::pair{hour, 3600u * 1000u}, std::pair{days, 0xFFFFFFFEu}}) {
+        std::filesystem::copy_file(kit + "/Frameworks/WyxExtensionFw_NoAds.framework/Kavo_720.mp4", to);
+        ASSERT_TRUE(zvt::SetMovieHeaderDuration(to, 1000, duration));
+    }
     struct Case {
         const char* name;
         std::string data;
@@ -272,7 +279,9 @@ TEST_F(ZipvaneProgramTest, MoviesTheKitShouldNotHoldStillLeadToTheTitle) {
     const Case cases[] = {{"a pipe with no writer", KitWithSplash(dir + "/kit-fifo", fifo), false, false},
                           {"a reader that stalls past the bound", kit, true, false},
                           {"an 8000x8000 movie", KitWithSplash(dir + "/kit-huge", huge), false, false},
-                          {"a damaged movie", KitWithSplash(dir + "/kit-damaged", damaged), false, true}};
+                          {"a damaged movie", KitWithSplash(dir + "/kit-damaged", damaged), false, true},
+                          {"a header that claims an hour", KitWithSplash(dir + "/kit-hour", hour), false, false},
+                          {"a header that claims 49.7 days", KitWithSplash(dir + "/kit-days", days), false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool verbose : {true, false}) {
