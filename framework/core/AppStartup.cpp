@@ -103,19 +103,17 @@ void OnAudioInterruption(const zvp::Notification& note) {
 // only on state that is constant-initialised or made on first use.
 [[maybe_unused]] const bool g_urlFilterRegisteredAtLoad = (IOS_InitURLProtocol(), true);
 
-// The framework's base controllers are known by name, like the platform's own classes.
-[[maybe_unused]] const bool g_frameworkClassesRegistered = [] {
-    zvp::ClassRegistry::Register<Wyx_iOS_Main_VC>("Wyx_iOS_Main_VC");
-    zvp::ClassRegistry::Register<Wyx_iOS_Main_GLKVC>("Wyx_iOS_Main_GLKVC");
-    return true;
-}();
+// The framework's base controllers are known by name, like the platform's own classes. Both
+// registrations below end when the framework is unloaded: a host may dlclose the library,
+// and the platform library it leaves loaded must keep none of the framework's code.
+const zvp::ClassRegistration<Wyx_iOS_Main_VC> g_mainVCClass{"Wyx_iOS_Main_VC"};
+const zvp::ClassRegistration<Wyx_iOS_Main_GLKVC> g_mainGLKVCClass{"Wyx_iOS_Main_GLKVC"};
 
 // Every view controller's appearance calls are reported, from the moment the framework is
 // loaded, once per call of the base implementation.
-[[maybe_unused]] const int g_appearanceHook =
-    zvp::ViewController::AddAppearanceHook([](zvp::ViewController& vc, zvp::Appearance state, bool) {
-        __c_wyx_ios_on_vc_state_callback(&vc, static_cast<int>(state));
-    });
+const zvp::AppearanceHookRegistration g_appearanceHook{[](zvp::ViewController& vc, zvp::Appearance state, bool) {
+    __c_wyx_ios_on_vc_state_callback(&vc, static_cast<int>(state));
+}};
 } // namespace
 
 void App::INTERNAL_IOS_onInit(void* window, void* rootViewController) {

@@ -37,7 +37,9 @@ R NoEntryPoint() {
 
 // Each forwarder first lets the game's render device hand over what it keeps back from
 // OpenGL (a deferred clear, a depth test not given), so the caller meets OpenGL as the
-// device was asked to leave it.
+// device was asked to leave it. That happens only on the device's thread with its context
+// current: a host's own render thread and context are no business of the device's, and the
+// device's state is its thread's alone.
 extern "C" {
 #define ZV_GLES_DEFINE_FORWARDER(kind, result, name, params, args)                      \
     result __wyx_c_gles_func_##name params {                                            \

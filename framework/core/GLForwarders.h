@@ -1,10 +1,11 @@
 #pragma once
 // The exported OpenGL ES forwarders: __wyx_c_gles_func_<name> for every row of
 // GLForwarderList.h, each with exactly the parameters and result of the GL function and a
-// body that calls it, after the game's render device has handed over what it keeps back
-// from OpenGL (platform/gl/ForeignGL.h). They let a host that binds to the framework by
-// plain symbol name reach the GL entry points through it; they need the caller's GL
-// context current.
+// body that calls it. On the game's render thread with the device's context current, the
+// device first hands over what it keeps back from OpenGL (platform/gl/ForeignGL.h); on any
+// other thread or context a forwarder touches nothing but the caller's own context. They let
+// a host that binds to the framework by plain symbol name reach the GL entry points through
+// it; they need the caller's GL context current.
 #include <cstddef>
 
 #include "framework/core/GLForwarderList.h"

@@ -40,15 +40,12 @@ std::shared_ptr<zvp::Object> CreateOnce(std::shared_ptr<zvp::Object>& slot, cons
     return slot;
 }
 
-// The framework's own classes are known by name from load time.
-[[maybe_unused]] const bool g_classesRegistered = [] {
-    zvp::ClassRegistry::Register<IOS_Ads>("IOS_Ads");
-    zvp::ClassRegistry::Register<IOS_Track_Crash>("IOS_Track_Crash");
-    zvp::ClassRegistry::Register<iOS_Tracking>("iOS_Tracking");
-    zvp::ClassRegistry::Register<iOS_CS>("iOS_CS");
-    zvp::ClassRegistry::Register<ALPostbackRequest>("ALPostbackRequest");
-    return true;
-}();
+// The framework's own classes are known by name from load time until it is unloaded.
+const zvp::ClassRegistration<IOS_Ads> g_adsClass{"IOS_Ads"};
+const zvp::ClassRegistration<IOS_Track_Crash> g_trackCrashClass{"IOS_Track_Crash"};
+const zvp::ClassRegistration<iOS_Tracking> g_trackingClass{"iOS_Tracking"};
+const zvp::ClassRegistration<iOS_CS> g_csClass{"iOS_CS"};
+const zvp::ClassRegistration<ALPostbackRequest> g_postbackClass{"ALPostbackRequest"};
 } // namespace
 
 ProviderClassNames INTERNAL_WYX_providerClassNames(int provider) {

@@ -20,10 +20,7 @@ void OnMainThread(std::function<void()> work) {
         zvp::MainQueue::Async(std::move(work));
 }
 
-[[maybe_unused]] const bool g_classRegistered = [] {
-    zvp::ClassRegistry::Register<iOS_Banner>("iOS_Banner");
-    return true;
-}();
+const zvp::ClassRegistration<iOS_Banner> g_bannerClass{"iOS_Banner"};
 
 } // namespace
 

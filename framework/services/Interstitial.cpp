@@ -14,10 +14,7 @@ bool __wyx_is_interstitial_visible = false;
 int __wyx_interstial_extras = 0;
 
 namespace {
-[[maybe_unused]] const bool g_interstitialRegistered = [] {
-    zvp::ClassRegistry::Register<iOS_Interstitial>("iOS_Interstitial");
-    return true;
-}();
+const zvp::ClassRegistration<iOS_Interstitial> g_interstitialClass{"iOS_Interstitial"};
 } // namespace
 
 // ---- Portable half ----------------------------------------------------------------------

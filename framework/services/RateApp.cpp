@@ -40,14 +40,22 @@ zvp::NotificationCenter::Token g_hiddenToken = 0;
 zvp::WindowLevelSetter g_platformSetWindowLevel;
 bool g_monitorInstalled = false;
 
-// The category's load: installed once per process, before any window exists.
-[[maybe_unused]] const bool g_windowCategoryLoaded = [] {
-    if (!g_monitorInstalled) {
+// The category's load: installed when the framework is loaded, before any window exists.
+// Unloading the framework gives the platform its own setter back, so that the platform
+// library, which may stay loaded, holds no setter of the framework's code.
+struct WindowCategory {
+    WindowCategory() {
         g_platformSetWindowLevel = zvp::ExchangeWindowLevelSetter(setWindowLevel_startMonitor);
         g_monitorInstalled = true;
     }
-    return true;
-}();
+    ~WindowCategory() {
+        zvp::ExchangeWindowLevelSetter(std::move(g_platformSetWindowLevel));
+        g_monitorInstalled = false;
+    }
+    WindowCategory(const WindowCategory&) = delete;
+    WindowCategory& operator=(const WindowCategory&) = delete;
+};
+const WindowCategory g_windowCategory;
 
 } // namespace
 

@@ -17,10 +17,7 @@ float __wyx_time_to_load_reward = 0;
 bool __wyx_call_state_reward_loading = false;
 
 namespace {
-[[maybe_unused]] const bool g_rewardedRegistered = [] {
-    zvp::ClassRegistry::Register<iOS_RewardedVideo>("iOS_RewardedVideo");
-    return true;
-}();
+const zvp::ClassRegistration<iOS_RewardedVideo> g_rewardedClass{"iOS_RewardedVideo"};
 } // namespace
 
 // ---- Portable half ----------------------------------------------------------------------

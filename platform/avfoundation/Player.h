@@ -31,12 +31,12 @@ namespace zvp {
 class View;
 class MovieDecoder;
 
-inline constexpr const char* kPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
+constexpr const char* kPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
 // Posted (the item as object) when a player asked to play finds that its item failed.
-inline constexpr const char* kPlayerItemFailedToPlayToEndTimeNotification =
+constexpr const char* kPlayerItemFailedToPlayToEndTimeNotification =
     "AVPlayerItemFailedToPlayToEndTimeNotification";
-inline constexpr const char* kLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
-inline constexpr const char* kLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
+constexpr const char* kLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
+constexpr const char* kLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
 
 // The duration of a movie file from its movie header, in seconds; false with a reason when
 // the file cannot be read or holds no usable header.

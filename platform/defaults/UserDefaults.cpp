@@ -19,6 +19,11 @@
 #include "platform/foundation/TemporaryFile.h"
 
 namespace zvp {
+
+// Defined here, not inline in the header: an inline variable of this library would be a
+// "unique" symbol, which keeps the library loaded for good once any host opened it.
+const char* const UserDefaults::kFileName = "standard.defaults";
+
 namespace {
 
 constexpr const char* kHeader = "zvp-defaults 1";

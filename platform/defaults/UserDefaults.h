@@ -22,7 +22,7 @@ class UserDefaults {
 public:
     enum class Kind { Integer, Float, Bool, String, Date };
 
-    static constexpr const char* kFileName = "standard.defaults";
+    static const char* const kFileName;
 
     // The settings folder. By default the folder "Preferences" beside the Documents folder
     // (its parent's "Preferences"); an empty text restores that default.

@@ -20,8 +20,8 @@
 
 namespace zvp {
 
-inline constexpr const char* kControllerDidConnectNotification = "GCControllerDidConnectNotification";
-inline constexpr const char* kControllerDidDisconnectNotification = "GCControllerDidDisconnectNotification";
+constexpr const char* kControllerDidConnectNotification = "GCControllerDidConnectNotification";
+constexpr const char* kControllerDidDisconnectNotification = "GCControllerDidDisconnectNotification";
 
 class ControllerElement : public Object {
 public:

@@ -7,7 +7,7 @@
 
 namespace zvp {
 
-inline constexpr const char* kReachabilityChangedNotification = "ZvReachabilityChangedNotification";
+constexpr const char* kReachabilityChangedNotification = "ZvReachabilityChangedNotification";
 
 enum class ReachabilityStatus : int { NotReachable = 0, ReachableViaWiFi = 1, ReachableViaWWAN = 2 };
 

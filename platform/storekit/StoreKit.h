@@ -22,8 +22,8 @@ namespace zvp {
 
 using WindowLevelSetter = std::function<void(Window& window, double level)>;
 
-inline constexpr double kWindowLevelNormal = 0;
-inline constexpr double kWindowLevelAlert = 2000;
+constexpr double kWindowLevelNormal = 0;
+constexpr double kWindowLevelAlert = 2000;
 
 double WindowLevel(const Window& window);
 // Runs the setter in effect.
@@ -108,6 +108,6 @@ private:
 };
 
 // The host of the store's web addresses.
-inline constexpr const char* kStoreHost = "apps.apple.com";
+constexpr const char* kStoreHost = "apps.apple.com";
 
 } // namespace zvp

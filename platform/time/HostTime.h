@@ -24,7 +24,7 @@ double SystemUptime();
 double CurrentDate();
 
 // Seconds between 1970-01-01 and the platform's reference date 2001-01-01 (UTC).
-inline constexpr double kReferenceDateSince1970 = 978307200.0;
+constexpr double kReferenceDateSince1970 = 978307200.0;
 // The current date in seconds since 2001-01-01 00:00:00 UTC.
 double TimeIntervalSinceReferenceDate();
 

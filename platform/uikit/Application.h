@@ -10,12 +10,12 @@
 namespace zvp {
 
 // Life-cycle notification names, posted with no object after the delegate has been told.
-inline constexpr const char* kDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
-inline constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-inline constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-inline constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-inline constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-inline constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+constexpr const char* kDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
 // The application's own life-cycle events, under the name UIKit code knows them by.
 using LifecycleEvent = ApplicationEvent;

@@ -5,12 +5,12 @@
 
 namespace zvp {
 
-inline constexpr const char* kAudioSessionInterruptionNotification = "AVAudioSessionInterruptionNotification";
-inline constexpr const char* kAudioSessionMediaServicesWereResetNotification =
+constexpr const char* kAudioSessionInterruptionNotification = "AVAudioSessionInterruptionNotification";
+constexpr const char* kAudioSessionMediaServicesWereResetNotification =
     "AVAudioSessionMediaServicesWereResetNotification";
-inline constexpr const char* kAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
-inline constexpr const char* kAudioSessionInterruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
-inline constexpr const char* kAudioSessionRouteChangeReasonKey = "AVAudioSessionRouteChangeReasonKey";
+constexpr const char* kAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
+constexpr const char* kAudioSessionInterruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
+constexpr const char* kAudioSessionRouteChangeReasonKey = "AVAudioSessionRouteChangeReasonKey";
 
 class AudioSession {
 public:

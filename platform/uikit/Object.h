@@ -55,4 +55,20 @@ public:
     static bool IsKindOf(const Object& object, const std::string& name);
 };
 
+// A class known by name for as long as this object lives. A library that a host may load
+// and unload registers its classes through statics of this kind, so that unloading it takes
+// its factories and kind tests (its code) out of the registry again: a registry entry that
+// outlived its library would run unmapped code when the platform library tears it down.
+template <class T>
+class ClassRegistration {
+public:
+    explicit ClassRegistration(std::string name) : name_(std::move(name)) { ClassRegistry::Register<T>(name_); }
+    ~ClassRegistration() { ClassRegistry::Unregister(name_); }
+    ClassRegistration(const ClassRegistration&) = delete;
+    ClassRegistration& operator=(const ClassRegistration&) = delete;
+
+private:
+    std::string name_;
+};
+
 } // namespace zvp

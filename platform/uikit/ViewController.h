@@ -97,4 +97,18 @@ private:
     int homeIndicatorUpdates_ = 0;
 };
 
+// An appearance hook for as long as this object lives: a library that may be unloaded keeps
+// its hooks this way, so that none of its code stays behind in the process-wide list.
+class AppearanceHookRegistration {
+public:
+    explicit AppearanceHookRegistration(ViewController::AppearanceHook hook)
+        : id_(ViewController::AddAppearanceHook(std::move(hook))) {}
+    ~AppearanceHookRegistration() { ViewController::RemoveAppearanceHook(id_); }
+    AppearanceHookRegistration(const AppearanceHookRegistration&) = delete;
+    AppearanceHookRegistration& operator=(const AppearanceHookRegistration&) = delete;
+
+private:
+    int id_;
+};
+
 } // namespace zvp

@@ -27,8 +27,8 @@ enum UNAuthorizationOptions : unsigned {
 enum class UNAuthorizationStatus { NotDetermined, Denied, Authorized };
 
 // The error domain of the centre and its one code for a request it refuses.
-inline constexpr const char* kUNErrorDomain = "UNErrorDomain";
-inline constexpr long long kUNErrorCodeNotificationsNotAllowed = 1;
+constexpr const char* kUNErrorDomain = "UNErrorDomain";
+constexpr long long kUNErrorCodeNotificationsNotAllowed = 1;
 
 // Calendar fields; a field left undefined matches every value.
 struct UNDateComponents {

@@ -1,14 +1,38 @@
 /* A host that binds the framework's plain-function exports by symbol name, as a C program
  * or a language runtime loading the library would: dlopen the library, dlsym every name,
- * call each and check its answer. Written in C, so nothing here can reach a C++ name.
+ * call each and check its answer, then dlclose it. Written in C, so nothing here can reach a
+ * C++ name.
  *
- * Usage: plain_exports LIBRARY */
+ * Each kind of host below runs in a process of its own, because what the library leaves
+ * behind shows when that process exits: the host loads and unloads the library twice, checks
+ * that each dlclose really unloaded it (and the platform library with it, unless the host
+ * holds that one itself), and returns from main. A library that left its code in a static of
+ * a library still loaded would be called there, after it is gone.
+ *
+ * Usage: plain_exports LIBRARY PLATFORM_LIBRARY */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 typedef const char* (*TextExport)(void);
 typedef int (*IntExport)(void);
+
+struct Host {
+    const char* name;
+    int openMode;
+    /* The host links the platform library itself, as the game's program does: it stays
+     * loaded when the framework goes. */
+    int holdsPlatform;
+};
+
+static const struct Host kHosts[] = {
+    {"local", RTLD_NOW | RTLD_LOCAL, 0},
+    {"global", RTLD_NOW | RTLD_GLOBAL, 0},
+    {"local, platform held", RTLD_NOW | RTLD_LOCAL, 1},
+    {"global, platform held", RTLD_NOW | RTLD_GLOBAL, 1},
+};
 
 static void* Bind(void* library, const char* name, int* failures) {
     void* symbol = dlsym(library, name);
@@ -19,25 +43,16 @@ static void* Bind(void* library, const char* name, int* failures) {
     return symbol;
 }
 
-int main(int argc, char** argv) {
+/* Binds and calls every export; returns the number of failures. */
+static int CallExports(void* library) {
     static const char* const kTexts[] = {"__c_ios_get_idfa", "__c_ios_get_version", "__c_ios_get_device_name",
                                          "__c_ios_get_os_version"};
     const char* answers[4] = {NULL, NULL, NULL, NULL};
     int failures = 0;
-    void* library;
     size_t i;
     IntExport ipad;
     IntExport connected;
 
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
-        return 2;
-    }
-    library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (library == NULL) {
-        printf("plain_exports: cannot open %s: %s\n", argv[1], dlerror());
-        return 1;
-    }
     for (i = 0; i < 4; ++i) {
         TextExport text;
         *(void**)&text = Bind(library, kTexts[i], &failures);
@@ -74,10 +89,89 @@ int main(int argc, char** argv) {
         printf("plain_exports: __c_wyx_ios_is_network_connected is not 1\n");
         ++failures;
     }
-    if (failures != 0) {
-        printf("plain_exports: %d failures\n", failures);
-        return 1;
+    return failures;
+}
+
+static int IsLoaded(const char* path) {
+    void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == NULL) return 0;
+    dlclose(handle);
+    return 1;
+}
+
+/* One host's whole life; its exit status is the result. */
+static int RunHost(const struct Host* host, const char* library, const char* platform) {
+    void* heldPlatform = NULL;
+    int failures = 0;
+    int round;
+
+    if (host->holdsPlatform) {
+        heldPlatform = dlopen(platform, RTLD_NOW | RTLD_LOCAL);
+        if (heldPlatform == NULL) {
+            printf("plain_exports: cannot open %s: %s\n", platform, dlerror());
+            return 1;
+        }
     }
-    printf("plain_exports: every export bound by name\n");
+    for (round = 1; round <= 2; ++round) {
+        void* handle = dlopen(library, host->openMode);
+        if (handle == NULL) {
+            printf("plain_exports: cannot open %s: %s\n", library, dlerror());
+            return 1;
+        }
+        failures += CallExports(handle);
+        if (dlclose(handle) != 0) {
+            printf("plain_exports: dlclose failed: %s\n", dlerror());
+            ++failures;
+        }
+        if (IsLoaded(library)) {
+            printf("plain_exports: round %d: the library stays loaded after dlclose\n", round);
+            ++failures;
+        }
+        if (!host->holdsPlatform && IsLoaded(platform)) {
+            printf("plain_exports: round %d: the platform library stays loaded after the library is closed\n", round);
+            ++failures;
+        }
+    }
+    if (failures != 0) printf("plain_exports: %d failures\n", failures);
+    /* The held platform library is left to the exit, as a program's own libraries are. */
+    (void)heldPlatform;
+    fflush(stdout);
+    return failures != 0;
+}
+
+int main(int argc, char** argv) {
+    size_t i;
+    int failed = 0;
+
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s LIBRARY PLATFORM_LIBRARY\n", argv[0]);
+        return 2;
+    }
+    for (i = 0; i < sizeof kHosts / sizeof kHosts[0]; ++i) {
+        int status = 0;
+        pid_t child;
+        printf("plain_exports: host \"%s\"\n", kHosts[i].name);
+        fflush(stdout);
+        child = fork();
+        if (child < 0) {
+            perror("plain_exports: fork");
+            return 1;
+        }
+        /* The child returns from main through exit(), which runs every library's teardown. */
+        if (child == 0) return RunHost(&kHosts[i], argv[1], argv[2]);
+        if (waitpid(child, &status, 0) != child) {
+            perror("plain_exports: waitpid");
+            return 1;
+        }
+        if (WIFSIGNALED(status)) {
+            printf("plain_exports: host \"%s\": killed by signal %d\n", kHosts[i].name, WTERMSIG(status));
+            failed = 1;
+        } else if (WEXITSTATUS(status) != 0) {
+            printf("plain_exports: host \"%s\": exit status %d\n", kHosts[i].name, WEXITSTATUS(status));
+            failed = 1;
+        }
+    }
+    if (failed) return 1;
+    printf("plain_exports: every export bound by name, and every host unloaded the library and exited cleanly\n");
     return 0;
 }
