@@ -33,8 +33,7 @@ class MovieDecoder;
 
 constexpr const char* kPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
 // Posted (the item as object) when a player asked to play finds that its item failed.
-constexpr const char* kPlayerItemFailedToPlayToEndTimeNotification =
-    "AVPlayerItemFailedToPlayToEndTimeNotification";
+constexpr const char* kPlayerItemFailedToPlayToEndTimeNotification = "AVPlayerItemFailedToPlayToEndTimeNotification";
 constexpr const char* kLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
 constexpr const char* kLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
 
