@@ -86,19 +86,26 @@ std::string CheckLines(const std::string& screen, const TlProbeFrame& frame) {
     return out.str();
 }
 
-} // namespace backuproad
-
-TEST(BackupScreensRoadTest, EachScreenOfADamagedSaveStandsItsWordsInTheMiddleOfItsPanel) {
-    using namespace backuproad;
-    zvtest::TempDir dir;
+// A scripted run of the program that starts with an empty save file (so the load says the
+// game data could not be loaded), on the road's screen, with the screens' words recorded.
+zv::host::HostOptions EmptySaveRun(const zvtest::TempDir& dir, int frames) {
     zvtest::WriteFile(dir.Path() + "/road.txt", "");
     zvtest::WriteFile(dir.Path() + "/docs/zipvane_sys", "");
-    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 3000);
+    zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), frames);
     options.width = kRoadWidth;
     options.height = kRoadHeight;
     // A new process would start the front end afresh (its first visit reads the backup file).
     FrontEndStarted = 0;
     tlProbeEnable(true);
+    return options;
+}
+
+} // namespace backuproad
+
+TEST(BackupScreensRoadTest, EachScreenOfADamagedSaveStandsItsWordsInTheMiddleOfItsPanel) {
+    using namespace backuproad;
+    zvtest::TempDir dir;
+    zv::host::HostOptions options = EmptySaveRun(dir, 3000);
     // The screens in the order they come; each is judged once it has stood ready a while.
     struct Stop {
         const char* name;
@@ -173,13 +180,7 @@ TEST(BackupScreensRoadTest, TheLoadErrorTakesATapOrAReturnMadeWhileItSlidesIn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zvtest::TempDir dir;
-        zvtest::WriteFile(dir.Path() + "/road.txt", "");
-        zvtest::WriteFile(dir.Path() + "/docs/zipvane_sys", "");
-        zv::host::HostOptions options = kitscreen::ScriptedRunOptions(dir.Path(), 1500);
-        options.width = kRoadWidth;
-        options.height = kRoadHeight;
-        FrontEndStarted = 0;
-        tlProbeEnable(true);
+        zv::host::HostOptions options = EmptySaveRun(dir, 1500);
         int shownAt = -1, answeredAt = -1, questionAt = -1;
         std::vector<TlProbeText> drawn; // the screen as it stood when the answer was made
         zv::host::RunHooks hooks;

@@ -346,6 +346,25 @@ TEST_F(ZipvaneProgramTest, BadCommandLinesExitWithStatusTwoAndSayWhy) {
     }
 }
 
+// A tap held three frames on the middle of a layout button, on the half-size screen the page
+// tests run on.
+std::string HalfScreenTap(int frame, const Rect& r) {
+    const std::string at =
+        std::to_string(int((r.x + r.w / 2) * kLayoutX / 2)) + " " + std::to_string(int((r.y + r.h / 2) * kLayoutY / 2));
+    return std::to_string(frame) + " touch down 0 " + at + "\n" + std::to_string(frame + 3) + " touch up 0 " + at +
+           "\n";
+}
+
+// The pixels of a page screen's light ground below its bar, on the half-size screen; and all
+// there are there.
+int PageGroundPixels(const zvp::RgbaImage& img) {
+    const int w = kWidth / 2, h = kHeight / 2;
+    return CountPixels(img, 0, h / 4, w, h, [](uint32_t c) {
+        return (c >> 24) > 230 && ((c >> 16) & 0xFF) > 230 && ((c >> 8) & 0xFF) > 215;
+    });
+}
+constexpr int kPageArea = (kWidth / 2) * (kHeight / 2 - kHeight / 2 / 4);
+
 // HELP & OPTIONS, PRIVACY POLICY as a player takes it: the page shows in the game's own
 // screen (the kit's page: its bar, its text on a light ground) and the game comes back on
 // Escape; with --open-urls it opens in the desktop's browser (the file's URL, the only
@@ -357,22 +376,13 @@ TEST_F(ZipvaneProgramTest, ThePrivacyPolicyShowsAndClosesOrOpensOnTheDesktop) {
     ASSERT_TRUE(LayoutButton(KitLayout("mainmenunogamecenter.xml"), "HelpOption", &help));
     ASSERT_TRUE(LayoutButton(KitLayout("helpandoption.xml"), "PrivacyPolicy", &privacy));
     const Rect ok{680, 410, 180, 40};
-    auto tap = [](int frame, const Rect& r) {
-        const std::string at = std::to_string(int((r.x + r.w / 2) * kLayoutX / 2)) + " " +
-                               std::to_string(int((r.y + r.h / 2) * kLayoutY / 2));
-        return std::to_string(frame) + " touch down 0 " + at + "\n" + std::to_string(frame + 3) + " touch up 0 " + at +
-               "\n";
-    };
+    const auto tap = HalfScreenTap;
     const std::string road = "710 touch down 0 333 187\n713 touch up 0 333 187\n" + tap(790, yes) + tap(950, ok) +
                              tap(1090, help) + tap(1240, privacy);
     const int w = kWidth / 2, h = kHeight / 2;
     // The page's light ground over most of the screen.
-    auto pageGround = [&](const zvp::RgbaImage& img) {
-        return CountPixels(img, 0, h / 4, w, h, [](uint32_t c) {
-            return (c >> 24) > 230 && ((c >> 16) & 0xFF) > 230 && ((c >> 8) & 0xFF) > 215;
-        });
-    };
-    const int screen = w * (h - h / 4);
+    const auto pageGround = PageGroundPixels;
+    const int screen = kPageArea;
     struct Case {
         const char* name;
         std::string then; // after the page was asked for
@@ -425,14 +435,7 @@ TEST_F(ZipvaneProgramTest, MoreInfoOnTheNoticeOpensTheLinkOrSaysWhyNot) {
     Rect yes;
     ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
     const Rect moreInfo{200, 410, 380, 40};
-    auto at = [](const Rect& r) {
-        return std::to_string(int((r.x + r.w / 2) * kLayoutX / 2)) + " " +
-               std::to_string(int((r.y + r.h / 2) * kLayoutY / 2));
-    };
-    auto tap = [&](int frame, const Rect& r) {
-        return std::to_string(frame) + " touch down 0 " + at(r) + "\n" + std::to_string(frame + 3) + " touch up 0 " +
-               at(r) + "\n";
-    };
+    const auto tap = HalfScreenTap;
     auto key = [](int frame, const char* name) {
         return std::to_string(frame) + " key " + name + " down\n" + std::to_string(frame + 4) + " key " + name +
                " up\n";
@@ -453,12 +456,8 @@ TEST_F(ZipvaneProgramTest, MoreInfoOnTheNoticeOpensTheLinkOrSaysWhyNot) {
         std::filesystem::permissions(d + "/xdg-open", std::filesystem::perms::owner_all);
 
     const int w = kWidth / 2, h = kHeight / 2;
-    auto pageGround = [&](const zvp::RgbaImage& img) {
-        return CountPixels(img, 0, h / 4, w, h, [](uint32_t c) {
-            return (c >> 24) > 230 && ((c >> 16) & 0xFF) > 230 && ((c >> 8) & 0xFF) > 215;
-        });
-    };
-    const int screen = w * (h - h / 4);
+    const auto pageGround = PageGroundPixels;
+    const int screen = kPageArea;
     struct Case {
         const char* name;
         std::string input;
