@@ -287,8 +287,64 @@ double ContrastRatio(uint32_t a, uint32_t b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
-    if (!OnFrame(text.box, frame)) return 21.0;
+namespace {
+
+// Letters in an edge of their own (light letters in a dark outline) are read against the
+// edge, whatever lies behind it. Along the letters' rim (their pixels next to one that is not
+// theirs) each pixel is taken with the best contrast found right next to it, and the
+// text with the contrast three in four of its rim pixels reach: an edge carries the letters
+// only where it runs all round them. Letters with no edge find their soft rim and the ground
+// there, no more than the ground alone gives. 1 when the box holds too few letter pixels.
+double EdgeContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
+    const uint32_t ink = text.colour & 0xFFFFFFu;
+    const int x0 = std::max(0, int(std::floor(text.box.x0)) - 2),
+              x1 = std::min(frame.width, int(std::ceil(text.box.x1)) + 2);
+    const int y0 = std::max(0, int(std::floor(text.box.y0)) - 2),
+              y1 = std::min(frame.height, int(std::ceil(text.box.y1)) + 2);
+    if (x1 - x0 < 3 || y1 - y0 < 3) return 1.0;
+    const int w = x1 - x0, h = y1 - y0;
+    const double fore = Luminance(ink);
+    std::vector<char> letter(size_t(w) * size_t(h), 0);
+    std::vector<double> against(size_t(w) * size_t(h), 1.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t rgb = frame.At(x0 + x, y0 + y) >> 8;
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            letter[i] = Distance(rgb, ink) <= 48;
+            if (Distance(rgb, ink) <= 96) continue;
+            const double back = Luminance(rgb);
+            against[i] = (std::max(back, fore) + 0.05) / (std::min(back, fore) + 0.05);
+        }
+    const auto at = [&](int x, int y) { return size_t(y) * size_t(w) + size_t(x); };
+    // A text on a ground of its own colour has no rim of letters to follow: the ground's
+    // edge (a plate's border) is no edge of the letters.
+    const TlProbeBox l = Letters(text.box);
+    int inLetters = 0, area = 0;
+    for (int y = std::max(y0, int(l.y0)); y < std::min(y1, int(std::ceil(l.y1))); ++y)
+        for (int x = std::max(x0, int(l.x0)); x < std::min(x1, int(std::ceil(l.x1))); ++x, ++area)
+            inLetters += letter[at(x - x0, y - y0)];
+    if (area == 0 || inLetters * 10 >= area * 6) return 1.0;
+    std::vector<double> rim;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!letter[at(x, y)]) continue;
+            const bool inner = x > 0 && y > 0 && x + 1 < w && y + 1 < h && letter[at(x - 1, y)] &&
+                               letter[at(x + 1, y)] && letter[at(x, y - 1)] && letter[at(x, y + 1)];
+            if (inner) continue;
+            double best = 1.0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h) best = std::max(best, against[at(nx, ny)]);
+                }
+            rim.push_back(best);
+        }
+    if (rim.size() < 8) return 1.0;
+    std::nth_element(rim.begin(), rim.begin() + long(rim.size() / 4), rim.end());
+    return rim[rim.size() / 4];
+}
+
+double GroundContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
     const uint32_t ink = text.colour & 0xFFFFFFu;
     const int x0 = std::max(0, int(std::floor(text.box.x0)) - 2),
               x1 = std::min(frame.width, int(std::ceil(text.box.x1)) + 2);
@@ -330,6 +386,13 @@ double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
     std::nth_element(pick.begin(), pick.begin() + long(pick.size() / 2), pick.end());
     const double back = pick[pick.size() / 2], fore = Luminance(ink);
     return (std::max(back, fore) + 0.05) / (std::min(back, fore) + 0.05);
+}
+
+} // namespace
+
+double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
+    if (!OnFrame(text.box, frame)) return 21.0;
+    return std::max(GroundContrast(text, frame), EdgeContrast(text, frame));
 }
 
 std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage& frame,

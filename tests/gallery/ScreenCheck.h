@@ -4,7 +4,7 @@
 // - the text boxes of two different items never overlap;
 // - a text whose middle stands in a button frame or panel stays inside it;
 // - each text stands out from what is drawn behind it (contrast of at least 3:1, measured on
-//   the frame in and around its box);
+//   the frame in and around its box, or against the letters' own outline round them);
 // - nothing is drawn over a text where it hides its letters, and no edge of a picture, plate,
 //   button or line drawn under a text runs through its letters, nor does a text stand on a
 //   figure of the 3D scene (a driver), whose outline a plate under the text may hide;
@@ -39,8 +39,9 @@ struct Finding {
 double ContrastRatio(uint32_t a, uint32_t b);
 
 // The contrast of a text against the frame around it: its colour against the middle
-// lightness of the pixels in and around its box that are not of its colour. 21 when the
-// box is off the frame.
+// lightness of the pixels in and around its box that are not of its colour, or, for letters
+// in an edge of their own (a dark outline), against the edge where it runs all round their
+// rim. 21 when the box is off the frame.
 double TextContrast(const TlProbeText& text, const zvp::RgbaImage& frame);
 
 // A placeholder picture of the kit's list ("placeholders.txt").

@@ -147,6 +147,37 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         cases.push_back(c);
     }
     {
+        // Red letters on the grey road; the same letters in a dark edge of a pixel, as the
+        // kit's printer fonts draw them, read on it; an edge round half the letters does not
+        // carry the text.
+        constexpr uint32_t kRoad = 0xB0B0B0, kRed = 0xFF0000;
+        const auto edged = [&](int strokes) {
+            std::vector<Paint> p;
+            const std::vector<Paint> letters = Letters(20, 20, 80, 40, kRed);
+            for (size_t i = 0; i < letters.size(); ++i)
+                if (int(i) < strokes) {
+                    const Paint& l = letters[i];
+                    p.push_back({l.x0 - 1, l.y0 - 1, l.x1 + 1, l.y1 + 1, 0x100808});
+                }
+            for (const Paint& l : letters) p.push_back(l);
+            return p;
+        };
+        const int all = int(Letters(20, 20, 80, 40, kRed).size());
+        const struct {
+            const char* name;
+            int strokes;
+            bool faint;
+        } kEdges[] = {{"red on the grey road", 0, true},
+                      {"red in a dark edge on the grey road", all, false},
+                      {"red with a dark edge round half its letters", all / 2, true}};
+        for (const auto& e : kEdges) {
+            Case c{e.name, {}, kRoad, edged(e.strokes), {}};
+            if (e.faint) c.expected = {"contrast"};
+            c.probe.texts.push_back(Text(L"your record", 20, 20, 80, 40, 0xFF000000u | kRed, 1));
+            cases.push_back(c);
+        }
+    }
+    {
         Case c{"a placeholder picture", {}, 0x000000, {}, {"placeholder"}};
         TlProbePlaceholder p;
         // As a 16-bit copy keeps the paint of picture 813.

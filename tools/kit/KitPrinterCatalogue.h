@@ -20,13 +20,17 @@ struct PrinterFontEntry {
     int topInset;           // pixels between a row's top and its glyphs (font 0's v adjust)
     int spaceAdvance;       // the pen's advance for the space
     const char* missing;    // characters (besides the space and 127) that have no glyph
+    // The glyphs stand in a dark edge of a pixel, inside their cells: the printer tints its
+    // letters by multiplying the texture, so the edge stays dark in any colour and a caption
+    // reads over whatever the race shows behind it (red over the grey road).
+    bool outlined;
 };
 
 inline constexpr PrinterFontEntry kPrinterFonts[] = {
-    {"PrinterFont0", 3, 128, 128, 0, 8, 14.0f, 1, 6, "<>[]\\_`{}"},
-    {"PrinterFont1", 0, 256, 256, 0, 5, 28.0f, 0, 8, "<>[]\\_`{}\"#$%+,:;="},
-    {"PrinterFont2", 113, 1024, 64, 8, 2, 28.0f, 0, 12, "<>[]\\_`{}"},
-    {"PrinterFont3", 118, 128, 128, 0, 8, 14.0f, 1, 7, "=[]\\_`{}"},
+    {"PrinterFont0", 3, 128, 128, 0, 8, 14.0f, 1, 6, "<>[]\\_`{}", true},
+    {"PrinterFont1", 0, 256, 256, 0, 5, 28.0f, 0, 8, "<>[]\\_`{}\"#$%+,:;=", false},
+    {"PrinterFont2", 113, 1024, 64, 8, 2, 28.0f, 0, 12, "<>[]\\_`{}", true},
+    {"PrinterFont3", 118, 128, 128, 0, 8, 14.0f, 1, 7, "=[]\\_`{}", false},
 };
 
 // The common bank ("sprcomm.bin", first slot 0) reaches the highest font slot; its other

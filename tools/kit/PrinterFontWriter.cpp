@@ -1,5 +1,6 @@
 #include "tools/kit/PrinterFontWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,36 @@ float F32(const Bytes& b, size_t at) {
 }
 
 } // namespace
+
+void OutlineGlyphCell(RgbaImage* image, int left, int top, int right, int bottom) {
+    left = std::max(left, 0), top = std::max(top, 0);
+    right = std::min(right, int(image->width)), bottom = std::min(bottom, int(image->height));
+    if (left >= right || top >= bottom) return;
+    const int w = right - left, h = bottom - top;
+    std::vector<uint8_t> cover(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            cover[size_t(y) * size_t(w) + size_t(x)] =
+                image->pixels[((size_t(top + y) * image->width) + size_t(left + x)) * 4 + 3];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // The edge is as strong as the strongest letter pixel next to it; the letter lies
+            // over it, white in its coverage.
+            uint32_t edge = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    edge = std::max<uint32_t>(edge, cover[size_t(ny) * size_t(w) + size_t(nx)]);
+                }
+            const uint32_t c = cover[size_t(y) * size_t(w) + size_t(x)];
+            const uint32_t a = c + (edge * (255 - c) + 127) / 255;
+            uint8_t* p = &image->pixels[((size_t(top + y) * image->width) + size_t(left + x)) * 4];
+            const uint8_t grey = a == 0 ? 255 : uint8_t((c * 255 + a / 2) / a);
+            p[0] = p[1] = p[2] = grey;
+            p[3] = uint8_t(a);
+        }
+}
 
 Bytes EncodePrinterGlyph(const PrinterGlyph& glyph) {
     return zvtools::TableFileWriter::Record().F32(glyph.x).F32(glyph.width).I32(glyph.row).bytes();
@@ -89,6 +120,16 @@ bool PackPrinterFont(const FontRaster& raster, const cat::PrinterFontEntry& font
             raster.Draw(image, at[size_t(i)].first, at[size_t(i)].second, std::u32string(1, char32_t(32 + i)), size,
                         0xFFFFFFFF);
         }
+        // Each glyph's edge stays inside its own cell (the texture part the printer draws
+        // for it), so no glyph's edge shows in its neighbour's.
+        if (font.outlined)
+            for (int i = 0; i < cat::kPrinterGlyphCount; ++i) {
+                if (at[size_t(i)].first < 0) continue;
+                int rowTop = 0, rowBottom = 0;
+                PrinterRowPixels(out[size_t(i)].row, font.height, &rowTop, &rowBottom);
+                OutlineGlyphCell(image, at[size_t(i)].first, rowTop, at[size_t(i)].first + int(out[size_t(i)].width),
+                                 rowBottom);
+            }
         *glyphs = std::move(out);
         return true;
     }

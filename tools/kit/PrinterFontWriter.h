@@ -27,8 +27,14 @@ void PrinterRowPixels(int row, int height, int* top, int* bottom);
 
 // Rasterises the font's glyphs row by row (white, coverage in alpha) at the largest size up
 // to its pixel height where all fit; 96 records in character order. False when none fits.
+// An outlined font's glyphs stand in a dark edge inside their cells.
 bool PackPrinterFont(const FontRaster& raster, const catalogue::PrinterFontEntry& font, RgbaImage* image,
                      std::vector<PrinterGlyph>* glyphs);
+
+// Lays a dark edge of a pixel round the white glyph in the cell (left, top)-(right, bottom),
+// right and bottom exclusive, reading and writing no pixel outside it: the edge's strength is
+// the strongest coverage next to each pixel, and the glyph lies over it, white in its own.
+void OutlineGlyphCell(RgbaImage* image, int left, int top, int right, int bottom);
 
 // The whole "tables/printer.tbl" from the four fonts' glyphs, in catalogue order.
 Bytes BuildPrinterTableFile(const std::vector<std::vector<PrinterGlyph>>& fonts);

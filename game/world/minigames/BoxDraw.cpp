@@ -513,12 +513,8 @@ constexpr float kResultHalfWidth = 190.0f;
 constexpr float kResultHalfHeight = 56.0f;
 constexpr TlColor kResultFill = 0xFF182030u;
 // The words above the frame ("your name" and the name, "your record" and the result) stand
-// over the race, where the red caption is not read on the grey road: they stand on the same
-// ground, a little see-through, from above the first caption to below the result, as wide
-// as the frame and clear of its band.
-constexpr float kCaptionGroundTop = 134.0f;
-constexpr float kCaptionGroundBottom = 266.0f;
-constexpr TlColor kCaptionGround = (kResultFill & 0x00FFFFFFu) | 0xD8000000u;
+// over the race with no ground of their own: the printer's letters carry a dark edge, so the
+// red caption reads on the grey road.
 constexpr float kResultTableX = 176.0f;
 // The menus' letters are centred on their pen: the name's top stands at its y, under its
 // caption.
@@ -541,9 +537,6 @@ void DrawResultPanel() {
         DrawShade(kResultCentreX - kResultHalfWidth + 4.0f, kResultCentreY - kResultHalfHeight + 4.0f,
                   kResultCentreX + kResultHalfWidth - 4.0f, kResultCentreY + kResultHalfHeight - 4.0f, kResultFill);
     }
-    MenuDrawDepth = 1.0f / kResultFillDepth;
-    DrawShade(kResultCentreX - kResultHalfWidth + 4.0f, kCaptionGroundTop, kResultCentreX + kResultHalfWidth - 4.0f,
-              kCaptionGroundBottom, kCaptionGround);
     const float slide = s.panelSlide;
     const float savedGlyphDepth = g_PrinterState.glyphDepth;
     setPrintDepth(kResultTextDepth);

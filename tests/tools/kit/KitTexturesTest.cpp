@@ -13,6 +13,7 @@
 #include "tools/kit/FontRaster.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitGenerator.h"
+#include "tools/kit/PrinterFontWriter.h"
 
 namespace {
 
@@ -109,6 +110,73 @@ TEST(KitTexturesTest, FontTablesHoldTheirCountsAndPointAtInkedCells) {
             EXPECT_GT(ink, 0) << "glyph " << i << " code " << code;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The printer's fonts that stand in a dark edge: the edge lies round the letters inside each
+// glyph's own cell, dark whatever the colour the printer multiplies in, and leaves the glyph
+// tables (where each glyph lies, how far the pen moves) as the plain letters give them.
+TEST(KitTexturesTest, PrinterLettersStandInADarkEdgeInsideTheirCells) {
+    // A letter pixel at a cell's right edge, its neighbour's letter beside it.
+    zvkit::RgbaImage cells(8, 5, 0xFFFFFF00);
+    cells.Set(3, 2, 0xFFFFFFFF);
+    cells.Set(4, 2, 0xFFFFFF80);
+    zvkit::OutlineGlyphCell(&cells, 0, 0, 4, 5);
+    EXPECT_EQ(cells.At(3, 2), 0xFFFFFFFFu) << "the letter stays white";
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 3}})
+        EXPECT_EQ(cells.At(uint32_t(x), uint32_t(y)), 0x000000FFu) << x << ", " << y;
+    EXPECT_EQ(cells.At(1, 2) & 0xFF, 0u) << "an edge of one pixel";
+    EXPECT_EQ(cells.At(3, 0) & 0xFF, 0u);
+    EXPECT_EQ(cells.At(4, 2), 0xFFFFFF80u) << "the neighbour's cell is not touched";
+    EXPECT_EQ(cells.At(4, 1) & 0xFF, 0u);
+    EXPECT_EQ(cells.At(5, 2) & 0xFF, 0u);
+
+    zvkit::FontRaster raster;
+    ASSERT_TRUE(raster.Load(kittest::Options().fontPath));
+    int outlined = 0;
+    for (const cat::PrinterFontEntry& font : cat::kPrinterFonts) {
+        SCOPED_TRACE(font.tag);
+        cat::PrinterFontEntry plain = font;
+        plain.outlined = false;
+        zvkit::RgbaImage image, plainImage;
+        std::vector<zvkit::PrinterGlyph> glyphs, plainGlyphs;
+        ASSERT_TRUE(zvkit::PackPrinterFont(raster, font, &image, &glyphs));
+        ASSERT_TRUE(zvkit::PackPrinterFont(raster, plain, &plainImage, &plainGlyphs));
+        ASSERT_EQ(glyphs.size(), plainGlyphs.size());
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            EXPECT_EQ(glyphs[i].x, plainGlyphs[i].x) << i;
+            EXPECT_EQ(glyphs[i].width, plainGlyphs[i].width) << i;
+            EXPECT_EQ(glyphs[i].row, plainGlyphs[i].row) << i;
+        }
+        if (!font.outlined) {
+            EXPECT_EQ(image.pixels, plainImage.pixels);
+            continue;
+        }
+        ++outlined;
+        // Every glyph has its edge, and every pixel the edge adds lies in the glyph's cell.
+        std::vector<char> inCell(size_t(image.width) * image.height, 0);
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            if (glyphs[i].x < 0.0f) continue;
+            int top = 0, bottom = 0;
+            zvkit::PrinterRowPixels(glyphs[i].row, int(image.height), &top, &bottom);
+            int dark = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = int(glyphs[i].x); x < int(glyphs[i].x + glyphs[i].width); ++x) {
+                    inCell[size_t(y) * image.width + size_t(x)] = 1;
+                    const uint32_t p = image.At(uint32_t(x), uint32_t(y));
+                    if ((p & 0xFF) >= 0x60 && (p >> 24) < 0x40) ++dark;
+                }
+            EXPECT_GT(dark, 0) << "glyph " << i + 32 << " has no dark edge";
+        }
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < image.width; ++x)
+                if (!inCell[size_t(y) * image.width + x] && (image.At(x, y) & 0xFF) != (plainImage.At(x, y) & 0xFF))
+                    ADD_FAILURE() << "an edge outside the cells at " << x << ", " << y;
+    }
+    EXPECT_EQ(outlined, 2) << "the fonts of the captions over the race: 0 and 2";
 }
 
 } // namespace

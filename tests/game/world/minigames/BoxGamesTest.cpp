@@ -11,6 +11,7 @@
 #include "game/core/DeviceProfile.h"
 #include "game/core/SaveData.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/Records.h"
 #include "game/world/CarWork.h"
@@ -476,6 +477,42 @@ TEST_F(BoxGamesTest, TheResultPanelsFrameGrowsRoundTheRankingAtItsPlace) {
         }
         previousWidth = x1 - x0;
     }
+}
+
+// The result panel grown: whatever it fills is inside its frame. The captions, the name and
+// the result above the frame stand on the race with no ground of their own (the letters'
+// own edge carries them, from the kit); a plate under them would hide the race the Part
+// leaves in view.
+TEST_F(BoxGamesTest, TheResultPanelDrawsNoGroundOutsideItsFrame) {
+    LoadTexture(119, 8, 8);
+    Start(2);
+    g_BoxRun.overlay |= kBoxResultPanel;
+    g_BoxRun.panelFrames = 120;
+    resetPanelFrames(1);
+    for (int frame = 0; frame < 12; ++frame) drawBoxOverlays();
+    const bool probing = tlProbeEnabled();
+    tlProbeEnable(true);
+    tlProbeClear();
+    drawBoxOverlays();
+    const TlProbeFrame probe = tlProbeFrame();
+    tlProbeEnable(probing);
+    TlProbeBox frame{1e9f, 1e9f, -1e9f, -1e9f};
+    int polygons = 0;
+    for (const TlProbeShape& s : probe.shapes)
+        if (s.slot == 119)
+            frame = {std::min(frame.x0, s.box.x0), std::min(frame.y0, s.box.y0), std::max(frame.x1, s.box.x1),
+                     std::max(frame.y1, s.box.y1)};
+    ASSERT_LT(frame.x0, frame.x1) << "the frame is drawn";
+    for (const TlProbeShape& s : probe.shapes) {
+        if (s.slot >= 0) continue;
+        ++polygons;
+        EXPECT_TRUE(s.box.x0 >= frame.x0 - 0.5f && s.box.y0 >= frame.y0 - 0.5f && s.box.x1 <= frame.x1 + 0.5f &&
+                    s.box.y1 <= frame.y1 + 0.5f)
+            << "a ground from (" << s.box.x0 << ", " << s.box.y0 << ") to (" << s.box.x1 << ", " << s.box.y1
+            << ") outside the frame (" << frame.x0 << ", " << frame.y0 << ") to (" << frame.x1 << ", " << frame.y1
+            << ")";
+    }
+    EXPECT_GE(polygons, 1) << "the frame's own ground";
 }
 
 // A frame is one piece turned into its corners and stretched into its edges, the piece's
