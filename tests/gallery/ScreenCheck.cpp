@@ -282,10 +282,22 @@ std::string Narrow(const std::wstring& text) {
     return s;
 }
 
-double ContrastRatio(uint32_t a, uint32_t b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+namespace {
+
+double LuminanceRatio(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }
+
+// The pixels a text's contrast is read from: its box and two pixels round it, on the frame.
+struct PixelSpan {
+    int x0, x1, y0, y1;
+};
+PixelSpan AroundText(const TlProbeText& text, const zvp::RgbaImage& frame) {
+    return {std::max(0, int(std::floor(text.box.x0)) - 2), std::min(frame.width, int(std::ceil(text.box.x1)) + 2),
+            std::max(0, int(std::floor(text.box.y0)) - 2), std::min(frame.height, int(std::ceil(text.box.y1)) + 2)};
 }
+
+} // namespace
+
+double ContrastRatio(uint32_t a, uint32_t b) { return LuminanceRatio(Luminance(a), Luminance(b)); }
 
 namespace {
 
@@ -297,10 +309,7 @@ namespace {
 // there, no more than the ground alone gives. 1 when the box holds too few letter pixels.
 double EdgeContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
     const uint32_t ink = text.colour & 0xFFFFFFu;
-    const int x0 = std::max(0, int(std::floor(text.box.x0)) - 2),
-              x1 = std::min(frame.width, int(std::ceil(text.box.x1)) + 2);
-    const int y0 = std::max(0, int(std::floor(text.box.y0)) - 2),
-              y1 = std::min(frame.height, int(std::ceil(text.box.y1)) + 2);
+    const auto [x0, x1, y0, y1] = AroundText(text, frame);
     if (x1 - x0 < 3 || y1 - y0 < 3) return 1.0;
     const int w = x1 - x0, h = y1 - y0;
     const double fore = Luminance(ink);
@@ -313,7 +322,7 @@ double EdgeContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
             letter[i] = Distance(rgb, ink) <= 48;
             if (Distance(rgb, ink) <= 96) continue;
             const double back = Luminance(rgb);
-            against[i] = (std::max(back, fore) + 0.05) / (std::min(back, fore) + 0.05);
+            against[i] = LuminanceRatio(back, fore);
         }
     const auto at = [&](int x, int y) { return size_t(y) * size_t(w) + size_t(x); };
     // A text on a ground of its own colour has no rim of letters to follow: the ground's
@@ -346,10 +355,7 @@ double EdgeContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
 
 double GroundContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
     const uint32_t ink = text.colour & 0xFFFFFFu;
-    const int x0 = std::max(0, int(std::floor(text.box.x0)) - 2),
-              x1 = std::min(frame.width, int(std::ceil(text.box.x1)) + 2);
-    const int y0 = std::max(0, int(std::floor(text.box.y0)) - 2),
-              y1 = std::min(frame.height, int(std::ceil(text.box.y1)) + 2);
+    const auto [x0, x1, y0, y1] = AroundText(text, frame);
     std::vector<double> behind, all;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
@@ -378,14 +384,14 @@ double GroundContrast(const TlProbeText& text, const zvp::RgbaImage& frame) {
                     ground.push_back(Luminance(frame.At(x, y) >> 8));
             std::nth_element(ground.begin(), ground.begin() + long(ground.size() / 2), ground.end());
             const double back = ground[ground.size() / 2], fore = Luminance(ink);
-            return (std::max(back, fore) + 0.05) / (std::min(back, fore) + 0.05);
+            return LuminanceRatio(back, fore);
         }
     }
     // Hardly anything apart from the ink's colour: the text stands on its own colour.
     std::vector<double>& pick = behind.size() * 7 >= all.size() ? behind : all;
     std::nth_element(pick.begin(), pick.begin() + long(pick.size() / 2), pick.end());
     const double back = pick[pick.size() / 2], fore = Luminance(ink);
-    return (std::max(back, fore) + 0.05) / (std::min(back, fore) + 0.05);
+    return LuminanceRatio(back, fore);
 }
 
 } // namespace
