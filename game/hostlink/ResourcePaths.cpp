@@ -39,6 +39,17 @@ ResourceFolder& TheResourceFolder() {
     return *folder;
 }
 
+// The save file whose failure to open was last shown.
+struct SaveFault {
+    std::mutex lock;
+    std::string path;
+};
+
+SaveFault& TheSaveFault() {
+    static SaveFault* fault = new SaveFault();
+    return *fault;
+}
+
 } // namespace
 
 std::string GetResourcePath(const std::string& name) {
@@ -120,7 +131,27 @@ bool SaveFileOpen(Quelm::Base::File* file, const std::string& name, int mode) {
         Quelm::Base::LogFactScope fact;
         return OpenLogged(file, path, mode);
     }
-    return OpenLogged(file, path, mode);
+    // The game's load retries a save that will not open a score of times in a second; the
+    // user is told of the fault once, and the same fault again on the same file is a fact
+    // until that file opens or another one fails.
+    SaveFault& fault = TheSaveFault();
+    std::unique_lock<std::mutex> guard(fault.lock);
+    const bool again = fault.path == path;
+    guard.unlock();
+    bool opened;
+    if (again) {
+        Quelm::Base::LogFactScope repeat;
+        opened = OpenLogged(file, path, mode);
+    } else {
+        opened = OpenLogged(file, path, mode);
+    }
+    guard.lock();
+    if (opened) {
+        if (fault.path == path) fault.path.clear();
+    } else {
+        fault.path = path;
+    }
+    return opened;
 }
 
 void SaveFileRelease(Quelm::Base::File* file) { GameFileRelease(file); }

@@ -413,12 +413,14 @@ def run_cpp_example(markdown, program, text, expected):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
-def documented_test_patterns(path):
+def documented_test_patterns(path, text=None):
     """The test names a Markdown file gives in backquotes, as shell patterns, in the file's order:
     `<word>` stands for any name, and `_ending` replaces the last `_` part of the whole name
     before it."""
-    with open(path, encoding="utf-8") as f:
-        words = re.findall(r"`([A-Za-z0-9_*<>.-]+)`", f.read())
+    if text is None:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    words = re.findall(r"`([A-Za-z0-9_*<>.-]+)`", text)
     patterns, whole = [], None
     for word in words:
         if word.startswith("_"):
@@ -448,11 +450,25 @@ def check_tests(testing, ctest, build):
     missing = [n for n in names if not any(fnmatch.fnmatchcase(n, p) for p in patterns)]
     for name in missing:
         print(f"check_docs: {testing}: the test {name} is not named (add it where the page lists its kind of test)")
+    # The other way: every program the suites' table lists, and every test_ name anywhere on
+    # the page, is a test CTest runs, so the page names none that is gone or never was.
+    with open(testing, encoding="utf-8") as f:
+        page = f.read()
+    suites = re.search(r"^## The suites\n(.*?)(?=^## )", page, re.M | re.S)
+    table = "\n".join(l for l in (suites.group(1) if suites else "").splitlines() if l.startswith("|"))
+    listed = [p for p in documented_test_patterns(testing, table) if "_" in p and re.fullmatch(r"[a-z0-9_*]+", p)]
+    listed += [p for p in patterns if p.startswith("test_")]
+    stale = sorted({p for p in listed if not any(fnmatch.fnmatchcase(n, p) for n in names)})
+    for pattern in stale:
+        print(f"check_docs: {testing}: {pattern} is named but CTest lists no such test")
+    if not suites:
+        print(f"check_docs: {testing} has no section \"## The suites\"")
+        stale.append("")
     if not names:
         print(f"check_docs: ctest lists no test in {build}")
     else:
         print(f"check_docs: {len(names) - len(missing)} of the {len(names)} tests of {build} are named in {testing}")
-    return 1 if missing or not names else 0
+    return 1 if missing or stale or not names else 0
 
 
 def main(argv):

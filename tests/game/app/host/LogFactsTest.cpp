@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/MenuEngine.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TempFolders.h"
 
 namespace {
@@ -104,6 +106,39 @@ TEST_F(LogFactsTest, FaultsStillShowInADefaultRun) {
     for (const Case& c : cases) EXPECT_NE(Capture(c.call).find(c.line), std::string::npos) << c.name;
     // Traces stay below a default run's threshold.
     EXPECT_EQ(Capture([] { Quelm::Base::Log("ZV", Quelm::Base::LOG_TRACE, "a trace"); }), "");
+}
+
+// A save file that is there but will not open is a fault, told once however often the game
+// tries it; --verbose shows every try, and the fault is told again once the file has opened
+// in between.
+TEST_F(LogFactsTest, ASaveThatWillNotOpenIsToldOnceUntilItOpens) {
+    const std::string path = folders_.Documents("zipvane_sys");
+    const std::string line = "[ZV.IOS][Error]File " + path + " not exists.\n";
+    // How many times n tries tell of the fault.
+    auto tries = [&](int n) {
+        const std::string out = Capture([&] {
+            for (int i = 0; i < n; ++i) SaveFileOpen(file_, "ZIPVANE_SYS", Quelm::Base::FILE_MODE_READ);
+        });
+        int told = 0;
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++told;
+        return told;
+    };
+    std::filesystem::create_directories(path);
+    ChooseLogLines(false);
+    EXPECT_EQ(tries(3), 1);
+    EXPECT_EQ(tries(2), 0) << "the same fault again";
+    ChooseLogLines(true);
+    EXPECT_EQ(tries(2), 2);
+
+    std::filesystem::remove(path);
+    zvtest::WriteFile(path, "x");
+    ASSERT_TRUE(SaveFileOpen(file_, "ZIPVANE_SYS", Quelm::Base::FILE_MODE_READ));
+    SaveFileRelease(file_);
+    GameFileCreate(file_);
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    ChooseLogLines(false);
+    EXPECT_EQ(tries(2), 1) << "a fault after the file opened is told again";
 }
 
 } // namespace

@@ -1126,6 +1126,8 @@ TEST_F(ZipvaneProgramTest, ADamagedSaveFileIsAnsweredAndKeptAsideOnTheKit) {
 // A FIFO in place of the save file, on the kit: the title's read and the front end's check
 // never wait for its peer; the load's error screen offers a fresh record, the FIFO is kept
 // aside as it is, and Yes to the save question that follows writes the record in its place.
+// The load tries the file a score of times: a default run tells of it once, --verbose of
+// every try.
 TEST_F(ZipvaneProgramTest, AFifoInPlaceOfTheSaveReachesTheTitleAndTheSaveQuestion) {
     Rect yes;
     ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
@@ -1134,23 +1136,35 @@ TEST_F(ZipvaneProgramTest, AFifoInPlaceOfTheSaveReachesTheTitleAndTheSaveQuestio
     };
     const std::string yesAt = half(yes.x + yes.w / 2, yes.y + yes.h / 2);
     const std::string okAt = half(680 + 90, 410 + 20);
-    const std::string docs = dir + "/docs";
-    std::filesystem::create_directories(docs);
-    ASSERT_EQ(::mkfifo((docs + "/zipvane_sys").c_str(), 0600), 0);
     const std::string script = dir + "/fifo.txt";
     zvtest::WriteFile(script, "710 touch down 0 333 187\n713 touch up 0 333 187\n870 touch down 0 " + okAt +
                                   "\n873 touch up 0 " + okAt + "\n990 touch down 0 " + yesAt + "\n993 touch up 0 " +
                                   yesAt + "\n");
-    Outcome o = Run({"--fixed-step", "--frames", "1090", "--size", "667x375", "--documents", docs, "--script", script,
-                     "--verbose"});
-    ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE((o.out + o.err).find("Init title!"), std::string::npos) << "the title was reached";
-    struct stat st;
-    ASSERT_EQ(::lstat((docs + "/zipvane_sys.damaged").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is kept aside as it is";
-    std::error_code ec;
-    EXPECT_EQ(std::filesystem::file_size(docs + "/zipvane_sys", ec), 23u * 512u)
-        << "Yes to the save question wrote a fresh record (" << ec.message() << ")";
+    for (const bool verbose : {true, false}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "default run");
+        const std::string docs = dir + (verbose ? "/docs-verbose" : "/docs");
+        std::filesystem::create_directories(docs);
+        ASSERT_EQ(::mkfifo((docs + "/zipvane_sys").c_str(), 0600), 0);
+        std::vector<std::string> args = {"--fixed-step", "--frames", "1090",     "--size", "667x375",
+                                         "--documents",  docs,       "--script", script};
+        if (verbose) args.push_back("--verbose");
+        Outcome o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        if (verbose) EXPECT_NE((o.out + o.err).find("Init title!"), std::string::npos) << "the title was reached";
+        const std::string fault = "[ZV.IOS][Error]File " + docs + "/zipvane_sys not exists.";
+        size_t told = 0;
+        for (size_t at = o.out.find(fault); at != std::string::npos; at = o.out.find(fault, at + 1)) ++told;
+        if (verbose)
+            EXPECT_GT(told, 1u) << "every try";
+        else
+            EXPECT_EQ(told, 1u) << o.out;
+        struct stat st;
+        ASSERT_EQ(::lstat((docs + "/zipvane_sys.damaged").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is kept aside as it is";
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::file_size(docs + "/zipvane_sys", ec), 23u * 512u)
+            << "Yes to the save question wrote a fresh record (" << ec.message() << ")";
+    }
 }
 
 // The same road with a game controller: its back button on the title opens the front end;
