@@ -56,6 +56,7 @@ void UIHelper::addViewController(const std::shared_ptr<zvp::ViewController>& chi
     auto parentView = parent->GetView();
     auto childView = child->GetView();
     childView->SetFrame(parentView->Bounds());
+    childView->SetAutoresizingMask(zvp::kAutoresizingFlexibleWidth | zvp::kAutoresizingFlexibleHeight);
     parentView->AddSubview(childView);
     child->DidMoveToParentViewController(parent);
 }

@@ -134,8 +134,7 @@ std::shared_ptr<WyxViewController> WyxViewController::create(zvp::Size size) {
     auto view = std::make_shared<WyxUIView>(zvp::Rect(0, 0, size.width, size.height));
     auto blur = std::make_shared<zvp::VisualEffectView>(kBlurStyleLight);
     blur->SetFrame(view->Bounds());
-    // Flexible width and height: the stand-in has no autoresizing, so the finishing step
-    // keeps the blur on the view's bounds itself.
+    blur->SetAutoresizingMask(zvp::kAutoresizingFlexibleWidth | zvp::kAutoresizingFlexibleHeight);
     view->AddSubview(blur);
     vc->SetView(view);
     return vc;
@@ -199,8 +198,6 @@ void WyxViewController::finishDialog() {
     view->SetFrame(zvp::Rect(frame.origin.x, frame.origin.y, frame.size.width, h));
     auto* layered = dynamic_cast<wyxui::LayeredView*>(view.get());
     if (layered) layered->SizeToFit();
-    for (const auto& sub : view->Subviews())
-        if (auto blur = std::dynamic_pointer_cast<zvp::VisualEffectView>(sub)) blur->SetFrame(view->Bounds());
 
     const double base = h > H - 20 ? h : view->Frame().size.width;
     const double factor = WyxExtension::isTablet() ? 0.75 : static_cast<double>(0.9f);

@@ -268,6 +268,7 @@ void Wyx_IOS_IAU::buildDialog() {
     m_iau_dialog = controller;
     auto blur = std::make_shared<zvp::VisualEffectView>(WyxViewController::kBlurStyleLight);
     blur->SetFrame(view->Bounds());
+    blur->SetAutoresizingMask(zvp::kAutoresizingFlexibleWidth | zvp::kAutoresizingFlexibleHeight);
     view->AddSubview(blur);
 
     // The kit's text views come fitted to their text at the origin, read-only, with this
@@ -304,8 +305,6 @@ void Wyx_IOS_IAU::buildDialog() {
     const double b = std::trunc(updateHeight + 10 + std::trunc(bodyHeight + 5 + std::trunc(titleHeight + 10)));
     const double height = std::max(kDialogMinHeight, b) + 10;
     view->SetFrame(zvp::Rect(0, 0, kDialogWidth, height));
-    // Flexible width and height: the stand-in has no autoresizing, so the blur is refitted.
-    blur->SetFrame(view->Bounds());
 
     const zvp::Rect screen = zvp::Screen::MainBounds();
     const double factor = isTablet() ? 0.75 : static_cast<double>(0.9f);

@@ -770,14 +770,12 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
 }
 
 float PanelBoxHalfHeight(int kind) {
-    // A box counts its height in 10-unit rows: 19 for kinds 0-2 and 4 (this text language's
-    // notices run a line longer), 38 for the wide kinds 3 and 5, whose rows are the wide
-    // notice's: 4.32 units, so that the box holds its six lines 25 apart and stays on the
-    // screen from where the notices put it.
+    // A box counts its height in rows: 19 of kPanelRow units for kinds 0-2 and 4 (this text
+    // language's notices run a line longer), 38 of kWidePanelRow for kinds 3 and 5.
     if ((kind >= 0 && kind <= 2) || kind == 4) {
         float rows = 19.0f;
         if (GetTextLanguageIndex() == 6) rows = IsScreen3to2() ? 21.0f : IsScreen4to3() ? 19.1f : 22.0f;
-        return rows * 10.0f / 2.0f;
+        return rows * kPanelRow / 2.0f;
     }
     if (kind == 3 || kind == 5) return 38.0f * kWidePanelRow / 2.0f;
     return 0.0f;
@@ -786,20 +784,18 @@ float PanelBoxHalfHeight(int kind) {
 int DrawPanelBox(int kind, float x, float y) {
     // A panel box is a panel frame, placed as every panel frame is by its middle: (x + 160,
     // y + 72) for kinds 0-2 and 4, (x + 312, y + 72) for kinds 3 and 5. Its width counts
-    // columns: 8 of 32 units for kinds 0-2 and 4; 8 or 10 of the wide kinds' 62.4 for kinds 3
-    // and 5, so that the kind-5 box reaches from x to x + 624 (from 8 to 632 for the
-    // notice put at x 8, round its lines and picture).
+    // columns of kPanelColumn units: 8 for kinds 0-2 and 4, 8 or 10 for kinds 3 and 5.
     float centreX, halfW;
     int slot;
     if ((kind >= 0 && kind <= 2) || kind == 4) {
         centreX = x + 160.0f;
-        halfW = 8.0f * 32.0f / 2.0f;
+        halfW = 8.0f * kPanelColumn / 2.0f;
         slot = kind;
         // This text language's notices stand 5 units further left on the narrow screens.
         if (GetTextLanguageIndex() == 6 && (IsScreen3to2() || IsScreen4to3())) centreX -= 5.0f;
     } else if (kind == 3 || kind == 5) {
         centreX = x + 312.0f;
-        halfW = (kind == 3 ? 8.0f : 10.0f) * kWidePanelColumn / 2.0f;
+        halfW = (kind == 3 ? 8.0f : 10.0f) * kPanelColumn / 2.0f;
         slot = 3;
     } else {
         return -1;
@@ -809,9 +805,9 @@ int DrawPanelBox(int kind, float x, float y) {
     tlProbeBeginContainer(1);
     const int grown = drawPanelFrameSized(centreX, centreY, halfW, halfH, 6, 3, slot, 0.8f, depth);
     tlProbeEndContainer();
-    // The wide box holds a page of white lines over whatever menu it opens on: grown, it has
-    // the panels' dark ground inside its band, at the frame's depth.
-    if (grown && (kind == 3 || kind == 5))
+    // A box holds white lines over whatever menu it opens on: grown, it has the panels' dark
+    // ground inside its band, at the frame's depth.
+    if (grown)
         DrawQuad(centreX - halfW + 4.0f, centreY - halfH + 4.0f, centreX + halfW - 4.0f, centreY + halfH - 4.0f, depth,
                  kPanelGround);
     return grown ? 1 : 0;

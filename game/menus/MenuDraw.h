@@ -154,8 +154,15 @@ void DrawDriverName(uint32_t flags, int driver, float x, float y, TlColor colour
 int DrawPanelBox(int kind, float x, float y);
 // Half the height of a kind's box (0 for other kinds): texts placed from its top find it.
 float PanelBoxHalfHeight(int kind);
-// The wide boxes' (kinds 3 and 5) column and row.
-inline constexpr float kWidePanelColumn = 62.4f;
+// The panel boxes' column, one reading for every kind: the longest notice line in the kit's
+// fonts (some 330 units, 465 in the Russian face) stands inside the 8 columns of kinds 0-2
+// and 4, and the 10 columns of kind 5 reach from 8 to 632 round the advice notice put at x 8.
+inline constexpr float kPanelColumn = 62.4f;
+// Their rows. One reading cannot serve both: the 19 rows of kinds 0-2 and 4 hold an unlock
+// notice's four lines from 52 below the box's top (some 150 units, rows of at least 8), while
+// the 38 rows of kinds 3 and 5 keep the advice notice's frame round its middle at y 336 on the
+// 480-unit screen (rows of at most 7.3); theirs hold its six lines 25 apart.
+inline constexpr float kPanelRow = 10.0f;
 inline constexpr float kWidePanelRow = 4.32f;
 // The ground inside the panels that hold texts over a menu or a race.
 inline constexpr TlColor kPanelGround = 0xFF182030u;

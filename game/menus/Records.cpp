@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "game/world/taxi/PlayerCar.h"
+#include "game/menus/BackupScreens.h"
 #include "game/menus/DriverSelect.h"
 #include "game/core/SaveData.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/emulation/pad/TlPad.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuDraw.h"
@@ -299,34 +301,49 @@ bool IsBikeUnlockState() { return (UnlockByte() & 0x1) != 0; }
 
 void UnlockContentScreen() {
     const float saved = MenuDrawDepth;
-    MenuDrawDepth = 0.8f;
     // The notices' place on the Zorky Box screen comes from its layout: the panel box's middle
     // stands 160 right of it and 72 below; the lines are centred on that middle and start 42
     // or 52 units below the panel's top.
     CoordRow at{};
     const bool placed = LangFileDirData::GetCoordList(&g_UiData, "zorkybox|UnlockContent", &at, 1) >= 1;
+    // A notice stands over the Zorky Box menu, whose buttons wait while it is up: the menu is
+    // dimmed as under a dialog, and the notice's frame and ground (0.09: the box puts its frame
+    // 0.02 behind the draw depth it is given) and its lines and picture (the printer's 1 / 12.5,
+    // 0.08) stand in front of the dim (the printer's 1 / 10), as the advice notice stands over
+    // its fade. Drawn under the menu's side panel, its lines were hidden behind it.
+    constexpr float kBoxDepth = 0.07f, kLineDepth = 12.5f, kDimDepth = 10.0f;
+    bool dimmed = false;
     for (int page = 0; page < 4; ++page) {
         if (UnlockPageState[page] != 2 || !placed) continue;
         const float kX = at.x;
         const float kY = at.y;
         const float kPanelTop = kY + 72.0f - PanelBoxHalfHeight(4);
+        if (!dimmed) {
+            MenuDrawDepth = kDimDepth;
+            DrawDimBackground();
+            dimmed = true;
+        }
+        // The lines are the panel's own: the screen checks hold them to its frame.
+        tlProbeBeginContainer(1);
+        MenuDrawDepth = kBoxDepth;
         if (GameLanguageIndex == GAME_LANGUAGE_JAP) {
             // The Japanese notices are finished pictures of the replacement textures.
             static constexpr int kTextures[4] = {213, 210, 211, 212};
             static constexpr int kRows[4] = {1200, 1197, 1198, 1199};
             PreloadNewTexture(kTextures[page], kRows[page], 0);
-            if (DrawPanelBox(4, kX, kY) != 1) continue;
-            DrawSlotPicture(kTextures[page], 310.0f, kPanelTop + 95.0f, MenuDrawDepth, 1.0f);
-            continue;
+            if (DrawPanelBox(4, kX, kY) == 1)
+                DrawSlotPicture(kTextures[page], 310.0f, kPanelTop + 95.0f, 1.0f / kLineDepth, 1.0f);
+        } else if (DrawPanelBox(4, kX, kY) == 1) {
+            MenuDrawDepth = kLineDepth;
+            const int lang = int(GameLanguageIndex);
+            const float scale = (lang >= 8 && lang <= 10) ? 0.6f : 0.75f;
+            const float first = (GetTextLanguageIndex() == 0) ? 42.0f : 52.0f;
+            for (int line = 0; line < 4; ++line) {
+                DrawFontText(0x24, MenuText(kUnlockPageLines, page * 4 + line), 1, 0, kX + 160.0f,
+                             kPanelTop + first + 25.0f * float(line), scale);
+            }
         }
-        if (DrawPanelBox(4, kX, kY) != 1) continue;
-        const int lang = int(GameLanguageIndex);
-        const float scale = (lang >= 8 && lang <= 10) ? 0.6f : 0.75f;
-        const float first = (GetTextLanguageIndex() == 0) ? 42.0f : 52.0f;
-        for (int line = 0; line < 4; ++line) {
-            DrawFontText(0x24, MenuText(kUnlockPageLines, page * 4 + line), 1, 0, kX + 160.0f,
-                         kPanelTop + first + 25.0f * float(line), scale);
-        }
+        tlProbeEndContainer();
     }
     if (UnlockPageState[0] == 2 || UnlockPageState[1] == 2 || UnlockPageState[2] == 2 || UnlockPageState[3] == 2) {
         RequestMenuScreen(25, 27, 0);

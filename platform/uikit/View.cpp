@@ -46,11 +46,39 @@ void View::SetFrame(const Rect& frame) {
             size = bounds_.size;
         }
     }
-    if (size.width != bounds_.size.width || size.height != bounds_.size.height) needsLayout_ = true;
+    const Size oldSize = bounds_.size;
     bounds_.size = size;
     // The position that puts the frame's middle where the given frame's middle is.
     const Point mid = transform_.Apply({(0.5 - anchor_.x) * size.width, (0.5 - anchor_.y) * size.height});
     center_ = {frame.MidX() - mid.x, frame.MidY() - mid.y};
+    if (size.width != oldSize.width || size.height != oldSize.height) {
+        needsLayout_ = true;
+        ResizeSubviews(oldSize);
+    }
+}
+
+void View::SetBounds(const Rect& bounds) {
+    const Size oldSize = bounds_.size;
+    bounds_ = bounds;
+    if (bounds.size.width != oldSize.width || bounds.size.height != oldSize.height) {
+        needsLayout_ = true;
+        ResizeSubviews(oldSize);
+    }
+}
+
+void View::ResizeSubviews(const Size& oldSize) {
+    const double dw = bounds_.size.width - oldSize.width, dh = bounds_.size.height - oldSize.height;
+    // A copy: a subview's own resizing may lay out or move views.
+    const std::vector<std::shared_ptr<View>> children = subviews_;
+    for (const std::shared_ptr<View>& child : children) {
+        const unsigned mask = child->autoresizingMask_;
+        if ((mask & (kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight)) == 0) continue;
+        Rect frame = child->Frame();
+        // A size cannot go below zero; a superview that shrinks past a child leaves it empty.
+        if (mask & kAutoresizingFlexibleWidth) frame.size.width = std::max(0.0, frame.size.width + dw);
+        if (mask & kAutoresizingFlexibleHeight) frame.size.height = std::max(0.0, frame.size.height + dh);
+        child->SetFrame(frame);
+    }
 }
 
 void View::LayoutIfNeeded() {

@@ -41,6 +41,14 @@ public:
 class ViewController;
 class Window;
 
+// Autoresizing mask bits, the platform's values. A view whose superview changes size follows
+// it by its mask: a flexible width or height takes up the whole change of the superview's
+// width or height. The stand-in models no flexible margins: a view keeps its origin, and the
+// margin bits (1, 4, 8, 32) are kept but move nothing.
+constexpr unsigned kAutoresizingNone = 0;
+constexpr unsigned kAutoresizingFlexibleWidth = 2;
+constexpr unsigned kAutoresizingFlexibleHeight = 16;
+
 class View : public Object {
 public:
     View() = default;
@@ -54,10 +62,7 @@ public:
     Rect Frame() const;
     void SetFrame(const Rect& frame);
     Rect Bounds() const { return bounds_; }
-    void SetBounds(const Rect& bounds) {
-        if (bounds.size.width != bounds_.size.width || bounds.size.height != bounds_.size.height) needsLayout_ = true;
-        bounds_ = bounds;
-    }
+    void SetBounds(const Rect& bounds);
     // The layer's position: the anchor point's place in the superview (the view's centre
     // while the anchor is the middle of the bounds).
     Point Center() const { return center_; }
@@ -68,6 +73,10 @@ public:
     // so the view moves on screen, as a layer's does.
     Point AnchorPoint() const { return anchor_; }
     void SetAnchorPoint(Point p) { anchor_ = p; }
+    // How the view follows a change of its superview's size (kAutoresizing* bits), applied
+    // whenever the superview's bounds change size through SetFrame or SetBounds.
+    unsigned AutoresizingMask() const { return autoresizingMask_; }
+    void SetAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
 
     // Appearance and interaction.
     bool IsHidden() const { return hidden_; }
@@ -143,11 +152,14 @@ public:
 
 private:
     void DetachFromSuperview();
+    // The subviews follow this view's bounds, which were oldSize, by their masks.
+    void ResizeSubviews(const Size& oldSize);
 
     Rect bounds_;
     Point center_;
     Point anchor_{0.5, 0.5};
     AffineTransform transform_;
+    unsigned autoresizingMask_ = kAutoresizingNone;
     bool hidden_ = false;
     double alpha_ = 1;
     Color background_;

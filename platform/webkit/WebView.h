@@ -148,8 +148,6 @@ public:
     // The delegate is not retained (the controller that owns the view is its delegate).
     void SetNavigationDelegate(WebNavigationDelegate* delegate) { delegate_ = delegate; }
     WebNavigationDelegate* NavigationDelegate() const { return delegate_; }
-    unsigned AutoresizingMask() const { return autoresizingMask_; }
-    void SetAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
 
     // Loads a "file://" URL (or an absolute path), allowing reads below readAccessFolder
     // only, or of that one file when it names a file. Answers whether the page loaded.
@@ -226,7 +224,6 @@ private:
     unsigned pending_ = 0;
     unsigned loads_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    unsigned autoresizingMask_ = 0;
     std::string readAccess_;
     std::vector<std::string> history_;
     size_t index_ = 0;

@@ -30,7 +30,9 @@
 #include "game/app/flow/TitleSequence.h"
 #include "game/app/shell/GameZV.h"
 #include "game/app/shell/ZipvaneAppDelegate.h"
+#include "game/core/FontHelper.h"
 #include "game/core/GameState.h"
+#include "game/core/WyxBridge.h"
 #include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
@@ -61,6 +63,7 @@
 #include "game/world/hud/Results.h"
 #include "platform/app/Application.h"
 #include "platform/device/Device.h"
+#include "game/hostlink/GameGlobals.h"
 #include "game/hostlink/ResourcePaths.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/ScreenCapture.h"
@@ -264,6 +267,14 @@ void PlantFaults() {
     PlantQuad(300.0f, 336.0f, 520.0f, 340.0f, 0.6f, 0xFFFFFFFFu);
     tlProbeEndContainer();
     tlDrawString(310, 290, L"OUT OF ITS FRAME", 0, 1, 0xFF000000u, 1.0f, 1.0f);
+    // A panel's own line written wholly below it, its middle in no frame.
+    tlProbeBeginContainer(1);
+    PlantQuad(540.0f, 20.0f, 620.0f, 24.0f, 0.6f, 0xFFFFFFFFu);
+    PlantQuad(540.0f, 20.0f, 544.0f, 50.0f, 0.6f, 0xFFFFFFFFu);
+    PlantQuad(616.0f, 20.0f, 620.0f, 50.0f, 0.6f, 0xFFFFFFFFu);
+    PlantQuad(540.0f, 46.0f, 620.0f, 50.0f, 0.6f, 0xFFFFFFFFu);
+    tlDrawString(540, 60, L"BELOW ITS PANEL", 0, 1, 0xFFFFFFFFu, 1.0f, 1.0f);
+    tlProbeEndContainer();
     // A dialog's plate, then a button of the menu under it queued nearer.
     tlProbeSetLayer(TL_PROBE_DIALOG);
     PlantQuad(480.0f, 100.0f, 620.0f, 200.0f, 0.3f, 0xFF202020u);
@@ -371,6 +382,34 @@ float CreditsScrollForEnd(float y) {
     return y - height;
 }
 
+// The notices' names, by page, and the kit's languages: game language, text language.
+constexpr const char* kUnlockNames[4] = {"tricycle", "display_speed", "arrow_mark", "another_day"};
+struct UnlockLanguage {
+    const char* suffix;
+    GameLanguage game;
+    int text;
+};
+constexpr UnlockLanguage kUnlockLanguages[] = {
+    {"", GAME_LANGUAGE_ENG, 0},     {"_de", GAME_LANGUAGE_GER, 2}, {"_fr", GAME_LANGUAGE_FRE, 3},
+    {"_es", GAME_LANGUAGE_SPA, 4},  {"_it", GAME_LANGUAGE_ITA, 5}, {"_pt", GAME_LANGUAGE_POR, 6},
+    {"_ru", GAME_LANGUAGE_RUS, 11},
+};
+
+// The Zorky Box menu with notice `page` waiting (none for -1), in language `l`: the game's
+// and the text's language and the faces of its fonts, as a start in that language sets them.
+void ShowUnlockPage(const UnlockLanguage& l, int page) {
+    if (GameLanguageIndex != l.game || GetTextLanguage() != l.text) {
+        GameLanguageIndex = l.game;
+        SetTextLanguage(l.text);
+        FontHelper::RegisterFonts();
+    }
+    std::memset(UnlockPageState, 0, sizeof UnlockPageState);
+    if (page < 0) return;
+    if (MenuPaths[kFrontEndPath].depth != 2 || MenuPaths[kFrontEndPath].index[1] != 2) GoFrontEnd({0, 2, 0});
+    UnlockPageState[page] = 1;
+    resetPanelFrames(4);
+}
+
 std::vector<Stop> Walk() {
     std::vector<Stop> w;
     auto nothing = [] {};
@@ -398,7 +437,20 @@ std::vector<Stop> Walk() {
     w.push_back({"rule_select_arcade", idleFront, front({0, 0, 0}), 40});
     w.push_back({"rule_select_original", idleFront, front({0, 1, 0}), 40});
     w.push_back({"zorky_box", idleFront, front({0, 2, 0}), 50});
-    w.push_back({"records", idleFront, front({0, 3, 0}), 40});
+    // The unlock notices over the Zorky Box menu, as the front end puts them up after a
+    // game, each in every language the kit has (the English ones first, under their own
+    // names).
+    for (const UnlockLanguage& l : kUnlockLanguages)
+        for (int page = 0; page < 4; ++page)
+            w.push_back({std::string("unlock_") + kUnlockNames[page] + l.suffix, idleFront,
+                         [l, page] { ShowUnlockPage(l, page); }, 30});
+    // The notices shown, the menus go on in English with no notice up.
+    w.push_back({"records", idleFront,
+                 [front] {
+                     ShowUnlockPage(kUnlockLanguages[0], -1);
+                     front({0, 3, 0})();
+                 },
+                 40});
     w.push_back({"record_table_total", idleFront, front({0, 3, 0, 0}), 40});
     // The Zorky Box tab: the mini-games' names and tables on the menu's orange ground.
     w.push_back({"record_table_total_zorky", idleFront, front({0, 3, 0, 2}), 40});
@@ -743,6 +795,10 @@ std::string Judge(const std::vector<Shot>& shots, std::ostream& report) {
                 plantedCursor =
                     plantedCursor || (f.kind == "cursor" && f.what.find("\"planted\"") != std::string::npos);
             EXPECT_TRUE(plantedCursor) << "the check missed a focus target with nothing drawn";
+            bool belowPanel = false;
+            for (const gallery::Finding& f : s.findings)
+                belowPanel = belowPanel || (f.kind == "outside" && f.what.rfind("\"BELOW ITS PANEL\"", 0) == 0);
+            EXPECT_TRUE(belowPanel) << "the check missed a panel's line written out of its panel";
             bool faintTitle = false;
             for (const gallery::Finding& f : s.findings)
                 faintTitle = faintTitle || (f.kind == "contrast" && f.what.rfind("\"MAIN MENU\"", 0) == 0);

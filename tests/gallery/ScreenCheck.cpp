@@ -479,7 +479,12 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
     for (const TlProbeText* t : texts) {
         const float cx = (t->box.x0 + t->box.x1) / 2.0f, cy = (t->box.y0 + t->box.y1) / 2.0f;
         const TlProbeContainer* best = nullptr;
+        // A text written in a panel's scope is held to that panel wherever it falls: a line
+        // that ran wholly out of its frame has its middle in none.
+        for (const TlProbeContainer& c : probe.containers)
+            if (t->panel != 0 && c.id == t->panel) best = &c;
         for (const TlProbeContainer& c : probe.containers) {
+            if (t->panel != 0) break;
             if (!(cx >= c.box.x0 && cx <= c.box.x1 && cy >= c.box.y0 && cy <= c.box.y1)) continue;
             // A frame under an overlay's fade or dim belongs to the screen behind it.
             if (Dimmed(probe, c.depth, TL_PROBE_OTHER)) continue;

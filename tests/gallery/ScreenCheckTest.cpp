@@ -106,6 +106,21 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         c.probe.containers.push_back({{10, 10, 120, 60}, 0});
         cases.push_back(c);
     }
+    // A panel's own line held to it by the scope it was written in, its middle out of the
+    // panel (below it) or in another, larger one.
+    const auto panelLine = [&](const char* name, TlProbeBox panel, std::set<std::string> expected) {
+        Case c{name, {}, 0x000000, white, expected};
+        c.probe.texts.push_back(Text(L"DISPLAY SPEED", 20, 20, 80, 40, 0xFFFFFFFFu, 1));
+        c.probe.texts.back().panel = 7;
+        c.probe.containers.push_back({{0, 0, 200, 100}, 1});
+        TlProbeContainer own{panel, 1};
+        own.id = 7;
+        c.probe.containers.push_back(own);
+        cases.push_back(c);
+    };
+    panelLine("a panel's line below its panel, inside a larger one", {10, 2, 120, 16}, {"outside"});
+    panelLine("a panel's line past its panel's side", {30, 10, 120, 50}, {"outside"});
+    panelLine("a panel's line inside its panel", {10, 10, 120, 50}, {});
     {
         Case c{"a frame under an overlay's dim holds no text over the dim", {}, 0x000000, white, {}};
         c.probe.texts.push_back(Text(L"and keep the taxi straight.", 20, 20, 80, 40, 0xFFFFFFFFu, 1));

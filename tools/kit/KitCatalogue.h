@@ -250,7 +250,10 @@ inline constexpr FontEntry kFonts[] = {
      {{0x20, 0x21}, {0x26, 0x27}, {0x2D, 0x2E}, {0x30, 0x39}, {0x3F, 0x3F}, {0x41, 0x5A}, {0xC9, 0xC9}, {0x61, 0x7A}},
      25},
     {"newfont4.dds", nullptr, 1, 1, 0, 0.0f, {{0, 0}, {0, 0}, {0, 0}}},
-    {"newfont11.dds", "newfont11.gly", 512, 1024, 207, 48.0f, {kAscii, kCyrillic, kLatin1}},
+    // The Russian face of font 1, which the game draws at 0.85 of font 1's scale: at 35 pixels
+    // its lines come out at font 1's size, so they keep to the places and boxes set for it (at
+    // 48 the notices' lines, 25 units apart, ran into one another).
+    {"newfont11.dds", "newfont11.gly", 512, 1024, 207, 35.0f, {kAscii, kCyrillic, kLatin1}},
     {"newfont12.dds", "newfont12.gly", 512, 1024, 241, 48.0f, {kAscii, kCyrillic, kLatin1}},
 };
 inline constexpr const char* kFontImageFolder = "newtexture/";

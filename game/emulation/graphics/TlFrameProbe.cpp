@@ -20,6 +20,8 @@ int s_ContainerLayer = TL_PROBE_OTHER;
 int s_CursorDepth = 0;
 TlProbeBox s_ContainerBox;
 float s_ContainerNearest = 1e30f;
+int s_ContainerId = 0;
+int s_NextContainerId = 1;
 int s_Layer = TL_PROBE_OTHER;
 int s_Order = 0;
 int s_TextOrder = -1;
@@ -122,6 +124,7 @@ void tlProbeEndText(const wchar_t* text) {
     t.order = s_TextOrder;
     t.layer = s_Layer;
     t.item = s_OpenItem != 0 ? s_OpenItem : s_NextItem++;
+    t.panel = s_ContainerDepth > 0 ? s_ContainerId : 0;
     s_Frame.texts.push_back(std::move(t));
 }
 
@@ -133,6 +136,7 @@ void tlProbeBeginContainer(int kind, bool lit) {
         s_ContainerLayer = s_Layer;
         s_ContainerBox = kNoBox;
         s_ContainerNearest = 1e30f;
+        s_ContainerId = s_NextContainerId++;
     }
 }
 
@@ -140,7 +144,7 @@ void tlProbeEndContainer() {
     if (!s_Enabled || s_ContainerDepth == 0) return;
     if (--s_ContainerDepth == 0 && !s_ContainerBox.Empty())
         s_Frame.containers.push_back(
-            {s_ContainerBox, s_ContainerKind, s_ContainerNearest, s_ContainerLit, s_ContainerLayer});
+            {s_ContainerBox, s_ContainerKind, s_ContainerNearest, s_ContainerLit, s_ContainerLayer, s_ContainerId});
 }
 
 void tlProbeFocusScreen(const char* screen) {
@@ -183,7 +187,8 @@ void tlProbeQueued(const float* xs, const float* ys, int count, int placeholder,
         if (shape.cover) s_Frame.covers.push_back({box, depth, alpha, s_Layer});
         s_Frame.shapes.push_back(shape);
     }
-    if (s_ContainerDepth > 0) {
+    // A text in a container's scope is what stands in it, not part of its outline.
+    if (s_ContainerDepth > 0 && !s_InText) {
         Grow(&s_ContainerBox, xs, ys, count);
         s_ContainerNearest = std::min(s_ContainerNearest, depth);
     }

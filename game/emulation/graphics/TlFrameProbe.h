@@ -24,6 +24,9 @@ struct TlProbeText {
     float depth = 0; // of its nearest letter: the smaller, the nearer
     int order = 0;   // queue position of its first letter; of two at one depth the later is drawn over
     int layer = TL_PROBE_OTHER;
+    // The container (its id) in whose scope the text was drawn: the panel it is written in,
+    // which it must stand inside wherever its middle falls; 0 none.
+    int panel = 0;
 };
 
 // A quad or polygon that is not part of a text: a picture, a plate, a button's frame, a line.
@@ -49,6 +52,7 @@ struct TlProbeContainer {
     float depth = 0;  // of its nearest shape: the smaller, the nearer
     bool lit = false; // a button frame drawn lit: the item the screen shows as the chosen one
     int layer = TL_PROBE_OTHER;
+    int id = 0; // what the texts drawn in its scope name it by (TlProbeText::panel)
 };
 
 struct TlProbePlaceholder {
@@ -98,7 +102,8 @@ void tlProbeEndText(const wchar_t* text);
 // The next quad of the text is a blank glyph (a space): it inks nothing, so it does not
 // widen the text's box (a line indented with spaces starts where its letters do).
 void tlProbeBlankGlyph();
-// The polygons and sprites drawn between these make one frame or panel that texts stand in.
+// The polygons and sprites drawn between these make one frame or panel that texts stand in;
+// the texts drawn between them are its contents, held to it wherever they fall.
 // lit: the frame is drawn lit (the list's chosen item, a lit button).
 void tlProbeBeginContainer(int kind, bool lit = false);
 void tlProbeEndContainer();

@@ -198,6 +198,12 @@ TEST_F(UIHelperTest, ControllersFromIdentifiersAndContainment) {
     EXPECT_EQ(made->ParentViewController(), controller);
     EXPECT_EQ(made->GetView()->Superview(), controller->GetView());
     EXPECT_EQ(made->GetView()->Frame(), controller->GetView()->Bounds());
+    // The child's view has flexible width and height: it keeps filling the parent's view
+    // whenever that changes size (the screen turns, the host resizes its window).
+    for (const zvp::Size size : {zvp::Size{800, 300}, zvp::Size{320, 480}}) {
+        controller->GetView()->SetFrame(zvp::Rect(0, 0, size.width, size.height));
+        EXPECT_EQ(made->GetView()->Frame(), zvp::Rect(0, 0, size.width, size.height));
+    }
     // The child hears that it joins the parent before and after its view goes in.
     EXPECT_EQ(child->moves, (std::vector<std::string>{"will parent", "did parent"}));
     child->moves.clear();

@@ -120,6 +120,9 @@ TEST_F(WyxUIKitTest, FinishingScalesCentresAndStylesTheDialog) {
         ASSERT_TRUE(blur);
         EXPECT_EQ(blur->BlurStyle(), 1);
         EXPECT_EQ(blur->Frame(), view->Bounds());
+        // The blur resizes with the dialog's view whenever that changes size.
+        view->SetBounds(zvp::Rect(0, 0, 300, 100));
+        EXPECT_EQ(blur->Frame(), zvp::Rect(0, 0, 300, 100));
     }
     EXPECT_NEAR(375.0 / 400 * static_cast<double>(0.9f), 0.84375, 1e-6);
 }
