@@ -7,10 +7,9 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include <tinyxml2.h>
-
 #include "framework/core/TextUtils.h"
 #include "framework/netlib/NetLibraries.h"
+#include "framework/netlib/PropertyList.h"
 #include "framework/netlib/Ref.h"
 #include "platform/foundation/BundleLookups.h"
 #include "platform/device/Device.h"
@@ -57,21 +56,21 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 // The main bundle's information dictionary: the string values of the top dictionary of
-// "Info.plist". A missing or malformed file reads as an empty dictionary.
+// "Info.plist", in any form of property list the runtime reads (XML, binary or old-style
+// text). A missing or malformed file reads as an empty dictionary; only a regular file is
+// opened, so that a pipe put in its place cannot stall the query.
 std::string InfoValue(const std::string& key) {
-    tinyxml2::XMLDocument doc;
     const std::string path = Join(IOS_getBundlePath(), "Info.plist");
-    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return std::string();
-    const tinyxml2::XMLElement* plist = doc.FirstChildElement("plist");
-    const tinyxml2::XMLElement* dict = plist ? plist->FirstChildElement("dict") : doc.FirstChildElement("dict");
-    if (!dict) return std::string();
-    for (const tinyxml2::XMLElement* e = dict->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        if (std::string(e->Name()) != "key" || !e->GetText() || key != e->GetText()) continue;
-        const tinyxml2::XMLElement* value = e->NextSiblingElement();
-        if (value && std::string(value->Name()) == "string") return value->GetText() ? value->GetText() : "";
+    std::string bytes;
+    netlib::Value root;
+    if (!IsRegularFile(path) || !ReadWholeFile(path, &bytes) ||
+        !netlib::plist::parse(bytes.data(), bytes.size(), &root) || root.getType() != netlib::Value::Type::MAP) {
         return std::string();
     }
-    return std::string();
+    const netlib::ValueMap& info = root.asValueMap();
+    const auto it = info.find(key);
+    if (it == info.end() || it->second.getType() != netlib::Value::Type::STRING) return std::string();
+    return it->second.asString();
 }
 
 std::string CachedInfoValue(std::string& cache, const char* key) {

@@ -19,19 +19,22 @@ namespace plist {
 
 namespace {
 
-// Bounds on what one file may make: values nested kMaxDepth deep, this many values in all,
+// Bounds on what one file may make: values nested kMaxDepth deep, kMaxValues values in all,
 // and this many bytes built. A binary list may refer to one object from many places and
 // each reference gets its own copy, so a few hundred bytes could otherwise stand for
 // billions of values, and a few kilobytes for gigabytes of text. The bytes are the text of
-// strings and keys plus a fixed cost per value; a file may build 16 MiB, or twice its own
-// size when that is more (a file without shared objects builds less than that).
+// strings and keys plus a fixed cost per value; a file may build 16 MiB of text, or twice
+// its own size when that is more (a file without shared objects builds less than that), on
+// top of the fixed cost of the values it may hold. The values' cost once came out of the
+// same 16 MiB, which they fill alone at the count's bound: a binary or old-style list of
+// kMaxValues values with any text at all was refused, though XML of the same list read.
 //
-// The depth is one for every form and for the writer, so that whatever is written reads
-// back. The XML parser refuses a document whose elements nest about a hundred deep (98
-// elements with text in the innermost read; the limit is fixed when that library is built),
-// and a written list puts the <plist> element above its root: a value at depth 64 lies in
-// the 66th element, well inside the parser's reach.
-constexpr size_t kMaxValues = size_t(1) << 20;
+// The depth and the count of values bind the writer as they bind every form read, so that
+// whatever is written reads back. The XML parser refuses a document whose elements nest
+// about a hundred deep (98 elements with text in the innermost read; the limit is fixed when
+// that library is built), and a written list puts the <plist> element above its root: a
+// value at depth 64 lies in the 66th element, well inside the parser's reach.
+//
 // What an XML document may hold before it is parsed: the parser builds a node of about a
 // hundred and fifty bytes for every element, comment, declaration and text run, some twenty
 // times the bytes of a short element, and a document is only read into values after the
@@ -44,7 +47,10 @@ constexpr uint64_t kValueCost = 16;
 
 class Budget {
 public:
-    explicit Budget(size_t fileSize) : _bytesLeft(std::max<uint64_t>(kMaxBuiltBytes, uint64_t(fileSize) * 2)) {}
+    explicit Budget(size_t fileSize)
+        : _bytesLeft(kMaxValues * kValueCost + std::max<uint64_t>(kMaxBuiltBytes, uint64_t(fileSize) * 2))
+    {
+    }
     // One more value; false once the file has made too many.
     bool value() { return ++_values <= kMaxValues && bytes(kValueCost); }
     // n more bytes, taken before they are built; false once the file has built too much.
@@ -458,9 +464,12 @@ private:
         return true;
     }
 
-    bool readObject(uint64_t ref, int depth, Value* out)
+    // A dictionary's keys are objects of their own here, but no values in the other forms
+    // or the writer: a key takes only its bytes from the budget, so that a list holds as
+    // many values in every form.
+    bool readObject(uint64_t ref, int depth, Value* out, bool isKey = false)
     {
-        if (ref >= _objects || depth > kMaxDepth || !_budget.value()) {
+        if (ref >= _objects || depth > kMaxDepth || (!isKey && !_budget.value())) {
             return false;
         }
         const uint64_t offset = be(_table + static_cast<size_t>(ref) * _offsetSize, _offsetSize);
@@ -580,7 +589,7 @@ private:
             for (uint64_t i = 0; i < n; ++i) {
                 Value key;
                 Value item;
-                if (!readObject(refs[i], depth + 1, &key) || key.getType() != Value::Type::STRING ||
+                if (!readObject(refs[i], depth + 1, &key, true) || key.getType() != Value::Type::STRING ||
                     !readObject(refs[n + i], depth + 1, &item)) {
                     return false;
                 }
@@ -802,8 +811,9 @@ private:
             }
             Value item;
             if (*_p == ';') {
-                // "key;" alone, as strings files write a text that is its own translation.
-                if (!_budget.value() || !_budget.bytes(key.size())) {
+                // "key;" alone, as strings files write a text that is its own translation. Its
+                // value stands where "key = value;" puts one, so it is bound as deep.
+                if (depth + 1 > kMaxDepth || !_budget.value() || !_budget.bytes(key.size())) {
                     return false;
                 }
                 item = Value(key);
@@ -1105,9 +1115,13 @@ void realInto(double d, std::string* out)
     out->append(buf, result.ptr);
 }
 
-bool writeValue(const Value& v, int depth, std::string* out)
+// The writer keeps the reader's bounds, so that whatever is written reads back: the depth,
+// and the count of values (the root and every value in a container; keys are no values).
+// The bytes a reader may build need no count of their own: an XML list takes at least half
+// as many bytes as its text and values cost the reader.
+bool writeValue(const Value& v, int depth, size_t* values, std::string* out)
 {
-    if (depth > kMaxDepth) {
+    if (depth > kMaxDepth || ++*values > kMaxValues) {
         return false;
     }
     const std::string indent(static_cast<size_t>(depth), '\t');
@@ -1146,7 +1160,7 @@ bool writeValue(const Value& v, int depth, std::string* out)
         }
         *out += indent + "<array>\n";
         for (const Value& item : list) {
-            if (!writeValue(item, depth + 1, out)) {
+            if (!writeValue(item, depth + 1, values, out)) {
                 return false;
             }
         }
@@ -1167,7 +1181,7 @@ bool writeValue(const Value& v, int depth, std::string* out)
             *out += indent + "\t<key>";
             escapeInto(entry.first, out);
             *out += "</key>\n";
-            if (!writeValue(entry.second, depth + 1, out)) {
+            if (!writeValue(entry.second, depth + 1, values, out)) {
                 return false;
             }
         }
@@ -1254,7 +1268,8 @@ bool writeXml(const Value& root, std::string* out)
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
-    if (!writeValue(root, 0, &xml)) {
+    size_t values = 0;
+    if (!writeValue(root, 0, &values, &xml)) {
         return false;
     }
     xml += "</plist>\n";

@@ -22,14 +22,19 @@ namespace plist {
 // 0 and each value inside a dictionary or an array one deeper than its container.
 constexpr int kMaxDepth = 64;
 
+// How many values one list may hold, in every form read and in what is written: the root
+// and every value inside a dictionary or an array; keys are no values.
+constexpr size_t kMaxValues = size_t(1) << 20;
+
 // False for bytes that are no property list of a known form, or that are damaged, nested
 // deeper than kMaxDepth or expand beyond a bound; *root is then left NONE.
 bool parse(const char* bytes, size_t size, Value* root);
 
 // An XML property list of the tree; false when the tree holds what a property list cannot
-// (NONE, LONG, ULONG, INT_KEY_MAP), a value nested deeper than kMaxDepth, or a key or text
-// that is not UTF-8 or that holds a character XML cannot carry (a control character other
-// than tab, line feed and carriage return, or U+FFFE/U+FFFF).
+// (NONE, LONG, ULONG, INT_KEY_MAP), a value nested deeper than kMaxDepth, more than
+// kMaxValues values, or a key or text that is not UTF-8 or that holds a character XML cannot
+// carry (a control character other than tab, line feed and carriage return, or
+// U+FFFE/U+FFFF).
 bool writeXml(const Value& root, std::string* out);
 
 } // namespace plist

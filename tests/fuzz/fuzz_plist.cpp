@@ -1,7 +1,8 @@
 // Property lists, XML, binary "bplist00" and old-style text: the reader, and the XML writer
-// on whatever the reader made. Every tree read that the writer accepts must come back whole
-// from what it wrote (maps have no order; a 4-byte real comes back as a double of the same
-// value).
+// on whatever the reader made. Every tree read keeps the bounds the writer keeps (depth and
+// count of values), and every tree read that the writer accepts must come back whole from
+// what it wrote (maps have no order; a 4-byte real comes back as a double of the same value).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,17 @@ bool SameTree(const Value& a, const Value& b) {
     }
 }
 
+// The deepest value's depth (the root at 0) and the count of values, keys not counted.
+void Measure(const Value& v, int depth, int* deepest, size_t* values) {
+    *deepest = std::max(*deepest, depth);
+    ++*values;
+    if (v.getType() == Value::Type::VECTOR) {
+        for (const Value& item : v.asValueVector()) Measure(item, depth + 1, deepest, values);
+    } else if (v.getType() == Value::Type::MAP) {
+        for (const auto& entry : v.asValueMap()) Measure(entry.second, depth + 1, deepest, values);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZV_FUZZ_CHECK(root.getType() == Value::Type::NONE);
         return 0;
     }
+    int deepest = 0;
+    size_t values = 0;
+    Measure(root, 0, &deepest, &values);
+    ZV_FUZZ_CHECK(deepest <= netlib::plist::kMaxDepth);
+    ZV_FUZZ_CHECK(values <= netlib::plist::kMaxValues);
     std::string xml;
     if (!netlib::plist::writeXml(root, &xml)) return 0;
     Value again;

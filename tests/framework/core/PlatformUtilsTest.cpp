@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/TextUtils.h"
@@ -29,6 +31,34 @@ std::string InfoPlist(const std::string& entries) {
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n<dict>\n" +
            entries + "</dict>\n</plist>\n";
+}
+
+// A binary property list of a dictionary of ASCII strings, written from the format: one-byte
+// offsets and references, the dictionary first, then its keys, then its values.
+std::string BinaryInfoPlist(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<std::string> objects(1, std::string(1, static_cast<char>(0xD0 | entries.size())));
+    auto text = [](const std::string& s) {
+        std::string object(1, static_cast<char>(s.size() < 15 ? 0x50 | s.size() : 0x5F));
+        if (s.size() >= 15) object += std::string{'\x10', static_cast<char>(s.size())};
+        return object + s;
+    };
+    for (const auto& entry : entries) objects.push_back(text(entry.first));
+    for (const auto& entry : entries) objects.push_back(text(entry.second));
+    for (size_t i = 1; i < objects.size(); ++i) objects[0] += static_cast<char>(i);
+    std::string out = "bplist00";
+    std::string offsets;
+    for (const std::string& object : objects) {
+        offsets += static_cast<char>(out.size());
+        out += object;
+    }
+    const size_t table = out.size();
+    std::string trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = static_cast<char>(objects.size());
+    trailer[31] = static_cast<char>(table);
+    EXPECT_LT(table + offsets.size(), 256u); // what one-byte offsets reach
+    return out + offsets + trailer;
 }
 
 class PlatformUtilsTest : public ::testing::Test {
@@ -90,6 +120,40 @@ TEST_F(PlatformUtilsTest, BundleInformationIsCachedOnceFound) {
     WriteFile(bundle_ / "Info.plist", "<plist><dict><key>CFBundleVersion</key>");
     Forget();
     EXPECT_EQ(IOS_getVersionCode(), ""); // damaged file: nothing, no crash
+}
+
+// The information dictionary is read by the runtime's property-list reader, so every form of
+// it gives the same answers, the plain export's among them.
+TEST_F(PlatformUtilsTest, BundleInformationReadsEveryFormOfInfoPlist) {
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"CFBundleDisplayName", "Zipvane"}, {"CFBundleShortVersionString", "1.4.2"}, {"CFBundleVersion", "412"}};
+    const struct {
+        const char* name;
+        std::string file; // empty: no Info.plist at all
+        bool found;
+    } forms[] = {
+        {"XML",
+         InfoPlist("<key>CFBundleDisplayName</key><string>Zipvane</string>\n"
+                   "<key>CFBundleShortVersionString</key><string>1.4.2</string>\n"
+                   "<key>CFBundleVersion</key><string>412</string>\n"),
+         true},
+        {"binary", BinaryInfoPlist(entries), true},
+        {"old-style",
+         "{ CFBundleDisplayName = Zipvane; CFBundleShortVersionString = \"1.4.2\";\n"
+         "  CFBundleVersion = 412; /* build */ }\n",
+         true},
+        {"missing", "", false},
+    };
+    for (const auto& f : forms) {
+        Forget();
+        fs::remove(bundle_ / "Info.plist");
+        if (!f.file.empty()) WriteFile(bundle_ / "Info.plist", f.file);
+        netlib::AutoreleasePool pool;
+        EXPECT_EQ(IOS_getGameName(), f.found ? "Zipvane" : "") << f.name;
+        EXPECT_EQ(IOS_getVersionName(), f.found ? "1.4.2" : "") << f.name;
+        EXPECT_EQ(IOS_getVersionCode(), f.found ? "412" : "") << f.name;
+        EXPECT_STREQ(__c_ios_get_version(), f.found ? "1.4.2" : "") << f.name;
+    }
 }
 
 TEST_F(PlatformUtilsTest, FrameworkBundleResourcePaths) {

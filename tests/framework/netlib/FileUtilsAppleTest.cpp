@@ -384,9 +384,11 @@ TEST_F(PropertyListTest, DamagedBinaryFilesFailCleanly)
 
 namespace {
 
-// A dictionary holding "k": arrays nested down to one leaf at the given depth (the root is at
-// depth 0), in each form the reader takes and as a tree.
-enum class Form { Xml, Binary, Text };
+// Lists at a bound of the reader, in each form it takes and as a tree: a dictionary whose "k"
+// holds arrays nested down to one leaf at the given depth (the root is at depth 0), a chain
+// of dictionaries whose innermost entry is a strings file's key alone, or an array of
+// empty strings that makes the list the given number of values.
+enum class Form { Xml, Binary, Text, TextKeyAlone };
 
 std::string deepList(Form form, int depth)
 {
@@ -401,6 +403,11 @@ std::string deepList(Form form, int depth)
         return xmlPlist(out + "</dict>");
     case Form::Text:
         return "{ k = " + std::string(arrays, '(') + "leaf" + std::string(arrays, ')') + "; }";
+    case Form::TextKeyAlone:
+        for (size_t i = 0; i < arrays; ++i) out += "{ k = ";
+        out += "{ leaf; }";
+        for (size_t i = 0; i < arrays; ++i) out += "; }";
+        return out;
     case Form::Binary: {
         std::vector<std::string> objects{bytes({0xD1, 1, 2}), bytes({0x51, 'k'})};
         for (size_t i = 0; i < arrays; ++i) objects.push_back(bytes({0xA1, static_cast<int>(objects.size()) + 1}));
@@ -411,11 +418,50 @@ std::string deepList(Form form, int depth)
     return out;
 }
 
-Value deepTree(int depth)
+Value deepTree(Form form, int depth)
 {
+    if (form == Form::TextKeyAlone) {
+        Value v(ValueMap{{"leaf", Value("leaf")}});
+        for (int i = 1; i < depth; ++i) v = Value(ValueMap{{"k", v}});
+        return v;
+    }
     Value v("leaf");
     for (int i = 1; i < depth; ++i) v = Value(ValueVector{v});
     return Value(ValueMap{{"k", v}});
+}
+
+// "k" holds values - 2 empty strings: the root, the array and the strings make the count.
+std::string wideList(Form form, size_t values)
+{
+    const size_t n = values - 2;
+    std::string out;
+    switch (form) {
+    case Form::Xml:
+        out.reserve(n * 17 + 64);
+        out = "<dict><key>k</key><array>";
+        for (size_t i = 0; i < n; ++i) out += "<string></string>";
+        return xmlPlist(out + "</array></dict>");
+    case Form::Text:
+    case Form::TextKeyAlone:
+        out.reserve(n * 3 + 16);
+        out = "{ k = (";
+        for (size_t i = 0; i < n; ++i) out += "\"\",";
+        return out + "); }";
+    case Form::Binary: {
+        // Every element refers to the one empty string; the array comes last, so that the
+        // other objects' offsets stay small.
+        std::string array = bytes({0xAF, 0x12});
+        for (int shift = 24; shift >= 0; shift -= 8) array += static_cast<char>((n >> shift) & 0xff);
+        array += std::string(n, '\x02');
+        return binaryPlist({bytes({0xD1, 1, 3}), bytes({0x51, 'k'}), bytes({0x50}), array});
+    }
+    }
+    return out;
+}
+
+Value wideTree(size_t values)
+{
+    return Value(ValueMap{{"k", Value(ValueVector(values - 2, Value("")))}});
 }
 
 Value Strings(std::initializer_list<const char*> items)
@@ -523,42 +569,57 @@ TEST_F(PropertyListTest, OldStyleTextListsRead)
     EXPECT_TRUE(fu->getValueMapFromFile(path) == map);
 }
 
-// One depth for every form read and for the writer: whatever is read writes, whatever is
-// written reads back, and a tree one level deeper is refused everywhere, the write too.
-TEST_F(PropertyListTest, DepthIsOneBoundForEveryFormAndTheWriter)
+// One depth and one count of values for every form read and for the writer: whatever is read
+// writes, whatever is written reads back, and a list one level deeper or one value larger is
+// refused everywhere, the write too.
+TEST_F(PropertyListTest, DepthAndValueCountAreOneBoundForEveryFormAndTheWriter)
 {
-    const std::string path = documents / "deep.plist";
+    const std::string path = documents / "bound.plist";
+    constexpr int depth = plist::kMaxDepth;
+    constexpr size_t values = plist::kMaxValues;
     const struct {
         const char* name;
         Form form;
-    } forms[] = {{"XML", Form::Xml}, {"binary", Form::Binary}, {"text", Form::Text}};
-    for (const auto& f : forms) {
-        for (const int depth : {plist::kMaxDepth, plist::kMaxDepth + 1}) {
-            const bool within = depth <= plist::kMaxDepth;
-            const std::string name = std::string(f.name) + " at depth " + std::to_string(depth);
-            const std::string file = deepList(f.form, depth);
+        bool wide;
+    } cases[] = {
+        {"XML depth", Form::Xml, false},   {"binary depth", Form::Binary, false},
+        {"text depth", Form::Text, false}, {"text depth of a key alone", Form::TextKeyAlone, false},
+        {"XML values", Form::Xml, true},   {"binary values", Form::Binary, true},
+        {"text values", Form::Text, true},
+    };
+    // Built once: a million values take a while to make.
+    const Value wide[] = {wideTree(values), wideTree(values + 1)};
+    for (const auto& c : cases) {
+        for (const bool over : {false, true}) {
+            const std::string name = std::string(c.name) + (over ? ", one over the bound" : ", at the bound");
+            const std::string file = c.wide ? wideList(c.form, values + over) : deepList(c.form, depth + over);
+            const Value deep = c.wide ? Value() : deepTree(c.form, depth + over);
+            const Value& tree = c.wide ? wide[over] : deep;
             Value read;
-            ASSERT_EQ(plist::parse(file.data(), file.size(), &read), within) << name;
-            if (within) {
-                ASSERT_TRUE(read == deepTree(depth)) << name;
-                std::string xml;
-                ASSERT_TRUE(plist::writeXml(read, &xml)) << name;
-                Value again;
-                ASSERT_TRUE(plist::parse(xml.data(), xml.size(), &again)) << name;
-                EXPECT_TRUE(again == read) << name;
+            ASSERT_EQ(plist::parse(file.data(), file.size(), &read), !over) << name;
+            if (!over) {
+                ASSERT_TRUE(read == tree) << name;
+            }
+            // The wide tree is the same in every form: it is written once.
+            if (c.wide && c.form != Form::Xml) {
+                continue;
             }
             std::remove(path.c_str());
-            EXPECT_EQ(fu->writeValueMapToFile(deepTree(depth).asValueMap(), path), within) << name;
-            EXPECT_EQ(fu->isFileExist(path), within) << name;
-            if (within) {
-                EXPECT_TRUE(Value(fu->getValueMapFromFile(path)) == deepTree(depth)) << name;
+            EXPECT_EQ(fu->writeValueMapToFile(tree.asValueMap(), path), !over) << name;
+            EXPECT_EQ(fu->isFileExist(path), !over) << name;
+            if (!over) {
+                EXPECT_TRUE(Value(fu->getValueMapFromFile(path)) == tree) << name;
             }
         }
     }
+    // A list written as a list: its root is one value more.
+    std::remove(path.c_str());
     std::string xml;
-    EXPECT_FALSE(plist::writeXml(Value(ValueVector{deepTree(plist::kMaxDepth)}), &xml));
-    EXPECT_FALSE(fu->writeValueVectorToFile(ValueVector{deepTree(plist::kMaxDepth)}, path + "2"));
-    EXPECT_FALSE(fu->isFileExist(path + "2"));
+    EXPECT_FALSE(plist::writeXml(Value(ValueVector{deepTree(Form::Xml, depth)}), &xml));
+    EXPECT_FALSE(fu->writeValueVectorToFile(ValueVector{deepTree(Form::Xml, depth)}, path));
+    EXPECT_FALSE(fu->writeValueVectorToFile(ValueVector(values, Value("")), path));
+    EXPECT_FALSE(fu->isFileExist(path));
+    EXPECT_TRUE(fu->writeValueVectorToFile(ValueVector(values - 1, Value("")), path));
 }
 
 // An XML document is bounded before it is parsed, by what a list within the value budget
