@@ -67,6 +67,15 @@ std::vector<Posted> Notifications() {
     };
 }
 
+// Observers of each name the framework observes, in one text ("name count, ...").
+std::string ObserverCounts() {
+    std::string text;
+    for (const Posted& p : Notifications())
+        text +=
+            std::string(p.name) + " " + std::to_string(zvp::NotificationCenter::Default().ObserverCount(p.name)) + ", ";
+    return text;
+}
+
 size_t ObserverTotal() {
     size_t total = 0;
     for (const Posted& p : Notifications()) total += zvp::NotificationCenter::Default().ObserverCount(p.name);
@@ -95,6 +104,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* library = argv[1];
+    // Each line out at once: a host that dies still shows how far it came.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     zvp::HostClock::SetFixedStep(true);
     // The store shows its review window, so the rating prompt hangs its monitor on a window
     // of the platform's.
@@ -113,6 +124,7 @@ int main(int argc, char** argv) {
             handle, "_ZN12WyxExtension13IOS_showToastERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEff");
         if (init == nullptr || rateApp == nullptr || showToast == nullptr) return 1;
 
+        std::printf("unload_host: round %d\n", round);
         init(nullptr, nullptr);
         rateApp();
         showToast("3 laps", 2.0f, 1.0f);
@@ -122,7 +134,8 @@ int main(int argc, char** argv) {
 
         if (dlclose(handle) != 0) Fail(std::string("dlclose failed: ") + dlerror());
         if (IsLoaded(library)) Fail("the library stays loaded after dlclose");
-        if (ObserverTotal() != baseline) Fail("the framework's observers stay after it is unloaded");
+        if (ObserverTotal() != baseline)
+            Fail("the framework's observers stay after it is unloaded: " + ObserverCounts());
 
         for (const Posted& p : Notifications()) zvp::NotificationCenter::Default().Post(p.name, p.object, p.userInfo);
         // Long enough for the toast's delay and the review window's time on screen.
