@@ -26,6 +26,7 @@ PRIVATE_HEADERS = (
     "framework/netlib/FileUtils_apple.h",
     "framework/services/MPRoomJson.h",
     "framework/core/ServicesLink.h",
+    "framework/core/PlatformTies.h",
 )
 
 
@@ -320,7 +321,7 @@ REQUIRED = (
 C_LINKAGE = (
     "__wyx_c_ios_init", "__c_wyx_ios_sync_gl_thread", "__c_wyx_ios_set_render_buffer_id",
     "__c_ios_get_idfa", "__c_ios_get_version", "__c_ios_get_device_name", "__c_ios_get_os_version",
-    "__c_ios_is_ipad", "__c_wyx_ios_is_network_connected",
+    "__c_ios_is_ipad", "__c_wyx_ios_is_network_connected", "__c_ios_get_str_id",
 )
 
 

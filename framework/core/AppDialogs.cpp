@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/core/App.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
 #include "framework/core/WyxUIKit.h"
@@ -215,7 +216,7 @@ App::wyx_dialog_system* INTERNAL_IOS_createAlertView(const std::string& title, c
     // platform does: it lives until the main queue's next turn, so the caller can present
     // record->owner (and the presenter then keeps it). Dropped at once, the record's owner
     // would point at freed memory.
-    zvp::MainQueue::Async([alert] {});
+    WyxExtension::INTERNAL_WYX_runOnMain([alert] {});
     return record;
 }
 
@@ -223,13 +224,13 @@ void IOS_showDialogWithParam(const std::string& title, const std::string& messag
                              const std::string& secondButton, const App::DialogCallback& callback, int kind,
                              int /*extraOption: not read*/) {
     DialogRequest req{title, message, firstButton, secondButton, callback, kind};
-    zvp::MainQueue::Async([req = std::move(req)] { PerformRequest(req); });
+    WyxExtension::INTERNAL_WYX_runOnMain([req = std::move(req)] { PerformRequest(req); });
 }
 
 // ---- Toast and links ------------------------------------------------------------------
 
 void IOS_showToast(const std::string& text, float delaySeconds, float durationSeconds) {
-    zvp::MainQueue::AsyncAfter(delaySeconds > 0 ? delaySeconds : 0, [text, durationSeconds] {
+    WyxExtension::INTERNAL_WYX_runOnMainAfter(delaySeconds > 0 ? delaySeconds : 0, [text, durationSeconds] {
         std::shared_ptr<zvp::View> root = App::INTERNAL_IOS_getRootView();
         if (!root) return;
         auto hud = zvp::ProgressOverlay::ShowAddedTo(root, true);

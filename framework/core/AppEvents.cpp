@@ -2,6 +2,7 @@
 // framework's update tick and its general per-frame pump.
 #include "framework/core/App.h"
 #include "framework/core/GLBackground.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/ServicesLink.h"
 #include "framework/core/Texts.h"
 #include "framework/netlib/NetworkMgr.h"
@@ -89,7 +90,7 @@ void App::addEventGLNative(const EventFunc& body, void* first, void* second, flo
 
 void App::IOS_triggerQueueInGLThread() {
     if (__wyx_ios_use_thread_trigger_gl_queue) return;
-    zvp::MainQueue::Async([] { INTERNAL_WYX_updateEventGLNative(1.0f); });
+    WyxExtension::INTERNAL_WYX_runOnMain([] { INTERNAL_WYX_updateEventGLNative(1.0f); });
 }
 
 void App::INTERNAL_WYX_updateEventGLNative(float timeStep) {

@@ -11,6 +11,7 @@
 #include "framework/core/Exports.h"
 #include "framework/core/GLBackground.h"
 #include "framework/core/MainViewController.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/ServicesLink.h"
 #include "framework/core/SupportServices.h"
@@ -125,44 +126,46 @@ void App::INTERNAL_IOS_onInit(void* window, void* rootViewController) {
 
     IOS_InitURLProtocol();
 
-    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
+    // The observers stay for as long as the framework is loaded (a second start-up adds a
+    // second set); unloading it takes them back, with the code they run.
     const auto main = zvp::DeliveryQueue::Main;
-    centre.AddObserver(zvp::kDidBecomeActiveNotification, nullptr, main,
-                       [](const zvp::Notification&) { INTERNAL_WYX_setAppState(APP_STATE_DID_BECOME_ACTIVE); });
-    centre.AddObserver(zvp::kDidEnterBackgroundNotification, nullptr, main, [](const zvp::Notification&) {
+    INTERNAL_WYX_addObserver(zvp::kDidBecomeActiveNotification, nullptr, main,
+                             [](const zvp::Notification&) { INTERNAL_WYX_setAppState(APP_STATE_DID_BECOME_ACTIVE); });
+    INTERNAL_WYX_addObserver(zvp::kDidEnterBackgroundNotification, nullptr, main, [](const zvp::Notification&) {
         if (auto schedule = INTERNAL_WYX_servicesLinks().registerNotifications) schedule();
         INTERNAL_WYX_setAppState(APP_STATE_DID_ENTER_BACKGROUND);
         INTERNAL_IOS_onHandleCurrentAVPlayer(HANDLE_AVPLAYER_PAUSE);
     });
-    centre.AddObserver(zvp::kWillEnterForegroundNotification, nullptr, main, [](const zvp::Notification&) {
+    INTERNAL_WYX_addObserver(zvp::kWillEnterForegroundNotification, nullptr, main, [](const zvp::Notification&) {
         if (auto remove = INTERNAL_WYX_servicesLinks().unregisterNotifications) remove();
         INTERNAL_WYX_setAppState(APP_STATE_WILL_ENTER_FOREGROUND);
     });
-    centre.AddObserver(zvp::kDidBecomeActiveNotification, nullptr, main,
-                       [](const zvp::Notification&) { INTERNAL_WYX_setAppState(APP_STATE_DID_BECOME_ACTIVE_RESUME); });
-    centre.AddObserver(zvp::kWillResignActiveNotification, nullptr, main, [](const zvp::Notification&) {
+    INTERNAL_WYX_addObserver(zvp::kDidBecomeActiveNotification, nullptr, main, [](const zvp::Notification&) {
+        INTERNAL_WYX_setAppState(APP_STATE_DID_BECOME_ACTIVE_RESUME);
+    });
+    INTERNAL_WYX_addObserver(zvp::kWillResignActiveNotification, nullptr, main, [](const zvp::Notification&) {
         if (auto remove = INTERNAL_WYX_servicesLinks().unregisterNotifications) remove();
         INTERNAL_WYX_setAppState(APP_STATE_WILL_RESIGN_ACTIVE);
     });
-    centre.AddObserver(zvp::kWillTerminateNotification, nullptr, main, [](const zvp::Notification&) {
+    INTERNAL_WYX_addObserver(zvp::kWillTerminateNotification, nullptr, main, [](const zvp::Notification&) {
         INTERNAL_WYX_IOS_onEndNetworkChecking();
         INTERNAL_WYX_setAppState(APP_STATE_WILL_TERMINATE);
     });
     zvp::AudioSession* session = &zvp::AudioSession::Shared();
-    centre.AddObserver(zvp::kAudioSessionInterruptionNotification, session, main, OnAudioInterruption);
-    centre.AddObserver(zvp::kAudioSessionMediaServicesWereResetNotification, session, main,
-                       [](const zvp::Notification& note) {
-                           const std::string info = note.DescribeUserInfo();
-                           INTERNAL_WYX_log(
-                               "Interruption AVAudioSessionMediaServicesWereResetNotification %s and "
-                               "key %s",
-                               note.name.c_str(), info.c_str());
-                       });
-    centre.AddObserver("willShowGridInterstitial", nullptr, main, [](const zvp::Notification&) {
+    INTERNAL_WYX_addObserver(zvp::kAudioSessionInterruptionNotification, session, main, OnAudioInterruption);
+    INTERNAL_WYX_addObserver(zvp::kAudioSessionMediaServicesWereResetNotification, session, main,
+                             [](const zvp::Notification& note) {
+                                 const std::string info = note.DescribeUserInfo();
+                                 INTERNAL_WYX_log(
+                                     "Interruption AVAudioSessionMediaServicesWereResetNotification %s and "
+                                     "key %s",
+                                     note.name.c_str(), info.c_str());
+                             });
+    INTERNAL_WYX_addObserver("willShowGridInterstitial", nullptr, main, [](const zvp::Notification&) {
         if (auto shown = INTERNAL_WYX_servicesLinks().gridInterstitialShown) shown();
         if (__wyx_ios_game_view_controller) __wyx_ios_game_view_controller->GetView()->SetHidden(true);
     });
-    centre.AddObserver("onCloseGridInterstitial", nullptr, main, [](const zvp::Notification&) {
+    INTERNAL_WYX_addObserver("onCloseGridInterstitial", nullptr, main, [](const zvp::Notification&) {
         if (auto closed = INTERNAL_WYX_servicesLinks().gridInterstitialClosed) closed();
         if (__wyx_ios_game_view_controller) __wyx_ios_game_view_controller->GetView()->SetHidden(false);
     });
@@ -314,12 +317,12 @@ unsigned long Wyx_iOS_Main_GLKVC::SupportedInterfaceOrientations() const {
 
 // ---- Plain-function entry points ------------------------------------------------------------
 
-std::string __c_ios_get_str_id(int id) {
-    const char* text = GetString8(id);
-    return WyxExtension::IOS_ConvertStr(text ? text : "");
-}
-
 extern "C" {
+
+const char* __c_ios_get_str_id(int id) {
+    const char* text = GetString8(id);
+    return WyxExtension::INTERNAL_WYX_pooledText(WyxExtension::IOS_ConvertStr(text ? text : ""));
+}
 
 void __wyx_c_ios_init(void* window, void* rootViewController) { App::INTERNAL_IOS_onInit(window, rootViewController); }
 

@@ -24,6 +24,10 @@ int __wyx_c_isNeedToTrackFirst();
 unsigned long __wyx_c_supported_app_orientaion();
 int __wyx_c_need_to_release_resource_mem_warning();
 void __c_wyx_ios_on_vc_state_callback(void* viewController, int state);
+// The framework text of an id (GetString8's), "" for an id no table holds: zero-terminated
+// UTF-8 owned by the framework, valid until the current autorelease pool drains (the
+// framework's per-frame update) whatever is asked meanwhile.
+const char* __c_ios_get_str_id(int id);
 
 // The game's frame boundary: runs at most one event of the GL-native queue.
 void __c_wyx_ios_sync_gl_thread(float timeStep);
@@ -32,18 +36,15 @@ void __c_wyx_ios_set_render_buffer_id(unsigned id);
 
 } // extern "C"
 
-// Wraps one appearance call of every controller that is a kind of the named class: after
-// the base implementation has run, the handler is called with each name of the list, in
-// order, of which the controller is a kind. The list and the handler live for the process.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/uikit/ViewController.h"
 
-// The framework text of an id, as a platform string.
-std::string __c_ios_get_str_id(int id);
-
+// Wraps one appearance call of every controller that is a kind of the named class: after
+// the base implementation has run, the handler is called with each name of the list, in
+// order, of which the controller is a kind. The list and the handler live for the process.
 using VcStateHandler = std::function<void(const std::string& className, zvp::ViewController& controller)>;
 void __c_wyx_ios_on_vc_swizzle_method(const std::string& className, const std::vector<std::string>& classNames,
                                       zvp::Appearance method, const VcStateHandler& handler);

@@ -1,6 +1,7 @@
 #include "framework/core/GameController.h"
 
 #include "framework/core/App.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/WyxLog.h"
 #include "platform/gamecontroller/GameController.h"
 #include "platform/uikit/View.h"
@@ -91,6 +92,8 @@ void wyxController::ViewDidLoad() {
             if (auto self = weak.lock()) self->joystickDisconnected();
         },
         &connectObserver, &disconnectObserver);
+    INTERNAL_WYX_tieObserver(connectObserver);
+    INTERNAL_WYX_tieObserver(disconnectObserver);
     if (!zvp::GameController::Controllers().empty()) {
         INTERNAL_WYX_log("toggleHardwareController");
         toggleHardwareController(true);
@@ -137,4 +140,17 @@ void wyxController::toggleHardwareController(bool on) {
     } else if (auto gamepad = controller->GetGamepad()) {
         gamepad->SetValueChangedHandler([](zvp::Gamepad& pad, zvp::ControllerElement& e) { ReportCommon(pad, e); });
     }
+    // The controller is the platform's and may outlive the framework: unloading the framework
+    // takes its handlers back.
+    INTERNAL_WYX_onUnload([weak = std::weak_ptr<zvp::GameController>(controller)] {
+        auto taken = weak.lock();
+        if (!taken) return;
+        taken->SetControllerPausedHandler(nullptr);
+        if (auto extended = taken->GetExtendedGamepad()) {
+            extended->SetValueChangedHandler(nullptr);
+            extended->LeftThumbstick().SetValueChangedHandler(nullptr);
+            extended->RightThumbstick().SetValueChangedHandler(nullptr);
+        }
+        if (auto gamepad = taken->GetGamepad()) gamepad->SetValueChangedHandler(nullptr);
+    });
 }

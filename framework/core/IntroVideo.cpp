@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "framework/core/App.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/WyxLog.h"
 #include "platform/avfoundation/Player.h"
@@ -73,11 +74,10 @@ void iOS_IntroVideo::ViewDidLoad() {
     zvp::ViewController::ViewDidLoad();
     App::IOS_setDefaultAVAudioSession();
     std::weak_ptr<iOS_IntroVideo> weak = SharedAs<iOS_IntroVideo>();
-    zvp::NotificationCenter::Default().AddObserver(zvp::kAudioSessionRouteChangeNotification, nullptr,
-                                                   zvp::DeliveryQueue::Main, [weak](const zvp::Notification& note) {
-                                                       if (auto self = weak.lock())
-                                                           self->audioHardwareRouteChanged(note);
-                                                   });
+    WyxExtension::INTERNAL_WYX_addObserver(zvp::kAudioSessionRouteChangeNotification, nullptr, zvp::DeliveryQueue::Main,
+                                           [weak](const zvp::Notification& note) {
+                                               if (auto self = weak.lock()) self->audioHardwareRouteChanged(note);
+                                           });
 }
 
 void iOS_IntroVideo::audioHardwareRouteChanged(const zvp::Notification& note) {
@@ -95,7 +95,7 @@ void iOS_IntroVideo::playKavoSplashScreen() {
     std::weak_ptr<iOS_IntroVideo> weak = SharedAs<iOS_IntroVideo>();
     if (path.empty()) {
         WyxExtension::INTERNAL_WYX_log("Kavo splash video %s.mp4 is not in the framework bundle", resource.c_str());
-        zvp::MainQueue::Async([weak] {
+        WyxExtension::INTERNAL_WYX_runOnMain([weak] {
             auto self = weak.lock();
             if (!self) return;
             App::INTERNAL_WYX_callBackKavoState(App::KAVO_WYX_STATE_INTRO_PLAYING);
@@ -108,7 +108,7 @@ void iOS_IntroVideo::playKavoSplashScreen() {
     avPlayer->SetActionAtItemEnd(zvp::Player::ActionAtItemEndNone); // the last picture stays
     videoLayer = std::make_shared<zvp::PlayerLayer>(avPlayer);
 
-    zvp::MainQueue::Async([weak] {
+    WyxExtension::INTERNAL_WYX_runOnMain([weak] {
         auto self = weak.lock();
         if (!self) return;
         const zvp::Rect bounds = zvp::Screen::MainBounds();
@@ -125,38 +125,38 @@ void iOS_IntroVideo::playKavoSplashScreen() {
         }
     });
 
-    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
-    endObserver_ = centre.AddObserver(zvp::kPlayerItemDidPlayToEndTimeNotification, avPlayer->CurrentItem().get(),
-                                      zvp::DeliveryQueue::Posting, [weak](const zvp::Notification& note) {
-                                          if (auto self = weak.lock()) self->itemDidFinishPlaying(note);
-                                      });
+    endObserver_ = WyxExtension::INTERNAL_WYX_addObserver(zvp::kPlayerItemDidPlayToEndTimeNotification,
+                                                          avPlayer->CurrentItem().get(), zvp::DeliveryQueue::Posting,
+                                                          [weak](const zvp::Notification& note) {
+                                                              if (auto self = weak.lock())
+                                                                  self->itemDidFinishPlaying(note);
+                                                          });
     // A movie that turns out unplayable only once it is read (damaged, too large, or not read
     // in time) ends the splash as one found unplayable at once does.
-    failObserver_ =
-        centre.AddObserver(zvp::kPlayerItemFailedToPlayToEndTimeNotification, avPlayer->CurrentItem().get(),
-                           zvp::DeliveryQueue::Posting, [weak](const zvp::Notification& note) {
-                               auto self = weak.lock();
-                               if (!self) return;
-                               WyxExtension::INTERNAL_WYX_log("Kavo splash video cannot be played: %s",
-                                                              self->avPlayer->CurrentItem()->Error().c_str());
-                               self->itemDidFinishPlaying(note);
-                           });
+    failObserver_ = WyxExtension::INTERNAL_WYX_addObserver(
+        zvp::kPlayerItemFailedToPlayToEndTimeNotification, avPlayer->CurrentItem().get(), zvp::DeliveryQueue::Posting,
+        [weak](const zvp::Notification& note) {
+            auto self = weak.lock();
+            if (!self) return;
+            WyxExtension::INTERNAL_WYX_log("Kavo splash video cannot be played: %s",
+                                           self->avPlayer->CurrentItem()->Error().c_str());
+            self->itemDidFinishPlaying(note);
+        });
     auto playAgain = [weak](const zvp::Notification&) {
         if (auto self = weak.lock(); self && self->avPlayer) self->avPlayer->Play();
     };
-    WyxExtension::observer =
-        centre.AddObserver(zvp::kWillEnterForegroundNotification, nullptr, zvp::DeliveryQueue::Main, playAgain);
-    WyxExtension::observerActive =
-        centre.AddObserver(zvp::kDidBecomeActiveNotification, nullptr, zvp::DeliveryQueue::Main, playAgain);
+    WyxExtension::observer = WyxExtension::INTERNAL_WYX_addObserver(zvp::kWillEnterForegroundNotification, nullptr,
+                                                                    zvp::DeliveryQueue::Main, playAgain);
+    WyxExtension::observerActive = WyxExtension::INTERNAL_WYX_addObserver(zvp::kDidBecomeActiveNotification, nullptr,
+                                                                          zvp::DeliveryQueue::Main, playAgain);
 }
 
 void iOS_IntroVideo::itemDidFinishPlaying(const zvp::Notification&) {
-    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
-    centre.RemoveObserver(endObserver_);
-    centre.RemoveObserver(failObserver_);
+    WyxExtension::INTERNAL_WYX_removeObserver(endObserver_);
+    WyxExtension::INTERNAL_WYX_removeObserver(failObserver_);
     endObserver_ = failObserver_ = 0;
-    centre.RemoveObserver(WyxExtension::observer);
-    centre.RemoveObserver(WyxExtension::observerActive);
+    WyxExtension::INTERNAL_WYX_removeObserver(WyxExtension::observer);
+    WyxExtension::INTERNAL_WYX_removeObserver(WyxExtension::observerActive);
     WyxExtension::observer = WyxExtension::observerActive = 0;
     if (videoLayer) videoLayer->RemoveFromSuperlayer();
     App::activeGame(true, App::PAUSE_INTRO_VIDEO);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/core/PlatformTies.h"
 #include "platform/dispatch/MainQueue.h"
 
 std::shared_ptr<NetworkCheck> NetworkCheck::sharedInstance() {
@@ -52,7 +53,7 @@ void NetworkCheck::pathDidUpdate(const zvp::NetworkPath& path) {
         }
         // The observer is held weakly until its call runs: one released meanwhile is skipped.
         std::weak_ptr<NetworkCheckObserver> weak = it->second.observer;
-        zvp::MainQueue::Async([weak, path] {
+        WyxExtension::INTERNAL_WYX_runOnMain([weak, path] {
             if (auto observer = weak.lock()) observer->networkStatusDidChange(path.status, path);
         });
         ++it;

@@ -408,6 +408,10 @@ PooledText* NewPooledText(std::string utf8) {
 }
 } // namespace
 
+const char* WyxExtension::INTERNAL_WYX_pooledText(std::string utf8) {
+    return NewPooledText(std::move(utf8))->utf8.c_str();
+}
+
 extern "C" const char* __c_ios_get_idfa() { return NewPooledText(WyxExtension::IOS_getIDFA())->utf8.c_str(); }
 extern "C" const char* __c_ios_get_version() { return NewPooledText(WyxExtension::IOS_getVersionName())->utf8.c_str(); }
 extern "C" const char* __c_ios_get_device_name() {

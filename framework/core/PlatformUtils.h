@@ -71,6 +71,9 @@ void setAnchorPoint(V2 anchor, void* view);
 #ifdef WYX_FRAMEWORK_PRIVATE
 // The anchor point last set on the view ((0.5, 0.5) when none was).
 V2 INTERNAL_IOS_getAnchorPoint(void* view);
+// A text for a host that binds by name: a copy owned by the current autorelease pool, so it
+// stays valid until the pool drains.
+const char* INTERNAL_WYX_pooledText(std::string utf8);
 #endif
 
 } // namespace WyxExtension

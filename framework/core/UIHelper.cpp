@@ -1,7 +1,9 @@
 #include "framework/core/UIHelper.h"
 
 #include <cstdio>
+#include <mutex>
 
+#include "framework/core/PlatformTies.h"
 #include "platform/device/Device.h"
 #include "platform/uikit/Object.h"
 #include "platform/uikit/Screen.h"
@@ -36,7 +38,20 @@ void TakeDownCountdown() {
 } // namespace
 
 UIHelper* UIHelper::sharedManager() {
-    static UIHelper* shared = new UIHelper; // lives for the process
+    static std::mutex creation;
+    static UIHelper* shared = nullptr;
+    std::lock_guard lock(creation);
+    if (!shared) {
+        shared = new UIHelper;
+        // It lives for as long as the framework is loaded: unloading it takes the countdown
+        // (its timer and views, which the platform would keep) down and frees the helper.
+        WyxExtension::INTERNAL_WYX_onUnload([] {
+            TakeDownCountdown();
+            std::lock_guard lock(creation);
+            delete shared;
+            shared = nullptr;
+        });
+    }
     return shared;
 }
 
@@ -117,7 +132,8 @@ void UIHelper::addBlackOverlayCountdown(const std::shared_ptr<zvp::ViewControlle
     view->AddSubview(countdownLabel);
 
     secondsLeft = length;
-    timer = zvp::Timer::Scheduled(1.0, true, [](zvp::Timer&) { UIHelper::sharedManager()->timerFired(); });
+    timer = WyxExtension::INTERNAL_WYX_scheduleTimer(1.0, true,
+                                                     [](zvp::Timer&) { UIHelper::sharedManager()->timerFired(); });
     WyxUIHelper::isShowingCountdown = true;
 }
 

@@ -18,6 +18,20 @@ std::mutex g_managerCreation;
 
 std::atomic<PoolManager*> PoolManager::s_singleInstance{nullptr};
 
+namespace {
+// The manager is made on first use and kept for as long as the runtime is loaded; a host may
+// unload the library (dlclose), so its going drains the pools (the texts handed to plain
+// hosts among their objects) and frees the manager, instead of leaving them behind on every
+// load. An autorelease after that, in the last moments of a process, makes a new one.
+struct ManagerReclaim {
+    ManagerReclaim() = default;
+    ~ManagerReclaim() { PoolManager::destroyInstance(); }
+    ManagerReclaim(const ManagerReclaim&) = delete;
+    ManagerReclaim& operator=(const ManagerReclaim&) = delete;
+};
+const ManagerReclaim g_managerReclaim;
+} // namespace
+
 AutoreleasePool::AutoreleasePool() : AutoreleasePool(std::string()) {}
 
 AutoreleasePool::AutoreleasePool(const std::string& name) : _name(name)

@@ -5,8 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "platform/dispatch/MainQueue.h"
-
 namespace WyxExtension::Ads {
 
 class AdsTimers {
@@ -16,13 +14,8 @@ public:
     AdsTimers& operator=(const AdsTimers&) = delete;
 
     // Runs the block on the main queue `seconds` from now on the host clock, unless
-    // cancelled before.
-    void After(double seconds, std::function<void()> block) {
-        std::weak_ptr<bool> live = live_;
-        zvp::MainQueue::AsyncAfter(seconds, [live, block = std::move(block)] {
-            if (live.lock()) block();
-        });
-    }
+    // cancelled before (or the framework unloaded).
+    void After(double seconds, std::function<void()> block);
     // Every block queued so far is dropped; later ones run as usual.
     void Cancel() { live_ = std::make_shared<bool>(true); }
 

@@ -1,6 +1,7 @@
 #include "framework/services/BannerController.h"
 
 #include "framework/core/App.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/WyxLog.h"
 #include "framework/services/AdsProvider.h"
 #include "framework/services/Banner.h"
@@ -17,7 +18,7 @@ void OnMainThread(std::function<void()> work) {
     if (zvp::MainQueue::IsMainThread())
         work();
     else
-        zvp::MainQueue::Async(std::move(work));
+        WyxExtension::INTERNAL_WYX_runOnMain(std::move(work));
 }
 
 const zvp::ClassRegistration<iOS_Banner> g_bannerClass{"iOS_Banner"};
@@ -143,7 +144,7 @@ RESULT iOS_Banner::initBanner() {
 bool iOS_Banner::destroy() {
     INTERNAL_WYX_log("iOS_Banner : destroy");
     auto self = SharedAs<iOS_Banner>();
-    zvp::MainQueue::Async([self] {
+    WyxExtension::INTERNAL_WYX_runOnMain([self] {
         DestroyAndDrop(self->m_current_banner);
         for (auto& banner : self->m_list_banners) DestroyAndDrop(banner);
         INERNAL_IOS_changeSuperViewBanner(nullptr, self->GetView());

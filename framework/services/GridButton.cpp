@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "framework/core/Exports.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/Utilities.h"
 #include "framework/core/WyxLog.h"
@@ -281,7 +282,7 @@ iOS_GridController* getGridController() {
 
 void INTERNAL_IOS_initGridPromoteApp() {
     if (__wyx_have_init_grid_ios) return;
-    zvp::MainQueue::Async([] { GRID_MPScreenResolution(); });
+    WyxExtension::INTERNAL_WYX_runOnMain([] { GRID_MPScreenResolution(); });
     getGridController()->initController();
     __wyx_have_init_grid_ios = true;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "framework/core/Exports.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/WyxLog.h"
 #include "framework/netlib/Uri.h"
 #include "framework/services/PromoImageCache.h"
@@ -108,7 +109,7 @@ bool GridViewController::onButtonAvailable(bool available) {
     if (available == _can_click) return false;
     _can_click = available;
     std::weak_ptr<GridViewController> self = std::static_pointer_cast<GridViewController>(shared_from_this());
-    zvp::MainQueue::Async([self] {
+    WyxExtension::INTERNAL_WYX_runOnMain([self] {
         auto s = self.lock();
         if (!s || !s->_gridButton) return;
         s->_gridButton->SetHidden(!s->_can_click);
@@ -305,7 +306,7 @@ GridLaunchButton::GridLaunchButton(const std::shared_ptr<zvp::ViewController>& r
     std::weak_ptr<bool> alive = alive_;
     auto grid = gridViewController;
     std::weak_ptr<zvp::ViewController> weakRoot = root;
-    zvp::MainQueue::Async([alive, grid, weakRoot] {
+    WyxExtension::INTERNAL_WYX_runOnMain([alive, grid, weakRoot] {
         if (alive.expired()) return;
         auto r = weakRoot.lock();
         if (!r) return;
@@ -340,7 +341,7 @@ bool GridLaunchButton::showGridButton(const std::shared_ptr<KwqPromoMetaData>& m
     isShown = true;
     std::weak_ptr<bool> alive = alive_;
     auto ad = meta->allAds[static_cast<size_t>(currentAd)];
-    zvp::MainQueue::Async([this, alive, ad, meta] {
+    WyxExtension::INTERNAL_WYX_runOnMain([this, alive, ad, meta] {
         if (alive.expired() || !gridViewController) return;
         GridLog(gridViewController->initWithPromoAds(ad, meta)
                     ? "[WYX GRID] : showGridButton : grid button init succeed"
@@ -366,7 +367,7 @@ bool GridLaunchButton::hideGridButton() {
     isShown = false;
     GridLog("[WYX GRID] : hideGridButton succeed");
     std::weak_ptr<bool> alive = alive_;
-    zvp::MainQueue::Async([this, alive] {
+    WyxExtension::INTERNAL_WYX_runOnMain([this, alive] {
         if (alive.expired() || !gridViewController) return;
         if (viewShowGrid)
             gridViewController->visibleGridButtonFromView(viewShowGrid, false);

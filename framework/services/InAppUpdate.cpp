@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/App.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/Texts.h"
 #include "framework/core/WyxUIKit.h"
@@ -248,7 +249,7 @@ void Wyx_IOS_IAU::onOpenIAUDialog(int flag) {
     }
 
     auto self = std::static_pointer_cast<Wyx_IOS_IAU>(shared_from_this());
-    zvp::MainQueue::Async([self] {
+    WyxExtension::INTERNAL_WYX_runOnMain([self] {
         // A second open queued before the first build ran must not build a second dialog
         // over the first; the one build takes the form last asked for, and none when the
         // game has withdrawn the request meanwhile.
@@ -357,7 +358,7 @@ void Wyx_IOS_IAU::onForceTriggerIAUDialog(int flag) {
     if (!m_iau_dialog || flag == m_flag) return;
     m_flag = flag;
     auto self = std::static_pointer_cast<Wyx_IOS_IAU>(shared_from_this());
-    zvp::MainQueue::Async([self, flag] {
+    WyxExtension::INTERNAL_WYX_runOnMain([self, flag] {
         const bool onScreen = self->isOnScreen();
         if (flag == kFlagClose && onScreen) {
             self->closeDialog();

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "framework/core/App.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/Texts.h"
 #include "framework/core/TextUtils.h"
@@ -275,18 +276,18 @@ void Wyx_IOS_Age_Legal::request(int dialog, int action, std::shared_ptr<WyxViewC
                                 void (Wyx_IOS_Age_Legal::*build)()) {
     std::weak_ptr<Wyx_IOS_Age_Legal> weak = std::static_pointer_cast<Wyx_IOS_Age_Legal>(shared_from_this());
     if (!controller)
-        zvp::MainQueue::Async([weak, build] {
+        WyxExtension::INTERNAL_WYX_runOnMain([weak, build] {
             if (auto self = weak.lock()) ((*self).*build)();
         });
     if (action == LEGAL_EVENT_SHOWN || action == LEGAL_EVENT_REOPENED)
-        zvp::MainQueue::Async([weak, dialog, action] {
+        WyxExtension::INTERNAL_WYX_runOnMain([weak, dialog, action] {
             if (auto self = weak.lock()) self->openAndReport(dialog, action);
         });
 }
 
 void Wyx_IOS_Age_Legal::onShowDialogHandle() {
     std::weak_ptr<Wyx_IOS_Age_Legal> weak = std::static_pointer_cast<Wyx_IOS_Age_Legal>(shared_from_this());
-    zvp::MainQueue::Async([weak, built = m_handle_dialog != nullptr] {
+    WyxExtension::INTERNAL_WYX_runOnMain([weak, built = m_handle_dialog != nullptr] {
         auto self = weak.lock();
         if (!self) return;
         if (built) {
@@ -300,7 +301,7 @@ void Wyx_IOS_Age_Legal::onShowDialogHandle() {
 
 void Wyx_IOS_Age_Legal::onShowDialogHandle1() {
     std::weak_ptr<Wyx_IOS_Age_Legal> weak = std::static_pointer_cast<Wyx_IOS_Age_Legal>(shared_from_this());
-    zvp::MainQueue::Async([weak, built = m_handle_dialog_1 != nullptr] {
+    WyxExtension::INTERNAL_WYX_runOnMain([weak, built = m_handle_dialog_1 != nullptr] {
         auto self = weak.lock();
         if (!self) return;
         if (built) {
@@ -339,7 +340,7 @@ void Wyx_IOS_Age_Legal::onShowDialogCustomiseDataCollection1(int, int) { m_isIni
 void Wyx_IOS_Age_Legal::onShowSubMenuSupport(int action) {
     if (action == LEGAL_ACTION_BADGE_ON || action == LEGAL_ACTION_BADGE_OFF) {
         std::weak_ptr<Wyx_IOS_Age_Legal> weak = std::static_pointer_cast<Wyx_IOS_Age_Legal>(shared_from_this());
-        zvp::MainQueue::Async([weak, show = action == LEGAL_ACTION_BADGE_ON] {
+        WyxExtension::INTERNAL_WYX_runOnMain([weak, show = action == LEGAL_ACTION_BADGE_ON] {
             auto self = weak.lock();
             if (!self || self->m_current_dialog_layout != LEGAL_DIALOG_SUBMENU || !self->m_support_menu_support) return;
             if (auto badge = FindTagged<WyxImageView>(*self->m_support_menu_support->GetView(), kBadgeTag))

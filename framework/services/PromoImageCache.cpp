@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "framework/core/PlatformTies.h"
 #include "framework/netlib/Data.h"
 #include "framework/netlib/FileUtils.h"
 #include "framework/services/KwqPromoDataParser.h"
@@ -214,7 +215,7 @@ struct PromoImageLoader::Download : netlib::network::UrlTransferListener {
         auto bytes = std::move(body);
         // The transfer cannot be destroyed from inside its own delivery: the entry goes
         // away on the main queue, before the completion runs.
-        zvp::MainQueue::Async(
+        WyxExtension::INTERNAL_WYX_runOnMain(
             [owner = owner, self = this, done = std::move(done), image, bytes = std::move(bytes), failed, failure] {
                 owner->running_.erase(self);
                 if (done) done(image, bytes, failed ? &failure : nullptr, PromoImageCacheType::None);
@@ -239,9 +240,10 @@ void PromoImageLoader::loadImageWithURL(const std::string& url, Completion compl
     if (cached) {
         std::vector<uint8_t> bytes;
         cache.readDiskBytes(key, &bytes);
-        zvp::MainQueue::Async([completion = std::move(completion), cached, bytes = std::move(bytes), type] {
-            if (completion) completion(cached, bytes, nullptr, type);
-        });
+        WyxExtension::INTERNAL_WYX_runOnMain(
+            [completion = std::move(completion), cached, bytes = std::move(bytes), type] {
+                if (completion) completion(cached, bytes, nullptr, type);
+            });
         return;
     }
     auto download = std::make_unique<Download>();
@@ -259,7 +261,7 @@ void PromoImageLoader::loadImageWithURL(const std::string& url, Completion compl
         auto done = std::move(raw->completion);
         running_.erase(raw);
         const PromoError failure{kAdServerCommunicatorErrorDomain, -1, "The image request could not start"};
-        zvp::MainQueue::Async([done = std::move(done), failure] {
+        WyxExtension::INTERNAL_WYX_runOnMain([done = std::move(done), failure] {
             if (done) done(nullptr, {}, &failure, PromoImageCacheType::None);
         });
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/core/App.h"
+#include "framework/core/PlatformTies.h"
 #include "framework/core/WyxLog.h"
 #include "platform/storekit/StoreKit.h"
 #include "platform/uikit/NotificationCenter.h"
@@ -18,15 +19,12 @@ namespace {
 int g_rateRequests = 0;
 
 // Every iOS_Rating alive (or being destroyed): a notification carries its sender as a bare
-// address, so the class test is a lookup.
-std::mutex& LiveMutex() {
-    static std::mutex m;
-    return m;
-}
-std::set<const void*>& Live() {
-    static std::set<const void*> live;
-    return live;
-}
+// address, so the class test is a lookup. Made at load, so that they outlive the rating
+// objects that unloading the framework ends.
+std::mutex g_liveMutex;
+std::set<const void*> g_live;
+std::mutex& LiveMutex() { return g_liveMutex; }
+std::set<const void*>& Live() { return g_live; }
 
 // The singleton lives for the process. It is held from the heap and never destroyed at
 // exit, where its "hidden" post would reach a notification centre already torn down.
@@ -89,20 +87,26 @@ iOS_Rating* INTERNAL_iOS_getRatingObj() {
     if (__wyx_ios_rating_obj) return __wyx_ios_rating_obj;
     SingletonHolder() = new std::shared_ptr<iOS_Rating>(std::make_shared<iOS_Rating>());
     __wyx_ios_rating_obj = SingletonHolder()->get();
+    // Unloading the framework ends it (after its observers are gone, so that its "hidden"
+    // post resumes nothing), while the notification centre still stands.
+    INTERNAL_WYX_onUnload([] {
+        delete SingletonHolder();
+        SingletonHolder() = nullptr;
+        __wyx_ios_rating_obj = nullptr;
+    });
 
-    auto& centre = zvp::NotificationCenter::Default();
-    g_visibleToken = centre.AddObserver(kWindowDidBecomeVisibleNotification, nullptr, zvp::DeliveryQueue::Main,
-                                        [](const zvp::Notification& note) {
-                                            if (!iOS_Rating::IsRatingObject(note.object)) return;
-                                            INTERNAL_WYX_log("the review request was shown!");
-                                            App::activeGame(false, App::PAUSE_RATE_APP);
-                                        });
-    g_hiddenToken = centre.AddObserver(kWindowDidBecomeHiddenNotification, nullptr, zvp::DeliveryQueue::Main,
-                                       [](const zvp::Notification& note) {
-                                           if (!iOS_Rating::IsRatingObject(note.object)) return;
-                                           INTERNAL_WYX_log("the review request was hide!");
-                                           App::activeGame(true, App::PAUSE_RATE_APP);
-                                       });
+    g_visibleToken = INTERNAL_WYX_addObserver(kWindowDidBecomeVisibleNotification, nullptr, zvp::DeliveryQueue::Main,
+                                              [](const zvp::Notification& note) {
+                                                  if (!iOS_Rating::IsRatingObject(note.object)) return;
+                                                  INTERNAL_WYX_log("the review request was shown!");
+                                                  App::activeGame(false, App::PAUSE_RATE_APP);
+                                              });
+    g_hiddenToken = INTERNAL_WYX_addObserver(kWindowDidBecomeHiddenNotification, nullptr, zvp::DeliveryQueue::Main,
+                                             [](const zvp::Notification& note) {
+                                                 if (!iOS_Rating::IsRatingObject(note.object)) return;
+                                                 INTERNAL_WYX_log("the review request was hide!");
+                                                 App::activeGame(true, App::PAUSE_RATE_APP);
+                                             });
     return __wyx_ios_rating_obj;
 }
 
@@ -121,15 +125,24 @@ void setWindowLevel_startMonitor(zvp::Window& window, double level) {
     if (zvp::WindowDescription(window).find("SKStore") == std::string::npos) return;
     auto self = std::dynamic_pointer_cast<zvp::Window>(window.weak_from_this().lock());
     if (!self) return;
-    window.SetAssociatedObject(iOS_Rating::monitorObjectKey, iOS_Rating::init(self));
+    std::shared_ptr<iOS_Rating> monitor = iOS_Rating::init(self);
+    window.SetAssociatedObject(iOS_Rating::monitorObjectKey, monitor);
+    // The window belongs to the platform and may outlive the framework: unloading the
+    // framework takes its monitor back.
+    INTERNAL_WYX_onUnload(
+        [weakWindow = std::weak_ptr<zvp::Window>(self), weakMonitor = std::weak_ptr<iOS_Rating>(monitor)] {
+            auto window = weakWindow.lock();
+            auto monitor = weakMonitor.lock();
+            if (window && monitor && window->AssociatedObject(iOS_Rating::monitorObjectKey) == monitor)
+                window->SetAssociatedObject(iOS_Rating::monitorObjectKey, nullptr);
+        });
 }
 
 bool INTERNAL_iOS_isWindowLevelMonitorInstalled() { return g_monitorInstalled; }
 
 void INTERNAL_iOS_resetRatingObj() {
-    auto& centre = zvp::NotificationCenter::Default();
-    if (g_visibleToken) centre.RemoveObserver(g_visibleToken);
-    if (g_hiddenToken) centre.RemoveObserver(g_hiddenToken);
+    INTERNAL_WYX_removeObserver(g_visibleToken);
+    INTERNAL_WYX_removeObserver(g_hiddenToken);
     g_visibleToken = g_hiddenToken = 0;
     delete SingletonHolder();
     SingletonHolder() = nullptr;

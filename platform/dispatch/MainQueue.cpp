@@ -16,15 +16,21 @@ namespace {
 // at a frame may compute a hair later than the frame's time; it still belongs to it.
 constexpr double kDueSlackSeconds = 1e-6;
 
+struct Ready {
+    MainQueue::Block block;
+    const void* owner;
+};
+
 struct Delayed {
     double due;
     uint64_t order;
     MainQueue::Block block;
+    const void* owner;
 };
 
 struct QueueState {
     std::mutex lock;
-    std::deque<MainQueue::Block> ready;
+    std::deque<Ready> ready;
     std::vector<Delayed> delayed;
     uint64_t nextOrder = 0;
     bool haveMain = false;
@@ -38,19 +44,50 @@ QueueState& QueueStore() {
 
 } // namespace
 
-void MainQueue::Async(Block block) {
+void MainQueue::Async(Block block) { Async(nullptr, std::move(block)); }
+
+void MainQueue::AsyncAfter(double seconds, Block block) { AsyncAfter(nullptr, seconds, std::move(block)); }
+
+void MainQueue::Async(const void* owner, Block block) {
     if (!block) return;
     QueueState& s = QueueStore();
     std::lock_guard<std::mutex> g(s.lock);
-    s.ready.push_back(std::move(block));
+    s.ready.push_back(Ready{std::move(block), owner});
 }
 
-void MainQueue::AsyncAfter(double seconds, Block block) {
+void MainQueue::AsyncAfter(const void* owner, double seconds, Block block) {
     if (!block) return;
     const double due = HostClock::Now() + (seconds > 0.0 ? seconds : 0.0);
     QueueState& s = QueueStore();
     std::lock_guard<std::mutex> g(s.lock);
-    s.delayed.push_back(Delayed{due, s.nextOrder++, std::move(block)});
+    s.delayed.push_back(Delayed{due, s.nextOrder++, std::move(block), owner});
+}
+
+size_t MainQueue::DropOwnedBy(const void* owner) {
+    if (!owner) return 0;
+    std::vector<Block> dropped;
+    {
+        QueueState& s = QueueStore();
+        std::lock_guard<std::mutex> g(s.lock);
+        for (auto it = s.ready.begin(); it != s.ready.end();) {
+            if (it->owner == owner) {
+                dropped.push_back(std::move(it->block));
+                it = s.ready.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = s.delayed.begin(); it != s.delayed.end();) {
+            if (it->owner == owner) {
+                dropped.push_back(std::move(it->block));
+                it = s.delayed.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Destroyed outside the lock, as in a drain: a destructor may queue again.
+    return dropped.size();
 }
 
 void MainQueue::Sync(const Block& block) {
@@ -103,7 +140,8 @@ size_t MainQueue::Drain() {
         } else if (s.mainId != std::this_thread::get_id()) {
             return 0;
         }
-        batch.swap(s.ready);
+        for (Ready& r : s.ready) batch.push_back(std::move(r.block));
+        s.ready.clear();
         // Due delayed blocks join the batch in the order they were queued.
         std::vector<Delayed> due;
         for (size_t i = 0; i < s.delayed.size();) {
@@ -146,7 +184,7 @@ double MainQueue::NextDelayedTime() {
 }
 
 void MainQueue::Reset() {
-    std::deque<Block> ready;
+    std::deque<Ready> ready;
     std::vector<Delayed> delayed;
     {
         QueueState& s = QueueStore();

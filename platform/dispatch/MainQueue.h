@@ -19,6 +19,15 @@ public:
     // Blocks due at the same time run in the order they were queued.
     static void AsyncAfter(double seconds, Block block);
 
+    // The same for an owner that may go away before its blocks run (a library that may be
+    // unloaded): DropOwnedBy takes back what it queued.
+    static void Async(const void* owner, Block block);
+    static void AsyncAfter(const void* owner, double seconds, Block block);
+    // Destroys, without running them, the waiting blocks queued for the owner (immediate and
+    // delayed), and returns how many there were. Blocks of a drain already under way are
+    // not reached.
+    static size_t DropOwnedBy(const void* owner);
+
     // Runs the block on the main thread and returns when it has run. On the main thread it
     // runs at once; from another thread it is queued and waits for the next drain.
     static void Sync(const Block& block);

@@ -84,7 +84,12 @@ void NotificationCenter::Post(const std::string& name, const void* object, UserI
         // An observer removed by an earlier observer of the same post is not called.
         if (!StillRegistered(e.token)) continue;
         if (e.queue == DeliveryQueue::Main && !onMain) {
-            uikit_detail::DispatchAsyncMain([block = e.block, note] { (*block)(*note); });
+            // The queued delivery does not keep the observer: one removed before it runs is
+            // not called, and its block goes with its removal (the code of a library that
+            // removes its observers as it is unloaded must not be reached later).
+            uikit_detail::DispatchAsyncMain([weak = std::weak_ptr<Block>(e.block), note] {
+                if (auto block = weak.lock()) (*block)(*note);
+            });
         } else {
             (*e.block)(*note);
         }

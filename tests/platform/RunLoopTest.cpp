@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,27 @@ TEST_F(RunLoopTest, DelayedBlocksAreDueOnTheFixedStepClock) {
     Tick(); // frame 300 is 5 s exactly
     EXPECT_EQ(log.back(), "5 s");
     EXPECT_EQ(MainQueue::PendingCount(), 0u);
+}
+
+// A library that is unloaded takes back its blocks, immediate and delayed, and only its own;
+// what they captured goes with them, unrun.
+TEST_F(RunLoopTest, AnOwnerTakesBackItsWaitingBlocksAndOnlyThose) {
+    const char owner = 0, other = 0;
+    std::vector<std::string> log;
+    auto captured = std::make_shared<int>(0);
+    MainQueue::Async(&owner, [&log, captured] { log.push_back("owner"); });
+    MainQueue::Async(&other, [&] { log.push_back("other"); });
+    MainQueue::Async([&] { log.push_back("nobody's"); });
+    MainQueue::AsyncAfter(&owner, 0.05, [&log, captured] { log.push_back("owner, later"); });
+    MainQueue::AsyncAfter(&other, 0.05, [&] { log.push_back("other, later"); });
+    EXPECT_EQ(captured.use_count(), 3);
+
+    EXPECT_EQ(MainQueue::DropOwnedBy(nullptr), 0u);
+    EXPECT_EQ(MainQueue::DropOwnedBy(&owner), 2u);
+    EXPECT_EQ(captured.use_count(), 1);
+    EXPECT_EQ(MainQueue::DropOwnedBy(&owner), 0u);
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"other", "nobody's", "other, later"}));
 }
 
 TEST_F(RunLoopTest, OtherThreadsQueueSafelyAndSyncWaitsForTheMainThread) {

@@ -343,8 +343,8 @@ TEST_F(TextsTest, SixteenBitAndCaseGetters) {
 }
 
 TEST_F(TextsTest, StartupTextGetterReachesTheTables) {
-    EXPECT_EQ(__c_ios_get_str_id(100019), "Privacy Policy");
-    EXPECT_EQ(__c_ios_get_str_id(400), "");
+    EXPECT_STREQ(__c_ios_get_str_id(100019), "Privacy Policy");
+    EXPECT_STREQ(__c_ios_get_str_id(400), "");
 }
 
 } // namespace

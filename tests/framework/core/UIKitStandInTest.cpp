@@ -361,6 +361,22 @@ TEST_F(UIKitStandInTest, APostFromAnotherThreadReachesMainQueueObserversOnTheMai
     EXPECT_EQ(seenOn, std::this_thread::get_id());
 }
 
+// A delivery waiting on the main queue does not keep its observer: one removed meanwhile is
+// not called, and its block (with what it captured) goes when it is removed.
+TEST_F(UIKitStandInTest, AnObserverRemovedBeforeItsQueuedDeliveryIsNotCalledNorKept) {
+    int calls = 0;
+    auto captured = std::make_shared<int>(0);
+    zvp::NotificationCenter& centre = zvp::NotificationCenter::Default();
+    const auto token = centre.AddObserver("Off", nullptr, zvp::DeliveryQueue::Main,
+                                          [&calls, captured](const zvp::Notification&) { ++calls; });
+    std::thread poster([] { zvp::NotificationCenter::Default().Post("Off"); });
+    poster.join();
+    centre.RemoveObserver(token);
+    EXPECT_EQ(captured.use_count(), 1);
+    zvp::MainQueue::Drain();
+    EXPECT_EQ(calls, 0);
+}
+
 // Other threads may post to the centre, queue on the main queue and open URLs while the main
 // thread adds and removes observers and drains; every main-queue observer then runs on the
 // main thread, once per post. (Run under ThreadSanitizer as well.)

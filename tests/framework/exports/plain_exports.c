@@ -18,6 +18,7 @@
 
 typedef const char* (*TextExport)(void);
 typedef int (*IntExport)(void);
+typedef const char* (*TextOfIdExport)(int);
 
 struct Host {
     const char* name;
@@ -52,6 +53,7 @@ static int CallExports(void* library) {
     size_t i;
     IntExport ipad;
     IntExport connected;
+    TextOfIdExport textOfId;
 
     for (i = 0; i < 4; ++i) {
         TextExport text;
@@ -77,6 +79,24 @@ static int CallExports(void* library) {
     if (answers[3] != NULL && strncmp(answers[3], "iOS ", 4) != 0) {
         printf("plain_exports: the system version does not start with \"iOS \"\n");
         ++failures;
+    }
+    /* A framework text by id: one that a table holds, and ids that none does. */
+    *(void**)&textOfId = Bind(library, "__c_ios_get_str_id", &failures);
+    if (textOfId != NULL) {
+        static const struct {
+            int id;
+            const char* text;
+        } kIds[] = {{100019, "Privacy Policy"}, {400, ""}, {-1, ""}, {999999999, ""}};
+        const char* texts[sizeof kIds / sizeof kIds[0]];
+        for (i = 0; i < sizeof kIds / sizeof kIds[0]; ++i) texts[i] = textOfId(kIds[i].id);
+        /* Checked after all the calls: each text lives until the pool drains. */
+        for (i = 0; i < sizeof kIds / sizeof kIds[0]; ++i) {
+            if (texts[i] == NULL || strcmp(texts[i], kIds[i].text) != 0) {
+                printf("plain_exports: __c_ios_get_str_id(%d) gave \"%s\", not \"%s\"\n", kIds[i].id,
+                       texts[i] != NULL ? texts[i] : "(null)", kIds[i].text);
+                ++failures;
+            }
+        }
     }
     *(void**)&ipad = Bind(library, "__c_ios_is_ipad", &failures);
     if (ipad != NULL) {
