@@ -1154,10 +1154,11 @@ TEST_F(ZipvaneProgramTest, AFifoInPlaceOfTheSaveReachesTheTitleAndTheSaveQuestio
         const std::string fault = "[ZV.IOS][Error]File " + docs + "/zipvane_sys not exists.";
         size_t told = 0;
         for (size_t at = o.out.find(fault); at != std::string::npos; at = o.out.find(fault, at + 1)) ++told;
-        if (verbose)
+        if (verbose) {
             EXPECT_GT(told, 1u) << "every try";
-        else
+        } else {
             EXPECT_EQ(told, 1u) << o.out;
+        }
         struct stat st;
         ASSERT_EQ(::lstat((docs + "/zipvane_sys.damaged").c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is kept aside as it is";
