@@ -1150,9 +1150,7 @@ TEST_F(ZipvaneProgramTest, AFifoInPlaceOfTheSaveReachesTheTitleAndTheSaveQuestio
         if (verbose) args.push_back("--verbose");
         Outcome o = Run(args);
         ASSERT_EQ(o.status, 0) << o.err;
-        if (verbose) {
-            EXPECT_NE((o.out + o.err).find("Init title!"), std::string::npos) << "the title was reached";
-        }
+        if (verbose) { EXPECT_NE((o.out + o.err).find("Init title!"), std::string::npos) << "the title was reached"; }
         const std::string fault = "[ZV.IOS][Error]File " + docs + "/zipvane_sys not exists.";
         size_t told = 0;
         for (size_t at = o.out.find(fault); at != std::string::npos; at = o.out.find(fault, at + 1)) ++told;
