@@ -456,7 +456,10 @@ TEST_F(PromoPeerTest, ImagesDownloadDecodeAndComeFromTheCacheTheSecondTime) {
         std::filesystem::exists(PromoImageCache::sharedImageCache().diskPathForKey(KwqPromoCacheKey(Url("/a.png")))));
 
     // Second load: the pictures come from memory, then (memory dropped) from disk; the
-    // missing one is asked for again.
+    // missing one is asked for again. The peer may log a request after its answer has
+    // arrived: the first round's lines are all in before the second round is counted.
+    for (const char* first : {"REQ /a.png", "REQ /b%20c.png", "REQ /nothere.png", "REQ /broken.png"})
+        ASSERT_TRUE(peer.waitForLine([first](const std::string& l) { return l.rfind(first, 0) == 0; })) << first;
     const size_t before = peer.lines().size();
     Result a2, missing2;
     load("/a.png", &a2);
