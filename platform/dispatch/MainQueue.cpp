@@ -69,22 +69,18 @@ size_t MainQueue::DropOwnedBy(const void* owner) {
     {
         QueueState& s = QueueStore();
         std::lock_guard<std::mutex> g(s.lock);
-        for (auto it = s.ready.begin(); it != s.ready.end();) {
-            if (it->owner == owner) {
-                dropped.push_back(std::move(it->block));
-                it = s.ready.erase(it);
-            } else {
-                ++it;
+        auto takeOut = [&](auto& blocks) {
+            for (auto it = blocks.begin(); it != blocks.end();) {
+                if (it->owner == owner) {
+                    dropped.push_back(std::move(it->block));
+                    it = blocks.erase(it);
+                } else {
+                    ++it;
+                }
             }
-        }
-        for (auto it = s.delayed.begin(); it != s.delayed.end();) {
-            if (it->owner == owner) {
-                dropped.push_back(std::move(it->block));
-                it = s.delayed.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        };
+        takeOut(s.ready);
+        takeOut(s.delayed);
     }
     // Destroyed outside the lock, as in a drain: a destructor may queue again.
     return dropped.size();
