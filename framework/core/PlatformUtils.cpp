@@ -412,13 +412,15 @@ const char* WyxExtension::INTERNAL_WYX_pooledText(std::string utf8) {
     return NewPooledText(std::move(utf8))->utf8.c_str();
 }
 
-extern "C" const char* __c_ios_get_idfa() { return NewPooledText(WyxExtension::IOS_getIDFA())->utf8.c_str(); }
-extern "C" const char* __c_ios_get_version() { return NewPooledText(WyxExtension::IOS_getVersionName())->utf8.c_str(); }
+extern "C" const char* __c_ios_get_idfa() { return WyxExtension::INTERNAL_WYX_pooledText(WyxExtension::IOS_getIDFA()); }
+extern "C" const char* __c_ios_get_version() {
+    return WyxExtension::INTERNAL_WYX_pooledText(WyxExtension::IOS_getVersionName());
+}
 extern "C" const char* __c_ios_get_device_name() {
-    return NewPooledText(WyxExtension::IOS_getDeviceName())->utf8.c_str();
+    return WyxExtension::INTERNAL_WYX_pooledText(WyxExtension::IOS_getDeviceName());
 }
 extern "C" const char* __c_ios_get_os_version() {
-    return NewPooledText(WyxExtension::IOS_getOSVersion())->utf8.c_str();
+    return WyxExtension::INTERNAL_WYX_pooledText(WyxExtension::IOS_getOSVersion());
 }
 extern "C" int __c_wyx_ios_is_network_connected() { return 1; }
 

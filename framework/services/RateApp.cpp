@@ -26,14 +26,21 @@ std::set<const void*> g_live;
 std::mutex& LiveMutex() { return g_liveMutex; }
 std::set<const void*>& Live() { return g_live; }
 
-// The singleton lives for the process. It is held from the heap and never destroyed at
-// exit, where its "hidden" post would reach a notification centre already torn down.
+// The singleton lives for as long as the framework is loaded. It is held from the heap and
+// ended by the framework's unloading (at exit too), which comes before the notification
+// centre is torn down, so its "hidden" post still finds one.
 std::shared_ptr<iOS_Rating>*& SingletonHolder() {
     static std::shared_ptr<iOS_Rating>* holder = nullptr;
     return holder;
 }
 zvp::NotificationCenter::Token g_visibleToken = 0;
 zvp::NotificationCenter::Token g_hiddenToken = 0;
+
+void EndRatingObj() {
+    delete SingletonHolder();
+    SingletonHolder() = nullptr;
+    __wyx_ios_rating_obj = nullptr;
+}
 
 zvp::WindowLevelSetter g_platformSetWindowLevel;
 bool g_monitorInstalled = false;
@@ -89,11 +96,7 @@ iOS_Rating* INTERNAL_iOS_getRatingObj() {
     __wyx_ios_rating_obj = SingletonHolder()->get();
     // Unloading the framework ends it (after its observers are gone, so that its "hidden"
     // post resumes nothing), while the notification centre still stands.
-    INTERNAL_WYX_onUnload([] {
-        delete SingletonHolder();
-        SingletonHolder() = nullptr;
-        __wyx_ios_rating_obj = nullptr;
-    });
+    INTERNAL_WYX_onUnload(EndRatingObj);
 
     g_visibleToken = INTERNAL_WYX_addObserver(kWindowDidBecomeVisibleNotification, nullptr, zvp::DeliveryQueue::Main,
                                               [](const zvp::Notification& note) {
@@ -144,9 +147,7 @@ void INTERNAL_iOS_resetRatingObj() {
     INTERNAL_WYX_removeObserver(g_visibleToken);
     INTERNAL_WYX_removeObserver(g_hiddenToken);
     g_visibleToken = g_hiddenToken = 0;
-    delete SingletonHolder();
-    SingletonHolder() = nullptr;
-    __wyx_ios_rating_obj = nullptr;
+    EndRatingObj();
     g_rateRequests = 0;
 }
 
